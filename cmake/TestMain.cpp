@@ -79,7 +79,8 @@ bool FilterSelects(const std::string& filter, const std::string& name)
     const size_t dash = filter.find('-');
     const std::string positive = dash == std::string::npos ? filter : filter.substr(0, dash);
     const std::string negative = dash == std::string::npos ? "" : filter.substr(dash + 1);
-    return MatchesAny(positive.empty() ? "*" : positive, name) && !(dash != std::string::npos && MatchesAny(negative, name));
+    return MatchesAny(positive.empty() ? "*" : positive, name) &&
+           !(dash != std::string::npos && MatchesAny(negative, name));
 }
 
 // The suite itself or an instantiation of it ("Prefix/Suite").

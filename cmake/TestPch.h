@@ -45,8 +45,8 @@ struct Registration
 } // namespace AurevantTest
 
 // At namespace scope of a test file: AUREVANT_OWN_PROCESS_SUITE(AppletTest);
-#define AUREVANT_OWN_PROCESS_SUITE(suite) \
+#define AUREVANT_OWN_PROCESS_SUITE(suite)                                                                              \
     static const ::AurevantTest::Registration aurevantOwnProcess_##suite(::AurevantTest::OwnProcessSuites(), #suite)
 // At namespace scope of test support: AUREVANT_TEST_CASE_RESET(ResetRegistries);
-#define AUREVANT_TEST_CASE_RESET(function) \
+#define AUREVANT_TEST_CASE_RESET(function)                                                                             \
     static const ::AurevantTest::Registration aurevantCaseReset_##function(::AurevantTest::CaseResets(), &function)

@@ -53,11 +53,11 @@ constexpr uint32_t kInputPen = 0x8;
 // The host's facts, filled before PreInit.
 struct MachineInfo
 {
-    float dpiScale;           // at least 1.0
+    float dpiScale; // at least 1.0
     uint32_t processorCount;
-    int32_t screenWidth;      // the current monitor's size after a monitor change
+    int32_t screenWidth; // the current monitor's size after a monitor change
     int32_t screenHeight;
-    int32_t clientWidth;      // 0 until the window exists
+    int32_t clientWidth; // 0 until the window exists
     int32_t clientHeight;
     int32_t maximumTouchPoints;
     int32_t dragThreshold;
@@ -69,7 +69,7 @@ struct MachineInfo
     FileVersion fileVersion;
     char16_t executablePath[kPathCapacity];
     char16_t documentsFolder[kPathCapacity];
-    int32_t languageCode;     // the language codes of GetLanguageCode
+    int32_t languageCode;      // the language codes of GetLanguageCode
     uint32_t inputDeviceFlags; // kInputMouse, kInputTouch, kInputPen
 };
 

@@ -329,8 +329,7 @@ BugCollector* GetBugCollector()
 
 void OnBugReport(const char* submissionType, const char16_t* sourceFile, int32_t line, const char* messageText,
                  const char* detailText, const void* const* frames, uint32_t frameCount, const char16_t* logFile,
-                 const char16_t* dumpFile, const char16_t* const* attachments, uint32_t attachmentCount,
-                 int32_t option)
+                 const char16_t* dumpFile, const char16_t* const* attachments, uint32_t attachmentCount, int32_t option)
 {
     BugCollector* collector = GetBugCollector();
     if (collector == nullptr)

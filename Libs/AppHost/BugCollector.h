@@ -68,8 +68,8 @@ public:
     BugCollector& operator=(const BugCollector&) = delete;
 
     // -1 for a null or empty submission type. Texts are UTF-8, sourceFile UTF-16.
-    int32_t CreateReport(const char* submissionType, const char16_t* sourceFile, uint32_t line,
-                         const char* messageText, const char* detailText);
+    int32_t CreateReport(const char* submissionType, const char16_t* sourceFile, uint32_t line, const char* messageText,
+                         const char* detailText);
     // The calls below do nothing for -1 or an id that is not pending.
     void SetCallstack(int32_t id, uint32_t frameCount, const void* const* frames);
     void SetLogFile(int32_t id, const char16_t* path);

@@ -38,8 +38,7 @@ bool ReadBuildId(const uint8_t* notes, size_t size, ModuleRecord& out)
         const size_t next = descOffset + Align4(header.n_descsz);
         if (descOffset > size || next > size || next <= offset)
             return false;
-        if (header.n_type == NT_GNU_BUILD_ID && header.n_namesz == 4 &&
-            std::memcmp(notes + nameOffset, "GNU", 4) == 0)
+        if (header.n_type == NT_GNU_BUILD_ID && header.n_namesz == 4 && std::memcmp(notes + nameOffset, "GNU", 4) == 0)
         {
             uint8_t id[16] = {};
             std::memcpy(id, notes + descOffset, header.n_descsz < sizeof(id) ? header.n_descsz : sizeof(id));

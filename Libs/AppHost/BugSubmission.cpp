@@ -252,7 +252,9 @@ bool WriteHeader(const std::u16string& folder, const std::string& document)
 bool MarkReadOnly(const std::u16string& path)
 {
     const std::string narrow = Platform::Utf16ToUtf8(path);
-    struct stat status{};
+    struct stat status
+    {
+    };
     if (::stat(narrow.c_str(), &status) != 0)
         return false;
     return ::chmod(narrow.c_str(), status.st_mode & 07555) == 0;

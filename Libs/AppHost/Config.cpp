@@ -197,8 +197,7 @@ Config::Entry* Config::AddInt(const char* section, const char* name, int32_t def
     return entry;
 }
 
-Config::Entry* Config::AddFloat(const char* section, const char* name, double defaultValue,
-                                const char* description)
+Config::Entry* Config::AddFloat(const char* section, const char* name, double defaultValue, const char* description)
 {
     Entry* entry = AddEntry(section, name, description);
     if (entry)
@@ -323,8 +322,8 @@ void Config::ResetToDefaults()
     }
 }
 
-void Config::ParseLine(char* line, uint32_t& currentSection, bool& versionSeen, bool& versionAccepted,
-                       bool& upgrade, bool& stop)
+void Config::ParseLine(char* line, uint32_t& currentSection, bool& versionSeen, bool& versionAccepted, bool& upgrade,
+                       bool& stop)
 {
     // A comment is a line whose first non-blank character is ';'. A ';' further on belongs
     // to the value, so texts such as save names keep it.

@@ -31,8 +31,8 @@ public:
         uint32_t id;
         EntryType type;
         const char* section;
-        const char* name;      // written with nameLength characters
-        uint32_t nameLength;   // trailing blanks not counted
+        const char* name;    // written with nameLength characters
+        uint32_t nameLength; // trailing blanks not counted
         const char* description;
         union
         {

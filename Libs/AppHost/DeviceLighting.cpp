@@ -151,8 +151,8 @@ void StartArx()
     if (!state.application)
         return;
     MachineInfo& machine = state.application->m_machine;
-    g_arxContext = Lighting::ArxCallbackContext{&OnArxEvent,
-                                                reinterpret_cast<void*>(static_cast<uintptr_t>(machine.mainWindow))};
+    g_arxContext =
+        Lighting::ArxCallbackContext{&OnArxEvent, reinterpret_cast<void*>(static_cast<uintptr_t>(machine.mainWindow))};
     if (Lighting::LogiArxInit(kArxAppletId, state.application->m_settings.caption, &g_arxContext))
         machine.arxPresent = true;
     else

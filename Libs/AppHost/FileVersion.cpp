@@ -16,7 +16,8 @@ namespace
 {
 constexpr const char kFileVersionText[] =
     APPHOST_STRINGIFY(APPHOST_VERSION_MAJOR) "." APPHOST_STRINGIFY(APPHOST_VERSION_MINOR) "." APPHOST_STRINGIFY(
-        APPHOST_VERSION_REVISION) "." APPHOST_STRINGIFY(APPHOST_VERSION_BUILD) " (" APPHOST_STRINGIFY(APPHOST_CHANGELIST) ") (" __DATE__ ")";
+        APPHOST_VERSION_REVISION) "." APPHOST_STRINGIFY(APPHOST_VERSION_BUILD) " (" APPHOST_STRINGIFY(APPHOST_CHANGELIST) ") (" __DATE__
+                                                                                                                          ")";
 } // namespace
 
 const char* GetFileVersionString()

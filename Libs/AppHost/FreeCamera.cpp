@@ -165,8 +165,7 @@ void FreeCamera::Update(float dt, ZhqMatrixRow* camera)
     const ZhqVector3 eye = CameraUtil::GetPosition(*camera) + m_Velocity * dt;
 
     m_fYawStep = kStepKeep * m_fYawStep + kStepTake * (-static_cast<float>(m_iDeltaX) * m_fYawSensitivity);
-    m_fPitchStep =
-        kStepKeep * m_fPitchStep + kStepTake * (-static_cast<float>(m_iDeltaY) * m_fPitchSensitivity);
+    m_fPitchStep = kStepKeep * m_fPitchStep + kStepTake * (-static_cast<float>(m_iDeltaY) * m_fPitchSensitivity);
 
     ZhqVector3 f = CameraUtil::GetLookDirection(*camera);
     if (m_bControl)

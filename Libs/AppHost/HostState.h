@@ -42,9 +42,9 @@ struct HostState
     int32_t exitCode;
     int32_t tickInterval;
     int32_t savedTickInterval;
-    bool bypass;         // the window procedure hands everything to the default procedure
-    float runningTime;   // seconds, the sum of all tick times
-    bool pointerInput;   // never on Linux: there is no pointer-message API
+    bool bypass;       // the window procedure hands everything to the default procedure
+    float runningTime; // seconds, the sum of all tick times
+    bool pointerInput; // never on Linux: there is no pointer-message API
     Window::Handle currentMonitor;
     Window::MonitorInfo monitorCache;
     ControllerState controller;

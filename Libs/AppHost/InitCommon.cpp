@@ -51,7 +51,8 @@ bool InitCommon(MachineInfo& machine, Settings& settings)
         if (IsInsideFolder(logFolder, productFolder))
             KeepPreviousRunLogs(logFolder, productFolder);
         else
-            std::fprintf(stderr, "aurevant6: log folder %s is not inside the product folder; its files are left alone\n",
+            std::fprintf(stderr,
+                         "aurevant6: log folder %s is not inside the product folder; its files are left alone\n",
                          logFolder.c_str());
     }
     Platform::SetLogRoot(logsUsable ? settings.logFolder : nullptr);

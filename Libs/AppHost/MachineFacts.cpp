@@ -94,17 +94,16 @@ uint16_t LanguageIdentifierFromLocale(const char* locale)
     };
     // Longest prefixes first; only the languages GetLanguageCode tells apart.
     static constexpr Row kRows[] = {
-        {"zh_TW", 0x0404}, {"zh_HK", 0x0404}, {"zh", 0x0804}, {"ja", 0x0411}, {"ko", 0x0412},
-        {"en", 0x0409},    {"es", 0x0C0A},    {"fr", 0x040C}, {"it", 0x0410}, {"de", 0x0407},
-        {"pt", 0x0416},
+        {"zh_TW", 0x0404}, {"zh_HK", 0x0404}, {"zh", 0x0804}, {"ja", 0x0411}, {"ko", 0x0412}, {"en", 0x0409},
+        {"es", 0x0C0A},    {"fr", 0x040C},    {"it", 0x0410}, {"de", 0x0407}, {"pt", 0x0416},
     };
     if (!locale || !*locale)
         return 0x0409;
     for (const Row& row : kRows)
     {
         const size_t n = std::strlen(row.prefix);
-        if (std::strncmp(locale, row.prefix, n) == 0 && (locale[n] == '\0' || locale[n] == '_' || locale[n] == '.' ||
-                                                          locale[n] == '@'))
+        if (std::strncmp(locale, row.prefix, n) == 0 &&
+            (locale[n] == '\0' || locale[n] == '_' || locale[n] == '.' || locale[n] == '@'))
             return row.identifier;
     }
     return 0x0409;

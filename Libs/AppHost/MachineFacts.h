@@ -22,8 +22,7 @@ bool GetInternalName(std::string& out);
 void GetHostId(std::string& out);
 // FNV-1a 64 over the application name, then the host id (bytes sign-extended), then the
 // changelist and the UTC file time as whole 64-bit values.
-uint64_t ComputeSessionHash(const char* applicationName, const char* hostId, int32_t changelist,
-                            uint64_t fileTime);
+uint64_t ComputeSessionHash(const char* applicationName, const char* hostId, int32_t changelist, uint64_t fileTime);
 // Deletes the files of a folder, keeping sub-folders and their contents.
 void ClearFolder(const char16_t* folder);
 // The program's own folder below the documents folder: options, logs and dumps live there.

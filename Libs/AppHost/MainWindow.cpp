@@ -131,9 +131,9 @@ bool CreateMainWindow()
     SetAccessibilityShortcuts(settings.windowMode != 1);
 
     const uint32_t style = StyleOfMode(settings.windowMode) | (settings.startHidden ? 0u : Window::WS_VISIBLE);
-    const Window::Handle window = Window::CreateWindowEx(Window::WS_EX_APPWINDOW | Window::WS_EX_ACCEPTFILES,
-                                                         kWindowClassName, settings.caption, style, x, y, windowWidth,
-                                                         windowHeight);
+    const Window::Handle window =
+        Window::CreateWindowEx(Window::WS_EX_APPWINDOW | Window::WS_EX_ACCEPTFILES, kWindowClassName, settings.caption,
+                               style, x, y, windowWidth, windowHeight);
     if (!window)
     {
         ReportHostError("CreateWindowEx failed!", 6, 0);
@@ -191,8 +191,8 @@ int32_t ChangeResolution(int32_t* width, int32_t* height, int32_t* sampleCount, 
     const Window::Handle window = machine.mainWindow;
     if (state.displayHooks)
     {
-        const int32_t result = state.displayHooks->SetScreenMode(clientWidth, clientHeight, *sampleCount,
-                                                                 *qualityLevel, *refreshRate, windowMode == 1, window);
+        const int32_t result = state.displayHooks->SetScreenMode(clientWidth, clientHeight, *sampleCount, *qualityLevel,
+                                                                 *refreshRate, windowMode == 1, window);
         if (result != 0)
             return result;
     }

@@ -8,9 +8,9 @@
 namespace AppHost
 {
 constexpr const char* kWindowClassName = "WinClass_OMB";
-constexpr uint32_t kWindowedStyle = Window::WS_CAPTION | Window::WS_SYSMENU | Window::WS_MINIMIZEBOX |
-                                    Window::WS_CLIPCHILDREN; // 0x02CA0000
-constexpr uint32_t kPopupStyle = Window::WS_POPUP | Window::WS_CLIPCHILDREN; // 0x82000000
+constexpr uint32_t kWindowedStyle =
+    Window::WS_CAPTION | Window::WS_SYSMENU | Window::WS_MINIMIZEBOX | Window::WS_CLIPCHILDREN; // 0x02CA0000
+constexpr uint32_t kPopupStyle = Window::WS_POPUP | Window::WS_CLIPCHILDREN;                    // 0x82000000
 static_assert(kWindowedStyle == 0x02CA0000 && kPopupStyle == 0x82000000, "window styles");
 
 bool CreateMainWindow();

@@ -90,17 +90,18 @@ void CopyUtf8ToWide(char16_t* destination, size_t capacity, const std::string& t
 // kills the program.
 struct SignalGuard
 {
-    struct sigaction oldTerm{}, oldInt{}, oldHup{};
-
-    static void OnSignal(int)
+    struct sigaction oldTerm
     {
-        g_endSession.store(true, std::memory_order_relaxed);
-    }
+    }, oldInt{}, oldHup{};
+
+    static void OnSignal(int) { g_endSession.store(true, std::memory_order_relaxed); }
 
     SignalGuard()
     {
         std::signal(SIGPIPE, SIG_IGN);
-        struct sigaction action{};
+        struct sigaction action
+        {
+        };
         action.sa_handler = &SignalGuard::OnSignal;
         sigemptyset(&action.sa_mask);
         sigaction(SIGTERM, &action, &oldTerm);
@@ -126,14 +127,12 @@ void QueueTiming(const char* operation, double seconds)
     Telemetry::QueueEvent(record);
 }
 
-template <typename Call>
-auto Timed(const char* operation, Call call)
+template <typename Call> auto Timed(const char* operation, Call call)
 {
     ITimeSource& clock = GetTimeSource();
     const int64_t start = clock.GetCounter();
     auto result = call();
-    const double seconds =
-        static_cast<double>(clock.GetCounter() - start) / static_cast<double>(clock.GetFrequency());
+    const double seconds = static_cast<double>(clock.GetCounter() - start) / static_cast<double>(clock.GetFrequency());
     QueueTiming(operation, seconds);
     return result;
 }

@@ -96,10 +96,10 @@ Result OnClose(Handle window, uint32_t message, uint64_t wParam, int64_t lParam)
     return 1;
 }
 
-Result OnImeComposition(Handle window, uint32_t message, uint64_t wParam, int64_t lParam,
-                        Window::WindowProc procedure)
+Result OnImeComposition(Handle window, uint32_t message, uint64_t wParam, int64_t lParam, Window::WindowProc procedure)
 {
-    const uint64_t context = (lParam & (Window::GCS_COMPSTR | Window::GCS_CURSORPOS)) ? Window::ImmGetContext(window) : 0;
+    const uint64_t context =
+        (lParam & (Window::GCS_COMPSTR | Window::GCS_CURSORPOS)) ? Window::ImmGetContext(window) : 0;
     if (!context)
         return Default(procedure, window, message, wParam, lParam);
     int32_t bytes = Window::ImmGetCompositionString(context, Window::GCS_COMPSTR, nullptr, 0);
@@ -130,7 +130,8 @@ Result OnImeComposition(Handle window, uint32_t message, uint64_t wParam, int64_
     event->lParam = lParam;
     event->cursor = Window::ImmGetCompositionString(context, Window::GCS_CURSORPOS, nullptr, 0);
     unsigned char* text = storage + kImeCompositionFixedSize;
-    int32_t copied = Window::ImmGetCompositionString(context, Window::GCS_COMPSTR, text, static_cast<uint32_t>(bytes + 2));
+    int32_t copied =
+        Window::ImmGetCompositionString(context, Window::GCS_COMPSTR, text, static_cast<uint32_t>(bytes + 2));
     if (copied < 0)
         copied = 0;
     if (copied > bytes)
@@ -398,9 +399,9 @@ Result WndProcEx(Handle window, uint32_t message, uint64_t wParam, int64_t lPara
         }
         int32_t originX = 0, originY = 0;
         Window::ClientToScreen(window, originX, originY);
-        auto event = MakeHostEvent<HostEventPointer>(
-            message == Window::WM_POINTERDOWN ? HostEventType::PointerDown : HostEventType::PointerMove, window, message,
-            wParam, lParam);
+        auto event = MakeHostEvent<HostEventPointer>(message == Window::WM_POINTERDOWN ? HostEventType::PointerDown
+                                                                                       : HostEventType::PointerMove,
+                                                     window, message, wParam, lParam);
         event.x = LowSigned16(lParam) - originX;
         event.y = HighSigned16(lParam) - originY;
         event.pointerId = pointerId;

@@ -20,7 +20,9 @@ constexpr size_t kProbeBytes = 4096;
 
 bool IsFolder(const std::string& path)
 {
-    struct stat info{};
+    struct stat info
+    {
+    };
     return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
@@ -105,13 +107,12 @@ bool PrepareWritableFolder(const std::string& folder, std::string& reason)
     return true;
 }
 
-void ReportUnusablePath(const char* what, const std::string& path, const std::string& reason,
-                        const char* consequence)
+void ReportUnusablePath(const char* what, const std::string& path, const std::string& reason, const char* consequence)
 {
     const bool more = consequence && *consequence;
     std::fprintf(stderr, "aurevant6: the %s %s cannot be used: %s%s%s\n", what, path.c_str(), reason.c_str(),
                  more ? "; " : "", more ? consequence : "");
-    Platform::LogLinePrintf(u"Startup.log", " The %s %s cannot be used: %s%s%s\r\n", what, path.c_str(),
-                            reason.c_str(), more ? "; " : "", more ? consequence : "");
+    Platform::LogLinePrintf(u"Startup.log", " The %s %s cannot be used: %s%s%s\r\n", what, path.c_str(), reason.c_str(),
+                            more ? "; " : "", more ? consequence : "");
 }
 } // namespace AppHost

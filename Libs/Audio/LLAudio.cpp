@@ -77,7 +77,9 @@ void AudioInputExecute(AK::AkPlayingID, AK::AkAudioBuffer* buffer)
     buffer->uValidFrames = 0;
     buffer->eState = AK::AK_NoMoreData;
 }
-void AudioInputGetFormat(AK::AkPlayingID, AK::AkAudioFormat&) {}
+void AudioInputGetFormat(AK::AkPlayingID, AK::AkAudioFormat&)
+{
+}
 float AudioInputGetGain(AK::AkPlayingID)
 {
     return 1.0f;

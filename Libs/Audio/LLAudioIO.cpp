@@ -61,7 +61,9 @@ AK::AkUInt32 LowLevelIOHook::GetBlockSize(AK::AkFileDesc& desc)
     return desc.pCustomParam != nullptr ? 1 : 4096;
 }
 
-void LowLevelIOHook::GetDeviceDesc(AK::AkDeviceDesc&) {}
+void LowLevelIOHook::GetDeviceDesc(AK::AkDeviceDesc&)
+{
+}
 
 AK::AkUInt32 LowLevelIOHook::GetDeviceData()
 {
@@ -87,5 +89,7 @@ AK::AKRESULT LowLevelIOHook::Write(AK::AkFileDesc&, const AK::AkIoHeuristics&, A
     return AK::AK_Fail;
 }
 
-void LowLevelIOHook::Cancel(AK::AkFileDesc&, AK::AkAsyncIOTransferInfo&, bool&) {}
+void LowLevelIOHook::Cancel(AK::AkFileDesc&, AK::AkAsyncIOTransferInfo&, bool&)
+{
+}
 } // namespace LLAudio

@@ -70,8 +70,7 @@ void MusicState::OnEraChanged(uint32_t aurevant, int32_t eraState, bool localAur
     // The new era is announced by the start music in its variant; the cycle goes on after it.
     LLAudio::PostEvent(m_iGameObject, m_Ids.m_iStopIngameMusic);
     LLAudio::PostEvent(m_iGameObject, m_Ids.m_iStopSilence);
-    LLAudio::PostEventWithCallback(m_iGameObject, m_Ids.m_iGameStartMusic, LLAudio::kCallbackEndOfEvent,
-                                   m_pThemeEnded);
+    LLAudio::PostEventWithCallback(m_iGameObject, m_Ids.m_iGameStartMusic, LLAudio::kCallbackEndOfEvent, m_pThemeEnded);
     m_bThemePlaying = true;
     found->second.m_bPlayed = true;
 }

@@ -65,7 +65,6 @@ void UITextureAtlasPackage::LoadTexture(uint32_t record, Completion completion, 
 
 uint64_t UITextureAtlasPackage::GetTextureBytes(uint32_t record) const
 {
-    return record < textures.size() && textures[record].entry != nullptr ? textures[record].entry->m_nSize
-                                                                         : 0;
+    return record < textures.size() && textures[record].entry != nullptr ? textures[record].entry->m_nSize : 0;
 }
 } // namespace BLP

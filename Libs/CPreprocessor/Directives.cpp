@@ -99,9 +99,8 @@ bool Preprocessor::EmitPragma()
 {
     // The text keeps the blank after the word and the line feed.
     const char* text = m_scratchArena.CopyRange(m_line.m_pBegin, m_line.m_pEnd);
-    const Token token{
-        TokenKind::Pragma, text,          text ? text + (m_line.m_pEnd - m_line.m_pBegin) : nullptr,
-        m_pFileName,       CurrentLine(), 0};
+    const Token token{TokenKind::Pragma, text,          text ? text + (m_line.m_pEnd - m_line.m_pBegin) : nullptr,
+                      m_pFileName,       CurrentLine(), 0};
     if (!text || !m_pOutput->Push(token))
     {
         ErrorAtCurrentLine(kOutOfMemory);

@@ -29,8 +29,8 @@ bool AppendWithSlashes(TextOutput& output, const char* begin, const char* end)
 
 // "<folder>/<name>" into scratch; an empty folder gives the name alone, relative to the
 // working folder, rather than a path from the root.
-bool WriteCandidate(TextOutput& scratch, const char* folderBegin, const char* folderEnd,
-                    const char* nameBegin, const char* nameEnd)
+bool WriteCandidate(TextOutput& scratch, const char* folderBegin, const char* folderEnd, const char* nameBegin,
+                    const char* nameEnd)
 {
     scratch.Reset();
     if (folderBegin != folderEnd)
@@ -45,8 +45,7 @@ bool WriteCandidate(TextOutput& scratch, const char* folderBegin, const char* fo
 
 bool CandidateExists(const TextOutput& scratch, Platform::MemoryBuffer& path)
 {
-    if (path.Capacity() < uint64_t(scratch.m_nLength) + 1 &&
-        !path.ResizeDiscard(uint64_t(scratch.m_nLength) + 1))
+    if (path.Capacity() < uint64_t(scratch.m_nLength) + 1 && !path.ResizeDiscard(uint64_t(scratch.m_nLength) + 1))
         return false;
     scratch.CopyToKeep(reinterpret_cast<char*>(path.Data()));
     return Platform::FileExists(reinterpret_cast<const char*>(path.Data()));

@@ -31,8 +31,7 @@ class DefaultIncludeHandler final : public IncludeHandler
 public:
     void Init(const char* const* folders, uint32_t count, bool searchLocalFirst);
 
-    bool FindFile(TextOutput& scratch, const char* nameBegin, const char* nameEnd,
-                  const char* includingFile) override;
+    bool FindFile(TextOutput& scratch, const char* nameBegin, const char* nameEnd, const char* includingFile) override;
     // A file that cannot be opened or read whole (a short read too) gives null.
     char* OpenFile(const char* path, uint64_t& length) override;
     void CloseFile(const char* path, char* text) override;

@@ -24,9 +24,9 @@ bool TextLess(const TextRecord& a, const TextRecord& b)
 
 void SortTextRecords(TextRecord* first, TextRecord* last)
 {
-    std::sort(first, last,
-              [](const TextRecord& a, const TextRecord& b)
-              { return a.m_nHash != b.m_nHash ? a.m_nHash < b.m_nHash : TextLess(a, b); });
+    std::sort(first, last, [](const TextRecord& a, const TextRecord& b) {
+        return a.m_nHash != b.m_nHash ? a.m_nHash < b.m_nHash : TextLess(a, b);
+    });
 }
 
 namespace
@@ -134,9 +134,8 @@ bool TokenList::InternTexts(Platform::Allocator* allocator, MemoryPool& pool)
         {
             Token& token = node->m_tokens[i];
             const size_t length = token.Length();
-            const char* copy = length <= UINT32_MAX
-                                   ? distinct.Intern(token.m_pBegin, static_cast<uint32_t>(length), pool)
-                                   : nullptr;
+            const char* copy =
+                length <= UINT32_MAX ? distinct.Intern(token.m_pBegin, static_cast<uint32_t>(length), pool) : nullptr;
             if (!copy)
                 return false;
             token.m_pBegin = copy;

@@ -19,10 +19,11 @@ using namespace CharClass;
 
 // Tried in order, first match wins, so longer entries come first. The backquote comes before
 // the backslash here (it does not in the character list).
-constexpr std::string_view kPunctuators[] = {
-    "<<=", ">>=", "...", "+=", "-=", "->", "*=", "/=", "%=", "<<", ">>", "&=", "|=", "^=", "&&", "||", "==",
-    "!=",  "<=",  ">=",  "++", "--", "##", "::", "+",  "-",  "*",  "/",  "%",  "[",  "]",  "=",  "~",  "&",
-    "|",   "^",   "?",   ":",  ",",  "(",  ")",  "<",  ">",  ".",  "!",  "{",  "}",  ";",  "#",  "`",  "\\"};
+constexpr std::string_view kPunctuators[] = {"<<=", ">>=", "...", "+=", "-=", "->", "*=", "/=", "%=", "<<", ">>",
+                                             "&=",  "|=",  "^=",  "&&", "||", "==", "!=", "<=", ">=", "++", "--",
+                                             "##",  "::",  "+",   "-",  "*",  "/",  "%",  "[",  "]",  "=",  "~",
+                                             "&",   "|",   "^",   "?",  ":",  ",",  "(",  ")",  "<",  ">",  ".",
+                                             "!",   "{",   "}",   ";",  "#",  "`",  "\\"};
 constexpr size_t kPunctuatorCount = sizeof(kPunctuators) / sizeof(kPunctuators[0]);
 
 // For each first character, the table entries that start with it, in table order, so a scan
@@ -90,9 +91,9 @@ inline __m128i IdentifierBytes(__m128i v)
 {
     const __m128i letters = InRange(_mm_or_si128(v, _mm_set1_epi8(0x20)), 'a', 'z' - 'a');
     const __m128i digits = InRange(v, '0', 9);
-    const __m128i marks = _mm_or_si128(
-        _mm_cmpeq_epi8(v, _mm_set1_epi8('_')),
-        _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('$')), _mm_cmpeq_epi8(v, _mm_set1_epi8('@'))));
+    const __m128i marks =
+        _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('_')),
+                     _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('$')), _mm_cmpeq_epi8(v, _mm_set1_epi8('@'))));
     return _mm_or_si128(_mm_or_si128(letters, digits), marks);
 }
 
@@ -101,8 +102,7 @@ inline __m128i BlankBytes(__m128i v)
     return _mm_or_si128(InRange(v, '\t', '\r' - '\t'), _mm_cmpeq_epi8(v, _mm_set1_epi8(' ')));
 }
 
-template <__m128i (*Classify)(__m128i)>
-inline const char* SkipRun(const char* p, const char* end, uint8_t classes)
+template <__m128i (*Classify)(__m128i)> inline const char* SkipRun(const char* p, const char* end, uint8_t classes)
 {
     while (end - p >= 16)
     {
@@ -269,8 +269,7 @@ inline const char* SuffixAt(const char* p, const char* end, uint32_t& flags)
     return ScanSuffix(p, end, flags);
 }
 
-inline __attribute__((always_inline)) const char* ScanNumberAt(const char* begin, const char* end,
-                                                               uint32_t& flags)
+inline __attribute__((always_inline)) const char* ScanNumberAt(const char* begin, const char* end, uint32_t& flags)
 {
     if (begin >= end)
         return begin;

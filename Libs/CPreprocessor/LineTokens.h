@@ -11,8 +11,7 @@ namespace CPreprocessor
 // Calls visit(token) for every token of line, whose first physical line is numbered number;
 // stops with false as soon as visit returns false.
 template <class Visit>
-bool ForEachToken(const SourceLines& lines, const LogicalLine& line, const char* file, uint32_t number,
-                  Visit&& visit)
+bool ForEachToken(const SourceLines& lines, const LogicalLine& line, const char* file, uint32_t number, Visit&& visit)
 {
     uint32_t physical = line.m_nFirstPhysical;
     const uint32_t last = physical + line.m_nPhysicalCount - 1;

@@ -95,8 +95,7 @@ void Preprocessor::ReportLimit(const char* format, uint64_t limit)
     // A name may be a megabyte long: the message shows its start.
     const int shown = static_cast<int>(std::min<size_t>(m_use.Length(), 64));
     char message[160];
-    std::snprintf(message, sizeof message, format, shown, m_use.m_pBegin,
-                  static_cast<unsigned long long>(limit));
+    std::snprintf(message, sizeof message, format, shown, m_use.m_pBegin, static_cast<unsigned long long>(limit));
     Error(m_use.m_pFile, m_use.m_nLine, message);
 }
 
@@ -109,16 +108,14 @@ bool Preprocessor::ExpandUse(const Token& name, const TokenRange* arguments, Tok
         m_use = name;
         m_nUseTokens = 0;
     }
-    if (!(arguments ? ExpandFunctionMacro(name, *arguments, output, macro)
-                    : ExpandObjectMacro(name, output, macro)))
+    if (!(arguments ? ExpandFunctionMacro(name, *arguments, output, macro) : ExpandObjectMacro(name, output, macro)))
         return false;
     if (!outermost)
         return true;
     m_nExpandedTokens += output.m_nCount - before;
     if (m_nExpandedTokens <= m_nMaxExpandedTokensPerRun)
         return true;
-    ReportLimit("Expansions up to macro '%.*s' leave more than %llu tokens in this file.",
-                m_nMaxExpandedTokensPerRun);
+    ReportLimit("Expansions up to macro '%.*s' leave more than %llu tokens in this file.", m_nMaxExpandedTokensPerRun);
     return false;
 }
 
@@ -162,8 +159,7 @@ bool Preprocessor::ExpandRange(TokenList& output, const TokenRange& input)
     for (TokenIterator it = input.m_begin; it != input.m_end;)
     {
         const Token& token = *it;
-        Macro* macro =
-            token.m_eKind == TokenKind::Identifier ? m_macros.Find(token.m_pBegin, token.m_pEnd) : nullptr;
+        Macro* macro = token.m_eKind == TokenKind::Identifier ? m_macros.Find(token.m_pBegin, token.m_pEnd) : nullptr;
         TokenIterator next = it;
         ++next;
         if (macro && !macro->m_bInExpansion && !macro->IsFunctionLike())
@@ -276,8 +272,7 @@ bool Preprocessor::Stringize(const TokenRange& argument, TokenList& output)
 {
     bool written = m_scratchText.PushChar('"');
     for (TokenIterator it = argument.m_begin; written && it != argument.m_end; ++it)
-        written =
-            (it == argument.m_begin || m_scratchText.PushChar(' ')) && it->AppendStringized(m_scratchText);
+        written = (it == argument.m_begin || m_scratchText.PushChar(' ')) && it->AppendStringized(m_scratchText);
     written = written && m_scratchText.PushChar('"');
     const uint32_t length = m_scratchText.m_nLength;
     // A long text costs what the tokens its bytes would fill cost.
@@ -288,8 +283,7 @@ bool Preprocessor::Stringize(const TokenRange& argument, TokenList& output)
     }
     const char* text = written ? m_scratchArena.CopyText(m_scratchText) : nullptr;
     m_scratchText.Reset();
-    if (!text ||
-        !output.Push(Token{TokenKind::StringLiteral, text, text + length, m_pFileName, CurrentLine(), 0}))
+    if (!text || !output.Push(Token{TokenKind::StringLiteral, text, text + length, m_pFileName, CurrentLine(), 0}))
     {
         ErrorAtCurrentLine(kOutOfMemory);
         return false;
@@ -297,8 +291,7 @@ bool Preprocessor::Stringize(const TokenRange& argument, TokenList& output)
     return true;
 }
 
-bool Preprocessor::ExpandFunctionMacro(const Token& name, const TokenRange& arguments, TokenList& output,
-                                       Macro& macro)
+bool Preprocessor::ExpandFunctionMacro(const Token& name, const TokenRange& arguments, TokenList& output, Macro& macro)
 {
     if (!MayNestDeeper())
         return false;

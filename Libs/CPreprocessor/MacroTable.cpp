@@ -101,16 +101,15 @@ Macro* MacroTable::Publish(Macro* macro, const TokenRange& replacement)
     return macro;
 }
 
-Macro* MacroTable::Define(const Token& name, const TokenRange& parameters, const TokenRange& replacement,
-                          bool variadic)
+Macro* MacroTable::Define(const Token& name, const TokenRange& parameters, const TokenRange& replacement, bool variadic)
 {
     uint32_t named = 0;
     for (TokenIterator it = parameters.m_begin; it != parameters.m_end; ++it)
         named += it->m_eKind == TokenKind::Identifier ? 1 : 0;
     const uint32_t records = named + (variadic ? 1 : 0);
     MacroParameter* parameterRecords = nullptr;
-    if (records && !(parameterRecords = static_cast<MacroParameter*>(
-                         m_memory.Allocate(uint64_t(sizeof(MacroParameter)) * records))))
+    if (records && !(parameterRecords =
+                         static_cast<MacroParameter*>(m_memory.Allocate(uint64_t(sizeof(MacroParameter)) * records))))
         return nullptr;
     Macro* macro = AllocMacro();
     if (!macro)
@@ -147,8 +146,7 @@ Macro* MacroTable::Find(const char* nameBegin, const char* nameEnd) const
         return nullptr;
     const uint32_t hash = HashName(nameBegin, nameEnd);
     for (Macro* macro = m_ppBuckets[hash & (m_nBucketCount - 1)]; macro; macro = macro->m_pNextInBucket)
-        if (macro->m_nHash == hash &&
-            CompareRanges(macro->m_pNameBegin, macro->m_pNameEnd, nameBegin, nameEnd) == 0)
+        if (macro->m_nHash == hash && CompareRanges(macro->m_pNameBegin, macro->m_pNameEnd, nameBegin, nameEnd) == 0)
             return macro;
     return nullptr;
 }

@@ -52,8 +52,7 @@ public:
     Macro* AllocMacro();
     // Function-like: one parameter per identifier of the parameter list (its commas are
     // skipped), plus one when variadic. Null when out of memory (nothing is defined).
-    Macro* Define(const Token& name, const TokenRange& parameters, const TokenRange& replacement,
-                  bool variadic);
+    Macro* Define(const Token& name, const TokenRange& parameters, const TokenRange& replacement, bool variadic);
     Macro* DefineObject(const char* nameBegin, const char* nameEnd, const TokenRange& replacement);
     Macro* Find(const char* nameBegin, const char* nameEnd) const;
     // Unlinks the newest macro of that name and recycles its record; false when there is none.

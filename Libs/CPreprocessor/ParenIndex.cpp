@@ -53,8 +53,7 @@ void ParenIndex::Build()
     m_open.clear();
 }
 
-ParenIndex::Answer ParenIndex::FindClose(const TokenIterator& open, const TokenIterator& end,
-                                         TokenIterator& close)
+ParenIndex::Answer ParenIndex::FindClose(const TokenIterator& open, const TokenIterator& end, TokenIterator& close)
 {
     if (!m_bActive)
         return Answer::Unknown;

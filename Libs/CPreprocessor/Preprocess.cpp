@@ -43,8 +43,7 @@ constexpr TokenError kTokenErrors[] = {
 
 FilePosition Preprocessor::SavePosition() const
 {
-    return {m_nLineIndex, m_nPhysicalLine, m_line,      m_physical,
-            m_pLines,     m_nLineOffset,   m_pFileName, m_nIfDepth};
+    return {m_nLineIndex, m_nPhysicalLine, m_line, m_physical, m_pLines, m_nLineOffset, m_pFileName, m_nIfDepth};
 }
 
 void Preprocessor::RestorePosition(const FilePosition& position)
@@ -82,9 +81,9 @@ bool Preprocessor::CheckTokenErrors(const Token& token)
 bool Preprocessor::TokenizeLine(TokenList& list)
 {
     bool pushed = true;
-    const bool clean = ForEachToken(*m_pLines, m_line, m_pFileName, CurrentLine(),
-                                    [&](const Token& token)
-                                    { return CheckTokenErrors(token) && (pushed = list.Push(token)); });
+    const bool clean = ForEachToken(*m_pLines, m_line, m_pFileName, CurrentLine(), [&](const Token& token) {
+        return CheckTokenErrors(token) && (pushed = list.Push(token));
+    });
     if (!pushed)
         ErrorAtCurrentLine("Out of memory while preprocessing.");
     return clean;
@@ -170,8 +169,8 @@ bool Preprocess(char* text, const char* fileName, TokenList* output, MemoryPool*
                 Platform::Allocator* allocator, ErrorReporter* reporter, IncludeHandler* angleHandler,
                 IncludeHandler* quoteHandler, const PredefinedSymbol* symbols, uint32_t symbolCount)
 {
-    return Preprocess(text, std::char_traits<char>::length(text), fileName, output, strings, allocator,
-                      reporter, angleHandler, quoteHandler, symbols, symbolCount);
+    return Preprocess(text, std::char_traits<char>::length(text), fileName, output, strings, allocator, reporter,
+                      angleHandler, quoteHandler, symbols, symbolCount);
 }
 
 bool Preprocess(char* text, size_t length, const char* fileName, TokenList* output, MemoryPool* strings,

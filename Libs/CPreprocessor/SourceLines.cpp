@@ -151,14 +151,12 @@ bool SourceLines::Build(char* text, size_t length, const char* fileName, Platfor
 
     uint64_t physical = 1;
     uint64_t logical = 1;
-    for (const char* c = text;
-         (c = static_cast<const char*>(std::memchr(c, '\n', static_cast<size_t>(end - c)))); ++c)
+    for (const char* c = text; (c = static_cast<const char*>(std::memchr(c, '\n', static_cast<size_t>(end - c)))); ++c)
     {
         ++physical;
         logical += joined || c == text || c[-1] != '\\';
     }
-    const uint64_t bytes =
-        logical * (sizeof(LogicalLine) + sizeof(uint32_t)) + physical * sizeof(PhysicalLine);
+    const uint64_t bytes = logical * (sizeof(LogicalLine) + sizeof(uint32_t)) + physical * sizeof(PhysicalLine);
     void* block = physical < kNoMatch ? m_pAllocator->Allocate(bytes, 16) : nullptr;
     if (!block)
     {

@@ -69,8 +69,8 @@ struct SourceLines
     // zero; it is only split again, never joined a second time, so the lines of a run still
     // inside it keep their text. False after an error reported to the reporter (which may be
     // null).
-    bool Build(char* text, size_t length, const char* fileName, Platform::Allocator* allocator,
-               ErrorReporter* reporter, bool joined);
+    bool Build(char* text, size_t length, const char* fileName, Platform::Allocator* allocator, ErrorReporter* reporter,
+               bool joined);
     void Release();
 };
 

@@ -36,22 +36,19 @@ bool Preprocessor::ExpandTextGroup()
     TokenList& held = m_textTokens;
     Pending pending = Pending::Nothing;
     uint32_t depth = 0;
-    auto release = [&]
-    {
+    auto release = [&] {
         const bool expanded = ExpandTokens(*m_pOutput, held.GetRange());
         held.Clear();
         pending = Pending::Nothing;
         return expanded;
     };
-    auto hold = [&](const Token& token)
-    {
+    auto hold = [&](const Token& token) {
         if (held.Push(token))
             return true;
         ErrorAtCurrentLine(kOutOfMemory);
         return false;
     };
-    auto take = [&](const Token& token)
-    {
+    auto take = [&](const Token& token) {
         if (!CheckTokenErrors(token))
             return false;
         if (pending == Pending::Name && !token.IsChar('(') && !release())

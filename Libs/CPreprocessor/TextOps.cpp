@@ -7,9 +7,8 @@
 namespace CPreprocessor
 {
 
-const KeywordEntry kReservedNames[] = {{"__VA_ARGS__", 0}, {"__FILE__", 1}, {"__LINE__", 2},
-                                       {"__COUNTER__", 3}, {"__DATE__", 4}, {"__TIME__", 5},
-                                       {nullptr, 0}};
+const KeywordEntry kReservedNames[] = {{"__VA_ARGS__", 0}, {"__FILE__", 1}, {"__LINE__", 2}, {"__COUNTER__", 3},
+                                       {"__DATE__", 4},    {"__TIME__", 5}, {nullptr, 0}};
 
 int CompareRange(const char* text, const char* begin, const char* end)
 {

@@ -80,8 +80,7 @@ int32_t Token::ToInt() const
     const uint32_t base = m_nFlags & (NF_HEX | NF_OCTAL | NF_DECIMAL);
     if (base != NF_HEX && base != NF_OCTAL && base != NF_DECIMAL)
         return 0;
-    const long value =
-        WithTerminatedText(*this, [](const char* text) { return Platform::strtol(text, nullptr, 0); });
+    const long value = WithTerminatedText(*this, [](const char* text) { return Platform::strtol(text, nullptr, 0); });
     // A 32-bit long saturates where the 64-bit one goes on.
     if (value > INT32_MAX)
         return INT32_MAX;

@@ -78,9 +78,8 @@ struct Token
 };
 
 static_assert(sizeof(TokenKind) == 4);
-static_assert(offsetof(Token, m_eKind) == 0 && offsetof(Token, m_pBegin) == 8 &&
-              offsetof(Token, m_pEnd) == 16 && offsetof(Token, m_pFile) == 24 &&
-              offsetof(Token, m_nLine) == 32 && offsetof(Token, m_nFlags) == 36);
+static_assert(offsetof(Token, m_eKind) == 0 && offsetof(Token, m_pBegin) == 8 && offsetof(Token, m_pEnd) == 16 &&
+              offsetof(Token, m_pFile) == 24 && offsetof(Token, m_nLine) == 32 && offsetof(Token, m_nFlags) == 36);
 static_assert(sizeof(Token) == 40);
 
 } // namespace CPreprocessor

@@ -75,8 +75,7 @@ bool AppendGlslMarker(TextOutput& output, const Token& token, int32_t sourceStri
 
 // What the marker writers share: a new place gets a marker, the next line of the same file a
 // line feed, the same line nothing.
-template <typename WriteMarker>
-bool WriteWithMarkers(TextOutput& output, const TokenRange& range, WriteMarker marker)
+template <typename WriteMarker> bool WriteWithMarkers(TextOutput& output, const TokenRange& range, WriteMarker marker)
 {
     Place place;
     for (TokenIterator it = range.m_begin; it != range.m_end; ++it)
@@ -104,9 +103,9 @@ bool WriteWithMarkers(TextOutput& output, const TokenRange& range, WriteMarker m
 
 bool TextOutput::WriteTokens(const TokenRange& range, bool withMarkers)
 {
-    return WriteWithMarkers(*this, range,
-                            [&](const Token& token)
-                            { return withMarkers ? AppendLineMarker(*this, token) : PushChar('\n'); });
+    return WriteWithMarkers(*this, range, [&](const Token& token) {
+        return withMarkers ? AppendLineMarker(*this, token) : PushChar('\n');
+    });
 }
 
 bool TextOutput::WriteTokenList(const TokenList& list)

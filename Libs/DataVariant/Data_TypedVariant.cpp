@@ -42,8 +42,7 @@ void TypedVariant::Release(TypedVariantManager* manager)
 namespace
 {
 template <typename T>
-void CopyContainer(TypedVariant& dest, const T* source, uint16_t type, uint32_t flag,
-                   TypedVariantManager* manager)
+void CopyContainer(TypedVariant& dest, const T* source, uint16_t type, uint32_t flag, TypedVariantManager* manager)
 {
     T* copy = new T(manager);
     if (source)
@@ -70,20 +69,19 @@ void TypedVariant::CopyFrom(const TypedVariant& source, TypedVariantManager* man
         CopyContainer(*this, source.AsTypedVariantMap(), dvt_TypedVariantMap, VF_TypedMapObject, manager);
         return;
     case dvt_TypedVariantVector:
-        CopyContainer(*this, source.AsTypedVariantVector(), dvt_TypedVariantVector, VF_TypedVectorObject,
-                      manager);
+        CopyContainer(*this, source.AsTypedVariantVector(), dvt_TypedVariantVector, VF_TypedVectorObject, manager);
         return;
     case dvt_TypedVariantVectorMap:
-        CopyContainer(*this, source.AsTypedVariantVectorMap(), dvt_TypedVariantVectorMap,
-                      VF_TypedVectorMapObject, manager);
+        CopyContainer(*this, source.AsTypedVariantVectorMap(), dvt_TypedVariantVectorMap, VF_TypedVectorMapObject,
+                      manager);
         return;
-    default: break;
+    default:
+        break;
     }
     const Variant& from = source.m_Value;
     if (from.IsArray())
     {
-        if (from.m_Payload.m_pData && manager &&
-            manager->Allocate(from.m_uiElementSize, from.GetCount(), m_Value))
+        if (from.m_Payload.m_pData && manager && manager->Allocate(from.m_uiElementSize, from.GetCount(), m_Value))
         {
             Platform::memcpy(m_Value.m_Payload.m_pData, from.m_Payload.m_pData, size_t(from.GetArrayBytes()));
             m_eType = source.m_eType;

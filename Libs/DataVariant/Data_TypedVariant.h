@@ -10,8 +10,8 @@ namespace Data
 class TypedVariant
 {
 public:
-    uint16_t m_eType;      // a Data::VariantType
-    uint16_t m_uiFlags;    // carried through the binary form and the key registry
+    uint16_t m_eType;   // a Data::VariantType
+    uint16_t m_uiFlags; // carried through the binary form and the key registry
     Variant m_Value;
 
     TypedVariant() : m_eType(dvt_None), m_uiFlags(0) {}

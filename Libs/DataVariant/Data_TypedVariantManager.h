@@ -59,8 +59,8 @@ public:
     bool MakeBoolArray(TypedVariant& value, const bool* data, uint32_t length);
     // An empty array when elementSize x count is 0; an owned copy with VF_Owned in flags;
     // otherwise a borrowed array pointing at data. False when an owned copy cannot be made.
-    bool MakeData(TypedVariant& value, uint16_t type, const void* data, uint32_t elementSize,
-                  uint32_t count, uint32_t flags);
+    bool MakeData(TypedVariant& value, uint16_t type, const void* data, uint32_t elementSize, uint32_t count,
+                  uint32_t flags);
     void Clone(TypedVariant& value, const TypedVariant& source);
     void ReleaseValue(TypedVariant& value);
 

@@ -30,9 +30,13 @@ size_t Length16(const char16_t* text)
 }
 } // namespace
 
-TypedVariantMap::TypedVariantMap() : VariantContainer(TypedVariantManager::GetDefault()) {}
+TypedVariantMap::TypedVariantMap() : VariantContainer(TypedVariantManager::GetDefault())
+{
+}
 
-TypedVariantMap::TypedVariantMap(TypedVariantManager* manager) : VariantContainer(manager) {}
+TypedVariantMap::TypedVariantMap(TypedVariantManager* manager) : VariantContainer(manager)
+{
+}
 
 TypedVariantMap::TypedVariantMap(const TypedVariantMap& other) : VariantContainer(other.m_pManager)
 {
@@ -80,8 +84,7 @@ TypedVariant& TypedVariantMap::GetOrAdd(uint32_t key, uint16_t type, uint16_t fl
     return position->second;
 }
 
-template <typename Store>
-TypedVariant* TypedVariantMap::SetScalar(uint32_t key, uint16_t type, Store store)
+template <typename Store> TypedVariant* TypedVariantMap::SetScalar(uint32_t key, uint16_t type, Store store)
 {
     Variant::Payload payload;
     payload.m_ui64Value = 0;
@@ -97,32 +100,50 @@ TypedVariant* TypedVariantMap::SetScalar(uint32_t key, uint16_t type, Store stor
 
 TypedVariant* TypedVariantMap::SetBool(uint32_t key, bool value)
 {
-    return SetScalar(key, dvt_Bool, [value](Variant::Payload& p) { p.m_aBytes[0] = value ? 1 : 0; return false; });
+    return SetScalar(key, dvt_Bool, [value](Variant::Payload& p) {
+        p.m_aBytes[0] = value ? 1 : 0;
+        return false;
+    });
 }
 
 TypedVariant* TypedVariantMap::SetInt(uint32_t key, int32_t value)
 {
-    return SetScalar(key, dvt_Int32, [value](Variant::Payload& p) { p.m_iValue = value; return false; });
+    return SetScalar(key, dvt_Int32, [value](Variant::Payload& p) {
+        p.m_iValue = value;
+        return false;
+    });
 }
 
 TypedVariant* TypedVariantMap::SetUInt(uint32_t key, uint32_t value)
 {
-    return SetScalar(key, dvt_UInt32, [value](Variant::Payload& p) { p.m_uiValue = value; return false; });
+    return SetScalar(key, dvt_UInt32, [value](Variant::Payload& p) {
+        p.m_uiValue = value;
+        return false;
+    });
 }
 
 TypedVariant* TypedVariantMap::SetFloat(uint32_t key, float value)
 {
-    return SetScalar(key, dvt_Float, [value](Variant::Payload& p) { p.m_fValue = value; return false; });
+    return SetScalar(key, dvt_Float, [value](Variant::Payload& p) {
+        p.m_fValue = value;
+        return false;
+    });
 }
 
 TypedVariant* TypedVariantMap::SetInt64(uint32_t key, int64_t value)
 {
-    return SetScalar(key, dvt_Int64, [value](Variant::Payload& p) { p.m_i64Value = value; return true; });
+    return SetScalar(key, dvt_Int64, [value](Variant::Payload& p) {
+        p.m_i64Value = value;
+        return true;
+    });
 }
 
 TypedVariant* TypedVariantMap::SetUInt64(uint32_t key, uint64_t value)
 {
-    return SetScalar(key, dvt_UInt64, [value](Variant::Payload& p) { p.m_ui64Value = value; return true; });
+    return SetScalar(key, dvt_UInt64, [value](Variant::Payload& p) {
+        p.m_ui64Value = value;
+        return true;
+    });
 }
 
 TypedVariant* TypedVariantMap::SetString(uint32_t key, const char* text)

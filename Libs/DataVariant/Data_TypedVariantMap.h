@@ -48,8 +48,8 @@ public:
     TypedVariant* SetMap(uint32_t key, TypedVariantMap* map);
     TypedVariant* SetVector(uint32_t key, TypedVariantVector* vector);
     // Null when the memory cannot be allocated (the entry is then unchanged).
-    TypedVariant* SetData(uint32_t key, uint16_t type, const void* data, uint32_t elementSize,
-                          uint32_t count, uint32_t flags);
+    TypedVariant* SetData(uint32_t key, uint16_t type, const void* data, uint32_t elementSize, uint32_t count,
+                          uint32_t flags);
 
     void Remove(uint32_t key);
     void Clear(const KeyList* keys = nullptr);
@@ -72,8 +72,7 @@ public:
     static int FromJSON(const rapidjson::Value& json, TypedVariantMap& map);
 
 private:
-    template <typename Store>
-    TypedVariant* SetScalar(uint32_t key, uint16_t type, Store store);
+    template <typename Store> TypedVariant* SetScalar(uint32_t key, uint16_t type, Store store);
     void ReleaseAll();
 
     Entries m_Entries;

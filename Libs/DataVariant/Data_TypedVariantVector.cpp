@@ -10,9 +10,13 @@
 
 namespace Data
 {
-TypedVariantVector::TypedVariantVector() : VariantContainer(TypedVariantManager::GetDefault()) {}
+TypedVariantVector::TypedVariantVector() : VariantContainer(TypedVariantManager::GetDefault())
+{
+}
 
-TypedVariantVector::TypedVariantVector(TypedVariantManager* manager) : VariantContainer(manager) {}
+TypedVariantVector::TypedVariantVector(TypedVariantManager* manager) : VariantContainer(manager)
+{
+}
 
 TypedVariantVector::~TypedVariantVector()
 {

@@ -20,9 +20,13 @@ const TypedVariant& NoneValue()
 }
 } // namespace
 
-TypedVariantVectorMap::TypedVariantVectorMap() : VariantContainer(TypedVariantManager::GetDefault()) {}
+TypedVariantVectorMap::TypedVariantVectorMap() : VariantContainer(TypedVariantManager::GetDefault())
+{
+}
 
-TypedVariantVectorMap::TypedVariantVectorMap(TypedVariantManager* manager) : VariantContainer(manager) {}
+TypedVariantVectorMap::TypedVariantVectorMap(TypedVariantManager* manager) : VariantContainer(manager)
+{
+}
 
 TypedVariantVectorMap::~TypedVariantVectorMap()
 {
@@ -58,8 +62,7 @@ const TypedVariant& TypedVariantVectorMap::FindOrNone(uint32_t key) const
     return value ? *value : NoneValue();
 }
 
-template <typename Store>
-TypedVariant* TypedVariantVectorMap::SetScalar(uint32_t key, uint16_t type, Store store)
+template <typename Store> TypedVariant* TypedVariantVectorMap::SetScalar(uint32_t key, uint16_t type, Store store)
 {
     Variant::Payload payload;
     payload.m_ui64Value = 0;
@@ -81,22 +84,34 @@ TypedVariant* TypedVariantVectorMap::SetScalar(uint32_t key, uint16_t type, Stor
 
 TypedVariant* TypedVariantVectorMap::SetBool(uint32_t key, bool value)
 {
-    return SetScalar(key, dvt_Bool, [value](Variant::Payload& p) { p.m_aBytes[0] = value ? 1 : 0; return false; });
+    return SetScalar(key, dvt_Bool, [value](Variant::Payload& p) {
+        p.m_aBytes[0] = value ? 1 : 0;
+        return false;
+    });
 }
 
 TypedVariant* TypedVariantVectorMap::SetInt(uint32_t key, int32_t value)
 {
-    return SetScalar(key, dvt_Int32, [value](Variant::Payload& p) { p.m_iValue = value; return false; });
+    return SetScalar(key, dvt_Int32, [value](Variant::Payload& p) {
+        p.m_iValue = value;
+        return false;
+    });
 }
 
 TypedVariant* TypedVariantVectorMap::SetUInt(uint32_t key, uint32_t value)
 {
-    return SetScalar(key, dvt_UInt32, [value](Variant::Payload& p) { p.m_uiValue = value; return false; });
+    return SetScalar(key, dvt_UInt32, [value](Variant::Payload& p) {
+        p.m_uiValue = value;
+        return false;
+    });
 }
 
 TypedVariant* TypedVariantVectorMap::SetFloat(uint32_t key, float value)
 {
-    return SetScalar(key, dvt_Float, [value](Variant::Payload& p) { p.m_fValue = value; return false; });
+    return SetScalar(key, dvt_Float, [value](Variant::Payload& p) {
+        p.m_fValue = value;
+        return false;
+    });
 }
 
 TypedVariant* TypedVariantVectorMap::SetString(uint32_t key, const char* text)

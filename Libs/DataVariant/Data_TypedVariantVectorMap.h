@@ -36,8 +36,8 @@ public:
     TypedVariant* SetUInt(uint32_t key, uint32_t value);
     TypedVariant* SetFloat(uint32_t key, float value);
     TypedVariant* SetString(uint32_t key, const char* text);
-    TypedVariant* SetData(uint32_t key, uint16_t type, const void* data, uint32_t elementSize,
-                          uint32_t count, uint32_t flags);
+    TypedVariant* SetData(uint32_t key, uint16_t type, const void* data, uint32_t elementSize, uint32_t count,
+                          uint32_t flags);
     // Moves the value in; replaces the first entry with the key or appends.
     TypedVariant* Set(uint32_t key, TypedVariant& value);
 
@@ -55,8 +55,7 @@ public:
     bool Read(Serialization::InputStream& stream, uint32_t depth = 0);
 
 private:
-    template <typename Store>
-    TypedVariant* SetScalar(uint32_t key, uint16_t type, Store store);
+    template <typename Store> TypedVariant* SetScalar(uint32_t key, uint16_t type, Store store);
     void ReleaseAll();
 
     std::vector<Entry> m_Entries;

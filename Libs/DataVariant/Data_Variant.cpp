@@ -20,13 +20,12 @@ namespace
 {
 // Display names; code 22 and beyond have none of their own.
 constexpr const char* kDisplayNames[] = {
-    "None",          "Bool",          "Int",          "UInt",          "Float",         "Char",
-    "Char16",        "GUID",          "VariantMap",   "VariantVector", "TypedVariantMap",
-    "TypedVariantVector", "Coord2DInt16", "Coord2DInt32", "Coord2DFloat", "Coord3DInt16",
-    "Coord3DInt32",  "Coord3DFloat",  "PairInt16",    "PairInt32",     "Int64",         "UInt64",
+    "None",         "Bool",         "Int",          "UInt",          "Float",           "Char",
+    "Char16",       "GUID",         "VariantMap",   "VariantVector", "TypedVariantMap", "TypedVariantVector",
+    "Coord2DInt16", "Coord2DInt32", "Coord2DFloat", "Coord3DInt16",  "Coord3DInt32",    "Coord3DFloat",
+    "PairInt16",    "PairInt32",    "Int64",        "UInt64",
 };
-static_assert(sizeof(kDisplayNames) / sizeof(kDisplayNames[0]) == dvt_UInt64 + 1,
-              "display names cover codes 0 to 21");
+static_assert(sizeof(kDisplayNames) / sizeof(kDisplayNames[0]) == dvt_UInt64 + 1, "display names cover codes 0 to 21");
 
 void AppendFormat(std::string& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
 void AppendFormat(std::string& out, const char* format, ...)
@@ -44,16 +43,27 @@ void AppendInlineText(std::string& out, uint16_t code, const Variant::Payload& p
 {
     switch (code)
     {
-    case dvt_None: out += "No Value"; return;
-    case dvt_Bool: out += payload.m_aBytes[0] ? "true" : "false"; return;
-    case dvt_Int32: AppendFormat(out, "%i", payload.m_iValue); return;
-    case dvt_UInt32: AppendFormat(out, "%u", payload.m_uiValue); return;
-    case dvt_Float: AppendFormat(out, "%f", double(payload.m_fValue)); return;
+    case dvt_None:
+        out += "No Value";
+        return;
+    case dvt_Bool:
+        out += payload.m_aBytes[0] ? "true" : "false";
+        return;
+    case dvt_Int32:
+        AppendFormat(out, "%i", payload.m_iValue);
+        return;
+    case dvt_UInt32:
+        AppendFormat(out, "%u", payload.m_uiValue);
+        return;
+    case dvt_Float:
+        AppendFormat(out, "%f", double(payload.m_fValue));
+        return;
     case dvt_char8:
         if (payload.m_cValue != 0)
             out += payload.m_cValue;
         return;
-    default: break;
+    default:
+        break;
     }
     // Array elements are plain bytes: never follow them as container pointers.
     if (!inArray && code == dvt_TypedVariantMap)
@@ -65,8 +75,7 @@ void AppendInlineText(std::string& out, uint16_t code, const Variant::Payload& p
 } // namespace
 
 Variant::Variant(Variant&& other) noexcept
-    : m_Payload(other.m_Payload), m_uiElementSize(other.m_uiElementSize),
-      m_uiCountAndFlags(other.m_uiCountAndFlags)
+    : m_Payload(other.m_Payload), m_uiElementSize(other.m_uiElementSize), m_uiCountAndFlags(other.m_uiCountAndFlags)
 {
     other.Reset();
 }
@@ -150,30 +159,38 @@ uint32_t ContainerFlagForCode(uint16_t code)
 {
     switch (code)
     {
-    case dvt_VariantMap: return VF_VariantMapObject;
-    case dvt_VariantVector: return VF_VariantVectorObject;
-    case dvt_TypedVariantMap: return VF_TypedMapObject;
-    case dvt_TypedVariantVector: return VF_TypedVectorObject;
-    case dvt_TypedVariantVectorMap: return VF_TypedVectorMapObject;
-    default: return 0;
+    case dvt_VariantMap:
+        return VF_VariantMapObject;
+    case dvt_VariantVector:
+        return VF_VariantVectorObject;
+    case dvt_TypedVariantMap:
+        return VF_TypedMapObject;
+    case dvt_TypedVariantVector:
+        return VF_TypedVectorObject;
+    case dvt_TypedVariantVectorMap:
+        return VF_TypedVectorMapObject;
+    default:
+        return 0;
     }
 }
 
-bool IsContainerCode(uint16_t code) { return ContainerFlagForCode(code) != 0; }
+bool IsContainerCode(uint16_t code)
+{
+    return ContainerFlagForCode(code) != 0;
+}
 
 bool CountFits(Serialization::InputStream& stream, uint64_t count, uint64_t minBytes)
 {
     uint64_t left = 0;
     if (!stream.GetBytesLeft(left))
-        return true;  // entries are read one at a time; a short stream fails the read
+        return true; // entries are read one at a time; a short stream fails the read
     return count <= left / minBytes;
 }
 
 namespace
 {
 template <typename T>
-bool ReadContainer(Serialization::InputStream& stream, Variant& value, T* container, uint32_t flag,
-                   uint32_t depth)
+bool ReadContainer(Serialization::InputStream& stream, Variant& value, T* container, uint32_t flag, uint32_t depth)
 {
     if (!container)
         return false;
@@ -220,8 +237,8 @@ bool ReadArray(Serialization::InputStream& stream, Variant& value, uint32_t word
 }
 } // namespace
 
-bool ReadVariantBody(Serialization::InputStream& stream, Variant& value, int32_t code,
-                     TypedVariantManager* manager, uint32_t depth)
+bool ReadVariantBody(Serialization::InputStream& stream, Variant& value, int32_t code, TypedVariantManager* manager,
+                     uint32_t depth)
 {
     value.Reset();
     uint32_t header[2];
@@ -244,7 +261,8 @@ bool ReadVariantBody(Serialization::InputStream& stream, Variant& value, int32_t
         bool ok = false;
         switch (containers)
         {
-        case VF_VariantMapObject: {
+        case VF_VariantMapObject:
+        {
             VariantMap* map = new VariantMap();
             map->SetManager(manager);
             ok = ReadContainer(stream, value, map, VF_VariantMapObject, depth);
@@ -263,10 +281,10 @@ bool ReadVariantBody(Serialization::InputStream& stream, Variant& value, int32_t
             ok = ReadContainer(stream, value, new TypedVariantVector(manager), VF_TypedVectorObject, depth);
             break;
         case VF_TypedVectorMapObject:
-            ok = ReadContainer(stream, value, new TypedVariantVectorMap(manager), VF_TypedVectorMapObject,
-                               depth);
+            ok = ReadContainer(stream, value, new TypedVariantVectorMap(manager), VF_TypedVectorMapObject, depth);
             break;
-        default: break;
+        default:
+            break;
         }
         if (!ok)
             value.Reset();

@@ -13,8 +13,7 @@ class OutputStream;
 
 namespace String
 {
-template <typename CharT>
-class BasicT;
+template <typename CharT> class BasicT;
 } // namespace String
 
 namespace Data
@@ -69,8 +68,8 @@ enum VariantFlags : uint32_t
 
     VF_CountMask = 0x00FFFFFFu,
     VF_FlagMask = 0xFF000000u,
-    VF_ContainerMask = VF_VariantMapObject | VF_TypedMapObject | VF_VariantVectorObject |
-                       VF_TypedVectorObject | VF_TypedVectorMapObject,
+    VF_ContainerMask = VF_VariantMapObject | VF_TypedMapObject | VF_VariantVectorObject | VF_TypedVectorObject |
+                       VF_TypedVectorMapObject,
 };
 
 // Largest array element count a cell can describe.

@@ -11,14 +11,20 @@ float AsFloat(const Data::TypedVariant& value)
         return 0.0f;
     switch (value.m_eType)
     {
-    case Data::dvt_Float: return cell.m_Payload.m_fValue;
+    case Data::dvt_Float:
+        return cell.m_Payload.m_fValue;
     case Data::dvt_Bool:
     case Data::dvt_UInt32:
-    case Data::dvt_char8: return float(cell.m_Payload.m_uiValue);
-    case Data::dvt_Int32: return float(cell.m_Payload.m_iValue);
-    case Data::dvt_UInt64: return float(cell.m_Payload.m_ui64Value);
-    case Data::dvt_Int64: return float(cell.m_Payload.m_i64Value);
-    default: return 0.0f;
+    case Data::dvt_char8:
+        return float(cell.m_Payload.m_uiValue);
+    case Data::dvt_Int32:
+        return float(cell.m_Payload.m_iValue);
+    case Data::dvt_UInt64:
+        return float(cell.m_Payload.m_ui64Value);
+    case Data::dvt_Int64:
+        return float(cell.m_Payload.m_i64Value);
+    default:
+        return 0.0f;
     }
 }
 
@@ -37,7 +43,8 @@ bool SetOwnedString(Data::Variant& cell, const char* text, uint32_t extraFlags)
     Platform::memcpy(memory, text, length + 1);
     cell.m_Payload.m_pData = memory;
     cell.m_uiElementSize = 1;
-    cell.m_uiCountAndFlags = (extraFlags & Data::VF_FlagMask & ~uint32_t(Data::VF_ContainerMask)) | uint32_t(length + 1) | Data::VF_Owned | Data::VF_Array;
+    cell.m_uiCountAndFlags = (extraFlags & Data::VF_FlagMask & ~uint32_t(Data::VF_ContainerMask)) |
+                             uint32_t(length + 1) | Data::VF_Owned | Data::VF_Array;
     return true;
 }
 } // namespace DataVariant

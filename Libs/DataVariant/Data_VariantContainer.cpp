@@ -5,11 +5,22 @@
 namespace Data
 {
 VariantListener::~VariantListener() = default;
-void VariantListener::OnValuesAdded(uint32_t, const uint32_t*, const TypedVariant*, VariantContainer*) {}
-void VariantListener::OnValuesChanged(uint32_t, const uint32_t*, const TypedVariant*, VariantContainer*) {}
-void VariantListener::OnForwarded(uint32_t, const void*, uint64_t) {}
-void VariantListener::OnReserved() {}
-bool VariantListener::OnQuery(uint32_t, const void*) { return false; }
+void VariantListener::OnValuesAdded(uint32_t, const uint32_t*, const TypedVariant*, VariantContainer*)
+{
+}
+void VariantListener::OnValuesChanged(uint32_t, const uint32_t*, const TypedVariant*, VariantContainer*)
+{
+}
+void VariantListener::OnForwarded(uint32_t, const void*, uint64_t)
+{
+}
+void VariantListener::OnReserved()
+{
+}
+bool VariantListener::OnQuery(uint32_t, const void*)
+{
+    return false;
+}
 
 bool KeyList::Contains(uint32_t key) const
 {
@@ -31,8 +42,14 @@ void VariantContainer::SetManager(TypedVariantManager* manager)
     m_pManager = manager ? manager : TypedVariantManager::GetFallback();
 }
 
-TypedVariantManager* VariantContainer::GetManager() { return m_pManager; }
-const TypedVariantManager* VariantContainer::GetManager() const { return m_pManager; }
+TypedVariantManager* VariantContainer::GetManager()
+{
+    return m_pManager;
+}
+const TypedVariantManager* VariantContainer::GetManager() const
+{
+    return m_pManager;
+}
 
 void VariantContainer::OnValueAdded(uint32_t key, const TypedVariant* value)
 {

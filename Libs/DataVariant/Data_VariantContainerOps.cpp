@@ -31,11 +31,15 @@ bool ScalarDiffers(const TypedVariant& old, uint16_t type, const Variant::Payloa
     before.m_ui64Value = old.m_Value.IsArray() ? 0 : old.m_Value.m_Payload.m_ui64Value;
     switch (type)
     {
-    case dvt_Bool: return before.m_aBytes[0] != payload.m_aBytes[0];
-    case dvt_Float: return payload.m_fValue < before.m_fValue || payload.m_fValue > before.m_fValue;
+    case dvt_Bool:
+        return before.m_aBytes[0] != payload.m_aBytes[0];
+    case dvt_Float:
+        return payload.m_fValue < before.m_fValue || payload.m_fValue > before.m_fValue;
     case dvt_Int64:
-    case dvt_UInt64: return before.m_ui64Value != payload.m_ui64Value;
-    default: return before.m_uiValue != payload.m_uiValue;
+    case dvt_UInt64:
+        return before.m_ui64Value != payload.m_ui64Value;
+    default:
+        return before.m_uiValue != payload.m_uiValue;
     }
 }
 
@@ -57,8 +61,8 @@ bool StoreData(TypedVariant& slot, uint16_t type, const void* data, uint32_t ele
     Variant& cell = slot.m_Value;
     if ((flags & VF_Owned) && bytes != 0)
     {
-        const bool ownedArray = cell.IsOwned() && cell.IsArray() && !(cell.m_uiCountAndFlags & VF_ContainerMask) &&
-                                cell.m_Payload.m_pData;
+        const bool ownedArray =
+            cell.IsOwned() && cell.IsArray() && !(cell.m_uiCountAndFlags & VF_ContainerMask) && cell.m_Payload.m_pData;
         if (ownedArray && cell.GetArrayBytes() >= bytes)
         {
             // Reuse the array ("hello" then "hi" keeps the 6-byte block).

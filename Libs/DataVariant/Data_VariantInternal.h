@@ -12,12 +12,18 @@ namespace Detail
 // Arrays read from a stream that cannot tell its size are refused above this.
 inline constexpr uint64_t kMaxUnsizedArrayBytes = 64ull << 20;
 // Smallest encodings, used to refuse counts a sized stream cannot hold.
-inline constexpr uint64_t kMinVariantBytes = 8;         // word, element size
-inline constexpr uint64_t kMinTypedVariantBytes = 12;   // code, flag word, word, element size
+inline constexpr uint64_t kMinVariantBytes = 8;       // word, element size
+inline constexpr uint64_t kMinTypedVariantBytes = 12; // code, flag word, word, element size
 
 // Container objects are kept in payloads as VariantContainer pointers.
-inline void* ContainerToPayload(VariantContainer* container) { return container; }
-inline VariantContainer* PayloadToContainer(void* payload) { return static_cast<VariantContainer*>(payload); }
+inline void* ContainerToPayload(VariantContainer* container)
+{
+    return container;
+}
+inline VariantContainer* PayloadToContainer(void* payload)
+{
+    return static_cast<VariantContainer*>(payload);
+}
 
 // The container flag that belongs to a code, 0 for codes that are not containers.
 uint32_t ContainerFlagForCode(uint16_t code);
@@ -25,8 +31,8 @@ bool IsContainerCode(uint16_t code);
 
 // Reads the count-and-flags word, element size and content. code is the typed form's code
 // (checked against the flags), or -1 for the untyped form.
-bool ReadVariantBody(Serialization::InputStream& stream, Variant& value, int32_t code,
-                     TypedVariantManager* manager, uint32_t depth);
+bool ReadVariantBody(Serialization::InputStream& stream, Variant& value, int32_t code, TypedVariantManager* manager,
+                     uint32_t depth);
 bool WriteVariantBody(Serialization::OutputStream& stream, const Variant& value);
 // True when a sized stream can hold count entries of at least minBytes each.
 bool CountFits(Serialization::InputStream& stream, uint64_t count, uint64_t minBytes);

@@ -8,7 +8,9 @@
 
 namespace Data
 {
-VariantMap::VariantMap() : VariantContainer(TypedVariantManager::GetFallback()) {}
+VariantMap::VariantMap() : VariantContainer(TypedVariantManager::GetFallback())
+{
+}
 
 VariantMap::~VariantMap()
 {
@@ -89,7 +91,9 @@ bool VariantMap::Read(Serialization::InputStream& stream, uint32_t depth)
     return true;
 }
 
-VariantVector::VariantVector() : VariantContainer(TypedVariantManager::GetFallback()) {}
+VariantVector::VariantVector() : VariantContainer(TypedVariantManager::GetFallback())
+{
+}
 
 VariantVector::~VariantVector()
 {

@@ -20,8 +20,14 @@ namespace Data
 {
 namespace
 {
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-bool IsSeparator(char c) { return c == ',' || c == ';'; }
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+bool IsSeparator(char c)
+{
+    return c == ',' || c == ';';
+}
 
 const char* SkipBlanks(const char* p, const char* end)
 {
@@ -189,7 +195,9 @@ struct VariantParameters::Parser
     }
 };
 
-VariantParameters::VariantParameters() : m_pManager(TypedVariantManager::GetDefault()) {}
+VariantParameters::VariantParameters() : m_pManager(TypedVariantManager::GetDefault())
+{
+}
 
 VariantParameters::~VariantParameters()
 {

@@ -26,7 +26,7 @@ public:
     struct Set
     {
         String::Buffer<256, 0> m_Name;
-        TypedVariant m_Value;  // code 10, owning the set's map
+        TypedVariant m_Value; // code 10, owning the set's map
     };
 
     VariantParameters();

@@ -61,8 +61,7 @@ constexpr uint32_t NameLength(const char* text)
         ++length;
     return length;
 }
-constexpr VariantTypeInfo Entry(VariantType type, const char* name, ToJsonFn to = nullptr,
-                                FromJsonFn from = nullptr)
+constexpr VariantTypeInfo Entry(VariantType type, const char* name, ToJsonFn to = nullptr, FromJsonFn from = nullptr)
 {
     return VariantTypeInfo{uint16_t(type), name, NameLength(name), HashName(name), to, from};
 }
@@ -79,8 +78,7 @@ inline constexpr VariantTypeInfo s_VariantTypeInfos[dvt_Count] = {
     TypeInfoDetail::Entry(dvt_GUID, "dvt_GUID"),
     TypeInfoDetail::Entry(dvt_VariantMap, "dvt_VariantMap"),
     TypeInfoDetail::Entry(dvt_VariantVector, "dvt_VariantVector"),
-    TypeInfoDetail::Entry(dvt_TypedVariantMap, "dvt_TypedVariantMap", &JsonConverters::MapTo,
-                          &JsonConverters::MapFrom),
+    TypeInfoDetail::Entry(dvt_TypedVariantMap, "dvt_TypedVariantMap", &JsonConverters::MapTo, &JsonConverters::MapFrom),
     TypeInfoDetail::Entry(dvt_TypedVariantVector, "dvt_TypedVariantVector", &JsonConverters::VectorTo,
                           &JsonConverters::VectorFrom),
     TypeInfoDetail::Entry(dvt_Coord2DInt16, "dvt_Coord2DInt16"),

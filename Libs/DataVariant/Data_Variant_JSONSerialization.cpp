@@ -12,12 +12,14 @@
 
 namespace Data
 {
-static_assert([] {
-    for (uint16_t i = 0; i < dvt_Count; ++i)
-        if (s_VariantTypeInfos[i].m_eType != i)
-            return false;
-    return true;
-}(), "the type table is in code order");
+static_assert(
+    [] {
+        for (uint16_t i = 0; i < dvt_Count; ++i)
+            if (s_VariantTypeInfos[i].m_eType != i)
+                return false;
+        return true;
+    }(),
+    "the type table is in code order");
 
 const VariantTypeInfo& FindVariantTypeInfo(uint16_t code)
 {
@@ -33,7 +35,8 @@ const VariantTypeInfo& FindVariantTypeInfo(const char* name, uint32_t length)
         return s_VariantTypeInfos[0];
     const uint32_t hash = Platform::HashStringN(name, length);
     for (const VariantTypeInfo& info : s_VariantTypeInfos)
-        if (info.m_uiNameHash == hash && info.m_uiNameLength == length && std::memcmp(info.m_pszName, name, length) == 0)
+        if (info.m_uiNameHash == hash && info.m_uiNameLength == length &&
+            std::memcmp(info.m_pszName, name, length) == 0)
             return info;
     return s_VariantTypeInfos[0];
 }

@@ -15,8 +15,8 @@ namespace
 using FileList = std::vector<std::u16string>;
 
 // The sorted schema and data lists, with every schema file taken out of the data list.
-void CollectSchemaAndData(const std::u16string& schemaFolder, bool schemaRecursive,
-                          const char16_t* dataFolder, FileList& schema, FileList& data)
+void CollectSchemaAndData(const std::u16string& schemaFolder, bool schemaRecursive, const char16_t* dataFolder,
+                          FileList& schema, FileList& data)
 {
     DatabaseLoadContext::CollectFiles(schemaFolder.c_str(), u"*.*", schemaRecursive, schema);
     DatabaseLoadContext::CollectFiles(dataFolder, u"*.xml", true, data);
@@ -40,8 +40,7 @@ bool Finish(DatabaseLoadContext& context, const char* build)
     if (context.GetLoadedCount() > 0)
         return true;
     if (context.GetConnection())
-        context.GetConnection()->LogError(
-            (std::string(build) + " build: no content file was loaded.").c_str());
+        context.GetConnection()->LogError((std::string(build) + " build: no content file was loaded.").c_str());
     return false;
 }
 } // namespace
@@ -62,8 +61,7 @@ bool BuildGameplay(Database::IDatabaseConnection1* connection, const char16_t* d
 {
     if (!connection || !dataFolder)
         return false;
-    auto pragmas = [connection](bool on)
-    {
+    auto pragmas = [connection](bool on) {
         connection->Execute(on ? "PRAGMA foreign_keys = ON;" : "PRAGMA foreign_keys = OFF;");
         connection->Execute(on ? "PRAGMA defer_foreign_keys = ON;" : "PRAGMA defer_foreign_keys = OFF;");
     };

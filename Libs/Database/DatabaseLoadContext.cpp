@@ -174,8 +174,7 @@ bool DatabaseLoadContext::LoadFile(const char16_t* path)
         const std::u16string_view name = slash == std::u16string_view::npos ? text : text.substr(slash + 1);
         char source[261];
         size_t length = 0;
-        if (Platform::ConvertString(source, sizeof source, name.data(), name.size(), &length) !=
-            Platform::kConvertOk)
+        if (Platform::ConvertString(source, sizeof source, name.data(), name.size(), &length) != Platform::kConvertOk)
             std::snprintf(source, sizeof source, "%s", "<invalid name>");
         ok = m_serializer.Load(source, GetText(), -1, &m_cache);
     }
@@ -208,7 +207,7 @@ void DatabaseLoadContext::LogFailureSummary(const char* build)
     if (m_failed == 0 || !m_connection)
         return;
     char line[160];
-    std::snprintf(line, sizeof line, "%s build: %d content file(s) failed to load.",
-                  build ? build : "Database", static_cast<int>(m_failed));
+    std::snprintf(line, sizeof line, "%s build: %d content file(s) failed to load.", build ? build : "Database",
+                  static_cast<int>(m_failed));
     m_connection->LogError(line);
 }

@@ -108,10 +108,10 @@ bool FullTextSearch::CreateContext(const char* name, const char* startMarker, co
     context.name = table;
     context.insert =
         m_connection->Prepare(("INSERT INTO " + table + "(type, name, description) values(?,?,?)").c_str());
-    context.search = m_connection->Prepare(
-        ("select type, highlight(" + table + ", 1, " + start + ", " + end + "), snippet(" + table + ", 2, " +
-         start + ", " + end + ", '...', 10) from " + table + " where " + table + " MATCH ? order by rank")
-            .c_str());
+    context.search = m_connection->Prepare(("select type, highlight(" + table + ", 1, " + start + ", " + end +
+                                            "), snippet(" + table + ", 2, " + start + ", " + end +
+                                            ", '...', 10) from " + table + " where " + table + " MATCH ? order by rank")
+                                               .c_str());
     if (context.insert && context.search)
     {
         m_contexts.push_back(std::move(context));
@@ -156,8 +156,7 @@ bool FullTextSearch::ClearData(const char* name)
     return m_connection->Execute(("DELETE FROM " + std::string(name)).c_str());
 }
 
-bool FullTextSearch::AddData(const char* contextName, const char* type, const char* name,
-                             const char* description)
+bool FullTextSearch::AddData(const char* contextName, const char* type, const char* name, const char* description)
 {
     if (!Usable(contextName, "AddData"))
         return false;
@@ -182,8 +181,7 @@ bool FullTextSearch::Optimize(const char* name)
     return m_connection->Execute(("INSERT INTO " + table + "(" + table + ") VALUES('optimize');").c_str());
 }
 
-bool FullTextSearch::Search(const char* contextName, const char* expression, int maximum,
-                            std::vector<Row>& rows)
+bool FullTextSearch::Search(const char* contextName, const char* expression, int maximum, std::vector<Row>& rows)
 {
     if (!Usable(contextName, "Search"))
         return false;
@@ -199,8 +197,7 @@ bool FullTextSearch::Search(const char* contextName, const char* expression, int
     size_t added = 0;
     while (added < limit && search->Step())
     {
-        auto column = [search](int32_t index)
-        {
+        auto column = [search](int32_t index) {
             const char* text = search->GetColumnText(index);
             return std::string(text ? text : "");
         };

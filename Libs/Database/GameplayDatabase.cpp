@@ -16,8 +16,7 @@ constexpr uint32_t kUriFlags = Database::kReadWrite | Database::kCreate | Databa
 constexpr uint32_t kFileFlags = Database::kReadOnly | Database::kUri;
 } // namespace
 
-GameplayDatabase::GameplayDatabase(std::u16string documentsFolder)
-    : m_documentsFolder(std::move(documentsFolder))
+GameplayDatabase::GameplayDatabase(std::u16string documentsFolder) : m_documentsFolder(std::move(documentsFolder))
 {
     FormURI();
 }

@@ -2,7 +2,9 @@
 
 #include "Database/Database.h"
 
-QueryCache::QueryCache(Database::IDatabaseConnection1* connection) : m_connection(connection) {}
+QueryCache::QueryCache(Database::IDatabaseConnection1* connection) : m_connection(connection)
+{
+}
 
 QueryCache::~QueryCache()
 {

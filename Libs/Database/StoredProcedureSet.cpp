@@ -18,7 +18,8 @@ StoredProcedureSet::~StoredProcedureSet()
 
 void StoredProcedureSet::Preload()
 {
-    Database::DatabaseQuery* listing = m_connection->Prepare("SELECT Name, SQL from StoredProcedures where Context = ?");
+    Database::DatabaseQuery* listing =
+        m_connection->Prepare("SELECT Name, SQL from StoredProcedures where Context = ?");
     if (!listing)
         return;
     listing->BindText(1, m_context.c_str());

@@ -48,8 +48,8 @@ bool XMLSerializer::CreateIndex(const XML::Element& index)
         const bool sorted = FindAttributeText(column, "sort", sort);
         if (sorted && !IsSQLWords(sort))
         {
-            Log("Invalid sort order '%.*s' of column '%.*s'.", PrintLength(sort), sort.data(),
-                PrintLength(columnName), columnName.data());
+            Log("Invalid sort order '%.*s' of column '%.*s'.", PrintLength(sort), sort.data(), PrintLength(columnName),
+                columnName.data());
             return false;
         }
         if (!first)

@@ -167,9 +167,8 @@ bool XMLSerializer::Delete(const XML::Element& row, std::string_view table)
     size_t duplicate = 0;
     if (FindDuplicate(pairs, duplicate))
     {
-        Log("Duplicate column names detected in <Delete>. Name: %.*s, Value: %.*s",
-            PrintLength(pairs[duplicate].name), pairs[duplicate].name.data(), PrintLength(pairs[duplicate].value),
-            pairs[duplicate].value.data());
+        Log("Duplicate column names detected in <Delete>. Name: %.*s, Value: %.*s", PrintLength(pairs[duplicate].name),
+            pairs[duplicate].name.data(), PrintLength(pairs[duplicate].value), pairs[duplicate].value.data());
         return false;
     }
     if (!CheckColumnNames(pairs))
@@ -273,7 +272,8 @@ bool XMLSerializer::Update(const XML::Element& row, std::string_view table)
         return false;
     }
     // Values bind exactly as for inserts: texts unchanged, reals at full precision.
-    bool ok = BindPairs(*query, setPairs, 1) && BindPairs(*query, wherePairs, static_cast<int32_t>(setPairs.size()) + 1);
+    bool ok =
+        BindPairs(*query, setPairs, 1) && BindPairs(*query, wherePairs, static_cast<int32_t>(setPairs.size()) + 1);
     if (ok && !query->Execute())
     {
         Log("There was an error executing the update statement! See Database.log for details.");

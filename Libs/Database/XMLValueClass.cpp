@@ -160,8 +160,8 @@ bool IsValidUtf8(std::string_view text)
             code = (code << 6) | (next & 0x3F);
         }
         // Overlong forms, surrogates and values past U+10FFFF.
-        if ((extra == 2 && code < 0x800) || (extra == 3 && (code < 0x10000 || code > 0x10FFFF))
-            || (code >= 0xD800 && code <= 0xDFFF))
+        if ((extra == 2 && code < 0x800) || (extra == 3 && (code < 0x10000 || code > 0x10FFFF)) ||
+            (code >= 0xD800 && code <= 0xDFFF))
             return false;
         i += extra + 1;
     }
@@ -191,7 +191,7 @@ bool IsSQLWords(std::string_view words)
 static bool IsTypeWords(std::string_view words)
 {
     static constexpr std::string_view kConstraintWords[] = {
-        "constraint", "primary", "not",       "null", "unique", "check",   "default",
+        "constraint", "primary",    "not",       "null", "unique",  "check", "default",
         "collate",    "references", "generated", "as",   "foreign", "on",
     };
     if (!IsSQLWords(words))

@@ -15,7 +15,8 @@ constinit EventSystem_GameCore g_EventSystemGameCore{};
 
 static_assert(std::is_standard_layout_v<EventSystem_GameCore>);
 static_assert(offsetof(EventSystem_GameCore, m_Current) == 8 && offsetof(GameCoreCurrentEvent, m_pKey) == 8 &&
-                  offsetof(EventSystem_GameCore, m_Queue) == 24 && offsetof(EventSystem_GameCore, m_aDescriptors) == 120 &&
+                  offsetof(EventSystem_GameCore, m_Queue) == 24 &&
+                  offsetof(EventSystem_GameCore, m_aDescriptors) == 120 &&
                   offsetof(EventSystem_GameCore, m_uPublishLock) == 12416,
               "GameCore block layout");
 
@@ -408,13 +409,14 @@ void ReleaseGameCoreEvent(uint32_t sequence)
     {
     }
     if (count <= 0)
-        Platform::LogLinePrintf(u"Engine.log", " g_EventSystemGameCore: release of event sequence %u without a hold\r\n",
-                                sequence);
+        Platform::LogLinePrintf(u"Engine.log",
+                                " g_EventSystemGameCore: release of event sequence %u without a hold\r\n", sequence);
 }
 
 } // namespace Events
 
-void EventSystem_GameCore::RemoveListener(uint32_t number, Events::ListenerDelegate listener, EventSystem_GameCore* block)
+void EventSystem_GameCore::RemoveListener(uint32_t number, Events::ListenerDelegate listener,
+                                          EventSystem_GameCore* block)
 {
     if (block)
         Events::RemoveListener(block->Descriptor(number), Events::GameCoreSystem::RegistrationLock(), listener);
@@ -456,7 +458,8 @@ void EventSystem_GameCore::Discard()
             break;
         Events::EventDescriptor* descriptor = block.Descriptor(header.m_uType);
         if (descriptor && descriptor->m_pPostDispatch)
-            descriptor->m_pPostDispatch->m_pfnFunction(descriptor->m_pPostDispatch->m_pUserData, record + kPayloadOffset);
+            descriptor->m_pPostDispatch->m_pfnFunction(descriptor->m_pPostDispatch->m_pUserData,
+                                                       record + kPayloadOffset);
         offset += header.m_uSize;
     }
     queue.Unlock();
@@ -485,14 +488,15 @@ bool EventSystem_GameCore::IsEventLogDetailOn()
 void GameCoreEventSystem::RegisterEvents()
 {
     Events::PrepareDescriptorTable(g_EventSystemGameCore.Descriptors(), EventSystem_GameCore::kSlotsPerInstance);
-#define GAMECORE_EVENT(number, name, bytes, key, flags, post, fields)                \
-    Events::RegisterEvent<GameCoreEvent::name>(GameCoreEvent::name::kName);         \
+#define GAMECORE_EVENT(number, name, bytes, key, flags, post, fields)                                                  \
+    Events::RegisterEvent<GameCoreEvent::name>(GameCoreEvent::name::kName);                                            \
     s_apEventNames[number] = GameCoreEvent::name::kName;
 #include "Events/Systems/GameCoreEvents.def"
 #undef GAMECORE_EVENT
 }
 
-void GameCoreEventSystem::SetPostDispatchCallback(uint32_t type, Events::EventCallback callback, EventSystem_GameCore* block)
+void GameCoreEventSystem::SetPostDispatchCallback(uint32_t type, Events::EventCallback callback,
+                                                  EventSystem_GameCore* block)
 {
     if (Events::EventDescriptor* descriptor = block ? block->Descriptor(type) : nullptr)
         Events::SetPostDispatchCallback(*descriptor, Events::GameCoreSystem::RegistrationLock(), callback);

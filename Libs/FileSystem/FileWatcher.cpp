@@ -36,7 +36,9 @@ FileWatch* WatchOf(Platform::DirectoryWatcher* watcher)
 }
 } // namespace
 
-FileWatcher::FileWatcher() : m_pState(new State) {}
+FileWatcher::FileWatcher() : m_pState(new State)
+{
+}
 
 FileWatcher::~FileWatcher()
 {

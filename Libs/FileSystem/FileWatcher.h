@@ -24,11 +24,11 @@ using FileChangedDelegate = fastdelegate::FastDelegate1<const char16_t*>;
 struct FileWatch
 {
     FileChangedDelegate m_Delegate;
-    Platform::DirectoryWatcher m_DirectoryWatch;   // on the file's folder
-    Platform::FileInfo m_FileInfo{};               // last-write time compared on each notification
+    Platform::DirectoryWatcher m_DirectoryWatch; // on the file's folder
+    Platform::FileInfo m_FileInfo{};             // last-write time compared on each notification
     FileWatcher* m_pOwner = nullptr;
     PathBuffer m_FullPath;
-    int32_t m_iRefCount = 0;                       // AddWatch calls not yet matched by RemoveWatch
+    int32_t m_iRefCount = 0; // AddWatch calls not yet matched by RemoveWatch
     bool m_bDestroyed = false;
 };
 

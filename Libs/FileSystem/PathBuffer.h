@@ -10,7 +10,7 @@ namespace FileSystem
 class PathBuffer
 {
 public:
-    static constexpr uint32_t kCapacity = 260;      // characters of storage, terminator included
+    static constexpr uint32_t kCapacity = 260; // characters of storage, terminator included
     static constexpr uint32_t kMaxLength = kCapacity - 1;
 
     PathBuffer() noexcept { m_Storage[0] = 0; }

@@ -11,8 +11,7 @@
 
 namespace Font
 {
-template <typename Value>
-class Map
+template <typename Value> class Map
 {
 public:
     static constexpr uint64_t kEmptyKey = ~uint64_t(0);
@@ -135,8 +134,7 @@ private:
             if (m_Deleted[i])
                 m_Keys[i] = kEmptyKey;
         }
-        std::stable_sort(order.begin(), order.end(),
-                         [this](uint32_t a, uint32_t b) { return m_Keys[a] < m_Keys[b]; });
+        std::stable_sort(order.begin(), order.end(), [this](uint32_t a, uint32_t b) { return m_Keys[a] < m_Keys[b]; });
         std::vector<uint64_t> keys(m_Capacity, kEmptyKey);
         std::vector<Value> values(m_Capacity);
         std::vector<uint8_t> deleted(m_Capacity, 0);

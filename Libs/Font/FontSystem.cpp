@@ -89,8 +89,8 @@ struct FontSystem::Impl
         int32_t pixelSize;
         int32_t margin;
         float scale;
-        uint32_t file;  // into files: faces of one path share one open file
-        FT_Size size;   // this entry's size object on the shared face
+        uint32_t file; // into files: faces of one path share one open file
+        FT_Size size;  // this entry's size object on the shared face
     };
 
     FT_Library library = nullptr;
@@ -155,8 +155,7 @@ bool FontSystem::Initialize()
     else if (FT_Stroker_New(m_Impl->library, &m_Impl->stroker) != 0)
         m_Impl->stroker = nullptr;
     m_LastPurgeFrame = 0;
-    return m_Impl->library && m_Impl->stroker && m_Textures.glyph && m_Textures.glow && m_Textures.stroke &&
-           m_Upload;
+    return m_Impl->library && m_Impl->stroker && m_Textures.glyph && m_Textures.glow && m_Textures.stroke && m_Upload;
 }
 
 void FontSystem::Shutdown()
@@ -373,8 +372,7 @@ void CopyClipped(const FT_Bitmap& bitmap, uint8_t* cell, int32_t block, int32_t 
         const int32_t ty = y + row;
         if (ty < 0 || ty >= block)
             continue;
-        const uint8_t* source =
-            pitch >= 0 ? bitmap.buffer + row * pitch : bitmap.buffer + (rows - 1 - row) * -pitch;
+        const uint8_t* source = pitch >= 0 ? bitmap.buffer + row * pitch : bitmap.buffer + (rows - 1 - row) * -pitch;
         int32_t from = 0;
         int32_t to = width;
         if (x < 0)
@@ -450,8 +448,7 @@ bool FontSystem::Rasterise(uint32_t face, uint32_t codePoint, GlyphEntry& entry)
         CopyClipped(stroke->bitmap, m_Impl->staging[2].data(), block, margin + stroke->left - slot->bitmap_left,
                     margin + slot->bitmap_top - stroke->top);
         GlowBlur(m_Impl->staging[1].data(), m_Impl->scratch.data(), block, margin);
-        const uint8_t* buffers[3] = {m_Impl->staging[0].data(), m_Impl->staging[1].data(),
-                                     m_Impl->staging[2].data()};
+        const uint8_t* buffers[3] = {m_Impl->staging[0].data(), m_Impl->staging[1].data(), m_Impl->staging[2].data()};
         Upload(*cell, buffers);
     }
     FT_Done_Glyph(copy);

@@ -41,11 +41,13 @@ void GlyphAtlas::SetRange(uint32_t first, uint32_t count, bool value)
     uint32_t node = first;
     const uint32_t end = first + count;
     for (; node < end && (node & 7) != 0; ++node)
-        value ? m_Bits[node >> 3] |= uint8_t(0x80u >> (node & 7)) : m_Bits[node >> 3] &= uint8_t(~(0x80u >> (node & 7)));
+        value ? m_Bits[node >> 3] |= uint8_t(0x80u >> (node & 7))
+              : m_Bits[node >> 3] &= uint8_t(~(0x80u >> (node & 7)));
     for (; node + 8 <= end; node += 8)
         m_Bits[node >> 3] = value ? 0xFF : 0x00;
     for (; node < end; ++node)
-        value ? m_Bits[node >> 3] |= uint8_t(0x80u >> (node & 7)) : m_Bits[node >> 3] &= uint8_t(~(0x80u >> (node & 7)));
+        value ? m_Bits[node >> 3] |= uint8_t(0x80u >> (node & 7))
+              : m_Bits[node >> 3] &= uint8_t(~(0x80u >> (node & 7)));
 }
 
 bool GlyphAtlas::AnySet(uint32_t first, uint32_t count) const

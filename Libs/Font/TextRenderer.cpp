@@ -22,8 +22,7 @@ constexpr uint32_t kReplacement = 0xFFFD;
 constexpr uint16_t kFontShaderPackage = 69;
 constexpr uint16_t kTriangleList = 2;
 
-template <typename T>
-void Put(uint8_t* record, size_t offset, const T& value)
+template <typename T> void Put(uint8_t* record, size_t offset, const T& value)
 {
     std::memcpy(record + offset, &value, sizeof(T));
 }
@@ -48,7 +47,6 @@ struct TextRenderer::TextBlock
     const uint8_t* Text() const { return reinterpret_cast<const uint8_t*>(this) + sizeof(TextBlock); }
 };
 static_assert(sizeof(void*) == 8, "queue records are 48 bytes before the text");
-
 
 uint32_t DecodeUtf8(const uint8_t* text, uint32_t length, uint32_t& codePoint)
 {
@@ -112,8 +110,7 @@ bool TextRenderer::Initialize(FontSystem* fonts)
     m_Fonts = fonts;
     m_Shader = Graphics::ShaderSet::Find("FontShader");
     Graphics::RegisterVertexFormatStride(kTextVertexFormat, sizeof(GlyphVertex));
-    m_VertexBuffer =
-        Graphics::Renderer::CreateVertexBuffer(1, kTextVertexFormat, kVertexCount, nullptr, 0, 0);
+    m_VertexBuffer = Graphics::Renderer::CreateVertexBuffer(1, kTextVertexFormat, kVertexCount, nullptr, 0, 0);
     m_Queue = static_cast<uint8_t*>(Platform::AllocateAligned(kQueueBytes, 16));
     {
         auto* indices = new uint16_t[kIndexCount];
@@ -318,8 +315,8 @@ void TextRenderer::EndFrame(uint32_t slot)
             const float y1 = y0 + glyph.quadSize;
             const float width = glyph.right - glyph.left;
             const float height = glyph.bottom - glyph.top;
-            const GlyphVertex corner = {0, 0, 0, block->color, block->gradientColor, 0, 0,
-                                        glyph.left, glyph.top, width, height, glyph.fill, glyph.fill};
+            const GlyphVertex corner = {0,          0,         0,     block->color, block->gradientColor, 0,         0,
+                                        glyph.left, glyph.top, width, height,       glyph.fill,           glyph.fill};
             GlyphVertex* out = vertices + 4 * quad;
             out[0] = corner, out[0].x = x0, out[0].y = y0, out[0].u = glyph.left, out[0].v = glyph.top;
             out[1] = corner, out[1].x = x1, out[1].y = y0, out[1].u = glyph.right, out[1].v = glyph.top;

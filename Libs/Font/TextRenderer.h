@@ -96,8 +96,8 @@ public:
 
 private:
     struct TextBlock;
-    void DrawPass(Graphics::CommandStream* stream, const Run& run, float x, float y, uint16_t texture,
-                  uint32_t color, uint32_t secondColor, uint16_t variant);
+    void DrawPass(Graphics::CommandStream* stream, const Run& run, float x, float y, uint16_t texture, uint32_t color,
+                  uint32_t secondColor, uint16_t variant);
     void Reset();
 
     SlotLock m_Lock;

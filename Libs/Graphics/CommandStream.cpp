@@ -20,8 +20,7 @@ uint32_t RoundUp16(uint32_t value)
     return (value + 15u) & ~15u;
 }
 
-template <typename T>
-T* AllocateArray(uint32_t count)
+template <typename T> T* AllocateArray(uint32_t count)
 {
     if (count == 0)
         return nullptr;
@@ -76,8 +75,8 @@ CommandSet* CommandStream::OpenRecord(const char* call)
     static RendererLog::Site s_full;
     if (m_setCount >= m_setCapacity)
     {
-        RendererLog::Counted(s_full, "Error: CommandStream::%s() refused, all %u command-set records are in use.",
-                             call, m_setCapacity);
+        RendererLog::Counted(s_full, "Error: CommandStream::%s() refused, all %u command-set records are in use.", call,
+                             m_setCapacity);
         return nullptr;
     }
     CommandSet* set = &m_sets[m_setCount];
@@ -141,8 +140,8 @@ uint32_t CommandStream::BeginCommandSet(const CommandSetDesc& desc, const char* 
 }
 
 uint32_t CommandStream::BeginCommandSet(uint16_t pipelineTemplate, uint8_t targetCount, const uint16_t* targets,
-                                        uint16_t depthTarget, const float* viewport, uint8_t reserved,
-                                        const char* name, uint32_t flags)
+                                        uint16_t depthTarget, const float* viewport, uint8_t reserved, const char* name,
+                                        uint32_t flags)
 {
     CommandSetDesc desc{};
     desc.pipelineTemplate = pipelineTemplate;
@@ -529,9 +528,8 @@ uint32_t CommandStream::UpdateSubresource(const UpdateSubresourceDesc& desc)
         for (uint64_t row = 0; row < rows; ++row)
             std::memcpy(space + row * rowBytes, source + row * desc.sourcePitch, rowBytes);
     CommandSet* set = SingleCommand(CommandKind::UpdateSubresource, "UpdateSubresource", "UpdateSubresource");
-    set->update = UpdateSubresourceFields{desc.target,  desc.subresource, space,
-                                          desc.left,    desc.right,       desc.top,
-                                          desc.bottom,  static_cast<uint32_t>(rowBytes)};
+    set->update = UpdateSubresourceFields{desc.target, desc.subresource, space,       desc.left,
+                                          desc.right,  desc.top,         desc.bottom, static_cast<uint32_t>(rowBytes)};
     set->multiGpu = desc.multiGpu;
     set->splitOverlap = desc.splitOverlap;
     return m_setCount++;

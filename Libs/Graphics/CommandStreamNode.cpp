@@ -13,8 +13,8 @@ CommandStreamNode::CommandStreamNode(const CommandStreamNodeDesc& desc, uint16_t
 {
     if (desc.drawCapacity != 0)
     {
-        m_draws = static_cast<DrawRecord*>(
-            Platform::AllocateAligned(size_t(desc.drawCapacity) * sizeof(DrawRecord), 16));
+        m_draws =
+            static_cast<DrawRecord*>(Platform::AllocateAligned(size_t(desc.drawCapacity) * sizeof(DrawRecord), 16));
         if (m_draws != nullptr)
             m_drawCapacity = desc.drawCapacity;
     }
@@ -67,8 +67,9 @@ bool CommandStreamNode::AddDrawInstanced(uint32_t state, uint16_t shaderSet, uin
     DrawRecord* draw = NextDrawRecord();
     if (draw == nullptr)
         return false;
-    *draw = DrawRecord{state,          maskA,        0xFFFFFFFFu, method, shaderSet, m_lastConstants, m_lastConstantSize,
-                       startInstance, instanceCount, 0};
+    *draw = DrawRecord{
+        state,         maskA, 0xFFFFFFFFu, method, shaderSet, m_lastConstants, m_lastConstantSize, startInstance,
+        instanceCount, 0};
     ++m_drawCount;
     m_maskASummary |= maskA;
     m_maskBSummary = 0xFFFFFFFFu;

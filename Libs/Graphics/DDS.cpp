@@ -69,8 +69,8 @@ uint32_t Word(const uint8_t* data, size_t offset)
 }
 
 // 0 when no row matches.
-uint32_t FindLegacyFormat(uint32_t flags, uint32_t fourCC, uint32_t bits, uint32_t red, uint32_t green,
-                          uint32_t blue, uint32_t alpha)
+uint32_t FindLegacyFormat(uint32_t flags, uint32_t fourCC, uint32_t bits, uint32_t red, uint32_t green, uint32_t blue,
+                          uint32_t alpha)
 {
     const uint32_t lookup = (flags & kFourCCFlag) ? kFourCCFlag : flags;
     for (const LegacyRow& row : kLegacyFormats)
@@ -154,8 +154,8 @@ bool ReadDDSHeader(Texture::ImageDesc& image, const uint8_t* data, size_t size)
         }
         else
             kind = depth > 1 ? 1 : 0;
-        format = FindLegacyFormat(pixelFlags, fourCC, Word(data, 88), Word(data, 92), Word(data, 96),
-                                  Word(data, 100), Word(data, 104));
+        format = FindLegacyFormat(pixelFlags, fourCC, Word(data, 88), Word(data, 92), Word(data, 96), Word(data, 100),
+                                  Word(data, 104));
         if (format == 0)
             return false;
     }
@@ -174,8 +174,7 @@ bool ReadDDSHeader(Texture::ImageDesc& image, const uint8_t* data, size_t size)
     {
         uint64_t rowSize = 0;
         uint64_t sliceSize = 0;
-        Texture::GetRowPitch(format, std::max(width >> mip, 1u), std::max(height >> mip, 1u), rowSize,
-                             sliceSize);
+        Texture::GetRowPitch(format, std::max(width >> mip, 1u), std::max(height >> mip, 1u), rowSize, sliceSize);
         if (sliceSize == 0)
             return false;
         total += sliceSize * std::max(depth >> mip, 1u);

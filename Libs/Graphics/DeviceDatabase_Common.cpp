@@ -15,7 +15,7 @@ namespace
 {
 // The terminating entry holds 8 in its third field, as stored tables have it.
 constexpr DeviceDatabaseEntry kBuiltIn[] = {
-#define DEVICE_ROW(vendor, device, revision, performanceClass, flags) \
+#define DEVICE_ROW(vendor, device, revision, performanceClass, flags)                                                  \
     {vendor, device, revision, 0, performanceClass, flags},
 #include "Graphics/DeviceDatabase.def"
 #undef DEVICE_ROW

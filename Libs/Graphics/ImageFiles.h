@@ -26,6 +26,5 @@ bool WriteTGA(const Texture::ImageDesc& image, Platform::MemoryBuffer& buffer);
 // the n x n x n identity table (texel centres, alpha 1) laid out texel after texel over
 // ceil(n^3 / width) rows, the rest of the last row zero. False as WriteTGA, and also for n = 0
 // or when the table's rows and the image's height pass 65,535.
-bool WriteTGAWithGradingLUT(const Texture::ImageDesc& image, uint32_t lutSize,
-                            Platform::MemoryBuffer& buffer);
+bool WriteTGAWithGradingLUT(const Texture::ImageDesc& image, uint32_t lutSize, Platform::MemoryBuffer& buffer);
 } // namespace Graphics

@@ -72,8 +72,8 @@ struct State
     std::recursive_mutex lock;
     bool started = false;
     SubmissionConfiguration submission;
-    ID3D12Device* device = nullptr; // the shader package's pipelines are made on it
-    void* shaderPackage = nullptr; // the loaded package, read in place
+    ID3D12Device* device = nullptr;       // the shader package's pipelines are made on it
+    void* shaderPackage = nullptr;        // the loaded package, read in place
     std::vector<uint16_t> packageGlobals; // the global constant sets made for it
     // By texture handle: the built-in handles 0-9 are the resource manager's (unused here); the
     // texture list hands out 10 on: textures, views and depth views.
@@ -92,8 +92,7 @@ State& GetState()
     return *state;
 }
 
-template <class T>
-void SafeRelease(T*& object)
+template <class T> void SafeRelease(T*& object)
 {
     if (object)
         object->Release();
@@ -272,8 +271,7 @@ bool MakeRenderTextureRecord(const RenderTextureDesc& description, uint32_t flag
     record.width = description.width;
     record.height = description.height;
     record.format = description.format;
-    record.mipCount =
-        description.mipCount ? description.mipCount : FullMipChain(description.width, description.height);
+    record.mipCount = description.mipCount ? description.mipCount : FullMipChain(description.width, description.height);
     record.arrayLayers = cubes ? cubes * 6 : (description.arraySize ? description.arraySize : 1);
     record.sampleCount = description.samples;
     record.sampleQuality = description.quality;
@@ -287,8 +285,8 @@ bool MakeRenderTextureRecord(const RenderTextureDesc& description, uint32_t flag
 
 // Caller holds the lock. Makes the resource-manager texture at the handle and takes node 0's
 // resource into the slot; false (slot untouched) when the resource manager refuses.
-bool AttachRenderTexture(uint32_t handle, const TextureRecord& record, uint32_t cubes, const char* name,
-                         uint32_t flags, Slot& slot)
+bool AttachRenderTexture(uint32_t handle, const TextureRecord& record, uint32_t cubes, const char* name, uint32_t flags,
+                         Slot& slot)
 {
     Internal::RenderTextureShape shape{
         record.width,       record.height,        record.mipCount, cubes ? cubes : record.arrayLayers,
@@ -322,8 +320,8 @@ bool AttachDepthTarget(uint32_t handle, const DepthTargetDesc& description, uint
     const TextureRecord record = MakeDepthRecord(description);
     if (!IsResourceManagerStarted() || record.width == 0 || record.height == 0 || record.width > 16384 ||
         record.height > 16384 || record.arrayLayers > 2048 ||
-        !Internal::MakeDepthTargetAt(handle, record.width, record.height, record.arrayLayers,
-                                     record.sampleCount, record.sampleQuality, record.format, flags))
+        !Internal::MakeDepthTargetAt(handle, record.width, record.height, record.arrayLayers, record.sampleCount,
+                                     record.sampleQuality, record.format, flags))
         return false;
     ID3D12Resource* resource = Internal::AcquireDepthResource(handle);
     if (!resource)
@@ -411,14 +409,13 @@ TextureHandle CreateRenderTextureSlot(const RenderTextureDesc& description, cons
 }
 } // namespace
 
-TextureHandle Renderer::CreateRenderTexture(const RenderTextureDesc& description, const char* name,
-                                            uint32_t flags)
+TextureHandle Renderer::CreateRenderTexture(const RenderTextureDesc& description, const char* name, uint32_t flags)
 {
     return CreateRenderTextureSlot(description, name, flags, 0);
 }
 
-TextureHandle Renderer::CreateRenderTextureCube(uint32_t faceSize, uint32_t mipCount, uint32_t format,
-                                                const char* name, uint32_t cubeCount, uint32_t flags)
+TextureHandle Renderer::CreateRenderTextureCube(uint32_t faceSize, uint32_t mipCount, uint32_t format, const char* name,
+                                                uint32_t cubeCount, uint32_t flags)
 {
     RenderTextureDesc description;
     description.width = faceSize;
@@ -428,8 +425,8 @@ TextureHandle Renderer::CreateRenderTextureCube(uint32_t faceSize, uint32_t mipC
     return CreateRenderTextureSlot(description, name, flags, cubeCount ? cubeCount : 1);
 }
 
-bool Renderer::RecreateRenderTexture(TextureHandle texture, const RenderTextureDesc& description,
-                                     const char* name, uint32_t flags)
+bool Renderer::RecreateRenderTexture(TextureHandle texture, const RenderTextureDesc& description, const char* name,
+                                     uint32_t flags)
 {
     State& state = GetState();
     std::lock_guard<std::recursive_mutex> guard(state.lock);
@@ -479,8 +476,7 @@ DepthTargetHandle Renderer::CreateDepthTarget(const DepthTargetDesc& description
         return 0;
     Slot slot;
     slot.kind = Kind::DepthBuffer;
-    const DepthTargetHandle handle =
-        AddListSlot(state.depthSlots, ResourceKind::DepthTarget, std::move(slot));
+    const DepthTargetHandle handle = AddListSlot(state.depthSlots, ResourceKind::DepthTarget, std::move(slot));
     if (handle == 0)
         return 0;
     if (!AttachDepthTarget(handle, description, flags, state.depthSlots[handle]))
@@ -492,13 +488,11 @@ DepthTargetHandle Renderer::CreateDepthTarget(const DepthTargetDesc& description
     return handle;
 }
 
-bool Renderer::RecreateDepthTarget(DepthTargetHandle buffer, const DepthTargetDesc& description,
-                                   uint32_t flags)
+bool Renderer::RecreateDepthTarget(DepthTargetHandle buffer, const DepthTargetDesc& description, uint32_t flags)
 {
     State& state = GetState();
     std::lock_guard<std::recursive_mutex> guard(state.lock);
-    if (buffer == 0 || buffer >= state.depthSlots.size() ||
-        state.depthSlots[buffer].kind != Kind::DepthBuffer)
+    if (buffer == 0 || buffer >= state.depthSlots.size() || state.depthSlots[buffer].kind != Kind::DepthBuffer)
         return false;
     {
         Platform::ReadSpinLockGuard reader(ResourceManager::ResourceTableLock());
@@ -539,8 +533,7 @@ bool PointAtDepthTarget(State& state, uint32_t handle, DepthTargetHandle buffer,
 
 bool IsDepthTarget(const State& state, DepthTargetHandle buffer)
 {
-    return buffer != 0 && buffer < state.depthSlots.size() &&
-           state.depthSlots[buffer].kind == Kind::DepthBuffer;
+    return buffer != 0 && buffer < state.depthSlots.size() && state.depthSlots[buffer].kind == Kind::DepthBuffer;
 }
 } // namespace
 
@@ -579,8 +572,8 @@ TextureHandle Renderer::CreateTextureView(TextureHandle source, const TextureVie
 {
     State& state = GetState();
     std::lock_guard<std::recursive_mutex> guard(state.lock);
-    if (source < Internal::kBuiltInTextureCount || source >= state.slots.size() ||
-        !state.slots[source].renderTexture || state.slots[source].resource == nullptr)
+    if (source < Internal::kBuiltInTextureCount || source >= state.slots.size() || !state.slots[source].renderTexture ||
+        state.slots[source].resource == nullptr)
         return 0;
     Slot slot;
     if (!MakeViewRecord(state.slots[source], view, slot.record))
@@ -617,8 +610,7 @@ void Renderer::ReleaseDepthTarget(DepthTargetHandle buffer)
 {
     State& state = GetState();
     std::lock_guard<std::recursive_mutex> guard(state.lock);
-    if (buffer == 0 || buffer >= state.depthSlots.size() ||
-        state.depthSlots[buffer].kind != Kind::DepthBuffer)
+    if (buffer == 0 || buffer >= state.depthSlots.size() || state.depthSlots[buffer].kind != Kind::DepthBuffer)
         return;
     FreeSlot(state.depthSlots, ResourceKind::DepthTarget, buffer);
 }
@@ -763,8 +755,8 @@ TextureHandle MakeImageTexture(const Texture::ImageDesc* images, uint32_t count,
         const Texture::ImageDesc& each = images[slice];
         if (each.format != image.format || !each.HasSameShape(image))
         {
-            RendererLog::Counted(refused, "Texture %s: array slice %u differs from the first",
-                                 slot.name.c_str(), slice);
+            RendererLog::Counted(refused, "Texture %s: array slice %u differs from the first", slot.name.c_str(),
+                                 slice);
             return 0;
         }
         for (uint32_t face = 0; face < each.GetFaceCount(); ++face)
@@ -802,15 +794,14 @@ TextureHandle Renderer::CreateTextureArrayFromImage(const Texture::ImageDesc& im
     return MakeImageTexture(&image, arraySize ? arraySize : 1, name);
 }
 
-bool Renderer::RecreateTextureFromImage(TextureHandle texture, const Texture::ImageDesc& image,
-                                        uint32_t arraySize, const char* name)
+bool Renderer::RecreateTextureFromImage(TextureHandle texture, const Texture::ImageDesc& image, uint32_t arraySize,
+                                        const char* name)
 {
     // The back buffer's handle belongs to the swap chain.
     if (texture != 0 && texture == GetBackBuffer())
         return false;
     return Internal::RecreateTextureAtHandle(texture, image, arraySize, name);
 }
-
 
 bool Renderer::GetTextureRecord(TextureHandle texture, TextureRecord& record)
 {
@@ -832,9 +823,8 @@ const uint8_t* Renderer::GetTextureBytes(TextureHandle texture)
     return state.slots[texture].bytes.data();
 }
 
-
-bool Renderer::WriteTextureRegion(TextureHandle texture, uint32_t left, uint32_t top, uint32_t right,
-                                  uint32_t bottom, const uint8_t* data, uint32_t rowBytes)
+bool Renderer::WriteTextureRegion(TextureHandle texture, uint32_t left, uint32_t top, uint32_t right, uint32_t bottom,
+                                  const uint8_t* data, uint32_t rowBytes)
 {
     State& state = GetState();
     std::lock_guard<std::recursive_mutex> guard(state.lock);
@@ -856,8 +846,8 @@ bool Renderer::WriteTextureRegion(TextureHandle texture, uint32_t left, uint32_t
                     (clippedRight - left) * pixelBytes);
     }
     if (IsResourceManagerStarted() && left < clippedRight && top < clippedBottom)
-        Internal::WriteTextureRegionAt(texture, left, top, uint32_t(clippedRight), uint32_t(clippedBottom),
-                                       data, rowBytes);
+        Internal::WriteTextureRegionAt(texture, left, top, uint32_t(clippedRight), uint32_t(clippedBottom), data,
+                                       rowBytes);
     return true;
 }
 
@@ -905,8 +895,8 @@ bool AttachDynamicTexture(uint32_t handle, const TextureResourceDesc& descriptio
 {
     if (description.width == 0 || description.height == 0 || description.dimension > 2 ||
         !Internal::MakeDynamicTextureAt(handle, description.width, description.height,
-                                        description.dimension == 1 ? description.depth : 1,
-                                        description.dimension, description.format, description.uploadSlices))
+                                        description.dimension == 1 ? description.depth : 1, description.dimension,
+                                        description.format, description.uploadSlices))
         return false;
     SafeRelease(slot.resource);
     slot.resource = Internal::AcquireTextureResource(handle);
@@ -933,9 +923,9 @@ TextureHandle Renderer::CreateTextureFromDesc(const TextureResourceDesc& descrip
 {
     State& state = GetState();
     std::lock_guard<std::recursive_mutex> guard(state.lock);
-    return AddDeviceTexture(state, "", false, true,
-                            [&](uint32_t handle, Slot& slot)
-                            { return AttachDynamicTexture(handle, description, slot); });
+    return AddDeviceTexture(state, "", false, true, [&](uint32_t handle, Slot& slot) {
+        return AttachDynamicTexture(handle, description, slot);
+    });
 }
 
 bool Renderer::RecreateTextureFromDesc(TextureHandle texture, const TextureResourceDesc& description)
@@ -957,8 +947,7 @@ uint8_t* Renderer::MapDynamicTexture(TextureHandle texture, uint64_t& rowPitch, 
     rowPitch = 0;
     byteSize = 0;
     Slot* slot = LiveSlot(state, texture);
-    uint8_t* mapped =
-        IsResourceManagerStarted() ? Internal::MapDynamicTextureAt(texture, rowPitch, byteSize) : nullptr;
+    uint8_t* mapped = IsResourceManagerStarted() ? Internal::MapDynamicTextureAt(texture, rowPitch, byteSize) : nullptr;
     const TextureRecord record = slot ? slot->record : TextureRecord();
     const uint32_t kind = slot && slot->dynamic && record.arrayLayers == 6 ? 2 : 0;
     const uint32_t format = record.format ? record.format : 28;
@@ -979,8 +968,7 @@ void Renderer::UnmapDynamicTexture(TextureHandle texture)
         Internal::UnmapDynamicTextureAt(texture);
 }
 
-uint8_t* Renderer::MapDynamicTextureSlice(TextureHandle texture, uint32_t slice, uint64_t& rowPitch,
-                                          uint64_t& byteSize)
+uint8_t* Renderer::MapDynamicTextureSlice(TextureHandle texture, uint32_t slice, uint64_t& rowPitch, uint64_t& byteSize)
 {
     State& state = GetState();
     std::lock_guard<std::recursive_mutex> guard(state.lock);
@@ -1001,20 +989,17 @@ void Renderer::UploadDynamicTextureSlice(TextureHandle texture, uint32_t slice)
         Internal::UploadDynamicTextureSliceAt(texture, slice);
 }
 
-TextureHandle Renderer::CreateStructuredBuffer(uint32_t usage, uint32_t stride, uint32_t count,
-                                               const void* data, uint32_t flags)
+TextureHandle Renderer::CreateStructuredBuffer(uint32_t usage, uint32_t stride, uint32_t count, const void* data,
+                                               uint32_t flags)
 {
     State& state = GetState();
     std::lock_guard<std::recursive_mutex> guard(state.lock);
-    return AddDeviceTexture(
-        state, "", true, false,
-        [&](uint32_t handle, Slot& slot)
-        {
-            if (!Internal::MakeStructuredBufferAt(handle, usage, stride, count, data, flags))
-                return false;
-            FillBufferTextureRecord(handle, slot);
-            return true;
-        });
+    return AddDeviceTexture(state, "", true, false, [&](uint32_t handle, Slot& slot) {
+        if (!Internal::MakeStructuredBufferAt(handle, usage, stride, count, data, flags))
+            return false;
+        FillBufferTextureRecord(handle, slot);
+        return true;
+    });
 }
 
 TextureHandle Renderer::CreateTypedBuffer(uint32_t usage, uint32_t format, uint32_t count, const void* data,
@@ -1022,18 +1007,16 @@ TextureHandle Renderer::CreateTypedBuffer(uint32_t usage, uint32_t format, uint3
 {
     State& state = GetState();
     std::lock_guard<std::recursive_mutex> guard(state.lock);
-    return AddDeviceTexture(state, "", true, false,
-                            [&](uint32_t handle, Slot& slot)
-                            {
-                                if (!Internal::MakeTypedBufferAt(handle, usage, format, count, data, flags))
-                                    return false;
-                                FillBufferTextureRecord(handle, slot);
-                                return true;
-                            });
+    return AddDeviceTexture(state, "", true, false, [&](uint32_t handle, Slot& slot) {
+        if (!Internal::MakeTypedBufferAt(handle, usage, format, count, data, flags))
+            return false;
+        FillBufferTextureRecord(handle, slot);
+        return true;
+    });
 }
 
-bool Renderer::RecreateStructuredBuffer(TextureHandle texture, uint32_t usage, uint32_t stride,
-                                        uint32_t count, const void* data, uint32_t flags)
+bool Renderer::RecreateStructuredBuffer(TextureHandle texture, uint32_t usage, uint32_t stride, uint32_t count,
+                                        const void* data, uint32_t flags)
 {
     State& state = GetState();
     std::lock_guard<std::recursive_mutex> guard(state.lock);
@@ -1055,14 +1038,12 @@ TextureHandle Renderer::CreateVertexBufferTexture(uint32_t vertexBuffer, uint32_
     BufferRecord info{};
     if (!GetVertexBufferInfo(vertexBuffer, info))
         return 0;
-    return AddDeviceTexture(state, "", true, false,
-                            [&](uint32_t handle, Slot& slot)
-                            {
-                                if (!Internal::MakeVertexBufferTextureAt(handle, vertexBuffer, format))
-                                    return false;
-                                FillBufferTextureRecord(handle, slot);
-                                return true;
-                            });
+    return AddDeviceTexture(state, "", true, false, [&](uint32_t handle, Slot& slot) {
+        if (!Internal::MakeVertexBufferTextureAt(handle, vertexBuffer, format))
+            return false;
+        FillBufferTextureRecord(handle, slot);
+        return true;
+    });
 }
 
 uint8_t* Renderer::MapBufferTexture(TextureHandle texture)

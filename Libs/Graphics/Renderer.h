@@ -210,8 +210,7 @@ public:
 
     // Render textures, depth targets and views are resources of the resource manager at their
     // handle; creation fails (0) while it is not running.
-    static TextureHandle CreateRenderTexture(const RenderTextureDesc& description, const char* name,
-                                             uint32_t flags);
+    static TextureHandle CreateRenderTexture(const RenderTextureDesc& description, const char* name, uint32_t flags);
     // cubeCount cubes (0 counts as 1) of faceSize squares, one sample; 6 layers per cube.
     static TextureHandle CreateRenderTextureCube(uint32_t faceSize, uint32_t mipCount, uint32_t format,
                                                  const char* name, uint32_t cubeCount, uint32_t flags);
@@ -219,16 +218,14 @@ public:
     // Replace the resource behind a live render texture (not a view) or depth target; the handle
     // stays. False, with the old resource kept, when refused. Views and depth textures made
     // earlier follow to the new resource (refused when a view's range no longer fits).
-    static bool RecreateRenderTexture(TextureHandle texture, const RenderTextureDesc& description,
-                                      const char* name, uint32_t flags);
-    static bool RecreateDepthTarget(DepthTargetHandle buffer, const DepthTargetDesc& description,
-                                    uint32_t flags);
+    static bool RecreateRenderTexture(TextureHandle texture, const RenderTextureDesc& description, const char* name,
+                                      uint32_t flags);
+    static bool RecreateDepthTarget(DepthTargetHandle buffer, const DepthTargetDesc& description, uint32_t flags);
     // 0 when the buffer does not exist.
     static TextureHandle CreateTextureFromDepthTarget(DepthTargetHandle buffer, const char* name);
     // Points a live texture handle (not a built-in one, nor one that others view) at a depth
     // target; false when refused.
-    static bool RetargetTextureToDepthTarget(TextureHandle texture, DepthTargetHandle buffer,
-                                             const char* name);
+    static bool RetargetTextureToDepthTarget(TextureHandle texture, DepthTargetHandle buffer, const char* name);
     // 0 (the handle given back) when the resource manager cannot make it.
     static TextureHandle CreateTextureFromDesc(const TextureResourceDesc& description);
     static bool RecreateTextureFromDesc(TextureHandle texture, const TextureResourceDesc& description);
@@ -252,12 +249,12 @@ public:
     static void UploadDynamicTextureSlice(TextureHandle texture, uint32_t slice);
     // Texture handles bound as buffers: usage 0-4 of the resource manager; usage 3 also gets an
     // unordered-access view. 0 when refused (no elements, too large, no storage).
-    static TextureHandle CreateStructuredBuffer(uint32_t usage, uint32_t stride, uint32_t count,
-                                                const void* data, uint32_t flags);
+    static TextureHandle CreateStructuredBuffer(uint32_t usage, uint32_t stride, uint32_t count, const void* data,
+                                                uint32_t flags);
     static TextureHandle CreateTypedBuffer(uint32_t usage, uint32_t format, uint32_t count, const void* data,
                                            uint32_t flags);
-    static bool RecreateStructuredBuffer(TextureHandle texture, uint32_t usage, uint32_t stride,
-                                         uint32_t count, const void* data, uint32_t flags);
+    static bool RecreateStructuredBuffer(TextureHandle texture, uint32_t usage, uint32_t stride, uint32_t count,
+                                         const void* data, uint32_t flags);
     // The vertex buffer's storage read as a typed buffer of the format (elements = bytes /
     // bytes per pixel); 0 when the vertex buffer has no device storage.
     static TextureHandle CreateVertexBufferTexture(uint32_t vertexBuffer, uint32_t format, uint32_t unused);
@@ -395,8 +392,8 @@ public:
     // Replaces the resource behind a built-in handle (0-9) or a live handle of the texture list
     // with the image's, uploaded: arraySize descriptions (one per slice) one after another.
     // False while the resource manager is not running, or for another handle or an empty image.
-    static bool RecreateTextureFromImage(TextureHandle texture, const Texture::ImageDesc& image,
-                                         uint32_t arraySize, const char* name);
+    static bool RecreateTextureFromImage(TextureHandle texture, const Texture::ImageDesc& image, uint32_t arraySize,
+                                         const char* name);
     // Start-up: empty handle tables with the built-in objects' handles reserved, then the
     // built-in textures at handles 0-9; false when one of them cannot be made.
     static bool InitResourceTables();
@@ -411,19 +408,19 @@ public:
     // texture made from an image (box right/bottom exclusive, clipped to level 0 of an 8-bit or 32-bit
     // format) and, while the renderer runs, in its device resource (uploaded at the frame end);
     // false when the handle keeps no bytes.
-    static bool WriteTextureRegion(TextureHandle texture, uint32_t left, uint32_t top, uint32_t right,
-                                   uint32_t bottom, const uint8_t* data, uint32_t rowBytes);
+    static bool WriteTextureRegion(TextureHandle texture, uint32_t left, uint32_t top, uint32_t right, uint32_t bottom,
+                                   const uint8_t* data, uint32_t rowBytes);
 
     // ---- Index, vertex and constant buffers. Creation returns the handle, 0 when the list is
     // full or the arguments name no buffer (usage above 4, no stride, count 0). Usage is the
     // resource manager's usage class 0-4; flags are kept with the buffer (bit 1: buffer kind).
     static uint32_t CreateIndexBuffer(uint32_t usage, uint32_t is32Bit, uint32_t count, const void* data,
                                       uint32_t unused, uint32_t flags);
-    static uint32_t CreateVertexBuffer(uint32_t usage, uint32_t vertexFormat, uint32_t count,
-                                       const void* data, uint32_t unused, uint32_t flags);
+    static uint32_t CreateVertexBuffer(uint32_t usage, uint32_t vertexFormat, uint32_t count, const void* data,
+                                       uint32_t unused, uint32_t flags);
     // Replace the buffer behind a live handle; false (buffer kept) when refused.
-    static bool RecreateIndexBuffer(uint32_t handle, uint32_t usage, uint32_t is32Bit, uint32_t count,
-                                    const void* data, uint32_t unused, uint32_t flags);
+    static bool RecreateIndexBuffer(uint32_t handle, uint32_t usage, uint32_t is32Bit, uint32_t count, const void* data,
+                                    uint32_t unused, uint32_t flags);
     static bool RecreateVertexBuffer(uint32_t handle, uint32_t usage, uint32_t vertexFormat, uint32_t count,
                                      const void* data, uint32_t unused, uint32_t flags);
     // Copy the buffer's whole byte size from data.
@@ -474,8 +471,7 @@ public:
         uint16_t constantSets[kMaxHandleSetConstants] = {};
     };
     // A non-zero id, or 0 for an instance of 0, too many constant sets or a refusal.
-    static uint16_t CreateHandleSet(uint16_t kind, uint16_t instance, const uint16_t* constantSets,
-                                    uint32_t count);
+    static uint16_t CreateHandleSet(uint16_t kind, uint16_t instance, const uint16_t* constantSets, uint32_t count);
     // False for an id that names no live set.
     static bool GetHandleSetInfo(uint16_t handleSet, HandleSetRecord& record);
     // Forgets the set (the constant sets stay with their owner); false for an unknown id.

@@ -33,7 +33,7 @@ struct BufferSlot
     uint32_t words[3] = {}; // index: format, size, 32-bit flag; vertex: stride, size, format
     uint32_t usage = 0;
     uint8_t flags = 0;
-    uint8_t type = 0; // constant sets
+    uint8_t type = 0;      // constant sets
     bool onDevice = false; // storage held by the resource manager, not in bytes
     std::vector<uint8_t> bytes;
 };
@@ -75,8 +75,7 @@ void Fill(Table table, uint32_t handle, BufferSlot&& slot)
 }
 
 // The record of a new index or vertex buffer; false (with one line) when it cannot be made.
-bool DescribeBuffer(bool isIndex, uint32_t usage, uint32_t formatOr32, uint32_t count, uint32_t flags,
-                    BufferSlot& slot)
+bool DescribeBuffer(bool isIndex, uint32_t usage, uint32_t formatOr32, uint32_t count, uint32_t flags, BufferSlot& slot)
 {
     static RendererLog::Site refused;
     const char* what = isIndex ? "Index" : "Vertex";
@@ -101,8 +100,7 @@ bool DescribeBuffer(bool isIndex, uint32_t usage, uint32_t formatOr32, uint32_t 
 
 // Storage for the buffer behind handle: the resource manager's while it runs (the handle's
 // old storage is retired by it), else CPU bytes in the slot. False when none could be had.
-bool PlaceBuffer(bool isIndex, uint32_t handle, uint32_t formatOr32, uint32_t count, const void* data,
-                 BufferSlot& slot)
+bool PlaceBuffer(bool isIndex, uint32_t handle, uint32_t formatOr32, uint32_t count, const void* data, BufferSlot& slot)
 {
     if (!IsResourceManagerStarted())
     {
@@ -129,8 +127,8 @@ uint32_t CreateBuffer(ResourceKind kind, Table table, uint32_t usage, uint32_t f
     if (!PlaceBuffer(isIndex, handle, formatOr32, count, data, slot))
     {
         static RendererLog::Site noStorage;
-        RendererLog::Counted(noStorage, "%s buffer of %u bytes refused: no storage",
-                             isIndex ? "Index" : "Vertex", slot.words[1]);
+        RendererLog::Counted(noStorage, "%s buffer of %u bytes refused: no storage", isIndex ? "Index" : "Vertex",
+                             slot.words[1]);
         ResourceList::Get(kind).RemoveResource(handle);
         return 0;
     }
@@ -217,10 +215,9 @@ bool Update(ResourceKind kind, Table table, uint32_t handle, const void* data)
         return mapped != nullptr;
     }
     if (isIndex)
-        return CreateIndexBufferStorage(handle, copy.usage, copy.words[2] != 0,
-                                        size / (copy.words[2] ? 4 : 2), data, copy.flags);
-    return CreateVertexBufferStorage(handle, copy.usage, copy.words[2], size / copy.words[0], data,
-                                     copy.flags);
+        return CreateIndexBufferStorage(handle, copy.usage, copy.words[2] != 0, size / (copy.words[2] ? 4 : 2), data,
+                                        copy.flags);
+    return CreateVertexBufferStorage(handle, copy.usage, copy.words[2], size / copy.words[0], data, copy.flags);
 }
 
 uint32_t Release(ResourceKind kind, Table table, uint32_t handle)
@@ -249,8 +246,7 @@ std::vector<uint8_t> DataOf(ResourceKind kind, Table table, uint32_t handle)
         if (!slot->onDevice)
             return slot->bytes;
     }
-    return kind == ResourceKind::IndexBuffer ? ReadIndexBufferStorage(handle)
-                                             : ReadVertexBufferStorage(handle);
+    return kind == ResourceKind::IndexBuffer ? ReadIndexBufferStorage(handle) : ReadVertexBufferStorage(handle);
 }
 
 bool RecordOf(Table table, uint32_t handle, BufferRecord& record)
@@ -260,8 +256,7 @@ bool RecordOf(Table table, uint32_t handle, BufferRecord& record)
     const BufferSlot* slot = Find(table, handle);
     if (slot == nullptr)
         return false;
-    record =
-        BufferRecord{{slot->words[0], slot->words[1], slot->words[2]}, slot->usage, slot->flags, slot->type};
+    record = BufferRecord{{slot->words[0], slot->words[1], slot->words[2]}, slot->usage, slot->flags, slot->type};
     return true;
 }
 
@@ -270,8 +265,7 @@ uint16_t AddConstantSet(uint8_t type, uint32_t size, uint32_t usage, const void*
     static RendererLog::Site refused;
     if (size == 0 || size > kMaxConstantSetBytes)
     {
-        RendererLog::Counted(refused, "Constant set of %u bytes refused (1 to %u)", size,
-                             kMaxConstantSetBytes);
+        RendererLog::Counted(refused, "Constant set of %u bytes refused (1 to %u)", size, kMaxConstantSetBytes);
         return 0;
     }
     const uint32_t handle = ResourceList::Get(ResourceKind::ConstantSet).AddResource();
@@ -312,22 +306,20 @@ uint32_t Renderer::CreateIndexBuffer(uint32_t usage, uint32_t is32Bit, uint32_t 
 uint32_t Renderer::CreateVertexBuffer(uint32_t usage, uint32_t vertexFormat, uint32_t count, const void* data,
                                       uint32_t /*unused*/, uint32_t flags)
 {
-    return CreateBuffer(ResourceKind::VertexBuffer, &BufferTables::vertex, usage, vertexFormat, count, data,
-                        flags);
+    return CreateBuffer(ResourceKind::VertexBuffer, &BufferTables::vertex, usage, vertexFormat, count, data, flags);
 }
 
-bool Renderer::RecreateIndexBuffer(uint32_t handle, uint32_t usage, uint32_t is32Bit, uint32_t count,
-                                   const void* data, uint32_t /*unused*/, uint32_t flags)
+bool Renderer::RecreateIndexBuffer(uint32_t handle, uint32_t usage, uint32_t is32Bit, uint32_t count, const void* data,
+                                   uint32_t /*unused*/, uint32_t flags)
 {
-    return RecreateBuffer(ResourceKind::IndexBuffer, &BufferTables::index, handle, usage, is32Bit, count,
-                          data, flags);
+    return RecreateBuffer(ResourceKind::IndexBuffer, &BufferTables::index, handle, usage, is32Bit, count, data, flags);
 }
 
 bool Renderer::RecreateVertexBuffer(uint32_t handle, uint32_t usage, uint32_t vertexFormat, uint32_t count,
                                     const void* data, uint32_t /*unused*/, uint32_t flags)
 {
-    return RecreateBuffer(ResourceKind::VertexBuffer, &BufferTables::vertex, handle, usage, vertexFormat,
-                          count, data, flags);
+    return RecreateBuffer(ResourceKind::VertexBuffer, &BufferTables::vertex, handle, usage, vertexFormat, count, data,
+                          flags);
 }
 
 bool Renderer::UpdateIndexBuffer(uint32_t handle, const void* data)

@@ -25,8 +25,7 @@ HandleSetTable& Table()
 }
 } // namespace
 
-uint16_t Renderer::CreateHandleSet(uint16_t kind, uint16_t instance, const uint16_t* constantSets,
-                                   uint32_t count)
+uint16_t Renderer::CreateHandleSet(uint16_t kind, uint16_t instance, const uint16_t* constantSets, uint32_t count)
 {
     if (instance == 0 || count > kMaxHandleSetConstants || (count > 0 && constantSets == nullptr))
         return 0;

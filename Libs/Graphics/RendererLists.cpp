@@ -106,8 +106,8 @@ bool Load(const InstanceTable& table, uint32_t slot, PackageInstanceRecord& reco
 
 constexpr uint32_t kMaxMutablesPerInstance = 4;
 
-uint16_t CreateInstance(ResourceKind kind, InstanceTable Tables::*table,
-                        const uint16_t* constantSets, uint32_t count, uint32_t package)
+uint16_t CreateInstance(ResourceKind kind, InstanceTable Tables::*table, const uint16_t* constantSets, uint32_t count,
+                        uint32_t package)
 {
     // The record holds four sets: more would be cut off silently and never released.
     static RendererLog::Site tooMany;
@@ -195,14 +195,12 @@ bool Renderer::ValidateStateBlock(uint32_t state, uint16_t instance, uint16_t me
     block = GetStateTable()[state];
     if (!Load(GetTables().shaderInstances, instance, record))
         return false;
-    if (block.shaderPackage != record.package ||
-        method >= Internal::GetShaderPackageMethodCount(record.package))
+    if (block.shaderPackage != record.package || method >= Internal::GetShaderPackageMethodCount(record.package))
         return false;
     if (block.vertexBuffer != 0)
     {
         BufferRecord vertices{};
-        if (!GetVertexBufferInfo(block.vertexBuffer, vertices) ||
-            GetVertexFormatStride(vertices.words[2]) == 0)
+        if (!GetVertexBufferInfo(block.vertexBuffer, vertices) || GetVertexFormatStride(vertices.words[2]) == 0)
             return false;
     }
     // A handle at or past the high-water mark was never handed out.
@@ -318,8 +316,8 @@ void UseSetClones(const CommandSet& set, PackageInstanceInfo& info)
             if (set.bindingSlots[i] != source || clone == 0 || clone == source)
                 continue;
             BufferRecord from{}, to{};
-            if (Renderer::GetConstantSetInfo(source, from) && Renderer::GetConstantSetInfo(clone, to)
-                && from.type == to.type && from.words[1] == to.words[1])
+            if (Renderer::GetConstantSetInfo(source, from) && Renderer::GetConstantSetInfo(clone, to) &&
+                from.type == to.type && from.words[1] == to.words[1])
             {
                 info.handles[e] = clone;
                 break;

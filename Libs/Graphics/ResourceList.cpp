@@ -56,7 +56,9 @@ bool SlotVector::Append(SlotVector& other)
     return true;
 }
 
-ResourceList::ResourceList(const ResourceListInfo& info) : ResourceList(info, info.capacity) {}
+ResourceList::ResourceList(const ResourceListInfo& info) : ResourceList(info, info.capacity)
+{
+}
 
 ResourceList::ResourceList(const ResourceListInfo& info, uint32_t capacity) : m_info(info), m_capacity(capacity)
 {
@@ -270,8 +272,8 @@ ResourceList& ResourceList::Get(ResourceKind kind)
 {
     // Built on first use; lives until the program ends.
     static ResourceList* s_lists = [] {
-        auto* lists = static_cast<ResourceList*>(
-            ::operator new(sizeof(ResourceList) * static_cast<size_t>(ResourceKind::Count)));
+        auto* lists =
+            static_cast<ResourceList*>(::operator new(sizeof(ResourceList) * static_cast<size_t>(ResourceKind::Count)));
         for (size_t i = 0; i < static_cast<size_t>(ResourceKind::Count); ++i)
         {
             new (&lists[i]) ResourceList(kResourceLists[i]);

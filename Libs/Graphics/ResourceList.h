@@ -54,9 +54,9 @@ static_assert(sizeof(kResourceLists) / sizeof(kResourceLists[0]) == static_cast<
 
 // Frame ends recycle the lists in this order.
 inline constexpr ResourceKind kRecycleOrder[] = {
-    ResourceKind::VertexBuffer,   ResourceKind::IndexBuffer,     ResourceKind::Texture,
-    ResourceKind::StateBlock,     ResourceKind::ShaderInstance,  ResourceKind::MemoryNode,
-    ResourceKind::DepthTarget,    ResourceKind::ConstantSet,     ResourceKind::ComputeInstance,
+    ResourceKind::VertexBuffer, ResourceKind::IndexBuffer,    ResourceKind::Texture,
+    ResourceKind::StateBlock,   ResourceKind::ShaderInstance, ResourceKind::MemoryNode,
+    ResourceKind::DepthTarget,  ResourceKind::ConstantSet,    ResourceKind::ComputeInstance,
 };
 
 // A growable vector of slots in aligned engine memory.

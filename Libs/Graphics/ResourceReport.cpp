@@ -17,9 +17,8 @@ void Renderer::RequestResourceReport()
         uint32_t live = 0;
         for (uint32_t handle = 1; handle < list.GetHighWater(); ++handle)
             live += list.IsLive(handle) ? 1 : 0;
-        Platform::LogLinePrintf(kReport, " %-16s live %u, pending %u, free %u, capacity %u\r\n",
-                                list.GetInfo().name, live, list.GetPendingCount(), list.GetFreeCount(),
-                                list.GetCapacity());
+        Platform::LogLinePrintf(kReport, " %-16s live %u, pending %u, free %u, capacity %u\r\n", list.GetInfo().name,
+                                live, list.GetPendingCount(), list.GetFreeCount(), list.GetCapacity());
     }
 }
 } // namespace Graphics

@@ -28,7 +28,8 @@ static_assert(sizeof(ShaderPackageInstanceView) == sizeof(Vlq6ForkGlowShader) &&
                   sizeof(ShaderPackageInstanceView) == sizeof(FontShader) &&
                   sizeof(ComputePackageInstanceView) == sizeof(LeaderCompute),
               "a constructed set is the generated view and its four mutable handles");
-static_assert(offsetof(ShaderPackageInstanceView, instance) == offsetof(ZhqShaderPackageInstanceView, m_InstanceHandle) &&
+static_assert(offsetof(ShaderPackageInstanceView, instance) ==
+                      offsetof(ZhqShaderPackageInstanceView, m_InstanceHandle) &&
                   offsetof(ShaderPackageInstanceView, name) == offsetof(ZhqShaderPackageInstanceView, m_szName) &&
                   offsetof(ComputePackageInstanceView, instance) ==
                       offsetof(ZhqComputePackageInstanceView, m_InstanceHandle),
@@ -115,9 +116,7 @@ inline constexpr SecondPassSlot kSecondPassSlots[] = {
 
 int32_t GetSamplerSlotByHash(uint32_t package, uint32_t nameHash)
 {
-    return HasSamplerSlots(package)
-               ? int32_t(getEnumByHash_SP_SAMPLER_SLOT(SHADERPACKAGE_IDS(package), nameHash))
-               : -1;
+    return HasSamplerSlots(package) ? int32_t(getEnumByHash_SP_SAMPLER_SLOT(SHADERPACKAGE_IDS(package), nameHash)) : -1;
 }
 
 const uint32_t* GetMutableSetDesc(uint32_t index, const uint32_t** desc, uint32_t* size)
@@ -182,15 +181,13 @@ const NamedShaderSet* FindNamedShaderSet(const char* name)
 
 const PackageConstants* GetPackageConstants(uint32_t package)
 {
-    return package < kShaderPackageCount
-               ? reinterpret_cast<const PackageConstants*>(&g_ShaderPackageConstSets[package])
-               : nullptr;
+    return package < kShaderPackageCount ? reinterpret_cast<const PackageConstants*>(&g_ShaderPackageConstSets[package])
+                                         : nullptr;
 }
 
 uint32_t GetMethodByHash(uint32_t package, uint32_t nameHash)
 {
-    return HasMethods(package) ? getEnumByHash_SP_SHADER_METHOD(SHADERPACKAGE_IDS(package), nameHash)
-                               : kUnknownMethod;
+    return HasMethods(package) ? getEnumByHash_SP_SHADER_METHOD(SHADERPACKAGE_IDS(package), nameHash) : kUnknownMethod;
 }
 
 int32_t GetTextureSlotByHash(uint32_t package, uint32_t nameHash)
@@ -204,9 +201,7 @@ int32_t GetTextureSlotByHash(uint32_t package, uint32_t nameHash)
         }
         return -1;
     }
-    return HasTextureSlots(package)
-               ? int32_t(getEnumByHash_SP_TEXTURE_SLOT(SHADERPACKAGE_IDS(package), nameHash))
-               : -1;
+    return HasTextureSlots(package) ? int32_t(getEnumByHash_SP_TEXTURE_SLOT(SHADERPACKAGE_IDS(package), nameHash)) : -1;
 }
 
 namespace
@@ -222,7 +217,10 @@ struct FormatHashes
         for (uint32_t i = 0; i < kVertexFormatCount; ++i)
             hashes[i] = Renderer::HashName(getEnumName_ZHQ_SM_VERTEXFORMATS(Primitives::ZHQ_SM_VERTEXFORMATS(i)) + 3);
     }
-    bool Knows(uint32_t hash) const { return std::find(std::begin(hashes), std::end(hashes), hash) != std::end(hashes); }
+    bool Knows(uint32_t hash) const
+    {
+        return std::find(std::begin(hashes), std::end(hashes), hash) != std::end(hashes);
+    }
 };
 
 const FormatHashes& GetFormatHashes()

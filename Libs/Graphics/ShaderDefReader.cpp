@@ -33,8 +33,7 @@ public:
     LayoutCheck(const uint8_t* base, uint64_t size) : m_base(base), m_size(size) {}
 
     // The address of a checked array, or null (with the first bad field kept) when it does not fit.
-    template <typename T>
-    const T* Array(const char* field, const void* stored, uint64_t count, bool aligned = false)
+    template <typename T> const T* Array(const char* field, const void* stored, uint64_t count, bool aligned = false)
     {
         if (count == 0)
             return nullptr;
@@ -207,9 +206,9 @@ bool CheckTextures(LayoutCheck& check, const void* stored, uint32_t count)
 bool CheckLayout(LayoutCheck& check, const ShaderDefContents& c)
 {
     // Every test below returns at the first failure, so no array is read unchecked.
-#define CHECK_TOP(T, field, count)                                                                           \
-    const T* field = check.Array<T>(#field, c.field, c.count, true);                                         \
-    if (c.count != 0 && !field)                                                                              \
+#define CHECK_TOP(T, field, count)                                                                                     \
+    const T* field = check.Array<T>(#field, c.field, c.count, true);                                                   \
+    if (c.count != 0 && !field)                                                                                        \
         return false;
     CHECK_TOP(ShaderProgram, programs, programCount)
     CHECK_TOP(ShaderPackage, packages, packageCount)
@@ -221,9 +220,9 @@ bool CheckLayout(LayoutCheck& check, const ShaderDefContents& c)
     CHECK_TOP(SamplerStateRecord, samplers, samplerCount)
     CHECK_TOP(AuxiliaryList, auxiliaryLists, auxiliaryListCount)
 #undef CHECK_TOP
-#define CHECK_SUB(T, name, stored, count)                                                                    \
-    const T* name = check.Array<T>(#name, stored, count);                                                    \
-    if ((count) != 0 && !name)                                                                               \
+#define CHECK_SUB(T, name, stored, count)                                                                              \
+    const T* name = check.Array<T>(#name, stored, count);                                                              \
+    if ((count) != 0 && !name)                                                                                         \
         return false;
 
     for (uint32_t i = 0; i < c.computePackageCount; ++i)
@@ -238,8 +237,7 @@ bool CheckLayout(LayoutCheck& check, const ShaderDefContents& c)
             return false;
         for (uint32_t k = 0; k < p.kernelCount; ++k)
         {
-            CHECK_SUB(UnalignedU32, kernelConstantSets, kernels[k].constantSetIds,
-                      kernels[k].constantSetCount)
+            CHECK_SUB(UnalignedU32, kernelConstantSets, kernels[k].constantSetIds, kernels[k].constantSetCount)
         }
     }
     for (uint32_t i = 0; i < c.packageCount; ++i)

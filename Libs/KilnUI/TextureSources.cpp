@@ -20,7 +20,9 @@ uint64_t FileSize(const std::u16string& path)
 // A regular file (a texture is never a folder).
 bool IsFile(const std::u16string& path)
 {
-    struct stat status{};
+    struct stat status
+    {
+    };
     return !path.empty() && ::stat(Platform::Utf16ToUtf8(path).c_str(), &status) == 0 && S_ISREG(status.st_mode);
 }
 } // namespace

@@ -120,8 +120,7 @@ bool EvaluateConsoleInput(lua_State* state, const char* text, char* output, size
     }
     CallNative(
         state,
-        [](lua_State* inner, void*)
-        {
+        [](lua_State* inner, void*) {
             lua_pushnil(inner);
             lua_setglobal(inner, "_cmdr");
             return 0;

@@ -22,8 +22,7 @@ void RestoreErrorSink(ErrorSink sink);
 // Formats (2,048 bytes at most) and hands the text to the sink.
 void ReportError(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // As ReportError, followed by "\r\nLua callstack:\r\n" and the state's call stack.
-void ReportErrorWithCallstack(lua_State* state, const char* format, ...)
-    __attribute__((format(printf, 2, 3)));
+void ReportErrorWithCallstack(lua_State* state, const char* format, ...) __attribute__((format(printf, 2, 3)));
 // Appends "source:line" for call levels 1 to 9 that have both, separated by "\r\n", to the
 // zero-terminated text in `text` (capacity bytes); true when anything was appended.
 bool GetCallstack(lua_State* state, char* text, size_t capacity);

@@ -31,8 +31,7 @@ int IndexEventFactory(lua_State* state, const EventIndexer& indexer)
     return 1;
 }
 
-void PushEventFactory(lua_State* state, const char* factoryGlobal, const char* eventsGlobal,
-                      lua_CFunction indexer)
+void PushEventFactory(lua_State* state, const char* factoryGlobal, const char* eventsGlobal, lua_CFunction indexer)
 {
     lua_getglobal(state, factoryGlobal);
     if (!lua_isnil(state, -1))

@@ -20,6 +20,5 @@ int IndexEventFactory(lua_State* state, const EventIndexer& indexer);
 
 // Pushes the global factoryGlobal, creating it (closed metatable, indexer over a new name cache
 // named "lEventFactoryIndexer") and the main state's eventsGlobal when missing.
-void PushEventFactory(lua_State* state, const char* factoryGlobal, const char* eventsGlobal,
-                      lua_CFunction indexer);
+void PushEventFactory(lua_State* state, const char* factoryGlobal, const char* eventsGlobal, lua_CFunction indexer);
 } // namespace LuaSystem

@@ -73,8 +73,8 @@ void CopyNamedFields(lua_State* state, int sourceIndex, const char* const* names
 
 void PushReadOnlyProxy(lua_State* state)
 {
-    lua_newtable(state);              // proxy
-    lua_createtable(state, 0, 3);     // its metatable
+    lua_newtable(state);          // proxy
+    lua_createtable(state, 0, 3); // its metatable
     lua_pushvalue(state, -3);
     lua_setfield(state, -2, "__index");
     lua_pushboolean(state, 0);

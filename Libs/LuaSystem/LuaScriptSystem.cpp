@@ -233,8 +233,8 @@ void LuaScriptSystem::Log(const char* format, ...)
 
 void LuaScriptSystem::LogFiltered(int32_t level, uint32_t channels, const char* format, ...)
 {
-    if (m_iLogLevel <= 0 || m_iLogLevel < level || (channels != 0 && (channels & m_uLogChannels) == 0) ||
-        !format || !*format)
+    if (m_iLogLevel <= 0 || m_iLogLevel < level || (channels != 0 && (channels & m_uLogChannels) == 0) || !format ||
+        !*format)
         return;
     va_list args;
     va_start(args, format);

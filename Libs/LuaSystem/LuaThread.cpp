@@ -52,8 +52,7 @@ void LuaThread::SetStateName(const char* name)
     } context{m_pThread, name};
     CallNative(
         system->GetMainState(),
-        [](lua_State* state, void* data)
-        {
+        [](lua_State* state, void* data) {
             const auto* context = static_cast<const Context*>(data);
             if (!PushThreadEnvironment(state, context->thread))
                 return 0;

@@ -85,8 +85,8 @@ bool CallNative(lua_State* state, NativeBody body, void* context, int argumentCo
     return CallNativeHoldingLock(state, body, context, argumentCount, resultCount, withCallstack);
 }
 
-bool CallNativeHoldingLock(lua_State* state, NativeBody body, void* context, int argumentCount,
-                           int resultCount, bool withCallstack)
+bool CallNativeHoldingLock(lua_State* state, NativeBody body, void* context, int argumentCount, int resultCount,
+                           bool withCallstack)
 {
     NativePacket packet{body, context};
     // Two slots: within the LUA_MINSTACK room every frame is guaranteed, unless the caller
@@ -130,8 +130,7 @@ int TakeReference(lua_State* state)
     int ref = LUA_NOREF;
     CallNative(
         state,
-        [](lua_State* inner, void* context)
-        {
+        [](lua_State* inner, void* context) {
             *static_cast<int*>(context) = luaL_ref(inner, LUA_REGISTRYINDEX);
             return 0;
         },

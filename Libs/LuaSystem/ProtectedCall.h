@@ -23,8 +23,8 @@ using NativeBody = int (*)(lua_State* state, void* context);
 bool CallNative(lua_State* state, NativeBody body, void* context, int argumentCount, int resultCount,
                 bool withCallstack = false);
 // The same for a caller that already holds the Lua lock (an event delivery takes it once).
-bool CallNativeHoldingLock(lua_State* state, NativeBody body, void* context, int argumentCount,
-                           int resultCount, bool withCallstack = false);
+bool CallNativeHoldingLock(lua_State* state, NativeBody body, void* context, int argumentCount, int resultCount,
+                           bool withCallstack = false);
 // luaL_ref of the value on top (popped), without ever raising: a free registry slot is
 // reused directly, and only a registry that must grow is taken inside a protected call.
 // LUA_NOREF when that fails (reported). The caller holds the Lua lock.

@@ -17,25 +17,25 @@ namespace
 const char kSandboxKey = 0;
 
 constexpr const char* kLevel1Globals[] = {
-    "assert", "collectgarbage", "error",  "getmetatable", "ipairs", "loadstring", "next",
-    "pairs",  "pcall",          "print",  "select",       "setmetatable", "tonumber", "tostring",
-    "type",   "unpack",         "_VERSION", "where",      "xpcall", "serialize", "profile", nullptr};
+    "assert",   "collectgarbage", "error",  "getmetatable", "ipairs",   "loadstring", "next", "pairs",
+    "pcall",    "print",          "select", "setmetatable", "tonumber", "tostring",   "type", "unpack",
+    "_VERSION", "where",          "xpcall", "serialize",    "profile",  nullptr};
 
 constexpr const char* kLevel2Globals[] = {
-    "assert", "collectgarbage", "dofile", "error", "getfenv", "getmetatable", "ipairs", "load",
-    "loadfile", "loadstring", "next", "pairs", "pcall", "print", "rawequal", "rawget", "rawset",
-    "select", "setfenv", "setmetatable", "tonumber", "tostring", "type", "unpack", "_VERSION",
-    "where", "xpcall", "coroutine", "module", "require", "package", "string", "table", "math",
-    "io", "os", "debug", "serialize", "profile", nullptr};
+    "assert",   "collectgarbage", "dofile",  "error",        "getfenv",  "getmetatable", "ipairs",   "load",
+    "loadfile", "loadstring",     "next",    "pairs",        "pcall",    "print",        "rawequal", "rawget",
+    "rawset",   "select",         "setfenv", "setmetatable", "tonumber", "tostring",     "type",     "unpack",
+    "_VERSION", "where",          "xpcall",  "coroutine",    "module",   "require",      "package",  "string",
+    "table",    "math",           "io",      "os",           "debug",    "serialize",    "profile",  nullptr};
 
 constexpr const char* kCoroutineFields[] = {"create", "resume", "running", "status", "wrap", "yield", nullptr};
-constexpr const char* kStringFields[] = {"byte", "char", "find", "format", "gmatch", "gsub", "len",
-                                         "lower", "match", "rep", "reverse", "sub", "upper", nullptr};
+constexpr const char* kStringFields[] = {"byte",  "char",  "find", "format",  "gmatch", "gsub",  "len",
+                                         "lower", "match", "rep",  "reverse", "sub",    "upper", nullptr};
 constexpr const char* kTableFields[] = {"concat", "count", "fill", "insert", "maxn", "remove", "sort", nullptr};
-constexpr const char* kMathFields[] = {
-    "abs", "acos", "asin", "atan", "atan2", "ceil", "cos", "cosh", "clamp", "deg", "exp",
-    "floor", "fmod", "frexp", "huge", "ldexp", "log", "log10", "max", "min", "modf", "pi",
-    "pow", "rad", "random", "randomseed", "sin", "sinh", "sqrt", "tan", "tanh", nullptr};
+constexpr const char* kMathFields[] = {"abs",    "acos",       "asin", "atan",  "atan2", "ceil",  "cos",  "cosh",
+                                       "clamp",  "deg",        "exp",  "floor", "fmod",  "frexp", "huge", "ldexp",
+                                       "log",    "log10",      "max",  "min",   "modf",  "pi",    "pow",  "rad",
+                                       "random", "randomseed", "sin",  "sinh",  "sqrt",  "tan",   "tanh", nullptr};
 constexpr const char* kOsFields[] = {"clock", "date", "difftime", "time", "tmpname", nullptr};
 
 struct TrimmedLibrary

@@ -98,8 +98,7 @@ int LuaScriptSystem::LoadFile(lua_State* state, const char16_t* path, bool inclu
     ResolvePath(path ? path : u"", resolved, kPathCapacity);
     char utf8[kUtf8PathCapacity] = {};
     size_t length = 0;
-    Platform::ConvertString(utf8, sizeof utf8, resolved, std::char_traits<char16_t>::length(resolved),
-                            &length);
+    Platform::ConvertString(utf8, sizeof utf8, resolved, std::char_traits<char16_t>::length(resolved), &length);
 
     Platform::TempHeapAllocator allocator;
     Platform::MemoryBuffer buffer(&allocator, 0);

@@ -53,7 +53,9 @@ bool IsExistingFile(const char* uri)
 {
     if (!uri || uri[0] == ':' || std::string(uri).rfind("file:", 0) == 0)
         return false;
-    struct stat info {};
+    struct stat info
+    {
+    };
     return ::stat(uri, &info) == 0 && S_ISREG(info.st_mode);
 }
 
@@ -201,8 +203,7 @@ bool Framework::Initialize(Database::IDatabaseConnection1* bootstrap, const char
 
     LogMessage("Checking database version...");
     // A bootstrap whose version cannot be read cannot say whether the mods database is current.
-    const int32_t bootstrapVersion =
-        ReadVersion(bootstrap, "Cannot query user_version on modding bootstrap database.");
+    const int32_t bootstrapVersion = ReadVersion(bootstrap, "Cannot query user_version on modding bootstrap database.");
     int32_t version = ReadVersion(m_connection, "Cannot query user_version on modding database.");
     if (bootstrapVersion < 0)
         return Fail();
@@ -268,7 +269,8 @@ bool Framework::Initialize(Database::IDatabaseConnection1* bootstrap, const char
 Database::IDatabaseConnection1* Framework::Connect(const char* uri)
 {
     // The relay belongs to the connection from here on, also when the open fails.
-    Database::IDatabaseConnection1* connection = Database::CreateConnection(uri, kOpenFlags, new DatabaseLogRelay(this));
+    Database::IDatabaseConnection1* connection =
+        Database::CreateConnection(uri, kOpenFlags, new DatabaseLogRelay(this));
     // Type values come from SQL with the same hash as the handler keys.
     if (connection)
         RegisterMakeHash(connection);

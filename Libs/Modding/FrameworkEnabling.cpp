@@ -118,8 +118,7 @@ int32_t Framework::CanDisableMod(uint32_t modRowId, ModRelationshipList* problem
     return CanDisableMods(RowIdList{modRowId}, problems, dependents);
 }
 
-int32_t Framework::CanDisableMods(const RowIdList& mods, ModRelationshipList* problems,
-                                  ModRelationshipList* dependents)
+int32_t Framework::CanDisableMods(const RowIdList& mods, ModRelationshipList* problems, ModRelationshipList* dependents)
 {
     ModAssociationService* association = GetModAssociationService();
     if (!association)

@@ -142,8 +142,16 @@ public:
 class SubscriptionService : public IService
 {
 public:
-    virtual bool StartDownload(uint64_t publishedFileId) { (void)publishedFileId; return false; }
-    virtual bool IsInstalled(uint64_t publishedFileId) { (void)publishedFileId; return false; }
+    virtual bool StartDownload(uint64_t publishedFileId)
+    {
+        (void)publishedFileId;
+        return false;
+    }
+    virtual bool IsInstalled(uint64_t publishedFileId)
+    {
+        (void)publishedFileId;
+        return false;
+    }
     virtual bool GetDownloadProgress(uint64_t publishedFileId, uint64_t& downloaded, uint64_t& total)
     {
         (void)publishedFileId;
@@ -161,14 +169,38 @@ public:
     // With download set, the item is requested once and downloaded; otherwise only subscribed.
     virtual void Subscribe(uint64_t publishedFileId, bool download) { (void)publishedFileId, (void)download; }
     // The store call's handle (0 when there is no store).
-    virtual uint64_t Unsubscribe(uint64_t publishedFileId) { (void)publishedFileId; return 0; }
+    virtual uint64_t Unsubscribe(uint64_t publishedFileId)
+    {
+        (void)publishedFileId;
+        return 0;
+    }
     virtual void ListSubscriptions(std::vector<uint64_t>& ids) { ids.clear(); }
     virtual void GetRequestedDownloads(std::vector<uint64_t>& ids) { ids.clear(); }
-    virtual bool IsSubscribed(uint64_t publishedFileId) { (void)publishedFileId; return false; }
-    virtual bool NeedsUpdate(uint64_t publishedFileId) { (void)publishedFileId; return false; }
-    virtual bool IsDownloading(uint64_t publishedFileId) { (void)publishedFileId; return false; }
-    virtual bool IsDownloadPending(uint64_t publishedFileId) { (void)publishedFileId; return false; }
-    virtual bool IsRequested(uint64_t publishedFileId) { (void)publishedFileId; return false; }
+    virtual bool IsSubscribed(uint64_t publishedFileId)
+    {
+        (void)publishedFileId;
+        return false;
+    }
+    virtual bool NeedsUpdate(uint64_t publishedFileId)
+    {
+        (void)publishedFileId;
+        return false;
+    }
+    virtual bool IsDownloading(uint64_t publishedFileId)
+    {
+        (void)publishedFileId;
+        return false;
+    }
+    virtual bool IsDownloadPending(uint64_t publishedFileId)
+    {
+        (void)publishedFileId;
+        return false;
+    }
+    virtual bool IsRequested(uint64_t publishedFileId)
+    {
+        (void)publishedFileId;
+        return false;
+    }
     virtual bool GetInstalledSize(uint64_t publishedFileId, uint64_t& size)
     {
         (void)publishedFileId;

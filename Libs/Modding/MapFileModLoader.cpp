@@ -62,12 +62,13 @@ int32_t ReadNumber(const std::string& text, int32_t fallback)
 void StoreParts(ModStore& store, Database::IDatabaseConnection1* map, uint32_t modRowId, ModPart part,
                 const std::string& selfName)
 {
-    const char* sql = part == ModPart::kSetting ? "SELECT Type, ID from ModSettings" : "SELECT Type, ID from ModComponents";
+    const char* sql =
+        part == ModPart::kSetting ? "SELECT Type, ID from ModSettings" : "SELECT Type, ID from ModComponents";
     for (const Row& row : ReadRows(map, sql))
     {
         uint32_t rowId = 0;
-        if (row.firstNull || !store.AddPart(part, modRowId, row.secondNull ? nullptr : row.second.c_str(), row.first,
-                                            rowId))
+        if (row.firstNull ||
+            !store.AddPart(part, modRowId, row.secondNull ? nullptr : row.second.c_str(), row.first, rowId))
             continue;
         for (const Row& item : ReadRows(map, "SELECT Name, Value from ModSettings_Items WHERE Type = ? and ID = ?",
                                         &row.first, &row.second))
@@ -81,8 +82,9 @@ void StoreParts(ModStore& store, Database::IDatabaseConnection1* map, uint32_t m
             if (store.AddFile(modRowId, path, &fileRowId) && fileRowId != 0)
                 store.AddPartFile(part, rowId, fileRowId, 0);
         }
-        for (const Row& property : ReadRows(
-                 map, "SELECT Name, Value from ModSettings_Properties WHERE Type = ? and ID = ?", &row.first, &row.second))
+        for (const Row& property :
+             ReadRows(map, "SELECT Name, Value from ModSettings_Properties WHERE Type = ? and ID = ?", &row.first,
+                      &row.second))
             if (!property.firstNull)
                 store.AddPartProperty(part, rowId, property.first,
                                       property.secondNull ? nullptr : property.second.c_str());

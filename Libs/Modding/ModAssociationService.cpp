@@ -95,8 +95,7 @@ bool ModAssociation::Walk(uint32_t modRowId, const char* relationship, ModRelati
             if (!recursive || !m_framework)
                 continue;
             uint32_t other = 0;
-            if (m_framework->GetFirstModRowIdByModId(record.otherModId.c_str(), other) &&
-                visited.insert(other).second)
+            if (m_framework->GetFirstModRowIdByModId(record.otherModId.c_str(), other) && visited.insert(other).second)
                 self(self, other);
         }
     };

@@ -153,12 +153,14 @@ struct Reader
         ForEachChild(root, section, [&](const XML::Element& child) {
             switch (section.action)
             {
-            case SectionAction::kProperty: {
+            case SectionAction::kProperty:
+            {
                 const std::string value = ValueOf(child);
                 store.AddProperty(modRowId, NameOf(child), value.c_str());
                 break;
             }
-            case SectionAction::kRelation: {
+            case SectionAction::kRelation:
+            {
                 std::string id, title;
                 ReadAttribute(child, "id", id);
                 ReadAttribute(child, "title", title);
@@ -168,7 +170,8 @@ struct Reader
             case SectionAction::kFile:
                 store.AddFile(modRowId, ValueOf(child), nullptr);
                 break;
-            case SectionAction::kLocalizedText: {
+            case SectionAction::kLocalizedText:
+            {
                 std::string tag;
                 if (!ReadAttribute(child, "id", tag) || tag.empty())
                 {

@@ -109,9 +109,9 @@ bool ModStore::AddFile(uint32_t modRowId, const std::string& path, uint32_t* fil
 {
     if (!IsContainedModPath(path))
     {
-        m_framework.LogWarning(("Refused a mod file path that leaves its mod folder: " + path + " (mod " + m_modId +
-                                ", " + m_source + ")")
-                                   .c_str());
+        m_framework.LogWarning(
+            ("Refused a mod file path that leaves its mod folder: " + path + " (mod " + m_modId + ", " + m_source + ")")
+                .c_str());
         // Still listed, so the components that name it see a file that never resolves (the
         // file service refuses it quietly) rather than an empty list that fails them.
         if (path.empty() || path.find('\0') != std::string::npos)
@@ -137,8 +137,8 @@ void ModStore::WarnUnlistedItem(ModPart part, const std::string& partName, const
     const std::string where = " (mod " + m_modId + ", " + m_source + ")";
     if (m_unlistedWarnings < kNamedPerFile)
         m_framework.LogWarning(("Left out a file the mod's Files section does not list: " + path + " (" + partName +
-                                (part == ModPart::kComponent ? " component, mod " : " setting, mod ") + m_modId +
-                                ", " + m_source + ")")
+                                (part == ModPart::kComponent ? " component, mod " : " setting, mod ") + m_modId + ", " +
+                                m_source + ")")
                                    .c_str());
     else if (m_unlistedWarnings == kNamedPerFile)
         m_framework.LogWarning(("Further files the mod's Files section does not list are not named" + where).c_str());
@@ -181,8 +181,7 @@ void ModStore::AddPartFile(ModPart part, uint32_t rowId, uint32_t fileRowId, int
 
 void ModStore::AddPartProperty(ModPart part, uint32_t rowId, const std::string& name, const char* value)
 {
-    if (Database::DatabaseQuery* query =
-            Get(part == ModPart::kSetting ? "AddSettingProperty" : "AddComponentProperty"))
+    if (Database::DatabaseQuery* query = Get(part == ModPart::kSetting ? "AddSettingProperty" : "AddComponentProperty"))
         if (query->BindInt64(1, rowId) && BindString(query, 2, name) && BindOptionalText(query, 3, value))
             Run(query, nullptr);
 }

@@ -52,18 +52,10 @@ inline constexpr RequiredProcedure kModdingProcedures[] = {
 
 // "GetComponentId" must exist but is never called: its shape is not fixed (-1).
 inline constexpr RequiredProcedure kLoadModProcedures[] = {
-    {"AddModRelation", 4, 0},
-    {"AddFile", 2, 0},
-    {"AddMod", 3, 0},
-    {"AddProperty", 3, 0},
-    {"AddLocalizedText", 4, 0},
-    {"GetFileId", 2, 1},
-    {"GetComponentId", -1, -1},
-    {"AddSetting", 3, 0},
-    {"AddSettingFile", 3, 0},
-    {"AddSettingProperty", 3, 0},
-    {"AddComponent", 3, 0},
-    {"AddComponentFile", 3, 0},
+    {"AddModRelation", 4, 0},       {"AddFile", 2, 0},          {"AddMod", 3, 0},
+    {"AddProperty", 3, 0},          {"AddLocalizedText", 4, 0}, {"GetFileId", 2, 1},
+    {"GetComponentId", -1, -1},     {"AddSetting", 3, 0},       {"AddSettingFile", 3, 0},
+    {"AddSettingProperty", 3, 0},   {"AddComponent", 3, 0},     {"AddComponentFile", 3, 0},
     {"AddComponentProperty", 3, 0},
 };
 

@@ -23,8 +23,8 @@ bool Contains(const std::vector<uint64_t>& ids, uint64_t id)
 struct Subscriptions::Callbacks
 {
     explicit Callbacks(Subscriptions* owner)
-        : owner(owner), downloadResult(this, &Callbacks::OnDownloadResult),
-          installed(this, &Callbacks::OnInstalled), subscribed(this, &Callbacks::OnSubscribed)
+        : owner(owner), downloadResult(this, &Callbacks::OnDownloadResult), installed(this, &Callbacks::OnInstalled),
+          subscribed(this, &Callbacks::OnSubscribed)
     {
     }
     void OnDownloadResult(DownloadItemResult_t* data)

@@ -28,13 +28,11 @@ EventSystem_Movie* EXP_GetMovieEventSystem()
 
 void EventSystem_Movie::RegisterEvents()
 {
-    std::call_once(g_registered,
-                   []
-                   {
-                       Events::PrepareDescriptorTable(g_EventSystemMovie.Descriptors(), kSlotsPerInstance);
-                       Events::RegisterEvent<MovieEvent::ClipFinished>(MovieEvent::ClipFinished::kName);
-                       Events::RegisterEvent<MovieEvent::ClipFrame>(MovieEvent::ClipFrame::kName);
-                   });
+    std::call_once(g_registered, [] {
+        Events::PrepareDescriptorTable(g_EventSystemMovie.Descriptors(), kSlotsPerInstance);
+        Events::RegisterEvent<MovieEvent::ClipFinished>(MovieEvent::ClipFinished::kName);
+        Events::RegisterEvent<MovieEvent::ClipFrame>(MovieEvent::ClipFrame::kName);
+    });
 }
 
 void EventSystem_Movie::RemoveListener(uint32_t number, Events::ListenerDelegate listener)

@@ -60,7 +60,7 @@ struct ClipFinished : ::Events::EventTemplate<::Events::MovieSystem, 1, 128, Cli
 struct ClipFrameData
 {
     MovieHandle* m_pMovie;
-    uint32_t m_uFrame;      // 1-based
+    uint32_t m_uFrame; // 1-based
     uint32_t m_uFrameCount;
 };
 

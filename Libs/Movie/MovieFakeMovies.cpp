@@ -73,8 +73,8 @@ namespace MovieFakes
 MovieHandle* Open(const std::u16string& path, const MovieOpenOptions& options, MovieInfo& info)
 {
     std::lock_guard<std::mutex> guard(g_fakeLock);
-    auto script = std::find_if(Scripts().begin(), Scripts().end(),
-                               [&](const MovieTest::FakeMovie& m) { return m.path == path; });
+    auto script =
+        std::find_if(Scripts().begin(), Scripts().end(), [&](const MovieTest::FakeMovie& m) { return m.path == path; });
     if (script == Scripts().end())
         return nullptr;
     auto fake = std::make_unique<OpenFake>();
@@ -147,8 +147,9 @@ void Tick(std::vector<MovieHandle*>& finished)
     std::unique_lock<std::mutex> guard(g_fakeLock);
     if (OpenFakes().empty())
         return;
-    OpenFakes().erase(std::remove_if(OpenFakes().begin(), OpenFakes().end(), [](const auto& fake) { return fake->closing; }),
-                 OpenFakes().end());
+    OpenFakes().erase(
+        std::remove_if(OpenFakes().begin(), OpenFakes().end(), [](const auto& fake) { return fake->closing; }),
+        OpenFakes().end());
     for (auto& fake : OpenFakes())
     {
         if (fake->finished || fake->paused)

@@ -46,7 +46,6 @@ void Trace(const char* who, const std::string& what)
         Platform::StandInTrace::Record(who, what.c_str());
 }
 
-
 void DebugOutput(const char* format, ...)
 {
     char line[768];

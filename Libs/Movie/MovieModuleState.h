@@ -72,7 +72,7 @@ struct ModuleState
     MovieAllocator transientAllocator;
     uint32_t threadCount = 1;
     uint32_t threadNumbers[MovieCodec::kMaxDecodeThreads] = {0, 1};
-    uint16_t conversionSet = 0; // the conversion shader set's instance
+    uint16_t conversionSet = 0;    // the conversion shader set's instance
     uint16_t colourBlocks[2] = {}; // studio, full
     MoviePathResolver resolver;
     std::vector<PendingEvent> events; // queued under the lock, raised after it

@@ -213,8 +213,7 @@ void MovieSubtitleTrack::Update(uint32_t frame)
         const MovieSubtitleCue& cue = m_Cues[index];
         // While the current cue still covers the frame only a cue starting after it takes over,
         // so two overlapping cues do not alternate frame by frame.
-        const bool currentCovers =
-            m_pCurrent && m_pCurrent->firstFrame <= frame && frame < m_pCurrent->endFrame;
+        const bool currentCovers = m_pCurrent && m_pCurrent->firstFrame <= frame && frame < m_pCurrent->endFrame;
         if (&cue != m_pCurrent && cue.firstFrame <= frame && frame < cue.endFrame &&
             (!currentCovers || cue.firstFrame > m_pCurrent->firstFrame))
         {

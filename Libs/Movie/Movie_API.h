@@ -80,8 +80,7 @@ bool Movie_IsInitialized();
 void Movie_SetPathResolver(MoviePathResolver resolver);
 // Null when the table is full, the path does not fit, the file is no movie or its texture
 // cannot be made; the table is then as before. Null options: all fields zero.
-MovieHandle* Movie_Open(MovieInfo& info, const char16_t* path, const MovieOpenOptions* options,
-                        uint32_t workerIndex);
+MovieHandle* Movie_Open(MovieInfo& info, const char16_t* path, const MovieOpenOptions* options, uint32_t workerIndex);
 // The slot goes at the next Movie_Tick. Null and unknown handles are ignored, as by every call.
 void Movie_Close(MovieHandle* movie);
 void Movie_Tick();
@@ -102,8 +101,8 @@ struct MovieSlotView
     uint32_t index = 0;
     uint32_t frame = 0; // 1-based, the frame decoded last
     uint32_t frameCount = 0;
-    uint32_t stateFlags = 0; // bit 0 loop, bit 1 stopped, bit 31 close requested
-    uint32_t planeMask = 0;  // bit 0 Y, 1 Cr, 2 Cb, 3 A
+    uint32_t stateFlags = 0;        // bit 0 loop, bit 1 stopped, bit 31 close requested
+    uint32_t planeMask = 0;         // bit 0 Y, 1 Cr, 2 Cb, 3 A
     uint16_t planeTextures[4] = {}; // Y, Cr, Cb, A
     uint16_t output = 0;
     uint16_t colourBlock = 0;

@@ -218,9 +218,9 @@ MovieHandle* Movie_Open(MovieInfo& info, const char16_t* path, const MovieOpenOp
     const std::u16string callerPath = path ? path : u"";
     std::string line = "Open " + Platform::Utf16ToUtf8(callerPath);
     if (open.subtitleLanguageLength > 0)
-        line += " subtitles " + Platform::Utf16ToUtf8(std::u16string_view(
-                                    open.subtitleLanguage,
-                                    std::min(open.subtitleLanguageLength, MovieOpenOptions::kLanguageCapacity)));
+        line += " subtitles " +
+                Platform::Utf16ToUtf8(std::u16string_view(
+                    open.subtitleLanguage, std::min(open.subtitleLanguageLength, MovieOpenOptions::kLanguageCapacity)));
     if (MovieHandle* fake = MovieFakes::Open(callerPath, open, info))
     {
         Trace("Movie", line);
@@ -266,8 +266,8 @@ MovieHandle* Movie_Open(MovieInfo& info, const char16_t* path, const MovieOpenOp
         error = "no upload memory for its frames";
     if (!good)
     {
-        DebugOutput("Cannot open movie %s: %s\n", utf8.empty() ? Platform::Utf16ToUtf8(callerPath).c_str() : utf8.c_str(),
-                    error.c_str());
+        DebugOutput("Cannot open movie %s: %s\n",
+                    utf8.empty() ? Platform::Utf16ToUtf8(callerPath).c_str() : utf8.c_str(), error.c_str());
         ReleaseSlot(slot);
         --module.count;
         Trace("Movie", line + " failed");

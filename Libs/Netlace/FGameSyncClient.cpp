@@ -156,7 +156,8 @@ void FGameSyncManager::HandleNetGameSyncSnapshot(const NetSyncSnapshot& snapshot
             }
         };
         visit(snapshot.m_deleteData, [&](uint64_t id, const std::vector<uint8_t>&) { return ApplyDelete(id); });
-        visit(snapshot.m_createData, [&](uint64_t id, const std::vector<uint8_t>& data) { return ApplyCreate(id, data); });
+        visit(snapshot.m_createData,
+              [&](uint64_t id, const std::vector<uint8_t>& data) { return ApplyCreate(id, data); });
         visit(snapshot.m_deltaData,
               [&](uint64_t id, const std::vector<uint8_t>& data) { return ApplyDelta(snapshot, id, data); });
         if (next == current)

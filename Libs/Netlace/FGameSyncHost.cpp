@@ -24,8 +24,7 @@ void FGameSyncManager::HandleNetGameSyncCheck(const NetGameSyncCheck& check)
     {
         if (queued.m_iSenderID != check.m_iSenderID)
             continue;
-        NetLog::Message(" Replacing the queued NetGameSyncCheck of Player=%i with a newer one.\r\n",
-                        check.m_iSenderID);
+        NetLog::Message(" Replacing the queued NetGameSyncCheck of Player=%i with a newer one.\r\n", check.m_iSenderID);
         queued.m_archives = check.m_archives;
         replaced = true;
         break;

@@ -85,8 +85,8 @@ private:
     void ProcessNetGameSyncCheck(const QueuedCheck& check);
     void AddDeltaArchive(NetSyncSnapshot& snapshot, Serialization::MemoryOutputStream& scratch, uint64_t id,
                          const FAutoArchive& archive, const std::vector<uint32_t>& indices) const;
-    static void AddCreateArchive(NetSyncSnapshot& snapshot, Serialization::MemoryOutputStream& scratch,
-                                 uint64_t id, const FAutoArchive& archive);
+    static void AddCreateArchive(NetSyncSnapshot& snapshot, Serialization::MemoryOutputStream& scratch, uint64_t id,
+                                 const FAutoArchive& archive);
     uint8_t PriorityOf(const NetSyncSnapshot& snapshot, uint64_t id) const;
     // Each returns whether the client now needs a full snapshot.
     bool ApplyDelete(uint64_t id);

@@ -167,8 +167,8 @@ void FLANLobby::ReadQueries(double now)
     ssize_t got;
     while ((got = m_listeners.Receive(datagram, sizeof datagram, from)) >= 0)
     {
-        const std::vector<uint8_t> answer = AnswerQuery(datagram, static_cast<size_t>(got), ntohl(from.sin_addr.s_addr),
-                                                        ntohs(from.sin_port), now);
+        const std::vector<uint8_t> answer =
+            AnswerQuery(datagram, static_cast<size_t>(got), ntohl(from.sin_addr.s_addr), ntohs(from.sin_port), now);
         if (!answer.empty())
             m_listeners.Send(answer.data(), answer.size(), from);
     }
@@ -233,7 +233,8 @@ void FLANLobby::ReadAnswers()
     sockaddr_in from{};
     socklen_t length = sizeof from;
     ssize_t got;
-    while ((got = recvfrom(m_iQuerySocket, datagram, sizeof datagram, 0, reinterpret_cast<sockaddr*>(&from), &length)) >= 0)
+    while ((got = recvfrom(m_iQuerySocket, datagram, sizeof datagram, 0, reinterpret_cast<sockaddr*>(&from),
+                           &length)) >= 0)
     {
         length = sizeof from;
         const size_t size = static_cast<size_t>(got);

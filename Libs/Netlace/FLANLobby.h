@@ -87,7 +87,7 @@ private:
     // Empty when not even the game's name and counts fit in 'budget' bytes.
     std::vector<uint8_t> BuildAnswer(size_t budget) const;
 
-    int m_iQuerySocket = -1;  // sends queries, receives answers
+    int m_iQuerySocket = -1;      // sends queries, receives answers
     FLANQuerySockets m_listeners; // hear queries while hosting
     uint16_t m_usGamePort = 0;
     uint32_t m_uiMaxMembers = 8;

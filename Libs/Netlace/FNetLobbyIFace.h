@@ -26,10 +26,7 @@ public:
     virtual void Initialize(bool lan) { m_bLAN = lan; }
     virtual bool Start() { return false; }
     virtual void Update() {}
-    virtual int32_t RefreshGameList(const FSessionSetup& /*setup*/, int32_t /*flags*/)
-    {
-        return kNetResultFailed;
-    }
+    virtual int32_t RefreshGameList(const FSessionSetup& /*setup*/, int32_t /*flags*/) { return kNetResultFailed; }
     virtual int32_t LeaveRoom() { return kNetResultDone; }
     virtual void SetMaxMembers(uint32_t /*count*/) {}
     virtual void SetGameName(const char* /*name*/) {}

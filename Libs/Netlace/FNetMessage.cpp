@@ -170,8 +170,8 @@ bool ReadWordAt(Serialization::InputStream& stream, uint64_t offset, uint32_t& w
         return true;
     }
     uint8_t bytes[4];
-    if (stream.ReadInto(Serialization::ReadRequest(sizeof bytes, static_cast<int64_t>(offset)), bytes,
-                        sizeof bytes) != sizeof bytes)
+    if (stream.ReadInto(Serialization::ReadRequest(sizeof bytes, static_cast<int64_t>(offset)), bytes, sizeof bytes) !=
+        sizeof bytes)
         return false;
     word = static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
            static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24;
@@ -268,9 +268,9 @@ int32_t FNetMessage::GetSize()
     return m_iSize;
 }
 
-bool FNetMessage::RewriteHeader(Serialization::MemoryOutputStream& stream, const int32_t* id,
-                                const int32_t* version, const int32_t* numChunks, const int32_t* toPlayer,
-                                const int32_t* fromPlayer, const int32_t* commTurn, const int32_t* sequence)
+bool FNetMessage::RewriteHeader(Serialization::MemoryOutputStream& stream, const int32_t* id, const int32_t* version,
+                                const int32_t* numChunks, const int32_t* toPlayer, const int32_t* fromPlayer,
+                                const int32_t* commTurn, const int32_t* sequence)
 {
     if (stream.GetSize() < kNetMessageHeaderBytes)
         return false;
@@ -317,9 +317,8 @@ void FNetMessage::SetLogging(bool enabled)
     NetLog::SetMessageLogging(enabled);
 }
 
-std::unique_ptr<FNetMessage> FNetMessage::ReceiveChunk(Serialization::InputStream& packet,
-                                                       int32_t connectionID, int32_t playerID,
-                                                       bool* badConnection)
+std::unique_ptr<FNetMessage> FNetMessage::ReceiveChunk(Serialization::InputStream& packet, int32_t connectionID,
+                                                       int32_t playerID, bool* badConnection)
 {
     auto& table = ReassemblyTable();
     const uint64_t packetSize = packet.GetSize();
@@ -394,8 +393,7 @@ std::unique_ptr<FNetMessage> FNetMessage::ReceiveChunk(Serialization::InputStrea
             const uint64_t room = bound < kMaxInitialReassembly ? bound : kMaxInitialReassembly;
             uint8_t* first = record.Extend(room >= packetSize ? room : packetSize);
             record.m_uiSize = packetSize;
-            if (!first ||
-                packet.ReadInto(Serialization::ReadRequest(packetSize, 0), first, packetSize) != packetSize)
+            if (!first || packet.ReadInto(Serialization::ReadRequest(packetSize, 0), first, packetSize) != packetSize)
             {
                 packet.SetPosition(position);
                 LogBadMessage(playerID, connectionID, packetSize);
@@ -405,9 +403,8 @@ std::unique_ptr<FNetMessage> FNetMessage::ReceiveChunk(Serialization::InputStrea
             record.m_uiExpected = count - 1;
             table[connectionID] = std::move(record);
             g_uiRecords = table.size();
-            NetLog::Message(
-                " Net RECV (%ip, %dc) : size=%u: Started receiving message chunks for type %u\r\n", playerID,
-                connectionID, static_cast<uint32_t>(packetSize), id);
+            NetLog::Message(" Net RECV (%ip, %dc) : size=%u: Started receiving message chunks for type %u\r\n",
+                            playerID, connectionID, static_cast<uint32_t>(packetSize), id);
             return nullptr;
         }
     }
@@ -425,11 +422,10 @@ std::unique_ptr<FNetMessage> FNetMessage::ReceiveChunk(Serialization::InputStrea
         message = FNetMessageFactory::CreateMessage(id);
         if (!message)
         {
-            NetLog::Repeating(
-                NetLog::Repeated::UnknownMessage,
-                " Net RECV (%d) : Could not create message type (%u)! Verify you have registered your "
-                "NetMessage correctly\r\n",
-                connectionID, id);
+            NetLog::Repeating(NetLog::Repeated::UnknownMessage,
+                              " Net RECV (%d) : Could not create message type (%u)! Verify you have registered your "
+                              "NetMessage correctly\r\n",
+                              connectionID, id);
         }
         else if (!message->Read(*reader))
         {
@@ -471,7 +467,8 @@ std::unique_ptr<FNetMessage> FNetMessage::ReceiveChunk(const void* data, uint64_
         const uint8_t* bytes = static_cast<const uint8_t*>(data);
         if (NetWire::DecodeLittle<uint32_t>(bytes + offsetof(FNetMessageHeaderLayout, m_uiNumChunks)) < 2)
         {
-            std::unique_ptr<FNetMessage> message = FNetMessageFactory::CreateMessage(NetWire::DecodeLittle<uint32_t>(bytes));
+            std::unique_ptr<FNetMessage> message =
+                FNetMessageFactory::CreateMessage(NetWire::DecodeLittle<uint32_t>(bytes));
             NetPacketStream packet(bytes, size);
             packet.Advance(4);
             if (message && message->Read(packet))

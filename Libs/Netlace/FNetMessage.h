@@ -72,9 +72,9 @@ public:
     // Overwrites the given header words of a message serialised at the start of the
     // stream (id, version, chunk count, destination, source, turn, sequence); the stream
     // position stays. False when the stream holds no whole header.
-    static bool RewriteHeader(Serialization::MemoryOutputStream& stream, const int32_t* id,
-                              const int32_t* version, const int32_t* numChunks, const int32_t* toPlayer,
-                              const int32_t* fromPlayer, const int32_t* commTurn, const int32_t* sequence);
+    static bool RewriteHeader(Serialization::MemoryOutputStream& stream, const int32_t* id, const int32_t* version,
+                              const int32_t* numChunks, const int32_t* toPlayer, const int32_t* fromPlayer,
+                              const int32_t* commTurn, const int32_t* sequence);
 
     void HandleOnce(FNetSession* session);
 

@@ -13,9 +13,7 @@ struct FNetIdentity
 class FNetPlayer
 {
 public:
-    FNetPlayer(int32_t connectionID, int32_t playerID) : m_iConnectionID(connectionID), m_iPlayerID(playerID)
-    {
-    }
+    FNetPlayer(int32_t connectionID, int32_t playerID) : m_iConnectionID(connectionID), m_iPlayerID(playerID) {}
 
     void SetIdentity(const FNetIdentity& identity);
     std::string GetName() const;

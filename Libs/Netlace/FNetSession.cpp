@@ -302,8 +302,7 @@ void FNetSession::LoopBack(FNetMessage& message, bool reliable)
     const uint32_t chunk = FNetMessage::GetChunkSize();
     for (uint32_t at = 0; at < static_cast<uint32_t>(size); at += chunk)
     {
-        const uint32_t length =
-            static_cast<uint32_t>(size) - at < chunk ? static_cast<uint32_t>(size) - at : chunk;
+        const uint32_t length = static_cast<uint32_t>(size) - at < chunk ? static_cast<uint32_t>(size) - at : chunk;
         ReceivePacket(stream.GetData() + at, length, kLoopbackConnectionID, reliable);
     }
 }
@@ -417,8 +416,8 @@ void FNetSession::LogRefused(const FNetMessage& message)
 {
     if (!m_refusedSenders.insert(message.m_iSenderID).second)
         return;
-    NetLog::Message(" Net RECV (%d) : refused %s from player %d\r\n", message.m_iConnectionID,
-                    ClassNameOf(message), message.m_iSenderID);
+    NetLog::Message(" Net RECV (%d) : refused %s from player %d\r\n", message.m_iConnectionID, ClassNameOf(message),
+                    message.m_iSenderID);
 }
 
 bool FNetSession::ForwardForOthers(FNetMessage& message, bool reliable)
@@ -460,13 +459,11 @@ void FNetSession::ReceiveMessage(FNetMessage& message, bool reliable)
 
 void FNetSession::ReceivePacket(const void* data, uint32_t size, int32_t connectionID, bool reliable)
 {
-    const FNetPlayer* arrival = connectionID == kLoopbackConnectionID
-                                    ? FindPlayer(GetLocalPlayerID())
-                                    : m_players.FindPlayerByConnection(connectionID);
+    const FNetPlayer* arrival = connectionID == kLoopbackConnectionID ? FindPlayer(GetLocalPlayerID())
+                                                                      : m_players.FindPlayerByConnection(connectionID);
     const int32_t playerID = arrival ? arrival->m_iPlayerID : -1;
     bool bad = false;
-    std::unique_ptr<FNetMessage> message =
-        FNetMessage::ReceiveChunk(data, size, connectionID, playerID, &bad);
+    std::unique_ptr<FNetMessage> message = FNetMessage::ReceiveChunk(data, size, connectionID, playerID, &bad);
     if (bad)
     {
         NetLog::Repeating(NetLog::Repeated::OversizedMessage,
@@ -654,8 +651,7 @@ void FNetSession::ApplySetup(const FSessionSetup& setup)
 {
     // No secure-session component exists to file, so the flag can only be reported.
     if (setup.m_bSecureSession)
-        NetLog::Connection(
-            " A secure session was asked for; none is built, so peers are not authenticated\r\n");
+        NetLog::Connection(" A secure session was asked for; none is built, so peers are not authenticated\r\n");
     if (setup.m_bVoiceChat && !m_pVoice)
         m_pVoice = std::make_unique<FNetVoiceBase>(*this);
 }

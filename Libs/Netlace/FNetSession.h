@@ -39,8 +39,8 @@ class FNetSendObserver
 public:
     virtual ~FNetSendObserver() = default;
     virtual void OnBroadcast(const FNetMessage& /*message*/, bool /*reliable*/) {}
-    virtual void OnPacket(int32_t /*connectionID*/, int32_t /*playerID*/, const uint8_t* /*data*/,
-                          uint32_t /*size*/, bool /*reliable*/)
+    virtual void OnPacket(int32_t /*connectionID*/, int32_t /*playerID*/, const uint8_t* /*data*/, uint32_t /*size*/,
+                          bool /*reliable*/)
     {
     }
 };

@@ -28,10 +28,7 @@ public:
     // The default broadcasts the application registration when this machine is host; it
     // comes with the connection messages.
     virtual void OnPlayerVersionRegistered(int32_t playerID);
-    virtual void OnPlayerVersionMismatch(int32_t /*playerID*/, const std::string& /*name*/,
-                                         bool /*localIsHost*/)
-    {
-    }
+    virtual void OnPlayerVersionMismatch(int32_t /*playerID*/, const std::string& /*name*/, bool /*localIsHost*/) {}
     virtual void OnPlayerAppRegistered(int32_t /*playerID*/, bool /*infoOnly*/) {}
     virtual void NotifyPlayerStatus(int32_t /*playerID*/) {}
     virtual void OnPlayerSnapshotProcessed(int32_t /*playerID*/, bool /*firstTime*/) {}

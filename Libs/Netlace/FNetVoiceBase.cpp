@@ -48,8 +48,8 @@ bool FNetVoiceBase::Hears(int32_t playerID) const
     return team >= 0 && callbacks->GetPlayerTeam(playerID) == team;
 }
 
-void FNetVoiceBase::Receive(int32_t senderID, uint16_t count, const uint16_t* sourceIDs,
-                            const uint8_t* sourceFlags, const uint16_t* lengths, const uint8_t* const* data)
+void FNetVoiceBase::Receive(int32_t senderID, uint16_t count, const uint16_t* sourceIDs, const uint8_t* sourceFlags,
+                            const uint16_t* lengths, const uint8_t* const* data)
 {
     // Voice from no player, or from one muted here, is not played.
     if (!m_pSink || !IsPlayerID(senderID) || m_muted.test(static_cast<size_t>(senderID)))

@@ -28,8 +28,7 @@ void FSessionSetup::SetProperty(int32_t key, int32_t value, const char* text)
             entry->m_strText = text ? text : "";
             return;
         }
-    m_properties.push_back(
-        std::make_unique<FSessionProperty>(FSessionProperty{key, value, text ? text : ""}));
+    m_properties.push_back(std::make_unique<FSessionProperty>(FSessionProperty{key, value, text ? text : ""}));
 }
 
 const FSessionProperty* FSessionSetup::FindProperty(int32_t key) const

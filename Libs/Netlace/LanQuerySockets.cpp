@@ -30,8 +30,7 @@ Interface FindInterface(uint32_t host)
             ntohl(reinterpret_cast<const sockaddr_in*>(entry->ifa_addr)->sin_addr.s_addr) != host)
             continue;
         found.m_uiIndex = if_nametoindex(entry->ifa_name);
-        if ((entry->ifa_flags & IFF_BROADCAST) && entry->ifa_broadaddr &&
-            entry->ifa_broadaddr->sa_family == AF_INET)
+        if ((entry->ifa_flags & IFF_BROADCAST) && entry->ifa_broadaddr && entry->ifa_broadaddr->sa_family == AF_INET)
             found.m_uiBroadcast = ntohl(reinterpret_cast<const sockaddr_in*>(entry->ifa_broadaddr)->sin_addr.s_addr);
         break;
     }
@@ -141,8 +140,7 @@ std::string FLANQuerySockets::GetAddress() const
 {
     sockaddr_in address{};
     socklen_t length = sizeof address;
-    if (m_sockets.empty() ||
-        getsockname(m_sockets.front().m_fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+    if (m_sockets.empty() || getsockname(m_sockets.front().m_fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
         return std::string();
     return NetAddress::Format(ntohl(address.sin_addr.s_addr), ntohs(address.sin_port));
 }

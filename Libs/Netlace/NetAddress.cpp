@@ -53,8 +53,8 @@ bool Parse(const std::string& text, Parsed& parsed)
 std::string Format(uint32_t host, uint16_t port)
 {
     char text[32];
-    std::snprintf(text, sizeof text, "%u.%u.%u.%u:%u", host >> 24, (host >> 16) & 0xFF, (host >> 8) & 0xFF,
-                  host & 0xFF, port);
+    std::snprintf(text, sizeof text, "%u.%u.%u.%u:%u", host >> 24, (host >> 16) & 0xFF, (host >> 8) & 0xFF, host & 0xFF,
+                  port);
     return text;
 }
 

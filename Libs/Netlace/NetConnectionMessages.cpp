@@ -48,7 +48,8 @@ void FNetCarriedIdentity::CopyFrom(const FNetIdentity* identity)
 }
 bool FNetCarriedIdentity::Write(Serialization::OutputStream& stream) const
 {
-    return WriteI32(stream, m_identity.m_iID) && NetWire::WriteBytes(stream, m_identity.m_szName, sizeof m_identity.m_szName);
+    return WriteI32(stream, m_identity.m_iID) &&
+           NetWire::WriteBytes(stream, m_identity.m_szName, sizeof m_identity.m_szName);
 }
 void FNetCarriedIdentity::Read(Serialization::InputStream& stream)
 {
@@ -180,8 +181,7 @@ bool NetPeerInfoSteam::Read(Serialization::InputStream& stream)
 }
 void NetPeerInfoSteam::Handle(FNetSession* session)
 {
-    if (!session || !IsPlayerID(m_iPlayerID) || m_iPlayerID == session->GetLocalPlayerID() ||
-        !IsPeerSteamID(m_steamID))
+    if (!session || !IsPlayerID(m_iPlayerID) || m_iPlayerID == session->GetLocalPlayerID() || !IsPeerSteamID(m_steamID))
         return;
     session->GetPendingConnections()->ConnectToSteamPeer(m_iPlayerID, m_steamID);
 }

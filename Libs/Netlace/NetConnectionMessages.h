@@ -14,10 +14,10 @@ inline constexpr uint32_t kNetIdentityBytes = 68;
 inline constexpr uint32_t kNetMaxTicketBytes = 1023;
 
 // Declares the four overrides every message class has.
-#define NETLACE_MESSAGE_OVERRIDES                                                                            \
-    int32_t ToString(char* buffer, uint32_t capacity) const override;                                      \
-    bool Write(Serialization::OutputStream& stream) const override;                                        \
-    bool Read(Serialization::InputStream& stream) override;                                                \
+#define NETLACE_MESSAGE_OVERRIDES                                                                                      \
+    int32_t ToString(char* buffer, uint32_t capacity) const override;                                                  \
+    bool Write(Serialization::OutputStream& stream) const override;                                                    \
+    bool Read(Serialization::InputStream& stream) override;                                                            \
     void Handle(FNetSession* session) override
 
 // The identity a message carries; unset (id -1, empty name) when the message ends early.

@@ -27,7 +27,8 @@ bool ReadSizedBytes(Serialization::InputStream& stream, std::vector<uint8_t>& by
 
 bool WriteSizedBytes(Serialization::OutputStream& stream, const std::vector<uint8_t>& bytes)
 {
-    return WriteU32(stream, static_cast<uint32_t>(bytes.size())) && NetWire::WriteBytes(stream, bytes.data(), bytes.size());
+    return WriteU32(stream, static_cast<uint32_t>(bytes.size())) &&
+           NetWire::WriteBytes(stream, bytes.data(), bytes.size());
 }
 
 void CopyBytes(std::vector<uint8_t>& into, const void* data, uint32_t length)
@@ -73,8 +74,7 @@ NetLaunchValidationResponse::NetLaunchValidationResponse(const void* data, uint3
 }
 int32_t NetLaunchValidationResponse::ToString(char* buffer, uint32_t capacity) const
 {
-    return Format(buffer, capacity, "NetLaunchValidationResponse : m_uiDataLen=%d",
-                  static_cast<int32_t>(GetDataLen()));
+    return Format(buffer, capacity, "NetLaunchValidationResponse : m_uiDataLen=%d", static_cast<int32_t>(GetDataLen()));
 }
 void NetLaunchValidationResponse::Handle(FNetSession* session)
 {
@@ -205,8 +205,7 @@ NetSnapshotProcessed::NetSnapshotProcessed(int32_t playerID, bool infoOnly)
 }
 int32_t NetSnapshotProcessed::ToString(char* buffer, uint32_t capacity) const
 {
-    return Format(buffer, capacity, "NetSnapshotProcessed : m_iPlayerID=%d, m_bInfoOnly=%i", m_iPlayerID,
-                  m_bInfoOnly);
+    return Format(buffer, capacity, "NetSnapshotProcessed : m_iPlayerID=%d, m_bInfoOnly=%i", m_iPlayerID, m_bInfoOnly);
 }
 bool NetSnapshotProcessed::Write(Serialization::OutputStream& stream) const
 {

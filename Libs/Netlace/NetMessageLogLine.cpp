@@ -25,10 +25,10 @@ void LogReceived(const FNetMessage& message)
     char description[kDescriptionCapacity];
     DescribeMessage(message, description, sizeof description);
     if (message.m_uiNumChunks > 1)
-        Repeating(Repeated::ReceivedMessage, " Net RECV (%d): size=%d: chunks=%u: %s\r\n",
-                  message.m_iSenderID, message.m_iSize, message.m_uiNumChunks, description);
+        Repeating(Repeated::ReceivedMessage, " Net RECV (%d): size=%d: chunks=%u: %s\r\n", message.m_iSenderID,
+                  message.m_iSize, message.m_uiNumChunks, description);
     else
-        Repeating(Repeated::ReceivedMessage, " Net RECV (%d): size=%d: %s\r\n", message.m_iSenderID,
-                  message.m_iSize, description);
+        Repeating(Repeated::ReceivedMessage, " Net RECV (%d): size=%d: %s\r\n", message.m_iSenderID, message.m_iSize,
+                  description);
 }
 } // namespace NetLog

@@ -33,8 +33,7 @@ public:
     uint64_t GetSize() const override { return m_uiSize; }
     uint64_t GetPosition() const override { return m_uiPosition; }
     void SetPosition(uint64_t position) override { m_uiPosition = position; }
-    uint64_t Read(const Serialization::ReadRequest& request, Platform::MemoryBuffer& buffer,
-                  bool forceCopy) override;
+    uint64_t Read(const Serialization::ReadRequest& request, Platform::MemoryBuffer& buffer, bool forceCopy) override;
     uint64_t ReadInto(const Serialization::ReadRequest& request, void* destination, uint64_t size) override;
     bool IsMemoryBacked() const override { return true; }
 

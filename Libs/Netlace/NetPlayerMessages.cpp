@@ -29,8 +29,8 @@ void NetRegister::SetVersion(const char* version)
 }
 int32_t NetRegister::ToString(char* buffer, uint32_t capacity) const
 {
-    return NetWire::Format(buffer, capacity, "NetRegister : Version=%s, My Version=%s, From=%d",
-                           m_strVersion.c_str(), GetVersion().c_str(), m_iSenderID);
+    return NetWire::Format(buffer, capacity, "NetRegister : Version=%s, My Version=%s, From=%d", m_strVersion.c_str(),
+                           GetVersion().c_str(), m_iSenderID);
 }
 bool NetRegister::Write(Serialization::OutputStream& stream) const
 {
@@ -75,8 +75,7 @@ int32_t NetChangePlayerId::ToString(char* buffer, uint32_t capacity) const
 }
 bool NetChangePlayerId::Write(Serialization::OutputStream& stream) const
 {
-    return FNetMessage::Write(stream) && NetWire::WriteI32(stream, m_iNewID) &&
-           NetWire::WriteI32(stream, m_iOldID);
+    return FNetMessage::Write(stream) && NetWire::WriteI32(stream, m_iNewID) && NetWire::WriteI32(stream, m_iOldID);
 }
 bool NetChangePlayerId::Read(Serialization::InputStream& stream)
 {

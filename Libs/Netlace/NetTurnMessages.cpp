@@ -16,10 +16,9 @@ using namespace NetWire;
 
 namespace
 {
-constexpr uint32_t kEndTurnID = 1001, kForceCommTurnID = 1002, kForcePlayerCommTurnID = 1003,
-                   kKickedID = 1004, kCloseConnectionID = 1005, kMigrationInfoID = 1006,
-                   kRequestHostMigrationID = 1007, kVoiceID = 1008, kChatID = 1009, kMutedID = 1010,
-                   kBundleID = 1011;
+constexpr uint32_t kEndTurnID = 1001, kForceCommTurnID = 1002, kForcePlayerCommTurnID = 1003, kKickedID = 1004,
+                   kCloseConnectionID = 1005, kMigrationInfoID = 1006, kRequestHostMigrationID = 1007, kVoiceID = 1008,
+                   kChatID = 1009, kMutedID = 1010, kBundleID = 1011;
 
 FNetMessage& System(FNetMessage& message)
 {
@@ -55,8 +54,7 @@ void NetEndTurn::Handle(FNetSession* session)
 }
 
 // --- NetForceCommTurn ---
-NetForceCommTurn::NetForceCommTurn(int32_t forcedTurn)
-    : FNetMessage(kForceCommTurnID, 0), m_uiForcedTurn(forcedTurn)
+NetForceCommTurn::NetForceCommTurn(int32_t forcedTurn) : FNetMessage(kForceCommTurnID, 0), m_uiForcedTurn(forcedTurn)
 {
     System(*this);
 }
@@ -117,8 +115,7 @@ NetKicked::NetKicked(int32_t reason, int32_t kickedPlayerID)
 }
 int32_t NetKicked::ToString(char* buffer, uint32_t capacity) const
 {
-    return Format(buffer, capacity, "NetKicked : m_eReason=%d m_iKickedPlayerID=%i", m_eReason,
-                  m_iKickedPlayerID);
+    return Format(buffer, capacity, "NetKicked : m_eReason=%d m_iKickedPlayerID=%i", m_eReason, m_iKickedPlayerID);
 }
 bool NetKicked::Write(Serialization::OutputStream& stream) const
 {
@@ -143,8 +140,7 @@ void NetKicked::Handle(FNetSession* session)
 }
 
 // --- NetCloseConnection ---
-NetCloseConnection::NetCloseConnection(int32_t playerID)
-    : FNetMessage(kCloseConnectionID, 0), m_iPlayerID(playerID)
+NetCloseConnection::NetCloseConnection(int32_t playerID) : FNetMessage(kCloseConnectionID, 0), m_iPlayerID(playerID)
 {
     System(*this);
 }
@@ -255,8 +251,8 @@ NetVoice::NetVoice() : FNetMessage(kVoiceID, 0)
     System(*this);
     m_bNoRecord = true;
 }
-NetVoice::NetVoice(uint16_t numSources, const uint16_t* sourceIDs, const uint8_t* sourceFlags,
-                   const uint16_t* lengths, const uint8_t* const* data, uint16_t frame, double volume)
+NetVoice::NetVoice(uint16_t numSources, const uint16_t* sourceIDs, const uint8_t* sourceFlags, const uint16_t* lengths,
+                   const uint8_t* const* data, uint16_t frame, double volume)
     : NetVoice()
 {
     m_usNumSources = numSources < kNetMaxVoiceSources ? numSources : kNetMaxVoiceSources;
@@ -276,8 +272,8 @@ NetVoice::NetVoice(uint16_t numSources, const uint16_t* sourceIDs, const uint8_t
 }
 int32_t NetVoice::ToString(char* buffer, uint32_t capacity) const
 {
-    return Format(buffer, capacity, "NetVoice : m_usNumSources=%d, m_usFrame=%d, m_fVolume=%f",
-                  m_usNumSources, m_usFrame, m_fVolume);
+    return Format(buffer, capacity, "NetVoice : m_usNumSources=%d, m_usFrame=%d, m_fVolume=%f", m_usNumSources,
+                  m_usFrame, m_fVolume);
 }
 bool NetVoice::Write(Serialization::OutputStream& stream) const
 {
@@ -328,8 +324,8 @@ void NetVoice::Handle(FNetSession* session)
     const uint8_t* data[kNetMaxVoiceSources];
     for (uint32_t i = 0; i < kNetMaxVoiceSources; ++i)
         data[i] = m_data[i].get();
-    session->ReceiveVoice(m_iSenderID, m_usNumSources, m_sourceIDs.data(), m_sourceFlags.data(),
-                          m_dataLengths.data(), data, m_usFrame, m_fVolume);
+    session->ReceiveVoice(m_iSenderID, m_usNumSources, m_sourceIDs.data(), m_sourceFlags.data(), m_dataLengths.data(),
+                          data, m_usFrame, m_fVolume);
 }
 
 // --- NetChat ---
@@ -374,8 +370,7 @@ NetChat::NetChat() : FNetMessage(kChatID, 0)
 {
     System(*this);
 }
-NetChat::NetChat(int32_t speakingPlayerID, const std::string& text, int32_t targetType, int32_t targetID)
-    : NetChat()
+NetChat::NetChat(int32_t speakingPlayerID, const std::string& text, int32_t targetType, int32_t targetID) : NetChat()
 {
     m_iSpeakingPlayerID = speakingPlayerID;
     m_strText = text.substr(0, kNetMaxChatLength);
@@ -413,8 +408,8 @@ int32_t NetChat::ToString(char* buffer, uint32_t capacity) const
 }
 bool NetChat::Write(Serialization::OutputStream& stream) const
 {
-    return FNetMessage::Write(stream) && WriteI32(stream, m_iSpeakingPlayerID) &&
-           WriteString(stream, m_strText) && WriteI32(stream, m_iTargetType) && WriteI32(stream, m_iTargetID);
+    return FNetMessage::Write(stream) && WriteI32(stream, m_iSpeakingPlayerID) && WriteString(stream, m_strText) &&
+           WriteI32(stream, m_iTargetType) && WriteI32(stream, m_iTargetID);
 }
 bool NetChat::Read(Serialization::InputStream& stream)
 {

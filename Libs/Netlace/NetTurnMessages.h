@@ -122,8 +122,8 @@ class NetVoice final : public FNetMessage
 public:
     NetVoice();
     // Copies each source's bytes; counts above the fixed arrays are cut to them.
-    NetVoice(uint16_t numSources, const uint16_t* sourceIDs, const uint8_t* sourceFlags,
-             const uint16_t* lengths, const uint8_t* const* data, uint16_t frame, double volume);
+    NetVoice(uint16_t numSources, const uint16_t* sourceIDs, const uint8_t* sourceFlags, const uint16_t* lengths,
+             const uint8_t* const* data, uint16_t frame, double volume);
     int32_t ToString(char* buffer, uint32_t capacity) const override;
     bool Write(Serialization::OutputStream& stream) const override;
     bool Read(Serialization::InputStream& stream) override;

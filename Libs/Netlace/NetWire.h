@@ -106,6 +106,5 @@ bool ReadBytes(Serialization::InputStream& stream, uint64_t length, NetBytes& by
 bool ReadString(Serialization::InputStream& stream, std::string& text);
 
 // snprintf for ToString: the character count, -1 when the text does not fit.
-int32_t Format(char* buffer, uint32_t capacity, const char* format, ...)
-    __attribute__((format(printf, 3, 4)));
+int32_t Format(char* buffer, uint32_t capacity, const char* format, ...) __attribute__((format(printf, 3, 4)));
 } // namespace NetWire

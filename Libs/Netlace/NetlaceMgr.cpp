@@ -30,8 +30,7 @@ std::string SystemUserAtHost()
     std::vector<char> scratch(16384);
     passwd entry{};
     passwd* found = nullptr;
-    if (getpwuid_r(geteuid(), &entry, scratch.data(), scratch.size(), &found) != 0 || !found ||
-        !found->pw_name)
+    if (getpwuid_r(geteuid(), &entry, scratch.data(), scratch.size(), &found) != 0 || !found || !found->pw_name)
         return {};
     char host[256] = {};
     if (gethostname(host, sizeof host - 1) != 0)
@@ -61,8 +60,7 @@ ENetLobbyBranch FNetLobbyFactory::BranchFor(int32_t lobbyType)
     }
 }
 
-FNetLobbyIFace* FNetLobbyFactory::CreateLobby(int32_t lobbyID, FNetLobbyCallbacks* callbacks,
-                                              int32_t lobbyType)
+FNetLobbyIFace* FNetLobbyFactory::CreateLobby(int32_t lobbyID, FNetLobbyCallbacks* callbacks, int32_t lobbyType)
 {
     switch (BranchFor(lobbyType))
     {

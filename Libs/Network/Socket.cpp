@@ -123,8 +123,7 @@ bool Socket::Accept()
         return false;
     sockaddr_in peer{};
     socklen_t peerSize = sizeof(peer);
-    const int accepted =
-        ::accept4(m_iFd, reinterpret_cast<sockaddr*>(&peer), &peerSize, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    const int accepted = ::accept4(m_iFd, reinterpret_cast<sockaddr*>(&peer), &peerSize, SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (accepted < 0)
         return false;
     const bool isIpv4 = peerSize >= sizeof(peer) && peer.sin_family == AF_INET;

@@ -39,8 +39,8 @@ bool Startup(int32_t intervalMs)
     Platform::ScopedCriticalSection hold(registry.threadLock);
     if (registry.thread != nullptr)
         return false;
-    registry.thread = Platform::CreateThread(Platform::ThreadDelegate{nullptr, &Tick}, nullptr, "Network Thread",
-                                             intervalMs, 0);
+    registry.thread =
+        Platform::CreateThread(Platform::ThreadDelegate{nullptr, &Tick}, nullptr, "Network Thread", intervalMs, 0);
     return registry.thread != nullptr;
 }
 

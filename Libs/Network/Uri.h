@@ -21,16 +21,16 @@ public:
     // False when a service was given that is not a decimal number from 0 to 65535.
     bool HasValidPort() const { return m_bPortValid; }
 
-    String::Basic m_Full;      // rebuilt from the parts
+    String::Basic m_Full; // rebuilt from the parts
     String::Basic m_Scheme;
     String::Basic m_User;
     String::Basic m_Password;
     String::Basic m_Host;
-    String::Basic m_Service;   // the port as given
-    String::Basic m_Path;      // from the first '/' after the authority
+    String::Basic m_Service; // the port as given
+    String::Basic m_Path;    // from the first '/' after the authority
     String::Basic m_Query;
     String::Basic m_Fragment;
-    uint16_t m_uiPort = 0;     // the service, else the scheme's default, else 0
+    uint16_t m_uiPort = 0; // the service, else the scheme's default, else 0
 
 private:
     bool m_bPortValid = true;

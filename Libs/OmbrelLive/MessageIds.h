@@ -23,51 +23,51 @@ enum MsgDirection : uint32_t
 };
 
 // The client's messages: X(identifier, name, direction).
-#define OMBRELLIVE_LOGIN_MESSAGES(X)                                                                     \
-    X(AnalyticsPriorityReplyMsg, "AnalyticsPriorityReplyMsg", kFromServer)                               \
-    X(AppPermissionsMsg, "AppPermissionsMsg", kFromServer)                                               \
-    X(ChallengeGetDataToValidateReplyV2Msg, "ChallengeGetDataToValidateReplyV2Msg", kFromServer)         \
-    X(ChallengePostValidateResultReplyMsg, "ChallengePostValidateResultReplyMsg", kFromServer)           \
-    X(ChallengeQueryInfoReplyV2Msg, "ChallengeQueryInfoReplyV2Msg", kFromServer)                         \
-    X(ChallengeStatusMsg, "ChallengeStatusMsg", kFromServer)                                             \
-    X(KVPDataClientChunkRequestMsg, "KVPDataClientChunkRequestMsg", kFromServer)                         \
-    X(KVPDataRequestReplyMsg, "KVPDataRequestReplyMsg", kFromServer)                                     \
-    X(KVPDataServerChunkRequestMsg, "KVPDataServerChunkRequestMsg", kFromServer)                         \
-    X(KVPDataUpdateMetadataReplyMsg, "KVPDataUpdateMetadataReplyMsg", kFromServer)                       \
-    X(MatchCreateReplyMsg, "MatchCreateReplyMsg", kFromServer)                                           \
-    X(MatchEndMatchReplyMsg, "MatchEndMatchReplyMsg", kFromServer)                                       \
-    X(MatchEndTurnDataReplyMsg, "MatchEndTurnDataReplyMsg", kFromServer)                                 \
-    X(MatchGetInfoReplyMsg, "MatchGetInfoReplyMsg", kFromServer)                                         \
-    X(MatchGetNotificationSettingsReplyMsg, "MatchGetNotificationSettingsReplyMsg", kFromServer)         \
-    X(MatchGetPlayerSettingsReplyMsg, "MatchGetPlayerSettingsReplyMsg", kFromServer)                     \
-    X(MatchGetSaveGameReplyMsg, "MatchGetSaveGameReplyMsg", kFromServer)                                 \
-    X(MatchJoinReplyMsg, "MatchJoinReplyMsg", kFromServer)                                               \
-    X(MatchKickPlayerReplyMsg, "MatchKickPlayerReplyMsg", kFromServer)                                   \
-    X(MatchKillMatchReplyMsg, "MatchKillMatchReplyMsg", kFromServer)                                     \
-    X(MatchListDataReplyMsg, "MatchListDataReplyMsg", kFromServer)                                       \
-    X(MatchListTemplateDataReplyMsg, "MatchListTemplateDataReplyMsg", kFromServer)                       \
-    X(MatchQuitMatchReplyMsg, "MatchQuitMatchReplyMsg", kFromServer)                                     \
-    X(MatchSetPlayerOrderReplyMsg, "MatchSetPlayerOrderReplyMsg", kFromServer)                           \
-    X(MatchSetPlayerSettingsReplyMsg, "MatchSetPlayerSettingsReplyMsg", kFromServer)                     \
-    X(MatchSetPlayerStatusReplyMsg, "MatchSetPlayerStatusReplyMsg", kFromServer)                         \
-    X(MatchSetPlayerTypeReplyMsg, "MatchSetPlayerTypeReplyMsg", kFromServer)                             \
-    X(MatchStartMatchReplyMsg, "MatchStartMatchReplyMsg", kFromServer)                                   \
-    X(MatchUpdateAttributesReplyMsg, "MatchUpdateAttributesReplyMsg", kFromServer)                       \
-    X(PushIotDDataV2Msg, "PushIotDDataV2Msg", kFromServer)                                               \
-    X(RequestKVPDataEnumerationReplyV2Msg, "RequestKVPDataEnumerationReplyV2Msg", kFromServer)           \
-    X(SimpleKeyValueReplyMsgV2, "SimpleKeyValueReplyMsgV2", kFromServer)                                 \
-    X(LogoutMsg, "LogoutMsg", kFromServer)                                                               \
-    X(NewAccessTokenReplyMsg, "NewAccessTokenReplyMsg", kFromServer)                                     \
-    X(LoginReplyV2Msg, "LoginReplyV2Msg", kFromServer)                                                   \
-    X(ClientEndSessionMsg, "ClientEndSessionMsg", kToServer)                                             \
-    X(ClientLogoutV3Msg, "ClientLogoutV3Msg", kToServer)                                                 \
-    X(LoginV4Msg, "LoginV4Msg", kToServer)                                                               \
-    X(RequestAnalyticsPriorityMsg, "RequestAnalyticsPriorityMsg", kToServer)                             \
+#define OMBRELLIVE_LOGIN_MESSAGES(X)                                                                                   \
+    X(AnalyticsPriorityReplyMsg, "AnalyticsPriorityReplyMsg", kFromServer)                                             \
+    X(AppPermissionsMsg, "AppPermissionsMsg", kFromServer)                                                             \
+    X(ChallengeGetDataToValidateReplyV2Msg, "ChallengeGetDataToValidateReplyV2Msg", kFromServer)                       \
+    X(ChallengePostValidateResultReplyMsg, "ChallengePostValidateResultReplyMsg", kFromServer)                         \
+    X(ChallengeQueryInfoReplyV2Msg, "ChallengeQueryInfoReplyV2Msg", kFromServer)                                       \
+    X(ChallengeStatusMsg, "ChallengeStatusMsg", kFromServer)                                                           \
+    X(KVPDataClientChunkRequestMsg, "KVPDataClientChunkRequestMsg", kFromServer)                                       \
+    X(KVPDataRequestReplyMsg, "KVPDataRequestReplyMsg", kFromServer)                                                   \
+    X(KVPDataServerChunkRequestMsg, "KVPDataServerChunkRequestMsg", kFromServer)                                       \
+    X(KVPDataUpdateMetadataReplyMsg, "KVPDataUpdateMetadataReplyMsg", kFromServer)                                     \
+    X(MatchCreateReplyMsg, "MatchCreateReplyMsg", kFromServer)                                                         \
+    X(MatchEndMatchReplyMsg, "MatchEndMatchReplyMsg", kFromServer)                                                     \
+    X(MatchEndTurnDataReplyMsg, "MatchEndTurnDataReplyMsg", kFromServer)                                               \
+    X(MatchGetInfoReplyMsg, "MatchGetInfoReplyMsg", kFromServer)                                                       \
+    X(MatchGetNotificationSettingsReplyMsg, "MatchGetNotificationSettingsReplyMsg", kFromServer)                       \
+    X(MatchGetPlayerSettingsReplyMsg, "MatchGetPlayerSettingsReplyMsg", kFromServer)                                   \
+    X(MatchGetSaveGameReplyMsg, "MatchGetSaveGameReplyMsg", kFromServer)                                               \
+    X(MatchJoinReplyMsg, "MatchJoinReplyMsg", kFromServer)                                                             \
+    X(MatchKickPlayerReplyMsg, "MatchKickPlayerReplyMsg", kFromServer)                                                 \
+    X(MatchKillMatchReplyMsg, "MatchKillMatchReplyMsg", kFromServer)                                                   \
+    X(MatchListDataReplyMsg, "MatchListDataReplyMsg", kFromServer)                                                     \
+    X(MatchListTemplateDataReplyMsg, "MatchListTemplateDataReplyMsg", kFromServer)                                     \
+    X(MatchQuitMatchReplyMsg, "MatchQuitMatchReplyMsg", kFromServer)                                                   \
+    X(MatchSetPlayerOrderReplyMsg, "MatchSetPlayerOrderReplyMsg", kFromServer)                                         \
+    X(MatchSetPlayerSettingsReplyMsg, "MatchSetPlayerSettingsReplyMsg", kFromServer)                                   \
+    X(MatchSetPlayerStatusReplyMsg, "MatchSetPlayerStatusReplyMsg", kFromServer)                                       \
+    X(MatchSetPlayerTypeReplyMsg, "MatchSetPlayerTypeReplyMsg", kFromServer)                                           \
+    X(MatchStartMatchReplyMsg, "MatchStartMatchReplyMsg", kFromServer)                                                 \
+    X(MatchUpdateAttributesReplyMsg, "MatchUpdateAttributesReplyMsg", kFromServer)                                     \
+    X(PushIotDDataV2Msg, "PushIotDDataV2Msg", kFromServer)                                                             \
+    X(RequestKVPDataEnumerationReplyV2Msg, "RequestKVPDataEnumerationReplyV2Msg", kFromServer)                         \
+    X(SimpleKeyValueReplyMsgV2, "SimpleKeyValueReplyMsgV2", kFromServer)                                               \
+    X(LogoutMsg, "LogoutMsg", kFromServer)                                                                             \
+    X(NewAccessTokenReplyMsg, "NewAccessTokenReplyMsg", kFromServer)                                                   \
+    X(LoginReplyV2Msg, "LoginReplyV2Msg", kFromServer)                                                                 \
+    X(ClientEndSessionMsg, "ClientEndSessionMsg", kToServer)                                                           \
+    X(ClientLogoutV3Msg, "ClientLogoutV3Msg", kToServer)                                                               \
+    X(LoginV4Msg, "LoginV4Msg", kToServer)                                                                             \
+    X(RequestAnalyticsPriorityMsg, "RequestAnalyticsPriorityMsg", kToServer)                                           \
     X(RequestNewAccessTokenMsg, "RequestNewAccessTokenMsg", kToServer)
 
 namespace MsgID
 {
-#define OMBRELLIVE_DEFINE_ID(identifier, name, direction) \
+#define OMBRELLIVE_DEFINE_ID(identifier, name, direction)                                                              \
     inline constexpr uint32_t identifier = MakeMsgID(name, kMsgClassLogin, direction);
 OMBRELLIVE_LOGIN_MESSAGES(OMBRELLIVE_DEFINE_ID)
 #undef OMBRELLIVE_DEFINE_ID

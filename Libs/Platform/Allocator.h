@@ -26,10 +26,7 @@ public:
     static constexpr int kPoolType = PoolType;
     static constexpr int kTag = Tag;
 
-    void* Allocate(size_t size, size_t alignment) override
-    {
-        return Platform::AllocateAligned(size, alignment);
-    }
+    void* Allocate(size_t size, size_t alignment) override { return Platform::AllocateAligned(size, alignment); }
     void Free(void* pointer) override { Platform::Free(pointer); }
 };
 
@@ -40,10 +37,7 @@ template <int PoolType, int Tag> struct StaticHeapAllocator
     static constexpr int kTag = Tag;
     static constexpr const char* kTypeNameFormat = "Platform::StaticHeapAllocator<%i, %i>";
 
-    static void* Allocate(size_t size, size_t alignment = 16)
-    {
-        return Platform::AllocateAligned(size, alignment);
-    }
+    static void* Allocate(size_t size, size_t alignment = 16) { return Platform::AllocateAligned(size, alignment); }
     static void Free(void* pointer) { Platform::Free(pointer); }
 };
 

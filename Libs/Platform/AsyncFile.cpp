@@ -4,11 +4,14 @@
 
 #include "Platform/OsPath.h"
 
-namespace Platform {
-namespace {
+namespace Platform
+{
+namespace
+{
 
 // What the request block holds while a completion waits in its thread's queue.
-struct Request {
+struct Request
+{
     AsyncFile* m_pNext;
     void* m_pQueueOwner;
     uint64_t m_uiBytes;
@@ -17,18 +20,24 @@ struct Request {
 };
 static_assert(sizeof(Request) <= sizeof(AsyncFile::m_Overlapped), "request fits the block");
 
-struct CompletionQueue {
+struct CompletionQueue
+{
     AsyncFile* m_pHead = nullptr;
     AsyncFile* m_pTail = nullptr;
 };
 
 thread_local CompletionQueue t_Queue;
 
-Request& RequestOf(AsyncFile& file) { return *reinterpret_cast<Request*>(file.m_Overlapped); }
+Request& RequestOf(AsyncFile& file)
+{
+    return *reinterpret_cast<Request*>(file.m_Overlapped);
+}
 
-void Unlink(AsyncFile* file) {
+void Unlink(AsyncFile* file)
+{
     AsyncFile* previous = nullptr;
-    for (AsyncFile* f = t_Queue.m_pHead; f != nullptr; previous = f, f = RequestOf(*f).m_pNext) {
+    for (AsyncFile* f = t_Queue.m_pHead; f != nullptr; previous = f, f = RequestOf(*f).m_pNext)
+    {
         if (f != file)
             continue;
         AsyncFile* next = RequestOf(*f).m_pNext;
@@ -41,13 +50,15 @@ void Unlink(AsyncFile* file) {
 
 } // namespace
 
-int AsyncFile::Open(const char16_t* path, AsyncFile& file, bool querySize, bool closeAfterRead) {
+int AsyncFile::Open(const char16_t* path, AsyncFile& file, bool querySize, bool closeAfterRead)
+{
     const OsPath osPath(path);
     if (!osPath.IsValid() || file.IsOpen())
         return IO_FAIL;
     file.m_uiOpenMode = FILE_MODE_READ;
     file.m_uiShareMode = FILE_SHARE_READ;
-    if (File::Open(osPath.Get(), file) != IO_OK) {
+    if (File::Open(osPath.Get(), file) != IO_OK)
+    {
         file.m_uiOpenMode = 0;
         file.m_uiShareMode = 0;
         return IO_FAIL;
@@ -59,7 +70,8 @@ int AsyncFile::Open(const char16_t* path, AsyncFile& file, bool querySize, bool 
     return IO_OK;
 }
 
-int AsyncFile::ReadAsync(void* buffer, uint64_t offset, uint64_t count) {
+int AsyncFile::ReadAsync(void* buffer, uint64_t offset, uint64_t count)
+{
     Request& request = RequestOf(*this);
     if (!IsOpen() || request.m_bPending)
         return IO_FAIL;
@@ -81,7 +93,8 @@ int AsyncFile::ReadAsync(void* buffer, uint64_t offset, uint64_t count) {
     return IO_OK;
 }
 
-int AsyncFile::Close() {
+int AsyncFile::Close()
+{
     Request& request = RequestOf(*this);
     if (request.m_bPending && request.m_pQueueOwner == &t_Queue)
         Unlink(this);
@@ -94,11 +107,13 @@ int AsyncFile::Close() {
     return result;
 }
 
-uint32_t RunAsyncCompletions() {
+uint32_t RunAsyncCompletions()
+{
     // Pop one at a time, so a handler may close (and so unlink) any other queued file.
     // Reads issued by handlers complete in the same call, as queued APCs do on Windows.
     uint32_t ran = 0;
-    while (AsyncFile* file = t_Queue.m_pHead) {
+    while (AsyncFile* file = t_Queue.m_pHead)
+    {
         Request& request = RequestOf(*file);
         t_Queue.m_pHead = request.m_pNext;
         if (t_Queue.m_pHead == nullptr)

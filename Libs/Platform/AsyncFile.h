@@ -6,9 +6,11 @@
 
 #include "Platform/File.h"
 
-namespace Platform {
+namespace Platform
+{
 
-class AsyncFile : public File {
+class AsyncFile : public File
+{
 public:
     // failed: the read failed or started at or past the end. After a completion the size
     // field holds the bytes transferred.

@@ -24,7 +24,7 @@ inline int Fail(int code)
 
 int strcmp(const char* a, const char* b)
 {
-    const int d = ::strcmp(a, b);  // glibc compares as unsigned bytes
+    const int d = ::strcmp(a, b); // glibc compares as unsigned bytes
     return (d > 0) - (d < 0);
 }
 
@@ -139,10 +139,10 @@ int strncat_s(char* destination, size_t size, const char* source, size_t count)
     const size_t used = ::strnlen(destination, size);
     if (used == size)
     {
-        destination[0] = 0;  // not terminated within its size
+        destination[0] = 0; // not terminated within its size
         return Fail(kErrInvalid);
     }
-    const size_t room = size - used;  // including the terminator
+    const size_t room = size - used; // including the terminator
     const size_t length = count == kTruncate ? std::strlen(source) : ::strnlen(source, count);
     if (length >= room)
     {
@@ -172,12 +172,30 @@ char* _strupr(char* text)
     return text;
 }
 
-const char* strchr(const char* text, int c) { return std::strchr(text, c); }
-char* strchr(char* text, int c) { return std::strchr(text, c); }
-const char* strrchr(const char* text, int c) { return std::strrchr(text, c); }
-char* strrchr(char* text, int c) { return std::strrchr(text, c); }
-const char* strstr(const char* text, const char* pattern) { return std::strstr(text, pattern); }
-char* strstr(char* text, const char* pattern) { return std::strstr(text, pattern); }
+const char* strchr(const char* text, int c)
+{
+    return std::strchr(text, c);
+}
+char* strchr(char* text, int c)
+{
+    return std::strchr(text, c);
+}
+const char* strrchr(const char* text, int c)
+{
+    return std::strrchr(text, c);
+}
+char* strrchr(char* text, int c)
+{
+    return std::strrchr(text, c);
+}
+const char* strstr(const char* text, const char* pattern)
+{
+    return std::strstr(text, pattern);
+}
+char* strstr(char* text, const char* pattern)
+{
+    return std::strstr(text, pattern);
+}
 
 const char* stristr(const char* text, const char* pattern)
 {
@@ -192,8 +210,7 @@ const char* stristr(const char* text, const char* pattern)
             continue;
         const char* t = start + 1;
         const char* p = pattern + 1;
-        while (*p && AsciiLower(static_cast<unsigned char>(*t)) ==
-                         AsciiLower(static_cast<unsigned char>(*p)))
+        while (*p && AsciiLower(static_cast<unsigned char>(*t)) == AsciiLower(static_cast<unsigned char>(*p)))
         {
             ++t;
             ++p;
@@ -201,7 +218,7 @@ const char* stristr(const char* text, const char* pattern)
         if (!*p)
             return start;
         if (!*t)
-            return nullptr;  // the rest of the text is shorter than the pattern
+            return nullptr; // the rest of the text is shorter than the pattern
     }
     return nullptr;
 }
@@ -211,8 +228,14 @@ char* stristr(char* text, const char* pattern)
     return const_cast<char*>(stristr(static_cast<const char*>(text), pattern));
 }
 
-double strtod(const char* text, char** end) { return std::strtod(text, end); }
-long strtol(const char* text, char** end, int base) { return std::strtol(text, end, base); }
+double strtod(const char* text, char** end)
+{
+    return std::strtod(text, end);
+}
+long strtol(const char* text, char** end, int base)
+{
+    return std::strtol(text, end, base);
+}
 unsigned long strtoul(const char* text, char** end, int base)
 {
     return std::strtoul(text, end, base);
@@ -221,8 +244,14 @@ unsigned long long strtoull(const char* text, char** end, int base)
 {
     return std::strtoull(text, end, base);
 }
-float atof(const char* text) { return static_cast<float>(std::atof(text)); }
-int atoi(const char* text) { return std::atoi(text); }
+float atof(const char* text)
+{
+    return static_cast<float>(std::atof(text));
+}
+int atoi(const char* text)
+{
+    return std::atoi(text);
+}
 
 size_t mbstowcs(char16_t* destination, const char* source, size_t count)
 {

@@ -11,9 +11,9 @@
 namespace Platform
 {
 inline constexpr size_t kTruncate = static_cast<size_t>(-1);
-inline constexpr int kErrInvalid = 22;  // EINVAL
-inline constexpr int kErrRange = 34;    // ERANGE
-inline constexpr int kTruncated = 80;   // STRUNCATE
+inline constexpr int kErrInvalid = 22; // EINVAL
+inline constexpr int kErrRange = 34;   // ERANGE
+inline constexpr int kTruncated = 80;  // STRUNCATE
 
 // Unsigned byte-wise compare: exactly -1, 0 or 1.
 int strcmp(const char* a, const char* b);

@@ -1,6 +1,7 @@
 #include "Platform/CriticalSection.h"
 
-namespace Platform {
+namespace Platform
+{
 
 CriticalSection::CriticalSection()
 {

@@ -2,11 +2,13 @@
 
 #include <pthread.h>
 
-namespace Platform {
+namespace Platform
+{
 
 // Re-entrant lock: the owning thread may enter again (the file watcher and the GC lock
 // rely on that), and must leave as many times as it entered.
-class CriticalSection {
+class CriticalSection
+{
 public:
     CriticalSection();
     ~CriticalSection();
@@ -23,7 +25,8 @@ private:
 };
 
 // Holds a critical section for the lifetime of a scope.
-class ScopedCriticalSection {
+class ScopedCriticalSection
+{
 public:
     explicit ScopedCriticalSection(CriticalSection& section) : m_section(section) { m_section.Enter(); }
     ~ScopedCriticalSection() { m_section.Leave(); }

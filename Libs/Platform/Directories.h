@@ -2,7 +2,8 @@
 // Folder creation, removal and enumeration. Results are 0 (IO_OK) or 1.
 #include <cstdint>
 
-namespace Platform {
+namespace Platform
+{
 
 // 0 when the folder was created or already exists as a folder; 1 otherwise (a missing
 // parent, a file in the way, no permission, read-only media).
@@ -18,7 +19,8 @@ int CreateDirectories(const char* path);
 int RemoveDirectory(const char16_t* path);
 int RemoveDirectory(const char* path);
 
-enum FindKind : int {
+enum FindKind : int
+{
     FIND_KIND_FILE = 1,
     FIND_KIND_DIRECTORY = 2,
 };
@@ -34,7 +36,6 @@ using FindFilesHandler = void (*)(const char16_t* path, int kind, void* data);
 // folder is entered twice, so a link loop ends. Entries whose names are not valid UTF-8,
 // or whose full path would exceed 259 characters, are skipped. Paths passed to the handler
 // use '/'. 1 when a folder cannot be listed.
-int FindFiles(const char16_t* folder, const char16_t* pattern, bool recursive, FindFilesHandler handler,
-              void* data);
+int FindFiles(const char16_t* folder, const char16_t* pattern, bool recursive, FindFilesHandler handler, void* data);
 
 } // namespace Platform

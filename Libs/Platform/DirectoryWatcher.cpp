@@ -14,13 +14,16 @@
 
 #include "Platform/OsPath.h"
 
-namespace Platform {
-namespace {
+namespace Platform
+{
+namespace
+{
 
 // IN_MODIFY is left out: it fires in the middle of a write.
 constexpr uint32_t kWatchMask = IN_CLOSE_WRITE | IN_MOVED_TO | IN_ATTRIB | IN_DELETE | IN_MOVED_FROM;
 
-struct Registration {
+struct Registration
+{
     int64_t m_iId;
     int m_iWatch;
     DirectoryWatcher* m_pWatcher;
@@ -28,14 +31,17 @@ struct Registration {
 
 // One inotify descriptor and one reader thread for the whole process. Never destroyed, so
 // the thread never meets a dead manager during exit.
-class WatchManager {
+class WatchManager
+{
 public:
-    static WatchManager& Get() {
+    static WatchManager& Get()
+    {
         static WatchManager* manager = new WatchManager();
         return *manager;
     }
 
-    int Open(DirectoryWatcher& watcher, const OsPath& folder) {
+    int Open(DirectoryWatcher& watcher, const OsPath& folder)
+    {
         if (!folder.IsValid())
             return 1;
         std::lock_guard<std::mutex> lock(m_Mutex);
@@ -51,12 +57,14 @@ public:
         return 0;
     }
 
-    void Close(DirectoryWatcher& watcher) {
+    void Close(DirectoryWatcher& watcher)
+    {
         std::unique_lock<std::mutex> lock(m_Mutex);
         const int64_t id = watcher.m_hWait;
         auto it = std::find_if(m_Registrations.begin(), m_Registrations.end(),
                                [id](const Registration& r) { return r.m_iId == id; });
-        if (it != m_Registrations.end()) {
+        if (it != m_Registrations.end())
+        {
             const int wd = it->m_iWatch;
             m_Registrations.erase(it);
             // The kernel hands every watcher of a folder the same descriptor: remove the
@@ -71,7 +79,8 @@ public:
     }
 
 private:
-    bool StartLocked() {
+    bool StartLocked()
+    {
         if (m_iFd >= 0)
             return true;
         const int fd = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
@@ -84,24 +93,29 @@ private:
         return true;
     }
 
-    void Run() {
+    void Run()
+    {
         alignas(inotify_event) char buffer[16 * 1024];
         std::vector<int> changed;
         std::vector<int64_t> due;
-        for (;;) {
+        for (;;)
+        {
             pollfd pfd{m_iFd, POLLIN, 0};
-            if (::poll(&pfd, 1, -1) < 0) {
+            if (::poll(&pfd, 1, -1) < 0)
+            {
                 if (errno == EINTR)
                     continue;
                 return;
             }
             changed.clear();
             bool overflowed = false;
-            for (;;) {
+            for (;;)
+            {
                 const ssize_t n = ::read(m_iFd, buffer, sizeof(buffer));
                 if (n <= 0)
                     break; // EAGAIN: this batch is complete
-                for (ssize_t offset = 0; offset < n;) {
+                for (ssize_t offset = 0; offset < n;)
+                {
                     const inotify_event* event = reinterpret_cast<const inotify_event*>(buffer + offset);
                     offset += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
                     if (event->mask & IN_Q_OVERFLOW)
@@ -127,14 +141,16 @@ private:
     }
 
     // The folder went away (or its last watcher closed): its watchers hear no more of it.
-    void Forget(int wd) {
+    void Forget(int wd)
+    {
         std::lock_guard<std::mutex> lock(m_Mutex);
         for (Registration& r : m_Registrations)
             if (r.m_iWatch == wd)
                 r.m_iWatch = -1;
     }
 
-    void Call(int64_t id) {
+    void Call(int64_t id)
+    {
         DirectoryWatcher* watcher = nullptr;
         DirectoryWatcher::Handler handler = nullptr;
         {
@@ -166,19 +182,22 @@ private:
 
 } // namespace
 
-int DirectoryWatcher::Open(const char16_t* folder) {
+int DirectoryWatcher::Open(const char16_t* folder)
+{
     if (IsOpen())
         return 1;
     return WatchManager::Get().Open(*this, OsPath(folder));
 }
 
-int DirectoryWatcher::Open(const char* folder) {
+int DirectoryWatcher::Open(const char* folder)
+{
     if (IsOpen())
         return 1;
     return WatchManager::Get().Open(*this, OsPath(folder));
 }
 
-int DirectoryWatcher::Close() {
+int DirectoryWatcher::Close()
+{
     if (!IsOpen())
         return 1;
     WatchManager::Get().Close(*this);

@@ -5,9 +5,11 @@
 // before Open. Results are 0 or 1.
 #include <cstdint>
 
-namespace Platform {
+namespace Platform
+{
 
-class DirectoryWatcher {
+class DirectoryWatcher
+{
 public:
     using Handler = void (*)(DirectoryWatcher* watcher);
 
@@ -22,8 +24,8 @@ public:
 
     bool IsOpen() const { return m_hWait != -1; }
 
-    int64_t m_hWait = -1;    // registration id
-    int64_t m_hChange = -1;  // watch descriptor
+    int64_t m_hWait = -1;   // registration id
+    int64_t m_hChange = -1; // watch descriptor
     Handler m_pfnHandler = nullptr;
     alignas(8) unsigned char m_HandlerData[16] = {};
 };

@@ -3,10 +3,10 @@
 #include <ctime>
 #include <cerrno>
 
-namespace Platform {
+namespace Platform
+{
 
-Event::Event(bool manualReset, bool initiallySignalled)
-    : m_signalled(initiallySignalled), m_manual(manualReset)
+Event::Event(bool manualReset, bool initiallySignalled) : m_signalled(initiallySignalled), m_manual(manualReset)
 {
     pthread_mutex_init(&m_mutex, nullptr);
     pthread_condattr_t attr;
@@ -51,20 +51,26 @@ bool Event::IsSet()
 bool Event::Wait(uint32_t milliseconds)
 {
     pthread_mutex_lock(&m_mutex);
-    if (!m_signalled && milliseconds != 0) {
-        if (milliseconds == kInfinite) {
+    if (!m_signalled && milliseconds != 0)
+    {
+        if (milliseconds == kInfinite)
+        {
             while (!m_signalled)
                 pthread_cond_wait(&m_cond, &m_mutex);
-        } else {
+        }
+        else
+        {
             timespec deadline;
             clock_gettime(CLOCK_MONOTONIC, &deadline);
             deadline.tv_sec += milliseconds / 1000;
             deadline.tv_nsec += static_cast<long>(milliseconds % 1000) * 1000000L;
-            if (deadline.tv_nsec >= 1000000000L) {
+            if (deadline.tv_nsec >= 1000000000L)
+            {
                 deadline.tv_sec += 1;
                 deadline.tv_nsec -= 1000000000L;
             }
-            while (!m_signalled) {
+            while (!m_signalled)
+            {
                 if (pthread_cond_timedwait(&m_cond, &m_mutex, &deadline) == ETIMEDOUT)
                     break;
             }

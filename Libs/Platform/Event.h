@@ -3,11 +3,13 @@
 #include <cstdint>
 #include <pthread.h>
 
-namespace Platform {
+namespace Platform
+{
 
 // A Win32-style event. An auto-reset event lets one waiter through per Set and clears
 // itself; a manual-reset event stays signalled until Reset. Timed waits use the steady clock.
-class Event {
+class Event
+{
 public:
     static constexpr uint32_t kInfinite = 0xFFFFFFFFu;
 

@@ -8,15 +8,18 @@
 #include "Platform/MemoryBuffer.h"
 #include "Platform/OsPath.h"
 
-namespace Platform {
-namespace {
+namespace Platform
+{
+namespace
+{
 
 // One pread/pwrite moves at most about 2 GiB on Linux; stay well below.
 constexpr uint64_t kMaxChunk = 1ull << 30;
 
 } // namespace
 
-int File::Open(const char* path, File& file) {
+int File::Open(const char* path, File& file)
+{
     if (file.m_hHandle != -1 || path == nullptr)
         return IO_FAIL;
     const uint32_t mode = file.m_uiOpenMode;
@@ -37,8 +40,11 @@ int File::Open(const char* path, File& file) {
     if (fd < 0)
         return IO_FAIL;
 
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    struct stat st
+    {
+    };
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode))
+    {
         // A folder opens read-only on Linux but is never a file here.
         ::close(fd);
         return IO_FAIL;
@@ -51,18 +57,24 @@ int File::Open(const char* path, File& file) {
     return IO_OK;
 }
 
-int File::Read(uint64_t offset, uint64_t count, void* buffer, uint64_t* bytesRead) {
+int File::Read(uint64_t offset, uint64_t count, void* buffer, uint64_t* bytesRead)
+{
     uint64_t total = 0;
     int result = IO_OK;
-    if (m_hHandle == -1 || (buffer == nullptr && count != 0)) {
+    if (m_hHandle == -1 || (buffer == nullptr && count != 0))
+    {
         result = IO_FAIL;
-    } else {
+    }
+    else
+    {
         char* out = static_cast<char*>(buffer);
-        while (total < count) {
+        while (total < count)
+        {
             const uint64_t chunk = count - total < kMaxChunk ? count - total : kMaxChunk;
-            const ssize_t n = ::pread(static_cast<int>(m_hHandle), out + total, chunk,
-                                      static_cast<off_t>(offset + total));
-            if (n < 0) {
+            const ssize_t n =
+                ::pread(static_cast<int>(m_hHandle), out + total, chunk, static_cast<off_t>(offset + total));
+            if (n < 0)
+            {
                 if (errno == EINTR)
                     continue;
                 result = IO_FAIL;
@@ -79,24 +91,31 @@ int File::Read(uint64_t offset, uint64_t count, void* buffer, uint64_t* bytesRea
     return result;
 }
 
-int File::Write(uint64_t offset, uint64_t count, const void* bytes, uint64_t* bytesWritten) {
+int File::Write(uint64_t offset, uint64_t count, const void* bytes, uint64_t* bytesWritten)
+{
     uint64_t total = 0;
     int result = IO_OK;
-    if (m_hHandle == -1 || (bytes == nullptr && count != 0)) {
+    if (m_hHandle == -1 || (bytes == nullptr && count != 0))
+    {
         result = IO_FAIL;
-    } else {
+    }
+    else
+    {
         const char* in = static_cast<const char*>(bytes);
-        while (total < count) {
+        while (total < count)
+        {
             const uint64_t chunk = count - total < kMaxChunk ? count - total : kMaxChunk;
-            const ssize_t n = ::pwrite(static_cast<int>(m_hHandle), in + total, chunk,
-                                       static_cast<off_t>(offset + total));
-            if (n < 0) {
+            const ssize_t n =
+                ::pwrite(static_cast<int>(m_hHandle), in + total, chunk, static_cast<off_t>(offset + total));
+            if (n < 0)
+            {
                 if (errno == EINTR)
                     continue;
                 result = IO_FAIL;
                 break;
             }
-            if (n == 0) {
+            if (n == 0)
+            {
                 result = IO_FAIL;
                 break;
             }
@@ -111,11 +130,13 @@ int File::Write(uint64_t offset, uint64_t count, const void* bytes, uint64_t* by
     return result;
 }
 
-int File::Write(uint64_t offset, const MemoryBuffer& buffer) {
+int File::Write(uint64_t offset, const MemoryBuffer& buffer)
+{
     return Write(offset, buffer.Size(), buffer.Data(), nullptr);
 }
 
-int File::Close() {
+int File::Close()
+{
     if (m_hHandle == -1)
         return IO_FAIL;
     // Never retry: after a failed close() the number may already belong to another file.
@@ -124,21 +145,24 @@ int File::Close() {
     return rc == 0 || errno == EINTR ? IO_OK : IO_FAIL;
 }
 
-int OpenFile(const char16_t* path, File& file) {
+int OpenFile(const char16_t* path, File& file)
+{
     const OsPath osPath(path);
     if (!osPath.IsValid())
         return IO_FAIL;
     return File::Open(osPath.Get(), file);
 }
 
-int OpenFileA(const char* path, File& file) {
+int OpenFileA(const char* path, File& file)
+{
     const OsPath osPath(path);
     if (!osPath.IsValid())
         return IO_FAIL;
     return File::Open(osPath.Get(), file);
 }
 
-int ReadIntoBuffer(File& file, uint64_t offset, uint64_t count, MemoryBuffer& buffer) {
+int ReadIntoBuffer(File& file, uint64_t offset, uint64_t count, MemoryBuffer& buffer)
+{
     const uint64_t size = buffer.Size();
     if (count > UINT64_MAX - size || !buffer.Reserve(size + count))
         return IO_FAIL;
@@ -148,7 +172,8 @@ int ReadIntoBuffer(File& file, uint64_t offset, uint64_t count, MemoryBuffer& bu
     return result;
 }
 
-int ReadFileAt(File& file, uint64_t offset, uint64_t size, MemoryBuffer& buffer, uint64_t* bytesRead) {
+int ReadFileAt(File& file, uint64_t offset, uint64_t size, MemoryBuffer& buffer, uint64_t* bytesRead)
+{
     const uint64_t before = buffer.Size();
     const int result = ReadIntoBuffer(file, offset, size, buffer);
     if (bytesRead != nullptr)

@@ -3,7 +3,8 @@
 // only remembers where the last one ended. Results are IO_OK (0) or IO_FAIL (1).
 #include <cstdint>
 
-namespace Platform {
+namespace Platform
+{
 
 class MemoryBuffer;
 
@@ -11,21 +12,24 @@ constexpr int IO_OK = 0;
 constexpr int IO_FAIL = 1;
 
 // Open-mode bits.
-enum FileMode : uint32_t {
+enum FileMode : uint32_t
+{
     FILE_MODE_READ = 1,
     FILE_MODE_WRITE = 2,
-    FILE_MODE_CREATE_ALWAYS = 4,      // create or truncate; otherwise the file must exist
-    FILE_MODE_RANDOM_ACCESS = 8,      // access hint; otherwise sequential
-    FILE_MODE_CLOSE_AFTER_READ = 16,  // asynchronous file: close once the read completed
+    FILE_MODE_CREATE_ALWAYS = 4,     // create or truncate; otherwise the file must exist
+    FILE_MODE_RANDOM_ACCESS = 8,     // access hint; otherwise sequential
+    FILE_MODE_CLOSE_AFTER_READ = 16, // asynchronous file: close once the read completed
 };
 
 // Share-mode bits: kept for the callers' sake, no meaning on POSIX.
-enum FileShare : uint32_t {
+enum FileShare : uint32_t
+{
     FILE_SHARE_READ = 1,
     FILE_SHARE_WRITE = 2,
 };
 
-class File {
+class File
+{
 public:
     // Opens the UTF-8 path with the open-mode and share mode already stored in the object.
     // Fails when already open, when the mode has neither read nor write, or on a folder.

@@ -13,20 +13,26 @@
 #include "Platform/OsPath.h"
 #include "Platform/Utf.h"
 
-namespace Platform {
-namespace {
+namespace Platform
+{
+namespace
+{
 
 constexpr uint64_t kEpochDeltaSeconds = 11644473600ull;
 
-uint64_t WindowsTicks(int64_t seconds, uint32_t nanoseconds) {
+uint64_t WindowsTicks(int64_t seconds, uint32_t nanoseconds)
+{
     return (static_cast<uint64_t>(seconds) + kEpochDeltaSeconds) * 10000000ull + nanoseconds / 100;
 }
 
-int FileInfoOf(const OsPath& path, FileInfo& info) {
+int FileInfoOf(const OsPath& path, FileInfo& info)
+{
     info = FileInfo{};
     if (!path.IsValid())
         return IO_FAIL;
-    struct statx st {};
+    struct statx st
+    {
+    };
     if (::statx(AT_FDCWD, path.Get(), 0, STATX_BASIC_STATS | STATX_BTIME, &st) != 0)
         return IO_FAIL;
     const struct statx_timestamp& created = (st.stx_mask & STATX_BTIME) ? st.stx_btime : st.stx_ctime;
@@ -37,37 +43,45 @@ int FileInfoOf(const OsPath& path, FileInfo& info) {
     return IO_OK;
 }
 
-int WriteTimeOf(const OsPath& path, uint64_t& out) {
+int WriteTimeOf(const OsPath& path, uint64_t& out)
+{
     FileInfo info;
     const int result = FileInfoOf(path, info);
     out = info.m_uiLastWriteTime;
     return result;
 }
 
-bool ExistsOs(const OsPath& path) {
-    struct stat st {};
+bool ExistsOs(const OsPath& path)
+{
+    struct stat st
+    {
+    };
     return path.IsValid() && ::stat(path.Get(), &st) == 0;
 }
 
-template <typename Char>
-bool IsSeparator(Char c) {
+template <typename Char> bool IsSeparator(Char c)
+{
     return c == Char('/') || c == Char('\\');
 }
 
 // Lexical absolute path; Char is char (UTF-8) or char16_t.
-template <typename Char>
-bool FullPath(const Char* path, Char* output, size_t outputSize) {
+template <typename Char> bool FullPath(const Char* path, Char* output, size_t outputSize)
+{
     constexpr size_t kMinOutput = 260;
     if (path == nullptr || output == nullptr || outputSize < kMinOutput)
         return false;
     std::basic_string<Char> input;
-    if (!IsSeparator(path[0])) {
+    if (!IsSeparator(path[0]))
+    {
         char cwd[OsPath::kCapacity];
         if (::getcwd(cwd, sizeof(cwd)) == nullptr)
             return false;
-        if constexpr (sizeof(Char) == 1) {
+        if constexpr (sizeof(Char) == 1)
+        {
             input = cwd;
-        } else {
+        }
+        else
+        {
             bool ok = false;
             input = Utf8ToUtf16(cwd, &ok);
             if (!ok)
@@ -80,21 +94,26 @@ bool FullPath(const Char* path, Char* output, size_t outputSize) {
 
     std::vector<std::basic_string<Char>> parts;
     size_t start = 0;
-    while (start <= input.size()) {
+    while (start <= input.size())
+    {
         size_t end = start;
         while (end < input.size() && !IsSeparator(input[end]))
             ++end;
         const std::basic_string<Char> part = input.substr(start, end - start);
-        if (part.size() == 2 && part[0] == Char('.') && part[1] == Char('.')) {
+        if (part.size() == 2 && part[0] == Char('.') && part[1] == Char('.'))
+        {
             if (!parts.empty())
                 parts.pop_back();
-        } else if (!part.empty() && !(part.size() == 1 && part[0] == Char('.'))) {
+        }
+        else if (!part.empty() && !(part.size() == 1 && part[0] == Char('.')))
+        {
             parts.push_back(part);
         }
         start = end + 1;
     }
     std::basic_string<Char> result;
-    for (const auto& part : parts) {
+    for (const auto& part : parts)
+    {
         result += Char('/');
         result += part;
     }
@@ -108,31 +127,39 @@ bool FullPath(const Char* path, Char* output, size_t outputSize) {
     return true;
 }
 
-int CopyOs(const OsPath& from, const OsPath& to, bool failIfExists) {
+int CopyOs(const OsPath& from, const OsPath& to, bool failIfExists)
+{
     if (!from.IsValid() || !to.IsValid())
         return IO_FAIL;
     const int source = ::open(from.Get(), O_RDONLY | O_CLOEXEC);
     if (source < 0)
         return IO_FAIL;
-    struct stat in {};
-    if (::fstat(source, &in) != 0 || !S_ISREG(in.st_mode)) {
+    struct stat in
+    {
+    };
+    if (::fstat(source, &in) != 0 || !S_ISREG(in.st_mode))
+    {
         ::close(source);
         return IO_FAIL;
     }
     // Truncate only after checking that the target is not the source itself.
     const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (failIfExists ? O_EXCL : 0);
     const int target = ::open(to.Get(), flags, in.st_mode & 0777);
-    if (target < 0) {
+    if (target < 0)
+    {
         ::close(source);
         return IO_FAIL;
     }
-    struct stat out {};
+    struct stat out
+    {
+    };
     bool ok = ::fstat(target, &out) == 0 && !(out.st_dev == in.st_dev && out.st_ino == in.st_ino);
     const bool touched = ok;
     ok = ok && ::ftruncate(target, 0) == 0;
 
     bool fallback = false;
-    while (ok && !fallback) {
+    while (ok && !fallback)
+    {
         const ssize_t n = ::copy_file_range(source, nullptr, target, nullptr, 1 << 30, 0);
         if (n > 0)
             continue;
@@ -145,20 +172,24 @@ int CopyOs(const OsPath& from, const OsPath& to, bool failIfExists) {
         else
             ok = false;
     }
-    if (ok && fallback) {
+    if (ok && fallback)
+    {
         // Start over with plain reads and writes.
         ok = ::ftruncate(target, 0) == 0;
         char chunk[64 * 1024];
         off_t offset = 0;
-        while (ok) {
+        while (ok)
+        {
             const ssize_t n = ::pread(source, chunk, sizeof(chunk), offset);
             if (n < 0 && errno == EINTR)
                 continue;
-            if (n <= 0) {
+            if (n <= 0)
+            {
                 ok = n == 0;
                 break;
             }
-            for (ssize_t done = 0; ok && done < n;) {
+            for (ssize_t done = 0; ok && done < n;)
+            {
                 const ssize_t w = ::pwrite(target, chunk + done, static_cast<size_t>(n - done), offset + done);
                 if (w < 0 && errno == EINTR)
                     continue;
@@ -169,7 +200,8 @@ int CopyOs(const OsPath& from, const OsPath& to, bool failIfExists) {
             offset += n;
         }
     }
-    if (ok) {
+    if (ok)
+    {
         const struct timespec times[2] = {{0, UTIME_NOW}, in.st_mtim};
         ok = ::futimens(target, times) == 0;
     }
@@ -181,7 +213,8 @@ int CopyOs(const OsPath& from, const OsPath& to, bool failIfExists) {
     return ok ? IO_OK : IO_FAIL;
 }
 
-int MoveOs(const OsPath& from, const OsPath& to) {
+int MoveOs(const OsPath& from, const OsPath& to)
+{
     if (!from.IsValid() || !to.IsValid())
         return IO_FAIL;
     if (::renameat2(AT_FDCWD, from.Get(), AT_FDCWD, to.Get(), RENAME_NOREPLACE) == 0)
@@ -189,7 +222,9 @@ int MoveOs(const OsPath& from, const OsPath& to) {
     if (errno != EINVAL)
         return IO_FAIL;
     // A file system without RENAME_NOREPLACE: link fails on an existing target just the same.
-    struct stat st {};
+    struct stat st
+    {
+    };
     if (::lstat(from.Get(), &st) != 0 || S_ISDIR(st.st_mode))
         return IO_FAIL;
     if (::link(from.Get(), to.Get()) != 0)
@@ -198,29 +233,68 @@ int MoveOs(const OsPath& from, const OsPath& to) {
     return IO_OK;
 }
 
-int DeleteOs(const OsPath& path) { return path.IsValid() && ::unlink(path.Get()) == 0 ? IO_OK : IO_FAIL; }
+int DeleteOs(const OsPath& path)
+{
+    return path.IsValid() && ::unlink(path.Get()) == 0 ? IO_OK : IO_FAIL;
+}
 
 } // namespace
 
-int GetFileInfo(const char16_t* path, FileInfo& info) { return FileInfoOf(OsPath(path), info); }
-int GetFileInfo(const char* path, FileInfo& info) { return FileInfoOf(OsPath(path), info); }
-int GetFileWriteTime(const char16_t* path, uint64_t& out) { return WriteTimeOf(OsPath(path), out); }
-int GetFileWriteTime(const char* path, uint64_t& out) { return WriteTimeOf(OsPath(path), out); }
-bool FileExists(const char16_t* path) { return ExistsOs(OsPath(path)); }
-bool FileExists(const char* path) { return ExistsOs(OsPath(path)); }
-bool GetFullPath(const char16_t* path, char16_t* output, size_t outputSize) {
+int GetFileInfo(const char16_t* path, FileInfo& info)
+{
+    return FileInfoOf(OsPath(path), info);
+}
+int GetFileInfo(const char* path, FileInfo& info)
+{
+    return FileInfoOf(OsPath(path), info);
+}
+int GetFileWriteTime(const char16_t* path, uint64_t& out)
+{
+    return WriteTimeOf(OsPath(path), out);
+}
+int GetFileWriteTime(const char* path, uint64_t& out)
+{
+    return WriteTimeOf(OsPath(path), out);
+}
+bool FileExists(const char16_t* path)
+{
+    return ExistsOs(OsPath(path));
+}
+bool FileExists(const char* path)
+{
+    return ExistsOs(OsPath(path));
+}
+bool GetFullPath(const char16_t* path, char16_t* output, size_t outputSize)
+{
     return FullPath(path, output, outputSize);
 }
-bool GetFullPath(const char* path, char* output, size_t outputSize) { return FullPath(path, output, outputSize); }
-int CopyFile(const char16_t* from, const char16_t* to, bool failIfExists) {
+bool GetFullPath(const char* path, char* output, size_t outputSize)
+{
+    return FullPath(path, output, outputSize);
+}
+int CopyFile(const char16_t* from, const char16_t* to, bool failIfExists)
+{
     return CopyOs(OsPath(from), OsPath(to), failIfExists);
 }
-int CopyFile(const char* from, const char* to, bool failIfExists) {
+int CopyFile(const char* from, const char* to, bool failIfExists)
+{
     return CopyOs(OsPath(from), OsPath(to), failIfExists);
 }
-int MoveFile(const char16_t* from, const char16_t* to) { return MoveOs(OsPath(from), OsPath(to)); }
-int MoveFile(const char* from, const char* to) { return MoveOs(OsPath(from), OsPath(to)); }
-int DeleteFile(const char16_t* path) { return DeleteOs(OsPath(path)); }
-int DeleteFile(const char* path) { return DeleteOs(OsPath(path)); }
+int MoveFile(const char16_t* from, const char16_t* to)
+{
+    return MoveOs(OsPath(from), OsPath(to));
+}
+int MoveFile(const char* from, const char* to)
+{
+    return MoveOs(OsPath(from), OsPath(to));
+}
+int DeleteFile(const char16_t* path)
+{
+    return DeleteOs(OsPath(path));
+}
+int DeleteFile(const char* path)
+{
+    return DeleteOs(OsPath(path));
+}
 
 } // namespace Platform

@@ -4,10 +4,12 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace Platform {
+namespace Platform
+{
 
-struct FileInfo {
-    uint64_t m_uiCreationTime;   // birth time where the file system records it, else change time
+struct FileInfo
+{
+    uint64_t m_uiCreationTime; // birth time where the file system records it, else change time
     uint64_t m_uiLastAccessTime;
     uint64_t m_uiLastWriteTime;
     uint64_t m_uiSize;

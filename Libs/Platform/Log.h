@@ -12,7 +12,8 @@
 #include <cstdarg>
 #include <cstdint>
 
-namespace Platform {
+namespace Platform
+{
 
 class File;
 
@@ -58,11 +59,12 @@ int LogLinePrintfV(const char16_t* name, const char* format, va_list args) __att
 } // namespace Platform
 
 // Exported to the gameplay library (plain C names).
-extern "C" {
-__attribute__((visibility("default"))) int32_t EXP_GetLogPath(char16_t* out, const char16_t* name);
-__attribute__((visibility("default"))) int32_t EXP_SetLogRoot(const char16_t* folder);
-__attribute__((visibility("default"))) Platform::LogEventCallback EXP_GetLogEventCallback();
-// Null installs the default sink; returns the sink now installed.
-__attribute__((visibility("default"))) Platform::LogEventCallback EXP_SetLogEventCallback(
-    Platform::LogEventCallback callback);
+extern "C"
+{
+    __attribute__((visibility("default"))) int32_t EXP_GetLogPath(char16_t* out, const char16_t* name);
+    __attribute__((visibility("default"))) int32_t EXP_SetLogRoot(const char16_t* folder);
+    __attribute__((visibility("default"))) Platform::LogEventCallback EXP_GetLogEventCallback();
+    // Null installs the default sink; returns the sink now installed.
+    __attribute__((visibility("default"))) Platform::LogEventCallback
+    EXP_SetLogEventCallback(Platform::LogEventCallback callback);
 }

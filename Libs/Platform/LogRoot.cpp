@@ -8,8 +8,10 @@
 #include "Platform/Utf.h"
 #include "Platform/WideString.h"
 
-namespace Platform {
-namespace {
+namespace Platform
+{
+namespace
+{
 
 constexpr uint32_t kMaxRootLength = kLogPathCapacity - 2; // folder, then '/' and the terminator
 
@@ -23,7 +25,8 @@ constinit std::atomic<uint32_t> g_LogRootSequence{0};
 // Release stores and acquire loads rather than fences: a reader that sees any character of
 // a write also sees the odd count before it, and so copies again. (ThreadSanitizer does not
 // model fences.)
-void StoreRoot(const char16_t* root, uint32_t length) {
+void StoreRoot(const char16_t* root, uint32_t length)
+{
     g_LogRootSequence.fetch_add(1, std::memory_order_relaxed);
     for (uint32_t i = 0; i < length; ++i)
         g_LogRoot[i].store(root[i], std::memory_order_release);
@@ -33,10 +36,13 @@ void StoreRoot(const char16_t* root, uint32_t length) {
 }
 
 // A consistent copy of the root (terminated); returns its length.
-uint32_t LoadRoot(char16_t* out) {
-    for (;;) {
+uint32_t LoadRoot(char16_t* out)
+{
+    for (;;)
+    {
         const uint32_t before = g_LogRootSequence.load(std::memory_order_acquire);
-        if ((before & 1) != 0) {
+        if ((before & 1) != 0)
+        {
             CpuPause();
             continue;
         }
@@ -51,13 +57,19 @@ uint32_t LoadRoot(char16_t* out) {
     }
 }
 
-bool IsSeparator(char16_t c) { return c == u'/' || c == u'\\'; }
+bool IsSeparator(char16_t c)
+{
+    return c == u'/' || c == u'\\';
+}
 
 // A ".." segment would lead out of the log folder.
-bool HasParentSegment(const char16_t* name) {
+bool HasParentSegment(const char16_t* name)
+{
     const char16_t* segment = name;
-    for (const char16_t* p = name;; ++p) {
-        if (*p == 0 || IsSeparator(*p)) {
+    for (const char16_t* p = name;; ++p)
+    {
+        if (*p == 0 || IsSeparator(*p))
+        {
             if (p - segment == 2 && segment[0] == u'.' && segment[1] == u'.')
                 return true;
             if (*p == 0)
@@ -69,11 +81,13 @@ bool HasParentSegment(const char16_t* name) {
 
 } // namespace
 
-int32_t SetLogRoot(const char16_t* folder) {
+int32_t SetLogRoot(const char16_t* folder)
+{
     const size_t length = folder != nullptr ? Platform::wcslen(folder) : 0;
     SpinLockGuard lock(g_LogSpinWord);
     // A cut root would name another folder; an overlong one is refused like an empty one.
-    if (length == 0 || length > kMaxRootLength) {
+    if (length == 0 || length > kMaxRootLength)
+    {
         StoreRoot(u"", 0);
         return 0;
     }
@@ -87,9 +101,13 @@ int32_t SetLogRoot(const char16_t* folder) {
     return static_cast<int32_t>(stored);
 }
 
-uint32_t LogRootGeneration() { return g_LogRootSequence.load(std::memory_order_relaxed); }
+uint32_t LogRootGeneration()
+{
+    return g_LogRootSequence.load(std::memory_order_relaxed);
+}
 
-int32_t BuildLogPath(char16_t* out, const char16_t* name) {
+int32_t BuildLogPath(char16_t* out, const char16_t* name)
+{
     if (out == nullptr)
         return 0;
     char16_t root[kLogPathCapacity];
@@ -98,7 +116,8 @@ int32_t BuildLogPath(char16_t* out, const char16_t* name) {
     if (rootLength == 0)
         return 0;
     size_t nameLength = 0;
-    if (name != nullptr) {
+    if (name != nullptr)
+    {
         if (IsSeparator(name[0]))
             ++name;
         if (HasParentSegment(name))
@@ -115,12 +134,14 @@ int32_t BuildLogPath(char16_t* out, const char16_t* name) {
     return static_cast<int32_t>(total);
 }
 
-int32_t GetLogPath(char16_t* out, const char16_t* name) {
+int32_t GetLogPath(char16_t* out, const char16_t* name)
+{
     SpinLockGuard lock(g_LogSpinWord);
     return BuildLogPath(out, name);
 }
 
-int32_t GetLogPathA(char16_t* out, const char* name) {
+int32_t GetLogPathA(char16_t* out, const char* name)
+{
     if (out == nullptr)
         return 0;
     out[0] = 0;
@@ -133,7 +154,8 @@ int32_t GetLogPathA(char16_t* out, const char* name) {
     return GetLogPath(out, wide);
 }
 
-int OpenLogFile(const char16_t* name, File& file) {
+int OpenLogFile(const char16_t* name, File& file)
+{
     char16_t path[kLogPathCapacity + 4] = {};
     if (BuildLogPath(path, name) == 0)
         return IO_FAIL;

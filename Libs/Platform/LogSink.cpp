@@ -7,12 +7,14 @@
 #include "Platform/LogState.h"
 #include "Platform/TextHash.h"
 
-namespace Platform {
+namespace Platform
+{
 
 constinit SpinLock g_LogSpinWord;
 constinit LogEventCallback g_LogEventCallback = &DefaultLogEventCallback;
 
-namespace {
+namespace
+{
 
 // A slot belongs to the path its file was opened under, not to the name a caller spelled:
 // "A.log", "/A.log" and "\A.log" are one file, and two slots for it would each truncate it
@@ -26,7 +28,8 @@ namespace {
 // both the log spin word and the slot's lock held, and a writer compares the path under the
 // slot's lock before it writes: one that picked a slot just before it was taken over never
 // writes into the new file.
-struct LogSlot {
+struct LogSlot
+{
     // Set with a release store once path and file are in place, cleared while the slot is
     // taken over; the scan skips a slot without it.
     std::atomic<uint32_t> m_uiReady{0};
@@ -44,7 +47,8 @@ constinit uint32_t g_SlotCount = 0;     // slots ever taken, in index order; gua
 constinit bool g_bFullReported = false; // guarded by the log spin word
 
 // Reads the path: the caller holds the slot's lock or the log spin word.
-bool HoldsPath(const LogSlot& slot, const char16_t* path, uint32_t pathLength) {
+bool HoldsPath(const LogSlot& slot, const char16_t* path, uint32_t pathLength)
+{
     return slot.m_uiReady.load(std::memory_order_relaxed) != 0 && slot.m_uiPathLength == pathLength &&
            std::memcmp(slot.m_Path, path, pathLength * sizeof(char16_t)) == 0;
 }
@@ -52,10 +56,11 @@ bool HoldsPath(const LogSlot& slot, const char16_t* path, uint32_t pathLength) {
 // Writes to the open slot of the path; false when there is none. The key alone is not
 // enough: two paths may share a hash, so the path is compared too (under the slot's lock,
 // where it cannot change).
-bool WriteToOpenSlot(uint32_t key, const char16_t* path, uint32_t pathLength, const void* text, uint32_t length) {
-    for (LogSlot& slot : g_Slots) {
-        if (slot.m_uiReady.load(std::memory_order_acquire) == 0 ||
-            slot.m_uiKey.load(std::memory_order_relaxed) != key)
+bool WriteToOpenSlot(uint32_t key, const char16_t* path, uint32_t pathLength, const void* text, uint32_t length)
+{
+    for (LogSlot& slot : g_Slots)
+    {
+        if (slot.m_uiReady.load(std::memory_order_acquire) == 0 || slot.m_uiKey.load(std::memory_order_relaxed) != key)
             continue;
         SpinLockGuard lock(slot.m_Lock);
         if (!HoldsPath(slot, path, pathLength))
@@ -69,7 +74,8 @@ bool WriteToOpenSlot(uint32_t key, const char16_t* path, uint32_t pathLength, co
 
 // The path a name's text goes to and its key; 0 when it goes nowhere (no root, a name that
 // leaves the log folder or names the folder itself, a path too long).
-uint32_t PathOf(const char16_t* name, char16_t* path, uint32_t& key) {
+uint32_t PathOf(const char16_t* name, char16_t* path, uint32_t& key)
+{
     const int32_t length = BuildLogPath(path, name);
     if (length <= 0 || path[length - 1] == u'/')
         return 0;
@@ -81,7 +87,8 @@ uint32_t PathOf(const char16_t* name, char16_t* path, uint32_t& key) {
 // Under the log spin word: a slot for a new file, or null when every slot holds a file of
 // the current log folder. Unused slots go first, then one emptied by a failed open, then
 // the one written longest ago of those whose file lies outside the folder.
-LogSlot* FreeSlot() {
+LogSlot* FreeSlot()
+{
     if (g_SlotCount < kMaxLogFiles)
         return &g_Slots[g_SlotCount];
     for (LogSlot& slot : g_Slots)
@@ -90,10 +97,10 @@ LogSlot* FreeSlot() {
     char16_t root[kLogPathCapacity];
     const int32_t rootLength = BuildLogPath(root, nullptr);
     LogSlot* oldest = nullptr;
-    for (LogSlot& slot : g_Slots) {
-        const bool inFolder =
-            rootLength > 0 && slot.m_uiPathLength > static_cast<uint32_t>(rootLength) &&
-            std::memcmp(slot.m_Path, root, static_cast<size_t>(rootLength) * sizeof(char16_t)) == 0;
+    for (LogSlot& slot : g_Slots)
+    {
+        const bool inFolder = rootLength > 0 && slot.m_uiPathLength > static_cast<uint32_t>(rootLength) &&
+                              std::memcmp(slot.m_Path, root, static_cast<size_t>(rootLength) * sizeof(char16_t)) == 0;
         if (inFolder)
             continue;
         // Generations only grow, so the difference orders them even across a wrap.
@@ -106,7 +113,8 @@ LogSlot* FreeSlot() {
 }
 
 // Said once per process, so a flood of texts for files that cannot open does not flood stderr.
-void ReportFullTable(const char16_t* path, uint32_t pathLength) {
+void ReportFullTable(const char16_t* path, uint32_t pathLength)
+{
     if (g_bFullReported)
         return;
     g_bFullReported = true;
@@ -121,7 +129,8 @@ void ReportFullTable(const char16_t* path, uint32_t pathLength) {
 
 } // namespace
 
-void DefaultLogEventCallback(const char16_t* name, const void* text, uint32_t length, uint32_t /*flag*/) {
+void DefaultLogEventCallback(const char16_t* name, const void* text, uint32_t length, uint32_t /*flag*/)
+{
     if (name == nullptr || (text == nullptr && length != 0))
         return;
     char16_t path[kLogPathCapacity];
@@ -140,13 +149,15 @@ void DefaultLogEventCallback(const char16_t* name, const void* text, uint32_t le
     if (WriteToOpenSlot(key, path, pathLength, text, length))
         return;
     LogSlot* slot = FreeSlot();
-    if (slot == nullptr) {
+    if (slot == nullptr)
+    {
         ReportFullTable(path, pathLength);
         return;
     }
     const bool unused = slot == &g_Slots[g_SlotCount];
     SpinLockGuard slotLock(slot->m_Lock);
-    if (slot->m_uiReady.load(std::memory_order_relaxed) != 0) {
+    if (slot->m_uiReady.load(std::memory_order_relaxed) != 0)
+    {
         // Taken over: a writer that found it before now fails the path check.
         slot->m_uiReady.store(0, std::memory_order_relaxed);
         slot->m_uiKey.store(0, std::memory_order_relaxed);

@@ -4,7 +4,8 @@
 #include "Platform/Log.h"
 #include "Platform/SpinLock.h"
 
-namespace Platform {
+namespace Platform
+{
 
 extern SpinLock g_LogSpinWord;
 extern LogEventCallback g_LogEventCallback;

@@ -7,13 +7,16 @@
 #include "Platform/Memory.h"
 #include "Platform/Time.h"
 
-namespace Platform {
-namespace {
+namespace Platform
+{
+namespace
+{
 
 constexpr int kFormatBuffer = 4096;
 constexpr int kLineBuffer = 4120;
 
-class VaListCopy {
+class VaListCopy
+{
 public:
     explicit VaListCopy(va_list args) { va_copy(m_Args, args); }
     ~VaListCopy() { va_end(m_Args); }
@@ -22,21 +25,27 @@ public:
 
 } // namespace
 
-void SendToLogSink(const char16_t* name, const void* text, uint32_t length) {
+void SendToLogSink(const char16_t* name, const void* text, uint32_t length)
+{
     const LogEventCallback callback = EXP_GetLogEventCallback();
     if (callback != nullptr)
         callback(name, text, length, 1);
 }
 
-void LogWrite(const char16_t* name, const char* text) {
+void LogWrite(const char16_t* name, const char* text)
+{
     if (text == nullptr)
         return;
     SendToLogSink(name, text, static_cast<uint32_t>(std::strlen(text)));
 }
 
-void LogWriteN(const char16_t* name, const char* text, uint32_t length) { SendToLogSink(name, text, length); }
+void LogWriteN(const char16_t* name, const char* text, uint32_t length)
+{
+    SendToLogSink(name, text, length);
+}
 
-int LogPrintfV(const char16_t* name, const char* format, va_list args) {
+int LogPrintfV(const char16_t* name, const char* format, va_list args)
+{
     if (format == nullptr)
         return 0;
     int n;
@@ -48,7 +57,8 @@ int LogPrintfV(const char16_t* name, const char* format, va_list args) {
         return 0; // cannot be measured: nothing is sent
     char stackBuffer[kFormatBuffer];
     char* buffer = stackBuffer;
-    if (n + 1 > kFormatBuffer) {
+    if (n + 1 > kFormatBuffer)
+    {
         buffer = static_cast<char*>(Platform::AllocateAligned(static_cast<size_t>(n) + 1, 16));
         if (buffer == nullptr)
             return 0;
@@ -61,7 +71,8 @@ int LogPrintfV(const char16_t* name, const char* format, va_list args) {
     return n;
 }
 
-int LogPrintf(const char16_t* name, const char* format, ...) {
+int LogPrintf(const char16_t* name, const char* format, ...)
+{
     va_list args;
     va_start(args, format);
     const int n = LogPrintfV(name, format, args);
@@ -69,7 +80,8 @@ int LogPrintf(const char16_t* name, const char* format, ...) {
     return n;
 }
 
-int LogLinePrintfV(const char16_t* name, const char* format, va_list args) {
+int LogLinePrintfV(const char16_t* name, const char* format, va_list args)
+{
     if (format == nullptr)
         return 0;
     DateTime now;
@@ -92,7 +104,8 @@ int LogLinePrintfV(const char16_t* name, const char* format, va_list args) {
     const size_t total = static_cast<size_t>(p) + static_cast<size_t>(m);
     char lineBuffer[kLineBuffer];
     char* line = lineBuffer;
-    if (total > static_cast<size_t>(kLineBuffer - 1)) {
+    if (total > static_cast<size_t>(kLineBuffer - 1))
+    {
         line = static_cast<char*>(Platform::Allocate(total + 1));
         if (line == nullptr)
             return 0;
@@ -106,7 +119,8 @@ int LogLinePrintfV(const char16_t* name, const char* format, va_list args) {
     return static_cast<int>(total);
 }
 
-int LogLinePrintf(const char16_t* name, const char* format, ...) {
+int LogLinePrintf(const char16_t* name, const char* format, ...)
+{
     va_list args;
     va_start(args, format);
     const int n = LogLinePrintfV(name, format, args);

@@ -82,8 +82,7 @@ void* AllocateDebug(size_t size, const char*, int, int, const char*, int)
     return Allocate(size);
 }
 
-void* AllocateAlignedDebug(size_t size, size_t alignment, size_t, const char*, int, int, const char* file,
-                           int line)
+void* AllocateAlignedDebug(size_t size, size_t alignment, size_t, const char*, int, int, const char* file, int line)
 {
     return AllocateAligned(size, alignment, file, line);
 }
@@ -140,8 +139,7 @@ std::atomic<CopyRoutine> g_copyRoutine{nullptr};
 
 void MemCopyDispatch(void* destination, const void* source, size_t count)
 {
-    const uintptr_t bits =
-        reinterpret_cast<uintptr_t>(destination) | reinterpret_cast<uintptr_t>(source) | count;
+    const uintptr_t bits = reinterpret_cast<uintptr_t>(destination) | reinterpret_cast<uintptr_t>(source) | count;
     if ((bits & 15) != 0)
     {
         std::memcpy(destination, source, count);

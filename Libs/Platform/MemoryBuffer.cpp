@@ -19,8 +19,7 @@ uint8_t* AllocateFrom(Allocator* allocator, uint64_t capacity, uint64_t alignmen
 {
     if (!allocator || capacity == 0 || capacity > SIZE_MAX)
         return nullptr;
-    return static_cast<uint8_t*>(
-        allocator->Allocate(static_cast<size_t>(capacity), static_cast<size_t>(alignment)));
+    return static_cast<uint8_t*>(allocator->Allocate(static_cast<size_t>(capacity), static_cast<size_t>(alignment)));
 }
 
 } // namespace
@@ -107,8 +106,7 @@ bool MemoryBuffer::Reserve(uint64_t capacity, uint64_t alignment)
         return Reserve(capacity);
     if (m_capacity >= capacity && reinterpret_cast<uintptr_t>(m_data) % alignment == 0)
         return true;
-    return m_allocator &&
-           Reallocate(capacity > m_capacity ? capacity : m_capacity, alignment < 16 ? 16 : alignment);
+    return m_allocator && Reallocate(capacity > m_capacity ? capacity : m_capacity, alignment < 16 ? 16 : alignment);
 }
 
 void MemoryBuffer::Reset(Allocator* allocator, uint64_t capacity)

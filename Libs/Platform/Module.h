@@ -2,7 +2,8 @@
 // Loading and releasing shared libraries. Names ending in ".dll" load the ".so" of the same
 // name; a bare name is looked for beside the executable first, then by the loader's normal
 // search (never in the working folder).
-namespace Platform {
+namespace Platform
+{
 
 using ModuleHandle = void*;
 

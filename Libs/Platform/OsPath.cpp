@@ -5,16 +5,19 @@
 #include "Platform/Utf.h"
 #include "Platform/WideString.h"
 
-namespace Platform {
+namespace Platform
+{
 
-bool OsPath::Set(const char16_t* path) {
+bool OsPath::Set(const char16_t* path)
+{
     m_bValid = false;
     m_uiLength = 0;
     m_Buffer[0] = '\0';
     if (path == nullptr || path[0] == u'\0')
         return false;
     size_t written = 0;
-    if (ConvertString(m_Buffer, kCapacity, path, Platform::wcslen(path), &written) != kConvertOk) {
+    if (ConvertString(m_Buffer, kCapacity, path, Platform::wcslen(path), &written) != kConvertOk)
+    {
         m_Buffer[0] = '\0';
         return false;
     }
@@ -26,7 +29,8 @@ bool OsPath::Set(const char16_t* path) {
     return true;
 }
 
-bool OsPath::Set(const char* path) {
+bool OsPath::Set(const char* path)
+{
     m_bValid = false;
     m_uiLength = 0;
     m_Buffer[0] = '\0';

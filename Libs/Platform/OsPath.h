@@ -5,9 +5,11 @@
 // OS a mangled name. Used by the platform file layer only.
 #include <cstddef>
 
-namespace Platform {
+namespace Platform
+{
 
-class OsPath {
+class OsPath
+{
 public:
     static constexpr size_t kCapacity = 4096; // PATH_MAX
 

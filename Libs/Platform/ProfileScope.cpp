@@ -3,10 +3,11 @@
 #include "Platform/Log.h"
 #include "Platform/ProfileSpan.h"
 
-namespace Platform {
+namespace Platform
+{
 
-void ReportProfileSpan(const char* name, int64_t elapsedTicks, double thresholdSeconds,
-                       std::atomic<uint64_t>* counter) {
+void ReportProfileSpan(const char* name, int64_t elapsedTicks, double thresholdSeconds, std::atomic<uint64_t>* counter)
+{
     const double elapsedSeconds = CounterToSeconds(elapsedTicks);
     if (elapsedSeconds < thresholdSeconds || counter == nullptr)
         return;
@@ -23,7 +24,8 @@ void ReportProfileSpan(const char* name, int64_t elapsedTicks, double thresholdS
         LogLinePrintf(u"Profile.csv", " , Hitch check %s failed too many times.  Disabling\r\n", name);
 }
 
-void ProfileScope::Report(int64_t elapsedTicks) {
+void ProfileScope::Report(int64_t elapsedTicks)
+{
     // No tick at all between the two readings: read once more before calling it zero.
     if (elapsedTicks == 0)
         elapsedTicks = GetCounter() - m_iStart;

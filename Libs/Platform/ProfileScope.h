@@ -6,9 +6,11 @@
 
 #include "Platform/Time.h"
 
-namespace Platform {
+namespace Platform
+{
 
-class ProfileScope {
+class ProfileScope
+{
 public:
     static constexpr uint64_t kMaxLines = 500;
 
@@ -16,8 +18,11 @@ public:
     // One counter reading at each end and a compare in between: every engine update and
     // render step and every event dispatch runs inside a scope.
     ProfileScope(const char* name, double thresholdSeconds, std::atomic<uint64_t>* counter)
-        : m_pCounter(counter), m_pName(name), m_dThreshold(thresholdSeconds), m_iStart(GetCounter()) {}
-    ~ProfileScope() {
+        : m_pCounter(counter), m_pName(name), m_dThreshold(thresholdSeconds), m_iStart(GetCounter())
+    {
+    }
+    ~ProfileScope()
+    {
         const int64_t elapsed = GetCounter() - m_iStart;
         if (static_cast<double>(elapsed) * GetCounterPeriod() < m_dThreshold && elapsed != 0)
             return;
@@ -43,7 +48,7 @@ private:
 #define PLATFORM_PROFILE_CONCAT(a, b) PLATFORM_PROFILE_CONCAT2(a, b)
 
 // Times the rest of the enclosing block under NAME (a string literal).
-#define PLATFORM_PROFILE_SCOPE(NAME, THRESHOLD_SECONDS)                                               \
-    static std::atomic<uint64_t> PLATFORM_PROFILE_CONCAT(s_ProfileCounter_, __LINE__){0};             \
-    ::Platform::ProfileScope PLATFORM_PROFILE_CONCAT(profileScope_, __LINE__)(                        \
+#define PLATFORM_PROFILE_SCOPE(NAME, THRESHOLD_SECONDS)                                                                \
+    static std::atomic<uint64_t> PLATFORM_PROFILE_CONCAT(s_ProfileCounter_, __LINE__){0};                              \
+    ::Platform::ProfileScope PLATFORM_PROFILE_CONCAT(profileScope_, __LINE__)(                                         \
         NAME, THRESHOLD_SECONDS, &PLATFORM_PROFILE_CONCAT(s_ProfileCounter_, __LINE__))

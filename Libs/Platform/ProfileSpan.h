@@ -4,12 +4,12 @@
 #include <atomic>
 #include <cstdint>
 
-namespace Platform {
+namespace Platform
+{
 
 // Counts and writes the line of a span of elapsedTicks counter ticks when it reached the
 // threshold (at most ProfileScope::kMaxLines lines per counter, then one closing line).
 // Nothing without a counter or below the threshold.
-void ReportProfileSpan(const char* name, int64_t elapsedTicks, double thresholdSeconds,
-                       std::atomic<uint64_t>* counter);
+void ReportProfileSpan(const char* name, int64_t elapsedTicks, double thresholdSeconds, std::atomic<uint64_t>* counter);
 
 } // namespace Platform

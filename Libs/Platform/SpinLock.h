@@ -30,8 +30,7 @@ public:
     bool TryLock()
     {
         int32_t expected = 0;
-        return m_word.compare_exchange_strong(expected, 1, std::memory_order_acquire,
-                                              std::memory_order_relaxed);
+        return m_word.compare_exchange_strong(expected, 1, std::memory_order_acquire, std::memory_order_relaxed);
     }
     void Lock()
     {
@@ -67,8 +66,7 @@ public:
         int32_t value = m_word.load(std::memory_order_relaxed);
         while (value >= 0 && value != kMaxReaders)
         {
-            if (m_word.compare_exchange_weak(value, value + 1, std::memory_order_acquire,
-                                             std::memory_order_relaxed))
+            if (m_word.compare_exchange_weak(value, value + 1, std::memory_order_acquire, std::memory_order_relaxed))
                 return true;
         }
         return false;
@@ -83,8 +81,7 @@ public:
     bool TryLock()
     {
         int32_t expected = 0;
-        return m_word.compare_exchange_strong(expected, kWriter, std::memory_order_acquire,
-                                              std::memory_order_relaxed);
+        return m_word.compare_exchange_strong(expected, kWriter, std::memory_order_acquire, std::memory_order_relaxed);
     }
     void Lock()
     {

@@ -14,21 +14,25 @@
 
 #include "Platform/AsyncFile.h"
 
-namespace Platform {
-namespace {
+namespace Platform
+{
+namespace
+{
 
 constexpr const char* kPowerSupplyRoot = "/sys/class/power_supply";
 
 std::mutex g_PowerRootMutex;
 
 // Built on first use, not at load.
-std::string& PowerRoot() {
+std::string& PowerRoot()
+{
     static std::string root = kPowerSupplyRoot;
     return root;
 }
 
 // First line of a small sysfs file, without the line end; false when it cannot be read.
-bool ReadFirstLine(const std::string& path, char* out, size_t size) {
+bool ReadFirstLine(const std::string& path, char* out, size_t size)
+{
     FILE* f = std::fopen(path.c_str(), "re");
     if (f == nullptr)
         return false;
@@ -42,12 +46,15 @@ bool ReadFirstLine(const std::string& path, char* out, size_t size) {
 
 } // namespace
 
-int ParseTracerPid(const char* statusText) {
+int ParseTracerPid(const char* statusText)
+{
     if (statusText == nullptr)
         return 0;
     static const char kKey[] = "TracerPid:";
-    for (const char* line = statusText; *line != '\0';) {
-        if (std::strncmp(line, kKey, sizeof(kKey) - 1) == 0) {
+    for (const char* line = statusText; *line != '\0';)
+    {
+        if (std::strncmp(line, kKey, sizeof(kKey) - 1) == 0)
+        {
             const char* p = line + sizeof(kKey) - 1;
             while (*p == ' ' || *p == '\t')
                 ++p;
@@ -64,7 +71,8 @@ int ParseTracerPid(const char* statusText) {
     return 0;
 }
 
-bool IsDebuggerPresent() {
+bool IsDebuggerPresent()
+{
     FILE* f = std::fopen("/proc/self/status", "re");
     if (f == nullptr)
         return false;
@@ -75,12 +83,14 @@ bool IsDebuggerPresent() {
     return ParseTracerPid(text) != 0;
 }
 
-void SetPowerSupplyRoot(const char* folder) {
+void SetPowerSupplyRoot(const char* folder)
+{
     std::lock_guard<std::mutex> lock(g_PowerRootMutex);
     PowerRoot() = folder != nullptr ? folder : kPowerSupplyRoot;
 }
 
-bool HasSystemBattery() {
+bool HasSystemBattery()
+{
     std::string root;
     {
         std::lock_guard<std::mutex> lock(g_PowerRootMutex);
@@ -90,7 +100,8 @@ bool HasSystemBattery() {
     if (dir == nullptr)
         return false;
     bool found = false;
-    while (!found) {
+    while (!found)
+    {
         const dirent* entry = ::readdir(dir);
         if (entry == nullptr)
             break;
@@ -111,22 +122,28 @@ bool HasSystemBattery() {
     return found;
 }
 
-void SleepPlain(uint32_t milliseconds) {
-    struct timespec wait {};
+void SleepPlain(uint32_t milliseconds)
+{
+    struct timespec wait
+    {
+    };
     wait.tv_sec = milliseconds / 1000;
     wait.tv_nsec = static_cast<long>(milliseconds % 1000) * 1000000L;
-    while (::nanosleep(&wait, &wait) != 0 && errno == EINTR) {
+    while (::nanosleep(&wait, &wait) != 0 && errno == EINTR)
+    {
     }
 }
 
-uint32_t Sleep(uint32_t milliseconds) {
+uint32_t Sleep(uint32_t milliseconds)
+{
     if (RunAsyncCompletions() != 0)
         return kWaitIoCompletion;
     SleepPlain(milliseconds);
     return 0;
 }
 
-bool SwitchToThread() {
+bool SwitchToThread()
+{
     ::sched_yield();
     return true;
 }

@@ -2,7 +2,8 @@
 // A few questions about the machine and the ways a thread gives up its time.
 #include <cstdint>
 
-namespace Platform {
+namespace Platform
+{
 
 // A tracer (debugger) is attached: non-zero "TracerPid:" in /proc/self/status.
 bool IsDebuggerPresent();

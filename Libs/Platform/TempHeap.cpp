@@ -26,8 +26,7 @@ uint64_t TempHeap::Init(uint64_t size, void* buffer)
 {
     // Take the state word exclusively once nothing is live.
     int32_t expected = 0;
-    while (!m_state.compare_exchange_weak(expected, kExclusive, std::memory_order_acquire,
-                                          std::memory_order_relaxed))
+    while (!m_state.compare_exchange_weak(expected, kExclusive, std::memory_order_acquire, std::memory_order_relaxed))
     {
         expected = 0;
         CpuPause();
@@ -78,8 +77,7 @@ void TempHeap::WaitToRegister()
     {
         if (state >= 0 && state < kLiveMask)
         {
-            if (m_state.compare_exchange_weak(state, state + 1, std::memory_order_acquire,
-                                              std::memory_order_relaxed))
+            if (m_state.compare_exchange_weak(state, state + 1, std::memory_order_acquire, std::memory_order_relaxed))
                 return;
         }
         else
@@ -98,8 +96,7 @@ void TempHeap::SettleRelease(int32_t old)
         // fails and the heap stays as it is. Failed allocations come through here too, so a
         // full heap with nothing live is never left unrewound.
         int32_t idle = 0;
-        if (m_state.compare_exchange_strong(idle, kExclusive, std::memory_order_acquire,
-                                            std::memory_order_relaxed))
+        if (m_state.compare_exchange_strong(idle, kExclusive, std::memory_order_acquire, std::memory_order_relaxed))
             Rewind();
         return;
     }
@@ -131,8 +128,8 @@ bool TempHeap::Shutdown()
     {
         if (state > 0)
             return false;
-        if (state == 0 && m_state.compare_exchange_weak(state, kExclusive, std::memory_order_acquire,
-                                                        std::memory_order_relaxed))
+        if (state == 0 &&
+            m_state.compare_exchange_weak(state, kExclusive, std::memory_order_acquire, std::memory_order_relaxed))
             break;
         if (state < 0)
         {

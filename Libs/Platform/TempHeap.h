@@ -98,8 +98,7 @@ inline void* TempHeap::Allocate(uint32_t size)
             WaitToRegister();
             break;
         }
-    } while (!m_state.compare_exchange_weak(state, state + 1, std::memory_order_acquire,
-                                            std::memory_order_relaxed));
+    } while (!m_state.compare_exchange_weak(state, state + 1, std::memory_order_acquire, std::memory_order_relaxed));
 
     uint8_t* const base = m_base.load(std::memory_order_relaxed);
     if (base)
@@ -165,10 +164,7 @@ template <int PoolType, int Tag> struct StaticTempHeapFallbackAllocator
     static constexpr int kTag = Tag;
     static constexpr const char* kTypeNameFormat = "Platform::StaticTempHeapFallbackAllocator<%i, %i>";
 
-    static void* Allocate(size_t size, size_t alignment = 16)
-    {
-        return TempHeapAllocateWithFallback(size, alignment);
-    }
+    static void* Allocate(size_t size, size_t alignment = 16) { return TempHeapAllocateWithFallback(size, alignment); }
     static void Free(void* pointer) { TempHeapFreeWithFallback(pointer); }
 };
 

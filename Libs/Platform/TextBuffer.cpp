@@ -7,8 +7,7 @@ namespace Platform
 {
 namespace
 {
-template <typename C>
-size_t Length(const C* text, size_t max)
+template <typename C> size_t Length(const C* text, size_t max)
 {
     size_t n = 0;
     while (n < max && text[n])
@@ -16,8 +15,7 @@ size_t Length(const C* text, size_t max)
     return n;
 }
 
-template <typename C>
-size_t Length(const C* text)
+template <typename C> size_t Length(const C* text)
 {
     size_t n = 0;
     while (text[n])
@@ -25,8 +23,7 @@ size_t Length(const C* text)
     return n;
 }
 
-template <typename C>
-bool CatBounded(C* buffer, size_t capacity, const C* addition)
+template <typename C> bool CatBounded(C* buffer, size_t capacity, const C* addition)
 {
     if (!addition || !*addition)
         return true;
@@ -46,14 +43,12 @@ bool CatBounded(C* buffer, size_t capacity, const C* addition)
     return length <= room;
 }
 
-template <typename C>
-inline bool IsBlank(C c)
+template <typename C> inline bool IsBlank(C c)
 {
     return c == ' ' || (c >= 9 && c <= 13);
 }
 
-template <typename C>
-size_t TrimText(C* text)
+template <typename C> size_t TrimText(C* text)
 {
     if (!text)
         return 0;
@@ -70,8 +65,7 @@ size_t TrimText(C* text)
     return length - (end - start);
 }
 
-template <typename C>
-void ReplaceCharIn(C* text, C from, C to)
+template <typename C> void ReplaceCharIn(C* text, C from, C to)
 {
     if (!text || from == 0)
         return;
@@ -82,8 +76,7 @@ void ReplaceCharIn(C* text, C from, C to)
     }
 }
 
-template <typename C>
-bool Starts(const C* text, const C* prefix)
+template <typename C> bool Starts(const C* text, const C* prefix)
 {
     if (!text || !prefix)
         return false;
@@ -95,15 +88,13 @@ bool Starts(const C* text, const C* prefix)
     return true;
 }
 
-template <typename C>
-bool Ends(const C* text, const C* suffix)
+template <typename C> bool Ends(const C* text, const C* suffix)
 {
     if (!text || !suffix)
         return false;
     const size_t length = Length(text);
     const size_t suffixLength = Length(suffix);
-    return suffixLength <= length &&
-           std::memcmp(text + length - suffixLength, suffix, suffixLength * sizeof(C)) == 0;
+    return suffixLength <= length && std::memcmp(text + length - suffixLength, suffix, suffixLength * sizeof(C)) == 0;
 }
 } // namespace
 
@@ -117,8 +108,7 @@ bool StrCatBounded(char16_t* buffer, size_t capacity, const char16_t* addition)
     return CatBounded(buffer, capacity, addition);
 }
 
-bool ReplaceAllBounded(char* buffer, size_t capacity, const char* pattern,
-                       const char* replacement)
+bool ReplaceAllBounded(char* buffer, size_t capacity, const char* pattern, const char* replacement)
 {
     if (!buffer || capacity == 0)
         return false;
@@ -141,8 +131,7 @@ bool ReplaceAllBounded(char* buffer, size_t capacity, const char* pattern,
         size_t r = 0, w = 0;
         while (r < length)
         {
-            if (length - r >= patternLength &&
-                std::memcmp(buffer + r, pattern, patternLength) == 0)
+            if (length - r >= patternLength && std::memcmp(buffer + r, pattern, patternLength) == 0)
             {
                 if (replacementLength)
                     std::memmove(buffer + w, replacement, replacementLength);
@@ -197,24 +186,47 @@ bool ReplaceAllBounded(char* buffer, size_t capacity, const char* pattern,
     return fits;
 }
 
-size_t Trim(char* text) { return TrimText(text); }
-size_t Trim(char16_t* text) { return TrimText(text); }
+size_t Trim(char* text)
+{
+    return TrimText(text);
+}
+size_t Trim(char16_t* text)
+{
+    return TrimText(text);
+}
 
-void ReplaceChar(char* text, char from, char to) { ReplaceCharIn(text, from, to); }
-void ReplaceChar(char16_t* text, char16_t from, char16_t to) { ReplaceCharIn(text, from, to); }
+void ReplaceChar(char* text, char from, char to)
+{
+    ReplaceCharIn(text, from, to);
+}
+void ReplaceChar(char16_t* text, char16_t from, char16_t to)
+{
+    ReplaceCharIn(text, from, to);
+}
 
-bool StartsWith(const char* text, const char* prefix) { return Starts(text, prefix); }
-bool StartsWith(const char16_t* text, const char16_t* prefix) { return Starts(text, prefix); }
-bool EndsWith(const char* text, const char* suffix) { return Ends(text, suffix); }
-bool EndsWith(const char16_t* text, const char16_t* suffix) { return Ends(text, suffix); }
+bool StartsWith(const char* text, const char* prefix)
+{
+    return Starts(text, prefix);
+}
+bool StartsWith(const char16_t* text, const char16_t* prefix)
+{
+    return Starts(text, prefix);
+}
+bool EndsWith(const char* text, const char* suffix)
+{
+    return Ends(text, suffix);
+}
+bool EndsWith(const char16_t* text, const char16_t* suffix)
+{
+    return Ends(text, suffix);
+}
 
 const char* StrEnd(const char* text, size_t n)
 {
     return text ? text + Length(text, n) : nullptr;
 }
 
-bool ElementNameEquals(const char* name, size_t length, const char* literal,
-                       size_t literalLength)
+bool ElementNameEquals(const char* name, size_t length, const char* literal, size_t literalLength)
 {
     if (length != literalLength)
         return false;

@@ -15,8 +15,7 @@ bool StrCatBounded(char16_t* buffer, size_t capacity, const char16_t* addition);
 // Replaces every occurrence of pattern, left to right, never rescanning inserted text. An
 // empty or null pattern does nothing; a null or empty replacement deletes the occurrences.
 // When the result would not fit, it is the whole result cut at capacity - 1, and false.
-bool ReplaceAllBounded(char* buffer, size_t capacity, const char* pattern,
-                       const char* replacement);
+bool ReplaceAllBounded(char* buffer, size_t capacity, const char* pattern, const char* replacement);
 
 // Removes leading and trailing blanks (space and 9-13) in place; returns how many.
 size_t Trim(char* text);
@@ -35,10 +34,8 @@ bool EndsWith(const char16_t* text, const char16_t* suffix);
 const char* StrEnd(const char* text, size_t n);
 
 // A counted element name (not terminated) equals a literal: same length, same bytes.
-bool ElementNameEquals(const char* name, size_t length, const char* literal,
-                       size_t literalLength);
-template <size_t N>
-inline bool ElementNameEquals(const char* name, size_t length, const char (&literal)[N])
+bool ElementNameEquals(const char* name, size_t length, const char* literal, size_t literalLength);
+template <size_t N> inline bool ElementNameEquals(const char* name, size_t length, const char (&literal)[N])
 {
     return ElementNameEquals(name, length, literal, N - 1);
 }

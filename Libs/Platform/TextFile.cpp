@@ -6,9 +6,12 @@
 
 #include <string>
 
-namespace Platform {
+namespace Platform
+{
 
-TextFile::TextFile() : m_Buffer(GetDefaultAllocator(), 0) {}
+TextFile::TextFile() : m_Buffer(GetDefaultAllocator(), 0)
+{
+}
 
 const char* TextFile::Text() const
 {

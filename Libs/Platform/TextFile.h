@@ -4,9 +4,11 @@
 
 #include "Platform/MemoryBuffer.h"
 
-namespace Platform {
+namespace Platform
+{
 
-class TextFile {
+class TextFile
+{
 public:
     TextFile();
     ~TextFile() = default;

@@ -66,7 +66,8 @@ uint32_t HashStringNoCase(const char* text)
         return 0;
     uint32_t hash = kFnv1aBasis;
     for (const char* p = text; *p; ++p)
-        hash = (hash ^ static_cast<uint32_t>(static_cast<int32_t>(static_cast<signed char>(FoldAscii(*p))))) * kFnv1aPrime;
+        hash =
+            (hash ^ static_cast<uint32_t>(static_cast<int32_t>(static_cast<signed char>(FoldAscii(*p))))) * kFnv1aPrime;
     return hash;
 }
 

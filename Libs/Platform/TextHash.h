@@ -55,7 +55,7 @@ constexpr uint32_t HashStringConstexpr(const char* text)
 
 uint32_t HashString(const char* text);
 uint32_t HashStringN(const char* text, size_t length);
-uint32_t HashStringNoCase(const char* text);  // 'A'-'Z' folded, then sign-extended as above
-uint32_t HashWideN(const char16_t* units, size_t count);  // low byte first
-uint32_t HashWideNoCase(const char16_t* text);  // HashWideCharsFNV1a with fold
+uint32_t HashStringNoCase(const char* text);             // 'A'-'Z' folded, then sign-extended as above
+uint32_t HashWideN(const char16_t* units, size_t count); // low byte first
+uint32_t HashWideNoCase(const char16_t* text);           // HashWideCharsFNV1a with fold
 } // namespace Platform

@@ -10,20 +10,22 @@
 #include <pthread.h>
 #include <unistd.h>
 
-namespace Platform {
+namespace Platform
+{
 
-struct Thread::State {
+struct Thread::State
+{
     ThreadDelegate tick;
     void* userData = nullptr;
     int32_t waitMs = 1;
     bool startPaused = false;
     char name[kNameCapacity] = "Thread";
 
-    CriticalSection lock;             // pause, resume and join
-    Event wake{false, true};          // auto-reset, created signalled
-    Event run{true, true};            // manual-reset, signalled while the thread may run
-    Event ended{true, false};         // set as the start routine's last act
-    Event started{true, false};       // the start routine has recorded its id
+    CriticalSection lock;       // pause, resume and join
+    Event wake{false, true};    // auto-reset, created signalled
+    Event run{true, true};      // manual-reset, signalled while the thread may run
+    Event ended{true, false};   // set as the start routine's last act
+    Event started{true, false}; // the start routine has recorded its id
 
     pthread_t handle{};
     std::atomic<bool> hasHandle{false};
@@ -46,7 +48,8 @@ struct Thread::State {
 
     bool IsCurrent() const
     {
-        return hasHandle.load(std::memory_order_acquire) && threadId.load(std::memory_order_acquire) == GetCurrentThreadId();
+        return hasHandle.load(std::memory_order_acquire) &&
+               threadId.load(std::memory_order_acquire) == GetCurrentThreadId();
     }
 
     bool ResumeLocked()
@@ -66,7 +69,8 @@ struct Thread::State {
         if (hasHandle.load(std::memory_order_acquire))
             ended.Wait();
         ScopedCriticalSection guard(lock);
-        if (hasHandle.load(std::memory_order_acquire)) {
+        if (hasHandle.load(std::memory_order_acquire))
+        {
             pthread_join(handle, nullptr);
             hasHandle.store(false, std::memory_order_release);
             joined.store(true, std::memory_order_release);
@@ -75,7 +79,8 @@ struct Thread::State {
     }
 };
 
-namespace {
+namespace
+{
 
 uint32_t RunLoop(Thread::State* state)
 {
@@ -88,9 +93,11 @@ uint32_t RunLoop(Thread::State* state)
     if (state->tick.function == nullptr)
         return kThreadRunNoTick;
 
-    while (!state->stop.load(std::memory_order_acquire)) {
+    while (!state->stop.load(std::memory_order_acquire))
+    {
         int32_t result = state->tick.function(state->tick.object, state->userData);
-        if (result != 0) {
+        if (result != 0)
+        {
             state->exitCode.store(result, std::memory_order_relaxed);
             state->stop.store(true, std::memory_order_release);
             break;
@@ -143,20 +150,26 @@ size_t StackSizeForFlags(uint32_t flags)
 
 } // namespace
 
-Thread::Thread() : m_state(new State) {}
+Thread::Thread() : m_state(new State)
+{
+}
 
 Thread::~Thread()
 {
     State* state = m_state;
-    if (state->hasHandle.load(std::memory_order_acquire)) {
+    if (state->hasHandle.load(std::memory_order_acquire))
+    {
         state->stop.store(true, std::memory_order_release);
-        if (state->IsCurrent()) {
+        if (state->IsCurrent())
+        {
             // Deleted from its own tick: the loop sees the stop flag after the tick returns
             // and the state outlives this object until then.
             ScopedCriticalSection guard(state->lock);
             pthread_detach(state->handle);
             state->hasHandle.store(false, std::memory_order_release);
-        } else {
+        }
+        else
+        {
             state->ResumeLocked();
             state->wake.Set();
             state->Join();
@@ -172,7 +185,8 @@ bool Thread::Create(ThreadDelegate tick, void* userData, const char* name, int32
         return false;
     // Negative is the Windows INFINITE (-1 as a DWORD): sleep until woken, never spin.
     state->waitMs = waitMs;
-    if (name != nullptr) {
+    if (name != nullptr)
+    {
         std::memset(state->name, 0, sizeof(state->name));
         size_t length = strnlen(name, kNameCapacity);
         if (length > kNameCapacity - 1)
@@ -196,7 +210,8 @@ bool Thread::Create(ThreadDelegate tick, void* userData, const char* name, int32
     ScopedCriticalSection guard(state->lock);
     int error = pthread_create(&state->handle, &attr, &StartRoutine, state);
     pthread_attr_destroy(&attr);
-    if (error != 0) {
+    if (error != 0)
+    {
         state->refs.fetch_sub(1, std::memory_order_relaxed);
         state->active.store(false, std::memory_order_release);
         return false;
@@ -298,7 +313,8 @@ Thread* CreateThread(ThreadDelegate tick, void* userData, const char* name, int3
     Thread* thread = new (std::nothrow) Thread;
     if (thread == nullptr)
         return nullptr;
-    if (!thread->Create(tick, userData, name, waitMs, flags)) {
+    if (!thread->Create(tick, userData, name, waitMs, flags))
+    {
         delete thread;
         return nullptr;
     }
@@ -309,7 +325,8 @@ void MakeOsThreadName(const char* name, char* out)
 {
     constexpr size_t kOsLimit = 15;
     size_t length = std::strlen(name);
-    if (length <= kOsLimit) {
+    if (length <= kOsLimit)
+    {
         std::memcpy(out, name, length + 1);
         return;
     }

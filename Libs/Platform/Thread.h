@@ -2,20 +2,23 @@
 
 #include <cstdint>
 
-namespace Platform {
+namespace Platform
+{
 
 // Tick of a long-lived thread: called as function(object, userData) over and over; a
 // non-zero result ends the loop and becomes the exit code.
 using ThreadTickFunction = int32_t (*)(void* object, void* userData);
 
-struct ThreadDelegate {
+struct ThreadDelegate
+{
     void* object = nullptr;
     ThreadTickFunction function = nullptr;
 };
 
 // Create flags. Of the stack sizes the first set bit in this order wins; none keeps the
 // process default.
-enum ThreadFlags : uint32_t {
+enum ThreadFlags : uint32_t
+{
     kThreadStartPaused = 1,
     kThreadStack256K = 2,
     kThreadStack512K = 4,
@@ -24,7 +27,8 @@ enum ThreadFlags : uint32_t {
 };
 
 // Results of the run loop when it cannot start.
-enum : uint32_t {
+enum : uint32_t
+{
     kThreadRunNoThread = 0x80000000u,
     kThreadRunNotCreated = 0x80000001u,
     kThreadRunNoTick = 0x80000002u,
@@ -33,7 +37,8 @@ enum : uint32_t {
 // A named OS thread that calls its tick, sleeping on a wake event between ticks, and that
 // other threads may pause, resume, wake and stop. Deleting the object stops and joins the
 // thread (with no time limit; call Stop first to bound the wait).
-class Thread {
+class Thread
+{
 public:
     static constexpr int kNameCapacity = 64;
 

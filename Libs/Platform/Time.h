@@ -3,10 +3,12 @@
 #include <atomic>
 #include <cstdint>
 
-namespace Platform {
+namespace Platform
+{
 
 // Local date and time, year with four digits, month 1-12.
-struct DateTime {
+struct DateTime
+{
     int32_t m_iYear;
     int32_t m_iMonth;
     int32_t m_iDay;
@@ -36,15 +38,22 @@ int64_t GetSystemTimeMs(bool inMilliseconds, bool inUtc);
 // itself (one instruction per reading); elsewhere CLOCK_MONOTONIC in nanoseconds. The
 // frequency of the TSC is calibrated against CLOCK_MONOTONIC once, at the first conversion,
 // and fixed from then on, so every conversion of the run agrees.
-namespace Detail {
-enum : int32_t { kCounterUnknown = 0, kCounterTsc = 1, kCounterMonotonic = 2 };
+namespace Detail
+{
+enum : int32_t
+{
+    kCounterUnknown = 0,
+    kCounterTsc = 1,
+    kCounterMonotonic = 2
+};
 extern constinit std::atomic<int32_t> g_CounterSource;
 extern constinit std::atomic<double> g_CounterPeriod; // seconds per tick; 0 until calibrated
 int64_t ReadCounterSlow();
 double CalibrateCounter();
 } // namespace Detail
 
-inline int64_t GetCounter() {
+inline int64_t GetCounter()
+{
 #if defined(__x86_64__)
     if (Detail::g_CounterSource.load(std::memory_order_relaxed) == Detail::kCounterTsc)
         return static_cast<int64_t>(__builtin_ia32_rdtsc());
@@ -54,7 +63,8 @@ inline int64_t GetCounter() {
 
 // Ticks per second, and its reciprocal; both fixed for the rest of the run once known.
 int64_t GetCounterFrequency();
-inline double GetCounterPeriod() {
+inline double GetCounterPeriod()
+{
     const double period = Detail::g_CounterPeriod.load(std::memory_order_relaxed);
     return period != 0.0 ? period : Detail::CalibrateCounter();
 }
@@ -63,10 +73,14 @@ bool IsCounterTsc();
 
 double GetSeconds();
 int64_t GetMilliseconds();
-inline double CounterToSeconds(int64_t counter) { return static_cast<double>(counter) * GetCounterPeriod(); }
+inline double CounterToSeconds(int64_t counter)
+{
+    return static_cast<double>(counter) * GetCounterPeriod();
+}
 int64_t CounterToMilliseconds(int64_t counter);
 
-class Timer {
+class Timer
+{
 public:
     int64_t Start();
     // Starts from a counter value already read, so a caller that needs both start fields

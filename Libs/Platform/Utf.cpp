@@ -15,7 +15,7 @@ inline int DecodeMultiByte(const unsigned char* p, size_t avail, char32_t& cp)
 {
     const unsigned lead = p[0];
     int need;
-    unsigned lo = 0x80, hi = 0xBF;  // allowed range of the second byte
+    unsigned lo = 0x80, hi = 0xBF; // allowed range of the second byte
     if (lead >= 0xC2 && lead <= 0xDF)
     {
         need = 1;
@@ -26,22 +26,22 @@ inline int DecodeMultiByte(const unsigned char* p, size_t avail, char32_t& cp)
         need = 2;
         cp = lead & 0x0F;
         if (lead == 0xE0)
-            lo = 0xA0;  // overlong below U+0800
+            lo = 0xA0; // overlong below U+0800
         else if (lead == 0xED)
-            hi = 0x9F;  // U+D800-U+DFFF
+            hi = 0x9F; // U+D800-U+DFFF
     }
     else if (lead >= 0xF0 && lead <= 0xF4)
     {
         need = 3;
         cp = lead & 0x07;
         if (lead == 0xF0)
-            lo = 0x90;  // overlong below U+10000
+            lo = 0x90; // overlong below U+10000
         else if (lead == 0xF4)
-            hi = 0x8F;  // above U+10FFFF
+            hi = 0x8F; // above U+10FFFF
     }
     else
     {
-        return 0;  // stray continuation byte, C0/C1 overlong leads, F5-FF
+        return 0; // stray continuation byte, C0/C1 overlong leads, F5-FF
     }
 
     for (int k = 1; k <= need; ++k)
@@ -67,8 +67,7 @@ inline uint64_t Load8(const unsigned char* p)
 
 constexpr uint64_t kHighBits = 0x8080808080808080ull;
 
-int Utf8ToUtf16Impl(char16_t* out, size_t size, const char* input, size_t inputLength,
-                    size_t* outLength)
+int Utf8ToUtf16Impl(char16_t* out, size_t size, const char* input, size_t inputLength, size_t* outLength)
 {
     if (!input || !outLength)
         return kConvertBadArguments;
@@ -114,7 +113,7 @@ int Utf8ToUtf16Impl(char16_t* out, size_t size, const char* input, size_t inputL
         return kConvertTruncated;
     }
 
-    const size_t limit = size - 1;  // room for the terminator
+    const size_t limit = size - 1; // room for the terminator
     size_t o = 0;
     int result = kConvertOk;
     while (i < inputLength)
@@ -226,8 +225,7 @@ inline void WriteUtf8(char32_t cp, int n, unsigned char* o)
     }
 }
 
-int Utf16ToUtf8Impl(unsigned char* out, size_t size, const char16_t* in, size_t inputLength,
-                    size_t* outLength)
+int Utf16ToUtf8Impl(unsigned char* out, size_t size, const char16_t* in, size_t inputLength, size_t* outLength)
 {
     if (!in || !outLength)
         return kConvertBadArguments;
@@ -326,21 +324,17 @@ size_t WideLength(const char16_t* text)
 }
 } // namespace
 
-int ConvertString(char* destination, size_t size, const char16_t* input, size_t inputLength,
-                  size_t* outLength)
+int ConvertString(char* destination, size_t size, const char16_t* input, size_t inputLength, size_t* outLength)
 {
-    return Utf16ToUtf8Impl(reinterpret_cast<unsigned char*>(destination), size, input,
-                           inputLength, outLength);
+    return Utf16ToUtf8Impl(reinterpret_cast<unsigned char*>(destination), size, input, inputLength, outLength);
 }
 
-int ConvertString(unsigned char* destination, size_t size, const char16_t* input,
-                  size_t inputLength, size_t* outLength)
+int ConvertString(unsigned char* destination, size_t size, const char16_t* input, size_t inputLength, size_t* outLength)
 {
     return Utf16ToUtf8Impl(destination, size, input, inputLength, outLength);
 }
 
-int ConvertString(char16_t* destination, size_t size, const char* input, size_t inputLength,
-                  size_t* outLength)
+int ConvertString(char16_t* destination, size_t size, const char* input, size_t inputLength, size_t* outLength)
 {
     return Utf8ToUtf16Impl(destination, size, input, inputLength, outLength);
 }
@@ -357,8 +351,7 @@ size_t WideToUtf8(char* output, const char16_t* wide, size_t outputSize)
             return 0;
         return written + 1;
     }
-    if (Utf16ToUtf8Impl(reinterpret_cast<unsigned char*>(output), outputSize, wide, length,
-                        &written) != kConvertOk)
+    if (Utf16ToUtf8Impl(reinterpret_cast<unsigned char*>(output), outputSize, wide, length, &written) != kConvertOk)
     {
         output[0] = 0;
         return 0;
@@ -399,8 +392,7 @@ std::string Utf16ToUtf8(std::u16string_view text, bool* ok)
     }
     result.resize(bytes);
     size_t written = 0;
-    Utf16ToUtf8Impl(reinterpret_cast<unsigned char*>(result.data()), bytes + 1, data,
-                    text.size(), &written);
+    Utf16ToUtf8Impl(reinterpret_cast<unsigned char*>(result.data()), bytes + 1, data, text.size(), &written);
     if (ok)
         *ok = true;
     return result;

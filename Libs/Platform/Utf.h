@@ -16,28 +16,26 @@
 namespace Platform
 {
 // Results of ConvertString.
-inline constexpr int kConvertOk = 0;            // converted completely
-inline constexpr int kConvertSizeOnly = 1;      // no destination: *outLength is the size needed
-inline constexpr int kConvertTruncated = 2;     // destination too small (or size 0); output cut at a
-                                                // character boundary and terminated
-inline constexpr int kConvertIncomplete = 3;    // the input ends inside a sequence (UTF-8 bytes, or
-                                                // a high surrogate as the last unit)
-inline constexpr int kConvertBadArguments = 4;  // null source or null outLength
-inline constexpr int kConvertInvalid = 5;       // invalid sequence (see above)
+inline constexpr int kConvertOk = 0;           // converted completely
+inline constexpr int kConvertSizeOnly = 1;     // no destination: *outLength is the size needed
+inline constexpr int kConvertTruncated = 2;    // destination too small (or size 0); output cut at a
+                                               // character boundary and terminated
+inline constexpr int kConvertIncomplete = 3;   // the input ends inside a sequence (UTF-8 bytes, or
+                                               // a high surrogate as the last unit)
+inline constexpr int kConvertBadArguments = 4; // null source or null outLength
+inline constexpr int kConvertInvalid = 5;      // invalid sequence (see above)
 
 // UTF-16 -> UTF-8. size is in bytes, inputLength in units (a 0 unit is converted like any
 // other). With a destination: writes at most size - 1 bytes and a terminator; *outLength
 // gets the bytes written without the terminator. With a null destination: *outLength gets
 // the bytes needed without the terminator and the result is kConvertSizeOnly (or an error).
 // (Pass the null destination as static_cast<char*>(nullptr): a bare nullptr fits both.)
-int ConvertString(char* destination, size_t size, const char16_t* input, size_t inputLength,
+int ConvertString(char* destination, size_t size, const char16_t* input, size_t inputLength, size_t* outLength);
+int ConvertString(unsigned char* destination, size_t size, const char16_t* input, size_t inputLength,
                   size_t* outLength);
-int ConvertString(unsigned char* destination, size_t size, const char16_t* input,
-                  size_t inputLength, size_t* outLength);
 // UTF-8 -> UTF-16. size is in units, inputLength in bytes. As above; the size query gives
 // UTF-16 units (a character outside the BMP counts two).
-int ConvertString(char16_t* destination, size_t size, const char* input, size_t inputLength,
-                  size_t* outLength);
+int ConvertString(char16_t* destination, size_t size, const char* input, size_t inputLength, size_t* outLength);
 
 // Converts the zero-terminated text; returns the bytes written including the terminator,
 // 0 when it does not fit or is invalid. With a null output or size 0, returns the bytes the

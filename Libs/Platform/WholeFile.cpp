@@ -13,10 +13,13 @@
 #include "Platform/MemoryBuffer.h"
 #include "Platform/OsPath.h"
 
-namespace Platform {
-namespace {
+namespace Platform
+{
+namespace
+{
 
-int ReadWhole(const OsPath& path, MemoryBuffer& buffer) {
+int ReadWhole(const OsPath& path, MemoryBuffer& buffer)
+{
     if (!path.IsValid())
         return IO_FAIL;
     File file;
@@ -30,7 +33,8 @@ int ReadWhole(const OsPath& path, MemoryBuffer& buffer) {
 }
 
 // Syncs the folder that holds path, so a rename into it is on disk.
-bool SyncParentFolder(const char* path) {
+bool SyncParentFolder(const char* path)
+{
     const char* slash = std::strrchr(path, '/');
     const std::string folder = slash ? std::string(path, slash == path ? 1 : size_t(slash - path)) : std::string(".");
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -41,7 +45,8 @@ bool SyncParentFolder(const char* path) {
     return synced;
 }
 
-int WriteWhole(const OsPath& path, const MemoryBuffer& buffer, WriteFailure& failure) {
+int WriteWhole(const OsPath& path, const MemoryBuffer& buffer, WriteFailure& failure)
+{
     failure = WriteFailure::CreateTemporary;
     if (!path.IsValid() || path.Length() + 4 >= OsPath::kCapacity)
         return IO_FAIL;
@@ -57,7 +62,9 @@ int WriteWhole(const OsPath& path, const MemoryBuffer& buffer, WriteFailure& fai
     failure = WriteFailure::Store;
     int result = file.Write(0, buffer);
     // Keep the permission bits of the file being replaced.
-    struct stat old {};
+    struct stat old
+    {
+    };
     if (result == IO_OK && ::stat(path.Get(), &old) == 0 && S_ISREG(old.st_mode))
         ::fchmod(static_cast<int>(file.m_hHandle), old.st_mode & 07777);
     // The data must be on disk before the rename makes it the file.
@@ -71,7 +78,8 @@ int WriteWhole(const OsPath& path, const MemoryBuffer& buffer, WriteFailure& fai
         return IO_FAIL; // renamed already: nothing to clean up
     if (result == IO_OK)
         failure = WriteFailure::None;
-    if (result != IO_OK) {
+    if (result != IO_OK)
+    {
         const int error = errno; // the caller may report why; the clean-up must not change it
         ::unlink(temporary);
         errno = error;
@@ -81,21 +89,30 @@ int WriteWhole(const OsPath& path, const MemoryBuffer& buffer, WriteFailure& fai
 
 } // namespace
 
-int ReadCompleteFile(const char16_t* path, MemoryBuffer& buffer) { return ReadWhole(OsPath(path), buffer); }
+int ReadCompleteFile(const char16_t* path, MemoryBuffer& buffer)
+{
+    return ReadWhole(OsPath(path), buffer);
+}
 
-int ReadCompleteFile(const char* path, MemoryBuffer& buffer) { return ReadWhole(OsPath(path), buffer); }
+int ReadCompleteFile(const char* path, MemoryBuffer& buffer)
+{
+    return ReadWhole(OsPath(path), buffer);
+}
 
-int WriteCompleteFile(const char16_t* path, const MemoryBuffer& buffer) {
+int WriteCompleteFile(const char16_t* path, const MemoryBuffer& buffer)
+{
     WriteFailure failure;
     return WriteWhole(OsPath(path), buffer, failure);
 }
 
-int WriteCompleteFile(const char* path, const MemoryBuffer& buffer) {
+int WriteCompleteFile(const char* path, const MemoryBuffer& buffer)
+{
     WriteFailure failure;
     return WriteWhole(OsPath(path), buffer, failure);
 }
 
-int WriteCompleteFile(const char16_t* path, const MemoryBuffer& buffer, WriteFailure& failure) {
+int WriteCompleteFile(const char16_t* path, const MemoryBuffer& buffer, WriteFailure& failure)
+{
     return WriteWhole(OsPath(path), buffer, failure);
 }
 

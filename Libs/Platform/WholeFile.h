@@ -1,6 +1,7 @@
 #pragma once
 // Whole-file read and write through a Platform::MemoryBuffer.
-namespace Platform {
+namespace Platform
+{
 
 class MemoryBuffer;
 
@@ -16,7 +17,8 @@ int WriteCompleteFile(const char16_t* path, const MemoryBuffer& buffer);
 int WriteCompleteFile(const char* path, const MemoryBuffer& buffer);
 
 // The step at which WriteCompleteFile failed.
-enum class WriteFailure : int {
+enum class WriteFailure : int
+{
     None = 0,
     CreateTemporary = 1, // the temporary file (or its path) could not be made
     Store = 2,           // writing, syncing or renaming failed

@@ -20,8 +20,7 @@ struct CaseRun
 
 #include "Platform/WideStringCaseTable.inc"
 
-template <size_t N>
-char16_t MapCase(const CaseRun (&runs)[N], char16_t unit)
+template <size_t N> char16_t MapCase(const CaseRun (&runs)[N], char16_t unit)
 {
     size_t lo = 0, hi = N;
     while (lo < hi)
@@ -40,7 +39,10 @@ char16_t MapCase(const CaseRun (&runs)[N], char16_t unit)
     return static_cast<char16_t>(unit + run.delta);
 }
 
-inline int Sign(int d) { return (d > 0) - (d < 0); }
+inline int Sign(int d)
+{
+    return (d > 0) - (d < 0);
+}
 
 inline int Fail(int code)
 {

@@ -13,7 +13,7 @@
 // wcsncpy_s copies what fits and returns 80 when it had to cut. errno is set on 22 and 34.
 #include <cstddef>
 
-#include "Platform/CString.h"  // kTruncate and the result codes of the *_s forms
+#include "Platform/CString.h" // kTruncate and the result codes of the *_s forms
 
 namespace Platform
 {

@@ -17,12 +17,9 @@ inline char16_t Upper(char16_t c, bool caseSensitive)
 }
 
 // The pattern is the range [p, end); the text is zero-terminated.
-template <typename C>
-bool Match(const C* t, const C* p, const C* end, bool caseSensitive)
+template <typename C> bool Match(const C* t, const C* p, const C* end, bool caseSensitive)
 {
-    auto same = [caseSensitive](C a, C b) {
-        return a == b || Upper(a, caseSensitive) == Upper(b, caseSensitive);
-    };
+    auto same = [caseSensitive](C a, C b) { return a == b || Upper(a, caseSensitive) == Upper(b, caseSensitive); };
 
     // Up to the first '*' every character must match in place.
     while (*t && p != end && *p != '*')
@@ -75,24 +72,21 @@ bool Match(const C* t, const C* p, const C* end, bool caseSensitive)
     return p == end;
 }
 
-template <typename C>
-const C* End(const C* text)
+template <typename C> const C* End(const C* text)
 {
     while (*text)
         ++text;
     return text;
 }
 
-template <typename C>
-bool MatchOne(const C* text, const C* pattern, bool caseSensitive)
+template <typename C> bool MatchOne(const C* text, const C* pattern, bool caseSensitive)
 {
     if (!text || !pattern)
         return !text && !pattern;
     return Match(text, pattern, End(pattern), caseSensitive);
 }
 
-template <typename C>
-bool MatchList(const C* text, const C* patterns, bool caseSensitive)
+template <typename C> bool MatchList(const C* text, const C* patterns, bool caseSensitive)
 {
     if (!text || !patterns)
         return !text && !patterns;

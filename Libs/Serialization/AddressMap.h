@@ -46,8 +46,7 @@ public:
         }
         if (m_count == m_capacity && !Grow())
             return nullptr;
-        std::memmove(static_cast<void*>(&m_entries[i + 1]), &m_entries[i],
-                     (m_count - i) * sizeof(Entry));
+        std::memmove(static_cast<void*>(&m_entries[i + 1]), &m_entries[i], (m_count - i) * sizeof(Entry));
         m_entries[i].key = key;
         m_entries[i].value = V{};
         ++m_count;

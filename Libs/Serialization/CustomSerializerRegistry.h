@@ -7,7 +7,10 @@
 #include "Serialization/Handler.h"
 #include "Types/String/Global.h"
 
-namespace Reflection { struct TypeInfo; }
+namespace Reflection
+{
+struct TypeInfo;
+}
 
 namespace Serialization
 {

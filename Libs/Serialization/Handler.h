@@ -4,8 +4,14 @@
 // context pair is copied by the adapter so a handler may keep or change its own copy.
 #include <cstdint>
 
-namespace Reflection { struct FieldInfo; }
-namespace XML { class Element; }
+namespace Reflection
+{
+struct FieldInfo;
+}
+namespace XML
+{
+class Element;
+}
 
 namespace Serialization
 {
@@ -22,8 +28,7 @@ using AnyFunction = void (*)();
 using XmlHandlerFunction = bool (*)(void* value, XML::Element& element, HandlerContext context);
 
 // The invoker of every XML handler: copies the context and calls the function.
-bool InvokeHandler(AnyFunction function, void* value, XML::Element& element,
-                   const HandlerContext* context);
+bool InvokeHandler(AnyFunction function, void* value, XML::Element& element, const HandlerContext* context);
 
 using XmlHandlerInvoker = bool (*)(AnyFunction function, void* value, XML::Element& element,
                                    const HandlerContext* context);

@@ -92,8 +92,8 @@ void FieldTableBuilder::AddField(const Reflection::TypeInfo* type, const char* n
     if (m_count + 1 >= m_capacity)
     {
         uint32_t capacity = m_capacity ? m_capacity * 2 : 16;
-        auto* fields = static_cast<Reflection::FieldInfo*>(
-            Platform::Allocate(sizeof(Reflection::FieldInfo) * capacity));
+        auto* fields =
+            static_cast<Reflection::FieldInfo*>(Platform::Allocate(sizeof(Reflection::FieldInfo) * capacity));
         if (fields == nullptr)
             return;
         if (m_count)
@@ -123,8 +123,7 @@ void FieldTableBuilder::AddField(const Reflection::TypeInfo* type, const char* n
 void FieldTableBuilder::Finish(Reflection::TypeInfo& info)
 {
     const uint32_t count = m_count;
-    auto* fields = static_cast<Reflection::FieldInfo*>(
-        Platform::Allocate(sizeof(Reflection::FieldInfo) * (count + 1)));
+    auto* fields = static_cast<Reflection::FieldInfo*>(Platform::Allocate(sizeof(Reflection::FieldInfo) * (count + 1)));
     if (fields == nullptr)
     {
         info.fields = nullptr;
@@ -163,8 +162,8 @@ String::Global FormatName(const char* format, const char* a, uint32_t n)
     return name;
 }
 
-void BuildEnumTable(EnumTable& table, EnumEntry* entries, const EnumConstant* constants,
-                    uint32_t count, const char* name)
+void BuildEnumTable(EnumTable& table, EnumEntry* entries, const EnumConstant* constants, uint32_t count,
+                    const char* name)
 {
     for (uint32_t i = 0; i < count; ++i)
     {
@@ -188,8 +187,7 @@ template <class T> void ZeroConstruct(void* storage)
 template <class T> struct Primitive
 {
     static const Reflection::TypeInfo* Build(const char* name, TypeProvider self,
-                                             Reflection::ConstructFunction construct,
-                                             uint32_t traits)
+                                             Reflection::ConstructFunction construct, uint32_t traits)
     {
         static Reflection::TypeInfo s_info{};
         TypeRegistry::Instance().Register(name, self);
@@ -215,12 +213,12 @@ void ConstructGlobalID(void* storage)
 } // namespace
 } // namespace Detail
 
-#define SERIALIZATION_PRIMITIVE_DEFINE(TYPE, NAME)                                          \
-    const Reflection::TypeInfo* Descriptor<TYPE, void>::Get()                               \
-    {                                                                                       \
-        static const Reflection::TypeInfo* const s_pInfo = Detail::Primitive<TYPE>::Build(  \
-            NAME, &Get, &Detail::ZeroConstruct<TYPE>, Reflection::TRAIT_PLAIN_VALUE);        \
-        return s_pInfo;                                                                     \
+#define SERIALIZATION_PRIMITIVE_DEFINE(TYPE, NAME)                                                                     \
+    const Reflection::TypeInfo* Descriptor<TYPE, void>::Get()                                                          \
+    {                                                                                                                  \
+        static const Reflection::TypeInfo* const s_pInfo =                                                             \
+            Detail::Primitive<TYPE>::Build(NAME, &Get, &Detail::ZeroConstruct<TYPE>, Reflection::TRAIT_PLAIN_VALUE);   \
+        return s_pInfo;                                                                                                \
     }
 SERIALIZATION_PRIMITIVE_TYPES(SERIALIZATION_PRIMITIVE_DEFINE)
 #undef SERIALIZATION_PRIMITIVE_DEFINE

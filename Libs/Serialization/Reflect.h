@@ -23,7 +23,7 @@
 
 namespace Serialization
 {
-template <class T> struct Reflect;     // composite types (AUREVANT_REFLECT)
+template <class T> struct Reflect; // composite types (AUREVANT_REFLECT)
 // Types stored in packages whose first word is the virtual table (AUREVANT_PACKAGE_VTABLE).
 template <class T> struct PackageVirtualTable
 {
@@ -127,7 +127,11 @@ template <class T> const char* ReflectedName()
     return Reflect<T>::Name;
 }
 
-template <class T> concept HasReflectTable = requires { Reflect<T>::Name; };
+template <class T>
+concept HasReflectTable = requires
+{
+    Reflect<T>::Name;
+};
 
 // The name of T without building T's descriptor when T describes itself with a table, so
 // templates over T (pointers, ptr64, vectors) may appear inside T itself.
@@ -321,8 +325,8 @@ private:
 namespace Detail
 {
 // Interns the constants' names and registers the table under the enum's name.
-void BuildEnumTable(EnumTable& table, EnumEntry* entries, const EnumConstant* constants,
-                    uint32_t count, const char* name);
+void BuildEnumTable(EnumTable& table, EnumEntry* entries, const EnumConstant* constants, uint32_t count,
+                    const char* name);
 } // namespace Detail
 
 template <class E> const EnumTable* GetEnumTable()
@@ -348,26 +352,26 @@ template <class T> void Detail::RegisterPointee()
 
 // The primitives: traits 4, no fields, registered under these names.
 // X(C++ type, name)
-#define SERIALIZATION_PRIMITIVE_TYPES(X) \
-    X(int8_t, "int8")                    \
-    X(char, "char")                      \
-    X(uint8_t, "uint8")                  \
-    X(int16_t, "int16")                  \
-    X(uint16_t, "uint16")                \
-    X(char16_t, "char16")                \
-    X(int32_t, "int32")                  \
-    X(uint32_t, "uint32")                \
-    X(char32_t, "char32")                \
-    X(int64_t, "int64")                  \
-    X(uint64_t, "uint64")                \
-    X(float, "float")                    \
-    X(double, "double")                  \
+#define SERIALIZATION_PRIMITIVE_TYPES(X)                                                                               \
+    X(int8_t, "int8")                                                                                                  \
+    X(char, "char")                                                                                                    \
+    X(uint8_t, "uint8")                                                                                                \
+    X(int16_t, "int16")                                                                                                \
+    X(uint16_t, "uint16")                                                                                              \
+    X(char16_t, "char16")                                                                                              \
+    X(int32_t, "int32")                                                                                                \
+    X(uint32_t, "uint32")                                                                                              \
+    X(char32_t, "char32")                                                                                              \
+    X(int64_t, "int64")                                                                                                \
+    X(uint64_t, "uint64")                                                                                              \
+    X(float, "float")                                                                                                  \
+    X(double, "double")                                                                                                \
     X(bool, "bool")
 
-#define SERIALIZATION_PRIMITIVE_DECLARE(TYPE, NAME)            \
-    template <> struct Descriptor<TYPE, void>                  \
-    {                                                          \
-        static const Reflection::TypeInfo* Get();              \
+#define SERIALIZATION_PRIMITIVE_DECLARE(TYPE, NAME)                                                                    \
+    template <> struct Descriptor<TYPE, void>                                                                          \
+    {                                                                                                                  \
+        static const Reflection::TypeInfo* Get();                                                                      \
     };
 SERIALIZATION_PRIMITIVE_TYPES(SERIALIZATION_PRIMITIVE_DECLARE)
 #undef SERIALIZATION_PRIMITIVE_DECLARE
@@ -395,40 +399,38 @@ template <> struct Descriptor<const Reflection::TypeInfo*, void>
 };
 } // namespace Serialization
 
-#define AUREVANT_REFLECT_NAMED(TYPE, NAME, BASE, ...)                                      \
-    template <> struct Serialization::Reflect<TYPE>                                         \
-    {                                                                                      \
-        using Self = TYPE;                                                                 \
-        using Base = BASE;                                                                 \
-        static constexpr const char* Name = NAME;                                          \
-        template <class W> static void Describe([[maybe_unused]] W& w)                     \
-        {                                                                                  \
-            _Pragma("GCC diagnostic push")                                                 \
-            _Pragma("GCC diagnostic ignored \"-Winvalid-offsetof\"")                       \
-            __VA_ARGS__                                                                    \
-            _Pragma("GCC diagnostic pop")                                                  \
-        }                                                                                  \
+#define AUREVANT_REFLECT_NAMED(TYPE, NAME, BASE, ...)                                                                  \
+    template <> struct Serialization::Reflect<TYPE>                                                                    \
+    {                                                                                                                  \
+        using Self = TYPE;                                                                                             \
+        using Base = BASE;                                                                                             \
+        static constexpr const char* Name = NAME;                                                                      \
+        template <class W> static void Describe([[maybe_unused]] W& w)                                                 \
+        {                                                                                                              \
+            _Pragma("GCC diagnostic push") _Pragma("GCC diagnostic ignored \"-Winvalid-offsetof\"")                    \
+                __VA_ARGS__ _Pragma("GCC diagnostic pop")                                                              \
+        }                                                                                                              \
     };
 
 // The type's name is its qualified name as written.
 #define AUREVANT_REFLECT(TYPE, BASE, ...) AUREVANT_REFLECT_NAMED(TYPE, #TYPE, BASE, __VA_ARGS__)
 
-#define AUREVANT_FIELD(MEMBER, ...) \
+#define AUREVANT_FIELD(MEMBER, ...)                                                                                    \
     w.template Add<decltype(Self::MEMBER)>(#MEMBER, offsetof(Self, MEMBER) __VA_OPT__(, ) __VA_ARGS__);
 
 //     AUREVANT_REFLECT_ENUM(String::Encoding, {0, "String::ASCII"}, {1, "String::UTF8"})
-#define AUREVANT_REFLECT_ENUM(TYPE, ...)                                                   \
-    template <> struct Serialization::ReflectEnum<TYPE>                                     \
-    {                                                                                      \
-        static constexpr const char* Name = #TYPE;                                         \
-        static constexpr Serialization::EnumConstant Constants[] = {__VA_ARGS__};          \
+#define AUREVANT_REFLECT_ENUM(TYPE, ...)                                                                               \
+    template <> struct Serialization::ReflectEnum<TYPE>                                                                \
+    {                                                                                                                  \
+        static constexpr const char* Name = #TYPE;                                                                     \
+        static constexpr Serialization::EnumConstant Constants[] = {__VA_ARGS__};                                      \
     };
 
 // Marks a polymorphic type stored in packages: its descriptor records the virtual table,
 // which the package loader writes back into every object it reads. Single inheritance
 // with the table at offset 0 only. Write at global namespace scope.
-#define AUREVANT_PACKAGE_VTABLE(TYPE)                  \
-    template <> struct Serialization::PackageVirtualTable<TYPE> \
-    {                                                  \
-        static constexpr bool value = true;            \
+#define AUREVANT_PACKAGE_VTABLE(TYPE)                                                                                  \
+    template <> struct Serialization::PackageVirtualTable<TYPE>                                                        \
+    {                                                                                                                  \
+        static constexpr bool value = true;                                                                            \
     };

@@ -17,9 +17,6 @@ enum Encoding : int32_t
 };
 } // namespace String
 
-AUREVANT_REFLECT_ENUM(String::Encoding,
-                      {String::ASCII, "String::ASCII"},
-                      {String::UTF8, "String::UTF8"},
-                      {String::UTF16, "String::UTF16"},
-                      {String::UTF32, "String::UTF32"},
+AUREVANT_REFLECT_ENUM(String::Encoding, {String::ASCII, "String::ASCII"}, {String::UTF8, "String::UTF8"},
+                      {String::UTF16, "String::UTF16"}, {String::UTF32, "String::UTF32"},
                       {String::WIDE_CHAR, "String::WIDE_CHAR"})

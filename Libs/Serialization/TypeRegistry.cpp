@@ -66,8 +66,7 @@ const EnumTable* TypeRegistry::FindEnum(String::Global name) const
     return slot ? *slot : nullptr;
 }
 
-void TypeRegistry::ForEachType(void (*callback)(String::Global, TypeProvider, void*),
-                               void* user) const
+void TypeRegistry::ForEachType(void (*callback)(String::Global, TypeProvider, void*), void* user) const
 {
     Platform::ReadSpinLockGuard guard(m_lock);
     for (uint32_t i = 0; i < m_providers.Count(); ++i)
@@ -78,8 +77,7 @@ void TypeRegistry::ForEachType(void (*callback)(String::Global, TypeProvider, vo
     }
 }
 
-void TypeRegistry::ForEachEnum(void (*callback)(String::Global, const EnumTable*, void*),
-                               void* user) const
+void TypeRegistry::ForEachEnum(void (*callback)(String::Global, const EnumTable*, void*), void* user) const
 {
     Platform::ReadSpinLockGuard guard(m_lock);
     for (uint32_t i = 0; i < m_enums.Count(); ++i)
@@ -96,8 +94,7 @@ namespace
 // no fields, no constructor.
 template <int Which> const Reflection::TypeInfo* BuiltIn();
 
-const Reflection::TypeInfo* BuildBuiltIn(Reflection::TypeInfo& info, const char* name,
-                                         TypeProvider self)
+const Reflection::TypeInfo* BuildBuiltIn(Reflection::TypeInfo& info, const char* name, TypeProvider self)
 {
     TypeRegistry::Instance().Register(name, self);
     info.name = String::Global(name);

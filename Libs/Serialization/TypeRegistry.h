@@ -8,7 +8,11 @@
 #include "Serialization/AddressMap.h"
 #include "Types/String/Global.h"
 
-namespace Reflection { struct TypeInfo; struct FieldInfo; }
+namespace Reflection
+{
+struct TypeInfo;
+struct FieldInfo;
+} // namespace Reflection
 
 namespace Serialization
 {
@@ -46,10 +50,8 @@ public:
 
     // Walks the registered names in address order under the read lock. The callbacks must
     // not register anything.
-    void ForEachType(void (*callback)(String::Global name, TypeProvider provider, void* user),
-                     void* user) const;
-    void ForEachEnum(void (*callback)(String::Global name, const EnumTable* table, void* user),
-                     void* user) const;
+    void ForEachType(void (*callback)(String::Global name, TypeProvider provider, void* user), void* user) const;
+    void ForEachEnum(void (*callback)(String::Global name, const EnumTable* table, void* user), void* user) const;
 
     TypeRegistry(const TypeRegistry&) = delete;
     TypeRegistry& operator=(const TypeRegistry&) = delete;

@@ -19,8 +19,7 @@ struct AllocatorRef
     // From the arena when it has room, else from the general heap; null only when the heap
     // refuses too.
     void* Allocate(uint64_t bytes, uint64_t requestedAlignment) const;
-    template <class T>
-    T* AllocateArray(uint64_t count, uint64_t requestedAlignment = alignof(T)) const
+    template <class T> T* AllocateArray(uint64_t count, uint64_t requestedAlignment = alignof(T)) const
     {
         return static_cast<T*>(Allocate(count * sizeof(T), requestedAlignment));
     }

@@ -75,9 +75,8 @@ bool BlockGrid::Build(const ZhqMatrixRow& m, const Rect& area, Int2 largest, con
         return false;
     for (int32_t j = 0; j < blocksPerAxis.y; ++j)
         for (int32_t k = 0; k < blocksPerAxis.x; ++k)
-            blocks[j * blocksPerAxis.x + k] = {
-                CellToWorld(kBlock * k + area.x0, kBlock * j + area.y0, m),
-                CellToWorld(kBlock * (k + 1) + area.x0, kBlock * (j + 1) + area.y0, m)};
+            blocks[j * blocksPerAxis.x + k] = {CellToWorld(kBlock * k + area.x0, kBlock * j + area.y0, m),
+                                               CellToWorld(kBlock * (k + 1) + area.x0, kBlock * (j + 1) + area.y0, m)};
     return true;
 }
 

@@ -46,13 +46,16 @@ struct BlockGrid
     Rect rectangle; // the area in cells; its first corner is the grid's origin
     Float2 worldOrigin;
     Float2 worldFar;
-    Float2 referenceCorners[3]; // world points of the origin and one block along x and along y
+    Float2 referenceCorners[3];      // world points of the origin and one block along x and along y
     Float2 offsets[kBlock * kBlock]; // world(i, j) - world(0, 0) inside a block
-    BlockCorners* blocks = nullptr;   // per block, row by row
+    BlockCorners* blocks = nullptr;  // per block, row by row
 
     bool Build(const ZhqMatrixRow& cellToWorld, const Rect& area, Int2 largest, const AllocatorRef& reference);
     void Release(const AllocatorRef& reference);
-    uint32_t BlockCount() const { return static_cast<uint32_t>(blocksPerAxis.x) * static_cast<uint32_t>(blocksPerAxis.y); }
+    uint32_t BlockCount() const
+    {
+        return static_cast<uint32_t>(blocksPerAxis.x) * static_cast<uint32_t>(blocksPerAxis.y);
+    }
 };
 
 // One per process, shared by the passes that set up on one thread: acquire builds it for the

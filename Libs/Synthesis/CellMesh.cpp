@@ -81,8 +81,8 @@ struct CellBuilder
             ++result.droppedVertices;
             return 0;
         }
-        auto& slot = reinterpret_cast<int32_t&>(vertexMap.Cells()[static_cast<uint64_t>(row) * vertexMap.pitch +
-                                                                   static_cast<uint32_t>(column)]);
+        auto& slot = reinterpret_cast<int32_t&>(
+            vertexMap.Cells()[static_cast<uint64_t>(row) * vertexMap.pitch + static_cast<uint32_t>(column)]);
         if (slot >= 0)
             return static_cast<uint16_t>(slot);
         if (vertexCount >= mesh.verticesPerCell)
@@ -210,8 +210,7 @@ struct CellBuilder
             bool found;
         };
         std::vector<Edge> lowest(static_cast<size_t>(end - first), Edge{0, 0, {}, {}, false});
-        const auto heightAt = [](const Edge& e, int32_t strip)
-        {
+        const auto heightAt = [](const Edge& e, int32_t strip) {
             // Twice the edge's height at the strip's middle, times twice its width.
             const int64_t width = e.east.column - e.west.column;
             return int64_t{e.west.twiceRow} * 2 * width +
@@ -265,8 +264,9 @@ struct CellBuilder
                 else if (after && after->found && after->west.column == next)
                     east = after->from;
                 // Only a boundary near the edge: a hole higher up is not the edge's to fill.
-                if (west >= 0 && east >= 0 && std::max(PointOf(static_cast<uint16_t>(west)).twiceRow,
-                                                       PointOf(static_cast<uint16_t>(east)).twiceRow) <= kSouthReach)
+                if (west >= 0 && east >= 0 &&
+                    std::max(PointOf(static_cast<uint16_t>(west)).twiceRow,
+                             PointOf(static_cast<uint16_t>(east)).twiceRow) <= kSouthReach)
                 {
                     const auto w = static_cast<uint16_t>(west), x = static_cast<uint16_t>(east);
                     uint16_t wb = 0, xb = 0;
@@ -447,8 +447,8 @@ void PackGeometryVertices(JobContext&, MeshSet& mesh, const CellOffsets* offsets
     for (uint32_t i = 0; i < cells; ++i)
     {
         const CellRegion& region = regions.regions[i];
-        const uint32_t count = std::min(mesh.levelCounts[static_cast<uint64_t>(i) * kLevelCountsPerCell],
-                                        mesh.verticesPerCell);
+        const uint32_t count =
+            std::min(mesh.levelCounts[static_cast<uint64_t>(i) * kLevelCountsPerCell], mesh.verticesPerCell);
         for (uint32_t v = 0; v < count; ++v)
         {
             const uint64_t index = static_cast<uint64_t>(offsets[i].vertexBase) + v;
@@ -476,8 +476,8 @@ void ComputeMaterialWeights(JobContext&, MeshSet& mesh, const CellOffsets* offse
     for (uint32_t i = 0; i < cells; ++i)
     {
         const CellRegion& region = regions.regions[i];
-        const uint32_t count = std::min(mesh.levelCounts[static_cast<uint64_t>(i) * kLevelCountsPerCell],
-                                        mesh.verticesPerCell);
+        const uint32_t count =
+            std::min(mesh.levelCounts[static_cast<uint64_t>(i) * kLevelCountsPerCell], mesh.verticesPerCell);
         for (uint32_t v = 0; v < count; ++v)
         {
             const uint64_t index = static_cast<uint64_t>(offsets[i].vertexBase) + v;
@@ -487,8 +487,7 @@ void ComputeMaterialWeights(JobContext&, MeshSet& mesh, const CellOffsets* offse
             const int32_t q = vertex.x + (region.origin[0] >> level);
             const int32_t r = vertex.y + (region.origin[1] >> level);
             uint32_t counts[kMaterialSlots] = {};
-            const auto sample = [&](int32_t dq, int32_t dr)
-            {
+            const auto sample = [&](int32_t dq, int32_t dr) {
                 const int32_t x = q + dq;
                 const int32_t y = r + dr + (x >> 1);
                 if (!grid || !grid->Cells() || x < 0 || y < 0 || x >= grid->size.x || y >= grid->size.y)
@@ -509,8 +508,11 @@ void ComputeMaterialWeights(JobContext&, MeshSet& mesh, const CellOffsets* offse
                     secondCount = counts[s];
                 }
             const auto weight = [](uint32_t n) { return static_cast<uint8_t>(static_cast<float>(n) / 7.0f * 255.0f); };
-            const MaterialVertex out{ToShort(vertex.x * (1 << vertex.level)), ToShort(vertex.y * (1 << vertex.level)),
-                                     weight(counts[centre]), weight(secondCount), static_cast<uint8_t>(centre),
+            const MaterialVertex out{ToShort(vertex.x * (1 << vertex.level)),
+                                     ToShort(vertex.y * (1 << vertex.level)),
+                                     weight(counts[centre]),
+                                     weight(secondCount),
+                                     static_cast<uint8_t>(centre),
                                      static_cast<uint8_t>(second)};
             std::memcpy(&mesh.packed[index], &out, sizeof out);
         }
@@ -556,7 +558,8 @@ MeshBuildResult BuildMaterialMeshes(JobContext& context, const MaterialTables& t
         context.TessMapComplete(regions, i, slots);
         context.TessMapDerive(regions, i + 1, levels.endLevel, slots);
     }
-    const MeshBuildResult result = BuildMeshes(context, buffers.material, buffers.offsets, regions, slots, buffers.border);
+    const MeshBuildResult result =
+        BuildMeshes(context, buffers.material, buffers.offsets, regions, slots, buffers.border);
     ComputeMaterialWeights(context, buffers.material, buffers.offsets, regions, slots);
     return result;
 }

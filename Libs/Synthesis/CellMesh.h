@@ -52,9 +52,9 @@ inline constexpr uint32_t kLevelCountsPerCell = 7;
 struct MeshSet
 {
     MeshVertex* vertices = nullptr;
-    uint64_t* packed = nullptr;      // GeometryVertex or MaterialVertex, 8 bytes each
-    Float2* slopes = nullptr;        // geometry only
-    uint32_t* indices = nullptr;     // 16-bit indices, two per word (even low, odd high)
+    uint64_t* packed = nullptr;  // GeometryVertex or MaterialVertex, 8 bytes each
+    Float2* slopes = nullptr;    // geometry only
+    uint32_t* indices = nullptr; // 16-bit indices, two per word (even low, odd high)
     uint32_t* triangleCounts = nullptr;
     uint32_t* levelCounts = nullptr; // seven per cell
     uint32_t verticesPerCell = 0;
@@ -110,8 +110,8 @@ enum class SouthEdge : uint8_t
 MeshBuildResult BuildMeshes(JobContext& context, MeshSet& mesh, const CellOffsets* offsets,
                             const CellRegionList& regions, const GridPyramid& map, Grid& vertexMap,
                             SouthEdge southEdge = SouthEdge::Lattice);
-void PackGeometryVertices(JobContext& context, MeshSet& mesh, const CellOffsets* offsets,
-                          const CellRegionList& regions, const GridPyramid& heights);
+void PackGeometryVertices(JobContext& context, MeshSet& mesh, const CellOffsets* offsets, const CellRegionList& regions,
+                          const GridPyramid& heights);
 void ComputeMaterialWeights(JobContext& context, MeshSet& mesh, const CellOffsets* offsets,
                             const CellRegionList& regions, const GridPyramid& slots);
 

@@ -5,8 +5,7 @@
 
 namespace Synthesis
 {
-void BuildCurveTable(CurveTable& table, const float* values, uint32_t valueCount, uint32_t sampleCount,
-                     float* out)
+void BuildCurveTable(CurveTable& table, const float* values, uint32_t valueCount, uint32_t sampleCount, float* out)
 {
     table.samples = out;
     table.count = sampleCount;
@@ -28,8 +27,7 @@ void BuildCurveTable(CurveTable& table, const float* values, uint32_t valueCount
         const double a = values[k];
         const double b = values[std::min(k + 1, last)];
         const double c = values[std::min(k + 2, last)];
-        out[i] =
-            static_cast<float>((1.0 - t) * (1.0 - t) * 0.5 * a + (0.5 + t - t * t) * b + t * t * 0.5 * c);
+        out[i] = static_cast<float>((1.0 - t) * (1.0 - t) * 0.5 * a + (0.5 + t - t * t) * b + t * t * 0.5 * c);
     }
 }
 } // namespace Synthesis

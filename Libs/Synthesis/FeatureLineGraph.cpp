@@ -30,8 +30,7 @@ void SetPosition(FeatureLineNode& node, float x, float y)
     node.position[3] = 1.0f;
 }
 
-template <class Channel>
-void FreeChannel(Channel& channel, const AllocatorRef& reference)
+template <class Channel> void FreeChannel(Channel& channel, const AllocatorRef& reference)
 {
     reference.Free(channel.values);
     channel.values = nullptr;
@@ -232,7 +231,8 @@ bool FeatureLineGraph::Copy(const FeatureLineGraph& source)
     return true;
 }
 
-bool FeatureLineGraph::CopyRemapped(const FeatureLineGraph& source, const uint32_t floatMap[8], const uint32_t intMap[8])
+bool FeatureLineGraph::CopyRemapped(const FeatureLineGraph& source, const uint32_t floatMap[8],
+                                    const uint32_t intMap[8])
 {
     const uint64_t used = static_cast<uint64_t>(source.blocksUsed) << source.blockShift;
     if (capacity < used || used > source.capacity)
@@ -296,7 +296,8 @@ void FeatureLineGraph::ComputeTurn(std::initializer_list<uint32_t> channelList, 
         // A zero step has no direction: its turn reads 0 rather than not-a-number.
         const float aScale = aLength > 0.0f ? 1.4142135f / aLength : 0.0f;
         const float bScale = bLength > 0.0f ? 1.4142135f / bLength : 0.0f;
-        const float turn = (rx * aScale) * (bx * bScale) + (ry * aScale) * (by * bScale) + (rz * aScale) * (bz * bScale);
+        const float turn =
+            (rx * aScale) * (bx * bScale) + (ry * aScale) * (by * bScale) + (rz * aScale) * (bz * bScale);
         for (uint32_t t = 0; t < count; ++t)
             targets[t][i] = turn;
     }
@@ -375,8 +376,11 @@ bool FeatureLineGraph::Subdivide(const LineFilter (&channelFilters)[kChannels], 
             if (intChannels[c].values)
                 intChannels[c].values[m] = 0;
         const float shift = static_cast<float>(static_cast<int32_t>(wrapStep) - 1);
-        SetPosition(mid, parent.position[0] * positionFilter.midParent + (child.position[0] + shift * wrap.x) * positionFilter.midChild,
-                    parent.position[1] * positionFilter.midParent + (child.position[1] + shift * wrap.y) * positionFilter.midChild);
+        SetPosition(mid,
+                    parent.position[0] * positionFilter.midParent +
+                        (child.position[0] + shift * wrap.x) * positionFilter.midChild,
+                    parent.position[1] * positionFilter.midParent +
+                        (child.position[1] + shift * wrap.y) * positionFilter.midChild);
     }
 
     // Filters along the line, all reading the positions and values of the midpoint step.

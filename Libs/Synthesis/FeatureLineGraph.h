@@ -78,7 +78,7 @@ struct LineFilter
 struct FeatureLineGraph
 {
     static constexpr uint32_t kChannels = 8;
-    static constexpr uint32_t kFull = 0xFFFFFFFF; // AddBlock on a full graph
+    static constexpr uint32_t kFull = 0xFFFFFFFF;     // AddBlock on a full graph
     static constexpr uint32_t kNoLinkFree = 0xFFFFFF; // AddLink with six links used
 
     uint32_t capacity;

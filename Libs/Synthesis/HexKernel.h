@@ -122,9 +122,8 @@ inline __m128 SectorWeights4(float x, float y, const HexSector& sector)
     const __m128 q2 = _mm_max_ps(q1, az), r = _mm_min_ps(q1, az);
     const __m128 p = _mm_max_ps(p1, q2), q = _mm_min_ps(p1, q2);
     const __m128 third = _mm_set1_ps(0.33333334f), one = _mm_set1_ps(1.0f), two = _mm_set1_ps(2.0f);
-    const __m128 inner = _mm_add_ps(
-        _mm_sub_ps(one, _mm_mul_ps(_mm_set1_ps(0.6666667f), _mm_add_ps(p, q))),
-        _mm_mul_ps(_mm_mul_ps(third, _mm_sub_ps(q, r)), _mm_add_ps(q, _mm_mul_ps(two, r))));
+    const __m128 inner = _mm_add_ps(_mm_sub_ps(one, _mm_mul_ps(_mm_set1_ps(0.6666667f), _mm_add_ps(p, q))),
+                                    _mm_mul_ps(_mm_mul_ps(third, _mm_sub_ps(q, r)), _mm_add_ps(q, _mm_mul_ps(two, r))));
     const __m128 twoLessP = _mm_sub_ps(two, p);
     const __m128 outer = _mm_mul_ps(_mm_mul_ps(third, _mm_sub_ps(twoLessP, q)), _mm_sub_ps(twoLessP, r));
     const __m128 isInner = _mm_cmplt_ps(_mm_add_ps(p, r), one);

@@ -81,8 +81,8 @@ void HexDownsampleJob::Execute(int32_t)
 
 namespace Hex
 {
-int32_t Textre_ExecuteMT(Grid& destination, const Grid& source, const DownsampleKernel& kernel,
-                         Platform::JobSet& jobs, HexDownsampleJob* records)
+int32_t Textre_ExecuteMT(Grid& destination, const Grid& source, const DownsampleKernel& kernel, Platform::JobSet& jobs,
+                         HexDownsampleJob* records)
 {
     const int32_t w = destination.size.x;
     const int32_t h = destination.size.y;
@@ -166,6 +166,5 @@ void JobContext::BuildPyramid(JobData& data, uint32_t levelCount)
         if (marked)
             scratch.PopMark();
     }
-
 }
 } // namespace Synthesis

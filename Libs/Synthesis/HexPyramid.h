@@ -64,8 +64,8 @@ namespace Hex
 // Whole rows from the top, a job per group once it holds 8,192 cells, the rest in a last job.
 // The kernel and the records (one per destination row) must outlive the jobs. Returns the
 // number of jobs added.
-int32_t Textre_ExecuteMT(Grid& destination, const Grid& source, const DownsampleKernel& kernel,
-                         Platform::JobSet& jobs, HexDownsampleJob* records);
+int32_t Textre_ExecuteMT(Grid& destination, const Grid& source, const DownsampleKernel& kernel, Platform::JobSet& jobs,
+                         HexDownsampleJob* records);
 inline constexpr int32_t kMinCellsPerJob = 8192;
 } // namespace Hex
 } // namespace Synthesis

@@ -42,7 +42,8 @@ float SimplexNoise2(float x, float y)
     const float s = (x + y) * 0.36602542f;
     const int32_t i = FloorToInt(x + s), j = FloorToInt(y + s);
     const uint32_t key = static_cast<uint32_t>(i) + 65536u * static_cast<uint32_t>(j);
-    const float t = static_cast<float>(static_cast<int32_t>(static_cast<uint32_t>(i) + static_cast<uint32_t>(j))) * 0.21132487f;
+    const float t =
+        static_cast<float>(static_cast<int32_t>(static_cast<uint32_t>(i) + static_cast<uint32_t>(j))) * 0.21132487f;
     const float x0 = x - (static_cast<float>(i) - t), y0 = y - (static_cast<float>(j) - t);
     const bool xFirst = x0 > y0;
     const float x1 = x0 - (xFirst ? 1.0f : 0.0f) + 0.21132487f, y1 = y0 - (xFirst ? 0.0f : 1.0f) + 0.21132487f;

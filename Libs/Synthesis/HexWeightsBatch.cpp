@@ -79,8 +79,7 @@ SYNTHESIS_AVX2 inline __m256 Kernel8(__m256 x, __m256 y)
         _mm256_sub_ps(one, _mm256_mul_ps(_mm256_set1_ps(0.6666667f), _mm256_add_ps(p, q))),
         _mm256_mul_ps(_mm256_mul_ps(third, _mm256_sub_ps(q, r)), _mm256_add_ps(q, _mm256_mul_ps(two, r))));
     const __m256 twoLessP = _mm256_sub_ps(two, p);
-    const __m256 outer =
-        _mm256_mul_ps(_mm256_mul_ps(third, _mm256_sub_ps(twoLessP, q)), _mm256_sub_ps(twoLessP, r));
+    const __m256 outer = _mm256_mul_ps(_mm256_mul_ps(third, _mm256_sub_ps(twoLessP, q)), _mm256_sub_ps(twoLessP, r));
     const __m256 isInner = _mm256_cmp_ps(_mm256_add_ps(p, r), one, _CMP_LT_OQ);
     const __m256 isOuter = _mm256_cmp_ps(_mm256_add_ps(p, q), two, _CMP_LT_OQ);
     return Select(isInner, inner, _mm256_and_ps(isOuter, outer));

@@ -28,8 +28,8 @@ public:
     // Called on the tile job's thread with that job's grids.
     virtual void ProcessTile(JobContext& context, const Tile& tile, JobData& data) = 0;
 
-    LogLines* log = nullptr;    // set during the two set-up steps
-    const char* name = nullptr; // "UNKNOWN" in the log lines when null
+    LogLines* log = nullptr;     // set during the two set-up steps
+    const char* name = nullptr;  // "UNKNOWN" in the log lines when null
     double buildSeconds[4] = {}; // ProcessTile time per tile-job slot
 };
 

@@ -34,9 +34,9 @@ bool MeshSet::Allocate(uint32_t cells, uint32_t vertexLimit, bool withSlopes, co
 
 void MeshSet::Release(const AllocatorRef& reference)
 {
-    for (void* pointer : {static_cast<void*>(vertices), static_cast<void*>(packed), static_cast<void*>(slopes),
-                          static_cast<void*>(indices), static_cast<void*>(triangleCounts),
-                          static_cast<void*>(levelCounts)})
+    for (void* pointer :
+         {static_cast<void*>(vertices), static_cast<void*>(packed), static_cast<void*>(slopes),
+          static_cast<void*>(indices), static_cast<void*>(triangleCounts), static_cast<void*>(levelCounts)})
         reference.Free(pointer);
     *this = MeshSet();
 }

@@ -124,7 +124,8 @@ bool TileBlockList::Build(const TileSet& tiles, Int2 blockSize, BlockPredicate p
             span(tiles.padded[t].x0, tiles.padded[t].x1, ox, blockSize.x, c0, c1);
             span(tiles.padded[t].y0, tiles.padded[t].y1, oy, blockSize.y, r0, r1);
             ranges[t].first = written;
-            const uint64_t here = c1 > c0 && r1 > r0 ? static_cast<uint64_t>(c1 - c0) * static_cast<uint64_t>(r1 - r0) : 0;
+            const uint64_t here =
+                c1 > c0 && r1 > r0 ? static_cast<uint64_t>(c1 - c0) * static_cast<uint64_t>(r1 - r0) : 0;
             for (uint64_t k = 0; k < here; ++k, ++index)
                 if (results[index])
                     entries[written++] = scratch[index];

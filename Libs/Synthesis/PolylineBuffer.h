@@ -44,7 +44,8 @@ struct PolylineWriter
     uint32_t lines = 0;
     bool open = false;
 
-    void Init(const FeatureLineGraph* source, const uint32_t* channelNumbers, uint32_t count, const ZhqMatrixRow& toWorld);
+    void Init(const FeatureLineGraph* source, const uint32_t* channelNumbers, uint32_t count,
+              const ZhqMatrixRow& toWorld);
     void SetOutput(PolylineBuffer* buffer);
     void BeginLine(uint32_t identifier);
     void AddPoint(uint32_t node, float offsetX, float offsetY);

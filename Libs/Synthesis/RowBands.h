@@ -15,8 +15,8 @@ using RowBandFunction = void (*)(const void* parameters, int32_t rowBegin, int32
 struct RowBandPlan
 {
     int32_t rows = 0;
-    int64_t cells = 0;        // width x height of the level
-    int32_t bandRows = 4;     // rows per band once cells reach minBandedCells
+    int64_t cells = 0;    // width x height of the level
+    int32_t bandRows = 4; // rows per band once cells reach minBandedCells
     int64_t minBandedCells = 1024;
     const char* name = nullptr;
     bool onCallerInOrder = false; // every band on the calling thread, one after another

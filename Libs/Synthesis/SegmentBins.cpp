@@ -85,7 +85,7 @@ void Rasterise(SegmentBins& bins, const PolylineBuffer& lines, float margin, flo
                             // The counting pass sized each bin; never write past its share.
                             const uint32_t index = static_cast<uint32_t>(y * bx + x);
                             const uint32_t end = index + 1 < static_cast<uint32_t>(bx * by) ? bins.bins[index + 1].first
-                                                                                           : bins.entryCount;
+                                                                                            : bins.entryCount;
                             if (bin.first + bin.count >= end)
                                 continue;
                             entries[bin.first + bin.count] = BinEntry{s, 1, p, shiftX};
@@ -187,9 +187,9 @@ bool TileBinLists::Build(const TileSet& tileSet, const SegmentBins& segmentBins,
                     if (bin.count == 0)
                         continue;
                     if (pass == 1)
-                        bins[total] = TileBin{Int2{grid.rectangle.x0 + x * BlockGrid::kBlock,
-                                                   grid.rectangle.y0 + y * BlockGrid::kBlock},
-                                              bin.first, bin.count};
+                        bins[total] = TileBin{
+                            Int2{grid.rectangle.x0 + x * BlockGrid::kBlock, grid.rectangle.y0 + y * BlockGrid::kBlock},
+                            bin.first, bin.count};
                     ++total;
                 }
             tiles[t].count = total - tiles[t].first;

@@ -15,7 +15,7 @@ struct BinEntry
     uint32_t firstSegment; // index of the segment's first point in its polyline
     uint32_t runLength;    // consecutive segments of the polyline in this bin
     uint32_t polyline;
-    float shiftX;          // world x shift of the copy (whole map widths)
+    float shiftX; // world x shift of the copy (whole map widths)
 };
 
 struct BinRange
@@ -58,7 +58,8 @@ struct TileBinLists
     TileBin* bins = nullptr;
     uint32_t binCount = 0;
 
-    bool Build(const TileSet& tileSet, const SegmentBins& segmentBins, const BlockGrid& grid, const AllocatorRef& reference);
+    bool Build(const TileSet& tileSet, const SegmentBins& segmentBins, const BlockGrid& grid,
+               const AllocatorRef& reference);
     void Release(const AllocatorRef& reference);
 };
 

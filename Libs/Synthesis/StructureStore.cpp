@@ -105,7 +105,8 @@ bool MakeFloatGrid(FloatGridPayload& payload, int32_t width, int32_t height, flo
     return MakeGrid(payload, width, height, fill, 4, reference);
 }
 
-bool MakeShortGrid(ShortGridPayload& payload, int32_t width, int32_t height, uint16_t fill, const AllocatorRef& reference)
+bool MakeShortGrid(ShortGridPayload& payload, int32_t width, int32_t height, uint16_t fill,
+                   const AllocatorRef& reference)
 {
     return MakeGrid(payload, width, height, fill, 1, reference);
 }

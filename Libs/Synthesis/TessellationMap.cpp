@@ -33,8 +33,8 @@ constexpr Int2 kFlatNeighbours[2][6] = {
     {{0, 1}, {-1, 0}, {-1, -1}, {0, -1}, {1, -1}, {1, 0}},
     {{0, 1}, {-1, 1}, {-1, 0}, {0, -1}, {1, 0}, {1, 1}},
 };
-constexpr float kPlaneDirections[6][2] = {{1.0f, 0.0f},   {0.5f, 0.866f},   {-0.5f, 0.866f},
-                                          {-1.0f, 0.0f},  {-0.5f, -0.866f}, {0.5f, -0.866f}};
+constexpr float kPlaneDirections[6][2] = {{1.0f, 0.0f},  {0.5f, 0.866f},   {-0.5f, 0.866f},
+                                          {-1.0f, 0.0f}, {-0.5f, -0.866f}, {0.5f, -0.866f}};
 
 inline uint32_t* CellAt(const Grid& grid, int32_t x, int32_t y)
 {
@@ -111,8 +111,8 @@ bool IsFlat(const float (&deltas)[6], float cosThreshold)
     }
     for (int i = 1; i < 6; ++i)
     {
-        const float li = std::sqrt(normals[i][0] * normals[i][0] + normals[i][1] * normals[i][1] +
-                                   normals[i][2] * normals[i][2]);
+        const float li =
+            std::sqrt(normals[i][0] * normals[i][0] + normals[i][1] * normals[i][1] + normals[i][2] * normals[i][2]);
         for (int j = 0; j < i; ++j)
         {
             const float lj = std::sqrt(normals[j][0] * normals[j][0] + normals[j][1] * normals[j][1] +
@@ -391,7 +391,8 @@ void JobContext::TessMapDerive(const CellRegionList&, uint32_t level, uint32_t l
     // Every block tests the fine level as it was before the step: the children other blocks
     // set meanwhile must not change what this block sees (the result stays the same on any
     // number of threads).
-    const uint64_t fineCells = static_cast<uint64_t>(std::max(fine.size.x, 0)) * static_cast<uint64_t>(std::max(fine.size.y, 0));
+    const uint64_t fineCells =
+        static_cast<uint64_t>(std::max(fine.size.x, 0)) * static_cast<uint64_t>(std::max(fine.size.y, 0));
     std::vector<uint8_t> snapshot(fineCells);
     for (int32_t y = 0; y < fine.size.y; ++y)
         for (int32_t x = 0; x < fine.size.x; ++x)
@@ -468,7 +469,8 @@ void MarkMaterialBorders(JobContext&, const MaterialTables& tables, const CellRe
                 const uint32_t t = slotAt(nx, ny);
                 if (t == s)
                     continue;
-                const uint32_t limit = tables.priority[s] < tables.priority[t] ? tables.maxLevel[s] : tables.maxLevel[t];
+                const uint32_t limit =
+                    tables.priority[s] < tables.priority[t] ? tables.maxLevel[s] : tables.maxLevel[t];
                 if (level >= limit)
                     MarkVertexTriangle(grid, x, y, k);
             }

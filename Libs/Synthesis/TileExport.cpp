@@ -69,8 +69,7 @@ void HeightSamples::Release(const AllocatorRef& reference)
 bool ExportBuffers::Allocate(Int2 maxCore, Int2 cellSize, const AllocatorRef& reference)
 {
     Release(reference);
-    if (cellSize.x <= 0 || cellSize.y <= 0 || maxCore.x < 0 || maxCore.y < 0 || cellSize.x > 4096 ||
-        cellSize.y > 4096)
+    if (cellSize.x <= 0 || cellSize.y <= 0 || maxCore.x < 0 || maxCore.y < 0 || cellSize.x > 4096 || cellSize.y > 4096)
         return false;
     const uint64_t cellsPerRegion = static_cast<uint64_t>(cellSize.x) * static_cast<uint64_t>(cellSize.y);
     const uint64_t regionCount =
@@ -143,10 +142,9 @@ void Tile::ComputeCellRegions(uint32_t levelCount, Int2 cellSize, Int2 outerOffs
             {
                 region.inner[k] = Rect{l >> k, m >> k, std::min(((cw + l) >> k) + 2, paddedWidth),
                                        std::min(((ch + m) >> k) + 2, paddedHeight)};
-                region.outer[k] =
-                    Rect{(l - outerOffset.x) >> k, (m - outerOffset.y) >> k,
-                         std::min((outerSize.x + cw + l) >> k, paddedWidth),
-                         std::min((outerSize.y + ch + m) >> k, paddedHeight)};
+                region.outer[k] = Rect{(l - outerOffset.x) >> k, (m - outerOffset.y) >> k,
+                                       std::min((outerSize.x + cw + l) >> k, paddedWidth),
+                                       std::min((outerSize.y + ch + m) >> k, paddedHeight)};
             }
             region.origin[0] = l;
             region.origin[1] = m - (l >> 1);
@@ -306,8 +304,7 @@ void VoteRowsOf(const void* parameters, int32_t rowBegin, int32_t rowEnd, int32_
     uint32_t* out = destination.Cells();
     if (!in || !out)
         return;
-    const auto slotAt = [&](int32_t x, int32_t y)
-    {
+    const auto slotAt = [&](int32_t x, int32_t y) {
         const uint32_t value = in[static_cast<uint64_t>(y) * source.pitch + static_cast<uint32_t>(x)];
         return MaterialTables::UsableSlot((value >> 16) & 0xFFu);
     };
@@ -391,8 +388,7 @@ bool IsUniform(const Grid& grid)
 
 // The walk over the core's sample points; cellAt(cx, cy) gives the bits of the height at a
 // cell of the level-0 extent `size`.
-template <typename CellAt>
-void SampleCore(HeightSamples& map, Int2 size, const Tile& tile, const CellAt& cellAt)
+template <typename CellAt> void SampleCore(HeightSamples& map, Int2 size, const Tile& tile, const CellAt& cellAt)
 {
     const int32_t rows = std::min(tile.core.Height() >> map.shift, map.values.size.y);
     const int32_t columns = std::min(tile.core.Width() >> map.shift, map.values.size.x);
@@ -439,9 +435,9 @@ void SampleHeights(const JobContext&, HeightSamples& map, const GridPyramid& hei
     if (!in || level0.size.x <= 0 || level0.size.y <= 0)
         return;
     const uint64_t inPitch = level0.pitch;
-    SampleCore(map, level0.size, tile,
-               [in, inPitch](int32_t cx, int32_t cy)
-               { return in[static_cast<uint64_t>(cy) * inPitch + static_cast<uint32_t>(cx)]; });
+    SampleCore(map, level0.size, tile, [in, inPitch](int32_t cx, int32_t cy) {
+        return in[static_cast<uint64_t>(cy) * inPitch + static_cast<uint32_t>(cx)];
+    });
 }
 
 void SampleHeights(const JobContext&, HeightSamples& map, const HeightGrid& heights, const Tile& tile)
@@ -468,14 +464,12 @@ void SampleHeights(const JobContext&, HeightSamples& map, const HeightGrid& heig
             std::fill_n(map.values.Cells() + static_cast<uint64_t>(i) * map.values.pitch, columns, bits);
         return;
     }
-    SampleCore(map, source.size, tile,
-               [in, inPitch, &range](int32_t cx, int32_t cy)
-               {
-                   const float height = range.Dequantize(static_cast<int32_t>(
-                       in[static_cast<uint64_t>(cy) * inPitch + static_cast<uint32_t>(cx)]));
-                   uint32_t bits;
-                   std::memcpy(&bits, &height, sizeof bits);
-                   return bits;
-               });
+    SampleCore(map, source.size, tile, [in, inPitch, &range](int32_t cx, int32_t cy) {
+        const float height =
+            range.Dequantize(static_cast<int32_t>(in[static_cast<uint64_t>(cy) * inPitch + static_cast<uint32_t>(cx)]));
+        uint32_t bits;
+        std::memcpy(&bits, &height, sizeof bits);
+        return bits;
+    });
 }
 } // namespace Synthesis

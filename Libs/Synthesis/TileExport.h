@@ -71,7 +71,7 @@ struct HeightSamples
 
 struct ExportBuffers
 {
-    Grid border;       // (cell width + 128) x (cell height + 128): the vertex map while meshing
+    Grid border; // (cell width + 128) x (cell height + 128): the vertex map while meshing
     CellRegionList regions;
     CellOffsets* offsets = nullptr; // per cell
     MeshSet geometry;

@@ -44,7 +44,16 @@ enum Pipeline : uint16_t
 // Temporaries in m_Targets.
 enum Target : uint32_t
 {
-    kColorA, kColorB, kColorC, kNormalD, kMaterial1, kMaterial2, kMaterial3, kHeight1, kHeight2, kHeight3,
+    kColorA,
+    kColorB,
+    kColorC,
+    kNormalD,
+    kMaterial1,
+    kMaterial2,
+    kMaterial3,
+    kHeight1,
+    kHeight2,
+    kHeight3,
 };
 
 struct TargetRow
@@ -52,8 +61,8 @@ struct TargetRow
     Target target;
     const char* name;
     uint32_t format;
-    bool chain;     // N - 4 mips, else one
-    bool bordered;  // 2^N + 2 x border square
+    bool chain;    // N - 4 mips, else one
+    bool bordered; // 2^N + 2 x border square
     uint32_t flags;
 };
 
@@ -149,8 +158,8 @@ uint64_t TerrainCacheBaker::Create(const TerrainBakeDesc& desc, uint32_t worker)
         if (!m_ResolveInstance)
             Graphics::Renderer::ReleaseConstantSet(topConstants);
     }
-    m_ResolveHandles = Graphics::Renderer::CreateHandleSet(kResolveDrawKind, m_ResolveInstance ? m_ResolveInstance : topInstance,
-                                                           nullptr, 0);
+    m_ResolveHandles = Graphics::Renderer::CreateHandleSet(
+        kResolveDrawKind, m_ResolveInstance ? m_ResolveInstance : topInstance, nullptr, 0);
     m_NormalTable = Graphics::Renderer::CreateComputePackageInstance(nullptr, 0, kNormalMapTable);
 
     // One scratch image of level N's chain, every byte 255; smaller masks describe its start.
@@ -178,7 +187,8 @@ uint64_t TerrainCacheBaker::Create(const TerrainBakeDesc& desc, uint32_t worker)
         const uint32_t formats[2] = {3, 17};
         for (int i = 0; i < 2; ++i)
         {
-            m_BlockTargets[i] = MakeTexture(blocks, static_cast<uint32_t>(levelE - 4), formats[i], "TerrainCacheBCTemp", 6);
+            m_BlockTargets[i] =
+                MakeTexture(blocks, static_cast<uint32_t>(levelE - 4), formats[i], "TerrainCacheBCTemp", 6);
             compression += TopLevelBytes(formats[i], blocks);
             for (int32_t level = kTerrainCacheMinLevel; level <= levelE; ++level)
             {
@@ -206,7 +216,8 @@ uint64_t TerrainCacheBaker::Create(const TerrainBakeDesc& desc, uint32_t worker)
             Graphics::TextureViewDesc view;
             view.firstMip = static_cast<uint32_t>(top - level);
             view.mipCount = static_cast<uint32_t>(level - 4);
-            m_Views[target][level - kTerrainCacheMinLevel] = Graphics::Renderer::CreateTextureView(m_Targets[target], view);
+            m_Views[target][level - kTerrainCacheMinLevel] =
+                Graphics::Renderer::CreateTextureView(m_Targets[target], view);
         }
     return (temporaries & 0xFFFFFFFF) | ((compression & 0xFFFFFFFF) << 32);
 }
@@ -286,7 +297,8 @@ void TerrainCacheBaker::CopySet(const TerrainCacheSet& source, const TerrainCach
     // Base colour, fog of war, specular with fuzz, normal.
     const uint32_t order[4] = {kTerrainCacheBase, kTerrainCacheFog, kTerrainCacheSpecFuzz, kTerrainCacheNormal};
     for (uint32_t texture : order)
-        stream.CopyResource(Graphics::CopyResourceDesc{destination.textures[texture], source.textures[texture], mode, 0, 0});
+        stream.CopyResource(
+            Graphics::CopyResourceDesc{destination.textures[texture], source.textures[texture], mode, 0, 0});
 }
 
 void TerrainCacheBaker::MaterialDraws(const TerrainBakeRequest& request, Graphics::CommandStream& stream,
@@ -404,8 +416,8 @@ void TerrainCacheBaker::StoreCompressed(uint32_t target, const TerrainCacheSet& 
         bh = bh < 4 ? 1 : bh / 2;
     }
     stream.EndDispatchSet();
-    stream.CopyRenderTexture(
-        Graphics::CopyRenderTextureDesc{m_BlockViews[block][level - kTerrainCacheMinLevel], set.textures[slot], mode, 0, 0});
+    stream.CopyRenderTexture(Graphics::CopyRenderTextureDesc{m_BlockViews[block][level - kTerrainCacheMinLevel],
+                                                             set.textures[slot], mode, 0, 0});
 }
 
 void TerrainCacheBaker::StoreSet(const TerrainCacheSet& set, Graphics::CommandStream& stream, uint16_t mode)

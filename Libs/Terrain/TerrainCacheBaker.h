@@ -15,10 +15,10 @@ struct TerrainBakeDesc
     uint32_t maxLevel;         // every bake renders at 2^N
     uint32_t compressionLevel; // the highest compressed level, 0 for none
     uint32_t kept;
-    uint32_t border;           // texels around the height targets
-    float decalMargin;         // world units the decal rectangle grows by
-    uint32_t flags;            // bit 0: compression temporaries
-    const uint8_t* materials;  // 48-byte GPU material records
+    uint32_t border;          // texels around the height targets
+    float decalMargin;        // world units the decal rectangle grows by
+    uint32_t flags;           // bit 0: compression temporaries
+    const uint8_t* materials; // 48-byte GPU material records
     uint32_t materialCount;
 };
 
@@ -33,12 +33,12 @@ struct TerrainBakeRequest
     TerrainCell* cells[4]; // the cell, then (x, y - 1), (x - 1, y), (x - 1, y - 1)
     uint32_t copyCount;
     const TerrainSetCopy* copies;
-    float offset[2];       // the bake rectangle's offset in cell units
+    float offset[2]; // the bake rectangle's offset in cell units
     uint8_t layerMask;
-    int16_t asyncMode;     // 0, 2 or 6
+    int16_t asyncMode; // 0, 2 or 6
     uint32_t bakeSlotBit;
     uint32_t kept;
-    uint8_t debugBits;     // bit 0 decal-mip view, bit 1 wireframe
+    uint8_t debugBits; // bit 0 decal-mip view, bit 1 wireframe
 };
 
 // The bake slot's decal-rectangle constants: a shader instance and its constant set, for the

@@ -121,7 +121,8 @@ bool TerrainCellMeshPool::AddCellMesh(uint64_t cellKey, const TerrainCellSourceM
             for (int pick = 0; pick < 2; ++pick)
                 if (bytes[4 + pick])
                 {
-                    const uint32_t material = bytes[6 + pick] < m_uMaterialCount ? bytes[6 + pick] : m_uMaterialCount - 1;
+                    const uint32_t material =
+                        bytes[6 + pick] < m_uMaterialCount ? bytes[6 + pick] : m_uMaterialCount - 1;
                     mask |= uint64_t{1} << material;
                 }
         }
@@ -175,8 +176,8 @@ bool TerrainCellMeshPool::AddCellMesh(uint64_t cellKey, const TerrainCellSourceM
             world(mesh.triangles[3 * t + corner], wx, wy, wz);
             Grow(box, wx, wy, wz);
         }
-        const uint32_t quadrant = ((box.minX + box.maxX) * 0.5f > centreX ? 1u : 0u) |
-                                  ((box.minY + box.maxY) * 0.5f > centreY ? 2u : 0u);
+        const uint32_t quadrant =
+            ((box.minX + box.maxX) * 0.5f > centreX ? 1u : 0u) | ((box.minY + box.maxY) * 0.5f > centreY ? 2u : 0u);
         quadrantOf[t] = quadrant;
         TerrainCellBox& q = quadrants[quadrant].box;
         Grow(q, box.minX, box.minY, box.minZ);

@@ -78,8 +78,8 @@ void TerrainDecalStoreList::Add(TerrainDecalStore* store)
     if (m_uCount == m_uCapacity)
     {
         const uint32_t capacity = m_uCapacity * 2 > m_uCount + 1 ? m_uCapacity * 2 : m_uCount + 1;
-        m_ppStores = static_cast<TerrainDecalStore**>(
-            Platform::Reallocate(m_ppStores, sizeof(TerrainDecalStore*) * capacity));
+        m_ppStores =
+            static_cast<TerrainDecalStore**>(Platform::Reallocate(m_ppStores, sizeof(TerrainDecalStore*) * capacity));
         m_uCapacity = capacity;
     }
     m_ppStores[m_uCount++] = store;

@@ -29,9 +29,8 @@ TerrainWorldDecalStore::TerrainWorldDecalStore()
 }
 
 TerrainWorldDecalNode* TerrainWorldDecalStore::Add(const TerrainDecalDesc& desc, const DecalRect& rect,
-                                                   uint32_t flipBits, float sine, float cosine,
-                                                   const float* pathTable, const float params[4],
-                                                   const TerrainDecalSource& source)
+                                                   uint32_t flipBits, float sine, float cosine, const float* pathTable,
+                                                   const float params[4], const TerrainDecalSource& source)
 {
     if (!AcceptsQuad(rect, source.triangleCount))
         return nullptr;

@@ -56,7 +56,10 @@ public:
     // Bin (column mod bins x, row mod bins y); head first, null when empty.
     DecalBinLink* GetBinHead(int32_t column, int32_t row) const;
     void* GetNode(DecalBinLink* link) const { return reinterpret_cast<char*>(link) - m_uLinkOffset; }
-    DecalBinLink* GetLink(void* node) const { return reinterpret_cast<DecalBinLink*>(static_cast<char*>(node) + m_uLinkOffset); }
+    DecalBinLink* GetLink(void* node) const
+    {
+        return reinterpret_cast<DecalBinLink*>(static_cast<char*>(node) + m_uLinkOffset);
+    }
 
     bool IsBinChanged(uint32_t bin) const { return bin < m_uChangedCount && m_pChanged[bin] != 0; }
     // Sets the changed byte of every bin of the box's bin range (columns and rows modulo).

@@ -22,7 +22,10 @@ public:
     void Release();
 
     bool IsFree(const void* node) const { return (GetLink(node)->binWord & kDecalBinRemoved) != 0; }
-    DecalBinLink* GetLink(void* node) const { return reinterpret_cast<DecalBinLink*>(static_cast<char*>(node) + m_uLinkOffset); }
+    DecalBinLink* GetLink(void* node) const
+    {
+        return reinterpret_cast<DecalBinLink*>(static_cast<char*>(node) + m_uLinkOffset);
+    }
     const DecalBinLink* GetLink(const void* node) const
     {
         return reinterpret_cast<const DecalBinLink*>(static_cast<const char*>(node) + m_uLinkOffset);

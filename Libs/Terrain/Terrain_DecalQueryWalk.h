@@ -67,9 +67,8 @@ uint32_t WalkDecalQuery(const DecalBin2D& bins, const DecalNodePool& large, Deca
     const float width = world.maxX - world.minX;
     const DecalBinRange range = bins.GetBinRange(GrowByHalfBin(bins, query.box));
     // A range wider than the world would visit bins twice.
-    const int32_t endColumn = range.endColumn - range.firstColumn > bins.GetBinsX()
-                                  ? range.firstColumn + bins.GetBinsX()
-                                  : range.endColumn;
+    const int32_t endColumn =
+        range.endColumn - range.firstColumn > bins.GetBinsX() ? range.firstColumn + bins.GetBinsX() : range.endColumn;
     for (int32_t column = range.firstColumn; column < endColumn && !query.IsFull(); ++column)
         for (int32_t row = range.firstRow; row < range.endRow && !query.IsFull(); ++row)
         {

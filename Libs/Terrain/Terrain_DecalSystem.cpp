@@ -236,8 +236,8 @@ bool TerrainDecalBatcher::DrawBatch(const TerrainDecalRecord* first, const Terra
         for (const TerrainDecalRecord* record = first; record < end; ++record)
         {
             const uint32_t count = 3 * record->triangleCount;
-            const AssetSlot* slot = record->vertexPool > 0 ? table.Find(static_cast<uint32_t>(record->vertexPool))
-                                                           : nullptr;
+            const AssetSlot* slot =
+                record->vertexPool > 0 ? table.Find(static_cast<uint32_t>(record->vertexPool)) : nullptr;
             if (!slot || !slot->memory || slot->vertexCount == 0 ||
                 uint64_t{record->firstVertex} + count > slot->vertexCount)
                 continue;
@@ -267,8 +267,8 @@ bool TerrainDecalBatcher::DrawBatch(const TerrainDecalRecord* first, const Terra
     return true;
 }
 
-TerrainDecalGatherResult TerrainDecalBatcher::GatherAndBatch(const TerrainDecalStoreList& stores,
-                                                             AssetSlotTable& table, Graphics::CommandStream& stream,
+TerrainDecalGatherResult TerrainDecalBatcher::GatherAndBatch(const TerrainDecalStoreList& stores, AssetSlotTable& table,
+                                                             Graphics::CommandStream& stream,
                                                              Graphics::CommandStreamNode& drawList,
                                                              const TerrainDecalQuery& query, uint32_t worker)
 {
@@ -294,8 +294,9 @@ TerrainDecalGatherResult TerrainDecalBatcher::GatherAndBatch(const TerrainDecalS
 
     if (count)
     {
-        std::sort(records, records + count,
-                  [](const TerrainDecalRecord& a, const TerrainDecalRecord& b) { return TerrainDecalRecordBefore(a, b); });
+        std::sort(records, records + count, [](const TerrainDecalRecord& a, const TerrainDecalRecord& b) {
+            return TerrainDecalRecordBefore(a, b);
+        });
 
         BatchKey previous = {};
         uint32_t changes = 0;

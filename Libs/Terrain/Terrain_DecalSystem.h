@@ -28,8 +28,8 @@ public:
     struct Buffer
     {
         uint32_t handle;
-        uint32_t used;   // vertices written this frame
-        float* mapped;   // this frame's memory, null until mapped
+        uint32_t used; // vertices written this frame
+        float* mapped; // this frame's memory, null until mapped
     };
 
     TerrainDecalVertexPool() = default;
@@ -64,9 +64,9 @@ private:
 struct TerrainDecalQuery
 {
     DecalRect rect;
-    uint32_t capacity;     // 1,024 for a bake
+    uint32_t capacity; // 1,024 for a bake
     uint32_t layerMask;
-    uint32_t bakeSlotBit;  // the list mask of the bake's draws
+    uint32_t bakeSlotBit;   // the list mask of the bake's draws
     uint32_t decalMipDebug; // 0 or 1: the base pass entry's sub-flag
 };
 

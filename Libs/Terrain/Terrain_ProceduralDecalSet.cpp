@@ -247,6 +247,6 @@ uint32_t TerrainProceduralDecalSet::Query(const DecalRect& box, uint32_t layerMa
         record.kind = 4;
         record.mask = static_cast<uint8_t>((node.link.binWord >> kMaskShift) & 3);
     };
-    return WalkDecalQuery<TerrainProceduralDecalNode>(m_Bins, m_Large, {box, layerMask, out, capacity, 0},
-                                                      kMaxBinWalk, accept, fill);
+    return WalkDecalQuery<TerrainProceduralDecalNode>(m_Bins, m_Large, {box, layerMask, out, capacity, 0}, kMaxBinWalk,
+                                                      accept, fill);
 }

@@ -36,8 +36,7 @@ struct TerrainProceduralPool
 class TerrainProceduralDecalSet final : public TerrainDecalStore
 {
 public:
-    static constexpr uint32_t kNodesPerBlock =
-        (kDecalBlockBytes - sizeof(void*)) / sizeof(TerrainProceduralDecalNode);
+    static constexpr uint32_t kNodesPerBlock = (kDecalBlockBytes - sizeof(void*)) / sizeof(TerrainProceduralDecalNode);
     static constexpr uint32_t kMaxPools = 32;
     static constexpr uint32_t kPoolVertices = 65535;
     static constexpr uint32_t kFlagReset = 1;

@@ -37,13 +37,11 @@ void ImageDesc::Init(void* data, uint32_t imageType, uint32_t pixelFormat, uint3
     }
 }
 
-bool CanDescribe(uint32_t type, uint32_t format, uint32_t width, uint32_t height, uint32_t depth,
-                 uint32_t mips)
+bool CanDescribe(uint32_t type, uint32_t format, uint32_t width, uint32_t height, uint32_t depth, uint32_t mips)
 {
     const uint32_t chain = GetMipCount(width, height, depth);
     return type <= kImageCube && GetBitsPerPixel(format) != 0 && width != 0 && height != 0 && depth != 0 &&
-           (type == kImage3D || depth == 1) && mips <= chain && mips <= kMaxMips &&
-           (mips != 0 || chain <= kMaxMips);
+           (type == kImage3D || depth == 1) && mips <= chain && mips <= kMaxMips && (mips != 0 || chain <= kMaxMips);
 }
 
 bool ImageDesc::HasSameShape(const ImageDesc& other) const

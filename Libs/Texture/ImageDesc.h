@@ -97,6 +97,5 @@ struct ImageDesc
 // What callers check before describing sizes they did not choose: a type 0-2, a format with a
 // size, sizes of at least 1, depth 1 outside volumes, and a level count (0: the full chain) of
 // at most the chain and at most 16.
-bool CanDescribe(uint32_t type, uint32_t format, uint32_t width, uint32_t height, uint32_t depth,
-                 uint32_t mips);
+bool CanDescribe(uint32_t type, uint32_t format, uint32_t width, uint32_t height, uint32_t depth, uint32_t mips);
 } // namespace Texture

@@ -62,7 +62,8 @@ public:
                 // The same for eight keys: two compares packed into one 8-bit mask.
                 const __m128i needle = _mm_set1_epi32(static_cast<int32_t>(key));
                 auto at = [&](uint32_t j) {
-                    return _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(m_InPlaceKeys + j)), needle);
+                    return _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(m_InPlaceKeys + j)),
+                                           needle);
                 };
                 const __m128i both = _mm_packs_epi32(at(0), at(4));
                 uint32_t mask = static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(both, _mm_setzero_si128())));
@@ -76,7 +77,10 @@ public:
                 return &Values()[i];
         return nullptr;
     }
-    Value* Find(const Key& key) { return const_cast<Value*>(std::as_const(*this).Find(key)); }
+    Value* Find(const Key& key)
+    {
+        return const_cast<Value*>(std::as_const(*this).Find(key));
+    }
 
     // The value of the key, appended with a default value when absent.
     Value& Set(const Key& key)
@@ -85,7 +89,10 @@ public:
             return *found;
         return Append(key);
     }
-    void Set(const Key& key, Value value) { Set(key) = std::move(value); }
+    void Set(const Key& key, Value value)
+    {
+        Set(key) = std::move(value);
+    }
     // Appends without searching: for a caller that knows the key is absent.
     Value& Append(const Key& key)
     {
@@ -111,10 +118,22 @@ public:
     }
 
 private:
-    Key* Keys() { return m_HeapKeys ? m_HeapKeys.get() : m_InPlaceKeys; }
-    const Key* Keys() const { return m_HeapKeys ? m_HeapKeys.get() : m_InPlaceKeys; }
-    Value* Values() { return m_HeapValues ? m_HeapValues.get() : m_InPlaceValues; }
-    const Value* Values() const { return m_HeapValues ? m_HeapValues.get() : m_InPlaceValues; }
+    Key* Keys()
+    {
+        return m_HeapKeys ? m_HeapKeys.get() : m_InPlaceKeys;
+    }
+    const Key* Keys() const
+    {
+        return m_HeapKeys ? m_HeapKeys.get() : m_InPlaceKeys;
+    }
+    Value* Values()
+    {
+        return m_HeapValues ? m_HeapValues.get() : m_InPlaceValues;
+    }
+    const Value* Values() const
+    {
+        return m_HeapValues ? m_HeapValues.get() : m_InPlaceValues;
+    }
 
     void Reserve(uint32_t needed)
     {

@@ -63,11 +63,7 @@ public:
     // Room for one more trivially copyable element, unwritten: the caller writes every field,
     // so a record is built where it is kept instead of being built and copied in; null when no
     // block can be had.
-    T* AppendUnwritten()
-        requires kBytewise
-    {
-        return NewSlot();
-    }
+    T* AppendUnwritten() requires kBytewise { return NewSlot(); }
     // Moves the element in (the source is left as its move leaves it).
     bool Append(T&& element)
     {
@@ -264,7 +260,8 @@ private:
             m_free = block->next;
             return block;
         }
-        void* memory = Platform::AllocateAligned(sizeof(Block), 16, "Libs/Platform/Common/Platform_Allocators", __LINE__);
+        void* memory =
+            Platform::AllocateAligned(sizeof(Block), 16, "Libs/Platform/Common/Platform_Allocators", __LINE__);
         if (!memory)
             return nullptr;
         ++m_blocks;

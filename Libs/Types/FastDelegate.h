@@ -78,10 +78,7 @@ public:
     Function m_pFunction = nullptr;
 
 private:
-    static R PlainAdapter(void* object, Param argument)
-    {
-        return reinterpret_cast<PlainFunction>(object)(argument);
-    }
+    static R PlainAdapter(void* object, Param argument) { return reinterpret_cast<PlainFunction>(object)(argument); }
 
     template <auto Member> static R MemberThunk(void* object, Param argument)
     {

@@ -51,8 +51,7 @@ private:
     uint32_t m_size = 0;
 };
 
-template <class Value>
-class HashTable : public HashTableCore
+template <class Value> class HashTable : public HashTableCore
 {
 public:
     struct Entry : Node

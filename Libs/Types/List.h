@@ -37,14 +37,8 @@ public:
     uint32_t Head() const { return m_uHead; }
     uint32_t Tail() const { return m_uTail; }
     uint32_t Next(uint32_t index) const { return IsUsed(index) ? m_pSlots[index].m_uNext : END; }
-    uint32_t Previous(uint32_t index) const
-    {
-        return IsUsed(index) ? (m_pSlots[index].m_uPrevious & ~IN_USE) : END;
-    }
-    bool IsUsed(uint32_t index) const
-    {
-        return index < m_uSize && (m_pSlots[index].m_uPrevious & IN_USE) != 0;
-    }
+    uint32_t Previous(uint32_t index) const { return IsUsed(index) ? (m_pSlots[index].m_uPrevious & ~IN_USE) : END; }
+    bool IsUsed(uint32_t index) const { return index < m_uSize && (m_pSlots[index].m_uPrevious & IN_USE) != 0; }
     T& operator[](uint32_t index) { return m_pSlots[index].m_Element; }
     const T& operator[](uint32_t index) const { return m_pSlots[index].m_Element; }
 

@@ -2,7 +2,10 @@
 // Handle on an attribute of an element.
 #include "XMLSerialization/Handle.h"
 
-namespace XML { class Element; }
+namespace XML
+{
+class Element;
+}
 
 namespace XMLSerialization
 {

@@ -15,8 +15,8 @@ namespace XMLSerialization
 {
 namespace
 {
-constexpr int kParseFlags = rapidxml::parse_no_data_nodes | rapidxml::parse_trim_whitespace |
-                            rapidxml::parse_no_string_terminators;
+constexpr int kParseFlags =
+    rapidxml::parse_no_data_nodes | rapidxml::parse_trim_whitespace | rapidxml::parse_no_string_terminators;
 
 // The pool's hooks have no context pointer: both go straight to the engine heap, which is
 // what the document's allocator uses. The library cannot take a null block, so a refusal
@@ -447,8 +447,7 @@ void Document::NoteRenamed(const void* node)
     }
 }
 
-bool Document::FindClaim(const void* instanceNode, void** object,
-                         const Reflection::TypeInfo** type) const
+bool Document::FindClaim(const void* instanceNode, void** object, const Reflection::TypeInfo** type) const
 {
     if (m_pLookup == nullptr)
         return false;

@@ -8,8 +8,14 @@
 #include "Platform/Allocator.h"
 #include "Platform/MemoryBuffer.h"
 
-namespace Reflection { struct TypeInfo; }
-namespace XML { class Element; }
+namespace Reflection
+{
+struct TypeInfo;
+}
+namespace XML
+{
+class Element;
+}
 
 namespace XMLSerialization
 {

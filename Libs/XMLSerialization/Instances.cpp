@@ -33,8 +33,8 @@ bool FitsSlot(const Reflection::TypeInfo* type, const Reflection::TypeInfo* expe
 }
 } // namespace
 
-bool WritePointerInstance(const void* object, const Reflection::TypeInfo* type, const char* name,
-                          XML::Element& element, void* context)
+bool WritePointerInstance(const void* object, const Reflection::TypeInfo* type, const char* name, XML::Element& element,
+                          void* context)
 {
     if (type == nullptr || name == nullptr || name[0] == '\0')
         return false;
@@ -55,16 +55,14 @@ bool WritePointerInstance(const void* object, const Reflection::TypeInfo* type, 
         return true; // each instance is written once
 
     Attribute typeAttribute;
-    if (!instances.AddChild(instance) || !instance.SetName(name, length) ||
-        !instance.AddAttribute(typeAttribute) || !typeAttribute.SetName("Type", 4) ||
-        !typeAttribute.SetValueString(type->name.m_sz))
+    if (!instances.AddChild(instance) || !instance.SetName(name, length) || !instance.AddAttribute(typeAttribute) ||
+        !typeAttribute.SetName("Type", 4) || !typeAttribute.SetValueString(type->name.m_sz))
         return false;
     WriteObject(object, type, instance, context);
     return true;
 }
 
-bool ReadPointerInstance(void** slot, const Reflection::TypeInfo* expected, XML::Element& element,
-                         void* context)
+bool ReadPointerInstance(void** slot, const Reflection::TypeInfo* expected, XML::Element& element, void* context)
 {
     if (slot == nullptr)
         return false;

@@ -50,7 +50,8 @@ template <class T> bool BeyondRange(const char* text, uint32_t length)
     if (text != end && (*text == '+' || *text == '-'))
         negative = *text++ == '-';
     long double magnitude = 0;
-    const auto [stop, error] = std::from_chars(text, end, magnitude, std::is_floating_point_v<T> ? std::chars_format::general : std::chars_format::fixed);
+    const auto [stop, error] = std::from_chars(
+        text, end, magnitude, std::is_floating_point_v<T> ? std::chars_format::general : std::chars_format::fixed);
     (void)stop;
     if (error == std::errc::result_out_of_range)
         return true;
@@ -97,12 +98,30 @@ bool ReadAs(void* value, XML::Element& element, HandlerContext context)
     return true;
 }
 
-bool SetTyped(XML::Element& e, int32_t v) { return e.SetValueInt(v); }
-bool SetTyped(XML::Element& e, uint32_t v) { return e.SetValueUInt(v); }
-bool SetTyped(XML::Element& e, int64_t v) { return e.SetValueInt64(v); }
-bool SetTyped(XML::Element& e, uint64_t v) { return e.SetValueUInt64(v); }
-bool SetTyped(XML::Element& e, float v) { return e.SetValueFloat(v); }
-bool SetTyped(XML::Element& e, double v) { return e.SetValueDouble(v); }
+bool SetTyped(XML::Element& e, int32_t v)
+{
+    return e.SetValueInt(v);
+}
+bool SetTyped(XML::Element& e, uint32_t v)
+{
+    return e.SetValueUInt(v);
+}
+bool SetTyped(XML::Element& e, int64_t v)
+{
+    return e.SetValueInt64(v);
+}
+bool SetTyped(XML::Element& e, uint64_t v)
+{
+    return e.SetValueUInt64(v);
+}
+bool SetTyped(XML::Element& e, float v)
+{
+    return e.SetValueFloat(v);
+}
+bool SetTyped(XML::Element& e, double v)
+{
+    return e.SetValueDouble(v);
+}
 
 // Widens the stored T to W and writes it.
 template <class T, class W> bool WriteAs(void* value, XML::Element& element, HandlerContext)

@@ -111,7 +111,9 @@ bool BlockArena::Contains(const void* pointer) const
     return false;
 }
 
-ReadContext::ReadContext(uint32_t mode) : m_Mode(mode) {}
+ReadContext::ReadContext(uint32_t mode) : m_Mode(mode)
+{
+}
 
 ReadContext::~ReadContext()
 {

@@ -84,7 +84,7 @@ public:
     };
     static constexpr uint32_t kNoteCapacity = 8;
     void NoteValue(const XML::Element& element, const char* reason);
-    uint32_t GetNoteCount() const { return m_NoteCount; } // kept or not
+    uint32_t GetNoteCount() const { return m_NoteCount; }                     // kept or not
     const ValueNote& GetNote(uint32_t index) const { return m_Notes[index]; } // below the capacity and count
 
 private:

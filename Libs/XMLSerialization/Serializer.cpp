@@ -24,8 +24,7 @@ class ScratchSteps
 {
 public:
     explicit ScratchSteps(uint32_t capacity)
-        : m_pSteps(capacity ? static_cast<Step*>(Platform::TempHeapAllocateWithFallback(
-                                  sizeof(Step) * capacity, 16))
+        : m_pSteps(capacity ? static_cast<Step*>(Platform::TempHeapAllocateWithFallback(sizeof(Step) * capacity, 16))
                             : nullptr),
           m_capacity(m_pSteps ? capacity : 0)
     {
@@ -134,8 +133,7 @@ bool Serializer::Compile(const Reflection::TypeInfo* type, Direction direction, 
         return true;
     }
 
-    Serialization::CustomSerializerRegistry& registry =
-        direction == kRead ? GetReaderRegistry() : GetWriterRegistry();
+    Serialization::CustomSerializerRegistry& registry = direction == kRead ? GetReaderRegistry() : GetWriterRegistry();
     Serialization::Handler whole = registry.Find(type);
     if (!whole.IsEmpty())
     {
@@ -333,8 +331,7 @@ void Serializer::ReadStep(const Step& step, bool nested, void* object, XML::Elem
         step.handler.Call(value, child, pair);
 }
 
-void Serializer::WriteStep(const Step& step, bool nested, const void* object, XML::Element& element,
-                           void* context)
+void Serializer::WriteStep(const Step& step, bool nested, const void* object, XML::Element& element, void* context)
 {
     const Reflection::FieldInfo* field = step.field;
     void* value = const_cast<char*>(static_cast<const char*>(object)) + field->offset;
@@ -440,8 +437,7 @@ void WriteObject(const void* object, const Reflection::TypeInfo* type, XML::Elem
         serializer.ExecuteWrite(plan, object, element, context);
 }
 
-void ConstructAndReadObject(void* address, const Reflection::TypeInfo* type, XML::Element& element,
-                            void* context)
+void ConstructAndReadObject(void* address, const Reflection::TypeInfo* type, XML::Element& element, void* context)
 {
     if (address == nullptr || type == nullptr)
         return;

@@ -13,8 +13,15 @@
 #include "Serialization/CustomSerializerRegistry.h"
 #include "Serialization/Handler.h"
 
-namespace Reflection { struct TypeInfo; struct FieldInfo; }
-namespace XML { class Element; }
+namespace Reflection
+{
+struct TypeInfo;
+struct FieldInfo;
+} // namespace Reflection
+namespace XML
+{
+class Element;
+}
 
 namespace XMLSerialization
 {
@@ -85,6 +92,5 @@ void WriteObject(const void* object, const Reflection::TypeInfo* type, XML::Elem
 // Constructs the object (zero-filling types without a constructor), then reads it. A null
 // context is replaced by a read context of the call's own (XMLSerialization::ReadContext),
 // released on return: objects that keep arena memory need the caller's context.
-void ConstructAndReadObject(void* address, const Reflection::TypeInfo* type, XML::Element& element,
-                            void* context);
+void ConstructAndReadObject(void* address, const Reflection::TypeInfo* type, XML::Element& element, void* context);
 } // namespace XMLSerialization

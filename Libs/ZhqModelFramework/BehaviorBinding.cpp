@@ -64,7 +64,8 @@ const granny_animation* BehaviorBinding::FindPackageAnimation(const BLP::Package
     auto* file = static_cast<granny_file*>(package.m_Animations[sourceIndex].m_pAnimationFile);
     if (file == nullptr)
         return nullptr;
-    const granny_file_info* info = ModelKit::IsModFile(file) ? ModelKit::GetModFileInfo(file) : ModelKit::GetFileInfo(file);
+    const granny_file_info* info =
+        ModelKit::IsModFile(file) ? ModelKit::GetModFileInfo(file) : ModelKit::GetFileInfo(file);
     if (info == nullptr || info->AnimationCount < 1 || info->Animations == nullptr)
         return nullptr;
     return info->Animations[0];
@@ -82,14 +83,16 @@ bool BehaviorBinding::Build(const BLP::Package* package, const BehaviorDesc& des
     uint64_t size = 0;
     const bool sized = AddBytes(size, models, sizeof(MeshBindingView)) &&
                        AddBytes(size, meshBindings, sizeof(MeshBindingEntry)) &&
-                       AddBytes(size, models, sizeof(SpecialBoneView)) && AddBytes(size, models, sizeof(BoneLabelView)) &&
-                       AddBytes(size, models, sizeof(SlotTable)) && AddBytes(size, slots, models, sizeof(SlotEntry)) &&
-                       AddBytes(size, animations, sizeof(void*)) &&
+                       AddBytes(size, models, sizeof(SpecialBoneView)) &&
+                       AddBytes(size, models, sizeof(BoneLabelView)) && AddBytes(size, models, sizeof(SlotTable)) &&
+                       AddBytes(size, slots, models, sizeof(SlotEntry)) && AddBytes(size, animations, sizeof(void*)) &&
                        AddBytes(size, animations, models, sizeof(void*)) && AddBytes(size, slots, sizeof(float));
     if (!sized)
     {
-        Platform::LogPrintf(u"ArtDef.log", " Behaviour binding refused: %u models, %u animations and %u slots need too "
-                            "large a block\r\n", models, animations, slots);
+        Platform::LogPrintf(u"ArtDef.log",
+                            " Behaviour binding refused: %u models, %u animations and %u slots need too "
+                            "large a block\r\n",
+                            models, animations, slots);
         return false;
     }
 
@@ -172,8 +175,9 @@ bool BehaviorBinding::Build(const BLP::Package* package, const BehaviorDesc& des
             transformElements += running;
         }
 
-        const uint32_t specialBones =
-            d.m_SpecialBoneIDs.Size() < d.m_SpecialBoneOffsets.Size() ? d.m_SpecialBoneIDs.Size() : d.m_SpecialBoneOffsets.Size();
+        const uint32_t specialBones = d.m_SpecialBoneIDs.Size() < d.m_SpecialBoneOffsets.Size()
+                                          ? d.m_SpecialBoneIDs.Size()
+                                          : d.m_SpecialBoneOffsets.Size();
         if (InRange(info.nSpecialBoneStart, info.nSpecialBoneCount, specialBones))
         {
             if (info.nSpecialBoneCount != 0)
@@ -206,9 +210,8 @@ bool BehaviorBinding::Build(const BLP::Package* package, const BehaviorDesc& des
     for (uint32_t a = 0; a < animations; ++a)
     {
         const BehaviorDesc::AnimationDesc& source = d.m_Animations[a];
-        m_pAnimations[a] = package != nullptr
-                               ? FindPackageAnimation(*package, source.nSourceType, source.nSourceIndex)
-                               : nullptr;
+        m_pAnimations[a] =
+            package != nullptr ? FindPackageAnimation(*package, source.nSourceType, source.nSourceIndex) : nullptr;
         const granny_animation* animation = m_pAnimations[a];
         if (animation == nullptr)
             continue;

@@ -26,7 +26,7 @@ class BehaviorDesc
 public:
     struct AnimationDesc
     {
-        uint32_t nSourceType = 0; // handed to the lookup, which resolves by the index alone
+        uint32_t nSourceType = 0;  // handed to the lookup, which resolves by the index alone
         uint32_t nSourceIndex = 0; // animation entry of the package holding the behaviour
     };
     struct MeshBinding
@@ -89,12 +89,15 @@ static_assert(sizeof(BehaviorDesc::AnimationDesc) == 8 && sizeof(BehaviorDesc::M
                   sizeof(BehaviorDesc::ModelInfo) == 16 && sizeof(BehaviorDesc::SlotBinding) == 4 &&
                   sizeof(BehaviorDesc::BoneLabel) == 8 && sizeof(ZhqMatrixRow) == 64,
               "behaviour element sizes");
-static_assert(offsetof(BehaviorDesc::MeshBinding, nToStart) == 4 && offsetof(BehaviorDesc::MeshBinding, nFromCount) == 12 &&
-                  offsetof(BehaviorDesc::MeshBinding, nToCount) == 14 && offsetof(BehaviorDesc::MeshBinding, nStateMask) == 16 &&
+static_assert(offsetof(BehaviorDesc::MeshBinding, nToStart) == 4 &&
+                  offsetof(BehaviorDesc::MeshBinding, nFromCount) == 12 &&
+                  offsetof(BehaviorDesc::MeshBinding, nToCount) == 14 &&
+                  offsetof(BehaviorDesc::MeshBinding, nStateMask) == 16 &&
                   offsetof(BehaviorDesc::ModelInfo, nStateMask) == 12,
               "behaviour element layouts");
 static_assert(offsetof(BehaviorDesc, m_Timelines) == 8 && offsetof(BehaviorDesc, m_Animations) == 64 &&
-                  offsetof(BehaviorDesc, m_SpecialBoneIDs) == 88 && offsetof(BehaviorDesc, m_SpecialBoneOffsets) == 112 &&
+                  offsetof(BehaviorDesc, m_SpecialBoneIDs) == 88 &&
+                  offsetof(BehaviorDesc, m_SpecialBoneOffsets) == 112 &&
                   offsetof(BehaviorDesc, m_MeshBindingBoneIDs) == 136 && offsetof(BehaviorDesc, m_BoneLabels) == 160 &&
                   offsetof(BehaviorDesc, m_MeshBindings) == 184 && offsetof(BehaviorDesc, m_SlotBindings) == 208 &&
                   offsetof(BehaviorDesc, m_ModelInfo) == 232 && offsetof(BehaviorDesc, m_GrannyModels) == 256 &&

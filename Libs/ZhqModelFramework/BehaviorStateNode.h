@@ -124,11 +124,11 @@ template <class Action> void WalkStateFrame(const BehaviorStateFrame& frame, Act
 }
 
 // The frame of one side (current or previous) of a root node in one layer.
-inline BehaviorStateFrame SideFrame(const DDT::AnimationGraph::Root& graph, uint32_t layer,
-                                    const BehaviorStateNode& q, float blendWeight)
+inline BehaviorStateFrame SideFrame(const DDT::AnimationGraph::Root& graph, uint32_t layer, const BehaviorStateNode& q,
+                                    float blendWeight)
 {
     return BehaviorStateFrame{&graph.Layers[layer], &q + q.nSubtreeA, q.fStartA, q.fOffsetA, q.fRateA,
-                              blendWeight,          q.fWeightA,        q.fLimitA, q.nIndexA};
+                              blendWeight,          q.fWeightA,       q.fLimitA, q.nIndexA};
 }
 } // namespace Detail
 
@@ -142,7 +142,6 @@ template <class Action> void WalkStateLayer(const BehaviorStateNode& root, uint3
     if (root.pGraphA != nullptr)
         Detail::WalkStateFrame(Detail::SideFrame(*root.pGraphA, layer, *(&root + root.nSubtreeA), a), action, 0);
     if (root.pGraphB != nullptr)
-        Detail::WalkStateFrame(Detail::SideFrame(*root.pGraphB, layer, *(&root + root.nSubtreeB), 1.0f - a), action,
-                               0);
+        Detail::WalkStateFrame(Detail::SideFrame(*root.pGraphB, layer, *(&root + root.nSubtreeB), 1.0f - a), action, 0);
 }
 } // namespace ZhqModelFramework

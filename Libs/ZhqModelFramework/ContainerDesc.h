@@ -68,8 +68,10 @@ bool ReserveContainerDescs(BLP::BLPVector<ContainerDesc>& containers, uint32_t c
 static_assert(sizeof(ContainerDesc::Material) == 24 && sizeof(ContainerDesc::Mesh) == 40 &&
                   sizeof(ContainerDesc::Model) == 32 && sizeof(ContainerDesc::PrimGroup) == 32,
               "container element sizes are stored");
-static_assert(offsetof(ContainerDesc::Mesh, m_nGroupStart) == 24 && offsetof(ContainerDesc::Mesh, m_nBoundBones) == 32 &&
-                  offsetof(ContainerDesc::Model, m_nMeshStart) == 24 && offsetof(ContainerDesc::PrimGroup, m_UserData) == 8,
+static_assert(offsetof(ContainerDesc::Mesh, m_nGroupStart) == 24 &&
+                  offsetof(ContainerDesc::Mesh, m_nBoundBones) == 32 &&
+                  offsetof(ContainerDesc::Model, m_nMeshStart) == 24 &&
+                  offsetof(ContainerDesc::PrimGroup, m_UserData) == 8,
               "container element layouts are stored");
 static_assert(sizeof(ContainerDesc) == 152 && alignof(ContainerDesc) == 8, "a container description is 152 bytes");
 static_assert(offsetof(ContainerDesc, m_AssetStates) == 8 && offsetof(ContainerDesc, m_Models) == 32 &&

@@ -105,8 +105,9 @@ bool ReserveContainerDescs(BLP::BLPVector<ContainerDesc>& containers, uint32_t c
 {
     return ReserveDescriptions(
         containers, count, exact,
-        [](ContainerDesc* at, ContainerDesc& old)
-        { ::new (static_cast<void*>(at)) ContainerDesc(static_cast<ContainerDesc&&>(old)); },
+        [](ContainerDesc* at, ContainerDesc& old) {
+            ::new (static_cast<void*>(at)) ContainerDesc(static_cast<ContainerDesc&&>(old));
+        },
         [](ContainerDesc& old) { old.Release(); });
 }
 } // namespace ZhqModel

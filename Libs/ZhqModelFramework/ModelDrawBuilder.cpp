@@ -6,7 +6,6 @@
 #include <new>
 #include <type_traits>
 
-
 namespace ZhqModel
 {
 namespace
@@ -259,8 +258,7 @@ bool SortsBefore(const uint64_t aHigh, const uint64_t aLow, const uint64_t bHigh
 
 // The draw item and handle set of pass m of a group, written once where the sort puts them:
 // the item as two words, its padding zero.
-void WriteDraw(ModelDrawItem* items, uint16_t* sets, uint32_t at, const ModelDrawBuilder::GroupDraws& draws,
-               uint32_t m)
+void WriteDraw(ModelDrawItem* items, uint16_t* sets, uint32_t at, const ModelDrawBuilder::GroupDraws& draws, uint32_t m)
 {
     static_assert(sizeof(ModelDrawItem) == 16 && offsetof(ModelDrawItem, hHandleSet) == 4 &&
                   offsetof(ModelDrawItem, nTechnique) == 12);
@@ -552,8 +550,7 @@ void ModelDrawBuilder::CompileGroup(ModelDrawResources& resources, ModelDrawCont
     }
     draws.nDistinctCount = uint16_t(distinctCount);
     for (uint32_t m = 0; m < count; ++m)
-        draws.ahHandleSets[m] =
-            HandleSetFor(resources, context, draws.akPasses[m].nShaderSet, *answers[m]);
+        draws.ahHandleSets[m] = HandleSetFor(resources, context, draws.akPasses[m].nShaderSet, *answers[m]);
 }
 
 uint32_t ModelDrawBuilder::PlaceMaterialData(uint8_t* materialData, uint32_t size, ModelDrawData& out,
@@ -582,8 +579,8 @@ uint32_t ModelDrawBuilder::PlaceMaterialData(uint8_t* materialData, uint32_t siz
     return offset;
 }
 
-uint32_t ModelDrawBuilder::SortMeshDraws(const ContainerDesc& container, ModelDrawResources& resources,
-                                         uint32_t passes, ModelDrawData& out)
+uint32_t ModelDrawBuilder::SortMeshDraws(const ContainerDesc& container, ModelDrawResources& resources, uint32_t passes,
+                                         ModelDrawData& out)
 {
     // Written by index: the scratch keeps its size between containers and is never cleared.
     // There are never more batches than draws.
@@ -654,8 +651,8 @@ uint32_t ModelDrawBuilder::SortMeshDraws(const ContainerDesc& container, ModelDr
                 const uint64_t word = words[i];
                 const size_t at = word & 0xFF;
                 if (i == 0 || (word >> 8) != previous)
-                    heads[batch++] = BatchHead{written, groups[at], uint32_t(word >> 24) & 0xFFFF,
-                                               uint32_t(word >> 40) & 0xFFF};
+                    heads[batch++] =
+                        BatchHead{written, groups[at], uint32_t(word >> 24) & 0xFFFF, uint32_t(word >> 40) & 0xFFF};
                 previous = word >> 8;
                 std::memcpy(static_cast<void*>(items + written), drawItems[at], sizeof(ModelDrawItem));
                 sets[written] = uint16_t(drawItems[at][0] >> 32);
@@ -667,8 +664,8 @@ uint32_t ModelDrawBuilder::SortMeshDraws(const ContainerDesc& container, ModelDr
     return batch;
 }
 
-void ModelDrawBuilder::SortWideMesh(const ContainerDesc::Mesh& mesh, ModelDrawResources& resources,
-                                    ModelDrawData& out, uint32_t& written, uint32_t& batch)
+void ModelDrawBuilder::SortWideMesh(const ContainerDesc::Mesh& mesh, ModelDrawResources& resources, ModelDrawData& out,
+                                    uint32_t& written, uint32_t& batch)
 {
     m_SortKeys.clear();
     for (uint32_t k = 0; k < mesh.m_nGroupCount; ++k)
@@ -749,9 +746,9 @@ void ModelDrawBuilder::ReleaseGroups()
     }
 }
 
-[[gnu::always_inline]] inline uint16_t ModelDrawBuilder::ConstantBufferFor(ModelDrawResources& resources,
-                                                                           uint32_t kind, const uint8_t* bytes,
-                                                                           uint32_t size, uint64_t tag)
+[[gnu::always_inline]] inline uint16_t ModelDrawBuilder::ConstantBufferFor(ModelDrawResources& resources, uint32_t kind,
+                                                                           const uint8_t* bytes, uint32_t size,
+                                                                           uint64_t tag)
 {
     static_assert(sizeof(ConstantSlot) == 32);
     const uint32_t hash = m_pfnConstantHash != nullptr ? m_pfnConstantHash(bytes, size) : HashBlock(bytes, size);
@@ -771,8 +768,8 @@ void ModelDrawBuilder::ReleaseGroups()
 }
 
 [[gnu::noinline]] uint16_t ModelDrawBuilder::AddConstantBuffer(ModelDrawResources& resources, uint32_t kind,
-                                                              const uint8_t* bytes, uint32_t size, uint64_t tag,
-                                                              uint32_t hash)
+                                                               const uint8_t* bytes, uint32_t size, uint64_t tag,
+                                                               uint32_t hash)
 {
     if ((m_nConstantBuffers + 1) * kTableLoad > m_ConstantTable.size())
     {
@@ -857,7 +854,7 @@ inline ModelDrawBuilder::HandleSetSlot& ModelDrawBuilder::HandleSetSlotFor(uint1
 }
 
 [[gnu::noinline]] uint16_t ModelDrawBuilder::TakeFreshConstant(ModelDrawResources& resources, RecentConstant& recent,
-                                                              uint32_t kind, uint32_t size, uint64_t tag)
+                                                               uint32_t kind, uint32_t size, uint64_t tag)
 {
     recent.nRecent ^= 1;
     recent.nTag = tag;

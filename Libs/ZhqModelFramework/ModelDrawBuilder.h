@@ -55,7 +55,7 @@ static_assert(sizeof(DrawResourceBinding) == 128 && offsetof(DrawResourceBinding
 // What every question to the model library is given.
 struct ModelDrawContext
 {
-    const void* pLibrary = nullptr; // the model library that compiles
+    const void* pLibrary = nullptr;         // the model library that compiles
     const BLP::Package* pPackage = nullptr; // the entry's package resources
     const ContainerDesc* pContainer = nullptr;
     const ContainerDesc::Model* pModel = nullptr;
@@ -66,7 +66,10 @@ struct ModelDrawContext
     uint32_t nMeshBoneRows = 0;
     uint32_t nContainerGroupCount = 0;
 
-    const UserDataCollection* MaterialUserData() const { return pMaterial != nullptr ? &pMaterial->m_UserData : nullptr; }
+    const UserDataCollection* MaterialUserData() const
+    {
+        return pMaterial != nullptr ? &pMaterial->m_UserData : nullptr;
+    }
 };
 
 class ModelDrawBuilder
@@ -104,7 +107,8 @@ public:
     CompileReport Compile(ModelDrawResources& resources, const BLP::Package* package, const void* library,
                           const ContainerDesc& container, ModelDrawData& out);
     // The handle set of one pass of the current group, with one reference for the caller.
-    uint16_t GetPassHandleSet(ModelDrawResources& resources, const ModelDrawContext& context, const ModelDrawPass& pass);
+    uint16_t GetPassHandleSet(ModelDrawResources& resources, const ModelDrawContext& context,
+                              const ModelDrawPass& pass);
     // Gives back every cached handle set and constant buffer and empties caches and scratch.
     void ReleaseCaches(ModelDrawResources& resources);
 
@@ -130,7 +134,7 @@ public:
         uint32_t nMaterialDataOffset = 0;
         uint32_t nMaterialDataSize = 0; // a multiple of 16, 0 for none
         uint32_t nStateMask = 0;
-        uint16_t nMesh = 0; // ordinal within the model
+        uint16_t nMesh = 0;  // ordinal within the model
         uint16_t nGroup = 0; // ordinal within the mesh
         uint16_t nModel = 0;
         uint16_t nPassCount = 0;
@@ -183,8 +187,8 @@ private:
     };
 
     bool Validate(const ContainerDesc& container);
-    void CompileGroup(ModelDrawResources& resources, ModelDrawContext& context, GroupDraws& draws, uint8_t* materialData,
-                      ModelDrawData& out, CompileReport& report);
+    void CompileGroup(ModelDrawResources& resources, ModelDrawContext& context, GroupDraws& draws,
+                      uint8_t* materialData, ModelDrawData& out, CompileReport& report);
     uint32_t PlaceMaterialData(uint8_t* materialData, uint32_t size, ModelDrawData& out, CompileReport& report);
     // Sorts the draws of each mesh (`passes` in all) into `out`'s draws and handle sets, which
     // have room for them, and the batch heads; the number of batches.
@@ -243,14 +247,14 @@ private:
     std::vector<ModelDrawBatch> m_BatchTemplates;
     std::vector<SortKey> m_SortKeys; // one mesh's draws where they do not fit in one word each
     uint32_t m_nSortCount = 0;       // the draws of the current container, in sorted order
-    std::vector<uint8_t> m_Visited; // per group of the container being compiled
+    std::vector<uint8_t> m_Visited;  // per group of the container being compiled
     // The last block asked for in each kind slot with its buffer: passes of one group mostly
     // fill the same blocks, and equal bytes give the cache's answer without hashing them again.
     // The library fills the other of two buffers; a block that differs becomes the recent one by
     // a swap, not a copy.
     struct RecentConstant
     {
-        uint64_t nTag = 0; // the recent block's kind and size (KindTag), 0 for none
+        uint64_t nTag = 0;    // the recent block's kind and size (KindTag), 0 for none
         uint32_t nRecent = 0; // which buffer holds the recent block
         uint16_t hBuffer = 0;
         alignas(16) uint8_t bytes[2][kMaxConstantBytes];

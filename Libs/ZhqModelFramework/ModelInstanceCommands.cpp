@@ -101,8 +101,7 @@ void ExecutePlay(InstanceCommandRecord& record, const InstanceCommandStep& step,
         offset = record.fPlayOffset;
         const float elapsed = time - record.fPlayTime;
         if (elapsed >= 0.0f)
-            offset += record.fPlayRate *
-                      (record.fPlayLimit > 0.0f ? std::min(elapsed, record.fPlayLimit) : elapsed);
+            offset += record.fPlayRate * (record.fPlayLimit > 0.0f ? std::min(elapsed, record.fPlayLimit) : elapsed);
     }
     result.nStatus = InstanceCommandResult::kPlay;
     result.nValuesKind = 0;
@@ -313,7 +312,8 @@ ModelInstanceTable::StateTime ModelInstanceTable::GetStateTime(float time, uint3
     if (root == nullptr || root->pGraphA == nullptr)
         return StateTime{false, 0.0f, 0.0f};
     const BehaviorStateNode& q = *(root + root->nSubtreeA);
-    const BehaviorStateFrame frame{nullptr, &q, q.fStartA, q.fOffsetA, q.fRateA, 1.0f, q.fWeightA, q.fLimitA, q.nIndexA};
+    const BehaviorStateFrame frame{nullptr, &q,         q.fStartA, q.fOffsetA, q.fRateA,
+                                   1.0f,    q.fWeightA, q.fLimitA, q.nIndexA};
     return StateTime{true, frame.LocalTime(time), root->fLimitA};
 }
 } // namespace ZhqModelFramework

@@ -19,11 +19,11 @@ struct ModelPlayRequest
 {
     enum Flags : uint8_t
     {
-        kByOrdinal = 0x01,      // choose the alternative by ordinal, bits 5 to 7 apply as they stand
-        kOwnFade = 0x02,        // use fFadeTime, else the destination's blend duration
-        kOwnLoop = 0x04,        // loop from kLoop, else the destination's
-        kOwnRandom = 0x08,      // random offset from kRandomOffset, else the destination's
-        kOwnContinue = 0x10,    // continue offset from kContinueOffset, else the destination's
+        kByOrdinal = 0x01,   // choose the alternative by ordinal, bits 5 to 7 apply as they stand
+        kOwnFade = 0x02,     // use fFadeTime, else the destination's blend duration
+        kOwnLoop = 0x04,     // loop from kLoop, else the destination's
+        kOwnRandom = 0x08,   // random offset from kRandomOffset, else the destination's
+        kOwnContinue = 0x10, // continue offset from kContinueOffset, else the destination's
         kLoop = 0x20,
         kRandomOffset = 0x40,
         kContinueOffset = 0x80,

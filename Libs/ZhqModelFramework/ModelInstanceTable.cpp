@@ -110,7 +110,8 @@ BehaviorBinding::MeshBindingEntry ModelPartRecord::MeshBindingAt(uint32_t mesh) 
     static_assert(sizeof(RemappedBinding) == sizeof(BehaviorBinding::MeshBindingEntry) &&
                       offsetof(RemappedBinding, nTransformElementsPerBone) ==
                           offsetof(BehaviorBinding::MeshBindingEntry, nTransformElementsPerBone) &&
-                      offsetof(RemappedBinding, nBoneCount) == offsetof(BehaviorBinding::MeshBindingEntry, nBoneCount) &&
+                      offsetof(RemappedBinding, nBoneCount) ==
+                          offsetof(BehaviorBinding::MeshBindingEntry, nBoneCount) &&
                       offsetof(RemappedBinding, nFirstTransformElement) ==
                           offsetof(BehaviorBinding::MeshBindingEntry, nFirstTransformElement) &&
                       offsetof(RemappedBinding, pBones) == offsetof(BehaviorBinding::MeshBindingEntry, pBones),
@@ -166,7 +167,8 @@ uint32_t ModelInstanceTable::AddInstance(const ModelLibraryModel* model, uint32_
     {
         PartSource& s = sources[k];
         s.kitModel = model->GetGrannyModel(k);
-        const int32_t bones = s.kitModel != nullptr && s.kitModel->Skeleton != nullptr ? s.kitModel->Skeleton->BoneCount : 0;
+        const int32_t bones =
+            s.kitModel != nullptr && s.kitModel->Skeleton != nullptr ? s.kitModel->Skeleton->BoneCount : 0;
         if (bones < 0 || bones > ModelKit::kMaxBoneCount)
             return kNoInstance;
         largestBones = std::max(largestBones, uint32_t(bones));
@@ -218,7 +220,8 @@ uint32_t ModelInstanceTable::AddInstance(const ModelLibraryModel* model, uint32_
         (commands && m_nFreeCommandHead == kEmptyFreeList && m_Commands.nCount >= kIndexLimit))
         return kNoInstance;
     if (!Reserve(m_Instances, uint64_t(index) + 1) || !Reserve(m_Parts, uint64_t(m_Parts.nCount) + kitModels) ||
-        !Reserve(m_StateNodes, m_StateNodes.nCount + nodes) || !ReserveBits(m_MeshVisible, m_nMeshBitTotal + meshSpan) ||
+        !Reserve(m_StateNodes, m_StateNodes.nCount + nodes) ||
+        !ReserveBits(m_MeshVisible, m_nMeshBitTotal + meshSpan) ||
         !ReserveBits(m_BoneEnabled, m_nBoneBitTotal + boneSpan) ||
         (commands && m_nFreeCommandHead == kEmptyFreeList && !Reserve(m_Commands, uint64_t(m_Commands.nCount) + 1)))
         return kNoInstance;
@@ -233,9 +236,8 @@ uint32_t ModelInstanceTable::AddInstance(const ModelLibraryModel* model, uint32_
     }
     else
     {
-        r.nAttachMatrix = attachSlot < parentRecord.nPartMatrixCount
-                              ? uint16_t(parentRecord.nFirstPartMatrix + attachSlot)
-                              : kNone;
+        r.nAttachMatrix =
+            attachSlot < parentRecord.nPartMatrixCount ? uint16_t(parentRecord.nFirstPartMatrix + attachSlot) : kNone;
         r.nOrdinal = uint16_t(index - m_nRootCount);
         r.nParent = uint16_t(parent);
     }
@@ -405,8 +407,7 @@ void ModelInstanceTable::RemoveInstances(const uint32_t* indices, uint32_t count
     for (uint32_t i = 0; i < total; ++i)
         parentOf[i] = m_Instances.pData[i].nParent;
 
-    uint32_t rInstances = 0, rNodes = 0, rRows = 0, rMatrices = 0, rMeshBits = 0, rBoneBits = 0, rParts = 0,
-             rRoots = 0;
+    uint32_t rInstances = 0, rNodes = 0, rRows = 0, rMatrices = 0, rMeshBits = 0, rBoneBits = 0, rParts = 0, rRoots = 0;
     uint8_t* meshBytes = reinterpret_cast<uint8_t*>(m_MeshVisible.pWords);
     uint8_t* boneBytes = reinterpret_cast<uint8_t*>(m_BoneEnabled.pWords);
     for (uint32_t i = first; i < total; ++i)

@@ -59,7 +59,7 @@ const DDT::StateGraph::Root* ModelLibraryModel::GetStateGraph() const
 {
     const BehaviorDesc* d = GetDescription();
     return d != nullptr ? static_cast<const DDT::StateGraph::Root*>(static_cast<const void*>(d->m_pDSG.m_p.Get()))
-                      : nullptr;
+                        : nullptr;
 }
 
 uint32_t ModelLibraryModel::GetMaxDecisionCount() const
@@ -99,8 +99,8 @@ uint32_t ModelLibraryModel::GetAttachmentBone(uint32_t model, uint32_t attachmen
     return GetBoneLabelViews()[model].pFirst[attachment].second;
 }
 
-BindingRemap* ModelLibraryModel::FindBindingRemap(uint32_t model, const ModelLibraryModel& target,
-                                                  uint32_t targetModel, BindingRemapCache& cache) const
+BindingRemap* ModelLibraryModel::FindBindingRemap(uint32_t model, const ModelLibraryModel& target, uint32_t targetModel,
+                                                  BindingRemapCache& cache) const
 {
     const BehaviorDesc* source = GetDescription();
     const BehaviorDesc* other = target.GetDescription();

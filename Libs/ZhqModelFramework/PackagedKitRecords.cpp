@@ -316,28 +316,34 @@ template <class T> void Reset(void* storage)
         ::new (storage) T();
 }
 
-constexpr RecordRow kFileRow = {"Granny::PackageFile", sizeof(PackageFile), &Reset<PackageFile>, &SaveFile, &LoadFile,
-                            {{&Provide<ptr64<granny_file>>, "m_pFile", offsetof(PackageFile, m_pFile)}}, 1};
-constexpr RecordRow kSkeletonRow = {"Granny::PackageSkeleton",
-                                sizeof(PackageSkeleton),
-                                &Reset<PackageSkeleton>,
-                                &SaveSkeleton,
-                                &LoadSkeleton,
-                                {{&Provide<granny_skeleton>, "m_Skeleton", offsetof(PackageSkeleton, m_Skeleton)},
-                                 {&Provide<PackageString>, "m_SkeletonName", offsetof(PackageSkeleton, m_SkeletonName)},
-                                 {&Provide<PackageVector<granny_bone>>, "m_Bones", offsetof(PackageSkeleton, m_Bones)},
-                                 {&Provide<PackageVector<PackageString>>, "m_BoneNames",
-                                  offsetof(PackageSkeleton, m_BoneNames)}},
-                                4};
-constexpr RecordRow kModelRow = {"Granny::PackageModel",
-                             sizeof(PackageModel),
-                             &Reset<PackageModel>,
-                             &SaveModel,
-                             &LoadModel,
-                             {{&Provide<granny_model>, "m_Model", offsetof(PackageModel, m_Model)},
-                              {&Provide<PackageSkeleton>, "m_ModelSkeleton", offsetof(PackageModel, m_ModelSkeleton)},
-                              {&Provide<PackageString>, "m_ModelName", offsetof(PackageModel, m_ModelName)}},
-                             3};
+constexpr RecordRow kFileRow = {"Granny::PackageFile",
+                                sizeof(PackageFile),
+                                &Reset<PackageFile>,
+                                &SaveFile,
+                                &LoadFile,
+                                {{&Provide<ptr64<granny_file>>, "m_pFile", offsetof(PackageFile, m_pFile)}},
+                                1};
+constexpr RecordRow kSkeletonRow = {
+    "Granny::PackageSkeleton",
+    sizeof(PackageSkeleton),
+    &Reset<PackageSkeleton>,
+    &SaveSkeleton,
+    &LoadSkeleton,
+    {{&Provide<granny_skeleton>, "m_Skeleton", offsetof(PackageSkeleton, m_Skeleton)},
+     {&Provide<PackageString>, "m_SkeletonName", offsetof(PackageSkeleton, m_SkeletonName)},
+     {&Provide<PackageVector<granny_bone>>, "m_Bones", offsetof(PackageSkeleton, m_Bones)},
+     {&Provide<PackageVector<PackageString>>, "m_BoneNames", offsetof(PackageSkeleton, m_BoneNames)}},
+    4};
+constexpr RecordRow kModelRow = {
+    "Granny::PackageModel",
+    sizeof(PackageModel),
+    &Reset<PackageModel>,
+    &SaveModel,
+    &LoadModel,
+    {{&Provide<granny_model>, "m_Model", offsetof(PackageModel, m_Model)},
+     {&Provide<PackageSkeleton>, "m_ModelSkeleton", offsetof(PackageModel, m_ModelSkeleton)},
+     {&Provide<PackageString>, "m_ModelName", offsetof(PackageModel, m_ModelName)}},
+    3};
 } // namespace
 
 void GetPackageFileTypeName(String::Global& out)

@@ -57,21 +57,14 @@ void SetupBinarySerialization();
 } // namespace ZhqModelFramework
 
 AUREVANT_REFLECT_NAMED(ModelKit::Transform, "granny_transform", void,
-                       AUREVANT_FIELD(Flags)
-                       AUREVANT_FIELD(Position)
-                       AUREVANT_FIELD(Orientation)
-                       AUREVANT_FIELD(ScaleShear))
+                       AUREVANT_FIELD(Flags) AUREVANT_FIELD(Position) AUREVANT_FIELD(Orientation)
+                           AUREVANT_FIELD(ScaleShear))
 AUREVANT_REFLECT_NAMED(ModelKit::Bone, "granny_bone", void,
-                       AUREVANT_FIELD(ParentIndex)
-                       AUREVANT_FIELD(LocalTransform)
-                       AUREVANT_FIELD(InverseWorld4x4)
-                       AUREVANT_FIELD(LODError))
-AUREVANT_REFLECT_NAMED(ModelKit::Skeleton, "granny_skeleton", void,
-                       AUREVANT_FIELD(BoneCount)
-                       AUREVANT_FIELD(LODType))
+                       AUREVANT_FIELD(ParentIndex) AUREVANT_FIELD(LocalTransform) AUREVANT_FIELD(InverseWorld4x4)
+                           AUREVANT_FIELD(LODError))
+AUREVANT_REFLECT_NAMED(ModelKit::Skeleton, "granny_skeleton", void, AUREVANT_FIELD(BoneCount) AUREVANT_FIELD(LODType))
 AUREVANT_REFLECT_NAMED(ModelKit::Model, "granny_model", void,
-                       AUREVANT_FIELD(InitialPlacement)
-                       AUREVANT_FIELD(MeshBindingCount))
+                       AUREVANT_FIELD(InitialPlacement) AUREVANT_FIELD(MeshBindingCount))
 AUREVANT_REFLECT_NAMED(ModelKit::File, "granny_file", void, )
 
 namespace Serialization

@@ -92,9 +92,13 @@ struct Sampler
         float weight = frame.fSlotWeight;
         switch (frame.pSelector->Type)
         {
-        case SelectorType::Additive: pose = Use(third, thirdUsed, kAdditiveFill); break;
+        case SelectorType::Additive:
+            pose = Use(third, thirdUsed, kAdditiveFill);
+            break;
         case SelectorType::Weighted:
-        case SelectorType::Composite: pose = Use(second, secondUsed, kMainFill); break;
+        case SelectorType::Composite:
+            pose = Use(second, secondUsed, kMainFill);
+            break;
         default:
             UseMain();
             pose = main;
@@ -131,8 +135,8 @@ struct Sampler
 bool SampleAnimations(const BehaviorStateNode* root, const ModelPartRecord& part, ModelKit::LocalPose* main,
                       ModelKit::PoseCache* cache, float time)
 {
-    if (root == nullptr || root->pGraphA == nullptr || part.pKitModel == nullptr || part.pKitModel->Skeleton == nullptr ||
-        root->nIndexA == kNoStateItem || root->pGraphA->Layers[0].ItemCount == 0)
+    if (root == nullptr || root->pGraphA == nullptr || part.pKitModel == nullptr ||
+        part.pKitModel->Skeleton == nullptr || root->nIndexA == kNoStateItem || root->pGraphA->Layers[0].ItemCount == 0)
         return false;
     const ModelKit::Skeleton& skeleton = *part.pKitModel->Skeleton;
     Sampler s{main, cache, time, part, skeleton, skeleton.BoneCount};
@@ -250,7 +254,8 @@ void ModelInstanceTable::EvaluatePoses(ModelKit::LocalPose* localPose, ModelKit:
                 ZhqMatrixRow& out = special[p.nFirstMatrix + b];
                 const int32_t bone = p.pSpecialBoneIDs[b];
                 const float* world = fits && bone < bones ? ModelKit::GetWorldPose4x4(*worldPose, bone) : nullptr;
-                out = world != nullptr ? ZhqMatrixRow::Multiply(p.pSpecialBoneOffsets[b], FromFloats(world)) : rootMatrix;
+                out =
+                    world != nullptr ? ZhqMatrixRow::Multiply(p.pSpecialBoneOffsets[b], FromFloats(world)) : rootMatrix;
             }
             if (!fits || skinningRows == nullptr)
                 continue;
@@ -261,8 +266,8 @@ void ModelInstanceTable::EvaluatePoses(ModelKit::LocalPose* localPose, ModelKit:
                 if ((perBone != 3 && perBone != 4) || !m_MeshVisible.Get(uint32_t(p.nFirstMeshBit) + m) ||
                     (binding.nStateMask & r.nOwnMask) == 0)
                     continue;
-                float (*rows)[4] = skinningRows + uint64_t(r.nFirstSkinningRow) + p.nSkinningRowOffset +
-                                   binding.nFirstTransformElement;
+                float(*rows)[4] = skinningRows + uint64_t(r.nFirstSkinningRow) + p.nSkinningRowOffset +
+                                  binding.nFirstTransformElement;
                 ModelKit::BuildSkinningMatrices(*skeleton, *worldPose, binding.pBones, binding.nBoneCount,
                                                 int32_t(perBone), rows);
             }

@@ -46,7 +46,7 @@ struct TerrainModelInstance
 // pivotHeight when its "TerrainFollowMode" is "Pivot Height".
 struct TerrainPlacement
 {
-    uint32_t nameHash = 0; // BLP::HashName of the placement's name
+    uint32_t nameHash = 0;                       // BLP::HashName of the placement's name
     const BLP::PackageEntryRef* asset = nullptr; // null: its handler or entry was not found
     bool pivotHeight = false;
 };

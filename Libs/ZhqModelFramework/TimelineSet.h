@@ -103,8 +103,7 @@ struct TimelineSet
 static_assert(sizeof(TimelineSet) == 56 && offsetof(TimelineSet, Triggers) == 8 &&
                   offsetof(TimelineSet, Timelines) == 32,
               "timeline set layout");
-static_assert(sizeof(TimelineSet::Trigger) == 28 && offsetof(TimelineSet::Trigger, Data) == 20,
-              "trigger layout");
+static_assert(sizeof(TimelineSet::Trigger) == 28 && offsetof(TimelineSet::Trigger, Data) == 20, "trigger layout");
 static_assert(sizeof(TimelineSet::Trigger::TriggerData) == 8, "trigger payload layout");
 static_assert(sizeof(TimelineSet::Timeline) == 24 && offsetof(TimelineSet::Timeline, Duration) == 16,
               "timeline layout");

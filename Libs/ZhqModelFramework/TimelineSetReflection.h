@@ -34,18 +34,16 @@ AUREVANT_REFLECT_NAMED(TimelineSet::Trigger::TriggerData, "TimelineSet::Trigger:
 
 // The kind lives outside the described fields: Data's own XML steps carry it.
 AUREVANT_REFLECT_NAMED(TimelineSet::Trigger, "TimelineSet::Trigger", void,
-                       AUREVANT_FIELD(StartTime)
-                       AUREVANT_FIELD(Duration)
-                       AUREVANT_FIELD(SpecialBoneIndex)
-                       AUREVANT_FIELD(AttachmentPointNameHash)
-                       AUREVANT_FIELD(Data, Reflection::Attr::XmlWriter(&TimelineSet::Trigger::WriteDataXml),
-                                      Reflection::Attr::XmlReader(&TimelineSet::Trigger::ReadDataXml)))
+                       AUREVANT_FIELD(StartTime) AUREVANT_FIELD(Duration) AUREVANT_FIELD(SpecialBoneIndex)
+                           AUREVANT_FIELD(AttachmentPointNameHash)
+                               AUREVANT_FIELD(Data, Reflection::Attr::XmlWriter(&TimelineSet::Trigger::WriteDataXml),
+                                              Reflection::Attr::XmlReader(&TimelineSet::Trigger::ReadDataXml)))
 AUREVANT_REFLECT_NAMED(TimelineSet::Timeline, "TimelineSet::Timeline", void,
                        AUREVANT_FIELD(TimelineID) AUREVANT_FIELD(TriggerStart) AUREVANT_FIELD(TriggerCount)
-                       AUREVANT_FIELD(Duration))
+                           AUREVANT_FIELD(Duration))
 AUREVANT_REFLECT_NAMED(TimelineSet, "TimelineSet", void,
-                       AUREVANT_FIELD(Triggers)
-                       AUREVANT_FIELD(Timelines,
-                                      Reflection::Attr::PackageReader(&ZhqModelFramework::TimelineSetSteps::ReadTimelinesPackage),
-                                      Reflection::Attr::XmlReader(&ZhqModelFramework::TimelineSetSteps::ReadTimelinesXml))
-                       AUREVANT_FIELD(Name))
+                       AUREVANT_FIELD(Triggers) AUREVANT_FIELD(
+                           Timelines,
+                           Reflection::Attr::PackageReader(&ZhqModelFramework::TimelineSetSteps::ReadTimelinesPackage),
+                           Reflection::Attr::XmlReader(&ZhqModelFramework::TimelineSetSteps::ReadTimelinesXml))
+                           AUREVANT_FIELD(Name))

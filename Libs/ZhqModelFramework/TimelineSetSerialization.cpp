@@ -91,7 +91,9 @@ void EndElement(Timeline& timeline)
 {
     BLP::ReleasePackageString(timeline.TimelineID);
 }
-void EndElement(Trigger&) {}
+void EndElement(Trigger&)
+{
+}
 
 template <class T> bool ReadVectorXml(void* value, XML::Element& element, Serialization::HandlerContext context)
 {

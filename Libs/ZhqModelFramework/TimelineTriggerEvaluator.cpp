@@ -71,7 +71,8 @@ void TimelineTriggerEvaluator::WalkTimelineLayer(const BehaviorStateFrame& frame
     Detail::WalkStateFrame(frame, action, 0);
 }
 
-void TimelineTriggerEvaluator::OnSequence(const DDT::AnimationGraph::Sequence& sequence, const BehaviorStateFrame& frame)
+void TimelineTriggerEvaluator::OnSequence(const DDT::AnimationGraph::Sequence& sequence,
+                                          const BehaviorStateFrame& frame)
 {
     const TimelineSet& set = *m_pTimelines;
     const uint32_t index = uint32_t(sequence.DataID);
@@ -94,8 +95,8 @@ void TimelineTriggerEvaluator::OnSequence(const DDT::AnimationGraph::Sequence& s
     uint32_t limit = timeline.TriggerCount;
     if (first < last)
     {
-        const int32_t reported = ReportTimeline(timeline, int32_t(index), timeline.TriggerCount, first, frame.fStart,
-                                                c, d, duration, weight, true, *m_pPoints);
+        const int32_t reported = ReportTimeline(timeline, int32_t(index), timeline.TriggerCount, first, frame.fStart, c,
+                                                d, duration, weight, true, *m_pPoints);
         if (reported >= 0)
             limit = uint32_t(reported);
     }
@@ -185,19 +186,15 @@ void ModelInstanceTable::ReportTimelineTriggers(const ZhqMatrixRow* frameMatrice
         for (uint32_t k = 0; k < r.nPartCount; ++k)
         {
             const ModelPartRecord& p = m_Parts.pData[r.nFirstPart + k];
-            const bool qualifies = always || ((p.nPartMask & r.nCombinedMask) != 0 && p.nHiddenMeshCount < p.nMeshCount);
+            const bool qualifies =
+                always || ((p.nPartMask & r.nCombinedMask) != 0 && p.nHiddenMeshCount < p.nMeshCount);
             if (!qualifies || root == nullptr || root->pGraphA == nullptr)
                 continue;
-            const AttachmentPointList points{p.pBoneLabels,
-                                             frameMatrices != nullptr
-                                                 ? frameMatrices + count + r.nFirstPartMatrix
-                                                 : nullptr,
-                                             m_BoneEnabled.pWords,
-                                             m_BoneEnabled.nWordCount,
-                                             r.nFirstBoneBit,
-                                             p.nBoneLabelCount,
-                                             r.nPartMatrixCount,
-                                             r.nOwnerHandle};
+            const AttachmentPointList points{
+                p.pBoneLabels,        frameMatrices != nullptr ? frameMatrices + count + r.nFirstPartMatrix : nullptr,
+                m_BoneEnabled.pWords, m_BoneEnabled.nWordCount,
+                r.nFirstBoneBit,      p.nBoneLabelCount,
+                r.nPartMatrixCount,   r.nOwnerHandle};
             evaluator.ReportInstance(root, timelines, points);
         }
     }

@@ -14,11 +14,11 @@ namespace ZhqModelFramework
 // Where one instance part's triggers may be placed.
 struct AttachmentPointList
 {
-    const BehaviorDesc::BoneLabel* pPairs;     // {attachment point name hash, special bone}
-    const ZhqMatrixRow* pMatrices;             // the instance's special-bone matrices; may be null
-    const uint32_t* pEnabledWords;             // the table's special-bone enable bits
+    const BehaviorDesc::BoneLabel* pPairs; // {attachment point name hash, special bone}
+    const ZhqMatrixRow* pMatrices;         // the instance's special-bone matrices; may be null
+    const uint32_t* pEnabledWords;         // the table's special-bone enable bits
     uint32_t nEnabledWordCount;
-    uint32_t nBitOffset;                       // the instance's first enable bit
+    uint32_t nBitOffset; // the instance's first enable bit
     uint32_t nPairCount;
     uint32_t nPartMatrixCount;
     uint32_t nOwnerHandle;

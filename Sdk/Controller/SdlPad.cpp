@@ -45,10 +45,10 @@ bool Started()
         if (state.started)
         {
             // The state is polled; only device arrivals and removals go to the event queue.
-            for (uint32_t type : {SDL_CONTROLLERAXISMOTION, SDL_CONTROLLERBUTTONDOWN, SDL_CONTROLLERBUTTONUP,
-                                  SDL_JOYAXISMOTION, SDL_JOYBALLMOTION, SDL_JOYHATMOTION, SDL_JOYBUTTONDOWN,
-                                  SDL_JOYBUTTONUP, SDL_CONTROLLERTOUCHPADDOWN, SDL_CONTROLLERTOUCHPADMOTION,
-                                  SDL_CONTROLLERTOUCHPADUP, SDL_CONTROLLERSENSORUPDATE})
+            for (uint32_t type :
+                 {SDL_CONTROLLERAXISMOTION, SDL_CONTROLLERBUTTONDOWN, SDL_CONTROLLERBUTTONUP, SDL_JOYAXISMOTION,
+                  SDL_JOYBALLMOTION, SDL_JOYHATMOTION, SDL_JOYBUTTONDOWN, SDL_JOYBUTTONUP, SDL_CONTROLLERTOUCHPADDOWN,
+                  SDL_CONTROLLERTOUCHPADMOTION, SDL_CONTROLLERTOUCHPADUP, SDL_CONTROLLERSENSORUPDATE})
                 SDL_EventState(type, SDL_IGNORE);
             std::atexit(Stop);
         }

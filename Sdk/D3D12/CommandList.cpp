@@ -73,7 +73,7 @@ struct Command
     D3D12_TEXTURE_COPY_LOCATION copySource{};
     bool hasBox = false;
     D3D12_BOX box{};
-    uint32_t word = 0; // unordered-access clear value
+    uint32_t word = 0;          // unordered-access clear value
     uint32_t uavValues[4] = {}; // all four, as given (float bits when uavFloat)
     bool uavFloat = false;
     std::vector<D3D12_RECT> rects;
@@ -169,53 +169,69 @@ struct CopySide
     DXGI_FORMAT format;
 };
 
-bool DescribeSide(Resource& resource, const D3D12_TEXTURE_COPY_LOCATION& location, CopySide& side,
-                  bool report, const char* call)
+bool DescribeSide(Resource& resource, const D3D12_TEXTURE_COPY_LOCATION& location, CopySide& side, bool report,
+                  const char* call)
 {
     D3D12_RESOURCE_DESC desc = resource.GetDesc();
     if (location.Type == D3D12_TEXTURE_COPY_TYPE_SUBRESOURCE_INDEX)
     {
         SubresourceLayout layout{};
-        if (desc.Dimension == D3D12_RESOURCE_DIMENSION_BUFFER || desc.SampleDesc.Count > 1
-            || !StoredSubresource(desc, location.SubresourceIndex, layout))
+        if (desc.Dimension == D3D12_RESOURCE_DIMENSION_BUFFER || desc.SampleDesc.Count > 1 ||
+            !StoredSubresource(desc, location.SubresourceIndex, layout))
         {
             if (report)
                 Refuse(D3D12_MESSAGE_ID_COPY_OUT_OF_RANGE, "%s: subresource %u does not exist or cannot be copied",
-                           call, location.SubresourceIndex);
+                       call, location.SubresourceIndex);
             return false;
         }
         uint32_t bytes, bw, bh;
         DXGIFormatElement(desc.Format, bytes, bw, bh);
-        side = {layout.offset, layout.rowBytes, layout.rowBytes * layout.rows,
-                UINT((layout.width + bw - 1) / bw * bw), layout.rows * bh, layout.depth, bw, bh, bytes, desc.Format};
+        side = {layout.offset,
+                layout.rowBytes,
+                layout.rowBytes * layout.rows,
+                UINT((layout.width + bw - 1) / bw * bw),
+                layout.rows * bh,
+                layout.depth,
+                bw,
+                bh,
+                bytes,
+                desc.Format};
         return true;
     }
     const D3D12_PLACED_SUBRESOURCE_FOOTPRINT& placed = location.PlacedFootprint;
     const D3D12_SUBRESOURCE_FOOTPRINT& footprint = placed.Footprint;
     uint32_t bytes, bw, bh;
-    if (desc.Dimension != D3D12_RESOURCE_DIMENSION_BUFFER || !DXGIFormatElement(footprint.Format, bytes, bw, bh)
-        || footprint.RowPitch % D3D12_TEXTURE_DATA_PITCH_ALIGNMENT != 0
-        || placed.Offset % D3D12_TEXTURE_DATA_PLACEMENT_ALIGNMENT != 0 || footprint.Width == 0
-        || footprint.Height == 0 || footprint.Depth == 0 || footprint.Width % bw != 0 || footprint.Height % bh != 0
-        || uint64_t(footprint.Width / bw) * bytes > footprint.RowPitch)
+    if (desc.Dimension != D3D12_RESOURCE_DIMENSION_BUFFER || !DXGIFormatElement(footprint.Format, bytes, bw, bh) ||
+        footprint.RowPitch % D3D12_TEXTURE_DATA_PITCH_ALIGNMENT != 0 ||
+        placed.Offset % D3D12_TEXTURE_DATA_PLACEMENT_ALIGNMENT != 0 || footprint.Width == 0 || footprint.Height == 0 ||
+        footprint.Depth == 0 || footprint.Width % bw != 0 || footprint.Height % bh != 0 ||
+        uint64_t(footprint.Width / bw) * bytes > footprint.RowPitch)
     {
         if (report)
             Refuse(D3D12_MESSAGE_ID_COPY_FOOTPRINT_INVALID,
-                       "%s: footprint at %llu (row pitch %u, format %u, %ux%ux%u) is not a valid placed footprint",
-                       call, (unsigned long long)placed.Offset, footprint.RowPitch, uint32_t(footprint.Format),
-                       footprint.Width, footprint.Height, footprint.Depth);
+                   "%s: footprint at %llu (row pitch %u, format %u, %ux%ux%u) is not a valid placed footprint", call,
+                   (unsigned long long)placed.Offset, footprint.RowPitch, uint32_t(footprint.Format), footprint.Width,
+                   footprint.Height, footprint.Depth);
         return false;
     }
     uint64_t rows = footprint.Height / bh;
-    side = {placed.Offset, footprint.RowPitch, footprint.RowPitch * rows, footprint.Width, footprint.Height,
-            footprint.Depth, bw, bh, bytes, footprint.Format};
-    uint64_t last = side.offset + side.slicePitch * (footprint.Depth - 1) + side.rowPitch * (rows - 1)
-                    + uint64_t(footprint.Width / bw) * bytes;
+    side = {placed.Offset,
+            footprint.RowPitch,
+            footprint.RowPitch * rows,
+            footprint.Width,
+            footprint.Height,
+            footprint.Depth,
+            bw,
+            bh,
+            bytes,
+            footprint.Format};
+    uint64_t last = side.offset + side.slicePitch * (footprint.Depth - 1) + side.rowPitch * (rows - 1) +
+                    uint64_t(footprint.Width / bw) * bytes;
     if (last > resource.GetStorageSize())
     {
         if (report)
             Refuse(D3D12_MESSAGE_ID_COPY_OUT_OF_RANGE, "%s: the footprint ends at %llu, past the buffer's %llu bytes",
-                       call, (unsigned long long)last, (unsigned long long)resource.GetStorageSize());
+                   call, (unsigned long long)last, (unsigned long long)resource.GetStorageSize());
         return false;
     }
     return true;
@@ -227,33 +243,33 @@ bool PlanTextureCopy(Resource& target, Resource& source, const Command& command,
                      D3D12_BOX& box, bool report)
 {
     const char* call = "CopyTextureRegion";
-    if (!DescribeSide(target, command.copyTarget, to, report, call)
-        || !DescribeSide(source, command.copySource, from, report, call))
+    if (!DescribeSide(target, command.copyTarget, to, report, call) ||
+        !DescribeSide(source, command.copySource, from, report, call))
         return false;
-    if (from.format != to.format && (from.blockBytes != to.blockBytes || from.blockWidth != to.blockWidth
-                                     || command.copyTarget.Type != command.copySource.Type))
+    if (from.format != to.format && (from.blockBytes != to.blockBytes || from.blockWidth != to.blockWidth ||
+                                     command.copyTarget.Type != command.copySource.Type))
     {
         if (report)
             Refuse(D3D12_MESSAGE_ID_COPY_FOOTPRINT_INVALID, "%s: format %u does not match format %u", call,
-                       uint32_t(from.format), uint32_t(to.format));
+                   uint32_t(from.format), uint32_t(to.format));
         return false;
     }
     box = command.hasBox ? command.box : D3D12_BOX{0, 0, 0, from.width, from.height, from.depth};
-    bool inside = box.left < box.right && box.top < box.bottom && box.front < box.back && box.right <= from.width
-                  && box.bottom <= from.height && box.back <= from.depth && box.left % from.blockWidth == 0
-                  && box.top % from.blockHeight == 0 && box.right % from.blockWidth == 0
-                  && box.bottom % from.blockHeight == 0 && command.x % to.blockWidth == 0
-                  && command.y % to.blockHeight == 0 && uint64_t(command.x) + (box.right - box.left) <= to.width
-                  && uint64_t(command.y) + (box.bottom - box.top) <= to.height
-                  && uint64_t(command.z) + (box.back - box.front) <= to.depth;
+    bool inside = box.left < box.right && box.top < box.bottom && box.front < box.back && box.right <= from.width &&
+                  box.bottom <= from.height && box.back <= from.depth && box.left % from.blockWidth == 0 &&
+                  box.top % from.blockHeight == 0 && box.right % from.blockWidth == 0 &&
+                  box.bottom % from.blockHeight == 0 && command.x % to.blockWidth == 0 &&
+                  command.y % to.blockHeight == 0 && uint64_t(command.x) + (box.right - box.left) <= to.width &&
+                  uint64_t(command.y) + (box.bottom - box.top) <= to.height &&
+                  uint64_t(command.z) + (box.back - box.front) <= to.depth;
     if (!inside)
     {
         if (report)
             Refuse(D3D12_MESSAGE_ID_COPY_OUT_OF_RANGE,
-                       "%s: box (%u,%u,%u)-(%u,%u,%u) to (%u,%u,%u) lies outside the source (%ux%ux%u) or the "
-                       "destination (%ux%ux%u)",
-                       call, box.left, box.top, box.front, box.right, box.bottom, box.back, command.x, command.y,
-                       command.z, from.width, from.height, from.depth, to.width, to.height, to.depth);
+                   "%s: box (%u,%u,%u)-(%u,%u,%u) to (%u,%u,%u) lies outside the source (%ux%ux%u) or the "
+                   "destination (%ux%ux%u)",
+                   call, box.left, box.top, box.front, box.right, box.bottom, box.back, command.x, command.y, command.z,
+                   from.width, from.height, from.depth, to.width, to.height, to.depth);
         return false;
     }
     return true;
@@ -509,8 +525,8 @@ public:
         if (m_fold == kFoldDraw)
         {
             DrawCall& last = m_draws.back();
-            if (last.count == vertexCount && last.instanceCount == instanceCount && last.start == startVertex
-                && last.startInstance == startInstance)
+            if (last.count == vertexCount && last.instanceCount == instanceCount && last.start == startVertex &&
+                last.startInstance == startInstance)
             {
                 CountCall();
                 ++last.repeat;
@@ -526,8 +542,8 @@ public:
         if (m_fold == kFoldDrawIndexed)
         {
             DrawCall& last = m_draws.back();
-            if (last.count == indexCount && last.instanceCount == instanceCount && last.start == startIndex
-                && last.baseVertex == baseVertex && last.startInstance == startInstance)
+            if (last.count == indexCount && last.instanceCount == instanceCount && last.start == startIndex &&
+                last.baseVertex == baseVertex && last.startInstance == startInstance)
             {
                 CountCall();
                 ++last.repeat;
@@ -708,8 +724,8 @@ public:
             CountRejected("OMSetRenderTargets: more than 8 targets or no handles");
             return;
         }
-        if (rangeOfOne && count > 1
-            && !FindHeapRange(targets[0].ptr, count, D3D12_DESCRIPTOR_HEAP_TYPE_RTV, "OMSetRenderTargets"))
+        if (rangeOfOne && count > 1 &&
+            !FindHeapRange(targets[0].ptr, count, D3D12_DESCRIPTOR_HEAP_TYPE_RTV, "OMSetRenderTargets"))
             return;
         uint64_t ids[8] = {};
         uint64_t handles[8] = {};
@@ -963,8 +979,8 @@ private:
     __attribute__((always_inline)) bool CheckDraw(const DrawCall& draw, const char* call)
     {
         const uint32_t kind = draw.kind == D3D12Test::DrawLogEntry::Dispatch ? 1 : 0;
-        if (m_bindingsChecked[kind] && (m_texturesChecked[kind] || m_textureEntries[kind] == 0)
-            && (kind == 1 || (draw.kind == D3D12Test::DrawLogEntry::Draw && m_vertexBuffer.BufferLocation == 0)))
+        if (m_bindingsChecked[kind] && (m_texturesChecked[kind] || m_textureEntries[kind] == 0) &&
+            (kind == 1 || (draw.kind == D3D12Test::DrawLogEntry::Draw && m_vertexBuffer.BufferLocation == 0)))
             return true;
         return CheckDrawFully(draw, call);
     }
@@ -998,16 +1014,14 @@ private:
                                  (unsigned long long)first, (unsigned long long)(first + count),
                                  m_indexBuffer.SizeInBytes);
         }
-        if (m_vertexBuffer.BufferLocation != 0 && m_layoutStride != 0
-            && m_vertexBuffer.StrideInBytes != m_layoutStride)
+        if (m_vertexBuffer.BufferLocation != 0 && m_layoutStride != 0 && m_vertexBuffer.StrideInBytes != m_layoutStride)
             return DrawFails(call, "the vertex buffer's stride is %u, the input layout's %u",
                              m_vertexBuffer.StrideInBytes, m_layoutStride);
-        if (draw.kind != D3D12Test::DrawLogEntry::DrawIndexed && m_vertexBuffer.BufferLocation != 0
-            && m_vertexBuffer.StrideInBytes != 0
-            && (first + count) * m_vertexBuffer.StrideInBytes > m_vertexBuffer.SizeInBytes)
-            return DrawFails(call, "vertices [%llu, %llu) pass the vertex buffer's %u bytes",
-                             (unsigned long long)first, (unsigned long long)(first + count),
-                             m_vertexBuffer.SizeInBytes);
+        if (draw.kind != D3D12Test::DrawLogEntry::DrawIndexed && m_vertexBuffer.BufferLocation != 0 &&
+            m_vertexBuffer.StrideInBytes != 0 &&
+            (first + count) * m_vertexBuffer.StrideInBytes > m_vertexBuffer.SizeInBytes)
+            return DrawFails(call, "vertices [%llu, %llu) pass the vertex buffer's %u bytes", (unsigned long long)first,
+                             (unsigned long long)(first + count), m_vertexBuffer.SizeInBytes);
         return true;
     }
     // Every entry of the texture table the pipeline's programs read holds a descriptor (a null
@@ -1023,8 +1037,8 @@ private:
         if (!heap)
             return DrawFails(call, "the texture table's heap no longer exists");
         ID3D12DescriptorHeap* own = AsInterface(heap);
-        const uint64_t end = own->GetCPUDescriptorHandleForHeapStart().ptr
-                             + uint64_t(own->GetDesc().NumDescriptors) * sizeof(Descriptor);
+        const uint64_t end = own->GetCPUDescriptorHandleForHeapStart().ptr +
+                             uint64_t(own->GetDesc().NumDescriptors) * sizeof(Descriptor);
         for (uint32_t entries = m_textureEntries[kind]; entries != 0; entries &= entries - 1)
         {
             const uint32_t entry = uint32_t(__builtin_ctz(entries));
@@ -1049,9 +1063,9 @@ private:
         if (m_drawsMerge)
         {
             DrawCall& last = m_draws.back();
-            if (last.bindings == draw.bindings && last.kind == draw.kind && last.count == draw.count
-                && last.instanceCount == draw.instanceCount && last.start == draw.start
-                && last.baseVertex == draw.baseVertex && last.startInstance == draw.startInstance)
+            if (last.bindings == draw.bindings && last.kind == draw.kind && last.count == draw.count &&
+                last.instanceCount == draw.instanceCount && last.start == draw.start &&
+                last.baseVertex == draw.baseVertex && last.startInstance == draw.startInstance)
             {
                 ++last.repeat;
                 m_fold = FoldOf(draw.kind);
@@ -1106,8 +1120,9 @@ private:
         }
         if (!IsShaderVisible(heap))
         {
-            RaiseCheck(D3D12_MESSAGE_ID_TABLE_IN_CPU_ONLY_HEAP, "%s: handle 0x%llx is in a heap that is not shader visible",
-                       call, (unsigned long long)table.ptr);
+            RaiseCheck(D3D12_MESSAGE_ID_TABLE_IN_CPU_ONLY_HEAP,
+                       "%s: handle 0x%llx is in a heap that is not shader visible", call,
+                       (unsigned long long)table.ptr);
             return false;
         }
         ID3D12DescriptorHeap* own = AsInterface(heap);
@@ -1182,10 +1197,10 @@ void ResolveSamples(const Command& command, Resource& target, Resource& source)
     const D3D12_RESOURCE_DESC to = target.GetDesc(), from = source.GetDesc();
     SubresourceLayout out{}, in{};
     const DXGI_FORMAT format = command.word ? DXGI_FORMAT(command.word) : from.Format;
-    if (!StoredSubresource(to, command.copyTarget.SubresourceIndex, out)
-        || !StoredSubresource(from, command.copySource.SubresourceIndex, in) || out.samples != 1
-        || out.width != in.width || out.height != in.height || out.rowBytes != in.rowBytes
-        || DXGIFormatBytesPerPixel(format) != DXGIFormatBytesPerPixel(from.Format))
+    if (!StoredSubresource(to, command.copyTarget.SubresourceIndex, out) ||
+        !StoredSubresource(from, command.copySource.SubresourceIndex, in) || out.samples != 1 ||
+        out.width != in.width || out.height != in.height || out.rowBytes != in.rowBytes ||
+        DXGIFormatBytesPerPixel(format) != DXGIFormatBytesPerPixel(from.Format))
     {
         CountRejected("ResolveSubresource: the subresources differ in shape or the destination is multisampled");
         return;
@@ -1248,10 +1263,10 @@ void CommandList::RunCopy(const Command& command, Resource& target, Resource& so
     case Command::Copy:
     {
         D3D12_RESOURCE_DESC a = target.GetDesc(), b = source.GetDesc();
-        if (a.Dimension != b.Dimension || a.Width != b.Width || a.Height != b.Height
-            || MipCountOf(a) != MipCountOf(b) || DXGIFormatBytesPerPixel(a.Format) != DXGIFormatBytesPerPixel(b.Format)
-            || a.SampleDesc.Count != b.SampleDesc.Count || a.DepthOrArraySize != b.DepthOrArraySize
-            || target.GetStorageSize() != source.GetStorageSize())
+        if (a.Dimension != b.Dimension || a.Width != b.Width || a.Height != b.Height ||
+            MipCountOf(a) != MipCountOf(b) || DXGIFormatBytesPerPixel(a.Format) != DXGIFormatBytesPerPixel(b.Format) ||
+            a.SampleDesc.Count != b.SampleDesc.Count || a.DepthOrArraySize != b.DepthOrArraySize ||
+            target.GetStorageSize() != source.GetStorageSize())
         {
             CountRejected("CopyResource: the resources differ in shape");
             return;
@@ -1260,12 +1275,12 @@ void CommandList::RunCopy(const Command& command, Resource& target, Resource& so
         return;
     }
     case Command::CopyBuffer:
-        if (target.GetDesc().Dimension != D3D12_RESOURCE_DIMENSION_BUFFER
-            || source.GetDesc().Dimension != D3D12_RESOURCE_DIMENSION_BUFFER
-            || command.sourceOffset > source.GetStorageSize()
-            || command.size > source.GetStorageSize() - command.sourceOffset
-            || command.targetOffset > target.GetStorageSize()
-            || command.size > target.GetStorageSize() - command.targetOffset)
+        if (target.GetDesc().Dimension != D3D12_RESOURCE_DIMENSION_BUFFER ||
+            source.GetDesc().Dimension != D3D12_RESOURCE_DIMENSION_BUFFER ||
+            command.sourceOffset > source.GetStorageSize() ||
+            command.size > source.GetStorageSize() - command.sourceOffset ||
+            command.targetOffset > target.GetStorageSize() ||
+            command.size > target.GetStorageSize() - command.targetOffset)
         {
             CountRejected("CopyBufferRegion: a range outside the buffers");
             return;
@@ -1287,17 +1302,18 @@ void CommandList::RunCopy(const Command& command, Resource& target, Resource& so
         // need not be zeroed under them first.
         if (rows != 0 && slices != 0 && rowBytes == to.rowPitch && (slices == 1 || to.slicePitch == rows * to.rowPitch))
         {
-            const uint64_t begin = to.offset + command.z * to.slicePitch + (command.y / to.blockHeight) * to.rowPitch + toX;
+            const uint64_t begin =
+                to.offset + command.z * to.slicePitch + (command.y / to.blockHeight) * to.rowPitch + toX;
             target.PrepareOverwrite(begin, begin + (slices - 1) * to.slicePitch + rows * rowBytes);
         }
         for (uint64_t slice = 0; slice < slices; ++slice)
         {
             for (uint64_t row = 0; row < rows; ++row)
             {
-                const uint8_t* in = source.Bytes() + from.offset + (box.front + slice) * from.slicePitch
-                                    + (box.top / from.blockHeight + row) * from.rowPitch + fromX;
-                uint8_t* out = target.Bytes() + to.offset + (command.z + slice) * to.slicePitch
-                               + (command.y / to.blockHeight + row) * to.rowPitch + toX;
+                const uint8_t* in = source.Bytes() + from.offset + (box.front + slice) * from.slicePitch +
+                                    (box.top / from.blockHeight + row) * from.rowPitch + fromX;
+                uint8_t* out = target.Bytes() + to.offset + (command.z + slice) * to.slicePitch +
+                               (command.y / to.blockHeight + row) * to.rowPitch + toX;
                 CopyBytes(out, in, rowBytes);
             }
         }
@@ -1420,8 +1436,8 @@ void CommandList::Run()
             CountRejected("ExecuteCommandLists: a command names a view or resource that no longer exists");
             continue;
         }
-        bool hasSource = command.kind == Command::Copy || command.kind == Command::CopyBuffer
-                         || command.kind == Command::CopyTexture || command.kind == Command::Resolve;
+        bool hasSource = command.kind == Command::Copy || command.kind == Command::CopyBuffer ||
+                         command.kind == Command::CopyTexture || command.kind == Command::Resolve;
         Resource* source = hasSource ? FindResource(command.source) : nullptr;
         if (hasSource && !source)
         {
@@ -1444,8 +1460,8 @@ void CommandList::Run()
                 CountRejected("ClearRenderTargetView: the view is a depth view");
             else
             {
-                if (target->HasClearValue()
-                    && std::memcmp(target->GetClearValue().Color, command.color, sizeof(command.color)) != 0)
+                if (target->HasClearValue() &&
+                    std::memcmp(target->GetClearValue().Color, command.color, sizeof(command.color)) != 0)
                     RaiseMessage(D3D12_MESSAGE_SEVERITY_WARNING,
                                  D3D12_MESSAGE_ID_CLEARRENDERTARGETVIEW_MISMATCHINGCLEARVALUE,
                                  "ClearRenderTargetView: the colour differs from the resource's clear value");
@@ -1455,11 +1471,10 @@ void CommandList::Run()
         case Command::ClearDepth:
             if (!CheckUse(*target, D3D12_RESOURCE_STATE_DEPTH_WRITE, "ClearDepthStencilView"))
                 break;
-            if (target->HasClearValue()
-                && (((command.flags & D3D12_CLEAR_FLAG_DEPTH)
-                     && target->GetClearValue().DepthStencil.Depth != command.depth)
-                    || ((command.flags & D3D12_CLEAR_FLAG_STENCIL)
-                        && target->GetClearValue().DepthStencil.Stencil != command.stencil)))
+            if (target->HasClearValue() && (((command.flags & D3D12_CLEAR_FLAG_DEPTH) &&
+                                             target->GetClearValue().DepthStencil.Depth != command.depth) ||
+                                            ((command.flags & D3D12_CLEAR_FLAG_STENCIL) &&
+                                             target->GetClearValue().DepthStencil.Stencil != command.stencil)))
                 RaiseMessage(D3D12_MESSAGE_SEVERITY_WARNING,
                              D3D12_MESSAGE_ID_CLEARDEPTHSTENCILVIEW_MISMATCHINGCLEARVALUE,
                              "ClearDepthStencilView: the value differs from the resource's clear value");
@@ -1490,13 +1505,13 @@ void CommandList::Run()
                 D3D12Internal::ClearBits(*target, command.uavValues, rectCount, rects);
             break;
         case Command::Resolve:
-            if (CheckUse(*target, D3D12_RESOURCE_STATE_RESOLVE_DEST, "ResolveSubresource")
-                && CheckUse(*source, D3D12_RESOURCE_STATE_RESOLVE_SOURCE, "ResolveSubresource"))
+            if (CheckUse(*target, D3D12_RESOURCE_STATE_RESOLVE_DEST, "ResolveSubresource") &&
+                CheckUse(*source, D3D12_RESOURCE_STATE_RESOLVE_SOURCE, "ResolveSubresource"))
                 RunCopy(command, *target, *source);
             break;
         default:
-            if (CheckUse(*target, D3D12_RESOURCE_STATE_COPY_DEST, "copy destination")
-                && CheckUse(*source, D3D12_RESOURCE_STATE_COPY_SOURCE, "copy source"))
+            if (CheckUse(*target, D3D12_RESOURCE_STATE_COPY_DEST, "copy destination") &&
+                CheckUse(*source, D3D12_RESOURCE_STATE_COPY_SOURCE, "copy source"))
                 RunCopy(command, *target, *source);
             break;
         }

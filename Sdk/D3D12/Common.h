@@ -49,8 +49,14 @@ constexpr IID IID_ID3D12Debug{0xAE760011u, 0, 0, {0, 0, 0, 0, 0, 0, 0, 0x11}};
 constexpr IID IID_ID3D12InfoQueue{0xAE760012u, 0, 0, {0, 0, 0, 0, 0, 0, 0, 0x12}};
 constexpr IID IID_ID3D12DebugDevice{0xAE760013u, 0, 0, {0, 0, 0, 0, 0, 0, 0, 0x13}};
 
-constexpr bool SUCCEEDED(HRESULT result) { return result >= 0; }
-constexpr bool FAILED(HRESULT result) { return result < 0; }
+constexpr bool SUCCEEDED(HRESULT result)
+{
+    return result >= 0;
+}
+constexpr bool FAILED(HRESULT result)
+{
+    return result < 0;
+}
 
 // Every object starts with one reference, owned by whoever created it.
 class IUnknown

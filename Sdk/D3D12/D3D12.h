@@ -524,9 +524,9 @@ struct D3D12_FEATURE_DATA_ARCHITECTURE
 
 struct D3D12_FEATURE_DATA_FEATURE_LEVELS
 {
-    UINT NumFeatureLevels;                         // in
+    UINT NumFeatureLevels;                            // in
     const D3D_FEATURE_LEVEL* pFeatureLevelsRequested; // in
-    D3D_FEATURE_LEVEL MaxSupportedFeatureLevel;    // out: the highest requested level supported
+    D3D_FEATURE_LEVEL MaxSupportedFeatureLevel;       // out: the highest requested level supported
 };
 
 struct D3D12_FEATURE_DATA_GPU_VIRTUAL_ADDRESS_SUPPORT
@@ -717,8 +717,8 @@ public:
     virtual HRESULT Reset(ID3D12CommandAllocator* allocator, void* initialState) = 0;
     virtual void ClearRenderTargetView(D3D12_CPU_DESCRIPTOR_HANDLE view, const FLOAT color[4], UINT rectCount,
                                        const D3D12_RECT* rects) = 0;
-    virtual void ClearDepthStencilView(D3D12_CPU_DESCRIPTOR_HANDLE view, UINT clearFlags, FLOAT depth,
-                                       uint8_t stencil, UINT rectCount, const D3D12_RECT* rects) = 0;
+    virtual void ClearDepthStencilView(D3D12_CPU_DESCRIPTOR_HANDLE view, UINT clearFlags, FLOAT depth, uint8_t stencil,
+                                       UINT rectCount, const D3D12_RECT* rects) = 0;
     // Whole resources of the same dimension, size, format and sample count.
     virtual void CopyResource(ID3D12Resource* destination, ID3D12Resource* source) = 0;
     // Buffers: bytes [sourceOffset, sourceOffset + size) to destinationOffset.
@@ -871,8 +871,8 @@ public:
     // Upload layout of subresources: rows 256-byte aligned, subresources 512-byte aligned.
     // Any of the outputs may be null.
     virtual void GetCopyableFootprints(const D3D12_RESOURCE_DESC* desc, UINT firstSubresource, UINT count,
-                                       UINT64 baseOffset, D3D12_PLACED_SUBRESOURCE_FOOTPRINT* layouts,
-                                       UINT* rowCounts, UINT64* rowSizes, UINT64* totalBytes) = 0;
+                                       UINT64 baseOffset, D3D12_PLACED_SUBRESOURCE_FOOTPRINT* layouts, UINT* rowCounts,
+                                       UINT64* rowSizes, UINT64* totalBytes) = 0;
     // Residency is counted per object, as in D3D12: each MakeResident needs an Evict before the
     // object leaves memory. Evicting an object that is not resident is a device error.
     virtual HRESULT MakeResident(UINT count, ID3D12Pageable* const* objects) = 0;

@@ -96,8 +96,7 @@ struct D3D12_GRAPHICS_PIPELINE_STATE_DESC
     D3D12_CACHED_PIPELINE_STATE CachedPSO;
     UINT Flags;
 };
-static_assert(sizeof(D3D12_GRAPHICS_PIPELINE_STATE_DESC) == 656,
-              "graphics pipeline descriptions are 656 bytes");
+static_assert(sizeof(D3D12_GRAPHICS_PIPELINE_STATE_DESC) == 656, "graphics pipeline descriptions are 656 bytes");
 
 struct D3D12_COMPUTE_PIPELINE_STATE_DESC
 {

@@ -202,8 +202,8 @@ HRESULT D3D12SerializeRootSignature(const D3D12_ROOT_SIGNATURE_DESC* desc, D3D_R
                                     ID3DBlob** blob, ID3DBlob** errorBlob);
 HRESULT D3D12SerializeVersionedRootSignature(const D3D12_VERSIONED_ROOT_SIGNATURE_DESC* desc, ID3DBlob** blob,
                                              ID3DBlob** errorBlob);
-using PFN_D3D12_SERIALIZE_VERSIONED_ROOT_SIGNATURE = HRESULT (*)(const D3D12_VERSIONED_ROOT_SIGNATURE_DESC*,
-                                                                 ID3DBlob**, ID3DBlob**);
+using PFN_D3D12_SERIALIZE_VERSIONED_ROOT_SIGNATURE = HRESULT (*)(const D3D12_VERSIONED_ROOT_SIGNATURE_DESC*, ID3DBlob**,
+                                                                 ID3DBlob**);
 // The library's exported entry point of that name, or null.
 void* D3D12FindExport(const char* name);
 

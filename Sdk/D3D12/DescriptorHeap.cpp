@@ -165,8 +165,8 @@ DescriptorHeapObject* FindHeapRange(uint64_t handle, UINT count, D3D12_DESCRIPTO
 {
     DescriptorHeapObject* heap = FindHeapOf(handle);
     uint64_t end = handle + uint64_t(count) * sizeof(Descriptor);
-    if (!heap || heap->Type() != type || (handle - heap->Start()) % sizeof(Descriptor) != 0
-        || end > heap->End() || end < handle)
+    if (!heap || heap->Type() != type || (handle - heap->Start()) % sizeof(Descriptor) != 0 || end > heap->End() ||
+        end < handle)
     {
         RaiseCheck(D3D12_MESSAGE_ID_DESCRIPTOR_OUTSIDE_HEAP,
                    "%s: descriptor handle 0x%llx (%u descriptors) is not inside a %s heap", call,
@@ -205,8 +205,8 @@ void CopyDescriptors(UINT count, D3D12_CPU_DESCRIPTOR_HANDLE destination, D3D12_
 {
     if (count == 0)
         return;
-    if (!FindHeapRange(destination.ptr, count, type, "CopyDescriptorsSimple (destination)")
-        || !FindHeapRange(source.ptr, count, type, "CopyDescriptorsSimple (source)"))
+    if (!FindHeapRange(destination.ptr, count, type, "CopyDescriptorsSimple (destination)") ||
+        !FindHeapRange(source.ptr, count, type, "CopyDescriptorsSimple (source)"))
         return;
     std::memmove(DescriptorAt(destination.ptr), DescriptorAt(source.ptr), size_t(count) * sizeof(Descriptor));
 }

@@ -42,16 +42,15 @@ HRESULT Resource::Map(UINT subresource, const D3D12_RANGE* readRange, void** dat
     *data = nullptr;
     if (m_heap == D3D12_HEAP_TYPE_DEFAULT)
     {
-        RaiseCheck(D3D12_MESSAGE_ID_MAP_INVALID, "Map: resource %llu is on a default heap",
-                   (unsigned long long)m_id);
+        RaiseCheck(D3D12_MESSAGE_ID_MAP_INVALID, "Map: resource %llu is on a default heap", (unsigned long long)m_id);
         return E_INVALIDARG;
     }
-    if (readRange && readRange->End > readRange->Begin
-        && (readRange->End > m_storageSize || readRange->Begin > m_storageSize))
+    if (readRange && readRange->End > readRange->Begin &&
+        (readRange->End > m_storageSize || readRange->Begin > m_storageSize))
     {
         RaiseCheck(D3D12_MESSAGE_ID_MAP_INVALID, "Map: read range %llu..%llu outside resource %llu of %llu bytes",
-                   (unsigned long long)readRange->Begin, (unsigned long long)readRange->End,
-                   (unsigned long long)m_id, (unsigned long long)m_storageSize);
+                   (unsigned long long)readRange->Begin, (unsigned long long)readRange->End, (unsigned long long)m_id,
+                   (unsigned long long)m_storageSize);
         return E_INVALIDARG;
     }
     if (subresource != 0)
@@ -289,11 +288,12 @@ public:
     }
     HRESULT CreateDescriptorHeap(const D3D12_DESCRIPTOR_HEAP_DESC* desc, ID3D12DescriptorHeap** heap) override
     {
-        if (!desc || !heap || desc->NumDescriptors == 0 || desc->NumDescriptors > 1000000
-            || desc->Type > D3D12_DESCRIPTOR_HEAP_TYPE_DSV || !ValidMask(desc->NodeMask))
+        if (!desc || !heap || desc->NumDescriptors == 0 || desc->NumDescriptors > 1000000 ||
+            desc->Type > D3D12_DESCRIPTOR_HEAP_TYPE_DSV || !ValidMask(desc->NodeMask))
             return E_INVALIDARG;
         // Only view and sampler heaps can be shader visible.
-        if ((desc->Flags & D3D12_DESCRIPTOR_HEAP_FLAG_SHADER_VISIBLE) && desc->Type > D3D12_DESCRIPTOR_HEAP_TYPE_SAMPLER)
+        if ((desc->Flags & D3D12_DESCRIPTOR_HEAP_FLAG_SHADER_VISIBLE) &&
+            desc->Type > D3D12_DESCRIPTOR_HEAP_TYPE_SAMPLER)
             return E_INVALIDARG;
         *heap = CreateDescriptorHeapObject(*desc);
         return *heap ? S_OK : E_OUTOFMEMORY;
@@ -320,9 +320,9 @@ public:
     void CreateShaderResourceView(ID3D12Resource* resource, const D3D12_SHADER_RESOURCE_VIEW_DESC* desc,
                                   D3D12_CPU_DESCRIPTOR_HANDLE destination) override
     {
-        if (resource && desc && desc->ViewDimension == D3D12_SRV_DIMENSION_BUFFER
-            && !BufferViewFits(resource, desc->Buffer.FirstElement, desc->Buffer.NumElements,
-                               desc->Buffer.StructureByteStride, desc->Format, "CreateShaderResourceView"))
+        if (resource && desc && desc->ViewDimension == D3D12_SRV_DIMENSION_BUFFER &&
+            !BufferViewFits(resource, desc->Buffer.FirstElement, desc->Buffer.NumElements,
+                            desc->Buffer.StructureByteStride, desc->Format, "CreateShaderResourceView"))
             return;
         Descriptor descriptor = MakeDescriptor(Descriptor::ShaderResourceView, resource, desc, sizeof(*desc));
         WriteDescriptor(destination, D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV, descriptor, "CreateShaderResourceView");
@@ -337,9 +337,9 @@ public:
                        "CreateUnorderedAccessView: the resource was made without ALLOW_UNORDERED_ACCESS");
             return;
         }
-        if (resource && desc && desc->ViewDimension == D3D12_UAV_DIMENSION_BUFFER
-            && !BufferViewFits(resource, desc->Buffer.FirstElement, desc->Buffer.NumElements,
-                               desc->Buffer.StructureByteStride, desc->Format, "CreateUnorderedAccessView"))
+        if (resource && desc && desc->ViewDimension == D3D12_UAV_DIMENSION_BUFFER &&
+            !BufferViewFits(resource, desc->Buffer.FirstElement, desc->Buffer.NumElements,
+                            desc->Buffer.StructureByteStride, desc->Format, "CreateUnorderedAccessView"))
             return;
         Descriptor descriptor = MakeDescriptor(Descriptor::UnorderedAccessView, resource, desc, sizeof(*desc));
         WriteDescriptor(destination, D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV, descriptor, "CreateUnorderedAccessView");
@@ -389,7 +389,8 @@ public:
             if (one.SizeInBytes == UINT64_MAX)
                 return one;
             total.Alignment = std::max(total.Alignment, one.Alignment);
-            total.SizeInBytes = (total.SizeInBytes + one.Alignment - 1) / one.Alignment * one.Alignment + one.SizeInBytes;
+            total.SizeInBytes =
+                (total.SizeInBytes + one.Alignment - 1) / one.Alignment * one.Alignment + one.SizeInBytes;
         }
         return total;
     }
@@ -409,10 +410,7 @@ public:
     {
         return D3D12Internal::MakeResident(count, objects);
     }
-    HRESULT Evict(UINT count, ID3D12Pageable* const* objects) override
-    {
-        return D3D12Internal::Evict(count, objects);
-    }
+    HRESULT Evict(UINT count, ID3D12Pageable* const* objects) override { return D3D12Internal::Evict(count, objects); }
     HRESULT CreateGraphicsPipelineState(const D3D12_GRAPHICS_PIPELINE_STATE_DESC* desc,
                                         ID3D12PipelineState** state) override
     {
@@ -436,11 +434,14 @@ private:
 
     static bool ValidType(D3D12_COMMAND_LIST_TYPE type)
     {
-        return type == D3D12_COMMAND_LIST_TYPE_DIRECT || type == D3D12_COMMAND_LIST_TYPE_COMPUTE
-               || type == D3D12_COMMAND_LIST_TYPE_COPY;
+        return type == D3D12_COMMAND_LIST_TYPE_DIRECT || type == D3D12_COMMAND_LIST_TYPE_COMPUTE ||
+               type == D3D12_COMMAND_LIST_TYPE_COPY;
     }
     // 0 means node 0; otherwise one bit of an existing node.
-    bool ValidMask(UINT mask) const { return mask == 0 || (__builtin_popcount(mask) == 1 && mask < (1u << m_setup.nodeCount)); }
+    bool ValidMask(UINT mask) const
+    {
+        return mask == 0 || (__builtin_popcount(mask) == 1 && mask < (1u << m_setup.nodeCount));
+    }
 
     // Buffer views must lie inside their buffer; the element size is the stride, or the
     // format's for typed views.
@@ -454,12 +455,12 @@ private:
         uint64_t element = stride ? stride : formatBytes;
         if (format == DXGI_FORMAT_R32_TYPELESS && !stride)
             element = 4; // raw views
-        bool fits = desc.Dimension == D3D12_RESOURCE_DIMENSION_BUFFER && element != 0 && first <= desc.Width / element
-                    && count <= desc.Width / element - first;
+        bool fits = desc.Dimension == D3D12_RESOURCE_DIMENSION_BUFFER && element != 0 &&
+                    first <= desc.Width / element && count <= desc.Width / element - first;
         if (!fits)
-            RaiseCheck(D3D12_MESSAGE_ID_VIEW_INVALID, "%s: elements %llu..+%u of %llu bytes lie outside the buffer (%llu bytes)",
-                       call, (unsigned long long)first, count, (unsigned long long)element,
-                       (unsigned long long)desc.Width);
+            RaiseCheck(D3D12_MESSAGE_ID_VIEW_INVALID,
+                       "%s: elements %llu..+%u of %llu bytes lie outside the buffer (%llu bytes)", call,
+                       (unsigned long long)first, count, (unsigned long long)element, (unsigned long long)desc.Width);
         return fits;
     }
     // A constant-buffer view's address range must lie inside one live buffer (addresses are
@@ -468,8 +469,8 @@ private:
     {
         Resource* owner = FindResource(desc.BufferLocation >> 32);
         uint64_t offset = desc.BufferLocation & 0xFFFFFFFFull;
-        bool fits = owner && owner->GetDesc().Dimension == D3D12_RESOURCE_DIMENSION_BUFFER
-                    && offset <= owner->GetStorageSize() && desc.SizeInBytes <= owner->GetStorageSize() - offset;
+        bool fits = owner && owner->GetDesc().Dimension == D3D12_RESOURCE_DIMENSION_BUFFER &&
+                    offset <= owner->GetStorageSize() && desc.SizeInBytes <= owner->GetStorageSize() - offset;
         if (!fits)
             RaiseCheck(D3D12_MESSAGE_ID_VIEW_INVALID,
                        "CreateConstantBufferView: %u bytes at 0x%llx lie outside any live buffer", desc.SizeInBytes,
@@ -528,8 +529,8 @@ HRESULT D3D12CreateDevice(IUnknown* adapter, D3D_FEATURE_LEVEL minimumLevel, ID3
             return DXGI_ERROR_UNSUPPORTED;
         setup = setups[0];
     }
-    if (minimumLevel > setup.maxFeatureLevel || setup.createDeviceFails
-        || D3D12Internal::IsFailing(D3D12Test::Failure::CreateDevice))
+    if (minimumLevel > setup.maxFeatureLevel || setup.createDeviceFails ||
+        D3D12Internal::IsFailing(D3D12Test::Failure::CreateDevice))
         return DXGI_ERROR_UNSUPPORTED;
     if (!device)
         return S_FALSE; // the capability check of the real call

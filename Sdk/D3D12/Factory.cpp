@@ -21,8 +21,8 @@ public:
         if (!object)
             return E_POINTER;
         *object = nullptr;
-        bool known = iid == IID_IUnknown || iid == IID_IDXGIAdapter || iid == IID_IDXGIAdapter1
-                     || ((iid == IID_IDXGIAdapter2 || iid == IID_IDXGIAdapter3) && !m_setup.lacksAdapter3);
+        bool known = iid == IID_IUnknown || iid == IID_IDXGIAdapter || iid == IID_IDXGIAdapter1 ||
+                     ((iid == IID_IDXGIAdapter2 || iid == IID_IDXGIAdapter3) && !m_setup.lacksAdapter3);
         if (!known)
             return E_NOINTERFACE;
         AddRef();

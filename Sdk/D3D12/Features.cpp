@@ -70,8 +70,7 @@ UINT MultisampleQualityLevels(DXGI_FORMAT format, UINT count)
 
 namespace
 {
-template <class T>
-T* As(void* data, UINT size)
+template <class T> T* As(void* data, UINT size)
 {
     return data && size == sizeof(T) ? static_cast<T*>(data) : nullptr;
 }
@@ -196,8 +195,8 @@ HRESULT AnswerFeature(const D3D12Test::AdapterSetup& setup, D3D12_FEATURE featur
     case D3D12_FEATURE_ROOT_SIGNATURE:
         if (auto* out = As<D3D12_FEATURE_DATA_ROOT_SIGNATURE>(data, size))
         {
-            if (out->HighestVersion < D3D_ROOT_SIGNATURE_VERSION_1_0
-                || out->HighestVersion > D3D_ROOT_SIGNATURE_VERSION_1_1)
+            if (out->HighestVersion < D3D_ROOT_SIGNATURE_VERSION_1_0 ||
+                out->HighestVersion > D3D_ROOT_SIGNATURE_VERSION_1_1)
                 return E_INVALIDARG;
             if (out->HighestVersion > setup.highestRootSignature)
                 out->HighestVersion = setup.highestRootSignature;

@@ -65,7 +65,9 @@ struct FenceEvent::Impl
     bool set = false;
 };
 
-FenceEvent::FenceEvent() : m_impl(new Impl()) {}
+FenceEvent::FenceEvent() : m_impl(new Impl())
+{
+}
 
 FenceEvent::~FenceEvent()
 {

@@ -29,8 +29,8 @@ uint32_t DXGIFormatBytesPerPixel(DXGI_FORMAT format)
 
 bool DXGIFormatIsDepth(DXGI_FORMAT format)
 {
-    return format == DXGI_FORMAT_D32_FLOAT || format == DXGI_FORMAT_D24_UNORM_S8_UINT
-           || format == DXGI_FORMAT_D16_UNORM;
+    return format == DXGI_FORMAT_D32_FLOAT || format == DXGI_FORMAT_D24_UNORM_S8_UINT ||
+           format == DXGI_FORMAT_D16_UNORM;
 }
 
 namespace D3D12Internal
@@ -46,7 +46,6 @@ uint32_t Unorm(float value, uint32_t maximum)
 {
     return uint32_t(std::lround(Saturate(value) * float(maximum)));
 }
-
 
 // The texel the colour becomes in the format; returns its size.
 uint32_t EncodeColor(DXGI_FORMAT format, const FLOAT color[4], uint8_t out[16])
@@ -66,8 +65,8 @@ uint32_t EncodeColor(DXGI_FORMAT format, const FLOAT color[4], uint8_t out[16])
         return 4;
     case DXGI_FORMAT_R10G10B10A2_UNORM:
     {
-        uint32_t packed = Unorm(color[0], 1023) | (Unorm(color[1], 1023) << 10) | (Unorm(color[2], 1023) << 20)
-                          | (Unorm(color[3], 3) << 30);
+        uint32_t packed = Unorm(color[0], 1023) | (Unorm(color[1], 1023) << 10) | (Unorm(color[2], 1023) << 20) |
+                          (Unorm(color[3], 3) << 30);
         std::memcpy(out, &packed, 4);
         return 4;
     }
@@ -91,8 +90,7 @@ uint32_t EncodeColor(DXGI_FORMAT format, const FLOAT color[4], uint8_t out[16])
 
 // Calls fill(first texel, texel count) for every row of every sample and slice inside the
 // rectangles; rows whole across the resource follow one another, so they come as one run.
-template <class Fill>
-void ForEachRow(Resource& target, UINT rectCount, const D3D12_RECT* rects, Fill fill)
+template <class Fill> void ForEachRow(Resource& target, UINT rectCount, const D3D12_RECT* rects, Fill fill)
 {
     target.NoteWrite();
     D3D12_RESOURCE_DESC desc = target.GetDesc();
@@ -143,8 +141,7 @@ void ForEachRow(Resource& target, UINT rectCount, const D3D12_RECT* rects, Fill 
 }
 
 // Calls fill(texel pointer) for every texel of every sample and slice inside the rectangles.
-template <class Fill>
-void ForEachTexel(Resource& target, UINT rectCount, const D3D12_RECT* rects, Fill fill)
+template <class Fill> void ForEachTexel(Resource& target, UINT rectCount, const D3D12_RECT* rects, Fill fill)
 {
     target.NoteWrite();
     // Element size of any layout format: typeless depth resources have no texel size of
@@ -348,8 +345,8 @@ uint64_t StorageSizeFor(const D3D12_RESOURCE_DESC& desc)
     if (samples > 1 && (desc.MipLevels > 1 || desc.Dimension != D3D12_RESOURCE_DIMENSION_TEXTURE2D))
         return 0;
     uint32_t format = desc.Format;
-    bool depth = DXGIFormatIsDepth(desc.Format) || format == 20 || format == 19 || format == 39 || format == 44
-                 || format == 53; // depth formats and their typeless families
+    bool depth = DXGIFormatIsDepth(desc.Format) || format == 20 || format == 19 || format == 39 || format == 44 ||
+                 format == 53; // depth formats and their typeless families
     if ((desc.Flags & D3D12_RESOURCE_FLAG_ALLOW_DEPTH_STENCIL) && !depth)
         return 0;
     if ((desc.Flags & D3D12_RESOURCE_FLAG_ALLOW_RENDER_TARGET) && depth)

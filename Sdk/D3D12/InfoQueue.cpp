@@ -110,13 +110,12 @@ struct Filter
     }
     bool Passes(UINT category, UINT severity, UINT id) const
     {
-        return Check(allowCategories, denyCategories, category) && Check(allowSeverities, denySeverities, severity)
-               && Check(allowIds, denyIds, id);
+        return Check(allowCategories, denyCategories, category) && Check(allowSeverities, denySeverities, severity) &&
+               Check(allowIds, denyIds, id);
     }
 
 private:
-    template <class T>
-    static void Append(std::vector<UINT>& to, const T* values, UINT count)
+    template <class T> static void Append(std::vector<UINT>& to, const T* values, UINT count)
     {
         for (UINT i = 0; values && i < count; ++i)
             to.push_back(UINT(values[i]));
@@ -170,9 +169,8 @@ public:
     UINT64 GetNumStoredMessagesAllowedByRetrievalFilter() override
     {
         std::lock_guard<std::mutex> guard(m_lock);
-        return UINT64(std::count_if(m_messages.begin(), m_messages.end(), [&](const StoredMessage& m) {
-            return m_retrieval.Passes(0, m.severity, m.id);
-        }));
+        return UINT64(std::count_if(m_messages.begin(), m_messages.end(),
+                                    [&](const StoredMessage& m) { return m_retrieval.Passes(0, m.severity, m.id); }));
     }
     HRESULT GetMessage(UINT64 index, D3D12_MESSAGE* message, size_t* byteLength) override
     {

@@ -58,7 +58,7 @@ struct SubresourceLayout
 {
     uint64_t offset;
     uint64_t rowBytes;
-    UINT rows; // block rows
+    UINT rows;                 // block rows
     UINT width, height, depth; // texels
     UINT blockWidth, blockHeight;
     UINT samples;
@@ -171,7 +171,7 @@ private:
     std::vector<uint64_t> m_mipStamps; // last write of each mip
     std::vector<MipMade> m_mipsMade;
     std::vector<uint64_t> m_discardStamps; // the stamp of each mip's last pattern fill
-    uint64_t m_fillStamp = UINT64_MAX;      // mip 0's stamp once filled whole with m_fill
+    uint64_t m_fillStamp = UINT64_MAX;     // mip 0's stamp once filled whole with m_fill
     uint8_t m_fill[16] = {};
     uint32_t m_fillSize = 0;
     // A mapped resource is written behind the device's back: its mips never count as made.

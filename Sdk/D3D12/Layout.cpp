@@ -15,10 +15,10 @@ struct Element
 
 // Formats without an entry (UNKNOWN, R1_UNORM, video formats) have no copy layout here.
 constexpr Element kElements[] = {
-    {1, 4, 16, 1, 1},   {5, 8, 12, 1, 1},   {9, 22, 8, 1, 1},   {23, 47, 4, 1, 1},  {48, 59, 2, 1, 1},
-    {60, 65, 1, 1, 1},  {67, 67, 4, 1, 1},  {68, 69, 4, 2, 1},  {70, 72, 8, 4, 4},  {73, 78, 16, 4, 4},
-    {79, 81, 8, 4, 4},  {82, 84, 16, 4, 4}, {85, 86, 2, 1, 1},  {87, 93, 4, 1, 1},  {94, 99, 16, 4, 4},
-    {115, 115, 2, 1, 1},
+    {1, 4, 16, 1, 1},  {5, 8, 12, 1, 1},   {9, 22, 8, 1, 1},   {23, 47, 4, 1, 1},
+    {48, 59, 2, 1, 1}, {60, 65, 1, 1, 1},  {67, 67, 4, 1, 1},  {68, 69, 4, 2, 1},
+    {70, 72, 8, 4, 4}, {73, 78, 16, 4, 4}, {79, 81, 8, 4, 4},  {82, 84, 16, 4, 4},
+    {85, 86, 2, 1, 1}, {87, 93, 4, 1, 1},  {94, 99, 16, 4, 4}, {115, 115, 2, 1, 1},
 };
 
 uint64_t AlignUp(uint64_t value, uint64_t alignment)
@@ -40,8 +40,8 @@ uint32_t FullMipCount(uint64_t width, uint64_t height, uint64_t depth)
 
 bool IsTexture(const D3D12_RESOURCE_DESC& desc)
 {
-    return desc.Dimension == D3D12_RESOURCE_DIMENSION_TEXTURE1D || desc.Dimension == D3D12_RESOURCE_DIMENSION_TEXTURE2D
-           || desc.Dimension == D3D12_RESOURCE_DIMENSION_TEXTURE3D;
+    return desc.Dimension == D3D12_RESOURCE_DIMENSION_TEXTURE1D ||
+           desc.Dimension == D3D12_RESOURCE_DIMENSION_TEXTURE2D || desc.Dimension == D3D12_RESOURCE_DIMENSION_TEXTURE3D;
 }
 
 // Checks a texture description; mips and subresources out. Sizes are bounded so no product
@@ -49,12 +49,13 @@ bool IsTexture(const D3D12_RESOURCE_DESC& desc)
 bool TextureShape(const D3D12_RESOURCE_DESC& desc, uint32_t& mips, uint32_t& subresources)
 {
     uint32_t bytes, bw, bh;
-    if (!IsTexture(desc) || !DXGIFormatElement(desc.Format, bytes, bw, bh) || desc.Width == 0
-        || desc.Width > 16384 || desc.Height == 0 || desc.Height > 16384 || desc.DepthOrArraySize == 0)
+    if (!IsTexture(desc) || !DXGIFormatElement(desc.Format, bytes, bw, bh) || desc.Width == 0 || desc.Width > 16384 ||
+        desc.Height == 0 || desc.Height > 16384 || desc.DepthOrArraySize == 0)
         return false;
     bool volume = desc.Dimension == D3D12_RESOURCE_DIMENSION_TEXTURE3D;
     // Multisampled resources have one mip only.
-    uint32_t full = desc.SampleDesc.Count > 1 ? 1 : FullMipCount(desc.Width, desc.Height, volume ? desc.DepthOrArraySize : 1);
+    uint32_t full =
+        desc.SampleDesc.Count > 1 ? 1 : FullMipCount(desc.Width, desc.Height, volume ? desc.DepthOrArraySize : 1);
     mips = desc.MipLevels ? desc.MipLevels : full;
     if (mips > full)
         return false;
@@ -222,8 +223,8 @@ D3D12_RESOURCE_ALLOCATION_INFO AllocationInfoFor(const D3D12_RESOURCE_DESC& desc
         return {UINT64_MAX, D3D12_DEFAULT_RESOURCE_PLACEMENT_ALIGNMENT};
     uint64_t bytes = 0;
     CopyableFootprints(desc, 0, subresources, 0, nullptr, nullptr, nullptr, &bytes);
-    uint64_t alignment = samples > 1 ? D3D12_DEFAULT_MSAA_RESOURCE_PLACEMENT_ALIGNMENT
-                                     : D3D12_DEFAULT_RESOURCE_PLACEMENT_ALIGNMENT;
+    uint64_t alignment =
+        samples > 1 ? D3D12_DEFAULT_MSAA_RESOURCE_PLACEMENT_ALIGNMENT : D3D12_DEFAULT_RESOURCE_PLACEMENT_ALIGNMENT;
     return {AlignUp(bytes * samples, alignment), alignment};
 }
 } // namespace D3D12Internal

@@ -31,10 +31,10 @@ D3D12Test::OutputSetup DefaultOutput()
     std::memcpy(output.name, name, sizeof(name));
     for (DXGI_FORMAT format : {DXGI_FORMAT_R8G8B8A8_UNORM, DXGI_FORMAT_B8G8R8A8_UNORM, DXGI_FORMAT_R10G10B10A2_UNORM})
     {
-        output.modes.push_back({1280, 720, {60, 1}, format, DXGI_MODE_SCANLINE_ORDER_PROGRESSIVE,
-                                DXGI_MODE_SCALING_UNSPECIFIED});
-        output.modes.push_back({1920, 1080, {60, 1}, format, DXGI_MODE_SCANLINE_ORDER_PROGRESSIVE,
-                                DXGI_MODE_SCALING_UNSPECIFIED});
+        output.modes.push_back(
+            {1280, 720, {60, 1}, format, DXGI_MODE_SCANLINE_ORDER_PROGRESSIVE, DXGI_MODE_SCALING_UNSPECIFIED});
+        output.modes.push_back(
+            {1920, 1080, {60, 1}, format, DXGI_MODE_SCANLINE_ORDER_PROGRESSIVE, DXGI_MODE_SCALING_UNSPECIFIED});
     }
     return output;
 }
@@ -77,8 +77,8 @@ public:
         // The desktop is the largest mode listed.
         for (const DXGI_MODE_DESC& mode : m_setup.modes)
         {
-            if (uint64_t(mode.Width) * mode.Height
-                > uint64_t(desc->DesktopCoordinates.right) * uint64_t(desc->DesktopCoordinates.bottom))
+            if (uint64_t(mode.Width) * mode.Height >
+                uint64_t(desc->DesktopCoordinates.right) * uint64_t(desc->DesktopCoordinates.bottom))
             {
                 desc->DesktopCoordinates.right = int32_t(mode.Width);
                 desc->DesktopCoordinates.bottom = int32_t(mode.Height);

@@ -47,9 +47,9 @@ std::shared_ptr<const RasterProgram> ReferenceProgram(const D3D12_GRAPHICS_PIPEL
         return nullptr;
     D3D12ShaderBlob::Shader vertex, pixel;
     D3D12Test::RootSignatureCopy root;
-    if (!D3D12ShaderBlob::Read(desc.VS.pShaderBytecode, desc.VS.BytecodeLength, vertex, kHeaderOnly)
-        || !D3D12ShaderBlob::Read(desc.PS.pShaderBytecode, desc.PS.BytecodeLength, pixel, kHeaderOnly)
-        || !D3D12Test::GetRootSignatureCopy(desc.pRootSignature, root))
+    if (!D3D12ShaderBlob::Read(desc.VS.pShaderBytecode, desc.VS.BytecodeLength, vertex, kHeaderOnly) ||
+        !D3D12ShaderBlob::Read(desc.PS.pShaderBytecode, desc.PS.BytecodeLength, pixel, kHeaderOnly) ||
+        !D3D12Test::GetRootSignatureCopy(desc.pRootSignature, root))
         return nullptr;
     if (pixel.textureTable == D3D12ShaderBlob::kTextureTableFromRegisters)
         pixel.textureTable = textureTable;
@@ -70,8 +70,8 @@ bool Refuse(const char* call, const char* format, ...)
 
 // A stage slot: empty, or a blob of the stage. Vertex inputs and root parameters are
 // checked by the callers.
-bool ReadStage(const D3D12_SHADER_BYTECODE& code, uint8_t stage, const char* call,
-               D3D12ShaderBlob::Shader& out, bool& present)
+bool ReadStage(const D3D12_SHADER_BYTECODE& code, uint8_t stage, const char* call, D3D12ShaderBlob::Shader& out,
+               bool& present)
 {
     present = code.BytecodeLength != 0 || code.pShaderBytecode != nullptr;
     if (!present)
@@ -94,8 +94,7 @@ bool RootParametersPresent(const D3D12ShaderBlob::Shader& shader, const D3D12Tes
     return true;
 }
 
-bool LayoutCovers(const D3D12ShaderBlob::Shader& vertex, const D3D12_INPUT_LAYOUT_DESC& layout,
-                  const char* call)
+bool LayoutCovers(const D3D12ShaderBlob::Shader& vertex, const D3D12_INPUT_LAYOUT_DESC& layout, const char* call)
 {
     if (layout.NumElements != 0 && !layout.pInputElementDescs)
         return Refuse(call, "input elements without their array");
@@ -108,8 +107,8 @@ bool LayoutCovers(const D3D12ShaderBlob::Shader& vertex, const D3D12_INPUT_LAYOU
         for (UINT i = 0; i < layout.NumElements && !found; ++i)
         {
             const D3D12_INPUT_ELEMENT_DESC& element = layout.pInputElementDescs[i];
-            found = element.SemanticIndex == input.semanticIndex &&
-                    strcasecmp(element.SemanticName, input.semantic) == 0;
+            found =
+                element.SemanticIndex == input.semanticIndex && strcasecmp(element.SemanticName, input.semantic) == 0;
         }
         if (!found)
             return Refuse(call, "the vertex shader reads %s%u, which the input layout lacks", input.semantic,
@@ -154,8 +153,8 @@ uint8_t TableOfFirstTextureRegister(const D3D12Test::RootSignatureCopy& root)
     return D3D12ShaderBlob::kNoTextureTable;
 }
 
-bool AddTextureReads(const D3D12ShaderBlob::Shader& shader, const D3D12Test::RootSignatureCopy& root,
-                     const char* call, TextureReads& reads)
+bool AddTextureReads(const D3D12ShaderBlob::Shader& shader, const D3D12Test::RootSignatureCopy& root, const char* call,
+                     TextureReads& reads)
 {
     if (shader.textureEntries == 0)
         return true;
@@ -164,7 +163,8 @@ bool AddTextureReads(const D3D12ShaderBlob::Shader& shader, const D3D12Test::Roo
     {
         table = TableOfFirstTextureRegister(root);
         if (table == D3D12ShaderBlob::kNoTextureTable)
-            return Refuse(call, "a shader reads texture registers that no descriptor table of the root signature holds");
+            return Refuse(call,
+                          "a shader reads texture registers that no descriptor table of the root signature holds");
     }
     if (table >= root.parameters.size())
         return Refuse(call, "a shader reads textures through root parameter %u, which the root signature lacks",
@@ -177,8 +177,8 @@ bool AddTextureReads(const D3D12ShaderBlob::Shader& shader, const D3D12Test::Roo
     return true;
 }
 
-bool CheckGraphics(const D3D12_GRAPHICS_PIPELINE_STATE_DESC& desc, UINT nodeCount, UINT& stageMask,
-                   uint8_t* behaviours, TextureReads& reads)
+bool CheckGraphics(const D3D12_GRAPHICS_PIPELINE_STATE_DESC& desc, UINT nodeCount, UINT& stageMask, uint8_t* behaviours,
+                   TextureReads& reads)
 {
     const char* call = "CreateGraphicsPipelineState";
     D3D12Test::RootSignatureCopy root;
@@ -192,8 +192,8 @@ bool CheckGraphics(const D3D12_GRAPHICS_PIPELINE_STATE_DESC& desc, UINT nodeCoun
         bool present = false;
         if (!ReadStage(*slots[stage], stage, call, shaders[stage], present))
             return false;
-        if (present && (!RootParametersPresent(shaders[stage], root, call)
-                        || !AddTextureReads(shaders[stage], root, call, reads)))
+        if (present &&
+            (!RootParametersPresent(shaders[stage], root, call) || !AddTextureReads(shaders[stage], root, call, reads)))
             return false;
         stageMask |= present ? 1u << stage : 0;
         behaviours[stage] = present ? shaders[stage].behaviour : 0;

@@ -87,9 +87,8 @@ public:
             }
             if (list->GetType() != m_desc.Type)
             {
-                RaiseCheck(D3D12_MESSAGE_ID_LIST_TYPE_MISMATCH,
-                           "ExecuteCommandLists: a %s command list on a %s queue", TypeName(list->GetType()),
-                           TypeName(m_desc.Type));
+                RaiseCheck(D3D12_MESSAGE_ID_LIST_TYPE_MISMATCH, "ExecuteCommandLists: a %s command list on a %s queue",
+                           TypeName(list->GetType()), TypeName(m_desc.Type));
                 continue;
             }
             if (m_held.empty())

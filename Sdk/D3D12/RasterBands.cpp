@@ -36,8 +36,7 @@ int32_t RasterThreadCount()
     return Platform::JobManager::IsRunning() ? Platform::JobManager::GetThreadCount() : 1;
 }
 
-void RunRowBands(int64_t top, int64_t bottom, void (*band)(void* context, int64_t first, int64_t last),
-                 void* context)
+void RunRowBands(int64_t top, int64_t bottom, void (*band)(void* context, int64_t first, int64_t last), void* context)
 {
     const int64_t rows = bottom - top;
     const int64_t bands = std::clamp<int64_t>(rows / kMinBandRows, 1, RasterThreadCount() * kBandsPerThread);

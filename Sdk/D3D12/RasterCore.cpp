@@ -37,8 +37,7 @@ struct ByteChannels
 
 const ByteChannels& Channels()
 {
-    static const ByteChannels channels = []
-    {
+    static const ByteChannels channels = [] {
         ByteChannels made{};
         for (int b = 0; b < 256; ++b)
         {
@@ -162,8 +161,8 @@ void WriteColor(DXGI_FORMAT format, const float in[4], uint8_t* texel)
         return;
     case 24:
     {
-        const uint32_t bits = ToUnorm(in[0], 1023) | ToUnorm(in[1], 1023) << 10 | ToUnorm(in[2], 1023) << 20 |
-                              ToUnorm(in[3], 3) << 30;
+        const uint32_t bits =
+            ToUnorm(in[0], 1023) | ToUnorm(in[1], 1023) << 10 | ToUnorm(in[2], 1023) << 20 | ToUnorm(in[3], 3) << 30;
         std::memcpy(texel, &bits, 4);
         return;
     }
@@ -354,8 +353,7 @@ bool FindTargets(const RasterProgram& program, const D3D12Test::DrawLogEntry& en
 
 // Index `i` of the draw: from the index buffer (out of range reads as 0, as D3D12 does) or
 // the vertex number itself.
-uint64_t VertexIndex(const D3D12Test::DrawLogEntry& entry, const uint8_t* indices, uint64_t indexBytes,
-                     UINT i)
+uint64_t VertexIndex(const D3D12Test::DrawLogEntry& entry, const uint8_t* indices, uint64_t indexBytes, UINT i)
 {
     if (entry.kind != D3D12Test::DrawLogEntry::DrawIndexed)
         return uint64_t(entry.start) + i;

@@ -48,8 +48,7 @@ struct TextureSource
     DXGI_FORMAT format = DXGI_FORMAT_UNKNOWN;
     bool present = false; // false: a null view, every sample (0, 0, 0, 0)
     bool linear = false;
-    D3D12_TEXTURE_ADDRESS_MODE address[2] = {D3D12_TEXTURE_ADDRESS_MODE_CLAMP,
-                                             D3D12_TEXTURE_ADDRESS_MODE_CLAMP};
+    D3D12_TEXTURE_ADDRESS_MODE address[2] = {D3D12_TEXTURE_ADDRESS_MODE_CLAMP, D3D12_TEXTURE_ADDRESS_MODE_CLAMP};
     float border[4] = {};
 
     // Addressing of an integer coordinate; -1 for the border.
@@ -138,8 +137,7 @@ bool FindTargets(const RasterProgram& program, const D3D12Test::DrawLogEntry& en
                  DXGI_FORMAT targetFormat, Targets& targets);
 // Index `i` of the draw: from the index buffer (out of range reads as 0, as D3D12 does) or
 // the vertex number itself.
-uint64_t VertexIndex(const D3D12Test::DrawLogEntry& entry, const uint8_t* indices, uint64_t indexBytes,
-                     UINT i);
+uint64_t VertexIndex(const D3D12Test::DrawLogEntry& entry, const uint8_t* indices, uint64_t indexBytes, UINT i);
 // The bytes behind a GPU address (resource id in the high half) and how many of them a view
 // of `size` bytes may read.
 const uint8_t* BufferBytes(D3D12_GPU_VIRTUAL_ADDRESS address, uint64_t size, uint64_t& available);
@@ -196,7 +194,7 @@ inline void BlendInto(const D3D12_RENDER_TARGET_BLEND_DESC& blend, DXGI_FORMAT f
             const float df = BlendFactor(alpha ? blend.DestBlendAlpha : blend.DestBlend, src, dst, i);
             const D3D12_BLEND_OP op = alpha ? blend.BlendOpAlpha : blend.BlendOp;
             out[i] = op == D3D12_BLEND_OP_MIN || op == D3D12_BLEND_OP_MAX ? BlendOp(op, src[i], dst[i])
-                                                                         : BlendOp(op, src[i] * sf, dst[i] * df);
+                                                                          : BlendOp(op, src[i] * sf, dst[i] * df);
         }
     }
     else
@@ -256,8 +254,7 @@ constexpr double kGuardBand = 1 << 20; // pixels; triangles reaching past it are
 // Runs band(first, last) over [top, bottom) cut into bands of rows, on the platform's job
 // threads when they run (the calling thread helps), else on the calling thread alone. Each row
 // is in one band; the bands may run in any order (RasterBands.cpp).
-void RunRowBands(int64_t top, int64_t bottom, void (*band)(void* context, int64_t first, int64_t last),
-                 void* context);
+void RunRowBands(int64_t top, int64_t bottom, void (*band)(void* context, int64_t first, int64_t last), void* context);
 // The job threads a large batch of triangles is shared among; 1 when none run.
 int32_t RasterThreadCount();
 
@@ -275,8 +272,8 @@ public:
         const double top = std::max<double>({0.0, double(sc.top), std::floor(vp.TopLeftY)});
         const double right = std::min<double>(
             {double(targets.colorLayout.width), double(sc.right), std::ceil(double(vp.TopLeftX) + vp.Width)});
-        const double bottom = std::min<double>({double(targets.colorLayout.height), double(sc.bottom),
-                                                std::ceil(double(vp.TopLeftY) + vp.Height)});
+        const double bottom = std::min<double>(
+            {double(targets.colorLayout.height), double(sc.bottom), std::ceil(double(vp.TopLeftY) + vp.Height)});
         m_left = int64_t(left);
         m_top = int64_t(top);
         m_right = int64_t(std::max(left, right));
@@ -364,11 +361,9 @@ private:
         t.area = area;
         // The pixels whose centres (x + 1/2) lie inside the triangle's bounds.
         t.minX = std::max(m_left, CeilDiv(std::min({v[0].x, v[1].x, v[2].x}) - kSubpixel / 2, kSubpixel));
-        t.maxX =
-            std::min(m_right - 1, FloorDiv(std::max({v[0].x, v[1].x, v[2].x}) - kSubpixel / 2, kSubpixel));
+        t.maxX = std::min(m_right - 1, FloorDiv(std::max({v[0].x, v[1].x, v[2].x}) - kSubpixel / 2, kSubpixel));
         t.minY = std::max(m_top, CeilDiv(std::min({v[0].y, v[1].y, v[2].y}) - kSubpixel / 2, kSubpixel));
-        t.maxY =
-            std::min(m_bottom - 1, FloorDiv(std::max({v[0].y, v[1].y, v[2].y}) - kSubpixel / 2, kSubpixel));
+        t.maxY = std::min(m_bottom - 1, FloorDiv(std::max({v[0].y, v[1].y, v[2].y}) - kSubpixel / 2, kSubpixel));
         if (t.minX > t.maxX || t.minY > t.maxY)
             return false;
         // Top-left rule: a centre on an edge belongs to the triangle only for top and left edges.
@@ -437,8 +432,7 @@ private:
                 int64_t w[3] = {row[0] + from * stepX[0], row[1] + from * stepX[1], row[2] + from * stepX[2]};
                 for (int64_t k = from; k <= to; ++k)
                 {
-                    Shade(v, double(w[0]) / area, double(w[1]) / area, double(w[2]) / area, t.minX + k, y,
-                          lastWrite);
+                    Shade(v, double(w[0]) / area, double(w[1]) / area, double(w[2]) / area, t.minX + k, y, lastWrite);
                     w[0] += stepX[0];
                     w[1] += stepX[1];
                     w[2] += stepX[2];
@@ -469,23 +463,21 @@ private:
         return true;
     }
 
-    void Shade(const ScreenVertex* v, double b0, double b1, double b2, int64_t x, int64_t y,
-               LastWrite& lastWrite) const
+    void Shade(const ScreenVertex* v, double b0, double b1, double b2, int64_t x, int64_t y, LastWrite& lastWrite) const
     {
         const D3D12_VIEWPORT& vp = m_entry.viewport;
         const double ndcZ = b0 * v[0].z + b1 * v[1].z + b2 * v[2].z;
         if (m_program.raster.DepthClipEnable && (ndcZ < 0.0 || ndcZ > 1.0))
             return;
-        const double depth = std::clamp(vp.MinDepth + ndcZ * (double(vp.MaxDepth) - vp.MinDepth),
-                                        double(std::min(vp.MinDepth, vp.MaxDepth)),
-                                        double(std::max(vp.MinDepth, vp.MaxDepth)));
+        const double depth =
+            std::clamp(vp.MinDepth + ndcZ * (double(vp.MaxDepth) - vp.MinDepth),
+                       double(std::min(vp.MinDepth, vp.MaxDepth)), double(std::max(vp.MinDepth, vp.MaxDepth)));
         if (m_targets.depth && m_program.depthStencil.DepthEnable && !DepthPasses(depth, x, y))
             return;
         const double invW = b0 * v[0].invW + b1 * v[1].invW + b2 * v[2].invW;
         float varyings[kVaryings];
         for (uint32_t i = 0; i < m_varyingCount; ++i)
-            varyings[i] =
-                float((b0 * v[0].varyings[i] + b1 * v[1].varyings[i] + b2 * v[2].varyings[i]) / invW);
+            varyings[i] = float((b0 * v[0].varyings[i] + b1 * v[1].varyings[i] + b2 * v[2].varyings[i]) / invW);
         float color[4];
         if (!m_pixel.Shade(varyings, x, y, color))
             return;
@@ -522,8 +514,7 @@ private:
 
     void WritePixel(const float color[4], int64_t x, int64_t y, LastWrite& last) const
     {
-        uint8_t* texel =
-            m_targets.color + uint64_t(y) * m_targets.colorLayout.rowBytes + uint64_t(x) * m_texelBytes;
+        uint8_t* texel = m_targets.color + uint64_t(y) * m_targets.colorLayout.rowBytes + uint64_t(x) * m_texelBytes;
         // An opaque write of the colour before costs a copy of its bytes.
         if (m_overwrites && last.known && std::memcmp(color, last.color, sizeof(last.color)) == 0)
         {

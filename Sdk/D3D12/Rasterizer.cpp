@@ -51,7 +51,8 @@ RasterElement FindElement(const D3D12_INPUT_LAYOUT_DESC& layout, const char* sem
             continue;
         uint32_t bytes = 0, blockWidth = 0, blockHeight = 0;
         DXGIFormatElement(element.Format, bytes, blockWidth, blockHeight);
-        const UINT offset = element.AlignedByteOffset == D3D12_APPEND_ALIGNED_ELEMENT ? next : element.AlignedByteOffset;
+        const UINT offset =
+            element.AlignedByteOffset == D3D12_APPEND_ALIGNED_ELEMENT ? next : element.AlignedByteOffset;
         next = offset + bytes;
         if (element.SemanticName && element.SemanticIndex == index && strcasecmp(element.SemanticName, semantic) == 0)
             return {offset, element.Format};
@@ -139,9 +140,8 @@ bool DrawTexelCopy(const RasterProgram& program, const D3D12Test::DrawLogEntry& 
     const D3D12_DEPTH_STENCIL_DESC& depth = program.depthStencil;
     const bool depthInert = !depth.DepthEnable || (depth.DepthFunc == D3D12_COMPARISON_FUNC_ALWAYS &&
                                                    depth.DepthWriteMask == D3D12_DEPTH_WRITE_MASK_ZERO);
-    if (count != 6 || !texture.present || program.textureTable == D3D12ShaderBlob::kNoTextureTable ||
-        !depthInert || depth.StencilEnable || blend.LogicOpEnable || texture.layout.width != width ||
-        texture.layout.height != height)
+    if (count != 6 || !texture.present || program.textureTable == D3D12ShaderBlob::kNoTextureTable || !depthInert ||
+        depth.StencilEnable || blend.LogicOpEnable || texture.layout.width != width || texture.layout.height != height)
         return false;
     // Each corner at (+-1, +-1) with w 1, texture coordinates at the matching texture corner
     // and white; the two triangles the halves of the quad (their missing corners opposite).
@@ -154,8 +154,7 @@ bool DrawTexelCopy(const RasterProgram& program, const D3D12Test::DrawLogEntry& 
             const float* p = v[i].position;
             const float* c = v[i].varyings;
             if ((p[0] != -1.0f && p[0] != 1.0f) || (p[1] != -1.0f && p[1] != 1.0f) || !(p[2] >= 0.0f && p[2] <= 1.0f) ||
-                p[3] != 1.0f ||
-                c[0] != 1.0f || c[1] != 1.0f || c[2] != 1.0f || c[3] != 1.0f ||
+                p[3] != 1.0f || c[0] != 1.0f || c[1] != 1.0f || c[2] != 1.0f || c[3] != 1.0f ||
                 c[4] != (p[0] + 1.0f) * 0.5f || c[5] != (1.0f - p[1]) * 0.5f)
                 return false;
             seen |= 1 << ((p[0] > 0.0f ? 1 : 0) | (p[1] > 0.0f ? 2 : 0));
@@ -219,10 +218,10 @@ bool DrawReferencePair(const RasterProgram& program, const D3D12Test::DrawLogEnt
     VertexSource vertices(program);
     vertices.Bind(entry);
     uint64_t indexBytes = 0;
-    const uint8_t* indices = entry.kind == D3D12Test::DrawLogEntry::DrawIndexed
-                                 ? BufferBytes(entry.indexBuffer.BufferLocation, entry.indexBuffer.SizeInBytes,
-                                               indexBytes)
-                                 : nullptr;
+    const uint8_t* indices =
+        entry.kind == D3D12Test::DrawLogEntry::DrawIndexed
+            ? BufferBytes(entry.indexBuffer.BufferLocation, entry.indexBuffer.SizeInBytes, indexBytes)
+            : nullptr;
     const TextureSource texture = FindTexture(program, entry);
     if (topology == D3D_PRIMITIVE_TOPOLOGY_TRIANGLELIST && entry.count == 6 && entry.instanceCount == 1)
     {
@@ -285,8 +284,8 @@ std::shared_ptr<const RasterProgram> MakeRasterProgram(const D3D12_GRAPHICS_PIPE
                                                        const D3D12ShaderBlob::Shader& pixel,
                                                        const D3D12Test::RootSignatureCopy& root)
 {
-    const bool pair = vertex.behaviour == D3D12ShaderBlob::kPassThroughVertex
-                      && pixel.behaviour == D3D12ShaderBlob::kColorTimesTexturePixel;
+    const bool pair = vertex.behaviour == D3D12ShaderBlob::kPassThroughVertex &&
+                      pixel.behaviour == D3D12ShaderBlob::kColorTimesTexturePixel;
     if (!pair && !IsUIBehaviour(pixel.behaviour) && !IsWorldBehaviour(pixel.behaviour) &&
         !IsScreenPassBehaviour(pixel.behaviour))
         return nullptr;

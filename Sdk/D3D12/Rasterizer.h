@@ -56,7 +56,7 @@ struct RasterProgram
     UINT samples = 1;
     uint8_t textureTable = D3D12ShaderBlob::kNoTextureTable; // root parameter; none: no texture
     uint32_t textureEntries = 0;                             // table entries the pixel shader reads
-    bool hasSampler = false; // false: point, clamped
+    bool hasSampler = false;                                 // false: point, clamped
     D3D12_STATIC_SAMPLER_DESC sampler{};
     // Where constant-buffer register b<i> of space 0 is bound: the root parameter (kUnbound:
     // nowhere) and, for a descriptor table, the entry (-1: a root descriptor).

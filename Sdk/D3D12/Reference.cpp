@@ -170,10 +170,10 @@ void BoxFilterTenBit(const uint8_t* in, const SubresourceLayout& from, uint8_t* 
     {
         const UINT ys[2] = {std::min(2 * y, from.height - 1), std::min(2 * y + 1, from.height - 1)};
         // A flat pair of rows (the cleared screen-sized targets): the first texel stands for the row.
-        const UINT width = UniformRows(in + uint64_t(ys[0]) * from.rowBytes, in + uint64_t(ys[1]) * from.rowBytes,
-                                       from.width, 4)
-                               ? std::min(to.width, 1u)
-                               : to.width;
+        const UINT width =
+            UniformRows(in + uint64_t(ys[0]) * from.rowBytes, in + uint64_t(ys[1]) * from.rowBytes, from.width, 4)
+                ? std::min(to.width, 1u)
+                : to.width;
         for (UINT x = 0; x < width; ++x)
         {
             const UINT xs[2] = {std::min(2 * x, from.width - 1), std::min(2 * x + 1, from.width - 1)};
@@ -275,10 +275,10 @@ void BoxFilterFourByte(const uint8_t* in, const SubresourceLayout& from, uint8_t
         const UINT top0 = std::min(2 * y, from.height - 1), top1 = std::min(2 * y + 1, from.height - 1);
         uint8_t* row = out + uint64_t(y) * to.rowBytes;
         // A flat pair of rows: the first block's texel, as below, stands for the whole row.
-        const UINT width = UniformRows(in + uint64_t(top0) * from.rowBytes, in + uint64_t(top1) * from.rowBytes,
-                                       from.width, 4)
-                               ? std::min(to.width, 1u)
-                               : to.width;
+        const UINT width =
+            UniformRows(in + uint64_t(top0) * from.rowBytes, in + uint64_t(top1) * from.rowBytes, from.width, 4)
+                ? std::min(to.width, 1u)
+                : to.width;
         for (UINT x = 0; x < width; ++x)
         {
             const UINT left = std::min(2 * x, from.width - 1), right = std::min(2 * x + 1, from.width - 1);
@@ -293,8 +293,7 @@ void BoxFilterFourByte(const uint8_t* in, const SubresourceLayout& from, uint8_t
             {
                 const uint32_t shift = 8 * c;
                 const uint32_t bytes[4] = {uint32_t(top >> shift) & 0xFF, uint32_t(top >> (32 + shift)) & 0xFF,
-                                           uint32_t(bottom >> shift) & 0xFF,
-                                           uint32_t(bottom >> (32 + shift)) & 0xFF};
+                                           uint32_t(bottom >> shift) & 0xFF, uint32_t(bottom >> (32 + shift)) & 0xFF};
                 const uint32_t key = bytes[0] | bytes[1] << 8 | bytes[2] << 16 | bytes[3] << 24;
                 if (!known[c] || key != lastKey[c])
                 {
@@ -463,8 +462,8 @@ void RunReference(uint8_t behaviour, const D3D12Test::DrawLogEntry& entry, UINT 
     {
         Resource* target = nullptr;
         UINT mip = 0;
-        if (!ReadTableView(entry.tables[1], Descriptor::ShaderResourceView, source, sourceMip)
-            || !ReadTableView(entry.tables[2], Descriptor::UnorderedAccessView, target, mip))
+        if (!ReadTableView(entry.tables[1], Descriptor::ShaderResourceView, source, sourceMip) ||
+            !ReadTableView(entry.tables[2], Descriptor::UnorderedAccessView, target, mip))
         {
             CountRejected("mip generation (compute): the source or target view is missing");
             return;
@@ -474,8 +473,8 @@ void RunReference(uint8_t behaviour, const D3D12Test::DrawLogEntry& entry, UINT 
     }
     if (behaviour == kMipPixel)
     {
-        if (!ReadTableView(entry.tables[0], Descriptor::ShaderResourceView, source, sourceMip)
-            || entry.targetCount == 0)
+        if (!ReadTableView(entry.tables[0], Descriptor::ShaderResourceView, source, sourceMip) ||
+            entry.targetCount == 0)
         {
             CountRejected("mip generation (graphics): the source view or the target is missing");
             return;

@@ -82,8 +82,7 @@ template <typename Desc> std::string Serialise(const Desc& desc, D3D_ROOT_SIGNAT
 
 template <typename Desc> bool ValidDesc(const Desc& desc)
 {
-    if ((desc.NumParameters != 0 && !desc.pParameters) ||
-        (desc.NumStaticSamplers != 0 && !desc.pStaticSamplers))
+    if ((desc.NumParameters != 0 && !desc.pParameters) || (desc.NumStaticSamplers != 0 && !desc.pStaticSamplers))
         return false;
     for (uint32_t i = 0; i < desc.NumParameters; ++i)
     {
@@ -92,8 +91,7 @@ template <typename Desc> bool ValidDesc(const Desc& desc)
             parameter.ShaderVisibility > D3D12_SHADER_VISIBILITY_PIXEL)
             return false;
         if (parameter.ParameterType == D3D12_ROOT_PARAMETER_TYPE_DESCRIPTOR_TABLE &&
-            (parameter.DescriptorTable.NumDescriptorRanges == 0 ||
-             !parameter.DescriptorTable.pDescriptorRanges))
+            (parameter.DescriptorTable.NumDescriptorRanges == 0 || !parameter.DescriptorTable.pDescriptorRanges))
             return false;
     }
     return true;
@@ -186,8 +184,8 @@ bool D3D12Internal::DecodeRootSignature(const void* blob, size_t size, D3D12Test
 {
     Reader in(blob, size);
     uint32_t magic = 0, version = 0, flags = 0, parameters = 0, samplers = 0;
-    if (!blob || !in.Get(magic) || magic != kBlobMagic || !in.Get(version) || !in.Get(flags) ||
-        !in.Get(parameters) || !in.Get(samplers))
+    if (!blob || !in.Get(magic) || magic != kBlobMagic || !in.Get(version) || !in.Get(flags) || !in.Get(parameters) ||
+        !in.Get(samplers))
         return false;
     if (version != D3D_ROOT_SIGNATURE_VERSION_1_0 && version != D3D_ROOT_SIGNATURE_VERSION_1_1)
         return false;
@@ -217,15 +215,13 @@ bool D3D12Internal::DecodeRootSignature(const void* blob, size_t size, D3D12Test
                     return false;
             }
         }
-        else if (!in.Get(parameter.shaderRegister) || !in.Get(parameter.registerSpace) ||
-                 !in.Get(parameter.values))
+        else if (!in.Get(parameter.shaderRegister) || !in.Get(parameter.registerSpace) || !in.Get(parameter.values))
             return false;
     }
     if (samplers > in.Left() / sizeof(D3D12_STATIC_SAMPLER_DESC))
         return false;
     copy.staticSamplers.resize(samplers);
-    if (samplers != 0 &&
-        !in.GetBytes(copy.staticSamplers.data(), samplers * sizeof(D3D12_STATIC_SAMPLER_DESC)))
+    if (samplers != 0 && !in.GetBytes(copy.staticSamplers.data(), samplers * sizeof(D3D12_STATIC_SAMPLER_DESC)))
         return false;
     return in.AtEnd();
 }

@@ -159,8 +159,8 @@ bool CopyRows(const RasterProgram& program, const D3D12Test::DrawLogEntry& entry
     return true;
 }
 
-bool DrawBlit(const RasterProgram& program, const D3D12Test::DrawLogEntry& entry, const Targets& targets,
-              bool subrect, bool copy)
+bool DrawBlit(const RasterProgram& program, const D3D12Test::DrawLogEntry& entry, const Targets& targets, bool subrect,
+              bool copy)
 {
     Record r;
     const ViewportUV uv(entry.viewport);
@@ -231,8 +231,7 @@ bool DrawSky(const RasterProgram& program, const D3D12Test::DrawLogEntry& entry,
     if (entry.kind != D3D12Test::DrawLogEntry::DrawIndexed)
         return false;
     uint64_t indexBytes = 0;
-    const uint8_t* indices =
-        BufferBytes(entry.indexBuffer.BufferLocation, entry.indexBuffer.SizeInBytes, indexBytes);
+    const uint8_t* indices = BufferBytes(entry.indexBuffer.BufferLocation, entry.indexBuffer.SizeInBytes, indexBytes);
     ForEachTriangle(entry, [&](const UINT* triangle) {
         RasterVertex v[3];
         for (int i = 0; i < 3; ++i)
@@ -297,14 +296,22 @@ bool DrawScreenPass(const RasterProgram& program, const D3D12Test::DrawLogEntry&
 {
     switch (program.behaviour)
     {
-    case Blob::kScreenCopy: return DrawBlit(program, entry, targets, false, true);
-    case Blob::kScreenExposure: return DrawBlit(program, entry, targets, false, false);
-    case Blob::kScreenSubrect: return DrawBlit(program, entry, targets, true, false);
-    case Blob::kSkyFrame: return DrawSky(program, entry, targets, true);
-    case Blob::kSkyFullScreen: return DrawSky(program, entry, targets, false);
-    case Blob::kMovieBlit: return DrawMovieBlit(program, entry, targets);
-    case Blob::kMovieConvert: return DrawMovieConversion(program, entry, targets);
-    default: return false;
+    case Blob::kScreenCopy:
+        return DrawBlit(program, entry, targets, false, true);
+    case Blob::kScreenExposure:
+        return DrawBlit(program, entry, targets, false, false);
+    case Blob::kScreenSubrect:
+        return DrawBlit(program, entry, targets, true, false);
+    case Blob::kSkyFrame:
+        return DrawSky(program, entry, targets, true);
+    case Blob::kSkyFullScreen:
+        return DrawSky(program, entry, targets, false);
+    case Blob::kMovieBlit:
+        return DrawMovieBlit(program, entry, targets);
+    case Blob::kMovieConvert:
+        return DrawMovieConversion(program, entry, targets);
+    default:
+        return false;
     }
 }
 } // namespace D3D12Internal

@@ -25,6 +25,5 @@ namespace D3D12Internal
 {
 bool IsScreenPassBehaviour(uint8_t behaviour);
 // Draws one draw of a screen-pass behaviour; false when it draws nothing because it cannot run it.
-bool DrawScreenPass(const RasterProgram& program, const D3D12Test::DrawLogEntry& entry,
-                    const Raster::Targets& targets);
+bool DrawScreenPass(const RasterProgram& program, const D3D12Test::DrawLogEntry& entry, const Raster::Targets& targets);
 } // namespace D3D12Internal

@@ -69,9 +69,9 @@ MessageState& Messages()
     return *state;
 }
 
-const char* const kFailureNames[] = {"d3d12-factory", "d3d12-device", "d3d12-swapchain", "d3d12-resource",
-                                     "d3d12-present", "d3d12-debug", "d3d12-pipeline", "d3d12-copy-queue",
-                                     "d3d12-compute-list"};
+const char* const kFailureNames[] = {"d3d12-factory",  "d3d12-device",     "d3d12-swapchain",
+                                     "d3d12-resource", "d3d12-present",    "d3d12-debug",
+                                     "d3d12-pipeline", "d3d12-copy-queue", "d3d12-compute-list"};
 static_assert(sizeof(kFailureNames) / sizeof(kFailureNames[0]) == size_t(D3D12Test::Failure::Count));
 
 // The class name without its namespaces ("Resource", "Device").

@@ -11,8 +11,8 @@ namespace D3D12Internal
 {
 namespace
 {
-constexpr size_t kSmallest = 256 * 1024;   // smaller storage comes from the heap cheaply
-constexpr size_t kPoolBytes = 64u << 20;   // kept at most
+constexpr size_t kSmallest = 256 * 1024; // smaller storage comes from the heap cheaply
+constexpr size_t kPoolBytes = 64u << 20; // kept at most
 constexpr size_t kMaxKept = 16;
 
 struct StoragePool
@@ -44,8 +44,7 @@ void KeepStorage(std::vector<uint8_t>&& storage)
     pool.kept.push_back(std::move(storage));
 }
 
-void MakeZeroedStorage(std::vector<uint8_t>& storage, uint64_t size, uint64_t overwrittenBegin,
-                       uint64_t overwrittenEnd)
+void MakeZeroedStorage(std::vector<uint8_t>& storage, uint64_t size, uint64_t overwrittenBegin, uint64_t overwrittenEnd)
 {
     if (size >= kSmallest)
     {

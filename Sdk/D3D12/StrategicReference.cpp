@@ -62,8 +62,7 @@ void ForEachInstanceTriangle(const D3D12Test::DrawLogEntry& entry, const uint8_t
                              TriangleDrawer& drawer, Corner corner)
 {
     uint64_t indexBytes = 0;
-    const uint8_t* indices =
-        BufferBytes(entry.indexBuffer.BufferLocation, entry.indexBuffer.SizeInBytes, indexBytes);
+    const uint8_t* indices = BufferBytes(entry.indexBuffer.BufferLocation, entry.indexBuffer.SizeInBytes, indexBytes);
     for (uint32_t k = 0; k < count; ++k)
     {
         float world[4][4];
@@ -164,7 +163,8 @@ public:
         // A river runs along its edge in the water's colour, as the nearest plot is seen.
         bool river = false;
         for (uint32_t s = 0; s < kSlots; ++s)
-            river = river || (s != nearest && cell.river[EdgeBetween(nearest, s)] && along[nearest] - along[s] < kRiverBand);
+            river = river ||
+                    (s != nearest && cell.river[EdgeBetween(nearest, s)] && along[nearest] - along[s] < kRiverBand);
         // Only the edge between a water plot and a land plot is a coast: the bank on its land
         // side, the water on its other.
         if (!river && (cell.water[nearest] == cell.water[next] || !(along[nearest] - along[next] < kCoastBand)))
@@ -178,17 +178,14 @@ public:
     }
 };
 
-bool DrawStrategicWater(const RasterProgram& program, const D3D12Test::DrawLogEntry& entry,
-                        const Targets& targets)
+bool DrawStrategicWater(const RasterProgram& program, const D3D12Test::DrawLogEntry& entry, const Targets& targets)
 {
-    if (entry.kind != D3D12Test::DrawLogEntry::DrawIndexed ||
-        entry.topology != D3D_PRIMITIVE_TOPOLOGY_TRIANGLELIST)
+    if (entry.kind != D3D12Test::DrawLogEntry::DrawIndexed || entry.topology != D3D_PRIMITIVE_TOPOLOGY_TRIANGLELIST)
         return false;
     const uint32_t count = std::min<uint32_t>(entry.instanceCount, kWaterInstances);
     const uint8_t* view = ConstantBytes(program, entry, kViewBlockRegister, kMatrixBytes);
     const uint8_t* record = ConstantBytes(program, entry, kRecordRegister, kWaterRecordBytes);
-    const uint8_t* block =
-        ConstantBytes(program, entry, kColourBlockRegister, kColoursAt + 16 * kColourCount);
+    const uint8_t* block = ConstantBytes(program, entry, kColourBlockRegister, kColoursAt + 16 * kColourCount);
     if (!view || !record || !block || count == 0)
         return false;
     float viewProjection[4][4], colours[kColourCount][4];
@@ -216,8 +213,7 @@ bool DrawStrategicWater(const RasterProgram& program, const D3D12Test::DrawLogEn
     pixels.colours = colours;
     TriangleDrawer drawer(program, entry, targets, pixels, 4);
     ForEachInstanceTriangle(entry, record, count, drawer,
-                            [&](uint32_t k, const float (&world)[4][4], uint64_t index, RasterVertex& out)
-                            {
+                            [&](uint32_t k, const float(&world)[4][4], uint64_t index, RasterVertex& out) {
                                 if (index >= 6)
                                     return false;
                                 out = PlacedCorner(world, viewProjection, kCorners[index], kCorners[index], k);
@@ -262,11 +258,9 @@ public:
     }
 };
 
-bool DrawStrategicSprites(const RasterProgram& program, const D3D12Test::DrawLogEntry& entry,
-                          const Targets& targets)
+bool DrawStrategicSprites(const RasterProgram& program, const D3D12Test::DrawLogEntry& entry, const Targets& targets)
 {
-    if (entry.kind != D3D12Test::DrawLogEntry::DrawIndexed ||
-        entry.topology != D3D_PRIMITIVE_TOPOLOGY_TRIANGLELIST)
+    if (entry.kind != D3D12Test::DrawLogEntry::DrawIndexed || entry.topology != D3D_PRIMITIVE_TOPOLOGY_TRIANGLELIST)
         return false;
     const uint32_t count = std::min<uint32_t>(entry.instanceCount, kSpriteInstances);
     const uint8_t* view = ConstantBytes(program, entry, kViewBlockRegister, kMatrixBytes);
@@ -291,8 +285,7 @@ bool DrawStrategicSprites(const RasterProgram& program, const D3D12Test::DrawLog
     pixels.sprites = &sprites;
     TriangleDrawer drawer(program, entry, targets, pixels, 3);
     ForEachInstanceTriangle(entry, record, count, drawer,
-                            [&](uint32_t k, const float (&world)[4][4], uint64_t index, RasterVertex& out)
-                            {
+                            [&](uint32_t k, const float(&world)[4][4], uint64_t index, RasterVertex& out) {
                                 uint8_t raw[16];
                                 float position[4], uv[4], placed[4];
                                 vertices.Copy(program.position, index, raw);
@@ -314,16 +307,13 @@ bool DrawStrategic(const RasterProgram& program, const D3D12Test::DrawLogEntry& 
 {
     if (program.behaviour == D3D12ShaderBlob::kStrategicSprites)
         return DrawStrategicSprites(program, entry, targets);
-    return program.behaviour == D3D12ShaderBlob::kStrategicWater
-               ? DrawStrategicWater(program, entry, targets)
-               : DrawStrategicTerrain(program, entry, targets);
+    return program.behaviour == D3D12ShaderBlob::kStrategicWater ? DrawStrategicWater(program, entry, targets)
+                                                                 : DrawStrategicTerrain(program, entry, targets);
 }
 
-bool DrawStrategicTerrain(const RasterProgram& program, const D3D12Test::DrawLogEntry& entry,
-                          const Targets& targets)
+bool DrawStrategicTerrain(const RasterProgram& program, const D3D12Test::DrawLogEntry& entry, const Targets& targets)
 {
-    if (entry.kind != D3D12Test::DrawLogEntry::DrawIndexed ||
-        entry.topology != D3D_PRIMITIVE_TOPOLOGY_TRIANGLELIST)
+    if (entry.kind != D3D12Test::DrawLogEntry::DrawIndexed || entry.topology != D3D_PRIMITIVE_TOPOLOGY_TRIANGLELIST)
         return false;
     const uint32_t count = std::min<uint32_t>(entry.count / kIndicesPerHexagon, kMaxHexagons);
     const uint8_t* view = ConstantBytes(program, entry, kViewBlockRegister, kMatrixBytes);
@@ -358,29 +348,25 @@ bool DrawStrategicTerrain(const RasterProgram& program, const D3D12Test::DrawLog
     }
 
     uint64_t indexBytes = 0;
-    const uint8_t* indices =
-        BufferBytes(entry.indexBuffer.BufferLocation, entry.indexBuffer.SizeInBytes, indexBytes);
+    const uint8_t* indices = BufferBytes(entry.indexBuffer.BufferLocation, entry.indexBuffer.SizeInBytes, indexBytes);
     StrategicPixels pixels;
     pixels.hexagons = &hexagons;
     TriangleDrawer drawer(program, entry, targets, pixels, 4);
-    ForEachTriangle(
-        entry,
-        [&](const UINT* at)
+    ForEachTriangle(entry, [&](const UINT* at) {
+        RasterVertex v[3];
+        for (int c = 0; c < 3; ++c)
         {
-            RasterVertex v[3];
-            for (int c = 0; c < 3; ++c)
-            {
-                const uint64_t index = VertexIndex(entry, indices, indexBytes, at[c]);
-                const uint64_t hexagon = index / 6;
-                if (hexagon >= count)
-                    return;
-                const float* corner = kCorners[index % 6];
-                const float* centre = hexagons[hexagon].centre;
-                const float cube[3] = {centre[0] + corner[0], centre[1] + corner[1], centre[2] + corner[2]};
-                v[c] = PlacedCorner(cubeToWorld, viewProjection, cube, corner, hexagon);
-            }
-            drawer.Draw(v[0], v[1], v[2]);
-        });
+            const uint64_t index = VertexIndex(entry, indices, indexBytes, at[c]);
+            const uint64_t hexagon = index / 6;
+            if (hexagon >= count)
+                return;
+            const float* corner = kCorners[index % 6];
+            const float* centre = hexagons[hexagon].centre;
+            const float cube[3] = {centre[0] + corner[0], centre[1] + corner[1], centre[2] + corner[2]};
+            v[c] = PlacedCorner(cubeToWorld, viewProjection, cube, corner, hexagon);
+        }
+        drawer.Draw(v[0], v[1], v[2]);
+    });
     return true;
 }
 } // namespace D3D12Internal

@@ -44,6 +44,5 @@ namespace D3D12Internal
 bool DrawStrategicTerrain(const RasterProgram& program, const D3D12Test::DrawLogEntry& entry,
                           const Raster::Targets& targets);
 // Either behaviour, by the program's.
-bool DrawStrategic(const RasterProgram& program, const D3D12Test::DrawLogEntry& entry,
-                   const Raster::Targets& targets);
+bool DrawStrategic(const RasterProgram& program, const D3D12Test::DrawLogEntry& entry, const Raster::Targets& targets);
 } // namespace D3D12Internal

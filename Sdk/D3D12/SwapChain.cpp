@@ -113,8 +113,8 @@ public:
             return DXGI_ERROR_INVALID_CALL;
         // Tearing needs a chain made for it, no sync interval and a window (DXGI refuses it in
         // fullscreen).
-        if ((flags & DXGI_PRESENT_ALLOW_TEARING)
-            && (!(m_desc.Flags & DXGI_SWAP_CHAIN_FLAG_ALLOW_TEARING) || syncInterval != 0 || m_fullscreen))
+        if ((flags & DXGI_PRESENT_ALLOW_TEARING) &&
+            (!(m_desc.Flags & DXGI_SWAP_CHAIN_FLAG_ALLOW_TEARING) || syncInterval != 0 || m_fullscreen))
             return DXGI_ERROR_INVALID_CALL;
         if (flags & DXGI_PRESENT_TEST)
             return S_OK;
@@ -213,9 +213,9 @@ public:
             if (desc.Height == 0)
                 desc.Height = UINT(client.bottom - client.top);
         }
-        if (desc.Width == 0 || desc.Height == 0 || desc.Width > 16384 || desc.Height > 16384
-            || desc.BufferCount < 2 || desc.BufferCount > 16 || desc.SampleDesc.Count != 1
-            || DXGIFormatBytesPerPixel(desc.Format) == 0 || DXGIFormatIsDepth(desc.Format))
+        if (desc.Width == 0 || desc.Height == 0 || desc.Width > 16384 || desc.Height > 16384 || desc.BufferCount < 2 ||
+            desc.BufferCount > 16 || desc.SampleDesc.Count != 1 || DXGIFormatBytesPerPixel(desc.Format) == 0 ||
+            DXGIFormatIsDepth(desc.Format))
             return DXGI_ERROR_INVALID_CALL;
         return S_OK;
     }

@@ -99,8 +99,8 @@ struct ClipBox
     static ClipBox Of(float minX, float maxX, float minY, float maxY, bool required)
     {
         ClipBox box{true, minX, maxX, minY, maxY};
-        const bool valid = std::isfinite(minX) && std::isfinite(maxX) && std::isfinite(minY) &&
-                           std::isfinite(maxY) && minX < maxX && minY < maxY;
+        const bool valid = std::isfinite(minX) && std::isfinite(maxX) && std::isfinite(minY) && std::isfinite(maxY) &&
+                           minX < maxX && minY < maxY;
         if (!valid)
         {
             box.on = required;
@@ -119,10 +119,7 @@ struct Screen
         : x0(viewport.TopLeftX), y0(viewport.TopLeftY), width(viewport.Width), height(viewport.Height)
     {
     }
-    bool Usable() const
-    {
-        return width > 0.0 && height > 0.0 && std::isfinite(width) && std::isfinite(height);
-    }
+    bool Usable() const { return width > 0.0 && height > 0.0 && std::isfinite(width) && std::isfinite(height); }
     void Place(double x, double y, RasterVertex& out) const
     {
         out.position[0] = float((x - x0) / width * 2.0 - 1.0);
@@ -288,14 +285,12 @@ bool DrawText(const UISet& set, const RasterProgram& program, const D3D12Test::D
     uint64_t vertexBytes = 0, indexBytes = 0;
     const uint8_t* vertices =
         BufferBytes(entry.vertexBuffer.BufferLocation, entry.vertexBuffer.SizeInBytes, vertexBytes);
-    const uint8_t* indices =
-        BufferBytes(entry.indexBuffer.BufferLocation, entry.indexBuffer.SizeInBytes, indexBytes);
+    const uint8_t* indices = BufferBytes(entry.indexBuffer.BufferLocation, entry.indexBuffer.SizeInBytes, indexBytes);
     if (!vertices || !indices || stride < kGlyphVertexBytes)
         return false;
-    const uint64_t triangles =
-        entry.topology == D3D_PRIMITIVE_TOPOLOGY_TRIANGLELIST ? entry.count / 3 : entry.count;
-    const GlyphIndices glyphIndices{indices, entry.indexBuffer.Format == DXGI_FORMAT_R32_UINT ? 4u : 2u,
-                                    entry.start, entry.baseVertex};
+    const uint64_t triangles = entry.topology == D3D_PRIMITIVE_TOPOLOGY_TRIANGLELIST ? entry.count / 3 : entry.count;
+    const GlyphIndices glyphIndices{indices, entry.indexBuffer.Format == DXGI_FORMAT_R32_UINT ? 4u : 2u, entry.start,
+                                    entry.baseVertex};
     if ((uint64_t(entry.start) + 3 * triangles) * glyphIndices.size > indexBytes)
         return false;
     // Every corner is checked before any pixel is written.
@@ -328,8 +323,7 @@ bool DrawText(const UISet& set, const RasterProgram& program, const D3D12Test::D
             std::memcpy(&u, corner + 20, 4);
             std::memcpy(&w, corner + 24, 4);
             const float dx = x - ox, dy = y - oy;
-            screen.Place(ox + rotation[0] * dx + rotation[1] * dy, oy + rotation[2] * dx + rotation[3] * dy,
-                         v[c]);
+            screen.Place(ox + rotation[0] * dx + rotation[1] * dy, oy + rotation[2] * dx + rotation[3] * dy, v[c]);
             v[c].varyings[0] = u;
             v[c].varyings[1] = w;
             // The first two corners of a glyph quad are its top.
@@ -378,8 +372,7 @@ bool DrawLine(const UISet& set, const RasterProgram& program, const D3D12Test::D
     const double length = std::hypot(double(bx) - ax, double(by) - ay);
     if (!(length > 0.0) || !(width > 0.0f))
         return true; // nothing to cover
-    const double nx = -(double(by) - ay) / length * 0.5 * width,
-                 ny = (double(bx) - ax) / length * 0.5 * width;
+    const double nx = -(double(by) - ay) / length * 0.5 * width, ny = (double(bx) - ax) / length * 0.5 * width;
     RasterVertex corners[4];
     screen.Place(ax + nx, ay + ny, corners[0]);
     screen.Place(bx + nx, by + ny, corners[1]);
@@ -417,8 +410,7 @@ bool DrawGrid(const UISet& set, const RasterProgram& program, const D3D12Test::D
         {
             const float cx = float(c & 1), cy = float(c >> 1);
             screen.Place(x + cx * w, y + cy * h, corners[c]);
-            corners[c].varyings[0] =
-                r.F(288 + at + 8) + r.F(288 + at) * (r.F(144 + at + 8) + cx * r.F(144 + at));
+            corners[c].varyings[0] = r.F(288 + at + 8) + r.F(288 + at) * (r.F(144 + at + 8) + cx * r.F(144 + at));
             corners[c].varyings[1] =
                 r.F(288 + at + 12) + r.F(288 + at + 4) * (r.F(144 + at + 12) + cy * r.F(144 + at + 4));
         }

@@ -13,12 +13,12 @@ namespace
 using namespace Raster;
 
 constexpr uint32_t kViewBlockRegister = 8;
-constexpr uint32_t kLightAt = 144;          // of the view block: sun colour and exposure
+constexpr uint32_t kLightAt = 144; // of the view block: sun colour and exposure
 constexpr uint32_t kLitViewBlockBytes = 160;
 constexpr uint32_t kRecordRegister = 0;
 constexpr uint32_t kTerrainBlockRegister = 7;
 constexpr uint32_t kMatrixBytes = 64;
-constexpr uint32_t kCellRecordBytes = 40;   // what the terrain form reads of the record
+constexpr uint32_t kCellRecordBytes = 40;    // what the terrain form reads of the record
 constexpr uint32_t kTerrainBlockBytes = 112; // the matrix, then the two texture rows at 80 and 96
 constexpr uint32_t kCopyOffsetAt = 32;       // of the record: the map copy's offset
 constexpr UINT kGroundTextureEntry = 16;
@@ -339,7 +339,8 @@ bool IsWorldBehaviour(uint8_t behaviour)
 bool DrawWorld(const RasterProgram& program, const D3D12Test::DrawLogEntry& entry, const Targets& targets)
 {
     if (program.behaviour == D3D12ShaderBlob::kStrategicTerrain ||
-        program.behaviour == D3D12ShaderBlob::kStrategicWater || program.behaviour == D3D12ShaderBlob::kStrategicSprites)
+        program.behaviour == D3D12ShaderBlob::kStrategicWater ||
+        program.behaviour == D3D12ShaderBlob::kStrategicSprites)
         return DrawStrategic(program, entry, targets);
     const D3D_PRIMITIVE_TOPOLOGY topology = entry.topology;
     if (topology != D3D_PRIMITIVE_TOPOLOGY_TRIANGLELIST && topology != D3D_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP)

@@ -135,8 +135,8 @@ public:
             return false;
         }
         // Blanks, semicolons and comments may follow; another statement may not.
-        const int32_t rest = length < 0 ? static_cast<int32_t>(std::strlen(tail))
-                                        : static_cast<int32_t>(sql + length - tail);
+        const int32_t rest =
+            length < 0 ? static_cast<int32_t>(std::strlen(tail)) : static_cast<int32_t>(sql + length - tail);
         if (rest > 0)
         {
             sqlite3_stmt* second = nullptr;
@@ -221,9 +221,9 @@ public:
         if ((textFlags & 0x7) == 0)
             textFlags |= SQLITE_UTF8;
         // SQLite runs the destructor itself when the registration fails.
-        const int result = sqlite3_create_function_v2(m_state->db, name, argumentCount, textFlags, function,
-                                                      FunctionContext::Call, nullptr, nullptr,
-                                                      FunctionContext::Destroy);
+        const int result =
+            sqlite3_create_function_v2(m_state->db, name, argumentCount, textFlags, function, FunctionContext::Call,
+                                       nullptr, nullptr, FunctionContext::Destroy);
         if (result != SQLITE_OK)
         {
             m_state->LogFailure("CreateFunction", name, -1);
@@ -271,9 +271,9 @@ public:
                 ok = false;
                 const char* table = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
                 const char* parent = reinterpret_cast<const char*>(sqlite3_column_text(statement, 2));
-                std::string line = std::string("Foreign key violation: table ") + (table ? table : "") + " row "
-                                   + std::to_string(sqlite3_column_int64(statement, 1)) + " references "
-                                   + (parent ? parent : "");
+                std::string line = std::string("Foreign key violation: table ") + (table ? table : "") + " row " +
+                                   std::to_string(sqlite3_column_int64(statement, 1)) + " references " +
+                                   (parent ? parent : "");
                 m_state->Log(line.c_str(), 1);
             }
             if (result != SQLITE_DONE)
@@ -434,7 +434,8 @@ IDatabaseConnection1* CreateConnection(const char* name, uint32_t flags, IDataba
     const int result = sqlite3_open_v2(name, &db, static_cast<int>(flags), nullptr);
     if (result != SQLITE_OK || !GuardConnection(db, readOnly))
     {
-        std::string line = std::string("Cannot open ") + name + ": " + (db ? sqlite3_errmsg(db) : sqlite3_errstr(result));
+        std::string line =
+            std::string("Cannot open ") + name + ": " + (db ? sqlite3_errmsg(db) : sqlite3_errstr(result));
         sqlite3_close_v2(db);
         ConnectionClosed();
         return fail(line);

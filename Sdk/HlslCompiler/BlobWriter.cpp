@@ -107,8 +107,8 @@ uint8_t ChooseBehaviour(const Reflection& r)
         if (r.inputs.empty() || r.outputs.empty())
             return D3D12ShaderBlob::kNoBehaviour;
         const ParameterInfo& position = r.inputs[0];
-        const bool positionIn = position.semanticName == "POSITION" && position.semanticIndex == 0
-                                && (position.mask == 0x7 || position.mask == 0xF);
+        const bool positionIn = position.semanticName == "POSITION" && position.semanticIndex == 0 &&
+                                (position.mask == 0x7 || position.mask == 0xF);
         std::vector<ParameterInfo> restIn(r.inputs.begin() + 1, r.inputs.end());
         std::vector<ParameterInfo> restOut;
         bool positionOut = false;

@@ -38,14 +38,14 @@ struct Profile
 };
 
 constexpr std::array<Profile, 29> kProfiles{{
-    {"vs_1_1", 0, 0x11}, {"vs_1_4", 0, 0x14}, {"vs_2_0", 0, 0x20}, {"vs_2_a", 0, 0x2A}, {"vs_2_b", 0, 0x2B},
-    {"vs_3_0", 0, 0x30}, {"vs_4_0", 0, 0x40}, {"vs_4_1", 0, 0x41}, {"vs_5_0", 0, 0x50},
-    {"ps_1_1", 1, 0x11}, {"ps_1_4", 1, 0x14}, {"ps_2_0", 1, 0x20}, {"ps_2_a", 1, 0x2A}, {"ps_2_b", 1, 0x2B},
-    {"ps_3_0", 1, 0x30}, {"ps_4_0", 1, 0x40}, {"ps_4_1", 1, 0x41}, {"ps_5_0", 1, 0x50},
-    {"gs_4_0", 2, 0x40}, {"gs_4_1", 2, 0x41}, {"gs_5_0", 2, 0x50},
-    {"hs_5_0", 3, 0x50}, {"ds_5_0", 4, 0x50},
-    {"cs_4_0", 5, 0x40}, {"cs_4_1", 5, 0x41}, {"cs_5_0", 5, 0x50},
-    {"gs_4_0_level_9_1", 2, 0x40}, {"vs_4_0_level_9_1", 0, 0x40}, {"ps_4_0_level_9_1", 1, 0x40},
+    {"vs_1_1", 0, 0x11},           {"vs_1_4", 0, 0x14}, {"vs_2_0", 0, 0x20},           {"vs_2_a", 0, 0x2A},
+    {"vs_2_b", 0, 0x2B},           {"vs_3_0", 0, 0x30}, {"vs_4_0", 0, 0x40},           {"vs_4_1", 0, 0x41},
+    {"vs_5_0", 0, 0x50},           {"ps_1_1", 1, 0x11}, {"ps_1_4", 1, 0x14},           {"ps_2_0", 1, 0x20},
+    {"ps_2_a", 1, 0x2A},           {"ps_2_b", 1, 0x2B}, {"ps_3_0", 1, 0x30},           {"ps_4_0", 1, 0x40},
+    {"ps_4_1", 1, 0x41},           {"ps_5_0", 1, 0x50}, {"gs_4_0", 2, 0x40},           {"gs_4_1", 2, 0x41},
+    {"gs_5_0", 2, 0x50},           {"hs_5_0", 3, 0x50}, {"ds_5_0", 4, 0x50},           {"cs_4_0", 5, 0x40},
+    {"cs_4_1", 5, 0x41},           {"cs_5_0", 5, 0x50}, {"gs_4_0_level_9_1", 2, 0x40}, {"vs_4_0_level_9_1", 0, 0x40},
+    {"ps_4_0_level_9_1", 1, 0x40},
 }};
 
 const Profile* FindProfile(const char* name)
@@ -66,8 +66,8 @@ bool CompileText(const char* text, size_t size, const Profile& profile, uint32_t
     reflection.model = profile.model;
     reflection.flags1 = flags1;
     reflection.flags2 = flags2;
-    if (!ScanText(text, size, program.tokens, error) || !ReadDeclarations(program, error)
-        || !ReadSignature(program, profile.stage, reflection, error) || !AssignRegisters(program, reflection, error))
+    if (!ScanText(text, size, program.tokens, error) || !ReadDeclarations(program, error) ||
+        !ReadSignature(program, profile.stage, reflection, error) || !AssignRegisters(program, reflection, error))
         return false;
     int behaviour = kNoNamedBehaviour;
     if (!FindNamedBehaviour(program, behaviour, error))
@@ -94,8 +94,8 @@ uint64_t CompileCount()
 } // namespace HlslCompiler
 
 HRESULT D3DCompile(const void* source, size_t size, const char* sourceName, const D3D_SHADER_MACRO* defines,
-                   ID3DInclude* include, const char* entryPoint, const char* target, uint32_t flags1,
-                   uint32_t flags2, ID3DBlob** code, ID3DBlob** errors)
+                   ID3DInclude* include, const char* entryPoint, const char* target, uint32_t flags1, uint32_t flags2,
+                   ID3DBlob** code, ID3DBlob** errors)
 {
     using namespace HlslCompiler;
     (void)sourceName;
@@ -115,7 +115,8 @@ HRESULT D3DCompile(const void* source, size_t size, const char* sourceName, cons
     else if (defines && defines->Name)
         error.Set(1, 1, 1507, "defines are not supported: the text arrives preprocessed");
     else if (!entryPoint || std::strcmp(entryPoint, "main") != 0)
-        error.Set(1, 1, 3501, std::string("'") + (entryPoint ? entryPoint : "") + "': only the entry point 'main' is supported");
+        error.Set(1, 1, 3501,
+                  std::string("'") + (entryPoint ? entryPoint : "") + "': only the entry point 'main' is supported");
     else if (CompileText(static_cast<const char*>(source), size, *profile, flags1, flags2, bytes, error))
     {
         *code = new Blob(std::move(bytes));

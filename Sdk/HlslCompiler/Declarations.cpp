@@ -51,9 +51,9 @@ const ResourceKind* FindResourceKind(const std::string& type)
     return nullptr;
 }
 
-constexpr std::array<const char*, 12> kModifiers{
-    {"static", "const", "uniform", "extern", "groupshared", "precise", "row_major", "column_major", "inline",
-     "volatile", "shared", "globallycoherent"}};
+constexpr std::array<const char*, 12> kModifiers{{"static", "const", "uniform", "extern", "groupshared", "precise",
+                                                  "row_major", "column_major", "inline", "volatile", "shared",
+                                                  "globallycoherent"}};
 
 bool IsModifier(const std::string& text)
 {
@@ -124,11 +124,12 @@ private:
             return false;
         }
         const std::string& registerText = Tok(i + 3).text;
-        const char c = registerText[0] >= 'A' && registerText[0] <= 'Z' ? char(registerText[0] - 'A' + 'a') : registerText[0];
+        const char c =
+            registerText[0] >= 'A' && registerText[0] <= 'Z' ? char(registerText[0] - 'A' + 'a') : registerText[0];
         char* digitsEnd = nullptr;
         const long value = registerText.size() > 1 ? std::strtol(registerText.c_str() + 1, &digitsEnd, 10) : -1;
-        if ((c != 'b' && c != 't' && c != 's' && c != 'u') || registerText.size() < 2 || *digitsEnd != '\0' || value < 0
-            || value > 127)
+        if ((c != 'b' && c != 't' && c != 's' && c != 'u') || registerText.size() < 2 || *digitsEnd != '\0' ||
+            value < 0 || value > 127)
         {
             Fail(i + 3, 3530, "invalid register binding '" + registerText + "', expected 'b', 't', 's' or 'u' binding");
             return false;
@@ -160,7 +161,8 @@ private:
         size_t i = begin;
         while (i < end && IsModifier(Tok(i).text))
             ++i;
-        const std::vector<std::string> interpolation{"nointerpolation", "linear", "centroid", "noperspective", "sample"};
+        const std::vector<std::string> interpolation{"nointerpolation", "linear", "centroid", "noperspective",
+                                                     "sample"};
         while (i < end && std::find(interpolation.begin(), interpolation.end(), Tok(i).text) != interpolation.end())
             ++i;
         if (i < end)
@@ -179,7 +181,8 @@ private:
         if (Is(i, ":") && Is(i + 1, "packoffset") && Is(i + 2, "("))
         {
             const std::string registerText = i + 3 < end ? Tok(i + 3).text : "";
-            const uint32_t reg = registerText.size() > 1 ? uint32_t(std::strtoul(registerText.c_str() + 1, nullptr, 10)) : 0;
+            const uint32_t reg =
+                registerText.size() > 1 ? uint32_t(std::strtoul(registerText.c_str() + 1, nullptr, 10)) : 0;
             uint32_t component = 0;
             if (Is(i + 4, ".") && i + 5 < end)
                 component = uint32_t(std::string("xyzw").find(Tok(i + 5).text[0]));
@@ -224,7 +227,8 @@ private:
         if (!ReadRegister(i, registerClass, decl.explicitRegister))
             return;
         if (decl.explicitRegister >= 0 && registerClass != decl.registerClass)
-            return Fail(start, 3530, "register class of '" + decl.name + "' does not fit a " + (isTBuffer ? "tbuffer" : "cbuffer"));
+            return Fail(start, 3530,
+                        "register class of '" + decl.name + "' does not fit a " + (isTBuffer ? "tbuffer" : "cbuffer"));
         if (!Is(i, "{"))
             return Fail(i, 3000, "syntax error: '{' expected");
         BufferInfo buffer;
@@ -340,7 +344,8 @@ private:
             // Shader model 3 texts bind textures by their sampler register; they keep that number.
             const bool samplerBoundTexture = decl.type == D3D_SIT_TEXTURE && registerClass == 's';
             if (decl.explicitRegister >= 0 && registerClass != decl.registerClass && !samplerBoundTexture)
-                return Fail(nameAt, 3530, std::string("register class '") + registerClass + "' does not fit '" + decl.name + "'");
+                return Fail(nameAt, 3530,
+                            std::string("register class '") + registerClass + "' does not fit '" + decl.name + "'");
             m_program.resources.push_back(std::move(decl));
         }
         (void)typeEnd;
@@ -381,7 +386,9 @@ private:
         while (i < m_tokens.size() && IsModifier(Tok(i).text))
             ++i;
         if (!IsIdent(i))
-            return Fail(i, 3000, "syntax error: unexpected token '" + (i < m_tokens.size() ? Tok(i).text : std::string("end of file")) + "'");
+            return Fail(i, 3000,
+                        "syntax error: unexpected token '" +
+                            (i < m_tokens.size() ? Tok(i).text : std::string("end of file")) + "'");
         const size_t typeAt = i++;
         if (Is(i, "<"))
         {

@@ -144,8 +144,8 @@ constexpr IID IID_ID3D11ShaderReflection{0xAE760100u, 0, 0, {0, 0, 0, 0, 0, 0, 1
 // Compiles the text (size bytes; a terminating zero may be included). On failure the code is
 // null and the error blob, when asked for, holds "hlsl(line,column): error X....: text" lines.
 HRESULT D3DCompile(const void* source, size_t size, const char* sourceName, const D3D_SHADER_MACRO* defines,
-                   ID3DInclude* include, const char* entryPoint, const char* target, uint32_t flags1,
-                   uint32_t flags2, ID3DBlob** code, ID3DBlob** errors);
+                   ID3DInclude* include, const char* entryPoint, const char* target, uint32_t flags1, uint32_t flags2,
+                   ID3DBlob** code, ID3DBlob** errors);
 // A zero-filled blob of that size; E_OUTOFMEMORY when it cannot be had.
 HRESULT D3DCreateBlob(size_t size, ID3DBlob** blob);
 // The reflection of a blob D3DCompile wrote; E_FAIL for anything else.

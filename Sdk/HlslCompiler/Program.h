@@ -10,9 +10,9 @@ namespace HlslCompiler
 {
 struct SourceToken
 {
-    int kind;          // CPreprocessor::TokenKind
+    int kind; // CPreprocessor::TokenKind
     std::string text;
-    uint32_t line;     // from the text's line markers
+    uint32_t line; // from the text's line markers
     uint32_t column;
 };
 

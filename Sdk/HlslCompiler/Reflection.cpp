@@ -31,10 +31,7 @@ public:
         return true;
     }
     // A count no larger than the bytes left could hold.
-    bool Count(uint32_t& count)
-    {
-        return U32(count) && (count <= size_t(m_end - m_at) || (m_ok = false));
-    }
+    bool Count(uint32_t& count) { return U32(count) && (count <= size_t(m_end - m_at) || (m_ok = false)); }
     bool Ok() const { return m_ok; }
     bool AtEnd() const { return m_at == m_end; }
 
@@ -53,8 +50,8 @@ bool ReadParameters(ByteReader& in, std::vector<ParameterInfo>& parameters)
     for (ParameterInfo& p : parameters)
     {
         uint32_t mask = 0;
-        in.Text(p.semanticName) && in.U32(p.semanticIndex) && in.U32(p.reg) && in.U32(p.systemValue)
-            && in.U32(p.componentType) && in.U32(mask);
+        in.Text(p.semanticName) && in.U32(p.semanticIndex) && in.U32(p.reg) && in.U32(p.systemValue) &&
+            in.U32(p.componentType) && in.U32(mask);
         p.mask = uint8_t(mask);
     }
     return in.Ok();
@@ -143,13 +140,19 @@ public:
     }
 
 private:
-    static HRESULT Parameter(const std::vector<ParameterInfo>& list, uint32_t index, D3D11_SIGNATURE_PARAMETER_DESC* desc)
+    static HRESULT Parameter(const std::vector<ParameterInfo>& list, uint32_t index,
+                             D3D11_SIGNATURE_PARAMETER_DESC* desc)
     {
         if (!desc || index >= list.size())
             return E_INVALIDARG;
         const ParameterInfo& p = list[index];
-        *desc = {p.semanticName.c_str(), p.semanticIndex, p.reg, D3D_NAME(p.systemValue),
-                 D3D_REGISTER_COMPONENT_TYPE(p.componentType), p.mask, p.mask};
+        *desc = {p.semanticName.c_str(),
+                 p.semanticIndex,
+                 p.reg,
+                 D3D_NAME(p.systemValue),
+                 D3D_REGISTER_COMPONENT_TYPE(p.componentType),
+                 p.mask,
+                 p.mask};
         return S_OK;
     }
 
@@ -205,8 +208,8 @@ HRESULT D3DReflect(const void* data, size_t size, const IID& iid, void** reflect
         return E_NOINTERFACE;
     D3D12ShaderBlob::Shader shader;
     HlslCompiler::Reflection reflection;
-    if (!D3D12ShaderBlob::Read(data, size, shader) || shader.reflection.empty()
-        || !HlslCompiler::ReadReflection(shader.reflection.data(), shader.reflection.size(), reflection))
+    if (!D3D12ShaderBlob::Read(data, size, shader) || shader.reflection.empty() ||
+        !HlslCompiler::ReadReflection(shader.reflection.data(), shader.reflection.size(), reflection))
         return E_FAIL;
     *reflector = HlslCompiler::NewReflection(std::move(reflection));
     return S_OK;

@@ -32,8 +32,8 @@ bool AssignRegisters(Program& program, Reflection& reflection, CompileError& err
             if (overlaps(range, first, resource.count))
             {
                 error.Set(resource.line, resource.column, 4500,
-                          "register " + std::string(1, resource.registerClass) + std::to_string(first) + " of '"
-                              + resource.name + "' is already bound to '" + range.owner->name + "'");
+                          "register " + std::string(1, resource.registerClass) + std::to_string(first) + " of '" +
+                              resource.name + "' is already bound to '" + range.owner->name + "'");
                 return false;
             }
         taken[resource.registerClass].push_back({first, resource.count, &resource});

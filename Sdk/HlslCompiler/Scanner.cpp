@@ -77,7 +77,8 @@ void ReadLineMarker(Cursor& cursor)
     if (cursor.end - q >= 4 && std::string(q, 4) == "line")
         q += 4;
     char* numberEnd = nullptr;
-    const unsigned long number = std::strtoul(std::string(q, size_t(std::min<ptrdiff_t>(cursor.end - q, 16))).c_str(), &numberEnd, 10);
+    const unsigned long number =
+        std::strtoul(std::string(q, size_t(std::min<ptrdiff_t>(cursor.end - q, 16))).c_str(), &numberEnd, 10);
     const char* lineEnd = q;
     while (lineEnd < cursor.end && *lineEnd != '\n')
         ++lineEnd;

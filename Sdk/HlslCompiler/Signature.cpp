@@ -60,14 +60,14 @@ std::string Upper(std::string text)
     return text;
 }
 
-constexpr std::array<const char*, 15> kParameterWords{
-    {"in", "out", "inout", "uniform", "const", "nointerpolation", "linear", "centroid", "noperspective", "sample",
-     "point", "line", "triangle", "lineadj", "triangleadj"}};
+constexpr std::array<const char*, 15> kParameterWords{{"in", "out", "inout", "uniform", "const", "nointerpolation",
+                                                       "linear", "centroid", "noperspective", "sample", "point", "line",
+                                                       "triangle", "lineadj", "triangleadj"}};
 
 bool IsParameterWord(const std::string& text)
 {
-    return std::find_if(kParameterWords.begin(), kParameterWords.end(), [&](const char* w) { return text == w; })
-           != kParameterWords.end();
+    return std::find_if(kParameterWords.begin(), kParameterWords.end(), [&](const char* w) { return text == w; }) !=
+           kParameterWords.end();
 }
 
 class SignatureReader
@@ -120,7 +120,8 @@ private:
         while (j < tokens.size() && tokens[j].text == "[")
         {
             if (j + 1 < tokens.size())
-                arraySize = std::max<uint32_t>(arraySize, 1) * std::max<uint32_t>(uint32_t(std::strtoul(tokens[j + 1].text.c_str(), nullptr, 0)), 1);
+                arraySize = std::max<uint32_t>(arraySize, 1) *
+                            std::max<uint32_t>(uint32_t(std::strtoul(tokens[j + 1].text.c_str(), nullptr, 0)), 1);
             while (j < tokens.size() && tokens[j].text != "]")
                 ++j;
             ++j;
@@ -152,20 +153,22 @@ private:
             return Fail(at, 4502, "'" + at.text + "': " + (output ? "output" : "input") + " has no semantic");
         uint32_t componentType = 0, columns = 0, rows = 0;
         if (!NumericType(type, componentType, columns, rows))
-            return Fail(at, 4502, "'" + at.text + "': type '" + type + "' cannot be a stage " + (output ? "output" : "input"));
+            return Fail(at, 4502,
+                        "'" + at.text + "': type '" + type + "' cannot be a stage " + (output ? "output" : "input"));
         size_t digits = semantic.size();
         while (digits > 0 && std::isdigit(static_cast<unsigned char>(semantic[digits - 1])))
             --digits;
         ParameterInfo parameter;
         parameter.semanticName = semantic.substr(0, digits);
-        const uint32_t firstIndex = digits < semantic.size() ? uint32_t(std::strtoul(semantic.c_str() + digits, nullptr, 10)) : 0;
+        const uint32_t firstIndex =
+            digits < semantic.size() ? uint32_t(std::strtoul(semantic.c_str() + digits, nullptr, 10)) : 0;
         const std::string upper = Upper(parameter.semanticName);
         for (const SystemValue& value : kSystemValues)
             if (upper == value.name)
                 parameter.systemValue = value.value;
         // Vertex inputs and compute inputs carry no system value but the ids.
-        if (!output && (m_reflection.stage == 0 || m_reflection.stage == 5) && parameter.systemValue != D3D_NAME_VERTEX_ID
-            && parameter.systemValue != D3D_NAME_INSTANCE_ID)
+        if (!output && (m_reflection.stage == 0 || m_reflection.stage == 5) &&
+            parameter.systemValue != D3D_NAME_VERTEX_ID && parameter.systemValue != D3D_NAME_INSTANCE_ID)
             parameter.systemValue = D3D_NAME_UNDEFINED;
         parameter.componentType = componentType;
         parameter.mask = uint8_t((1u << columns) - 1);
@@ -209,7 +212,8 @@ bool NumericType(const std::string& type, uint32_t& componentType, uint32_t& col
             columns = rows = 1;
         else if (rest.size() == 1 && rest[0] >= '1' && rest[0] <= '4')
             columns = uint32_t(rest[0] - '0'), rows = 1;
-        else if (rest.size() == 3 && rest[0] >= '1' && rest[0] <= '4' && rest[1] == 'x' && rest[2] >= '1' && rest[2] <= '4')
+        else if (rest.size() == 3 && rest[0] >= '1' && rest[0] <= '4' && rest[1] == 'x' && rest[2] >= '1' &&
+                 rest[2] <= '4')
             rows = uint32_t(rest[0] - '0'), columns = uint32_t(rest[2] - '0');
         else
             return false;

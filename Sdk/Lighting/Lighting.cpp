@@ -130,9 +130,9 @@ LFX_RESULT FxGetLightDescription(uint32_t, uint32_t, char* description, uint32_t
     return LFX_SUCCESS;
 }
 
-constexpr LightFXApi kFakeLightFX = {FxInitialize,   FxRelease,       FxReset,         FxUpdate,
-                                     FxGetNumDevices, FxGetDeviceDescription, FxGetNumLights, FxLight,
-                                     FxGetLightColor, FxSetLightColor, FxGetLightDescription};
+constexpr LightFXApi kFakeLightFX = {FxInitialize,           FxRelease,      FxReset, FxUpdate,        FxGetNumDevices,
+                                     FxGetDeviceDescription, FxGetNumLights, FxLight, FxGetLightColor, FxSetLightColor,
+                                     FxGetLightDescription};
 } // namespace
 
 bool LogiLedInit()
@@ -285,7 +285,8 @@ bool LogiArxSetTagPropertyById(const char16_t* tagId, const char16_t* prop, cons
 {
     if (!ArxStarted())
         return false;
-    Record("LogiArxSetTagPropertyById(%s,%s,%s)", Narrow(tagId).c_str(), Narrow(prop).c_str(), Narrow(newValue).c_str());
+    Record("LogiArxSetTagPropertyById(%s,%s,%s)", Narrow(tagId).c_str(), Narrow(prop).c_str(),
+           Narrow(newValue).c_str());
     return true;
 }
 

@@ -134,8 +134,7 @@ void ShutdownLocked(State& state)
 void ReadLanguages(State& state)
 {
     state.languages.clear();
-    if (Database::DatabaseQuery* query =
-            state.connection->Prepare("SELECT Locale FROM Languages ORDER BY rowid"))
+    if (Database::DatabaseQuery* query = state.connection->Prepare("SELECT Locale FROM Languages ORDER BY rowid"))
     {
         while (query->Step())
             if (const char* type = query->GetColumnText(0))
@@ -158,8 +157,7 @@ icu::Locale CurrentLocale()
 
 std::u16string FromUnicode(const icu::UnicodeString& text)
 {
-    return std::u16string(reinterpret_cast<const char16_t*>(text.getBuffer()),
-                          static_cast<size_t>(text.length()));
+    return std::u16string(reinterpret_cast<const char16_t*>(text.getBuffer()), static_cast<size_t>(text.length()));
 }
 
 enum class NumberStyle
@@ -187,8 +185,8 @@ std::u16string FormatNumber(double value, NumberStyle style, std::u16string_view
             if (auto* decimal = dynamic_cast<icu::DecimalFormat*>(format.get()))
             {
                 UErrorCode patternError = U_ZERO_ERROR;
-                decimal->applyPattern(
-                    icu::UnicodeString(pattern.data(), static_cast<int32_t>(pattern.size())), patternError);
+                decimal->applyPattern(icu::UnicodeString(pattern.data(), static_cast<int32_t>(pattern.size())),
+                                      patternError);
                 if (U_FAILURE(patternError))
                     format.reset(icu::NumberFormat::createInstance(locale, error));
             }
@@ -198,8 +196,7 @@ std::u16string FormatNumber(double value, NumberStyle style, std::u16string_view
         break;
     case NumberStyle::kRoman:
     {
-        auto* rules =
-            new icu::RuleBasedNumberFormat(icu::URBNF_NUMBERING_SYSTEM, icu::Locale::getRoot(), error);
+        auto* rules = new icu::RuleBasedNumberFormat(icu::URBNF_NUMBERING_SYSTEM, icu::Locale::getRoot(), error);
         format.reset(rules);
         if (U_SUCCESS(error))
             rules->setDefaultRuleSet(u"%roman-upper", error);
@@ -258,8 +255,7 @@ String& String::NameArgument(size_t number, const char* name)
 String& String::PushArgument(int64_t value)
 {
     const std::string digits = std::to_string(value);
-    m_arguments.push_back(
-        Argument{std::u16string(digits.begin(), digits.end()), true, static_cast<double>(value)});
+    m_arguments.push_back(Argument{std::u16string(digits.begin(), digits.end()), true, static_cast<double>(value)});
     Render();
     return *this;
 }
@@ -283,9 +279,8 @@ std::u16string String::FormatArgument(const Argument& argument, std::u16string_v
         return FromUnicode(text);
     }
     constexpr std::pair<std::u16string_view, NumberStyle> kStyles[] = {
-        {u"number", NumberStyle::kDefault},  {u"percent", NumberStyle::kPercent},
-        {u"roman", NumberStyle::kRoman},     {u"spellout", NumberStyle::kSpellout},
-        {u"ordinal", NumberStyle::kOrdinal},
+        {u"number", NumberStyle::kDefault},    {u"percent", NumberStyle::kPercent}, {u"roman", NumberStyle::kRoman},
+        {u"spellout", NumberStyle::kSpellout}, {u"ordinal", NumberStyle::kOrdinal},
     };
     for (const auto& [name, style] : kStyles)
         if (option == name && argument.isNumber)
@@ -370,14 +365,14 @@ std::string String::toUTF8() const
     std::string out;
     int32_t length = 0;
     UErrorCode error = U_ZERO_ERROR;
-    u_strToUTF8WithSub(nullptr, 0, &length, m_text.data(), static_cast<int32_t>(m_text.size()), 0xFFFD,
-                       nullptr, &error);
+    u_strToUTF8WithSub(nullptr, 0, &length, m_text.data(), static_cast<int32_t>(m_text.size()), 0xFFFD, nullptr,
+                       &error);
     if (error != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(error))
         return out;
     out.resize(static_cast<size_t>(length));
     error = U_ZERO_ERROR;
-    u_strToUTF8WithSub(out.data(), length + 1, &length, m_text.data(), static_cast<int32_t>(m_text.size()),
-                       0xFFFD, nullptr, &error);
+    u_strToUTF8WithSub(out.data(), length + 1, &length, m_text.data(), static_cast<int32_t>(m_text.size()), 0xFFFD,
+                       nullptr, &error);
     if (U_FAILURE(error))
         out.clear();
     return out;
@@ -402,17 +397,14 @@ bool Initialize(const void* icuData, size_t icuDataSize, Database::IDatabaseConn
     std::string chosen = language ? language : "";
     if (!IsLocaleName(language))
     {
-        Log(state, "Localization: not a language: \"" + chosen + "\"; using " + kFallbackLanguage,
-            kLogWarning);
+        Log(state, "Localization: not a language: \"" + chosen + "\"; using " + kFallbackLanguage, kLogWarning);
         chosen = kFallbackLanguage;
     }
-    std::string sql =
-        std::string("SELECT Text FROM ") + kTextTable + " WHERE Tag = ? AND Language = ? LIMIT 1";
+    std::string sql = std::string("SELECT Text FROM ") + kTextTable + " WHERE Tag = ? AND Language = ? LIMIT 1";
     state.query = connection->Prepare(sql.c_str());
     if (!state.query)
     {
-        Log(state, std::string("Localization: the database has no usable ") + kTextTable + " table",
-            kLogError);
+        Log(state, std::string("Localization: the database has no usable ") + kTextTable + " table", kLogError);
         state.logger = nullptr;
         return false;
     }
@@ -537,12 +529,10 @@ void StringDictionary::NotifyDatabaseUpdated(Database::IDatabaseConnection1* con
     state.connection = connection;
     if (!connection)
         return;
-    const std::string sql =
-        std::string("SELECT Text FROM ") + kTextTable + " WHERE Tag = ? AND Language = ? LIMIT 1";
+    const std::string sql = std::string("SELECT Text FROM ") + kTextTable + " WHERE Tag = ? AND Language = ? LIMIT 1";
     state.query = connection->Prepare(sql.c_str());
     if (!state.query)
-        Log(state, std::string("Localization: the database has no usable ") + kTextTable + " table",
-            kLogError);
+        Log(state, std::string("Localization: the database has no usable ") + kTextTable + " table", kLogError);
     ReadLanguages(state);
 }
 
@@ -577,8 +567,7 @@ String StringDictionary::LookupLanguage(const char* key, int32_t languageIndex) 
 {
     State& state = GetState();
     std::lock_guard<std::mutex> guard(state.lock);
-    if (!key || !state.query || languageIndex < 0 ||
-        static_cast<size_t>(languageIndex) >= state.languages.size())
+    if (!key || !state.query || languageIndex < 0 || static_cast<size_t>(languageIndex) >= state.languages.size())
         return String();
     const std::string language = state.languages[static_cast<size_t>(languageIndex)];
     std::u16string text;
@@ -668,8 +657,7 @@ bool Language::Compare(const char* a, size_t aLength, const char* b, size_t bLen
     if (!collator)
     {
         UErrorCode error = U_ZERO_ERROR;
-        std::unique_ptr<icu::Collator> made(
-            icu::Collator::createInstance(icu::Locale(m_type.c_str()), error));
+        std::unique_ptr<icu::Collator> made(icu::Collator::createInstance(icu::Locale(m_type.c_str()), error));
         if (U_FAILURE(error) || !made)
             return false;
         collator = made.get();
@@ -678,9 +666,8 @@ bool Language::Compare(const char* a, size_t aLength, const char* b, size_t bLen
     if (aLength > INT32_MAX || bLength > INT32_MAX)
         return false;
     UErrorCode error = U_ZERO_ERROR;
-    const UCollationResult order =
-        collator->compareUTF8(icu::StringPiece(a, static_cast<int32_t>(aLength)),
-                              icu::StringPiece(b, static_cast<int32_t>(bLength)), error);
+    const UCollationResult order = collator->compareUTF8(icu::StringPiece(a, static_cast<int32_t>(aLength)),
+                                                         icu::StringPiece(b, static_cast<int32_t>(bLength)), error);
     if (U_FAILURE(error))
         return false;
     result = order == UCOL_LESS ? -1 : order == UCOL_GREATER ? 1 : 0;

@@ -115,8 +115,8 @@ int ArgError(lua_State* state, int argument, const char* message)
 
 int TypeError(lua_State* state, int argument, const char* expected)
 {
-    const char* message = lua_pushfstring(state, "%s expected, got %s", expected,
-                                          lua_typename(state, lua_type(state, argument)));
+    const char* message =
+        lua_pushfstring(state, "%s expected, got %s", expected, lua_typename(state, lua_type(state, argument)));
     return ArgError(state, argument, message);
 }
 

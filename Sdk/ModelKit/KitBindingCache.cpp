@@ -76,8 +76,9 @@ void Destroy(Cache& cache, AnimationBinding* b)
 AnimationBinding* Create(const AnimationBindingIdentifier& id)
 {
     const Animation* animation = id.Animation;
-    if (animation == nullptr || id.SourceTrackGroupIndex < 0 || id.SourceTrackGroupIndex >= animation->TrackGroupCount ||
-        animation->TrackGroups == nullptr || animation->TrackGroups[id.SourceTrackGroupIndex] == nullptr)
+    if (animation == nullptr || id.SourceTrackGroupIndex < 0 ||
+        id.SourceTrackGroupIndex >= animation->TrackGroupCount || animation->TrackGroups == nullptr ||
+        animation->TrackGroups[id.SourceTrackGroupIndex] == nullptr)
         return nullptr;
     const TrackGroup& group = *animation->TrackGroups[id.SourceTrackGroupIndex];
     const Skeleton* skeleton = id.OnModel ? id.OnModel->Skeleton : nullptr;

@@ -100,7 +100,8 @@ void Multiply16(const float* a, const float* b, float* out)
     float r[16];
     for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 4; ++j)
-            r[i * 4 + j] = a[i * 4] * b[j] + a[i * 4 + 1] * b[4 + j] + a[i * 4 + 2] * b[8 + j] + a[i * 4 + 3] * b[12 + j];
+            r[i * 4 + j] =
+                a[i * 4] * b[j] + a[i * 4 + 1] * b[4 + j] + a[i * 4 + 2] * b[8 + j] + a[i * 4 + 3] * b[12 + j];
     std::memcpy(out, r, sizeof(r));
 }
 
@@ -256,7 +257,8 @@ void ReturnLocalPose(PoseCache* cache, LocalPose* pose)
     if (cache->freeCount == cache->freeCapacity)
     {
         const int32_t capacity = std::max(8, cache->freeCapacity * 2);
-        auto** grown = static_cast<LocalPose**>(Internal::Allocate(size_t(capacity) * sizeof(LocalPose*), 16, __LINE__));
+        auto** grown =
+            static_cast<LocalPose**>(Internal::Allocate(size_t(capacity) * sizeof(LocalPose*), 16, __LINE__));
         if (grown == nullptr)
         {
             FreeLocalPose(pose);
@@ -390,7 +392,8 @@ void AddLocalPose(LocalPose* destination, const LocalPose& source, const Skeleto
             d.Scale[i] += weight * (s.Scale[i] - rest.scale[i]);
         }
         // The rotation from rest to the source, taken `weight` of the way from identity.
-        const float inverse[4] = {-rest.orientation[0], -rest.orientation[1], -rest.orientation[2], rest.orientation[3]};
+        const float inverse[4] = {-rest.orientation[0], -rest.orientation[1], -rest.orientation[2],
+                                  rest.orientation[3]};
         float delta[4];
         Multiply4(inverse, s.Orientation, delta);
         if (delta[3] < 0.0f)
@@ -436,7 +439,8 @@ void BuildWorldPose(const Skeleton& skeleton, const LocalPose* local, const floa
 
 const float* GetWorldPose4x4(const WorldPose& world, int32_t bone)
 {
-    return bone >= 0 && bone < world.BoneCount && world.WorldTransforms != nullptr ? world.WorldTransforms[bone] : nullptr;
+    return bone >= 0 && bone < world.BoneCount && world.WorldTransforms != nullptr ? world.WorldTransforms[bone]
+                                                                                   : nullptr;
 }
 
 void BuildSkinningMatrices(const Skeleton& skeleton, const WorldPose& world, const int32_t* bones, int32_t count,
@@ -449,12 +453,13 @@ void BuildSkinningMatrices(const Skeleton& skeleton, const WorldPose& world, con
     {
         const int32_t bone = bones[i];
         float m[16];
-        const float* w = bone < skeleton.BoneCount && skeleton.Bones != nullptr ? GetWorldPose4x4(world, bone) : nullptr;
+        const float* w =
+            bone < skeleton.BoneCount && skeleton.Bones != nullptr ? GetWorldPose4x4(world, bone) : nullptr;
         if (w != nullptr)
             Multiply16(&skeleton.Bones[bone].InverseWorld4x4[0][0], w, m);
         else
             std::memcpy(m, kIdentity, sizeof(m));
-        float (*out)[4] = rows + size_t(i) * rowsPerBone;
+        float(*out)[4] = rows + size_t(i) * rowsPerBone;
         if (rowsPerBone == 4)
         {
             std::memcpy(out, m, sizeof(m));
@@ -521,8 +526,8 @@ void AccumulateRootMotion(AnimationBinding* binding, float fromTime, float toTim
 const TransformTrack* FindTrack(const TrackGroup* group, const char* name)
 {
     Record(KitCall::FindTrack, group, 0.0f);
-    for (int32_t i = 0; group != nullptr && name != nullptr && group->TransformTracks != nullptr &&
-                        i < group->TransformTrackCount;
+    for (int32_t i = 0;
+         group != nullptr && name != nullptr && group->TransformTracks != nullptr && i < group->TransformTrackCount;
          ++i)
     {
         const char* bone = group->TransformTracks[i].BoneName;

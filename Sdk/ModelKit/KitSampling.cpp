@@ -28,8 +28,7 @@ int32_t FindTrackGroupForModel(const Animation& animation, const Model& model)
     return -1;
 }
 
-ControlledAnimation* BindAnimationToModel(const Animation* animation, const Model* model,
-                                          ControlledAnimation* record)
+ControlledAnimation* BindAnimationToModel(const Animation* animation, const Model* model, ControlledAnimation* record)
 {
     if (animation == nullptr || model == nullptr || record == nullptr)
         return nullptr;

@@ -438,8 +438,7 @@ int32_t AccumulationModeOf(const TrackGroup& group);
 // The track group whose name equals the model's, or -1 (the kit then logs why).
 int32_t FindTrackGroupForModel(const Animation& animation, const Model& model);
 // Binds the model's track group of the animation into the record; null when none matches.
-ControlledAnimation* BindAnimationToModel(const Animation* animation, const Model* model,
-                                          ControlledAnimation* record);
+ControlledAnimation* BindAnimationToModel(const Animation* animation, const Model* model, ControlledAnimation* record);
 
 // ---- world poses ----
 

@@ -67,9 +67,9 @@ std::atomic<bool> g_stepMode{false};
 
 uint64_t NowUs()
 {
-    return uint64_t(std::chrono::duration_cast<std::chrono::microseconds>(
-                        std::chrono::steady_clock::now().time_since_epoch())
-                        .count());
+    return uint64_t(
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count());
 }
 
 // Reads the frame asked for into the frame set the caller named (else the one after the
@@ -113,7 +113,8 @@ bool WaitForDecode(MovieState& state, int64_t microseconds)
     uint32_t value = state.decode.load(std::memory_order_acquire);
     if (value == kIdle)
         return true;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::microseconds(std::max<int64_t>(microseconds, 0));
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::microseconds(std::max<int64_t>(microseconds, 0));
     while (value != kIdle)
     {
         if (value == kBusy && !state.decode.compare_exchange_weak(value, kBusyWatched, std::memory_order_acquire))

@@ -50,8 +50,8 @@ bool ParseUnsigned(const char* text, size_t length, uint32_t& out)
 }
 } // namespace
 
-void ConvertToRgba(const uint8_t* y, const uint8_t* u, const uint8_t* v, uint32_t width, uint32_t height,
-                   Chroma chroma, uint8_t* rgba)
+void ConvertToRgba(const uint8_t* y, const uint8_t* u, const uint8_t* v, uint32_t width, uint32_t height, Chroma chroma,
+                   uint8_t* rgba)
 {
     const uint32_t chromaWidth = chroma == Chroma::Yuv420 ? (width + 1) / 2 : width;
     for (uint32_t row = 0; row < height; ++row)
@@ -170,8 +170,8 @@ bool Y4mReader::ParseHeader(const std::string& line, std::string& error)
         }
         at = end;
     }
-    if (!haveWidth || !haveHeight || m_Info.width == 0 || m_Info.height == 0 ||
-        m_Info.width > kMaxDimension || m_Info.height > kMaxDimension)
+    if (!haveWidth || !haveHeight || m_Info.width == 0 || m_Info.height == 0 || m_Info.width > kMaxDimension ||
+        m_Info.height > kMaxDimension)
     {
         error = "missing or out-of-range frame size";
         return false;
@@ -250,8 +250,8 @@ bool Y4mReader::ReadFrame(uint32_t index, uint8_t* rgba)
         return false;
     const size_t luma = size_t(m_Info.width) * m_Info.height;
     const size_t chroma = size_t(m_Info.ChromaWidth()) * m_Info.ChromaHeight();
-    ConvertToRgba(m_Planes.data(), m_Planes.data() + luma, m_Planes.data() + luma + chroma, m_Info.width,
-                  m_Info.height, m_Info.HasAlpha() ? Chroma::Yuv444 : m_Info.chroma, rgba);
+    ConvertToRgba(m_Planes.data(), m_Planes.data() + luma, m_Planes.data() + luma + chroma, m_Info.width, m_Info.height,
+                  m_Info.HasAlpha() ? Chroma::Yuv444 : m_Info.chroma, rgba);
     return true;
 }
 

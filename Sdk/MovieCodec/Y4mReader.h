@@ -46,8 +46,8 @@ constexpr uint32_t kMaxDimension = 8192;
 
 // Limited-range BT.601 to RGBA8 (alpha 255). u and v hold one sample per 2 x 2 block for
 // 4:2:0 (rounded up at odd sizes) or one per pixel for 4:4:4.
-void ConvertToRgba(const uint8_t* y, const uint8_t* u, const uint8_t* v, uint32_t width, uint32_t height,
-                   Chroma chroma, uint8_t* rgba);
+void ConvertToRgba(const uint8_t* y, const uint8_t* u, const uint8_t* v, uint32_t width, uint32_t height, Chroma chroma,
+                   uint8_t* rgba);
 
 class Y4mReader
 {

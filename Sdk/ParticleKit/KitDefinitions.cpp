@@ -9,8 +9,14 @@ using namespace Format;
 
 namespace
 {
-uint8_t* Bytes(EmitterDefinition* emitter) { return reinterpret_cast<uint8_t*>(emitter); }
-const uint8_t* Bytes(const EmitterDefinition* emitter) { return reinterpret_cast<const uint8_t*>(emitter); }
+uint8_t* Bytes(EmitterDefinition* emitter)
+{
+    return reinterpret_cast<uint8_t*>(emitter);
+}
+const uint8_t* Bytes(const EmitterDefinition* emitter)
+{
+    return reinterpret_cast<const uint8_t*>(emitter);
+}
 
 struct ReferenceFields
 {
@@ -21,9 +27,12 @@ ReferenceFields FieldsOf(ReferenceList list)
 {
     switch (list)
     {
-    case ReferenceList::Textures: return {kTextureCount, kTextures};
-    case ReferenceList::Shaders: return {kShaderCount, kShaders};
-    case ReferenceList::Spawns: break;
+    case ReferenceList::Textures:
+        return {kTextureCount, kTextures};
+    case ReferenceList::Shaders:
+        return {kShaderCount, kShaders};
+    case ReferenceList::Spawns:
+        break;
     }
     return {kSpawnCount, kSpawns};
 }
@@ -45,10 +54,9 @@ struct Parameter
 };
 // Ids 0-32; size 0 marks the undefined ids 15-21.
 constexpr Parameter kParameters[33] = {
-    {16, 16},  {32, 16},  {48, 16},  {64, 16},  {96, 4},  {100, 4}, {132, 4}, {168, 16}, {208, 4},
-    {212, 4},  {216, 4},  {220, 4},  {232, 1},  {236, 24}, {268, 1}, {0, 0},   {0, 0},   {0, 0},
-    {0, 0},    {0, 0},    {0, 0},    {0, 0},    {233, 1}, {204, 4}, {136, 16}, {196, 4}, {200, 4},
-    {88, 4},   {92, 4},   {272, 4},  {269, 1},  {556, 4}, {560, 4},
+    {16, 16}, {32, 16}, {48, 16},  {64, 16}, {96, 4},  {100, 4}, {132, 4}, {168, 16}, {208, 4}, {212, 4}, {216, 4},
+    {220, 4}, {232, 1}, {236, 24}, {268, 1}, {0, 0},   {0, 0},   {0, 0},   {0, 0},    {0, 0},   {0, 0},   {0, 0},
+    {233, 1}, {204, 4}, {136, 16}, {196, 4}, {200, 4}, {88, 4},  {92, 4},  {272, 4},  {269, 1}, {556, 4}, {560, 4},
 };
 constexpr uint32_t kRenderTypeId = 22;
 constexpr uint32_t kRenderTypeBits = 0x40000000u | 0x8000000u;
@@ -155,7 +163,8 @@ int LoadDefinition(void* blob, size_t size, Context* context, Definition** defin
                  at += kNamedRecordBytes + uint64_t(ReadU32(bytes, at + kNamedRecordName)) * 4)
                 for (uint32_t e = 0; e < slot->emitterCount; ++e)
                     if (slot->namedRecords[e] == 0 &&
-                        std::strcmp(reinterpret_cast<const char*>(bytes + at), reinterpret_cast<const char*>(bytes + slot->names[e])) == 0)
+                        std::strcmp(reinterpret_cast<const char*>(bytes + at),
+                                    reinterpret_cast<const char*>(bytes + slot->names[e])) == 0)
                     {
                         slot->namedRecords[e] = at;
                         break;
@@ -164,7 +173,8 @@ int LoadDefinition(void* blob, size_t size, Context* context, Definition** defin
         else if (c.type == kTypeTaggedRecords)
         {
             for (uint32_t e = sinceTagged; e < seen; ++e)
-                if (std::strcmp(reinterpret_cast<const char*>(bytes + c.at), reinterpret_cast<const char*>(bytes + slot->names[e])) == 0)
+                if (std::strcmp(reinterpret_cast<const char*>(bytes + c.at),
+                                reinterpret_cast<const char*>(bytes + slot->names[e])) == 0)
                 {
                     slot->taggedRecords[e] = c.data;
                     break;
@@ -342,7 +352,10 @@ uint32_t DefinitionFlags(const EmitterDefinition* emitter, uint32_t word)
     return ReadU32(Bytes(emitter), word == 1 ? kFlags1 : word == 2 ? kFlags2 : kFlags3);
 }
 
-uint8_t VariantGroup(const EmitterDefinition* emitter) { return emitter != nullptr ? Bytes(emitter)[kVariantGroup] : 0; }
+uint8_t VariantGroup(const EmitterDefinition* emitter)
+{
+    return emitter != nullptr ? Bytes(emitter)[kVariantGroup] : 0;
+}
 
 void GetDefinitionMatrix(const EmitterDefinition* emitter, float matrix[16])
 {

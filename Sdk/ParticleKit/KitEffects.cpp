@@ -320,7 +320,8 @@ void SetEffectCallbacks(Effect* effect, const Callbacks& callbacks)
 {
     if (effect == nullptr)
         return;
-    effect->callbacks = ShareCallbacks(*effect->context, callbacks, effect->context->effectCallbacks[IndexOf(*effect->context, *effect)]);
+    effect->callbacks = ShareCallbacks(*effect->context, callbacks,
+                                       effect->context->effectCallbacks[IndexOf(*effect->context, *effect)]);
     for (Emitter* e = FirstEmitter(effect); e != nullptr; e = NextEmitter(e))
         e->callbacks = effect->callbacks;
 }
@@ -345,7 +346,10 @@ Emitter* NextEmitter(const Emitter* emitter)
     return &emitter->effect->context->emitters[emitter->next];
 }
 
-void* GetEffectUser(const Effect* effect) { return effect != nullptr ? effect->user : nullptr; }
+void* GetEffectUser(const Effect* effect)
+{
+    return effect != nullptr ? effect->user : nullptr;
+}
 void SetEffectUser(Effect* effect, void* user)
 {
     if (effect != nullptr)
@@ -409,16 +413,31 @@ int CreateEmitter(EmitterDefinition* definition, Effect* effect, const char* /*n
     return 0;
 }
 
-Effect* EffectOf(const Emitter* emitter) { return emitter != nullptr ? emitter->effect : nullptr; }
-EmitterDefinition* DefinitionOf(const Emitter* emitter) { return emitter != nullptr ? emitter->definition : nullptr; }
-void* GetEmitterUser(const Emitter* emitter) { return emitter != nullptr ? emitter->user : nullptr; }
+Effect* EffectOf(const Emitter* emitter)
+{
+    return emitter != nullptr ? emitter->effect : nullptr;
+}
+EmitterDefinition* DefinitionOf(const Emitter* emitter)
+{
+    return emitter != nullptr ? emitter->definition : nullptr;
+}
+void* GetEmitterUser(const Emitter* emitter)
+{
+    return emitter != nullptr ? emitter->user : nullptr;
+}
 void SetEmitterUser(Emitter* emitter, void* user)
 {
     if (emitter != nullptr)
         emitter->user = user;
 }
-float EmitterTime(const Emitter* emitter) { return emitter->time; }
-float EmitterRunUntil(const Emitter* emitter) { return emitter->runUntil; }
+float EmitterTime(const Emitter* emitter)
+{
+    return emitter->time;
+}
+float EmitterRunUntil(const Emitter* emitter)
+{
+    return emitter->runUntil;
+}
 void SetEmitterRunUntil(Emitter* emitter, float time)
 {
     if (emitter != nullptr)
@@ -434,7 +453,10 @@ void GetEmitterMatrix(const Emitter* emitter, float matrix[16])
     EnsurePlaced(*emitter->effect);
     std::memcpy(matrix, StateOf(*emitter).matrix, sizeof(float[16]));
 }
-uint32_t EmitterFlags(const Emitter* emitter) { return emitter != nullptr ? emitter->flags : 0; }
+uint32_t EmitterFlags(const Emitter* emitter)
+{
+    return emitter != nullptr ? emitter->flags : 0;
+}
 void SetUpEmitter(Emitter* emitter, void* user, uint32_t setFlags, uint32_t clearFlags, float minimumRun)
 {
     if (emitter == nullptr)
@@ -467,7 +489,10 @@ void StopEmission(Emitter* emitter)
         FreeParticles(*emitter->effect->context, *emitter);
 }
 
-uint32_t EmitterParticleCount(const Emitter* emitter) { return emitter != nullptr ? emitter->particleCount : 0; }
+uint32_t EmitterParticleCount(const Emitter* emitter)
+{
+    return emitter != nullptr ? emitter->particleCount : 0;
+}
 
 const Particle* FirstParticle(const Emitter* emitter)
 {

@@ -162,8 +162,8 @@ private:
         uint64_t count;
         uint64_t field;
     };
-    static constexpr ReferenceField kReferences[] = {{kTextureCount, kTextures}, {kShaderCount, kShaders},
-                                                     {kSpawnCount, kSpawns}};
+    static constexpr ReferenceField kReferences[] = {
+        {kTextureCount, kTextures}, {kShaderCount, kShaders}, {kSpawnCount, kSpawns}};
 
     // A child entry: its pointers are stored against the entry's start, its matrix is the
     // parent's.
@@ -239,8 +239,7 @@ private:
             return Fail("a pointer field outside the blob");
         if (!m_fields.insert(field).second)
             return Fail("a field reached twice");
-        if (m_stored == Stored::Pointers &&
-            ReadU64(m_bytes, field) != reinterpret_cast<uintptr_t>(m_bytes) + target)
+        if (m_stored == Stored::Pointers && ReadU64(m_bytes, field) != reinterpret_cast<uintptr_t>(m_bytes) + target)
             return Fail("a pointer that the fix-up did not write");
         m_layout.pointers.push_back({field, target});
         return true;
@@ -308,7 +307,10 @@ bool RecordsFit(const uint8_t* bytes, const Layout::Chunk& chunk, Layout& layout
     return true;
 }
 
-bool SameName(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
+bool SameName(const char* a, const char* b)
+{
+    return std::strcmp(a, b) == 0;
+}
 } // namespace
 
 uint32_t ReadVersion(const uint8_t* bytes, uint64_t size)

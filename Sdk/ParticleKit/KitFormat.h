@@ -100,9 +100,18 @@ inline float ReadF32(const uint8_t* bytes, uint64_t at)
     std::memcpy(&v, bytes + at, sizeof(v));
     return v;
 }
-inline void WriteU64(uint8_t* bytes, uint64_t at, uint64_t v) { std::memcpy(bytes + at, &v, sizeof(v)); }
-inline void WriteU32(uint8_t* bytes, uint64_t at, uint32_t v) { std::memcpy(bytes + at, &v, sizeof(v)); }
-inline void WriteF32(uint8_t* bytes, uint64_t at, float v) { std::memcpy(bytes + at, &v, sizeof(v)); }
+inline void WriteU64(uint8_t* bytes, uint64_t at, uint64_t v)
+{
+    std::memcpy(bytes + at, &v, sizeof(v));
+}
+inline void WriteU32(uint8_t* bytes, uint64_t at, uint32_t v)
+{
+    std::memcpy(bytes + at, &v, sizeof(v));
+}
+inline void WriteF32(uint8_t* bytes, uint64_t at, float v)
+{
+    std::memcpy(bytes + at, &v, sizeof(v));
+}
 
 // True when a NUL ends the text within bytes [at, at + capacity) of the blob.
 inline bool Terminated(const uint8_t* bytes, uint64_t size, uint64_t at, uint64_t capacity)

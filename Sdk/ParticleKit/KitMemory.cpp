@@ -19,15 +19,15 @@ constexpr size_t kLine = 64;
 // block's address modulo a cache line.
 struct Layout
 {
-    size_t definitions, systems, effects, effectSides, effectCallbacks, emitters, emitterStates, particles, freeEffects, freeEmitters, drawList, emissionList, total;
+    size_t definitions, systems, effects, effectSides, effectCallbacks, emitters, emitterStates, particles, freeEffects,
+        freeEmitters, drawList, emissionList, total;
 };
 bool Plan(const Limits& limits, size_t origin, Layout& layout)
 {
     const size_t cap = kMaxMemoryBytes;
     auto align = [](size_t n, size_t to) { return (n + to - 1) / to * to; };
     size_t at = align(origin + sizeof(Context), g_alignment);
-    auto take = [&](size_t& offset, size_t count, size_t bytes, size_t alignment)
-    {
+    auto take = [&](size_t& offset, size_t count, size_t bytes, size_t alignment) {
         at = align(at, std::max<size_t>(g_alignment, alignment));
         offset = at - origin;
         if (count > cap / bytes)
@@ -65,7 +65,8 @@ void Multiply(const float a[16], const float b[16], float out[16])
     float r[16];
     for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 4; ++j)
-            r[i * 4 + j] = a[i * 4] * b[j] + a[i * 4 + 1] * b[4 + j] + a[i * 4 + 2] * b[8 + j] + a[i * 4 + 3] * b[12 + j];
+            r[i * 4 + j] =
+                a[i * 4] * b[j] + a[i * 4 + 1] * b[4 + j] + a[i * 4 + 2] * b[8 + j] + a[i * 4 + 3] * b[12 + j];
     std::memcpy(out, r, sizeof(r));
 }
 
@@ -117,8 +118,8 @@ int Initialize(void* block, size_t size, const Limits& limits, Context** context
     c->particles = new (bytes + layout.particles) Particle[limits.particles]{};
     c->freeEffects = new (bytes + layout.freeEffects) uint32_t[limits.effects]{};
     c->freeEmitters = new (bytes + layout.freeEmitters) uint32_t[limits.emitters]{};
-    c->drawList = new (bytes + layout.drawList) Emitter*[limits.emitters]{};
-    c->emissionList = new (bytes + layout.emissionList) const Particle*[limits.particles]{};
+    c->drawList = new (bytes + layout.drawList) Emitter* [limits.emitters] {};
+    c->emissionList = new (bytes + layout.emissionList) const Particle* [limits.particles] {};
     // Free stacks hand out the lowest index first.
     for (uint32_t i = 0; i < limits.effects; ++i)
         c->freeEffects[i] = limits.effects - 1 - i;
@@ -137,8 +138,14 @@ int Initialize(void* block, size_t size, const Limits& limits, Context** context
     return 0;
 }
 
-Context* GetCurrentContext() { return g_current; }
-void SetCurrentContext(Context* context) { g_current = context; }
+Context* GetCurrentContext()
+{
+    return g_current;
+}
+void SetCurrentContext(Context* context)
+{
+    g_current = context;
+}
 
 void Shutdown(Context* context)
 {

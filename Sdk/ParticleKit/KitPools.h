@@ -68,8 +68,8 @@ struct alignas(64) Emitter
     EmitterDefinition* definition;
     void* user;
     const Callbacks* callbacks; // a set of the context's table, or the state's own
-    uint32_t next;    // next emitter of the effect
-    uint32_t ordinal; // position in the effect, for the seed
+    uint32_t next;              // next emitter of the effect
+    uint32_t ordinal;           // position in the effect, for the seed
     uint32_t firstParticle;
     uint32_t particleCount;
     float time;

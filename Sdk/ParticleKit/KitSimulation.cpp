@@ -38,8 +38,7 @@ void Decode(Emitter& e)
     const auto* d = reinterpret_cast<const uint8_t*>(e.definition);
     EmitterParams& p = s.params;
     // Non-finite values of a definition would spread into every particle.
-    auto f = [d](uint64_t at)
-    {
+    auto f = [d](uint64_t at) {
         const float v = ReadF32(d, at);
         return std::isfinite(v) ? v : 0.0f;
     };
@@ -149,8 +148,7 @@ void Emit(System& system, Emitter& e)
         q.size = p.sizeKeys[0] * scale;
         q.rotation = p.baseAngle * kRadians;
         std::memcpy(q.color, p.colorKeys[0], sizeof(q.color));
-        q.startFrame =
-            (p.flags1 & 4) != 0 && p.frameCount != 0 ? uint32_t(NextRandom(s.random) % p.frameCount) : 0;
+        q.startFrame = (p.flags1 & 4) != 0 && p.frameCount != 0 ? uint32_t(NextRandom(s.random) % p.frameCount) : 0;
         q.frame = q.startFrame;
         q.emitter = IndexOf(*system.context, e);
         q.next = e.firstParticle;
@@ -183,16 +181,15 @@ void Animate(Particle& q, const Emitter& e, const EmitterState& s)
         q.color[c] = Lerp(p.colorKeys[key][c], p.colorKeys[key + 1][c], t);
     q.color[3] *= s.fade;
     const float middle = p.sizeMiddle;
-    const float size = life < middle ? Lerp(p.sizeKeys[0], p.sizeKeys[1], middle > 0 ? life / middle : 1.0f)
-                                     : Lerp(p.sizeKeys[1], p.sizeKeys[2],
-                                            middle < 1 ? (life - middle) / (1 - middle) : 1.0f);
+    const float size = life < middle
+                           ? Lerp(p.sizeKeys[0], p.sizeKeys[1], middle > 0 ? life / middle : 1.0f)
+                           : Lerp(p.sizeKeys[1], p.sizeKeys[2], middle < 1 ? (life - middle) / (1 - middle) : 1.0f);
     q.size = size * SideOf(*e.effect).scale;
     if ((p.flags1 & 2) != 0 && (p.flags1 & 1) == 0 && p.frameCount != 0 && p.animationRate > 0)
     {
         const uint64_t frames = uint64_t(std::min(q.age * p.animationRate, 1.0e9f));
-        q.frame = (p.flags1 & 0x40000) != 0
-                      ? uint32_t(std::min<uint64_t>(q.startFrame + frames, p.frameCount - 1))
-                      : uint32_t((q.startFrame + frames) % p.frameCount);
+        q.frame = (p.flags1 & 0x40000) != 0 ? uint32_t(std::min<uint64_t>(q.startFrame + frames, p.frameCount - 1))
+                                            : uint32_t((q.startFrame + frames) % p.frameCount);
     }
 }
 
@@ -367,8 +364,7 @@ void PreProcess(System* system, float seconds)
             {
                 // The callback sees this emitter's new particles only.
                 const uint32_t all = system->emissionCount;
-                std::memmove(context.emissionList, context.emissionList + first,
-                             (all - first) * sizeof(Particle*));
+                std::memmove(context.emissionList, context.emissionList + first, (all - first) * sizeof(Particle*));
                 system->emissionCount = all - first;
                 e->callbacks->meshEmission(e);
             }

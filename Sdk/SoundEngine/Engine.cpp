@@ -213,8 +213,12 @@ AkDeviceID CreateDevice(const AkDeviceSettings& settings, IAkIOHookDeferred* hoo
 {
     EngineState& state = State();
     std::lock_guard<std::mutex> guard(state.lock);
-    Journal(state, {"StreamMgr::CreateDevice", false, 0, {}, {double(settings.uIOMemorySize),
-                    double(settings.uGranularity), double(settings.uMaxConcurrentIO)}});
+    Journal(state,
+            {"StreamMgr::CreateDevice",
+             false,
+             0,
+             {},
+             {double(settings.uIOMemorySize), double(settings.uGranularity), double(settings.uMaxConcurrentIO)}});
     if (!state.streamManager || hook == nullptr || state.device != nullptr)
         return AK_INVALID_DEVICE_ID;
     state.device = hook;
@@ -267,7 +271,10 @@ AKRESULT Init(AkInitSettings* settings, AkPlatformInitSettings* platformSettings
 {
     EngineState& state = State();
     std::lock_guard<std::mutex> guard(state.lock);
-    Journal(state, {"SoundEngine::Init", false, 0, {},
+    Journal(state, {"SoundEngine::Init",
+                    false,
+                    0,
+                    {},
                     {settings != nullptr ? double(settings->uDefaultPoolSize) : 0.0,
                      platformSettings != nullptr ? double(platformSettings->uLEngineDefaultPoolSize) : 0.0}});
     if (Platform::IsTestFailureRequested("audio-start") || settings == nullptr || platformSettings == nullptr ||
@@ -380,8 +387,7 @@ AKRESULT UnregisterGameObj(AkGameObjectID object)
     return state.objects.erase(object) != 0 ? AK_Success : AK_Fail;
 }
 
-AkPlayingID PostEvent(AkUniqueID eventId, AkGameObjectID object, AkUInt32 flags, AkCallbackFunc callback,
-                      void* cookie)
+AkPlayingID PostEvent(AkUniqueID eventId, AkGameObjectID object, AkUInt32 flags, AkCallbackFunc callback, void* cookie)
 {
     EngineState& state = State();
     std::lock_guard<std::mutex> guard(state.lock);
@@ -408,9 +414,10 @@ AkPlayingID PostEvent(AkUniqueID eventId, AkGameObjectID object, AkUInt32 flags,
     voice.callback = callback;
     voice.cookie = cookie;
     voice.music = (event->flags & ::SoundEngine::kBankEventMusic) != 0;
-    voice.endFrame = (event->flags & ::SoundEngine::kBankEventLoop) != 0
-                         ? 0
-                         : state.frame + std::max<uint64_t>(1, uint64_t(std::llround(event->durationMs * kFramesPerMs)));
+    voice.endFrame =
+        (event->flags & ::SoundEngine::kBankEventLoop) != 0
+            ? 0
+            : state.frame + std::max<uint64_t>(1, uint64_t(std::llround(event->durationMs * kFramesPerMs)));
     voice.mix.toneHz = static_cast<float>(event->toneHz);
     state.voices.push_back(voice);
     return playingId;
@@ -445,7 +452,10 @@ AKRESULT SetRTPCValue(AkUniqueID parameter, AkRtpcValue value, AkGameObjectID ob
 {
     EngineState& state = State();
     std::lock_guard<std::mutex> guard(state.lock);
-    Journal(state, {"SoundEngine::SetRTPCValue", true, object, {parameter},
+    Journal(state, {"SoundEngine::SetRTPCValue",
+                    true,
+                    object,
+                    {parameter},
                     {value, double(transitionMs), double(curve), bypassInternalInterpolation ? 1.0 : 0.0}});
     if (!state.soundReady)
         return AK_Fail;
@@ -467,8 +477,12 @@ AKRESULT SetPosition(AkGameObjectID object, const AkSoundPosition& position)
     EngineState& state = State();
     std::lock_guard<std::mutex> guard(state.lock);
     const float p[3] = {position.Position.X, position.Position.Y, position.Position.Z};
-    Journal(state, {"SoundEngine::SetPosition", true, object, {},
-                    {position.Orientation.X, position.Orientation.Y, position.Orientation.Z}, p});
+    Journal(state, {"SoundEngine::SetPosition",
+                    true,
+                    object,
+                    {},
+                    {position.Orientation.X, position.Orientation.Y, position.Orientation.Z},
+                    p});
     if (!state.soundReady)
         return AK_Fail;
     state.positions[object] = position.Position;
@@ -480,7 +494,10 @@ AKRESULT SetListenerPosition(const AkListenerPosition& position, AkUInt32 listen
     EngineState& state = State();
     std::lock_guard<std::mutex> guard(state.lock);
     const float p[3] = {position.Position.X, position.Position.Y, position.Position.Z};
-    Journal(state, {"SoundEngine::SetListenerPosition", false, 0, {listenerIndex},
+    Journal(state, {"SoundEngine::SetListenerPosition",
+                    false,
+                    0,
+                    {listenerIndex},
                     {position.OrientationFront.X, position.OrientationFront.Y, position.OrientationFront.Z,
                      position.OrientationTop.X, position.OrientationTop.Y, position.OrientationTop.Z},
                     p});

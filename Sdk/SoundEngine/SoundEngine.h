@@ -264,8 +264,8 @@ AkUInt32 GetIDFromString(const char* name);
 AKRESULT RegisterGameObj(AkGameObjectID object, AkUInt32 listenerMask);
 AKRESULT UnregisterGameObj(AkGameObjectID object);
 // AK_INVALID_PLAYING_ID when no loaded bank holds the event.
-AkPlayingID PostEvent(AkUniqueID eventId, AkGameObjectID object, AkUInt32 flags = 0,
-                      AkCallbackFunc callback = nullptr, void* cookie = nullptr);
+AkPlayingID PostEvent(AkUniqueID eventId, AkGameObjectID object, AkUInt32 flags = 0, AkCallbackFunc callback = nullptr,
+                      void* cookie = nullptr);
 AKRESULT PostTrigger(AkUniqueID triggerId, AkGameObjectID object);
 AKRESULT SetSwitch(AkUniqueID switchGroup, AkUniqueID switchState, AkGameObjectID object);
 AKRESULT SetState(AkUniqueID stateGroup, AkUniqueID state);

@@ -22,9 +22,9 @@ void PutU32(unsigned char* p, uint32_t v)
 
 void WriteHeader(FILE* file, uint32_t dataBytes)
 {
-    unsigned char header[44] = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ',
-                                16,  0,   0,   0,   1, 0, 2, 0, 0,   0,   0,   0,   0,   0,   0,   0,
-                                4,   0,   16,  0,   'd', 'a', 't', 'a', 0, 0, 0, 0};
+    unsigned char header[44] = {'R', 'I', 'F', 'F', 0,  0, 0,   0,   'W', 'A', 'V', 'E', 'f', 'm', 't',
+                                ' ', 16,  0,   0,   0,  1, 0,   2,   0,   0,   0,   0,   0,   0,   0,
+                                0,   0,   4,   0,   16, 0, 'd', 'a', 't', 'a', 0,   0,   0,   0};
     PutU32(header + 4, 36 + dataBytes);
     PutU32(header + 24, kSampleRate);
     PutU32(header + 28, kSampleRate * kChannels * kBytesPerSample);

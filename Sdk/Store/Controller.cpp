@@ -128,8 +128,7 @@ ControllerDigitalActionData_t ISteamController::GetDigitalActionData(ControllerH
 }
 
 int ISteamController::GetDigitalActionOrigins(ControllerHandle_t, ControllerActionSetHandle_t set,
-                                              ControllerDigitalActionHandle_t action,
-                                              EControllerActionOrigin* origins)
+                                              ControllerDigitalActionHandle_t action, EControllerActionOrigin* origins)
 {
     ControllerState& state = Controllers();
     std::lock_guard<std::mutex> guard(state.lock);
@@ -171,8 +170,7 @@ ControllerDigitalActionHandle_t AddDigitalAction(ControllerActionSetHandle_t set
     return state.actions.size();
 }
 
-void SetDigitalActionState(ControllerHandle_t controller, ControllerDigitalActionHandle_t action,
-                           bool pressed)
+void SetDigitalActionState(ControllerHandle_t controller, ControllerDigitalActionHandle_t action, bool pressed)
 {
     ControllerState& state = Controllers();
     std::lock_guard<std::mutex> guard(state.lock);

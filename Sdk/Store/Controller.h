@@ -59,8 +59,7 @@ void ConnectController(ControllerHandle_t controller);
 // New handles count up from 1 within each kind.
 ControllerActionSetHandle_t AddActionSet(const char* name);
 ControllerDigitalActionHandle_t AddDigitalAction(ControllerActionSetHandle_t set, const char* name);
-void SetDigitalActionState(ControllerHandle_t controller, ControllerDigitalActionHandle_t action,
-                           bool pressed);
+void SetDigitalActionState(ControllerHandle_t controller, ControllerDigitalActionHandle_t action, bool pressed);
 void SetDigitalActionOrigins(ControllerActionSetHandle_t set, ControllerDigitalActionHandle_t action,
                              const EControllerActionOrigin* origins, int count);
 // Init calls minus Shutdown calls.

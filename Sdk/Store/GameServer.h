@@ -33,18 +33,27 @@ enum EAuthSessionResponse : int32_t
 // 101 SteamServersConnected_t and 103 SteamServersDisconnected_t are in Steam.h.
 struct SteamServerConnectFailure_t
 {
-    enum { k_iCallback = 102 };
+    enum
+    {
+        k_iCallback = 102
+    };
     EResult m_eResult;
     bool m_bStillRetrying;
 };
 struct GSPolicyResponse_t
 {
-    enum { k_iCallback = 115 };
+    enum
+    {
+        k_iCallback = 115
+    };
     uint8_t m_bSecure;
 };
 struct ValidateAuthTicketResponse_t
 {
-    enum { k_iCallback = 143 };
+    enum
+    {
+        k_iCallback = 143
+    };
     CSteamID m_SteamID;
     EAuthSessionResponse m_eAuthSessionResponse;
     CSteamID m_OwnerSteamID;

@@ -273,8 +273,8 @@ SteamAPICall_t ISteamMatchmaking::CreateLobby(ELobbyType type, int32_t maxMember
     LobbyCreated_t result{k_EResultFail, 0};
     int32_t code = 0;
     uint64_t lobby = 0;
-    const bool failed = !CallService(request, reply) || !Store::Detail::ReplyInt(reply, "result", code)
-                        || !Store::Detail::ReplyU64(reply, "lobby", lobby);
+    const bool failed = !CallService(request, reply) || !Store::Detail::ReplyInt(reply, "result", code) ||
+                        !Store::Detail::ReplyU64(reply, "lobby", lobby);
     if (!failed)
         result = LobbyCreated_t{EResult(code), lobby};
     return Store::Detail::QueueCallResult(LobbyCreated_t::k_iCallback, &result, sizeof result, failed);
@@ -381,7 +381,8 @@ HServerListRequest ISteamMatchmakingServers::RequestInternetServerList(AppId_t, 
     return RequestList(0, response);
 }
 
-HServerListRequest ISteamMatchmakingServers::RequestLANServerList(AppId_t, ISteamMatchmakingServerListResponse* response)
+HServerListRequest ISteamMatchmakingServers::RequestLANServerList(AppId_t,
+                                                                  ISteamMatchmakingServerListResponse* response)
 {
     return RequestList(1, response);
 }

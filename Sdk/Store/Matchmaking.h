@@ -35,7 +35,10 @@ enum EMatchMakingServerResponse : int32_t
 
 struct LobbyEnter_t
 {
-    enum { k_iCallback = 504 };
+    enum
+    {
+        k_iCallback = 504
+    };
     uint64_t m_ulSteamIDLobby;
     uint32_t m_rgfChatPermissions;
     bool m_bLocked;
@@ -43,19 +46,28 @@ struct LobbyEnter_t
 };
 struct LobbyDataUpdate_t
 {
-    enum { k_iCallback = 505 };
+    enum
+    {
+        k_iCallback = 505
+    };
     uint64_t m_ulSteamIDLobby;
     uint64_t m_ulSteamIDMember; // the lobby itself when its own data changed
     uint8_t m_bSuccess;
 };
 struct LobbyMatchList_t
 {
-    enum { k_iCallback = 510 };
+    enum
+    {
+        k_iCallback = 510
+    };
     uint32_t m_nLobbiesMatching;
 };
 struct LobbyCreated_t
 {
-    enum { k_iCallback = 513 };
+    enum
+    {
+        k_iCallback = 513
+    };
     EResult m_eResult;
     uint64_t m_ulSteamIDLobby;
 };

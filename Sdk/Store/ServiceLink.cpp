@@ -83,8 +83,8 @@ bool HandleEvent(const rapidjson::Document& event)
         return true; // events of later versions are skipped
     const auto lobby = event.FindMember("lobby");
     const auto member = event.FindMember("member");
-    if (lobby == event.MemberEnd() || member == event.MemberEnd() || !lobby->value.IsUint64()
-        || !member->value.IsUint64())
+    if (lobby == event.MemberEnd() || member == event.MemberEnd() || !lobby->value.IsUint64() ||
+        !member->value.IsUint64())
         return false;
     LobbyDataUpdate_t update{};
     update.m_ulSteamIDLobby = lobby->value.GetUint64();
@@ -266,7 +266,8 @@ bool CallService(ServiceRequest& request, rapidjson::Document& reply)
             return false;
         if (answered)
             return true;
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0)
         {
             DropLocked(state, "no answer within two seconds");

@@ -29,7 +29,7 @@ struct Pending
     uint64_t argument = 0;
 };
 
-const uint8_t kTestTicket[] = {'A', 'u', 'r', 'e', 'v', 'a', 'n', 't', 'T', 'e', 's', 't',
+const uint8_t kTestTicket[] = {'A', 'u', 'r', 'e', 'v', 'a', 'n',  't',  'T',  'e',  's',  't',
                                'T', 'i', 'c', 'k', 'e', 't', 0x00, 0x01, 0x7F, 0x80, 0xFE, 0xFF};
 
 struct StoreState
@@ -85,10 +85,10 @@ void FitPayload(Pending& item, CCallbackBase* target)
     size_t needed = size_t(std::max(target->GetCallbackSizeBytes(), 1));
     if (item.payload.size() < needed)
         item.payload.resize(needed, 0);
-    if (item.id == GameRichPresenceJoinRequested_t::k_iCallback
-        && item.payload.size() >= sizeof(GameRichPresenceJoinRequested_t))
-        item.payload[offsetof(GameRichPresenceJoinRequested_t, m_rgchConnect)
-                     + sizeof(GameRichPresenceJoinRequested_t::m_rgchConnect) - 1] = 0;
+    if (item.id == GameRichPresenceJoinRequested_t::k_iCallback &&
+        item.payload.size() >= sizeof(GameRichPresenceJoinRequested_t))
+        item.payload[offsetof(GameRichPresenceJoinRequested_t, m_rgchConnect) +
+                     sizeof(GameRichPresenceJoinRequested_t::m_rgchConnect) - 1] = 0;
 }
 
 bool IsRegistered(StoreState& state, CCallbackBase* callback)
@@ -163,9 +163,9 @@ void SteamAPI_RunCallbacks()
                     target = found->second;
                     state.callResults.erase(found);
                 }
-                if (item.id == EncryptedAppTicketResponse_t::k_iCallback && !item.ioFailure
-                    && reinterpret_cast<const EncryptedAppTicketResponse_t*>(item.payload.data())->m_eResult
-                           == k_EResultOK)
+                if (item.id == EncryptedAppTicketResponse_t::k_iCallback && !item.ioFailure &&
+                    reinterpret_cast<const EncryptedAppTicketResponse_t*>(item.payload.data())->m_eResult ==
+                        k_EResultOK)
                     state.ticketReady = true;
             }
             if (target)
@@ -216,8 +216,7 @@ void SteamAPI_UnregisterCallback(CCallbackBase* callback)
         return;
     StoreState& state = State();
     std::lock_guard<std::recursive_mutex> guard(state.lock);
-    state.callbacks.erase(std::remove(state.callbacks.begin(), state.callbacks.end(), callback),
-                          state.callbacks.end());
+    state.callbacks.erase(std::remove(state.callbacks.begin(), state.callbacks.end(), callback), state.callbacks.end());
     callback->m_registered = false;
 }
 

@@ -63,8 +63,8 @@ public:
     constexpr CSteamID() = default;
     constexpr explicit CSteamID(uint64_t value) : m_value(value) {}
     constexpr CSteamID(uint32_t accountId, uint32_t instance, uint32_t universe, EAccountType type)
-        : m_value(uint64_t(accountId) | (uint64_t(instance & 0xFFFFF) << 32) | (uint64_t(uint32_t(type) & 0xF) << 52)
-                  | (uint64_t(universe & 0xFF) << 56))
+        : m_value(uint64_t(accountId) | (uint64_t(instance & 0xFFFFF) << 32) | (uint64_t(uint32_t(type) & 0xF) << 52) |
+                  (uint64_t(universe & 0xFF) << 56))
     {
     }
     constexpr uint64_t ConvertToUint64() const { return m_value; }
@@ -87,44 +87,68 @@ static_assert(sizeof(CSteamID) == 8, "one 64-bit word");
 // ---- Callback records (the ids are the store's).
 struct SteamServersConnected_t
 {
-    enum { k_iCallback = 101 };
+    enum
+    {
+        k_iCallback = 101
+    };
 };
 struct SteamServersDisconnected_t
 {
-    enum { k_iCallback = 103 };
+    enum
+    {
+        k_iCallback = 103
+    };
     EResult m_eResult;
 };
 struct EncryptedAppTicketResponse_t
 {
-    enum { k_iCallback = 154 };
+    enum
+    {
+        k_iCallback = 154
+    };
     EResult m_eResult;
 };
 struct PersonaStateChange_t
 {
-    enum { k_iCallback = 304 };
+    enum
+    {
+        k_iCallback = 304
+    };
     uint64_t m_ulSteamID;
     int32_t m_nChangeFlags;
 };
 struct GameOverlayActivated_t
 {
-    enum { k_iCallback = 331 };
+    enum
+    {
+        k_iCallback = 331
+    };
     uint8_t m_bActive;
 };
 struct GameLobbyJoinRequested_t
 {
-    enum { k_iCallback = 333 };
+    enum
+    {
+        k_iCallback = 333
+    };
     CSteamID m_steamIDLobby;
     CSteamID m_steamIDFriend;
 };
 struct FriendRichPresenceUpdate_t
 {
-    enum { k_iCallback = 336 };
+    enum
+    {
+        k_iCallback = 336
+    };
     CSteamID m_steamIDFriend;
     AppId_t m_nAppID;
 };
 struct GameRichPresenceJoinRequested_t
 {
-    enum { k_iCallback = 337 };
+    enum
+    {
+        k_iCallback = 337
+    };
     CSteamID m_steamIDFriend;
     char m_rgchConnect[256];
 };
@@ -164,8 +188,7 @@ void SteamAPI_SetMiniDumpComment(const char* comment);
 void SteamAPI_WriteMiniDump(uint32_t exceptionCode, void* exceptionInfo, uint32_t buildId);
 
 // A member function called for every callback of P's id, registered at construction.
-template <class T, class P>
-class CCallback final : public CCallbackBase
+template <class T, class P> class CCallback final : public CCallbackBase
 {
 public:
     using Func = void (T::*)(P*);
@@ -187,8 +210,7 @@ private:
 };
 
 // A member function called once when the bound call finishes.
-template <class T, class P>
-class CCallResult final : public CCallbackBase
+template <class T, class P> class CCallResult final : public CCallbackBase
 {
 public:
     using Func = void (T::*)(P*, bool ioFailure);

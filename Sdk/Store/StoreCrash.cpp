@@ -58,9 +58,9 @@ void SteamAPI_WriteMiniDump(uint32_t exceptionCode, void*, uint32_t buildId)
         return;
     ::fchmod(descriptor, 0600);
     char header[128];
-    const int headerLength = std::snprintf(header, sizeof(header),
-                                           "Store crash record\nexception: 0x%08X\nbuild: %u\ncomment: %zu\n",
-                                           exceptionCode, buildId, g_commentLength);
+    const int headerLength =
+        std::snprintf(header, sizeof(header), "Store crash record\nexception: 0x%08X\nbuild: %u\ncomment: %zu\n",
+                      exceptionCode, buildId, g_commentLength);
     if (headerLength > 0)
         WriteAll(descriptor, header, static_cast<size_t>(headerLength));
     WriteAll(descriptor, g_comment, g_commentLength);

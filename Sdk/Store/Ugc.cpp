@@ -92,8 +92,7 @@ std::vector<PublishedFileId_t> ReadSubscribed(const std::string& root)
         PublishedFileId_t id = 0;
         const char* end = line.data() + line.size();
         auto [next, error] = std::from_chars(line.data(), end, id);
-        if (error == std::errc() && next == end && id != 0 &&
-            std::find(ids.begin(), ids.end(), id) == ids.end())
+        if (error == std::errc() && next == end && id != 0 && std::find(ids.begin(), ids.end(), id) == ids.end())
             ids.push_back(id);
     }
     return ids;
@@ -218,8 +217,8 @@ SteamAPICall_t ISteamUGC::SubscribeItem(PublishedFileId_t id)
     {
         ids.push_back(id);
         WriteSubscribed(root, ids);
-        RemoteStoragePublishedFileSubscribed_t notice{id, SteamUtils() ? SteamUtils()->GetAppID()
-                                                                       : Store::kDefaultAppId};
+        RemoteStoragePublishedFileSubscribed_t notice{id,
+                                                      SteamUtils() ? SteamUtils()->GetAppID() : Store::kDefaultAppId};
         Queue(RemoteStoragePublishedFileSubscribed_t::k_iCallback, &notice, sizeof(notice));
     }
     return state.nextCall++;
@@ -278,8 +277,8 @@ uint32_t ISteamUGC::GetItemState(PublishedFileId_t id)
     return bits;
 }
 
-bool ISteamUGC::GetItemInstallInfo(PublishedFileId_t id, uint64_t* sizeOnDisk, char* folder,
-                                   uint32_t folderSize, uint32_t* timeStamp)
+bool ISteamUGC::GetItemInstallInfo(PublishedFileId_t id, uint64_t* sizeOnDisk, char* folder, uint32_t folderSize,
+                                   uint32_t* timeStamp)
 {
     WorkshopState& state = Workshop();
     std::lock_guard<std::recursive_mutex> guard(state.lock);

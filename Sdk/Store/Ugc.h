@@ -29,19 +29,28 @@ enum EItemState : uint32_t
 
 struct RemoteStoragePublishedFileSubscribed_t
 {
-    enum { k_iCallback = 1321 };
+    enum
+    {
+        k_iCallback = 1321
+    };
     PublishedFileId_t m_nPublishedFileId;
     AppId_t m_nAppID;
 };
 struct ItemInstalled_t
 {
-    enum { k_iCallback = 3405 };
+    enum
+    {
+        k_iCallback = 3405
+    };
     AppId_t m_unAppID;
     PublishedFileId_t m_nPublishedFileId;
 };
 struct DownloadItemResult_t
 {
-    enum { k_iCallback = 3406 };
+    enum
+    {
+        k_iCallback = 3406
+    };
     AppId_t m_unAppID;
     PublishedFileId_t m_nPublishedFileId;
     EResult m_eResult;

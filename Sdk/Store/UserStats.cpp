@@ -116,8 +116,7 @@ bool ISteamUserStats::IndicateAchievementProgress(const char* name, uint32_t cur
     std::lock_guard<std::mutex> guard(state.lock);
     const Achievement* achievement = FindAchievement(state, name);
     // Progress of an achievement already earned is not shown.
-    if (!achievement || achievement->achieved ||
-        Refused(state, Store::Test::StatsCall::IndicateAchievementProgress))
+    if (!achievement || achievement->achieved || Refused(state, Store::Test::StatsCall::IndicateAchievementProgress))
         return false;
     state.lastProgress = achievement->name + " " + std::to_string(current) + "/" + std::to_string(maximum);
     return true;
@@ -156,8 +155,7 @@ bool ISteamUserStats::GetStat(const char* name, int32_t* value)
     UserStatsState& state = UserStats();
     std::lock_guard<std::mutex> guard(state.lock);
     const Stat* stat = FindStat(state, name);
-    if (!stat || !value || stat->kind != Store::Test::StatKind::Int ||
-        Refused(state, Store::Test::StatsCall::GetStat))
+    if (!stat || !value || stat->kind != Store::Test::StatKind::Int || Refused(state, Store::Test::StatsCall::GetStat))
         return false;
     *value = stat->intValue;
     return true;
@@ -168,8 +166,7 @@ bool ISteamUserStats::GetStat(const char* name, float* value)
     UserStatsState& state = UserStats();
     std::lock_guard<std::mutex> guard(state.lock);
     const Stat* stat = FindStat(state, name);
-    if (!stat || !value || stat->kind == Store::Test::StatKind::Int ||
-        Refused(state, Store::Test::StatsCall::GetStat))
+    if (!stat || !value || stat->kind == Store::Test::StatKind::Int || Refused(state, Store::Test::StatsCall::GetStat))
         return false;
     *value = stat->floatValue;
     return true;
@@ -192,8 +189,7 @@ bool ISteamUserStats::SetStat(const char* name, float value)
     std::lock_guard<std::mutex> guard(state.lock);
     Stat* stat = FindStat(state, name);
     // An average rate only changes through UpdateAvgRateStat.
-    if (!stat || stat->kind != Store::Test::StatKind::Float ||
-        Refused(state, Store::Test::StatsCall::SetStat))
+    if (!stat || stat->kind != Store::Test::StatKind::Float || Refused(state, Store::Test::StatsCall::SetStat))
         return false;
     stat->floatValue = value;
     return true;

@@ -42,8 +42,8 @@ uint16_t ReadU16(const uint8_t* p)
 
 uint32_t ReadU32(const uint8_t* p)
 {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
+           (static_cast<uint32_t>(p[3]) << 24);
 }
 
 // The first check that failed; the loader writes it in one line with the file's name.
@@ -238,9 +238,8 @@ CursorHandle ParseCursor(const uint8_t* bytes, size_t size)
     bool ok = false;
     if (size >= 4 && std::memcmp(bytes, "RIFF", 4) == 0)
     {
-        ok = size >= 12 && std::memcmp(bytes + 8, "ACON", 4) == 0
-                 ? ParseAnimated(bytes, size, *cursor)
-                 : Fail("RIFF file is not an animated cursor");
+        ok = size >= 12 && std::memcmp(bytes + 8, "ACON", 4) == 0 ? ParseAnimated(bytes, size, *cursor)
+                                                                  : Fail("RIFF file is not an animated cursor");
     }
     else
     {
@@ -290,8 +289,7 @@ CursorHandle LoadCursorFromFile(const char16_t* path)
     const std::streamoff size = file.tellg();
     if (size <= 0 || size > static_cast<std::streamoff>(kMaxCursorFileBytes))
     {
-        std::fprintf(stderr, "Cursor file rejected: %s has %lld bytes\n", name.c_str(),
-                     static_cast<long long>(size));
+        std::fprintf(stderr, "Cursor file rejected: %s has %lld bytes\n", name.c_str(), static_cast<long long>(size));
         return nullptr;
     }
     std::vector<uint8_t> bytes(static_cast<size_t>(size));

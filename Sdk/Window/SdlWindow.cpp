@@ -37,7 +37,7 @@ struct ShownWindow
     uint32_t textureWidth = 0;
     uint32_t textureHeight = 0;
     FramePixels textureLayout = FramePixels::Rgba8;
-    int vsync = -1; // not set yet
+    int vsync = -1;          // not set yet
     bool showFailed = false; // logged once
     bool closeSent = false;  // the window went away without the player: closed once
 };
@@ -104,8 +104,9 @@ public:
         if (style & WS_POPUP)
             flags |= SDL_WINDOW_BORDERLESS;
         const std::string title = Detail::Utf16ToUtf8(caption ? caption : u"");
-        SDL_Window* shown = SDL_CreateWindow(title.c_str(), client.left, client.top, Width(client) > 0 ? Width(client) : 1,
-                                             Height(client) > 0 ? Height(client) : 1, flags);
+        SDL_Window* shown =
+            SDL_CreateWindow(title.c_str(), client.left, client.top, Width(client) > 0 ? Width(client) : 1,
+                             Height(client) > 0 ? Height(client) : 1, flags);
         if (!shown)
         {
             DisplayLog("The window could not be opened: %s", SDL_GetError());
@@ -235,8 +236,8 @@ public:
                 SDL_DestroyTexture(shown->texture);
             const uint32_t format =
                 frame.layout == FramePixels::Rgba8 ? SDL_PIXELFORMAT_RGBA32 : SDL_PIXELFORMAT_BGRA32;
-            shown->texture = SDL_CreateTexture(shown->renderer, format, SDL_TEXTUREACCESS_STREAMING,
-                                               int(frame.width), int(frame.height));
+            shown->texture = SDL_CreateTexture(shown->renderer, format, SDL_TEXTUREACCESS_STREAMING, int(frame.width),
+                                               int(frame.height));
             if (!shown->texture)
                 return Failed(*shown, SDL_GetError());
             // The buffer's alpha is not a window's transparency.
@@ -432,8 +433,8 @@ private:
         if (IsMessageLogging())
         {
             const char* name = GetMessageName(message.message);
-            const bool key = message.message >= WM_KEYDOWN && message.message <= WM_SYSKEYUP &&
-                             message.message != WM_CHAR;
+            const bool key =
+                message.message >= WM_KEYDOWN && message.message <= WM_SYSKEYUP && message.message != WM_CHAR;
             const char* keyName = key ? GetVirtualKeyName(uint32_t(message.wParam)) : nullptr;
             DisplayLog("Window message %s wParam 0x%llx%s%s lParam 0x%llx", name ? name : "?",
                        (unsigned long long)message.wParam, keyName ? " " : "", keyName ? keyName : "",
@@ -455,7 +456,8 @@ private:
         const int32_t height = int16_t((message.lParam >> 16) & 0xFFFF);
         if (width <= 0 || height <= 0 || (width == Width(client) && height == Height(client)))
             return;
-        Detail::SetClientScreenRect(message.window, Rect{client.left, client.top, client.left + width, client.top + height});
+        Detail::SetClientScreenRect(message.window,
+                                    Rect{client.left, client.top, client.left + width, client.top + height});
         Rect outer{};
         GetWindowRect(message.window, outer);
         WindowPos pos{message.window, 0, outer.left, outer.top, Width(outer), Height(outer), SWP_NOMOVE | SWP_NOZORDER};

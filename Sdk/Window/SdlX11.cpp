@@ -77,8 +77,8 @@ int OnError(::Display* display, XErrorEvent* error)
     char text[128] = "";
     XGetErrorText(display, error->error_code, text, sizeof(text));
     char line[256];
-    std::snprintf(line, sizeof(line), "The display reported an error: %s (request %d.%d, resource 0x%lx)%s",
-                  text, error->request_code, error->minor_code, error->resourceid,
+    std::snprintf(line, sizeof(line), "The display reported an error: %s (request %d.%d, resource 0x%lx)%s", text,
+                  error->request_code, error->minor_code, error->resourceid,
                   nowGone ? "; the window is gone, the run ends" : "");
     Log(line);
     return 0;

@@ -99,10 +99,7 @@ struct ConsoleLine
     std::string text;
     uint32_t tokens = 0;
 
-    const char* Token(uint32_t index) const
-    {
-        return index < tokens ? KilnUI::GetWord(index) : "";
-    }
+    const char* Token(uint32_t index) const { return index < tokens ? KilnUI::GetWord(index) : ""; }
 };
 
 // Decimal numbers are read the same whatever the process locale.
@@ -252,8 +249,7 @@ struct ConsoleCommands
         {
             if (std::strstr(rest, kModes[mode]))
             {
-                Graphics::SubmissionConfiguration configuration =
-                    Graphics::Renderer::GetSubmissionConfiguration();
+                Graphics::SubmissionConfiguration configuration = Graphics::Renderer::GetSubmissionConfiguration();
                 configuration.mode = mode;
                 Graphics::Renderer::SetSubmissionConfiguration(configuration);
                 return;
@@ -331,8 +327,7 @@ constexpr ConsoleCommand kCommands[] = {
     {Match::kCommandSet, "listnames", nullptr, nullptr, 0, &ConsoleCommands::ListCommandSets},
     {Match::kCommandSet, "log", nullptr, nullptr, 0, &ConsoleCommands::LogCommandSets},
     {Match::kTokens, "mipdisplay", nullptr, nullptr, 0, &ConsoleCommands::MipDisplay},
-    {Match::kLineHas, "graphics toggle asynccompute", nullptr, nullptr, 0,
-     &ConsoleCommands::ToggleAsyncCompute},
+    {Match::kLineHas, "graphics toggle asynccompute", nullptr, nullptr, 0, &ConsoleCommands::ToggleAsyncCompute},
     {Match::kLineHas, "graphics toggle multigpu", nullptr, nullptr, 0, &ConsoleCommands::ToggleMultiGpu},
     {Match::kLineHas, "graphics threadmode ", nullptr, nullptr, 0, &ConsoleCommands::ThreadMode},
     {Match::kLineHas, "graphics fencedframe", nullptr, nullptr, 0, &ConsoleCommands::ToggleFencedFrame},
@@ -371,8 +366,9 @@ bool Matches(const ConsoleCommand& command, const ConsoleLine& line)
             return false;
         const bool firstAnyCase = command.match != Match::kTokens;
         const bool restAnyCase = command.match == Match::kTokensAllAnyCase;
-        const auto same = [](const char* token, const char* word, bool anyCase)
-        { return anyCase ? strcasecmp(token, word) == 0 : std::strcmp(token, word) == 0; };
+        const auto same = [](const char* token, const char* word, bool anyCase) {
+            return anyCase ? strcasecmp(token, word) == 0 : std::strcmp(token, word) == 0;
+        };
         if (!same(line.Token(0), command.word0, firstAnyCase))
             return false;
         if (command.word1 && !same(line.Token(1), command.word1, restAnyCase))
@@ -392,8 +388,7 @@ void Vlq6App::ExecuteConsoleCommand(const void* consoleInput)
     ConsoleLine line;
     // The record's text may fill its buffer without a terminator.
     line.text.assign(input->m_szText, strnlen(input->m_szText, sizeof input->m_szText));
-    line.tokens = input->m_uWordCount < KilnUI::kMaxWords ? input->m_uWordCount
-                                                                         : KilnUI::kMaxWords;
+    line.tokens = input->m_uWordCount < KilnUI::kMaxWords ? input->m_uWordCount : KilnUI::kMaxWords;
     for (const ConsoleCommand& command : kCommands)
         if (Matches(command, line))
             command.run(*this, line);

@@ -169,20 +169,16 @@ void ProcessorFeatures(SystemReport& report)
         uint32_t bit;
     };
     const Feature features[] = {
-        {7, &cpu.extendedEdx, 31}, // 3DNow!
-        {16, nullptr, 0},
-        {2, &cpu.leaf1Edx, 8},     // CMPXCHG8B
-        {14, &cpu.leaf1Ecx, 13},   // CMPXCHG16B
-        {15, nullptr, 0},
-        {1, nullptr, 0},
-        {0, nullptr, 0},
-        {3, &cpu.leaf1Edx, 23},    // MMX
-        {12, &cpu.extendedEdx, 20}, // NX
-        {9, &cpu.leaf1Edx, 6},     // PAE
-        {8, &cpu.leaf1Edx, 4},     // RDTSC
-        {13, &cpu.leaf1Ecx, 0},    // SSE3
-        {6, &cpu.leaf1Edx, 25},    // SSE
-        {10, &cpu.leaf1Edx, 26},   // SSE2
+        {7, &cpu.extendedEdx, 31},                                                                  // 3DNow!
+        {16, nullptr, 0},           {2, &cpu.leaf1Edx, 8},                                          // CMPXCHG8B
+        {14, &cpu.leaf1Ecx, 13},                                                                    // CMPXCHG16B
+        {15, nullptr, 0},           {1, nullptr, 0},       {0, nullptr, 0}, {3, &cpu.leaf1Edx, 23}, // MMX
+        {12, &cpu.extendedEdx, 20},                                                                 // NX
+        {9, &cpu.leaf1Edx, 6},                                                                      // PAE
+        {8, &cpu.leaf1Edx, 4},                                                                      // RDTSC
+        {13, &cpu.leaf1Ecx, 0},                                                                     // SSE3
+        {6, &cpu.leaf1Edx, 25},                                                                     // SSE
+        {10, &cpu.leaf1Edx, 26},                                                                    // SSE2
     };
     std::string line = "cpufea: ";
     bool first = true;
@@ -204,8 +200,8 @@ void DisplayDevices(SystemReport& report)
         return;
     IDXGIAdapter1* adapter = nullptr;
     DXGI_ADAPTER_DESC1 desc{};
-    const bool have = factory->EnumAdapters1(0, &adapter) == S_OK && adapter != nullptr &&
-                      adapter->GetDesc1(&desc) == S_OK;
+    const bool have =
+        factory->EnumAdapters1(0, &adapter) == S_OK && adapter != nullptr && adapter->GetDesc1(&desc) == S_OK;
     if (adapter)
         adapter->Release();
     factory->Release();
@@ -237,8 +233,22 @@ void SystemMetrics(SystemReport& report)
     const int height = Window::GetScreenHeight();
     // In the order of the metric ids 67, 80, 43, 16, 17, 78, 79, 42, 22, 82, 87, 8193, 81,
     // 8192, 73, 88; 0 where the window layer has no such fact.
-    const int values[] = {0, static_cast<int>(Window::GetMonitorCount()), facts.mousePresent ? 3 : 0, width, height,
-                          width, height, 0, 0, 0, 0, 0, 0, 0, 0, facts.digitizer != 0 ? 1 : 0};
+    const int values[] = {0,
+                          static_cast<int>(Window::GetMonitorCount()),
+                          facts.mousePresent ? 3 : 0,
+                          width,
+                          height,
+                          width,
+                          height,
+                          0,
+                          0,
+                          0,
+                          0,
+                          0,
+                          0,
+                          0,
+                          0,
+                          facts.digitizer != 0 ? 1 : 0};
     std::string line = "sysmet: ";
     for (size_t i = 0; i < sizeof(values) / sizeof(values[0]); ++i)
         line += Format(i == 0 ? "%d" : ",%d", values[i]);
@@ -263,7 +273,9 @@ void Names(SystemReport& report)
 
 void Folder(SystemReport& report, const char* shortName, const std::string& path)
 {
-    struct stat status{};
+    struct stat status
+    {
+    };
     if (path.empty() || ::stat(path.c_str(), &status) != 0 || !S_ISDIR(status.st_mode))
     {
         AppendLine(report, Format("%s: Does not exist.", shortName));
@@ -290,8 +302,8 @@ void Folders(SystemReport& report)
 
 using LineBuilder = void (*)(SystemReport&);
 constexpr LineBuilder kLineBuilders[] = {
-    &WindowsVersion, &SystemInformation, &ProcessorFeatures, &DisplayDevices,
-    &SystemMetrics,  &KeyboardLocale,    &Names,             &Folders,
+    &WindowsVersion, &SystemInformation, &ProcessorFeatures, &DisplayDevices, &SystemMetrics, &KeyboardLocale,
+    &Names,          &Folders,
 };
 } // namespace
 

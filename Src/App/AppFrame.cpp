@@ -218,10 +218,10 @@ void Vlq6App::UpdateNoRenderStatistics(float scaledTime)
         if (text.Data())
         {
             const float average = m_fNoRenderCount > 0.0f ? m_fNoRenderTime / m_fNoRenderCount : 0.0f;
-            const int n = std::snprintf(reinterpret_cast<char*>(text.Data()), 2048,
-                                        "%s%f\n%s%f\n%s%f\n%s%f\n%s%f\n", "NumUpdates = ", m_fNoRenderCount,
-                                        "MinFrameTime = ", m_fNoRenderMin, "MaxFrameTime = ", m_fNoRenderMax,
-                                        "AccumulatedTime = ", m_fNoRenderTime, "AvgTime = ", average);
+            const int n = std::snprintf(reinterpret_cast<char*>(text.Data()), 2048, "%s%f\n%s%f\n%s%f\n%s%f\n%s%f\n",
+                                        "NumUpdates = ", m_fNoRenderCount, "MinFrameTime = ", m_fNoRenderMin,
+                                        "MaxFrameTime = ", m_fNoRenderMax, "AccumulatedTime = ", m_fNoRenderTime,
+                                        "AvgTime = ", average);
             if (n > 0)
             {
                 text.SetSize(static_cast<uint64_t>(n < 2048 ? n : 2047));

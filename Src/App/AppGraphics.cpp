@@ -86,8 +86,8 @@ bool Vlq6App::DoGraphicsDeviceSelection()
     if (!found)
     {
         Platform::LogLinePrintf(u"Startup.log",
-                                " Graphics device with ID: %u not found.  Defaulting to device index: %u.\r\n",
-                                stored, static_cast<uint32_t>(adapters[0].adapterIndex));
+                                " Graphics device with ID: %u not found.  Defaulting to device index: %u.\r\n", stored,
+                                static_cast<uint32_t>(adapters[0].adapterIndex));
         SetOption(m_AppOptions, "Video", "DeviceID", static_cast<int32_t>(adapters[0].deviceId));
         selected = &adapters[0];
     }
@@ -202,7 +202,8 @@ bool Vlq6App::SetupGraphics()
     if (started != 0)
     {
         StartupLine(" Renderer failed to start up.\r\n");
-        Platform::LogLinePrintf(u"Startup.log", " BackBufferFormat = %d.\r\n", static_cast<int>(params.backBufferFormat));
+        Platform::LogLinePrintf(u"Startup.log", " BackBufferFormat = %d.\r\n",
+                                static_cast<int>(params.backBufferFormat));
         Platform::LogLinePrintf(u"Startup.log", " Width = %d.\r\n", static_cast<int>(params.width));
         Platform::LogLinePrintf(u"Startup.log", " Height = %d.\r\n", static_cast<int>(params.height));
         Platform::LogLinePrintf(u"Startup.log", " Windowed = %d.\r\n", params.windowed ? 1 : 0);
@@ -221,7 +222,8 @@ bool Vlq6App::SetupGraphics()
         return false;
     }
 
-    const int32_t mode = Graphics::Renderer::GetFullscreenFlag() ? 1 : (m_settings.windowMode == 1 ? 2 : m_settings.windowMode);
+    const int32_t mode =
+        Graphics::Renderer::GetFullscreenFlag() ? 1 : (m_settings.windowMode == 1 ? 2 : m_settings.windowMode);
     StoreResolution(m_settings.renderWidth, m_settings.renderHeight, m_pRenderSettings->refreshRateInHz, mode,
                     Option(m_AppOptions, "Video", "RenderWidth"), Option(m_AppOptions, "Video", "RenderHeight"),
                     m_AppOptions, m_GraphicsOptions);

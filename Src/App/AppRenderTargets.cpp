@@ -215,8 +215,7 @@ void Vlq6App::ToggleFullScreen()
         // Started full screen: a window the desktop's size, which the work area then fits.
         const WindowedMode& back = m_windowedBeforeFullScreen;
         SetOption(m_AppOptions, "Video", "RenderWidth", back.width > 0 ? back.width : m_machine.screenWidth);
-        SetOption(m_AppOptions, "Video", "RenderHeight",
-                  back.height > 0 ? back.height : m_machine.screenHeight);
+        SetOption(m_AppOptions, "Video", "RenderHeight", back.height > 0 ? back.height : m_machine.screenHeight);
         SetOption(m_AppOptions, "Video", "FullScreen", m_windowedBeforeFullScreen.mode);
     }
     Platform::LogLinePrintf(u"Renderer.log", "Vlq6App::ToggleFullScreen(): window mode %d to %d.\r\n", mode,

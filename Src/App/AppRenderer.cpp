@@ -226,8 +226,7 @@ void Vlq6App::RenderFrame()
         // The leader screen draws the back buffer itself in place of the world, whose target
         // still holds the last frame the world drew.
         const bool leaderScreen = gameView && m_pGameViewState->IsLeaderScreenShown();
-        const bool strategic =
-            gameView && m_pGameViewState->GetRenderViewSelection() == GameViewState::kStrategicView;
+        const bool strategic = gameView && m_pGameViewState->GetRenderViewSelection() == GameViewState::kStrategicView;
         Graphics::TextureHandle world = gameView && !leaderScreen ? WorldColor(strategic) : 0;
         // Made with the world's first frame: its shader set's package is loaded by then.
         if (world && !g_final.blitterMade)

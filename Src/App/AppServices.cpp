@@ -175,7 +175,8 @@ std::u16string ArtRootFolder()
 {
     const std::u16string executable = Platform::Utf8ToUtf16(AppHost::GetExecutablePath());
     char16_t folder[FileSystem::PathBuffer::kCapacity];
-    if (executable.empty() || FileSystem::Path::GetDirectory(executable.c_str(), folder, FileSystem::PathBuffer::kCapacity) <= 0)
+    if (executable.empty() ||
+        FileSystem::Path::GetDirectory(executable.c_str(), folder, FileSystem::PathBuffer::kCapacity) <= 0)
         return u"../../..";
     return std::u16string(folder) + u"../../..";
 }
@@ -195,8 +196,8 @@ void Vlq6App::SetupArtManager()
 {
     ArtDefProvider* provider = ArtDefProvider::Setup(ArtRootFolder().c_str());
     ArtDefManager* manager = ArtDefManager::Setup(provider);
-    const char* assignee = m_AppOptions.GetString(AppHost::Config::SectionId("Debug"),
-                                                  AppHost::Config::KeyId("ArtLoadReportAssignee"));
+    const char* assignee =
+        m_AppOptions.GetString(AppHost::Config::SectionId("Debug"), AppHost::Config::KeyId("ArtLoadReportAssignee"));
     manager->SetReportAssignee(assignee);
 }
 

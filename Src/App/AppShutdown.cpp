@@ -87,7 +87,8 @@ int32_t Vlq6App::GUIShutdown()
     AppLuaScriptSystem::Delete();
     StopSearchEngine();
     if (m_uFlags.load() & kFlagDisplayFailed)
-        AppHost::ShowErrorMessage(u"Display device has failed. Please ensure your display drivers are up to date. Exiting.");
+        AppHost::ShowErrorMessage(
+            u"Display device has failed. Please ensure your display drivers are up to date. Exiting.");
     return 0;
 }
 

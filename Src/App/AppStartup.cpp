@@ -77,7 +77,9 @@ bool CreatePrivateFolder(const std::string& path)
             return false;
         start = slash + 1;
     }
-    struct stat info{};
+    struct stat info
+    {
+    };
     if (::stat(path.c_str(), &info) != 0)
         return false;
     if (!S_ISDIR(info.st_mode))

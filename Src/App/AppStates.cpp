@@ -257,7 +257,8 @@ bool Vlq6App::HandleEvent(AppHost::HostEvent& event)
             return true;
         }
         break;
-    case HostEventType::Resize: {
+    case HostEventType::Resize:
+    {
         const auto& resize = static_cast<const AppHost::HostEventResize&>(event);
         OnResize(resize.width, resize.height);
         break;

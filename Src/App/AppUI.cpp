@@ -71,8 +71,7 @@ void AddShippedIconFile(const char16_t* path, int kind, void* data)
 }
 } // namespace
 
-bool CreateUI(int32_t width, int32_t height, float scale, int32_t maxTouch, uint32_t pointerFlags,
-              uint64_t window)
+bool CreateUI(int32_t width, int32_t height, float scale, int32_t maxTouch, uint32_t pointerFlags, uint64_t window)
 {
     KilnUI::KilnUI_UIManager::SetDebugContextPath(u"Vlq6_DefaultDebugContext");
     auto* manager = new AppUIManager();

@@ -15,8 +15,7 @@ struct RenderTargetBlock;
 
 // Creates the UI manager with its layers at the given size and scale (the settings of
 // SetupUI); false when it cannot start. The window (0: none) shows the UI's cursors.
-bool CreateUI(int32_t width, int32_t height, float scale, int32_t maxTouch, uint32_t pointerFlags,
-              uint64_t window = 0);
+bool CreateUI(int32_t width, int32_t height, float scale, int32_t maxTouch, uint32_t pointerFlags, uint64_t window = 0);
 void DestroyUI();
 bool HasUI();
 void SetUICursorClip(bool on);

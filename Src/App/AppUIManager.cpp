@@ -117,8 +117,7 @@ const char* AppUIManager::GetAudioLanguage() const
 {
     if (!m_pOptions)
         return nullptr;
-    return m_pOptions->GetString(AppHost::Config::SectionId("Language"),
-                                 AppHost::Config::KeyId("AudioLanguage"));
+    return m_pOptions->GetString(AppHost::Config::SectionId("Language"), AppHost::Config::KeyId("AudioLanguage"));
 }
 
 bool AppUIManager::RedirectFilePath(const char16_t* name, char16_t* out, size_t size)

@@ -11,8 +11,9 @@ FrontEndCalls FrontEndCallsOf(Vlq6App& app)
     calls.saveAppOptions = [&app] { return app.SaveAppOptions(); };
     calls.requestQuit = [&app] { app.RequestQuit(); };
     calls.applyUserOptions = [&app] { app.ApplyUserOptions(); };
-    calls.appOption = [&app](const char* section, const char* key)
-    { return app.GetAppOptions().GetInt(AppHost::Config::SectionId(section), AppHost::Config::KeyId(key)); };
+    calls.appOption = [&app](const char* section, const char* key) {
+        return app.GetAppOptions().GetInt(AppHost::Config::SectionId(section), AppHost::Config::KeyId(key));
+    };
     return calls;
 }
 } // namespace App

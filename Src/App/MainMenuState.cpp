@@ -66,10 +66,8 @@ void MainMenuState::Listen(bool subscribe)
     else
         Events::Unsubscribe<UIEvent::DebugConsoleInput>(Events::ListenerDelegate(this, &ConsoleThunk));
     ListenTo<LocalMachineEvent::UserConfirmedClose, &MainMenuState::OnUserConfirmedClose>(this, subscribe);
-    ListenTo<LocalMachineEvent::UserAcceptsUnknownDevice, &MainMenuState::OnUserAcceptsWarning>(this,
-                                                                                                subscribe);
-    ListenTo<LocalMachineEvent::UserAcceptsOutdatedDriver, &MainMenuState::OnUserAcceptsWarning>(this,
-                                                                                                 subscribe);
+    ListenTo<LocalMachineEvent::UserAcceptsUnknownDevice, &MainMenuState::OnUserAcceptsWarning>(this, subscribe);
+    ListenTo<LocalMachineEvent::UserAcceptsOutdatedDriver, &MainMenuState::OnUserAcceptsWarning>(this, subscribe);
 }
 
 void MainMenuState::Begin()

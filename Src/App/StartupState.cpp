@@ -132,12 +132,12 @@ void StartupState::Unsubscribe()
         return;
     EventSystem_Movie::RemoveListener(MovieEvent::ClipFinished::kNumber,
                                       Events::ListenerDelegate::Bind<&StartupState::OnClipFinished>(this));
-    EventSystem_LocalMachine::RemoveListener(
-        LocalMachineEvent::UserAcceptsEULA::kNumber,
-        Events::ListenerDelegate::Bind<&StartupState::OnUserAcceptsEULA>(this), &g_EventSystemLocalMachine);
-    EventSystem_LocalMachine::RemoveListener(
-        LocalMachineEvent::UserRequestClose::kNumber,
-        Events::ListenerDelegate::Bind<&StartupState::OnUserRequestClose>(this), &g_EventSystemLocalMachine);
+    EventSystem_LocalMachine::RemoveListener(LocalMachineEvent::UserAcceptsEULA::kNumber,
+                                             Events::ListenerDelegate::Bind<&StartupState::OnUserAcceptsEULA>(this),
+                                             &g_EventSystemLocalMachine);
+    EventSystem_LocalMachine::RemoveListener(LocalMachineEvent::UserRequestClose::kNumber,
+                                             Events::ListenerDelegate::Bind<&StartupState::OnUserRequestClose>(this),
+                                             &g_EventSystemLocalMachine);
     m_bSubscribed = false;
 }
 

@@ -40,7 +40,9 @@ void ViewState::Begin()
     RunScript();
 }
 
-void ViewState::End() {}
+void ViewState::End()
+{
+}
 
 bool ViewState::HandleEvent(AppHost::HostEvent& event)
 {

@@ -128,8 +128,8 @@ void Vlq6App::GetVersionString(char* out, uint32_t capacity) const
 {
     const AppHost::FileVersion& v = m_machine.fileVersion;
     char text[512];
-    const int n = std::snprintf(text, sizeof text, "%d.%d.%d.%d (%d)", v.major, v.minor, v.build, v.revision,
-                                v.changelist);
+    const int n =
+        std::snprintf(text, sizeof text, "%d.%d.%d.%d (%d)", v.major, v.minor, v.build, v.revision, v.changelist);
     if (n < 0 || static_cast<uint32_t>(n) >= capacity || !out)
         return;
     std::memcpy(out, text, static_cast<size_t>(n) + 1);

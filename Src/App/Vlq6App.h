@@ -29,7 +29,7 @@ namespace Platform
 {
 class JobSet;
 struct ExceptionPointers;
-}
+} // namespace Platform
 class ArtDefManager;
 class ArtDefProvider;
 class ConfigurationDatabase;
@@ -248,9 +248,8 @@ public:
     // The options' display mode against the new one; false after a double failure (quit 1).
     bool ApplyResolutionChange(AppHost::Config& currentOptions, AppHost::Config& newOptions,
                                AppHost::Config& currentGraphics, AppHost::Config& newGraphics);
-    void StoreResolution(int32_t width, int32_t height, int32_t refreshRate, int32_t windowMode,
-                         int32_t currentWidth, int32_t currentHeight, AppHost::Config& options,
-                         AppHost::Config& graphics);
+    void StoreResolution(int32_t width, int32_t height, int32_t refreshRate, int32_t windowMode, int32_t currentWidth,
+                         int32_t currentHeight, AppHost::Config& options, AppHost::Config& graphics);
     bool HasAdapterFlag400() const { return (m_Adapter.flags & 0x400) != 0; }
     const SelectedAdapter& GetSelectedAdapter() const { return m_Adapter; }
     using DeviceFindings = App::DeviceFindings;
@@ -416,7 +415,7 @@ private:
     uint64_t m_uFrameNumber = 0;
     SelectedAdapter m_Adapter;
     std::unique_ptr<SelectedGraphicsAdapter> m_pGraphicsAdapter; // the rated record of m_Adapter
-    int32_t m_iCurrentWidth = 0;  // the resolution in use
+    int32_t m_iCurrentWidth = 0;                                 // the resolution in use
     int32_t m_iCurrentHeight = 0;
     std::unique_ptr<AppJobs> m_pJobs;
     DeviceFindings m_DeviceFindings;

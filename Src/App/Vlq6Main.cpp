@@ -20,8 +20,8 @@ App::Vlq6App* g_application = nullptr;
 // After the host chose the display, which the banner names.
 void PrintBanner(const char* display)
 {
-    std::printf("%s %d.%d.%d (%s, %s)\n", App::kProductName, App::kVersionMajor, App::kVersionMinor,
-                App::kVersionPatch, App::kExecutableName, display);
+    std::printf("%s %d.%d.%d (%s, %s)\n", App::kProductName, App::kVersionMajor, App::kVersionMinor, App::kVersionPatch,
+                App::kExecutableName, display);
     std::fflush(stdout);
 }
 } // namespace

@@ -154,8 +154,7 @@ int WriteEffects(const std::string& out, int count, char** effects)
         std::vector<uint8_t> blob;
         if (equals == 0 || equals == std::string::npos || !ReadFile(argument.substr(equals + 1), blob))
         {
-            std::fprintf(stderr, "ArtPackageWriter: '%s' is no <effect name>=<readable blob file>\n",
-                         argument.c_str());
+            std::fprintf(stderr, "ArtPackageWriter: '%s' is no <effect name>=<readable blob file>\n", argument.c_str());
             return 2;
         }
         const std::string name = argument.substr(0, equals);
@@ -236,9 +235,8 @@ bool ReadColour(const std::string& hex, uint32_t& colour)
 
 // The cone's buffers into the package and its description into the entry, with a behaviour
 // the caller may fill (the model library compiles a model's draws only with one).
-ZhqModelFramework::BehaviorDesc& AddCone(ModelPackage& package, std::vector<uint8_t>& bigData,
-                                         ModelPackageEntry& entry, const std::string& name, uint32_t colour,
-                                         const char* assetClass)
+ZhqModelFramework::BehaviorDesc& AddCone(ModelPackage& package, std::vector<uint8_t>& bigData, ModelPackageEntry& entry,
+                                         const std::string& name, uint32_t colour, const char* assetClass)
 {
     const std::vector<ColouredVertex> vertices = Cone(colour);
     std::vector<uint16_t> indices(vertices.size());
@@ -278,7 +276,8 @@ ZhqModelFramework::BehaviorDesc& AddCone(ModelPackage& package, std::vector<uint
     auto* material = new ModelMaterialData();
     material->m_nDiffuseTint = colour;
     model.m_Materials.PushBack()->m_UserData.Add(material);
-    entry.m_ModelAABBs.PushBack(ZhqBoundBox{{-kConeRadius, -kConeRadius, 0.0f}, {kConeRadius, kConeRadius, kConeHeight}});
+    entry.m_ModelAABBs.PushBack(
+        ZhqBoundBox{{-kConeRadius, -kConeRadius, 0.0f}, {kConeRadius, kConeRadius, kConeHeight}});
     BLP::Package::EntryMap& element = *package.m_Entries.PushBack();
     element.nNameHash = entry.m_nNameHash;
     element.pEntry = &entry;
@@ -363,16 +362,15 @@ int WriteUnits(const std::string& out, int count, char** units)
                          argument.c_str(), double(kAttackSeconds));
             return 2;
         }
-        AddAttackTimeline(AddCone(package, bigData, *new ModelPackageEntry(), argument.substr(0, equals), colour, "Unit"),
-                          fireAt);
+        AddAttackTimeline(
+            AddCone(package, bigData, *new ModelPackageEntry(), argument.substr(0, equals), colour, "Unit"), fireAt);
     }
     return WriteModelPackage(out, package, bigData);
 }
 constexpr uint32_t kPlainTextureSide = 4, kPlainTextureFormat = 28;
 
 // A texture of one colour (the bytes r, g, b, a) in the package, its texels in the big data.
-uint32_t AddPlainTexture(BLP::Package& package, std::vector<uint8_t>& bigData, const std::string& name,
-                         uint32_t colour)
+uint32_t AddPlainTexture(BLP::Package& package, std::vector<uint8_t>& bigData, const std::string& name, uint32_t colour)
 {
     std::vector<uint32_t> texels(kPlainTextureSide * kPlainTextureSide, colour);
     BLP::TextureEntry& texture = *package.m_Textures.PushBack();
@@ -448,8 +446,8 @@ template <class Entry> int WritePlainEntries(const std::string& out, int count, 
 }
 
 // One package per library: a library takes the entries of the packages it loads itself.
-int WriteStrategic(const std::string& typesOut, const std::string& blendOut, const std::string& cornersOut,
-                   int count, char** types)
+int WriteStrategic(const std::string& typesOut, const std::string& blendOut, const std::string& cornersOut, int count,
+                   char** types)
 {
     BLP::RegisterEntryDescriptors();
     BLP::Package typePackage;
@@ -459,23 +457,20 @@ int WriteStrategic(const std::string& typesOut, const std::string& blendOut, con
 
     BLP::Package blendPackage;
     std::vector<uint8_t> blendData;
-    const uint32_t blendWhite =
-        AddPlainTexture(blendPackage, blendData, "StrategicViewBlendWhite", 0xFFFFFFFFu);
-    auto* blend =
-        AddEntry<StrategicView_TerrainBlendPackageEntry>(blendPackage, "StrategicViewBlend", blendWhite);
+    const uint32_t blendWhite = AddPlainTexture(blendPackage, blendData, "StrategicViewBlendWhite", 0xFFFFFFFFu);
+    auto* blend = AddEntry<StrategicView_TerrainBlendPackageEntry>(blendPackage, "StrategicViewBlend", blendWhite);
     blend->m_Textures.PushBack(&blendPackage.m_Textures[blendWhite]);
     // Plain land, water edges and both river kinds: every cell finds it.
-    blend->m_BlendType = StrategicView_TerrainBlendPackageEntry::BlendType(
-        StrategicView_TerrainBlendPackageEntry::TerrainBlend |
-        StrategicView_TerrainBlendPackageEntry::RiverbankChannels |
-        StrategicView_TerrainBlendPackageEntry::RiverbankSources);
+    blend->m_BlendType =
+        StrategicView_TerrainBlendPackageEntry::BlendType(StrategicView_TerrainBlendPackageEntry::TerrainBlend |
+                                                          StrategicView_TerrainBlendPackageEntry::RiverbankChannels |
+                                                          StrategicView_TerrainBlendPackageEntry::RiverbankSources);
 
     BLP::Package cornerPackage;
     std::vector<uint8_t> cornerData;
-    const uint32_t cornerWhite =
-        AddPlainTexture(cornerPackage, cornerData, "StrategicViewCornerWhite", 0xFFFFFFFFu);
-    auto* corners = AddEntry<StrategicView_TerrainBlendCornersPackageEntry>(
-        cornerPackage, "StrategicViewCorners", cornerWhite);
+    const uint32_t cornerWhite = AddPlainTexture(cornerPackage, cornerData, "StrategicViewCornerWhite", 0xFFFFFFFFu);
+    auto* corners =
+        AddEntry<StrategicView_TerrainBlendCornersPackageEntry>(cornerPackage, "StrategicViewCorners", cornerWhite);
     for (auto& corner : corners->m_pTextures)
         corner = &cornerPackage.m_Textures[cornerWhite];
 
@@ -502,14 +497,13 @@ int main(int argc, char** argv)
         return WritePlainEntries<StrategicView_SpritePackageEntry>(argv[2], argc - 3, argv + 3);
     if (argc == 6 && std::strcmp(argv[1], "waves") == 0)
         return WriteWaves(argv[2], argv[3], argv[4], argv[5]);
-    std::fprintf(
-        stderr, "usage: ArtPackageWriter effects <package file> <effect name>=<definition blob file> ...\n"
-                "       ArtPackageWriter waves <package file> <material name> <delay samples> <delay>\n"
-                "       ArtPackageWriter cones <package file> <model name>=<rrggbb> ...\n"
-                "       ArtPackageWriter units <package file> <model name>=<rrggbb>@<fire seconds> ...\n"
-                "       ArtPackageWriter strategic <terrain-type package> <blend package> <corners package>\n"
-                "           <terrain-type entry>=<rrggbb> ...\n"
-                "       ArtPackageWriter fog <package file> <fog texture entry>=<rrggbb> ...\n"
-                "       ArtPackageWriter sprites <package file> <strategic-view sprite entry>=<rrggbb> ...\n");
+    std::fprintf(stderr, "usage: ArtPackageWriter effects <package file> <effect name>=<definition blob file> ...\n"
+                         "       ArtPackageWriter waves <package file> <material name> <delay samples> <delay>\n"
+                         "       ArtPackageWriter cones <package file> <model name>=<rrggbb> ...\n"
+                         "       ArtPackageWriter units <package file> <model name>=<rrggbb>@<fire seconds> ...\n"
+                         "       ArtPackageWriter strategic <terrain-type package> <blend package> <corners package>\n"
+                         "           <terrain-type entry>=<rrggbb> ...\n"
+                         "       ArtPackageWriter fog <package file> <fog texture entry>=<rrggbb> ...\n"
+                         "       ArtPackageWriter sprites <package file> <strategic-view sprite entry>=<rrggbb> ...\n");
     return 2;
 }

@@ -41,8 +41,7 @@ bool Configuration(Database::IDatabaseConnection1* connection)
 
 bool Gameplay(Database::IDatabaseConnection1* connection)
 {
-    return RegisterMakeHash(connection) &&
-           ContentBuilds::BuildGameplay(connection, ContentBuilds::kGameplayData);
+    return RegisterMakeHash(connection) && ContentBuilds::BuildGameplay(connection, ContentBuilds::kGameplayData);
 }
 
 bool Localization(Database::IDatabaseConnection1* connection)
@@ -59,8 +58,8 @@ bool Modding(Database::IDatabaseConnection1* connection)
 // which copying it back into memory needs).
 bool Write(const char* name, Build build, const std::string& output)
 {
-    Database::IDatabaseConnection1* memory = Database::CreateConnection(
-        ":memory:", Database::kReadWrite | Database::kCreate, new DatabaseLogger(name));
+    Database::IDatabaseConnection1* memory =
+        Database::CreateConnection(":memory:", Database::kReadWrite | Database::kCreate, new DatabaseLogger(name));
     if (!memory)
         return false;
     bool ok = build(memory);

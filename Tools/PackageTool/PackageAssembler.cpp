@@ -24,15 +24,15 @@ void Place(std::vector<uint8_t>& out, uint64_t position, const void* bytes, uint
 }
 } // namespace
 
-void WriteArrayFirst(Serialization::PackageWriter& writer, const void* elements,
-                     const Reflection::TypeInfo* type, uint32_t count)
+void WriteArrayFirst(Serialization::PackageWriter& writer, const void* elements, const Reflection::TypeInfo* type,
+                     uint32_t count)
 {
     using namespace Serialization;
     uint64_t word = reinterpret_cast<uintptr_t>(elements);
     if (count == 0 || word == 0)
         return;
-    auto* copy = static_cast<uint8_t*>(
-        AllocateResource(writer, type, &word, count, PackageAllocation::kPackageBlock, 16));
+    auto* copy =
+        static_cast<uint8_t*>(AllocateResource(writer, type, &word, count, PackageAllocation::kPackageBlock, 16));
     for (uint32_t i = 0; copy != nullptr && i < count && !writer.HasFailed(); ++i)
         SerializeResource(writer, copy + uint64_t(i) * type->size, type);
 }
@@ -83,8 +83,7 @@ bool AssemblePackage(std::vector<uint8_t>& out, const void* root, const Reflecti
     {
         PackageAllocation record;
         writer.GetStoredRecord(n, record);
-        std::memcpy(tempBytes.data() + linkerOffset + (n - 1) * sizeof(PackageAllocation), &record,
-                    sizeof(record));
+        std::memcpy(tempBytes.data() + linkerOffset + (n - 1) * sizeof(PackageAllocation), &record, sizeof(record));
     }
     header.stripes[PackageHeader::kTempDataStripe] = {uint32_t(position), tempSize};
     header.uiLinkerDataOffset = linkerOffset;

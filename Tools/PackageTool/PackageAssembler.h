@@ -6,8 +6,15 @@
 #include <string>
 #include <vector>
 
-namespace Reflection { struct TypeInfo; }
-namespace Serialization { class PackageContext; class PackageWriter; }
+namespace Reflection
+{
+struct TypeInfo;
+}
+namespace Serialization
+{
+class PackageContext;
+class PackageWriter;
+} // namespace Serialization
 
 namespace PackageTool
 {
@@ -23,8 +30,8 @@ struct AssembleOptions
 // it from `prepare`): a pointer to one of them that the root reaches before the array's own
 // vector then names an element of the array instead of a copy of its own, and the vector
 // names the same allocation.
-void WriteArrayFirst(Serialization::PackageWriter& writer, const void* elements,
-                     const Reflection::TypeInfo* type, uint32_t count);
+void WriteArrayFirst(Serialization::PackageWriter& writer, const void* elements, const Reflection::TypeInfo* type,
+                     uint32_t count);
 
 // False and a reason when the writer fails.
 bool AssemblePackage(std::vector<uint8_t>& out, const void* root, const Reflection::TypeInfo* type,

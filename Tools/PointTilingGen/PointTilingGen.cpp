@@ -69,8 +69,7 @@ void WriteFloats(FILE* out, const char* name, const std::vector<float> (&values)
         for (int i = 0; i < kSlots; ++i)
         {
             // %#g keeps the decimal point, so every value is a valid float literal.
-            std::fprintf(out, "%s%#.9gf%s", i % 8 == 0 ? "\n        " : " ", values[t][i],
-                         i + 1 < kSlots ? "," : "");
+            std::fprintf(out, "%s%#.9gf%s", i % 8 == 0 ? "\n        " : " ", values[t][i], i + 1 < kSlots ? "," : "");
         }
         std::fprintf(out, "\n    },\n");
     }

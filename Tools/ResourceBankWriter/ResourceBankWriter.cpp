@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 bool readWhole(const char* path, std::vector<unsigned char>& bytes)
 {
@@ -25,7 +26,8 @@ bool readWhole(const char* path, std::vector<unsigned char>& bytes)
 std::string quoted(const std::string& text)
 {
     std::string out = "\"";
-    for (char c : text) {
+    for (char c : text)
+    {
         if (c == '"' || c == '\\')
             out += '\\';
         out += c;
@@ -37,7 +39,8 @@ std::string quoted(const std::string& text)
 
 int main(int argc, char** argv)
 {
-    if (argc < 2 || (argc - 2) % 3 != 0) {
+    if (argc < 2 || (argc - 2) % 3 != 0)
+    {
         std::fprintf(stderr, "usage: %s <output.cpp> (<name> <file name> <input path>)...\n", argv[0]);
         return 2;
     }
@@ -47,18 +50,21 @@ int main(int argc, char** argv)
            << "namespace tamber::ResourceBankData {\nnamespace {\n";
     std::ostringstream table;
     const int count = (argc - 2) / 3;
-    for (int i = 0; i < count; ++i) {
+    for (int i = 0; i < count; ++i)
+    {
         const char* name = argv[2 + i * 3];
         const char* fileName = argv[3 + i * 3];
         const char* inputPath = argv[4 + i * 3];
         std::vector<unsigned char> plain;
-        if (!readWhole(inputPath, plain) || plain.empty()) {
+        if (!readWhole(inputPath, plain) || plain.empty())
+        {
             std::fprintf(stderr, "ResourceBankWriter: cannot read '%s' (or it is empty)\n", inputPath);
             return 1;
         }
         uLongf storedSize = compressBound(plain.size());
         std::vector<unsigned char> stored(storedSize);
-        if (compress(stored.data(), &storedSize, plain.data(), plain.size()) != Z_OK) {
+        if (compress(stored.data(), &storedSize, plain.data(), plain.size()) != Z_OK)
+        {
             std::fprintf(stderr, "ResourceBankWriter: cannot compress '%s'\n", inputPath);
             return 1;
         }

@@ -101,8 +101,7 @@ bool ParseArguments(int argc, const char* const* argv, ToolArguments& arguments,
     for (int i = 1; i < argc; ++i)
     {
         const char* argument = argv[i];
-        auto value = [&](const char*& out)
-        {
+        auto value = [&](const char*& out) {
             if (i + 1 >= argc)
             {
                 error = std::string("missing value after ") + argument;
@@ -111,8 +110,9 @@ bool ParseArguments(int argc, const char* const* argv, ToolArguments& arguments,
             out = argv[++i];
             return true;
         };
-        auto is = [&](const char* a, const char* b = nullptr)
-        { return std::strcmp(argument, a) == 0 || (b && std::strcmp(argument, b) == 0); };
+        auto is = [&](const char* a, const char* b = nullptr) {
+            return std::strcmp(argument, a) == 0 || (b && std::strcmp(argument, b) == 0);
+        };
 
         const char* text = nullptr;
         bool matchedFlag = false;

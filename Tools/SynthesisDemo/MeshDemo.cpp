@@ -50,8 +50,8 @@ void WriteMesh(FILE* file, const char* name, const MeshSet& mesh, const CellOffs
         }
     }
     for (uint32_t t = 0; t < mesh.triangleCounts[index]; ++t)
-        std::fprintf(file, "f %u %u %u\n", base + mesh.IndexAt(cell, 3 * t) + 1, base + mesh.IndexAt(cell, 3 * t + 1) + 1,
-                     base + mesh.IndexAt(cell, 3 * t + 2) + 1);
+        std::fprintf(file, "f %u %u %u\n", base + mesh.IndexAt(cell, 3 * t) + 1,
+                     base + mesh.IndexAt(cell, 3 * t + 1) + 1, base + mesh.IndexAt(cell, 3 * t + 2) + 1);
     base += vertices;
 }
 } // namespace
@@ -78,7 +78,8 @@ int WriteMeshes(const char* objPath)
             {
                 const float h = Bump(x, y);
                 level0.Floats()[static_cast<uint64_t>(y) * level0.pitch + static_cast<uint32_t>(x)] = h;
-                data.ids.Cells()[static_cast<uint64_t>(y) * data.ids.pitch + static_cast<uint32_t>(x)] = x < 64 ? 11u : 22u;
+                data.ids.Cells()[static_cast<uint64_t>(y) * data.ids.pitch + static_cast<uint32_t>(x)] =
+                    x < 64 ? 11u : 22u;
                 low = std::min(low, h);
                 high = std::max(high, h);
             }

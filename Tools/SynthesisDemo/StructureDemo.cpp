@@ -41,8 +41,7 @@ void WriteGraph(FILE* file, const FeatureLineGraph& graph, const char* name, con
     for (uint32_t i = 0; i < graph.capacity; ++i)
         if (graph.nodes[i].kind && Links::IsSet(graph.nodes[i].next[0]))
             reached[Links::Index(graph.nodes[i].next[0]) % graph.capacity] = 1;
-    const auto walk = [&](uint32_t start)
-    {
+    const auto walk = [&](uint32_t start) {
         std::fprintf(file, "  <path class=\"%s\" fill=\"none\" stroke=\"%s\" d=\"", name, colour);
         float shiftQ = 0.0f;
         uint32_t node = start;
@@ -185,9 +184,10 @@ int WriteStructures(const char* folder)
     int status = 0;
     if (FILE* svg = std::fopen((out + "/structures.svg").c_str(), "w"))
     {
-        std::fprintf(svg, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                          "<svg xmlns=\"http://www.w3.org/2000/svg\" data-hex-width=\"%.2f\" data-map-width=\"%.2f\" "
-                          "width=\"%d\" height=\"%d\">\n",
+        std::fprintf(svg,
+                     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                     "<svg xmlns=\"http://www.w3.org/2000/svg\" data-hex-width=\"%.2f\" data-map-width=\"%.2f\" "
+                     "width=\"%d\" height=\"%d\">\n",
                      kScale, kScale * kWidth, static_cast<int>(kScale * (kWidth + kHeight / 2 + 4)),
                      static_cast<int>(kScale * kHeight));
         if (coastline)

@@ -93,8 +93,9 @@ int WriteLines(const char* path)
     FILE* file = std::fopen(path, "w");
     if (!file)
         return 1;
-    std::fprintf(file, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                       "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"600\" height=\"400\" viewBox=\"-20 -20 600 400\">\n");
+    std::fprintf(
+        file, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+              "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"600\" height=\"400\" viewBox=\"-20 -20 600 400\">\n");
     for (uint32_t p = 0; p < buffer.polylineCount; ++p)
     {
         const Synthesis::PolylineRecord& record = buffer.polylines[p];

@@ -115,8 +115,7 @@ std::string RunContext(const ContextOptions& options)
                     const fs::path script = root / (options.name + ".lua");
                     fs::last_write_time(script, fs::file_time_type::clock::now() + std::chrono::seconds(2));
                     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-                    while (context->GetThreadGeneration() == before &&
-                           std::chrono::steady_clock::now() < deadline)
+                    while (context->GetThreadGeneration() == before && std::chrono::steady_clock::now() < deadline)
                     {
                         manager.UpdateWatcher();
                         std::this_thread::sleep_for(std::chrono::milliseconds(10));

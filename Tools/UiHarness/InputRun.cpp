@@ -133,15 +133,14 @@ bool BuildEvent(const std::vector<std::string>& words, EventRecord& record)
     }
     if (verb == "focus" && count == 2 && (words[1] == "0" || words[1] == "1"))
     {
-        Start<AppHost::HostEvent>(record,
-                                  words[1] == "1" ? HostEventType::Activated : HostEventType::Deactivated);
+        Start<AppHost::HostEvent>(record, words[1] == "1" ? HostEventType::Activated : HostEventType::Deactivated);
         return true;
     }
-    if (verb == "touch" && count == 5 && (words[1] == "down" || words[1] == "move") &&
-        ParseInt(words[2], a) && ParseInt(words[3], b) && ParseInt(words[4], c))
+    if (verb == "touch" && count == 5 && (words[1] == "down" || words[1] == "move") && ParseInt(words[2], a) &&
+        ParseInt(words[3], b) && ParseInt(words[4], c))
     {
-        Start<AppHost::HostEventPointer>(record, words[1] == "down" ? HostEventType::PointerDown
-                                                                    : HostEventType::PointerMove);
+        Start<AppHost::HostEventPointer>(record,
+                                         words[1] == "down" ? HostEventType::PointerDown : HostEventType::PointerMove);
         record.pointer.x = a;
         record.pointer.y = b;
         record.pointer.pointerId = c;
@@ -202,9 +201,8 @@ void InputFields(const void* payload, const char* name)
     std::memcpy(&input, static_cast<const UIEvent::UIE_InputData*>(payload)->m_aRecord, sizeof input);
     // Key records (types 0 to 2) carry a code; the others a position.
     const uint32_t type = input.GetMessageType();
-    const std::string fields =
-        type <= 2 ? " key=" + std::to_string(input.GetKey())
-                  : " x=" + std::to_string(input.GetX()) + " y=" + std::to_string(input.GetY());
+    const std::string fields = type <= 2 ? " key=" + std::to_string(input.GetKey())
+                                         : " x=" + std::to_string(input.GetX()) + " y=" + std::to_string(input.GetY());
     Output() += std::string("event ") + name + " type=" + std::to_string(type) + fields +
                 " flags=" + std::to_string(input.GetFlags()) + "\n";
 }

@@ -39,9 +39,8 @@ struct Printer
         const ZhqVector2& size = control.GetSize();
         out.append(static_cast<size_t>(depth) * 2, ' ');
         std::snprintf(line, sizeof(line), "%.64s \"%.64s\" type=%u at=(%g,%g) size=(%g,%g) state=0x%x layout=0x%x\n",
-                      tag.c_str(), control.GetID() ? control.GetID() : "",
-                      unsigned(control.GetType()), double(at.x), double(at.y), double(size.x), double(size.y),
-                      control.GetFlags(), control.GetLayoutFlags());
+                      tag.c_str(), control.GetID() ? control.GetID() : "", unsigned(control.GetType()), double(at.x),
+                      double(at.y), double(size.x), double(size.y), control.GetFlags(), control.GetLayoutFlags());
         out += line;
         // Buttons add their visual state (and check boxes their check) on the same line.
         auto* button = KilnUI::ButtonControlBase::Cast(const_cast<KilnUI::ControlBase*>(&control));
@@ -98,7 +97,8 @@ void CollectTags(const XML::Element& element, std::vector<std::string>& tags, in
         const std::string tag = TagOf(child);
         if (tag == "ShowOnMouseOver" || tag == "HideOnMouseOver")
             CollectTags(child, tags, depth); // group members are children of the element's control
-        else if (const KilnUI::ControlFactoryRow* row = KilnUI::FindControlFactoryRow(tag.c_str(), uint32_t(tag.size()));
+        else if (const KilnUI::ControlFactoryRow* row =
+                     KilnUI::FindControlFactoryRow(tag.c_str(), uint32_t(tag.size()));
                  row && row->create && depth < 1024)
         {
             tags.push_back(tag);

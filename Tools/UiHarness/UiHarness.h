@@ -39,7 +39,7 @@ std::string Run(const char16_t* layoutPath, const Options& options);
 // A Lua context run as a root context for some frames.
 struct ContextOptions
 {
-    std::string contentRoot; // the Assets folder of a run tree
+    std::string contentRoot;       // the Assets folder of a run tree
     std::string name = "UI/Hello"; // the context's files below it, without extension
     int32_t frames = 5;
     // At this frame (1-based; 0: never) the script file gets `editLine` appended, in a copy
@@ -60,7 +60,7 @@ std::string RunContext(const ContextOptions& options);
 struct InputOptions
 {
     std::string contentRoot; // the folder the context's files are in
-    std::string name; // the context's files below it, without extension
+    std::string name;        // the context's files below it, without extension
     std::string eventsPath;
 };
 int RunInput(const InputOptions& options, std::string& out);
@@ -71,7 +71,7 @@ int RunInput(const InputOptions& options, std::string& out);
 // "-- UserInterface.log" and that log's text.
 struct ConsoleOptions
 {
-    std::string contentRoot; // the Assets folder of a run tree
+    std::string contentRoot;                           // the Assets folder of a run tree
     std::string layout = "KilnUI_Assets/DebugContext"; // below it, without extension
     std::vector<std::string> commands;
 };

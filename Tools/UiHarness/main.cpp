@@ -89,7 +89,9 @@ int main(int argc, char** argv)
     }
     if (argc < 2)
     {
-        std::fprintf(stderr, "usage: uiharness [--draws] [--frames N] [--styles FILE] LAYOUT [WIDTH HEIGHT [SCALE [NEWWIDTH NEWHEIGHT [NEWSCALE]]]]\n");
+        std::fprintf(
+            stderr,
+            "usage: uiharness [--draws] [--frames N] [--styles FILE] LAYOUT [WIDTH HEIGHT [SCALE [NEWWIDTH NEWHEIGHT [NEWSCALE]]]]\n");
         return 2;
     }
     auto integer = [&](int index, int32_t fallback) {

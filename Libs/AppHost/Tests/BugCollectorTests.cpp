@@ -333,7 +333,9 @@ TEST_F(BugCollectorTest, AttachmentsFollowLogCollection)
             EXPECT_TRUE(fs::exists(folder / c.attachments[i])) << c.attachments[i];
         EXPECT_FALSE(fs::exists(folder / "Old.log"));
         EXPECT_FALSE(fs::exists(folder / "notes.txt"));
-        struct stat status{};
+        struct stat status
+        {
+        };
         ASSERT_EQ(stat((folder / "header.json").c_str(), &status), 0);
         EXPECT_EQ(status.st_mode & 0222, 0u);
         if (c.option != 0)

@@ -75,7 +75,7 @@ TEST(Config, AddersFindersAndTypes)
     EXPECT_EQ(s.config.AddInt("Other", nullptr, 5, nullptr), nullptr);
     EXPECT_EQ(s.config.AddInt("Other", "  ", 5, nullptr), nullptr);
     EXPECT_EQ(s.Int("RenderWidth"), 1024);
-    EXPECT_EQ(s.Float("RenderWidth"), 0.0);          // wrong type reads as zero
+    EXPECT_EQ(s.Float("RenderWidth"), 0.0); // wrong type reads as zero
     EXPECT_EQ(s.config.GetString(0, Config::KeyId("RenderWidth")), nullptr);
     s.config.SetFloat(0, Config::KeyId("RenderWidth"), 7.0); // wrong type changes nothing
     EXPECT_EQ(s.Int("RenderWidth"), 1024);
@@ -316,7 +316,8 @@ TEST_F(ConfigFiles, FileThatDidNotLoadIsKeptAsBackup)
     for (const char* version : {"13", "16", ""})
     {
         SCOPED_TRACE(version);
-        const std::string original = std::string(*version ? "Version " : "") + version + "\r\n[Video]\r\nRenderWidth 7\r\n";
+        const std::string original =
+            std::string(*version ? "Version " : "") + version + "\r\n[Video]\r\nRenderWidth 7\r\n";
         WriteFile(Path("B.txt"), original);
         WriteFile(Path("B.txt.bak"), "older backup");
         Schema s;
@@ -350,8 +351,8 @@ TEST_F(ConfigFiles, CommandLineOverridesAreForThisRunOnly)
 {
     Schema s;
     s.config.SetInt(0, Config::KeyId("EnableTuner"), 0);
-    const char* argv[] = {"aurevant6", "-TickIntervalInMS", "16", "-UIUpscale", "2", "-EnableTuner", "1",
-                          "-ClipCursor", "2", "-Unknown", "-RenderWidth"};
+    const char* argv[] = {"aurevant6", "-TickIntervalInMS", "16", "-UIUpscale", "2",           "-EnableTuner",
+                          "1",         "-ClipCursor",       "2",  "-Unknown",   "-RenderWidth"};
     s.config.ApplyCommandLine(11, argv);
     EXPECT_EQ(s.Int("TickIntervalInMS"), 16);
     EXPECT_EQ(s.Float("UIUpscale"), 0.0); // only integers are overridden

@@ -91,13 +91,13 @@ TEST_F(Devices, SticksDeadZoneAndPackets)
         std::vector<std::pair<float, bool>> expected; // left stick x, unchanged
     };
     const Step steps[] = {
-        {1, 5000, {}},                   // inside the dead zone, no new packet
+        {1, 5000, {}}, // inside the dead zone, no new packet
         {1, 5000, {}},
-        {2, 32767, {{1.0f, false}}},     // new packet
-        {2, 32767, {{1.0f, true}}},      // held: sent every tick, unchanged
-        {3, 100, {{0.0f, false}}},       // back in the dead zone: one (0, 0) on the new packet
+        {2, 32767, {{1.0f, false}}}, // new packet
+        {2, 32767, {{1.0f, true}}},  // held: sent every tick, unchanged
+        {3, 100, {{0.0f, false}}},   // back in the dead zone: one (0, 0) on the new packet
         {3, 100, {}},
-        {4, -32768, {{-1.0f, false}}},   // clamped, not -1.00004
+        {4, -32768, {{-1.0f, false}}}, // clamped, not -1.00004
     };
     for (size_t i = 0; i < sizeof(steps) / sizeof(steps[0]); ++i)
     {
@@ -123,15 +123,27 @@ TEST_F(Devices, LightingColoursForEachLibrary)
         std::vector<std::string> expected;
     };
     const Case cases[] = {
-        {255, 128, 0, {"LogiLedSetLighting(99,50,0)", "LFX_Reset()", "LFX_Light(0x07FFFFFF,0xFF7F8000)", "LFX_Update()",
-                       "LFX_Update()"}},
-        {229, 165, 81, {"LogiLedSetLighting(89,64,31)", "LFX_Reset()", "LFX_Light(0x07FFFFFF,0xFF72A500)",
-                        "LFX_Update()", "LFX_Update()"}},
-        {255, 255, 255, {"LogiLedSetLighting(99,99,99)", "LFX_Reset()", "LFX_Light(0x07FFFFFF,0xFFFFFFFF)",
-                         "LFX_Update()", "LFX_Update()"}},
+        {255,
+         128,
+         0,
+         {"LogiLedSetLighting(99,50,0)", "LFX_Reset()", "LFX_Light(0x07FFFFFF,0xFF7F8000)", "LFX_Update()",
+          "LFX_Update()"}},
+        {229,
+         165,
+         81,
+         {"LogiLedSetLighting(89,64,31)", "LFX_Reset()", "LFX_Light(0x07FFFFFF,0xFF72A500)", "LFX_Update()",
+          "LFX_Update()"}},
+        {255,
+         255,
+         255,
+         {"LogiLedSetLighting(99,99,99)", "LFX_Reset()", "LFX_Light(0x07FFFFFF,0xFFFFFFFF)", "LFX_Update()",
+          "LFX_Update()"}},
         // Out-of-range components are held to 0..255 rather than wrapping.
-        {300, -5, 128, {"LogiLedSetLighting(99,0,50)", "LFX_Reset()", "LFX_Light(0x07FFFFFF,0xFF7F0080)",
-                        "LFX_Update()", "LFX_Update()"}},
+        {300,
+         -5,
+         128,
+         {"LogiLedSetLighting(99,0,50)", "LFX_Reset()", "LFX_Light(0x07FFFFFF,0xFF7F0080)", "LFX_Update()",
+          "LFX_Update()"}},
     };
     Lighting::Fake::Options options;
     options.led = true;

@@ -6,7 +6,6 @@
 #include "Window/Display.h"
 #include "Window/Tests/ScopedEnv.h"
 
-
 namespace DisplayChoiceTests
 {
 using Variable = WindowTest::ScopedEnv;
@@ -73,8 +72,7 @@ TEST_F(DisplayChoice, WindowedWithoutADisplaySaysWhyAndRunsHeadless)
         const int32_t result = RunWith({"aurevant6", "-first", argument, "-last"}, seen);
         const std::string errors = testing::internal::GetCapturedStderr();
         EXPECT_EQ(result, 0);
-        EXPECT_NE(errors.find("Display: headless, as the window cannot open: no display"), std::string::npos)
-            << errors;
+        EXPECT_NE(errors.find("Display: headless, as the window cannot open: no display"), std::string::npos) << errors;
         EXPECT_EQ(startup.Count("Display: headless, as the window cannot open: no display"), 1u);
         // What the program's banner names.
         EXPECT_EQ(Announced(), "headless");

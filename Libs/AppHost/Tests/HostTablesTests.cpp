@@ -70,8 +70,8 @@ TEST(KeyCodes, PadKeyTable)
         int32_t keyCode;
     };
     const Case cases[] = {
-        {0x5800, 126}, {0x5807, 133}, {0x5808, 0}, {0x5810, 134}, {0x5817, 141}, {0x5820, 142},
-        {0x5827, 149}, {0x5830, 150}, {0x5837, 157}, {0x5838, 0},  {0x57FF, 0},   {0x0041, 0},
+        {0x5800, 126}, {0x5807, 133}, {0x5808, 0},   {0x5810, 134}, {0x5817, 141}, {0x5820, 142},
+        {0x5827, 149}, {0x5830, 150}, {0x5837, 157}, {0x5838, 0},   {0x57FF, 0},   {0x0041, 0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(AppHost::TranslatePadKey(c.virtualKey), c.keyCode) << std::hex << c.virtualKey;
@@ -89,7 +89,7 @@ TEST(KeyCodes, LanguageCodes)
         int32_t code;
     };
     const Case cases[] = {
-        {0x0809, 0}, {0x0409, 0}, {0x0C0A, 1}, {0x040C, 2}, {0x0410, 3}, {0x0407, 4}, {0x0416, 5},
+        {0x0809, 0}, {0x0409, 0}, {0x0C0A, 1}, {0x040C, 2}, {0x0410, 3},  {0x0407, 4},  {0x0416, 5},
         {0x0411, 6}, {0x0412, 7}, {0x0404, 8}, {0x0804, 9}, {0x0419, 10}, {0x0C04, 10}, {0xF0020409, 0},
     };
     for (const Case& c : cases)
@@ -101,9 +101,9 @@ TEST(KeyCodes, LanguageCodes)
         uint16_t identifier;
     };
     const LocaleCase locales[] = {
-        {"de_DE.UTF-8", 0x0407}, {"zh_TW", 0x0404}, {"zh_CN.UTF-8", 0x0804}, {"ja_JP", 0x0411},
-        {"C", 0x0409},           {"", 0x0409},      {"ru_RU", 0x0409},       {"pt_BR", 0x0416},
-        {"deu", 0x0409},
+        {"de_DE.UTF-8", 0x0407}, {"zh_TW", 0x0404}, {"zh_CN.UTF-8", 0x0804},
+        {"ja_JP", 0x0411},       {"C", 0x0409},     {"", 0x0409},
+        {"ru_RU", 0x0409},       {"pt_BR", 0x0416}, {"deu", 0x0409},
     };
     for (const LocaleCase& c : locales)
         EXPECT_EQ(AppHost::LanguageIdentifierFromLocale(c.locale), c.identifier) << c.locale;

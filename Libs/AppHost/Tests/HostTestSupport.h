@@ -145,10 +145,7 @@ public:
         return 0;
     }
     void FinalShutdown(int32_t reason) override { calls.push_back("FinalShutdown(" + std::to_string(reason) + ")"); }
-    void ReportError(const char16_t*, const AppHost::ErrorInfo& error) override
-    {
-        reportedKinds.push_back(error.kind);
-    }
+    void ReportError(const char16_t*, const AppHost::ErrorInfo& error) override { reportedKinds.push_back(error.kind); }
     std::vector<AppHost::HostEventType> Types() const
     {
         std::vector<AppHost::HostEventType> types;

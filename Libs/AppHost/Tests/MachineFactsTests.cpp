@@ -60,7 +60,8 @@ TEST(MachineFacts, HostIdAndSessionHashMatchAnIndependentRecomputation)
 {
     std::string hostId;
     AppHost::GetHostId(hostId);
-    const uint64_t session = AppHost::ComputeSessionHash("Aur\xC3\xA9vant VI", "1A2B3C4D", 241523, 134000000000000000ull);
+    const uint64_t session =
+        AppHost::ComputeSessionHash("Aur\xC3\xA9vant VI", "1A2B3C4D", 241523, 134000000000000000ull);
     const std::string expected = RunPython(R"PY(
 import socket
 def fnv32(data):
@@ -93,7 +94,7 @@ TEST(MachineFacts, BugCollectorDecision)
         bool enabled, localBuild, collectLocal, expected;
     };
     const Case cases[] = {
-        {true, false, false, true}, {true, true, false, false}, {true, true, true, true},
+        {true, false, false, true},   {true, true, false, false}, {true, true, true, true},
         {false, false, false, false}, {false, true, true, false},
     };
     for (const Case& c : cases)
@@ -102,8 +103,7 @@ TEST(MachineFacts, BugCollectorDecision)
         settings.bugCollectionEnabled = c.enabled;
         settings.localBuild = c.localBuild;
         settings.collectLocalBuildBugs = c.collectLocal;
-        EXPECT_EQ(AppHost::ShouldCollectBugs(settings), c.expected)
-            << c.enabled << c.localBuild << c.collectLocal;
+        EXPECT_EQ(AppHost::ShouldCollectBugs(settings), c.expected) << c.enabled << c.localBuild << c.collectLocal;
     }
 }
 

@@ -65,7 +65,12 @@ TEST_F(RunSequence, ExitPathsCallOrderAndDeviceRelease)
         {"InitialInit fails", 0, 7, 0, false, 7, {"PreInit", "InitialInit", "FinalShutdown(1)"}},
         {"window fails", 0, 0, 0, true, -1, {"PreInit", "InitialInit", "FinalShutdown(2)"}},
         {"GUIInit fails", 0, 0, 9, false, 9, {"PreInit", "InitialInit", "GUIInit", "FinalShutdown(3)"}},
-        {"quit 3 in Update", 0, 0, 0, false, 3,
+        {"quit 3 in Update",
+         0,
+         0,
+         0,
+         false,
+         3,
          {"PreInit", "InitialInit", "GUIInit", "GUIShutdown", "FinalShutdown(0)"}},
     };
     for (const Case& c : cases)
@@ -194,8 +199,8 @@ TEST_F(RunSequence, TickIntervalTopsUpEachTickWithSleep)
 
 TEST_F(RunSequence, TickIntervalIsBounded)
 {
-    const std::pair<int32_t, int32_t> cases[] = {{-5, 0}, {0, 0}, {16, 16}, {1000, 1000}, {1001, 1000},
-                                                 {INT32_MAX, 1000}};
+    const std::pair<int32_t, int32_t> cases[] = {{-5, 0},      {0, 0},       {16, 16},
+                                                 {1000, 1000}, {1001, 1000}, {INT32_MAX, 1000}};
     for (const auto& [requested, expected] : cases)
     {
         AppHost::SetTickInterval(requested);

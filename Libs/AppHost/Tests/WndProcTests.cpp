@@ -96,10 +96,22 @@ TEST_F(WndProcTest, KeysAndSystemMessages)
         {"Alt+F4", true, false, Window::WM_SYSKEYDOWN, Window::VK_F4, {HostEventType::Close}, {}, true},
         {"Alt+F4 kept", true, true, Window::WM_SYSKEYDOWN, Window::VK_F4, {HostEventType::Close}, {}, false},
         {"WM_CLOSE", false, false, Window::WM_CLOSE, 0, {HostEventType::Close}, {}, true},
-        {"Alt+Enter", true, false, Window::WM_SYSKEYDOWN, Window::VK_RETURN,
-         {HostEventType::ToggleFullScreen, HostEventType::KeyDown}, {102}, false},
-        {"F11", false, false, Window::WM_KEYDOWN, Window::VK_F11,
-         {HostEventType::ToggleFullScreen, HostEventType::KeyDown}, {63}, false},
+        {"Alt+Enter",
+         true,
+         false,
+         Window::WM_SYSKEYDOWN,
+         Window::VK_RETURN,
+         {HostEventType::ToggleFullScreen, HostEventType::KeyDown},
+         {102},
+         false},
+        {"F11",
+         false,
+         false,
+         Window::WM_KEYDOWN,
+         Window::VK_F11,
+         {HostEventType::ToggleFullScreen, HostEventType::KeyDown},
+         {63},
+         false},
         {"Enter", false, false, Window::WM_KEYDOWN, Window::VK_RETURN, {HostEventType::KeyDown}, {102}, false},
         {"Alt alone opens no menu", true, false, Window::WM_SYSCOMMAND, Window::SC_KEYMENU, {}, {}, false},
         {"end of session", false, false, Window::WM_ENDSESSION, 1, {HostEventType::SessionEnd}, {}, true},
@@ -139,10 +151,9 @@ TEST_F(WndProcTest, PowerSettingAndActivation)
         setting.data = data;
         Send(Window::WM_POWERBROADCAST, Window::PBT_POWERSETTINGCHANGE,
              static_cast<int64_t>(reinterpret_cast<intptr_t>(&setting)));
-        const std::vector<HostEventType> expected =
-            data == 0 ? std::vector<HostEventType>{HostEventType::Deactivated}
-            : data == 1 ? std::vector<HostEventType>{HostEventType::Activated}
-                        : std::vector<HostEventType>{};
+        const std::vector<HostEventType> expected = data == 0   ? std::vector<HostEventType>{HostEventType::Deactivated}
+                                                    : data == 1 ? std::vector<HostEventType>{HostEventType::Activated}
+                                                                : std::vector<HostEventType>{};
         EXPECT_EQ(app.Types(), expected);
     }
     app.events.clear();
@@ -205,7 +216,7 @@ TEST_F(WndProcTest, MouseMovesCoalesceButPointersDoNot)
 TEST_F(WndProcTest, MouseButtonsMapToActions)
 {
     const std::pair<uint32_t, uint64_t> messages[] = {
-        {Window::WM_LBUTTONDOWN, 0},        {Window::WM_RBUTTONDBLCLK, 0},       {Window::WM_MBUTTONUP, 0},
+        {Window::WM_LBUTTONDOWN, 0},        {Window::WM_RBUTTONDBLCLK, 0},        {Window::WM_MBUTTONUP, 0},
         {Window::WM_XBUTTONDOWN, 1u << 16}, {Window::WM_XBUTTONDBLCLK, 2u << 16}, {Window::WM_XBUTTONUP, 3u << 16},
     };
     for (const auto& [message, wParam] : messages)
@@ -273,8 +284,7 @@ TEST_F(WndProcTest, MouseGrabClipRules)
         bool active, clipped;
     };
     const Case cases[] = {
-        {0, 1, true, false}, {1, 0, true, false}, {1, 1, true, true},
-        {2, 0, true, true},  {2, 0, false, false},
+        {0, 1, true, false}, {1, 0, true, false}, {1, 1, true, true}, {2, 0, true, true}, {2, 0, false, false},
     };
     for (const Case& c : cases)
     {

@@ -146,8 +146,9 @@ inline bool LoadRows(const std::vector<BankRow>& rows)
         put(row.flags);
         put(row.tone);
     }
-    const std::filesystem::path file = std::filesystem::temp_directory_path() /
-                                       ("journal-trace-" + std::to_string(::getpid()) + "-" + std::to_string(serial) + ".bnk");
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() /
+        ("journal-trace-" + std::to_string(::getpid()) + "-" + std::to_string(serial) + ".bnk");
     std::ofstream(file, std::ios::binary) << bytes;
     const uint32_t bankId = LLAudio::LoadBankFromFile(Platform::Utf8ToUtf16(file.string()).c_str());
     std::filesystem::remove(file);
@@ -170,7 +171,8 @@ inline bool LoadLoopsWithStops(std::initializer_list<std::pair<const char*, cons
     for (const auto& [play, stop] : pairs)
     {
         rows.push_back({LLAudio::GetIDFromString(play), 0, SoundEngine::kBankEventLoop, toneHz});
-        rows.push_back({LLAudio::GetIDFromString(stop), 0, SoundEngine::kBankEventStop, LLAudio::GetIDFromString(play)});
+        rows.push_back(
+            {LLAudio::GetIDFromString(stop), 0, SoundEngine::kBankEventStop, LLAudio::GetIDFromString(play)});
     }
     return LoadRows(rows);
 }

@@ -25,8 +25,8 @@ const int32_t kAllPlugins[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, LLAudio::kPlugi
 std::filesystem::path Folder()
 {
     static const std::filesystem::path folder = [] {
-        std::filesystem::path p = std::filesystem::temp_directory_path() /
-                                  ("llaudio-tests-" + std::to_string(::getpid()));
+        std::filesystem::path p =
+            std::filesystem::temp_directory_path() / ("llaudio-tests-" + std::to_string(::getpid()));
         std::filesystem::create_directories(p);
         return p;
     }();

@@ -40,9 +40,15 @@ private:
     Platform::LogEventCallback m_pPrevious;
 };
 
-void First() {}
-void Second() {}
-void Third() {}
+void First()
+{
+}
+void Second()
+{
+}
+void Third()
+{
+}
 } // namespace
 
 TEST(FAutoArchiveFactory, FreshTableAndGetOrAddEntry)
@@ -85,5 +91,5 @@ TEST(FAutoArchiveFactory, CollidingNamesShareOneEntry)
     EXPECT_FALSE(factory->IsTypeRegistered(String::BasicT<char>("Type1090000")));
     factory->UnregisterType("Type222314");
     EXPECT_EQ(2u, g_Lines.size()) << "unregistering a missing type is logged";
-    delete factory;  // through the virtual destructor, as the network layer does
+    delete factory; // through the virtual destructor, as the network layer does
 }

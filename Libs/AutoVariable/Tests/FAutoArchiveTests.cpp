@@ -167,8 +167,7 @@ TEST(FAutoArchive, DeltaCarriesChangedAndRequestedVariables)
     ASSERT_TRUE(client.archive.FindDesyncedVariables(find, desynced));
     ASSERT_EQ(1u, desynced.size());
     EXPECT_EQ(&client.values[2], desynced[0]);
-    EXPECT_EQ("AutoVariable Faith differs: local=30 host=33 [a | b]",
-              desynced[0]->DescribeDifference({{"a", "b"}}));
+    EXPECT_EQ("AutoVariable Faith differs: local=30 host=33 [a | b]", desynced[0]->DescribeDifference({{"a", "b"}}));
 
     Serialization::PackageMemoryStream apply(delta.data(), delta.size());
     ASSERT_TRUE(client.archive.ApplyDelta(apply, desynced));
@@ -210,7 +209,8 @@ TEST(FAutoVariable, ChangeDelegateAndForcingFlag)
 {
     Fixture f;
     int heard = 0;
-    f.values[1].SetChangeDelegate([](void* user, FAutoVariable& v) { *static_cast<int*>(user) += v.GetIndex(); }, &heard);
+    f.values[1].SetChangeDelegate([](void* user, FAutoVariable& v) { *static_cast<int*>(user) += v.GetIndex(); },
+                                  &heard);
     f.values[1].NotifyChanged();
     f.values[0].NotifyChanged(); // no delegate: nothing
     EXPECT_EQ(1, heard);

@@ -9,8 +9,14 @@
 #include "BLP/AssetObjects/Dependencies.h"
 #include "BLP/AssetObjects/ValueSet.h"
 
-namespace XML { class Element; }
-namespace XMLSerialization { class Document; }
+namespace XML
+{
+class Element;
+}
+namespace XMLSerialization
+{
+class Document;
+}
 
 namespace AssetObjects
 {

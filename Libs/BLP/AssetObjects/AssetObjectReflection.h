@@ -55,7 +55,8 @@ AUREVANT_REFLECT(AssetObjects::Value, void, AUREVANT_FIELD(m_ParamName))
 AUREVANT_REFLECT(AssetObjects::FloatValue, AssetObjects::Value, AUREVANT_FIELD(m_fValue))
 AUREVANT_REFLECT(AssetObjects::IntValue, AssetObjects::Value, AUREVANT_FIELD(m_nValue))
 AUREVANT_REFLECT(AssetObjects::BoolValue, AssetObjects::Value, AUREVANT_FIELD(m_bValue))
-AUREVANT_REFLECT(AssetObjects::RGBValue, AssetObjects::Value, AUREVANT_FIELD(m_r) AUREVANT_FIELD(m_g) AUREVANT_FIELD(m_b))
+AUREVANT_REFLECT(AssetObjects::RGBValue, AssetObjects::Value,
+                 AUREVANT_FIELD(m_r) AUREVANT_FIELD(m_g) AUREVANT_FIELD(m_b))
 AUREVANT_REFLECT(AssetObjects::StringValue, AssetObjects::Value, AUREVANT_FIELD(m_Value))
 AUREVANT_REFLECT(AssetObjects::ObjectValue, AssetObjects::Value,
                  AUREVANT_FIELD(m_ObjectName) AUREVANT_FIELD(m_eObjectType))
@@ -64,10 +65,10 @@ AUREVANT_REFLECT(AssetObjects::Coord3DValue, AssetObjects::Value,
                  AUREVANT_FIELD(m_x) AUREVANT_FIELD(m_y) AUREVANT_FIELD(m_z))
 AUREVANT_REFLECT(AssetObjects::BLPEntryValue, AssetObjects::Value,
                  AUREVANT_FIELD(m_EntryName) AUREVANT_FIELD(m_XLPClass) AUREVANT_FIELD(m_XLPPath)
-                 AUREVANT_FIELD(m_BLPPackage) AUREVANT_FIELD(m_LibraryName))
+                     AUREVANT_FIELD(m_BLPPackage) AUREVANT_FIELD(m_LibraryName))
 AUREVANT_REFLECT(AssetObjects::ArtDefReferenceValue, AssetObjects::Value,
                  AUREVANT_FIELD(m_ElementName) AUREVANT_FIELD(m_RootCollectionName) AUREVANT_FIELD(m_ArtDefPath)
-                 AUREVANT_FIELD(m_CollectionIsLocked) AUREVANT_FIELD(m_TemplateName))
+                     AUREVANT_FIELD(m_CollectionIsLocked) AUREVANT_FIELD(m_TemplateName))
 AUREVANT_REFLECT(AssetObjects::CollectionValue, AssetObjects::Value,
                  AUREVANT_FIELD(m_eObjectType) AUREVANT_FIELD(m_eValueType) AUREVANT_FIELD(m_Values))
 AUREVANT_REFLECT(AssetObjects::ValueSet, void, AUREVANT_FIELD(m_Values))
@@ -75,20 +76,20 @@ AUREVANT_REFLECT(AssetObjects::ValueSet, void, AUREVANT_FIELD(m_Values))
 AUREVANT_REFLECT(AssetObjects::ArtDefCollection, void)
 AUREVANT_REFLECT(AssetObjects::ArtDefElement, void,
                  AUREVANT_FIELD(m_ChildCollections) AUREVANT_FIELD(m_Name) AUREVANT_FIELD(m_Fields)
-                 AUREVANT_FIELD(m_AppendMergedParameterCollections))
+                     AUREVANT_FIELD(m_AppendMergedParameterCollections))
 AUREVANT_REFLECT(AssetObjects::VersionInfo, void,
                  AUREVANT_FIELD(major) AUREVANT_FIELD(minor) AUREVANT_FIELD(build) AUREVANT_FIELD(revision))
 AUREVANT_REFLECT(AssetObjects::ArtDefSet, void,
                  AUREVANT_FIELD(m_TemplateName) AUREVANT_FIELD(m_RootCollections)
-                 AUREVANT_FIELD(m_Version, Reflection::Attr::CookerIgnore()))
+                     AUREVANT_FIELD(m_Version, Reflection::Attr::CookerIgnore()))
 
 AUREVANT_REFLECT(AssetObjects::GameArtID, void, AUREVANT_FIELD(name) AUREVANT_FIELD(id))
 AUREVANT_REFLECT(AssetObjects::ArtDefDependencyData, void,
                  AUREVANT_FIELD(ArtDefPath) AUREVANT_FIELD(ArtDefDependencyPaths))
 AUREVANT_REFLECT(AssetObjects::ConsumerDependencyData, void,
                  AUREVANT_FIELD(ConsumerName) AUREVANT_FIELD(ArtDefDependencyPaths) AUREVANT_FIELD(LibraryDependencies)
-                 AUREVANT_FIELD(LoadsLibraries))
+                     AUREVANT_FIELD(LoadsLibraries))
 AUREVANT_REFLECT(AssetObjects::LibraryData, void, AUREVANT_FIELD(LibraryName) AUREVANT_FIELD(PackageDependencies))
 AUREVANT_REFLECT(AssetObjects::GameDependencyData, void,
                  AUREVANT_FIELD(ID) AUREVANT_FIELD(RequiredGameArtIDs) AUREVANT_FIELD(SystemDependencies)
-                 AUREVANT_FIELD(ArtDefDependencies) AUREVANT_FIELD(LibraryDependencies))
+                     AUREVANT_FIELD(ArtDefDependencies) AUREVANT_FIELD(LibraryDependencies))

@@ -30,15 +30,15 @@ bool Skipped(const HandlerContext& context)
 
 bool NamesField(const Reflection::FieldInfo& field, const char* name, uint32_t length)
 {
-    const auto same = [&](const char* text)
-    { return text != nullptr && std::strlen(text) == length && std::memcmp(text, name, length) == 0; };
+    const auto same = [&](const char* text) {
+        return text != nullptr && std::strlen(text) == length && std::memcmp(text, name, length) == 0;
+    };
     if (same(field.name.m_sz))
         return true;
     if (const Reflection::TextAttribute* rename = Reflection::FindXMLSerializationNameAttribute(&field))
         if (same(rename->text))
             return true;
-    for (const Reflection::FieldAttribute* legacy =
-             Reflection::FindXMLSerializationLegacyNameAttribute(&field);
+    for (const Reflection::FieldAttribute* legacy = Reflection::FindXMLSerializationLegacyNameAttribute(&field);
          legacy != nullptr; legacy = Reflection::FindNextAttribute(legacy))
         if (same(static_cast<const Reflection::TextAttribute*>(legacy)->text))
             return true;
@@ -210,8 +210,7 @@ bool ReadValues(Container<Value>& values, XML::Element& element, HandlerContext 
         }
         const Reflection::TypeInfo* type =
             Serialization::TypeRegistry::Instance().FindTypeInfo(::String::Global(text, length));
-        if (type == nullptr || !type->IsDerivedFrom(base) || type->construct == nullptr ||
-            type->size < sizeof(Value))
+        if (type == nullptr || !type->IsDerivedFrom(base) || type->construct == nullptr || type->size < sizeof(Value))
         {
             read->NoteValue(child, "is of a class that is not a kind of value; it is skipped");
             continue;
@@ -328,14 +327,30 @@ const Reflection::TypeInfo* BuildAll()
     }
     using Serialization::GetTypeInfo;
     const Reflection::TypeInfo* all[] = {
-        GetTypeInfo<String>(),           GetTypeInfo<ValueType>(),          GetTypeInfo<InstanceType>(),
-        GetTypeInfo<Value>(),            GetTypeInfo<FloatValue>(),         GetTypeInfo<IntValue>(),
-        GetTypeInfo<BoolValue>(),        GetTypeInfo<RGBValue>(),           GetTypeInfo<StringValue>(),
-        GetTypeInfo<ObjectValue>(),      GetTypeInfo<Coord2DValue>(),       GetTypeInfo<Coord3DValue>(),
-        GetTypeInfo<BLPEntryValue>(),    GetTypeInfo<ArtDefReferenceValue>(), GetTypeInfo<CollectionValue>(),
-        GetTypeInfo<ValueSet>(),         GetTypeInfo<ArtDefCollection>(),   GetTypeInfo<ArtDefElement>(),
-        GetTypeInfo<VersionInfo>(),      GetTypeInfo<GameArtID>(),          GetTypeInfo<ArtDefDependencyData>(),
-        GetTypeInfo<ConsumerDependencyData>(), GetTypeInfo<LibraryData>(), GetTypeInfo<GameDependencyData>(),
+        GetTypeInfo<String>(),
+        GetTypeInfo<ValueType>(),
+        GetTypeInfo<InstanceType>(),
+        GetTypeInfo<Value>(),
+        GetTypeInfo<FloatValue>(),
+        GetTypeInfo<IntValue>(),
+        GetTypeInfo<BoolValue>(),
+        GetTypeInfo<RGBValue>(),
+        GetTypeInfo<StringValue>(),
+        GetTypeInfo<ObjectValue>(),
+        GetTypeInfo<Coord2DValue>(),
+        GetTypeInfo<Coord3DValue>(),
+        GetTypeInfo<BLPEntryValue>(),
+        GetTypeInfo<ArtDefReferenceValue>(),
+        GetTypeInfo<CollectionValue>(),
+        GetTypeInfo<ValueSet>(),
+        GetTypeInfo<ArtDefCollection>(),
+        GetTypeInfo<ArtDefElement>(),
+        GetTypeInfo<VersionInfo>(),
+        GetTypeInfo<GameArtID>(),
+        GetTypeInfo<ArtDefDependencyData>(),
+        GetTypeInfo<ConsumerDependencyData>(),
+        GetTypeInfo<LibraryData>(),
+        GetTypeInfo<GameDependencyData>(),
         GetTypeInfo<ArtDefSet>(),
     };
     return all[sizeof(all) / sizeof(all[0]) - 1];
@@ -394,8 +409,8 @@ template <class T> bool WriteContainer(void* value, XML::Element& element, Handl
     }
 }
 
-#define ASSET_CONTAINER_HANDLERS(T)                                                 \
-    template bool ReadContainer<T>(void*, XML::Element&, HandlerContext);           \
+#define ASSET_CONTAINER_HANDLERS(T)                                                                                    \
+    template bool ReadContainer<T>(void*, XML::Element&, HandlerContext);                                              \
     template bool WriteContainer<T>(void*, XML::Element&, HandlerContext);
 ASSET_CONTAINER_HANDLERS(Value)
 ASSET_CONTAINER_HANDLERS(String)
@@ -406,11 +421,11 @@ ASSET_CONTAINER_HANDLERS(LibraryData)
 ASSET_CONTAINER_HANDLERS(ArtDefCollection)
 #undef ASSET_CONTAINER_HANDLERS
 
-#define ASSET_VALUE_GETTERS(KIND)                                                 \
-    const Reflection::TypeInfo* KIND::GetTypeInfo() const                         \
-    {                                                                             \
-        EnsureAssetObjectTypes();                                                 \
-        return Serialization::GetTypeInfo<KIND>();                                \
+#define ASSET_VALUE_GETTERS(KIND)                                                                                      \
+    const Reflection::TypeInfo* KIND::GetTypeInfo() const                                                              \
+    {                                                                                                                  \
+        EnsureAssetObjectTypes();                                                                                      \
+        return Serialization::GetTypeInfo<KIND>();                                                                     \
     }
 ASSET_VALUE_GETTERS(Value)
 ASSET_VALUE_GETTERS(FloatValue)
@@ -427,11 +442,11 @@ ASSET_VALUE_GETTERS(CollectionValue)
 ASSET_VALUE_GETTERS(ArtDefSet)
 #undef ASSET_VALUE_GETTERS
 
-#define ASSET_KIND_NAME(KIND)                                                     \
-    ::String::Global& KIND::GetTypeName(::String::Global& out) const              \
-    {                                                                             \
-        out = GetTypeInfo()->name;                                                \
-        return out;                                                               \
+#define ASSET_KIND_NAME(KIND)                                                                                          \
+    ::String::Global& KIND::GetTypeName(::String::Global& out) const                                                   \
+    {                                                                                                                  \
+        out = GetTypeInfo()->name;                                                                                     \
+        return out;                                                                                                    \
     }
 ASSET_KIND_NAME(FloatValue)
 ASSET_KIND_NAME(IntValue)

@@ -83,7 +83,10 @@ struct ChunkCursor
     Chunk* chunk;
     uint32_t index;
 
-    bool Valid(const ChunkList& list) const { return chunk != nullptr && !(chunk == list.last && index >= list.lastCount); }
+    bool Valid(const ChunkList& list) const
+    {
+        return chunk != nullptr && !(chunk == list.last && index >= list.lastCount);
+    }
     void Next()
     {
         if (++index >= chunk->count)

@@ -6,7 +6,10 @@
 #include "BLP/AssetObjects/Container.h"
 #include "BLP/AssetObjects/String.h"
 
-namespace Reflection { struct TypeInfo; }
+namespace Reflection
+{
+struct TypeInfo;
+}
 
 namespace AssetObjects
 {

@@ -44,7 +44,8 @@ bool Accepts(const ParamDesc* param, const char* className)
 {
     if (param == nullptr)
         return false;
-    return param->acceptedClasses.FindIf([&](const String& accepted) { return accepted == Text(className); }) != nullptr;
+    return param->acceptedClasses.FindIf([&](const String& accepted) { return accepted == Text(className); }) !=
+           nullptr;
 }
 
 bool Check(const Value& value, ValueType expected, DiagnosticList& diagnostics)
@@ -58,7 +59,8 @@ bool Check(const Value& value, ValueType expected, DiagnosticList& diagnostics)
 
 char* CorruptObjectDiagnostic::Format(const TextAllocator& allocator) const
 {
-    return FormatInto(allocator, "Corrupt object at address: %p.  THIS IS VERY BAD!\n", static_cast<const void*>(m_pValue));
+    return FormatInto(allocator, "Corrupt object at address: %p.  THIS IS VERY BAD!\n",
+                      static_cast<const void*>(m_pValue));
 }
 
 char* MissingEntityDiagnostic::Format(const TextAllocator& allocator) const
@@ -70,9 +72,9 @@ char* MissingEntityDiagnostic::Format(const TextAllocator& allocator) const
 char* RejectedClassDiagnostic::Format(const TextAllocator& allocator) const
 {
     const char* className = m_pEntity != nullptr && m_pEntity->classDesc != nullptr ? m_pEntity->classDesc->name : "";
-    return FormatInto(allocator,
-                      "Entity: '%s' has class: '%s', but is bound to parameter: '%s' which does not accept this class.\n",
-                      m_pEntity != nullptr ? Text(m_pEntity->name) : "", Text(className), ParamName(m_pParam));
+    return FormatInto(
+        allocator, "Entity: '%s' has class: '%s', but is bound to parameter: '%s' which does not accept this class.\n",
+        m_pEntity != nullptr ? Text(m_pEntity->name) : "", Text(className), ParamName(m_pParam));
 }
 
 char* UnknownClassDiagnostic::Format(const TextAllocator& allocator) const
@@ -90,7 +92,9 @@ void DiagnosticList::Clear()
     m_Records.Destroy();
 }
 
-void Value::ResolveObjects(const ObjectResolver&) const {}
+void Value::ResolveObjects(const ObjectResolver&) const
+{
+}
 
 bool Value::Validate(DiagnosticList&) const
 {
@@ -103,10 +107,16 @@ bool Value::Bind(DiagnosticList&, const Container<const Entity*>&, const void*)
 }
 
 // Kinds without a fixed type code to check always validate.
-#define ASSET_CHECKED_KIND(KIND, TYPE)                                                                      \
-    bool KIND::Validate(DiagnosticList& diagnostics) const { return Check(*this, ValueType::TYPE, diagnostics); }
-#define ASSET_UNCHECKED_KIND(KIND)                                                                          \
-    bool KIND::Validate(DiagnosticList&) const { return true; }
+#define ASSET_CHECKED_KIND(KIND, TYPE)                                                                                 \
+    bool KIND::Validate(DiagnosticList& diagnostics) const                                                             \
+    {                                                                                                                  \
+        return Check(*this, ValueType::TYPE, diagnostics);                                                             \
+    }
+#define ASSET_UNCHECKED_KIND(KIND)                                                                                     \
+    bool KIND::Validate(DiagnosticList&) const                                                                         \
+    {                                                                                                                  \
+        return true;                                                                                                   \
+    }
 ASSET_CHECKED_KIND(FloatValue, FLOAT)
 ASSET_CHECKED_KIND(IntValue, INT)
 ASSET_CHECKED_KIND(BoolValue, BOOL)

@@ -108,15 +108,13 @@ void MergeCollection(const ArtDefCollection& incoming, ArtDefCollection& existin
     // make a collection of many elements cost their square.
     std::unordered_map<int32_t, ArtDefElement*> byId(existing.Count() + incoming.Count());
     existing.ForEachElement([&](ArtDefElement& element) { byId.emplace(element.m_nId, &element); });
-    incoming.ForEachElement(
-        [&](ArtDefElement& element)
-        {
-            const auto match = byId.find(element.m_nId);
-            if (match != byId.end())
-                MergeElement(element, *match->second, depth, visitor);
-            else if (ArtDefElement* copy = AppendElementCopy(existing, element, depth))
-                byId.emplace(copy->m_nId, copy);
-        });
+    incoming.ForEachElement([&](ArtDefElement& element) {
+        const auto match = byId.find(element.m_nId);
+        if (match != byId.end())
+            MergeElement(element, *match->second, depth, visitor);
+        else if (ArtDefElement* copy = AppendElementCopy(existing, element, depth))
+            byId.emplace(copy->m_nId, copy);
+    });
 }
 
 // Walks the set's own root collections, then every index entry, through child collections,
@@ -167,9 +165,9 @@ public:
             return collection.FindElement(name);
         auto [found, made] = m_Names.try_emplace(&collection);
         if (made)
-            collection.ForEachElement(
-                [&](ArtDefElement& element)
-                { found->second.emplace(std::string_view(element.m_Name.c_str()), &element); });
+            collection.ForEachElement([&](ArtDefElement& element) {
+                found->second.emplace(std::string_view(element.m_Name.c_str()), &element);
+            });
         const auto element = found->second.find(std::string_view(name != nullptr ? name : ""));
         return element != found->second.end() ? element->second : nullptr;
     }
@@ -256,13 +254,11 @@ private:
     {
         auto [found, made] = m_Nodes.try_emplace(&element);
         if (made)
-            element.m_Fields.ForEachOfType(ValueType::ARTDEF_REF,
-                                           [&](Value& value)
-                                           {
-                                               auto& reference = static_cast<ArtDefReferenceValue&>(value);
-                                               if (reference.m_pElement != nullptr)
-                                                   found->second.references.push_back(&reference);
-                                           });
+            element.m_Fields.ForEachOfType(ValueType::ARTDEF_REF, [&](Value& value) {
+                auto& reference = static_cast<ArtDefReferenceValue&>(value);
+                if (reference.m_pElement != nullptr)
+                    found->second.references.push_back(&reference);
+            });
         return found->second;
     }
 
@@ -311,22 +307,16 @@ void MergeInto(ArtDefSet& incoming, ArtDefSet& target, const MergeVisitor* visit
 void ResolveReferences(ArtDefSet& set, UnresolvedVisitor unresolved)
 {
     ElementNames names;
-    WalkSet(set,
-            [&set, &names, unresolved](ArtDefElement& element, const Scope& scope)
-            {
-                element.m_Fields.ForEachOfType(
-                    ValueType::ARTDEF_REF,
-                    [&](Value& value)
-                    {
-                        auto& reference = static_cast<ArtDefReferenceValue&>(value);
-                        Resolve(set, reference, scope, names);
-                        if (reference.m_pElement == nullptr && !reference.m_ElementName.IsEmpty() &&
-                            unresolved.visit != nullptr)
-                            unresolved.visit(unresolved.user, element, value);
-                    });
-                // The bound set is what every consumer reads: its fields are indexed once here.
-                element.m_Fields.BuildIndex();
-            });
+    WalkSet(set, [&set, &names, unresolved](ArtDefElement& element, const Scope& scope) {
+        element.m_Fields.ForEachOfType(ValueType::ARTDEF_REF, [&](Value& value) {
+            auto& reference = static_cast<ArtDefReferenceValue&>(value);
+            Resolve(set, reference, scope, names);
+            if (reference.m_pElement == nullptr && !reference.m_ElementName.IsEmpty() && unresolved.visit != nullptr)
+                unresolved.visit(unresolved.user, element, value);
+        });
+        // The bound set is what every consumer reads: its fields are indexed once here.
+        element.m_Fields.BuildIndex();
+    });
     if (unresolved.cycle != nullptr)
     {
         ReferenceLoops loops(unresolved);

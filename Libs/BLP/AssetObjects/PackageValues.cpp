@@ -114,13 +114,23 @@ template <class Kind> void AppendToSet(BLP::ValueSet& target, const Kind& value)
 }
 } // namespace
 
-void Value::AddToPackageCollection(BLP::CollectionValue&) const {}
+void Value::AddToPackageCollection(BLP::CollectionValue&) const
+{
+}
 
-void Value::AddToPackageValueSet(BLP::ValueSet&) const {}
+void Value::AddToPackageValueSet(BLP::ValueSet&) const
+{
+}
 
-#define ASSET_PACKAGE_KIND(KIND)                                                                           \
-    void KIND::AddToPackageCollection(BLP::CollectionValue& target) const { AppendToCollection(target, *this); } \
-    void KIND::AddToPackageValueSet(BLP::ValueSet& target) const { AppendToSet(target, *this); }
+#define ASSET_PACKAGE_KIND(KIND)                                                                                       \
+    void KIND::AddToPackageCollection(BLP::CollectionValue& target) const                                              \
+    {                                                                                                                  \
+        AppendToCollection(target, *this);                                                                             \
+    }                                                                                                                  \
+    void KIND::AddToPackageValueSet(BLP::ValueSet& target) const                                                       \
+    {                                                                                                                  \
+        AppendToSet(target, *this);                                                                                    \
+    }
 ASSET_PACKAGE_KIND(FloatValue)
 ASSET_PACKAGE_KIND(IntValue)
 ASSET_PACKAGE_KIND(BoolValue)
@@ -133,7 +143,9 @@ ASSET_PACKAGE_KIND(BLPEntryValue)
 ASSET_PACKAGE_KIND(ArtDefReferenceValue)
 #undef ASSET_PACKAGE_KIND
 
-void CollectionValue::AddToPackageCollection(BLP::CollectionValue&) const {}
+void CollectionValue::AddToPackageCollection(BLP::CollectionValue&) const
+{
+}
 
 void CollectionValue::AddToPackageValueSet(BLP::ValueSet& target) const
 {

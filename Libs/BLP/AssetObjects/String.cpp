@@ -35,7 +35,9 @@ const char* String::EmptyText()
     return kEmptyText;
 }
 
-String::String() : m_pText(kEmptyText), m_nHash(Platform::kFnv1aBasis), m_nLength(0), m_bOwned(false) {}
+String::String() : m_pText(kEmptyText), m_nHash(Platform::kFnv1aBasis), m_nLength(0), m_bOwned(false)
+{
+}
 
 String::String(const char* text) : String()
 {

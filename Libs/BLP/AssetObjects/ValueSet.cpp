@@ -82,8 +82,7 @@ IndexedValue MakeIndexedValue(const Value& value)
         // its own.
         const auto& reference = static_cast<const ArtDefReferenceValue&>(value);
         indexed.target = reference.m_pElement;
-        const String& name =
-            reference.m_pElement != nullptr ? reference.m_pElement->m_Name : reference.m_ElementName;
+        const String& name = reference.m_pElement != nullptr ? reference.m_pElement->m_Name : reference.m_ElementName;
         indexed.targetHash = name.IsEmpty() ? 0u : name.Hash();
         break;
     }
@@ -105,8 +104,7 @@ bool ValueSet::BuildIndex()
         m_nIndexCapacity = 0;
         if (count > 0)
         {
-            void* memory =
-                m_Values.m_Arena.Allocate(size_t(count) * sizeof(IndexedValue), kOwnArenaGranularity);
+            void* memory = m_Values.m_Arena.Allocate(size_t(count) * sizeof(IndexedValue), kOwnArenaGranularity);
             if (memory == nullptr)
                 return false;
             m_pIndex = static_cast<IndexedValue*>(memory);

@@ -14,8 +14,7 @@ struct MistypedReadVisitor
 {
     void (*visit)(void* user, const ValueSet& set, const Value& stored, ValueType expected) = nullptr;
     void* user = nullptr;
-    void (*clamped)(void* user, const ValueSet& set, const Value& stored, int32_t low,
-                    int32_t high) = nullptr;
+    void (*clamped)(void* user, const ValueSet& set, const Value& stored, int32_t low, int32_t high) = nullptr;
 };
 
 // Sets this thread's mistyped-read visitor for the object's life; the one before comes back.

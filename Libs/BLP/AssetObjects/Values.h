@@ -9,12 +9,15 @@
 #include "Types/Math/ZhqVector.h"
 #include "Types/String/Global.h"
 
-namespace Reflection { struct TypeInfo; }
+namespace Reflection
+{
+struct TypeInfo;
+}
 namespace BLP
 {
 class CollectionValue;
 class ValueSet;
-}
+} // namespace BLP
 
 namespace AssetObjects
 {
@@ -89,15 +92,20 @@ protected:
     explicit Value(ValueType type) : m_eType(type) {}
 };
 
-#define ASSET_VALUE_KIND(KIND, TYPE)                                                \
-public:                                                                             \
-    KIND() : Value(ValueType::TYPE) {}                                              \
-    KIND& operator=(const KIND&) = default;                                         \
-    const Reflection::TypeInfo* GetTypeInfo() const override;                     \
-    ::String::Global& GetTypeName(::String::Global& out) const override;          \
-    void CopyTo(Value& target) const override { static_cast<KIND&>(target) = *this; } \
-    void AddToPackageCollection(BLP::CollectionValue& target) const override;      \
-    void AddToPackageValueSet(BLP::ValueSet& target) const override;               \
+#define ASSET_VALUE_KIND(KIND, TYPE)                                                                                   \
+public:                                                                                                                \
+    KIND() : Value(ValueType::TYPE)                                                                                    \
+    {                                                                                                                  \
+    }                                                                                                                  \
+    KIND& operator=(const KIND&) = default;                                                                            \
+    const Reflection::TypeInfo* GetTypeInfo() const override;                                                          \
+    ::String::Global& GetTypeName(::String::Global& out) const override;                                               \
+    void CopyTo(Value& target) const override                                                                          \
+    {                                                                                                                  \
+        static_cast<KIND&>(target) = *this;                                                                            \
+    }                                                                                                                  \
+    void AddToPackageCollection(BLP::CollectionValue& target) const override;                                          \
+    void AddToPackageValueSet(BLP::ValueSet& target) const override;                                                   \
     bool Validate(DiagnosticList& diagnostics) const override;
 
 class FloatValue : public Value

@@ -26,7 +26,8 @@ std::string GenerateDocument()
     char buffer[160];
     for (int e = 0; e < 2000; ++e)
     {
-        std::snprintf(buffer, sizeof(buffer), "<Element><m_ChildCollections/><m_Name text=\"Lamp%04d\"/><m_Fields><m_Values>", e);
+        std::snprintf(buffer, sizeof(buffer),
+                      "<Element><m_ChildCollections/><m_Name text=\"Lamp%04d\"/><m_Fields><m_Values>", e);
         text += buffer;
         for (int v = 0; v < 10; ++v)
         {

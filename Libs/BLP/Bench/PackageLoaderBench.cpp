@@ -41,8 +41,7 @@ class BenchLibrary final : public BLP::PackageLibrary
 
 std::string Folder()
 {
-    static const std::string s_folder = []
-    {
+    static const std::string s_folder = [] {
         const char* base = std::getenv("TMPDIR");
         std::string pattern =
             std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/aurevant-blpbench-XXXXXX";

@@ -26,9 +26,9 @@ public:
 };
 } // namespace UserDataFindBench
 
-#define BENCH_KIND(N)                                                                             \
-    AUREVANT_REFLECT_NAMED(UserDataFindBench::Kind<N>, "UserDataFindBench::Kind" #N, ZhqModel::IUserData, \
-                           AUREVANT_FIELD(m_nValue))                                              \
+#define BENCH_KIND(N)                                                                                                  \
+    AUREVANT_REFLECT_NAMED(UserDataFindBench::Kind<N>, "UserDataFindBench::Kind" #N, ZhqModel::IUserData,              \
+                           AUREVANT_FIELD(m_nValue))                                                                   \
     AUREVANT_PACKAGE_VTABLE(UserDataFindBench::Kind<N>)
 BENCH_KIND(0)
 BENCH_KIND(1)

@@ -18,7 +18,7 @@ struct Fixture
 {
     std::vector<std::unique_ptr<BLP::PackageString>> strings;
     std::vector<std::string> names;
-    std::vector<const char*> plain;   // the strcmp loop's names
+    std::vector<const char*> plain; // the strcmp loop's names
     std::vector<float> plainValues;
     std::vector<std::string> queries; // separate copies: no pointer equality shortcut
     BLP::ValueSet set;

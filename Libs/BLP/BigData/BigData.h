@@ -43,8 +43,7 @@ struct BigDataReader
 // The span reader's failure code.
 inline constexpr uint32_t kBigDataReadFailed = 1;
 
-void LoadBigData(BigDataReader& reader, Platform::Allocator& allocator, BigDataRequest* requests,
-                 uint32_t count);
+void LoadBigData(BigDataReader& reader, Platform::Allocator& allocator, BigDataRequest* requests, uint32_t count);
 void LoadBigDataDirect(BigDataReader& reader, BigDataRequest* requests, uint32_t count);
 // One record's requests, with its overlapped file open.
 void ReadBigDataOverlapped(BigDataReader& reader, PackageRecord& record, BigDataRequest* run, uint32_t count);

@@ -68,8 +68,7 @@ void ReadSpan(LoadBatch& batch, BigDataRequest* span, uint32_t count, uint64_t l
     const uint64_t first = span[0].entry->m_nOffset;
     Platform::MemoryBuffer target(batch.buffer, length);
     uint64_t read = 0;
-    const int io =
-        Platform::ReadFileAt(reader.file0, uint64_t(reader.bigDataBase) + first, length, target, &read);
+    const int io = Platform::ReadFileAt(reader.file0, uint64_t(reader.bigDataBase) + first, length, target, &read);
     // A file that shrank since its blocks were checked fails the whole span.
     const uint32_t result = io == Platform::IO_OK && read == length ? 0u : kBigDataReadFailed;
     for (uint32_t i = 0; i < count; ++i)
@@ -89,22 +88,18 @@ void FailSpan(LoadBatch& batch, BigDataRequest& request)
     batch.Queue(request, kBigDataReadFailed);
 }
 
-void ReadRun(BigDataReader& reader, PackageRecord& record, BigDataRequest* run, uint32_t count,
-             uint8_t* buffer, uint64_t half)
+void ReadRun(BigDataReader& reader, PackageRecord& record, BigDataRequest* run, uint32_t count, uint8_t* buffer,
+             uint64_t half)
 {
     record.CopyFilesTo(reader);
-    std::sort(run, run + count,
-              [](const BigDataRequest& a, const BigDataRequest& b)
-              {
-                  const uint64_t left = a.entry ? a.entry->m_nOffset : 0;
-                  const uint64_t right = b.entry ? b.entry->m_nOffset : 0;
-                  return left < right;
-              });
+    std::sort(run, run + count, [](const BigDataRequest& a, const BigDataRequest& b) {
+        const uint64_t left = a.entry ? a.entry->m_nOffset : 0;
+        const uint64_t right = b.entry ? b.entry->m_nOffset : 0;
+        return left < right;
+    });
     const bool open = reader.file0.IsOpen();
-    auto readable = [&](const BigDataRequest& request)
-    {
-        return open && BlockInFile(request, reader.bigDataBase, reader.fileSize) &&
-               request.entry->m_nSize <= half;
+    auto readable = [&](const BigDataRequest& request) {
+        return open && BlockInFile(request, reader.bigDataBase, reader.fileSize) && request.entry->m_nSize <= half;
     };
 
     LoadBatch batches[2];
@@ -127,8 +122,7 @@ void ReadRun(BigDataReader& reader, PackageRecord& record, BigDataRequest* run, 
         const uint64_t start = run[i].entry->m_nOffset;
         uint64_t end = Extent(run[i]);
         uint32_t j = i + 1;
-        while (j < count && j - i < perSpan && readable(run[j]) &&
-               std::max(end, Extent(run[j])) - start <= half)
+        while (j < count && j - i < perSpan && readable(run[j]) && std::max(end, Extent(run[j])) - start <= half)
         {
             end = std::max(end, Extent(run[j]));
             ++j;
@@ -161,8 +155,7 @@ void SortByRecord(BigDataRequest* requests, uint32_t count)
                      [](const BigDataRequest& a, const BigDataRequest& b) { return a.record < b.record; });
 }
 
-void LoadBigData(BigDataReader& reader, Platform::Allocator& allocator, BigDataRequest* requests,
-                 uint32_t count)
+void LoadBigData(BigDataReader& reader, Platform::Allocator& allocator, BigDataRequest* requests, uint32_t count)
 {
     if (count == 0 || requests == nullptr)
         return;

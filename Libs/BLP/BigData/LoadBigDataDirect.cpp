@@ -76,8 +76,8 @@ bool Issue(DirectRead& read, ReadSlot& slot, BigDataRequest& request, const BigD
     }
     slot.request = &request;
     errno = 0;
-    if (slot.ReadAsync(entry->GetStorage(), uint64_t(reader.bigDataBase) + entry->m_nOffset,
-                       entry->m_nSize) != Platform::IO_OK)
+    if (slot.ReadAsync(entry->GetStorage(), uint64_t(reader.bigDataBase) + entry->m_nOffset, entry->m_nSize) !=
+        Platform::IO_OK)
     {
         Call(request, FailureCode(uint32_t(errno)));
         return false;
@@ -91,13 +91,11 @@ bool Issue(DirectRead& read, ReadSlot& slot, BigDataRequest& request, const BigD
 void ReadBigDataOverlapped(BigDataReader& reader, PackageRecord& record, BigDataRequest* run, uint32_t count)
 {
     record.CopyFilesTo(reader);
-    std::stable_sort(run, run + count,
-                     [](const BigDataRequest& a, const BigDataRequest& b)
-                     {
-                         const uint64_t left = a.entry ? a.entry->m_nOffset : 0;
-                         const uint64_t right = b.entry ? b.entry->m_nOffset : 0;
-                         return left < right;
-                     });
+    std::stable_sort(run, run + count, [](const BigDataRequest& a, const BigDataRequest& b) {
+        const uint64_t left = a.entry ? a.entry->m_nOffset : 0;
+        const uint64_t right = b.entry ? b.entry->m_nOffset : 0;
+        return left < right;
+    });
 
     DirectRead read;
     ReadSlot* free[kReadSlots];

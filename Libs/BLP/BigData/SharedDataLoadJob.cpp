@@ -28,8 +28,7 @@ bool ConvertSharedDataName(const char* name, uint32_t length, FileSystem::PathBu
     }
     char16_t wide[FileSystem::PathBuffer::kCapacity];
     size_t units = 0;
-    if (Platform::ConvertString(wide, FileSystem::PathBuffer::kCapacity, name, length, &units) !=
-        Platform::kConvertOk)
+    if (Platform::ConvertString(wide, FileSystem::PathBuffer::kCapacity, name, length, &units) != Platform::kConvertOk)
         return false;
     return out.Assign(wide, uint32_t(units));
 }

@@ -12,8 +12,8 @@ class SharedDataLoadJob final : public Platform::Job
 public:
     SharedDataLoadJob(bool hotReload, SharedDataLoadPair callback, SharedDataItem* item, BigDataEntry* entry,
                       const ArenaArray<SharedDataFolder>* folders)
-        : m_bHotReload(hotReload), m_pContext(callback.context), m_pfnCallback(callback.function),
-          m_pItem(item), m_pEntry(entry), m_pFolders(folders)
+        : m_bHotReload(hotReload), m_pContext(callback.context), m_pfnCallback(callback.function), m_pItem(item),
+          m_pEntry(entry), m_pFolders(folders)
     {
     }
 

@@ -84,8 +84,8 @@ SharedDataItem* SharedDataManager::FindItem(const BigDataEntry& entry) const
     const uint32_t length = entry.m_Name.Length();
     for (SharedDataItem* item : m_Items)
     {
-        if (item->nameHash == entry.m_nNameHash && item->kind == KindOf(entry) &&
-            item->nameLength == length && std::memcmp(item->name, entry.m_Name.c_str(), length) == 0)
+        if (item->nameHash == entry.m_nNameHash && item->kind == KindOf(entry) && item->nameLength == length &&
+            std::memcmp(item->name, entry.m_Name.c_str(), length) == 0)
             return item;
     }
     return nullptr;
@@ -98,8 +98,7 @@ SharedDataItem* SharedDataManager::FindOrAddItem(const BigDataEntry& entry)
     const uint32_t length = entry.m_Name.Length();
     auto* name = static_cast<char*>(m_Arena.Allocate(size_t(length) + 1));
     auto* item = static_cast<SharedDataItem*>(m_Arena.Allocate(sizeof(SharedDataItem)));
-    auto* users =
-        static_cast<ArenaArray<BigDataEntry*>*>(m_Arena.Allocate(sizeof(ArenaArray<BigDataEntry*>)));
+    auto* users = static_cast<ArenaArray<BigDataEntry*>*>(m_Arena.Allocate(sizeof(ArenaArray<BigDataEntry*>)));
     if (name == nullptr || item == nullptr || users == nullptr)
         return nullptr;
     if (length != 0)
@@ -116,8 +115,7 @@ SharedDataItem* SharedDataManager::FindOrAddItem(const BigDataEntry& entry)
     return item;
 }
 
-void SharedDataManager::Load(BigDataEntry* const* entries, uint32_t count,
-                             const SharedDataLoadPair* loadTable)
+void SharedDataManager::Load(BigDataEntry* const* entries, uint32_t count, const SharedDataLoadPair* loadTable)
 {
     JobBatch jobs;
     for (uint32_t i = 0; entries != nullptr && i < count; ++i)
@@ -131,8 +129,7 @@ void SharedDataManager::Load(BigDataEntry* const* entries, uint32_t count,
         if (item->users->IsEmpty())
         {
             item->flags |= kSharedDataLoading;
-            jobs.Add(new SharedDataLoadJob(false, loadTable[KindOf(*entry)], item, entry, &m_Folders),
-                     kLoadJobName);
+            jobs.Add(new SharedDataLoadJob(false, loadTable[KindOf(*entry)], item, entry, &m_Folders), kLoadJobName);
         }
         else if ((item->flags & kSharedDataLoading) == 0)
             entry->CopyFrom(*(*item->users)[0]); // loaded by an earlier call
@@ -176,8 +173,7 @@ void SharedDataManager::Hotload(const SharedDataCallbacks& callbacks)
     }
 }
 
-void SharedDataManager::Release(BigDataEntry* const* entries, uint32_t count,
-                                const SharedDataCallbacks& callbacks)
+void SharedDataManager::Release(BigDataEntry* const* entries, uint32_t count, const SharedDataCallbacks& callbacks)
 {
     for (uint32_t i = 0; entries != nullptr && i < count; ++i)
     {
@@ -200,8 +196,7 @@ void SharedDataManager::Release(BigDataEntry* const* entries, uint32_t count,
             }
             ++u;
         }
-        if (removed && users.IsEmpty() && kind < kBigDataTypeCount &&
-            callbacks.release[kind].function != nullptr)
+        if (removed && users.IsEmpty() && kind < kBigDataTypeCount && callbacks.release[kind].function != nullptr)
             callbacks.release[kind].function(callbacks.release[kind].context, entry);
     }
 }

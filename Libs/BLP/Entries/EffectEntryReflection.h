@@ -13,7 +13,7 @@ AUREVANT_REFLECT(VFXPackageEntry, ModelPackageEntry,
 AUREVANT_REFLECT(VFXPackage, ModelPackage, AUREVANT_FIELD(m_InternalEntries))
 AUREVANT_REFLECT(WonderMoviePackageEntry, LandmarkPackageEntry,
                  AUREVANT_FIELD(m_nRevealAnimationBigDataID) AUREVANT_FIELD(m_nCameraAnimationBigDataID)
-                 AUREVANT_FIELD(m_pCameraFile) AUREVANT_FIELD(m_DecalBehaviorDescs))
+                     AUREVANT_FIELD(m_pCameraFile) AUREVANT_FIELD(m_DecalBehaviorDescs))
 
 AUREVANT_PACKAGE_VTABLE(UILensModelPackageEntry)
 AUREVANT_PACKAGE_VTABLE(VFXPackageEntry)

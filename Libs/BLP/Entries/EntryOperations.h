@@ -2,20 +2,20 @@
 // The naming operations every package entry class overrides.
 #include "BLP/Package/Package.h"
 
-#define BLP_ENTRY_NAMING                                                     \
-    const Reflection::TypeInfo* GetTypeInfo() const override;               \
+#define BLP_ENTRY_NAMING                                                                                               \
+    const Reflection::TypeInfo* GetTypeInfo() const override;                                                          \
     String::Global& GetTypeName(String::Global& out) const override;
 
 // Defines the naming operations of CLASS (where its descriptor is visible).
-#define BLP_DEFINE_ENTRY_NAMING(CLASS)                                 \
-    const Reflection::TypeInfo* CLASS::GetTypeInfo() const             \
-    {                                                                  \
-        return Serialization::GetTypeInfo<CLASS>();                    \
-    }                                                                  \
-    String::Global& CLASS::GetTypeName(String::Global& out) const      \
-    {                                                                  \
-        out = Serialization::GetTypeInfo<CLASS>()->name;               \
-        return out;                                                    \
+#define BLP_DEFINE_ENTRY_NAMING(CLASS)                                                                                 \
+    const Reflection::TypeInfo* CLASS::GetTypeInfo() const                                                             \
+    {                                                                                                                  \
+        return Serialization::GetTypeInfo<CLASS>();                                                                    \
+    }                                                                                                                  \
+    String::Global& CLASS::GetTypeName(String::Global& out) const                                                      \
+    {                                                                                                                  \
+        out = Serialization::GetTypeInfo<CLASS>()->name;                                                               \
+        return out;                                                                                                    \
     }
 
 namespace BLP

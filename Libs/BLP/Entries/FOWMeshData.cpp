@@ -55,10 +55,8 @@ bool BuffersOk(const Counts& counts, const PackageMaterial* materials, const Pac
     // Wing and fin buffers matter only where their triangles are drawn.
     const bool wings = (batch.nWingTriangleCount != 0) & (material.bNoWings == 0);
     const bool fins = (batch.nFinTriangleCount != 0) & (material.bNoFins == 0);
-    const bool wingsOk =
-        (batch.nWingsIB_ID < counts.indexBuffers) & (batch.nWingsTBuffer_ID < counts.typedBuffers);
-    const bool finsOk =
-        (batch.nFinsIB_ID < counts.indexBuffers) & (batch.nFinsTBuffer_ID < counts.typedBuffers);
+    const bool wingsOk = (batch.nWingsIB_ID < counts.indexBuffers) & (batch.nWingsTBuffer_ID < counts.typedBuffers);
+    const bool finsOk = (batch.nFinsIB_ID < counts.indexBuffers) & (batch.nFinsTBuffer_ID < counts.typedBuffers);
     return (!wings | wingsOk) & (!fins | finsOk);
 }
 } // namespace

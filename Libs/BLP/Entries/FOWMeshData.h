@@ -40,9 +40,8 @@ struct PackageAsset
     uint32_t nRuntimeBatches = 0;        // run-time, never set
     uint32_t m_Padding20 = 0;
 };
-static_assert(sizeof(PackageAsset) == 24 && alignof(PackageAsset) == 8 &&
-                  offsetof(PackageAsset, nBatchCount) == 4 && offsetof(PackageAsset, pRuntimeBatches) == 8 &&
-                  offsetof(PackageAsset, nRuntimeBatches) == 16,
+static_assert(sizeof(PackageAsset) == 24 && alignof(PackageAsset) == 8 && offsetof(PackageAsset, nBatchCount) == 4 &&
+                  offsetof(PackageAsset, pRuntimeBatches) == 8 && offsetof(PackageAsset, nRuntimeBatches) == 16,
               "fog-of-war asset layout");
 
 // One batch: 19 words, no 8-byte member, so elements lie back to back at 76 bytes. Ids are
@@ -72,10 +71,10 @@ struct PackageBatch
 };
 static_assert(sizeof(PackageBatch) == 76 && alignof(PackageBatch) == 4, "a fog-of-war batch is 19 words");
 static_assert(offsetof(PackageBatch, nFinsIB_ID) == 8 && offsetof(PackageBatch, nFirstIndex) == 24 &&
-                  offsetof(PackageBatch, nBaseVertexIndex) == 48 &&
-                  offsetof(PackageBatch, nReserved52) == 52 && offsetof(PackageBatch, nStateMask) == 56 &&
-                  offsetof(PackageBatch, nMaterialIndex) == 60 && offsetof(PackageBatch, nGeoIndex) == 64 &&
-                  offsetof(PackageBatch, nModelNameHash) == 68 && offsetof(PackageBatch, nMeshIndex) == 72,
+                  offsetof(PackageBatch, nBaseVertexIndex) == 48 && offsetof(PackageBatch, nReserved52) == 52 &&
+                  offsetof(PackageBatch, nStateMask) == 56 && offsetof(PackageBatch, nMaterialIndex) == 60 &&
+                  offsetof(PackageBatch, nGeoIndex) == 64 && offsetof(PackageBatch, nModelNameHash) == 68 &&
+                  offsetof(PackageBatch, nMeshIndex) == 72,
               "fog-of-war batch layout");
 
 // One material: two textures (m_Textures indices, 0xFFFFFFFF none) and run-time shader handles.
@@ -91,8 +90,7 @@ struct PackageMaterial
     uint8_t m_Padding22[2] = {};
 };
 static_assert(sizeof(PackageMaterial) == 24 && alignof(PackageMaterial) == 4 &&
-                  offsetof(PackageMaterial, hSPIHandleRigid) == 8 &&
-                  offsetof(PackageMaterial, nReferenceCount) == 16 &&
+                  offsetof(PackageMaterial, hSPIHandleRigid) == 8 && offsetof(PackageMaterial, nReferenceCount) == 16 &&
                   offsetof(PackageMaterial, bNoWings) == 20 && offsetof(PackageMaterial, bNoFins) == 21,
               "fog-of-war material layout");
 
@@ -129,8 +127,7 @@ struct PackageData
 };
 static_assert(sizeof(PackageData) == 112 && alignof(PackageData) == 8, "the fog-of-war data is 112 bytes");
 static_assert(offsetof(PackageData, Batches) == 24 && offsetof(PackageData, Assets) == 48 &&
-                  offsetof(PackageData, GeoAABBs) == 72 &&
-                  offsetof(PackageData, pVertexTBufferHandles) == 96 &&
+                  offsetof(PackageData, GeoAABBs) == 72 && offsetof(PackageData, pVertexTBufferHandles) == 96 &&
                   offsetof(PackageData, nVBCount) == 104,
               "fog-of-war data layout");
 } // namespace FOWMeshVisSystem

@@ -7,8 +7,7 @@ namespace BLP
 {
 void RegisterLeaderEntryDescriptors()
 {
-    static const bool s_done = []
-    {
+    static const bool s_done = [] {
         BuildElementWrappers<LeaderHeadPackageEntry::RenderNode>();
         BuildElementWrappers<LeaderHeadPackageEntry::WigPass>();
         BuildElementWrappers<ZhqVector3>();

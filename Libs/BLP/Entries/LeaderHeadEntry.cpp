@@ -71,9 +71,8 @@ bool LeaderHeadPackageEntry::CheckIndices(const BLP::Package& package) const
 
 const BLP::StructuredBufferEntry* LeaderHeadPackageEntry::GetStrandBuffer(const BLP::Package& package) const
 {
-    return bigdata_strand_cps < package.m_StructuredBuffers.Size()
-               ? &package.m_StructuredBuffers[bigdata_strand_cps]
-               : nullptr;
+    return bigdata_strand_cps < package.m_StructuredBuffers.Size() ? &package.m_StructuredBuffers[bigdata_strand_cps]
+                                                                   : nullptr;
 }
 
 bool LeaderHeadPackageEntry::GetTextureReference(const BLP::Package& package, uint32_t blob,

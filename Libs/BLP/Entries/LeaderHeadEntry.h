@@ -132,8 +132,7 @@ public:
     uint8_t m_Padding619[5] = {};
 };
 
-static_assert(sizeof(LeaderHeadPackageEntry::RenderNode) == 232 &&
-                  alignof(LeaderHeadPackageEntry::RenderNode) == 4,
+static_assert(sizeof(LeaderHeadPackageEntry::RenderNode) == 232 && alignof(LeaderHeadPackageEntry::RenderNode) == 4,
               "a render node is 232 bytes");
 static_assert(offsetof(LeaderHeadPackageEntry::RenderNode, h_vb) == 12 &&
                   offsetof(LeaderHeadPackageEntry::RenderNode, n_tx_entries) == 16 &&

@@ -43,8 +43,7 @@ public:
     BLP::BLPVector<Light> lights;
 };
 
-static_assert(sizeof(Leader_LightRig_PackageEntry::Light) == 28 &&
-                  alignof(Leader_LightRig_PackageEntry::Light) == 4 &&
+static_assert(sizeof(Leader_LightRig_PackageEntry::Light) == 28 && alignof(Leader_LightRig_PackageEntry::Light) == 4 &&
                   offsetof(Leader_LightRig_PackageEntry::Light, intensity) == 12 &&
                   offsetof(Leader_LightRig_PackageEntry::Light, casts_shadows) == 24,
               "a rig light is 28 bytes");

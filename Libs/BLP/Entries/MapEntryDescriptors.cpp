@@ -64,8 +64,7 @@ bool StrategicView::SingleTextureEntry::CheckIndices(const BLP::Package& package
 
 bool StrategicView_TerrainBlendCornersPackageEntry::CheckIndices(const BLP::Package& package) const
 {
-    return BLP::ArePackageTextures(package,
-                                   {&m_pTextures[0], &m_pTextures[1], &m_pTextures[2], &m_pTextures[3]});
+    return BLP::ArePackageTextures(package, {&m_pTextures[0], &m_pTextures[1], &m_pTextures[2], &m_pTextures[3]});
 }
 
 bool StrategicView_TerrainBlendPackageEntry::CheckIndices(const BLP::Package& package) const
@@ -80,21 +79,19 @@ bool StrategicView_TerrainBlendPackageEntry::CheckIndices(const BLP::Package& pa
 
 bool TerrainMaterialPackageEntry::CheckIndices(const BLP::Package& package) const
 {
-    return BLP::ArePackageTextures(package, {&m_pBaseColorTexture, &m_pHeightTexture, &m_pSpecTexture,
-                                             &m_pFOWColorTexture, &m_pFuzzTexture});
+    return BLP::ArePackageTextures(
+        package, {&m_pBaseColorTexture, &m_pHeightTexture, &m_pSpecTexture, &m_pFOWColorTexture, &m_pFuzzTexture});
 }
 
 bool WaterPackageEntry::CheckIndices(const BLP::Package& package) const
 {
-    return BLP::AreMaterialTextures(package, m_kMaterialData) &&
-           BLP::AreLeanTextures(package, m_SecondaryLeanMap) &&
+    return BLP::AreMaterialTextures(package, m_kMaterialData) && BLP::AreLeanTextures(package, m_SecondaryLeanMap) &&
            BLP::IsPackageTexture(package, m_pSecondaryHeightMap.Get());
 }
 
 bool RiverWaterPackageEntry::CheckIndices(const BLP::Package& package) const
 {
-    return BLP::AreMaterialTextures(package, m_kMaterialData) &&
-           BLP::IsPackageTexture(package, m_pWaterColor.Get());
+    return BLP::AreMaterialTextures(package, m_kMaterialData) && BLP::IsPackageTexture(package, m_pWaterColor.Get());
 }
 
 bool CoastlineWaves::PackageEntry::CheckIndices(const BLP::Package& package) const

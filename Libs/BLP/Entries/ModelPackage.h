@@ -18,6 +18,5 @@ public:
     FOWMeshVisSystem::PackageData m_FOWPackage;
 };
 
-static_assert(sizeof(ModelPackage) == 344 && alignof(ModelPackage) == 8,
-              "a model package header is 344 bytes");
+static_assert(sizeof(ModelPackage) == 344 && alignof(ModelPackage) == 8, "a model package header is 344 bytes");
 BLP_ASSERT_OFFSET(ModelPackage, m_FOWPackage, 232)

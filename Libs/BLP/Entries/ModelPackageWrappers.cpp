@@ -8,8 +8,7 @@ namespace BLP
 {
 void RegisterModelPackageDescriptors()
 {
-    static const bool s_done = []
-    {
+    static const bool s_done = [] {
         Serialization::GetTypeInfo<ModelPackage>();
         Serialization::GetTypeInfo<FOWMeshVisSystem::PackageAABB>();
         Serialization::GetTypeInfo<FOWMeshVisSystem::PackageAsset>();

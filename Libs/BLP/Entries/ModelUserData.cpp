@@ -23,34 +23,31 @@ template <class K> struct IndexFields
     static constexpr uint32_t kCount = 0;
 };
 
-#define MODEL_USER_DATA_INDICES(CLASS, ...)                                                                  \
-    template <> struct IndexFields<CLASS>                                                                    \
-    {                                                                                                        \
-        static constexpr IndexField<CLASS> kFields[] = {__VA_ARGS__};                                        \
-        static constexpr uint32_t kCount = sizeof(kFields) / sizeof(kFields[0]);                             \
+#define MODEL_USER_DATA_INDICES(CLASS, ...)                                                                            \
+    template <> struct IndexFields<CLASS>                                                                              \
+    {                                                                                                                  \
+        static constexpr IndexField<CLASS> kFields[] = {__VA_ARGS__};                                                  \
+        static constexpr uint32_t kCount = sizeof(kFields) / sizeof(kFields[0]);                                       \
     };
-#define TEX(CLASS, FIELD)                                                                                    \
-    IndexField<CLASS>                                                                                        \
-    {                                                                                                        \
-        &CLASS::FIELD, BigDataType::TEXTURE                                                                  \
+#define TEX(CLASS, FIELD)                                                                                              \
+    IndexField<CLASS>                                                                                                  \
+    {                                                                                                                  \
+        &CLASS::FIELD, BigDataType::TEXTURE                                                                            \
     }
 
 MODEL_USER_DATA_INDICES(AssetMaterialData, TEX(AssetMaterialData, m_nAOMap))
 MODEL_USER_DATA_INDICES(ModelBurnMaterialData, TEX(ModelBurnMaterialData, m_nBurnMap),
-                        TEX(ModelBurnMaterialData, m_nNoiseMap),
-                        TEX(ModelBurnMaterialData, m_nBurnRoughnessMap),
+                        TEX(ModelBurnMaterialData, m_nNoiseMap), TEX(ModelBurnMaterialData, m_nBurnRoughnessMap),
                         TEX(ModelBurnMaterialData, m_nBurnMetalnessMap))
-MODEL_USER_DATA_INDICES(ModelMaterialData, TEX(ModelMaterialData, m_nLeanMap0),
-                        TEX(ModelMaterialData, m_nLeanMap1), TEX(ModelMaterialData, m_nDiffuseTint),
-                        TEX(ModelMaterialData, m_nRoughness), TEX(ModelMaterialData, m_nMetalness),
-                        TEX(ModelMaterialData, m_nOpacity), TEX(ModelMaterialData, m_nAOMap),
-                        TEX(ModelMaterialData, m_nLightMap), TEX(ModelMaterialData, m_nEmissionMap))
+MODEL_USER_DATA_INDICES(ModelMaterialData, TEX(ModelMaterialData, m_nLeanMap0), TEX(ModelMaterialData, m_nLeanMap1),
+                        TEX(ModelMaterialData, m_nDiffuseTint), TEX(ModelMaterialData, m_nRoughness),
+                        TEX(ModelMaterialData, m_nMetalness), TEX(ModelMaterialData, m_nOpacity),
+                        TEX(ModelMaterialData, m_nAOMap), TEX(ModelMaterialData, m_nLightMap),
+                        TEX(ModelMaterialData, m_nEmissionMap))
 MODEL_USER_DATA_INDICES(ModelMaterialData_VFX, TEX(ModelMaterialData_VFX, m_nLayer0ScrollMask),
-                        TEX(ModelMaterialData_VFX, m_nLayer0StationaryMask),
-                        TEX(ModelMaterialData_VFX, m_nLayer0Map),
+                        TEX(ModelMaterialData_VFX, m_nLayer0StationaryMask), TEX(ModelMaterialData_VFX, m_nLayer0Map),
                         TEX(ModelMaterialData_VFX, m_nLayer1ScrollMask),
-                        TEX(ModelMaterialData_VFX, m_nLayer1StationaryMask),
-                        TEX(ModelMaterialData_VFX, m_nLayer1Map))
+                        TEX(ModelMaterialData_VFX, m_nLayer1StationaryMask), TEX(ModelMaterialData_VFX, m_nLayer1Map))
 MODEL_USER_DATA_INDICES(ModelPrimGroupData,
                         IndexField<ModelPrimGroupData>{&ModelPrimGroupData::m_VertexBuffer, BigDataType::VB},
                         IndexField<ModelPrimGroupData>{&ModelPrimGroupData::m_IndexBuffer, BigDataType::IB})
@@ -72,8 +69,7 @@ template <class K> String::Global& ModelUserDataKind<K>::GetTypeName(String::Glo
     return out;
 }
 
-template <class K>
-void ModelUserDataKind<K>::CollectBigDataDependencies(ZhqModel::BigDataDependencyList& list) const
+template <class K> void ModelUserDataKind<K>::CollectBigDataDependencies(ZhqModel::BigDataDependencyList& list) const
 {
     const K& self = static_cast<const K&>(*this);
     for (uint32_t i = 0; i < IndexFields<K>::kCount; ++i)
@@ -87,8 +83,7 @@ template <class K> void ModelUserDataKind<K>::CopyTo(ZhqModel::IUserData& other)
 {
     constexpr size_t kTable = sizeof(ZhqModel::IUserData);
     std::memcpy(reinterpret_cast<unsigned char*>(static_cast<K*>(&other)) + kTable,
-                reinterpret_cast<const unsigned char*>(static_cast<const K*>(this)) + kTable,
-                sizeof(K) - kTable);
+                reinterpret_cast<const unsigned char*>(static_cast<const K*>(this)) + kTable, sizeof(K) - kTable);
 }
 
 template <class K> bool ModelUserDataKind<K>::CheckIndices(const BLP::Package& package) const

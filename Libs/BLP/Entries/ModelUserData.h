@@ -176,9 +176,9 @@ public:
 #undef X
 
 // The stored sizes; the field offsets are asserted beside the descriptors.
-static_assert(sizeof(AssetAABBData) == 32 && sizeof(AssetBurnMaterialData) == 24 &&
-                  sizeof(AssetMaterialData) == 16 && sizeof(AssetSnowMaterialData) == 56 &&
-                  sizeof(ModelBurnMaterialData) == 48 && sizeof(ModelMaterialData) == 64 &&
-                  sizeof(ModelMaterialData_VFX) == 152 && sizeof(ModelPrimGroupData) == 32 &&
-                  sizeof(ModelSnowMaterialData) == 56 && sizeof(UILensMaterialData) == 16,
+static_assert(sizeof(AssetAABBData) == 32 && sizeof(AssetBurnMaterialData) == 24 && sizeof(AssetMaterialData) == 16 &&
+                  sizeof(AssetSnowMaterialData) == 56 && sizeof(ModelBurnMaterialData) == 48 &&
+                  sizeof(ModelMaterialData) == 64 && sizeof(ModelMaterialData_VFX) == 152 &&
+                  sizeof(ModelPrimGroupData) == 32 && sizeof(ModelSnowMaterialData) == 56 &&
+                  sizeof(UILensMaterialData) == 16,
               "model user-data sizes are stored");

@@ -40,7 +40,8 @@ struct ObstructionProfileGeometry
     BLP::BLPVector<ZhqVector2> m_TriangleVertices;
     BLP::BLPVector<uint16_t> m_TriangleIndices;
 };
-static_assert(sizeof(ObstructionProfileGeometry) == 96 && offsetof(ObstructionProfileGeometry, m_PolygonIndices) == 24 &&
+static_assert(sizeof(ObstructionProfileGeometry) == 96 &&
+                  offsetof(ObstructionProfileGeometry, m_PolygonIndices) == 24 &&
                   offsetof(ObstructionProfileGeometry, m_TriangleVertices) == 48 &&
                   offsetof(ObstructionProfileGeometry, m_TriangleIndices) == 72,
               "obstruction profile layout");

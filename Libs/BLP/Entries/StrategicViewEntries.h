@@ -98,19 +98,16 @@ public:
     uint32_t m_Padding76 = 0;
 };
 
-static_assert(sizeof(StrategicView_DirectedAssetPackageEntry) == 64 &&
-                  sizeof(StrategicView_RoutePackageEntry) == 64,
+static_assert(sizeof(StrategicView_DirectedAssetPackageEntry) == 64 && sizeof(StrategicView_RoutePackageEntry) == 64,
               "directed-asset and route entries are 64 bytes");
 BLP_ASSERT_OFFSET(StrategicView_DirectedAssetPackageEntry, m_pRevealedTextureArrayEntry, 56)
 BLP_ASSERT_OFFSET(StrategicView_RoutePackageEntry, m_pVisibleTextureArrayEntry, 48)
 BLP_ASSERT_OFFSET(StrategicView_RoutePackageEntry, m_pRevealedTextureArrayEntry, 56)
-static_assert(sizeof(StrategicView_SpritePackageEntry) == 56 &&
-                  sizeof(StrategicView_TerrainTypePackageEntry) == 56,
+static_assert(sizeof(StrategicView_SpritePackageEntry) == 56 && sizeof(StrategicView_TerrainTypePackageEntry) == 56,
               "sprite and terrain-type entries are 56 bytes");
 BLP_ASSERT_OFFSET(StrategicView_SpritePackageEntry, m_pTexture, 48)
 BLP_ASSERT_OFFSET(StrategicView_TerrainTypePackageEntry, m_pTexture, 48)
-static_assert(sizeof(StrategicView_TerrainBlendCornersPackageEntry) == 80,
-              "a blend-corners entry is 80 bytes");
+static_assert(sizeof(StrategicView_TerrainBlendCornersPackageEntry) == 80, "a blend-corners entry is 80 bytes");
 BLP_ASSERT_OFFSET(StrategicView_TerrainBlendCornersPackageEntry, m_pTextures, 48)
 static_assert(sizeof(StrategicView_TerrainBlendPackageEntry) == 80 &&
                   sizeof(StrategicView_TerrainBlendPackageEntry::BlendType) == 4,

@@ -36,7 +36,7 @@ public:
     BLP::BLPPtr<BLP::TextureEntry> m_pFuzzTexture;
     int32_t m_iBlendLevel = 0;
     int32_t m_iPriority = 0;
-    int32_t m_nID = 0; // used by the renderer when in 1..255
+    int32_t m_nID = 0;         // used by the renderer when in 1..255
     uint32_t m_Padding100 = 0; // stored, not described: copies carry it
 };
 

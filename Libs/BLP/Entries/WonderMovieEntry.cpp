@@ -20,7 +20,8 @@ const granny_model* WonderMoviePackageEntry::GetCameraModel() const
     granny_file* file = record->m_pFile.Get();
     if (file == nullptr)
         return nullptr;
-    const granny_file_info* info = ModelKit::IsModFile(file) ? ModelKit::GetModFileInfo(file) : ModelKit::GetFileInfo(file);
+    const granny_file_info* info =
+        ModelKit::IsModFile(file) ? ModelKit::GetModFileInfo(file) : ModelKit::GetFileInfo(file);
     if (info == nullptr || info->ModelCount < 1 || info->Models == nullptr)
         return nullptr;
     return info->Models[0];
@@ -30,8 +31,7 @@ namespace BLP
 {
 void RegisterEffectEntryDescriptors()
 {
-    static const bool s_done = []
-    {
+    static const bool s_done = [] {
         RegisterVFXPackageTypes();
         Serialization::GetTypeInfo<ptr64<VFXPackageEntry>*>();
         Serialization::GetTypeInfo<VFXPackageEntry*>();

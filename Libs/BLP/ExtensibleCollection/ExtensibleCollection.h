@@ -21,8 +21,7 @@ void Destroy(ZhqModel::UserDataCollection& collection);
 // damaged package may) is destroyed once.
 void DestroyAll(std::span<ZhqModel::UserDataCollection* const> collections);
 // Every object's big-data dependencies, in index order.
-void CollectBigDataDependencies(const ZhqModel::UserDataCollection& collection,
-                                ZhqModel::BigDataDependencyList& list);
+void CollectBigDataDependencies(const ZhqModel::UserDataCollection& collection, ZhqModel::BigDataDependencyList& list);
 // Builds the descriptors of the interface, the collection and its wrappers.
 void RegisterDescriptors();
 } // namespace BLP::ExtensibleCollection

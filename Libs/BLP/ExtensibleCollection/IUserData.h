@@ -52,17 +52,17 @@ template <> struct Descriptor<ZhqModel::IUserData, void>
 } // namespace Serialization
 
 // The two naming operations every user-data kind overrides the same way.
-#define ZHQ_USER_DATA_NAMING                                                 \
-    const Reflection::TypeInfo* GetTypeInfo() const override;               \
+#define ZHQ_USER_DATA_NAMING                                                                                           \
+    const Reflection::TypeInfo* GetTypeInfo() const override;                                                          \
     String::Global& GetTypeName(String::Global& out) const override;
 
-#define ZHQ_USER_DATA_NAMING_DEFINE(CLASS)                                   \
-    const Reflection::TypeInfo* CLASS::GetTypeInfo() const                  \
-    {                                                                       \
-        return Serialization::GetTypeInfo<CLASS>();                         \
-    }                                                                       \
-    String::Global& CLASS::GetTypeName(String::Global& out) const           \
-    {                                                                       \
-        out = Serialization::GetTypeInfo<CLASS>()->name;                    \
-        return out;                                                         \
+#define ZHQ_USER_DATA_NAMING_DEFINE(CLASS)                                                                             \
+    const Reflection::TypeInfo* CLASS::GetTypeInfo() const                                                             \
+    {                                                                                                                  \
+        return Serialization::GetTypeInfo<CLASS>();                                                                    \
+    }                                                                                                                  \
+    String::Global& CLASS::GetTypeName(String::Global& out) const                                                      \
+    {                                                                                                                  \
+        out = Serialization::GetTypeInfo<CLASS>()->name;                                                               \
+        return out;                                                                                                    \
     }

@@ -11,8 +11,7 @@ namespace
 const char* KindText(uint32_t kind)
 {
     static constexpr const char* kTexts[kBigDataTypeCount] = {
-        "vertex buffer", "index buffer",   "texture",          "animation",
-        "blob",          "texture buffer", "structured buffer"};
+        "vertex buffer", "index buffer", "texture", "animation", "blob", "texture buffer", "structured buffer"};
     return kind < kBigDataTypeCount ? kTexts[kind] : "block";
 }
 } // namespace

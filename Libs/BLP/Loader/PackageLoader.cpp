@@ -238,8 +238,7 @@ void PackageLoader::UnloadLibrary(const PackageLibrary* library)
 
 void PackageLoader::ReleaseUnlisted(const PackageLibrary* library, const char16_t* const* paths, uint32_t count)
 {
-    auto listed = [&](uint32_t hash)
-    {
+    auto listed = [&](uint32_t hash) {
         for (uint32_t i = 0; paths != nullptr && i < count; ++i)
         {
             if (paths[i] != nullptr && HashPath(paths[i]) == hash)
@@ -431,14 +430,12 @@ void PackageLoader::CompleteBody(PackageRecord* record, uint32_t error, uint32_t
                                 problem.c_str());
         // A body that loads may still declare blocks the file does not hold: the package loads,
         // and the big-data readers fail each such block when it is asked for.
-        const std::string outside =
-            DescribeBlocksOutsideFile(*package, record->m_nBigDataBase, record->GetFileSize());
+        const std::string outside = DescribeBlocksOutsideFile(*package, record->m_nBigDataBase, record->GetFileSize());
         if (!outside.empty())
-            Platform::LogPrintf(
-                u"ArtDef.log",
-                " Package '%s': its %s; the file is cut short or its entries lie, and such blocks "
-                "are not read.\r\n",
-                path.c_str(), outside.c_str());
+            Platform::LogPrintf(u"ArtDef.log",
+                                " Package '%s': its %s; the file is cut short or its entries lie, and such blocks "
+                                "are not read.\r\n",
+                                path.c_str(), outside.c_str());
         loaded.MoveTo(record->m_IncomingMemory);
         record->m_nMemoryFootprint = uint32_t(record->m_IncomingMemory.Capacity());
         record->m_pStaging = package;
@@ -452,11 +449,9 @@ void PackageLoader::CompleteBody(PackageRecord* record, uint32_t error, uint32_t
     }
     else
     {
-        LogRefused(record,
-                   ("its body does not load as a package (" +
-                    (problem.empty() ? std::string("damaged, or written for another version") : problem) +
-                    ")")
-                       .c_str());
+        LogRefused(record, ("its body does not load as a package (" +
+                            (problem.empty() ? std::string("damaged, or written for another version") : problem) + ")")
+                               .c_str());
         --m_nPending;
     }
     Serialization::DestroyPackageMemoryBuffer(&loaded);
@@ -547,8 +542,7 @@ void PackageLoader::ReleaseRecord(PackageRecord* record, bool unlink)
 {
     if (unlink)
     {
-        if (record->m_eState == PackageRecord::State::Loaded ||
-            record->m_eState == PackageRecord::State::Reloading)
+        if (record->m_eState == PackageRecord::State::Loaded || record->m_eState == PackageRecord::State::Reloading)
             record->m_pLibrary->UnlinkPackage(record);
         record->m_pLibrary->RemovePackage(record);
     }

@@ -48,8 +48,8 @@ BigDataEntry* Package::GetBigDataEntry(BigDataType type, uint32_t index) const
 {
     switch (type)
     {
-#define X(CLASS, KIND, VECTOR)                                                 \
-    case BigDataType::KIND:                                                    \
+#define X(CLASS, KIND, VECTOR)                                                                                         \
+    case BigDataType::KIND:                                                                                            \
         return index < VECTOR.Size() ? VECTOR.Data() + index : nullptr;
 #include "BLP/Package/ResourceKinds.def"
 #undef X
@@ -61,8 +61,8 @@ uint32_t Package::GetBigDataCount(BigDataType type) const
 {
     switch (type)
     {
-#define X(CLASS, KIND, VECTOR)                                                 \
-    case BigDataType::KIND:                                                    \
+#define X(CLASS, KIND, VECTOR)                                                                                         \
+    case BigDataType::KIND:                                                                                            \
         return VECTOR.Size();
 #include "BLP/Package/ResourceKinds.def"
 #undef X
@@ -109,8 +109,8 @@ void Package::ReleaseContents()
             delete entry;
     }
 
-#define X(CLASS, KIND, VECTOR)                                                 \
-    for (CLASS & element : VECTOR)                                             \
+#define X(CLASS, KIND, VECTOR)                                                                                         \
+    for (CLASS & element : VECTOR)                                                                                     \
         BigDataStorage::Release(element);
 #include "BLP/Package/ResourceKinds.def"
 #undef X

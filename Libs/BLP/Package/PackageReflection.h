@@ -12,28 +12,17 @@ AUREVANT_REFLECT(BLP::BigDataDependency, void, AUREVANT_FIELD(eType) AUREVANT_FI
 AUREVANT_REFLECT(BLP::PackageAssetEntry, void,
                  AUREVANT_FIELD(m_BigData) AUREVANT_FIELD(m_Name) AUREVANT_FIELD(m_nNameHash))
 AUREVANT_REFLECT(BLP::BigDataEntry, void,
-                 AUREVANT_FIELD(m_nNameHash)
-                 AUREVANT_FIELD(m_nOffset)
-                 AUREVANT_FIELD(m_nSize)
-                 AUREVANT_FIELD(m_mFlags)
-                 AUREVANT_FIELD(m_Name)
-                 AUREVANT_FIELD(m_pStorage)
-                 AUREVANT_FIELD(m_pAllocator))
+                 AUREVANT_FIELD(m_nNameHash) AUREVANT_FIELD(m_nOffset) AUREVANT_FIELD(m_nSize) AUREVANT_FIELD(m_mFlags)
+                     AUREVANT_FIELD(m_Name) AUREVANT_FIELD(m_pStorage) AUREVANT_FIELD(m_pAllocator))
 AUREVANT_REFLECT(BLP::GPUResourceEntry, BLP::BigDataEntry, AUREVANT_FIELD(m_hGraphicsHandle))
 AUREVANT_REFLECT(BLP::VertexBufferEntry, BLP::GPUResourceEntry,
                  AUREVANT_FIELD(m_nFormat) AUREVANT_FIELD(m_nVertexCount))
 AUREVANT_REFLECT(BLP::IndexBufferEntry, BLP::GPUResourceEntry,
                  AUREVANT_FIELD(m_nBytesPerIndex) AUREVANT_FIELD(m_nIndexCount))
 AUREVANT_REFLECT(BLP::TextureEntry, BLP::GPUResourceEntry,
-                 AUREVANT_FIELD(m_TextureClass)
-                 AUREVANT_FIELD(m_eFormat)
-                 AUREVANT_FIELD(m_nHeight)
-                 AUREVANT_FIELD(m_nWidth)
-                 AUREVANT_FIELD(m_nDepth)
-                 AUREVANT_FIELD(m_eType)
-                 AUREVANT_FIELD(m_nArraySize)
-                 AUREVANT_FIELD(m_nMips)
-                 AUREVANT_FIELD(m_vChannelScales))
+                 AUREVANT_FIELD(m_TextureClass) AUREVANT_FIELD(m_eFormat) AUREVANT_FIELD(m_nHeight)
+                     AUREVANT_FIELD(m_nWidth) AUREVANT_FIELD(m_nDepth) AUREVANT_FIELD(m_eType)
+                         AUREVANT_FIELD(m_nArraySize) AUREVANT_FIELD(m_nMips) AUREVANT_FIELD(m_vChannelScales))
 AUREVANT_REFLECT(BLP::AnimationEntry, BLP::BigDataEntry,
                  AUREVANT_FIELD(m_pAnimationFile, Reflection::Attr::PackageWriter(&BLP::ClearRuntimePointer),
                                 Reflection::Attr::PackageReader(&BLP::ClearRuntimePointer)))
@@ -43,16 +32,10 @@ AUREVANT_REFLECT(BLP::StructuredBufferEntry, BLP::GPUResourceEntry,
                  AUREVANT_FIELD(m_nElementSize) AUREVANT_FIELD(m_nElementCount))
 AUREVANT_REFLECT(BLP::Package::EntryMap, void, AUREVANT_FIELD(nNameHash) AUREVANT_FIELD(pEntry))
 AUREVANT_REFLECT(BLP::Package, void,
-                 AUREVANT_FIELD(m_nContentVersionNumber)
-                 AUREVANT_FIELD(m_VBs)
-                 AUREVANT_FIELD(m_IBs)
-                 AUREVANT_FIELD(m_Textures)
-                 AUREVANT_FIELD(m_Animations)
-                 AUREVANT_FIELD(m_Blobs)
-                 AUREVANT_FIELD(m_TBuffers)
-                 AUREVANT_FIELD(m_StructuredBuffers)
-                 AUREVANT_FIELD(m_StringTable)
-                 AUREVANT_FIELD(m_Entries))
+                 AUREVANT_FIELD(m_nContentVersionNumber) AUREVANT_FIELD(m_VBs) AUREVANT_FIELD(m_IBs)
+                     AUREVANT_FIELD(m_Textures) AUREVANT_FIELD(m_Animations) AUREVANT_FIELD(m_Blobs)
+                         AUREVANT_FIELD(m_TBuffers) AUREVANT_FIELD(m_StructuredBuffers) AUREVANT_FIELD(m_StringTable)
+                             AUREVANT_FIELD(m_Entries))
 
 AUREVANT_PACKAGE_VTABLE(BLP::PackageAssetEntry)
 AUREVANT_PACKAGE_VTABLE(BLP::BigDataEntry)

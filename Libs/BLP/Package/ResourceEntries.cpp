@@ -32,35 +32,31 @@ bool IsBigDataHeader(const void* bytes, size_t size, uint32_t headerSize)
            (header.headerWord & 0xFFFFu) == headerSize;
 }
 
-#define BLP_DESCRIBED_CLASS(CLASS)                                     \
-    const Reflection::TypeInfo* CLASS::GetTypeInfo() const             \
-    {                                                                  \
-        return Serialization::GetTypeInfo<CLASS>();                    \
-    }                                                                  \
-    String::Global& CLASS::GetTypeName(String::Global& out) const      \
-    {                                                                  \
-        out = Serialization::GetTypeInfo<CLASS>()->name;               \
-        return out;                                                    \
+#define BLP_DESCRIBED_CLASS(CLASS)                                                                                     \
+    const Reflection::TypeInfo* CLASS::GetTypeInfo() const                                                             \
+    {                                                                                                                  \
+        return Serialization::GetTypeInfo<CLASS>();                                                                    \
+    }                                                                                                                  \
+    String::Global& CLASS::GetTypeName(String::Global& out) const                                                      \
+    {                                                                                                                  \
+        out = Serialization::GetTypeInfo<CLASS>()->name;                                                               \
+        return out;                                                                                                    \
     }
 BLP_DESCRIBED_CLASS(BigDataEntry)
 BLP_DESCRIBED_CLASS(GPUResourceEntry)
-#define X(CLASS, KIND, VECTOR)                                         \
-    BLP_DESCRIBED_CLASS(CLASS)                                         \
-    BigDataType CLASS::GetBigDataType() const                          \
-    {                                                                  \
-        return BigDataType::KIND;                                      \
+#define X(CLASS, KIND, VECTOR)                                                                                         \
+    BLP_DESCRIBED_CLASS(CLASS)                                                                                         \
+    BigDataType CLASS::GetBigDataType() const                                                                          \
+    {                                                                                                                  \
+        return BigDataType::KIND;                                                                                      \
     }
 #include "BLP/Package/ResourceKinds.def"
 #undef X
 #undef BLP_DESCRIBED_CLASS
 
 BigDataEntry::BigDataEntry(BigDataEntry&& other) noexcept
-    : m_Name(static_cast<PackageString&&>(other.m_Name)),
-      m_pStorage(other.m_pStorage),
-      m_pAllocator(other.m_pAllocator),
-      m_nOffset(other.m_nOffset),
-      m_nSize(other.m_nSize),
-      m_mFlags(other.m_mFlags),
+    : m_Name(static_cast<PackageString&&>(other.m_Name)), m_pStorage(other.m_pStorage),
+      m_pAllocator(other.m_pAllocator), m_nOffset(other.m_nOffset), m_nSize(other.m_nSize), m_mFlags(other.m_mFlags),
       m_nNameHash(other.m_nNameHash)
 {
     other.m_pStorage.m_p = nullptr;
@@ -84,7 +80,9 @@ bool BigDataEntry::WriteBigDataHeader(Platform::MemoryBuffer&, uint32_t) const
     return true;
 }
 
-void BigDataEntry::CopyFrom(const BigDataEntry&) {}
+void BigDataEntry::CopyFrom(const BigDataEntry&)
+{
+}
 
 bool BigDataEntry::ApplyBigDataHeader(const void*, size_t)
 {
@@ -123,15 +121,9 @@ bool AnimationEntry::ApplyBigDataHeader(const void* bytes, size_t size)
 
 TextureEntry::TextureEntry(TextureEntry&& other) noexcept
     : GPUResourceEntry(static_cast<GPUResourceEntry&&>(other)),
-      m_TextureClass(static_cast<PackageString&&>(other.m_TextureClass)),
-      m_vChannelScales(other.m_vChannelScales),
-      m_eFormat(other.m_eFormat),
-      m_nWidth(other.m_nWidth),
-      m_nHeight(other.m_nHeight),
-      m_nDepth(other.m_nDepth),
-      m_nArraySize(other.m_nArraySize),
-      m_nMips(other.m_nMips),
-      m_eType(other.m_eType),
+      m_TextureClass(static_cast<PackageString&&>(other.m_TextureClass)), m_vChannelScales(other.m_vChannelScales),
+      m_eFormat(other.m_eFormat), m_nWidth(other.m_nWidth), m_nHeight(other.m_nHeight), m_nDepth(other.m_nDepth),
+      m_nArraySize(other.m_nArraySize), m_nMips(other.m_nMips), m_eType(other.m_eType),
       m_Reserved100(other.m_Reserved100)
 {
 }
@@ -196,17 +188,17 @@ bool TextureEntry::GetImageDesc(uint32_t slice, Texture::ImageDesc& out) const
     std::memset(&out, 0, sizeof(out));
     // Every size below comes from the package file: check it all against the block first.
     const uint8_t* storage = static_cast<const uint8_t*>(GetStorage());
-    if (m_eType > 2 || Texture::GetBitsPerPixel(m_eFormat) == 0 || m_nWidth == 0 || m_nHeight == 0 ||
-        m_nDepth == 0 || m_nMips == 0 || m_nMips > Texture::kMaxMips ||
-        m_nMips > Texture::GetMipCount(m_nWidth, m_nHeight, m_nDepth) || storage == nullptr)
+    if (m_eType > 2 || Texture::GetBitsPerPixel(m_eFormat) == 0 || m_nWidth == 0 || m_nHeight == 0 || m_nDepth == 0 ||
+        m_nMips == 0 || m_nMips > Texture::kMaxMips || m_nMips > Texture::GetMipCount(m_nWidth, m_nHeight, m_nDepth) ||
+        storage == nullptr)
         return false;
     const uint64_t faces = m_eType == 2 ? 6 : 1;
     const uint64_t surface = Texture::GetSurfaceSize(m_eFormat, m_nWidth, m_nHeight, m_nDepth, m_nMips);
     const uint64_t sliceBytes = faces * surface;
     if (surface == 0 || (uint64_t(slice) + 1) * sliceBytes > m_nSize)
         return false;
-    out.Init(const_cast<uint8_t*>(storage) + uint64_t(slice) * sliceBytes, m_eType, m_eFormat, m_nWidth,
-             m_nHeight, m_nDepth, m_nMips);
+    out.Init(const_cast<uint8_t*>(storage) + uint64_t(slice) * sliceBytes, m_eType, m_eFormat, m_nWidth, m_nHeight,
+             m_nDepth, m_nMips);
     return true;
 }
 } // namespace BLP

@@ -90,9 +90,9 @@ public:
 static_assert(sizeof(GPUResourceEntry) == 64, "a GPU resource entry starts with 64 bytes");
 BLP_ASSERT_OFFSET(GPUResourceEntry, m_hGraphicsHandle, 56)
 
-#define BLP_RESOURCE_ENTRY_OPERATIONS                                  \
-    const Reflection::TypeInfo* GetTypeInfo() const override;          \
-    String::Global& GetTypeName(String::Global& out) const override;   \
+#define BLP_RESOURCE_ENTRY_OPERATIONS                                                                                  \
+    const Reflection::TypeInfo* GetTypeInfo() const override;                                                          \
+    String::Global& GetTypeName(String::Global& out) const override;                                                   \
     BigDataType GetBigDataType() const override;
 
 class VertexBufferEntry : public GPUResourceEntry

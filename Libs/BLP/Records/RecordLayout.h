@@ -5,7 +5,7 @@
 // for the assert alone.
 #include <cstddef>
 
-#define BLP_ASSERT_OFFSET(TYPE, MEMBER, OFFSET)                                          \
-    _Pragma("GCC diagnostic push") _Pragma("GCC diagnostic ignored \"-Winvalid-offsetof\"") \
-    static_assert(offsetof(TYPE, MEMBER) == (OFFSET), #TYPE "::" #MEMBER " lies at " #OFFSET); \
+#define BLP_ASSERT_OFFSET(TYPE, MEMBER, OFFSET)                                                                        \
+    _Pragma("GCC diagnostic push") _Pragma("GCC diagnostic ignored \"-Winvalid-offsetof\"") static_assert(             \
+        offsetof(TYPE, MEMBER) == (OFFSET), #TYPE "::" #MEMBER " lies at " #OFFSET);                                   \
     _Pragma("GCC diagnostic pop")

@@ -27,8 +27,8 @@ using AssetTest::SetText;
 
 std::string Kind(const char* kind, const char* name, const std::string& body)
 {
-    return std::string("<Element class=\"AssetObjects::") + kind + "\"><m_ParamName text=\"" + name + "\"/>" +
-           body + "</Element>";
+    return std::string("<Element class=\"AssetObjects::") + kind + "\"><m_ParamName text=\"" + name + "\"/>" + body +
+           "</Element>";
 }
 std::string BoolText(const char* name, bool value)
 {
@@ -41,8 +41,8 @@ std::string StringText(const char* name, const char* value)
 std::string EntryText(const char* name, const char* entry)
 {
     return Kind("BLPEntryValue", name,
-                std::string("<m_LibraryName text=\"Lib\"/><m_BLPPackage text=\"pk\"/><m_EntryName text=\"") +
-                    entry + "\"/>");
+                std::string("<m_LibraryName text=\"Lib\"/><m_BLPPackage text=\"pk\"/><m_EntryName text=\"") + entry +
+                    "\"/>");
 }
 std::string ListText(const char* name)
 {
@@ -96,12 +96,10 @@ struct Art
 const Value* FirstNamed(const ValueSet& fields, const char* name)
 {
     const Value* found = nullptr;
-    fields.m_Values.ForEach(
-        [&](const Value* value)
-        {
-            if (!found && value && std::strcmp(value->GetName(), name) == 0)
-                found = value;
-        });
+    fields.m_Values.ForEach([&](const Value* value) {
+        if (!found && value && std::strcmp(value->GetName(), name) == 0)
+            found = value;
+    });
     return found;
 }
 
@@ -112,52 +110,49 @@ void ExpectIndexMatches(const ValueSet& fields)
     const IndexedValue* indexed = fields.Indexed(count);
     ASSERT_NE(indexed, nullptr);
     uint32_t at = 0;
-    fields.m_Values.ForEach(
-        [&](const Value* value)
+    fields.m_Values.ForEach([&](const Value* value) {
+        if (!value)
+            return;
+        ASSERT_LT(at, count);
+        const IndexedValue& entry = indexed[at++];
+        const std::string name = value->GetName();
+        EXPECT_EQ(entry.value, value) << name;
+        EXPECT_EQ(entry.type, value->m_eType) << name;
+        EXPECT_EQ(entry.name, InternName(value->GetName())) << name;
+        switch (value->m_eType)
         {
-            if (!value)
-                return;
-            ASSERT_LT(at, count);
-            const IndexedValue& entry = indexed[at++];
-            const std::string name = value->GetName();
-            EXPECT_EQ(entry.value, value) << name;
-            EXPECT_EQ(entry.type, value->m_eType) << name;
-            EXPECT_EQ(entry.name, InternName(value->GetName())) << name;
-            switch (value->m_eType)
-            {
-            case ValueType::FLOAT:
-                EXPECT_EQ(entry.f, static_cast<const FloatValue*>(value)->m_fValue) << name;
-                break;
-            case ValueType::INT:
-                EXPECT_EQ(entry.i, static_cast<const IntValue*>(value)->m_nValue) << name;
-                break;
-            case ValueType::BOOL:
-                EXPECT_EQ(entry.b, static_cast<const BoolValue*>(value)->m_bValue) << name;
-                break;
-            case ValueType::STRING:
-                EXPECT_STREQ(static_cast<const char*>(entry.target),
-                             static_cast<const StringValue*>(value)->m_Value.c_str());
-                break;
-            case ValueType::BLP_ENTRY:
-            {
-                const auto* typed = static_cast<const BLPEntryValue*>(value);
-                EXPECT_EQ(entry.target, typed->m_pEntry) << name;
-                EXPECT_EQ(entry.targetHash, typed->m_EntryName.Hash()) << name;
-                break;
-            }
-            case ValueType::ARTDEF_REF:
-            {
-                const auto* typed = static_cast<const ArtDefReferenceValue*>(value);
-                EXPECT_EQ(entry.target, typed->m_pElement) << name;
-                const AssetObjects::String& tag =
-                    typed->m_pElement ? typed->m_pElement->m_Name : typed->m_ElementName;
-                EXPECT_EQ(entry.targetHash, tag.IsEmpty() ? 0u : tag.Hash()) << name;
-                break;
-            }
-            default:
-                break;
-            }
-        });
+        case ValueType::FLOAT:
+            EXPECT_EQ(entry.f, static_cast<const FloatValue*>(value)->m_fValue) << name;
+            break;
+        case ValueType::INT:
+            EXPECT_EQ(entry.i, static_cast<const IntValue*>(value)->m_nValue) << name;
+            break;
+        case ValueType::BOOL:
+            EXPECT_EQ(entry.b, static_cast<const BoolValue*>(value)->m_bValue) << name;
+            break;
+        case ValueType::STRING:
+            EXPECT_STREQ(static_cast<const char*>(entry.target),
+                         static_cast<const StringValue*>(value)->m_Value.c_str());
+            break;
+        case ValueType::BLP_ENTRY:
+        {
+            const auto* typed = static_cast<const BLPEntryValue*>(value);
+            EXPECT_EQ(entry.target, typed->m_pEntry) << name;
+            EXPECT_EQ(entry.targetHash, typed->m_EntryName.Hash()) << name;
+            break;
+        }
+        case ValueType::ARTDEF_REF:
+        {
+            const auto* typed = static_cast<const ArtDefReferenceValue*>(value);
+            EXPECT_EQ(entry.target, typed->m_pElement) << name;
+            const AssetObjects::String& tag = typed->m_pElement ? typed->m_pElement->m_Name : typed->m_ElementName;
+            EXPECT_EQ(entry.targetHash, tag.IsEmpty() ? 0u : tag.Hash()) << name;
+            break;
+        }
+        default:
+            break;
+        }
+    });
     EXPECT_EQ(at, count);
 }
 
@@ -168,10 +163,9 @@ std::vector<std::string> Documents()
 {
     const std::string values = FloatText("Weight", 2.5f) + IntText("Count", -7) + BoolText("Shown", true) +
                                StringText("Label", "RIVERSIDE") + EntryText("Asset", "D0_V0") +
-                               ReferenceText("Era", "Eras", "LATE") +
-                               ReferenceText("Appeal", "Appeal", "ANY") +
-                               ReferenceText("Nothing", "Eras", "") + ListText("List") +
-                               FloatText("Weight", 9.0f) + IntText("Wei", 1) + IntText("Weights", 2);
+                               ReferenceText("Era", "Eras", "LATE") + ReferenceText("Appeal", "Appeal", "ANY") +
+                               ReferenceText("Nothing", "Eras", "") + ListText("List") + FloatText("Weight", 9.0f) +
+                               IntText("Wei", 1) + IntText("Weights", 2);
     return {SetText("Eras", CollectionText("Eras", ElementText("EARLY", "") + ElementText("LATE", ""))),
             SetText("Probe", CollectionText("Probes", ElementText("P", values) + ElementText("Empty", "")))};
 }
@@ -261,17 +255,15 @@ TEST(AssetFieldIndex, AReloadMergedOverTheArtIsIndexedByTheNextResolve)
         art.Resolve();
         art.Merge({SetText(
             "Probe",
-            CollectionText("Probes",
-                           ElementText("P", FloatText("Count", 3.0f) + ReferenceText("Era", "Eras", "EARLY"),
-                                       "", append)))});
+            CollectionText("Probes", ElementText("P", FloatText("Count", 3.0f) + ReferenceText("Era", "Eras", "EARLY"),
+                                                 "", append)))});
         const ValueSet& fields = art.Fields("Probes", "P");
         uint32_t count = 0;
         EXPECT_EQ(fields.Indexed(count), nullptr);
         EXPECT_EQ(fields.FindValue("Count"), FirstNamed(fields, "Count"));
         ASSERT_NE(fields.FindValue("Count"), nullptr);
         EXPECT_EQ(fields.FindValue("Count")->m_eType, ValueType::FLOAT);
-        EXPECT_EQ(fields.FindValue("Weight") != nullptr, append)
-            << "a replaced element keeps only the new values";
+        EXPECT_EQ(fields.FindValue("Weight") != nullptr, append) << "a replaced element keeps only the new values";
         art.Resolve();
         ExpectIndexMatches(fields);
         const IndexedValue* indexed = fields.Indexed(count);
@@ -289,8 +281,7 @@ TEST(AssetFieldIndex, AReloadMergedOverTheArtIsIndexedByTheNextResolve)
 TEST(AssetFieldIndex, TheResolvesNumberEveryCollectionByItsName)
 {
     Art art({SetText(
-        "Probe",
-        CollectionText("Probes", ElementText("Outer", "", CollectionText("Inner", ElementText("I", "")))))});
+        "Probe", CollectionText("Probes", ElementText("Outer", "", CollectionText("Inner", ElementText("I", "")))))});
     ArtDefCollection* probes = art.set.FindCollection("Probe", "Probes");
     ASSERT_NE(probes, nullptr);
     ArtDefCollection* inner = probes->FindElement("Outer")->FindChildCollection("Inner");
@@ -304,8 +295,7 @@ TEST(AssetFieldIndex, TheResolvesNumberEveryCollectionByItsName)
     EXPECT_STREQ(InternName("Inner"), "Inner");
     // An element merged in later brings copies without ids, until the next resolve.
     art.Merge({SetText(
-        "Probe",
-        CollectionText("Probes", ElementText("Later", "", CollectionText("Inner", ElementText("J", "")))))});
+        "Probe", CollectionText("Probes", ElementText("Later", "", CollectionText("Inner", ElementText("J", "")))))});
     ArtDefCollection* later = probes->FindElement("Later")->FindChildCollection("Inner");
     ASSERT_NE(later, nullptr);
     EXPECT_EQ(later->m_nNameId, 0u);
@@ -336,11 +326,10 @@ TEST(AssetFieldIndex, PastTheInternedNamesCapNamesAreComparedAsTexts)
             FillInternedNames();
             bool ok = InternName("Fresh_Name_Unseen") == nullptr && InternNameId("Fresh_Name_Unseen") == 0 &&
                       InternName("Weight") != nullptr;
-            Art art({SetText("Probe",
-                             CollectionText("Fresh_Probe_Collection",
-                                            ElementText("P", FloatText("Fresh_Value_A_Name", 1.0f) +
-                                                                 FloatText("Weight", 2.0f) +
-                                                                 FloatText("Fresh_Value_B_Name", 3.0f))))});
+            Art art({SetText("Probe", CollectionText("Fresh_Probe_Collection",
+                                                     ElementText("P", FloatText("Fresh_Value_A_Name", 1.0f) +
+                                                                          FloatText("Weight", 2.0f) +
+                                                                          FloatText("Fresh_Value_B_Name", 3.0f))))});
             art.Resolve();
             const ValueSet& fields = art.Fields("Fresh_Probe_Collection", "P");
             uint32_t count = 0;

@@ -65,10 +65,10 @@ std::unique_ptr<ArtDefSet> MergeAll(const std::vector<std::string>& texts)
 
 TEST(AssetMerge, CollectionsAndElements)
 {
-    const std::string first = SetText(
-        "Widgets", CollectionText("Lamps", ElementText("Desk", FloatText("Height", 1) + IntText("Arms", 2),
-                                                       CollectionText("Bulbs", ElementText("Warm", ""))) +
-                                               ElementText("Wall", "")));
+    const std::string first =
+        SetText("Widgets", CollectionText("Lamps", ElementText("Desk", FloatText("Height", 1) + IntText("Arms", 2),
+                                                               CollectionText("Bulbs", ElementText("Warm", ""))) +
+                                                       ElementText("Wall", "")));
     struct Case
     {
         const char* what;
@@ -78,16 +78,19 @@ TEST(AssetMerge, CollectionsAndElements)
     const Case cases[] = {
         {"replace", SetText("Widgets", CollectionText("Lamps", ElementText("Desk", FloatText("Height", 5)))),
          "Lamps[Desk(Height=5;){Bulbs[Warm() ]} Wall() ]"},
-        {"append", SetText("Widgets", CollectionText("Lamps", ElementText("Desk", FloatText("Height", 5) +
-                                                                                   FloatText("Extra", 3), "", true))),
+        {"append",
+         SetText("Widgets", CollectionText("Lamps", ElementText("Desk", FloatText("Height", 5) + FloatText("Extra", 3),
+                                                                "", true))),
          "Lamps[Desk(Arms=2;Height=5;Extra=3;){Bulbs[Warm() ]} Wall() ]"},
         {"new element", SetText("Widgets", CollectionText("Lamps", ElementText("Floor", FloatText("Height", 9)))),
          "Lamps[Desk(Height=1;Arms=2;){Bulbs[Warm() ]} Wall() Floor(Height=9;) ]"},
         {"child merged",
-         SetText("Widgets", CollectionText("Lamps", ElementText("Desk", "", CollectionText("Bulbs", ElementText("Cool", ""))))),
+         SetText("Widgets",
+                 CollectionText("Lamps", ElementText("Desk", "", CollectionText("Bulbs", ElementText("Cool", ""))))),
          "Lamps[Desk(){Bulbs[Warm() Cool() ]} Wall() ]"},
         {"child lost",
-         SetText("Widgets", CollectionText("Lamps", ElementText("Wall", "", CollectionText("Bulbs", ElementText("Cool", ""))))),
+         SetText("Widgets",
+                 CollectionText("Lamps", ElementText("Wall", "", CollectionText("Bulbs", ElementText("Cool", ""))))),
          "Lamps[Desk(Height=1;Arms=2;){Bulbs[Warm() ]} Wall() ]"},
         {"other template", SetText("Gadgets", CollectionText("Lamps", ElementText("Desk", ""))),
          "Lamps[Desk(Height=1;Arms=2;){Bulbs[Warm() ]} Wall() ]"},
@@ -132,15 +135,19 @@ TEST(AssetMerge, ReferencesBindByScope)
     // Desk's child "Bulbs" holds Warm; a root "Bulbs" of Widgets and one of Gadgets do too.
     const std::string widgets = SetText(
         "Widgets",
-        CollectionText("Lamps", ElementText("Desk", ReferenceText("Own", "Bulbs", "Warm"),
-                                            CollectionText("Bulbs", ElementText("Warm", FloatText("Which", 1))) +
-                                                CollectionText("Users",
-                                                               ElementText("U", ReferenceText("Near", "Bulbs", "Warm") +
-                                                                                    ReferenceText("Typed", "Bulbs", "Only", "Gadgets") +
-                                                                                    ReferenceText("TypedNear", "Bulbs", "Warm", "Gadgets") +
-                                                                                    ReferenceText("Lost", "Bulbs", "Cold") +
-                                                                                    ReferenceText("Root", "Lamps", "Desk"))))) +
-            CollectionText("Bulbs", ElementText("Warm", FloatText("Which", 2)) + ElementText("Only", FloatText("Which", 2)) + ElementText("Self", ReferenceText("Me", "Bulbs", "Self"))));
+        CollectionText(
+            "Lamps",
+            ElementText("Desk", ReferenceText("Own", "Bulbs", "Warm"),
+                        CollectionText("Bulbs", ElementText("Warm", FloatText("Which", 1))) +
+                            CollectionText("Users",
+                                           ElementText("U", ReferenceText("Near", "Bulbs", "Warm") +
+                                                                ReferenceText("Typed", "Bulbs", "Only", "Gadgets") +
+                                                                ReferenceText("TypedNear", "Bulbs", "Warm", "Gadgets") +
+                                                                ReferenceText("Lost", "Bulbs", "Cold") +
+                                                                ReferenceText("Root", "Lamps", "Desk"))))) +
+            CollectionText("Bulbs", ElementText("Warm", FloatText("Which", 2)) +
+                                        ElementText("Only", FloatText("Which", 2)) +
+                                        ElementText("Self", ReferenceText("Me", "Bulbs", "Self"))));
     const std::string gadgets = SetText("Gadgets", CollectionText("Bulbs", ElementText("Only", FloatText("Which", 3))));
     std::unique_ptr<ArtDefSet> index = MergeAll({widgets, gadgets});
     ResolveReferences(*index);
@@ -155,11 +162,11 @@ TEST(AssetMerge, ReferencesBindByScope)
         float which; // -1: unbound
     };
     const Case cases[] = {
-        {user, "Near", 1},   // the enclosing element's child collection first
+        {user, "Near", 1},      // the enclosing element's child collection first
         {user, "Typed", 3},     // a template restricts the merged roots to its own
         {user, "TypedNear", 1}, // but not the enclosing child collections
         {user, "Lost", -1},
-        {desk, "Own", 2},    // an element's own child collections are not searched for its references
+        {desk, "Own", 2}, // an element's own child collections are not searched for its references
     };
     for (const Case& c : cases)
         EXPECT_EQ(which(c.holder->m_Fields.GetArtDefReference(c.value)), c.which) << c.value;
@@ -219,8 +226,8 @@ TEST(AssetMerge, PackageEntries)
 {
     auto entry = [](const char* name, const char* library, const char* cls, const char* package, const char* e) {
         return std::string("<Element class=\"AssetObjects::BLPEntryValue\"><m_ParamName text=\"") + name +
-               "\"/><m_LibraryName text=\"" + library + "\"/><m_XLPClass text=\"" + cls +
-               "\"/><m_BLPPackage text=\"" + package + "\"/><m_EntryName text=\"" + e + "\"/></Element>";
+               "\"/><m_LibraryName text=\"" + library + "\"/><m_XLPClass text=\"" + cls + "\"/><m_BLPPackage text=\"" +
+               package + "\"/><m_EntryName text=\"" + e + "\"/></Element>";
     };
     const std::string members = "<Element class=\"AssetObjects::CollectionValue\"><m_ParamName text=\"List\"/>"
                                 "<m_eValueType>BLP_ENTRY</m_eValueType><m_Values>" +

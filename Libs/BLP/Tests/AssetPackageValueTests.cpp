@@ -52,8 +52,8 @@ TEST(AssetPackageValues, EachKindBecomesItsPackageClassSharingTheAssetStrings)
     reference->m_RootCollectionName.Assign("Units");
 
     // In this order; the OBJECT value produces nothing and the others keep their order.
-    const Value* values[] = {f.get(), i.get(), b.get(), object.get(), rgb.get(), s.get(),
-                             c2.get(), c3.get(), entry.get(), reference.get()};
+    const Value* values[] = {f.get(), i.get(),  b.get(),  object.get(), rgb.get(),
+                             s.get(), c2.get(), c3.get(), entry.get(),  reference.get()};
     BLP::ValueSet set;
     for (const Value* value : values)
         value->AddToPackageValueSet(set);

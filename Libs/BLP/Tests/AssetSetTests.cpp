@@ -95,8 +95,8 @@ TEST(AssetSet, FixtureReadsWritesAndReadsAgain)
 TEST(AssetSet, EdgeCases)
 {
     // The first child of a collection is its name, whatever it is called.
-    AssetTest::LoadedSet named(SetText("T", "<Element>" + ElementText("First", "") + ElementText("Second", "") +
-                                                "</Element><Element/>"));
+    AssetTest::LoadedSet named(
+        SetText("T", "<Element>" + ElementText("First", "") + ElementText("Second", "") + "</Element><Element/>"));
     ASSERT_TRUE(named.ok);
     const ArtDefCollection* collection = named.set->m_RootCollections.At(0);
     EXPECT_STREQ(collection->m_CollectionName.c_str(), "");
@@ -191,7 +191,8 @@ TEST(AssetSet, HostileDocuments)
             text += "<Element>";
         for (int32_t i = 2; i < levels; ++i)
             text += "</Element>";
-        AssetTest::LoadedSet limit("<AssetObjects::ArtDefSet>" + text + "</m_RootCollections></AssetObjects::ArtDefSet>");
+        AssetTest::LoadedSet limit("<AssetObjects::ArtDefSet>" + text +
+                                   "</m_RootCollections></AssetObjects::ArtDefSet>");
         EXPECT_EQ(limit.ok, levels == XMLSerialization::Document::kMaxDepth) << levels;
     }
     // Without a read context nothing that needs memory is read, and nothing breaks.

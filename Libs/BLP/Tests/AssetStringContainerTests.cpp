@@ -26,7 +26,7 @@ struct Cooked
 
 AUREVANT_REFLECT(Cooked, void,
                  AUREVANT_FIELD(m_Kept) AUREVANT_FIELD(m_Cooked, Reflection::Attr::CookerIgnore())
-                 AUREVANT_FIELD(m_CookedList, Reflection::Attr::CookerIgnore()))
+                     AUREVANT_FIELD(m_CookedList, Reflection::Attr::CookerIgnore()))
 
 namespace
 {
@@ -195,8 +195,8 @@ TEST(AssetContainer, ChunkGeometry)
         uint32_t chunkSize;
     };
     const Case cases[] = {
-        {8, 28, 256},                                          // value pointers
-        {sizeof(AssetObjects::ArtDefDependencyData), 2, 208},  // 88-byte records
+        {8, 28, 256},                                         // value pointers
+        {sizeof(AssetObjects::ArtDefDependencyData), 2, 208}, // 88-byte records
         {sizeof(AssetObjects::ArtDefCollection), 1, 160},
         {sizeof(AssetObjects::GameArtID), 4, 256},
         {sizeof(AssetObjects::String), 9, 256},

@@ -60,8 +60,7 @@ std::string Xmllint(const std::string& text, bool& available)
 }
 
 LoadedSet::LoadedSet(const std::string& text, uint32_t mode)
-    : context(std::make_unique<XMLSerialization::ReadContext>(mode)),
-      set(std::make_unique<AssetObjects::ArtDefSet>())
+    : context(std::make_unique<XMLSerialization::ReadContext>(mode)), set(std::make_unique<AssetObjects::ArtDefSet>())
 {
     Parsed parsed(text);
     ok = parsed.ok && AssetObjects::ReadArtDefSet(*set, parsed.root, *context);
@@ -77,8 +76,8 @@ std::string WriteSet(const AssetObjects::ArtDefSet& set)
 
 std::string SetText(const char* templateName, const std::string& collections)
 {
-    return std::string("<AssetObjects::ArtDefSet><m_TemplateName text=\"") + templateName +
-           "\"/><m_RootCollections>" + collections + "</m_RootCollections></AssetObjects::ArtDefSet>";
+    return std::string("<AssetObjects::ArtDefSet><m_TemplateName text=\"") + templateName + "\"/><m_RootCollections>" +
+           collections + "</m_RootCollections></AssetObjects::ArtDefSet>";
 }
 
 std::string CollectionText(const char* name, const std::string& elements)
@@ -89,17 +88,16 @@ std::string CollectionText(const char* name, const std::string& elements)
 std::string ElementText(const char* name, const std::string& values, const std::string& children, bool append)
 {
     return "<Element><m_ChildCollections>" + children + "</m_ChildCollections><m_Name text=\"" + name +
-           "\"/><m_Fields><m_Values>" + values +
-           "</m_Values></m_Fields><m_AppendMergedParameterCollections>" + (append ? "true" : "false") +
-           "</m_AppendMergedParameterCollections></Element>";
+           "\"/><m_Fields><m_Values>" + values + "</m_Values></m_Fields><m_AppendMergedParameterCollections>" +
+           (append ? "true" : "false") + "</m_AppendMergedParameterCollections></Element>";
 }
 
 std::string FloatText(const char* name, float value)
 {
     char number[32];
     std::snprintf(number, sizeof(number), "%g", value);
-    return std::string("<Element class=\"AssetObjects::FloatValue\"><m_ParamName text=\"") + name +
-           "\"/><m_fValue>" + number + "</m_fValue></Element>";
+    return std::string("<Element class=\"AssetObjects::FloatValue\"><m_ParamName text=\"") + name + "\"/><m_fValue>" +
+           number + "</m_fValue></Element>";
 }
 
 std::string IntText(const char* name, int value)
@@ -112,7 +110,6 @@ std::string ReferenceText(const char* name, const char* root, const char* elemen
 {
     return std::string("<Element class=\"AssetObjects::ArtDefReferenceValue\"><m_ParamName text=\"") + name +
            "\"/><m_ElementName text=\"" + element + "\"/><m_RootCollectionName text=\"" + root +
-           "\"/><m_ArtDefPath text=\"" + name + ".artdef\"/><m_TemplateName text=\"" + templateName +
-           "\"/></Element>";
+           "\"/><m_ArtDefPath text=\"" + name + ".artdef\"/><m_TemplateName text=\"" + templateName + "\"/></Element>";
 }
 } // namespace AssetTest

@@ -140,8 +140,8 @@ TEST(AssetValueDiagnostics, ValidateComparesTheTypeCodeOfKindsThatHaveOne)
     {
         AssetObjects::Value* value;
         bool checked;
-    } kinds[] = {{&f, true}, {&i, true}, {&b, true}, {&rgb, true}, {&s, true}, {&o, true},
-                 {&c, true}, {&c2, false}, {&c3, false}, {&e, false}, {&r, false}};
+    } kinds[] = {{&f, true}, {&i, true},   {&b, true},   {&rgb, true}, {&s, true}, {&o, true},
+                 {&c, true}, {&c2, false}, {&c3, false}, {&e, false},  {&r, false}};
     for (const auto& kind : kinds)
     {
         SCOPED_TRACE(int(kind.value->m_eType));

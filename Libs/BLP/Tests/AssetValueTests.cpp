@@ -27,7 +27,8 @@ namespace
 // Reads `values` (children of m_Values) into a holder with the context given.
 struct ReadValues
 {
-    ReadValues(const std::string& values, uint32_t mode = 0) : context(mode), in("<h><m_Set><m_Values>" + values + "</m_Values></m_Set></h>")
+    ReadValues(const std::string& values, uint32_t mode = 0)
+        : context(mode), in("<h><m_Set><m_Values>" + values + "</m_Values></m_Set></h>")
     {
         GetValueSetTypeInfo();
         XMLSerialization::ReadObject(&holder, Serialization::GetTypeInfo<Holder>(), in.root, &context);
@@ -62,7 +63,8 @@ TEST(AssetValues, EveryKindReadsWritesAndReadsAgain)
         {"BoolValue", "<m_bValue>true</m_bValue>", {"m_bValue"}},
         {"RGBValue", "<m_r>1</m_r><m_g>0.5</m_g><m_b>0.25</m_b>", {"m_r", "m_g", "m_b"}},
         {"StringValue", "<m_Value text=\"Brass\"/>", {"m_Value"}},
-        {"ObjectValue", "<m_ObjectName text=\"mesh\"/><m_eObjectType>DSG</m_eObjectType>",
+        {"ObjectValue",
+         "<m_ObjectName text=\"mesh\"/><m_eObjectType>DSG</m_eObjectType>",
          {"m_ObjectName", "m_eObjectType"}},
         {"Coord2DValue", "<m_x>1</m_x><m_y>2</m_y>", {"m_x", "m_y"}},
         {"Coord3DValue", "<m_x>1</m_x><m_y>2</m_y><m_z>3</m_z>", {"m_x", "m_y", "m_z"}},
@@ -76,7 +78,7 @@ TEST(AssetValues, EveryKindReadsWritesAndReadsAgain)
          {"m_ElementName", "m_RootCollectionName", "m_ArtDefPath", "m_CollectionIsLocked", "m_TemplateName"}},
         {"CollectionValue",
          "<m_eObjectType>TEXTURE</m_eObjectType><m_eValueType>INT</m_eValueType><m_Values>" +
-                 std::string(AssetTest::IntText("a", 4)) + "</m_Values>",
+             std::string(AssetTest::IntText("a", 4)) + "</m_Values>",
          {"m_eObjectType", "m_eValueType", "m_Values"}},
     };
     for (const Case& c : cases)
@@ -135,7 +137,8 @@ TEST(AssetValues, EnumerationsWriteNames)
     for (const Case& c : cases)
     {
         ReadValues r(std::string("<Element class=\"AssetObjects::ObjectValue\"><m_ParamName text=\"o\"/>"
-                                 "<m_eObjectType>") + c.read + "</m_eObjectType></Element>");
+                                 "<m_eObjectType>") +
+                     c.read + "</m_eObjectType></Element>");
         auto* object = static_cast<ObjectValue*>(r.holder.m_Set.FindValue("o"));
         ASSERT_NE(object, nullptr);
         EXPECT_EQ(object->m_eObjectType, c.value) << c.read;
@@ -192,11 +195,11 @@ TEST(AssetValues, MistypedReadsAreToldToTheThreadsVisitor)
         ValueType wanted;
     };
     std::vector<Told> told;
-    const MistypedReadVisitor visitor{[](void* user, const ValueSet& values, const Value& stored, ValueType wanted) {
-                                          static_cast<std::vector<Told>*>(user)->push_back(
-                                              {&values, stored.GetName(), stored.m_eType, wanted});
-                                      },
-                                      &told};
+    const MistypedReadVisitor visitor{
+        [](void* user, const ValueSet& values, const Value& stored, ValueType wanted) {
+            static_cast<std::vector<Told>*>(user)->push_back({&values, stored.GetName(), stored.m_eType, wanted});
+        },
+        &told};
     ZhqVector2 coord2;
     ZhqVector3 coord3;
     const struct
@@ -207,10 +210,19 @@ TEST(AssetValues, MistypedReadsAreToldToTheThreadsVisitor)
         {ValueType::FLOAT, [&] { return set.GetFloat("Count", -1.0f) == -1.0f; }},
         {ValueType::INT, [&] { return set.GetInt("Height", -1) == -1; }},
         {ValueType::BOOL, [&] { return set.GetBool("Height", true); }},
-        {ValueType::RGB, [&] { return set.GetRGB(coord3, "Height", ZhqVector3{1, 2, 3}).z == 3.0f; }},
+        {ValueType::RGB,
+         [&] {
+             return set.GetRGB(coord3, "Height", ZhqVector3{1, 2, 3}).z == 3.0f;
+         }},
         {ValueType::STRING, [&] { return set.GetString("Height", nullptr) == nullptr; }},
-        {ValueType::COORD2D, [&] { return set.GetCoord2D(coord2, "Height", ZhqVector2{4, 5}).y == 5.0f; }},
-        {ValueType::COORD3D, [&] { return set.GetCoord3D(coord3, "Height", ZhqVector3{6, 7, 8}).x == 6.0f; }},
+        {ValueType::COORD2D,
+         [&] {
+             return set.GetCoord2D(coord2, "Height", ZhqVector2{4, 5}).y == 5.0f;
+         }},
+        {ValueType::COORD3D,
+         [&] {
+             return set.GetCoord3D(coord3, "Height", ZhqVector3{6, 7, 8}).x == 6.0f;
+         }},
         {ValueType::BLP_ENTRY, [&] { return set.GetBLPEntry("Height") == nullptr; }},
         {ValueType::ARTDEF_REF, [&] { return set.GetArtDefReference("Height") == nullptr; }},
         {ValueType::COLLECTION, [&] { return set.GetCollection("Height") == nullptr; }},
@@ -328,12 +340,10 @@ TEST(AssetValues, ForEachOfTypeGoesOneLevelIntoCollections)
                  AssetTest::FloatText("c2", 4) + "</m_Values></Element>" + AssetTest::IntText("c3", 5) +
                  AssetTest::FloatText("c4", 6) + "</m_Values></Element>");
     std::string seen;
-    r.holder.m_Set.ForEachOfType(ValueType::FLOAT,
-                                 [&](Value& v)
-                                 {
-                                     EXPECT_EQ(v.m_eType, ValueType::FLOAT) << v.GetName();
-                                     seen += std::string(v.GetName()) + ",";
-                                 });
+    r.holder.m_Set.ForEachOfType(ValueType::FLOAT, [&](Value& v) {
+        EXPECT_EQ(v.m_eType, ValueType::FLOAT) << v.GetName();
+        seen += std::string(v.GetName()) + ",";
+    });
     // Members of the float collection that are no floats (a collection, an integer) are not
     // handed out as floats: the callers read them as that type.
     EXPECT_EQ(seen, "a,c1,c4,");

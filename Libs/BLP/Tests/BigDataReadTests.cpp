@@ -70,12 +70,11 @@ struct BigDataFixture : testing::Test
 
     // A package whose textures are the given blocks; the big-data area holds `area` and is
     // then extended (sparse) to sparseSize bytes when that is larger.
-    void Load(const std::vector<LoaderTest::BlockDesc>& blocks, std::vector<uint8_t> bytes,
-              uint64_t sparseSize = 0)
+    void Load(const std::vector<LoaderTest::BlockDesc>& blocks, std::vector<uint8_t> bytes, uint64_t sparseSize = 0)
     {
         area = bytes;
-        std::vector<uint8_t> file = LoaderTest::BuildFile(
-            LoaderTest::FileLayout(LoaderTest::BuildBody({{"Model"}}, blocks), std::move(bytes)));
+        std::vector<uint8_t> file =
+            LoaderTest::BuildFile(LoaderTest::FileLayout(LoaderTest::BuildBody({{"Model"}}, blocks), std::move(bytes)));
         const std::string path = folder.File("big.blp");
         LoaderTest::WriteBytes(path, file);
         if (sparseSize > area.size())
@@ -120,8 +119,7 @@ struct BigDataFixture : testing::Test
     std::vector<Seen> SeenByIndex()
     {
         std::vector<Seen> sorted = seen;
-        std::sort(sorted.begin(), sorted.end(),
-                  [](const Seen& a, const Seen& b) { return a.index < b.index; });
+        std::sort(sorted.begin(), sorted.end(), [](const Seen& a, const Seen& b) { return a.index < b.index; });
         return sorted;
     }
 };
@@ -259,8 +257,7 @@ TEST_F(BigDataFixture, DirectReadsFillTheEntriesOwnStorageOnTheCallingThread)
     {
         if (i != 6) // entry 6 owns no storage
         {
-            ASSERT_NE(BLP::BigDataStorage::Allocate(Texture(i), Platform::GetDefaultAllocator(), 16),
-                      nullptr);
+            ASSERT_NE(BLP::BigDataStorage::Allocate(Texture(i), Platform::GetDefaultAllocator(), 16), nullptr);
         }
     }
     BLP::BigDataReader reader;

@@ -176,8 +176,8 @@ TEST(TextureEntryImage, SlicesAreWholeSurfacesInsideTheBlock)
         uint16_t format;
         uint16_t width, height, depth;
         uint8_t mips;
-    } shapes[] = {{0, 28, 300, 20, 1, 9},   {0, 71, 5, 5, 1, 3},  {0, 2, 7, 3, 1, 1}, {1, 28, 8, 4, 4, 4},
-                  {2, 77, 16, 16, 1, 5},   {0, 61, 1, 1, 1, 1},  {0, 98, 4, 4, 1, 3}};
+    } shapes[] = {{0, 28, 300, 20, 1, 9}, {0, 71, 5, 5, 1, 3}, {0, 2, 7, 3, 1, 1}, {1, 28, 8, 4, 4, 4},
+                  {2, 77, 16, 16, 1, 5},  {0, 61, 1, 1, 1, 1}, {0, 98, 4, 4, 1, 3}};
     for (const auto& s : shapes)
     {
         const uint64_t faces = s.type == 2 ? 6 : 1;

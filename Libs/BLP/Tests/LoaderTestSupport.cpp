@@ -17,8 +17,7 @@ namespace LoaderTest
 TempFolder::TempFolder()
 {
     const char* base = std::getenv("TMPDIR");
-    std::string pattern =
-        std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/aurevant-loader-XXXXXX";
+    std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/aurevant-loader-XXXXXX";
     if (char* made = ::mkdtemp(pattern.data()))
         m_path = made;
     if (const char* home = std::getenv("HOME"))

@@ -48,8 +48,7 @@ struct EntryRow
 };
 struct BlockDesc
 {
-    BlockDesc(std::string n, uint64_t o, uint32_t s, uint32_t f = 0)
-        : name(std::move(n)), offset(o), size(s), flags(f)
+    BlockDesc(std::string n, uint64_t o, uint32_t s, uint32_t f = 0) : name(std::move(n)), offset(o), size(s), flags(f)
     {
     }
     std::string name;
@@ -57,13 +56,12 @@ struct BlockDesc
     uint32_t size = 0;
     uint32_t flags = 0;
 };
-std::vector<uint8_t> BuildBody(const std::vector<EntryRow>& entries,
-                               const std::vector<BlockDesc>& textures = {}, uint64_t contentVersion = 1);
+std::vector<uint8_t> BuildBody(const std::vector<EntryRow>& entries, const std::vector<BlockDesc>& textures = {},
+                               uint64_t contentVersion = 1);
 
 struct FileLayout
 {
-    explicit FileLayout(std::vector<uint8_t> b, std::vector<uint8_t> d = {})
-        : body(std::move(b)), bigData(std::move(d))
+    explicit FileLayout(std::vector<uint8_t> b, std::vector<uint8_t> d = {}) : body(std::move(b)), bigData(std::move(d))
     {
     }
     std::vector<uint8_t> body;
@@ -88,10 +86,7 @@ public:
     void LoadResources() override { calls.push_back("LoadResources"); }
     void FinishLoad() override { calls.push_back("FinishLoad"); }
     void BeforePackageUnload(BLP::PackageRecord*) override { calls.push_back("BeforePackageUnload"); }
-    void CreateEntry(BLP::PackageEntryRef*, BLP::PackageAssetEntry*) override
-    {
-        calls.push_back("CreateEntry");
-    }
+    void CreateEntry(BLP::PackageEntryRef*, BLP::PackageAssetEntry*) override { calls.push_back("CreateEntry"); }
     void ReleaseEntry(BLP::PackageEntryRef*) override { calls.push_back("ReleaseEntry"); }
     void UnloadPackage(BLP::PackageRecord*) override { calls.push_back("UnloadPackage"); }
 

@@ -92,8 +92,7 @@ TEST(PackageLoad, TheSampleLoadsAsWritten)
 // once; empty when the writer fails).
 const std::vector<uint8_t>& PythonPackage()
 {
-    static const std::vector<uint8_t> s_bytes = []
-    {
+    static const std::vector<uint8_t> s_bytes = [] {
         std::vector<uint8_t> bytes;
         char path[] = "/tmp/blp_python_package_XXXXXX";
         const int fd = mkstemp(path);
@@ -101,8 +100,8 @@ const std::vector<uint8_t>& PythonPackage()
             return bytes;
         close(fd);
         const std::string command = std::string("python3 '") + AUREVANT_SOURCE_DIR +
-                                    "/Libs/BLP/Tests/Fixtures/write_asset_package.py' '" +
-                                    AUREVANT_SOURCE_DIR + "/Tools/PackageTool' " + path;
+                                    "/Libs/BLP/Tests/Fixtures/write_asset_package.py' '" + AUREVANT_SOURCE_DIR +
+                                    "/Tools/PackageTool' " + path;
         if (std::system(command.c_str()) == 0)
         {
             if (FILE* file = std::fopen(path, "rb"))
@@ -185,8 +184,8 @@ TEST(PackageLoad, TheIndependentReaderFindsEveryFieldAtItsOffset)
         return std::string(text);
     };
     // The sample as the independent reader sees it at the stored offsets.
-    std::string read = PackageTest::RunPackageReader(AUREVANT_SOURCE_DIR, "Libs/BLP/Tests/Fixtures/read_asset_package.py",
-                                                    SamplePackage());
+    std::string read = PackageTest::RunPackageReader(AUREVANT_SOURCE_DIR,
+                                                     "Libs/BLP/Tests/Fixtures/read_asset_package.py", SamplePackage());
     // Both elements of the one entry name the same allocation.
     const size_t first = read.find(" ref=");
     ASSERT_NE(first, std::string::npos) << read;
@@ -198,20 +197,29 @@ TEST(PackageLoad, TheIndependentReaderFindsEveryFieldAtItsOffset)
     const std::string entry = " BLP::PackageAssetEntry name=Scout hash=" + hash("Scout") + " deps=2:0,0:0\n";
     const std::string expected =
         "version 42\n"
-        "entry " + hash("Scout") + entry +
-        "entry " + hash("Scout2") + entry +
-        "entry " + hash("Ghost") + " none\n"
-        "vb name=vb storage=0 allocator=0 offset=1536 size=96 flags=0 hash=" + hash("vb") +
+        "entry " +
+        hash("Scout") + entry + "entry " + hash("Scout2") + entry + "entry " + hash("Ghost") +
+        " none\n"
+        "vb name=vb storage=0 allocator=0 offset=1536 size=96 flags=0 hash=" +
+        hash("vb") +
         " handle=11 format=5 vertices=4\n"
-        "ib name=ib storage=0 allocator=0 offset=192 size=12 flags=0 hash=" + hash("ib") +
+        "ib name=ib storage=0 allocator=0 offset=192 size=12 flags=0 hash=" +
+        hash("ib") +
         " handle=0 bytesPerIndex=2 indices=6\n"
-        "texture name=tex storage=0 allocator=0 offset=1408 size=88 flags=2 hash=" + hash("tex") +
+        "texture name=tex storage=0 allocator=0 offset=1408 size=88 flags=2 hash=" +
+        hash("tex") +
         " class=Terrain handle=0 scales=0.5,1,2,4 format=28 width=4 height=4 depth=1 arraySize=1 mips=3 type=0\n"
-        "animation name=anim storage=0 allocator=0 offset=512 size=32 flags=0 hash=" + hash("anim") + " file=0\n"
-        "blob name=blob storage=0 allocator=0 offset=128 size=8 flags=0 hash=" + hash("blob") + " blobType=3\n"
-        "tbuffer name=tbuf storage=0 allocator=0 offset=640 size=40 flags=0 hash=" + hash("tbuf") +
+        "animation name=anim storage=0 allocator=0 offset=512 size=32 flags=0 hash=" +
+        hash("anim") +
+        " file=0\n"
+        "blob name=blob storage=0 allocator=0 offset=128 size=8 flags=0 hash=" +
+        hash("blob") +
+        " blobType=3\n"
+        "tbuffer name=tbuf storage=0 allocator=0 offset=640 size=40 flags=0 hash=" +
+        hash("tbuf") +
         " handle=0 elements=10 format=41\n"
-        "sbuffer name=sbuf storage=0 allocator=0 offset=768 size=48 flags=0 hash=" + hash("sbuf") +
+        "sbuffer name=sbuf storage=0 allocator=0 offset=768 size=48 flags=0 hash=" +
+        hash("sbuf") +
         " handle=0 elementSize=12 elements=4\n"
         "string alpha\n"
         "string beta\n";

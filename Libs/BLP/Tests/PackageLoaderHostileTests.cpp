@@ -27,10 +27,9 @@ using LoaderTest::BuildFile;
 
 std::vector<uint8_t> GoodFile(uint64_t version)
 {
-    return BuildFile(
-        LoaderTest::FileLayout(BuildBody({{"Scout", "", {{BLP::BigDataType::TEXTURE, 0}}}, {"Scout2", "Scout"}},
-                                       {{"tex", 0, 16}}, version),
-                             std::vector<uint8_t>(16, 7)));
+    return BuildFile(LoaderTest::FileLayout(
+        BuildBody({{"Scout", "", {{BLP::BigDataType::TEXTURE, 0}}}, {"Scout2", "Scout"}}, {{"tex", 0, 16}}, version),
+        std::vector<uint8_t>(16, 7)));
 }
 
 template <class T> void Put(std::vector<uint8_t>& bytes, size_t at, T value)
@@ -49,20 +48,16 @@ constexpr const char* kOutside = "the body its header declares lies outside the 
 
 const Lie kLies[] = {
     {"empty file", [](std::vector<uint8_t>& f) { f.clear(); }, "the file is empty"},
-    {"10-byte header", [](std::vector<uint8_t>& f) { f.resize(10); },
-     "the file is shorter than a package header"},
-    {"51-byte header", [](std::vector<uint8_t>& f) { f.resize(51); },
-     "the file is shorter than a package header"},
+    {"10-byte header", [](std::vector<uint8_t>& f) { f.resize(10); }, "the file is shorter than a package header"},
+    {"51-byte header", [](std::vector<uint8_t>& f) { f.resize(51); }, "the file is shorter than a package header"},
     {"52-byte header", [](std::vector<uint8_t>& f) { f.resize(52); }, kOutside},
     {"511-byte header", [](std::vector<uint8_t>& f) { f.resize(511); }, kOutside},
-    {"body past the end", [](std::vector<uint8_t>& f) { Put<uint32_t>(f, 8, uint32_t(f.size()) - 100); },
-     kOutside},
+    {"body past the end", [](std::vector<uint8_t>& f) { Put<uint32_t>(f, 8, uint32_t(f.size()) - 100); }, kOutside},
     {"body offset wraps", [](std::vector<uint8_t>& f) { Put<uint32_t>(f, 8, 0xFFFFFF00u); }, kOutside},
     {"body size 0", [](std::vector<uint8_t>& f) { Put<uint32_t>(f, 12, 0); }, "its header declares no body"},
     {"body size 0xFFFFFFFF", [](std::vector<uint8_t>& f) { Put<uint32_t>(f, 12, 0xFFFFFFFFu); }, kOutside},
     {"body cut by one byte",
-     [](std::vector<uint8_t>& f)
-     {
+     [](std::vector<uint8_t>& f) {
          uint32_t size = 0;
          std::memcpy(&size, f.data() + 12, 4);
          f.resize(512 + size - 1);
@@ -132,8 +127,8 @@ struct HostileFixture : testing::Test
     // The bad file is refused with the line on a first load, and a re-read of it after a good
     // version keeps that version; the pass after the unload drops the rows.
     void ExpectRefusedAndVersionKept(const std::string& file, const std::u16string& path,
-                                     const std::vector<uint8_t>& bytes,
-                                     const std::vector<std::string>& refusal, RefusalLog& log)
+                                     const std::vector<uint8_t>& bytes, const std::vector<std::string>& refusal,
+                                     RefusalLog& log)
     {
         LoaderTest::WriteBytes(file, bytes);
         Pass(path);
@@ -194,39 +189,31 @@ TEST_F(HostileFixture, BodiesThatDeclareBytesOutsideTheFileAreNamed)
 {
     const std::string file = folder.File("b.blp");
     const std::u16string path = folder.Wide("b.blp");
-    const auto withTextures = [](std::vector<LoaderTest::BlockDesc> blocks, size_t bigData)
-    {
-        return BuildFile(
-            LoaderTest::FileLayout(BuildBody({{"Scout", "", {{BLP::BigDataType::TEXTURE, 0}}}}, blocks, 2),
-                                   std::vector<uint8_t>(bigData, 7)));
+    const auto withTextures = [](std::vector<LoaderTest::BlockDesc> blocks, size_t bigData) {
+        return BuildFile(LoaderTest::FileLayout(BuildBody({{"Scout", "", {{BLP::BigDataType::TEXTURE, 0}}}}, blocks, 2),
+                                                std::vector<uint8_t>(bigData, 7)));
     };
     // The body's stripe table follows its 16-byte preamble, eight bytes a stripe.
-    const auto stripe = [&](uint32_t index, uint32_t field, uint32_t value)
-    {
+    const auto stripe = [&](uint32_t index, uint32_t field, uint32_t value) {
         std::vector<uint8_t> bytes = withTextures({{"tex", 0, 16}}, 16);
         Put<uint32_t>(bytes, 512 + 16 + 8 * index + 4 * field, value);
         return bytes;
     };
     // A resource list of `size` bytes after `names` bytes of type names (the body lists none).
-    const auto resources = [&](uint32_t size, uint32_t names)
-    {
+    const auto resources = [&](uint32_t size, uint32_t names) {
         std::vector<uint8_t> bytes = stripe(0, 1, size);
         Put<uint32_t>(bytes, 512 + 16 + 44, names);
         return bytes;
     };
-    const auto cut = [&](size_t bytes)
-    {
+    const auto cut = [&](size_t bytes) {
         std::vector<uint8_t> file = withTextures({{"tex", 0, 400}}, 400);
         file.resize(file.size() - bytes);
         return file;
     };
-    const std::string blockLine =
-        "' (%S bytes at %O past the big-data base %B) ends beyond the file's %F bytes";
+    const std::string blockLine = "' (%S bytes at %O past the big-data base %B) ends beyond the file's %F bytes";
     const std::string notRead = "; the file is cut short or its entries lie, and such blocks are not read";
-    const auto outside = [&](const char* size, const char* offset)
-    {
-        return std::regex_replace(std::regex_replace(blockLine, std::regex("%S"), size), std::regex("%O"),
-                                  offset);
+    const auto outside = [&](const char* size, const char* offset) {
+        return std::regex_replace(std::regex_replace(blockLine, std::regex("%S"), size), std::regex("%O"), offset);
     };
     const struct
     {
@@ -270,8 +257,7 @@ TEST_F(HostileFixture, BodiesThatDeclareBytesOutsideTheFileAreNamed)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.what);
-        std::string why =
-            std::regex_replace(c.why, std::regex("%B"), std::to_string(Get<uint32_t>(c.bytes, 16)));
+        std::string why = std::regex_replace(c.why, std::regex("%B"), std::to_string(Get<uint32_t>(c.bytes, 16)));
         why = std::regex_replace(why, std::regex("%F"), std::to_string(c.bytes.size()));
         const std::vector<std::string> line = {" Package '" + file + "'" + why + ".\r\n"};
         if (!c.loads)
@@ -291,8 +277,7 @@ TEST_F(HostileFixture, BodiesThatDeclareBytesOutsideTheFileAreNamed)
             uint32_t calls = 0;
             uint32_t failed = 0;
         } result;
-        const auto heard = [](void* context, BLP::BigDataEntry*, uint32_t code)
-        {
+        const auto heard = [](void* context, BLP::BigDataEntry*, uint32_t code) {
             auto& r = *static_cast<Result*>(context);
             ++r.calls;
             r.failed += code != 0 ? 1 : 0;
@@ -328,8 +313,7 @@ TEST_F(HostileFixture, ABodyThatArrivesShortIsNeverDeserialised)
         shrink.size = 512 + body - 1;
     }
     loader.SetReadTrace(
-        [](void* context, BLP::PackageLoader::ReadEvent event, const BLP::PackageRecord*)
-        {
+        [](void* context, BLP::PackageLoader::ReadEvent event, const BLP::PackageRecord*) {
             auto* s = static_cast<Shrink*>(context);
             if (event == BLP::PackageLoader::ReadEvent::HeaderCompleted)
             {

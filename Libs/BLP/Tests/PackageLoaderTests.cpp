@@ -36,8 +36,7 @@ struct LoaderFixture : testing::Test
     std::u16string Write(const std::string& name, const std::vector<LoaderTest::EntryRow>& entries,
                          uint64_t version = 1)
     {
-        LoaderTest::WriteBytes(folder.File(name),
-                               BuildFile(LoaderTest::FileLayout(BuildBody(entries, {}, version))));
+        LoaderTest::WriteBytes(folder.File(name), BuildFile(LoaderTest::FileLayout(BuildBody(entries, {}, version))));
         return folder.Wide(name);
     }
     void Pass(BLP::PackageLibrary& library, const std::vector<std::u16string>& paths, bool reload = false)
@@ -112,8 +111,7 @@ TEST_F(LoaderFixture, APassLinksTheEntriesAndCallsTheLibraryInOrder)
     // Listed twice: read once, one record.
     uint32_t headerReads = 0;
     loader.SetReadTrace(
-        [](void* context, BLP::PackageLoader::ReadEvent event, const BLP::PackageRecord*)
-        {
+        [](void* context, BLP::PackageLoader::ReadEvent event, const BLP::PackageRecord*) {
             if (event == BLP::PackageLoader::ReadEvent::HeaderIssued)
                 ++*static_cast<uint32_t*>(context);
         },
@@ -159,9 +157,9 @@ TEST_F(LoaderFixture, AReReadResolvesToTheOldVersionUntilInstalled)
     EXPECT_EQ(VersionOf(library, "Scout"), 2u);
 
     const std::vector<std::string> calls = library.Take();
-    const std::vector<std::string> expected = {"AcceptPackage",     "BeforePackageUnload", "ReleaseEntry",
-                                               "FreeEntry",     "UnloadPackage",  "LoadResources",
-                                               "AllocateEntry", "CreateEntry",       "FinishLoad"};
+    const std::vector<std::string> expected = {"AcceptPackage", "BeforePackageUnload", "ReleaseEntry",
+                                               "FreeEntry",     "UnloadPackage",       "LoadResources",
+                                               "AllocateEntry", "CreateEntry",         "FinishLoad"};
     EXPECT_EQ(calls, expected);
     EXPECT_EQ(library.liveReferences, 1);
 }
@@ -174,22 +172,19 @@ struct BadFile
 
 const BadFile kBadFiles[] = {
     {"bad magic",
-     [](const std::string& path)
-     {
+     [](const std::string& path) {
          LoaderTest::FileLayout wanted(BuildBody({{"Scout"}}, {}, 9));
          wanted.magic = "VLQBLX";
          LoaderTest::WriteBytes(path, BuildFile(wanted));
      }},
     {"missing file", [](const std::string& path) { std::remove(path.c_str()); }},
     {"invalid body",
-     [](const std::string& path)
-     {
+     [](const std::string& path) {
          LoaderTest::FileLayout wanted(std::vector<uint8_t>(300, 0x5A));
          LoaderTest::WriteBytes(path, BuildFile(wanted));
      }},
     {"refused header",
-     [](const std::string& path)
-     {
+     [](const std::string& path) {
          LoaderTest::FileLayout wanted(BuildBody({{"Scout"}}, {}, 9));
          wanted.word40 = 1;
          LoaderTest::WriteBytes(path, BuildFile(wanted));
@@ -317,8 +312,9 @@ TEST_F(LoaderFixture, EveryHeaderReadOfAPassIsIssuedBeforeTheFirstCompletion)
         paths.push_back(Write("p" + std::to_string(i) + ".blp", {{"E" + std::to_string(i)}}));
     std::vector<BLP::PackageLoader::ReadEvent> events;
     loader.SetReadTrace(
-        [](void* context, BLP::PackageLoader::ReadEvent event, const BLP::PackageRecord*)
-        { static_cast<std::vector<BLP::PackageLoader::ReadEvent>*>(context)->push_back(event); },
+        [](void* context, BLP::PackageLoader::ReadEvent event, const BLP::PackageRecord*) {
+            static_cast<std::vector<BLP::PackageLoader::ReadEvent>*>(context)->push_back(event);
+        },
         &events);
     Pass(library, paths);
     using Event = BLP::PackageLoader::ReadEvent;
@@ -337,8 +333,7 @@ TEST_F(LoaderFixture, DependencyBitsTakeOnlyPairsThatNameABlock)
         {"Other", "", {{BigDataType::VB, 0}, {BigDataType(-1), 0}}},
     };
     const std::vector<LoaderTest::BlockDesc> textures = {{"t0", 0, 4}, {"t1", 4, 4}};
-    LoaderTest::WriteBytes(folder.File("m.blp"),
-                           BuildFile(LoaderTest::FileLayout(BuildBody(entries, textures))));
+    LoaderTest::WriteBytes(folder.File("m.blp"), BuildFile(LoaderTest::FileLayout(BuildBody(entries, textures))));
     Pass(library, {folder.Wide("m.blp")});
     const BLP::PackageRecord* record = loader.FindRecord(BLP::HashPath(folder.Wide("m.blp").c_str()));
     ASSERT_NE(record, nullptr);

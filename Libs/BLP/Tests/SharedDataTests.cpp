@@ -285,9 +285,8 @@ TEST_F(SharedDataFixture, DamagedFilesFailTheCallbackAndBadNamesAreFoundNowhere)
     ::mkdir(folder.File("low/SHARED_DATA/a").c_str(), 0755);
     Put("low", "a/b", TextureFile(std::vector<uint8_t>(64, 1)));
     Put("high", "x", TextureFile(std::vector<uint8_t>(64, 1))); // what "../x" would reach from a folder
-    for (const std::string& name :
-         {std::string("../x"), std::string("a/b"), std::string(""), std::string(300, 'n'),
-          std::string("a\\b"), std::string(".."), std::string("t\x01.tex")})
+    for (const std::string& name : {std::string("../x"), std::string("a/b"), std::string(""), std::string(300, 'n'),
+                                    std::string("a\\b"), std::string(".."), std::string("t\x01.tex")})
     {
         SCOPED_TRACE(name);
         calls.results.clear();

@@ -25,10 +25,18 @@ UserDataCollection Build(const char* kinds)
         const float weight = float(i);
         switch (kinds[i])
         {
-        case 'B': collection.Add(MakeBase(i, weight)); break;
-        case 'D': collection.Add(MakeDerived(i, weight, 100 + i)); break;
-        case 'O': collection.Add(MakeOther(i)); break;
-        default: collection.m_Data.PushBack(BLP::BLPPtr<ZhqModel::IUserData>(nullptr)); break;
+        case 'B':
+            collection.Add(MakeBase(i, weight));
+            break;
+        case 'D':
+            collection.Add(MakeDerived(i, weight, 100 + i));
+            break;
+        case 'O':
+            collection.Add(MakeOther(i));
+            break;
+        default:
+            collection.m_Data.PushBack(BLP::BLPPtr<ZhqModel::IUserData>(nullptr));
+            break;
         }
     }
     return collection;
@@ -52,8 +60,8 @@ TEST(UserDataCollection, FindReturnsTheFirstObjectOfTheKindOrDerivedFromIt)
         int32_t base, derived, other; // expected index of Find<K>, -1 for null
     };
     const Case cases[] = {
-        {"", -1, -1, -1},      {"DB", 0, 0, -1},     {"BD", 0, 1, -1},    {"BB", 0, -1, -1},
-        {"ODD", 1, 1, 0},      {"0O0B", 3, -1, 1},   {"000", -1, -1, -1}, {"OBDO", 1, 2, 0},
+        {"", -1, -1, -1}, {"DB", 0, 0, -1},   {"BD", 0, 1, -1},    {"BB", 0, -1, -1},
+        {"ODD", 1, 1, 0}, {"0O0B", 3, -1, 1}, {"000", -1, -1, -1}, {"OBDO", 1, 2, 0},
     };
     for (const Case& c : cases)
     {
@@ -123,7 +131,7 @@ TEST(UserDataCollection, DependenciesAreListedOnceAndNoneIsSkipped)
 {
     UserDataCollection collection;
     collection.Add(MakeDerived(3, 0.0f, 7));
-    collection.Add(MakeBase(3, 0.0f));        // texture 3 again
+    collection.Add(MakeBase(3, 0.0f));          // texture 3 again
     collection.Add(MakeBase(UINT32_MAX, 0.0f)); // no texture
     collection.m_Data.PushBack(BLP::BLPPtr<ZhqModel::IUserData>(nullptr));
     collection.Add(MakeDerived(4, 0.0f, UINT32_MAX));

@@ -150,11 +150,11 @@ TEST(ValuePackageLies, RefusedClassesLoadAsNull)
     struct Case
     {
         const char* what;
-        const char* victim;  // the class whose first object is lied about
-        const char* named;   // the text its user data is pointed at; null: the raw number
+        const char* victim; // the class whose first object is lied about
+        const char* named;  // the text its user data is pointed at; null: the raw number
         uint64_t number;
-        const char* reason;  // part of GetLastLoadError
-        const char* lookup;  // a name that must now give the default
+        const char* reason; // part of GetLastLoadError
+        const char* lookup; // a name that must now give the default
     };
     const Case cases[] = {
         {"a value naming the set class", "BLP::FloatValue", "BLP::ValueSet", 0, "not a BLP::Value", "Intensity"},

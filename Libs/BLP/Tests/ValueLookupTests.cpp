@@ -143,8 +143,8 @@ TEST(ValueRemapStrings, VisitsTheFieldsInTableOrder)
     Record record;
     BuildSample(record, strings);
     // A collection's elements are visited through their own RemapStrings; name one of them.
-    auto* tint = const_cast<BLP::CollectionValue*>(
-        static_cast<const BLP::CollectionValue*>(record.m_Set.FindValue("Tint")));
+    auto* tint =
+        const_cast<BLP::CollectionValue*>(static_cast<const BLP::CollectionValue*>(record.m_Set.FindValue("Tint")));
     tint->m_Values[0]->m_pParamName = strings.Make("First");
 
     Recorder recorder;
@@ -152,12 +152,11 @@ TEST(ValueRemapStrings, VisitsTheFieldsInTableOrder)
     for (uint32_t i = 0; i < record.m_Set.m_Values.Size(); ++i)
         record.m_Set.m_Values[i]->RemapStrings(remap);
     const std::vector<std::string> expected = {
-        "Intensity", "Count", "Visible", "Colour",
-        "Label", "hello",                                        // name, text
-        "Offset", "Position",
-        "Asset", "Units", "UnitClass", "Scout", "core",          // name, library, class, entry, package
-        "Terrain", "Grass", "Terrains",                          // name, element, root collection
-        "First", "(null)",                                       // the collection's elements only
+        "Intensity", "Count",    "Visible",  "Colour", "Label",     "hello", // name, text
+        "Offset",    "Position", "Asset",    "Units",  "UnitClass", "Scout",
+        "core",                              // name, library, class, entry, package
+        "Terrain",   "Grass",    "Terrains", // name, element, root collection
+        "First",     "(null)",               // the collection's elements only
     };
     EXPECT_EQ(recorder.seen, expected);
     // Every name now is the replacement: the first value answers to it.

@@ -66,9 +66,9 @@ TEST(ValueSetPackage, StoresEachValueAsItsClass)
     }
     // One of each class; the collection's two floats beside the set's own.
     const std::map<std::string, int> expected = {
-        {"BLP::FloatValue", 3},       {"BLP::IntValue", 1},        {"BLP::BoolValue", 1},
-        {"BLP::RGBValue", 1},         {"BLP::StringValue", 1},     {"BLP::Coord2DValue", 1},
-        {"BLP::Coord3DValue", 1},     {"BLP::BLPEntryValue", 1},   {"BLP::ArtDefReferenceValue", 1},
+        {"BLP::FloatValue", 3},      {"BLP::IntValue", 1},      {"BLP::BoolValue", 1},
+        {"BLP::RGBValue", 1},        {"BLP::StringValue", 1},   {"BLP::Coord2DValue", 1},
+        {"BLP::Coord3DValue", 1},    {"BLP::BLPEntryValue", 1}, {"BLP::ArtDefReferenceValue", 1},
         {"BLP::CollectionValue", 1},
     };
     EXPECT_EQ(classes, expected);
@@ -83,13 +83,13 @@ TEST(ValueSetPackage, LoadsInPlaceWithClassesAndSharing)
     ASSERT_EQ(set.m_Values.Size(), kSampleCount);
     EXPECT_TRUE(Serialization::IsPackageMemory(set.m_Values.Data()));
 
-    const std::type_info* const classes[] = {&typeid(BLP::FloatValue),  &typeid(BLP::IntValue),
-                                             &typeid(BLP::BoolValue),   &typeid(BLP::RGBValue),
-                                             &typeid(BLP::StringValue), &typeid(BLP::Coord2DValue),
-                                             &typeid(BLP::Coord3DValue), &typeid(BLP::BLPEntryValue),
-                                             &typeid(BLP::ArtDefReferenceValue), &typeid(BLP::CollectionValue)};
-    const BLP::ValueType kinds[] = {BLP::ValueType::FLOAT,     BLP::ValueType::INT,     BLP::ValueType::BOOL,
-                                    BLP::ValueType::RGB,       BLP::ValueType::STRING,  BLP::ValueType::COORD2D,
+    const std::type_info* const classes[] = {
+        &typeid(BLP::FloatValue),     &typeid(BLP::IntValue),      &typeid(BLP::BoolValue),
+        &typeid(BLP::RGBValue),       &typeid(BLP::StringValue),   &typeid(BLP::Coord2DValue),
+        &typeid(BLP::Coord3DValue),   &typeid(BLP::BLPEntryValue), &typeid(BLP::ArtDefReferenceValue),
+        &typeid(BLP::CollectionValue)};
+    const BLP::ValueType kinds[] = {BLP::ValueType::FLOAT,     BLP::ValueType::INT,       BLP::ValueType::BOOL,
+                                    BLP::ValueType::RGB,       BLP::ValueType::STRING,    BLP::ValueType::COORD2D,
                                     BLP::ValueType::COORD3D,   BLP::ValueType::BLP_ENTRY, BLP::ValueType::ARTDEF_REF,
                                     BLP::ValueType::COLLECTION};
     for (uint32_t i = 0; i < kSampleCount; ++i)

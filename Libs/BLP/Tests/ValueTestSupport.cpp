@@ -198,8 +198,8 @@ bool ListAllocations(const std::vector<uint8_t>& bytes, std::vector<ToolRecord>&
     int status = -1;
     if (written)
     {
-        const std::string command =
-            std::string("python3 '") + AUREVANT_SOURCE_DIR + "/Tools/PackageTool/package_format.py' allocations " + path;
+        const std::string command = std::string("python3 '") + AUREVANT_SOURCE_DIR +
+                                    "/Tools/PackageTool/package_format.py' allocations " + path;
         if (FILE* pipe = popen(command.c_str(), "r"))
         {
             char buffer[512];

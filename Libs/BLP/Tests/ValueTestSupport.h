@@ -31,8 +31,8 @@ private:
 };
 
 // The names in the sample set, in its order; "Tint" is the collection.
-inline constexpr const char* kSampleNames[] = {"Intensity", "Count",   "Visible", "Colour", "Label",
-                                               "Offset",    "Position", "Asset",  "Terrain", "Tint"};
+inline constexpr const char* kSampleNames[] = {"Intensity", "Count",    "Visible", "Colour",  "Label",
+                                               "Offset",    "Position", "Asset",   "Terrain", "Tint"};
 inline constexpr uint32_t kSampleCount = sizeof(kSampleNames) / sizeof(kSampleNames[0]);
 
 // One value of each class, in kSampleNames order: Intensity 2.5, Count 7, Visible true,

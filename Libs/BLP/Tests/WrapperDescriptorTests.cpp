@@ -38,7 +38,7 @@ struct Row
     std::string name;
     uint32_t size;
     uint32_t traits;
-    std::string base;       // or the underlying type of arrays and enums
+    std::string base; // or the underlying type of arrays and enums
     std::string fields;
 };
 
@@ -68,7 +68,8 @@ TEST(PackageRecordFamily, InstancesComposeTheStoredNamesAndLayouts)
         {&Serialization::Descriptor<char*>::Get, "char*", 8, 2, "", ""},
         {&Serialization::Descriptor<Ptr64Support::Storage<char>>::Get, "Ptr64Support::Storage<char>", 8, 0, "",
          "ptr:char*@0"},
-        {&Serialization::Descriptor<ptr64<char>>::Get, "ptr64<char>", 8, 0, "", "m_Storage:Ptr64Support::Storage<char>@0"},
+        {&Serialization::Descriptor<ptr64<char>>::Get, "ptr64<char>", 8, 0, "",
+         "m_Storage:Ptr64Support::Storage<char>@0"},
         {&Serialization::Descriptor<Str>::Get, S, 8, 0, "", "m_sz:ptr64<char>@0"},
         {&Serialization::Descriptor<Str*>::Get, S + "*", 8, 2, "", ""},
         {&Serialization::Descriptor<Ptr64Support::Storage<Str>>::Get, "Ptr64Support::Storage<" + S + ">", 8, 0, "",
@@ -98,7 +99,8 @@ TEST(PackageRecordFamily, InstancesComposeTheStoredNamesAndLayouts)
          "m_Storage:Ptr64Support::Storage<BLP::Value>@0"},
         {&Serialization::Descriptor<ptr64<ValuePtr>>::Get, "ptr64<" + P + ">", 8, 0, "",
          "m_Storage:Ptr64Support::Storage<" + P + ">@0"},
-        {&Serialization::Descriptor<PackagePtr64<Value>>::Get, "PackagePtr64<BLP::Value>", 8, 0, "ptr64<BLP::Value>", ""},
+        {&Serialization::Descriptor<PackagePtr64<Value>>::Get, "PackagePtr64<BLP::Value>", 8, 0, "ptr64<BLP::Value>",
+         ""},
         {&Serialization::Descriptor<ValuePtr>::Get, P, 8, 0, "PackagePtr64<BLP::Value>", ""},
         {&Serialization::Descriptor<LinearAlloc::LinearBlock<ValuePtr>>::Get, "LinearAlloc::LinearBlock<" + P + ">", 16,
          0, "", "pBlock:ptr64<" + P + ">@0,nElements:uint32@8"},
@@ -171,10 +173,12 @@ TEST(PackageValues, DescriptorsOfTheValueClassesAndTheSet)
     const Row rows[] = {
         {&Serialization::Descriptor<BLP::ValueType>::Get, "BLP::ValueType", 4, 8, "int32", ""},
         {&Serialization::Descriptor<BLP::Value>::Get, "BLP::Value", 24, 16, "", "m_eType:BLP::ValueType@8," + name},
-        {&Serialization::Descriptor<BLP::FloatValue>::Get, "BLP::FloatValue", 32, 16, "BLP::Value", "m_fValue:float@24"},
+        {&Serialization::Descriptor<BLP::FloatValue>::Get, "BLP::FloatValue", 32, 16, "BLP::Value",
+         "m_fValue:float@24"},
         {&Serialization::Descriptor<BLP::IntValue>::Get, "BLP::IntValue", 32, 16, "BLP::Value", "m_nValue:int32@24"},
         {&Serialization::Descriptor<BLP::BoolValue>::Get, "BLP::BoolValue", 32, 16, "BLP::Value", "m_bValue:bool@24"},
-        {&Serialization::Descriptor<BLP::RGBValue>::Get, "BLP::RGBValue", 40, 16, "BLP::Value", "m_Value:ZhqVector3@24"},
+        {&Serialization::Descriptor<BLP::RGBValue>::Get, "BLP::RGBValue", 40, 16, "BLP::Value",
+         "m_Value:ZhqVector3@24"},
         {&Serialization::Descriptor<BLP::StringValue>::Get, "BLP::StringValue", 32, 16, "BLP::Value",
          "m_pValue:" + str + "@24"},
         {&Serialization::Descriptor<BLP::Coord2DValue>::Get, "BLP::Coord2DValue", 32, 16, "BLP::Value",
@@ -247,7 +251,7 @@ TEST(PackageValues, KindNamesAreRegistered)
         Serialization::TypeRegistry::Instance().FindEnum(String::Global("BLP::ValueType"));
     ASSERT_NE(table, nullptr);
     ASSERT_EQ(table->count, 11u);
-    const char* const names[] = {"FLOAT",   "INT",     "BOOL",      "RGB",        "STRING",    "OBJECT",
+    const char* const names[] = {"FLOAT",   "INT",     "BOOL",      "RGB",        "STRING",     "OBJECT",
                                  "COORD2D", "COORD3D", "BLP_ENTRY", "ARTDEF_REF", "COLLECTION", "UNKNOWN_ENUM_VALUE"};
     for (int32_t value = 0; value <= 11; ++value)
     {

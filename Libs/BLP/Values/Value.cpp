@@ -7,15 +7,15 @@
 
 namespace BLP
 {
-#define X(CLASS)                                                                     \
-    const Reflection::TypeInfo* CLASS::GetTypeInfo() const                           \
-    {                                                                                \
-        return Serialization::GetTypeInfo<CLASS>();                                  \
-    }                                                                                \
-    String::Global& CLASS::GetTypeName(String::Global& out) const                    \
-    {                                                                                \
-        out = Serialization::GetTypeInfo<CLASS>()->name;                             \
-        return out;                                                                  \
+#define X(CLASS)                                                                                                       \
+    const Reflection::TypeInfo* CLASS::GetTypeInfo() const                                                             \
+    {                                                                                                                  \
+        return Serialization::GetTypeInfo<CLASS>();                                                                    \
+    }                                                                                                                  \
+    String::Global& CLASS::GetTypeName(String::Global& out) const                                                      \
+    {                                                                                                                  \
+        out = Serialization::GetTypeInfo<CLASS>()->name;                                                               \
+        return out;                                                                                                    \
     }
 #include "BLP/Values/ValueKinds.def"
 #undef X

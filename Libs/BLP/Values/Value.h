@@ -56,6 +56,6 @@ BLP_ASSERT_OFFSET(Value, m_pParamName, 16)
 AUREVANT_PACKAGE_DYNAMIC_TYPE(BLP::Value)
 
 // The operations every value class overrides.
-#define BLP_VALUE_CLASS_OPERATIONS                                              \
-    const Reflection::TypeInfo* GetTypeInfo() const override;                 \
+#define BLP_VALUE_CLASS_OPERATIONS                                                                                     \
+    const Reflection::TypeInfo* GetTypeInfo() const override;                                                          \
     String::Global& GetTypeName(String::Global& out) const override;

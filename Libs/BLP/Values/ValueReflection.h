@@ -5,9 +5,8 @@
 #include "BLP/Values/ValueSet.h"
 #include "Serialization/Package/ValueTypes.h"
 
-AUREVANT_REFLECT_ENUM(BLP::ValueType, {0, "FLOAT"}, {1, "INT"}, {2, "BOOL"}, {3, "RGB"}, {4, "STRING"},
-                      {5, "OBJECT"}, {6, "COORD2D"}, {7, "COORD3D"}, {8, "BLP_ENTRY"}, {9, "ARTDEF_REF"},
-                      {10, "COLLECTION"})
+AUREVANT_REFLECT_ENUM(BLP::ValueType, {0, "FLOAT"}, {1, "INT"}, {2, "BOOL"}, {3, "RGB"}, {4, "STRING"}, {5, "OBJECT"},
+                      {6, "COORD2D"}, {7, "COORD3D"}, {8, "BLP_ENTRY"}, {9, "ARTDEF_REF"}, {10, "COLLECTION"})
 
 AUREVANT_REFLECT(BLP::Value, void, AUREVANT_FIELD(m_eType) AUREVANT_FIELD(m_pParamName))
 AUREVANT_REFLECT(BLP::FloatValue, BLP::Value, AUREVANT_FIELD(m_fValue))
@@ -18,11 +17,8 @@ AUREVANT_REFLECT(BLP::StringValue, BLP::Value, AUREVANT_FIELD(m_pValue))
 AUREVANT_REFLECT(BLP::Coord2DValue, BLP::Value, AUREVANT_FIELD(m_Value))
 AUREVANT_REFLECT(BLP::Coord3DValue, BLP::Value, AUREVANT_FIELD(m_Value))
 AUREVANT_REFLECT(BLP::BLPEntryValue, BLP::Value,
-                 AUREVANT_FIELD(m_pXLPClass)
-                 AUREVANT_FIELD(m_pEntryName)
-                 AUREVANT_FIELD(m_pBLPPackage)
-                 AUREVANT_FIELD(m_pLibraryName)
-                 AUREVANT_FIELD(m_pValue))
+                 AUREVANT_FIELD(m_pXLPClass) AUREVANT_FIELD(m_pEntryName) AUREVANT_FIELD(m_pBLPPackage)
+                     AUREVANT_FIELD(m_pLibraryName) AUREVANT_FIELD(m_pValue))
 AUREVANT_REFLECT(BLP::ArtDefReferenceValue, BLP::Value,
                  AUREVANT_FIELD(m_pElementName) AUREVANT_FIELD(m_pRootCollectionName) AUREVANT_FIELD(m_pValue))
 AUREVANT_REFLECT(BLP::CollectionValue, BLP::Value, AUREVANT_FIELD(m_eValueType) AUREVANT_FIELD(m_Values))

@@ -16,8 +16,7 @@ using namespace CPreprocessor;
 // Shader-like text: declarations, calls, arithmetic, literals of every kind.
 const std::string& GeneratedSource()
 {
-    static const std::string source = []
-    {
+    static const std::string source = [] {
         static const char* const lines[] = {
             "float4 position = mul(worldViewProjection, float4(input.position.xyz, 1.0f));\n",
             "    output.texCoord0 = input.uv * g_vScale.xy + g_vOffset.zw;\n",
@@ -43,8 +42,7 @@ const std::string& GeneratedSource()
 // The baseline: one pass that counts where identifiers start.
 size_t CountIdentifierStarts(const char* p, const char* end)
 {
-    auto isStart = [](unsigned char c)
-    { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; };
+    auto isStart = [](unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; };
     auto isPart = [&](unsigned char c) { return isStart(c) || (c >= '0' && c <= '9'); };
     size_t count = 0;
     bool inWord = false;
@@ -159,8 +157,7 @@ void BM_ExponentialExpansion(benchmark::State& state)
     std::vector<std::string> definitions;
     definitions.push_back("A0 x x");
     for (uint32_t i = 1; i < levels; ++i)
-        definitions.push_back("A" + std::to_string(i) + " A" + std::to_string(i - 1) + " A" +
-                              std::to_string(i - 1));
+        definitions.push_back("A" + std::to_string(i) + " A" + std::to_string(i - 1) + " A" + std::to_string(i - 1));
     TokenPool pool;
     pool.Init(nullptr);
     TokenList line, output;
@@ -192,9 +189,6 @@ void BM_ExponentialExpansion(benchmark::State& state)
     preprocessor.Release();
     pool.Release();
 }
-BENCHMARK(BM_ExponentialExpansion)
-    ->DenseRange(10, 20, 2)
-    ->Complexity(benchmark::oN)
-    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ExponentialExpansion)->DenseRange(10, 20, 2)->Complexity(benchmark::oN)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -101,10 +101,9 @@ ChildReport RunOnce(const LineShape& shape)
 
     KeptOutput kept;
     const auto start = std::chrono::steady_clock::now();
-    report.ok = CPreprocessor::Preprocess(text, "long.vyk", &kept.tokens, &kept.strings, nullptr, nullptr,
-                                          nullptr, nullptr, nullptr, 0);
-    report.milliseconds =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    report.ok = CPreprocessor::Preprocess(text, "long.vyk", &kept.tokens, &kept.strings, nullptr, nullptr, nullptr,
+                                          nullptr, nullptr, 0);
+    report.milliseconds = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     report.tokens = kept.tokens.m_nCount;
     report.sourceBytes = size;
     report.peakGrowth = HighWaterMark() - before;
@@ -126,8 +125,7 @@ bool RunInChild(const LineShape& shape, ChildReport& report)
         _exit(written == static_cast<ssize_t>(sizeof own) ? 0 : 1);
     }
     close(pipeEnds[1]);
-    const bool got =
-        child > 0 && read(pipeEnds[0], &report, sizeof report) == static_cast<ssize_t>(sizeof report);
+    const bool got = child > 0 && read(pipeEnds[0], &report, sizeof report) == static_cast<ssize_t>(sizeof report);
     close(pipeEnds[0]);
     int status = 0;
     if (child > 0)
@@ -151,8 +149,7 @@ void BM_LongLine(benchmark::State& state)
     state.counters["peak_MiB"] = static_cast<double>(report.peakGrowth) / (1 << 20);
     state.counters["bytes_per_source_byte"] =
         static_cast<double>(report.peakGrowth) / static_cast<double>(report.sourceBytes);
-    state.counters["bytes_per_token"] =
-        static_cast<double>(report.peakGrowth) / static_cast<double>(report.tokens);
+    state.counters["bytes_per_token"] = static_cast<double>(report.peakGrowth) / static_cast<double>(report.tokens);
     state.counters["tokens"] = static_cast<double>(report.tokens);
 }
 BENCHMARK(BM_LongLine)->DenseRange(0, 2)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -35,8 +35,7 @@ struct Sources
 
 const Sources& GeneratedSources()
 {
-    static const Sources sources = []
-    {
+    static const Sources sources = [] {
         Sources s;
         std::string pattern = (std::filesystem::temp_directory_path() / "cpp-bench-XXXXXX").string();
         s.folder = mkdtemp(pattern.data());
@@ -58,8 +57,7 @@ const Sources& GeneratedSources()
             if (i % 16 == 0)
                 text += "#include \"h" + h + ".vyh\"\n";
             text += "#ifdef FEATURE_" + std::to_string(i % 4) + "\n";
-            text +=
-                "float4 value" + n + " = MIX" + h + "(input.a" + n + ", input.b, SCALE" + h + ") + OFFSET;\n";
+            text += "float4 value" + n + " = MIX" + h + "(input.a" + n + ", input.b, SCALE" + h + ") + OFFSET;\n";
             text += "#else\nfloat4 other" + n + " = BASE; /* unused */\n#endif\n";
             text += "#define LOCAL_" + n + " (OFFSET * " + n + ")\n";
             text += "int k" + n + " = MAX(LOCAL_" + n + ", 3) + \"text " + n + "\"[0];\n";
@@ -79,8 +77,8 @@ bool HaveCpp()
 double RunCpp(const Sources& sources)
 {
     const std::string include = sources.folder.string();
-    std::vector<std::string> arguments = {
-        "cpp", "-P", "-undef", "-nostdinc", "-I", include, sources.mainPath, "-o", "/dev/null"};
+    std::vector<std::string> arguments = {"cpp", "-P",       "-undef", "-nostdinc", "-I", include, sources.mainPath,
+                                          "-o",  "/dev/null"};
     std::vector<char*> argv;
     for (std::string& argument : arguments)
         argv.push_back(argument.data());
@@ -122,8 +120,8 @@ void BM_PreprocessAgainstCpp(benchmark::State& state)
         strings.Init(nullptr);
 
         const Clock::time_point start = Clock::now();
-        const bool ok = CPreprocessor::Preprocess(text.data(), sources.mainPath.c_str(), &output, &strings,
-                                                  nullptr, nullptr, &handler, &handler, nullptr, 0);
+        const bool ok = CPreprocessor::Preprocess(text.data(), sources.mainPath.c_str(), &output, &strings, nullptr,
+                                                  nullptr, &handler, &handler, nullptr, 0);
         ours += std::chrono::duration<double, std::milli>(Clock::now() - start).count();
         if (!ok)
         {

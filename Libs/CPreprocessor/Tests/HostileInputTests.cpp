@@ -37,8 +37,7 @@ TEST(HostileInput, MegabyteIdentifierAndStringLiteral)
     ASSERT_TRUE(run.Expand("S(" + literal + ")"));
     ASSERT_EQ(run.output.m_nCount, 1u);
     const std::string stringized = run.Result()[0];
-    EXPECT_EQ(stringized.size(), literal.size() + 6)
-        << "two quotes, and escapes for three quotes and a backslash";
+    EXPECT_EQ(stringized.size(), literal.size() + 6) << "two quotes, and escapes for three quotes and a backslash";
     EXPECT_EQ(stringized.substr(stringized.size() - 9), "qq\\\\\\\"\\\"\"");
 
     CPreprocessor::MemoryPool strings;
@@ -121,8 +120,7 @@ TEST(HostileInput, ExponentialExpansionOf65536Tokens)
     MacroRun run;
     ASSERT_TRUE(run.Define("A0 x x"));
     for (int i = 1; i < 16; ++i)
-        ASSERT_TRUE(run.Define("A" + std::to_string(i) + " A" + std::to_string(i - 1) + " A" +
-                               std::to_string(i - 1)));
+        ASSERT_TRUE(run.Define("A" + std::to_string(i) + " A" + std::to_string(i - 1) + " A" + std::to_string(i - 1)));
     ASSERT_TRUE(run.Expand("A15", 77));
     EXPECT_EQ(run.output.m_nCount, 65536u);
     for (CPreprocessor::TokenIterator it = run.output.Begin(); it != run.output.End(); ++it)
@@ -158,8 +156,7 @@ TEST(HostileInput, DoublingChainsStopAtTheLimitNamingTheMacroUsed)
         {"in an argument only", "%1 %0 %0", "DROP(%n)", "DROP"},
         {"stringized", "%1(x) %0(#x x) %0(x)", "%n(y)", "D30"},
     };
-    auto use = [](const Chain& chain, uint32_t link)
-    {
+    auto use = [](const Chain& chain, uint32_t link) {
         std::string text = std::string("x ") + chain.use;
         return text.replace(text.find("%n"), 2, "D" + std::to_string(link));
     };

@@ -22,8 +22,7 @@ bool HaveCpp()
 
 Strings CppTokens(const std::string& file, const std::string& includeFolder)
 {
-    const std::string command =
-        "cpp -P -undef -nostdinc -I '" + includeFolder + "' '" + file + "' 2>/dev/null";
+    const std::string command = "cpp -P -undef -nostdinc -I '" + includeFolder + "' '" + file + "' 2>/dev/null";
     std::string text;
     if (FILE* pipe = popen(command.c_str(), "r"))
     {
@@ -61,8 +60,7 @@ TEST(IncludeOracle, FixturesGiveTheTokensOfGnuCpp)
         CPreprocessorTest::RunInputs inputs;
         inputs.angle = inputs.quote = &handler;
         inputs.fileName = path.c_str();
-        const CPreprocessorTest::RunResult result =
-            CPreprocessorTest::RunPreprocessor(ReadFile(path), inputs);
+        const CPreprocessorTest::RunResult result = CPreprocessorTest::RunPreprocessor(ReadFile(path), inputs);
         ASSERT_TRUE(result.ok) << ::testing::PrintToString(result.messages);
         EXPECT_TRUE(result.messages.empty()) << ::testing::PrintToString(result.messages);
         const Strings expected = CppTokens(path, includeFolder);

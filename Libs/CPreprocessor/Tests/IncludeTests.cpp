@@ -67,12 +67,7 @@ TEST(Includes, SearchOrderFormsAndFailures)
         {"angle form, the same handler", "#include <h.vyk>", true, {"local"}, {}, true},
         {"without the local search the folders in order", "#include \"h.vyk\"", false, {"first"}, {}, true},
         {"second folder", "#include <only2.vyk>", true, {"only2"}, {}, true},
-        {"an included file searches its own folder",
-         "#include \"sub/deep.vyk\"",
-         false,
-         {"first", "deep"},
-         {},
-         true},
+        {"an included file searches its own folder", "#include \"sub/deep.vyk\"", false, {"first", "deep"}, {}, true},
         {"backslashes separate too", "#include \"sub\\\\..\\\\win.vyk\"", false, {"win"}, {}, true},
         {"blanks before the name", "#include    \"h.vyk\"", true, {"local"}, {}, true},
         {"trailing tokens warn",
@@ -81,12 +76,7 @@ TEST(Includes, SearchOrderFormsAndFailures)
          {"local"},
          {"W " + main + "(1) Ignoring unexpected tokens following #include directive."},
          true},
-        {"missing file",
-         "#include \"none.vyk\"",
-         true,
-         {},
-         {"E " + main + "(1) Could not find #include file."},
-         false},
+        {"missing file", "#include \"none.vyk\"", true, {}, {"E " + main + "(1) Could not find #include file."}, false},
         {"names are matched in their case",
          "#include \"H.vyk\"",
          true,
@@ -157,8 +147,7 @@ TEST(Includes, EachFormUsesItsOwnHandlerAndNeedsOne)
     inputs.angle = nullptr;
     result = RunPreprocessor("#include <x.vyk>\n", inputs);
     EXPECT_FALSE(result.ok);
-    EXPECT_EQ(result.messages,
-              (Strings{"E main.vyk(1) #include encountered, but no include handler was provided."}));
+    EXPECT_EQ(result.messages, (Strings{"E main.vyk(1) #include encountered, but no include handler was provided."}));
 }
 
 TEST(Includes, FileIncludedTwiceIsReadOnceAndGivesTheSameTokens)
@@ -177,8 +166,7 @@ TEST(Includes, FileIncludedTwiceIsReadOnceAndGivesTheSameTokens)
     const CPreprocessorTest::RunResult result =
         RunPreprocessor("#include \"h.vyk\"\nmid\n#include \"h.vyk\"\n", inputs);
     ASSERT_TRUE(result.ok) << ::testing::PrintToString(result.messages);
-    EXPECT_EQ(result.tokens,
-              (Strings{"one@3", "two@5", "three@5", "four@7", "mid@2", "two@5", "three@5", "four@6"}));
+    EXPECT_EQ(result.tokens, (Strings{"one@3", "two@5", "three@5", "four@7", "mid@2", "two@5", "three@5", "four@6"}));
     EXPECT_EQ(handler.opens, 1);
     EXPECT_EQ(handler.closes, 1);
 }
@@ -225,8 +213,7 @@ TEST(Includes, SelfIncludeStopsAtTheDepthLimitWithoutACrash)
     // The main text, then 1,025 nested inclusions; the next one is refused.
     EXPECT_EQ(result.plainTokens.size(), 1u + CPreprocessor::kMaxIncludeDepth + 1);
     ASSERT_EQ(result.messages.size(), 1u);
-    EXPECT_EQ(result.messages[0],
-              "E " + self + "(2) #include depth limit reached. Probable recursive include.");
+    EXPECT_EQ(result.messages[0], "E " + self + "(2) #include depth limit reached. Probable recursive include.");
     EXPECT_EQ(handler.opens, 1) << "every level reads the cached text";
 }
 

@@ -58,8 +58,7 @@ TEST(Pattern, ElementsAndLiterals)
         if (!matched)
             continue;
         for (size_t i = 0; i < c.captures.size(); ++i)
-            EXPECT_EQ(Texts(captures[i]), c.captures[i])
-                << c.pattern << " on " << c.input << " capture " << i;
+            EXPECT_EQ(Texts(captures[i]), c.captures[i]) << c.pattern << " on " << c.input << " capture " << i;
         EXPECT_EQ(Texts(range), c.remaining) << c.pattern << " on " << c.input;
     }
 }

@@ -202,9 +202,9 @@ TEST(PreprocessHostile, LongLineIsExpandedAsItIsLexed)
     const CPreprocessorTest::RunResult result = RunPreprocessor(source + "\nend", inputs);
     ASSERT_TRUE(result.ok);
     ASSERT_EQ(result.plainTokens.size() % 20, 1u);
-    EXPECT_EQ(std::vector<std::string>(result.plainTokens.begin(), result.plainTokens.begin() + 20),
-              (Strings{"x", "=", "(", "y", "+", "o", ")", "*", "(", "(",
-                       "1", ",", "2", ")", "+", "z", ")", "+", "w", ";"}));
+    EXPECT_EQ(
+        std::vector<std::string>(result.plainTokens.begin(), result.plainTokens.begin() + 20),
+        (Strings{"x", "=", "(", "y", "+", "o", ")", "*", "(", "(", "1", ",", "2", ")", "+", "z", ")", "+", "w", ";"}));
     // Holding the line's tokens would take some 30 times the line.
     EXPECT_LT(allocator.peak, source.size());
 }
@@ -213,8 +213,7 @@ TEST(PreprocessHostile, LineTableAllocationFailureFailsTheRun)
 {
     // Three physical and three logical lines: 3 * (32 + 4) + 3 * 16 bytes.
     RefusingAllocator allocator;
-    allocator.refusedSize =
-        3 * (sizeof(CPreprocessor::LogicalLine) + 4) + 3 * sizeof(CPreprocessor::PhysicalLine);
+    allocator.refusedSize = 3 * (sizeof(CPreprocessor::LogicalLine) + 4) + 3 * sizeof(CPreprocessor::PhysicalLine);
     CPreprocessorTest::RunInputs inputs;
     inputs.allocator = &allocator;
     const CPreprocessorTest::RunResult result = RunPreprocessor("a\nb\n", inputs);

@@ -47,9 +47,9 @@ inline RunResult RunPreprocessor(const std::string& source, const RunInputs& inp
     CPreprocessor::MemoryPool strings;
     strings.Init(nullptr);
     RunResult result;
-    result.ok = CPreprocessor::Preprocess(
-        text, source.size(), inputs.fileName, &output.list, &strings, inputs.allocator, &reporter,
-        inputs.angle, inputs.quote, inputs.symbols.data(), static_cast<uint32_t>(inputs.symbols.size()));
+    result.ok = CPreprocessor::Preprocess(text, source.size(), inputs.fileName, &output.list, &strings,
+                                          inputs.allocator, &reporter, inputs.angle, inputs.quote,
+                                          inputs.symbols.data(), static_cast<uint32_t>(inputs.symbols.size()));
     std::free(text); // the tokens live in the string arena now
     for (CPreprocessor::TokenIterator it = output.list.Begin(); it != output.list.End(); ++it)
     {

@@ -17,7 +17,10 @@ using VariantTest::PutU32;
 
 namespace
 {
-TypedVariantManager* Manager() { return TypedVariantManager::GetDefault(); }
+TypedVariantManager* Manager()
+{
+    return TypedVariantManager::GetDefault();
+}
 
 bool ReadValue(const std::vector<uint8_t>& bytes, TypedVariant& value)
 {
@@ -120,7 +123,7 @@ TEST(VariantBinary, BorrowedArrayReadsBackEmpty)
     EXPECT_EQ(dvt_UInt32, back.m_eType);
     EXPECT_EQ(nullptr, back.m_Value.m_Payload.m_pData);
     EXPECT_EQ(0u, back.m_Value.m_uiCountAndFlags);
-    Manager()->ReleaseValue(borrowed);  // borrowed: nothing is freed
+    Manager()->ReleaseValue(borrowed); // borrowed: nothing is freed
 }
 
 TEST(VariantBinary, ContainersRoundTrip)
@@ -154,8 +157,8 @@ TEST(VariantBinary, ContainersRoundTrip)
     cell.m_Payload.m_iValue = 12;
     untyped.SetValue(8, cell);
     const std::vector<uint8_t> vBytes = VariantTest::WriteBytes(untyped);
-    EXPECT_EQ(Bytes({1, 0, 0, 0, 4, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 1, 0, 0, 0, 8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                     12, 0, 0, 0}),
+    EXPECT_EQ(Bytes({1, 0, 0, 0, 4, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 1,  0, 0, 0,
+                     8, 0, 0, 0, 0, 0, 0, 0, 0,    0,    0,    0,    12, 0, 0, 0}),
               vBytes);
     Serialization::PackageMemoryStream vStream(vBytes.data(), vBytes.size());
     VariantMap vBack;
@@ -251,8 +254,8 @@ TEST(VariantBinary, DeepNestingIsRefused)
     const int depth = 10000;
     for (int i = 0; i < depth; ++i)
     {
-        PutU32(bytes, 1);           // entry count
-        PutU32(bytes, 0x1000 + i);  // key
+        PutU32(bytes, 1);          // entry count
+        PutU32(bytes, 0x1000 + i); // key
         PutU16(bytes, dvt_TypedVariantMap);
         PutU16(bytes, 0);
         PutU32(bytes, 0x05000000);

@@ -20,16 +20,17 @@ using namespace Data;
 
 namespace
 {
-uint32_t Key(const char* name) { return HashVariantKeyName(name); }
+uint32_t Key(const char* name)
+{
+    return HashVariantKeyName(name);
+}
 
-template <typename T>
-void WriteTo(const std::string& path, const T& value)
+template <typename T> void WriteTo(const std::string& path, const T& value)
 {
     StreamTest::WriteFile(path, VariantTest::WriteBytes(value));
 }
 
-template <typename T>
-bool ReadFrom(const std::string& path, T& target)
+template <typename T> bool ReadFrom(const std::string& path, T& target)
 {
     const std::vector<uint8_t> bytes = StreamTest::ReadFile(path);
     Serialization::PackageMemoryStream stream(bytes.data(), bytes.size());
@@ -90,8 +91,8 @@ TEST(VariantOracle, PythonAgreesWithUs)
     }
 
     // Names for the key hash.
-    std::vector<std::string> names = {"CONFIGURATION_TYPE", "CONFIGURATION_GAME", "[unnamed_array]", "",
-                                      "R\xC3\xA9sum\xC3\xA9", "\x80\xFF"};
+    std::vector<std::string> names = {
+        "CONFIGURATION_TYPE", "CONFIGURATION_GAME", "[unnamed_array]", "", "R\xC3\xA9sum\xC3\xA9", "\x80\xFF"};
     for (int i = 0; i < 200; ++i)
         names.push_back("GAME_OPTION_" + std::to_string(i * 7919));
     {

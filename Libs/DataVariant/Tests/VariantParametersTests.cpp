@@ -14,7 +14,10 @@ using namespace Data;
 
 namespace
 {
-uint32_t ParamKey(const char* name) { return HashVariantKeyName(name); }
+uint32_t ParamKey(const char* name)
+{
+    return HashVariantKeyName(name);
+}
 
 // The set's map as text, with the key names known to the default manager.
 std::string SetText(VariantParameters& parameters, const char* set)

@@ -13,8 +13,7 @@
 
 namespace VariantTest
 {
-template <typename T>
-std::vector<uint8_t> WriteBytes(const T& value)
+template <typename T> std::vector<uint8_t> WriteBytes(const T& value)
 {
     Serialization::MemoryOutputStream stream(Platform::GetDefaultAllocator(), 0);
     if (!value.Write(stream))

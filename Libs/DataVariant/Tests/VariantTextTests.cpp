@@ -14,7 +14,10 @@ using namespace Data;
 
 namespace
 {
-std::string Text(const TypedVariant& value) { return value.ToString().c_str(); }
+std::string Text(const TypedVariant& value)
+{
+    return value.ToString().c_str();
+}
 
 TypedVariant Scalar(uint16_t type, uint64_t payload, uint32_t word = 0)
 {
@@ -97,7 +100,7 @@ TEST(VariantText, Containers)
     TypedVariant holder;
     holder.m_eType = dvt_TypedVariantMap;
     holder.m_Value.m_Payload.m_pData = static_cast<VariantContainer*>(&named);
-    holder.m_Value.m_uiCountAndFlags = VF_TypedMapObject;  // borrowed
+    holder.m_Value.m_uiCountAndFlags = VF_TypedMapObject; // borrowed
     EXPECT_EQ("TypedVariantMap(GAME_SPEED=Int(3))", Text(holder));
 
     TypedVariantVector vector(&manager);

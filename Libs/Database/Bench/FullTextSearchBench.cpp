@@ -15,7 +15,7 @@ namespace
 constexpr int kEntries = 10000;
 constexpr int kSearches = 1000;
 const char* const kWords[] = {"stone", "river", "road", "field", "lamp", "bread", "hill", "water",
-                              "shoe", "boat", "rope", "track", "sun", "rain", "wall", "path"};
+                              "shoe",  "boat",  "rope", "track", "sun",  "rain",  "wall", "path"};
 constexpr int kWordCount = sizeof kWords / sizeof kWords[0];
 
 struct Entry

@@ -17,8 +17,7 @@
 namespace
 {
 constexpr int kRows = 10000;
-constexpr const char* kCreate =
-    "CREATE TABLE Items(Id INTEGER, Name TEXT, Weight REAL, Tag TEXT, Count INTEGER)";
+constexpr const char* kCreate = "CREATE TABLE Items(Id INTEGER, Name TEXT, Weight REAL, Tag TEXT, Count INTEGER)";
 
 struct Row
 {
@@ -45,9 +44,9 @@ const std::string& Text()
     static const std::string text = [] {
         std::string out = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Content>\n<Items>\n";
         for (const Row& row : Rows())
-            out += "<Row Id=\"" + std::to_string(row.id) + "\" Name=\"" + row.name + "\" Weight=\""
-                   + std::to_string(row.id) + ".25\" Tag=\"" + row.tag + "\" Count=\"" + std::to_string(row.count)
-                   + "\"/>\n";
+            out += "<Row Id=\"" + std::to_string(row.id) + "\" Name=\"" + row.name + "\" Weight=\"" +
+                   std::to_string(row.id) + ".25\" Tag=\"" + row.tag + "\" Count=\"" + std::to_string(row.count) +
+                   "\"/>\n";
         out += "</Items>\n</Content>\n";
         return out;
     }();

@@ -73,8 +73,7 @@ TEST_F(ApplicationDatabasesTest, ConfigurationRevertCopiesFromStaging)
 
     tree.Remove("Configuration");
     m_log.target.Clear();
-    ASSERT_TRUE(
-        configuration.GetConnection()->Execute("UPDATE Items SET Name = 'changed' WHERE Name = 'first'"));
+    ASSERT_TRUE(configuration.GetConnection()->Execute("UPDATE Items SET Name = 'changed' WHERE Name = 'first'"));
     EXPECT_TRUE(configuration.RevertToOriginal());
     EXPECT_EQ(configuration.GetURI(), "file:configuration-1?mode=memory&cache=shared");
     EXPECT_EQ(Column(configuration.GetConnection(), "SELECT Name FROM Items ORDER BY Name"), "first,last");
@@ -83,9 +82,8 @@ TEST_F(ApplicationDatabasesTest, ConfigurationRevertCopiesFromStaging)
 
     ASSERT_TRUE(configuration.GetConnection()->Execute("CREATE INDEX ItemsByName ON Items(Name)"));
     EXPECT_TRUE(configuration.RevertToOriginal());
-    EXPECT_EQ(Column(configuration.GetConnection(),
-                     "SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND "
-                     "name = 'ItemsByName'"),
+    EXPECT_EQ(Column(configuration.GetConnection(), "SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND "
+                                                    "name = 'ItemsByName'"),
               "0");
 }
 
@@ -185,8 +183,7 @@ TEST_F(ApplicationDatabasesTest, LocalizationRevert)
 {
     RunTree tree;
     tree.Write("Text/LocalizationDatabase_Schema.sql", "CREATE TABLE LocalizedText(Language, Tag, Text);");
-    tree.Write("Text/LocalizationDatabase_Data.sql",
-               "INSERT INTO LocalizedText VALUES('en_US', 'A', 'one');");
+    tree.Write("Text/LocalizationDatabase_Data.sql", "INSERT INTO LocalizedText VALUES('en_US', 'A', 'one');");
     LocalizationDatabase localization;
     ASSERT_TRUE(localization.Open(ContentBuilds::kLocalizationPrebuilt));
     EXPECT_FALSE(localization.Open(ContentBuilds::kLocalizationPrebuilt)); // already open
@@ -222,10 +219,10 @@ TEST_F(ApplicationDatabasesTest, DebugCopies)
         const char* file;
     };
     const Case cases[] = {
-        {[](ConfigurationDatabase& c, GameplayDatabase&) { return c.SaveDebugCopy(); },
-         configuration.GetConnection(), "DebugConfiguration.sqlite"},
-        {[](ConfigurationDatabase&, GameplayDatabase& g) { return g.SaveDebugCopy(); },
-         gameplay.GetConnection(), "DebugGameplay.sqlite"},
+        {[](ConfigurationDatabase& c, GameplayDatabase&) { return c.SaveDebugCopy(); }, configuration.GetConnection(),
+         "DebugConfiguration.sqlite"},
+        {[](ConfigurationDatabase&, GameplayDatabase& g) { return g.SaveDebugCopy(); }, gameplay.GetConnection(),
+         "DebugGameplay.sqlite"},
     };
     const std::string copy = tree.Documents() + "/Cache/";
     for (const Case& c : cases)
@@ -259,9 +256,8 @@ TEST_F(ApplicationDatabasesTest, ModdingDatabase)
         EXPECT_EQ(Column(modding.GetConnection(), "SELECT Hash = Make_Hash('Mods') FROM Hashes"), "1");
         EXPECT_TRUE(modding.GetConnection()->Execute("INSERT INTO Hashes VALUES(1)"));
         // The built database becomes the prebuilt file of the next test.
-        Database::IDatabaseConnection1* file =
-            Database::CreateConnection((tree.Assets() + "/Database/Modding.sqlite").c_str(),
-                                       Database::kReadWrite | Database::kCreate, nullptr);
+        Database::IDatabaseConnection1* file = Database::CreateConnection(
+            (tree.Assets() + "/Database/Modding.sqlite").c_str(), Database::kReadWrite | Database::kCreate, nullptr);
         ASSERT_NE(file, nullptr);
         ASSERT_TRUE(modding.GetConnection()->BackupTo(file));
         file->Release();
@@ -291,9 +287,8 @@ TEST_F(ApplicationDatabasesTest, PrebuiltFileIsCopiedWithoutReadingContent)
         ASSERT_TRUE(gameplay.SaveDebugCopy());
     }
     std::system(("mkdir -p '" + tree.Assets() + "/Database' && mv '" + tree.Documents() +
-                 "/Cache/DebugConfiguration.sqlite' '" + tree.Assets() +
-                 "/Database/Configuration.sqlite' && mv '" + tree.Documents() +
-                 "/Cache/DebugGameplay.sqlite' '" + tree.Assets() + "/Database/Gameplay.sqlite'")
+                 "/Cache/DebugConfiguration.sqlite' '" + tree.Assets() + "/Database/Configuration.sqlite' && mv '" +
+                 tree.Documents() + "/Cache/DebugGameplay.sqlite' '" + tree.Assets() + "/Database/Gameplay.sqlite'")
                     .c_str());
     tree.Write("Configuration/Data/Poison.xml", "<Content><Poison>");
     tree.Write("Gameplay/Data/Poison.xml", "<Content><Poison>");
@@ -322,8 +317,7 @@ TEST_F(ApplicationDatabasesTest, PrebuiltAndBuiltAtOpenAgree)
         tree.Remove(prebuilt);
 
     const std::string scratch = tree.Root();
-    auto shippedDump = [&](const char* file)
-    {
+    auto shippedDump = [&](const char* file) {
         Database::IDatabaseConnection1* connection =
             Database::CreateConnection((shipped + "/" + file).c_str(), Database::kReadOnly, nullptr);
         const std::string dump = Dump(connection, scratch);

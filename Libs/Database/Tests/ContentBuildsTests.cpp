@@ -55,10 +55,9 @@ TEST_F(ContentBuildsTest, SchemaFirstThenDataInCodeUnitOrder)
         tree.CopyContent(ContentFolder("Ordering"), std::string(database) + "/Data");
         Database::IDatabaseConnection1* connection = Memory();
         ASSERT_NE(connection, nullptr);
-        const bool built =
-            std::string(database) == "Configuration"
-                ? ContentBuilds::BuildConfiguration(connection, ContentBuilds::kConfigurationData)
-                : ContentBuilds::BuildGameplay(connection, ContentBuilds::kGameplayData);
+        const bool built = std::string(database) == "Configuration"
+                               ? ContentBuilds::BuildConfiguration(connection, ContentBuilds::kConfigurationData)
+                               : ContentBuilds::BuildGameplay(connection, ContentBuilds::kGameplayData);
         EXPECT_TRUE(built) << database;
         EXPECT_EQ(Column(connection, "SELECT File FROM Loaded ORDER BY Id"), "Types,B,a") << database;
         connection->Release();
@@ -169,10 +168,9 @@ TEST_F(ContentBuildsTest, BuildsFailWhenNothingLoaded)
                 tree.CopyContent(ContentFolder(c.content), std::string(database) + "/Data");
             m_log.target.Clear();
             Database::IDatabaseConnection1* connection = Memory();
-            const bool built =
-                std::string(database) == "Configuration"
-                    ? ContentBuilds::BuildConfiguration(connection, ContentBuilds::kConfigurationData)
-                    : ContentBuilds::BuildGameplay(connection, ContentBuilds::kGameplayData);
+            const bool built = std::string(database) == "Configuration"
+                                   ? ContentBuilds::BuildConfiguration(connection, ContentBuilds::kConfigurationData)
+                                   : ContentBuilds::BuildGameplay(connection, ContentBuilds::kGameplayData);
             const std::string label = std::string(database) + " " + (c.content ? c.content : "(none)");
             EXPECT_EQ(built, c.built) << label;
             EXPECT_EQ(Column(connection, "SELECT Name FROM Items ORDER BY Name"), c.items) << label;
@@ -197,8 +195,7 @@ TEST_F(ContentBuildsTest, LocalizationNeedsItsSchemaScript)
     LocalizationDatabase localization;
     EXPECT_FALSE(localization.Open(ContentBuilds::kLocalizationPrebuilt));
     EXPECT_EQ(localization.GetConnection(), nullptr);
-    EXPECT_EQ(m_log.target.Count("[Localization] ERROR: Cannot load \\Text\\LocalizationDatabase_Schema.sql"),
-              1);
+    EXPECT_EQ(m_log.target.Count("[Localization] ERROR: Cannot load \\Text\\LocalizationDatabase_Schema.sql"), 1);
 }
 
 // The user's "/Text/" content joins the localization build.
@@ -220,9 +217,8 @@ TEST_F(ContentBuildsTest, LocalizationLoadsAssetAndUserText)
                     .c_str());
     LocalizationDatabase localization(tree.Documents16());
     ASSERT_TRUE(localization.Open(ContentBuilds::kLocalizationPrebuilt));
-    EXPECT_EQ(
-        Column(localization.GetConnection(), "SELECT Tag || '=' || Text FROM LocalizedText ORDER BY Tag"),
-        "A=true,B=ui,D=user");
+    EXPECT_EQ(Column(localization.GetConnection(), "SELECT Tag || '=' || Text FROM LocalizedText ORDER BY Tag"),
+              "A=true,B=ui,D=user");
     EXPECT_EQ(Column(localization.GetConnection(), "SELECT name FROM sqlite_master WHERE type = 'index' AND "
                                                    "name = 'ByTag'"),
               "ByTag");
@@ -249,8 +245,7 @@ TEST_F(ContentBuildsTest, HostileContentIsSurvived)
                                                            "' AS other;\n"
                                                            "CREATE TABLE other.Leak(A);");
     ASSERT_EQ(symlink(data.c_str(), (data + "/Loop").c_str()), 0);
-    tree.Write("Configuration/Data/Bad\xff\xfeName.xml",
-               "<Content><Items><Row Name=\"odd\"/></Items></Content>");
+    tree.Write("Configuration/Data/Bad\xff\xfeName.xml", "<Content><Items><Row Name=\"odd\"/></Items></Content>");
 
     ConfigurationDatabase configuration(tree.Documents16());
     ASSERT_TRUE(configuration.Open());

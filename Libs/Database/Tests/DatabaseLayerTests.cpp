@@ -27,8 +27,8 @@ protected:
         Database::Shutdown();
     }
 
-    Database::IDatabaseConnection1* Open(const char* logName = "Test", const char* name = ":memory:",
-                                         uint32_t flags = 0x46)
+    Database::IDatabaseConnection1* Open(const char* logName = "Test",
+                                         const char* name = ":memory:", uint32_t flags = 0x46)
     {
         Database::IDatabaseConnection1* connection =
             Database::CreateConnection(name, flags, new DatabaseLogger(logName));

@@ -56,8 +56,7 @@ const Entry kEntries[] = {
     {"ITEM_3", "Rain Coat", "Keeps the rain off on the [road] to the market"},
     {"ITEM_4", "Stone Wall", "A wall of grey stone around the old field"},
     {"ITEM_5", "River Boat", "A flat boat that runs up and down the river every day"},
-    {"ITEM_6", "Road Map",
-     "Every [road] and track of the valley drawn on one large sheet of paper for travellers"},
+    {"ITEM_6", "Road Map", "Every [road] and track of the valley drawn on one large sheet of paper for travellers"},
     {"ITEM_7", "Walking Stick", "A stick for walking, running or standing still"},
     {"ITEM_8", "Shoe Polish", "Black polish for shoes and boots"},
     {"ITEM_9", "Runner Bean", "A climbing bean that grows fast in the warm months"},
@@ -66,8 +65,7 @@ const Entry kEntries[] = {
     {"ITEM_12", "Field Guide", "Names of every plant in the field and by the road"},
     {"ITEM_13", "Shoes Rack", "A rack for shoes by the door"},
     {"ITEM_14", "Bread Oven", "Bakes bread for the whole street"},
-    {"ITEM_15", "Running Track",
-     "A track for running laps, with lines painted every ten steps along the way"},
+    {"ITEM_15", "Running Track", "A track for running laps, with lines painted every ten steps along the way"},
     {"ITEM_16", "Sun Hat", "A wide hat for the sun on the road"},
     {"ITEM_17", "Rope Ladder", "A ladder of rope that runs down the wall"},
     {"ITEM_18", "Tea Pot", "Makes tea for four"},
@@ -88,8 +86,8 @@ TEST_F(FullTextSearchTest, RowsMatchTheShell)
     for (const Entry& entry : kEntries)
     {
         ASSERT_TRUE(m_search.AddData("Items", entry.type, entry.name, entry.description));
-        script << "INSERT INTO Items(type, name, description) values('" << entry.type << "','" << entry.name
-               << "','" << entry.description << "');\n";
+        script << "INSERT INTO Items(type, name, description) values('" << entry.type << "','" << entry.name << "','"
+               << entry.description << "');\n";
     }
     script << "COMMIT;\n";
     const std::string folder = MakeTempFolder();
@@ -107,8 +105,7 @@ TEST_F(FullTextSearchTest, RowsMatchTheShell)
         std::istringstream lines(shell);
         std::vector<std::string> rows;
         for (std::string line; std::getline(lines, line);)
-            if (line.rfind("Error", 0) != 0 && line.rfind("Parse error", 0) != 0 &&
-                line.rfind("Runtime error", 0) != 0)
+            if (line.rfind("Error", 0) != 0 && line.rfind("Parse error", 0) != 0 && line.rfind("Runtime error", 0) != 0)
                 rows.push_back(line);
         std::remove((folder + "/fts.sqlite").c_str());
         for (int maximum : {0, 3, 10})

@@ -17,9 +17,9 @@ RunTree::RunTree() : m_root(MakeTempFolder())
     char previous[PATH_MAX];
     if (getcwd(previous, sizeof previous))
         m_previous = previous;
-    std::system(("mkdir -p '" + m_root + "/Game/Bin/Linux' '" + m_root + "/Game/Assets' '" + m_root +
-                 "/Documents/Cache'")
-                    .c_str());
+    std::system(
+        ("mkdir -p '" + m_root + "/Game/Bin/Linux' '" + m_root + "/Game/Assets' '" + m_root + "/Documents/Cache'")
+            .c_str());
     if (chdir((m_root + "/Game/Bin/Linux").c_str()) != 0)
         std::abort();
 }

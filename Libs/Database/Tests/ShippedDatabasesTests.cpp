@@ -46,17 +46,15 @@ TEST(ShippedDatabasesTest, BuiltDatabasesOpenValidateAndAnswer)
             const char* audio;
         };
         const Case cases[] = {
-            {"english", "en_US", "English(US)"},
-            {"german", "de_DE", "German"},
-            {"brazilian", "pt_BR", "English(US)"},
-            {"English", "<none>", "<none>"}, // the store's names are lower case
+            {"english", "en_US", "English(US)"},   {"german", "de_DE", "German"},
+            {"brazilian", "pt_BR", "English(US)"}, {"English", "<none>", "<none>"}, // the store's names are lower case
             {"klingon", "<none>", "<none>"},
         };
         for (const Case& c : cases)
         {
-            std::string locale = QueryOne(localization.GetConnection(),
-                                          "SELECT Locale from SteamLanguages where SteamLanguage = ? LIMIT 1",
-                                          c.storeLanguage);
+            std::string locale =
+                QueryOne(localization.GetConnection(),
+                         "SELECT Locale from SteamLanguages where SteamLanguage = ? LIMIT 1", c.storeLanguage);
             EXPECT_EQ(locale, c.locale) << c.storeLanguage;
             EXPECT_EQ(QueryOne(localization.GetConnection(),
                                "SELECT AudioLanguage from DefaultAudioLanguages where Locale = ? LIMIT 1",
@@ -70,8 +68,8 @@ TEST(ShippedDatabasesTest, BuiltDatabasesOpenValidateAndAnswer)
                            "LOC_OPTIONS_ENABLED"),
                   "true");
         // The configuration content converts booleans.
-        EXPECT_EQ(QueryOne(configuration.GetConnection(),
-                           "SELECT IsMultiplayer FROM Rulesets WHERE Ruleset = ?", "RULESET_TEAMS"),
+        EXPECT_EQ(QueryOne(configuration.GetConnection(), "SELECT IsMultiplayer FROM Rulesets WHERE Ruleset = ?",
+                           "RULESET_TEAMS"),
                   "1");
     }
     EXPECT_EQ(Database::Test::GetOpenConnectionCount(), 0);

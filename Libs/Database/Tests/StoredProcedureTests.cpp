@@ -20,17 +20,16 @@ protected:
         ASSERT_TRUE(Database::Initialize());
         m_connection = Database::CreateConnection(":memory:", 0x06, new DatabaseLogger("Modding"));
         ASSERT_NE(m_connection, nullptr);
-        ASSERT_TRUE(m_connection->ExecuteScript(
-            "CREATE TABLE StoredProcedures(Context TEXT, Name TEXT, SQL TEXT);"
-            "CREATE TABLE Items(Id INTEGER, Name TEXT);"
-            "INSERT INTO Items VALUES(1, 'one'), (2, 'two');"
-            "INSERT INTO StoredProcedures VALUES"
-            " ('Alpha', 'Count', 'SELECT count(*) FROM Items'),"
-            " ('Alpha', 'NameOf', 'SELECT Name FROM Items WHERE Id = ?'),"
-            " ('Beta', 'Count', 'SELECT 100'),"
-            " ('Alpha', 'Broken', 'SELECT FROM'),"
-            " ('Alpha', 'Empty', NULL),"
-            " ('Alpha', NULL, 'SELECT 1');"));
+        ASSERT_TRUE(m_connection->ExecuteScript("CREATE TABLE StoredProcedures(Context TEXT, Name TEXT, SQL TEXT);"
+                                                "CREATE TABLE Items(Id INTEGER, Name TEXT);"
+                                                "INSERT INTO Items VALUES(1, 'one'), (2, 'two');"
+                                                "INSERT INTO StoredProcedures VALUES"
+                                                " ('Alpha', 'Count', 'SELECT count(*) FROM Items'),"
+                                                " ('Alpha', 'NameOf', 'SELECT Name FROM Items WHERE Id = ?'),"
+                                                " ('Beta', 'Count', 'SELECT 100'),"
+                                                " ('Alpha', 'Broken', 'SELECT FROM'),"
+                                                " ('Alpha', 'Empty', NULL),"
+                                                " ('Alpha', NULL, 'SELECT 1');"));
     }
     void TearDown() override
     {
@@ -85,11 +84,8 @@ TEST_F(StoredProcedureTest, ContextsAndMissingProcedures)
         bool logged;
     };
     const Case cases[] = {
-        {"Absent", true, true},
-        {"Absent", false, false},
-        {"Empty", true, true},  // its SQL is NULL
-        {"Empty", false, false},
-        {"NameOf", false, false}, // only in another context
+        {"Absent", true, true},  {"Absent", false, false}, {"Empty", true, true}, // its SQL is NULL
+        {"Empty", false, false}, {"NameOf", false, false},                        // only in another context
     };
     for (const Case& c : cases)
     {

@@ -239,7 +239,8 @@ TEST_F(XMLSerializerTest, FailureMessages)
          "There was an error executing the delete statement! See Database.log for details."},
         {"<C><T><Update><Where A='1'/></Update></T></C>", Logged, "<Update> element requires a child <Set> element."},
         {"<C><T><Update><Set/></Update></T></C>", Logged, "<Set> Needs at least one attribute or child element."},
-        {"<C><T><Update><Set A='1'/><Set A='2'/></Update></T></C>", Logged, "Duplicate <Set> elements are not allowed."},
+        {"<C><T><Update><Set A='1'/><Set A='2'/></Update></T></C>", Logged,
+         "Duplicate <Set> elements are not allowed."},
         {"<C><T><Update><Set A='1'/><Where/></Update></T></C>", Logged,
          "<Where> needs at least one attribute or child element."},
         {"<C><T><Update><Set A='1'/><Where A='1'/><Where A='2'/></Update></T></C>", Logged,
@@ -294,8 +295,8 @@ TEST_F(XMLSerializerTest, DeleteMissingReferencesNestsInCallersWork)
         const char* what;
         const char* before; // SQL run by the caller before the command
         bool ok;
-        const char* after;  // SQL run by the caller after it
-        const char* rows;   // remaining pets and toys at the end
+        const char* after; // SQL run by the caller after it
+        const char* rows;  // remaining pets and toys at the end
     };
     const Case cases[] = {
         {"alone", "", true, "", "rex,kit|rope"},
@@ -303,8 +304,9 @@ TEST_F(XMLSerializerTest, DeleteMissingReferencesNestsInCallersWork)
         {"rolled back save point", "SAVEPOINT \"mod one\"", true, "ROLLBACK TO \"mod one\"; RELEASE \"mod one\"",
          "rex,tom,kit|ball,rope"},
         {"transaction", "BEGIN", true, "COMMIT", "rex,kit|rope"},
-        {"failing delete", "SAVEPOINT outer; INSERT INTO Pets VALUES('new', 'ana');"
-                           "CREATE TRIGGER KeepToys BEFORE DELETE ON Toys BEGIN SELECT RAISE(ABORT, 'toys stay'); END;",
+        {"failing delete",
+         "SAVEPOINT outer; INSERT INTO Pets VALUES('new', 'ana');"
+         "CREATE TRIGGER KeepToys BEFORE DELETE ON Toys BEGIN SELECT RAISE(ABORT, 'toys stay'); END;",
          false, "RELEASE outer", "rex,tom,kit,new|ball,rope"},
     };
     for (const Case& c : cases)
@@ -358,8 +360,8 @@ TEST_F(XMLSerializerTest, HostileContent)
         wide += " c" + std::to_string(i) + "='" + std::to_string(i) + "'";
     wide += "/></T></C>";
     const Case cases[] = {
-        {"quotes, blanks and ; in a table name", "<C><Table name='T2&quot; (x); DROP TABLE T; --'><Column name='a'/></Table></C>",
-         false, "Invalid table name"},
+        {"quotes, blanks and ; in a table name",
+         "<C><Table name='T2&quot; (x); DROP TABLE T; --'><Column name='a'/></Table></C>", false, "Invalid table name"},
         {"hostile index table", "<C><Index name='I' table='T (A); DROP TABLE T'><Column name='A'/></Index></C>", false,
          "Invalid table name"},
         {"hostile type", "<C><Table name='U'><Column name='a' type='text); DROP TABLE T; --'/></Table></C>", false,

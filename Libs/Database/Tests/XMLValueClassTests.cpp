@@ -16,13 +16,13 @@ TEST(XMLValueClassTest, Classes)
         XMLValueClass expected;
     };
     const Case cases[] = {
-        {"", XMLValueClass::Null},          {"NULL", XMLValueClass::Null},     {"NULLABLE", XMLValueClass::Null},
-        {"null", XMLValueClass::Text},      {"0", XMLValueClass::Integer},     {"-5", XMLValueClass::Integer},
-        {"007", XMLValueClass::Integer},    {"-", XMLValueClass::Text},        {"--5", XMLValueClass::Text},
-        {"5-", XMLValueClass::Text},        {"1.5", XMLValueClass::Real},      {"-0.25", XMLValueClass::Real},
-        {".5", XMLValueClass::Real},        {"5.", XMLValueClass::Text},       {"1.2.3", XMLValueClass::Text},
-        {"1..2", XMLValueClass::Text},      {"+5", XMLValueClass::Text},       {"1e5", XMLValueClass::Text},
-        {" 5", XMLValueClass::Text},        {"5 ", XMLValueClass::Text},       {"1-2", XMLValueClass::Text},
+        {"", XMLValueClass::Null},       {"NULL", XMLValueClass::Null}, {"NULLABLE", XMLValueClass::Null},
+        {"null", XMLValueClass::Text},   {"0", XMLValueClass::Integer}, {"-5", XMLValueClass::Integer},
+        {"007", XMLValueClass::Integer}, {"-", XMLValueClass::Text},    {"--5", XMLValueClass::Text},
+        {"5-", XMLValueClass::Text},     {"1.5", XMLValueClass::Real},  {"-0.25", XMLValueClass::Real},
+        {".5", XMLValueClass::Real},     {"5.", XMLValueClass::Text},   {"1.2.3", XMLValueClass::Text},
+        {"1..2", XMLValueClass::Text},   {"+5", XMLValueClass::Text},   {"1e5", XMLValueClass::Text},
+        {" 5", XMLValueClass::Text},     {"5 ", XMLValueClass::Text},   {"1-2", XMLValueClass::Text},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Database::ClassifyXMLValue(c.value), c.expected) << c.value;
@@ -31,8 +31,8 @@ TEST(XMLValueClassTest, Classes)
 TEST(XMLValueClassTest, BooleanConversionLooksAtThePrefix)
 {
     const std::pair<const char*, const char*> cases[] = {
-        {"true", "1"}, {"TRUE", "1"}, {"True", "1"}, {"trueish", "1"}, {"false", "0"}, {"fAlSe!", "0"},
-        {"tru", "tru"}, {"fals", "fals"}, {"1", "1"}, {"yes", "yes"}, {"", ""}, {" true", " true"},
+        {"true", "1"},  {"TRUE", "1"},    {"True", "1"}, {"trueish", "1"}, {"false", "0"}, {"fAlSe!", "0"},
+        {"tru", "tru"}, {"fals", "fals"}, {"1", "1"},    {"yes", "yes"},   {"", ""},       {" true", " true"},
     };
     for (const auto& [value, expected] : cases)
         EXPECT_EQ(Database::ConvertXMLBoolean(value), expected) << value;
@@ -88,9 +88,9 @@ TEST(XMLValueClassTest, NamesTypesReferencesAndWords)
         {Database::IsValidUtf8, "plain", true},
         {Database::IsValidUtf8, "\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80", true},
         {Database::IsValidUtf8, "\xff", false},
-        {Database::IsValidUtf8, "\xc3", false},          // cut short
-        {Database::IsValidUtf8, "\xc0\xaf", false},      // overlong
-        {Database::IsValidUtf8, "\xed\xa0\x80", false},  // surrogate
+        {Database::IsValidUtf8, "\xc3", false},             // cut short
+        {Database::IsValidUtf8, "\xc0\xaf", false},         // overlong
+        {Database::IsValidUtf8, "\xed\xa0\x80", false},     // surrogate
         {Database::IsValidUtf8, "\xf4\x90\x80\x80", false}, // past U+10FFFF
         {Database::IsValidUtf8, "\xe2\x82", false},
     };
@@ -106,8 +106,8 @@ TEST(XMLValueClassTest, QuotingDoublesTheQuoteCharacter)
         char quote;
         const char* expected;
     } cases[] = {
-        {"Kind", '\'', "'Kind'"},           {"it's", '\'', "'it''s'"},     {"''", '\'', "''''''"},
-        {"a\"b", '"', "\"a\"\"b\""},        {"it's", '"', "\"it's\""},     {"", '"', "\"\""},
+        {"Kind", '\'', "'Kind'"},    {"it's", '\'', "'it''s'"}, {"''", '\'', "''''''"},
+        {"a\"b", '"', "\"a\"\"b\""}, {"it's", '"', "\"it's\""}, {"", '"', "\"\""},
     };
     for (const auto& c : cases)
     {

@@ -99,8 +99,7 @@ template <typename E> void Raise()
 // place (so text fields point at their own characters). Empty when the queue is full.
 template <typename E> Reservation<typename E::Data> Queue()
 {
-    static_assert(sizeof(typename E::Data) + 16 <= E::kRecordSize,
-                  "payload fits the record");
+    static_assert(sizeof(typename E::Data) + 16 <= E::kRecordSize, "payload fits the record");
     Reservation<void> raw = E::SystemType::Reserve(E::kRecordSize, E::kNumber);
     // The reservation comes zeroed: a payload whose value-initialisation is all zeros is
     // ready as it is, without a second pass over its bytes.

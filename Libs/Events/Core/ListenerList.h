@@ -46,7 +46,7 @@ struct ListenerList
     uint32_t m_uSlotsInUse;
     ListenerSlot* m_pSlots;
     uint32_t m_uCapacity;
-    uint32_t m_uSize; // slots ever handed out
+    uint32_t m_uSize;  // slots ever handed out
     uint32_t m_uCount; // linked slots, emptied ones included
     uint32_t m_uHead;
     uint32_t m_uTail;
@@ -97,12 +97,14 @@ struct ListenerList
 };
 
 static_assert(offsetof(ListenerList, m_uFreeHead) == 0 && offsetof(ListenerList, m_uSlotsInUse) == 4 &&
-              offsetof(ListenerList, m_pSlots) == 8 && offsetof(ListenerList, m_uCapacity) == 16 &&
-              offsetof(ListenerList, m_uSize) == 20 && offsetof(ListenerList, m_uCount) == 24 &&
-              offsetof(ListenerList, m_uHead) == 28 && offsetof(ListenerList, m_uTail) == 32 &&
-              offsetof(ListenerList, m_uFlags) == 36, "listener list layout");
+                  offsetof(ListenerList, m_pSlots) == 8 && offsetof(ListenerList, m_uCapacity) == 16 &&
+                  offsetof(ListenerList, m_uSize) == 20 && offsetof(ListenerList, m_uCount) == 24 &&
+                  offsetof(ListenerList, m_uHead) == 28 && offsetof(ListenerList, m_uTail) == 32 &&
+                  offsetof(ListenerList, m_uFlags) == 36,
+              "listener list layout");
 static_assert(sizeof(ListenerSlot) == 24 && offsetof(ListenerSlot, m_pObject) == 8 &&
-              offsetof(ListenerSlot, m_pfnFunction) == 16, "listener slot layout");
+                  offsetof(ListenerSlot, m_pfnFunction) == 16,
+              "listener slot layout");
 
 // Allocates (16-byte aligned) and empties a list; null when out of memory.
 ListenerList* CreateListenerList();

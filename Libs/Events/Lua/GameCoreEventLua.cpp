@@ -29,8 +29,7 @@ int LuaReferenceCurrentGameCoreEvent(lua_State* state)
     const int count = lua_gettop(state);
     if (count != 0)
     {
-        LuaSystem::ReportError("%s could not be called: takes no arguments but received %i.", kReferenceName,
-                               count);
+        LuaSystem::ReportError("%s could not be called: takes no arguments but received %i.", kReferenceName, count);
         return 0;
     }
     // Scripts see the sequence read as a signed 32-bit value; a counter past 2^31 gives a
@@ -44,8 +43,7 @@ int LuaReleaseGameCoreEvent(lua_State* state)
     const int count = lua_gettop(state);
     if (count != 1)
     {
-        LuaSystem::ReportError("%s could not be called: requires 1 argument but received %i.", kReleaseName,
-                               count);
+        LuaSystem::ReportError("%s could not be called: requires 1 argument but received %i.", kReleaseName, count);
         return 0;
     }
     // lua_tonumber reads numeric strings and gives 0 for anything else; the low 32 bits of
@@ -75,8 +73,8 @@ bool RegisterGameCoreLuaFunctions()
     // Each addition to a full table is ignored.
     const bool reference = TypeExposures::AddGlobalFunction(kReferenceName, &LuaReferenceCurrentGameCoreEvent,
                                                             &LuaReferenceCurrentGameCoreEventSignature);
-    const bool release = TypeExposures::AddGlobalFunction(kReleaseName, &LuaReleaseGameCoreEvent,
-                                                          &LuaReleaseGameCoreEventSignature);
+    const bool release =
+        TypeExposures::AddGlobalFunction(kReleaseName, &LuaReleaseGameCoreEvent, &LuaReleaseGameCoreEventSignature);
     return reference && release;
 }
 

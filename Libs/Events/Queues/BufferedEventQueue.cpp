@@ -86,7 +86,8 @@ uint32_t PublishBufferedSystem(BufferedEventQueue& queue, uint32_t& publishLock,
     QueueBuffer* read = queue.BeginPublish(publishLock, guard);
     if (!read)
         return 1;
-    const uint32_t result = WalkRecords(read->m_pData, read->m_uSize, kRecordHeaderSize, descriptors, slots, systemName);
+    const uint32_t result =
+        WalkRecords(read->m_pData, read->m_uSize, kRecordHeaderSize, descriptors, slots, systemName);
     queue.EndPublish(guard);
     return result;
 }

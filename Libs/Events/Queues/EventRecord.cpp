@@ -14,16 +14,17 @@ void ReportWalkFault(const char* systemName, WalkFault fault, uint32_t type, uin
 {
     DispatchWalk::Interrupt();
     if (fault == WalkFault::UnknownType)
-        Platform::LogLinePrintf(u"Engine.log", " %s: skipped a queued record of unregistered event type %u (size %u)\r\n",
-                                systemName, type, size);
-    else
         Platform::LogLinePrintf(u"Engine.log",
-                                " %s: queued record of type %u has bad size %u at offset %u; rest of the queue dropped\r\n",
-                                systemName, type, size, offset);
+                                " %s: skipped a queued record of unregistered event type %u (size %u)\r\n", systemName,
+                                type, size);
+    else
+        Platform::LogLinePrintf(
+            u"Engine.log", " %s: queued record of type %u has bad size %u at offset %u; rest of the queue dropped\r\n",
+            systemName, type, size, offset);
 }
 
-uint32_t WalkRecords(uint8_t* data, uint32_t used, uint32_t payloadOffset, EventDescriptor* descriptors,
-                     uint32_t slots, const char* systemName)
+uint32_t WalkRecords(uint8_t* data, uint32_t used, uint32_t payloadOffset, EventDescriptor* descriptors, uint32_t slots,
+                     const char* systemName)
 {
     uint32_t last = used;
     uint32_t offset = 0;

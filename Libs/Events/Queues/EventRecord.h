@@ -33,8 +33,8 @@ void ReportWalkFault(const char* systemName, WalkFault fault, uint32_t type, uin
 // Dispatches the records in [data, data + used): each record's payload (record + payloadOffset)
 // goes to its descriptor's dispatch entry. Records whose type has no entry are skipped; a bad
 // size ends the walk. Returns the size field of the last record visited, or used when none.
-uint32_t WalkRecords(uint8_t* data, uint32_t used, uint32_t payloadOffset, EventDescriptor* descriptors,
-                     uint32_t slots, const char* systemName);
+uint32_t WalkRecords(uint8_t* data, uint32_t used, uint32_t payloadOffset, EventDescriptor* descriptors, uint32_t slots,
+                     const char* systemName);
 
 // True when a record at offset with this header may be walked: a non-zero multiple of 16
 // that ends inside used and covers its payload offset.

@@ -6,9 +6,9 @@
 
 struct GameCoreObjectRef
 {
-    int16_t m_sKey;     // owner (player); -1 unset
+    int16_t m_sKey; // owner (player); -1 unset
     uint16_t m_usClass;
-    int32_t m_iID;      // -1 unset
+    int32_t m_iID; // -1 unset
 
     static constexpr GameCoreObjectRef Unset(uint16_t objectClass = 0) { return {-1, objectClass, -1}; }
     bool IsSet() const { return m_sKey != -1 && m_iID != -1; }

@@ -33,7 +33,8 @@ bool GameCoreKeysConflict(const GameCoreEventKey& c, const GameCoreEventKey& o, 
     return c.m_uPrerequisiteSequence != 0 && c.m_uPrerequisiteSequence == earlierSequence;
 }
 
-void* GameCoreEventQueue::PostRecord(uint32_t type, uint32_t recordSize, const void* payload, const GameCoreEventKey* key)
+void* GameCoreEventQueue::PostRecord(uint32_t type, uint32_t recordSize, const void* payload,
+                                     const GameCoreEventKey* key)
 {
     Lock();
     if (recordSize < kPayloadOffset + 4 || (recordSize & 15u))

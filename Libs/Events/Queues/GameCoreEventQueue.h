@@ -67,19 +67,19 @@ struct GameCoreEventQueue
     };
 
     // One post per event (key-less twins for the keyed ones), all forwarding to Post<E>.
-#define GAMECORE_POST_Post_Keyed(name)                                                                   \
-    GameCoreEvent::name::Data* Post##name(const GameCoreEvent::name::Data& payload, const GameCoreEventKey* key) \
-    {                                                                                                    \
-        return Post<GameCoreEvent::name>(payload, key);                                                  \
-    }                                                                                                    \
-    GameCoreEvent::name::Data* Post##name(const GameCoreEvent::name::Data& payload)                      \
-    {                                                                                                    \
-        return Post<GameCoreEvent::name>(payload, nullptr);                                              \
+#define GAMECORE_POST_Post_Keyed(name)                                                                                 \
+    GameCoreEvent::name::Data* Post##name(const GameCoreEvent::name::Data& payload, const GameCoreEventKey* key)       \
+    {                                                                                                                  \
+        return Post<GameCoreEvent::name>(payload, key);                                                                \
+    }                                                                                                                  \
+    GameCoreEvent::name::Data* Post##name(const GameCoreEvent::name::Data& payload)                                    \
+    {                                                                                                                  \
+        return Post<GameCoreEvent::name>(payload, nullptr);                                                            \
     }
-#define GAMECORE_POST_Post_NoKey(name)                                                                   \
-    GameCoreEvent::name::Data* Post##name(const GameCoreEvent::name::Data& payload)                      \
-    {                                                                                                    \
-        return Post<GameCoreEvent::name>(payload, nullptr);                                              \
+#define GAMECORE_POST_Post_NoKey(name)                                                                                 \
+    GameCoreEvent::name::Data* Post##name(const GameCoreEvent::name::Data& payload)                                    \
+    {                                                                                                                  \
+        return Post<GameCoreEvent::name>(payload, nullptr);                                                            \
     }
 #define GAMECORE_POST_NoPost_Keyed(name)
 #define GAMECORE_POST_NoPost_NoKey(name)
@@ -99,7 +99,7 @@ struct GameCoreEventQueue
 };
 
 static_assert(offsetof(GameCoreEventQueue, m_uFlags) == 32 && offsetof(GameCoreEventQueue, m_uSequenceCounter) == 40 &&
-                  offsetof(GameCoreEventQueue, m_uPublishedUpTo) == 44 && offsetof(GameCoreEventQueue, m_bOrdering) == 48 &&
-                  offsetof(GameCoreEventQueue, m_Lock) == 56,
+                  offsetof(GameCoreEventQueue, m_uPublishedUpTo) == 44 &&
+                  offsetof(GameCoreEventQueue, m_bOrdering) == 48 && offsetof(GameCoreEventQueue, m_Lock) == 56,
               "GameCore queue layout");
 static_assert(sizeof(pthread_mutex_t) == 40, "the queue lock is a plain 40-byte pthread mutex");

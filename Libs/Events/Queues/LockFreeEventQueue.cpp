@@ -81,7 +81,8 @@ Reservation<void> LockFreeEventQueue::Reserve(uint32_t recordSize, uint32_t type
     }
 }
 
-uint32_t LockFreeEventQueue::PublishHalf(EventDescriptor* descriptors, uint32_t slots, const char* systemName, bool walk)
+uint32_t LockFreeEventQueue::PublishHalf(EventDescriptor* descriptors, uint32_t slots, const char* systemName,
+                                         bool walk)
 {
     LockFreeHalf& half = FlipAndSettle(*this);
     const uint32_t used = std::atomic_ref<uint32_t>(half.m_uUsed).load(std::memory_order_acquire);

@@ -48,7 +48,8 @@ struct LockFreeEventQueue
 static_assert(offsetof(LockFreeHalf, m_aArea) == 128 && sizeof(LockFreeHalf) == 0x200080,
               "half: used count padded to 128 bytes, then 2 MiB");
 static_assert(offsetof(LockFreeEventQueue, m_uSelector) == 2 * 0x200080 &&
-              offsetof(LockFreeEventQueue, m_uLargest) == 2 * 0x200080 + 4, "selector and largest half");
+                  offsetof(LockFreeEventQueue, m_uLargest) == 2 * 0x200080 + 4,
+              "selector and largest half");
 
 // The publish of a lock-free system (publish lock word, re-entry guard, deferred discard).
 // Returns the lock word's earlier value when the publish could not start, else the walk's

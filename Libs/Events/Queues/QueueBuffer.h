@@ -25,6 +25,7 @@ struct QueueBuffer
 };
 
 static_assert(sizeof(QueueBuffer) == 16 && offsetof(QueueBuffer, m_uCapacity) == 8 &&
-              offsetof(QueueBuffer, m_uSize) == 12, "byte buffer {data, capacity, size}");
+                  offsetof(QueueBuffer, m_uSize) == 12,
+              "byte buffer {data, capacity, size}");
 
 } // namespace Events

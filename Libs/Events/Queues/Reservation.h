@@ -15,8 +15,12 @@ public:
     using CommitFunction = void (*)(uint32_t* word);
 
     Reservation() = default;
-    Reservation(Data* payload, uint32_t* word, CommitFunction commit) : m_pPayload(payload), m_pWord(word), m_pfnCommit(commit) {}
-    Reservation(Reservation&& other) noexcept : m_pPayload(other.m_pPayload), m_pWord(other.m_pWord), m_pfnCommit(other.m_pfnCommit)
+    Reservation(Data* payload, uint32_t* word, CommitFunction commit)
+        : m_pPayload(payload), m_pWord(word), m_pfnCommit(commit)
+    {
+    }
+    Reservation(Reservation&& other) noexcept
+        : m_pPayload(other.m_pPayload), m_pWord(other.m_pWord), m_pfnCommit(other.m_pfnCommit)
     {
         other.m_pPayload = nullptr;
         other.m_pfnCommit = nullptr;

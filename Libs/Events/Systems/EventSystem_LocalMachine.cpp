@@ -7,11 +7,12 @@
 EventSystem_LocalMachine g_EventSystemLocalMachine;
 
 static_assert(std::is_standard_layout_v<EventSystem_LocalMachine>);
-static_assert(offsetof(EventSystem_LocalMachine, m_Current) == 8 && offsetof(EventSystem_LocalMachine, m_Queue) == 16 &&
-              offsetof(EventSystem_LocalMachine, m_aDescriptors) == 16 + sizeof(Events::LockFreeEventQueue) &&
-              offsetof(EventSystem_LocalMachine, m_uPublishLock) ==
-                  (offsetof(EventSystem_LocalMachine, m_aDescriptors) + 256 * sizeof(Events::EventDescriptor) + 63) / 64 * 64,
-              "LocalMachine block layout");
+static_assert(
+    offsetof(EventSystem_LocalMachine, m_Current) == 8 && offsetof(EventSystem_LocalMachine, m_Queue) == 16 &&
+        offsetof(EventSystem_LocalMachine, m_aDescriptors) == 16 + sizeof(Events::LockFreeEventQueue) &&
+        offsetof(EventSystem_LocalMachine, m_uPublishLock) ==
+            (offsetof(EventSystem_LocalMachine, m_aDescriptors) + 256 * sizeof(Events::EventDescriptor) + 63) / 64 * 64,
+    "LocalMachine block layout");
 
 EventSystem_LocalMachine* EXP_GetEventSystemLocalMachine()
 {
@@ -48,8 +49,9 @@ void EventSystem_LocalMachine::Discard()
 
 void LocalMachineEventSystem::RegisterEvents()
 {
-    Events::PrepareDescriptorTable(g_EventSystemLocalMachine.Descriptors(), EventSystem_LocalMachine::kSlotsPerInstance);
-#define LOCALMACHINE_EVENT(number, name, bytes, exposed, when, data) \
+    Events::PrepareDescriptorTable(g_EventSystemLocalMachine.Descriptors(),
+                                   EventSystem_LocalMachine::kSlotsPerInstance);
+#define LOCALMACHINE_EVENT(number, name, bytes, exposed, when, data)                                                   \
     Events::RegisterEvent<LocalMachineEvent::name>(LocalMachineEvent::name::kName);
 #include "Events/Systems/LocalMachineEvents.def"
 #undef LOCALMACHINE_EVENT

@@ -46,12 +46,12 @@ struct LocalMachineSystem
 namespace LocalMachineEvent
 {
 using NoData = ::Events::NoData;
-#define LOCALMACHINE_EVENT(number, name, bytes, exposed, when, data)                                     \
-    struct name : ::Events::EventTemplate<::Events::LocalMachineSystem, number, bytes, data>              \
-    {                                                                                                    \
-        static constexpr const char* kName = "LocalMachineEvent::" #name;                                \
-        static constexpr bool kExposed = ::Events::k##exposed;                                           \
-        static constexpr bool kImmediate = ::Events::k##when;                                            \
+#define LOCALMACHINE_EVENT(number, name, bytes, exposed, when, data)                                                   \
+    struct name : ::Events::EventTemplate<::Events::LocalMachineSystem, number, bytes, data>                           \
+    {                                                                                                                  \
+        static constexpr const char* kName = "LocalMachineEvent::" #name;                                              \
+        static constexpr bool kExposed = ::Events::k##exposed;                                                         \
+        static constexpr bool kImmediate = ::Events::k##when;                                                          \
     };
 #include "Events/Systems/LocalMachineEvents.def"
 #undef LOCALMACHINE_EVENT

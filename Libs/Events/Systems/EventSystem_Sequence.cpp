@@ -229,7 +229,7 @@ void SequenceEventSystem::RegisterEvents()
 {
     Events::PrepareDescriptorTable(g_EventSystemSequencer.Descriptors(), EventSystem_Sequence::kSlotsPerInstance);
     Events::PrepareDescriptorTable(g_EventSystemNonSerial.Descriptors(), EventSystem_NonSerial::kSlotsPerInstance);
-#define SEQUENCE_EVENT(number, name, bytes, exposed, when, data) \
+#define SEQUENCE_EVENT(number, name, bytes, exposed, when, data)                                                       \
     Events::RegisterEvent<SequenceEvent::name>(SequenceEvent::name::kName);
 #include "Events/Systems/SequenceEvents.def"
 #undef SEQUENCE_EVENT

@@ -102,12 +102,12 @@ struct SequencerSystem
 namespace SequenceEvent
 {
 using NoData = ::Events::NoData;
-#define SEQUENCE_EVENT(number, name, bytes, exposed, when, data)                                         \
-    struct name : ::Events::EventTemplate<::Events::SequencerSystem, number, bytes, data>                 \
-    {                                                                                                    \
-        static constexpr const char* kName = "SequenceEvent::" #name;                                    \
-        static constexpr bool kExposed = ::Events::k##exposed;                                           \
-        static constexpr bool kImmediate = ::Events::k##when;                                            \
+#define SEQUENCE_EVENT(number, name, bytes, exposed, when, data)                                                       \
+    struct name : ::Events::EventTemplate<::Events::SequencerSystem, number, bytes, data>                              \
+    {                                                                                                                  \
+        static constexpr const char* kName = "SequenceEvent::" #name;                                                  \
+        static constexpr bool kExposed = ::Events::k##exposed;                                                         \
+        static constexpr bool kImmediate = ::Events::k##when;                                                          \
     };
 #include "Events/Systems/SequenceEvents.def"
 #undef SEQUENCE_EVENT

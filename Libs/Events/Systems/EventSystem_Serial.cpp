@@ -6,9 +6,10 @@ EventSystem_Serial g_EventSystemSerial;
 
 static_assert(std::is_standard_layout_v<EventSystem_Serial>);
 static_assert(offsetof(EventSystem_Serial, m_Queue) == 16 &&
-              offsetof(EventSystem_Serial, m_aDescriptors) == 16 + sizeof(Events::LockFreeEventQueue) &&
-              offsetof(EventSystem_Serial, m_uPublishLock) ==
-                  (offsetof(EventSystem_Serial, m_aDescriptors) + 128 * sizeof(Events::EventDescriptor) + 63) / 64 * 64,
+                  offsetof(EventSystem_Serial, m_aDescriptors) == 16 + sizeof(Events::LockFreeEventQueue) &&
+                  offsetof(EventSystem_Serial, m_uPublishLock) ==
+                      (offsetof(EventSystem_Serial, m_aDescriptors) + 128 * sizeof(Events::EventDescriptor) + 63) / 64 *
+                          64,
               "Serial block layout");
 
 EventSystem_Serial* EXP_GetEventSystemSerial()
@@ -46,7 +47,8 @@ void EventSystem_Serial::Discard()
 void SerialEventSystem::RegisterEvents()
 {
     Events::PrepareDescriptorTable(g_EventSystemSerial.Descriptors(), EventSystem_Serial::kSlotsPerInstance);
-#define SERIAL_EVENT(number, name, bytes, exposed, when, data) Events::RegisterEvent<SerialEvent::name>(SerialEvent::name::kName);
+#define SERIAL_EVENT(number, name, bytes, exposed, when, data)                                                         \
+    Events::RegisterEvent<SerialEvent::name>(SerialEvent::name::kName);
 #include "Events/Systems/SerialEvents.def"
 #undef SERIAL_EVENT
 }

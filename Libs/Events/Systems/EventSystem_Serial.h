@@ -42,12 +42,12 @@ struct SerialSystem
 namespace SerialEvent
 {
 using NoData = ::Events::NoData;
-#define SERIAL_EVENT(number, name, bytes, exposed, when, data)                                           \
-    struct name : ::Events::EventTemplate<::Events::SerialSystem, number, bytes, data>                    \
-    {                                                                                                    \
-        static constexpr const char* kName = "SerialEvent::" #name;                                      \
-        static constexpr bool kExposed = ::Events::k##exposed;                                           \
-        static constexpr bool kImmediate = ::Events::k##when;                                            \
+#define SERIAL_EVENT(number, name, bytes, exposed, when, data)                                                         \
+    struct name : ::Events::EventTemplate<::Events::SerialSystem, number, bytes, data>                                 \
+    {                                                                                                                  \
+        static constexpr const char* kName = "SerialEvent::" #name;                                                    \
+        static constexpr bool kExposed = ::Events::k##exposed;                                                         \
+        static constexpr bool kImmediate = ::Events::k##when;                                                          \
     };
 #include "Events/Systems/SerialEvents.def"
 #undef SERIAL_EVENT

@@ -37,8 +37,8 @@ Events::EventDescriptor& RecordDescriptor()
 
 bool IsPrepared()
 {
-    return std::atomic_ref<Events::DispatchFunction>(RecordDescriptor().m_pfnDispatch).load(std::memory_order_acquire) !=
-           nullptr;
+    return std::atomic_ref<Events::DispatchFunction>(RecordDescriptor().m_pfnDispatch)
+               .load(std::memory_order_acquire) != nullptr;
 }
 } // namespace
 

@@ -44,7 +44,9 @@ bool ApplyField(const char* begin, const char* end, uint8_t* payload, uint32_t s
     const char* equals = static_cast<const char*>(std::memchr(kind, '=', size_t(end - kind)));
     const char* kindEnd = equals ? equals : end;
     const size_t kindLength = size_t(kindEnd - kind);
-    auto is = [&](const char* name) { return std::strlen(name) == kindLength && std::memcmp(kind, name, kindLength) == 0; };
+    auto is = [&](const char* name) {
+        return std::strlen(name) == kindLength && std::memcmp(kind, name, kindLength) == 0;
+    };
 
     uint32_t width = 0; // bytes
     if (is("ref") || (kindLength > 4 && std::memcmp(kind, "ref:", 4) == 0))

@@ -142,11 +142,32 @@ EVENTS_PAYLOAD_AT(StatusMessagePayload, m_fValue, 1032)
 
 namespace Events
 {
-template <> struct GameCorePayloadOf<3, 96> { using Type = GameCoreEvent::PlayerValuePayload<3>; };
-template <> struct GameCorePayloadOf<12, 96> { using Type = GameCoreEvent::PlayerValuePayload<12>; };
-template <> struct GameCorePayloadOf<19, 128> { using Type = GameCoreEvent::UnitMoveCompletePayload; };
-template <> struct GameCorePayloadOf<100, 112> { using Type = GameCoreEvent::DiplomacyStatementPayload; };
-template <> struct GameCorePayloadOf<185, 1120> { using Type = GameCoreEvent::StatusMessagePayload; };
-template <> struct GameCorePayloadOf<186, 128> { using Type = GameCoreEvent::CombatPayload; };
-template <> struct GameCorePayloadOf<188, 368> { using Type = GameCoreEvent::WorldTextMessagePayload; };
+template <> struct GameCorePayloadOf<3, 96>
+{
+    using Type = GameCoreEvent::PlayerValuePayload<3>;
+};
+template <> struct GameCorePayloadOf<12, 96>
+{
+    using Type = GameCoreEvent::PlayerValuePayload<12>;
+};
+template <> struct GameCorePayloadOf<19, 128>
+{
+    using Type = GameCoreEvent::UnitMoveCompletePayload;
+};
+template <> struct GameCorePayloadOf<100, 112>
+{
+    using Type = GameCoreEvent::DiplomacyStatementPayload;
+};
+template <> struct GameCorePayloadOf<185, 1120>
+{
+    using Type = GameCoreEvent::StatusMessagePayload;
+};
+template <> struct GameCorePayloadOf<186, 128>
+{
+    using Type = GameCoreEvent::CombatPayload;
+};
+template <> struct GameCorePayloadOf<188, 368>
+{
+    using Type = GameCoreEvent::WorldTextMessagePayload;
+};
 } // namespace Events

@@ -12,8 +12,8 @@ namespace LocalMachineEvent
 
 struct AppUpdateData
 {
-    uint64_t m_uTick;  // tick number of the host's main loop, 1 for the first
-    uint64_t m_uFrame; // the application's frame counter
+    uint64_t m_uTick;   // tick number of the host's main loop, 1 for the first
+    uint64_t m_uFrame;  // the application's frame counter
     float m_fFrameTime; // seconds of the tick times the time scale
 };
 EVENTS_PAYLOAD_AT(AppUpdateData, m_uFrame, 8)

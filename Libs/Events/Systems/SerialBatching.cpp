@@ -104,8 +104,7 @@ uint32_t PostHighlightRecords(uint32_t modeHash, bool show, uint32_t count, int3
 uint32_t PostHexHighlight(uint32_t modeHash, bool show, const int32_t* plots, uint32_t count, int32_t mapWidth)
 {
     return PostHighlightRecords(modeHash, show, count, mapWidth, plots != nullptr,
-                                [plots](SerialEvent::HexEntry* hexes, uint32_t first, uint32_t room, uint32_t width)
-                                {
+                                [plots](SerialEvent::HexEntry* hexes, uint32_t first, uint32_t room, uint32_t width) {
                                     for (uint32_t i = 0; i < room; ++i)
                                         SplitPlot(plots[first + i], width, hexes[i]);
                                     return room;
@@ -115,18 +114,17 @@ uint32_t PostHexHighlight(uint32_t modeHash, bool show, const int32_t* plots, ui
 uint32_t PostHexHighlight(uint32_t modeHash, bool show, uint32_t count, int32_t mapWidth, PlotBatchReader read,
                           void* context)
 {
-    return PostHighlightRecords(modeHash, show, count, mapWidth, read != nullptr,
-                                [read, context](SerialEvent::HexEntry* hexes, uint32_t first, uint32_t room,
-                                                uint32_t width)
-                                {
-                                    // One record's worth on the stack, split into the record.
-                                    int32_t batch[SerialEvent::HexHighlightData::kMaxHexes];
-                                    const uint32_t written = read(context, first, room, batch);
-                                    const uint32_t kept = written < room ? written : room;
-                                    for (uint32_t i = 0; i < kept; ++i)
-                                        SplitPlot(batch[i], width, hexes[i]);
-                                    return kept;
-                                });
+    return PostHighlightRecords(
+        modeHash, show, count, mapWidth, read != nullptr,
+        [read, context](SerialEvent::HexEntry* hexes, uint32_t first, uint32_t room, uint32_t width) {
+            // One record's worth on the stack, split into the record.
+            int32_t batch[SerialEvent::HexHighlightData::kMaxHexes];
+            const uint32_t written = read(context, first, room, batch);
+            const uint32_t kept = written < room ? written : room;
+            for (uint32_t i = 0; i < kept; ++i)
+                SplitPlot(batch[i], width, hexes[i]);
+            return kept;
+        });
 }
 
 uint32_t PostLensClearHexes(uint8_t layer, const SerialEvent::HexEntry* hexes, uint32_t count)

@@ -88,12 +88,14 @@ TEST(GameCoreRecords, MatchAnIndependentReader)
     }
     // The LocalMachine record: read back from the write half.
     {
-        Events::LockFreeHalf& half = g_EventSystemLocalMachine.m_Queue.m_aHalves[g_EventSystemLocalMachine.m_Queue.m_uSelector & 1];
+        Events::LockFreeHalf& half =
+            g_EventSystemLocalMachine.m_Queue.m_aHalves[g_EventSystemLocalMachine.m_Queue.m_uSelector & 1];
         ASSERT_GE(half.m_uUsed, 128u);
         const uint8_t* last = half.m_aArea + half.m_uUsed - 128;
         WriteFile(folder / "app_update.bin", std::vector<uint8_t>(last, last + 128));
     }
-    const std::string command = std::string("python3 '") + EVENTS_FIXTURE_DIR + "/check_records.py' '" + folder.string() + "'";
+    const std::string command =
+        std::string("python3 '") + EVENTS_FIXTURE_DIR + "/check_records.py' '" + folder.string() + "'";
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
     std::filesystem::remove_all(folder);
     EventsTest::DrainAll();
@@ -129,11 +131,11 @@ constexpr uint32_t M = GameCoreEventKey::ORDER_BLOCKS_MATCHING, B = GameCoreEven
                    SB = GameCoreEventKey::ORDER_STAY_BEHIND, SP = GameCoreEventKey::ORDER_STOP_BEHIND;
 
 const Row kRows[] = {
-    {'A', M, -1, X, kNone, 0},       {'B', 0, -1, X, kNone, 0},    {'C', 0, -1, Y, kNone, 0},
-    {'D', SP, -1, kNone, kNone, 0},  {'E', 0, -1, Y, kNone, 0},    {'F', B, -1, kNone, kNone, 0},
-    {'G', 0, -1, Xother, kNone, 0},  {'H', M, 3, kNone, kNone, 0}, {'I', 0, 3, kNone, kNone, 0},
-    {'J', M, -1, kNone, kNone, 0},   {'K', 0, -1, kNone, kNone, 0}, {'L', M, -1, kNone, L1, 0},
-    {'N', 0, -1, kNone, L1, 0},      {'O', 0, -1, kNone, L2, 0},   {'P', 0, -1, kNone, kNone, 'J'},
+    {'A', M, -1, X, kNone, 0},      {'B', 0, -1, X, kNone, 0},     {'C', 0, -1, Y, kNone, 0},
+    {'D', SP, -1, kNone, kNone, 0}, {'E', 0, -1, Y, kNone, 0},     {'F', B, -1, kNone, kNone, 0},
+    {'G', 0, -1, Xother, kNone, 0}, {'H', M, 3, kNone, kNone, 0},  {'I', 0, 3, kNone, kNone, 0},
+    {'J', M, -1, kNone, kNone, 0},  {'K', 0, -1, kNone, kNone, 0}, {'L', M, -1, kNone, L1, 0},
+    {'N', 0, -1, kNone, L1, 0},     {'O', 0, -1, kNone, L2, 0},    {'P', 0, -1, kNone, kNone, 'J'},
     {'Q', SB, -1, kNone, kNone, 0},
 };
 
@@ -201,7 +203,12 @@ TEST(GameCoreOrdering, Scenarios)
     EventsTest::EnsureRegistered();
     EventsTest::DrainAll();
     const Scenario scenarios[] = {
-        {"held matching X: X waits, Y moves, stop-behind stays with the rest", {"A", "BCDE", ""}, "A", {"", "", "A"}, true, "A|C|BDE"},
+        {"held matching X: X waits, Y moves, stop-behind stays with the rest",
+         {"A", "BCDE", ""},
+         "A",
+         {"", "", "A"},
+         true,
+         "A|C|BDE"},
         {"the same with the ordering switch cleared", {"A", "BCDE", ""}, "A", {"", "", "A"}, false, "A|BCDE|"},
         {"held barrier keeps everything back until released", {"F", "CE", ""}, "F", {"", "", "F"}, true, "F||CE"},
         {"same key and id but another class does not wait", {"A", "G", ""}, "A", {"", "", "A"}, true, "A|G|"},
@@ -210,9 +217,12 @@ TEST(GameCoreOrdering, Scenarios)
         {"prerequisite sequence", {"J", "P", ""}, "J", {"", "", "J"}, true, "J||P"},
         {"stay-behind stays once one ahead waited", {"A", "BQC", ""}, "A", {"", "", "A"}, true, "A|C|BQ"},
         {"a matching record ahead in the same move blocks", {"AB", "", ""}, "", {"", "", ""}, true, "A|B|"},
-        {"records after one that waited still move behind the front", {"ABC", "", ""}, "", {"", "", ""}, true,
-         "AC|B|"},
-        {"a held record keeps its place while the next ones move", {"K", "AC", "E"}, "K", {"", "", "K"}, true,
+        {"records after one that waited still move behind the front", {"ABC", "", ""}, "", {"", "", ""}, true, "AC|B|"},
+        {"a held record keeps its place while the next ones move",
+         {"K", "AC", "E"},
+         "K",
+         {"", "", "K"},
+         true,
          "K|AC|E"},
     };
     for (const Scenario& s : scenarios)
@@ -358,7 +368,8 @@ TEST(GameCoreThreads, TwoPostersOnePublisher)
         for (uint32_t i = 0; i < kPerThread; ++i)
         {
             key.m_aObjects[0] = {1, 1, int32_t(i)};
-            GameCoreEventQueue::Posted<GameCoreEvent::UnitDamageChanged> posted(g_EventSystemGameCore.m_Queue, payload, &key);
+            GameCoreEventQueue::Posted<GameCoreEvent::UnitDamageChanged> posted(g_EventSystemGameCore.m_Queue, payload,
+                                                                                &key);
         }
         ++finished;
     };
@@ -391,7 +402,10 @@ TEST(GameCoreDiscard, ReleasesWhatDroppedRecordsHold)
     s_Released.clear();
     GameCoreEventSystem::SetPostDispatchCallback(
         GameCoreEvent::Combat::kNumber,
-        {nullptr, [](void*, void* payload) { s_Released.push_back(static_cast<GameCoreEvent::CombatPayload*>(payload)->m_uSharedID); }},
+        {nullptr,
+         [](void*, void* payload) {
+             s_Released.push_back(static_cast<GameCoreEvent::CombatPayload*>(payload)->m_uSharedID);
+         }},
         &g_EventSystemGameCore);
     const Events::ListenerDelegate listener(+[](const void*) { ++s_iListened; });
     Events::Subscribe<GameCoreEvent::Combat>(listener);
@@ -434,10 +448,7 @@ struct RemovalProbe
         if (m_Action)
             m_Action();
     }
-    Events::ListenerDelegate Delegate()
-    {
-        return Events::ListenerDelegate::Bind<&RemovalProbe::OnEvent>(this);
-    }
+    Events::ListenerDelegate Delegate() { return Events::ListenerDelegate::Bind<&RemovalProbe::OnEvent>(this); }
 };
 
 using KilledEvent = GameCoreEvent::UnitKilledInCombat;
@@ -482,24 +493,21 @@ TEST(GameCoreListenerRemoval, Cases)
     };
     const RemovalCase cases[] = {
         {"removal from an empty list returns at once", false,
-         [](std::vector<RemovalProbe>& p, std::vector<uint32_t>&)
-         {
+         [](std::vector<RemovalProbe>& p, std::vector<uint32_t>&) {
              RemoveKilled(p[0]);
              EXPECT_EQ(KilledList()->m_uCount, 0u);
              RaiseKilled();
          },
          ""},
         {"an absent delegate changes nothing", true,
-         [](std::vector<RemovalProbe>& p, std::vector<uint32_t>& slots)
-         {
+         [](std::vector<RemovalProbe>& p, std::vector<uint32_t>& slots) {
              RemoveKilled(p[2]);
              EXPECT_EQ(KilledLinked(), slots);
              RaiseKilled();
          },
          "AB"},
         {"a delegate added twice keeps its second copy", true,
-         [](std::vector<RemovalProbe>& p, std::vector<uint32_t>& slots)
-         {
+         [](std::vector<RemovalProbe>& p, std::vector<uint32_t>& slots) {
              const uint32_t second = Events::Subscribe<KilledEvent>(p[0].Delegate());
              RemoveKilled(p[0]);
              EXPECT_EQ(KilledLinked(), (std::vector<uint32_t>{slots[1], second}));
@@ -507,8 +515,7 @@ TEST(GameCoreListenerRemoval, Cases)
          },
          "BA"},
         {"a later listener removed during the dispatch is not called and leaves after it", true,
-         [](std::vector<RemovalProbe>& p, std::vector<uint32_t>& slots)
-         {
+         [](std::vector<RemovalProbe>& p, std::vector<uint32_t>& slots) {
              p[0].m_Action = [&p] { RemoveKilled(p[1]); };
              RaiseKilled();
              EXPECT_EQ(KilledList()->m_uCount, 1u);
@@ -516,10 +523,8 @@ TEST(GameCoreListenerRemoval, Cases)
          },
          "A"},
         {"self-removal: the dispatch goes on, the slot leaves at its end", true,
-         [](std::vector<RemovalProbe>& p, std::vector<uint32_t>& slots)
-         {
-             p[0].m_Action = [&p, &slots]
-             {
+         [](std::vector<RemovalProbe>& p, std::vector<uint32_t>& slots) {
+             p[0].m_Action = [&p, &slots] {
                  RemoveKilled(p[0]);
                  EXPECT_TRUE(KilledList()->m_pSlots[slots[0]].IsEmptied());
                  EXPECT_EQ(KilledList()->m_uCount, 2u);
@@ -563,17 +568,15 @@ TEST(GameCoreListenerRemoval, FromAnotherThreadDuringDispatches)
     RemovalProbe removed{'B', &calls, [&bCalls] { ++bCalls; }};
     std::atomic<int> round{-1}, done{-1};
     Events::Subscribe<KilledEvent>(kept.Delegate());
-    std::thread remover(
-        [&]
+    std::thread remover([&] {
+        for (int r = 0; r < 1000; ++r)
         {
-            for (int r = 0; r < 1000; ++r)
-            {
-                while (round.load() != r)
-                    std::this_thread::yield();
-                RemoveKilled(removed);
-                done = r;
-            }
-        });
+            while (round.load() != r)
+                std::this_thread::yield();
+            RemoveKilled(removed);
+            done = r;
+        }
+    });
     int missed = 0;
     for (int r = 0; r < 1000; ++r)
     {
@@ -599,8 +602,8 @@ TEST(GameCoreDispatchTiming, SlowDispatchesAreCountedByTheirOwnEvent)
 {
     EventsTest::EnsureRegistered();
     EventsTest::DrainAll();
-    using Slow = GameCoreEvent::TurnBegin;   // its listener spins past the hitch threshold
-    using Outer = GameCoreEvent::TurnEnd;    // its listener raises Slow at once
+    using Slow = GameCoreEvent::TurnBegin; // its listener spins past the hitch threshold
+    using Outer = GameCoreEvent::TurnEnd;  // its listener raises Slow at once
     using Fast = GameCoreEvent::UnitMoved;
     struct Listeners
     {

@@ -17,7 +17,8 @@ TEST(LayoutPlugin, ReachesTheBlocksThroughTheExports)
     void* plugin = ::dlopen(EVENTS_LAYOUT_PLUGIN_PATH, RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(plugin, nullptr) << ::dlerror();
     auto readLast = reinterpret_cast<int (*)(uint32_t*)>(::dlsym(plugin, "plugin_read_last_gamecore"));
-    auto writeLocal = reinterpret_cast<int (*)(uint32_t, uint32_t, uint32_t)>(::dlsym(plugin, "plugin_write_localmachine"));
+    auto writeLocal =
+        reinterpret_cast<int (*)(uint32_t, uint32_t, uint32_t)>(::dlsym(plugin, "plugin_write_localmachine"));
     ASSERT_TRUE(readLast && writeLocal);
 
     GameCoreEventKey key = GameCoreEventKey::Default();
@@ -103,8 +104,8 @@ TEST(GameCoreLua, HoldAndReleaseFromScripts)
 
     LuaState lua;
     TypeExposures::InstallGlobalFunctions(lua.m_pState);
-    for (const auto& [index, expected] :
-         {std::pair{before, "int ReferenceCurrentGameCoreEvent( void )"}, std::pair{before + 1, "void ReleaseGameCoreEvent( uint )"}})
+    for (const auto& [index, expected] : {std::pair{before, "int ReferenceCurrentGameCoreEvent( void )"},
+                                          std::pair{before + 1, "void ReleaseGameCoreEvent( uint )"}})
     {
         table.m_aEntries[index].m_pfnDescribe(lua.m_pState);
         EXPECT_STREQ(lua_tostring(lua.m_pState, -1), expected);
@@ -117,9 +118,13 @@ TEST(GameCoreLua, HoldAndReleaseFromScripts)
         EXPECT_EQ(lua.Run("r = select('#', ReferenceCurrentGameCoreEvent(1))"), "");
         EXPECT_EQ(lua.Global("r"), 0);
         EXPECT_EQ(lua.Run("ReleaseGameCoreEvent(1, 2) ReleaseGameCoreEvent()"), "");
-        EXPECT_EQ(log.CountContaining("ReferenceCurrentGameCoreEvent could not be called: takes no arguments but received 1."), 1u);
-        EXPECT_EQ(log.CountContaining("ReleaseGameCoreEvent could not be called: requires 1 argument but received 2."), 1u);
-        EXPECT_EQ(log.CountContaining("ReleaseGameCoreEvent could not be called: requires 1 argument but received 0."), 1u);
+        EXPECT_EQ(log.CountContaining(
+                      "ReferenceCurrentGameCoreEvent could not be called: takes no arguments but received 1."),
+                  1u);
+        EXPECT_EQ(log.CountContaining("ReleaseGameCoreEvent could not be called: requires 1 argument but received 2."),
+                  1u);
+        EXPECT_EQ(log.CountContaining("ReleaseGameCoreEvent could not be called: requires 1 argument but received 0."),
+                  1u);
     }
     EXPECT_EQ(lua.Run("outside = ReferenceCurrentGameCoreEvent()"), "");
     EXPECT_EQ(lua.Global("outside"), 0);

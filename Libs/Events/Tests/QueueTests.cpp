@@ -63,9 +63,9 @@ TEST(LockFreeQueue, SmallerEventStillFitsAfterALargeOneFailed)
     EventsTest::DrainAll();
     Events::LockFreeEventQueue& queue = g_EventSystemSerial.m_Queue;
     const uint32_t fill = Events::LockFreeHalf::kAreaSize - 1024;
-    ASSERT_TRUE(queue.Reserve(fill, 0x7F)); // no such event: skipped by the walk
+    ASSERT_TRUE(queue.Reserve(fill, 0x7F));                          // no such event: skipped by the walk
     EXPECT_FALSE(Events::Queue<SerialEvent::HexHighlightChanged>()); // 2,176 bytes
-    EXPECT_TRUE(Events::Queue<SerialEvent::LensClear>());             // 640 bytes
+    EXPECT_TRUE(Events::Queue<SerialEvent::LensClear>());            // 640 bytes
     EventsTest::LogCapture log(u"Engine.log");
     EventSystem_Serial::Discard();
     EXPECT_EQ(log.Lines().size(), 0u); // a discard walks nothing
@@ -79,14 +79,16 @@ TEST(LockFreeQueue, QueuedTextPointsIntoTheRecord)
     {
         auto record = Events::Queue<LocalMachineEvent::ScreenShotRequested>();
         ASSERT_TRUE(record);
-        EXPECT_EQ(record->m_Name.c_str(), reinterpret_cast<const char16_t*>(reinterpret_cast<uint8_t*>(record.Get()) + 24));
+        EXPECT_EQ(record->m_Name.c_str(),
+                  reinterpret_cast<const char16_t*>(reinterpret_cast<uint8_t*>(record.Get()) + 24));
         EXPECT_EQ(record->m_Name.Length(), 0u);
         record->m_bHideUI = 1;
         record->m_Name.Assign(u"shot");
     }
     EventSystem_LocalMachine::Publish();
     ASSERT_EQ(shots.Count(), 1u);
-    const auto* data = reinterpret_cast<const LocalMachineEvent::ScreenShotRequestedData*>(shots.m_Recorder.m_Payloads[0].data());
+    const auto* data =
+        reinterpret_cast<const LocalMachineEvent::ScreenShotRequestedData*>(shots.m_Recorder.m_Payloads[0].data());
     EXPECT_EQ(data->m_bHideUI, 1);
     EXPECT_EQ(data->m_Name.Length(), 4u);
 }
@@ -115,7 +117,8 @@ TEST(LockFreeQueue, ProducersAndPublisher)
 
     struct Checker
     {
-        std::vector<std::vector<uint8_t>> m_Seen = std::vector<std::vector<uint8_t>>(kProducers, std::vector<uint8_t>(kPerProducer));
+        std::vector<std::vector<uint8_t>> m_Seen =
+            std::vector<std::vector<uint8_t>>(kProducers, std::vector<uint8_t>(kPerProducer));
         uint32_t m_uBad = 0, m_uTotal = 0;
         void OnEvent(const void* payload)
         {
@@ -196,7 +199,7 @@ TEST(LockFreeQueue, BadRecordsAreSkippedOrEndTheWalk)
     for (int round = 0; round < 2; ++round)
     {
         Events::Queue<LocalMachineEvent::AppUpdate>().Commit();
-        ASSERT_TRUE(g_EventSystemLocalMachine.m_Queue.Reserve(128, 36)); // no event numbered 36
+        ASSERT_TRUE(g_EventSystemLocalMachine.m_Queue.Reserve(128, 36));  // no event numbered 36
         ASSERT_TRUE(g_EventSystemLocalMachine.m_Queue.Reserve(128, 300)); // past the table
         Events::Queue<LocalMachineEvent::AppUpdate>().Commit();
         {
@@ -245,8 +248,10 @@ TEST(BufferedQueue, SequencerListenerPostingArrivesAtTheNextPublish)
     EventSystem_Sequence::Publish();
     EXPECT_EQ(poster.m_iClosed, 2);
 
-    EventSystem_Sequence::RemoveListener(6, Events::ListenerDelegate::Bind<&Poster::OnClose>(&poster), &g_EventSystemSequencer);
-    EventSystem_Sequence::RemoveListener(5, Events::ListenerDelegate::Bind<&Poster::OnReady>(&poster), &g_EventSystemSequencer);
+    EventSystem_Sequence::RemoveListener(6, Events::ListenerDelegate::Bind<&Poster::OnClose>(&poster),
+                                         &g_EventSystemSequencer);
+    EventSystem_Sequence::RemoveListener(5, Events::ListenerDelegate::Bind<&Poster::OnReady>(&poster),
+                                         &g_EventSystemSequencer);
 }
 
 // Verify mode dispatches a recorded block only once the live records have matched it.

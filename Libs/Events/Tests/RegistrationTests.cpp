@@ -54,15 +54,20 @@ TEST(Registration, NumbersNamesAndSizesComeFromTheTables)
     EXPECT_EQ(GameCoreEventSystem::GetEventName(0), nullptr);
     EXPECT_STREQ(GameCoreEventSystem::GetEventName(204), "GameCoreEvent::MapYieldsChanged");
 
-    static_assert(LocalMachineEvent::Camera_FocusDrag::kNumber == 26 && LocalMachineEvent::Camera_FocusUpdate::kNumber == 25);
-    static_assert(LocalMachineEvent::ArtDefConsumerHotload::kNumber == 68 && LocalMachineEvent::BLPHotload::kNumber == 67);
+    static_assert(LocalMachineEvent::Camera_FocusDrag::kNumber == 26 &&
+                  LocalMachineEvent::Camera_FocusUpdate::kNumber == 25);
+    static_assert(LocalMachineEvent::ArtDefConsumerHotload::kNumber == 68 &&
+                  LocalMachineEvent::BLPHotload::kNumber == 67);
     static_assert(SerialEvent::AddNumberToPath::kNumber == 30 && SerialEvent::LensUpdateArea::kNumber == 28);
-    static_assert(LocalMachineEvent::MultiplayerChat::kRecordSize == 1152 && SerialEvent::LensClear::kRecordSize == 640);
-    static_assert(GameCoreEvent::StatusMessage::kRecordSize == 1120 && GameCoreEvent::UnitMoveComplete::kBridgeFlags == 1);
+    static_assert(LocalMachineEvent::MultiplayerChat::kRecordSize == 1152 &&
+                  SerialEvent::LensClear::kRecordSize == 640);
+    static_assert(GameCoreEvent::StatusMessage::kRecordSize == 1120 &&
+                  GameCoreEvent::UnitMoveComplete::kBridgeFlags == 1);
     static_assert(!LocalMachineEvent::AppUpdate::kExposed && LocalMachineEvent::UserRequestClose::kExposed);
     static_assert(LocalMachineEvent::ResolutionChanged::kImmediate && !SerialEvent::HexHighlightChanged::kExposed);
 
-    EXPECT_STREQ(Events::EventStatics<LocalMachineEvent::Camera_FocusDrag>::s_pLabel, "LocalMachineEvent::Camera_FocusDrag");
+    EXPECT_STREQ(Events::EventStatics<LocalMachineEvent::Camera_FocusDrag>::s_pLabel,
+                 "LocalMachineEvent::Camera_FocusDrag");
     EXPECT_STREQ(Events::EventStatics<SequenceEvent::PostLoadBegin>::s_pLabel, "SequenceEvent::PostLoadBegin");
     EXPECT_STREQ(Events::EventStatics<SerialEvent::AddNumberToPath>::s_pLabel, "SerialEvent::AddNumberToPath");
 

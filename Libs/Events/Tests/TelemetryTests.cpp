@@ -234,9 +234,11 @@ TEST_F(TelemetryTest, QueuedRecordLayoutReadByPython)
 
     ASSERT_TRUE(Telemetry::QueueEvent(record));
     // The queued bytes themselves, header included, as a reader on the other side sees them.
-    const Events::LockFreeHalf& half = g_EventSystemTelemetry.m_Queue.m_aHalves[g_EventSystemTelemetry.m_Queue.m_uSelector & 1];
+    const Events::LockFreeHalf& half =
+        g_EventSystemTelemetry.m_Queue.m_aHalves[g_EventSystemTelemetry.m_Queue.m_uSelector & 1];
     ASSERT_EQ(half.m_uUsed, TelemetryEvent::kRecordSize);
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("telemetry_" + std::to_string(::getpid()));
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("telemetry_" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
     {
         std::ofstream out(folder / "record.bin", std::ios::binary);

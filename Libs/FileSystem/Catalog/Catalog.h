@@ -29,14 +29,14 @@ struct CatalogEntry
 {
     union
     {
-        const char16_t* m_pName;    // the registered name (case as first registered)
-        CatalogEntry* m_pNextFree;  // while in the pool's free list
+        const char16_t* m_pName;   // the registered name (case as first registered)
+        CatalogEntry* m_pNextFree; // while in the pool's free list
     };
     uint32_t m_uiNameHash;
-    uint32_t m_uiLocation;      // folder index in bits 20-31; bits 0-19 are 0
-    uint64_t m_uiSize;          // bytes; 64-bit so files over 4 GiB keep their size
-    uint64_t m_uiPackedOffset;  // 0 for a loose file (the only kind registered here)
-    uint8_t m_uiFreeMark;       // 1 while in the free list
+    uint32_t m_uiLocation;     // folder index in bits 20-31; bits 0-19 are 0
+    uint64_t m_uiSize;         // bytes; 64-bit so files over 4 GiB keep their size
+    uint64_t m_uiPackedOffset; // 0 for a loose file (the only kind registered here)
+    uint8_t m_uiFreeMark;      // 1 while in the free list
 
     FolderIndex GetFolderIndex() const { return m_uiLocation >> 20; }
     const char16_t* GetName() const { return m_pName; }
@@ -110,7 +110,7 @@ private:
     void FreePool();
 
     CatalogHashTable m_Table;
-    void* m_pBlocks = nullptr;             // 4096-byte pool blocks, linked through their first word
+    void* m_pBlocks = nullptr; // 4096-byte pool blocks, linked through their first word
     CatalogEntry* m_pFreeEntries = nullptr;
     std::vector<PathBuffer> m_Roots;
     PathBuffer m_Name;

@@ -146,13 +146,11 @@ std::vector<std::u16string> GetMountedRoots()
     std::vector<std::u16string> roots;
     if (g_pBase == nullptr)
         return roots;
-    VisitInSearchOrder(
-        [&roots](Catalog& catalog)
-        {
-            for (uint32_t i = 0; i < catalog.GetRootCount(); ++i)
-                roots.emplace_back(catalog.GetRoot(i));
-            return false;
-        });
+    VisitInSearchOrder([&roots](Catalog& catalog) {
+        for (uint32_t i = 0; i < catalog.GetRootCount(); ++i)
+            roots.emplace_back(catalog.GetRoot(i));
+        return false;
+    });
     return roots;
 }
 } // namespace FileSystem::CatalogManager

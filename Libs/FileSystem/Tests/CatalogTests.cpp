@@ -63,9 +63,8 @@ TEST(CatalogHash, MatchesTheReferenceCrcOfTheLowerCasedUtf16Bytes)
     EXPECT_EQ(HashFileName(u"wodzeplw.xml"), 0x753B329Cu);
 
     const std::vector<std::string> names = {
-        "a",          "Scripts.LUA",      "UI_Main-Menu.xml", "x y.dds", "Ärger.txt",
-        "ДАННЫЕ.xml", "日本語.lua",       "naïve.Json",       "0123456789.bin",
-        "MiXeD.CaSe.With.Many.Dots.xml"};
+        "a",          "Scripts.LUA", "UI_Main-Menu.xml", "x y.dds",        "Ärger.txt",
+        "ДАННЫЕ.xml", "日本語.lua",  "naïve.Json",       "0123456789.bin", "MiXeD.CaSe.With.Many.Dots.xml"};
     std::string command = std::string("python3 '") + FILESYSTEM_FIXTURES_DIR + "/hash_names.py'";
     for (const std::string& name : names)
         command += " '" + name + "'";
@@ -258,7 +257,8 @@ TEST_F(CatalogTest, OverlongPathsAreRefusedNotCut)
         folder += "/dddddddddddddddddddd";
     folder = folder.substr(0, 258);
     std::filesystem::create_directories(folder);
-    const std::string file = m_Temp.Write(folder.substr(m_Temp.Path().size() + 1) + "/" + std::string(41, 'n') + ".xml");
+    const std::string file =
+        m_Temp.Write(folder.substr(m_Temp.Path().size() + 1) + "/" + std::string(41, 'n') + ".xml");
     ASSERT_GT(file.size(), 259u);
 
     Catalog* base = CatalogManager::CreateBaseCatalog();
@@ -300,7 +300,7 @@ TEST_F(CatalogTest, AddFilesAddPathAndEntrySizes)
     EXPECT_EQ(base->AddFiles(U16(m_Temp / "f/c.xml").c_str(), 0), 1u);
     EXPECT_EQ(base->AddPath(U16(m_Temp / "f/missing.xml").c_str(), 0), 0);
     EXPECT_EQ(base->AddPath(U16(m_Temp / "f/pack.fpk").c_str(), 0), 1); // loose; not read
-    EXPECT_EQ(base->GetRootCount(), 1u);                                  // one folder recorded once
+    EXPECT_EQ(base->GetRootCount(), 1u);                                // one folder recorded once
     const CatalogEntry* entry = base->FindEntry(u"A.DDS");
     ASSERT_NE(entry, nullptr);
     EXPECT_EQ(entry->m_uiSize, 1234u);

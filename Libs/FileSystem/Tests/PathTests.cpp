@@ -87,8 +87,8 @@ TEST(Path, CombineJoinsWithExactlyOneSeparator)
         const char16_t* answer;
     };
     const Case cases[] = {
-        {u"a/", u"/b", u"a/b"},   {u"a", u"b", u"a/b"},   {u"", u"b", u"b"},         {nullptr, u"b", u"b"},
-        {u"a", u"", u"a"},        {u"a", nullptr, u"a"},  {u"a\\", u"b", u"a\\b"},   {u"a", u"\\b", u"a\\b"},
+        {u"a/", u"/b", u"a/b"},    {u"a", u"b", u"a/b"},  {u"", u"b", u"b"},       {nullptr, u"b", u"b"},
+        {u"a", u"", u"a"},         {u"a", nullptr, u"a"}, {u"a\\", u"b", u"a\\b"}, {u"a", u"\\b", u"a\\b"},
         {u"a\\", u"\\b", u"a\\b"}, {u"", u"", u""},
     };
     for (const Case& c : cases)
@@ -119,9 +119,12 @@ TEST(Path, NormalizeCollapsesSeparatorsAndKeepsALeadingPair)
         const char16_t* output;
     };
     const Case cases[] = {
-        {u"a\\\\b//c\\d", false, u"a/b/c/d"}, {u"\\\\server\\\\share", false, u"//server/share"},
-        {u"///x", false, u"//x"},            {u"a/b", true, u"a/b/"},
-        {u"a/b//", true, u"a/b/"},           {u"", true, u"/"},
+        {u"a\\\\b//c\\d", false, u"a/b/c/d"},
+        {u"\\\\server\\\\share", false, u"//server/share"},
+        {u"///x", false, u"//x"},
+        {u"a/b", true, u"a/b/"},
+        {u"a/b//", true, u"a/b/"},
+        {u"", true, u"/"},
         {u"", false, u""},
     };
     for (const Case& c : cases)

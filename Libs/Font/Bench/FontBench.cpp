@@ -238,8 +238,9 @@ void BM_EndFrame_PlainVertexLoop(benchmark::State& state)
                 const Font::GlyphMetrics& g = metrics[size_t((c + i) % 26)];
                 const float x0 = pen + g.bearingX;
                 const float y0 = y + g.topOffset;
-                const Font::GlyphVertex corner = {0, 0, 0, 0xFFFFFFFFu, 0xFFFFFFFFu, 0, 0,
-                                                  g.left, g.top, g.right - g.left, g.bottom - g.top, g.fill, g.fill};
+                const Font::GlyphVertex corner = {0,     0,      0,     0xFFFFFFFFu,      0xFFFFFFFFu,      0,
+                                                  0,     g.left, g.top, g.right - g.left, g.bottom - g.top, g.fill,
+                                                  g.fill};
                 out[0] = corner, out[0].x = x0, out[0].y = y0, out[0].u = g.left, out[0].v = g.top;
                 out[1] = corner, out[1].x = x0 + g.quadSize, out[1].y = y0, out[1].u = g.right, out[1].v = g.top;
                 out[2] = corner, out[2].x = x0 + g.quadSize, out[2].y = y0 + g.quadSize, out[2].u = g.right,

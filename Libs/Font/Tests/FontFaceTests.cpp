@@ -80,7 +80,10 @@ TEST_F(FontFaceTest, FacesAreKeyedByPathSizeAndScaleAndShareTheirFile)
     {
         const char* path;
         uint8_t size;
-    } refused[] = {{"", 18}, {nullptr, 18}, {"/nonexistent/font.ttf", 18}, {FONT_TESTS_DIR "/FontFaceTests.cpp", 18},
+    } refused[] = {{"", 18},
+                   {nullptr, 18},
+                   {"/nonexistent/font.ttf", 18},
+                   {FONT_TESTS_DIR "/FontFaceTests.cpp", 18},
                    {kSansPath, 0}};
     for (const auto& row : refused)
     {
@@ -125,8 +128,8 @@ TEST_F(FontFaceTest, PurgeAllAfterAScaleChangeRasterisesAgainAtTheNewScale)
 namespace
 {
 // Broken font files: garbage, a real face cut short, a real face whose table directory points
-// outside the file, real faces that open but would draw nothing. None gives a face, each is named once in UserInterface.log, and a caller
-// that then tries its other path gets that face.
+// outside the file, real faces that open but would draw nothing. None gives a face, each is named once in
+// UserInterface.log, and a caller that then tries its other path gets that face.
 TEST_F(FontFaceTest, BrokenFontFilesAreRefusedAndNamedOnce)
 {
     std::ifstream real(kSansPath, std::ios::binary);
@@ -179,7 +182,8 @@ TEST_F(FontFaceTest, BrokenFontFilesAreRefusedAndNamedOnce)
         {"nocharmap.ttf", noCharMap},
         {"badglyphs.ttf", badGlyphs},
     };
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("fonts-" + std::to_string(::getpid()));
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("fonts-" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder / "logs");
     const std::string logs = (folder / "logs").string() + "/";
     Platform::SetLogRoot(std::u16string(logs.begin(), logs.end()).c_str());

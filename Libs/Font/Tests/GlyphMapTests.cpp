@@ -35,7 +35,8 @@ TEST_F(GlyphMapTest, PlainCellIsFreeTypesBitmapAtTheMarginAndGlowMatchesTheScrip
     std::vector<uint8_t> plain(size_t(cell.block) * cell.block, 0);
     for (int y = 0; y < expected.rows; ++y)
         for (int x = 0; x < expected.width; ++x)
-            plain[size_t(y + margin) * cell.block + size_t(x + margin)] = expected.pixels[size_t(y) * expected.width + x];
+            plain[size_t(y + margin) * cell.block + size_t(x + margin)] =
+                expected.pixels[size_t(y) * expected.width + x];
     const Font::GlyphTextures maps = m_Fonts.GetTextures();
     EXPECT_EQ(ReadCell(maps.glyph, cell), plain);
     EXPECT_FALSE(AllZero(ReadCell(maps.stroke, cell)));

@@ -210,9 +210,12 @@ TEST_F(TextRendererTest, EffectMapsVariantsAndStyles)
         const char* name;
         bool known;
         Style style;
-    } names[] = {{"Drop Shadow", true, Style::DropShadow}, {"Shadow", true, Style::DropShadow},
-                 {"glow", true, Style::Glow},             {"Stroke", true, Style::Stroke},
-                 {"x", false, Style::None},               {"S", false, Style::None},
+    } names[] = {{"Drop Shadow", true, Style::DropShadow},
+                 {"Shadow", true, Style::DropShadow},
+                 {"glow", true, Style::Glow},
+                 {"Stroke", true, Style::Stroke},
+                 {"x", false, Style::None},
+                 {"S", false, Style::None},
                  {"", false, Style::None}};
     for (const auto& row : names)
     {
@@ -245,7 +248,8 @@ TEST_F(TextRendererTest, FrameGlyphBudgetDropsTheRunThatWouldPassIt)
 
 TEST_F(TextRendererTest, MissingCodePointKeepsTheOtherGlyphsInPlaceAndKerningAdds)
 {
-    TextRenderer::Run run = MakeRun("A\xE4\xB8\xAD" "B");
+    TextRenderer::Run run = MakeRun("A\xE4\xB8\xAD"
+                                    "B");
     run.kerning = 2;
     m_Text.SubmitText(m_Stream, run);
     ASSERT_EQ(Draws().size(), 1u);
@@ -344,12 +348,12 @@ TEST_F(TextRendererTest, HostileUtf8CountsAndDrawsTheSameQuads)
         std::string text;
         uint32_t points;
     } rows[] = {
-        {"ab\xC3", 3},             // ends inside a 2-byte sequence
-        {"\xE4\xB8", 1},           // cut 3-byte sequence
-        {"\xF0\x9F\x98", 1},       // cut 4-byte sequence
-        {"\x80\x80x", 3},          // lone continuation bytes
-        {"\xF5\xFF\xFE", 3},       // never valid
-        {"\xC3(", 2},              // broken: the next byte is no continuation
+        {"ab\xC3", 3},                   // ends inside a 2-byte sequence
+        {"\xE4\xB8", 1},                 // cut 3-byte sequence
+        {"\xF0\x9F\x98", 1},             // cut 4-byte sequence
+        {"\x80\x80x", 3},                // lone continuation bytes
+        {"\xF5\xFF\xFE", 3},             // never valid
+        {"\xC3(", 2},                    // broken: the next byte is no continuation
         {"\xC3\xA9\xF0\x9F\x98\x80", 2}, // whole sequences
         {"", 0},
     };

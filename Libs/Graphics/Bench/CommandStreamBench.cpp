@@ -91,8 +91,16 @@ struct PlainCopy
         {
             uint8_t* data = &bytes[size_t(i) * kConstantBytes];
             std::memcpy(data, constants, kConstantBytes);
-            const DrawRecord draw{1 + (i & 63), 0xFFFFFFFFu, 0xFFFFFFFFu, static_cast<uint16_t>(i & 3),
-                                  static_cast<uint16_t>(1 + (i & 7)), data, kConstantBytes, 0, 1, 0};
+            const DrawRecord draw{1 + (i & 63),
+                                  0xFFFFFFFFu,
+                                  0xFFFFFFFFu,
+                                  static_cast<uint16_t>(i & 3),
+                                  static_cast<uint16_t>(1 + (i & 7)),
+                                  data,
+                                  kConstantBytes,
+                                  0,
+                                  1,
+                                  0};
             std::memcpy(&draws[i], &draw, sizeof(draw));
         }
         benchmark::DoNotOptimize(draws.data());

@@ -78,24 +78,21 @@ void BM_FindPipelineStateAgainstVectorSearch(benchmark::State& state)
     // keys in a vector. Limit: twice the plain search.
     GraphicsBench::CompareBestOf(
         state,
-        [&]
-        {
+        [&] {
             for (int repeat = 0; repeat < 20; ++repeat)
                 for (const PipelineLookupState& lookup : states)
                     found += FindPipelineState(lookup, range.first, range.last);
             benchmark::DoNotOptimize(found);
         },
         "find_us",
-        [&]
-        {
+        [&] {
             for (int repeat = 0; repeat < 20; ++repeat)
                 for (const PipelineLookupState& lookup : states)
                 {
                     PipelineLookupState copy = lookup;
                     benchmark::DoNotOptimize(copy);
                     const uint64_t key = MakePipelineKey(copy);
-                    baseline +=
-                        static_cast<uint64_t>(std::find(keys.begin(), keys.end(), key) - keys.begin());
+                    baseline += static_cast<uint64_t>(std::find(keys.begin(), keys.end(), key) - keys.begin());
                 }
             benchmark::DoNotOptimize(baseline);
         },

@@ -74,8 +74,7 @@ void BM_PresentAndReadbackAgainstMemcpy(benchmark::State& state)
     double presentOnlyUs = 1e30, readbackOnlyUs = 1e30; // the two parts, best of the rounds each
     // One frame: submission and the frame step are not timed; present and the read-back of
     // the next back buffer are.
-    const auto presentAndReadback = [&]
-    {
+    const auto presentAndReadback = [&] {
         Renderer::SubmitFrame();
         const auto start = std::chrono::steady_clock::now();
         failed |= !Renderer::Present();
@@ -88,14 +87,12 @@ void BM_PresentAndReadbackAgainstMemcpy(benchmark::State& state)
         readbackOnlyUs = std::min(readbackOnlyUs, std::chrono::duration<double, std::micro>(end - presented).count());
         return std::chrono::duration<double, std::micro>(end - start).count();
     };
-    const auto writeTga = [&]
-    {
+    const auto writeTga = [&] {
         file.SetSize(0);
         failed |= !WriteTGA(image, file);
         benchmark::DoNotOptimize(file.Data());
     };
-    const auto baseline = [&]
-    {
+    const auto baseline = [&] {
         std::memcpy(copy.data(), frame.data(), kFrameBytes);
         benchmark::DoNotOptimize(copy.data());
         benchmark::ClobberMemory();

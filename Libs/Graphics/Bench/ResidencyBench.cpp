@@ -41,7 +41,7 @@ struct Execution
         objects.resize(kObjects);
         D3D12_HEAP_PROPERTIES heap{D3D12_HEAP_TYPE_DEFAULT, 0, 0, 1, 1};
         D3D12_RESOURCE_DESC desc{D3D12_RESOURCE_DIMENSION_BUFFER, 0, 256, 1, 1, 1, DXGI_FORMAT_UNKNOWN, {1, 0},
-                                 D3D12_TEXTURE_LAYOUT_ROW_MAJOR, 0};
+                                 D3D12_TEXTURE_LAYOUT_ROW_MAJOR,  0};
         for (ResidentObject& object : objects)
         {
             ID3D12Resource* resource = nullptr;

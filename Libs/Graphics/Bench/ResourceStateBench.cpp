@@ -117,8 +117,8 @@ struct PlainWrites
         flip = !flip;
         uint32_t count = 0;
         for (uint32_t i = 0; i < kCommands; i += 2)
-            barriers[count++] = MakeTransition(tracking.records[i].resource[0], flip ? 0x400 : 0x800,
-                                               flip ? 0x800 : 0x400);
+            barriers[count++] =
+                MakeTransition(tracking.records[i].resource[0], flip ? 0x400 : 0x800, flip ? 0x800 : 0x400);
         benchmark::DoNotOptimize(barriers.data());
         benchmark::ClobberMemory();
     }

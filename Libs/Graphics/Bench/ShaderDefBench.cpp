@@ -39,8 +39,7 @@ struct BenchPackage
             program.variants = variants.data();
             program.variantCount = 5;
         }
-        methods.resize(4,
-                       ShaderMethod{ids, templates, formats, topologies, 2, 3, 0, {0, 1, 0, 0, 0}, 2, 1, 1});
+        methods.resize(4, ShaderMethod{ids, templates, formats, topologies, 2, 3, 0, {0, 1, 0, 0, 0}, 2, 1, 1});
         packages.resize(96);
         for (uint32_t i = 0; i < packages.size(); ++i)
         {
@@ -76,16 +75,14 @@ void BM_ReadShaderDefAgainstMemcpy(benchmark::State& state)
     // copy alone. Reading may cost three copies: limit 1 + 3.
     GraphicsBench::CompareBestOf(
         state,
-        [&]
-        {
+        [&] {
             std::memcpy(loaded.Data(), written.Data(), size);
             ShaderDefContents contents{};
             ok = ReadShaderDef(loaded, contents) && ok;
             benchmark::DoNotOptimize(contents);
         },
         "copy_and_read_us",
-        [&]
-        {
+        [&] {
             std::memcpy(loaded.Data(), written.Data(), size);
             benchmark::DoNotOptimize(loaded.Data());
             benchmark::ClobberMemory();

@@ -187,6 +187,9 @@ void BM_SubmitFrameInMode(benchmark::State& state)
     }
     Platform::JobManager::Shutdown();
 }
-BENCHMARK(BM_SubmitFrameInMode)->Arg(kThreadModeNoCommandLists)->Arg(kThreadModeCommandLists)->Iterations(1)->Unit(
-    benchmark::kMicrosecond);
+BENCHMARK(BM_SubmitFrameInMode)
+    ->Arg(kThreadModeNoCommandLists)
+    ->Arg(kThreadModeCommandLists)
+    ->Iterations(1)
+    ->Unit(benchmark::kMicrosecond);
 } // namespace

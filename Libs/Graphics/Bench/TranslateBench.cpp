@@ -173,8 +173,7 @@ void BM_TranslateSortedDrawsAgainstMemcpy(benchmark::State& state)
     std::vector<DrawRecord> copy(scene.records.size());
     std::memset(static_cast<void*>(copy.data()), 0xFF, bytes); // pre-faulted
     const auto translate = [&] { benchmark::DoNotOptimize(scene.Translate(translator)); };
-    const auto memcopy = [&]
-    {
+    const auto memcopy = [&] {
         std::memcpy(copy.data(), scene.records.data(), bytes);
         benchmark::ClobberMemory();
     };

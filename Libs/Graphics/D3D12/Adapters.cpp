@@ -40,8 +40,7 @@ AdapterState& State()
     return state;
 }
 
-template <class T>
-void SafeRelease(T*& object)
+template <class T> void SafeRelease(T*& object)
 {
     if (object)
         object->Release();
@@ -56,9 +55,8 @@ std::string Narrow(const char16_t* wide, size_t capacity)
     return Platform::Utf16ToUtf8(std::u16string_view(wide, length));
 }
 
-constexpr D3D_FEATURE_LEVEL kFeatureLevels[] = {D3D_FEATURE_LEVEL_12_1, D3D_FEATURE_LEVEL_12_0,
-                                                D3D_FEATURE_LEVEL_11_1, D3D_FEATURE_LEVEL_11_0,
-                                                D3D_FEATURE_LEVEL_10_1, D3D_FEATURE_LEVEL_10_0};
+constexpr D3D_FEATURE_LEVEL kFeatureLevels[] = {D3D_FEATURE_LEVEL_12_1, D3D_FEATURE_LEVEL_12_0, D3D_FEATURE_LEVEL_11_1,
+                                                D3D_FEATURE_LEVEL_11_0, D3D_FEATURE_LEVEL_10_1, D3D_FEATURE_LEVEL_10_0};
 
 uint32_t FeatureClassOf(ID3D12Device* device)
 {
@@ -186,8 +184,8 @@ IDXGIAdapter1* GetAdapterAtIndex(int32_t index)
     if (index == -2)
         index = 0;
     IDXGIAdapter1* adapter = nullptr;
-    if (index >= 0 && size_t(index) < state.cache.size()
-        && FAILED(factory->EnumAdapters1(state.cache[size_t(index)].dxgiIndex, &adapter)))
+    if (index >= 0 && size_t(index) < state.cache.size() &&
+        FAILED(factory->EnumAdapters1(state.cache[size_t(index)].dxgiIndex, &adapter)))
     {
         static RendererLog::Site site;
         RendererLog::Counted(site, "DXGI could not find the requested adapter");
@@ -304,8 +302,8 @@ bool SelectAdaptersAndDevices(AdapterSelection selection)
         return false;
     }
     DeviceSlot* slots = state.slots;
-    bool unchanged = w1 == slots[1].adapterIndex
-                     && (w0 == slots[0].adapterIndex || (w0 == -2 && slots[0].adapter != nullptr));
+    bool unchanged =
+        w1 == slots[1].adapterIndex && (w0 == slots[0].adapterIndex || (w0 == -2 && slots[0].adapter != nullptr));
     if (!unchanged)
     {
         ReleaseAdaptersAndDevices();

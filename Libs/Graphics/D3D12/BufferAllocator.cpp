@@ -13,16 +13,8 @@ namespace
 {
 D3D12_RESOURCE_DESC BufferDesc(uint64_t size, uint32_t flags)
 {
-    return D3D12_RESOURCE_DESC{D3D12_RESOURCE_DIMENSION_BUFFER,
-                               0,
-                               size,
-                               1,
-                               1,
-                               1,
-                               DXGI_FORMAT_UNKNOWN,
-                               {1, 0},
-                               D3D12_TEXTURE_LAYOUT_ROW_MAJOR,
-                               flags};
+    return D3D12_RESOURCE_DESC{D3D12_RESOURCE_DIMENSION_BUFFER, 0,    size, 1, 1, 1, DXGI_FORMAT_UNKNOWN, {1, 0},
+                               D3D12_TEXTURE_LAYOUT_ROW_MAJOR,  flags};
 }
 
 uint32_t NodeCount()
@@ -48,8 +40,8 @@ HRESULT CreateSharedBlock(ID3D12Device* device, uint64_t size, TrackedResource& 
     D3D12_HEAP_PROPERTIES heap{heapType, 0, 0, 0, AllNodesMask(nodes)};
     D3D12_RESOURCE_DESC desc = BufferDesc(size, D3D12_RESOURCE_FLAG_NONE);
     ID3D12Resource* resource = nullptr;
-    HRESULT result = device->CreateCommittedResource(&heap, D3D12_HEAP_FLAG_NONE, &desc,
-                                                     D3D12_RESOURCE_STATES(state), nullptr, &resource);
+    HRESULT result = device->CreateCommittedResource(&heap, D3D12_HEAP_FLAG_NONE, &desc, D3D12_RESOURCE_STATES(state),
+                                                     nullptr, &resource);
     if (resource)
     {
         resource->SetName(name);
@@ -158,10 +150,14 @@ HRESULT BufferAllocator::CreateBlock(ID3D12Device* device, uint64_t size, Tracke
 {
     switch (kUsageClasses[m_class].kind)
     {
-    case BlockKind::Upload: return CreateUploadBlock(device, size, block);
-    case BlockKind::Private: return CreatePrivateBlock(device, size, block);
-    case BlockKind::PrivateUav: return CreatePrivateUavBlock(device, size, block);
-    case BlockKind::Readback: return CreateReadbackBlock(device, size, block);
+    case BlockKind::Upload:
+        return CreateUploadBlock(device, size, block);
+    case BlockKind::Private:
+        return CreatePrivateBlock(device, size, block);
+    case BlockKind::PrivateUav:
+        return CreatePrivateUavBlock(device, size, block);
+    case BlockKind::Readback:
+        return CreateReadbackBlock(device, size, block);
     }
     return E_INVALIDARG;
 }
@@ -384,8 +380,8 @@ uint8_t CurrentFrameStamp()
 
 uint8_t* LockAllocation(BufferAllocation* allocation)
 {
-    if (!allocation || !allocation->block || allocation->usage >= kUsageCount
-        || !kUsageClasses[allocation->usage].lockable)
+    if (!allocation || !allocation->block || allocation->usage >= kUsageCount ||
+        !kUsageClasses[allocation->usage].lockable)
     {
         static RendererLog::Site site;
         RendererLog::Counted(site, "Locking non-lockable resource!");

@@ -40,9 +40,9 @@ constexpr uint32_t kUsageCount = 6;
 
 constexpr uint32_t kMiB = 1024 * 1024;
 constexpr UsageClass kUsageClasses[kUsageCount] = {
-    {4 * kMiB, BlockKind::Private, false},    {4 * kMiB, BlockKind::Upload, true},
-    {4 * kMiB, BlockKind::Upload, true},      {4 * kMiB, BlockKind::PrivateUav, false},
-    {2 * kMiB, BlockKind::Readback, false},   {2 * kMiB, BlockKind::Upload, false},
+    {4 * kMiB, BlockKind::Private, false},  {4 * kMiB, BlockKind::Upload, true},
+    {4 * kMiB, BlockKind::Upload, true},    {4 * kMiB, BlockKind::PrivateUav, false},
+    {2 * kMiB, BlockKind::Readback, false}, {2 * kMiB, BlockKind::Upload, false},
 };
 
 struct SmallBlock

@@ -230,8 +230,8 @@ bool CreateStorage(BufferAddress& address, BufferView& view, uint32_t usage, con
 }
 } // namespace
 
-bool CreateBufferStorage(BufferAddress& address, BufferView& view, uint32_t usage, const void* data,
-                         uint32_t length, uint32_t kind)
+bool CreateBufferStorage(BufferAddress& address, BufferView& view, uint32_t usage, const void* data, uint32_t length,
+                         uint32_t kind)
 {
     return CreateStorage(address, view, usage, data, length, kind, 0);
 }
@@ -267,9 +267,9 @@ uint8_t* AllocatePoolBuffer(BufferAddress& address, BufferView& view, uint32_t s
     uint64_t rounded = (uint64_t(size) + 255) & ~uint64_t(255);
     if (rounded * 3 > UINT32_MAX)
         return nullptr;
-    BufferAllocation* allocation = BufferAllocator::Get(kUsageDynamicPool)
-                                       .Allocate(GetRenderContext().device, uint32_t(rounded * 3),
-                                                 uint8_t(kUsageDynamicPool), 256, false);
+    BufferAllocation* allocation =
+        BufferAllocator::Get(kUsageDynamicPool)
+            .Allocate(GetRenderContext().device, uint32_t(rounded * 3), uint8_t(kUsageDynamicPool), 256, false);
     if (!allocation)
         return nullptr;
     uint8_t* mapped = MapBlock(allocation->block);
@@ -366,8 +366,8 @@ void WorkOffDeferredFrees()
 
 void ReleaseQueuedBufferResources()
 {
-    constexpr uint32_t kOrder[] = {kUsageDynamic, kUsageDynamicPool, kUsageStaging, kUsageReadback, kUsageGpuWritable,
-                                   kUsageGpuOnly};
+    constexpr uint32_t kOrder[] = {kUsageDynamic,  kUsageDynamicPool, kUsageStaging,
+                                   kUsageReadback, kUsageGpuWritable, kUsageGpuOnly};
     for (uint32_t usage : kOrder)
         BufferAllocator::Get(usage).ReleasePendingResources();
 }
@@ -379,8 +379,8 @@ void ShutdownBufferResources()
         std::lock_guard<Platform::SpinLock> guard(list->lock);
         list->entries.clear();
     }
-    constexpr uint32_t kOrder[] = {kUsageDynamic, kUsageDynamicPool, kUsageStaging, kUsageReadback, kUsageGpuOnly,
-                                   kUsageGpuWritable};
+    constexpr uint32_t kOrder[] = {kUsageDynamic,  kUsageDynamicPool, kUsageStaging,
+                                   kUsageReadback, kUsageGpuOnly,     kUsageGpuWritable};
     for (uint32_t usage : kOrder)
         BufferAllocator::Get(usage).ReleaseAll();
 }

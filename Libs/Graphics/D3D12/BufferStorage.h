@@ -52,8 +52,8 @@ void UnlockResourceTables();
 // upload lists). The old allocation, if any, is freed at the fourth frame end from now.
 // False when the usage, kind or length is unusable or no memory could be had: the handle
 // keeps what it had.
-bool CreateBufferStorage(BufferAddress& address, BufferView& view, uint32_t usage, const void* data,
-                         uint32_t length, uint32_t kind);
+bool CreateBufferStorage(BufferAddress& address, BufferView& view, uint32_t usage, const void* data, uint32_t length,
+                         uint32_t kind);
 // Index buffers: the address record's words become {format, size, 32-bit flag}, the view
 // keeps the flags, the storage kind is flags & 2 (aligned to the index size, 4 or 2). False,
 // with nothing changed, when the size does not fit 32 bits or no memory could be had.

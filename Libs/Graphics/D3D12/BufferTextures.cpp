@@ -21,8 +21,7 @@ void PrepareBufferRecord(uint32_t handle)
     DeviceTextureRecord& record = GetTextureRecord(handle);
     if (record.kind == kStructuredBuffer || record.kind == kTypedBuffer)
         return;
-    if (slot.record && !(slot.flags & TextureSlot::kBufferBlock) &&
-        !(record.texture.viewFlags & kSharesResource))
+    if (slot.record && !(slot.flags & TextureSlot::kBufferBlock) && !(record.texture.viewFlags & kSharesResource))
         DeferTextureResource(slot.record);
     slot = TextureSlot{};
     record.buffer = BufferTextureViews{};
@@ -55,8 +54,7 @@ void PointSlotAtBlock(uint32_t handle, const DeviceTextureRecord& record, bool b
 {
     TextureSlot& slot = GetTextureSlot(handle);
     slot.record = record.buffer.address.block;
-    slot.flags =
-        bufferBit ? (slot.flags | TextureSlot::kBufferBlock) : (slot.flags & ~TextureSlot::kBufferBlock);
+    slot.flags = bufferBit ? (slot.flags | TextureSlot::kBufferBlock) : (slot.flags & ~TextureSlot::kBufferBlock);
 }
 } // namespace
 
@@ -100,8 +98,8 @@ bool CreateStructuredBufferTexture(uint32_t handle, uint32_t usage, uint32_t ele
     return true;
 }
 
-bool CreateTypedBufferTexture(uint32_t handle, uint32_t usage, uint32_t format, uint32_t count,
-                              const void* data, uint8_t flags)
+bool CreateTypedBufferTexture(uint32_t handle, uint32_t usage, uint32_t format, uint32_t count, const void* data,
+                              uint8_t flags)
 {
     static RendererLog::Site refused;
     uint32_t elementSize = BytesPerElement(format);
@@ -136,8 +134,7 @@ bool CreateTypedBufferTexture(uint32_t handle, uint32_t usage, uint32_t format, 
     return true;
 }
 
-bool CreateVertexBufferTexture(uint32_t handle, BufferAddress& vertexAddress, BufferView& vertexView,
-                               uint32_t format)
+bool CreateVertexBufferTexture(uint32_t handle, BufferAddress& vertexAddress, BufferView& vertexView, uint32_t format)
 {
     uint32_t elementSize = BytesPerElement(format);
     if (elementSize == 0 || !vertexView.allocation)

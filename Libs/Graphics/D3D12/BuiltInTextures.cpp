@@ -50,8 +50,7 @@ bool MakeChecker(uint32_t handle, const BuiltInTexture& entry)
     uint8_t pixels[8 * 8 * 4];
     Platform::MemoryBuffer buffer(pixels, sizeof(pixels));
     Texture::ImageDesc image{};
-    return image.CreateCheckerboard(buffer, kFormatRGBA8) &&
-           RecreateTextureAtHandle(handle, image, 1, entry.name);
+    return image.CreateCheckerboard(buffer, kFormatRGBA8) && RecreateTextureAtHandle(handle, image, 1, entry.name);
 }
 
 // Plain fills: one description per array slice, each over its own copy of the pixels.
@@ -65,15 +64,13 @@ bool MakeFilled(uint32_t handle, const BuiltInTexture& entry)
     {
         if (!Texture::CanDescribe(entry.kind, kFormatRGBA8, entry.side, entry.side, 1, 1))
             return false;
-        images[slice].Init(texels.data() + slice * sliceTexels, entry.kind, kFormatRGBA8, entry.side,
-                           entry.side, 1, 1);
+        images[slice].Init(texels.data() + slice * sliceTexels, entry.kind, kFormatRGBA8, entry.side, entry.side, 1, 1);
     }
     return RecreateTextureAtHandle(handle, images[0], entry.arraySize, entry.name);
 }
 } // namespace
 
-bool RecreateTextureAtHandle(uint32_t handle, const Texture::ImageDesc& image, uint32_t arraySize,
-                             const char* name)
+bool RecreateTextureAtHandle(uint32_t handle, const Texture::ImageDesc& image, uint32_t arraySize, const char* name)
 {
     if (!IsResourceManagerStarted() || image.GetData(0, 0) == nullptr || image.mips[0].width == 0 ||
         image.mips[0].height == 0 ||

@@ -26,8 +26,7 @@ struct BuiltInTexture
 const BuiltInTexture& GetBuiltInTexture(uint32_t handle);
 // What Renderer::RecreateTextureFromImage does: built-in handles and live handles of the
 // texture list only, while the resource manager runs; false when no resource could be had.
-bool RecreateTextureAtHandle(uint32_t handle, const Texture::ImageDesc& image, uint32_t arraySize,
-                             const char* name);
+bool RecreateTextureAtHandle(uint32_t handle, const Texture::ImageDesc& image, uint32_t arraySize, const char* name);
 // Every byte of the texture handle's resource (node 0) in storage order, read through the
 // software device; empty when the handle has none.
 std::vector<uint8_t> ReadTextureResourceBytes(uint32_t handle);

@@ -31,8 +31,8 @@ bool CmdList::Startup(ID3D12Device* device, uint32_t nodeIndex, uint32_t type, I
     {
         if (*list)
             continue;
-        if (FAILED(device->CreateCommandList(NodeMask(node), D3D12_COMMAND_LIST_TYPE(type), listAllocator,
-                                             initialState, list)))
+        if (FAILED(device->CreateCommandList(NodeMask(node), D3D12_COMMAND_LIST_TYPE(type), listAllocator, initialState,
+                                             list)))
         {
             *list = nullptr;
             return false;
@@ -257,7 +257,8 @@ D3D12_GPU_DESCRIPTOR_HANDLE CmdList::ReserveNullTable(uint32_t n, uint32_t kind)
     ID3D12Device* device = GetRenderContext().device;
     D3D12_CPU_DESCRIPTOR_HANDLE destination{chunk.cpuBase.ptr + uint64_t(chunk.increment) * chunk.used};
     if (device && n)
-        device->CopyDescriptorsSimple(n, destination, nullHeap.cpuStart, D3D12_DESCRIPTOR_HEAP_TYPE(chunk.copyHeapType));
+        device->CopyDescriptorsSimple(n, destination, nullHeap.cpuStart,
+                                      D3D12_DESCRIPTOR_HEAP_TYPE(chunk.copyHeapType));
     return {chunk.gpuBase.ptr + uint64_t(chunk.increment) * chunk.used};
 }
 

@@ -74,8 +74,7 @@ CmdList* CreateList(Pool& pool, uint32_t node)
 }
 } // namespace
 
-bool CmdListPool::Preallocate(ID3D12Device* device, uint32_t nodeCount, uint32_t directPerNode,
-                              uint32_t computePerNode)
+bool CmdListPool::Preallocate(ID3D12Device* device, uint32_t nodeCount, uint32_t directPerNode, uint32_t computePerNode)
 {
     if (!device)
         return false;
@@ -85,8 +84,8 @@ bool CmdListPool::Preallocate(ID3D12Device* device, uint32_t nodeCount, uint32_t
         for (Pool& pool : GetPools().pools[node])
         {
             pool.device = device;
-            if (!pool.allocator
-                && FAILED(device->CreateCommandAllocator(D3D12_COMMAND_LIST_TYPE(pool.type), &pool.allocator)))
+            if (!pool.allocator &&
+                FAILED(device->CreateCommandAllocator(D3D12_COMMAND_LIST_TYPE(pool.type), &pool.allocator)))
             {
                 pool.allocator = nullptr;
                 complete = false;

@@ -17,8 +17,7 @@ public:
 
     // Each pool's allocator, then the given number of lists per node; false when any of it
     // failed (the pools then make lists on demand).
-    static bool Preallocate(ID3D12Device* device, uint32_t nodeCount, uint32_t directPerNode,
-                            uint32_t computePerNode);
+    static bool Preallocate(ID3D12Device* device, uint32_t nodeCount, uint32_t directPerNode, uint32_t computePerNode);
     // A created list of the node and type (0 direct, 2 compute); null for other types
     // (silently) or when no list can be made.
     static CmdList* Acquire(uint32_t node, uint32_t type);

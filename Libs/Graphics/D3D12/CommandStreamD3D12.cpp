@@ -40,7 +40,8 @@ CommandStreamD3D12::CommandStreamD3D12(const CommandStreamDesc& desc) : CommandS
     }
     if (desc.stateRecords != 0)
     {
-        m_states = static_cast<DrawState*>(Platform::AllocateAligned(size_t(desc.stateRecords) * sizeof(DrawState), 16));
+        m_states =
+            static_cast<DrawState*>(Platform::AllocateAligned(size_t(desc.stateRecords) * sizeof(DrawState), 16));
         if (m_states != nullptr)
             m_stateCapacity = desc.stateRecords;
     }

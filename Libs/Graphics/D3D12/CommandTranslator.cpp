@@ -840,8 +840,8 @@ void CommandTranslator::DrawItem(const DrawRecord& record, const DrawState& stat
     if (m_lookup || !bindCache)
     {
         const Internal::MethodPipelineRange& range = Internal::GetMethodPipelineRange(m_package, m_method);
-        const Internal::PipelineLookupState key{m_package,      uint8_t(m_method), m_template,    m_config,
-                                                m_samples,      m_vertexFormat,    m_topologyType};
+        const Internal::PipelineLookupState key{m_package, uint8_t(m_method), m_template,    m_config,
+                                                m_samples, m_vertexFormat,    m_topologyType};
         const uint32_t index = Internal::FindPipelineState(key, range.first, range.last);
         if (index != m_pipeline || !bindCache)
         {
@@ -883,8 +883,8 @@ void CommandTranslator::BindTextures(const DrawState& state)
             return;
     }
     ID3D12GraphicsCommandList* list = m_list->openList;
-    D3D12_GPU_DESCRIPTOR_HANDLE table = m_list->chunk.frameHeap ? m_list->chunk.frameHeap->nullSRVTable
-                                                                : D3D12_GPU_DESCRIPTOR_HANDLE{0};
+    D3D12_GPU_DESCRIPTOR_HANDLE table =
+        m_list->chunk.frameHeap ? m_list->chunk.frameHeap->nullSRVTable : D3D12_GPU_DESCRIPTOR_HANDLE{0};
     if (used != 0)
     {
         // Entries past the state's slots hold null views too (whatever the root signature).
@@ -956,8 +956,8 @@ void CommandTranslator::DispatchItem(const DispatchRecord& record, const Dispatc
     ID3D12PipelineState* pipeline = pipelineIndex ? Internal::GetComputePipeline(pipelineIndex) : nullptr;
     if (!pipeline)
     {
-        RendererLog::Counted(noPipeline, "Dispatch skipped: compute package %u has no pipeline for kernel %u",
-                             package, record.method);
+        RendererLog::Counted(noPipeline, "Dispatch skipped: compute package %u has no pipeline for kernel %u", package,
+                             record.method);
         return;
     }
     if ((!bindCache || record.constants != m_constants) && record.constantSize != 0 &&
@@ -975,7 +975,8 @@ void CommandTranslator::DispatchItem(const DispatchRecord& record, const Dispatc
         if (handle == 0 || handle >= kTextureHandles || !GetTextureSlot(handle).record)
             continue;
         const TextureSlot& slot = GetTextureSlot(handle);
-        m_list->RequireState(*slot.record, (slot.flags & TextureSlot::kBufferBlock) ? kShaderReadStates : kNonPixelRead);
+        m_list->RequireState(*slot.record,
+                             (slot.flags & TextureSlot::kBufferBlock) ? kShaderReadStates : kNonPixelRead);
     }
     for (uint32_t i = 0; i < uavCount; ++i)
     {
@@ -1098,14 +1099,14 @@ void CommandTranslator::ClearUAV(const CommandSet& set)
     CopyView(cpu, views.At(fields.resource));
     m_list->RequireState(*record, D3D12_RESOURCE_STATE_UNORDERED_ACCESS);
     if (fields.integer)
-        m_list->ClearUnorderedAccessViewUint(table, views.At(fields.resource), record->resource[m_node],
-                                             fields.values, 0, nullptr);
+        m_list->ClearUnorderedAccessViewUint(table, views.At(fields.resource), record->resource[m_node], fields.values,
+                                             0, nullptr);
     else
     {
         FLOAT values[4];
         std::memcpy(values, fields.values, sizeof(values));
-        m_list->ClearUnorderedAccessViewFloat(table, views.At(fields.resource), record->resource[m_node], values,
-                                              0, nullptr);
+        m_list->ClearUnorderedAccessViewFloat(table, views.At(fields.resource), record->resource[m_node], values, 0,
+                                              nullptr);
     }
 }
 
@@ -1449,7 +1450,8 @@ void CommandTranslator::GenerateMipsGraphics(const CommandSet& set)
     const uint32_t increment = m_list->chunk.increment;
     const D3D12_CPU_DESCRIPTOR_HANDLE targetView = targetHeap->GetCPUDescriptorHandleForHeapStart();
     const D3D12_VERTEX_BUFFER_VIEW quad{vertices.gpuAddress[m_node], vertices.view[1], vertices.view[0]};
-    const D3D12_INDEX_BUFFER_VIEW quadIndices{indices.gpuAddress[m_node], indices.view[1], DXGI_FORMAT(indices.view[0])};
+    const D3D12_INDEX_BUFFER_VIEW quadIndices{indices.gpuAddress[m_node], indices.view[1],
+                                              DXGI_FORMAT(indices.view[0])};
     for (uint32_t m = 1; m < mips; ++m)
     {
         const D3D12_RESOURCE_BARRIER toTarget =
@@ -1464,8 +1466,9 @@ void CommandTranslator::GenerateMipsGraphics(const CommandSet& set)
         target.ViewDimension = D3D12_RTV_DIMENSION_TEXTURE2D;
         target.Texture2D.MipSlice = m;
         device->CreateRenderTargetView(resource, &target, targetView);
-        const D3D12_VIEWPORT viewport{0.0f, 0.0f, float(std::max(1u, texture.width >> m)),
-                                      float(std::max(1u, uint32_t(texture.height) >> m)), 0.0f, 0.0f};
+        const D3D12_VIEWPORT viewport{
+            0.0f, 0.0f, float(std::max(1u, texture.width >> m)), float(std::max(1u, uint32_t(texture.height) >> m)),
+            0.0f, 0.0f};
         list->RSSetViewports(1, &viewport);
         list->OMSetRenderTargets(1, &targetView, 0, nullptr);
         const D3D12_DISCARD_REGION region{0, nullptr, m, 1};

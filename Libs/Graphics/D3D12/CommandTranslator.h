@@ -115,8 +115,7 @@ public:
     void TranslateRange(CmdList& list, ID3D12RootSignature* rootSignature, const SubmissionEntry* entries,
                         uint32_t first, uint32_t last);
     // The same for a plain array of single commands; draw and dispatch sets are ignored.
-    void TranslateCommands(CmdList& list, ID3D12RootSignature* rootSignature, const CommandSet* sets,
-                           uint32_t count);
+    void TranslateCommands(CmdList& list, ID3D12RootSignature* rootSignature, const CommandSet* sets, uint32_t count);
     // One segment that only brings the resource into the common (present) state.
     void TransitionToCommon(CmdList& list, TrackedResource& record);
     // Everything bound is forgotten (a new root signature was set on the list).
@@ -150,7 +149,12 @@ private:
     // A target without a resource (a released back buffer, a freed texture) leaves the set
     // with nothing to draw into; without a format configuration it draws into the targets
     // bound before it.
-    enum class TargetBinding : uint8_t { Bound, NoConfiguration, MissingTarget };
+    enum class TargetBinding : uint8_t
+    {
+        Bound,
+        NoConfiguration,
+        MissingTarget
+    };
     TargetBinding BindTargets(const CommandSet& set);
     void BindNullTables(bool compute);
     // The states what one draw state reads through its method needs (each resource once per
@@ -161,8 +165,8 @@ private:
     // Draws d.. that need nothing bound (same state, set, method and constants as draw d,
     // whose bindings are current); returns the index of the last one handled. firstDrawn: draw
     // d itself was already recorded.
-    uint32_t DrawRun(const DrawRecord* draws, uint32_t d, uint32_t last, const DrawRange& range,
-                     const DrawState& state, uint32_t package, bool firstDrawn);
+    uint32_t DrawRun(const DrawRecord* draws, uint32_t d, uint32_t last, const DrawRange& range, const DrawState& state,
+                     uint32_t package, bool firstDrawn);
     void BindTextures(const DrawState& state);
     // Hybrid mode: the record's transitions, then its draws, each bind only when it differs
     // from the previous prepared draw's.

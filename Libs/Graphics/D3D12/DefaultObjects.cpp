@@ -23,8 +23,7 @@ const QuadVertex* GetFullScreenQuad()
 
 bool CreateDefaultVBandIBs(const void* vertices, uint32_t vertexFormat)
 {
-    const bool vertexMade =
-        Renderer::RecreateVertexBuffer(kQuadVertexBuffer, 0, vertexFormat, 4, vertices, 0, 0);
+    const bool vertexMade = Renderer::RecreateVertexBuffer(kQuadVertexBuffer, 0, vertexFormat, 4, vertices, 0, 0);
     const bool indexMade = Renderer::RecreateIndexBuffer(kQuadIndexBuffer, 0, 0, 6, kQuadIndices, 0, 0);
     return vertexMade && indexMade;
 }
@@ -33,8 +32,7 @@ bool RegisterQuadVertexFormat()
 {
     const VertexElement elements[2] = {
         {FindSemantic("POSITION"), FindShaderName(ShaderNameTable::VertexElementFormat, "VEF_FLOAT3"), 0, 0},
-        {FindSemantic("TEXCOORD0"), FindShaderName(ShaderNameTable::VertexElementFormat, "VEF_FLOAT2"), 12,
-         0},
+        {FindSemantic("TEXCOORD0"), FindShaderName(ShaderNameTable::VertexElementFormat, "VEF_FLOAT2"), 12, 0},
     };
     return RegisterVertexFormat(0, elements, 2);
 }

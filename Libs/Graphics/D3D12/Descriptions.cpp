@@ -21,11 +21,10 @@ struct Family
 {
     uint32_t first, last, family;
 };
-constexpr Family kFamilies[] = {{1, 4, 1},    {5, 8, 5},    {9, 14, 9},   {15, 18, 15}, {23, 25, 23},
-                                {89, 89, 23}, {26, 26, 26}, {27, 32, 27}, {33, 38, 33}, {39, 43, 39},
-                                {48, 52, 48}, {53, 59, 53}, {60, 65, 60}, {87, 87, 90}, {90, 90, 90},
-                                {88, 88, 92}, {91, 93, 92}, {70, 72, 70}, {73, 75, 73}, {76, 78, 76},
-                                {79, 81, 79}, {82, 84, 82}, {97, 99, 97}};
+constexpr Family kFamilies[] = {{1, 4, 1},    {5, 8, 5},    {9, 14, 9},   {15, 18, 15}, {23, 25, 23}, {89, 89, 23},
+                                {26, 26, 26}, {27, 32, 27}, {33, 38, 33}, {39, 43, 39}, {48, 52, 48}, {53, 59, 53},
+                                {60, 65, 60}, {87, 87, 90}, {90, 90, 90}, {88, 88, 92}, {91, 93, 92}, {70, 72, 70},
+                                {73, 75, 73}, {76, 78, 76}, {79, 81, 79}, {82, 84, 82}, {97, 99, 97}};
 
 D3D12_RESOURCE_DIMENSION DimensionOf(uint32_t kind)
 {
@@ -489,8 +488,8 @@ uint64_t FillUploadBuffer(ID3D12Resource* upload, uint32_t subresourceCount, uin
                           const D3D12_PLACED_SUBRESOURCE_FOOTPRINT* layouts, const uint32_t* rowCounts,
                           const Texture::ImageDesc* images, uint32_t arrayCount)
 {
-    if (!upload || !layouts || !rowCounts || !images || arrayCount == 0 || subresourceCount == 0
-        || subresourceCount % arrayCount != 0)
+    if (!upload || !layouts || !rowCounts || !images || arrayCount == 0 || subresourceCount == 0 ||
+        subresourceCount % arrayCount != 0)
         return 0;
     D3D12_RESOURCE_DESC desc = upload->GetDesc();
     if (desc.Dimension != D3D12_RESOURCE_DIMENSION_BUFFER || desc.Width < requiredSize + layouts[0].Offset)
@@ -509,14 +508,13 @@ uint64_t FillUploadBuffer(ID3D12Resource* upload, uint32_t subresourceCount, uin
         const Texture::ImageDesc& image = images[cube ? slice / 6 : slice];
         copy.source = image.GetData(cube ? slice % 6 : 0, mip);
         Texture::GetRowPitch(image.format, std::max(image.mips[0].width >> mip, 1u),
-                             std::max(uint32_t(image.mips[0].height) >> mip, 1u), copy.rowSize,
-                             copy.sliceSize);
+                             std::max(uint32_t(image.mips[0].height) >> mip, 1u), copy.rowSize, copy.sliceSize);
         const D3D12_PLACED_SUBRESOURCE_FOOTPRINT& layout = layouts[i];
         uint64_t depth = layout.Footprint.Depth ? layout.Footprint.Depth : 1;
         uint64_t imageDepth = std::max(uint32_t(image.mips[0].depth) >> mip, 1u);
         uint64_t rows = rowCounts[i];
-        if (!copy.source || copy.rowSize == 0 || copy.rowSize > layout.Footprint.RowPitch
-            || rows * copy.rowSize > copy.sliceSize || depth > imageDepth || rows == 0)
+        if (!copy.source || copy.rowSize == 0 || copy.rowSize > layout.Footprint.RowPitch ||
+            rows * copy.rowSize > copy.sliceSize || depth > imageDepth || rows == 0)
             return false;
         uint64_t end = layout.Offset + uint64_t(layout.Footprint.RowPitch) * (rows * depth - 1) + copy.rowSize;
         return end <= desc.Width;

@@ -128,8 +128,7 @@ namespace
 void LogHeapFull(uint32_t n, uint32_t next, uint32_t capacity)
 {
     static RendererLog::Site site;
-    RendererLog::Counted(site, "Frame descriptor heap full: %u descriptors refused (%u of %u used)", n, next,
-                         capacity);
+    RendererLog::Counted(site, "Frame descriptor heap full: %u descriptors refused (%u of %u used)", n, next, capacity);
 }
 
 // Caller holds the heap's lock.

@@ -53,15 +53,13 @@ D3D12_STATIC_SAMPLER_DESC MipSampler(D3D12_SHADER_VISIBILITY visibility)
     return sampler;
 }
 
-ID3D12RootSignature* CreateRoot(ID3D12Device* device, uint32_t nodeMask,
-                                const D3D12_ROOT_SIGNATURE_DESC& desc)
+ID3D12RootSignature* CreateRoot(ID3D12Device* device, uint32_t nodeMask, const D3D12_ROOT_SIGNATURE_DESC& desc)
 {
     ID3DBlob* blob = nullptr;
     HRESULT result = D3D12SerializeRootSignature(&desc, D3D_ROOT_SIGNATURE_VERSION_1_0, &blob, nullptr);
     ID3D12RootSignature* root = nullptr;
     if (SUCCEEDED(result) && blob)
-        result =
-            device->CreateRootSignature(nodeMask, blob->GetBufferPointer(), blob->GetBufferSize(), &root);
+        result = device->CreateRootSignature(nodeMask, blob->GetBufferPointer(), blob->GetBufferSize(), &root);
     if (blob)
         blob->Release();
     return SUCCEEDED(result) ? root : nullptr;
@@ -78,10 +76,8 @@ D3D12_ROOT_PARAMETER Table(const D3D12_DESCRIPTOR_RANGE* range, D3D12_SHADER_VIS
 
 bool CreateCompute(ID3D12Device* device, uint32_t nodeMask)
 {
-    const D3D12_DESCRIPTOR_RANGE source{D3D12_DESCRIPTOR_RANGE_TYPE_SRV, 1, 0, 0,
-                                        D3D12_DESCRIPTOR_RANGE_OFFSET_APPEND};
-    const D3D12_DESCRIPTOR_RANGE target{D3D12_DESCRIPTOR_RANGE_TYPE_UAV, 1, 0, 0,
-                                        D3D12_DESCRIPTOR_RANGE_OFFSET_APPEND};
+    const D3D12_DESCRIPTOR_RANGE source{D3D12_DESCRIPTOR_RANGE_TYPE_SRV, 1, 0, 0, D3D12_DESCRIPTOR_RANGE_OFFSET_APPEND};
+    const D3D12_DESCRIPTOR_RANGE target{D3D12_DESCRIPTOR_RANGE_TYPE_UAV, 1, 0, 0, D3D12_DESCRIPTOR_RANGE_OFFSET_APPEND};
     D3D12_ROOT_PARAMETER parameters[3] = {};
     parameters[0].ParameterType = D3D12_ROOT_PARAMETER_TYPE_32BIT_CONSTANTS;
     parameters[0].Constants = {0, 0, 1};
@@ -94,15 +90,13 @@ bool CreateCompute(ID3D12Device* device, uint32_t nodeMask)
     if (!g_mip.computeRoot)
         return false;
     const std::vector<uint8_t> code = BuiltInShader(D3D12ShaderBlob::kCompute, kMipComputeBehaviour, 0x7);
-    const D3D12_COMPUTE_PIPELINE_STATE_DESC pipeline{
-        g_mip.computeRoot, {code.data(), code.size()}, nodeMask, {}, 0};
+    const D3D12_COMPUTE_PIPELINE_STATE_DESC pipeline{g_mip.computeRoot, {code.data(), code.size()}, nodeMask, {}, 0};
     return SUCCEEDED(device->CreateComputePipelineState(&pipeline, &g_mip.compute));
 }
 
 bool CreateGraphics(ID3D12Device* device, uint32_t nodeMask)
 {
-    const D3D12_DESCRIPTOR_RANGE source{D3D12_DESCRIPTOR_RANGE_TYPE_SRV, 1, 0, 0,
-                                        D3D12_DESCRIPTOR_RANGE_OFFSET_APPEND};
+    const D3D12_DESCRIPTOR_RANGE source{D3D12_DESCRIPTOR_RANGE_TYPE_SRV, 1, 0, 0, D3D12_DESCRIPTOR_RANGE_OFFSET_APPEND};
     const D3D12_ROOT_PARAMETER parameter = Table(&source, D3D12_SHADER_VISIBILITY_PIXEL);
     const D3D12_STATIC_SAMPLER_DESC sampler = MipSampler(D3D12_SHADER_VISIBILITY_PIXEL);
     const D3D12_ROOT_SIGNATURE_DESC desc{1, &parameter, 1, &sampler, D3D12_ROOT_SIGNATURE_FLAGS(0x1F)};
@@ -116,12 +110,10 @@ bool CreateGraphics(ID3D12Device* device, uint32_t nodeMask)
     pipeline.VS = {vertex.data(), vertex.size()};
     pipeline.PS = {pixel.data(), pixel.size()};
     pipeline.BlendState.RenderTarget[0].RenderTargetWriteMask = 0xF;
-    pipeline.BlendState.RenderTarget[0].SrcBlend = pipeline.BlendState.RenderTarget[0].SrcBlendAlpha =
-        D3D12_BLEND_ONE;
+    pipeline.BlendState.RenderTarget[0].SrcBlend = pipeline.BlendState.RenderTarget[0].SrcBlendAlpha = D3D12_BLEND_ONE;
     pipeline.BlendState.RenderTarget[0].DestBlend = pipeline.BlendState.RenderTarget[0].DestBlendAlpha =
         D3D12_BLEND_ZERO;
-    pipeline.BlendState.RenderTarget[0].BlendOp = pipeline.BlendState.RenderTarget[0].BlendOpAlpha =
-        D3D12_BLEND_OP_ADD;
+    pipeline.BlendState.RenderTarget[0].BlendOp = pipeline.BlendState.RenderTarget[0].BlendOpAlpha = D3D12_BLEND_OP_ADD;
     pipeline.SampleMask = 0xFFFFFFFF;
     pipeline.RasterizerState.FillMode = D3D12_FILL_MODE_SOLID;
     pipeline.RasterizerState.CullMode = D3D12_CULL_MODE_NONE;
@@ -156,8 +148,7 @@ bool CreateMipGenerationPipelines(ID3D12Device* device, uint32_t nodeMask)
     }
     for (ID3D12DescriptorHeap*& heap : g_mip.targetHeaps)
     {
-        const D3D12_DESCRIPTOR_HEAP_DESC desc{D3D12_DESCRIPTOR_HEAP_TYPE_RTV, 1, 0,
-                                              nodeMask & (~nodeMask + 1)};
+        const D3D12_DESCRIPTOR_HEAP_DESC desc{D3D12_DESCRIPTOR_HEAP_TYPE_RTV, 1, 0, nodeMask & (~nodeMask + 1)};
         if (FAILED(device->CreateDescriptorHeap(&desc, &heap)))
             heap = nullptr;
     }
@@ -166,8 +157,7 @@ bool CreateMipGenerationPipelines(ID3D12Device* device, uint32_t nodeMask)
 
 void ReleaseMipGenerationPipelines()
 {
-    auto release = [](auto*& object)
-    {
+    auto release = [](auto*& object) {
         if (object)
             object->Release();
         object = nullptr;

@@ -113,8 +113,7 @@ D3D12_SHADER_BYTECODE ProgramCode(const ShaderDefContents& contents, uint32_t pr
 }
 
 // The part of a method's descriptions every pipeline shares: root signature, stages, nodes.
-D3D12_GRAPHICS_PIPELINE_STATE_DESC MethodDescription(const ShaderDefContents& contents,
-                                                     const ShaderMethod& method)
+D3D12_GRAPHICS_PIPELINE_STATE_DESC MethodDescription(const ShaderDefContents& contents, const ShaderMethod& method)
 {
     D3D12_GRAPHICS_PIPELINE_STATE_DESC desc{};
     desc.pRootSignature = g_descriptionRoot;
@@ -162,8 +161,7 @@ uint64_t MakePipelineKey(const PipelineLookupState& state)
 {
     return (uint64_t(state.package) & 0x3FF) | (uint64_t(state.method) & 0x3F) << 10 |
            uint64_t(state.templateIndex) << 16 | uint64_t(state.topologyType) << 32 |
-           uint64_t(state.configIndex) << 40 | uint64_t(state.sampleBit) << 48 |
-           uint64_t(state.vertexFormat) << 56;
+           uint64_t(state.configIndex) << 40 | uint64_t(state.sampleBit) << 48 | uint64_t(state.vertexFormat) << 56;
 }
 
 void ResetPipelineStates()
@@ -174,8 +172,7 @@ void ResetPipelineStates()
     GraphicsCounter().Reset();
 }
 
-uint32_t EnumeratePipelineStates(const ShaderDefContents& contents, const ShaderPackage& package,
-                                 uint32_t method)
+uint32_t EnumeratePipelineStates(const ShaderDefContents& contents, const ShaderPackage& package, uint32_t method)
 {
     const ShaderMethod& source = package.methods[method];
     // Copies first: package records are packed and may sit at any address.
@@ -190,9 +187,8 @@ uint32_t EnumeratePipelineStates(const ShaderDefContents& contents, const Shader
         desc = MethodDescription(contents, source);
     for (uint32_t v = 0; v < vertexFormats; ++v)
     {
-        state.vertexFormat = source.vertexFormatCount != 0
-                                 ? static_cast<uint8_t>(source.vertexFormats[v].value)
-                                 : kNoVertexFormat;
+        state.vertexFormat =
+            source.vertexFormatCount != 0 ? static_cast<uint8_t>(source.vertexFormats[v].value) : kNoVertexFormat;
         desc.InputLayout = GetInputLayout(state.vertexFormat);
         for (uint32_t t = 0; t < topologies; ++t)
         {
@@ -207,8 +203,7 @@ uint32_t EnumeratePipelineStates(const ShaderDefContents& contents, const Shader
                 {
                     desc.BlendState = GetBlendState(pipelineTemplate.blendState).desc;
                     desc.RasterizerState = GetDepthRasterState(pipelineTemplate.depthRasterState).raster;
-                    desc.DepthStencilState =
-                        GetDepthRasterState(pipelineTemplate.depthRasterState).depthStencil;
+                    desc.DepthStencilState = GetDepthRasterState(pipelineTemplate.depthRasterState).depthStencil;
                 }
                 for (uint32_t c = 0; c < pipelineTemplate.configCount; ++c)
                 {
@@ -218,8 +213,7 @@ uint32_t EnumeratePipelineStates(const ShaderDefContents& contents, const Shader
                     desc.NumRenderTargets = config.nColorTargets;
                     for (uint32_t r = 0; r < 8; ++r)
                         desc.RTVFormats[r] = static_cast<DXGI_FORMAT>(r < 4 ? config.pColorFormats[r] : 0);
-                    desc.DSVFormat =
-                        static_cast<DXGI_FORMAT>(config.nDepthFormat == 1000 ? 0 : config.nDepthFormat);
+                    desc.DSVFormat = static_cast<DXGI_FORMAT>(config.nDepthFormat == 1000 ? 0 : config.nDepthFormat);
                     const BOOL multisample = desc.RasterizerState.MultisampleEnable;
                     const uint32_t samples = SampleMask(config.nAAMode);
                     for (uint32_t k = 0; k < 4; ++k)
@@ -288,11 +282,10 @@ uint32_t FindPipelineState(const PipelineLookupState& state, uint32_t first, uin
             return static_cast<uint32_t>(at - g_keys);
     }
     static RendererLog::Site s_missing;
-    RendererLog::Counted(
-        s_missing,
-        "Unable to locate appropriate Pipeline State Object. SP: %d SM: %d Vertex Format: %d "
-        "Topology: %d\nPossible causes include binding incorrect VB, wrong topology, etc.\n",
-        int(state.package), int(state.method), int(state.vertexFormat), int(state.topologyType));
+    RendererLog::Counted(s_missing,
+                         "Unable to locate appropriate Pipeline State Object. SP: %d SM: %d Vertex Format: %d "
+                         "Topology: %d\nPossible causes include binding incorrect VB, wrong topology, etc.\n",
+                         int(state.package), int(state.method), int(state.vertexFormat), int(state.topologyType));
     return 0;
 }
 
@@ -334,8 +327,7 @@ public:
             if (FAILED(device->CreateGraphicsPipelineState(&g_descriptions[index], &created)))
                 continue;
             char name[32];
-            std::snprintf(name, sizeof(name), "SP_%u:%u", unsigned(g_owners[index][0]),
-                          unsigned(g_owners[index][1]));
+            std::snprintf(name, sizeof(name), "SP_%u:%u", unsigned(g_owners[index][0]), unsigned(g_owners[index][1]));
             char16_t wide[32] = {};
             for (size_t i = 0; name[i] != 0 && i + 1 < sizeof(wide) / sizeof(wide[0]); ++i)
                 wide[i] = static_cast<char16_t>(name[i]);
@@ -431,8 +423,8 @@ void PlaceGlobals(const GlobalConstantSetBinding* bindings, uint32_t count, cons
         const GlobalConstantSetBinding& binding = bindings[i];
         if (binding.index >= globals.count || binding.slot >= kMaxGlobalSlots)
         {
-            RendererLog::Counted(s_badBinding, "Package %u: global constant set %u at slot %u out of range",
-                                 owner, binding.index, binding.slot);
+            RendererLog::Counted(s_badBinding, "Package %u: global constant set %u at slot %u out of range", owner,
+                                 binding.index, binding.slot);
             continue;
         }
         out.globals[binding.slot] = globals.handles[binding.index];
@@ -451,8 +443,7 @@ void CreateGlobalConstantSets(const ShaderDefContents& contents, const InitResul
             continue;
         if (record.id >= globals.count)
         {
-            RendererLog::Counted(s_badId, "Global constant set %u out of range (%u sets)", record.id,
-                                 globals.count);
+            RendererLog::Counted(s_badId, "Global constant set %u out of range (%u sets)", record.id, globals.count);
             continue;
         }
         globals.handles[record.id] = Renderer::CreateConstantSet(3, record.size);
@@ -516,8 +507,7 @@ bool BeginPipelineDescriptions(ID3D12RootSignature* rootSignature, uint32_t node
     if (g_descriptions)
         return true;
     // Pages cost memory only when written: a package numbers far fewer than 8192 pipelines.
-    void* area =
-        mmap(nullptr, kDescriptionAreaBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    void* area = mmap(nullptr, kDescriptionAreaBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (area == MAP_FAILED)
     {
         RendererLog::Info("Pipeline description area of %zu bytes not reserved: no pipeline states created",
@@ -548,8 +538,8 @@ uint32_t GetPipelineCreationJobCount(uint32_t pipelineCount)
     return (pipelineCount + kPipelinesPerJob - 1) / kPipelinesPerJob;
 }
 
-void CreateComputePipelines(const ShaderDefContents& contents, ID3D12Device* device,
-                            ID3D12RootSignature* rootSignature, uint32_t nodeMask)
+void CreateComputePipelines(const ShaderDefContents& contents, ID3D12Device* device, ID3D12RootSignature* rootSignature,
+                            uint32_t nodeMask)
 {
     for (uint32_t i = 0; i < contents.computePackageCount; ++i)
     {
@@ -627,8 +617,7 @@ bool GetSelectedPipelineSetup(PipelineSetup& setup)
     return true;
 }
 
-bool InitFromShaderDef(const PipelineSetup& setup, Platform::MemoryBuffer& buffer,
-                       const InitResultState* globals)
+bool InitFromShaderDef(const PipelineSetup& setup, Platform::MemoryBuffer& buffer, const InitResultState* globals)
 {
     ShutdownPipelines();
     ShaderDefContents contents{};

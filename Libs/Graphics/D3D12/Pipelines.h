@@ -62,8 +62,7 @@ struct MethodPipelineRange
 void ResetPipelineStates();
 // Numbers every pipeline of one method and stores its keys; returns how many were added.
 // Logs "Shader Package: %u.  Method: %u.  %u PSOs".
-uint32_t EnumeratePipelineStates(const ShaderDefContents& contents, const ShaderPackage& package,
-                                 uint32_t method);
+uint32_t EnumeratePipelineStates(const ShaderDefContents& contents, const ShaderPackage& package, uint32_t method);
 // Every method of every package of a read package, recording their ranges and texture masks.
 void EnumerateShaderPackages(const ShaderDefContents& contents);
 
@@ -86,8 +85,8 @@ const D3D12_GRAPHICS_PIPELINE_STATE_DESC* GetPipelineDescription(uint32_t index)
 uint32_t GetPipelineCreationJobCount(uint32_t pipelineCount);
 // One compute pipeline per kernel whose program is compiled; a kernel without one, or whose
 // creation fails, gets index 0.
-void CreateComputePipelines(const ShaderDefContents& contents, ID3D12Device* device,
-                            ID3D12RootSignature* rootSignature, uint32_t nodeMask);
+void CreateComputePipelines(const ShaderDefContents& contents, ID3D12Device* device, ID3D12RootSignature* rootSignature,
+                            uint32_t nodeMask);
 
 ID3D12PipelineState* GetGraphicsPipeline(uint32_t index); // null when not created
 uint32_t GetComputePipelineIndex(uint32_t package, uint32_t kernel);

@@ -36,7 +36,8 @@ namespace
 {
 size_t RecordBytes(uint32_t draws, uint32_t transitions)
 {
-    return sizeof(PreparedRecord) + size_t(draws) * sizeof(PreparedDraw) + size_t(transitions) * sizeof(PreparedTransition);
+    return sizeof(PreparedRecord) + size_t(draws) * sizeof(PreparedDraw) +
+           size_t(transitions) * sizeof(PreparedTransition);
 }
 
 // A table of n null views of the kind in the chunk, refilled from its frame heap when the
@@ -334,8 +335,8 @@ PreparedRecord* CommandTranslator::PrepareDrawCommand(const DrawRange& range, Co
             const Internal::MethodPipelineRange& masks = Internal::GetMethodPipelineRange(package, draw.method);
             const uint32_t count = std::min<uint32_t>(state->textureCount, kTableTextures);
             const uint32_t used = count == 0 ? 0
-                                             : (masks.pixelTextureMask | masks.vertexTextureMask)
-                                                   & (count >= 32 ? 0xFFFFFFFFu : (1u << count) - 1);
+                                             : (masks.pixelTextureMask | masks.vertexTextureMask) &
+                                                   (count >= 32 ? 0xFFFFFFFFu : (1u << count) - 1);
             textureTable = chunk.frameHeap ? chunk.frameHeap->nullSRVTable.ptr : 0;
             if (used != 0)
             {

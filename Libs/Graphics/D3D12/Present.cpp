@@ -114,8 +114,7 @@ bool Renderer::Present()
     const bool fullscreen = SwapChain::IsFullscreenNow(Internal::GetWantFullscreen());
     TransitionBackBufferToPresent();
     const bool vsync = s_vsync.load();
-    const HRESULT result =
-        swapChain->Present(vsync ? 1 : 0, !vsync && !fullscreen ? DXGI_PRESENT_ALLOW_TEARING : 0);
+    const HRESULT result = swapChain->Present(vsync ? 1 : 0, !vsync && !fullscreen ? DXGI_PRESENT_ALLOW_TEARING : 0);
     SwapChain::SelectBackBuffer(SwapChain::GetCurrentBackBufferIndex());
     for (uint32_t slot = 0; slot < kDeviceSlots; ++slot)
     {

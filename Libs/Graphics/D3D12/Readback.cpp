@@ -75,8 +75,7 @@ bool ReadbackTextureResource(Texture::ImageDesc& image, Platform::MemoryBuffer& 
     ID3D12Device* device = GetRenderContext().device;
     const uint32_t faces = record.kind == kTextureCube ? 6 : 1;
     const uint32_t mips = std::max<uint32_t>(record.mipCount, 1);
-    const uint64_t surface =
-        Texture::GetSurfaceSize(record.format, record.width, record.height, 1, mips) * faces;
+    const uint64_t surface = Texture::GetSurfaceSize(record.format, record.width, record.height, 1, mips) * faces;
     if (!device || surface == 0 || !buffer.Reserve(surface, 16))
         return false;
 
@@ -84,8 +83,7 @@ bool ReadbackTextureResource(Texture::ImageDesc& image, Platform::MemoryBuffer& 
     readback.handle = ResourceList::Get(ResourceKind::Texture).AddResource();
     if (readback.handle == 0)
         return false;
-    const ReadbackTextureDesc desc{record.width, record.height, mips, record.arrayLayers, record.format,
-                                   record.kind};
+    const ReadbackTextureDesc desc{record.width, record.height, mips, record.arrayLayers, record.format, record.kind};
     if (!CreateReadbackTexture(readback.handle, desc, "Readback", 0) || !CopyToReadback(handle, readback.handle))
         return false;
 
@@ -95,7 +93,8 @@ bool ReadbackTextureResource(Texture::ImageDesc& image, Platform::MemoryBuffer& 
         return false;
     const D3D12_RESOURCE_DESC textureDesc = texture->GetDesc();
     const uint32_t count = mips * textureDesc.DepthOrArraySize;
-    const uint64_t base = GetTextureRecord(readback.handle).buffer.address.gpuAddress[0] - target->GetGPUVirtualAddress();
+    const uint64_t base =
+        GetTextureRecord(readback.handle).buffer.address.gpuAddress[0] - target->GetGPUVirtualAddress();
     std::vector<D3D12_PLACED_SUBRESOURCE_FOOTPRINT> layouts(count);
     std::vector<UINT> rows(count);
     UINT64 total = 0;
@@ -114,8 +113,8 @@ bool ReadbackTextureResource(Texture::ImageDesc& image, Platform::MemoryBuffer& 
         if (face >= faces)
             break;
         uint64_t rowSize = 0, sliceSize = 0;
-        Texture::GetRowPitch(record.format, std::max(1u, record.width >> mip), std::max(1u, uint32_t(record.height) >> mip),
-                             rowSize, sliceSize);
+        Texture::GetRowPitch(record.format, std::max(1u, record.width >> mip),
+                             std::max(1u, uint32_t(record.height) >> mip), rowSize, sliceSize);
         const uint8_t* from = static_cast<const uint8_t*>(mapped) + layouts[i].Offset;
         uint8_t* to = image.GetData(face, mip);
         for (uint32_t row = 0; row < rows[i] && to; ++row)

@@ -24,8 +24,7 @@ bool CreateReadbackTexture(uint32_t handle, const ReadbackTextureDesc& desc, con
     DeviceTextureRecord& record = GetTextureRecord(handle);
     if (record.kind != kStructuredBuffer && record.kind != kTypedBuffer)
     {
-        if (slot.record && !(slot.flags & TextureSlot::kBufferBlock) &&
-            !(record.texture.viewFlags & kSharesResource))
+        if (slot.record && !(slot.flags & TextureSlot::kBufferBlock) && !(record.texture.viewFlags & kSharesResource))
             DeferTextureResource(slot.record);
         slot = TextureSlot{};
         record.buffer = BufferTextureViews{};

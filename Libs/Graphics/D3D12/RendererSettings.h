@@ -20,13 +20,13 @@ enum ThreadMode : int32_t
 struct RendererSettings
 {
     int32_t threadMode = kThreadModeDefault;
-    bool asyncCompute = false; // compute sets go to "ComputeQueue0" (set only when it exists)
-    bool copyQueue = false;    // copy sets go to "CopyQueue"
+    bool asyncCompute = false;         // compute sets go to "ComputeQueue0" (set only when it exists)
+    bool copyQueue = false;            // copy sets go to "CopyQueue"
     bool computeQueuesCreated = false; // every node's compute queue was made at start-up
     bool copyQueuesCreated = false;    // every node's copy queue was made at start-up
     bool multiGpu = false;
-    bool waitForIdle = false;  // every frame step waits until the GPU is idle
-    uint32_t nodeCount = 1;    // the adapter's GPU nodes
+    bool waitForIdle = false; // every frame step waits until the GPU is idle
+    uint32_t nodeCount = 1;   // the adapter's GPU nodes
 };
 
 RendererSettings& GetRendererSettings();

@@ -82,8 +82,7 @@ bool MakeDepthViewAt(uint32_t texture, uint32_t depth)
     // A handle that owned a resource (or buffer storage) gives it up first.
     if (IsBufferKind(record.kind))
         ResourceManager::ReleaseBufferView(record.buffer.view);
-    else if (slot.record && !(slot.flags & TextureSlot::kBufferBlock) &&
-             !(record.texture.viewFlags & kSharesResource))
+    else if (slot.record && !(slot.flags & TextureSlot::kBufferBlock) && !(record.texture.viewFlags & kSharesResource))
         TextureInternal::DeferTextureResource(slot.record);
     if (IsBufferKind(record.kind))
     {
@@ -93,11 +92,10 @@ bool MakeDepthViewAt(uint32_t texture, uint32_t depth)
     return CreateDepthTextureView(texture, depth);
 }
 
-bool MakeTextureViewAt(uint32_t view, uint32_t source, uint32_t firstSlice, uint32_t sliceCount,
-                       uint32_t firstMip, uint32_t mipCount, uint32_t flags)
+bool MakeTextureViewAt(uint32_t view, uint32_t source, uint32_t firstSlice, uint32_t sliceCount, uint32_t firstMip,
+                       uint32_t mipCount, uint32_t flags)
 {
-    if (view >= kTextureHandles || source >= kTextureHandles || !TextureResourceOf(source) ||
-        sliceCount > 0xFFFF)
+    if (view >= kTextureHandles || source >= kTextureHandles || !TextureResourceOf(source) || sliceCount > 0xFFFF)
         return false;
     DeviceTextureViewDesc desc{firstSlice, uint16_t(sliceCount), firstMip, mipCount, flags};
     return CreateTextureView(view, source, desc);
@@ -151,8 +149,8 @@ void UploadDynamicTextureSliceAt(uint32_t handle, uint32_t slice)
         RecordDynamicTextureSliceUpload(GetTextureSlot(handle), slice);
 }
 
-bool MakeStructuredBufferAt(uint32_t handle, uint32_t usage, uint32_t stride, uint32_t count,
-                            const void* data, uint32_t flags)
+bool MakeStructuredBufferAt(uint32_t handle, uint32_t usage, uint32_t stride, uint32_t count, const void* data,
+                            uint32_t flags)
 {
     if (handle >= kTextureHandles || usage > 4)
         return false;
@@ -209,14 +207,13 @@ bool WriteTextureRegionAt(uint32_t handle, uint32_t left, uint32_t top, uint32_t
     const uint32_t width = right - left;
     const uint32_t rows = bottom - top;
     const uint64_t rowSize = uint64_t(width) * pixelBytes;
-    const uint64_t pitch = (rowSize + D3D12_TEXTURE_DATA_PITCH_ALIGNMENT - 1) /
-                           D3D12_TEXTURE_DATA_PITCH_ALIGNMENT * D3D12_TEXTURE_DATA_PITCH_ALIGNMENT;
+    const uint64_t pitch = (rowSize + D3D12_TEXTURE_DATA_PITCH_ALIGNMENT - 1) / D3D12_TEXTURE_DATA_PITCH_ALIGNMENT *
+                           D3D12_TEXTURE_DATA_PITCH_ALIGNMENT;
     if (rowBytes < rowSize || pitch * rows > UINT32_MAX)
         return false;
     using namespace ResourceManager;
-    BufferAllocation* staging =
-        BufferAllocator::Get(kUsageStaging)
-            .Allocate(device, uint32_t(pitch * rows), uint8_t(kUsageStaging), 512, false);
+    BufferAllocation* staging = BufferAllocator::Get(kUsageStaging)
+                                    .Allocate(device, uint32_t(pitch * rows), uint8_t(kUsageStaging), 512, false);
     ID3D12Resource* stagingResource = staging ? staging->block->resource[0] : nullptr;
     void* mapped = nullptr;
     const D3D12_RANGE nothingRead{0, 0};

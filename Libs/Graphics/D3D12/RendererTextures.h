@@ -29,8 +29,8 @@ bool MakeDepthTargetAt(uint32_t handle, uint32_t width, uint32_t height, uint32_
                        uint32_t quality, uint32_t format, uint32_t flags);
 // Points a texture handle at a depth target's resource (a shader-resource view of it).
 bool MakeDepthViewAt(uint32_t texture, uint32_t depth);
-bool MakeTextureViewAt(uint32_t view, uint32_t source, uint32_t firstSlice, uint32_t sliceCount,
-                       uint32_t firstMip, uint32_t mipCount, uint32_t flags);
+bool MakeTextureViewAt(uint32_t view, uint32_t source, uint32_t firstSlice, uint32_t sliceCount, uint32_t firstMip,
+                       uint32_t mipCount, uint32_t flags);
 
 // Empty textures with an upload space per frame (movie frames, lookup textures).
 bool MakeDynamicTextureAt(uint32_t handle, uint32_t width, uint32_t height, uint32_t depth, uint32_t kind,
@@ -44,8 +44,8 @@ void UnmapDynamicTextureAt(uint32_t handle);
 uint8_t* MapDynamicTextureSliceAt(uint32_t handle, uint32_t slice, uint64_t& rowPitch, uint64_t& byteSize);
 void UploadDynamicTextureSliceAt(uint32_t handle, uint32_t slice);
 
-bool MakeStructuredBufferAt(uint32_t handle, uint32_t usage, uint32_t stride, uint32_t count,
-                            const void* data, uint32_t flags);
+bool MakeStructuredBufferAt(uint32_t handle, uint32_t usage, uint32_t stride, uint32_t count, const void* data,
+                            uint32_t flags);
 bool MakeTypedBufferAt(uint32_t handle, uint32_t usage, uint32_t format, uint32_t count, const void* data,
                        uint32_t flags);
 // A typed view of a vertex buffer's storage; false when the vertex buffer has none.

@@ -27,7 +27,9 @@ constexpr uint32_t kFirstSetCapacity = 4096;
 
 // --- ResidencySet ---
 
-ResidencySet::ResidencySet(ResidencySetSlots* slotTable) : slots(slotTable) {}
+ResidencySet::ResidencySet(ResidencySetSlots* slotTable) : slots(slotTable)
+{
+}
 
 ResidencySet::~ResidencySet()
 {
@@ -321,8 +323,8 @@ uint64_t ResidencyManager::GraceTicks(double pressure) const
         return UINT64_MAX;
     pressure = std::min(pressure, 1.0);
     double span = double(m_maxGraceTicks - m_minGraceTicks);
-    double grace = (1.0 - (pressure - m_pressureThreshold) / (1.0 - m_pressureThreshold)) * span
-                   + double(m_minGraceTicks);
+    double grace =
+        (1.0 - (pressure - m_pressureThreshold) / (1.0 - m_pressureThreshold)) * span + double(m_minGraceTicks);
     return uint64_t(std::max<int64_t>(Platform::ClampToInt64(grace), 0));
 }
 
@@ -524,8 +526,8 @@ void ResidencyManager::WaitForSyncPoint(uint64_t generation)
             {
                 // The device reports a value that can never come as an error and refuses the
                 // wait, so the renderer does not hang.
-                if (record->fence->GetCompletedValue() < value
-                    && SUCCEEDED(record->fence->SetEventOnCompletion(value, m_completionEvent)))
+                if (record->fence->GetCompletedValue() < value &&
+                    SUCCEEDED(record->fence->SetEventOnCompletion(value, m_completionEvent)))
                     m_completionEvent->Wait(UINT32_MAX);
             }
             m_inFlight.pop_front();
@@ -636,8 +638,8 @@ HRESULT ResidencyManager::ProcessPagingWork(WorkItem& item)
             }
             std::vector<ID3D12Pageable*> freed;
             int64_t usage = totalUsage;
-            while (m_resident.head && m_resident.head->lastUsedGeneration <= bound
-                   && int64_t(sizeToMakeResident) + usage >= totalBudget)
+            while (m_resident.head && m_resident.head->lastUsedGeneration <= bound &&
+                   int64_t(sizeToMakeResident) + usage >= totalBudget)
             {
                 ResidentObject* victim = m_resident.head;
                 MarkEvicted(victim);

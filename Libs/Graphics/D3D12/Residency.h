@@ -126,8 +126,8 @@ public:
 
     // Runs the lists on the queue once their sets' objects are resident. Sets may be null;
     // none may be open.
-    HRESULT ExecuteCommandLists(ID3D12CommandQueue* queue, ID3D12CommandList* const* lists,
-                                ResidencySet* const* sets, uint32_t count, ExecutionResult* result);
+    HRESULT ExecuteCommandLists(ID3D12CommandQueue* queue, ID3D12CommandList* const* lists, ResidencySet* const* sets,
+                                uint32_t count, ExecutionResult* result);
 
     ResidencySetSlots& GetSetSlots() { return m_slots; }
     uint32_t GetResidentCount();
@@ -183,8 +183,7 @@ private:
     const SyncPoint* DequeueCompletedSyncPoints(uint64_t& generation);
     void WaitForSyncPoint(uint64_t generation);
     bool IsComplete(const SyncPoint& point);
-    void QueryBudgets(uint64_t& localBudget, uint64_t& localUsage, uint64_t& nonLocalBudget,
-                      uint64_t& nonLocalUsage);
+    void QueryBudgets(uint64_t& localBudget, uint64_t& localUsage, uint64_t& nonLocalBudget, uint64_t& nonLocalUsage);
     void MarkEvicted(ResidentObject* object);
 
     ID3D12Device* m_device = nullptr;

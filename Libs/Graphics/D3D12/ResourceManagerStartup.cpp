@@ -30,9 +30,9 @@ struct ManagerState
     std::atomic<bool> started{false};
     ID3D12RootSignature* uploadRootSignature = nullptr;
     IDXGIAdapter3* adapter = nullptr; // the residency manager asks it for budgets while it runs
-    uint32_t nodeCount = 0;    // nodes whose queues, heaps and residency were made
-    uint32_t residencyNodes = 0; // nodes whose residency manager started
-    uint32_t heapNodes = 0;      // nodes whose descriptor heaps were made
+    uint32_t nodeCount = 0;           // nodes whose queues, heaps and residency were made
+    uint32_t residencyNodes = 0;      // nodes whose residency manager started
+    uint32_t heapNodes = 0;           // nodes whose descriptor heaps were made
 };
 
 ManagerState& GetManagerState()
@@ -132,9 +132,9 @@ bool StartResourceManager(ID3D12Device* device, IDXGIAdapter1* adapter, const Re
     // Each recording worker's direct and compute translator gets its own allocator ring.
     for (uint32_t worker = 0; !step && worker < CommandTranslator::kWorkers; ++worker)
         if (!CommandTranslator::Get(D3D12_COMMAND_LIST_TYPE_DIRECT, worker)
-                 .CreateAllocators(device, D3D12_COMMAND_LIST_TYPE_DIRECT)
-            || !CommandTranslator::Get(D3D12_COMMAND_LIST_TYPE_COMPUTE, worker)
-                   .CreateAllocators(device, D3D12_COMMAND_LIST_TYPE_COMPUTE))
+                 .CreateAllocators(device, D3D12_COMMAND_LIST_TYPE_DIRECT) ||
+            !CommandTranslator::Get(D3D12_COMMAND_LIST_TYPE_COMPUTE, worker)
+                 .CreateAllocators(device, D3D12_COMMAND_LIST_TYPE_COMPUTE))
             step = "command translators";
     if (!step)
     {

@@ -57,8 +57,7 @@ std::vector<uint8_t> ReadSlice(BufferHandleRecord& record)
     std::lock_guard<Platform::SpinLock> guard(allocation->lock);
     ID3D12Resource* resource = allocation->block ? allocation->block->resource[0] : nullptr;
     bytes.resize(record.address.view[1]);
-    if (resource == nullptr ||
-        !D3D12Test::ReadResourceBytes(resource, allocation->current, bytes.data(), bytes.size()))
+    if (resource == nullptr || !D3D12Test::ReadResourceBytes(resource, allocation->current, bytes.data(), bytes.size()))
         bytes.clear();
     return bytes;
 }
@@ -95,8 +94,7 @@ bool CreateVertexBufferStorage(uint32_t handle, uint32_t usage, uint32_t vertexF
     uint64_t size = uint64_t(stride) * vertexCount;
     if (stride == 0 || size > UINT32_MAX)
     {
-        RendererLog::Counted(refused, "Vertex buffer of %u vertices of format %u refused", vertexCount,
-                             vertexFormat);
+        RendererLog::Counted(refused, "Vertex buffer of %u vertices of format %u refused", vertexCount, vertexFormat);
         return false;
     }
     BufferHandleRecord& record = GetVertexBufferRecord(handle);
@@ -113,12 +111,12 @@ bool CreateVertexBufferStorage(uint32_t handle, uint32_t usage, uint32_t vertexF
     return true;
 }
 
-bool CreateIndexBufferStorage(uint32_t handle, uint32_t usage, bool index32, uint32_t indexCount,
-                              const void* data, uint8_t flags)
+bool CreateIndexBufferStorage(uint32_t handle, uint32_t usage, bool index32, uint32_t indexCount, const void* data,
+                              uint8_t flags)
 {
     BufferHandleRecord& record = GetIndexBufferRecord(handle);
-    return ResourceManager::CreateIndexBufferStorage(record.address, record.view, usage, index32, indexCount,
-                                                     data, flags);
+    return ResourceManager::CreateIndexBufferStorage(record.address, record.view, usage, index32, indexCount, data,
+                                                     flags);
 }
 
 uint8_t* MapVertexBufferStorage(uint32_t handle)
@@ -180,8 +178,7 @@ void ReapReleasedResources()
     ResourceList::Get(ResourceKind::VertexBuffer).Reap(ReapBuffer, &tables.vertex);
     ResourceList::Get(ResourceKind::IndexBuffer).Reap(ReapBuffer, &tables.index);
     ResourceList::Get(ResourceKind::ConstantSet).Reap(ReapBuffer, &tables.constant);
-    ResourceList::Get(ResourceKind::Texture)
-        .Reap([](void*, uint32_t handle, void*) { ReapTexture(handle); }, nullptr);
+    ResourceList::Get(ResourceKind::Texture).Reap([](void*, uint32_t handle, void*) { ReapTexture(handle); }, nullptr);
     ResourceList::Get(ResourceKind::DepthTarget)
         .Reap([](void*, uint32_t handle, void*) { ReapDepth(handle); }, nullptr);
     ResourceManager::WorkOffDeferredFrees();

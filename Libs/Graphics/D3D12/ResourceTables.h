@@ -31,8 +31,8 @@ bool CreateVertexBufferStorage(uint32_t handle, uint32_t usage, uint32_t vertexF
                                const void* data, uint8_t flags);
 
 // Index buffers: as CreateIndexBufferStorage of the resource manager, at the handle's record.
-bool CreateIndexBufferStorage(uint32_t handle, uint32_t usage, bool index32, uint32_t indexCount,
-                              const void* data, uint8_t flags);
+bool CreateIndexBufferStorage(uint32_t handle, uint32_t usage, bool index32, uint32_t indexCount, const void* data,
+                              uint8_t flags);
 // A fresh version of a vertex or index buffer for writing (dynamic usages move to this
 // frame's slice); null, with the map line, when it cannot be mapped.
 uint8_t* MapVertexBufferStorage(uint32_t handle);

@@ -137,8 +137,7 @@ ID3D12RootSignature* BuildRootSignature(ID3D12Device* device, uint32_t nodeMask,
         return nullptr;
     }
     ID3D12RootSignature* rootSignature = nullptr;
-    result = device->CreateRootSignature(nodeMask, blob->GetBufferPointer(), blob->GetBufferSize(),
-                                         &rootSignature);
+    result = device->CreateRootSignature(nodeMask, blob->GetBufferPointer(), blob->GetBufferSize(), &rootSignature);
     blob->Release();
     if (FAILED(result))
     {

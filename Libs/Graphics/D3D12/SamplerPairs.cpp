@@ -25,40 +25,33 @@ template <class Visit> void ForEachNode(uint32_t nodeMask, Visit visit)
 void WriteSamplerStates(ID3D12Device* device, uint32_t nodeMask, uint32_t count)
 {
     count = std::min(count, kSamplerPairStates);
-    ForEachNode(nodeMask,
-                [&](uint32_t, NodeDescriptorHeaps& heaps)
-                {
-                    if (!heaps.samplers.heap)
-                        return;
-                    for (uint32_t i = 0; i < count && i < heaps.samplers.capacity; ++i)
-                        device->CreateSampler(&GetSamplerState(i).desc, heaps.samplers.At(i));
-                });
+    ForEachNode(nodeMask, [&](uint32_t, NodeDescriptorHeaps& heaps) {
+        if (!heaps.samplers.heap)
+            return;
+        for (uint32_t i = 0; i < count && i < heaps.samplers.capacity; ++i)
+            device->CreateSampler(&GetSamplerState(i).desc, heaps.samplers.At(i));
+    });
 }
 
 void BuildSamplerPairs(ID3D12Device* device, uint32_t nodeMask)
 {
-    ForEachNode(nodeMask,
-                [&](uint32_t node, NodeDescriptorHeaps& heaps)
-                {
-                    const SamplerHeap& visible = heaps.samplerHeap;
-                    if (!heaps.samplers.heap || heaps.samplers.capacity < kSamplerPairStates || !visible.heap)
-                        return;
-                    for (uint32_t a = 0; a < kSamplerPairStates; ++a)
-                    {
-                        for (uint32_t b = 0; b < kSamplerPairStates; ++b)
-                        {
-                            const uint64_t slot = 2ull * (kSamplerPairStates * a + b);
-                            const D3D12_CPU_DESCRIPTOR_HANDLE destination{visible.cpuStart.ptr +
-                                                                          slot * visible.increment};
-                            device->CopyDescriptorsSimple(1, destination, heaps.samplers.At(a),
-                                                          D3D12_DESCRIPTOR_HEAP_TYPE_SAMPLER);
-                            device->CopyDescriptorsSimple(1, {destination.ptr + visible.increment},
-                                                          heaps.samplers.At(b),
-                                                          D3D12_DESCRIPTOR_HEAP_TYPE_SAMPLER);
-                            g_pairs[node][a][b] = {visible.gpuStart.ptr + slot * visible.increment};
-                        }
-                    }
-                });
+    ForEachNode(nodeMask, [&](uint32_t node, NodeDescriptorHeaps& heaps) {
+        const SamplerHeap& visible = heaps.samplerHeap;
+        if (!heaps.samplers.heap || heaps.samplers.capacity < kSamplerPairStates || !visible.heap)
+            return;
+        for (uint32_t a = 0; a < kSamplerPairStates; ++a)
+        {
+            for (uint32_t b = 0; b < kSamplerPairStates; ++b)
+            {
+                const uint64_t slot = 2ull * (kSamplerPairStates * a + b);
+                const D3D12_CPU_DESCRIPTOR_HANDLE destination{visible.cpuStart.ptr + slot * visible.increment};
+                device->CopyDescriptorsSimple(1, destination, heaps.samplers.At(a), D3D12_DESCRIPTOR_HEAP_TYPE_SAMPLER);
+                device->CopyDescriptorsSimple(1, {destination.ptr + visible.increment}, heaps.samplers.At(b),
+                                              D3D12_DESCRIPTOR_HEAP_TYPE_SAMPLER);
+                g_pairs[node][a][b] = {visible.gpuStart.ptr + slot * visible.increment};
+            }
+        }
+    });
 }
 
 D3D12_GPU_DESCRIPTOR_HANDLE GetSamplerPair(uint32_t node, uint32_t first, uint32_t second)

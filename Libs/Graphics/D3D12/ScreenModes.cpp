@@ -45,8 +45,7 @@ void RefreshFrameSlot()
     GetRenderContext().frameSlot = SwapChain::GetCurrentBackBufferIndex() % 3;
 }
 
-template <class T>
-void SafeRelease(T*& object)
+template <class T> void SafeRelease(T*& object)
 {
     if (object)
         object->Release();
@@ -164,8 +163,9 @@ uint32_t GetDefaultDXGIScanlineOrder(uint32_t format)
     if (FAILED(result))
     {
         static RendererLog::Site noCount;
-        RendererLog::Counted(noCount, "Renderer::GetDefaultDXGIScanlineOrder(): Unable to count display modes! "
-                                      "Error: 0x%x",
+        RendererLog::Counted(noCount,
+                             "Renderer::GetDefaultDXGIScanlineOrder(): Unable to count display modes! "
+                             "Error: 0x%x",
                              uint32_t(result));
         output->Release();
         return DXGI_MODE_SCANLINE_ORDER_UNSPECIFIED;
@@ -176,8 +176,9 @@ uint32_t GetDefaultDXGIScanlineOrder(uint32_t format)
     if (FAILED(result))
     {
         static RendererLog::Site noList;
-        RendererLog::Counted(noList, "Renderer::GetDefaultDXGIScanlineOrder(): Unable to enumerate display modes! "
-                                     "Error: 0x%x",
+        RendererLog::Counted(noList,
+                             "Renderer::GetDefaultDXGIScanlineOrder(): Unable to enumerate display modes! "
+                             "Error: 0x%x",
                              uint32_t(result));
         return DXGI_MODE_SCANLINE_ORDER_UNSPECIFIED;
     }
@@ -199,8 +200,7 @@ uint32_t GetDefaultDXGIScanlineOrder(uint32_t format)
     return DXGI_MODE_SCANLINE_ORDER_UNSPECIFIED;
 }
 
-bool GetNearestDXGIModeDesc(uint32_t width, uint32_t height, uint32_t refreshRate, uint32_t format,
-                            DXGI_MODE_DESC* out)
+bool GetNearestDXGIModeDesc(uint32_t width, uint32_t height, uint32_t refreshRate, uint32_t format, DXGI_MODE_DESC* out)
 {
     if (!out)
         return false;
@@ -273,8 +273,9 @@ int32_t CheckScreenMode(uint32_t width, uint32_t height, int32_t sampleCount, in
     {
         IDXGIOutput* output = nullptr;
         IDXGISwapChain3* swapChain = SwapChain::Get();
-        const HRESULT result = swapChain ? SwapChain::GetContainingOutput(&output)
-                                         : (slot.adapter ? slot.adapter->EnumOutputs(0, &output) : DXGI_ERROR_NOT_FOUND);
+        const HRESULT result = swapChain
+                                   ? SwapChain::GetContainingOutput(&output)
+                                   : (slot.adapter ? slot.adapter->EnumOutputs(0, &output) : DXGI_ERROR_NOT_FOUND);
         const bool refused = swapChain ? FAILED(result) && output != nullptr : FAILED(result);
         SafeRelease(output);
         if (refused)
@@ -317,7 +318,11 @@ int32_t SetScreenMode(uint32_t width, uint32_t height, int32_t sampleCount, int3
         }
     }
     else
-        mode = {width, height, {refreshRate, 1}, format, DXGI_MODE_SCANLINE_ORDER_UNSPECIFIED,
+        mode = {width,
+                height,
+                {refreshRate, 1},
+                format,
+                DXGI_MODE_SCANLINE_ORDER_UNSPECIFIED,
                 DXGI_MODE_SCALING_UNSPECIFIED};
     display.screenMode = mode;
 
@@ -401,14 +406,9 @@ uint32_t Renderer::EnumerateDisplayModes(DisplayModeInfo* modes, uint32_t capaci
             {
                 if (modes && written < capacity)
                 {
-                    modes[written++] = {mode.Width,
-                                        mode.Height,
-                                        WholeHertz(mode.RefreshRate),
-                                        ScalingCode(mode.Scaling),
-                                        n,
-                                        0,
-                                        mode.RefreshRate.Numerator,
-                                        mode.RefreshRate.Denominator};
+                    modes[written++] = {
+                        mode.Width, mode.Height, WholeHertz(mode.RefreshRate), ScalingCode(mode.Scaling),
+                        n,          0,           mode.RefreshRate.Numerator,   mode.RefreshRate.Denominator};
                 }
                 ++total;
             }

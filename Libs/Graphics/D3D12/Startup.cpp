@@ -121,8 +121,8 @@ int32_t Renderer::Startup(const StartupParams& params)
         return 1;
     }
     ResourceManagerStarted started;
-    if (!StartResourceManager(slot.device, slot.adapter, start, &started)
-        || !Internal::AttachResourceInterfaceDevice(slot.device))
+    if (!StartResourceManager(slot.device, slot.adapter, start, &started) ||
+        !Internal::AttachResourceInterfaceDevice(slot.device))
     {
         Shutdown();
         return 1;
@@ -139,8 +139,8 @@ int32_t Renderer::Startup(const StartupParams& params)
         return 1;
     }
 
-    const int32_t swapChain = Internal::SetScreenMode(params.width, params.height, int32_t(params.msaaSampleCount),
-                                                      0, params.refreshRate, fullScreen, params.window);
+    const int32_t swapChain = Internal::SetScreenMode(params.width, params.height, int32_t(params.msaaSampleCount), 0,
+                                                      params.refreshRate, fullScreen, params.window);
     if (swapChain != 0)
     {
         RendererLog::Counted(noSwapChain, "Renderer::Startup(): Failed to set screen mode!");

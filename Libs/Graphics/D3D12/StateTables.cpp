@@ -9,17 +9,15 @@ namespace Graphics::Internal
 {
 namespace
 {
-constexpr D3D12_BLEND kBlendFactors[kBlendFactorCount] = {
-    D3D12_BLEND_ZERO,         D3D12_BLEND_ONE,
-    D3D12_BLEND_SRC_COLOR,    D3D12_BLEND_INV_SRC_COLOR,
-    D3D12_BLEND_SRC_ALPHA,    D3D12_BLEND_INV_SRC_ALPHA,
-    D3D12_BLEND_DEST_COLOR,   D3D12_BLEND_INV_DEST_COLOR,
-    D3D12_BLEND_DEST_ALPHA,   D3D12_BLEND_INV_DEST_ALPHA,
-    D3D12_BLEND_BLEND_FACTOR, D3D12_BLEND_INV_BLEND_FACTOR,
-    D3D12_BLEND_SRC1_COLOR,   D3D12_BLEND_INV_SRC1_COLOR};
+constexpr D3D12_BLEND kBlendFactors[kBlendFactorCount] = {D3D12_BLEND_ZERO,         D3D12_BLEND_ONE,
+                                                          D3D12_BLEND_SRC_COLOR,    D3D12_BLEND_INV_SRC_COLOR,
+                                                          D3D12_BLEND_SRC_ALPHA,    D3D12_BLEND_INV_SRC_ALPHA,
+                                                          D3D12_BLEND_DEST_COLOR,   D3D12_BLEND_INV_DEST_COLOR,
+                                                          D3D12_BLEND_DEST_ALPHA,   D3D12_BLEND_INV_DEST_ALPHA,
+                                                          D3D12_BLEND_BLEND_FACTOR, D3D12_BLEND_INV_BLEND_FACTOR,
+                                                          D3D12_BLEND_SRC1_COLOR,   D3D12_BLEND_INV_SRC1_COLOR};
 constexpr D3D12_BLEND_OP kBlendOps[kBlendOpCount] = {D3D12_BLEND_OP_ADD, D3D12_BLEND_OP_REV_SUBTRACT,
-                                                     D3D12_BLEND_OP_MIN, D3D12_BLEND_OP_MAX,
-                                                     D3D12_BLEND_OP_SUBTRACT};
+                                                     D3D12_BLEND_OP_MIN, D3D12_BLEND_OP_MAX, D3D12_BLEND_OP_SUBTRACT};
 constexpr D3D12_CULL_MODE kCullModes[kCullModeCount] = {D3D12_CULL_MODE_BACK, D3D12_CULL_MODE_FRONT,
                                                         D3D12_CULL_MODE_NONE};
 constexpr D3D12_TEXTURE_ADDRESS_MODE kAddressModes[kAddressModeCount] = {
@@ -62,8 +60,7 @@ D3D12_BLEND_OP MapBlendOp(uint8_t value)
 }
 D3D12_COMPARISON_FUNC MapComparison(uint8_t value)
 {
-    return value < kComparisonCount ? static_cast<D3D12_COMPARISON_FUNC>(value + 1)
-                                    : D3D12_COMPARISON_FUNC_ALWAYS;
+    return value < kComparisonCount ? static_cast<D3D12_COMPARISON_FUNC>(value + 1) : D3D12_COMPARISON_FUNC_ALWAYS;
 }
 D3D12_STENCIL_OP MapStencilOp(uint8_t value)
 {
@@ -108,8 +105,7 @@ const char* CheckStateValues(const ShaderDefContents& c)
         const SamplerStateRecord& s = c.samplers[i];
         if (s.magFilter >= kFilterCount || s.minFilter >= kFilterCount || s.mipFilter >= kFilterCount)
             return "sampler filter";
-        if (s.addressU >= kAddressModeCount || s.addressV >= kAddressModeCount ||
-            s.addressW >= kAddressModeCount)
+        if (s.addressU >= kAddressModeCount || s.addressV >= kAddressModeCount || s.addressW >= kAddressModeCount)
             return "sampler address mode";
         if (s.comparison >= kComparisonCount)
             return "sampler comparison";
@@ -147,8 +143,7 @@ void CreateZRastStateAtHandle(const DepthRasterStateRecord& record)
     raster.FrontCounterClockwise = 1;
     // Truncated toward zero; a bias outside the int range (or NaN) is taken as 0.
     const float bias = record.depthBias;
-    raster.DepthBias =
-        (std::isfinite(bias) && std::fabs(bias) < 2147483520.0f) ? static_cast<int32_t>(bias) : 0;
+    raster.DepthBias = (std::isfinite(bias) && std::fabs(bias) < 2147483520.0f) ? static_cast<int32_t>(bias) : 0;
     raster.DepthClipEnable = 1;
     raster.ConservativeRaster = D3D12_CONSERVATIVE_RASTERIZATION_MODE_OFF;
 
@@ -173,12 +168,10 @@ void CreateSamplerStateAtHandle(const SamplerStateRecord& record)
     SamplerStateEntry& entry = GetTables().sampler[record.index % kMaxSamplerStates];
     entry = {};
     uint32_t filter = 0;
-    if (record.magFilter == kFilterAniso || record.minFilter == kFilterAniso ||
-        record.mipFilter == kFilterAniso)
+    if (record.magFilter == kFilterAniso || record.minFilter == kFilterAniso || record.mipFilter == kFilterAniso)
         filter = D3D12_FILTER_ANISOTROPIC;
     else
-        filter = (record.minFilter == kFilterLinear ? 0x10u : 0u) |
-                 (record.magFilter == kFilterLinear ? 0x4u : 0u) |
+        filter = (record.minFilter == kFilterLinear ? 0x10u : 0u) | (record.magFilter == kFilterLinear ? 0x4u : 0u) |
                  (record.mipFilter == kFilterLinear ? 0x1u : 0u);
     if (record.comparison != 0)
         filter |= 0x80u;

@@ -35,7 +35,7 @@ constexpr uint32_t kMaxPrepareJobs = 8192;
 
 uint32_t s_recordingJobs = 0;
 uint32_t s_prepareJobs = 0;
-uint32_t s_preparedRanges = 0; // of the last submitted frame
+uint32_t s_preparedRanges = 0;            // of the last submitted frame
 uint32_t s_refusedDescriptorRequests = 0; // of the last submitted frame
 
 // Job workers past the translators' count share them, so each translator is taken under its
@@ -110,9 +110,9 @@ public:
         std::lock_guard<std::mutex> guard(TranslatorLock(worker));
         DescriptorChunk chunk = TakeWorkerChunk(worker, node);
         PreparedChunkAllocator& allocator = PreparedChunkAllocator::Get(worker);
-        PreparedRecord* prepared = CommandTranslator::Get(D3D12_COMMAND_LIST_TYPE_DIRECT, worker)
-                                       .PrepareDrawCommand(stream->GetRanges()[range], stream, *set, allocator, chunk,
-                                                           node);
+        PreparedRecord* prepared =
+            CommandTranslator::Get(D3D12_COMMAND_LIST_TYPE_DIRECT, worker)
+                .PrepareDrawCommand(stream->GetRanges()[range], stream, *set, allocator, chunk, node);
         KeepWorkerChunk(worker, node, chunk);
         // A range that prepared nothing is translated directly by its recording job.
         if (prepared && prepared->drawCount == 0)
@@ -408,7 +408,8 @@ struct Dispatcher
     {
         Batch& batch = batches[node];
         if (batch.queue < kQueueSlots && batch.count > 0)
-            lastValues[node][batch.queue] = GPUQueue::Get(node, batch.queue).ExecuteCommandLists(batch.count, batch.lists);
+            lastValues[node][batch.queue] =
+                GPUQueue::Get(node, batch.queue).ExecuteCommandLists(batch.count, batch.lists);
         batch.count = 0;
     }
     void Append(uint32_t node, uint32_t queue, CmdList* list)

@@ -17,9 +17,9 @@ constexpr uint16_t kRangeKindReconstruct = 7;
 
 struct CommandSetRange
 {
-    uint32_t first;   // index into the submission list
-    uint32_t last;    // inclusive
-    uint16_t kind;    // the queue of its first set (0-5), kRangeKindFence or kRangeKindReconstruct
+    uint32_t first;    // index into the submission list
+    uint32_t last;     // inclusive
+    uint16_t kind;     // the queue of its first set (0-5), kRangeKindFence or kRangeKindReconstruct
     uint32_t nodeMask; // bit n: recorded and executed on node n
     CmdList* lists[2];
 };

@@ -14,8 +14,8 @@ namespace Graphics
 {
 namespace
 {
-constexpr uint32_t kJoinBlockingFlags = kSetClearDepth | kSetClearTargets | kSetClearStencil | kSetDiscardDepth |
-                                        kSetDiscardTargets;
+constexpr uint32_t kJoinBlockingFlags =
+    kSetClearDepth | kSetClearTargets | kSetClearStencil | kSetDiscardDepth | kSetDiscardTargets;
 constexpr uint32_t kMaxAppendedDraws = 1000;
 constexpr uint32_t kMaxSplitSets = 10;
 
@@ -232,8 +232,7 @@ uint32_t DropEmptyDrawSets()
     }
     return SubmissionList::RemoveEntries([](const SubmissionEntry& entry) {
         const CommandSet* set = entry.set;
-        if (!set || set->Kind() != CommandKind::SurfaceSet || (set->Flags() & kJoinBlockingFlags) != 0 ||
-            !entry.stream)
+        if (!set || set->Kind() != CommandKind::SurfaceSet || (set->Flags() & kJoinBlockingFlags) != 0 || !entry.stream)
             return false;
         const DrawRange* ranges = entry.stream->GetRanges();
         const uint32_t end = std::min(set->surface.endRange, entry.stream->GetRangeCount());

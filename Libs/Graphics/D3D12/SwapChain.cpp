@@ -55,8 +55,7 @@ void ClearHandle(uint16_t handle)
     GetTextureRecord(handle) = DeviceTextureRecord{};
 }
 
-void FillRecord(BackBufferRecord& record, ID3D12Resource* buffer, const DXGI_SWAP_CHAIN_DESC1& desc,
-                uint16_t handle)
+void FillRecord(BackBufferRecord& record, ID3D12Resource* buffer, const DXGI_SWAP_CHAIN_DESC1& desc, uint16_t handle)
 {
     TrackedResource::Init(record.resource.tracked);
     record.resource.tracked.resource[0] = buffer;
@@ -99,9 +98,9 @@ HRESULT SwapChain::Create(const DXGI_SWAP_CHAIN_DESC1& desc, bool windowed, IDXG
     RendererLog::Info("Creating SwapChain");
     SwapChainState& state = State();
     IDXGISwapChain3* swapChain = nullptr;
-    const HRESULT result =
-        factory && queue ? factory->CreateSwapChainForHwnd(queue, window, &desc, nullptr, nullptr, &swapChain)
-                         : DXGI_ERROR_INVALID_CALL;
+    const HRESULT result = factory && queue
+                               ? factory->CreateSwapChainForHwnd(queue, window, &desc, nullptr, nullptr, &swapChain)
+                               : DXGI_ERROR_INVALID_CALL;
     if (FAILED(result) || !swapChain)
     {
         Destroy();
@@ -236,8 +235,7 @@ bool SwapChain::SetFullscreen(bool fullscreen)
     if (FAILED(result))
     {
         static RendererLog::Site failed;
-        RendererLog::Counted(failed, "Calling SetFullscreen() on the swap chain failed! Error: 0x%x",
-                             uint32_t(result));
+        RendererLog::Counted(failed, "Calling SetFullscreen() on the swap chain failed! Error: 0x%x", uint32_t(result));
         return false;
     }
     state.windowed = !fullscreen;

@@ -193,9 +193,9 @@ void SetResidency(TextureResourceRecord& record, const D3D12_RESOURCE_DESC& desc
     uint32_t samples = std::max<uint32_t>(desc.SampleDesc.Count, 1);
     uint64_t size;
     if (desc.Dimension == D3D12_RESOURCE_DIMENSION_TEXTURE3D)
-        size = Texture::GetSurfaceSize(format, uint32_t(desc.Width), desc.Height, desc.DepthOrArraySize,
-                                       desc.MipLevels) *
-               samples;
+        size =
+            Texture::GetSurfaceSize(format, uint32_t(desc.Width), desc.Height, desc.DepthOrArraySize, desc.MipLevels) *
+            samples;
     else
         size = Texture::GetSurfaceSize(format, uint32_t(desc.Width), desc.Height, 1, desc.MipLevels) *
                desc.DepthOrArraySize * samples;
@@ -266,8 +266,7 @@ TextureResourceRecord* AllocateTextureResource(const D3D12_RESOURCE_DESC& desc, 
         D3D12_HEAP_PROPERTIES heap{D3D12_HEAP_TYPE_DEFAULT, 0, 0, NodeMask(node),
                                    allNodes ? AllNodesMask(nodes) : NodeMask(node)};
         ID3D12Resource* resource = nullptr;
-        created =
-            SUCCEEDED(context.device->CreateCommittedResource(&heap, 0, &desc, state, nullptr, &resource));
+        created = SUCCEEDED(context.device->CreateCommittedResource(&heap, 0, &desc, state, nullptr, &resource));
         record->tracked.resource[node] = resource;
     }
     if (!created)
@@ -298,8 +297,8 @@ uint64_t GetSubresourceFootprintSize(ID3D12Resource* resource, uint32_t first, u
     return total == UINT64_MAX ? 0 : total;
 }
 
-uint64_t UploadTextureImage(TextureResourceRecord& record, ID3D12Resource* staging, uint64_t offset,
-                            uint32_t first, uint32_t count, const Texture::ImageDesc* images, uint32_t layers)
+uint64_t UploadTextureImage(TextureResourceRecord& record, ID3D12Resource* staging, uint64_t offset, uint32_t first,
+                            uint32_t count, const Texture::ImageDesc* images, uint32_t layers)
 {
     ID3D12Device* device = GetRenderContext().device;
     std::vector<D3D12_PLACED_SUBRESOURCE_FOOTPRINT> layouts(count);
@@ -307,8 +306,7 @@ uint64_t UploadTextureImage(TextureResourceRecord& record, ID3D12Resource* stagi
     std::vector<UINT64> rowSizes(count);
     D3D12_RESOURCE_DESC desc = record.tracked.resource[0]->GetDesc();
     UINT64 total = 0;
-    device->GetCopyableFootprints(&desc, first, count, offset, layouts.data(), rows.data(), rowSizes.data(),
-                                  &total);
+    device->GetCopyableFootprints(&desc, first, count, offset, layouts.data(), rows.data(), rowSizes.data(), &total);
     uint64_t filled = FillUploadBuffer(staging, count, total, layouts.data(), rows.data(), images, layers);
     if (!filled)
         return 0; // nothing written: no copies of stale staging bytes
@@ -334,9 +332,8 @@ uint64_t UploadTextureImage(TextureResourceRecord& record, ID3D12Resource* stagi
     return filled;
 }
 
-bool CreateTextureResource(const Texture::ImageDesc* images, const D3D12_RESOURCE_DESC& desc,
-                           TextureSlot& slot, DeviceTextureRecord& record, uint32_t format, bool allNodes,
-                           const char* name)
+bool CreateTextureResource(const Texture::ImageDesc* images, const D3D12_RESOURCE_DESC& desc, TextureSlot& slot,
+                           DeviceTextureRecord& record, uint32_t format, bool allNodes, const char* name)
 {
     static RendererLog::Site noStaging;
     uint32_t usage = 0;
@@ -344,8 +341,7 @@ bool CreateTextureResource(const Texture::ImageDesc* images, const D3D12_RESOURC
         usage |= kUsageRenderTarget;
     if (desc.Flags & D3D12_RESOURCE_FLAG_ALLOW_DEPTH_STENCIL)
         usage |= kUsageDepthStencil;
-    D3D12_RESOURCE_STATES state =
-        GetInitialResourceState(usage, images != nullptr, images != nullptr || allNodes);
+    D3D12_RESOURCE_STATES state = GetInitialResourceState(usage, images != nullptr, images != nullptr || allNodes);
     TextureResourceRecord* resource = AllocateTextureResource(desc, state, !allNodes, allNodes);
     if (!resource)
         return false;
@@ -404,8 +400,8 @@ TextureDesc DescOf(const DeviceTextureRecord& record, uint32_t arraySize)
     return desc;
 }
 
-void WriteTextureViews(uint32_t handle, const TextureSlot& slot, const DeviceTextureRecord& record, bool srv,
-                       bool rtv, bool uav)
+void WriteTextureViews(uint32_t handle, const TextureSlot& slot, const DeviceTextureRecord& record, bool srv, bool rtv,
+                       bool uav)
 {
     ID3D12Device* device = GetRenderContext().device;
     if (!slot.record || !device)
@@ -419,8 +415,7 @@ void WriteTextureViews(uint32_t handle, const TextureSlot& slot, const DeviceTex
         if (rtv && heaps.renderTargetViews.heap)
             device->CreateRenderTargetView(resource, &record.texture.rtv, heaps.renderTargetViews.At(handle));
         if (srv && heaps.shaderResourceViews.heap)
-            device->CreateShaderResourceView(resource, &record.texture.srv,
-                                             heaps.shaderResourceViews.At(handle));
+            device->CreateShaderResourceView(resource, &record.texture.srv, heaps.shaderResourceViews.At(handle));
         if (uav && heaps.unorderedAccessViews.heap)
             device->CreateUnorderedAccessView(resource, nullptr, &record.texture.uav,
                                               heaps.unorderedAccessViews.At(handle));
@@ -440,8 +435,7 @@ void WriteBufferViews(uint32_t handle, const DeviceTextureRecord& record, bool u
             continue;
         NodeDescriptorHeaps& heaps = GetNodeDescriptorHeaps(node);
         if (heaps.shaderResourceViews.heap)
-            device->CreateShaderResourceView(resource, &record.buffer.view.srv,
-                                             heaps.shaderResourceViews.At(handle));
+            device->CreateShaderResourceView(resource, &record.buffer.view.srv, heaps.shaderResourceViews.At(handle));
         if (uav && heaps.unorderedAccessViews.heap)
             device->CreateUnorderedAccessView(resource, nullptr, &record.buffer.view.uav,
                                               heaps.unorderedAccessViews.At(handle));
@@ -480,8 +474,7 @@ uint32_t BytesPerElement(uint32_t format)
     return Texture::GetBitsPerPixel(format) / 8;
 }
 
-uint32_t ChainBytes(uint32_t format, uint32_t width, uint32_t height, uint32_t depth, uint32_t mips,
-                    uint64_t factor)
+uint32_t ChainBytes(uint32_t format, uint32_t width, uint32_t height, uint32_t depth, uint32_t mips, uint64_t factor)
 {
     return Clamp32(Texture::GetSurfaceSize(format, width, height, depth, mips) * factor);
 }
@@ -493,8 +486,7 @@ uint32_t HighestSampleCount(uint32_t format)
     for (uint32_t count = 32; device && count > 1; count /= 2)
     {
         D3D12_FEATURE_DATA_MULTISAMPLE_QUALITY_LEVELS levels{DXGI_FORMAT(format), count, 0, 0};
-        if (SUCCEEDED(device->CheckFeatureSupport(D3D12_FEATURE_MULTISAMPLE_QUALITY_LEVELS, &levels,
-                                                  sizeof(levels))) &&
+        if (SUCCEEDED(device->CheckFeatureSupport(D3D12_FEATURE_MULTISAMPLE_QUALITY_LEVELS, &levels, sizeof(levels))) &&
             levels.NumQualityLevels > 0)
             return count;
     }
@@ -506,8 +498,7 @@ uint32_t HighestQuality(uint32_t format, uint32_t count)
     ID3D12Device* device = GetRenderContext().device;
     D3D12_FEATURE_DATA_MULTISAMPLE_QUALITY_LEVELS levels{DXGI_FORMAT(format), count, 0, 0};
     if (!device ||
-        FAILED(
-            device->CheckFeatureSupport(D3D12_FEATURE_MULTISAMPLE_QUALITY_LEVELS, &levels, sizeof(levels))) ||
+        FAILED(device->CheckFeatureSupport(D3D12_FEATURE_MULTISAMPLE_QUALITY_LEVELS, &levels, sizeof(levels))) ||
         levels.NumQualityLevels == 0)
         return 0;
     return levels.NumQualityLevels - 1;
@@ -561,8 +552,7 @@ bool CreateRenderTexture(uint32_t handle, uint32_t width, uint32_t height, uint3
         desc.Flags |= D3D12_RESOURCE_FLAG_ALLOW_UNORDERED_ACCESS;
 
     TextureSlot& slot = GetTextureSlot(handle);
-    if (!CreateTextureResource(nullptr, desc, slot, record, format, (flags & kTextureFlagAllNodes) != 0,
-                               name))
+    if (!CreateTextureResource(nullptr, desc, slot, record, format, (flags & kTextureFlagAllNodes) != 0, name))
         return false; // the handle keeps what it had; no views
     CreateCrossNodeStaging(*AsTextureResource(slot.record), desc, flags);
     TextureDesc shape = DescOf(record, arrays);
@@ -575,8 +565,7 @@ bool CreateRenderTexture(uint32_t handle, uint32_t width, uint32_t height, uint3
     return true;
 }
 
-bool InitTextureFromImage(uint32_t handle, const Texture::ImageDesc& image, uint32_t arrayCount,
-                          const char* name)
+bool InitTextureFromImage(uint32_t handle, const Texture::ImageDesc& image, uint32_t arrayCount, const char* name)
 {
     uint32_t count = arrayCount ? arrayCount : 1;
     DeviceTextureRecord record = GetTextureRecord(handle);
@@ -601,8 +590,8 @@ bool InitTextureFromImage(uint32_t handle, const Texture::ImageDesc& image, uint
     TextureDesc shape = DescOf(record, count);
     D3D12_RESOURCE_DESC desc = BuildTextureResourceDesc(shape, 0);
     TextureSlot& slot = GetTextureSlot(handle);
-    if (!CreateTextureResource(image.mips[0].data[0] ? &image : nullptr, desc, slot, record, record.format,
-                               false, name))
+    if (!CreateTextureResource(image.mips[0].data[0] ? &image : nullptr, desc, slot, record, record.format, false,
+                               name))
         return true;
     record.texture.srv = BuildTextureSRVDesc(shape);
     record.texture.rtv = {};
@@ -614,13 +603,12 @@ bool InitTextureFromImage(uint32_t handle, const Texture::ImageDesc& image, uint
 
 bool CreateDepthResource(uint32_t depthHandle, const DepthResourceDesc& request, uint32_t flags, bool cube)
 {
-    uint32_t samples = request.sampleCount < 0 ? HighestSampleCount(request.depthFormat)
-                                               : std::max<int32_t>(request.sampleCount, 1);
+    uint32_t samples =
+        request.sampleCount < 0 ? HighestSampleCount(request.depthFormat) : std::max<int32_t>(request.sampleCount, 1);
     uint32_t quality = samples == 1 ? 0 : request.sampleQuality;
     uint16_t arraySize = std::max<uint16_t>(request.arraySize, 1);
     DepthTextureDesc shape{request.width, request.height, arraySize, samples, quality, request.depthFormat};
-    D3D12_RESOURCE_DESC desc =
-        BuildDepthResourceDesc(shape, (flags & kTextureFlagUav) ? kUsageDepthStencil : 0);
+    D3D12_RESOURCE_DESC desc = BuildDepthResourceDesc(shape, (flags & kTextureFlagUav) ? kUsageDepthStencil : 0);
     D3D12_RESOURCE_STATES state = GetInitialResourceState(kUsageDepthStencil, false, false);
     TextureResourceRecord* resource = AllocateTextureResource(desc, state, false, false);
     DepthSlot& slot = GetDepthSlot(depthHandle);
@@ -658,8 +646,7 @@ bool CreateDepthResource(uint32_t depthHandle, const DepthResourceDesc& request,
         ID3D12Resource* nodeResource = slot.record->resource[node];
         NodeDescriptorHeaps& heaps = GetNodeDescriptorHeaps(node);
         if (nodeResource && heaps.depthStencilViews.heap)
-            device->CreateDepthStencilView(nodeResource, &record.dsv,
-                                           heaps.depthStencilViews.At(depthHandle));
+            device->CreateDepthStencilView(nodeResource, &record.dsv, heaps.depthStencilViews.At(depthHandle));
     }
     return resource != nullptr;
 }
@@ -726,8 +713,8 @@ void AdjustRTV(D3D12_RENDER_TARGET_VIEW_DESC& view, uint32_t shift, uint32_t fir
     }
 }
 
-void AdjustSRV(D3D12_SHADER_RESOURCE_VIEW_DESC& view, uint32_t shift, uint32_t first, uint32_t layers,
-               uint32_t mips, const DeviceTextureViewDesc& request)
+void AdjustSRV(D3D12_SHADER_RESOURCE_VIEW_DESC& view, uint32_t shift, uint32_t first, uint32_t layers, uint32_t mips,
+               const DeviceTextureViewDesc& request)
 {
     bool facesAsArray = request.flags & 1;
     switch (view.ViewDimension)
@@ -903,8 +890,7 @@ void ReapTexture(uint32_t handle)
         record.buffer.view = {};
         record.buffer.address = {};
     }
-    else if (!(record.texture.viewFlags & kSharesResource) && slot.record &&
-             !(slot.flags & TextureSlot::kBufferBlock))
+    else if (!(record.texture.viewFlags & kSharesResource) && slot.record && !(slot.flags & TextureSlot::kBufferBlock))
         Defer(slot.record);
     record = DeviceTextureRecord{};
     slot = TextureSlot{};

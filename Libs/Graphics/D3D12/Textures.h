@@ -28,8 +28,7 @@ bool CreateRenderTexture(uint32_t handle, uint32_t width, uint32_t height, uint3
                          int32_t sampleQuality);
 // image: the first of arrayCount descriptions (one per slice, or per cube), one after another.
 // Always true (a failed allocation leaves the handle as it was).
-bool InitTextureFromImage(uint32_t handle, const Texture::ImageDesc& image, uint32_t arrayCount,
-                          const char* name);
+bool InitTextureFromImage(uint32_t handle, const Texture::ImageDesc& image, uint32_t arrayCount, const char* name);
 
 struct DynamicTextureDesc
 {
@@ -76,8 +75,8 @@ bool CreateTextureView(uint32_t viewHandle, uint32_t sourceHandle, const DeviceT
 
 bool CreateStructuredBufferTexture(uint32_t handle, uint32_t usage, uint32_t elementSize, uint32_t count,
                                    const void* data, uint8_t flags);
-bool CreateTypedBufferTexture(uint32_t handle, uint32_t usage, uint32_t format, uint32_t count,
-                              const void* data, uint8_t flags);
+bool CreateTypedBufferTexture(uint32_t handle, uint32_t usage, uint32_t format, uint32_t count, const void* data,
+                              uint8_t flags);
 // A typed view of a vertex buffer's storage.
 bool CreateVertexBufferTexture(uint32_t handle, ResourceManager::BufferAddress& vertexAddress,
                                ResourceManager::BufferView& vertexView, uint32_t format);

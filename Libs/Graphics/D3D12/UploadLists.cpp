@@ -40,8 +40,7 @@ CmdList* ListForRecording(UploadState& state, uint32_t node, uint32_t index)
     return &list;
 }
 
-template <class Record>
-void RecordUpload(uint32_t node, int32_t worker, Record record)
+template <class Record> void RecordUpload(uint32_t node, int32_t worker, Record record)
 {
     UploadState& state = State();
     if (node >= state.nodeCount)
@@ -119,8 +118,8 @@ void ReleaseUploadLists()
 }
 
 void UploadCopyTextureRegion(uint32_t node, int32_t worker, const D3D12_TEXTURE_COPY_LOCATION& source,
-                             const D3D12_TEXTURE_COPY_LOCATION& destination,
-                             TrackedResource& destinationRecord, uint32_t x, uint32_t y)
+                             const D3D12_TEXTURE_COPY_LOCATION& destination, TrackedResource& destinationRecord,
+                             uint32_t x, uint32_t y)
 {
     RecordUpload(node, worker, [&](CmdList& list) {
         list.RequireState(destinationRecord, D3D12_RESOURCE_STATE_COPY_DEST);
@@ -128,8 +127,8 @@ void UploadCopyTextureRegion(uint32_t node, int32_t worker, const D3D12_TEXTURE_
     });
 }
 
-void UploadCopyBufferRegion(uint32_t node, int32_t worker, ID3D12Resource* source, uint64_t sourceOffset,
-                            uint64_t size, TrackedResource& destination, uint64_t destinationOffset)
+void UploadCopyBufferRegion(uint32_t node, int32_t worker, ID3D12Resource* source, uint64_t sourceOffset, uint64_t size,
+                            TrackedResource& destination, uint64_t destinationOffset)
 {
     RecordUpload(node, worker, [&](CmdList& list) {
         list.RequireState(destination, D3D12_RESOURCE_STATE_COPY_DEST);

@@ -22,10 +22,10 @@ void ReleaseUploadLists();
 // worker: Platform::JobManager::GetWorkerIndex() of the calling thread. The destination is
 // required in COPY_DEST; the copy lands at (x, y) of the destination subresource.
 void UploadCopyTextureRegion(uint32_t node, int32_t worker, const D3D12_TEXTURE_COPY_LOCATION& source,
-                             const D3D12_TEXTURE_COPY_LOCATION& destination,
-                             TrackedResource& destinationRecord, uint32_t x = 0, uint32_t y = 0);
-void UploadCopyBufferRegion(uint32_t node, int32_t worker, ID3D12Resource* source, uint64_t sourceOffset,
-                            uint64_t size, TrackedResource& destination, uint64_t destinationOffset);
+                             const D3D12_TEXTURE_COPY_LOCATION& destination, TrackedResource& destinationRecord,
+                             uint32_t x = 0, uint32_t y = 0);
+void UploadCopyBufferRegion(uint32_t node, int32_t worker, ID3D12Resource* source, uint64_t sourceOffset, uint64_t size,
+                            TrackedResource& destination, uint64_t destinationOffset);
 // Executes every upload list (recorded or not) and turns the allocator rings.
 void FlushUploadLists();
 

@@ -76,43 +76,88 @@ using ::Graphics::ZHQ_GL_DC_GLES2;
 
 enum ZhqBlend : uint32
 {
-    ZhqBLEND_ZERO = 1, ZhqBLEND_ONE, ZhqBLEND_SRCCOLOR, ZhqBLEND_INVSRCCOLOR, ZhqBLEND_SRCALPHA,
-    ZhqBLEND_INVSRCALPHA, ZhqBLEND_DESTALPHA, ZhqBLEND_INVDESTALPHA, ZhqBLEND_DESTCOLOR, ZhqBLEND_INVDESTCOLOR,
-    ZhqBLEND_SRCALPHASAT, ZhqBLEND_BLENDFACTOR, ZhqBLEND_INVBLENDFACTOR,
+    ZhqBLEND_ZERO = 1,
+    ZhqBLEND_ONE,
+    ZhqBLEND_SRCCOLOR,
+    ZhqBLEND_INVSRCCOLOR,
+    ZhqBLEND_SRCALPHA,
+    ZhqBLEND_INVSRCALPHA,
+    ZhqBLEND_DESTALPHA,
+    ZhqBLEND_INVDESTALPHA,
+    ZhqBLEND_DESTCOLOR,
+    ZhqBLEND_INVDESTCOLOR,
+    ZhqBLEND_SRCALPHASAT,
+    ZhqBLEND_BLENDFACTOR,
+    ZhqBLEND_INVBLENDFACTOR,
 };
 enum ZhqBlendOp : uint32
 {
-    ZhqBLEND_ADD = 1, ZhqBLEND_SUBTRACT, ZhqBLEND_REVSUBTRACT, ZhqBLEND_MIN, ZhqBLEND_MAX,
+    ZhqBLEND_ADD = 1,
+    ZhqBLEND_SUBTRACT,
+    ZhqBLEND_REVSUBTRACT,
+    ZhqBLEND_MIN,
+    ZhqBLEND_MAX,
 };
 enum ZhqColorWrite : uint32
 {
-    ZHQ_COLOR_RED = 1, ZHQ_COLOR_GREEN = 2, ZHQ_COLOR_BLUE = 4, ZHQ_COLOR_ALPHA = 8,
+    ZHQ_COLOR_RED = 1,
+    ZHQ_COLOR_GREEN = 2,
+    ZHQ_COLOR_BLUE = 4,
+    ZHQ_COLOR_ALPHA = 8,
 };
 enum ZhqCompare : uint32
 {
-    ZhqCMP_NEVER = 1, ZhqCMP_LESS, ZhqCMP_EQUAL, ZhqCMP_LESSEQUAL, ZhqCMP_GREATER, ZhqCMP_NOTEQUAL,
-    ZhqCMP_GREATEREQUAL, ZhqCMP_ALWAYS,
+    ZhqCMP_NEVER = 1,
+    ZhqCMP_LESS,
+    ZhqCMP_EQUAL,
+    ZhqCMP_LESSEQUAL,
+    ZhqCMP_GREATER,
+    ZhqCMP_NOTEQUAL,
+    ZhqCMP_GREATEREQUAL,
+    ZhqCMP_ALWAYS,
     ZHQCMP_ALWAYS = ZhqCMP_ALWAYS,
 };
 enum ZhqCull : uint32
 {
-    ZhqCULL_NONE = 1, ZhqCULL_CW, ZhqCULL_CCW,
+    ZhqCULL_NONE = 1,
+    ZhqCULL_CW,
+    ZhqCULL_CCW,
 };
 enum ZhqStencilOp : uint32
 {
-    ZHQ_STENCIL_KEEP = 1, ZHQ_STENCIL_ZERO, ZHQ_STENCIL_REPLACE, ZHQ_STENCIL_INCRSAT, ZHQ_STENCIL_DECRSAT,
-    ZHQ_STENCIL_INVERT, ZHQ_STENCIL_INCR, ZHQ_STENCIL_DECR,
+    ZHQ_STENCIL_KEEP = 1,
+    ZHQ_STENCIL_ZERO,
+    ZHQ_STENCIL_REPLACE,
+    ZHQ_STENCIL_INCRSAT,
+    ZHQ_STENCIL_DECRSAT,
+    ZHQ_STENCIL_INVERT,
+    ZHQ_STENCIL_INCR,
+    ZHQ_STENCIL_DECR,
 };
 enum ZhqFilter : uint32
 {
-    ZhqT_POINT, ZhqT_LINEAR, ZhqT_ANISOTROPIC, ZhqT_WRAP, ZhqT_MIRROR, ZhqT_CLAMP, ZhqT_BORDER,
+    ZhqT_POINT,
+    ZhqT_LINEAR,
+    ZhqT_ANISOTROPIC,
+    ZhqT_WRAP,
+    ZhqT_MIRROR,
+    ZhqT_CLAMP,
+    ZhqT_BORDER,
     ZhqT_MIRRORONCE,
 };
 // In the order of the renderer's uniform type names (Graphics/D3D12/ShaderNames.def).
 enum ZhqGLUniform : uint32
 {
-    Zhq_GL_UNIFORM_1F, Zhq_GL_UNIFORM_2F, Zhq_GL_UNIFORM_3F, Zhq_GL_UNIFORM_4F, Zhq_GL_UNIFORM_1I,
-    Zhq_GL_UNIFORM_2I, Zhq_GL_UNIFORM_3I, Zhq_GL_UNIFORM_4I, Zhq_GL_UNIFORM_MAT4F_COL, Zhq_GL_UNIFORM_MAT4F_ROW,
+    Zhq_GL_UNIFORM_1F,
+    Zhq_GL_UNIFORM_2F,
+    Zhq_GL_UNIFORM_3F,
+    Zhq_GL_UNIFORM_4F,
+    Zhq_GL_UNIFORM_1I,
+    Zhq_GL_UNIFORM_2I,
+    Zhq_GL_UNIFORM_3I,
+    Zhq_GL_UNIFORM_4I,
+    Zhq_GL_UNIFORM_MAT4F_COL,
+    Zhq_GL_UNIFORM_MAT4F_ROW,
     Zhq_GL_NUM_UNIFORM_TYPES,
 };
 struct StencilOpState
@@ -193,16 +238,16 @@ public:
                                                              uint32 flags);
     static Primitives::PixelShaderHandle CreatePixelShader(const char* text, uint32 size);
     static Primitives::ComputeShaderHandle CreateComputeShader(const char* text, uint32 size);
-    static void ReloadVertexShader(Primitives::VertexShaderHandle shader, const void* text, uint32 size,
-                                   uint32 formats, uint32 flags);
+    static void ReloadVertexShader(Primitives::VertexShaderHandle shader, const void* text, uint32 size, uint32 formats,
+                                   uint32 flags);
     static void ReloadPixelShader(Primitives::PixelShaderHandle shader, const void* text, uint32 size);
     static void ReloadComputeShader(Primitives::ComputeShaderHandle shader, const void* text, uint32 size);
     static void InitPipelineTemplate(const char* name, uint32 index, uint32 alphaState, uint32 zState,
                                      uint32 configCount, const PipelineFormatConfig* configs, uint32 uavSet);
-    static void InitShaderPackageTemplate(const char* name, uint32 package, const Primitives::ConstantSetHandle* globals,
-                                          uint32 globalCount, const void* const* mutables, uint32 mutableCount,
-                                          const ZhqShaderSet* sets, uint32 setCount,
-                                          const ConstantSetDesc_GLES2* dynamicSet,
+    static void InitShaderPackageTemplate(const char* name, uint32 package,
+                                          const Primitives::ConstantSetHandle* globals, uint32 globalCount,
+                                          const void* const* mutables, uint32 mutableCount, const ZhqShaderSet* sets,
+                                          uint32 setCount, const ConstantSetDesc_GLES2* dynamicSet,
                                           const SamplerDesc_GLES2* samplers);
     static void PostShaderInit();
     static uint16 CreateConstantSet(uint8 type, const ConstantSetDesc_GLES2* desc);

@@ -102,7 +102,9 @@ TEST_F(AdapterTest, SelectionsOverAdapterLists)
     };
     const SelectionCase cases[] = {
         {"only tier-1 adapters",
-         [] { return std::vector<D3D12Test::AdapterSetup>{TierOne(u"First"), TierOne(u"Second")}; },
+         [] {
+             return std::vector<D3D12Test::AdapterSetup>{TierOne(u"First"), TierOne(u"Second")};
+         },
          {{-2, -1}, {1, 1}},
          false,
          0,
@@ -111,9 +113,19 @@ TEST_F(AdapterTest, SelectionsOverAdapterLists)
           {"Insufficient DX12 Support: Tier 2 Resource Binding Required", 2},
           {"GetAdapterAtIndex called before device info was cached", 1},
           {"No compatible adapter(s) found", 1}}},
-        {"tier-1 adapters, an index", [] { return std::vector<D3D12Test::AdapterSetup>{TierOne(u"First")}; },
-         {{0, -1}, {1, 1}}, false, 0, 0, {{"No compatible adapter(s) found", 1}}},
-        {"default adapter", one, {{-2, -1}, {1, 1}}, true, 1, 1,
+        {"tier-1 adapters, an index",
+         [] { return std::vector<D3D12Test::AdapterSetup>{TierOne(u"First")}; },
+         {{0, -1}, {1, 1}},
+         false,
+         0,
+         0,
+         {{"No compatible adapter(s) found", 1}}},
+        {"default adapter",
+         one,
+         {{-2, -1}, {1, 1}},
+         true,
+         1,
+         1,
          {{"**1 supported devices found***", 1},
           {"Device 0 (DXGI index 0) ID: 6:  Aurevant Software Device", 1},
           {"Selected GPU device:", 1}}},
@@ -138,7 +150,12 @@ TEST_F(AdapterTest, SelectionsOverAdapterLists)
          {{"D3D12CreateDevice failed.  No driver?", 1},
           {"Insufficient GPU Virtual Address Space Per Process", 1},
           {"Device 0 (DXGI index 2) ID: 6:  Aurevant Software Device", 1}}},
-        {"device creation fails at selection", one, {{0, -1}, {1, 1}}, false, 1, 0,
+        {"device creation fails at selection",
+         one,
+         {{0, -1}, {1, 1}},
+         false,
+         1,
+         0,
          {{"CreateD3DDevice() D3D12CreateDevice failed with hresult: 0x887a0004", 1}},
          [] { D3D12Test::SetFailure(D3D12Test::Failure::CreateDevice, true); }},
         {"adapter without the third interface",
@@ -152,7 +169,12 @@ TEST_F(AdapterTest, SelectionsOverAdapterLists)
          1,
          0,
          {{"QueryInterface failed on adapter", 1}}},
-        {"device below the minimum at selection", one, {{0, -1}, {1, 1}}, false, 1, 0,
+        {"device below the minimum at selection",
+         one,
+         {{0, -1}, {1, 1}},
+         false,
+         1,
+         0,
          {{"Insufficient GPU Virtual Address Space Per Process", 1},
           {"CreateD3DDevice() Device is below our minimum dx12 feature set", 1}},
          [] {
@@ -213,7 +235,7 @@ TEST_F(AdapterTest, CacheIsFilledOnceAndRecordsTheAdapter)
     Graphics::DeviceInfo infos[3];
     ASSERT_EQ(Graphics::GetDeviceInfoList(infos, 3), 2u);
     EXPECT_EQ(Graphics::AdaptersTest::GetEnumerationCount(), enumerations + 1);
-    EXPECT_EQ(log.Lines().size(), lines); // the second call neither enumerates nor logs
+    EXPECT_EQ(log.Lines().size(), lines);           // the second call neither enumerates nor logs
     EXPECT_STREQ(infos[0].name, "Caf\xe9 Adapter"); // the low byte of each unit
     EXPECT_EQ(infos[0].dedicatedVideoMemory, 3ull << 30);
     EXPECT_EQ(infos[0].dedicatedSystemMemory, 5u);
@@ -276,8 +298,9 @@ TEST_F(AdapterTest, DebugLayerFiltersClearValueWarningsAndReportsNoLeaks)
 
     // A render target and a depth target cleared with values other than their clear values.
     D3D12_HEAP_PROPERTIES heap{D3D12_HEAP_TYPE_DEFAULT, 0, 0, 1, 1};
-    D3D12_RESOURCE_DESC color{D3D12_RESOURCE_DIMENSION_TEXTURE2D, 0, 4, 4, 1, 1, DXGI_FORMAT_R8G8B8A8_UNORM, {1, 0},
-                              0, D3D12_RESOURCE_FLAG_ALLOW_RENDER_TARGET};
+    D3D12_RESOURCE_DESC color{
+        D3D12_RESOURCE_DIMENSION_TEXTURE2D,     0, 4, 4, 1, 1, DXGI_FORMAT_R8G8B8A8_UNORM, {1, 0}, 0,
+        D3D12_RESOURCE_FLAG_ALLOW_RENDER_TARGET};
     D3D12_RESOURCE_DESC depth = color;
     depth.Format = DXGI_FORMAT_D32_FLOAT;
     depth.Flags = D3D12_RESOURCE_FLAG_ALLOW_DEPTH_STENCIL;
@@ -286,12 +309,12 @@ TEST_F(AdapterTest, DebugLayerFiltersClearValueWarningsAndReportsNoLeaks)
     depthClear.DepthStencil = {1.0f, 0};
     ID3D12Resource* target = nullptr;
     ID3D12Resource* depthTarget = nullptr;
-    ASSERT_EQ(device->CreateCommittedResource(&heap, 0, &color, D3D12_RESOURCE_STATE_RENDER_TARGET, &colorClear,
-                                              &target),
-              S_OK);
-    ASSERT_EQ(device->CreateCommittedResource(&heap, 0, &depth, D3D12_RESOURCE_STATE_DEPTH_WRITE, &depthClear,
-                                              &depthTarget),
-              S_OK);
+    ASSERT_EQ(
+        device->CreateCommittedResource(&heap, 0, &color, D3D12_RESOURCE_STATE_RENDER_TARGET, &colorClear, &target),
+        S_OK);
+    ASSERT_EQ(
+        device->CreateCommittedResource(&heap, 0, &depth, D3D12_RESOURCE_STATE_DEPTH_WRITE, &depthClear, &depthTarget),
+        S_OK);
     D3D12_DESCRIPTOR_HEAP_DESC rtvDesc{D3D12_DESCRIPTOR_HEAP_TYPE_RTV, 1, 0, 0};
     D3D12_DESCRIPTOR_HEAP_DESC dsvDesc{D3D12_DESCRIPTOR_HEAP_TYPE_DSV, 1, 0, 0};
     ID3D12DescriptorHeap* rtvs = nullptr;
@@ -332,8 +355,8 @@ TEST_F(AdapterTest, DebugLayerFiltersClearValueWarningsAndReportsNoLeaks)
 
     void* debugDevice = nullptr;
     ASSERT_EQ(device->QueryInterface(IID_ID3D12DebugDevice, &debugDevice), S_OK);
-    for (IUnknown* object : std::initializer_list<IUnknown*>{list, allocator, commandQueue, rtvs, dsvs, target,
-                                                             depthTarget})
+    for (IUnknown* object :
+         std::initializer_list<IUnknown*>{list, allocator, commandQueue, rtvs, dsvs, target, depthTarget})
         object->Release();
     Graphics::ReleaseAdaptersAndDevices();
     EXPECT_FALSE(Graphics::UseRootSignature11());
@@ -414,9 +437,7 @@ TEST_F(AdapterTest, FeatureWordsFromFailedAndOversizedAnswers)
         uint64_t bits0, bits1;
     };
     const Case cases[] = {
-        {"every query fails",
-         [](D3D12Test::AdapterSetup& s) { s.failingQueries = 0xFFFFFFFFu; },
-         0x0000020100000000ull,
+        {"every query fails", [](D3D12Test::AdapterSetup& s) { s.failingQueries = 0xFFFFFFFFu; }, 0x0000020100000000ull,
          0x0101000000000151ull},
         {"fields over 255 are 0",
          [](D3D12Test::AdapterSetup& s) {
@@ -426,8 +447,7 @@ TEST_F(AdapterTest, FeatureWordsFromFailedAndOversizedAnswers)
              s.graphicsPreemptionGranularity = 4;
              s.computePreemptionGranularity = 999;
          },
-         0x0200000400002202ull,
-         0x0302004020000251ull},
+         0x0200000400002202ull, 0x0302004020000251ull},
     };
     for (const Case& test : cases)
     {

@@ -118,8 +118,8 @@ TEST_F(BufferStorageTest, IndexBuffersWriteTheirWordsAndAlignToTheIndexSize)
     {
         SCOPED_TRACE(i);
         Handle& handle = handles[i];
-        ASSERT_TRUE(CreateIndexBufferStorage(handle.address, handle.view, kUsageGpuOnly, rows[i].index32,
-                                             rows[i].count, nullptr, rows[i].flags));
+        ASSERT_TRUE(CreateIndexBufferStorage(handle.address, handle.view, kUsageGpuOnly, rows[i].index32, rows[i].count,
+                                             nullptr, rows[i].flags));
         EXPECT_EQ(handle.view.allocation->start, rows[i].start);
         EXPECT_EQ(handle.address.view[0], rows[i].format);
         EXPECT_EQ(handle.address.view[1], rows[i].size);
@@ -130,8 +130,8 @@ TEST_F(BufferStorageTest, IndexBuffersWriteTheirWordsAndAlignToTheIndexSize)
                   handle.view.allocation->block->resource[0]->GetGPUVirtualAddress() + rows[i].start);
     }
     const BufferAddress before = handles[0].address;
-    EXPECT_FALSE(CreateIndexBufferStorage(handles[0].address, handles[0].view, kUsageGpuOnly, true, 0x40000000u,
-                                          nullptr, 2));
+    EXPECT_FALSE(
+        CreateIndexBufferStorage(handles[0].address, handles[0].view, kUsageGpuOnly, true, 0x40000000u, nullptr, 2));
     EXPECT_EQ(handles[0].address.view[1], before.view[1]);
     EXPECT_EQ(handles[0].view.allocation->start, 6u);
 }

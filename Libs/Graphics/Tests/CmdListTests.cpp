@@ -55,54 +55,60 @@ TEST_F(CmdListTest, RequireStateAndResolveFollowTheTransitionRule)
     };
     const Case cases[] = {
         {"a read already held by the combined read state", 0x2C3, {0x2C3, 0x80}, {}, {}},
-        {"copy source is not part of the combined read state", 0x2C3, {0x2C3, 0x800}, {{kTransition, 0x2C3, 0x800}}, {}},
+        {"copy source is not part of the combined read state",
+         0x2C3,
+         {0x2C3, 0x800},
+         {{kTransition, 0x2C3, 0x800}},
+         {}},
         {"two unordered-access uses", 0x8, {0x8, 0x8}, {{kUav, 0, 0}}, {{kUav, 0, 0}}},
         {"node state equal to the first state", 0x400, {0x400}, {}, {}},
         {"node state unordered access equal to the first", 0x8, {0x8}, {}, {{kUav, 0, 0}}},
         {"node state differs from the first", 0x4, {0x80, 0x4}, {{kTransition, 0x80, 0x4}}, {{kTransition, 0x4, 0x80}}},
         {"a write after reads", 0x0, {0x2C3, 0x400}, {{kTransition, 0x2C3, 0x400}}, {{kTransition, 0x0, 0x2C3}}},
-        {"a wider read state, then the list moves on", 0xC0, {0x80, 0x4}, {{kTransition, 0x80, 0x4}},
+        {"a wider read state, then the list moves on",
+         0xC0,
+         {0x80, 0x4},
+         {{kTransition, 0x80, 0x4}},
          {{kTransition, 0xC0, 0x80}}},
     };
     // Each case twice: in a list of few resources, which keeps the states in its own entries,
     // and behind kLocalStates other resources, where the records' slots hold them.
     for (const bool shared : {false, true})
-    for (const Case& entry : cases)
-    {
-        SCOPED_TRACE(testing::Message() << entry.name << (shared ? ", in the records' slots" : ", in the list"));
-        TrackedBuffer& buffer = Buffer(D3D12_HEAP_TYPE_DEFAULT, entry.nodeState);
-        CmdList& list = List(20);
-        ASSERT_TRUE(Open(list));
-        std::vector<TrackedBuffer*> others;
-        for (uint32_t i = 0; shared && i < CmdList::kLocalStates; ++i)
+        for (const Case& entry : cases)
         {
-            others.push_back(&Buffer(D3D12_HEAP_TYPE_DEFAULT, D3D12_RESOURCE_STATE_COPY_SOURCE));
-            list.RequireState(others.back()->record, D3D12_RESOURCE_STATE_COPY_SOURCE);
+            SCOPED_TRACE(testing::Message() << entry.name << (shared ? ", in the records' slots" : ", in the list"));
+            TrackedBuffer& buffer = Buffer(D3D12_HEAP_TYPE_DEFAULT, entry.nodeState);
+            CmdList& list = List(20);
+            ASSERT_TRUE(Open(list));
+            std::vector<TrackedBuffer*> others;
+            for (uint32_t i = 0; shared && i < CmdList::kLocalStates; ++i)
+            {
+                others.push_back(&Buffer(D3D12_HEAP_TYPE_DEFAULT, D3D12_RESOURCE_STATE_COPY_SOURCE));
+                list.RequireState(others.back()->record, D3D12_RESOURCE_STATE_COPY_SOURCE);
+            }
+            for (uint32_t state : entry.required)
+                list.RequireState(buffer.record, state);
+            for (TrackedBuffer* other : others) // known already: no barrier, nothing new
+                list.RequireState(other->record, D3D12_RESOURCE_STATE_COPY_SOURCE);
+            EXPECT_EQ(ShapesOf(list.pendingBarriers), entry.inList);
+            EXPECT_EQ(list.FirstState(buffer.record), entry.required.front());
+            EXPECT_EQ(buffer.record.listStates[0][20].first, shared ? entry.required.front() : kStateUnused);
+            EXPECT_EQ(list.touched.size(), others.size() + 1);
+            list.CloseSegment();
+            EXPECT_TRUE(list.pendingBarriers.empty());
+            EXPECT_EQ(list.barrierCount, entry.inList.size());
+            list.SnapshotStates();
+            EXPECT_EQ(buffer.record.listStates[0][20].first, kStateUnused);
+            EXPECT_EQ(buffer.record.listStates[0][20].current, kStateUnused);
+            list.ResolveStates();
+            EXPECT_EQ(ShapesOf(list.preBarriers), entry.preBarriers);
+            EXPECT_EQ(buffer.record.nodeState[0],
+                      entry.required.back() == 0x80 && entry.nodeState == 0x2C3 ? 0x2C3u : entry.required.back());
+            ID3D12CommandList* lists[CmdList::kMaxGathered];
+            Graphics::ResidencySet* sets[CmdList::kMaxGathered];
+            EXPECT_EQ(list.Gather(lists, sets), entry.preBarriers.empty() ? 1u : 2u);
+            list.Reset();
         }
-        for (uint32_t state : entry.required)
-            list.RequireState(buffer.record, state);
-        for (TrackedBuffer* other : others) // known already: no barrier, nothing new
-            list.RequireState(other->record, D3D12_RESOURCE_STATE_COPY_SOURCE);
-        EXPECT_EQ(ShapesOf(list.pendingBarriers), entry.inList);
-        EXPECT_EQ(list.FirstState(buffer.record), entry.required.front());
-        EXPECT_EQ(buffer.record.listStates[0][20].first, shared ? entry.required.front() : kStateUnused);
-        EXPECT_EQ(list.touched.size(), others.size() + 1);
-        list.CloseSegment();
-        EXPECT_TRUE(list.pendingBarriers.empty());
-        EXPECT_EQ(list.barrierCount, entry.inList.size());
-        list.SnapshotStates();
-        EXPECT_EQ(buffer.record.listStates[0][20].first, kStateUnused);
-        EXPECT_EQ(buffer.record.listStates[0][20].current, kStateUnused);
-        list.ResolveStates();
-        EXPECT_EQ(ShapesOf(list.preBarriers), entry.preBarriers);
-        EXPECT_EQ(buffer.record.nodeState[0], entry.required.back() == 0x80 && entry.nodeState == 0x2C3
-                                                  ? 0x2C3u
-                                                  : entry.required.back());
-        ID3D12CommandList* lists[CmdList::kMaxGathered];
-        Graphics::ResidencySet* sets[CmdList::kMaxGathered];
-        EXPECT_EQ(list.Gather(lists, sets), entry.preBarriers.empty() ? 1u : 2u);
-        list.Reset();
-    }
 }
 
 TEST_F(CmdListTest, BoundaryStatesChainBetweenListsResolvedInOrder)
@@ -139,8 +145,8 @@ TEST_F(CmdListTest, GatherReturnsTheSegmentsWithBarrierListsAroundThem)
         {
             ASSERT_TRUE(Open(list));
             if (i == 0)
-                list.RequireState(buffer.record, entry.preBarrier ? D3D12_RESOURCE_STATE_COPY_SOURCE
-                                                                  : D3D12_RESOURCE_STATE_COPY_DEST);
+                list.RequireState(buffer.record,
+                                  entry.preBarrier ? D3D12_RESOURCE_STATE_COPY_SOURCE : D3D12_RESOURCE_STATE_COPY_DEST);
             list.CloseSegment();
         }
         list.SnapshotStates();

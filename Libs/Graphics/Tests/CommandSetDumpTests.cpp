@@ -65,8 +65,8 @@ TEST_F(CommandSetDumpTest, ScriptReadsTheRecordsAsLaidOut)
         std::filesystem::temp_directory_path() / ("command-set-" + std::to_string(getpid()) + ".bin");
     std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     const std::string slot = std::to_string(node.GetSlot());
-    const std::string command = std::string("python3 ") + GRAPHICS_TESTS_DIR + "/read_command_set.py " +
-                                path.string() + " kind=0 flags=132 queue=0 targets=21,22 depth=9" +
+    const std::string command = std::string("python3 ") + GRAPHICS_TESTS_DIR + "/read_command_set.py " + path.string() +
+                                " kind=0 flags=132 queue=0 targets=21,22 depth=9" +
                                 " viewport=0,8,640,480,0,1 multi_gpu=256" + " ranges=" + slot + ":0+2\\;" + slot +
                                 ":1+1" + " draws=11/2/5/1\\;2147483648/2/6/3 constant_sizes=32,64" +
                                 " size=" + std::to_string(bytes.size());

@@ -76,7 +76,9 @@ INSTANTIATE_TEST_SUITE_P(
         SetLimitCase{"ResolveRenderTexture", [](CommandStream& s) { return s.ResolveRenderTexture(1, 2, 28); }},
         SetLimitCase{"InsertGPUFence", [](CommandStream& s) { return s.InsertGPUFence(0, 2, "Fence"); }},
         SetLimitCase{"TextureReconstruct",
-                     [](CommandStream& s) { return s.TextureReconstruct(TextureReconstructDesc{1, 2, 0, 0, 0}); }},
+                     [](CommandStream& s) {
+                         return s.TextureReconstruct(TextureReconstructDesc{1, 2, 0, 0, 0});
+                     }},
         SetLimitCase{"UpdateSubresource",
                      [](CommandStream& s) { return s.UpdateSubresource(1, 0, 0, 0, 4, 4, kBytes, 16, 4); }}),
     [](const ::testing::TestParamInfo<SetLimitCase>& info) { return std::string(info.param.call); });

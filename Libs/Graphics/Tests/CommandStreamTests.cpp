@@ -275,14 +275,12 @@ TEST_P(MultiGpuWordTest, RecordsTheWordByTheCommandsRule)
     EXPECT_EQ(stream->GetSets()[0].multiGpu, c.recorded);
 }
 
-INSTANTIATE_TEST_SUITE_P(Words, MultiGpuWordTest,
-                         ::testing::Values(WordCase{"CopyRenderTexture", 0x0201, 0x0300},
-                                           WordCase{"CopyRenderTexture", 0x0200, 0x0200},
-                                           WordCase{"CopyResource", 0x0101, 0x0300},
-                                           WordCase{"GenerateMips", 0x0001, 0x0300},
-                                           WordCase{"TextureReconstruct", 0x0200, 0x0300},
-                                           WordCase{"TextureReconstruct", 0x0101, 0x0301},
-                                           WordCase{"TextureReconstruct", 0x0202, 0x0202}));
+INSTANTIATE_TEST_SUITE_P(
+    Words, MultiGpuWordTest,
+    ::testing::Values(WordCase{"CopyRenderTexture", 0x0201, 0x0300}, WordCase{"CopyRenderTexture", 0x0200, 0x0200},
+                      WordCase{"CopyResource", 0x0101, 0x0300}, WordCase{"GenerateMips", 0x0001, 0x0300},
+                      WordCase{"TextureReconstruct", 0x0200, 0x0300}, WordCase{"TextureReconstruct", 0x0101, 0x0301},
+                      WordCase{"TextureReconstruct", 0x0202, 0x0202}));
 
 TEST_F(CommandStreamTest, SingleCommandsRecordTheirKindNameAndFields)
 {
@@ -302,8 +300,8 @@ TEST_F(CommandStreamTest, SingleCommandsRecordTheirKindNameAndFields)
     const CommandKind kinds[] = {CommandKind::CopyTexture, CommandKind::CopyRenderTexture, CommandKind::ClearRT,
                                  CommandKind::ClearDS,     CommandKind::Resolve,           CommandKind::GenerateMips,
                                  CommandKind::GPUFence};
-    const char* names[] = {"Copy Resource", "CopyRenderTexture", "ClearRT", "ClearDS",
-                           "ResolveRenderTexture", "GenerateMips", "Fence"};
+    const char* names[] = {"Copy Resource",        "CopyRenderTexture", "ClearRT", "ClearDS",
+                           "ResolveRenderTexture", "GenerateMips",      "Fence"};
     for (size_t i = 0; i < 7; ++i)
     {
         EXPECT_EQ(frame.sets[i].kind, kinds[i]) << i;

@@ -441,7 +441,8 @@ namespace
 // The frame heap the lists of this frame take their tables from.
 const Graphics::FrameDescriptorHeap& ThisFrameHeap()
 {
-    return Graphics::GetNodeDescriptorHeaps(0).frameHeaps[Graphics::GetRenderContext().frameSlot % Graphics::kFrameSlots];
+    return Graphics::GetNodeDescriptorHeaps(0)
+        .frameHeaps[Graphics::GetRenderContext().frameSlot % Graphics::kFrameSlots];
 }
 
 // The CPU handle of entry i of a table in the frame heap.

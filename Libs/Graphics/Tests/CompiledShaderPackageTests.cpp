@@ -33,8 +33,7 @@ TEST_F(CompiledShaderPackageTest, EveryMethodGetsItsPipelines)
 // point list), the line renderer's joints (method 1, line list) and segments (method 2, patches).
 TEST_F(CompiledShaderPackageTest, UILineMethodsHaveTheTopologiesTheirDrawsUse)
 {
-    const auto has = [](uint32_t method, uint8_t topologyType)
-    {
+    const auto has = [](uint32_t method, uint8_t topologyType) {
         const Graphics::Internal::MethodPipelineRange& range = Graphics::Internal::GetMethodPipelineRange(74, method);
         for (uint32_t index = range.first; index <= range.last; ++index)
         {

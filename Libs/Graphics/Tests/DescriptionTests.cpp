@@ -34,15 +34,15 @@ protected:
     {
         D3D12_HEAP_PROPERTIES heap{D3D12_HEAP_TYPE_UPLOAD, 0, 0, 1, 1};
         ID3D12Resource* resource = nullptr;
-        EXPECT_EQ(m_device->CreateCommittedResource(&heap, 0, &desc, D3D12_RESOURCE_STATE_GENERIC_READ, nullptr,
-                                                    &resource),
-                  S_OK);
+        EXPECT_EQ(
+            m_device->CreateCommittedResource(&heap, 0, &desc, D3D12_RESOURCE_STATE_GENERIC_READ, nullptr, &resource),
+            S_OK);
         return resource;
     }
     static D3D12_RESOURCE_DESC BufferOf(uint64_t bytes)
     {
         return {D3D12_RESOURCE_DIMENSION_BUFFER, 0, bytes, 1, 1, 1, DXGI_FORMAT_UNKNOWN, {1, 0},
-                D3D12_TEXTURE_LAYOUT_ROW_MAJOR, 0};
+                D3D12_TEXTURE_LAYOUT_ROW_MAJOR,  0};
     }
 
     ID3D12Device* m_device = nullptr;
@@ -163,10 +163,10 @@ TEST_F(DescriptionTest, TextureResourcesAndViews)
         }
 
         D3D12_UNORDERED_ACCESS_VIEW_DESC uav = BuildTextureUAVDesc(test.texture, resource);
-        D3D12_UAV_DIMENSION expectedUav = test.dimension == D3D12_RESOURCE_DIMENSION_TEXTURE3D
-                                              ? D3D12_UAV_DIMENSION_TEXTURE3D
-                                              : (test.slices > 1 ? D3D12_UAV_DIMENSION_TEXTURE2DARRAY
-                                                                 : D3D12_UAV_DIMENSION_TEXTURE2D);
+        D3D12_UAV_DIMENSION expectedUav =
+            test.dimension == D3D12_RESOURCE_DIMENSION_TEXTURE3D
+                ? D3D12_UAV_DIMENSION_TEXTURE3D
+                : (test.slices > 1 ? D3D12_UAV_DIMENSION_TEXTURE2DARRAY : D3D12_UAV_DIMENSION_TEXTURE2D);
         EXPECT_EQ(uav.ViewDimension, expectedUav);
         if (expectedUav == D3D12_UAV_DIMENSION_TEXTURE3D)
         {
@@ -210,12 +210,34 @@ TEST_F(DescriptionTest, DepthFormatsAndViews)
 
 TEST_F(DescriptionTest, FormatFamiliesAndInitialStates)
 {
-    const std::pair<uint32_t, uint32_t> families[] = {{1, 1},   {4, 1},   {8, 5},   {14, 9},  {18, 15}, {19, 0},
-                                                      {23, 23}, {89, 23}, {26, 26}, {29, 27}, {38, 33}, {43, 39},
-                                                      {44, 0},  {52, 48}, {59, 53}, {65, 60}, {87, 90}, {90, 90},
-                                                      {88, 92}, {91, 92}, {93, 92}, {94, 0},  {0, 0},
+    const std::pair<uint32_t, uint32_t> families[] = {{1, 1},
+                                                      {4, 1},
+                                                      {8, 5},
+                                                      {14, 9},
+                                                      {18, 15},
+                                                      {19, 0},
+                                                      {23, 23},
+                                                      {89, 23},
+                                                      {26, 26},
+                                                      {29, 27},
+                                                      {38, 33},
+                                                      {43, 39},
+                                                      {44, 0},
+                                                      {52, 48},
+                                                      {59, 53},
+                                                      {65, 60},
+                                                      {87, 90},
+                                                      {90, 90},
+                                                      {88, 92},
+                                                      {91, 92},
+                                                      {93, 92},
+                                                      {94, 0},
+                                                      {0, 0},
                                                       // Block-compressed: an sRGB chain's views share it.
-                                                      {71, 70}, {72, 70}, {83, 82}, {99, 97}};
+                                                      {71, 70},
+                                                      {72, 70},
+                                                      {83, 82},
+                                                      {99, 97}};
     for (const auto& [format, family] : families)
         EXPECT_EQ(GetTypelessFamily(format), family) << format;
     for (uint32_t format : {29u, 72u, 75u, 78u, 91u, 93u, 99u})
@@ -228,8 +250,11 @@ TEST_F(DescriptionTest, FormatFamiliesAndInitialStates)
         uint32_t usage;
         bool receivesData, copyOnly;
         uint32_t state;
-    } states[] = {{0, false, false, 0x0},     {0, true, false, 0x400},    {kUsageRenderTarget, false, false, 0x4},
-                  {kUsageDepthStencil, false, false, 0x10},               {3, true, false, 0x414},
+    } states[] = {{0, false, false, 0x0},
+                  {0, true, false, 0x400},
+                  {kUsageRenderTarget, false, false, 0x4},
+                  {kUsageDepthStencil, false, false, 0x10},
+                  {3, true, false, 0x414},
                   {3, true, true, 0x400}};
     for (const auto& test : states)
         EXPECT_EQ(uint32_t(GetInitialResourceState(test.usage, test.receivesData, test.copyOnly)), test.state);
@@ -250,8 +275,8 @@ TEST_F(DescriptionTest, ReadbackBuffers)
 
 TEST_F(DescriptionTest, SubresourceLists)
 {
-    D3D12_RESOURCE_DESC resource{D3D12_RESOURCE_DIMENSION_TEXTURE2D, 0, 64, 64, 12, 3, DXGI_FORMAT_R8G8B8A8_UNORM,
-                                 {1, 0}, 0, 0};
+    D3D12_RESOURCE_DESC resource{D3D12_RESOURCE_DIMENSION_TEXTURE2D, 0,      64, 64, 12, 3,
+                                 DXGI_FORMAT_R8G8B8A8_UNORM,         {1, 0}, 0,  0};
     auto list = [&](const D3D12_SHADER_RESOURCE_VIEW_DESC& view, uint32_t capacity = 128) {
         std::vector<uint32_t> out(capacity);
         out.resize(ListSRVSubresources(view, resource, out.data(), capacity));
@@ -333,10 +358,8 @@ TEST_F(DescriptionTest, DeviceLayoutsMatchTheRules)
     } cases[] = {
         {{D3D12_RESOURCE_DIMENSION_TEXTURE2D, 0, 37, 13, 2, 3, DXGI_FORMAT_R8G8B8A8_UNORM, {1, 0}, 0, 0},
          "4 1 37 13 2 3 2d 1024"},
-        {{D3D12_RESOURCE_DIMENSION_TEXTURE2D, 0, 70, 30, 1, 4, DXGI_FORMAT(71), {1, 0}, 0, 0},
-         "8 4 70 30 1 4 2d 1024"},
-        {{D3D12_RESOURCE_DIMENSION_TEXTURE3D, 0, 20, 9, 5, 2, DXGI_FORMAT(10), {1, 0}, 0, 0},
-         "8 1 20 9 5 2 3d 1024"},
+        {{D3D12_RESOURCE_DIMENSION_TEXTURE2D, 0, 70, 30, 1, 4, DXGI_FORMAT(71), {1, 0}, 0, 0}, "8 4 70 30 1 4 2d 1024"},
+        {{D3D12_RESOURCE_DIMENSION_TEXTURE3D, 0, 20, 9, 5, 2, DXGI_FORMAT(10), {1, 0}, 0, 0}, "8 1 20 9 5 2 3d 1024"},
     };
     for (const auto& test : cases)
     {
@@ -367,8 +390,8 @@ TEST_F(DescriptionTest, UploadBufferFilledAtTheDeviceLayout)
 {
     // Two slices of three mips each, with rows that do not fill a 256-byte pitch.
     constexpr uint32_t kWidth = 37, kHeight = 13, kMips = 3, kSlices = 2;
-    D3D12_RESOURCE_DESC texture{D3D12_RESOURCE_DIMENSION_TEXTURE2D, 0, kWidth, kHeight, kSlices, kMips,
-                                DXGI_FORMAT_R8G8B8A8_UNORM, {1, 0}, 0, 0};
+    D3D12_RESOURCE_DESC texture{D3D12_RESOURCE_DIMENSION_TEXTURE2D, 0,      kWidth, kHeight, kSlices, kMips,
+                                DXGI_FORMAT_R8G8B8A8_UNORM,         {1, 0}, 0,      0};
     constexpr UINT kCount = kMips * kSlices;
     D3D12_PLACED_SUBRESOURCE_FOOTPRINT layouts[kCount];
     UINT rows[kCount];

@@ -66,8 +66,7 @@ protected:
 
     static bool Write(const TestImage& image, uint32_t lut, Platform::MemoryBuffer& buffer)
     {
-        return lut ? Graphics::WriteTGAWithGradingLUT(image.desc, lut, buffer)
-                   : Graphics::WriteTGA(image.desc, buffer);
+        return lut ? Graphics::WriteTGAWithGradingLUT(image.desc, lut, buffer) : Graphics::WriteTGA(image.desc, buffer);
     }
 };
 
@@ -85,8 +84,7 @@ TEST_F(ImageFilesTest, AnIndependentReaderAgreesWithEveryLayout)
         {"grading xrgb", 1002, 7, 2, 3, 18 + 4 * 7 * 6},
     };
     const std::string python = PlatformTest::PythonWithPillow();
-    const std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / ("tga-" + std::to_string(getpid()));
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("tga-" + std::to_string(getpid()));
     std::filesystem::create_directories(folder);
     std::string arguments;
     for (const TgaCase& c : cases)
@@ -103,8 +101,7 @@ TEST_F(ImageFilesTest, AnIndependentReaderAgreesWithEveryLayout)
         if (c.lut)
         {
             // Past the table's texels the table rows are zero; the image starts after them.
-            const uint64_t tableEnd = 18 + 4ull * c.lut * c.lut * c.lut,
-                           imageStart = 18 + 4ull * rows * c.width;
+            const uint64_t tableEnd = 18 + 4ull * c.lut * c.lut * c.lut, imageStart = 18 + 4ull * rows * c.width;
             for (uint64_t i = tableEnd; i < imageStart; ++i)
                 ASSERT_EQ(file[i], 0) << "byte " << i;
             EXPECT_EQ(file[imageStart + 1], image.pixels[1]);
@@ -117,8 +114,8 @@ TEST_F(ImageFilesTest, AnIndependentReaderAgreesWithEveryLayout)
         std::ofstream(stem + ".bin", std::ios::binary)
             .write(reinterpret_cast<const char*>(decoded.data()), std::streamsize(decoded.size()));
         const uint32_t channels = Texture::GetChannelCount(c.format) == 1 ? 1 : 4;
-        arguments += " " + stem + ".tga " + stem + ".bin " + std::to_string(c.width) + " " +
-                     std::to_string(c.height) + " " + std::to_string(channels) + " " + std::to_string(c.lut);
+        arguments += " " + stem + ".tga " + stem + ".bin " + std::to_string(c.width) + " " + std::to_string(c.height) +
+                     " " + std::to_string(channels) + " " + std::to_string(c.lut);
     }
     if (!python.empty())
     {

@@ -103,8 +103,7 @@ struct ObjectPackage
         depthRaster.depthEnable = 1;
         depthRaster.cullMode = 0; // clockwise: back faces
         sampler.maxLod = 8;
-        auto method = [&](ShaderMethod& m, uint32_t vertexProgram, uint32_t templateCount, bool input)
-        {
+        auto method = [&](ShaderMethod& m, uint32_t vertexProgram, uint32_t templateCount, bool input) {
             m.stageMask = 3;
             m.programs[0] = vertexProgram;
             m.programs[1] = 1;
@@ -410,8 +409,7 @@ TEST_F(PipelineObjectTest, StartUpAlsoMakesMipPipelinesAndSamplerPairs)
     const Graphics::SamplerHeap& visible = Graphics::GetNodeDescriptorHeaps(0).samplerHeap;
     for (uint32_t a : {0u, 5u, 11u})
         for (uint32_t b : {0u, 7u, 11u})
-            EXPECT_EQ(GetSamplerPair(0, a, b).ptr,
-                      visible.gpuStart.ptr + 2ull * (12 * a + b) * visible.increment)
+            EXPECT_EQ(GetSamplerPair(0, a, b).ptr, visible.gpuStart.ptr + 2ull * (12 * a + b) * visible.increment)
                 << a << "," << b;
     EXPECT_EQ(GetSamplerPair(0, 12, 0).ptr, 0u);
     EXPECT_EQ(GetSamplerPair(1, 0, 0).ptr, 0u); // a node the device lacks
@@ -495,8 +493,7 @@ TEST_F(PipelineObjectTest, GlobalConstantSetsFillThePackageSlots)
 
 TEST(InputLayoutTest, LayoutsFollowTheRegisteredFormats)
 {
-    const VertexElement elements[3] = {
-        {0, 2, 0, 0}, {7, 29, 12, 0}, {13, 3, 16, 0}}; // POSITION, COLOR1, BINORMAL
+    const VertexElement elements[3] = {{0, 2, 0, 0}, {7, 29, 12, 0}, {13, 3, 16, 0}}; // POSITION, COLOR1, BINORMAL
     ASSERT_TRUE(RegisterVertexFormat(41, elements, 3));
     BuildInputLayouts();
     const D3D12_INPUT_LAYOUT_DESC& layout = GetInputLayout(41);

@@ -128,8 +128,7 @@ TEST(PipelineEnumerationTest, MethodsGivePipelinesByFormatTopologyTemplateAndSam
         }
         const std::string line = "Shader Package: 22.  Method: 0.  " + std::to_string(added) + " PSOs";
         EXPECT_EQ(log.CountContaining(line), 1u);
-        EXPECT_EQ(log.CountContaining("Bad enum value in binary shaderdef"),
-                  test.templateFirst == 3 ? 1u : 0u);
+        EXPECT_EQ(log.CountContaining("Bad enum value in binary shaderdef"), test.templateFirst == 3 ? 1u : 0u);
     }
 }
 
@@ -168,9 +167,9 @@ TEST(PipelineEnumerationTest, PackagesRecordRangesMasksAndEveryKeyIsFound)
         {
             const uint64_t key = GetPipelineKey(index);
             keys.insert(key);
-            const PipelineLookupState state{
-                uint16_t(key & 0x3FF), uint8_t(key >> 10 & 0x3F), uint16_t(key >> 16), uint8_t(key >> 40),
-                uint8_t(key >> 48),    uint8_t(key >> 56),        uint8_t(key >> 32)};
+            const PipelineLookupState state{uint16_t(key & 0x3FF), uint8_t(key >> 10 & 0x3F), uint16_t(key >> 16),
+                                            uint8_t(key >> 40),    uint8_t(key >> 48),        uint8_t(key >> 56),
+                                            uint8_t(key >> 32)};
             EXPECT_EQ(FindPipelineState(state, range.first, range.last), index);
         }
     }
@@ -223,8 +222,7 @@ TEST(PipelineEnumerationTest, FullTableHandsOutNoIndexPastItsEnd)
     EXPECT_EQ(GetGraphicsPipelineCount(), kMaxGraphicsPipelines - 1);
     EXPECT_NE(GetPipelineKey(kMaxGraphicsPipelines - 2), 0u);
     EXPECT_EQ(GetPipelineKey(kMaxGraphicsPipelines - 1), 0u);
-    EXPECT_GE(
-        log.CountContaining("Error: HotColdList.AddResource(), attempting to add more than 8192 items."), 1u);
+    EXPECT_GE(log.CountContaining("Error: HotColdList.AddResource(), attempting to add more than 8192 items."), 1u);
     ResetPipelineStates();
 }
 TEST(PipelineEnumerationTest, GlobalStateBlocksAreValidatedAgainstInstanceAndPackage)

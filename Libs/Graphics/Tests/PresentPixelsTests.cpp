@@ -207,7 +207,6 @@ TEST_P(PresentPixelsTest, ClearCheckerboardAndBlendedQuadsReachThePresentedPng)
     }
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
 }
-INSTANTIATE_TEST_SUITE_P(Packages, PresentPixelsTest,
-                         ::testing::Values(GRAPHICS_SHADER_PACKAGE_DIR),
+INSTANTIATE_TEST_SUITE_P(Packages, PresentPixelsTest, ::testing::Values(GRAPHICS_SHADER_PACKAGE_DIR),
                          [](const ::testing::TestParamInfo<const char*>&) { return std::string("Staged"); });
 } // namespace

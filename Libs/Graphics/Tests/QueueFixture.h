@@ -44,7 +44,8 @@ protected:
         Graphics::RenderContext& context = Graphics::GetRenderContext();
         context = Graphics::RenderContext();
         context.device = m_device;
-        ASSERT_TRUE(Graphics::GPUQueue::Get(0, Graphics::kGfxQueue).Create(m_device, 0, D3D12_COMMAND_LIST_TYPE_DIRECT));
+        ASSERT_TRUE(
+            Graphics::GPUQueue::Get(0, Graphics::kGfxQueue).Create(m_device, 0, D3D12_COMMAND_LIST_TYPE_DIRECT));
         ASSERT_TRUE(Graphics::GPUQueue::Get(0, Graphics::kCopyQueue).Create(m_device, 0, D3D12_COMMAND_LIST_TYPE_COPY));
         ASSERT_TRUE(
             Graphics::GPUQueue::Get(0, Graphics::kComputeQueue0).Create(m_device, 0, D3D12_COMMAND_LIST_TYPE_COMPUTE));
@@ -54,9 +55,9 @@ protected:
         ASSERT_EQ(D3D12SerializeRootSignature(&empty, D3D_ROOT_SIGNATURE_VERSION_1_0, &blob, nullptr), S_OK);
         ASSERT_EQ(m_device->CreateRootSignature(0, blob->GetBufferPointer(), blob->GetBufferSize(), &m_rootSignature),
                   S_OK);
-        ASSERT_EQ(m_device->CreateRootSignature(0, blob->GetBufferPointer(), blob->GetBufferSize(),
-                                                &m_otherRootSignature),
-                  S_OK);
+        ASSERT_EQ(
+            m_device->CreateRootSignature(0, blob->GetBufferPointer(), blob->GetBufferSize(), &m_otherRootSignature),
+            S_OK);
         blob->Release();
     }
     void TearDown() override
@@ -85,8 +86,7 @@ protected:
     }
     virtual uint32_t FrameCapacity() const { return Graphics::FrameDescriptorHeap::kCapacity; }
 
-    template <class T>
-    static void Release(T*& object)
+    template <class T> static void Release(T*& object)
     {
         if (object)
             object->Release();
@@ -120,10 +120,10 @@ protected:
         Graphics::TrackedResource::Init(buffer.record);
         D3D12_HEAP_PROPERTIES heap{heapType, 0, 0, 1, 1};
         D3D12_RESOURCE_DESC desc{D3D12_RESOURCE_DIMENSION_BUFFER, 0, bytes, 1, 1, 1, DXGI_FORMAT_UNKNOWN, {1, 0},
-                                 D3D12_TEXTURE_LAYOUT_ROW_MAJOR, 0};
-        EXPECT_EQ(m_device->CreateCommittedResource(&heap, 0, &desc, D3D12_RESOURCE_STATES(state), nullptr,
-                                                    &buffer.resource),
-                  S_OK);
+                                 D3D12_TEXTURE_LAYOUT_ROW_MAJOR,  0};
+        EXPECT_EQ(
+            m_device->CreateCommittedResource(&heap, 0, &desc, D3D12_RESOURCE_STATES(state), nullptr, &buffer.resource),
+            S_OK);
         buffer.record.resource[0] = buffer.resource;
         buffer.record.nodeState[0] = state;
         return buffer;

@@ -191,8 +191,7 @@ TEST_F(TwoNodeReconstructTest, NodeOneStagesItsRegionAndNodeZeroTakesIt)
         EXPECT_EQ(Bytes(NodeResource(target, 0)), zeros) << "node 0's target waits for node 0's side";
         EXPECT_EQ(Bytes(NodeResource(target, 1)), pattern);
         EXPECT_EQ(Bytes(NodeResource(shared, 0)), zeros) << "the shared copy's own resources are not written";
-        EXPECT_EQ(D3D12Test::GetResourceState(NodeResource(target, 1), 0),
-                  uint32_t(D3D12_RESOURCE_STATE_COPY_SOURCE));
+        EXPECT_EQ(D3D12Test::GetResourceState(NodeResource(target, 1), 0), uint32_t(D3D12_RESOURCE_STATE_COPY_SOURCE));
 
         RunOnNode(0, {Reconstruct(target, shared, c.mode)});
         EXPECT_EQ(Bytes(NodeResource(target, 0)), RightOf(pattern, c.firstByte));

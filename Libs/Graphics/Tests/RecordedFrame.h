@@ -50,8 +50,8 @@ struct RecordedFrame
         for (uint32_t i = 0; i < Graphics::SubmissionList::GetCount(); ++i)
         {
             const Graphics::CommandSet& record = *entries[i].set;
-            RecordedSet set{record, record.Kind(), record.Flags(), record.name ? record.name : "", entries[i].stream,
-                            {}, {}, {}};
+            RecordedSet set{
+                record, record.Kind(), record.Flags(), record.name ? record.name : "", entries[i].stream, {}, {}, {}};
             for (uint32_t b = 0; b < record.bindingCount; ++b)
                 set.bindings.emplace_back(record.bindingSlots[b], record.bindingHandles[b]);
             if (set.kind == Graphics::CommandKind::SurfaceSet)

@@ -97,8 +97,8 @@ TEST(RendererResourcesTest, StartRenderReadBackAndShutDown)
         const Graphics::ShaderSet* set = Graphics::ShaderSet::Find(name);
         Graphics::PackageInstanceInfo info{};
         return set && Graphics::ResourceList::Get(Graphics::ResourceKind::ShaderInstance).IsLive(set->instance) &&
-               Graphics::GetShaderSetInfo(set->instance, info) &&
-               info.package == set->package && Graphics::ShaderSet::Find(name)->instance == set->instance;
+               Graphics::GetShaderSetInfo(set->instance, info) && info.package == set->package &&
+               Graphics::ShaderSet::Find(name)->instance == set->instance;
     };
     EXPECT_TRUE(liveUISet("MenuShader"));
     Graphics::Renderer::Shutdown();
@@ -145,15 +145,14 @@ TEST(RendererResourcesTest, RenderTexturesResolveMipsSamplesAndViews)
     std::vector<Graphics::TextureHandle> made;
     for (const Case& test : cases)
     {
-        SCOPED_TRACE(testing::Message() << test.width << "x" << test.height << " mips " << test.mips
-                                        << " samples " << test.samples << " flags " << test.flags);
+        SCOPED_TRACE(testing::Message() << test.width << "x" << test.height << " mips " << test.mips << " samples "
+                                        << test.samples << " flags " << test.flags);
         Graphics::RenderTextureDesc desc{.width = test.width,
                                          .height = test.height,
                                          .mipCount = test.mips,
                                          .samples = test.samples,
                                          .quality = test.quality};
-        const Graphics::TextureHandle texture =
-            Graphics::Renderer::CreateRenderTexture(desc, "Target", test.flags);
+        const Graphics::TextureHandle texture = Graphics::Renderer::CreateRenderTexture(desc, "Target", test.flags);
         ASSERT_NE(texture, 0);
         made.push_back(texture);
         Graphics::TextureRecord record;
@@ -165,8 +164,7 @@ TEST(RendererResourcesTest, RenderTexturesResolveMipsSamplesAndViews)
         EXPECT_EQ(record.writable, 1);
     }
     // More mips than the size has are refused.
-    EXPECT_EQ(Graphics::Renderer::CreateRenderTexture({.width = 4, .height = 4, .mipCount = 4}, "Deep", 0),
-              0);
+    EXPECT_EQ(Graphics::Renderer::CreateRenderTexture({.width = 4, .height = 4, .mipCount = 4}, "Deep", 0), 0);
 
     // A view of mip 2 of a 256x256 chain records 64x64 and the mips below it.
     Graphics::RenderTextureDesc chain{.width = 256, .height = 256, .mipCount = 0, .arraySize = 2};
@@ -197,8 +195,7 @@ TEST(RendererResourcesTest, RenderTexturesResolveMipsSamplesAndViews)
     // A texture over a depth target records the target's format, size, samples and layers.
     const Graphics::DepthTargetHandle depth =
         Graphics::Renderer::CreateDepthTarget({.width = 32, .height = 16, .arraySize = 0, .samples = 4}, 1);
-    const Graphics::TextureHandle depthView =
-        Graphics::Renderer::CreateTextureFromDepthTarget(depth, "Depth");
+    const Graphics::TextureHandle depthView = Graphics::Renderer::CreateTextureFromDepthTarget(depth, "Depth");
     ASSERT_TRUE(Graphics::Renderer::GetTextureRecord(depthView, record));
     EXPECT_EQ(record.format, 45u);
     EXPECT_EQ(record.width, 32u);
@@ -342,9 +339,9 @@ TEST(RendererResourcesTest, IndexAndVertexBuffersLiveInDeviceStorageWhileTheRend
     const Graphics::BufferHandleRecord& record = Graphics::GetVertexBufferRecord(vertices);
     EXPECT_EQ(record.address.view[0], 8u);
     EXPECT_EQ(record.address.view[1], 16u);
-    EXPECT_EQ(Graphics::Renderer::ReadVertexBufferData(vertices),
-              std::vector<uint8_t>(reinterpret_cast<const uint8_t*>(initial),
-                                   reinterpret_cast<const uint8_t*>(initial + 4)));
+    EXPECT_EQ(
+        Graphics::Renderer::ReadVertexBufferData(vertices),
+        std::vector<uint8_t>(reinterpret_cast<const uint8_t*>(initial), reinterpret_cast<const uint8_t*>(initial + 4)));
     uint8_t* slices[2] = {};
     uint64_t addresses[2] = {};
     for (int frame = 0; frame < 2; ++frame)
@@ -353,8 +350,7 @@ TEST(RendererResourcesTest, IndexAndVertexBuffersLiveInDeviceStorageWhileTheRend
         ASSERT_NE(slices[frame], nullptr);
         std::memset(slices[frame], 0x10 + frame, 16);
         addresses[frame] = record.address.gpuAddress[0];
-        EXPECT_EQ(Graphics::Renderer::ReadVertexBufferData(vertices),
-                  std::vector<uint8_t>(16, uint8_t(0x10 + frame)));
+        EXPECT_EQ(Graphics::Renderer::ReadVertexBufferData(vertices), std::vector<uint8_t>(16, uint8_t(0x10 + frame)));
         Graphics::Renderer::IncFrame();
     }
     EXPECT_NE(slices[0], slices[1]);
@@ -490,13 +486,11 @@ TEST(RendererResourcesTest, ImageTexturesTakeDeviceResourcesAfterTheBackBuffer)
     EXPECT_EQ(Graphics::Renderer::GetBackBuffer(), 10);
     EXPECT_EQ(first, 11);
     EXPECT_EQ(faces, 12);
-    EXPECT_EQ(Graphics::Renderer::CreateDepthTarget(Graphics::DepthTargetDesc{.width = 8, .height = 8}, 0),
-              1);
+    EXPECT_EQ(Graphics::Renderer::CreateDepthTarget(Graphics::DepthTargetDesc{.width = 8, .height = 8}, 0), 1);
     Graphics::Renderer::IncFrame(); // uploads
     const auto* bytes = reinterpret_cast<const uint8_t*>(texels);
     EXPECT_EQ(Graphics::Internal::ReadTextureResourceBytes(first), std::vector<uint8_t>(bytes, bytes + 64));
-    EXPECT_EQ(Graphics::Internal::ReadTextureResourceBytes(faces),
-              std::vector<uint8_t>(bytes, bytes + 6 * 64));
+    EXPECT_EQ(Graphics::Internal::ReadTextureResourceBytes(faces), std::vector<uint8_t>(bytes, bytes + 6 * 64));
     Graphics::TextureRecord record;
     ASSERT_TRUE(Graphics::Renderer::GetTextureRecord(first, record));
     EXPECT_EQ(record.width, 4u);
@@ -506,8 +500,7 @@ TEST(RendererResourcesTest, ImageTexturesTakeDeviceResourcesAfterTheBackBuffer)
     Texture::ImageDesc slices[2]{};
     slices[0].Init(texels, 0, 28, 4, 4, 1, 1);
     slices[1].Init(texels + 16, 0, 28, 4, 4, 1, 1);
-    const Graphics::TextureHandle array =
-        Graphics::Renderer::CreateTextureArrayFromImage(slices[0], 2, "array");
+    const Graphics::TextureHandle array = Graphics::Renderer::CreateTextureArrayFromImage(slices[0], 2, "array");
     EXPECT_EQ(array, 13);
     ASSERT_TRUE(Graphics::Renderer::GetTextureRecord(array, record));
     EXPECT_EQ(record.arrayLayers, 2u);
@@ -550,11 +543,10 @@ TEST(RendererResourcesTest, RecreateReplacesRenderTexturesAndDepthTargetsInPlace
     description.window = window;
     ASSERT_EQ(Graphics::Renderer::Startup(description), 0);
 
-    const Graphics::TextureHandle target = Graphics::Renderer::CreateRenderTexture(
-        Graphics::RenderTextureDesc{.width = 64, .height = 48}, "t", 0);
+    const Graphics::TextureHandle target =
+        Graphics::Renderer::CreateRenderTexture(Graphics::RenderTextureDesc{.width = 64, .height = 48}, "t", 0);
     ASSERT_NE(target, 0);
-    const Graphics::TextureHandle view =
-        Graphics::Renderer::CreateTextureView(target, Graphics::TextureViewDesc{});
+    const Graphics::TextureHandle view = Graphics::Renderer::CreateTextureView(target, Graphics::TextureViewDesc{});
     ASSERT_NE(view, 0);
     EXPECT_TRUE(Graphics::Renderer::RecreateRenderTexture(
         target, Graphics::RenderTextureDesc{.width = 128, .height = 32, .mipCount = 0}, "t", 0));
@@ -594,8 +586,7 @@ TEST(RendererResourcesTest, RecreateReplacesRenderTexturesAndDepthTargetsInPlace
     EXPECT_EQ(record.width, 32u);
     EXPECT_EQ(record.arrayLayers, 2u);
     EXPECT_FALSE(Graphics::Renderer::RecreateDepthTarget(depth, Graphics::DepthTargetDesc{.width = 0}, 0));
-    EXPECT_FALSE(
-        Graphics::Renderer::RecreateDepthTarget(depth + 1, Graphics::DepthTargetDesc{.width = 8}, 0));
+    EXPECT_FALSE(Graphics::Renderer::RecreateDepthTarget(depth + 1, Graphics::DepthTargetDesc{.width = 8}, 0));
 
     for (Graphics::TextureHandle handle : {view, target, depthView})
         Graphics::Renderer::ReleaseTexture(handle);
@@ -681,8 +672,7 @@ TEST_F(RunningRendererTest, RenderTexturesDepthTargetsAndViewsAreResourceManager
     const Graphics::DepthTargetHandle depth =
         Graphics::Renderer::CreateDepthTarget({.width = 64, .height = 48, .samples = 4}, 1);
     ASSERT_NE(depth, 0);
-    const Graphics::TextureHandle depthTexture =
-        Graphics::Renderer::CreateTextureFromDepthTarget(depth, "Depth");
+    const Graphics::TextureHandle depthTexture = Graphics::Renderer::CreateTextureFromDepthTarget(depth, "Depth");
     ASSERT_NE(depthTexture, 0);
     ID3D12Resource* depthResource = Graphics::Internal::AcquireDepthResource(depth);
     ASSERT_NE(depthResource, nullptr);
@@ -708,12 +698,12 @@ TEST_F(RunningRendererTest, RenderTexturesDepthTargetsAndViewsAreResourceManager
     EXPECT_EQ(record.format, 45u);
     EXPECT_FALSE(Graphics::Renderer::RetargetTextureToDepthTarget(square, depth, "viewed"));
     EXPECT_FALSE(Graphics::Renderer::RetargetTextureToDepthTarget(4, depth, "built-in"));
-    EXPECT_FALSE(Graphics::Renderer::RetargetTextureToDepthTarget(
-        square, Graphics::DepthTargetHandle(depth + 1), "none"));
+    EXPECT_FALSE(
+        Graphics::Renderer::RetargetTextureToDepthTarget(square, Graphics::DepthTargetHandle(depth + 1), "none"));
 
     // Recreating a source whose view would no longer fit is refused, nothing changed.
-    EXPECT_FALSE(Graphics::Renderer::RecreateRenderTexture(
-        square, {.width = 256, .height = 256, .mipCount = 1}, "Square", 0));
+    EXPECT_FALSE(
+        Graphics::Renderer::RecreateRenderTexture(square, {.width = 256, .height = 256, .mipCount = 1}, "Square", 0));
     EXPECT_EQ(DeviceResource(square)->GetDesc().MipLevels, 9u);
 
     for (Graphics::TextureHandle each : made)
@@ -804,8 +794,7 @@ TEST_F(RunningRendererTest, DynamicAndBufferTexturesMapThroughTheResourceManager
     // The next frame maps another slice.
     uint8_t* next = Graphics::Renderer::MapDynamicTexture(dynamic, rowPitch, byteSize, image);
     EXPECT_NE(next, mapped);
-    ASSERT_TRUE(
-        Graphics::Renderer::RecreateTextureFromDesc(dynamic, {.width = 32, .height = 4, .format = 28}));
+    ASSERT_TRUE(Graphics::Renderer::RecreateTextureFromDesc(dynamic, {.width = 32, .height = 4, .format = 28}));
     Graphics::TextureRecord record;
     ASSERT_TRUE(Graphics::Renderer::GetTextureRecord(dynamic, record));
     EXPECT_EQ(record.width, 32u);
@@ -876,10 +865,8 @@ TEST_F(RunningRendererTest, TextureRegionWritesReachTheDeviceResource)
     ASSERT_NE(atlas, 0);
     // Two writes in one frame, the second partly outside (clipped to the texture).
     const uint32_t patch[4] = {0xAAAAAAAAu, 0xBBBBBBBBu, 0xCCCCCCCCu, 0xDDDDDDDDu};
-    EXPECT_TRUE(Graphics::Renderer::WriteTextureRegion(atlas, 2, 1, 4, 3,
-                                                       reinterpret_cast<const uint8_t*>(patch), 8));
-    EXPECT_TRUE(Graphics::Renderer::WriteTextureRegion(atlas, 7, 6, 9, 8,
-                                                       reinterpret_cast<const uint8_t*>(patch), 8));
+    EXPECT_TRUE(Graphics::Renderer::WriteTextureRegion(atlas, 2, 1, 4, 3, reinterpret_cast<const uint8_t*>(patch), 8));
+    EXPECT_TRUE(Graphics::Renderer::WriteTextureRegion(atlas, 7, 6, 9, 8, reinterpret_cast<const uint8_t*>(patch), 8));
     Graphics::Renderer::IncFrame(); // the upload and both writes, in order
     const uint8_t* kept = Graphics::Renderer::GetTextureBytes(atlas);
     ASSERT_NE(kept, nullptr);
@@ -942,8 +929,7 @@ TEST_F(RunningRendererTest, ShaderPackageMakesItsPipelinesAtStartUp)
             bytes.insert(bytes.end(), chunk, chunk + read);
         std::fclose(file);
     }
-    auto writeCopy = [&](size_t size, bool corrupt)
-    {
+    auto writeCopy = [&](size_t size, bool corrupt) {
         std::vector<char> written(bytes.begin(), bytes.begin() + std::ptrdiff_t(size));
         if (corrupt)
             written[0] = char(written[0] ^ 0x5A);
@@ -993,8 +979,7 @@ TEST_F(RunningRendererTest, GlobalSetsGoWithTheirPackage)
     for (size_t read = 0; (read = std::fread(chunk, 1, sizeof(chunk), file)) > 0;)
         bytes.insert(bytes.end(), chunk, chunk + read);
     std::fclose(file);
-    auto copyOf = [&](bool corrupt)
-    {
+    auto copyOf = [&](bool corrupt) {
         uint8_t* copy = new uint8_t[bytes.size()];
         std::copy(bytes.begin(), bytes.end(), copy);
         if (corrupt)

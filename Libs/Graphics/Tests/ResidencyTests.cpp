@@ -67,8 +67,7 @@ protected:
         ExpectNoDeviceErrors::TearDown();
     }
 
-    template <class T>
-    static void ReleaseAndClear(T*& object)
+    template <class T> static void ReleaseAndClear(T*& object)
     {
         if (object)
             object->Release();
@@ -82,10 +81,10 @@ protected:
         auto buffer = std::make_unique<TrackedBuffer>();
         D3D12_HEAP_PROPERTIES heap{D3D12_HEAP_TYPE_DEFAULT, 0, 0, 1, 1};
         D3D12_RESOURCE_DESC desc{D3D12_RESOURCE_DIMENSION_BUFFER, 0, kMiB, 1, 1, 1, DXGI_FORMAT_UNKNOWN, {1, 0},
-                                 D3D12_TEXTURE_LAYOUT_ROW_MAJOR, 0};
-        EXPECT_EQ(m_device->CreateCommittedResource(&heap, 0, &desc, D3D12_RESOURCE_STATE_COMMON, nullptr,
-                                                    &buffer->resource),
-                  S_OK);
+                                 D3D12_TEXTURE_LAYOUT_ROW_MAJOR,  0};
+        EXPECT_EQ(
+            m_device->CreateCommittedResource(&heap, 0, &desc, D3D12_RESOURCE_STATE_COMMON, nullptr, &buffer->resource),
+            S_OK);
         buffer->object.pageable = buffer->resource;
         buffer->object.size = kMiB;
         if (evicted)
@@ -139,8 +138,8 @@ protected:
             setPointers.push_back(sets.back().get());
             lists.push_back(ListUsing(group));
         }
-        HRESULT outcome = m_manager.ExecuteCommandLists(m_queue, lists.data(), setPointers.data(),
-                                                        uint32_t(lists.size()), &result);
+        HRESULT outcome =
+            m_manager.ExecuteCommandLists(m_queue, lists.data(), setPointers.data(), uint32_t(lists.size()), &result);
         m_madeResident += result.madeResident;
         m_evicted += result.evicted;
         return outcome;
@@ -198,8 +197,7 @@ TEST_F(ResidencyTest, GracePeriodFollowsPressure)
         double pressure;
         uint64_t ticks;
     } cases[] = {
-        {0.0, UINT64_MAX},   {0.5, UINT64_MAX}, {0.7, UINT64_MAX}, {0.85, 30500000},
-        {1.0, 1000000},      {1.7, 1000000},
+        {0.0, UINT64_MAX}, {0.5, UINT64_MAX}, {0.7, UINT64_MAX}, {0.85, 30500000}, {1.0, 1000000}, {1.7, 1000000},
     };
     for (const auto& test : cases)
     {

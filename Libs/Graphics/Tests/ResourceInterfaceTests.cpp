@@ -134,9 +134,8 @@ TEST(ResourceInterfaceTest, PackageInstancesTakeAtMostFourConstantSets)
     for (const Case& test : cases)
     {
         SCOPED_TRACE(testing::Message() << "compute " << test.compute << " count " << test.count);
-        const uint16_t instance = test.compute
-                                      ? Renderer::CreateComputePackageInstance(handles, test.count, 1)
-                                      : Renderer::CreateShaderPackageInstance(handles, test.count, 1);
+        const uint16_t instance = test.compute ? Renderer::CreateComputePackageInstance(handles, test.count, 1)
+                                               : Renderer::CreateShaderPackageInstance(handles, test.count, 1);
         EXPECT_EQ(instance != 0, test.made);
         if (instance != 0)
         {
@@ -146,8 +145,7 @@ TEST(ResourceInterfaceTest, PackageInstancesTakeAtMostFourConstantSets)
                 Renderer::ReleaseShaderPackageInstance(instance);
         }
     }
-    EXPECT_EQ(log.CountContaining("Package instance of package 1 with 5 constant sets refused (at most 4)"),
-              2u);
+    EXPECT_EQ(log.CountContaining("Package instance of package 1 with 5 constant sets refused (at most 4)"), 2u);
 }
 TEST(ResourceInterfaceTest, BuffersRecordFormatSizeAndFlags)
 {
@@ -175,15 +173,14 @@ TEST(ResourceInterfaceTest, BuffersRecordFormatSizeAndFlags)
     GraphicsTest::RendererLogCapture log;
     for (const Case& test : cases)
     {
-        SCOPED_TRACE(testing::Message() << (test.index ? "index" : "vertex") << " usage " << test.usage
-                                        << " format " << test.formatOr32 << " count " << test.count);
-        const uint32_t handle = test.index ? Renderer::CreateIndexBuffer(test.usage, test.formatOr32,
-                                                                         test.count, nullptr, 0, test.flags)
-                                           : Renderer::CreateVertexBuffer(test.usage, test.formatOr32,
-                                                                          test.count, nullptr, 0, test.flags);
+        SCOPED_TRACE(testing::Message() << (test.index ? "index" : "vertex") << " usage " << test.usage << " format "
+                                        << test.formatOr32 << " count " << test.count);
+        const uint32_t handle =
+            test.index ? Renderer::CreateIndexBuffer(test.usage, test.formatOr32, test.count, nullptr, 0, test.flags)
+                       : Renderer::CreateVertexBuffer(test.usage, test.formatOr32, test.count, nullptr, 0, test.flags);
         BufferRecord record{};
-        const bool found = test.index ? Renderer::GetIndexBufferInfo(handle, record)
-                                      : Renderer::GetVertexBufferInfo(handle, record);
+        const bool found =
+            test.index ? Renderer::GetIndexBufferInfo(handle, record) : Renderer::GetVertexBufferInfo(handle, record);
         if (test.words[0] == 0)
         {
             EXPECT_EQ(handle, 0u);
@@ -200,8 +197,7 @@ TEST(ResourceInterfaceTest, BuffersRecordFormatSizeAndFlags)
         const std::vector<uint8_t> data =
             test.index ? Renderer::ReadIndexBufferData(handle) : Renderer::ReadVertexBufferData(handle);
         EXPECT_EQ(data.size(), test.words[1]);
-        EXPECT_EQ(test.index ? Renderer::ReleaseIndexBuffer(handle) : Renderer::ReleaseVertexBuffer(handle),
-                  0u);
+        EXPECT_EQ(test.index ? Renderer::ReleaseIndexBuffer(handle) : Renderer::ReleaseVertexBuffer(handle), 0u);
     }
     EXPECT_EQ(log.CountContaining("buffer refused"), 4u);
     RegisterVertexFormatStride(kFormat, 0);

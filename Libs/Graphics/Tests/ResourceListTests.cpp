@@ -125,8 +125,7 @@ TEST(ResourceListTest, ReleaseCallbacksMayUseTheirOwnList)
         std::vector<std::pair<uint32_t, void*>> seen = {};
     } context{&list, dropped};
     list.Reap(
-        [](void* opaque, uint32_t slot, void* slotPayload)
-        {
+        [](void* opaque, uint32_t slot, void* slotPayload) {
             auto& c = *static_cast<Context*>(opaque);
             c.seen.emplace_back(slot, slotPayload);
             EXPECT_EQ(c.list->RemoveResource(c.dropped), 0u);

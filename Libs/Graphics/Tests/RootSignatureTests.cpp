@@ -38,8 +38,7 @@ TEST(RootSignatureTest, DeviceKeepsTheSharedLayoutInEitherVersion)
         bool available;
         D3D_ROOT_SIGNATURE_VERSION version;
     };
-    const Case cases[] = {{false, true, D3D_ROOT_SIGNATURE_VERSION_1_1},
-                          {true, false, D3D_ROOT_SIGNATURE_VERSION_1_0}};
+    const Case cases[] = {{false, true, D3D_ROOT_SIGNATURE_VERSION_1_1}, {true, false, D3D_ROOT_SIGNATURE_VERSION_1_0}};
     for (const Case& test : cases)
     {
         SCOPED_TRACE(test.hideVersioned);

@@ -54,8 +54,8 @@ TEST_F(ScreenModeTest, ScanlineOrderAndNearestModeFollowTheOutput)
     {
         const char* what;
         std::vector<DXGI_MODE_DESC> modes;
-        uint32_t scanline;   // of format 28
-        uint32_t askFormat;  // the nearest-mode request (1280x720 at 60 Hz)
+        uint32_t scanline;  // of format 28
+        uint32_t askFormat; // the nearest-mode request (1280x720 at 60 Hz)
         bool found;
         uint32_t foundFormat;
         UINT foundWidth;
@@ -66,12 +66,29 @@ TEST_F(ScreenModeTest, ScanlineOrderAndNearestModeFollowTheOutput)
         {"all progressive", {Mode(1280, 720, 60, 1), Mode(800, 600, 60, 1)}, 1, 28, true, 28, 1280, nullptr},
         {"progressive and interlaced",
          {Mode(1280, 720, 60, 1, kRgba, kProgressive), Mode(1920, 1080, 60, 1, kRgba, kUpper)},
-         0, 28, true, 28, 1280, nullptr},
+         0,
+         28,
+         true,
+         28,
+         1280,
+         nullptr},
         {"all upper field first", {Mode(1920, 1080, 60, 1, kRgba, kUpper)}, 2, 28, true, 28, 1920, nullptr},
         {"all lower field first", {Mode(1920, 1080, 60, 1, kRgba, kLower)}, 3, 28, true, 28, 1920, nullptr},
-        {"format without modes tries RGBA8 once", {Mode(1280, 720, 60, 1)}, 1, 87, true, 28, 1280,
+        {"format without modes tries RGBA8 once",
+         {Mode(1280, 720, 60, 1)},
+         1,
+         87,
+         true,
+         28,
+         1280,
          "No display mode found for specified pixel format. Trying RGBA8 ..."},
-        {"no mode in RGBA8 either", {Mode(1280, 720, 60, 1, DXGI_FORMAT_R10G10B10A2_UNORM)}, 1, 87, false, 0, 0,
+        {"no mode in RGBA8 either",
+         {Mode(1280, 720, 60, 1, DXGI_FORMAT_R10G10B10A2_UNORM)},
+         1,
+         87,
+         false,
+         0,
+         0,
          "Renderer::GetNearestDXGIModeDesc(): Failed to get nearest DXGI mode!"},
     };
     for (const Case& c : cases)
@@ -145,9 +162,9 @@ TEST_F(ScreenModeTest, MsaaCountsAndQualitiesFollowTheDevice)
         int32_t out;
     };
     const CountCase counts[] = {
-        {28, 0, true, 1},   {28, 1, true, 1},   {28, 2, true, 2},    {28, 4, true, 4},  {28, 8, true, 8},
-        {28, 3, false, 3},  {28, 6, false, 6},  {28, 16, false, 16}, {28, -1, true, 8}, {28, -7, false, -7},
-        {61, 1, true, 1},   {61, 2, false, 2},  {61, -1, true, 0},   {0, 1, false, 1},  {1000, 4, false, 4},
+        {28, 0, true, 1},  {28, 1, true, 1},  {28, 2, true, 2},    {28, 4, true, 4},  {28, 8, true, 8},
+        {28, 3, false, 3}, {28, 6, false, 6}, {28, 16, false, 16}, {28, -1, true, 8}, {28, -7, false, -7},
+        {61, 1, true, 1},  {61, 2, false, 2}, {61, -1, true, 0},   {0, 1, false, 1},  {1000, 4, false, 4},
     };
     for (const CountCase& c : counts)
     {
@@ -169,11 +186,11 @@ TEST_F(ScreenModeTest, MsaaCountsAndQualitiesFollowTheDevice)
         int32_t out;
     };
     const QualityCase qualities[] = {
-        {28, 4, -1, true, 2},  // the highest valid level
-        {28, 4, 2, true, 2},   {28, 4, 3, false, 3}, // a quality equal to the number of levels
-        {28, 1, 5, true, 0},   {28, 0, -1, true, 0}, // one sample: always quality 0
-        {28, 2, -1, true, 0},  {28, 2, 1, false, 1}, {28, -1, -1, true, 0}, // -1: the highest count, 8
-        {61, 2, -1, true, 0},  // no levels at all: 0
+        {28, 4, -1, true, 2},                                                // the highest valid level
+        {28, 4, 2, true, 2},    {28, 4, 3, false, 3},                        // a quality equal to the number of levels
+        {28, 1, 5, true, 0},    {28, 0, -1, true, 0},                        // one sample: always quality 0
+        {28, 2, -1, true, 0},   {28, 2, 1, false, 1}, {28, -1, -1, true, 0}, // -1: the highest count, 8
+        {61, 2, -1, true, 0},                                                // no levels at all: 0
         {1000, 1, 0, false, 0},
     };
     for (const QualityCase& c : qualities)
@@ -227,9 +244,9 @@ TEST_F(ScreenModeTest, CheckScreenModeLeavesTheValuesAlone)
         c.arrange();
         GraphicsTest::RendererLogCapture log;
         count = c.count;
-        EXPECT_EQ(Graphics::Renderer::CheckScreenMode(&width, &height, &count, &quality, &refresh, c.fullScreen,
-                                                      c.window),
-                  c.result);
+        EXPECT_EQ(
+            Graphics::Renderer::CheckScreenMode(&width, &height, &count, &quality, &refresh, c.fullScreen, c.window),
+            c.result);
         EXPECT_EQ(count, c.count);
         EXPECT_EQ(quality, -1);
         EXPECT_EQ(log.CountContaining("Renderer::SetScreenMode(): Called with"), 1u);
@@ -281,7 +298,11 @@ TEST(ScreenModeStartupTest, FullscreenStartTakesTheNearestModeOrFails)
         const char* line;
     };
     const Case cases[] = {
-        {"nearest mode", {Mode(800, 600, 60, 1), Mode(1280, 720, 60, 1)}, true, 28, 0,
+        {"nearest mode",
+         {Mode(800, 600, 60, 1), Mode(1280, 720, 60, 1)},
+         true,
+         28,
+         0,
          "Picking mode with Resolution = (1280 x 720) RefreshRate = (60 / 1)"},
         {"back-buffer format without modes", {Mode(800, 600, 60, 1)}, true, 87, 0, "Trying RGBA8 ..."},
         {"no mode at all", {}, true, 28, 4, "Renderer::SetScreenMode(): Unable to find correct DXGI mode!"},

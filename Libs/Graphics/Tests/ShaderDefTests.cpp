@@ -80,11 +80,9 @@ struct SamplePackage
         programs[1].variantCount = 1;
         programs[1].codeForm = 2;
 
-        methods[0] = {
-            methodSets, methodTemplates, methodFormats, methodTopologies, 2, 3, 0xAAAA, {0, 1, 0, 0, 0}, 3, 1,
-            2};
-        methods[1] = {
-            methodSets, methodTemplates, nullptr, methodTopologies, 1, 1, 0xBBBB, {1, 0, 0, 0, 0}, 1, 0, 1};
+        methods[0] = {methodSets, methodTemplates, methodFormats, methodTopologies, 2, 3, 0xAAAA, {0, 1, 0, 0, 0}, 3, 1,
+                      2};
+        methods[1] = {methodSets, methodTemplates, nullptr, methodTopologies, 1, 1, 0xBBBB, {1, 0, 0, 0, 0}, 1, 0, 1};
         textures[0] = {diffuseName, 0x1111, 0, 0, 8, 1, 1, 0};
         textures[1] = {nullptr, 0x2222, 1, 0, 0, 1, 0, 0};
         packages[0].methods = methods;
@@ -180,8 +178,8 @@ struct LoadedPackage
 
 template <typename T> void ExpectBytes(const T& a, const T& b, size_t from, size_t to)
 {
-    EXPECT_EQ(std::memcmp(reinterpret_cast<const uint8_t*>(&a) + from,
-                          reinterpret_cast<const uint8_t*>(&b) + from, to - from),
+    EXPECT_EQ(std::memcmp(reinterpret_cast<const uint8_t*>(&a) + from, reinterpret_cast<const uint8_t*>(&b) + from,
+                          to - from),
               0);
 }
 
@@ -190,8 +188,7 @@ void ExpectAllInside(const LoadedPackage& loaded, const ShaderDefContents& c)
 {
     for (uint32_t i = 0; i < c.programCount; ++i)
     {
-        EXPECT_TRUE(
-            loaded.Inside(c.programs[i].variants, c.programs[i].variantCount * sizeof(ShaderVariant)));
+        EXPECT_TRUE(loaded.Inside(c.programs[i].variants, c.programs[i].variantCount * sizeof(ShaderVariant)));
         for (uint32_t v = 0; v < c.programs[i].variantCount; ++v)
         {
             if (c.programs[i].variants[v].size != 0)
@@ -241,8 +238,8 @@ void ExpectAllInside(const LoadedPackage& loaded, const ShaderDefContents& c)
         for (uint32_t v = 0; v < c.constantSets[i].variableCount; ++v)
             if (c.constantSets[i].variables[v].nameLength)
             {
-                EXPECT_TRUE(loaded.Inside(c.constantSets[i].variables[v].name,
-                                          c.constantSets[i].variables[v].nameLength));
+                EXPECT_TRUE(
+                    loaded.Inside(c.constantSets[i].variables[v].name, c.constantSets[i].variables[v].nameLength));
             }
     for (uint32_t i = 0; i < c.templateCount; ++i)
         if (c.templates[i].configCount)
@@ -288,8 +285,7 @@ TEST(ShaderDefTest, WriteThenReadGivesEqualRecordsInsideTheBuffer)
     {
         ExpectBytes(c.templates[i], s.templates[i], 16, sizeof(PipelineTemplate));
         for (uint32_t k = 0; k < s.templates[i].configCount; ++k)
-            ExpectBytes(c.templates[i].configs[k], s.templates[i].configs[k], 0,
-                        sizeof(PipelineFormatConfig));
+            ExpectBytes(c.templates[i].configs[k], s.templates[i].configs[k], 0, sizeof(PipelineFormatConfig));
     }
     EXPECT_EQ(ShaderDefCopy(c.templates[0].outputs[0].nameHash), 0xABCDu);
     for (uint32_t m = 0; m < s.packages[0].methodCount; ++m)
@@ -458,11 +454,10 @@ TEST(ShaderDefTest, LayoutFaultsAreRefused)
         const char* line;
     };
     const Case cases[] = {
-        {"unaligned top-level array",
-         [](SamplePackage&, std::vector<uint8_t>& bytes) { bytes[16 + 64] += 4; }, "bad blendStates"},
+        {"unaligned top-level array", [](SamplePackage&, std::vector<uint8_t>& bytes) { bytes[16 + 64] += 4; },
+         "bad blendStates"},
         {"two packages share their methods",
-         [](SamplePackage&, std::vector<uint8_t>& bytes)
-         {
+         [](SamplePackage&, std::vector<uint8_t>& bytes) {
              // packages[1].methods = packages[0].methods, with one method.
              const size_t packages = 152 + 32 + 72 + 2 * 24 + 2 * 32 + 2 * 32;
              std::memcpy(bytes.data() + packages + 56, bytes.data() + packages, 8);
@@ -470,8 +465,7 @@ TEST(ShaderDefTest, LayoutFaultsAreRefused)
          },
          "overlapping records"},
         {"name without its terminator",
-         [](SamplePackage&, std::vector<uint8_t>& bytes)
-         {
+         [](SamplePackage&, std::vector<uint8_t>& bytes) {
              const std::string text = "Diffuse";
              auto at = std::search(bytes.begin(), bytes.end(), text.begin(), text.end());
              at[7] = 'X';
@@ -504,23 +498,18 @@ TEST(ShaderDefTest, ValuesOutsideTheRendererTablesAreRefusedByName)
     const Case cases[] = {
         {"sampler index 12", [](SamplePackage& s) { s.samplers[1].index = 12; }, "sampler index"},
         {"blend index 64", [](SamplePackage& s) { s.blends[0].index = 64; }, "blend state index"},
-        {"depth/raster index 64", [](SamplePackage& s) { s.depthRasters[1].index = 64; },
-         "depth/raster state index"},
-        {"template index 256", [](SamplePackage& s) { s.methodTemplates[2].value = 256; },
-         "method template index"},
-        {"template not in the file", [](SamplePackage& s) { s.methodTemplates[0].value = 2; },
-         "method template index"},
+        {"depth/raster index 64", [](SamplePackage& s) { s.depthRasters[1].index = 64; }, "depth/raster state index"},
+        {"template index 256", [](SamplePackage& s) { s.methodTemplates[2].value = 256; }, "method template index"},
+        {"template not in the file", [](SamplePackage& s) { s.methodTemplates[0].value = 2; }, "method template index"},
         {"vertex format 64", [](SamplePackage& s) { s.methodFormats[0].value = 64; }, "method vertex format"},
         {"topology 6", [](SamplePackage& s) { s.methodTopologies[1].value = 6; }, "method topology"},
         {"program index", [](SamplePackage& s) { s.methods[0].programs[1] = 2; }, "method program index"},
         {"seven configurations", [](SamplePackage& s) { s.templates[1].configCount = 7; },
          "template configuration count"},
-        {"template blend state", [](SamplePackage& s) { s.templates[0].blendState = 64; },
-         "template blend state"},
+        {"template blend state", [](SamplePackage& s) { s.templates[0].blendState = 64; }, "template blend state"},
         {"package 512", [](SamplePackage& s) { s.packages[1].index = 512; }, "shader package index"},
         {"65 methods", [](SamplePackage& s) { s.packages[0].methodCount = 65; }, "method count"},
-        {"compute package 128", [](SamplePackage& s) { s.computePackages[0].index = 128; },
-         "compute package index"},
+        {"compute package 128", [](SamplePackage& s) { s.computePackages[0].index = 128; }, "compute package index"},
         {"kernel program", [](SamplePackage& s) { s.kernels[0].program = 2; }, "kernel program index"},
     };
     for (const Case& test : cases)
@@ -544,8 +533,7 @@ TEST(ShaderDefTest, ValuesOutsideTheRendererTablesAreRefusedByName)
         ShaderDefContents c{};
         EXPECT_FALSE(loaded.Read(c));
         EXPECT_TRUE(loaded.Unchanged(bytes));
-        EXPECT_EQ(
-            log.CountContaining(std::string("Shader package unusable: ") + test.field + " out of range"), 1u);
+        EXPECT_EQ(log.CountContaining(std::string("Shader package unusable: ") + test.field + " out of range"), 1u);
     }
 }
 } // namespace
@@ -578,19 +566,16 @@ template <typename W> std::string List(const W* words, uint32_t count)
 // The lines the script prints, from the relocated records.
 std::string Describe(const ShaderDefContents& c, const uint8_t* base, uint32_t size)
 {
-    auto off = [base](const void* p)
-    { return static_cast<long long>(static_cast<const uint8_t*>(p) - base); };
-    auto name = [](const char* text, uint8_t length)
-    { return length ? std::string(text) : std::string("-"); };
+    auto off = [base](const void* p) { return static_cast<long long>(static_cast<const uint8_t*>(p) - base); };
+    auto name = [](const char* text, uint8_t length) { return length ? std::string(text) : std::string("-"); };
     std::string out = Format("size %u platform %u\n", size, c.platform);
-    out += Format("counts %u %u %u %u %u %u %u %u %u\n", c.programCount, c.packageCount,
-                  c.computePackageCount, c.constantSetCount, c.templateCount, c.blendStateCount,
-                  c.depthRasterStateCount, c.samplerCount, c.auxiliaryListCount);
+    out += Format("counts %u %u %u %u %u %u %u %u %u\n", c.programCount, c.packageCount, c.computePackageCount,
+                  c.constantSetCount, c.templateCount, c.blendStateCount, c.depthRasterStateCount, c.samplerCount,
+                  c.auxiliaryListCount);
     out += Format("arrays %lld %lld %lld %lld %lld %lld %lld %lld %lld\n", off(c.programs), off(c.packages),
                   off(c.computePackages), off(c.constantSets), off(c.templates), off(c.blendStates),
                   off(c.depthRasterStates), off(c.samplers), off(c.auxiliaryLists));
-    auto textures = [&](const char* kind, uint32_t index, const ShaderTextureEntry* entries, uint32_t count)
-    {
+    auto textures = [&](const char* kind, uint32_t index, const ShaderTextureEntry* entries, uint32_t count) {
         for (uint32_t t = 0; t < count; ++t)
             out += Format("texture %s %u %u hash=0x%x slot=%u name=%s\n", kind, index, t, entries[t].nameHash,
                           entries[t].slot, name(entries[t].name, entries[t].nameLength).c_str());
@@ -598,8 +583,8 @@ std::string Describe(const ShaderDefContents& c, const uint8_t* base, uint32_t s
     for (uint32_t i = 0; i < c.programCount; ++i)
     {
         const ShaderProgram& p = c.programs[i];
-        out += Format("program %u variants=%u table=%lld form=%u mask=0x%llx\n", i, p.variantCount,
-                      off(p.variants), p.codeForm, static_cast<unsigned long long>(p.textureMask));
+        out += Format("program %u variants=%u table=%lld form=%u mask=0x%llx\n", i, p.variantCount, off(p.variants),
+                      p.codeForm, static_cast<unsigned long long>(p.textureMask));
         for (uint32_t v = 0; v < p.variantCount; ++v)
             out += Format("variant %u %u code=%lld size=%u kind=%u\n", i, v, off(p.variants[v].code),
                           p.variants[v].size, p.variants[v].kind);
@@ -607,18 +592,18 @@ std::string Describe(const ShaderDefContents& c, const uint8_t* base, uint32_t s
     for (uint32_t i = 0; i < c.packageCount; ++i)
     {
         const ShaderPackage& p = c.packages[i];
-        out += Format("package %u index=%u methods=%u at=%lld textures=%u names=%u globals=%u mutables=%u\n",
-                      i, p.index, p.methodCount, off(p.methods), p.textureCount, p.nameCount, p.globalCount,
-                      p.mutableCount);
+        out +=
+            Format("package %u index=%u methods=%u at=%lld textures=%u names=%u globals=%u mutables=%u\n", i, p.index,
+                   p.methodCount, off(p.methods), p.textureCount, p.nameCount, p.globalCount, p.mutableCount);
         for (uint32_t m = 0; m < p.methodCount; ++m)
         {
             const ShaderMethod& s = p.methods[m];
-            out += Format("method %u %u hash=0x%x stages=%u sets=%s templates=%s formats=%s topologies=%s "
-                          "vs=%u ps=%u\n",
-                          i, m, s.nameHash, s.stageMask, List(s.constantSetIds, s.constantSetCount).c_str(),
-                          List(s.templates, s.templateCount).c_str(),
-                          List(s.vertexFormats, s.vertexFormatCount).c_str(),
-                          List(s.topologies, s.topologyCount).c_str(), s.programs[0], s.programs[1]);
+            out +=
+                Format("method %u %u hash=0x%x stages=%u sets=%s templates=%s formats=%s topologies=%s "
+                       "vs=%u ps=%u\n",
+                       i, m, s.nameHash, s.stageMask, List(s.constantSetIds, s.constantSetCount).c_str(),
+                       List(s.templates, s.templateCount).c_str(), List(s.vertexFormats, s.vertexFormatCount).c_str(),
+                       List(s.topologies, s.topologyCount).c_str(), s.programs[0], s.programs[1]);
         }
         textures("package", i, p.textures, p.textureCount);
     }
@@ -627,32 +612,31 @@ std::string Describe(const ShaderDefContents& c, const uint8_t* base, uint32_t s
         const ComputePackage& p = c.computePackages[i];
         out += Format("compute %u index=%u kernels=%u at=%lld\n", i, p.index, p.kernelCount, off(p.kernels));
         for (uint32_t k = 0; k < p.kernelCount; ++k)
-            out += Format("kernel %u %u hash=0x%x sets=%s program=%u\n", i, k, p.kernels[k].nameHash,
-                          List(p.kernels[k].constantSetIds, p.kernels[k].constantSetCount).c_str(),
-                          p.kernels[k].program);
+            out +=
+                Format("kernel %u %u hash=0x%x sets=%s program=%u\n", i, k, p.kernels[k].nameHash,
+                       List(p.kernels[k].constantSetIds, p.kernels[k].constantSetCount).c_str(), p.kernels[k].program);
         textures("compute", i, p.textures, p.textureCount);
     }
     for (uint32_t i = 0; i < c.constantSetCount; ++i)
     {
         const ConstantSetRecord& s = c.constantSets[i];
-        out += Format("constantset %u hash=0x%x id=%u kind=%u size=%u variables=%u\n", i, s.nameHash, s.id,
-                      s.kind, s.size, s.variableCount);
+        out += Format("constantset %u hash=0x%x id=%u kind=%u size=%u variables=%u\n", i, s.nameHash, s.id, s.kind,
+                      s.size, s.variableCount);
         for (uint32_t v = 0; v < s.variableCount; ++v)
-            out +=
-                Format("variable %u %u hash=0x%x offset=%u name=%s\n", i, v, s.variables[v].nameHash,
-                       s.variables[v].offset, name(s.variables[v].name, s.variables[v].nameLength).c_str());
+            out += Format("variable %u %u hash=0x%x offset=%u name=%s\n", i, v, s.variables[v].nameHash,
+                          s.variables[v].offset, name(s.variables[v].name, s.variables[v].nameLength).c_str());
     }
     for (uint32_t i = 0; i < c.templateCount; ++i)
     {
         const PipelineTemplate& t = c.templates[i];
-        out += Format("template %u index=%u blend=%u depth=%u configs=%u outputs=%u\n", i, t.index,
-                      t.blendState, t.depthRasterState, t.configCount, t.outputCount);
+        out += Format("template %u index=%u blend=%u depth=%u configs=%u outputs=%u\n", i, t.index, t.blendState,
+                      t.depthRasterState, t.configCount, t.outputCount);
         for (uint32_t k = 0; k < t.configCount; ++k)
         {
             const PipelineFormatConfig& f = t.configs[k];
-            out += Format("config %u %u formats=%u,%u,%u,%u aa=%u targets=%u depth=%u\n", i, k,
-                          f.pColorFormats[0], f.pColorFormats[1], f.pColorFormats[2], f.pColorFormats[3],
-                          f.nAAMode, f.nColorTargets, f.nDepthFormat);
+            out += Format("config %u %u formats=%u,%u,%u,%u aa=%u targets=%u depth=%u\n", i, k, f.pColorFormats[0],
+                          f.pColorFormats[1], f.pColorFormats[2], f.pColorFormats[3], f.nAAMode, f.nColorTargets,
+                          f.nDepthFormat);
         }
     }
     for (uint32_t i = 0; i < c.samplerCount; ++i)
@@ -673,8 +657,7 @@ TEST(ShaderDefScriptTest, IndependentReaderSeesTheSameLayout)
         std::filesystem::temp_directory_path() / ("shader-package-" + std::to_string(getpid()) + ".bs");
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    const std::string command =
-        std::string("python3 ") + GRAPHICS_TESTS_DIR + "/Fixtures/read_bs.py " + path.string();
+    const std::string command = std::string("python3 ") + GRAPHICS_TESTS_DIR + "/Fixtures/read_bs.py " + path.string();
     std::string printed;
     if (FILE* pipe = popen(command.c_str(), "r"))
     {
@@ -708,8 +691,7 @@ TEST(ShaderDefTest, StateValuesOutsideTheirListsAreRefusedByName)
         {"blend operation 5", [](SamplePackage& s) { s.blends[0].blendOp = 5; }, "blend operation"},
         {"cull mode 3", [](SamplePackage& s) { s.depthRasters[0].cullMode = 3; }, "cull mode"},
         {"comparison 8", [](SamplePackage& s) { s.depthRasters[1].depthFunc = 8; }, "depth comparison"},
-        {"stencil operation 8", [](SamplePackage& s) { s.depthRasters[1].frontStencil[1] = 8; },
-         "stencil operation"},
+        {"stencil operation 8", [](SamplePackage& s) { s.depthRasters[1].frontStencil[1] = 8; }, "stencil operation"},
         {"filter 4", [](SamplePackage& s) { s.samplers[0].mipFilter = 4; }, "sampler filter"},
         {"address mode 4", [](SamplePackage& s) { s.samplers[1].addressW = 4; }, "sampler address mode"},
     };
@@ -724,8 +706,7 @@ TEST(ShaderDefTest, StateValuesOutsideTheirListsAreRefusedByName)
         ShaderDefContents c{};
         EXPECT_FALSE(loaded.Read(c));
         EXPECT_TRUE(loaded.Unchanged(bytes));
-        EXPECT_EQ(
-            log.CountContaining(std::string("Shader package unusable: ") + test.field + " out of range"), 1u);
+        EXPECT_EQ(log.CountContaining(std::string("Shader package unusable: ") + test.field + " out of range"), 1u);
     }
 }
 } // namespace ShaderDefStateValueTest

@@ -54,11 +54,19 @@ TEST(ShaderRegistryTest, Lookups)
         int32_t slot;
     };
     const SamplerCase samplers[] = {
-        {22, "sLayer0", 0},  {22, "sLayer1", 1},  {23, "sLayer0", 0},
-        {23, "sLayer1", 1},  {21, "sLayer0", -1}, {24, "sLayer1", -1},
-        {22, "slayer0", -1}, {78, "sLayer0", -1}, {0xFFFFFFFF, "sLayer0", -1},
+        {22, "sLayer0", 0},
+        {22, "sLayer1", 1},
+        {23, "sLayer0", 0},
+        {23, "sLayer1", 1},
+        {21, "sLayer0", -1},
+        {24, "sLayer1", -1},
+        {22, "slayer0", -1},
+        {78, "sLayer0", -1},
+        {0xFFFFFFFF, "sLayer0", -1},
         // The count the generated slot names end with is the third slot.
-        {22, "NUM_SAMPLER_SLOTS", 2}, {23, "NUM_SAMPLER_SLOTS", 2}, {0, "NUM_SAMPLER_SLOTS", -1},
+        {22, "NUM_SAMPLER_SLOTS", 2},
+        {23, "NUM_SAMPLER_SLOTS", 2},
+        {0, "NUM_SAMPLER_SLOTS", -1},
     };
     for (const SamplerCase& test : samplers)
     {
@@ -91,12 +99,18 @@ TEST(ShaderRegistryTest, Lookups)
         bool compute;
     };
     const SetCase sets[] = {
-        {"FontShader", 69, kNoMutableSet, false},   {"MenuShader", 73, kNoMutableSet, false},
-        {"UILineShader", 74, kNoMutableSet, false}, {"GridShader", 72, kNoMutableSet, false},
-        {"Vlq6ForkGlowShader", 3, 1, false},        {"Vlq6ForkBrightnessShader", 4, 4, false},
-        {"Vlq6ForkMaskShader", 5, 5, false},        {"TerrainDecalShader", 77, kNoMutableSet, false},
-        {"LeaderCompute", 2, kNoMutableSet, true},          {"TerrainCacheMaterial", 75, kNoMutableSet, false},
-        {"TerrainCacheResolve", 76, kNoMutableSet, false}, {"TerrainCacheNormals", 3, kNoMutableSet, true},
+        {"FontShader", 69, kNoMutableSet, false},
+        {"MenuShader", 73, kNoMutableSet, false},
+        {"UILineShader", 74, kNoMutableSet, false},
+        {"GridShader", 72, kNoMutableSet, false},
+        {"Vlq6ForkGlowShader", 3, 1, false},
+        {"Vlq6ForkBrightnessShader", 4, 4, false},
+        {"Vlq6ForkMaskShader", 5, 5, false},
+        {"TerrainDecalShader", 77, kNoMutableSet, false},
+        {"LeaderCompute", 2, kNoMutableSet, true},
+        {"TerrainCacheMaterial", 75, kNoMutableSet, false},
+        {"TerrainCacheResolve", 76, kNoMutableSet, false},
+        {"TerrainCacheNormals", 3, kNoMutableSet, true},
         {"TerrainCacheCompress", 4, kNoMutableSet, true},
     };
     for (const SetCase& test : sets)
@@ -134,10 +148,14 @@ TEST(ShaderRegistryTest, PackageConstantRowsAndNameLookups)
         uint32_t firstMutable;
         uint32_t dynamicSet; // the UI sets' records: menu 0, font 1, line 2, grid 3
     };
-    const Row rows[] = {{0, 0, kNoMutableSet, kNoDynamicSet},  {3, 1, 1, kNoDynamicSet},
-                        {4, 1, 4, kNoDynamicSet},              {5, 1, 5, kNoDynamicSet},
-                        {69, 0, kNoMutableSet, 1},             {72, 0, kNoMutableSet, 3},
-                        {73, 0, kNoMutableSet, 0},             {74, 0, kNoMutableSet, 2},
+    const Row rows[] = {{0, 0, kNoMutableSet, kNoDynamicSet},
+                        {3, 1, 1, kNoDynamicSet},
+                        {4, 1, 4, kNoDynamicSet},
+                        {5, 1, 5, kNoDynamicSet},
+                        {69, 0, kNoMutableSet, 1},
+                        {72, 0, kNoMutableSet, 3},
+                        {73, 0, kNoMutableSet, 0},
+                        {74, 0, kNoMutableSet, 2},
                         {77, 0, kNoMutableSet, kNoDynamicSet}};
     for (const Row& row : rows)
     {
@@ -168,17 +186,27 @@ TEST(ShaderRegistryTest, PackageConstantRowsAndNameLookups)
         int32_t textureSlot;
     };
     const Named named[] = {
-        {22, "visual_blended", 3, -1},      {23, "osm", 5, -1},
-        {22, "tLayer0", kUnknownMethod, 0}, {23, "tLayer1_ScrollMask", kUnknownMethod, 5},
-        {43, "opaque", 0, -1},              {59, "alpha_osm", 3, -1},
-        {43, "g_DiffuseTexture", kUnknownMethod, 0}, {56, "g_SSOverlayMap", kUnknownMethod, 21},
-        {57, "g_OpacityMap", kUnknownMethod, 0},     {57, "g_LeanMap0", kUnknownMethod, -1},
-        {58, "g_DiffuseTexture", kUnknownMethod, 1}, {60, "g_OpacityMap", kUnknownMethod, -1},
-        {22, "opaque", kUnknownMethod, -1},          {42, "g_DiffuseTexture", kUnknownMethod, -1},
+        {22, "visual_blended", 3, -1},
+        {23, "osm", 5, -1},
+        {22, "tLayer0", kUnknownMethod, 0},
+        {23, "tLayer1_ScrollMask", kUnknownMethod, 5},
+        {43, "opaque", 0, -1},
+        {59, "alpha_osm", 3, -1},
+        {43, "g_DiffuseTexture", kUnknownMethod, 0},
+        {56, "g_SSOverlayMap", kUnknownMethod, 21},
+        {57, "g_OpacityMap", kUnknownMethod, 0},
+        {57, "g_LeanMap0", kUnknownMethod, -1},
+        {58, "g_DiffuseTexture", kUnknownMethod, 1},
+        {60, "g_OpacityMap", kUnknownMethod, -1},
+        {22, "opaque", kUnknownMethod, -1},
+        {42, "g_DiffuseTexture", kUnknownMethod, -1},
         // A package without texture slots; the UI's.
-        {2, "quadTexture", kUnknownMethod, -1},      {0, "quadTexture", kUnknownMethod, 0},
-        {69, "uiMask", kUnknownMethod, 1},           {73, "Mode22", 22, -1},
-        {78, "opaque", kUnknownMethod, -1},          {0xFFFFFFFF, "Draw", kUnknownMethod, -1},
+        {2, "quadTexture", kUnknownMethod, -1},
+        {0, "quadTexture", kUnknownMethod, 0},
+        {69, "uiMask", kUnknownMethod, 1},
+        {73, "Mode22", 22, -1},
+        {78, "opaque", kUnknownMethod, -1},
+        {0xFFFFFFFF, "Draw", kUnknownMethod, -1},
     };
     for (const Named& row : named)
     {
@@ -255,8 +283,7 @@ class ReloadFolder
 {
 public:
     explicit ReloadFolder(const char* name)
-        : m_path(std::filesystem::temp_directory_path() /
-                 ("shader-reload-" + std::to_string(::getpid()) + "-" + name)),
+        : m_path(std::filesystem::temp_directory_path() / ("shader-reload-" + std::to_string(::getpid()) + "-" + name)),
           m_before(std::filesystem::current_path())
     {
         namespace fs = std::filesystem;

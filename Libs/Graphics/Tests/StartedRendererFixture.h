@@ -19,8 +19,7 @@ protected:
         D3D12Test::TakeDrawLog();
         Window::ResetForTests();
         ASSERT_TRUE(Window::RegisterClass("StartedRendererTest", &Window::DefWindowProc));
-        Window::Handle window =
-            Window::CreateWindowEx(0, "StartedRendererTest", u"t", Window::WS_POPUP, 0, 0, 64, 48);
+        Window::Handle window = Window::CreateWindowEx(0, "StartedRendererTest", u"t", Window::WS_POPUP, 0, 0, 64, 48);
         m_live = D3D12Test::GetLiveObjectCount();
         Graphics::Renderer::StartupParams& description = m_params;
         description.windowed = 1;

@@ -28,8 +28,7 @@ TEST(StateTableTest, SamplerFilters)
     };
     for (const Case& test : cases)
     {
-        SCOPED_TRACE(testing::Message()
-                     << int(test.mag) << int(test.min) << int(test.mip) << int(test.comparison));
+        SCOPED_TRACE(testing::Message() << int(test.mag) << int(test.min) << int(test.mip) << int(test.comparison));
         SamplerStateRecord record{};
         record.index = 11;
         record.magFilter = test.mag;
@@ -101,10 +100,9 @@ TEST(StateTableTest, DepthRasterStates)
 
 TEST(StateTableTest, BlendStatesMapFactorsAndOperations)
 {
-    const D3D12_BLEND factors[14] = {D3D12_BLEND(1),  D3D12_BLEND(2), D3D12_BLEND(3),  D3D12_BLEND(4),
-                                     D3D12_BLEND(5),  D3D12_BLEND(6), D3D12_BLEND(9),  D3D12_BLEND(10),
-                                     D3D12_BLEND(7),  D3D12_BLEND(8), D3D12_BLEND(14), D3D12_BLEND(15),
-                                     D3D12_BLEND(16), D3D12_BLEND(17)};
+    const D3D12_BLEND factors[14] = {D3D12_BLEND(1),  D3D12_BLEND(2),  D3D12_BLEND(3),  D3D12_BLEND(4), D3D12_BLEND(5),
+                                     D3D12_BLEND(6),  D3D12_BLEND(9),  D3D12_BLEND(10), D3D12_BLEND(7), D3D12_BLEND(8),
+                                     D3D12_BLEND(14), D3D12_BLEND(15), D3D12_BLEND(16), D3D12_BLEND(17)};
     for (uint8_t i = 0; i < 14; ++i)
         EXPECT_EQ(MapBlendFactor(i), factors[i]) << int(i);
     const D3D12_BLEND_OP ops[5] = {D3D12_BLEND_OP(1), D3D12_BLEND_OP(3), D3D12_BLEND_OP(4), D3D12_BLEND_OP(5),

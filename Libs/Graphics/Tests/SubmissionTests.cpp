@@ -97,8 +97,7 @@ TEST(SubmissionRanges, EachBuilderCutsTheListAsItsModeSays)
         {"equal targets join", "ddd", "0-1:0 2-2:0", "0-1:0 2-2:0", "0-2:0", "0-0:0 1-1:0 2-2:0"},
         {"other targets or a clear break", "dDcdd", "0-0:0 1-1:0 2-3:0 4-4:0", "0-0:0 1-1:0 2-3:0 4-4:0", "0-4:0",
          "0-0:0 1-1:0 2-2:0 3-3:0 4-4:0"},
-        {"ten sets at most when split", "ddddddddddddd", "0-11:0 12-12:0", "0-9:0 10-11:0 12-12:0", "0-12:0",
-         nullptr},
+        {"ten sets at most when split", "ddddddddddddd", "0-11:0 12-12:0", "0-9:0 10-11:0 12-12:0", "0-12:0", nullptr},
         {"fences form their own kind", "ffrdd", "0-0:6 1-1:6 2-2:0 3-3:0 4-4:0", "0-0:6 1-1:6 2-2:0 3-3:0 4-4:0",
          "0-1:6 2-4:0", "0-0:6 1-1:6 2-2:0 3-3:0 4-4:0"},
     };
@@ -188,10 +187,12 @@ TEST(FrameLog, LinesNamesAndCounts)
         GraphicsTest::RendererLogCapture frame;
         Graphics::Renderer::LogFrame(8);
         const std::vector<std::string> lines = frame.Lines();
-        const char* expected[] = {"****BEGIN FRAME 8 LOG***", "SurfaceSet: Scene [MGPU_ALL]",
+        const char* expected[] = {"****BEGIN FRAME 8 LOG***",
+                                  "SurfaceSet: Scene [MGPU_ALL]",
                                   "CopyTexture(GfxQueue): Copy [3 to 4]",
                                   "***GPUFence***: Sync, Wait(ComputeQueue0), Signal(GfxQueue)",
-                                  "SurfaceSet: Half [MGPU_SPLIT:NODE_MASK_1]", "****END FRAME LOG***"};
+                                  "SurfaceSet: Half [MGPU_SPLIT:NODE_MASK_1]",
+                                  "****END FRAME LOG***"};
         ASSERT_EQ(lines.size(), std::size(expected)) << "kinds 14 and 15 write nothing";
         for (size_t i = 0; i < lines.size(); ++i)
             EXPECT_NE(lines[i].find(expected[i]), std::string::npos) << lines[i];
@@ -480,10 +481,12 @@ bool ShaderPackageTablesHoldAnything()
     };
     bool filled = Graphics::Internal::GetGraphicsPipelineCount() > 1 || Graphics::Internal::GetPipelineTemplate(0);
     for (uint32_t i = 0; i < 64; ++i)
-        filled = filled || anyByte(&Graphics::Internal::GetBlendState(i), sizeof(Graphics::Internal::BlendStateEntry)) ||
-                 anyByte(&Graphics::Internal::GetDepthRasterState(i), sizeof(Graphics::Internal::DepthRasterStateEntry));
+        filled =
+            filled || anyByte(&Graphics::Internal::GetBlendState(i), sizeof(Graphics::Internal::BlendStateEntry)) ||
+            anyByte(&Graphics::Internal::GetDepthRasterState(i), sizeof(Graphics::Internal::DepthRasterStateEntry));
     for (uint32_t i = 0; i < 12; ++i)
-        filled = filled || anyByte(&Graphics::Internal::GetSamplerState(i), sizeof(Graphics::Internal::SamplerStateEntry));
+        filled =
+            filled || anyByte(&Graphics::Internal::GetSamplerState(i), sizeof(Graphics::Internal::SamplerStateEntry));
     for (uint32_t package = 0; package < 512; ++package)
         filled = filled || Graphics::Internal::GetShaderPackageMethodCount(package) != 0;
     return filled;

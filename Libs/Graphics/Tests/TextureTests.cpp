@@ -62,13 +62,11 @@ protected:
         std::vector<UINT> rows(count);
         std::vector<UINT64> rowSizes(count);
         UINT64 total = 0;
-        m_device->GetCopyableFootprints(&desc, 0, count, 0, layouts.data(), rows.data(), rowSizes.data(),
-                                        &total);
+        m_device->GetCopyableFootprints(&desc, 0, count, 0, layouts.data(), rows.data(), rowSizes.data(), &total);
         TrackedBuffer& readback = Buffer(D3D12_HEAP_TYPE_READBACK, D3D12_RESOURCE_STATE_COPY_DEST, total);
         ID3D12GraphicsCommandList* list = nullptr;
         ID3D12CommandAllocator* allocator = Allocator();
-        EXPECT_EQ(m_device->CreateCommandList(0, D3D12_COMMAND_LIST_TYPE_DIRECT, allocator, nullptr, &list),
-                  S_OK);
+        EXPECT_EQ(m_device->CreateCommandList(0, D3D12_COMMAND_LIST_TYPE_DIRECT, allocator, nullptr, &list), S_OK);
         D3D12_RESOURCE_BARRIER barrier{};
         barrier.Type = D3D12_RESOURCE_BARRIER_TYPE_TRANSITION;
         barrier.Transition = {texture, D3D12_RESOURCE_BARRIER_ALL_SUBRESOURCES,
@@ -124,22 +122,22 @@ TEST_F(TextureTest, RenderTextureRecordsFollowTheirRequest)
          Texture::GetSurfaceSize(28, 1024, 512, 1, 11), 28, true, D3D12_UAV_DIMENSION_UNKNOWN},
         {"one mip, no flags", 64, 64, 1, 28, 0, false, 1, 1, 1, kTexture2D, 64 * 64 * 4, 28, false,
          D3D12_UAV_DIMENSION_UNKNOWN},
-        {"two mips with the unordered-access flag", 64, 64, 2, 28, kTextureFlagUav, false, 1, 2, 1,
-         kTexture2D, 64 * 64 * 4 + 32 * 32 * 4, 28, true, D3D12_UAV_DIMENSION_TEXTURE2D},
-        {"cube array of two: twelve layers, chain counted twice", 16, 16, 1, 28, 0, true, 2, 1, 12,
-         kTextureCubeArray, 2 * 16 * 16 * 4, 28, false, D3D12_UAV_DIMENSION_UNKNOWN},
+        {"two mips with the unordered-access flag", 64, 64, 2, 28, kTextureFlagUav, false, 1, 2, 1, kTexture2D,
+         64 * 64 * 4 + 32 * 32 * 4, 28, true, D3D12_UAV_DIMENSION_TEXTURE2D},
+        {"cube array of two: twelve layers, chain counted twice", 16, 16, 1, 28, 0, true, 2, 1, 12, kTextureCubeArray,
+         2 * 16 * 16 * 4, 28, false, D3D12_UAV_DIMENSION_UNKNOWN},
         {"array of three", 8, 8, 1, 41, 0, false, 3, 1, 3, kTexture2DArray, 3 * 8 * 8 * 4, 41, false,
          D3D12_UAV_DIMENSION_UNKNOWN},
-        {"sRGB with mips: a typeless resource", 8, 8, 2, 29, 0, false, 1, 2, 1, kTexture2D,
-         8 * 8 * 4 + 4 * 4 * 4, 27, true, D3D12_UAV_DIMENSION_UNKNOWN},
+        {"sRGB with mips: a typeless resource", 8, 8, 2, 29, 0, false, 1, 2, 1, kTexture2D, 8 * 8 * 4 + 4 * 4 * 4, 27,
+         true, D3D12_UAV_DIMENSION_UNKNOWN},
     };
     uint32_t handle = 20;
     for (const Case& test : cases)
     {
         SCOPED_TRACE(test.name);
         ++handle;
-        ASSERT_TRUE(CreateRenderTexture(handle, test.width, test.height, test.mips, test.format, "rt", 1,
-                                        test.flags, test.cube, test.arraySize, 0));
+        ASSERT_TRUE(CreateRenderTexture(handle, test.width, test.height, test.mips, test.format, "rt", 1, test.flags,
+                                        test.cube, test.arraySize, 0));
         const DeviceTextureRecord& record = GetTextureRecord(handle);
         EXPECT_EQ(record.writable, 1);
         EXPECT_EQ(record.sampleCount, 1);
@@ -162,8 +160,7 @@ TEST_F(TextureTest, RenderTextureRecordsFollowTheirRequest)
         EXPECT_EQ(uint32_t(desc.Format), test.resourceFormat);
         EXPECT_TRUE(desc.Flags & D3D12_RESOURCE_FLAG_ALLOW_RENDER_TARGET);
         EXPECT_EQ((desc.Flags & D3D12_RESOURCE_FLAG_ALLOW_UNORDERED_ACCESS) != 0, test.allowsUav);
-        EXPECT_TRUE(AsTextureResource(GetTextureSlot(handle).record)->flags &
-                    TextureResourceRecord::kRenderTarget);
+        EXPECT_TRUE(AsTextureResource(GetTextureSlot(handle).record)->flags & TextureResourceRecord::kRenderTarget);
         NodeDescriptorHeaps& heaps = GetNodeDescriptorHeaps(0);
         EXPECT_TRUE(D3D12Test::IsViewOf(heaps.shaderResourceViews.At(handle), resource));
         EXPECT_TRUE(D3D12Test::IsViewOf(heaps.renderTargetViews.At(handle), resource));
@@ -374,8 +371,7 @@ TEST_F(TextureTest, BufferTexturesLiveInTheBufferBlocks)
     // A typed view of a vertex buffer's bytes.
     BufferHandleRecord& vertices = GetVertexBufferRecord(3);
     vertices.address.view[0] = 16; // stride
-    ASSERT_TRUE(CreateBufferStorage(vertices.address, vertices.view, kUsageGpuOnly, words.data(), 256,
-                                    kStorageVertex));
+    ASSERT_TRUE(CreateBufferStorage(vertices.address, vertices.view, kUsageGpuOnly, words.data(), 256, kStorageVertex));
     ASSERT_TRUE(CreateVertexBufferTexture(2, vertices.address, vertices.view, 2 /* R32G32B32A32_FLOAT */));
     const DeviceTextureRecord& typed = GetTextureRecord(2);
     EXPECT_EQ(typed.kind, kTypedBuffer);
@@ -384,8 +380,7 @@ TEST_F(TextureTest, BufferTexturesLiveInTheBufferBlocks)
     FlushUploadLists();
     std::vector<uint32_t> seen(64);
     ASSERT_TRUE(D3D12Test::ReadResourceBytes(GetTextureSlot(2).record->resource[0],
-                                             typed.buffer.view.srv.Buffer.FirstElement * 16, seen.data(),
-                                             256));
+                                             typed.buffer.view.srv.Buffer.FirstElement * 16, seen.data(), 256));
     EXPECT_EQ(seen, words);
 
     // Dynamic typed buffers map into this frame's slice and their view follows.
@@ -485,7 +480,7 @@ TEST_F(TextureTest, VertexBuffersTakeTheirFormatsStride)
     EXPECT_EQ(record.view.allocation->start, 200u); // aligned to the stride
     GraphicsTest::RendererLogCapture log;
     // Slot 50: past the formats the shader registry registers when a renderer starts.
-    EXPECT_FALSE(CreateVertexBufferStorage(2, kUsageGpuOnly, 50, 5, nullptr, 0)); // no stride registered
+    EXPECT_FALSE(CreateVertexBufferStorage(2, kUsageGpuOnly, 50, 5, nullptr, 0));          // no stride registered
     EXPECT_FALSE(CreateVertexBufferStorage(2, kUsageGpuOnly, 3, 0x10000000u, nullptr, 0)); // past 32 bits
     EXPECT_EQ(log.CountContaining("refused"), 2u);
     EXPECT_EQ(record.address.view[1], 100u);

@@ -114,7 +114,8 @@ TEST_F(TransientPoolTest, PointersResolveWhileOtherThreadsGrowThePool)
             {
                 uint8_t* memory = TransientPool::Allocate(kSize);
                 if (!memory || TransientPool::ResolveAddress(memory, 0) == 0 ||
-                    TransientPool::ResolveAddress(memory + kSize - 1, 0) != TransientPool::ResolveAddress(memory, 0) + kSize - 1)
+                    TransientPool::ResolveAddress(memory + kSize - 1, 0) !=
+                        TransientPool::ResolveAddress(memory, 0) + kSize - 1)
                     failed = true;
             }
         });

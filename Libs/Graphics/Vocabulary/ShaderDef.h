@@ -75,7 +75,7 @@ struct ShaderProgram
     uint32_t uavMask;
     uint32_t vertexInputMask;
     uint8_t variantCount;
-    uint8_t stage; // 0 vertex, 1 pixel, 2 geometry, 3 hull, 4 domain, 5 compute
+    uint8_t stage;    // 0 vertex, 1 pixel, 2 geometry, 3 hull, 4 domain, 5 compute
     uint8_t codeForm; // 0 compiled, 2 source text
     uint8_t samplerFlag;
     uint16_t threadGroupSize[3];
@@ -345,16 +345,15 @@ static_assert(sizeof(ComputePackage) == 72 && offsetof(ComputePackage, index) ==
               offsetof(ComputePackage, nameHash) == 48 && offsetof(ComputePackage, kernelCount) == 56 &&
               offsetof(ComputePackage, textureBound) == 58 && offsetof(ComputePackage, entry40Count) == 64);
 static_assert(sizeof(ConstantVariable) == 24 && offsetof(ConstantVariable, flags) == 16 &&
-              offsetof(ConstantVariable, arrayCount) == 18 &&
-              offsetof(ConstantVariable, elementType) == 20 && offsetof(ConstantVariable, nameLength) == 23);
+              offsetof(ConstantVariable, arrayCount) == 18 && offsetof(ConstantVariable, elementType) == 20 &&
+              offsetof(ConstantVariable, nameLength) == 23);
 static_assert(sizeof(ConstantSetRecord) == 24 && offsetof(ConstantSetRecord, kind) == 16 &&
               offsetof(ConstantSetRecord, size) == 20);
 static_assert(sizeof(PipelineFormatConfig) == 16 && offsetof(PipelineFormatConfig, nAAMode) == 8 &&
               offsetof(PipelineFormatConfig, nDepthFormat) == 10);
 static_assert(sizeof(TemplateOutput) == 8);
 static_assert(sizeof(PipelineTemplate) == 32 && offsetof(PipelineTemplate, nameHash) == 16 &&
-              offsetof(PipelineTemplate, blendState) == 22 &&
-              offsetof(PipelineTemplate, depthRasterState) == 24 &&
+              offsetof(PipelineTemplate, blendState) == 22 && offsetof(PipelineTemplate, depthRasterState) == 24 &&
               offsetof(PipelineTemplate, configCount) == 26 && offsetof(PipelineTemplate, outputCount) == 28);
 static_assert(sizeof(BlendStateRecord) == 32 && offsetof(BlendStateRecord, index) == 16 &&
               offsetof(BlendStateRecord, nameHash) == 24 && offsetof(BlendStateRecord, destBlendAlpha) == 28);
@@ -368,8 +367,7 @@ static_assert(sizeof(AuxiliaryEntry) == 16);
 static_assert(sizeof(AuxiliaryList) == 24 && offsetof(AuxiliaryList, count) == 8 &&
               offsetof(AuxiliaryList, entries) == 16);
 static_assert(sizeof(ShaderDefContents) == 136 && offsetof(ShaderDefContents, platform) == 16 &&
-              offsetof(ShaderDefContents, programs) == 24 &&
-              offsetof(ShaderDefContents, auxiliaryLists) == 88 &&
+              offsetof(ShaderDefContents, programs) == 24 && offsetof(ShaderDefContents, auxiliaryLists) == 88 &&
               offsetof(ShaderDefContents, programCount) == 96 &&
               offsetof(ShaderDefContents, auxiliaryListCount) == 128);
 

@@ -36,8 +36,7 @@ uint64_t TextureNameBytes(const ShaderTextureEntry* entries, uint32_t count)
 uint64_t ComputeSize(const ShaderDefContents& c)
 {
     uint64_t size = sizeof(ShaderDefHeader) + sizeof(ShaderDefContents);
-    size += uint64_t{c.programCount} * sizeof(ShaderProgram) +
-            uint64_t{c.packageCount} * sizeof(ShaderPackage) +
+    size += uint64_t{c.programCount} * sizeof(ShaderProgram) + uint64_t{c.packageCount} * sizeof(ShaderPackage) +
             uint64_t{c.computePackageCount} * sizeof(ComputePackage) +
             uint64_t{c.constantSetCount} * sizeof(ConstantSetRecord) +
             uint64_t{c.templateCount} * sizeof(PipelineTemplate) +
@@ -78,8 +77,8 @@ uint64_t ComputeSize(const ShaderDefContents& c)
     for (uint32_t i = 0; i < c.computePackageCount; ++i)
     {
         const ComputePackage& package = c.computePackages[i];
-        size += 8 * (uint64_t{package.entry16Count} + package.mutableCount + package.globalCount +
-                     package.entry40Count);
+        size +=
+            8 * (uint64_t{package.entry16Count} + package.mutableCount + package.globalCount + package.entry40Count);
         size += uint64_t{package.kernelCount} * sizeof(ComputeKernel);
         size += uint64_t{package.textureCount} * sizeof(ShaderTextureEntry) +
                 TextureNameBytes(package.textures, package.textureCount);
@@ -107,10 +106,7 @@ public:
         m_cursor += footprint > bytes ? footprint : bytes;
         return AsOffset<T>(offset);
     }
-    template <typename T> T* At(const T* encoded) const
-    {
-        return reinterpret_cast<T*>(m_base + OffsetOf(encoded));
-    }
+    template <typename T> T* At(const T* encoded) const { return reinterpret_cast<T*>(m_base + OffsetOf(encoded)); }
     uint64_t Cursor() const { return m_cursor; }
     void Skip(uint64_t bytes) { m_cursor += bytes; }
 
@@ -119,8 +115,7 @@ private:
     uint64_t m_cursor = sizeof(ShaderDefHeader) + sizeof(ShaderDefContents);
 };
 
-void PutTextureNames(Layout& layout, ShaderTextureEntry* copies, const ShaderTextureEntry* sources,
-                     uint32_t count)
+void PutTextureNames(Layout& layout, ShaderTextureEntry* copies, const ShaderTextureEntry* sources, uint32_t count)
 {
     for (uint32_t t = 0; t < count; ++t)
         if (sources[t].nameLength != 0)
@@ -173,8 +168,7 @@ uint64_t WriteShaderDef(Platform::MemoryBuffer& buffer, const ShaderDefContents&
         d.entries40 = layout.Put(s.entries40, s.entry40Count);
         ComputeKernel* kernels = layout.At(d.kernels);
         for (uint32_t k = 0; k < s.kernelCount; ++k)
-            kernels[k].constantSetIds =
-                layout.Put(s.kernels[k].constantSetIds, s.kernels[k].constantSetCount);
+            kernels[k].constantSetIds = layout.Put(s.kernels[k].constantSetIds, s.kernels[k].constantSetCount);
         PutTextureNames(layout, layout.At(d.textures), s.textures, s.textureCount);
     }
 
@@ -229,8 +223,7 @@ uint64_t WriteShaderDef(Platform::MemoryBuffer& buffer, const ShaderDefContents&
         programCopies[i].variants = layout.Put(s.variants, s.variantCount);
         ShaderVariant* variants = layout.At(programCopies[i].variants);
         for (uint32_t v = 0; v < s.variantCount; ++v)
-            variants[v].code =
-                layout.Put(s.variants[v].code, s.variants[v].size, RoundUp8(s.variants[v].size));
+            variants[v].code = layout.Put(s.variants[v].code, s.variants[v].size, RoundUp8(s.variants[v].size));
     }
 
     std::memcpy(base + kShaderDefContentsOffset, &toc, sizeof(toc));

@@ -58,8 +58,7 @@ constexpr const char* kBlendFactors[] = {
 constexpr VertexElementFormat kVertexElementFormats[] = {
 #include "Graphics/Vocabulary/ShaderNames.def"
 };
-constexpr uint32_t kVertexElementFormatCount =
-    sizeof(kVertexElementFormats) / sizeof(kVertexElementFormats[0]);
+constexpr uint32_t kVertexElementFormatCount = sizeof(kVertexElementFormats) / sizeof(kVertexElementFormats[0]);
 
 struct NameList
 {
@@ -72,12 +71,10 @@ template <uint32_t N> constexpr NameList List(const char* const (&names)[N])
     return {names, N};
 }
 
-constexpr NameList kLists[] = {List(kUniformTypes),   List(kCullModes),   List(kD3DCapabilities),
-                               List(kGLCapabilities), List(kFilters),     List(kAddressModes),
-                               List(kStencilOps),     List(kComparisons), List(kBlendOps),
-                               List(kBlendFactors)};
-static_assert(sizeof(kLists) / sizeof(kLists[0]) ==
-              static_cast<uint32_t>(ShaderNameTable::VertexElementFormat));
+constexpr NameList kLists[] = {List(kUniformTypes), List(kCullModes),    List(kD3DCapabilities), List(kGLCapabilities),
+                               List(kFilters),      List(kAddressModes), List(kStencilOps),      List(kComparisons),
+                               List(kBlendOps),     List(kBlendFactors)};
+static_assert(sizeof(kLists) / sizeof(kLists[0]) == static_cast<uint32_t>(ShaderNameTable::VertexElementFormat));
 } // namespace
 
 uint32_t GetShaderNameCount(ShaderNameTable table)

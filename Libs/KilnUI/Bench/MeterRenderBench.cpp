@@ -55,8 +55,7 @@ struct MeterScene
         Texture::ImageDesc image;
         image.Init(pixels.data(), 0, 28, 64, 64, 1, 1);
         texture.width = texture.height = 64;
-        texture.ownHandle = texture.drawHandle =
-            Graphics::Renderer::CreateTextureFromImage(image, "meter bench");
+        texture.ownHandle = texture.drawHandle = Graphics::Renderer::CreateTextureFromImage(image, "meter bench");
         texture.path[0] = u'm';
         KilnUI::KilnUI_UIManager::SetGlobal(&manager);
         KilnUI::StartupDesc desc;

@@ -60,8 +60,8 @@ public:
     void SetHide(bool hide) override;
     // The opacity handed down is the context's own times the given one (so it acts squared
     // on the subtree, as the control base applies it again).
-    void Render(Graphics::CommandStream* stream, const ZhqVector2& position, const float& alpha,
-                const float& scaleX, const float& scaleY) override;
+    void Render(Graphics::CommandStream* stream, const ZhqVector2& position, const float& alpha, const float& scaleX,
+                const float& scaleY) override;
     void ClipRender(Graphics::CommandStream* stream, const ZhqVector2& position, const float& alpha,
                     const float& scaleX, const float& scaleY, const AABB& clip) override;
 
@@ -78,8 +78,7 @@ public:
     virtual ControlBase* BuildInstance(const char* name, InstanceMap& names, ControlBase* parent);
     // A detached copy, not registered and not initialised.
     virtual ControlBase* BuildTestInstance(const char* name);
-    virtual ControlBase* BuildInstanceFromElement(const XML::Element& element, InstanceMap& names,
-                                                  ControlBase* parent);
+    virtual ControlBase* BuildInstanceFromElement(const XML::Element& element, InstanceMap& names, ControlBase* parent);
 
     // ---- Loading.
     bool LoadXML();

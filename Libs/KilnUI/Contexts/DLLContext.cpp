@@ -20,8 +20,7 @@ constexpr const char* kModuleSuffix = "_Linux64_FinalRelease";
 // The program's own folder with a trailing '/', empty when unknown.
 const std::string& ProgramFolder()
 {
-    static const std::string folder = []
-    {
+    static const std::string folder = [] {
         char buffer[4096];
         const ssize_t length = ::readlink("/proc/self/exe", buffer, sizeof(buffer) - 1);
         if (length <= 0)
@@ -116,8 +115,7 @@ void DLLContext::LoadModule()
     // Layouts of mods may not bring native code with them.
     KilnUI_UIManager* manager = KilnUI_UIManager::GetGlobal();
     FileSystem::PathBuffer resolved;
-    if (manager && ResolveContentPath(u".xml", false, resolved) &&
-        manager->IsInsideModRoots(resolved.c_str()))
+    if (manager && ResolveContentPath(u".xml", false, resolved) && manager->IsInsideModRoots(resolved.c_str()))
     {
         LogUI(" DLLContext: '%s' is a mod's layout; its native module is not loaded\r\n", layout.c_str());
         return;
@@ -140,8 +138,7 @@ void DLLContext::LoadModule()
         LogUI(" DLLContext: the old copy '%s' could not be deleted\r\n", copy.c_str());
     if (Platform::CopyFile(m_ModulePath.c_str(), copy.c_str(), false) != Platform::IO_OK)
     {
-        LogUI(" DLLContext: native module '%s' could not be copied to '%s'\r\n", m_ModulePath.c_str(),
-              copy.c_str());
+        LogUI(" DLLContext: native module '%s' could not be copied to '%s'\r\n", m_ModulePath.c_str(), copy.c_str());
         return;
     }
     m_pModule = Platform::LoadLibraryA(copy.c_str());
@@ -150,16 +147,14 @@ void DLLContext::LoadModule()
         LogUI(" DLLContext: native module '%s' could not be loaded\r\n", copy.c_str());
         return;
     }
-    m_pfnInitialize =
-        reinterpret_cast<DLLContextInitializeFn>(Platform::GetProcAddress(m_pModule, "Initialize"));
+    m_pfnInitialize = reinterpret_cast<DLLContextInitializeFn>(Platform::GetProcAddress(m_pModule, "Initialize"));
     m_pfnShutDown = reinterpret_cast<DLLContextNotifyFn>(Platform::GetProcAddress(m_pModule, "ShutDown"));
     m_pfnUpdate = reinterpret_cast<DLLContextUpdateFn>(Platform::GetProcAddress(m_pModule, "Update"));
     m_pfnInput = reinterpret_cast<DLLContextInputFn>(Platform::GetProcAddress(m_pModule, "ProcessInput"));
     m_pfnHide = reinterpret_cast<DLLContextNotifyFn>(Platform::GetProcAddress(m_pModule, "OnHide"));
     m_pfnShow = reinterpret_cast<DLLContextNotifyFn>(Platform::GetProcAddress(m_pModule, "OnShow"));
     std::string missing;
-    const auto bind = [&missing](bool present, const char* exportName, auto& handler, auto delegate)
-    {
+    const auto bind = [&missing](bool present, const char* exportName, auto& handler, auto delegate) {
         if (present)
             handler = delegate;
         else
@@ -172,17 +167,12 @@ void DLLContext::LoadModule()
          InitDelegate::Bind<&DLLContext::OnModuleInitialize>(this));
     bind(m_pfnShutDown != nullptr, "ShutDown", m_ShutdownHandler,
          NotifyDelegate::Bind<&DLLContext::OnModuleShutdown>(this));
-    bind(m_pfnUpdate != nullptr, "Update", m_UpdateHandler,
-         UpdateDelegate::Bind<&DLLContext::OnModuleUpdate>(this));
-    bind(m_pfnInput != nullptr, "ProcessInput", m_InputHandler,
-         InputDelegate::Bind<&DLLContext::OnModuleInput>(this));
-    bind(m_pfnHide != nullptr, "OnHide", m_HideHandler,
-         NotifyDelegate::Bind<&DLLContext::OnModuleHide>(this));
-    bind(m_pfnShow != nullptr, "OnShow", m_ShowHandler,
-         NotifyDelegate::Bind<&DLLContext::OnModuleShow>(this));
+    bind(m_pfnUpdate != nullptr, "Update", m_UpdateHandler, UpdateDelegate::Bind<&DLLContext::OnModuleUpdate>(this));
+    bind(m_pfnInput != nullptr, "ProcessInput", m_InputHandler, InputDelegate::Bind<&DLLContext::OnModuleInput>(this));
+    bind(m_pfnHide != nullptr, "OnHide", m_HideHandler, NotifyDelegate::Bind<&DLLContext::OnModuleHide>(this));
+    bind(m_pfnShow != nullptr, "OnShow", m_ShowHandler, NotifyDelegate::Bind<&DLLContext::OnModuleShow>(this));
     if (!missing.empty())
-        LogUI(" DLLContext: native module '%s' does not export %s\r\n", m_ModulePath.c_str(),
-              missing.c_str());
+        LogUI(" DLLContext: native module '%s' does not export %s\r\n", m_ModulePath.c_str(), missing.c_str());
 }
 
 void DLLContext::ReleaseModule()

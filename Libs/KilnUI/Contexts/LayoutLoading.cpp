@@ -40,8 +40,7 @@ bool IsElementNamed(const XML::Element& element, const char* name)
 {
     const char* text = nullptr;
     uint32_t length = 0;
-    return element.GetNameString(text, length) && length == std::strlen(name) &&
-           std::memcmp(text, name, length) == 0;
+    return element.GetNameString(text, length) && length == std::strlen(name) && std::memcmp(text, name, length) == 0;
 }
 } // namespace
 
@@ -176,7 +175,8 @@ void ContextBase::LoadLayoutDefaults(const XML::Element& element)
         fontName = value;
     if (fontName)
     {
-        if (const String::PaletteEntry* entry = String::StringPalette::Get()->FindOrAdd(fontName, std::strlen(fontName)))
+        if (const String::PaletteEntry* entry =
+                String::StringPalette::Get()->FindOrAdd(fontName, std::strlen(fontName)))
             m_uDefaultFontNameID = static_cast<uint32_t>(entry->id);
     }
     if (ReadAttribute(element, "FontSize", value))
@@ -205,8 +205,7 @@ void ContextBase::BuildFromXML(const XML::Element& element, ContextBase* context
     ControlBase::BuildFromXML(element, context);
 }
 
-ControlBase* ContextBase::BuildInstanceFromElement(const XML::Element& element, InstanceMap& names,
-                                                   ControlBase* parent)
+ControlBase* ContextBase::BuildInstanceFromElement(const XML::Element& element, InstanceMap& names, ControlBase* parent)
 {
     KilnUI_UIManager* manager = KilnUI_UIManager::GetGlobal();
     if (!manager)

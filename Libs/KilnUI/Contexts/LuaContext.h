@@ -56,8 +56,7 @@ public:
     // ---- Lua methods (LuaContextMethods.cpp).
     ControlBase* BuildInstance(const char* name, Lua::Table table);
     ControlBase* BuildInstanceForControl(const char* name, Lua::Table table, ControlBase* parent);
-    ControlBase* BuildInstanceForControlAtIndex(const char* name, Lua::Table table, ControlBase* parent,
-                                                int32_t index);
+    ControlBase* BuildInstanceForControlAtIndex(const char* name, Lua::Table table, ControlBase* parent, int32_t index);
     void CallParentShowHideHandler(bool hidden);
     void ClearRefreshHandler();
     void ClearRequestRefresh() { m_bRefreshRequested = false; }

@@ -104,8 +104,8 @@ bool LuaContext::CallInputHandler(const InputStruct& input)
     }
     const uint32_t type = input.GetMessageType();
     if (type <= 8)
-        return CallHandler(m_LuaInput, {Lua::Argument(int(type)), Lua::Argument(double(input.GetKey())),
-                                        Lua::Argument(0)});
+        return CallHandler(m_LuaInput,
+                           {Lua::Argument(int(type)), Lua::Argument(double(input.GetKey())), Lua::Argument(0)});
     if (type >= 12 && type <= 23)
         return CallHandler(m_LuaInput, {Lua::Argument(int(type)), Lua::Argument(int(input.GetFlags())),
                                         Lua::Argument(type == 22 ? input.GetWheel() : 0)});
@@ -114,8 +114,8 @@ bool LuaContext::CallInputHandler(const InputStruct& input)
         const KilnUI_UIManager* manager = KilnUI_UIManager::GetGlobal();
         const TouchManager* touch = manager ? manager->GetTouchManager() : nullptr;
         const int pointsDown = touch ? static_cast<int>(touch->GetTouchPointCount()) : 0;
-        return CallHandler(m_LuaInput, {Lua::Argument(int(type)), Lua::Argument(int(input.GetFlags())),
-                                        Lua::Argument(pointsDown)});
+        return CallHandler(m_LuaInput,
+                           {Lua::Argument(int(type)), Lua::Argument(int(input.GetFlags())), Lua::Argument(pointsDown)});
     }
     return false;
 }

@@ -245,9 +245,9 @@ void LuaContext::Initialize()
 
 void LuaContext::ReleaseHandlers()
 {
-    for (Lua::Function* handler : {&m_LuaUpdate, &m_LuaRefresh, &m_LuaShutdown, &m_LuaInput, &m_LuaShow, &m_LuaHide,
-                                   &m_LuaPostInit, &m_LuaInit, &m_LuaShowHide, &m_LuaAppLostFocus,
-                                   &m_LuaAppRegainedFocus})
+    for (Lua::Function* handler :
+         {&m_LuaUpdate, &m_LuaRefresh, &m_LuaShutdown, &m_LuaInput, &m_LuaShow, &m_LuaHide, &m_LuaPostInit, &m_LuaInit,
+          &m_LuaShowHide, &m_LuaAppLostFocus, &m_LuaAppRegainedFocus})
         handler->Release();
 }
 

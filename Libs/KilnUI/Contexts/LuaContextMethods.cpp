@@ -289,9 +289,9 @@ void RegisterContextLuaTypes()
     if (descriptor.m_uNumEntries == 0)
     {
         Exposed::SetName("LuaContext");
-#define CONTEXT_METHOD(luaName, member, kind, constness)                                                     \
+#define CONTEXT_METHOD(luaName, member, kind, constness)                                                               \
     TypeExposures::AddEntry(descriptor, TypeExposures::MakeEntry<Row_##luaName>());
-#define CONTEXT_RAW(luaName, function)                                                                       \
+#define CONTEXT_RAW(luaName, function)                                                                                 \
     TypeExposures::AddEntry(descriptor, TypeExposures::MakeRawEntry<Row_##luaName>());
 #include "KilnUI/Lua/LuaContext.methods.def"
 #undef CONTEXT_METHOD

@@ -39,8 +39,8 @@ bool ChildList::Grow(uint32_t required)
     const uint64_t capacity = doubled > required ? doubled : required;
     if (capacity > 0x10000000u)
         return false;
-    auto* data = static_cast<ControlBase**>(
-        Platform::AllocateAligned(static_cast<size_t>(capacity) * sizeof(ControlBase*), 16));
+    auto* data =
+        static_cast<ControlBase**>(Platform::AllocateAligned(static_cast<size_t>(capacity) * sizeof(ControlBase*), 16));
     if (!data)
         return false;
     std::memcpy(data, m_ppData, m_uCount * sizeof(ControlBase*));
@@ -65,8 +65,7 @@ void ChildList::RemoveAt(uint32_t position)
 {
     if (position >= m_uCount)
         return;
-    std::memmove(m_ppData + position, m_ppData + position + 1,
-                 (m_uCount - position - 1) * sizeof(ControlBase*));
+    std::memmove(m_ppData + position, m_ppData + position + 1, (m_uCount - position - 1) * sizeof(ControlBase*));
     --m_uCount;
 }
 

@@ -50,8 +50,7 @@ ControlBase::ControlBase() : m_uSerial(g_uNextSerial.fetch_add(1, std::memory_or
     LuaSystem::LiveObjects::Register(this, kControlBaseTypeName);
 }
 
-ControlBase::ControlBase(const ControlBase& other)
-    : m_uSerial(g_uNextSerial.fetch_add(1, std::memory_order_relaxed))
+ControlBase::ControlBase(const ControlBase& other) : m_uSerial(g_uNextSerial.fetch_add(1, std::memory_order_relaxed))
 {
     LuaSystem::LiveObjects::Register(this, kControlBaseTypeName);
     CopyFrom(other);
@@ -111,7 +110,8 @@ ControlBase::~ControlBase()
         manager->GetTutorialManager().OnControlDestroyed(this);
     }
     if (m_bScreenListener)
-        Events::Unsubscribe<UIEvent::SystemUpdateUI>(Events::ListenerDelegate::Bind<&ControlBase::OnSystemUpdateUI>(this));
+        Events::Unsubscribe<UIEvent::SystemUpdateUI>(
+            Events::ListenerDelegate::Bind<&ControlBase::OnSystemUpdateUI>(this));
     // A parent must not keep a pointer to a destroyed child.
     if (m_pParent && m_pParent->m_pChildren)
     {
@@ -232,7 +232,6 @@ void ControlBase::PushSelf(lua_State* state)
     PushControlBase(state, this);
 }
 
-
 void ControlBase::RegisterTreeToContext(ContextBase* context)
 {
     if (m_uFlags & NOT_REGISTERED)
@@ -245,7 +244,6 @@ void ControlBase::RegisterTreeToContext(ContextBase* context)
     for (uint32_t i = 0; m_pChildren && i < m_pChildren->m_uCount; ++i)
         m_pChildren->m_ppData[i]->RegisterTreeToContext(context);
 }
-
 
 bool ControlBase::IsSelfOrAncestorOf(const ControlBase* control) const
 {
@@ -274,8 +272,7 @@ bool ControlBase::AttachChild(ControlBase* child, const char* operation)
     ControlBase* oldParent = child->m_pParent;
     if (oldParent && oldParent->IsCompoundChild(child))
     {
-        LogUI("%s: '%s' is a part of its control and cannot be moved; nothing changed\r\n", operation,
-              id ? id : "");
+        LogUI("%s: '%s' is a part of its control and cannot be moved; nothing changed\r\n", operation, id ? id : "");
         return false;
     }
     // A tree shares no child: one with another parent leaves that parent's list first.
@@ -393,7 +390,6 @@ void ControlBase::ExposeTree(Lua::Table& table, bool registerNames)
         m_pChildren->m_ppData[i]->ExposeTree(table, registerNames);
 }
 
-
 const char16_t* ControlBase::GetBaseFileName() const
 {
     return u"";
@@ -459,7 +455,6 @@ void ControlBase::CallWhenHiddenOrShown(bool hide)
     const Lua::Object self = SelfObject(state);
     callback.Call({Lua::Argument(self)});
 }
-
 
 void ControlBase::GetCompoundChildren(Types::List<const ControlBase*>& list) const
 {
@@ -600,8 +595,7 @@ void ControlBase::SetText(UIStringBase*& slot, const char* text, const char* wha
     UIStringBase* string = AllocateString(length + 1);
     if (!string)
     {
-        LogUI("%s of %zu characters is longer than a UI string holds; the control keeps none\r\n", what,
-              length);
+        LogUI("%s of %zu characters is longer than a UI string holds; the control keeps none\r\n", what, length);
         return;
     }
     string->Assign(text, length);

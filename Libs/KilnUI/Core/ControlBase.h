@@ -109,8 +109,8 @@ public:
                         const float& scaleX, const float& scaleY);
     virtual void ClipRender(Graphics::CommandStream* stream, const ZhqVector2& position, const float& alpha,
                             const float& scaleX, const float& scaleY, const AABB& clip);
-    virtual void PerspectiveRender(Graphics::CommandStream* stream, const ZhqVector2& position,
-                                   const float& alpha, const ZhqVector3& eye, const float& depth);
+    virtual void PerspectiveRender(Graphics::CommandStream* stream, const ZhqVector2& position, const float& alpha,
+                                   const ZhqVector3& eye, const float& depth);
     virtual void BranchResetAnimation();
     virtual uint32_t GetMemSize();
     virtual uint32_t GetChildMemSize();

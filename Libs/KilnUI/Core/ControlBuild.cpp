@@ -165,12 +165,21 @@ void ControlBase::BuildFromXML(const XML::Element& element, ContextBase* context
         switch (Upper(value[0]))
         {
         case 'T':
-        case '1': m_uFlags |= AUTO_SIZE_X | AUTO_SIZE_Y; break;
+        case '1':
+            m_uFlags |= AUTO_SIZE_X | AUTO_SIZE_Y;
+            break;
         case 'F':
-        case '0': m_uFlags &= ~(AUTO_SIZE_X | AUTO_SIZE_Y); break;
-        case 'V': m_uFlags = (m_uFlags | AUTO_SIZE_Y) & ~AUTO_SIZE_X; break;
-        case 'H': m_uFlags = (m_uFlags | AUTO_SIZE_X) & ~AUTO_SIZE_Y; break;
-        default: break;
+        case '0':
+            m_uFlags &= ~(AUTO_SIZE_X | AUTO_SIZE_Y);
+            break;
+        case 'V':
+            m_uFlags = (m_uFlags | AUTO_SIZE_Y) & ~AUTO_SIZE_X;
+            break;
+        case 'H':
+            m_uFlags = (m_uFlags | AUTO_SIZE_X) & ~AUTO_SIZE_Y;
+            break;
+        default:
+            break;
         }
     }
     if (ReadAttribute(element, "AutoSizePadding", value) || ReadAttribute(element, "SizePadding", value) ||

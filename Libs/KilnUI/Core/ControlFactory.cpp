@@ -6,10 +6,9 @@ namespace KilnUI
 {
 namespace
 {
-constexpr const char* kDataTags[] = {"ColorSet",     "Instance",     "Thumb",           "UpButton",
-                                     "DownButton",   "ScrollBar",    "ButtonData",      "StackData",
-                                     "GridData",     "InstanceData", "ScrollPanelData", "ShowOnMouseOver",
-                                     "HideOnMouseOver"};
+constexpr const char* kDataTags[] = {"ColorSet",        "Instance",        "Thumb",          "UpButton", "DownButton",
+                                     "ScrollBar",       "ButtonData",      "StackData",      "GridData", "InstanceData",
+                                     "ScrollPanelData", "ShowOnMouseOver", "HideOnMouseOver"};
 } // namespace
 
 const char* const* GetDataTags(uint32_t& count)

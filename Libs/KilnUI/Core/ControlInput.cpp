@@ -42,9 +42,8 @@ bool ControlBase::BaseProcessInput(const InputStruct& input, const ZhqVector2& p
     // says the walk is inside one; the control that set it resets it on every way out, so a
     // consumed input cannot leave it set for the next walk.
     KilnUI_UIManager* manager = KilnUI_UIManager::GetGlobal();
-    TutorialManager* tutorial = manager && (manager->flags & KilnUI_UIManager::kFlagTutorialMode)
-                                    ? &manager->GetTutorialManager()
-                                    : nullptr;
+    TutorialManager* tutorial =
+        manager && (manager->flags & KilnUI_UIManager::kFlagTutorialMode) ? &manager->GetTutorialManager() : nullptr;
     const bool wasInside = tutorial && tutorial->insideHighlight;
     if (tutorial && (m_uFlags & TUTORIAL_HIGHLIGHT))
         tutorial->insideHighlight = true;
@@ -159,8 +158,7 @@ bool ControlBase::TestHit(const ZhqVector2& point, const ZhqVector2& position)
 {
     const float left = position.x + m_AnchoredOffset.x;
     const float top = position.y + m_AnchoredOffset.y;
-    return left <= point.x && point.x <= left + m_Size.x - 1.0f && top <= point.y &&
-           point.y <= top + m_Size.y - 1.0f;
+    return left <= point.x && point.x <= left + m_Size.x - 1.0f && top <= point.y && point.y <= top + m_Size.y - 1.0f;
 }
 
 bool ControlBase::ClipTestHit(const ZhqVector2& point, const ZhqVector2& position, const ZhqVector4& clip)

@@ -52,8 +52,8 @@ constexpr uint32_t kMouseNeedsMouseOver = 0x40;
 
 // One axis of the anchoring rules; `offset` is the anchored offset before the step.
 [[gnu::always_inline]] inline float Anchor(uint32_t flags, uint32_t centre, uint32_t far, uint32_t outside,
-                                           uint32_t fraction, float area, float origin, float size,
-                                           float offset, float fractionValue)
+                                           uint32_t fraction, float area, float origin, float size, float offset,
+                                           float fractionValue)
 {
     if ((flags & far) && (flags & outside))
         return origin + area + offset;
@@ -184,8 +184,7 @@ void ControlBase::ProcessAnchoring()
         area = parent->m_Size;
     else
     {
-        area = ZhqVector2(parent->m_Size.x - parent->m_InnerPadding.x,
-                          parent->m_Size.y - parent->m_InnerPadding.y);
+        area = ZhqVector2(parent->m_Size.x - parent->m_InnerPadding.x, parent->m_Size.y - parent->m_InnerPadding.y);
         origin = parent->m_InnerOffset;
         // Scroll-panel content anchors inside the content area, not the visible frame.
         if (parent->m_eType == TYPE_SCROLL_PANEL && !(m_uLayoutFlags & (kOutsideX | kOutsideY)))
@@ -201,10 +200,10 @@ void ControlBase::ProcessAnchoring()
         if (m_uLayoutFlags & kFullHeight)
             m_Size.y = screen.y + m_ParentRelativeSize.y;
     }
-    const float x = Anchor(m_uLayoutFlags, kAnchorCentreX, kAnchorRight, kOutsideX, kFractionX, area.x,
-                           origin.x, m_Size.x, m_Offset.x, m_Offset.x);
-    const float y = Anchor(m_uLayoutFlags, kAnchorCentreY, kAnchorBottom, kOutsideY, kFractionY, area.y,
-                           origin.y, m_Size.y, m_Offset.y, m_Offset.y);
+    const float x = Anchor(m_uLayoutFlags, kAnchorCentreX, kAnchorRight, kOutsideX, kFractionX, area.x, origin.x,
+                           m_Size.x, m_Offset.x, m_Offset.x);
+    const float y = Anchor(m_uLayoutFlags, kAnchorCentreY, kAnchorBottom, kOutsideY, kFractionY, area.y, origin.y,
+                           m_Size.y, m_Offset.y, m_Offset.y);
     StoreIfDifferent(m_AnchoredOffset, x, y);
 }
 
@@ -290,8 +289,7 @@ void ControlBase::CalculateVisibilityBox()
         }
     }
     bool changed = false;
-    auto update = [&changed](float& slot, float value)
-    {
+    auto update = [&changed](float& slot, float value) {
         if (!(value == slot))
         {
             slot = value;

@@ -10,8 +10,8 @@ namespace KilnUI
 bool IsSameLiveControl(const ControlBase* control, uint32_t serial)
 {
     // Only a live control's serial is read: the memory of a destroyed one may be anything.
-    return control && LuaSystem::LiveObjects::IsLive(control, kControlBaseTypeName) &&
-           control->GetSerial() == serial && !control->IsDestroyPending();
+    return control && LuaSystem::LiveObjects::IsLive(control, kControlBaseTypeName) && control->GetSerial() == serial &&
+           !control->IsDestroyPending();
 }
 
 void LogPartGone(const ControlBase* owner, const char* part, bool& logged)

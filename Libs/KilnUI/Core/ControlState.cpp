@@ -100,8 +100,7 @@ void ControlBase::SortChildren(const Lua::Function& compare)
     // The comparison may destroy children, or this control: the sort is a pass, so what it
     // destroys stays whole until the sort ends, and it stops at the first change.
     ControlPassScope pass;
-    auto unchanged = [this, &before]
-    {
+    auto unchanged = [this, &before] {
         if (IsDestroyPending() || !m_pChildren || m_pChildren->m_uCount != before.size())
             return false;
         for (size_t i = 0; i < before.size(); ++i)

@@ -28,15 +28,15 @@ public:
 };
 
 // The largest class keeps 8,096 bytes for a capacity of 8,092.
-#define UI_STRING_CLASSES(X)                                                                                 \
-    X(32, 32, UIString32)                                                                                    \
-    X(64, 64, UIString64)                                                                                    \
-    X(128, 128, UIString128)                                                                                 \
-    X(256, 256, UIString256)                                                                                 \
-    X(512, 512, UIString512)                                                                                 \
-    X(1024, 1024, UIString1024)                                                                              \
-    X(2048, 2048, UIString2048)                                                                              \
-    X(4096, 4096, UIString4096)                                                                              \
+#define UI_STRING_CLASSES(X)                                                                                           \
+    X(32, 32, UIString32)                                                                                              \
+    X(64, 64, UIString64)                                                                                              \
+    X(128, 128, UIString128)                                                                                           \
+    X(256, 256, UIString256)                                                                                           \
+    X(512, 512, UIString512)                                                                                           \
+    X(1024, 1024, UIString1024)                                                                                        \
+    X(2048, 2048, UIString2048)                                                                                        \
+    X(4096, 4096, UIString4096)                                                                                        \
     X(8092, 8096, UIString8092)
 
 template <typename S> UIStringBase* TakeString()
@@ -50,11 +50,11 @@ template <typename S> UIStringBase* TakeString()
     return string;
 }
 
-#define UI_STRING_TYPE(capacity, bytes, cache)                                                               \
-    struct String##capacity : UIString<capacity, bytes, CacheId::cache>                                      \
-    {                                                                                                        \
-        static constexpr CacheId kCache = CacheId::cache;                                                    \
-        static constexpr uint32_t kCapacity = capacity;                                                      \
+#define UI_STRING_TYPE(capacity, bytes, cache)                                                                         \
+    struct String##capacity : UIString<capacity, bytes, CacheId::cache>                                                \
+    {                                                                                                                  \
+        static constexpr CacheId kCache = CacheId::cache;                                                              \
+        static constexpr uint32_t kCapacity = capacity;                                                                \
     };
 UI_STRING_CLASSES(UI_STRING_TYPE)
 #undef UI_STRING_TYPE
@@ -73,8 +73,8 @@ uint32_t UIStringBase::Assign(const char* text, size_t length)
 
 UIStringBase* AllocateString(size_t length)
 {
-#define UI_STRING_PICK(capacity, bytes, cache)                                                               \
-    if (length <= capacity)                                                                                  \
+#define UI_STRING_PICK(capacity, bytes, cache)                                                                         \
+    if (length <= capacity)                                                                                            \
         return TakeString<String##capacity>();
     UI_STRING_CLASSES(UI_STRING_PICK)
 #undef UI_STRING_PICK

@@ -78,8 +78,7 @@ std::string DescribeXMLFault(const char16_t* path)
     if (!ok)
         return "the file cannot be read";
     if (DeepestNesting(text.data()) > XMLSerialization::Document::kMaxDepth)
-        return "elements are nested deeper than " + std::to_string(XMLSerialization::Document::kMaxDepth) +
-               " levels";
+        return "elements are nested deeper than " + std::to_string(XMLSerialization::Document::kMaxDepth) + " levels";
     const std::vector<char> original = text;
     rapidxml::xml_document<char> document;
     try

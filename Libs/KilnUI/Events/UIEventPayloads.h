@@ -30,8 +30,7 @@ struct UIE_SystemUpdateUIData
     char m_szText1[257];
     char m_szText2[257];
 };
-static_assert(offsetof(UIE_SystemUpdateUIData, m_iValue1) == 260 &&
-              offsetof(UIE_SystemUpdateUIData, m_szText2) == 525);
+static_assert(offsetof(UIE_SystemUpdateUIData, m_iValue1) == 260 && offsetof(UIE_SystemUpdateUIData, m_szText2) == 525);
 
 // The input record of the input routing, carried whole.
 struct UIE_InputData
@@ -55,8 +54,8 @@ struct UIE_ContextLoadedData
     uint32_t m_uPathHash;
     uint8_t m_bHotLoad;
 };
-static_assert(offsetof(UIE_ContextLoadedData, m_uPathHash) == 8 &&
-              offsetof(UIE_ContextLoadedData, m_bHotLoad) == 12 && sizeof(UIE_ContextLoadedData) == 16);
+static_assert(offsetof(UIE_ContextLoadedData, m_uPathHash) == 8 && offsetof(UIE_ContextLoadedData, m_bHotLoad) == 12 &&
+              sizeof(UIE_ContextLoadedData) == 16);
 
 struct UIE_ControlAudioData
 {

@@ -12,7 +12,7 @@ static_assert(offsetof(EventSystem_UI, m_Queue) == 16 && offsetof(EventSystem_UI
                   offsetof(EventSystem_UI, m_uPublishLock) == 24640,
               "UI event block layout");
 
-#define UI_EVENT(number, name, bytes, data)                                                                  \
+#define UI_EVENT(number, name, bytes, data)                                                                            \
     static_assert(bytes == 0 || (bytes % 16 == 0 && sizeof(UIEvent::data) + 16 <= bytes), #name " record");
 #include "KilnUI/Events/UIEvents.def"
 #undef UI_EVENT
@@ -63,8 +63,7 @@ void UIEventSystem::Publish()
 
 void UIEventSystem::Discard()
 {
-    Events::DiscardBufferedSystem(g_UIEventSystem.m_Queue, g_UIEventSystem.m_uPublishLock,
-                                  g_UIEventSystem.m_Current);
+    Events::DiscardBufferedSystem(g_UIEventSystem.m_Queue, g_UIEventSystem.m_uPublishLock, g_UIEventSystem.m_Current);
 }
 
 void UIEventSystem::ResetForTests()

@@ -53,10 +53,10 @@ struct UISystem
 
 namespace UIEvent
 {
-#define UI_EVENT(number, name, bytes, data)                                                                  \
-    struct name : ::Events::EventTemplate<::Events::UISystem, number, bytes, data>                           \
-    {                                                                                                        \
-        static constexpr const char* kName = "UIEvent::" #name;                                              \
+#define UI_EVENT(number, name, bytes, data)                                                                            \
+    struct name : ::Events::EventTemplate<::Events::UISystem, number, bytes, data>                                     \
+    {                                                                                                                  \
+        static constexpr const char* kName = "UIEvent::" #name;                                                        \
     };
 #include "KilnUI/Events/UIEvents.def"
 #undef UI_EVENT

@@ -69,7 +69,7 @@ size_t GetControlAccessors(const ExportedAccessor** out)
         KILN_EXPORT(ControlBase, HasToolTip, bool(C::*)() const),
         KILN_EXPORT(ControlBase, SetToolTipCallback, void(C::*)(const Lua::Function&)),
         KILN_EXPORT(ControlBase, ClearToolTipCallback, void(C::*)()),
-        KILN_EXPORT(ControlBase, operator=, C& (C::*)(const C&)),
+        KILN_EXPORT(ControlBase, operator=, C & (C::*)(const C&)),
         KILN_EXPORT_VIRTUAL(ControlBase, DestroyControl, void(C::*)()),
         KILN_EXPORT_VIRTUAL(ControlBase, GetMemSize, uint32_t(C::*)()),
         KILN_EXPORT_VIRTUAL(ControlBase, GetCompoundChildren, void(C::*)(Types::List<const C*>&) const),

@@ -41,15 +41,15 @@ template <auto Member> void* OwnBody()
 } // namespace KilnUI::Exports
 
 // One row: the readable name and the member's address; the type picks one overload.
-#define KILN_EXPORT(Class, Member, Type)                                                                     \
-    ::KilnUI::Exports::ExportedAccessor                                                                      \
-    {                                                                                                        \
-#Class "::" #Member, ::KilnUI::Exports::MemberAddress(static_cast <Type>(&Class::Member))            \
+#define KILN_EXPORT(Class, Member, Type)                                                                               \
+    ::KilnUI::Exports::ExportedAccessor                                                                                \
+    {                                                                                                                  \
+#Class "::" #Member, ::KilnUI::Exports::MemberAddress(static_cast <Type>(&Class::Member))                      \
     }
 
 // One row for a virtual member: its own body's address.
-#define KILN_EXPORT_VIRTUAL(Class, Member, Type)                                                             \
-    ::KilnUI::Exports::ExportedAccessor                                                                      \
-    {                                                                                                        \
-#Class "::" #Member, ::KilnUI::Exports::OwnBody<static_cast<Type>(&Class::Member)>()                 \
+#define KILN_EXPORT_VIRTUAL(Class, Member, Type)                                                                       \
+    ::KilnUI::Exports::ExportedAccessor                                                                                \
+    {                                                                                                                  \
+#Class "::" #Member, ::KilnUI::Exports::OwnBody < static_cast < Type>(&Class::Member)>()                       \
     }

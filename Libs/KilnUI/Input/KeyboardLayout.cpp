@@ -13,12 +13,10 @@ struct CharacterRow
     char shifted;
 };
 constexpr CharacterRow kPunctuation[] = {
-    {AppHost::KEY_SPACE, ' ', ' '},    {AppHost::KEY_SEMICOLON, ';', ':'},
-    {AppHost::KEY_PLUS, '=', '+'},     {AppHost::KEY_COMMA, ',', '<'},
-    {AppHost::KEY_MINUS, '-', '_'},    {AppHost::KEY_PERIOD, '.', '>'},
-    {AppHost::KEY_SLASH, '/', '?'},    {AppHost::KEY_TILDE, '`', '~'},
-    {AppHost::KEY_LBRACKET, '[', '{'}, {AppHost::KEY_BACKSLASH, '\\', '|'},
-    {AppHost::KEY_RBRACKET, ']', '}'}, {AppHost::KEY_QUOTE, '\'', '"'},
+    {AppHost::KEY_SPACE, ' ', ' '},      {AppHost::KEY_SEMICOLON, ';', ':'}, {AppHost::KEY_PLUS, '=', '+'},
+    {AppHost::KEY_COMMA, ',', '<'},      {AppHost::KEY_MINUS, '-', '_'},     {AppHost::KEY_PERIOD, '.', '>'},
+    {AppHost::KEY_SLASH, '/', '?'},      {AppHost::KEY_TILDE, '`', '~'},     {AppHost::KEY_LBRACKET, '[', '{'},
+    {AppHost::KEY_BACKSLASH, '\\', '|'}, {AppHost::KEY_RBRACKET, ']', '}'},  {AppHost::KEY_QUOTE, '\'', '"'},
 };
 constexpr char kShiftedDigits[] = ")!@#$%^&*(";
 } // namespace

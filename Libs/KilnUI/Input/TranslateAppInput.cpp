@@ -44,8 +44,7 @@ template <typename T> const T& As(const AppHost::HostEvent& event)
 // undefined).
 int16_t Low16(float value)
 {
-    return static_cast<int16_t>(
-        static_cast<uint16_t>(static_cast<uint32_t>(Platform::WrapToInt32(value)) & 0xFFFFu));
+    return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(Platform::WrapToInt32(value)) & 0xFFFFu));
 }
 
 int16_t Low16(int32_t value)

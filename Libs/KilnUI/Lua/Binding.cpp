@@ -63,8 +63,8 @@ bool AddEntry(TypeDescriptor& descriptor, const MemberEntry& entry)
     if (descriptor.m_uNumEntries >= TypeDescriptor::kMaxEntries)
     {
         KilnUI::LogUI("Lua type %s: method %s dropped, a type holds at most %u methods\r\n",
-                      descriptor.m_pszTypeName ? descriptor.m_pszTypeName : "",
-                      entry.m_pszName ? entry.m_pszName : "", TypeDescriptor::kMaxEntries);
+                      descriptor.m_pszTypeName ? descriptor.m_pszTypeName : "", entry.m_pszName ? entry.m_pszName : "",
+                      TypeDescriptor::kMaxEntries);
         return false;
     }
     descriptor.m_aEntries[descriptor.m_uNumEntries++] = entry;
@@ -222,12 +222,10 @@ void* ToObjectChecked(lua_State* state, int index, const ClassSlots& slots, bool
     if (!lua_istable(state, index))
     {
         // A bare pointer (light userdata) is refused as well: nothing proves what it points at.
-        LuaSystem::ReportErrorWithCallstack(state,
-                                            "Incorrect type for pointer argument.  Using NULL instead.");
+        LuaSystem::ReportErrorWithCallstack(state, "Incorrect type for pointer argument.  Using NULL instead.");
         return nullptr;
     }
-    if (!IsTypeOf(state, index, *slots.plainPusher) &&
-        !(constForm && IsTypeOf(state, index, *slots.constPusher)))
+    if (!IsTypeOf(state, index, *slots.plainPusher) && !(constForm && IsTypeOf(state, index, *slots.constPusher)))
     {
         LuaSystem::ReportError("Cannot cast from %s to %s.  Using NULL instead.", GetTypeName(state, index),
                                constForm ? *slots.constTypeName : *slots.typeName);
@@ -351,24 +349,24 @@ int PushSignature(lua_State* state, const char* returnText, const char* returnMa
     switch (count)
     {
     case 0:
-        Platform::snprintf(text, sizeof text, isConst ? "%s%s %s( void ) const" : "%s%s %s( void )", r,
-                           returnMark, name);
+        Platform::snprintf(text, sizeof text, isConst ? "%s%s %s( void ) const" : "%s%s %s( void )", r, returnMark,
+                           name);
         break;
     case 1:
-        Platform::snprintf(text, sizeof text, isConst ? "%s%s %s( %s%s ) const" : "%s%s %s( %s%s )", r,
-                           returnMark, name, texts[0], marks[0]);
+        Platform::snprintf(text, sizeof text, isConst ? "%s%s %s( %s%s ) const" : "%s%s %s( %s%s )", r, returnMark,
+                           name, texts[0], marks[0]);
         break;
     case 2:
-        Platform::snprintf(text, sizeof text, "%s%s %s( %s%s, %s%s )", r, returnMark, name, texts[0],
-                           marks[0], texts[1], marks[1]);
+        Platform::snprintf(text, sizeof text, "%s%s %s( %s%s, %s%s )", r, returnMark, name, texts[0], marks[0],
+                           texts[1], marks[1]);
         break;
     case 3:
-        Platform::snprintf(text, sizeof text, "%s%s %s( %s%s, %s%s, %s%s )", r, returnMark, name, texts[0],
-                           marks[0], texts[1], marks[1], texts[2], marks[2]);
+        Platform::snprintf(text, sizeof text, "%s%s %s( %s%s, %s%s, %s%s )", r, returnMark, name, texts[0], marks[0],
+                           texts[1], marks[1], texts[2], marks[2]);
         break;
     default:
-        Platform::snprintf(text, sizeof text, "%s%s %s( %s%s, %s%s, %s%s, %s%s )", r, returnMark, name,
-                           texts[0], marks[0], texts[1], marks[1], texts[2], marks[2], texts[3], marks[3]);
+        Platform::snprintf(text, sizeof text, "%s%s %s( %s%s, %s%s, %s%s, %s%s )", r, returnMark, name, texts[0],
+                           marks[0], texts[1], marks[1], texts[2], marks[2], texts[3], marks[3]);
         break;
     }
     lua_pushstring(state, text);

@@ -47,8 +47,7 @@ void BeginReportFrame();
 void RefuseDestroyedSelf(lua_State* state, const char* qualifiedName);
 // Pushes the signature text.
 int PushSignature(lua_State* state, const char* returnText, const char* returnMark, const char* name,
-                  const char* const* parameterTexts, const char* const* parameterMarks, int count,
-                  bool isConst);
+                  const char* const* parameterTexts, const char* const* parameterMarks, int count, bool isConst);
 
 template <typename C> struct ExposedClass
 {
@@ -62,16 +61,12 @@ template <typename C> struct ExposedClass
         static TypeDescriptor* s_descriptor = InitTypeDescriptor();
         return *s_descriptor;
     }
-    static void PushLuaTypeTableAlt(lua_State* state)
-    {
-        PushClassMetatable(GetTypeDescriptor(), state, false);
-    }
+    static void PushLuaTypeTableAlt(lua_State* state) { PushClassMetatable(GetTypeDescriptor(), state, false); }
     static void PushLuaTypeTable(lua_State* state) { PushClassMetatable(GetTypeDescriptor(), state, true); }
     static void RegisterLuaType(lua_State* state, int) { RegisterType(GetTypeDescriptor(), state); }
     static const ClassSlots& Slots()
     {
-        static constexpr ClassSlots s_slots{&s_pfnPlainPusher, &s_pfnConstPusher, &s_pszTypeName,
-                                            &s_pszConstTypeName};
+        static constexpr ClassSlots s_slots{&s_pfnPlainPusher, &s_pfnConstPusher, &s_pszTypeName, &s_pszConstTypeName};
         return s_slots;
     }
     // The type-name step.
@@ -127,8 +122,7 @@ template <typename C> void PushInstance(lua_State* state, C* object)
 template <typename C> void PushInstanceConst(lua_State* state, const C* object)
 {
     ExposedClass<C>::GetTypeDescriptor();
-    PushInstanceWith(state, const_cast<void*>(static_cast<const void*>(object)),
-                     ExposedClass<C>::s_pfnConstPusher);
+    PushInstanceWith(state, const_cast<void*>(static_cast<const void*>(object)), ExposedClass<C>::s_pfnConstPusher);
 }
 
 // ---- Argument and result conversions.
@@ -270,8 +264,7 @@ int Invoke(lua_State* state, C* object, std::tuple<A...>*, std::index_sequence<I
     // Arguments that must have a type (functions) are checked before anything is called.
     bool valid = true;
     (
-        [&]
-        {
+        [&] {
             if constexpr (kHasCheck<std::decay_t<A>>)
                 valid = Convert<std::decay_t<A>>::Check(state, static_cast<int>(I) + 2) && valid;
         }(),
@@ -282,8 +275,7 @@ int Invoke(lua_State* state, C* object, std::tuple<A...>*, std::index_sequence<I
         return 0;
     }
     // Every argument is converted before the call, left to right.
-    std::tuple<std::decay_t<A>...> arguments{
-        Convert<std::decay_t<A>>::From(state, static_cast<int>(I) + 2)...};
+    std::tuple<std::decay_t<A>...> arguments{Convert<std::decay_t<A>>::From(state, static_cast<int>(I) + 2)...};
     if constexpr (std::is_void_v<Result>)
     {
         (object->*Row::kMember)(std::get<I>(arguments)...);
@@ -316,17 +308,15 @@ template <typename Row> int InvokeMethod(lua_State* state)
         ReportNullObject(state, Row::kQualified);
         return 0;
     }
-    return Detail::Invoke<C, Row, typename Traits::Result>(state, object,
-                                                           static_cast<typename Traits::Arguments*>(nullptr),
-                                                           std::make_index_sequence<Traits::kCount>{});
+    return Detail::Invoke<C, Row, typename Traits::Result>(
+        state, object, static_cast<typename Traits::Arguments*>(nullptr), std::make_index_sequence<Traits::kCount>{});
 }
 
 template <typename Row> int DescribeMethod(lua_State* state)
 {
     using Traits = Detail::MemberTraits<std::remove_const_t<decltype(Row::kMember)>>;
     using R = typename Traits::Result;
-    return [&]<typename... A>(std::tuple<A...>*)
-    {
+    return [&]<typename... A>(std::tuple<A...>*) {
         const char* texts[] = {Detail::TypeText<A>()..., nullptr};
         const char* marks[] = {Detail::PointerMark<A>()..., nullptr};
         return PushSignature(state, Detail::TypeText<R>(), Detail::PointerMark<R>(), Row::kName, texts, marks,
@@ -366,23 +356,23 @@ template <typename Row> MemberEntry MakeRawEntry()
 } // namespace TypeExposures
 
 // A raw function row: KILN_RAW_ROW(luaName, function, Const/Plain).
-#define KILN_RAW_ROW(luaName, function, constness)                                                           \
-    struct Row_##luaName                                                                                     \
-    {                                                                                                        \
-        static constexpr const char* kName = #luaName;                                                       \
-        static constexpr lua_CFunction kFunction = function;                                                 \
-        static constexpr bool kConst = ::TypeExposures::k##constness;                                        \
+#define KILN_RAW_ROW(luaName, function, constness)                                                                     \
+    struct Row_##luaName                                                                                               \
+    {                                                                                                                  \
+        static constexpr const char* kName = #luaName;                                                                 \
+        static constexpr lua_CFunction kFunction = function;                                                           \
+        static constexpr bool kConst = ::TypeExposures::k##constness;                                                  \
     };
 
 // A class's method rows: one struct per row, then the entries in row order.
 //   #define KILN_ROW(luaName, member, kind, constness) ...
-#define KILN_TYPE_ROW(Class, luaName, member, kind, constness)                                               \
-    struct Row_##luaName                                                                                     \
-    {                                                                                                        \
-        static constexpr const char* kName = #luaName;                                                       \
-        static constexpr const char* kQualified = #Class "::" #luaName;                                      \
-        static constexpr kind kMember = &Class::member;                                                      \
-        static constexpr bool kConst = ::TypeExposures::k##constness;                                        \
+#define KILN_TYPE_ROW(Class, luaName, member, kind, constness)                                                         \
+    struct Row_##luaName                                                                                               \
+    {                                                                                                                  \
+        static constexpr const char* kName = #luaName;                                                                 \
+        static constexpr const char* kQualified = #Class "::" #luaName;                                                \
+        static constexpr kind kMember = &Class::member;                                                                \
+        static constexpr bool kConst = ::TypeExposures::k##constness;                                                  \
     };
 
 namespace TypeExposures

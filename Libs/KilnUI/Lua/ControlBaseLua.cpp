@@ -157,8 +157,7 @@ int lSetToolTipType(lua_State* state)
     return 0;
 }
 
-#define CONTROL_METHOD(luaName, member, kind, constness)                                                     \
-    KILN_TYPE_ROW(ControlBase, luaName, member, kind, constness)
+#define CONTROL_METHOD(luaName, member, kind, constness) KILN_TYPE_ROW(ControlBase, luaName, member, kind, constness)
 #define CONTROL_RAW(luaName, function) KILN_RAW_ROW(luaName, &function, Plain)
 #include "KilnUI/Lua/ControlBase.methods.def"
 #undef CONTROL_METHOD
@@ -187,9 +186,10 @@ void RegisterControlBaseLuaType()
     if (descriptor.m_uNumEntries != 0)
         return;
     Exposed::SetName(kControlBaseTypeName);
-#define CONTROL_METHOD(luaName, member, kind, constness)                                                     \
+#define CONTROL_METHOD(luaName, member, kind, constness)                                                               \
     TypeExposures::AddEntry(descriptor, TypeExposures::MakeEntry<Row_##luaName>());
-#define CONTROL_RAW(luaName, function) TypeExposures::AddEntry(descriptor, TypeExposures::MakeRawEntry<Row_##luaName>());
+#define CONTROL_RAW(luaName, function)                                                                                 \
+    TypeExposures::AddEntry(descriptor, TypeExposures::MakeRawEntry<Row_##luaName>());
 #include "KilnUI/Lua/ControlBase.methods.def"
 #undef CONTROL_METHOD
 #undef CONTROL_RAW

@@ -28,8 +28,7 @@ void RegisterToolTipManagerLuaType()
     if (descriptor.m_uNumEntries != 0)
         return;
     Exposed::SetName("ToolTipManager");
-#define TOOLTIP_METHOD(luaName, kind)                                                                        \
-    TypeExposures::AddEntry(descriptor, TypeExposures::MakeEntry<Row_##luaName>());
+#define TOOLTIP_METHOD(luaName, kind) TypeExposures::AddEntry(descriptor, TypeExposures::MakeEntry<Row_##luaName>());
 #include "KilnUI/Lua/ToolTipManager.methods.def"
 #undef TOOLTIP_METHOD
 }

@@ -15,7 +15,7 @@ using VoidBool = void (TutorialManager::*)(bool);
 using UIntTextConst = uint32_t (TutorialManager::*)(const char*) const;
 using VoidTextBool = void (TutorialManager::*)(const char*, bool);
 using BoolVoid = bool (TutorialManager::*)();
-#define TUTORIAL_METHOD(luaName, member, kind, constness)                                                    \
+#define TUTORIAL_METHOD(luaName, member, kind, constness)                                                              \
     KILN_TYPE_ROW(TutorialManager, luaName, member, kind, constness)
 #include "KilnUI/Lua/TutorialManager.methods.def"
 #undef TUTORIAL_METHOD
@@ -34,7 +34,7 @@ void RegisterTutorialManagerLuaType()
     if (descriptor.m_uNumEntries != 0)
         return;
     Exposed::SetName("TutorialManager");
-#define TUTORIAL_METHOD(luaName, member, kind, constness)                                                    \
+#define TUTORIAL_METHOD(luaName, member, kind, constness)                                                              \
     TypeExposures::AddEntry(descriptor, TypeExposures::MakeEntry<Row_##luaName>());
 #include "KilnUI/Lua/TutorialManager.methods.def"
 #undef TUTORIAL_METHOD

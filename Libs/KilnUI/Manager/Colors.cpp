@@ -86,11 +86,21 @@ void ColorTables::ColorFromBytes(const char* text, size_t length, uint32_t& colo
         v[i] = static_cast<uint32_t>(TokenToInt64(tokens[i])) & 0xFF;
     switch (n)
     {
-    case 0: color = 0; break;
-    case 1: color = Pack(v[0], 0, 0, 0); break;
-    case 2: color = Pack(v[0], v[1], 0, 255); break;
-    case 3: color = Pack(v[0], v[1], v[2], 255); break;
-    default: color = Pack(v[0], v[1], v[2], v[3]); break;
+    case 0:
+        color = 0;
+        break;
+    case 1:
+        color = Pack(v[0], 0, 0, 0);
+        break;
+    case 2:
+        color = Pack(v[0], v[1], 0, 255);
+        break;
+    case 3:
+        color = Pack(v[0], v[1], v[2], 255);
+        break;
+    default:
+        color = Pack(v[0], v[1], v[2], v[3]);
+        break;
     }
 }
 
@@ -199,7 +209,7 @@ void ColorTables::LoadColorAtlas(const char16_t* path, bool hotLoad)
         const char* names[3][2] = {{"Color0", "Color"}, {"Color1", "EffectColor"}, {"Color2", "GradientColor"}};
         for (int i = 0; i < 3; ++i)
         {
-            const char* attribute = HasAttribute(element, names[i][0]) ? names[i][0]
+            const char* attribute = HasAttribute(element, names[i][0])   ? names[i][0]
                                     : HasAttribute(element, names[i][1]) ? names[i][1]
                                                                          : nullptr;
             if (attribute)

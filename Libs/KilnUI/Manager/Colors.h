@@ -45,8 +45,7 @@ public:
     // 0..1 components, one number (the colour itself; byte-swapped with `rgbaNumbers`), or
     // three or four 0..1 numbers. `reserved` values at the top belong to the caller. `next`
     // receives the index after the colour. Never raises a Lua error.
-    static bool GetColor(lua_State* state, uint32_t& color, int index, int reserved, int* next,
-                         bool rgbaNumbers);
+    static bool GetColor(lua_State* state, uint32_t& color, int index, int reserved, int* next, bool rgbaNumbers);
     // The same, with numbers byte-swapped when the global UI manager has the 0xRRGGBBAA
     // number format on (SetColorFormatRGBA); as given without a manager.
     static bool GetColor(lua_State* state, uint32_t& color, int index, int reserved, int* next);

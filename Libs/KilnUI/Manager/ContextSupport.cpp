@@ -125,8 +125,7 @@ bool KilnUI_UIManager::IsInsideContentRoots(const char16_t* path) const
     const std::u16string full = Normalise(path);
     if (full.empty())
         return false;
-    auto inside = [&full](const std::u16string& root)
-    {
+    auto inside = [&full](const std::u16string& root) {
         if (root == u"/")
             return true;
         return full.size() > root.size() && full.compare(0, root.size(), root) == 0 && full[root.size()] == u'/';
@@ -151,8 +150,8 @@ bool KilnUI_UIManager::IsInsideModRoots(const char16_t* path) const
 {
     const std::u16string full = Normalise(path);
     for (const std::u16string& root : m_ModRoots)
-        if (root == u"/" || (full.size() > root.size() && full.compare(0, root.size(), root) == 0 &&
-                             full[root.size()] == u'/'))
+        if (root == u"/" ||
+            (full.size() > root.size() && full.compare(0, root.size(), root) == 0 && full[root.size()] == u'/'))
             return true;
     return false;
 }

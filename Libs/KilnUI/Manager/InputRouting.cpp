@@ -46,8 +46,7 @@ bool OfferTo(const std::vector<KilnUI_UIManager::InputDelegate>& list, const Inp
     return false;
 }
 
-void Unlink(std::vector<KilnUI_UIManager::InputDelegate>& list,
-            const KilnUI_UIManager::InputDelegate& processor)
+void Unlink(std::vector<KilnUI_UIManager::InputDelegate>& list, const KilnUI_UIManager::InputDelegate& processor)
 {
     list.erase(std::remove(list.begin(), list.end(), processor), list.end());
 }

@@ -47,8 +47,7 @@ private:
     uint8_t m_uModifierState = 0;
     uint8_t m_Actions[kNumKeys][1 + kMaxModifiers] = {};
     uint8_t m_Remembered[kNumKeys] = {};
-    int32_t m_ActionStrings[kNumActionStrings] = {-1, -1, -1, -1, -1, -1, -1, -1,
-                                                  -1, -1, -1, -1, -1, -1, -1, -1};
+    int32_t m_ActionStrings[kNumActionStrings] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
 };
 // The UI's table (one UI per process), used by the key input translation; main thread only.
 KeyActionTable& GetKeyActionTable();

@@ -122,8 +122,7 @@ void KilnUI_UIManager::QueuePopup(ContextBase* context, uint32_t priority)
     }
     ContextBase* previous = GetCurrentPopup();
     context->SetFlags(ContextBase::IN_POPUP_QUEUE);
-    m_PopupQueue.insert(m_PopupQueue.begin() + static_cast<std::ptrdiff_t>(insertAt),
-                        PopupEntry{context, effective});
+    m_PopupQueue.insert(m_PopupQueue.begin() + static_cast<std::ptrdiff_t>(insertAt), PopupEntry{context, effective});
     if (insertAt == 0)
     {
         if (previous)

@@ -17,7 +17,9 @@ struct StyleDocs::Slot
     uint64_t writeTime = 0;
 };
 
-StyleDocs::StyleDocs() : m_Slots(new Slot[kMaxDocs]) {}
+StyleDocs::StyleDocs() : m_Slots(new Slot[kMaxDocs])
+{
+}
 StyleDocs::~StyleDocs() = default;
 
 bool StyleDocs::MapPath(const char16_t* in, std::u16string& out) const

@@ -124,8 +124,7 @@ std::string StatisticsVisitor::Report() const
     std::vector<std::pair<uint32_t, const std::string*>> contexts;
     for (const auto& [name, count] : byContext)
         contexts.emplace_back(count, &name);
-    std::stable_sort(contexts.begin(), contexts.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::stable_sort(contexts.begin(), contexts.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     out += "\nContexts containing controls:\n";
     for (const auto& [count, name] : contexts)
     {
@@ -154,8 +153,7 @@ bool ScreenPositionVisitor::Visit(const ControlBase* control)
     // parent less the parent's own anchored position, which the parent adds when visited.
     position += control->GetAnchoredOffset();
     const ControlBase* parent = control->GetParent();
-    if (parent &&
-        (parent->GetType() == ControlBase::TYPE_STACK || parent->GetType() == ControlBase::TYPE_SCROLL_PANEL))
+    if (parent && (parent->GetType() == ControlBase::TYPE_STACK || parent->GetType() == ControlBase::TYPE_SCROLL_PANEL))
         position += control->GetParentRelativeOffset() - parent->GetAnchoredOffset();
     return true;
 }

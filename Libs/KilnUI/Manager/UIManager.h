@@ -85,7 +85,6 @@ class ICameraMatrixSource;
 class RenderControl;
 struct DirectRenderData;
 
-
 // What the application hands to Initialize (read once).
 struct StartupDesc
 {
@@ -105,9 +104,9 @@ struct StartupDesc
     uint32_t tutorialLayer = 0;
     uint32_t numpadLayer = 0;
     uint32_t dragLayer = 0;
-    uint32_t debugLayer = 0; // 8 or more: the default layer
-    uint32_t touchPoints = 0; // 0 or 1: mouse input
-    uint32_t digitizerFlags = 0; // pen bits 0x4 integrated, 0x8 external
+    uint32_t debugLayer = 0;                   // 8 or more: the default layer
+    uint32_t touchPoints = 0;                  // 0 or 1: mouse input
+    uint32_t digitizerFlags = 0;               // pen bits 0x4 integrated, 0x8 external
     IUITextureLoader* textureLoader = nullptr; // null: the manager owns a default loader
 };
 
@@ -209,8 +208,8 @@ public:
     {
         ZhqVector2 position;
         ZhqVector2 lastPosition;
-        ZhqVector2 delta; // last position - position
-        ZhqVector2 normalized; // position / UI size
+        ZhqVector2 delta;           // last position - position
+        ZhqVector2 normalized;      // position / UI size
         ZhqVector2 normalizedDelta; // new normalized - old normalized
     };
     const MouseState& GetMouseState() const { return m_Mouse; }
@@ -460,7 +459,10 @@ public:
     // External renderers first (once per renderer), then each layer's set in layer order.
     virtual void SubmitCommandSets();
     void SubmitCommandSetToStream(int32_t layer);
-    Graphics::CommandStream* GetLayerStream(uint32_t layer) const { return layer < 8 ? m_Layers[layer].stream : nullptr; }
+    Graphics::CommandStream* GetLayerStream(uint32_t layer) const
+    {
+        return layer < 8 ? m_Layers[layer].stream : nullptr;
+    }
     // The stream of one of the named layer indices; null without one.
     Graphics::CommandStream* GetNamedLayerStream(LayerIndex which) const;
     uint32_t GetLayerCommandSet(uint32_t layer) const { return layer < 8 ? m_uLayerSets[layer] : 0; }
@@ -646,7 +648,7 @@ private:
     };
     void ShowPopupHead();
     std::vector<PopupEntry> m_PopupQueue; // high priority first
-    bool m_bHasCurrentPopup = false; // the head is the current popup
+    bool m_bHasCurrentPopup = false;      // the head is the current popup
     std::vector<ControlBase*> m_MouseOver;
     std::vector<ControlBase*> m_MouseOverRequests;
     std::vector<InputDelegate> m_PreProcessors;

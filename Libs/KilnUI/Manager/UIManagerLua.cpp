@@ -86,9 +86,9 @@ void RegisterUIManagerLuaType()
     if (descriptor.m_uNumEntries != 0)
         return;
     Exposed::SetName("KilnUI_UIManager");
-#define MANAGER_METHOD(luaName, kind, constness)                                                             \
+#define MANAGER_METHOD(luaName, kind, constness)                                                                       \
     TypeExposures::AddEntry(descriptor, TypeExposures::MakeEntry<Row_##luaName>());
-#define MANAGER_RAW(luaName, function)                                                                       \
+#define MANAGER_RAW(luaName, function)                                                                                 \
     TypeExposures::AddEntry(descriptor, TypeExposures::MakeRawEntry<Row_##luaName>());
 #include "KilnUI/Lua/UIManager.methods.def"
 #undef MANAGER_METHOD

@@ -56,8 +56,7 @@ ControlBase* FindOfType(const ContextBase* context, const char* name, int type)
 void OnCheckChanged(void* target, const ButtonCallbackData* data)
 {
     auto* console = static_cast<DebugContext*>(target);
-    if (data && data->m_pButton && data->m_pButton->GetID() &&
-        std::strcmp(data->m_pButton->GetID(), "LogCheck") == 0)
+    if (data && data->m_pButton && data->m_pButton->GetID() && std::strcmp(data->m_pButton->GetID(), "LogCheck") == 0)
         console->OnLogCheck();
     else
         console->OnSubPanelCheck();
@@ -71,7 +70,8 @@ void OnEditCommit(void* object, const EditBoxControl::CommitRecord* record)
 
 bool OnEditKey(void* object, const EditBoxControl::KeyRecord* record)
 {
-    return record && record->m_iKey >= 0 && static_cast<DebugContext*>(object)->OnKey(static_cast<uint32_t>(record->m_iKey));
+    return record && record->m_iKey >= 0 &&
+           static_cast<DebugContext*>(object)->OnKey(static_cast<uint32_t>(record->m_iKey));
 }
 
 // The stack's size and the panel's internal size follow the lines; the view goes to the end.
@@ -158,7 +158,8 @@ static bool ConsoleLayoutAvailable(const std::u16string& base)
     char16_t resolved[FileSystem::PathBuffer::kCapacity] = {};
     manager->RedirectFilePath(name.c_str(), resolved, FileSystem::PathBuffer::kCapacity);
     std::error_code error;
-    return manager->IsInsideContentRoots(resolved) && std::filesystem::is_regular_file(std::filesystem::path(resolved), error);
+    return manager->IsInsideContentRoots(resolved) &&
+           std::filesystem::is_regular_file(std::filesystem::path(resolved), error);
 }
 
 void DebugContext::Initialize(int32_t layer)
@@ -640,9 +641,8 @@ void DebugContext::RunCommand(const char* command)
     }
     else if (SameWord(command, "stats"))
     {
-        Platform::LogWrite(
-            u"UserInterface.log",
-            "----- KilnUI STATS requested via console -----------------------------------------\r\n");
+        Platform::LogWrite(u"UserInterface.log",
+                           "----- KilnUI STATS requested via console -----------------------------------------\r\n");
         Diagnostics::PrintAllocationInfo();
         Diagnostics::PrintControlInfo();
     }

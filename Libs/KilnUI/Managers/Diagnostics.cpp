@@ -23,9 +23,8 @@ namespace Diagnostics
 {
 namespace
 {
-constexpr uint32_t kPalette[kPaletteSize] = {0x220000FF, 0x2200FF00, 0x22FF0000, 0x2200FFFF,
-                                             0x22FFFF00, 0x22FFFFFF, 0x220080FF, 0x228000FF,
-                                             0x2280FF00, 0x2200FF80, 0x22FF0080, 0x22FF8000};
+constexpr uint32_t kPalette[kPaletteSize] = {0x220000FF, 0x2200FF00, 0x22FF0000, 0x2200FFFF, 0x22FFFF00, 0x22FFFFFF,
+                                             0x220080FF, 0x228000FF, 0x2280FF00, 0x2200FF80, 0x22FF0080, 0x22FF8000};
 constexpr double kMiB = 1048576.0;
 // The next automatic colour of the frame; drawing runs under the UI lock.
 constinit uint32_t g_uNextAutoColor = 0;
@@ -104,16 +103,14 @@ void DrawDebugBoxes(Graphics::CommandStream* stream, const ZhqVector2& position,
         return;
     // One box, reused for every rectangle of this control.
     ColorBoxControl box;
-    auto fill = [&](float x, float y, float width, float height, uint32_t color)
-    {
+    auto fill = [&](float x, float y, float width, float height, uint32_t color) {
         box.SetColor(color);
         box.SetBoxRect(0.0f, 0.0f, width, height);
         box.DrawBox(stream, ZhqVector2(x, y), 1.0f, 1.0f, 0.0f, nullptr);
     };
     if (mode != 0)
     {
-        fill(position.x, position.y, size.x, size.y,
-             mode == 7 ? NextAutoColor(g_uNextAutoColor) : PaletteColor(mode));
+        fill(position.x, position.y, size.x, size.y, mode == 7 ? NextAutoColor(g_uNextAutoColor) : PaletteColor(mode));
         return;
     }
     const uint32_t mouse = control.GetMouseFlags();
@@ -125,8 +122,8 @@ void DrawDebugBoxes(Graphics::CommandStream* stream, const ZhqVector2& position,
         fill(position.x + size.x - 1.0f, position.y, 1.0f, size.y, kOutlineColor);
         return;
     }
-    constexpr uint32_t kConsumesInput = ControlBase::MOUSE_CONSUME_BUTTON | ControlBase::MOUSE_CONSUME_MOVE |
-                                        ControlBase::MOUSE_CONSUME_WHEEL;
+    constexpr uint32_t kConsumesInput =
+        ControlBase::MOUSE_CONSUME_BUTTON | ControlBase::MOUSE_CONSUME_MOVE | ControlBase::MOUSE_CONSUME_WHEEL;
     if (mouse & ControlBase::MOUSE_HAS_MOUSE_OVER)
         fill(position.x, position.y, size.x, size.y, kMouseOverFill);
     else if (mouse & kConsumesInput)
@@ -162,8 +159,8 @@ std::string CacheReport()
         if (!cache)
             continue;
         const uint32_t size = ReportedObjectSize(cache->GetObjectSize());
-        AppendF(out, "%5u, \t\t %5u, \t\t %5u, \t\t %9u, \t\t %s\n", cache->GetNumInUse(),
-                cache->GetNumCreated(), size, cache->GetNumCreated() * size, cache->GetName());
+        AppendF(out, "%5u, \t\t %5u, \t\t %5u, \t\t %9u, \t\t %s\n", cache->GetNumInUse(), cache->GetNumCreated(), size,
+                cache->GetNumCreated() * size, cache->GetName());
     }
     return out;
 }

@@ -196,9 +196,8 @@ bool IconManager::FindIconAtlas(const char* name, int32_t size, IconPlacement* o
         // The by-size statement has no size column: its columns start one earlier.
         const int32_t first = size != 0 ? 0 : 1;
         const int64_t cell = size != 0 ? int64_t(size) : query->GetColumnInt64(0);
-        const Row row{query->GetColumnInt64(first), query->GetColumnInt64(first + 2),
-                      query->GetColumnInt64(first + 3), query->GetColumnInt64(first + 4),
-                      query->GetColumnText(first + 1)};
+        const Row row{query->GetColumnInt64(first), query->GetColumnInt64(first + 2), query->GetColumnInt64(first + 3),
+                      query->GetColumnInt64(first + 4), query->GetColumnText(first + 1)};
         IconPlacement placement;
         found = Place(row, cell, &placement);
         if (found && out)
@@ -276,9 +275,8 @@ bool IconManager::RemoveDatabaseFile(const char16_t* path, int32_t priority)
     if (!m_bInitialized || !path)
         return false;
     const size_t before = m_Files.size();
-    std::erase_if(m_Files, [&](const IconDatabaseFile& file) {
-        return file.priority == priority && SamePath(file.path, path);
-    });
+    std::erase_if(m_Files,
+                  [&](const IconDatabaseFile& file) { return file.priority == priority && SamePath(file.path, path); });
     return m_Files.size() != before;
 }
 

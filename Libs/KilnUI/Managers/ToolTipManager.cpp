@@ -164,8 +164,7 @@ void ToolTipManager::RegisterFromContext()
     RegisterBasicControls(root, store, static_cast<TextControl*>(text), static_cast<GridControl*>(grid));
 }
 
-void ToolTipManager::RegisterBasicControls(ControlBase* root, ControlBase* store, TextControl* text,
-                                           GridControl* grid)
+void ToolTipManager::RegisterBasicControls(ControlBase* root, ControlBase* store, TextControl* text, GridControl* grid)
 {
     m_TypeControls.clear();
     m_uFlags |= kRegistered;

@@ -9,8 +9,8 @@ constexpr uint32_t kAnchorRight = 2;
 constexpr uint32_t kAnchorBottom = 16;
 } // namespace
 
-ToolTipPlacement ToolTipPlacement::Compute(const ZhqVector2& pointer, const ZhqVector2& size,
-                                           const ZhqVector2& screen, bool mouseMode)
+ToolTipPlacement ToolTipPlacement::Compute(const ZhqVector2& pointer, const ZhqVector2& size, const ZhqVector2& screen,
+                                           bool mouseMode)
 {
     const float mx = pointer.x;
     const float my = pointer.y;

@@ -14,7 +14,7 @@ struct ToolTipPlacement
     float y = 0.0f;
 
     // `pointer` and `screen` in UI pixels, `size` the tooltip's; single precision throughout.
-    static ToolTipPlacement Compute(const ZhqVector2& pointer, const ZhqVector2& size,
-                                    const ZhqVector2& screen, bool mouseMode);
+    static ToolTipPlacement Compute(const ZhqVector2& pointer, const ZhqVector2& size, const ZhqVector2& screen,
+                                    bool mouseMode);
 };
 } // namespace KilnUI

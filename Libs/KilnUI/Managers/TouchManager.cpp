@@ -293,8 +293,7 @@ bool TouchManager::ProcessInput(const InputStruct& input)
         }
     }
     if ((m_uGestureFlags & kToolTipValid) && points.count > 0)
-        m_ToolTipPoint =
-            ZhqVector2(static_cast<float>(points.current[0].x), static_cast<float>(points.current[0].y));
+        m_ToolTipPoint = ZhqVector2(static_cast<float>(points.current[0].x), static_cast<float>(points.current[0].y));
     return consumed;
 }
 
@@ -360,9 +359,8 @@ bool TouchManager::GetTouchPointMaxDeltaFromStart(float& distance, float& angle)
 
 float TouchManager::GetGestureDistance(int32_t gesture) const
 {
-    return gesture == static_cast<int32_t>(kStretching) && (m_uGestureFlags & kStretching)
-               ? GetTouchPoints().pinchDelta
-               : 0.0f;
+    return gesture == static_cast<int32_t>(kStretching) && (m_uGestureFlags & kStretching) ? GetTouchPoints().pinchDelta
+                                                                                           : 0.0f;
 }
 
 float TouchManager::GetGestureStartDistanceThreshold(int32_t gesture) const
@@ -478,10 +476,8 @@ void RegisterTouchManagerLuaType()
     if (descriptor.m_uNumEntries != 0)
         return;
     Exposed::SetName("TouchManager");
-#define TOUCH_METHOD(luaName, kind)                                                                          \
-    TypeExposures::AddEntry(descriptor, TypeExposures::MakeEntry<Row_##luaName>());
-#define TOUCH_RAW(luaName, function)                                                                         \
-    TypeExposures::AddEntry(descriptor, TypeExposures::MakeRawEntry<Row_##luaName>());
+#define TOUCH_METHOD(luaName, kind) TypeExposures::AddEntry(descriptor, TypeExposures::MakeEntry<Row_##luaName>());
+#define TOUCH_RAW(luaName, function) TypeExposures::AddEntry(descriptor, TypeExposures::MakeRawEntry<Row_##luaName>());
 #include "KilnUI/Lua/TouchManager.methods.def"
 #undef TOUCH_METHOD
 #undef TOUCH_RAW

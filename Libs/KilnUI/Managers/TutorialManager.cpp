@@ -156,7 +156,8 @@ void TutorialManager::UnregisterTutorialControl(TutorialControl* control)
     if (!control || !(control->GetFlags() & TutorialControl::TUTORIAL_REGISTERED) ||
         !Contains(m_TutorialControls, control))
         return;
-    auto tags = std::find_if(m_ControlTags.begin(), m_ControlTags.end(), [&](const auto& e) { return e.first == control; });
+    auto tags =
+        std::find_if(m_ControlTags.begin(), m_ControlTags.end(), [&](const auto& e) { return e.first == control; });
     if (tags != m_ControlTags.end())
     {
         for (uint32_t hash : tags->second)
@@ -288,12 +289,10 @@ void TutorialManager::ShowControlsByID(const char* name, bool restrict)
     const auto others = FindControls(hash);
     if (others && !others->IsEmpty())
         found = true;
-    ForEach(others.get(),
-            [&](ControlBase* control)
-            {
-                if (!TutorialControl::Cast(control))
-                    Highlight(control, restrict);
-            });
+    ForEach(others.get(), [&](ControlBase* control) {
+        if (!TutorialControl::Cast(control))
+            Highlight(control, restrict);
+    });
     if (found || m_bActiveAlways)
         SetActiveFlag(true);
 }
@@ -360,18 +359,16 @@ void TutorialManager::EnableControlsByIdOrTag(const char* name, uint32_t hash, b
     if (hash == 0)
         return;
     const auto controls = FindControls(hash);
-    ForEach(controls.get(),
-            [&](ControlBase* control)
-            {
-                if (enable)
-                {
-                    control->SetFlags(ControlBase::TUTORIAL_HIGHLIGHT);
-                    for (ControlBase* p = control->GetParent(); p; p = p->GetParent())
-                        p->SetDisabled(false);
-                }
-                else
-                    control->ClearFlags(ControlBase::TUTORIAL_HIGHLIGHT);
-                SetBranchDisabled(control, !enable);
-            });
+    ForEach(controls.get(), [&](ControlBase* control) {
+        if (enable)
+        {
+            control->SetFlags(ControlBase::TUTORIAL_HIGHLIGHT);
+            for (ControlBase* p = control->GetParent(); p; p = p->GetParent())
+                p->SetDisabled(false);
+        }
+        else
+            control->ClearFlags(ControlBase::TUTORIAL_HIGHLIGHT);
+        SetBranchDisabled(control, !enable);
+    });
 }
 } // namespace KilnUI

@@ -33,8 +33,8 @@ float ClippedFraction(float start, float length, float low, float high)
 
 bool Overlaps(const float* box, const ZhqVector2& origin, const AABB& clip)
 {
-    return clip.minX <= box[2] + origin.x && box[0] + origin.x <= clip.maxX &&
-           clip.minY <= box[3] + origin.y && box[1] + origin.y <= clip.maxY;
+    return clip.minX <= box[2] + origin.x && box[0] + origin.x <= clip.maxX && clip.minY <= box[3] + origin.y &&
+           box[1] + origin.y <= clip.maxY;
 }
 } // namespace
 
@@ -84,8 +84,8 @@ void ControlBase::ClipRender(Graphics::CommandStream* stream, const ZhqVector2& 
     }
 }
 
-void ControlBase::PerspectiveRender(Graphics::CommandStream* stream, const ZhqVector2& position,
-                                    const float& alpha, const ZhqVector3& eye, const float& depth)
+void ControlBase::PerspectiveRender(Graphics::CommandStream* stream, const ZhqVector2& position, const float& alpha,
+                                    const ZhqVector3& eye, const float& depth)
 {
     if (m_pChildren == nullptr || m_pChildren->m_uCount == 0)
         return;

@@ -75,8 +75,8 @@ void LineRenderer::Clear()
     m_iCurrentStrip = -1;
 }
 
-void LineRenderer::DrawChunk(Graphics::CommandStream* stream, uint32_t pipeline, uint16_t primitive,
-                             uint16_t variant, uint32_t primitives)
+void LineRenderer::DrawChunk(Graphics::CommandStream* stream, uint32_t pipeline, uint16_t primitive, uint16_t variant,
+                             uint32_t primitives)
 {
     Graphics::DrawState state;
     if (!Graphics::Renderer::CopyStateBlock(pipeline, state))
@@ -91,8 +91,8 @@ void LineRenderer::DrawChunk(Graphics::CommandStream* stream, uint32_t pipeline,
     stream->Draw(id, shaders ? shaders->instance : 0, variant);
 }
 
-void LineRenderer::Submit(Graphics::CommandStream* stream, const ZhqMatrixRow& transform,
-                          const ZhqVector2& offset, float alpha, const ZhqVector4& color)
+void LineRenderer::Submit(Graphics::CommandStream* stream, const ZhqMatrixRow& transform, const ZhqVector2& offset,
+                          float alpha, const ZhqVector4& color)
 {
     PLATFORM_PROFILE_SCOPE("LineRenderer_SubmitClipped", 0.01);
     if (stream != nullptr)

@@ -50,8 +50,8 @@ public:
     void AddLine(const Point& a, const Point& b);
     void Clear();
     // Draws every strip into the stream, then clears.
-    void Submit(Graphics::CommandStream* stream, const ZhqMatrixRow& transform, const ZhqVector2& offset,
-                float alpha, const ZhqVector4& color);
+    void Submit(Graphics::CommandStream* stream, const ZhqMatrixRow& transform, const ZhqVector2& offset, float alpha,
+                const ZhqVector4& color);
     void Destroy();
 
     size_t GetPointCount() const { return m_Points.size(); }

@@ -266,8 +266,8 @@ void KilnUI_UIManager::DirectRenderControl(ControlBase* control, const DirectRen
         return;
     static const float kOne = 1.0f;
     static const float kZero = 0.0f;
-    const uint32_t set = data.stream->BeginCommandSet(kUIPipelineTemplate, kUITargetCount, data.views, 0,
-                                                      nullptr, 0, "UI Direct Render", 0);
+    const uint32_t set = data.stream->BeginCommandSet(kUIPipelineTemplate, kUITargetCount, data.views, 0, nullptr, 0,
+                                                      "UI Direct Render", 0);
     for (uint16_t slot = 0; slot < 4; ++slot)
         data.stream->SetResource(slot, data.resources[slot]);
     control->Render(data.stream, ControlBase::NO_OFFSET, kOne, kOne, kZero);
@@ -324,8 +324,8 @@ bool KilnUI_UIManager::IsInVisibleHierarchy(const ControlBase* control) const
     return visitor.visible;
 }
 
-void KilnUI_UIManager::RenderDebug(Graphics::CommandStream* stream, const ZhqVector2& position,
-                                   const ZhqVector2& size, const ControlBase& control)
+void KilnUI_UIManager::RenderDebug(Graphics::CommandStream* stream, const ZhqVector2& position, const ZhqVector2& size,
+                                   const ControlBase& control)
 {
     ++m_uRenderDebugCalls;
     Diagnostics::DrawDebugBoxes(stream, position, size, control, (flags & kFlagDrawControlBounds) != 0);
@@ -358,8 +358,7 @@ bool KilnUI_UIManager::BuildUIQuad()
         return true;
     // Position, two coordinate pairs and a colour.
     Graphics::RegisterVertexFormatStride(kQuadVertexFormat, 32);
-    m_uQuadVertexBuffer =
-        Graphics::Renderer::CreateVertexBuffer(0, kQuadVertexFormat, 4, kQuadVertices, 0, 0);
+    m_uQuadVertexBuffer = Graphics::Renderer::CreateVertexBuffer(0, kQuadVertexFormat, 4, kQuadVertices, 0, 0);
     m_uQuadIndexBuffer = Graphics::Renderer::CreateIndexBuffer(0, 0, 6, kQuadIndices, 0, 0);
     return m_uQuadVertexBuffer != 0 && m_uQuadIndexBuffer != 0;
 }

@@ -274,8 +274,8 @@ void UIQuad::Render(Graphics::CommandStream* stream, const ZhqVector2& position,
     Draw(stream, DrawArgs{DrawKind::Plain, position, alpha, valueA, valueB, nullptr, {}});
 }
 
-void UIQuad::ClipRender(Graphics::CommandStream* stream, const ZhqVector2& position, float alpha,
-                        float valueA, float valueB, const AABB& clip)
+void UIQuad::ClipRender(Graphics::CommandStream* stream, const ZhqVector2& position, float alpha, float valueA,
+                        float valueB, const AABB& clip)
 {
     Draw(stream, DrawArgs{DrawKind::Clipped, position, alpha, valueA, valueB, &clip, {}});
 }
@@ -299,9 +299,8 @@ struct BindingKey
 
     bool operator==(const BindingKey& other) const
     {
-        return texture == other.texture && handle == other.handle &&
-               (mask != nullptr) == (other.mask != nullptr) && maskTexture == other.maskTexture &&
-               masked == other.masked;
+        return texture == other.texture && handle == other.handle && (mask != nullptr) == (other.mask != nullptr) &&
+               maskTexture == other.maskTexture && masked == other.masked;
     }
 };
 
@@ -401,8 +400,7 @@ struct RunLookups
 };
 } // namespace
 
-template <class Lookups>
-void UIQuad::DrawWith(Graphics::CommandStream* stream, const DrawArgs& args, Lookups& lookups)
+template <class Lookups> void UIQuad::DrawWith(Graphics::CommandStream* stream, const DrawArgs& args, Lookups& lookups)
 {
     if (stream == nullptr)
         return;
@@ -464,8 +462,7 @@ void UIQuad::DrawWith(Graphics::CommandStream* stream, const DrawArgs& args, Loo
     PutWord(record, QuadWord::kShading3, pixelScale <= 1.0f ? m_Shading[2] : 0u);
     PutWord(record, QuadWord::kShading1, m_Shading[0]);
     PutWord(record, QuadWord::kTwoHandles, m_pTexture != nullptr ? m_pTexture->extra : 0u);
-    lookups.PutSize(record, QuadWord::kTextureSize1,
-                    m_pTexture != nullptr ? m_pTexture->drawHandle : m_uTextureHandle);
+    lookups.PutSize(record, QuadWord::kTextureSize1, m_pTexture != nullptr ? m_pTexture->drawHandle : m_uTextureHandle);
     lookups.PutSize(record, QuadWord::kTextureSize2, m_pTexture != nullptr ? m_pTexture->ownHandle : 0);
     const UITextureInfo* mask = m_pMask != nullptr ? m_pMask->texture : nullptr;
     if (m_pMask != nullptr)
@@ -543,8 +540,8 @@ void UIQuad::Draw(Graphics::CommandStream* stream, const DrawArgs& args)
     DrawWith(stream, args, lookups);
 }
 
-void UIQuad::RenderRun(Graphics::CommandStream* stream, const UIQuadRunItem* items, uint32_t count,
-                       float alpha, float valueA, float valueB, const AABB* clip)
+void UIQuad::RenderRun(Graphics::CommandStream* stream, const UIQuadRunItem* items, uint32_t count, float alpha,
+                       float valueA, float valueB, const AABB* clip)
 {
     if (stream == nullptr || count == 0)
         return;

@@ -148,8 +148,7 @@ public:
     void SetMaskTexture(UITextureInfo* mask, bool own);
 
     // position: the owner's screen position; alpha: its opacity times the inherited one.
-    void Render(Graphics::CommandStream* stream, const ZhqVector2& position, float alpha, float valueA,
-                float valueB);
+    void Render(Graphics::CommandStream* stream, const ZhqVector2& position, float alpha, float valueA, float valueB);
     void ClipRender(Graphics::CommandStream* stream, const ZhqVector2& position, float alpha, float valueA,
                     float valueB, const AABB& clip);
     void PerspectiveRender(Graphics::CommandStream* stream, const ZhqVector2& position, float alpha,
@@ -157,8 +156,8 @@ public:
     // The quads in order, each recorded exactly as its Render (clip null) or ClipRender would
     // record it. The look-ups they share (screen scale, shader set, texture sizes, colour, a
     // binding equal to the one before) are made once for the run.
-    static void RenderRun(Graphics::CommandStream* stream, const UIQuadRunItem* items, uint32_t count,
-                          float alpha, float valueA, float valueB, const AABB* clip);
+    static void RenderRun(Graphics::CommandStream* stream, const UIQuadRunItem* items, uint32_t count, float alpha,
+                          float valueA, float valueB, const AABB* clip);
 
 private:
     enum class DrawKind
@@ -179,8 +178,7 @@ private:
     };
     void Draw(Graphics::CommandStream* stream, const DrawArgs& args);
     // The one body of every draw; the look-ups are one draw's own (Draw) or a run's (RenderRun).
-    template <class Lookups>
-    void DrawWith(Graphics::CommandStream* stream, const DrawArgs& args, Lookups& lookups);
+    template <class Lookups> void DrawWith(Graphics::CommandStream* stream, const DrawArgs& args, Lookups& lookups);
 
 public:
     uint32_t objectFlags = 0;

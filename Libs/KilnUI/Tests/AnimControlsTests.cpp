@@ -69,9 +69,9 @@ TEST_F(AnimTest, AlphaFadesItselfAndItsChildrenBetweenBeginAndEnd)
     }
 
     // Fade, worked: opaque to invisible in 0.5 s and it stays so.
-    auto* out = BuildAnim<KilnUI::AlphaAnim>(
-        "<AlphaAnim AlphaBegin='1' AlphaEnd='0' Speed='2' Cycle='Once' Size='32,32'>"
-        "<Image Size='16,16' Texture='child.dds'/></AlphaAnim>");
+    auto* out =
+        BuildAnim<KilnUI::AlphaAnim>("<AlphaAnim AlphaBegin='1' AlphaEnd='0' Speed='2' Cycle='Once' Size='32,32'>"
+                                     "<Image Size='16,16' Texture='child.dds'/></AlphaAnim>");
     ASSERT_NE(out, nullptr);
     EXPECT_EQ(out->GetAlpha(), 1.0f);
     out->Update(0.25f);
@@ -87,9 +87,9 @@ TEST_F(AnimTest, AlphaFadesItselfAndItsChildrenBetweenBeginAndEnd)
     EXPECT_TRUE(out->IsStopped());
 
     // With a texture its quad is drawn under the children.
-    auto* textured = BuildAnim<KilnUI::AlphaAnim>(
-        "<AlphaAnim AlphaBegin='0.5' Size='32,32' Texture='glow.dds' TextureOffset='8,0'>"
-        "<Image Size='16,16' Texture='child.dds'/></AlphaAnim>");
+    auto* textured =
+        BuildAnim<KilnUI::AlphaAnim>("<AlphaAnim AlphaBegin='0.5' Size='32,32' Texture='glow.dds' TextureOffset='8,0'>"
+                                     "<Image Size='16,16' Texture='child.dds'/></AlphaAnim>");
     ASSERT_NE(textured, nullptr);
     ASSERT_TRUE(textured->GetQuad()->HasTexture());
     EXPECT_EQ(textured->GetQuad()->GetTextureOffset().x, 8.0f);

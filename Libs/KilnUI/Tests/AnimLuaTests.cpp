@@ -144,9 +144,8 @@ TEST_F(ContextTest, AnimMethodsReachTheBaseChainAndCheckTheirArguments)
         {"s:SetBeginVal(1)",
          "SlideAnim::SetBeginVal could not be called: 2 values on stack.  Expected 1 parent table and 2 "
          "arguments."},
-        {"s:SetSpeed()",
-         "AnimControl::SetSpeed could not be called: 1 values on stack.  Expected 1 parent table and 1 "
-         "argument."},
+        {"s:SetSpeed()", "AnimControl::SetSpeed could not be called: 1 values on stack.  Expected 1 parent table and 1 "
+                         "argument."},
         {"s.Play({})", "AnimControl::Play could not be called: Call cannot be made on NULL"},
         {"s:RegisterEndCallback(5)", "Bad argument: Expected function but got number"},
         {"s:RegisterEndCallback(5)",

@@ -19,12 +19,12 @@ TEST_F(ContextTest, EveryUnusableUIFileIsNamedInTheLog)
         std::string styles; // written and loaded when not empty
         std::string logged; // with the file name in front
     } cases[] = {
-        {"Broken", "<Context>\n  <Label ID='A'>\n</Context>", "", "Broken.xml was not used: line 3, column 11: unexpected end of data"},
+        {"Broken", "<Context>\n  <Label ID='A'>\n</Context>", "",
+         "Broken.xml was not used: line 3, column 11: unexpected end of data"},
         {"Binary", std::string("\x01\x02\xff\xfe<\x00\x10", 7), "", "Binary.xml was not used: line 1, column "},
         {"Empty", "   ", "", "Empty.xml was not used: "},
         {"Deep", nested, "", "Deep.xml was not used: elements are nested deeper than 256 levels"},
-        {"Unknown", "<Context><Lable ID='A'/><Container/></Context>", "",
-         "Unknown control <Lable> in "},
+        {"Unknown", "<Context><Lable ID='A'/><Container/></Context>", "", "Unknown control <Lable> in "},
         {"Styled", "<Context Style='S'/>", "<Styles>\n<S FontSize='3'>\n</Styles>",
          "Vlq6_Styles.xml was not used: line 3, column 10: unexpected end of data"},
     };

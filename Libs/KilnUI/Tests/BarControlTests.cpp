@@ -37,8 +37,7 @@ protected:
     BarControl* Bar(const std::string& xml)
     {
         KilnUI::ControlBase* control = Build(xml);
-        return control && control->GetType() == BarControl::kTypeCode ? static_cast<BarControl*>(control)
-                                                                      : nullptr;
+        return control && control->GetType() == BarControl::kTypeCode ? static_cast<BarControl*>(control) : nullptr;
     }
 };
 

@@ -35,8 +35,8 @@ constexpr BarSignature kBarRows[] = {
 
 TEST_F(BarLuaTest, MethodTableAndCalls)
 {
-    KilnUI::LuaContext* context = Load(
-        "Bars", R"(<Context Name="Bars"><Bar ID="Fill" Size="100,10"/></Context>)", "bar = Controls.Fill");
+    KilnUI::LuaContext* context =
+        Load("Bars", R"(<Context Name="Bars"><Bar ID="Fill" Size="100,10"/></Context>)", "bar = Controls.Fill");
     ASSERT_NE(context, nullptr);
     const TypeExposures::TypeDescriptor& descriptor =
         TypeExposures::ExposedClass<KilnUI::BarControl>::GetTypeDescriptor();
@@ -56,8 +56,7 @@ TEST_F(BarLuaTest, MethodTableAndCalls)
     EXPECT_EQ(bar->GetBackground().GetBoxColor(), 0x55667788u);
     EXPECT_TRUE(bar->HasBackground());
     // Wrong counts do nothing, silently.
-    ASSERT_TRUE(
-        Run(context, "bar:SetFGColor(); bar:SetFGColor(1, 2); bar:SetBGColor(); bar:SetColorByName()"))
+    ASSERT_TRUE(Run(context, "bar:SetFGColor(); bar:SetFGColor(1, 2); bar:SetBGColor(); bar:SetColorByName()"))
         << Reports();
     EXPECT_EQ(bar->GetForeground().GetBoxColor(), 0x11223344u);
     ASSERT_TRUE(Run(context, "bar:SetFGColor(0x1FFFFFFFF)")) << Reports();

@@ -81,8 +81,7 @@ protected:
     void Route(uint8_t type)
     {
         const ZhqVector2 at = m_Manager->GetMouseState().position;
-        m_Manager->ProcessInput(
-            InputStruct::Pointer(type, static_cast<int16_t>(at.x), static_cast<int16_t>(at.y)));
+        m_Manager->ProcessInput(InputStruct::Pointer(type, static_cast<int16_t>(at.x), static_cast<int16_t>(at.y)));
     }
     void Publish(uint8_t forcedType)
     {
@@ -109,15 +108,24 @@ protected:
                 m_Manager->SetMousePos(step == "in" ? 110.0f : 310.0f, 110.0f);
                 Route(12);
             }
-            else if (step == "ld") Route(13);
-            else if (step == "lu") Route(14);
-            else if (step == "ldbl") Route(15);
-            else if (step == "rd") Route(16);
-            else if (step == "ru") Route(17);
-            else if (step == "rdbl") Route(18);
-            else if (step == "td") Route(29);
-            else if (step == "tu") Route(30);
-            else if (step == "f14") Publish(14);
+            else if (step == "ld")
+                Route(13);
+            else if (step == "lu")
+                Route(14);
+            else if (step == "ldbl")
+                Route(15);
+            else if (step == "rd")
+                Route(16);
+            else if (step == "ru")
+                Route(17);
+            else if (step == "rdbl")
+                Route(18);
+            else if (step == "td")
+                Route(29);
+            else if (step == "tu")
+                Route(30);
+            else if (step == "f14")
+                Publish(14);
             else if (step == "drag")
                 Events::Queue<UIEvent::DragCamera>();
             else if (step == "u")
@@ -160,8 +168,8 @@ TEST_F(ButtonTest, InputScriptsGiveCallbacksAndVisualStates)
     const Case cases[] = {
         {"press, move off, release elsewhere", kNone, "in ld out lu", "eMouseEnter eMouseExit ", 0, 0},
         {"press and release", kNone, "in ld lu", "eMouseEnter eMouseEnter eLClick@10,10 ", 1, 1},
-        {"hold: click at the press, after 0.5 s, then every 0.07 s",
-         kHold, "in ld u u u u u lu", "eMouseEnter eLClick@0,0 eMouseEnter ", 1, 1},
+        {"hold: click at the press, after 0.5 s, then every 0.07 s", kHold, "in ld u u u u u lu",
+         "eMouseEnter eLClick@0,0 eMouseEnter ", 1, 1},
         {"hold: the update past 0.5 s repeats, the release calls nothing", kHold, "in ld u u u u u u u lu",
          "eMouseEnter eLClick@0,0 eLClick@0,0 eLClick@0,0 eMouseEnter ", 1, 3},
         {"disabled ignores clicks", kNone, "dis in ld lu", "eMouseEnter ", 3, 0},
@@ -169,8 +177,8 @@ TEST_F(ButtonTest, InputScriptsGiveCallbacksAndVisualStates)
          "eMouseEnter eMouseEnter eLClick@10,10 ", 3, 1},
         {"touch ignored while disabled", kReceiveDisabled, "dis in td tu", "eMouseEnter ", 3, 0},
         {"touch press and release", kNone, "in td tu", "eMouseEnter eMouseEnter eTap@10,10 ", 1, 1},
-        {"right double click with a native slot", kNone, "in rdbl ru",
-         "eMouseEnter eRDblClick eMouseEnter eRClick ", 1, 2},
+        {"right double click with a native slot", kNone, "in rdbl ru", "eMouseEnter eRDblClick eMouseEnter eRClick ", 1,
+         2},
         {"right double click without one starts no press", kNoNativeRDbl, "in rdbl ru", "eMouseEnter ", 1, 0},
         {"left double click", kNone, "in ldbl lu", "eMouseEnter eLDblClick eMouseEnter eLClick@10,10 ", 1, 2},
         {"States 2 keeps over 1 until selected once", kStates2, "in", "eMouseEnter ", 1, 0},
@@ -179,11 +187,9 @@ TEST_F(ButtonTest, InputScriptsGiveCallbacksAndVisualStates)
         {"selected over", kNone, "sel in", "eMouseEnter ", 5, 0},
         {"selecting a disabled button enables it", kNone, "dis sel", "", 4, 0},
         {"SoundID 0 asks for no sound", kSilent, "in ld lu", "eMouseEnter eMouseEnter eLClick@10,10 ", 1, 0},
-        {"forced button up ends the press without a click", kNone, "in ld f14 u lu", "eMouseEnter eMouseExit ",
-         0, 0},
+        {"forced button up ends the press without a click", kNone, "in ld f14 u lu", "eMouseEnter eMouseExit ", 0, 0},
         {"camera drag cancels the press", kNone, "in td drag u tu", "eMouseEnter eMouseExit ", 0, 0},
-        {"enabling under the pointer enters, state normal", kNone, "in dis en",
-         "eMouseEnter eMouseEnter ", 0, 0},
+        {"enabling under the pointer enters, state normal", kNone, "in dis en", "eMouseEnter eMouseEnter ", 0, 0},
     };
     for (const Case& c : cases)
     {

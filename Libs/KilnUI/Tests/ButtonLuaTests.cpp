@@ -186,12 +186,13 @@ TEST_F(ContextTest, LabelAndCheckButtonTypesAndTheirChains)
 
 TEST_F(ContextTest, ButtonLuaCallbacksGetVoidsSelfAndPointer)
 {
-    KilnUI::LuaContext* context = Load("Buttons", kButtonLayout,
-                                       "b = Controls.Go; log = ''\n"
-                                       "b:RegisterCallback(0, function(v1, v2, self, x, y)\n"
-                                       "  log = log .. v1 .. ',' .. v2 .. ',' .. tostring(self == b or self:GetVoid1()) .. "
-                                       "',' .. x .. ',' .. y .. ';'\n"
-                                       "end)\n");
+    KilnUI::LuaContext* context =
+        Load("Buttons", kButtonLayout,
+             "b = Controls.Go; log = ''\n"
+             "b:RegisterCallback(0, function(v1, v2, self, x, y)\n"
+             "  log = log .. v1 .. ',' .. v2 .. ',' .. tostring(self == b or self:GetVoid1()) .. "
+             "',' .. x .. ',' .. y .. ';'\n"
+             "end)\n");
     ASSERT_NE(context, nullptr);
     KilnUI::ButtonControlBase* button = GoButton(context);
     ASSERT_NE(button, nullptr);
@@ -199,8 +200,9 @@ TEST_F(ContextTest, ButtonLuaCallbacksGetVoidsSelfAndPointer)
     EXPECT_EQ(Global(context, "log"), "3,4,true,0,0;") << Reports();
     // Clearing the Lua slot leaves a native callback of the same kind alone.
     int natives = 0;
-    button->SetNativeCallback(0, KilnUI::ButtonCallback{&natives, [](void* target, const KilnUI::ButtonCallbackData*)
-                                                        { ++*static_cast<int*>(target); }});
+    button->SetNativeCallback(0, KilnUI::ButtonCallback{&natives, [](void* target, const KilnUI::ButtonCallbackData*) {
+                                                            ++*static_cast<int*>(target);
+                                                        }});
     ASSERT_TRUE(Run(context, "b:ClearCallback(0); b:ClearCallback(99); b:RegisterCallback(42, function() end)"));
     button->DoCallback(0);
     EXPECT_EQ(natives, 1);

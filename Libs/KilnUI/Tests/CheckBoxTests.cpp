@@ -145,7 +145,7 @@ TEST_F(CheckBoxTest, RadioGroupsStayExclusivePerLayoutFile)
 {
     struct Step
     {
-        const char* action; // "click N", "set N", "call N"
+        const char* action;  // "click N", "set N", "call N"
         const char* checked; // the four buttons, 1 checked
         const char* log;
     };

@@ -21,9 +21,8 @@ protected:
     ColorBoxControl* Box(const std::string& xml)
     {
         KilnUI::ControlBase* control = Build(xml);
-        return control && control->GetType() == ColorBoxControl::kTypeCode
-                   ? static_cast<ColorBoxControl*>(control)
-                   : nullptr;
+        return control && control->GetType() == ColorBoxControl::kTypeCode ? static_cast<ColorBoxControl*>(control)
+                                                                           : nullptr;
     }
 };
 
@@ -125,9 +124,8 @@ TEST_F(ColorBoxTest, QuadRecordPlainAndClipped)
 
 TEST_F(ColorBoxTest, BoxButtonFaceClickAndColour)
 {
-    KilnUI::ControlBase* root =
-        Build("<Container Size='1280,720'><BoxButton ID='Swatch' Offset='100,100' Size='64,32' "
-              "Color='0,255,0,255'><Box Size='4,4'/></BoxButton></Container>");
+    KilnUI::ControlBase* root = Build("<Container Size='1280,720'><BoxButton ID='Swatch' Offset='100,100' Size='64,32' "
+                                      "Color='0,255,0,255'><Box Size='4,4'/></BoxButton></Container>");
     ASSERT_NE(root, nullptr);
     ASSERT_EQ(root->GetNumChildren(), 1u);
     auto* button = static_cast<ColorBoxButtonControl*>(root->GetChildAt(0));
@@ -153,9 +151,9 @@ TEST_F(ColorBoxTest, BoxButtonFaceClickAndColour)
     // A left click calls eLClick.
     int clicks = 0;
     button->SetNativeCallback(KilnUI::BUTTON_eLClick,
-                              KilnUI::ButtonCallback{&clicks,
-                                                     [](void* count, const KilnUI::ButtonCallbackData*)
-                                                     { ++*static_cast<int*>(count); }});
+                              KilnUI::ButtonCallback{&clicks, [](void* count, const KilnUI::ButtonCallbackData*) {
+                                                         ++*static_cast<int*>(count);
+                                                     }});
     m_Manager->SetMousePos(110.0f, 110.0f);
     button->GrantedMouseOver();
     for (uint8_t type : {uint8_t(13), uint8_t(14)})

@@ -59,7 +59,7 @@ TEST_F(ColorAtlasTest, ColourTextTable)
         {"Unknown", 0u, false},
         {"", 0u, false},
         {"0,0,0,0", 0u, false},
-        {"300,-1", 0xFF00FF2Cu, true},          // low 8 bits of each value
+        {"300,-1", 0xFF00FF2Cu, true},                 // low 8 bits of each value
         {"99999999999999999999,1", 0xFF0001FFu, true}, // clamped, then the low bits
         {"x,,x", 0u, false},
     };
@@ -145,8 +145,8 @@ TEST_F(LuaColorTest, ValuesTable)
         {"return {x=1, y=0, z=0, w=0.5}", true, 0x7F0000FFu},
         {"return 1, 0, 0", true, 0xFF0000FFu},
         {"return 1, 0, 0, 0", true, 0x000000FFu},
-        {"return 2.0, 0, 0", true, 0xFF0000FEu}, // 510 kept to 8 bits
-        {"return 0/0, 0, 0", true, 0xFF000000u}, // NaN reads as 0
+        {"return 2.0, 0, 0", true, 0xFF0000FEu},    // 510 kept to 8 bits
+        {"return 0/0, 0, 0", true, 0xFF000000u},    // NaN reads as 0
         {"return 1e300, 0, 0", true, 0xFF0000FFu},  // clamped to the 64-bit maximum
         {"return -1e300, 0, 0", true, 0xFF000000u}, // clamped to the 64-bit minimum
         {"return 0x11223344", true, 0x11223344u},

@@ -56,20 +56,17 @@ TEST_F(ContainerLuaTest, MethodTablesAndStackCalls)
         Load("Containers", kContainersLayout, "stack = Controls.Column; panel = Controls.Panel");
     ASSERT_NE(context, nullptr);
     EXPECT_EQ(TypeExposures::ExposedClass<KilnUI::StackControl>::GetTypeDescriptor().m_uNumEntries, 3u);
-    EXPECT_EQ(TypeExposures::ExposedClass<KilnUI::ScrollPanelControl>::GetTypeDescriptor().m_uNumEntries,
-              12u);
+    EXPECT_EQ(TypeExposures::ExposedClass<KilnUI::ScrollPanelControl>::GetTypeDescriptor().m_uNumEntries, 12u);
     for (const ContainerSignature& row : kContainerRows)
     {
-        ASSERT_TRUE(Run(context, std::string("r = tostring(") + row.object + "." + row.method + ")"))
-            << Reports();
+        ASSERT_TRUE(Run(context, std::string("r = tostring(") + row.object + "." + row.method + ")")) << Reports();
         EXPECT_EQ(Global(context, "r"), row.text) << row.method;
     }
     auto* stack = static_cast<KilnUI::StackControl*>(context->InternalLookUpControl("Column"));
     ASSERT_NE(stack, nullptr);
     ASSERT_EQ(stack->GetType(), KilnUI::StackControl::kTypeCode);
     // A number is truncated toward zero; base methods are reachable.
-    ASSERT_TRUE(Run(context, "stack:SetPadding(6.9); h = stack:GetSizeY(); stack:SetWrapWidth(-3.7)"))
-        << Reports();
+    ASSERT_TRUE(Run(context, "stack:SetPadding(6.9); h = stack:GetSizeY(); stack:SetWrapWidth(-3.7)")) << Reports();
     EXPECT_EQ(Global(context, "h"), "26");
     EXPECT_EQ(stack->GetWrapWidth(), -3);
     ASSERT_TRUE(Run(context, "stack:CalculateSize()")) << Reports();
@@ -81,10 +78,9 @@ TEST_F(ContainerLuaTest, MethodTablesAndStackCalls)
               std::string::npos)
         << Reports();
     ASSERT_TRUE(Run(context, "stack.CalculateSize(stack, 1)"));
-    EXPECT_NE(
-        Reports().find("StackControl::CalculateSize could not be called: 2 values on stack.  Expected 1 "
-                       "parent table and no arguments."),
-        std::string::npos)
+    EXPECT_NE(Reports().find("StackControl::CalculateSize could not be called: 2 values on stack.  Expected 1 "
+                             "parent table and no arguments."),
+              std::string::npos)
         << Reports();
 }
 } // namespace
@@ -109,8 +105,7 @@ TEST_F(ContainerLuaTest, ScriptScrollsAPanelAndHearsTheEnds)
     EXPECT_EQ(Global(context, "r"), "0.25");
     EXPECT_EQ(panel->GetChildAt(0)->GetParentRelativeOffset(), ZhqVector2(0, -150));
     // Past either end: the end callback first, then the clamped value.
-    ASSERT_TRUE(Run(context, "heard = ''; panel:SetScrollValue(1.5); panel:SetScrollValue(-0.2)"))
-        << Reports();
+    ASSERT_TRUE(Run(context, "heard = ''; panel:SetScrollValue(1.5); panel:SetScrollValue(-0.2)")) << Reports();
     EXPECT_EQ(Global(context, "heard"), "down;scroll 1;up;scroll 0;");
     EXPECT_EQ(panel->GetScrollValue(), 0.0f);
     // Missing parts come back as empty values of their types; calls on them report.

@@ -14,8 +14,8 @@ void Rewrite(const std::string& path, const std::string& text)
 {
     static int s_edits = 0;
     std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
-    std::filesystem::last_write_time(path, std::filesystem::file_time_type::clock::now() +
-                                               std::chrono::seconds(++s_edits));
+    std::filesystem::last_write_time(path,
+                                     std::filesystem::file_time_type::clock::now() + std::chrono::seconds(++s_edits));
 }
 
 // Runs the manager's watcher until `done` holds; false after a few seconds.

@@ -49,8 +49,9 @@ template <typename C> std::pair<uint32_t, uint32_t> CountEntries()
 
 TEST_F(ContextTest, MethodTablesMatchTheirSignatureTexts)
 {
-    KilnUI::LuaContext* context = Load("Tables", R"(<Context Name="Tables"><Container ID="Box"/><Context ID="Plain"/></Context>)",
-                                       R"(
+    KilnUI::LuaContext* context =
+        Load("Tables", R"(<Context Name="Tables"><Container ID="Box"/><Context ID="Plain"/></Context>)",
+             R"(
         ContextPtr:SetInputHandler(function(r) record = r end, true)
         function Describe(object, name) return tostring(object[name]) end
     )");
@@ -236,8 +237,7 @@ TEST_F(ContextTest, CyclesLeaveNothingBehind)
         ContextPtr:SetUpdate(function() end)
         ContextPtr:SetShutdown(function() end)
     )");
-    auto cycle = [this]
-    {
+    auto cycle = [this] {
         KilnUI::LuaContext* context = KilnUI::LuaContext::Create();
         ASSERT_NE(context, nullptr);
         {
@@ -248,15 +248,13 @@ TEST_F(ContextTest, CyclesLeaveNothingBehind)
         }
         context->DestroyControl();
     };
-    auto inUse = [](const char* name)
-    {
+    auto inUse = [](const char* name) {
         for (uint32_t i = 0; KilnUI::GetClassCacheAt(i); ++i)
             if (std::strcmp(KilnUI::GetClassCacheAt(i)->GetName(), name) == 0)
                 return KilnUI::GetClassCacheAt(i)->GetNumInUse();
         return 0u;
     };
-    auto threads = [this]
-    {
+    auto threads = [this] {
         LuaSystem::ScopedLock lua;
         lua_State* main = m_System->GetMainState();
         lua_getglobal(main, "Threads");
@@ -266,8 +264,7 @@ TEST_F(ContextTest, CyclesLeaveNothingBehind)
         lua_pop(main, 1);
         return count;
     };
-    auto memory = [this]
-    {
+    auto memory = [this] {
         LuaSystem::ScopedLock lua;
         lua_gc(m_System->GetMainState(), LUA_GCCOLLECT, 0);
         return lua_gc(m_System->GetMainState(), LUA_GCCOUNT, 0);
@@ -348,8 +345,9 @@ TEST_F(ContextTest, FilesInTheModsFolderLoadLikeContent)
     EXPECT_NE(ReadLog("UserInterface.log").find("outside the content folders"), std::string::npos)
         << "refused before the folder is a mods folder";
     m_Manager->AddModRoot(KilnUITest::ToU16(mods.Path()).c_str());
-    ASSERT_TRUE(Run(host, "menu = ContextPtr:LoadNewContext('" + mods.Path() + "/Menu'); "
-                          "r = tostring(menu ~= nil and menu:GetNumChildren())"))
+    ASSERT_TRUE(Run(host, "menu = ContextPtr:LoadNewContext('" + mods.Path() +
+                              "/Menu'); "
+                              "r = tostring(menu ~= nil and menu:GetNumChildren())"))
         << Reports();
     EXPECT_EQ(Global(host, "r"), "1") << "the mod's layout";
     EXPECT_TRUE(m_Reports.empty()) << Reports();

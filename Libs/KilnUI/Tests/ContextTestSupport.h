@@ -48,16 +48,16 @@ class ContextTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        static const bool s_registered = []
-        {
+        static const bool s_registered = [] {
             KilnUI::RegisterContextLuaTypes();
             return true;
         }();
         (void)s_registered;
         KilnUI::ResetClassCachesForTests();
         KilnUI::UIEventSystem::ResetForTests();
-        m_PreviousSink = LuaSystem::SetErrorSink(
-            {this, [](void* object, const char* text) { static_cast<ContextTest*>(object)->m_Reports.push_back(text); }});
+        m_PreviousSink = LuaSystem::SetErrorSink({this, [](void* object, const char* text) {
+                                                      static_cast<ContextTest*>(object)->m_Reports.push_back(text);
+                                                  }});
         m_LogFolder = m_Folder.Path() + "/logs/";
         std::filesystem::create_directories(m_LogFolder);
         Platform::SetLogRoot(ToU16(m_LogFolder).c_str());

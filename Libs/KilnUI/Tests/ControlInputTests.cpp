@@ -68,8 +68,8 @@ TEST_F(ControlInputTest, HitTestsUseTheAnchoredRectangleAndTheClipBox)
         bool clipped; // inside the clip box (0..60, 0..40) as well
     };
     const Case cases[] = {
-        {10, 10, true, true}, {109, 59, true, false}, {110, 10, false, false}, {9, 10, false, false},
-        {50, 60, false, false}, {60, 40, true, true}, {61, 40, true, false},
+        {10, 10, true, true},   {109, 59, true, false}, {110, 10, false, false}, {9, 10, false, false},
+        {50, 60, false, false}, {60, 40, true, true},   {61, 40, true, false},
     };
     const ZhqVector4 clip{0, 60, 0, 40};
     for (const Case& c : cases)
@@ -96,12 +96,12 @@ TEST_F(ControlInputTest, ConsumeBitsByTypeAndDisabledState)
         bool byHit;    // by the form given hit = true
     };
     const Case cases[] = {
-        {true, false, false, 13, true, true},  {true, false, false, 18, true, true},
-        {true, false, false, 29, true, true},  {true, false, false, 30, false, true},
-        {true, true, true, 19, false, false},  {true, true, true, 20, false, false},
-        {true, true, true, 21, false, false},  {false, true, false, 12, true, true},
-        {false, true, false, 28, true, true},  {false, true, false, 13, false, false},
-        {false, false, true, 22, true, true},  {false, false, true, 37, false, true},
+        {true, false, false, 13, true, true},    {true, false, false, 18, true, true},
+        {true, false, false, 29, true, true},    {true, false, false, 30, false, true},
+        {true, true, true, 19, false, false},    {true, true, true, 20, false, false},
+        {true, true, true, 21, false, false},    {false, true, false, 12, true, true},
+        {false, true, false, 28, true, true},    {false, true, false, 13, false, false},
+        {false, false, true, 22, true, true},    {false, false, true, 37, false, true},
         {false, false, false, 12, false, false},
     };
     for (const Case& c : cases)

@@ -16,10 +16,7 @@ class ControlLayoutTest : public KilnUITest::LayoutTest
 {
 protected:
     // Parent 200x100 with inner padding (10,10) and inner offset (5,5).
-    ControlBase* Parent()
-    {
-        return Build(R"(<Container Size="200,100" InnerPadding="10,10"/>)");
-    }
+    ControlBase* Parent() { return Build(R"(<Container Size="200,100" InnerPadding="10,10"/>)"); }
 };
 
 TEST_F(ControlLayoutTest, AnchoringTable)
@@ -92,7 +89,8 @@ TEST_F(ControlLayoutTest, AutoSizeCountsVisibleInsideChildren)
     box->DoAutoSize();
     EXPECT_EQ(box->GetSize(), ZhqVector2(64, 64));
 
-    ControlBase* minimum = Build(R"(<Container AutoSize="H" MinSize="100,7" Size="3,5"><Container Size="10,10"/></Container>)");
+    ControlBase* minimum =
+        Build(R"(<Container AutoSize="H" MinSize="100,7" Size="3,5"><Container Size="10,10"/></Container>)");
     minimum->Initialize();
     EXPECT_EQ(minimum->GetSize(), ZhqVector2(100, 7));
 }
@@ -261,17 +259,17 @@ TEST_F(ControlLayoutTest, CentredAndFractionRoundingIsExactlyHalfAwayFromZero)
         float expected;
     };
     const Case cases[] = {
-        {11, 10, "C,T", nullptr, std::round((11.0f - 10.0f) * 0.5f)}, // 0.5 -> 1
-        {15, 10, "C,T", nullptr, std::round((15.0f - 10.0f) * 0.5f)}, // 2.5 -> 3 (not 2)
-        {13, 10, "C,T", nullptr, std::round((13.0f - 10.0f) * 0.5f)}, // 1.5 -> 2
-        {10, 15, "C,T", nullptr, std::round((10.0f - 15.0f) * 0.5f)}, // -2.5 -> -3
-        {10, 11, "C,T", nullptr, std::round((10.0f - 11.0f) * 0.5f)}, // -0.5 -> -1
+        {11, 10, "C,T", nullptr, std::round((11.0f - 10.0f) * 0.5f)},           // 0.5 -> 1
+        {15, 10, "C,T", nullptr, std::round((15.0f - 10.0f) * 0.5f)},           // 2.5 -> 3 (not 2)
+        {13, 10, "C,T", nullptr, std::round((13.0f - 10.0f) * 0.5f)},           // 1.5 -> 2
+        {10, 15, "C,T", nullptr, std::round((10.0f - 15.0f) * 0.5f)},           // -2.5 -> -3
+        {10, 11, "C,T", nullptr, std::round((10.0f - 11.0f) * 0.5f)},           // -0.5 -> -1
         {16777216, 1, "C,T", nullptr, std::round((16777216.0f - 1.0f) * 0.5f)}, // 2^23 - 0.5
-        {1e30f, 3, "C,T", nullptr, std::round((1e30f - 3.0f) * 0.5f)}, // no fraction left
+        {1e30f, 3, "C,T", nullptr, std::round((1e30f - 3.0f) * 0.5f)},          // no fraction left
         {10, nan, "C,T", nullptr, nan},
-        {10, 4, "L,T", "25%,0", std::round(10.0f * 0.25f)}, // 2.5 -> 3
-        {6, 4, "L,T", "25%,0", std::round(6.0f * 0.25f)}, // 1.5 -> 2
-        {10, 12, "R,T", "25%,0", std::round((10.0f - 12.0f) - 10.0f * 0.25f)}, // -4.5 -> -5
+        {10, 4, "L,T", "25%,0", std::round(10.0f * 0.25f)},                         // 2.5 -> 3
+        {6, 4, "L,T", "25%,0", std::round(6.0f * 0.25f)},                           // 1.5 -> 2
+        {10, 12, "R,T", "25%,0", std::round((10.0f - 12.0f) - 10.0f * 0.25f)},      // -4.5 -> -5
         {10, 4, "C,T", "25%,0", std::round((10.0f - 4.0f) * 0.5f + 10.0f * 0.25f)}, // 5.5 -> 6
     };
     for (const Case& c : cases)

@@ -89,15 +89,14 @@ TEST_F(DLLContextTest, UpdateOnlyModuleRunsBeforeTheControls)
     EXPECT_EQ(context->GetType(), KilnUI::ControlBase::TYPE_DLL_CONTEXT);
     ASSERT_TRUE(context->HasModule()) << ReadLog("UserInterface.log");
     EXPECT_EQ(context->GetModulePath(), folder + "DllProbeUpdate_Linux64_FinalRelease.so");
-    EXPECT_NE(ReadLog("UserInterface.log")
-                  .find("does not export Initialize, ShutDown, ProcessInput, OnHide, OnShow"),
+    EXPECT_NE(ReadLog("UserInterface.log").find("does not export Initialize, ShutDown, ProcessInput, OnHide, OnShow"),
               std::string::npos);
     context->Update(0.1f);
     context->Update(0.1f);
     context->CallShowHandler();
     context->CallHideHandler();
-    EXPECT_EQ(ProbeCalls(), (std::vector<std::string>{"module update", "control update", "module update",
-                                                      "control update"}));
+    EXPECT_EQ(ProbeCalls(),
+              (std::vector<std::string>{"module update", "control update", "module update", "control update"}));
     const KilnUI::InputStruct key = KilnUI::InputStruct::Key(1, 65);
     EXPECT_FALSE(context->ProcessInput(key, KilnUI::ControlBase::NO_OFFSET)) << "no input export";
 }
@@ -113,16 +112,14 @@ TEST_F(DLLContextTest, FullModuleGetsUnconsumedInputAndIsFreedOnce)
     const KilnUI::InputStruct key = KilnUI::InputStruct::Key(1, 65);
     m_Probe.consume = true;
     EXPECT_TRUE(context->ProcessInput(key, KilnUI::ControlBase::NO_OFFSET));
-    EXPECT_EQ(ProbeCalls(), (std::vector<std::string>{"control input"}))
-        << "consumed input stays with the controls";
+    EXPECT_EQ(ProbeCalls(), (std::vector<std::string>{"control input"})) << "consumed input stays with the controls";
     ProbeCalls().clear();
     m_Probe.consume = false;
     EXPECT_TRUE(context->ProcessInput(key, KilnUI::ControlBase::NO_OFFSET));
     EXPECT_EQ(ProbeCalls(), (std::vector<std::string>{"control input", "module input"}));
     ProbeCalls().clear();
 
-    const std::string copy =
-        ProgramFolderOf(context->GetModulePath()) + "DllProbeFull_Linux64_FinalRelease_o.so";
+    const std::string copy = ProgramFolderOf(context->GetModulePath()) + "DllProbeFull_Linux64_FinalRelease_o.so";
     {
         KilnUI::ScopedUILock ui;
         m_pContext->RemoveChild(&m_Probe);
@@ -157,10 +154,8 @@ TEST_F(DLLContextTest, ModLayoutsAndMissingModulesLoadNothing)
     context = Open("NoSuchModule");
     ASSERT_NE(context, nullptr);
     EXPECT_FALSE(context->HasModule());
-    EXPECT_NE(ReadLog("UserInterface.log").find("NoSuchModule_Linux64_FinalRelease.so' not found"),
-              std::string::npos);
+    EXPECT_NE(ReadLog("UserInterface.log").find("NoSuchModule_Linux64_FinalRelease.so' not found"), std::string::npos);
     context->Update(0.1f);
-    EXPECT_EQ(ProbeCalls(), (std::vector<std::string>{"control update"}))
-        << "a plain context without a module";
+    EXPECT_EQ(ProbeCalls(), (std::vector<std::string>{"control update"})) << "a plain context without a module";
 }
 } // namespace DLLContextTests

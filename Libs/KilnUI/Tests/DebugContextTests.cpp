@@ -35,7 +35,8 @@ void OnConsoleLine(void* object, const void* payload)
 // The program's own console layout.
 std::string ShippedConsoleLayout()
 {
-    const auto path = std::filesystem::path(__FILE__).parent_path() / "../../../Data/Assets/KilnUI_Assets/DebugContext.xml";
+    const auto path =
+        std::filesystem::path(__FILE__).parent_path() / "../../../Data/Assets/KilnUI_Assets/DebugContext.xml";
     std::ifstream file(path, std::ios::binary);
     std::stringstream text;
     text << file.rdbuf();
@@ -56,7 +57,8 @@ protected:
         ASSERT_FALSE(layout.empty());
         m_Assets.Write("Console.xml", layout);
         m_Manager->AddContentRoot(std::filesystem::path(m_Assets.Path()).u16string().c_str());
-        KilnUI::DebugContext::SetDebugContextPath(std::filesystem::path(m_Assets.Path() + "/Console").u16string().c_str());
+        KilnUI::DebugContext::SetDebugContextPath(
+            std::filesystem::path(m_Assets.Path() + "/Console").u16string().c_str());
         KilnUI::ScopedUILock ui;
         m_pConsole = m_Manager->GetDebugContext();
         m_pConsole->Shutdown();
@@ -182,9 +184,8 @@ TEST_F(ConsoleCommandSide, FrameworkCommands)
         bool logShown;
         bool panelShown;
     } kCases[] = {
-        {"HELP", 8, true, true},   {"Help", 8, true, true},   {"help", 8, true, true},
-        {"run x", 1, true, true},  {"log", 1, false, true},   {"LOG", 1, true, true},
-        {"panel", 1, true, false}, {"helpx", 1, true, false},
+        {"HELP", 8, true, true}, {"Help", 8, true, true}, {"help", 8, true, true},   {"run x", 1, true, true},
+        {"log", 1, false, true}, {"LOG", 1, true, true},  {"panel", 1, true, false}, {"helpx", 1, true, false},
     };
     for (const auto& c : kCases)
     {
@@ -200,8 +201,7 @@ TEST_F(ConsoleCommandSide, FrameworkCommands)
     EXPECT_EQ(m_pConsole->GetLogLine(2), " KilnUI CONSOLE COMMANDS");
     EXPECT_EQ(m_pConsole->GetLogLine(7), "stats          - Output UI statistics.");
     m_pConsole->RunCommand(std::string(400, 'q').c_str());
-    EXPECT_EQ(m_pConsole->GetLogLine(m_pConsole->GetLogLineCount() - 1).size(), 255u)
-        << "echo keeps 253 characters";
+    EXPECT_EQ(m_pConsole->GetLogLine(m_pConsole->GetLogLineCount() - 1).size(), 255u) << "echo keeps 253 characters";
 }
 
 TEST(ConsoleSwitches, LayoutPathAndEnabledSwitch)
@@ -362,7 +362,8 @@ TEST_F(ConsoleInManager, LayoutControlsAreWiredThroughTheManager)
     for (size_t i = 0; i < m_Manager->GetRootContextCount(); ++i)
         rooted = rooted || m_Manager->GetRootContext(i) == context;
     EXPECT_TRUE(rooted);
-    EXPECT_EQ(static_cast<int32_t>(context->GetLayer()), m_Manager->GetLayerIndex(KilnUI::KilnUI_UIManager::kDebugLayer));
+    EXPECT_EQ(static_cast<int32_t>(context->GetLayer()),
+              m_Manager->GetLayerIndex(KilnUI::KilnUI_UIManager::kDebugLayer));
 
     KilnUI::ControlBase* logStack = Named("LogStack");
     ASSERT_NE(logStack, nullptr);
@@ -565,24 +566,25 @@ TEST_P(ConsoleBrokenLayout, SkipsWhatIsMissing)
 
 INSTANTIATE_TEST_SUITE_P(
     Layouts, ConsoleBrokenLayout,
-    ::testing::Values(
-        ConsoleLayoutCase{"no controls: inert", R"(<Context Name="Console"></Context>)", false, 0, 0},
-        ConsoleLayoutCase{"only wrong kinds: inert",
-                          R"(<Context Name="Console"><Label ID="LogStack"/><Label ID="ConsoleEdit"/>)"
-                          R"(<Label ID="LogCheck"/><Label ID="MainStack"/></Context>)",
-                          false, 0, 0},
-        ConsoleLayoutCase{"row without a Text label",
+    ::testing::Values(ConsoleLayoutCase{"no controls: inert", R"(<Context Name="Console"></Context>)", false, 0, 0},
+                      ConsoleLayoutCase{"only wrong kinds: inert",
+                                        R"(<Context Name="Console"><Label ID="LogStack"/><Label ID="ConsoleEdit"/>)"
+                                        R"(<Label ID="LogCheck"/><Label ID="MainStack"/></Context>)",
+                                        false, 0, 0},
+                      ConsoleLayoutCase{
+                          "row without a Text label",
                           R"(<Context Name="Console"><Stack ID="LogStack"/>)"
                           R"(<Instance Name="LogText"><Container ID="Row"><Label ID="Other"/></Container></Instance>)"
                           R"(</Context>)",
                           true, 0, 0},
-        ConsoleLayoutCase{"only a log",
-                          R"(<Context Name="Console"><Stack ID="LogStack"/>)"
-                          R"(<Instance Name="LogText"><Label ID="Text"/></Instance></Context>)",
-                          true, 1, 0},
-        ConsoleLayoutCase{"some wrong kinds", R"(<Context Name="Console"><Label ID="ConsoleEdit"/><Stack ID="LogStack"/>)"
-                          R"(<Instance Name="LogText"><Label ID="Text"/></Instance></Context>)",
-                          true, 1, 0},
-        ConsoleLayoutCase{"truncated shipped layout: inert", nullptr, false, 0, 1},
-        ConsoleLayoutCase{"a log beside 10,000 children", nullptr, true, 1, 2}),
+                      ConsoleLayoutCase{"only a log",
+                                        R"(<Context Name="Console"><Stack ID="LogStack"/>)"
+                                        R"(<Instance Name="LogText"><Label ID="Text"/></Instance></Context>)",
+                                        true, 1, 0},
+                      ConsoleLayoutCase{"some wrong kinds",
+                                        R"(<Context Name="Console"><Label ID="ConsoleEdit"/><Stack ID="LogStack"/>)"
+                                        R"(<Instance Name="LogText"><Label ID="Text"/></Instance></Context>)",
+                                        true, 1, 0},
+                      ConsoleLayoutCase{"truncated shipped layout: inert", nullptr, false, 0, 1},
+                      ConsoleLayoutCase{"a log beside 10,000 children", nullptr, true, 1, 2}),
     [](const ::testing::TestParamInfo<ConsoleLayoutCase>& info) { return "Case" + std::to_string(info.index); });

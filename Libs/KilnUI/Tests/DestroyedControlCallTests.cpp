@@ -15,10 +15,11 @@ std::string HolderLayout(const std::string& folder)
     return R"(<Context Name="Holder">)"
            R"(<Container ID="Holder"><Label ID="Inner" String="x"/></Container>)"
            R"(<LuaContext ID="Child" FileName=")" +
-           folder + R"(/Part"/>)"
-                    R"(<InstanceData Name="Again"><Container ID="Box"><Label ID="Word"/></Container>)"
-                    R"(</InstanceData>)"
-                    R"(</Context>)";
+           folder +
+           R"(/Part"/>)"
+           R"(<InstanceData Name="Again"><Container ID="Box"><Label ID="Word"/></Container>)"
+           R"(</InstanceData>)"
+           R"(</Context>)";
 }
 
 size_t CountOf(const std::vector<std::string>& reports, const std::string& text)

@@ -58,8 +58,7 @@ TEST(UIDiagnostics, AllocationAndCacheReports)
     }
     const std::string report = KilnUI::Diagnostics::AllocationReport();
     EXPECT_NE(report.find("\nNumBlocks:   1 \n"), std::string::npos) << report;
-    EXPECT_NE(report.find("Allocated: 4.00 mb, Used: 1.00 mb, Free: 3.00 mb \n"), std::string::npos)
-        << report;
+    EXPECT_NE(report.find("Allocated: 4.00 mb, Used: 1.00 mb, Free: 3.00 mb \n"), std::string::npos) << report;
     EXPECT_NE(report.find("\nControlBase Size: "), std::string::npos) << report;
 
     const std::string caches = KilnUI::Diagnostics::CacheReport();
@@ -75,8 +74,7 @@ class UIDiagnosticsReports : public KilnUITest::RenderFixture
 {
 protected:
     // A plain control (owned by its parent) with an identifier and a context.
-    static KilnUI::ControlBase* Node(const char* id, KilnUI::ContextBase* context,
-                                     KilnUI::ControlBase* parent)
+    static KilnUI::ControlBase* Node(const char* id, KilnUI::ContextBase* context, KilnUI::ControlBase* parent)
     {
         KilnUI::ControlBase* control = KilnUI::ControlBase::Create();
         control->SetFlags(KilnUI::ControlBase::OWNED_BY_PARENT);
@@ -129,8 +127,7 @@ TEST_F(UIDiagnosticsReports, ControlTreesGiveCountsAndDistributions)
     // The manager's trees: root contexts (most recent first), the modal stack (empty here), then
     // the tooltip manager's context.
     std::vector<const KilnUI::ControlBase*> expectedTrees = {beta, alpha};
-    if (const KilnUI::ToolTipManager* tooltips = m_Manager->GetToolTipManager();
-        tooltips && tooltips->GetContext())
+    if (const KilnUI::ToolTipManager* tooltips = m_Manager->GetToolTipManager(); tooltips && tooltips->GetContext())
         expectedTrees.push_back(tooltips->GetContext());
     EXPECT_EQ(KilnUI::Diagnostics::ManagerTrees(*m_Manager), expectedTrees);
     // A null root is skipped.
@@ -159,7 +156,10 @@ void DumpTree(std::string& out, const KilnUI::ControlBase* control, int depth)
     const KilnUI::ContextBase* context = control->GetContext();
     const char* contextId = context ? context->GetID() : nullptr;
     out += std::to_string(depth) + "\t" + (id ? id : "") + "\t" +
-           (!context ? "[NO CONTEXT]" : contextId ? contextId : "[UNNAMED]") + "\n";
+           (!context    ? "[NO CONTEXT]"
+            : contextId ? contextId
+                        : "[UNNAMED]") +
+           "\n";
     for (int32_t i = 0; i < control->GetNumChildren(); ++i)
         DumpTree(out, control->GetChildAt(i), depth + 1);
 }
@@ -228,8 +228,7 @@ TEST_F(UIDiagnosticsReports, TextureListPadsPathsByCharacters)
     EXPECT_EQ(report.rfind("***Used Textures***\n", 0), 0u) << report;
     EXPECT_NE(report.find("\n" + std::string(18, ' ') + "UI/Plain.dds U \n"), std::string::npos) << report;
     // Thirteen characters, fourteen bytes: padded to thirty characters.
-    EXPECT_NE(report.find("\n" + std::string(17, ' ') + "UI/L\xC3\xA4ufer.dds C \n"), std::string::npos)
-        << report;
+    EXPECT_NE(report.find("\n" + std::string(17, ' ') + "UI/L\xC3\xA4ufer.dds C \n"), std::string::npos) << report;
     EXPECT_NE(report.find("\n" + longName + " U \n"), std::string::npos) << report;
 }
 } // namespace
@@ -245,8 +244,8 @@ struct DebugBox
 
 std::ostream& operator<<(std::ostream& out, const DebugBox& box)
 {
-    return out << "(" << box.x << "," << box.y << " " << box.width << "x" << box.height << " " << std::hex
-               << box.color << std::dec << ")";
+    return out << "(" << box.x << "," << box.y << " " << box.width << "x" << box.height << " " << std::hex << box.color
+               << std::dec << ")";
 }
 
 class UIDebugDrawing : public KilnUITest::RenderFixture
@@ -292,10 +291,8 @@ TEST_F(UIDebugDrawing, BoundsOutlinePlainControlsAndFillMouseControls)
     before = DrawCount();
     panel->Render(DebugLayer(), KilnUI::ControlBase::NO_OFFSET, kOne, kOne, kZero);
     constexpr uint32_t kWhite = KilnUI::Diagnostics::kOutlineColor;
-    const std::vector<DebugBox> outline = {{10, 20, 100, 1, kWhite},
-                                           {10, 20, 1, 50, kWhite},
-                                           {10, 69, 100, 1, kWhite},
-                                           {109, 20, 1, 50, kWhite}};
+    const std::vector<DebugBox> outline = {
+        {10, 20, 100, 1, kWhite}, {10, 20, 1, 50, kWhite}, {10, 69, 100, 1, kWhite}, {109, 20, 1, 50, kWhite}};
     EXPECT_EQ(Boxes(before), outline);
 
     // Mouse flags: under the mouse, consuming input, or neither (colour 0 draws nothing).
@@ -311,8 +308,7 @@ TEST_F(UIDebugDrawing, BoundsOutlinePlainControlsAndFillMouseControls)
          KilnUI::Diagnostics::kMouseOverFill},
         {"consumes the wheel", "<Container Size='30,40' Offset='1,2' ConsumeMouseWheel='1'/>", false, 1,
          KilnUI::Diagnostics::kMouseInputFill},
-        {"shows on mouse-over only", "<Container Size='30,40' Offset='1,2' ShowOnMouseOver='1'/>", false, 0,
-         0},
+        {"shows on mouse-over only", "<Container Size='30,40' Offset='1,2' ShowOnMouseOver='1'/>", false, 0, 0},
     };
     for (const auto& f : fills)
     {
@@ -335,12 +331,11 @@ TEST_F(UIDebugDrawing, BoundsOutlinePlainControlsAndFillMouseControls)
 
 TEST_F(UIDebugDrawing, ColourModesFillFromThePaletteAndAutomaticColoursRestartEachFrame)
 {
-    KilnUI::ControlBase* panel =
-        Build("<Container Size='100,100'>"
-              "<Container Size='10,10' debug='3'/>"
-              "<Container Size='10,10' debug='7'/><Container Size='10,10' debug='7'/>"
-              "<Container Size='10,10' debug='7'/><Container Size='10,10' debug='64'/>"
-              "</Container>");
+    KilnUI::ControlBase* panel = Build("<Container Size='100,100'>"
+                                       "<Container Size='10,10' debug='3'/>"
+                                       "<Container Size='10,10' debug='7'/><Container Size='10,10' debug='7'/>"
+                                       "<Container Size='10,10' debug='7'/><Container Size='10,10' debug='64'/>"
+                                       "</Container>");
     ASSERT_NE(panel, nullptr);
     for (int frame = 0; frame < 2; ++frame)
     {

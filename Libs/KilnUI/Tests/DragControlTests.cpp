@@ -45,8 +45,8 @@ protected:
     }
     DragControl* MakeDrag(const std::string& attributes)
     {
-        m_pHolder = Build("<Container Offset='100,100' Size='400,300'><Drag ID='Grip' Size='50,40' " +
-                          attributes + "><Container Size='10,10'/></Drag></Container>");
+        m_pHolder = Build("<Container Offset='100,100' Size='400,300'><Drag ID='Grip' Size='50,40' " + attributes +
+                          "><Container Size='10,10'/></Drag></Container>");
         if (!m_pHolder)
             return nullptr;
         m_pHolder->Initialize();
@@ -95,11 +95,7 @@ protected:
             {
                 const int x = std::stoi(step.substr(at + 1)), y = std::stoi(step.substr(step.find(',') + 1));
                 const std::string name = step.substr(0, at);
-                const uint8_t type = name == "ld"   ? 13
-                                     : name == "lu" ? 14
-                                     : name == "rd" ? 16
-                                     : name == "ru" ? 17
-                                                    : 12;
+                const uint8_t type = name == "ld" ? 13 : name == "lu" ? 14 : name == "rd" ? 16 : name == "ru" ? 17 : 12;
                 Route(type, x, y);
             }
             else if (step == "f14")
@@ -135,36 +131,34 @@ TEST_F(DragTest, InputScripts)
     const Case cases[] = {
         // Threshold 4: 4 pixels arm nothing, 5 start (down first, at the grab point).
         {"Buttons='L'", "ld@110,110 mv@114,114 mv@115,110", "d-90,-90/10 ", 100, 100, true, false},
-        {"Buttons='L'", "ld@110,110 mv@115,110 mv@120,112 lu@120,112", "d-90,-90/10 g20,12/10 p20,12/10 ",
-         110, 102, false, false},
+        {"Buttons='L'", "ld@110,110 mv@115,110 mv@120,112 lu@120,112", "d-90,-90/10 g20,12/10 p20,12/10 ", 110, 102,
+         false, false},
         {"Buttons='L' DragThreshold='0'", "ld@110,110", "d-90,-90/10 ", 100, 100, true, false},
         // Both buttons required: left alone arms nothing; right while left is held starts;
         // releasing either drops.
         {"Buttons='LR'", "ld@110,110 mv@130,110", "", 100, 100, false, false},
-        {"Buttons='rl'", "ld@110,110 rd@110,110 mv@130,110 mv@131,111 lu@131,111",
-         "d-90,-90/10 g31,11/10 p31,11/10 ", 121, 101, false, false},
+        {"Buttons='rl'", "ld@110,110 rd@110,110 mv@130,110 mv@131,111 lu@131,111", "d-90,-90/10 g31,11/10 p31,11/10 ",
+         121, 101, false, false},
         // A release off the control still drops: through the focus, or heard as the forced
         // button-up alone (at the pointer's previous position). The move that starts a drag
         // does not move the control yet.
-        {"Buttons='L'", "ld@110,110 mv@120,110 mv@400,400 lu@400,400", "d-90,-90/10 g300,300/10 p300,300/10 ",
-         390, 390, false, false},
-        {"Buttons='L'", "ld@110,110 mv@115,110 mv@120,110 f14", "d-90,-90/10 g20,10/10 p15,10/10 ", 110, 100,
+        {"Buttons='L'", "ld@110,110 mv@120,110 mv@400,400 lu@400,400", "d-90,-90/10 g300,300/10 p300,300/10 ", 390, 390,
          false, false},
+        {"Buttons='L'", "ld@110,110 mv@115,110 mv@120,110 f14", "d-90,-90/10 g20,10/10 p15,10/10 ", 110, 100, false,
+         false},
         // Snap back: presses are ignored while sliding; at the end it rests at 0, 0 and lets go.
-        {"Buttons='L' SnapBackSpeed='2'",
-         "ld@110,110 mv@115,110 mv@130,110 lu@130,110 ld@120,110 mv@140,110 u",
+        {"Buttons='L' SnapBackSpeed='2'", "ld@110,110 mv@115,110 mv@130,110 lu@130,110 ld@120,110 mv@140,110 u",
          "d-90,-90/10 g30,10/10 p30,10/10 ", 110, 100, true, true},
-        {"Buttons='L' SnapBackSpeed='2'",
-         "ld@110,110 mv@115,110 mv@130,110 lu@130,110 u U ld@110,110 mv@115,110",
+        {"Buttons='L' SnapBackSpeed='2'", "ld@110,110 mv@115,110 mv@130,110 lu@130,110 u U ld@110,110 mv@115,110",
          "d-90,-90/10 g30,10/10 p30,10/10 d-90,-90/10 ", 100, 100, true, false},
         {"Buttons='L' SnapBackSpeed='0.1'", "ld@110,110 mv@115,110 mv@130,110 lu@130,110 stop",
          "d-90,-90/10 g30,10/10 p30,10/10 ", 100, 100, false, false},
         // DefaultDrag false: it stays and only reports.
-        {"Buttons='L' DefaultDrag='false'", "ld@110,110 mv@120,110 mv@125,118", "d-90,-90/10 g25,18/10 ", 100,
-         100, true, false},
+        {"Buttons='L' DefaultDrag='false'", "ld@110,110 mv@120,110 mv@125,118", "d-90,-90/10 g25,18/10 ", 100, 100,
+         true, false},
         // Disabled while dragging: focus released, no drop, later input ignored.
-        {"Buttons='L'", "ld@110,110 mv@115,110 mv@120,110 dis lu@120,110", "d-90,-90/10 g20,10/10 ", 110, 100,
-         false, false},
+        {"Buttons='L'", "ld@110,110 mv@115,110 mv@120,110 dis lu@120,110", "d-90,-90/10 g20,10/10 ", 110, 100, false,
+         false},
         // Hidden mid-slide, then shown: the slide is over and the next press drags again.
         {"Buttons='L' SnapBackSpeed='0.5'",
          "ld@110,110 mv@115,110 mv@130,110 lu@130,110 u hide show ld@110,110 mv@115,110",
@@ -190,8 +184,8 @@ TEST_F(DragTest, InputScripts)
 
 TEST_F(DragTest, AttributesAndTheSnapBackSlide)
 {
-    DragControl* drag = MakeDrag("Buttons='lmz' DragThreshold='12' SnapBackSpeed='4' DefaultDrag='" +
-                                 std::string(300, 't') + "'");
+    DragControl* drag =
+        MakeDrag("Buttons='lmz' DragThreshold='12' SnapBackSpeed='4' DefaultDrag='" + std::string(300, 't') + "'");
     ASSERT_NE(drag, nullptr);
     EXPECT_EQ(drag->GetRequiredButtons(), DragControl::LEFT_DOWN | DragControl::MIDDLE_DOWN);
     EXPECT_EQ(drag->GetDragThreshold(), 12u);
@@ -238,9 +232,9 @@ class DragRenderTest : public KilnUITest::RenderFixture
 
 TEST_F(DragRenderTest, DrawsInTheDragLayerWhileDragged)
 {
-    KilnUI::ControlBase* holder = Build(
-        "<Container><Drag Buttons='L' DragThreshold='0' Size='50,40'><Box Size='10,10' Color='255,0,0,255'/>"
-        "</Drag></Container>");
+    KilnUI::ControlBase* holder =
+        Build("<Container><Drag Buttons='L' DragThreshold='0' Size='50,40'><Box Size='10,10' Color='255,0,0,255'/>"
+              "</Drag></Container>");
     ASSERT_NE(holder, nullptr);
     auto* drag = dynamic_cast<DragControl*>(holder->GetChildAt(0));
     ASSERT_NE(drag, nullptr);

@@ -73,8 +73,7 @@ TEST_F(DragLuaTest, CallbacksRecordsAndSignatures)
     ASSERT_NE(context, nullptr);
     auto* drag = dynamic_cast<KilnUI::DragControl*>(context->InternalLookUpControl("Grip"));
     ASSERT_NE(drag, nullptr);
-    auto route = [&](uint8_t type, int16_t x, int16_t y)
-    {
+    auto route = [&](uint8_t type, int16_t x, int16_t y) {
         m_Manager->MoveMouseTo(ZhqVector2(x, y));
         const KilnUI::InputStruct input = KilnUI::InputStruct::Pointer(type, x, y);
         if (KilnUI::ControlBase* focus = m_Manager->GetDragFocus())
@@ -99,8 +98,7 @@ TEST_F(DragLuaTest, CallbacksRecordsAndSignatures)
               std::string::npos)
         << Reports();
     m_Reports.clear();
-    const TypeExposures::TypeDescriptor& record =
-        TypeExposures::ExposedClass<KilnUI::DragStruct>::GetTypeDescriptor();
+    const TypeExposures::TypeDescriptor& record = TypeExposures::ExposedClass<KilnUI::DragStruct>::GetTypeDescriptor();
     EXPECT_EQ(record.m_pfnPushBaseType, nullptr);
     ASSERT_EQ(record.m_uNumEntries, 16u);
     for (uint64_t i = 0; i < record.m_uNumEntries; ++i)
@@ -123,9 +121,8 @@ TEST_F(DragLuaTest, CallbacksRecordsAndSignatures)
     route(14, 90, 10);
     for (const DragSignature& row : kDragRows)
     {
-        const std::string code = std::string(row.type) == "grip"
-                                     ? std::string("r = tostring(grip.") + row.method + ")"
-                                     : std::string("r = texts['") + row.method + "']";
+        const std::string code = std::string(row.type) == "grip" ? std::string("r = tostring(grip.") + row.method + ")"
+                                                                 : std::string("r = texts['") + row.method + "']";
         ASSERT_TRUE(Run(context, code)) << Reports();
         EXPECT_EQ(Global(context, "r"), row.text) << row.method;
     }
@@ -133,17 +130,15 @@ TEST_F(DragLuaTest, CallbacksRecordsAndSignatures)
 
     // Errors: not a function; a kind other than 0, 1 or 2; a wrong count.
     ASSERT_TRUE(Run(context, "grip:RegisterCallback(0, 5)"));
-    EXPECT_NE(
-        Reports().find("DragControl::RegisterCallback could not be called: received an invalid argument."),
-        std::string::npos)
+    EXPECT_NE(Reports().find("DragControl::RegisterCallback could not be called: received an invalid argument."),
+              std::string::npos)
         << Reports();
     ASSERT_TRUE(Run(context, "grip:RegisterCallback(7, function() end); grip:ClearCallback(3)"));
     EXPECT_NE(Reports().find("kind 7 is not 0, 1 or 2"), std::string::npos) << Reports();
     ASSERT_TRUE(Run(context, "grip:StopSnapBack(1)"));
-    EXPECT_NE(
-        Reports().find("DragControl::StopSnapBack could not be called: 2 values on stack.  Expected 1 parent "
-                       "table and no arguments."),
-        std::string::npos)
+    EXPECT_NE(Reports().find("DragControl::StopSnapBack could not be called: 2 values on stack.  Expected 1 parent "
+                             "table and no arguments."),
+              std::string::npos)
         << Reports();
 }
 } // namespace

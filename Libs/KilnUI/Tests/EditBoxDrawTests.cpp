@@ -40,7 +40,7 @@ protected:
     {
         KilnUI::ControlBase* control = Build(xml);
         return control && control->GetType() == EditBoxControl::kTypeCode ? static_cast<EditBoxControl*>(control)
-                                                                         : nullptr;
+                                                                          : nullptr;
     }
     // The box draws (caret and mark) among the stream's draws, as "caret"/"mark" in order.
     static std::vector<std::string> Parts(const std::vector<KilnUITest::SeenDraw>& draws, float height)
@@ -106,7 +106,12 @@ TEST_F(EditBoxDrawTest, PartsDrawInOrderClippedToTheBox)
         {"focused", [](EditBoxControl& b) { b.TakeFocus(); }, {"caret"}},
         {"marked", [](EditBoxControl& b) { b.ToggleAllSelected(); }, {"mark", "caret"}},
         {"blinked off", [](EditBoxControl& b) { b.Update(0.5f); }, {"mark"}},
-        {"unmarked, blinked on", [](EditBoxControl& b) { b.ToggleAllSelected(); b.Update(0.5f); }, {"caret"}},
+        {"unmarked, blinked on",
+         [](EditBoxControl& b) {
+             b.ToggleAllSelected();
+             b.Update(0.5f);
+         },
+         {"caret"}},
     };
     uint32_t layer = 0;
     for (const Step& step : steps)
@@ -237,8 +242,7 @@ class NumberPadDrawTest : public EditBoxDrawTest
 protected:
     void SetUp() override
     {
-        static const bool s_registered = []
-        {
+        static const bool s_registered = [] {
             KilnUI::RegisterContextLuaTypes();
             return true;
         }();

@@ -89,12 +89,14 @@ TEST_F(EditBoxLuaTest, MethodsAndCallbacksFromScripts)
     EXPECT_EQ(Global(context, "r"), "3,2,9") << "200 is beyond the 13-byte buffer, 2 fits";
 
     // Typed characters: string changed, char (UTF-8 text), then every-char commit.
-    ASSERT_TRUE(Run(context, "log = ''; name:ClearString(); name:SetMaxCharacters(3); "
-                             "name:RegisterStringChangedCallback(function(c) log = log .. 'S' end); "
-                             "name:RegisterCharCallback(function(ch, text, c) log = log .. '[' .. ch .. '|' .. text .. ']' end); "
-                             "name:RegisterCallback(function(text, c, final) log = log .. '<' .. tostring(text) .. ',' .. tostring(final) .. '>' end); "
-                             "name:RegisterHasFocusCallback(function(c) log = log .. 'F' .. tostring(c:HasFocus()) end); "
-                             "name:TakeFocus()"))
+    ASSERT_TRUE(Run(
+        context,
+        "log = ''; name:ClearString(); name:SetMaxCharacters(3); "
+        "name:RegisterStringChangedCallback(function(c) log = log .. 'S' end); "
+        "name:RegisterCharCallback(function(ch, text, c) log = log .. '[' .. ch .. '|' .. text .. ']' end); "
+        "name:RegisterCallback(function(text, c, final) log = log .. '<' .. tostring(text) .. ',' .. tostring(final) .. '>' end); "
+        "name:RegisterHasFocusCallback(function(c) log = log .. 'F' .. tostring(c:HasFocus()) end); "
+        "name:TakeFocus()"))
         << Reports();
     name->HandleCharacter(0xE9);
     name->HandleKeyUp(KilnUI::EditBoxControl::KEY_RETURN);
@@ -102,9 +104,10 @@ TEST_F(EditBoxLuaTest, MethodsAndCallbacksFromScripts)
     EXPECT_EQ(Global(context, "r"), "FtrueS[\xc3\xa9|\xc3\xa9]<\xc3\xa9,false><\xc3\xa9,true>,false");
 
     // Edit mode commits through losing focus; Escape restores the text from before focus.
-    ASSERT_TRUE(Run(context, "log = ''; amount:SetText('12'); "
-                             "amount:RegisterCommitCallback(function(text, c, final) log = log .. text .. tostring(final) end); "
-                             "amount:TakeFocus()"))
+    ASSERT_TRUE(Run(context,
+                    "log = ''; amount:SetText('12'); "
+                    "amount:RegisterCommitCallback(function(text, c, final) log = log .. text .. tostring(final) end); "
+                    "amount:TakeFocus()"))
         << Reports();
     amount->HandleCharacter('3');
     amount->HandleKeyDown(KilnUI::EditBoxControl::KEY_ESCAPE, false);

@@ -91,8 +91,7 @@ TEST(ExportedAccessors, EveryAccessorResolvesThroughTheProgramsExports)
             ASSERT_NE(dladdr(table[i].address, &info), 0) << table[i].address;
             ASSERT_NE(info.dli_sname, nullptr) << "not in the dynamic symbol table";
             EXPECT_EQ(dlsym(RTLD_DEFAULT, info.dli_sname), table[i].address) << info.dli_sname;
-            EXPECT_NE(DemangledSymbol(info.dli_sname).find(std::string("KilnUI::") + table[i].name),
-                      std::string::npos)
+            EXPECT_NE(DemangledSymbol(info.dli_sname).find(std::string("KilnUI::") + table[i].name), std::string::npos)
                 << DemangledSymbol(info.dli_sname);
         }
     }
@@ -208,8 +207,7 @@ TEST_F(ContextTest, ALoadedModuleCallsTheAccessorsOnTheProgramsObjects)
     ASSERT_NE(box, nullptr);
     void* plugin = ::dlopen(KILNUI_ACCESSORS_PLUGIN_PATH, RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(plugin, nullptr) << ::dlerror();
-    using Describe =
-        int (*)(KilnUI::ControlBase*, KilnUI::KilnUI_UIManager*, KilnUI::UIMaskInfo*, char*, int);
+    using Describe = int (*)(KilnUI::ControlBase*, KilnUI::KilnUI_UIManager*, KilnUI::UIMaskInfo*, char*, int);
     auto describe = reinterpret_cast<Describe>(::dlsym(plugin, "plugin_describe"));
     ASSERT_NE(describe, nullptr);
     KilnUI::UIMaskInfo mask;
@@ -219,8 +217,8 @@ TEST_F(ContextTest, ALoadedModuleCallsTheAccessorsOnTheProgramsObjects)
     // The same questions asked here.
     char expected[256] = {};
     std::snprintf(expected, sizeof expected, "%u|%d|%d|%s|%s|%d|%d|%.1f|%.1f,%.1f|%d", box->GetTag(),
-                  box->GetNumChildren(), box->IsHidden() ? 1 : 0, box->GetID(), "(null)", 0, 1,
-                  box->GetOffsetX(), mask.uvOffset.x, mask.uvOffset.y, m_Manager->IsHideAll() ? 1 : 0);
+                  box->GetNumChildren(), box->IsHidden() ? 1 : 0, box->GetID(), "(null)", 0, 1, box->GetOffsetX(),
+                  mask.uvOffset.x, mask.uvOffset.y, m_Manager->IsHideAll() ? 1 : 0);
     EXPECT_STREQ(text, expected);
     EXPECT_STREQ(text, "77|2|0|Box|(null)|0|1|12.0|1.0,1.0|0");
     ::dlclose(plugin);

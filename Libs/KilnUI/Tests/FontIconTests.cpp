@@ -30,7 +30,8 @@ TEST(FontIcons, ListsLoadFirstDefinitionsAndFields)
   <Icon Name="Bare"/>
   <Icon Name=")" + longName + R"(" Advance="-1"/>
 </Root>)");
-    const std::string second = folder.Write("second.xml", R"(<Root><Icon Name="sun" Advance="1"/><Icon Name="Moon" Advance="7"/></Root>)");
+    const std::string second =
+        folder.Write("second.xml", R"(<Root><Icon Name="sun" Advance="1"/><Icon Name="Moon" Advance="7"/></Root>)");
     ASSERT_TRUE(manager.LoadFontIcons(first.c_str()));
     ASSERT_TRUE(manager.LoadFontIcons(second.c_str()));
 
@@ -64,9 +65,11 @@ TEST(FontIcons, BrokenAndHostileListsLoseNothing)
 {
     KilnUITest::TempFolder folder;
     KilnUI::KilnUI_UIManager manager;
-    ASSERT_TRUE(manager.LoadFontIcons(folder.Write("good.xml", R"(<Root><Icon Name="Keep" Advance="3"/></Root>)").c_str()));
+    ASSERT_TRUE(
+        manager.LoadFontIcons(folder.Write("good.xml", R"(<Root><Icon Name="Keep" Advance="3"/></Root>)").c_str()));
     // A list cut short does not parse and is refused whole.
-    EXPECT_FALSE(manager.LoadFontIcons(folder.Write("cut.xml", R"(<Root><Icon Name="Lost" Advance="3"/><Icon Na)").c_str()));
+    EXPECT_FALSE(
+        manager.LoadFontIcons(folder.Write("cut.xml", R"(<Root><Icon Name="Lost" Advance="3"/><Icon Na)").c_str()));
     EXPECT_FALSE(manager.LoadFontIcons((folder.Path() + "/missing.xml").c_str()));
     EXPECT_FALSE(manager.LoadFontIcons(nullptr));
     KilnUI::FontIcon icon;

@@ -47,7 +47,8 @@ TEST_F(FontIconWiring, AtlasesBecomeIconQuadsAndLabelsPlaceIcons)
     KilnUI::TextControl::UninitStaticData();
     ASSERT_TRUE(LoadList("a.xml", R"(<Root><Atlas File="Icons/Atlas.dds"/><Atlas File="Icons/Other.dds"/>
 <Icon Name="ICON_Star" Start="4,8" Size="16,12" Baseline="1,2" Advance="20"/></Root>)"));
-    ASSERT_TRUE(LoadList("b.xml", R"(<Root><Atlas File="Icons/Atlas.dds"/><Icon Name="ICON_Moon" Advance="5"/></Root>)"));
+    ASSERT_TRUE(
+        LoadList("b.xml", R"(<Root><Atlas File="Icons/Atlas.dds"/><Icon Name="ICON_Moon" Advance="5"/></Root>)"));
     ASSERT_TRUE(LoadList("c.xml", R"(<Root><Atlas File="Icons/Sun.dds"/><Icon Name="ICON_Sun" Advance="5"/></Root>)"));
     ASSERT_TRUE(LoadList("d.xml", R"(<Root><Icon Name="ICON_Bare" Advance="5"/></Root>)"));
     EXPECT_EQ(KilnUI::TextControl::GetFontIconAtlasCount(), 2u) << "one quad per atlas texture";

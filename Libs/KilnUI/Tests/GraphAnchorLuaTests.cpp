@@ -21,9 +21,8 @@ protected:
     }
 };
 
-const char* const kChartLayout =
-    R"(<Context Name="Chart"><Graph ID="Plot" Size="200,100"/>)"
-    R"(<WorldAnchor ID="Pin" Size="10,10"/><Render ID="View" Size="16,16"/></Context>)";
+const char* const kChartLayout = R"(<Context Name="Chart"><Graph ID="Plot" Size="200,100"/>)"
+                                 R"(<WorldAnchor ID="Pin" Size="10,10"/><Render ID="View" Size="16,16"/></Context>)";
 
 struct MethodText
 {
@@ -71,9 +70,8 @@ TEST_F(GraphAnchorLuaTest, MethodTablesAndScriptCalls)
                                        "graph = Controls.Plot; pin = Controls.Pin; view = Controls.View; set "
                                        "= graph:CreateDataSet('sales')");
     ASSERT_NE(context, nullptr) << Reports();
-    const auto check = [&](const TypeExposures::TypeDescriptor& descriptor, const MethodText* rows,
-                           size_t count, const std::string& variable)
-    {
+    const auto check = [&](const TypeExposures::TypeDescriptor& descriptor, const MethodText* rows, size_t count,
+                           const std::string& variable) {
         ASSERT_EQ(descriptor.m_uNumEntries, count) << variable;
         for (size_t i = 0; i < count; ++i)
         {
@@ -100,11 +98,11 @@ TEST_F(GraphAnchorLuaTest, MethodTablesAndScriptCalls)
     ASSERT_NE(graph, nullptr);
     ASSERT_NE(pin, nullptr);
 
-    ASSERT_TRUE(Run(
-        context, "set:AddVertex(1, 2); set:AddVertex(3, 4); set:AddVertex('x'); set:SetWidth(2);"
-                 "set:SetColor(1, 0, 0); graph:SetAxisColor(0, 1, 0, 0.5); graph:SetDomain(0, 10);"
-                 "graph:ShowXTicks(true); other = graph:CreateDataSet(7);"
-                 "r = tostring(graph:FindDataSet('sales') ~= nil) .. tostring((graph:FindDataSet('none')))"))
+    ASSERT_TRUE(Run(context,
+                    "set:AddVertex(1, 2); set:AddVertex(3, 4); set:AddVertex('x'); set:SetWidth(2);"
+                    "set:SetColor(1, 0, 0); graph:SetAxisColor(0, 1, 0, 0.5); graph:SetDomain(0, 10);"
+                    "graph:ShowXTicks(true); other = graph:CreateDataSet(7);"
+                    "r = tostring(graph:FindDataSet('sales') ~= nil) .. tostring((graph:FindDataSet('none')))"))
         << Reports();
     EXPECT_EQ(Global(context, "r"), "truenil");
     KilnUI::DataSet* set = graph->FindDataSet("sales");
@@ -118,8 +116,7 @@ TEST_F(GraphAnchorLuaTest, MethodTablesAndScriptCalls)
 
     // A deleted set's script value resolves to nothing: the call reports and changes nothing.
     ASSERT_TRUE(Run(context, "graph:DeleteDataSet('sales'); set:BreakLine(); set:AddVertex(1, 1)"));
-    EXPECT_NE(Reports().find("DataSet::BreakLine could not be called: Call cannot be made on NULL"),
-              std::string::npos)
+    EXPECT_NE(Reports().find("DataSet::BreakLine could not be called: Call cannot be made on NULL"), std::string::npos)
         << Reports();
     EXPECT_EQ(graph->FindDataSet("sales"), nullptr);
 
@@ -129,18 +126,14 @@ TEST_F(GraphAnchorLuaTest, MethodTablesAndScriptCalls)
     EXPECT_EQ(pin->GetWorldPosition().x, 4.0f);
     EXPECT_EQ(pin->GetWorldPosition().z, 6.0f);
     const MethodText wrongCounts[] = {
-        {"pin:SetWorldPositionVal(1, 2)",
-         "WorldAnchorControl::SetWorldPositionVal could not be called: 3 values on "
-         "stack.  Expected 1 parent table and 3 arguments."},
-        {"pin:SetWorldPosition()",
-         "WorldAnchorControl::SetWorldPosition could not be called: 1 values on stack.  "
-         "Expected 1 parent table and 1 argument."},
-        {"graph:SetDomain(1)",
-         "GraphControl::SetDomain could not be called: 2 values on stack.  Expected 1 parent "
-         "table and 2 arguments."},
-        {"graph.DeleteAllDataSets(nil)",
-         "GraphControl::DeleteAllDataSets could not be called: Call cannot be made "
-         "on NULL"},
+        {"pin:SetWorldPositionVal(1, 2)", "WorldAnchorControl::SetWorldPositionVal could not be called: 3 values on "
+                                          "stack.  Expected 1 parent table and 3 arguments."},
+        {"pin:SetWorldPosition()", "WorldAnchorControl::SetWorldPosition could not be called: 1 values on stack.  "
+                                   "Expected 1 parent table and 1 argument."},
+        {"graph:SetDomain(1)", "GraphControl::SetDomain could not be called: 2 values on stack.  Expected 1 parent "
+                               "table and 2 arguments."},
+        {"graph.DeleteAllDataSets(nil)", "GraphControl::DeleteAllDataSets could not be called: Call cannot be made "
+                                         "on NULL"},
     };
     for (const MethodText& c : wrongCounts)
     {

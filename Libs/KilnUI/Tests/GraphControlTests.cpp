@@ -105,14 +105,8 @@ protected:
     {
         return dynamic_cast<KilnUI::GraphControl*>(Build("<Graph Size='200,100' " + attributes + "/>"));
     }
-    static float X(const ZhqMatrixRow& m, float x, float y)
-    {
-        return x * m.mRow0.x + y * m.mRow1.x + m.mRow3.x;
-    }
-    static float Y(const ZhqMatrixRow& m, float x, float y)
-    {
-        return x * m.mRow0.y + y * m.mRow1.y + m.mRow3.y;
-    }
+    static float X(const ZhqMatrixRow& m, float x, float y) { return x * m.mRow0.x + y * m.mRow1.x + m.mRow3.x; }
+    static float Y(const ZhqMatrixRow& m, float x, float y) { return x * m.mRow0.y + y * m.mRow1.y + m.mRow3.y; }
 };
 
 TEST_F(GraphTest, LayoutRebuildsLabelsMarginsAndTransforms)
@@ -121,8 +115,8 @@ TEST_F(GraphTest, LayoutRebuildsLabelsMarginsAndTransforms)
         BuildGraph("Domain='0,10' Range='-1,1' NumberInterval='2.5,0' TickInterval='0.5,0.5' ShowTicks='1,1' "
                    "ShowNumbers='1,0' AxisColor='255,0,0,255'");
     ASSERT_NE(graph, nullptr);
-    EXPECT_EQ(graph->GetShowFlags(), KilnUI::GraphControl::kXTicks | KilnUI::GraphControl::kYTicks |
-                                         KilnUI::GraphControl::kXNumbers);
+    EXPECT_EQ(graph->GetShowFlags(),
+              KilnUI::GraphControl::kXTicks | KilnUI::GraphControl::kYTicks | KilnUI::GraphControl::kXNumbers);
     EXPECT_EQ(graph->GetAxisColor(), 0xFF0000FFu);
     EXPECT_TRUE(graph->IsDirty());
     graph->RebuildGraph();
@@ -325,9 +319,8 @@ TEST_F(GraphTest, DataSetsMakePolylinesInListOrder)
 
 TEST_F(GraphTest, AlphaFadesLabelsButNotLines)
 {
-    KilnUI::GraphControl* graph =
-        BuildGraph("Domain='0,2' Range='0,2' NumberInterval='1,0' ShowNumbers='1,0' "
-                   "ShowAxes='1,1'");
+    KilnUI::GraphControl* graph = BuildGraph("Domain='0,2' Range='0,2' NumberInterval='1,0' ShowNumbers='1,0' "
+                                             "ShowAxes='1,1'");
     ASSERT_NE(graph, nullptr);
     graph->SetAlpha(0.5f);
     graph->CreateDataSet("line")->AddVertices(std::vector<ZhqVector2>{{0, 0}, {2, 2}}.data(), 2);

@@ -34,9 +34,8 @@ protected:
     GridButtonControl* Button(const std::string& xml)
     {
         KilnUI::ControlBase* control = Build(xml);
-        return control && control->GetType() == GridButtonControl::kTypeCode
-                   ? static_cast<GridButtonControl*>(control)
-                   : nullptr;
+        return control && control->GetType() == GridButtonControl::kTypeCode ? static_cast<GridButtonControl*>(control)
+                                                                             : nullptr;
     }
     std::string m_SavedFont;
     KilnUITest::TempFolder m_Folder;
@@ -60,12 +59,7 @@ TEST_F(GridButtonTest, LabelGridDataAndStates)
         {"<GridButton String='" + std::string(130, 'x') + "'/>", false, 0, false, false, {0, 0}},
         {"<GridButton SliceCorner='6,6'/>", false, 0, false, true, {6, 6}},
         // GridData wins over the element's own grid attributes.
-        {"<GridButton SliceCorner='6,6'><GridData SliceCorner='3,3'/></GridButton>",
-         false,
-         0,
-         true,
-         false,
-         {3, 3}},
+        {"<GridButton SliceCorner='6,6'><GridData SliceCorner='3,3'/></GridButton>", false, 0, true, false, {3, 3}},
         // The style and the element both carry grid attributes: read once, from the style first.
         {"<GridButton Style='Framed' SliceCorner='6,6'/>", false, 0, false, true, {4, 4}},
     };
@@ -146,9 +140,8 @@ TEST_F(GridButtonTest, SizeToTextAndTextWidths)
 
 TEST_F(GridButtonTest, DrawsGridThenChildren)
 {
-    GridButtonControl* button =
-        Button("<GridButton Offset='5,6' Size='80,30' String='Go' Color='255,0,0,255'>"
-               "<GridData SliceCorner='4,4'/><Box Size='10,10'/></GridButton>");
+    GridButtonControl* button = Button("<GridButton Offset='5,6' Size='80,30' String='Go' Color='255,0,0,255'>"
+                                       "<GridData SliceCorner='4,4'/><Box Size='10,10'/></GridButton>");
     ASSERT_NE(button, nullptr);
     const float one = 1.0f, zero = 0.0f;
     Graphics::CommandStream* stream = Layer(1);
@@ -156,8 +149,7 @@ TEST_F(GridButtonTest, DrawsGridThenChildren)
     std::vector<KilnUITest::SeenDraw> draws = Draws(stream);
     ASSERT_GE(draws.size(), 2u);
     EXPECT_EQ(draws[0].state.shaderPackage, KilnUI::GridRecord::kShaderKind) << "the grid first";
-    EXPECT_EQ(draws[0].F(KilnUI::kGridUpperLeft * 4 + 2), 105.0f)
-        << "upper-left piece at the button's position";
+    EXPECT_EQ(draws[0].F(KilnUI::kGridUpperLeft * 4 + 2), 105.0f) << "upper-left piece at the button's position";
     EXPECT_EQ(draws[0].F(KilnUI::GridRecord::kColor / 4), 1.0f) << "Color tints the grid";
     EXPECT_EQ(draws[1].state.shaderPackage, 73) << "then the child box";
 
@@ -213,8 +205,7 @@ TEST_F(GridButtonTest, TextDrawnAfterChildren)
         const std::vector<KilnUITest::SeenDraw> draws = Draws(stream);
         ASSERT_GE(draws.size(), 4u) << "grid, child box, then the label's glyphs and icon";
         EXPECT_EQ(draws[0].state.shaderPackage, KilnUI::GridRecord::kShaderKind);
-        const auto usesAtlas = [&](const KilnUITest::SeenDraw& draw)
-        {
+        const auto usesAtlas = [&](const KilnUITest::SeenDraw& draw) {
             for (uint32_t i = 0; i < draw.state.textureCount && i < 31; ++i)
                 if (draw.state.textures[i] != 0 && draw.state.textures[i] == atlas->ownHandle)
                     return true;

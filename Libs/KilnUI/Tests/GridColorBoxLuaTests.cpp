@@ -64,9 +64,8 @@ TEST_F(GridBoxLuaTest, MethodTablesAndCallsFromScripts)
                                        "grid = Controls.Frame; tab = Controls.Tab; bare = Controls.Bare; "
                                        "fill = Controls.Fill; pick = Controls.Pick");
     ASSERT_NE(context, nullptr);
-    const auto check = [&](const TypeExposures::TypeDescriptor& descriptor, const GridBoxSignature* rows,
-                           size_t count, const std::string& variable)
-    {
+    const auto check = [&](const TypeExposures::TypeDescriptor& descriptor, const GridBoxSignature* rows, size_t count,
+                           const std::string& variable) {
         ASSERT_EQ(descriptor.m_uNumEntries, count) << variable;
         for (size_t i = 0; i < count; ++i)
         {
@@ -75,12 +74,12 @@ TEST_F(GridBoxLuaTest, MethodTablesAndCallsFromScripts)
             EXPECT_EQ(Global(context, "r"), rows[i].text) << variable << "." << rows[i].method;
         }
     };
-    check(TypeExposures::ExposedClass<KilnUI::GridControl>::GetTypeDescriptor(), kGridRows,
-          std::size(kGridRows), "grid");
+    check(TypeExposures::ExposedClass<KilnUI::GridControl>::GetTypeDescriptor(), kGridRows, std::size(kGridRows),
+          "grid");
     check(TypeExposures::ExposedClass<KilnUI::GridButtonControl>::GetTypeDescriptor(), kGridButtonRows,
           std::size(kGridButtonRows), "tab");
-    check(TypeExposures::ExposedClass<KilnUI::ColorBoxControl>::GetTypeDescriptor(), kBoxRows,
-          std::size(kBoxRows), "fill");
+    check(TypeExposures::ExposedClass<KilnUI::ColorBoxControl>::GetTypeDescriptor(), kBoxRows, std::size(kBoxRows),
+          "fill");
     check(TypeExposures::ExposedClass<KilnUI::ColorBoxButtonControl>::GetTypeDescriptor(), kBoxButtonRows,
           std::size(kBoxButtonRows), "pick");
     EXPECT_TRUE(m_Reports.empty()) << Reports();
@@ -113,16 +112,15 @@ TEST_F(GridBoxLuaTest, MethodTablesAndCallsFromScripts)
     EXPECT_EQ(Global(context, "r"), "Two");
     ASSERT_TRUE(Run(context, "tab:LocalizeAndSetText('Three', 1, true)"));
     EXPECT_STREQ(tab->GetText(), "Three");
-    ASSERT_TRUE(
-        Run(context, "ok = pcall(function() tab:LocalizeAndSetText('Four', {}) end); r = tostring(ok)"));
+    ASSERT_TRUE(Run(context, "ok = pcall(function() tab:LocalizeAndSetText('Four', {}) end); r = tostring(ok)"));
     EXPECT_EQ(Global(context, "r"), "false");
     EXPECT_STREQ(tab->GetText(), "Three") << "a bad argument leaves the text";
     ASSERT_TRUE(Run(context, "tab:SetText(nil)")) << Reports();
 
     ASSERT_TRUE(Run(context, "fill:SetColorVal(1.5, 0, 0, 1)"));
     EXPECT_EQ(fill->GetBoxColor(), 0xFF00007Eu);
-    ASSERT_TRUE(Run(
-        context, "fill:SetColor({x = 0, y = 1, z = 0, w = 1}); pick:SetColor({x = 1, y = 0, z = 0, w = 1})"));
+    ASSERT_TRUE(
+        Run(context, "fill:SetColor({x = 0, y = 1, z = 0, w = 1}); pick:SetColor({x = 1, y = 0, z = 0, w = 1})"));
     EXPECT_EQ(fill->GetBoxColor(), 0xFF00FF00u);
     EXPECT_EQ(pick->GetBox().GetBoxColor(), 0xFF0000FFu);
     ASSERT_TRUE(Run(context, "fill:SetColor('not a colour'); fill:SetColor()"));

@@ -22,8 +22,7 @@ protected:
     GridControl* Grid(const std::string& xml)
     {
         KilnUI::ControlBase* control = Build(xml);
-        return control && control->GetType() == GridControl::kTypeCode ? static_cast<GridControl*>(control)
-                                                                       : nullptr;
+        return control && control->GetType() == GridControl::kTypeCode ? static_cast<GridControl*>(control) : nullptr;
     }
 };
 
@@ -98,8 +97,7 @@ TEST_F(GridTest, StatesAndTextureOffsets)
 {
     m_Loader.sizes[u"Strip"] = {64, 256};
     const std::string slices = "SliceCorner='8,8' SliceSize='16,16' Texture='Strip'";
-    GridControl* grid =
-        Grid("<Grid Size='64,64' TextureOffset='5,0' StateOffsetIncrement='0,32' " + slices + "/>");
+    GridControl* grid = Grid("<Grid Size='64,64' TextureOffset='5,0' StateOffsetIncrement='0,32' " + slices + "/>");
     ASSERT_NE(grid, nullptr);
     ASSERT_NE(grid->GetTexture(), nullptr);
     // The offset is folded into the starts; the state offset adds it again once a state applies.
@@ -110,13 +108,11 @@ TEST_F(GridTest, StatesAndTextureOffsets)
     grid->SetState(2);
     EXPECT_EQ(grid->GetStateOffset(), ZhqVector2(5, 64));
     for (uint32_t piece = 0; piece < KilnUI::kGridPieceCount; ++piece)
-        EXPECT_FLOAT_EQ(grid->GetUnitOrigin(piece).y, (grid->GetTextureStart(piece).y + 64.0f) / 256.0f)
-            << piece;
+        EXPECT_FLOAT_EQ(grid->GetUnitOrigin(piece).y, (grid->GetTextureStart(piece).y + 64.0f) / 256.0f) << piece;
     EXPECT_FLOAT_EQ(grid->GetUnitSize(kC).x, 16.0f / 64.0f);
 
     GridControl* fixed =
-        Grid("<Grid Size='64,64' TextureOffset='5,0' StateOffsetIncrement='0,32' NoStateChange='1' " +
-             slices + "/>");
+        Grid("<Grid Size='64,64' TextureOffset='5,0' StateOffsetIncrement='0,32' NoStateChange='1' " + slices + "/>");
     ASSERT_NE(fixed, nullptr);
     EXPECT_EQ(fixed->GetStateOffset(), ZhqVector2(5, 0)) << "NoStateChange applies the offset at Initialize";
     fixed->SetState(2);
@@ -138,10 +134,9 @@ TEST_F(GridTest, StatesAndTextureOffsets)
 TEST_F(GridTest, OneDrawOfNinePieces)
 {
     m_Loader.sizes[u"Frame"] = {64, 64};
-    GridControl* grid =
-        Grid("<Grid Offset='3,4' Size='100,50' SliceStart='2,2' SliceCorner='8,8' SliceSize='16,16' "
-             "HKerning='1,2' VKerning='2,1' TextureOffset='4,0' StateOffsetIncrement='0,4' "
-             "Texture='Frame' Color='10,20,30,128' Alpha='0.5'/>");
+    GridControl* grid = Grid("<Grid Offset='3,4' Size='100,50' SliceStart='2,2' SliceCorner='8,8' SliceSize='16,16' "
+                             "HKerning='1,2' VKerning='2,1' TextureOffset='4,0' StateOffsetIncrement='0,4' "
+                             "Texture='Frame' Color='10,20,30,128' Alpha='0.5'/>");
     ASSERT_NE(grid, nullptr);
     ASSERT_NE(grid->GetTexture(), nullptr);
     grid->SetState(1);
@@ -178,12 +173,11 @@ TEST_F(GridTest, OneDrawOfNinePieces)
         GTEST_SKIP() << "python3 is not available";
     std::string script = __FILE__;
     script = script.substr(0, script.find_last_of('/')) + "/Fixtures/check_grid_block.py";
-    const std::string common =
-        R"("start":[2,2],"corner":[8,8],"size":[16,16],"texsize":[0,0],"control":[100,50],)"
-        R"("hkern":[1,2],"vkern":[2,1],"texoffset":[4,0],"stateoffset":[4,4],)"
-        R"("origin":[103,204],"dims":[64,64],"color":2149454858,"alpha":0.25,)"
-        R"("twohandles":0,"handles":[)" +
-        std::to_string(grid->GetTexture()->drawHandle) + "," + std::to_string(handle) + "],";
+    const std::string common = R"("start":[2,2],"corner":[8,8],"size":[16,16],"texsize":[0,0],"control":[100,50],)"
+                               R"("hkern":[1,2],"vkern":[2,1],"texoffset":[4,0],"stateoffset":[4,4],)"
+                               R"("origin":[103,204],"dims":[64,64],"color":2149454858,"alpha":0.25,)"
+                               R"("twohandles":0,"handles":[)" +
+                               std::to_string(grid->GetTexture()->drawHandle) + "," + std::to_string(handle) + "],";
     const std::string clips[2] = {R"("clip":null})", R"("clip":[1,2,300,400]})"};
     for (size_t i = 0; i < 2; ++i)
     {
@@ -202,8 +196,7 @@ TEST_F(GridTest, SharedMeshAndDrawsThatCannotBeMade)
     uint16_t indices[KilnUI::GridMesh::kIndexCount];
     KilnUI::GridMesh::BuildVertices(vertices);
     KilnUI::GridMesh::BuildIndices(indices);
-    const auto floatAt = [&](uint32_t vertex, uint32_t field)
-    {
+    const auto floatAt = [&](uint32_t vertex, uint32_t field) {
         float value = 0;
         std::memcpy(&value, vertices + vertex * 28 + field * 4, 4);
         return value;
@@ -248,9 +241,9 @@ TEST_F(GridTest, HostileSliceValues)
     {
         SCOPED_TRACE(value);
         const std::string v = value;
-        GridControl* grid = Grid("<Grid Size='" + v + "' SliceStart='" + v + "' SliceCorner='" + v +
-                                 "' SliceSize='" + v + "' HKerning='" + v + "' TextureOffset='" + v +
-                                 "' StateOffsetIncrement='" + v + "' Texture='T'/>");
+        GridControl* grid =
+            Grid("<Grid Size='" + v + "' SliceStart='" + v + "' SliceCorner='" + v + "' SliceSize='" + v +
+                 "' HKerning='" + v + "' TextureOffset='" + v + "' StateOffsetIncrement='" + v + "' Texture='T'/>");
         ASSERT_NE(grid, nullptr);
         grid->SetState(7);
         Graphics::CommandStream* stream = Layer(layer++ % kLayerCount);
@@ -265,8 +258,7 @@ TEST_F(GridTest, HostileSliceValues)
         }
     }
     // 300-character values are ignored: the grid keeps its defaults.
-    GridControl* grid =
-        Grid("<Grid Size='20,20' SliceCorner='" + longValue + "' HKerning='" + longValue + "'/>");
+    GridControl* grid = Grid("<Grid Size='20,20' SliceCorner='" + longValue + "' HKerning='" + longValue + "'/>");
     ASSERT_NE(grid, nullptr);
     EXPECT_EQ(grid->GetPieceSize(kUL), ZhqVector2(0, 0));
     EXPECT_EQ(grid->GetPieceSize(kC), ZhqVector2(20, 20));

@@ -115,8 +115,8 @@ TEST_F(IconScriptTest, ScriptResultsMatchAnIndependentReadingOfTheTables)
     ASSERT_TRUE(icons->GetConnection()->BackupTo(file));
     file->Release();
 
-    const char* requests[] = {"DOT:48:exact",   "DOT:24:exact",  "DOT:30:exact",   "DOT:10:nearest",
-                              "DOT:100:nearest", "SPOT:24:exact", "HALO:30:nearest", "RING:96:exact",
+    const char* requests[] = {"DOT:48:exact",    "DOT:24:exact",     "DOT:30:exact",    "DOT:10:nearest",
+                              "DOT:100:nearest", "SPOT:24:exact",    "HALO:30:nearest", "RING:96:exact",
                               "RING:50:nearest", "RING:200:nearest", "RING:24:nearest", "NONE:24:nearest"};
     std::string script = __FILE__;
     script = script.substr(0, script.find_last_of('/')) + "/Fixtures/icon_expect.py";

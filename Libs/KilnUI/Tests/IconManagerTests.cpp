@@ -88,11 +88,13 @@ TEST_F(IconManagerTest, LookupsChooseSizeCellAliasAndPriority)
     for (int size : {256, 128, 64, 32})
         body += Atlas("SIZES_" + std::to_string(size), size, "Sizes" + std::to_string(size) + ".dds",
                       "IconsPerRow=\"4\"", {{"ROUND", 0}});
-    body += Atlas("GRID", 64, "Grid.dds", "IconsPerRow=\"8\" OffsetH=\"2\" OffsetV=\"3\"", {{"CELL", 17}, {"PLAIN", 1}});
+    body +=
+        Atlas("GRID", 64, "Grid.dds", "IconsPerRow=\"8\" OffsetH=\"2\" OffsetV=\"3\"", {{"CELL", 17}, {"PLAIN", 1}});
     body += Aliases({{"A", "B"}, {"B", "CELL"}});
     ASSERT_TRUE(icons.AddDatabaseFile(Document("base.xml", body).c_str(), 0));
     // A later priority replaces the cell of PLAIN even though its file is listed first.
-    const std::u16string over = Document("over.xml", "<AtlasIcons><Replace Name=\"PLAIN\" Atlas=\"GRID\" Index=\"2\"/></AtlasIcons>");
+    const std::u16string over =
+        Document("over.xml", "<AtlasIcons><Replace Name=\"PLAIN\" Atlas=\"GRID\" Index=\"2\"/></AtlasIcons>");
     ASSERT_TRUE(icons.RemoveDatabaseFiles(std::u16string(icons.GetDatabaseFiles()[0].path).c_str()));
     ASSERT_TRUE(icons.AddDatabaseFile(over.c_str(), 1));
     ASSERT_TRUE(icons.AddDatabaseFile(Document("base.xml", body).c_str(), 0));

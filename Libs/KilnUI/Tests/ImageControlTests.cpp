@@ -28,8 +28,8 @@ TEST(ImageStretchTest, ModesOverSizes)
     };
     const Case cases[] = {
         {ImageStretchMode::NotSet, {200, 100}, {100, 100}, {200, 100}, false, {}},
-        {ImageStretchMode::None, {400, 200}, {256, 128}, {256, 128}, true, {256, 128}},  // never grows
-        {ImageStretchMode::None, {100, 50}, {256, 128}, {100, 50}, true, {100, 50}},     // cut to the control
+        {ImageStretchMode::None, {400, 200}, {256, 128}, {256, 128}, true, {256, 128}},    // never grows
+        {ImageStretchMode::None, {100, 50}, {256, 128}, {100, 50}, true, {100, 50}},       // cut to the control
         {ImageStretchMode::Uniform, {200, 100}, {100, 100}, {100, 100}, true, {100, 100}}, // top-left, no centring
         {ImageStretchMode::Uniform, {100, 200}, {100, 50}, {100, 50}, true, {100, 50}},
         {ImageStretchMode::Fill, {200, 100}, {100, 100}, {200, 100}, true, {100, 100}},
@@ -95,26 +95,63 @@ TEST_F(ImageTest, AttributesReachTheDrawnRecord)
     struct Case
     {
         std::string attributes;
-        ZhqVector2 size;    // the control's
-        ZhqVector2 quad;    // words 0-1
-        ZhqVector2 uvSize;  // words 4-5
-        float rotation[4];  // words 8-11
+        ZhqVector2 size;   // the control's
+        ZhqVector2 quad;   // words 0-1
+        ZhqVector2 uvSize; // words 4-5
+        float rotation[4]; // words 8-11
         uint32_t tile, linearColor, pointSampling;
     };
     const Case cases[] = {
         {"Texture='T.dds'", {256, 128}, {256, 128}, {1, 1}, {1, -0.0f, 0, 1}, 0, 0, 1},
         {"Texture='T.dds' Size='300,0'", {300, 128}, {300, 128}, {300.0f / 256, 1}, {1, -0.0f, 0, 1}, 0, 0, 1},
-        {"Texture='T.dds' Size='400,200' StretchMode='None'", {400, 200}, {256, 128}, {1, 1}, {1, -0.0f, 0, 1}, 0, 0, 1},
-        {"Texture='T.dds' Size='100,50' StretchMode='none'", {100, 50}, {100, 50}, {100.0f / 256, 50.0f / 128},
-         {1, -0.0f, 0, 1}, 0, 0, 1},
-        {"Texture='Square.dds' Size='200,100' StretchMode='Uniform'", {200, 100}, {100, 100}, {1, 1},
-         {1, -0.0f, 0, 1}, 0, 0, 1},
-        {"Texture='Square.dds' Size='200,100' StretchMode='UniformToFill'", {200, 100}, {200, 100}, {1, 0.5f},
-         {1, -0.0f, 0, 1}, 0, 0, 1},
-        {"Texture='Small.dds' Size='256,64' StretchMode='Tile'", {256, 64}, {256, 64}, {4, 1}, {1, -0.0f, 0, 1}, 1,
-         0, 1},
-        {"Texture='Square.dds' StretchMode='Auto' Size='10,10'", {100, 100}, {100, 100}, {1, 1}, {1, -0.0f, 0, 1}, 0,
-         0, 1},
+        {"Texture='T.dds' Size='400,200' StretchMode='None'",
+         {400, 200},
+         {256, 128},
+         {1, 1},
+         {1, -0.0f, 0, 1},
+         0,
+         0,
+         1},
+        {"Texture='T.dds' Size='100,50' StretchMode='none'",
+         {100, 50},
+         {100, 50},
+         {100.0f / 256, 50.0f / 128},
+         {1, -0.0f, 0, 1},
+         0,
+         0,
+         1},
+        {"Texture='Square.dds' Size='200,100' StretchMode='Uniform'",
+         {200, 100},
+         {100, 100},
+         {1, 1},
+         {1, -0.0f, 0, 1},
+         0,
+         0,
+         1},
+        {"Texture='Square.dds' Size='200,100' StretchMode='UniformToFill'",
+         {200, 100},
+         {200, 100},
+         {1, 0.5f},
+         {1, -0.0f, 0, 1},
+         0,
+         0,
+         1},
+        {"Texture='Small.dds' Size='256,64' StretchMode='Tile'",
+         {256, 64},
+         {256, 64},
+         {4, 1},
+         {1, -0.0f, 0, 1},
+         1,
+         0,
+         1},
+        {"Texture='Square.dds' StretchMode='Auto' Size='10,10'",
+         {100, 100},
+         {100, 100},
+         {1, 1},
+         {1, -0.0f, 0, 1},
+         0,
+         0,
+         1},
         {"Texture='T.dds' Rotate='90'", {256, 128}, {256, 128}, {1, 1}, {c90, 1, -1, c90}, 0, 0, 1},
         {"Texture='T.dds' Rotate='90' FlipX='True'", {256, 128}, {256, 128}, {1, 1}, {-c90, 1, -1, c90}, 0, 0, 1},
         {"Texture='T.dds' FlipX='1' FlipY='1'", {256, 128}, {256, 128}, {1, 1}, {-1, -0.0f, 0, -1}, 0, 0, 1},
@@ -125,10 +162,22 @@ TEST_F(ImageTest, AttributesReachTheDrawnRecord)
         {"Texture='T.dds' ColorSpace='LINEAR'", {256, 128}, {256, 128}, {1, 1}, {1, -0.0f, 0, 1}, 0, 1, 1},
         {"Texture='T.dds' ColorSpace='Lin'", {256, 128}, {256, 128}, {1, 1}, {1, -0.0f, 0, 1}, 0, 0, 1},
         {"Texture='T.dds' Rotate='" + longRotate + "'", {256, 128}, {256, 128}, {1, 1}, {1, -0.0f, 0, 1}, 0, 0, 1},
-        {"Texture='T.dds' Rotate='" + longRotate.substr(1) + "'", {256, 128}, {256, 128}, {1, 1},
-         {c90, 1, -1, c90}, 0, 0, 1},
-        {"Texture='T.dds' Size='64,64' TextureSizeUV='0.5,0.25'", {64, 64}, {64, 64}, {0.5f, 0.25f},
-         {1, -0.0f, 0, 1}, 0, 0, 1},
+        {"Texture='T.dds' Rotate='" + longRotate.substr(1) + "'",
+         {256, 128},
+         {256, 128},
+         {1, 1},
+         {c90, 1, -1, c90},
+         0,
+         0,
+         1},
+        {"Texture='T.dds' Size='64,64' TextureSizeUV='0.5,0.25'",
+         {64, 64},
+         {64, 64},
+         {0.5f, 0.25f},
+         {1, -0.0f, 0, 1},
+         0,
+         0,
+         1},
     };
     for (const Case& c : cases)
     {
@@ -211,8 +260,8 @@ TEST_F(ImageTest, IconsAtlasCellsAndImagesWithoutTexture)
     for (const char* mode : {"Uniform", "UniformToFill", "Tile", "None"})
     {
         SCOPED_TRACE(mode);
-        auto* bare = static_cast<KilnUI::ImageControl*>(
-            Build(std::string("<Image Size='50,40' StretchMode='") + mode + "'/>"));
+        auto* bare =
+            static_cast<KilnUI::ImageControl*>(Build(std::string("<Image Size='50,40' StretchMode='") + mode + "'/>"));
         ASSERT_NE(bare, nullptr);
         bare->SetAtlasIndex(7);
         bare->Rotate(45);

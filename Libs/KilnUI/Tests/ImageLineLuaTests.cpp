@@ -85,8 +85,7 @@ TEST_F(ImageLineLuaTest, MethodTablesAndCallsFromScripts)
         lua_setglobal(thread, "constLine");
     }
     const auto check = [&](const TypeExposures::TypeDescriptor& descriptor, const SignatureCase* rows, size_t count,
-                           const std::string& variable, const std::string& constVariable)
-    {
+                           const std::string& variable, const std::string& constVariable) {
         ASSERT_EQ(descriptor.m_uNumEntries, count);
         for (size_t i = 0; i < count; ++i)
         {
@@ -99,8 +98,8 @@ TEST_F(ImageLineLuaTest, MethodTablesAndCallsFromScripts)
             EXPECT_EQ(Global(context, "r"), isConst ? "true" : "false") << "const form: " << rows[i].method;
         }
     };
-    check(TypeExposures::ExposedClass<KilnUI::ImageControl>::GetTypeDescriptor(), kImageRows,
-          std::size(kImageRows), "image", "constImage");
+    check(TypeExposures::ExposedClass<KilnUI::ImageControl>::GetTypeDescriptor(), kImageRows, std::size(kImageRows),
+          "image", "constImage");
     check(TypeExposures::ExposedClass<KilnUI::LineControl>::GetTypeDescriptor(), kLineRows, std::size(kLineRows),
           "line", "constLine");
     EXPECT_TRUE(m_Reports.empty()) << Reports();

@@ -81,8 +81,7 @@ void XlateOnOrphan(void*, const void* payload)
 {
     InputStruct input;
     std::memcpy(&input, static_cast<const UIEvent::UIE_InputData*>(payload)->m_aRecord, sizeof input);
-    XlateEvents().push_back("orphan " + std::to_string(input.GetMessageType()) + " " +
-                            std::to_string(input.GetKey()));
+    XlateEvents().push_back("orphan " + std::to_string(input.GetMessageType()) + " " + std::to_string(input.GetKey()));
 }
 void XlateOnForced(void*, const void* payload)
 {
@@ -372,8 +371,7 @@ TEST_F(InputTranslation, MouseButtonsKeepBitsAndKeysAndPostForcedUps)
         std::vector<std::string> expected;
         if (test.forced)
             expected.push_back("forced " + std::to_string(test.type)); // posted before the record
-        expected.push_back("orphan " + std::to_string(test.type) + " " +
-                           std::to_string(m_Manager.routed[0].GetKey()));
+        expected.push_back("orphan " + std::to_string(test.type) + " " + std::to_string(m_Manager.routed[0].GetKey()));
         EXPECT_EQ(Events(), expected) << test.action;
     }
     // Up clears the entry; X buttons and unknown actions are not for the UI, not even orphans.
@@ -417,8 +415,8 @@ TEST_F(InputTranslation, TouchLeaveUnknownKindsAndPreProcessors)
     EXPECT_EQ(m_Manager.routed[2].GetMessageType(), 30u);
     EXPECT_EQ(m_Manager.routed[2].GetTouchID(), 7);
     EXPECT_EQ(m_Manager.routed[3].GetMessageType(), 33u);
-    EXPECT_EQ(Events(), (std::vector<std::string>{"orphan 29 " + std::to_string((40 << 16) | 30),
-                                                  "orphan 30 0", "orphan 33 0", "orphan 0 0"}));
+    EXPECT_EQ(Events(), (std::vector<std::string>{"orphan 29 " + std::to_string((40 << 16) | 30), "orphan 30 0",
+                                                  "orphan 33 0", "orphan 0 0"}));
 
     // A host-event pre-processor that takes the event stops the translation.
     m_Manager.routed.clear();

@@ -21,8 +21,7 @@ protected:
     {
         if (root && root->GetType() == KilnUI::LineControl::kTypeCode)
             return static_cast<KilnUI::LineControl*>(root);
-        return root && root->GetNumChildren() > 0 ? static_cast<KilnUI::LineControl*>(root->GetChildAt(0))
-                                                  : nullptr;
+        return root && root->GetNumChildren() > 0 ? static_cast<KilnUI::LineControl*>(root->GetChildAt(0)) : nullptr;
     }
     static float FloatAt(const KilnUITest::SeenDraw& draw, uint32_t offset) { return draw.F(offset / 4); }
 };
@@ -39,8 +38,7 @@ TEST_F(LineControlTest, GeometryFromPointsAndParents)
         {"<Line Start='0,0' End='0,0'/>", {0, 0}, {0, 0}, {1, 1}},
         {"<Line Start='50,10' End='10,40'/>", {50, 10}, {10, 40}, {40, 30}}, // kept in order
         {"<Container Size='300,80'><Line Start='0,5' End='parent-10,5'/></Container>", {0, 5}, {290, 5}, {290, 1}},
-        {"<Container Size='300,80'><Line Start='parent,0' End='0,parent'/></Container>", {300, 0}, {0, 80},
-         {300, 80}},
+        {"<Container Size='300,80'><Line Start='parent,0' End='0,parent'/></Container>", {300, 0}, {0, 80}, {300, 80}},
         {"<Line Start='0,0' End='20,0' Width='" + std::string(130, '1') + "'/>", {0, 0}, {20, 0}, {20, 1}},
     };
     for (const Case& c : cases)

@@ -26,8 +26,7 @@ protected:
     std::vector<KilnUITest::SeenDraw> Submit()
     {
         Graphics::CommandStream* stream = MakeStream();
-        m_Lines.Submit(stream, ZhqMatrixRow::Identity(), ZhqVector2{3, 4}, 0.5f,
-                       ZhqVector4{0.1f, 0.2f, 0.3f, 0.4f});
+        m_Lines.Submit(stream, ZhqMatrixRow::Identity(), ZhqVector2{3, 4}, 0.5f, ZhqVector4{0.1f, 0.2f, 0.3f, 0.4f});
         return Draws(stream);
     }
     KilnUI::LineRenderer m_Lines;
@@ -73,8 +72,7 @@ TEST_F(LineTest, ChunksTable)
             EXPECT_EQ(draws[i].record.shaderSet, lineShader);
             ASSERT_EQ(draws[i].constants.size(), KilnUI::LineRenderer::RecordBytes(expected.points));
             EXPECT_EQ(draws[i].F(32), float(expected.firstPoint)) << "the chunk's first point";
-            EXPECT_EQ(draws[i].F(32 + 4 * (expected.points - 1)),
-                      float(expected.firstPoint + expected.points - 1));
+            EXPECT_EQ(draws[i].F(32 + 4 * (expected.points - 1)), float(expected.firstPoint + expected.points - 1));
         }
         EXPECT_EQ(m_Lines.GetPointCount(), 0u) << "submitting clears";
     }

@@ -154,18 +154,17 @@ TEST_F(ListBoxTest, SingleSelectionScript)
          "tostring(Controls.Single:GetSelectedEntry() == three[2]) .. ' ' .. log",
          "2 true ", "010"},
         {"same index with notification: no call", 0,
-         "Controls.Single:SetSelectedIndex(2, true); r = Controls.Single:GetSelectedIndex() .. ' ' .. log",
-         "2 ", "010"},
+         "Controls.Single:SetSelectedIndex(2, true); r = Controls.Single:GetSelectedIndex() .. ' ' .. log", "2 ",
+         "010"},
         {"0 deselects and calls back with nil", 0,
-         "Controls.Single:SetSelectedIndex(0, 1); r = Controls.Single:GetSelectedIndex() .. ' ' .. log",
-         "0 [nil]", "000"},
+         "Controls.Single:SetSelectedIndex(0, 1); r = Controls.Single:GetSelectedIndex() .. ' ' .. log", "0 [nil]",
+         "000"},
         {"past the end changes nothing", 0,
-         "Controls.Single:SetSelectedIndex(4, true); r = Controls.Single:GetSelectedIndex() .. ' ' .. log",
-         "0 [nil]", "000"},
-        {"a click selects and calls back once", 3, "r = Controls.Single:GetSelectedIndex() .. ' ' .. log",
-         "3 [nil][C]", "001"},
-        {"a repeat click does nothing", 3, "r = Controls.Single:GetSelectedIndex() .. ' ' .. log",
-         "3 [nil][C]", "001"},
+         "Controls.Single:SetSelectedIndex(4, true); r = Controls.Single:GetSelectedIndex() .. ' ' .. log", "0 [nil]",
+         "000"},
+        {"a click selects and calls back once", 3, "r = Controls.Single:GetSelectedIndex() .. ' ' .. log", "3 [nil][C]",
+         "001"},
+        {"a repeat click does nothing", 3, "r = Controls.Single:GetSelectedIndex() .. ' ' .. log", "3 [nil][C]", "001"},
         {"another click moves the selection", 1, "r = Controls.Single:GetSelectedIndex() .. ' ' .. log",
          "1 [nil][C][A]", "100"},
         {"false asks for no callback", 0,
@@ -198,11 +197,10 @@ TEST_F(ListBoxTest, EntryInstancesAndButtons)
     ASSERT_NE(context, nullptr);
     // Entries up to the first nil; a non-table entry still gets an instance; text localised
     // through the manager (plain text stays as it is).
-    ASSERT_TRUE(Run(context,
-                    "odd = {{Text = 'A'}, 'plain', {}, nil, {Text = 'D'}}; "
-                    "Controls.Single:SetEntries(odd, 2); "
-                    "r = Controls.Single:GetSelectedIndex() .. ' ' .. tostring(odd[3].Button ~= nil) .. "
-                    "' ' .. tostring(odd[5].Button)"))
+    ASSERT_TRUE(Run(context, "odd = {{Text = 'A'}, 'plain', {}, nil, {Text = 'D'}}; "
+                             "Controls.Single:SetEntries(odd, 2); "
+                             "r = Controls.Single:GetSelectedIndex() .. ' ' .. tostring(odd[3].Button ~= nil) .. "
+                             "' ' .. tostring(odd[5].Button)"))
         << Reports();
     EXPECT_EQ(Global(context, "r"), "2 true nil");
     KilnUI::ListBoxControlBase* single = List("Single");
@@ -220,10 +218,9 @@ TEST_F(ListBoxTest, EntryInstancesAndButtons)
     EXPECT_EQ(Global(context, "r"), "[nil]");
 
     // Without a container: nothing is built, the entries are still kept.
-    ASSERT_TRUE(Run(context,
-                    "bare = {{Text = 'A'}, {Text = 'B'}}; Controls.Bare:SetEntries(bare, 2); "
-                    "r = Controls.Bare:GetSelectedIndex() .. ' ' .. tostring(bare[1].Button) .. ' ' .. "
-                    "tostring(Controls.Bare:GetSelectedEntry() == bare[2])"));
+    ASSERT_TRUE(Run(context, "bare = {{Text = 'A'}, {Text = 'B'}}; Controls.Bare:SetEntries(bare, 2); "
+                             "r = Controls.Bare:GetSelectedIndex() .. ' ' .. tostring(bare[1].Button) .. ' ' .. "
+                             "tostring(Controls.Bare:GetSelectedEntry() == bare[2])"));
     EXPECT_EQ(Global(context, "r"), "2 nil true");
 
     // A callback that rebuilds the list from inside the click: the clicked button goes away
@@ -314,8 +311,7 @@ TEST_F(ListBoxTest, MultiSelectionScript)
          "r = tostring(boxes[1].Selected)",
          "true", "10"},
         {"clicking a check-box entry toggles it once", "MultiChecks", 2,
-         "r = tostring(boxes[2].Selected) .. ' ' .. tostring(boxes[2].Button:IsChecked())", "true true",
-         "11"},
+         "r = tostring(boxes[2].Selected) .. ' ' .. tostring(boxes[2].Button:IsChecked())", "true true", "11"},
         {"ClearEntries destroys the instances and ignores indices", "Multi", 0,
          "Controls.Multi:ClearEntries(); Controls.Multi:ToggleIndexSelected(1, true); "
          "r = tostring(many[1].Selected)",
@@ -353,22 +349,18 @@ TEST_F(ListBoxTest, MethodTablesAndReports)
         {"SetEntries", "void SetEntries( table, uint )", false},
         {"SetSelectedIndex", "void SetSelectedIndex( uint, bool )", false},
     };
-    const auto check = [&](const TypeExposures::TypeDescriptor& descriptor, const Row* rows, size_t count)
-    {
+    const auto check = [&](const TypeExposures::TypeDescriptor& descriptor, const Row* rows, size_t count) {
         ASSERT_EQ(descriptor.m_uNumEntries, count);
         for (size_t i = 0; i < count; ++i)
         {
             EXPECT_STREQ(descriptor.m_aEntries[i].m_pszName, rows[i].method);
             EXPECT_EQ(descriptor.m_aEntries[i].m_bConst, rows[i].isConst ? 1 : 0) << rows[i].method;
-            ASSERT_TRUE(Run(context, std::string("r = tostring(single.") + rows[i].method + ")"))
-                << Reports();
+            ASSERT_TRUE(Run(context, std::string("r = tostring(single.") + rows[i].method + ")")) << Reports();
             EXPECT_EQ(Global(context, "r"), rows[i].text) << rows[i].method;
         }
     };
-    check(TypeExposures::ExposedClass<KilnUI::ListBoxControlBase>::GetTypeDescriptor(), kBase,
-          std::size(kBase));
-    check(TypeExposures::ExposedClass<KilnUI::ListBoxControl>::GetTypeDescriptor(), kSingle,
-          std::size(kSingle));
+    check(TypeExposures::ExposedClass<KilnUI::ListBoxControlBase>::GetTypeDescriptor(), kBase, std::size(kBase));
+    check(TypeExposures::ExposedClass<KilnUI::ListBoxControl>::GetTypeDescriptor(), kSingle, std::size(kSingle));
     constexpr Row kMulti[] = {
         {"SetEntries", "void SetEntries( table )", false},
         {"SetEntrySelected", "void SetEntrySelected( table, bool, bool )", false},
@@ -379,8 +371,7 @@ TEST_F(ListBoxTest, MethodTablesAndReports)
     ASSERT_TRUE(Run(context, "single = Controls.Multi"));
     check(TypeExposures::ExposedClass<KilnUI::MultiSelectListBoxControl>::GetTypeDescriptor(), kMulti,
           std::size(kMulti));
-    ASSERT_TRUE(
-        Run(context, "r = tostring(single.ClearEntries) .. ' ' .. single:GetID(); single = Controls.Single"));
+    ASSERT_TRUE(Run(context, "r = tostring(single.ClearEntries) .. ' ' .. single:GetID(); single = Controls.Single"));
     EXPECT_EQ(Global(context, "r"), "void ClearEntries( void ) Multi");
     // The base's and ControlBase's methods are reachable.
     ASSERT_TRUE(Run(context, "r = single:GetID()"));

@@ -100,8 +100,7 @@ class UILuaBinding : public ::testing::Test
 protected:
     void SetUp() override
     {
-        static const bool s_registered = []
-        {
+        static const bool s_registered = [] {
             // The panel first: its base's tables are built on its behalf.
             RegisterTestPanelLuaType();
             KilnUI::RegisterControlBaseLuaType();
@@ -113,9 +112,9 @@ protected:
         }();
         (void)s_registered;
         KilnUI::ResetClassCachesForTests();
-        m_PreviousSink =
-            LuaSystem::SetErrorSink({this, [](void* object, const char* text)
-                                     { static_cast<UILuaBinding*>(object)->m_Reports.push_back(text); }});
+        m_PreviousSink = LuaSystem::SetErrorSink({this, [](void* object, const char* text) {
+                                                      static_cast<UILuaBinding*>(object)->m_Reports.push_back(text);
+                                                  }});
         m_pSystem = std::make_unique<LuaSystem::LuaScriptSystem>(&LuaSystem::LuaAllocator, 110, 5);
         m_pThread.reset(m_pSystem->CreateContext(0));
         m_pThread->SetupEnvironment(LuaSystem::kSandboxRestricted);
@@ -213,8 +212,7 @@ protected:
     TestPanel* m_pPanel = nullptr;
 };
 
-constexpr const char* kNullSetAlpha =
-    "ControlBase::SetAlpha could not be called: Call cannot be made on NULL";
+constexpr const char* kNullSetAlpha = "ControlBase::SetAlpha could not be called: Call cannot be made on NULL";
 } // namespace
 
 TEST_F(UILuaBinding, MethodsSignaturesAndInstances)
@@ -307,8 +305,7 @@ TEST_F(UILuaBinding, MisuseGivesTheReportsAndChangesNothing)
     // A number as the object: reported with the call stack, then the NULL report.
     EXPECT_TRUE(Run("c.SetAlpha(3, 0.5)"));
     ASSERT_EQ(m_Reports.size(), 2u) << Reports();
-    EXPECT_EQ(m_Reports[0].rfind(
-                  "Incorrect type for pointer argument.  Using NULL instead.\r\nLua callstack:\r\n", 0),
+    EXPECT_EQ(m_Reports[0].rfind("Incorrect type for pointer argument.  Using NULL instead.\r\nLua callstack:\r\n", 0),
               0u)
         << m_Reports[0];
     EXPECT_NE(m_Reports[0].find("binding:1"), std::string::npos) << m_Reports[0];
@@ -415,8 +412,7 @@ TEST_F(UILuaBinding, RegistrationOrderAndReinstallKeepTheTables)
     lua_State* L = m_pSystem->GetMainState();
     KilnUI::ScopedUILock ui;
     LuaSystem::ScopedLock lua;
-    auto tables = [&]
-    {
+    auto tables = [&] {
         std::vector<const void*> pointers;
         Lua::Reflection::PushExposedTypes(L);
         Lua::Reflection::PushExposedMembers(L);
@@ -450,10 +446,9 @@ TEST_F(UILuaBinding, MuxCallsTheWhenHiddenAndWhenShownCallbacks)
     {
         KilnUI::ScopedUILock ui;
         LuaSystem::ScopedLock lua;
-        const Lua::Function hidden = Lua::Function::FromCode(
-            Thread(), "function(control) hides = (hides or 0) + 1; last = control end");
-        const Lua::Function shown =
-            Lua::Function::FromCode(Thread(), "function(control) shows = (shows or 0) + 1 end");
+        const Lua::Function hidden =
+            Lua::Function::FromCode(Thread(), "function(control) hides = (hides or 0) + 1; last = control end");
+        const Lua::Function shown = Lua::Function::FromCode(Thread(), "function(control) shows = (shows or 0) + 1 end");
         ASSERT_TRUE(hidden.IsFunction() && shown.IsFunction()) << Reports();
         m_pA->RegisterWhenHidden(hidden);
         m_pB->RegisterWhenHidden(hidden);
@@ -527,8 +522,7 @@ TEST_F(UILuaBinding, ACallbackThatDestroysTheTreeStopsTheMux)
         parent->RequestMux(nullptr);
     }
     EXPECT_EQ(parent->GetNumChildren(), 0);
-    EXPECT_EQ(Eval("IsNull(gone) or gone:GetAlpha()"), "nil")
-        << "the destroyed control is no longer reachable";
+    EXPECT_EQ(Eval("IsNull(gone) or gone:GetAlpha()"), "nil") << "the destroyed control is no longer reachable";
     EXPECT_EQ(KilnUI::GetClassCache(KilnUI::CacheId::ControlBase).GetNumInUse(), 4u) << "root, a, b and p";
     parent->DestroyControl();
 }

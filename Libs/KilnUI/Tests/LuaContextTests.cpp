@@ -44,7 +44,8 @@ TEST_F(ContextTest, HelloLoadsItsLayoutRunsItsScriptAndLogsTheSpan)
         Update();
     EXPECT_EQ(body->GetText(), "frame 3");
     const std::string log = ReadLog("UserInterface.log");
-    EXPECT_NE(log.find("START  LuaContext::Initialize() id: ''\t\tparent: 'NULL'\t\tContext: 'NULL'"), std::string::npos)
+    EXPECT_NE(log.find("START  LuaContext::Initialize() id: ''\t\tparent: 'NULL'\t\tContext: 'NULL'"),
+              std::string::npos)
         << log;
     EXPECT_NE(log.find("END    LuaContext::Initialize() id: 'Hello'\r\n"), std::string::npos) << log;
     EXPECT_TRUE(m_Reports.empty()) << Reports();
@@ -54,9 +55,11 @@ TEST_F(ContextTest, LookUpByPath)
 {
     WriteFiles("Inner", R"(<Context><Label ID="X"/></Context>)", "x = 1");
     KilnUI::LuaContext* other = Load("Other", R"(<Context Name="Other"><Label ID="Title"/></Context>)", "x = 1");
-    KilnUI::LuaContext* hello = Load("Hello", R"(<Context Name="Hello">
+    KilnUI::LuaContext* hello = Load("Hello",
+                                     R"(<Context Name="Hello">
           <Label ID="Title"/><Label ID="Twin" String="first"/><Label ID="Twin" String="second"/>
-          <LuaContext ID="Inner" FileName=")" + m_Folder.Path() + R"(/Inner"/>
+          <LuaContext ID="Inner" FileName=")" +
+                                         m_Folder.Path() + R"(/Inner"/>
         </Context>)",
                                      "x = 1");
     ASSERT_NE(hello, nullptr);
@@ -224,9 +227,10 @@ TEST_F(ContextTest, ContextLoadedAndRecursionLimits)
     Events::Unsubscribe<UIEvent::ContextLoaded>(Events::ListenerDelegate::Bind<&Listener::OnLoaded>(&listener));
 
     // A script that loads itself stops at the depth limit with an error, and the UI runs on.
-    KilnUI::LuaContext* self = Load("Self", R"(<Context/>)", R"(
+    KilnUI::LuaContext* self = Load("Self", R"(<Context/>)",
+                                    R"(
         local ok, message = pcall(function() return ContextPtr:LoadNewContext(")" +
-                                                          m_Folder.Path() + R"(/Self") end)
+                                        m_Folder.Path() + R"(/Self") end)
         result = tostring(ok) .. " " .. tostring(message)
     )");
     ASSERT_NE(self, nullptr);
@@ -238,7 +242,8 @@ TEST_F(ContextTest, ContextLoadedAndRecursionLimits)
     Update();
 
     // A layout that names itself stops at the same limit.
-    m_Folder.Write("Loop.xml", "<Context><LuaContext ID=\"Again\" FileName=\"" + m_Folder.Path() + "/Loop\"/></Context>");
+    m_Folder.Write("Loop.xml",
+                   "<Context><LuaContext ID=\"Again\" FileName=\"" + m_Folder.Path() + "/Loop\"/></Context>");
     KilnUI::LuaContext* loop = Load("Loop", "", "x = 1");
     ASSERT_NE(loop, nullptr);
     int depth = 0;
@@ -362,8 +367,7 @@ TEST_F(ContextTest, InstancesGoIntoTheGivenTable)
     EXPECT_EQ(Global(context, "viaTable"), "true") << Reports();
     EXPECT_EQ(Global(context, "inControls"), "nil");
     EXPECT_EQ(Global(context, "missingId"), "nil");
-    EXPECT_NE(Reports().find("ControlBase::GetID could not be called: Call cannot be made on NULL"),
-              std::string::npos)
+    EXPECT_NE(Reports().find("ControlBase::GetID could not be called: Call cannot be made on NULL"), std::string::npos)
         << Reports();
     EXPECT_EQ(context->InternalLookUpControl("RowText"), nullptr) << "copies are not registered";
 }

@@ -28,8 +28,7 @@ protected:
     MeterControl* Meter(const std::string& xml)
     {
         KilnUI::ControlBase* control = Build(xml);
-        return control && control->GetType() == MeterControl::kTypeCode ? static_cast<MeterControl*>(control)
-                                                                        : nullptr;
+        return control && control->GetType() == MeterControl::kTypeCode ? static_cast<MeterControl*>(control) : nullptr;
     }
     std::vector<KilnUITest::SeenDraw> Drawn(MeterControl* meter, const ZhqVector2& at = ZhqVector2(0, 0))
     {
@@ -64,13 +63,12 @@ TEST_F(MeterTest, SweepTableMatchesAFloat32Reading)
         for (const bool ccw : {false, true})
             for (const bool follow : {false, true})
             {
-                MeterControl* meter = Meter(std::string("<Meter Size='64,64' CounterClockwise='") +
-                                            (ccw ? "1" : "0") + "' Follow='" + (follow ? "T" : "f") + "'/>");
+                MeterControl* meter = Meter(std::string("<Meter Size='64,64' CounterClockwise='") + (ccw ? "1" : "0") +
+                                            "' Follow='" + (follow ? "T" : "f") + "'/>");
                 ASSERT_NE(meter, nullptr);
                 meter->SetPercent(percent); // speed 0: applied at once
                 char head[64];
-                std::snprintf(head, sizeof(head), "%.9g %d %d ", double(percent), ccw ? 1 : 0,
-                              follow ? 1 : 0);
+                std::snprintf(head, sizeof(head), "%.9g %d %d ", double(percent), ccw ? 1 : 0, follow ? 1 : 0);
                 table += head + Hex(meter->GetAngle());
                 for (const auto which : {MeterControl::MAIN_LEFT, MeterControl::MAIN_RIGHT})
                     for (const float value : Values(meter->GetQuad(which)))
@@ -105,8 +103,7 @@ TEST_F(MeterTest, SweepTableMatchesAFloat32Reading)
                 if (!follow)
                 {
                     const float* turn =
-                        meter->GetQuad(ccw ? MeterControl::MAIN_LEFT : MeterControl::MAIN_RIGHT)
-                            .GetRotation();
+                        meter->GetQuad(ccw ? MeterControl::MAIN_LEFT : MeterControl::MAIN_RIGHT).GetRotation();
                     EXPECT_EQ(turn[0], 1.0f) << "R(2 pi): the halves hold still";
                     EXPECT_EQ(turn[1], -kSinTwoPi);
                     EXPECT_EQ(turn[2], kSinTwoPi);
@@ -217,8 +214,7 @@ TEST_F(MeterTest, ShadowColourAndTextureRules)
     m_Manager->LoadStyleDoc(styles.c_str());
 
     // A style's true HasShadow is not undone by the element.
-    MeterControl* styled =
-        Meter("<Meter Size='64,64' Style='Shadowed' HasShadow='false' Color='0,255,0,255'/>");
+    MeterControl* styled = Meter("<Meter Size='64,64' Style='Shadowed' HasShadow='false' Color='0,255,0,255'/>");
     ASSERT_NE(styled, nullptr);
     EXPECT_TRUE(styled->HasShadow());
     EXPECT_EQ(styled->GetShadowAlpha(), 0.25f);

@@ -74,15 +74,13 @@ TEST_F(MeterLuaTest, MethodTableAndCalls)
 
     // SetTexture reads its own arguments and says nothing of wrong ones (binding is in the
     // meter's render tests, which have textures).
-    ASSERT_TRUE(
-        Run(context, "meter:SetTexture({}); meter:SetTexture(); meter:SetTexture(''); meter:SetTexture(12)"))
+    ASSERT_TRUE(Run(context, "meter:SetTexture({}); meter:SetTexture(); meter:SetTexture(''); meter:SetTexture(12)"))
         << Reports();
     EXPECT_TRUE(m_Reports.empty()) << Reports();
 
     // Argument errors report and change nothing.
     ASSERT_TRUE(Run(context, "meter:RegisterEndCallback(5)"));
-    EXPECT_NE(Reports().find(
-                  "MeterControl::RegisterEndCallback could not be called: received an invalid argument."),
+    EXPECT_NE(Reports().find("MeterControl::RegisterEndCallback could not be called: received an invalid argument."),
               std::string::npos)
         << Reports();
     ASSERT_TRUE(Run(context, "meter:SetPercents(0.5)"));

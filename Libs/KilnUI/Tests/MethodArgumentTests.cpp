@@ -125,8 +125,9 @@ std::vector<std::string> MethodNames(lua_State* state)
     lua_pop(state, 1);
     std::vector<std::string> ordered(names.begin(), names.end());
     // What takes the object or its children away goes last.
-    std::stable_partition(ordered.begin(), ordered.end(), [](const std::string& name)
-                          { return name.rfind("Destroy", 0) != 0 && name.rfind("Release", 0) != 0; });
+    std::stable_partition(ordered.begin(), ordered.end(), [](const std::string& name) {
+        return name.rfind("Destroy", 0) != 0 && name.rfind("Release", 0) != 0;
+    });
     return ordered;
 }
 

@@ -135,12 +135,8 @@ protected:
             m_Manager->AddRootContext(context);
         return context;
     }
-    void Forget(ContextBase* context)
-    {
-        m_Contexts.erase(std::find(m_Contexts.begin(), m_Contexts.end(), context));
-    }
-    RouteProbe* Probe(const char* name, ControlBase* parent, float w = 100, float h = 100, float x = 0,
-                      float y = 0)
+    void Forget(ContextBase* context) { m_Contexts.erase(std::find(m_Contexts.begin(), m_Contexts.end(), context)); }
+    RouteProbe* Probe(const char* name, ControlBase* parent, float w = 100, float h = 100, float x = 0, float y = 0)
     {
         auto* probe = new RouteProbe(name, &m_Trace);
         probe->SetSizeVal(w, h);
@@ -154,14 +150,13 @@ protected:
     bool MoveTo(float x, float y)
     {
         m_Manager->SetMousePos(x, y);
-        return m_Manager->ProcessInput(
-            InputStruct::Pointer(12, static_cast<int16_t>(x), static_cast<int16_t>(y)));
+        return m_Manager->ProcessInput(InputStruct::Pointer(12, static_cast<int16_t>(x), static_cast<int16_t>(y)));
     }
     bool Click()
     {
         const ZhqVector2 at = m_Manager->GetMouseState().position;
-        return m_Manager->ProcessInput(InputStruct::Pointer(
-            13, static_cast<int16_t>(at.x), static_cast<int16_t>(at.y), InputStruct::kLeftButton));
+        return m_Manager->ProcessInput(
+            InputStruct::Pointer(13, static_cast<int16_t>(at.x), static_cast<int16_t>(at.y), InputStruct::kLeftButton));
     }
 
     Trace m_Trace;
@@ -178,8 +173,7 @@ TEST_F(ModalRoutingTest, PopupQueueOrderAndPriorities)
     b->SetHide(true);
     c->SetHide(true);
     KilnUI::KilnUI_UIManager& m = *m_Manager;
-    auto state = [&]
-    {
+    auto state = [&] {
         std::string text;
         for (ContextBase* context : {a, b, c})
         {
@@ -208,8 +202,7 @@ TEST_F(ModalRoutingTest, PopupQueueOrderAndPriorities)
         {"B 10000 counts as 0", [&] { m.QueuePopup(b, 10000); }, "A8s* B0h "},
         {"C 9999 takes the head's priority", [&] { m.QueuePopup(c, 9999); }, "A8h B0h C8s* "},
         {"null does nothing",
-         [&]
-         {
+         [&] {
              m.QueuePopup(nullptr, 1);
              m.DequeuePopup(nullptr);
          },
@@ -258,8 +251,7 @@ TEST_F(ModalRoutingTest, ModalStackPushPopAndInputBlocking)
     EXPECT_TRUE(m.IsTopModal(a));
     EXPECT_FALSE(a->IsHidden()) << "a pushed control is shown";
     EXPECT_TRUE(holder->IsHidden()) << "its context is left alone";
-    EXPECT_EQ(a->GetFlags() & (ControlBase::SKIPPED | ControlBase::MODAL),
-              ControlBase::SKIPPED | ControlBase::MODAL);
+    EXPECT_EQ(a->GetFlags() & (ControlBase::SKIPPED | ControlBase::MODAL), ControlBase::SKIPPED | ControlBase::MODAL);
 
     // A visible modal that takes nothing still blocks the roots; with 0x200 it lets them have it.
     Click();
@@ -387,9 +379,8 @@ TEST_F(ModalRoutingTest, RoutingOrderProcessorsAndRoots)
     m.SetDragFocus(nullptr);
 
     EXPECT_TRUE(InputStruct::Pointer(12, 0, 0, InputStruct::kLeftButton).IsAnyButtonDown());
-    EXPECT_FALSE(
-        InputStruct::Pointer(12, 0, 0, InputStruct::kShift | InputStruct::kControl | InputStruct::kAlt)
-            .IsAnyButtonDown());
+    EXPECT_FALSE(InputStruct::Pointer(12, 0, 0, InputStruct::kShift | InputStruct::kControl | InputStruct::kAlt)
+                     .IsAnyButtonDown());
 }
 
 TEST_F(ModalRoutingTest, MouseOverListAndMouseOverWorld)
@@ -402,8 +393,7 @@ TEST_F(ModalRoutingTest, MouseOverListAndMouseOverWorld)
     RouteProbe* b = Probe("B", root, 100, 100, 200, 0);
     a->SetMouseBits(ControlBase::MOUSE_NEEDS_MOUSE_OVER | ControlBase::MOUSE_CONSUME_MOVE);
     b->SetMouseBits(ControlBase::MOUSE_NEEDS_MOUSE_OVER | ControlBase::MOUSE_CONSUME_MOVE);
-    auto events = [&]
-    {
+    auto events = [&] {
         Trace only;
         for (const std::string& line : m_Trace)
             if (line[0] == '+' || line[0] == '-')

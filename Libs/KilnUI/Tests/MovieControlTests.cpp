@@ -114,10 +114,7 @@ TEST_F(MovieRenderTest, QuadFollowsStretchRotationAndFlips)
         {wide + " Size='400,400' StretchMode='Uniform'", {400, 225}, {1920, 1080}, {1, -0.0f, 0, 1}},
         {wide + " Size='400,400' StretchMode='none'", {400, 400}, {400, 400}, {1, -0.0f, 0, 1}},
         {wide + " Size='400,400' StretchMode='Fill'", {400, 400}, {1920, 1080}, {1, -0.0f, 0, 1}},
-        {wide + " Size='400,400' StretchMode='Auto'",
-         {400, 400},
-         {400, 400},
-         {1, -0.0f, 0, 1}}, // not a movie mode
+        {wide + " Size='400,400' StretchMode='Auto'", {400, 400}, {400, 400}, {1, -0.0f, 0, 1}}, // not a movie mode
         {wide + " Size='400,400' Rotate='90'",
          {400, 400},
          {400, 400},
@@ -174,8 +171,8 @@ TEST_F(MovieRenderTest, MovieAndMaskMovieLifetimes)
     Platform::StandInTrace::Take();
     TickMovies();
     const uint32_t before = Movie_GetOpenCount();
-    KilnUI::MovieControl* movie = BuildMovie("Size='16,8' Movie='" + MovieFile("count60.y4m") +
-                                             "' MovieMask='" + MovieFile("mask.y4m") + "' LoopMovie='true'");
+    KilnUI::MovieControl* movie = BuildMovie("Size='16,8' Movie='" + MovieFile("count60.y4m") + "' MovieMask='" +
+                                             MovieFile("mask.y4m") + "' LoopMovie='true'");
     ASSERT_NE(movie, nullptr);
     std::vector<std::string> opens;
     for (const std::string& line : Platform::StandInTrace::Take())
@@ -311,11 +308,10 @@ TEST_F(MovieLuaTest, MethodTableCallbacksAndRestart)
     ASSERT_TRUE(Run(context, "r = tostring(clip.SetMovie(nil, 'x'))"));
     EXPECT_EQ(Global(context, "r"), "false") << "nil self";
 
-    ASSERT_TRUE(
-        Run(context, "clip:SetMovieFrameCallback(function(frame, count) seen = seen .. frame .. '/' .. "
-                     "count .. ' ' end); clip:SetMovieFinishedCallback(function() seen = seen .. 'end' "
-                     "end); r = tostring(clip:SetMovie('" +
-                         MovieFile("count60.y4m") + "'))"))
+    ASSERT_TRUE(Run(context, "clip:SetMovieFrameCallback(function(frame, count) seen = seen .. frame .. '/' .. "
+                             "count .. ' ' end); clip:SetMovieFinishedCallback(function() seen = seen .. 'end' "
+                             "end); r = tostring(clip:SetMovie('" +
+                                 MovieFile("count60.y4m") + "'))"))
         << Reports();
     EXPECT_EQ(Global(context, "r"), "true");
     ASSERT_TRUE(Run(context, "r = tostring(clip:IsPlaying())"));
@@ -344,10 +340,9 @@ TEST_F(MovieLuaTest, MethodTableCallbacksAndRestart)
         << Reports();
     m_Reports.clear();
     ASSERT_TRUE(Run(context, "clip.Rotate()"));
-    EXPECT_NE(
-        Reports().find("MovieControl::Rotate could not be called: 0 values on stack.  Expected 1 parent "
-                       "table and 1 argument."),
-        std::string::npos)
+    EXPECT_NE(Reports().find("MovieControl::Rotate could not be called: 0 values on stack.  Expected 1 parent "
+                             "table and 1 argument."),
+              std::string::npos)
         << Reports();
     ASSERT_TRUE(Run(context, "clip:Resize(40.7, 30.2); clip:Close()"));
     EXPECT_EQ(clip->GetSize(), ZhqVector2(40, 30));

@@ -83,18 +83,16 @@ KilnUI::UIObjectCache& Cache(CacheId id)
 TEST_F(UIObjectModel, CachesMemoryAndStrings)
 {
     // Every cache exists with its own name and has handed out nothing.
-    const char* const names[] = {
-        "ControlBase",     "ControlChildList", "UIMaskInfo",
-        "UIQuad",          "UIString8092",     "PlatformControl",
-        "ColorBoxControl", "DLLContext",       "TextureBarControl::InternalAnimControl"};
+    const char* const names[] = {"ControlBase",     "ControlChildList", "UIMaskInfo",
+                                 "UIQuad",          "UIString8092",     "PlatformControl",
+                                 "ColorBoxControl", "DLLContext",       "TextureBarControl::InternalAnimControl"};
     ASSERT_EQ(KilnUI::kNumClassCaches, 54u);
     std::vector<std::string> all;
     for (uint32_t i = 0; i < KilnUI::kNumClassCaches; ++i)
     {
         const KilnUI::UIObjectCache* cache = KilnUI::GetClassCacheAt(i);
         all.emplace_back(cache->GetName());
-        EXPECT_EQ(cache->GetNumCreated() + cache->GetNumInUse() + cache->GetNumRecycled(), 0u)
-            << cache->GetName();
+        EXPECT_EQ(cache->GetNumCreated() + cache->GetNumInUse() + cache->GetNumRecycled(), 0u) << cache->GetName();
     }
     for (const char* name : names)
         EXPECT_EQ(std::count(all.begin(), all.end(), name), 1) << name;
@@ -205,12 +203,10 @@ TEST_F(UIObjectModel, UILockOwnerAndOrder)
     manager.ReleaseLock();
     EXPECT_EQ(KilnUI::GetUILockOwner(), 0);
     bool taken = false;
-    std::thread taker(
-        [&]
-        {
-            KilnUI::ScopedUILock lock;
-            taken = true;
-        });
+    std::thread taker([&] {
+        KilnUI::ScopedUILock lock;
+        taken = true;
+    });
     taker.join();
     EXPECT_TRUE(taken) << "a released lock can be taken by another thread";
 
@@ -224,12 +220,10 @@ TEST_F(UIObjectModel, UILockOwnerAndOrder)
     // The owner is the taking thread's own id: in another thread, and in a forked child (whose
     // id differs from the parent thread's, which has taken the lock before).
     bool ownId = false;
-    std::thread owner(
-        [&]
-        {
-            KilnUI::ScopedUILock lock;
-            ownId = KilnUI::GetUILockOwner() == static_cast<int32_t>(Platform::GetCurrentThreadId());
-        });
+    std::thread owner([&] {
+        KilnUI::ScopedUILock lock;
+        ownId = KilnUI::GetUILockOwner() == static_cast<int32_t>(Platform::GetCurrentThreadId());
+    });
     owner.join();
     EXPECT_TRUE(ownId);
     const pid_t child = fork();
@@ -247,14 +241,12 @@ TEST_F(UIObjectModel, UILockOwnerAndOrder)
     // Asked for while the Lua lock is held (a script reached the UI), the UI lock still comes
     // first: no deadlock against a thread that holds the UI lock and waits for the Lua lock.
     std::atomic<bool> holding{false};
-    std::thread uiFirst(
-        [&]
-        {
-            KilnUI::ScopedUILock ui;
-            holding = true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            LuaSystem::ScopedLock lua;
-        });
+    std::thread uiFirst([&] {
+        KilnUI::ScopedUILock ui;
+        holding = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        LuaSystem::ScopedLock lua;
+    });
     while (!holding)
         std::this_thread::yield();
     LuaSystem::Lock();

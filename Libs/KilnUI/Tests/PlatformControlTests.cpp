@@ -19,9 +19,10 @@ TEST_F(PlatformControlTest, TypesBuildOnlyForTheRunningFamily)
         uint32_t mask;
     };
     const Case cases[] = {
-        {"windows", true, 6}, {"WIN64", true, 4},  {"Windows, apple", true, 6}, {"win32", false, 2},
-        {"apple", false, 24}, {"osx", false, 8},   {"ios", false, 16},          {"linux", false, 32},
-        {nullptr, false, 1},  {"amiga", false, 1}, {"", false, 1},
+        {"windows", true, 6}, {"WIN64", true, 4},   {"Windows, apple", true, 6},
+        {"win32", false, 2},  {"apple", false, 24}, {"osx", false, 8},
+        {"ios", false, 16},   {"linux", false, 32}, {nullptr, false, 1},
+        {"amiga", false, 1},  {"", false, 1},
     };
     for (const Case& c : cases)
     {
@@ -50,7 +51,8 @@ TEST_F(PlatformControlTest, NestedElementsBuildOnlyWhenBothMatch)
     EXPECT_EQ(outer->GetChildAt(0)->GetNumChildren(), 1);
     EXPECT_EQ(outer->GetChildAt(1)->GetNumChildren(), 0);
 
-    KilnUI::ControlBase* closed = Build(R"(<Platform Type="linux"><Platform Type="windows"><Container/></Platform></Platform>)");
+    KilnUI::ControlBase* closed =
+        Build(R"(<Platform Type="linux"><Platform Type="windows"><Container/></Platform></Platform>)");
     ASSERT_NE(closed, nullptr);
     EXPECT_EQ(closed->GetNumChildren(), 0);
 }

@@ -211,8 +211,7 @@ TEST_F(PullDownTest, ClosingRulesThroughTheManager)
     ASSERT_NE(pullDown, nullptr);
     AddEntries(pullDown, "Row", 2);
     // Closed at (100, 100) in its parent; the frame opens below the button.
-    auto reopen = [&]
-    {
+    auto reopen = [&] {
         m_Manager->Update(0.0f);
         Place(pullDown, 100, 100);
         if (!pullDown->IsOpen())
@@ -270,8 +269,7 @@ TEST_F(PullDownTest, EntrySelectionClosesAndReports)
         KilnUI::ButtonCallbackData record{};
     } seen;
     pullDown->SetNativeSelectionCallback(
-        KilnUI::ButtonCallback{&seen, [](void* target, const KilnUI::ButtonCallbackData* data)
-                               {
+        KilnUI::ButtonCallback{&seen, [](void* target, const KilnUI::ButtonCallbackData* data) {
                                    auto* s = static_cast<Seen*>(target);
                                    ++s->calls;
                                    s->record = *data;

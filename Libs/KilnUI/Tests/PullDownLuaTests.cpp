@@ -66,12 +66,11 @@ TEST_F(PullDownLuaTest, MethodsFromScripts)
 
     // Entries from scripts: the table gets the named controls; "Button" is wired to selection
     // and takes the popup width.
-    ASSERT_TRUE(Run(context,
-                    "row = {}; built = pick:BuildEntry('Row', row); plain = {}; "
-                    "pick:BuildEntry('Plain', plain); none = pick:BuildEntry('Missing', {}); "
-                    "pick:CalculateInternals(); "
-                    "r = tostring(row.Button ~= nil) .. ' ' .. tostring(plain.Label ~= nil) .. ' ' .. "
-                    "tostring(none) .. ' ' .. pick:GetStack():GetNumChildren()"))
+    ASSERT_TRUE(Run(context, "row = {}; built = pick:BuildEntry('Row', row); plain = {}; "
+                             "pick:BuildEntry('Plain', plain); none = pick:BuildEntry('Missing', {}); "
+                             "pick:CalculateInternals(); "
+                             "r = tostring(row.Button ~= nil) .. ' ' .. tostring(plain.Label ~= nil) .. ' ' .. "
+                             "tostring(none) .. ' ' .. pick:GetStack():GetNumChildren()"))
         << Reports();
     EXPECT_EQ(Global(context, "r"), "true true nil 2");
     ASSERT_EQ(pick->GetStack()->GetNumChildren(), 2);
@@ -92,10 +91,9 @@ TEST_F(PullDownLuaTest, MethodsFromScripts)
     EXPECT_EQ(Global(context, "r"), "4,6,false false");
 
     // The parts and the button, each typed as its class.
-    ASSERT_TRUE(Run(context,
-                    "r = tostring(pick:GetButton():GetID()) .. ' ' .. pick:GetGrid():GetID() .. ' ' .. "
-                    "pick:GetScrollPanel():GetID() .. ' ' .. pick:GetStack():GetID() .. ' ' .. "
-                    "tostring(pick:GetButton().SetText ~= nil)"))
+    ASSERT_TRUE(Run(context, "r = tostring(pick:GetButton():GetID()) .. ' ' .. pick:GetGrid():GetID() .. ' ' .. "
+                             "pick:GetScrollPanel():GetID() .. ' ' .. pick:GetStack():GetID() .. ' ' .. "
+                             "tostring(pick:GetButton().SetText ~= nil)"))
         << Reports();
     EXPECT_EQ(Global(context, "r"), "Face Frame List Rows true");
     ASSERT_TRUE(Run(context, "pick:SetDisabled(1); r = tostring(pick:GetButton():IsDisabled()); "
@@ -116,8 +114,7 @@ TEST_F(PullDownLuaTest, MethodsFromScripts)
         {"pick.IsOpen(pick, 1)",
          "PullDownControl::IsOpen could not be called: 2 values on stack.  Expected 1 parent table and no "
          "arguments."},
-        {"pick.ForceClose(nil)",
-         "PullDownControl::ForceClose could not be called: Call cannot be made on NULL"},
+        {"pick.ForceClose(nil)", "PullDownControl::ForceClose could not be called: Call cannot be made on NULL"},
     };
     for (const Misuse& m : kMisuse)
     {

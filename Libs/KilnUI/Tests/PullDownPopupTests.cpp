@@ -36,8 +36,8 @@ TEST(PullDownPopup, SizesTheViewportAndFrame)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        const KilnUI::PullDownViewport v = KilnUI::MeasurePullDownViewport(
-            c.stackWidth, c.stackHeight, c.threshold, c.autoSize, c.popupWidth);
+        const KilnUI::PullDownViewport v =
+            KilnUI::MeasurePullDownViewport(c.stackWidth, c.stackHeight, c.threshold, c.autoSize, c.popupWidth);
         EXPECT_FLOAT_EQ(v.width, c.width);
         EXPECT_FLOAT_EQ(v.height, c.height);
         EXPECT_EQ(v.scrolls, c.scrolls);

@@ -91,8 +91,7 @@ TEST_F(QuadTest, ImageInAContainerWritesTheWholeRecord)
         script = script.substr(0, script.find_last_of('/')) + "/Fixtures/check_quad_record.py";
         const std::string dump = testing::TempDir() + "quad-record-" + std::to_string(::getpid()) + ".bin";
         std::ofstream(dump, std::ios::binary)
-            .write(reinterpret_cast<const char*>(draw.constants.data()),
-                   std::streamsize(draw.constants.size()));
+            .write(reinterpret_cast<const char*>(draw.constants.data()), std::streamsize(draw.constants.size()));
         EXPECT_EQ(std::system(("python3 " + script + " " + dump).c_str()), 0);
         std::remove(dump.c_str());
     }
@@ -287,12 +286,12 @@ TEST_F(ControlRenderTest, ClippedAmountTable)
     };
     // The clip box is (100, 100) - (500, 500).
     const Case cases[] = {
-        {"200,70", "50,100", 0.0f, 0.3f},  // 30 of 100 above the top
-        {"200,200", "50,100", 0.0f, 0.0f}, // inside
-        {"200,450", "50,100", 0.0f, 0.5f}, // half below the bottom
-        {"600,600", "50,100", 1.0f, 1.0f}, // outside (NoClip below keeps it drawn)
-        {"200,200", "50,0", 0.0f, 0.0f},   // no height, edge inside
-        {"200,700", "50,0", 0.0f, 1.0f},   // no height, edge outside
+        {"200,70", "50,100", 0.0f, 0.3f},         // 30 of 100 above the top
+        {"200,200", "50,100", 0.0f, 0.0f},        // inside
+        {"200,450", "50,100", 0.0f, 0.5f},        // half below the bottom
+        {"600,600", "50,100", 1.0f, 1.0f},        // outside (NoClip below keeps it drawn)
+        {"200,200", "50,0", 0.0f, 0.0f},          // no height, edge inside
+        {"200,700", "50,0", 0.0f, 1.0f},          // no height, edge outside
         {"50,200", "0,10", 50.0f / 256.0f, 0.0f}, // no width: the texture's 256, 50 left of the box
     };
     const KilnUI::AABB clip{100, 100, 500, 500};
@@ -359,9 +358,8 @@ TEST_F(ControlRenderTest, DebugFramesFollowTheBoundsFlagAndTheSuppressBit)
 
 TEST_F(ControlRenderTest, HiddenChildStillWidensTheBox)
 {
-    KilnUI::ControlBase* panel =
-        Build("<Container Size='100,100'>"
-              "<Image Offset='150,0' Size='50,50' Hidden='1' Texture='A.dds'/></Container>");
+    KilnUI::ControlBase* panel = Build("<Container Size='100,100'>"
+                                       "<Image Offset='150,0' Size='50,50' Hidden='1' Texture='A.dds'/></Container>");
     ASSERT_NE(panel, nullptr);
     panel->CalculateVisibilityBox();
     EXPECT_EQ(panel->GetVisibilityBox()[2], 200.0f);
@@ -372,10 +370,9 @@ TEST_F(ControlRenderTest, HiddenChildStillWidensTheBox)
 
 TEST_F(ControlRenderTest, TutorialHighlightedChildrenDrawIntoTheTutorialLayer)
 {
-    KilnUI::ControlBase* panel =
-        Build("<Container Size='100,100'>"
-              "<Image Size='10,10' Texture='A.dds'/>"
-              "<Image Size='10,10' Texture='B.dds' TutorialActive='1'/></Container>");
+    KilnUI::ControlBase* panel = Build("<Container Size='100,100'>"
+                                       "<Image Size='10,10' Texture='A.dds'/>"
+                                       "<Image Size='10,10' Texture='B.dds' TutorialActive='1'/></Container>");
     ASSERT_NE(panel, nullptr);
     for (bool tutorial : {false, true})
     {
@@ -438,16 +435,15 @@ TEST_F(QuadTest, RunRecordsWhatSingleDrawsRecord)
     // The words a draw writes: record memory is not cleared, so words a draw leaves alone
     // (perspective, the clip of an unclipped draw, the mask fields without a mask, the word
     // after the mask's handle count) are skipped.
-    auto written = [](const KilnUI::UIQuad& quad, const KilnUI::AABB* clip, const KilnUITest::SeenDraw& draw)
-    {
+    auto written = [](const KilnUI::UIQuad& quad, const KilnUI::AABB* clip, const KilnUITest::SeenDraw& draw) {
         std::vector<uint32_t> words;
         for (uint32_t word = 0; word < W::kWordCount; ++word)
         {
             const bool perspective = word >= W::kPerspective && word < W::kOpacity;
             const bool unclipped = !clip && word >= W::kClip && word < W::kValueB;
-            const bool maskless = !quad.HasMaskInfo() && ((word >= W::kMaskUVSize && word < W::kAtlasScale) ||
-                                                          (word >= W::kMaskAtlasScale && word < W::kColor) ||
-                                                          word == W::kMaskTwoHandles);
+            const bool maskless =
+                !quad.HasMaskInfo() && ((word >= W::kMaskUVSize && word < W::kAtlasScale) ||
+                                        (word >= W::kMaskAtlasScale && word < W::kColor) || word == W::kMaskTwoHandles);
             const bool gap = word == W::kMaskTwoHandles + 1;
             words.push_back(perspective || unclipped || maskless || gap ? 0u : draw.U(word));
         }
@@ -487,8 +483,7 @@ TEST_F(QuadTest, RunRecordsWhatSingleDrawsRecord)
             EXPECT_EQ(seen[i].record.shaderSet, expected[i].record.shaderSet);
             EXPECT_EQ(seen[i].record.constantSize, expected[i].record.constantSize);
             EXPECT_EQ(seen[i].constants.size(), expected[i].constants.size());
-            EXPECT_EQ(written(quads[drawn[i]], bounds, seen[i]),
-                      written(quads[drawn[i]], bounds, expected[i]));
+            EXPECT_EQ(written(quads[drawn[i]], bounds, seen[i]), written(quads[drawn[i]], bounds, expected[i]));
             EXPECT_EQ(std::memcmp(&seen[i].state, &expected[i].state, sizeof(Graphics::DrawState)), 0);
         }
     }

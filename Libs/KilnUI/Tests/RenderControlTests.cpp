@@ -43,8 +43,7 @@ uint16_t RecordCreate(const KilnUI::RenderControl::TextureDesc& desc, const char
     Targets().push_back(RecordedTarget{desc.width, desc.height, desc.format, name, true});
     return uint16_t(Targets().size() + 100);
 }
-bool RecordRecreate(uint16_t texture, const KilnUI::RenderControl::TextureDesc& desc, const char* name,
-                    uint32_t)
+bool RecordRecreate(uint16_t texture, const KilnUI::RenderControl::TextureDesc& desc, const char* name, uint32_t)
 {
     RecordedTarget& target = Targets().at(texture - 101u);
     target = RecordedTarget{desc.width, desc.height, desc.format, name, target.live};
@@ -54,8 +53,7 @@ void RecordRelease(uint16_t texture)
 {
     Targets().at(texture - 101u).live = false;
 }
-constexpr KilnUI::RenderControl::TargetCalls kRecordingTargets{&RecordCreate, &RecordRecreate,
-                                                               &RecordRelease};
+constexpr KilnUI::RenderControl::TargetCalls kRecordingTargets{&RecordCreate, &RecordRecreate, &RecordRelease};
 
 class RenderControlTest : public KilnUITest::RenderFixture
 {
@@ -113,8 +111,7 @@ TEST_F(RenderControlTest, RenderTextureFollowsThePixelSize)
     for (const Case& c : cases)
     {
         m_Manager->SetPixelScale(c.scale);
-        KilnUI::RenderControl* control =
-            BuildRender(std::string("<Render Renderer='Scene' Size='") + c.size + "'/>");
+        KilnUI::RenderControl* control = BuildRender(std::string("<Render Renderer='Scene' Size='") + c.size + "'/>");
         ASSERT_NE(control, nullptr);
         const uint16_t handle = control->GetTextureHandle();
         ASSERT_NE(handle, 0);
@@ -126,8 +123,7 @@ TEST_F(RenderControlTest, RenderTextureFollowsThePixelSize)
         EXPECT_EQ(control->GetTextureHandle(), handle) << "recreated under the same handle";
         EXPECT_EQ(TextureSize(handle), std::make_pair(c.resizedWidth, c.resizedHeight)) << c.size;
         EXPECT_EQ(control->GetRenderTextureInfo().width, c.resizedWidth);
-        EXPECT_EQ(control->GetDisplayQuad().GetUVSize(), ZhqVector2(1.0f, 1.0f))
-            << "samples the whole texture";
+        EXPECT_EQ(control->GetDisplayQuad().GetUVSize(), ZhqVector2(1.0f, 1.0f)) << "samples the whole texture";
     }
 }
 
@@ -180,8 +176,7 @@ TEST_F(RenderControlTest, EightControlsAreHandedToTheirRenderersEachFrame)
     std::vector<KilnUI::RenderControl*> controls;
     for (int i = 0; i < 9; ++i)
     {
-        const std::string xml = std::string("<Render Renderer='") + (i % 2 ? "Portrait" : "Scene") +
-                                "' Size='16,16'" +
+        const std::string xml = std::string("<Render Renderer='") + (i % 2 ? "Portrait" : "Scene") + "' Size='16,16'" +
                                 (i == 3 ? " Texture='Source.dds' TextureOffset='4,2'" : "") + "/>";
         controls.push_back(BuildRender(xml));
         ASSERT_NE(controls.back(), nullptr);

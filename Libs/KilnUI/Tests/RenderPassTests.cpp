@@ -164,8 +164,7 @@ TEST_F(PassTest, FrameConstantsCarryTheMatricesAndScreenAxes)
         float angle;
         float scale;
     };
-    const Case cases[] = {
-        {"identity", 0.0f, 1.0f}, {"rotated", 0.7f, 1.0f}, {"rotated and scaled", -1.2f, 3.0f}};
+    const Case cases[] = {{"identity", 0.0f, 1.0f}, {"rotated", 0.7f, 1.0f}, {"rotated and scaled", -1.2f, 3.0f}};
     for (const Case& test : cases)
     {
         SCOPED_TRACE(test.name);
@@ -202,8 +201,7 @@ TEST_F(PassTest, FrameConstantsCarryTheMatricesAndScreenAxes)
 
 TEST_F(PassTest, UnitQuadBuffers)
 {
-    const std::vector<uint8_t> vertexBytes =
-        Graphics::Renderer::ReadVertexBufferData(m_Manager->GetQuadVertexBuffer());
+    const std::vector<uint8_t> vertexBytes = Graphics::Renderer::ReadVertexBufferData(m_Manager->GetQuadVertexBuffer());
     ASSERT_EQ(vertexBytes.size(), 128u);
     const uint8_t* vertices = vertexBytes.data();
     const float positions[4][2] = {{1, 1}, {0, 1}, {1, 0}, {0, 0}};
@@ -222,8 +220,7 @@ TEST_F(PassTest, UnitQuadBuffers)
         EXPECT_EQ(fields[6], positions[v][1]);
         EXPECT_EQ(color, 0xFFFFFFFFu);
     }
-    const std::vector<uint8_t> indexBytes =
-        Graphics::Renderer::ReadIndexBufferData(m_Manager->GetQuadIndexBuffer());
+    const std::vector<uint8_t> indexBytes = Graphics::Renderer::ReadIndexBufferData(m_Manager->GetQuadIndexBuffer());
     ASSERT_EQ(indexBytes.size(), 12u);
     const uint8_t* indices = indexBytes.data();
     uint16_t values[6];
@@ -234,8 +231,7 @@ TEST_F(PassTest, UnitQuadBuffers)
 
 TEST_F(PassTest, DirectRenderControlOpensBindsAndSubmits)
 {
-    KilnUI::ControlBase* panel =
-        Build("<Container Size='100,100'><Image Size='10,10' Texture='A.dds'/></Container>");
+    KilnUI::ControlBase* panel = Build("<Container Size='100,100'><Image Size='10,10' Texture='A.dds'/></Container>");
     ASSERT_NE(panel, nullptr);
     Graphics::CommandStream* target = MakeStream();
     KilnUI::DirectRenderData data;
@@ -331,8 +327,7 @@ TEST(CursorImageRelease, TheManagerReleasesCursorTexturesWhenItGoes)
 
 TEST_F(PassTest, VisibleHierarchyFollowsEveryParent)
 {
-    KilnUI::ControlBase* panel =
-        Build("<Container Size='100,100'><Image Size='10,10' Texture='A.dds'/></Container>");
+    KilnUI::ControlBase* panel = Build("<Container Size='100,100'><Image Size='10,10' Texture='A.dds'/></Container>");
     ASSERT_NE(panel, nullptr);
     EXPECT_TRUE(m_Manager->IsInVisibleHierarchy(panel->GetChildAt(0)));
     panel->SetHide(true);

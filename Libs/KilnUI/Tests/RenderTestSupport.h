@@ -188,8 +188,7 @@ protected:
         {
             SeenDraw draw{node->GetDraws()[i], {}, {}};
             if (draw.record.constants)
-                draw.constants.assign(draw.record.constants,
-                                      draw.record.constants + draw.record.constantSize);
+                draw.constants.assign(draw.record.constants, draw.record.constants + draw.record.constantSize);
             if (draw.record.state & Graphics::kStreamStateBit)
                 draw.state = device->GetStateRecords()[draw.record.state & ~Graphics::kStreamStateBit];
             else
@@ -202,8 +201,7 @@ protected:
     static std::vector<uint8_t> LastConstants(Graphics::CommandStream* stream)
     {
         const uint8_t* data = stream->GetLastConstants();
-        return data ? std::vector<uint8_t>(data, data + stream->GetLastConstantSize())
-                    : std::vector<uint8_t>();
+        return data ? std::vector<uint8_t>(data, data + stream->GetLastConstantSize()) : std::vector<uint8_t>();
     }
 
     // Builds the layout's root element and initialises it; destroyed at the end.

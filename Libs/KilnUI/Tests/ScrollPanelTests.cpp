@@ -134,8 +134,7 @@ TEST_F(ScrollPanelTest, MeasuresContentAndScrollsChildren)
                    R"(<Container Size="10,10" Anchor="L,B" AnchorSide="I,O"/></ScrollPanel>)");
     ASSERT_NE(anchored, nullptr);
     EXPECT_EQ(anchored->GetChildAt(1)->GetAnchoredOffset().y, 390.0f);
-    EXPECT_EQ(anchored->GetChildAt(2)->GetParentRelativeOffset(), ZhqVector2(0, 0))
-        << "outside: not scrolled";
+    EXPECT_EQ(anchored->GetChildAt(2)->GetParentRelativeOffset(), ZhqVector2(0, 0)) << "outside: not scrolled";
 }
 
 TEST_F(ScrollPanelTest, WheelMovesOneStepOrGoesToTheChildren)
@@ -208,10 +207,9 @@ TEST_F(ScrollPanelTest, BottomStackKeepsThePanelAtTheEnd)
     panel->CalculateInternalSize();
     EXPECT_EQ(panel->GetScrollValue(), 1.0f);
 
-    ScrollPanelControl* centred =
-        BuildPanel(R"(<ScrollPanel Size="100,50">)"
-                   R"(<Stack Anchor="C,T" StackGrowth="Right"><Container Size="300,50"/>)"
-                   R"(</Stack></ScrollPanel>)");
+    ScrollPanelControl* centred = BuildPanel(R"(<ScrollPanel Size="100,50">)"
+                                             R"(<Stack Anchor="C,T" StackGrowth="Right"><Container Size="300,50"/>)"
+                                             R"(</Stack></ScrollPanel>)");
     ASSERT_NE(centred, nullptr);
     EXPECT_EQ(centred->GetScrollValue(), 0.5f);
 }
@@ -239,9 +237,8 @@ TEST_F(ScrollPanelTest, PartsHideOrDisableWhileTheContentFits)
     EXPECT_FALSE(automatic->GetScrollBar()->IsHidden());
     EXPECT_EQ(automatic->GetDownButton()->GetAnchoredOffset().y, 90.0f);
 
-    ScrollPanelControl* fixed =
-        BuildPanel(R"(<ScrollPanel Vertical="1" AutoScrollBar="false" Size="50,100">)" + parts +
-                   R"(<Container Size="50,50"/></ScrollPanel>)");
+    ScrollPanelControl* fixed = BuildPanel(R"(<ScrollPanel Vertical="1" AutoScrollBar="false" Size="50,100">)" + parts +
+                                           R"(<Container Size="50,50"/></ScrollPanel>)");
     ASSERT_NE(fixed, nullptr);
     EXPECT_FALSE(fixed->ArePartsHidden());
     EXPECT_TRUE(fixed->GetUpButton()->IsDisabled());
@@ -276,9 +273,8 @@ TEST_F(ScrollPanelTest, HostilePanels)
     Wheel(empty, 1);
     empty->SetScrollValue(std::numeric_limits<float>::quiet_NaN());
     EXPECT_EQ(empty->GetScrollValue(), 0.0f);
-    ScrollPanelControl* odd =
-        BuildPanel(R"(<ScrollPanel Vertical="1" Size="nan,inf"><Container Size="nan,1e30"/>)"
-                   R"(<ScrollBar Size="nan,nan"/></ScrollPanel>)");
+    ScrollPanelControl* odd = BuildPanel(R"(<ScrollPanel Vertical="1" Size="nan,inf"><Container Size="nan,1e30"/>)"
+                                         R"(<ScrollBar Size="nan,nan"/></ScrollPanel>)");
     ASSERT_NE(odd, nullptr);
     odd->SetScrollValue(0.5f);
     odd->SetSizeVal(-5, -5);

@@ -32,8 +32,7 @@ protected:
         ASSERT_NE(button, nullptr);
         const KilnUI::ButtonCallback click = button->GetNativeCallback(KilnUI::BUTTON_eLClick);
         ASSERT_NE(click.m_pfnInvoker, nullptr);
-        const KilnUI::ButtonCallbackData record{button, button->GetVoid1(), button->GetVoid2(),
-                                                KilnUI::BUTTON_eLClick};
+        const KilnUI::ButtonCallbackData record{button, button->GetVoid1(), button->GetVoid2(), KilnUI::BUTTON_eLClick};
         click.m_pfnInvoker(click.m_pTarget, &record);
     }
 };
@@ -48,10 +47,9 @@ constexpr const char* kSimpleLayout =
 
 TEST_F(SimplePullDownTest, EntriesSelectionAndCallback)
 {
-    KilnUI::LuaContext* context =
-        Load("Simple", kSimpleLayout,
-             "choice = Controls.Choice; calls = 0; got = 'unset'; "
-             "choice:SetEntrySelectedCallback(function(e) calls = calls + 1; got = e end)");
+    KilnUI::LuaContext* context = Load("Simple", kSimpleLayout,
+                                       "choice = Controls.Choice; calls = 0; got = 'unset'; "
+                                       "choice:SetEntrySelectedCallback(function(e) calls = calls + 1; got = e end)");
     ASSERT_NE(context, nullptr);
     auto* choice = dynamic_cast<KilnUI::SimplePullDownControl*>(context->InternalLookUpControl("Choice"));
     ASSERT_NE(choice, nullptr);
@@ -86,8 +84,7 @@ TEST_F(SimplePullDownTest, EntriesSelectionAndCallback)
     choice->ToggleOpen();
     ClickEntry(choice, 2);
     EXPECT_FALSE(choice->IsOpen());
-    ASSERT_TRUE(
-        Run(context, "r = choice:GetSelectedIndex() .. ' ' .. calls .. ' ' .. tostring(got == list[2])"));
+    ASSERT_TRUE(Run(context, "r = choice:GetSelectedIndex() .. ' ' .. calls .. ' ' .. tostring(got == list[2])"));
     EXPECT_EQ(Global(context, "r"), "2 1 true");
     EXPECT_EQ(TextOf(face), "B");
     // The selected entry again: closes, reports nothing.
@@ -98,17 +95,15 @@ TEST_F(SimplePullDownTest, EntriesSelectionAndCallback)
     EXPECT_EQ(Global(context, "r"), "1");
 
     // Out of range: stored, text emptied, the callback gets nil.
-    ASSERT_TRUE(Run(context,
-                    "choice:SetSelectedIndex(3, true); r = choice:GetSelectedIndex() .. ' ' .. calls .. "
-                    "' ' .. tostring(got)"));
+    ASSERT_TRUE(Run(context, "choice:SetSelectedIndex(3, true); r = choice:GetSelectedIndex() .. ' ' .. calls .. "
+                             "' ' .. tostring(got)"));
     EXPECT_EQ(Global(context, "r"), "3 2 nil");
     EXPECT_EQ(TextOf(face), "");
 
     // After ClearEntries nothing is selected; SetSelectedIndex then does nothing.
-    ASSERT_TRUE(Run(context,
-                    "choice:ClearEntries(); choice:SetSelectedIndex(1, true); "
-                    "r = tostring(choice:GetSelectedEntry()) .. ' ' .. choice:GetSelectedIndex() .. ' ' .. "
-                    "calls"));
+    ASSERT_TRUE(Run(context, "choice:ClearEntries(); choice:SetSelectedIndex(1, true); "
+                             "r = tostring(choice:GetSelectedEntry()) .. ' ' .. choice:GetSelectedIndex() .. ' ' .. "
+                             "calls"));
     EXPECT_EQ(Global(context, "r"), "nil 0 2");
     EXPECT_EQ(choice->GetStack()->GetNumChildren(), 0);
 
@@ -129,8 +124,7 @@ TEST_F(SimplePullDownTest, EntriesSelectionAndCallback)
 
 TEST_F(SimplePullDownTest, MethodTable)
 {
-    KilnUI::LuaContext* context =
-        Load("Simple", kSimpleLayout, "choice = Controls.Choice; plain = Controls.Plain");
+    KilnUI::LuaContext* context = Load("Simple", kSimpleLayout, "choice = Controls.Choice; plain = Controls.Plain");
     ASSERT_NE(context, nullptr);
     struct Row
     {
@@ -175,10 +169,9 @@ TEST_F(SimplePullDownTest, MethodTable)
 
     m_Reports.clear();
     ASSERT_TRUE(Run(context, "choice:SetEntrySelectedCallback(5)"));
-    EXPECT_NE(
-        Reports().find("SimplePullDownControl::SetEntrySelectedCallback could not be called: received an "
-                       "invalid argument."),
-        std::string::npos)
+    EXPECT_NE(Reports().find("SimplePullDownControl::SetEntrySelectedCallback could not be called: received an "
+                             "invalid argument."),
+              std::string::npos)
         << Reports();
     m_Reports.clear();
     ASSERT_TRUE(Run(context, "choice.SetEntries(choice, {})"));

@@ -48,8 +48,7 @@ void LogSliderValue(void* target, const SliderControl::CallbackRecord* record)
 
 // A slider 200 long with a 40-long thumb and a gutter of 5 (travel 150), at (100, 100) of a
 // root context registered with the manager.
-constexpr const char* kSliderXml =
-    "<Slider Size='200,20' Gutter='5' Void1='7'><Thumb Size='40,20'/></Slider>";
+constexpr const char* kSliderXml = "<Slider Size='200,20' Gutter='5' Void1='7'><Thumb Size='40,20'/></Slider>";
 
 class SliderTest : public KilnUITest::LayoutTest
 {
@@ -74,8 +73,7 @@ protected:
     SliderControl* Attach(const std::string& xml)
     {
         const XML::Element element = Parse(xml);
-        KilnUI::ControlBase* control =
-            element.IsValid() ? m_Manager->BuildControl(element, nullptr) : nullptr;
+        KilnUI::ControlBase* control = element.IsValid() ? m_Manager->BuildControl(element, nullptr) : nullptr;
         if (!control || control->GetType() != SliderControl::kTypeCode)
             return nullptr;
         auto* slider = static_cast<SliderControl*>(control);
@@ -187,8 +185,7 @@ TEST_F(SliderTest, AttributesAndInitialisation)
 
     // The length attribute sets the axis only, after the size; on a vertical slider the thumb
     // centres across and moves down.
-    SliderControl* vertical =
-        Attach("<Slider Vertical='1' Size='20,50' Length='300'><Thumb Size='10,60'/></Slider>");
+    SliderControl* vertical = Attach("<Slider Vertical='1' Size='20,50' Length='300'><Thumb Size='10,60'/></Slider>");
     ASSERT_NE(vertical, nullptr);
     EXPECT_TRUE(vertical->IsVertical());
     EXPECT_EQ(vertical->GetSize(), ZhqVector2(20, 300));
@@ -379,9 +376,8 @@ class SliderRenderTest : public KilnUITest::RenderFixture
 
 TEST_F(SliderRenderTest, DrawsTrackThenThumbThenChildren)
 {
-    KilnUI::ControlBase* control =
-        Build("<Slider Offset='5,6' Size='200,20' SliceCorner='4,4' Value='0.5'>"
-              "<Thumb Size='40,20' SliceCorner='2,2'/><Box Size='10,10'/></Slider>");
+    KilnUI::ControlBase* control = Build("<Slider Offset='5,6' Size='200,20' SliceCorner='4,4' Value='0.5'>"
+                                         "<Thumb Size='40,20' SliceCorner='2,2'/><Box Size='10,10'/></Slider>");
     ASSERT_NE(control, nullptr);
     ASSERT_EQ(control->GetType(), SliderControl::kTypeCode);
     const float one = 1.0f, zero = 0.0f;

@@ -24,8 +24,8 @@ protected:
         const char* text;
         bool isConst;
     };
-    void CheckTable(KilnUI::LuaContext* context, const TypeExposures::TypeDescriptor& descriptor,
-                    const Signature* rows, size_t count, const std::string& variable)
+    void CheckTable(KilnUI::LuaContext* context, const TypeExposures::TypeDescriptor& descriptor, const Signature* rows,
+                    size_t count, const std::string& variable)
     {
         ASSERT_EQ(descriptor.m_uNumEntries, count) << variable;
         for (size_t i = 0; i < count; ++i)
@@ -79,8 +79,7 @@ TEST_F(SliderTabLuaTest, SliderMethodsFromScripts)
                              "got = v .. ',' .. a .. ',' .. b end); volume:SetValue(0.25); r = got"))
         << Reports();
     EXPECT_EQ(Global(context, "r"), "none");
-    ASSERT_TRUE(
-        Run(context, "volume:SetVoid2(3); volume:SetAndCall(0.5); r = got .. ' ' .. volume:GetValue()"))
+    ASSERT_TRUE(Run(context, "volume:SetVoid2(3); volume:SetAndCall(0.5); r = got .. ' ' .. volume:GetValue()"))
         << Reports();
     EXPECT_EQ(Global(context, "r"), "0.5,7,3 0.5");
     EXPECT_EQ(volume->GetThumb().GetOffset(), ZhqVector2(80, 0));
@@ -107,8 +106,7 @@ TEST_F(SliderTabLuaTest, SliderMethodsFromScripts)
          "SliderControl::GetValue could not be called: 2 values on stack.  Expected 1 parent table and no "
          "arguments.",
          false},
-        {"volume.GetStep(nil)", "SliderControl::GetStep could not be called: Call cannot be made on NULL",
-         false},
+        {"volume.GetStep(nil)", "SliderControl::GetStep could not be called: Call cannot be made on NULL", false},
     };
     CheckReports(context, kSliderErrors, std::size(kSliderErrors));
     EXPECT_EQ(volume->GetValue(), 0.75f);
@@ -143,8 +141,7 @@ TEST_F(SliderTabLuaTest, TabMethodsFromScripts)
                              "end); r = tabs:GetSelectedTabID() .. ' ' .. tabs:GetSelectedTab():GetID()"))
         << Reports();
     EXPECT_EQ(Global(context, "r"), "B B");
-    ASSERT_TRUE(Run(context, "tabs:SelectTabByID('C'); r = got .. ' ' .. tabs:GetSelectedTabID()"))
-        << Reports();
+    ASSERT_TRUE(Run(context, "tabs:SelectTabByID('C'); r = got .. ' ' .. tabs:GetSelectedTabID()")) << Reports();
     EXPECT_EQ(Global(context, "r"), "C,2 C");
     ASSERT_TRUE(Run(context, "got = 'none'; tabs:SelectTab(tabs:GetSelectedTab()); tabs:SelectTabByID('Z'); "
                              "r = got"))
@@ -166,8 +163,8 @@ TEST_F(SliderTabLuaTest, TabMethodsFromScripts)
          "TabControl::SelectTabByID could not be called: 1 values on stack.  Expected 1 parent table and 1 "
          "argument.",
          false},
-        {"tabs.GetSelectedTabID(nil)",
-         "TabControl::GetSelectedTabID could not be called: Call cannot be made on NULL", false},
+        {"tabs.GetSelectedTabID(nil)", "TabControl::GetSelectedTabID could not be called: Call cannot be made on NULL",
+         false},
     };
     CheckReports(context, kTabErrors, std::size(kTabErrors));
     ASSERT_TRUE(Run(context, "tabs:SelectTab(Controls.Tabs); tabs:SelectTab(Controls.Empty)"));

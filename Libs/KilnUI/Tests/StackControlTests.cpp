@@ -65,12 +65,10 @@ constexpr const char* kFiveWide =
 TEST_F(StackControlTest, LayoutsFromXML)
 {
     const std::string down = std::string("<Stack Padding=\"5\">") + kTenTwentyThirty + "</Stack>";
-    const std::string up =
-        std::string("<Stack StackGrowth=\"Up\" Padding=\"5\">") + kTenTwentyThirty + "</Stack>";
-    const std::string sized =
-        std::string("<Stack StackPadding=\"5\" Padding=\"3,4\">") + kTenTwentyThirty + "</Stack>";
-    const std::string wrap = std::string("<Stack StackGrowth=\"Right\" WrapWidth=\"100\" Padding=\"10\">") +
-                             kFiveWide + "</Stack>";
+    const std::string up = std::string("<Stack StackGrowth=\"Up\" Padding=\"5\">") + kTenTwentyThirty + "</Stack>";
+    const std::string sized = std::string("<Stack StackPadding=\"5\" Padding=\"3,4\">") + kTenTwentyThirty + "</Stack>";
+    const std::string wrap =
+        std::string("<Stack StackGrowth=\"Right\" WrapWidth=\"100\" Padding=\"10\">") + kFiveWide + "</Stack>";
     const std::string wrapLeft =
         std::string("<Stack StackGrowth=\"Left\" WrapWidth=\"100\" Padding=\"10\">") + kFiveWide + "</Stack>";
     const StackLayoutCase cases[] = {
@@ -81,8 +79,7 @@ TEST_F(StackControlTest, LayoutsFromXML)
         {"size padding", sized.c_str(), "size=(23,74) origin=(0,0) A=(0,0) B=(0,15) C=(0,40)"},
         // A child reaching exactly 100 with its spacing stays; the next starts a row below
         // the tallest child plus padding y.
-        {"right wrap", wrap.c_str(),
-         "size=(90,50) origin=(0,0) A=(0,0) B=(50,0) C=(0,20) D=(50,20) E=(0,40)"},
+        {"right wrap", wrap.c_str(), "size=(90,50) origin=(0,0) A=(0,0) B=(50,0) C=(0,20) D=(50,20) E=(0,40)"},
         {"left wrap", wrapLeft.c_str(),
          "size=(90,50) origin=(90,0) A=(-40,0) B=(-90,0) C=(-40,20) D=(-90,20) E=(-40,40)"},
         {"too long for the limit",
@@ -110,8 +107,7 @@ TEST_F(StackControlTest, LayoutsFromXML)
          "size=(30,22) origin=(0,0) A=(0,0) B=(0,12)"},
         // A stack with only one axis sizing itself keeps the other; with neither it still
         // takes the extent.
-        {"one axis",
-         R"(<Stack Size="50,5" AutoSize="V" Padding="1"><Container ID="A" Size="20,10"/></Stack>)",
+        {"one axis", R"(<Stack Size="50,5" AutoSize="V" Padding="1"><Container ID="A" Size="20,10"/></Stack>)",
          "size=(50,10) origin=(0,0) A=(0,0)"},
         {"no axis", R"(<Stack Size="50,5" AutoSize="0" Padding="1"><Container ID="A" Size="20,10"/></Stack>)",
          "size=(20,10) origin=(0,0) A=(0,0)"},
@@ -150,12 +146,9 @@ TEST_F(StackControlTest, AttributesTable)
         {longWord.c_str(), 1, 0, 0, 0, 0, 0, 0, 0, kBoth},
         {R"(<Stack StackPadding="3" Padding="7,8"/>)", 1, 0, 0, 0, 3, 3, 7, 8, kBoth},
         {R"(<Stack Padding="6" SizePadding="9"/>)", 1, 0, 0, 0, 6, 6, 0, 0, kBoth},
-        {R"(<Stack StackGrowth="R" WrapGrowth="D" WrapPadding="12" Padding="2"/>)", 4, 1, 0, 0, 2, 12, 0, 0,
-         kBoth},
-        {R"(<Stack StackGrowth="R" WrapGrowth="L" WrapPadding="12" Padding="2"/>)", 4, 3, 0, 0, 12, 2, 0, 0,
-         kBoth},
-        {R"(<Stack StackGrowth="R" WrapGrowth="R" WrapPadding="12" Padding="2"/>)", 4, 4, 0, 0, 2, 2, 0, 0,
-         kBoth},
+        {R"(<Stack StackGrowth="R" WrapGrowth="D" WrapPadding="12" Padding="2"/>)", 4, 1, 0, 0, 2, 12, 0, 0, kBoth},
+        {R"(<Stack StackGrowth="R" WrapGrowth="L" WrapPadding="12" Padding="2"/>)", 4, 3, 0, 0, 12, 2, 0, 0, kBoth},
+        {R"(<Stack StackGrowth="R" WrapGrowth="R" WrapPadding="12" Padding="2"/>)", 4, 4, 0, 0, 2, 2, 0, 0, kBoth},
         {R"(<Stack WrapPadding="12" Padding="2"/>)", 1, 0, 0, 0, 2, 2, 0, 0, kBoth},
         {R"(<Stack WrapWidth="parent-20"/>)", 1, 1, 1280, -20, 0, 0, 0, 0, kBoth},
         {R"(<Stack WrapWidth="Full"/>)", 1, 1, 1280, 0, 0, 0, 0, 0, kBoth},
@@ -177,17 +170,15 @@ TEST_F(StackControlTest, AttributesTable)
         EXPECT_EQ(stack->GetStackPaddingY(), c.padY) << c.xml;
         EXPECT_EQ(stack->GetPadding().x, c.sizePadX) << c.xml;
         EXPECT_EQ(stack->GetPadding().y, c.sizePadY) << c.xml;
-        EXPECT_EQ(stack->GetFlags() & (ControlBase::AUTO_SIZE_X | ControlBase::AUTO_SIZE_Y), c.autoSize)
-            << c.xml;
+        EXPECT_EQ(stack->GetFlags() & (ControlBase::AUTO_SIZE_X | ControlBase::AUTO_SIZE_Y), c.autoSize) << c.xml;
     }
 }
 
 TEST_F(StackControlTest, ParentWrapWidthFollowsTheNearestFixedAncestor)
 {
-    ControlBase* root =
-        Build(R"(<Container Size="300,200"><Stack ID="S" StackGrowth="Right" WrapWidth="parent-20">)"
-              R"(<Container ID="A" Size="100,10"/><Container ID="B" Size="100,10"/>)"
-              R"(<Container ID="C" Size="100,10"/></Stack></Container>)");
+    ControlBase* root = Build(R"(<Container Size="300,200"><Stack ID="S" StackGrowth="Right" WrapWidth="parent-20">)"
+                              R"(<Container ID="A" Size="100,10"/><Container ID="B" Size="100,10"/>)"
+                              R"(<Container ID="C" Size="100,10"/></Stack></Container>)");
     ASSERT_NE(root, nullptr);
     root->Initialize();
     auto* stack = static_cast<StackControl*>(root->GetChildAt(0));
@@ -201,10 +192,9 @@ TEST_F(StackControlTest, ParentWrapWidthFollowsTheNearestFixedAncestor)
 
 TEST_F(StackControlTest, OffsetsForChildrenAndStalePositions)
 {
-    ControlBase* root =
-        Build(R"(<Container Size="300,200"><Stack ID="S" Offset="10,20" Padding="5">)"
-              R"(<Container ID="A" Size="20,10"/><Container ID="B" Size="20,10" Offset="3,0"/>)"
-              R"(<Container ID="O" Size="20,10" AnchorSide="O,I"/></Stack></Container>)");
+    ControlBase* root = Build(R"(<Container Size="300,200"><Stack ID="S" Offset="10,20" Padding="5">)"
+                              R"(<Container ID="A" Size="20,10"/><Container ID="B" Size="20,10" Offset="3,0"/>)"
+                              R"(<Container ID="O" Size="20,10" AnchorSide="O,I"/></Stack></Container>)");
     ASSERT_NE(root, nullptr);
     root->Initialize();
     auto* stack = static_cast<StackControl*>(root->GetChildAt(0));
@@ -248,9 +238,9 @@ TEST_F(StackControlTest, NestedStackLaysOutAsAlone)
                         R"(<Container ID="c" Size="20,10"/></Stack>)";
     StackControl* alone = BuildStack(inner);
     ASSERT_NE(alone, nullptr);
-    StackControl* outer = BuildStack(
-        std::string(R"(<Stack StackGrowth="Right" WrapWidth="60" Padding="3">)") +
-        R"(<Container ID="A" Size="25,10"/>)" + inner + R"(<Container ID="B" Size="25,10"/></Stack>)");
+    StackControl* outer =
+        BuildStack(std::string(R"(<Stack StackGrowth="Right" WrapWidth="60" Padding="3">)") +
+                   R"(<Container ID="A" Size="25,10"/>)" + inner + R"(<Container ID="B" Size="25,10"/></Stack>)");
     ASSERT_NE(outer, nullptr);
     auto* nested = static_cast<StackControl*>(outer->GetChildAt(1));
     ASSERT_EQ(nested->GetType(), StackControl::kTypeCode);

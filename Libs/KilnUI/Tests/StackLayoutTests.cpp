@@ -84,10 +84,7 @@ TEST(StackLayout, PlacesChildrenAsTheTableSays)
          Settings(StackType::Down, 5.0f),
          {Box(8, 10), Box(8, 20), Box(8, 30)},
          "(0,0) (0,15) (0,40) size (8,70)"},
-        {"down, size padding once",
-         padded,
-         {Box(8, 10), Box(8, 20), Box(8, 30)},
-         "(0,0) (0,15) (0,40) size (8,73)"},
+        {"down, size padding once", padded, {Box(8, 10), Box(8, 20), Box(8, 30)}, "(0,0) (0,15) (0,40) size (8,73)"},
         {"up",
          Settings(StackType::Up, 5.0f),
          {Box(8, 10), Box(8, 20), Box(8, 30)},
@@ -101,10 +98,7 @@ TEST(StackLayout, PlacesChildrenAsTheTableSays)
          {Box(40, 20), Box(40, 25), Box(40, 20), Box(40, 20)},
          "(0,0) (50,0) (0,35) (50,35) size (90,55)"},
         // A child longer than the limit starts a row and stays alone there.
-        {"too long",
-         wrapRight,
-         {Box(40, 20), Box(150, 20), Box(40, 20)},
-         "(0,0) (0,30) (0,60) size (150,80)"},
+        {"too long", wrapRight, {Box(40, 20), Box(150, 20), Box(40, 20)}, "(0,0) (0,30) (0,60) size (150,80)"},
         {"hidden and zero-size",
          Settings(StackType::Down, 5.0f),
          {Box(8, 10), Hidden(Box(8, 50)), Box(0, 50), Box(8, 0), Box(8, 20)},
@@ -140,8 +134,8 @@ TEST(StackLayout, PassInsideAPassLeavesTheOuterRowsAlone)
     for (size_t i = 0; i < children.size(); ++i)
     {
         // A nested stack lays itself out while the outer one is between two children.
-        KilnUI::RunStackPass(Settings(StackType::Down, 1.0f, StackType::Right, 600.0f), inner.data(),
-                             inner.size(), innerPositions.data(), ZhqVector2());
+        KilnUI::RunStackPass(Settings(StackType::Down, 1.0f, StackType::Right, 600.0f), inner.data(), inner.size(),
+                             innerPositions.data(), ZhqVector2());
         EXPECT_EQ(Text(placer.Place(children[i])), Text(alone[i])) << i;
     }
     EXPECT_EQ(Text(innerPositions[1]), "(6,0)");
@@ -151,9 +145,8 @@ TEST(StackLayout, HostileChildrenStayInBounds)
 {
     std::vector<StackChild> many(10000, Box(7, 3));
     std::vector<ZhqVector2> positions(many.size());
-    const KilnUI::StackPassResult r =
-        KilnUI::RunStackPass(Settings(StackType::Right, 1.0f, StackType::Down, 100.0f), many.data(),
-                             many.size(), positions.data(), ZhqVector2());
+    const KilnUI::StackPassResult r = KilnUI::RunStackPass(Settings(StackType::Right, 1.0f, StackType::Down, 100.0f),
+                                                           many.data(), many.size(), positions.data(), ZhqVector2());
     // 12 children 8 apart per row; 834 rows 4 apart.
     EXPECT_EQ(Text(positions[12]), "(0,4)");
     EXPECT_EQ(Text(r.extent), "(95,3335)");
@@ -178,8 +171,7 @@ TEST(StackLayout, HostileChildrenStayInBounds)
 TEST(StackLayout, FastPassMatchesThePlacerInEveryDirection)
 {
     std::mt19937 random(551);
-    auto pick = [&random](int low, int high)
-    { return std::uniform_int_distribution<int>(low, high)(random); };
+    auto pick = [&random](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
     for (int growth = 0; growth <= 4; ++growth)
         for (int wrap = 0; wrap <= 4; ++wrap)
             for (const float limit : {0.0f, 45.0f, 120.0f})
@@ -187,23 +179,21 @@ TEST(StackLayout, FastPassMatchesThePlacerInEveryDirection)
                 std::vector<StackChild> children;
                 for (int i = 0; i < 60; ++i)
                 {
-                    StackChild c =
-                        Box(float(pick(0, 30)), float(pick(0, 20)), float(pick(-6, 6)), float(pick(-6, 6)));
+                    StackChild c = Box(float(pick(0, 30)), float(pick(0, 20)), float(pick(-6, 6)), float(pick(-6, 6)));
                     c.visMin = ZhqVector2(float(pick(-3, 0)), float(pick(-3, 0)));
                     c.hidden = pick(0, 15) == 0;
                     c.outside = pick(0, 15) == 0;
                     children.push_back(c);
                 }
-                StackSettings settings =
-                    Settings(StackType(growth), float(pick(0, 6)), StackType(wrap), limit);
+                StackSettings settings = Settings(StackType(growth), float(pick(0, 6)), StackType(wrap), limit);
                 settings.padding.y = float(pick(0, 6));
                 settings.sizePadding = ZhqVector2(float(pick(0, 3)), float(pick(0, 3)));
                 std::vector<ZhqVector2> fast(children.size(), ZhqVector2(-1, -1)), slow = fast;
                 const ZhqVector2 anchored(float(pick(-5, 5)), float(pick(-5, 5)));
                 const KilnUI::StackPassResult a =
                     KilnUI::RunStackPass(settings, children.data(), children.size(), fast.data(), anchored);
-                const KilnUI::StackPassResult b = KilnUI::RunStackPassWithPlacer(
-                    settings, children.data(), children.size(), slow.data(), anchored);
+                const KilnUI::StackPassResult b =
+                    KilnUI::RunStackPassWithPlacer(settings, children.data(), children.size(), slow.data(), anchored);
                 const std::string where =
                     std::to_string(growth) + "/" + std::to_string(wrap) + "/" + std::to_string(int(limit));
                 for (size_t i = 0; i < children.size(); ++i)
@@ -233,8 +223,7 @@ TEST(StackLayout, FastPassMatchesThePlacerAtRowEdges)
     };
     const StackChild plain = Box(25, 10);
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    auto corners = [](StackChild c, ZhqVector2 total, ZhqVector2 visMin, ZhqVector2 visMax)
-    {
+    auto corners = [](StackChild c, ZhqVector2 total, ZhqVector2 visMin, ZhqVector2 visMax) {
         c.totalSize = total;
         c.visMin = visMin;
         c.visMax = visMax;
@@ -244,20 +233,13 @@ TEST(StackLayout, FastPassMatchesThePlacerAtRowEdges)
     const std::vector<RowCase> cases = {
         {"one child per row", 30, 2, {Box(20, 5), Box(21, 6), Box(22, 7), Box(23, 8)}},
         {"exactly at the limit", 100, 0, {plain, plain, plain, plain, plain, plain, plain, plain, plain}},
-        {"exactly at the limit with spacing",
-         100,
-         5,
-         {Box(20, 5), Box(20, 5), Box(20, 5), Box(20, 5), Box(20, 5)}},
-        {"longer than the limit",
-         40,
-         2,
-         {Box(10, 4), Box(90, 9), Box(10, 4), Box(10, 4), Box(70, 3), Box(5, 5)}},
+        {"exactly at the limit with spacing", 100, 5, {Box(20, 5), Box(20, 5), Box(20, 5), Box(20, 5), Box(20, 5)}},
+        {"longer than the limit", 40, 2, {Box(10, 4), Box(90, 9), Box(10, 4), Box(10, 4), Box(70, 3), Box(5, 5)}},
         {"every child too long", 5, 1, {Box(10, 4), Box(12, 3), Box(14, 2)}},
         {"rows ending at either child of a pair",
          100,
          2,
-         {Box(30, 5), Box(30, 6), Box(30, 7), Box(30, 8), Box(30, 5), Box(30, 6), Box(30, 7), Box(30, 8),
-          Box(30, 5)}},
+         {Box(30, 5), Box(30, 6), Box(30, 7), Box(30, 8), Box(30, 5), Box(30, 6), Box(30, 7), Box(30, 8), Box(30, 5)}},
         {"a row ending twice in a pair", 30, 2, {Box(10, 4), Box(15, 4), Box(25, 4), Box(25, 4), Box(5, 4)}},
         {"a cursor far behind the row start",
          60,
@@ -282,8 +264,7 @@ TEST(StackLayout, FastPassMatchesThePlacerAtRowEdges)
         {"negative offsets",
          60,
          2,
-         {Box(20, 4, -5, 3), Box(20, 4, 3, -9), Box(20, 6, -30, -2), Box(20, 4), Box(15, 5, 2, -8),
-          Box(20, 4)}},
+         {Box(20, 4, -5, 3), Box(20, 4, 3, -9), Box(20, 6, -30, -2), Box(20, 4), Box(15, 5, 2, -8), Box(20, 4)}},
         {"signed zeros",
          45,
          0,
@@ -302,13 +283,12 @@ TEST(StackLayout, FastPassMatchesThePlacerAtRowEdges)
         for (int growth = 1; growth <= 4; ++growth)
             for (int wrap = 0; wrap <= 4; ++wrap)
             {
-                StackSettings settings =
-                    Settings(StackType(growth), rowCase.padding, StackType(wrap), rowCase.limit);
+                StackSettings settings = Settings(StackType(growth), rowCase.padding, StackType(wrap), rowCase.limit);
                 settings.sizePadding = ZhqVector2(1, 2);
                 std::vector<ZhqVector2> fast(rowCase.children.size(), ZhqVector2(-1, -1)), slow = fast;
                 const ZhqVector2 anchored(3, -2);
-                const KilnUI::StackPassResult a = KilnUI::RunStackPass(
-                    settings, rowCase.children.data(), rowCase.children.size(), fast.data(), anchored);
+                const KilnUI::StackPassResult a = KilnUI::RunStackPass(settings, rowCase.children.data(),
+                                                                       rowCase.children.size(), fast.data(), anchored);
                 const KilnUI::StackPassResult b = KilnUI::RunStackPassWithPlacer(
                     settings, rowCase.children.data(), rowCase.children.size(), slow.data(), anchored);
                 const std::string where =
@@ -330,8 +310,7 @@ TEST(StackLayout, StraightPathMatchesTheGeneralPassBitForBit)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
-    auto corners = [](StackChild c, ZhqVector2 total, ZhqVector2 visMin, ZhqVector2 visMax)
-    {
+    auto corners = [](StackChild c, ZhqVector2 total, ZhqVector2 visMin, ZhqVector2 visMax) {
         c.totalSize = total;
         c.visMin = visMin;
         c.visMax = visMax;
@@ -352,16 +331,14 @@ TEST(StackLayout, StraightPathMatchesTheGeneralPassBitForBit)
         {"a long run", std::vector<StackChild>(37, c)},
         {"zero sizes of either sign", {a, Box(0, 5), b, Box(5, -0.0f), Box(-0.0f, 0), c, a, Box(0, 0), b}},
         {"hidden and outside at either place of a pair",
-         {Hidden(a), b, c, Hidden(b), a, Outside(Box(40, 40, -90, 300)), b, Outside(a), Hidden(Outside(c)),
-          a}},
+         {Hidden(a), b, c, Hidden(b), a, Outside(Box(40, 40, -90, 300)), b, Outside(a), Hidden(Outside(c)), a}},
         {"first children take no room", {Hidden(a), Outside(b), Box(0, 3), a, b, c}},
         {"negative extents (sizes and offsets)",
          {a, Box(-8, -10), b, Box(6, 4, -20, -20), c, Box(-3, 9), Box(9, -3), a, Box(5, 5, -5, -5), b}},
         {"negative sizes only", {Box(-8, -10), Box(-6, -4), Box(-5, -5)}},
         {"spacing cancelled exactly", {Box(4, 4, -6, -6), a, Box(4, 4, -6, -6), b}},
         {"NaN and infinite extents",
-         {a, Box(nan, 5), b, Box(5, nan), c, Box(4, 4, nan, nan), a, Box(inf, inf), b, Box(4, 4, -inf, -inf),
-          c}},
+         {a, Box(nan, 5), b, Box(5, nan), c, Box(4, 4, nan, nan), a, Box(inf, inf), b, Box(4, 4, -inf, -inf), c}},
         {"NaN, infinite and signed-zero corners",
          {corners(a, ZhqVector2(nan, nan), ZhqVector2(nan, 0), ZhqVector2(nan, nan)), b,
           corners(b, ZhqVector2(-0.0f, -0.0f), ZhqVector2(-0.0f, -0.0f), ZhqVector2(-0.0f, 0)),
@@ -370,10 +347,8 @@ TEST(StackLayout, StraightPathMatchesTheGeneralPassBitForBit)
         {"signed-zero offsets", {Box(5, 5, -0.0f, -0.0f), a, Box(5, 5, -0.0f, 0), b}},
     };
     std::mt19937 random(5501);
-    auto pick = [&random](int low, int high)
-    { return std::uniform_int_distribution<int>(low, high)(random); };
-    auto odd = [&](StackChild child)
-    {
+    auto pick = [&random](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+    auto odd = [&](StackChild child) {
         switch (pick(0, 9))
         {
         case 0:
@@ -387,8 +362,7 @@ TEST(StackLayout, StraightPathMatchesTheGeneralPassBitForBit)
         case 4:
             return Box(child.size.x, child.size.y, float(pick(-30, 0)), float(pick(-30, 0)));
         case 5:
-            return corners(child, ZhqVector2(nan, child.totalSize.y), child.visMin,
-                           ZhqVector2(child.visMax.x, nan));
+            return corners(child, ZhqVector2(nan, child.totalSize.y), child.visMin, ZhqVector2(child.visMax.x, nan));
         case 6:
             return Box(nan, child.size.y);
         default:
@@ -401,8 +375,7 @@ TEST(StackLayout, StraightPathMatchesTheGeneralPassBitForBit)
         const int count = pick(0, 70);
         for (int i = 0; i < count; ++i)
         {
-            StackChild child =
-                Box(float(pick(1, 30)), float(pick(1, 30)), float(pick(-3, 6)), float(pick(-3, 6)));
+            StackChild child = Box(float(pick(1, 30)), float(pick(1, 30)), float(pick(-3, 6)), float(pick(-3, 6)));
             child.visMin = ZhqVector2(float(pick(-4, 0)), float(pick(-4, 0)));
             child.visMax = ZhqVector2(float(pick(0, 35)), float(pick(0, 35)));
             children.push_back(pick(0, 11) == 0 ? odd(child) : child);
@@ -415,8 +388,7 @@ TEST(StackLayout, StraightPathMatchesTheGeneralPassBitForBit)
         for (int growth = 1; growth <= 4; ++growth)
         {
             const StraightCase& straightCase = cases[k];
-            StackSettings settings =
-                Settings(StackType(growth), float(k % 4), StackType(k % 5), limits[k % 3]);
+            StackSettings settings = Settings(StackType(growth), float(k % 4), StackType(k % 5), limits[k % 3]);
             settings.padding.y = float(k % 3);
             settings.sizePadding = ZhqVector2(1, 2);
             const ZhqVector2 anchored = seeds[(k + growth) % 3];
@@ -426,8 +398,8 @@ TEST(StackLayout, StraightPathMatchesTheGeneralPassBitForBit)
                 KilnUI::RunStackPass(settings, straightCase.children.data(), n, fast.data(), anchored);
             const KilnUI::StackPassResult g = KilnUI::RunStackPassWithoutStraightPath(
                 settings, straightCase.children.data(), n, general.data(), anchored);
-            const std::string where = std::string(straightCase.name) + " " + std::to_string(k) + " growth " +
-                                      std::to_string(growth);
+            const std::string where =
+                std::string(straightCase.name) + " " + std::to_string(k) + " growth " + std::to_string(growth);
             for (size_t i = 0; i < n; ++i)
                 ASSERT_EQ(std::memcmp(&fast[i], &general[i], sizeof(ZhqVector2)), 0)
                     << where << " child " << i << ": " << Text(fast[i]) << " against " << Text(general[i]);

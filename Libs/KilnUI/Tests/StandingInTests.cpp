@@ -21,8 +21,8 @@ TEST_F(ContextTest, ScriptsThatDestroyWhatTheyStandIn)
         const char* innerScript; // the inner context's script
         const char* outerScript;
         int frames;
-        bool input;           // a key goes to the contexts after the frames
-        const char* refusal;  // the method refused afterwards (its Lua name), or empty
+        bool input;          // a key goes to the contexts after the frames
+        const char* refusal; // the method refused afterwards (its Lua name), or empty
     };
     const Case cases[] = {
         {"update destroys its own context",
@@ -48,8 +48,8 @@ TEST_F(ContextTest, ScriptsThatDestroyWhatTheyStandIn)
         {"update reloads its own context",
          "ContextPtr:SetUpdate(function() ContextPtr:Reload(); Controls.X:SetText('a') end)", "x = 1", 3, false, ""},
         {"sort destroys the sorted control", "x = 1",
-         "Controls.Box:SortChildren(function(a, b) ContextPtr:DestroyChild(Controls.Box); return false end)", 1,
-         false, ""},
+         "Controls.Box:SortChildren(function(a, b) ContextPtr:DestroyChild(Controls.Box); return false end)", 1, false,
+         ""},
     };
     for (const Case& c : cases)
     {
@@ -57,10 +57,11 @@ TEST_F(ContextTest, ScriptsThatDestroyWhatTheyStandIn)
         m_Reports.clear();
         WriteFiles("Inner", "<Context><Label ID='X'/></Context>", c.innerScript);
         KilnUI::LuaContext* outer =
-            Load("Outer", std::string(R"(<Context Name="Outer"><Container ID="Box">)"
-                                      R"(<SlideAnim ID="S" Speed="10" Cycle="Once"/><Label ID="L1"/><Label ID="L2"/>)"
-                                      R"(<LuaContext ID="Inner" FileName=")") +
-                              m_Folder.Path() + R"(/Inner"/></Container></Context>)",
+            Load("Outer",
+                 std::string(R"(<Context Name="Outer"><Container ID="Box">)"
+                             R"(<SlideAnim ID="S" Speed="10" Cycle="Once"/><Label ID="L1"/><Label ID="L2"/>)"
+                             R"(<LuaContext ID="Inner" FileName=")") +
+                     m_Folder.Path() + R"(/Inner"/></Container></Context>)",
                  c.outerScript);
         ASSERT_NE(outer, nullptr);
         for (int i = 0; i < c.frames; ++i)

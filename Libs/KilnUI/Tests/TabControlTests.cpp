@@ -24,8 +24,7 @@ protected:
     TabControl* Tabs(const std::string& xml)
     {
         ControlBase* control = Build(xml);
-        return control && control->GetType() == TabControl::kTypeCode ? static_cast<TabControl*>(control)
-                                                                      : nullptr;
+        return control && control->GetType() == TabControl::kTypeCode ? static_cast<TabControl*>(control) : nullptr;
     }
     // The shown pages' IDs, "-" for a page without one, and "*" after a selected button's page.
     static std::string Shown(const TabControl& tabs)
@@ -57,14 +56,13 @@ protected:
 };
 
 // Pages A, B and C in a container, their buttons one level down in the button container.
-constexpr const char* kTabsXml =
-    "<TabControl SelectedTab='B'>"
-    "<Container ID='TabButtons'><Container>"
-    "<Button ID='SelectTab_A'/><Button ID='SelectTab_B'/><Button ID='SelectTab_C'/>"
-    "</Container></Container>"
-    "<Container><Container ID='TabContainer'>"
-    "<Container ID='A'/><Container ID='B'/><Container ID='C'/>"
-    "</Container></Container></TabControl>";
+constexpr const char* kTabsXml = "<TabControl SelectedTab='B'>"
+                                 "<Container ID='TabButtons'><Container>"
+                                 "<Button ID='SelectTab_A'/><Button ID='SelectTab_B'/><Button ID='SelectTab_C'/>"
+                                 "</Container></Container>"
+                                 "<Container><Container ID='TabContainer'>"
+                                 "<Container ID='A'/><Container ID='B'/><Container ID='C'/>"
+                                 "</Container></Container></TabControl>";
 
 TEST_F(TabTest, BindingAndFirstPageTable)
 {

@@ -34,7 +34,8 @@ protected:
         const std::u16string styles = KilnUITest::ToU16(
             m_Folder.Write("Styles.xml", R"(<Styles><Big FontSize="40"/><Small FontSize="10"/></Styles>)"));
         const std::u16string atlas = KilnUITest::ToU16(m_Folder.Write(
-            "Atlas.xml", R"(<C><ColorSet Name="Red" Color="255,0,0,255"/><ColorSet Name="Blue" Color="0,0,255,255"/></C>)"));
+            "Atlas.xml",
+            R"(<C><ColorSet Name="Red" Color="255,0,0,255"/><ColorSet Name="Blue" Color="0,0,255,255"/></C>)"));
         m_Manager->LoadStyleDoc(styles.c_str());
         m_Manager->LoadColorAtlas(atlas.c_str());
     }
@@ -47,7 +48,7 @@ protected:
     {
         KilnUI::ControlBase* control = Build(xml);
         return control && control->GetType() == TextButtonControl::kTypeCode ? static_cast<TextButtonControl*>(control)
-                                                                            : nullptr;
+                                                                             : nullptr;
     }
     std::string m_SavedFont;
     KilnUITest::TempFolder m_Folder;
@@ -55,7 +56,8 @@ protected:
 
 TEST_F(TextButtonTest, ShownTextAndSizeFollowTheState)
 {
-    TextButtonControl* button = BuildTextButton(R"(<TextButton String="Press" MouseOverStyle="Big" ButtonDownStyle="Small" DisabledStyle="Missing"/>)");
+    TextButtonControl* button = BuildTextButton(
+        R"(<TextButton String="Press" MouseOverStyle="Big" ButtonDownStyle="Small" DisabledStyle="Missing"/>)");
     ASSERT_NE(button, nullptr);
     const ZhqVector2 normal = button->GetSize();
     ASSERT_GT(normal.x, 0.0f);
@@ -67,9 +69,9 @@ TEST_F(TextButtonTest, ShownTextAndSizeFollowTheState)
         int grows; // 1 larger than normal, -1 smaller, 0 the same
     };
     const Case cases[] = {
-        {1, TextButtonControl::TEXT_OVER, 1},      {2, TextButtonControl::TEXT_DOWN, -1},
-        {3, TextButtonControl::TEXT_DISABLED, 0},  {4, TextButtonControl::TEXT_NORMAL, 0},
-        {5, TextButtonControl::TEXT_NORMAL, 0},    {6, TextButtonControl::TEXT_NORMAL, 0},
+        {1, TextButtonControl::TEXT_OVER, 1},     {2, TextButtonControl::TEXT_DOWN, -1},
+        {3, TextButtonControl::TEXT_DISABLED, 0}, {4, TextButtonControl::TEXT_NORMAL, 0},
+        {5, TextButtonControl::TEXT_NORMAL, 0},   {6, TextButtonControl::TEXT_NORMAL, 0},
         {0, TextButtonControl::TEXT_NORMAL, 0},
     };
     for (const Case& c : cases)

@@ -85,9 +85,8 @@ TEST_F(ContextTest, TextControlMethodsSetTextAndColours)
     m_Reports.clear();
     ASSERT_TRUE(Run(context, "c.SetWrapWidth(5)"));
     ASSERT_EQ(m_Reports.size(), 1u);
-    EXPECT_NE(m_Reports[0].find(
-                  "TextControl::SetWrapWidth could not be called: 1 values on stack.  Expected 1 parent "
-                  "table and 1 argument."),
+    EXPECT_NE(m_Reports[0].find("TextControl::SetWrapWidth could not be called: 1 values on stack.  Expected 1 parent "
+                                "table and 1 argument."),
               std::string::npos)
         << m_Reports[0];
     EXPECT_FLOAT_EQ(title->GetWidthLimit(), 30.0f);

@@ -32,10 +32,7 @@ protected:
         KilnUI::TextControl::SetDefaultFont(m_SavedFont.c_str());
         RenderFixture::TearDown();
     }
-    KilnUI::TextControl* Label(const std::string& xml)
-    {
-        return dynamic_cast<KilnUI::TextControl*>(Build(xml));
-    }
+    KilnUI::TextControl* Label(const std::string& xml) { return dynamic_cast<KilnUI::TextControl*>(Build(xml)); }
     float Advance(uint32_t face, uint32_t codePoint)
     {
         Font::FontSystem* fonts = m_Manager->GetFontSystem();
@@ -63,10 +60,10 @@ TEST_F(TextControlTest, AttributesFromXml)
         {R"(<Label String="x" Align="cxyz"/>)", T::ALIGN_CENTRE | T::ALIGN_RIGHT, T::ALIGN_CENTRE, 18},
         {R"(<Label String="x" Align="Right"/>)", T::ALIGN_CENTRE | T::ALIGN_RIGHT, T::ALIGN_RIGHT, 18},
         {R"(<Label String="x" Align="xenon"/>)", T::ALIGN_CENTRE | T::ALIGN_RIGHT, 0, 18},
-        {R"(<Label String="x" WrapWidth="50" TruncateWidth="40"/>)", T::WRAP | T::TRUNCATE_WIDTH,
-         T::TRUNCATE_WIDTH, 18},
-        {R"(<Label String="x" ForceIME="true" SmallCapsType="everyWORD"/>)",
-         T::FORCE_IME | T::SMALL_CAPS_EVERY_WORD, T::FORCE_IME | T::SMALL_CAPS_EVERY_WORD, 18},
+        {R"(<Label String="x" WrapWidth="50" TruncateWidth="40"/>)", T::WRAP | T::TRUNCATE_WIDTH, T::TRUNCATE_WIDTH,
+         18},
+        {R"(<Label String="x" ForceIME="true" SmallCapsType="everyWORD"/>)", T::FORCE_IME | T::SMALL_CAPS_EVERY_WORD,
+         T::FORCE_IME | T::SMALL_CAPS_EVERY_WORD, 18},
     };
     for (const Case& c : cases)
     {

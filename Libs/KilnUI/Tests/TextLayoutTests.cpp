@@ -176,8 +176,8 @@ TEST(TextLayoutTest, NoBreakKanaMatchTheirUnicodeNames)
         const auto c = static_cast<uint32_t>(std::strtoul(line, &rest, 10));
         const std::string name(rest);
         const bool small = name.find(" SMALL ") != std::string::npos;
-        const bool mark = name.find("PROLONGED SOUND MARK") != std::string::npos ||
-                          name.find("ITERATION MARK") != std::string::npos;
+        const bool mark =
+            name.find("PROLONGED SOUND MARK") != std::string::npos || name.find("ITERATION MARK") != std::string::npos;
         bool cjk = false;
         const bool breaks = KilnUI::TextClasses::IsBreakGlyph(c, cjk);
         if (!breaks)
@@ -198,8 +198,7 @@ TEST(TextLayoutTest, ColoursIconsAndSmallCaps)
 {
     LaidOut colours = LayOutFixed("a[COLOR_Warm]b[COLOR:Nothing]c[ENDCOLOR]d[ENDCOLOR]e[ENDCOLOR]f");
     ASSERT_EQ(colours.result.runs.size(), 6u);
-    const uint32_t expected[] = {0xFFFFFFFFu, 0x11111111u, 0x11111111u,
-                                 0x11111111u, 0xFFFFFFFFu, 0xFFFFFFFFu};
+    const uint32_t expected[] = {0xFFFFFFFFu, 0x11111111u, 0x11111111u, 0x11111111u, 0xFFFFFFFFu, 0xFFFFFFFFu};
     for (size_t i = 0; i < 6; ++i)
         EXPECT_EQ(colours.result.runs[i].colors.primary, expected[i]) << i;
     EXPECT_EQ(colours.result.runs[1].colors.gradient, 0x33333333u);

@@ -20,9 +20,8 @@ protected:
     TextureBarControl* TextureBar(const std::string& attributes)
     {
         KilnUI::ControlBase* control = Build("<TextureBar " + attributes + "/>");
-        return control && control->GetType() == TextureBarControl::kTypeCode
-                   ? static_cast<TextureBarControl*>(control)
-                   : nullptr;
+        return control && control->GetType() == TextureBarControl::kTypeCode ? static_cast<TextureBarControl*>(control)
+                                                                             : nullptr;
     }
 };
 
@@ -44,9 +43,8 @@ TEST_F(TextureBarTest, CutsByDirection)
     {
         SCOPED_TRACE(c.direction);
         const bool vertical = c.direction[0] == 'U' || c.direction[0] == 'D';
-        TextureBarControl* bar =
-            TextureBar(std::string("Texture='T.dds' TextureOffset='2,3' Size='") +
-                       (vertical ? "10,100" : "100,10") + "' Direction='" + c.direction + "'");
+        TextureBarControl* bar = TextureBar(std::string("Texture='T.dds' TextureOffset='2,3' Size='") +
+                                            (vertical ? "10,100" : "100,10") + "' Direction='" + c.direction + "'");
         ASSERT_NE(bar, nullptr);
         EXPECT_EQ(bar->GetBarQuad().GetSize(), vertical ? ZhqVector2(10, 100) : ZhqVector2(100, 10));
         bar->SetPercent(c.percent);
@@ -69,9 +67,8 @@ TEST_F(TextureBarTest, ShadowRules)
         bool shown;
         float stored, width, textureX, drawX;
     } cases[] = {
-        {0.5f, true, 0.5f, 50, -48, 50},           {-1.0f, false, 0.0f, 50, -48, 50},
-        {2.0f, true, 1.0f, 100, -98, 0},           {0.25f, true, 0.25f, 25, -23, 75},
-        {std::nanf(""), false, 0.0f, 25, -23, 75},
+        {0.5f, true, 0.5f, 50, -48, 50},   {-1.0f, false, 0.0f, 50, -48, 50},         {2.0f, true, 1.0f, 100, -98, 0},
+        {0.25f, true, 0.25f, 25, -23, 75}, {std::nanf(""), false, 0.0f, 25, -23, 75},
     };
     for (const auto& c : cases)
     {
@@ -165,20 +162,15 @@ TEST_F(TextureBarLuaTest, MethodTableAndCalls)
         const char* method;
         const char* text;
     } rows[] = {
-        {"GetPercent", "float GetPercent( void )"},
-        {"SetAnimationSpeed", "void SetAnimationSpeed( float )"},
-        {"SetPercent", "void SetPercent( float )"},
-        {"SetPercents", "void SetPercents( float, float )"},
-        {"SetShadowColor", "void SetShadowColor( uint )"},
-        {"SetShadowPercent", "void SetShadowPercent( float )"},
+        {"GetPercent", "float GetPercent( void )"},        {"SetAnimationSpeed", "void SetAnimationSpeed( float )"},
+        {"SetPercent", "void SetPercent( float )"},        {"SetPercents", "void SetPercents( float, float )"},
+        {"SetShadowColor", "void SetShadowColor( uint )"}, {"SetShadowPercent", "void SetShadowPercent( float )"},
         {"SetTexture", "CFunction: SetTexture"},
     };
-    KilnUI::LuaContext* context =
-        Load("TexBars", R"(<Context Name="TexBars"><TextureBar ID="Fill" Size="100,10"/></Context>)",
-             "bar = Controls.Fill");
+    KilnUI::LuaContext* context = Load(
+        "TexBars", R"(<Context Name="TexBars"><TextureBar ID="Fill" Size="100,10"/></Context>)", "bar = Controls.Fill");
     ASSERT_NE(context, nullptr);
-    ASSERT_EQ(TypeExposures::ExposedClass<TextureBarControl>::GetTypeDescriptor().m_uNumEntries,
-              std::size(rows));
+    ASSERT_EQ(TypeExposures::ExposedClass<TextureBarControl>::GetTypeDescriptor().m_uNumEntries, std::size(rows));
     for (const auto& row : rows)
     {
         ASSERT_TRUE(Run(context, std::string("r = tostring(bar.") + row.method + ")")) << Reports();

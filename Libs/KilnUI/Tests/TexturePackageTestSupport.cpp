@@ -71,8 +71,7 @@ PackageFiles::PackageFiles()
 {
     KilnUI::RegisterTexturePackageTypes();
     const char* base = std::getenv("TMPDIR");
-    std::string pattern =
-        std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/aurevant-uitex-XXXXXX";
+    std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/aurevant-uitex-XXXXXX";
     if (char* made = ::mkdtemp(pattern.data()))
         m_folder = made;
 }

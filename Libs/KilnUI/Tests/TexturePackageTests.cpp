@@ -93,9 +93,15 @@ TEST(TexturePackageTest, LookupHashIsFnv1aOfTheBaseNameUnits)
         const char16_t* path;
         uint32_t hash;
     } cases[] = {
-        {u"Star", 0xC96E0BD1u},          {u"ui/icons/Star.dds", 0xC96E0BD1u}, {u"Star.tga", 0xC96E0BD1u},
-        {u"a.b.dds", 0x520110D8u},       {u"x\\y\\Sun.png", 0x2AC649CDu},    {u"noext", 0x330F8F4Du},
-        {u"\u00fcn\u00ef.dds", 0xB9D6B408u}, {u"", 0x811C9DC5u},             {u"folder/", 0x811C9DC5u},
+        {u"Star", 0xC96E0BD1u},
+        {u"ui/icons/Star.dds", 0xC96E0BD1u},
+        {u"Star.tga", 0xC96E0BD1u},
+        {u"a.b.dds", 0x520110D8u},
+        {u"x\\y\\Sun.png", 0x2AC649CDu},
+        {u"noext", 0x330F8F4Du},
+        {u"\u00fcn\u00ef.dds", 0xB9D6B408u},
+        {u"", 0x811C9DC5u},
+        {u"folder/", 0x811C9DC5u},
     };
     for (const auto& c : cases)
         EXPECT_EQ(KilnUI::KilnUI_UIManager::GetFilenameHash(c.path), c.hash);
@@ -146,8 +152,7 @@ TEST(TexturePackageTest, FixtureReadsAndRegistersIntoTheAtlas)
 
 TEST(TexturePackageTest, RegistryRecordsListTheStoredFields)
 {
-    const auto names = [](const Reflection::TypeInfo* info)
-    {
+    const auto names = [](const Reflection::TypeInfo* info) {
         std::vector<std::pair<std::string, uint32_t>> out;
         for (uint32_t i = 0; i < info->fieldCount; ++i)
             out.emplace_back(info->fields[i].name.m_sz, info->fields[i].offset);
@@ -205,7 +210,9 @@ TEST(TexturePackageTest, RegistryRecordsListTheStoredFields)
     std::memcpy(&pageCount, storage + 232 + 16, sizeof(pageCount));
     EXPECT_EQ(pageCount, 0u);
     // The classes and the page vector's parts are found by name once an atlas exists.
-    { KilnUI::UITextureAtlas atlas(nullptr); }
+    {
+        KilnUI::UITextureAtlas atlas(nullptr);
+    }
     for (const char* name : {"KilnUI::TexturePackage", "KilnUI::TexturePackageEntry", "KilnUI::TexturePage",
                              "KilnUI::TexturePage*", "ptr64<KilnUI::TexturePage>",
                              "LinearAlloc::LinearBlock<KilnUI::TexturePage>", "BLP::BLPVector<KilnUI::TexturePage>"})
@@ -230,7 +237,9 @@ TEST(TexturePackageTest, HostileImagesAreRefusedWhole)
         void (*lie)(KilnUI::TexturePackage&);
         const char* what;
     } lies[] = {
-        {[](KilnUI::TexturePackage& p) { static_cast<KilnUI::TexturePackageEntry*>(p.m_Entries[1].pEntry.Get())->m_nPageIndex = 1; },
+        {[](KilnUI::TexturePackage& p) {
+             static_cast<KilnUI::TexturePackageEntry*>(p.m_Entries[1].pEntry.Get())->m_nPageIndex = 1;
+         },
          "page index past the page count"},
         {[](KilnUI::TexturePackage& p) { p.m_Pages[0].m_nEntryIndex = 2; }, "page texture past the texture count"},
         {[](KilnUI::TexturePackage& p) {
@@ -238,9 +247,7 @@ TEST(TexturePackageTest, HostileImagesAreRefusedWhole)
              p.m_Pages[0].m_nIndexTextureEntryId = 9;
          },
          "compressed page without its index texture"},
-        {[](KilnUI::TexturePackage& p) {
-             p.m_Entries.PushBack()->pEntry = new BLP::PackageAssetEntry();
-         },
+        {[](KilnUI::TexturePackage& p) { p.m_Entries.PushBack()->pEntry = new BLP::PackageAssetEntry(); },
          "an entry of another class"},
         {[](KilnUI::TexturePackage& p) { p.m_Entries.PushBack()->nNameHash = 5; }, "a missing entry"},
     };

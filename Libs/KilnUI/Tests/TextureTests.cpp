@@ -83,7 +83,7 @@ std::vector<uint8_t> MakeDds(const DdsLayout& layout, uint8_t fill = 0)
             const uint32_t w = std::max(layout.width >> mip, 1u);
             const uint32_t h = std::max(layout.height >> mip, 1u);
             const size_t size = layout.blockBytes ? size_t((w + 3) / 4) * ((h + 3) / 4) * layout.blockBytes
-                                                : size_t(w) * h * layout.bits / 8;
+                                                  : size_t(w) * h * layout.bits / 8;
             const size_t at = bytes.size();
             bytes.resize(at + size, fill);
             if (mip == 0 && face == 0 && !layout.blockBytes && size >= 4)
@@ -168,12 +168,9 @@ TEST_F(LoaderTest, FormatsAndSizes)
         uint64_t bytes;
     };
     const Case cases[] = {
-        {"UI/Argb.dds", argb, 28, 256, 128, 256 * 128 * 4},
-        {"UI/Rgba.dds", rgba, 28, 256, 128, 256 * 128 * 4},
-        {"UI/Dxt1.dds", dxt1, 71, 64, 64, 16 * 16 * 8},
-        {"UI/Dxt5.dds", dxt5, 77, 64, 64, 16 * 16 * 16},
-        {"UI/Chain.dds", chain, 28, 16, 16, 16 * 16 * 4},
-        {"UI/Wide.dds", dx10, 28, 16, 16, 16 * 16 * 4},
+        {"UI/Argb.dds", argb, 28, 256, 128, 256 * 128 * 4}, {"UI/Rgba.dds", rgba, 28, 256, 128, 256 * 128 * 4},
+        {"UI/Dxt1.dds", dxt1, 71, 64, 64, 16 * 16 * 8},     {"UI/Dxt5.dds", dxt5, 77, 64, 64, 16 * 16 * 16},
+        {"UI/Chain.dds", chain, 28, 16, 16, 16 * 16 * 4},   {"UI/Wide.dds", dx10, 28, 16, 16, 16 * 16 * 4},
     };
     for (const Case& test : cases)
     {
@@ -247,8 +244,8 @@ TEST_F(LoaderTest, AnIndependentReaderAgreesWithTheFiles)
     script = script.substr(0, script.find_last_of('/')) + "/Fixtures/check_dds.py";
     const std::string assets = (m_Root / "Game/Assets/").string();
     const std::string output = assets + "pillow.txt";
-    const std::string command = python + " " + script + " " + assets + "Argb.dds " + assets + "Dxt1.dds " +
-                                assets + "Dxt5.dds > " + output;
+    const std::string command =
+        python + " " + script + " " + assets + "Argb.dds " + assets + "Dxt1.dds " + assets + "Dxt5.dds > " + output;
     ASSERT_EQ(std::system(command.c_str()), 0);
     std::ifstream in(output);
     std::string line;
@@ -414,8 +411,7 @@ TEST_F(LoaderTest, HarnessPrintsTheFramesDraws)
     // this fixture's manager may live in it then.
     m_Manager->Shutdown();
     const std::string out = UiHarness::Run(path.c_str(), options);
-    EXPECT_NE(out.find("set \"UI Direct Render\" template=73 targets=1 view=1 draws=2\n"), std::string::npos)
-        << out;
+    EXPECT_NE(out.find("set \"UI Direct Render\" template=73 targets=1 view=1 draws=2\n"), std::string::npos) << out;
     EXPECT_NE(out.find("variant=1 state=0x80000000 textures=["), std::string::npos) << out;
     EXPECT_NE(out.find("size=(64,64) at=(15,26) opacity=1\n"), std::string::npos) << out;
     EXPECT_NE(out.find("size=(32,16) at=(110,26) opacity=1\n"), std::string::npos) << out;
@@ -436,8 +432,7 @@ TEST(DdsReaderTest, EveryCutOfAMipmappedFileIsRefused)
     {
         // An exact-size copy, so a read past the end shows under the address sanitizer.
         std::vector<uint8_t> cut(file.begin(), file.begin() + std::ptrdiff_t(length));
-        ASSERT_FALSE(Graphics::ReadDDSHeader(image, cut.empty() ? nullptr : cut.data(), cut.size()))
-            << length;
+        ASSERT_FALSE(Graphics::ReadDDSHeader(image, cut.empty() ? nullptr : cut.data(), cut.size())) << length;
     }
     EXPECT_FALSE(Graphics::ReadDDSHeader(image, nullptr, 0));
 }

@@ -36,7 +36,9 @@ constexpr const char* kTipLayout = R"(<Context Name="Tips">
 </Context>
 )";
 
-void DropToolTipLog(const char16_t*, const void*, uint32_t, uint32_t) {}
+void DropToolTipLog(const char16_t*, const void*, uint32_t, uint32_t)
+{
+}
 
 class ToolTipTest : public ContextTest
 {
@@ -268,7 +270,8 @@ TEST_F(ToolTipTest, BrokenLayoutsLeaveTheRootAbsentAndShowNothing)
         bool rootFound;
     };
     const Case cases[] = {
-        {"label root", R"(<Context><Label ID="ToolTipRoot"><SlideAnim ID="ToolTipStore"><Grid ID="ToolTipGrid"><Label ID="ToolTipText"/></Grid></SlideAnim></Label></Context>)",
+        {"label root",
+         R"(<Context><Label ID="ToolTipRoot"><SlideAnim ID="ToolTipStore"><Grid ID="ToolTipGrid"><Label ID="ToolTipText"/></Grid></SlideAnim></Label></Context>)",
          false},
         {"truncated", "<Context><AlphaAnim ID=\"ToolTipRoot\"><SlideAnim ID=\"Tool", false},
         {"missing file", nullptr, false},
@@ -425,8 +428,7 @@ TEST_F(ToolTipTest, ScriptsSeeTheManagerWithItsSignatureTexts)
         ASSERT_TRUE(Run(context, std::string("r = Describe('") + name + "')")) << Reports();
         EXPECT_EQ(Global(context, "r"), text) << name;
     }
-    const TypeExposures::TypeDescriptor& descriptor =
-        TypeExposures::ExposedClass<ToolTipManager>::GetTypeDescriptor();
+    const TypeExposures::TypeDescriptor& descriptor = TypeExposures::ExposedClass<ToolTipManager>::GetTypeDescriptor();
     EXPECT_EQ(descriptor.m_uNumEntries, 8u);
 
     // Script calls: the string tooltip, clearing and the argument checks.
@@ -445,8 +447,9 @@ TEST_F(ToolTipTest, ScriptsSeeTheManagerWithItsSignatureTexts)
 TEST_F(ToolTipTest, ScriptsPassTheirGridToRegisterBasicControls)
 {
     KilnUI::LuaContext* context =
-        Load("Own", R"(<Context Name="Own"><Container ID="R"><Container ID="S"><Grid ID="G" Size="10,10"/>)"
-                    R"(<Label ID="T"/></Container></Container></Context>)",
+        Load("Own",
+             R"(<Context Name="Own"><Container ID="R"><Container ID="S"><Grid ID="G" Size="10,10"/>)"
+             R"(<Label ID="T"/></Container></Container></Context>)",
              "TTManager:RegisterBasicControls(Controls.R, Controls.S, Controls.T, Controls.G)");
     ASSERT_NE(context, nullptr) << Reports();
     EXPECT_EQ(Tips()->GetGrid(), context->InternalLookUpControl("G")) << Reports();

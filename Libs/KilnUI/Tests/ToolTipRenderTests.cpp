@@ -13,8 +13,7 @@ class ToolTipRenderTest : public KilnUITest::RenderFixture
 protected:
     void SetUp() override
     {
-        m_Files.Write("Tips.xml",
-                      "<Context Name='Tips'><Image ID='Mark' Size='8,8' Texture='Mark.dds'/></Context>");
+        m_Files.Write("Tips.xml", "<Context Name='Tips'><Image ID='Mark' Size='8,8' Texture='Mark.dds'/></Context>");
         KilnUI::ToolTipManager::SetLayoutPath(KilnUITest::ToU16(m_Files.Path() + "/Tips").c_str());
         RenderFixture::SetUp();
         // The layout loads from a content root: reload it once the folder is one.

@@ -58,8 +58,7 @@ protected:
         m_Manager.GetScreen().SetScreenSize({1000, 1000}, 1.0f);
         Touch().SetClock(&TouchTestClock);
         Touch().Reset();
-        m_Manager.AddInputPreProcessor(
-            KilnUI::KilnUI_UIManager::InputDelegate(&m_Forwarded, &RecordForwarded));
+        m_Manager.AddInputPreProcessor(KilnUI::KilnUI_UIManager::InputDelegate(&m_Forwarded, &RecordForwarded));
     }
     void TearDown() override { Touch().Reset(); }
 
@@ -120,11 +119,8 @@ TEST_F(TouchGestures, HostPointerEventsReachTheTablesThroughTheTranslation)
         uint32_t count;
         float tipX, tipY;
     } kSteps[] = {
-        {"first down", 1, 30, 40},
-        {"second down", 2, 30, 40},
-        {"second moves", 2, 30, 40},
-        {"first moves", 2, 50, 60},
-        {"first up", 1, 200, 220}, // the second finger is the first point now
+        {"first down", 1, 30, 40},  {"second down", 2, 30, 40}, {"second moves", 2, 30, 40},
+        {"first moves", 2, 50, 60}, {"first up", 1, 200, 220}, // the second finger is the first point now
         {"last up", 0, 200, 220},
     };
     for (const auto& step : kSteps)
@@ -162,8 +158,7 @@ TEST_F(TouchGestures, LongSingleFingerMoveHolds)
     Move(4, 51, 2);
     EXPECT_TRUE(Touch().IsInGesture(TouchManager::kHolding));
     EXPECT_TRUE(Touch().IsAnyGestureStarted());
-    EXPECT_EQ(m_Manager.GetMouseState().position, ZhqVector2(51.0f, 2.0f))
-        << "the pointer follows the finger";
+    EXPECT_EQ(m_Manager.GetMouseState().position, ZhqVector2(51.0f, 2.0f)) << "the pointer follows the finger";
     EXPECT_EQ(Touch().GetToolTipPoint(), ZhqVector2(51.0f, 2.0f));
     EXPECT_FALSE(Up(4)) << "lifting a held finger is not consumed";
     EXPECT_TRUE(Touch().WasInGesture(TouchManager::kHolding));
@@ -305,9 +300,8 @@ protected:
     void SetUp() override
     {
         KilnUI::RegisterTouchManagerLuaType();
-        m_Previous = LuaSystem::SetErrorSink({this, [](void* object, const char* text) {
-                                                  static_cast<TouchLua*>(object)->m_Reports.push_back(text);
-                                              }});
+        m_Previous = LuaSystem::SetErrorSink(
+            {this, [](void* object, const char* text) { static_cast<TouchLua*>(object)->m_Reports.push_back(text); }});
         m_pSystem = std::make_unique<LuaSystem::LuaScriptSystem>(&LuaSystem::LuaAllocator, 110, 5);
         m_pThread.reset(m_pSystem->CreateContext(0));
         m_pThread->SetupEnvironment(LuaSystem::kSandboxRestricted);
@@ -407,9 +401,8 @@ TEST_F(TouchLua, MethodTableAndCalls)
                        "parent table and no arguments."),
               std::string::npos)
         << all;
-    EXPECT_NE(
-        all.find("TouchManager::GetTouchPointIDByIndex could not be called: 1 values on stack.  Expected 1 "
-                 "parent table and 1 argument."),
-        std::string::npos)
+    EXPECT_NE(all.find("TouchManager::GetTouchPointIDByIndex could not be called: 1 values on stack.  Expected 1 "
+                       "parent table and 1 argument."),
+              std::string::npos)
         << all;
 }

@@ -143,8 +143,7 @@ TEST(KeyActionTest, ModifiersRememberedActionsAndActionStrings)
     table.SetAction(kOther, -1, 9);
     table.SetAction(kOther, 0, 8);
 
-    const auto press = [&](uint8_t kind, uint32_t key)
-    {
+    const auto press = [&](uint8_t kind, uint32_t key) {
         KilnUI::InputStruct input = KilnUI::InputStruct::Key(kind, key);
         table.Translate(input);
         return input.m_uAction;

@@ -45,8 +45,7 @@ protected:
         if (shown)
             tutorial.ShowControlsByID(shown, false);
         for (uint8_t type : {13, 14})
-            m_Manager->ProcessInput(
-                KilnUI::InputStruct::Pointer(type, x, y, KilnUI::InputStruct::kLeftButton));
+            m_Manager->ProcessInput(KilnUI::InputStruct::Pointer(type, x, y, KilnUI::InputStruct::kLeftButton));
         if (shown)
         {
             EXPECT_TRUE(tutorial.IsActive());
@@ -61,11 +60,10 @@ protected:
 
 TEST_F(TutorialGateTest, OnlyButtonsInsideAHighlightedBranchReactToClicks)
 {
-    KilnUI::LuaContext* context =
-        Load("Gate", kGateLayout,
-             "log = ''\n"
-             "Controls.Outside:RegisterCallback(0, function() log = log .. 'out;' end)\n"
-             "Controls.Inside:RegisterCallback(0, function() log = log .. 'in;' end)\n");
+    KilnUI::LuaContext* context = Load("Gate", kGateLayout,
+                                       "log = ''\n"
+                                       "Controls.Outside:RegisterCallback(0, function() log = log .. 'out;' end)\n"
+                                       "Controls.Inside:RegisterCallback(0, function() log = log .. 'in;' end)\n");
     ASSERT_NE(context, nullptr);
     KilnUI::TutorialManager& tutorial = m_Manager->GetTutorialManager();
     ASSERT_FALSE(tutorial.IsActive());
@@ -101,16 +99,14 @@ TEST_F(TutorialGateTest, OnlyButtonsInsideAHighlightedBranchReactToClicks)
 
 TEST_F(TutorialGateTest, AnActiveContextStaysUsableWhileATutorialRuns)
 {
-    KilnUI::LuaContext* context =
-        Load("Gate", kGateLayout,
-             "log = ''; heard = 0\n"
-             "Controls.Outside:RegisterCallback(0, function() log = log .. 'out;' end)\n"
-             "ContextPtr:SetInputHandler(function() heard = heard + 1 end)\n");
+    KilnUI::LuaContext* context = Load("Gate", kGateLayout,
+                                       "log = ''; heard = 0\n"
+                                       "Controls.Outside:RegisterCallback(0, function() log = log .. 'out;' end)\n"
+                                       "ContextPtr:SetInputHandler(function() heard = heard + 1 end)\n");
     ASSERT_NE(context, nullptr);
     KilnUI::TutorialManager& tutorial = m_Manager->GetTutorialManager();
     // The script's input handler is silent while a tutorial runs, unless the context is active.
-    auto heardKey = [&]
-    {
+    auto heardKey = [&] {
         EXPECT_TRUE(Run(context, "heard = 0"));
         tutorial.ShowControlsByID("Panel", false);
         m_Manager->ProcessInput(KilnUI::InputStruct::Key(0, 65));

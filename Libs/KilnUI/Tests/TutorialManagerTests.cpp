@@ -28,7 +28,9 @@ constexpr const char* kTourLayout = R"(<Context Name="Tour">
 </Context>
 )";
 
-void DropTutorialLog(const char16_t*, const void*, uint32_t, uint32_t) {}
+void DropTutorialLog(const char16_t*, const void*, uint32_t, uint32_t)
+{
+}
 
 class TutorialTest : public ContextTest
 {
@@ -67,9 +69,9 @@ TEST_F(TutorialTest, TagsComeFromTriggerByTheIdAndTheNearestNamedAncestor)
     ASSERT_NE(context, nullptr);
     EXPECT_EQ(Tutorial().GetTutorialControls().size(), 3u);
     const std::pair<const char*, size_t> cases[] = {
-        {"Menu", 2},  {"Help", 1}, {"Map", 1}, {"Panel", 1}, // the ID-less control answers to "Panel"
-        {"Ne", 1},    {"t", 1},    {"Step", 1},              // "Next" splits at the x
-        {"Next", 0},  {"HintBody", 0}, {"Always", 1},
+        {"Menu", 2}, {"Help", 1},     {"Map", 1},    {"Panel", 1}, // the ID-less control answers to "Panel"
+        {"Ne", 1},   {"t", 1},        {"Step", 1},                 // "Next" splits at the x
+        {"Next", 0}, {"HintBody", 0}, {"Always", 1},
     };
     for (const auto& [tag, count] : cases)
         EXPECT_EQ(TagCount(tag), count) << tag;
@@ -146,7 +148,8 @@ TEST_F(TutorialTest, TheAlwaysReceiveListAndEnablingByIdOrTag)
     EXPECT_EQ(tutorial.GetAlwaysReceiveInput(), std::vector<ControlBase*>{active});
 
     // By hash (no name) and by name; hash 0 does nothing.
-    ASSERT_TRUE(Run(context, "UITutorialManager:EnableControlsByIdOrTag(nil, UITutorialManager:GetHash('Panel'), false)"))
+    ASSERT_TRUE(
+        Run(context, "UITutorialManager:EnableControlsByIdOrTag(nil, UITutorialManager:GetHash('Panel'), false)"))
         << Reports();
     EXPECT_TRUE(Find(context, "Panel")->IsDisabled());
     EXPECT_TRUE(Find(context, "HintBody")->IsDisabled());
@@ -205,8 +208,9 @@ TEST_F(TutorialTest, TheOverlayLoadsOnRequestAndIsSwitchedByScripts)
     }
     ASSERT_NE(Tutorial().GetOverlay(), nullptr);
     EXPECT_NE(Tutorial().GetOverlay()->InternalLookUpControl("Dim"), nullptr);
-    ASSERT_TRUE(Run(context, "before = tostring(UITutorialManager:IsOverlayEnabled()); "
-                             "UITutorialManager:EnableOverlay(true); after = tostring(UITutorialManager:IsOverlayEnabled())"))
+    ASSERT_TRUE(Run(context,
+                    "before = tostring(UITutorialManager:IsOverlayEnabled()); "
+                    "UITutorialManager:EnableOverlay(true); after = tostring(UITutorialManager:IsOverlayEnabled())"))
         << Reports();
     EXPECT_EQ(Global(context, "before"), "false");
     EXPECT_EQ(Global(context, "after"), "true");

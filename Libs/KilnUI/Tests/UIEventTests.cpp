@@ -66,8 +66,8 @@ const char* LabelOf(uint32_t number)
 {
     switch (number)
     {
-#define UI_EVENT(n, name, bytes, data)                                                                       \
-    case n:                                                                                                  \
+#define UI_EVENT(n, name, bytes, data)                                                                                 \
+    case n:                                                                                                            \
         return Events::EventStatics<UIEvent::name>::s_pLabel;
 #include "KilnUI/Events/UIEvents.def"
 #undef UI_EVENT
@@ -109,8 +109,7 @@ TEST_F(UIEventFixture, QueuedRecordsHaveTheSharedLayout)
     if (auto update = Events::Queue<UIEvent::SystemUpdateUI>())
         update->m_iKind = UIEvent::REPROCESS_ANCHORING;
 
-    const Events::QueueBuffer& buffer =
-        g_UIEventSystem.m_Queue.m_aBuffers[g_UIEventSystem.m_Queue.m_uSelector & 1u];
+    const Events::QueueBuffer& buffer = g_UIEventSystem.m_Queue.m_aBuffers[g_UIEventSystem.m_Queue.m_uSelector & 1u];
     ASSERT_EQ(buffer.m_uSize, 32u + 288u + 816u);
     char path[] = "/tmp/uievents-XXXXXX";
     const int fd = mkstemp(path);
@@ -190,13 +189,11 @@ TEST_F(UIEventFixture, SubscriptionsFromAnotherThreadDuringPublishes)
 {
     std::vector<uint32_t> counters(1000, 0);
     std::atomic<bool> done{false};
-    std::thread subscriber(
-        [&]
-        {
-            for (uint32_t& counter : counters)
-                Events::Subscribe<UIEvent::ControlAudio>(Events::ListenerDelegate(&counter, &CountCall));
-            done = true;
-        });
+    std::thread subscriber([&] {
+        for (uint32_t& counter : counters)
+            Events::Subscribe<UIEvent::ControlAudio>(Events::ListenerDelegate(&counter, &CountCall));
+        done = true;
+    });
     uint32_t publishes = 0;
     while (!done.load() || publishes < 3)
     {

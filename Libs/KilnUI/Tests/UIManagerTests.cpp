@@ -132,7 +132,7 @@ TEST(UIManagerTest, InputModeFollowsTouchPointsAndPenBitsAndKeepsOtherFlags)
         int numpadAttempts;
     };
     const Case cases[] = {
-        {0, 0, true, 0},   {1, 0x4, true, 0},  {10, 0x8, false, 0},
+        {0, 0, true, 0},     {1, 0x4, true, 0},   {10, 0x8, false, 0},
         {10, 0x4, false, 1}, {10, 0xC, false, 1}, {2, 0, false, 1},
     };
     for (const Case& c : cases)
@@ -274,9 +274,9 @@ TEST(UIManagerTest, LogLinesAndShutdownOrder)
         if (line.rfind("UIManagerShutdown ", 0) == 0 && steps.size() < 12)
             steps.push_back(line.substr(18));
     Platform::StandInTrace::Disable();
-    const std::vector<std::string> expected = {"DebugConsole", "NumberPad", "ShaderSets", "ToolTipManager",
+    const std::vector<std::string> expected = {"DebugConsole", "NumberPad",       "ShaderSets",  "ToolTipManager",
                                                "TouchManager", "TutorialManager", "QuadBuffers", "Layers",
-                                               "IconQuads", "TextureLoader", "Textures", "Fonts"};
+                                               "IconQuads",    "TextureLoader",   "Textures",    "Fonts"};
     EXPECT_EQ(steps, expected);
 }
 

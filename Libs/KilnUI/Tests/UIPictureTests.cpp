@@ -55,8 +55,8 @@ protected:
         D3D12Test::TakeDeviceErrors();
         Window::ResetForTests();
         ASSERT_TRUE(Window::RegisterClass("UIPictureTest", &Window::DefWindowProc));
-        Window::Handle window = Window::CreateWindowEx(0, "UIPictureTest", u"t", Window::WS_POPUP, 0, 0,
-                                                       int32_t(kWidth), int32_t(kHeight));
+        Window::Handle window =
+            Window::CreateWindowEx(0, "UIPictureTest", u"t", Window::WS_POPUP, 0, 0, int32_t(kWidth), int32_t(kHeight));
         Graphics::Renderer::StartupParams params;
         params.windowed = 1;
         params.window = window;
@@ -95,8 +95,8 @@ protected:
         desc.textureLoader = &m_loader;
         ASSERT_TRUE(m_manager->Initialize(desc));
         m_manager->flags |= KilnUI::KilnUI_UIManager::kFlagClearPrimaryTarget;
-        m_target = Graphics::Renderer::CreateRenderTexture({.width = kWidth, .height = kHeight, .format = 28},
-                                                           "UIPicture", 0);
+        m_target =
+            Graphics::Renderer::CreateRenderTexture({.width = kWidth, .height = kHeight, .format = 28}, "UIPicture", 0);
         ASSERT_NE(m_target, 0);
     }
     void TearDown() override
@@ -242,17 +242,14 @@ TEST_P(UIPictureTest, EveryElementOfALayoutIsDrawnWhereTheLayoutPutsIt)
         std::ofstream file(folder / "layout.json");
         file << layout;
     }
-    const std::string script =
-        (std::filesystem::path(__FILE__).parent_path() / "check_ui_picture.py").string();
+    const std::string script = (std::filesystem::path(__FILE__).parent_path() / "check_ui_picture.py").string();
     const std::string command = python + " '" + script + "' '" + (folder / "frame.tga").string() + "' '" +
                                 (folder / "layout.json").string() + "'";
     EXPECT_EQ(std::system(command.c_str()), 0) << layout;
     if (const char* keep = std::getenv("AUREVANT_UI_PICTURE"))
-        std::filesystem::copy_file(folder / "frame.tga", keep,
-                                   std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::copy_file(folder / "frame.tga", keep, std::filesystem::copy_options::overwrite_existing);
     std::filesystem::remove_all(folder);
 }
-INSTANTIATE_TEST_SUITE_P(Packages, UIPictureTest,
-                         ::testing::Values(KILNUI_SHADER_PACKAGE_DIR),
+INSTANTIATE_TEST_SUITE_P(Packages, UIPictureTest, ::testing::Values(KILNUI_SHADER_PACKAGE_DIR),
                          [](const ::testing::TestParamInfo<const char*>&) { return std::string("Staged"); });
 } // namespace UIPictureTests

@@ -12,7 +12,9 @@ using KilnUITest::ContextTest;
 
 TEST_F(ContextTest, LuaEventsFromAnotherScriptMayChangeTheUI)
 {
-    KilnUI::LuaContext* ui = Load("Menu", "<Context><Label ID='Title' String='old'/><Container ID='Box'><Label ID='Gone'/></Container></Context>", "x = 1");
+    KilnUI::LuaContext* ui = Load(
+        "Menu", "<Context><Label ID='Title' String='old'/><Container ID='Box'><Label ID='Gone'/></Container></Context>",
+        "x = 1");
     KilnUI::LuaContext* other = Load("Other", "<Context/>", "x = 1");
     ASSERT_NE(ui, nullptr);
     ASSERT_NE(other, nullptr);
@@ -23,8 +25,7 @@ TEST_F(ContextTest, LuaEventsFromAnotherScriptMayChangeTheUI)
     {
         // As the automation script runs: the Lua lock only.
         LuaSystem::ScopedLock lua;
-        ASSERT_TRUE(LuaSystem::RunString(other->GetThread()->GetThread(), "LuaEvents.SetTitle('new')"))
-            << Reports();
+        ASSERT_TRUE(LuaSystem::RunString(other->GetThread()->GetThread(), "LuaEvents.SetTitle('new')")) << Reports();
     }
     EXPECT_EQ(KilnUI::GetUILockCount(), 0);
     EXPECT_FALSE(LuaSystem::IsHeldByThisThread());

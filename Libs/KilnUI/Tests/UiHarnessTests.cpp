@@ -93,9 +93,11 @@ TEST(UiHarness, HostileLayoutsNeverCrash)
         {"deep.xml", deep, 254},
         {"toodeep.xml", tooDeep, 0},
         {"values.xml",
-         "<L><Container ID=\"" + std::string(10000, 'i') + "\" Size=\"1e999,nan\" Offset=\"-99999999999,x,,x\" "
-         "Color=\"" + longValue + "\" d=\"#99999999999\" Alpha=\"\xC3\xA9\" Anchor=\"\" InnerPadding=\"" +
-             longValue + "\"/></L>",
+         "<L><Container ID=\"" + std::string(10000, 'i') +
+             "\" Size=\"1e999,nan\" Offset=\"-99999999999,x,,x\" "
+             "Color=\"" +
+             longValue + "\" d=\"#99999999999\" Alpha=\"\xC3\xA9\" Anchor=\"\" InnerPadding=\"" + longValue +
+             "\"/></L>",
          1},
         {"truncated.xml", "<L><Container Size=\"10,10\"><Image", 0},
         {"empty.xml", "", 0},
@@ -186,7 +188,8 @@ TEST(UiHarness, InputReplayTracesCallbacksAndEvents)
                    "> frame 0.1\nevent 5 ForcedButtonUp type=14 x=150 y=120 flags=0\n");
 
     // Malformed lines stop the replay with their number.
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("uiharness-input-" + std::to_string(::getpid()));
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("uiharness-input-" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
     struct Case
     {

@@ -34,8 +34,7 @@ protected:
     KilnUI::WorldAnchorControl* BuildAnchor(const std::string& attributes)
     {
         return dynamic_cast<KilnUI::WorldAnchorControl*>(
-            Build("<WorldAnchor Size='20,10' " + attributes +
-                  "><Image Size='4,4' Texture='A.dds'/></WorldAnchor>"));
+            Build("<WorldAnchor Size='20,10' " + attributes + "><Image Size='4,4' Texture='A.dds'/></WorldAnchor>"));
     }
     size_t DrawCount(KilnUI::ControlBase* control)
     {
@@ -63,15 +62,7 @@ TEST_F(WorldAnchorTest, ProjectionCullingAndConstraints)
     };
     const Case cases[] = {
         {"the right edge counts", "", {{0, 0, 0}}, {1.015625f, 0, 0}, {}, {}, false, {1290, 360}, {}},
-        {"one pixel beyond it",
-         "",
-         {{0, 0, 0}},
-         {1.015625f + 1.0f / 640.0f, 0, 0},
-         {},
-         {},
-         true,
-         {1291, 360},
-         {}},
+        {"one pixel beyond it", "", {{0, 0, 0}}, {1.015625f + 1.0f / 640.0f, 0, 0}, {}, {}, true, {1291, 360}, {}},
         {"off in copy 0, on in copy 1",
          "",
          {{-100, 0, 0}, {100, 0, 0}},
@@ -90,15 +81,7 @@ TEST_F(WorldAnchorTest, ProjectionCullingAndConstraints)
          false,
          {0, 0},
          {0, 0.5f, 0}},
-        {"the world offset counts",
-         "WorldOffset='0.5,0,0'",
-         {{0, 0, 0}},
-         {0, 0, 0},
-         {},
-         {},
-         false,
-         {960, 360},
-         {}},
+        {"the world offset counts", "WorldOffset='0.5,0,0'", {{0, 0, 0}}, {0, 0, 0}, {}, {}, false, {960, 360}, {}},
         {"clamped, never culled",
          "",
          {{0, 0, 0}},
@@ -163,8 +146,7 @@ TEST_F(WorldAnchorTest, HideSwitchAndConstraintsWaitForTheFrameUpdate)
     EXPECT_EQ(anchor->GetOffset(), ZhqVector2(960, 360));
     EXPECT_EQ(DrawCount(anchor), 0u);
     m_Manager->SetMousePos(962, 362);
-    EXPECT_FALSE(
-        anchor->ProcessInput(KilnUI::InputStruct::Pointer(13, 962, 362), KilnUI::ControlBase::NO_OFFSET));
+    EXPECT_FALSE(anchor->ProcessInput(KilnUI::InputStruct::Pointer(13, 962, 362), KilnUI::ControlBase::NO_OFFSET));
     m_Manager->SetHideWorldAnchors(false);
     EXPECT_EQ(DrawCount(anchor), 1u);
 

@@ -20,24 +20,17 @@ static void WriteZeroCount(void* value, Serialization::PackageFieldContext)
 
 } // namespace KilnUI
 
-AUREVANT_REFLECT_NAMED(KilnUI::TexturePackage, "KilnUI::TexturePackage", BLP::Package,
-                       AUREVANT_FIELD(m_Pages))
+AUREVANT_REFLECT_NAMED(KilnUI::TexturePackage, "KilnUI::TexturePackage", BLP::Package, AUREVANT_FIELD(m_Pages))
 AUREVANT_REFLECT_NAMED(KilnUI::TexturePage, "KilnUI::TexturePage", void,
-                       AUREVANT_FIELD(m_nEntryIndex)
-                       AUREVANT_FIELD(m_nIndexTextureEntryId)
-                       AUREVANT_FIELD(m_nBlockSize)
-                       AUREVANT_FIELD(m_nPageWidth)
-                       AUREVANT_FIELD(m_nPageHeight)
-                       AUREVANT_FIELD(m_nRefCount, Reflection::Attr::PackageWriter(&KilnUI::WriteZeroCount))
-                       AUREVANT_FIELD(m_bBlockCompressed))
+                       AUREVANT_FIELD(m_nEntryIndex) AUREVANT_FIELD(m_nIndexTextureEntryId) AUREVANT_FIELD(m_nBlockSize)
+                           AUREVANT_FIELD(m_nPageWidth) AUREVANT_FIELD(m_nPageHeight)
+                               AUREVANT_FIELD(m_nRefCount, Reflection::Attr::PackageWriter(&KilnUI::WriteZeroCount))
+                                   AUREVANT_FIELD(m_bBlockCompressed))
 // Listed in the stored order of the registry, not in memory order.
 AUREVANT_REFLECT_NAMED(KilnUI::TexturePackageEntry, "KilnUI::TexturePackageEntry", BLP::PackageAssetEntry,
-                       AUREVANT_FIELD(m_nYOffset)
-                       AUREVANT_FIELD(m_nXOffset)
-                       AUREVANT_FIELD(m_nTextureHeight)
-                       AUREVANT_FIELD(m_nTextureWidth)
-                       AUREVANT_FIELD(m_nNameLookupHash)
-                       AUREVANT_FIELD(m_nPageIndex))
+                       AUREVANT_FIELD(m_nYOffset) AUREVANT_FIELD(m_nXOffset) AUREVANT_FIELD(m_nTextureHeight)
+                           AUREVANT_FIELD(m_nTextureWidth) AUREVANT_FIELD(m_nNameLookupHash)
+                               AUREVANT_FIELD(m_nPageIndex))
 AUREVANT_PACKAGE_VTABLE(KilnUI::TexturePackage)
 AUREVANT_PACKAGE_VTABLE(KilnUI::TexturePackageEntry)
 
@@ -84,7 +77,8 @@ bool ReadTexturePackage(const TexturePackage& package, TexturePackageContents& o
         TexturePage& page = out.pages[i];
         page = package.m_Pages[i];
         page.m_nRefCount = 0; // a run-time count: whatever is stored means nothing here
-        if (page.m_nEntryIndex >= textureCount || (page.m_bBlockCompressed && page.m_nIndexTextureEntryId >= textureCount))
+        if (page.m_nEntryIndex >= textureCount ||
+            (page.m_bBlockCompressed && page.m_nIndexTextureEntryId >= textureCount))
             return Fail(error, "page " + std::to_string(i) + ": texture past the texture count");
     }
 
@@ -177,8 +171,7 @@ const Reflection::TypeInfo* GetTexturePackageTypeInfo()
 
 void RegisterTexturePackageTypes()
 {
-    static const bool s_registered = []
-    {
+    static const bool s_registered = [] {
         GetTexturePackageTypeInfo();
         GetTexturePackageEntryTypeInfo();
         Serialization::GetTypeInfo<TexturePage*>();

@@ -52,7 +52,8 @@ BLP_ASSERT_OFFSET(TexturePackageEntry, m_nYOffset, 58)
 BLP_ASSERT_OFFSET(TexturePackageEntry, m_nNameLookupHash, 60)
 
 using TexturePageVector = Types::Vector<
-    TexturePage, LinearAlloc::DefaultStatic<Serialization::StaticPackageAllocator<Platform::StaticHeapAllocator<52, 0>>>>;
+    TexturePage,
+    LinearAlloc::DefaultStatic<Serialization::StaticPackageAllocator<Platform::StaticHeapAllocator<52, 0>>>>;
 
 // The package record: the header, then the pages at 232 (the header's 8-byte alignment lets
 // the vector start there; the record as a whole is aligned to 16).

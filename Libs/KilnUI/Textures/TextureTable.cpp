@@ -153,8 +153,7 @@ void KilnUI_UIManager::ReleaseAndUnloadTextureByName(const char16_t* path)
                       texture->references, Narrow(path).c_str());
             return;
         }
-        DebugText("KilnUI_UIManager unloading texture: [%s] [%d]\n", Narrow(path).c_str(),
-                  texture->references);
+        DebugText("KilnUI_UIManager unloading texture: [%s] [%d]\n", Narrow(path).c_str(), texture->references);
         if (m_pTextureLoader)
             m_pTextureLoader->Unload(texture);
         m_Textures.erase(m_Textures.begin() + std::ptrdiff_t(i));

@@ -89,9 +89,8 @@ void UITextureAtlas::Rebuild()
         entry.page = &page;
         entry.pageIndex = texture.page;
         entry.atlasTexture = &texture;
-        entry.dataTexture = page.dataTexture < m_pPackage->textures.size()
-                                ? &m_pPackage->textures[page.dataTexture]
-                                : nullptr;
+        entry.dataTexture =
+            page.dataTexture < m_pPackage->textures.size() ? &m_pPackage->textures[page.dataTexture] : nullptr;
         entry.compressed = page.compressed;
         entry.indexTexture = page.compressed && page.indexTexture < m_pPackage->textures.size()
                                  ? &m_pPackage->textures[page.indexTexture]
@@ -211,8 +210,8 @@ std::string UITextureAtlas::WriteMemoryReport() const
         if (page.compressed)
         {
             const uint64_t indexBytes = m_pPackage->GetTextureBytes(page.indexTexture);
-            std::snprintf(line, sizeof(line), "COMPRESSED PAGE:  %ux%u  idx:%u data:%u\r\n", page.width,
-                          page.height, unsigned(indexBytes), unsigned(dataBytes));
+            std::snprintf(line, sizeof(line), "COMPRESSED PAGE:  %ux%u  idx:%u data:%u\r\n", page.width, page.height,
+                          unsigned(indexBytes), unsigned(dataBytes));
             blocks += dataBytes;
             index += indexBytes;
         }
@@ -223,9 +222,9 @@ std::string UITextureAtlas::WriteMemoryReport() const
             flat += dataBytes;
         }
         report += line;
-        std::sort(entries.begin(), entries.end(),
-                  [](const UIAtlasEntry* a, const UIAtlasEntry* b)
-                  { return a->atlasTexture->name < b->atlasTexture->name; });
+        std::sort(entries.begin(), entries.end(), [](const UIAtlasEntry* a, const UIAtlasEntry* b) {
+            return a->atlasTexture->name < b->atlasTexture->name;
+        });
         for (const UIAtlasEntry* entry : entries)
         {
             std::snprintf(line, sizeof(line), "    %.255s  %s\r\n", entry->atlasTexture->name.c_str(),
@@ -236,8 +235,7 @@ std::string UITextureAtlas::WriteMemoryReport() const
     const double mb = 1048576.0;
     std::snprintf(line, sizeof(line),
                   "****TOTALS***\r\nUncompressed: %.2f\r\nBlocks: %.2f\r\nIndex: %.2f\r\nTotal: %.2f\r\n",
-                  double(flat) / mb, double(blocks) / mb, double(index) / mb,
-                  double(flat + blocks + index) / mb);
+                  double(flat) / mb, double(blocks) / mb, double(index) / mb, double(flat + blocks + index) / mb);
     report += line;
     LogUI("%s", report.c_str());
     return report;

@@ -125,8 +125,7 @@ bool UITextureFileLoader::IsInsideContentRoot(const char16_t* fullName) const
     if (!Platform::GetFullPath(name.c_str(), absolute, sizeof(absolute)))
         return false;
     const std::string file(absolute);
-    auto inside = [&file](const std::string& root)
-    {
+    auto inside = [&file](const std::string& root) {
         return !root.empty() && file.size() > root.size() + 1 && file.compare(0, root.size(), root) == 0 &&
                (root.back() == '/' || file[root.size()] == '/');
     };

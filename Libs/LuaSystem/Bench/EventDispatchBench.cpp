@@ -43,8 +43,7 @@ int BenchDestroy(lua_State*)
 }
 int BenchMakeEvent(lua_State* state)
 {
-    static constexpr LuaSystem::EventHandleKind kKind = {8, &BenchInitialise,
-                                                         &LuaSystem::Guarded<BenchDestroy>};
+    static constexpr LuaSystem::EventHandleKind kKind = {8, &BenchInitialise, &LuaSystem::Guarded<BenchDestroy>};
     LuaSystem::EventMethods methods = LuaSystem::LuaEvent::PendingEventMethods();
     methods.add = &LuaSystem::Guarded<BenchAdd>;
     methods.dispatch = &LuaSystem::Guarded<BenchDispatch>;

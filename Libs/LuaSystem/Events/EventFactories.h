@@ -11,8 +11,7 @@ namespace LuaSystem
 // Leaves `EventFactories` and, above it, the key's metatable on the stack, building either
 // on first use (running the registrars in order on the new factory table). Raises a Lua
 // error when `EventFactories` holds something other than a table.
-void PushEventFactoryMetatable(lua_State* state, uint32_t key, const EventRegistrar* registrars,
-                               size_t count);
+void PushEventFactoryMetatable(lua_State* state, uint32_t key, const EventRegistrar* registrars, size_t count);
 
 // The metatable's "__index": (events table, key). A key with a factory function makes the
 // object, stores it raw in the table and returns it; any other key returns nothing.

@@ -130,8 +130,8 @@ int Dispatch(lua_State* state, std::atomic<uint64_t>* slowCalls, CompactStep com
     return DispatchOver(state, kHandlers, 1, block, slowCalls, compact);
 }
 
-int DispatchOver(lua_State* state, int handlers, int first, void* handleBlock,
-                 std::atomic<uint64_t>* slowCalls, CompactStep compact)
+int DispatchOver(lua_State* state, int handlers, int first, void* handleBlock, std::atomic<uint64_t>* slowCalls,
+                 CompactStep compact)
 {
     // Room for the entry, its function, n copies and the StateName lookup; too many values
     // raise "stack overflow" here rather than writing past the stack.
@@ -152,8 +152,7 @@ int DispatchOver(lua_State* state, int handlers, int first, void* handleBlock,
     // subtraction and one integer comparison. The counter's period is fixed once known. One
     // counter reading per handler: each span runs from the end of the previous one (the few
     // steps between them are counted in).
-    static const int64_t slowTicks =
-        Platform::ClampToInt64(std::ceil(kSlowCallSeconds / Platform::GetCounterPeriod()));
+    static const int64_t slowTicks = Platform::ClampToInt64(std::ceil(kSlowCallSeconds / Platform::GetCounterPeriod()));
     int64_t mark = Platform::GetCounter();
     bool dirty = false;
     for (int32_t i = 1; i <= length; ++i)

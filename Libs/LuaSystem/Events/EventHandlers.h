@@ -44,8 +44,8 @@ int Dispatch(lua_State* state, std::atomic<uint64_t>* slowCalls, CompactStep com
 // outermost dispatch still puts its dispatching flag back to 0 on the way out, so the table
 // can be compacted and its listener released afterwards. A table without a handle block has
 // no flags: every dispatch of it runs as a nested one and it is never compacted.
-int DispatchOver(lua_State* state, int handlers, int first, void* handleBlock,
-                 std::atomic<uint64_t>* slowCalls, CompactStep compact);
+int DispatchOver(lua_State* state, int handlers, int first, void* handleBlock, std::atomic<uint64_t>* slowCalls,
+                 CompactStep compact);
 
 // Remove(f): marks every entry that is f itself false (a counted entry stays), sets the
 // dirty flag and hands the table to compact. Exactly one argument, a function; returns no

@@ -78,8 +78,7 @@ void CreateHandle(lua_State* state, int objectIndex, const EventHandleKind& kind
     RawSetField(state, handlers, "callback_thread");
 
     // Room for the dispatch flags whatever the kind asks for; zeroed, they read idle and clean.
-    const size_t blockSize =
-        kind.blockSize < kMinimumHandleBlockSize ? kMinimumHandleBlockSize : kind.blockSize;
+    const size_t blockSize = kind.blockSize < kMinimumHandleBlockSize ? kMinimumHandleBlockSize : kind.blockSize;
     void* block = lua_newuserdata(state, blockSize);
     std::memset(block, 0, blockSize);
     kind.initialise(block, thread, row);

@@ -94,8 +94,9 @@ void* GetInstance(lua_State* state, int index, const char* typeName, bool raise)
         }
     }
     if (!object && raise)
-        luaL_error(state, index == 1 ? "Not a valid instance.  Either the instance is NULL or you used '.' instead of ':'."
-                                     : "Instance does not exist.");
+        luaL_error(state, index == 1
+                              ? "Not a valid instance.  Either the instance is NULL or you used '.' instead of ':'."
+                              : "Instance does not exist.");
     return object;
 }
 } // namespace LuaSystem::AppInstances

@@ -13,9 +13,9 @@ using StateCallback = void (*)(lua_State*);
 
 struct GlobalEntry
 {
-    const char* m_pName;      // the Lua global name
-    int32_t m_iIndex;         // always -1
-    LuaFunction m_pfnThunk;   // the native function
+    const char* m_pName;       // the Lua global name
+    int32_t m_iIndex;          // always -1
+    LuaFunction m_pfnThunk;    // the native function
     LuaFunction m_pfnDescribe; // pushes the function's description text
 };
 

@@ -133,8 +133,7 @@ Object Function::Call(std::initializer_list<Argument> arguments) const
     const int code = LuaVM::MapResult(lua_pcall(state, int(arguments.size()), 1, 0));
     if (code != 0)
     {
-        LuaSystem::ReportErrorWithCallstack(state, LuaSystem::CallErrorForm(code),
-                                            LuaVM::ErrorText(state, -1));
+        LuaSystem::ReportErrorWithCallstack(state, LuaSystem::CallErrorForm(code), LuaVM::ErrorText(state, -1));
         lua_pop(state, 1);
         return Object();
     }

@@ -276,8 +276,7 @@ Object Object::ToStringConverted() const
     int32_t ref = LUA_NOREF;
     const bool converted = LuaSystem::CallNative(
         state,
-        [](lua_State* inner, void* context)
-        {
+        [](lua_State* inner, void* context) {
             lua_getglobal(inner, "tostring");
             lua_insert(inner, 1);
             lua_call(inner, 1, 1);
@@ -314,8 +313,7 @@ bool Object::Equals(const Object& other) const
     bool equal = false;
     LuaSystem::CallNative(
         state,
-        [](lua_State* inner, void* context)
-        {
+        [](lua_State* inner, void* context) {
             *static_cast<bool*>(context) = lua_equal(inner, 1, 2) != 0;
             return 0;
         },

@@ -90,8 +90,7 @@ Table Table::Create(lua_State* state, int arraySize, int hashSize)
     } request{arraySize < 0 ? 0 : arraySize, hashSize < 0 ? 0 : hashSize, LUA_NOREF};
     if (!LuaSystem::CallNative(
             state,
-            [](lua_State* inner, void* context)
-            {
+            [](lua_State* inner, void* context) {
                 auto* request = static_cast<Request*>(context);
                 lua_createtable(inner, request->arraySize, request->hashSize);
                 request->ref = luaL_ref(inner, LUA_REGISTRYINDEX);
@@ -130,8 +129,7 @@ Object Table::GetField(const char* name) const
     } request{name, LUA_NOREF};
     if (!LuaSystem::CallNative(
             state,
-            [](lua_State* inner, void* context)
-            {
+            [](lua_State* inner, void* context) {
                 auto* request = static_cast<Request*>(context);
                 GetByPath(inner, 1, request->name);
                 request->ref = luaL_ref(inner, LUA_REGISTRYINDEX);
@@ -209,8 +207,7 @@ void Table::SetMode(const char* mode) const
     Push();
     LuaSystem::CallNative(
         GetState(),
-        [](lua_State* inner, void* context)
-        {
+        [](lua_State* inner, void* context) {
             const char* mode = static_cast<const char*>(context);
             if (!lua_getmetatable(inner, 1))
             {

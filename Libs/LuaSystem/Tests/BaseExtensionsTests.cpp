@@ -14,8 +14,9 @@ TEST_F(BaseExtensions, PrintWritesTheStateNameAndTextUnchanged)
     lua_State* thread = CreateFilledThread();
     ASSERT_NE(thread, nullptr);
     std::vector<std::string> printed;
-    m_pSystem->SetPrintListener({&printed, [](void* object, const char* text)
-                                 { static_cast<std::vector<std::string>*>(object)->push_back(text); }});
+    m_pSystem->SetPrintListener({&printed, [](void* object, const char* text) {
+                                     static_cast<std::vector<std::string>*>(object)->push_back(text);
+                                 }});
     const struct
     {
         const char* code;
@@ -51,8 +52,7 @@ TEST_F(BaseExtensions, Results)
         const char* result; // the global r, or the expected error text when `fails`
         bool fails;
     } cases[] = {
-        {"r = '' for i, v in ipairs({[0] = 'a', 'b', 'c', nil, 'd'}) do r = r .. i .. v end", "0a1b2c",
-         false},
+        {"r = '' for i, v in ipairs({[0] = 'a', 'b', 'c', nil, 'd'}) do r = r .. i .. v end", "0a1b2c", false},
         {"r = '' for i, v in ipairs({'b', 'c'}) do r = r .. i .. v end", "1b2c", false},
         {"r = '' for i, v in ipairs({}) do r = r .. i end", "", false},
         {"r = table.concat(table.fill(7, 3), ',')", "7,7,7", false},
@@ -73,8 +73,7 @@ TEST_F(BaseExtensions, Results)
         {"r = where(1e300) .. where(-5)", "", false},
         {"table.count('s')", "bad argument #1 to 'count' (table expected, got string)", true},
         {"local f = math.clamp f(1, 'x', 2)", "bad argument #2 to 'f' (number expected, got string)", true},
-        {"local t = {math.clamp} t[1]()", "bad argument #1 to 'pMath_Clamp' (number expected, got no value)",
-         true},
+        {"local t = {math.clamp} t[1]()", "bad argument #1 to 'pMath_Clamp' (number expected, got no value)", true},
         {"r = type(GetLuaMemoryUsage()) .. select('#', CollectLuaMemoryUsage())", "table0", false},
     };
     for (const auto& c : cases)

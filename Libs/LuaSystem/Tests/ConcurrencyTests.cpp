@@ -22,41 +22,36 @@ TEST_F(LuaConcurrency, ScriptsCollectorAndHandles)
     std::atomic<int> steps{0};
     std::atomic<int> handles{0};
     lua_State* main = Main();
-    std::thread collector(
-        [&]
+    std::thread collector([&] {
+        while (!stop.load())
         {
-            while (!stop.load())
+            if (LuaSystem::TryLock())
             {
-                if (LuaSystem::TryLock())
-                {
-                    int stepSize = 10;
-                    LuaSystem::CallNative(
-                        main,
-                        [](lua_State* state, void* context)
-                        {
-                            lua_gc(state, LUA_GCSTEP, *static_cast<int*>(context));
-                            return 0;
-                        },
-                        &stepSize, 0, 0);
-                    LuaSystem::Unlock();
-                    steps.fetch_add(1);
-                }
-                std::this_thread::yield();
+                int stepSize = 10;
+                LuaSystem::CallNative(
+                    main,
+                    [](lua_State* state, void* context) {
+                        lua_gc(state, LUA_GCSTEP, *static_cast<int*>(context));
+                        return 0;
+                    },
+                    &stepSize, 0, 0);
+                LuaSystem::Unlock();
+                steps.fetch_add(1);
             }
-        });
-    std::thread holder(
-        [&]
+            std::this_thread::yield();
+        }
+    });
+    std::thread holder([&] {
+        const Lua::Function f(Lua::Object(main, "f"));
+        while (!stop.load())
         {
-            const Lua::Function f(Lua::Object(main, "f"));
-            while (!stop.load())
-            {
-                Lua::Object table(main, "t");
-                Lua::Object copy(table);
-                Lua::Table created = Lua::Table::Create(main, 2, 0);
-                if (f.Call({handles.load()}).ToNumber() > 0)
-                    handles.fetch_add(1);
-            }
-        });
+            Lua::Object table(main, "t");
+            Lua::Object copy(table);
+            Lua::Table created = Lua::Table::Create(main, 2, 0);
+            if (f.Call({handles.load()}).ToNumber() > 0)
+                handles.fetch_add(1);
+        }
+    });
     for (int i = 0; i < 200; ++i)
         ASSERT_TRUE(Run("for i = 1, 50 do t[i] = {i} end t = {}"));
     // Each side had its turn before the main thread stops.

@@ -58,10 +58,7 @@ protected:
         std::ofstream(path, std::ios::binary) << bytes;
         return path.string();
     }
-    bool RunFile(const std::string& path)
-    {
-        return m_pSystem->RunFile(Main(), Platform::Utf8ToUtf16(path).c_str());
-    }
+    bool RunFile(const std::string& path) { return m_pSystem->RunFile(Main(), Platform::Utf8ToUtf16(path).c_str()); }
 
     // callit(f): runs f through ProtectedCall, so the call stack holds the calling chunk.
     static int CallIt(lua_State* state)
@@ -83,8 +80,7 @@ TEST_F(ErrorForms, EachRoadGivesItsFixedForm)
     const std::string missing = (m_Folder / "missing.lua").string();
     const std::string source = WriteFile("compiled.lua", "x = 1\n");
     const std::string compiled = (m_Folder / "compiled.luac").string();
-    const bool haveCompiler =
-        std::system(("luac5.1 -o '" + compiled + "' '" + source + "' 2>/dev/null").c_str()) == 0;
+    const bool haveCompiler = std::system(("luac5.1 -o '" + compiled + "' '" + source + "' 2>/dev/null").c_str()) == 0;
 
     const struct
     {
@@ -94,8 +90,7 @@ TEST_F(ErrorForms, EachRoadGivesItsFixedForm)
         const char* absent;
     } cases[] = {
         {"runtime error through ProtectedCall",
-         [&]
-         { return Run("local ok = callit(function()\n error('boom')\n end) assert(ok == false)") && false; },
+         [&] { return Run("local ok = callit(function()\n error('boom')\n end) assert(ok == false)") && false; },
          {"Runtime Error: chunk:2: boom", "\r\nLua callstack:\r\n", "chunk:1"},
          nullptr},
         {"runtime error of RunBuffer",
@@ -103,8 +98,7 @@ TEST_F(ErrorForms, EachRoadGivesItsFixedForm)
          {"Runtime Error: chunk:3: late\r\nLua callstack:\r\n"},
          nullptr},
         {"CProtectedCall error",
-         [&]
-         {
+         [&] {
              return LuaSystem::CProtectedCall(
                  Main(), [](lua_State* state) { return luaL_error(state, "c boom"); }, nullptr);
          },
@@ -123,10 +117,7 @@ TEST_F(ErrorForms, EachRoadGivesItsFixedForm)
          [&] { return RunFile(empty); },
          {"Attempt to load empty file " + empty + ". Lua files must not be empty."},
          nullptr},
-        {"missing file",
-         [&] { return RunFile(missing); },
-         {"Error opening/reading " + missing + "."},
-         nullptr},
+        {"missing file", [&] { return RunFile(missing); }, {"Error opening/reading " + missing + "."}, nullptr},
         {"bytecode in a buffer",
          [&] { return LuaSystem::RunBuffer(Main(), "\x1bLua\x51", 5, "blob"); },
          {"Syntax Error: binary chunks are not accepted"},
@@ -136,8 +127,7 @@ TEST_F(ErrorForms, EachRoadGivesItsFixedForm)
          {"Syntax Error: binary chunks are not accepted"},
          nullptr},
         {"memory ceiling",
-         [&]
-         {
+         [&] {
              LuaSystem::SetMemoryCeiling(8u << 20);
              const bool ran = Run("s = string.rep('x', 2^26)");
              LuaSystem::SetMemoryCeiling(LuaSystem::kDefaultMemoryCeiling);
@@ -145,10 +135,7 @@ TEST_F(ErrorForms, EachRoadGivesItsFixedForm)
          },
          {"Memory Allocation Error: not enough memory"},
          nullptr},
-        {"native exception",
-         [&] { return Run("nativeboom()"); },
-         {"Runtime Error: chunk:1: native boom"},
-         nullptr},
+        {"native exception", [&] { return Run("nativeboom()"); }, {"Runtime Error: chunk:1: native boom"}, nullptr},
         {"native bad_alloc",
          [&] { return Run("nativebadalloc()"); },
          {"Runtime Error: chunk:1: std::bad_alloc"},
@@ -193,8 +180,9 @@ TEST_F(ErrorForms, ReplacementSinkAndRestoredDefault)
 {
     std::vector<std::string> captured;
     const LuaSystem::ErrorSink previous =
-        LuaSystem::SetErrorSink({&captured, [](void* object, const char* text)
-                                 { static_cast<std::vector<std::string>*>(object)->push_back(text); }});
+        LuaSystem::SetErrorSink({&captured, [](void* object, const char* text) {
+                                     static_cast<std::vector<std::string>*>(object)->push_back(text);
+                                 }});
     EXPECT_FALSE(Run("error('to the sink')"));
     ASSERT_EQ(captured.size(), 1u);
     EXPECT_NE(captured[0].find("to the sink"), std::string::npos);
@@ -206,8 +194,7 @@ TEST_F(ErrorForms, ReplacementSinkAndRestoredDefault)
         m_pSystem->SetPrintListener(
             {&printed, [](void* object, const char* text) { *static_cast<std::string*>(object) += text; }});
         EXPECT_FALSE(Run("error('to the log')"));
-        EXPECT_NE(log.Text().find("Runtime Error: chunk:1: to the log\r\nLua callstack:\r\n"),
-                  std::string::npos)
+        EXPECT_NE(log.Text().find("Runtime Error: chunk:1: to the log\r\nLua callstack:\r\n"), std::string::npos)
             << log.Text();
         EXPECT_NE(printed.find("to the log"), std::string::npos);
         // With logging off the log stays quiet.

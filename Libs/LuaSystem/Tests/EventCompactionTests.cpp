@@ -116,14 +116,12 @@ TEST_F(EventCompaction, RemovedEntriesLeaveInOrderAndAnEmptyTableReleasesItsHand
         {"dirty flag 0: nothing moves", "{a, false, b}", "0, 0", "a false b nil nil nil|3|0|0", 0},
         {"dispatch running: nothing moves, stays dirty, stays subscribed", "{false, false}", "1, 1",
          "false false nil nil nil nil|2|1|1", 0},
-        {"removed entries squeezed out in order", "{a, false, b, false, c}", "0, 1",
-         "a b c nil nil nil|3|0|0", 0},
+        {"removed entries squeezed out in order", "{a, false, b, false, c}", "0, 1", "a b c nil nil nil|3|0|0", 0},
         {"a leading removed entry", "{false, a}", "0, 1", "a nil nil nil nil nil|1|0|0", 0},
-        {"a counted entry is live and moves", "{false, {a, 2}, b}", "0, 1", "{a,2} b nil nil nil nil|2|0|0",
-         0},
+        {"a counted entry is live and moves", "{false, {a, 2}, b}", "0, 1", "{a,2} b nil nil nil nil|2|0|0", 0},
         {"no removed entry: unchanged, flag cleared", "{a, b}", "0, 1", "a b nil nil nil nil|2|0|0", 0},
-        {"every entry removed: empty and released", "{false, false, false}", "0, 1",
-         "nil nil nil nil nil nil|0|0|0", 1},
+        {"every entry removed: empty and released", "{false, false, false}", "0, 1", "nil nil nil nil nil nil|0|0|0",
+         1},
     };
     for (const Case& c : cases)
     {

@@ -81,8 +81,7 @@ int HandlerTestSubscribed(lua_State* state)
 int HandlerTestFlags(lua_State* state)
 {
     HandlerTestTable(state);
-    const LuaSystem::DispatchFlags* flags =
-        LuaSystem::FlagsOf(LuaSystem::LuaEvent::FindHandleBlock(state, -1));
+    const LuaSystem::DispatchFlags* flags = LuaSystem::FlagsOf(LuaSystem::LuaEvent::FindHandleBlock(state, -1));
     lua_pushfstring(state, "%d|%d", int(flags->dispatching), int(flags->dirty));
     return 1;
 }
@@ -251,13 +250,13 @@ TEST_F(EventHandlers, DispatchCallsCountsAndMarksTheTable)
     };
     const Case cases[] = {
         {"empty table", "E.Dispatch(1)", "", "|0|0"},
-        {"order and values", "E.Add(f) E.Add(g) E.Add(f) E.Dispatch(1, 'x', true)",
-         "f1 x true;g1 x true;f1 x true;", "f,g,f|0|0"},
+        {"order and values", "E.Add(f) E.Add(g) E.Add(f) E.Dispatch(1, 'x', true)", "f1 x true;g1 x true;f1 x true;",
+         "f,g,f|0|0"},
         {"no values", "E.Add(f) E.Add(g) E.Dispatch()", "f;g;", "f,g|0|0"},
-        {"method syntax passes the object first",
-         "E.Add(function(o) log = tostring(o == E) end) E:Dispatch()", "true", "fn|0|0"},
-        {"the flag reads 1 during the call", "E.Add(function() log = log .. Flags(E) end) E.Dispatch()",
-         "1|0", "fn|0|0"},
+        {"method syntax passes the object first", "E.Add(function(o) log = tostring(o == E) end) E:Dispatch()", "true",
+         "fn|0|0"},
+        {"the flag reads 1 during the call", "E.Add(function() log = log .. Flags(E) end) E.Dispatch()", "1|0",
+         "fn|0|0"},
         {"added during a dispatch runs in the next",
          "E.Add(function() if log == '' then E.Add(g) end log = log .. '.' end) E.Dispatch() log = log .. "
          "'/' "
@@ -295,12 +294,9 @@ TEST_F(EventHandlers, ScopeNamesFollowStateNameAndSlowCallsAreCounted)
         const char* stateName;
         std::string scope;
     } cases[] = {
-        {"'Shell'", "LuaContext::Shell"},
-        {"12", "LuaContext::12"},
-        {"nil", "LuaContext::Unknown_Context"},
-        {"true", "LuaContext::Unknown_Context"},
-        {"{}", "LuaContext::Unknown_Context"},
-        {"string.rep('n', 300)", "LuaContext::" + std::string(254 - 12, 'n')},
+        {"'Shell'", "LuaContext::Shell"},       {"12", "LuaContext::12"},
+        {"nil", "LuaContext::Unknown_Context"}, {"true", "LuaContext::Unknown_Context"},
+        {"{}", "LuaContext::Unknown_Context"},  {"string.rep('n', 300)", "LuaContext::" + std::string(254 - 12, 'n')},
     };
     EXP_SetLogEventCallback(&HandlerTestProfileCapture);
     for (const auto& c : cases)
@@ -312,8 +308,7 @@ TEST_F(EventHandlers, ScopeNamesFollowStateNameAndSlowCallsAreCounted)
         }
         const uint64_t before = g_HandlerSlowCalls.load();
         ASSERT_TRUE(
-            Run((std::string("StateName = ") + c.stateName + " E.Add(function() Sleep(6) end) E.Dispatch()")
-                    .c_str()));
+            Run((std::string("StateName = ") + c.stateName + " E.Add(function() Sleep(6) end) E.Dispatch()").c_str()));
         EXPECT_EQ(g_HandlerSlowCalls.load(), before + 1) << c.stateName;
         std::lock_guard<std::mutex> lock(g_ProfileMutex);
         ASSERT_EQ(g_ProfileLines.size(), 1u) << c.stateName;
@@ -349,8 +344,7 @@ TEST_F(EventHandlers, AnErrorResetsTheDispatchingFlagAndTooManyValuesRaise)
 
     // Many values: either delivered or "stack overflow", never a write past the stack.
     Fresh();
-    ASSERT_TRUE(
-        Run("n = 0 E.Add(function(...) n = select('#', ...) end) t = {} for i = 1, 7000 do t[i] = i end"));
+    ASSERT_TRUE(Run("n = 0 E.Add(function(...) n = select('#', ...) end) t = {} for i = 1, 7000 do t[i] = i end"));
     if (Run("E.Dispatch(unpack(t))"))
         EXPECT_EQ(Global("n"), "7000");
     else
@@ -384,8 +378,7 @@ TEST_F(EventHandlers, ANativeDeliveryRunsItsHandlersInsideItsOneProtectedCall)
          "f1 x;1|0nil", "f,fn|0|0"},
         {"a spent counted handler marks the table at the end", "E.Add(g, 1) NativeDispatch(E, 2)", "f2;g2;",
          "f,false|0|1"},
-        {"nested: the flags are left alone", "SetFlags(E, 1, 0) E.Add(g, 1) NativeDispatch(E)", "f;g;",
-         "f,false|1|0"},
+        {"nested: the flags are left alone", "SetFlags(E, 1, 0) E.Add(g, 1) NativeDispatch(E)", "f;g;", "f,false|1|0"},
         {"an error: later handlers skipped, counts kept, flag back to 0, dirty as it was",
          "E.Add(function() log = log .. Flags(E) .. ';' error('boom') end, 2) E.Add(g) "
          "M = NativeDispatch(E, 3) log = log .. tostring(M:find('boom', 1, true) ~= nil)",

@@ -30,8 +30,7 @@ class Exposure : public LuaTest::ScriptSystemTest
 protected:
     void SetUp() override
     {
-        static const bool s_registered = []
-        {
+        static const bool s_registered = [] {
             TypeExposures::AddGlobalFunction("TypeInfo", &LuaSystem::Guarded<LuaSystem::LuaTypeInfo>,
                                              &LuaSystem::DescribeTypeInfo);
             TypeExposures::AddGlobalFunction("IsNull", &LuaSystem::Guarded<LuaSystem::LuaIsNull>,
@@ -136,8 +135,7 @@ TEST_F(Exposure, TypeInfoIsNullAndDescribers)
         const std::string result = Eval(thread, c.expression);
         EXPECT_NE(result.find(c.expected), std::string::npos) << c.expression << " gave " << result;
     }
-    EXPECT_NE(AllReports().find("IsNull could not be called: requires 1 argument but received 0."),
-              std::string::npos);
+    EXPECT_NE(AllReports().find("IsNull could not be called: requires 1 argument but received 0."), std::string::npos);
     EXPECT_NE(AllReports().find("TypeInfo could not be called: requires 1 argument but received 2."),
               std::string::npos);
 }

@@ -26,8 +26,7 @@ int CountReferences(lua_State* state)
     lua_pushnil(state);
     while (lua_next(state, LUA_REGISTRYINDEX))
     {
-        if (lua_type(state, -2) == LUA_TNUMBER && lua_tonumber(state, -2) >= 1 &&
-            lua_type(state, -1) != LUA_TNUMBER)
+        if (lua_type(state, -2) == LUA_TNUMBER && lua_tonumber(state, -2) >= 1 && lua_type(state, -1) != LUA_TNUMBER)
             ++count;
         lua_pop(state, 1);
     }
@@ -55,8 +54,7 @@ TEST_F(Handles, EdgeCases)
         const char* report; // a report that must appear, or null for none at all
     } cases[] = {
         {"empty copy and release",
-         [&]
-         {
+         [&] {
              Lua::Object empty;
              Lua::Object copy(empty);
              copy.Release();
@@ -66,54 +64,46 @@ TEST_F(Handles, EdgeCases)
          },
          "Invalid,-1,0", nullptr},
         {"no reference is 'no value'",
-         [&] {
-             return std::string(Lua::Object::FromRef(Main(), -2, LuaSystem::Vm::LiveGeneration()).TypeName());
-         },
+         [&] { return std::string(Lua::Object::FromRef(Main(), -2, LuaSystem::Vm::LiveGeneration()).TypeName()); },
          "no value", nullptr},
         {"cross-state key",
-         [&]
-         {
+         [&] {
              Lua::Table table(GlobalHandle(Main(), "a"));
              Lua::Object key = GlobalHandle(thread, "s");
              return std::string(table.GetField(key).TypeName());
          },
          "Invalid", "Key sent to Lua::Table::GetField belongs to a different lua state"},
         {"nil key",
-         [&]
-         {
+         [&] {
              Lua::Table table(GlobalHandle(Main(), "a"));
              return std::string(table.GetField(GlobalHandle(Main(), "missing")).TypeName());
          },
          "Invalid", "nil key sent to Lua::Table::GetField"},
         {"invalid key",
-         [&]
-         {
+         [&] {
              Lua::Table table(GlobalHandle(Main(), "a"));
              table.SetField(Lua::Object::FromRef(Main(), -2, LuaSystem::Vm::LiveGeneration()), 1.5f);
              return std::string("done");
          },
          "done", "Invalid key sent to Lua::Table::SetField"},
         {"path a[2].b", [&] { return GlobalHandle(Main(), "a[2].b").ToString(); }, "two", nullptr},
-        {"path a[1e300] reads the leading digits",
-         [&] { return GlobalHandle(Main(), "a[1e300].b").ToString(); }, "one", nullptr},
-        {"path past int64",
-         [&] { return std::string(GlobalHandle(Main(), "a[99999999999999999999]").TypeName()); }, "nil",
+        {"path a[1e300] reads the leading digits", [&] { return GlobalHandle(Main(), "a[1e300].b").ToString(); }, "one",
          nullptr},
-        {"missing intermediate", [&] { return std::string(GlobalHandle(Main(), "a[5].b.c").TypeName()); },
+        {"path past int64", [&] { return std::string(GlobalHandle(Main(), "a[99999999999999999999]").TypeName()); },
          "nil", nullptr},
-        {"field of a string", [&] { return std::string(GlobalHandle(Main(), "s.len").TypeName()); },
-         "function", nullptr},
+        {"missing intermediate", [&] { return std::string(GlobalHandle(Main(), "a[5].b.c").TypeName()); }, "nil",
+         nullptr},
+        {"field of a string", [&] { return std::string(GlobalHandle(Main(), "s.len").TypeName()); }, "function",
+         nullptr},
         {"FromCode function(x)",
-         [&] { return Lua::Function::FromCode(Main(), "function(x) return x end").Call({7}).ToString(); },
-         "7", nullptr},
-        {"FromCode return 5", [&] { return Lua::Function::FromCode(Main(), "return 5").Call().ToString(); },
-         "5", nullptr},
-        {"FromCode syntax error",
-         [&] { return std::string(Lua::Function::FromCode(Main(), "return +").TypeName()); }, "Invalid",
-         "Syntax Error: "},
+         [&] { return Lua::Function::FromCode(Main(), "function(x) return x end").Call({7}).ToString(); }, "7",
+         nullptr},
+        {"FromCode return 5", [&] { return Lua::Function::FromCode(Main(), "return 5").Call().ToString(); }, "5",
+         nullptr},
+        {"FromCode syntax error", [&] { return std::string(Lua::Function::FromCode(Main(), "return +").TypeName()); },
+         "Invalid", "Syntax Error: "},
         {"FromCode too long",
-         [&]
-         { return std::string(Lua::Function::FromCode(Main(), ("return 1 --" + boom).c_str()).TypeName()); },
+         [&] { return std::string(Lua::Function::FromCode(Main(), ("return 1 --" + boom).c_str()).TypeName()); },
          "Invalid", "Error: code too long"},
         {"FromCode bytecode", [&] { return std::string(Lua::Function::FromCode(Main(), "\x1b").TypeName()); },
          "Invalid", "Syntax Error: "},
@@ -122,26 +112,22 @@ TEST_F(Handles, EdgeCases)
          "Attempt to call a Lua::Function with an invalid function"},
         {"Call that raises",
          [&] {
-             return std::string(
-                 Lua::Function::FromCode(Main(), "error('called boom')").Call({true, "x"}).TypeName());
+             return std::string(Lua::Function::FromCode(Main(), "error('called boom')").Call({true, "x"}).TypeName());
          },
          "Invalid", "Runtime Error: "},
         {"ReadVector3 of a number",
-         [&]
-         {
+         [&] {
              LuaSystem::ScopedLock lock;
              lua_pushnumber(Main(), 4);
              const Lua::Vector3 v = Lua::ReadVector3(Main(), -1);
              lua_getglobal(Main(), "v");
              const Lua::Vector3 w = Lua::ReadVector3(Main(), -1);
              lua_pop(Main(), 2);
-             return std::to_string(int(v.x + v.y + v.z)) + "," +
-                    std::to_string(int(w.x * 100 + w.y * 10 + w.z));
+             return std::to_string(int(v.x + v.y + v.z)) + "," + std::to_string(int(w.x * 100 + w.y * 10 + w.z));
          },
          "0,123", nullptr},
         {"table made in one thread pushed onto another",
-         [&]
-         {
+         [&] {
              Run("mine = {tag = 'shared'}", thread);
              Lua::Table table(GlobalHandle(thread, "mine"));
              LuaSystem::ScopedLock lock;
@@ -156,13 +142,11 @@ TEST_F(Handles, EdgeCases)
          [&] { return std::to_string(GlobalHandle(Main(), "eq").Equals(GlobalHandle(Main(), "eq2"))); }, "0",
          "eq boom"},
         {"tostring that raises",
-         [&] { return std::string(GlobalHandle(Main(), "bad").ToStringConverted().TypeName()); }, "Invalid",
-         "ts boom"},
-        {"tostring of a number", [&] { return GlobalHandle(Main(), "n").ToStringConverted().ToString(); },
-         "7", nullptr},
+         [&] { return std::string(GlobalHandle(Main(), "bad").ToStringConverted().TypeName()); }, "Invalid", "ts boom"},
+        {"tostring of a number", [&] { return GlobalHandle(Main(), "n").ToStringConverted().ToString(); }, "7",
+         nullptr},
         {"StackRef of a non-function",
-         [&]
-         {
+         [&] {
              LuaSystem::ScopedLock lock;
              lua_pushnumber(Main(), 1);
              bool ok = true;

@@ -36,8 +36,7 @@ TEST_F(HostileScripts, EachEndsAsOneClearError)
         {"for w in string.gmatch('a', string.rep('a+', 5001)) do end", "pattern too complex"},
         {"string.rep('x', 2^28)", "Memory Allocation Error: "},
         {"unpack({}, 1, 1e8)", "too many results to unpack"},
-        {"error(setmetatable({}, {__tostring = function() error('again') end}))",
-         "(error object is a table value)"},
+        {"error(setmetatable({}, {__tostring = function() error('again') end}))", "(error object is a table value)"},
     };
     LuaSystem::SetMemoryCeiling(64u << 20);
     for (const auto& c : cases)
@@ -53,10 +52,9 @@ TEST_F(HostileScripts, EachEndsAsOneClearError)
     }
     // Ordinary patterns behave as before: 4,000 items still match, and a plain find is not
     // counted.
-    ASSERT_TRUE(
-        Run("a, b = string.find(string.rep('a', 4000), string.rep('a?', 4000))\n"
-            "plain = string.find(string.rep('?', 6000) .. 'x', string.rep('?', 6000) .. 'x', 1, true)\n"
-            "g = ('x-y'):gsub('%-', '+')"))
+    ASSERT_TRUE(Run("a, b = string.find(string.rep('a', 4000), string.rep('a?', 4000))\n"
+                    "plain = string.find(string.rep('?', 6000) .. 'x', string.rep('?', 6000) .. 'x', 1, true)\n"
+                    "g = ('x-y'):gsub('%-', '+')"))
         << AllReports();
     EXPECT_EQ(Global("a") + "," + Global("b"), "1,4000");
     EXPECT_EQ(Global("plain"), "1");
@@ -66,13 +64,11 @@ TEST_F(HostileScripts, EachEndsAsOneClearError)
 // A finalizer that raises, run by a collection from native code.
 TEST_F(HostileScripts, RaisingFinalizerIsReportedNotFatal)
 {
-    ASSERT_TRUE(
-        Run("local p = newproxy(true) getmetatable(p).__gc = function() error('gc boom') end p = nil"));
+    ASSERT_TRUE(Run("local p = newproxy(true) getmetatable(p).__gc = function() error('gc boom') end p = nil"));
     ClearReports();
     EXPECT_FALSE(LuaSystem::CallNative(
         Main(),
-        [](lua_State* state, void*)
-        {
+        [](lua_State* state, void*) {
             lua_gc(state, LUA_GCCOLLECT, 0);
             return 0;
         },

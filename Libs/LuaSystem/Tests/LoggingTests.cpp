@@ -31,8 +31,8 @@ TEST_F(LuaLogging, LevelsAndChannels)
     EXPECT_EQ(m_pSystem->GetLogLevel(), 0);
     m_pSystem->Log("silent");
     m_pSystem->LogFiltered(0, 0, "silent");
-    EXPECT_EQ(log.Lines(), (std::vector<std::string>{"any mask 1\n", "channels two and four\n", "ends\n",
-                                                     "\n", "four again\n"}));
+    EXPECT_EQ(log.Lines(),
+              (std::vector<std::string>{"any mask 1\n", "channels two and four\n", "ends\n", "\n", "four again\n"}));
     // Long texts are cut to the 2,048-byte buffer and still end the line.
     m_pSystem->SetLogLevel(1);
     m_pSystem->Log("%s", std::string(5000, 'z').c_str());
@@ -62,8 +62,7 @@ TEST_F(LuaLogging, LoadFileMemoryLinesOnlyAtLevelTwo)
         const std::string prefix = path.string() + ", ";
         ASSERT_EQ(lines[1].rfind(prefix, 0), 0u) << lines[1];
         int parent = -1, include = -1, current = -1;
-        ASSERT_EQ(std::sscanf(lines[1].c_str() + prefix.size(), "%d, %d, %d", &parent, &include, &current),
-                  3);
+        ASSERT_EQ(std::sscanf(lines[1].c_str() + prefix.size(), "%d, %d, %d", &parent, &include, &current), 3);
         EXPECT_GT(parent, 0);
         EXPECT_EQ(include, 0);
         EXPECT_EQ(uint32_t(current), LuaSystem::LuaScriptSystem::GetUserMemoryFigures()[1]);

@@ -36,8 +36,7 @@ TEST_F(LuaEvents, HandlersOfOneThreadRunWhenAnotherRaises)
         const char* logB;
     } cases[] = {
         {"arguments and the adding thread's globals",
-         "LuaEvents.Ping.Add(function(x, y) log = log .. who .. x .. y end)", "LuaEvents.Ping(1, 2)", "A12",
-         ""},
+         "LuaEvents.Ping.Add(function(x, y) log = log .. who .. x .. y end)", "LuaEvents.Ping(1, 2)", "A12", ""},
         {"Call and the call form are the same", "LuaEvents.Ping.Add(function(x) log = log .. x end)",
          "LuaEvents.Ping.Call('c'); LuaEvents.Ping('d')", "cd", ""},
         {"handlers of both threads, in each thread's order",
@@ -45,8 +44,7 @@ TEST_F(LuaEvents, HandlersOfOneThreadRunWhenAnotherRaises)
          "'2' end)",
          "LuaEvents.Ping.Add(function() log = log .. '3' end); LuaEvents.Ping()", "12", "3"},
         {"a counted handler runs that many times, then the list compacts",
-         "LuaEvents.Ping.Add(function() log = log .. 'x' end, 2)", "for i = 1, 3 do LuaEvents.Ping() end",
-         "xx", ""},
+         "LuaEvents.Ping.Add(function() log = log .. 'x' end, 2)", "for i = 1, 3 do LuaEvents.Ping() end", "xx", ""},
         {"a negative count is unlimited", "LuaEvents.Ping.Add(function() log = log .. 'x' end, -1)",
          "for i = 1, 3 do LuaEvents.Ping() end", "xxx", ""},
         {"Remove inside a dispatch skips later entries at once",
@@ -147,8 +145,7 @@ TEST_F(LuaEvents, HandlerRaisingItsOwnEventEndsInOneReportedError)
 
 TEST_F(LuaEvents, NativeCallerKeepsItsStackHeight)
 {
-    ASSERT_TRUE(
-        Run("LuaEvents.Ping.Add(function(a, b, c) log = log .. a .. b .. c; return 1, 2, 3 end)", m_pA));
+    ASSERT_TRUE(Run("LuaEvents.Ping.Add(function(a, b, c) log = log .. a .. b .. c; return 1, 2, 3 end)", m_pA));
     LuaSystem::ScopedLock lock;
     lua_pushinteger(m_pB, 42); // something of the caller's own
     const int height = lua_gettop(m_pB);

@@ -56,9 +56,9 @@ void ScriptSystemTest::SetUp()
 {
     m_uPreviousCeiling = LuaSystem::GetMemoryCeiling();
     m_pSystem = std::make_unique<LuaSystem::LuaScriptSystem>(&LuaSystem::LuaAllocator, 110, 5);
-    m_PreviousSink =
-        LuaSystem::SetErrorSink({this, [](void* object, const char* text)
-                                 { static_cast<ScriptSystemTest*>(object)->m_Reports.push_back(text); }});
+    m_PreviousSink = LuaSystem::SetErrorSink({this, [](void* object, const char* text) {
+                                                  static_cast<ScriptSystemTest*>(object)->m_Reports.push_back(text);
+                                              }});
 }
 
 void ScriptSystemTest::TearDown()

@@ -55,8 +55,7 @@ using MemoryFigures = ScriptSystemTest;
 TEST_F(MemoryFigures, GrowFallAndKeepTheirMaximum)
 {
     const uint32_t* user = LuaSystem::LuaScriptSystem::GetUserMemoryFigures();
-    auto figure = [&](const char* name)
-    {
+    auto figure = [&](const char* name) {
         Run(("r = GetLuaMemoryUsage()." + std::string(name)).c_str());
         return std::stod(Global("r"));
     };

@@ -258,12 +258,9 @@ TEST_F(Sandbox, RegisterLibraryCreatesOnceAndProxiesPerThread)
 TEST_F(Sandbox, IncludeRunsListedFilesByNameOrPattern)
 {
     Listing().files = {
-        Write("A/Foo.lua", "trail = (trail or '') .. 'A'"),
-        Write("B/foo.lua", "trail = (trail or '') .. 'B'"),
-        Write("C/part1.lua", "trail = (trail or '') .. '1'"),
-        Write("C/other.lua", "trail = (trail or '') .. 'o'"),
-        Write("D/part2.lua", "trail = (trail or '') .. '2'"),
-        Write("D/part3.lua", "trail = (trail or '') .. '3'"),
+        Write("A/Foo.lua", "trail = (trail or '') .. 'A'"),   Write("B/foo.lua", "trail = (trail or '') .. 'B'"),
+        Write("C/part1.lua", "trail = (trail or '') .. '1'"), Write("C/other.lua", "trail = (trail or '') .. 'o'"),
+        Write("D/part2.lua", "trail = (trail or '') .. '2'"), Write("D/part3.lua", "trail = (trail or '') .. '3'"),
     };
     const std::string foo = Listing().files[0];
     lua_State* thread = Thread(LuaSystem::kSandboxRestricted);
@@ -273,12 +270,9 @@ TEST_F(Sandbox, IncludeRunsListedFilesByNameOrPattern)
         std::string trail;
         std::string result;
     } cases[] = {
-        {"include('foo')", "A", foo},
-        {"include('FOO')", "A", foo},
-        {"include('X/y/Foo.lua')", "A", foo},
-        {"include('part%d', true)", "123", ""},
-        {"include('nothing')", "", "0"},
-        {"include('../../../etc/passwd')", "", "0"},
+        {"include('foo')", "A", foo},         {"include('FOO')", "A", foo},
+        {"include('X/y/Foo.lua')", "A", foo}, {"include('part%d', true)", "123", ""},
+        {"include('nothing')", "", "0"},      {"include('../../../etc/passwd')", "", "0"},
         {"include('/etc/passwd')", "", "0"},
     };
     for (const auto& c : cases)
@@ -288,9 +282,8 @@ TEST_F(Sandbox, IncludeRunsListedFilesByNameOrPattern)
                            " r = (#t == 1 and t[1]) or (#t == 3 and t[1] .. '|' .. t[2] .. '|' .. t[3]) or #t";
         ASSERT_TRUE(Run(code.c_str(), thread)) << c.call << AllReports();
         EXPECT_EQ(Global("trail", thread), c.trail) << c.call;
-        const std::string expected = c.result.empty() ? Listing().files[2] + "|" + Listing().files[4] + "|" +
-                                                             Listing().files[5]
-                                                       : c.result;
+        const std::string expected =
+            c.result.empty() ? Listing().files[2] + "|" + Listing().files[4] + "|" + Listing().files[5] : c.result;
         EXPECT_EQ(Global("r", thread), expected) << c.call;
     }
     // traceback is the main state's debug.traceback.

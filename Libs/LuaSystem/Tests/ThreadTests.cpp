@@ -86,17 +86,15 @@ TEST_F(ScriptThreads, DestroyEmptiesTheEnvironmentBetweenTheListeners)
         std::vector<std::string> events;
         int weakBefore = 0;
     } observed{Main(), {}, CountWeakThreads(Main())};
-    m_pSystem->SetThreadDestroyingListener(
-        {&observed, [](void* object, lua_State* thread)
-         {
-             auto* o = static_cast<Observed*>(object);
-             lua_getglobal(thread, "x");
-             o->events.push_back(lua_isnil(thread, -1) ? "destroying: empty" : "destroying: full");
-             lua_pop(thread, 1);
-         }});
+    m_pSystem->SetThreadDestroyingListener({&observed, [](void* object, lua_State* thread) {
+                                                auto* o = static_cast<Observed*>(object);
+                                                lua_getglobal(thread, "x");
+                                                o->events.push_back(lua_isnil(thread, -1) ? "destroying: empty"
+                                                                                          : "destroying: full");
+                                                lua_pop(thread, 1);
+                                            }});
     m_pSystem->SetThreadDestroyedListener(
-        {&observed, [](void* object)
-         {
+        {&observed, [](void* object) {
              auto* o = static_cast<Observed*>(object);
              // The collection has run: the thread left WeakThreads.
              o->events.push_back("destroyed: " + std::to_string(o->weakBefore - CountWeakThreads(o->main)));
@@ -116,8 +114,7 @@ TEST_F(ScriptThreads, UnknownThreadLeavesEveryStackAsItWas)
     int listenerCalls = 0;
     m_pSystem->SetThreadDestroyingListener(
         {&listenerCalls, [](void* object, lua_State*) { ++*static_cast<int*>(object); }});
-    m_pSystem->SetThreadDestroyedListener(
-        {&listenerCalls, [](void* object) { ++*static_cast<int*>(object); }});
+    m_pSystem->SetThreadDestroyedListener({&listenerCalls, [](void* object) { ++*static_cast<int*>(object); }});
     m_pSystem->DestroyThread(stranger);
     EXPECT_EQ(lua_gettop(Main()), 1);
     EXPECT_EQ(lua_gettop(stranger), 1);

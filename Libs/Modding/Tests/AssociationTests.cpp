@@ -78,9 +78,18 @@ TEST(SortByDependencies, RandomAcyclicGraphsRespectEveryEdge)
 TEST(ParseLoadOrder, Cases)
 {
     const std::pair<const char*, int32_t> cases[] = {
-        {"10", 10},   {" -5x", -5},      {"+7", 7},           {"abc", 0},          {"", 0},
-        {"-", 0},     {"99999999999", 0}, {"2147483647", INT32_MAX}, {"-2147483648", INT32_MIN}, {"2147483648", 0},
-        {"\t 3 4", 3}, {"x5", 0},
+        {"10", 10},
+        {" -5x", -5},
+        {"+7", 7},
+        {"abc", 0},
+        {"", 0},
+        {"-", 0},
+        {"99999999999", 0},
+        {"2147483647", INT32_MAX},
+        {"-2147483648", INT32_MIN},
+        {"2147483648", 0},
+        {"\t 3 4", 3},
+        {"x5", 0},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Modding::ParseLoadOrder(c.first), c.second) << '"' << c.first << '"';
@@ -243,8 +252,10 @@ TEST_F(AssociationTest, SettingsInLoadOrderThenDependencyOrder)
     (void)association;
     Database::IDatabaseConnection1* db = m_framework->GetDatabase();
     FixtureMod a{m_folder + "/A/A.modinfo", "A", 1, true};
-    a.settings = {{"A1", "MapScript", {}, {}}, {"A10", "MapScript", {{"LoadOrder", "10"}}, {}},
-                  {"Aneg", "MapScript", {{"LoadOrder", " -1x"}}, {}}, {"Abad", "MapScript", {{"LoadOrder", "abc"}}, {}}};
+    a.settings = {{"A1", "MapScript", {}, {}},
+                  {"A10", "MapScript", {{"LoadOrder", "10"}}, {}},
+                  {"Aneg", "MapScript", {{"LoadOrder", " -1x"}}, {}},
+                  {"Abad", "MapScript", {{"LoadOrder", "abc"}}, {}}};
     FixtureMod b{m_folder + "/B/B.modinfo", "B", 1, true};
     b.settings = {{"B1", "MapScript", {}, {}}, {"Bbig", "MapScript", {{"LoadOrder", "99999999999"}}, {}}};
     const StoredMod sa = StoreFixtureMod(db, a), sb = StoreFixtureMod(db, b);
@@ -253,8 +264,8 @@ TEST_F(AssociationTest, SettingsInLoadOrderThenDependencyOrder)
     RowIdList settings;
     m_framework->ListSettings({sa.modRowId, sb.modRowId}, settings);
     // -1 first; then load order 0 with B's settings before A's; then 10.
-    const RowIdList expected{sa.settings[2], sb.settings[0], sb.settings[1], sa.settings[0], sa.settings[3],
-                             sa.settings[1]};
+    const RowIdList expected{sa.settings[2], sb.settings[0], sb.settings[1],
+                             sa.settings[0], sa.settings[3], sa.settings[1]};
     EXPECT_EQ(settings, expected);
 
     // Without a properties service every load order is 0.

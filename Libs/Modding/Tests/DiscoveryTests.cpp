@@ -147,9 +147,11 @@ TEST_F(DiscoveryTest, FixtureFolder)
 
     const std::string& f = m_mods;
     const std::string expected = "ScannedFiles\n"
-                                 "1|" + f + "/A/A.modinfo\n2|" + f + "/B/B.modinfo\n3|" + f + "/C/C.modinfo\n4|" + f +
+                                 "1|" +
+                                 f + "/A/A.modinfo\n2|" + f + "/B/B.modinfo\n3|" + f + "/C/C.modinfo\n4|" + f +
                                  "/D/D.modinfo\n5|" + f + "/E/E.modinfo\n6|" + f + "/F/F.MODINFO\n7|" + f +
-                                 "/G/G.modinfo\n8|" + f + "/H/H.modinfo\n"
+                                 "/G/G.modinfo\n8|" + f +
+                                 "/H/H.modinfo\n"
                                  "Mods\n1|1|mod-a|3|1\n2|2|mod-b|1|1\n3|3|mod-c|1|1\n4|4|mod-d|1|1\n5|5|mod-e|1|0\n"
                                  "6|6|mod-f|1|1\n"
                                  "ModProperties\n1|Name|LOC_A_NAME\n2|Name|Bravo\n3|Name|Charlie\n4|Name|Delta\n"
@@ -180,8 +182,8 @@ TEST_F(DiscoveryTest, FixtureFolder)
     const std::string times = Query("SELECT LastWriteTime FROM ScannedFiles ORDER BY ScannedFileRowId;");
     const std::string python = RunCommand(
         "python3 -c 'import os,sys\nfor p in sys.argv[1:]: print(os.stat(p).st_mtime_ns // 100 + 116444736000000000)' " +
-        f + "/A/A.modinfo " + f + "/B/B.modinfo " + f + "/C/C.modinfo " + f + "/D/D.modinfo " + f + "/E/E.modinfo " + f +
-        "/F/F.MODINFO " + f + "/G/G.modinfo " + f + "/H/H.modinfo");
+        f + "/A/A.modinfo " + f + "/B/B.modinfo " + f + "/C/C.modinfo " + f + "/D/D.modinfo " + f + "/E/E.modinfo " +
+        f + "/F/F.MODINFO " + f + "/G/G.modinfo " + f + "/H/H.modinfo");
     EXPECT_EQ(times, python);
 
     // A second run finds nothing new.
@@ -193,8 +195,8 @@ TEST_F(DiscoveryTest, FixtureFolder)
 
 TEST_F(DiscoveryTest, FixturesOtherThanTheBrokenOnePassXmllint)
 {
-    for (const char* name : {"A/A.modinfo", "B/B.modinfo", "C/C.modinfo", "D/D.modinfo", "E/E.modinfo",
-                             "F/F.MODINFO", "H/H.modinfo"})
+    for (const char* name :
+         {"A/A.modinfo", "B/B.modinfo", "C/C.modinfo", "D/D.modinfo", "E/E.modinfo", "F/F.MODINFO", "H/H.modinfo"})
         EXPECT_EQ(RunCommand("xmllint --noout '" + DiscoveryFixtures() + "/" + name + "'"), "") << name;
     EXPECT_NE(RunCommand("xmllint --noout '" + DiscoveryFixtures() + "/G/G.modinfo'"), "");
 }
@@ -283,8 +285,9 @@ TEST_F(DiscoveryTest, ModInfoCases)
          "<File>Art/b.artdef</File></Items></ModArt></Components></Mod>",
          "SELECT f.Path FROM ComponentFiles c JOIN Files f USING(FileRowId) WHERE f.ModRowId = $m;", "a.artdef\n",
          "Left out a file the mod's Files section does not list: Art/b.artdef (ModArt art component, mod m, $path)"},
-        {"a Text without id", "<Mod id='m'><LocalizedText><Text><en_US>x</en_US></Text><Text id='T'><en_US>y</en_US>"
-                              "</Text></LocalizedText></Mod>",
+        {"a Text without id",
+         "<Mod id='m'><LocalizedText><Text><en_US>x</en_US></Text><Text id='T'><en_US>y</en_US>"
+         "</Text></LocalizedText></Mod>",
          "SELECT Tag, Text FROM LocalizedText WHERE ModRowId = $m;", "T|y\n", "Missing attribute 'id' in Text."},
         {"version with blanks, sign and tail", "<Mod id='m' version='  +7x'/>",
          "SELECT Version FROM Mods WHERE ModRowId = $m;", "7\n", nullptr},
@@ -320,8 +323,9 @@ TEST_F(DiscoveryTest, ModInfoCases)
         {"empty path not stored", "<Mod id='m'><Files><File></File></Files></Mod>",
          "SELECT COUNT(*) FROM Files WHERE ModRowId = $m;", "0\n",
          "Refused a mod file path that leaves its mod folder:  (mod m, $path)"},
-        {"component without id", "<Mod id='m'><Components><UpdateDatabase><Properties><A>b</A></Properties>"
-                                 "</UpdateDatabase></Components></Mod>",
+        {"component without id",
+         "<Mod id='m'><Components><UpdateDatabase><Properties><A>b</A></Properties>"
+         "</UpdateDatabase></Components></Mod>",
          "SELECT ComponentId IS NULL, ComponentType, Name, Value FROM Components JOIN ComponentProperties "
          "USING(ComponentRowId) WHERE ModRowId = $m;",
          "1|UpdateDatabase|A|b\n", nullptr},
@@ -456,7 +460,8 @@ TEST_F(DiscoveryTest, HostileModInfoFiles)
     for (char& c : noise)
         c = static_cast<char>(random());
     files.emplace_back("random", noise);
-    files.emplace_back("invalid UTF-8 id", "<Mod id='\xff\xfe\x80'><Dependencies><Mod id='\xc0'/></Dependencies></Mod>");
+    files.emplace_back("invalid UTF-8 id",
+                       "<Mod id='\xff\xfe\x80'><Dependencies><Mod id='\xc0'/></Dependencies></Mod>");
 
     // One transaction keeps the many small loads quick; each load still has its own save point.
     Database::IDatabaseConnection1* db = m_framework->GetDatabase();

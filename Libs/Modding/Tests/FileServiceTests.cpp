@@ -35,8 +35,8 @@ protected:
         fs::create_symlink(m_folder + "/Real/Two", m_folder + "/Mods/Two");
 
         FixtureMod modOne{one + "/One.modinfo", "One"};
-        modOne.files = {"Data/a.xml", "Art/X.DDS", "Missing.xml", "link", "linkedFolder/secret.txt", "../x",
-                        "a/../../x", "/etc/passwd", "C:/x", "//server/x"};
+        modOne.files = {"Data/a.xml", "Art/X.DDS", "Missing.xml", "link", "linkedFolder/secret.txt",
+                        "../x",       "a/../../x", "/etc/passwd", "C:/x", "//server/x"};
         m_one = StoreFixtureMod(m_framework->GetDatabase(), modOne).modRowId;
         FixtureMod modTwo{m_folder + "/Mods/Two/Two.modinfo", "Two"};
         modTwo.files = {"Data\\b.xml"};
@@ -56,7 +56,7 @@ TEST_F(FileServiceTest, GetModFilePathCases)
     struct PathCase
     {
         const char* relative;
-        bool second; // mod Two
+        bool second;          // mod Two
         const char* expected; // below the temp folder, or null for a refusal
         const char* line;     // the one level-2 line of a refusal (begins with), or null for none
     };

@@ -124,7 +124,7 @@ TEST_F(FrameworkHandlerTest, RegistryCases)
     {
         const char* name;
         std::function<void(Modding::Framework&, Events&)> act;
-        Events expected; // events after the action, before the framework goes
+        Events expected;                      // events after the action, before the framework goes
         std::map<uint32_t, const char*> held; // key -> handler name still registered
     };
     const RegistryCase cases[] = {
@@ -229,7 +229,11 @@ TEST_F(FrameworkHandlerTest, ApplyComponentsCases)
     // U (0x31471BDB) before G (0xDB91247F).
     const ApplyCase cases[] = {
         {"all succeed; a type without handler is skipped silently",
-         true, true, true, {0, 1, 2}, true,
+         true,
+         true,
+         true,
+         {0, 1, 2},
+         true,
          {"U Begin", "G Begin", "U Apply " + Row(0), "G Apply " + Row(1), "U End", "G End"},
          {{0, "Modding Framework - Applying Components"},
           {0, "Applying Component - Tables"},
@@ -239,7 +243,11 @@ TEST_F(FrameworkHandlerTest, ApplyComponentsCases)
           {0, "Applying Component - Orphan"},
           {0, "Modding Framework - Finished Apply Components"}}},
         {"a failing Begin leaves that handler out of the run",
-         false, true, true, {0, 1}, false,
+         false,
+         true,
+         true,
+         {0, 1},
+         false,
          {"U Begin", "G Begin", "G Apply " + Row(1), "G End"},
          {{0, "Modding Framework - Applying Components"},
           {2, "Error when calling IComponentHandler::BeginApplyComponents.  Disabling Handler."},
@@ -248,7 +256,11 @@ TEST_F(FrameworkHandlerTest, ApplyComponentsCases)
           {0, "Applied component to game."},
           {0, "Modding Framework - Finished Apply Components"}}},
         {"failing Apply and End",
-         true, false, false, {0}, false,
+         true,
+         false,
+         false,
+         {0},
+         false,
          {"U Begin", "G Begin", "U Apply " + Row(0), "U End", "G End"},
          {{0, "Modding Framework - Applying Components"},
           {0, "Applying Component - Tables"},
@@ -256,10 +268,13 @@ TEST_F(FrameworkHandlerTest, ApplyComponentsCases)
           {1, "Error when calling IComponentHandler::EndApplyComponents."},
           {0, "Modding Framework - Finished Apply Components"}}},
         {"an empty list still begins and ends every handler",
-         true, true, true, {}, true,
+         true,
+         true,
+         true,
+         {},
+         true,
          {"U Begin", "G Begin", "U End", "G End"},
-         {{0, "Modding Framework - Applying Components"},
-          {0, "Modding Framework - Finished Apply Components"}}},
+         {{0, "Modding Framework - Applying Components"}, {0, "Modding Framework - Finished Apply Components"}}},
     };
     for (const ApplyCase& c : cases)
     {
@@ -297,16 +312,28 @@ TEST_F(FrameworkHandlerTest, ApplySettingsCases)
     };
     const std::string map = std::to_string(m_stored.settings[0]);
     const SettingCase cases[] = {
-        {"succeeds; an unhandled type and an unknown row pass silently", true, true, true, true,
+        {"succeeds; an unhandled type and an unknown row pass silently",
+         true,
+         true,
+         true,
+         true,
          {"M Begin", "M Apply " + map, "M End"},
          {{0, "Modding Framework - Apply Settings"}, {0, "Modding Framework - Finished Apply Settings"}}},
-        {"failing Begin", false, true, true, false,
+        {"failing Begin",
+         false,
+         true,
+         true,
+         false,
          {"M Begin"},
          {{0, "Modding Framework - Apply Settings"},
           {2, "Modding Framework Apply Settings - Error when calling SettingHandler::BeginApplySettings.  "
               "Disabling Handler."},
           {0, "Modding Framework - Finished Apply Settings"}}},
-        {"failing Apply and End", true, false, false, false,
+        {"failing Apply and End",
+         true,
+         false,
+         false,
+         false,
          {"M Begin", "M Apply " + map, "M End"},
          {{0, "Modding Framework - Apply Settings"},
           {1, "Modding Framework Apply Settings - Error when calling SettingHandler::ApplySettings."},
@@ -318,7 +345,8 @@ TEST_F(FrameworkHandlerTest, ApplySettingsCases)
         SCOPED_TRACE(c.name);
         m_events.clear();
         m_lines->clear();
-        m_framework->RegisterSettingHandler(kMapScript, new RecordingSettings("M", m_events, c.begins, c.applies, c.ends));
+        m_framework->RegisterSettingHandler(kMapScript,
+                                            new RecordingSettings("M", m_events, c.begins, c.applies, c.ends));
         EXPECT_EQ(m_framework->ApplySettings({m_stored.settings[0], m_stored.settings[1], 9999}), c.result);
         EXPECT_EQ(m_events, c.events);
         EXPECT_EQ(*m_lines, c.lines);

@@ -96,7 +96,8 @@ TEST_F(FrameworkQueryTest, SingleValueQueries)
     EXPECT_EQ(row, 1u);
     EXPECT_FALSE(f.GetModRowIdByComponentRowId(99, row));
     // A NULL id counts as not found.
-    ASSERT_TRUE(m_framework->GetDatabase()->Execute("UPDATE Components SET ComponentId = NULL WHERE ComponentRowId = 1"));
+    ASSERT_TRUE(
+        m_framework->GetDatabase()->Execute("UPDATE Components SET ComponentId = NULL WHERE ComponentRowId = 1"));
     EXPECT_FALSE(f.GetComponentIdByComponentRowId(1, text));
 
     Modding::PropertiesService* properties = f.GetPropertiesService();
@@ -211,13 +212,12 @@ TEST_F(FrameworkQueryTest, DisplayNames)
     for (const NameCase& c : cases)
     {
         SCOPED_TRACE(c.expected);
-        m_framework->SetLocalizationService(
-            c.services == kLocalization
-                ? new FakeLocalization({{1, "en_US", "LOC_ALPHA_NAME", "Alpha Mod"},
-                                        {1, "en_US", "LOC_C1", "Component One"},
-                                        {4, "fr_FR", "LOC_GAMMA", "Gamma en français"},
-                                        {1, "fr_FR", "Plain Setting", "Réglage"}})
-                : nullptr);
+        m_framework->SetLocalizationService(c.services == kLocalization
+                                                ? new FakeLocalization({{1, "en_US", "LOC_ALPHA_NAME", "Alpha Mod"},
+                                                                        {1, "en_US", "LOC_C1", "Component One"},
+                                                                        {4, "fr_FR", "LOC_GAMMA", "Gamma en français"},
+                                                                        {1, "fr_FR", "Plain Setting", "Réglage"}})
+                                                : nullptr);
         m_framework->SetPropertiesService(nullptr);
         if (c.services != kNoProperties)
         {
@@ -239,19 +239,18 @@ TEST_F(FrameworkQueryTest, DisplayNames)
 // Deleting a scanned file removes its mod and everything recorded for it, in every table.
 TEST_F(FrameworkQueryTest, DeletingAScannedFileCascades)
 {
-    const std::string counts =
-        "SELECT (SELECT count(*) FROM Mods WHERE ModRowId = {m}) || ',' ||"
-        " (SELECT count(*) FROM ModProperties WHERE ModRowId = {m}) || ',' ||"
-        " (SELECT count(*) FROM ModRelationships WHERE ModRowId = {m}) || ',' ||"
-        " (SELECT count(*) FROM LocalizedText WHERE ModRowId = {m}) || ',' ||"
-        " (SELECT count(*) FROM Files WHERE ModRowId = {m}) || ',' ||"
-        " (SELECT count(*) FROM Components WHERE ModRowId = {m}) || ',' ||"
-        " (SELECT count(*) FROM Settings WHERE ModRowId = {m}) || ',' ||"
-        " (SELECT count(*) FROM ComponentFiles WHERE ComponentRowId IN ({c})) || ',' ||"
-        " (SELECT count(*) FROM ComponentProperties WHERE ComponentRowId IN ({c})) || ',' ||"
-        " (SELECT count(*) FROM SettingFiles WHERE SettingRowId IN ({s})) || ',' ||"
-        " (SELECT count(*) FROM SettingProperties WHERE SettingRowId IN ({s})) || ',' ||"
-        " (SELECT count(*) FROM ScannedFiles WHERE Path = '{p}');";
+    const std::string counts = "SELECT (SELECT count(*) FROM Mods WHERE ModRowId = {m}) || ',' ||"
+                               " (SELECT count(*) FROM ModProperties WHERE ModRowId = {m}) || ',' ||"
+                               " (SELECT count(*) FROM ModRelationships WHERE ModRowId = {m}) || ',' ||"
+                               " (SELECT count(*) FROM LocalizedText WHERE ModRowId = {m}) || ',' ||"
+                               " (SELECT count(*) FROM Files WHERE ModRowId = {m}) || ',' ||"
+                               " (SELECT count(*) FROM Components WHERE ModRowId = {m}) || ',' ||"
+                               " (SELECT count(*) FROM Settings WHERE ModRowId = {m}) || ',' ||"
+                               " (SELECT count(*) FROM ComponentFiles WHERE ComponentRowId IN ({c})) || ',' ||"
+                               " (SELECT count(*) FROM ComponentProperties WHERE ComponentRowId IN ({c})) || ',' ||"
+                               " (SELECT count(*) FROM SettingFiles WHERE SettingRowId IN ({s})) || ',' ||"
+                               " (SELECT count(*) FROM SettingProperties WHERE SettingRowId IN ({s})) || ',' ||"
+                               " (SELECT count(*) FROM ScannedFiles WHERE Path = '{p}');";
     auto query = [&](const StoredMod& mod, const std::string& path) {
         std::string sql = counts;
         auto replace = [&sql](const std::string& key, const std::string& value) {

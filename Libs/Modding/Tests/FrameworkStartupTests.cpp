@@ -262,15 +262,15 @@ TEST(ModdingProcedureShapeTest, EveryRequiredProcedureHasItsShape)
         const Modding::RequiredProcedure* begin;
         const Modding::RequiredProcedure* end;
     };
-    const Table tables[] = {{Modding::kModdingContext, std::begin(Modding::kModdingProcedures),
-                             std::end(Modding::kModdingProcedures)},
-                            {Modding::kLoadModContext, std::begin(Modding::kLoadModProcedures),
-                             std::end(Modding::kLoadModProcedures)}};
+    const Table tables[] = {
+        {Modding::kModdingContext, std::begin(Modding::kModdingProcedures), std::end(Modding::kModdingProcedures)},
+        {Modding::kLoadModContext, std::begin(Modding::kLoadModProcedures), std::end(Modding::kLoadModProcedures)}};
     for (const Table& table : tables)
     {
         sqlite3_stmt* count = nullptr;
-        ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT count(*) FROM StoredProcedures WHERE Context = ?", -1, &count, nullptr),
-                  SQLITE_OK);
+        ASSERT_EQ(
+            sqlite3_prepare_v2(db, "SELECT count(*) FROM StoredProcedures WHERE Context = ?", -1, &count, nullptr),
+            SQLITE_OK);
         sqlite3_bind_text(count, 1, table.context, -1, SQLITE_STATIC);
         ASSERT_EQ(sqlite3_step(count), SQLITE_ROW);
         EXPECT_EQ(sqlite3_column_int(count, 0), table.end - table.begin) << table.context;
@@ -316,7 +316,8 @@ TEST_F(FrameworkStartupTest, PrebuiltBootstrapServes)
 {
     const std::string prebuilt = std::string(AUREVANT_GAME_DIR) + "/Assets/Database/Modding.sqlite";
     ASSERT_TRUE(std::filesystem::exists(prebuilt));
-    Database::IDatabaseConnection1* shipped = Database::CreateConnection(prebuilt.c_str(), Database::kReadOnly, nullptr);
+    Database::IDatabaseConnection1* shipped =
+        Database::CreateConnection(prebuilt.c_str(), Database::kReadOnly, nullptr);
     ASSERT_NE(shipped, nullptr);
     ASSERT_TRUE(m_framework->Initialize(shipped, m_modsPath.c_str()));
     for (const LogLine& line : *m_lines)

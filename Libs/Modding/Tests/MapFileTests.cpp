@@ -15,13 +15,12 @@ using namespace ModdingTests;
 using Modding::FilePath;
 using Modding::RowIdList;
 
-constexpr const char* kMapTables =
-    "CREATE TABLE ModProperties(Name TEXT, Value TEXT);"
-    "CREATE TABLE ModDependencies(ID TEXT, Title TEXT);"
-    "CREATE TABLE ModSettings(Type TEXT, ID TEXT);"
-    "CREATE TABLE ModComponents(Type TEXT, ID TEXT);"
-    "CREATE TABLE ModSettings_Items(Type TEXT, ID TEXT, Name TEXT, Value TEXT);"
-    "CREATE TABLE ModSettings_Properties(Type TEXT, ID TEXT, Name TEXT, Value TEXT);";
+constexpr const char* kMapTables = "CREATE TABLE ModProperties(Name TEXT, Value TEXT);"
+                                   "CREATE TABLE ModDependencies(ID TEXT, Title TEXT);"
+                                   "CREATE TABLE ModSettings(Type TEXT, ID TEXT);"
+                                   "CREATE TABLE ModComponents(Type TEXT, ID TEXT);"
+                                   "CREATE TABLE ModSettings_Items(Type TEXT, ID TEXT, Name TEXT, Value TEXT);"
+                                   "CREATE TABLE ModSettings_Properties(Type TEXT, ID TEXT, Name TEXT, Value TEXT);";
 
 constexpr const char* kValidMap =
     "INSERT INTO ModProperties VALUES('id', 'map-mod'), ('VERSION', ' 4x'), ('DBVersion', '1'),"
@@ -97,9 +96,9 @@ TEST_F(MapFileTest, ValidMap)
 TEST_F(MapFileTest, VersionsAndMissingRows)
 {
     // DBVersion 0 (absent): no relationships; Version absent: 1.
-    uint32_t mod = LoadMap("Old.vlq6map", std::string(kMapTables) +
-                                              "INSERT INTO ModProperties VALUES('ID', 'old');"
-                                              "INSERT INTO ModDependencies VALUES('base', NULL);");
+    uint32_t mod =
+        LoadMap("Old.vlq6map", std::string(kMapTables) + "INSERT INTO ModProperties VALUES('ID', 'old');"
+                                                         "INSERT INTO ModDependencies VALUES('base', NULL);");
     ASSERT_NE(mod, 0u);
     EXPECT_EQ(Query("SELECT Version FROM Mods WHERE ModRowId = " + std::to_string(mod) + ";"), "1\n");
     EXPECT_EQ(Query("SELECT COUNT(*) FROM ModRelationships;"), "0\n");
@@ -107,9 +106,9 @@ TEST_F(MapFileTest, VersionsAndMissingRows)
     // Without an ID the file is no mod: success, and only its scanned record.
     m_lines->clear();
     bool result = false;
-    EXPECT_EQ(LoadMap("NoId.vlq6map", std::string(kMapTables) + "INSERT INTO ModProperties VALUES('Name', 'x');",
-                      &result),
-              0u);
+    EXPECT_EQ(
+        LoadMap("NoId.vlq6map", std::string(kMapTables) + "INSERT INTO ModProperties VALUES('Name', 'x');", &result),
+        0u);
     EXPECT_TRUE(result);
     EXPECT_TRUE(Has(0, "Loaded a mod!"));
     EXPECT_EQ(Query("SELECT COUNT(*) FROM Mods;"), "1\n");
@@ -145,13 +144,16 @@ TEST_F(MapFileTest, HostileMapFiles)
         {"half", bytes.substr(0, bytes.size() / 2), ""},
         {"random", noise, ""},
         {"empty", "", ""},
-        {"tokenizer view", "", "CREATE TABLE t(x); CREATE VIEW ModProperties AS SELECT 'ID' AS Name, "
-                               "hex(fts3_tokenizer('simple')) AS Value FROM t; INSERT INTO t VALUES(1);"},
-        {"extension view", "", "CREATE VIEW ModProperties AS SELECT 'ID' AS Name, "
-                               "load_extension('/nonexistent') AS Value;"},
-        {"trigger", "", std::string(kMapTables) + "CREATE TABLE Log(x);"
-                                                  "CREATE TRIGGER t AFTER INSERT ON ModSettings BEGIN "
-                                                  "INSERT INTO Log VALUES(1); END;"},
+        {"tokenizer view", "",
+         "CREATE TABLE t(x); CREATE VIEW ModProperties AS SELECT 'ID' AS Name, "
+         "hex(fts3_tokenizer('simple')) AS Value FROM t; INSERT INTO t VALUES(1);"},
+        {"extension view", "",
+         "CREATE VIEW ModProperties AS SELECT 'ID' AS Name, "
+         "load_extension('/nonexistent') AS Value;"},
+        {"trigger", "",
+         std::string(kMapTables) + "CREATE TABLE Log(x);"
+                                   "CREATE TRIGGER t AFTER INSERT ON ModSettings BEGIN "
+                                   "INSERT INTO Log VALUES(1); END;"},
     };
     int index = 0;
     for (const HostileMap& map : maps)

@@ -50,7 +50,8 @@ std::vector<uint32_t> StoreParts(Runner& run, int64_t modRowId, const std::vecto
     std::vector<uint32_t> ids;
     for (const FixturePart& part : parts)
     {
-        const int64_t rowId = run.Run(run.m_load, components ? "AddComponent" : "AddSetting", modRowId, part.id, part.type);
+        const int64_t rowId =
+            run.Run(run.m_load, components ? "AddComponent" : "AddSetting", modRowId, part.id, part.type);
         ids.push_back(static_cast<uint32_t>(rowId));
         for (const auto& [name, value] : part.properties)
             run.Run(run.m_load, components ? "AddComponentProperty" : "AddSettingProperty", rowId, name, value);

@@ -90,7 +90,8 @@ class FakeAssociation final : public Modding::ModAssociationService
 public:
     bool Initialize(Modding::IFramework*) override { return true; }
     bool Shutdown() override { return true; }
-    int32_t CheckModSet(const Modding::RowIdList&, Modding::ModRelationshipList*, Modding::ModRelationshipList*) override
+    int32_t CheckModSet(const Modding::RowIdList&, Modding::ModRelationshipList*,
+                        Modding::ModRelationshipList*) override
     {
         return 0;
     }

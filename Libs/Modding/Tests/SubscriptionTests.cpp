@@ -55,8 +55,7 @@ protected:
 
     void Item(const char* kind, uint64_t id, const std::string& modId)
     {
-        WriteFile(m_root + "/" + kind + "/" + std::to_string(id) + "/" + modId + ".modinfo",
-                  ItemModInfo(modId));
+        WriteFile(m_root + "/" + kind + "/" + std::to_string(id) + "/" + modId + ".modinfo", ItemModInfo(modId));
     }
     Modding::Subscriptions& StartWithService()
     {
@@ -74,8 +73,7 @@ protected:
     }
     int Count(const std::string& text) const
     {
-        return int(std::count_if(m_lines->begin(), m_lines->end(),
-                                 [&](const LogLine& l) { return l.text == text; }));
+        return int(std::count_if(m_lines->begin(), m_lines->end(), [&](const LogLine& l) { return l.text == text; }));
     }
 
     std::string m_root;
@@ -88,13 +86,11 @@ TEST_F(SubscriptionTest, StartRegistersInstalledItemsWithTheirIds)
     Item("installed", kLongId, "long-item");
     Modding::Subscriptions& service = StartWithService();
     EXPECT_TRUE(Has(0, "Subscription Service - Detected 3 subscriptions"));
+    EXPECT_TRUE(Has(0, "Subscription Service - Subscription 123 - Installed? 1, Downloading? 0, DownloadPending? 0"));
     EXPECT_TRUE(
-        Has(0, "Subscription Service - Subscription 123 - Installed? 1, Downloading? 0, DownloadPending? 0"));
-    EXPECT_TRUE(Has(
-        0, "Subscription Service - Subscription 1234567 - Installed? 1, Downloading? 0, DownloadPending? 0"));
-    EXPECT_TRUE(Has(0,
-                    "Subscription Service - Subscription 76561198000000042 - Installed? 0, Downloading? 0, "
-                    "DownloadPending? 0"));
+        Has(0, "Subscription Service - Subscription 1234567 - Installed? 1, Downloading? 0, DownloadPending? 0"));
+    EXPECT_TRUE(Has(0, "Subscription Service - Subscription 76561198000000042 - Installed? 0, Downloading? 0, "
+                       "DownloadPending? 0"));
     EXPECT_TRUE(Has(0, "Subscription Service initialized."));
 
     // The application's own folder, then one discovery run as the application does.
@@ -120,8 +116,7 @@ TEST_F(SubscriptionTest, StartRegistersInstalledItemsWithTheirIds)
     }
     // Registering the same folder again is refused.
     EXPECT_FALSE(m_framework->GetModDiscoveryService()->AddSearchPath(
-        Modding::FilePath(std::filesystem::absolute(m_root + "/installed/123").lexically_normal().string()),
-        5));
+        Modding::FilePath(std::filesystem::absolute(m_root + "/installed/123").lexically_normal().string()), 5));
     std::vector<uint64_t> ids;
     service.ListSubscriptions(ids);
     EXPECT_EQ(ids, (std::vector<uint64_t>{kShortId, kLongId, kAbsentId}));

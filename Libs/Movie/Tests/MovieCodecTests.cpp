@@ -130,8 +130,7 @@ TEST(MovieCodecTest, RefusesBrokenAndLyingFiles)
         {"4:2:2", "YUV4MPEG2 W4 H2 C422\nFRAME\n" + frame12, "unsupported colour space C422"},
         {"no frames", "YUV4MPEG2 W4 H2\n", "no frames"},
         {"bad frame tag", "YUV4MPEG2 W4 H2\nFRAMX\n" + frame12, "bad frame header at frame 0"},
-        {"frame line without end", "YUV4MPEG2 W4 H2\nFRAME" + std::string(300, ' '),
-         "bad frame header at frame 0"},
+        {"frame line without end", "YUV4MPEG2 W4 H2\nFRAME" + std::string(300, ' '), "bad frame header at frame 0"},
     };
     const std::filesystem::path folder = std::filesystem::temp_directory_path() / "movie_codec_bad";
     std::filesystem::create_directories(folder);

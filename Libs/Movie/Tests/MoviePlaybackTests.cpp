@@ -122,8 +122,8 @@ TEST_F(MoviePlaybackTest, PlaysToTheEndOnceThenRestartsFromFrameOne)
     Frame();
     EXPECT_TRUE(Movie_HasFrame(movie));
     Frame(62);
-    EXPECT_EQ(m_Events.lines, (std::vector<std::string>{"frame 15/60", "frame 30/60", "frame 45/60", "frame 60/60",
-                                                         "finished"}));
+    EXPECT_EQ(m_Events.lines,
+              (std::vector<std::string>{"frame 15/60", "frame 30/60", "frame 45/60", "frame 60/60", "finished"}));
     EXPECT_FALSE(Movie_IsPlaying(movie));
     EXPECT_TRUE(Movie_HasFrame(movie)) << "the last frame stays";
     EXPECT_EQ(FrameOf(movie), 60u);
@@ -289,8 +289,8 @@ TEST_F(MoviePlaybackTest, ConversionPassBindsThePlanesAndTheRangesMatrix)
         bool alpha;
         uint32_t chromaWidth;
     };
-    for (const Case& c : {Case{"bars8.y4m", true, false, 32}, Case{"full8.y4m", false, false, 32},
-                          Case{"alpha8.y4m", true, true, 64}})
+    for (const Case& c :
+         {Case{"bars8.y4m", true, false, 32}, Case{"full8.y4m", false, false, 32}, Case{"alpha8.y4m", true, true, 64}})
     {
         SCOPED_TRACE(c.file);
         MovieHandle* movie = Open(c.file);
@@ -415,8 +415,7 @@ TEST_F(MoviePlaybackTest, ListenersMayCloseAndReplaceMoviesFromClipFinished)
     MovieHandle* movie = Open("bars8.y4m");
     ASSERT_NE(movie, nullptr);
     MovieHandle* replacement = nullptr;
-    m_Events.onFinished = [&](MovieHandle* finished)
-    {
+    m_Events.onFinished = [&](MovieHandle* finished) {
         Movie_Close(finished);
         if (!replacement)
             replacement = Open("bars8.y4m");
@@ -433,7 +432,8 @@ TEST_F(MoviePlaybackTest, ListenersMayCloseAndReplaceMoviesFromClipFinished)
 TEST_F(MoviePlaybackTest, AFrameThatCannotBeReadEndsTheMovieOnce)
 {
     const std::string path = (std::filesystem::temp_directory_path() / "movie_playback_cut.y4m").string();
-    std::filesystem::copy_file(PlaybackMovieFile("play60.y4m"), path, std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::copy_file(PlaybackMovieFile("play60.y4m"), path,
+                               std::filesystem::copy_options::overwrite_existing);
     MovieInfo info;
     MovieOpenOptions options;
     options.flags = kMovieOpenLoop;

@@ -44,21 +44,23 @@ TEST(MovieSubtitleTest, ReadsCuesAsStated)
         {"1.000-3.500 s at 30 fps covers frames 30-104", one, {"30-105 Hello"}},
         {"two text lines join", "1\n00:00:01,000 --> 00:00:02,000\nfirst\nsecond\n", {"30-60 first[NEWLINE]second"}},
         {"italic tag and brace groups go", "7\n0:0:1,0-->0:0:2,0\n<i>word</i> {\\an8}two{x}\n", {"30-60 word two"}},
-        {"CRLF with a byte-order mark", "\xEF\xBB\xBF" "1\r\n00:00:01,000 --> 00:00:03,500\r\nHello\r\n\r\n",
+        {"CRLF with a byte-order mark",
+         "\xEF\xBB\xBF"
+         "1\r\n00:00:01,000 --> 00:00:03,500\r\nHello\r\n\r\n",
          {"30-105 Hello"}},
         {"no arrow: the cue goes, its text is taken for a number line",
-         "1\n00:00:01,000 00:00:02,000\nlost\n\n2\n00:00:04,000 --> 00:00:05,000\nkept\n", {"120-150 kept"}},
+         "1\n00:00:01,000 00:00:02,000\nlost\n\n2\n00:00:04,000 --> 00:00:05,000\nkept\n",
+         {"120-150 kept"}},
         {"an unclosed tag stays as text", "1\n0:0:1,0 --> 0:0:2,0\na <b and {c\n", {"30-60 a <b and {c"}},
         {"end not after start", "1\n0:0:2,0 --> 0:0:2,10\nsame frame\n\n2\n0:0:3,0 --> 0:0:2,0\nback\n", {}},
         {"empty first text line", "1\n0:0:1,0 --> 0:0:2,0\n\n2\n0:0:3,0 --> 0:0:4,0\nnext\n", {"90-120 next"}},
-        {"times past 2^31 ms", "1\n596:31:23,648 --> 596:31:24,000\nbig\n\n2\n0:0:1,0 --> 0:0:2,0\nok\n",
-         {"30-60 ok"}},
+        {"times past 2^31 ms", "1\n596:31:23,648 --> 596:31:24,000\nbig\n\n2\n0:0:1,0 --> 0:0:2,0\nok\n", {"30-60 ok"}},
         {"negative times", "1\n-0:0:1,0 --> 0:0:2,0\nneg\n\n2\n0:0:1,0 --> 0:0:2,0\nok\n", {"30-60 ok"}},
-        {"a cue number past 32 bits", "4294967296\n0:0:1,0 --> 0:0:2,0\nbig\n\n2\n0:0:3,0 --> 0:0:4,0\nok\n",
+        {"a cue number past 32 bits",
+         "4294967296\n0:0:1,0 --> 0:0:2,0\nbig\n\n2\n0:0:3,0 --> 0:0:4,0\nok\n",
          {"90-120 ok"}},
         {"one endless line", std::string(100000, 'x') + "\n1\n0:0:1,0 --> 0:0:2,0\nafter\n", {"30-60 after"}},
-        {"an endless text line drops its cue", "1\n0:0:1,0 --> 0:0:2,0\n" + std::string(5000, 'y') + "\n",
-         {}},
+        {"an endless text line drops its cue", "1\n0:0:1,0 --> 0:0:2,0\n" + std::string(5000, 'y') + "\n", {}},
     };
     for (const Case& c : cases)
     {
@@ -74,8 +76,8 @@ TEST(MovieSubtitleTest, AnnouncesEachCueOnceThenHidesAndRestartsOnLoop)
 {
     MovieSubtitleTrack track;
     SubtitleLog log;
-    track.LoadText("1\n00:00:01,000 --> 00:00:03,500\nHello\n\n2\n00:00:03,000 --> 00:00:04,000\nOver\n",
-                   kThirtyFps, log.Listener());
+    track.LoadText("1\n00:00:01,000 --> 00:00:03,500\nHello\n\n2\n00:00:03,000 --> 00:00:04,000\nOver\n", kThirtyFps,
+                   log.Listener());
     for (uint32_t frame = 1; frame <= 130; ++frame)
         track.Update(frame);
     EXPECT_EQ(log.lines, (std::vector<std::string>{"30 Hello", "90 Over", "120 -"}))

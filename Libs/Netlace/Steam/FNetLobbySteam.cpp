@@ -306,8 +306,8 @@ void FNetLobbySteam::StopRefreshingGameList()
 
 bool FNetLobbySteam::IsRefreshingGameList() const
 {
-    return m_iGameListType == 1 && m_iSearchType >= 0 && m_iSearchType < kSearchTypes
-           && m_serverResponses[size_t(m_iSearchType)].m_hRequest != nullptr;
+    return m_iGameListType == 1 && m_iSearchType >= 0 && m_iSearchType < kSearchTypes &&
+           m_serverResponses[size_t(m_iSearchType)].m_hRequest != nullptr;
 }
 
 // ---- Entries.
@@ -747,17 +747,17 @@ int32_t FNetLobbySteam::CheckLobbyMigration()
 void FNetLobbySteam::PingServerAddress(const char* address)
 {
     int fields[5] = {0, 0, 0, 0, 0};
-    const int matched = address ? std::sscanf(address, "%d.%d.%d.%d:%d", &fields[0], &fields[1], &fields[2],
-                                              &fields[3], &fields[4])
-                                : 0;
+    const int matched =
+        address ? std::sscanf(address, "%d.%d.%d.%d:%d", &fields[0], &fields[1], &fields[2], &fields[3], &fields[4])
+                : 0;
     bool usable = matched == 4 || matched == 5;
     // Octets and port are checked instead of letting them wrap into another address.
     for (int i = 0; usable && i < 4; ++i)
         usable = fields[i] >= 0 && fields[i] <= 255;
     if (usable && matched == 5)
         usable = fields[4] >= 0 && fields[4] <= 65535;
-    const uint32_t ip = usable ? (uint32_t(fields[0]) << 24) | (uint32_t(fields[1]) << 16)
-                                     | (uint32_t(fields[2]) << 8) | uint32_t(fields[3])
+    const uint32_t ip = usable ? (uint32_t(fields[0]) << 24) | (uint32_t(fields[1]) << 16) |
+                                     (uint32_t(fields[2]) << 8) | uint32_t(fields[3])
                                : 0;
     if (ip != 0)
     {

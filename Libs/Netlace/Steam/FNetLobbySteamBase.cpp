@@ -5,7 +5,7 @@
 bool FNetLobbySteamBase::ConnectionAttempt(uint64_t steamID) const
 {
     const EAccountType type = CSteamID(steamID).GetEAccountType();
-    return CSteamID(steamID).GetAccountID() != 0
-           && (type == k_EAccountTypeIndividual || type == k_EAccountTypeGameServer
-               || type == k_EAccountTypeAnonGameServer);
+    return CSteamID(steamID).GetAccountID() != 0 &&
+           (type == k_EAccountTypeIndividual || type == k_EAccountTypeGameServer ||
+            type == k_EAccountTypeAnonGameServer);
 }

@@ -5,11 +5,9 @@
 #include "Netlace/NetLog.h"
 
 FNetSteamServer::FNetSteamServer(int32_t lobbyID, FNetLobbyCallbacks* callbacks)
-    : FNetLobbySteamBase(lobbyID, callbacks, 3),
-      m_connected(this, &FNetSteamServer::OnServersConnected),
+    : FNetLobbySteamBase(lobbyID, callbacks, 3), m_connected(this, &FNetSteamServer::OnServersConnected),
       m_connectFailure(this, &FNetSteamServer::OnServerConnectFailure),
-      m_disconnected(this, &FNetSteamServer::OnServersDisconnected),
-      m_policy(this, &FNetSteamServer::OnPolicyResponse),
+      m_disconnected(this, &FNetSteamServer::OnServersDisconnected), m_policy(this, &FNetSteamServer::OnPolicyResponse),
       m_validate(this, &FNetSteamServer::OnValidateAuthTicket)
 {
 }
@@ -29,9 +27,9 @@ bool FNetSteamServer::Start()
 {
     if (m_bStarted)
         return true;
-    m_bStarted = SteamGameServer_Init(m_settings.m_uiBindAddress, m_settings.m_usGamePort,
-                                      m_settings.m_usMasterServerUpdatePort, EServerMode(m_settings.m_uiMode),
-                                      m_settings.m_strVersion.c_str());
+    m_bStarted =
+        SteamGameServer_Init(m_settings.m_uiBindAddress, m_settings.m_usGamePort, m_settings.m_usMasterServerUpdatePort,
+                             EServerMode(m_settings.m_uiMode), m_settings.m_strVersion.c_str());
     if (!m_bStarted)
         NetLog::Connection(" STEAM: The game server did not start\r\n");
     return m_bStarted;

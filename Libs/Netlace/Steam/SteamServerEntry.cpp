@@ -12,21 +12,12 @@ std::string FormatSteamIP(uint32_t ip)
 }
 
 FSteamServerEntry::FSteamServerEntry(const gameserveritem_t& details)
-    : m_uiIP(details.m_NetAdr.GetIP()),
-      m_iConnectionPort(details.m_NetAdr.GetConnectionPort()),
-      m_iQueryPort(details.m_NetAdr.GetQueryPort()),
-      m_iPing(details.m_nPing),
-      m_strMap(details.m_szMap),
-      m_strGameDescription(details.m_szGameDescription),
-      m_iPlayers(details.m_nPlayers),
-      m_iMaxPlayers(details.m_nMaxPlayers),
-      m_iBots(details.m_nBotPlayers),
-      m_bPassword(details.m_bPassword),
-      m_bSecure(details.m_bSecure),
-      m_iServerVersion(details.m_nServerVersion),
-      m_strName(details.GetName()),
-      m_uiSteamID(details.m_steamID.ConvertToUint64()),
-      m_strTags(details.m_szGameTags)
+    : m_uiIP(details.m_NetAdr.GetIP()), m_iConnectionPort(details.m_NetAdr.GetConnectionPort()),
+      m_iQueryPort(details.m_NetAdr.GetQueryPort()), m_iPing(details.m_nPing), m_strMap(details.m_szMap),
+      m_strGameDescription(details.m_szGameDescription), m_iPlayers(details.m_nPlayers),
+      m_iMaxPlayers(details.m_nMaxPlayers), m_iBots(details.m_nBotPlayers), m_bPassword(details.m_bPassword),
+      m_bSecure(details.m_bSecure), m_iServerVersion(details.m_nServerVersion), m_strName(details.GetName()),
+      m_uiSteamID(details.m_steamID.ConvertToUint64()), m_strTags(details.m_szGameTags)
 {
     const std::string address = FormatSteamIP(m_uiIP) + ":" + std::to_string(m_iConnectionPort);
     if (m_strName.empty())

@@ -51,8 +51,8 @@ TEST(NetAddressText, ParsesOnlyIPv4WithAnOptionalPort)
     }
     NetAddress::Parsed parsed;
     EXPECT_FALSE(NetAddress::Parse("1.2.3.4:5" + std::string(60, '0'), parsed)) << "longer than 64 bytes";
-    for (const char* priv : {"10.0.0.1", "172.16.0.1", "172.31.255.255", "192.168.1.1", "169.254.0.9", "127.0.0.3",
-                             "0.1.2.3"})
+    for (const char* priv :
+         {"10.0.0.1", "172.16.0.1", "172.31.255.255", "192.168.1.1", "169.254.0.9", "127.0.0.3", "0.1.2.3"})
         EXPECT_TRUE(NetAddress::Parse(priv, parsed) && NetAddress::IsPrivate(parsed.m_uiHost)) << priv;
     for (const char* pub : {"172.32.0.1", "8.8.8.8", "192.169.0.1"})
         EXPECT_FALSE(NetAddress::Parse(pub, parsed) && NetAddress::IsPrivate(parsed.m_uiHost)) << pub;
@@ -304,8 +304,11 @@ TEST(SnapshotAndSlots, HandlersFollowThePlayerRecords)
         bool infoOnly;
         const char* event; // null: nothing reported
     };
-    const Case cases[] = {{3, true, nullptr}, {3, false, "processed 3 again"}, {4, false, "processed 4 first"},
-                          {4, false, "processed 4 again"}, {9, false, nullptr}};
+    const Case cases[] = {{3, true, nullptr},
+                          {3, false, "processed 3 again"},
+                          {4, false, "processed 4 first"},
+                          {4, false, "processed 4 again"},
+                          {9, false, nullptr}};
     for (const Case& c : cases)
     {
         f.m_pCallbacks->m_events.clear();

@@ -70,8 +70,7 @@ std::vector<Scenario> Scenarios()
 {
     return {
         {"registration: twice, a collision, no id, silent and unknown unregistering",
-         [](SyncPair& p)
-         {
+         [](SyncPair& p) {
              TestArchive a("FUnit", 5, {1}), b("FCity", 5, {1}), none("FUnit", 0, {1}), other("FCity", 9, {1});
              EXPECT_TRUE(p.m_host.RegisterAutoArchive(&a.archive));
              EXPECT_TRUE(p.m_host.RegisterAutoArchive(&a.archive));
@@ -99,8 +98,7 @@ std::vector<Scenario> Scenarios()
              };
          }},
         {"matching hashes still get an empty snapshot; both machines complete",
-         [](SyncPair& p)
-         {
+         [](SyncPair& p) {
              TestArchive host("FUnit", 7, {1, 2}), client("FUnit", 7, {1, 2});
              p.m_host.RegisterAutoArchive(&host.archive);
              p.m_client.RegisterAutoArchive(&client.archive);
@@ -113,12 +111,10 @@ std::vector<Scenario> Scenarios()
              EXPECT_EQ("sync complete", p.m_pClientCallbacks->m_events.back());
              EXPECT_FALSE(p.m_pHost->FindPlayer(kClientID)->m_bSyncProcessed) << "flags are cleared at the end";
              return Lines{L("StartGameSyncCheck()"), L("StartGameSyncCheck()"),
-                          L("Handling NetGameSyncSnapshot Priority=0"), L("GameSyncComplete"),
-                          L("GameSyncComplete")};
+                          L("Handling NetGameSyncSnapshot Priority=0"), L("GameSyncComplete"), L("GameSyncComplete")};
          }},
         {"a check before the host's own start waits in the queue",
-         [](SyncPair& p)
-         {
+         [](SyncPair& p) {
              p.m_client.SetCheckStreamReserve(204800);
              p.m_client.GetCheckStream()->Write("x", 1);
              p.m_client.StartGameSyncCheck();
@@ -133,12 +129,10 @@ std::vector<Scenario> Scenarios()
              EXPECT_EQ(0u, p.m_client.GetCheckStream()->GetBuffer().Capacity()) << "released at the end";
              EXPECT_EQ(0, p.m_client.GetCheckStream()->Write("y", 1)) << "and still writable";
              return Lines{L("StartGameSyncCheck()"), L("StartGameSyncCheck()"),
-                          L("Handling NetGameSyncSnapshot Priority=0"), L("GameSyncComplete"),
-                          L("GameSyncComplete")};
+                          L("Handling NetGameSyncSnapshot Priority=0"), L("GameSyncComplete"), L("GameSyncComplete")};
          }},
         {"a changed client value is repaired from the host's delta",
-         [](SyncPair& p)
-         {
+         [](SyncPair& p) {
              TestArchive host("FUnit", 7, {1, 2}), client("FUnit", 7, {1, 2});
              p.m_host.RegisterAutoArchive(&host.archive);
              p.m_client.RegisterAutoArchive(&client.archive);
@@ -161,8 +155,7 @@ std::vector<Scenario> Scenarios()
                           L("GameSyncComplete")};
          }},
         {"archives missing on either side end in a full snapshot",
-         [](SyncPair& p)
-         {
+         [](SyncPair& p) {
              TestArchive hostOnly("FCity", 8, {3}), clientOnly("FRoad", 9, {4});
              p.m_host.RegisterAutoArchive(&hostOnly.archive);
              p.m_client.RegisterAutoArchive(&clientOnly.archive);
@@ -190,8 +183,7 @@ std::vector<Scenario> Scenarios()
                           L("GameSyncComplete")};
          }},
         {"priorities 0, 1 and 3 each get one pass; deletes, then creates, then deltas",
-         [](SyncPair& p)
-         {
+         [](SyncPair& p) {
              TestArchive gone("FOld", 20, {1}, 3), full("FFull", 23, {1}, 0), late("FLate", 25, {1}, 3),
                  early("FEarly", 22, {1}, 0), hostFull("FFull", 23, {6}, 3), hostLate("FLate", 25, {8}),
                  hostEarly("FEarly", 22, {9}), fresh("FNew", 21, {1}, 1);
@@ -229,8 +221,7 @@ std::vector<Scenario> Scenarios()
                           L("AutoVariable V0 differs: local=1 host=8")};
          }},
         {"a forcing variable blocks only its own archive",
-         [](SyncPair& p)
-         {
+         [](SyncPair& p) {
              TestArchive forced("FA", 30, {1}), plain("FB", 31, {1}), host("FA", 30, {2});
              forced[0].SetForcesFullSnapshot(true);
              int heard = 0;
@@ -254,16 +245,15 @@ std::vector<Scenario> Scenarios()
                           L("AutoVariable V0 differs: local=1 host=2")};
          }},
         {"empty or unknown data from the host asks for a full snapshot",
-         [](SyncPair& p)
-         {
+         [](SyncPair& p) {
              TestArchive here("FA", 40, {1}), same("FA", 41, {1});
              p.m_client.RegisterAutoArchive(&here.archive);
              p.m_client.RegisterAutoArchive(&same.archive);
              NetSyncSnapshot snapshot;
-             snapshot.m_createData[42];                 // empty creation data
-             snapshot.m_deltaData[40];                  // empty delta of a known archive
+             snapshot.m_createData[42];                             // empty creation data
+             snapshot.m_deltaData[40];                              // empty delta of a known archive
              snapshot.m_deltaData[41] = DeltaOf(same.archive, {0}); // equal values
-             snapshot.m_deltaData[43] = {0, 0, 0, 0};   // an archive the client lacks
+             snapshot.m_deltaData[43] = {0, 0, 0, 0};               // an archive the client lacks
              FeedClient(p, snapshot);
              EXPECT_TRUE(Sent(p.SentByClient(), 1255));
              return Lines{
@@ -282,8 +272,7 @@ std::vector<Scenario> Scenarios()
                    "mismatch) AutoArchiveType=Unknown @tag #session")};
          }},
         {"the host ignores a snapshot that is not its own self-test",
-         [](SyncPair& p)
-         {
+         [](SyncPair& p) {
              NetSyncSnapshot snapshot;
              p.m_host.HandleNetGameSyncSnapshot(snapshot);
              FeedHost(p, snapshot); // a client may not send one at all
@@ -291,8 +280,7 @@ std::vector<Scenario> Scenarios()
              return Lines{L("Tried to HandleNetGameSyncSnapshot when we're the game host")};
          }},
         {"a joiner sent a full snapshot during the check counts as done",
-         [](SyncPair& p)
-         {
+         [](SyncPair& p) {
              p.m_pHost->GetPlayerManager()->AddPlayer(102, nullptr, 2);
              p.m_pHost->FindPlayer(kClientID)->SetSnapshotPending(false);
              p.RunCheck();
@@ -305,12 +293,10 @@ std::vector<Scenario> Scenarios()
              EXPECT_FALSE(p.m_host.IsSyncInProgress());
              EXPECT_TRUE(p.m_host.GetSnapshotPlayers().empty());
              return Lines{L("StartGameSyncCheck()"), L("StartGameSyncCheck()"),
-                          L("Handling NetGameSyncSnapshot Priority=0"), L("GameSyncComplete"),
-                          L("GameSyncComplete")};
+                          L("Handling NetGameSyncSnapshot Priority=0"), L("GameSyncComplete"), L("GameSyncComplete")};
          }},
         {"a report naming no player still completes; so does a player leaving",
-         [](SyncPair& p)
-         {
+         [](SyncPair& p) {
              p.m_host.StartGameSyncCheck();
              p.m_pHost->FindPlayer(kClientID)->m_bSyncProcessed = true;
              NetGameSyncProcessed unknown(9);
@@ -325,8 +311,7 @@ std::vector<Scenario> Scenarios()
                           L("GameSyncComplete")};
          }},
         {"the host leaving mid-check restarts it on the new host",
-         [](SyncPair& p)
-         {
+         [](SyncPair& p) {
              p.m_client.StartGameSyncCheck();
              EXPECT_TRUE(p.m_client.IsAwaitingSyncSnapshot());
              p.m_pClient->GetPlayerManager()->RemovePlayer(kHostID);
@@ -338,8 +323,7 @@ std::vector<Scenario> Scenarios()
                           L("StartGameSyncCheck()"), L("GameSyncComplete")};
          }},
         {"a check reaching a client before it hosts is answered once it does",
-         [](SyncPair& p)
-         {
+         [](SyncPair& p) {
              p.m_pClient->GetPlayerManager()->AddPlayer(102, nullptr, 2);
              p.m_client.StartGameSyncCheck();
              NetGameSyncCheck early;
@@ -352,15 +336,13 @@ std::vector<Scenario> Scenarios()
              EXPECT_TRUE(p.m_pClient->IsHost());
              EXPECT_TRUE(Sent(p.SentByClient(), 1260));
              EXPECT_EQ(0u, p.m_client.GetQueuedCheckCount());
-             return Lines{L("StartGameSyncCheck()"),
-                          L("Remote client tried to handle a NetGameSyncCheck message."),
+             return Lines{L("StartGameSyncCheck()"), L("Remote client tried to handle a NetGameSyncCheck message."),
                           L("Restarting GameSyncCheck because we host migrated in the middle of a sync."),
                           L("StartGameSyncCheck()"),
                           L("AutoArchive out of sync (doesn't exist on host) Player=2 AutoArchiveHash=70")};
          }},
         {"the self-test logs every known archive missing, then reads each back",
-         [](SyncPair& p)
-         {
+         [](SyncPair& p) {
              TestArchive known("FKnown", 50, {4}), unknown("FOther", 51, {5});
              FAutoArchiveFactory factory;
              factory.RegisterType("FKnown", nullptr, nullptr);
@@ -373,8 +355,7 @@ std::vector<Scenario> Scenarios()
              EXPECT_EQ(4, known[0].Get());
              EXPECT_FALSE(Sent(p.SentByClient(), 1255)) << "a self-test sends no reply";
              EXPECT_TRUE(Sent(p.SentByClient(), 1258));
-             return Lines{L("StartGameSyncCheck()"),
-                          L("Handling NetGameSyncSnapshot Priority=0"),
+             return Lines{L("StartGameSyncCheck()"), L("Handling NetGameSyncSnapshot Priority=0"),
                           L("AutoArchive out of sync (doesn't exist on host) Requesting full snapshot. "
                             "AutoArchive=FKnown 50-0-0"),
                           L("Handling NetGameSyncSnapshot Priority=0"),

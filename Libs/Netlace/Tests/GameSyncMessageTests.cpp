@@ -79,7 +79,7 @@ TEST_F(GameSyncWire, RepeatedIdsKeepTheFirstAndEmptyTextsStayEmpty)
 
     // A snapshot whose delta table names archive 3 twice, and a record of two empty texts.
     Bytes snapshot = NetTest::SerializeToBytes(check); // header and a first count
-    snapshot[0] = 0xEC;                                 // id 1260
+    snapshot[0] = 0xEC;                                // id 1260
     PutWord(snapshot, 28, 2);
     for (const uint8_t value : {0xA1, 0xB2})
     {

@@ -68,7 +68,8 @@ struct TestArchive
         : archive(type, id, priority)
     {
         for (const int32_t value : values)
-            variables.push_back(std::make_unique<FAutoVariableInt32>(("V" + std::to_string(variables.size())).c_str(), value));
+            variables.push_back(
+                std::make_unique<FAutoVariableInt32>(("V" + std::to_string(variables.size())).c_str(), value));
         for (auto& variable : variables)
             archive.AddVariable(*variable);
         archive.SetSynced(true);

@@ -150,8 +150,7 @@ TEST_F(ClientSession, ReceiveLinesOfAPeerStayWholeAndBounded)
     ASSERT_EQ(log.Lines().size(), 1u);
     const std::string& line = log.Lines()[0];
     EXPECT_EQ(line.find_first_of("\r\n\x7f"), line.size() - 2) << line;
-    EXPECT_NE(line.find("said \"hi??[2027-01-01 00:00:00]? Net RECV (1): forged?\""), std::string::npos)
-        << line;
+    EXPECT_NE(line.find("said \"hi??[2027-01-01 00:00:00]? Net RECV (1): forged?\""), std::string::npos) << line;
 
     // A long message arrives in chunks and says so.
     FNetMessage::SetChunkSize(40);

@@ -198,8 +198,7 @@ TEST_F(HostileInput, RandomPacketsNeverCrash)
             PutWord(packet, 0, ids[random() % std::size(ids)]);
             PutWord(packet, 8, random() % 3);
         }
-        f.m_pSession->ReceivePacket(packet.data(), static_cast<uint32_t>(packet.size()), 101 + (n % 2),
-                                    n % 2);
+        f.m_pSession->ReceivePacket(packet.data(), static_cast<uint32_t>(packet.size()), 101 + (n % 2), n % 2);
         if (!f.Players().FindPlayer(1))
             f.AddRemote(1);
         if (!f.Players().FindPlayer(0))

@@ -117,7 +117,8 @@ protected:
     FLANLobby* HostLobby() { return static_cast<FLANLobby*>(m_manager.FindLobby(m_hostLobby)); }
     FLANLobby* NewLobby(int32_t appID)
     {
-        return static_cast<FLANLobby*>(m_manager.FindLobby(m_manager.CreateLobby(new RecordingLobbyCallbacks(appID), 1)));
+        return static_cast<FLANLobby*>(
+            m_manager.FindLobby(m_manager.CreateLobby(new RecordingLobbyCallbacks(appID), 1)));
     }
     void Pump(const std::vector<FLANLobby*>& lobbies, const std::function<bool()>& done, double seconds)
     {
@@ -170,19 +171,22 @@ TEST_F(LanDiscovery, RefreshFindsTheHostAndAnOutsideListenerHearsTheQuery)
     FLANLobby* seeker = NewLobby(4242);
     ASSERT_EQ(seeker->RefreshGameList(FSessionSetup(), 0), kNetResultUnderWay);
     auto* events = &static_cast<RecordingLobbyCallbacks*>(seeker->m_pCallbacks.get())->m_events;
-    Pump({HostLobby(), seeker}, [&] { return !events->empty() && events->back().rfind("2:", 0) == 0; }, 3.0);
+    Pump(
+        {HostLobby(), seeker}, [&] { return !events->empty() && events->back().rfind("2:", 0) == 0; }, 3.0);
     EXPECT_EQ(seeker->GetGameListCount(), 0);
     std::string heard(2048, '\0');
     ASSERT_NE(std::fgets(heard.data(), static_cast<int>(heard.size()), listener), nullptr);
     pclose(listener);
-    EXPECT_EQ(std::string(heard.c_str()), "4e4c513192100000" + std::string(2 * (FLANLobby::kQueryBytes - 8), '0') + "\n")
+    EXPECT_EQ(std::string(heard.c_str()),
+              "4e4c513192100000" + std::string(2 * (FLANLobby::kQueryBytes - 8), '0') + "\n")
         << "\"NLQ1\", app id 4242 and zeros up to the query's size";
 
     setenv("AUREVANT_NET_BROADCAST", "127.0.0.1", 1);
     Netlace::ReloadTransportSettings();
     events->clear();
     ASSERT_EQ(seeker->RefreshGameList(FSessionSetup(), 0), kNetResultUnderWay);
-    Pump({HostLobby(), seeker}, [&] { return !events->empty() && events->back().rfind("2:", 0) == 0; }, 3.0);
+    Pump(
+        {HostLobby(), seeker}, [&] { return !events->empty() && events->back().rfind("2:", 0) == 0; }, 3.0);
     ASSERT_EQ(seeker->GetGameListCount(), 1);
     const FLANGame* game = seeker->GetGame(0);
     EXPECT_EQ(game->m_strName, "Loop Game");
@@ -201,8 +205,7 @@ TEST_F(LanDiscovery, RefreshFindsTheHostAndAnOutsideListenerHearsTheQuery)
     FNetSession* joiner = m_manager.FindNetSession(joinerSession);
     Pump(
         {},
-        [&]
-        {
+        [&] {
             seeker->Update();
             joiner->Update();
             return joiner->GetLocalPlayerID() >= 0;
@@ -232,7 +235,8 @@ TEST_F(LanDiscovery, ListedGamesCarryTheHostsMetadata)
     FLANLobby* seeker = NewLobby(4242);
     ASSERT_EQ(seeker->RefreshGameList(FSessionSetup(), 0), kNetResultUnderWay);
     EXPECT_TRUE(seeker->IsRefreshingGameList());
-    Pump({HostLobby(), seeker}, [&] { return !seeker->IsRefreshingGameList(); }, 3.0);
+    Pump(
+        {HostLobby(), seeker}, [&] { return !seeker->IsRefreshingGameList(); }, 3.0);
     ASSERT_EQ(seeker->GetGameListCount(), 1);
     const int32_t handle = seeker->GetGameListEntry(0);
     EXPECT_EQ(handle, 0);
@@ -255,7 +259,8 @@ TEST_F(LanDiscovery, ListedGamesCarryTheHostsMetadata)
     ASSERT_EQ(seeker->RefreshGameList(FSessionSetup(), 0), kNetResultUnderWay);
     seeker->StopRefreshingGameList();
     EXPECT_FALSE(seeker->IsRefreshingGameList());
-    Pump({HostLobby(), seeker}, [] { return false; }, 0.2);
+    Pump(
+        {HostLobby(), seeker}, [] { return false; }, 0.2);
     EXPECT_EQ(seeker->GetGameListCount(), 0);
 }
 
@@ -279,8 +284,7 @@ TEST_F(LanDiscovery, MalformedAnswersAreNotListed)
     setsockopt(fake, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
 
     // "NLA1", app id 4242, the port (distinct per answer), name "g", 1 of 2 players, then a block.
-    auto answer = [](uint16_t port, const std::string& block)
-    {
+    auto answer = [](uint16_t port, const std::string& block) {
         std::string bytes = "NLA1";
         bytes += std::string("\x92\x10\x00\x00", 4);
         bytes += static_cast<char>(port & 0xff);
@@ -322,7 +326,8 @@ TEST_F(LanDiscovery, MalformedAnswersAreNotListed)
         if (entry.listed)
             expected.push_back(std::string("g:") + entry.what);
     }
-    Pump({HostLobby(), seeker}, [&] { return !seeker->IsRefreshingGameList(); }, 3.0);
+    Pump(
+        {HostLobby(), seeker}, [&] { return !seeker->IsRefreshingGameList(); }, 3.0);
     close(fake);
     std::vector<std::string> listed;
     int32_t ints = 0;
@@ -344,7 +349,8 @@ TEST_F(LanDiscovery, AnotherApplicationsQueryIsNotAnswered)
     FLANLobby* stranger = NewLobby(7);
     ASSERT_EQ(stranger->RefreshGameList(FSessionSetup(), 0), kNetResultUnderWay);
     auto* events = &static_cast<RecordingLobbyCallbacks*>(stranger->m_pCallbacks.get())->m_events;
-    Pump({HostLobby(), stranger}, [&] { return !events->empty() && events->back().rfind("2:", 0) == 0; }, 3.0);
+    Pump(
+        {HostLobby(), stranger}, [&] { return !events->empty() && events->back().rfind("2:", 0) == 0; }, 3.0);
     EXPECT_EQ(stranger->GetGameListCount(), 0);
     EXPECT_EQ(*events, (std::vector<std::string>{"1:0", "2:0"}));
 }
@@ -407,8 +413,7 @@ TEST_F(LanDiscovery, BoundToAnInterfaceItHearsThatInterfacesBroadcasts)
 TEST_F(LanDiscovery, AnswersAreLimitedPerAddressAndInTotal)
 {
     const std::vector<uint8_t> query = LanQuery(FLANLobby::kQueryBytes);
-    auto answered = [&](uint32_t firstHost, uint32_t hosts, uint16_t firstPort, int ports, double now)
-    {
+    auto answered = [&](uint32_t firstHost, uint32_t hosts, uint16_t firstPort, int ports, double now) {
         int answers = 0;
         for (uint32_t h = 0; h < hosts; ++h)
             for (int p = 0; p < ports; ++p)
@@ -447,14 +452,16 @@ TEST_F(LanDiscovery, AnAnswerIsAtMostThreeTimesItsQuery)
         size_t query;
         bool answered;
         bool withMetaData;
-    } cases[] = {{8, true, false}, {7, false, false}, {100, true, false}, {FLANLobby::kQueryBytes, true, true},
+    } cases[] = {{8, true, false},
+                 {7, false, false},
+                 {100, true, false},
+                 {FLANLobby::kQueryBytes, true, true},
                  {2048, true, true}};
     uint32_t host = 0x0E000001;
     for (const auto& c : cases)
     {
         const std::vector<uint8_t> query = LanQuery(c.query);
-        const std::vector<uint8_t> answer =
-            HostLobby()->AnswerQuery(query.data(), c.query, host++, 1, 1.0);
+        const std::vector<uint8_t> answer = HostLobby()->AnswerQuery(query.data(), c.query, host++, 1, 1.0);
         EXPECT_EQ(!answer.empty(), c.answered) << c.query;
         EXPECT_LE(answer.size(), 3 * c.query) << c.query;
         EXPECT_LE(answer.size(), FLANLobby::kMaxAnswer) << c.query;

@@ -62,8 +62,8 @@ TEST_F(MessageChunking, SplitAndReassemble)
     {
         uint32_t chunkSize, total, packets;
     };
-    for (const Case c : {Case{1450, 1450, 1}, Case{1450, 1451, 2}, Case{1450, 32, 1}, Case{1200, 65536, 55},
-                         Case{28, 100, 4}})
+    for (const Case c :
+         {Case{1450, 1450, 1}, Case{1450, 1451, 2}, Case{1450, 32, 1}, Case{1200, 65536, 55}, Case{28, 100, 4}})
     {
         FNetMessage::SetChunkSize(c.chunkSize);
         BlobMessage sent(NetTest::BlobOfTotalSize(c.total));
@@ -103,8 +103,7 @@ TEST_F(MessageChunking, CountPatchedToZeroDecodesWhole)
     ASSERT_EQ(sent.m_uiNumChunks, 10u);
     const int32_t zero = 0;
     const int32_t toPlayer = 6;
-    ASSERT_TRUE(
-        FNetMessage::RewriteHeader(stream, nullptr, nullptr, &zero, &toPlayer, nullptr, nullptr, nullptr));
+    ASSERT_TRUE(FNetMessage::RewriteHeader(stream, nullptr, nullptr, &zero, &toPlayer, nullptr, nullptr, nullptr));
     EXPECT_EQ(stream.GetPosition(), 1000u);
     auto received = FNetMessage::ReceiveChunk(stream.GetData(), stream.GetSize(), 1, 0);
     ASSERT_NE(received, nullptr);
@@ -141,10 +140,9 @@ TEST_F(MessageChunking, UnknownIdInReassembledMessageFreesTheRecord)
     EXPECT_EQ(FNetMessage::ReceiveChunk(packets[1].data(), packets[1].size(), 8, 1), nullptr);
     EXPECT_EQ(FNetMessage::ReceiveChunk(packets[2].data(), packets[2].size(), 8, 1), nullptr);
     EXPECT_EQ(FNetMessage::GetReassemblyCount(), 0u);
-    EXPECT_EQ(
-        log.CountContaining(" Net RECV (8) : Could not create message type (825)! Verify you have registered "
-                            "your NetMessage correctly\r\n"),
-        1u);
+    EXPECT_EQ(log.CountContaining(" Net RECV (8) : Could not create message type (825)! Verify you have registered "
+                                  "your NetMessage correctly\r\n"),
+              1u);
 }
 
 TEST_F(MessageChunking, ConnectionsReassembleApartAndDropOnClose)

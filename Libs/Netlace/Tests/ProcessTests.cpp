@@ -14,8 +14,8 @@ TEST(Processes, HostJoinLaunchSnapshotKickRelayAndMigration)
 {
     char work[] = "/tmp/netlace_processes_XXXXXX";
     ASSERT_NE(mkdtemp(work), nullptr);
-    const std::string command = "python3 " NETLACE_TOOLS_DIR "/peer_scenarios.py " NETLACE_PEER " " +
-                                std::string(work) + " 2>&1";
+    const std::string command =
+        "python3 " NETLACE_TOOLS_DIR "/peer_scenarios.py " NETLACE_PEER " " + std::string(work) + " 2>&1";
     FILE* pipe = popen(command.c_str(), "r");
     ASSERT_NE(pipe, nullptr);
     std::string output;
@@ -38,7 +38,8 @@ TEST_P(StoreProcesses, Scenario)
     char work[] = "/tmp/netlace_store_processes_XXXXXX";
     ASSERT_NE(mkdtemp(work), nullptr);
     const std::string command = "python3 " NETLACE_TOOLS_DIR "/store_scenarios.py " STORE_LOBBY_SERVICE
-                                " " NETLACE_STORE_PEER " " + std::string(work) + " " + GetParam() + " 2>&1";
+                                " " NETLACE_STORE_PEER " " +
+                                std::string(work) + " " + GetParam() + " 2>&1";
     FILE* pipe = popen(command.c_str(), "r");
     ASSERT_NE(pipe, nullptr);
     std::string output;

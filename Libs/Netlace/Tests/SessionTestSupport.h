@@ -64,10 +64,7 @@ public:
     }
     void OnPlayerKicked(int32_t id) override { Add("kicked " + std::to_string(id)); }
     void OnGameAbandoned(int32_t reason) override { Add("abandoned " + std::to_string(reason)); }
-    void OnHostMigrated(int32_t a, int32_t b) override
-    {
-        Add("host " + std::to_string(a) + " " + std::to_string(b));
-    }
+    void OnHostMigrated(int32_t a, int32_t b) override { Add("host " + std::to_string(a) + " " + std::to_string(b)); }
     bool IsVoiceChatWanted() override { return m_bVoiceWanted; }
     bool IsVoiceChatMuted() override { return m_bVoiceMuted; }
     int32_t GetPlayerTeam(int32_t id) override
@@ -77,8 +74,7 @@ public:
     }
     void OnChatReceived(int32_t from, int32_t type, int32_t target, const std::string& text) override
     {
-        Add("chat " + std::to_string(from) + " " + std::to_string(type) + " " + std::to_string(target) + " " +
-            text);
+        Add("chat " + std::to_string(from) + " " + std::to_string(type) + " " + std::to_string(target) + " " + text);
     }
     void Add(const std::string& event) { m_events.push_back(event); }
 
@@ -93,10 +89,7 @@ public:
 class RecordingObserver final : public FNetSendObserver
 {
 public:
-    void OnBroadcast(const FNetMessage& message, bool) override
-    {
-        m_broadcasts.push_back(message.m_uiMessageID);
-    }
+    void OnBroadcast(const FNetMessage& message, bool) override { m_broadcasts.push_back(message.m_uiMessageID); }
     void OnPacket(int32_t connectionID, int32_t, const uint8_t* data, uint32_t size, bool reliable) override
     {
         m_packets.push_back({connectionID, std::vector<uint8_t>(data, data + size), reliable});
@@ -151,8 +144,7 @@ public:
     {
         const auto bytes = SerializeToBytes(message);
         for (const auto& packet : CutIntoPackets(bytes))
-            m_pSession->ReceivePacket(packet.data(), static_cast<uint32_t>(packet.size()), connectionID,
-                                      true);
+            m_pSession->ReceivePacket(packet.data(), static_cast<uint32_t>(packet.size()), connectionID, true);
     }
 
     NetlaceMgr m_manager;

@@ -41,8 +41,8 @@ public:
     {
         std::string text = "list " + std::to_string(action) + " " + std::to_string(value);
         if (entry)
-            text += " {" + std::to_string(entry->m_iLobbyType) + "," + std::to_string(int32_t(entry->m_uiServerID))
-                    + "," + std::to_string(entry->m_iSearchType) + "}";
+            text += " {" + std::to_string(entry->m_iLobbyType) + "," + std::to_string(int32_t(entry->m_uiServerID)) +
+                    "," + std::to_string(entry->m_iSearchType) + "}";
         m_events.push_back(text);
     }
     void OnServerPingResponded(int32_t, uint64_t steamID) override
@@ -95,25 +95,25 @@ public:
     // A lobby of the peer (public unless friendsOnly) with its name set.
     uint64_t PeerLobby(const char* name, bool friendsOnly = false, int32_t limit = 4)
     {
-        const auto reply = m_peer->Call("{\"op\":\"create\",\"type\":" + std::to_string(friendsOnly ? 1 : 2)
-                                        + ",\"limit\":" + std::to_string(limit));
+        const auto reply = m_peer->Call("{\"op\":\"create\",\"type\":" + std::to_string(friendsOnly ? 1 : 2) +
+                                        ",\"limit\":" + std::to_string(limit));
         const uint64_t id = reply["lobby"].GetUint64();
         SetPeerData(id, "_NAME_", name);
         return id;
     }
     void SetPeerData(uint64_t lobby, const char* key, const std::string& value)
     {
-        m_peer->Call("{\"op\":\"set\",\"lobby\":" + std::to_string(lobby) + ",\"key\":\"" + key + "\",\"value\":\""
-                     + value + "\"");
+        m_peer->Call("{\"op\":\"set\",\"lobby\":" + std::to_string(lobby) + ",\"key\":\"" + key + "\",\"value\":\"" +
+                     value + "\"");
     }
     // A game server on the service's lists (internet by default).
     void AddServer(uint32_t ip, int32_t queryPort, uint32_t account, const char* name, const char* lists = "[0]")
     {
-        m_peer->Call("{\"op\":\"add_server\",\"lists\":" + std::string(lists) + ",\"server\":{\"ip\":"
-                     + std::to_string(ip) + ",\"port\":27015,\"query_port\":" + std::to_string(queryPort)
-                     + ",\"steam_id\":" + std::to_string(ServerID(account)) + ",\"name\":\"" + name
-                     + "\",\"map\":\"Pangaea\",\"players\":3,\"max_players\":8,\"ping\":21,\"app\":"
-                     + std::to_string(Store::kDefaultAppId) + "}");
+        m_peer->Call("{\"op\":\"add_server\",\"lists\":" + std::string(lists) + ",\"server\":{\"ip\":" +
+                     std::to_string(ip) + ",\"port\":27015,\"query_port\":" + std::to_string(queryPort) +
+                     ",\"steam_id\":" + std::to_string(ServerID(account)) + ",\"name\":\"" + name +
+                     "\",\"map\":\"Pangaea\",\"players\":3,\"max_players\":8,\"ping\":21,\"app\":" +
+                     std::to_string(Store::kDefaultAppId) + "}");
     }
     bool PeerListsLobby(uint64_t lobby)
     {
@@ -142,10 +142,7 @@ public:
         m_lobby->m_iSessionID = id;
         return session;
     }
-    void Pump()
-    {
-        m_lobby->Update();
-    }
+    void Pump() { m_lobby->Update(); }
     // Pumps until a callback has come: a notice of another member's change crosses the
     // service's socket and may take more than one update on a loaded machine (at most 2 s).
     void PumpUntilAnEvent()
@@ -298,9 +295,7 @@ const EdgeCase kEdgeCases[] = {
      {" STEAM: Server Ping Requested, IP Address: 10.0.0.5:27016\r\n"},
      {}},
     {"PingWithoutAnswerFailsWithOne",
-     [](SteamLobbyTest&, FNetLobbySteam& lobby) {
-         lobby.PingServerAddress("10.0.0.6");
-     },
+     [](SteamLobbyTest&, FNetLobbySteam& lobby) { lobby.PingServerAddress("10.0.0.6"); },
      {"ping failed 1"},
      {" STEAM: Server Ping Requested, IP Address: 10.0.0.6:27016\r\n"},
      {}},
@@ -446,8 +441,7 @@ TEST_F(SteamLobbyTest, HandleBitsNameListSearchTypeAndIndex)
         {0x1F000000, false}, // search type 15 does not exist
         {0x00000000, false}, // the lobby list is empty
         {0x24000000, false}, // no known id yet
-        {-1, false},
-        {int32_t(0x70000000), false},
+        {-1, false},         {int32_t(0x70000000), false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(m_lobby->GetGameName(c.handle) == "History", c.names) << std::hex << c.handle;
@@ -465,8 +459,14 @@ TEST_F(SteamLobbyTest, GameIntReadsLenientlyAndHoldsTo32Bits)
         int32_t expected;
     };
     const Case cases[] = {
-        {"42", 42},           {"-7", -7},          {"12abc", 12}, {"abc", 0}, {"99999999999", INT32_MAX},
-        {"-99999999999", INT32_MIN}, {"99999999999999999999999", INT32_MAX}, {"2147483647", INT32_MAX},
+        {"42", 42},
+        {"-7", -7},
+        {"12abc", 12},
+        {"abc", 0},
+        {"99999999999", INT32_MAX},
+        {"-99999999999", INT32_MIN},
+        {"99999999999999999999999", INT32_MAX},
+        {"2147483647", INT32_MAX},
     };
     for (const Case& c : cases)
     {
@@ -526,8 +526,8 @@ TEST_F(SteamLobbyTest, OwnerHandsTheLobbyToTheGameHost)
 
     // A host whose link has no store id cannot be given the lobby.
     session->GetConnectionInfo(5).m_steamID = 0;
-    m_peer->Call("{\"op\":\"owner_set\",\"lobby\":" + std::to_string(id) + ",\"value\":"
-                 + std::to_string(CSteamID(kLocalAccount, 1, 1, k_EAccountTypeIndividual).ConvertToUint64()));
+    m_peer->Call("{\"op\":\"owner_set\",\"lobby\":" + std::to_string(id) + ",\"value\":" +
+                 std::to_string(CSteamID(kLocalAccount, 1, 1, k_EAccountTypeIndividual).ConvertToUint64()));
     EXPECT_EQ(m_lobby->CheckLobbyMigration(), 4);
     EXPECT_EQ(log.CountContaining(" Unable to change the lobby owner, the host ID is invalid\r\n"), 1u);
 }

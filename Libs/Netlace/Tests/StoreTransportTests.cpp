@@ -121,9 +121,8 @@ TEST_F(StoreTransport, JoinerEntersTheLobbyAndReachesTheHostByStoreID)
 
     auto [joiner, joinerLobby] = Machine(joinerRooms);
     EXPECT_EQ(joiner->JoinViaLobby(lobbyID), 2);
-    ASSERT_TRUE(PumpUntil([&] {
-        return host->GetPlayerManager()->GetPlayers().size() == 2 && joiner->GetLocalPlayerID() >= 0;
-    }));
+    ASSERT_TRUE(PumpUntil(
+        [&] { return host->GetPlayerManager()->GetPlayers().size() == 2 && joiner->GetLocalPlayerID() >= 0; }));
     EXPECT_EQ(joinerRooms, std::vector<int32_t>{1});
     EXPECT_EQ(joiner->GetTransportType(), 2);
     const uint64_t user = SteamUser()->GetSteamID().ConvertToUint64();
@@ -290,8 +289,7 @@ TEST_F(StoreTransport, RoomEventsReachTheSessionsConnectStep)
         EXPECT_EQ(rooms, std::vector<int32_t>{c.result}) << c.name;
         EXPECT_EQ(session->HasJoinFailed(), c.failed) << c.name;
         EXPECT_EQ(session->GetTransportType(), 0) << c.name;
-        EXPECT_EQ(log.CountContaining(" Could not enter the lobby of the game (" + std::to_string(c.result) +
-                                      ")\r\n"),
+        EXPECT_EQ(log.CountContaining(" Could not enter the lobby of the game (" + std::to_string(c.result) + ")\r\n"),
                   c.failed ? 1u : 0u)
             << c.name;
     }

@@ -275,7 +275,7 @@ TEST(LinkAddresses, OnlyIPv4TextsWithAPortAreDialled)
     ASSERT_TRUE(peer.m_link.Start("127.0.0.1", 0));
     NetTest::LogCapture log;
     for (const std::string& bad : {std::string("example.org:80"), std::string("127.0.0.1"), std::string("127.0.0.1:0"),
-                                  std::string("0.0.0.0:5"), "127.0.0.1:" + std::string(70, '1'), std::string()})
+                                   std::string("0.0.0.0:5"), "127.0.0.1:" + std::string(70, '1'), std::string()})
         EXPECT_EQ(peer.m_link.Connect(bad, std::string()), -1) << bad;
     EXPECT_EQ(log.CountContaining("not an IPv4 address with a port"), 6u);
     EXPECT_GT(peer.m_link.Connect("127.0.0.1:9", std::string()), 0);
@@ -321,24 +321,20 @@ TEST_F(Loopback, AtMostEightLinksWaitForTheirJoinRecord)
         ASSERT_TRUE(silent.back()->m_link.Start("127.0.0.1", 0));
         silent.back()->m_link.Connect(Host()->GetPrivateAddress(), std::string());
     }
-    auto serviceAll = [&]
-    {
+    auto serviceAll = [&] {
         for (auto& peer : silent)
             peer->m_link.Service();
     };
-    auto count = [&](auto test)
-    {
+    auto count = [&](auto test) {
         size_t n = 0;
         for (auto& peer : silent)
             n += test(*peer);
         return n;
     };
-    EXPECT_TRUE(PumpUntil(
-        [&]
-        {
-            serviceAll();
-            return count([](RawPeer& p) { return p.m_closed; }) == 2;
-        }));
+    EXPECT_TRUE(PumpUntil([&] {
+        serviceAll();
+        return count([](RawPeer& p) { return p.m_closed; }) == 2;
+    }));
     EXPECT_EQ(count([](RawPeer& p) { return p.m_up > 0 && !p.m_closed; }), 8u);
 }
 
@@ -350,12 +346,10 @@ TEST_F(Loopback, SilentLinkIsClosedAfterItsWaitForAJoinRecord)
     RawPeer silent;
     ASSERT_TRUE(silent.m_link.Start("127.0.0.1", 0));
     silent.m_link.Connect(Host()->GetPrivateAddress(), std::string());
-    EXPECT_TRUE(PumpUntil(
-        [&]
-        {
-            silent.m_link.Service();
-            return silent.m_closed;
-        }));
+    EXPECT_TRUE(PumpUntil([&] {
+        silent.m_link.Service();
+        return silent.m_closed;
+    }));
     EXPECT_EQ(log.CountContaining("no join record within 0.1 s"), 1u);
     unsetenv("AUREVANT_NET_JOIN_RECORD_MS");
 }
@@ -384,17 +378,16 @@ TEST_F(Loopback, HostilePeersAreDroppedAndTheSessionGoesOn)
         bool closedByHost;
     };
     const std::string hello = NetHello::Write(nullptr, {});
-    auto sendHello = [&](RawPeer& peer)
-    {
+    auto sendHello = [&](RawPeer& peer) {
         peer.m_link.SendOnRecordChannel(peer.m_up, reinterpret_cast<const uint8_t*>(hello.data()),
                                         static_cast<uint32_t>(hello.size()));
     };
-    auto sendBytes = [](RawPeer& peer, std::vector<uint8_t> bytes)
-    { peer.m_link.Send(peer.m_up, bytes.data(), static_cast<uint32_t>(bytes.size()), true); };
+    auto sendBytes = [](RawPeer& peer, std::vector<uint8_t> bytes) {
+        peer.m_link.Send(peer.m_up, bytes.data(), static_cast<uint32_t>(bytes.size()), true);
+    };
     const std::vector<Case> cases = {
         {"lying join-data length",
-         [&](RawPeer& peer)
-         {
+         [&](RawPeer& peer) {
              std::string lying = hello;
              lying[4 + 4 + 68] = static_cast<char>(0xFF);
              peer.m_link.SendOnRecordChannel(peer.m_up, reinterpret_cast<const uint8_t*>(lying.data()),
@@ -402,15 +395,13 @@ TEST_F(Loopback, HostilePeersAreDroppedAndTheSessionGoesOn)
          },
          true},
         {"two join records",
-         [&](RawPeer& peer)
-         {
+         [&](RawPeer& peer) {
              sendHello(peer);
              sendHello(peer);
          },
          true},
         {"truncated, forged welcome, replayed chunks, huge count",
-         [&](RawPeer& peer)
-         {
+         [&](RawPeer& peer) {
              sendHello(peer);
              sendBytes(peer, {0xE9, 0x03, 0x00});
              NetWelcome forged(1, 2, 5, 0);
@@ -425,8 +416,7 @@ TEST_F(Loopback, HostilePeersAreDroppedAndTheSessionGoesOn)
          },
          true},
         {"vanishes during a reassembly",
-         [&](RawPeer& peer)
-         {
+         [&](RawPeer& peer) {
              sendHello(peer);
              NetMessageBundle big;
              big.m_bytes.assign(4000, 1);
@@ -442,24 +432,19 @@ TEST_F(Loopback, HostilePeersAreDroppedAndTheSessionGoesOn)
         RawPeer peer;
         ASSERT_TRUE(peer.m_link.Start("127.0.0.1", 0));
         ASSERT_GT(peer.m_link.Connect(Host()->GetPrivateAddress(), std::string()), 0);
-        ASSERT_TRUE(PumpUntil(
-            [&]
-            {
-                peer.m_link.Service();
-                return peer.m_up > 0;
-            }));
+        ASSERT_TRUE(PumpUntil([&] {
+            peer.m_link.Service();
+            return peer.m_up > 0;
+        }));
         c.act(peer);
         if (c.closedByHost)
-            EXPECT_TRUE(PumpUntil(
-                [&]
-                {
-                    peer.m_link.Service();
-                    return peer.m_closed;
-                }));
+            EXPECT_TRUE(PumpUntil([&] {
+                peer.m_link.Service();
+                return peer.m_closed;
+            }));
         else
             PumpUntil(
-                [&]
-                {
+                [&] {
                     peer.m_link.Service();
                     return FNetMessage::GetReassemblyCount() > 0;
                 },
@@ -482,13 +467,11 @@ TEST_F(Loopback, HostilePeersAreDroppedAndTheSessionGoesOn)
 TEST_F(Loopback, AFloodOfHostilePacketsAddsABoundedNumberOfLogLines)
 {
     NetTest::LogCapture log;
-    auto connect = [&](RawPeer& peer)
-    {
+    auto connect = [&](RawPeer& peer) {
         ASSERT_TRUE(peer.m_link.Start("127.0.0.1", 0));
         ASSERT_GT(peer.m_link.Connect(Host()->GetPrivateAddress(), std::string()), 0);
     };
-    auto flood = [](RawPeer& peer, const std::vector<uint8_t>& bytes, int count)
-    {
+    auto flood = [](RawPeer& peer, const std::vector<uint8_t>& bytes, int count) {
         for (int i = 0; i < count; ++i)
             peer.m_link.Send(peer.m_up, bytes.data(), static_cast<uint32_t>(bytes.size()), true);
     };
@@ -498,35 +481,28 @@ TEST_F(Loopback, AFloodOfHostilePacketsAddsABoundedNumberOfLogLines)
     RawPeer joined, early;
     connect(joined);
     connect(early);
-    ASSERT_TRUE(PumpUntil(
-        [&]
-        {
-            joined.m_link.Service();
-            early.m_link.Service();
-            return joined.m_up > 0 && early.m_up > 0;
-        }));
+    ASSERT_TRUE(PumpUntil([&] {
+        joined.m_link.Service();
+        early.m_link.Service();
+        return joined.m_up > 0 && early.m_up > 0;
+    }));
     joined.m_link.SendOnRecordChannel(joined.m_up, reinterpret_cast<const uint8_t*>(hello.data()),
                                       static_cast<uint32_t>(hello.size()));
-    auto serviceBoth = [&]
-    {
+    auto serviceBoth = [&] {
         joined.m_link.Service();
         early.m_link.Service();
     };
-    ASSERT_TRUE(PumpUntil(
-        [&]
-        {
-            serviceBoth();
-            return Host()->GetPlayerManager()->GetPlayerCount() == 2;
-        }));
+    ASSERT_TRUE(PumpUntil([&] {
+        serviceBoth();
+        return Host()->GetPlayerManager()->GetPlayerCount() == 2;
+    }));
     flood(joined, cut, 1000);
     flood(early, cut, 2000);
-    EXPECT_TRUE(PumpUntil(
-        [&]
-        {
-            serviceBoth();
-            return NetLog::CountRepeated(NetLog::Repeated::BadMessage) == 1000 &&
-                   NetLog::CountRepeated(NetLog::Repeated::EarlyPacket) == 2000;
-        }));
+    EXPECT_TRUE(PumpUntil([&] {
+        serviceBoth();
+        return NetLog::CountRepeated(NetLog::Repeated::BadMessage) == 1000 &&
+               NetLog::CountRepeated(NetLog::Repeated::EarlyPacket) == 2000;
+    }));
     // 'early' waits for its join record: seven more links may wait, the rest is refused.
     std::vector<std::unique_ptr<RawPeer>> crowd;
     for (int i = 0; i < 20; ++i)
@@ -534,21 +510,18 @@ TEST_F(Loopback, AFloodOfHostilePacketsAddsABoundedNumberOfLogLines)
         crowd.push_back(std::make_unique<RawPeer>());
         connect(*crowd.back());
     }
-    auto closed = [&]
-    {
+    auto closed = [&] {
         size_t n = 0;
         for (auto& peer : crowd)
             n += peer->m_closed;
         return n;
     };
-    EXPECT_TRUE(PumpUntil(
-        [&]
-        {
-            serviceBoth();
-            for (auto& peer : crowd)
-                peer->m_link.Service();
-            return closed() == 13;
-        }));
+    EXPECT_TRUE(PumpUntil([&] {
+        serviceBoth();
+        for (auto& peer : crowd)
+            peer->m_link.Service();
+        return closed() == 13;
+    }));
 
     size_t lines = 0;
     for (const std::string& line : NetTest::LogCapture::Lines())
@@ -567,12 +540,10 @@ TEST_F(Loopback, AFloodOfHostilePacketsAddsABoundedNumberOfLogLines)
 
     // While the flood goes on, its lines are only counted.
     flood(early, cut, 500);
-    EXPECT_TRUE(PumpUntil(
-        [&]
-        {
-            serviceBoth();
-            return NetLog::CountRepeated(NetLog::Repeated::EarlyPacket) == 500;
-        }));
+    EXPECT_TRUE(PumpUntil([&] {
+        serviceBoth();
+        return NetLog::CountRepeated(NetLog::Repeated::EarlyPacket) == 500;
+    }));
     EXPECT_EQ(log.CountContaining("no join record yet"), NetLog::kRepeatedFirstLines);
     NetLog::FlushRepeated(now + 2 * NetLog::kRepeatedIntervalSeconds);
     EXPECT_EQ(log.CountContaining(" 500 more packets dropped before a join record in the last "), 1u);

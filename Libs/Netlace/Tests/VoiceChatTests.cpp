@@ -23,8 +23,8 @@ class RecordingVoiceSink final : public FNetVoiceSink
 public:
     void OnVoice(int32_t sender, uint16_t source, uint8_t flag, const uint8_t* data, uint16_t length) override
     {
-        m_heard.push_back(std::to_string(sender) + " " + std::to_string(source) + " " + std::to_string(flag) +
-                          " " + std::string(reinterpret_cast<const char*>(data), length));
+        m_heard.push_back(std::to_string(sender) + " " + std::to_string(source) + " " + std::to_string(flag) + " " +
+                          std::string(reinterpret_cast<const char*>(data), length));
     }
     std::vector<std::string> m_heard;
 };
@@ -73,8 +73,7 @@ protected:
 TEST_F(VoiceChat, OnlyASessionSetUpForVoiceHasTheComponent)
 {
     NetTest::LogCapture log;
-    FNetSession* plain =
-        f.m_manager.FindNetSession(f.m_manager.CreateSession(new NetTest::RecordingCallbacks()));
+    FNetSession* plain = f.m_manager.FindNetSession(f.m_manager.CreateSession(new NetTest::RecordingCallbacks()));
     EXPECT_EQ(plain->GetVoice(), nullptr);
     plain->ApplySetup(FSessionSetup());
     EXPECT_EQ(plain->GetVoice(), nullptr);
@@ -86,8 +85,7 @@ TEST_F(VoiceChat, OnlyASessionSetUpForVoiceHasTheComponent)
     secure.m_bSecureSession = 1;
     plain->ApplySetup(secure);
     EXPECT_FALSE(plain->HasSecureSession());
-    EXPECT_EQ(log.CountContaining(
-                  " A secure session was asked for; none is built, so peers are not authenticated\r\n"),
+    EXPECT_EQ(log.CountContaining(" A secure session was asked for; none is built, so peers are not authenticated\r\n"),
               1u);
     f.m_manager.DestroySession(plain->m_iSessionID);
 }
@@ -103,12 +101,9 @@ TEST_F(VoiceChat, TheLocalVoiceReachesWhoeverMayHearIt)
         {"everyone", [](FNetVoiceBase&, NetTest::RecordingCallbacks&) {}, {101, 103, 104}},
         {"one target", [](FNetVoiceBase& v, NetTest::RecordingCallbacks&) { v.SetTarget(3); }, {103}},
         {"a target that left", [](FNetVoiceBase& v, NetTest::RecordingCallbacks&) { v.SetTarget(9); }, {}},
-        {"one left out",
-         [](FNetVoiceBase& v, NetTest::RecordingCallbacks&) { v.SetExcluded(4, true); },
-         {101, 103}},
+        {"one left out", [](FNetVoiceBase& v, NetTest::RecordingCallbacks&) { v.SetExcluded(4, true); }, {101, 103}},
         {"the team only",
-         [](FNetVoiceBase& v, NetTest::RecordingCallbacks& c)
-         {
+         [](FNetVoiceBase& v, NetTest::RecordingCallbacks& c) {
              c.m_iTeam = 1;
              c.m_teams[1] = 0;
              v.SetTeamOnly(true);
@@ -153,12 +148,11 @@ TEST_F(VoiceChat, VoiceArrivesAtTheOtherMachineUnlessItsSpeakerIsMuted)
     listener->ApplySetup(VoiceSetup());
     RecordingVoiceSink heard;
     listener->GetVoice()->SetSink(&heard);
-    const auto deliver = [&]
-    {
+    const auto deliver = [&] {
         for (const auto& packet : f.m_observer.m_packets)
             if (packet.m_iConnectionID == 103)
-                listener->ReceivePacket(packet.m_bytes.data(), static_cast<uint32_t>(packet.m_bytes.size()),
-                                        102, packet.m_bReliable);
+                listener->ReceivePacket(packet.m_bytes.data(), static_cast<uint32_t>(packet.m_bytes.size()), 102,
+                                        packet.m_bReliable);
         f.m_observer.m_packets.clear();
     };
 

@@ -82,24 +82,20 @@ std::vector<WireCase> Cases()
     static const uint16_t voiceLengths[1] = {3};
     static const uint8_t* const voicePointers[1] = {voiceData};
     return {
-        {[] { return new NetEndTurn(42); },
-         "e9030000010000000100000002000000ffffffff07000000030000002a000000", "syncCheck=42",
-         "NetEndTurn : m_iSyncCheck=42"},
-        {[] { return new NetForceCommTurn(12); },
-         "ea030000010000000100000002000000ffffffff07000000030000000c000000", "forcedTurn=12",
-         "NetForceCommTurn : m_uiForcedTurn=12"},
+        {[] { return new NetEndTurn(42); }, "e9030000010000000100000002000000ffffffff07000000030000002a000000",
+         "syncCheck=42", "NetEndTurn : m_iSyncCheck=42"},
+        {[] { return new NetForceCommTurn(12); }, "ea030000010000000100000002000000ffffffff07000000030000000c000000",
+         "forcedTurn=12", "NetForceCommTurn : m_uiForcedTurn=12"},
         {[] { return new NetForcePlayerCommTurn(4, 9); },
          "eb030000010000000100000002000000ffffffff07000000030000000400000009000000", "player=4 forcedTurn=9",
          "NetForcePlayerCommTurn : m_iPlayerID=4, m_uiForcedTurn=9"},
         {[] { return new NetKicked(kNetKickVersionMismatch, 3); },
          "ec030000010000000100000002000000ffffffff07000000030000000700000003000000", "reason=7 kicked=3",
          "NetKicked : m_eReason=7 m_iKickedPlayerID=3"},
-        {[] { return new NetCloseConnection(6); },
-         "ed030000010000000100000002000000ffffffff070000000300000006000000", "player=6",
-         "NetCloseConnection : m_iPlayerID=6"},
+        {[] { return new NetCloseConnection(6); }, "ed030000010000000100000002000000ffffffff070000000300000006000000",
+         "player=6", "NetCloseConnection : m_iPlayerID=6"},
         {[] { return new NetMigrationInfo("\x01\x02", 2); },
-         "ee030000010000000100000002000000ffffffff070000000300000002000102", "data=0102",
-         "NetMigrationInfo :"},
+         "ee030000010000000100000002000000ffffffff070000000300000002000102", "data=0102", "NetMigrationInfo :"},
         {[] { return new NetRequestHostMigration(1); },
          "ef030000010000000100000002000000ffffffff070000000300000001000000", "request=1",
          "NetRequestHostMigration : m_iRequestID=1"},
@@ -110,10 +106,9 @@ std::vector<WireCase> Cases()
         {[] { return new NetChat(1, "hi", kChatTargetTeam, 3); },
          "f1030000010000000100000002000000ffffffff070000000300000001000000020000006869fdffffff03000000",
          "speaker=1 text=hi target=-3 targetID=3", "NetChat : TEAM(3), Player 1 said \"hi\""},
-        {[] { return new NetMuted(true); }, "f2030000010000000100000002000000ffffffff070000000300000001",
-         "muted=1", "NetMuted : m_bMuted=true"},
-        {[]
-         {
+        {[] { return new NetMuted(true); }, "f2030000010000000100000002000000ffffffff070000000300000001", "muted=1",
+         "NetMuted : m_bMuted=true"},
+        {[] {
              auto* bundle = new NetMessageBundle();
              NetMuted inner(false);
              bundle->Add(inner);
@@ -123,52 +118,73 @@ std::vector<WireCase> Cases()
          "f3030000010000000100000002000000ffffffff0700000003000000010000001d000000f20300000100000000000000fff"
          "fffffffffffff000000000000000000",
          "count=1 size=29 inner0=1010", "NetMessageBundle : m_uiMessageCount=1, size=29"},
-        {[] { return new NetWelcome(0xBEEF, 3, 0, 2); }, "b0040000010000000100000002000000ffffffff0700000003000000efbe0000030000000000000002000000", "key=48879 players=3 host=0 player=2",
+        {[] { return new NetWelcome(0xBEEF, 3, 0, 2); },
+         "b0040000010000000100000002000000ffffffff0700000003000000efbe0000030000000000000002000000",
+         "key=48879 players=3 host=0 player=2",
          "NetWelcome : m_uiKey=48879, m_uiNumPlayers=3, m_iHostID=0, m_iPlayerID=2"},
-        {[] { return new NetPeerInfo(4, "1.2.3.4:5", "10.0.0.9:6", &ann); }, "b1040000010000000100000002000000ffffffff07000000030000000400000009000000312e322e332e343a350a0000"
+        {[] { return new NetPeerInfo(4, "1.2.3.4:5", "10.0.0.9:6", &ann); },
+         "b1040000010000000100000002000000ffffffff07000000030000000400000009000000312e322e332e343a350a0000"
          "0031302e302e302e393a3605000000416e6e000000000000000000000000000000000000000000000000000000000000"
          "00000000000000000000000000000000000000000000000000000000000000",
          "player=4 public=1.2.3.4:5 private=10.0.0.9:6 identity=5:Ann",
          "NetPeerInfo : m_iPlayerID=4, m_szPublicAddress=\"1.2.3.4:5\", m_szPrivateAddress=\"10.0.0.9:6\""},
-        {[] { return new NetPeerInfoSteam(4, 0x0110000100000007ull, nullptr); }, "b2040000010000000100000002000000ffffffff0700000003000000040000000700000001001001ffffffff00000000"
+        {[] { return new NetPeerInfoSteam(4, 0x0110000100000007ull, nullptr); },
+         "b2040000010000000100000002000000ffffffff0700000003000000040000000700000001001001ffffffff00000000"
          "000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
          "000000000000000000000000",
          "player=4 steam=76561197960265735 identity=-1:", "NetPeerInfoSteam : m_iPlayerID=4, m_steamID=7"},
-        {[] { return new NetPeerFailure(6); }, "b3040000010000000100000002000000ffffffff070000000300000006000000", "player=6", "NetPeerFailure : m_iPlayerID=6"},
-        {[] { return new NetPeerFailureResonse(true); }, "b4040000010000000100000002000000ffffffff070000000300000001", "ok=1", "NetPeerFailureResonse : m_bOK=true"},
-        {[] { return new NetRelay(2, 3); }, "b5040000010000000100000002000000ffffffff07000000030000000200000003000000", "newPeer=2 existingPeer=3",
-         "NetRelay : m_iNewPeer=2, m_iExistingPeer=3"},
-        {[] { return new NetIntroduction(2, "192.168.0.2:62056", &ann); }, "b6040000010000000100000002000000ffffffff070000000300000002000000110000003139322e3136382e302e323a"
+        {[] { return new NetPeerFailure(6); }, "b3040000010000000100000002000000ffffffff070000000300000006000000",
+         "player=6", "NetPeerFailure : m_iPlayerID=6"},
+        {[] { return new NetPeerFailureResonse(true); }, "b4040000010000000100000002000000ffffffff070000000300000001",
+         "ok=1", "NetPeerFailureResonse : m_bOK=true"},
+        {[] { return new NetRelay(2, 3); }, "b5040000010000000100000002000000ffffffff07000000030000000200000003000000",
+         "newPeer=2 existingPeer=3", "NetRelay : m_iNewPeer=2, m_iExistingPeer=3"},
+        {[] { return new NetIntroduction(2, "192.168.0.2:62056", &ann); },
+         "b6040000010000000100000002000000ffffffff070000000300000002000000110000003139322e3136382e302e323a"
          "363230353605000000416e6e000000000000000000000000000000000000000000000000000000000000000000000000"
          "00000000000000000000000000000000000000000000000000",
          "player=2 private=192.168.0.2:62056 identity=5:Ann",
          "NetIntroduction : m_iPlayerID=2, m_szPrivateAddress=\"192.168.0.2:62056\""},
-        {[] { return new NetIntroductionSteam(2, 9, &ann); }, "b7040000010000000100000002000000ffffffff070000000300000002000000090000000000000005000000416e6e00"
+        {[] { return new NetIntroductionSteam(2, 9, &ann); },
+         "b7040000010000000100000002000000ffffffff070000000300000002000000090000000000000005000000416e6e00"
          "000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
-         "000000000000000000000000", "player=2 steam=9 identity=5:Ann",
-         "NetIntroductionSteam : m_iPlayerID=2, m_steamID=9"},
-        {[] { return new NetRegister("1.0 "); }, "b8040000010000000100000002000000ffffffff070000000300000004000000312e3020", "version=1.0 ",
+         "000000000000000000000000",
+         "player=2 steam=9 identity=5:Ann", "NetIntroductionSteam : m_iPlayerID=2, m_steamID=9"},
+        {[] { return new NetRegister("1.0 "); },
+         "b8040000010000000100000002000000ffffffff070000000300000004000000312e3020", "version=1.0 ",
          "NetRegister : Version=1.0 , My Version=UNKNOWN VERSION, From=-1"},
-        {[] { return new NetAppRegister(3, true); }, "b9040000010000000100000002000000ffffffff07000000030000000300000001", "player=3 infoOnly=1",
+        {[] { return new NetAppRegister(3, true); },
+         "b9040000010000000100000002000000ffffffff07000000030000000300000001", "player=3 infoOnly=1",
          "NetAppRegister : PlayerID=3, m_bInfoOnly=1"},
-        {[] { return new NetJoinRefused(6); }, "ba040000010000000100000002000000ffffffff070000000300000006000000", "reason=6", "NetJoinRefused : m_eReason=6"},
-        {[] { return new NetAuthorizationRequestSteam(9, ticket, 3); }, "bb040000010000000100000002000000ffffffff0700000003000000090000000000000003000000102030", "steam=9 ticket=102030",
-         "NetAuthorizationRequestSteam : m_steamID=9"},
-        {[] { return new NetAuthorizationResponseSteam(5); }, "bc040000010000000100000002000000ffffffff070000000300000005000000", "response=5",
+        {[] { return new NetJoinRefused(6); }, "ba040000010000000100000002000000ffffffff070000000300000006000000",
+         "reason=6", "NetJoinRefused : m_eReason=6"},
+        {[] { return new NetAuthorizationRequestSteam(9, ticket, 3); },
+         "bb040000010000000100000002000000ffffffff0700000003000000090000000000000003000000102030",
+         "steam=9 ticket=102030", "NetAuthorizationRequestSteam : m_steamID=9"},
+        {[] { return new NetAuthorizationResponseSteam(5); },
+         "bc040000010000000100000002000000ffffffff070000000300000005000000", "response=5",
          "NetAuthorizationResponseSteam : m_uiResponse=5"},
-        {[] { return new NetLaunchValidate(launchData, 2); }, "e2040000010000000100000002000000ffffffff070000000300000002000000abcd", "data=abcd", "NetLaunchValidate : m_uiDataLen=2"},
-        {[] { return new NetLaunchValidationResponse(launchData, 1); }, "e3040000010000000100000002000000ffffffff070000000300000001000000ab", "data=ab",
+        {[] { return new NetLaunchValidate(launchData, 2); },
+         "e2040000010000000100000002000000ffffffff070000000300000002000000abcd", "data=abcd",
+         "NetLaunchValidate : m_uiDataLen=2"},
+        {[] { return new NetLaunchValidationResponse(launchData, 1); },
+         "e3040000010000000100000002000000ffffffff070000000300000001000000ab", "data=ab",
          "NetLaunchValidationResponse : m_uiDataLen=1"},
-        {[] { return new NetInvalidLaunch(3); }, "e4040000010000000100000002000000ffffffff070000000300000003000000", "invalidPeer=3", "NetInvalidLaunch : m_iInvalidPeer=3"},
-        {[] { return new NetLaunchGame(); }, "e5040000010000000100000002000000ffffffff0700000003000000", "", "NetLaunchGame"},
-        {[] { return new NetGameOver(); }, "e6040000010000000100000002000000ffffffff0700000003000000", "", "NetGameOver :"},
-        {[] { return new NetSnapshotRequest(); }, "e7040000010000000100000002000000ffffffff0700000003000000", "", "NetSnapshotRequest"},
-        {[] { return new NetSnapshot(kNetSnapshotDuringSyncCheck, launchData, 2); }, "e8040000010000000100000002000000ffffffff07000000030000008000000002000000abcd", "flags=128 data=abcd",
+        {[] { return new NetInvalidLaunch(3); }, "e4040000010000000100000002000000ffffffff070000000300000003000000",
+         "invalidPeer=3", "NetInvalidLaunch : m_iInvalidPeer=3"},
+        {[] { return new NetLaunchGame(); }, "e5040000010000000100000002000000ffffffff0700000003000000", "",
+         "NetLaunchGame"},
+        {[] { return new NetGameOver(); }, "e6040000010000000100000002000000ffffffff0700000003000000", "",
+         "NetGameOver :"},
+        {[] { return new NetSnapshotRequest(); }, "e7040000010000000100000002000000ffffffff0700000003000000", "",
+         "NetSnapshotRequest"},
+        {[] { return new NetSnapshot(kNetSnapshotDuringSyncCheck, launchData, 2); },
+         "e8040000010000000100000002000000ffffffff07000000030000008000000002000000abcd", "flags=128 data=abcd",
          "NetSnapshot : m_snapShotDataSize=2"},
-        {[] { return new NetSnapshotProcessed(4, false); }, "e9040000010000000100000002000000ffffffff07000000030000000400000000", "player=4 infoOnly=0",
+        {[] { return new NetSnapshotProcessed(4, false); },
+         "e9040000010000000100000002000000ffffffff07000000030000000400000000", "player=4 infoOnly=0",
          "NetSnapshotProcessed : m_iPlayerID=4, m_bInfoOnly=0"},
-        {[]
-         {
+        {[] {
              auto* check = new NetGameSyncCheck();
              check->m_archives[0x0000000500000003ull] = FGameSyncCheckEntry{0xDEADBEEF, {1, 4}};
              return check;
@@ -176,11 +192,9 @@ std::vector<WireCase> Cases()
          "ea040000010000000100000002000000ffffffff0700000003000000"
          "010000000300000005000000efbeadde020000000100000004000000",
          "archives=1 archives0=21474836483:deadbeef/1,4", "NetGameSyncCheck : numAutoArchives=1"},
-        {[] { return new NetGameSyncProcessed(5); },
-         "eb040000010000000100000002000000ffffffff070000000300000005000000", "player=5",
-         "NetGameSyncProcessed: m_playerID=5"},
-        {[]
-         {
+        {[] { return new NetGameSyncProcessed(5); }, "eb040000010000000100000002000000ffffffff070000000300000005000000",
+         "player=5", "NetGameSyncProcessed: m_playerID=5"},
+        {[] {
              auto* snapshot = new NetSyncSnapshot();
              snapshot->m_deltaData[3] = {0xAB, 0xCD};
              snapshot->m_createData[9] = {0x01};
@@ -190,19 +204,23 @@ std::vector<WireCase> Cases()
              return snapshot;
          },
          "ec040000010000000100000002000000ffffffff0700000003000000"
-         "01000000030000000000000002000000abcd"           // delta
-         "00000000"                                       // delete
-         "0100000009000000000000000100000001"             // create
-         "010000000300000000000000010000000100000061""00000000" // call stacks
-         "01000000090000000000000002"                     // priorities
-         "01",                                            // unitTest
+         "01000000030000000000000002000000abcd" // delta
+         "00000000"                             // delete
+         "0100000009000000000000000100000001"   // create
+         "010000000300000000000000010000000100000061"
+         "00000000"                   // call stacks
+         "01000000090000000000000002" // priorities
+         "01",                        // unitTest
          "delta=1 delta0=3:abcd delete=0 create=1 create0=9:01 callstacks=1 callstacks0=3:a| priorities=1 "
          "priorities0=9:2 unitTest=1",
          "NetSyncSnapshot : numDeltaArchives=1, numCallstacks=1, numDeleteArchives=0, numCreateArchives=1, "
          "numPriorities=1, unitTest=1"},
-        {[] { return new NetSetPlayerDesiredSlot(5, 2); }, "ed040000010000000100000002000000ffffffff07000000030000000500000002000000", "desired=5 current=2",
+        {[] { return new NetSetPlayerDesiredSlot(5, 2); },
+         "ed040000010000000100000002000000ffffffff07000000030000000500000002000000", "desired=5 current=2",
          "NetSetPlayerDesiredSlot(curID=2, desiredID=5)"},
-        {[] { return new NetChangePlayerId(5, 2); }, "ee040000010000000100000002000000ffffffff07000000030000000500000002000000", "newID=5 oldID=2", "NetChangePlayerId(newID=5, oldID=2"},
+        {[] { return new NetChangePlayerId(5, 2); },
+         "ee040000010000000100000002000000ffffffff07000000030000000500000002000000", "newID=5 oldID=2",
+         "NetChangePlayerId(newID=5, oldID=2"},
     };
 }
 
@@ -224,8 +242,8 @@ TEST_F(Wire, GoldenBytesDecodeIndependentlyAndRoundTrip)
         SCOPED_TRACE(c.text);
         EXPECT_EQ(hex, c.hex);
         hexes.push_back(hex);
-        std::string decoded = "id=" + std::to_string(sent->m_uiMessageID) +
-                              " version=1 chunks=1 to=2 from=-1 turn=7 sequence=3";
+        std::string decoded =
+            "id=" + std::to_string(sent->m_uiMessageID) + " version=1 chunks=1 to=2 from=-1 turn=7 sequence=3";
         if (*c.decoded)
             decoded += std::string(" ") + c.decoded;
         expectedDecodes.push_back(decoded);

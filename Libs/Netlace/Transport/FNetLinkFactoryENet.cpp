@@ -298,8 +298,8 @@ void FNetLinkFactoryENet::Service()
             {
                 if (link->m_bOutgoing || link->m_bHello)
                 {
-                    NetLog::Repeating(NetLog::Repeated::SecondRecord, " Closing connection %d: a second join record\r\n",
-                                      id);
+                    NetLog::Repeating(NetLog::Repeated::SecondRecord,
+                                      " Closing connection %d: a second join record\r\n", id);
                     CloseLink(id, true);
                 }
                 else

@@ -52,8 +52,8 @@ bool Read(const uint8_t* data, size_t size, Record& record)
         return false;
     record.m_steamID = 0;
     if (tail)
-        record.m_steamID = static_cast<uint64_t>(GetWord(data + kFixedBytes + length))
-                           | static_cast<uint64_t>(GetWord(data + kFixedBytes + length + 4)) << 32;
+        record.m_steamID = static_cast<uint64_t>(GetWord(data + kFixedBytes + length)) |
+                           static_cast<uint64_t>(GetWord(data + kFixedBytes + length + 4)) << 32;
     record.m_identity.m_iID = static_cast<int32_t>(GetWord(data + 8));
     std::memcpy(record.m_identity.m_szName, data + 12, sizeof record.m_identity.m_szName);
     record.m_identity.m_szName[sizeof record.m_identity.m_szName - 1] = '\0';

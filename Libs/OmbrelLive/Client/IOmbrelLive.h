@@ -60,8 +60,7 @@ public:
     virtual uint32_t MatchGetInfo(uint32_t matchId) = 0;
     virtual uint32_t MatchStartMatch(uint32_t matchId) = 0;
 
-    virtual void AnalyticsAdd(const char* category, const char* eventName,
-                              const InternalAttrib* attributes) = 0;
+    virtual void AnalyticsAdd(const char* category, const char* eventName, const InternalAttrib* attributes) = 0;
     virtual bool MyZephBusinessEvent(const char* eventName, const InternalAttrib* attributes) = 0;
     virtual bool MyZephIsLoggedIn() const = 0;
     virtual bool MyZephIsBusy() const = 0;

@@ -4,7 +4,8 @@ namespace OmbrelLive
 {
 namespace
 {
-Result Copy(std::vector<uint8_t>& output, const uint8_t* data, size_t length, const char* nullText, const char* emptyText)
+Result Copy(std::vector<uint8_t>& output, const uint8_t* data, size_t length, const char* nullText,
+            const char* emptyText)
 {
     if (!data)
         return Result::Format("%s", nullText);

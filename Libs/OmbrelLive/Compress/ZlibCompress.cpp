@@ -23,7 +23,8 @@ constexpr bool FitsULong(size_t value)
 ZlibCompress::ZlibCompress()
 {
     char text[128];
-    std::snprintf(text, sizeof(text), "%s Flags=0x%08lx", zlibVersion(), static_cast<unsigned long>(zlibCompileFlags()));
+    std::snprintf(text, sizeof(text), "%s Flags=0x%08lx", zlibVersion(),
+                  static_cast<unsigned long>(zlibCompileFlags()));
     m_name = text;
 }
 
@@ -31,16 +32,26 @@ const char* ZlibCompress::ErrorName(int code)
 {
     switch (code)
     {
-    case Z_OK: return "Z_OK";
-    case Z_STREAM_END: return "Z_STREAM_END";
-    case Z_NEED_DICT: return "Z_NEED_DICT";
-    case Z_ERRNO: return "Z_ERRNO (file error)";
-    case Z_STREAM_ERROR: return "Z_STREAM_ERROR";
-    case Z_DATA_ERROR: return "Z_DATA_ERROR";
-    case Z_MEM_ERROR: return "Z_MEM_ERROR (insufficient memory)";
-    case Z_BUF_ERROR: return "Z_BUF_ERROR";
-    case Z_VERSION_ERROR: return "Z_VERSION_ERROR (incompatible version)";
-    default: return "Unknown ZLib Error Code";
+    case Z_OK:
+        return "Z_OK";
+    case Z_STREAM_END:
+        return "Z_STREAM_END";
+    case Z_NEED_DICT:
+        return "Z_NEED_DICT";
+    case Z_ERRNO:
+        return "Z_ERRNO (file error)";
+    case Z_STREAM_ERROR:
+        return "Z_STREAM_ERROR";
+    case Z_DATA_ERROR:
+        return "Z_DATA_ERROR";
+    case Z_MEM_ERROR:
+        return "Z_MEM_ERROR (insufficient memory)";
+    case Z_BUF_ERROR:
+        return "Z_BUF_ERROR";
+    case Z_VERSION_ERROR:
+        return "Z_VERSION_ERROR (incompatible version)";
+    default:
+        return "Unknown ZLib Error Code";
     }
 }
 

@@ -34,8 +34,8 @@ std::shared_ptr<ICipher> ICipher::Create(uint32_t type)
     case kRc6:
         return std::make_shared<RC6Cipher>();
     default:
-        Log("LIBs/ombCore/ICipher", __LINE__, 0, "Invalid cipher type spedified %u! The NoCipher interface is being used!",
-            type);
+        Log("LIBs/ombCore/ICipher", __LINE__, 0,
+            "Invalid cipher type spedified %u! The NoCipher interface is being used!", type);
         return std::make_shared<NoCipher>(kNoCipher);
     }
 }

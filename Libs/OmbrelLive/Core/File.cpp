@@ -100,7 +100,8 @@ Result Write(const char* fileName, const uint8_t* data, size_t length)
     if (!data)
         return Result::Format("The 'data' param is NULL");
     struct stat info;
-    if (StatFile(fileName, info) && !(info.st_mode & S_IWUSR) && ::chmod(fileName, (info.st_mode & 07777) | S_IWUSR) != 0)
+    if (StatFile(fileName, info) && !(info.st_mode & S_IWUSR) &&
+        ::chmod(fileName, (info.st_mode & 07777) | S_IWUSR) != 0)
         return Result::FromLastError("Write::Can't reset read only file attribute!-");
 
     const std::string temporary = TemporaryName(fileName);

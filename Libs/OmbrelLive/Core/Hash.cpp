@@ -6,17 +6,27 @@
 namespace OmbrelLive
 {
 Hash32::Hash32(const char* text, bool fold)
-    : m_value(!text ? Platform::kFnv1aBasis : fold ? Platform::HashStringNoCase(text) : Platform::HashString(text))
+    : m_value(!text  ? Platform::kFnv1aBasis
+              : fold ? Platform::HashStringNoCase(text)
+                     : Platform::HashString(text))
 {
 }
 
-Hash64::Hash64() : m_value(Hash::FNV1a64::kOffsetBasis) {}
+Hash64::Hash64() : m_value(Hash::FNV1a64::kOffsetBasis)
+{
+}
 
-Hash64::Hash64(const std::string& text, bool fold) : Hash64(text.c_str(), fold) {}
+Hash64::Hash64(const std::string& text, bool fold) : Hash64(text.c_str(), fold)
+{
+}
 
-Hash64::Hash64(const char* text, bool fold) : m_value(Hash::FNV1a64(text, fold).GetHash()) {}
+Hash64::Hash64(const char* text, bool fold) : m_value(Hash::FNV1a64(text, fold).GetHash())
+{
+}
 
-Hash64::Hash64(const std::vector<uint8_t>& bytes) : Hash64(FromData(bytes.data(), bytes.size())) {}
+Hash64::Hash64(const std::vector<uint8_t>& bytes) : Hash64(FromData(bytes.data(), bytes.size()))
+{
+}
 
 Hash64 Hash64::FromData(const void* data, size_t length)
 {

@@ -61,7 +61,8 @@ Result ListHostAdapters(std::vector<HostAdapterInfo>& list)
             }
         }
         else if (entry->ifa_addr->sa_family == AF_INET)
-            adapter.info.ipv4Addresses.push_back(ntohl(reinterpret_cast<const sockaddr_in*>(entry->ifa_addr)->sin_addr.s_addr));
+            adapter.info.ipv4Addresses.push_back(
+                ntohl(reinterpret_cast<const sockaddr_in*>(entry->ifa_addr)->sin_addr.s_addr));
     }
     ::freeifaddrs(entries);
     std::vector<Adapter*> usable;

@@ -2,7 +2,9 @@
 
 namespace OmbrelLive
 {
-OmbrelCipher::OmbrelCipher() : m_streamCipher(ICipher::Create(kArc4Plus)), m_blockCipher(ICipher::Create(kTwofish)) {}
+OmbrelCipher::OmbrelCipher() : m_streamCipher(ICipher::Create(kArc4Plus)), m_blockCipher(ICipher::Create(kTwofish))
+{
+}
 
 Result OmbrelCipher::SetKey(const uint8_t* key, uint32_t length)
 {

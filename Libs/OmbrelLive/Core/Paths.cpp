@@ -49,7 +49,9 @@ Result ExpandPath(std::string& fullPath, const char* relativeName)
 
 bool DirectoryExists(const char* path)
 {
-    struct stat info{};
+    struct stat info
+    {
+    };
     return path && path[0] && ::stat(path, &info) == 0 && S_ISDIR(info.st_mode);
 }
 

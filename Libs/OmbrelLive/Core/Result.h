@@ -41,12 +41,14 @@ private:
     {
     };
     // Constant initialisation of the shared records, from a literal shorter than the array.
-    constexpr Result(const char* literal, bool isOk, int32_t errorCode, LiteralTag) : ok(isOk), code(errorCode), message{}
+    constexpr Result(const char* literal, bool isOk, int32_t errorCode, LiteralTag)
+        : ok(isOk), code(errorCode), message{}
     {
         for (size_t i = 0; literal[i]; ++i)
             message[i] = literal[i];
     }
-    static Result FormatWith(bool isOk, int32_t errorCode, const char* format, va_list args) OMBRELLIVE_PRINTF_LIKE(3, 0);
+    static Result FormatWith(bool isOk, int32_t errorCode, const char* format, va_list args)
+        OMBRELLIVE_PRINTF_LIKE(3, 0);
 };
 
 // Constant-initialised: no code of the library can see them unfilled.

@@ -16,7 +16,8 @@ public:
     static constexpr int kInvalidHandle = -1;
 
     virtual ~SocketMgr() = default;
-    virtual std::shared_ptr<TCPSocket> CreateSocket(int handle, uint32_t socketBufferSize, uint32_t messageBufferSize) = 0;
+    virtual std::shared_ptr<TCPSocket> CreateSocket(int handle, uint32_t socketBufferSize,
+                                                    uint32_t messageBufferSize) = 0;
     virtual Result RemoveSocket(const std::shared_ptr<TCPSocket>& socket) = 0;
     virtual Result AddSocket(const std::shared_ptr<TCPSocket>& socket) = 0;
     virtual Result CreateListenSocket(uint16_t port, std::shared_ptr<TCPSocket>& socket) = 0;

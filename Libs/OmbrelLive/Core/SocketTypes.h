@@ -51,7 +51,10 @@ public:
     }
     // A value of another size (a linger record), at most 16 bytes.
     SocketOption(int32_t level, int32_t option, const void* value, int32_t size, int32_t abilities = kRead | kWrite)
-        : m_level(level), m_option(option), m_size(size < 0 ? 0 : size > 16 ? 16 : size), m_abilities(abilities)
+        : m_level(level), m_option(option), m_size(size < 0    ? 0
+                                                   : size > 16 ? 16
+                                                               : size),
+          m_abilities(abilities)
     {
         std::memcpy(m_value, value, size_t(m_size));
     }

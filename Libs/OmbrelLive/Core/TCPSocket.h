@@ -19,8 +19,10 @@ public:
     virtual Result SetManager(SocketMgr* manager) = 0;
     virtual Result ConnectIPv4(uint32_t ip, uint16_t port) = 0;
     virtual Result Connect(const char* hostName, uint16_t port) = 0;
-    virtual Result Accept(std::shared_ptr<TCPSocket>& socket, uint32_t socketBufferSize, uint32_t messageBufferSize) = 0;
-    virtual void CreateSibling(std::shared_ptr<TCPSocket>& socket, uint32_t socketBufferSize, uint32_t messageBufferSize) = 0;
+    virtual Result Accept(std::shared_ptr<TCPSocket>& socket, uint32_t socketBufferSize,
+                          uint32_t messageBufferSize) = 0;
+    virtual void CreateSibling(std::shared_ptr<TCPSocket>& socket, uint32_t socketBufferSize,
+                               uint32_t messageBufferSize) = 0;
     virtual Result Bind(const char* hostName, uint16_t port) = 0;
     virtual std::string FormatIp(uint32_t ip) = 0;
     virtual std::string FormatIpPort(uint32_t ip, uint16_t port) = 0;

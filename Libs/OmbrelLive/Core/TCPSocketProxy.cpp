@@ -98,8 +98,8 @@ bool Win32TCPSocket::ParseProxyHeader()
     m_peerPort = *sourcePort;
     m_proxyIp = *destination;
     m_proxyPort = *destinationPort;
-    Log(kSource, __LINE__, 1, "%s: Proxy Recieved Peer=%s Proxy=%s", m_name.c_str(), FormatIpPort(m_peerIp, m_peerPort).c_str(),
-        FormatIpPort(m_proxyIp, m_proxyPort).c_str());
+    Log(kSource, __LINE__, 1, "%s: Proxy Recieved Peer=%s Proxy=%s", m_name.c_str(),
+        FormatIpPort(m_peerIp, m_peerPort).c_str(), FormatIpPort(m_proxyIp, m_proxyPort).c_str());
     return true;
 }
 } // namespace OmbrelLive

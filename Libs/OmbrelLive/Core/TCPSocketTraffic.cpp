@@ -31,8 +31,8 @@ Result Win32TCPSocket::WriteToBuffer(const uint8_t* source, uint32_t count)
     const uint32_t free = m_freeBytes.load();
     if (free < count)
     {
-        Log(kSource, __LINE__, 0, "%s: Buffer too small! Bytes attempted/Space left/Size: %d/%d/%d", m_name.c_str(), int(count),
-            int(free), int(size));
+        Log(kSource, __LINE__, 0, "%s: Buffer too small! Bytes attempted/Space left/Size: %d/%d/%d", m_name.c_str(),
+            int(count), int(free), int(size));
         return Refuse("Buffer Full");
     }
     Log(kSource, __LINE__, 4, "%s: WriteToBuffer adding %u bytes", m_name.c_str(), count);
@@ -171,7 +171,8 @@ Result Win32TCPSocket::StartSend(const uint8_t* data, size_t length)
         return Refuse("Send already in progress");
     if (m_sendStaging.size() < length)
     {
-        Log(kSource, __LINE__, 0, "TCPSocket::StartSend - WARNING Increasing size of send buffer from %u bytes to %u bytes!",
+        Log(kSource, __LINE__, 0,
+            "TCPSocket::StartSend - WARNING Increasing size of send buffer from %u bytes to %u bytes!",
             unsigned(m_sendStaging.size()), unsigned(length));
         m_sendStaging.resize(length);
     }
@@ -190,7 +191,8 @@ Result Win32TCPSocket::ContinueSend()
 {
     while (m_sendOffset < m_sendLength)
     {
-        const ssize_t sent = ::send(m_handle, m_sendStaging.data() + m_sendOffset, m_sendLength - m_sendOffset, MSG_NOSIGNAL);
+        const ssize_t sent =
+            ::send(m_handle, m_sendStaging.data() + m_sendOffset, m_sendLength - m_sendOffset, MSG_NOSIGNAL);
         if (sent < 0)
         {
             const int error = errno;

@@ -13,12 +13,17 @@ constexpr int64_t kEpochDelta100ns = 116444736000000000ll;
 constexpr int64_t kUnitsPerSecond = 10000000;
 
 // The project's clock, which the fixed test stamp also fixes.
-int64_t SystemTimeUtc100ns() { return Platform::GetSystemTimeMs(false, true); }
+int64_t SystemTimeUtc100ns()
+{
+    return Platform::GetSystemTimeMs(false, true);
+}
 
 int64_t LocalOffset100ns(int64_t utc100ns)
 {
     const time_t seconds = time_t((utc100ns - kEpochDelta100ns) / kUnitsPerSecond);
-    struct tm local {};
+    struct tm local
+    {
+    };
     if (::localtime_r(&seconds, &local) == nullptr)
         return 0;
     return int64_t(local.tm_gmtoff) * kUnitsPerSecond;
@@ -56,7 +61,9 @@ std::string ToText(int64_t value, int kind)
     const bool inMs = kind <= 1;
     const int64_t seconds = inMs ? FloorDiv(value, 1000) : value;
     int ms = inMs ? int(value - seconds * 1000) : 0;
-    struct tm calendar {};
+    struct tm calendar
+    {
+    };
     const time_t t = time_t(seconds);
     if (::gmtime_r(&t, &calendar) == nullptr)
     {

@@ -53,7 +53,8 @@ uint64_t NewID64()
     const uint64_t counter = NextCounter();
     const uint64_t draw = random.Range(0, 256);
     const uint64_t seconds = uint64_t(Time::NowSeconds());
-    return (seconds & 0xFFFFFF) | (counter & 0xFFFFFF) << 24 | (draw & 0xFF) << 48 | uint64_t(GetIDSeedByte() & 0xFF) << 56;
+    return (seconds & 0xFFFFFF) | (counter & 0xFFFFFF) << 24 | (draw & 0xFF) << 48 |
+           uint64_t(GetIDSeedByte() & 0xFF) << 56;
 }
 
 UniqueId128 NewID128()

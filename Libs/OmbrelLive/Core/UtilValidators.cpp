@@ -41,8 +41,7 @@ bool IsFileNameChar(char c)
     return byte >= 0x20 && byte <= 0x7F && !std::strchr("\"*:<>?|", c);
 }
 
-template <typename Predicate>
-bool AllFrom(const char* text, size_t from, size_t length, Predicate predicate)
+template <typename Predicate> bool AllFrom(const char* text, size_t from, size_t length, Predicate predicate)
 {
     for (size_t i = from; i < length; ++i)
         if (!predicate(text[i]))

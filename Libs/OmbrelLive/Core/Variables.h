@@ -41,7 +41,7 @@ public:
 
     struct Variable
     {
-        std::string name;  // empty when rebuilt from a serialised form
+        std::string name; // empty when rebuilt from a serialised form
         int32_t type = 0;
         std::vector<uint8_t> data;
     };
@@ -54,21 +54,20 @@ public:
     Result AddString(const std::string& name, const std::string& text);
     Result AddData(const std::string& name, const void* data, size_t count);
     template <typename T>
-        requires std::is_arithmetic_v<T>
-    Result AddData(const std::string& name, T value)
+    requires std::is_arithmetic_v<T> Result AddData(const std::string& name, T value)
     {
         return AddData(name, &value, sizeof(value));
     }
     Result AddBinary(const std::string& name, const std::vector<uint8_t>& bytes);
     template <typename Record>
-        requires std::is_trivially_copyable_v<Record>
-    Result AddList(const std::string& name, const std::vector<Record>& records)
+    requires std::is_trivially_copyable_v<Record> Result AddList(const std::string& name,
+                                                                 const std::vector<Record>& records)
     {
         return AddElements(name, records.data(), records.size(), sizeof(Record));
     }
     template <typename Record>
-        requires std::is_trivially_copyable_v<Record>
-    Result AddList(const std::string& name, const std::list<Record>& records)
+    requires std::is_trivially_copyable_v<Record> Result AddList(const std::string& name,
+                                                                 const std::list<Record>& records)
     {
         const std::vector<Record> flat(records.begin(), records.end());
         return AddList(name, flat);
@@ -91,8 +90,8 @@ public:
     Result GetUInt64(const std::string& name, uint64_t& value) const;
     // Typed reader with its own texts for strings, containers and size mismatches.
     template <typename T>
-        requires std::is_arithmetic_v<T>
-    Result GetValue(const std::string& name, T& value) const
+    requires std::is_arithmetic_v<T> Result GetValue(const std::string& name, T& value)
+    const
     {
         const Result checked = CheckValue(name, sizeof(T));
         if (checked.ok)
@@ -106,8 +105,8 @@ public:
     Result GetVariables(const std::string& name, std::shared_ptr<Variables>& out) const;
     // A list of elements of sizeof(Record) bytes; whole elements only.
     template <typename Record>
-        requires std::is_trivially_copyable_v<Record>
-    Result GetList(const std::string& name, std::vector<Record>& out) const
+    requires std::is_trivially_copyable_v<Record> Result GetList(const std::string& name, std::vector<Record>& out)
+    const
     {
         const Variable* variable = nullptr;
         const Result checked = CheckList(name, sizeof(Record), true, variable);
@@ -120,8 +119,8 @@ public:
         return checked;
     }
     template <typename Record>
-        requires std::is_trivially_copyable_v<Record>
-    Result GetList(const std::string& name, std::list<Record>& out) const
+    requires std::is_trivially_copyable_v<Record> Result GetList(const std::string& name, std::list<Record>& out)
+    const
     {
         const Variable* variable = nullptr;
         const Result checked = CheckList(name, sizeof(Record), false, variable);

@@ -31,7 +31,8 @@ void SetManagerOf(TCPSocket& socket, SocketMgr* manager)
 }
 } // namespace
 
-std::shared_ptr<Win32SocketMgr> Win32SocketMgr::Create(const char* name, uint32_t socketBufferSize, uint32_t messageBufferSize)
+std::shared_ptr<Win32SocketMgr> Win32SocketMgr::Create(const char* name, uint32_t socketBufferSize,
+                                                       uint32_t messageBufferSize)
 {
     return std::make_shared<Win32SocketMgr>(name, socketBufferSize, messageBufferSize);
 }
@@ -49,8 +50,8 @@ Win32SocketMgr::~Win32SocketMgr()
     {
         if (socket.use_count() > 1)
         {
-            Log(kSource, __LINE__, 0, "%s: Warning - Socket \"%s\" has %d instances active!", m_name.c_str(), socket->GetName(),
-                int(socket.use_count()));
+            Log(kSource, __LINE__, 0, "%s: Warning - Socket \"%s\" has %d instances active!", m_name.c_str(),
+                socket->GetName(), int(socket.use_count()));
             ++inUse;
             // Its outside holder keeps a working, unmanaged socket.
             SetManagerOf(*socket, nullptr);
@@ -58,11 +59,13 @@ Win32SocketMgr::~Win32SocketMgr()
     }
     m_sockets.clear();
     if (inUse > 0)
-        Log(kSource, __LINE__, 0, "%s: Warning - There were %d sockets in use! They have been removed, you will probably have other issues!",
+        Log(kSource, __LINE__, 0,
+            "%s: Warning - There were %d sockets in use! They have been removed, you will probably have other issues!",
             m_name.c_str(), inUse);
 }
 
-std::shared_ptr<TCPSocket> Win32SocketMgr::CreateSocket(int handle, uint32_t socketBufferSize, uint32_t messageBufferSize)
+std::shared_ptr<TCPSocket> Win32SocketMgr::CreateSocket(int handle, uint32_t socketBufferSize,
+                                                        uint32_t messageBufferSize)
 {
     ScopedLock lock(&m_lock);
     if (handle != kInvalidHandle)
@@ -71,7 +74,8 @@ std::shared_ptr<TCPSocket> Win32SocketMgr::CreateSocket(int handle, uint32_t soc
         if (existing)
             return existing;
     }
-    std::shared_ptr<TCPSocket> socket = std::make_shared<Win32TCPSocket>(this, handle, socketBufferSize, messageBufferSize);
+    std::shared_ptr<TCPSocket> socket =
+        std::make_shared<Win32TCPSocket>(this, handle, socketBufferSize, messageBufferSize);
     m_sockets.push_back(socket);
     return socket;
 }

@@ -13,7 +13,8 @@ namespace OmbrelLive
 class Win32SocketMgr : public SocketMgr
 {
 public:
-    static std::shared_ptr<Win32SocketMgr> Create(const char* name, uint32_t socketBufferSize, uint32_t messageBufferSize);
+    static std::shared_ptr<Win32SocketMgr> Create(const char* name, uint32_t socketBufferSize,
+                                                  uint32_t messageBufferSize);
 
     Win32SocketMgr(const char* name, uint32_t socketBufferSize, uint32_t messageBufferSize);
     ~Win32SocketMgr() override;

@@ -63,7 +63,8 @@ Win32TCPSocket::Win32TCPSocket(SocketMgr* manager, int handle, uint32_t socketBu
     SetName(nullptr);
     const Result options = ApplyOptions();
     if (!options.ok)
-        Log(kSource, __LINE__, 0, "%s: There was an issue setting socket options! Error=\"%s\"", m_name.c_str(), options.message);
+        Log(kSource, __LINE__, 0, "%s: There was an issue setting socket options! Error=\"%s\"", m_name.c_str(),
+            options.message);
     Log(kSource, __LINE__, 2, "%s: Created", m_name.c_str());
 }
 
@@ -135,17 +136,19 @@ Result Win32TCPSocket::SetManager(SocketMgr* manager)
     const Result added = manager->AddSocket(self);
     if (added.ok)
     {
-        Log(kSource, __LINE__, 1, "Moved socket \"%s\" from manager \"%s\" to \"%s\".", m_name.c_str(), oldManager->GetName(),
-            manager->GetName());
+        Log(kSource, __LINE__, 1, "Moved socket \"%s\" from manager \"%s\" to \"%s\".", m_name.c_str(),
+            oldManager->GetName(), manager->GetName());
         return added;
     }
     const Result back = oldManager->AddSocket(self);
     if (back.ok)
-        Log(kSource, __LINE__, 0, "Could not add socket \"%s\" to manager \"%s\", it is still managed by \"%s\", error=\"%s\"!",
+        Log(kSource, __LINE__, 0,
+            "Could not add socket \"%s\" to manager \"%s\", it is still managed by \"%s\", error=\"%s\"!",
             m_name.c_str(), manager->GetName(), oldManager->GetName(), added.message);
     else
-        Log(kSource, __LINE__, 0, "Could not re-add socket \"%s\", to old manager \"%s\"! It is now unmanaged! Error=\"%s\"!",
-            m_name.c_str(), oldManager->GetName(), added.message);
+        Log(kSource, __LINE__, 0,
+            "Could not re-add socket \"%s\", to old manager \"%s\"! It is now unmanaged! Error=\"%s\"!", m_name.c_str(),
+            oldManager->GetName(), added.message);
     return added;
 }
 
@@ -210,7 +213,8 @@ void Win32TCPSocket::MarkConnected(const char* hostName, uint16_t port)
 {
     std::string peer;
     GetPeerAddressText(peer);
-    Log(kSource, __LINE__, 1, "%s: Connected to %s (resolved from %s:%u)", m_name.c_str(), peer.c_str(), hostName, unsigned(port));
+    Log(kSource, __LINE__, 1, "%s: Connected to %s (resolved from %s:%u)", m_name.c_str(), peer.c_str(), hostName,
+        unsigned(port));
     m_connected = true;
     m_createdTime = m_lastActivityTime = Time::Now(false, true);
 }
@@ -266,9 +270,11 @@ Result Win32TCPSocket::Accept(std::shared_ptr<TCPSocket>& socket, uint32_t socke
     return Result::kOK;
 }
 
-void Win32TCPSocket::CreateSibling(std::shared_ptr<TCPSocket>& socket, uint32_t socketBufferSize, uint32_t messageBufferSize)
+void Win32TCPSocket::CreateSibling(std::shared_ptr<TCPSocket>& socket, uint32_t socketBufferSize,
+                                   uint32_t messageBufferSize)
 {
-    socket = m_manager ? m_manager->CreateSocket(SocketMgr::kInvalidHandle, socketBufferSize, messageBufferSize) : nullptr;
+    socket =
+        m_manager ? m_manager->CreateSocket(SocketMgr::kInvalidHandle, socketBufferSize, messageBufferSize) : nullptr;
 }
 
 Result Win32TCPSocket::Bind(const char* hostName, uint16_t port)
@@ -457,7 +463,8 @@ Result Win32TCPSocket::GetOption(SocketOption& option)
     if (m_handle < 0)
         return Refuse("Invalid Socket");
     socklen_t size = socklen_t(*option.GetSize());
-    const Result result = CheckResult(::getsockopt(m_handle, option.GetLevel(), option.GetOptionName(), option.GetValue(), &size));
+    const Result result =
+        CheckResult(::getsockopt(m_handle, option.GetLevel(), option.GetOptionName(), option.GetValue(), &size));
     if (result.ok)
         *option.GetSize() = int32_t(size);
     return result;
@@ -469,8 +476,8 @@ Result Win32TCPSocket::SetOption(SocketOption& option)
         return Refuse("Option does not have Write ability");
     if (m_handle < 0)
         return Refuse("Invalid Socket");
-    return CheckResult(
-        ::setsockopt(m_handle, option.GetLevel(), option.GetOptionName(), option.GetValue(), socklen_t(*option.GetSize())));
+    return CheckResult(::setsockopt(m_handle, option.GetLevel(), option.GetOptionName(), option.GetValue(),
+                                    socklen_t(*option.GetSize())));
 }
 
 Result Win32TCPSocket::SetNonBlocking(bool on)

@@ -28,7 +28,8 @@ public:
     Result ConnectIPv4(uint32_t ip, uint16_t port) override;
     Result Connect(const char* hostName, uint16_t port) override;
     Result Accept(std::shared_ptr<TCPSocket>& socket, uint32_t socketBufferSize, uint32_t messageBufferSize) override;
-    void CreateSibling(std::shared_ptr<TCPSocket>& socket, uint32_t socketBufferSize, uint32_t messageBufferSize) override;
+    void CreateSibling(std::shared_ptr<TCPSocket>& socket, uint32_t socketBufferSize,
+                       uint32_t messageBufferSize) override;
     Result Bind(const char* hostName, uint16_t port) override;
     std::string FormatIp(uint32_t ip) override;
     std::string FormatIpPort(uint32_t ip, uint16_t port) override;

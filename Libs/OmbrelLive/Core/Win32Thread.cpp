@@ -189,8 +189,8 @@ Result Win32Thread::Stop(uint32_t timeoutMs)
     m_stopRequested.store(true);
     if (!m_endedEvent.Wait(timeoutMs == 0 ? Platform::Event::kInfinite : timeoutMs))
     {
-        Log(kSource, __LINE__, 0, "Thread \"%s\" (ID:0x%08x) has not shut down, it timed out waiting to close.",
-            m_name, m_threadId.load());
+        Log(kSource, __LINE__, 0, "Thread \"%s\" (ID:0x%08x) has not shut down, it timed out waiting to close.", m_name,
+            m_threadId.load());
         return Result::Format("Timedout");
     }
     Log(kSource, __LINE__, 1, "Thread \"%s\" (ID:0x%08x) has shut down.", m_name, m_threadId.load());
@@ -314,8 +314,8 @@ Result StartWorkerThread(Win32Thread::WorkerFunction workerFunction, void* userD
     std::unique_ptr<Win32Thread> created(new (std::nothrow) Win32Thread());
     if (!created)
         return Result::Format("Out of Memory");
-    const Result result = created->Start({}, std::move(workerFunction), {}, userData, sleepTimeMs, name,
-                                         startSuspended, stackType);
+    const Result result =
+        created->Start({}, std::move(workerFunction), {}, userData, sleepTimeMs, name, startSuspended, stackType);
     if (!result.ok)
         return result;
     thread = std::shared_ptr<Win32Thread>(created.release());

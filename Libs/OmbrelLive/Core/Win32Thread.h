@@ -44,8 +44,8 @@ public:
     virtual Result GetPriority(int32_t& priority) const;
 
     // startSuspended 1 leaves the thread waiting for Resume; stack types 1-8 pick a stack size.
-    Result Start(StartFunction startFunction, WorkerFunction workerFunction, ExitFunction exitFunction,
-                 void* userData, int32_t sleepTimeMs, const char* name, int32_t startSuspended, int32_t stackType);
+    Result Start(StartFunction startFunction, WorkerFunction workerFunction, ExitFunction exitFunction, void* userData,
+                 int32_t sleepTimeMs, const char* name, int32_t startSuspended, int32_t stackType);
     // Empty when the thread is unnamed.
     const char* GetName() const { return m_name; }
     uint32_t GetThreadId() const { return m_threadId.load(); }

@@ -152,8 +152,7 @@ TEST(NullClientTest, ItsLogTargetMapsTheHostsVerbosity)
         size_t level;
         bool output;
     };
-    const Case cases[] = {{0, 0, false},     {1, 0, true}, {2, 1, true},
-                          {3, 999999, true}, {4, 0, true}, {-1, 0, true}};
+    const Case cases[] = {{0, 0, false}, {1, 0, true}, {2, 1, true}, {3, 999999, true}, {4, 0, true}, {-1, 0, true}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.verbosity);
@@ -207,8 +206,7 @@ TEST(InternalAttribTest, KeepsKindsInOrderAndRefusesNamelessAttributes)
 bool IsLowerHex(const char* text, size_t length)
 {
     for (size_t i = 0; i < length; ++i)
-        if (!std::isxdigit(static_cast<unsigned char>(text[i])) ||
-            std::isupper(static_cast<unsigned char>(text[i])))
+        if (!std::isxdigit(static_cast<unsigned char>(text[i])) || std::isupper(static_cast<unsigned char>(text[i])))
             return false;
     return text[length] == '\0';
 }

@@ -109,7 +109,12 @@ TEST(OmbrelLiveCompress, LevelsMapToZlib)
         uint32_t ours;
         int zlib;
     };
-    const Level levels[] = {{0, 0}, {1, Z_DEFAULT_COMPRESSION}, {2, 1}, {5, 4}, {9, 8}, {10, Z_DEFAULT_COMPRESSION},
+    const Level levels[] = {{0, 0},
+                            {1, Z_DEFAULT_COMPRESSION},
+                            {2, 1},
+                            {5, 4},
+                            {9, 8},
+                            {10, Z_DEFAULT_COMPRESSION},
                             {0xFFFFFFFF, Z_DEFAULT_COMPRESSION}};
     for (const Level& level : levels)
     {

@@ -128,10 +128,10 @@ TEST(OmbrelLiveMsgId, LayoutValidityAndNames)
         {MakeMsgID("LoginReplyV2Msg", 2, 0), true, "Login", "From Server"},
         {MakeMsgID("Check", 1, 0), true, "Validator", "From Server"},
         {MakeMsgID("Check", 3, 1), true, "Server", "To Server"},
-        {MakeMsgID("Check", 0, 1), false, "Unknown", "Unknown"},  // class 0
+        {MakeMsgID("Check", 0, 1), false, "Unknown", "Unknown"}, // class 0
         {0, false, "Unknown", "Unknown"},
-        {0xD0000000u, false, "Unknown", "Unknown"},  // hash bits all 0
-        {0xC0000001u, false, "Unknown", "Unknown"},  // bit 28 clear
+        {0xD0000000u, false, "Unknown", "Unknown"}, // hash bits all 0
+        {0xC0000001u, false, "Unknown", "Unknown"}, // bit 28 clear
     };
     for (const Row& row : rows)
     {

@@ -143,12 +143,12 @@ TEST(OmbrelLiveHostileForms, CutAndOversizedFormsFailAndKeepThePreviousContents)
     };
     std::vector<uint8_t> oneMore = form;
     Put32(oneMore, 8, uint32_t(form.size() - 12 - 16 * 20 + 1));
-    std::vector<uint8_t> wrapping = Header(0x10000000, 0, 12);  // 12 + 16n is 12 in 32 bits
+    std::vector<uint8_t> wrapping = Header(0x10000000, 0, 12); // 12 + 16n is 12 in 32 bits
     std::vector<uint8_t> badMagic = Header(0, 0, 12);
     badMagic[0] = 'O';
     const Row rows[] = {
         {"n = 0xFFFFFFFF, 12 bytes", Header(0xFFFFFFFF, 0, 12), "Not enough data"},
-        {"D = 0xFFFFFFF0", Header(1, 0xFFFFFFF0, 64), "Not enough data"},  // 28 + D is 12 in 32 bits
+        {"D = 0xFFFFFFF0", Header(1, 0xFFFFFFF0, 64), "Not enough data"}, // 28 + D is 12 in 32 bits
         {"sizes one byte more than the buffer", oneMore, "Not enough data"},
         {"table size wrapping in 32 bits", wrapping, "Not enough data"},
         {"magic", badMagic, "buffer is not valid serialized data"},
@@ -292,7 +292,7 @@ TEST(OmbrelLiveHostileForms, PartialListElements)
     std::vector<uint8_t> cut = Header(2, 25 + 3, 12 + 32 + 25 + 3);
     PutEntry(cut, listEntry, named.All().find(VarName("L").Value())->first, listFirst ? 0 : 3, 25, 12);
     PutEntry(cut, textEntry, named.All().find(VarName("S").Value())->first, listFirst ? 25 : 0, 3, -1);
-    std::memcpy(cut.data() + 12 + 32 + (listFirst ? 25 : 0), "abc", 3);  // no NUL
+    std::memcpy(cut.data() + 12 + 32 + (listFirst ? 25 : 0), "abc", 3); // no NUL
     Variables partial;
     ASSERT_TRUE(Rebuild(partial, cut, cut.size()).ok);
     std::vector<Element> elements(5);

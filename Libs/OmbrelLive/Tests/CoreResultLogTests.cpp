@@ -95,7 +95,7 @@ TEST(OmbrelLiveResult, FromError)
 
 TEST(OmbrelLiveLogTarget, PrefixFlagsAndLevelFilter)
 {
-    const CoreResultLogTests::FixedClock clock(86400 + 3661);  // 1/2/1970 01:01:01.000
+    const CoreResultLogTests::FixedClock clock(86400 + 3661); // 1/2/1970 01:01:01.000
     CoreResultLogTests::CapturingTarget target;
     EXPECT_EQ(target.GetFlags(), 13);
     CoreResultLogTests::LogThrough(target, "/src/dir/file.cpp", 10, 1, "%s", "dropped");
@@ -106,7 +106,8 @@ TEST(OmbrelLiveLogTarget, PrefixFlagsAndLevelFilter)
     CoreResultLogTests::LogThrough(target, "/src/dir/file.cpp", 10, 0, "%s", "x");
     target.SetFlags(16);
     CoreResultLogTests::LogThrough(target, "/src/dir/file.cpp", 10, 0, "%s", "x");
-    target.SetFlags(ILogTarget::LOG_FILE_LINE | ILogTarget::LOG_STRIP_PATH | ILogTarget::LOG_LEVEL | ILogTarget::LOG_NEWLINE);
+    target.SetFlags(ILogTarget::LOG_FILE_LINE | ILogTarget::LOG_STRIP_PATH | ILogTarget::LOG_LEVEL |
+                    ILogTarget::LOG_NEWLINE);
     EXPECT_EQ(target.SetLevel(3), 0u);
     CoreResultLogTests::LogThrough(target, "C:\\src\\file.cpp", 7, 3, "%d", 42);
     CoreResultLogTests::LogThrough(target, "C:\\src\\file.cpp", 7, 4, "%d", 43);
@@ -158,7 +159,8 @@ TEST(OmbrelLiveLogTarget, HexDump)
                        "00000000 41 00 7f " + std::string(15, ' ') + "A  \n");
 
     target.HexDump(out, bytes, sizeof(bytes), 0, 8, 15);
-    EXPECT_EQ(out, " Offset  -------- Data --------- " " ASCII -\n");
+    EXPECT_EQ(out, " Offset  -------- Data --------- "
+                   " ASCII -\n");
     target.HexDump(out, bytes, sizeof(bytes), 0, 8, 14);
     EXPECT_EQ(out, "");
     target.HexDump(out, nullptr, 3, 3, 8, 11);
@@ -171,8 +173,8 @@ TEST(OmbrelLiveLogTarget, HexDump)
     for (size_t i = 0; i < twenty.size(); ++i)
         twenty[i] = uint8_t('a' + i);
     target.HexDump(out, twenty.data(), twenty.size(), 100, 16, 15);
-    const std::string header = " Offset  " + std::string(20, '-') + " Data " + std::string(21, '-') + " --" +
-                               " ASCII Data " + "--\n";
+    const std::string header =
+        " Offset  " + std::string(20, '-') + " Data " + std::string(21, '-') + " --" + " ASCII Data " + "--\n";
     EXPECT_EQ(out.substr(0, header.size()), header);
     EXPECT_NE(out.find("00000010 71 72 73 74 " + std::string(36, ' ') + "qrst\n"), std::string::npos) << out;
     target.HexDump(out, twenty.data(), 2, 100, 1, 0);

@@ -48,16 +48,11 @@ TEST(OmbrelLiveUtil, BoundedCopyCompareLength)
         int noCase;
     };
     const Row rows[] = {
-        {"abc", "abcd", 100, 0, -1},  // stops where the shorter ends / shorter is less
-        {"abcd", "abc", 100, 0, 1},
-        {"abc", "abd", 100, -1, -1},
-        {"ABC", "abc", 100, -1, 0},
-        {"abc", "abd", 2, 0, 0},
-        {"abc", "xyz", 0, 0, -1},  // count 0: exact compares nothing, no-case has no limit
-        {"\xe9", "a", 10, 1, -1},  // unsigned against signed bytes
-        {nullptr, "a", 10, -1, -1},
-        {"a", nullptr, 10, 1, 1},
-        {nullptr, nullptr, 10, 0, 0},
+        {"abc", "abcd", 100, 0, -1}, // stops where the shorter ends / shorter is less
+        {"abcd", "abc", 100, 0, 1},  {"abc", "abd", 100, -1, -1}, {"ABC", "abc", 100, -1, 0},
+        {"abc", "abd", 2, 0, 0},     {"abc", "xyz", 0, 0, -1}, // count 0: exact compares nothing, no-case has no limit
+        {"\xe9", "a", 10, 1, -1},                              // unsigned against signed bytes
+        {nullptr, "a", 10, -1, -1},  {"a", nullptr, 10, 1, 1},    {nullptr, nullptr, 10, 0, 0},
     };
     for (const Row& row : rows)
     {
@@ -101,16 +96,20 @@ TEST(OmbrelLiveUtil, ValidatorTable)
         {"IsValidFileName 66 of 64", Util::IsValidFileName(n66.c_str(), 64), false},
         {"IsValidFileName bar second", Util::IsValidFileName("a|b", 64), false},
         {"IsValidFileName bar first", Util::IsValidFileName("|ab", 64), true},
-        {"IsValidFileName each reserved", Util::IsValidFileName("a\"", 9) || Util::IsValidFileName("a*", 9) ||
-                                              Util::IsValidFileName("a:", 9) || Util::IsValidFileName("a<", 9) ||
-                                              Util::IsValidFileName("a>", 9) || Util::IsValidFileName("a?", 9),
+        {"IsValidFileName each reserved",
+         Util::IsValidFileName("a\"", 9) || Util::IsValidFileName("a*", 9) || Util::IsValidFileName("a:", 9) ||
+             Util::IsValidFileName("a<", 9) || Util::IsValidFileName("a>", 9) || Util::IsValidFileName("a?", 9),
          false},
         {"IsValidFileName control", Util::IsValidFileName("a\tb", 64), false},
         {"IsValidFileName 0x7F", Util::IsValidFileName("a\x7f", 64), true},
         {"IsValidFileName 0x80", Util::IsValidFileName("a\x80", 64), false},
         {"IsAscii 64 of 64", Util::IsAscii(Repeat('a', 64).c_str(), 64), true},
         {"IsAscii 65 of 64", Util::IsAscii(n65.c_str(), 64), false},
-        {"IsAscii first C3 unexamined", Util::IsAscii("\xc3" "abc", 64), true},
+        {"IsAscii first C3 unexamined",
+         Util::IsAscii("\xc3"
+                       "abc",
+                       64),
+         true},
         {"IsAscii later C3", Util::IsAscii("a\xc3", 64), false},
         {"IsAscii empty", Util::IsAscii("", 64), true},
         {"IsAscii null", Util::IsAscii(nullptr, 64), false},
@@ -244,7 +243,9 @@ TEST(OmbrelLiveUtil, ClockFollowsTheFixedTestClock)
     EXPECT_EQ(Time::NowMs(), 1700000000000ll);
     EXPECT_EQ(Time::NowSeconds(), 1700000000ll);
     EXPECT_EQ(Time::Now(false, true), 1700000000ll * 10000000 + 116444736000000000ll);
-    struct tm local {};
+    struct tm local
+    {
+    };
     const time_t t = 1700000000;
     ASSERT_NE(::localtime_r(&t, &local), nullptr);
     EXPECT_EQ(Time::Now(true, false), (1700000000ll + local.tm_gmtoff) * 1000);
@@ -260,7 +261,7 @@ TEST(OmbrelLiveUtil, ErrorTexts)
     EXPECT_EQ(FormatErrorText(5, "0123456789", tiny, sizeof(tiny)), 0u);
     EXPECT_STREQ(tiny, "");
     EXPECT_EQ(FormatErrorText(5, "ab", tiny, sizeof(tiny)), 3u);
-    EXPECT_STREQ(tiny, "abI");  // cut, and still terminated
+    EXPECT_STREQ(tiny, "abI"); // cut, and still terminated
     EXPECT_EQ(FormatErrorText(5, "x", nullptr, 10), 0u);
     EXPECT_EQ(FormatErrorText(5, "x", buffer, 0), 0u);
 
@@ -277,7 +278,7 @@ TEST(OmbrelLiveUtil, LockAndCounter)
     auto* section = new Platform::CriticalSection;
     {
         ScopedLock outer(section);
-        ScopedLock inner(section);  // the section is re-entrant
+        ScopedLock inner(section); // the section is re-entrant
         EXPECT_TRUE(section->TryEnter());
         section->Leave();
     }

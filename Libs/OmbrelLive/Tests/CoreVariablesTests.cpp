@@ -271,7 +271,8 @@ TEST(OmbrelLiveVariables, FormsOfAnIndependentPythonWriterAndReader)
     EXPECT_EQ(std::string(form.begin(), form.end()), blob) << "both writers give the same bytes";
     const std::string ours = folder.File("ours.ovar");
     const std::string listing = folder.File("ours.txt");
-    std::ofstream(ours, std::ios::binary).write(reinterpret_cast<const char*>(form.data()), std::streamsize(form.size()));
+    std::ofstream(ours, std::ios::binary)
+        .write(reinterpret_cast<const char*>(form.data()), std::streamsize(form.size()));
     ASSERT_EQ(OmbrelLiveTest::RunOracle("ovar.py", "read '" + ours + "' '" + listing + "'"), 0);
     std::istringstream lines(OmbrelLiveTest::ReadWhole(listing));
     std::string expected;
@@ -293,7 +294,8 @@ TEST(OmbrelLiveVariables, StringAndMetadataTables)
         uint32_t offset;
         const char* text;
     };
-    const Row rows[] = {{0, ""}, {3, ""}, {4, "a"}, {6, "bc"}, {7, "c"}, {9, "de"}, {10, "e"}, {11, ""}, {0xFFFFFFFF, ""}};
+    const Row rows[] = {{0, ""},   {3, ""},   {4, "a"}, {6, "bc"},       {7, "c"},
+                        {9, "de"}, {10, "e"}, {11, ""}, {0xFFFFFFFF, ""}};
     for (const Row& row : rows)
         EXPECT_EQ(Variables::StringAt(table, row.offset), row.text) << row.offset;
     EXPECT_FALSE(Variables::IsValidStringOffset(table, 3));
@@ -307,7 +309,7 @@ TEST(OmbrelLiveVariables, StringAndMetadataTables)
     EXPECT_TRUE(Variables::CopyTableBytes(table, 2, 8, out));
     EXPECT_EQ(out, std::vector<uint8_t>(table.begin() + 2, table.begin() + 10));
     out = {42};
-    EXPECT_FALSE(Variables::CopyTableBytes(table, 2, 9, out));  // reaches the end
+    EXPECT_FALSE(Variables::CopyTableBytes(table, 2, 9, out)); // reaches the end
     EXPECT_FALSE(Variables::CopyTableBytes(table, 1, 2, out));
     EXPECT_FALSE(Variables::CopyTableBytes(table, 2, 0, out));
     EXPECT_FALSE(Variables::CopyTableBytes(table, 0xFFFFFFFF, 2, out));

@@ -67,8 +67,8 @@ bool FakeOmbrelLive::IsValidKey(const char* key)
     for (; key[length]; ++length)
     {
         const char c = key[length];
-        const bool allowed = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                             c == '_' || c == '-';
+        const bool allowed =
+            (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
         if (!allowed || length >= 63)
             return false;
     }

@@ -31,16 +31,14 @@ std::string Describe(const InternalAttrib* attributes)
 
 void FakeOmbrelLive::Install(bool failCreate)
 {
-    SetClientFactoryForTests(
-        [failCreate](const InternalAttrib& attributes) -> std::shared_ptr<IOmbrelLive>
-        {
-            if (failCreate)
-                return nullptr;
-            auto fake = std::make_shared<FakeOmbrelLive>(attributes);
-            std::lock_guard<std::mutex> guard(g_latestLock);
-            g_latest = fake;
-            return fake;
-        });
+    SetClientFactoryForTests([failCreate](const InternalAttrib& attributes) -> std::shared_ptr<IOmbrelLive> {
+        if (failCreate)
+            return nullptr;
+        auto fake = std::make_shared<FakeOmbrelLive>(attributes);
+        std::lock_guard<std::mutex> guard(g_latestLock);
+        g_latest = fake;
+        return fake;
+    });
 }
 
 void FakeOmbrelLive::Uninstall()
@@ -136,11 +134,11 @@ bool FakeOmbrelLive::SetServicePlatformTicket(const char* text)
     return true;
 }
 
-uint32_t FakeOmbrelLive::QueueDataOperation(const char* owner, const char* key, int32_t operation,
-                                            uint32_t flags, const void* data, uint32_t size)
+uint32_t FakeOmbrelLive::QueueDataOperation(const char* owner, const char* key, int32_t operation, uint32_t flags,
+                                            const void* data, uint32_t size)
 {
-    const std::string call = "QueueDataOperation " + Text(owner) + " " + Text(key) + " " +
-                             std::to_string(operation) + " " + std::to_string(flags) + " " + std::to_string(size);
+    const std::string call = "QueueDataOperation " + Text(owner) + " " + Text(key) + " " + std::to_string(operation) +
+                             " " + std::to_string(flags) + " " + std::to_string(size);
     if (m_root.empty())
     {
         std::lock_guard<std::mutex> guard(m_lock);
@@ -202,8 +200,7 @@ uint32_t FakeOmbrelLive::MatchStartMatch(uint32_t matchId)
     return Request("MatchStartMatch " + std::to_string(matchId), "MatchStartMatch");
 }
 
-void FakeOmbrelLive::AnalyticsAdd(const char* category, const char* eventName,
-                                  const InternalAttrib* attributes)
+void FakeOmbrelLive::AnalyticsAdd(const char* category, const char* eventName, const InternalAttrib* attributes)
 {
     calls.push_back("AnalyticsAdd " + Text(category) + " " + Text(eventName) + Describe(attributes));
 }

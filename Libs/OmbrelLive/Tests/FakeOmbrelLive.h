@@ -32,8 +32,8 @@ public:
     bool IsConnected() const override { return connected; }
     int32_t GetUserState() const override { return userState; }
     bool SetServicePlatformTicket(const char* ticket) override;
-    uint32_t QueueDataOperation(const char* owner, const char* key, int32_t operation, uint32_t flags,
-                                const void* data, uint32_t size) override;
+    uint32_t QueueDataOperation(const char* owner, const char* key, int32_t operation, uint32_t flags, const void* data,
+                                uint32_t size) override;
     uint32_t QueueDataEnumerate(const char* owner, uint32_t flags) override;
     uint32_t MatchList(int32_t flags) override;
     uint32_t MatchListTemplate() override;

@@ -61,13 +61,16 @@ void EndStuckSend(SocketMgr& manager, TCPSocket& socket)
 TEST(HostilePeer, EveryCaseEndsClosedWithItsBytesIntact)
 {
     const HostileCase cases[] = {
-        {"proxy line cut after 20 bytes", "send:" + ToHex(reinterpret_cast<const uint8_t*>(kCutProxy.data()), 20) + " close",
-         0x4000, 0x10000, 0, Bytes(kCutProxy.substr(0, 20)), true, false, nullptr},
+        {"proxy line cut after 20 bytes",
+         "send:" + ToHex(reinterpret_cast<const uint8_t*>(kCutProxy.data()), 20) + " close", 0x4000, 0x10000, 0,
+         Bytes(kCutProxy.substr(0, 20)), true, false, nullptr},
         {"64 KiB without CR LF", "send:50524f585920544350342031 sendn:65524 sleep:100 close", 0x4000, 0x10000, 0,
          Bytes("PROXY TCP4 1", Pattern(65524)), true, false, nullptr},
-        {"1 MiB into a 16 KiB ring", "sendn:1048576", 0x4000, 0x4000, 0, Pattern(1048576), false, true, "Buffer too small!"},
+        {"1 MiB into a 16 KiB ring", "sendn:1048576", 0x4000, 0x4000, 0, Pattern(1048576), false, true,
+         "Buffer too small!"},
         {"reset during our 200,000-byte send", "read:30000 reset", 4096, 4096, 200000, {}, true, true, ": Error "},
-        {"close in the middle of the payload", "sendn:30001 close", 0x4000, 0x10000, 0, Pattern(30001), true, false, nullptr},
+        {"close in the middle of the payload", "sendn:30001 close", 0x4000, 0x10000, 0, Pattern(30001), true, false,
+         nullptr},
         {"never reads our 2 MiB", "noread", 4096, 4096, 2 << 20, {}, true, true, ": Close", true},
     };
     for (const HostileCase& hostile : cases)

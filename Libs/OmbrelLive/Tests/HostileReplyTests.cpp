@@ -153,12 +153,10 @@ TEST(HostileReplyTest, MalformedTablesAndKindsGiveBoundedResultsOrTheFailure)
         ASSERT_TRUE(handler
                         .ProcessMessage(ItemReply().Message(
                             "",
-                            [&](Variables& v)
-                            {
+                            [&](Variables& v) {
                                 v.AddBinary("StringTable", strings);
                                 v.AddData("AppNameID", uint32_t(4));
-                                v.AddList("Items", std::vector<Wire<12>>{Item(8, 0, 1), Item(13, 0, 0),
-                                                                         Item(0, 0, 0)});
+                                v.AddList("Items", std::vector<Wire<12>>{Item(8, 0, 1), Item(13, 0, 0), Item(0, 0, 0)});
                             }))
                         .ok);
         EXPECT_EQ(handler.GetAppName(), "App");
@@ -167,8 +165,7 @@ TEST(HostileReplyTest, MalformedTablesAndKindsGiveBoundedResultsOrTheFailure)
             names.push_back(item.name);
         // Offset 13 is past the table and 0 lies in its head: both give empty names.
         EXPECT_EQ(names, (std::vector<std::string>{"Sword", "", ""}));
-        EXPECT_EQ(handler.GetItems().front().records.front().key, "")
-            << "key offsets past the table give empty keys";
+        EXPECT_EQ(handler.GetItems().front().records.front().key, "") << "key offsets past the table give empty keys";
     }
     struct Case
     {
@@ -182,14 +179,11 @@ TEST(HostileReplyTest, MalformedTablesAndKindsGiveBoundedResultsOrTheFailure)
              v.AddBinary("StringTable", {0, 0, 0});
          },
          "Issue with StringTable"},
-        {"application id as a string", [](Variables& v) { v.AddString("AppNameID", "4"); },
-         "Missing AppNameID"},
-        {"items as binary", [](Variables& v) { v.AddBinary("Items", std::vector<uint8_t>(12, 0)); },
-         "Missing Items"},
-        {"metadata as a string", [](Variables& v) { v.AddString("MetadataTable", "abc"); },
-         "Missing MetadataTable"},
-        {"records of 12 bytes",
-         [](Variables& v) { v.AddList("KVData", std::vector<Wire<12>>{Item(0, 0, 0)}); }, "Missing IDs"},
+        {"application id as a string", [](Variables& v) { v.AddString("AppNameID", "4"); }, "Missing AppNameID"},
+        {"items as binary", [](Variables& v) { v.AddBinary("Items", std::vector<uint8_t>(12, 0)); }, "Missing Items"},
+        {"metadata as a string", [](Variables& v) { v.AddString("MetadataTable", "abc"); }, "Missing MetadataTable"},
+        {"records of 12 bytes", [](Variables& v) { v.AddList("KVData", std::vector<Wire<12>>{Item(0, 0, 0)}); },
+         "Missing IDs"},
     };
     for (const Case& c : cases)
     {

@@ -202,9 +202,15 @@ TEST(ProxyHeader, SeededCorruptionsNeverOverreadOrStoreHalfAHeader)
             const size_t at = random() % header.size();
             switch (random() % 3)
             {
-            case 0: header[at] = alphabet[random() % (sizeof(alphabet) - 1)]; break;
-            case 1: header.erase(at, 1); break;
-            default: header.insert(at, 1, alphabet[random() % (sizeof(alphabet) - 1)]); break;
+            case 0:
+                header[at] = alphabet[random() % (sizeof(alphabet) - 1)];
+                break;
+            case 1:
+                header.erase(at, 1);
+                break;
+            default:
+                header.insert(at, 1, alphabet[random() % (sizeof(alphabet) - 1)]);
+                break;
             }
         }
         SCOPED_TRACE(header);

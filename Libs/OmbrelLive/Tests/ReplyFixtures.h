@@ -75,8 +75,7 @@ using Change = std::function<void(OmbrelLive::Variables&)>;
 struct Parts
 {
     std::vector<std::pair<std::string, std::function<void(OmbrelLive::Variables&)>>> adders;
-    std::shared_ptr<OmbrelLive::Variables> Build(const std::string& skip = "",
-                                                 const Change& change = {}) const
+    std::shared_ptr<OmbrelLive::Variables> Build(const std::string& skip = "", const Change& change = {}) const
     {
         auto vars = std::make_shared<OmbrelLive::Variables>();
         for (const auto& [name, add] : adders)

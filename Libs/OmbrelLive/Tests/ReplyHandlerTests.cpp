@@ -87,8 +87,7 @@ TEST(ItemOfTheDayTest, EachFailingStepNamesItselfAndLeavesNoItems)
          "Missing AppNameID",
          head + "Missing AppNameID! Error=\"Var \"AppNameID\" was not found\""},
         {"items of 24 bytes", false, "",
-         [](Variables& v) { v.AddList("Items", std::vector<Wire<24>>{KV(4, 0, 0, 0, 0, 0)}); },
-         "Missing Items",
+         [](Variables& v) { v.AddList("Items", std::vector<Wire<24>>{KV(4, 0, 0, 0, 0, 0)}); }, "Missing Items",
          head + "Missing Items! Error=\"Var \"Items\" element size mismatch! (source=24, dest=12)\""},
         {"no metadata",
          false,
@@ -257,21 +256,16 @@ TEST(ChallengeGetDataToValidateTest, EachMissingVariableNamesItself)
         {"empty container", false, "", Empty(), "Missing Vars", head + "Missing vars!"},
         {"4-byte result type", false, "", [](Variables& v) { v.AddData("ResultType", uint32_t(0)); },
          "Missing ResultType", head + "Missing ResultType! Error=\"Var \"ResultType\" types do not match\""},
-        {"string result type", false, "", [](Variables& v) { v.AddString("ResultType", "0"); },
-         "Missing ResultType", head + "Missing ResultType! Error=\"Var \"ResultType\" types do not match\""},
+        {"string result type", false, "", [](Variables& v) { v.AddString("ResultType", "0"); }, "Missing ResultType",
+         head + "Missing ResultType! Error=\"Var \"ResultType\" types do not match\""},
         {"string key size", false, "", [](Variables& v) { v.AddString("KeySize", "77"); }, "Missing KeySize",
          head + "Missing KeySize! Error=\"Var \"KeySize\" types do not match\""},
     };
     for (const std::string& name : ValidateNames())
     {
-        const std::string cause =
-            name == "StringTable" ? "No StringTable" : "Var \"" + name + "\" was not found";
-        steps.push_back({name.c_str(),
-                         false,
-                         name,
-                         {},
-                         "Missing " + name,
-                         head + "Missing " + name + "! Error=\"" + cause + "\""});
+        const std::string cause = name == "StringTable" ? "No StringTable" : "Var \"" + name + "\" was not found";
+        steps.push_back(
+            {name.c_str(), false, name, {}, "Missing " + name, head + "Missing " + name + "! Error=\"" + cause + "\""});
     }
     for (const FailingStep& step : steps)
     {
@@ -308,22 +302,19 @@ TEST(ReplyInlineDataTest, InlineBytesAreTakenOnlyWhenWholeAndSmall)
     };
     for (const Case& c : cases)
     {
-        SCOPED_TRACE(std::to_string(c.offset) + "+" + std::to_string(c.size) + " of " +
-                     std::to_string(c.metadataSize));
+        SCOPED_TRACE(std::to_string(c.offset) + "+" + std::to_string(c.size) + " of " + std::to_string(c.metadataSize));
         std::vector<uint8_t> metadata = Metadata();
         metadata.resize(c.metadataSize, 'z');
         ChallengeGetDataToValidateReplyMsgHandler handler;
-        ASSERT_TRUE(
-            handler
-                .Process(ValidateReply(c.offset, c.size)
-                             .Message("", [&](Variables& v) { v.AddList("MetadataTable", metadata); }))
-                .ok);
+        ASSERT_TRUE(handler
+                        .Process(ValidateReply(c.offset, c.size)
+                                     .Message("", [&](Variables& v) { v.AddList("MetadataTable", metadata); }))
+                        .ok);
         const KVRecord key = handler.GetKeyRecord();
         ASSERT_EQ(key.inlineData.size(), c.expected);
         if (c.expected)
         {
-            EXPECT_TRUE(
-                std::equal(key.inlineData.begin(), key.inlineData.end(), metadata.begin() + c.offset));
+            EXPECT_TRUE(std::equal(key.inlineData.begin(), key.inlineData.end(), metadata.begin() + c.offset));
         }
     }
 }

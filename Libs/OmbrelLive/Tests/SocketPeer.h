@@ -103,8 +103,8 @@ inline std::vector<uint8_t> Pattern(size_t count)
     return bytes;
 }
 
-inline std::shared_ptr<OmbrelLive::TCPSocket> ConnectTo(OmbrelLive::SocketMgr& manager, uint16_t port, uint32_t socketBufferSize = 0,
-                                                        uint32_t messageBufferSize = 0)
+inline std::shared_ptr<OmbrelLive::TCPSocket> ConnectTo(OmbrelLive::SocketMgr& manager, uint16_t port,
+                                                        uint32_t socketBufferSize = 0, uint32_t messageBufferSize = 0)
 {
     std::shared_ptr<OmbrelLive::TCPSocket> socket =
         manager.CreateSocket(OmbrelLive::SocketMgr::kInvalidHandle, socketBufferSize, messageBufferSize);

@@ -44,13 +44,12 @@ TEST(OmbrelLiveThread, WorkerRunsUntilNonZeroThenExitFunction)
 {
     Calls calls;
     Win32Thread thread;
-    const Result started = thread.Start(
-        [&](void*) { return calls.starts++, 0; },
-        [&](void*) {
-            calls.times.push_back(MsSince(calls.begin));
-            return ++calls.workers == 5 ? 7 : 0;
-        },
-        [&](void*) { ++calls.exits; }, &calls, 30, "Worker Test", 0, 0);
+    const Result started = thread.Start([&](void*) { return calls.starts++, 0; },
+                                        [&](void*) {
+                                            calls.times.push_back(MsSince(calls.begin));
+                                            return ++calls.workers == 5 ? 7 : 0;
+                                        },
+                                        [&](void*) { ++calls.exits; }, &calls, 30, "Worker Test", 0, 0);
     ASSERT_TRUE(started.ok) << started.message;
     ASSERT_TRUE(WaitEnded(thread));
     EXPECT_EQ(calls.starts.load(), 1);
@@ -71,8 +70,9 @@ TEST(OmbrelLiveThread, FailingStartFunctionRunsNothingElse)
 {
     Calls calls;
     Win32Thread thread;
-    ASSERT_TRUE(thread.Start([&](void*) { return 3; }, [&](void*) { return ++calls.workers, 0; },
-                             [&](void*) { ++calls.exits; }, nullptr, 10, "Start Fails", 0, 0)
+    ASSERT_TRUE(thread
+                    .Start([&](void*) { return 3; }, [&](void*) { return ++calls.workers, 0; },
+                           [&](void*) { ++calls.exits; }, nullptr, 10, "Start Fails", 0, 0)
                     .ok);
     ASSERT_TRUE(WaitEnded(thread));
     int32_t code = 0;
@@ -87,7 +87,10 @@ TEST(OmbrelLiveThread, WakeMakesTheNextCallImmediate)
     std::atomic<int> workers{0};
     Win32Thread thread;
     EXPECT_STREQ(thread.Wake().message, "Thread Not Initialized");
-    ASSERT_TRUE(thread.Start({}, [&](void*) { return ++workers, 0; }, {}, nullptr, 50000, "Waker", 0, 0).ok);
+    ASSERT_TRUE(thread
+                    .Start(
+                        {}, [&](void*) { return ++workers, 0; }, {}, nullptr, 50000, "Waker", 0, 0)
+                    .ok);
     // Two calls (the first pause is free), then a 50-second pause that only Wake shortens.
     const auto until = Clock::now() + std::chrono::seconds(2);
     while (workers.load() < 2 && Clock::now() < until)
@@ -112,13 +115,14 @@ TEST(OmbrelLiveThread, StopTimesOutThenSucceeds)
     std::atomic<bool> inside{false};
     Win32Thread thread;
     ASSERT_TRUE(thread
-                    .Start({},
-                           [&](void*) {
-                               inside = true;
-                               std::this_thread::sleep_for(std::chrono::milliseconds(40));
-                               return 0;
-                           },
-                           {}, nullptr, 10, "Slow", 0, 0)
+                    .Start(
+                        {},
+                        [&](void*) {
+                            inside = true;
+                            std::this_thread::sleep_for(std::chrono::milliseconds(40));
+                            return 0;
+                        },
+                        {}, nullptr, 10, "Slow", 0, 0)
                     .ok);
     while (!inside.load())
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -174,14 +178,15 @@ TEST(OmbrelLiveThread, OsNameStackAndPriority)
     std::atomic<int> nice{-100};
     Win32Thread thread;
     ASSERT_TRUE(thread
-                    .Start({},
-                           [&](void*) {
-                               pthread_getname_np(pthread_self(), osName, sizeof(osName));
-                               nice = ::getpriority(PRIO_PROCESS, 0);
-                               named = true;
-                               return 0;
-                           },
-                           {}, nullptr, 10, "Socket Reader Thread", 1, 6)
+                    .Start(
+                        {},
+                        [&](void*) {
+                            pthread_getname_np(pthread_self(), osName, sizeof(osName));
+                            nice = ::getpriority(PRIO_PROCESS, 0);
+                            named = true;
+                            return 0;
+                        },
+                        {}, nullptr, 10, "Socket Reader Thread", 1, 6)
                     .ok);
     EXPECT_EQ(Win32Thread::StackSize(6), Win32Thread::StackSize(2));
     EXPECT_EQ(Win32Thread::StackSize(9), 0u);
@@ -215,13 +220,14 @@ TEST(OmbrelLiveThread, ALowerPriorityCountsFromTheInheritedNiceValue)
         std::atomic<bool> done{false};
         Win32Thread thread;
         ok = thread
-                 .Start({},
-                        [&](void*) {
-                            workerNice = ::getpriority(PRIO_PROCESS, 0);
-                            done = true;
-                            return 0;
-                        },
-                        {}, nullptr, 10, "Nice Worker", 1, 2)
+                 .Start(
+                     {},
+                     [&](void*) {
+                         workerNice = ::getpriority(PRIO_PROCESS, 0);
+                         done = true;
+                         return 0;
+                     },
+                     {}, nullptr, 10, "Nice Worker", 1, 2)
                  .ok &&
              thread.SetPriority(-1).ok && thread.Resume().ok;
         while (ok && !done.load())
@@ -287,9 +293,11 @@ TEST(OmbrelLiveThread, DestroyingARunningThreadJoinsIt)
     std::atomic<int> exits{0};
     {
         auto thread = std::make_unique<Win32Thread>();
-        ASSERT_TRUE(thread->Start({}, [&](void*) { return ++workers, 0; }, [&](void*) { ++exits; }, nullptr, 50000,
-                                  "Doomed", 0, 0)
-                        .ok);
+        ASSERT_TRUE(
+            thread
+                ->Start(
+                    {}, [&](void*) { return ++workers, 0; }, [&](void*) { ++exits; }, nullptr, 50000, "Doomed", 0, 0)
+                .ok);
         while (workers.load() < 2)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         const auto start = Clock::now();
@@ -302,7 +310,9 @@ TEST(OmbrelLiveThread, DestroyingARunningThreadJoinsIt)
     const int before = workers.load();
     {
         Win32Thread held;
-        ASSERT_TRUE(held.Start({}, [&](void*) { return ++workers, 0; }, {}, nullptr, 10, "Never", 1, 0).ok);
+        ASSERT_TRUE(held.Start(
+                            {}, [&](void*) { return ++workers, 0; }, {}, nullptr, 10, "Never", 1, 0)
+                        .ok);
     }
     EXPECT_EQ(workers.load(), before) << "released through the gate without running the worker";
 }

@@ -36,8 +36,8 @@ void BM_WriteCameraFacingVertices(benchmark::State& state)
     std::vector<Particle::ParticleVertex> vertices(kParticles * 4);
     for (auto _ : state)
     {
-        benchmark::DoNotOptimize(Particle::WriteRun(context, particles.data(), kParticles, vertices.data(), 0,
-                                                    kParticles * 4, nullptr));
+        benchmark::DoNotOptimize(
+            Particle::WriteRun(context, particles.data(), kParticles, vertices.data(), 0, kParticles * 4, nullptr));
         benchmark::ClobberMemory();
     }
 }
@@ -87,8 +87,8 @@ void BM_FrameOnWorkers(benchmark::State& state)
         return;
     }
     // One view sees them.
-    system.SetVisibilityQuery([](void*, uint32_t, uint32_t view, const Particle::ParticleVisibilityQuery&)
-                              { return uint8_t(view == 0); });
+    system.SetVisibilityQuery(
+        [](void*, uint32_t, uint32_t view, const Particle::ParticleVisibilityQuery&) { return uint8_t(view == 0); });
     for (int e = 0; e < 20; ++e)
     {
         Particle::ParticleEffectParams params;

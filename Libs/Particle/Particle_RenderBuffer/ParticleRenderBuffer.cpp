@@ -171,29 +171,25 @@ void ParticleRenderBuffer::SetSecondViewMatrix(uint32_t slot, uint32_t view, con
 
 const float* ParticleRenderBuffer::ViewMatrix(uint32_t slot, uint32_t view) const
 {
-    return m_owner != nullptr && slot < m_slotCount && view < kViewsPerSlot
-               ? m_viewMatrices[ViewIndex(slot, view)]
-               : kIdentity;
+    return m_owner != nullptr && slot < m_slotCount && view < kViewsPerSlot ? m_viewMatrices[ViewIndex(slot, view)]
+                                                                            : kIdentity;
 }
 
 const float* ParticleRenderBuffer::CameraPosition(uint32_t slot, uint32_t view) const
 {
     static constexpr float kOrigin[3] = {};
-    return m_owner != nullptr && slot < m_slotCount && view < kViewsPerSlot
-               ? m_cameraPositions[ViewIndex(slot, view)]
-               : kOrigin;
+    return m_owner != nullptr && slot < m_slotCount && view < kViewsPerSlot ? m_cameraPositions[ViewIndex(slot, view)]
+                                                                            : kOrigin;
 }
 
-void ParticleRenderBuffer::ForEachViewResource(uint32_t slot, void* argument,
-                                               ViewResourceFunction function) const
+void ParticleRenderBuffer::ForEachViewResource(uint32_t slot, void* argument, ViewResourceFunction function) const
 {
     if (m_resourcePairs == nullptr || function == nullptr || slot >= m_slotCount)
         return;
     for (uint32_t view = 0; view < kViewsPerSlot; ++view)
     {
         const size_t i = ViewIndex(slot, view);
-        function(m_owner->Owner(), m_resourcePairs[i], m_viewMatrices[i], m_secondMatrices[i], slot, view,
-                 argument);
+        function(m_owner->Owner(), m_resourcePairs[i], m_viewMatrices[i], m_secondMatrices[i], slot, view, argument);
     }
 }
 
@@ -372,8 +368,8 @@ void ParticleRenderBuffer::FlushVertices()
     const uint32_t vertexBuffer = TakeVertexBuffer(m_vertexCount);
     uint8_t* mapped = vertexBuffer != 0 ? Graphics::Renderer::MapVertexBuffer(vertexBuffer) : nullptr;
     if (mapped != nullptr)
-        CopySpread(mapped, reinterpret_cast<const uint8_t*>(m_scratch),
-                   size_t(m_vertexCount) * sizeof(ParticleVertex), m_owner->FrameJobs());
+        CopySpread(mapped, reinterpret_cast<const uint8_t*>(m_scratch), size_t(m_vertexCount) * sizeof(ParticleVertex),
+                   m_owner->FrameJobs());
     const uint32_t indexBuffer = TakeIndexBuffer(RoundedIndexCount(m_indexCount));
     if (mapped == nullptr || indexBuffer == 0)
     {
@@ -398,8 +394,7 @@ uint32_t ParticleRenderBuffer::TakeVertexBuffer(uint32_t count)
             best = &buffer;
     if (best == nullptr)
     {
-        const uint32_t handle =
-            Graphics::Renderer::CreateVertexBuffer(2, kParticleVertexFormat, count, nullptr, 0, 0);
+        const uint32_t handle = Graphics::Renderer::CreateVertexBuffer(2, kParticleVertexFormat, count, nullptr, 0, 0);
         if (handle == 0)
             return 0;
         m_vertexPool.push_back({m_frameStamp, count, handle});
@@ -429,8 +424,7 @@ uint32_t ParticleRenderBuffer::TakeIndexBuffer(uint32_t count)
                 n, uint16_t(n + 1), uint16_t(n + 2), uint16_t(n + 2), uint16_t(n + 1), uint16_t(n + 3)};
             std::memcpy(&pattern[q * 6], quad, sizeof(quad));
         }
-        const uint32_t handle =
-            Graphics::Renderer::CreateIndexBuffer(1, 0, kQuadIndexCount, pattern.data(), 0, 0);
+        const uint32_t handle = Graphics::Renderer::CreateIndexBuffer(1, 0, kQuadIndexCount, pattern.data(), 0, 0);
         if (handle == 0)
             return 0;
         m_indexPool.push_back({m_frameStamp, kQuadIndexCount, handle});

@@ -130,8 +130,7 @@ struct ParticleDrawCallbacks
     void* callerData = nullptr;
     // Fills the block; false skips the record.
     bool (*block)(void* callerData, const ParticleBlockDraw& draw, Graphics::DrawState& block) = nullptr;
-    void (*perDraw)(void* callerData, void* ownerData, float sortValue,
-                    Graphics::CommandStreamNode* list) = nullptr;
+    void (*perDraw)(void* callerData, void* ownerData, float sortValue, Graphics::CommandStreamNode* list) = nullptr;
 };
 
 class ParticleRenderBuffer
@@ -140,8 +139,7 @@ public:
     // Two 16-bit values packed: the binding slot (low) and the resource (high).
     using ResourceQuery = uint32_t (*)(uint32_t renderSlot, uint32_t viewIndex);
     using ViewResourceFunction = void (*)(void* ownerData, uint32_t resourcePair, const float* viewMatrix,
-                                          const float* secondMatrix, uint32_t slot, uint32_t view,
-                                          void* argument);
+                                          const float* secondMatrix, uint32_t slot, uint32_t view, void* argument);
 
     ParticleRenderBuffer() = default;
     ~ParticleRenderBuffer();
@@ -176,9 +174,8 @@ public:
     void AddParticles(uint32_t particles) { m_counters.particles += particles; }
 
     // Emits the batches of one view; the draw and triangle counts go to the counters.
-    void Draw(uint32_t slot, uint32_t view, const ParticleDrawParams& params,
-              const ParticleDrawCallbacks& callbacks, Graphics::CommandStream& stream,
-              Graphics::CommandStreamNode& list);
+    void Draw(uint32_t slot, uint32_t view, const ParticleDrawParams& params, const ParticleDrawCallbacks& callbacks,
+              Graphics::CommandStream& stream, Graphics::CommandStreamNode& list);
 
     // Index requests are whole quads: 6 per 4 vertices.
     static uint32_t RoundedIndexCount(uint32_t indices) { return uint32_t((uint64_t(indices) + 5) / 6 * 6); }

@@ -16,8 +16,7 @@ constexpr uint32_t kAllMask = 0xFFFFFFFFu;
 
 bool Matches(const ParticleBatch& record, uint32_t slot, uint32_t view, int32_t passFilter)
 {
-    return record.renderSlot == slot && record.view == view &&
-           (passFilter < 0 || record.pass == uint32_t(passFilter));
+    return record.renderSlot == slot && record.view == view && (passFilter < 0 || record.pass == uint32_t(passFilter));
 }
 
 const ParticleShaderVariant& VariantOf(const ParticleSystem& system, uint32_t index)
@@ -123,8 +122,7 @@ void ParticleRenderBuffer::Draw(uint32_t slot, uint32_t view, const ParticleDraw
         if (callbacks.perDraw != nullptr)
             callbacks.perDraw(callbacks.callerData, record.ownerData, record.sortValue, &list);
         const uint16_t handleSet = uint16_t(variant.wordB & 0xFFFF);
-        const uint16_t stateValue =
-            params.stateOverride >= 0 ? uint16_t(params.stateOverride) : record.stateValue;
+        const uint16_t stateValue = params.stateOverride >= 0 ? uint16_t(params.stateOverride) : record.stateValue;
         if (handleSet != 0)
             list.AddDraw(state, handleSet, stateValue, kAllMask, kAllMask, 0);
         ++m_counters.drawnDraws;

@@ -38,13 +38,17 @@ bool ShaderTextureName(const uint8_t* block, uint32_t size, char (&name)[260])
     name[0] = 0;
     if (block == nullptr || size <= 4)
         return false;
-    const size_t length = strnlen(reinterpret_cast<const char*>(block + 4), std::min<size_t>(size - 4, sizeof(name) - 1));
+    const size_t length =
+        strnlen(reinterpret_cast<const char*>(block + 4), std::min<size_t>(size - 4, sizeof(name) - 1));
     std::memcpy(name, block + 4, length);
     name[length] = 0;
     return length != 0;
 }
 
-uint32_t TextureHash(const char* name) { return Platform::HashBytesFNV1a(name, std::strlen(name)); }
+uint32_t TextureHash(const char* name)
+{
+    return Platform::HashBytesFNV1a(name, std::strlen(name));
+}
 } // namespace
 
 bool ParticleSystem::RegisterDefinition(const char* name, void* blob, size_t size, uint64_t key)
@@ -77,7 +81,10 @@ bool ParticleSystem::RegisterDefinition(const char* name, void* blob, size_t siz
     return true;
 }
 
-bool ParticleSystem::IsDefinitionRegistered(uint64_t key) const { return m_definitions.count(key) != 0; }
+bool ParticleSystem::IsDefinitionRegistered(uint64_t key) const
+{
+    return m_definitions.count(key) != 0;
+}
 
 const ParticleEffectDefinition* ParticleSystem::LookUpDefinition(uint64_t key) const
 {
@@ -169,7 +176,9 @@ uint32_t ParticleSystem::RegisterExternalResource(const char* name, bool reload)
     return m_resourceResolver != nullptr ? m_resourceResolver(m_owner, name, reload) : 0;
 }
 
-void ParticleSystem::ReleaseExternalResource(const char*) {}
+void ParticleSystem::ReleaseExternalResource(const char*)
+{
+}
 
 uint32_t ParticleSystem::MakeVariant(uint32_t kind, const uint8_t* shaderBlock, uint32_t blockBytes)
 {

@@ -42,7 +42,10 @@ uint32_t GroupOf(const ParticleKit::EmitterDefinition* definition)
     const uint8_t group = ParticleKit::VariantGroup(definition);
     return group <= 2 ? group : 0;
 }
-uint32_t GroupOf(const ParticleKit::Emitter* emitter) { return GroupOf(ParticleKit::DefinitionOf(emitter)); }
+uint32_t GroupOf(const ParticleKit::Emitter* emitter)
+{
+    return GroupOf(ParticleKit::DefinitionOf(emitter));
+}
 
 ParticleEffectRecord* RecordOf(const ParticleKit::Effect* effect)
 {
@@ -123,26 +126,22 @@ void BuildPlacementMatrix(const ParticlePlacement& p, ZhqMatrixRow& out)
         out.mRow2 = ZhqVector4{p.axis[0], p.axis[1], p.axis[2], 0.0f};
         out.mRow3 = ZhqVector4{0, 0, 0, 1};
         const float* q = p.q;
-        const ZhqMatrixRow m{
-            {q[3], q[0], q[6], 0}, {q[4], q[1], q[7], 0}, {q[5], q[2], q[8], 0}, {0, 0, 0, 1}};
+        const ZhqMatrixRow m{{q[3], q[0], q[6], 0}, {q[4], q[1], q[7], 0}, {q[5], q[2], q[8], 0}, {0, 0, 0, 1}};
         out = m * out;
     }
     else
-        out = EulerRotation(p.euler[0], p.euler[1], p.euler[2]) *
-              EulerRotation(p.angles[0], p.angles[1], p.angles[2]);
+        out = EulerRotation(p.euler[0], p.euler[1], p.euler[2]) * EulerRotation(p.angles[0], p.angles[1], p.angles[2]);
     ZhqMatrixRow s;
-    ZhqMatrixRow::Scaling(s, p.uniformScale * p.scales[0], p.uniformScale * p.scales[1],
-                          p.uniformScale * p.scales[2]);
+    ZhqMatrixRow::Scaling(s, p.uniformScale * p.scales[0], p.uniformScale * p.scales[1], p.uniformScale * p.scales[2]);
     out = s * out;
     out.mRow3 = ZhqVector4{p.position[0], p.position[1], p.position[2], 1.0f};
 }
 
 bool ParticleSystem::CanCreateEffects(uint32_t count) const
 {
-    return count == 0 || (m_liveEffects <= std::numeric_limits<uint32_t>::max() - count &&
-                          m_liveEffects + count <= m_maxEffects);
+    return count == 0 ||
+           (m_liveEffects <= std::numeric_limits<uint32_t>::max() - count && m_liveEffects + count <= m_maxEffects);
 }
-
 
 namespace
 {
@@ -184,7 +183,6 @@ uint32_t ParticleSystem::GetEmitterCount(uint64_t key, uint32_t variant) const
     const ParticleEffectDefinition* definition = FindDefinition(key);
     return definition != nullptr ? EmitterCount(*definition, variant) : 0;
 }
-
 
 ParticleEffectRecord* ParticleSystem::LiveEffect(int32_t index)
 {
@@ -237,24 +235,22 @@ void ParticleSystem::CreateEffect(const ParticleEffectParams& params, int32_t& i
     start.start = true;
     ParticleKit::Emitter* emitters[ParticleKit::kMaxEmitterDefinitions + 1];
     start.emitters = emitters;
-    if (ParticleKit::CreateEffect(definition->name, definition->definition, m_kit.context, params.assetKey,
-                                  &effect, start) != 0)
+    if (ParticleKit::CreateEffect(definition->name, definition->definition, m_kit.context, params.assetKey, &effect,
+                                  start) != 0)
         return;
     // Written in place (see TakeFilled).
-    const uint32_t recordIndex = TakeEffectRecordFilled(
-        [&](ParticleEffectRecord& value)
-        {
-            value.owner = this;
-            value.effect = effect;
-            value.ownerData = params.ownerData;
-            value.assetKey = params.assetKey;
-            value.renderSlot = int32_t(params.renderSlot);
-            value.visibilityKey = params.visibilityKey;
-            value.variant = params.variant <= 2 ? params.variant : 0;
-            value.shown = 1;
-            value.passThrough = params.passThrough;
-            value.timedStart = params.timedStart;
-        });
+    const uint32_t recordIndex = TakeEffectRecordFilled([&](ParticleEffectRecord& value) {
+        value.owner = this;
+        value.effect = effect;
+        value.ownerData = params.ownerData;
+        value.assetKey = params.assetKey;
+        value.renderSlot = int32_t(params.renderSlot);
+        value.visibilityKey = params.visibilityKey;
+        value.variant = params.variant <= 2 ? params.variant : 0;
+        value.shown = 1;
+        value.passThrough = params.passThrough;
+        value.timedStart = params.timedStart;
+    });
     index = int32_t(recordIndex);
     ParticleEffectRecord& record = m_effectRecords[recordIndex];
     ParticleKit::SetEffectUser(effect, &record);
@@ -269,9 +265,8 @@ void ParticleSystem::CreateEffect(const ParticleEffectParams& params, int32_t& i
         const ParticleStartEmitter emitterStart = ordinal < definition->startCount
                                                       ? definition->starts[ordinal]
                                                       : DescribeStartEmitter(ParticleKit::DefinitionOf(e));
-        ParticleEmitterRecord& emitterRecord = m_emitterRecords[TakeEmitterRecordFilled(
-            [&](ParticleEmitterRecord& value)
-            {
+        ParticleEmitterRecord& emitterRecord =
+            m_emitterRecords[TakeEmitterRecordFilled([&](ParticleEmitterRecord& value) {
                 value.owner = this;
                 value.effectIndex = index;
                 value.drawKind = emitterStart.drawKind;
@@ -413,15 +408,13 @@ void ParticleSystem::CompactRecords()
     }
     if (m_effectsToCompact != 0)
     {
-        m_effectRecords.UnlinkIf(
-            [&](uint32_t i)
-            {
-                if (m_effectRecords[i].owner != nullptr)
-                    return false;
-                if (m_effectReleased != nullptr)
-                    m_effectReleased(m_owner, int32_t(i));
-                return true;
-            });
+        m_effectRecords.UnlinkIf([&](uint32_t i) {
+            if (m_effectRecords[i].owner != nullptr)
+                return false;
+            if (m_effectReleased != nullptr)
+                m_effectReleased(m_owner, int32_t(i));
+            return true;
+        });
         m_effectsToCompact = 0;
     }
 }
@@ -449,8 +442,7 @@ void ParticleSystem::OnKitEmitterDestroyed(ParticleKit::Emitter* emitter)
 }
 
 int ParticleSystem::OnKitSpawn(ParticleKit::Effect* effect, ParticleKit::EmitterDefinition* definition,
-                               ParticleKit::Emitter* parent, const char* name,
-                               ParticleKit::SpawnResult* result)
+                               ParticleKit::Emitter* parent, const char* name, ParticleKit::SpawnResult* result)
 {
     const ParticleEmitterRecord* parentRecord = RecordOf(parent);
     if (parentRecord == nullptr || parentRecord->owner == nullptr || result == nullptr)
@@ -460,8 +452,8 @@ int ParticleSystem::OnKitSpawn(ParticleKit::Effect* effect, ParticleKit::Emitter
     if (system.m_liveEmitters >= system.m_maxEmitters)
         return -1;
     ParticleKit::Emitter* emitter = nullptr;
-    if (const int error = ParticleKit::CreateEmitter(
-            definition, effect, name != nullptr && *name != 0 ? name : "SEmitter0", &emitter))
+    if (const int error = ParticleKit::CreateEmitter(definition, effect,
+                                                     name != nullptr && *name != 0 ? name : "SEmitter0", &emitter))
         return error;
     ParticleKit::SetEmitterCallbacks(emitter, EmitterCallbacks());
     ParticleEmitterRecord value;

@@ -226,8 +226,7 @@ class ParticleSystem : public ParticleResourceInterface
 {
 public:
     using EffectReleasedNotice = void (*)(void* owner, int32_t index);
-    using MeshEmissionNotice = int (*)(void* owner, const ParticleKit::Particle* const* particles,
-                                       uint32_t count);
+    using MeshEmissionNotice = int (*)(void* owner, const ParticleKit::Particle* const* particles, uint32_t count);
     using VisibilityQuery = uint8_t (*)(void* owner, uint32_t renderSlot, uint32_t view,
                                         const ParticleVisibilityQuery& query);
     using LightParticleDrawer = void (*)(void* ownerData, uint32_t renderSlot, uint32_t view,
@@ -291,10 +290,9 @@ public:
     // on the caller's.
     ParticleRenderBuffer& RenderBuffer() { return m_renderBuffer; }
     const ParticleRenderBuffer& RenderBuffer() const { return m_renderBuffer; }
-    void Render(uint32_t slot, uint32_t view, const ParticleDrawParams& params,
-                const ParticleDrawCallbacks& callbacks);
-    void Render(uint32_t slot, uint32_t view, const ParticleDrawParams& params,
-                const ParticleDrawCallbacks& callbacks, Graphics::CommandStream& stream);
+    void Render(uint32_t slot, uint32_t view, const ParticleDrawParams& params, const ParticleDrawCallbacks& callbacks);
+    void Render(uint32_t slot, uint32_t view, const ParticleDrawParams& params, const ParticleDrawCallbacks& callbacks,
+                Graphics::CommandStream& stream);
     Graphics::CommandStream* OwnStream() const { return m_stream; }
     Graphics::CommandStreamNode* DrawRecordList() const { return m_drawList; }
 
@@ -395,17 +393,15 @@ protected:
     // The frame (ParticleUpdate.cpp).
     void Simulate(uint32_t highWater);
     void Submit();
-    bool SubmitSprites(ParticleKit::Emitter* emitter, const ParticleEffectRecord& effect,
-                       uint32_t visibleViews, const GatheredParticle* particles, uint32_t count,
-                       const JobGather* gatherInJob);
-    bool SubmitGatheredInJobs(const ParticleDrawContext& context, void* ownerData,
-                              const GatheredParticle* particles, uint32_t count, JobGather gather);
-    void SubmitToDrawers(ParticleKit::Emitter* emitter, const ParticleEffectRecord& effect,
-                         uint32_t visibleViews, const GatheredParticle* particles, uint32_t count,
-                         uint32_t firstGathered, bool light);
+    bool SubmitSprites(ParticleKit::Emitter* emitter, const ParticleEffectRecord& effect, uint32_t visibleViews,
+                       const GatheredParticle* particles, uint32_t count, const JobGather* gatherInJob);
+    bool SubmitGatheredInJobs(const ParticleDrawContext& context, void* ownerData, const GatheredParticle* particles,
+                              uint32_t count, JobGather gather);
+    void SubmitToDrawers(ParticleKit::Emitter* emitter, const ParticleEffectRecord& effect, uint32_t visibleViews,
+                         const GatheredParticle* particles, uint32_t count, uint32_t firstGathered, bool light);
     void SpawnBatchJob(const ParticleDrawContext& context, const GatheredParticle* first, uint32_t count,
-                       uint32_t vertices, uint32_t indices, uint32_t triangles, uint64_t texture,
-                       void* ownerData, const JobGather* gatherInJob);
+                       uint32_t vertices, uint32_t indices, uint32_t triangles, uint64_t texture, void* ownerData,
+                       const JobGather* gatherInJob);
     void HandOverBatchJobs();
     void StartPendingBatchJobs();
     void RunLanedBatchJobs();

@@ -266,8 +266,7 @@ void ParticleSystem::Submit()
         const ParticleKit::EmitterDefinition* definition = ParticleKit::DefinitionOf(emitter);
         const uint32_t drawType = DrawTypeOf(definition);
         const uint32_t particles = ParticleKit::EmitterParticleCount(emitter);
-        if (!m_renderBuffer.IsFrameOpen() ||
-            (ParticleKit::EmitterFlags(emitter) & ParticleKit::kFlagDrawn) == 0)
+        if (!m_renderBuffer.IsFrameOpen() || (ParticleKit::EmitterFlags(emitter) & ParticleKit::kFlagDrawn) == 0)
             continue;
         if (drawType != 4 && particles < (drawType == 2 ? 2u : 1u))
             continue;
@@ -438,8 +437,7 @@ bool ParticleSystem::SubmitSprites(ParticleKit::Emitter* emitter, const Particle
         uint32_t runStart = 0, runCount = 0, runVertices = 0, runIndices = 0, runTriangles = 0;
         bool firstOfStrip = true;
         uint64_t texture = count != 0 ? particles[0].texture : 0;
-        auto closeRun = [&]()
-        {
+        auto closeRun = [&]() {
             if (runCount != 0)
                 SpawnBatchJob(context, particles + runStart, runCount, runVertices, runIndices, runTriangles,
                               particles[runStart].texture, effect.ownerData, nullptr);
@@ -449,8 +447,7 @@ bool ParticleSystem::SubmitSprites(ParticleKit::Emitter* emitter, const Particle
         for (uint32_t i = 0; i < count; ++i)
         {
             Cost cost = CostOf(drawType, firstOfStrip);
-            const bool full =
-                m_renderBuffer.VertexCount() + runVertices + cost.vertices > kMaxScratchVertices;
+            const bool full = m_renderBuffer.VertexCount() + runVertices + cost.vertices > kMaxScratchVertices;
             if (runCount != 0 && (full || particles[i].texture != texture))
             {
                 closeRun();
@@ -510,8 +507,8 @@ bool ParticleSystem::SubmitGatheredInJobs(const ParticleDrawContext& context, vo
             continue;
         }
         const uint32_t take = std::min(count - done, room);
-        SpawnBatchJob(context, particles + done, take, take * cost.vertices, take * cost.indices,
-                      take * cost.triangles, gather.texture, ownerData, &gather);
+        SpawnBatchJob(context, particles + done, take, take * cost.vertices, take * cost.indices, take * cost.triangles,
+                      gather.texture, ownerData, &gather);
         done += take;
         // Rare (a run cut by a full scratch): this thread finds where the next run starts.
         for (uint32_t i = 0; done < count && i < take && gather.first != nullptr; ++i)
@@ -523,9 +520,9 @@ bool ParticleSystem::SubmitGatheredInJobs(const ParticleDrawContext& context, vo
     return true;
 }
 
-void ParticleSystem::SpawnBatchJob(const ParticleDrawContext& context, const GatheredParticle* first,
-                                   uint32_t count, uint32_t vertices, uint32_t indices, uint32_t triangles,
-                                   uint64_t texture, void* ownerData, const JobGather* gatherInJob)
+void ParticleSystem::SpawnBatchJob(const ParticleDrawContext& context, const GatheredParticle* first, uint32_t count,
+                                   uint32_t vertices, uint32_t indices, uint32_t triangles, uint64_t texture,
+                                   void* ownerData, const JobGather* gatherInJob)
 {
     if (m_batchJobs.size() >= m_batchJobCapacity)
         HandOverBatchJobs();
@@ -619,9 +616,8 @@ void ParticleSystem::HandOverBatchJobs()
     RunLanedBatchJobs();
     Wait(m_jobSet, "Particle Submission Wait", m_profilerThreshold);
     for (const ParticleBatchJob& job : m_batchJobs)
-        m_renderBuffer.AddDraw(job.context.key,
-                               {job.firstIndex, job.triangleCount, job.indexCount, job.vertexCount,
-                                job.firstVertex, job.texture, job.ownerData});
+        m_renderBuffer.AddDraw(job.context.key, {job.firstIndex, job.triangleCount, job.indexCount, job.vertexCount,
+                                                 job.firstVertex, job.texture, job.ownerData});
     m_batchJobs.clear();
     m_lanedFrom = 0;
 }

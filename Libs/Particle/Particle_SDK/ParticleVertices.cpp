@@ -256,9 +256,8 @@ void FillParticle(const GatheredParticle& p, ParticleDrawContext& c)
     t.group[2][1] = p.values[2];
     t.group[2][3] = p.values[3];
     const ParticleBasis& b = c.basis;
-    const float basis[12] = {b.normal[0], b.normal[1],   b.normal[2],   b.up[0],
-                             b.up[1],     b.up[2],       b.right[0],    b.right[1],
-                             b.right[2],  t.group[6][1], t.group[6][2], t.group[6][3]};
+    const float basis[12] = {b.normal[0], b.normal[1], b.normal[2], b.up[0],       b.up[1],       b.up[2],
+                             b.right[0],  b.right[1],  b.right[2],  t.group[6][1], t.group[6][2], t.group[6][3]};
     std::memcpy(t.group[4], basis, sizeof(basis));
 }
 
@@ -271,8 +270,7 @@ void Corner(ParticleVertex& v, const ParticleDrawContext& c, float u, float tv, 
     v.group[1][1] = y;
 }
 
-uint32_t WriteDiamond(const GatheredParticle& p, ParticleDrawContext& c, ParticleVertex* out, uint32_t i,
-                      uint32_t end)
+uint32_t WriteDiamond(const GatheredParticle& p, ParticleDrawContext& c, ParticleVertex* out, uint32_t i, uint32_t end)
 {
     if (end < 4 || i > end - 4)
         return 0;
@@ -284,8 +282,7 @@ uint32_t WriteDiamond(const GatheredParticle& p, ParticleDrawContext& c, Particl
     Corner(out[i + 3], c, r[2], r[3], 0.0f, -h);
     return 4;
 }
-uint32_t WriteQuad(const GatheredParticle& p, ParticleDrawContext& c, ParticleVertex* out, uint32_t i,
-                   uint32_t end)
+uint32_t WriteQuad(const GatheredParticle& p, ParticleDrawContext& c, ParticleVertex* out, uint32_t i, uint32_t end)
 {
     if (end < 4 || i > end - 4)
         return 0;
@@ -297,8 +294,7 @@ uint32_t WriteQuad(const GatheredParticle& p, ParticleDrawContext& c, ParticleVe
     Corner(out[i + 3], c, r[2], r[3], w, -h);
     return 4;
 }
-uint32_t WriteTriangle(const GatheredParticle& p, ParticleDrawContext& c, ParticleVertex* out, uint32_t i,
-                       uint32_t end)
+uint32_t WriteTriangle(const GatheredParticle& p, ParticleDrawContext& c, ParticleVertex* out, uint32_t i, uint32_t end)
 {
     if (end < 3 || i > end - 3)
         return 0;
@@ -309,8 +305,7 @@ uint32_t WriteTriangle(const GatheredParticle& p, ParticleDrawContext& c, Partic
     Corner(out[i + 2], c, r[2], r[1], 0.5f * w, -0.288f * h);
     return 3;
 }
-uint32_t WriteStrip(const GatheredParticle& p, ParticleDrawContext& c, ParticleVertex* out, uint32_t i,
-                    uint32_t end)
+uint32_t WriteStrip(const GatheredParticle& p, ParticleDrawContext& c, ParticleVertex* out, uint32_t i, uint32_t end)
 {
     const uint32_t count = i % 4 != 0 ? 4 : 2;
     if (end < count || i > end - count)
@@ -318,8 +313,7 @@ uint32_t WriteStrip(const GatheredParticle& p, ParticleDrawContext& c, ParticleV
     FillParticle(p, c);
     const float w = c.extentsWH[0];
     uint32_t at = i;
-    auto pair = [&](const float* half)
-    {
+    auto pair = [&](const float* half) {
         Corner(out[at++], c, half[0], half[1], -w, 0.0f);
         Corner(out[at++], c, half[2], half[1], w, 0.0f);
     };
@@ -385,8 +379,7 @@ void ChooseDrawFunctions(ParticleDrawContext& c, bool textureVariation)
     c.facing = ChooseFacing(c.flags);
 }
 
-void PrepareDrawContext(ParticleDrawContext& c, const ParticleKit::Emitter* emitter,
-                        const float fixedAxes[3][3])
+void PrepareDrawContext(ParticleDrawContext& c, const ParticleKit::Emitter* emitter, const float fixedAxes[3][3])
 {
     const ParticleKit::EmitterDefinition* definition = ParticleKit::DefinitionOf(emitter);
     c.emitter = emitter;
@@ -435,8 +428,7 @@ ParticleBasis ViewBasisOf(const ParticleDrawContext& c)
     const float(*E)[3] = c.emitterAxes;
     const float *right = c.cameraAxes[0], *forward = c.cameraAxes[2];
     ParticleBasis b{};
-    auto fixed = [&b](const float* r, const float* u, const float* n)
-    {
+    auto fixed = [&b](const float* r, const float* u, const float* n) {
         Set(b.right, r);
         Set(b.up, u);
         Set(b.normal, n);
@@ -507,8 +499,7 @@ ParticleBasis ViewBasisOf(const ParticleDrawContext& c)
     return b;
 }
 
-void SetDrawContextView(ParticleDrawContext& c, uint32_t view, const float m[16],
-                        const float cameraPosition[3])
+void SetDrawContextView(ParticleDrawContext& c, uint32_t view, const float m[16], const float cameraPosition[3])
 {
     c.key.view = view;
     for (int axis = 0; axis < 3; ++axis)
@@ -545,8 +536,7 @@ void GatherParticle(const GatherSource& source, const ParticleKit::Particle& par
         std::memcpy(rect, reference + kReferenceRect, sizeof(rect));
         std::memcpy(&out.texture, reference + kReferenceSlot, 8);
     }
-    const float life =
-        particle.lifetime > 0.0f ? std::clamp(particle.age / particle.lifetime, 0.0f, 1.0f) : 0.0f;
+    const float life = particle.lifetime > 0.0f ? std::clamp(particle.age / particle.lifetime, 0.0f, 1.0f) : 0.0f;
     if (drawType == 2)
     {
         const float v = rect[1] + (rect[3] - rect[1]) * life;
@@ -571,8 +561,8 @@ uint64_t SingleTexture(const GatherSource& source)
     return texture;
 }
 
-uint32_t WriteRun(ParticleDrawContext& c, const GatheredParticle* particles, uint32_t count,
-                  ParticleVertex* vertices, uint32_t firstVertex, uint32_t end, Math::TinyMT* generator)
+uint32_t WriteRun(ParticleDrawContext& c, const GatheredParticle* particles, uint32_t count, ParticleVertex* vertices,
+                  uint32_t firstVertex, uint32_t end, Math::TinyMT* generator)
 {
     if (c.writer == nullptr || vertices == nullptr)
         return 0;

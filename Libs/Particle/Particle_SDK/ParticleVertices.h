@@ -80,8 +80,7 @@ bool IsMeshEmitter(const ParticleKit::EmitterDefinition* definition);
 uint32_t ShaderVariantOf(const ParticleKit::EmitterDefinition* definition);
 
 // Fills the per-emitter part of a context (functions, template, flags, key fields but the view's).
-void PrepareDrawContext(ParticleDrawContext& context, const ParticleKit::Emitter* emitter,
-                        const float fixedAxes[3][3]);
+void PrepareDrawContext(ParticleDrawContext& context, const ParticleKit::Emitter* emitter, const float fixedAxes[3][3]);
 // The extents, variation, writer and facing functions for the context's flags and draw type.
 void ChooseDrawFunctions(ParticleDrawContext& context, bool textureVariation);
 // The per-view part: the basis from the view matrix and the camera position.
@@ -169,8 +168,7 @@ struct ParticleBatchJob final : Platform::Job
     void Execute(int32_t workerIndex) override;
 };
 
-void FillLightRecord(const ParticleDrawContext& context, const GatheredParticle& particle,
-                     LightParticleRecord& out);
-void FillMeshRecord(const ParticleDrawContext& context, const GatheredParticle& particle,
-                    uint32_t gatheredIndex, MeshParticleRecord& out);
+void FillLightRecord(const ParticleDrawContext& context, const GatheredParticle& particle, LightParticleRecord& out);
+void FillMeshRecord(const ParticleDrawContext& context, const GatheredParticle& particle, uint32_t gatheredIndex,
+                    MeshParticleRecord& out);
 } // namespace Particle

@@ -29,8 +29,14 @@ float Parameter25(const BlobFixture::Blob& blob, size_t definition)
     return value;
 }
 
-void Poke32(BlobFixture::Blob& blob, size_t at, uint32_t value) { std::memcpy(blob.Data() + at, &value, sizeof(value)); }
-void Poke64(BlobFixture::Blob& blob, size_t at, uint64_t value) { std::memcpy(blob.Data() + at, &value, sizeof(value)); }
+void Poke32(BlobFixture::Blob& blob, size_t at, uint32_t value)
+{
+    std::memcpy(blob.Data() + at, &value, sizeof(value));
+}
+void Poke64(BlobFixture::Blob& blob, size_t at, uint64_t value)
+{
+    std::memcpy(blob.Data() + at, &value, sizeof(value));
+}
 
 TEST(ParticleDefinitionBlob, OnlyTheCurrentVersionIsPrepared)
 {
@@ -91,12 +97,14 @@ TEST(ParticleDefinitionBlob, HostileBlobsAreRefusedWithALogLine)
         {"the last-chunk bit never set", [](BlobFixture::Blob& b) { Poke32(b, b.At("chunk B") + 264, 0); }},
         {"a texture array past the end", [](BlobFixture::Blob& b) { Poke64(b, b.At("data A") + 320, b.Size()); }},
         {"a texture count past the end", [](BlobFixture::Blob& b) { Poke32(b, b.At("data A") + 304, 1000000); }},
-        {"a misaligned texture array", [](BlobFixture::Blob& b) { Poke64(b, b.At("data A") + 320, b.At("textures A") + 2 - b.At("data A")); }},
+        {"a misaligned texture array",
+         [](BlobFixture::Blob& b) { Poke64(b, b.At("data A") + 320, b.At("textures A") + 2 - b.At("data A")); }},
         {"a child count of 2^31", [](BlobFixture::Blob& b) { Poke32(b, b.At("list A") + 40, 0x80000000u); }},
         {"a child list pointing at itself", [](BlobFixture::Blob& b) { Poke64(b, b.At("list A") + 48, 0); }},
-        {"an effect-data count past the end", [](BlobFixture::Blob& b) { Poke32(b, b.At("list Data") + 40, 0xFFFFFFFFu); }},
-        {"a spawn name without its end", [](BlobFixture::Blob& b)
-         {
+        {"an effect-data count past the end",
+         [](BlobFixture::Blob& b) { Poke32(b, b.At("list Data") + 40, 0xFFFFFFFFu); }},
+        {"a spawn name without its end",
+         [](BlobFixture::Blob& b) {
              const size_t name = b.At("spawns B") + 4;
              std::memset(b.Data() + name, 'x', 260);
          }},
@@ -196,12 +204,14 @@ TEST(ParticleDefinitionBlob, MoreThan128EmitterDefinitionsAreRefused)
     {
         std::string json = R"({"chunks": [)";
         for (int i = 0; i < count; ++i)
-            json += std::string(i ? "," : "") + R"({"type": 0, "name": "E)" + std::to_string(i) + R"(", "emitter": {}})";
+            json +=
+                std::string(i ? "," : "") + R"({"type": 0, "name": "E)" + std::to_string(i) + R"(", "emitter": {}})";
         json += "]}";
         ParticleTesting::Harness harness;
         BlobFixture::Blob blob = BlobFixture::Write(json);
         EXPECT_EQ(Particle::PrepareDefinitionBlob(blob.Data(), blob.Size(), 5), count == 128) << count;
-        EXPECT_EQ(harness.LogCount(" Particle definition 0000000000000005 refused: more than 128"), count == 128 ? 0u : 1u);
+        EXPECT_EQ(harness.LogCount(" Particle definition 0000000000000005 refused: more than 128"),
+                  count == 128 ? 0u : 1u);
     }
 }
 } // namespace ParticleDefinitionBlobTests

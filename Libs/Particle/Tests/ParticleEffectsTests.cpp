@@ -30,8 +30,14 @@ std::vector<ParticleKit::Emitter*> Emitters(const Harness& h, int32_t index)
     return emitters;
 }
 
-bool Disabled(ParticleKit::Emitter* e) { return (ParticleKit::EmitterFlags(e) & ParticleKit::kFlagDisabled) != 0; }
-bool Drawn(ParticleKit::Emitter* e) { return (ParticleKit::EmitterFlags(e) & ParticleKit::kFlagDrawn) != 0; }
+bool Disabled(ParticleKit::Emitter* e)
+{
+    return (ParticleKit::EmitterFlags(e) & ParticleKit::kFlagDisabled) != 0;
+}
+bool Drawn(ParticleKit::Emitter* e)
+{
+    return (ParticleKit::EmitterFlags(e) & ParticleKit::kFlagDrawn) != 0;
+}
 
 struct Case
 {
@@ -41,8 +47,7 @@ struct Case
 
 const Case kCases[] = {
     {"too few emitters left gives -1 and leaves both arrays unchanged",
-     []
-     {
+     [] {
          Particle::ParticleSystemSettings settings = ParticleTesting::SmallSettings();
          settings.maxEmitters = 4;
          Harness h(settings);
@@ -66,8 +71,7 @@ const Case kCases[] = {
          EXPECT_EQ(index, -1) << "a render slot past the count";
      }},
     {"past the maximum effects CreateEffect gives -1",
-     []
-     {
+     [] {
          Harness h;
          ASSERT_TRUE(h.Register(OneEmitter("{}"), 1));
          for (int32_t i = 0; i < 4; ++i)
@@ -79,8 +83,7 @@ const Case kCases[] = {
          EXPECT_EQ(h.system.EffectRecords().Size(), 4u);
      }},
     {"an effect whose emitters all die is released in post-processing and unlinked at that frame's compaction",
-     []
-     {
+     [] {
          Harness h;
          ASSERT_TRUE(h.Register(OneEmitter(kShortLived), 1));
          const int32_t index = h.Create(1);
@@ -101,8 +104,7 @@ const Case kCases[] = {
          h.system.UpdateEffect(index, 1.0f); // a dead index does nothing
      }},
     {"SetEffectVisible(0) hides until the next UpdateEffect",
-     []
-     {
+     [] {
          Harness h;
          ASSERT_TRUE(h.Register(kGroups, 1));
          const int32_t index = h.Create(1);
@@ -118,8 +120,7 @@ const Case kCases[] = {
          EXPECT_EQ(h.system.EffectRecords()[uint32_t(index)].shown, 1u);
      }},
     {"variant 2 disables group 1 only; variant 0 runs all",
-     []
-     {
+     [] {
          Harness h;
          ASSERT_TRUE(h.Register(kGroups, 1));
          const int32_t index = h.Create(1, 2);
@@ -143,8 +144,7 @@ const Case kCases[] = {
          EXPECT_EQ(ParticleKit::EmitterParticleCount(e[1]), 4u) << "a disabled emitter stops emitting";
      }},
     {"UpdateEffect with a negative time sets run-until to the current or minimum emission time",
-     []
-     {
+     [] {
          Harness h;
          ASSERT_TRUE(h.Register(kGroups, 1));
          const int32_t index = h.Create(1);
@@ -160,8 +160,7 @@ const Case kCases[] = {
          EXPECT_EQ(ParticleKit::EmitterRunUntil(e), 0.625f);
      }},
     {"without parameter 26 a timed start emits for at least 0.25 s",
-     []
-     {
+     [] {
          Harness h;
          ASSERT_TRUE(h.Register(OneEmitter(R"({"rate": 8, "floats": {"108": 5}})"), 1));
          ASSERT_TRUE(h.Register(OneEmitter(R"({"rate": 8, "parameter26": 0.5, "floats": {"108": 5}})"), 2));
@@ -178,8 +177,7 @@ const Case kCases[] = {
          EXPECT_EQ(ParticleKit::EmitterRunUntil(Emitters(h, untimed)[0]), 0.0f) << "no limit";
      }},
     {"the distance fade is 0 at range 0 and 1 at and beyond the range",
-     []
-     {
+     [] {
          Harness h;
          ASSERT_TRUE(h.Register(OneEmitter("{}"), 1));
          const int32_t index = h.Create(1);
@@ -197,12 +195,12 @@ const Case kCases[] = {
          EXPECT_EQ(Particle::ParticleSystem::OnKitDistanceFade(e), 1.0f) << "beyond it";
      }},
     {"a spawned emitter gets a record of its parent's effect",
-     []
-     {
+     [] {
          Harness h;
          ASSERT_TRUE(h.Register(R"({"chunks": [
              {"type": 0, "name": "Rocket", "emitter": {"burst": 1, "floats": {"108": 0.25, "224": 0.1}, "spawns": [{"file": "Flash"}]}},
-             {"type": 0, "name": "Flash", "emitter": {"burst": 2, "floats": {"108": 0.25, "224": 0.1}}}]})", 1));
+             {"type": 0, "name": "Flash", "emitter": {"burst": 2, "floats": {"108": 0.25, "224": 0.1}}}]})",
+                                1));
          const int32_t index = h.Create(1);
          EXPECT_EQ(h.system.LiveEmitters(), 1u);
          bool spawned = false;
@@ -211,7 +209,8 @@ const Case kCases[] = {
              h.system.Update(0.125f);
              for (ParticleKit::Emitter* e : Emitters(h, index))
              {
-                 const auto* record = static_cast<const Particle::ParticleEmitterRecord*>(ParticleKit::GetEmitterUser(e));
+                 const auto* record =
+                     static_cast<const Particle::ParticleEmitterRecord*>(ParticleKit::GetEmitterUser(e));
                  if (e != Emitters(h, index)[0] || ParticleKit::EmitterParticleCount(e) == 2)
                  {
                      spawned = true;
@@ -224,8 +223,7 @@ const Case kCases[] = {
          EXPECT_EQ(Counters::released, std::vector<int32_t>{index}) << "the effect ends once the flash has died too";
      }},
     {"records that outgrow their reservation keep the kit's links",
-     []
-     {
+     [] {
          Particle::ParticleSystemSettings settings = ParticleTesting::SmallSettings();
          settings.maxEffects = 2;
          settings.renderSlotCount = 2;
@@ -248,8 +246,7 @@ const Case kCases[] = {
          EXPECT_EQ(h.ActiveEffectRecords(), 0u);
      }},
     {"effects of definitions taken in turn each get their own definition's emitters",
-     []
-     {
+     [] {
          Harness h;
          ASSERT_TRUE(h.Register(kGroups, 1));
          ASSERT_TRUE(h.Register(OneEmitter(kShortLived), 2));
@@ -273,8 +270,7 @@ const Case kCases[] = {
          EXPECT_EQ(Emitters(h, h.Create(2)).size(), 3u);
      }},
     {"ReleaseAllEffects notifies every record and empties both lists",
-     []
-     {
+     [] {
          Harness h;
          ASSERT_TRUE(h.Register(kGroups, 1));
          h.Create(1);

@@ -47,12 +47,11 @@ struct Frame : ParticleTesting::Harness
     }
     // A burst of n long-lived particles of the given draw type.
     // floats: more of the kit's own fields; fields: more named fields.
-    int32_t Start(uint32_t n, uint32_t renderType = 1, const std::string& floats = "",
-                  const std::string& fields = "")
+    int32_t Start(uint32_t n, uint32_t renderType = 1, const std::string& floats = "", const std::string& fields = "")
     {
-        const std::string emitter =
-            R"({"burst": )" + std::to_string(n) + R"(, "renderType": )" + std::to_string(renderType) +
-            R"(, "extents": [1, 1, 0, 0], "floats": {"108": 100)" + floats + "}" + fields + "}";
+        const std::string emitter = R"({"burst": )" + std::to_string(n) + R"(, "renderType": )" +
+                                    std::to_string(renderType) + R"(, "extents": [1, 1, 0, 0], "floats": {"108": 100)" +
+                                    floats + "}" + fields + "}";
         const uint64_t key = Platform::HashBytesFNV1a(emitter.data(), emitter.size());
         if (!system.IsDefinitionRegistered(key))
         {
@@ -276,8 +275,7 @@ std::vector<size_t> RunTwentyEffects(int32_t workers, const TwentyEffects& run)
             size_t hash = 0;
             for (const Particle::ParticleBatch& batch : f.Batches())
             {
-                const std::vector<uint8_t> bytes =
-                    Graphics::Renderer::ReadVertexBufferData(batch.vertexBuffer);
+                const std::vector<uint8_t> bytes = Graphics::Renderer::ReadVertexBufferData(batch.vertexBuffer);
                 // The library's hash: fast enough for 4.5 MB a frame under the sanitizers.
                 const std::string_view view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
                 hash = hash * 31 + std::hash<std::string_view>()(view) + batch.triangleCount + batch.firstIndex;
@@ -346,11 +344,10 @@ std::string FrameVertices()
             for (size_t i = 0; i < bytes.size() / sizeof(Particle::ParticleVertex); ++i)
             {
                 const auto& g = v[i].group;
-                std::snprintf(line, sizeof(line),
-                              "%d,%zu,%.4f,%.4f,%.4f,%.4f,%.4f,%.4f,%.4f,%.4f,%.4f,%.4f,%.4f\n", frame, i,
-                              double(g[0][0]), double(g[0][1]), double(g[1][0]), double(g[1][1]),
-                              double(g[1][2]), double(g[3][0]), double(g[3][1]), double(g[3][2]),
-                              double(g[4][0]), double(g[4][1]), double(g[4][2]));
+                std::snprintf(line, sizeof(line), "%d,%zu,%.4f,%.4f,%.4f,%.4f,%.4f,%.4f,%.4f,%.4f,%.4f,%.4f,%.4f\n",
+                              frame, i, double(g[0][0]), double(g[0][1]), double(g[1][0]), double(g[1][1]),
+                              double(g[1][2]), double(g[3][0]), double(g[3][1]), double(g[3][2]), double(g[4][0]),
+                              double(g[4][1]), double(g[4][2]));
                 csv << line;
             }
         }

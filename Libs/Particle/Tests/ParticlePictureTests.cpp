@@ -103,8 +103,8 @@ protected:
         for (UINT q = 0; q < quads; ++q)
         {
             const uint16_t n = uint16_t(4 * q);
-            indices.insert(indices.end(), {n, uint16_t(n + 1), uint16_t(n + 2), uint16_t(n + 2), uint16_t(n + 1),
-                                           uint16_t(n + 3)});
+            indices.insert(indices.end(),
+                           {n, uint16_t(n + 1), uint16_t(n + 2), uint16_t(n + 2), uint16_t(n + 1), uint16_t(n + 3)});
         }
         Write(kViewAt, viewProjection, 64);
         Write(kIndicesAt, indices.data(), indices.size() * 2);
@@ -154,8 +154,8 @@ TEST_F(ParticlePictureTest, TwoHundredCameraFacingParticlesMakeTheCheckedInPictu
         std::filesystem::temp_directory_path() / ("particle-picture-" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
     const std::string raw = (folder / "particles.rgba").string();
-    std::ofstream(raw, std::ios::binary).write(reinterpret_cast<const char*>(pixels.data()),
-                                               static_cast<std::streamsize>(pixels.size()));
+    std::ofstream(raw, std::ios::binary)
+        .write(reinterpret_cast<const char*>(pixels.data()), static_cast<std::streamsize>(pixels.size()));
     const std::string fixtures = PARTICLE_FIXTURES_DIR;
     const std::string command = python + " " + std::string(GOLDEN_PICTURE_CHECK) + " " + raw + " " +
                                 std::to_string(kWidth) + " " + std::to_string(kHeight) + " " + fixtures +

@@ -33,16 +33,12 @@ struct Buffer : ParticleTesting::Harness
         settings.shaderVariantFactory = DrawingFactory;
         return settings;
     }
-    Buffer() : Harness(Settings())
-    {
-        Graphics::RegisterVertexFormatStride(Particle::kParticleVertexFormat, 112);
-    }
+    Buffer() : Harness(Settings()) { Graphics::RegisterVertexFormatStride(Particle::kParticleVertexFormat, 112); }
     ParticleRenderBuffer& rb() { return system.RenderBuffer(); }
     // A draw of quads at the cursor: n particles.
     void Quads(uint32_t n, uint16_t texture = 5, ParticleBatchKey key = {})
     {
-        rb().AddDraw(
-            key, ParticleDraw{rb().IndexCount(), 2 * n, 6 * n, 4 * n, rb().VertexCount(), texture, nullptr});
+        rb().AddDraw(key, ParticleDraw{rb().IndexCount(), 2 * n, 6 * n, 4 * n, rb().VertexCount(), texture, nullptr});
     }
 };
 
@@ -80,8 +76,7 @@ TEST(ParticleRenderBuffer, IndexCountsRoundToWholeQuads)
         uint32_t indices;
         uint32_t rounded;
         bool kept; // the batch got its buffers
-    } const cases[] = {
-        {6, 6, true}, {7, 12, true}, {12, 12, true}, {98298, 98298, true}, {98299, 98304, false}};
+    } const cases[] = {{6, 6, true}, {7, 12, true}, {12, 12, true}, {98298, 98298, true}, {98299, 98304, false}};
     for (const Case& c : cases)
     {
         EXPECT_EQ(ParticleRenderBuffer::RoundedIndexCount(c.indices), c.rounded) << c.indices;
@@ -107,15 +102,13 @@ TEST(ParticleRenderBuffer, BatchRecords)
         {"one texture, contiguous: one record", [](Buffer& b) { b.Quads(1), b.Quads(2); }, {6}},
         {"two textures: two records", [](Buffer& b) { b.Quads(1, 5), b.Quads(1, 6); }, {2, 2}},
         {"a first index past the current count starts a record",
-         [](Buffer& b)
-         {
+         [](Buffer& b) {
              b.Quads(1);
              b.rb().AddDraw({}, ParticleDraw{12, 2, 6, 4, 4, 5, nullptr});
          },
          {2, 2}},
         {"another key starts a record",
-         [](Buffer& b)
-         {
+         [](Buffer& b) {
              ParticleBatchKey key;
              key.pass = 1;
              b.Quads(1);
@@ -146,8 +139,7 @@ TEST(ParticleRenderBuffer, BatchRecords)
 TEST(ParticleRenderBuffer, VertexBufferPool)
 {
     Buffer b;
-    auto frame = [&](std::vector<uint32_t> particlesPerBatch)
-    {
+    auto frame = [&](std::vector<uint32_t> particlesPerBatch) {
         b.rb().BeginFrame();
         std::vector<uint32_t> handles;
         for (uint32_t n : particlesPerBatch)
@@ -195,8 +187,7 @@ TEST(ParticleRenderBuffer, VerticesReachTheBuffer)
     b.Quads(2);
     b.rb().EndFrame();
     ASSERT_EQ(b.rb().Batches().size(), 1u);
-    const std::vector<uint8_t> bytes =
-        Graphics::Renderer::ReadVertexBufferData(b.rb().Batches()[0].vertexBuffer);
+    const std::vector<uint8_t> bytes = Graphics::Renderer::ReadVertexBufferData(b.rb().Batches()[0].vertexBuffer);
     ASSERT_EQ(bytes.size(), 8u * sizeof(Particle::ParticleVertex));
     const auto* vertices = reinterpret_cast<const Particle::ParticleVertex*>(bytes.data());
     for (uint32_t v = 0; v < 8; ++v)

@@ -22,7 +22,8 @@ ParticleKit::EmitterDefinition* EmitterAt(BlobFixture::Blob& blob, const std::st
 
 std::string Shader(const char* file)
 {
-    return std::string(R"({"shaders": [{"file": ")") + file + R"("}], "properties": [{"kind": 10, "text": "Halo.dds"}]})";
+    return std::string(R"({"shaders": [{"file": ")") + file +
+           R"("}], "properties": [{"kind": 10, "text": "Halo.dds"}]})";
 }
 
 // An effect that ends by itself: a burst of particles living 0.25 s, emission over at 0.1 s.
@@ -36,10 +37,10 @@ struct Case
 
 const Case kCases[] = {
     {"version 117 is refused before any fix-up",
-     []
-     {
+     [] {
          Harness h;
-         BlobFixture::Blob& blob = h.Blob(R"({"version": 117, "chunks": [{"type": 0, "name": "E", "emitter": {"textures": [{"file": "a.dds"}]}}]})");
+         BlobFixture::Blob& blob = h.Blob(
+             R"({"version": 117, "chunks": [{"type": 0, "name": "E", "emitter": {"textures": [{"file": "a.dds"}]}}]})");
          const std::vector<uint8_t> before = blob.bytes;
          EXPECT_FALSE(Particle::CheckDefinitionVersion(blob.Data(), blob.Size()));
          EXPECT_FALSE(Particle::PrepareDefinitionBlob(blob.Data(), blob.Size(), 3));
@@ -48,19 +49,19 @@ const Case kCases[] = {
          EXPECT_FALSE(h.system.IsDefinitionRegistered(3));
      }},
     {"a spawn reference with folders resolves by base name, and its target is no emitter of its own",
-     []
-     {
+     [] {
          Harness h;
-         ASSERT_TRUE(h.Register(R"({"chunks": [{"type": 0, "name": "Main", "emitter": {"spawns": [{"file": "fx\\sparks/Spark"}]}},
-                                    {"type": 0, "name": "Spark", "emitter": {}}]})", 1));
+         ASSERT_TRUE(h.Register(
+             R"({"chunks": [{"type": 0, "name": "Main", "emitter": {"spawns": [{"file": "fx\\sparks/Spark"}]}},
+                                    {"type": 0, "name": "Spark", "emitter": {}}]})",
+             1));
          BlobFixture::Blob& blob = h.blobs.back();
          EXPECT_EQ(ParticleKit::ReferenceSlot(EmitterAt(blob, "Main"), ReferenceList::Spawns, 0),
                    reinterpret_cast<uintptr_t>(EmitterAt(blob, "Spark")));
          EXPECT_EQ(h.system.GetEmitterCount(1, 0), 1u);
      }},
     {"a texture reference count of 0 keeps its field",
-     []
-     {
+     [] {
          Harness h;
          ASSERT_TRUE(h.Register(OneEmitter(R"({"raw64": {"320": 4660}})"), 1));
          uint64_t field = 0;
@@ -69,8 +70,7 @@ const Case kCases[] = {
          EXPECT_EQ(Counters::imageLoads, 0);
      }},
     {"the same key twice fails the second time and keeps the first",
-     []
-     {
+     [] {
          Harness h;
          ASSERT_TRUE(h.Register(OneEmitter("{}"), 9));
          const void* first = h.system.FindDefinition(9)->blob;
@@ -79,8 +79,7 @@ const Case kCases[] = {
          EXPECT_EQ(h.system.GetEmitterCount(9, 1), 1u) << "the first definition's counts";
      }},
     {"a full registry fails without calling the kit",
-     []
-     {
+     [] {
          Particle::ParticleSystemSettings settings = ParticleTesting::SmallSettings();
          settings.maxDefinitions = 1;
          Harness h(settings);
@@ -90,11 +89,12 @@ const Case kCases[] = {
          EXPECT_FALSE(h.system.IsDefinitionRegistered(2));
      }},
     {"textures register by base name and their handles land in the references",
-     []
-     {
+     [] {
          Harness h;
-         ASSERT_TRUE(h.Register(R"({"chunks": [{"type": 0, "name": "A", "emitter": {"textures": [{"file": "art\\Smoke.dds"}],
-                                    "children": [{"textures": [{"file": "fx/Smoke.dds"}]}]}}]})", 1));
+         ASSERT_TRUE(
+             h.Register(R"({"chunks": [{"type": 0, "name": "A", "emitter": {"textures": [{"file": "art\\Smoke.dds"}],
+                                    "children": [{"textures": [{"file": "fx/Smoke.dds"}]}]}}]})",
+                        1));
          BlobFixture::Blob& blob = h.blobs.back();
          const uint64_t handle = ParticleKit::ReferenceSlot(EmitterAt(blob, "A"), ReferenceList::Textures, 0);
          EXPECT_NE(handle, 0u);
@@ -104,8 +104,7 @@ const Case kCases[] = {
          EXPECT_EQ(h.system.TextureReferences("Smoke.dds"), 2u);
      }},
     {"\"GLOW.TXT\" selects variant 0",
-     []
-     {
+     [] {
          Harness h;
          ASSERT_TRUE(h.Register(OneEmitter(Shader("GLOW.TXT")), 1));
          EXPECT_EQ(ParticleKit::ReferenceSlot(EmitterAt(h.blobs.back(), "E"), ReferenceList::Shaders, 0), 0u);
@@ -115,8 +114,7 @@ const Case kCases[] = {
          EXPECT_EQ(Counters::factoryCalls[Particle::kShaderGlow], 1);
      }},
     {"two definitions naming \"Mask.txt\" get two variants",
-     []
-     {
+     [] {
          Harness h;
          ASSERT_TRUE(h.Register(OneEmitter(Shader("Mask.txt")), 1));
          ASSERT_TRUE(h.Register(OneEmitter(Shader("Mask.txt")), 2));
@@ -138,8 +136,7 @@ const Case kCases[] = {
          EXPECT_EQ(ParticleKit::ReferenceSlot(EmitterAt(h.blobs[1], "E"), ReferenceList::Shaders, 0), 0u);
      }},
     {"a fake volume copies variant 1 and registers the block's texture",
-     []
-     {
+     [] {
          Harness h;
          ASSERT_TRUE(h.Register(OneEmitter(Shader("FakeVolume.txt")), 1));
          const uint64_t slot = ParticleKit::ReferenceSlot(EmitterAt(h.blobs.back(), "E"), ReferenceList::Shaders, 0);
@@ -151,8 +148,7 @@ const Case kCases[] = {
          EXPECT_EQ(h.system.TextureReferences("Halo.dds"), 0u);
      }},
     {"external textures make ReleaseTexture a no-op",
-     []
-     {
+     [] {
          Particle::ParticleSystemSettings settings = ParticleTesting::SmallSettings();
          settings.externalTextures = 1;
          Harness h(settings);
@@ -165,8 +161,7 @@ const Case kCases[] = {
          EXPECT_EQ(Counters::imageLoads, 0);
      }},
     {"reload at the same total time loads once",
-     []
-     {
+     [] {
          Harness h;
          const uint16_t handle = h.system.RegisterTexture("a.dds", false);
          ASSERT_NE(handle, 0u);
@@ -181,8 +176,7 @@ const Case kCases[] = {
          EXPECT_EQ(h.system.TextureEntries(), 0u);
      }},
     {"a second Initialize fails and the first system still runs an effect to its end",
-     []
-     {
+     [] {
          Harness h;
          ASSERT_TRUE(h.initialized);
          ASSERT_TRUE(h.Register(OneEmitter(kShortLived), 1));
@@ -195,8 +189,7 @@ const Case kCases[] = {
          EXPECT_EQ(Counters::released, std::vector<int32_t>{0});
      }},
     {"counts the kit's block cannot hold fail Initialize cleanly",
-     []
-     {
+     [] {
          Particle::ParticleSystemSettings settings = ParticleTesting::SmallSettings();
          settings.maxParticles = 0xFFFFFFFFu;
          Harness h(settings);
@@ -208,11 +201,11 @@ const Case kCases[] = {
          EXPECT_TRUE(h.system.Initialize(settings, 0)) << "a failed start leaves nothing behind";
      }},
     {"Shutdown forgets the handles it wrote, so a new start registers the blob afresh",
-     []
-     {
+     [] {
          Harness h;
          ASSERT_TRUE(h.Register(OneEmitter(R"({"textures": [{"file": "a.dds"}], "shaders": [{"file": "Mask.txt"}],
-                                    "properties": [{"kind": 10, "text": "m.dds"}]})"), 1));
+                                    "properties": [{"kind": 10, "text": "m.dds"}]})"),
+                                1));
          BlobFixture::Blob& blob = h.blobs.back();
          h.system.Shutdown();
          EXPECT_EQ(ParticleKit::ReferenceSlot(EmitterAt(blob, "E"), ReferenceList::Textures, 0), 0u);

@@ -138,15 +138,11 @@ struct Harness
         system.CreateEffect(params, index);
         return index;
     }
-    ParticleKit::Effect* KitEffect(int32_t index) const
-    {
-        return system.EffectRecords()[uint32_t(index)].effect;
-    }
+    ParticleKit::Effect* KitEffect(int32_t index) const { return system.EffectRecords()[uint32_t(index)].effect; }
     uint32_t ActiveEffectRecords() const
     {
         uint32_t n = 0;
-        for (uint32_t i = system.EffectRecords().First(); i != Particle::kListEnd;
-             i = system.EffectRecords().Next(i))
+        for (uint32_t i = system.EffectRecords().First(); i != Particle::kListEnd; i = system.EffectRecords().Next(i))
             ++n;
         return n;
     }

@@ -48,14 +48,7 @@ constexpr float kRect[4] = {0.25f, 0.0f, 0.75f, 0.5f};
 const Case kCases[] = {
     {"type 0 with extents (2, 1)", {0, 0, 0}, 0, {2, 1}, {0, 0, 1}, {0, 0, 0}, 0, {0, 1, -2, 0, 2, 0, 0, -1}},
     {"type 1 quad", {0, 0, 0}, 1, {2, 1}, {0, 0, 1}, {0, 0, 0}, 0, {-2, 1, -2, -1, 2, 1, 2, -1}},
-    {"type 3 with extents (2, 1)",
-     {0, 0, 0},
-     3,
-     {2, 1},
-     {0, 0, 1},
-     {0, 0, 0},
-     0,
-     {0, 0.577f, -1, -0.288f, 1, -0.288f}},
+    {"type 3 with extents (2, 1)", {0, 0, 0}, 3, {2, 1}, {0, 0, 1}, {0, 0, 0}, 0, {0, 0.577f, -1, -0.288f, 1, -0.288f}},
     {"strip starting a segment", {0, 0, 0}, 2, {1, 1}, {0, 0, 1}, {1, 2, 3}, 0},
     {"strip closing a segment", {0, 0, 0}, 2, {1, 1}, {0, 0, 1}, {1, 2, 3}, 2},
     {"draw type 4 writes nothing", {0, 0, 0}, 4, {2, 1}, {0, 0, 1}, {0, 0, 0}, 0},
@@ -97,9 +90,8 @@ std::string Json(const Case& c, const float (&emitter)[3][3])
 {
     std::ostringstream j;
     auto v3 = [&](const float* v) { j << "[" << v[0] << "," << v[1] << "," << v[2] << "]"; };
-    j << "{\"flags\": [" << c.flags[0] << "," << c.flags[1] << "," << c.flags[2]
-      << "], \"drawType\": " << c.drawType << ", \"extents\": [" << c.extents[0] << "," << c.extents[1]
-      << "], \"fixed\": [";
+    j << "{\"flags\": [" << c.flags[0] << "," << c.flags[1] << "," << c.flags[2] << "], \"drawType\": " << c.drawType
+      << ", \"extents\": [" << c.extents[0] << "," << c.extents[1] << "], \"fixed\": [";
     for (int i = 0; i < 3; ++i)
         v3(kFixed[i]), j << (i < 2 ? "," : "]");
     j << ", \"emitter\": [";
@@ -154,8 +146,9 @@ TEST(ParticleVertices, AgainstTheReference)
     float tilted[3][3];
     std::memcpy(tilted, kEmitter, sizeof(tilted));
     tilted[2][0] = 0.6f, tilted[2][2] = 0.8f;
-    auto emitterOf = [&](const Case& c) -> const float(&)[3][3]
-    { return (c.flags[2] & 0x200) != 0 ? tilted : kEmitter; };
+    auto emitterOf = [&](const Case& c) -> const float(&)[3][3] {
+        return (c.flags[2] & 0x200) != 0 ? tilted : kEmitter;
+    };
     std::string json = "[";
     for (const Case& c : kCases)
         json += (json.size() > 1 ? "," : "") + Json(c, emitterOf(c));
@@ -176,15 +169,12 @@ TEST(ParticleVertices, AgainstTheReference)
         Particle::SetDrawContextView(context, 0, kView, camera);
 
         GatheredParticle particle{};
-        particle.position[0] = c.position.x, particle.position[1] = c.position.y,
-        particle.position[2] = c.position.z;
-        particle.velocity[0] = c.velocity.x, particle.velocity[1] = c.velocity.y,
-        particle.velocity[2] = c.velocity.z;
+        particle.position[0] = c.position.x, particle.position[1] = c.position.y, particle.position[2] = c.position.z;
+        particle.velocity[0] = c.velocity.x, particle.velocity[1] = c.velocity.y, particle.velocity[2] = c.velocity.z;
         std::memcpy(particle.rect, kRect, sizeof(kRect));
         std::memcpy(particle.strip, kRect, sizeof(kRect));
         ParticleVertex vertices[8] = {};
-        const uint32_t written =
-            Particle::WriteRun(context, &particle, 1, vertices, c.index, c.index + 4, nullptr);
+        const uint32_t written = Particle::WriteRun(context, &particle, 1, vertices, c.index, c.index + 4, nullptr);
 
         const std::vector<std::vector<float>>& expected = reference[size_t(&c - kCases)];
         ASSERT_EQ(written, expected.size()) << c.what;
@@ -203,10 +193,9 @@ TEST(ParticleVertices, AgainstTheReference)
                                      0,
                                      0,
                                      0};
-            const float got[13] = {out.group[0][0], out.group[0][1], out.group[1][0], out.group[1][1],
-                                   basis[0],        basis[1],        basis[2],        basis[3],
-                                   basis[4],        basis[5],        basis[6],        basis[7],
-                                   basis[8]};
+            const float got[13] = {out.group[0][0], out.group[0][1], out.group[1][0], out.group[1][1], basis[0],
+                                   basis[1],        basis[2],        basis[3],        basis[4],        basis[5],
+                                   basis[6],        basis[7],        basis[8]};
             ASSERT_EQ(expected[v].size(), 13u) << c.what;
             for (int k = 0; k < 13; ++k)
                 EXPECT_NEAR(got[k], expected[v][k], 1e-4f) << c.what << ", vertex " << v << ", value " << k;
@@ -249,8 +238,7 @@ TEST(ParticleVertices, TemplateValues)
     Particle::ChooseDrawFunctions(context, true);
     Particle::SetDrawContextView(context, 0, kView, kEmitterPosition);
     GatheredParticle particle{};
-    particle.values[0] = 3.0f, particle.values[1] = 0.5f, particle.values[2] = 1.25f,
-    particle.values[3] = 7.0f;
+    particle.values[0] = 3.0f, particle.values[1] = 0.5f, particle.values[2] = 1.25f, particle.values[3] = 7.0f;
     Math::TinyMT generator(5);
     Math::TinyMT copy(5);
     const uint32_t r = copy.Next();

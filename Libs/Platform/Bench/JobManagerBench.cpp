@@ -11,7 +11,8 @@
 #include <chrono>
 #include <vector>
 
-namespace {
+namespace
+{
 
 constexpr int kThreads = 4;
 constexpr int kShortJobs = 10000;
@@ -21,11 +22,13 @@ const Platform::JobDescriptor kDescriptor{"BenchJob", 0};
 void Spin(std::chrono::nanoseconds duration)
 {
     auto end = std::chrono::steady_clock::now() + duration;
-    while (std::chrono::steady_clock::now() < end) {
+    while (std::chrono::steady_clock::now() < end)
+    {
     }
 }
 
-struct SpinJob : Platform::Job {
+struct SpinJob : Platform::Job
+{
     std::chrono::nanoseconds duration{1000};
     void Execute(int32_t) override { Spin(duration); }
 };
@@ -41,7 +44,8 @@ void RawTaskGroup(benchmark::State& state, int jobs, std::chrono::nanoseconds du
     EnsureManager();
     tbb::task_arena arena(kThreads);
     tbb::task_group group;
-    for (auto _ : state) {
+    for (auto _ : state)
+    {
         arena.execute([&] {
             for (int i = 0; i < jobs; ++i)
                 group.run([duration] { Spin(duration); });
@@ -58,7 +62,8 @@ void JobsAddJob(benchmark::State& state, int count, std::chrono::nanoseconds dur
     for (SpinJob& job : jobs)
         job.duration = duration;
     Platform::JobSet set;
-    for (auto _ : state) {
+    for (auto _ : state)
+    {
         for (SpinJob& job : jobs)
             Platform::JobManager::AddJob(&job, &set, kDescriptor);
         Platform::JobManager::Wait(&set);
@@ -83,7 +88,8 @@ void BM_JobsSpawnList(benchmark::State& state)
     std::vector<SpinJob> jobs(kShortJobs);
     Platform::JobSet set;
     int32_t list = Platform::JobManager::CreateJobList();
-    for (auto _ : state) {
+    for (auto _ : state)
+    {
         for (SpinJob& job : jobs)
             Platform::JobManager::PushJobOntoList(list, &job, &set, kDescriptor);
         Platform::JobManager::SpawnList(list);

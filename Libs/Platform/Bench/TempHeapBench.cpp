@@ -18,8 +18,7 @@ constexpr size_t kSizeCount = 1024;
 
 const std::vector<uint32_t>& Sizes()
 {
-    static const std::vector<uint32_t> sizes = []
-    {
+    static const std::vector<uint32_t> sizes = [] {
         std::vector<uint32_t> values(kSizeCount);
         std::mt19937 random(42);
         for (uint32_t& value : values)
@@ -76,8 +75,8 @@ inline void FloorRelease()
 inline void* FloorAllocate(uint32_t size)
 {
     int32_t state = g_floor.state.load(std::memory_order_relaxed);
-    while (state < 0 || !g_floor.state.compare_exchange_weak(state, state + 1, std::memory_order_acquire,
-                                                              std::memory_order_relaxed))
+    while (state < 0 ||
+           !g_floor.state.compare_exchange_weak(state, state + 1, std::memory_order_acquire, std::memory_order_relaxed))
         state = g_floor.state.load(std::memory_order_relaxed);
     const uint32_t rounded = (size + 15) & ~15u;
     uint32_t offset = g_floor.offset.load(std::memory_order_relaxed);

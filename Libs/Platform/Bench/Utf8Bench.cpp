@@ -16,9 +16,18 @@ const std::string& MixedText()
 {
     static const std::string text = [] {
         const char* pieces[] = {
-            "[ICON_Gold] Production ", "+3 ", "Ville fortifi\xC3\xA9" "e ", "Stra\xC3\x9F" "e ",
-            "\xD0\x93\xD0\xBE\xD1\x80\xD0\xBE\xD0\xB4 ", "\xE5\x9F\x8E\xE5\xB8\x82\xE5\xBB\xBA\xE8\xAE\xBE ",
-            "\xF0\x9F\x8F\xB0 ", "turn ", "(Science) ", "\xE3\x83\x86\xE3\x82\xAF\xE3\x83\x8E ",
+            "[ICON_Gold] Production ",
+            "+3 ",
+            "Ville fortifi\xC3\xA9"
+            "e ",
+            "Stra\xC3\x9F"
+            "e ",
+            "\xD0\x93\xD0\xBE\xD1\x80\xD0\xBE\xD0\xB4 ",
+            "\xE5\x9F\x8E\xE5\xB8\x82\xE5\xBB\xBA\xE8\xAE\xBE ",
+            "\xF0\x9F\x8F\xB0 ",
+            "turn ",
+            "(Science) ",
+            "\xE3\x83\x86\xE3\x82\xAF\xE3\x83\x8E ",
             "a longer run of plain ASCII words in a sentence. ",
         };
         std::string s;
@@ -59,8 +68,7 @@ void BM_Utf8ToUtf16_SizeQuery(benchmark::State& state)
     size_t length = 0;
     for (auto _ : state)
     {
-        Platform::ConvertString(static_cast<char16_t*>(nullptr), 0, text.data(), text.size(),
-                                &length);
+        Platform::ConvertString(static_cast<char16_t*>(nullptr), 0, text.data(), text.size(), &length);
         benchmark::DoNotOptimize(length);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));

@@ -55,9 +55,8 @@ void SetBugReportOption(int32_t value)
 }
 
 void ReportBug(const char* category, const char16_t* sourceFile, int32_t line, const char* summary,
-               const char* description, const void* const* frames, uint32_t frameCount,
-               const char16_t* attachment, const char16_t* dumpFile, const char16_t* const* extraFiles,
-               uint32_t extraFileCount)
+               const char* description, const void* const* frames, uint32_t frameCount, const char16_t* attachment,
+               const char16_t* dumpFile, const char16_t* const* extraFiles, uint32_t extraFileCount)
 {
     if (IsDebuggerPresent())
         return;

@@ -8,9 +8,9 @@ namespace Platform
 {
 // Narrow texts are UTF-8; sourceFile, attachment, dumpFile and extraFiles are UTF-16.
 // frames are return addresses. option is the value of SetBugReportOption.
-using BugReportCallback = void (*)(const char* category, const char16_t* sourceFile, int32_t line,
-                                   const char* summary, const char* description, const void* const* frames,
-                                   uint32_t frameCount, const char16_t* attachment, const char16_t* dumpFile,
+using BugReportCallback = void (*)(const char* category, const char16_t* sourceFile, int32_t line, const char* summary,
+                                   const char* description, const void* const* frames, uint32_t frameCount,
+                                   const char16_t* attachment, const char16_t* dumpFile,
                                    const char16_t* const* extraFiles, uint32_t extraFileCount, int32_t option);
 
 // state 0 turns collection off.
@@ -19,9 +19,8 @@ void SetBugReportOption(int32_t value);
 // Calls the callback, under the report lock (so reports arrive one at a time), when the state
 // is non-zero and a callback is set; does nothing while a debugger (tracer) is attached.
 void ReportBug(const char* category, const char16_t* sourceFile, int32_t line, const char* summary,
-               const char* description, const void* const* frames, uint32_t frameCount,
-               const char16_t* attachment, const char16_t* dumpFile, const char16_t* const* extraFiles,
-               uint32_t extraFileCount);
+               const char* description, const void* const* frames, uint32_t frameCount, const char16_t* attachment,
+               const char16_t* dumpFile, const char16_t* const* extraFiles, uint32_t extraFileCount);
 
 // Stores value under the key "#" + name. Null name or value does nothing.
 void SetBugProperty(const char* name, const char* value);

@@ -118,7 +118,9 @@ void WriteStdout(const char* text)
 
 [[noreturn]] void DieBySignal(int signal)
 {
-    struct sigaction defaultAction{};
+    struct sigaction defaultAction
+    {
+    };
     defaultAction.sa_handler = SIG_DFL;
     sigemptyset(&defaultAction.sa_mask);
     sigaction(signal, &defaultAction, nullptr);
@@ -236,7 +238,8 @@ void RunReport()
                     continue;
                 char lineBuffer[3300];
                 SafeText line(lineBuffer, sizeof(lineBuffer));
-                line.Append("symbol ").AppendUnsigned(i).Append(" 0x").AppendHex(reinterpret_cast<uintptr_t>(g_frames[i]));
+                line.Append("symbol ").AppendUnsigned(i).Append(" 0x").AppendHex(
+                    reinterpret_cast<uintptr_t>(g_frames[i]));
                 line.AppendChar(' ').Append(symbol.functionName).AppendChar('\t');
                 const char* home = g_home;
                 size_t homeLength = SafeLength(home);
@@ -246,7 +249,11 @@ void RunReport()
                     line.AppendChar('~');
                     file += homeLength;
                 }
-                line.Append(file).AppendChar(':').AppendUnsigned(symbol.line).AppendChar('\t').Append(symbol.moduleName);
+                line.Append(file)
+                    .AppendChar(':')
+                    .AppendUnsigned(symbol.line)
+                    .AppendChar('\t')
+                    .Append(symbol.moduleName);
                 lines.append(line.Text(), line.Length());
                 lines.push_back('\n');
             }
@@ -438,7 +445,9 @@ void DebugHelper::Install()
     InstallThreadCrashStack();
     StartReporter();
 
-    struct sigaction action{};
+    struct sigaction action
+    {
+    };
     action.sa_sigaction = HandleSignal;
     action.sa_flags = SA_SIGINFO | SA_ONSTACK;
     // A fault inside the handler finds its signal blocked and ends the process at once.

@@ -89,8 +89,8 @@ uint16_t DialogTemplate::ItemCount() const
     return static_cast<uint16_t>(m_buffer[kItemCountOffset] | (m_buffer[kItemCountOffset + 1] << 8));
 }
 
-bool DialogTemplate::Begin(const char* title, uint32_t style, uint32_t extendedStyle, int16_t x, int16_t y,
-                           int16_t cx, int16_t cy, const char* font, uint16_t pointSize)
+bool DialogTemplate::Begin(const char* title, uint32_t style, uint32_t extendedStyle, int16_t x, int16_t y, int16_t cx,
+                           int16_t cy, const char* font, uint16_t pointSize)
 {
     MemZero(m_buffer, kCapacity);
     m_position = 0;
@@ -99,8 +99,7 @@ bool DialogTemplate::Begin(const char* title, uint32_t style, uint32_t extendedS
         style |= kSetFont;
     bool ok = PutU32(style) && PutU32(extendedStyle) && PutU16(0) && PutU16(static_cast<uint16_t>(x)) &&
               PutU16(static_cast<uint16_t>(y)) && PutU16(static_cast<uint16_t>(cx)) &&
-              PutU16(static_cast<uint16_t>(cy)) && PutU16(0) /* menu */ && PutU16(0) /* class */ &&
-              PutText(title);
+              PutU16(static_cast<uint16_t>(cy)) && PutU16(0) /* menu */ && PutU16(0) /* class */ && PutText(title);
     if (ok && font != nullptr)
         ok = PutU16(pointSize) && PutText(font);
     m_begun = ok;

@@ -22,8 +22,8 @@ public:
 
     // Starts over with the dialog header. font may be null (no font, style unchanged).
     // Longer texts are cut to 4095 units. False when it does not fit.
-    bool Begin(const char* title, uint32_t style, uint32_t extendedStyle, int16_t x, int16_t y, int16_t cx,
-               int16_t cy, const char* font, uint16_t pointSize);
+    bool Begin(const char* title, uint32_t style, uint32_t extendedStyle, int16_t x, int16_t y, int16_t cx, int16_t cy,
+               const char* font, uint16_t pointSize);
     // One control of a predefined class (kClassButton, kClassEdit, ...). False (nothing
     // added) when it does not fit or Begin was not called.
     bool AddItem(uint16_t identifier, uint16_t classAtom, const char* text, uint32_t style, uint32_t extendedStyle,

@@ -298,7 +298,7 @@ bool DwflDebugHelper::LookupSymbol(const void* address, SymbolInfo& out)
 }
 
 __attribute__((noinline)) bool DwflDebugHelper::CaptureStackTrace(std::vector<void*>& out, uint32_t skip,
-                                                                   int32_t maxFrames)
+                                                                  int32_t maxFrames)
 {
     constexpr int32_t kLimit = static_cast<int32_t>(kMaxCapturedFrames);
     if (skip > kMaxCapturedFrames)

@@ -118,12 +118,18 @@ const char* SignalName(int signal)
 {
     switch (signal)
     {
-    case SIGSEGV: return "SIGSEGV";
-    case SIGBUS: return "SIGBUS";
-    case SIGFPE: return "SIGFPE";
-    case SIGILL: return "SIGILL";
-    case SIGABRT: return "SIGABRT";
-    default: return "signal";
+    case SIGSEGV:
+        return "SIGSEGV";
+    case SIGBUS:
+        return "SIGBUS";
+    case SIGFPE:
+        return "SIGFPE";
+    case SIGILL:
+        return "SIGILL";
+    case SIGABRT:
+        return "SIGABRT";
+    default:
+        return "signal";
     }
 }
 
@@ -242,7 +248,7 @@ template <typename Visit> void ForEachMapping(Visit visit)
 
 #if defined(__x86_64__)
 constexpr const char* kRegisterNames[NGREG] = {
-    "r8",  "r9",  "r10", "r11", "r12", "r13", "r14", "r15",    "rdi",    "rsi",     "rbp",     "rbx",
+    "r8",  "r9",  "r10", "r11", "r12", "r13", "r14",    "r15", "rdi",    "rsi",     "rbp", "rbx",
     "rdx", "rax", "rcx", "rsp", "rip", "efl", "csgsfs", "err", "trapno", "oldmask", "cr2",
 };
 #endif

@@ -5,10 +5,13 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace Hash {
-namespace CRC32 {
+namespace Hash
+{
+namespace CRC32
+{
 
-struct Table {
+struct Table
+{
     uint32_t m_Entries[256];
     uint32_t m_uiPolynomial;
     // Register after four zero bytes from 0xFFFFFFFF; a self-check, not used otherwise.

@@ -5,9 +5,11 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace Hash {
+namespace Hash
+{
 
-class FNV1a64 {
+class FNV1a64
+{
 public:
     static constexpr uint64_t kOffsetBasis = 0xcbf29ce484222325ull;
     static constexpr uint64_t kPrime = 0x100000001b3ull;
@@ -27,7 +29,8 @@ private:
 
 } // namespace Hash
 
-namespace Platform {
+namespace Platform
+{
 // The published 64-bit FNV-1a over bytes (each XORed unsigned), continuing from `hash`.
 // A null pointer leaves the hash unchanged.
 uint64_t HashBytesFNV1a64(const void* bytes, size_t count, uint64_t hash = Hash::FNV1a64::kOffsetBasis);

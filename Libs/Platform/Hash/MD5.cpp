@@ -2,8 +2,10 @@
 
 #include <cstring>
 
-namespace Hash {
-namespace {
+namespace Hash
+{
+namespace
+{
 
 constexpr uint32_t kSine[64] = {
     0xd76aa478, 0xe8c7b756, 0x242070db, 0xc1bdceee, 0xf57c0faf, 0x4787c62a, 0xa8304613, 0xfd469501,
@@ -15,18 +17,22 @@ constexpr uint32_t kSine[64] = {
     0xf4292244, 0x432aff97, 0xab9423a7, 0xfc93a039, 0x655b59c3, 0x8f0ccc92, 0xffeff47d, 0x85845dd1,
     0x6fa87e4f, 0xfe2ce6e0, 0xa3014314, 0x4e0811a1, 0xf7537e82, 0xbd3af235, 0x2ad7d2bb, 0xeb86d391};
 
-constexpr uint8_t kShift[64] = {7, 12, 17, 22, 7, 12, 17, 22, 7, 12, 17, 22, 7, 12, 17, 22,
-                                5, 9,  14, 20, 5, 9,  14, 20, 5, 9,  14, 20, 5, 9,  14, 20,
-                                4, 11, 16, 23, 4, 11, 16, 23, 4, 11, 16, 23, 4, 11, 16, 23,
-                                6, 10, 15, 21, 6, 10, 15, 21, 6, 10, 15, 21, 6, 10, 15, 21};
+constexpr uint8_t kShift[64] = {7,  12, 17, 22, 7,  12, 17, 22, 7,  12, 17, 22, 7,  12, 17, 22, 5,  9,  14, 20, 5,  9,
+                                14, 20, 5,  9,  14, 20, 5,  9,  14, 20, 4,  11, 16, 23, 4,  11, 16, 23, 4,  11, 16, 23,
+                                4,  11, 16, 23, 6,  10, 15, 21, 6,  10, 15, 21, 6,  10, 15, 21, 6,  10, 15, 21};
 
-inline uint32_t RotateLeft(uint32_t value, unsigned bits) { return (value << bits) | (value >> (32 - bits)); }
+inline uint32_t RotateLeft(uint32_t value, unsigned bits)
+{
+    return (value << bits) | (value >> (32 - bits));
+}
 
-inline uint32_t LoadLE(const uint8_t* p) {
+inline uint32_t LoadLE(const uint8_t* p)
+{
     return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
 }
 
-inline void StoreLE(uint8_t* p, uint32_t v) {
+inline void StoreLE(uint8_t* p, uint32_t v)
+{
     p[0] = uint8_t(v);
     p[1] = uint8_t(v >> 8);
     p[2] = uint8_t(v >> 16);
@@ -35,7 +41,8 @@ inline void StoreLE(uint8_t* p, uint32_t v) {
 
 } // namespace
 
-void MD5::Init() {
+void MD5::Init()
+{
     m_State[0] = 0x67452301;
     m_State[1] = 0xefcdab89;
     m_State[2] = 0x98badcfe;
@@ -46,25 +53,34 @@ void MD5::Init() {
     m_bFinalised = false;
 }
 
-void MD5::Transform(const uint8_t block[64]) {
+void MD5::Transform(const uint8_t block[64])
+{
     uint32_t x[16];
     for (int i = 0; i < 16; ++i)
         x[i] = LoadLE(block + 4 * i);
 
     uint32_t a = m_State[0], b = m_State[1], c = m_State[2], d = m_State[3];
-    for (int i = 0; i < 64; ++i) {
+    for (int i = 0; i < 64; ++i)
+    {
         uint32_t f;
         int g;
-        if (i < 16) {
+        if (i < 16)
+        {
             f = (b & c) | (~b & d);
             g = i;
-        } else if (i < 32) {
+        }
+        else if (i < 32)
+        {
             f = (b & d) | (c & ~d);
             g = (5 * i + 1) & 15;
-        } else if (i < 48) {
+        }
+        else if (i < 48)
+        {
             f = b ^ c ^ d;
             g = (3 * i + 5) & 15;
-        } else {
+        }
+        else
+        {
             f = c ^ (b | ~d);
             g = (7 * i) & 15;
         }
@@ -80,7 +96,8 @@ void MD5::Transform(const uint8_t block[64]) {
     m_State[3] += d;
 }
 
-void MD5::Update(const void* bytes, size_t count) {
+void MD5::Update(const void* bytes, size_t count)
+{
     if (count == 0 || bytes == nullptr)
         return;
     const uint8_t* input = static_cast<const uint8_t*>(bytes);
@@ -92,7 +109,8 @@ void MD5::Update(const void* bytes, size_t count) {
 
     const size_t room = 64 - index;
     size_t i = 0;
-    if (count >= room) {
+    if (count >= room)
+    {
         std::memcpy(m_Block + index, input, room);
         Transform(m_Block);
         for (i = room; i + 63 < count; i += 64)
@@ -102,7 +120,8 @@ void MD5::Update(const void* bytes, size_t count) {
     std::memcpy(m_Block + index, input + i, count - i);
 }
 
-void MD5::Final() {
+void MD5::Final()
+{
     uint8_t lengthBytes[8];
     StoreLE(lengthBytes, m_BitCount[0]);
     StoreLE(lengthBytes + 4, m_BitCount[1]);
@@ -123,15 +142,18 @@ void MD5::Final() {
     std::memset(m_Block, 0, sizeof(m_Block));
 }
 
-namespace {
+namespace
+{
 
-void WriteHex(const uint8_t digest[16], const char* digits, char* output, size_t outputSize) {
+void WriteHex(const uint8_t digest[16], const char* digits, char* output, size_t outputSize)
+{
     if (output == nullptr || outputSize == 0)
         return;
     // Bounded like an append of the given size: at most outputSize - 1 digits and a terminator.
     const size_t limit = outputSize - 1 < 32 ? outputSize - 1 : 32;
     size_t written = 0;
-    for (int i = 0; i < 16 && written < limit; ++i) {
+    for (int i = 0; i < 16 && written < limit; ++i)
+    {
         output[written++] = digits[digest[i] >> 4];
         if (written < limit)
             output[written++] = digits[digest[i] & 0xF];
@@ -141,11 +163,13 @@ void WriteHex(const uint8_t digest[16], const char* digits, char* output, size_t
 
 } // namespace
 
-void MD5::ToHexString(const uint8_t digest[16], char* output, size_t outputSize) {
+void MD5::ToHexString(const uint8_t digest[16], char* output, size_t outputSize)
+{
     WriteHex(digest, "0123456789abcdef", output, outputSize);
 }
 
-void MD5::ToUpperHexString(const uint8_t digest[16], char* output, size_t outputSize) {
+void MD5::ToUpperHexString(const uint8_t digest[16], char* output, size_t outputSize)
+{
     WriteHex(digest, "0123456789ABCDEF", output, outputSize);
 }
 

@@ -3,9 +3,11 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace Hash {
+namespace Hash
+{
 
-class MD5 {
+class MD5
+{
 public:
     MD5() { Init(); }
 

@@ -5,13 +5,16 @@
 #include <atomic>
 #include <thread>
 
-namespace Platform::JobsDetail::AddGate {
+namespace Platform::JobsDetail::AddGate
+{
 
-namespace {
+namespace
+{
 
 // One count per worker index, each on a line of its own: adding a job takes no lock and
 // writes no line another worker writes.
-struct alignas(64) Holders {
+struct alignas(64) Holders
+{
     std::atomic<int32_t> count{0};
 };
 
@@ -32,7 +35,8 @@ Pass::Pass() : m_shard(ShardOfThisThread())
 {
     std::atomic<int32_t>& count = g_holders[m_shard].count;
     count.fetch_add(1, std::memory_order_seq_cst);
-    if (!g_open.load(std::memory_order_seq_cst)) {
+    if (!g_open.load(std::memory_order_seq_cst))
+    {
         count.fetch_sub(1, std::memory_order_release);
         m_shard = -1;
     }
@@ -52,7 +56,8 @@ void Open()
 void CloseAndDrain()
 {
     g_open.store(false, std::memory_order_seq_cst);
-    for (Holders& holders : g_holders) {
+    for (Holders& holders : g_holders)
+    {
         while (holders.count.load(std::memory_order_seq_cst) != 0)
             std::this_thread::yield();
     }

@@ -6,9 +6,11 @@
 // the jobs run at once on the adding thread.
 #include <cstdint>
 
-namespace Platform::JobsDetail::AddGate {
+namespace Platform::JobsDetail::AddGate
+{
 
-class Pass {
+class Pass
+{
 public:
     Pass();
     ~Pass();

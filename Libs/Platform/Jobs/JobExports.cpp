@@ -2,58 +2,60 @@
 
 #include "Platform/Jobs/JobManager.h"
 
-extern "C" {
-
-void EXP_JobManager_AddJob(Platform::Job* job, Platform::JobSet* set, Platform::JobDescriptor descriptor)
+extern "C"
 {
-    Platform::JobManager::AddJob(job, set, descriptor);
-}
 
-int32_t EXP_JobManager_CreateJobList()
-{
-    return Platform::JobManager::CreateJobList();
-}
+    void EXP_JobManager_AddJob(Platform::Job* job, Platform::JobSet* set, Platform::JobDescriptor descriptor)
+    {
+        Platform::JobManager::AddJob(job, set, descriptor);
+    }
 
-void EXP_JobManager_PushJobOntoList(int32_t list, Platform::Job* job, Platform::JobSet* set,
-                                    Platform::JobDescriptor descriptor)
-{
-    Platform::JobManager::PushJobOntoList(list, job, set, descriptor);
-}
+    int32_t EXP_JobManager_CreateJobList()
+    {
+        return Platform::JobManager::CreateJobList();
+    }
 
-void EXP_JobManager_PushChildJobOntoList(int32_t list, Platform::Job* parent, Platform::Job* job,
-                                         Platform::JobDescriptor descriptor)
-{
-    Platform::JobManager::PushChildJobOntoList(list, parent, job, descriptor);
-}
+    void EXP_JobManager_PushJobOntoList(int32_t list, Platform::Job* job, Platform::JobSet* set,
+                                        Platform::JobDescriptor descriptor)
+    {
+        Platform::JobManager::PushJobOntoList(list, job, set, descriptor);
+    }
 
-void EXP_JobManager_SpawnList(int32_t list)
-{
-    Platform::JobManager::SpawnList(list);
-}
+    void EXP_JobManager_PushChildJobOntoList(int32_t list, Platform::Job* parent, Platform::Job* job,
+                                             Platform::JobDescriptor descriptor)
+    {
+        Platform::JobManager::PushChildJobOntoList(list, parent, job, descriptor);
+    }
 
-void EXP_JobManager_Wait(Platform::JobSet* set, void*)
-{
-    Platform::JobManager::Wait(set);
-}
+    void EXP_JobManager_SpawnList(int32_t list)
+    {
+        Platform::JobManager::SpawnList(list);
+    }
 
-bool EXP_JobManager_TryWait(Platform::JobSet* set)
-{
-    return Platform::JobManager::TryWait(set);
-}
+    void EXP_JobManager_Wait(Platform::JobSet* set, void*)
+    {
+        Platform::JobManager::Wait(set);
+    }
 
-void EXP_JobManager_FreeJobList(int32_t list)
-{
-    Platform::JobManager::FreeJobList(list);
-}
+    bool EXP_JobManager_TryWait(Platform::JobSet* set)
+    {
+        return Platform::JobManager::TryWait(set);
+    }
 
-void EXP_JobManager_DestroyJobSet(Platform::JobSet* set)
-{
-    Platform::JobManager::DestroyJobSet(set);
-}
+    void EXP_JobManager_FreeJobList(int32_t list)
+    {
+        Platform::JobManager::FreeJobList(list);
+    }
+
+    void EXP_JobManager_DestroyJobSet(Platform::JobSet* set)
+    {
+        Platform::JobManager::DestroyJobSet(set);
+    }
 
 } // extern "C"
 
-namespace Platform::JobManager {
+namespace Platform::JobManager
+{
 
 const void* const* GetExportTable()
 {

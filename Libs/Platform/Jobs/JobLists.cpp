@@ -5,22 +5,26 @@
 
 #include <atomic>
 
-namespace Platform::JobsDetail::JobLists {
+namespace Platform::JobsDetail::JobLists
+{
 
-namespace {
+namespace
+{
 
-struct Slot {
+struct Slot
+{
     JobRecord* head = nullptr;
-    JobRecord** tail = &head;           // where the next record is linked
-    int32_t link = -1;                  // next slot on the free or the used list
+    JobRecord** tail = &head; // where the next record is linked
+    int32_t link = -1;        // next slot on the free or the used list
     std::atomic<bool> inUse{false};
 };
 
-struct Table {
+struct Table
+{
     Slot slots[kCount];
     int32_t freeHead = 0;
     int32_t usedHead = -1;
-    SpinLock lock;                      // guards the free and used lists
+    SpinLock lock; // guards the free and used lists
 
     Table()
     {
@@ -72,8 +76,10 @@ bool Free(int32_t index, JobRecord** remaining)
     Slot& slot = table.slots[position];
     if (!slot.inUse.load(std::memory_order_relaxed))
         return false;
-    for (int32_t* link = &table.usedHead; *link >= 0; link = &table.slots[*link].link) {
-        if (*link == position) {
+    for (int32_t* link = &table.usedHead; *link >= 0; link = &table.slots[*link].link)
+    {
+        if (*link == position)
+        {
             *link = slot.link;
             break;
         }

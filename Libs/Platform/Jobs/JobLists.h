@@ -3,11 +3,13 @@
 // 1..64; 0 means none.
 #include <cstdint>
 
-namespace Platform::JobsDetail {
+namespace Platform::JobsDetail
+{
 
 struct JobRecord;
 
-namespace JobLists {
+namespace JobLists
+{
 
 inline constexpr int32_t kCount = 64;
 

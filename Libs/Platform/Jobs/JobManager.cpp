@@ -14,20 +14,23 @@
 #include <thread>
 #include <vector>
 
-namespace Platform::JobManager {
+namespace Platform::JobManager
+{
 
 using namespace JobsDetail;
 
-namespace {
+namespace
+{
 
-struct Manager {
-    std::mutex lock;                        // registry, spare arenas, Init and Shutdown
-    void* scheduler = nullptr;              // held from Init, so Shutdown can wait for the workers
+struct Manager
+{
+    std::mutex lock;           // registry, spare arenas, Init and Shutdown
+    void* scheduler = nullptr; // held from Init, so Shutdown can wait for the workers
     void* globalControl = nullptr;
     std::atomic<int32_t> threadCount{0};
-    std::atomic<uint32_t> generation{0};    // current Init; 0 while not running
+    std::atomic<uint32_t> generation{0}; // current Init; 0 while not running
     uint32_t lastGeneration = 0;
-    JobSetState* live = nullptr;            // states of this generation
+    JobSetState* live = nullptr; // states of this generation
     // Arenas of destroyed sets, kept for later sets until Shutdown: detaching an observer
     // while workers are inside would lose their exit notifications, and with them the
     // worker indices they hold.
@@ -84,7 +87,8 @@ bool IsCurrent(const JobSetState* state)
 
 TbbArena* TakeArena(Manager& manager)
 {
-    if (!manager.spareArenas.empty()) {
+    if (!manager.spareArenas.empty())
+    {
         TbbArena* arena = manager.spareArenas.back();
         manager.spareArenas.pop_back();
         return arena;
@@ -144,7 +148,8 @@ JobSetState* EnsureState(JobSet* set, const AddGate::Pass& pass)
 void ClearJob(JobRecord* record)
 {
     Job* job = record->job;
-    if (job != nullptr && job->m_task == record) {
+    if (job != nullptr && job->m_task == record)
+    {
         job->m_task = nullptr;
         job->m_set = nullptr;
     }
@@ -161,7 +166,8 @@ void ExecuteJob(Job* job, int32_t workerIndex) noexcept
 void Launch(JobRecord* record)
 {
     JobSetState* state = record->state;
-    if (state == nullptr) {
+    if (state == nullptr)
+    {
         RunRecord(record);
         return;
     }
@@ -197,7 +203,8 @@ void Reach(JobRecord* record, const AddGate::Pass& pass)
 {
     JobSetState* state = EnsureState(record->set, pass);
     record->state = state;
-    if (state != nullptr) {
+    if (state != nullptr)
+    {
         state->outstanding.fetch_add(1, std::memory_order_acq_rel);
         ActiveWord(record->set).store(state, std::memory_order_release);
     }
@@ -253,21 +260,25 @@ bool Shutdown()
     AddGate::CloseAndDrain();
     // Finish every set's work while the workers still hold their indices. The lock is not
     // held while waiting: a running job may still add to a set already counted.
-    for (;;) {
+    for (;;)
+    {
         std::vector<JobSetState*> busy;
         {
             std::lock_guard<std::mutex> guard(manager.lock);
             if (manager.generation.load(std::memory_order_relaxed) == 0)
                 return true;
-            for (JobSetState* state = manager.live; state != nullptr; state = state->nextLive) {
+            for (JobSetState* state = manager.live; state != nullptr; state = state->nextLive)
+            {
                 if (state->outstanding.load(std::memory_order_acquire) != 0)
                     busy.push_back(state);
             }
         }
         if (busy.empty())
             break;
-        for (JobSetState* state : busy) {
-            while (state->outstanding.load(std::memory_order_acquire) != 0) {
+        for (JobSetState* state : busy)
+        {
+            while (state->outstanding.load(std::memory_order_acquire) != 0)
+            {
                 WaitInArena(state->arena);
                 if (state->outstanding.load(std::memory_order_acquire) != 0)
                     std::this_thread::yield();
@@ -278,10 +289,11 @@ bool Shutdown()
     std::lock_guard<std::mutex> guard(manager.lock);
     WorkerIndex::End();
     manager.generation.store(0, std::memory_order_release);
-    while (JobSetState* state = manager.live) {
+    while (JobSetState* state = manager.live)
+    {
         Unregister(manager, state);
         DestroyArena(state->arena);
-        state->arena = nullptr;   // the set keeps the state until DestroyJobSet or reuse
+        state->arena = nullptr; // the set keeps the state until DestroyJobSet or reuse
     }
     for (TbbArena* arena : manager.spareArenas)
         DestroyArena(arena);
@@ -294,9 +306,8 @@ bool Shutdown()
     const bool joined = FinalizeScheduler(manager.scheduler);
     manager.scheduler = nullptr;
     if (!joined)
-        std::fprintf(stderr,
-                     "JobManager: the worker threads were not joined: another thread is still inside the "
-                     "scheduler\n");
+        std::fprintf(stderr, "JobManager: the worker threads were not joined: another thread is still inside the "
+                             "scheduler\n");
     return joined;
 }
 
@@ -317,7 +328,8 @@ int32_t GetWorkerIndex()
 
 void AddJob(Job* job, JobSet* set, const JobDescriptor& descriptor)
 {
-    if (job == nullptr || set == nullptr) {
+    if (job == nullptr || set == nullptr)
+    {
         ReportMisuse("AddJob: no job or no set");
         return;
     }
@@ -329,14 +341,17 @@ void AddJob(Job* job, JobSet* set, const JobDescriptor& descriptor)
 
 void AddJobs(Job* const* jobs, int32_t count, JobSet* set, const JobDescriptor& descriptor)
 {
-    if (jobs == nullptr || set == nullptr) {
+    if (jobs == nullptr || set == nullptr)
+    {
         ReportMisuse("AddJobs: no jobs or no set");
         return;
     }
     AddGate::Pass pass;
     JobSetState* state = EnsureState(set, pass);
-    if (state == nullptr) {
-        for (int32_t i = 0; i < count; ++i) {
+    if (state == nullptr)
+    {
+        for (int32_t i = 0; i < count; ++i)
+        {
             if (jobs[i] != nullptr)
                 RunRecord(MakeRecord(jobs[i], set, nullptr, descriptor));
         }
@@ -351,7 +366,8 @@ void AddJobs(Job* const* jobs, int32_t count, JobSet* set, const JobDescriptor& 
     // freed by the workers, so the adding thread found every one of them in another cache.
     auto* records = new JobRecord[reached];
     uint32_t next = 0;
-    for (int32_t i = 0; i < count; ++i) {
+    for (int32_t i = 0; i < count; ++i)
+    {
         if (jobs[i] == nullptr)
             continue;
         JobRecord& record = records[next++];
@@ -380,7 +396,8 @@ void PushJobOntoList(int32_t list, Job* job, JobSet* set, const JobDescriptor& d
 {
     if (!CheckList(list, "PushJobOntoList"))
         return;
-    if (job == nullptr || set == nullptr) {
+    if (job == nullptr || set == nullptr)
+    {
         ReportMisuse("PushJobOntoList: no job or no set");
         return;
     }
@@ -391,7 +408,8 @@ void PushChildJobOntoList(int32_t list, Job* parent, Job* job, const JobDescript
 {
     if (!CheckList(list, "PushChildJobOntoList"))
         return;
-    if (parent == nullptr || job == nullptr || parent->m_task == nullptr) {
+    if (parent == nullptr || job == nullptr || parent->m_task == nullptr)
+    {
         ReportMisuse("PushChildJobOntoList: no job, or the parent is not queued");
         return;
     }
@@ -416,14 +434,17 @@ void SpawnList(int32_t list)
     JobSetState* runState = nullptr;
     int64_t runCount = 0;
     auto flush = [&] {
-        if (runState != nullptr && runCount != 0) {
+        if (runState != nullptr && runCount != 0)
+        {
             runState->outstanding.fetch_add(runCount, std::memory_order_acq_rel);
             ActiveWord(runSet).store(runState, std::memory_order_release);
         }
         runCount = 0;
     };
-    for (JobRecord* record = head; record != nullptr; record = record->next) {
-        if (record->set != runSet) {
+    for (JobRecord* record = head; record != nullptr; record = record->next)
+    {
+        if (record->set != runSet)
+        {
             flush();
             runSet = record->set;
             runState = EnsureState(runSet, pass);
@@ -440,13 +461,18 @@ void SpawnList(int32_t list)
     JobRecord* readyLast = nullptr;
     JobSetState* commonState = nullptr;
     bool oneSet = true;
-    for (JobRecord* record = head; record != nullptr;) {
+    for (JobRecord* record = head; record != nullptr;)
+    {
         JobRecord* next = record->next;
-        if (record->pending.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-            if (readyLast == nullptr) {
+        if (record->pending.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        {
+            if (readyLast == nullptr)
+            {
                 commonState = record->state;
                 readyHead = record;
-            } else {
+            }
+            else
+            {
                 if (record->state != commonState)
                     oneSet = false;
                 readyLast->next = record;
@@ -460,11 +486,13 @@ void SpawnList(int32_t list)
         return;
     readyLast->next = nullptr;
     readyLast->published.store(1, std::memory_order_release);
-    if (oneSet && commonState != nullptr) {
+    if (oneSet && commonState != nullptr)
+    {
         RunChain(commonState->arena, readyHead);
         return;
     }
-    while (readyHead != nullptr) {
+    while (readyHead != nullptr)
+    {
         JobRecord* next = readyHead->next;
         Launch(readyHead);
         readyHead = next;
@@ -474,7 +502,8 @@ void SpawnList(int32_t list)
 void FreeJobList(int32_t list)
 {
     JobRecord* remaining = nullptr;
-    if (!JobLists::Free(list, &remaining)) {
+    if (!JobLists::Free(list, &remaining))
+    {
         if (list != 0)
             CheckList(list, "FreeJobList");
         return;
@@ -483,7 +512,8 @@ void FreeJobList(int32_t list)
     // children elsewhere have finished; a dropped child releases its parent.
     for (JobRecord* record = remaining; record != nullptr; record = record->next)
         record->dropped.store(true, std::memory_order_relaxed);
-    while (remaining != nullptr) {
+    while (remaining != nullptr)
+    {
         JobRecord* next = remaining->next;
         ClearJob(remaining);
         Release(remaining);
@@ -496,8 +526,10 @@ void Wait(JobSet* set)
     if (set == nullptr)
         return;
     JobSetState* state = static_cast<JobSetState*>(OwnedWord(set).load(std::memory_order_acquire));
-    if (state != nullptr && IsCurrent(state)) {
-        while (state->outstanding.load(std::memory_order_acquire) != 0) {
+    if (state != nullptr && IsCurrent(state))
+    {
+        while (state->outstanding.load(std::memory_order_acquire) != 0)
+        {
             WaitInArena(state->arena);
             // Left over: a parent whose children are on a list not spawned yet.
             if (state->outstanding.load(std::memory_order_acquire) != 0)
@@ -523,10 +555,12 @@ void DestroyJobSet(JobSet* set)
     if (set == nullptr)
         return;
     JobSetState* state = static_cast<JobSetState*>(OwnedWord(set).load(std::memory_order_acquire));
-    if (state != nullptr) {
-        if (IsCurrent(state)) {
+    if (state != nullptr)
+    {
+        if (IsCurrent(state))
+        {
             Wait(set);
-            WaitInArena(state->arena);   // tasks finishing after their count went
+            WaitInArena(state->arena); // tasks finishing after their count went
             Manager& manager = GetManager();
             std::lock_guard<std::mutex> guard(manager.lock);
             Unregister(manager, state);
@@ -546,7 +580,8 @@ AssertHandler SetAssertHandler(AssertHandler handler)
 
 } // namespace Platform::JobManager
 
-namespace Platform::JobsDetail {
+namespace Platform::JobsDetail
+{
 
 void RunRecord(JobRecord* record)
 {

@@ -6,7 +6,8 @@
 // is no longer needed. A list is filled by one thread at a time.
 #include "Platform/Jobs/Job.h"
 
-namespace Platform::JobManager {
+namespace Platform::JobManager
+{
 
 inline constexpr int32_t kJobListCount = 64;
 

@@ -4,16 +4,19 @@
 
 #include <new>
 
-namespace Platform::JobsDetail {
+namespace Platform::JobsDetail
+{
 
-namespace {
+namespace
+{
 
 constexpr int kBlockRecords = 256;
-constexpr int kCacheLimit = 64;   // records a thread keeps before giving half back
-constexpr int kRefill = 32;       // records a thread takes from the shared pool at once
+constexpr int kCacheLimit = 64; // records a thread keeps before giving half back
+constexpr int kRefill = 32;     // records a thread takes from the shared pool at once
 
 // Shared pool. Blocks are never freed: records may be reused by any later job.
-struct SharedPool {
+struct SharedPool
+{
     SpinLock lock;
     JobRecord* free = nullptr;
 };
@@ -26,7 +29,8 @@ SharedPool& Shared()
 
 // Per-thread cache, so the thread that adds jobs and the workers that finish them rarely
 // meet on the shared lock.
-struct Cache {
+struct Cache
+{
     JobRecord* head = nullptr;
     int count = 0;
 
@@ -52,7 +56,8 @@ void Refill(Cache& cache)
     SharedPool& pool = Shared();
     {
         SpinLockGuard guard(pool.lock);
-        while (cache.count < kRefill && pool.free != nullptr) {
+        while (cache.count < kRefill && pool.free != nullptr)
+        {
             JobRecord* record = pool.free;
             pool.free = record->next;
             record->next = cache.head;
@@ -63,7 +68,8 @@ void Refill(Cache& cache)
     if (cache.head != nullptr)
         return;
     JobRecord* block = new JobRecord[kBlockRecords];
-    for (int i = 0; i < kBlockRecords; ++i) {
+    for (int i = 0; i < kBlockRecords; ++i)
+    {
         block[i].next = cache.head;
         cache.head = &block[i];
     }

@@ -4,19 +4,21 @@
 
 #include <atomic>
 
-namespace Platform::JobsDetail {
+namespace Platform::JobsDetail
+{
 
 struct TbbArena;
 struct JobSetState;
 
 // One per queued job, kept in the job's task field. Taken from a pool, so adding a job
 // makes no heap call once the pool has grown.
-struct JobRecord {
-    JobRecord* next = nullptr;      // list link, or the pool's free link
-    JobRecord* parent = nullptr;    // the record that waits for this one
+struct JobRecord
+{
+    JobRecord* next = nullptr;   // list link, or the pool's free link
+    JobRecord* parent = nullptr; // the record that waits for this one
     Job* job = nullptr;
     JobSet* set = nullptr;
-    JobSetState* state = nullptr;   // null when no scheduler runs: the job runs inline
+    JobSetState* state = nullptr; // null when no scheduler runs: the job runs inline
     // Children not yet finished, plus one until SpawnList or AddJob reaches the record.
     std::atomic<int32_t> pending{0};
     // Hand-off word: released before the record goes to the scheduler and acquired as the
@@ -29,13 +31,14 @@ struct JobRecord {
 };
 
 // A job set's scheduler state (the set's first word points here).
-struct JobSetState {
+struct JobSetState
+{
     TbbArena* arena = nullptr;
     std::atomic<uint32_t> generation{0}; // the Init it belongs to
     // +1 when a job is spawned or held as a parent that SpawnList reached, -1 after its
     // Execute returned.
     std::atomic<int64_t> outstanding{0};
-    JobSetState* prevLive = nullptr;    // registry of live states, for Shutdown
+    JobSetState* prevLive = nullptr; // registry of live states, for Shutdown
     JobSetState* nextLive = nullptr;
 };
 

@@ -13,17 +13,21 @@
 #include <atomic>
 #include <new>
 
-namespace Platform::JobsDetail {
+namespace Platform::JobsDetail
+{
 
-namespace {
+namespace
+{
 
-class WorkerObserver final : public tbb::task_scheduler_observer {
+class WorkerObserver final : public tbb::task_scheduler_observer
+{
 public:
     explicit WorkerObserver(tbb::task_arena& arena) : tbb::task_scheduler_observer(arena) {}
 
     void on_scheduler_entry(bool isWorker) override
     {
-        if (isWorker) {
+        if (isWorker)
+        {
             // First: a stack overflow in a job can only be reported from an alternate stack.
             // Only the first entry of each worker does any work.
             InstallThreadCrashStack();
@@ -45,7 +49,8 @@ constinit std::atomic<int32_t> g_liveArenas{0};
 
 } // namespace
 
-struct TbbArena {
+struct TbbArena
+{
     tbb::task_arena arena;
     tbb::task_group group;
     WorkerObserver observer;
@@ -58,10 +63,12 @@ struct TbbArena {
     }
 };
 
-namespace {
+namespace
+{
 
 // The arena a task runs in, for the task's length.
-class CurrentArenaScope {
+class CurrentArenaScope
+{
 public:
     explicit CurrentArenaScope(TbbArena* arena) : m_previous(t_currentArena) { t_currentArena = arena; }
     ~CurrentArenaScope() { t_currentArena = m_previous; }
@@ -72,7 +79,8 @@ private:
     TbbArena* m_previous;
 };
 
-struct RecordTask {
+struct RecordTask
+{
     TbbArena* arena;
     JobRecord* record;
 
@@ -128,11 +136,13 @@ int32_t LiveArenaCount()
     return g_liveArenas.load(std::memory_order_relaxed);
 }
 
-namespace {
+namespace
+{
 
 void RunChainInside(TbbArena* arena, JobRecord* head)
 {
-    while (head != nullptr) {
+    while (head != nullptr)
+    {
         JobRecord* next = head->next;
         arena->group.run(RecordTask{arena, head});
         head = next;
@@ -159,7 +169,8 @@ void TellRelease(void* address)
 }
 
 // The records of one batch, taken in order from a shared cursor by a few tasks.
-struct RecordBatch {
+struct RecordBatch
+{
     std::atomic<uint32_t> cursor{0};
     std::atomic<uint32_t> tasksLeft{0};
     uint32_t count = 0;
@@ -168,7 +179,8 @@ struct RecordBatch {
     ~RecordBatch() { delete[] records; }
 };
 
-struct BatchTask {
+struct BatchTask
+{
     TbbArena* arena;
     RecordBatch* batch;
 
@@ -177,7 +189,8 @@ struct BatchTask {
         TellAcquire(&batch->count);
         {
             CurrentArenaScope scope(arena);
-            for (;;) {
+            for (;;)
+            {
                 const uint32_t index = batch->cursor.fetch_add(1, std::memory_order_relaxed);
                 if (index >= batch->count)
                     break;
@@ -185,7 +198,8 @@ struct BatchTask {
             }
         }
         TellRelease(&batch->tasksLeft);
-        if (batch->tasksLeft.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        if (batch->tasksLeft.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        {
             TellAcquire(&batch->tasksLeft);
             delete batch;
         }

@@ -4,7 +4,8 @@
 // threads is made visible by the records' own atomics instead.
 #include <cstdint>
 
-namespace Platform::JobsDetail {
+namespace Platform::JobsDetail
+{
 
 struct JobRecord;
 struct TbbArena;

@@ -8,15 +8,18 @@
 #include <atomic>
 #include <thread>
 
-namespace Platform::JobsDetail::WorkerIndex {
+namespace Platform::JobsDetail::WorkerIndex
+{
 
-namespace {
+namespace
+{
 
 // High 32 bits: generation. Low 32 bits: bit 0 set while a generation is open, bits
 // 1..31 the free indices. One word, so a stale lease can never return into a newer pool.
 std::atomic<uint64_t> g_word{uint64_t(1) << 32};
 
-struct Lease {
+struct Lease
+{
     uint32_t generation = 0;
     int32_t index = 0;
     int32_t depth = 0;
@@ -52,7 +55,8 @@ void Begin(int32_t threadCount)
         free |= uint64_t(1) << i;
     uint64_t word = g_word.load(std::memory_order_relaxed);
     uint64_t next;
-    do {
+    do
+    {
         next = (uint64_t(GenerationOf(word) + 1) << 32) | free | kOpen;
     } while (!g_word.compare_exchange_weak(word, next, std::memory_order_acq_rel, std::memory_order_relaxed));
 }
@@ -61,7 +65,8 @@ void End()
 {
     uint64_t word = g_word.load(std::memory_order_relaxed);
     uint64_t next;
-    do {
+    do
+    {
         next = uint64_t(GenerationOf(word) + 1) << 32;
     } while (!g_word.compare_exchange_weak(word, next, std::memory_order_acq_rel, std::memory_order_relaxed));
 }
@@ -69,17 +74,20 @@ void End()
 void OnWorkerEntry()
 {
     uint64_t word = g_word.load(std::memory_order_acquire);
-    if (t_lease.depth > 0 && t_lease.generation == GenerationOf(word)) {
+    if (t_lease.depth > 0 && t_lease.generation == GenerationOf(word))
+    {
         ++t_lease.depth;
         return;
     }
     t_lease.depth = 0;
     t_lease.index = 0;
-    for (;;) {
+    for (;;)
+    {
         if ((word & kOpen) == 0)
             return; // no generation open: the worker runs with index 0
         uint32_t free = static_cast<uint32_t>(word) & ~uint32_t(kOpen);
-        if (free == 0) {
+        if (free == 0)
+        {
             // A leaving worker has not returned its index yet.
             std::this_thread::yield();
             word = g_word.load(std::memory_order_acquire);
@@ -87,7 +95,8 @@ void OnWorkerEntry()
         }
         int32_t index = __builtin_ctz(free);
         if (g_word.compare_exchange_weak(word, word & ~(uint64_t(1) << index), std::memory_order_acq_rel,
-                                         std::memory_order_acquire)) {
+                                         std::memory_order_acquire))
+        {
             t_lease.generation = GenerationOf(word);
             t_lease.index = index;
             t_lease.depth = 1;
@@ -105,7 +114,8 @@ void OnWorkerExit()
     if (--t_lease.depth > 0)
         return;
     uint64_t word = g_word.load(std::memory_order_acquire);
-    while (GenerationOf(word) == t_lease.generation) {
+    while (GenerationOf(word) == t_lease.generation)
+    {
         if (g_word.compare_exchange_weak(word, word | (uint64_t(1) << t_lease.index), std::memory_order_acq_rel,
                                          std::memory_order_acquire))
             break;
@@ -122,7 +132,8 @@ void RaisePriorityOnce()
     static std::atomic<bool> s_refusalNamed{false};
     std::string reason;
     if (!RaiseThreadPriority(reason) && !s_refusalNamed.exchange(true))
-        Platform::LogPrintf(u"Engine.log", " Job threads keep normal priority: the system refused a higher one (%s)\r\n",
+        Platform::LogPrintf(u"Engine.log",
+                            " Job threads keep normal priority: the system refused a higher one (%s)\r\n",
                             reason.c_str());
 }
 

@@ -4,7 +4,8 @@
 // index held from an earlier generation is never reported again.
 #include <cstdint>
 
-namespace Platform::JobsDetail::WorkerIndex {
+namespace Platform::JobsDetail::WorkerIndex
+{
 
 inline constexpr int32_t kMaxThreads = 32;
 

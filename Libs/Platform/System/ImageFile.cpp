@@ -153,7 +153,9 @@ const char* MapImageFile(ImageFile& image, const char* path)
     image.m_file = ::open(path, O_RDONLY | O_CLOEXEC);
     if (image.m_file < 0)
         return kOpenFailed;
-    struct stat status{};
+    struct stat status
+    {
+    };
     if (fstat(image.m_file, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size <= 0)
         return kMappingFailed;
     const size_t size = static_cast<size_t>(status.st_size);

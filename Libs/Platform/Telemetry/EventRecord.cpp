@@ -42,8 +42,7 @@ EventRecord::Slot* TakeKeySlot(EventRecord& record, const char* name)
     return TakeFreeSlot(record, 0, EventRecord::kKeySlots, name);
 }
 
-template <typename T>
-int32_t Store(EventRecord& record, EventRecord::Slot* slot, EventRecord::SlotType type, T value)
+template <typename T> int32_t Store(EventRecord& record, EventRecord::Slot* slot, EventRecord::SlotType type, T value)
 {
     if (!slot)
         return -1;

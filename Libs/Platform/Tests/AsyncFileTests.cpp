@@ -9,16 +9,19 @@
 
 using namespace Platform;
 
-namespace {
+namespace
+{
 
-struct RecordingFile : AsyncFile {
+struct RecordingFile : AsyncFile
+{
     int m_iCalls = 0;
     bool m_bFailed = false;
     uint64_t m_uiBytes = 0;
     std::thread::id m_Thread;
 };
 
-void OnRead(AsyncFile* file, bool failed) {
+void OnRead(AsyncFile* file, bool failed)
+{
     auto* self = static_cast<RecordingFile*>(file);
     ++self->m_iCalls;
     self->m_bFailed = failed;
@@ -26,9 +29,11 @@ void OnRead(AsyncFile* file, bool failed) {
     self->m_Thread = std::this_thread::get_id();
 }
 
-class AsyncFileTest : public FilesTest::TempFolderTest {
+class AsyncFileTest : public FilesTest::TempFolderTest
+{
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         TempFolderTest::SetUp();
         FilesTest::WriteText(Path("data.bin"), std::string(100, 'd'));
         m_Path = WidePath("data.bin");
@@ -36,7 +41,8 @@ protected:
     std::u16string m_Path;
 };
 
-TEST_F(AsyncFileTest, CompletionWaitsForTheAlertableSleep) {
+TEST_F(AsyncFileTest, CompletionWaitsForTheAlertableSleep)
+{
     RecordingFile file;
     ASSERT_EQ(IO_OK, AsyncFile::Open(m_Path.c_str(), file, true, false));
     EXPECT_EQ(FILE_MODE_READ, file.m_uiOpenMode);
@@ -75,7 +81,8 @@ TEST_F(AsyncFileTest, CompletionWaitsForTheAlertableSleep) {
     EXPECT_EQ(nullptr, file.m_pfnHandler);
 }
 
-TEST_F(AsyncFileTest, CloseAfterReadClosesTheFile) {
+TEST_F(AsyncFileTest, CloseAfterReadClosesTheFile)
+{
     RecordingFile file;
     ASSERT_EQ(IO_OK, AsyncFile::Open(m_Path.c_str(), file, false, true));
     EXPECT_EQ(17u, file.m_uiOpenMode);
@@ -90,7 +97,8 @@ TEST_F(AsyncFileTest, CloseAfterReadClosesTheFile) {
     EXPECT_EQ(IO_FAIL, file.ReadAsync(buffer, 0, 1));
 }
 
-TEST_F(AsyncFileTest, CloseDropsAPendingCompletion) {
+TEST_F(AsyncFileTest, CloseDropsAPendingCompletion)
+{
     RecordingFile first, second;
     ASSERT_EQ(IO_OK, AsyncFile::Open(m_Path.c_str(), first, true, false));
     ASSERT_EQ(IO_OK, AsyncFile::Open(m_Path.c_str(), second, true, false));

@@ -67,8 +67,8 @@ TEST_F(CrashDumpTest, CaptionAndDumpPathFollowTheExecutableAndFolder)
         {"./", "./Platform_Tests.dmp"},
         {".\\", "./Platform_Tests.dmp"},
         {"/var/dumps", "/var/dumps/Platform_Tests.dmp"},
-        {"", "/var/dumps/Platform_Tests.dmp"},      // ignored
-        {nullptr, "/var/dumps/Platform_Tests.dmp"}, // ignored
+        {"", "/var/dumps/Platform_Tests.dmp"},                 // ignored
+        {nullptr, "/var/dumps/Platform_Tests.dmp"},            // ignored
         {longFolder.c_str(), "/var/dumps/Platform_Tests.dmp"}, // does not fit: ignored
         {"dumps\\sub\\", "dumps/sub/Platform_Tests.dmp"},
     };
@@ -112,7 +112,9 @@ TEST_F(CrashDumpTest, TheQuestionDecidesUnlessSilent)
     testing::internal::CaptureStderr();
     EXPECT_EQ(1, MiniDump::WriteDump(nullptr));
     EXPECT_EQ("Platform_Tests: Saved dump file to '" + dump.string() + "'\n", testing::internal::GetCapturedStderr());
-    struct stat info{};
+    struct stat info
+    {
+    };
     ASSERT_EQ(0, stat(dump.c_str(), &info));
     EXPECT_EQ(0600u, info.st_mode & 0777u);
     bool ok = false;
@@ -199,8 +201,7 @@ TEST(CrashDialog, DumpQuestionMatchesTheDocumentedLayout)
 TEST(CrashDialog, LongTextsAreCutAndAFullTemplateRefusesItems)
 {
     Platform::DialogTemplate dialog;
-    EXPECT_FALSE(dialog.AddItem(1, Platform::DialogTemplate::kClassButton, "x", 0, 0, 0, 0, 1, 1))
-        << "no header yet";
+    EXPECT_FALSE(dialog.AddItem(1, Platform::DialogTemplate::kClassButton, "x", 0, 0, 0, 0, 1, 1)) << "no header yet";
     const std::string longTitle(5000, 'T');
     ASSERT_TRUE(dialog.Begin(longTitle.c_str(), 0, 0, 0, 0, 10, 10, nullptr, 0));
     // 18 header bytes, menu and class, then 4095 units and the terminator.

@@ -112,13 +112,21 @@ struct CrashCase
 };
 
 const CrashCase kCrashCases[] = {
-    {"write", SIGSEGV, 0, {"EXCEPTION_ACCESS_VIOLATION", "Error writing address 0x10\r\n"}, "CrashWriteAddress",
+    {"write",
+     SIGSEGV,
+     0,
+     {"EXCEPTION_ACCESS_VIOLATION", "Error writing address 0x10\r\n"},
+     "CrashWriteAddress",
      0xC0000005},
     {"read", SIGSEGV, 0, {"EXCEPTION_ACCESS_VIOLATION", "Error reading address 0x0\r\n"}, "CrashReadNull", 0xC0000005},
     {"divzero", SIGFPE, 0, {"EXCEPTION_INT_DIVIDE_BY_ZERO"}, "CrashDivideByZero", 0xC0000094},
     {"trap", SIGILL, 0, {"EXCEPTION_ILLEGAL_INSTRUCTION"}, "CrashTrap", 0xC000001D},
     {"abort", 0, 22, {"Code:  Unknown Exception type\r\n"}, "CrashAbort", 0x40000015},
-    {"purecall", SIGSEGV, 0, {"EXCEPTION_ACCESS_VIOLATION", "Error reading address 0x0\r\n"}, "CrashPureCall",
+    {"purecall",
+     SIGSEGV,
+     0,
+     {"EXCEPTION_ACCESS_VIOLATION", "Error reading address 0x0\r\n"},
+     "CrashPureCall",
      0xC0000005},
     {"overflow", SIGSEGV, 0, {"EXCEPTION_STACK_OVERFLOW"}, "CrashRecurse", 0xC00000FD},
 };
@@ -155,7 +163,9 @@ TEST_F(CrashProgramTest, EachCrashReportsDumpsAndEndsWithItsSignal)
         std::snprintf(callbackLine, sizeof(callbackLine), "slot0 0x%X\n", crash.code);
         EXPECT_EQ(callbackLine, ReadFile("callbacks.txt"));
 
-        struct stat info{};
+        struct stat info
+        {
+        };
         ASSERT_EQ(0, stat((m_folder / "crashprogram.dmp").c_str(), &info));
         EXPECT_EQ(0600u, info.st_mode & 0777u);
         const std::string summary = ReadDump();

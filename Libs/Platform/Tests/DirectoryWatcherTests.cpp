@@ -17,10 +17,12 @@
 using namespace Platform;
 using namespace std::chrono_literals;
 
-namespace {
+namespace
+{
 
 // What one watcher's handler saw; reached through the handler data.
-struct Probe {
+struct Probe
+{
     std::mutex m_Mutex;
     std::condition_variable m_Changed;
     int m_iCalls = 0;
@@ -33,26 +35,30 @@ struct Probe {
     bool m_bCloseInside = false;
     int m_iCloseResult = -1;
 
-    bool WaitCalls(int calls) {
+    bool WaitCalls(int calls)
+    {
         std::unique_lock<std::mutex> lock(m_Mutex);
         return m_Changed.wait_for(lock, 10s, [&] { return m_iCalls >= calls; });
     }
 };
 
-Probe* ProbeOf(DirectoryWatcher* watcher) {
+Probe* ProbeOf(DirectoryWatcher* watcher)
+{
     Probe* probe;
     std::memcpy(&probe, watcher->m_HandlerData, sizeof(probe));
     return probe;
 }
 
-void OnChange(DirectoryWatcher* watcher) {
+void OnChange(DirectoryWatcher* watcher)
+{
     Probe* probe = ProbeOf(watcher);
     if (probe->m_bCloseInside)
         probe->m_iCloseResult = watcher->Close();
     std::unique_lock<std::mutex> lock(probe->m_Mutex);
     ++probe->m_iCalls;
     probe->m_Thread = std::this_thread::get_id();
-    if (probe->m_bBlock) {
+    if (probe->m_bBlock)
+    {
         probe->m_bEntered = true;
         probe->m_Changed.notify_all();
         probe->m_Changed.wait(lock, [&] { return probe->m_bRelease; });
@@ -61,18 +67,21 @@ void OnChange(DirectoryWatcher* watcher) {
     probe->m_Changed.notify_all();
 }
 
-void Attach(DirectoryWatcher& watcher, Probe& probe) {
+void Attach(DirectoryWatcher& watcher, Probe& probe)
+{
     watcher.m_pfnHandler = OnChange;
     Probe* pointer = &probe;
     std::memcpy(watcher.m_HandlerData, &pointer, sizeof(pointer));
 }
 
-class DirectoryWatcherTest : public FilesTest::TempFolderTest {
+class DirectoryWatcherTest : public FilesTest::TempFolderTest
+{
 protected:
     void Touch(const std::string& name) { FilesTest::WriteText(Path(name), "changed"); }
 };
 
-TEST_F(DirectoryWatcherTest, WriteCallsHandlerOnTheReaderThread) {
+TEST_F(DirectoryWatcherTest, WriteCallsHandlerOnTheReaderThread)
+{
     Probe probe;
     DirectoryWatcher watcher;
     Attach(watcher, probe);
@@ -94,7 +103,8 @@ TEST_F(DirectoryWatcherTest, WriteCallsHandlerOnTheReaderThread) {
     EXPECT_EQ(1, missing.Open(WidePath("absent").c_str()));
 }
 
-TEST_F(DirectoryWatcherTest, TwoWatchersOnOneFolder) {
+TEST_F(DirectoryWatcherTest, TwoWatchersOnOneFolder)
+{
     Probe first, second;
     DirectoryWatcher a, b;
     Attach(a, first);
@@ -120,7 +130,8 @@ TEST_F(DirectoryWatcherTest, TwoWatchersOnOneFolder) {
     EXPECT_EQ(0, b.Close());
 }
 
-TEST_F(DirectoryWatcherTest, CloseWaitsForARunningHandler) {
+TEST_F(DirectoryWatcherTest, CloseWaitsForARunningHandler)
+{
     Probe probe;
     probe.m_bBlock = true;
     DirectoryWatcher watcher;
@@ -150,7 +161,8 @@ TEST_F(DirectoryWatcherTest, CloseWaitsForARunningHandler) {
     EXPECT_TRUE(returnedBeforeClose);
 }
 
-TEST_F(DirectoryWatcherTest, CloseFromInsideTheHandlerReturns) {
+TEST_F(DirectoryWatcherTest, CloseFromInsideTheHandlerReturns)
+{
     Probe probe;
     probe.m_bCloseInside = true;
     DirectoryWatcher watcher;
@@ -162,7 +174,8 @@ TEST_F(DirectoryWatcherTest, CloseFromInsideTheHandlerReturns) {
     EXPECT_FALSE(watcher.IsOpen());
 }
 
-TEST_F(DirectoryWatcherTest, DeletedFolderEndsQuietly) {
+TEST_F(DirectoryWatcherTest, DeletedFolderEndsQuietly)
+{
     Probe probe;
     DirectoryWatcher watcher;
     Attach(watcher, probe);
@@ -181,11 +194,13 @@ TEST_F(DirectoryWatcherTest, DeletedFolderEndsQuietly) {
     EXPECT_EQ(0, watcher2.Close());
 }
 
-TEST_F(DirectoryWatcherTest, OverflowedQueueReachesEveryWatcher) {
+TEST_F(DirectoryWatcherTest, OverflowedQueueReachesEveryWatcher)
+{
     // When the kernel queue overflows, the dropped events may have been anyone's: every
     // watcher hears of that batch instead of missing its change for good.
     long limit = 0;
-    if (FILE* f = std::fopen("/proc/sys/fs/inotify/max_queued_events", "r")) {
+    if (FILE* f = std::fopen("/proc/sys/fs/inotify/max_queued_events", "r"))
+    {
         if (std::fscanf(f, "%ld", &limit) != 1)
             limit = 0;
         std::fclose(f);

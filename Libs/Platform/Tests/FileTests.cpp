@@ -21,14 +21,17 @@ using FilesTest::ReadText;
 using FilesTest::Wide;
 using FilesTest::WriteText;
 
-namespace {
+namespace
+{
 
-struct FileCase {
+struct FileCase
+{
     const char* m_pName;
     void (*m_pfnRun)(const std::string& folder);
 };
 
-void ReadPastEnd(const std::string& folder) {
+void ReadPastEnd(const std::string& folder)
+{
     const std::string path = folder + "/five.bin";
     WriteText(path, "hello");
     File file;
@@ -49,7 +52,8 @@ void ReadPastEnd(const std::string& folder) {
     EXPECT_EQ(-1, file.m_hHandle);
 }
 
-void WriteBeyondSizeRaisesSize(const std::string& folder) {
+void WriteBeyondSizeRaisesSize(const std::string& folder)
+{
     const std::string path = folder + "/grow.bin";
     WriteText(path, "12345");
     File file;
@@ -69,7 +73,8 @@ void WriteBeyondSizeRaisesSize(const std::string& folder) {
     EXPECT_EQ("abc", content.substr(100));
 }
 
-void ReadCompleteFileAppends(const std::string& folder) {
+void ReadCompleteFileAppends(const std::string& folder)
+{
     const std::string path = folder + "/whole.txt";
     WriteText(path, "file content");
     MemoryBuffer buffer(GetDefaultAllocator(), 4);
@@ -81,7 +86,8 @@ void ReadCompleteFileAppends(const std::string& folder) {
     EXPECT_EQ(15u, buffer.Size());
 }
 
-void CreateDirectoriesMakesParents(const std::string& folder) {
+void CreateDirectoriesMakesParents(const std::string& folder)
+{
     EXPECT_EQ(IO_OK, CreateDirectories(Wide(folder + "/a/b/c").c_str()));
     EXPECT_TRUE(IsFolder(folder + "/a/b/c"));
     EXPECT_EQ(IO_OK, CreateDirectories((folder + "\\x\\y\\").c_str())) << "trailing separator, Windows form";
@@ -100,7 +106,8 @@ void CreateDirectoriesMakesParents(const std::string& folder) {
     EXPECT_TRUE(IsFolder(folder + "/rel/one/two"));
 }
 
-void CreateDirectoryResults(const std::string& folder) {
+void CreateDirectoryResults(const std::string& folder)
+{
     EXPECT_EQ(IO_OK, CreateDirectory((folder + "/new").c_str()));
     EXPECT_EQ(IO_OK, CreateDirectory(Wide(folder + "/new").c_str())) << "existing folder";
     WriteText(folder + "/file", "x");
@@ -110,7 +117,8 @@ void CreateDirectoryResults(const std::string& folder) {
     EXPECT_FALSE(IsFolder(folder + "/new"));
 }
 
-void GetFullPathBounds(const std::string& folder) {
+void GetFullPathBounds(const std::string& folder)
+{
     char16_t small[259];
     EXPECT_FALSE(GetFullPath(u"/a", small, 259));
     char16_t out[260];
@@ -130,7 +138,8 @@ void GetFullPathBounds(const std::string& folder) {
     (void)folder;
 }
 
-void MoveOntoExistingFails(const std::string& folder) {
+void MoveOntoExistingFails(const std::string& folder)
+{
     WriteText(folder + "/from", "from");
     WriteText(folder + "/to", "to");
     EXPECT_EQ(IO_FAIL, MoveFile((folder + "/from").c_str(), (folder + "/to").c_str()));
@@ -144,7 +153,8 @@ void MoveOntoExistingFails(const std::string& folder) {
     EXPECT_EQ(IO_FAIL, DeleteFile((folder + "/moved").c_str()));
 }
 
-void CopyFileCases(const std::string& folder) {
+void CopyFileCases(const std::string& folder)
+{
     WriteText(folder + "/src", "source bytes");
     WriteText(folder + "/dst", "old");
     EXPECT_EQ(IO_FAIL, CopyFile((folder + "/src").c_str(), (folder + "/dst").c_str(), true));
@@ -165,27 +175,31 @@ void CopyFileCases(const std::string& folder) {
     EXPECT_FALSE(FileExists((folder + "/dst2").c_str()));
 }
 
-void InvalidNameSkipped(const std::string& folder) {
+void InvalidNameSkipped(const std::string& folder)
+{
     WriteText(folder + "/\xFF.log", "bad name");
     WriteText(folder + "/good.log", "good");
     std::u16string found;
     int calls = 0;
-    struct Seen {
+    struct Seen
+    {
         std::u16string* m_pFound;
         int* m_pCalls;
     } seen{&found, &calls};
-    EXPECT_EQ(IO_OK, FindFiles(Wide(folder).c_str(), u"*.log", false,
-                               [](const char16_t* path, int, void* data) {
-                                   auto* s = static_cast<Seen*>(data);
-                                   *s->m_pFound = path;
-                                   ++*s->m_pCalls;
-                               },
-                               &seen));
+    EXPECT_EQ(IO_OK, FindFiles(
+                         Wide(folder).c_str(), u"*.log", false,
+                         [](const char16_t* path, int, void* data) {
+                             auto* s = static_cast<Seen*>(data);
+                             *s->m_pFound = path;
+                             ++*s->m_pCalls;
+                         },
+                         &seen));
     EXPECT_EQ(1, calls);
     EXPECT_EQ(Wide(folder + "/good.log"), found);
 }
 
-void UnconvertiblePathFails(const std::string& folder) {
+void UnconvertiblePathFails(const std::string& folder)
+{
     std::u16string path = Wide(folder + "/x");
     path += char16_t(0xD800); // lone surrogate
     File file;
@@ -196,7 +210,8 @@ void UnconvertiblePathFails(const std::string& folder) {
     EXPECT_EQ(std::string(), FilesTest::Run("ls -A '" + folder + "'")) << "nothing reached the OS";
 }
 
-void OpenChecksModeAndTarget(const std::string& folder) {
+void OpenChecksModeAndTarget(const std::string& folder)
+{
     File file;
     EXPECT_EQ(IO_FAIL, OpenFileA((folder + "/none").c_str(), file)) << "mode without read or write";
     file.m_uiOpenMode = FILE_MODE_READ;
@@ -210,7 +225,8 @@ void OpenChecksModeAndTarget(const std::string& folder) {
 
 // The bytes read are reported, so a read that met the end can be told from a full one; the
 // buffer keeps what it held before.
-void ReadFileAtReportsBytes(const std::string& folder) {
+void ReadFileAtReportsBytes(const std::string& folder)
+{
     const std::string path = folder + "/ten.bin";
     WriteText(path, "0123456789");
     File file;
@@ -248,9 +264,12 @@ const FileCase kFileCases[] = {
     {"OpenChecksModeAndTarget", OpenChecksModeAndTarget},
 };
 
-class FileCaseTest : public testing::TestWithParam<FileCase> {};
+class FileCaseTest : public testing::TestWithParam<FileCase>
+{
+};
 
-TEST_P(FileCaseTest, Behaves) {
+TEST_P(FileCaseTest, Behaves)
+{
     const std::string folder = FilesTest::MakeTempFolder();
     ASSERT_FALSE(folder.empty());
     GetParam().m_pfnRun(folder);
@@ -262,7 +281,8 @@ INSTANTIATE_TEST_SUITE_P(Files, FileCaseTest, testing::ValuesIn(kFileCases),
 
 // Short reads are normal on Linux: a kernel-generated file hands out about one page per
 // read call, so a single pread would return a fraction of what was asked for.
-TEST(FileRead, ShortReadsAreContinuedUntilTheCount) {
+TEST(FileRead, ShortReadsAreContinuedUntilTheCount)
+{
     const char* path = "/proc/kallsyms";
     constexpr size_t kCount = 256 * 1024;
     std::string expected(kCount, '\0');
@@ -281,9 +301,12 @@ TEST(FileRead, ShortReadsAreContinuedUntilTheCount) {
     file.Close();
 }
 
-class WholeFileTest : public FilesTest::TempFolderTest {};
+class WholeFileTest : public FilesTest::TempFolderTest
+{
+};
 
-TEST_F(WholeFileTest, WriteReplacesAtomicallyAndKeepsOldOnFailure) {
+TEST_F(WholeFileTest, WriteReplacesAtomicallyAndKeepsOldOnFailure)
+{
     const std::string target = Path("options.txt");
     WriteText(target, "old options");
     MemoryBuffer data(GetDefaultAllocator(), 16);
@@ -304,7 +327,8 @@ TEST_F(WholeFileTest, WriteReplacesAtomicallyAndKeepsOldOnFailure) {
     EXPECT_FALSE(FileExists(Path("missing").c_str()));
 }
 
-TEST_F(WholeFileTest, GetFileInfoMatchesPythonStat) {
+TEST_F(WholeFileTest, GetFileInfoMatchesPythonStat)
+{
     const std::string path = Path("stamped.txt");
     WriteText(path, "0123456789");
     struct timespec times[2] = {{1600000000, 987654321}, {1700000000, 123456789}};

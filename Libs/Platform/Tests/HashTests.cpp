@@ -12,13 +12,18 @@
 #include "Platform/Hash/FNV1a64.h"
 #include "Platform/Hash/MD5.h"
 
-namespace {
+namespace
+{
 
-std::string Md5Hex(const std::string& data, size_t piece = 0) {
+std::string Md5Hex(const std::string& data, size_t piece = 0)
+{
     Hash::MD5 md5;
-    if (piece == 0) {
+    if (piece == 0)
+    {
         md5.Update(data.data(), data.size());
-    } else {
+    }
+    else
+    {
         for (size_t i = 0; i < data.size(); i += piece)
             md5.Update(data.data() + i, std::min(piece, data.size() - i));
     }
@@ -28,19 +33,24 @@ std::string Md5Hex(const std::string& data, size_t piece = 0) {
     return hex;
 }
 
-std::string Pattern(size_t length) {
+std::string Pattern(size_t length)
+{
     std::string data(length, '\0');
     for (size_t i = 0; i < length; ++i)
         data[i] = static_cast<char>((i * 131 + 7) & 0xFF);
     return data;
 }
 
-class HashTest : public FilesTest::TempFolderTest {};
+class HashTest : public FilesTest::TempFolderTest
+{
+};
 
-TEST_F(HashTest, Md5MatchesMd5sumAndHashlib) {
+TEST_F(HashTest, Md5MatchesMd5sumAndHashlib)
+{
     const size_t sizes[] = {0, 1, 55, 56, 57, 63, 64, 65, 1000000};
     std::string files;
-    for (size_t size : sizes) {
+    for (size_t size : sizes)
+    {
         const std::string path = Path("md5_" + std::to_string(size));
         FilesTest::WriteText(path, Pattern(size));
         files += " '" + path + "'";
@@ -49,7 +59,8 @@ TEST_F(HashTest, Md5MatchesMd5sumAndHashlib) {
     std::istringstream hashlib(FilesTest::RunPython(
         m_Folder, "import hashlib, sys\nfor p in sys.argv[1:]: print(hashlib.md5(open(p,'rb').read()).hexdigest())\n",
         files));
-    for (size_t size : sizes) {
+    for (size_t size : sizes)
+    {
         std::string fromMd5sum, name, fromPython;
         md5sum >> fromMd5sum >> name;
         hashlib >> fromPython;
@@ -61,8 +72,10 @@ TEST_F(HashTest, Md5MatchesMd5sumAndHashlib) {
     }
 }
 
-TEST(HashMd5, Rfc1321Suite) {
-    const struct {
+TEST(HashMd5, Rfc1321Suite)
+{
+    const struct
+    {
         const char* m_pText;
         const char* m_pHex;
     } kSuite[] = {
@@ -79,7 +92,8 @@ TEST(HashMd5, Rfc1321Suite) {
         EXPECT_EQ(row.m_pHex, Md5Hex(row.m_pText)) << row.m_pText;
 }
 
-TEST(HashMd5, HexKeepsLeadingZerosAndRespectsBound) {
+TEST(HashMd5, HexKeepsLeadingZerosAndRespectsBound)
+{
     const uint8_t digest[16] = {0x00, 0x01, 0x0a, 0xff, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x0f};
     char hex[33];
     Hash::MD5::ToHexString(digest, hex, sizeof(hex));
@@ -89,7 +103,8 @@ TEST(HashMd5, HexKeepsLeadingZerosAndRespectsBound) {
     EXPECT_EQ("00010", std::string(small));
 }
 
-TEST_F(HashTest, Crc32MatchesZlib) {
+TEST_F(HashTest, Crc32MatchesZlib)
+{
     Hash::CRC32::Table table;
     Hash::CRC32::Init(table, 0xEDB88320u);
     EXPECT_EQ(0xEDB88320u, table.m_uiPolynomial);
@@ -113,7 +128,8 @@ TEST_F(HashTest, Crc32MatchesZlib) {
     in >> whole >> part;
     EXPECT_EQ(whole, Hash::CRC32::Update(table, data.data(), data.size(), 0xFFFFFFFFu));
     EXPECT_EQ(part, Hash::CRC32::Update(table, data.data(), 1234, 0xFFFFFFFFu));
-    for (int i = 0; i < 256; ++i) {
+    for (int i = 0; i < 256; ++i)
+    {
         uint64_t entry = 0;
         in >> entry;
         ASSERT_EQ(entry, table.m_Entries[i]) << "entry " << i;
@@ -128,7 +144,8 @@ TEST_F(HashTest, Crc32MatchesZlib) {
     EXPECT_EQ(0xCBF43926u, ~Hash::CRC32::Update(table, "123456789", 9, 0xFFFFFFFFu));
 }
 
-TEST(HashFnv1a64, FoldingAndSignExtension) {
+TEST(HashFnv1a64, FoldingAndSignExtension)
+{
     EXPECT_EQ(0xE71FA2190541574Bull, Hash::FNV1a64("abc").GetHash());
     EXPECT_EQ(0xE71FA2190541574Bull, Hash::FNV1a64("ABC", true).GetHash());
     EXPECT_NE(0xE71FA2190541574Bull, Hash::FNV1a64("ABC", false).GetHash());
@@ -145,11 +162,13 @@ TEST(HashFnv1a64, FoldingAndSignExtension) {
     EXPECT_EQ(mixed, session.GetHash());
 }
 
-TEST(HashFnv1a64, PublishedByteFormAndContinuation) {
+TEST(HashFnv1a64, PublishedByteFormAndContinuation)
+{
     const unsigned char e9 = 0xE9;
     EXPECT_EQ(0xAF64644C8602D3A4ull, Platform::HashBytesFNV1a64(&e9, 1));
     EXPECT_EQ(0xE71FA2190541574Bull, Platform::HashBytesFNV1a64("abc", 3));
-    EXPECT_EQ(Platform::HashBytesFNV1a64("abc", 3), Platform::HashBytesFNV1a64("c", 1, Platform::HashBytesFNV1a64("ab", 2)));
+    EXPECT_EQ(Platform::HashBytesFNV1a64("abc", 3),
+              Platform::HashBytesFNV1a64("c", 1, Platform::HashBytesFNV1a64("ab", 2)));
     EXPECT_EQ(123u, Platform::HashBytesFNV1a64(nullptr, 5, 123u));
     EXPECT_EQ(Hash::FNV1a64("abc").GetHash(), Hash::FNV1a64::AddText(Hash::FNV1a64("a").GetHash(), "bc", false));
     EXPECT_EQ(Hash::FNV1a64("\xE9").GetHash(), Hash::FNV1a64::AddText(Hash::FNV1a64::kOffsetBasis, "\xE9", false));

@@ -5,7 +5,8 @@
 
 #include <dlfcn.h>
 
-namespace {
+namespace
+{
 
 TEST(JobExportsTest, ModuleDrivesTheManagerThroughExports)
 {

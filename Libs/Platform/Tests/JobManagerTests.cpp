@@ -15,25 +15,29 @@
 using namespace Platform;
 using namespace std::chrono_literals;
 
-namespace {
+namespace
+{
 
 constexpr int32_t kThreads = 4;
 const JobDescriptor kDescriptor{"TestJob", 0};
 
-struct CountJob : Job {
+struct CountJob : Job
+{
     std::atomic<int>* counter = nullptr;
     void Execute(int32_t) override { counter->fetch_add(1); }
 };
 
 // Records when it ran on a shared clock.
-struct OrderJob : Job {
+struct OrderJob : Job
+{
     std::atomic<int>* clock = nullptr;
     int ranAt = -1;
     void Execute(int32_t) override { ranAt = clock->fetch_add(1); }
 };
 
 // Blocks until released.
-struct LatchJob : Job {
+struct LatchJob : Job
+{
     std::atomic<bool> release{false};
     std::atomic<bool> started{false};
     std::atomic<bool> done{false};
@@ -48,7 +52,8 @@ struct LatchJob : Job {
 
 std::atomic<int> g_misuse{0};
 
-class JobManagerTest : public testing::Test {
+class JobManagerTest : public testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -71,14 +76,16 @@ TEST_F(JobManagerTest, AddJobThenWaitRunsEveryJob)
     JobSet set;
     std::atomic<int> counter{0};
     std::vector<CountJob> jobs(500);
-    for (CountJob& job : jobs) {
+    for (CountJob& job : jobs)
+    {
         job.counter = &counter;
         JobManager::AddJob(&job, &set, kDescriptor);
     }
     JobManager::Wait(&set);
     EXPECT_EQ(counter.load(), 500);
     EXPECT_EQ(set.m_activeArena, nullptr);
-    for (const CountJob& job : jobs) {
+    for (const CountJob& job : jobs)
+    {
         EXPECT_EQ(job.m_task, nullptr);
         EXPECT_EQ(job.m_set, nullptr);
         EXPECT_STREQ(job.m_descriptor.name, "TestJob");
@@ -94,10 +101,13 @@ TEST_F(JobManagerTest, AddJobsRunsEveryJobOfEachBatchAndSkipsNullOnes)
     std::vector<Job*> batch;
     size_t next = 0;
     int expected = 0;
-    for (int32_t size : {1, 7, 64, 3, 0, 100}) {
+    for (int32_t size : {1, 7, 64, 3, 0, 100})
+    {
         batch.clear();
-        for (int32_t i = 0; i < size; ++i) {
-            if (i % 5 == 2) {
+        for (int32_t i = 0; i < size; ++i)
+        {
+            if (i % 5 == 2)
+            {
                 batch.push_back(nullptr);
                 continue;
             }
@@ -118,7 +128,8 @@ TEST_F(JobManagerTest, AddJobsRunsEveryJobOfEachBatchAndSkipsNullOnes)
     JobManager::Wait(&set);
     EXPECT_TRUE(latch.done.load());
     EXPECT_EQ(counter.load(), expected);
-    for (size_t i = 0; i < next; ++i) {
+    for (size_t i = 0; i < next; ++i)
+    {
         EXPECT_EQ(jobs[i].m_task, nullptr);
         EXPECT_EQ(jobs[i].m_set, nullptr);
         EXPECT_STREQ(jobs[i].m_descriptor.name, "TestJob");
@@ -131,7 +142,8 @@ TEST_F(JobManagerTest, AddJobsRunsEveryJobOfEachBatchAndSkipsNullOnes)
 
 // Waits (up to two seconds) until `expected` jobs of its kind have started; one of them also
 // adds jobs to its own set.
-struct RendezvousJob : Job {
+struct RendezvousJob : Job
+{
     std::atomic<int>* started = nullptr;
     int expected = 0;
     bool met = false;
@@ -144,7 +156,8 @@ struct RendezvousJob : Job {
         while (started->load() < expected && std::chrono::steady_clock::now() < until)
             std::this_thread::yield();
         met = started->load() >= expected;
-        if (addTo != nullptr) {
+        if (addTo != nullptr)
+        {
             std::vector<Job*> batch;
             for (CountJob& job : *more)
                 batch.push_back(&job);
@@ -166,7 +179,8 @@ TEST_F(JobManagerTest, ABatchRunsOnSeveralThreadsAndItsJobsMayAddMore)
     constexpr int kTogether = kThreads - 1; // the workers, without the thread that waits
     std::vector<RendezvousJob> jobs(kTogether);
     std::vector<Job*> batch;
-    for (RendezvousJob& job : jobs) {
+    for (RendezvousJob& job : jobs)
+    {
         job.started = &started;
         job.expected = kTogether;
         batch.push_back(&job);
@@ -184,7 +198,8 @@ TEST_F(JobManagerTest, ABatchRunsOnSeveralThreadsAndItsJobsMayAddMore)
 TEST_F(JobManagerTest, SixtyFifthListIsRefusedAndBadIndicesAreIgnored)
 {
     std::vector<int32_t> lists;
-    for (int i = 0; i < JobManager::kJobListCount; ++i) {
+    for (int i = 0; i < JobManager::kJobListCount; ++i)
+    {
         int32_t list = JobManager::CreateJobList();
         ASSERT_GE(list, 1);
         ASSERT_LE(list, 64);
@@ -201,7 +216,8 @@ TEST_F(JobManagerTest, SixtyFifthListIsRefusedAndBadIndicesAreIgnored)
     CountJob parent;
     parent.counter = &counter;
     JobManager::PushJobOntoList(lists[0], &parent, &set, kDescriptor);
-    for (int32_t bad : {0, 65, -1, freed}) {
+    for (int32_t bad : {0, 65, -1, freed})
+    {
         int before = g_misuse.load();
         CountJob job;
         job.counter = &counter;
@@ -232,7 +248,8 @@ TEST_F(JobManagerTest, SixtyFifthListIsRefusedAndBadIndicesAreIgnored)
 
 TEST_F(JobManagerTest, ParentPushedFirstRunsAfterItsChildren)
 {
-    for (int round = 0; round < 50; ++round) {
+    for (int round = 0; round < 50; ++round)
+    {
         JobSet set;
         std::atomic<int> clock{0};
         OrderJob parent, first, second;
@@ -284,7 +301,8 @@ TEST_F(JobManagerTest, WaitingOnOneSetDoesNotWaitForAnother)
     std::vector<CountJob> jobs(8);
     int32_t list = JobManager::CreateJobList();
     JobManager::PushJobOntoList(list, &blocked, &a, kDescriptor);
-    for (CountJob& job : jobs) {
+    for (CountJob& job : jobs)
+    {
         job.counter = &counter;
         JobManager::PushJobOntoList(list, &job, &b, kDescriptor);
     }
@@ -333,7 +351,8 @@ TEST_F(JobManagerTest, SetKeepsItsArenaAcrossWaits)
     JobManager::DestroyJobSet(&set);
 }
 
-struct RepeatJob : Job {
+struct RepeatJob : Job
+{
     JobSet* set = nullptr;
     std::atomic<int> runs{0};
     int limit = 0;
@@ -388,7 +407,7 @@ TEST_F(JobManagerTest, DestroyJobSetAfterShutdownOnlyClearsPointers)
     job.counter = &counter;
     JobManager::AddJob(&job, &set, kDescriptor);
     JobManager::Shutdown();
-    EXPECT_EQ(counter.load(), 1);   // Shutdown finished the set's work
+    EXPECT_EQ(counter.load(), 1); // Shutdown finished the set's work
     EXPECT_FALSE(JobManager::IsRunning());
     EXPECT_EQ(JobManager::GetThreadCount(), 0);
     EXPECT_NE(set.m_ownedArena, nullptr);
@@ -417,29 +436,37 @@ TEST_F(JobManagerTest, SetOutlivesShutdownAndInit)
 // Adds jobs until told to stop, four at a time one of the three ways in turn (one by one, as
 // a batch, on a list), first each time to a fresh set, so that a set's state is often being
 // created, then to those sets in turn (every fresh set takes an arena).
-class StoppingAdder {
+class StoppingAdder
+{
 public:
     StoppingAdder(std::atomic<int>* ran, const std::atomic<bool>* stop) : m_ran(ran), m_stop(stop) {}
 
     void Run()
     {
         // Bounded, so that a Shutdown that never returns does not take every byte meanwhile.
-        for (int round = 0; round < kMostRounds && !m_stop->load(); ++round) {
+        for (int round = 0; round < kMostRounds && !m_stop->load(); ++round)
+        {
             JobSet* set = round < kFreshSets ? m_sets.emplace_back(std::make_unique<JobSet>()).get()
                                              : m_sets[size_t(round % kFreshSets)].get();
             CountJob* jobs[kJobsPerSet];
-            for (CountJob*& job : jobs) {
+            for (CountJob*& job : jobs)
+            {
                 job = &m_jobs.emplace_back();
                 job->counter = m_ran;
             }
             m_added += kJobsPerSet;
-            if (round % 3 == 0) {
+            if (round % 3 == 0)
+            {
                 for (CountJob* job : jobs)
                     JobManager::AddJob(job, set, kDescriptor);
-            } else if (round % 3 == 1) {
+            }
+            else if (round % 3 == 1)
+            {
                 Job* batch[kJobsPerSet] = {jobs[0], jobs[1], jobs[2], jobs[3]};
                 JobManager::AddJobs(batch, kJobsPerSet, set, kDescriptor);
-            } else {
+            }
+            else
+            {
                 int32_t list = JobManager::CreateJobList();
                 for (CountJob* job : jobs)
                     JobManager::PushJobOntoList(list, job, set, kDescriptor);
@@ -474,14 +501,16 @@ private:
 // meanwhile would keep its scheduler observer registered past the program's end).
 TEST_F(JobManagerTest, ShutdownWhileThreadsAddJobsFinishesEveryJobAndLeavesNoArena)
 {
-    for (int round = 0; round < 25; ++round) {
+    for (int round = 0; round < 25; ++round)
+    {
         if (round > 0)
             JobManager::Init(kThreads);
         std::atomic<int> ran{0};
         std::atomic<bool> stop{false};
         std::vector<std::unique_ptr<StoppingAdder>> adders;
         std::vector<std::thread> threads;
-        for (int i = 0; i < 3; ++i) {
+        for (int i = 0; i < 3; ++i)
+        {
             StoppingAdder* adder = adders.emplace_back(std::make_unique<StoppingAdder>(&ran, &stop)).get();
             threads.emplace_back([adder] { adder->Run(); });
         }
@@ -496,12 +525,14 @@ TEST_F(JobManagerTest, ShutdownWhileThreadsAddJobsFinishesEveryJobAndLeavesNoAre
             thread.join();
         const int32_t arenasLeft = JobsDetail::LiveArenaCount();
         // Before the check fails the round, a later start and stop ends what was left behind.
-        if (arenasLeft != 0) {
+        if (arenasLeft != 0)
+        {
             JobManager::Init(kThreads);
             JobManager::Shutdown();
         }
         int added = 0;
-        for (auto& adder : adders) {
+        for (auto& adder : adders)
+        {
             adder->DestroySets();
             added += adder->Added();
         }
@@ -579,16 +610,14 @@ TEST(JobManagerStoppedTest, ShutdownSaysWhenAnotherThreadInsideTheSchedulerKeeps
     JobManager::Init(kThreads);
     std::atomic<bool> waited{false};
     std::atomic<bool> end{false};
-    std::thread other(
-        [&]
-        {
-            JobSet set;
-            RunJobsOnEveryWorker(set);
-            waited = true;
-            while (!end.load())
-                std::this_thread::sleep_for(1ms);
-            JobManager::DestroyJobSet(&set);
-        });
+    std::thread other([&] {
+        JobSet set;
+        RunJobsOnEveryWorker(set);
+        waited = true;
+        while (!end.load())
+            std::this_thread::sleep_for(1ms);
+        JobManager::DestroyJobSet(&set);
+    });
     while (!waited.load())
         std::this_thread::sleep_for(1ms);
     testing::internal::CaptureStderr();

@@ -12,12 +12,14 @@
 
 using namespace Platform;
 
-namespace {
+namespace
+{
 
 const JobDescriptor kIndexDescriptor{"IndexJob", 0};
 
 // Per-index in-use flags: a second job entering an index already in use is an overlap.
-struct IndexCheck {
+struct IndexCheck
+{
     std::atomic<bool> inUse[64] = {};
     std::atomic<int> overlaps{0};
     std::atomic<int> outOfRange{0};
@@ -25,12 +27,14 @@ struct IndexCheck {
     std::atomic<int> badNames{0};
 };
 
-struct IndexJob : Job {
+struct IndexJob : Job
+{
     IndexCheck* check = nullptr;
     void Execute(int32_t workerIndex) override
     {
         int32_t index = JobManager::GetWorkerIndex();
-        if (index != workerIndex || index < 0 || index >= JobManager::GetThreadCount()) {
+        if (index != workerIndex || index < 0 || index >= JobManager::GetThreadCount())
+        {
             check->outOfRange.fetch_add(1);
             return;
         }
@@ -60,7 +64,8 @@ void RunIndexedJobs(int count, IndexCheck& check)
     JobSet set;
     std::vector<IndexJob> jobs(count);
     int32_t list = JobManager::CreateJobList();
-    for (int i = 0; i < count; ++i) {
+    for (int i = 0; i < count; ++i)
+    {
         jobs[i].check = &check;
         // Half through AddJob, half through a list.
         if (i % 2 == 0)

@@ -18,29 +18,35 @@
 
 using namespace Platform;
 
-namespace {
+namespace
+{
 
 // A sink that records every send.
-struct Recorder {
+struct Recorder
+{
     std::mutex m_Mutex;
     std::vector<std::pair<std::u16string, std::string>> m_Sends;
 };
 Recorder* g_pRecorder = nullptr;
 
-void RecordingSink(const char16_t* name, const void* text, uint32_t length, uint32_t flag) {
+void RecordingSink(const char16_t* name, const void* text, uint32_t length, uint32_t flag)
+{
     EXPECT_EQ(1u, flag);
     std::lock_guard<std::mutex> lock(g_pRecorder->m_Mutex);
     g_pRecorder->m_Sends.emplace_back(name, std::string(static_cast<const char*>(text), length));
 }
 
-class RecordingSinkTest : public testing::Test {
+class RecordingSinkTest : public testing::Test
+{
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         g_pRecorder = &m_Recorder;
         ASSERT_EQ(&RecordingSink, EXP_SetLogEventCallback(&RecordingSink));
         EXPECT_EQ(&RecordingSink, EXP_GetLogEventCallback());
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         EXP_SetLogEventCallback(nullptr);
         ClearFixedTimeForTests();
         g_pRecorder = nullptr;
@@ -49,9 +55,11 @@ protected:
 };
 
 // Sets TZ for one scope; POSIX zone strings need no zone database.
-class ScopedTimeZone {
+class ScopedTimeZone
+{
 public:
-    explicit ScopedTimeZone(const char* zone) {
+    explicit ScopedTimeZone(const char* zone)
+    {
         const char* old = std::getenv("TZ");
         m_bHad = old != nullptr;
         if (m_bHad)
@@ -59,7 +67,8 @@ public:
         ::setenv("TZ", zone, 1);
         ::tzset();
     }
-    ~ScopedTimeZone() {
+    ~ScopedTimeZone()
+    {
         if (m_bHad)
             ::setenv("TZ", m_Old.c_str(), 1);
         else
@@ -72,7 +81,8 @@ private:
     std::string m_Old;
 };
 
-TEST_F(RecordingSinkTest, LongLineArrivesWholeInOneSend) {
+TEST_F(RecordingSinkTest, LongLineArrivesWholeInOneSend)
+{
     const std::string message = " " + std::string(4997, 'm') + "\r\n"; // 5,000 characters
     const int sent = LogLinePrintf(u"Long.log", "%s", message.c_str());
     ASSERT_EQ(1u, m_Recorder.m_Sends.size());
@@ -80,14 +90,17 @@ TEST_F(RecordingSinkTest, LongLineArrivesWholeInOneSend) {
     EXPECT_EQ(u"Long.log", m_Recorder.m_Sends[0].first);
     EXPECT_EQ(22 + 5000, sent);
     ASSERT_EQ(22u + 5000u, text.size());
-    EXPECT_TRUE(FilesTest::MatchesEre(text.substr(0, 22), "^\\[[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}\\]\t$"));
+    EXPECT_TRUE(
+        FilesTest::MatchesEre(text.substr(0, 22), "^\\[[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}\\]\t$"));
     EXPECT_EQ(message, text.substr(22));
 }
 
-TEST_F(RecordingSinkTest, LineSizesAroundTheStackBuffers) {
+TEST_F(RecordingSinkTest, LineSizesAroundTheStackBuffers)
+{
     ScopedTimeZone zone("UTC0");
     SetFixedTimeForTests(1700000000); // 2023-11-14 22:13:20 UTC
-    for (const size_t length : {size_t(0), size_t(1), size_t(4095), size_t(4096), size_t(4097), size_t(4098)}) {
+    for (const size_t length : {size_t(0), size_t(1), size_t(4095), size_t(4096), size_t(4097), size_t(4098)})
+    {
         m_Recorder.m_Sends.clear();
         const std::string message(length, 'x');
         EXPECT_EQ(static_cast<int>(22 + length), LogLinePrintf(u"Sizes.log", "%s", message.c_str()));
@@ -96,7 +109,8 @@ TEST_F(RecordingSinkTest, LineSizesAroundTheStackBuffers) {
     }
 }
 
-TEST_F(RecordingSinkTest, PrintfAndPlainWrites) {
+TEST_F(RecordingSinkTest, PrintfAndPlainWrites)
+{
     EXPECT_EQ(5, LogPrintf(u"P.log", "%d-%s", 12, "ab"));
     const std::string big(5000, 'b');
     EXPECT_EQ(5000, LogPrintf(u"P.log", "%s", big.c_str()));
@@ -113,13 +127,15 @@ TEST_F(RecordingSinkTest, PrintfAndPlainWrites) {
     EXPECT_EQ(4u, m_Recorder.m_Sends.size());
 }
 
-TEST(LogSinkSlot, NullInstallsDefault) {
+TEST(LogSinkSlot, NullInstallsDefault)
+{
     const LogEventCallback installed = EXP_SetLogEventCallback(nullptr);
     EXPECT_EQ(&DefaultLogEventCallback, installed);
     EXPECT_EQ(installed, EXP_GetLogEventCallback());
 }
 
-TEST(LogRoot, PathCases) {
+TEST(LogRoot, PathCases)
+{
     char16_t out[kLogPathCapacity];
     EXPECT_EQ(16, EXP_SetLogRoot(u"C:\\Users\\x\\Logs"));
     EXPECT_EQ(16, GetLogPath(out, nullptr));
@@ -129,7 +145,8 @@ TEST(LogRoot, PathCases) {
     EXPECT_EQ(u"C:/Logs/", std::u16string(out));
 
     ASSERT_EQ(2, SetLogRoot(u"R"));
-    const struct {
+    const struct
+    {
         const char16_t* m_pName;
         const char16_t* m_pPath; // empty: refused
     } kCases[] = {
@@ -141,7 +158,8 @@ TEST(LogRoot, PathCases) {
         {u"..name.log", u"R/..name.log"},
         {u"Sub/..x/a.log", u"R/Sub/..x/a.log"},
     };
-    for (const auto& row : kCases) {
+    for (const auto& row : kCases)
+    {
         std::fill(std::begin(out), std::end(out), u'?');
         const int32_t length = GetLogPath(out, row.m_pName);
         EXPECT_EQ(std::u16string(row.m_pPath), std::u16string(out));
@@ -174,20 +192,24 @@ TEST(LogRoot, PathCases) {
     EXPECT_EQ(0, SetLogRoot(nullptr));
 }
 
-class LogFilesTest : public FilesTest::TempFolderTest {
+class LogFilesTest : public FilesTest::TempFolderTest
+{
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         TempFolderTest::SetUp();
         EXP_SetLogEventCallback(nullptr);
         ASSERT_GT(SetLogRoot(FilesTest::Wide(m_Folder).c_str()), 0);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         SetLogRoot(u"");
         TempFolderTest::TearDown();
     }
 };
 
-TEST_F(LogFilesTest, NamesKeepTheirOwnFiles) {
+TEST_F(LogFilesTest, NamesKeepTheirOwnFiles)
+{
     // Same FNV-1a key over the UTF-16LE bytes, different names.
     const std::u16string a = u"rsntnkwl.log", b = u"parahzyl.log";
     ASSERT_EQ(0x2DB09B02u, HashBytesFNV1a(a.data(), a.size() * 2));
@@ -209,7 +231,8 @@ TEST_F(LogFilesTest, NamesKeepTheirOwnFiles) {
     EXPECT_EQ("txt", FilesTest::ReadText(Path("Lua.txt")));
 }
 
-TEST_F(LogFilesTest, FailedOpenDropsAndRetries) {
+TEST_F(LogFilesTest, FailedOpenDropsAndRetries)
+{
     LogWrite(u"Later/Retry.log", "dropped\r\n");
     EXPECT_FALSE(FilesTest::IsFolder(Path("Later")));
     ASSERT_EQ(0, ::mkdir(Path("Later").c_str(), 0777));
@@ -219,7 +242,8 @@ TEST_F(LogFilesTest, FailedOpenDropsAndRetries) {
     EXPECT_NE(0, ::access((m_Folder + "/../Escape.log").c_str(), F_OK));
 }
 
-TEST_F(LogFilesTest, ThreadsWriteWholeLines) {
+TEST_F(LogFilesTest, ThreadsWriteWholeLines)
+{
     constexpr int kThreads = 8, kLines = 1000;
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t)
@@ -264,9 +288,11 @@ TEST_F(LogFilesTest, ThreadsWriteWholeLines) {
 
 // A log file is one file whatever the spelling of its name: every spelling shares one
 // descriptor and one write position, so no spelling truncates or overwrites another's lines.
-TEST_F(LogFilesTest, SpellingsOfOneNameShareOneFile) {
+TEST_F(LogFilesTest, SpellingsOfOneNameShareOneFile)
+{
     ASSERT_EQ(0, ::mkdir(Path("sub").c_str(), 0777));
-    const struct {
+    const struct
+    {
         const char16_t* m_pName;
         const char* m_pFile;
     } kSpellings[] = {
@@ -289,22 +315,26 @@ TEST_F(LogFilesTest, SpellingsOfOneNameShareOneFile) {
     EXPECT_NE(0, ::access(Path("\\A.log").c_str(), F_OK));
     EXPECT_NE(0, ::access(Path("sub\\B.log").c_str(), F_OK));
     // Each file holds every line its spellings were sent, whole, each thread's in order.
-    for (const char* file : {"A.log", "sub/B.log"}) {
+    for (const char* file : {"A.log", "sub/B.log"})
+    {
         SCOPED_TRACE(file);
         const std::string text = FilesTest::ReadText(Path(file));
         EXPECT_EQ(std::string::npos, text.find('\0'));
         std::vector<int> expected[kThreads], seen[kThreads];
-        for (int t = 0; t < kThreads; ++t) {
+        for (int t = 0; t < kThreads; ++t)
+        {
             int line = 0;
             for (int round = 0; round < kRounds; ++round)
-                for (const auto& spelling : kSpellings) {
+                for (const auto& spelling : kSpellings)
+                {
                     if (std::strcmp(spelling.m_pFile, file) == 0)
                         expected[t].push_back(line);
                     ++line;
                 }
         }
         size_t start = 0;
-        for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
+        for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
+        {
             int t = -1, line = -1;
             char tail = 0;
             const std::string one = text.substr(start, end - start);
@@ -321,7 +351,8 @@ TEST_F(LogFilesTest, SpellingsOfOneNameShareOneFile) {
 // The sink reads the root without the log spin word: a root that changes while another
 // thread logs sends each line whole to the file of one root or the other, never to a path
 // mixed from both, and each file is opened (and truncated) once.
-TEST_F(LogFilesTest, RootChangingWhileLoggingLosesNoLine) {
+TEST_F(LogFilesTest, RootChangingWhileLoggingLosesNoLine)
+{
     const std::string first = Path("first"), second = Path("second");
     ASSERT_EQ(0, ::mkdir(first.c_str(), 0777));
     ASSERT_EQ(0, ::mkdir(second.c_str(), 0777));
@@ -338,10 +369,12 @@ TEST_F(LogFilesTest, RootChangingWhileLoggingLosesNoLine) {
     flipper.join();
 
     std::vector<int> lines;
-    for (const std::string& folder : {first, second}) {
+    for (const std::string& folder : {first, second})
+    {
         const std::string text = FilesTest::ReadText(folder + "/Flip.log");
         size_t start = 0;
-        for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
+        for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
+        {
             int line = -1;
             char tail = 0;
             ASSERT_EQ(1, std::sscanf(text.substr(start, end - start).c_str(), "line %d%c", &line, &tail));
@@ -357,9 +390,11 @@ TEST_F(LogFilesTest, RootChangingWhileLoggingLosesNoLine) {
 
 // Every folder a process logs to gets its files: once the table is full, files left in
 // earlier folders make room, while the files of the current folder stay open and append.
-TEST_F(LogFilesTest, EarlierFoldersMakeRoomForNewFiles) {
+TEST_F(LogFilesTest, EarlierFoldersMakeRoomForNewFiles)
+{
     constexpr int kFolders = 3, kFiles = 20; // more files in all than the table holds
-    for (int f = 0; f < kFolders; ++f) {
+    for (int f = 0; f < kFolders; ++f)
+    {
         const std::string folder = Path("root" + std::to_string(f));
         ASSERT_EQ(0, ::mkdir(folder.c_str(), 0777));
         ASSERT_GT(SetLogRoot(FilesTest::Wide(folder).c_str()), 0);
@@ -367,10 +402,10 @@ TEST_F(LogFilesTest, EarlierFoldersMakeRoomForNewFiles) {
             LogPrintf(FilesTest::Wide("area" + std::to_string(i) + ".log").c_str(), "first %d\r\n", i);
         for (int i = 0; i < kFiles; ++i)
             LogPrintf(FilesTest::Wide("area" + std::to_string(i) + ".log").c_str(), "second %d\r\n", i);
-        for (int i = 0; i < kFiles; ++i) {
+        for (int i = 0; i < kFiles; ++i)
+        {
             const std::string n = std::to_string(i);
-            EXPECT_EQ("first " + n + "\r\nsecond " + n + "\r\n",
-                      FilesTest::ReadText(folder + "/area" + n + ".log"))
+            EXPECT_EQ("first " + n + "\r\nsecond " + n + "\r\n", FilesTest::ReadText(folder + "/area" + n + ".log"))
                 << "folder " << f;
         }
     }
@@ -378,7 +413,8 @@ TEST_F(LogFilesTest, EarlierFoldersMakeRoomForNewFiles) {
 
 // A file of a folder that is set again is opened again, and so truncated, only when room is
 // needed and no file of the other folders was written longer ago.
-TEST_F(LogFilesTest, FilesWrittenLongestAgoMakeRoomFirst) {
+TEST_F(LogFilesTest, FilesWrittenLongestAgoMakeRoomFirst)
+{
     const auto setRoot = [this](const std::string& name) {
         const std::string folder = Path(name);
         ::mkdir(folder.c_str(), 0777);
@@ -408,10 +444,12 @@ TEST_F(LogFilesTest, FilesWrittenLongestAgoMakeRoomFirst) {
 // Writers keep logging to their files while the folder changes and new files take over the
 // slots they were using: a writer that picked a slot just before it changed hands never
 // writes into the file that now holds it, and every line arrives whole.
-TEST_F(LogFilesTest, SlotsChangeHandsUnderRunningWriters) {
+TEST_F(LogFilesTest, SlotsChangeHandsUnderRunningWriters)
+{
     constexpr int kFolders = 4, kRounds = 8, kNewFiles = 12, kWriters = 2;
     std::vector<std::string> folders;
-    for (int f = 0; f < kFolders; ++f) {
+    for (int f = 0; f < kFolders; ++f)
+    {
         folders.push_back(Path("root" + std::to_string(f)));
         ASSERT_EQ(0, ::mkdir(folders.back().c_str(), 0777));
     }
@@ -424,9 +462,11 @@ TEST_F(LogFilesTest, SlotsChangeHandsUnderRunningWriters) {
             for (int line = 0; !done.load() || line < 200; ++line)
                 LogPrintf(name.c_str(), "writer%d line %d\r\n", t, line);
         });
-    for (int round = 0; round < kRounds; ++round) {
+    for (int round = 0; round < kRounds; ++round)
+    {
         SetLogRoot(FilesTest::Wide(folders[round % kFolders]).c_str());
-        for (int i = 0; i < kNewFiles; ++i) {
+        for (int i = 0; i < kNewFiles; ++i)
+        {
             const std::string stem = "new" + std::to_string(round) + "_" + std::to_string(i);
             LogPrintf(FilesTest::Wide(stem + ".log").c_str(), "%s\r\n", stem.c_str());
         }
@@ -436,18 +476,21 @@ TEST_F(LogFilesTest, SlotsChangeHandsUnderRunningWriters) {
         writer.join();
 
     for (int round = 0; round < kRounds; ++round)
-        for (int i = 0; i < kNewFiles; ++i) {
+        for (int i = 0; i < kNewFiles; ++i)
+        {
             const std::string stem = "new" + std::to_string(round) + "_" + std::to_string(i);
             EXPECT_EQ(stem + "\r\n", FilesTest::ReadText(folders[round % kFolders] + "/" + stem + ".log"));
         }
     for (const std::string& folder : folders)
-        for (int t = 0; t < kWriters; ++t) {
+        for (int t = 0; t < kWriters; ++t)
+        {
             const std::string file = folder + "/writer" + std::to_string(t) + ".log";
             if (::access(file.c_str(), F_OK) != 0)
                 continue; // the writers may never have logged while this folder was set
             const std::string text = FilesTest::ReadText(file);
             size_t start = 0;
-            for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
+            for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
+            {
                 int writer = -1, line = -1;
                 char tail = 0;
                 ASSERT_EQ(2, std::sscanf(text.substr(start, end - start).c_str(), "writer%d line %d%c", &writer, &line,
@@ -461,10 +504,12 @@ TEST_F(LogFilesTest, SlotsChangeHandsUnderRunningWriters) {
 
 // The table holds 32 files of one folder; the drop is reported once per process, so this
 // runs in a fresh one.
-void FillTableChild(const std::string& folder) {
+void FillTableChild(const std::string& folder)
+{
     SetLogRoot(FilesTest::Wide(folder).c_str());
     int files = 0;
-    for (int i = 0; i < 33; ++i) {
+    for (int i = 0; i < 33; ++i)
+    {
         const std::u16string name = FilesTest::Wide("area" + std::to_string(i) + ".log");
         LogWrite(name.c_str(), "x");
         files += ::access((folder + "/area" + std::to_string(i) + ".log").c_str(), F_OK) == 0;
@@ -473,14 +518,16 @@ void FillTableChild(const std::string& folder) {
     LogWrite(u"area0.log", "y"); // the open files keep working
     const bool firstKept = FilesTest::ReadText(folder + "/area0.log") == "xy";
     FilesTest::RemoveTree(folder);
-    if (files != 32 || !lastMissing || !firstKept) {
+    if (files != 32 || !lastMissing || !firstKept)
+    {
         std::fprintf(stderr, "files=%d lastMissing=%d firstKept=%d\n", files, lastMissing, firstKept);
         std::_Exit(1);
     }
     std::_Exit(0);
 }
 
-TEST(LogFileTable, The33rdNameGetsNoFile) {
+TEST(LogFileTable, The33rdNameGetsNoFile)
+{
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const std::string folder = FilesTest::MakeTempFolder();
     // The drop is said once on stderr, never silent.

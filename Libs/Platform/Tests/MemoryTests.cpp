@@ -56,8 +56,7 @@ TEST(MemoryAllocate, AlignedNeverBelow16)
         SCOPED_TRACE(c.alignment);
         for (size_t size : {1u, 17u, 5000u})
         {
-            auto* block =
-                static_cast<unsigned char*>(Platform::AllocateAligned(size, c.alignment, __FILE__, __LINE__));
+            auto* block = static_cast<unsigned char*>(Platform::AllocateAligned(size, c.alignment, __FILE__, __LINE__));
             ASSERT_NE(block, nullptr);
             EXPECT_TRUE(IsAligned(block, c.expected));
             std::memset(block, 0x5A, (size + 15) & ~size_t{15});

@@ -12,12 +12,14 @@
 
 using namespace Platform;
 
-namespace {
+namespace
+{
 
 using AnswerFn = int32_t (*)();
 using GetLogPathFn = int32_t (*)(char16_t*, const char16_t*);
 
-TEST(Module, LoadsTheDllNameBesideTheExecutableAndCallsBack) {
+TEST(Module, LoadsTheDllNameBesideTheExecutableAndCallsBack)
+{
     ModuleHandle module = LoadLibraryA("testmod.dll");
     ASSERT_NE(nullptr, module) << "testmod.so must sit beside the test executable";
     auto answer = reinterpret_cast<AnswerFn>(GetProcAddress(module, "TestModule_Answer"));
@@ -41,7 +43,8 @@ TEST(Module, LoadsTheDllNameBesideTheExecutableAndCallsBack) {
     EXPECT_FALSE(FreeLibrary(nullptr));
 }
 
-TEST(Module, WideNamesFullPathsAndFailures) {
+TEST(Module, WideNamesFullPathsAndFailures)
+{
     ModuleHandle wide = LoadLibraryW(u"TESTMOD.DLL");
     // Case matters on Linux for the file name itself; only the extension is mapped.
     EXPECT_EQ(nullptr, wide);
@@ -57,7 +60,8 @@ TEST(Module, WideNamesFullPathsAndFailures) {
     EXPECT_NE(nullptr, GetModuleHandleA(nullptr)) << "the executable";
 }
 
-TEST(Module, NeverLoadsFromTheWorkingFolder) {
+TEST(Module, NeverLoadsFromTheWorkingFolder)
+{
     const std::string folder = FilesTest::MakeTempFolder();
     ASSERT_EQ("", FilesTest::Run("cp '" PLATFORM_TEST_MODULE_PATH "' '" + folder + "/cwdonly.so'"));
     char previous[4096];
@@ -72,8 +76,10 @@ TEST(Module, NeverLoadsFromTheWorkingFolder) {
     FilesTest::RemoveTree(folder);
 }
 
-TEST(SystemQueries, TracerPidParser) {
-    const struct {
+TEST(SystemQueries, TracerPidParser)
+{
+    const struct
+    {
         const char* m_pText;
         int m_iPid;
     } kCases[] = {
@@ -92,16 +98,20 @@ TEST(SystemQueries, TracerPidParser) {
     EXPECT_EQ(ParseTracerPid(status.c_str()) != 0, IsDebuggerPresent());
 }
 
-class BatteryTest : public FilesTest::TempFolderTest {
+class BatteryTest : public FilesTest::TempFolderTest
+{
 protected:
-    void TearDown() override {
+    void TearDown() override
+    {
         SetPowerSupplyRoot(nullptr);
         TempFolderTest::TearDown();
     }
     // entries: "supply/file=value" lines.
-    std::string Machine(const std::string& name, std::initializer_list<const char*> entries) {
+    std::string Machine(const std::string& name, std::initializer_list<const char*> entries)
+    {
         const std::string root = Path(name);
-        for (const char* entry : entries) {
+        for (const char* entry : entries)
+        {
             const std::string text(entry);
             const size_t eq = text.find('=');
             const std::string file = root + "/" + text.substr(0, eq);
@@ -112,8 +122,10 @@ protected:
     }
 };
 
-TEST_F(BatteryTest, SystemBatteryOnly) {
-    const struct {
+TEST_F(BatteryTest, SystemBatteryOnly)
+{
+    const struct
+    {
         const char* m_pName;
         std::initializer_list<const char*> m_Entries;
         bool m_bBattery;
@@ -121,11 +133,13 @@ TEST_F(BatteryTest, SystemBatteryOnly) {
         {"desktop", {"AC/type=Mains", "AC/online=1"}, false},
         {"laptop", {"AC/type=Mains", "AC/online=1", "BAT0/type=Battery", "BAT0/present=1", "BAT0/scope=System"}, true},
         {"laptop-no-scope", {"BAT1/type=Battery", "BAT1/present=1"}, true},
-        {"mouse", {"AC/type=Mains", "hidpp_battery_0/type=Battery", "hidpp_battery_0/present=1",
-                   "hidpp_battery_0/scope=Device"}, false},
+        {"mouse",
+         {"AC/type=Mains", "hidpp_battery_0/type=Battery", "hidpp_battery_0/present=1", "hidpp_battery_0/scope=Device"},
+         false},
         {"empty-bay", {"BAT0/type=Battery", "BAT0/present=0"}, false},
     };
-    for (const auto& machine : kMachines) {
+    for (const auto& machine : kMachines)
+    {
         const std::string root = Machine(machine.m_pName, machine.m_Entries);
         SetPowerSupplyRoot(root.c_str());
         EXPECT_EQ(machine.m_bBattery, HasSystemBattery()) << machine.m_pName;
@@ -134,7 +148,8 @@ TEST_F(BatteryTest, SystemBatteryOnly) {
     EXPECT_FALSE(HasSystemBattery());
 }
 
-TEST(SystemQueries, ThreadsAndYielding) {
+TEST(SystemQueries, ThreadsAndYielding)
+{
     EXPECT_EQ(static_cast<uint32_t>(::syscall(SYS_gettid)), GetCurrentThreadId());
     uint32_t other = 0;
     std::thread([&] { other = GetCurrentThreadId(); }).join();

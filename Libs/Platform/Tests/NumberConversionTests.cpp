@@ -100,10 +100,17 @@ TEST(NumberConversion, FloorWithinLimits)
         float value;
         int32_t low, high, expected;
     } cases[] = {
-        {2.7f, 0, 10, 2},           {-0.5f, -5, 5, -1},        {-3.0f, -5, 5, -3},
-        {std::nanf(""), -2, 9, -2}, {kInfF, 0, 9, 9},          {-kInfF, 0, 9, 0},
-        {1e30f, kMin32, kMax32, kMax32}, {-1e30f, kMin32, kMax32, kMin32}, {9.99f, 0, 9, 9},
-        {10.0f, 0, 9, 9},           {-0.0f, 0, 9, 0},
+        {2.7f, 0, 10, 2},
+        {-0.5f, -5, 5, -1},
+        {-3.0f, -5, 5, -3},
+        {std::nanf(""), -2, 9, -2},
+        {kInfF, 0, 9, 9},
+        {-kInfF, 0, 9, 0},
+        {1e30f, kMin32, kMax32, kMax32},
+        {-1e30f, kMin32, kMax32, kMin32},
+        {9.99f, 0, 9, 9},
+        {10.0f, 0, 9, 9},
+        {-0.0f, 0, 9, 0},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Platform::FloorToInt32Clamped(c.value, c.low, c.high), c.expected) << c.value;

@@ -44,23 +44,21 @@ TEST(SpinLock, ExcludesAcrossThreads)
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t)
     {
-        threads.emplace_back(
-            [&]
+        threads.emplace_back([&] {
+            for (int i = 0; i < 20000; ++i)
             {
-                for (int i = 0; i < 20000; ++i)
+                if (i % 2)
                 {
-                    if (i % 2)
-                    {
-                        Platform::SpinLockGuard guard(lock);
-                        ++counter;
-                    }
-                    else
-                    {
-                        std::lock_guard<Platform::SpinLock> guard(lock);
-                        ++counter;
-                    }
+                    Platform::SpinLockGuard guard(lock);
+                    ++counter;
                 }
-            });
+                else
+                {
+                    std::lock_guard<Platform::SpinLock> guard(lock);
+                    ++counter;
+                }
+            }
+        });
     }
     for (std::thread& thread : threads)
         thread.join();
@@ -76,29 +74,25 @@ TEST(ReaderWriterSpinLock, ReadersNeverSeeAHalfWrite)
     std::vector<std::thread> threads;
     for (int t = 0; t < 2; ++t)
     {
-        threads.emplace_back(
-            [&]
+        threads.emplace_back([&] {
+            for (int i = 0; i < 10000; ++i)
             {
-                for (int i = 0; i < 10000; ++i)
-                {
-                    Platform::WriteSpinLockGuard guard(lock);
-                    ++first;
-                    ++second;
-                }
-            });
+                Platform::WriteSpinLockGuard guard(lock);
+                ++first;
+                ++second;
+            }
+        });
     }
     for (int t = 0; t < 3; ++t)
     {
-        threads.emplace_back(
-            [&]
+        threads.emplace_back([&] {
+            for (int i = 0; i < 10000; ++i)
             {
-                for (int i = 0; i < 10000; ++i)
-                {
-                    Platform::ReadSpinLockGuard guard(lock);
-                    if (first != second)
-                        torn.fetch_add(1);
-                }
-            });
+                Platform::ReadSpinLockGuard guard(lock);
+                if (first != second)
+                    torn.fetch_add(1);
+            }
+        });
     }
     for (std::thread& thread : threads)
         thread.join();

@@ -33,10 +33,10 @@ TEST(SystemGuid, RandomVersionFourInTheWindowsLayout)
     EXPECT_NE(0, std::memcmp(first, second, 16));
 
     bool ok = false;
-    const std::string answer = CrashTests::CommandOutput(
-        CrashTests::Python() + " -c \"import uuid; u = uuid.UUID(bytes_le=bytes.fromhex('" + Hex(first) +
-            "')); print(u.version, u.variant == uuid.RFC_4122)\"",
-        &ok);
+    const std::string answer =
+        CrashTests::CommandOutput(CrashTests::Python() + " -c \"import uuid; u = uuid.UUID(bytes_le=bytes.fromhex('" +
+                                      Hex(first) + "')); print(u.version, u.variant == uuid.RFC_4122)\"",
+                                  &ok);
     ASSERT_TRUE(ok);
     EXPECT_EQ("4 True\n", answer);
 }

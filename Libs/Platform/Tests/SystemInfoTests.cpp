@@ -79,8 +79,8 @@ TEST(SystemInfo, AgreesWithProcCpuinfo)
     for (std::string word; words >> word;)
         flags.insert(word);
     const std::pair<const char*, uint8_t> features[] = {
-        {"sse", Platform::SystemInfo::kFeatureSse},     {"sse2", Platform::SystemInfo::kFeatureSse2},
-        {"pni", Platform::SystemInfo::kFeatureSse3},    {"sse4_1", Platform::SystemInfo::kFeatureSse41},
+        {"sse", Platform::SystemInfo::kFeatureSse},      {"sse2", Platform::SystemInfo::kFeatureSse2},
+        {"pni", Platform::SystemInfo::kFeatureSse3},     {"sse4_1", Platform::SystemInfo::kFeatureSse41},
         {"sse4_2", Platform::SystemInfo::kFeatureSse42},
     };
     for (const auto& [flag, bit] : features)
@@ -88,7 +88,8 @@ TEST(SystemInfo, AgreesWithProcCpuinfo)
 
     // The packed family, model and stepping bytes, combined the way the kernel prints them.
     const unsigned family = info.familyExtModel & 0xF;
-    const unsigned model = (info.modelStepping >> 4) | ((family == 6 || family == 15) ? (info.familyExtModel >> 4) << 4 : 0);
+    const unsigned model =
+        (info.modelStepping >> 4) | ((family == 6 || family == 15) ? (info.familyExtModel >> 4) << 4 : 0);
     EXPECT_EQ(info.leaf1[0] & 0xFF, info.modelStepping);
     EXPECT_EQ(CpuInfoValue("cpu family"), std::to_string(family == 15 ? family + info.extFamily : family));
     EXPECT_EQ(CpuInfoValue("model"), std::to_string(model));

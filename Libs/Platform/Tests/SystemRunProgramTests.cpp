@@ -75,8 +75,8 @@ TEST_F(RunProgramTest, ChildGetsArgumentsLiterallyInItsFolderAndGroup)
     // A descriptor without close-on-exec must still not reach the child.
     const int leaked = open("/dev/null", O_RDONLY);
     ASSERT_GE(leaked, 0);
-    const int32_t pid = Platform::RunProgram(PLATFORM_CRASH_PROGRAM_PATH, "argv a;b \"$(touch x)\" 'q' \"\"",
-                                             m_folder.c_str(), false);
+    const int32_t pid =
+        Platform::RunProgram(PLATFORM_CRASH_PROGRAM_PATH, "argv a;b \"$(touch x)\" 'q' \"\"", m_folder.c_str(), false);
     close(leaked);
     ASSERT_GT(pid, 0);
     EXPECT_EQ(pid, getpgid(pid)) << "a group of its own"; // a zombie keeps its group until reaped
@@ -100,7 +100,7 @@ TEST_F(RunProgramTest, SameGroupAndFailures)
     EXPECT_EQ(-1, Platform::RunProgram((m_folder / "missing").c_str(), "a", nullptr, false));
     EXPECT_EQ(-1, Platform::RunProgram(nullptr, "a", nullptr, false));
     EXPECT_EQ(-1, Platform::RunProgram("", nullptr, nullptr, false));
-    EXPECT_EQ(-1, Platform::RunProgram(PLATFORM_CRASH_PROGRAM_PATH, "argv", (m_folder / "no-such-folder").c_str(),
-                                       false));
+    EXPECT_EQ(-1,
+              Platform::RunProgram(PLATFORM_CRASH_PROGRAM_PATH, "argv", (m_folder / "no-such-folder").c_str(), false));
 }
 } // namespace

@@ -32,12 +32,12 @@ TEST(TelemetryEventRecord, NarrowAddersWidenIntoTheirArea)
     const WideningCase cases[] = {
         {"uint32 max", [](EventRecord& r) { return EventRecord::AddUInt32(r, "v", 0xFFFFFFFFu); }, false,
          EventRecord::kUInt64, 0x00000000FFFFFFFFull},
-        {"key int -1", [](EventRecord& r) { return EventRecord::AddKeyInt(r, "v", -1); }, true,
-         EventRecord::kInt64, 0xFFFFFFFFFFFFFFFFull},
+        {"key int -1", [](EventRecord& r) { return EventRecord::AddKeyInt(r, "v", -1); }, true, EventRecord::kInt64,
+         0xFFFFFFFFFFFFFFFFull},
         {"key int min", [](EventRecord& r) { return EventRecord::AddKeyInt(r, "v", INT32_MIN); }, true,
          EventRecord::kInt64, 0xFFFFFFFF80000000ull},
-        {"key int 12", [](EventRecord& r) { return EventRecord::AddKeyInt(r, "v", 12); }, true,
-         EventRecord::kInt64, 12},
+        {"key int 12", [](EventRecord& r) { return EventRecord::AddKeyInt(r, "v", 12); }, true, EventRecord::kInt64,
+         12},
         {"key uint32 max", [](EventRecord& r) { return EventRecord::AddKeyUInt32(r, "v", 0xFFFFFFFFu); }, true,
          EventRecord::kUInt64, 0x00000000FFFFFFFFull},
     };

@@ -155,8 +155,7 @@ TEST_F(TempHeapTest, ContainsCoversExactlyTheBlock)
         const void* pointer;
         bool inside;
     };
-    const Case cases[] = {
-        {base - 1, false}, {base, true}, {base + 4095, true}, {base + 4096, false}, {nullptr, false}};
+    const Case cases[] = {{base - 1, false}, {base, true}, {base + 4095, true}, {base + 4096, false}, {nullptr, false}};
     for (const Case& c : cases)
         EXPECT_EQ(heap.Contains(c.pointer), c.inside) << c.pointer;
 }
@@ -228,50 +227,48 @@ TEST_F(TempHeapTest, ConcurrentAllocationsNeverOverlap)
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t)
     {
-        threads.emplace_back(
-            [&, t]
+        threads.emplace_back([&, t] {
+            std::mt19937 random(1234u + t);
+            const uint8_t pattern = static_cast<uint8_t>(0x10 + t);
+            struct Held
             {
-                std::mt19937 random(1234u + t);
-                const uint8_t pattern = static_cast<uint8_t>(0x10 + t);
-                struct Held
+                uint8_t* block;
+                uint32_t size;
+            };
+            Held held[4];
+            int servedHere = 0; // summed once at the end: a shared counter would synchronise the threads
+            for (int round = 0; round < kRounds; ++round)
+            {
+                const int count = 1 + static_cast<int>(random() % 4);
+                int got = 0;
+                for (int i = 0; i < count; ++i)
                 {
-                    uint8_t* block;
-                    uint32_t size;
-                };
-                Held held[4];
-                int servedHere = 0; // summed once at the end: a shared counter would synchronise the threads
-                for (int round = 0; round < kRounds; ++round)
-                {
-                    const int count = 1 + static_cast<int>(random() % 4);
-                    int got = 0;
-                    for (int i = 0; i < count; ++i)
-                    {
-                        const uint32_t size = 1 + random() % 256;
-                        auto* block = static_cast<uint8_t*>(heap.Allocate(size));
-                        if (!block)
-                            continue;
-                        if (reinterpret_cast<uintptr_t>(block) % 16 != 0 || !heap.Contains(block + size - 1))
-                            overlaps.fetch_add(1);
-                        std::memset(block, pattern, size);
-                        held[got++] = {block, size};
-                    }
-                    std::this_thread::yield();
-                    for (int i = 0; i < got; ++i)
-                    {
-                        for (uint32_t j = 0; j < held[i].size; ++j)
-                        {
-                            if (held[i].block[j] != pattern)
-                            {
-                                overlaps.fetch_add(1);
-                                break;
-                            }
-                        }
-                        heap.Free(held[i].block);
-                    }
-                    servedHere += got;
+                    const uint32_t size = 1 + random() % 256;
+                    auto* block = static_cast<uint8_t*>(heap.Allocate(size));
+                    if (!block)
+                        continue;
+                    if (reinterpret_cast<uintptr_t>(block) % 16 != 0 || !heap.Contains(block + size - 1))
+                        overlaps.fetch_add(1);
+                    std::memset(block, pattern, size);
+                    held[got++] = {block, size};
                 }
-                served.fetch_add(servedHere);
-            });
+                std::this_thread::yield();
+                for (int i = 0; i < got; ++i)
+                {
+                    for (uint32_t j = 0; j < held[i].size; ++j)
+                    {
+                        if (held[i].block[j] != pattern)
+                        {
+                            overlaps.fetch_add(1);
+                            break;
+                        }
+                    }
+                    heap.Free(held[i].block);
+                }
+                servedHere += got;
+            }
+            served.fetch_add(servedHere);
+        });
     }
     for (std::thread& thread : threads)
         thread.join();
@@ -294,25 +291,21 @@ TEST_F(TempHeapTest, RewoundMemoryChangesThreadsSafely)
     std::atomic<int> released{0};
     uint8_t* first = nullptr;
     uint8_t* second = nullptr;
-    std::thread writer(
-        [&]
-        {
-            auto* block = static_cast<uint8_t*>(heap.Allocate(64));
-            Touch(block, 1);
-            first = block;
-            heap.Free(block);
-            released.store(1, std::memory_order_relaxed);
-        });
-    std::thread reader(
-        [&]
-        {
-            while (released.load(std::memory_order_relaxed) == 0)
-                std::this_thread::yield();
-            auto* block = static_cast<uint8_t*>(heap.Allocate(64));
-            Touch(block, 2);
-            second = block;
-            heap.Free(block);
-        });
+    std::thread writer([&] {
+        auto* block = static_cast<uint8_t*>(heap.Allocate(64));
+        Touch(block, 1);
+        first = block;
+        heap.Free(block);
+        released.store(1, std::memory_order_relaxed);
+    });
+    std::thread reader([&] {
+        while (released.load(std::memory_order_relaxed) == 0)
+            std::this_thread::yield();
+        auto* block = static_cast<uint8_t*>(heap.Allocate(64));
+        Touch(block, 2);
+        second = block;
+        heap.Free(block);
+    });
     writer.join();
     reader.join();
     EXPECT_EQ(first, Base());

@@ -18,12 +18,9 @@ TEST(TextBuffer, StrCatBounded)
         const char* text;
     };
     const Case cases[] = {
-        {"abc", 8, "def", true, "abcdef"},
-        {"abc", 7, "def", true, "abcdef"},  // exactly fits with the terminator
-        {"abc", 6, "def", false, "abcde"},
-        {"abcde", 6, "x", false, "abcde"},  // already full: nothing copied
-        {"abc", 4, "", true, "abc"},
-        {"abc", 4, nullptr, true, "abc"},
+        {"abc", 8, "def", true, "abcdef"}, {"abc", 7, "def", true, "abcdef"}, // exactly fits with the terminator
+        {"abc", 6, "def", false, "abcde"}, {"abcde", 6, "x", false, "abcde"}, // already full: nothing copied
+        {"abc", 4, "", true, "abc"},       {"abc", 4, nullptr, true, "abc"},
     };
     for (const Case& c : cases)
     {
@@ -58,9 +55,9 @@ TEST(TextBuffer, ReplaceAllBounded)
     };
     const Case cases[] = {
         {"a-b-c", 32, "-", "+", true, "a+b+c"},
-        {"a-b-c", 32, "-", "--", true, "a--b--c"},  // inserted text is not rescanned
+        {"a-b-c", 32, "-", "--", true, "a--b--c"}, // inserted text is not rescanned
         {"a--b", 32, "--", "-", true, "a-b"},
-        {"aaa", 32, "aa", "b", true, "ba"},  // left to right, no overlaps
+        {"aaa", 32, "aa", "b", true, "ba"}, // left to right, no overlaps
         {"x.y.z", 32, ".", nullptr, true, "xyz"},
         {"x.y.z", 32, ".", "", true, "xyz"},
         {"x.y.z", 32, "", "!", true, "x.y.z"},

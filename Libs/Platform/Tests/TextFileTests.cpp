@@ -61,7 +61,9 @@ TEST_F(TextFileTest, EmptyMissingAndFolder)
 TEST_F(TextFileTest, StopsWhenReadsDeliverNothing)
 {
     const char* path = "/sys/kernel/mm/transparent_hugepage/enabled";
-    struct stat info{};
+    struct stat info
+    {
+    };
     if (stat(path, &info) != 0 || info.st_size <= 0)
         GTEST_SKIP() << "no sysfs file with a reported size";
     Platform::TextFile file;

@@ -32,8 +32,7 @@ TEST(TextFormat, SnprintfReportsTruncationAsMinusOne)
     };
     // "0123456789" has 10 characters.
     const Case cases[] = {
-        {8, -1, "0123456"},  {10, -1, "012345678"}, {11, 10, "0123456789"},
-        {64, 10, "0123456789"}, {1, -1, ""},
+        {8, -1, "0123456"}, {10, -1, "012345678"}, {11, 10, "0123456789"}, {64, 10, "0123456789"}, {1, -1, ""},
     };
     for (const Case& c : cases)
     {
@@ -77,8 +76,8 @@ TEST(TextCString, ComparesReturnExactlyMinusOneZeroOne)
         int result;
     };
     const Case cases[] = {
-        {"a", "b", -1}, {"b", "a", 1}, {"a", "z", -1}, {"abc", "abc", 0},
-        {"abc", "ab", 1}, {"", "a", -1}, {"\x80", "a", 1},  // bytes compare unsigned
+        {"a", "b", -1},   {"b", "a", 1}, {"a", "z", -1},   {"abc", "abc", 0},
+        {"abc", "ab", 1}, {"", "a", -1}, {"\x80", "a", 1}, // bytes compare unsigned
         {"A", "a", -1},
     };
     for (const Case& c : cases)
@@ -86,7 +85,7 @@ TEST(TextCString, ComparesReturnExactlyMinusOneZeroOne)
 
     EXPECT_EQ(Platform::_stricmp("HeLLo", "hello"), 0);
     EXPECT_LT(Platform::_stricmp("apple", "BANANA"), 0);
-    EXPECT_LT(Platform::_stricmp("[", "A"), 0);  // folds to lower case: 0x5B against 0x61
+    EXPECT_LT(Platform::_stricmp("[", "A"), 0); // folds to lower case: 0x5B against 0x61
     EXPECT_EQ(Platform::_stricmp("\xC3\x89", "\xC3\xA9"), Platform::strcmp("\x89", "\xA9") * 32);
     EXPECT_EQ(Platform::_strnicmp("ABCdef", "abcXYZ", 3), 0);
     EXPECT_NE(Platform::_strnicmp("ABCdef", "abcXYZ", 4), 0);
@@ -100,7 +99,7 @@ TEST(TextCString, SecureCopiesAndTheirErrors)
     {
         const char* name;
         int result;
-        const char* text;  // expected contents, or null when not looked at
+        const char* text; // expected contents, or null when not looked at
     };
     auto check = [&](const Case& c, int got) {
         EXPECT_EQ(got, c.result) << c.name;
@@ -122,16 +121,14 @@ TEST(TextCString, SecureCopiesAndTheirErrors)
     check({"strcpy_s null source", kErrInvalid, ""}, Platform::strcpy_s(buffer, 6, nullptr));
 
     check({"strncpy_s count", 0, "abc"}, Platform::strncpy_s(buffer, 6, "abcdef", 3));
-    check({"strncpy_s truncate", kTruncated, "abcde"},
-          Platform::strncpy_s(buffer, 6, "abcdefgh", kTruncate));
+    check({"strncpy_s truncate", kTruncated, "abcde"}, Platform::strncpy_s(buffer, 6, "abcdefgh", kTruncate));
     check({"strncpy_s truncate fits", 0, "abc"}, Platform::strncpy_s(buffer, 6, "abc", kTruncate));
     check({"strncpy_s too long", kErrRange, ""}, Platform::strncpy_s(buffer, 6, "abcdefgh", 7));
     check({"strncpy_s zero count", 0, ""}, Platform::strncpy_s(buffer, 6, "abc", 0));
 
     std::strcpy(buffer, "ab");
     check({"strncat_s fits", 0, "abcd"}, Platform::strncat_s(buffer, 6, "cdef", 2));
-    check({"strncat_s truncate", kTruncated, "abcde"},
-          Platform::strncat_s(buffer, 6, "efgh", kTruncate));
+    check({"strncat_s truncate", kTruncated, "abcde"}, Platform::strncat_s(buffer, 6, "efgh", kTruncate));
     std::strcpy(buffer, "ab");
     check({"strncat_s too long", kErrRange, ""}, Platform::strncat_s(buffer, 6, "cdef", 4));
     std::memset(buffer, 'x', sizeof(buffer));
@@ -169,6 +166,6 @@ TEST(TextCString, NumbersAndWideConversion)
     EXPECT_EQ(Platform::mbstowcs(nullptr, "a\xF0\x9F\x98\x80", 0), 3u);
     EXPECT_EQ(Platform::mbstowcs(wide, "a\xF0\x9F\x98\x80", 8), 3u);
     EXPECT_EQ(std::u16string(wide), u"a\U0001F600");
-    EXPECT_EQ(Platform::mbstowcs(wide, "abc", 2), 2u);  // no room for the terminator
+    EXPECT_EQ(Platform::mbstowcs(wide, "abc", 2), 2u); // no room for the terminator
     EXPECT_EQ(Platform::mbstowcs(wide, "a\xC0\xAF", 8), static_cast<size_t>(-1));
 }

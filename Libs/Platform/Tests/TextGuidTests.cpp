@@ -21,8 +21,7 @@ TEST(TextGuid, AgreesWithPythonUuid)
         fields >> text >> expected;
         uint8_t bytes[16];
         ASSERT_TRUE(ParseGuid(text.c_str(), bytes)) << text;
-        EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes), 16), TextTests::FromHex(expected))
-            << text;
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes), 16), TextTests::FromHex(expected)) << text;
         uint8_t counted[16];
         ASSERT_TRUE(ParseGuid(text.data(), text.size(), counted)) << text;
         EXPECT_EQ(std::memcmp(bytes, counted, 16), 0);
@@ -35,10 +34,9 @@ TEST(TextGuid, LayoutSeparatorsAndFailures)
                                   0x01, 0x23, 0x45, 0x67, 0x89, 0xab, 0xcd, 0xef};
     uint8_t bytes[16];
     const char* accepted[] = {
-        "{01234567-89ab-cdef-0123-456789abcdef}",
-        "  {01234567 89AB CDEF 01 23 45 67 89 AB CD EF",
+        "{01234567-89ab-cdef-0123-456789abcdef}", "  {01234567 89AB CDEF 01 23 45 67 89 AB CD EF",
         "0123456789abcdef0123456789abcdef and then anything",
-        "{{01234567-89ab-cdef-0123-456789ab-cd-ef",  // separators before every byte
+        "{{01234567-89ab-cdef-0123-456789ab-cd-ef", // separators before every byte
     };
     for (const char* text : accepted)
     {
@@ -49,13 +47,11 @@ TEST(TextGuid, LayoutSeparatorsAndFailures)
     EXPECT_TRUE(ParseGuid("01234567-89ab-cdef-0123-456789abcdef", nullptr));
 
     const char* refused[] = {
-        "{01234567-89ab-cdef-0123-456789abcd}",   // last byte missing
-        "{01234567-89ab-cdef-0123-456789abcde}",  // last byte has one digit
+        "{01234567-89ab-cdef-0123-456789abcd}",  // last byte missing
+        "{01234567-89ab-cdef-0123-456789abcde}", // last byte has one digit
         "{01234567-89ab-cdef-0123-456789abcde",
-        "0123456-89ab-cdef-0123-456789abcdef",    // short first group
-        "01234567-89ag-cdef-0123-456789abcdef",
-        "01234567_89ab-cdef-0123-456789abcdef",
-        "",
+        "0123456-89ab-cdef-0123-456789abcdef", // short first group
+        "01234567-89ag-cdef-0123-456789abcdef",  "01234567_89ab-cdef-0123-456789abcdef", "",
     };
     for (const char* text : refused)
     {

@@ -15,8 +15,11 @@ TEST(TextHash, MatchesReferenceValues)
         uint32_t hash;
     };
     const Case cases[] = {
-        {"", 0x811c9dc5u}, {"a", 0xe40c292cu}, {"foobar", 0xbf9cf968u},
-        {"abc", 0x1a47e90bu}, {"Z\xC3\xBCrich", 0xd7007f20u},
+        {"", 0x811c9dc5u},
+        {"a", 0xe40c292cu},
+        {"foobar", 0xbf9cf968u},
+        {"abc", 0x1a47e90bu},
+        {"Z\xC3\xBCrich", 0xd7007f20u},
     };
     for (const Case& c : cases)
     {
@@ -36,7 +39,11 @@ TEST(TextHash, NameHashSignExtendsHighBytes)
     };
     // Values of an independent script (FNV-1a, each byte as a signed 32-bit value).
     const Case cases[] = {
-        {"", 0x811c9dc5u}, {"a", 0xe40c292cu}, {"foobar", 0xbf9cf968u}, {"\x80", 0x04f3b29fu}, {"Z\xC3\xBCrich", 0xc2aafb20u},
+        {"", 0x811c9dc5u},
+        {"a", 0xe40c292cu},
+        {"foobar", 0xbf9cf968u},
+        {"\x80", 0x04f3b29fu},
+        {"Z\xC3\xBCrich", 0xc2aafb20u},
     };
     for (const Case& c : cases)
     {
@@ -98,8 +105,8 @@ TEST(TextHash, EachFormHashesNamesAsItsDefinitionSays)
         {"", 0x811c9dc5u, 0x811c9dc5u},
         {"a", 0xe40c292cu, 0xe40c292cu},
         {"Lamp", 0xec1d3b5bu, 0xec1d3b5bu},
-        {"\xC3\xA9", 0x1e9de8c1u, 0x3cfa68c1u},         // "é"
-        {"W\xC3\xA4rme", 0xdb6e295bu, 0x2434795bu},     // "Wärme"
+        {"\xC3\xA9", 0x1e9de8c1u, 0x3cfa68c1u},     // "é"
+        {"W\xC3\xA4rme", 0xdb6e295bu, 0x2434795bu}, // "Wärme"
         {"\x80", 0x850b939fu, 0x04f3b29fu},
         {"\xFF", 0x7a0b824eu, 0xf9f3a14eu},
     };

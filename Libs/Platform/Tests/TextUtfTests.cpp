@@ -37,8 +37,7 @@ bool IsCharacterPrefix(const std::string& whole, const char* cut, size_t length)
 }
 
 // Checks one UTF-8 -> UTF-16 case; returns an empty string or what went wrong.
-std::string CheckUtf8(const std::string& input, const std::string& kind,
-                      const std::string& expected)
+std::string CheckUtf8(const std::string& input, const std::string& kind, const std::string& expected)
 {
     const char* in = input.c_str();
     const int code = ExpectedCode(kind);
@@ -70,8 +69,7 @@ std::string CheckUtf8(const std::string& input, const std::string& kind,
     return fault.str();
 }
 
-std::string CheckUtf16(const std::u16string& input, const std::string& kind,
-                       const std::string& expected)
+std::string CheckUtf16(const std::u16string& input, const std::string& kind, const std::string& expected)
 {
     const int code = ExpectedCode(kind);
     const std::string bytes = code == kConvertOk ? FromHex(expected) : std::string();
@@ -94,8 +92,8 @@ std::string CheckUtf16(const std::u16string& input, const std::string& kind,
     if (code == kConvertOk && want > 0)
     {
         std::fill(out.begin(), out.end(), '#');
-        const int cut = ConvertString(reinterpret_cast<unsigned char*>(out.data()), want,
-                                      input.data(), input.size(), &length);
+        const int cut =
+            ConvertString(reinterpret_cast<unsigned char*>(out.data()), want, input.data(), input.size(), &length);
         if (cut != kConvertTruncated || out[length] != 0 || length + 4 < want ||
             !IsCharacterPrefix(bytes, out.data(), length))
             fault << "one byte short gave " << cut << "/" << length << "; ";
@@ -103,8 +101,7 @@ std::string CheckUtf16(const std::u16string& input, const std::string& kind,
 
     bool ok = false;
     const std::string wrapped = Utf16ToUtf8(input, &ok);
-    if (ok != (code == kConvertOk) ||
-        (ok && wrapped != bytes))
+    if (ok != (code == kConvertOk) || (ok && wrapped != bytes))
         fault << "Utf16ToUtf8 disagrees; ";
     return fault.str();
 }
@@ -166,7 +163,10 @@ TEST(TextUtf, FourByteCharacterAndItsLimits)
     EXPECT_EQ(out[0], 0);
 
     // The size query counts UTF-16 units, so a buffer sized from it holds the text.
-    EXPECT_EQ(ConvertString(static_cast<char16_t*>(nullptr), 0, "a\xF0\x9F\x98\x80" "b", 6, &length),
+    EXPECT_EQ(ConvertString(static_cast<char16_t*>(nullptr), 0,
+                            "a\xF0\x9F\x98\x80"
+                            "b",
+                            6, &length),
               kConvertSizeOnly);
     EXPECT_EQ(length, 4u);
 }
@@ -178,8 +178,7 @@ TEST(TextUtf, ArgumentErrors)
     size_t length = 0;
     EXPECT_EQ(ConvertString(wide, 4, nullptr, 0, &length), kConvertBadArguments);
     EXPECT_EQ(ConvertString(wide, 4, "a", 1, nullptr), kConvertBadArguments);
-    EXPECT_EQ(ConvertString(narrow, 4, static_cast<const char16_t*>(nullptr), 0, &length),
-              kConvertBadArguments);
+    EXPECT_EQ(ConvertString(narrow, 4, static_cast<const char16_t*>(nullptr), 0, &length), kConvertBadArguments);
     EXPECT_EQ(ConvertString(wide, 0, "a", 1, &length), kConvertTruncated);
     EXPECT_EQ(ConvertString(narrow, 0, u"a", 1, &length), kConvertTruncated);
     EXPECT_EQ(ConvertString(wide, 4, "\xE2\x82", 2, &length), kConvertIncomplete);
@@ -191,11 +190,18 @@ TEST(TextUtf, OverlongSlashIsRejectedNotDecoded)
     // "a/b" with the slash as C0 AF: no output may contain a '/'.
     char16_t out[8];
     size_t length = 0;
-    EXPECT_EQ(ConvertString(out, 8, "a\xC0\xAF" "b", 4, &length), kConvertInvalid);
+    EXPECT_EQ(ConvertString(out, 8,
+                            "a\xC0\xAF"
+                            "b",
+                            4, &length),
+              kConvertInvalid);
     EXPECT_EQ(length, 1u);
     EXPECT_EQ(std::u16string(out), u"a");
     bool ok = true;
-    EXPECT_TRUE(Utf8ToUtf16("..\xE0\x80\xAF" "etc", &ok).empty());
+    EXPECT_TRUE(Utf8ToUtf16("..\xE0\x80\xAF"
+                            "etc",
+                            &ok)
+                    .empty());
     EXPECT_FALSE(ok);
 }
 
@@ -205,7 +211,7 @@ TEST(TextUtf, WideToUtf8)
     EXPECT_EQ(WideToUtf8(out, u"h\u00e9", sizeof(out)), 4u);
     EXPECT_STREQ(out, "h\xC3\xA9");
     EXPECT_EQ(WideToUtf8(nullptr, u"h\u00e9", 0), 4u);
-    EXPECT_EQ(WideToUtf8(out, u"h\u00e9", 3), 0u);  // no room for the terminator
+    EXPECT_EQ(WideToUtf8(out, u"h\u00e9", 3), 0u); // no room for the terminator
     EXPECT_EQ(out[0], 0);
     const char16_t lone[] = {u'a', 0xDC00, 0};
     EXPECT_EQ(WideToUtf8(out, lone, sizeof(out)), 0u);

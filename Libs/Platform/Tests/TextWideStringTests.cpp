@@ -20,8 +20,13 @@ TEST(TextWideString, ComparesUnitsUnsignedWithExactResults)
     const char16_t surrogate[] = {0xD800, 0};
     const char16_t privateUse[] = {0xE000, 0};
     const Case cases[] = {
-        {u"a", u"b", -1}, {u"b", u"a", 1}, {u"a", u"z", -1}, {u"", u"", 0},
-        {u"ab", u"a", 1}, {u"\uFFFF", u"a", 1}, {surrogate, privateUse, -1},
+        {u"a", u"b", -1},
+        {u"b", u"a", 1},
+        {u"a", u"z", -1},
+        {u"", u"", 0},
+        {u"ab", u"a", 1},
+        {u"\uFFFF", u"a", 1},
+        {surrogate, privateUse, -1},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Platform::wcscmp(c.a, c.b), c.result);
@@ -101,7 +106,7 @@ TEST(TextWideString, CopiesAndSearches)
 
     char16_t lower[] = u"\u00C9COLE \u0130 \u0041";
     Platform::wcslwr(lower);
-    EXPECT_EQ(std::u16string(lower), u"\u00E9cole \u0130 a");  // U+0130 lowers to two characters
+    EXPECT_EQ(std::u16string(lower), u"\u00E9cole \u0130 a"); // U+0130 lowers to two characters
 }
 
 // The case table against Python's Unicode database, unit by unit.
@@ -126,10 +131,9 @@ TEST(TextWideString, CaseMappingMatchesUnicode)
     for (unsigned u = 0; u < 0x10000; ++u)
     {
         const auto unit = static_cast<char16_t>(u);
-        if ((Platform::towlower(unit) != lower[u] || Platform::towupper(unit) != upper[u]) &&
-            ++failures <= 10)
-            ADD_FAILURE() << std::hex << "U+" << u << ": lower " << unsigned(Platform::towlower(unit))
-                          << " upper " << unsigned(Platform::towupper(unit));
+        if ((Platform::towlower(unit) != lower[u] || Platform::towupper(unit) != upper[u]) && ++failures <= 10)
+            ADD_FAILURE() << std::hex << "U+" << u << ": lower " << unsigned(Platform::towlower(unit)) << " upper "
+                          << unsigned(Platform::towupper(unit));
     }
     EXPECT_EQ(failures, 0u);
 }

@@ -28,7 +28,7 @@ const Case kCases[] = {
     {"a.txt", "?.txt", true, true},
     {"ab.txt", "?.txt", true, false},
     {"abc", "a*c", true, true},
-    {"abcbc", "a*bc", true, true},  // backtracking past the first "bc"
+    {"abcbc", "a*bc", true, true}, // backtracking past the first "bc"
     {"abcbd", "a*bc", true, false},
     {"abc", "*", true, true},
     {"", "*", true, true},
@@ -48,8 +48,7 @@ const Case kCases[] = {
 TEST(TextWildcard, NarrowCases)
 {
     for (const Case& c : kCases)
-        EXPECT_EQ(WildcardMatch(c.text, c.pattern, c.caseSensitive), c.match)
-            << c.text << " ~ " << c.pattern;
+        EXPECT_EQ(WildcardMatch(c.text, c.pattern, c.caseSensitive), c.match) << c.text << " ~ " << c.pattern;
 }
 
 TEST(TextWildcard, WideCasesAgreeAndFoldBeyondAscii)
@@ -63,7 +62,7 @@ TEST(TextWildcard, WideCasesAgreeAndFoldBeyondAscii)
     }
     EXPECT_TRUE(WildcardMatch(u"\u00c9T\u00c9.txt", u"\u00e9t\u00e9.*", false));
     EXPECT_FALSE(WildcardMatch(u"\u00c9T\u00c9.txt", u"\u00e9t\u00e9.*", true));
-    EXPECT_TRUE(WildcardMatch(u"\U0001F600x", u"??x", true));  // a pair is two units
+    EXPECT_TRUE(WildcardMatch(u"\U0001F600x", u"??x", true)); // a pair is two units
 }
 
 TEST(TextWildcard, NullArgumentsAndLists)
@@ -75,7 +74,7 @@ TEST(TextWildcard, NullArgumentsAndLists)
     EXPECT_TRUE(WildcardMatchList("art.dds", "*.blp;*.DDS", false));
     EXPECT_FALSE(WildcardMatchList("art.dds", "*.blp;*.DDS", true));
     EXPECT_FALSE(WildcardMatchList("art.png", "*.blp;*.dds", true));
-    EXPECT_TRUE(WildcardMatchList("", "a;", true));  // the empty entry
+    EXPECT_TRUE(WildcardMatchList("", "a;", true)); // the empty entry
     EXPECT_TRUE(WildcardMatchList(u"x.lua", u"*.xml;*.lua", true));
     EXPECT_FALSE(WildcardMatchList(u"x.lua", u"*.xml", true));
 

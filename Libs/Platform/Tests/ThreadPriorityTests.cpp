@@ -17,7 +17,8 @@
 
 using namespace Platform;
 
-namespace {
+namespace
+{
 
 bool SystemLetsThreadsRise()
 {
@@ -37,7 +38,8 @@ int ProcessNiceness()
 
 // Notes the niceness of the thread it runs on, and holds that thread a moment so the
 // other jobs spread over the workers.
-struct NicenessJob : Job {
+struct NicenessJob : Job
+{
     std::atomic<int>* started = nullptr;
     int niceness = 0;
     int32_t worker = -1;
@@ -67,7 +69,8 @@ TEST(ThreadPriority, JobWorkersAndTheStartingThreadRunAboveTheProcess)
     JobSet set;
     std::atomic<int> started{0};
     std::vector<NicenessJob> jobs(16);
-    for (NicenessJob& job : jobs) {
+    for (NicenessJob& job : jobs)
+    {
         job.started = &started;
         JobManager::AddJob(&job, &set, JobDescriptor{"NicenessJob", 0});
     }
@@ -75,7 +78,8 @@ TEST(ThreadPriority, JobWorkersAndTheStartingThreadRunAboveTheProcess)
     JobManager::DestroyJobSet(&set);
     EXPECT_TRUE(JobManager::Shutdown());
     int onWorkers = 0;
-    for (const NicenessJob& job : jobs) {
+    for (const NicenessJob& job : jobs)
+    {
         if (job.worker <= 0)
             continue;
         ++onWorkers;
@@ -88,7 +92,8 @@ TEST(ThreadPriority, ARefusalLeavesTheThreadAsItWas)
 {
     const pid_t child = fork();
     ASSERT_NE(child, -1);
-    if (child == 0) {
+    if (child == 0)
+    {
         // Without the right to: no CAP_SYS_NICE (root gives it up with its user) and no room
         // under RLIMIT_NICE.
         // Below the base first (always allowed), so a raise has something to do.
@@ -110,5 +115,6 @@ TEST(ThreadPriority, ARefusalLeavesTheThreadAsItWas)
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "9 setpriority, 10 setrlimit, 11 setuid, 12 raised anyway, 13 no reason, 14 changed";
+    EXPECT_EQ(WEXITSTATUS(status), 0)
+        << "9 setpriority, 10 setrlimit, 11 setuid, 12 raised anyway, 13 no reason, 14 changed";
 }

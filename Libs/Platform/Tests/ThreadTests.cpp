@@ -16,14 +16,15 @@
 using namespace Platform;
 using namespace std::chrono_literals;
 
-namespace {
+namespace
+{
 
 // Polls a condition with a generous bound, so slow CI machines pass and a hang fails.
-template <typename Condition>
-bool Eventually(Condition condition, std::chrono::milliseconds limit = 5000ms)
+template <typename Condition> bool Eventually(Condition condition, std::chrono::milliseconds limit = 5000ms)
 {
     auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
+    while (!condition())
+    {
         if (std::chrono::steady_clock::now() > deadline)
             return false;
         std::this_thread::sleep_for(1ms);
@@ -37,12 +38,13 @@ bool OsThreadExists(uint32_t tid)
     return stat(("/proc/self/task/" + std::to_string(tid)).c_str(), &info) == 0;
 }
 
-struct Ticker {
+struct Ticker
+{
     std::atomic<int> ticks{0};
-    std::atomic<int> exitAt{0};        // tick number that returns 5
-    std::atomic<bool> hold{false};     // a tick waits here while set
+    std::atomic<int> exitAt{0};    // tick number that returns 5
+    std::atomic<bool> hold{false}; // a tick waits here while set
     std::atomic<bool> holding{false};
-    Thread* deleteSelf = nullptr;      // deleted from its own first tick
+    Thread* deleteSelf = nullptr; // deleted from its own first tick
     std::atomic<bool> deleted{false};
     char osName[16] = {};
 
@@ -50,14 +52,16 @@ struct Ticker {
     {
         Ticker* self = static_cast<Ticker*>(object);
         int tick = self->ticks.fetch_add(1) + 1;
-        if (self->deleteSelf != nullptr && tick == 1) {
+        if (self->deleteSelf != nullptr && tick == 1)
+        {
             delete self->deleteSelf;
             self->deleted.store(true); // the ticker is the test's, not the thread's
             return 0;
         }
         if (tick == 1)
             pthread_getname_np(pthread_self(), self->osName, sizeof(self->osName));
-        while (self->hold.load()) {
+        while (self->hold.load())
+        {
             self->holding.store(true);
             std::this_thread::sleep_for(1ms);
         }
@@ -67,7 +71,8 @@ struct Ticker {
     ThreadDelegate Delegate() { return {this, &Ticker::Tick}; }
 };
 
-struct LifecycleCase {
+struct LifecycleCase
+{
     const char* name;
     void (*run)();
 };
@@ -199,12 +204,14 @@ void LongNamesAreCut()
 
 void DeletingObjectEndsThread()
 {
-    for (bool paused : {false, true}) {
+    for (bool paused : {false, true})
+    {
         Ticker ticker;
         Thread* thread = CreateThread(ticker.Delegate(), nullptr, "Deleted", 1, 0);
         ASSERT_NE(thread, nullptr);
         ASSERT_TRUE(Eventually([&] { return ticker.ticks.load() > 0; }));
-        if (paused) {
+        if (paused)
+        {
             EXPECT_TRUE(thread->Pause());
         }
         uint32_t tid = thread->GetThreadId();
@@ -229,7 +236,8 @@ void DeletingWhileTickPausesItself()
 {
     // An update thread pauses itself at the end of each step. Deleting its object meanwhile
     // must not deadlock: the delete waits for the end without holding the pause lock.
-    struct SelfPausing {
+    struct SelfPausing
+    {
         Thread* thread = nullptr;
         std::atomic<bool> inTick{false};
         std::atomic<bool> release{false};
@@ -254,7 +262,8 @@ void DeletingWhileTickPausesItself()
     });
     std::this_thread::sleep_for(20ms); // let the delete reach its wait
     self->release.store(true);
-    if (!Eventually([&] { return deleted->load(); })) {
+    if (!Eventually([&] { return deleted->load(); }))
+    {
         deleter.detach();
         FAIL() << "deleting the object deadlocked with the tick's Pause";
     }
@@ -275,7 +284,9 @@ const LifecycleCase kLifecycleCases[] = {
     {"DeletingWhileTickPausesItself", &DeletingWhileTickPausesItself},
 };
 
-class ThreadLifecycle : public testing::TestWithParam<LifecycleCase> {};
+class ThreadLifecycle : public testing::TestWithParam<LifecycleCase>
+{
+};
 
 TEST_P(ThreadLifecycle, Behaves)
 {
@@ -283,11 +294,14 @@ TEST_P(ThreadLifecycle, Behaves)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ThreadLifecycle, testing::ValuesIn(kLifecycleCases),
-                         [](const testing::TestParamInfo<LifecycleCase>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<LifecycleCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST(ThreadTest, StopOnOwnThreadSetsFlagWithoutWaiting)
 {
-    struct Self {
+    struct Self
+    {
         Thread thread;
         std::atomic<int> result{-1};
         static int32_t Tick(void* object, void*)
@@ -315,7 +329,8 @@ TEST(ThreadTest, UncreatedThreadRefusesEverything)
 
 TEST(ThreadTest, OsNameKeepsTrailingNumberAndUtf8)
 {
-    struct Case {
+    struct Case
+    {
         const char* name;
         const char* os;
     };
@@ -325,11 +340,15 @@ TEST(ThreadTest, OsNameKeepsTrailingNumberAndUtf8)
         {"TBB Worker Thread 12", "TBB Worker Th12"},
         {"Game Core Worker", "Game Core Worke"},
         // 2-byte characters are not split.
-        {"\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9", "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9"},
-        {"\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9 7", "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9" "7"},
+        {"\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9",
+         "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9"},
+        {"\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9 7",
+         "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9"
+         "7"},
         {"1234567890123456789", "123456789012345"},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         char os[16];
         MakeOsThreadName(c.name, os);
         EXPECT_STREQ(os, c.os) << c.name;

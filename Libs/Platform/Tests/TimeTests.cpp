@@ -14,11 +14,14 @@
 
 using namespace Platform;
 
-namespace {
+namespace
+{
 
-class ScopedTz {
+class ScopedTz
+{
 public:
-    explicit ScopedTz(const char* zone) {
+    explicit ScopedTz(const char* zone)
+    {
         const char* old = std::getenv("TZ");
         m_bHad = old != nullptr;
         if (m_bHad)
@@ -26,7 +29,8 @@ public:
         ::setenv("TZ", zone, 1);
         ::tzset();
     }
-    ~ScopedTz() {
+    ~ScopedTz()
+    {
         if (m_bHad)
             ::setenv("TZ", m_Old.c_str(), 1);
         else
@@ -39,7 +43,8 @@ private:
     std::string m_Old;
 };
 
-TEST(Time, DateTimeInAZoneWithoutDatabase) {
+TEST(Time, DateTimeInAZoneWithoutDatabase)
+{
     ScopedTz zone("<+0530>-5:30");
     DateTime t{};
     GetDateTime(t, 0);
@@ -56,7 +61,8 @@ TEST(Time, DateTimeInAZoneWithoutDatabase) {
     EXPECT_NEAR(19800000.0, static_cast<double>(local - utc), 1000.0);
 }
 
-TEST(Time, SystemTimeMatchesPython) {
+TEST(Time, SystemTimeMatchesPython)
+{
     const std::string folder = FilesTest::MakeTempFolder();
     const int64_t before = GetSystemTimeMs(true, true);
     const std::string python = FilesTest::RunPython(folder, "import time\nprint(int(time.time() * 1000))\n");
@@ -78,23 +84,27 @@ TEST(Time, SystemTimeMatchesPython) {
                 static_cast<double>(GetSystemTimeMs(true, true)), 1000.0);
 }
 
-TEST(Time, FixedStampForTests) {
+TEST(Time, FixedStampForTests)
+{
     SetFixedTimeForTests(1234567890);
     EXPECT_EQ(1234567890, GetTime());
     // The system time follows the same stamp on both of its scales.
     EXPECT_EQ(1234567890000, GetSystemTimeMs(true, true));
     EXPECT_EQ(1234567890ll * 10000000 + 116444736000000000ll, GetSystemTimeMs(false, true));
     ClearFixedTimeForTests();
-    EXPECT_NEAR(static_cast<double>(::time(nullptr)) * 1000.0, static_cast<double>(GetSystemTimeMs(true, true)), 2000.0);
+    EXPECT_NEAR(static_cast<double>(::time(nullptr)) * 1000.0, static_cast<double>(GetSystemTimeMs(true, true)),
+                2000.0);
     EXPECT_NEAR(static_cast<double>(::time(nullptr)), static_cast<double>(GetTime()), 2.0);
 }
 
-TEST(Time, CounterValidWithoutAnyTimer) {
+TEST(Time, CounterValidWithoutAnyTimer)
+{
     // The frequency is known from the first reading on, so these are valid before any
     // Timer::Start.
     int64_t last = GetMilliseconds();
     EXPECT_GT(last, 0);
-    for (int i = 0; i < 1000; ++i) {
+    for (int i = 0; i < 1000; ++i)
+    {
         const int64_t now = GetMilliseconds();
         ASSERT_GE(now, last);
         last = now;
@@ -111,13 +121,15 @@ TEST(Time, CounterValidWithoutAnyTimer) {
 
 // The counter's ticks, through its calibrated frequency, measure the same time as
 // CLOCK_MONOTONIC, and the conversions agree with each other.
-TEST(Time, CounterMeasuresMonotonicTime) {
+TEST(Time, CounterMeasuresMonotonicTime)
+{
     const int64_t frequency = GetCounterFrequency();
     ASSERT_GT(frequency, 0);
     EXPECT_DOUBLE_EQ(1.0 / static_cast<double>(frequency), GetCounterPeriod());
     EXPECT_EQ(1000, CounterToMilliseconds(frequency));
     EXPECT_DOUBLE_EQ(2.0, CounterToSeconds(2 * frequency));
-    if (!IsCounterTsc()) {
+    if (!IsCounterTsc())
+    {
         EXPECT_EQ(1000000000, frequency);
     }
 
@@ -141,7 +153,8 @@ TEST(Time, CounterMeasuresMonotonicTime) {
 }
 
 // The frequency is measured once: threads asking for it at the same time all get one value.
-TEST(Time, CounterFrequencyIsFixedOnceForAllThreads) {
+TEST(Time, CounterFrequencyIsFixedOnceForAllThreads)
+{
     std::vector<int64_t> frequencies(8);
     std::vector<double> periods(8);
     std::vector<std::thread> threads;
@@ -152,7 +165,8 @@ TEST(Time, CounterFrequencyIsFixedOnceForAllThreads) {
         });
     for (std::thread& thread : threads)
         thread.join();
-    for (size_t i = 0; i < frequencies.size(); ++i) {
+    for (size_t i = 0; i < frequencies.size(); ++i)
+    {
         EXPECT_EQ(frequencies[0], frequencies[i]);
         EXPECT_EQ(periods[0], periods[i]);
     }
@@ -161,9 +175,13 @@ TEST(Time, CounterFrequencyIsFixedOnceForAllThreads) {
 
 // "Profile.csv" stays bound to its first folder for the life of the process, so the
 // profiler's file test runs in a fresh one.
-void RunSite() { PLATFORM_PROFILE_SCOPE("name", 0.0); }
+void RunSite()
+{
+    PLATFORM_PROFILE_SCOPE("name", 0.0);
+}
 
-void ProfileChild() {
+void ProfileChild()
+{
     const std::string folder = FilesTest::MakeTempFolder();
     SetLogRoot(FilesTest::Wide(folder).c_str());
     for (int i = 0; i < 600; ++i)
@@ -187,7 +205,8 @@ void ProfileChild() {
     const char* closing = "^\\[[^]]+\\]\t , Hitch check name failed too many times\\.  Disabling\r$";
     int timings = 0, closings = 0, others = 0;
     size_t start = 0;
-    while (start < text.size()) {
+    while (start < text.size())
+    {
         size_t end = text.find('\n', start);
         if (end == std::string::npos)
             end = text.size();
@@ -200,25 +219,32 @@ void ProfileChild() {
             ++others;
         start = end + 1;
     }
-    if (timings != 500 || closings != 1 || others != 0) {
+    if (timings != 500 || closings != 1 || others != 0)
+    {
         std::fprintf(stderr, "timings=%d closings=%d others=%d\n", timings, closings, others);
         std::_Exit(1);
     }
     std::_Exit(0);
 }
 
-TEST(ProfileScope, ExactlyFiveHundredLinesThenOneClosingLine) {
+TEST(ProfileScope, ExactlyFiveHundredLinesThenOneClosingLine)
+{
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(ProfileChild(), testing::ExitedWithCode(0), "");
 }
 
-TEST(ProfileScope, EqualToThresholdIsLogged) {
+TEST(ProfileScope, EqualToThresholdIsLogged)
+{
     // A threshold of 0 is met by any duration, including none at all.
     static std::atomic<uint64_t> counter{0};
     EXP_SetLogEventCallback([](const char16_t*, const void*, uint32_t, uint32_t) {});
-    { ProfileScope scope("equal", 0.0, &counter); }
+    {
+        ProfileScope scope("equal", 0.0, &counter);
+    }
     EXPECT_EQ(1u, counter.load());
-    { ProfileScope scope("never", 1.0e9, &counter); }
+    {
+        ProfileScope scope("never", 1.0e9, &counter);
+    }
     EXPECT_EQ(1u, counter.load());
     EXP_SetLogEventCallback(nullptr);
 }

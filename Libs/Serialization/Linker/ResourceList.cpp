@@ -23,7 +23,8 @@ bool ResourceList::Grow()
     if (m_uiCount < m_uiCapacity)
         return true;
     const uint32_t capacity = m_uiCapacity ? m_uiCapacity * 2 : 1;
-    auto* descs = static_cast<ResourceAllocationDesc*>(Platform::Reallocate(m_pDescs, sizeof(ResourceAllocationDesc) * capacity));
+    auto* descs =
+        static_cast<ResourceAllocationDesc*>(Platform::Reallocate(m_pDescs, sizeof(ResourceAllocationDesc) * capacity));
     if (descs == nullptr)
         return false;
     m_pDescs = descs;

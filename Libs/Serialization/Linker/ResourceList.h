@@ -8,7 +8,11 @@
 #include "Serialization/Linker/KeyedArray.h"
 #include "Serialization/Package/PackageFormat.h"
 
-namespace Platform { class MemoryBuffer; class Allocator; }
+namespace Platform
+{
+class MemoryBuffer;
+class Allocator;
+} // namespace Platform
 
 namespace Serialization
 {

@@ -49,8 +49,8 @@ template <class T> void ReadPolymorphicPackagePtr64(void* field, PackageFieldCon
 }
 } // namespace Serialization
 
-#define AUREVANT_PACKAGE_DYNAMIC_TYPE(TYPE)                         \
-    template <> struct Serialization::PackageDynamicType<TYPE>      \
-    {                                                              \
-        static constexpr bool value = true;                        \
+#define AUREVANT_PACKAGE_DYNAMIC_TYPE(TYPE)                                                                            \
+    template <> struct Serialization::PackageDynamicType<TYPE>                                                         \
+    {                                                                                                                  \
+        static constexpr bool value = true;                                                                            \
     };

@@ -15,8 +15,8 @@ bool IsPackageMemory(const void* pointer);
 namespace Detail
 {
 String::Global FormatPair(const char* format, int a, int b);
-const Reflection::TypeInfo* BuildBlockDescriptor(Reflection::TypeInfo& info, const char* elementName,
-                                                 TypeProvider self, const Reflection::TypeInfo* pointer,
+const Reflection::TypeInfo* BuildBlockDescriptor(Reflection::TypeInfo& info, const char* elementName, TypeProvider self,
+                                                 const Reflection::TypeInfo* pointer,
                                                  const Reflection::TypeInfo* count);
 } // namespace Detail
 
@@ -82,8 +82,7 @@ template <class T> struct LinearBlock
     uint32_t nElements = 0;
     uint32_t padding = 0;
 };
-static_assert(sizeof(LinearBlock<char>) == 16 && offsetof(LinearBlock<char>, nElements) == 8,
-              "linear block layout");
+static_assert(sizeof(LinearBlock<char>) == 16 && offsetof(LinearBlock<char>, nElements) == 8, "linear block layout");
 } // namespace LinearAlloc
 
 namespace Serialization
@@ -92,7 +91,8 @@ template <class A> struct PolicyName<LinearAlloc::DefaultStatic<A>>
 {
     static const char* Get()
     {
-        static const String::Global s_name = Detail::FormatName("LinearAlloc::DefaultStatic<%s>", PolicyName<A>::Get(), 0);
+        static const String::Global s_name =
+            Detail::FormatName("LinearAlloc::DefaultStatic<%s>", PolicyName<A>::Get(), 0);
         return s_name.m_sz;
     }
 };

@@ -31,8 +31,8 @@ private:
     {
         Block* next;
         uint8_t* payload;
-        uint32_t size;     // payload size
-        uint32_t used;     // bytes handed out from the payload
+        uint32_t size; // payload size
+        uint32_t used; // bytes handed out from the payload
     };
 
     Block* NewBlock(uint32_t payload);

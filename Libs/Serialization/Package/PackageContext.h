@@ -6,8 +6,14 @@
 
 #include "Types/String/Global.h"
 
-namespace Platform { class Allocator; }
-namespace Reflection { struct TypeInfo; }
+namespace Platform
+{
+class Allocator;
+}
+namespace Reflection
+{
+struct TypeInfo;
+}
 
 namespace Serialization
 {

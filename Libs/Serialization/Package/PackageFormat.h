@@ -95,8 +95,8 @@ struct PackageAllocation
 static_assert(sizeof(PackageAllocation) == 40 && offsetof(PackageAllocation, byAllocType) == 1 &&
                   offsetof(PackageAllocation, byPadding) == 2 && offsetof(PackageAllocation, wParentAlloc) == 6 &&
                   offsetof(PackageAllocation, dwOffset) == 8 && offsetof(PackageAllocation, dwAllocSize) == 12 &&
-                  offsetof(PackageAllocation, dwElementCount) == 16 &&
-                  offsetof(PackageAllocation, qwUserData) == 24 && offsetof(PackageAllocation, sTypeName) == 32,
+                  offsetof(PackageAllocation, dwElementCount) == 16 && offsetof(PackageAllocation, qwUserData) == 24 &&
+                  offsetof(PackageAllocation, sTypeName) == 32,
               "allocation record layout");
 
 struct ResourceAllocationDesc
@@ -116,23 +116,12 @@ inline constexpr uint32_t kMaxResourceTypes = 16;
 } // namespace Serialization
 
 AUREVANT_REFLECT(Serialization::PackagePreamble, void,
-                 AUREVANT_FIELD(uiPackageVersion)
-                 AUREVANT_FIELD(uiSizeOfVoidPointer)
-                 AUREVANT_FIELD(uiAlignOf64BitStructure)
-                 AUREVANT_FIELD(uiSizeOfPackageHeader)
-                 AUREVANT_FIELD(uiEndianField))
+                 AUREVANT_FIELD(uiPackageVersion) AUREVANT_FIELD(uiSizeOfVoidPointer)
+                     AUREVANT_FIELD(uiAlignOf64BitStructure) AUREVANT_FIELD(uiSizeOfPackageHeader)
+                         AUREVANT_FIELD(uiEndianField))
 AUREVANT_REFLECT(Serialization::PackageAllocation, void,
-                 AUREVANT_FIELD(byStripe)
-                 AUREVANT_FIELD(byAllocType)
-                 AUREVANT_FIELD(byPadding)
-                 AUREVANT_FIELD(wParentAlloc)
-                 AUREVANT_FIELD(dwOffset)
-                 AUREVANT_FIELD(dwAllocSize)
-                 AUREVANT_FIELD(dwElementCount)
-                 AUREVANT_FIELD(qwUserData)
-                 AUREVANT_FIELD(sTypeName))
+                 AUREVANT_FIELD(byStripe) AUREVANT_FIELD(byAllocType) AUREVANT_FIELD(byPadding)
+                     AUREVANT_FIELD(wParentAlloc) AUREVANT_FIELD(dwOffset) AUREVANT_FIELD(dwAllocSize)
+                         AUREVANT_FIELD(dwElementCount) AUREVANT_FIELD(qwUserData) AUREVANT_FIELD(sTypeName))
 AUREVANT_REFLECT(Serialization::ResourceAllocationDesc, void,
-                 AUREVANT_FIELD(dwOffset)
-                 AUREVANT_FIELD(dwSize)
-                 AUREVANT_FIELD(dwTypeIndex)
-                 AUREVANT_FIELD(dwShareId))
+                 AUREVANT_FIELD(dwOffset) AUREVANT_FIELD(dwSize) AUREVANT_FIELD(dwTypeIndex) AUREVANT_FIELD(dwShareId))

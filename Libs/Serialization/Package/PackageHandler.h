@@ -4,7 +4,10 @@
 // that object's load or write context, the field being handled (null at the top level)}.
 #include "Serialization/Handler.h"
 
-namespace Reflection { struct FieldInfo; }
+namespace Reflection
+{
+struct FieldInfo;
+}
 
 namespace Serialization
 {
@@ -12,7 +15,7 @@ class PackageContext;
 
 struct PackageFieldContext
 {
-    void* owner;                        // the PackageReader or PackageWriter
+    void* owner; // the PackageReader or PackageWriter
     PackageContext* context;
     const Reflection::FieldInfo* field; // null for a whole object
 };

@@ -98,8 +98,7 @@ public:
            PackageContext& context, uint64_t limit)
         : m_result(result), m_pDestination(destination), m_pExpected(expected), m_pRootBuffer(rootBuffer),
           m_pPackageBlock(packageBlock), m_source(source), m_context(context), m_uiLimit(limit),
-          m_typeInfoBuffer(&m_tempAllocator, 0), m_resourceStripe(&m_tempAllocator, 0),
-          m_tempData(&m_tempAllocator, 0)
+          m_typeInfoBuffer(&m_tempAllocator, 0), m_resourceStripe(&m_tempAllocator, 0), m_tempData(&m_tempAllocator, 0)
     {
     }
     ~Loader() { Cleanup(); }
@@ -145,7 +144,7 @@ private:
     uint64_t StripeSize(uint8_t stripe) const
     {
         return stripe == PackageAllocation::kPackageBlock ? m_header.stripes[PackageHeader::kPackageBlockStripe].uiSize
-                                                           : m_header.stripes[PackageHeader::kTempDataStripe].uiSize;
+                                                          : m_header.stripes[PackageHeader::kTempDataStripe].uiSize;
     }
 
     LoadResult& m_result;
@@ -241,8 +240,8 @@ bool Loader::ReadHeader()
         return SetError("the package starts beyond its source");
     m_uiAvailable = size - m_uiBase;
 
-    const uint64_t got = m_source.ReadInto(ReadRequest(sizeof(m_preamble), int64_t(m_uiBase)), &m_preamble,
-                                           sizeof(m_preamble));
+    const uint64_t got =
+        m_source.ReadInto(ReadRequest(sizeof(m_preamble), int64_t(m_uiBase)), &m_preamble, sizeof(m_preamble));
     m_source.Sync();
     if (got != sizeof(m_preamble))
         return SetError("the preamble is cut short (%llu of 16 bytes)", static_cast<unsigned long long>(got));
@@ -258,8 +257,8 @@ bool Loader::ReadHeader()
     if (m_preamble.uiPackageVersion != PackagePreamble::kOldestVersion && m_preamble.uiAlignOf64BitStructure < 8)
         return SetError("alignment %u (at least 8 expected)", m_preamble.uiAlignOf64BitStructure);
 
-    const uint64_t headerGot = m_source.ReadInto(ReadRequest(sizeof(m_header), int64_t(m_uiBase + 16)), &m_header,
-                                                 sizeof(m_header));
+    const uint64_t headerGot =
+        m_source.ReadInto(ReadRequest(sizeof(m_header), int64_t(m_uiBase + 16)), &m_header, sizeof(m_header));
     m_source.Sync();
     if (headerGot != sizeof(m_header))
         return SetError("the header is cut short");
@@ -393,7 +392,8 @@ bool Loader::PrepareResources()
                         static_cast<unsigned long long>(bytesLeft));
     if (info.uiSize == 0)
         return true;
-    const uint64_t got = m_source.Read(ReadRequest(info.uiSize, int64_t(m_uiBase + info.uiStart), 16), m_resourceStripe, false);
+    const uint64_t got =
+        m_source.Read(ReadRequest(info.uiSize, int64_t(m_uiBase + info.uiStart), 16), m_resourceStripe, false);
     m_source.Sync();
     if (got != info.uiSize)
         return SetError("the resource linker data stripe is cut short");
@@ -410,7 +410,8 @@ bool Loader::PrepareResources()
             return SetError("more than %u resource type names", kMaxResourceTypes);
         const uint32_t length = uint32_t(static_cast<const uint8_t*>(end) - (bytes + position));
         m_resourceNames[m_uiResourceNames].Set(reinterpret_cast<const char*>(bytes + position), length);
-        if (!PackageManager::Get().FindResourceHandler(m_resourceNames[m_uiResourceNames], m_handlers[m_uiResourceNames]))
+        if (!PackageManager::Get().FindResourceHandler(m_resourceNames[m_uiResourceNames],
+                                                       m_handlers[m_uiResourceNames]))
             return SetError("no resource handler for %s", m_resourceNames[m_uiResourceNames].m_sz);
         ++m_uiResourceNames;
         position += length + 1;
@@ -483,7 +484,8 @@ bool Loader::IssueResources()
     if (m_view.IsEmpty())
         m_view.Set("");
 
-    m_pJobs = static_cast<ResourceJob*>(Platform::TempHeapAllocateWithFallback(sizeof(ResourceJob) * m_uiResources, 16));
+    m_pJobs =
+        static_cast<ResourceJob*>(Platform::TempHeapAllocateWithFallback(sizeof(ResourceJob) * m_uiResources, 16));
     if (m_pJobs == nullptr)
         return SetError("out of memory for resource jobs");
     // Misaligned blobs of memory-backed sources are copied into aligned heap memory.
@@ -550,8 +552,8 @@ bool Loader::ReadStripes()
             return SetError("the package block stripe needs a package block that can grow");
         m_pPackageBlock->SetSize(0);
         const uint32_t alignment = m_header.uiPackageBlockAlignment < 16 ? 16 : m_header.uiPackageBlockAlignment;
-        const uint64_t got =
-            m_source.Read(ReadRequest(block.uiSize, int64_t(m_uiBase + block.uiStart), alignment), *m_pPackageBlock, true);
+        const uint64_t got = m_source.Read(ReadRequest(block.uiSize, int64_t(m_uiBase + block.uiStart), alignment),
+                                           *m_pPackageBlock, true);
         if (got != block.uiSize)
             return SetError("the package block stripe is cut short");
     }
@@ -576,7 +578,8 @@ bool Loader::ValidateStored(uint32_t number, const PackageAllocation& record)
 {
     if (record.byStripe == PackageAllocation::kNoData)
         return true;
-    if (record.byStripe == PackageAllocation::kPackageBlock && m_header.stripes[PackageHeader::kPackageBlockStripe].uiSize == 0)
+    if (record.byStripe == PackageAllocation::kPackageBlock &&
+        m_header.stripes[PackageHeader::kPackageBlockStripe].uiSize == 0)
         return SetError("allocation %u lies in an absent package block stripe", number);
     if (record.dwOffset % 16 != 0)
         return SetError("allocation %u is misaligned (offset %u)", number, record.dwOffset);
@@ -594,7 +597,8 @@ bool Loader::ResolveTypeNames()
         const uint64_t reference = reinterpret_cast<uint64_t>(m_pRecords[i].sTypeName.m_sz);
         const uint32_t n = uint32_t(reference);
         if (n == 0 || n > m_uiRecords || (reference >> 32) != 0)
-            return SetError("allocation %u has no valid type name (%llu)", i + 1, static_cast<unsigned long long>(reference));
+            return SetError("allocation %u has no valid type name (%llu)", i + 1,
+                            static_cast<unsigned long long>(reference));
         if (m_pNames[n - 1].IsEmpty())
         {
             const PackageAllocation& text = m_pRecords[n - 1];
@@ -695,7 +699,7 @@ bool Loader::SetUpAllocations()
     bool ordered = true;
 
     uint32_t largest = 0;
-    uint32_t converted = 0; // stored allocations whose layout differs from the running one
+    uint32_t converted = 0;                         // stored allocations whose layout differs from the running one
     const Reflection::TypeInfo* lastType = nullptr; // records come in runs of one type
     const TypeFacts* lastFacts = nullptr;
     for (uint32_t i = 0; i < m_uiRecords; ++i)
@@ -711,7 +715,8 @@ bool Loader::SetUpAllocations()
             if (parent > m_uiRecords)
                 return SetError("element %u names parent %u of %u", number, parent, m_uiRecords);
             const PackageAllocation& p = m_pRecords[parent - 1];
-            if (p.byAllocType != PackageAllocation::kStored || p.wParentAlloc != 0 || p.byStripe == PackageAllocation::kNoData)
+            if (p.byAllocType != PackageAllocation::kStored || p.wParentAlloc != 0 ||
+                p.byStripe == PackageAllocation::kNoData)
                 return SetError("element %u has a parent that is not a stored array", number);
             if (r.dwOffset >= p.dwElementCount)
                 return SetError("element %u is index %u of %u", number, r.dwOffset, p.dwElementCount);
@@ -746,9 +751,10 @@ bool Loader::SetUpAllocations()
         const uint64_t stored = facts.storedSize;
         if (stored == 0)
             return SetError("allocation %u: %s is missing from the stored layouts", number, r.sTypeName.m_sz);
-        if (stored * r.dwElementCount > r.dwAllocSize || uint64_t(m_ppTypes[i]->size) * r.dwElementCount > r.dwAllocSize)
-            return SetError("allocation %u: %u of %s do not fit in %u bytes", number, r.dwElementCount, r.sTypeName.m_sz,
-                            r.dwAllocSize);
+        if (stored * r.dwElementCount > r.dwAllocSize ||
+            uint64_t(m_ppTypes[i]->size) * r.dwElementCount > r.dwAllocSize)
+            return SetError("allocation %u: %u of %s do not fit in %u bytes", number, r.dwElementCount,
+                            r.sTypeName.m_sz, r.dwAllocSize);
         const bool root = IsRootRecord(i);
         if (!facts.identity && !root)
         {
@@ -759,7 +765,8 @@ bool Loader::SetUpAllocations()
         {
             const Extent extent{r.dwOffset, uint64_t(r.dwOffset) + r.dwAllocSize, number};
             Extent& before = previous[r.byStripe];
-            if (r.byStripe == PackageAllocation::kTempData && extent.start < tableExtent.end && extent.end > tableExtent.start)
+            if (r.byStripe == PackageAllocation::kTempData && extent.start < tableExtent.end &&
+                extent.end > tableExtent.start)
                 return SetError("allocation %u overlaps allocation %u", number, tableExtent.number);
             if (extent.start < before.start)
                 ordered = false;
@@ -783,7 +790,8 @@ bool Loader::SetUpAllocations()
     for (uint32_t i = 0; i < m_uiRecords; ++i)
     {
         const PackageAllocation& r = m_pRecords[i];
-        if ((r.byAllocType == PackageAllocation::kStored && r.wParentAlloc != 0) || r.byStripe == PackageAllocation::kNoData)
+        if ((r.byAllocType == PackageAllocation::kStored && r.wParentAlloc != 0) ||
+            r.byStripe == PackageAllocation::kNoData)
             continue;
         if (FactsOf(m_ppTypes[i]).identity || IsRootRecord(i))
             continue;

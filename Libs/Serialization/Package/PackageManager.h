@@ -9,8 +9,16 @@
 #include "Serialization/Handler.h"
 #include "Types/String/Global.h"
 
-namespace Platform { class Allocator; class MemoryBuffer; }
-namespace Reflection { struct TypeInfo; struct FieldInfo; }
+namespace Platform
+{
+class Allocator;
+class MemoryBuffer;
+} // namespace Platform
+namespace Reflection
+{
+struct TypeInfo;
+struct FieldInfo;
+} // namespace Reflection
 
 namespace Serialization
 {
@@ -42,21 +50,19 @@ public:
     // Plans are built on first use and cached per type name; null when the type needs no work.
     const ReaderPlan* FindReaderPlan(const Reflection::TypeInfo* type);
     const WriterPlan* FindWriterPlan(const Reflection::TypeInfo* type);
-    void ResolveObject(PackageReader& reader, void* object, const ReaderPlan* plan,
-                       const Reflection::FieldInfo* field);
+    void ResolveObject(PackageReader& reader, void* object, const ReaderPlan* plan, const Reflection::FieldInfo* field);
     // ResolveObject on `count` objects `stride` bytes apart, stopping at the first failure.
     void ResolveObjects(PackageReader& reader, uint8_t* objects, uint64_t stride, uint64_t count,
                         const ReaderPlan* plan);
-    void WriteObject(PackageWriter& writer, void* object, const WriterPlan* plan,
-                     const Reflection::FieldInfo* field);
+    void WriteObject(PackageWriter& writer, void* object, const WriterPlan* plan, const Reflection::FieldInfo* field);
 
     void SetResourceHandler(const ResourceHandlerRecord& record);
     bool FindResourceHandler(String::Global typeName, ResourceHandlerRecord& out) const;
 
     // The full load (see LoadPackage below for the parameters).
     void LoadPackage(LoadResult& result, void* destination, const Reflection::TypeInfo* expectedType,
-                     Platform::MemoryBuffer* rootBuffer, Platform::MemoryBuffer* packageBlock,
-                     InputStream& source, PackageContext& context);
+                     Platform::MemoryBuffer* rootBuffer, Platform::MemoryBuffer* packageBlock, InputStream& source,
+                     PackageContext& context);
 
     PackageManager(const PackageManager&) = delete;
     PackageManager& operator=(const PackageManager&) = delete;
@@ -70,8 +76,7 @@ private:
     // Stores both runs of a plan, each closed by an empty step, side by side in one chunk, and
     // the flat run when one is given.
     bool StoreStepRuns(const StepList& handlers, const StepList& nested, const PlanStep*& handlerRun,
-                       const PlanStep*& nestedRun, const StepList* flat = nullptr,
-                       const PlanStep** flatRun = nullptr);
+                       const PlanStep*& nestedRun, const StepList* flat = nullptr, const PlanStep** flatRun = nullptr);
 
     // Package memory: registered buffers, searched linearly.
     mutable Platform::ReaderWriterSpinLock m_memoryLock;
@@ -117,10 +122,10 @@ const char* GetLastLoadError();
 // What the last load on this thread did with its resources, for tests and tools.
 struct LoadStats
 {
-    uint32_t scratchBlocks = 0;  // blocks put into the scratch pool
-    uint32_t resourcesRead = 0;  // blobs read from the source
-    uint32_t resourcesShared = 0; // found through the ResourceLinker
-    uint32_t jobsQueued = 0;     // handlers run as jobs
+    uint32_t scratchBlocks = 0;         // blocks put into the scratch pool
+    uint32_t resourcesRead = 0;         // blobs read from the source
+    uint32_t resourcesShared = 0;       // found through the ResourceLinker
+    uint32_t jobsQueued = 0;            // handlers run as jobs
     const void* typeInfoData = nullptr; // where the nested type-info stripe was read to
 };
 const LoadStats& GetLastLoadStats();

@@ -5,7 +5,11 @@
 
 #include "Serialization/Handler.h"
 
-namespace Reflection { struct TypeInfo; struct FieldInfo; }
+namespace Reflection
+{
+struct TypeInfo;
+struct FieldInfo;
+} // namespace Reflection
 
 namespace Serialization
 {

@@ -6,7 +6,11 @@
 #include "Serialization/Package/PackageFormat.h"
 
 class CrossPackageLinker;
-namespace Platform { class Allocator; class MemoryBuffer; }
+namespace Platform
+{
+class Allocator;
+class MemoryBuffer;
+} // namespace Platform
 
 namespace Serialization
 {
@@ -31,7 +35,7 @@ public:
     const PackageAllocation* allocations = nullptr;
     const Reflection::TypeInfo** types = nullptr; // per allocation, the running type
     void** resolved = nullptr;
-    uint8_t* owned = nullptr;                     // kOwnedCopy, kPackageStringBlock flags
+    uint8_t* owned = nullptr; // kOwnedCopy, kPackageStringBlock flags
     uint32_t allocationCount = 0;
     Platform::MemoryBuffer* packageBlock = nullptr;
     Platform::MemoryBuffer* tempData = nullptr;

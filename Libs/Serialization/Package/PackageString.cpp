@@ -113,9 +113,8 @@ void WritePackageString(void* field, PackageFieldContext context)
     }
     // The block from the header on; the characters are written once however many fields share them.
     *word = reinterpret_cast<uint64_t>(chars - kHeaderBytes);
-    auto* copy = static_cast<uint8_t*>(AllocateResource(writer, GetTypeInfo<char>(), word,
-                                                        header.length + kHeaderBytes + 1,
-                                                        PackageAllocation::kPackageBlock, 4));
+    auto* copy = static_cast<uint8_t*>(AllocateResource(
+        writer, GetTypeInfo<char>(), word, header.length + kHeaderBytes + 1, PackageAllocation::kPackageBlock, 4));
     if (copy != nullptr)
     {
         const String::BasicHeader stored{header.length + 1, header.length};
@@ -176,8 +175,8 @@ void ReadPackageString(void* field, PackageFieldContext context)
             reader.Refuse("allocation %u is a %s where a package string is expected", slot.number,
                           slot.GetType() ? slot.GetType()->name.m_sz : "?");
         else
-            reader.Refuse("package string allocation %u: %u characters and a zero do not fit in %u bytes",
-                          slot.number, header.length, record.dwAllocSize);
+            reader.Refuse("package string allocation %u: %u characters and a zero do not fit in %u bytes", slot.number,
+                          header.length, record.dwAllocSize);
         slot.Assign(nullptr);
         SetEmpty(word);
         return;

@@ -99,7 +99,8 @@ uint32_t PackageWriter::AppendRecord(const PackageAllocation& record)
     if (m_uiRecordCount == m_uiRecordCapacity)
     {
         const uint32_t capacity = m_uiRecordCapacity ? m_uiRecordCapacity * 2 : 64;
-        auto* records = static_cast<PackageAllocation*>(Platform::Reallocate(m_pRecords, sizeof(PackageAllocation) * capacity));
+        auto* records =
+            static_cast<PackageAllocation*>(Platform::Reallocate(m_pRecords, sizeof(PackageAllocation) * capacity));
         if (records == nullptr)
         {
             Fail("out of memory for allocation records");

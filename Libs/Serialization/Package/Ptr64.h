@@ -43,9 +43,8 @@ namespace Detail
 // Builds a one-field wrapper descriptor: name from `format` and the element name, size 8.
 const Reflection::TypeInfo* BuildWrapperDescriptor(Reflection::TypeInfo& info, const char* format,
                                                    const char* elementName, TypeProvider self,
-                                                   const Reflection::TypeInfo* fieldType,
-                                                   const char* fieldName, uint32_t size,
-                                                   Reflection::ConstructFunction construct);
+                                                   const Reflection::TypeInfo* fieldType, const char* fieldName,
+                                                   uint32_t size, Reflection::ConstructFunction construct);
 
 template <class T> void ConstructNullPointer(void* storage)
 {
@@ -65,8 +64,8 @@ private:
     static const Reflection::TypeInfo* Build()
     {
         static Reflection::TypeInfo s_info{};
-        return Detail::BuildWrapperDescriptor(s_info, "Ptr64Support::Storage<%s>", Detail::TypeNameText<T>(),
-                                              &Get, GetTypeInfo<T*>(), "ptr", 8, nullptr);
+        return Detail::BuildWrapperDescriptor(s_info, "Ptr64Support::Storage<%s>", Detail::TypeNameText<T>(), &Get,
+                                              GetTypeInfo<T*>(), "ptr", 8, nullptr);
     }
 };
 
@@ -83,8 +82,8 @@ private:
     {
         static Reflection::TypeInfo s_info{};
         const Reflection::TypeInfo* info = Detail::BuildWrapperDescriptor(
-            s_info, "ptr64<%s>", Detail::TypeNameText<T>(), &Get, GetTypeInfo<Ptr64Support::Storage<T>>(),
-            "m_Storage", 8, &Detail::ConstructNullPointer<T>);
+            s_info, "ptr64<%s>", Detail::TypeNameText<T>(), &Get, GetTypeInfo<Ptr64Support::Storage<T>>(), "m_Storage",
+            8, &Detail::ConstructNullPointer<T>);
         Detail::RegisterPointerHandlersOf<T>(info->name);
         return info;
     }

@@ -29,7 +29,7 @@ public:
 private:
     struct Block
     {
-        Block* next;      // free list, then the list of every block
+        Block* next; // free list, then the list of every block
         uint64_t size;
     };
     static_assert(sizeof(Block) == 16, "the payload stays 16-byte aligned");

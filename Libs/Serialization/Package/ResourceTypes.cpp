@@ -124,7 +124,8 @@ template <uint32_t W> void WriteResourceField(void* value, PackageFieldContext c
             {
                 // An explicit share id names one resource; a hash only proposes one.
                 const ResourceAllocationDesc& desc = list.GetDesc(found);
-                if (!hashed || (desc.dwSize == size && (size == 0 || std::memcmp(list.GetBlob(found), buffer.Data(), size) == 0)))
+                if (!hashed ||
+                    (desc.dwSize == size && (size == 0 || std::memcmp(list.GetBlob(found), buffer.Data(), size) == 0)))
                 {
                     number = found;
                     reused = true;

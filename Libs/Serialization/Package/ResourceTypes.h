@@ -11,7 +11,10 @@
 #include "Serialization/Handler.h"
 #include "Serialization/Reflect.h"
 
-namespace Platform { class MemoryBuffer; }
+namespace Platform
+{
+class MemoryBuffer;
+}
 
 namespace Serialization
 {
@@ -22,7 +25,8 @@ struct ResourceHandlerRecord;
 using ResourceSerializeFunction = void (*)(Platform::MemoryBuffer& buffer, uint64_t value, PackageContext* context);
 // Makes the resource from the blob; returns the address of its 8-byte value.
 using ResourceDeserializeFunction = uint64_t* (*)(uint64_t* resultSlot, Platform::MemoryBuffer& buffer,
-                                                  PackageContext* context, int32_t workerIndex, String::Global viewName);
+                                                  PackageContext* context, int32_t workerIndex,
+                                                  String::Global viewName);
 // Told of every field that takes the resource (count = the new reference count), and with
 // count 2 and a null record of a resource found through the ResourceLinker.
 using ResourceReferenceFunction = void (*)(uint64_t value, uint32_t count, const ResourceHandlerRecord* record);

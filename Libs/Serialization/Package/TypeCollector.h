@@ -5,7 +5,10 @@
 #include "Serialization/Linker/KeyedArray.h"
 
 struct TypeInfoStripe;
-namespace Reflection { struct TypeInfo; }
+namespace Reflection
+{
+struct TypeInfo;
+}
 
 namespace Serialization
 {

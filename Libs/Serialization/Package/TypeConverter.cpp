@@ -64,7 +64,8 @@ void CopyRun(uint8_t* d, const uint8_t* s, uint64_t, uint64_t, uint64_t count, u
         std::memcpy(d + i * ce, s + i * se, size_t(Min(ce, se)));
 }
 
-const CopyFunction kStrategies[kStrategyCount] = {&CopyPlain, &CopyPlain, &CopyPlain, &CopyElements, &CopyRun, &CopyRun};
+const CopyFunction kStrategies[kStrategyCount] = {&CopyPlain,    &CopyPlain, &CopyPlain,
+                                                  &CopyElements, &CopyRun,   &CopyRun};
 
 const TypeVersion& Stored(const void* p)
 {
@@ -75,11 +76,36 @@ bool ReadSigned(const uint8_t* source, uint32_t size, int64_t& value)
 {
     switch (size)
     {
-    case 1: { int8_t v; std::memcpy(&v, source, 1); value = v; return true; }
-    case 2: { int16_t v; std::memcpy(&v, source, 2); value = v; return true; }
-    case 4: { int32_t v; std::memcpy(&v, source, 4); value = v; return true; }
-    case 8: { int64_t v; std::memcpy(&v, source, 8); value = v; return true; }
-    default: return false;
+    case 1:
+    {
+        int8_t v;
+        std::memcpy(&v, source, 1);
+        value = v;
+        return true;
+    }
+    case 2:
+    {
+        int16_t v;
+        std::memcpy(&v, source, 2);
+        value = v;
+        return true;
+    }
+    case 4:
+    {
+        int32_t v;
+        std::memcpy(&v, source, 4);
+        value = v;
+        return true;
+    }
+    case 8:
+    {
+        int64_t v;
+        std::memcpy(&v, source, 8);
+        value = v;
+        return true;
+    }
+    default:
+        return false;
     }
 }
 } // namespace

@@ -8,7 +8,10 @@
 #include "Types/String/Global.h"
 
 struct TypeInfoStripe;
-namespace Reflection { struct TypeInfo; }
+namespace Reflection
+{
+struct TypeInfo;
+}
 
 namespace Serialization
 {
@@ -43,8 +46,8 @@ private:
     const void* Find(String::Global name);
     bool Convert(uint8_t* destination, const Reflection::TypeInfo* type, const uint8_t* source, uint64_t available,
                  uint32_t depth);
-    bool ConvertLeaf(uint8_t* destination, const Reflection::TypeInfo* type, const void* stored,
-                     const uint8_t* source, uint32_t depth);
+    bool ConvertLeaf(uint8_t* destination, const Reflection::TypeInfo* type, const void* stored, const uint8_t* source,
+                     uint32_t depth);
     bool ConvertEnum(uint8_t* destination, const Reflection::TypeInfo* type, uint32_t storedSize,
                      const uint8_t* source);
     bool Fail(const char* error)
@@ -56,8 +59,8 @@ private:
     bool ComputeIdentity(const Reflection::TypeInfo* type, uint32_t depth);
 
     const TypeInfoStripe* m_pStripe = nullptr;
-    AddressMap<const void*, 64> m_types;   // name -> stored TypeVersion
-    AddressMap<uint8_t, 64> m_identity;    // name -> 1 differs, 2 identical
+    AddressMap<const void*, 64> m_types; // name -> stored TypeVersion
+    AddressMap<uint8_t, 64> m_identity;  // name -> 1 differs, 2 identical
     const char* m_pError = nullptr;
 };
 } // namespace Serialization

@@ -52,7 +52,8 @@ struct TypeInfoStripe
 };
 
 static_assert(sizeof(TypeInfoStripe) == 48 && offsetof(TypeInfoStripe, m_Enums) == 24, "stripe layout");
-static_assert(sizeof(TypeInfoStripe::TypeVersion) == 56 && offsetof(TypeInfoStripe::TypeVersion, m_sUnderlyingTypeName) == 8 &&
+static_assert(sizeof(TypeInfoStripe::TypeVersion) == 56 &&
+                  offsetof(TypeInfoStripe::TypeVersion, m_sUnderlyingTypeName) == 8 &&
                   offsetof(TypeInfoStripe::TypeVersion, m_Fields) == 16 &&
                   offsetof(TypeInfoStripe::TypeVersion, m_uiVersion) == 40 &&
                   offsetof(TypeInfoStripe::TypeVersion, m_uiSize) == 44 &&
@@ -69,23 +70,11 @@ static_assert(sizeof(TypeInfoStripe::EnumVersion::EnumConstant) == 16 &&
               "enum constant layout");
 
 AUREVANT_REFLECT(TypeInfoStripe::FieldVersion, void,
-                 AUREVANT_FIELD(m_sFieldName)
-                 AUREVANT_FIELD(m_sTypeName)
-                 AUREVANT_FIELD(m_uiVersion)
-                 AUREVANT_FIELD(m_uiAddress))
+                 AUREVANT_FIELD(m_sFieldName) AUREVANT_FIELD(m_sTypeName) AUREVANT_FIELD(m_uiVersion)
+                     AUREVANT_FIELD(m_uiAddress))
 AUREVANT_REFLECT(TypeInfoStripe::TypeVersion, void,
-                 AUREVANT_FIELD(m_sTypeName)
-                 AUREVANT_FIELD(m_sUnderlyingTypeName)
-                 AUREVANT_FIELD(m_Fields)
-                 AUREVANT_FIELD(m_uiVersion)
-                 AUREVANT_FIELD(m_uiSize)
-                 AUREVANT_FIELD(m_uiTypeTraitFlags))
-AUREVANT_REFLECT(TypeInfoStripe::EnumVersion::EnumConstant, void,
-                 AUREVANT_FIELD(sName)
-                 AUREVANT_FIELD(iValue))
-AUREVANT_REFLECT(TypeInfoStripe::EnumVersion, void,
-                 AUREVANT_FIELD(m_sTypeName)
-                 AUREVANT_FIELD(m_Constants))
-AUREVANT_REFLECT(TypeInfoStripe, void,
-                 AUREVANT_FIELD(m_Types)
-                 AUREVANT_FIELD(m_Enums))
+                 AUREVANT_FIELD(m_sTypeName) AUREVANT_FIELD(m_sUnderlyingTypeName) AUREVANT_FIELD(m_Fields)
+                     AUREVANT_FIELD(m_uiVersion) AUREVANT_FIELD(m_uiSize) AUREVANT_FIELD(m_uiTypeTraitFlags))
+AUREVANT_REFLECT(TypeInfoStripe::EnumVersion::EnumConstant, void, AUREVANT_FIELD(sName) AUREVANT_FIELD(iValue))
+AUREVANT_REFLECT(TypeInfoStripe::EnumVersion, void, AUREVANT_FIELD(m_sTypeName) AUREVANT_FIELD(m_Constants))
+AUREVANT_REFLECT(TypeInfoStripe, void, AUREVANT_FIELD(m_Types) AUREVANT_FIELD(m_Enums))

@@ -20,8 +20,8 @@ AUREVANT_REFLECT(ZhqBoundBox, void, AUREVANT_FIELD(m_v3Min) AUREVANT_FIELD(m_v3M
 AUREVANT_REFLECT(ZhqMatrixRow, void,
                  AUREVANT_FIELD(mRow0) AUREVANT_FIELD(mRow1) AUREVANT_FIELD(mRow2) AUREVANT_FIELD(mRow3))
 AUREVANT_REFLECT(Types::SHQuadratic_RGB, void,
-                 AUREVANT_FIELD(R0) AUREVANT_FIELD(R1) AUREVANT_FIELD(G0) AUREVANT_FIELD(G1)
-                 AUREVANT_FIELD(B0) AUREVANT_FIELD(B1) AUREVANT_FIELD(DC))
+                 AUREVANT_FIELD(R0) AUREVANT_FIELD(R1) AUREVANT_FIELD(G0) AUREVANT_FIELD(G1) AUREVANT_FIELD(B0)
+                     AUREVANT_FIELD(B1) AUREVANT_FIELD(DC))
 
 static_assert(sizeof(Types::SHQuadratic_RGB) == 112 && offsetof(Types::SHQuadratic_RGB, DC) == 96,
               "spherical harmonics record layout");

@@ -86,8 +86,7 @@ namespace Detail
 {
 const Reflection::TypeInfo* BuildVectorDescriptor(Reflection::TypeInfo& info, const char* elementName,
                                                   const char* policyName, TypeProvider self,
-                                                  const Reflection::TypeInfo* block,
-                                                  const Reflection::TypeInfo* count,
+                                                  const Reflection::TypeInfo* block, const Reflection::TypeInfo* count,
                                                   PackageHandlerFunction write, PackageHandlerFunction read);
 void WriteVectorField(void* field, const PackageFieldContext& context, TypeProvider element);
 void ReadVectorField(void* field, const PackageFieldContext& context, TypeProvider element);
@@ -116,8 +115,8 @@ private:
         static Reflection::TypeInfo s_info{};
         const Reflection::TypeInfo* block = GetTypeInfo<LinearAlloc::LinearBlock<T>>();
         const Reflection::TypeInfo* count = GetTypeInfo<uint32_t>();
-        return Detail::BuildVectorDescriptor(s_info, Detail::TypeNameText<T>(), PolicyName<A>::Get(), &Get,
-                                             block, count, &Detail::WriteVector<T>, &Detail::ReadVector<T>);
+        return Detail::BuildVectorDescriptor(s_info, Detail::TypeNameText<T>(), PolicyName<A>::Get(), &Get, block,
+                                             count, &Detail::WriteVector<T>, &Detail::ReadVector<T>);
     }
 };
 } // namespace Serialization

@@ -63,9 +63,8 @@ const Reflection::TypeInfo* BuildWrapperDescriptor(Reflection::TypeInfo& info, c
     return &info;
 }
 
-const Reflection::TypeInfo* BuildBlockDescriptor(Reflection::TypeInfo& info, const char* elementName,
-                                                 TypeProvider self, const Reflection::TypeInfo* pointer,
-                                                 const Reflection::TypeInfo* count)
+const Reflection::TypeInfo* BuildBlockDescriptor(Reflection::TypeInfo& info, const char* elementName, TypeProvider self,
+                                                 const Reflection::TypeInfo* pointer, const Reflection::TypeInfo* count)
 {
     String::Global name = FormatName("LinearAlloc::LinearBlock<%s>", elementName, 0);
     TypeRegistry::Instance().Register(name, self);

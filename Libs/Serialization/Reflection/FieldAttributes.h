@@ -11,20 +11,20 @@
 #include "Serialization/Reflection/TypeInfo.h"
 
 // X(identifier, kind text, payload record)
-#define REFLECTION_ATTRIBUTE_KINDS(X)                                                      \
-    X(XMLSerialization, "XMLSerializationAttribute", HandlerAttribute)                      \
-    X(XMLDeserialization, "XMLDeserializationAttribute", HandlerAttribute)                  \
-    X(XMLSerializationIgnore, "XMLSerializationIgnoreAttribute", FieldAttribute)            \
-    X(XMLSerializationNoRead, "XMLSerializationNoReadAttribute", FieldAttribute)            \
-    X(XMLSerializationNoWrite, "XMLSerializationNoWriteAttribute", FieldAttribute)          \
-    X(XMLSerializationName, "XMLSerializationNameAttribtue", TextAttribute)                 \
-    X(XMLSerializationLegacyName, "XMLSerializationLegacyNameAttribtue", TextAttribute)     \
-    X(XMLSerializationLegacyLoad, "XMLSerializationLegacyLoadAttribute", LegacyLoadAttribute) \
-    X(DefaultValue, "DefaultValueAttribute", DefaultValueAttribute)                         \
-    X(Serialization, "SerializationAttribute", HandlerAttribute)                            \
-    X(Deserialization, "DeserializationAttribute", HandlerAttribute)                        \
-    X(SerializationIgnore, "SerializationIgnoreAttribute", FieldAttribute)                  \
-    X(ResourceShare, "ResourceShareAttribute", ResourceShareAttribute)                      \
+#define REFLECTION_ATTRIBUTE_KINDS(X)                                                                                  \
+    X(XMLSerialization, "XMLSerializationAttribute", HandlerAttribute)                                                 \
+    X(XMLDeserialization, "XMLDeserializationAttribute", HandlerAttribute)                                             \
+    X(XMLSerializationIgnore, "XMLSerializationIgnoreAttribute", FieldAttribute)                                       \
+    X(XMLSerializationNoRead, "XMLSerializationNoReadAttribute", FieldAttribute)                                       \
+    X(XMLSerializationNoWrite, "XMLSerializationNoWriteAttribute", FieldAttribute)                                     \
+    X(XMLSerializationName, "XMLSerializationNameAttribtue", TextAttribute)                                            \
+    X(XMLSerializationLegacyName, "XMLSerializationLegacyNameAttribtue", TextAttribute)                                \
+    X(XMLSerializationLegacyLoad, "XMLSerializationLegacyLoadAttribute", LegacyLoadAttribute)                          \
+    X(DefaultValue, "DefaultValueAttribute", DefaultValueAttribute)                                                    \
+    X(Serialization, "SerializationAttribute", HandlerAttribute)                                                       \
+    X(Deserialization, "DeserializationAttribute", HandlerAttribute)                                                   \
+    X(SerializationIgnore, "SerializationIgnoreAttribute", FieldAttribute)                                             \
+    X(ResourceShare, "ResourceShareAttribute", ResourceShareAttribute)                                                 \
     X(CookerIgnore, "CookerIgnoreAttribute", FieldAttribute)
 
 namespace Reflection
@@ -34,7 +34,7 @@ enum class AttributeKind : uint32_t
 #define REFLECTION_KIND_ENUM(ID, TEXT, RECORD) ID,
     REFLECTION_ATTRIBUTE_KINDS(REFLECTION_KIND_ENUM)
 #undef REFLECTION_KIND_ENUM
-    Count
+        Count
 };
 
 // The kind's name and its palette id (interned once, thread-safely).
@@ -89,12 +89,10 @@ const FieldAttribute* FindAttribute(const FieldAttribute* first, AttributeKind k
 const FieldAttribute* FindNextAttribute(const FieldAttribute* attribute);
 
 // One query per kind: Find<Identifier>Attribute(field) -> first record of that kind or null.
-#define REFLECTION_KIND_QUERY(ID, TEXT, RECORD)                                            \
-    inline const RECORD* Find##ID##Attribute(const FieldInfo* field)                       \
-    {                                                                                      \
-        return field ? static_cast<const RECORD*>(                                          \
-                           FindAttribute(field->attributes, AttributeKind::ID))            \
-                     : nullptr;                                                            \
+#define REFLECTION_KIND_QUERY(ID, TEXT, RECORD)                                                                        \
+    inline const RECORD* Find##ID##Attribute(const FieldInfo* field)                                                   \
+    {                                                                                                                  \
+        return field ? static_cast<const RECORD*>(FindAttribute(field->attributes, AttributeKind::ID)) : nullptr;      \
     }
 REFLECTION_ATTRIBUTE_KINDS(REFLECTION_KIND_QUERY)
 #undef REFLECTION_KIND_QUERY
@@ -118,12 +116,27 @@ inline Item Kind(AttributeKind kind)
     s.kind = kind;
     return s;
 }
-inline Item Ignore() { return Kind(AttributeKind::XMLSerializationIgnore); }
-inline Item NoRead() { return Kind(AttributeKind::XMLSerializationNoRead); }
-inline Item NoWrite() { return Kind(AttributeKind::XMLSerializationNoWrite); }
-inline Item CookerIgnore() { return Kind(AttributeKind::CookerIgnore); }
+inline Item Ignore()
+{
+    return Kind(AttributeKind::XMLSerializationIgnore);
+}
+inline Item NoRead()
+{
+    return Kind(AttributeKind::XMLSerializationNoRead);
+}
+inline Item NoWrite()
+{
+    return Kind(AttributeKind::XMLSerializationNoWrite);
+}
+inline Item CookerIgnore()
+{
+    return Kind(AttributeKind::CookerIgnore);
+}
 // Binary packages: skip the field, or handle it with a function of its own.
-inline Item PackageIgnore() { return Kind(AttributeKind::SerializationIgnore); }
+inline Item PackageIgnore()
+{
+    return Kind(AttributeKind::SerializationIgnore);
+}
 inline Item PackageWriter(Serialization::PackageHandlerFunction fn)
 {
     Item s = Kind(AttributeKind::Serialization);

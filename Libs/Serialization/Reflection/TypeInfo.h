@@ -15,7 +15,7 @@ struct FieldAttribute;
 // Trait flags of TypeInfo::traits.
 enum TypeTraits : uint32_t
 {
-    TRAIT_FIXED_ARRAY = 1,  // element type in `underlying`
+    TRAIT_FIXED_ARRAY = 1, // element type in `underlying`
     TRAIT_POINTER = 2,
     TRAIT_PLAIN_VALUE = 4,  // copied bytewise (all primitives)
     TRAIT_ENUM = 8,         // integer type in `underlying`
@@ -29,9 +29,9 @@ struct TypeInfo
     String::Global name;
     const TypeInfo* base;
     const TypeInfo* underlying;
-    const FieldInfo* fields;  // ends with an entry whose type is NullType
+    const FieldInfo* fields; // ends with an entry whose type is NullType
     const void* reserved;
-    const void* operations;   // virtual table of package-stored polymorphic types
+    const void* operations;      // virtual table of package-stored polymorphic types
     ConstructFunction construct; // may be null: zero-fill `size` bytes instead
     uint32_t fieldCount;
     uint32_t size;
@@ -67,11 +67,11 @@ static_assert(offsetof(FieldInfo, type) == 0 && offsetof(FieldInfo, name) == 8 &
                   offsetof(FieldInfo, reserved) == 28,
               "field record layout");
 static_assert(sizeof(TypeInfo) == 72, "type record is 72 bytes");
-static_assert(offsetof(TypeInfo, name) == 0 && offsetof(TypeInfo, base) == 8 &&
-                  offsetof(TypeInfo, underlying) == 16 && offsetof(TypeInfo, fields) == 24 &&
-                  offsetof(TypeInfo, reserved) == 32 && offsetof(TypeInfo, operations) == 40 &&
-                  offsetof(TypeInfo, construct) == 48 && offsetof(TypeInfo, fieldCount) == 56 &&
-                  offsetof(TypeInfo, size) == 60 && offsetof(TypeInfo, traits) == 64,
+static_assert(offsetof(TypeInfo, name) == 0 && offsetof(TypeInfo, base) == 8 && offsetof(TypeInfo, underlying) == 16 &&
+                  offsetof(TypeInfo, fields) == 24 && offsetof(TypeInfo, reserved) == 32 &&
+                  offsetof(TypeInfo, operations) == 40 && offsetof(TypeInfo, construct) == 48 &&
+                  offsetof(TypeInfo, fieldCount) == 56 && offsetof(TypeInfo, size) == 60 &&
+                  offsetof(TypeInfo, traits) == 64,
               "type record layout");
 static_assert(sizeof(FieldAttribute) == 16, "attribute header is id, padding, next");
 } // namespace Reflection

@@ -12,7 +12,9 @@ struct DeflateOutputStream::State
     uint8_t m_Chunk[kChunkSize];
 };
 
-DeflateOutputStream::DeflateOutputStream(OutputStream& inner) : m_Inner(inner) {}
+DeflateOutputStream::DeflateOutputStream(OutputStream& inner) : m_Inner(inner)
+{
+}
 
 DeflateOutputStream::~DeflateOutputStream()
 {

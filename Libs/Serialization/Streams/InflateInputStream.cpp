@@ -12,7 +12,9 @@ struct InflateInputStream::ZState
     uint8_t m_Chunk[kChunkSize];
 };
 
-InflateInputStream::InflateInputStream(InputStream& inner) : m_Inner(inner) {}
+InflateInputStream::InflateInputStream(InputStream& inner) : m_Inner(inner)
+{
+}
 
 InflateInputStream::~InflateInputStream()
 {
@@ -42,12 +44,12 @@ int InflateInputStream::LoadChunk()
             return 0;
         if (got != 4)
             return -1;
-        const uint32_t length = uint32_t(header[0]) | uint32_t(header[1]) << 8 | uint32_t(header[2]) << 16 |
-                                uint32_t(header[3]) << 24;
+        const uint32_t length =
+            uint32_t(header[0]) | uint32_t(header[1]) << 8 | uint32_t(header[2]) << 16 | uint32_t(header[3]) << 24;
         if (length > kChunkSize)
             return -1;
         if (length == 0)
-            continue;  // never written by us; tolerated
+            continue; // never written by us; tolerated
         const uint64_t body = m_Inner.ReadInto(ReadRequest(length), m_pZ->m_Chunk, length);
         m_Inner.Sync();
         if (body != length)
@@ -86,7 +88,7 @@ uint64_t InflateInputStream::Read(const ReadRequest& request, Platform::MemoryBu
         {
             const int loaded = LoadChunk();
             if (loaded == 0)
-                break;  // the inner stream ended: a short read
+                break; // the inner stream ended: a short read
             if (loaded < 0)
             {
                 Fail();
@@ -107,7 +109,7 @@ uint64_t InflateInputStream::Read(const ReadRequest& request, Platform::MemoryBu
             break;
         }
         if (status == Z_BUF_ERROR && (stream.avail_in == 0 || stream.avail_out == 0))
-            continue;  // needs the next chunk, or the output is full
+            continue; // needs the next chunk, or the output is full
         if (status != Z_OK)
         {
             Fail();

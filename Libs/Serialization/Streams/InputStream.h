@@ -17,9 +17,9 @@ using ReadCompletionFn = void (*)(void* userValue, Platform::MemoryBuffer& buffe
 
 struct ReadRequest
 {
-    int64_t m_iPosition = -1;        // -1: the stream's current position
+    int64_t m_iPosition = -1; // -1: the stream's current position
     uint64_t m_uiSize = 0;
-    uint64_t m_uiAlignment = 0;      // 0: none
+    uint64_t m_uiAlignment = 0; // 0: none
     void* m_pUserValue = nullptr;
     ReadCompletionFn m_pfnCompletion = nullptr;
 

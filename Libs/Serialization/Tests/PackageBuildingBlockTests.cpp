@@ -89,8 +89,8 @@ TEST(PackageArena, ChunksAndDedicatedBlocks)
 TEST(PackageArena, AddressesKeepTheAlignmentOfTheirOffsets)
 {
     PackageArena arena;
-    const uint32_t sizes[] = {3, PackageArena::kLargestChunked, 5, PackageArena::kLargestChunked + 1, 7,
-                              PackageArena::kChunkSpace - 9, 11};
+    const uint32_t sizes[] = {3, PackageArena::kLargestChunked, 5, PackageArena::kLargestChunked + 1,
+                              7, PackageArena::kChunkSpace - 9, 11};
     for (uint32_t size : sizes)
     {
         const uint32_t offset = arena.GetTotal();
@@ -240,8 +240,7 @@ TEST(PackagePlans, NestedObjectsReadAtTheirOffsetsWithOrWithoutAFlatRun)
     EXPECT_EQ(shapePlan->flatSteps, nullptr) << "the square's table is set by its own plan";
 
     PkgTest::Leaf leaves[4] = {{1, 1.5f}, {2, 2.5f}, {3, 3.5f}, {4, 4.5f}};
-    const auto fill = [&](FlatPlan::Middle& middle, int first)
-    {
+    const auto fill = [&](FlatPlan::Middle& middle, int first) {
         middle.inner.leaf = &leaves[first];
         middle.other = &leaves[first + 1];
     };
@@ -251,8 +250,8 @@ TEST(PackagePlans, NestedObjectsReadAtTheirOffsetsWithOrWithoutAFlatRun)
         fill(*outer.list.PushBack(), 2);
         fill(*outer.list.PushBack(), 1);
         PkgTest::Load load;
-        ASSERT_TRUE(load.From(PkgTest::Assemble(&outer, GetTypeInfo<FlatPlan::Outer>()),
-                              GetTypeInfo<FlatPlan::Outer>()))
+        ASSERT_TRUE(
+            load.From(PkgTest::Assemble(&outer, GetTypeInfo<FlatPlan::Outer>()), GetTypeInfo<FlatPlan::Outer>()))
             << GetLastLoadError();
         const FlatPlan::Outer& got = *load.Root<FlatPlan::Outer>();
         ASSERT_NE(got.middle.inner.leaf.Get(), nullptr);

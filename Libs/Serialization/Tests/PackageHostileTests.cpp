@@ -120,9 +120,12 @@ Region CorruptionRegion(int index)
     const auto& info = header.stripes[PackageHeader::kTypeInfoStripe];
     switch (index)
     {
-    case 0: return {0, 88};
-    case 1: return {temp.uiStart + header.uiLinkerDataOffset, size_t(temp.uiStart) + temp.uiSize};
-    case 2: return {res.uiStart, size_t(res.uiStart) + res.uiSize};
+    case 0:
+        return {0, 88};
+    case 1:
+        return {temp.uiStart + header.uiLinkerDataOffset, size_t(temp.uiStart) + temp.uiSize};
+    case 2:
+        return {res.uiStart, size_t(res.uiStart) + res.uiSize};
     default:
     {
         const size_t slice = (info.uiSize + kNestedSlices - 1) / kNestedSlices;
@@ -252,7 +255,8 @@ uint32_t HelloNumber(const std::vector<uint8_t>& bytes)
     for (uint32_t n = 1; n <= count; ++n)
     {
         PackageAllocation record;
-        std::memcpy(static_cast<void*>(&record), bytes.data() + temp.uiStart + header.uiLinkerDataOffset + (n - 1) * 40, 40);
+        std::memcpy(static_cast<void*>(&record), bytes.data() + temp.uiStart + header.uiLinkerDataOffset + (n - 1) * 40,
+                    40);
         if (record.wParentAlloc == 0 && record.byStripe == 1 && record.dwElementCount == 6)
             return n;
     }
@@ -266,7 +270,8 @@ TEST(PackageHostile, PointerAimedAtAnotherType)
     const uint32_t hello = HelloNumber(bytes);
     ASSERT_NE(hello, 0u);
     // The root's `first` (a Leaf pointer) aimed at the 6-byte text.
-    Put<uint64_t>(bytes, HeaderOf(bytes).stripes[PackageHeader::kTempDataStripe].uiStart + offsetof(PkgTest::Graph, first),
+    Put<uint64_t>(bytes,
+                  HeaderOf(bytes).stripes[PackageHeader::kTempDataStripe].uiStart + offsetof(PkgTest::Graph, first),
                   hello);
     EXPECT_FALSE(TryLoad(bytes));
     EXPECT_NE(std::string(GetLastLoadError()).find("is a char"), std::string::npos) << GetLastLoadError();
@@ -278,7 +283,8 @@ TEST(PackageHostile, FailedLoadFreesItsCopiesAndRestoresTheDestination)
     std::vector<uint8_t> bytes = GetFixtures().graph;
     const uint32_t hello = HelloNumber(bytes);
     ASSERT_NE(hello, 0u);
-    Put<uint64_t>(bytes, HeaderOf(bytes).stripes[PackageHeader::kTempDataStripe].uiStart + offsetof(PkgTest::Graph, square),
+    Put<uint64_t>(bytes,
+                  HeaderOf(bytes).stripes[PackageHeader::kTempDataStripe].uiStart + offsetof(PkgTest::Graph, square),
                   hello);
     PkgTest::Load load;
     std::memset(load.root, 0x5A, sizeof(load.root));

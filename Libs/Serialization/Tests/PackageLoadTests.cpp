@@ -118,8 +118,7 @@ struct Record
 
 #define PKG_TEST_REPEAT8(X) X X X X X X X X
 #define PKG_TEST_NAME_CHUNK "LongName::Record_0123456789abcdef0123456789abcdef0123456789abcdef0123456789ab_"
-AUREVANT_REFLECT_NAMED(LongName::Record,
-                       PKG_TEST_REPEAT8(PKG_TEST_NAME_CHUNK PKG_TEST_NAME_CHUNK) "end", void,
+AUREVANT_REFLECT_NAMED(LongName::Record, PKG_TEST_REPEAT8(PKG_TEST_NAME_CHUNK PKG_TEST_NAME_CHUNK) "end", void,
                        AUREVANT_FIELD(value))
 
 TEST(PackageLoad, LongRootNameLoads)
@@ -187,7 +186,8 @@ TEST(PackageLoad, ScratchBlocksAndJobsFollowTheThreadCount)
         Platform::JobManager::Init(c.threads);
         PkgTest::Load load;
         PkgTest::CopyingStream stream(bytes);
-        LoadPackage(load.result, load.root, GetTypeInfo<PkgTest::Graph>(), nullptr, &stream, &load.block, &load.context);
+        LoadPackage(load.result, load.root, GetTypeInfo<PkgTest::Graph>(), nullptr, &stream, &load.block,
+                    &load.context);
         Platform::JobManager::Shutdown();
         ASSERT_NE(load.result.object, nullptr) << GetLastLoadError();
         EXPECT_EQ(GetLastLoadStats().scratchBlocks, c.blocks) << c.threads;
@@ -210,7 +210,9 @@ TEST(PackageLoad, SharedResourcesAndNamedAllocations)
 
     // Package A publishes the shared leaf by name and its resource by hash share id.
     PackageTool::AssembleOptions linked;
-    linked.prepare = [&](PackageWriter& writer) { writer.SetLinkName(graph.first.Get(), String::Global("shared.leaf"), 0); };
+    linked.prepare = [&](PackageWriter& writer) {
+        writer.SetLinkName(graph.first.Get(), String::Global("shared.leaf"), 0);
+    };
     const std::vector<uint8_t> a = PkgTest::Assemble(&graph, GetTypeInfo<PkgTest::Graph>(), linked);
     graph.leaves.Release();
     ASSERT_FALSE(a.empty());
@@ -250,7 +252,9 @@ TEST(PackageLoad, SharedResourcesAndNamedAllocations)
     other.second = nullptr;
     other.h3.id = 0;
     PackageTool::AssembleOptions external;
-    external.prepare = [&](PackageWriter& writer) { writer.SetLinkName(&s_elsewhere, String::Global("shared.leaf"), 1); };
+    external.prepare = [&](PackageWriter& writer) {
+        writer.SetLinkName(&s_elsewhere, String::Global("shared.leaf"), 1);
+    };
     const std::vector<uint8_t> b = PkgTest::Assemble(&other, GetTypeInfo<PkgTest::Graph>(), external);
     other.leaves.Release();
     ASSERT_FALSE(b.empty());
@@ -343,7 +347,10 @@ TEST(PackageLoad, ResourceTableRules)
     const Case cases[] = {
         {"17 type names", seventeen, {{0, 4, 0, 0}}, blob, "more than 16"},
         {"type index outside the table", handle, {{0, 4, 1, 0}}, blob, "names type 1 of 1"},
-        {"type without a handler", std::string("PkgTest::Unregistered\0", 22), {{0, 4, 0, 0}}, blob,
+        {"type without a handler",
+         std::string("PkgTest::Unregistered\0", 22),
+         {{0, 4, 0, 0}},
+         blob,
          "no resource handler for PkgTest::Unregistered"},
         // h3 holds resource 2, beyond this one-entry table: it reads as 0.
         {"misaligned blob, short table", handle, {{1, 4, 0, 0}}, padded, nullptr},
@@ -388,7 +395,8 @@ TEST(PackageLoad, ResourceTableRules)
         };
         PkgTest::Load load;
         SilentStream stream(valid);
-        LoadPackage(load.result, load.root, GetTypeInfo<PkgTest::Graph>(), nullptr, &stream, &load.block, &load.context);
+        LoadPackage(load.result, load.root, GetTypeInfo<PkgTest::Graph>(), nullptr, &stream, &load.block,
+                    &load.context);
         EXPECT_EQ(load.result.object, nullptr);
         EXPECT_NE(std::string(GetLastLoadError()).find("completed 0 of 2 resource reads"), std::string::npos)
             << GetLastLoadError();

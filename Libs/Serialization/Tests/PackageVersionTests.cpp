@@ -43,13 +43,8 @@ struct Record
 AUREVANT_REFLECT_ENUM(PkgOld::Mood, {0, "PkgOld::Calm"}, {1, "PkgOld::Angry"}, {2, "PkgOld::Sleepy"})
 AUREVANT_REFLECT(PkgOld::Item, void, AUREVANT_FIELD(weight) AUREVANT_FIELD(label))
 AUREVANT_REFLECT(PkgOld::Record, void,
-                 AUREVANT_FIELD(first)
-                 AUREVANT_FIELD(mood)
-                 AUREVANT_FIELD(title)
-                 AUREVANT_FIELD(item)
-                 AUREVANT_FIELD(items)
-                 AUREVANT_FIELD(second)
-                 AUREVANT_FIELD(count))
+                 AUREVANT_FIELD(first) AUREVANT_FIELD(mood) AUREVANT_FIELD(title) AUREVANT_FIELD(item)
+                     AUREVANT_FIELD(items) AUREVANT_FIELD(second) AUREVANT_FIELD(count))
 
 namespace
 {

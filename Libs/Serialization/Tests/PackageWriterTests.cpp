@@ -273,8 +273,9 @@ TEST(PackageWriter, MemberPointerFailsTheWholeWrite)
     ref.part = &inner.leaf;
     PackageWriter writer;
     EXPECT_FALSE(writer.WriteRoot(&ref, GetTypeInfo<PkgTest::InnerRef>()));
-    EXPECT_NE(std::string(writer.GetError()).find("1 PkgTest::Leaf falls inside allocation 1 (1 PkgTest::Inner) at byte 4"),
-              std::string::npos)
+    EXPECT_NE(
+        std::string(writer.GetError()).find("1 PkgTest::Leaf falls inside allocation 1 (1 PkgTest::Inner) at byte 4"),
+        std::string::npos)
         << writer.GetError();
     testing::internal::CaptureStderr();
     EXPECT_TRUE(PkgTest::Assemble(&ref, GetTypeInfo<PkgTest::InnerRef>()).empty());

@@ -113,7 +113,10 @@ const Reflection::TypeInfo* ProvideRootType()
     return Serialization::GetTypeInfo<ReflectionTest::Root>();
 }
 
-bool AnyHandler(void*, XML::Element&, Serialization::HandlerContext) { return true; }
+bool AnyHandler(void*, XML::Element&, Serialization::HandlerContext)
+{
+    return true;
+}
 
 TEST(ReflectionConcurrency, ReadersAndAWriterShareOneRegistry)
 {

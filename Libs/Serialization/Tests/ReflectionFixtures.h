@@ -45,23 +45,13 @@ struct Attributed
 };
 } // namespace ReflectionTest
 
-AUREVANT_REFLECT(ReflectionTest::Root, void,
-                 AUREVANT_FIELD(m_iShared)
-                 AUREVANT_FIELD(m_uiRootOnly))
-AUREVANT_REFLECT(ReflectionTest::Middle, ReflectionTest::Root,
-                 AUREVANT_FIELD(m_fMiddle))
-AUREVANT_REFLECT(ReflectionTest::Leaf, ReflectionTest::Middle,
-                 AUREVANT_FIELD(m_iShared)
-                 AUREVANT_FIELD(m_bLeaf))
+AUREVANT_REFLECT(ReflectionTest::Root, void, AUREVANT_FIELD(m_iShared) AUREVANT_FIELD(m_uiRootOnly))
+AUREVANT_REFLECT(ReflectionTest::Middle, ReflectionTest::Root, AUREVANT_FIELD(m_fMiddle))
+AUREVANT_REFLECT(ReflectionTest::Leaf, ReflectionTest::Middle, AUREVANT_FIELD(m_iShared) AUREVANT_FIELD(m_bLeaf))
 AUREVANT_REFLECT(ReflectionTest::Empty, void)
-AUREVANT_REFLECT(ReflectionTest::Unrelated, void,
-                 AUREVANT_FIELD(m_byte))
-AUREVANT_REFLECT(ReflectionTest::Polymorphic, void,
-                 AUREVANT_FIELD(m_iValue))
+AUREVANT_REFLECT(ReflectionTest::Unrelated, void, AUREVANT_FIELD(m_byte))
+AUREVANT_REFLECT(ReflectionTest::Polymorphic, void, AUREVANT_FIELD(m_iValue))
 AUREVANT_REFLECT(ReflectionTest::Attributed, void,
-                 AUREVANT_FIELD(m_iValue,
-                                Reflection::Attr::Name("First"),
-                                Reflection::Attr::Ignore(),
-                                Reflection::Attr::Name("Second"),
-                                Reflection::Attr::LegacyName("OldA"),
+                 AUREVANT_FIELD(m_iValue, Reflection::Attr::Name("First"), Reflection::Attr::Ignore(),
+                                Reflection::Attr::Name("Second"), Reflection::Attr::LegacyName("OldA"),
                                 Reflection::Attr::LegacyName("OldB")))

@@ -181,13 +181,11 @@ TEST(ReflectionRecords, IsDerivedFrom)
         const Reflection::TypeInfo* other;
         bool expected;
     } cases[] = {
-        {leaf, leaf, false},    {leaf, middle, true},  {leaf, root, true},
-        {middle, root, true},   {root, leaf, false},   {middle, leaf, false},
-        {root, root, false},    {GetTypeInfo<Unrelated>(), root, false},
+        {leaf, leaf, false}, {leaf, middle, true},  {leaf, root, true},  {middle, root, true},
+        {root, leaf, false}, {middle, leaf, false}, {root, root, false}, {GetTypeInfo<Unrelated>(), root, false},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(c.type->IsDerivedFrom(c.other), c.expected)
-            << c.type->name.m_sz << " / " << c.other->name.m_sz;
+        EXPECT_EQ(c.type->IsDerivedFrom(c.other), c.expected) << c.type->name.m_sz << " / " << c.other->name.m_sz;
 }
 
 TEST(ReflectionRecords, FieldWithTwoAttributesOfOneKindReportsTheFirst)
@@ -217,8 +215,14 @@ TEST(ReflectionRecords, FieldWithTwoAttributesOfOneKindReportsTheFirst)
 
 // Registry -------------------------------------------------------------------------------
 
-const Reflection::TypeInfo* ProvideRoot() { return GetTypeInfo<Root>(); }
-const Reflection::TypeInfo* ProvideLeaf() { return GetTypeInfo<Leaf>(); }
+const Reflection::TypeInfo* ProvideRoot()
+{
+    return GetTypeInfo<Root>();
+}
+const Reflection::TypeInfo* ProvideLeaf()
+{
+    return GetTypeInfo<Leaf>();
+}
 
 TEST(TypeRegistry, LastRegistrationWinsAndUnknownNamesAreNull)
 {
@@ -241,8 +245,7 @@ TEST(TypeRegistry, LastRegistrationWinsAndUnknownNamesAreNull)
 TEST(TypeRegistry, GetterRegistersItsName)
 {
     const Reflection::TypeInfo* info = GetTypeInfo<Unrelated>();
-    EXPECT_EQ(Serialization::TypeRegistry::Instance().FindTypeInfo(String::Global("ReflectionTest::Unrelated")),
-              info);
+    EXPECT_EQ(Serialization::TypeRegistry::Instance().FindTypeInfo(String::Global("ReflectionTest::Unrelated")), info);
 }
 
 TEST(EnumTables, StringEncodingBothWays)
@@ -257,9 +260,8 @@ TEST(EnumTables, StringEncodingBothWays)
         int32_t value;
         const char* name;
     } cases[] = {
-        {0, "String::ASCII"}, {1, "String::UTF8"}, {2, "String::UTF16"},
-        {3, "String::UTF32"}, {4, "String::WIDE_CHAR"},
-        {5, "UNKNOWN_ENUM_VALUE"}, {-1, "UNKNOWN_ENUM_VALUE"},
+        {0, "String::ASCII"},     {1, "String::UTF8"},       {2, "String::UTF16"},       {3, "String::UTF32"},
+        {4, "String::WIDE_CHAR"}, {5, "UNKNOWN_ENUM_VALUE"}, {-1, "UNKNOWN_ENUM_VALUE"},
     };
     for (const auto& c : cases)
     {
@@ -301,8 +303,14 @@ TEST(EnumTables, EqualValuesGiveTheFirstName)
 
 // Handler registry ------------------------------------------------------------------------
 
-bool HandlerA(void*, XML::Element&, Serialization::HandlerContext) { return true; }
-bool HandlerB(void*, XML::Element&, Serialization::HandlerContext) { return true; }
+bool HandlerA(void*, XML::Element&, Serialization::HandlerContext)
+{
+    return true;
+}
+bool HandlerB(void*, XML::Element&, Serialization::HandlerContext)
+{
+    return true;
+}
 
 TEST(CustomSerializerRegistry, LookupFollowsTheBaseChain)
 {
@@ -317,10 +325,10 @@ TEST(CustomSerializerRegistry, LookupFollowsTheBaseChain)
         const Reflection::TypeInfo* type;
         Serialization::AnyFunction expected;
     } cases[] = {
-        {GetTypeInfo<Root>(), a.function},      // own
-        {GetTypeInfo<Middle>(), a.function},    // base's
-        {GetTypeInfo<Leaf>(), b.function},      // own, although the base has one
-        {GetTypeInfo<Unrelated>(), nullptr},    // none in the chain
+        {GetTypeInfo<Root>(), a.function},   // own
+        {GetTypeInfo<Middle>(), a.function}, // base's
+        {GetTypeInfo<Leaf>(), b.function},   // own, although the base has one
+        {GetTypeInfo<Unrelated>(), nullptr}, // none in the chain
     };
     for (const Case& c : cases)
         EXPECT_EQ(registry.Find(c.type).function, c.expected) << c.type->name.m_sz;

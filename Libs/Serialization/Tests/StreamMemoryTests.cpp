@@ -105,7 +105,7 @@ TEST(StreamMemory, FailedReservationDeliversNothing)
     const std::vector<uint8_t> bytes = Sequence(32);
     PackageMemoryStream stream(bytes.data(), bytes.size());
     uint8_t storage[4];
-    Platform::MemoryBuffer tooSmall(storage, sizeof(storage));  // caller memory cannot grow
+    Platform::MemoryBuffer tooSmall(storage, sizeof(storage)); // caller memory cannot grow
     EXPECT_EQ(0u, stream.Read(ReadRequest(16), tooSmall, true));
     EXPECT_EQ(0u, tooSmall.Size());
 }

@@ -44,7 +44,8 @@ std::string GeneratedPixelShader()
     for (int i = 0; text.size() + calls.size() < 19u * 1024; ++i)
     {
         const std::string n = std::to_string(i);
-        text += "float3 Step" + n + "(float3 c, int k)\n{\n    float3 t = c * (k + " + n + ") * HALF;\n"
+        text += "float3 Step" + n + "(float3 c, int k)\n{\n    float3 t = c * (k + " + n +
+                ") * HALF;\n"
                 "    for (int i = 0; i < 2; ++i)\n    {\n        if (i == 1)\n            continue;\n"
                 "        t = t + tint.xyz * scale;\n    }\n    return t;\n}\n";
         calls += "    acc = Step" + n + "(acc, " + n + ");\n";

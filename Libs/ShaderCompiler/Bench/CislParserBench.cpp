@@ -35,15 +35,20 @@ std::string GeneratedShader()
         const std::string n = std::to_string(i);
         text += "struct Out" + n + " { float4 position : SV_Position; float2 uv[2] : TEXCOORD0; };\n";
         // "(k) * 0.5" splits the parser for a token: a name in parentheses may start a cast.
-        text += "float Weight" + n + "(float3 c, int k)\n{\n    return (c.x * 0.3 + c.y * 0.59 + c.z * 0.11) * (k + " + n +
-                ") + (k) * 0.5;\n}\n";
-        text += "float4 Shade" + n + "(Out" + n + " input) : SV_Target\n{\n    float4 sum = 0;\n"
-                "    for (int i = 0; i < 4; ++i)\n    {\n"
-                "        sum += albedo.Sample(linearSampler, input.uv[0] + float2(i, 0) * 0.01) * Weight" + n +
-                "(tint, i);\n    }\n"
-                "    if (sum.a < 0.5 && sum.r > 0.1)\n        discard;\n    else\n        sum.rgb = (float3)(sum.rgb * 2);\n"
-                "    Out" + n + " copy = input;\n"
-                "    return sum * viewProjection._m00 + copy.position;\n}\n";
+        text += "float Weight" + n + "(float3 c, int k)\n{\n    return (c.x * 0.3 + c.y * 0.59 + c.z * 0.11) * (k + " +
+                n + ") + (k) * 0.5;\n}\n";
+        text +=
+            "float4 Shade" + n + "(Out" + n +
+            " input) : SV_Target\n{\n    float4 sum = 0;\n"
+            "    for (int i = 0; i < 4; ++i)\n    {\n"
+            "        sum += albedo.Sample(linearSampler, input.uv[0] + float2(i, 0) * 0.01) * Weight" +
+            n +
+            "(tint, i);\n    }\n"
+            "    if (sum.a < 0.5 && sum.r > 0.1)\n        discard;\n    else\n        sum.rgb = (float3)(sum.rgb * 2);\n"
+            "    Out" +
+            n +
+            " copy = input;\n"
+            "    return sum * viewProjection._m00 + copy.position;\n}\n";
     }
     return text;
 }

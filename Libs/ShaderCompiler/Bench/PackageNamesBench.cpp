@@ -18,8 +18,7 @@ constexpr int kNames = 100000;
 // Names like a package's: a few thousand distinct ones, most hashed several times.
 const std::vector<std::string>& Names()
 {
-    static const std::vector<std::string> names = []
-    {
+    static const std::vector<std::string> names = [] {
         std::vector<std::string> all;
         std::mt19937 random(20261219);
         for (int i = 0; i < kNames; ++i)

@@ -16,13 +16,16 @@ std::string GeneratedSource()
     for (int i = 0; text.size() < 2u * 1024 * 1024; ++i)
     {
         const std::string n = std::to_string(i);
-        text += "global constantset CS" + n + " {\n  float4x4 m" + n + " : WORLD < string unit = \"m\"; >;\n"
+        text += "global constantset CS" + n + " {\n  float4x4 m" + n +
+                " : WORLD < string unit = \"m\"; >;\n"
                 "  row_major float3x4 bones[64];\n  float4 tint, fog : FOG;\n};\n";
         text += "alphastate AS" + n + " { blendenable = true; srcblend = { ONE, ZERO }; ref = 3; bias = -0.5; }\n";
         text += "samplerset SS" + n + " { ZhqSampler s" + n + "; ZhqComparisonSampler c; };\n";
-        text += "hlsl Code" + n + " { float4 main(float4 p : POSITION) : SV_Target { if (p.x > 0) { return p; } "
+        text += "hlsl Code" + n +
+                " { float4 main(float4 p : POSITION) : SV_Target { if (p.x > 0) { return p; } "
                 "return float4(0, 0, 0, 1); } }\n";
-        text += "shaderpackage SP" + n + " { Draw : vertexshader = VS" + n + "; pixelshader = PS; labels = { a, b }; }\n";
+        text +=
+            "shaderpackage SP" + n + " { Draw : vertexshader = VS" + n + "; pixelshader = PS; labels = { a, b }; }\n";
     }
     return text;
 }

@@ -37,7 +37,8 @@ struct FilledCache
     ID3DBlob* Compile(const std::string& source)
     {
         ID3DBlob* code = nullptr;
-        VYK::ShaderCache::Compile(&cache, source.c_str(), source.size() + 1, nullptr, "main", "ps_5_0", 0, 0, &code, nullptr);
+        VYK::ShaderCache::Compile(&cache, source.c_str(), source.size() + 1, nullptr, "main", "ps_5_0", 0, 0, &code,
+                                  nullptr);
         return code;
     }
 };

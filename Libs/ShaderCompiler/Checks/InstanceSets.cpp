@@ -12,11 +12,10 @@ bool CheckMethod(ShaderMethod& method)
     const resizable_array<ConstantSet*>& instanced = method.usedSets.instancedConstantSets;
     if (instanced.Count() >= 2)
     {
-        PrintLineMessage(
-            0,
-            "The same shader instance must set can be used for a shader method in shader set %s. %s "
-            "collides with %s",
-            method.name, instanced[0]->name, instanced[1]->name);
+        PrintLineMessage(0,
+                         "The same shader instance must set can be used for a shader method in shader set %s. %s "
+                         "collides with %s",
+                         method.name, instanced[0]->name, instanced[1]->name);
         method.instanced = 0;
         return true;
     }
@@ -26,9 +25,9 @@ bool CheckMethod(ShaderMethod& method)
     for (const ConstantSet* set : method.usedSets.constantSets)
         if (set->kindBits & kConstantSetDynamic)
         {
-            PrintLineMessage(
-                0, "Shader Set %s uses dynamic constantsets and instanced constantsets, this is disallowed.",
-                method.name);
+            PrintLineMessage(0,
+                             "Shader Set %s uses dynamic constantsets and instanced constantsets, this is disallowed.",
+                             method.name);
             return true;
         }
     return false;

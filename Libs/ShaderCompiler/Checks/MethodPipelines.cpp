@@ -28,8 +28,7 @@ void AssociateMethodPipelines(ShaderMethod& method, resizable_array<Pipeline*>& 
             pipeline->methods.Append(&method);
         }
     if (method.pipelines.Empty())
-        PrintWarning(method.fileName, method.line, "Shader method: '%s' has no associated pipelines.",
-                     method.name);
+        PrintWarning(method.fileName, method.line, "Shader method: '%s' has no associated pipelines.", method.name);
 }
 
 void WarnPipelinesWithoutShaders(const resizable_array<Pipeline*>& pipelines)

@@ -22,8 +22,7 @@ bool BindSampler(const SetVariable& texture, const TextureSet& set, resizable_ar
     }
     if (sampler->kind != kTypeString)
     {
-        PrintLineMessage(texture.line,
-                         "texture '%s' of set '%s' has 'sampler' annotation that isn't a string\n",
+        PrintLineMessage(texture.line, "texture '%s' of set '%s' has 'sampler' annotation that isn't a string\n",
                          texture.name, set.name);
         return true;
     }
@@ -41,16 +40,14 @@ bool BindSampler(const SetVariable& texture, const TextureSet& set, resizable_ar
         binding = {owner, entry, 0};
         return false;
     }
-    PrintLineMessage(texture.line,
-                     "Sampler name: '%s' is not a predefined sampler and not used in any sampler set.\n",
+    PrintLineMessage(texture.line, "Sampler name: '%s' is not a predefined sampler and not used in any sampler set.\n",
                      name);
     return true;
 }
 
 } // namespace
 
-bool ResolveSamplerAnnotations(resizable_array<TextureSet*>& textureSets,
-                               resizable_array<SamplerSet*>& samplerSets,
+bool ResolveSamplerAnnotations(resizable_array<TextureSet*>& textureSets, resizable_array<SamplerSet*>& samplerSets,
                                resizable_array<SamplerState*>& samplerStates)
 {
     bool reported = false;

@@ -41,8 +41,8 @@ uint32_t ResolveStencilOps(ZState& state, resizable_array<StencilOpState*>& sten
         *side.resolved = FindNamed(stencilOpStates, side.name);
         if (!*side.resolved)
         {
-            PrintError(state.fileName, state.line,
-                       "zstate: '%s' references non-existant stencil op state: '%s'", state.name, side.name);
+            PrintError(state.fileName, state.line, "zstate: '%s' references non-existant stencil op state: '%s'",
+                       state.name, side.name);
             ++errors;
         }
     }
@@ -56,16 +56,15 @@ uint32_t CheckAlpha(Pipeline& pipeline, resizable_array<AlphaState*>& alphaState
     AlphaState* alpha = FindNamed(alphaStates, pipeline.alphaStateName);
     if (!alpha)
     {
-        PrintError(pipeline.fileName, pipeline.line,
-                   "pipeline: '%s' references non-existant alpha state: '%s'", pipeline.name,
-                   pipeline.alphaStateName);
+        PrintError(pipeline.fileName, pipeline.line, "pipeline: '%s' references non-existant alpha state: '%s'",
+                   pipeline.name, pipeline.alphaStateName);
         return 1;
     }
     pipeline.resolvedAlphaState = alpha;
     if (alpha->colorWriteMask != 0 && pipeline.colorTargetCount == 0)
     {
-        PrintError(pipeline.fileName, pipeline.line,
-                   "pipeline: '%s' writes color but binds no render targets", pipeline.name);
+        PrintError(pipeline.fileName, pipeline.line, "pipeline: '%s' writes color but binds no render targets",
+                   pipeline.name);
         return 1;
     }
     if (alpha->colorWriteMask == 0 && pipeline.colorTargetCount != 0)
@@ -107,8 +106,8 @@ uint32_t CheckDepth(Pipeline& pipeline, resizable_array<ZState*>& zStates)
     uint32_t errors = 0;
     if (usesZ && pipeline.depthFormats.Empty())
     {
-        PrintError(pipeline.fileName, pipeline.line,
-                   "pipeline: '%s' uses Z but does not have a Z format defined.", pipeline.name);
+        PrintError(pipeline.fileName, pipeline.line, "pipeline: '%s' uses Z but does not have a Z format defined.",
+                   pipeline.name);
         ++errors;
     }
     for (uint32_t k = 0; k < pipeline.depthFormats.Count(); ++k)
@@ -117,16 +116,14 @@ uint32_t CheckDepth(Pipeline& pipeline, resizable_array<ZState*>& zStates)
         if (usesZ && format == kNoDepthFormat)
         {
             PrintError(pipeline.fileName, pipeline.line,
-                       "pipeline: '%s' uses Z but does not have a Z format defined (config %u)",
-                       pipeline.name, k);
+                       "pipeline: '%s' uses Z but does not have a Z format defined (config %u)", pipeline.name, k);
             ++errors;
         }
         else if (z->stencilEnable != 0 && !HasStencil(format))
         {
-            PrintError(
-                pipeline.fileName, pipeline.line,
-                "pipeline: '%s' uses stencil but config %u Z format does not have stencil (config %u).",
-                pipeline.name, k, k);
+            PrintError(pipeline.fileName, pipeline.line,
+                       "pipeline: '%s' uses stencil but config %u Z format does not have stencil (config %u).",
+                       pipeline.name, k, k);
             ++errors;
         }
         else if (z->zEnable == 0 && z->stencilEnable == 0)
@@ -166,8 +163,8 @@ uint32_t CheckUavs(Pipeline& pipeline, resizable_array<UAVSet*>& uavSets)
     const uint32_t outputs = pipeline.colorTargetCount + uavs->variableCount;
     if (outputs > kMaxOutputs)
     {
-        PrintError(pipeline.fileName, pipeline.line, "pipeline: %s.  UAVs+RTs is %u, limit is %u",
-                   pipeline.name, outputs, kMaxOutputs);
+        PrintError(pipeline.fileName, pipeline.line, "pipeline: %s.  UAVs+RTs is %u, limit is %u", pipeline.name,
+                   outputs, kMaxOutputs);
         return 1;
     }
     if (uavs->firstUavSlot < pipeline.colorTargetCount)
@@ -175,8 +172,8 @@ uint32_t CheckUavs(Pipeline& pipeline, resizable_array<UAVSet*>& uavSets)
     for (const ShaderMethod* method : pipeline.methods)
         if (FirstUavSet(*method) && FirstUavSet(*method) != uavs)
         {
-            PrintError(method->fileName, method->line, "shaderset: '%s' wrong UAVSet for pipeline: '%s'",
-                       method->name, pipeline.name);
+            PrintError(method->fileName, method->line, "shaderset: '%s' wrong UAVSet for pipeline: '%s'", method->name,
+                       pipeline.name);
             ++errors;
         }
     return errors;
@@ -184,9 +181,8 @@ uint32_t CheckUavs(Pipeline& pipeline, resizable_array<UAVSet*>& uavSets)
 
 } // namespace
 
-uint32_t CheckStateReferences(resizable_array<Pipeline*>& pipelines,
-                              resizable_array<AlphaState*>& alphaStates, resizable_array<UAVSet*>& uavSets,
-                              resizable_array<ZState*>& zStates,
+uint32_t CheckStateReferences(resizable_array<Pipeline*>& pipelines, resizable_array<AlphaState*>& alphaStates,
+                              resizable_array<UAVSet*>& uavSets, resizable_array<ZState*>& zStates,
                               resizable_array<StencilOpState*>& stencilOpStates)
 {
     uint32_t errors = 0;

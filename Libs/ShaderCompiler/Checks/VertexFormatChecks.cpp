@@ -40,8 +40,8 @@ bool ResolveMethod(ShaderMethod& method, resizable_array<VertexFormat*>& formats
             }
             else if (!Contains(format->semanticMask, inputs))
             {
-                PrintError(method.fileName, method.line,
-                           "Shader method is incompatible with vertex format \"%s\".\n", name);
+                PrintError(method.fileName, method.line, "Shader method is incompatible with vertex format \"%s\".\n",
+                           name);
                 reported = true;
             }
             else
@@ -55,8 +55,8 @@ bool ResolveMethod(ShaderMethod& method, resizable_array<VertexFormat*>& formats
             method.vertexFormats.Append(format);
     if (!method.vertexFormats.Empty())
         return false;
-    PrintError(method.fileName, method.line,
-               "No suitable ZHQ_VERTEX_FORMAT located for input to vertex shader %s", vertex->codeBlockName);
+    PrintError(method.fileName, method.line, "No suitable ZHQ_VERTEX_FORMAT located for input to vertex shader %s",
+               vertex->codeBlockName);
     stop = true;
     return true;
 }
@@ -82,8 +82,7 @@ bool CheckMetalVertexFormats(const resizable_array<VertexFormat*>& formats, Targ
     return reported;
 }
 
-bool ResolveMethodVertexFormats(resizable_array<ShaderPackage*>& packages,
-                                resizable_array<VertexFormat*>& formats)
+bool ResolveMethodVertexFormats(resizable_array<ShaderPackage*>& packages, resizable_array<VertexFormat*>& formats)
 {
     const uint32_t limit = Graphics::Internal::kMaxVertexFormats;
     if (formats.Count() > limit)

@@ -82,7 +82,8 @@ int32_t SemanticAnalyzer::ParseQualifiers(const ParseNode* list, bool parameter)
                 flag = entry.flag;
         if (!flag)
         {
-            InternalError(MessageLocation::Of(word ? word : list), "Unknown qualifier spotted: '%s'", word ? word->text : "");
+            InternalError(MessageLocation::Of(word ? word : list), "Unknown qualifier spotted: '%s'",
+                          word ? word->text : "");
             return 0;
         }
         flags |= flag;
@@ -134,7 +135,8 @@ const Type* SemanticAnalyzer::ResolveArrayType(const ParseNode* ranks, const Typ
 VariableDecl* SemanticAnalyzer::AnalyzeDeclarator(const ParseNode* declarator, const Type* type, Scope* scope,
                                                   int32_t qualifiers, Declaration* parent)
 {
-    const ParseNode* nameNode = Find(declarator, "variable_declarator_base:indexable_identifier_declarator:identifier:");
+    const ParseNode* nameNode =
+        Find(declarator, "variable_declarator_base:indexable_identifier_declarator:identifier:");
     if (!nameNode)
         nameNode = Find(declarator, "variable_declarator_base:indexable_identifier_declarator");
     if (!nameNode || !FirstChildText(nameNode))
@@ -149,8 +151,8 @@ VariableDecl* SemanticAnalyzer::AnalyzeDeclarator(const ParseNode* declarator, c
         Error(MessageLocation::Of(nameNode), "Identifiers beginning with '_' are reserved for use by the translator");
         return nullptr;
     }
-    const char* semantic =
-        FirstChildText(Find(declarator, "variable_declarator_base:variable_declarator_qualifier_post_hlsl:semantic:identifier:"));
+    const char* semantic = FirstChildText(
+        Find(declarator, "variable_declarator_base:variable_declarator_qualifier_post_hlsl:semantic:identifier:"));
     if (const ParseNode* ranks =
             Find(declarator, "variable_declarator_base:indexable_identifier_declarator:rank_specifier_empty_list"))
     {
@@ -224,8 +226,8 @@ FunctionDecl* SemanticAnalyzer::AnalyzeFunction(const ParseNode* definition, Sco
     }
     const ParseNode* parameters = Find(definition, "method_declaration_base:method_declarator:parameter_list");
     const ParseNode* body = Find(definition, "block_statement_list");
-    const char* returnSemantic =
-        FirstChildText(Find(definition, "method_declaration_base:method_qualifier_post:semantic_list:semantic:identifier"));
+    const char* returnSemantic = FirstChildText(
+        Find(definition, "method_declaration_base:method_qualifier_post:semantic_list:semantic:identifier"));
 
     const Type* returnType = ResolveType(typeNode);
     if (!returnType)
@@ -303,7 +305,8 @@ FunctionDecl* SemanticAnalyzer::AnalyzeFunction(const ParseNode* definition, Sco
         const int64_t total = int64_t{size[0]} * (size[1] ? size[1] : 1) * (size[2] ? size[2] : 1);
         if (total > kMaxThreads)
         {
-            InternalError(at, "Total number of threads cannot exceed 1024.  %u is too many", static_cast<unsigned>(total));
+            InternalError(at, "Total number of threads cannot exceed 1024.  %u is too many",
+                          static_cast<unsigned>(total));
             return nullptr;
         }
         std::copy(size, size + 3, function->threadGroupSize);
@@ -342,8 +345,8 @@ StructDecl* SemanticAnalyzer::AnalyzeStruct(const ParseNode* node, Scope* scope)
             InternalError(MessageLocation::Of(member), "Malformed parse tree!");
             return nullptr;
         }
-        const int32_t qualifiers =
-            ParseQualifiers(Find(member, "variable_declaration_base:declaration_specifiers:storage_qualifier_list"), false);
+        const int32_t qualifiers = ParseQualifiers(
+            Find(member, "variable_declaration_base:declaration_specifiers:storage_qualifier_list"), false);
         const Type* type = ResolveType(typeNode);
         if (!type)
             return nullptr;
@@ -382,7 +385,8 @@ ConstantBufferDecl* SemanticAnalyzer::AnalyzeConstantBuffer(const ParseNode* nod
         const ParseNode* declaration = declarations->children[i];
         if (!Matches(declaration, "declaration"))
             continue;
-        const ParseNode* typeNode = Find(declaration, "variable_declaration:variable_declaration_base:declaration_specifiers:type");
+        const ParseNode* typeNode =
+            Find(declaration, "variable_declaration:variable_declaration_base:declaration_specifiers:type");
         const ParseNode* declarators =
             Find(declaration, "variable_declaration:variable_declaration_base:variable_declarator_list");
         if (!typeNode || !declarators)
@@ -392,7 +396,8 @@ ConstantBufferDecl* SemanticAnalyzer::AnalyzeConstantBuffer(const ParseNode* nod
             return nullptr;
         }
         const int32_t qualifiers = ParseQualifiers(
-            Find(declaration, "variable_declaration:variable_declaration_base:declaration_specifiers:storage_qualifier_list"),
+            Find(declaration,
+                 "variable_declaration:variable_declaration_base:declaration_specifiers:storage_qualifier_list"),
             false);
         const Type* type = ResolveType(typeNode);
         if (!type)
@@ -465,7 +470,8 @@ bool SemanticAnalyzer::Analyze(const ParseNode* tree)
             const Type* type = ResolveType(typeNode);
             if (!type)
                 return false;
-            const int32_t qualifiers = ParseQualifiers(Find(base, "declaration_specifiers:storage_qualifier_list"), false);
+            const int32_t qualifiers =
+                ParseQualifiers(Find(base, "declaration_specifiers:storage_qualifier_list"), false);
             for (uint32_t d = 0; d < declarators->childCount; ++d)
             {
                 VariableDecl* variable = AnalyzeDeclarator(declarators->children[d], type, &root, qualifiers, nullptr);
@@ -475,7 +481,8 @@ bool SemanticAnalyzer::Analyze(const ParseNode* tree)
                 if (!(qualifiers & (QUALIFIER_CONST | QUALIFIER_GROUPSHARED)) && !declared->IsSampler() &&
                     !declared->IsReadOnlyResource() && !declared->IsReadWriteResource())
                 {
-                    Error(MessageLocation::Of(variable->link), "Non-const global variables are required to be in constant buffers");
+                    Error(MessageLocation::Of(variable->link),
+                          "Non-const global variables are required to be in constant buffers");
                     return false;
                 }
                 root.AddSymbol(variable, arena);
@@ -493,8 +500,8 @@ bool SemanticAnalyzer::Analyze(const ParseNode* tree)
                 auto* member = NodeOf<VariableDecl>(child);
                 if (root.FindSymbol(member->name))
                 {
-                    Error(MessageLocation::Of(member->link), "CB member: '%s' conflicts with a previously defined variable",
-                          member->name);
+                    Error(MessageLocation::Of(member->link),
+                          "CB member: '%s' conflicts with a previously defined variable", member->name);
                     return false;
                 }
                 root.AddSymbol(member, arena);

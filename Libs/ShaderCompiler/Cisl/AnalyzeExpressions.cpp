@@ -272,11 +272,10 @@ Expression* SemanticAnalyzer::ImplicitConvert(const Type* type, Expression* expr
         if (from->IsScalar() && (type->IsVector() || type->IsMatrix()))
         {
             // A splat: the scalar spread over the target's shape, its own kind kept.
-            const Type* shape = type->IsVector()
-                                    ? types.GetVectorType(KindOf(from), ComponentCount(type))
-                                    : static_cast<const Type*>(types.GetMatrixType(
-                                          KindOf(from), static_cast<const MatrixType*>(type)->m_nRows,
-                                          static_cast<const MatrixType*>(type)->m_nColumns));
+            const Type* shape = type->IsVector() ? types.GetVectorType(KindOf(from), ComponentCount(type))
+                                                 : static_cast<const Type*>(types.GetMatrixType(
+                                                       KindOf(from), static_cast<const MatrixType*>(type)->m_nRows,
+                                                       static_cast<const MatrixType*>(type)->m_nColumns));
             auto* splat = Make<ConstructExpression>(at, shape);
             splat->link.AppendChild(&expression->link);
             expression = splat;
@@ -285,8 +284,7 @@ Expression* SemanticAnalyzer::ImplicitConvert(const Type* type, Expression* expr
         if (expression->IsLiteral() && type->IsScalar())
         {
             auto* folded = Make<LiteralExpression>(at, type);
-            folded->value =
-                ConstantValue::Convert(static_cast<LiteralExpression*>(expression)->value, KindOf(type));
+            folded->value = ConstantValue::Convert(static_cast<LiteralExpression*>(expression)->value, KindOf(type));
             return folded;
         }
         auto* conversion = Make<OperatorExpression>(at, type);
@@ -428,7 +426,8 @@ Expression* SemanticAnalyzer::AnalyzeBinary(const ParseNode* node, Expression* l
     return expression;
 }
 
-Expression* SemanticAnalyzer::AnalyzeMatrixBinary(const ParseNode* node, Expression* left, Expression* right, int32_t op)
+Expression* SemanticAnalyzer::AnalyzeMatrixBinary(const ParseNode* node, Expression* left, Expression* right,
+                                                  int32_t op)
 {
     const MessageLocation at = MessageLocation::Of(node);
     const Type* result = nullptr;
@@ -740,8 +739,8 @@ Expression* SemanticAnalyzer::AnalyzeMember(const ParseNode* node, Scope* scope)
         }
         if (row < 0 || column < 0 || row >= matrix->m_nRows || column >= matrix->m_nColumns)
         {
-            Error(at, "Element '%s' does not exist on a %ux%u matrix", selector,
-                  static_cast<unsigned>(matrix->m_nRows), static_cast<unsigned>(matrix->m_nColumns));
+            Error(at, "Element '%s' does not exist on a %ux%u matrix", selector, static_cast<unsigned>(matrix->m_nRows),
+                  static_cast<unsigned>(matrix->m_nColumns));
             return nullptr;
         }
         auto* access = Make<AccessExpression>(at, matrix->m_pElement);
@@ -826,7 +825,9 @@ CallExpression* SemanticAnalyzer::AnalyzeCall(const ParseNode* node, Scope* scop
         CollectCandidates(scope ? scope : &root, name, argumentTypes, count, candidates);
     if (candidates.Count() == 0)
     {
-        Error(at, object ? "Object has no method named: '%s' taking these args" : "No function named: '%s' taking these args",
+        Error(at,
+              object ? "Object has no method named: '%s' taking these args"
+                     : "No function named: '%s' taking these args",
               name);
         return nullptr;
     }
@@ -909,10 +910,10 @@ Expression* SemanticAnalyzer::AnalyzeConstructor(const ParseNode* node, Scope* s
         if (type->IsVector())
         {
             const ScalarKind kind = KindOf(type);
-            argument = ImplicitConvert(argument->type->IsScalar()
-                                           ? static_cast<const Type*>(types.GetScalarType(kind))
-                                           : types.GetVectorType(kind, ComponentCount(argument->type)),
-                                       argument);
+            argument =
+                ImplicitConvert(argument->type->IsScalar() ? static_cast<const Type*>(types.GetScalarType(kind))
+                                                           : types.GetVectorType(kind, ComponentCount(argument->type)),
+                                argument);
         }
         construct->link.AppendChild(&argument->link);
     }
@@ -1056,7 +1057,8 @@ const Type* SemanticAnalyzer::ResolveNamedType(const ParseNode* node)
             const ScalarKind kind = static_cast<const ScalarType*>(element)->m_eKind;
             if (node->childCount == 3)
                 return types.GetVectorType(kind, a);
-            return a == 1 && b == 1 ? static_cast<const Type*>(types.GetScalarType(kind)) : types.GetMatrixType(kind, a, b);
+            return a == 1 && b == 1 ? static_cast<const Type*>(types.GetScalarType(kind))
+                                    : types.GetMatrixType(kind, a, b);
         }
         // A unorm or snorm qualifier comes before the type keyword.
         node = Matches(Child(node, 0), "float_qualifier") ? LastChild(node) : Child(node, 0);

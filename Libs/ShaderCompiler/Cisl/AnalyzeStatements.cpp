@@ -19,7 +19,7 @@ struct CompoundAssignment
 };
 
 constexpr CompoundAssignment kCompoundAssignments[] = {
-    {"+=", OP_ADD},     {"-=", OP_SUBTRACT}, {"*=", OP_MULTIPLY}, {"/=", OP_DIVIDE},       {"%=", OP_MODULO},
+    {"+=", OP_ADD},     {"-=", OP_SUBTRACT}, {"*=", OP_MULTIPLY}, {"/=", OP_DIVIDE},      {"%=", OP_MODULO},
     {"&=", OP_BIT_AND}, {"|=", OP_BIT_OR},   {"^=", OP_BIT_XOR},  {"<<=", OP_SHIFT_LEFT}, {">>=", OP_SHIFT_RIGHT},
 };
 
@@ -99,7 +99,8 @@ bool SemanticAnalyzer::AnalyzeLocalDeclaration(const ParseNode* node, Scope* sco
 }
 
 // Analyses node as the statements of a new scope inside parent.
-bool SemanticAnalyzer::AnalyzeScopedStatement(const ParseNode* node, Scope* parent, const Type* returnType, Scope** made)
+bool SemanticAnalyzer::AnalyzeScopedStatement(const ParseNode* node, Scope* parent, const Type* returnType,
+                                              Scope** made)
 {
     *made = NewScope(arena, node, parent);
     return AnalyzeStatement(node, *made, returnType);
@@ -170,8 +171,9 @@ bool SemanticAnalyzer::AnalyzeStatement(const ParseNode* node, Scope* scope, con
         const char* name;
         StmtKind kind;
     };
-    for (const Simple& simple : {Simple{"break_statement", StmtKind::Break}, Simple{"continue_statement", StmtKind::Continue},
-                                 Simple{"discard_statement", StmtKind::Discard}})
+    for (const Simple& simple :
+         {Simple{"break_statement", StmtKind::Break}, Simple{"continue_statement", StmtKind::Continue},
+          Simple{"discard_statement", StmtKind::Discard}})
         if (Matches(node, simple.name))
         {
             AppendStatement(scope, simple.kind, node, prefix);

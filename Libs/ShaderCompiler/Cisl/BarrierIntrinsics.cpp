@@ -21,7 +21,8 @@ struct BarrierForm
 
 // By id: All, AllWithGroupSync, Device, DeviceWithGroupSync, Group, GroupWithGroupSync.
 constexpr BarrierForm kBarriers[] = {
-    {kAllMemory, false}, {kAllMemory, true}, {kDevice, false}, {kDevice, true}, {kGroupShared, false}, {kGroupShared, true},
+    {kAllMemory, false}, {kAllMemory, true},    {kDevice, false},
+    {kDevice, true},     {kGroupShared, false}, {kGroupShared, true},
 };
 
 class BarrierIntrinsic final : public BuiltinFunction

@@ -71,8 +71,8 @@ bool IRBuilder::GenerateIntrinsicCall(IRValue** result, StatementBlock* block, I
             return false;
         }
         const auto* argument = NodeOf<Expression>(child);
-        IRValue* value = signature->IsOutParameter(index) ? GenerateLValue(block, argument)
-                                                           : GenerateRValue(block, argument);
+        IRValue* value =
+            signature->IsOutParameter(index) ? GenerateLValue(block, argument) : GenerateRValue(block, argument);
         if (!value)
             return false;
         arguments[count++] = value;

@@ -114,8 +114,9 @@ IRInitializer* IRBuilder::BuildConstantInitializer(const Type* type, const Expre
             InternalError(&initializer->link, "Expected an initializer list here.");
             return nullptr;
         }
-        const uint64_t expected = type->IsArray() ? static_cast<const ArrayType*>(type)->m_nCount
-                                                  : static_cast<uint64_t>(static_cast<const StructType*>(type)->m_nMemberCount);
+        const uint64_t expected = type->IsArray()
+                                      ? static_cast<const ArrayType*>(type)->m_nCount
+                                      : static_cast<uint64_t>(static_cast<const StructType*>(type)->m_nMemberCount);
         if (count != expected)
         {
             Error(&initializer->link, "Expected %u initializers.  Got %u", static_cast<unsigned>(expected), count);
@@ -125,7 +126,8 @@ IRInitializer* IRBuilder::BuildConstantInitializer(const Type* type, const Expre
         {
             IRArrayInitializer* tree = m_pModule->MakeArrayInitializer(count);
             for (uint32_t i = 0; i < count; ++i)
-                if (!(tree->m_ppElements[i] = BuildConstantInitializer(type->GetElementType(), initializer->Operand(i), at)))
+                if (!(tree->m_ppElements[i] =
+                          BuildConstantInitializer(type->GetElementType(), initializer->Operand(i), at)))
                     return nullptr;
             return tree;
         }

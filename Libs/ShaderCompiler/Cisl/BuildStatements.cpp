@@ -288,8 +288,8 @@ bool IRBuilder::GenerateStatements(ReturnSlot& slot, StatementBlock* block, Scop
             break;
         case StmtKind::While:
         case StmtKind::DoWhile:
-            if (!GenerateLoop(block, nullptr, NodeOf<Scope>(link.Child(1)), nullptr,
-                              NodeOf<Expression>(link.Child(0)), statement->Kind() == StmtKind::DoWhile, link))
+            if (!GenerateLoop(block, nullptr, NodeOf<Scope>(link.Child(1)), nullptr, NodeOf<Expression>(link.Child(0)),
+                              statement->Kind() == StmtKind::DoWhile, link))
                 return false;
             break;
         case StmtKind::Expression:
@@ -307,7 +307,8 @@ bool IRBuilder::GenerateLoop(StatementBlock* block, Scope* init, Scope* body, Sc
                              bool doWhile, const TreeLink& at)
 {
     PushFrame();
-    IRVariable* conditionVariable = condition ? NewTemporary(m_pModule->m_types.GetScalarType(ScalarKind::Bool)) : nullptr;
+    IRVariable* conditionVariable =
+        condition ? NewTemporary(m_pModule->m_types.GetScalarType(ScalarKind::Bool)) : nullptr;
     bool ok = true;
     if (init)
     {

@@ -150,8 +150,9 @@ IRValue* IRBuilder::GenerateOperator(StatementBlock* block, const OperatorExpres
         if (!old)
             return nullptr;
         const bool increment = op == OP_PRE_INCREMENT || op == OP_POST_INCREMENT;
-        IRValue* next = m_pModule->MakeUnaryOp(expression->Operand(0)->type,
-                                               static_cast<int32_t>(increment ? UnaryOp::Increment : UnaryOp::Decrement), old);
+        IRValue* next =
+            m_pModule->MakeUnaryOp(expression->Operand(0)->type,
+                                   static_cast<int32_t>(increment ? UnaryOp::Increment : UnaryOp::Decrement), old);
         if (op == OP_PRE_INCREMENT || op == OP_PRE_DECREMENT)
         {
             m_pModule->AddAssign(block, target, next);
@@ -227,7 +228,8 @@ bool IRBuilder::AssignScalarToLeaves(IRLValue* target, StatementBlock* block, IR
     {
         const auto* array = static_cast<const ArrayType*>(type);
         for (uint64_t i = 0; i < array->m_nCount; ++i)
-            if (!AssignScalarToLeaves(m_pModule->MakeIndex(target, UIntConstant(static_cast<uint32_t>(i))), block, scalar))
+            if (!AssignScalarToLeaves(m_pModule->MakeIndex(target, UIntConstant(static_cast<uint32_t>(i))), block,
+                                      scalar))
                 return false;
         return true;
     }
@@ -279,8 +281,7 @@ bool IRBuilder::GenerateArrayInitList(StatementBlock* block, IRVariable* variabl
             return false;
         }
         IRValue* value = GenerateRValue(block, list->Operand(static_cast<uint32_t>(i)));
-        if (!value ||
-            !Assign(block, m_pModule->MakeIndex(variable, UIntConstant(static_cast<uint32_t>(i))), value))
+        if (!value || !Assign(block, m_pModule->MakeIndex(variable, UIntConstant(static_cast<uint32_t>(i))), value))
             return false;
     }
     if (count > array->m_nCount)

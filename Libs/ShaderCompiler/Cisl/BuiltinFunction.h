@@ -34,7 +34,7 @@ struct CallContext
     MessageSink* sink = nullptr;
     const ParseNode* callNode = nullptr; // its file and line are the messages' location
     IRModule* factory = nullptr;
-    StatementBlock* block = nullptr; // statement lowerings append here
+    StatementBlock* block = nullptr;     // statement lowerings append here
     IRValue* const* arguments = nullptr; // a method call's object first
     uint64_t argumentCount = 0;
     IRValue* result = nullptr; // the call's value; stays null for statements

@@ -23,8 +23,7 @@ CodePrinter::~CodePrinter()
 
 void* CodePrinter::Allocate(size_t size, size_t alignment)
 {
-    return m_pAllocator ? m_pAllocator->Allocate(size, alignment)
-                        : Platform::AllocateAligned(size, alignment);
+    return m_pAllocator ? m_pAllocator->Allocate(size, alignment) : Platform::AllocateAligned(size, alignment);
 }
 
 void CodePrinter::Free(void* pointer)

@@ -21,8 +21,8 @@ public:
         constexpr int32_t kCount = static_cast<int32_t>(sizeof(kConversionOps) / sizeof(kConversionOps[0]));
         if (m_nId < 0 || m_nId >= kCount || context.argumentCount < 1)
             return false;
-        context.result =
-            context.factory->MakeUnaryOp(m_pReturnType, static_cast<int32_t>(kConversionOps[m_nId]), context.arguments[0]);
+        context.result = context.factory->MakeUnaryOp(m_pReturnType, static_cast<int32_t>(kConversionOps[m_nId]),
+                                                      context.arguments[0]);
         return context.result != nullptr;
     }
 };

@@ -68,8 +68,8 @@ class GlrParser
 {
 public:
     GlrParser(TokenReader& reader, const ParserMemory& memory, ParseStatistics& statistics)
-        : m_tables(VYK::kCislTables), m_dense(GetParserTables()), m_reader(reader), m_memory(memory), m_statistics(statistics),
-          m_finalState(m_tables.stateCount)
+        : m_tables(VYK::kCislTables), m_dense(GetParserTables()), m_reader(reader), m_memory(memory),
+          m_statistics(statistics), m_finalState(m_tables.stateCount)
     {
         m_statistics = {};
     }

@@ -56,8 +56,8 @@ enum class Stage : int32_t
 };
 
 // Declares Accept and the node's kind for one concrete class.
-#define CISL_IR_NODE_BODY(name)                                                                              \
-    void Accept(IRVisitor& visitor) override;                                                                \
+#define CISL_IR_NODE_BODY(name)                                                                                        \
+    void Accept(IRVisitor& visitor) override;                                                                          \
     static constexpr IRNodeKind kKind = IRNodeKind::name;
 
 class IRValue
@@ -176,8 +176,7 @@ public:
 class IRSwizzleLValue final : public IRAccessLValue
 {
 public:
-    IRSwizzleLValue(const Type* type, IRValue* base, Swizzle swizzle)
-        : IRAccessLValue(type, base), m_swizzle(swizzle)
+    IRSwizzleLValue(const Type* type, IRValue* base, Swizzle swizzle) : IRAccessLValue(type, base), m_swizzle(swizzle)
     {
     }
     CISL_IR_NODE_BODY(SwizzleLValue)
@@ -209,10 +208,7 @@ public:
 class IRVariable final : public IRLValue
 {
 public:
-    IRVariable(const Type* type, VariableKind kind, const char* name)
-        : IRLValue(type), m_eKind(kind), m_pName(name)
-    {
-    }
+    IRVariable(const Type* type, VariableKind kind, const char* name) : IRLValue(type), m_eKind(kind), m_pName(name) {}
     bool IsUAV() const override { return m_eKind == VariableKind::ReadWriteResource; }
     void MarkRead() override;
     CISL_IR_NODE_BODY(Variable)
@@ -421,10 +417,7 @@ public:
 class IRSwizzle final : public IRValue
 {
 public:
-    IRSwizzle(const Type* type, IRValue* base, Swizzle swizzle)
-        : IRValue(type), m_pBase(base), m_swizzle(swizzle)
-    {
-    }
+    IRSwizzle(const Type* type, IRValue* base, Swizzle swizzle) : IRValue(type), m_pBase(base), m_swizzle(swizzle) {}
     CISL_IR_NODE_BODY(Swizzle)
 
     IRValue* m_pBase;
@@ -487,10 +480,7 @@ public:
 class IRUnaryOp final : public IRValue
 {
 public:
-    IRUnaryOp(const Type* type, int32_t op, IRValue* operand)
-        : IRValue(type), m_nOperation(op), m_pOperand(operand)
-    {
-    }
+    IRUnaryOp(const Type* type, int32_t op, IRValue* operand) : IRValue(type), m_nOperation(op), m_pOperand(operand) {}
     CISL_IR_NODE_BODY(UnaryOp)
 
     int32_t m_nOperation;
@@ -524,9 +514,9 @@ public:
 using StatementBlock = ChunkedList<IRStatement*, 508>;
 static_assert(sizeof(StatementBlock::Chunk) <= 4096);
 
-#define CISL_IR_STATEMENT_BODY(name)                                                                         \
-    void MarkUses() override;                                                                                \
-    void Accept(IRVisitor& visitor) override;                                                                \
+#define CISL_IR_STATEMENT_BODY(name)                                                                                   \
+    void MarkUses() override;                                                                                          \
+    void Accept(IRVisitor& visitor) override;                                                                          \
     static constexpr IRNodeKind kKind = IRNodeKind::name;
 
 class IRStoreTextureArray final : public IRStatement
@@ -602,8 +592,8 @@ public:
     IRValue* m_pResource = nullptr;
 };
 
-#define CISL_IR_DIMENSIONS_BODY(name)                                                                        \
-    void Accept(IRVisitor& visitor) override;                                                                \
+#define CISL_IR_DIMENSIONS_BODY(name)                                                                                  \
+    void Accept(IRVisitor& visitor) override;                                                                          \
     static constexpr IRNodeKind kKind = IRNodeKind::name;
 
 class IRGetDimensionsMSArray final : public IRGetDimensions

@@ -292,8 +292,7 @@ IRSwizzleLValue* IRModule::MakeSwizzleLValue(IRValue* base, Swizzle swizzle)
 IRMatrixElementLValue* IRModule::MakeMatrixElementLValue(IRValue* base, uint8_t row, uint8_t column)
 {
     const Type* type = base->m_pType;
-    const Type* element =
-        type && type->IsMatrix() ? static_cast<const MatrixType*>(type)->m_pElement : nullptr;
+    const Type* element = type && type->IsMatrix() ? static_cast<const MatrixType*>(type)->m_pElement : nullptr;
     return Node<IRMatrixElementLValue>(element, base, row, column);
 }
 
@@ -304,8 +303,7 @@ IRInput* IRModule::MakeInput(const Type* type, const char* semantic, int32_t int
     const char* copy = CopyName(semantic);
     m_inputNames.Push(copy, m_listArena);
     IRInput* input = nullptr;
-    if (const CPreprocessor::KeywordEntry* systemValue =
-            CPreprocessor::FindKeywordNoCase(kSystemValues, copy))
+    if (const CPreprocessor::KeywordEntry* systemValue = CPreprocessor::FindKeywordNoCase(kSystemValues, copy))
     {
         const auto id = static_cast<int32_t>(systemValue->m_nValue);
         if (!(AllowedIn(m_eStage).m_nInputs & (1u << id)))
@@ -326,8 +324,7 @@ IROutput* IRModule::MakeOutput(const Type* type, const char* semantic, int32_t i
     m_outputNames.Push(copy, m_listArena);
     IROutput* output = nullptr;
     const StageSystemValues& allowed = AllowedIn(m_eStage);
-    if (const CPreprocessor::KeywordEntry* systemValue =
-            CPreprocessor::FindKeywordNoCase(kSystemValues, copy))
+    if (const CPreprocessor::KeywordEntry* systemValue = CPreprocessor::FindKeywordNoCase(kSystemValues, copy))
     {
         const auto id = static_cast<int32_t>(systemValue->m_nValue);
         if (!(allowed.m_nOutputs & (1u << id)))
@@ -355,16 +352,14 @@ bool IRModule::HasOutputName(const char* semantic) const
 IRInput* IRModule::GetSampleCountInput()
 {
     for (IRInput* input : m_inputs)
-        if (input->IsSystemValue() &&
-            static_cast<IRInputSystemValue*>(input)->m_nId == kSampleCountSystemValue)
+        if (input->IsSystemValue() && static_cast<IRInputSystemValue*>(input)->m_nId == kSampleCountSystemValue)
             return input;
     return Node<IRInputSystemValue>(m_types.GetScalarType(ScalarKind::UInt), kSampleCountSystemValue);
 }
 
 IRValue* IRModule::MakeSamplePosition(IRValue* sampleIndex)
 {
-    return MakeUnaryOp(m_types.FindType("float2"), static_cast<int32_t>(UnaryOp::SamplePosition),
-                       sampleIndex);
+    return MakeUnaryOp(m_types.FindType("float2"), static_cast<int32_t>(UnaryOp::SamplePosition), sampleIndex);
 }
 
 IRAssign* IRModule::AddAssign(StatementBlock* block, IRLValue* target, IRValue* value)
@@ -393,8 +388,7 @@ IROutputAssign* IRModule::AddOutputAssign(StatementBlock* block, IRLValue* outpu
     return Append(block, statement);
 }
 
-IRIf* IRModule::AddIf(StatementBlock* block, IRValue* condition, StatementBlock* thenBlock,
-                      StatementBlock* elseBlock)
+IRIf* IRModule::AddIf(StatementBlock* block, IRValue* condition, StatementBlock* thenBlock, StatementBlock* elseBlock)
 {
     IRIf* statement = Node<IRIf>();
     statement->m_pThen = thenBlock;
@@ -448,8 +442,8 @@ IRAtomic* IRModule::AddAtomic(StatementBlock* block, int32_t op, IRLValue* desti
     return Append(block, statement);
 }
 
-IRAtomicFetch* IRModule::AddAtomicFetch(StatementBlock* block, int32_t op, IRLValue* destination,
-                                        IRLValue* previous, IRValue* value)
+IRAtomicFetch* IRModule::AddAtomicFetch(StatementBlock* block, int32_t op, IRLValue* destination, IRLValue* previous,
+                                        IRValue* value)
 {
     IRAtomicFetch* statement = Node<IRAtomicFetch>();
     statement->m_nOperation = op;

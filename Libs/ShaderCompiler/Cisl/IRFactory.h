@@ -33,8 +33,7 @@ public:
 
     // Constant sets.
     IRConstantSet* MakeConstantSet(const char* name);
-    ConstantSetMemberEntry* AddConstantSetMember(IRConstantSet* set, const char* name, const Type* type,
-                                                 bool rowMajor);
+    ConstantSetMemberEntry* AddConstantSetMember(IRConstantSet* set, const char* name, const Type* type, bool rowMajor);
     IRConstantSetMember* MakeConstantSetMember(IRConstantSet* set, ConstantSetMemberEntry* entry);
     IRConstantSetMember* FindConstantSetMember(const char* setName, const char* memberName);
 
@@ -75,17 +74,15 @@ public:
     IRAssign* AddAssign(StatementBlock* block, IRLValue* target, IRValue* value);
     IRInputAssign* AddInputAssign(StatementBlock* block, IRLValue* variable, IRValue* input);
     IROutputAssign* AddOutputAssign(StatementBlock* block, IRLValue* output, IRValue* value);
-    IRIf* AddIf(StatementBlock* block, IRValue* condition, StatementBlock* thenBlock,
-                StatementBlock* elseBlock);
+    IRIf* AddIf(StatementBlock* block, IRValue* condition, StatementBlock* thenBlock, StatementBlock* elseBlock);
     IRLoop* AddLoop(StatementBlock* block, StatementBlock* body, IRValue* condition, bool doWhile);
     IRBreak* AddBreak(StatementBlock* block);
     IRContinue* AddContinue(StatementBlock* block);
     IRDiscard* AddDiscard(StatementBlock* block, IRValue* condition);
     IRBarrier* AddBarrier(StatementBlock* block, int32_t scope, bool groupSync);
-    IRAtomic* AddAtomic(StatementBlock* block, int32_t op, IRLValue* destination, IRValue* value,
-                        IRValue* compare);
-    IRAtomicFetch* AddAtomicFetch(StatementBlock* block, int32_t op, IRLValue* destination,
-                                  IRLValue* previous, IRValue* value);
+    IRAtomic* AddAtomic(StatementBlock* block, int32_t op, IRLValue* destination, IRValue* value, IRValue* compare);
+    IRAtomicFetch* AddAtomicFetch(StatementBlock* block, int32_t op, IRLValue* destination, IRLValue* previous,
+                                  IRValue* value);
     IRSinCos* AddSinCos(StatementBlock* block, IRValue* angle, IRLValue* sine, IRLValue* cosine);
     // arguments[0] is the texture; null for object kinds and forms without a lowering
     // (among them the mip-level form on 3D textures).
@@ -162,8 +159,7 @@ private:
         AddStatement(block, statement);
         return statement;
     }
-    IRVariable* MakeListedVariable(ModuleList<IRVariable>& list, const Type* type, const char* name,
-                                   VariableKind kind);
+    IRVariable* MakeListedVariable(ModuleList<IRVariable>& list, const Type* type, const char* name, VariableKind kind);
     IRSwizzle* SwizzleOf(IRValue* value, uint8_t count, uint8_t a, uint8_t b = 0, uint8_t c = 0);
 };
 

@@ -242,8 +242,7 @@ IRGetDimensions* IRModule::AddGetDimensions(StatementBlock* block, IRValue* cons
         node->m_pHeight = out(first + 1);
         node->m_pLevels = count == 5 ? out(4) : nullptr;
     }
-    else if (KindIn(kind,
-                    {ObjectKind::Texture2DArray, ObjectKind::TextureCubeArray, ObjectKind::RWTexture2DArray}))
+    else if (KindIn(kind, {ObjectKind::Texture2DArray, ObjectKind::TextureCubeArray, ObjectKind::RWTexture2DArray}))
     {
         if (count != 6 && count != 4)
             return nullptr;

@@ -6,10 +6,10 @@
 namespace CISL
 {
 
-#define CISL_IR_NODE(position, name)                                                                         \
-    void IR##name::Accept(IRVisitor& visitor)                                                                \
-    {                                                                                                        \
-        visitor.Visit##name(this);                                                                           \
+#define CISL_IR_NODE(position, name)                                                                                   \
+    void IR##name::Accept(IRVisitor& visitor)                                                                          \
+    {                                                                                                                  \
+        visitor.Visit##name(this);                                                                                     \
     }
 #include "ShaderCompiler/Cisl/IRNodes.def"
 #undef CISL_IR_NODE
@@ -44,10 +44,7 @@ public:
     void VisitCalculateLod(IRCalculateLod* n) override { AddSampling(n); }
     void VisitGatherCmp(IRGatherCmp* n) override { AddSampling(n, n->m_pOffset, n->m_pCompare); }
     void VisitGather(IRGather* n) override { AddSampling(n, n->m_pOffset); }
-    void VisitSampleGrad(IRSampleGrad* n) override
-    {
-        AddSampling(n, n->m_pOffset, n->m_pGradientX, n->m_pGradientY);
-    }
+    void VisitSampleGrad(IRSampleGrad* n) override { AddSampling(n, n->m_pOffset, n->m_pGradientX, n->m_pGradientY); }
     void VisitSampleCmp(IRSampleCmp* n) override { AddSampling(n, n->m_pOffset, n->m_pCompare); }
     void VisitSampleLevel(IRSampleLevel* n) override { AddSampling(n, n->m_pOffset, n->m_pLevel); }
     void VisitSampleBias(IRSampleBias* n) override { AddSampling(n, n->m_pOffset, n->m_pBias); }

@@ -13,9 +13,9 @@ class IRVisitor
 {
 public:
     virtual ~IRVisitor() = default;
-#define CISL_IR_NODE(position, name)                                                                         \
-    virtual void Visit##name(IR##name*)                                                                      \
-    {                                                                                                        \
+#define CISL_IR_NODE(position, name)                                                                                   \
+    virtual void Visit##name(IR##name*)                                                                                \
+    {                                                                                                                  \
     }
 #include "ShaderCompiler/Cisl/IRNodes.def"
 #undef CISL_IR_NODE

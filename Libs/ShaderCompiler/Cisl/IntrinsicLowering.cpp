@@ -23,9 +23,9 @@ constexpr int32_t kMatrixProduct = 18;
 
 // Unary ids 0 to 46 to operation codes.
 constexpr int32_t kUnaryCodes[] = {
-    5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18, kProduct, // acos .. exp2, degrees
-    19, 20, 21, 22, 23, 24, 25, 26, 27, kProduct,                     // floor .. log2, radians
-    28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 45, 46, 47, 48, 49, // rcp .. all
+    5,  6,  7,  8,  9,  10, 11, 12, 13, 14,       15, 16, 17, 18, kProduct, // acos .. exp2, degrees
+    19, 20, 21, 22, 23, 24, 25, 26, 27, kProduct,                           // floor .. log2, radians
+    28, 29, 30, 31, 32, 33, 34, 35, 36, 37,       38, 39, 40, 41, 42,       43, 44, 45, 46, 47, 48, 49, // rcp .. all
 };
 static_assert(sizeof(kUnaryCodes) / sizeof(kUnaryCodes[0]) == 47);
 
@@ -156,8 +156,8 @@ public:
     }
 };
 
-static_assert(sizeof(UnaryMathIntrinsic) == sizeof(BuiltinFunction) && sizeof(MulIntrinsic) == sizeof(BuiltinFunction) &&
-              sizeof(SinCosIntrinsic) == sizeof(BuiltinFunction));
+static_assert(sizeof(UnaryMathIntrinsic) == sizeof(BuiltinFunction) &&
+              sizeof(MulIntrinsic) == sizeof(BuiltinFunction) && sizeof(SinCosIntrinsic) == sizeof(BuiltinFunction));
 
 } // namespace
 

@@ -123,8 +123,7 @@ constexpr std::array<Keyword, kKeywordCount> SortKeywords()
 {
     std::array<Keyword, kKeywordCount> sorted{};
     std::copy(std::begin(kUnsortedKeywords), std::end(kUnsortedKeywords), sorted.begin());
-    std::sort(sorted.begin(), sorted.end(),
-              [](const Keyword& a, const Keyword& b) { return a.text < b.text; });
+    std::sort(sorted.begin(), sorted.end(), [](const Keyword& a, const Keyword& b) { return a.text < b.text; });
     return sorted;
 }
 
@@ -156,9 +155,8 @@ int32_t LookupKeyword(const char* text)
     if (!text)
         return T_IDENTIFIER;
     const std::string_view key(text);
-    const auto* found =
-        std::lower_bound(kKeywords.begin(), kKeywords.end(), key,
-                         [](const Keyword& entry, std::string_view k) { return entry.text < k; });
+    const auto* found = std::lower_bound(kKeywords.begin(), kKeywords.end(), key,
+                                         [](const Keyword& entry, std::string_view k) { return entry.text < k; });
     return found != kKeywords.end() && found->text == key ? found->token : T_IDENTIFIER;
 }
 

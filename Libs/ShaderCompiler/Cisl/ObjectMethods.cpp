@@ -79,7 +79,7 @@ enum class Returns : uint8_t
     Element,
     Float,
     UInt,
-    Nothing, // Append
+    Nothing,    // Append
     Dimensions, // the four GetDimensions overloads, void
 };
 
@@ -165,22 +165,22 @@ struct KindShape
 };
 
 constexpr KindShape kKindShapes[kObjectKindCount] = {
-    {"float2", "float2", "int2", "uint3", 2}, // Texture2D
-    {"float3", "float3", "int3", "uint4", 3}, // Texture3D
+    {"float2", "float2", "int2", "uint3", 2},  // Texture2D
+    {"float3", "float3", "int3", "uint4", 3},  // Texture3D
     {"float3", "float3", nullptr, nullptr, 2}, // TextureCube
-    {"float3", "float2", "int2", "uint4", 3}, // Texture2DArray
+    {"float3", "float2", "int2", "uint4", 3},  // Texture2DArray
     {"float4", "float3", nullptr, nullptr, 3}, // TextureCubeArray
-    {nullptr, nullptr, nullptr, nullptr, 3},  // Texture2DMS
-    {nullptr, nullptr, nullptr, nullptr, 4},  // Texture2DMSArray
-    {nullptr, nullptr, nullptr, nullptr, 0},  // Buffer
-    {nullptr, nullptr, nullptr, nullptr, 0},  // StructuredBuffer
-    {nullptr, nullptr, nullptr, nullptr, 2},  // RWTexture2D
-    {nullptr, nullptr, nullptr, nullptr, 2},  // RWTexture2DArray
-    {nullptr, nullptr, nullptr, nullptr, 0},  // RWBuffer
-    {nullptr, nullptr, nullptr, nullptr, 0},  // RWStructuredBuffer
-    {nullptr, nullptr, nullptr, nullptr, 3},  // RWTexture3D
-    {nullptr, nullptr, nullptr, nullptr, 0},  // AppendStructuredBuffer
-    {nullptr, nullptr, nullptr, nullptr, 0},  // ConsumeStructuredBuffer
+    {nullptr, nullptr, nullptr, nullptr, 3},   // Texture2DMS
+    {nullptr, nullptr, nullptr, nullptr, 4},   // Texture2DMSArray
+    {nullptr, nullptr, nullptr, nullptr, 0},   // Buffer
+    {nullptr, nullptr, nullptr, nullptr, 0},   // StructuredBuffer
+    {nullptr, nullptr, nullptr, nullptr, 2},   // RWTexture2D
+    {nullptr, nullptr, nullptr, nullptr, 2},   // RWTexture2DArray
+    {nullptr, nullptr, nullptr, nullptr, 0},   // RWBuffer
+    {nullptr, nullptr, nullptr, nullptr, 0},   // RWStructuredBuffer
+    {nullptr, nullptr, nullptr, nullptr, 3},   // RWTexture3D
+    {nullptr, nullptr, nullptr, nullptr, 0},   // AppendStructuredBuffer
+    {nullptr, nullptr, nullptr, nullptr, 0},   // ConsumeStructuredBuffer
 };
 
 class ObjectMethod final : public BuiltinFunction

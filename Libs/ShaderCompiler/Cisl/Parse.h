@@ -34,8 +34,8 @@ inline constexpr uint32_t kParserInitialTops = 16;
 // What one parse went through, for tests and benchmarks.
 struct ParseStatistics
 {
-    uint32_t splits = 0;    // stacks copied at two-action cells
-    uint32_t mostItems = 0; // items held at once
+    uint32_t splits = 0;     // stacks copied at two-action cells
+    uint32_t mostItems = 0;  // items held at once
     uint32_t mostStacks = 0; // stacks alive at once
     uint32_t tokens = 0;     // tokens read
     uint32_t reductions = 0; // reduction actions run

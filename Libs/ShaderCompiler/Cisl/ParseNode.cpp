@@ -32,7 +32,8 @@ ParseNode* ParseNode::Create(TokenReader& reader, const char* name, uint32_t len
     // as a separate allocation would be.
     static_assert(sizeof(ParseNode) % 16 == 0 && sizeof(ParseNode*) * kInitialCapacity % 16 == 0);
     const size_t slots = sizeof(ParseNode*) * kInitialCapacity;
-    auto* block = static_cast<char*>(reader.GetArena().Allocate(sizeof(ParseNode) + slots + ((length + 1 + 15) & ~size_t{15})));
+    auto* block =
+        static_cast<char*>(reader.GetArena().Allocate(sizeof(ParseNode) + slots + ((length + 1 + 15) & ~size_t{15})));
     auto* node = reinterpret_cast<ParseNode*>(block);
     char* copy = block + sizeof(ParseNode) + slots;
     std::memcpy(copy, name, length);

@@ -18,7 +18,8 @@ namespace
 static_assert(VYK::kLalrError == -32767 && VYK::kLalrNoDefault < 0);
 
 // Appends row unless an equal one is there; the row's index.
-template <class T> uint16_t InternRow(std::map<std::vector<T>, uint16_t>& index, std::vector<T>& rows, std::vector<T>&& row)
+template <class T>
+uint16_t InternRow(std::map<std::vector<T>, uint16_t>& index, std::vector<T>& rows, std::vector<T>&& row)
 {
     auto found = index.find(row);
     if (found != index.end())
@@ -46,8 +47,7 @@ struct Built
         rules.resize(tables.ruleCount);
         for (uint32_t rule = 0; rule < tables.ruleCount; ++rule)
             rules[rule] = {tables.ruleLhs[rule], static_cast<uint16_t>(tables.terminalCount + tables.ruleLhs[rule]),
-                           tables.ruleLength[rule],
-                           tables.ruleLength[rule] == 1 && !ReduceActionIsExplicit(rule + 1)};
+                           tables.ruleLength[rule], tables.ruleLength[rule] == 1 && !ReduceActionIsExplicit(rule + 1)};
         flags.assign(states, 0);
         for (uint32_t state = 0; state < states; ++state)
             if (tables.actionRowStart[state] == tables.actionRowStart[state + 1])
@@ -70,18 +70,19 @@ struct Built
             actionRowOf[state] = InternRow(actionIndex, actionRows, std::move(row));
         }
 
-        std::vector<std::vector<uint16_t>> gotoByState(states, std::vector<uint16_t>(tables.gotoDefault,
-                                                                                     tables.gotoDefault + tables.nonterminalCount));
+        std::vector<std::vector<uint16_t>> gotoByState(
+            states, std::vector<uint16_t>(tables.gotoDefault, tables.gotoDefault + tables.nonterminalCount));
         for (uint32_t nonterminal = 0; nonterminal < tables.nonterminalCount; ++nonterminal)
-            for (uint32_t entry = tables.gotoRowStart[nonterminal]; entry < tables.gotoRowStart[nonterminal + 1]; ++entry)
+            for (uint32_t entry = tables.gotoRowStart[nonterminal]; entry < tables.gotoRowStart[nonterminal + 1];
+                 ++entry)
                 gotoByState[tables.gotoFromState[entry]][nonterminal] = tables.gotoToState[entry];
         std::map<std::vector<uint16_t>, uint16_t> gotoIndex;
         gotoRowOf.resize(states);
         for (uint32_t state = 0; state < states; ++state)
             gotoRowOf[state] = InternRow(gotoIndex, gotoRows, std::move(gotoByState[state]));
 
-        view = {rules.data(),         tables.terminalCount, tables.nonterminalCount, flags.data(),     actionRowOf.data(),
-                actionRows.data(),    tables.defaultReduction, gotoRowOf.data(), gotoRows.data()};
+        view = {rules.data(),      tables.terminalCount,    tables.nonterminalCount, flags.data(),   actionRowOf.data(),
+                actionRows.data(), tables.defaultReduction, gotoRowOf.data(),        gotoRows.data()};
     }
 };
 

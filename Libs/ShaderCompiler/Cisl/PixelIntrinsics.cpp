@@ -46,8 +46,7 @@ public:
             return false;
         // One comparison of the whole value, typed scalar bool whatever its shape.
         const Type* boolean = context.factory->m_types.GetScalarType(ScalarKind::Bool);
-        IRValue* condition =
-            context.factory->MakeBinaryOp(boolean, static_cast<int32_t>(BinaryOp::Less), value, zero);
+        IRValue* condition = context.factory->MakeBinaryOp(boolean, static_cast<int32_t>(BinaryOp::Less), value, zero);
         context.factory->AddDiscard(context.block, condition);
         return true;
     }

@@ -172,18 +172,30 @@ BuiltinFunction* Registrar::Init(void* record, const Type* result, const Type* f
     const int32_t id = m_row.id;
     switch (m_row.cls)
     {
-    case IntrinsicClass::Unary: return InitUnaryIntrinsic(record, id, name, result);
-    case IntrinsicClass::Binary: return InitBinaryIntrinsic(record, id, name, result);
-    case IntrinsicClass::Ternary: return InitTernaryIntrinsic(record, id, name, result);
-    case IntrinsicClass::Mul: return InitMulIntrinsic(record, result);
-    case IntrinsicClass::SinCos: return InitSinCosIntrinsic(record, result, first);
-    case IntrinsicClass::Clip: return InitClipIntrinsic(record, result);
-    case IntrinsicClass::SampleCount: return InitRenderTargetSampleCountIntrinsic(record, result);
-    case IntrinsicClass::SamplePosition: return InitRenderTargetSamplePositionIntrinsic(record, result);
-    case IntrinsicClass::BitConversion: return InitBitConversionIntrinsic(record, id, name, result);
-    case IntrinsicClass::Atomic: return InitAtomicIntrinsic(record, id, name, result);
-    case IntrinsicClass::AtomicFetch: return InitAtomicFetchIntrinsic(record, id, name, result);
-    case IntrinsicClass::Barrier: return InitBarrierIntrinsic(record, id, name, result);
+    case IntrinsicClass::Unary:
+        return InitUnaryIntrinsic(record, id, name, result);
+    case IntrinsicClass::Binary:
+        return InitBinaryIntrinsic(record, id, name, result);
+    case IntrinsicClass::Ternary:
+        return InitTernaryIntrinsic(record, id, name, result);
+    case IntrinsicClass::Mul:
+        return InitMulIntrinsic(record, result);
+    case IntrinsicClass::SinCos:
+        return InitSinCosIntrinsic(record, result, first);
+    case IntrinsicClass::Clip:
+        return InitClipIntrinsic(record, result);
+    case IntrinsicClass::SampleCount:
+        return InitRenderTargetSampleCountIntrinsic(record, result);
+    case IntrinsicClass::SamplePosition:
+        return InitRenderTargetSamplePositionIntrinsic(record, result);
+    case IntrinsicClass::BitConversion:
+        return InitBitConversionIntrinsic(record, id, name, result);
+    case IntrinsicClass::Atomic:
+        return InitAtomicIntrinsic(record, id, name, result);
+    case IntrinsicClass::AtomicFetch:
+        return InitAtomicFetchIntrinsic(record, id, name, result);
+    case IntrinsicClass::Barrier:
+        return InitBarrierIntrinsic(record, id, name, result);
     }
     return nullptr;
 }
@@ -231,16 +243,26 @@ void Registrar::Expand()
 {
     switch (m_row.overloads)
     {
-    case Overloads::UnaryF: return Uniform(kF, 1, false);
-    case Overloads::UnaryFI: return Uniform(kFI, 1, false);
-    case Overloads::UnaryU: return Uniform(kU, 1, false);
-    case Overloads::UnaryFIUToScalar: return Uniform(kFIU, 1, true);
-    case Overloads::BinaryF: return Uniform(kF, 2, false);
-    case Overloads::BinaryFIU: return Uniform(kFIU, 2, false);
-    case Overloads::BinaryFIUToScalar: return Uniform(kFIU, 2, true);
-    case Overloads::TernaryF: return Uniform(kF, 3, false);
-    case Overloads::TernaryDouble: return Uniform(kDouble, 3, false);
-    case Overloads::TernaryFIU: return Uniform(kFIU, 3, false);
+    case Overloads::UnaryF:
+        return Uniform(kF, 1, false);
+    case Overloads::UnaryFI:
+        return Uniform(kFI, 1, false);
+    case Overloads::UnaryU:
+        return Uniform(kU, 1, false);
+    case Overloads::UnaryFIUToScalar:
+        return Uniform(kFIU, 1, true);
+    case Overloads::BinaryF:
+        return Uniform(kF, 2, false);
+    case Overloads::BinaryFIU:
+        return Uniform(kFIU, 2, false);
+    case Overloads::BinaryFIUToScalar:
+        return Uniform(kFIU, 2, true);
+    case Overloads::TernaryF:
+        return Uniform(kF, 3, false);
+    case Overloads::TernaryDouble:
+        return Uniform(kDouble, 3, false);
+    case Overloads::TernaryFIU:
+        return Uniform(kFIU, 3, false);
     case Overloads::Transpose:
         for (ScalarKind kind : kAllKinds)
             for (int64_t rows = 1; rows <= 4; ++rows)
@@ -260,7 +282,8 @@ void Registrar::Expand()
             for (int64_t n = 2; n <= 4; ++n)
                 Declare(Vector(kind, n), {{Vector(kind, n), false}, {Vector(kind, n), false}, {Named("float"), false}});
         return;
-    case Overloads::Mul: return Mul();
+    case Overloads::Mul:
+        return Mul();
     case Overloads::SinCos:
         for (int64_t n = 1; n <= 4; ++n)
             Declare(Void(), {{Vector(ScalarKind::Float, n), false}});
@@ -270,10 +293,14 @@ void Registrar::Expand()
             for (int64_t n = 1; n <= 4; ++n)
                 Declare(Void(), {{Vector(kind, n), false}});
         return;
-    case Overloads::NoParameterUInt: return Declare(Named("uint"), {});
-    case Overloads::SamplePosition: return Declare(Named("float2"), {{Named("uint"), false}});
-    case Overloads::UIntToFloat: return Convert({ScalarKind::UInt}, ScalarKind::Float);
-    case Overloads::FloatToUInt: return Convert({ScalarKind::Float}, ScalarKind::UInt);
+    case Overloads::NoParameterUInt:
+        return Declare(Named("uint"), {});
+    case Overloads::SamplePosition:
+        return Declare(Named("float2"), {{Named("uint"), false}});
+    case Overloads::UIntToFloat:
+        return Convert({ScalarKind::UInt}, ScalarKind::Float);
+    case Overloads::FloatToUInt:
+        return Convert({ScalarKind::Float}, ScalarKind::UInt);
     case Overloads::ReinterpretAsFloat:
         return Convert({ScalarKind::Float, ScalarKind::UInt, ScalarKind::Int}, ScalarKind::Float);
     case Overloads::ReinterpretAsInt:
@@ -296,7 +323,8 @@ void Registrar::Expand()
         Atomic(ScalarKind::Int, 2);
         Atomic(ScalarKind::UInt, 2);
         return;
-    case Overloads::NoParameters: return Declare(Void(), {});
+    case Overloads::NoParameters:
+        return Declare(Void(), {});
     }
 }
 

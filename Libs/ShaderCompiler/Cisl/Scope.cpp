@@ -43,7 +43,9 @@ const Signature* Scope::AddFunction(FunctionDecl* declaration, Arena& arena)
     for (TreeLink* child = declaration->link.firstChild; child; child = child->next, ++i)
     {
         const auto* parameter = NodeOf<VariableDecl>(child);
-        const int32_t direction = (parameter->qualifiers & QUALIFIER_INOUT) ? 2 : (parameter->qualifiers & QUALIFIER_OUT) ? 1 : 0;
+        const int32_t direction = (parameter->qualifiers & QUALIFIER_INOUT) ? 2
+                                  : (parameter->qualifiers & QUALIFIER_OUT) ? 1
+                                                                            : 0;
         signature->parameters[i] = {parameter->type, parameter->name, parameter->semantic, direction};
     }
     std::copy(declaration->threadGroupSize, declaration->threadGroupSize + 3, signature->threadGroupSize);

@@ -39,15 +39,17 @@ bool IRBuilder::DeclareInputs(const FunctionDecl* function)
         {
             IRVariable* local = m_pModule->MakeLocal(type, parameter->name);
             Bind(local, parameter->name);
-            const bool isOutOnly = (parameter->qualifiers & QUALIFIER_OUT) && !(parameter->qualifiers & QUALIFIER_INOUT);
-            if (!isOutOnly &&
-                !BindInputLeaf(parameter->name, type, parameter->semantic, parameter->link, local, parameter->qualifiers))
+            const bool isOutOnly =
+                (parameter->qualifiers & QUALIFIER_OUT) && !(parameter->qualifiers & QUALIFIER_INOUT);
+            if (!isOutOnly && !BindInputLeaf(parameter->name, type, parameter->semantic, parameter->link, local,
+                                             parameter->qualifiers))
                 return false;
             continue;
         }
         if (!parameter->constantSet || !type->IsStruct() || !parameter->semantic)
         {
-            Error(&parameter->link, "Only scalar and vector types, or structs thereof, are allowed in shader signatures.");
+            Error(&parameter->link,
+                  "Only scalar and vector types, or structs thereof, are allowed in shader signatures.");
             return false;
         }
         const auto* structure = static_cast<const StructType*>(type);
@@ -142,7 +144,8 @@ bool IRBuilder::DeclareOutputs(const FunctionDecl* function, IRValue* returnValu
             continue;
         if (!parameter->type->IsSignatureType())
         {
-            Error(&parameter->link, "Only scalar and vector types, or structs thereof, are allowed in shader output signatures.");
+            Error(&parameter->link,
+                  "Only scalar and vector types, or structs thereof, are allowed in shader output signatures.");
             return false;
         }
         if (!BindOutputLeaf(parameter->name, parameter->type, parameter->semantic, parameter->link,

@@ -25,8 +25,7 @@ bool Append(char* buffer, size_t size, size_t* used, const char* format, const c
 
 } // namespace
 
-bool FormatSyntaxError(const VYK::LalrTables& tables, uint32_t state, uint32_t lookahead, char* buffer,
-                       size_t size)
+bool FormatSyntaxError(const VYK::LalrTables& tables, uint32_t state, uint32_t lookahead, char* buffer, size_t size)
 {
     if (!buffer || size == 0)
         return false;
@@ -54,8 +53,7 @@ bool FormatSyntaxError(const VYK::LalrTables& tables, uint32_t state, uint32_t l
     if (tooMany)
         return true;
     for (uint32_t i = 0; i < count; ++i)
-        if (!Append(buffer, size, &used, i == 0 ? ", expecting %s" : " or %s",
-                    tables.symbolNames[expected[i]]))
+        if (!Append(buffer, size, &used, i == 0 ? ", expecting %s" : " or %s", tables.symbolNames[expected[i]]))
             return false;
     return true;
 }

@@ -27,10 +27,10 @@ enum Terminal : int32_t
     PREC_SEMI_YES,
     TERMINAL_END
 };
-static_assert(T_IDENTIFIER == 258 && T_SNORM == 288 && T_BUFFER == 299 && T_FLOAT1 == 300 &&
-              T_MIN16UINT4 == 339 && T_MATRIX == 340 && T_FLOAT1X1 == 341 && T_MIN16UINT4X4 == 500 &&
-              T_BLEND_STATE == 501 && T_STREAM_OUTPUT_OBJECT == 539 && T_VECTOR == 575 &&
-              T_GREATER_THAN_EQUALS == 587 && T_UINT == 588 && T_UINT4X4 == 608 && PREC_SEMI_YES == 611);
+static_assert(T_IDENTIFIER == 258 && T_SNORM == 288 && T_BUFFER == 299 && T_FLOAT1 == 300 && T_MIN16UINT4 == 339 &&
+              T_MATRIX == 340 && T_FLOAT1X1 == 341 && T_MIN16UINT4X4 == 500 && T_BLEND_STATE == 501 &&
+              T_STREAM_OUTPUT_OBJECT == 539 && T_VECTOR == 575 && T_GREATER_THAN_EQUALS == 587 && T_UINT == 588 &&
+              T_UINT4X4 == 608 && PREC_SEMI_YES == 611);
 
 // The grammar name of a named terminal ("T_FLOAT3X4", "\"then\""), else null.
 const char* TerminalName(int32_t token);
@@ -51,8 +51,7 @@ class TokenReader
 public:
     static constexpr uint32_t kTextBufferBytes = 8192;
 
-    TokenReader(CPreprocessor::TokenIterator begin, CPreprocessor::TokenIterator end, Arena& arena,
-                MessageSink& sink)
+    TokenReader(CPreprocessor::TokenIterator begin, CPreprocessor::TokenIterator end, Arena& arena, MessageSink& sink)
         : m_position(begin), m_end(end), m_arena(arena), m_sink(sink)
     {
     }

@@ -36,8 +36,7 @@ void TypeTable::Init()
             m_vectors[k][n - 1] = VectorType(element, n);
         for (int rows = 2; rows <= 4; ++rows)
             for (int columns = 2; columns <= 4; ++columns)
-                m_matrices[k][rows - 1][columns - 1] =
-                    MatrixType(element, &m_vectors[k][rows - 1], rows, columns);
+                m_matrices[k][rows - 1][columns - 1] = MatrixType(element, &m_vectors[k][rows - 1], rows, columns);
     }
     Reset();
 }
@@ -78,8 +77,7 @@ const Type* TypeTable::FindType(const char* name) const
     if (!name)
         return nullptr;
     const char* end = name + std::strlen(name);
-    if (const CPreprocessor::KeywordEntry* scalar =
-            CPreprocessor::FindKeywordPrefix(name, end, kScalarNameTable))
+    if (const CPreprocessor::KeywordEntry* scalar = CPreprocessor::FindKeywordPrefix(name, end, kScalarNameTable))
     {
         const auto kind = static_cast<ScalarKind>(scalar->m_nValue);
         const char* rest = name + std::strlen(scalar->m_pText);
@@ -149,9 +147,8 @@ const StructType* TypeTable::AddStructType(const char* name, const StructMemberD
     auto* copies = static_cast<StructMember*>(
         m_arena.Allocate(sizeof(StructMember) * static_cast<uint64_t>(count > 0 ? count : 1)));
     for (int64_t i = 0; i < count; ++i)
-        copies[i] =
-            StructMember{m_arena.CopyString(members[i].m_pName), m_arena.CopyString(members[i].m_pSemantic),
-                         members[i].m_pType, members[i].m_nFlags};
+        copies[i] = StructMember{m_arena.CopyString(members[i].m_pName), m_arena.CopyString(members[i].m_pSemantic),
+                                 members[i].m_pType, members[i].m_nFlags};
     StructType* type = m_arena.New<StructType>(m_arena.CopyString(name), copies, count > 0 ? count : 0);
     m_structs.Push(type, m_arena);
     return type;

@@ -109,8 +109,7 @@ uint32_t ScalarKindSize(ScalarKind kind)
 
 ObjectKind ObjectKindFromName(const char* name)
 {
-    const CPreprocessor::KeywordEntry* entry =
-        name ? CPreprocessor::FindKeyword(kObjectKindNames, name) : nullptr;
+    const CPreprocessor::KeywordEntry* entry = name ? CPreprocessor::FindKeyword(kObjectKindNames, name) : nullptr;
     return entry ? static_cast<ObjectKind>(entry->m_nValue) : ObjectKind::None;
 }
 
@@ -251,8 +250,7 @@ bool VectorType::IsPromotableTo(const Type* other) const
     if (!other->IsVector() || !m_pElement)
         return false;
     const auto* vector = static_cast<const VectorType*>(other);
-    return vector->m_pElement && vector->m_nCount == m_nCount &&
-           m_pElement->IsPromotableTo(vector->m_pElement);
+    return vector->m_pElement && vector->m_nCount == m_nCount && m_pElement->IsPromotableTo(vector->m_pElement);
 }
 uint64_t VectorType::GetSize() const
 {

@@ -71,8 +71,7 @@ bool HlslCodeBlock::AcceptsVertexFormat(const VertexFormat& format) const
     for (uint32_t i = 0; i < vertexInputCount && i < std::size(vertexInputs); ++i)
         for (const VertexAttribute& attribute : format.attributes)
             if (attribute.syntacticType == vertexInputs[i].element &&
-                Graphics::Internal::GetVertexElementComponents(attribute.dataFormat) <
-                    vertexInputs[i].components)
+                Graphics::Internal::GetVertexElementComponents(attribute.dataFormat) < vertexInputs[i].components)
                 return false;
     return true;
 }
@@ -93,8 +92,8 @@ void MetalCodeBlock::Release(bool freeRecord)
     CodeBlock::Release(freeRecord);
 }
 
-void FindCodeBlocks(const resizable_array<CodeBlock*>& blocks, const char* name,
-                    resizable_array<uint32_t>& found, int32_t languageMask)
+void FindCodeBlocks(const resizable_array<CodeBlock*>& blocks, const char* name, resizable_array<uint32_t>& found,
+                    int32_t languageMask)
 {
     FindNamed(blocks, name, std::strlen(name), found, languageMask);
 }
@@ -131,8 +130,7 @@ bool ExtractCodeBlocks(ShaderFile& file, const ParseNode* tree, Target)
             readerFailed = static_cast<MetalCodeBlock*>(block)->ParseDirectives(
                 file.constantSets, file.textureSets, file.uavSets, file.samplerSets, file.samplerStates);
         else if (block->language == CODE_BLOCK_GLSL)
-            readerFailed =
-                static_cast<GlslCodeBlock*>(block)->ParseDeclarations(file.constantSets, file.textureSets);
+            readerFailed = static_cast<GlslCodeBlock*>(block)->ParseDeclarations(file.constantSets, file.textureSets);
         if (readerFailed || ReadAnnotations(node->annotations, block->annotations))
         {
             block->Release(true);

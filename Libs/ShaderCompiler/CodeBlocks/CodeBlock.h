@@ -53,8 +53,7 @@ public:
     // Reads the block's "$" directives against the file's definitions and records what they
     // name; true when a directive failed (each failure reported at its line).
     bool ParseDirectives(const resizable_array<ConstantSet*>& constantSets,
-                         const resizable_array<TextureSet*>& textureSets,
-                         const resizable_array<UAVSet*>& uavSets,
+                         const resizable_array<TextureSet*>& textureSets, const resizable_array<UAVSet*>& uavSets,
                          const resizable_array<SamplerSet*>& samplerSets,
                          const resizable_array<SamplerState*>& samplerStates);
     uint32_t GetVertexMask() const { return vertexElementMask; }
@@ -80,8 +79,8 @@ public:
 bool ExtractCodeBlocks(ShaderFile& file, const ParseNode* tree, Target target);
 
 // Positions, in list order, of the blocks of exactly that name whose language is in the mask.
-void FindCodeBlocks(const resizable_array<CodeBlock*>& blocks, const char* name,
-                    resizable_array<uint32_t>& found, int32_t languageMask);
+void FindCodeBlocks(const resizable_array<CodeBlock*>& blocks, const char* name, resizable_array<uint32_t>& found,
+                    int32_t languageMask);
 // The same for a name given as a string literal's text, quotes included.
 void FindCodeBlocksByLiteral(const resizable_array<CodeBlock*>& blocks, const CPreprocessor::Token& literal,
                              resizable_array<uint32_t>& found, int32_t languageMask);

@@ -71,8 +71,7 @@ private:
 // includes[k]: the blocks k names, one entry per directive, in text order; includers[b]: the
 // blocks that name b, in the order the directives were read.
 bool ReadDirectives(const resizable_array<CodeBlock*>& blocks, const BlockIndex& index,
-                    std::vector<std::vector<uint32_t>>& includes,
-                    std::vector<std::vector<uint32_t>>& includers)
+                    std::vector<std::vector<uint32_t>>& includes, std::vector<std::vector<uint32_t>>& includers)
 {
     for (uint32_t k = 0; k < blocks.Count(); ++k)
     {
@@ -103,12 +102,12 @@ bool ReadDirectives(const resizable_array<CodeBlock*>& blocks, const BlockIndex&
                 const int len = static_cast<int>(literal.Length());
                 if (index.FindLiteral(literal, kAnyLanguage) >= 0)
                     PrintError(literal.m_pFile, literal.m_nLine,
-                               "Codeblock: '%s' includes block '%.*s' which has different language.\n",
-                               block.name, len, literal.m_pBegin);
+                               "Codeblock: '%s' includes block '%.*s' which has different language.\n", block.name, len,
+                               literal.m_pBegin);
                 else
                     PrintError(literal.m_pFile, literal.m_nLine,
-                               "Codeblock: %.*s included by block \"%s\" does not exist\n", len,
-                               literal.m_pBegin, block.name);
+                               "Codeblock: %.*s included by block \"%s\" does not exist\n", len, literal.m_pBegin,
+                               block.name);
                 return true;
             }
             includes[k].push_back(static_cast<uint32_t>(included));
@@ -121,8 +120,7 @@ bool ReadDirectives(const resizable_array<CodeBlock*>& blocks, const BlockIndex&
 
 // Depth first with an explicit stack, so long include chains cannot exhaust the thread's
 // stack. The block whose directive closes a cycle is the one reported.
-bool ReportCycle(const resizable_array<CodeBlock*>& blocks,
-                 const std::vector<std::vector<uint32_t>>& includes)
+bool ReportCycle(const resizable_array<CodeBlock*>& blocks, const std::vector<std::vector<uint32_t>>& includes)
 {
     enum : uint8_t
     {
@@ -156,8 +154,7 @@ bool ReportCycle(const resizable_array<CodeBlock*>& blocks,
             if (state[target] == ON_PATH)
             {
                 const CodeBlock& closing = *blocks[frame.block];
-                PrintError(closing.fileName, closing.line, "Include cycle found on code block '%s'\n",
-                           closing.name);
+                PrintError(closing.fileName, closing.line, "Include cycle found on code block '%s'\n", closing.name);
                 return true;
             }
             if (state[target] == UNSEEN)
@@ -250,8 +247,7 @@ bool CheckDuplicateCodeBlocks(const resizable_array<CodeBlock*>& blocks)
         return false;
     const CodeBlock& earlier = *blocks[first];
     const CodeBlock& twin = *blocks[later];
-    PrintError(twin.fileName, twin.line, "Codeblock named '%s' already exists with same language.\n",
-               twin.name);
+    PrintError(twin.fileName, twin.line, "Codeblock named '%s' already exists with same language.\n", twin.name);
     PrintError(earlier.fileName, earlier.line, "See previous definition of '%s'.\n", earlier.name);
     return true;
 }
@@ -308,13 +304,12 @@ void ExpandCodeBlockIncludes(const resizable_array<CodeBlock*>& blocks, const Co
             break;
         }
         if (!matched)
-            segments.Append({entry.block, entry.block->fileName, entry.block->line, entry.range.m_begin,
-                             entry.range.m_end});
+            segments.Append(
+                {entry.block, entry.block->fileName, entry.block->line, entry.range.m_begin, entry.range.m_end});
     }
 }
 
-void SplitSegmentsByFile(const resizable_array<CodeBlockSegment>& segments,
-                         resizable_array<CodeBlockSegment>& split)
+void SplitSegmentsByFile(const resizable_array<CodeBlockSegment>& segments, resizable_array<CodeBlockSegment>& split)
 {
     for (const CodeBlockSegment& segment : segments)
     {

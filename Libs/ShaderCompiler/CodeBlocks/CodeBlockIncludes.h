@@ -26,7 +26,6 @@ bool ResolveCodeBlockIncludes(resizable_array<CodeBlock*>& blocks);
 void ExpandCodeBlockIncludes(const resizable_array<CodeBlock*>& blocks, const CodeBlock& block,
                              resizable_array<CodeBlockSegment>& segments);
 // One segment per run of tokens from one source file, with the file and line of its first token.
-void SplitSegmentsByFile(const resizable_array<CodeBlockSegment>& segments,
-                         resizable_array<CodeBlockSegment>& split);
+void SplitSegmentsByFile(const resizable_array<CodeBlockSegment>& segments, resizable_array<CodeBlockSegment>& split);
 
 } // namespace VYK

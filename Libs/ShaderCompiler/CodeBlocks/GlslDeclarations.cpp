@@ -125,9 +125,8 @@ constexpr int32_t kBuffer = 17;
 
 // The ten kinds of the plain, i and u rows: 1D, 2D, 3D, Cube, Buffer, 2DMS, 1DArray,
 // 2DArray, CubeArray, 2DMSArray; then the six shadow forms.
-constexpr int32_t kSamplerTextures[] = {-1, kTexture2D, kTexture3D, kTextureCube, kBuffer,
-                                        kTexture2DMS, -1, kTexture2DArray, kTextureCubeArray,
-                                        kTexture2DMSArray};
+constexpr int32_t kSamplerTextures[] = {-1, kTexture2D,      kTexture3D,        kTextureCube,     kBuffer, kTexture2DMS,
+                                        -1, kTexture2DArray, kTextureCubeArray, kTexture2DMSArray};
 constexpr int32_t kShadowTextures[] = {-1, kTexture2D, kTextureCube, -1, kTexture2DArray, kTextureCubeArray};
 
 constexpr int32_t kFirstSampler = kGlslLastConstantType + 1;
@@ -272,20 +271,19 @@ bool DeclarationReader::BindConstant(GlslDeclaration& declaration)
                 return true;
             }
             const ConstantShape& shape = kConstantShapes[declaration.type];
-            if (variable.baseType != shape.baseType || variable.rows != shape.rows ||
-                variable.columns != shape.columns)
+            if (variable.baseType != shape.baseType || variable.rows != shape.rows || variable.columns != shape.columns)
             {
                 PrintError(declaration.fileName, declaration.line,
-                           "GLSL type for variable: '%s' (%s) does not match VYK type for %s::%s\n",
-                           declaration.name, declaration.typeName, set->name, variable.name);
+                           "GLSL type for variable: '%s' (%s) does not match VYK type for %s::%s\n", declaration.name,
+                           declaration.typeName, set->name, variable.name);
                 return true;
             }
             declaration.constantSet = set;
             declaration.variable = &variable;
             return false;
         }
-    PrintError(declaration.fileName, declaration.line,
-               "Uniform constant: '%s' does not exist in any constant set.\n", declaration.name);
+    PrintError(declaration.fileName, declaration.line, "Uniform constant: '%s' does not exist in any constant set.\n",
+               declaration.name);
     return true;
 }
 
@@ -306,8 +304,8 @@ bool DeclarationReader::BindSampler(GlslDeclaration& declaration)
             if (wanted < 0 || texture.baseType != wanted)
             {
                 PrintError(declaration.fileName, declaration.line,
-                           "GLSL type for sampler: '%s' (%s) does not match VYK type for %s::%s\n",
-                           declaration.name, declaration.typeName, set->name, texture.name);
+                           "GLSL type for sampler: '%s' (%s) does not match VYK type for %s::%s\n", declaration.name,
+                           declaration.typeName, set->name, texture.name);
                 return true;
             }
             declaration.textureSet = set;

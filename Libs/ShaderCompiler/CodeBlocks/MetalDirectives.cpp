@@ -57,10 +57,7 @@ struct ResourceDirective
 // The name of a directive's argument, zero-terminated.
 struct TokenName
 {
-    explicit TokenName(const CPreprocessor::Token& token)
-        : name(token.m_pBegin, token.Length()), text(name.c_str())
-    {
-    }
+    explicit TokenName(const CPreprocessor::Token& token) : name(token.m_pBegin, token.Length()), text(name.c_str()) {}
     const std::string name;
     const char* const text;
 };
@@ -105,8 +102,7 @@ private:
     const resizable_array<SamplerState*>& m_samplerStates;
 };
 
-using DirectiveHandler = bool (DirectiveReader::*)(const CPreprocessor::Token&,
-                                                   const CPreprocessor::TokenRange&);
+using DirectiveHandler = bool (DirectiveReader::*)(const CPreprocessor::Token&, const CPreprocessor::TokenRange&);
 
 struct Directive
 {
@@ -174,14 +170,11 @@ bool DirectiveReader::NumThreads(const CPreprocessor::Token& at, const CPreproce
 
 constexpr ResourceDirective kUavBuffer = {true, IsWritableTexture, "Token: '%s' does not name a uav slot.\n",
                                           "Token: '%s' is a texture resource.  Use $uavtexture instead.\n"};
-constexpr ResourceDirective kUavTexture = {false, IsWritableTexture,
-                                           "Token: '%s' does not name a uav slot.\n",
+constexpr ResourceDirective kUavTexture = {false, IsWritableTexture, "Token: '%s' does not name a uav slot.\n",
                                            "Token: '%s' is a buffer resource.  Use $uavbuffer instead.\n"};
-constexpr ResourceDirective kTexture = {false, IsTextureResource,
-                                        "Token: '%s' does not name a texture slot.\n",
+constexpr ResourceDirective kTexture = {false, IsTextureResource, "Token: '%s' does not name a texture slot.\n",
                                         "Token: '%s' is a buffer resource.  Use $tbuffer instead.\n"};
-constexpr ResourceDirective kTBuffer = {true, IsTextureResource,
-                                        "Token: '%s' does not name a tbuffer slot.\n",
+constexpr ResourceDirective kTBuffer = {true, IsTextureResource, "Token: '%s' does not name a tbuffer slot.\n",
                                         "Token: '%s' is a texture resource.  Use $texture instead.\n"};
 
 bool FindEntry(const resizable_array<UAVSet*>& sets, const char* name, UAVSet** set, SetVariable** variable)
@@ -189,8 +182,7 @@ bool FindEntry(const resizable_array<UAVSet*>& sets, const char* name, UAVSet** 
     return FindUAV(sets, name, set, variable);
 }
 
-bool FindEntry(const resizable_array<TextureSet*>& sets, const char* name, TextureSet** set,
-               SetVariable** variable)
+bool FindEntry(const resizable_array<TextureSet*>& sets, const char* name, TextureSet** set, SetVariable** variable)
 {
     return FindTexture(sets, name, set, variable);
 }
@@ -261,13 +253,11 @@ bool DirectiveReader::Sampler(const CPreprocessor::Token& at, const CPreprocesso
         m_block.samplerStates.AddUnique(state);
         return false;
     }
-    PrintError(at.m_pFile, at.m_nLine, "Token: '%s' does not name a named sampler or a sampler slot.\n",
-               name.text);
+    PrintError(at.m_pFile, at.m_nLine, "Token: '%s' does not name a named sampler or a sampler slot.\n", name.text);
     return true;
 }
 
-bool DirectiveReader::ConstantSetDirective(const CPreprocessor::Token& at,
-                                           const CPreprocessor::TokenRange& argument)
+bool DirectiveReader::ConstantSetDirective(const CPreprocessor::Token& at, const CPreprocessor::TokenRange& argument)
 {
     const TokenName name(*argument.m_begin);
     ConstantSet* set = nullptr;
@@ -318,8 +308,8 @@ bool MetalCodeBlock::ParseDirectives(const resizable_array<ConstantSet*>& consta
     {
         const CPreprocessor::Token& token = *rest.m_begin;
         // Every directive starts with a "$" word; other tokens are the block's own code.
-        const bool maybeDirective = token.m_eKind == CPreprocessor::TokenKind::Identifier &&
-                                    token.Length() > 1 && token.m_pBegin[0] == '$';
+        const bool maybeDirective =
+            token.m_eKind == CPreprocessor::TokenKind::Identifier && token.Length() > 1 && token.m_pBegin[0] == '$';
         bool matched = false;
         for (const Directive& directive : kDirectives)
         {

@@ -11,8 +11,7 @@ namespace
 
 chunked_allocator::Block* NewBlock()
 {
-    auto* block =
-        static_cast<chunked_allocator::Block*>(Platform::Allocate(sizeof(chunked_allocator::Block)));
+    auto* block = static_cast<chunked_allocator::Block*>(Platform::Allocate(sizeof(chunked_allocator::Block)));
     if (!block)
         std::abort(); // the compile has no way on without its arena
     block->used = 0;

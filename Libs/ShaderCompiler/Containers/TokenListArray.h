@@ -32,8 +32,8 @@ public:
         m_count = 0;
         if (count == 0)
             return;
-        m_lists = static_cast<List*>(
-            Platform::AllocateAligned(sizeof(List) * count, alignof(List) < 8 ? 8 : alignof(List)));
+        m_lists =
+            static_cast<List*>(Platform::AllocateAligned(sizeof(List) * count, alignof(List) < 8 ? 8 : alignof(List)));
         if (!m_lists)
             std::abort();
         for (uint32_t i = 0; i < count; ++i)

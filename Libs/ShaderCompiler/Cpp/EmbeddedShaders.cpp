@@ -272,8 +272,11 @@ void PrintReloadShader(CppPrinter& out, const std::string& fileId, const StageSh
     default:
     {
         static constexpr const char* kCalls[] = {
-            "", "\t\t\tGraphics::Renderer::ReloadPixelShader(", "\t\t\tGraphics::Renderer::ReloadGeometryShader(",
-            "\t\t\tGraphics::Renderer::ReloadHullShader(", "\t\t\tGraphics::Renderer::ReloadDomainShader(",
+            "",
+            "\t\t\tGraphics::Renderer::ReloadPixelShader(",
+            "\t\t\tGraphics::Renderer::ReloadGeometryShader(",
+            "\t\t\tGraphics::Renderer::ReloadHullShader(",
+            "\t\t\tGraphics::Renderer::ReloadDomainShader(",
             "\t\tGraphics::Renderer::ReloadComputeShader(",
         };
         out.Print("%s", shader.stage > 0 && shader.stage <= kComputeStage ? kCalls[shader.stage] : kCalls[1]);
@@ -322,8 +325,11 @@ void PrintShaderInit(CppPrinter& out, const DefinitionSet& definitions)
             return;
         }
         static constexpr const char* kCalls[] = {
-            "", "Graphics::Renderer::CreatePixelShader(", "Graphics::Renderer::CreateGeometryShader(",
-            "Graphics::Renderer::CreateHullShader(", "Graphics::Renderer::CreateDomainShader(",
+            "",
+            "Graphics::Renderer::CreatePixelShader(",
+            "Graphics::Renderer::CreateGeometryShader(",
+            "Graphics::Renderer::CreateHullShader(",
+            "Graphics::Renderer::CreateDomainShader(",
             "Graphics::Renderer::CreateComputeShader(",
         };
         out.Print("%s", shader.stage > 0 && shader.stage <= kComputeStage ? kCalls[shader.stage] : kCalls[1]);

@@ -141,7 +141,8 @@ constexpr SlotLookup kSlotLookups[] = {
      "\nuint getEnumByHash_SP_SAMPLER_SLOT ( %s shaderpackage, uint32 hash ){",
      "\n        default: \treturn -1; \t// Unknown hash! Was the string correct?",
      "\n    default:\n        Platform_Assert(false); \t// Unknown enum value! Does that ShaderPackage contain this enum?",
-     "\n    return MAX_UNSIGNED_INT; \t// No shaderpackages contain sampler slots", "\n    return MAX_UNSIGNED_INT;\n}"},
+     "\n    return MAX_UNSIGNED_INT; \t// No shaderpackages contain sampler slots",
+     "\n    return MAX_UNSIGNED_INT;\n}"},
     {&PackageSlotEnums::samplerSlots, &PackageSlotEnums::hasSamplerSlots, false, false,
      "\n const char* getEnumName_SP_SAMPLER_SLOT ( %s shaderpackage, uint eEnumValue ){",
      "\n        default: \treturn 0; \t// Unknown enum value!",
@@ -150,7 +151,8 @@ constexpr SlotLookup kSlotLookups[] = {
     {&PackageSlotEnums::textureSlots, &PackageSlotEnums::hasTextureSlots, true, true,
      "\nuint getEnumByHash_SP_TEXTURE_SLOT ( %s shaderpackage, uint32 hash ){", "\n        default: \treturn -1;",
      "\n    default:\n        Platform_Assert(false); \t// Unknown enum value! Does that ShaderPackage contain this enum?",
-     "\n    return MAX_UNSIGNED_INT; \t// No shaderpackages contain texture slots", "\n    return MAX_UNSIGNED_INT;\n}"},
+     "\n    return MAX_UNSIGNED_INT; \t// No shaderpackages contain texture slots",
+     "\n    return MAX_UNSIGNED_INT;\n}"},
     {&PackageSlotEnums::textureSlots, &PackageSlotEnums::hasTextureSlots, false, true,
      "\n const char* getEnumName_SP_TEXTURE_SLOT ( %s shaderpackage, uint eEnumValue ){",
      "\n        default: \treturn 0; \t// Unknown enum value!",
@@ -201,8 +203,8 @@ void CppPrinter::PrintPackageSlotLookups(const std::vector<PackageSlotEnums>& pa
             {
                 const char* name = e.entries[i].shortName.c_str();
                 if (lookup.byHash)
-                    rows.Print(i, "\n        case 0x%x: \treturn %s::%s::%s; \t// \"%s\"", HashName(e.entries[i].fullName),
-                               K, kind, name, name);
+                    rows.Print(i, "\n        case 0x%x: \treturn %s::%s::%s; \t// \"%s\"",
+                               HashName(e.entries[i].fullName), K, kind, name, name);
                 else
                     rows.Print(i, "\n        case %s::%s::%s: \treturn \"%s\";", K, kind, name, name);
             }

@@ -50,19 +50,45 @@ struct VertexMember
 };
 
 constexpr VertexMember kVertexMembers[] = {
-    {"VEF_FLOAT", "float", ""},           {"VEF_FLOAT2", "ZhqVector2", ""},    {"VEF_FLOAT3", "ZhqVector3", ""},
-    {"VEF_FLOAT4", "ZhqVector4", ""},     {"VEF_UINT", "uint32", ""},          {"VEF_UINT2", "ZhqUInt2", ""},
-    {"VEF_UINT3", "ZhqUInt3", ""},        {"VEF_UINT4", "ZhqUInt4", ""},       {"VEF_SINT", "int32", ""},
-    {"VEF_SINT2", "ZhqInt2", ""},         {"VEF_SINT3", "ZhqInt3", ""},        {"VEF_SINT4", "ZhqInt4", ""},
-    {"VEF_HALF", "int16", ""},            {"VEF_HALF2", "ZhqVector2_16f", ""}, {"VEF_HALF4", "ZhqVector4_16f", ""},
-    {"VEF_SHORT_UNORM", "uint16", ""},    {"VEF_SHORT2_UNORM", "uint16", "[2]"}, {"VEF_SHORT4_UNORM", "uint16", "[4]"},
-    {"VEF_SHORT_SNORM", "int16", ""},     {"VEF_SHORT2_SNORM", "int16", "[2]"}, {"VEF_SHORT4_SNORM", "int16", "[4]"},
-    {"VEF_SHORT_UINT", "uint16", ""},     {"VEF_SHORT2_UINT", "uint16", "[2]"}, {"VEF_SHORT4_UINT", "uint16", "[4]"},
-    {"VEF_SHORT_SINT", "int16", ""},      {"VEF_SHORT2_SINT", "int16", "[2]"}, {"VEF_SHORT4_SINT", "int16", "[4]"},
-    {"VEF_BYTE_UNORM", "uint8", ""},      {"VEF_BYTE2_UNORM", "uint8", "[2]"}, {"VEF_BYTE4_UNORM", "uint8", "[4]"},
-    {"VEF_BYTE_SNORM", "int8", ""},       {"VEF_BYTE2_SNORM", "int8", "[2]"},  {"VEF_BYTE4_SNORM", "int8", "[4]"},
-    {"VEF_BYTE_UINT", "uint8", ""},       {"VEF_BYTE2_UINT", "uint8", "[2]"},  {"VEF_BYTE4_UINT", "uint8", "[4]"},
-    {"VEF_BYTE_SINT", "int8", ""},        {"VEF_BYTE2_SINT", "int8", "[2]"},   {"VEF_BYTE4_SINT", "int8", "[4]"},
+    {"VEF_FLOAT", "float", ""},
+    {"VEF_FLOAT2", "ZhqVector2", ""},
+    {"VEF_FLOAT3", "ZhqVector3", ""},
+    {"VEF_FLOAT4", "ZhqVector4", ""},
+    {"VEF_UINT", "uint32", ""},
+    {"VEF_UINT2", "ZhqUInt2", ""},
+    {"VEF_UINT3", "ZhqUInt3", ""},
+    {"VEF_UINT4", "ZhqUInt4", ""},
+    {"VEF_SINT", "int32", ""},
+    {"VEF_SINT2", "ZhqInt2", ""},
+    {"VEF_SINT3", "ZhqInt3", ""},
+    {"VEF_SINT4", "ZhqInt4", ""},
+    {"VEF_HALF", "int16", ""},
+    {"VEF_HALF2", "ZhqVector2_16f", ""},
+    {"VEF_HALF4", "ZhqVector4_16f", ""},
+    {"VEF_SHORT_UNORM", "uint16", ""},
+    {"VEF_SHORT2_UNORM", "uint16", "[2]"},
+    {"VEF_SHORT4_UNORM", "uint16", "[4]"},
+    {"VEF_SHORT_SNORM", "int16", ""},
+    {"VEF_SHORT2_SNORM", "int16", "[2]"},
+    {"VEF_SHORT4_SNORM", "int16", "[4]"},
+    {"VEF_SHORT_UINT", "uint16", ""},
+    {"VEF_SHORT2_UINT", "uint16", "[2]"},
+    {"VEF_SHORT4_UINT", "uint16", "[4]"},
+    {"VEF_SHORT_SINT", "int16", ""},
+    {"VEF_SHORT2_SINT", "int16", "[2]"},
+    {"VEF_SHORT4_SINT", "int16", "[4]"},
+    {"VEF_BYTE_UNORM", "uint8", ""},
+    {"VEF_BYTE2_UNORM", "uint8", "[2]"},
+    {"VEF_BYTE4_UNORM", "uint8", "[4]"},
+    {"VEF_BYTE_SNORM", "int8", ""},
+    {"VEF_BYTE2_SNORM", "int8", "[2]"},
+    {"VEF_BYTE4_SNORM", "int8", "[4]"},
+    {"VEF_BYTE_UINT", "uint8", ""},
+    {"VEF_BYTE2_UINT", "uint8", "[2]"},
+    {"VEF_BYTE4_UINT", "uint8", "[4]"},
+    {"VEF_BYTE_SINT", "int8", ""},
+    {"VEF_BYTE2_SINT", "int8", "[2]"},
+    {"VEF_BYTE4_SINT", "int8", "[4]"},
     {"VEF_565_UNORM", "uint16", ""},
 };
 
@@ -89,7 +115,8 @@ void PrintMutableHandles(HeaderPrinters& out, bool serialized, const resizable_a
         }
     PrintFor(out, serialized, "private:\n");
     if (mutableCount < 4)
-        PrintFor(out, serialized, "    Primitives::ConstantSetHandle hDummyPointerDoNotAccess[%i];\n", 4 - mutableCount);
+        PrintFor(out, serialized, "    Primitives::ConstantSetHandle hDummyPointerDoNotAccess[%i];\n",
+                 4 - mutableCount);
     PrintFor(out, serialized, "public:\n");
 }
 
@@ -105,8 +132,8 @@ std::vector<SlotEntry> SamplerSlots(const resizable_array<SamplerSet*>& sets)
     std::vector<SlotEntry> slots;
     for (const SamplerSet* set : sets)
         for (uint32_t v = 0; v < set->variables.Count(); ++v)
-            slots.push_back({set->variables[v].name, int32_t(set->registers.start) +
-                                                         int32_t(VariableIndex(set->variables[v], v)) - 12});
+            slots.push_back({set->variables[v].name,
+                             int32_t(set->registers.start) + int32_t(VariableIndex(set->variables[v], v)) - 12});
     return slots;
 }
 
@@ -141,8 +168,8 @@ CppEnum SlotEnum(const char* name, const char* scope, const std::vector<SlotEntr
     return e;
 }
 
-void PrintDirectSlotEnum(HeaderPrinters& out, bool serialized, const char* name,
-                         const std::vector<SlotEntry>& slots, const char* countName)
+void PrintDirectSlotEnum(HeaderPrinters& out, bool serialized, const char* name, const std::vector<SlotEntry>& slots,
+                         const char* countName)
 {
     PrintFor(out, serialized, "    enum %s {\n", name);
     for (const SlotEntry& entry : slots)
@@ -180,8 +207,8 @@ std::string ConstantMemberType(const SetVariable& variable)
 
 bool VertexMemberType(uint32_t dataFormat, const char*& type, const char*& suffix)
 {
-    const char* format = Graphics::Internal::GetShaderName(Graphics::Internal::ShaderNameTable::VertexElementFormat,
-                                                           dataFormat);
+    const char* format =
+        Graphics::Internal::GetShaderName(Graphics::Internal::ShaderNameTable::VertexElementFormat, dataFormat);
     if (!format)
         return false;
     for (const VertexMember& member : kVertexMembers)
@@ -241,13 +268,15 @@ PackageSlotEnums PrintShaderPackageView(HeaderPrinters& out, const ShaderPackage
     if (sets.samplerSets.Count())
     {
         slots.hasSamplerSlots = true;
-        slots.samplerSlots = SlotEnum("SAMPLER_SLOT", package.name, SamplerSlots(sets.samplerSets), "NUM_SAMPLER_SLOTS");
+        slots.samplerSlots =
+            SlotEnum("SAMPLER_SLOT", package.name, SamplerSlots(sets.samplerSets), "NUM_SAMPLER_SLOTS");
         h.PrintEnum(slots.samplerSlots, 4);
     }
     if (sets.textureSets.Count())
     {
         slots.hasTextureSlots = true;
-        slots.textureSlots = SlotEnum("TEXTURE_SLOT", package.name, ReversedSlots(sets.textureSets), "NUM_TEXTURE_SLOTS");
+        slots.textureSlots =
+            SlotEnum("TEXTURE_SLOT", package.name, ReversedSlots(sets.textureSets), "NUM_TEXTURE_SLOTS");
         h.PrintEnum(slots.textureSlots, 4);
     }
     if (package.methods.Count())

@@ -158,8 +158,9 @@ std::string OutputIdentifier(const std::string& outputPath)
     // A dot inside a folder name is not the extension's.
     if (dot != std::string::npos && outputPath.find('/', dot) != std::string::npos)
         end = outputPath.size();
-    auto identifierChar = [](char c)
-    { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'; };
+    auto identifierChar = [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+    };
     size_t start = end;
     while (start > 0 && identifierChar(outputPath[start - 1]))
         --start;
@@ -184,8 +185,7 @@ bool BuildHeaderText(CppOutputContext& context, const DefinitionSet& definitions
 
     PrintTopLevelEnum(out, context, "Pipelines", NamedEnum("Pipelines", "PIPE_", definitions.pipelines));
     PrintUavSets(h, definitions);
-    PrintTopLevelEnum(out, context, "Sampler States",
-                      StateEnum("_SAMPLER_SET", "SS_", definitions.samplerStates));
+    PrintTopLevelEnum(out, context, "Sampler States", StateEnum("_SAMPLER_SET", "SS_", definitions.samplerStates));
     PrintTopLevelEnum(out, context, "Z States", StateEnum("ZStates", "ZS_", definitions.zStates));
     PrintTopLevelEnum(out, context, "Alpha States", StateEnum("AlphaStates", "AS_", definitions.alphaStates));
     PrintTopLevelEnum(out, context, "Global ConstantSet enums",

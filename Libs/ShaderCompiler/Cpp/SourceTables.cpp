@@ -155,7 +155,8 @@ std::vector<PackageTexture> TexturesOf(const ShaderPackage& package)
     std::vector<PackageTexture> textures;
     for (const TextureSet* set : package.linkedSets.textureSets)
         for (uint32_t v = 0; v < set->variables.Count(); ++v)
-            textures.push_back({&set->variables[v], uint32_t(set->registers.start) + VariableIndex(set->variables[v], v)});
+            textures.push_back(
+                {&set->variables[v], uint32_t(set->registers.start) + VariableIndex(set->variables[v], v)});
     return textures;
 }
 
@@ -177,8 +178,10 @@ const char* GlTextureType(const SetVariable& texture)
         const char* engine;
     };
     static constexpr Row kRows[] = {
-        {"textureCUBE", "Primitives::TextureType_CUBE"},          {"TextureCubeArray", "Primitives::TextureType_CUBE_Array"},
-        {"Texture2DArray", "Primitives::TextureType_2D_Array"},   {"Texture2DMSArray", "Primitives::TextureType_2D_Array"},
+        {"textureCUBE", "Primitives::TextureType_CUBE"},
+        {"TextureCubeArray", "Primitives::TextureType_CUBE_Array"},
+        {"Texture2DArray", "Primitives::TextureType_2D_Array"},
+        {"Texture2DMSArray", "Primitives::TextureType_2D_Array"},
         {"texture3D", "Primitives::TextureType_3D"},
     };
     for (const Row& row : kRows)
@@ -211,7 +214,8 @@ void PrintGlSamplers(CppPrinter& out, const ShaderPackage& package, const Defini
                 break;
             const SamplerBinding& binding = set->samplerBindings[b];
             const uint32_t j = uint32_t(samplers.size());
-            samplers.push_back({&set->variables[b], uint32_t(set->registers.start) + VariableIndex(set->variables[b], b)});
+            samplers.push_back(
+                {&set->variables[b], uint32_t(set->registers.start) + VariableIndex(set->variables[b], b)});
             if (binding.sampler)
                 custom.push_back({VariableIndex(*binding.sampler, 0), j});
             else
@@ -256,7 +260,8 @@ const char* VertexElementPrintName(uint32_t syntacticType)
 
 const char* TargetCodeName(Target target)
 {
-    static constexpr const char* kNames[] = {"DX9", "XBOX", "PS3", "DX11", "DX12", "GLES2", "MANTLE", "OPENGL", "METAL"};
+    static constexpr const char* kNames[] = {"DX9",   "XBOX",   "PS3",    "DX11", "DX12",
+                                             "GLES2", "MANTLE", "OPENGL", "METAL"};
     const auto index = size_t(target);
     return index < std::size(kNames) ? kNames[index] : "UNKNOWN_TARGET_IMPLEMENT_ME";
 }
@@ -287,8 +292,7 @@ PackageConstantSlots PackageSlotsOf(const SetUsage& sets, Target target)
     uint32_t nextGlobal = 0;
     uint32_t nextMutable = 0;
     // Sets outside the slots the checks allow are left out rather than written past the row.
-    auto place = [](const ConstantSet* set, uint32_t slot, const ConstantSet** row, uint32_t size, uint32_t& count)
-    {
+    auto place = [](const ConstantSet* set, uint32_t slot, const ConstantSet** row, uint32_t size, uint32_t& count) {
         if (slot >= size)
             return;
         row[slot] = set;
@@ -399,7 +403,8 @@ void PrintTextureSlotTables(CppPrinter& out, const std::string& id, const Defini
     const uint32_t packageCount = definitions.shaderPackages.Count();
     if (!packageCount || !total)
     {
-        out.Print("bool getSlotIndex_%s( SHADERPACKAGE_IDS eSPID, const char* szTextureName, uint* pOutIndex )\n{\n", I);
+        out.Print("bool getSlotIndex_%s( SHADERPACKAGE_IDS eSPID, const char* szTextureName, uint* pOutIndex )\n{\n",
+                  I);
         out.Print("    return false;\n");
         out.Print("}\n\n");
         return;

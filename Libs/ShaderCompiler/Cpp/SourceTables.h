@@ -29,7 +29,7 @@ struct PackageConstantSlots
     const ConstantSet* dynamicSet = nullptr;
     const ConstantSet* globals[kMaxGlobalsPerPackage] = {};
     const ConstantSet* mutables[kMaxMutablesPerPackage] = {};
-    uint32_t globalCount = 0;  // one more than the highest occupied slot
+    uint32_t globalCount = 0; // one more than the highest occupied slot
     uint32_t mutableCount = 0;
 };
 PackageConstantSlots PackageSlotsOf(const SetUsage& sets, Target target);

@@ -72,8 +72,9 @@ void PrintConstructors(Source& s, const resizable_array<Package*>& packages, con
         {
             if (!slots.mutables[i])
                 continue;
-            s.out.Print("    uMutables[%i] = Graphics::Renderer::CreateConstantSet(CT_MUTABLE, &g_MutableDescs[MCS_%s]);\n",
-                        int(i), slots.mutables[i]->name);
+            s.out.Print(
+                "    uMutables[%i] = Graphics::Renderer::CreateConstantSet(CT_MUTABLE, &g_MutableDescs[MCS_%s]);\n",
+                int(i), slots.mutables[i]->name);
             s.out.Print("    h%s = uMutables[%i];\n", slots.mutables[i]->name, int(i));
         }
         s.out.Print("    m_szName = \"%s\";\n", name);
@@ -124,13 +125,15 @@ void PrintPackageInit(Source& s, const char* packageFileName)
     s.out.Print("\nbool initVextral_%s(const VextralInitParams& params)\n{", s.id.c_str());
     s.out.Print("\n\tTypes::IOPath szPath[MAX_PATH];");
     s.out.Print("\n\tszPath[0] = 0;");
-    s.out.Print("\n\tPath::Concat(params.pShaderBinaryDefDir, IOPathLiteral(\"%s\"), szPath, MAX_PATH);", packageFileName);
+    s.out.Print("\n\tPath::Concat(params.pShaderBinaryDefDir, IOPathLiteral(\"%s\"), szPath, MAX_PATH);",
+                packageFileName);
     s.out.Print("\n\tPlatform::FileInfo kFileInfo;");
     s.out.Print("\n\tPlatform::GetFileInfo( szPath, &kFileInfo );");
     s.out.Print("\n\tbyte* pBytes = Platform_NEW( byte[static_cast<uint>(kFileInfo.m_uiSize)], "
                 "Platform::c_eMPoolTypeVextral, Graphics::TAG_ShaderDef );\n");
     s.out.Print("\n\tPlatform::MemoryBuffer kBuffer( pBytes, static_cast<uint>(kFileInfo.m_uiSize) );");
-    s.out.Print("\n\tif( Platform::ReadCompleteFile( szPath, kBuffer ) != Platform::IO_OK ){ delete[] pBytes; return false; };\n\n");
+    s.out.Print(
+        "\n\tif( Platform::ReadCompleteFile( szPath, kBuffer ) != Platform::IO_OK ){ delete[] pBytes; return false; };\n\n");
     if (AnyGlobalSet(s.definitions))
     {
         s.out.Print("\tPrimitives::ConstantSetHandle aGlobalCSHandles[GCS_COUNT];\n");
@@ -169,8 +172,9 @@ void PrintEmbeddedInit(Source& s)
     {
         const ConstantSet& set = *s.definitions.constantSets[i - 1];
         if (IsGlobal(set))
-            s.out.Print("    %s::GlobalHandle = Graphics::Renderer::CreateConstantSet(CT_GLOBAL, &g_GlobalDescs[GCS_%s]);\n",
-                        set.name, set.name);
+            s.out.Print(
+                "    %s::GlobalHandle = Graphics::Renderer::CreateConstantSet(CT_GLOBAL, &g_GlobalDescs[GCS_%s]);\n",
+                set.name, set.name);
     }
     s.out.Print("\n");
     s.out.Print("    InitZStates();\n    InitAlphaStates();\n    InitSamplerStates();\n    InitPipelineTemplates();\n"

@@ -93,10 +93,11 @@ void PrintPipelineTemplateInit(CppPrinter& out, const DefinitionSet& definitions
                 out.Print("    pConfigs[%u].pColorFormats[%u] = Types::enum_cast<uint16>(%s);\n", j, k,
                           FormatName(pipeline->colorConfigs[j].formats[k]));
         }
-        out.Print("    Graphics::Renderer::InitPipelineTemplate( \"%s\", %u, Graphics::%s, Graphics::%s, %u, pConfigs, 0 "
-                  ");\n\n",
-                  pipeline->name, number++, pipeline->alphaStateName ? pipeline->alphaStateName : "",
-                  pipeline->zStateName ? pipeline->zStateName : "", configs);
+        out.Print(
+            "    Graphics::Renderer::InitPipelineTemplate( \"%s\", %u, Graphics::%s, Graphics::%s, %u, pConfigs, 0 "
+            ");\n\n",
+            pipeline->name, number++, pipeline->alphaStateName ? pipeline->alphaStateName : "",
+            pipeline->zStateName ? pipeline->zStateName : "", configs);
     }
     out.Print("\n}\n");
 }
@@ -112,8 +113,8 @@ void PrintSamplerStateInit(CppPrinter& out, const DefinitionSet& definitions)
         out.Print("    Graphics::_INTERNAL::CreateSamplerStateAtHandle( %s, ", state->name);
         out.Print("%s, %s, %s, ", NameOf(ShaderNameTable::Filter, f[0]), NameOf(ShaderNameTable::Filter, f[1]),
                   NameOf(ShaderNameTable::Filter, f[2]));
-        out.Print("%s, %s, %s, ", NameOf(ShaderNameTable::AddressMode, f[3]), NameOf(ShaderNameTable::AddressMode, f[4]),
-                  NameOf(ShaderNameTable::AddressMode, f[5]));
+        out.Print("%s, %s, %s, ", NameOf(ShaderNameTable::AddressMode, f[3]),
+                  NameOf(ShaderNameTable::AddressMode, f[4]), NameOf(ShaderNameTable::AddressMode, f[5]));
         out.Print("%f, %d, %s, ", double(state->mipBias), int(state->maxAnisotropy),
                   NameOf(ShaderNameTable::Comparison, state->func));
         out.Print("%f, %f, ", double(state->minLod), double(state->maxLod));
@@ -147,8 +148,9 @@ void PrintZStateInit(CppPrinter& out, const DefinitionSet& definitions)
     }
     else
         out.Print("\n    // No ZStates defined.\n");
-    out.Print("    StencilOpState DefaultStencil =  { ZHQ_STENCIL_KEEP, ZHQ_STENCIL_KEEP, ZHQ_STENCIL_KEEP, ZHQCMP_ALWAYS "
-              "};\n");
+    out.Print(
+        "    StencilOpState DefaultStencil =  { ZHQ_STENCIL_KEEP, ZHQ_STENCIL_KEEP, ZHQ_STENCIL_KEEP, ZHQCMP_ALWAYS "
+        "};\n");
     for (const ZState* z : definitions.zStates)
     {
         out.Print("    Graphics::_INTERNAL::CreateZRastStateAtHandle( ");

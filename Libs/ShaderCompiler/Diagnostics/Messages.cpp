@@ -26,8 +26,7 @@ void PrintLocated(const char* kind, const char* fileName, uint32_t line, const c
     char text[kMessageBufferSize];
     const char* lineEnd = FormatMessage(text, format, args);
     // The line is unsigned in the records and printed as a signed decimal.
-    std::fprintf(stderr, "%s(%d): %s: %s%s", fileName ? fileName : "", static_cast<int>(line), kind, text,
-                 lineEnd);
+    std::fprintf(stderr, "%s(%d): %s: %s%s", fileName ? fileName : "", static_cast<int>(line), kind, text, lineEnd);
     std::fflush(stderr);
 }
 

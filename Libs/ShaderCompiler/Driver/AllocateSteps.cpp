@@ -40,8 +40,8 @@ bool AllocateRegisters(CompileState& state)
         return true;
     if (target == TARGET_DX11 || target == TARGET_DX12 || target == TARGET_MANTLE)
     {
-        if (AllocateConstantBufferSlots(model.constantSets) ||
-            CheckShaderPackageSlots(model.shaderPackages) || CheckComputePackageSlots(model.computePackages))
+        if (AllocateConstantBufferSlots(model.constantSets) || CheckShaderPackageSlots(model.shaderPackages) ||
+            CheckComputePackageSlots(model.computePackages))
             return true;
     }
     return AllocateSamplerSetRegisters(model.samplerSets) || AllocateTextureSetRegisters(model.textureSets) ||

@@ -56,8 +56,7 @@ bool CheckVertexFormatsAndTables(CompileState& state)
 {
     DefinitionSet& model = state.definitions;
     return CheckMetalVertexFormats(model.vertexFormats, state.params.target) ||
-           ResolveMethodVertexFormats(model.shaderPackages, model.vertexFormats) ||
-           CheckRendererTableLimits(model);
+           ResolveMethodVertexFormats(model.shaderPackages, model.vertexFormats) || CheckRendererTableLimits(model);
 }
 
 } // namespace VYK

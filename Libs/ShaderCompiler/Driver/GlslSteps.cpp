@@ -51,8 +51,8 @@ bool GenerateAllGlsl(CompileState& state)
         {
             shader->glslText.Reserve(kGlslTextCapacity);
             resizable_array<CodeBlockSegment> segments;
-            if (shader->codeBlock && BuildGlslSource(shader->glslText, segments, file->codeBlocks,
-                                                     *shader->codeBlock, state.params.target, shader->stage))
+            if (shader->codeBlock && BuildGlslSource(shader->glslText, segments, file->codeBlocks, *shader->codeBlock,
+                                                     state.params.target, shader->stage))
             {
                 PrintError(shader->fileName, shader->line, "GLSL text of '%s' could not be printed.\n",
                            shader->codeBlockName);

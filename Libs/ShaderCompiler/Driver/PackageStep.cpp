@@ -20,8 +20,8 @@ bool WriteThePackage(CompileState& state)
     if (!PackagePlatformOf(params.target, platform))
         return true;
     char fileName[kMaxPackageFileName + 1];
-    const int length = std::snprintf(fileName, sizeof(fileName), "%s_%s.bs", params.sz_bs_name,
-                                     TargetName(params.target));
+    const int length =
+        std::snprintf(fileName, sizeof(fileName), "%s_%s.bs", params.sz_bs_name, TargetName(params.target));
     if (length < 0 || size_t(length) > kMaxPackageFileName)
     {
         PrintLineMessage(0, "Error writing shader binary file: %s/%s\n", params.sz_binary_root, fileName);

@@ -16,8 +16,7 @@ bool ParseSources(CompileState& state)
     {
         const char* fileName = params.asz_shader_list[i];
         ParseNode* tree = nullptr;
-        const bool failed =
-            ParseFile(fileName, &tree, state.sourceTokens[i].list, state.nodeStack, state.nodeArena);
+        const bool failed = ParseFile(fileName, &tree, state.sourceTokens[i].list, state.nodeStack, state.nodeArena);
         // A file that failed has no tree either, but it must still fail the compile.
         if (failed)
         {

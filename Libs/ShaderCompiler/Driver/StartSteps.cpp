@@ -97,14 +97,13 @@ bool PrepareIntermediatesFolder(CompileState& state)
 {
     if (!(state.params.Flags & FLAG_PRINT_INTERMEDIATES))
         return false;
-    const int length = std::snprintf(state.intermediatesFolder, sizeof(state.intermediatesFolder),
-                                     "%s/intermediates/", state.workingDirectory);
+    const int length = std::snprintf(state.intermediatesFolder, sizeof(state.intermediatesFolder), "%s/intermediates/",
+                                     state.workingDirectory);
     if (length < 0 || static_cast<size_t>(length) >= sizeof(state.intermediatesFolder))
     {
         // A cut folder name would scatter the files somewhere else.
         state.intermediatesFolder[0] = '\0';
-        PrintLineMessage(0, "Intermediates folder path is too long: %s/intermediates/",
-                         state.workingDirectory);
+        PrintLineMessage(0, "Intermediates folder path is too long: %s/intermediates/", state.workingDirectory);
         return true;
     }
     // An existing folder is fine, and a folder that cannot be made only costs the files.

@@ -33,7 +33,7 @@ struct TargetRow
 };
 
 constexpr TargetRow kTargets[] = {
-#define TARGET_ROW(suffix, name, hlsl, glsl, gles2, mantle, metal)                                           \
+#define TARGET_ROW(suffix, name, hlsl, glsl, gles2, mantle, metal)                                                     \
     {TARGET_##suffix, name, {hlsl, glsl, gles2, mantle, metal}},
 #include "ShaderCompiler/Driver/Targets.def"
 #undef TARGET_ROW

@@ -54,8 +54,7 @@ bool ReadValue(const ParseAnnotation& node, Annotation& slot)
         slot.kind = kTypeInt;
         if (ReadWholeNumber(text, &slot.value.asInt))
             return true;
-        PrintError(place.fileName, place.line, "'%s' is not a 32-bit whole number in integer annotation",
-                   text);
+        PrintError(place.fileName, place.line, "'%s' is not a 32-bit whole number in integer annotation", text);
         return false;
     case kTypeBool:
     {

@@ -72,8 +72,8 @@ bool LayoutConstantSet(ConstantSet& set, Target target, SourcePlace definition)
         // Offsets are 32-bit in every later record: a set past that is refused, not wrapped.
         if (offset + size > UINT32_MAX)
         {
-            PrintError(definition.fileName, definition.line,
-                       "Constant set '%s' is too large: '%s' ends past 4 GiB.", set.name, variable.name);
+            PrintError(definition.fileName, definition.line, "Constant set '%s' is too large: '%s' ends past 4 GiB.",
+                       set.name, variable.name);
             return true;
         }
         variable.offset = static_cast<uint32_t>(offset);

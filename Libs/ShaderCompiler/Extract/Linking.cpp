@@ -12,8 +12,7 @@ namespace
 // The package file stores these counts in 8 bits.
 constexpr uint32_t kMaxPackageSlots = 255;
 
-template <typename Set>
-void AddEverywhere(ShaderPackage& package, Set* set, resizable_array<Set*> SetUsage::*list)
+template <typename Set> void AddEverywhere(ShaderPackage& package, Set* set, resizable_array<Set*> SetUsage::*list)
 {
     (package.linkedSets.*list).AddUnique(set);
     for (ShaderMethod* method : package.methods)
@@ -49,8 +48,8 @@ template <typename Package> bool CheckSlotCounts(const Package& package)
     for (const auto& entry : counts)
         if (entry.count > kMaxPackageSlots)
         {
-            PrintError(package.fileName, package.line, "Shader package '%s' has more than 255 %s.",
-                       package.name, entry.what);
+            PrintError(package.fileName, package.line, "Shader package '%s' has more than 255 %s.", package.name,
+                       entry.what);
             return true;
         }
     return false;
@@ -87,8 +86,7 @@ void ResolveExplicitReferences(ShaderPackage& package, const resizable_array<Con
         if (FindSetByName(textureSets, name, &set))
             AddEverywhere(package, set, &SetUsage::textureSets);
         else
-            PrintLineMessage(0, "Explicit texture %s referenced in shader package %s not found", name,
-                             package.name);
+            PrintLineMessage(0, "Explicit texture %s referenced in shader package %s not found", name, package.name);
     }
     for (const char* name : package.explicitSamplerSets)
     {
@@ -96,8 +94,7 @@ void ResolveExplicitReferences(ShaderPackage& package, const resizable_array<Con
         if (FindSetByName(samplerSets, name, &set))
             AddEverywhere(package, set, &SetUsage::samplerSets);
         else
-            PrintLineMessage(0, "Explicit sampler %s referenced in shader package %s not found", name,
-                             package.name);
+            PrintLineMessage(0, "Explicit sampler %s referenced in shader package %s not found", name, package.name);
     }
 }
 
@@ -117,8 +114,7 @@ void MergeMethodSets(SetUsage& packageSets, const resizable_array<ShaderMethod*>
 bool LinkShaderFile(ShaderFile& file, Target target)
 {
     for (uint32_t i = file.shaderPackages.Count(); i > 0; --i)
-        ResolveExplicitReferences(*file.shaderPackages[i - 1], file.constantSets, file.samplerSets,
-                                  file.textureSets);
+        ResolveExplicitReferences(*file.shaderPackages[i - 1], file.constantSets, file.samplerSets, file.textureSets);
     // The usage of converted Metal blocks comes here too.
     bool failed = CheckReflection(target, file) != 0;
     for (uint32_t i = file.shaderPackages.Count(); i > 0; --i)

@@ -15,8 +15,7 @@ namespace
 {
 
 constexpr ValueName kMinTargets[] = {
-    {"SM30", LEVEL_SM30}, {"SM40", LEVEL_SM40},        {"SM41", LEVEL_SM41},
-    {"SM50", LEVEL_SM50}, {"GLES", LEVEL_UNSUPPORTED},
+    {"SM30", LEVEL_SM30}, {"SM40", LEVEL_SM40}, {"SM41", LEVEL_SM41}, {"SM50", LEVEL_SM50}, {"GLES", LEVEL_UNSUPPORTED},
 };
 
 constexpr const char* kTopologyNames[] = {
@@ -69,8 +68,8 @@ CodeBlock* FirstOfLanguage(const resizable_array<CodeBlock*>& blocks, const resi
 }
 
 // A new StageShader for the block name, bound as the target needs, or null after a report.
-StageShader* BindStageShader(const char* blockName, int32_t stage, const MethodContext& context,
-                             int32_t level, int32_t gles)
+StageShader* BindStageShader(const char* blockName, int32_t stage, const MethodContext& context, int32_t level,
+                             int32_t gles)
 {
     resizable_array<uint32_t> found;
     FindCodeBlocks(context.file.codeBlocks, blockName, found, kAnyLanguage);
@@ -96,9 +95,8 @@ StageShader* BindStageShader(const char* blockName, int32_t stage, const MethodC
         block = FirstOfLanguage(context.file.codeBlocks, found, CODE_BLOCK_METAL);
         if (!block)
             block = FirstOfLanguage(context.file.codeBlocks, found, CODE_BLOCK_HLSL);
-        wrongLanguage =
-            "Must use Metal or HLSL code blocks in Metal compilation targets.  Block: '%s'  Method: "
-            "'%s' Package: '%s'\n";
+        wrongLanguage = "Must use Metal or HLSL code blocks in Metal compilation targets.  Block: '%s'  Method: "
+                        "'%s' Package: '%s'\n";
     }
     const bool binds = wrongLanguage != nullptr;
     if (binds && found.Empty())
@@ -157,8 +155,7 @@ void KeepLower(int32_t& shared, int32_t method)
 }
 
 // The file's StageShader of that block name (last to first), or a new one; null after a report.
-StageShader* StageShaderFor(const char* blockName, int32_t stage, const MethodContext& context,
-                            ShaderMethod& method)
+StageShader* StageShaderFor(const char* blockName, int32_t stage, const MethodContext& context, ShaderMethod& method)
 {
     resizable_array<StageShader*>& shaders = context.file.stageShaders;
     for (uint32_t i = shaders.Count(); i > 0; --i)
@@ -197,15 +194,15 @@ bool AddGlslSetsAndCheckStages(ShaderMethod& method, const MethodContext& contex
                 continue;
             // GL has no instance streams: such a set is fed as a dynamic one for the whole compile.
             if (set->kindBits & (kConstantSetInstanced | kConstantSetStreaming))
-                set->kindBits = (set->kindBits & ~(kConstantSetInstanced | kConstantSetStreaming)) |
-                                kConstantSetDynamic;
+                set->kindBits =
+                    (set->kindBits & ~(kConstantSetInstanced | kConstantSetStreaming)) | kConstantSetDynamic;
         }
         for (const GlslDeclaration& sampler : block->declarations[GLSL_UNIFORM_SAMPLERS])
             if (sampler.textureSet)
                 method.usedSets.textureSets.AddUnique(sampler.textureSet);
     }
-    return CheckGlslStageInterface(GlslBlockOf(method.stages[0]), GlslBlockOf(method.stages[1]),
-                                   context.packageName, method.name);
+    return CheckGlslStageInterface(GlslBlockOf(method.stages[0]), GlslBlockOf(method.stages[1]), context.packageName,
+                                   method.name);
 }
 
 bool ContainsIgnoringCase(const resizable_array<const char*>& names, const char* name)
@@ -236,8 +233,7 @@ bool ReadNameList(const ParseTokenListNode& node, ShaderMethod& method, const Me
         {
             if (ContainsIgnoringCase(method.vertexFormatNames, name))
             {
-                PrintError(at.fileName, at.line, "Repeat entry \"%s\" in vertexformat variable definition.\n",
-                           name);
+                PrintError(at.fileName, at.line, "Repeat entry \"%s\" in vertexformat variable definition.\n", name);
                 return true;
             }
             method.vertexFormatNames.Append(name);
@@ -254,8 +250,7 @@ bool ReadNameList(const ParseTokenListNode& node, ShaderMethod& method, const Me
             }
             if (!method.topologies.AddUnique(code))
             {
-                PrintError(at.fileName, at.line, "Repeat entry \"%s\" in topology variable definition.\n",
-                           name);
+                PrintError(at.fileName, at.line, "Repeat entry \"%s\" in topology variable definition.\n", name);
                 return true;
             }
         }
@@ -286,8 +281,7 @@ bool ReadEntry(const ParseNode* entry, ShaderMethod& method, const MethodContext
     case NODE_VERTEX_FORMATS:
         return ReadNameList(*static_cast<const ParseTokenListNode*>(entry), method, context);
     default:
-        PrintLineMessage(0, "Internal error!  Node type: %u unexpected here",
-                         static_cast<uint32_t>(entry->kind));
+        PrintLineMessage(0, "Internal error!  Node type: %u unexpected here", static_cast<uint32_t>(entry->kind));
         return true;
     }
 }
@@ -309,8 +303,7 @@ void NameMethod(ShaderMethod& method, const ParseLeaf* name, SourcePlace fallbac
 }
 
 // Null after every problem of the method was reported.
-ShaderMethod* BuildShaderMethod(const ParseShaderSet& node, const ParseList* packageEntries,
-                                MethodContext context)
+ShaderMethod* BuildShaderMethod(const ParseShaderSet& node, const ParseList* packageEntries, MethodContext context)
 {
     ShaderMethod* method = NewRecord<ShaderMethod>();
     method->level = ParseMinTarget(node.minTarget);
@@ -320,15 +313,13 @@ ShaderMethod* BuildShaderMethod(const ParseShaderSet& node, const ParseList* pac
     context.methodName = method->name;
     context.methodPlace = {method->fileName, method->line};
     const SourcePlace at = context.methodPlace;
-    bool failed =
-        ReadEntries(node.entries, *method, context) || ReadEntries(packageEntries, *method, context);
+    bool failed = ReadEntries(node.entries, *method, context) || ReadEntries(packageEntries, *method, context);
     if (!failed && !method->stages[0])
     {
         PrintError(at.fileName, at.line, "Shader method must have a vertex shader\n");
         failed = true;
     }
-    if (!failed && context.target == TARGET_METAL &&
-        (method->stages[2] || method->stages[3] || method->stages[4]))
+    if (!failed && context.target == TARGET_METAL && (method->stages[2] || method->stages[3] || method->stages[4]))
     {
         PrintError(at.fileName, at.line, "HS,GS,DS not supported in metal\n");
         failed = true;
@@ -406,8 +397,7 @@ template <typename Package> bool NameTaken(const resizable_array<Package*>& pack
     return false;
 }
 
-template <typename Package, typename Node>
-void NamePackage(Package& package, const Node& node, SourcePlace place)
+template <typename Package, typename Node> void NamePackage(Package& package, const Node& node, SourcePlace place)
 {
     package.name = node.name ? node.name->text : "";
     package.fileName = place.fileName;
@@ -491,8 +481,8 @@ bool ExtractShaderPackages(resizable_array<ShaderPackage*>& packages, ShaderFile
     return false;
 }
 
-bool ExtractComputePackages(resizable_array<ComputePackage*>& packages, ShaderFile& file,
-                            const ParseNode* tree, Target target)
+bool ExtractComputePackages(resizable_array<ComputePackage*>& packages, ShaderFile& file, const ParseNode* tree,
+                            Target target)
 {
     if (!tree || tree->kind != NODE_ROOT)
         return false;
@@ -516,8 +506,7 @@ bool ExtractComputePackages(resizable_array<ComputePackage*>& packages, ShaderFi
         {
             if (!element->child || element->child->kind != NODE_COMPUTE_SET)
                 continue;
-            ShaderMethod* method =
-                BuildComputeMethod(*static_cast<const ParseComputeSet*>(element->child), context);
+            ShaderMethod* method = BuildComputeMethod(*static_cast<const ParseComputeSet*>(element->child), context);
             if (!method)
             {
                 ReleaseDefinition(package);

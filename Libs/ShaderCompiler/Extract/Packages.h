@@ -23,8 +23,8 @@ enum ShaderModelLevel : int32_t
 // True when a package failed (every method's problems are reported first).
 bool ExtractShaderPackages(resizable_array<ShaderPackage*>& packages, ShaderFile& file, const ParseNode* tree,
                            Target target);
-bool ExtractComputePackages(resizable_array<ComputePackage*>& packages, ShaderFile& file,
-                            const ParseNode* tree, Target target);
+bool ExtractComputePackages(resizable_array<ComputePackage*>& packages, ShaderFile& file, const ParseNode* tree,
+                            Target target);
 
 // The level of a minimum-target name (null: none); an unknown name is reported and gives SM30.
 int32_t ParseMinTarget(const ParseLeaf* name);

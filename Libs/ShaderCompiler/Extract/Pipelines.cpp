@@ -93,7 +93,8 @@ bool ParseColorConfig(Pipeline& pipeline, const ParseList* names)
         }
         if (config.count == 4)
         {
-            PrintError(pipeline.fileName, pipeline.line, "Pipeline '%s': Too many color target formats.", pipeline.name);
+            PrintError(pipeline.fileName, pipeline.line, "Pipeline '%s': Too many color target formats.",
+                       pipeline.name);
             return true;
         }
         const uint32_t format = FindColorFormat(name->text);

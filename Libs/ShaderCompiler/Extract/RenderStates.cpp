@@ -24,8 +24,7 @@ template <typename Record> struct StateKind
     uint32_t (*readBody)(const ParseStateBlock&, Record&);
 };
 
-constexpr StateKind<SamplerState> kSamplerKind = {"samplerstate", "SS_",
-                                                  "Sampler state names must begin with \"SS_\"",
+constexpr StateKind<SamplerState> kSamplerKind = {"samplerstate", "SS_", "Sampler state names must begin with \"SS_\"",
                                                   "Redefinition of sampler state named: '%s'", ParseSamplerState};
 constexpr StateKind<StencilOpState> kStencilOpKind = {"stencilopstate", "SOP_",
                                                       "stencil op names must begin with \"SOP_\"",

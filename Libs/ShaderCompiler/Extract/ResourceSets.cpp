@@ -46,8 +46,8 @@ template <typename Set> struct SetKind
     bool (*equal)(const Set&, const Set&);
 };
 
-constexpr SetKind<ConstantSet> kConstantSetKind = {NODE_CONSTANT_SET, "Constant Set redefinition.\n", true,
-                                                   true, ConstantSetsEqual};
+constexpr SetKind<ConstantSet> kConstantSetKind = {NODE_CONSTANT_SET, "Constant Set redefinition.\n", true, true,
+                                                   ConstantSetsEqual};
 constexpr SetKind<SamplerSet> kSamplerSetKind = {NODE_SAMPLER_SET, "Sampler Set redefinition.\n", false, true,
                                                  SamplerSetsEqual};
 constexpr SetKind<TextureSet> kTextureSetKind = {NODE_TEXTURE_SET, "Texture Set redefinition.\n", false, true,
@@ -179,8 +179,7 @@ bool ExtractSets(const SetKind<Set>& kind, resizable_array<Set*>& sets, resizabl
         Set* set = NewRecord<Set>();
         set->name = node.name ? node.name->text : "";
         set->serialized = node.serialized;
-        if (ReadVariables(node.variables, set->variables) ||
-            FinishSet(*set, node, decl->child, target, node.place))
+        if (ReadVariables(node.variables, set->variables) || FinishSet(*set, node, decl->child, target, node.place))
         {
             ReleaseDefinition(set);
             return true;
@@ -221,10 +220,9 @@ bool CheckTextureNames(const resizable_array<TextureSet*>& fileSets)
                 {
                     if (std::strcmp(texture.name, other.name) != 0)
                         continue;
-                    PrintError(
-                        texture.fileName, texture.line,
-                        "Found texture object named: '%s' in two different texture sets.  This is forbidden",
-                        texture.name);
+                    PrintError(texture.fileName, texture.line,
+                               "Found texture object named: '%s' in two different texture sets.  This is forbidden",
+                               texture.name);
                     PrintError(other.fileName, other.line, "Duplicate definition of '%s' here", other.name);
                     ++failures;
                     break;
@@ -253,8 +251,7 @@ bool ConstantSetsEqual(const ConstantSet& a, const ConstantSet& b)
 
 bool SamplerSetsEqual(const SamplerSet& a, const SamplerSet& b)
 {
-    return EqualsIgnoringCase(a.name, b.name) && a.neighbours.Count() == b.neighbours.Count() &&
-           SameVariables(a, b);
+    return EqualsIgnoringCase(a.name, b.name) && a.neighbours.Count() == b.neighbours.Count() && SameVariables(a, b);
 }
 
 bool TextureSetsEqual(const TextureSet& a, const TextureSet& b)

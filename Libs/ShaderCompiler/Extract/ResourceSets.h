@@ -18,8 +18,7 @@ bool ExtractSamplerSets(resizable_array<SamplerSet*>& sets, resizable_array<Samp
                         const ParseNode* tree);
 bool ExtractTextureSets(resizable_array<TextureSet*>& sets, resizable_array<TextureSet*>& fileSets,
                         const ParseNode* tree);
-bool ExtractUAVSets(resizable_array<UAVSet*>& sets, resizable_array<UAVSet*>& fileSets,
-                    const ParseNode* tree);
+bool ExtractUAVSets(resizable_array<UAVSet*>& sets, resizable_array<UAVSet*>& fileSets, const ParseNode* tree);
 
 // One declaration into a cleared record; true on failure (reported).
 bool ReadSetVariable(SetVariable& variable, const ParseVariable& node);

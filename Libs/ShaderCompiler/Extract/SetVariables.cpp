@@ -38,8 +38,7 @@ constexpr std::array<char, kNameBytes> BuiltInName(size_t base, uint32_t rows, u
 
 constexpr size_t kShapes = 16; // rows 1 to 4 by columns 1 to 4
 
-constexpr auto kBuiltInNames = []
-{
+constexpr auto kBuiltInNames = [] {
     std::array<std::array<char, kNameBytes>, std::size(kNamedBases) * kShapes> names{};
     for (size_t base = 0; base < std::size(kNamedBases); ++base)
         for (uint32_t rows = 1; rows <= 4; ++rows)
@@ -151,9 +150,8 @@ bool ReadSetVariable(SetVariable& variable, const ParseVariable& node)
         return true;
     ReadProperties(variable, node.semantics);
     const ParseType* type = node.type;
-    variable.typeName = type && type->elementName
-                            ? type->elementName->text
-                            : TypeNameOf(variable.baseType, variable.rows, variable.columns);
+    variable.typeName = type && type->elementName ? type->elementName->text
+                                                  : TypeNameOf(variable.baseType, variable.rows, variable.columns);
     variable.srgb = 0;
     return ReadAnnotations(node.annotations, variable.annotations);
 }
@@ -161,10 +159,9 @@ bool ReadSetVariable(SetVariable& variable, const ParseVariable& node)
 bool SetVariablesEqual(const SetVariable& a, const SetVariable& b)
 {
     return TextsEqualIgnoringCase(a.name, b.name) && TextsEqualIgnoringCase(a.semantics, b.semantics) &&
-           TextsEqualIgnoringCase(a.textureType, b.textureType) &&
-           TextsEqualIgnoringCase(a.typeName, b.typeName) && a.baseType == b.baseType && a.rows == b.rows &&
-           a.arrayCount == b.arrayCount && a.flags == b.flags && a.isArray == b.isArray &&
-           a.index == b.index && a.srgb == b.srgb;
+           TextsEqualIgnoringCase(a.textureType, b.textureType) && TextsEqualIgnoringCase(a.typeName, b.typeName) &&
+           a.baseType == b.baseType && a.rows == b.rows && a.arrayCount == b.arrayCount && a.flags == b.flags &&
+           a.isArray == b.isArray && a.index == b.index && a.srgb == b.srgb;
 }
 
 } // namespace VYK

@@ -98,11 +98,24 @@ bool ReadColorWriteMask(const char* text, uint32_t* mask)
         uint32_t bit = 0;
         switch (*c)
         {
-        case 'R': case 'r': bit = 1; break;
-        case 'G': case 'g': bit = 2; break;
-        case 'B': case 'b': bit = 4; break;
-        case 'A': case 'a': bit = 8; break;
-        default: return false;
+        case 'R':
+        case 'r':
+            bit = 1;
+            break;
+        case 'G':
+        case 'g':
+            bit = 2;
+            break;
+        case 'B':
+        case 'b':
+            bit = 4;
+            break;
+        case 'A':
+        case 'a':
+            bit = 8;
+            break;
+        default:
+            return false;
         }
         if (bits & bit)
             return false;
@@ -165,8 +178,8 @@ constexpr struct
     const char* key;
     ValueTable table;
 } kSamplerTableKeys[] = {
-    {"magfilter", TableOf(kFilterNames)},   {"minfilter", TableOf(kFilterNames)},
-    {"mipfilter", TableOf(kFilterNames)},   {"addressu", TableOf(kAddressModeNames)},
+    {"magfilter", TableOf(kFilterNames)},     {"minfilter", TableOf(kFilterNames)},
+    {"mipfilter", TableOf(kFilterNames)},     {"addressu", TableOf(kAddressModeNames)},
     {"addressv", TableOf(kAddressModeNames)}, {"addressw", TableOf(kAddressModeNames)},
 };
 

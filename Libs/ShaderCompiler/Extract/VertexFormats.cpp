@@ -52,30 +52,26 @@ bool ReadAttribute(const ParseVertexAttribute& node, VertexFormat& format, uint3
     const char* semantic = node.semantic ? node.semantic->text : "";
     if (!FindSyntacticType(semantic, &attribute.syntacticType))
     {
-        PrintError(place.fileName, place.line, "Unrecognized VertexAttribute SyntacticType \"%s\".\n",
-                   semantic);
+        PrintError(place.fileName, place.line, "Unrecognized VertexAttribute SyntacticType \"%s\".\n", semantic);
         return true;
     }
     for (const VertexAttribute& earlier : format.attributes)
         if (earlier.syntacticType == attribute.syntacticType)
         {
-            PrintError(place.fileName, place.line, "Duplicate VertexAttribute SyntacticType \"%s\".\n",
-                       semantic);
+            PrintError(place.fileName, place.line, "Duplicate VertexAttribute SyntacticType \"%s\".\n", semantic);
             return true;
         }
     const char* dataFormat = node.format && node.format->text ? node.format->text : "";
     if (!FindVertexDataFormat(dataFormat, &attribute.dataFormat))
     {
-        PrintError(place.fileName, place.line, "Unrecognized VertexAttribute DataFormat \"%s\".\n",
-                   dataFormat);
+        PrintError(place.fileName, place.line, "Unrecognized VertexAttribute DataFormat \"%s\".\n", dataFormat);
         return true;
     }
     attribute.byteOffset = static_cast<uint16_t>(offset);
     for (const VertexAttribute& earlier : format.attributes)
         if (EqualsIgnoringCase(earlier.name, attribute.name))
         {
-            PrintError(place.fileName, place.line, "Duplicate VertexAttribute Name \"%s\".\n",
-                       attribute.name);
+            PrintError(place.fileName, place.line, "Duplicate VertexAttribute Name \"%s\".\n", attribute.name);
             return true;
         }
     format.attributes.Append(attribute);
@@ -125,8 +121,7 @@ bool FindVertexDataFormat(const char* text, uint32_t* format)
         if (!name)
             continue;
         const bool prefixed = std::strlen(name) > kDataFormatPrefix;
-        if (EqualsIgnoringCase(name, text) ||
-            (prefixed && EqualsIgnoringCase(name + kDataFormatPrefix, text)))
+        if (EqualsIgnoringCase(name, text) || (prefixed && EqualsIgnoringCase(name + kDataFormatPrefix, text)))
         {
             *format = i;
             return true;
@@ -143,8 +138,7 @@ bool VertexFormatsEqual(const VertexFormat& a, const VertexFormat& b)
     {
         const VertexAttribute& x = a.attributes[i];
         const VertexAttribute& y = b.attributes[i];
-        if (x.dataFormat != y.dataFormat || x.syntacticType != y.syntacticType ||
-            !EqualsIgnoringCase(x.name, y.name))
+        if (x.dataFormat != y.dataFormat || x.syntacticType != y.syntacticType || !EqualsIgnoringCase(x.name, y.name))
             return false;
     }
     return true;
@@ -158,8 +152,8 @@ VertexFormat* FindVertexFormat(const resizable_array<VertexFormat*>& formats, co
     return nullptr;
 }
 
-bool ExtractVertexFormats(resizable_array<VertexFormat*>& formats,
-                          resizable_array<VertexFormat*>& fileFormats, const ParseNode* tree)
+bool ExtractVertexFormats(resizable_array<VertexFormat*>& formats, resizable_array<VertexFormat*>& fileFormats,
+                          const ParseNode* tree)
 {
     if (!tree || tree->kind != NODE_ROOT)
         return false;
@@ -184,8 +178,7 @@ bool ExtractVertexFormats(resizable_array<VertexFormat*>& formats,
         if (!same)
         {
             const SourcePlace place = PlaceOf(node.name, {"", 0});
-            PrintError(place.fileName, place.line, "%s: Custom Vertex Format redefinition.\n",
-                       place.fileName);
+            PrintError(place.fileName, place.line, "%s: Custom Vertex Format redefinition.\n", place.fileName);
             return true;
         }
         fileFormats.Append(earlier);

@@ -10,8 +10,8 @@ namespace VYK
 {
 
 // True when a format failed or redefined an earlier one; a null tree gives false.
-bool ExtractVertexFormats(resizable_array<VertexFormat*>& formats,
-                          resizable_array<VertexFormat*>& fileFormats, const ParseNode* tree);
+bool ExtractVertexFormats(resizable_array<VertexFormat*>& formats, resizable_array<VertexFormat*>& fileFormats,
+                          const ParseNode* tree);
 bool VertexFormatsEqual(const VertexFormat& a, const VertexFormat& b);
 // Last to first, names compared ignoring case; null when absent.
 VertexFormat* FindVertexFormat(const resizable_array<VertexFormat*>& formats, const char* name);

@@ -59,12 +59,18 @@ void PrintGles2Prologue(resizable_array<char>& text, const CodeBlock& block, int
 }
 
 constexpr const char* kTextureDefines[] = {
-    "#define texture2D texture\n",       "#define texture2DProj textureProj\n",
-    "#define texture2DLod textureLod\n", "#define texture2DProjLod textureProjLod\n",
-    "#define texture3D texture\n",       "#define texture3DProj textureProj\n",
-    "#define texture3DProjLod textureProjLod\n", "#define textureCube texture\n",
-    "#define textureCubeLod textureLod\n", "#define shadow2D texture\n",
-    "#define shadow2DProj textureProj\n", "#define shadow2DLod textureLod\n",
+    "#define texture2D texture\n",
+    "#define texture2DProj textureProj\n",
+    "#define texture2DLod textureLod\n",
+    "#define texture2DProjLod textureProjLod\n",
+    "#define texture3D texture\n",
+    "#define texture3DProj textureProj\n",
+    "#define texture3DProjLod textureProjLod\n",
+    "#define textureCube texture\n",
+    "#define textureCubeLod textureLod\n",
+    "#define shadow2D texture\n",
+    "#define shadow2DProj textureProj\n",
+    "#define shadow2DLod textureLod\n",
     "#define shadow2DProjLod textureProjLod\n",
 };
 

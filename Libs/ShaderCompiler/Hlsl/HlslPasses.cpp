@@ -232,13 +232,15 @@ int CompileFileHlsl(ShaderFile& file, ShaderCache* cache, bool finalCompile, Tar
         if (shader.level == 0 || !shader.codeBlock || shader.stage < 0 || shader.stage > 5)
             continue;
         if (!finalCompile)
-            jobs.Append(NewJob(shader, cache, file, kReflectionLevel, failure, &shader.reflectionCode, &shader.reflectionSize));
+            jobs.Append(
+                NewJob(shader, cache, file, kReflectionLevel, failure, &shader.reflectionCode, &shader.reflectionSize));
         else
         {
             const uint32_t levels = LevelsToCompile(target, shader.level);
             for (int32_t level = 0; level <= 10; ++level)
                 if (levels & (1u << level))
-                    jobs.Append(NewJob(shader, cache, file, level, failure, &shader.levelCode[level], &shader.levelSize[level]));
+                    jobs.Append(NewJob(shader, cache, file, level, failure, &shader.levelCode[level],
+                                       &shader.levelSize[level]));
         }
     }
     for (HlslCompileJob* job : jobs)

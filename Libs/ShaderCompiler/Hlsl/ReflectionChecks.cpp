@@ -45,9 +45,9 @@ constexpr std::array<KnownVertexInput, 14> kKnownVertexInputs{{
 
 bool IsUavType(uint32_t type)
 {
-    return type == D3D_SIT_UAV_RWTYPED || type == D3D_SIT_UAV_RWSTRUCTURED || type == D3D_SIT_UAV_RWBYTEADDRESS
-           || type == D3D_SIT_UAV_APPEND_STRUCTURED || type == D3D_SIT_UAV_CONSUME_STRUCTURED
-           || type == D3D_SIT_UAV_RWSTRUCTURED_WITH_COUNTER;
+    return type == D3D_SIT_UAV_RWTYPED || type == D3D_SIT_UAV_RWSTRUCTURED || type == D3D_SIT_UAV_RWBYTEADDRESS ||
+           type == D3D_SIT_UAV_APPEND_STRUCTURED || type == D3D_SIT_UAV_CONSUME_STRUCTURED ||
+           type == D3D_SIT_UAV_RWSTRUCTURED_WITH_COUNTER;
 }
 
 bool IsTextureType(uint32_t type)
@@ -196,13 +196,13 @@ bool CheckResourceBindings(ID3D11ShaderReflection& reflection, const ShaderFile&
         if (binding.Type == D3D_SIT_CBUFFER)
             found = FindConstantSet(file.constantSets, binding.Name, &constantSet);
         else if (binding.Type == D3D_SIT_TBUFFER)
-            found = FindInstanced(file.constantSets, binding.Name) != nullptr
-                    || FindTexture(file.textureSets, binding.Name, &textureSet, &variable);
+            found = FindInstanced(file.constantSets, binding.Name) != nullptr ||
+                    FindTexture(file.textureSets, binding.Name, &textureSet, &variable);
         else if (IsTextureType(binding.Type))
             found = FindTexture(file.textureSets, binding.Name, &textureSet, &variable);
         else if (binding.Type == D3D_SIT_SAMPLER)
-            found = FindSamplerInSets(file.samplerSets, binding.Name, &samplerSet, &variable)
-                    || FindSamplerState(file.samplerStates, binding.Name, &state);
+            found = FindSamplerInSets(file.samplerSets, binding.Name, &samplerSet, &variable) ||
+                    FindSamplerState(file.samplerStates, binding.Name, &state);
         else if (IsUavType(binding.Type))
         {
             found = FindUAV(file.uavSets, binding.Name, &uavSet, &variable);
@@ -211,8 +211,8 @@ bool CheckResourceBindings(ID3D11ShaderReflection& reflection, const ShaderFile&
         }
         if (!found)
         {
-            PrintError(shader.fileName, shader.line, "HLSL object named: '%s' not accounted for in any VYK object set.\n",
-                       binding.Name);
+            PrintError(shader.fileName, shader.line,
+                       "HLSL object named: '%s' not accounted for in any VYK object set.\n", binding.Name);
             return true;
         }
     }
@@ -249,29 +249,31 @@ int CheckVertexInputs(StageShader& shader, ID3D11ShaderReflection& reflection,
             }
             if (!first || !(first->kindBits & kConstantSetInstanced))
             {
-                PrintError(shader.fileName, shader.line, "OMB_INSTANCEID can only be used with an instanced constant set.");
+                PrintError(shader.fileName, shader.line,
+                           "OMB_INSTANCEID can only be used with an instanced constant set.");
                 return 1;
             }
             continue;
         }
         int32_t row = -1;
         for (size_t r = 0; r < kKnownVertexInputs.size() && row < 0; ++r)
-            if (kKnownVertexInputs[r].index == input.SemanticIndex && input.SystemValueType == D3D_NAME_UNDEFINED
-                && strcasecmp(kKnownVertexInputs[r].semantic, input.SemanticName) == 0)
+            if (kKnownVertexInputs[r].index == input.SemanticIndex && input.SystemValueType == D3D_NAME_UNDEFINED &&
+                strcasecmp(kKnownVertexInputs[r].semantic, input.SemanticName) == 0)
                 row = int32_t(r);
         if (row >= 0)
         {
             if (kKnownVertexInputs[size_t(row)].needsUint && input.ComponentType != D3D_REGISTER_COMPONENT_UINT32)
             {
-                PrintError(shader.fileName, shader.line, "\n Vertex input register with semantic %s%i has incorrect type.\n",
-                           input.SemanticName, int(input.SemanticIndex));
+                PrintError(shader.fileName, shader.line,
+                           "\n Vertex input register with semantic %s%i has incorrect type.\n", input.SemanticName,
+                           int(input.SemanticIndex));
                 return 1;
             }
             mask |= 1u << row;
             continue;
         }
-        if (first && (first->kindBits & kConstantSetStreaming) && first->name
-            && std::strcmp(first->name, input.SemanticName) == 0)
+        if (first && (first->kindBits & kConstantSetStreaming) && first->name &&
+            std::strcmp(first->name, input.SemanticName) == 0)
             continue;
         PrintError(shader.fileName, shader.line,
                    "\n Vertex input register with semantic %s%i does not match known Vextral input types, and does not "
@@ -380,9 +382,9 @@ int CheckReflection(Target target, ShaderFile& file)
         StageShader& shader = *file.stageShaders[s - 1];
         ID3D11ShaderReflection* reflection = nullptr;
         // Without a reflection blob (minimum level 0, or no reflection pass ran) nothing is checked.
-        if (shader.level != 0 && shader.reflectionCode
-            && SUCCEEDED(D3DReflect(shader.reflectionCode, shader.reflectionSize, IID_ID3D11ShaderReflection,
-                                    reinterpret_cast<void**>(&reflection))))
+        if (shader.level != 0 && shader.reflectionCode &&
+            SUCCEEDED(D3DReflect(shader.reflectionCode, shader.reflectionSize, IID_ID3D11ShaderReflection,
+                                 reinterpret_cast<void**>(&reflection))))
         {
             bool failed = CheckResourceBindings(*reflection, file, shader);
             if (!failed)
@@ -399,7 +401,8 @@ int CheckReflection(Target target, ShaderFile& file)
                             CollectMethodSets(*file.computePackages[p - 1]->methods[m - 1], shader, *reflection, file);
                 if (shader.instancedSets.Count() > 1)
                 {
-                    PrintLineMessage(0, "Shader '%s' uses more than one instanced constant set.  This is not permitted.",
+                    PrintLineMessage(0,
+                                     "Shader '%s' uses more than one instanced constant set.  This is not permitted.",
                                      shader.codeBlockName ? shader.codeBlockName : "");
                     failed = true;
                 }
@@ -413,7 +416,8 @@ int CheckReflection(Target target, ShaderFile& file)
                     for (uint32_t o = 0; o < desc.OutputParameters; ++o)
                     {
                         D3D11_SIGNATURE_PARAMETER_DESC output{};
-                        if (SUCCEEDED(reflection->GetOutputParameterDesc(o, &output)) && output.SystemValueType == D3D_NAME_TARGET)
+                        if (SUCCEEDED(reflection->GetOutputParameterDesc(o, &output)) &&
+                            output.SystemValueType == D3D_NAME_TARGET)
                             ++shader.renderTargetCount;
                     }
                 }

@@ -55,8 +55,8 @@ bool HasPackOffsets(Target target)
 }
 
 // "float", "float3", "float4x3", with an array suffix when count is given.
-bool PrintDeclaration(CPreprocessor::TextOutput& out, int32_t base, uint32_t columns, uint32_t rows,
-                      const char* name, bool isArray, uint32_t count)
+bool PrintDeclaration(CPreprocessor::TextOutput& out, int32_t base, uint32_t columns, uint32_t rows, const char* name,
+                      bool isArray, uint32_t count)
 {
     const char* type = TypeText(base);
     bool ok;
@@ -92,8 +92,7 @@ const char* UavResourceType(int32_t base)
     }
 }
 
-bool PrintUAVVariable(CPreprocessor::TextOutput& out, const SetVariable& variable, bool explicitRegisters,
-                      uint64_t reg)
+bool PrintUAVVariable(CPreprocessor::TextOutput& out, const SetVariable& variable, bool explicitRegisters, uint64_t reg)
 {
     const char* type = UavResourceType(variable.baseType);
     bool ok;
@@ -113,9 +112,8 @@ constexpr struct
     uint32_t bit;
     const char* text;
 } kUsageWords[] = {
-    {kConstantSetGlobal, "global "},       {kConstantSetMutable, "mutable "},
-    {kConstantSetProperty, "property "},   {kConstantSetDynamic, "dynamic "},
-    {kConstantSetInstanced, "instanced "}, {kConstantSetStreaming, "streaming "},
+    {kConstantSetGlobal, "global "},   {kConstantSetMutable, "mutable "},     {kConstantSetProperty, "property "},
+    {kConstantSetDynamic, "dynamic "}, {kConstantSetInstanced, "instanced "}, {kConstantSetStreaming, "streaming "},
 };
 
 constexpr struct
@@ -123,14 +121,13 @@ constexpr struct
     uint32_t bit;
     const char* text;
 } kQualifierWords[] = {
-    {0x02, "centroid "},      {0x04, "linear "}, {0x08, "nointerpolation "},
-    {0x10, "noperspective "}, {0x20, "sample "},
+    {0x02, "centroid "}, {0x04, "linear "}, {0x08, "nointerpolation "}, {0x10, "noperspective "}, {0x20, "sample "},
 };
 
 } // namespace
 
-bool PrintSetVariables(CPreprocessor::TextOutput& out, const resizable_array<SetVariable>& variables,
-                       bool offsets, Target target)
+bool PrintSetVariables(CPreprocessor::TextOutput& out, const resizable_array<SetVariable>& variables, bool offsets,
+                       Target target)
 {
     bool ok = true;
     for (const SetVariable& variable : variables)
@@ -142,8 +139,7 @@ bool PrintSetVariables(CPreprocessor::TextOutput& out, const resizable_array<Set
         ok = ok && PrintDeclaration(out, variable.baseType, variable.columns, variable.rows, variable.name,
                                     variable.isArray, variable.arrayCount);
         if (offsets && HasPackOffsets(target))
-            ok = ok && Format(out, " : packoffset(c%u.%c)", variable.offset / 16,
-                              "xyzw"[(variable.offset / 4) % 4]);
+            ok = ok && Format(out, " : packoffset(c%u.%c)", variable.offset / 16, "xyzw"[(variable.offset / 4) % 4]);
         if (variable.semantics)
             ok = ok && Format(out, " : %s", variable.semantics);
         ok = ok && out.Append(";\n");
@@ -151,8 +147,7 @@ bool PrintSetVariables(CPreprocessor::TextOutput& out, const resizable_array<Set
     return ok;
 }
 
-bool PrintConstantSetDecl(CPreprocessor::TextOutput& out, const ConstantSet& set, bool explicitRegisters,
-                          Target target)
+bool PrintConstantSetDecl(CPreprocessor::TextOutput& out, const ConstantSet& set, bool explicitRegisters, Target target)
 {
     bool ok = out.Append("\n//");
     for (const auto& word : kUsageWords)
@@ -163,14 +158,13 @@ bool PrintConstantSetDecl(CPreprocessor::TextOutput& out, const ConstantSet& set
     {
         ok = ok && Format(out, "struct %s_type \n", set.name) && out.Append("{\n") &&
              PrintSetVariables(out, set.variables, false, target) && out.Append("};\n") && out.Append("\n");
-        ok = ok &&
-             (explicitRegisters ? Format(out, "tbuffer %s  : register(t%u){ \n", set.name, kInstancedRegister)
-                                : Format(out, "tbuffer %s { \n", set.name));
+        ok = ok && (explicitRegisters ? Format(out, "tbuffer %s  : register(t%u){ \n", set.name, kInstancedRegister)
+                                      : Format(out, "tbuffer %s { \n", set.name));
         return ok && Format(out, "    %s_type %s[2];\n};\n", set.name, set.name) && out.Append("\n");
     }
     if (set.kindBits & kConstantSetStreaming)
-        return ok && Format(out, "struct %s\n{\n", set.name) &&
-               PrintSetVariables(out, set.variables, false, target) && out.Append("};\n");
+        return ok && Format(out, "struct %s\n{\n", set.name) && PrintSetVariables(out, set.variables, false, target) &&
+               out.Append("};\n");
     ok = ok && (explicitRegisters ? Format(out, "cbuffer %s : register(b%llu)\n", set.name,
                                            static_cast<unsigned long long>(set.slots.bufferSlot))
                                   : Format(out, "cbuffer %s \n", set.name));
@@ -180,8 +174,7 @@ bool PrintConstantSetDecl(CPreprocessor::TextOutput& out, const ConstantSet& set
 
 bool PrintStructDecl(CPreprocessor::TextOutput& out, const StructDef& def)
 {
-    bool ok =
-        Format(out, "\n#line %u \"%s\"\n", def.line, def.fileName) && Format(out, "struct %s{\n", def.name);
+    bool ok = Format(out, "\n#line %u \"%s\"\n", def.line, def.fileName) && Format(out, "struct %s{\n", def.name);
     for (const StructMember& member : def.members)
     {
         ok = ok && Format(out, "#line %u \"%s\"\n    ", member.line, member.fileName);
@@ -227,8 +220,7 @@ bool PrintSamplerSetVariables(CPreprocessor::TextOutput& out, const resizable_ar
     {
         ok = ok && Format(out, "%s %s", TypeText(variable.baseType), variable.name);
         if (explicitRegisters)
-            ok = ok &&
-                 Format(out, " : register(s%lld)", static_cast<long long>(baseRegister) + variable.index);
+            ok = ok && Format(out, " : register(s%lld)", static_cast<long long>(baseRegister) + variable.index);
         ok = ok && out.Append(";\n");
     }
     return ok;
@@ -239,8 +231,7 @@ bool PrintUAVSetDecl(CPreprocessor::TextOutput& out, const UAVSet& set, bool exp
 {
     bool ok = Format(out, "//uavset %s {\n", set.name);
     // Graphics stages share the u registers with the render targets, so they start after them.
-    const uint64_t base =
-        shader.stage == kComputeStage ? set.registers.start : set.registers.start + set.firstUavSlot;
+    const uint64_t base = shader.stage == kComputeStage ? set.registers.start : set.registers.start + set.firstUavSlot;
     for (uint32_t i = 0; i < set.variables.Count(); ++i)
         ok = ok && PrintUAVVariable(out, set.variables[i], explicitRegisters, base + i);
     return ok && out.Append("//};\n");
@@ -251,13 +242,11 @@ bool PrintSetDeclarations(const CodeBlock& block, const ShaderFile& file, const 
 {
     bool ok = true;
     if (options.target == TARGET_MANTLE)
-        ok = out.Append(
-            "//Mantle code - this tag forces the mantle versions to compile seperately from the DX "
-            "versions, since we need reflection data for now.\n");
+        ok = out.Append("//Mantle code - this tag forces the mantle versions to compile seperately from the DX "
+                        "versions, since we need reflection data for now.\n");
     for (const SamplerState* state : file.samplerStates)
-        ok = ok && Format(out, "%s %s : register(s%u);\n",
-                          state->func != 0 ? "SamplerComparisonState" : "SamplerState", state->name,
-                          state->listIndex);
+        ok = ok && Format(out, "%s %s : register(s%u);\n", state->func != 0 ? "SamplerComparisonState" : "SamplerState",
+                          state->name, state->listIndex);
     for (const StructDef* def : file.structs)
         ok = ok && PrintStructDecl(out, *def);
     for (const ConstantSet* set : file.constantSets)

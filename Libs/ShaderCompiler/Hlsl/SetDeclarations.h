@@ -23,8 +23,8 @@ bool PrintSetDeclarations(const CodeBlock& block, const ShaderFile& file, const 
 // The per-kind printers.
 bool PrintConstantSetDecl(CPreprocessor::TextOutput& out, const ConstantSet& set, bool explicitRegisters,
                           Target target);
-bool PrintSetVariables(CPreprocessor::TextOutput& out, const resizable_array<SetVariable>& variables,
-                       bool offsets, Target target);
+bool PrintSetVariables(CPreprocessor::TextOutput& out, const resizable_array<SetVariable>& variables, bool offsets,
+                       Target target);
 bool PrintStructDecl(CPreprocessor::TextOutput& out, const StructDef& def);
 bool PrintTextureSetVariables(CPreprocessor::TextOutput& out, const resizable_array<SetVariable>& variables,
                               bool explicitRegisters, uint64_t baseRegister, Target target);

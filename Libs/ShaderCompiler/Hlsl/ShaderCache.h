@@ -36,8 +36,8 @@ public:
     // False on success. On a hit the code blob is the cache's own (borrowed); on a miss the
     // compiled blob joins the cache. Without a cache the caller owns the blob.
     static bool Compile(ShaderCache* cache, const void* source, size_t size, const D3D_SHADER_MACRO* defines,
-                        const char* entryPoint, const char* profile, uint32_t flags1, uint32_t flags2,
-                        ID3DBlob** code, ID3DBlob** errors);
+                        const char* entryPoint, const char* profile, uint32_t flags1, uint32_t flags2, ID3DBlob** code,
+                        ID3DBlob** errors);
     static void MakeKey(const void* source, size_t size, const D3D_SHADER_MACRO* defines, const char* entryPoint,
                         const char* profile, uint32_t flags1, uint32_t flags2, uint8_t digest[16]);
 

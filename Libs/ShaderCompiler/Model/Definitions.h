@@ -245,7 +245,7 @@ struct TextureSet
     resizable_array<const void*> passLists[2]; // the two lists later passes fill
     resizable_array<TextureSet*> neighbours;
     resizable_array<ConstantSet*> instancedNeighbours; // instanced sets sharing a package
-    resizable_array<SamplerBinding> samplerBindings; // one per texture, GL targets only
+    resizable_array<SamplerBinding> samplerBindings;   // one per texture, GL targets only
 };
 
 struct UAVSet

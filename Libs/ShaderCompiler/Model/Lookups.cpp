@@ -30,8 +30,7 @@ bool AnyRecord(const auto&)
 }
 
 template <typename Set>
-bool FindVariableFromLast(const resizable_array<Set*>& sets, const char* name, Set** set,
-                          SetVariable** variable)
+bool FindVariableFromLast(const resizable_array<Set*>& sets, const char* name, Set** set, SetVariable** variable)
 {
     for (uint32_t s = sets.Count(); s > 0; --s)
     {
@@ -48,8 +47,8 @@ bool FindVariableFromLast(const resizable_array<Set*>& sets, const char* name, S
 }
 
 template <typename Set, typename Accept>
-bool FindVariableFromFirst(const resizable_array<Set*>& sets, const char* name, Set** set,
-                           SetVariable** variable, Accept accept)
+bool FindVariableFromFirst(const resizable_array<Set*>& sets, const char* name, Set** set, SetVariable** variable,
+                           Accept accept)
 {
     for (Set* candidate : sets)
     {
@@ -78,14 +77,13 @@ bool FindConstantSet(const resizable_array<ConstantSet*>& sets, const char* name
     return FindFirstNamed(sets, name, found, AnyRecord<ConstantSet>);
 }
 
-bool FindInstancedConstantSet(const resizable_array<ConstantSet*>& sets, const char* name,
-                              ConstantSet** found)
+bool FindInstancedConstantSet(const resizable_array<ConstantSet*>& sets, const char* name, ConstantSet** found)
 {
     return FindFirstNamed(sets, name, found, IsInstanced);
 }
 
-bool FindConstantSetWithVariable(const resizable_array<ConstantSet*>& sets, const char* variableName,
-                                 ConstantSet** set, SetVariable** variable)
+bool FindConstantSetWithVariable(const resizable_array<ConstantSet*>& sets, const char* variableName, ConstantSet** set,
+                                 SetVariable** variable)
 {
     return FindVariableFromFirst(sets, variableName, set, variable,
                                  [](const ConstantSet& candidate) { return !IsInstanced(candidate); });
@@ -106,8 +104,7 @@ bool FindSamplerState(const resizable_array<SamplerState*>& states, const char* 
     return FindFirstNamed(states, name, found, AnyRecord<SamplerState>);
 }
 
-bool FindTexture(const resizable_array<TextureSet*>& sets, const char* name, TextureSet** set,
-                 SetVariable** variable)
+bool FindTexture(const resizable_array<TextureSet*>& sets, const char* name, TextureSet** set, SetVariable** variable)
 {
     return FindVariableFromLast(sets, name, set, variable);
 }

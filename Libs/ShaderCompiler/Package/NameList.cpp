@@ -53,8 +53,7 @@ uint32_t HashAndRecord(PackageBuilder& builder, const char* name)
 
 uint32_t CountNameHashCollisions(NameHashEntry* entries, uint32_t count, bool warn)
 {
-    std::sort(entries, entries + count,
-              [](const NameHashEntry& a, const NameHashEntry& b) { return a.hash < b.hash; });
+    std::sort(entries, entries + count, [](const NameHashEntry& a, const NameHashEntry& b) { return a.hash < b.hash; });
     uint32_t collisions = 0;
     for (uint32_t first = 0; first < count;)
     {
@@ -63,8 +62,9 @@ uint32_t CountNameHashCollisions(NameHashEntry* entries, uint32_t count, bool wa
             if (std::strcmp(entries[first].name, entries[end].name) != 0)
             {
                 if (warn)
-                    PrintLineMessage(0, "HASH COLLISION on hash value: 0x%x between strings: '%s' and '%s'.  Hash value: 0x%x",
-                                     entries[first].hash, entries[first].name, entries[end].name, entries[first].hash);
+                    PrintLineMessage(
+                        0, "HASH COLLISION on hash value: 0x%x between strings: '%s' and '%s'.  Hash value: 0x%x",
+                        entries[first].hash, entries[first].name, entries[end].name, entries[first].hash);
                 ++collisions;
             }
         first = end;

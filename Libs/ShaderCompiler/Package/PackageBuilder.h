@@ -69,8 +69,8 @@ struct PackageBuilder
     Graphics::Internal::UnalignedU32* BuildDynamicSetList(const ShaderMethod& method, uint16_t& count);
     // The fields both package records share: slots, name, number and set references.
     template <typename Record, typename Package>
-    void BuildPackageFields(Record& record, const Package& package, Graphics::Internal::ShaderDefEntry* Record::*samplers,
-                            uint8_t Record::*samplerCount);
+    void BuildPackageFields(Record& record, const Package& package,
+                            Graphics::Internal::ShaderDefEntry* Record::*samplers, uint8_t Record::*samplerCount);
 
     // Metal: the shader's code entries name the packages that use it. False on a refusal.
     bool BuildMetalFunctionNames(Graphics::Internal::ShaderProgram& program, const struct StageShader& shader);

@@ -91,9 +91,9 @@ bool PackageBuilder::BuildMetalFunctionNames(ShaderProgram& program, const Stage
         return false;
     ShaderVariant* entries = Cleared<ShaderVariant>(count);
     uint32_t next = 0;
-    const bool built = count == 0 ||
-                       (shader.stage == 5 ? AppendMetalNames(*this, model->computePackages, shader, entries, next)
-                                          : AppendMetalNames(*this, model->shaderPackages, shader, entries, next));
+    const bool built =
+        count == 0 || (shader.stage == 5 ? AppendMetalNames(*this, model->computePackages, shader, entries, next)
+                                         : AppendMetalNames(*this, model->shaderPackages, shader, entries, next));
     program.variants = entries;
     program.variantCount = uint8_t(next);
     return built;
@@ -382,8 +382,8 @@ void PackageBuilder::BuildComputePackages()
         GI::ComputePackage& record = records[i];
         BuildPackageFields(record, package, &GI::ComputePackage::entries16, &GI::ComputePackage::entry16Count);
         if (target != TARGET_METAL)
-            record.entries40 = BuildUavSlots(package.linkedSets, record.entry40Count,
-                                             {package.name, package.fileName, package.line});
+            record.entries40 =
+                BuildUavSlots(package.linkedSets, record.entry40Count, {package.name, package.fileName, package.line});
 
         const uint32_t methodCount = package.methods.Count();
         ComputeKernel* kernels = Cleared<ComputeKernel>(methodCount);

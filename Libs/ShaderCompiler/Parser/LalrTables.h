@@ -40,8 +40,8 @@ struct LalrTables
     const uint16_t* gotoDefault;
     const uint16_t* ruleLhs; // nonterminal number
     const uint8_t* ruleLength;
-    const uint32_t* ruleRhsStart; // [ruleCount + 1]
-    const uint16_t* ruleRhs;      // symbol numbers
+    const uint32_t* ruleRhsStart;   // [ruleCount + 1]
+    const uint16_t* ruleRhs;        // symbol numbers
     const char* const* symbolNames; // message names: terminals, then nonterminals
     const LalrConflict* conflicts;
     uint32_t conflictCount;

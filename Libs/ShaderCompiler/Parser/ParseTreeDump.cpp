@@ -67,7 +67,8 @@ void TreePrinter::Node(const ParseNode* node)
     case NODE_LEAF:
         Put(static_cast<const ParseLeaf*>(node)->text);
         break;
-    case NODE_TYPE: {
+    case NODE_TYPE:
+    {
         auto* type = static_cast<const ParseType*>(node);
         if (type->flags & TYPE_FLAG_ROW_MAJOR)
             Put("row_major ");
@@ -77,22 +78,26 @@ void TreePrinter::Node(const ParseNode* node)
         m_text += std::to_string(type->second) + "x" + std::to_string(type->first);
         break;
     }
-    case NODE_CONSTANT_SET: {
+    case NODE_CONSTANT_SET:
+    {
         auto* set = static_cast<const ParseConstantSet*>(node);
         Definition("constantset ", set->name, set->consts);
         break;
     }
-    case NODE_SAMPLER_SET: {
+    case NODE_SAMPLER_SET:
+    {
         auto* set = static_cast<const ParseResourceSet*>(node);
         Definition("samplerset ", set->name, set->variables);
         break;
     }
-    case NODE_SHADER_PACKAGE: {
+    case NODE_SHADER_PACKAGE:
+    {
         auto* package = static_cast<const ParseShaderPackage*>(node);
         Definition("shaderpackage ", package->name, package->shaderSets);
         break;
     }
-    case NODE_SHADER_SET: {
+    case NODE_SHADER_SET:
+    {
         auto* set = static_cast<const ParseShaderSet*>(node);
         NewLine();
         Node(set->name);
@@ -110,14 +115,16 @@ void TreePrinter::Node(const ParseNode* node)
         NewLine();
         break;
     }
-    case NODE_STAGE_BINDING: {
+    case NODE_STAGE_BINDING:
+    {
         auto* binding = static_cast<const ParseStageBinding*>(node);
         Put(binding->stage == 1 ? "pixel" : binding->stage == 0 ? "vertex" : "");
         Put(" = ");
         Node(binding->shader);
         break;
     }
-    case NODE_VARIABLE: {
+    case NODE_VARIABLE:
+    {
         auto* variable = static_cast<const ParseVariable*>(node);
         m_text += '\n';
         m_text.append(static_cast<size_t>(m_indent), ' ');

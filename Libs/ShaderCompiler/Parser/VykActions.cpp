@@ -517,9 +517,22 @@ constexpr Rule kRules[] = {
     {"VYK", PUSH, VykRoot, 0, nullptr, kKeep},
     {"Decls", PUSH, Pass, 0, nullptr, kKeep},
     {"Decls", PUSH, AppendSecond, 0, nullptr, kKeep},
-#define DECL_ROW {"Decl", PUSH, Wrap, 0, "decl", kKeep}
-    DECL_ROW, DECL_ROW, DECL_ROW, DECL_ROW, DECL_ROW, DECL_ROW,
-    DECL_ROW, DECL_ROW, DECL_ROW, DECL_ROW, DECL_ROW, DECL_ROW,
+#define DECL_ROW                                                                                                       \
+    {                                                                                                                  \
+        "Decl", PUSH, Wrap, 0, "decl", kKeep                                                                           \
+    }
+    DECL_ROW,
+    DECL_ROW,
+    DECL_ROW,
+    DECL_ROW,
+    DECL_ROW,
+    DECL_ROW,
+    DECL_ROW,
+    DECL_ROW,
+    DECL_ROW,
+    DECL_ROW,
+    DECL_ROW,
+    DECL_ROW,
 #undef DECL_ROW
     {"Access", PUSH, AccessNode, 0, nullptr, kKeep},
     {"Access", PUSH, AccessNode, 1, nullptr, kKeep},
@@ -640,8 +653,15 @@ constexpr Rule kRules[] = {
     {"StructQualifiers", NO_ACTION, nullptr, 0, nullptr, kKeep},
     {"StructQualifierList", PUSH, Pass, 0, nullptr, kKeep},
     {"StructQualifierList", PUSH, AppendSecond, 0, nullptr, kKeep},
-#define QUALIFIER_ROW {"StructQualifier", PUSH, WrapCurrentLeaf, 0, "qualifiers", kKeep}
-    QUALIFIER_ROW, QUALIFIER_ROW, QUALIFIER_ROW, QUALIFIER_ROW, QUALIFIER_ROW,
+#define QUALIFIER_ROW                                                                                                  \
+    {                                                                                                                  \
+        "StructQualifier", PUSH, WrapCurrentLeaf, 0, "qualifiers", kKeep                                               \
+    }
+    QUALIFIER_ROW,
+    QUALIFIER_ROW,
+    QUALIFIER_ROW,
+    QUALIFIER_ROW,
+    QUALIFIER_ROW,
 #undef QUALIFIER_ROW
     {"VarDecls", PUSH, Pass, 0, nullptr, kKeep},
     {"VarDecls", PUSH, AppendSecond, 0, nullptr, kKeep},

@@ -26,18 +26,29 @@ struct Keyword
 };
 
 constexpr Keyword kDeclarationKeywords[] = {
-    {"constantset", TOK_CONSTANTSET},       {"dynamic", TOK_DYNAMIC},
-    {"global", TOK_GLOBAL},                 {"instanced", TOK_INSTANCED},
-    {"streaming", TOK_STREAMING},           {"mutable", TOK_MUTABLE},
-    {"glsl", TOK_GLSL},                     {"hlsl", TOK_HLSL},
-    {"MetalSL", TOK_METALSL},               {"shaderpackage", TOK_SHADERPACKAGE},
-    {"computepackage", TOK_COMPUTEPACKAGE}, {"samplerset", TOK_SAMPLERSET},
-    {"textureset", TOK_TEXTURESET},         {"uavset", TOK_UAVSET},
-    {"serialized", TOK_SERIALIZED},         {"struct", TOK_STRUCT},
-    {"vertexformat", TOK_VERTEXFORMAT},     {"option", TOK_OPTION},
+    {"constantset", TOK_CONSTANTSET},
+    {"dynamic", TOK_DYNAMIC},
+    {"global", TOK_GLOBAL},
+    {"instanced", TOK_INSTANCED},
+    {"streaming", TOK_STREAMING},
+    {"mutable", TOK_MUTABLE},
+    {"glsl", TOK_GLSL},
+    {"hlsl", TOK_HLSL},
+    {"MetalSL", TOK_METALSL},
+    {"shaderpackage", TOK_SHADERPACKAGE},
+    {"computepackage", TOK_COMPUTEPACKAGE},
+    {"samplerset", TOK_SAMPLERSET},
+    {"textureset", TOK_TEXTURESET},
+    {"uavset", TOK_UAVSET},
+    {"serialized", TOK_SERIALIZED},
+    {"struct", TOK_STRUCT},
+    {"vertexformat", TOK_VERTEXFORMAT},
+    {"option", TOK_OPTION},
     // The state-block keywords share one token; the tree keeps the text.
-    {"samplerstate", TOK_STATEBLOCKNAME},   {"alphastate", TOK_STATEBLOCKNAME},
-    {"zstate", TOK_STATEBLOCKNAME},         {"stencilopstate", TOK_STATEBLOCKNAME},
+    {"samplerstate", TOK_STATEBLOCKNAME},
+    {"alphastate", TOK_STATEBLOCKNAME},
+    {"zstate", TOK_STATEBLOCKNAME},
+    {"stencilopstate", TOK_STATEBLOCKNAME},
     {"pipeline", TOK_STATEBLOCKNAME},
 };
 
@@ -143,7 +154,8 @@ bool AtEnd()
 // A pragma line: "message" prints its text, anything else is warned about and skipped.
 void HandlePragma(const CPreprocessor::Token& pragma)
 {
-    const CPreprocessor::Token word = CPreprocessor::Lex(pragma.m_pBegin, pragma.m_pEnd, pragma.m_pFile, pragma.m_nLine);
+    const CPreprocessor::Token word =
+        CPreprocessor::Lex(pragma.m_pBegin, pragma.m_pEnd, pragma.m_pFile, pragma.m_nLine);
     if (word.m_eKind == CPreprocessor::TokenKind::None)
         return;
     const int length = static_cast<int>(pragma.Length());

@@ -53,8 +53,8 @@ private:
         uint32_t capacity = m_capacity == 0 ? kParserFirstStackDepth : m_capacity * 2;
         if (capacity > kParserMaxStackDepth)
             capacity = kParserMaxStackDepth;
-        auto* states = static_cast<uint16_t*>(
-            Platform::Reallocate(m_states, capacity * sizeof(uint16_t), __FILE__, __LINE__));
+        auto* states =
+            static_cast<uint16_t*>(Platform::Reallocate(m_states, capacity * sizeof(uint16_t), __FILE__, __LINE__));
         if (!states)
             return false;
         m_states = states;
@@ -85,8 +85,8 @@ void ReportSyntaxError(const LalrTables& tables, uint32_t state, uint32_t termin
         expected[expectedCount++] = candidate;
     }
     char message[256];
-    int length = Platform::snprintf(message, sizeof(message), "syntax error, unexpected %s",
-                                    tables.symbolNames[terminal]);
+    int length =
+        Platform::snprintf(message, sizeof(message), "syntax error, unexpected %s", tables.symbolNames[terminal]);
     for (uint32_t i = 0; !tooMany && i < expectedCount && length >= 0; ++i)
     {
         const int added = Platform::snprintf(message + length, sizeof(message) - length,

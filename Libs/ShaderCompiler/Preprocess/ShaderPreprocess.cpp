@@ -109,9 +109,8 @@ uint32_t TargetDefines(Target target, const char* (&names)[3])
 }
 
 int PreprocessShaderFiles(const char* const* files, uint32_t fileCount, const char* const* includeFolders,
-                          uint32_t includeFolderCount, const PoundDefine* defines, uint32_t defineCount,
-                          Target target, SourceTokens* tokenLists, CPreprocessor::MemoryPool& strings,
-                          const char* intermediatesFolder)
+                          uint32_t includeFolderCount, const PoundDefine* defines, uint32_t defineCount, Target target,
+                          SourceTokens* tokenLists, CPreprocessor::MemoryPool& strings, const char* intermediatesFolder)
 {
     // The target's defines first: a later definition is found first, so the caller's win.
     std::vector<CPreprocessor::PredefinedSymbol> symbols;
@@ -151,10 +150,9 @@ int PreprocessShaderFiles(const char* const* files, uint32_t fileCount, const ch
         }
         CPreprocessor::TokenList& tokens = tokenLists[i].list;
         // The file's own size: a zero byte in it is reported, not taken for its end.
-        if (!CPreprocessor::Preprocess(reinterpret_cast<char*>(buffer.Data()), buffer.Size() - 1, file,
-                                       &tokens, &strings, Platform::GetDefaultAllocator(), &reporter,
-                                       &includes, &includes, symbols.data(),
-                                       static_cast<uint32_t>(symbols.size())))
+        if (!CPreprocessor::Preprocess(reinterpret_cast<char*>(buffer.Data()), buffer.Size() - 1, file, &tokens,
+                                       &strings, Platform::GetDefaultAllocator(), &reporter, &includes, &includes,
+                                       symbols.data(), static_cast<uint32_t>(symbols.size())))
         {
             Printf("Error preprocessing: %s\n", file);
             ++failures;

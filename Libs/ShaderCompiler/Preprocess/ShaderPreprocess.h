@@ -45,8 +45,8 @@ uint32_t TargetDefines(Target target, const char* (&names)[3]);
 // names and every token text and must outlive the lists. With an intermediates folder each
 // preprocessed file is also written there as "<base name>.i".
 int PreprocessShaderFiles(const char* const* files, uint32_t fileCount, const char* const* includeFolders,
-                          uint32_t includeFolderCount, const PoundDefine* defines, uint32_t defineCount,
-                          Target target, SourceTokens* tokenLists, CPreprocessor::MemoryPool& strings,
+                          uint32_t includeFolderCount, const PoundDefine* defines, uint32_t defineCount, Target target,
+                          SourceTokens* tokenLists, CPreprocessor::MemoryPool& strings,
                           const char* intermediatesFolder);
 
 } // namespace VYK

@@ -94,9 +94,8 @@ bool AllocateConstantBufferSlots(resizable_array<ConstantSet*>& sets)
 
 bool CheckShaderPackageSlots(resizable_array<ShaderPackage*>& packages)
 {
-    return CheckSlots(packages,
-                      "ShaderPackage constant set collision (%s and %s)! Each shader package only supports "
-                      "1 dynamic set, 6 globals, and 4 mutables\n");
+    return CheckSlots(packages, "ShaderPackage constant set collision (%s and %s)! Each shader package only supports "
+                                "1 dynamic set, 6 globals, and 4 mutables\n");
 }
 
 bool CheckComputePackageSlots(resizable_array<ComputePackage*>& packages)
@@ -118,8 +117,7 @@ bool AllocateDx9Registers(resizable_array<ConstantSet*>& sets)
             for (const ConstantSet* neighbour : set->neighbours)
             {
                 const RegisterRange& other = neighbour->slots.dx9Classes[c];
-                for (uint64_t r = other.start;
-                     other.placed && r < other.start + other.size && r < taken.size(); ++r)
+                for (uint64_t r = other.start; other.placed && r < other.start + other.size && r < taken.size(); ++r)
                     taken.set(static_cast<size_t>(r));
             }
             if (FindFreeRegisterRange(range, taken, 0, kDx9ClassEnds[c]))

@@ -11,8 +11,7 @@ namespace VYK
 template <typename Set> void SortByNeighbours(resizable_array<Set*>& sets)
 {
     std::stable_sort(sets.begin(), sets.end(),
-                     [](const Set* a, const Set* b)
-                     { return a->neighbours.Count() > b->neighbours.Count(); });
+                     [](const Set* a, const Set* b) { return a->neighbours.Count() > b->neighbours.Count(); });
 }
 
 } // namespace VYK

@@ -27,9 +27,8 @@ bool CheckPackageTextureLimits(const resizable_array<ShaderPackage*>& packages, 
             }
         if (srgb > kMaxSrgbTextures)
         {
-            PrintError(package->fileName, package->line,
-                       "Shader package '%s' has more than %u sRGB textures.", package->name,
-                       kMaxSrgbTextures);
+            PrintError(package->fileName, package->line, "Shader package '%s' has more than %u sRGB textures.",
+                       package->name, kMaxSrgbTextures);
             failed = true;
         }
         if (gl && textures > kMaxGlSamplers)

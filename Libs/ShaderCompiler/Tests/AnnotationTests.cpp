@@ -50,8 +50,7 @@ TEST(Annotations, SixteenAreKeptInSourceOrderAndSeventeenFailTheSet)
         ExtractionRun run({{"a.vyk", WithAnnotations(Numbered(17))}});
         EXPECT_TRUE(run.failed);
         EXPECT_EQ(run.out, "a.vyk: extraction compile error\n");
-        EXPECT_EQ(
-            run.err.rfind("a.vyk(2): ERROR: Annotation limit exceeded!  Maximum allowed is: '16'.\n", 0), 0u)
+        EXPECT_EQ(run.err.rfind("a.vyk(2): ERROR: Annotation limit exceeded!  Maximum allowed is: '16'.\n", 0), 0u)
             << run.err;
         EXPECT_EQ(run.Model().textureSets.Count(), 0u);
     }

@@ -16,15 +16,14 @@ using ShaderCompilerTest::ExtractionRun;
 using ShaderCompilerTest::OutputCapture;
 using ShaderCompilerTest::TemporaryWorkingFolder;
 
-const char* const kStates =
-    "alphastate AS_Write { blendenable = false; colorwrite = RGBA; }\n"
-    "alphastate AS_NoWrite { blendenable = false; colorwrite = ZHQ_COLOR_NONE; }\n"
-    "zstate ZS_Off { zenable = false; cullmode = CW; }\n"
-    "stencilopstate SOP_K { failop = ZHQ_STENCIL_KEEP; depthfailop = ZHQ_STENCIL_KEEP;"
-    " passop = ZHQ_STENCIL_REPLACE; func = ALWAYS; }\n"
-    "zstate ZS_Stencil { zenable = true; zwrite = true; comparefunc = LESS; cullmode = CW;"
-    " stencilenable = true; stencilcw = SOP_K; stencilccw = SOP_K; }\n"
-    "hlsl VS { }\nhlsl PS { }\n";
+const char* const kStates = "alphastate AS_Write { blendenable = false; colorwrite = RGBA; }\n"
+                            "alphastate AS_NoWrite { blendenable = false; colorwrite = ZHQ_COLOR_NONE; }\n"
+                            "zstate ZS_Off { zenable = false; cullmode = CW; }\n"
+                            "stencilopstate SOP_K { failop = ZHQ_STENCIL_KEEP; depthfailop = ZHQ_STENCIL_KEEP;"
+                            " passop = ZHQ_STENCIL_REPLACE; func = ALWAYS; }\n"
+                            "zstate ZS_Stencil { zenable = true; zwrite = true; comparefunc = LESS; cullmode = CW;"
+                            " stencilenable = true; stencilcw = SOP_K; stencilccw = SOP_K; }\n"
+                            "hlsl VS { }\nhlsl PS { }\n";
 
 void AssociateAll(VYK::DefinitionSet& model)
 {
@@ -73,14 +72,12 @@ TEST(ModelChecks, StateReferencesDepthAndOutputs)
     } rows[] = {
         {"colour targets with a write mask of 0 warn",
          "pipeline PL_A { alphastate = AS_NoWrite; zstate = ZS_Off; colorformats = { RGBA8, R16F }; }\n", 0,
-         "a.vyk(8): WARNING: pipeline: 'PL_A' does no color writes, but still binds color targets.\n",
-         nullptr},
+         "a.vyk(8): WARNING: pipeline: 'PL_A' does no color writes, but still binds color targets.\n", nullptr},
         {"no depth use turns every depth format into none",
          "pipeline PL_A { alphastate = AS_Write; zstate = ZS_Off; colorformats = { RGBA8 };"
          " zformats = { D32, D24S8 }; }\n",
          0, "",
-         [](VYK::DefinitionSet& model)
-         {
+         [](VYK::DefinitionSet& model) {
              const VYK::Pipeline& pipeline = *model.pipelines[0];
              ASSERT_EQ(pipeline.depthFormats.Count(), 2u);
              EXPECT_EQ(pipeline.depthFormats[0], 1000u);
@@ -104,8 +101,7 @@ TEST(ModelChecks, StateReferencesDepthAndOutputs)
          "a.vyk(8): ERROR: pipeline: 'PL_A' references non-existant z state: 'ZS_Gone'\n"
          "a.vyk(8): ERROR: pipeline: 'PL_A' references non-existant uav set: 'UV_Gone'\n",
          nullptr},
-        {"colour writes without a colour target",
-         "pipeline PL_A { alphastate = AS_Write; zstate = ZS_Off; }\n", 1,
+        {"colour writes without a colour target", "pipeline PL_A { alphastate = AS_Write; zstate = ZS_Off; }\n", 1,
          "a.vyk(8): ERROR: pipeline: 'PL_A' writes color but binds no render targets\n", nullptr},
         {"four colour targets and five UAVs",
          "uavset UV { ZhqBuffer<float4> a; ZhqBuffer<float4> b; ZhqBuffer<float4> c; ZhqBuffer<float4> d;"
@@ -118,8 +114,7 @@ TEST(ModelChecks, StateReferencesDepthAndOutputs)
          "pipeline PL_A { alphastate = AS_Write; zstate = ZS_Off; uavset = UV; colorformats = { RGBA8, RGBA8 "
          "}; }\n",
          0, "",
-         [](VYK::DefinitionSet& model)
-         {
+         [](VYK::DefinitionSet& model) {
              EXPECT_EQ(model.uavSets[0]->firstUavSlot, 2u);
              EXPECT_EQ(model.pipelines[0]->resolvedUavSet, model.uavSets[0]);
          }},
@@ -141,17 +136,16 @@ TEST(ModelChecks, StateReferencesDepthAndOutputs)
 TEST(ModelChecks, AMethodWithoutPixelShaderOnAColourPipeline)
 {
     TemporaryWorkingFolder folder;
-    ExtractionRun run({{"a.vyk", std::string(kStates) +
-                                     "pipeline PL_A { alphastate = AS_Write; zstate = ZS_Off; labels = { a };"
-                                     " colorformats = { RGBA8 }; }\n"
-                                     "shaderpackage P {\n M : vertexshader = VS; labels = { a };\n}\n"}});
+    ExtractionRun run(
+        {{"a.vyk", std::string(kStates) + "pipeline PL_A { alphastate = AS_Write; zstate = ZS_Off; labels = { a };"
+                                          " colorformats = { RGBA8 }; }\n"
+                                          "shaderpackage P {\n M : vertexshader = VS; labels = { a };\n}\n"}});
     ASSERT_FALSE(run.failed) << run.err;
     AssociateAll(run.Model());
     OutputCapture capture;
     EXPECT_EQ(StateErrors(run.Model()), 1u);
-    EXPECT_EQ(capture.Stderr(),
-              "a.vyk(10): ERROR: Shader method: 'M' which has no pixel shader, used with pipeline: "
-              "'PL_A' which has color outputs\n");
+    EXPECT_EQ(capture.Stderr(), "a.vyk(10): ERROR: Shader method: 'M' which has no pixel shader, used with pipeline: "
+                                "'PL_A' which has color outputs\n");
 }
 
 TEST(ModelChecks, InstancedConstantSetsPerMethod)
@@ -169,11 +163,10 @@ TEST(ModelChecks, InstancedConstantSetsPerMethod)
     OutputCapture capture;
     ASSERT_FALSE(VYK::LinkShaderFile(file, VYK::TARGET_DX12));
     EXPECT_TRUE(VYK::CheckInstanceSets(file));
-    EXPECT_EQ(
-        capture.Stderr(),
-        "Line 0: The same shader instance must set can be used for a shader method in shader set M2. CS_I1 "
-        "collides with CS_I2\n"
-        "Line 0: Shader Set MD uses dynamic constantsets and instanced constantsets, this is disallowed.\n");
+    EXPECT_EQ(capture.Stderr(),
+              "Line 0: The same shader instance must set can be used for a shader method in shader set M2. CS_I1 "
+              "collides with CS_I2\n"
+              "Line 0: Shader Set MD uses dynamic constantsets and instanced constantsets, this is disallowed.\n");
     EXPECT_EQ(file.shaderPackages[0]->methods[0]->instanced, 0u);
     EXPECT_EQ(file.shaderPackages[1]->methods[0]->instanced, 1u);
     EXPECT_EQ(file.shaderPackages[2]->methods[0]->instanced, 1u);
@@ -186,24 +179,22 @@ TEST(ModelChecks, GlSamplerAnnotationsBindStatesOrSetSamplers)
 {
     TemporaryWorkingFolder folder;
     ExtractionRun run(
-        {{"a.vyk",
-          "samplerstate SS_Lin { magfilter = ZHQT_LINEAR; minfilter = ZHQT_LINEAR; mipfilter = ZHQT_POINT;"
-          " addressu = ZHQT_WRAP; addressv = ZHQT_WRAP; addressw = ZHQT_CLAMP; maxanisotropy = 1;"
-          " maxLOD = 10.0; minLOD = 0; mipbias = 0; }\n"
-          "samplerset SMP { ZhqSampler shadow; };\n"
-          "textureset TS {\n ZhqTexture a < string sampler = \"SS_Lin\"; >;\n"
-          " ZhqTexture b < string sampler = \"shadow\"; >;\n ZhqTexture c;\n"
-          " ZhqTexture d < int sampler = 1; >;\n ZhqTexture e < string sampler = \"nothing\"; >;\n};\n"}},
+        {{"a.vyk", "samplerstate SS_Lin { magfilter = ZHQT_LINEAR; minfilter = ZHQT_LINEAR; mipfilter = ZHQT_POINT;"
+                   " addressu = ZHQT_WRAP; addressv = ZHQT_WRAP; addressw = ZHQT_CLAMP; maxanisotropy = 1;"
+                   " maxLOD = 10.0; minLOD = 0; mipbias = 0; }\n"
+                   "samplerset SMP { ZhqSampler shadow; };\n"
+                   "textureset TS {\n ZhqTexture a < string sampler = \"SS_Lin\"; >;\n"
+                   " ZhqTexture b < string sampler = \"shadow\"; >;\n ZhqTexture c;\n"
+                   " ZhqTexture d < int sampler = 1; >;\n ZhqTexture e < string sampler = \"nothing\"; >;\n};\n"}},
         0, VYK::TARGET_OPENGL);
     ASSERT_FALSE(run.failed) << run.err;
     VYK::DefinitionSet& model = run.Model();
     OutputCapture capture;
     EXPECT_TRUE(VYK::ResolveSamplerAnnotations(model.textureSets, model.samplerSets, model.samplerStates));
-    EXPECT_EQ(
-        capture.Stderr(),
-        "Line 6: Missing required 'sampler' annotation for texture 'c' of set 'TS'\n"
-        "Line 7: texture 'd' of set 'TS' has 'sampler' annotation that isn't a string\n"
-        "Line 8: Sampler name: 'nothing' is not a predefined sampler and not used in any sampler set.\n");
+    EXPECT_EQ(capture.Stderr(),
+              "Line 6: Missing required 'sampler' annotation for texture 'c' of set 'TS'\n"
+              "Line 7: texture 'd' of set 'TS' has 'sampler' annotation that isn't a string\n"
+              "Line 8: Sampler name: 'nothing' is not a predefined sampler and not used in any sampler set.\n");
     const VYK::TextureSet& textures = *model.textureSets[0];
     ASSERT_EQ(textures.samplerBindings.Count(), 5u);
     EXPECT_EQ(textures.samplerBindings[0].set, nullptr);
@@ -231,9 +222,8 @@ TEST(ModelChecks, MethodVertexFormats)
         shader->vertexInputMask = 0x5;
     OutputCapture capture;
     EXPECT_TRUE(VYK::ResolveMethodVertexFormats(model.shaderPackages, model.vertexFormats));
-    EXPECT_EQ(capture.Stderr(),
-              "a.vyk(6): ERROR: Shader method references unrecognized vertex format \"VF_A\".\n"
-              "a.vyk(6): ERROR: Shader method is incompatible with vertex format \"VF_P\".\n");
+    EXPECT_EQ(capture.Stderr(), "a.vyk(6): ERROR: Shader method references unrecognized vertex format \"VF_A\".\n"
+                                "a.vyk(6): ERROR: Shader method is incompatible with vertex format \"VF_P\".\n");
     const VYK::ShaderMethod& named = *model.shaderPackages[0]->methods[0];
     ASSERT_EQ(named.vertexFormats.Count(), 1u);
     EXPECT_STREQ(named.vertexFormats[0]->name, "VF_B");

@@ -23,8 +23,9 @@ using ShaderCompilerTest::TemporaryWorkingFolder;
 std::string PackageSource(const std::string& options, const std::string& vertexInput, const std::string& pixelInput,
                           bool vertexWrites = false, const std::string& level = "")
 {
-    return options + "uavset UV_Out { ZhqTexture<float4> image; };\n" + "hlsl CheckVS {\n    float4 main(float3 p : " +
-           vertexInput + ") : SV_Position { " + (vertexWrites ? "image[uint2(0, 0)] = float4(p, 1); " : "") +
+    return options + "uavset UV_Out { ZhqTexture<float4> image; };\n" +
+           "hlsl CheckVS {\n    float4 main(float3 p : " + vertexInput + ") : SV_Position { " +
+           (vertexWrites ? "image[uint2(0, 0)] = float4(p, 1); " : "") +
            "return float4(p, 1); }\n}\n"
            "hlsl CheckPS {\n    float4 main(float4 c : " +
            pixelInput + ") : SV_Target { return c; }\n}\n" + "shaderpackage CheckPackage {\n    Draw " + level +
@@ -100,8 +101,8 @@ TEST(CislCheck, WhichShadersCislSeesAndWhatTheHostAllows)
         {"the same on dx12", VYK::TARGET_DX12, PackageSource("", "POSITION", "COLOR0", true), true},
         {"the same on dx9", VYK::TARGET_DX9, PackageSource("", "POSITION", "COLOR0", true), true},
         {"no_cisl file", VYK::TARGET_DX11, PackageSource("option no_cisl;\n", "POSITION", "COLOR0", true), false},
-        {"minimum level 0 is still checked", VYK::TARGET_DX11,
-         PackageSource("", "POSITION", "COLOR0", true, "(GLES) "), true},
+        {"minimum level 0 is still checked", VYK::TARGET_DX11, PackageSource("", "POSITION", "COLOR0", true, "(GLES) "),
+         true},
         {"geometry shaders are not checked", VYK::TARGET_DX11,
          "struct GsOut { float4 position : SV_Position; };\n"
          "hlsl PlainVS {\n    float4 main(float3 p : POSITION) : SV_Position { return float4(p, 1); }\n}\n"
@@ -127,7 +128,8 @@ TEST(CislCheck, WhichShadersCislSeesAndWhatTheHostAllows)
 TEST(CislCheck, ReadWriteResourcesAreRefusedInVertexShadersOnly)
 {
     const std::string sets = "uavset UV_Out { ZhqTexture<float4> image; ZhqStructuredBuffer<float4> items; };\n";
-    const std::string plainVS = "hlsl PlainVS {\n    float4 main(float3 p : POSITION) : SV_Position { return float4(p, 1); }\n}\n";
+    const std::string plainVS =
+        "hlsl PlainVS {\n    float4 main(float3 p : POSITION) : SV_Position { return float4(p, 1); }\n}\n";
     const std::string plainPS = "hlsl PlainPS {\n    float4 main() : SV_Target { return float4(1, 1, 1, 1); }\n}\n";
     const struct
     {
@@ -135,16 +137,31 @@ TEST(CislCheck, ReadWriteResourcesAreRefusedInVertexShadersOnly)
         std::string source;
         bool rejected;
     } cases[] = {
-        {"texture in vertex", sets + "hlsl WriteVS {\n    float4 main(float3 p : POSITION) : SV_Position { image[uint2(0, 0)] = 1; return float4(p, 1); }\n}\n" + plainPS +
-                      "shaderpackage P {\n    Draw : vertexshader = WriteVS; pixelshader = PlainPS;\n}\n", true},
-        {"buffer in vertex", sets + "hlsl WriteVS {\n    float4 main(float3 p : POSITION) : SV_Position { items[0] = 1; return float4(p, 1); }\n}\n" + plainPS +
-                      "shaderpackage P {\n    Draw : vertexshader = WriteVS; pixelshader = PlainPS;\n}\n", true},
-        {"texture in pixel", sets + plainVS + "hlsl WritePS {\n    float4 main() : SV_Target { image[uint2(0, 0)] = 1; return float4(1, 1, 1, 1); }\n}\n" +
-                      "shaderpackage P {\n    Draw : vertexshader = PlainVS; pixelshader = WritePS;\n}\n", false},
-        {"buffer in pixel", sets + plainVS + "hlsl WritePS {\n    float4 main() : SV_Target { items[0] = 1; return float4(1, 1, 1, 1); }\n}\n" +
-                      "shaderpackage P {\n    Draw : vertexshader = PlainVS; pixelshader = WritePS;\n}\n", false},
-        {"both in compute", sets + "hlsl WriteCS {\n    [numthreads(8, 1, 1)]\n    void main(uint3 id : SV_DispatchThreadID) { image[id.xy] = 1; items[id.x] = 1; }\n}\n" +
-                      "computepackage C {\n    Run (SM50) : computeshader = WriteCS;\n}\n", false},
+        {"texture in vertex",
+         sets +
+             "hlsl WriteVS {\n    float4 main(float3 p : POSITION) : SV_Position { image[uint2(0, 0)] = 1; return float4(p, 1); }\n}\n" +
+             plainPS + "shaderpackage P {\n    Draw : vertexshader = WriteVS; pixelshader = PlainPS;\n}\n",
+         true},
+        {"buffer in vertex",
+         sets +
+             "hlsl WriteVS {\n    float4 main(float3 p : POSITION) : SV_Position { items[0] = 1; return float4(p, 1); }\n}\n" +
+             plainPS + "shaderpackage P {\n    Draw : vertexshader = WriteVS; pixelshader = PlainPS;\n}\n",
+         true},
+        {"texture in pixel",
+         sets + plainVS +
+             "hlsl WritePS {\n    float4 main() : SV_Target { image[uint2(0, 0)] = 1; return float4(1, 1, 1, 1); }\n}\n" +
+             "shaderpackage P {\n    Draw : vertexshader = PlainVS; pixelshader = WritePS;\n}\n",
+         false},
+        {"buffer in pixel",
+         sets + plainVS +
+             "hlsl WritePS {\n    float4 main() : SV_Target { items[0] = 1; return float4(1, 1, 1, 1); }\n}\n" +
+             "shaderpackage P {\n    Draw : vertexshader = PlainVS; pixelshader = WritePS;\n}\n",
+         false},
+        {"both in compute",
+         sets +
+             "hlsl WriteCS {\n    [numthreads(8, 1, 1)]\n    void main(uint3 id : SV_DispatchThreadID) { image[id.xy] = 1; items[id.x] = 1; }\n}\n" +
+             "computepackage C {\n    Run (SM50) : computeshader = WriteCS;\n}\n",
+         false},
     };
     for (const auto& c : cases)
     {

@@ -28,10 +28,9 @@ std::string TextOf(const VYK::CodeBlockSegment& segment)
 TEST(CodeBlocks, RecordsCarryLanguageNameTokensAndAnnotations)
 {
     TemporaryWorkingFolder folder;
-    ExtractionRun run(
-        {{"a.vyk", "glsl Shade { void main() {} }\n"
-                   "hlsl Shade < string entry = \"main\"; > { float4 main() : SV_Target { return 1; } }\n"
-                   "MetalSL Compute { kernel void k() {} }\n"}});
+    ExtractionRun run({{"a.vyk", "glsl Shade { void main() {} }\n"
+                                 "hlsl Shade < string entry = \"main\"; > { float4 main() : SV_Target { return 1; } }\n"
+                                 "MetalSL Compute { kernel void k() {} }\n"}});
     ASSERT_FALSE(run.failed) << run.err;
     EXPECT_EQ(run.err, "");
     const VYK::ShaderFile& file = *run.Model().files[0];
@@ -108,8 +107,7 @@ TEST(CodeBlocks, SeventeenAnnotationsFailTheBlock)
     TemporaryWorkingFolder folder;
     ExtractionRun run({{"a.vyk", "hlsl Ok { }\nhlsl Busy < " + annotations + "> { }\n"}});
     EXPECT_TRUE(run.failed);
-    EXPECT_EQ(run.err.rfind("a.vyk(2): ERROR: Annotation limit exceeded!  Maximum allowed is: '16'.\n", 0),
-              0u)
+    EXPECT_EQ(run.err.rfind("a.vyk(2): ERROR: Annotation limit exceeded!  Maximum allowed is: '16'.\n", 0), 0u)
         << run.err;
     EXPECT_EQ(run.Model().files[0]->codeBlocks.Count(), 1u);
 }
@@ -117,11 +115,10 @@ TEST(CodeBlocks, SeventeenAnnotationsFailTheBlock)
 TEST(CodeBlocks, ExpansionPutsEachIncludeOnceWhereItIsFirstNamed)
 {
     TemporaryWorkingFolder folder;
-    ExtractionRun run(
-        {{"a.vyk", "hlsl Main {\n head\n $include \"Left\" ;\n middle\n $include \"Right\";\n tail\n}\n"
-                   "hlsl Left {\n left\n $include \"Base\";\n}\n"
-                   "hlsl Right {\n $include \"Base\";\n right\n}\n"
-                   "hlsl Base {\n base\n}\n"}});
+    ExtractionRun run({{"a.vyk", "hlsl Main {\n head\n $include \"Left\" ;\n middle\n $include \"Right\";\n tail\n}\n"
+                                 "hlsl Left {\n left\n $include \"Base\";\n}\n"
+                                 "hlsl Right {\n $include \"Base\";\n right\n}\n"
+                                 "hlsl Base {\n base\n}\n"}});
     ASSERT_FALSE(run.failed) << run.err;
     const VYK::ShaderFile& file = *run.Model().files[0];
     ASSERT_EQ(file.codeBlocks.Count(), 4u);
@@ -151,8 +148,7 @@ TEST(CodeBlocks, ExpansionPutsEachIncludeOnceWhereItIsFirstNamed)
 TEST(CodeBlocks, SplittingFollowsTheFileOfEachToken)
 {
     TemporaryWorkingFolder folder;
-    ExtractionRun run(
-        {{"a.vyk", "hlsl Main {\n before\n#include \"part.h\"\n after\n}\n"}, {"part.h", "inside\n"}}, 1);
+    ExtractionRun run({{"a.vyk", "hlsl Main {\n before\n#include \"part.h\"\n after\n}\n"}, {"part.h", "inside\n"}}, 1);
     ASSERT_FALSE(run.failed) << run.err;
     const VYK::ShaderFile& file = *run.Model().files[0];
     VYK::resizable_array<VYK::CodeBlockSegment> segments;
@@ -194,8 +190,7 @@ TEST(CodeBlocks, LongIncludeChainsAndCyclesNeverExhaustTheStack)
     constexpr int kCycle = 1000;
     std::string cycle;
     for (int i = 0; i < kCycle; ++i)
-        cycle +=
-            "hlsl C" + std::to_string(i) + " { $include \"C" + std::to_string((i + 1) % kCycle) + "\"; }\n";
+        cycle += "hlsl C" + std::to_string(i) + " { $include \"C" + std::to_string((i + 1) % kCycle) + "\"; }\n";
     {
         TemporaryWorkingFolder folder;
         ExtractionRun run({{"a.vyk", cycle}});
@@ -214,7 +209,7 @@ TEST(CodeBlocks, HlslBlocksRefuseFormatsWithTooFewComponentsForAnInput)
     const VYK::VertexFormat& flat = *run.Model().vertexFormats[1];
     const VYK::VertexFormat& full = *run.Model().vertexFormats[2];
     EXPECT_TRUE(block.AcceptsVertexFormat(flat)); // no inputs known yet
-    block.vertexInputs[0] = {0, 3}; // POSITION as three components
+    block.vertexInputs[0] = {0, 3};               // POSITION as three components
     block.vertexInputCount = 1;
     EXPECT_FALSE(block.AcceptsVertexFormat(flat));
     EXPECT_TRUE(block.AcceptsVertexFormat(full));

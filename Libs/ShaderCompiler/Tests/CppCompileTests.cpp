@@ -49,9 +49,10 @@ std::string RoundTripProgram(const VYK::CppOutputContext& context, const std::st
     for (const VYK::CppEnum& e : context.enums)
         out.PrintEnumLookups(e);
     out.PrintPackageSlotLookups(context.packageSlotEnums);
-    out.Print("\n}\nusing namespace Graphics;\nstatic int failures = 0;\n"
-              "static void Check(bool ok, const char* what) { if (!ok) { std::printf(\"%%s\\n\", what); ++failures; } }\n"
-              "int main() {\n");
+    out.Print(
+        "\n}\nusing namespace Graphics;\nstatic int failures = 0;\n"
+        "static void Check(bool ok, const char* what) { if (!ok) { std::printf(\"%%s\\n\", what); ++failures; } }\n"
+        "int main() {\n");
     uint32_t checks = 0;
     for (const VYK::CppEnum& e : context.enums)
     {
@@ -62,8 +63,8 @@ std::string RoundTripProgram(const VYK::CppOutputContext& context, const std::st
             out.Print("    Check(getEnumByHash_%s(0x%xu) == %s, \"hash of %s\");\n", e.name.c_str(),
                       VYK::HashName(entry.fullName), value.c_str(), entry.fullName.c_str());
             if (e.consecutive)
-                out.Print("    Check(std::strcmp(getEnumName_%s(%s), \"%s%s\") == 0, \"name of %s\");\n", e.name.c_str(),
-                          value.c_str(), e.prefix.c_str(), entry.shortName.c_str(), value.c_str());
+                out.Print("    Check(std::strcmp(getEnumName_%s(%s), \"%s%s\") == 0, \"name of %s\");\n",
+                          e.name.c_str(), value.c_str(), e.prefix.c_str(), entry.shortName.c_str(), value.c_str());
             ++checks;
         }
     }
@@ -74,9 +75,10 @@ std::string RoundTripProgram(const VYK::CppOutputContext& context, const std::st
         const char* lookup;
         bool withCount;
     };
-    const Kind kinds[] = {{&VYK::PackageSlotEnums::samplerSlots, &VYK::PackageSlotEnums::hasSamplerSlots, "SAMPLER_SLOT", true},
-                          {&VYK::PackageSlotEnums::textureSlots, &VYK::PackageSlotEnums::hasTextureSlots, "TEXTURE_SLOT", false},
-                          {&VYK::PackageSlotEnums::shaderMethods, &VYK::PackageSlotEnums::hasShaderMethods, "SHADER_METHOD", true}};
+    const Kind kinds[] = {
+        {&VYK::PackageSlotEnums::samplerSlots, &VYK::PackageSlotEnums::hasSamplerSlots, "SAMPLER_SLOT", true},
+        {&VYK::PackageSlotEnums::textureSlots, &VYK::PackageSlotEnums::hasTextureSlots, "TEXTURE_SLOT", false},
+        {&VYK::PackageSlotEnums::shaderMethods, &VYK::PackageSlotEnums::hasShaderMethods, "SHADER_METHOD", true}};
     for (const VYK::PackageSlotEnums& package : context.packageSlotEnums)
         for (const Kind& kind : kinds)
         {
@@ -87,9 +89,9 @@ std::string RoundTripProgram(const VYK::CppOutputContext& context, const std::st
             for (size_t i = 0; i < count; ++i)
             {
                 const char* name = e.entries[i].shortName.c_str();
-                out.Print("    Check(getEnumByHash_SP_%s(SP_%s, 0x%xu) == uint(%s::%s::%s), \"%s slot %s\");\n", kind.lookup,
-                          package.packageName.c_str(), VYK::HashName(name), package.packageName.c_str(), e.name.c_str(),
-                          name, package.packageName.c_str(), name);
+                out.Print("    Check(getEnumByHash_SP_%s(SP_%s, 0x%xu) == uint(%s::%s::%s), \"%s slot %s\");\n",
+                          kind.lookup, package.packageName.c_str(), VYK::HashName(name), package.packageName.c_str(),
+                          e.name.c_str(), name, package.packageName.c_str(), name);
                 ++checks;
             }
         }
@@ -154,8 +156,9 @@ TEST(CppGeneratedCode, VeryLongNamesAreWrittenWhole)
 {
     TemporaryWorkingFolder folder;
     Model model;
-    auto longName = [&](const char* kind, int i)
-    { return model.Keep(std::string(kind) + std::to_string(i) + "_" + std::string(400, 'q')); };
+    auto longName = [&](const char* kind, int i) {
+        return model.Keep(std::string(kind) + std::to_string(i) + "_" + std::string(400, 'q'));
+    };
     std::vector<VYK::ConstantSet*> mutableSets;
     for (int i = 0; i < 20; ++i)
     {

@@ -38,7 +38,8 @@ TEST(CppHeader, EmptyModelHasCountsOnlyAndTheUavBannerAlone)
     Model model;
     const auto result = BuildHeader(model.set);
     ASSERT_TRUE(result.written);
-    EXPECT_TRUE(result.header.starts_with("#pragma once\n#ifndef _DX12\n#define _DX12\n#endif\n#include \"Graphics_All.h\"\n"));
+    EXPECT_TRUE(
+        result.header.starts_with("#pragma once\n#ifndef _DX12\n#define _DX12\n#endif\n#include \"Graphics_All.h\"\n"));
     EXPECT_TRUE(Has(result.header, "enum Pipelines {\n    PIPE_COUNT  = 0\n};\n"));
     EXPECT_TRUE(Has(result.header, "\n// UAV sets\n" + kDashes + "\n\n" + kDashes + "\n// Sampler States\n"));
     EXPECT_TRUE(Has(result.header, "bool initVextral_ShaderAutoGen(const VextralInitParams& params);\n"));
@@ -74,9 +75,15 @@ TEST(CppHeader, ConstantSetEnumsEndWithCountAndNullAndAssertOnNames)
     VYK::CppPrinter lookups;
     lookups.PrintEnumLookups(globals);
     EXPECT_TRUE(Has(lookups.Text(), "// Enum has overlapping ordinals"));
-    const char* order[] = {"Pipelines",         "_SAMPLER_SET",      "ZStates",
-                           "AlphaStates",       "GlobalConstantSetTypes", "MutableConstantSetTypes",
-                           "DynamicConstantSetTypes", "SHADERPACKAGE_IDS", "COMPUTEPACKAGE_IDS",
+    const char* order[] = {"Pipelines",
+                           "_SAMPLER_SET",
+                           "ZStates",
+                           "AlphaStates",
+                           "GlobalConstantSetTypes",
+                           "MutableConstantSetTypes",
+                           "DynamicConstantSetTypes",
+                           "SHADERPACKAGE_IDS",
+                           "COMPUTEPACKAGE_IDS",
                            "ZHQ_SM_VERTEXFORMATS"};
     for (size_t i = 0; i < 10; ++i)
         EXPECT_EQ(context.enums[i].name, order[i]);
@@ -110,9 +117,10 @@ TEST(CppHeader, MutableHandlesFillTheFourSlotsWithADummyArray)
     for (VYK::ConstantSet* set : sets)
         four->linkedSets.constantSets.Append(set);
     const auto result = BuildHeader(model.set);
-    EXPECT_TRUE(Has(result.header, "struct Two : public ZhqShaderPackageInstanceView {\n"
-                                   "    Primitives::ConstantSetHandle hM0;\n    Primitives::ConstantSetHandle hM1;\n"
-                                   "private:\n    Primitives::ConstantSetHandle hDummyPointerDoNotAccess[2];\npublic:\n"))
+    EXPECT_TRUE(Has(result.header,
+                    "struct Two : public ZhqShaderPackageInstanceView {\n"
+                    "    Primitives::ConstantSetHandle hM0;\n    Primitives::ConstantSetHandle hM1;\n"
+                    "private:\n    Primitives::ConstantSetHandle hDummyPointerDoNotAccess[2];\npublic:\n"))
         << result.header;
     const std::string fourView = Section(result.header, "struct Four :", "\n};\n");
     EXPECT_TRUE(Has(fourView, "hM3;\nprivate:\npublic:\n")) << fourView;
@@ -180,13 +188,13 @@ TEST(CppHeader, ConstantMemberTypeTable)
         uint32_t rows, columns, flags;
         const char* type;
     } cases[] = {
-        {VYK::kTypeFloat, 1, 1, 0, "float"},          {VYK::kTypeInt, 1, 4, 0, "ZhqInt4"},
-        {VYK::kTypeBool, 1, 2, 0, "ZhqUInt2"},        {VYK::kTypeHalf, 1, 2, 0, "ZhqVector2"},
-        {VYK::kTypeFloat, 3, 2, 1, "ZhqMatrix3x2"},    {VYK::kTypeFloat, 3, 2, 0, "ZhqMatrix2x3Col"},
-        {VYK::kTypeUint, 2, 4, 0, "ZhqUInt4x2Col"},    {VYK::kTypeFloat, 3, 1, 0, "ZhqVector1x3Col"},
-        {VYK::kTypeFloat, 3, 1, 1, "ZhqVector3"},      {VYK::kTypeInt, 2, 1, 0, "ZhqInt2"},
-        {VYK::kTypeFloat, 4, 4, 0, "ZhqMatrixCol"},    {VYK::kTypeFloat, 4, 4, 1, "ZhqMatrixRow"},
-        {VYK::kTypeInt, 4, 4, 1, "ZhqInt4x4"},         {VYK::kTypeFloat, 5, 1, 0, ""},
+        {VYK::kTypeFloat, 1, 1, 0, "float"},        {VYK::kTypeInt, 1, 4, 0, "ZhqInt4"},
+        {VYK::kTypeBool, 1, 2, 0, "ZhqUInt2"},      {VYK::kTypeHalf, 1, 2, 0, "ZhqVector2"},
+        {VYK::kTypeFloat, 3, 2, 1, "ZhqMatrix3x2"}, {VYK::kTypeFloat, 3, 2, 0, "ZhqMatrix2x3Col"},
+        {VYK::kTypeUint, 2, 4, 0, "ZhqUInt4x2Col"}, {VYK::kTypeFloat, 3, 1, 0, "ZhqVector1x3Col"},
+        {VYK::kTypeFloat, 3, 1, 1, "ZhqVector3"},   {VYK::kTypeInt, 2, 1, 0, "ZhqInt2"},
+        {VYK::kTypeFloat, 4, 4, 0, "ZhqMatrixCol"}, {VYK::kTypeFloat, 4, 4, 1, "ZhqMatrixRow"},
+        {VYK::kTypeInt, 4, 4, 1, "ZhqInt4x4"},      {VYK::kTypeFloat, 5, 1, 0, ""},
     };
     for (const Case& c : cases)
         EXPECT_EQ(VYK::ConstantMemberType(Variable("v", c.base, c.rows, c.columns, 1, c.flags)), c.type)
@@ -213,7 +221,8 @@ TEST(CppHeader, VertexStructsUseTheAttributeFormats)
                                    "uv[2];\n};\n"))
         << result.header;
     EXPECT_TRUE(Has(result.header, "enum ZHQ_SM_VERTEXFORMATS {\n    VF_Sprite  = 0,\n    VF_COUNT   = 1\n};\n"));
-    EXPECT_TRUE(Has(result.header, "\nPrimitives::ZHQ_SM_VERTEXFORMATS getEnumByHash_ZHQ_SM_VERTEXFORMATS( uint32 hash );"));
+    EXPECT_TRUE(
+        Has(result.header, "\nPrimitives::ZHQ_SM_VERTEXFORMATS getEnumByHash_ZHQ_SM_VERTEXFORMATS( uint32 hash );"));
 }
 
 TEST(CppHeader, UavSetsOfPipelinesAreNumberedInDeclarationOrder)
@@ -224,8 +233,9 @@ TEST(CppHeader, UavSetsOfPipelinesAreNumberedInDeclarationOrder)
     model.AddPipeline("Plain");
     model.AddPipeline("Writes")->resolvedUavSet = uavs;
     const auto result = BuildHeader(model.set);
-    EXPECT_TRUE(Has(result.header, "// UAV sets\n" + kDashes + "\nnamespace PIPE_Writes_UAV{enum{\n    Colour = 0,\n"
-                                   "    Depth = 1,\n    UAV_COUNT = 2\n};};\n"))
+    EXPECT_TRUE(Has(result.header, "// UAV sets\n" + kDashes +
+                                       "\nnamespace PIPE_Writes_UAV{enum{\n    Colour = 0,\n"
+                                       "    Depth = 1,\n    UAV_COUNT = 2\n};};\n"))
         << result.header;
     EXPECT_FALSE(Has(result.header, "PIPE_Plain_UAV"));
 }
@@ -293,8 +303,8 @@ TEST(CppHeaderFingerprint, DigestMatchesAnIndependentReadOfTheHeader)
     char digest[33];
     Hash::MD5::ToHexString(md5.GetDigest(), digest, sizeof(digest));
 
-    const std::string command = std::string(PYTHON3_EXECUTABLE) + " " SHADER_COMPILER_FIXTURES
-                                "/Cpp/fingerprint.py Generated.h";
+    const std::string command =
+        std::string(PYTHON3_EXECUTABLE) + " " SHADER_COMPILER_FIXTURES "/Cpp/fingerprint.py Generated.h";
     std::string output;
     if (std::FILE* pipe = popen(command.c_str(), "r"))
     {
@@ -313,8 +323,9 @@ TEST(CppHeader, UnwritableOutputIsReported)
     VYK::CppOutputContext context("/nonexistent-folder/Generated", md5);
     ShaderCompilerTest::OutputCapture capture;
     EXPECT_FALSE(VYK::WriteHeader(context, model.set, VYK::TARGET_DX12));
-    EXPECT_EQ(capture.Stdout(),
-              "writing /nonexistent-folder/Generated.h\nError writing shader h file to: /nonexistent-folder/Generated.h");
+    EXPECT_EQ(
+        capture.Stdout(),
+        "writing /nonexistent-folder/Generated.h\nError writing shader h file to: /nonexistent-folder/Generated.h");
 }
 
 } // namespace CppHeaderTests

@@ -124,8 +124,9 @@ TEST(CppPrinterEnums, ScopedEnumQualifiesTypeAndEnumerators)
     e.Add("Quad", 0, "Quad");
     CppPrinter printer;
     printer.PrintEnumPrototypes(e);
-    EXPECT_EQ(printer.Text(), "\nPrimitives::ZHQ_SM_VERTEXFORMATS getEnumByHash_ZHQ_SM_VERTEXFORMATS( uint32 hash );"
-                              "\nconst char* getEnumName_ZHQ_SM_VERTEXFORMATS( Primitives::ZHQ_SM_VERTEXFORMATS eEnum );\n");
+    EXPECT_EQ(printer.Text(),
+              "\nPrimitives::ZHQ_SM_VERTEXFORMATS getEnumByHash_ZHQ_SM_VERTEXFORMATS( uint32 hash );"
+              "\nconst char* getEnumName_ZHQ_SM_VERTEXFORMATS( Primitives::ZHQ_SM_VERTEXFORMATS eEnum );\n");
     const std::string lookups = LookupText(e);
     EXPECT_NE(lookups.find("return Primitives::VF_Quad;"), std::string::npos) << lookups;
     EXPECT_NE(lookups.find("return static_cast<Primitives::ZHQ_SM_VERTEXFORMATS>(0);"), std::string::npos);

@@ -46,7 +46,8 @@ struct TableFixture : Model
     TableFixture()
     {
         VYK::ConstantSet* frame = SetAt(*this, "Frame", VYK::kConstantSetGlobal, 1, {Variable("time")});
-        VYK::ConstantSet* light = SetAt(*this, "Light", VYK::kConstantSetGlobal, 3, {Variable("dir"), Variable("tint")});
+        VYK::ConstantSet* light =
+            SetAt(*this, "Light", VYK::kConstantSetGlobal, 3, {Variable("dir"), Variable("tint")});
         VYK::ConstantSet* material = SetAt(*this, "Material", VYK::kConstantSetMutable, 7, {Variable("albedo")});
         VYK::ConstantSet* object = SetAt(*this, "Object", VYK::kConstantSetDynamic, 11, {Variable("world")});
         VYK::ConstantSet* crowd = SetAt(*this, "Crowd", VYK::kConstantSetInstanced, 12, {Variable("offset")});
@@ -170,7 +171,8 @@ TEST(CppSourceTables, EmptyModelGivesNullRowsAndStubs)
 {
     Model model;
     const std::string text = SharedTables(model.set, VYK::TARGET_DX12);
-    EXPECT_TRUE(Has(text, "static ConstantSetDesc_DX12 g_MutableDescs[MCS_COUNT+1] = \n{\n    { 0 }, // MCS_NULL\n};\n"));
+    EXPECT_TRUE(
+        Has(text, "static ConstantSetDesc_DX12 g_MutableDescs[MCS_COUNT+1] = \n{\n    { 0 }, // MCS_NULL\n};\n"));
     EXPECT_TRUE(Has(text, "CS_VARS[] = {\n        {0,0,0}\n};\n"));
     EXPECT_TRUE(Has(text, "static const uint8 GCS_OFFSETS[1] = { 0 };\nstatic const uint8 MCS_OFFSETS[1] = { 0 };\n"
                           "static const uint8 DCS_OFFSETS[1] = { 0 };\n"));
@@ -222,8 +224,9 @@ TEST(CppSourceTables, PackageSlotsPackOnGlAndFollowRegistersOnD3D)
         << gl.Text();
     VYK::CppPrinter d3d;
     VYK::PrintConstantSetMetadata(d3d, VYK::TARGET_DX12, model.set, "Gen");
-    EXPECT_TRUE(Has(d3d.Text(), "    { DCS_NULL, { GCS_NULL, GCS_NULL, GCS_a, GCS_NULL, GCS_b, GCS_NULL, }, { MCS_NULL, "
-                                "MCS_m, MCS_NULL, MCS_NULL, }, 2, 5 }, // SP_P\n"))
+    EXPECT_TRUE(Has(d3d.Text(),
+                    "    { DCS_NULL, { GCS_NULL, GCS_NULL, GCS_a, GCS_NULL, GCS_b, GCS_NULL, }, { MCS_NULL, "
+                    "MCS_m, MCS_NULL, MCS_NULL, }, 2, 5 }, // SP_P\n"))
         << d3d.Text();
 }
 

@@ -83,11 +83,12 @@ TEST(CppSourceWriter, FactoriesAndNameLookupsListPackagesFromTheLast)
               "    case SP_B:\n        return Platform_NEW(B(), Platform::c_eMPoolTypeVextral, 0);\n"
               "    case SP_A:\n        return Platform_NEW(A(), Platform::c_eMPoolTypeVextral, 0);\n"
               "    }\n    return NULL;\n}\n");
-    EXPECT_EQ(Function(text, "ZhqComputePackageInstanceView * dispatchComputePackageCreateInPlace_"),
-              "ZhqComputePackageInstanceView * dispatchComputePackageCreateInPlace_ShaderAutoGen(byte uTag, void* pLoc)\n{\n"
-              "    switch(uTag) {\n"
-              "    case CP_Blur:\n        return new(pLoc) Blur();\n"
-              "    }\n    return NULL;\n}\n");
+    EXPECT_EQ(
+        Function(text, "ZhqComputePackageInstanceView * dispatchComputePackageCreateInPlace_"),
+        "ZhqComputePackageInstanceView * dispatchComputePackageCreateInPlace_ShaderAutoGen(byte uTag, void* pLoc)\n{\n"
+        "    switch(uTag) {\n"
+        "    case CP_Blur:\n        return new(pLoc) Blur();\n"
+        "    }\n    return NULL;\n}\n");
     EXPECT_EQ(Function(text, "uint dispatchShaderPackageGetID_"),
               "uint dispatchShaderPackageGetID_ShaderAutoGen(const char* pszPackageName)\n{\n"
               "    if (pszPackageName == 0)\n        return (uint)-1;\n"
@@ -129,8 +130,9 @@ TEST(CppSourceWriter, WithoutPackagesEveryFactoryAndLookupGivesNothing)
               "\n\tPlatform_Assert( nSurfaceSlotIndex < Primitives::MAXSURFACETEXTURES);"
               "\n\tPlatform_Assert( false ); // No ShaderPackages defined.\n\treturn 0;\n}\n");
     const std::string rule = "//----------------------------------------------------------------\n";
-    EXPECT_TRUE(Has(text, "// Shader Package Constructors\n" + rule + "\n" + rule + "// Compute Package Constructors\n" +
-                              rule + "\n" + rule + "// Shader Package Sampler descriptions\n"))
+    EXPECT_TRUE(Has(text, "// Shader Package Constructors\n" + rule + "\n" + rule +
+                              "// Compute Package Constructors\n" + rule + "\n" + rule +
+                              "// Shader Package Sampler descriptions\n"))
         << "no constructors and no blank line after either banner";
 }
 
@@ -146,30 +148,31 @@ TEST(CppSourceWriter, PackageInitChecksTheRendererAndSetsGlobalHandles)
     globals.AddConstantSet("Material", VYK::kConstantSetMutable);
     globals.AddConstantSet("Light", VYK::kConstantSetGlobal);
     const std::string text = Write(globals.set, VYK::TARGET_DX12, 0).text;
-    EXPECT_EQ(Function(text, "\nbool initVextral_"),
-              "\nbool initVextral_ShaderAutoGen(const VextralInitParams& params)\n{"
-              "\n\tTypes::IOPath szPath[MAX_PATH];"
-              "\n\tszPath[0] = 0;"
-              "\n\tPath::Concat(params.pShaderBinaryDefDir, IOPathLiteral(\"ShaderAutoGen_Win64_DX12.bs\"), szPath, MAX_PATH);"
-              "\n\tPlatform::FileInfo kFileInfo;"
-              "\n\tPlatform::GetFileInfo( szPath, &kFileInfo );"
-              "\n\tbyte* pBytes = Platform_NEW( byte[static_cast<uint>(kFileInfo.m_uiSize)], Platform::c_eMPoolTypeVextral, Graphics::TAG_ShaderDef );\n"
-              "\n\tPlatform::MemoryBuffer kBuffer( pBytes, static_cast<uint>(kFileInfo.m_uiSize) );"
-              "\n\tif( Platform::ReadCompleteFile( szPath, kBuffer ) != Platform::IO_OK ){ delete[] pBytes; return false; };\n\n"
-              "\tPrimitives::ConstantSetHandle aGlobalCSHandles[GCS_COUNT];\n"
-              "\tGraphics::_INTERNAL::InitResultState kState = { GCS_COUNT, aGlobalCSHandles };\n"
-              "\n    InitVertexFormats();\n"
-              "\n\tif( !Graphics::_INTERNAL::InitFromShaderDef( params.pUserDir, kBuffer, kState, false) ) "
-              "{ delete[] pBytes; return false; }\n\n"
-              "\tLight::GlobalHandle = aGlobalCSHandles[GCS_Light];\n"
-              "\tFrame::GlobalHandle = aGlobalCSHandles[GCS_Frame];\n"
-              "\n    Primitives::VStructPredefinedQuad pV[4];"
-              "\n    pV[0].pos = ZhqVector3( 1,  1, 0); pV[0].uv = ZhqVector2(1, 0);"
-              "\n    pV[1].pos = ZhqVector3(-1,  1, 0); pV[1].uv = ZhqVector2(0, 0);"
-              "\n    pV[2].pos = ZhqVector3( 1, -1, 0); pV[2].uv = ZhqVector2(1, 1);"
-              "\n    pV[3].pos = ZhqVector3(-1, -1, 0); pV[3].uv = ZhqVector2(0, 1);"
-              "\n    _INTERNAL::DefaultObjects::CreateDefaultVBandIBs( (void*) pV, Primitives::VF_PredefinedQuad );\n"
-              "\n\t//Free Memory\n\t return true;\n}\n");
+    EXPECT_EQ(
+        Function(text, "\nbool initVextral_"),
+        "\nbool initVextral_ShaderAutoGen(const VextralInitParams& params)\n{"
+        "\n\tTypes::IOPath szPath[MAX_PATH];"
+        "\n\tszPath[0] = 0;"
+        "\n\tPath::Concat(params.pShaderBinaryDefDir, IOPathLiteral(\"ShaderAutoGen_Win64_DX12.bs\"), szPath, MAX_PATH);"
+        "\n\tPlatform::FileInfo kFileInfo;"
+        "\n\tPlatform::GetFileInfo( szPath, &kFileInfo );"
+        "\n\tbyte* pBytes = Platform_NEW( byte[static_cast<uint>(kFileInfo.m_uiSize)], Platform::c_eMPoolTypeVextral, Graphics::TAG_ShaderDef );\n"
+        "\n\tPlatform::MemoryBuffer kBuffer( pBytes, static_cast<uint>(kFileInfo.m_uiSize) );"
+        "\n\tif( Platform::ReadCompleteFile( szPath, kBuffer ) != Platform::IO_OK ){ delete[] pBytes; return false; };\n\n"
+        "\tPrimitives::ConstantSetHandle aGlobalCSHandles[GCS_COUNT];\n"
+        "\tGraphics::_INTERNAL::InitResultState kState = { GCS_COUNT, aGlobalCSHandles };\n"
+        "\n    InitVertexFormats();\n"
+        "\n\tif( !Graphics::_INTERNAL::InitFromShaderDef( params.pUserDir, kBuffer, kState, false) ) "
+        "{ delete[] pBytes; return false; }\n\n"
+        "\tLight::GlobalHandle = aGlobalCSHandles[GCS_Light];\n"
+        "\tFrame::GlobalHandle = aGlobalCSHandles[GCS_Frame];\n"
+        "\n    Primitives::VStructPredefinedQuad pV[4];"
+        "\n    pV[0].pos = ZhqVector3( 1,  1, 0); pV[0].uv = ZhqVector2(1, 0);"
+        "\n    pV[1].pos = ZhqVector3(-1,  1, 0); pV[1].uv = ZhqVector2(0, 0);"
+        "\n    pV[2].pos = ZhqVector3( 1, -1, 0); pV[2].uv = ZhqVector2(1, 1);"
+        "\n    pV[3].pos = ZhqVector3(-1, -1, 0); pV[3].uv = ZhqVector2(0, 1);"
+        "\n    _INTERNAL::DefaultObjects::CreateDefaultVBandIBs( (void*) pV, Primitives::VF_PredefinedQuad );\n"
+        "\n\t//Free Memory\n\t return true;\n}\n");
     EXPECT_TRUE(Has(text, "Primitives::ConstantSetHandle Frame::GlobalHandle;\n"
                           "Primitives::ConstantSetHandle Light::GlobalHandle;\n\n"));
 }
@@ -200,8 +203,7 @@ TEST(CppSourceWriter, TargetAndFlagsShapeIncludesInitAndReload)
         {"dx12 with reload",
          VYK::TARGET_DX12,
          VYK::FLAG_ENABLE_RELOAD | VYK::FLAG_DX9_SYNTAX,
-         {"#include \"Graphics_DefaultObjects.h\"\n#include \"vyk_compiler.h\"\n#ifdef _MSC_VER\n",
-          "kState, true) )",
+         {"#include \"Graphics_DefaultObjects.h\"\n#include \"vyk_compiler.h\"\n#ifdef _MSC_VER\n", "kState, true) )",
           "\n\tparams.Flags = 13; // (params.Flags | VYK::FLAG_NO_CPP) & ~VYK::FLAG_PRINT_INTERMEDIATES\n",
           "\n\tVYK::PoundDefine defines[1];\n\tparams.n_defines = 1;\n\tparams.p_defines = defines;"
           "\n\tdefines[0].pSymbol = \"_WINDOWS\";\n\tdefines[0].pDefinition = \"1\";\n\tparams.pMetalOutput = 0;\n",
@@ -260,20 +262,23 @@ TEST(CppSourceWriter, ConstructorsCreateEachOccupiedMutableSlot)
     package->linkedSets.constantSets.Append(first);
     model.AddShaderPackage("Plain");
     const std::string text = Write(model.set, VYK::TARGET_DX12, 0).text;
-    EXPECT_TRUE(Has(text, "Effect::Effect()\n{\n"
-                          "    Primitives::ConstantSetHandle uMutables[ZHQ_MAX_MUTABLES_PER_SP];\n"
-                          "    Platform::memset(uMutables, 0, sizeof(uMutables));\n"
-                          "    uMutables[0] = Graphics::Renderer::CreateConstantSet(CT_MUTABLE, &g_MutableDescs[MCS_Tint]);\n"
-                          "    hTint = uMutables[0];\n"
-                          "    uMutables[2] = Graphics::Renderer::CreateConstantSet(CT_MUTABLE, &g_MutableDescs[MCS_Glow]);\n"
-                          "    hGlow = uMutables[2];\n"
-                          "    m_szName = \"Effect\";\n"
-                          "    m_iShaderPackageType = SP_Effect;\n"
-                          "    m_InstanceHandle = Graphics::Renderer::CreateShaderPackageInstance(uMutables, 3, SP_Effect);\n"
-                          "}\n"
-                          "Plain::Plain()\n{\n"))
+    EXPECT_TRUE(Has(text,
+                    "Effect::Effect()\n{\n"
+                    "    Primitives::ConstantSetHandle uMutables[ZHQ_MAX_MUTABLES_PER_SP];\n"
+                    "    Platform::memset(uMutables, 0, sizeof(uMutables));\n"
+                    "    uMutables[0] = Graphics::Renderer::CreateConstantSet(CT_MUTABLE, &g_MutableDescs[MCS_Tint]);\n"
+                    "    hTint = uMutables[0];\n"
+                    "    uMutables[2] = Graphics::Renderer::CreateConstantSet(CT_MUTABLE, &g_MutableDescs[MCS_Glow]);\n"
+                    "    hGlow = uMutables[2];\n"
+                    "    m_szName = \"Effect\";\n"
+                    "    m_iShaderPackageType = SP_Effect;\n"
+                    "    m_InstanceHandle = Graphics::Renderer::CreateShaderPackageInstance(uMutables, 3, SP_Effect);\n"
+                    "}\n"
+                    "Plain::Plain()\n{\n"))
         << text;
-    EXPECT_TRUE(Has(text, "    m_InstanceHandle = Graphics::Renderer::CreateShaderPackageInstance(uMutables, 0, SP_Plain);\n}\n\n"));
+    EXPECT_TRUE(
+        Has(text,
+            "    m_InstanceHandle = Graphics::Renderer::CreateShaderPackageInstance(uMutables, 0, SP_Plain);\n}\n\n"));
 }
 
 TEST(CppSourceWriter, FingerprintIsTheDigestOfTheHeader)
@@ -299,16 +304,19 @@ TEST(CppSourceWriter, EmbeddedVariantCreatesStatesAndPostInits)
     model.AddConstantSet("Frame", VYK::kConstantSetGlobal);
     model.AddConstantSet("Light", VYK::kConstantSetGlobal);
     const std::string disabled = Write(model.set, VYK::TARGET_GLES2, 0, {"a.vyk"}, false).text;
-    EXPECT_TRUE(Has(disabled, "#ifdef _MSC_VER\n#pragma section(\".shader\", read, write)\n#endif\n"
-                              "#define DECLARE_SHADER_OBJECT \n\nusing namespace Primitives;\n\nnamespace Graphics {\n"));
+    EXPECT_TRUE(Has(disabled,
+                    "#ifdef _MSC_VER\n#pragma section(\".shader\", read, write)\n#endif\n"
+                    "#define DECLARE_SHADER_OBJECT \n\nusing namespace Primitives;\n\nnamespace Graphics {\n"));
     EXPECT_FALSE(Has(disabled, "Graphics_ShaderDef.h"));
-    EXPECT_TRUE(Has(disabled, "\nbool initVextral_ShaderAutoGen(const VextralInitParams& params)\n{\n"
-                              "    //global constant sets\n"
-                              "    Light::GlobalHandle = Graphics::Renderer::CreateConstantSet(CT_GLOBAL, &g_GlobalDescs[GCS_Light]);\n"
-                              "    Frame::GlobalHandle = Graphics::Renderer::CreateConstantSet(CT_GLOBAL, &g_GlobalDescs[GCS_Frame]);\n"
-                              "\n    InitZStates();\n    InitAlphaStates();\n    InitSamplerStates();\n"
-                              "    InitPipelineTemplates();\n    InitVertexFormats();\n"
-                              "\n    //shader definitions\n"));
+    EXPECT_TRUE(
+        Has(disabled,
+            "\nbool initVextral_ShaderAutoGen(const VextralInitParams& params)\n{\n"
+            "    //global constant sets\n"
+            "    Light::GlobalHandle = Graphics::Renderer::CreateConstantSet(CT_GLOBAL, &g_GlobalDescs[GCS_Light]);\n"
+            "    Frame::GlobalHandle = Graphics::Renderer::CreateConstantSet(CT_GLOBAL, &g_GlobalDescs[GCS_Frame]);\n"
+            "\n    InitZStates();\n    InitAlphaStates();\n    InitSamplerStates();\n"
+            "    InitPipelineTemplates();\n    InitVertexFormats();\n"
+            "\n    //shader definitions\n"));
     EXPECT_TRUE(Has(disabled, "    //0 total shader packages\n\n    //compute package definitions\n"
                               "    //0 total compute packages\n\n    Renderer::PostShaderInit();\n"));
     EXPECT_TRUE(Has(disabled, "Primitives::VF_PredefinedQuad );\n    return true;\n}\n"))

@@ -70,8 +70,14 @@ struct Model
         list.Append(resource);
         return resource;
     }
-    VYK::SamplerSet* AddSamplerSet(const char* name, uint64_t base) { return AddResourceSet(set.samplerSets, name, base); }
-    VYK::TextureSet* AddTextureSet(const char* name, uint64_t base) { return AddResourceSet(set.textureSets, name, base); }
+    VYK::SamplerSet* AddSamplerSet(const char* name, uint64_t base)
+    {
+        return AddResourceSet(set.samplerSets, name, base);
+    }
+    VYK::TextureSet* AddTextureSet(const char* name, uint64_t base)
+    {
+        return AddResourceSet(set.textureSets, name, base);
+    }
     VYK::UAVSet* AddUavSet(const char* name, uint64_t base) { return AddResourceSet(set.uavSets, name, base); }
 
     VYK::ShaderMethod* AddMethod(VYK::resizable_array<VYK::ShaderMethod*>& methods, const char* name)
@@ -126,8 +132,7 @@ inline HeaderResult BuildHeader(const VYK::DefinitionSet& set, VYK::Target targe
 // The header of a model with the context the writer filled.
 struct HeaderRun
 {
-    explicit HeaderRun(const VYK::DefinitionSet& set, const char* output = "ShaderAutoGen")
-        : context(output, md5)
+    explicit HeaderRun(const VYK::DefinitionSet& set, const char* output = "ShaderAutoGen") : context(output, md5)
     {
         written = VYK::BuildHeaderText(context, set, VYK::TARGET_DX12, header, fingerprinted);
     }

@@ -36,13 +36,11 @@ TEST(ShaderCompilerMessages, LocatedMessagesEndWithOneLineEnd)
         {"error", [](const char* t) { VYK::PrintError("a.vyk", 7, "%s", t); }, "x", "a.vyk(7): ERROR: x\n"},
         {"error with its own line end", [](const char* t) { VYK::PrintError("a.vyk", 7, "%s", t); }, "x\n",
          "a.vyk(7): ERROR: x\n"},
-        {"warning", [](const char* t) { VYK::PrintWarning("b.vyk", 12, "%s", t); }, "y\n",
-         "b.vyk(12): WARNING: y\n"},
-        {"line message at line 0", [](const char* t) { VYK::PrintLineMessage(0, "%s", t); }, "z",
-         "Line 0: z\n"},
+        {"warning", [](const char* t) { VYK::PrintWarning("b.vyk", 12, "%s", t); }, "y\n", "b.vyk(12): WARNING: y\n"},
+        {"line message at line 0", [](const char* t) { VYK::PrintLineMessage(0, "%s", t); }, "z", "Line 0: z\n"},
         {"empty text", [](const char* t) { VYK::PrintLineMessage(3, "%s", t); }, "", "Line 3: \n"},
-        {"unsigned line printed signed",
-         [](const char* t) { VYK::PrintError("a.vyk", 0xFFFFFFFFu, "%s", t); }, "x", "a.vyk(-1): ERROR: x\n"},
+        {"unsigned line printed signed", [](const char* t) { VYK::PrintError("a.vyk", 0xFFFFFFFFu, "%s", t); }, "x",
+         "a.vyk(-1): ERROR: x\n"},
         {"no file name", [](const char* t) { VYK::PrintError(nullptr, 1, "%s", t); }, "x", "(1): ERROR: x\n"},
     };
     for (const Case& c : cases)

@@ -67,8 +67,7 @@ TEST(EmbeddedShaders, EachNonBlankLineBecomesOneLiteralWithoutItsIndent)
         std::string body; // after the /*GLSL*/ line
     };
     const Case cases[] = {
-        {"blank and indented lines", "  void main()\n\n  {\n  }\n",
-         "\"void main()\\n\"\n\"{\\n\"\n\"}\\n\"\n};\n"},
+        {"blank and indented lines", "  void main()\n\n  {\n  }\n", "\"void main()\\n\"\n\"{\\n\"\n\"}\\n\"\n};\n"},
         {"quotes and backslashes kept inside their literal", "#define Q \"a\\b\"\nx",
          "\"#define Q \\\"a\\\\b\\\"\\n\"\n\"x\\n\"\n};\n"},
         {"an empty text", "", "\n};\n"},
@@ -200,8 +199,9 @@ TEST(EmbeddedShaders, ComputePackagesArePlaceholdersThatStillCompile)
         VYK::Target target;
         const char* globals;
     };
-    for (const Case& c : {Case{VYK::TARGET_GLES2, "    Globals[0] = G2::GlobalHandle;\n    Globals[0] = G1::GlobalHandle;\n"},
-                          Case{VYK::TARGET_OPENGL, "    Globals[2] = G2::GlobalHandle;\n    Globals[0] = G1::GlobalHandle;\n"}})
+    for (const Case& c :
+         {Case{VYK::TARGET_GLES2, "    Globals[0] = G2::GlobalHandle;\n    Globals[0] = G1::GlobalHandle;\n"},
+          Case{VYK::TARGET_OPENGL, "    Globals[2] = G2::GlobalHandle;\n    Globals[0] = G1::GlobalHandle;\n"}})
     {
         SCOPED_TRACE(c.target);
         Fixture f;
@@ -251,9 +251,10 @@ TEST(EmbeddedShaders, AReloadRecreatesOnlyAShaderWhoseTextChanged)
         "\n\t\t\t\tbreak;\n\t\t\t}\n\n\t }\n\t if(pShaderCode)\n"
         "\t\tGraphics::Renderer::ReloadComputeShader(g_a_CS_CS,  pShaderCode, uShaderSize);\n\n\t}";
     ASSERT_EQ(text.rfind(compute, 0), 0u) << text;
-    EXPECT_NE(text.find("\t\t\tGraphics::Renderer::ReloadVertexShader(g_a_VS_VS,pShaderCode, uShaderSize, 0x1,0);\n\n\t}",
-                        compute.size()),
-              std::string::npos)
+    EXPECT_NE(
+        text.find("\t\t\tGraphics::Renderer::ReloadVertexShader(g_a_VS_VS,pShaderCode, uShaderSize, 0x1,0);\n\n\t}",
+                  compute.size()),
+        std::string::npos)
         << text;
 }
 
@@ -299,18 +300,19 @@ TEST(EmbeddedShaders, AGles2CompileEmbedsEveryShaderOfItsSources)
     ASSERT_FALSE(failed) << output;
     std::ifstream in("Lit.cpp", std::ios::binary);
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    for (const char* part : {
-             "DECLARE_SHADER_OBJECT const char g_pdwlit_surface_SurfacePS_PS_GL [] = {\n\"/*GLSL*/\\n\"\n"
-             "\"precision mediump float;\\n\"\n\"precision mediump int;\\n\"\n\"precision mediump sampler2D;\\n\"\n",
-             "\"gl_FragColor = texture2D ( Albedo , uv ) * Tint ; \\n\"\n\"} \\n\"\n};\n",
-             "Primitives::VertexShaderHandle g_lit_surface_SurfaceVS_VS = 0;\n",
-             // POSITION and TEXCOORD0
-             "        g_lit_surface_SurfaceVS_VS = Graphics::Renderer::CreateVertexShader(g_pdwlit_surface_SurfaceVS_VS_GL, "
-             "sizeof(g_pdwlit_surface_SurfaceVS_VS_GL), 0x5,0);\n",
-             "    ShaderSets[0].uPixelShader = g_lit_surface_SurfacePS_PS;\n",
-             "    Globals[0] = CS_View::GlobalHandle;\n",
-             "&g_DynamicDescs[DCS_CS_Surface], &g_SPSamplerDescs[SP_Surface] );\n    //1 total shader packages\n",
-         })
+    for (
+        const char* part : {
+            "DECLARE_SHADER_OBJECT const char g_pdwlit_surface_SurfacePS_PS_GL [] = {\n\"/*GLSL*/\\n\"\n"
+            "\"precision mediump float;\\n\"\n\"precision mediump int;\\n\"\n\"precision mediump sampler2D;\\n\"\n",
+            "\"gl_FragColor = texture2D ( Albedo , uv ) * Tint ; \\n\"\n\"} \\n\"\n};\n",
+            "Primitives::VertexShaderHandle g_lit_surface_SurfaceVS_VS = 0;\n",
+            // POSITION and TEXCOORD0
+            "        g_lit_surface_SurfaceVS_VS = Graphics::Renderer::CreateVertexShader(g_pdwlit_surface_SurfaceVS_VS_GL, "
+            "sizeof(g_pdwlit_surface_SurfaceVS_VS_GL), 0x5,0);\n",
+            "    ShaderSets[0].uPixelShader = g_lit_surface_SurfacePS_PS;\n",
+            "    Globals[0] = CS_View::GlobalHandle;\n",
+            "&g_DynamicDescs[DCS_CS_Surface], &g_SPSamplerDescs[SP_Surface] );\n    //1 total shader packages\n",
+        })
         EXPECT_NE(text.find(part), std::string::npos) << part << "\n---\n" << text.substr(0, 4000);
 }
 

@@ -20,8 +20,8 @@ class ExtractionRun
 public:
     // The first compiledCount files are compiled (all of them when 0); the rest are only
     // there to be included.
-    explicit ExtractionRun(std::initializer_list<std::pair<const char*, std::string>> files,
-                           uint32_t compiledCount = 0, VYK::Target target = VYK::TARGET_DX11)
+    explicit ExtractionRun(std::initializer_list<std::pair<const char*, std::string>> files, uint32_t compiledCount = 0,
+                           VYK::Target target = VYK::TARGET_DX11)
     {
         for (const auto& [name, text] : files)
         {

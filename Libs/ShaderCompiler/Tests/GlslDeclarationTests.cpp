@@ -35,8 +35,8 @@ std::string Entries(const VYK::GlslCodeBlock& block, VYK::GlslDeclarationList li
 {
     std::string text;
     for (const VYK::GlslDeclaration& entry : block.declarations[list])
-        text += std::string(text.empty() ? "" : " ") + entry.name + ":" + entry.typeName + ":" +
-                entry.declaringBlock->name;
+        text +=
+            std::string(text.empty() ? "" : " ") + entry.name + ":" + entry.typeName + ":" + entry.declaringBlock->name;
     return text;
 }
 
@@ -115,19 +115,18 @@ TEST(GlslDeclarations, DeclarationsThatAreRefusedAtParsing)
 
 TEST(GlslDeclarations, EveryBadDeclarationOfABlockIsReported)
 {
-    RunRows({{"three faults on three lines",
-              "glsl VS { uniform vec3 Color;\n varying int n;\n attribute vec4 normal; }\n",
-              "a.vyk(3): ERROR: GLSL type for variable: 'Color' (vec3) does not match VYK type for CS::Color\n"
-              "a.vyk(4): ERROR: GLSL type: 'int' not allowed for varyings\n"
-              "a.vyk(5): ERROR: Token: 'normal' is not one of the allowed vertex element names.\n"}});
+    RunRows(
+        {{"three faults on three lines", "glsl VS { uniform vec3 Color;\n varying int n;\n attribute vec4 normal; }\n",
+          "a.vyk(3): ERROR: GLSL type for variable: 'Color' (vec3) does not match VYK type for CS::Color\n"
+          "a.vyk(4): ERROR: GLSL type: 'int' not allowed for varyings\n"
+          "a.vyk(5): ERROR: Token: 'normal' is not one of the allowed vertex element names.\n"}});
 }
 
 TEST(GlslDeclarations, UniformsAreBoundToTheirSetsAndAttributesToTheirElements)
 {
     TemporaryWorkingFolder folder;
-    ExtractionRun run({{"a.vyk", std::string(kSets) +
-                                     "glsl VS { attribute vec4 POSITION; attribute vec2 TEXCOORD0;\n"
-                                     " uniform mediump vec4 Color; uniform sampler2D Diffuse; }\n"}},
+    ExtractionRun run({{"a.vyk", std::string(kSets) + "glsl VS { attribute vec4 POSITION; attribute vec2 TEXCOORD0;\n"
+                                                      " uniform mediump vec4 Color; uniform sampler2D Diffuse; }\n"}},
                       0, VYK::TARGET_GLES2);
     ASSERT_FALSE(run.failed) << run.err;
     const VYK::GlslCodeBlock* block = GlslBlock(run.Model(), "VS");
@@ -195,8 +194,8 @@ TEST(GlslDeclarations, TheVertexAndPixelBlocksOfAMethodMustAgree)
     const std::vector<MethodRow> rows = {
         {"matching varyings, explicit equal precisions", "varying vec2 uv; uniform mediump vec4 Color;",
          "varying vec2 uv; uniform mediump vec4 Color;", ""},
-        {"a vertex varying the pixel block does not read", "varying vec2 uv; varying vec4 extra;",
-         "varying vec2 uv;", ""},
+        {"a vertex varying the pixel block does not read", "varying vec2 uv; varying vec4 extra;", "varying vec2 uv;",
+         ""},
         {"a pixel varying the vertex block lacks", "varying vec4 tint;", "varying vec2 uv; varying vec4 tint;",
          "a.vyk(4): ERROR: Varying variable: 'uv' used in PS is not exported in VS.  Shader package: 'P' "
          "Method: 'M'\n"},
@@ -237,8 +236,7 @@ TEST(GlslDeclarations, AMethodTakesTheSetsOfItsUniformsAndTheVertexMaskOfItsAttr
     const VYK::ConstantSet& instanced = *method.usedSets.constantSets[0];
     EXPECT_STREQ(instanced.name, "Inst");
     // GL has no instance streams: the set is fed as a dynamic one.
-    EXPECT_EQ(instanced.kindBits & (VYK::kConstantSetInstanced | VYK::kConstantSetDynamic),
-              VYK::kConstantSetDynamic);
+    EXPECT_EQ(instanced.kindBits & (VYK::kConstantSetInstanced | VYK::kConstantSetDynamic), VYK::kConstantSetDynamic);
     ASSERT_EQ(method.usedSets.textureSets.Count(), 1u);
     EXPECT_STREQ(method.usedSets.textureSets[0]->name, "TS");
     EXPECT_EQ(method.stages[0]->vertexInputMask, 0x41u); // POSITION 0, COLOR0 6
@@ -255,8 +253,9 @@ const char* const kHostileBlocks =
 
 std::string MutateBlocks(std::vector<std::string> tokens, std::mt19937& random)
 {
-    static const char* const kInserts[] = {"uniform", "varying", "attribute", "precision", "[", "]", ";",
-                                           "1099511627776", "-3", "$include", "\"V\"", "sampler2DShadow"};
+    static const char* const kInserts[] = {"uniform", "varying",  "attribute", "precision",
+                                           "[",       "]",        ";",         "1099511627776",
+                                           "-3",      "$include", "\"V\"",     "sampler2DShadow"};
     const int edits = 1 + static_cast<int>(random() % 4);
     for (int e = 0; e < edits && !tokens.empty(); ++e)
     {

@@ -140,11 +140,10 @@ TEST(GlslSource, Gles2PrecisionLinesFollowTheStageAndTheUnwrittenSamplers)
 TEST(GlslSource, OpenGlPrologueDependsOnTheStage)
 {
     TemporaryWorkingFolder folder;
-    ExtractionRun run({{"a.vyk", std::string(kSets) +
-                                     "glsl VS { attribute vec4 POSITION; varying vec2 uv;\n"
-                                     " void main() { uv = POSITION.xy; gl_Position = POSITION; } }\n"
-                                     "glsl PS { varying vec2 uv; uniform sampler2D Diffuse;\n"
-                                     " void main() { gl_FragColor = texture2D(Diffuse, uv); } }\n"}},
+    ExtractionRun run({{"a.vyk", std::string(kSets) + "glsl VS { attribute vec4 POSITION; varying vec2 uv;\n"
+                                                      " void main() { uv = POSITION.xy; gl_Position = POSITION; } }\n"
+                                                      "glsl PS { varying vec2 uv; uniform sampler2D Diffuse;\n"
+                                                      " void main() { gl_FragColor = texture2D(Diffuse, uv); } }\n"}},
                       0, VYK::TARGET_OPENGL);
     ASSERT_FALSE(run.failed) << run.err;
     struct Case
@@ -267,8 +266,8 @@ TEST(GlslSource, AGlCompileDumpsEveryTextAndStoresItInThePackage)
         EXPECT_NE(out.find("Generating glsl for " + source + " \n"), std::string::npos) << out;
 
         std::set<std::string> expectedCode;
-        for (const auto& [stem, stage] : {std::pair{"lit_surface_SurfaceVS_VS", kVS},
-                                          std::pair{"lit_surface_SurfacePS_PS", kPS}})
+        for (const auto& [stem, stage] :
+             {std::pair{"lit_surface_SurfaceVS_VS", kVS}, std::pair{"lit_surface_SurfacePS_PS", kPS}})
         {
             const std::string generated = FileText("intermediates/" + std::string(stem) + "_generated.txt");
             EXPECT_NE(generated.find("void main ( )"), std::string::npos) << stem;

@@ -52,8 +52,7 @@ TEST(ShaderCompilerGuard, TwoThreadsAtOnceNeverCompileTogether)
     {
         std::atomic<int> ready{0};
         bool results[2] = {};
-        auto run = [&](int index)
-        {
+        auto run = [&](int index) {
             ready.fetch_add(1);
             while (ready.load() < 2)
             {

@@ -91,8 +91,7 @@ TEST(HlslDeclarations, GoldenTextsPerFormAndTarget)
         const std::string expected = ReadFixture(form.golden);
         EXPECT_EQ(text, expected);
         if (text != expected && std::getenv("VYK_WRITE_GOLDEN"))
-            std::ofstream(std::string(SHADER_COMPILER_FIXTURES) + "/Hlsl/" + form.golden, std::ios::binary)
-                << text;
+            std::ofstream(std::string(SHADER_COMPILER_FIXTURES) + "/Hlsl/" + form.golden, std::ios::binary) << text;
     }
 }
 
@@ -105,8 +104,7 @@ TEST(HlslDeclarations, LongNamesAreNeverCut)
                                      "shaderpackage P { A : vertexshader = VS; }\n"}});
     ASSERT_FALSE(run.failed) << run.err;
     const std::string text = Print(run, {false, false, VYK::TARGET_DX11});
-    EXPECT_NE(text.find("\n//global constantset " + name + "\ncbuffer " + name + " \n{\n"), std::string::npos)
-        << text;
+    EXPECT_NE(text.find("\n//global constantset " + name + "\ncbuffer " + name + " \n{\n"), std::string::npos) << text;
 }
 
 // glslangValidator's HLSL reading knows the object types only in their current spelling.
@@ -147,11 +145,9 @@ TEST(HlslDeclarations, GlslangReadsEveryGoldenTextWithTheBindingsItDeclares)
         for (size_t n; (n = std::fread(chunk, 1, sizeof(chunk), pipe)) > 0;)
             report.append(chunk, n);
         EXPECT_EQ(pclose(pipe), 0) << report;
-        const auto line = [&report](const char* name)
-        {
+        const auto line = [&report](const char* name) {
             const size_t at = report.find(std::string("\n") + name + ":");
-            return at == std::string::npos ? std::string()
-                                           : report.substr(at + 1, report.find('\n', at + 1) - at - 1);
+            return at == std::string::npos ? std::string() : report.substr(at + 1, report.find('\n', at + 1) - at - 1);
         };
         EXPECT_NE(line("CS_Frame").find(row.frame), std::string::npos) << report;
         EXPECT_NE(line("A").find(row.texture), std::string::npos) << report;

@@ -96,8 +96,8 @@ class HlslPassRun : public ::testing::Test
 protected:
     void SetUp() override
     {
-        run = std::make_unique<ExtractionRun>(std::initializer_list<std::pair<const char*, std::string>>{{"lit.vyk", LitSource()}},
-                                              0, VYK::TARGET_DX11);
+        run = std::make_unique<ExtractionRun>(
+            std::initializer_list<std::pair<const char*, std::string>>{{"lit.vyk", LitSource()}}, 0, VYK::TARGET_DX11);
         ASSERT_FALSE(run->failed) << run->err;
         file = run->Model().files[0];
         ASSERT_EQ(file->stageShaders.Count(), 2u);

@@ -130,8 +130,7 @@ TEST(HostileExtraction, MutatedSourcesReportOrSucceedWithoutCrashing)
                 for (const VYK::ShaderMethod* method : package->methods)
                     EXPECT_NE(method->stages[0], nullptr);
             for (const VYK::UAVSet* uavs : run.Model().uavSets)
-                EXPECT_EQ(uavs->bufferVariables.Count() + uavs->textureVariables.Count(),
-                          uavs->variableCount);
+                EXPECT_EQ(uavs->bufferVariables.Count() + uavs->textureVariables.Count(), uavs->variableCount);
         }
     }
 }

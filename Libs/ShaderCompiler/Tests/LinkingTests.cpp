@@ -28,9 +28,8 @@ TEST(Linking, ExplicitReferencesUseTheFilesOwnSets)
     VYK::ShaderFile& file = *run.Model().files[1];
     OutputCapture capture;
     EXPECT_FALSE(VYK::LinkShaderFile(file, VYK::TARGET_DX12));
-    EXPECT_EQ(capture.Stderr(),
-              "Line 0: Explicit constant buffer CS_Other referenced in shader package P not found\n"
-              "Line 0: Explicit texture TS_None referenced in shader package P not found\n");
+    EXPECT_EQ(capture.Stderr(), "Line 0: Explicit constant buffer CS_Other referenced in shader package P not found\n"
+                                "Line 0: Explicit texture TS_None referenced in shader package P not found\n");
     const VYK::ShaderPackage& package = *file.shaderPackages[0];
     ASSERT_EQ(package.linkedSets.constantSets.Count(), 1u);
     EXPECT_STREQ(package.linkedSets.constantSets[0]->name, "CS_Own");
@@ -75,10 +74,9 @@ TEST(Linking, SlotCountsPastEightBitsFailTheLink)
         textures += " ZhqTexture t" + std::to_string(i) + ";";
     TemporaryWorkingFolder folder;
     ExtractionRun run(
-        {{"a.vyk",
-          "textureset TS_Big {" + textures +
-              " };\nhlsl VS { }\n"
-              "shaderpackage P {\n explicitref textureset = TS_Big;\n A : vertexshader = VS;\n}\n"}});
+        {{"a.vyk", "textureset TS_Big {" + textures +
+                       " };\nhlsl VS { }\n"
+                       "shaderpackage P {\n explicitref textureset = TS_Big;\n A : vertexshader = VS;\n}\n"}});
     ASSERT_FALSE(run.failed) << run.err;
     OutputCapture capture;
     EXPECT_TRUE(VYK::LinkShaderFile(*run.Model().files[0], VYK::TARGET_DX12));
@@ -89,11 +87,10 @@ TEST(Linking, NumberingByListPositionAndUsageGroup)
 {
     TemporaryWorkingFolder folder;
     ExtractionRun run(
-        {{"a.vyk",
-          "global constantset G1 { float4 a; };\nmutable constantset M1 { float4 a; };\n"
-          "global constantset G2 { float4 a; };\ndynamic constantset D1 { float4 a; };\n"
-          "vertexformat VF_A { float3 p : POSITION; }\n"
-          "hlsl VS { }\nhlsl PS { }\nshaderpackage P { A : vertexshader = VS; pixelshader = PS; }\n"},
+        {{"a.vyk", "global constantset G1 { float4 a; };\nmutable constantset M1 { float4 a; };\n"
+                   "global constantset G2 { float4 a; };\ndynamic constantset D1 { float4 a; };\n"
+                   "vertexformat VF_A { float3 p : POSITION; }\n"
+                   "hlsl VS { }\nhlsl PS { }\nshaderpackage P { A : vertexshader = VS; pixelshader = PS; }\n"},
          {"b.vyk", "hlsl VS { }\nshaderpackage Q { A : vertexshader = VS; }\n"}});
     ASSERT_FALSE(run.failed) << run.err;
     VYK::DefinitionSet& model = run.Model();

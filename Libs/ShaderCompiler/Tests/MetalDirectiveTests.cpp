@@ -40,8 +40,7 @@ struct Extracted
     const VYK::MetalCodeBlock* Block()
     {
         const VYK::ShaderFile& file = *run.Model().files[0];
-        return file.codeBlocks.Empty() ? nullptr
-                                       : dynamic_cast<const VYK::MetalCodeBlock*>(file.codeBlocks[0]);
+        return file.codeBlocks.Empty() ? nullptr : dynamic_cast<const VYK::MetalCodeBlock*>(file.codeBlocks[0]);
     }
 
     TemporaryWorkingFolder folder;
@@ -158,10 +157,9 @@ TEST(MetalDirectives, ABlockNamingASamplerGivesItsShadersTheSamplerFlag)
 {
     // Directives are read on every target, and the bound Metal block passes its samplers and
     // vertex elements on to its stage shader.
-    Extracted extracted(
-        "$sampler(wrap) $vertex(NORMAL)\n}\n"
-        "shaderpackage P {\n Draw : vertexshader = Block; pixelshader = Block;\n}\nMetalSL Unused {",
-        VYK::TARGET_METAL);
+    Extracted extracted("$sampler(wrap) $vertex(NORMAL)\n}\n"
+                        "shaderpackage P {\n Draw : vertexshader = Block; pixelshader = Block;\n}\nMetalSL Unused {",
+                        VYK::TARGET_METAL);
     ASSERT_FALSE(extracted.run.failed) << extracted.run.err;
     const VYK::ShaderFile& file = *extracted.run.Model().files[0];
     // Both stages share the one stage shader of the block, made for the vertex stage first.
@@ -174,12 +172,11 @@ TEST(MetalDirectives, ABlockNamingASamplerGivesItsShadersTheSamplerFlag)
 
 TEST(MetalDirectives, ADirectX12CompileChecksMetalBlocksButNeverPrintsThem)
 {
-    const std::string shaders =
-        "vertexformat VF_P { float4 p : POSITION; }\n"
-        "hlsl Shade { float4 main() : SV_Target { return 1; } }\n"
-        "hlsl Place { float4 main(float4 p : POSITION) : SV_Position { return p; } }\n"
-        "shaderpackage P {\n Draw : vertexshader = Place; pixelshader = Shade;\n"
-        " vertexformats = { VF_P };\n}\n";
+    const std::string shaders = "vertexformat VF_P { float4 p : POSITION; }\n"
+                                "hlsl Shade { float4 main() : SV_Target { return 1; } }\n"
+                                "hlsl Place { float4 main(float4 p : POSITION) : SV_Position { return p; } }\n"
+                                "shaderpackage P {\n Draw : vertexshader = Place; pixelshader = Shade;\n"
+                                " vertexformats = { VF_P };\n}\n";
     struct Row
     {
         const char* block;

@@ -26,8 +26,8 @@ inline std::vector<uint8_t> FileBytes(const std::string& path)
 // What read_package.py prints for the file, or its error text after "FAILED ".
 inline std::string IndependentSummary(const std::string& path)
 {
-    const std::string command = std::string(PYTHON3_EXECUTABLE) + " " SHADER_COMPILER_FIXTURES
-                                "/Package/read_package.py '" + path + "' 2>&1";
+    const std::string command =
+        std::string(PYTHON3_EXECUTABLE) + " " SHADER_COMPILER_FIXTURES "/Package/read_package.py '" + path + "' 2>&1";
     std::string output;
     if (std::FILE* pipe = popen(command.c_str(), "r"))
     {
@@ -89,10 +89,14 @@ inline std::string RendererSummary(const LoadedPackage& p)
         const char* kind;
         const void* array;
         uint32_t count;
-    } arrays[] = {{"alpha", c.blendStates, c.blendStateCount},     {"compute", c.computePackages, c.computePackageCount},
-                  {"constants", c.constantSets, c.constantSetCount}, {"pipelines", c.templates, c.templateCount},
-                  {"samplers", c.samplers, c.samplerCount},          {"packages", c.packages, c.packageCount},
-                  {"shaders", c.programs, c.programCount},           {"z", c.depthRasterStates, c.depthRasterStateCount},
+    } arrays[] = {{"alpha", c.blendStates, c.blendStateCount},
+                  {"compute", c.computePackages, c.computePackageCount},
+                  {"constants", c.constantSets, c.constantSetCount},
+                  {"pipelines", c.templates, c.templateCount},
+                  {"samplers", c.samplers, c.samplerCount},
+                  {"packages", c.packages, c.packageCount},
+                  {"shaders", c.programs, c.programCount},
+                  {"z", c.depthRasterStates, c.depthRasterStateCount},
                   {"formats", c.auxiliaryLists, c.auxiliaryListCount}};
     for (const auto& a : arrays)
         out << "array " << a.kind << " offset " << p.Offset(a.array) << " count " << a.count << "\n";
@@ -102,8 +106,7 @@ inline std::string RendererSummary(const LoadedPackage& p)
         out << "alpha number " << int(b.index) << " hash " << Hex(b.nameHash) << " enable " << int(b.blendEnable)
             << " mask " << int(b.writeMask) << " src " << int(b.srcBlend) << " dst " << int(b.destBlend) << "\n";
     }
-    auto stencil = [](const uint8_t* bytes)
-    {
+    auto stencil = [](const uint8_t* bytes) {
         char text[16];
         std::snprintf(text, sizeof(text), "%02x%02x%02x%02x", bytes[0], bytes[1], bytes[2], bytes[3]);
         return std::string(text);
@@ -119,20 +122,21 @@ inline std::string RendererSummary(const LoadedPackage& p)
     {
         const SamplerStateRecord& s = c.samplers[i];
         out << "sampler number " << s.index << " hash " << Hex(s.nameHash) << " filters " << int(s.magFilter) << " "
-            << int(s.minFilter) << " " << int(s.mipFilter) << " address " << int(s.addressU) << " "
-            << int(s.addressV) << " " << int(s.addressW) << " srgb " << int(s.flag) << "\n";
+            << int(s.minFilter) << " " << int(s.mipFilter) << " address " << int(s.addressU) << " " << int(s.addressV)
+            << " " << int(s.addressW) << " srgb " << int(s.flag) << "\n";
     }
     for (uint32_t i = 0; i < c.templateCount; ++i)
     {
         const PipelineTemplate& t = c.templates[i];
         const bool after = p.Offset(t.outputs) == p.Offset(t.configs) + 16u * t.configCount;
-        out << "pipeline number " << t.index << " hash " << Hex(t.nameHash) << " alpha " << int(t.blendState)
-            << " z " << int(t.depthRasterState) << " configs " << t.configCount << " uavs " << t.outputCount
+        out << "pipeline number " << t.index << " hash " << Hex(t.nameHash) << " alpha " << int(t.blendState) << " z "
+            << int(t.depthRasterState) << " configs " << t.configCount << " uavs " << t.outputCount
             << " uav_offset_after_configs " << (after ? 1 : 0);
         for (uint32_t k = 0; k < t.configCount; ++k)
         {
             const PipelineFormatConfig& config = t.configs[k];
-            out << " [" << Join(config.nColorTargets, [&](uint32_t f) { return std::to_string(config.pColorFormats[f]); })
+            out << " ["
+                << Join(config.nColorTargets, [&](uint32_t f) { return std::to_string(config.pColorFormats[f]); })
                 << " depth " << config.nDepthFormat << "]";
         }
         out << "\n";
@@ -166,35 +170,42 @@ inline std::string RendererSummary(const LoadedPackage& p)
         const ShaderProgram& s = c.programs[i];
         out << "shader " << i << " stage " << int(s.stage) << " kind " << int(s.codeForm) << " block "
             << Hex(s.codeBlockHash) << " file " << Hex(s.fileHash) << " entries "
-            << Join(s.variantCount, [&](uint32_t v)
-                    { return std::to_string(s.variants[v].kind & 0xFF) + ":" + std::to_string(s.variants[v].size); })
+            << Join(s.variantCount,
+                    [&](uint32_t v) {
+                        return std::to_string(s.variants[v].kind & 0xFF) + ":" + std::to_string(s.variants[v].size);
+                    })
             << "\n";
     }
-    auto common = [&](const auto& package, const ShaderDefEntry* samplers, uint8_t samplerCount)
-    {
-        std::string text = " textures " +
-                           Join(package.textureCount, [&](uint32_t t)
-                                { return Hex(package.textures[t].nameHash) + "@" + std::to_string(package.textures[t].slot); }) +
-                           " bound " + std::to_string(package.textureBound) + " samplers " +
-                           Join(samplerCount, [&](uint32_t s)
-                                { return Hex(samplers[s].words[0]) + "@" + std::to_string(samplers[s].words[1]); }) +
-                           " bound " + std::to_string(package.samplerBound) + " globals " +
-                           Join(package.globalCount, [&](uint32_t g)
-                                { return std::to_string(package.globals[g].index) + ":" + std::to_string(package.globals[g].slot); }) +
-                           " mutables " +
-                           Join(package.mutableCount, [&](uint32_t m)
-                                { return std::to_string(package.mutables[m].id) + ":" + std::to_string(package.mutables[m].slot); });
+    auto common = [&](const auto& package, const ShaderDefEntry* samplers, uint8_t samplerCount) {
+        std::string text =
+            " textures " +
+            Join(package.textureCount,
+                 [&](uint32_t t) {
+                     return Hex(package.textures[t].nameHash) + "@" + std::to_string(package.textures[t].slot);
+                 }) +
+            " bound " + std::to_string(package.textureBound) + " samplers " +
+            Join(samplerCount,
+                 [&](uint32_t s) { return Hex(samplers[s].words[0]) + "@" + std::to_string(samplers[s].words[1]); }) +
+            " bound " + std::to_string(package.samplerBound) + " globals " +
+            Join(package.globalCount,
+                 [&](uint32_t g) {
+                     return std::to_string(package.globals[g].index) + ":" + std::to_string(package.globals[g].slot);
+                 }) +
+            " mutables " + Join(package.mutableCount, [&](uint32_t m) {
+                return std::to_string(package.mutables[m].id) + ":" + std::to_string(package.mutables[m].slot);
+            });
         return text;
     };
-    auto dynamic = [](const UnalignedU32* list, uint32_t count)
-    { return Join(count, [&](uint32_t k) { return std::to_string(list[k].value); }); };
+    auto dynamic = [](const UnalignedU32* list, uint32_t count) {
+        return Join(count, [&](uint32_t k) { return std::to_string(list[k].value); });
+    };
     for (uint32_t i = 0; i < c.computePackageCount; ++i)
     {
         const ComputePackage& cp = c.computePackages[i];
-        out << "compute number " << cp.index << " hash " << Hex(cp.nameHash) << common(cp, cp.entries16, cp.entry16Count)
-            << " uavs "
-            << Join(cp.entry40Count, [&](uint32_t u)
-                    { return Hex(cp.entries40[u].words[0]) + "@" + std::to_string(cp.entries40[u].words[1] >> 16); });
+        out << "compute number " << cp.index << " hash " << Hex(cp.nameHash)
+            << common(cp, cp.entries16, cp.entry16Count) << " uavs " << Join(cp.entry40Count, [&](uint32_t u) {
+                   return Hex(cp.entries40[u].words[0]) + "@" + std::to_string(cp.entries40[u].words[1] >> 16);
+               });
         for (uint32_t k = 0; k < cp.kernelCount; ++k)
             out << " [" << Hex(cp.kernels[k].nameHash) << " shader " << cp.kernels[k].program << " dynamic "
                 << dynamic(cp.kernels[k].constantSetIds, cp.kernels[k].constantSetCount) << "]";
@@ -213,11 +224,12 @@ inline std::string RendererSummary(const LoadedPackage& p)
                     shaders += (shaders.empty() ? "" : ",") + std::to_string(method.programs[s]);
             char stages[16];
             std::snprintf(stages, sizeof(stages), "0x%x", method.stageMask);
-            out << " [" << Hex(method.nameHash) << " stages " << stages << " shaders " << (shaders.empty() ? "-" : shaders)
-                << " pipelines "
+            out << " [" << Hex(method.nameHash) << " stages " << stages << " shaders "
+                << (shaders.empty() ? "-" : shaders) << " pipelines "
                 << Join(method.templateCount, [&](uint32_t k) { return std::to_string(method.templates[k].value); })
                 << " formats "
-                << Join(method.vertexFormatCount, [&](uint32_t k) { return std::to_string(method.vertexFormats[k].value); })
+                << Join(method.vertexFormatCount,
+                        [&](uint32_t k) { return std::to_string(method.vertexFormats[k].value); })
                 << " topologies "
                 << Join(method.topologyCount, [&](uint32_t k) { return std::to_string(method.topologies[k].value); })
                 << " dynamic " << dynamic(method.constantSetIds, method.constantSetCount) << "]";

@@ -50,8 +50,7 @@ TEST(ShaderPackages, MinimumTargetsAndSharedStageShaders)
     RunRows({
         {"no minimum target is SM30, SM41 is 9",
          "shaderpackage P {\n A : vertexshader = VS;\n B (SM41) : vertexshader = PS;\n}\n", false, "",
-         [](VYK::DefinitionSet& set)
-         {
+         [](VYK::DefinitionSet& set) {
              EXPECT_EQ(Method(set, 0, 0).level, 6);
              EXPECT_EQ(Method(set, 0, 1).level, 9);
              EXPECT_EQ(Method(set, 0, 1).glesFlag, 0);
@@ -61,10 +60,8 @@ TEST(ShaderPackages, MinimumTargetsAndSharedStageShaders)
          "a.vyk(6): ERROR: Minimum target not recognized\n"
          "a.vyk(6): ERROR: Minimum target must be one of: 'SM30', 'SM40', 'SM41', 'SM50'\n",
          [](VYK::DefinitionSet& set) { EXPECT_EQ(Method(set, 0, 0).level, 6); }},
-        {"GLES sets the flag and level 0", "shaderpackage P {\n A (GLES) : vertexshader = GlOnly;\n}\n",
-         false, "",
-         [](VYK::DefinitionSet& set)
-         {
+        {"GLES sets the flag and level 0", "shaderpackage P {\n A (GLES) : vertexshader = GlOnly;\n}\n", false, "",
+         [](VYK::DefinitionSet& set) {
              EXPECT_EQ(Method(set, 0, 0).level, 0);
              EXPECT_EQ(Method(set, 0, 0).glesFlag, 1);
          },
@@ -73,8 +70,7 @@ TEST(ShaderPackages, MinimumTargetsAndSharedStageShaders)
          "shaderpackage P {\n A (SM50) : vertexshader = VS;\n B (SM40) : vertexshader = VS; pixelshader = "
          "PS;\n}\n",
          false, "",
-         [](VYK::DefinitionSet& set)
-         {
+         [](VYK::DefinitionSet& set) {
              const VYK::ShaderFile& file = *set.files[0];
              ASSERT_EQ(file.stageShaders.Count(), 2u);
              EXPECT_EQ(Method(set, 0, 0).stages[0], Method(set, 0, 1).stages[0]);
@@ -86,10 +82,9 @@ TEST(ShaderPackages, MinimumTargetsAndSharedStageShaders)
              EXPECT_EQ(vertex.line, 1u); // the block's location
              EXPECT_EQ(file.stageShaders[1]->stage, 1);
          }},
-        {"a compute method below SM50 is raised to it",
-         "computepackage C {\n K (SM30) : computeshader = CS;\n}\n", false, "",
-         [](VYK::DefinitionSet& set)
-         {
+        {"a compute method below SM50 is raised to it", "computepackage C {\n K (SM30) : computeshader = CS;\n}\n",
+         false, "",
+         [](VYK::DefinitionSet& set) {
              ASSERT_EQ(set.computePackages.Count(), 1u);
              const VYK::ShaderMethod& kernel = *set.computePackages[0]->methods[0];
              EXPECT_EQ(kernel.level, 10);
@@ -103,9 +98,8 @@ TEST(ShaderPackages, MinimumTargetsAndSharedStageShaders)
 
 TEST(ShaderPackages, BlocksBindInTheTargetsLanguage)
 {
-    const std::string missing =
-        "a.vyk(5): ERROR: Code block named: 'Nowhere' referenced in method: 'A' of package: "
-        "'P' does not exist!\n";
+    const std::string missing = "a.vyk(5): ERROR: Code block named: 'Nowhere' referenced in method: 'A' of package: "
+                                "'P' does not exist!\n";
     RunRows({
         {"a glsl-only block on DX12", "shaderpackage P {\n A : vertexshader = GlOnly;\n}\n", true,
          "a.vyk(5): ERROR: Must use HLSL code blocks in HLSL compilation targets.  Block: 'GlOnly'  Method: "
@@ -120,8 +114,8 @@ TEST(ShaderPackages, BlocksBindInTheTargetsLanguage)
                    "going to coddle "
                    "you anymore!\n",
          nullptr},
-        {"a block of no language on OpenGL", "shaderpackage P {\n A : vertexshader = Nowhere;\n}\n", true,
-         missing, nullptr, VYK::TARGET_OPENGL},
+        {"a block of no language on OpenGL", "shaderpackage P {\n A : vertexshader = Nowhere;\n}\n", true, missing,
+         nullptr, VYK::TARGET_OPENGL},
         {"an hlsl block on OpenGL", "shaderpackage P {\n A : vertexshader = VS;\n}\n", true,
          "a.vyk(5): ERROR: Must use GLSL code blocks in GLSL compilation targets.  Block: 'VS'  Method: 'A' "
          "Package: 'P'\n",
@@ -142,8 +136,7 @@ TEST(ShaderPackages, MethodEntries)
          " topologies = { TRI_LIST, point_list }; vertexformats = { VF_Mesh, VF_Quad };\n"
          " B : vertexshader = VS;\n}\n",
          false, "",
-         [](VYK::DefinitionSet& set)
-         {
+         [](VYK::DefinitionSet& set) {
              const VYK::ShaderMethod& a = Method(set, 0, 0);
              ASSERT_EQ(a.labels.Count(), 3u);
              EXPECT_STREQ(a.labels[0], "Main");
@@ -159,14 +152,12 @@ TEST(ShaderPackages, MethodEntries)
          }},
         {"labels A, B, A", "shaderpackage P {\n A : vertexshader = VS; labels = { A, B, a };\n}\n", true,
          "a.vyk(6): ERROR: Repeat entry \"a\" in label variable definition.\n", nullptr},
-        {"tri_list twice",
-         "shaderpackage P {\n A : vertexshader = VS; topologies = { TRI_LIST, tri_list };\n}\n", true,
+        {"tri_list twice", "shaderpackage P {\n A : vertexshader = VS; topologies = { TRI_LIST, tri_list };\n}\n", true,
          "a.vyk(6): ERROR: Repeat entry \"tri_list\" in topology variable definition.\n", nullptr},
-        {"an unknown topology", "shaderpackage P {\n A : vertexshader = VS; topologies = { strips };\n}\n",
-         true, "a.vyk(6): ERROR: Unrecognized primitive type \"strips\".\n", nullptr},
-        {"a vertex format twice",
-         "shaderpackage P {\n A : vertexshader = VS; vertexformats = { VF_A, vf_a };\n}\n", true,
-         "a.vyk(6): ERROR: Repeat entry \"vf_a\" in vertexformat variable definition.\n", nullptr},
+        {"an unknown topology", "shaderpackage P {\n A : vertexshader = VS; topologies = { strips };\n}\n", true,
+         "a.vyk(6): ERROR: Unrecognized primitive type \"strips\".\n", nullptr},
+        {"a vertex format twice", "shaderpackage P {\n A : vertexshader = VS; vertexformats = { VF_A, vf_a };\n}\n",
+         true, "a.vyk(6): ERROR: Repeat entry \"vf_a\" in vertexformat variable definition.\n", nullptr},
         {"two vertex shaders", "shaderpackage P {\n A : vertexshader = VS; vertexshader = PS;\n}\n", true,
          "a.vyk(6): ERROR: Multiple shaders of same type declared\n", nullptr},
         {"no vertex shader, reported with the other methods' problems",
@@ -178,8 +169,7 @@ TEST(ShaderPackages, MethodEntries)
          "shaderpackage P {\n explicitref constantset = CS_A, CS_B;\n explicitref textureset = TS_A;\n"
          " explicitref samplerset = SM_A;\n A : vertexshader = VS;\n}\n",
          false, "",
-         [](VYK::DefinitionSet& set)
-         {
+         [](VYK::DefinitionSet& set) {
              const VYK::ShaderPackage& package = *set.shaderPackages[0];
              ASSERT_EQ(package.explicitConstantSets.Count(), 2u);
              EXPECT_STREQ(package.explicitConstantSets[1], "CS_B");

@@ -365,8 +365,8 @@ TEST(PackageModel, GlslShadersCarryTheirTextBehindTheMarker)
     const std::string summary = PackageTestSupport::IndependentSummary("Gl_OpenGL.bs");
     EXPECT_NE(summary.find("platform 4"), std::string::npos) << summary;
     EXPECT_NE(summary.find("shader 0 stage 1 kind 2 block " + PackageTestSupport::Hex(Platform::HashString("PS")) +
-                           " file " + PackageTestSupport::Hex(Platform::HashString("gl.vyk")) + " entries 1:" +
-                           std::to_string(glsl.size() + 9) + "\n"),
+                           " file " + PackageTestSupport::Hex(Platform::HashString("gl.vyk")) +
+                           " entries 1:" + std::to_string(glsl.size() + 9) + "\n"),
               std::string::npos)
         << summary;
     const std::string expected = "/*GLSL*/" + glsl;

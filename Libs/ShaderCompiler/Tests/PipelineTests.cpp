@@ -37,20 +37,27 @@ TEST(Pipelines, ConfigurationsAreBroughtToEqualCounts)
         uint32_t targets;
         std::vector<Config> configs;
     } rows[] = {
-        {"two colour formats and no depth", "labels = {Main}; colorformats = {RGBA8, R16F};", 2,
-         {{2, {28, 54}, 1000}}},
+        {"two colour formats and no depth", "labels = {Main}; colorformats = {RGBA8, R16F};", 2, {{2, {28, 54}, 1000}}},
         {"three colour lists share one zformat",
-         "labels = {Main}; colorformats = {{RGBA8}, {BGRA8}, {R5G6B5}}; zformat = D24S8;", 1,
+         "labels = {Main}; colorformats = {{RGBA8}, {BGRA8}, {R5G6B5}}; zformat = D24S8;",
+         1,
          {{1, {28}, 45}, {1, {87}, 45}, {1, {1003}, 45}}},
         {"one colour list repeated for three depth formats",
-         "labels = {Main}; colorformats = {RGBA16F}; zformats = {D32, D16, D24_UNORM_S8_UINT};", 1,
+         "labels = {Main}; colorformats = {RGBA16F}; zformats = {D32, D16, D24_UNORM_S8_UINT};",
+         1,
          {{1, {10}, 40}, {1, {10}, 55}, {1, {10}, 45}}},
-        {"depth only gives configurations without colour targets", "labels = {Main}; zformats = {D32_FLOAT, D16_UNORM};",
-         0, {{0, {}, 40}, {0, {}, 55}}},
-        {"four formats are accepted", "labels = {Main}; colorformats = {R8, RG8, RGBA8, R32F};", 4,
+        {"depth only gives configurations without colour targets",
+         "labels = {Main}; zformats = {D32_FLOAT, D16_UNORM};",
+         0,
+         {{0, {}, 40}, {0, {}, 55}}},
+        {"four formats are accepted",
+         "labels = {Main}; colorformats = {R8, RG8, RGBA8, R32F};",
+         4,
          {{4, {61, 49, 28, 41}, 1000}}},
-        {"a second colorformats replaces the first", "labels = {Main}; colorformats = {R8}; colorformats = {RG16, R16};",
-         2, {{2, {35, 56}, 1000}}},
+        {"a second colorformats replaces the first",
+         "labels = {Main}; colorformats = {R8}; colorformats = {RG16, R16};",
+         2,
+         {{2, {35, 56}, 1000}}},
     };
     for (const Row& row : rows)
     {
@@ -80,8 +87,8 @@ TEST(Pipelines, NamesLabelsAndTheWarningForNone)
 {
     TemporaryWorkingFolder folder;
     ExtractionRun run({{"a.vyk", "pipeline PL_Bare { alphastate = AS_A; zstate = ZS_A; uavset = UAV_A; }\n"
-                              "pipeline PL_Labels { alphastate = AS_A; zstate = ZS_A; labels = {One, Two};"
-                              " labels = {Three}; }\n"}});
+                                 "pipeline PL_Labels { alphastate = AS_A; zstate = ZS_A; labels = {One, Two};"
+                                 " labels = {Three}; }\n"}});
     ASSERT_FALSE(run.failed) << run.err;
     EXPECT_EQ(run.err, "a.vyk(1): WARNING: Pipeline 'PL_Bare' has no labels.\n");
     const VYK::Pipeline* bare = FindPipeline(run, "PL_Bare");
@@ -115,8 +122,8 @@ TEST(Pipelines, Failures)
          Pipeline("labels = {M}; colorformats = {{R8, R16}, {R8}, {RGB9}};"),
          "a.vyk(1): ERROR: Pipeline 'PL_Main': RGB9 is not a recognized 'colorformat'.\n"
          "a.vyk(1): ERROR: Pipeline 'PL_Main': color format lists have different lengths\n"},
-        {"a label that is not a name is reported once, the rest still read",
-         Pipeline("labels = {A, {B}, C};"), "a.vyk(1): ERROR: Expected an ID\n"},
+        {"a label that is not a name is reported once, the rest still read", Pipeline("labels = {A, {B}, C};"),
+         "a.vyk(1): ERROR: Expected an ID\n"},
         {"states required, wrong keys",
          "pipeline PL_None {\n labels = {M}; blend = AS_A; shades = {A}; depth = 3;\n}\n",
          "a.vyk(1): ERROR: Pipeline 'PL_None': Invalid ID: blend\n"

@@ -26,8 +26,8 @@ public:
     explicit ReflectedFile(const std::string& source)
     {
         VYK::GetShaderCache().Init();
-        run = std::make_unique<ExtractionRun>(std::initializer_list<std::pair<const char*, std::string>>{{"r.vyk", source}},
-                                              0, VYK::TARGET_DX11);
+        run = std::make_unique<ExtractionRun>(
+            std::initializer_list<std::pair<const char*, std::string>>{{"r.vyk", source}}, 0, VYK::TARGET_DX11);
         if (run->failed)
         {
             err = run->err;
@@ -76,47 +76,55 @@ struct CheckCase
 
 const CheckCase kCheckCases[] = {
     {"structured buffer in no set",
-     std::string("hlsl VS { StructuredBuffer<float4> Orphan;\n float4 main(uint i : SV_VertexID) : SV_Position { return Orphan[i]; } }\n")
-         + kPixel + "shaderpackage P { M : vertexshader = VS; pixelshader = PS; }\n",
+     std::string(
+         "hlsl VS { StructuredBuffer<float4> Orphan;\n float4 main(uint i : SV_VertexID) : SV_Position { return Orphan[i]; } }\n") +
+         kPixel + "shaderpackage P { M : vertexshader = VS; pixelshader = PS; }\n",
      true, "r.vyk(1): ERROR: HLSL object named: 'Orphan' not accounted for in any VYK object set.\n"},
     {"structured buffer of a texture set",
      std::string("textureset TS { ZhqStructuredBuffer<float4> Known; };\n"
-                 "hlsl VS { float4 main(uint i : SV_VertexID) : SV_Position { return Known[i]; } }\n")
-         + kPixel + "shaderpackage P { explicitref textureset = TS; M : vertexshader = VS; pixelshader = PS; }\n",
+                 "hlsl VS { float4 main(uint i : SV_VertexID) : SV_Position { return Known[i]; } }\n") +
+         kPixel + "shaderpackage P { explicitref textureset = TS; M : vertexshader = VS; pixelshader = PS; }\n",
      false, nullptr},
     {"two instanced sets in one shader",
      std::string("instanced constantset CS_A { float4 a; };\ninstanced constantset CS_B { float4 b; };\n"
-                 "hlsl VS { float4 main(uint i : SV_InstanceID) : SV_Position { return CS_A[i].a + CS_B[i].b; } }\n")
-         + kPixel + "shaderpackage P { explicitref constantset = CS_A, CS_B; M : vertexshader = VS; pixelshader = PS; }\n",
+                 "hlsl VS { float4 main(uint i : SV_InstanceID) : SV_Position { return CS_A[i].a + CS_B[i].b; } }\n") +
+         kPixel +
+         "shaderpackage P { explicitref constantset = CS_A, CS_B; M : vertexshader = VS; pixelshader = PS; }\n",
      true, "uses more than one instanced constant set.  This is not permitted."},
     {"TEXCOORD4 without a streaming set",
-     std::string("hlsl VS { float4 main(float4 p : POSITION, float4 t : TEXCOORD4) : SV_Position { return p + t; } }\n")
-         + kPixel + "shaderpackage P { M : vertexshader = VS; pixelshader = PS; }\n",
+     std::string(
+         "hlsl VS { float4 main(float4 p : POSITION, float4 t : TEXCOORD4) : SV_Position { return p + t; } }\n") +
+         kPixel + "shaderpackage P { M : vertexshader = VS; pixelshader = PS; }\n",
      true, "Vertex input register with semantic TEXCOORD4 does not match known Vextral input types"},
     {"TEXCOORD4 of a streaming set named TEXCOORD",
-     std::string("streaming constantset TEXCOORD { float4 t0; float4 t1; float4 t2; float4 t3; float4 t4; };\n"
-                 "hlsl VS { float4 main(float4 t : TEXCOORD0, float4 u : TEXCOORD4) : SV_Position { return t + u; } }\n")
-         + kPixel + "shaderpackage P { M : vertexshader = VS; pixelshader = PS; }\n",
+     std::string(
+         "streaming constantset TEXCOORD { float4 t0; float4 t1; float4 t2; float4 t3; float4 t4; };\n"
+         "hlsl VS { float4 main(float4 t : TEXCOORD0, float4 u : TEXCOORD4) : SV_Position { return t + u; } }\n") +
+         kPixel + "shaderpackage P { M : vertexshader = VS; pixelshader = PS; }\n",
      false, nullptr},
     {"BLENDINDICES0 as float",
-     std::string("hlsl VS { float4 main(float4 p : POSITION, float4 b : BLENDINDICES0) : SV_Position { return p * b.x; } }\n")
-         + kPixel + "shaderpackage P { M : vertexshader = VS; pixelshader = PS; }\n",
+     std::string(
+         "hlsl VS { float4 main(float4 p : POSITION, float4 b : BLENDINDICES0) : SV_Position { return p * b.x; } }\n") +
+         kPixel + "shaderpackage P { M : vertexshader = VS; pixelshader = PS; }\n",
      true, "Vertex input register with semantic BLENDINDICES0 has incorrect type."},
     {"COLOR1 as uint",
-     std::string("hlsl VS { float4 main(float4 p : POSITION, uint4 c : COLOR1) : SV_Position { return p * c.x; } }\n")
-         + kPixel + "shaderpackage P { M : vertexshader = VS; pixelshader = PS; }\n",
+     std::string("hlsl VS { float4 main(float4 p : POSITION, uint4 c : COLOR1) : SV_Position { return p * c.x; } }\n") +
+         kPixel + "shaderpackage P { M : vertexshader = VS; pixelshader = PS; }\n",
      false, nullptr},
     {"OMB_INSTANCEID without an instanced set",
-     std::string("hlsl VS { float4 main(float4 p : POSITION, uint i : OMB_INSTANCEID) : SV_Position { return p * i; } }\n")
-         + kPixel + "shaderpackage P { M : vertexshader = VS; pixelshader = PS; }\n",
+     std::string(
+         "hlsl VS { float4 main(float4 p : POSITION, uint i : OMB_INSTANCEID) : SV_Position { return p * i; } }\n") +
+         kPixel + "shaderpackage P { M : vertexshader = VS; pixelshader = PS; }\n",
      true, "OMB_INSTANCEID can only be used with an instanced constant set."},
     {"streaming set past 32 elements",
-     std::string("streaming constantset S { float4 many[33]; };\n") + "hlsl VS { float4 main(float4 p : POSITION) : SV_Position { return p; } }\n"
-         + kPixel + "shaderpackage P { M : vertexshader = VS; pixelshader = PS; }\n",
+     std::string("streaming constantset S { float4 many[33]; };\n") +
+         "hlsl VS { float4 main(float4 p : POSITION) : SV_Position { return p; } }\n" + kPixel +
+         "shaderpackage P { M : vertexshader = VS; pixelshader = PS; }\n",
      true, "Streaming set 'S' needs 33 elements at offset 512; the limits are 32 and 255."},
     {"streaming element at offset 256",
-     std::string("streaming constantset S { float4 many[16]; float4 last; };\n") + "hlsl VS { float4 main(float4 p : POSITION) : SV_Position { return p; } }\n"
-         + kPixel + "shaderpackage P { M : vertexshader = VS; pixelshader = PS; }\n",
+     std::string("streaming constantset S { float4 many[16]; float4 last; };\n") +
+         "hlsl VS { float4 main(float4 p : POSITION) : SV_Position { return p; } }\n" + kPixel +
+         "shaderpackage P { M : vertexshader = VS; pixelshader = PS; }\n",
      true, "Streaming set 'S' needs 17 elements at offset 256; the limits are 32 and 255."},
 };
 
@@ -189,8 +197,8 @@ TEST(ReflectionChecks, StreamingSetsGetAnElementPerRow)
 {
     TemporaryWorkingFolder folder;
     ReflectedFile reflected("streaming constantset S { float4x4 world; uint2 ids; int flag; };\n"
-                            "hlsl VS { float4 main(float4 p : POSITION) : SV_Position { return p; } }\n"
-                            + std::string(kPixel) + "shaderpackage P { M : vertexshader = VS; pixelshader = PS; }\n");
+                            "hlsl VS { float4 main(float4 p : POSITION) : SV_Position { return p; } }\n" +
+                            std::string(kPixel) + "shaderpackage P { M : vertexshader = VS; pixelshader = PS; }\n");
     ASSERT_NE(reflected.file, nullptr) << reflected.err;
     ASSERT_FALSE(reflected.linkFailed) << reflected.err;
     const VYK::ConstantSet* set = reflected.Set("S");

@@ -72,10 +72,9 @@ TEST(ConstantBufferSlots, SevenGlobalsInOnePackageLeaveTheLastWithoutASlot)
 TEST(ConstantBufferSlots, SetsThatNeverMeetShareASlotAndDynamicSetsCollideInAPackage)
 {
     TemporaryWorkingFolder folder;
-    ExtractionRun run(
-        {{"a.vyk", Sets("global", "G", 2) + Sets("dynamic", "D", 2) + Sets("mutable", "M", 1) +
-                       Sets("instanced", "I", 1) + "hlsl VS { }\n" + Package("P", {"G0", "M0", "I0"}) +
-                       Package("Q", {"G1"}) + Package("R", {"D0", "D1"})}});
+    ExtractionRun run({{"a.vyk", Sets("global", "G", 2) + Sets("dynamic", "D", 2) + Sets("mutable", "M", 1) +
+                                     Sets("instanced", "I", 1) + "hlsl VS { }\n" + Package("P", {"G0", "M0", "I0"}) +
+                                     Package("Q", {"G1"}) + Package("R", {"D0", "D1"})}});
     ASSERT_FALSE(run.failed) << run.err;
     VYK::DefinitionSet& model = run.Model();
     LinkAndBuildNeighbours(model);
@@ -88,9 +87,8 @@ TEST(ConstantBufferSlots, SetsThatNeverMeetShareASlotAndDynamicSetsCollideInAPac
     EXPECT_EQ(Named(model, "D1")->slots.bufferSlot, 0u);
     EXPECT_EQ(Named(model, "I0")->slots.placed, 0u);
     EXPECT_TRUE(VYK::CheckShaderPackageSlots(model.shaderPackages));
-    EXPECT_EQ(capture.Stderr(),
-              "Line 0: ShaderPackage constant set collision (D0 and D1)! Each shader package only "
-              "supports 1 dynamic set, 6 globals, and 4 mutables\n");
+    EXPECT_EQ(capture.Stderr(), "Line 0: ShaderPackage constant set collision (D0 and D1)! Each shader package only "
+                                "supports 1 dynamic set, 6 globals, and 4 mutables\n");
 }
 
 TEST(ConstantBufferSlots, TheOrderIsMostNeighboursFirstAndTheSameEveryRun)
@@ -167,12 +165,11 @@ TEST(RegisterRanges, TheSmallestRunThatFitsEarliestFirst)
 TEST(RegisterRanges, SetsOfAPackageGetDisjointRangesAndSamplersOnlyTwelveAndThirteen)
 {
     TemporaryWorkingFolder folder;
-    ExtractionRun run(
-        {{"a.vyk", "textureset TS_A { ZhqTexture a; ZhqTexture b; ZhqTexture c[4]; };\n"
-                   "textureset TS_B { ZhqTexture d; };\n"
-                   "samplerset SM_A { ZhqSampler s; ZhqSampler t; ZhqSampler u; };\nhlsl VS { }\n"
-                   "shaderpackage P { explicitref textureset = TS_A, TS_B; explicitref samplerset = SM_A;"
-                   " A : vertexshader = VS; }\n"}});
+    ExtractionRun run({{"a.vyk", "textureset TS_A { ZhqTexture a; ZhqTexture b; ZhqTexture c[4]; };\n"
+                                 "textureset TS_B { ZhqTexture d; };\n"
+                                 "samplerset SM_A { ZhqSampler s; ZhqSampler t; ZhqSampler u; };\nhlsl VS { }\n"
+                                 "shaderpackage P { explicitref textureset = TS_A, TS_B; explicitref samplerset = SM_A;"
+                                 " A : vertexshader = VS; }\n"}});
     ASSERT_FALSE(run.failed) << run.err;
     VYK::DefinitionSet& model = run.Model();
     LinkAndBuildNeighbours(model);
@@ -211,11 +208,10 @@ TEST(RegisterRanges, PackagesPastTheGeneratedTablesFail)
     for (int i = 0; i < 33; ++i)
         textures += " ZhqTexture t" + std::to_string(i) + (i < 32 ? " < bool srgb = 1; >;" : ";");
     TemporaryWorkingFolder folder;
-    ExtractionRun run(
-        {{"a.vyk", "textureset TS {" + textures +
-                       " };\nglsl VS { }\n"
-                       "shaderpackage P { explicitref textureset = TS; A : vertexshader = VS; }\n"}},
-        0, VYK::TARGET_OPENGL);
+    ExtractionRun run({{"a.vyk", "textureset TS {" + textures +
+                                     " };\nglsl VS { }\n"
+                                     "shaderpackage P { explicitref textureset = TS; A : vertexshader = VS; }\n"}},
+                      0, VYK::TARGET_OPENGL);
     ASSERT_FALSE(run.failed) << run.err;
     for (VYK::ShaderFile* file : run.Model().files)
         ASSERT_FALSE(VYK::LinkShaderFile(*file, VYK::TARGET_OPENGL));

@@ -46,8 +46,8 @@ TEST(RenderStates, AlphaStates)
     const std::string allBlend = "srcblend = ZHQBLEND_SRCALPHA; dstblend = INVSRCALPHA; srcalpha = ONE; "
                                  "dstalpha = DSTALPHA; blendfunc = ADD; blendfuncalpha = ZHQBLEND_MAX;";
     RunRows({
-        {"blendenable false needs only colorwrite",
-         "alphastate AS_Off { blendenable = false; colorwrite = RGBA; }\n", false, "",
+        {"blendenable false needs only colorwrite", "alphastate AS_Off { blendenable = false; colorwrite = RGBA; }\n",
+         false, "",
          [](VYK::DefinitionSet& set) {
              VYK::AlphaState* state = FindByName(set.alphaStates, "AS_Off");
              ASSERT_NE(state, nullptr);
@@ -87,8 +87,8 @@ TEST(RenderStates, AlphaStates)
          "a.vyk(1): ERROR: Alpha state 'AS_Bare': srcblend required.\n",
          [](VYK::DefinitionSet& set) { EXPECT_EQ(set.alphaStates.Count(), 0u); }},
         {"a lower-case factor is unknown but still counts as given",
-         "alphastate AS_Low {\n blendenable = true; " + allBlend + "\n srcblend = one;\n colorwrite = ALL; }\n",
-         true, "a.vyk(3): ERROR: Don't know the meaning of 'one'.\n", nullptr},
+         "alphastate AS_Low {\n blendenable = true; " + allBlend + "\n srcblend = one;\n colorwrite = ALL; }\n", true,
+         "a.vyk(3): ERROR: Don't know the meaning of 'one'.\n", nullptr},
         {"nothing given", "alphastate AS_Empty { alphatocoverage = maybe; }\n", true,
          "a.vyk(1): ERROR: Alpha state 'AS_Empty': Invalid alphatocoverage (must be true or false): alphatocoverage\n"
          "a.vyk(1): ERROR: Alpha state 'AS_Empty': blendenable required.\n"
@@ -122,15 +122,15 @@ TEST(RenderStates, ColorWriteMasks)
         const char* text;
         int64_t mask; // -1: rejected
     } cases[] = {
-        {"RGBA", 15}, {"rgb", 7}, {"Rgb", 7}, {"ZHQ_COLOR_ALL", 15}, {"All", 15}, {"ALL", 15},
-        {"ZHQ_COLOR_RGB", 7}, {"none", 0}, {"gAr", 11}, {"RR", -1}, {"rgbx", -1}, {"ALl", -1},
+        {"RGBA", 15}, {"rgb", 7},  {"Rgb", 7}, {"ZHQ_COLOR_ALL", 15}, {"All", 15}, {"ALL", 15}, {"ZHQ_COLOR_RGB", 7},
+        {"none", 0},  {"gAr", 11}, {"RR", -1}, {"rgbx", -1},          {"ALl", -1},
     };
     for (const MaskCase& c : cases)
     {
         SCOPED_TRACE(c.text);
         TemporaryWorkingFolder folder;
-        ExtractionRun run({{"a.vyk", std::string("alphastate AS_M { blendenable = false; colorwrite = ") + c.text +
-                                      "; }\n"}});
+        ExtractionRun run(
+            {{"a.vyk", std::string("alphastate AS_M { blendenable = false; colorwrite = ") + c.text + "; }\n"}});
         if (c.mask < 0)
         {
             EXPECT_TRUE(run.failed);
@@ -151,11 +151,11 @@ TEST(RenderStates, SameTextThroughTwoIncludesIsKeptOnce)
 {
     TemporaryWorkingFolder folder;
     ExtractionRun run({{"a.vyk", "#include \"shared.vyk\"\n#include \"shared.vyk\"\n"
-                              "samplerstate SS_Point { magfilter = ZHQT_POINT; minfilter = ZHQT_POINT;\n"
-                              " mipfilter = ZHQT_NONE; addressu = ZHQT_WRAP; addressv = ZHQT_WRAP;\n"
-                              " addressw = ZHQT_WRAP; maxanisotropy = 1; maxLOD = 1000; minlod = 0;\n"
-                              " mipbias = 0; }\n"},
-                    {"shared.vyk", "alphastate AS_Shared { blendenable = false; colorwrite = RGBA; }\n"}},
+                                 "samplerstate SS_Point { magfilter = ZHQT_POINT; minfilter = ZHQT_POINT;\n"
+                                 " mipfilter = ZHQT_NONE; addressu = ZHQT_WRAP; addressv = ZHQT_WRAP;\n"
+                                 " addressw = ZHQT_WRAP; maxanisotropy = 1; maxLOD = 1000; minlod = 0;\n"
+                                 " mipbias = 0; }\n"},
+                       {"shared.vyk", "alphastate AS_Shared { blendenable = false; colorwrite = RGBA; }\n"}},
                       1);
     EXPECT_FALSE(run.failed) << run.err;
     EXPECT_EQ(run.err, "");
@@ -326,7 +326,8 @@ TEST(RenderStates, SamplerStates)
 TEST(RenderStates, FirstFailingPassEndsTheFile)
 {
     TemporaryWorkingFolder folder;
-    ExtractionRun run({{"a.vyk", "alphastate AS_Bad { blendenable = maybe; }\nsamplerstate SS_Bad { magfilter = ZHQT_POINT; }\n"}});
+    ExtractionRun run(
+        {{"a.vyk", "alphastate AS_Bad { blendenable = maybe; }\nsamplerstate SS_Bad { magfilter = ZHQT_POINT; }\n"}});
     EXPECT_TRUE(run.failed);
     EXPECT_EQ(run.out, kExtractionError);
     EXPECT_EQ(run.err.find("Alpha state"), std::string::npos) << run.err;

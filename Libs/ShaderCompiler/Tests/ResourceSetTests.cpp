@@ -56,8 +56,7 @@ struct Placement
 // The one constant set of the model holds exactly these variables in this order.
 std::function<void(VYK::DefinitionSet&)> Layout(std::vector<Placement> expected)
 {
-    return [expected](VYK::DefinitionSet& set)
-    {
+    return [expected](VYK::DefinitionSet& set) {
         ASSERT_EQ(set.constantSets.Count(), 1u);
         const VYK::ConstantSet& constants = *set.constantSets[0];
         ASSERT_EQ(constants.variables.Count(), expected.size());
@@ -87,22 +86,20 @@ TEST(ConstantSets, RegisterLayoutAndRefusedDeclarations)
          Layout({{"a", 0, 4, false}, {"b", 4, 8, false}, {"c", 16, 12, true}})},
         {"a float fills the rest of a float3's register", Constants("float3 a; float b;"), false, "",
          Layout({{"a", 0, 12, false}, {"b", 12, 4, false}})},
-        {"arrays of float4 start a register even at offset 0",
-         Constants("float4 a[3]; float b; float4 c[2];"), false, "",
-         Layout({{"a", 0, 48, true}, {"b", 48, 4, false}, {"c", 64, 32, true}})},
+        {"arrays of float4 start a register even at offset 0", Constants("float4 a[3]; float b; float4 c[2];"), false,
+         "", Layout({{"a", 0, 48, true}, {"b", 48, 4, false}, {"c", 64, 32, true}})},
         {"two float4x4 take 128 bytes", Constants("float4x4 m[2]; float4 after;"), false, "",
          Layout({{"m", 0, 128, true}, {"after", 128, 16, false}})},
         {"arrays of short vectors are refused", Constants("float4 ok;\nfloat2 pairs[4];"), true,
-         "a.vyk(3): ERROR: arrays of scalars and vectors with less than 4 elements are not supported\n",
-         nullptr},
+         "a.vyk(3): ERROR: arrays of scalars and vectors with less than 4 elements are not supported\n", nullptr},
         {"a second index is refused", Constants("float4 grid[2][2];"), true,
          "a.vyk(2): ERROR: multi-dimensional arrays not supported\n", nullptr},
         {"an unsized array is refused", Constants("float4 open[];"), true,
          "a.vyk(2): ERROR: variable index must be a positive uint\n", nullptr},
         {"a count past 32 bits is refused, not wrapped", Constants("float4 huge[4294967296];"), true,
          "a.vyk(2): ERROR: variable index must be a positive uint\n", nullptr},
-        {"a set whose offsets pass 4 GiB is refused", Constants("float4x4 a[50000000]; float4 b[100000000];"),
-         true, "a.vyk(1): ERROR: Constant set 'CS_Frame' is too large: 'b' ends past 4 GiB.\n", nullptr},
+        {"a set whose offsets pass 4 GiB is refused", Constants("float4x4 a[50000000]; float4 b[100000000];"), true,
+         "a.vyk(1): ERROR: Constant set 'CS_Frame' is too large: 'b' ends past 4 GiB.\n", nullptr},
     });
 }
 
@@ -114,8 +111,7 @@ TEST(ConstantSets, UsageBitsSerializedFlagAndTypeNames)
          "dynamic constantset D { float a; };\ninstanced constantset I { float a; };\n"
          "serialized streaming constantset S { float a; };\n",
          false, "",
-         [](VYK::DefinitionSet& set)
-         {
+         [](VYK::DefinitionSet& set) {
              ASSERT_EQ(set.constantSets.Count(), 5u);
              const uint32_t bits[] = {0x10, 0x40, 0x80, 0x100, 0x800};
              for (uint32_t i = 0; i < 5; ++i)
@@ -124,10 +120,8 @@ TEST(ConstantSets, UsageBitsSerializedFlagAndTypeNames)
              EXPECT_EQ(set.constantSets[4]->serialized, 1u);
          }},
         {"declared types, semantics, matrices and their names",
-         Constants("row_major float4x4 world : WORLD; float3x2 skew; uint2 ids; half4 tint; float4 a, b;"),
-         false, "",
-         [](VYK::DefinitionSet& set)
-         {
+         Constants("row_major float4x4 world : WORLD; float3x2 skew; uint2 ids; half4 tint; float4 a, b;"), false, "",
+         [](VYK::DefinitionSet& set) {
              const VYK::ConstantSet& constants = *set.constantSets[0];
              ASSERT_EQ(constants.variables.Count(), 6u);
              const VYK::SetVariable& world = constants.variables[0];
@@ -165,11 +159,9 @@ TEST(ConstantSets, GlTargetsLimitVariablesAndNeedKnownTypes)
         {"33 variables on OpenGL", ManyFloats(33), true, tooMany, nullptr, VYK::TARGET_OPENGL},
         {"33 variables on DX11", ManyFloats(33), false, "", nullptr, VYK::TARGET_DX11},
         {"32 variables on GLES2", ManyFloats(32), false, "", nullptr, VYK::TARGET_GLES2},
-        {"GL type codes",
-         Constants("float f; float3 f3; int i; uint4 u4; bool2 b2; float4x4 m; row_major float4x4 r;"), false,
-         "",
-         [](VYK::DefinitionSet& set)
-         {
+        {"GL type codes", Constants("float f; float3 f3; int i; uint4 u4; bool2 b2; float4x4 m; row_major float4x4 r;"),
+         false, "",
+         [](VYK::DefinitionSet& set) {
              const uint32_t codes[] = {0, 2, 4, 7, 5, 8, 9};
              const VYK::ConstantSet& constants = *set.constantSets[0];
              ASSERT_EQ(constants.variables.Count(), std::size(codes));
@@ -191,8 +183,7 @@ TEST(ResourceSets, IdenticalRepeatsResolveToTheFirstRecordWithCaseRulesPerKind)
     RunRows({
         {"a constant set repeated in another case is the same set",
          "global constantset CS_A { float4 a; };\nglobal constantset cs_a { float4 A; };\n", false, "",
-         [](VYK::DefinitionSet& set)
-         {
+         [](VYK::DefinitionSet& set) {
              ASSERT_EQ(set.constantSets.Count(), 1u);
              EXPECT_STREQ(set.constantSets[0]->name, "CS_A");
              EXPECT_EQ(set.files[0]->constantSets.Count(), 1u);
@@ -211,8 +202,7 @@ TEST(ResourceSets, IdenticalRepeatsResolveToTheFirstRecordWithCaseRulesPerKind)
          "a.vyk(2): ERROR: Sampler Set redefinition.\n", nullptr},
         {"a UAV set repeated identically is listed once",
          "uavset UV { ZhqBuffer<float4> b; };\nuavset UV { ZhqBuffer<float4> b; };\n", false, "",
-         [](VYK::DefinitionSet& set)
-         {
+         [](VYK::DefinitionSet& set) {
              EXPECT_EQ(set.uavSets.Count(), 1u);
              EXPECT_EQ(set.files[0]->uavSets.Count(), 1u);
          }},
@@ -256,8 +246,7 @@ TEST(TextureSets, ATextureNameInTwoSetsOfAFileIsReportedFromBothSides)
          "a.vyk(2): ERROR: Duplicate definition of 'shared' here\n",
          [](VYK::DefinitionSet& set) { EXPECT_EQ(set.textureSets.Count(), 2u); }},
         {"names differing in case are different textures",
-         "textureset TS_A { ZhqTexture Shared; };\ntextureset TS_B { ZhqTexture shared; };\n", false, "",
-         nullptr},
+         "textureset TS_A { ZhqTexture Shared; };\ntextureset TS_B { ZhqTexture shared; };\n", false, "", nullptr},
     });
 }
 
@@ -268,8 +257,7 @@ TEST(TextureSets, VariablesAreNumberedAndSrgbComesFromItsAnnotation)
          "textureset TS_Look {\n ZhqTexture a < bool srgb = \"Yes\"; >;\n ZhqTexture b < int srgb = 0; >;\n"
          " ZhqTexture c < float srgb = 1.0; >;\n ZhqTexture d : texturetype(\"2D\");\n};\n",
          false, "",
-         [](VYK::DefinitionSet& set)
-         {
+         [](VYK::DefinitionSet& set) {
              ASSERT_EQ(set.textureSets.Count(), 1u);
              const VYK::TextureSet& textures = *set.textureSets[0];
              ASSERT_EQ(textures.variableCount, 4u);
@@ -297,8 +285,7 @@ TEST(UAVSets, ObjectKindsAreCheckedAndSplitIntoBuffersAndTextures)
          "ZhqTextureArray<float> "
          "layers;\n ZhqByteAddressBuffer raw;\n};\n",
          false, "",
-         [](VYK::DefinitionSet& set)
-         {
+         [](VYK::DefinitionSet& set) {
              ASSERT_EQ(set.uavSets.Count(), 1u);
              VYK::UAVSet& uavs = *set.uavSets[0];
              EXPECT_EQ(uavs.variableCount, 4u);
@@ -327,10 +314,9 @@ TEST(ResourceSets, BuiltInTypeNames)
         uint32_t columns;
         const char* name;
     } rows[] = {
-        {0, 1, 1, "float"},    {1, 1, 3, "int3"},     {2, 1, 4, "bool4"},    {3, 4, 4, "uint4X4"},
-        {0, 2, 3, "float3X2"}, {1, 4, 1, "int1X4"},   {2, 3, 2, "bool2X3"},  {20, 1, 2, "half2"},
-        {20, 2, 4, "half4X2"}, {20, 3, 1, "half1x3"}, {20, 4, 4, "half4x4"}, {6, 0, 0, nullptr},
-        {4, 1, 1, nullptr},    {0, 1, 5, nullptr},    {0, 0, 1, nullptr},
+        {0, 1, 1, "float"},    {1, 1, 3, "int3"},    {2, 1, 4, "bool4"},  {3, 4, 4, "uint4X4"},  {0, 2, 3, "float3X2"},
+        {1, 4, 1, "int1X4"},   {2, 3, 2, "bool2X3"}, {20, 1, 2, "half2"}, {20, 2, 4, "half4X2"}, {20, 3, 1, "half1x3"},
+        {20, 4, 4, "half4x4"}, {6, 0, 0, nullptr},   {4, 1, 1, nullptr},  {0, 1, 5, nullptr},    {0, 0, 1, nullptr},
     };
     for (const NameRow& row : rows)
     {

@@ -49,7 +49,8 @@ std::vector<uint8_t> ReadFile(const char* path)
 
 void WriteFile(const char* path, const std::vector<uint8_t>& bytes)
 {
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
 std::string RunPython(const std::string& script)
@@ -82,11 +83,11 @@ TEST(ShaderCacheKey, FollowsTheByteOrderAndTheFlags)
     VYK::ShaderCache::MakeKey(source, sizeof(source), nullptr, "main", "ps_5_0", 0x1000, 0, compat);
     VYK::ShaderCache::MakeKey(source, sizeof(source), defines, "main", "ps_5_0", 0, 7, withDefines);
     EXPECT_NE(Hex(plain), Hex(compat));
-    const std::string python = RunPython(
-        "import hashlib,struct; s=b\"float4 main() : SV_Target { return 0; }\\0\";"
-        "print(hashlib.md5(b\"mainps_5_0\"+struct.pack(\"<II\",0,0)+s).hexdigest());"
-        "print(hashlib.md5(b\"mainps_5_0\"+struct.pack(\"<II\",0x1000,0)+s).hexdigest());"
-        "print(hashlib.md5(b\"A1BBmainps_5_0\"+struct.pack(\"<II\",0,7)+s).hexdigest())");
+    const std::string python =
+        RunPython("import hashlib,struct; s=b\"float4 main() : SV_Target { return 0; }\\0\";"
+                  "print(hashlib.md5(b\"mainps_5_0\"+struct.pack(\"<II\",0,0)+s).hexdigest());"
+                  "print(hashlib.md5(b\"mainps_5_0\"+struct.pack(\"<II\",0x1000,0)+s).hexdigest());"
+                  "print(hashlib.md5(b\"A1BBmainps_5_0\"+struct.pack(\"<II\",0,7)+s).hexdigest())");
     if (python.empty())
         GTEST_SKIP() << "python3 not available";
     EXPECT_EQ(python, Hex(plain) + "\n" + Hex(compat) + "\n" + Hex(withDefines) + "\n");
@@ -111,7 +112,8 @@ TEST(ShaderCacheCompile, HitsServeTheFirstBlobAndErrorsStayOut)
     ID3DBlob* errors = nullptr;
     EXPECT_TRUE(VYK::ShaderCache::Compile(&cache, "x", 2, nullptr, "main", "UNSUPPORTED_GS", 0, 0, &bad, &errors));
     ASSERT_NE(errors, nullptr);
-    EXPECT_STREQ(static_cast<const char*>(errors->GetBufferPointer()), "error X3501: invalid profile 'UNSUPPORTED_GS'\n");
+    EXPECT_STREQ(static_cast<const char*>(errors->GetBufferPointer()),
+                 "error X3501: invalid profile 'UNSUPPORTED_GS'\n");
     errors->Release();
     EXPECT_EQ(cache.EntryCount(), 2u);
     // Without a cache the caller owns what it gets.
@@ -177,7 +179,8 @@ TEST(ShaderCacheFile, AnIndependentReaderAgreesOnEveryEntry)
         md5.Update(bytes.data(), bytes.size());
         md5.Final();
         std::memcpy(digest, md5.GetDigest(), 16);
-        expected += Hex(entry.digest) + " " + std::to_string(entry.age) + " " + std::to_string(bytes.size()) + " " + Hex(digest) + "\n";
+        expected += Hex(entry.digest) + " " + std::to_string(entry.age) + " " + std::to_string(bytes.size()) + " " +
+                    Hex(digest) + "\n";
     }
     cache.Shutdown();
     const std::string python = RunPython(

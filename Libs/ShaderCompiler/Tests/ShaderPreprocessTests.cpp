@@ -54,8 +54,8 @@ struct StepRun
 };
 
 StepRun Preprocess(const std::vector<std::string>& files, VYK::Target target,
-                   const std::vector<VYK::PoundDefine>& defines,
-                   const std::vector<std::string>& includeFolders = {}, const char* intermediates = nullptr)
+                   const std::vector<VYK::PoundDefine>& defines, const std::vector<std::string>& includeFolders = {},
+                   const char* intermediates = nullptr)
 {
     std::vector<const char*> names;
     for (const std::string& file : files)
@@ -69,10 +69,9 @@ StepRun Preprocess(const std::vector<std::string>& files, VYK::Target target,
     StepRun run;
     {
         OutputCapture capture;
-        run.result = VYK::PreprocessShaderFiles(names.data(), static_cast<uint32_t>(names.size()),
-                                                folders.data(), static_cast<uint32_t>(folders.size()),
-                                                defines.data(), static_cast<uint32_t>(defines.size()), target,
-                                                lists.data(), strings, intermediates);
+        run.result = VYK::PreprocessShaderFiles(
+            names.data(), static_cast<uint32_t>(names.size()), folders.data(), static_cast<uint32_t>(folders.size()),
+            defines.data(), static_cast<uint32_t>(defines.size()), target, lists.data(), strings, intermediates);
         run.out = capture.Stdout();
         run.err = capture.Stderr();
     }
@@ -146,9 +145,8 @@ TEST(ShaderPreprocess, MessagesNameTheIncludedFileWithErrorTwice)
     WriteFile("inc/h.vyk", "fine\n");
     const StepRun warned = Preprocess({"main.vyk"}, VYK::TARGET_DX12, {}, {"inc"});
     EXPECT_EQ(warned.result, 0);
-    EXPECT_EQ(warned.err,
-              "main.vyk(2): WARNING: WARNING: Generic #if directive not implemented!  Will evaluate as "
-              "'true'\n");
+    EXPECT_EQ(warned.err, "main.vyk(2): WARNING: WARNING: Generic #if directive not implemented!  Will evaluate as "
+                          "'true'\n");
     EXPECT_EQ(warned.tokens[0], (Strings{"fine"}));
 }
 
@@ -177,8 +175,7 @@ TEST(ShaderPreprocess, IntermediatesAreNamedAfterTheBaseName)
     text << in.rdbuf();
     EXPECT_EQ(text.str(),
               "\n#line 2 \"shaders/my_file.vyk\"\nfloat x = 4 ; \n#line 4 \"shaders/my_file.vyk\"\nint y ; ");
-    EXPECT_EQ(
-        std::distance(std::filesystem::directory_iterator("out"), std::filesystem::directory_iterator()), 1);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator("out"), std::filesystem::directory_iterator()), 1);
 }
 
 TEST(ShaderPreprocess, DriverRunsTheStepAndFailsOnAFailedFile)
@@ -232,8 +229,7 @@ TEST(ShaderPreprocess, OurSourcesNameIncludesInTheirExactCase)
                 continue;
             const std::string name = match[1];
             bool found = false;
-            for (const std::filesystem::path& folder :
-                 {entry.path().parent_path(), root / "Preprocess/include"})
+            for (const std::filesystem::path& folder : {entry.path().parent_path(), root / "Preprocess/include"})
                 for (const auto& candidate : std::filesystem::directory_iterator(folder))
                     found |= candidate.path().filename() == name;
             EXPECT_TRUE(found) << entry.path() << " includes " << name;

@@ -90,8 +90,9 @@ TEST(ShaderSourcesCisl, EveryShaderOfOurSourcesCompilesWithCisl)
         const std::string tail = "_compile.txt";
         if (name.size() <= tail.size() || name.compare(name.size() - tail.size(), tail.size(), tail) != 0)
             continue;
-        const std::string block = name.substr(name.rfind('_', name.size() - tail.size() - 1) + 1,
-                                              name.size() - tail.size() - name.rfind('_', name.size() - tail.size() - 1) - 1);
+        const std::string block =
+            name.substr(name.rfind('_', name.size() - tail.size() - 1) + 1,
+                        name.size() - tail.size() - name.rfind('_', name.size() - tail.size() - 1) - 1);
         CISL::Stage stage;
         ASSERT_TRUE(StageOfBlock(block, stage)) << name;
         std::ifstream in(entry.path());

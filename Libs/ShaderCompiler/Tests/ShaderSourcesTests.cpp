@@ -124,8 +124,7 @@ TEST_F(ShaderSources, SamplerSlotsAreTheLayeredPackagesOnly)
 TEST_F(ShaderSources, TechniquesAndMaterialTexturesAreTheTables)
 {
     const auto& c = m_package->contents;
-    auto inSources = [](uint32_t package)
-    {
+    auto inSources = [](uint32_t package) {
         for (uint32_t second : AutoGen::kModelSecondPackages)
             if (package == second)
                 return false;
@@ -168,8 +167,8 @@ TEST_F(ShaderSources, TerrainCacheBakePipelinesAndKernels)
         const auto& pipeline = c.templates[row.pipeline];
         ASSERT_EQ(pipeline.configCount, 1u);
         const auto& config = pipeline.configs[0];
-        const uint32_t targets = uint32_t(std::count_if(row.formats.begin(), row.formats.end(),
-                                                        [](uint32_t format) { return format != 0; }));
+        const uint32_t targets = uint32_t(
+            std::count_if(row.formats.begin(), row.formats.end(), [](uint32_t format) { return format != 0; }));
         ASSERT_EQ(uint32_t(config.nColorTargets), targets); // packed records: by value
         for (uint32_t t = 0; t < targets; ++t)
             EXPECT_EQ(uint32_t(config.pColorFormats[t]), row.formats[t]) << t;
@@ -265,8 +264,7 @@ TEST_F(ShaderSources, KeepWhatTheStagedPackageServes)
     const auto& theirs = staged.contents;
     // Depth format 0 takes any depth buffer; a Vyk pipeline names one or none (1000), and the
     // UI draws without one.
-    auto configs = [](const PackageTestSupport::PipelineTemplate& t)
-    {
+    auto configs = [](const PackageTestSupport::PipelineTemplate& t) {
         std::vector<std::vector<uint32_t>> list;
         for (uint32_t c = 0; c < t.configCount; ++c)
             list.push_back({t.configs[c].nColorTargets, t.configs[c].pColorFormats[0],
@@ -279,8 +277,7 @@ TEST_F(ShaderSources, KeepWhatTheStagedPackageServes)
         ASSERT_LT(pipeline, ours.templateCount);
         EXPECT_EQ(configs(ours.templates[pipeline]), configs(theirs.templates[pipeline]));
     }
-    auto recordSize = [](const PackageTestSupport::ShaderDefContents& c, uint32_t id)
-    {
+    auto recordSize = [](const PackageTestSupport::ShaderDefContents& c, uint32_t id) {
         for (uint32_t i = 0; i < c.constantSetCount; ++i)
             if (c.constantSets[i].kind == 2 && c.constantSets[i].id == id)
                 return uint32_t(c.constantSets[i].size);

@@ -13,8 +13,7 @@ constexpr const char* kUnknown = "UNIMPLEMENTED TARGET!\n";
 
 TEST(ShaderCompilerTargets, NamesFormPackageFileNames)
 {
-    const char* const expected[] = {"DX9",   "Xbox",   "PS3",    "DX11", "DX12",
-                                    "GLES2", "Mantle", "OpenGL", "Metal"};
+    const char* const expected[] = {"DX9", "Xbox", "PS3", "DX11", "DX12", "GLES2", "Mantle", "OpenGL", "Metal"};
     OutputCapture capture;
     for (int32_t value = 0; value < 9; ++value)
         EXPECT_STREQ(VYK::TargetName(static_cast<VYK::Target>(value)), expected[value]);

@@ -125,8 +125,8 @@ TEST(ShaderCompilerTool, FixtureSourcesGiveIntermediatesThatMatchGnuCpp)
     {
         SCOPED_TRACE(name);
         const std::string source = fixtures + "/" + name + ".vyk";
-        const ToolRun cpp = RunCommand("cpp -P -undef -nostdinc -D_DX=1 -D_DX12=1 -I '" + fixtures +
-                                       "/include' '" + source + "' 2>/dev/null");
+        const ToolRun cpp = RunCommand("cpp -P -undef -nostdinc -D_DX=1 -D_DX12=1 -I '" + fixtures + "/include' '" +
+                                       source + "' 2>/dev/null");
         ASSERT_EQ(cpp.status, 0);
         const std::string intermediate = ReadText("intermediates/" + std::string(name) + ".i");
         EXPECT_NE(intermediate.find(" \"" + source + "\"\n"), std::string::npos) << "markers name the source";
@@ -134,23 +134,21 @@ TEST(ShaderCompilerTool, FixtureSourcesGiveIntermediatesThatMatchGnuCpp)
         EXPECT_GT(expected.size(), 10u);
         EXPECT_EQ(Tokens(intermediate, true), expected);
     }
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator("intermediates"),
-                            std::filesystem::directory_iterator()),
-              2);
+    EXPECT_EQ(
+        std::distance(std::filesystem::directory_iterator("intermediates"), std::filesystem::directory_iterator()), 2);
 }
 
 TEST(ShaderCompilerTool, PreprocessorMessagesCarryFileAndLine)
 {
     const std::string source = std::string(SHADER_COMPILER_FIXTURES) + "/Preprocess/broken/broken.vyk";
     TemporaryWorkingFolder folder;
-    const ToolRun run =
-        RunTool("--target DX12 '" + std::string(SHADER_COMPILER_FIXTURES) + "/Preprocess/broken'");
+    const ToolRun run = RunTool("--target DX12 '" + std::string(SHADER_COMPILER_FIXTURES) + "/Preprocess/broken'");
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.output,
-              "Forced loading from binary shaderdef enabled.\n" + source +
-                  "(2): WARNING: WARNING: Generic #if directive not implemented!  Will evaluate as "
-                  "'true'\n" +
-                  source + "(3): ERROR: ERROR: Malformed hex literal\nError preprocessing: " + source + "\n");
+    EXPECT_EQ(run.output, "Forced loading from binary shaderdef enabled.\n" + source +
+                              "(2): WARNING: WARNING: Generic #if directive not implemented!  Will evaluate as "
+                              "'true'\n" +
+                              source + "(3): ERROR: ERROR: Malformed hex literal\nError preprocessing: " + source +
+                              "\n");
 }
 
 // Sources built to take the machine: each fails the compile with the file and line.
@@ -159,8 +157,7 @@ TEST(ShaderCompilerTool, HostileSourcesFailTheCompileCleanly)
     TemporaryWorkingFolder folder;
     std::string chain;
     for (int i = 1; i <= 30; ++i)
-        chain += "#define D" + std::to_string(i) + " D" + std::to_string(i - 1) + " D" +
-                 std::to_string(i - 1) + "\n";
+        chain += "#define D" + std::to_string(i) + " D" + std::to_string(i - 1) + " D" + std::to_string(i - 1) + "\n";
     std::ofstream("chain.vyk", std::ios::binary) << chain << "state s;\nD30\n";
     std::ofstream("nul.vyk", std::ios::binary) << std::string("int a;\nb\0c\n#include \"missing.h\"\n", 32);
     struct Case
@@ -199,8 +196,7 @@ TEST(ShaderCompilerTool, VerbosePrintsTreesAndParseErrorsFailTheRun)
     std::ofstream("bad/broken.vyk") << "samplerset S { ZhqSampler s };\n";
     const ToolRun failed = RunTool("--target DX12 bad");
     EXPECT_EQ(failed.status, 1);
-    EXPECT_NE(failed.output.find("broken.vyk(1) : syntax error, unexpected }, expecting ; or ,\n"),
-              std::string::npos)
+    EXPECT_NE(failed.output.find("broken.vyk(1) : syntax error, unexpected }, expecting ; or ,\n"), std::string::npos)
         << failed.output;
     EXPECT_NE(failed.output.find("broken.vyk: parse error\n"), std::string::npos) << failed.output;
 }

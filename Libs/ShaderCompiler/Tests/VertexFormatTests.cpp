@@ -22,9 +22,8 @@ const VYK::VertexFormat* OnlyFormat(ExtractionRun& run)
 TEST(VertexFormats, OffsetsFollowDataFormatSizesAndTheMaskHasOneBitPerSemantic)
 {
     TemporaryWorkingFolder folder;
-    ExtractionRun run(
-        {{"a.vyk", "vertexformat VF_Mesh {\n float3 position : POSITION;\n float3 normal : normal;\n"
-                   " half2 uv : TEXCOORD0;\n float4 colour : COLOR1;\n}\n"}});
+    ExtractionRun run({{"a.vyk", "vertexformat VF_Mesh {\n float3 position : POSITION;\n float3 normal : normal;\n"
+                                 " half2 uv : TEXCOORD0;\n float4 colour : COLOR1;\n}\n"}});
     ASSERT_FALSE(run.failed) << run.err;
     const VYK::VertexFormat* format = OnlyFormat(run);
     ASSERT_NE(format, nullptr);

@@ -34,8 +34,8 @@ struct Tokens
     {
         pragmas.push_back(text);
         const std::string& stored = pragmas.back();
-        CPreprocessor::Token token{CPreprocessor::TokenKind::Pragma, stored.data(), stored.data() + stored.size(),
-                                   "p.vyk", 7, 0};
+        CPreprocessor::Token token{
+            CPreprocessor::TokenKind::Pragma, stored.data(), stored.data() + stored.size(), "p.vyk", 7, 0};
         list.Push(token);
     }
     std::string source;
@@ -126,12 +126,11 @@ TEST(VykLexer, TypeNames)
         int32_t base, second, first, layout;
     };
     const Case cases[] = {
-        {"float4", true, 0, 1, 4, 0},   {"int2x3", true, 1, 3, 2, 2}, {"Half3", true, 20, 1, 3, 0},
-        {"SINT1x1", true, 1, 1, 1, 0},  {"uint3x2", true, 3, 2, 3, 2}, {"bool4x1", true, 2, 1, 4, 0},
-        {"bytes", true, -1, -1, -1, -1}, {"Short", true, -1, -1, -1, -1},
-        {"float5", false, 0, 0, 0, 0},  {"float4x", false, 0, 0, 0, 0}, {"double2", false, 0, 0, 0, 0},
-        {"Float4", false, 0, 0, 0, 0},  {"float", false, 0, 0, 0, 0},   {"float4x44", false, 0, 0, 0, 0},
-        {"float0", false, 0, 0, 0, 0},
+        {"float4", true, 0, 1, 4, 0},    {"int2x3", true, 1, 3, 2, 2},     {"Half3", true, 20, 1, 3, 0},
+        {"SINT1x1", true, 1, 1, 1, 0},   {"uint3x2", true, 3, 2, 3, 2},    {"bool4x1", true, 2, 1, 4, 0},
+        {"bytes", true, -1, -1, -1, -1}, {"Short", true, -1, -1, -1, -1},  {"float5", false, 0, 0, 0, 0},
+        {"float4x", false, 0, 0, 0, 0},  {"double2", false, 0, 0, 0, 0},   {"Float4", false, 0, 0, 0, 0},
+        {"float", false, 0, 0, 0, 0},    {"float4x44", false, 0, 0, 0, 0}, {"float0", false, 0, 0, 0, 0},
     };
     for (const Case& c : cases)
     {
@@ -172,8 +171,9 @@ TEST(VykLexer, PragmaLinesArePrintedOrWarnedAndSkipped)
     OutputCapture capture;
     EXPECT_EQ(Classify(tokens, 0), std::vector<int32_t>{});
     EXPECT_EQ(capture.Stdout(), "p.vyk(7):  #pragma MESSAGE:  hello");
-    EXPECT_EQ(capture.Stderr(), "p.vyk(7): WARNING: Can't understand pragma directive.  Text follows:\n  'once' \n"
-                                "p.vyk(7): WARNING: Can't understand pragma directive.  Text follows: \n  '\"unclosed' \n");
+    EXPECT_EQ(capture.Stderr(),
+              "p.vyk(7): WARNING: Can't understand pragma directive.  Text follows:\n  'once' \n"
+              "p.vyk(7): WARNING: Can't understand pragma directive.  Text follows: \n  '\"unclosed' \n");
 }
 
 TEST(VykLexer, TokenLengthLimit)

@@ -173,8 +173,8 @@ TEST(VykParser, DumpsAndMessages)
         {"alphastate A { k = 1 }", true, "f.vyk(1) : syntax error, unexpected }, expecting ;\n", nullptr},
         {"shaderpackage P { M : vertexshader VS; }", true,
          "f.vyk(1) : syntax error, unexpected identifier, expecting =\n", nullptr},
-        {"hlsl H { float4 f() { return 0; }", true, "f.vyk(1) : syntax error, unexpected $end, expecting T_CODEBLOCK_END\n",
-         nullptr},
+        {"hlsl H { float4 f() { return 0; }", true,
+         "f.vyk(1) : syntax error, unexpected $end, expecting T_CODEBLOCK_END\n", nullptr},
         {"samplerset S { float a[3; };", true, "f.vyk(1) : syntax error, unexpected ;, expecting ]\n", nullptr},
     };
     for (const Case& c : cases)

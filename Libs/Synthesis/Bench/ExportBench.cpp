@@ -77,7 +77,8 @@ struct ExportFixture
         Grid& level0 = data.pyramid0.levels[0];
         for (int32_t y = 0; y < kTile.y; ++y)
             for (int32_t x = 0; x < kTile.x; ++x)
-                level0.Floats()[static_cast<size_t>(y) * level0.pitch + x] = heights[static_cast<size_t>(y) * kTile.x + x];
+                level0.Floats()[static_cast<size_t>(y) * level0.pitch + x] =
+                    heights[static_cast<size_t>(y) * kTile.x + x];
         context.BuildPyramid(data, 0);
         BuildGeometryMeshes(context, kernels, buffers, levels, 1.0f, data);
         BuildMaterialMeshes(context, tables, buffers, levels, data);

@@ -74,7 +74,8 @@ void BM_CellsThroughBlockJobs(benchmark::State& state)
     const WriteParameters parameters{fixture.cells.data()};
     for (auto _ : state)
     {
-        RunBlockJobs(fixture.context, fixture.tile, fixture.list, "Bench", WriteBlock, &parameters, sizeof parameters, false);
+        RunBlockJobs(fixture.context, fixture.tile, fixture.list, "Bench", WriteBlock, &parameters, sizeof parameters,
+                     false);
         benchmark::DoNotOptimize(fixture.cells.data());
     }
 }
@@ -185,13 +186,16 @@ BENCHMARK(BM_BilinearPerCell)->Unit(benchmark::kMicrosecond);
 } // namespace
 namespace
 {
-void NothingPerBlock(const void*, const Synthesis::BlockEntry&) {}
+void NothingPerBlock(const void*, const Synthesis::BlockEntry&)
+{
+}
 void BM_FrameAlone(benchmark::State& state)
 {
     Fixture fixture;
     const WriteParameters parameters{fixture.cells.data()};
     for (auto _ : state)
-        RunBlockJobs(fixture.context, fixture.tile, fixture.list, "Bench", NothingPerBlock, &parameters, sizeof parameters, false);
+        RunBlockJobs(fixture.context, fixture.tile, fixture.list, "Bench", NothingPerBlock, &parameters,
+                     sizeof parameters, false);
 }
 BENCHMARK(BM_FrameAlone)->Unit(benchmark::kMicrosecond);
 } // namespace

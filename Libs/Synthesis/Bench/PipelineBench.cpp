@@ -24,8 +24,8 @@ public:
     {
         for (int32_t y = 0; y < tile.paddedSize.y; ++y)
             for (int32_t x = 0; x < tile.paddedSize.x; ++x)
-                data.height.grid.Cells()[y * data.height.grid.pitch + x] =
-                    static_cast<uint32_t>(data.height.Quantize(static_cast<float>((tile.padded.x0 + x) ^ (tile.padded.y0 + y))));
+                data.height.grid.Cells()[y * data.height.grid.pitch + x] = static_cast<uint32_t>(
+                    data.height.Quantize(static_cast<float>((tile.padded.x0 + x) ^ (tile.padded.y0 + y))));
     }
 };
 

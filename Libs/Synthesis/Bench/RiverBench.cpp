@@ -21,9 +21,8 @@ using SynthesisTest::LinesGraph;
 
 constexpr int32_t kSize = 256;
 const float kFall[2] = {1.0f, 0.0f};
-const RiverProfile kProfiles[3] = {{FLT_MAX, 0, CurveTable{kFall, 2}},
-                                   {0.0f, 1, CurveTable{kFall, 2}},
-                                   {0.0f, 0, CurveTable{kFall, 2}}};
+const RiverProfile kProfiles[3] = {
+    {FLT_MAX, 0, CurveTable{kFall, 2}}, {0.0f, 1, CurveTable{kFall, 2}}, {0.0f, 0, CurveTable{kFall, 2}}};
 
 // Three winding rivers across the tile, 24 points each, half-width 6.
 std::vector<std::vector<Float2>> Rivers()

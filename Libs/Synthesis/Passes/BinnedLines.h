@@ -31,13 +31,13 @@ struct BinnedLines
 
     // Acquires the shared block grid and writes the graphs' lines in order (null graphs are
     // skipped) carrying `channels`. False when there are none.
-    bool Write(const Input& input, const FeatureLineGraph* const* graphs, uint32_t graphCount,
-               const uint32_t* channels, uint32_t channelCount, const ZhqMatrixRow& toWorld,
-               const AllocatorRef& persistent, const AllocatorRef& temporary);
+    bool Write(const Input& input, const FeatureLineGraph* const* graphs, uint32_t graphCount, const uint32_t* channels,
+               uint32_t channelCount, const ZhqMatrixRow& toWorld, const AllocatorRef& persistent,
+               const AllocatorRef& temporary);
     // Write, then Bin with `reach`. False leaves nothing to run.
-    bool Build(const Input& input, const FeatureLineGraph* const* graphs, uint32_t graphCount,
-               const uint32_t* channels, uint32_t channelCount, const ZhqMatrixRow& toWorld, float reach,
-               const AllocatorRef& persistent, const AllocatorRef& temporary);
+    bool Build(const Input& input, const FeatureLineGraph* const* graphs, uint32_t graphCount, const uint32_t* channels,
+               uint32_t channelCount, const ZhqMatrixRow& toWorld, float reach, const AllocatorRef& persistent,
+               const AllocatorRef& temporary);
     // Bins the written lines with `reach` (a caller that changes the points first bins after).
     bool Bin(const Input& input, const ZhqMatrixRow& toWorld, float reach, const AllocatorRef& persistent);
     void Release(const AllocatorRef& persistent);

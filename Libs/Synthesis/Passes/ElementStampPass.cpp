@@ -57,7 +57,8 @@ struct HexExtent
         const float k = 0.57735027f, t = (1.0f - c) / 3.0f;
         const float scale = 1.0f / (0.866f * static_cast<float>(std::max(cellsPerHex, 1)));
         // Column-vector rotation R = cI + sK + (1 - c)kk^T; row vectors use its transpose.
-        const float R[3][3] = {{c + t, t - s * k, t + s * k}, {t + s * k, c + t, t - s * k}, {t - s * k, t + s * k, c + t}};
+        const float R[3][3] = {
+            {c + t, t - s * k, t + s * k}, {t + s * k, c + t, t - s * k}, {t - s * k, t + s * k, c + t}};
         for (int i = 0; i < 3; ++i)
             for (int j = 0; j < 3; ++j)
                 m[i][j] = R[j][i] * scale;
@@ -85,8 +86,7 @@ Int2 CellOf(const ZhqMatrixRow& hexToCell, float q, float r)
 }
 } // namespace
 
-void ElementStampPass::SetupGlobal(const Input& input, JobContext&, const AllocatorRef& persistent,
-                                   const AllocatorRef&)
+void ElementStampPass::SetupGlobal(const Input& input, JobContext&, const AllocatorRef& persistent, const AllocatorRef&)
 {
     m_elementCount = 0;
     m_owner = nullptr;

@@ -22,7 +22,7 @@ struct HexMap;
 // detail level being built. A view without texels, or with a size of 0, is absent.
 struct ElementHeightData
 {
-    float bias, valueOffset;       // a sample is texel * valueScale + valueOffset
+    float bias, valueOffset; // a sample is texel * valueScale + valueOffset
     float toTexel, valueScale;
     const uint8_t* texels;
     int32_t rowPitch, width, height, width2, height2;

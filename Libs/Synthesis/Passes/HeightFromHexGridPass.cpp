@@ -55,7 +55,8 @@ void DetailBlock(const void* parameters, const BlockEntry& block)
         HexWeights4Batch(u, v, count, batch);
         for (size_t c = 0; c < count; ++c)
         {
-            const HeightFromHexGridPass::DetailEntry& entry = p.detail[DetailIndex(*p.grid, batch.q[0][c], batch.r[0][c])];
+            const HeightFromHexGridPass::DetailEntry& entry =
+                p.detail[DetailIndex(*p.grid, batch.q[0][c], batch.r[0][c])];
             float height = entry.value;
             if (!(entry.flags & HeightFromHexGridPass::kFlat))
             {

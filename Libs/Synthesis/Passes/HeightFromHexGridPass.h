@@ -24,9 +24,9 @@ public:
     void Release(const AllocatorRef& persistent, LogLines* log) override;
     void ProcessTile(JobContext& context, const Tile& tile, JobData& data) override;
 
-    uint32_t cellId = 0; // only cells whose ID word equals it
+    uint32_t cellId = 0;                           // only cells whose ID word equals it
     uint32_t hexClassMask1 = 0, hexClassMask2 = 0; // blocks near hexes of these classes
-    uint32_t gridId = 0; // the detail height grid's structure
+    uint32_t gridId = 0;                           // the detail height grid's structure
 
     struct DetailEntry
     {

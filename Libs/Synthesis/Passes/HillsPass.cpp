@@ -35,8 +35,8 @@ struct GatheredCell
 {
     float weights[4];
     uint32_t codes[4];
-    int32_t x, y; // x and the cube row y' = y - floor(x / 2)
-    int32_t i, j; // in the tile's grids
+    int32_t x, y;   // x and the cube row y' = y - floor(x / 2)
+    int32_t i, j;   // in the tile's grids
     float relative; // height - baseHeight
     float original;
 };
@@ -246,8 +246,8 @@ void HillsPass::ProcessTile(JobContext& context, const Tile& tile, JobData& data
 {
     if (!m_layerCodes)
         return;
-    const HillParameters parameters{m_matrix, m_hexMapSize, m_gridSize, baseHeight, cellMask,
-                                    m_layerCodes, layers, layerCount, &data, &tile};
+    const HillParameters parameters{m_matrix,     m_hexMapSize, m_gridSize, baseHeight, cellMask,
+                                    m_layerCodes, layers,       layerCount, &data,      &tile};
     RunBlockJobs(context, tile, m_blocks, "HillsPassJob", &HillBlock, &parameters, sizeof parameters, false);
 }
 } // namespace Synthesis

@@ -50,7 +50,7 @@ public:
 
     uint32_t layerCount = 0;
     HillLayer layers[kMaxLayers];
-    uint32_t cellMask = 0; // cells whose ID word meets it
+    uint32_t cellMask = 0;   // cells whose ID word meets it
     float baseHeight = 0.0f; // hills blend relative to this level
 
     // Two bits a layer per hex: 1 where the layer's predicate holds, 2 next to the wrap seam.

@@ -39,9 +39,9 @@ void FinalBlock(const void* parameters, const BlockEntry& block)
     if (!LocalSpan(block.rectangle, padded, ids, heights, span))
         return;
     const int32_t W = heights.size.x, H = heights.size.y;
-    const auto heightAt = [&](int32_t e, int32_t j)
-    {
-        return data.height.Dequantize(static_cast<int32_t>(heights.Cells()[static_cast<size_t>(j) * heights.pitch + e]));
+    const auto heightAt = [&](int32_t e, int32_t j) {
+        return data.height.Dequantize(
+            static_cast<int32_t>(heights.Cells()[static_cast<size_t>(j) * heights.pitch + e]));
     };
     for (int32_t j = span.y0; j < span.y1; ++j)
         for (int32_t e = span.x0; e < span.x1; ++e)
@@ -53,7 +53,8 @@ void FinalBlock(const void* parameters, const BlockEntry& block)
             if (Matches(f, v.altitudeMask1, v.altitudeMask2))
             {
                 // The band edges wander with the noise: the height is read a little aside.
-                const float n = 10.0f * SimplexNoise2(0.016f * x, 0.016f * y) + 5.0f * SimplexNoise2(0.032f * x, 0.032f * y);
+                const float n =
+                    10.0f * SimplexNoise2(0.016f * x, 0.016f * y) + 5.0f * SimplexNoise2(0.032f * x, 0.032f * y);
                 const int32_t se = static_cast<int32_t>(static_cast<float>(e) + n);
                 const int32_t sj = static_cast<int32_t>(static_cast<float>(j) + n);
                 const float a = se >= 0 && se < W && sj >= 0 && sj < H ? heightAt(se, sj) : 0.0f;

@@ -115,8 +115,8 @@ void RaiseBySegment(const RidgeParameters& p, float inverseRadius, float steps, 
     {
         for (int32_t k = 0; k < kBlockCells; ++k)
             if (cells.active[k])
-                cells.best[k] = std::max(
-                    cells.best[k], RaisedHeight(p, inverseRadius, steps, cells.x[k], cells.y[k], cells.height[k], a, b, shiftX));
+                cells.best[k] = std::max(cells.best[k], RaisedHeight(p, inverseRadius, steps, cells.x[k], cells.y[k],
+                                                                     cells.height[k], a, b, shiftX));
         return;
     }
     const float px = a[0] + shiftX, qx = b[0] + shiftX;
@@ -211,7 +211,8 @@ void RidgeBlock(const void* parameters, const BlockEntry& entry)
         const uint32_t first = line.firstPoint + run.firstSegment;
         const uint32_t end = std::min(first + run.runLength, line.firstPoint + line.pointCount - 1);
         for (uint32_t s = first; s < end; ++s)
-            RaiseBySegment(p, inverseRadius, steps, cells, p.polylines->Point(s), p.polylines->Point(s + 1), run.shiftX);
+            RaiseBySegment(p, inverseRadius, steps, cells, p.polylines->Point(s), p.polylines->Point(s + 1),
+                           run.shiftX);
     }
     for (int32_t j = 0; j < n; ++j)
         for (int32_t i = 0; i < n; ++i)
@@ -251,8 +252,7 @@ void MountainHeightPass::SetupGlobal(const Input& input, JobContext&, const Allo
     PolylineWriter writer;
     writer.Init(graph, channels, 1, m_toWorld);
     WalkFeatureLines(writer, 0, graph, 0, wrap, temporary);
-    if (writer.points == 0 || writer.lines == 0 ||
-        !m_polylines.Allocate(writer.points, 1, writer.lines, persistent))
+    if (writer.points == 0 || writer.lines == 0 || !m_polylines.Allocate(writer.points, 1, writer.lines, persistent))
         return;
     writer.SetOutput(&m_polylines);
     WalkFeatureLines(writer, 0, graph, 0, wrap, temporary);
@@ -319,8 +319,8 @@ void MountainHeightPass::ProcessTile(JobContext& context, const Tile& tile, JobD
                                          m_tileBlocks.bins + range.first,
                                          &data,
                                          &tile};
-        RunBlockEntries(context, entries, range.count, "MountainHeightJob", &RidgeBlock, &parameters,
-                        sizeof parameters, false);
+        RunBlockEntries(context, entries, range.count, "MountainHeightJob", &RidgeBlock, &parameters, sizeof parameters,
+                        false);
     }
     if (marked)
         scratch.PopMark();

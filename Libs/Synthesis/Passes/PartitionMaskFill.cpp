@@ -53,7 +53,7 @@ bool HexInside(const Parameters& p, int32_t q, int32_t r)
     // A division only for columns across the seam: most points lie well inside the map.
     const int64_t unwrapped = static_cast<int64_t>(q) + (r >> 1);
     const int32_t column = unwrapped >= 0 && unwrapped < p.hexMapSize.x ? static_cast<int32_t>(unwrapped)
-                                                                         : WrapColumn(unwrapped, p.hexMapSize.x);
+                                                                        : WrapColumn(unwrapped, p.hexMapSize.x);
     return (p.classBits[static_cast<size_t>(r) * p.hexMapSize.x + column] & p.hexClassMask) != 0;
 }
 
@@ -137,8 +137,8 @@ struct BlockCube
     {
         for (int k = 0; k < 2; ++k)
         {
-            const double terms = aMax * std::fabs(w[0][k]) + bMax * std::fabs(w[1][k]) + cMax * std::fabs(w[2][k]) +
-                                 std::fabs(w[3][k]);
+            const double terms =
+                aMax * std::fabs(w[0][k]) + bMax * std::fabs(w[1][k]) + cMax * std::fabs(w[2][k]) + std::fabs(w[3][k]);
             if (!(terms < bound))
                 return false;
         }
@@ -236,8 +236,8 @@ struct Candidates
         if (qa < 0 || ra < 0 || qb >= columns || rb >= rows || qa > qb || ra > rb)
             return -1;
         const int32_t pitch = columns + 1;
-        const int32_t count = sums[(rb + 1) * pitch + qb + 1] - sums[ra * pitch + qb + 1] - sums[(rb + 1) * pitch + qa] +
-                              sums[ra * pitch + qa];
+        const int32_t count = sums[(rb + 1) * pitch + qb + 1] - sums[ra * pitch + qb + 1] -
+                              sums[(rb + 1) * pitch + qa] + sums[ra * pitch + qa];
         return count == 0 ? 0 : (count == (qb - qa + 1) * (rb - ra + 1) ? 1 : -1);
     }
 };
@@ -276,8 +276,10 @@ struct RoundLanes
         const __m128 a = _mm_cvtepi32_ps(cx);
         const __m128 b = _mm_cvtepi32_ps(_mm_sub_epi32(_mm_set1_epi32(y), _mm_srai_epi32(cx, 1)));
         const __m128 c = _mm_sub_ps(_mm_xor_ps(a, sign), b);
-        const __m128 u = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(a, m0x), _mm_mul_ps(b, m1x)), _mm_mul_ps(c, m2x)), m3x);
-        const __m128 v = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(a, m0y), _mm_mul_ps(b, m1y)), _mm_mul_ps(c, m2y)), m3y);
+        const __m128 u =
+            _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(a, m0x), _mm_mul_ps(b, m1x)), _mm_mul_ps(c, m2x)), m3x);
+        const __m128 v =
+            _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(a, m0y), _mm_mul_ps(b, m1y)), _mm_mul_ps(c, m2y)), m3y);
         const __m128 w = _mm_sub_ps(_mm_xor_ps(u, sign), v);
         const __m128 qx = roundAway(u), qy = roundAway(v), qz = roundAway(w);
         const __m128 sum = _mm_add_ps(_mm_add_ps(qx, qy), qz);
@@ -293,7 +295,9 @@ struct RoundLanes
         r = _mm_cvttps_epi32(choose(fixY, _mm_xor_ps(_mm_add_ps(qx, qz), sign), qy));
     }
 #else
-    explicit RoundLanes(const ZhqMatrixRow&) {}
+    explicit RoundLanes(const ZhqMatrixRow&)
+    {
+    }
 #endif
 };
 
@@ -394,10 +398,9 @@ void LatticeSpan(const Parameters& p, const Candidates& candidates, const ExactM
     const auto floorOf = [](double t) {
         return static_cast<int32_t>(t + 2.0 * kTermBound) - static_cast<int32_t>(2.0 * kTermBound);
     };
-    const int32_t agree = candidates.Agree(-floorOf(kRoundReach - low[0]) - candidates.q0,
-                                           floorOf(high[0] + kRoundReach) - candidates.q0,
-                                           -floorOf(kRoundReach - low[1]) - candidates.r0,
-                                           floorOf(high[1] + kRoundReach) - candidates.r0);
+    const int32_t agree = candidates.Agree(
+        -floorOf(kRoundReach - low[0]) - candidates.q0, floorOf(high[0] + kRoundReach) - candidates.q0,
+        -floorOf(kRoundReach - low[1]) - candidates.r0, floorOf(high[1] + kRoundReach) - candidates.r0);
     if (agree == 0)
         return;
     if (agree == 1)
@@ -436,8 +439,8 @@ bool TableRows(const Parameters& p, const Candidates& candidates, const ExactMap
     const int32_t stepU = static_cast<int32_t>(du), stepV = static_cast<int32_t>(dv);
 
     double low[3], high[3];
-    exact.Ranges(static_cast<double>(x0), static_cast<double>(x1), static_cast<double>(b0), static_cast<double>(b1), low,
-                 high);
+    exact.Ranges(static_cast<double>(x0), static_cast<double>(x1), static_cast<double>(b0), static_cast<double>(b1),
+                 low, high);
     const int32_t blockSigns = SignIndex(low, high);
     uint8_t verdicts[LatticeTable::kMaxPoints];
     int32_t verdictSigns = -1;
@@ -487,7 +490,8 @@ bool BuildLatticeTable(const ZhqMatrixRow& m, LatticeTable& table)
     table.exact = false;
     for (LatticeTable::Signs& signs : table.signs)
         signs.ready = false;
-    const ExactMap exact{{{m.mRow0.x, m.mRow0.y}, {m.mRow1.x, m.mRow1.y}, {m.mRow2.x, m.mRow2.y}, {m.mRow3.x, m.mRow3.y}}};
+    const ExactMap exact{
+        {{m.mRow0.x, m.mRow0.y}, {m.mRow1.x, m.mRow1.y}, {m.mRow2.x, m.mRow2.y}, {m.mRow3.x, m.mRow3.y}}};
     // The least power of two that makes every coefficient whole.
     int32_t shift = 0;
     const auto whole = [&](int32_t s) {
@@ -628,7 +632,8 @@ void Lattice(const Parameters& p, const Rect& block)
         return;
     const Rect& padded = p.tile->padded;
     const ZhqMatrixRow& m = p.matrix;
-    const ExactMap exact{{{m.mRow0.x, m.mRow0.y}, {m.mRow1.x, m.mRow1.y}, {m.mRow2.x, m.mRow2.y}, {m.mRow3.x, m.mRow3.y}}};
+    const ExactMap exact{
+        {{m.mRow0.x, m.mRow0.y}, {m.mRow1.x, m.mRow1.y}, {m.mRow2.x, m.mRow2.y}, {m.mRow3.x, m.mRow3.y}}};
 
     // The ranges of the block's cube cell coordinates bound every term of the float map.
     const BlockCube cube(padded, span);
@@ -735,8 +740,8 @@ struct StripBlock
                 lowY = std::min(lowY, q[0].y + q[c].y);
                 highY = std::max(highY, q[0].y + q[c].y);
             }
-            const bool reaches = !(highX < static_cast<float>(xLow) || lowX > static_cast<float>(xHigh) ||
-                                   highY < yLow || lowY > yHigh);
+            const bool reaches =
+                !(highX < static_cast<float>(xLow) || lowX > static_cast<float>(xHigh) || highY < yLow || lowY > yHigh);
             if (reaches && nearCount < kNear)
                 near[nearCount] = k;
             nearCount += reaches ? 1 : 0;
@@ -919,20 +924,22 @@ void QuadByColumns(const Parameters& p, const StripBlock& s, const Float2* quad)
             // SSE2 is there (the same operations in the same order either way).
             const double px = x, py = s.rowBase + gj0 - half;
             alignas(16) double c[4];
-    #if defined(__SSE2__)
+#if defined(__SSE2__)
             {
                 const __m128d vx = _mm_set1_pd(px), vy = _mm_set1_pd(py);
                 for (int h = 0; h < 4; h += 2)
                 {
-                    const __m128d dx = _mm_sub_pd(_mm_load_pd(edgeAx + h), vx), dy = _mm_sub_pd(_mm_load_pd(edgeAy + h), vy);
-                    const __m128d ex = _mm_sub_pd(_mm_load_pd(edgeBx + h), vx), ey = _mm_sub_pd(_mm_load_pd(edgeBy + h), vy);
+                    const __m128d dx = _mm_sub_pd(_mm_load_pd(edgeAx + h), vx),
+                                  dy = _mm_sub_pd(_mm_load_pd(edgeAy + h), vy);
+                    const __m128d ex = _mm_sub_pd(_mm_load_pd(edgeBx + h), vx),
+                                  ey = _mm_sub_pd(_mm_load_pd(edgeBy + h), vy);
                     _mm_store_pd(c + h, _mm_sub_pd(_mm_mul_pd(dx, ey), _mm_mul_pd(dy, ex)));
                 }
             }
-    #else
+#else
             for (int m = 0; m < 4; ++m)
                 c[m] = (edgeAx[m] - px) * (edgeBy[m] - py) - (edgeAy[m] - py) * (edgeBx[m] - px);
-    #endif
+#endif
             uint32_t* const column = Row(p, gj0) + gi;
             for (int t = 0; t < turnCount; ++t)
             {
@@ -981,8 +988,8 @@ void QuadByColumns(const Parameters& p, const StripBlock& s, const Float2* quad)
                     for (int32_t k = k0; k < k1; ++k)
                     {
                         uint32_t& word = column[static_cast<size_t>(k) * pitch];
-                        if ((word & p.conditionMask) != 0 && holds(static_cast<float>(x),
-                                                                   static_cast<float>(s.rowBase + gj0 + k - half)))
+                        if ((word & p.conditionMask) != 0 &&
+                            holds(static_cast<float>(x), static_cast<float>(s.rowBase + gj0 + k - half)))
                             word = (word & p.keepMask) | p.setBits;
                     }
                 };
@@ -999,13 +1006,27 @@ void QuadByColumns(const Parameters& p, const StripBlock& s, const Float2* quad)
     const int shape = planCount == 1 ? only.levels * 16 + only.lowers * 4 + only.uppers : -1;
     switch (shape)
     {
-    case 0 * 16 + 2 * 4 + 2: columns.template operator()<0, 2, 2>(); break;
-    case 0 * 16 + 1 * 4 + 3: columns.template operator()<0, 1, 3>(); break;
-    case 0 * 16 + 3 * 4 + 1: columns.template operator()<0, 3, 1>(); break;
-    case 1 * 16 + 1 * 4 + 2: columns.template operator()<1, 1, 2>(); break;
-    case 1 * 16 + 2 * 4 + 1: columns.template operator()<1, 2, 1>(); break;
-    case 2 * 16 + 1 * 4 + 1: columns.template operator()<2, 1, 1>(); break;
-    default: columns.template operator()<-1, -1, -1>(); break;
+    case 0 * 16 + 2 * 4 + 2:
+        columns.template operator()<0, 2, 2>();
+        break;
+    case 0 * 16 + 1 * 4 + 3:
+        columns.template operator()<0, 1, 3>();
+        break;
+    case 0 * 16 + 3 * 4 + 1:
+        columns.template operator()<0, 3, 1>();
+        break;
+    case 1 * 16 + 1 * 4 + 2:
+        columns.template operator()<1, 1, 2>();
+        break;
+    case 1 * 16 + 2 * 4 + 1:
+        columns.template operator()<1, 2, 1>();
+        break;
+    case 2 * 16 + 1 * 4 + 1:
+        columns.template operator()<2, 1, 1>();
+        break;
+    default:
+        columns.template operator()<-1, -1, -1>();
+        break;
     }
 }
 } // namespace

@@ -144,7 +144,8 @@ uint32_t PartitionMaskPass::BuildQuads(const FeatureLineGraph& o, const FeatureL
         const uint32_t parent = Links::Index(node.prev);
         const Float2 p = Position(o, j);
         const Float2 n = Shifted(Position(o, parent), wrap, steps(node.prev));
-        const Float2 pp = valid(node.next[0]) ? Shifted(Position(o, Links::Index(node.next[0])), wrap, steps(node.next[0])) : p;
+        const Float2 pp =
+            valid(node.next[0]) ? Shifted(Position(o, Links::Index(node.next[0])), wrap, steps(node.next[0])) : p;
         const uint32_t grand = o.nodes[parent].prev;
         const Float2 nn =
             valid(grand) ? Shifted(Position(o, Links::Index(grand)), wrap, steps(node.prev) + steps(grand)) : n;
@@ -374,11 +375,11 @@ void PartitionMaskPass::ProcessTile(JobContext& context, const Tile& tile, JobDa
         return;
     const int32_t globalColumns = (m_coreBounds.x1 - m_coreBounds.x0) / kBlock;
     const int32_t globalRows = (m_coreBounds.y1 - m_coreBounds.y0) / kBlock;
-    const MaskFill::Parameters parameters{m_matrix,      m_coreBounds, m_hexMapSize, hexClassMask, conditionMask,
-                                    keepMask,      setBits,      m_classBits,  &data,        &tile,
-                                    m_bins,        m_quads,      globalColumns, m_lattice};
-    RunBlockJobs(context, tile, m_blocks, "PartitionMaskPass::HexMask", &HexMaskBlock, &parameters,
-                 sizeof parameters, true);
+    const MaskFill::Parameters parameters{m_matrix, m_coreBounds, m_hexMapSize,  hexClassMask, conditionMask,
+                                          keepMask, setBits,      m_classBits,   &data,        &tile,
+                                          m_bins,   m_quads,      globalColumns, m_lattice};
+    RunBlockJobs(context, tile, m_blocks, "PartitionMaskPass::HexMask", &HexMaskBlock, &parameters, sizeof parameters,
+                 true);
 
     // The contour strip after every hex-mask block: it has the last word where both write.
     if (!m_quads || globalColumns <= 0 || globalRows <= 0)
@@ -399,8 +400,8 @@ void PartitionMaskPass::ProcessTile(JobContext& context, const Tile& tile, JobDa
             const uint32_t bin = static_cast<uint32_t>(cx + cy * globalColumns);
             if (bin >= m_binCount || m_bins[bin].count == 0)
                 continue;
-            entries[count++] = BlockEntry{Rect{column * kBlock, row * kBlock, (column + 1) * kBlock, (row + 1) * kBlock},
-                                          bin, 1};
+            entries[count++] =
+                BlockEntry{Rect{column * kBlock, row * kBlock, (column + 1) * kBlock, (row + 1) * kBlock}, bin, 1};
         }
     RunBlockEntries(context, entries, count, "PartitionMaskPass::SplineMask", &SplineMaskBlock, &parameters,
                     sizeof parameters, false);

@@ -64,8 +64,7 @@ public:
                              {corners[0].x + corners[3].x - x, corners[0].y + corners[3].y - y}};
         const auto cross = [](Float2 a, Float2 b) { return a.x * b.y - a.y * b.x; };
         const float c0 = cross(e[0], e[1]), c1 = cross(e[1], e[2]), c2 = cross(e[2], e[3]), c3 = cross(e[3], e[0]);
-        return (c0 > 0.0f && c1 > 0.0f && c2 > 0.0f && c3 > 0.0f) ||
-               (c0 < 0.0f && c1 < 0.0f && c2 < 0.0f && c3 < 0.0f);
+        return (c0 > 0.0f && c1 > 0.0f && c2 > 0.0f && c3 > 0.0f) || (c0 < 0.0f && c1 < 0.0f && c2 < 0.0f && c3 < 0.0f);
     }
 
 private:

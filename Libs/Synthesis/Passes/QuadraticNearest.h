@@ -9,7 +9,7 @@ namespace Synthesis
 {
 struct CurvePoint
 {
-    float s;              // curve parameter in [0, 1]
+    float s; // curve parameter in [0, 1]
     float distanceSquared;
 };
 

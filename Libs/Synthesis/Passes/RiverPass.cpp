@@ -65,7 +65,8 @@ RunNearest NearestInRun(const PolylineBuffer& lines, uint32_t first, uint32_t po
             a[k] = 0.5f * (v0[k] + v1[k]);
             c[k] = 0.5f * (v1[k] + v2[k]);
         }
-        const CurvePoint near = NearestOnQuadratic(a[0] + shift, a[1], v1[0] + shift, v1[1], c[0] + shift, c[1], px, py);
+        const CurvePoint near =
+            NearestOnQuadratic(a[0] + shift, a[1], v1[0] + shift, v1[1], c[0] + shift, c[1], px, py);
         const float s = near.s, u = 1.0f - s;
         const auto along = [&](uint32_t k) { return u * u * a[k] + 2.0f * s * u * v1[k] + s * s * c[k]; };
         const float w = along(kInverseWidth);
@@ -194,8 +195,8 @@ void RiverPass::ProcessTile(JobContext& context, const Tile& tile, JobData& data
     const TileBin* blocks = m_lines.TileBlocks(tile);
     if (!blocks)
         return;
-    const RiverParameters parameters{m_toWorld, riverId,  idMask1,  idMask2,      edgeNoise, &m_lines.polylines,
-                                     &m_lines.bins, blocks, profiles, profileCount, &data,     &tile};
+    const RiverParameters parameters{m_toWorld,     riverId, idMask1,  idMask2,      edgeNoise, &m_lines.polylines,
+                                     &m_lines.bins, blocks,  profiles, profileCount, &data,     &tile};
     m_lines.RunTile(context, tile, "RiverPassJob", &RiverBlock, &parameters, sizeof parameters);
 }
 } // namespace Synthesis

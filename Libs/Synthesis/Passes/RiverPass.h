@@ -33,7 +33,7 @@ public:
     uint32_t idMask1 = 0, idMask2 = 0; // cells matching both may take the river material
     ImageView edgeNoise;               // tiled over the grid; empty: no noise
     uint32_t riverId = 0;
-    int32_t channels[3] = {};          // the graphs' half-width, bed height and profile class
+    int32_t channels[3] = {};            // the graphs' half-width, bed height and profile class
     uint32_t graphIdA = 0, graphIdB = 0; // B's lines are applied first
     uint32_t chainIndexId = 0;           // named by the build; the heights do not need it
     int32_t profileCount = 0;

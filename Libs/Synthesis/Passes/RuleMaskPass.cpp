@@ -47,8 +47,7 @@ bool CellSpan(const RuleParameters& p, const Rect& block, Rect& span)
 }
 
 // The rules near the block, in order; the result of the last one that applies.
-template <class Applies>
-void FillBlock(const RuleParameters& p, const BlockEntry& block, Applies applies)
+template <class Applies> void FillBlock(const RuleParameters& p, const BlockEntry& block, Applies applies)
 {
     Rect span;
     if (!CellSpan(p, block.rectangle, span))
@@ -72,65 +71,61 @@ void FillBlock(const RuleParameters& p, const BlockEntry& block, Applies applies
 
 void InteriorFill(const RuleParameters& p, const BlockEntry& block)
 {
-    FillBlock(p, block,
-              [&](int32_t, int32_t, uint32_t t, float h, uint32_t& result)
-              {
-                  for (uint32_t k = 0; k < p.ruleCount; ++k)
-                  {
-                      const IdRule& rule = p.rules[k];
-                      if ((block.flagsA >> k & 1u) && Matches(t, rule.cellMask1, rule.cellMask2))
-                          result = Choose(rule, h);
-                  }
-              });
+    FillBlock(p, block, [&](int32_t, int32_t, uint32_t t, float h, uint32_t& result) {
+        for (uint32_t k = 0; k < p.ruleCount; ++k)
+        {
+            const IdRule& rule = p.rules[k];
+            if ((block.flagsA >> k & 1u) && Matches(t, rule.cellMask1, rule.cellMask2))
+                result = Choose(rule, h);
+        }
+    });
 }
 
 void EdgeFill(const RuleParameters& p, const BlockEntry& block)
 {
     if (p.hexMapSize.x <= 0)
         return;
-    FillBlock(p, block,
-              [&](int32_t x, int32_t y, uint32_t t, float h, uint32_t& result)
-              {
-                  // The border between a rule's core and its edge wanders with the noise.
-                  const float fx = static_cast<float>(x), fy = static_cast<float>(y);
-                  const float c = 20.0f * (SimplexNoise2(0.004f * fx, 0.004f * fy) +
-                                           0.5f * SimplexNoise2(0.008f * fx, 0.008f * fy));
-                  const int32_t px = static_cast<int32_t>(fx + c), py = static_cast<int32_t>(fy + c);
-                  float u, v;
-                  MapCell(p.matrix, px, py, u, v);
-                  const HexCoord hex = RoundHex(u, v, -u - v);
-                  HexWeights4Result weights;
-                  HexWeights4(u - static_cast<float>(hex.q), v - static_cast<float>(hex.r), weights);
-                  uint32_t bits[4];
-                  bool onMap[4];
-                  for (int n = 0; n < 4; ++n)
-                  {
-                      const int32_t q = hex.q - weights.offsets[n][0], r = hex.r - weights.offsets[n][1];
-                      onMap[n] = r >= 0 && r < p.hexMapSize.y;
-                      bits[n] = onMap[n] ? p.classBits[static_cast<size_t>(r) * p.hexMapSize.x +
-                                                       WrapColumn(static_cast<int64_t>(q) + (r >> 1), p.hexMapSize.x)]
-                                         : 0u;
-                  }
-                  for (uint32_t k = 0; k < p.ruleCount; ++k)
-                  {
-                      const IdRule& rule = p.rules[k];
-                      if (!(block.flagsA >> k & 1u) || !Matches(t, rule.cellMask1, rule.cellMask2))
-                          continue;
-                      if (block.flagsB >> k & 1u)
-                      {
-                          float inside = 0.0f, outside = 0.0f;
-                          for (int n = 0; n < 4; ++n)
-                          {
-                              if (!onMap[n] || !Matches(bits[n], rule.regionMask1, rule.regionMask2))
-                                  continue;
-                              (Matches(bits[n], rule.coreMask1, rule.coreMask2) ? inside : outside) += weights.weights[n];
-                          }
-                          if (inside < outside)
-                              continue;
-                      }
-                      result = Choose(rule, h);
-                  }
-              });
+    FillBlock(p, block, [&](int32_t x, int32_t y, uint32_t t, float h, uint32_t& result) {
+        // The border between a rule's core and its edge wanders with the noise.
+        const float fx = static_cast<float>(x), fy = static_cast<float>(y);
+        const float c =
+            20.0f * (SimplexNoise2(0.004f * fx, 0.004f * fy) + 0.5f * SimplexNoise2(0.008f * fx, 0.008f * fy));
+        const int32_t px = static_cast<int32_t>(fx + c), py = static_cast<int32_t>(fy + c);
+        float u, v;
+        MapCell(p.matrix, px, py, u, v);
+        const HexCoord hex = RoundHex(u, v, -u - v);
+        HexWeights4Result weights;
+        HexWeights4(u - static_cast<float>(hex.q), v - static_cast<float>(hex.r), weights);
+        uint32_t bits[4];
+        bool onMap[4];
+        for (int n = 0; n < 4; ++n)
+        {
+            const int32_t q = hex.q - weights.offsets[n][0], r = hex.r - weights.offsets[n][1];
+            onMap[n] = r >= 0 && r < p.hexMapSize.y;
+            bits[n] = onMap[n] ? p.classBits[static_cast<size_t>(r) * p.hexMapSize.x +
+                                             WrapColumn(static_cast<int64_t>(q) + (r >> 1), p.hexMapSize.x)]
+                               : 0u;
+        }
+        for (uint32_t k = 0; k < p.ruleCount; ++k)
+        {
+            const IdRule& rule = p.rules[k];
+            if (!(block.flagsA >> k & 1u) || !Matches(t, rule.cellMask1, rule.cellMask2))
+                continue;
+            if (block.flagsB >> k & 1u)
+            {
+                float inside = 0.0f, outside = 0.0f;
+                for (int n = 0; n < 4; ++n)
+                {
+                    if (!onMap[n] || !Matches(bits[n], rule.regionMask1, rule.regionMask2))
+                        continue;
+                    (Matches(bits[n], rule.coreMask1, rule.coreMask2) ? inside : outside) += weights.weights[n];
+                }
+                if (inside < outside)
+                    continue;
+            }
+            result = Choose(rule, h);
+        }
+    });
 }
 
 void RuleBlock(const void* parameters, const BlockEntry& block)
@@ -213,8 +208,8 @@ void RuleMaskPass::ProcessTile(JobContext& context, const Tile& tile, JobData& d
 {
     if (!m_classBits || m_blocks.entryCount == 0)
         return;
-    RuleParameters parameters{m_matrix, m_hexMapSize, 0, 0, std::min(ruleCount, kMaxRules), rules, m_classBits,
-                              &data, &tile};
+    RuleParameters parameters{m_matrix, m_hexMapSize, 0,     0,    std::min(ruleCount, kMaxRules),
+                              rules,    m_classBits,  &data, &tile};
     for (uint32_t k = 0; k < parameters.ruleCount; ++k)
     {
         parameters.anyCellMask1 |= rules[k].cellMask1 | rules[k].cellMask3;

@@ -95,8 +95,8 @@ void DuneBlock(const void* parameters, const BlockEntry& block)
             const float m = n1 + 2.0f * n2 + 2.0f;
             uint32_t& stored = heights.Cells()[static_cast<size_t>(j) * heights.pitch + i];
             const float h = data.height.Dequantize(static_cast<int32_t>(stored));
-            stored = static_cast<uint32_t>(data.height.Quantize(
-                h + (ridge * p.duneHeight + p.baseLift) * falloff * (0.8f + 0.2f * m)));
+            stored = static_cast<uint32_t>(
+                data.height.Quantize(h + (ridge * p.duneHeight + p.baseLift) * falloff * (0.8f + 0.2f * m)));
         }
 }
 } // namespace
@@ -140,21 +140,10 @@ void SandDunePass::ProcessTile(JobContext& context, const Tile& tile, JobData& d
     // The world length of one cell step along the cube's (0, -1, 1).
     const ZhqMatrixRow& m = m_cellToWorld;
     const float sx = -m.mRow1.x + m.mRow2.x, sy = -m.mRow1.y + m.mRow2.y;
-    const DuneParameters parameters{m_cellToHex,
-                                    m_cellToWorld,
-                                    m_hexMapSize,
-                                    {hexClassMask1, hexClassMask2},
-                                    cellMask,
-                                    baseLift,
-                                    duneHeight,
-                                    frequency,
-                                    distortion,
-                                    directionSin,
-                                    directionCos,
-                                    1.5f * std::sqrt(sx * sx + sy * sy),
-                                    m_classBits,
-                                    &data,
-                                    &tile};
+    const DuneParameters parameters{m_cellToHex, m_cellToWorld, m_hexMapSize, {hexClassMask1, hexClassMask2},
+                                    cellMask,    baseLift,      duneHeight,   frequency,
+                                    distortion,  directionSin,  directionCos, 1.5f * std::sqrt(sx * sx + sy * sy),
+                                    m_classBits, &data,         &tile};
     RunBlockJobs(context, tile, m_blocks, "SandDunePassJob", &DuneBlock, &parameters, sizeof parameters, false);
 }
 } // namespace Synthesis

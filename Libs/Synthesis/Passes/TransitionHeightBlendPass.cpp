@@ -106,8 +106,8 @@ void BlendBlock(const void* parameters, const BlockEntry& entry)
                 const uint32_t end = std::min(first + run.runLength, line.firstPoint + line.pointCount - 1);
                 for (uint32_t s = first; s < end; ++s)
                 {
-                    const float d2 = NearestOnSegment(p.polylines->Point(s), p.polylines->Point(s + 1), run.shiftX,
-                                                      wx, wy, p.carried, carried);
+                    const float d2 = NearestOnSegment(p.polylines->Point(s), p.polylines->Point(s + 1), run.shiftX, wx,
+                                                      wy, p.carried, carried);
                     if (!(d2 <= reachSquared))
                         continue;
                     const float at = (p.reach - std::sqrt(d2)) * inverseReach;

@@ -24,9 +24,9 @@ struct TransitionRecord
     uint32_t mask = 0; // for cells whose ID word matches it
     float fixedBase = 0.0f;
     uint32_t flags = 0;
-    uint32_t profileCount = 0;             // at most the carried channels minus one
-    const CurveTable* profiles = nullptr;  // sample 0 at the end of the reach, the last on the line
-    const uint32_t* profileIds = nullptr;  // three words a profile; the first is the ID word taken
+    uint32_t profileCount = 0;            // at most the carried channels minus one
+    const CurveTable* profiles = nullptr; // sample 0 at the end of the reach, the last on the line
+    const uint32_t* profileIds = nullptr; // three words a profile; the first is the ID word taken
 };
 
 class TransitionHeightBlendPass : public MapPass
@@ -37,9 +37,9 @@ public:
     void Release(const AllocatorRef& persistent, LogLines* log) override;
     void ProcessTile(JobContext& context, const Tile& tile, JobData& data) override;
 
-    uint32_t graphId = 0;   // the contour graph
-    uint32_t cellMask = 0;  // only cells whose ID word matches it are considered
-    float reach = 0.0f;     // world units up to which a segment affects a cell
+    uint32_t graphId = 0;  // the contour graph
+    uint32_t cellMask = 0; // only cells whose ID word matches it are considered
+    float reach = 0.0f;    // world units up to which a segment affects a cell
     int32_t channelCount = 0;
     int32_t channels[8] = {}; // the target height's channel, then one weight channel a profile
     int32_t transitionCount = 0;

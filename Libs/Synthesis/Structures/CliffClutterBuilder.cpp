@@ -49,8 +49,8 @@ void RunPath(std::vector<Float2>& path, const Run& run, const FeatureLineGraph& 
     {
         if (i > 0 && HasParent(graph, node))
             node = ParentOf(graph, node, widths);
-        path.push_back(Float2{graph.nodes[node].position[0] + widths * wrap.x,
-                              graph.nodes[node].position[1] + widths * wrap.y});
+        path.push_back(
+            Float2{graph.nodes[node].position[0] + widths * wrap.x, graph.nodes[node].position[1] + widths * wrap.y});
     }
 }
 
@@ -74,8 +74,8 @@ bool PlaceOnRun(Placement& out, const ClutterType& type, float x, const Run& run
     float nx = tx * quarter.mRow0.x + ty * quarter.mRow1.x + tz * quarter.mRow2.x;
     float ny = tx * quarter.mRow0.y + ty * quarter.mRow1.y + tz * quarter.mRow2.y;
     const float nz = tx * quarter.mRow0.z + ty * quarter.mRow1.z + tz * quarter.mRow2.z;
-    const float divisor = std::min({std::fabs(nx) + std::fabs(ny), std::fabs(nx) + std::fabs(nz),
-                                    std::fabs(ny) + std::fabs(nz)});
+    const float divisor =
+        std::min({std::fabs(nx) + std::fabs(ny), std::fabs(nx) + std::fabs(nz), std::fabs(ny) + std::fabs(nz)});
     // A run whose nodes coincide has no direction: no sideways push.
     if (divisor > 0.0f)
     {
@@ -171,8 +171,7 @@ uint32_t RoundHalfEven(float value)
 } // namespace
 
 ScatterCounters ScatterOnRuns(ScatterCounters counters, InstanceListPayload* list, uint32_t instanceCapacity,
-                              const ClutterType& type,
-                              uint32_t seed, const FeatureLineGraph& graph, Float2 worldWrap,
+                              const ClutterType& type, uint32_t seed, const FeatureLineGraph& graph, Float2 worldWrap,
                               const AllocatorRef& scratch)
 {
     if (!graph.nodes || graph.capacity == 0 || type.channel >= graph.floatChannelCount ||
@@ -310,16 +309,15 @@ StructureSlot* StructureStore::BuildCliffClutter(const CliffClutterDescription& 
     const uint32_t types = description.types ? description.typeCount : 0;
     ScatterCounters counted;
     for (uint32_t j = 0; j < types; ++j)
-        counted = ScatterOnRuns(counted, nullptr, 0, description.types[j],
-                                static_cast<uint32_t>(description.seed) + j, graph, wrap, scratch);
+        counted = ScatterOnRuns(counted, nullptr, 0, description.types[j], static_cast<uint32_t>(description.seed) + j,
+                                graph, wrap, scratch);
     InstanceListPayload& list = slot->payload.instances;
     if (MakeInstanceList(list, counted.groups, counted.instances, persistent))
     {
         ScatterCounters filled;
         for (uint32_t j = 0; j < types; ++j)
             filled = ScatterOnRuns(filled, &list, counted.instances, description.types[j],
-                                   static_cast<uint32_t>(description.seed) + j,
-                                   graph, wrap, scratch);
+                                   static_cast<uint32_t>(description.seed) + j, graph, wrap, scratch);
     }
     frame.Finish();
     return slot;

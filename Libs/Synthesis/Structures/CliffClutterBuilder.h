@@ -38,7 +38,6 @@ struct ScatterCounters
 // One type's instances; with no list it only counts. Never writes past the list's
 // `instanceCapacity` instances or its groups.
 ScatterCounters ScatterOnRuns(ScatterCounters counters, InstanceListPayload* list, uint32_t instanceCapacity,
-                              const ClutterType& type,
-                              uint32_t seed, const FeatureLineGraph& graph, Float2 worldWrap,
+                              const ClutterType& type, uint32_t seed, const FeatureLineGraph& graph, Float2 worldWrap,
                               const AllocatorRef& scratch);
 } // namespace Synthesis

@@ -56,8 +56,6 @@ bool RuleMatches(uint32_t mask, int32_t identifier, const HexMapCell& cell)
     return identifier != -1 && (identifier == 0 || identifier == cell.identifier);
 }
 
-
-
 struct Contours
 {
     const HexMap& map;
@@ -145,7 +143,8 @@ void Classify(const Contours& contours, const ContourRule& rule, uint8_t* inside
         const HexMapCell& cell = map.cells[i];
         const uint32_t primary = static_cast<uint32_t>(cell.primaryClass);
         const uint32_t secondary = static_cast<uint32_t>(cell.secondaryClass);
-        const uint32_t bits = (primary < 32 ? 1u << (primary & 31) : 0u) | (secondary < 32 ? 1u << (secondary & 31) : 0u);
+        const uint32_t bits =
+            (primary < 32 ? 1u << (primary & 31) : 0u) | (secondary < 32 ? 1u << (secondary & 31) : 0u);
         inside[i] = static_cast<uint8_t>(((insideMask & bits) != 0) | anyIdentifier |
                                          (someIdentifier & (cell.identifier == insideIdentifier)));
     }
@@ -316,8 +315,7 @@ EmitResult EmitChain(const Contours& contours, const TraceLists& lists, uint32_t
 // Follows the chain through the edge at `start` into the lists from `at`. A chain that comes
 // round to `start` is a loop and starts there; any other starts at its first edge. Loops are
 // the common case, so the walk that finds one also takes its edges.
-TracedChain TraceChain(const Contours& contours, const TraceLists& lists, uint32_t at, HexRef start,
-                       uint32_t startEdge)
+TracedChain TraceChain(const Contours& contours, const TraceLists& lists, uint32_t at, HexRef start, uint32_t startEdge)
 {
     const HexMap& map = contours.map;
     const uint64_t limit = 6ull * static_cast<uint64_t>(map.width) * map.height;
@@ -344,7 +342,8 @@ TracedChain TraceChain(const Contours& contours, const TraceLists& lists, uint32
                 }
             }
             const WorkRecord* record = contours.At(hex.q, hex.r);
-            const EdgeLink link = record ? FindLink(contours, *record, hex.q, hex.r, edge, kNext) : EdgeLink{0, 0, kNoEdge};
+            const EdgeLink link =
+                record ? FindLink(contours, *record, hex.q, hex.r, edge, kNext) : EdgeLink{0, 0, kNoEdge};
             if (link.edge == kNoEdge)
                 break;
             hex = HexRef{hex.q + link.dq, hex.r + link.dr};
@@ -379,8 +378,8 @@ TracedChain TraceChain(const Contours& contours, const TraceLists& lists, uint32
     // The loop closes in the direction of the other links; its wrap from the start hex's view
     // of the last edge through the start edge's predecessor link.
     const WorkRecord* startRecord = contours.At(start.q, start.r);
-    const EdgeLink link =
-        startRecord ? FindLink(contours, *startRecord, start.q, start.r, startEdge, kPrevious) : EdgeLink{0, 0, kNoEdge};
+    const EdgeLink link = startRecord ? FindLink(contours, *startRecord, start.q, start.r, startEdge, kPrevious)
+                                      : EdgeLink{0, 0, kNoEdge};
     if (link.edge != kNoEdge)
     {
         const int32_t r = start.r + link.dr;
@@ -441,7 +440,8 @@ void FillGraph(FeatureLineGraph& graph, const TraceLists& lists, uint32_t chainC
             if (i > 0)
             {
                 const ChainEntry& before = lists.entries[point - 1];
-                node.next[0] = Links::Make(slotOf(point - 1), WrapBetween(CubeToHexX(before.q, before.r), column, width));
+                node.next[0] =
+                    Links::Make(slotOf(point - 1), WrapBetween(CubeToHexX(before.q, before.r), column, width));
             }
             if (i + 1 < chain.entryCount)
             {
@@ -454,7 +454,8 @@ void FillGraph(FeatureLineGraph& graph, const TraceLists& lists, uint32_t chainC
                 graph.nodes[s] = empty;
             graph.nodes[slot] = node;
             for (uint32_t k = 0; k < classes; ++k)
-                if (rule.channels && rule.channels[k] < graph.floatChannelCount && graph.floatChannels[rule.channels[k]].values)
+                if (rule.channels && rule.channels[k] < graph.floatChannelCount &&
+                    graph.floatChannels[rule.channels[k]].values)
                     graph.SetFloat(slot, rule.channels[k], (flags & (1u << (kEdgeClassShift + k))) ? 1.0f : 0.0f);
         }
         if (chain.closed && chain.entryCount > 1)
@@ -672,9 +673,9 @@ void ModulateChannel(FeatureLineGraph& graph, uint32_t channel, JitterSource& so
 
 } // namespace
 
-StructureSlot* StructureStore::BuildCoastSplines(const CoastDescription& description,
-                                                 const StructureBuildRecord& build, const AllocatorRef& persistent,
-                                                 const AllocatorRef& scratch, LogLines* log, const char* name)
+StructureSlot* StructureStore::BuildCoastSplines(const CoastDescription& description, const StructureBuildRecord& build,
+                                                 const AllocatorRef& persistent, const AllocatorRef& scratch,
+                                                 LogLines* log, const char* name)
 {
     StructureBuild frame(persistent, scratch, log, name);
     const HexMap& map = build.hexMap;
@@ -752,8 +753,8 @@ StructureSlot* StructureStore::BuildCoastSplines(const CoastDescription& descrip
         }
     LineFilter channelFilters[FeatureLineGraph::kChannels];
     for (uint32_t c = 0; c < FeatureLineGraph::kChannels; ++c)
-        channelFilters[c] = c >= 1 && c <= 3 ? LineFilter{1, 4, {0.0f, 0.25f, 0.5f, 0.25f, 0.0f}, 0.5f, 0.5f}
-                                             : LineFilter::Identity();
+        channelFilters[c] =
+            c >= 1 && c <= 3 ? LineFilter{1, 4, {0.0f, 0.25f, 0.5f, 0.25f, 0.0f}, 0.5f, 0.5f} : LineFilter::Identity();
     const LineFilter positionFilter{0, 5, {-0.125f, 0.3125f, 0.625f, 0.3125f, -0.125f}, 0.5f, 0.5f};
     while (graph.blockShift > 0)
     {

@@ -120,8 +120,7 @@ void DetailStamp(DetailCanvas& canvas, const HexRule& rule, bool checkEdgeA, boo
                 continue;
             uint32_t centres = 0;
             uint32_t matches = 0;
-            const auto count = [&](const HexMapCell* hex)
-            {
+            const auto count = [&](const HexMapCell* hex) {
                 if (!hex)
                     return;
                 ++centres;

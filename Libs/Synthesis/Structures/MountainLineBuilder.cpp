@@ -170,8 +170,8 @@ void EndSpurs(FeatureLineGraph& graph, Float2 wrap)
                 ++c;
             for (const uint32_t d : {a, b, c})
             {
-                const uint32_t spur = AddChild(graph, i, nx + 0.4f * kEdgeDirections[d][0],
-                                               ny + 0.4f * kEdgeDirections[d][1], 1);
+                const uint32_t spur =
+                    AddChild(graph, i, nx + 0.4f * kEdgeDirections[d][0], ny + 0.4f * kEdgeDirections[d][1], 1);
                 if (spur != Links::kNoNode)
                     graph.SetFloat(spur, 0, 0.4f);
             }
@@ -430,11 +430,11 @@ StructureSlot* StructureStore::BuildMountainLines(const MountainDescription& des
     StructureBuild frame(persistent, scratch, log, name);
     const HexMap& map = build.hexMap;
     StructureSlot* occupancySlot = frame.Require(*this, description.occupancyId);
-    const ShortGridPayload* occupancy =
-        occupancySlot && occupancySlot->kind == PayloadKind::ShortGrid &&
-                occupancySlot->payload.shortGrid.width == map.width && occupancySlot->payload.shortGrid.height == map.height
-            ? &occupancySlot->payload.shortGrid
-            : nullptr;
+    const ShortGridPayload* occupancy = occupancySlot && occupancySlot->kind == PayloadKind::ShortGrid &&
+                                                occupancySlot->payload.shortGrid.width == map.width &&
+                                                occupancySlot->payload.shortGrid.height == map.height
+                                            ? &occupancySlot->payload.shortGrid
+                                            : nullptr;
     if (!occupancy || map.width <= 0 || map.height <= 0 || !map.cells)
     {
         frame.Finish();
@@ -463,7 +463,8 @@ StructureSlot* StructureStore::BuildMountainLines(const MountainDescription& des
             SideJitter(working, level == 0 ? firstJitter : laterJitter, m - 1.0f, level == 0, wrap);
             for (uint32_t i = 0; i < working.capacity; ++i)
                 if (working.nodes[i].kind)
-                    working.SetFloat(i, 0, working.GetFloat(i, 0) * (1.0f + (2.0f * heightNoise.NextFloat() - 1.0f) * (h - 1.0f)));
+                    working.SetFloat(
+                        i, 0, working.GetFloat(i, 0) * (1.0f + (2.0f * heightNoise.NextFloat() - 1.0f) * (h - 1.0f)));
             m = std::pow(m, description.jitterExponent);
             h = std::pow(h, description.heightNoiseExponent);
             if (level == 0)

@@ -21,7 +21,7 @@ constexpr uint8_t kTwin[12] = {9, 10, 11, 6, 7, 8, 3, 4, 5, 0, 1, 2};
 constexpr uint8_t kNext[12] = {4, 5, 3, 1, 2, 0, 11, 9, 10, 8, 6, 7};
 constexpr uint8_t kPrevious[12] = {5, 3, 4, 2, 0, 1, 10, 11, 9, 7, 8, 6};
 constexpr uint8_t kOpposite[12] = {3, 4, 5, 0, 1, 2, 9, 10, 11, 6, 7, 8};
-constexpr float kCorners[6][2] = {{2.0f / 3, -1.0f / 3}, {1.0f / 3, 1.0f / 3}, {-1.0f / 3, 2.0f / 3},
+constexpr float kCorners[6][2] = {{2.0f / 3, -1.0f / 3}, {1.0f / 3, 1.0f / 3},   {-1.0f / 3, 2.0f / 3},
                                   {-2.0f / 3, 1.0f / 3}, {-1.0f / 3, -1.0f / 3}, {1.0f / 3, -2.0f / 3}};
 constexpr uint8_t kStartCorner[6] = {2, 4, 0, 5, 1, 3};
 constexpr uint32_t kFlow = 4; // the scratch channel
@@ -150,8 +150,8 @@ struct Tracer
                     const Edge same{q, y, next};
                     const uint8_t half = kNext[kTwin[e]];
                     const uint32_t step = static_cast<uint32_t>(half - 6);
-                    const Edge otherSide{q + kHexSteps[e][0] + kHexSteps[step][0], y + kHexSteps[e][1] + kHexSteps[step][1],
-                                         kTwin[half]};
+                    const Edge otherSide{q + kHexSteps[e][0] + kHexSteps[step][0],
+                                         y + kHexSteps[e][1] + kHexSteps[step][1], kTwin[half]};
                     if (IsRiver(same) || IsRiver(otherSide))
                         continue;
                     RiverRecord record;
@@ -209,7 +209,8 @@ struct Tracer
         Edge at = record.start;
         int previousKind = -1;
         bool zeroNext = true;
-        const uint64_t limit = 6ull * static_cast<uint64_t>(std::max(map.width, 1)) * static_cast<uint64_t>(std::max(map.height, 1));
+        const uint64_t limit =
+            6ull * static_cast<uint64_t>(std::max(map.width, 1)) * static_cast<uint64_t>(std::max(map.height, 1));
         Edge last = at;
         for (uint64_t steps = 0; steps <= limit; ++steps)
         {
@@ -367,7 +368,8 @@ void Meander(FeatureLineGraph& graph, uint32_t channel)
         const FeatureLineNode& node = graph.nodes[i];
         if (!node.kind)
             continue;
-        if (!Links::IsSet(node.prev) || graph.nodes[Links::Index(node.prev)].next[0] != Links::Make(i, Links::ReverseWrap(Links::Wrap(node.prev))))
+        if (!Links::IsSet(node.prev) ||
+            graph.nodes[Links::Index(node.prev)].next[0] != Links::Make(i, Links::ReverseWrap(Links::Wrap(node.prev))))
             heads.push_back(i);
     }
     Math::TinyMT random(static_cast<uint32_t>(heads.size() * 100));
@@ -392,8 +394,8 @@ void Meander(FeatureLineGraph& graph, uint32_t channel)
                 float rx = dx * quarter.mRow0.x + dy * quarter.mRow1.x + dz * quarter.mRow2.x;
                 float ry = dx * quarter.mRow0.y + dy * quarter.mRow1.y + dz * quarter.mRow2.y;
                 const float rz = dx * quarter.mRow0.z + dy * quarter.mRow1.z + dz * quarter.mRow2.z;
-                const float divisor = std::min({std::fabs(rx) + std::fabs(ry), std::fabs(rx) + std::fabs(rz),
-                                                std::fabs(ry) + std::fabs(rz)});
+                const float divisor = std::min(
+                    {std::fabs(rx) + std::fabs(ry), std::fabs(rx) + std::fabs(rz), std::fabs(ry) + std::fabs(rz)});
                 rx = divisor > 0.0f ? rx / divisor : 0.0f;
                 ry = divisor > 0.0f ? ry / divisor : 0.0f;
                 const float g = Smootherstep(Smootherstep(random.NextFloat()));
@@ -570,10 +572,10 @@ uint32_t RiverDecals(InstanceListPayload* list, uint32_t capacity, const Feature
 {
     Math::TinyMT random(params.seed);
     uint32_t made = 0;
-    const auto parentOf = [&](uint32_t node)
-    { return Links::IsSet(graph.nodes[node].prev) ? Links::Index(graph.nodes[node].prev) : kNone; };
-    const auto skip = [&](uint32_t node, int32_t steps)
-    {
+    const auto parentOf = [&](uint32_t node) {
+        return Links::IsSet(graph.nodes[node].prev) ? Links::Index(graph.nodes[node].prev) : kNone;
+    };
+    const auto skip = [&](uint32_t node, int32_t steps) {
         for (int32_t s = 0; s < steps && node != kNone; ++s)
             node = parentOf(node);
         return node;
@@ -727,8 +729,9 @@ StructureSlot* StructureStore::BuildRiverLines(const RiverDescription& descripti
             for (uint32_t r = 0; p.startRamps && r < p.startRampCount; ++r)
             {
                 const RiverRamp& ramp = p.startRamps[r];
-                const float start = ((ramp.mode >> 8) & 0xFFu) == 1 ? ShallowsAt(shallows, graph->nodes[record.firstNode])
-                                                                     : ramp.startValue;
+                const float start = ((ramp.mode >> 8) & 0xFFu) == 1
+                                        ? ShallowsAt(shallows, graph->nodes[record.firstNode])
+                                        : ramp.startValue;
                 Ramp(*graph, record.firstNode, ramp, false, start);
             }
         }
@@ -758,7 +761,8 @@ StructureSlot* StructureStore::BuildRiverLines(const RiverDescription& descripti
             ++aux;
         }
         uint32_t p = record.mainNode, o = record.firstNode;
-        for (uint32_t step = 0; step < 12 && p < b.capacity && o < b.capacity && b.nodes[p].kind && b.nodes[o].kind; ++step)
+        for (uint32_t step = 0; step < 12 && p < b.capacity && o < b.capacity && b.nodes[p].kind && b.nodes[o].kind;
+             ++step)
         {
             const float h = Smootherstep(static_cast<float>(step) / 12.0f);
             FeatureLineNode& on = b.nodes[o];

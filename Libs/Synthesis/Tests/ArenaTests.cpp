@@ -36,7 +36,7 @@ TEST(SynthesisArenaTest, AllocationsFollowTheAlignmentAndGuardRules)
 {
     const struct
     {
-        size_t skew;        // the top's distance from a 64-byte boundary
+        size_t skew; // the top's distance from a 64-byte boundary
         bool guard;
         uint64_t alignment; // the request's
         uint64_t offset;    // where the result lies from the top
@@ -113,7 +113,7 @@ TEST(SynthesisArenaTest, ReferencesFallBackToTheHeapAndFreeEitherKind)
     AllocatorRef reference{&buffer.arena, 64, 61, 0};
     void* inArena = reference.Allocate(16, 4);
     ASSERT_TRUE(buffer.arena.Contains(inArena));
-    EXPECT_EQ(At(inArena) % 64, 0u); // the reference's alignment wins over the request's
+    EXPECT_EQ(At(inArena) % 64, 0u);               // the reference's alignment wins over the request's
     void* fromHeap = reference.Allocate(1000, 16); // the arena is too small: the heap serves
     ASSERT_NE(fromHeap, nullptr);
     EXPECT_FALSE(buffer.arena.Contains(fromHeap));

@@ -57,18 +57,21 @@ public:
     std::atomic<uint32_t> interiorElsewhere{0};
     std::atomic<uint32_t> wrongCells{0};
 
-    void SetupGlobal(const Input& input, JobContext&, const AllocatorRef& persistent, const AllocatorRef& temporary) override
+    void SetupGlobal(const Input& input, JobContext&, const AllocatorRef& persistent,
+                     const AllocatorRef& temporary) override
     {
         width = input.gridSize.x;
         result.assign(static_cast<size_t>(input.gridSize.x) * input.gridSize.y, 0);
-        ASSERT_TRUE(list.Build(input.tiles, {32, 32}, keepNone ? [](void*, BlockEntry&) { return false; } : FixturePredicate,
-                               nullptr, persistent, temporary));
+        ASSERT_TRUE(list.Build(input.tiles, {32, 32},
+                               keepNone ? [](void*, BlockEntry&) { return false; } : FixturePredicate, nullptr,
+                               persistent, temporary));
     }
     void Release(const AllocatorRef& persistent, LogLines*) override { list.Release(persistent); }
     void ProcessTile(JobContext& context, const Tile& tile, JobData& data) override
     {
         BlockParameters parameters{&data, &tile, std::this_thread::get_id(), &interiorElsewhere};
-        ASSERT_TRUE(RunBlockJobs(context, tile, list, "FixtureBlockJob", WriteBlock, &parameters, sizeof parameters, true));
+        ASSERT_TRUE(
+            RunBlockJobs(context, tile, list, "FixtureBlockJob", WriteBlock, &parameters, sizeof parameters, true));
         // Every cell of a kept block written exactly once; every other cell untouched.
         Grid& ids = data.ids;
         for (int32_t y = tile.padded.y0; y < tile.padded.y1; ++y)

@@ -186,8 +186,8 @@ TEST(CoastSplineTest, SeamCrossingCoastStaysOneChain)
 CoastMap NotchedIsland(int32_t base)
 {
     CoastMap map(10, 9, true);
-    const int32_t rows[][2] = {{2, -1}, {2, 0}, {3, -2}, {3, -1}, {3, 0}, {3, 1}, {4, -2}, {4, -1},
-                               {5, -2}, {5, -1}, {5, 0}, {5, 1}, {6, 0}, {6, 1}, {7, 1}};
+    const int32_t rows[][2] = {{2, -1}, {2, 0},  {3, -2}, {3, -1}, {3, 0}, {3, 1}, {4, -2}, {4, -1},
+                               {5, -2}, {5, -1}, {5, 0},  {5, 1},  {6, 0}, {6, 1}, {7, 1}};
     for (const auto& cell : rows)
         map.Land((base + cell[1] + 10) % 10, cell[0]);
     return map;

@@ -15,8 +15,7 @@ TEST(CurveTableTest, SamplesTheQuadraticSplineOverTheControlRange)
     Synthesis::BuildCurveTable(table, values, 6, 6, out.data());
     ASSERT_EQ(table.samples, out.data());
     ASSERT_EQ(table.count, 6u);
-    auto expected = [&](double p)
-    {
+    auto expected = [&](double p) {
         const int k = static_cast<int>(p);
         const double t = p - k;
         auto v = [&](int i) { return double(values[i < 5 ? i : 5]); };

@@ -428,8 +428,7 @@ TEST(TileExportTest, SamplesFromTheQuantisedHeightsMatchThoseFromLevelZero)
         heights.grid = quantised.grid;
         for (int32_t y = 0; y < size.y; ++y)
             for (int32_t x = 0; x < size.x; ++x)
-                quantised.U(x, y) =
-                    g.level ? 30000u : static_cast<uint32_t>((x * 2654435761u + y * 40503u) % 65536u);
+                quantised.U(x, y) = g.level ? 30000u : static_cast<uint32_t>((x * 2654435761u + y * 40503u) % 65536u);
         if (g.oddX >= 0)
             quantised.U(g.oddX, g.oddY) = 123u;
         OwnedPyramid level0(size, 1);

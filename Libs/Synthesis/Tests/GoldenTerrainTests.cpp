@@ -165,10 +165,10 @@ struct TerrainRun
         mountains.heightScale = 30.0f;
         mountains.radius = 20.0f;
         mountains.profile = CurveTable{profile, 3};
-        rules[0] = IdRule{kLandClasses, 0xFFFFFFFFu, kLandClasses, 0xFFFFFFFFu, kLand, 0xFFFFFFFFu, kLand, 0xFFFFFFFFu,
-                          5.5f, kGrass | kLand, kGrassHigh | kLand};
-        rules[1] = IdRule{1u << 7, 0xFFFFFFFFu, kLandClasses, 0xFFFFFFFFu, kLand, 0xFFFFFFFFu, kLand, 0xFFFFFFFFu,
-                          1e30f, kDesert | kLand, 0};
+        rules[0] = IdRule{kLandClasses, 0xFFFFFFFFu, kLandClasses,   0xFFFFFFFFu,       kLand, 0xFFFFFFFFu, kLand,
+                          0xFFFFFFFFu,  5.5f,        kGrass | kLand, kGrassHigh | kLand};
+        rules[1] = IdRule{1u << 7, 0xFFFFFFFFu, kLandClasses, 0xFFFFFFFFu,     kLand, 0xFFFFFFFFu,
+                          kLand,   0xFFFFFFFFu, 1e30f,        kDesert | kLand, 0};
         flats.rules = rules;
         flats.ruleCount = 2;
         final.parameters.baseId = kGrass;
@@ -186,9 +186,9 @@ struct TerrainRun
 
     bool Go(int32_t threads)
     {
-        return run->Go({&ocean, &land, &ice, &shallowsHeight, &landHeight, &iceHeight, &mountains, &flats, &final,
-                        &heights},
-                       threads);
+        return run->Go(
+            {&ocean, &land, &ice, &shallowsHeight, &landHeight, &iceHeight, &mountains, &flats, &final, &heights},
+            threads);
     }
 };
 
@@ -246,8 +246,8 @@ TEST(GoldenTerrainTest, TheFixtureMapsTerrainIsTheCheckedInOneOnAnyThreads)
     std::string output;
     EXPECT_EQ(SynthesisTest::RunPythonCheck("terrain_golden.py",
                                             (folder / "ids.pgm").string() + " " + (folder / "heights.pgm").string() +
-                                                " " + fixtures + "terrain_ids.pgm " + fixtures + "terrain_heights.pgm " +
-                                                fixtures + "structures_map.txt",
+                                                " " + fixtures + "terrain_ids.pgm " + fixtures +
+                                                "terrain_heights.pgm " + fixtures + "structures_map.txt",
                                             output),
               0)
         << output;

@@ -80,7 +80,8 @@ TEST(HeightPassTest, TheDetailGridGivesFlatPointsWholeAndBlendsTheRest)
 {
     HeightRun run;
     // Flat at 300 in the left half; a ramp of 40 a column in the right half.
-    run.AddDetailGrid(18, [](int32_t c, int32_t) { return c < 8 ? 300.0f : 300.0f + 40.0f * static_cast<float>(c - 8); });
+    run.AddDetailGrid(18,
+                      [](int32_t c, int32_t) { return c < 8 ? 300.0f : 300.0f + 40.0f * static_cast<float>(c - 8); });
     HeightFromHexGridPass pass;
     pass.cellId = kLand;
     pass.hexClassMask1 = pass.hexClassMask2 = 1; // every hex of the map is of class 0
@@ -121,7 +122,9 @@ TEST(HeightPassTest, RidgesRaiseCellsAlongTheProfileAndMakeMountainsOfTheHighOne
 {
     HeightRun run;
     // A ridge along world y = 64 (cell cube b = 64 - a / 2) from a = 16 to a = 176.
-    const SynthesisTest::LineGraph ridge(11, [](float j, float) { return Float2{16.0f + 16.0f * j, 64.0f - 8.0f - 8.0f * j}; });
+    const SynthesisTest::LineGraph ridge(11, [](float j, float) {
+        return Float2{16.0f + 16.0f * j, 64.0f - 8.0f - 8.0f * j};
+    });
     run.structures.push_back(ridge.Slot(11));
     static const float samples[2] = {0.0f, 1.0f};
     MountainHeightPass pass;
@@ -138,11 +141,11 @@ TEST(HeightPassTest, RidgesRaiseCellsAlongTheProfileAndMakeMountainsOfTheHighOne
         float height;
         uint32_t id;
     } cases[] = {
-        {96, 64, 100.0f, kMountain},  // on the ridge
-        {96, 72, 50.0f, kMountain},   // half the reach away
-        {97, 79, 3.0f, kLand},        // 15.5 away: raised by 3.125, not a mountain
-        {96, 84, 0.0f, kLand},        // beyond the reach
-        {8, 64, 50.0f, kMountain},    // 8 before the ridge's first end
+        {96, 64, 100.0f, kMountain}, // on the ridge
+        {96, 72, 50.0f, kMountain},  // half the reach away
+        {97, 79, 3.0f, kLand},       // 15.5 away: raised by 3.125, not a mountain
+        {96, 84, 0.0f, kLand},       // beyond the reach
+        {8, 64, 50.0f, kMountain},   // 8 before the ridge's first end
     };
     for (const auto& c : cases)
     {
@@ -202,7 +205,8 @@ TEST(HeightPassTest, RidgeHeightsAreTheHighestRaiseOfAnySegmentNearTheCell)
             }
             raised += best > 0.0;
             ASSERT_NEAR(run.heights.At(x, y), best, 1.0) << x << "," << y;
-            ASSERT_EQ(run.capture.At(x, y), best > MountainHeightPass::kMountainRise ? kMountain : kLand) << x << "," << y;
+            ASSERT_EQ(run.capture.At(x, y), best > MountainHeightPass::kMountainRise ? kMountain : kLand)
+                << x << "," << y;
         }
     EXPECT_GT(raised, 2000) << "the ridge raises a band of cells";
 }

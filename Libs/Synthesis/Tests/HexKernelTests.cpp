@@ -13,10 +13,9 @@ TEST(HexKernel, ValuesAlongTheLattice)
         float x, y, expected;
     };
     const Case cases[] = {
-        {0.0f, 0.0f, 1.0f},   {0.25f, 0.0f, 0.6875f}, {0.75f, 0.0f, 0.1875f},
-        {1.0f, 0.0f, 0.0f},   {1.25f, -0.625f, 0.0052083f},
-        {0.0f, -0.75f, 0.1875f}, // the same distance along another axis
-        {3.0f, 1.0f, 0.0f},   // far away
+        {0.0f, 0.0f, 1.0f},           {0.25f, 0.0f, 0.6875f},  {0.75f, 0.0f, 0.1875f}, {1.0f, 0.0f, 0.0f},
+        {1.25f, -0.625f, 0.0052083f}, {0.0f, -0.75f, 0.1875f}, // the same distance along another axis
+        {3.0f, 1.0f, 0.0f},                                    // far away
     };
     for (const Case& c : cases)
         EXPECT_NEAR(Synthesis::HexKernel(c.x, c.y), c.expected, 1e-5f) << c.x << ", " << c.y;

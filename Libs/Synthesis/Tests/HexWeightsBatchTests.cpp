@@ -34,11 +34,18 @@ std::vector<std::pair<float, float>> Points()
                                 static_cast<float>(j) * 0.0625f);
     const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
     const float edges[][2] = {
-        {0.5f, -0.5f}, {-0.5f, 0.5f}, {0.5f, 0.0f},  {0.0f, 0.5f},   {1.0f / 3, 1.0f / 3}, {2.0f / 3, -1.0f / 3},
-        {0.25f, 0.25f}, {-0.25f, 0.5f}, {1.5f, 1.5f}, {-0.0f, 0.0f}, {-0.0f, -0.0f},       {0.4f, 0.4f},
-        {1e30f, 0.0f}, {-1e30f, 1e30f}, {inf, 0.0f}, {0.0f, -inf},   {inf, -inf},          {nan, 0.0f},
-        {0.3f, nan},   {nan, nan},      {1073741824.0f, 1.0f}, {1073741760.0f, -5.5f}, {-2.5e6f, 1.25e6f},
-        {1e-40f, -1e-40f},
+        {0.5f, -0.5f},         {-0.5f, 0.5f},
+        {0.5f, 0.0f},          {0.0f, 0.5f},
+        {1.0f / 3, 1.0f / 3},  {2.0f / 3, -1.0f / 3},
+        {0.25f, 0.25f},        {-0.25f, 0.5f},
+        {1.5f, 1.5f},          {-0.0f, 0.0f},
+        {-0.0f, -0.0f},        {0.4f, 0.4f},
+        {1e30f, 0.0f},         {-1e30f, 1e30f},
+        {inf, 0.0f},           {0.0f, -inf},
+        {inf, -inf},           {nan, 0.0f},
+        {0.3f, nan},           {nan, nan},
+        {1073741824.0f, 1.0f}, {1073741760.0f, -5.5f},
+        {-2.5e6f, 1.25e6f},    {1e-40f, -1e-40f},
     };
     for (const auto& e : edges)
         points.emplace_back(e[0], e[1]);

@@ -125,8 +125,12 @@ TEST(HostilePassTest, LyingMapsAndStructuresStayInsideTheirGrids)
         detail.kind = PayloadKind::DetailGrid;
         detail.payload.detailGrid = FloatGridPayload{24, 20, 1, grid.data()};
         run.structures.push_back(detail);
-        const SynthesisTest::LineGraph ridge(c.oneNodeRidge ? 1 : 4, [](float j, float) { return Float2{40.0f + 8 * j, 20.0f}; },
-                                            std::numeric_limits<float>::infinity());
+        const SynthesisTest::LineGraph ridge(
+            c.oneNodeRidge ? 1 : 4,
+            [](float j, float) {
+                return Float2{40.0f + 8 * j, 20.0f};
+            },
+            std::numeric_limits<float>::infinity());
         run.structures.push_back(ridge.Slot(11));
         AllPasses passes(c.imageSize);
         ASSERT_TRUE(run.Go(passes.List(), 4));

@@ -53,10 +53,10 @@ TEST(RuleMaskPassTest, CellsAtOrBelowTheThresholdTakeTheLowIdAndTheLastApplyingR
     RuleRun run; // every hex of class 0 (bit 1)
     HeightPass heights([](int32_t x, int32_t) { return static_cast<uint32_t>(x); });
     const IdRule rules[] = {
-        Rule(1, 1, 1000.0f, 90, 91),            // overridden by the next
-        Rule(1, 1, 100.0f, 10, 11),             // applies everywhere
-        Rule(1, 1, 5.0f, 70, 71, 0x2000000),    // its cells carry the water flag: none here
-        Rule(1 << 5, 1 << 5, 5.0f, 80, 81),     // no hex of its class: no block
+        Rule(1, 1, 1000.0f, 90, 91),         // overridden by the next
+        Rule(1, 1, 100.0f, 10, 11),          // applies everywhere
+        Rule(1, 1, 5.0f, 70, 71, 0x2000000), // its cells carry the water flag: none here
+        Rule(1 << 5, 1 << 5, 5.0f, 80, 81),  // no hex of its class: no block
     };
     RuleMaskPass pass;
     pass.rules = rules;

@@ -272,9 +272,8 @@ TEST(MaskFillTest, TheStripRunsSetTheCellsTheCellByCellRuleSets)
             run.p.quads = c.quad;
             // The middle block, seen at map block (1, 1) whatever the tile's place.
             run.p.coreBounds = Rect{0, 0, kSide, kSide};
-            const BlockEntry block{Rect{corner.x + kBlock, corner.y + kBlock, corner.x + 2 * kBlock,
-                                        corner.y + 2 * kBlock},
-                                   4, 1};
+            const BlockEntry block{
+                Rect{corner.x + kBlock, corner.y + kBlock, corner.x + 2 * kBlock, corner.y + 2 * kBlock}, 4, 1};
             run.Reset();
             MaskFill::StripByCell(run.p, block);
             const std::vector<uint32_t> expected = run.Words();
@@ -302,7 +301,8 @@ TEST(MaskFillTest, StripQuadsAlongAContourDecideTheirEdgeCellsAsTheRuleDoes)
             for (int q = 0; q < 4; ++q)
             {
                 const Float2 at{48.0f, 4.0f + 8.0f * static_cast<float>(q)};
-                const Float2 corners[4] = {{at.x + sx, at.y + sy}, {at.x + sx, at.y + 8.0f + sy}, {at.x, at.y + 8.0f}, at};
+                const Float2 corners[4] = {
+                    {at.x + sx, at.y + sy}, {at.x + sx, at.y + 8.0f + sy}, {at.x, at.y + 8.0f}, at};
                 const int order[4] = {0, clockwise ? 3 : 1, 2, clockwise ? 1 : 3};
                 const Float2 first = corners[order[0]];
                 quads.push_back(first);

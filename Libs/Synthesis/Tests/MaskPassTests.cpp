@@ -19,7 +19,7 @@ using namespace Synthesis;
 constexpr uint32_t kOcean = 0x2000002;
 constexpr uint32_t kLand = 0x1000000;
 constexpr float kCellsPerHex = 32.0f; // a 32 x 32 block is smaller than a hex, as in a game
-constexpr int32_t kLandColumns = 4; // hex columns 0-3 are land, the rest water
+constexpr int32_t kLandColumns = 4;   // hex columns 0-3 are land, the rest water
 constexpr int32_t kMapWidth = 10, kMapHeight = 8;
 constexpr int32_t kGridX = 256, kGridY = 192;
 
@@ -164,7 +164,7 @@ TEST(MaskPassTest, TheContourStripSetsCellsOnOneSideOfTheContourOnly)
 
 TEST(MaskPassTest, AStripWiderThanABlockHasNoHoles)
 {
-    MaskRun run(false); // all water: only the strip sets cells
+    MaskRun run(false);          // all water: only the strip sets cells
     run.mask.quadWidthShift = 1; // 62.5 cells: quads about 72 cells wide, blocks 32
     // Two nodes 80 cells apart: one quad, 72 x 80 cells, that holds whole blocks.
     const auto contour = [](float j, float) { return Float2{40.0f, 8.0f + 80.0f * j}; };
@@ -205,7 +205,7 @@ TEST(MaskPassTest, APointInsideAQuadIsStrictlyInside)
     {
         float x, y;
         bool inside;
-    } cases[] = {{10.5f, 20.5f, true}, {10.1f, 20.9f, true}, {10.0f, 20.5f, false}, {10.5f, 21.0f, false},
+    } cases[] = {{10.5f, 20.5f, true},  {10.1f, 20.9f, true},  {10.0f, 20.5f, false}, {10.5f, 21.0f, false},
                  {10.0f, 20.0f, false}, {11.5f, 20.5f, false}, {9.5f, 20.5f, false}};
     for (const auto& c : cases)
     {

@@ -409,8 +409,7 @@ TEST(CellMeshTest, MaterialWeightsTakeTheCentreAndTheLowestCommonest)
     // Around a vertex: two neighbours of slot 9, two of slot 5 (and 200, which counts as 1).
     const MeshVertex& vertex = f.buffers.material.vertices[0];
     const int32_t q = vertex.x, r = vertex.y;
-    const auto put = [&](int32_t dq, int32_t dr, uint32_t slot)
-    {
+    const auto put = [&](int32_t dq, int32_t dr, uint32_t slot) {
         const int32_t x = q + dq;
         f.Map(0, x, r + dr + (x >> 1)) = slot << 16;
     };
@@ -450,8 +449,9 @@ struct Coverage
 
     void AddTriangle(const float (&p)[3][2])
     {
-        const auto side = [](const float* a, const float* b, float x, float y)
-        { return (b[0] - a[0]) * (y - a[1]) - (b[1] - a[1]) * (x - a[0]); };
+        const auto side = [](const float* a, const float* b, float x, float y) {
+            return (b[0] - a[0]) * (y - a[1]) - (b[1] - a[1]) * (x - a[0]);
+        };
         const float lowX = std::min({p[0][0], p[1][0], p[2][0]}), highX = std::max({p[0][0], p[1][0], p[2][0]});
         const float lowY = std::min({p[0][1], p[1][1], p[2][1]}), highY = std::max({p[0][1], p[1][1], p[2][1]});
         const int32_t i0 = std::max(0, static_cast<int32_t>(std::floor((lowX - x0 - kShiftX) / kStep)));
@@ -505,8 +505,7 @@ Coverage CoverageOf(const TileFixture& f, float bottom, float top, float& lowest
 // coarse triangles all meet the edge.
 float BumpsByTheSouthEdge(int32_t x, int32_t y)
 {
-    const auto bump = [&](float cx, float cy, float spread)
-    {
+    const auto bump = [&](float cx, float cy, float spread) {
         const float dx = static_cast<float>(x) - cx, dy = static_cast<float>(y) - cy;
         return std::exp(-(dx * dx + dy * dy) / spread);
     };

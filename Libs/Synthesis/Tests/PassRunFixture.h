@@ -53,7 +53,8 @@ public:
         Synthesis::Grid& grid = data.height.grid;
         for (int32_t j = 0; j < grid.size.y; ++j)
             for (int32_t i = 0; i < grid.size.x; ++i)
-                grid.Cells()[static_cast<size_t>(j) * grid.pitch + i] = m_height(tile.padded.x0 + i, tile.padded.y0 + j);
+                grid.Cells()[static_cast<size_t>(j) * grid.pitch + i] =
+                    m_height(tile.padded.x0 + i, tile.padded.y0 + j);
     }
 
 private:
@@ -246,7 +247,10 @@ struct PassRun
     PassRun(const PassRun&) = delete;
     PassRun& operator=(const PassRun&) = delete;
 
-    Synthesis::HexMapCell& Hex(int32_t column, int32_t row) { return cells[static_cast<size_t>(row) * map.width + column]; }
+    Synthesis::HexMapCell& Hex(int32_t column, int32_t row)
+    {
+        return cells[static_cast<size_t>(row) * map.width + column];
+    }
 
     // The passes, then the capture, on a job manager of `threads` workers.
     bool Go(std::vector<Synthesis::MapPass*> passes, int32_t threads)
@@ -256,9 +260,8 @@ struct PassRun
         input.structureCount = static_cast<uint32_t>(structures.size());
         input.structureCapacity = input.structureCount;
         Platform::JobManager::Init(threads);
-        const bool ok = Synthesis::SynthesizeTerrain(settings, input,
-                                                     {static_cast<uint32_t>(passes.size()), passes.data()}, main,
-                                                     temporary, log);
+        const bool ok = Synthesis::SynthesizeTerrain(
+            settings, input, {static_cast<uint32_t>(passes.size()), passes.data()}, main, temporary, log);
         Platform::JobManager::Shutdown();
         return ok;
     }

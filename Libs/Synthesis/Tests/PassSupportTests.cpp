@@ -169,7 +169,7 @@ TEST(SynthesisPassSupportTest, SegmentBoxTestsCurvesAndRounding)
 {
     EXPECT_TRUE(SegmentHitsBox({0, 0}, {1, 1}, {-1, 0.5f}, {2, 0.5f}));
     EXPECT_TRUE(SegmentHitsBox({0, 0}, {1, 1}, {1.5f, 0.5f}, {2.5f, 0.5f})); // just behind a: t from -1.5 to -0.5
-    EXPECT_FALSE(SegmentHitsBox({0, 0}, {1, 1}, {5, 0.5f}, {6, 0.5f}));     // only far behind a
+    EXPECT_FALSE(SegmentHitsBox({0, 0}, {1, 1}, {5, 0.5f}, {6, 0.5f}));      // only far behind a
     EXPECT_FALSE(SegmentHitsBox({0, 0}, {1, 1}, {-1, 3}, {2, 3}));
 
     float out[5];
@@ -216,8 +216,9 @@ TEST(SynthesisPassSupportTest, SegmentBoxTestsCurvesAndRounding)
 // sign of zero included, at the halves and next to them, and on seeded values of every size.
 TEST(SynthesisPassSupportTest, HexRoundingIsExactlyStdRound)
 {
-    std::vector<float> values = {0.0f, -0.0f, 0.5f, -0.5f, 1.5f, -1.5f, 2.5f, -2.5f, 0.49999997f, -0.49999997f,
-                                 8388607.5f, -8388607.5f, 8388608.0f, 16777217.0f, 1073741760.0f, -1073741760.0f};
+    std::vector<float> values = {0.0f,       -0.0f,       0.5f,          -0.5f,         1.5f,       -1.5f,
+                                 2.5f,       -2.5f,       0.49999997f,   -0.49999997f,  8388607.5f, -8388607.5f,
+                                 8388608.0f, 16777217.0f, 1073741760.0f, -1073741760.0f};
     for (float half = 0.5f; half < 1e6f; half = half * 2.0f + 1.0f)
         for (const float v : {half, std::nextafter(half, 0.0f), std::nextafter(half, 1e9f)})
         {
@@ -238,8 +239,8 @@ TEST(SynthesisPassSupportTest, HexRoundingIsExactlyStdRound)
 
 TEST(SynthesisPassSupportTest, SimplexNoiseAgreesWithARecomputation)
 {
-    const std::filesystem::path file = std::filesystem::temp_directory_path() /
-                                       ("simplex-" + std::to_string(::getpid()) + ".txt");
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() / ("simplex-" + std::to_string(::getpid()) + ".txt");
     Math::TinyMT random(9);
     float smallest = 0.0f, largest = 0.0f;
     {

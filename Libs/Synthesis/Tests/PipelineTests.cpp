@@ -71,8 +71,8 @@ public:
             HeightGrid& height = data->height;
             for (int32_t y = firstRow; y < lastRow; ++y)
                 for (int32_t x = 0; x < tile->paddedSize.x; ++x)
-                    height.grid.Cells()[y * height.grid.pitch + x] = static_cast<uint32_t>(
-                        height.Quantize(HeightFormula(tile->padded.x0 + x, tile->padded.y0 + y)));
+                    height.grid.Cells()[y * height.grid.pitch + x] =
+                        static_cast<uint32_t>(height.Quantize(HeightFormula(tile->padded.x0 + x, tile->padded.y0 + y)));
         }
     };
 
@@ -118,8 +118,7 @@ struct SynthesisRun
     LogLines log;
     Input input;
 
-    SynthesisRun(Int2 grid, uint32_t jobs, bool multithreaded)
-        : mainBuffer(8u << 20), temporaryBuffer(1u << 20)
+    SynthesisRun(Int2 grid, uint32_t jobs, bool multithreaded) : mainBuffer(8u << 20), temporaryBuffer(1u << 20)
     {
         settings.depth = 2;
         settings.minApron = {4, 4};

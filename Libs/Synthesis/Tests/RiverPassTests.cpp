@@ -33,9 +33,8 @@ constexpr uint32_t kHalfWidth = 0, kBed = 1, kClass = 3;
 
 // Every profile falls from 1 on the centre line to 0 at one half-width.
 const float kFall[2] = {1.0f, 0.0f};
-const RiverProfile kProfiles[3] = {{FLT_MAX, 0, CurveTable{kFall, 2}},
-                                   {0.0f, 1, CurveTable{kFall, 2}},
-                                   {0.0f, 0, CurveTable{kFall, 2}}};
+const RiverProfile kProfiles[3] = {
+    {FLT_MAX, 0, CurveTable{kFall, 2}}, {0.0f, 1, CurveTable{kFall, 2}}, {0.0f, 0, CurveTable{kFall, 2}}};
 
 // Heights 0 to 65,535 in steps of 1 (stored by truncation), all 10.
 struct RiverRun : SynthesisTest::PassRun
@@ -98,16 +97,15 @@ TEST(RiverPassTest, ProfileClassesShapeTheBedAndChooseTheMaterial)
         float height;
         uint32_t id;
     } cases[] = {
-        {0.0f, false, 64, 0, kLand},   // centre: sample 0 of profile 0, which never paints
-        {0.0f, false, 68, 5, kLand},   // half a half-width out
-        {0.0f, false, 76, 10, kLand},  // beyond one half-width: kept
-        {1.5f, false, 64, 0, kRiver},  // between profiles 1 and 2 on the centre line: river
-        {1.5f, false, 68, 5, kRiver},
-        {2.0f, false, 64, 0, kRiver},
-        {7.0f, false, 68, 5, kRiver},  // clamped to the last profile
-        {-3.0f, false, 64, 0, kLand},  // clamped to the first
-        {1.0f, true, 68, 10, kLand},   // noisy: 0.5 + 1 half-widths is beyond the river
-        {2.0f, true, 68, 5, kRiver},   // plain: the noise does not count
+        {0.0f, false, 64, 0, kLand},  // centre: sample 0 of profile 0, which never paints
+        {0.0f, false, 68, 5, kLand},  // half a half-width out
+        {0.0f, false, 76, 10, kLand}, // beyond one half-width: kept
+        {1.5f, false, 64, 0, kRiver}, // between profiles 1 and 2 on the centre line: river
+        {1.5f, false, 68, 5, kRiver}, {2.0f, false, 64, 0, kRiver},
+        {7.0f, false, 68, 5, kRiver}, // clamped to the last profile
+        {-3.0f, false, 64, 0, kLand}, // clamped to the first
+        {1.0f, true, 68, 10, kLand},  // noisy: 0.5 + 1 half-widths is beyond the river
+        {2.0f, true, 68, 5, kRiver},  // plain: the noise does not count
     };
     for (const auto& c : cases)
     {
@@ -155,10 +153,10 @@ TEST(RiverPassTest, HostileRiversChangeNothingTheyCannotReach)
         int32_t profileCount;
         bool bothGraphs;
     } cases[] = {
-        {0, 8.0f, 3, true}, {1, 8.0f, 3, true}, {2, 8.0f, 3, true},   // runs of 0 to 2 points
-        {11, 0.0f, 3, true}, {11, NAN, 3, true}, {11, -4.0f, 3, true}, // no width
-        {11, 8.0f, 0, true},                                          // no profiles: inert
-        {11, 8.0f, 3, false},                                         // one graph missing: inert
+        {0, 8.0f, 3, true},   {1, 8.0f, 3, true}, {2, 8.0f, 3, true},   // runs of 0 to 2 points
+        {11, 0.0f, 3, true},  {11, NAN, 3, true}, {11, -4.0f, 3, true}, // no width
+        {11, 8.0f, 0, true},                                            // no profiles: inert
+        {11, 8.0f, 3, false},                                           // one graph missing: inert
     };
     for (const auto& c : cases)
     {
@@ -213,8 +211,9 @@ TEST(RiverPassTest, OneThreadAndEightGiveTheSameGround)
         {
             std::vector<Float2> line;
             for (int i = 0; i < 16; ++i)
-                line.push_back({4.0f + 12.0f * static_cast<float>(i),
-                                24.0f + 36.0f * static_cast<float>(k) + 10.0f * std::sin(0.7f * static_cast<float>(i + k))});
+                line.push_back(
+                    {4.0f + 12.0f * static_cast<float>(i),
+                     24.0f + 36.0f * static_cast<float>(k) + 10.0f * std::sin(0.7f * static_cast<float>(i + k))});
             lines.push_back(line);
         }
         LinesGraph b(lines, 4), a({}, 4);
@@ -252,8 +251,8 @@ TEST(RiverPassTest, NearestPointsOnCurvesAgreeWithDenseSampling)
             v[3] = 0.5f * (v[1] + v[5]);
         }
         const CurvePoint near = NearestOnQuadratic(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]);
-        std::fprintf(file, "%.9g %.9g %.9g %.9g %.9g %.9g %.9g %.9g %.9g\n", v[0], v[1], v[2], v[3], v[4], v[5],
-                     v[6], v[7], std::sqrt(static_cast<double>(near.distanceSquared)));
+        std::fprintf(file, "%.9g %.9g %.9g %.9g %.9g %.9g %.9g %.9g %.9g\n", v[0], v[1], v[2], v[3], v[4], v[5], v[6],
+                     v[7], std::sqrt(static_cast<double>(near.distanceSquared)));
     }
     std::fclose(file);
     std::string output;
@@ -268,11 +267,11 @@ TEST(RiverPassTest, CubicRootsAreFoundInTheUnitIntervalOnly)
         double a, b, c, d;
         std::vector<double> roots;
     } cases[] = {
-        {1, -1.5, 0.66, -0.08, {0.2, 0.5, 0.8}},   // (s - .2)(s - .5)(s - .8)
-        {1, -0.1, -0.16, -0.02, {0.5}},            // a double root outside at -0.2
-        {0, 1, -1, 0.21, {0.3, 0.7}},              // quadratic
-        {0, 0, 2, -1, {0.5}},                      // linear
-        {1, 0, 1, 5, {}},                          // its one real root lies outside
+        {1, -1.5, 0.66, -0.08, {0.2, 0.5, 0.8}}, // (s - .2)(s - .5)(s - .8)
+        {1, -0.1, -0.16, -0.02, {0.5}},          // a double root outside at -0.2
+        {0, 1, -1, 0.21, {0.3, 0.7}},            // quadratic
+        {0, 0, 2, -1, {0.5}},                    // linear
+        {1, 0, 1, 5, {}},                        // its one real root lies outside
         {NAN, 1, 1, 1, {}},
         {0, 0, 0, 0, {}},
     };

@@ -331,7 +331,7 @@ TEST(HexHeightGridTest, SmoothingReadsAcrossTheSeamOnlyOnWrappingMaps)
         DetailFixture f(map.map);
         for (int32_t y = 0; y < f.grid.height; ++y)
             f.grid.cells[y * f.grid.width + f.grid.width - 1] = 6.0f; // the last column
-        f.classes[2 * f.grid.width + 0] = 1;                            // a point of the first column
+        f.classes[2 * f.grid.width + 0] = 1;                          // a point of the first column
         ASSERT_TRUE(DetailSmooth(f.canvas, 1, 1, f.heap));
         const float value = f.At(0, 2);
         if (wrap)
@@ -357,7 +357,8 @@ TEST(HexHeightGridTest, BuildersAgreeWithThePythonTranscription)
         land.baseValue = 1.5f;
         land.ruleCount = 3;
         land.rules = rules;
-        StructureSlot* landSlot = s.store.BuildLandHeightGrid(land, build, s.heap, s.heap, nullptr, "LandHexHeightGrid");
+        StructureSlot* landSlot =
+            s.store.BuildLandHeightGrid(land, build, s.heap, s.heap, nullptr, "LandHexHeightGrid");
         ShallowsHeightDescription shallows;
         shallows.classMaskA = 1u << 0;
         shallows.classMaskB = (1u << 1) | (1u << 6);

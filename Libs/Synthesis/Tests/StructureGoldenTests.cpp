@@ -89,7 +89,8 @@ std::string Describe(const StructureSlot& slot)
         const auto* records = static_cast<const PlacedElement*>(p.placements.records);
         for (uint32_t i = 0; i < p.placements.count; ++i)
         {
-            const int32_t fields[5] = {records[i].q, records[i].r, records[i].s, static_cast<int32_t>(records[i].rotation),
+            const int32_t fields[5] = {records[i].q, records[i].r, records[i].s,
+                                       static_cast<int32_t>(records[i].rotation),
                                        static_cast<int32_t>(records[i].typeId)};
             hash = Fnv(fields, sizeof fields, hash);
         }

@@ -43,8 +43,10 @@ int32_t Checker(int32_t x, int32_t y)
 TEST(StructureHostileTest, EveryBuilderFinishesOnHostileMaps)
 {
     const HostileMap maps[] = {
-        {"0 x 0", 0, 0, &Water, 0, false},        {"1 x 1 mountain", 1, 1, &Mountain, 0, false},
-        {"all water", 12, 8, &Water, 0, true},     {"all mountain", 12, 8, &Mountain, 0, false},
+        {"0 x 0", 0, 0, &Water, 0, false},
+        {"1 x 1 mountain", 1, 1, &Mountain, 0, false},
+        {"all water", 12, 8, &Water, 0, true},
+        {"all mountain", 12, 8, &Mountain, 0, false},
         {"every edge a river", 10, 6, &Mountain, 0x3F, true},
         {"rivers everywhere between land and water", 24, 16, &Checker, 0x3F, true},
         {"256 x 160 all coast", 256, 160, &Checker, 0, true},

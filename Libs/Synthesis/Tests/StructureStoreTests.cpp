@@ -94,10 +94,12 @@ TEST(SynthesisStructureStoreTest, EveryBuilderWritesOneLineWithItsNameMemoryAndS
         StructureBuild silent(persistent, scratch, nullptr, "Quiet");
     }
     ASSERT_EQ(log.count, 3u);
-    EXPECT_TRUE(std::regex_match(std::string(log.Line(0)), std::regex(R"(Structure: LandHexHeightGrid: 1\.00\d\d MB, \d+\.\d\ds\n)")))
+    EXPECT_TRUE(std::regex_match(std::string(log.Line(0)),
+                                 std::regex(R"(Structure: LandHexHeightGrid: 1\.00\d\d MB, \d+\.\d\ds\n)")))
         << log.Line(0);
     EXPECT_STREQ(log.Line(1), "Structure: UNKNOWN: input structure 40 is missing\n");
-    EXPECT_TRUE(std::regex_match(std::string(log.Line(2)), std::regex(R"(Structure: UNKNOWN: 0\.0000 MB, \d+\.\d\ds\n)")))
+    EXPECT_TRUE(
+        std::regex_match(std::string(log.Line(2)), std::regex(R"(Structure: UNKNOWN: 0\.0000 MB, \d+\.\d\ds\n)")))
         << log.Line(2);
     owned.store.Release(persistent); // the heap grid goes back through the heap
     log.Release();

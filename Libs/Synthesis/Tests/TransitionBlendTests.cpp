@@ -68,19 +68,19 @@ TEST(TransitionBlendTest, RecordsRaiseLowerFixTheBaseAndTakeTheProfileId)
         float height;
         uint32_t id;
     } cases[] = {
-        {kLand, 3, 0, 64, 64, 100, kLand},   // on the line: the target
-        {kLand, 3, 0, 64, 72, 66, kLand},    // half the reach: 0.625 of the way
-        {kLand, 3, 0, 64, 80, 32, kLand},    // exactly at the reach: sample 0 (0.25)
-        {kLand, 3, 0, 64, 84, 10, kLand},    // beyond the reach: kept
-        {kLand, 11, 0, 64, 84, 10, kBeach},  // beyond the reach, bit 3: kept, yet the first profile's ID
-        {kLand, 11, 0, 64, 72, 66, kBeach},  // blended and takes the ID
-        {kLand, 1, 0, 64, 72, 10, kLand},    // may only lower: a raise is refused
-        {kLand, 2, 0, 160, 72, 85, kLand},   // may raise 60 toward 100
-        {kLand, 1, 0, 160, 72, 60, kLand},   // 60 -> 85 would be a raise
-        {kLand, 6, 50, 32, 84, 50, kLand},   // fixed base, raise only: out of reach, below the base -> raised to it
-        {kLand, 6, 50, 160, 84, 60, kLand},  // above the base: left alone
-        {kLand, 6, 50, 32, 72, 81, kLand},   // blended from the base, not the cell: 0.375 * 50 + 62.5
-        {kWater, 11, 0, 64, 64, 10, kLand},  // no record matches: the cell is left alone
+        {kLand, 3, 0, 64, 64, 100, kLand},  // on the line: the target
+        {kLand, 3, 0, 64, 72, 66, kLand},   // half the reach: 0.625 of the way
+        {kLand, 3, 0, 64, 80, 32, kLand},   // exactly at the reach: sample 0 (0.25)
+        {kLand, 3, 0, 64, 84, 10, kLand},   // beyond the reach: kept
+        {kLand, 11, 0, 64, 84, 10, kBeach}, // beyond the reach, bit 3: kept, yet the first profile's ID
+        {kLand, 11, 0, 64, 72, 66, kBeach}, // blended and takes the ID
+        {kLand, 1, 0, 64, 72, 10, kLand},   // may only lower: a raise is refused
+        {kLand, 2, 0, 160, 72, 85, kLand},  // may raise 60 toward 100
+        {kLand, 1, 0, 160, 72, 60, kLand},  // 60 -> 85 would be a raise
+        {kLand, 6, 50, 32, 84, 50, kLand},  // fixed base, raise only: out of reach, below the base -> raised to it
+        {kLand, 6, 50, 160, 84, 60, kLand}, // above the base: left alone
+        {kLand, 6, 50, 32, 72, 81, kLand},  // blended from the base, not the cell: 0.375 * 50 + 62.5
+        {kWater, 11, 0, 64, 64, 10, kLand}, // no record matches: the cell is left alone
     };
     for (const auto& c : cases)
     {
@@ -149,12 +149,9 @@ TEST(TransitionBlendTest, HostileContoursLeaveCellsAsTheyWere)
         int32_t channelCount;
         uint32_t profileCount;
     } cases[] = {
-        {"target not a number", NAN, 1.0f, 16.0f, 3, 2},
-        {"weight not a number", 100.0f, NAN, 16.0f, 3, 2},
-        {"reach not a number", 100.0f, 1.0f, NAN, 3, 2},
-        {"negative reach", 100.0f, 1.0f, -16.0f, 3, 2},
-        {"no weight channel", 100.0f, 1.0f, 16.0f, 1, 2},
-        {"more channels than there are", 100.0f, 1.0f, 16.0f, 9, 0},
+        {"target not a number", NAN, 1.0f, 16.0f, 3, 2},  {"weight not a number", 100.0f, NAN, 16.0f, 3, 2},
+        {"reach not a number", 100.0f, 1.0f, NAN, 3, 2},  {"negative reach", 100.0f, 1.0f, -16.0f, 3, 2},
+        {"no weight channel", 100.0f, 1.0f, 16.0f, 1, 2}, {"more channels than there are", 100.0f, 1.0f, 16.0f, 9, 0},
     };
     for (const auto& c : cases)
     {

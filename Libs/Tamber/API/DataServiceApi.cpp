@@ -15,15 +15,13 @@ namespace tamber {
 
 namespace {
 
-template <typename T>
-T* makeHandler(DataServiceApi& owner)
+template <typename T> T* makeHandler(DataServiceApi& owner)
 {
     void* block = allocateWithRetry(sizeof(T));
     return block != nullptr ? new (block) T(owner) : nullptr;
 }
 
-template <typename T>
-void dropHandler(T*& handler)
+template <typename T> void dropHandler(T*& handler)
 {
     if (handler == nullptr)
         return;
@@ -197,8 +195,8 @@ int32_t DataServiceApi::DispatchHandler::handleEvent(int32_t state, uint32_t, in
     return DispatchCommand::GetInstance().isEventPending() ? kDispatchFailed : kDispatchPollingContinue;
 }
 
-int32_t DataServiceApi::DispatchHandler::handleCallback(int32_t, int32_t command, int32_t packedResult,
-                                                        void* userData, DispatchCommand::Callback callback)
+int32_t DataServiceApi::DispatchHandler::handleCallback(int32_t, int32_t command, int32_t packedResult, void* userData,
+                                                        DispatchCommand::Callback callback)
 {
     Completion completion = fromQueueCallback(callback);
     if (completion == nullptr)

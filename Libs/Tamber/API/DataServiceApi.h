@@ -44,13 +44,12 @@ public:
     int32_t getApiId() override { return m_row.apiId; }
 
     // Records the API with the manager (add, create, destroy through the heap singleton).
-    template <typename Api>
-    static void registerWith(const DataServiceRow& row);
+    template <typename Api> static void registerWith(const DataServiceRow& row);
 
     // A queued call's work on the command thread: 10002 when it ran, 10001 when a parameter
     // was missing, negative for a type the API does not know (logged by the frame).
-    virtual int32_t runCommand(int32_t type, int32_t requestId, uint32_t flags, Container* params,
-                               Container* results, Completion callback) = 0;
+    virtual int32_t runCommand(int32_t type, int32_t requestId, uint32_t flags, Container* params, Container* results,
+                               Completion callback) = 0;
 
     int32_t dispatchId() const { return m_dispatchId; }
     int32_t commandHandlerId() const { return m_commandHandlerId; }
@@ -133,8 +132,7 @@ Completion fromQueueCallback(DispatchCommand::Callback callback);
 
 namespace tamber {
 
-template <typename Api>
-void DataServiceApi::registerWith(const DataServiceRow& row)
+template <typename Api> void DataServiceApi::registerWith(const DataServiceRow& row)
 {
     using Single = HeapSingleton<Api>;
     if (!ShouldRegisterApi(static_cast<TAMBER_API>(row.apiId)))

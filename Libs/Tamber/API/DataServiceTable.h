@@ -20,8 +20,7 @@ inline constexpr int32_t kNoHandlerTag = 0;
 inline constexpr DataServiceRow kDataServiceTable[] = {
     {TAMBER_API_Telemetry, "Telemetry", "telemetry", kNeedsCommon | kNeedsRest | kNeedsSignOn, 4,
      "src\\API\\Telemetry\\TelemetryAPI"},
-    {TAMBER_API_Languages, "Languages", "content", kNeedsCommon | kNeedsRest, 11,
-     "src\\API\\Languages\\LanguagesAPI"},
+    {TAMBER_API_Languages, "Languages", "content", kNeedsCommon | kNeedsRest, 11, "src\\API\\Languages\\LanguagesAPI"},
     {TAMBER_API_Legal, "Legal", "content", kNeedsRest | kNeedsSignOn, 9, "src\\API\\Legal\\LegalAPI"},
     {TAMBER_API_News, "News", "news", kNeedsCommon | kNeedsRest | kNeedsSignOn, 13, "src\\API\\News\\NewsAPI"},
     {TAMBER_API_Player, "Player", "players", kNeedsRest | kNeedsSignOn, 8, "src\\API\\Player\\PlayerAPI"},

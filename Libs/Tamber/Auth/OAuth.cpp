@@ -82,7 +82,8 @@ bool wantsMoreData(Container& result)
 {
     bool dobNeeded = false;
     result.findBool(staticstring("dobNeeded"), dobNeeded);
-    return LegalAcceptance::countResponseDocuments(result) > 0 || LegalAcceptance::hasTermsOfService(result) || dobNeeded;
+    return LegalAcceptance::countResponseDocuments(result) > 0 || LegalAcceptance::hasTermsOfService(result) ||
+           dobNeeded;
 }
 
 void removeKeys(Container& container, const char* const* keys, size_t count)
@@ -198,9 +199,10 @@ bool OAuth::hasRequired(const Grant& grant, Container& params)
 void OAuth::authLogon(int32_t grantType, Container& params, Container& response, int32_t appContext,
                       bool allowCachedResult, int32_t tokenSelector, const SessionInfo*)
 {
-    const uint32_t flags = allowCachedResult ? (TAMBER_REQ_NETWORK | TAMBER_REQ_CACHE_READ | TAMBER_REQ_CACHE_FALLBACK |
-                                                TAMBER_REQ_CACHE_STALE)
-                                             : TAMBER_REQ_NETWORK;
+    const uint32_t flags =
+        allowCachedResult
+            ? (TAMBER_REQ_NETWORK | TAMBER_REQ_CACHE_READ | TAMBER_REQ_CACHE_FALLBACK | TAMBER_REQ_CACHE_STALE)
+            : TAMBER_REQ_NETWORK;
     const Grant* grant = findGrant(grantType);
     bool refreshOnly = false;
     if (grant != nullptr && grant->grant == kGrantRefreshToken)
@@ -229,11 +231,10 @@ void OAuth::authLogon(int32_t grantType, Container& params, Container& response,
     flattenResult(response);
 }
 
-bool OAuth::logonAttempt(const Grant& grant, Container& message, Container& response, uint32_t flags,
-                         bool refreshOnly)
+bool OAuth::logonAttempt(const Grant& grant, Container& message, Container& response, uint32_t flags, bool refreshOnly)
 {
     const int32_t rc = sendThroughEngine(serviceNameText(), kLogonCaller, m_restUrl, message, response,
-                                                          grant.grant != kGrantRefreshToken, flags);
+                                         grant.grant != kGrantRefreshToken, flags);
     bool moreData = false;
     bool tokensOk = false;
     bool stop = false;
@@ -356,9 +357,8 @@ void OAuth::releaseAccessToken(bool deleteTokens, Container& response, int32_t a
         if (message.params() != nullptr)
             message.params()->insertBool(staticstring("deleteTokens"), deleteTokens);
         Utility::logMessage(0, kLogoffCaller, "Message", message);
-        const int32_t rc = sendThroughEngine(serviceNameText(), kLogoffCaller, m_restUrl, message,
-                                                              response, true,
-                                                              TAMBER_REQ_NETWORK | TAMBER_REQ_CACHE_READ);
+        const int32_t rc = sendThroughEngine(serviceNameText(), kLogoffCaller, m_restUrl, message, response, true,
+                                             TAMBER_REQ_NETWORK | TAMBER_REQ_CACHE_READ);
         bool successful = false;
         if (rc < 0) {
             resultFromResponse(response, kLogoffCaller);

@@ -23,10 +23,10 @@ public:
         Needs needs;
     };
     static constexpr Grant kGrants[] = {
-        {0, "authorization_code", Needs::Code}, {1, "refresh_token", Needs::RefreshToken},
+        {0, "authorization_code", Needs::Code},   {1, "refresh_token", Needs::RefreshToken},
         {2, "password", Needs::EmailAndPassword}, {3, "username", Needs::Email},
-        {4, "platform", Needs::Nothing},        {5, "unlink", Needs::Nothing},
-        {6, "platformUpgrade", Needs::Nothing},  {7, "link", Needs::EmailAndPassword},
+        {4, "platform", Needs::Nothing},          {5, "unlink", Needs::Nothing},
+        {6, "platformUpgrade", Needs::Nothing},   {7, "link", Needs::EmailAndPassword},
     };
     static constexpr int32_t kGrantRefreshToken = 1;
 

@@ -39,7 +39,8 @@ constexpr int kItems = 2000;
 
 std::string& folder()
 {
-    static std::string path = (std::filesystem::temp_directory_path() / ("tamber-cache-bench-" + std::to_string(::getpid()))).string() + "/";
+    static std::string path =
+        (std::filesystem::temp_directory_path() / ("tamber-cache-bench-" + std::to_string(::getpid()))).string() + "/";
     return path;
 }
 

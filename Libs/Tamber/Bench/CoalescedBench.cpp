@@ -34,8 +34,8 @@ tamber::RestRequest* PrepareEngine(benchmark::State& state, std::string& url)
                                std::filesystem::copy_options::overwrite_existing);
     auto& paths = tamber::FilepathManager::GetInstance();
     paths.init();
-    for (auto type : {tamber::FilepathManager::TYPE_CERTS, tamber::FilepathManager::TYPE_LOG,
-                      tamber::FilepathManager::TYPE_PERM})
+    for (auto type :
+         {tamber::FilepathManager::TYPE_CERTS, tamber::FilepathManager::TYPE_LOG, tamber::FilepathManager::TYPE_PERM})
         paths.SetPath(type, (rig->folder() + "/").c_str());
     tamber::Rest::resetForTests();
     tamber::Token::getInstance().init();
@@ -112,7 +112,8 @@ void FiftySingles(benchmark::State& state)
             tamber::Message message("events", "insert", 1, 5000 + i);
             AddEvent(message, i);
             Container response;
-            failures += rest->Request("telemetry", "Bench", (url + "/single").c_str(), message, response, true, 0x50) != 0;
+            failures +=
+                rest->Request("telemetry", "Bench", (url + "/single").c_str(), message, response, true, 0x50) != 0;
         }
     }
     Finish(rest);

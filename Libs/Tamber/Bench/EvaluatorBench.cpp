@@ -17,13 +17,11 @@ struct DestroyBenchContainer {
 };
 using OwnedBench = std::unique_ptr<Container, DestroyBenchContainer>;
 
-constexpr const char* kDataTexts[] = {
-    R"({ "price": 50, "qty" : 10 })", R"({ "price": 2, "qty" : 10 })",
-    R"({ "price": 0.3, "qty" : 10 })", R"({ "price": 0.3, "qty" : -30 })"};
-constexpr const char* kRuleTexts[] = {
-    R"({"$and": [{"price": {"$eq": 2}},{"qty": {"$gt": 1}}]})",
-    R"({"$or": [{"price": {"$eq": 2}},{"qty": {"$gt": 1}}]})",
-    R"({"$not": {"$and": [{"price": {"$eq": 2}}, {"qty": {"$gt": 1}}]}})"};
+constexpr const char* kDataTexts[] = {R"({ "price": 50, "qty" : 10 })", R"({ "price": 2, "qty" : 10 })",
+                                      R"({ "price": 0.3, "qty" : 10 })", R"({ "price": 0.3, "qty" : -30 })"};
+constexpr const char* kRuleTexts[] = {R"({"$and": [{"price": {"$eq": 2}},{"qty": {"$gt": 1}}]})",
+                                      R"({"$or": [{"price": {"$eq": 2}},{"qty": {"$gt": 1}}]})",
+                                      R"({"$not": {"$and": [{"price": {"$eq": 2}}, {"qty": {"$gt": 1}}]}})"};
 
 struct Sets {
     OwnedBench data[4];

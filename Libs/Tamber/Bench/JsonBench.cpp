@@ -83,8 +83,7 @@ void RapidMixed(rapidjson::Writer<rapidjson::StringBuffer>& w)
     w.EndObject();
 }
 
-template <void (*Fill)(Container&)>
-void Write(benchmark::State& state)
+template <void (*Fill)(Container&)> void Write(benchmark::State& state)
 {
     Container c;
     Fill(c);
@@ -95,8 +94,7 @@ void Write(benchmark::State& state)
     }
 }
 
-template <void (*Emit)(rapidjson::Writer<rapidjson::StringBuffer>&)>
-void RapidWrite(benchmark::State& state)
+template <void (*Emit)(rapidjson::Writer<rapidjson::StringBuffer>&)> void RapidWrite(benchmark::State& state)
 {
     for (auto _ : state) {
         rapidjson::StringBuffer buffer;
@@ -106,8 +104,7 @@ void RapidWrite(benchmark::State& state)
     }
 }
 
-template <void (*Fill)(Container&)>
-std::string TextOf()
+template <void (*Fill)(Container&)> std::string TextOf()
 {
     Container c;
     Fill(c);
@@ -116,8 +113,7 @@ std::string TextOf()
     return out.c_str();
 }
 
-template <void (*Fill)(Container&)>
-void Read(benchmark::State& state)
+template <void (*Fill)(Container&)> void Read(benchmark::State& state)
 {
     const std::string text = TextOf<Fill>();
     for (auto _ : state) {
@@ -126,8 +122,7 @@ void Read(benchmark::State& state)
     }
 }
 
-template <void (*Fill)(Container&)>
-void RapidRead(benchmark::State& state)
+template <void (*Fill)(Container&)> void RapidRead(benchmark::State& state)
 {
     const std::string text = TextOf<Fill>();
     for (auto _ : state) {

@@ -23,8 +23,7 @@ bool PrepareRig(benchmark::State& state)
     std::filesystem::copy_file(rig->caPem(), rig->folder() + "/ca-bundle.crt",
                                std::filesystem::copy_options::overwrite_existing);
     tamber::FilepathManager::GetInstance().init();
-    tamber::FilepathManager::GetInstance().SetPath(tamber::FilepathManager::TYPE_CERTS,
-                                                   (rig->folder() + "/").c_str());
+    tamber::FilepathManager::GetInstance().SetPath(tamber::FilepathManager::TYPE_CERTS, (rig->folder() + "/").c_str());
     tamber::Rest::resetForTests();
     return true;
 }

@@ -217,8 +217,8 @@ bool Common_GetFilePath(int32_t type, char* buffer, int32_t size, const char* fi
     if (buffer == nullptr || size <= 0 || type < TYPE_TEMP || type >= TYPE_ALL)
         return false;
     const string& folder = FilepathManager::GetInstance().GetPath(static_cast<FilepathManager::Type>(type));
-    const int written = std::snprintf(buffer, static_cast<size_t>(size), "%s%s", folder.c_str(),
-                                      fileName != nullptr ? fileName : "");
+    const int written =
+        std::snprintf(buffer, static_cast<size_t>(size), "%s%s", folder.c_str(), fileName != nullptr ? fileName : "");
     return written > 0 && written < size;
 }
 

@@ -165,7 +165,8 @@ bool Common_SetQueueLimit(int32_t kind, int32_t limit)
 }
 
 void Common_SetPrecacheMode(int32_t mode, int64_t productVersion, const char* appPublicId, const char* appSecret,
-                            const char* productEdition, const char* precacheProductEdition, const char* precacheFilePath)
+                            const char* productEdition, const char* precacheProductEdition,
+                            const char* precacheFilePath)
 {
     if (COMMON* common = HeapSingleton<COMMON>::getInstance())
         common->setPrecacheMode(mode, productVersion, appPublicId, appSecret, productEdition, precacheProductEdition,

@@ -54,14 +54,14 @@ constexpr auto kLegalFailures =
     sharedFailures({-10, -11, -12, -14, -13, -15, -16, -17, -18, -19, -20, -21, -22, -23, -24});
 
 constexpr Pair kDispatch[] = {{0, 0}, {101, 1}, {102, 2}, {103, 3}, {104, 4}, {-1, -1}, {-106, -2}};
-constexpr auto kCommon = join(
-    std::array<Pair, 8>{{{0, 0}, {100, 1}, {101, 2}, {102, 3}, {103, 4}, {104, 5}, {105, 6}, {-1, -1}}},
-    sharedFailures({-2, -3, -4, -5, -6, -7, -8, -9, -10, -11, -12, -13, -14, -15, -17}));
+constexpr auto kCommon =
+    join(std::array<Pair, 8>{{{0, 0}, {100, 1}, {101, 2}, {102, 3}, {103, 4}, {104, 5}, {105, 6}, {-1, -1}}},
+         sharedFailures({-2, -3, -4, -5, -6, -7, -8, -9, -10, -11, -12, -13, -14, -15, -17}));
 constexpr auto kSession = join(std::array<Pair, 4>{{{0, 0}, {1, 2}, {101, 1}, {-1, -1}}}, kSequentialFailures);
 constexpr auto kLegal = join(std::array<Pair, 3>{{{0, 0}, {101, 1}, {-1, -1}}}, kLegalFailures);
-constexpr auto kStorage = join(
-    std::array<Pair, 8>{{{0, 0}, {101, 1}, {105, 2}, {-1, -1}, {-2, -2}, {-3, -3}, {-4, -4}, {-5, -5}}},
-    kLegalFailures);
+constexpr auto kStorage =
+    join(std::array<Pair, 8>{{{0, 0}, {101, 1}, {105, 2}, {-1, -1}, {-2, -2}, {-3, -3}, {-4, -4}, {-5, -5}}},
+         kLegalFailures);
 constexpr auto kNews = join(std::array<Pair, 4>{{{0, 0}, {101, 1}, {-1, -1}, {-2, -2}}}, kLegalFailures);
 constexpr auto kPlayerStats =
     join(std::array<Pair, 6>{{{0, 0}, {1, 2}, {2, 3}, {3, 4}, {101, 1}, {-1, -1}}}, kSequentialFailures);
@@ -83,14 +83,13 @@ constexpr Pair kSso[] = {
 };
 
 constexpr Pair kNewsBack[] = {
-    {0, 0},       {1, 101},     {-2, -2},     {-1, -1},     {-10, -100},  {-11, -101}, {-12, -102},
-    {-13, -104},  {-14, -103},  {-15, -105},  {-16, -106},  {-17, -107},  {-18, -108}, {-19, -109},
-    {-20, -110},  {-21, -111},  {-22, -112},  {-23, -113},  {-24, -114},
+    {0, 0},      {1, 101},    {-2, -2},    {-1, -1},    {-10, -100}, {-11, -101}, {-12, -102},
+    {-13, -104}, {-14, -103}, {-15, -105}, {-16, -106}, {-17, -107}, {-18, -108}, {-19, -109},
+    {-20, -110}, {-21, -111}, {-22, -112}, {-23, -113}, {-24, -114},
 };
 
 // An enumeration whose accepted values map to themselves.
-template <size_t N>
-constexpr std::array<Pair, N> identity(const std::array<int32_t, N>& values)
+template <size_t N> constexpr std::array<Pair, N> identity(const std::array<int32_t, N>& values)
 {
     std::array<Pair, N> out{};
     for (size_t i = 0; i < N; ++i)
@@ -125,8 +124,11 @@ void ReportUnhandledType(const char* converterName, int32_t value)
     Asserter::failNoExpression(__LINE__, __FILE__, "%s: Unhandled type [%d].", converterName, value);
 }
 
-#define TAMBER_CONVERTER(name, table, unhandled)                                                                     \
-    int32_t name(int32_t value) { return convert(#name, table, value, unhandled); }
+#define TAMBER_CONVERTER(name, table, unhandled)                                                                       \
+    int32_t name(int32_t value)                                                                                        \
+    {                                                                                                                  \
+        return convert(#name, table, value, unhandled);                                                                \
+    }
 
 TAMBER_CONVERTER(ConvertCPPDispatchResultToCAPI, kDispatch, -1)
 TAMBER_CONVERTER(ConvertCPPCommonResultToCAPI, kCommon, -1)
@@ -166,17 +168,53 @@ int32_t Legal_IsValidType(int32_t value)
     return value >= 1 && value <= 6 ? value : 0;
 }
 
-uint32_t ConvertCAPICommonFlagsToCPP(uint32_t flags) { return flags & kCommonFlags; }
-uint32_t ConvertCPPCommonFlagsToCAPI(uint32_t flags) { return flags & kCommonFlags; }
-uint32_t ConvertCAPIDispatchFlagsToCPP(uint32_t flags) { return flags & kDispatchFlags; }
-uint32_t ConvertCPPDispatchFlagsToCAPI(uint32_t flags) { return flags & kDispatchFlags; }
-uint32_t ConvertCAPILogonFlagsToCPP(uint32_t flags) { return withCommon(flags, flags & 0x3Du); }
-uint32_t ConvertCPPLogonFlagsToCAPI(uint32_t flags) { return withCommon(flags, flags & 0x3Du); }
-uint32_t ConvertCAPIMenuFlagsToCPP(uint32_t flags) { return withCommon(flags, flags & 0xFu); }
-uint32_t ConvertCPPMenuFlagsToCAPI(uint32_t flags) { return withCommon(flags, flags & 0xFu); }
-uint32_t ConvertCAPILoadStringsFlagsToCPP(uint32_t flags) { return withCommon(flags, flags & 0x1u); }
-uint32_t ConvertCPPLoadStringsFlagsToCAPI(uint32_t flags) { return withCommon(flags, flags & 0x1u); }
-uint32_t ConvertCAPILogoffFlagsToCPP(uint32_t flags) { return withCommon(flags, (flags & 0x1u) ? 0x4u : 0u); }
-uint32_t ConvertCPPLogoffFlagsToCAPI(uint32_t flags) { return withCommon(flags, (flags & 0x4u) ? 0x1u : 0u); }
+uint32_t ConvertCAPICommonFlagsToCPP(uint32_t flags)
+{
+    return flags & kCommonFlags;
+}
+uint32_t ConvertCPPCommonFlagsToCAPI(uint32_t flags)
+{
+    return flags & kCommonFlags;
+}
+uint32_t ConvertCAPIDispatchFlagsToCPP(uint32_t flags)
+{
+    return flags & kDispatchFlags;
+}
+uint32_t ConvertCPPDispatchFlagsToCAPI(uint32_t flags)
+{
+    return flags & kDispatchFlags;
+}
+uint32_t ConvertCAPILogonFlagsToCPP(uint32_t flags)
+{
+    return withCommon(flags, flags & 0x3Du);
+}
+uint32_t ConvertCPPLogonFlagsToCAPI(uint32_t flags)
+{
+    return withCommon(flags, flags & 0x3Du);
+}
+uint32_t ConvertCAPIMenuFlagsToCPP(uint32_t flags)
+{
+    return withCommon(flags, flags & 0xFu);
+}
+uint32_t ConvertCPPMenuFlagsToCAPI(uint32_t flags)
+{
+    return withCommon(flags, flags & 0xFu);
+}
+uint32_t ConvertCAPILoadStringsFlagsToCPP(uint32_t flags)
+{
+    return withCommon(flags, flags & 0x1u);
+}
+uint32_t ConvertCPPLoadStringsFlagsToCAPI(uint32_t flags)
+{
+    return withCommon(flags, flags & 0x1u);
+}
+uint32_t ConvertCAPILogoffFlagsToCPP(uint32_t flags)
+{
+    return withCommon(flags, (flags & 0x1u) ? 0x4u : 0u);
+}
+uint32_t ConvertCPPLogoffFlagsToCAPI(uint32_t flags)
+{
+    return withCommon(flags, (flags & 0x4u) ? 0x1u : 0u);
+}
 
 } // namespace tamber

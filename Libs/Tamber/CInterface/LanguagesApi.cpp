@@ -40,8 +40,8 @@ int32_t RequestList(ListCall call, uint32_t flags, void* params, int32_t* reques
     tamber::Languages* languages = tamber::HeapSingleton<tamber::Languages>::getInstance();
     if (languages == nullptr)
         return tamber::ConvertCPPSSOResultToCAPI(-109);
-    return tamber::ConvertCPPSSOResultToCAPI((languages->*call)(tamber::ConvertCAPICommonFlagsToCPP(flags), id,
-                                                                callback, static_cast<Container*>(params)));
+    return tamber::ConvertCPPSSOResultToCAPI(
+        (languages->*call)(tamber::ConvertCAPICommonFlagsToCPP(flags), id, callback, static_cast<Container*>(params)));
 }
 
 } // namespace

@@ -38,13 +38,14 @@ int32_t Legal_RequestText(uint32_t flags, const char* locale, const char* region
     Legal* legal = HeapSingleton<Legal>::getInstance();
     if (legal == nullptr)
         return tamber::ConvertCPPLegalResultToCAPI(kSdkOutOfMemory);
-    return tamber::ConvertCPPLegalResultToCAPI(legal->GetText(
-        id, tamber::ConvertCAPICommonFlagsToCPP(flags), locale != nullptr ? locale : "", region != nullptr ? region : "",
-        tamber::ConvertCAPILegalTypeToCPP(type), startIndex, count, static_cast<Container*>(result), callback));
+    return tamber::ConvertCPPLegalResultToCAPI(
+        legal->GetText(id, tamber::ConvertCAPICommonFlagsToCPP(flags), locale != nullptr ? locale : "",
+                       region != nullptr ? region : "", tamber::ConvertCAPILegalTypeToCPP(type), startIndex, count,
+                       static_cast<Container*>(result), callback));
 }
 
-int32_t Legal_RequestManifest(uint32_t flags, const char* locale, const char* region, void* result,
-                              int32_t* requestId, TamberRequestCallback callback)
+int32_t Legal_RequestManifest(uint32_t flags, const char* locale, const char* region, void* result, int32_t* requestId,
+                              TamberRequestCallback callback)
 {
     if (result == nullptr)
         return -1;
@@ -52,10 +53,9 @@ int32_t Legal_RequestManifest(uint32_t flags, const char* locale, const char* re
     Legal* legal = HeapSingleton<Legal>::getInstance();
     if (legal == nullptr)
         return tamber::ConvertCPPLegalResultToCAPI(kSdkOutOfMemory);
-    return tamber::ConvertCPPLegalResultToCAPI(legal->GetManifest(id, tamber::ConvertCAPICommonFlagsToCPP(flags),
-                                                                  locale != nullptr ? locale : "en-US",
-                                                                  region != nullptr ? region : "",
-                                                                  static_cast<Container*>(result), callback));
+    return tamber::ConvertCPPLegalResultToCAPI(
+        legal->GetManifest(id, tamber::ConvertCAPICommonFlagsToCPP(flags), locale != nullptr ? locale : "en-US",
+                           region != nullptr ? region : "", static_cast<Container*>(result), callback));
 }
 
 int32_t Legal_GetLegalResult(int32_t dispatchValue)
@@ -81,7 +81,8 @@ void Legal_GetDocumentInfo(int32_t index, void* documents, void* out)
     tamber::LegalAcceptance::DocumentSummary summary;
     Legal::getDocumentSummary(index, *static_cast<Container*>(documents), summary);
     Container& record = *static_cast<Container*>(out);
-    record.insertString(tamber::staticstring::literal("context"), summary.context != nullptr ? summary.context->c_str() : "");
+    record.insertString(tamber::staticstring::literal("context"),
+                        summary.context != nullptr ? summary.context->c_str() : "");
     record.insertString(tamber::staticstring::literal("title"), summary.title != nullptr ? summary.title->c_str() : "");
     record.insertI64(tamber::staticstring::literal("totalSize"), summary.totalSize);
     record.insertI64(tamber::staticstring::literal("type"), summary.type);

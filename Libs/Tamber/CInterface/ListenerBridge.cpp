@@ -16,11 +16,26 @@
 namespace tamber::CInterface {
 namespace {
 
-int32_t IgnoreQuestion(const char*, const char*, const char*, void*, void*) { return 0; }
-int32_t IgnoreLegal(const char*, const char*, const char*, void*, void*, void*) { return 0; }
-int32_t IgnoreNotice(const char*, const char*, const char*, void*) { return 0; }
-int32_t IgnoreBusy(const char*, uint8_t, float, void*) { return 0; }
-int32_t IgnorePlatform(void*, void*) { return 0; }
+int32_t IgnoreQuestion(const char*, const char*, const char*, void*, void*)
+{
+    return 0;
+}
+int32_t IgnoreLegal(const char*, const char*, const char*, void*, void*, void*)
+{
+    return 0;
+}
+int32_t IgnoreNotice(const char*, const char*, const char*, void*)
+{
+    return 0;
+}
+int32_t IgnoreBusy(const char*, uint8_t, float, void*)
+{
+    return 0;
+}
+int32_t IgnorePlatform(void*, void*)
+{
+    return 0;
+}
 
 constexpr SSO_Callbacks kDefaultCallbacks{&IgnoreQuestion, &IgnoreQuestion, &IgnoreQuestion, &IgnoreQuestion,
                                           &IgnoreQuestion, &IgnoreLegal,    &IgnoreNotice,   &IgnoreNotice,

@@ -113,8 +113,7 @@ int32_t Session_StopSession(uint32_t flags, void* result, int32_t* requestId, Ta
     if (params == nullptr)
         return kNoMemory;
     // The session's events leave before the session ends.
-    if (tamber::Telemetry* telemetry = HeapSingleton<tamber::Telemetry>::getInstance())
-    {
+    if (tamber::Telemetry* telemetry = HeapSingleton<tamber::Telemetry>::getInstance()) {
         const tamber::string sessionKey(sessionId);
         telemetry->FlushQueue(flags, tamber::Context::GetInstance().nextRequestId(), nullptr, -5, &sessionKey);
     }
@@ -164,7 +163,8 @@ int32_t Session_GetSessionResult(int32_t dispatchValue)
 {
     const int32_t slot = static_cast<uint32_t>(dispatchValue) > 0x10FFFFFFu ? 0 : dispatchValue >> 24;
     tamber::DispatchCommand& dispatcher = tamber::DispatchCommand::GetInstance();
-    if (slot == 0 || dispatchValue < 0 || !dispatcher.hasHandler(slot) || dispatcher.getApiType(slot) != kSessionApiType)
+    if (slot == 0 || dispatchValue < 0 || !dispatcher.hasHandler(slot) ||
+        dispatcher.getApiType(slot) != kSessionApiType)
         return -1;
     const int32_t low = dispatchValue & 0xFFFFFF;
     const int32_t code = (low & 0x800000) != 0 ? static_cast<int32_t>(static_cast<uint32_t>(low) | 0xFF000000u) : low;

@@ -13,8 +13,7 @@ using tamber::staticstring;
 
 namespace {
 
-template <typename T>
-T* AllocateZeroed(uint64_t count = 1)
+template <typename T> T* AllocateZeroed(uint64_t count = 1)
 {
     void* block = tamber::allocateWithRetry(count * sizeof(T));
     if (block != nullptr)

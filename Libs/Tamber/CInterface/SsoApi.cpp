@@ -123,8 +123,7 @@ int32_t SSO_Menu(uint32_t flags, void* params, int32_t* requestId, TamberRequest
     auto* results = static_cast<tamber::Container*>(params);
     if (sso == nullptr)
         return tamber::ConvertCPPSSOResultToCAPI(-109);
-    const int32_t answer =
-        sso->Menu(id, tamber::ConvertCAPIMenuFlagsToCPP(flags), results, AsCompletion(callback));
+    const int32_t answer = sso->Menu(id, tamber::ConvertCAPIMenuFlagsToCPP(flags), results, AsCompletion(callback));
     tamber::string status;
     if (results != nullptr && results != &tamber::Container::GetEmpty() &&
         results->findString(tamber::staticstring::literal("status"), status) != tamber::Container::end() &&
@@ -238,8 +237,8 @@ char* SSO_GetPlayerId(char* buffer, uint32_t size)
 {
     tamber::SSO_API* sso = tamber::HeapSingleton<tamber::SSO_API>::peekInstance();
     // An SDK that never logged on has no player: the service's "undef" stands for it.
-    const char* id = sso != nullptr && !sso->getPlayerId().empty() ? sso->getPlayerId().c_str()
-                                                                   : tamber::keys::k_undef.c_str();
+    const char* id =
+        sso != nullptr && !sso->getPlayerId().empty() ? sso->getPlayerId().c_str() : tamber::keys::k_undef.c_str();
     return CopyOut(id, buffer, size);
 }
 

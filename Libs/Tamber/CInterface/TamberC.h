@@ -98,7 +98,8 @@ uint32_t Common_SetFlags(uint32_t flags);
 bool Common_SetQueueLimit(int32_t kind, int32_t limit);
 /* Pre-cache building (1 to 3), its finish with the file written (-1) and normal use (0). */
 void Common_SetPrecacheMode(int32_t mode, int64_t productVersion, const char* appPublicId, const char* appSecret,
-                            const char* productEdition, const char* precacheProductEdition, const char* precacheFilePath);
+                            const char* productEdition, const char* precacheProductEdition,
+                            const char* precacheFilePath);
 /* The library's built-in checks; true when all pass. Failures are printed to standard output. */
 bool Common_RunSelfTests(void);
 const char* Common_GetPlatformName(void);
@@ -254,12 +255,7 @@ void TextParser_Destroy(TextParserSegment** handle);
 /* Containers: opaque SDK value trees, addressed by key (objects) or index (arrays).
    Setters answer CONTAINER_STORED, CONTAINER_REFUSED (null argument, empty key or text, a
    value not acceptable), CONTAINER_NEGATIVE_INDEX or CONTAINER_BINARY_TOO_LARGE. */
-enum {
-    CONTAINER_STORED = 0,
-    CONTAINER_REFUSED = 1,
-    CONTAINER_NEGATIVE_INDEX = 2,
-    CONTAINER_BINARY_TOO_LARGE = 3
-};
+enum { CONTAINER_STORED = 0, CONTAINER_REFUSED = 1, CONTAINER_NEGATIVE_INDEX = 2, CONTAINER_BINARY_TOO_LARGE = 3 };
 /* Container_GetType's codes. */
 enum {
     CONTAINER_TYPE_NONE = 0,
@@ -335,8 +331,8 @@ void Container_RunJsonBenchmark(int32_t rounds);
 int32_t Legal_RequestText(uint32_t flags, const char* locale, const char* region, int32_t type, int32_t startIndex,
                           int32_t count, void* result, int32_t* requestId, TamberRequestCallback callback);
 /* A null locale asks for "en-US". */
-int32_t Legal_RequestManifest(uint32_t flags, const char* locale, const char* region, void* result,
-                              int32_t* requestId, TamberRequestCallback callback);
+int32_t Legal_RequestManifest(uint32_t flags, const char* locale, const char* region, void* result, int32_t* requestId,
+                              TamberRequestCallback callback);
 /* The legal result a dispatch value carries; -1 unless its slot is a legal handler. */
 int32_t Legal_GetLegalResult(int32_t dispatchValue);
 /* The valid documents of a manifest's document array; -1 for null. */
@@ -345,11 +341,7 @@ int32_t Legal_CountDocuments(void* documents);
 void Legal_GetDocumentInfo(int32_t index, void* documents, void* out);
 
 /* Sessions. Session ids are lower-case hexadecimal texts of at most 64 characters. */
-enum {
-    SESSION_SUCCESS = 0,
-    SESSION_FAILED_INVALID_PARAMETERS = -7,
-    SESSION_FAILED_OUT_OF_MEMORY = -13
-};
+enum { SESSION_SUCCESS = 0, SESSION_FAILED_INVALID_PARAMETERS = -7, SESSION_FAILED_OUT_OF_MEMORY = -13 };
 /* Start options: unlocked, join only. */
 enum { SESSION_OPTION_UNLOCKED = 2, SESSION_OPTION_JOIN_ONLY = 4 };
 /* Type 99 is a custom type and needs its label. */
@@ -415,8 +407,7 @@ int32_t Telemetry_QueueEvent(uint32_t flags, void* event, uint32_t* requestId, c
 int32_t Telemetry_QueueEventPlain(uint32_t flags, void* event, uint32_t* requestId);
 /* Buffer -5 flushes all three event buffers; TELEMETRY_FAILED_API_NOT_INITIALIZED while the
    telemetry API is not added. */
-int32_t Telemetry_FlushQueue(uint32_t flags, uint32_t* requestId, uint64_t value, int32_t bufferId,
-                             const char* text);
+int32_t Telemetry_FlushQueue(uint32_t flags, uint32_t* requestId, uint64_t value, int32_t bufferId, const char* text);
 /* Takes the "configVer" text when the container holds one; always TELEMETRY_SUCCESS. */
 int32_t Telemetry_SetConfigVersion(void* container);
 /* The telemetry result a dispatch value carries; -1 unless its slot is a telemetry handler. */
@@ -435,11 +426,7 @@ void Telemetry_InitEventDefTemplate(TelemetryEventDefTemplate* record);
 void Telemetry_FreeEventDefTemplate(TelemetryEventDefTemplate* record);
 
 /* Flags of a configuration's properties. */
-enum {
-    TELEMETRY_FLUSH_AT_QUEUE_SIZE = 1,
-    TELEMETRY_FLUSH_AT_QUEUE_MEM_SIZE = 2,
-    TELEMETRY_SEND_PERIODIC_EVENTS = 4
-};
+enum { TELEMETRY_FLUSH_AT_QUEUE_SIZE = 1, TELEMETRY_FLUSH_AT_QUEUE_MEM_SIZE = 2, TELEMETRY_SEND_PERIODIC_EVENTS = 4 };
 typedef struct TelemetryEventDefGroupConfigDef {
     char* eventDefGroupId;
     double percentSampled;
@@ -491,11 +478,11 @@ void Telemetry_FreeGeneratedConfig(TelemetryGeneratedConfig* record);
 /* Administration: ids are lower-case hexadecimal texts. A created id and the arrays of the
    find functions come from the SDK's memory functions (each record freed with its free
    function first). */
-#define TAMBER_TELEMETRY_ADMIN(Kind, Kinds, Record)                                                      \
-    int32_t Telemetry_Create##Kind(const Record* record, char** createdId);                               \
-    int32_t Telemetry_Delete##Kind(const char* id, Record* deleted);                                      \
-    int32_t Telemetry_Find##Kinds(void* query, Record** records, int64_t* count);                         \
-    int32_t Telemetry_Get##Kind(const char* id, Record* record);                                          \
+#define TAMBER_TELEMETRY_ADMIN(Kind, Kinds, Record)                                                                    \
+    int32_t Telemetry_Create##Kind(const Record* record, char** createdId);                                            \
+    int32_t Telemetry_Delete##Kind(const char* id, Record* deleted);                                                   \
+    int32_t Telemetry_Find##Kinds(void* query, Record** records, int64_t* count);                                      \
+    int32_t Telemetry_Get##Kind(const char* id, Record* record);                                                       \
     int32_t Telemetry_Update##Kind(const char* id, const Record* record);
 TAMBER_TELEMETRY_ADMIN(Config, Configs, TelemetryConfigDef)
 TAMBER_TELEMETRY_ADMIN(EventDef, EventDefs, TelemetryEventDef)

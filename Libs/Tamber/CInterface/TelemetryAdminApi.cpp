@@ -41,14 +41,14 @@ struct Kind {
     Admin create, remove, find, get, update;
     const tamber::staticstring& idKey;
 };
-const Kind kConfig{Admin::CreateConfig, Admin::DeleteConfig, Admin::FindConfigs, Admin::GetConfig,
-                   Admin::UpdateConfig, tamber::keys::k_configDefId};
-const Kind kEventDef{Admin::CreateEventDef, Admin::DeleteEventDef, Admin::FindEventDefs, Admin::GetEventDef,
-                     Admin::UpdateEventDef, tamber::keys::k_eventDefId};
+const Kind kConfig{Admin::CreateConfig, Admin::DeleteConfig, Admin::FindConfigs,
+                   Admin::GetConfig,    Admin::UpdateConfig, tamber::keys::k_configDefId};
+const Kind kEventDef{Admin::CreateEventDef, Admin::DeleteEventDef, Admin::FindEventDefs,
+                     Admin::GetEventDef,    Admin::UpdateEventDef, tamber::keys::k_eventDefId};
 const Kind kEventDefGroup{Admin::CreateEventGroup, Admin::DeleteEventGroup, Admin::FindEventGroups,
-                          Admin::GetEventGroup, Admin::UpdateEventGroup, tamber::keys::k_eventDefGroupId};
+                          Admin::GetEventGroup,    Admin::UpdateEventGroup, tamber::keys::k_eventDefGroupId};
 const Kind kEventDefTemplate{Admin::CreateEventDefTemplate, Admin::DeleteEventDefTemplate,
-                             Admin::FindEventDefTemplates, Admin::GetEventDefTemplate,
+                             Admin::FindEventDefTemplates,  Admin::GetEventDefTemplate,
                              Admin::UpdateEventDefTemplate, tamber::keys::k_eventDefTemplateId};
 
 int32_t Run(Admin operation, Container* request, const char* id, Container& response)
@@ -60,8 +60,7 @@ int32_t Run(Admin operation, Container* request, const char* id, Container& resp
     return tamber::ConvertCPPTelemetryResultToCAPI(telemetry->administer(operation, request, id, response, requestId));
 }
 
-template <typename Record>
-int32_t Create(const Kind& kind, const Record* record, char** createdId)
+template <typename Record> int32_t Create(const Kind& kind, const Record* record, char** createdId)
 {
     if (record == nullptr)
         return kRefused;
@@ -84,8 +83,7 @@ int32_t Create(const Kind& kind, const Record* record, char** createdId)
     return result;
 }
 
-template <typename Record>
-int32_t Delete(const Kind& kind, const char* id, Record* deleted)
+template <typename Record> int32_t Delete(const Kind& kind, const char* id, Record* deleted)
 {
     if (!records::isIdText(id))
         return kRefused;
@@ -96,8 +94,7 @@ int32_t Delete(const Kind& kind, const char* id, Record* deleted)
     return result;
 }
 
-template <typename Record>
-int32_t Get(const Kind& kind, const char* id, Record* record)
+template <typename Record> int32_t Get(const Kind& kind, const char* id, Record* record)
 {
     if (record == nullptr || !records::isIdText(id))
         return kRefused;
@@ -108,8 +105,7 @@ int32_t Get(const Kind& kind, const char* id, Record* record)
     return result;
 }
 
-template <typename Record>
-int32_t Update(const Kind& kind, const char* id, const Record* record)
+template <typename Record> int32_t Update(const Kind& kind, const char* id, const Record* record)
 {
     if (record == nullptr || !records::isIdText(id))
         return kRefused;
@@ -237,18 +233,27 @@ void Telemetry_FreeGeneratedConfig(TelemetryGeneratedConfig* record)
     record->config = nullptr;
 }
 
-#define TAMBER_TELEMETRY_ADMIN_BODIES(KindName, Kinds, Record, kind, init)                                           \
-    int32_t Telemetry_Create##KindName(const Record* record, char** createdId)                                   \
-    {                                                                                                            \
-        return Create(kind, record, createdId);                                                                  \
-    }                                                                                                            \
-    int32_t Telemetry_Delete##KindName(const char* id, Record* deleted) { return Delete(kind, id, deleted); }   \
-    int32_t Telemetry_Find##Kinds(void* query, Record** records, int64_t* count)                                 \
-    {                                                                                                            \
-        return Find(kind, query, records, count, &init);                                                          \
-    }                                                                                                            \
-    int32_t Telemetry_Get##KindName(const char* id, Record* record) { return Get(kind, id, record); }           \
-    int32_t Telemetry_Update##KindName(const char* id, const Record* record) { return Update(kind, id, record); }
+#define TAMBER_TELEMETRY_ADMIN_BODIES(KindName, Kinds, Record, kind, init)                                             \
+    int32_t Telemetry_Create##KindName(const Record* record, char** createdId)                                         \
+    {                                                                                                                  \
+        return Create(kind, record, createdId);                                                                        \
+    }                                                                                                                  \
+    int32_t Telemetry_Delete##KindName(const char* id, Record* deleted)                                                \
+    {                                                                                                                  \
+        return Delete(kind, id, deleted);                                                                              \
+    }                                                                                                                  \
+    int32_t Telemetry_Find##Kinds(void* query, Record** records, int64_t* count)                                       \
+    {                                                                                                                  \
+        return Find(kind, query, records, count, &init);                                                               \
+    }                                                                                                                  \
+    int32_t Telemetry_Get##KindName(const char* id, Record* record)                                                    \
+    {                                                                                                                  \
+        return Get(kind, id, record);                                                                                  \
+    }                                                                                                                  \
+    int32_t Telemetry_Update##KindName(const char* id, const Record* record)                                           \
+    {                                                                                                                  \
+        return Update(kind, id, record);                                                                               \
+    }
 
 TAMBER_TELEMETRY_ADMIN_BODIES(Config, Configs, TelemetryConfigDef, kConfig, Telemetry_InitConfigDef)
 TAMBER_TELEMETRY_ADMIN_BODIES(EventDef, EventDefs, TelemetryEventDef, kEventDef, Telemetry_InitEventDef)
@@ -280,7 +285,7 @@ int32_t Telemetry_SetServerConfig(void* config)
         return -1;
     Telemetry* telemetry = HeapSingleton<Telemetry>::getInstance();
     return telemetry != nullptr && telemetry->setServerConfig(*static_cast<Container*>(config)) ? TELEMETRY_SUCCESS
-                                                                                                 : kNoMemory;
+                                                                                                : kNoMemory;
 }
 
 int32_t Telemetry_SetAdminAppPublicId(const char* appPublicId)

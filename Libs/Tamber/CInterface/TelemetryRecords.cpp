@@ -91,9 +91,12 @@ int32_t TakeTexts(Container& from, std::initializer_list<std::pair<const statics
     return kDone;
 }
 
-const staticstring* const kProperties[] = {&k::k_flushAtQueueMemSizeBytes, &k::k_flushAtQueueSize,
-                                           &k::k_periodicEventIntervalSeconds, &k::k_shouldFlushAtQueueSize,
-                                           &k::k_shouldFlushAtQueueMemSize, &k::k_shouldSendPeriodicEvents,
+const staticstring* const kProperties[] = {&k::k_flushAtQueueMemSizeBytes,
+                                           &k::k_flushAtQueueSize,
+                                           &k::k_periodicEventIntervalSeconds,
+                                           &k::k_shouldFlushAtQueueSize,
+                                           &k::k_shouldFlushAtQueueMemSize,
+                                           &k::k_shouldSendPeriodicEvents,
                                            &k::k_maxBufferBytes};
 
 int64_t ReadI64(Container& from, const staticstring& key)
@@ -113,9 +116,10 @@ void ReadProperties(Container& properties, TelemetryConfigDef& record)
     record.flushAtQueueMemSizeBytes = static_cast<uint32_t>(ReadI64(properties, k::k_flushAtQueueMemSizeBytes));
     record.flushAtQueueSize = static_cast<int32_t>(ReadI64(properties, k::k_flushAtQueueSize));
     record.periodicEventIntervalSeconds = static_cast<int32_t>(ReadI64(properties, k::k_periodicEventIntervalSeconds));
-    const std::pair<const staticstring*, int32_t> bits[] = {{&k::k_shouldFlushAtQueueSize, TELEMETRY_FLUSH_AT_QUEUE_SIZE},
-                                                            {&k::k_shouldFlushAtQueueMemSize, TELEMETRY_FLUSH_AT_QUEUE_MEM_SIZE},
-                                                            {&k::k_shouldSendPeriodicEvents, TELEMETRY_SEND_PERIODIC_EVENTS}};
+    const std::pair<const staticstring*, int32_t> bits[] = {
+        {&k::k_shouldFlushAtQueueSize, TELEMETRY_FLUSH_AT_QUEUE_SIZE},
+        {&k::k_shouldFlushAtQueueMemSize, TELEMETRY_FLUSH_AT_QUEUE_MEM_SIZE},
+        {&k::k_shouldSendPeriodicEvents, TELEMETRY_SEND_PERIODIC_EVENTS}};
     for (const auto& [key, bit] : bits) {
         bool on = false;
         if (properties.findBool(*key, on) != Container::end() && on)
@@ -272,8 +276,8 @@ int32_t toRequest(const TelemetryEventDefTemplate& record, Container& request)
 int32_t fromResponse(Container& response, TelemetryConfigDef& record)
 {
     Container* properties = nullptr;
-    const bool hasProperties = response.findContainer(k::k_properties, properties) != Container::end() &&
-                               properties != nullptr;
+    const bool hasProperties =
+        response.findContainer(k::k_properties, properties) != Container::end() && properties != nullptr;
     if (hasProperties)
         for (const staticstring* key : kProperties)
             if (!properties->exists(*key))
@@ -335,7 +339,8 @@ int32_t fromResponse(Container& response, TelemetryEventDefTemplate& record)
 
 static_assert(sizeof(TelemetryConfigDef) == 80 && offsetof(TelemetryConfigDef, maxBufferBytes) == 40 &&
               offsetof(TelemetryConfigDef, criteria) == 72);
-static_assert(sizeof(TelemetryEventDefGroupConfigDef) == 24 && offsetof(TelemetryEventDefGroupConfigDef, priority) == 16);
+static_assert(sizeof(TelemetryEventDefGroupConfigDef) == 24 &&
+              offsetof(TelemetryEventDefGroupConfigDef, priority) == 16);
 static_assert(sizeof(TelemetryEventDef) == 48 && offsetof(TelemetryEventDef, schema) == 40);
 static_assert(sizeof(TelemetryEventDefGroup) == 32 && offsetof(TelemetryEventDefGroup, version) == 24);
 static_assert(sizeof(TelemetryGeneratedConfig) == 16);

@@ -31,7 +31,6 @@ const char* keyTextOf(int64_t index)
     return index == 1 ? getCachePayloadKeyText1() : getCachePayloadKeyText2();
 }
 
-
 const char* yesNo(bool value)
 {
     return value ? "TRUE" : "FALSE";
@@ -178,8 +177,9 @@ bool CacheManager::loadPrecache(const char* fileName)
         Logger::log(2, "CacheManager::loadPrecache: Unable to load pre-cache file");
         return false;
     }
-    Logger::log(0, "CacheManager::loadPrecache: Loaded pre-cache (size=%llu bytes), merging with existing cache "
-                   "(size=%llu bytes)",
+    Logger::log(0,
+                "CacheManager::loadPrecache: Loaded pre-cache (size=%llu bytes), merging with existing cache "
+                "(size=%llu bytes)",
                 static_cast<unsigned long long>(precache.estimateJsonSize()),
                 static_cast<unsigned long long>(m_cache.estimateJsonSize()));
     _mergePersistentCaches(precache, m_cache);
@@ -257,7 +257,8 @@ bool CacheManager::_loadCache(const char* path, Container& tree, bool isPrecache
                 std::vector<staticstring> purged;
                 for (auto item = itemsContainer.begin(); item != Container::end(); ++item) {
                     if (!item->isOfType(Container::T_Container) || item->AsContainer() == nullptr) {
-                        Logger::log(0, "CacheManager::_loadCache: Skipping read for item %s because it's not a container",
+                        Logger::log(0,
+                                    "CacheManager::_loadCache: Skipping read for item %s because it's not a container",
                                     item.key().c_str());
                         continue;
                     }
@@ -321,7 +322,8 @@ bool CacheManager::_readItem(Container& item, const char* itemKey, bool isPrecac
     bool parsed = false;
     Container* restored = Container::create();
     if (restored == nullptr) {
-        Logger::log(0, "CacheManager::_loadCache: Exiting read because out of memory allocating buffer for %s", itemKey);
+        Logger::log(0, "CacheManager::_loadCache: Exiting read because out of memory allocating buffer for %s",
+                    itemKey);
         Asserter::failNoExpression(__LINE__, "CacheFile.cpp", "%s", "");
         return false;
     }
@@ -370,16 +372,18 @@ void CacheManager::_mergePersistentCaches(Container& precache, Container& cache)
             continue;
         for (auto action = service->AsContainer()->begin(); action != Container::end(); ++action) {
             if (!action->isOfType(Container::T_Container) || action->AsContainer() == nullptr) {
-                Logger::log(0, "CacheManager::_mergePersistentCaches: Skipping merge for action %s because it's not a "
-                               "container",
+                Logger::log(0,
+                            "CacheManager::_mergePersistentCaches: Skipping merge for action %s because it's not a "
+                            "container",
                             action.key().c_str());
                 continue;
             }
             Container& source = *action->AsContainer();
             for (auto items = source.begin(); items != Container::end(); ++items) {
                 if (!items->isOfType(Container::T_Container) || items->AsContainer() == nullptr) {
-                    Logger::log(0, "CacheManager::_mergePersistentCaches: Skipping merge for items %s because it's "
-                                   "not a container",
+                    Logger::log(0,
+                                "CacheManager::_mergePersistentCaches: Skipping merge for items %s because it's "
+                                "not a container",
                                 items.key().c_str());
                     continue;
                 }
@@ -389,8 +393,9 @@ void CacheManager::_mergePersistentCaches(Container& precache, Container& cache)
                 const char* player = shared ? "" : items.key().c_str() + keys::k_playerItems.size();
                 for (auto item = items->AsContainer()->begin(); item != Container::end(); ++item) {
                     if (!item->isOfType(Container::T_Container) || item->AsContainer() == nullptr) {
-                        Logger::log(0, "CacheManager::_mergePersistentCaches: Skipping merge for item %s because it's "
-                                       "not a container",
+                        Logger::log(0,
+                                    "CacheManager::_mergePersistentCaches: Skipping merge for item %s because it's "
+                                    "not a container",
                                     item.key().c_str());
                         continue;
                     }
@@ -415,8 +420,9 @@ void CacheManager::_mergePersistentCaches(Container& precache, Container& cache)
                             Logger::log(0, "CacheManager::_mergePersistentCaches: Replacing item due to source being "
                                            "newer");
                         } else {
-                            Logger::log(0, "CacheItem::_isItemNewer: Checking insertion=%llu vs insertion=%llu, "
-                                           "source item is %s",
+                            Logger::log(0,
+                                        "CacheItem::_isItemNewer: Checking insertion=%llu vs insertion=%llu, "
+                                        "source item is %s",
                                         static_cast<unsigned long long>(newer), static_cast<unsigned long long>(older),
                                         "OLDER");
                         }
@@ -429,8 +435,8 @@ void CacheManager::_mergePersistentCaches(Container& precache, Container& cache)
                         policy.insertBool(keys::k_disable, disable);
                     for (const staticstring* rule : {&keys::k_ignoreFields, &keys::k_onlyFields})
                         if (Container* rules = childObject(source, *rule))
-                            if (Container* copy = Container::createCopy(*rules); copy != nullptr &&
-                                policy.insert(*rule, copy) == Container::end())
+                            if (Container* copy = Container::createCopy(*rules);
+                                copy != nullptr && policy.insert(*rule, copy) == Container::end())
                                 Container::destroy(copy);
                     Container* target = _preparePath(policy, keys);
                     bool targetDisabled = false;

@@ -7,7 +7,7 @@
 namespace tamber {
 class Container;
 class staticstring;
-}
+} // namespace tamber
 
 namespace tamber::CacheFile {
 

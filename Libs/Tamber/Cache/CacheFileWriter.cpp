@@ -154,8 +154,9 @@ bool CacheManager::_writeService(std::FILE* file, Container& service, const stat
     for (auto action = service.begin(); ok && action != Container::end(); ++action) {
         Container* actionContainer = action->isOfType(Container::T_Container) ? action->AsContainer() : nullptr;
         if (actionContainer == nullptr) {
-            Logger::log(0, "CacheManager::_saveCache: Skipping write for service %s action %s because it's not a "
-                           "container",
+            Logger::log(0,
+                        "CacheManager::_saveCache: Skipping write for service %s action %s because it's not a "
+                        "container",
                         serviceKey.c_str(), action.key().c_str());
             continue;
         }
@@ -172,15 +173,17 @@ bool CacheManager::_writeService(std::FILE* file, Container& service, const stat
             if (entryContainer == nullptr) {
                 // "disable" lives in memory only; anything else that is no object goes as well.
                 if (!(entry.key() == keys::k_disable))
-                    Logger::log(0, "CacheManager::_saveCache: Skipping write for service %s action %s items %s "
-                                   "because it's not a container",
+                    Logger::log(0,
+                                "CacheManager::_saveCache: Skipping write for service %s action %s items %s "
+                                "because it's not a container",
                                 serviceKey.c_str(), action.key().c_str(), entry.key().c_str());
                 dropped.push_back(entry.key());
                 continue;
             }
             if (entryContainer->empty()) {
-                Logger::log(0, "CacheManager::_saveCache: Skipping write for service %s action %s items %s because "
-                               "it's empty",
+                Logger::log(0,
+                            "CacheManager::_saveCache: Skipping write for service %s action %s items %s because "
+                            "it's empty",
                             serviceKey.c_str(), action.key().c_str(), entry.key().c_str());
                 dropped.push_back(entry.key());
                 continue;
@@ -201,8 +204,9 @@ bool CacheManager::_writeService(std::FILE* file, Container& service, const stat
             for (auto item = entryContainer->begin(); ok && item != Container::end(); ++item) {
                 Container* itemContainer = item->isOfType(Container::T_Container) ? item->AsContainer() : nullptr;
                 if (itemContainer == nullptr) {
-                    Logger::log(0, "CacheManager::_saveCache: Skipping write for service=%s action=%s item=%s because "
-                                   "it's not a container",
+                    Logger::log(0,
+                                "CacheManager::_saveCache: Skipping write for service=%s action=%s item=%s because "
+                                "it's not a container",
                                 serviceKey.c_str(), action.key().c_str(), item.key().c_str());
                     badItems.push_back(item.key());
                     continue;
@@ -211,8 +215,9 @@ bool CacheManager::_writeService(std::FILE* file, Container& service, const stat
                 if (!isPrecache && itemContainer->findBool(keys::k_preCache, pre) != Container::end() && pre)
                     continue;
                 if (childObject(*itemContainer, keys::k_cachedResponse) == nullptr) {
-                    Logger::log(0, "CacheManager::_saveCache: Skipping write for service %s action %s items %s item "
-                                   "%s because %s does not exist",
+                    Logger::log(0,
+                                "CacheManager::_saveCache: Skipping write for service %s action %s items %s item "
+                                "%s because %s does not exist",
                                 serviceKey.c_str(), action.key().c_str(), entry.key().c_str(), item.key().c_str(),
                                 keys::k_cachedResponse.c_str());
                     continue;

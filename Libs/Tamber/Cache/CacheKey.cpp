@@ -96,7 +96,8 @@ void filterFields(Container& source, Container& fieldLists, Container& destinati
                 continue;
             if (found->isOfType(Container::T_Container)) {
                 // insertNode would move the child out of the source.
-                Container* copy = found->AsContainer() != nullptr ? Container::createCopy(*found->AsContainer()) : nullptr;
+                Container* copy =
+                    found->AsContainer() != nullptr ? Container::createCopy(*found->AsContainer()) : nullptr;
                 if (copy != nullptr && kept->insert(name, copy) == Container::end())
                     Container::destroy(copy);
             } else {

@@ -173,8 +173,7 @@ Container* CacheManager::_findItem(CacheKeys& keys)
     Container* action = _getActionContainer(keys);
     Container* items = action != nullptr ? _getItemsContainer(*action, keys, true) : nullptr;
     Container* item = items != nullptr ? childObject(*items, keys.m_itemKey) : nullptr;
-    Logger::log(0, "CacheManager::_findItem: Cache %s: %s", item != nullptr ? "HIT" : "MISS",
-                keys.describe().c_str());
+    Logger::log(0, "CacheManager::_findItem: Cache %s: %s", item != nullptr ? "HIT" : "MISS", keys.describe().c_str());
     return item;
 }
 
@@ -189,8 +188,8 @@ Container* CacheManager::_preparePath(Container& policy, CacheKeys& keys)
             if (actionContainer == nullptr)
                 continue;
             for (auto items = actionContainer->begin(); items != Container::end(); ++items)
-                if (items->isOfType(Container::T_Container) &&
-                    startsWith(items.key(), keys::k_playerItems) && items->AsContainer() != nullptr)
+                if (items->isOfType(Container::T_Container) && startsWith(items.key(), keys::k_playerItems) &&
+                    items->AsContainer() != nullptr)
                     items->AsContainer()->clear(Container::kOwnedBySdk, false);
             if (Container* shared = childObject(*actionContainer, keys::k_cachedItems))
                 shared->clear(Container::kOwnedBySdk, false);
@@ -208,8 +207,7 @@ Container* CacheManager::_preparePath(Container& policy, CacheKeys& keys)
         ensureObject(*action, playerItemsKey(keys));
 
     bool disable = false;
-    if (policy.findBool(keys::k_disable, disable) != Container::end() &&
-        (action->exists(keys::k_disable) || disable)) {
+    if (policy.findBool(keys::k_disable, disable) != Container::end() && (action->exists(keys::k_disable) || disable)) {
         action->erase(keys::k_disable);
         action->insertBool(keys::k_disable, disable);
     }
@@ -355,9 +353,8 @@ bool CacheManager::createItemFromServerData(Container& request, Container& respo
     return true;
 }
 
-bool CacheManager::createItemFromClientData(Container& request, Container& data, int64_t onlineTtl,
-                                            int64_t offlineTtl, const char* onlyFields, bool protect,
-                                            bool userControl, CacheKeys& keys)
+bool CacheManager::createItemFromClientData(Container& request, Container& data, int64_t onlineTtl, int64_t offlineTtl,
+                                            const char* onlyFields, bool protect, bool userControl, CacheKeys& keys)
 {
     Logger::log(0,
                 "CacheManager::createItemFromClientData: %s, onlineTtl=%llu, offlineTtl=%llu, onlyFieldsIn=%s, "
@@ -376,8 +373,8 @@ bool CacheManager::createItemFromClientData(Container& request, Container& data,
         return false;
     only->erase(keys::k_params);
     only->insertString(keys::k_params, onlyFields != nullptr ? onlyFields : "");
-    for (const staticstring* key : {&keys::k_onlineTtl, &keys::k_offlineTtl, &keys::k_userControl,
-                                    &keys::k_cacheId, &keys::k_protect})
+    for (const staticstring* key :
+         {&keys::k_onlineTtl, &keys::k_offlineTtl, &keys::k_userControl, &keys::k_cacheId, &keys::k_protect})
         policy->erase(*key);
     policy->insertI64(keys::k_onlineTtl, onlineTtl);
     policy->insertI64(keys::k_offlineTtl, offlineTtl);
@@ -426,8 +423,8 @@ bool CacheManager::updateItem(Container& item, Container& request, Container& re
         Asserter::fail("always", __LINE__, __FILE__, "%s", "");
         return false;
     }
-    Container* items = playerSpecific ? ensureObject(*action, playerItemsKey(keys))
-                                      : childObject(*action, keys::k_cachedItems);
+    Container* items =
+        playerSpecific ? ensureObject(*action, playerItemsKey(keys)) : childObject(*action, keys::k_cachedItems);
     Container* fresh = Container::create();
     if (items == nullptr || fresh == nullptr) {
         Container::destroy(fresh);
@@ -506,16 +503,23 @@ bool CacheManager::isExpired(Container& item, int32_t mode, bool forceLog)
     const auto reached = [delta](int64_t ttl) { return ttl != -1 && delta >= ttl; };
     bool expired = false;
     switch (mode) {
-    case kExpiryOnline: expired = reached(online); break;
-    case kExpiryOffline: expired = reached(offline); break;
-    case kExpiryBoth: expired = reached(online) && reached(offline); break;
+    case kExpiryOnline:
+        expired = reached(online);
+        break;
+    case kExpiryOffline:
+        expired = reached(offline);
+        break;
+    case kExpiryBoth:
+        expired = reached(online) && reached(offline);
+        break;
     case kExpiryByConnection: {
         CommonFace* common = CommonFace::peek();
         const int32_t connection = common != nullptr ? common->getConnectionMode(nullptr, nullptr) : 0;
         expired = connection >= 3 ? reached(online) : reached(offline);
         break;
     }
-    default: break;
+    default:
+        break;
     }
     if (expired || forceLog)
         Logger::log(0,
@@ -527,8 +531,8 @@ bool CacheManager::isExpired(Container& item, int32_t mode, bool forceLog)
     return expired;
 }
 
-bool CacheManager::expireItemInCache(const char* serviceKey, const char* playerId, Container& request,
-                                     CacheKeys& keys, int32_t mode)
+bool CacheManager::expireItemInCache(const char* serviceKey, const char* playerId, Container& request, CacheKeys& keys,
+                                     int32_t mode)
 {
     Logger::log(0, "CacheManager::expireItemInCache: Params=(%s, %s)", serviceKey != nullptr ? serviceKey : "",
                 playerId != nullptr ? playerId : "");
@@ -545,7 +549,8 @@ bool CacheManager::expireItemInCache(const char* serviceKey, const char* playerI
     item->findI64(keys::k_onlineTtl, online);
     int64_t offline = online;
     item->findI64(keys::k_offlineTtl, offline);
-    const int64_t ttl = mode == kExpiryOnline ? online : (mode == kExpiryOffline ? offline : (online > offline ? online : offline));
+    const int64_t ttl =
+        mode == kExpiryOnline ? online : (mode == kExpiryOffline ? offline : (online > offline ? online : offline));
     item->erase(keys::k_insertionEpoch);
     item->insertI64(keys::k_insertionEpoch, Utility::getTime() - ttl - 1);
     m_isDirty = true;

@@ -61,7 +61,8 @@ bool CacheManager::_readJsonPayload(Container& entry, const char* entryName, str
     entry.findI64(keys::k_ptype, type);
     auto serialized = entry.find(keys::k_serialized);
     if (serialized == Container::end()) {
-        Logger::log(2, "CacheManager::_readJsonPayload: Found objectCache for [%s] but it has no [%s] field. Ignoring it.",
+        Logger::log(2,
+                    "CacheManager::_readJsonPayload: Found objectCache for [%s] but it has no [%s] field. Ignoring it.",
                     entryName, keys::k_serialized.c_str());
         return false;
     }
@@ -70,8 +71,9 @@ bool CacheManager::_readJsonPayload(Container& entry, const char* entryName, str
             text = serialized->AsString();
             return true;
         }
-        Logger::log(2, "CacheManager::_readJsonPayload: Found string for [%s] but it's encrypted [%d], it should have "
-                       "been binary. Ignoring it.",
+        Logger::log(2,
+                    "CacheManager::_readJsonPayload: Found string for [%s] but it's encrypted [%d], it should have "
+                    "been binary. Ignoring it.",
                     entryName, static_cast<int32_t>(type));
         return false;
     }
@@ -84,17 +86,20 @@ bool CacheManager::_readJsonPayload(Container& entry, const char* entryName, str
         if (type == 1) {
             if (_decrypt(bytes, getCacheKeyText(), getCacheSaltText(), text))
                 return true;
-            Logger::log(2, "CacheManager::_readJsonPayload: Could not decrypt [%s] with encryption type [%d]. Ignoring it.",
-                        entryName, static_cast<int32_t>(type));
+            Logger::log(
+                2, "CacheManager::_readJsonPayload: Could not decrypt [%s] with encryption type [%d]. Ignoring it.",
+                entryName, static_cast<int32_t>(type));
             return false;
         }
-        Logger::log(2, "CacheManager::_readJsonPayload: Found binary blob for [%s] but its encryption type [%d] is not "
-                       "supported. Ignoring it.",
+        Logger::log(2,
+                    "CacheManager::_readJsonPayload: Found binary blob for [%s] but its encryption type [%d] is not "
+                    "supported. Ignoring it.",
                     entryName, static_cast<int32_t>(type));
         return false;
     }
-    Logger::log(2, "CacheManager::_readJsonPayload: Could not read serialized data for [%s] because it is of invalid "
-                   "type [%d]. Ignoring it.",
+    Logger::log(2,
+                "CacheManager::_readJsonPayload: Could not read serialized data for [%s] because it is of invalid "
+                "type [%d]. Ignoring it.",
                 entryName, serialized->getType());
     return false;
 }
@@ -133,14 +138,16 @@ bool CacheManager::refreshFromObjectCache(CachableObject* object, bool playerIdR
         return false;
     Container settings;
     if (!settings.parseJson(text.c_str(), text.size())) {
-        Logger::log(2, "CacheManager::refreshFromObjectCache: Could not parse serialized data for [%s] since it's not "
-                       "valid JSON. Ignoring it.",
+        Logger::log(2,
+                    "CacheManager::refreshFromObjectCache: Could not parse serialized data for [%s] since it's not "
+                    "valid JSON. Ignoring it.",
                     name.c_str());
         return false;
     }
     if (!object->fromContainer(settings)) {
-        Logger::log(2, "CacheManager::refreshFromObjectCache: Found objectCache for [%s] but it could not be "
-                       "deserialized. Ignoring it.",
+        Logger::log(2,
+                    "CacheManager::refreshFromObjectCache: Found objectCache for [%s] but it could not be "
+                    "deserialized. Ignoring it.",
                     name.c_str());
         return false;
     }

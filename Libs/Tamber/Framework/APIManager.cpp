@@ -25,8 +25,7 @@ constexpr const char* kClientInfoFile = "client.mzq";
 constexpr const char* kSelfCheckVersion = "kunit";
 constexpr uint64_t kTickIntervalMs = 8;
 
-template <size_t N>
-void copyName(char (&to)[N], const char* from)
+template <size_t N> void copyName(char (&to)[N], const char* from)
 {
     std::memset(to, 0, N);
     if (from != nullptr)
@@ -119,7 +118,8 @@ void APIManager::Registrar::registerServices(void (*add)(const char* serviceName
             continue;
         bool listed = false;
         for (uint32_t j = 0; j < i && !listed; ++j)
-            listed = m_records[j].requestsService && std::strcmp(m_records[j].serviceName, m_records[i].serviceName) == 0;
+            listed =
+                m_records[j].requestsService && std::strcmp(m_records[j].serviceName, m_records[i].serviceName) == 0;
         if (!listed)
             add(m_records[i].serviceName);
     }
@@ -315,7 +315,10 @@ bool APIManager::isApiRegistered(int32_t apiId)
     return true;
 }
 
-void APIManager::tick() { tickAt(Utility::getTickCount(), Utility::getTime()); }
+void APIManager::tick()
+{
+    tickAt(Utility::getTickCount(), Utility::getTime());
+}
 
 void APIManager::tickAt(uint64_t tickMs, int64_t nowSeconds)
 {
@@ -392,8 +395,7 @@ void APIManager::saveClientInfo()
     m_savePending = false;
 }
 
-template <typename Call>
-void APIManager::forEachApi(Call call)
+template <typename Call> void APIManager::forEachApi(Call call)
 {
     for (uint32_t i = 0; i < m_entryCount; ++i)
         if (m_entries[i].api != nullptr)

@@ -120,8 +120,7 @@ private:
     void initApis();
     void initApi(APIEntry& entry);
     void loadClientInfo();
-    template <typename Call>
-    void forEachApi(Call call);
+    template <typename Call> void forEachApi(Call call);
 
     bool m_initialised = false;
     uint64_t m_lastTick = 0;

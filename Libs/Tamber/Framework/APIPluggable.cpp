@@ -16,7 +16,10 @@ bool ShouldRegisterApi(TAMBER_API apiId)
            apiId == TAMBER_API_StorageAPI || (apiId >= TAMBER_API_Telemetry && apiId <= TAMBER_API_News);
 }
 
-void APIPluggable::setEndpointLookup(EndpointLookup lookup) { g_endpointLookup.store(lookup); }
+void APIPluggable::setEndpointLookup(EndpointLookup lookup)
+{
+    g_endpointLookup.store(lookup);
+}
 
 void APIPluggable::onServiceDefsRetrieved(bool isConfigOnly)
 {

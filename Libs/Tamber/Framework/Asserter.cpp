@@ -38,7 +38,9 @@ void QueueAssertEvent(const char* expression, const string& message, int32_t lin
 
 } // namespace
 
-Asserter::Asserter() : assertHandler(&Asserter::onAssert), breakHandler(&Asserter::onBreak) {}
+Asserter::Asserter() : assertHandler(&Asserter::onAssert), breakHandler(&Asserter::onBreak)
+{
+}
 
 Asserter& GetAssertHandlers()
 {

@@ -7,7 +7,10 @@
 
 namespace tamber {
 
-cipherAesCbc::~cipherAesCbc() { cleanup(); }
+cipherAesCbc::~cipherAesCbc()
+{
+    cleanup();
+}
 
 void cipherAesCbc::cleanup()
 {
@@ -36,8 +39,9 @@ bool cipherAesCbc::init(const char* password, int32_t passwordLength, const char
     }
     unsigned char key[EVP_MAX_KEY_LENGTH] = {};
     unsigned char iv[EVP_MAX_IV_LENGTH] = {};
-    const int keySize = EVP_BytesToKey(cipher, EVP_sha1(), reinterpret_cast<const unsigned char*>(salt),
-                                       reinterpret_cast<const unsigned char*>(password), passwordLength, count, key, iv);
+    const int keySize =
+        EVP_BytesToKey(cipher, EVP_sha1(), reinterpret_cast<const unsigned char*>(salt),
+                       reinterpret_cast<const unsigned char*>(password), passwordLength, count, key, iv);
     if (keySize != expectedKeySize) {
         if (expectedKeySize == 16)
             Asserter::fail("keySize == 16", __LINE__, "CipherAesCbc.cpp", "%s", "");
@@ -90,7 +94,13 @@ uint8_t* cipherAesCbc::run(evp_cipher_ctx_st* context, bool encrypting, const ui
     return out;
 }
 
-uint8_t* cipherAesCbc::encrypt(const uint8_t* data, int32_t& length) { return run(m_encrypt, true, data, length); }
-uint8_t* cipherAesCbc::decrypt(const uint8_t* data, int32_t& length) { return run(m_decrypt, false, data, length); }
+uint8_t* cipherAesCbc::encrypt(const uint8_t* data, int32_t& length)
+{
+    return run(m_encrypt, true, data, length);
+}
+uint8_t* cipherAesCbc::decrypt(const uint8_t* data, int32_t& length)
+{
+    return run(m_decrypt, false, data, length);
+}
 
 } // namespace tamber

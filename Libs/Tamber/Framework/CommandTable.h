@@ -18,8 +18,7 @@ inline constexpr int32_t kCommandUnhandled = 10001;
 // The result queued back for a command that came without its parameters.
 inline constexpr int32_t kResultMissingParameters = -103;
 
-template <typename Api>
-struct CommandRow {
+template <typename Api> struct CommandRow {
     int32_t id;
     const char* name;
     int32_t (Api::*handler)(Container* params, Container* result);
@@ -28,8 +27,8 @@ struct CommandRow {
 // Runs a command through its row and queues the outcome; ids past the table log the
 // unhandled line (which holds one %d for the id) at level 3.
 template <typename Api, size_t N>
-int32_t runTableCommand(Api& api, const CommandRow<Api> (&table)[N], int32_t id, Container* params,
-                        Container* result, const char* unhandledLine)
+int32_t runTableCommand(Api& api, const CommandRow<Api> (&table)[N], int32_t id, Container* params, Container* result,
+                        const char* unhandledLine)
 {
     if (id < 0 || static_cast<size_t>(id) >= N) {
         Logger::log(3, unhandledLine, id);

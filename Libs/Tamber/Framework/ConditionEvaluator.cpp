@@ -43,12 +43,18 @@ bool isOperatorKey(const staticstring& key)
 bool numberOperator(const staticstring& op, double left, double right)
 {
     switch (operatorOf(op)) {
-    case Op::Eq: return Equal<double>(left, right).evaluate();
-    case Op::Ne: return NotEqual<double>(left, right).evaluate();
-    case Op::Gt: return Greater(left, right).evaluate();
-    case Op::Lt: return Less(left, right).evaluate();
-    case Op::Gte: return GreaterEqual(left, right).evaluate();
-    case Op::Lte: return LessEqual(left, right).evaluate();
+    case Op::Eq:
+        return Equal<double>(left, right).evaluate();
+    case Op::Ne:
+        return NotEqual<double>(left, right).evaluate();
+    case Op::Gt:
+        return Greater(left, right).evaluate();
+    case Op::Lt:
+        return Less(left, right).evaluate();
+    case Op::Gte:
+        return GreaterEqual(left, right).evaluate();
+    case Op::Lte:
+        return LessEqual(left, right).evaluate();
     default:
         Logger::log(2, "Unsupported Evaluator operation used=[%s] in number context", op.c_str());
         return false;
@@ -58,8 +64,10 @@ bool numberOperator(const staticstring& op, double left, double right)
 bool stringOperator(const staticstring& op, const string& left, const string& right)
 {
     switch (operatorOf(op)) {
-    case Op::Eq: return Equal<string>(left, right).evaluate();
-    case Op::Ne: return NotEqual<string>(left, right).evaluate();
+    case Op::Eq:
+        return Equal<string>(left, right).evaluate();
+    case Op::Ne:
+        return NotEqual<string>(left, right).evaluate();
     default:
         Logger::log(2, "Unsupported Evaluator operation used=[%s] in string context", op.c_str());
         return false;
@@ -82,14 +90,15 @@ Container* containerOf(Container::Node& node, const char* expression)
 
 void logWrongType(const staticstring& key, int32_t type)
 {
-    Logger::log(2, "Invalid Evaluator rule when reading key=[%s]. Expected T_Int, T_Real or T_Container. Got "
-                   "instead=[%d]", key.c_str(), type);
+    Logger::log(2,
+                "Invalid Evaluator rule when reading key=[%s]. Expected T_Int, T_Real or T_Container. Got "
+                "instead=[%d]",
+                key.c_str(), type);
 }
 
 } // namespace
 
-template <typename T>
-bool Equal<T>::evaluate()
+template <typename T> bool Equal<T>::evaluate()
 {
     if constexpr (std::is_same_v<T, string>)
         return std::strcmp(m_left.c_str(), m_right.c_str()) == 0;
@@ -97,8 +106,7 @@ bool Equal<T>::evaluate()
         return m_left == m_right;
 }
 
-template <typename T>
-bool NotEqual<T>::evaluate()
+template <typename T> bool NotEqual<T>::evaluate()
 {
     if constexpr (std::is_same_v<T, string>)
         return std::strcmp(m_left.c_str(), m_right.c_str()) != 0;
@@ -106,8 +114,7 @@ bool NotEqual<T>::evaluate()
         return !(m_left == m_right);
 }
 
-template <typename T>
-bool In<T>::evaluate()
+template <typename T> bool In<T>::evaluate()
 {
     for (auto at = m_candidates.begin(); at != Container::end(); ++at) {
         Container::Node& candidate = **at;
@@ -202,7 +209,9 @@ bool Evaluator::run(Walk& walk)
             }
             break;
         }
-        default: logWrongType(key, value.getType()); return false;
+        default:
+            logWrongType(key, value.getType());
+            return false;
         }
     }
     return result && !walk.aborted;
@@ -265,7 +274,9 @@ bool Evaluator::field(const staticstring& key, Container& operations, Walk& walk
             result = membership(key, op, *candidates);
             break;
         }
-        default: logWrongType(key, operand.getType()); return false;
+        default:
+            logWrongType(key, operand.getType());
+            return false;
         }
     }
     return result;

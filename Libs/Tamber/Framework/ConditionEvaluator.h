@@ -22,8 +22,7 @@ protected:
     ~ICondition() = default;
 };
 
-template <typename T>
-class Equal final : public ICondition {
+template <typename T> class Equal final : public ICondition {
 public:
     Equal(const T& left, const T& right) : m_left(left), m_right(right) {}
     bool evaluate() override;
@@ -33,8 +32,7 @@ private:
     T m_right;
 };
 
-template <typename T>
-class NotEqual final : public ICondition {
+template <typename T> class NotEqual final : public ICondition {
 public:
     NotEqual(const T& left, const T& right) : m_left(left), m_right(right) {}
     bool evaluate() override;
@@ -45,8 +43,7 @@ private:
 };
 
 // The four orderings of two numbers, one class each.
-template <typename Compare>
-class Ordering final : public ICondition {
+template <typename Compare> class Ordering final : public ICondition {
 public:
     Ordering(double left, double right) : m_left(left), m_right(right) {}
     bool evaluate() override { return Compare{}(m_left, m_right); }
@@ -74,8 +71,7 @@ using Less = Ordering<LessOp>;
 using LessEqual = Ordering<LessEqualOp>;
 
 // Membership of the left value among the candidates of its own kind; others are skipped.
-template <typename T>
-class In final : public ICondition {
+template <typename T> class In final : public ICondition {
 public:
     In(const T& left, Container& candidates) : m_left(left), m_candidates(candidates) {}
     bool evaluate() override;

@@ -327,9 +327,8 @@ Container::iterator Container::appendSlot()
 {
     if (refusesAppend())
         return end();
-    iterator node =
-        findOrInsert(ContainerArrayIndices::GetInstance().key(static_cast<uint32_t>(m_nodes.size())), T_Undefined,
-                     nullptr);
+    iterator node = findOrInsert(ContainerArrayIndices::GetInstance().key(static_cast<uint32_t>(m_nodes.size())),
+                                 T_Undefined, nullptr);
     if (node != end())
         m_isArray = 1;
     return node;
@@ -419,8 +418,7 @@ Container::iterator Container::insertNode(const staticstring& key, Node* other)
 
 namespace {
 
-template <typename Set>
-Container::iterator Stored(Container::iterator node, Set set)
+template <typename Set> Container::iterator Stored(Container::iterator node, Set set)
 {
     return node != Container::end() && set(**node) ? node : Container::end();
 }
@@ -493,8 +491,8 @@ bool Container::merge(Container& other, bool overwrite, bool destroyOther)
         if (m_isArray != 0) {
             if (m_nodes.size() >= ContainerArrayIndices::kCount)
                 break;
-            into = FindOrInsert(ContainerArrayIndices::GetInstance().key(static_cast<uint32_t>(m_nodes.size())), T_Undefined,
-                                nullptr);
+            into = FindOrInsert(ContainerArrayIndices::GetInstance().key(static_cast<uint32_t>(m_nodes.size())),
+                                T_Undefined, nullptr);
         } else {
             into = FindOrInsert(node->key, T_Undefined, nullptr);
         }

@@ -81,8 +81,7 @@ public:
     iterator findI64(const staticstring& key, int64_t& out);
     iterator findBool(const staticstring& key, bool& out);
     // The node's position when it holds a value and the predicate accepts it.
-    template <typename Predicate>
-    iterator findIf(const staticstring& key, Predicate accepts)
+    template <typename Predicate> iterator findIf(const staticstring& key, Predicate accepts)
     {
         iterator found = find(key);
         return found != end() && found->hasValue() && accepts(**found) ? found : end();

@@ -176,10 +176,12 @@ bool StoreScalar(json_t* value, Container& into, const staticstring* key)
         stored = into.insertString(*key, json_string_value(value));
         break;
     case JSON_INTEGER:
-        stored = key == nullptr ? into.pushBackI64(json_integer_value(value)) : into.insertI64(*key, json_integer_value(value));
+        stored = key == nullptr ? into.pushBackI64(json_integer_value(value))
+                                : into.insertI64(*key, json_integer_value(value));
         break;
     case JSON_REAL:
-        stored = key == nullptr ? into.pushBackDouble(json_real_value(value)) : into.insertDouble(*key, json_real_value(value));
+        stored = key == nullptr ? into.pushBackDouble(json_real_value(value))
+                                : into.insertDouble(*key, json_real_value(value));
         break;
     case JSON_TRUE:
     case JSON_FALSE:

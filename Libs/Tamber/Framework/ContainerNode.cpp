@@ -87,8 +87,7 @@ BaseElement* ContainerNode::takeElement()
     return taken;
 }
 
-template <typename T>
-bool ContainerNode::store(int32_t type, const T& value)
+template <typename T> bool ContainerNode::store(int32_t type, const T& value)
 {
     if (m_type == type && m_element != nullptr) {
         static_cast<Element<T>*>(m_element)->set(value);
@@ -100,8 +99,7 @@ bool ContainerNode::store(int32_t type, const T& value)
     return m_element != nullptr;
 }
 
-template <typename T>
-const T& ContainerNode::as(int32_t type, const T& initial, const T& fallback)
+template <typename T> const T& ContainerNode::as(int32_t type, const T& initial, const T& fallback)
 {
     if (m_type == T_Undefined) {
         release();
@@ -210,9 +208,9 @@ string ContainerNode::toString() const
     case T_Real: {
         // to_chars writes the C form whatever the process locale.
         char text[400];
-        const auto written = std::to_chars(text, text + sizeof(text),
-                                           static_cast<const Element<double>*>(m_element)->value,
-                                           std::chars_format::fixed, 4);
+        const auto written =
+            std::to_chars(text, text + sizeof(text), static_cast<const Element<double>*>(m_element)->value,
+                          std::chars_format::fixed, 4);
         return written.ec == std::errc() ? string(text, static_cast<uint64_t>(written.ptr - text)) : string();
     }
     case T_String:

@@ -84,10 +84,8 @@ public:
     Container* m_pendingParent = nullptr;
 
 private:
-    template <typename T>
-    bool store(int32_t type, const T& value);
-    template <typename T>
-    const T& as(int32_t type, const T& initial, const T& fallback);
+    template <typename T> bool store(int32_t type, const T& value);
+    template <typename T> const T& as(int32_t type, const T& initial, const T& fallback);
     void release();
 
     int32_t m_type = T_Undefined;

@@ -360,8 +360,8 @@ bool DispatchCommand::AddTimedUICommand(int32_t value, int32_t state, int32_t id
 bool DispatchCommand::queueItem(CommandItem* item, bool atFront, bool wait)
 {
     if (wait && !mayWait()) {
-        Asserter::fail("tamber::ThreadManager::isOfType( tamber::TT_ThreadCommand )", __LINE__,
-                       "DispatchCommand.cpp", "%s", "");
+        Asserter::fail("tamber::ThreadManager::isOfType( tamber::TT_ThreadCommand )", __LINE__, "DispatchCommand.cpp",
+                       "%s", "");
         CommandItem::release(item);
         return false;
     }
@@ -474,9 +474,8 @@ int32_t DispatchCommand::processCommands(uint32_t flags, int32_t& command, int32
                 packedResult = packResult(id, result);
                 item->result = result;
                 if (code == kDispatchHandled && item->hasCallback) {
-                    packedResult = packResult(
-                        id, handler->handleCallback(item->value, item->command, packedResult, item->userData,
-                                                    item->callback));
+                    packedResult = packResult(id, handler->handleCallback(item->value, item->command, packedResult,
+                                                                          item->userData, item->callback));
                     delivered = true;
                 }
             }
@@ -522,8 +521,7 @@ bool DispatchCommand::SetDispatchEventComplete(Container& completion)
 {
     if (!initialized.load())
         return false;
-    Logger::log(0, "SetDispatchEventComplete(%08x)",
-                static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&completion)));
+    Logger::log(0, "SetDispatchEventComplete(%08x)", static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&completion)));
     if (!m_eventPending.load()) {
         Logger::log(3, "SetDispatchEventComplete: Failed no event waiting.");
         return false;

@@ -113,8 +113,8 @@ public:
     // packed result of what was delivered.
     int32_t processCommands(uint32_t flags, int32_t& command, int32_t& packedResult);
     // The handler's callback run at once on this thread; kDispatchFailed when it may not be.
-    int32_t callHandler(int32_t state, int32_t id, uint32_t callFlags, int32_t command, int32_t result,
-                        void* userData, Callback callback);
+    int32_t callHandler(int32_t state, int32_t id, uint32_t callFlags, int32_t command, int32_t result, void* userData,
+                        Callback callback);
     // Ends a held event, merging the completion's entries into the held item's container.
     bool SetDispatchEventComplete(Container& completion);
     bool isStopping() const;

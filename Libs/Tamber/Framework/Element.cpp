@@ -9,36 +9,31 @@
 namespace tamber {
 namespace {
 
-template <typename T>
-using ElementPool = ObjectPoolAllocator<Element<T>, 32>;
+template <typename T> using ElementPool = ObjectPoolAllocator<Element<T>, 32>;
 
 template <typename T>
 constexpr bool kHoldsContainer = std::is_same_v<T, Container*> || std::is_same_v<T, const Container*>;
 
 } // namespace
 
-template <typename T>
-Element<T>* Element<T>::make(const T& initial)
+template <typename T> Element<T>* Element<T>::make(const T& initial)
 {
     return registeredPool<ElementPool<T>>().create(initial);
 }
 
-template <typename T>
-Element<T>::~Element()
+template <typename T> Element<T>::~Element()
 {
     if constexpr (kHoldsContainer<T>)
         Container::destroy(const_cast<Container*>(value));
 }
 
-template <typename T>
-void Element<T>::detach()
+template <typename T> void Element<T>::detach()
 {
     if constexpr (kHoldsContainer<T>)
         value = nullptr;
 }
 
-template <typename T>
-BaseElement* Element<T>::clone() const
+template <typename T> BaseElement* Element<T>::clone() const
 {
     if constexpr (kHoldsContainer<T>) {
         // A container element owns its container, so the clone owns a deep copy.
@@ -54,8 +49,7 @@ BaseElement* Element<T>::clone() const
     }
 }
 
-template <typename T>
-uint64_t elementsInUse()
+template <typename T> uint64_t elementsInUse()
 {
     return registeredPool<ElementPool<T>>().usedCount;
 }

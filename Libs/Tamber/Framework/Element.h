@@ -22,8 +22,7 @@ public:
     virtual void detach() {}
 };
 
-template <typename T>
-class Element final : public BaseElement {
+template <typename T> class Element final : public BaseElement {
 public:
     explicit Element(const T& initial) : value(initial) {}
     ~Element() override;
@@ -47,7 +46,6 @@ extern template class Element<const Container*>;
 extern template class Element<binary>;
 
 // Pool counters of one element kind, for the checks that elements go back where they came from.
-template <typename T>
-uint64_t elementsInUse();
+template <typename T> uint64_t elementsInUse();
 
 } // namespace tamber

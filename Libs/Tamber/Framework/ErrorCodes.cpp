@@ -225,8 +225,9 @@ bool ErrorCodes::saveCodes(Container& response)
             continue;
         ContainerNode& target = header->Get(copy.to);
         target.reset();
-        stored = (copy.type == Container::T_Int ? target.setI64(node->AsInt64()) : target.setString(node->AsString())) &&
-                 stored;
+        stored =
+            (copy.type == Container::T_Int ? target.setI64(node->AsInt64()) : target.setString(node->AsString())) &&
+            stored;
     }
     return stored;
 }
@@ -246,8 +247,8 @@ bool ErrorCodes::report(int32_t level, const char* context, const char* message,
         Logger::log(level, "%s: Error Reported: %s (%d) / %s (%d) - %s: %s", context, getName(code), code,
                     getName(detailed), detailed, debugMessage.c_str(), message);
     else
-        Logger::log(level, "%s: Error Reported: %s (%d) / %s (%d): %s", context, getName(code), code,
-                    getName(detailed), detailed, message);
+        Logger::log(level, "%s: Error Reported: %s (%d) / %s (%d): %s", context, getName(code), code, getName(detailed),
+                    detailed, message);
     return true;
 }
 

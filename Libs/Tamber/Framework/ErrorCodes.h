@@ -23,8 +23,8 @@ public:
     // Null texts and line -1 are left out; the line is stored as decimal text.
     static bool setDebugInfo(Container& response, const char* message, const char* file, int32_t line);
     // Empties the response first.
-    static bool setError(Container& response, int32_t code, int32_t detailedCode, const char* message,
-                         const char* file, int32_t line);
+    static bool setError(Container& response, int32_t code, int32_t detailedCode, const char* message, const char* file,
+                         int32_t line);
     // Keeps the server's fields under their "saved" keys before a client error is written over them.
     static bool saveCodes(Container& response);
     // One line at that level; false (nothing logged) when the level is off or there is no code.

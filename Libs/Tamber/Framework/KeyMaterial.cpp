@@ -44,8 +44,7 @@ bool hasForm(const char* text, size_t length)
     return true;
 }
 
-template <size_t N>
-void copyText(char (&to)[N], const char* from)
+template <size_t N> void copyText(char (&to)[N], const char* from)
 {
     std::memcpy(to, from, N - 1);
     to[N - 1] = '\0';
@@ -81,11 +80,29 @@ void resetKeyTexts()
     g_replaced = false;
 }
 
-const char* getIdKeyText() { return pick(g_texts.idKey, kDefaultIdKey); }
-const char* getIdSaltText() { return pick(g_texts.idSalt, kDefaultIdSalt); }
-const char* getCacheKeyText() { return pick(g_texts.cacheKey, kDefaultCacheKey); }
-const char* getCachePayloadKeyText1() { return pick(g_texts.payloadKey1, kDefaultCachePayloadKey1); }
-const char* getCachePayloadKeyText2() { return pick(g_texts.payloadKey2, kDefaultCachePayloadKey2); }
-const char* getCacheSaltText() { return pick(g_texts.cacheSalt, kDefaultCacheSalt); }
+const char* getIdKeyText()
+{
+    return pick(g_texts.idKey, kDefaultIdKey);
+}
+const char* getIdSaltText()
+{
+    return pick(g_texts.idSalt, kDefaultIdSalt);
+}
+const char* getCacheKeyText()
+{
+    return pick(g_texts.cacheKey, kDefaultCacheKey);
+}
+const char* getCachePayloadKeyText1()
+{
+    return pick(g_texts.payloadKey1, kDefaultCachePayloadKey1);
+}
+const char* getCachePayloadKeyText2()
+{
+    return pick(g_texts.payloadKey2, kDefaultCachePayloadKey2);
+}
+const char* getCacheSaltText()
+{
+    return pick(g_texts.cacheSalt, kDefaultCacheSalt);
+}
 
 } // namespace tamber

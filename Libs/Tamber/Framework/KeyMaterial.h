@@ -9,12 +9,12 @@
 namespace tamber {
 
 struct KeyTexts {
-    const char* idKey = nullptr;           // 32 hex characters: password of the id cipher
-    const char* idSalt = nullptr;          // 16 hex characters: its first 8 are the salt
-    const char* cacheKey = nullptr;        // 64 hex characters: password of the cache cipher
+    const char* idKey = nullptr;            // 32 hex characters: password of the id cipher
+    const char* idSalt = nullptr;           // 16 hex characters: its first 8 are the salt
+    const char* cacheKey = nullptr;         // 64 hex characters: password of the cache cipher
     const char* cachePayloadKey1 = nullptr; // 64 hex characters
     const char* cachePayloadKey2 = nullptr; // 64 hex characters
-    const char* cacheSalt = nullptr;       // 16 hex characters
+    const char* cacheSalt = nullptr;        // 16 hex characters
 };
 
 // False, and nothing changed, when a text is missing or not of its form (lower-case hex of

@@ -13,8 +13,16 @@ const char* const kMask = "********";
 
 // Named credentials; any key ending in one of the suffixes below counts as well.
 constexpr const char* kMaskedKeys[] = {
-    "token",       "secret",      "password",       "authCode",           "authorizationCode",
-    "code_verifier", "servicePlatformTicket", "portvaneSecret", "appSecret", "dob",
+    "token",
+    "secret",
+    "password",
+    "authCode",
+    "authorizationCode",
+    "code_verifier",
+    "servicePlatformTicket",
+    "portvaneSecret",
+    "appSecret",
+    "dob",
 };
 constexpr const char* kMaskedSuffixes[] = {"token", "secret", "password"};
 

@@ -126,9 +126,8 @@ void Logger::log(int32_t level, const char* format, ...)
     Platform::DateTime now;
     Platform::GetDateTime(now, Platform::GetTime());
     char header[64];
-    std::snprintf(header, sizeof(header), "%02d/%02d/%04d-%02d:%02d:%02d:%s:%s", now.m_iMonth, now.m_iDay,
-                  now.m_iYear, now.m_iHour, now.m_iMinute, now.m_iSecond, ThreadManager::currentThreadTag(),
-                  LevelName(level));
+    std::snprintf(header, sizeof(header), "%02d/%02d/%04d-%02d:%02d:%02d:%s:%s", now.m_iMonth, now.m_iDay, now.m_iYear,
+                  now.m_iHour, now.m_iMinute, now.m_iSecond, ThreadManager::currentThreadTag(), LevelName(level));
     if (!ForwardLine(level, header, message.c_str()))
         GetInstance().writeLine(level, header, message.c_str());
 }

@@ -7,11 +7,9 @@
 
 namespace tamber {
 
-template <typename T, size_t M>
-class ObjectPoolAllocator;
+template <typename T, size_t M> class ObjectPoolAllocator;
 
-template <typename K, typename V>
-class map {
+template <typename K, typename V> class map {
 public:
     struct node_t {
         node_t(const K& k, const V& v) : key(k), value(v) {}

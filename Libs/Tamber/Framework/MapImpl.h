@@ -12,8 +12,7 @@ namespace tamber {
 
 namespace MapDetail {
 // Whether a copy made for a node is whole: a text copy that found no memory comes out empty.
-template <typename T>
-bool CopiedWhole(const T&, const T&)
+template <typename T> bool CopiedWhole(const T&, const T&)
 {
     return true;
 }
@@ -28,8 +27,7 @@ inline bool CopiedWhole(const string& source, const string& copy)
 
 // Three-way order, so a step down the tree compares once: texts by their bytes (strcmp's
 // order), other keys by their less-than.
-template <typename T>
-int Compare(const T& a, const T& b)
+template <typename T> int Compare(const T& a, const T& b)
 {
     return a < b ? -1 : (b < a ? 1 : 0);
 }
@@ -43,27 +41,23 @@ inline int Compare(const string& a, const string& b)
 }
 } // namespace MapDetail
 
-template <typename K, typename V>
-map<K, V>::~map()
+template <typename K, typename V> map<K, V>::~map()
 {
     Clear();
 }
 
-template <typename K, typename V>
-typename map<K, V>::NodePool& map<K, V>::nodePool()
+template <typename K, typename V> typename map<K, V>::NodePool& map<K, V>::nodePool()
 {
     return registeredPool<NodePool>();
 }
 
-template <typename K, typename V>
-typename map<K, V>::node_t*& map<K, V>::end()
+template <typename K, typename V> typename map<K, V>::node_t*& map<K, V>::end()
 {
     static node_t* endPosition = nullptr;
     return endPosition;
 }
 
-template <typename K, typename V>
-void map<K, V>::rotate(node_t* child)
+template <typename K, typename V> void map<K, V>::rotate(node_t* child)
 {
     node_t* parent = child->parent;
     node_t* grand = parent->parent;
@@ -88,8 +82,7 @@ void map<K, V>::rotate(node_t* child)
         grand->right = child;
 }
 
-template <typename K, typename V>
-void map<K, V>::Splay(node_t* node)
+template <typename K, typename V> void map<K, V>::Splay(node_t* node)
 {
     while (node->parent != nullptr) {
         node_t* parent = node->parent;
@@ -106,8 +99,7 @@ void map<K, V>::Splay(node_t* node)
     }
 }
 
-template <typename K, typename V>
-typename map<K, V>::node_t* map<K, V>::find(const K& key, bool splayOnHit)
+template <typename K, typename V> typename map<K, V>::node_t* map<K, V>::find(const K& key, bool splayOnHit)
 {
     node_t* node = root;
     node_t* last = nullptr;
@@ -129,8 +121,7 @@ typename map<K, V>::node_t* map<K, V>::find(const K& key, bool splayOnHit)
     return nullptr;
 }
 
-template <typename K, typename V>
-typename map<K, V>::node_t* map<K, V>::insertOrAssign(const K& key, const V& value)
+template <typename K, typename V> typename map<K, V>::node_t* map<K, V>::insertOrAssign(const K& key, const V& value)
 {
     node_t* node = root;
     node_t* parent = nullptr;
@@ -167,8 +158,7 @@ typename map<K, V>::node_t* map<K, V>::insertOrAssign(const K& key, const V& val
     return made;
 }
 
-template <typename K, typename V>
-V& map<K, V>::operator[](const K& key)
+template <typename K, typename V> V& map<K, V>::operator[](const K& key)
 {
     if (node_t* node = find(key, true))
         return node->value;
@@ -179,8 +169,7 @@ V& map<K, V>::operator[](const K& key)
     return fallback;
 }
 
-template <typename K, typename V>
-typename map<K, V>::node_t* map<K, V>::next(node_t* node)
+template <typename K, typename V> typename map<K, V>::node_t* map<K, V>::next(node_t* node)
 {
     if (node == nullptr)
         return nullptr;
@@ -195,8 +184,7 @@ typename map<K, V>::node_t* map<K, V>::next(node_t* node)
     return node->parent;
 }
 
-template <typename K, typename V>
-typename map<K, V>::node_t* map<K, V>::begin()
+template <typename K, typename V> typename map<K, V>::node_t* map<K, V>::begin()
 {
     node_t* node = root;
     if (node == nullptr)
@@ -207,8 +195,7 @@ typename map<K, V>::node_t* map<K, V>::begin()
     return node;
 }
 
-template <typename K, typename V>
-void map<K, V>::replace(node_t* old, node_t* with)
+template <typename K, typename V> void map<K, V>::replace(node_t* old, node_t* with)
 {
     if (old->parent == nullptr)
         root = with;
@@ -220,8 +207,7 @@ void map<K, V>::replace(node_t* old, node_t* with)
         with->parent = old->parent;
 }
 
-template <typename K, typename V>
-typename map<K, V>::node_t* map<K, V>::erase(const K& key)
+template <typename K, typename V> typename map<K, V>::node_t* map<K, V>::erase(const K& key)
 {
     node_t* removed = find(key, false);
     if (removed == nullptr)
@@ -252,8 +238,7 @@ typename map<K, V>::node_t* map<K, V>::erase(const K& key)
     return successor;
 }
 
-template <typename K, typename V>
-void map<K, V>::Clear()
+template <typename K, typename V> void map<K, V>::Clear()
 {
     // Right rotations turn the tree into a right spine that is released from the top, so
     // neither the stack nor the heap grows with the tree's depth.

@@ -41,7 +41,10 @@ OutOfMemoryCallback getOutOfMemoryCallback();
 // Allocate; compact the pools and allocate; call the out-of-memory callback and allocate;
 // else record the size and return null.
 void* allocateWithRetry(uint64_t size, const Allocator& table);
-inline void* allocateWithRetry(uint64_t size) { return allocateWithRetry(size, GetMemoryFunctions()); }
+inline void* allocateWithRetry(uint64_t size)
+{
+    return allocateWithRetry(size, GetMemoryFunctions());
+}
 inline void freeMemory(void* block)
 {
     if (block != nullptr)

@@ -8,14 +8,12 @@
 
 namespace tamber {
 
-template <typename T, size_t M>
-class ObjectPoolAllocator : public PoolAllocator<(sizeof(T) + 7) / 8 * 8, M> {
+template <typename T, size_t M> class ObjectPoolAllocator : public PoolAllocator<(sizeof(T) + 7) / 8 * 8, M> {
     static_assert(alignof(T) <= 8, "blocks are 8-byte aligned");
 
 public:
     // Null when no block could be had.
-    template <typename... Args>
-    T* create(Args&&... args)
+    template <typename... Args> T* create(Args&&... args)
     {
         void* block = this->allocate();
         return block != nullptr ? new (block) T(std::forward<Args>(args)...) : nullptr;

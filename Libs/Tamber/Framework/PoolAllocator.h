@@ -29,7 +29,9 @@ public:
 // The pool's body, shared by every block shape.
 class PoolAllocatorBase : public LinkedPoolAllocator {
 public:
-    PoolAllocatorBase(size_t blockSize, size_t blocksPerPage) : m_blockSize(blockSize), m_blocksPerPage(blocksPerPage) {}
+    PoolAllocatorBase(size_t blockSize, size_t blocksPerPage) : m_blockSize(blockSize), m_blocksPerPage(blocksPerPage)
+    {
+    }
     ~PoolAllocatorBase() override { lock.destroy(); }
     PoolAllocatorBase(const PoolAllocatorBase&) = delete;
     PoolAllocatorBase& operator=(const PoolAllocatorBase&) = delete;
@@ -67,8 +69,7 @@ private:
     const size_t m_blocksPerPage;
 };
 
-template <size_t N, size_t M>
-class PoolAllocator : public PoolAllocatorBase {
+template <size_t N, size_t M> class PoolAllocator : public PoolAllocatorBase {
     static_assert(N >= 8 && N % 8 == 0, "a block holds the free-list link and keeps 8-byte alignment");
     static_assert(M > 0, "a page holds at least one block");
 

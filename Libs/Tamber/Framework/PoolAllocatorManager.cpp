@@ -6,7 +6,9 @@
 
 namespace tamber {
 
-PoolAllocatorManager::PoolAllocatorManager() : lastCompactTime(Utility::getTime()) {}
+PoolAllocatorManager::PoolAllocatorManager() : lastCompactTime(Utility::getTime())
+{
+}
 
 PoolAllocatorManager& PoolAllocatorManager::GetInstance()
 {

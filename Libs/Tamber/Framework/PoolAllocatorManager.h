@@ -47,8 +47,7 @@ namespace tamber {
 
 // The one pool of a type, made and registered on first use. It lives until the process
 // ends, so the manager never reaches a pool that exit has already destroyed.
-template <typename Pool>
-Pool& registeredPool()
+template <typename Pool> Pool& registeredPool()
 {
     alignas(Pool) static unsigned char storage[sizeof(Pool)];
     static Pool* const pool = [] {

@@ -7,8 +7,7 @@
 
 namespace tamber {
 
-template <typename Face>
-class PublishedFace {
+template <typename Face> class PublishedFace {
 public:
     // The published face, or null while its API does not exist.
     static Face* peek() { return s_current.load(std::memory_order_acquire); }

@@ -18,7 +18,10 @@ uint64_t mix(uint64_t z)
 
 } // namespace
 
-void seed(uint64_t value) { g_state.store(value); }
+void seed(uint64_t value)
+{
+    g_state.store(value);
+}
 
 uint32_t next()
 {

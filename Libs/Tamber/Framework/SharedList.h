@@ -12,8 +12,7 @@
 
 namespace tamber {
 
-template <typename T>
-class tamberlist_shared {
+template <typename T> class tamberlist_shared {
 public:
     struct node_t {
         T value;

@@ -12,8 +12,7 @@
 
 namespace tamber {
 
-template <typename T>
-class StaticSingleton {
+template <typename T> class StaticSingleton {
 public:
     virtual ~StaticSingleton() = default;
 
@@ -24,8 +23,7 @@ public:
     }
 };
 
-template <typename T>
-class HeapSingleton {
+template <typename T> class HeapSingleton {
 public:
     // The instance, made when there is none yet; null only when no memory could be had.
     static T* getInstance()

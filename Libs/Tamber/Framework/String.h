@@ -12,7 +12,7 @@ extern const char kEmptyText[1];
 class string {
 public:
     string() = default;
-    string(const char* text);  // NOLINT: built from C texts everywhere
+    string(const char* text); // NOLINT: built from C texts everywhere
     string(const char* bytes, uint64_t length);
     string(const string& other);
     string(string&& other) noexcept;

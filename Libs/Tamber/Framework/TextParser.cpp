@@ -131,8 +131,8 @@ void TextParser::Segment::reset(TextParser& parser)
 TextParser::TextParser(const char* text, size_t length) : input(text), inputLength(length)
 {
     const std::pair<const char*, TagHandler> tags[] = {
-        {"font", &fontTag},     {"color", &colorTag},      {"link", &linkTag},     {"image", &imageTag},
-        {"bold", &boldTag},     {"-bold", &closeBoldTag}, {"italic", &italicTag}, {"-italic", &closeItalicTag},
+        {"font", &fontTag}, {"color", &colorTag},     {"link", &linkTag},     {"image", &imageTag},
+        {"bold", &boldTag}, {"-bold", &closeBoldTag}, {"italic", &italicTag}, {"-italic", &closeItalicTag},
     };
     for (const auto& [name, handler] : tags)
         tagTable.insertOrAssign(staticstring::literal(name), handler);
@@ -146,7 +146,7 @@ TextParser::TextParser(const char* text, size_t length) : input(text), inputLeng
         tokenTable.insertOrAssign(type, handler);
 
     const std::pair<const char*, Style::Color> colours[] = {
-        {"red", {255, 0, 0}},         {"green", {0, 255, 0}}, {"blue", {0, 0, 255}},
+        {"red", {255, 0, 0}},       {"green", {0, 255, 0}}, {"blue", {0, 0, 255}},
         {"white", {255, 255, 255}}, {"black", {0, 0, 0}},
     };
     for (const auto& [name, colour] : colours)
@@ -237,8 +237,7 @@ bool TextParser::parseTag(size_t start, size_t end)
     if (name.size() != colon - start)
         return false;
     // A name holding a NUL names no tag of the table.
-    TagMap::node_t* found =
-        hasNul(name) ? nullptr : tagTable.find(staticstring::literal(name.c_str()), true);
+    TagMap::node_t* found = hasNul(name) ? nullptr : tagTable.find(staticstring::literal(name.c_str()), true);
     if (found != nullptr)
         return found->value(*this, start, end, colon);
     return appendToken({Token::ET_OtherTag, start, end - start, 0, {}});
@@ -368,8 +367,7 @@ bool TextParser::colourOf(const Token::Param& param, Style::Color& out)
         out = {red, green, blue};
         return true;
     }
-    ColourMap::node_t* found =
-        hasNul(name) ? nullptr : colourTable.find(staticstring::literal(name.c_str()), true);
+    ColourMap::node_t* found = hasNul(name) ? nullptr : colourTable.find(staticstring::literal(name.c_str()), true);
     if (found == nullptr)
         return false;
     out = found->value;

@@ -10,8 +10,14 @@ namespace tamber::Utility {
 
 namespace {
 
-bool isLowerHex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }
-bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool isLowerHex(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+}
+bool isLetter(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
 
 constexpr const char* kPasswordCharacters =
     "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789~!@#$%^&*()-=_+[]{}|;:,./<>?";
@@ -39,9 +45,18 @@ bool isValidID(const char* text)
     return true;
 }
 
-bool isValidID(const string& text) { return text.size() == std::strlen(text.c_str()) && isValidID(text.c_str()); }
-bool isValidPlayerID(const char* text) { return isValidID(text); }
-bool isValidPlayerID(const string& text) { return isValidID(text); }
+bool isValidID(const string& text)
+{
+    return text.size() == std::strlen(text.c_str()) && isValidID(text.c_str());
+}
+bool isValidPlayerID(const char* text)
+{
+    return isValidID(text);
+}
+bool isValidPlayerID(const string& text)
+{
+    return isValidID(text);
+}
 
 bool hasHexString(Container& container, const char* key)
 {
@@ -137,6 +152,9 @@ string substring(const string& text, uint64_t start, int64_t length)
     return string(text.c_str() + start, count);
 }
 
-void toLower(string& text) { text = text.toLower(); }
+void toLower(string& text)
+{
+    text = text.toLower();
+}
 
 } // namespace tamber::Utility

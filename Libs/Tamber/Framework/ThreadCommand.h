@@ -49,8 +49,8 @@ public:
 
     class Handler {
     public:
-        virtual int32_t handleCommand(int32_t state, int32_t command, uint32_t flags, uint64_t* out,
-                                      Container* params, void* userData, Callback callback) = 0;
+        virtual int32_t handleCommand(int32_t state, int32_t command, uint32_t flags, uint64_t* out, Container* params,
+                                      void* userData, Callback callback) = 0;
         virtual ~Handler() = default;
     };
 
@@ -71,8 +71,8 @@ public:
     bool removeHandlerAt(int32_t index);
 
     // A queued item owns params from then on; a refused call leaves them with the caller.
-    bool addCommand(int32_t state, int32_t index, int32_t command, uint32_t flags, Container* params,
-                    void* userData, Callback callback, bool busy, bool showBusyIndicator);
+    bool addCommand(int32_t state, int32_t index, int32_t command, uint32_t flags, Container* params, void* userData,
+                    Callback callback, bool busy, bool showBusyIndicator);
     Queue::node_t* findCommand(int32_t index, int32_t state);
     bool hasBusyCommand();
     // Nothing queued and nothing running (the loop holds the handler lock while it runs one).

@@ -62,7 +62,8 @@ int64_t makeTime(std::tm& fields, bool noOffsets)
     const int32_t monthLength = kDaysInMonth[fields.tm_mon] + (leap && fields.tm_mon == 1 ? 1 : 0);
     if (fields.tm_mday > monthLength)
         return -1;
-    const int32_t dayOfYear = kDaysBeforeMonth[fields.tm_mon] + (leap && fields.tm_mon > 1 ? 1 : 0) + fields.tm_mday - 1;
+    const int32_t dayOfYear =
+        kDaysBeforeMonth[fields.tm_mon] + (leap && fields.tm_mon > 1 ? 1 : 0) + fields.tm_mday - 1;
     fields.tm_yday = dayOfYear;
 
     // Whole years from 1970 up to the one before; years before 1970 count nothing.

@@ -23,7 +23,10 @@ constexpr int32_t kFieldId = 0;
 constexpr int32_t kFieldAccess = 1;
 constexpr int32_t kFieldRefresh = 2;
 
-bool sameText(const string& a, const char* b) { return b != nullptr && std::strcmp(a.c_str(), b) == 0; }
+bool sameText(const string& a, const char* b)
+{
+    return b != nullptr && std::strcmp(a.c_str(), b) == 0;
+}
 
 } // namespace
 
@@ -65,8 +68,14 @@ void Token::deinit()
     m_initialized = false;
 }
 
-bool Token::isTimeExpired(int64_t time) { return time < Utility::getTime(); }
-bool Token::hasExpired(const TokenRecord& record) { return isTimeExpired(record.expiry); }
+bool Token::isTimeExpired(int64_t time)
+{
+    return time < Utility::getTime();
+}
+bool Token::hasExpired(const TokenRecord& record)
+{
+    return isTimeExpired(record.expiry);
+}
 
 void Token::expire(TokenRecord& record)
 {
@@ -365,9 +374,18 @@ SessionInfo* Token::findBy(const char* text, int32_t field)
     return found;
 }
 
-SessionInfo* Token::findSession(const char* sessionId) { return findBy(sessionId, kFieldId); }
-SessionInfo* Token::findSessionByAccessToken(const char* token) { return findBy(token, kFieldAccess); }
-SessionInfo* Token::findSessionByRefreshToken(const char* token) { return findBy(token, kFieldRefresh); }
+SessionInfo* Token::findSession(const char* sessionId)
+{
+    return findBy(sessionId, kFieldId);
+}
+SessionInfo* Token::findSessionByAccessToken(const char* token)
+{
+    return findBy(token, kFieldAccess);
+}
+SessionInfo* Token::findSessionByRefreshToken(const char* token)
+{
+    return findBy(token, kFieldRefresh);
+}
 
 SessionInfo* Token::getCurrentSession()
 {

@@ -10,10 +10,12 @@
 
 namespace tamber {
 
-template <typename T>
-class vector {
+template <typename T> class vector {
 public:
-    explicit vector(uint64_t initialCapacity = 0, bool canGrow = true) : growable(canGrow) { setCapacity(initialCapacity); }
+    explicit vector(uint64_t initialCapacity = 0, bool canGrow = true) : growable(canGrow)
+    {
+        setCapacity(initialCapacity);
+    }
     vector(const vector&) = delete;
     vector& operator=(const vector&) = delete;
     virtual ~vector() { setCapacity(0); }

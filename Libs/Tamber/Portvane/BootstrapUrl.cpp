@@ -7,8 +7,8 @@
 namespace tamber {
 
 BootstrapUrl::BootstrapUrl()
-    : m_scheme(PortvaneDefaults::kScheme), m_domain(PortvaneDefaults::kServiceDomain),
-      m_path(PortvaneDefaults::kPath), m_portvaneId(PortvaneDefaults::kDefaultId)
+    : m_scheme(PortvaneDefaults::kScheme), m_domain(PortvaneDefaults::kServiceDomain), m_path(PortvaneDefaults::kPath),
+      m_portvaneId(PortvaneDefaults::kDefaultId)
 {
 }
 
@@ -23,8 +23,7 @@ string BootstrapUrl::getUrl() const
         return string();
     if (m_domain.empty())
         return string::format("%s://%s/%s", m_scheme.c_str(), m_portvaneId.c_str(), m_path.c_str());
-    return string::format("%s://%s.%s/%s", m_scheme.c_str(), m_portvaneId.c_str(), m_domain.c_str(),
-                          m_path.c_str());
+    return string::format("%s://%s.%s/%s", m_scheme.c_str(), m_portvaneId.c_str(), m_domain.c_str(), m_path.c_str());
 }
 
 void BootstrapUrl::splitHost(const char* host, uint64_t length, string& id, string& domain)

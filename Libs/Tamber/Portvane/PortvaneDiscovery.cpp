@@ -49,8 +49,7 @@ Container* ObjectAt(Container& container, const char* key)
 Container* ArrayAt(Container& container, const char* key)
 {
     Container* found = nullptr;
-    if (container.findContainer(staticstring(key), found) == Container::end() || found == nullptr ||
-        !found->isArray())
+    if (container.findContainer(staticstring(key), found) == Container::end() || found == nullptr || !found->isArray())
         return nullptr;
     return found;
 }
@@ -200,8 +199,7 @@ int32_t PortvaneClient::requestServiceList(const string& url, Container& respons
     }
 
     const bool forced = applyForcedState(response);
-    const int32_t result =
-        judgeDiscoveryAnswer(url, response, tried, rc, answered, forced, configApplied, judged);
+    const int32_t result = judgeDiscoveryAnswer(url, response, tried, rc, answered, forced, configApplied, judged);
     applyBlockedState(response, forced);
     finishDiscoveryEvent(judged);
     if (result < 0)
@@ -229,8 +227,7 @@ int32_t PortvaneClient::buildDiscoveryMessage(Message& message, Container& respo
         return -104;
     }
     startDiscoveryEvent();
-    message.setAppCredentials(common.appPublicId.c_str(), common.appSecret.c_str(),
-                              PortvaneDefaults::kPortvaneSecret);
+    message.setAppCredentials(common.appPublicId.c_str(), common.appSecret.c_str(), PortvaneDefaults::kPortvaneSecret);
     if (Container* params = message.params()) {
         if (Container* names = Container::create()) {
             for (Container::iterator it = m_requestedServiceNames.begin(); it != Container::end(); ++it)
@@ -324,10 +321,17 @@ int32_t PortvaneClient::judgeDiscoveryAnswer(const string& url, Container& respo
         result = resultFromResponse(response, kRequestCaller);
     }
     switch (ErrorCodes::getDetailCode(response)) {
-    case 18002: m_state = kStateBanned; break;
-    case 18003: m_state = kStateFailedWhiteList; break;
-    case 18004: m_state = kStateAtCapacity; break;
-    default: break;
+    case 18002:
+        m_state = kStateBanned;
+        break;
+    case 18003:
+        m_state = kStateFailedWhiteList;
+        break;
+    case 18004:
+        m_state = kStateAtCapacity;
+        break;
+    default:
+        break;
     }
     return result;
 }

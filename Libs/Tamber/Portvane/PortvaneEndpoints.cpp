@@ -208,9 +208,9 @@ void PortvaneClient::storeClientConfig()
             const string* url = entry != nullptr ? StringAt(*entry, "url") : nullptr;
             if (url == nullptr)
                 continue;
-            string key = string::format("%s%s", kOverridePrefix, StringAt(*entry, "serviceName") != nullptr
-                                                                     ? StringAt(*entry, "serviceName")->c_str()
-                                                                     : "");
+            string key = string::format(
+                "%s%s", kOverridePrefix,
+                StringAt(*entry, "serviceName") != nullptr ? StringAt(*entry, "serviceName")->c_str() : "");
             if (const string* action = StringAt(*entry, "action"))
                 key = string::format("%s_%s", key.c_str(), action->c_str());
             m_clientConfig->insertString(staticstring(key.c_str()), url->c_str());

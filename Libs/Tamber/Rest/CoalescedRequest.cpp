@@ -26,7 +26,8 @@ namespace tamber {
 namespace {
 
 constexpr RestError kBatchInvalid = RestErrors::kInvalidSession;
-constexpr RestError kAnswerMismatch{-3000, -1003, "RestRequest::CoaRequest The response from server is invalid or missing."};
+constexpr RestError kAnswerMismatch{-3000, -1003,
+                                    "RestRequest::CoaRequest The response from server is invalid or missing."};
 
 Container* childObject(Container& parent, const staticstring& key)
 {
@@ -187,9 +188,8 @@ int32_t RestRequest::Coalesced::lookup(Container& requests, Container& response)
         }
         record.lookup.tokenKind = store.getSelectorOf(token.c_str());
         record.needsRefresh = rest.checkTokens(*header, record.lookup);
-        tokens[std::string(token.c_str(), token.size())] = {record.lookup.sessionId,
-                                                            record.lookup.credentialsRecognised,
-                                                            record.lookup.tokenKind};
+        tokens[std::string(token.c_str(), token.size())] = {
+            record.lookup.sessionId, record.lookup.credentialsRecognised, record.lookup.tokenKind};
         header->findI64(keys::k_appContext, record.appContext);
         record.accessToken = token;
         record.index = index;
@@ -343,8 +343,8 @@ void RestRequest::Coalesced::clearConditionalMarks()
 }
 
 // The pass's answer parsed and checked as a whole: 0 with its "responses", else the result.
-int32_t RestRequest::Coalesced::readAnswer(Pass& transfer, int32_t sentCount, Container& answer,
-                                           Container*& responses, Container& response)
+int32_t RestRequest::Coalesced::readAnswer(Pass& transfer, int32_t sentCount, Container& answer, Container*& responses,
+                                           Container& response)
 {
     if (transfer.raw != 0 && transfer.raw != -4) {
         // Nothing usable came back: the transport's own error fields, counted as a failed
@@ -378,8 +378,9 @@ int32_t RestRequest::Coalesced::readAnswer(Pass& transfer, int32_t sentCount, Co
         const char* html = std::strstr(transfer.body.c_str(), "<html>");
         const string text = quoted(html != nullptr ? string(html) : transfer.body);
         writeError(response, RestErrors::kInvalidResponse, text.c_str());
-        Logger::log(3, html != nullptr ? "RestRequest::CoaRequest Invalid html response: %s"
-                                       : "RestRequest::CoaRequest Invalid unknown response: %s",
+        Logger::log(3,
+                    html != nullptr ? "RestRequest::CoaRequest Invalid html response: %s"
+                                    : "RestRequest::CoaRequest Invalid unknown response: %s",
                     text.c_str());
         return -9;
     }
@@ -443,8 +444,10 @@ int32_t RestRequest::Coalesced::judgeAnswers(Container& responses, Pass& transfe
                                "ACCESS_TOKEN_EXPIRED, or NOT_AUTHORIZED.");
                 continue;
             }
-            Logger::log(0, "RestRequest::Request Can't refresh because refresh is invalid or missing, or too many "
-                           "retries %d.", refreshPasses);
+            Logger::log(0,
+                        "RestRequest::Request Can't refresh because refresh is invalid or missing, or too many "
+                        "retries %d.",
+                        refreshPasses);
         }
         (judged.result < 0 ? outcome.failed : outcome.succeeded) = true;
         outcome.result = judged.result;
@@ -459,11 +462,12 @@ int32_t RestRequest::Coalesced::judgeAnswers(Container& responses, Pass& transfe
     return 0;
 }
 
-int32_t RestRequest::coaRequest(const string& serviceName, const char* caller, const string& endpoint,
-                                Container& batch, Container& response, bool refreshAllowed, uint32_t flags)
+int32_t RestRequest::coaRequest(const string& serviceName, const char* caller, const string& endpoint, Container& batch,
+                                Container& response, bool refreshAllowed, uint32_t flags)
 {
     ScopedLock hold(m_lock);
-    Coalesced state{*this, serviceName, flags, m_isPortvaneOnline || (flags & TAMBER_REQ_FORCE_NETWORK) != 0, {}, {}, {}};
+    Coalesced state{*this, serviceName, flags, m_isPortvaneOnline || (flags & TAMBER_REQ_FORCE_NETWORK) != 0,
+                    {},    {},          {}};
     response.clear(Container::kOwnedBySdk, false);
 
     bool valid = true;

@@ -56,8 +56,7 @@ size_t writeCallback(char* data, size_t size, size_t count, void* userData)
     if (data == nullptr || sink == nullptr || sink->response == nullptr)
         return 0;
     const uint64_t bytes = uint64_t{size} * count;
-    const uint64_t limit =
-        g_state.responseLimitForTests != 0 ? g_state.responseLimitForTests : Rest::kMaxResponseBytes;
+    const uint64_t limit = g_state.responseLimitForTests != 0 ? g_state.responseLimitForTests : Rest::kMaxResponseBytes;
     if (sink->response->size() > limit || bytes > limit - sink->response->size()) {
         if (!sink->overLimit)
             Logger::log(kLevelError, "HTTP_ERROR: answer exceeds the %llu byte limit, transfer stopped.",
@@ -294,8 +293,8 @@ void Rest::setDebugging(bool traceToFile, bool trace, const char* tracePath)
             g_state.traceFile = openTraceFile(tracePath, truncate);
             if (g_state.traceFile == nullptr) {
                 const int error = errno;
-                Logger::log(kLevelError, "Rest::setDebugging(): error opening file [%s] for write %d [%s].",
-                            tracePath, error, std::strerror(error));
+                Logger::log(kLevelError, "Rest::setDebugging(): error opening file [%s] for write %d [%s].", tracePath,
+                            error, std::strerror(error));
             }
         }
     }
@@ -359,9 +358,8 @@ bool Rest::perform(const char* url, const char* body, uint64_t bodyLength, strin
     return code == CURLE_OK;
 }
 
-int32_t Rest::transfer(const char* url, const char* body, uint64_t bodyLength, string& response,
-                       const char* userAgent, int32_t& httpStatus, bool trace, bool traceToFile,
-                       const char* tracePath, bool get)
+int32_t Rest::transfer(const char* url, const char* body, uint64_t bodyLength, string& response, const char* userAgent,
+                       int32_t& httpStatus, bool trace, bool traceToFile, const char* tracePath, bool get)
 {
     if (g_state.headers != nullptr) {
         curl_slist_free_all(g_state.headers);

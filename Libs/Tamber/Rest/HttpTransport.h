@@ -29,8 +29,8 @@ public:
     static int32_t transfer(const char* url, const char* body, uint64_t bodyLength, string& response,
                             const char* userAgent, int32_t& httpStatus, bool trace, bool traceToFile,
                             const char* tracePath, bool get);
-    static bool perform(const char* url, const char* body, uint64_t bodyLength, string& response,
-                        int32_t& httpStatus, bool get);
+    static bool perform(const char* url, const char* body, uint64_t bodyLength, string& response, int32_t& httpStatus,
+                        bool get);
     static bool setHeaders(bool noExpect, bool json);
     static void setSecureTransport(const char* url);
     static void setDebugging(bool traceToFile, bool trace, const char* tracePath);

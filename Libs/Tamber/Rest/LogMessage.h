@@ -9,7 +9,7 @@
 namespace tamber {
 class Container;
 class string;
-}
+} // namespace tamber
 
 namespace tamber::Utility {
 

@@ -268,7 +268,8 @@ bool RestRequest::cacheAnswers(const string& serviceName, Container& message, Co
     if (item == nullptr)
         return false;
     pass.hasItem = true;
-    pass.expired = cache.isExpired(*item, pass.online ? CacheManager::kExpiryOnline : CacheManager::kExpiryOffline, true);
+    pass.expired =
+        cache.isExpired(*item, pass.online ? CacheManager::kExpiryOnline : CacheManager::kExpiryOffline, true);
     if ((pass.flags & TAMBER_REQ_CACHE_READ) == 0 && !pass.expired)
         return false;
     if ((pass.flags & 0x1D) == 0x05 || !pass.expired) {
@@ -335,10 +336,10 @@ int32_t RestRequest::send(const char* caller, const string& endpoint, Container&
             header->erase(keys::k_cache);
         return -8;
     }
-    const string agent = string::format("myZeph/%s (%s, %s)", SdkVersion::GetInstance().toString().c_str(),
-                                        "Windows", m_language.c_str());
-    const string logPath = string::format(
-        "%srest.log", FilepathManager::GetInstance().GetPath(FilepathManager::TYPE_LOG).c_str());
+    const string agent = string::format("myZeph/%s (%s, %s)", SdkVersion::GetInstance().toString().c_str(), "Windows",
+                                        m_language.c_str());
+    const string logPath =
+        string::format("%srest.log", FilepathManager::GetInstance().GetPath(FilepathManager::TYPE_LOG).c_str());
     const SessionSwitches* state = session();
     const bool trace = state != nullptr && state->debugMode.load() == 1;
     const bool traceToFile = state != nullptr && state->restLogToFile.load() == 1;
@@ -349,15 +350,21 @@ int32_t RestRequest::send(const char* caller, const string& endpoint, Container&
     pass.raw = Rest::transfer(endpoint.c_str(), text.c_str(), text.size(), pass.body, agent.c_str(), pass.httpStatus,
                               trace, traceToFile, logPath.c_str(), (pass.flags & TAMBER_REQ_HTTP_GET) != 0);
     const TransferStatistics& last = Rest::lastTransfer();
-    recordTransfer(last.bytesSent, last.bytesReceived, last.elapsedMs,
-                   last.failed || (pass.raw != 0 && pass.raw != -4), last.tlsFailure, last.timedOut);
+    recordTransfer(last.bytesSent, last.bytesReceived, last.elapsedMs, last.failed || (pass.raw != 0 && pass.raw != -4),
+                   last.tlsFailure, last.timedOut);
     switch (pass.raw) {
-    case 0: return 0;
-    case -4: return -4;
-    case -3: return -1;
-    case -2: return -3;
-    case -1: return -2;
-    default: return -1;
+    case 0:
+        return 0;
+    case -4:
+        return -4;
+    case -3:
+        return -1;
+    case -2:
+        return -3;
+    case -1:
+        return -2;
+    default:
+        return -1;
     }
 }
 
@@ -484,8 +491,8 @@ void RestRequest::finishWithCache(const string& serviceName, Container& message,
         cache.deleteItem(pass.keys);
 }
 
-int32_t RestRequest::Request(const string& serviceName, const char* caller, const string& endpoint,
-                             Container& message, Container& response, bool refreshAllowed, uint32_t flags)
+int32_t RestRequest::Request(const string& serviceName, const char* caller, const string& endpoint, Container& message,
+                             Container& response, bool refreshAllowed, uint32_t flags)
 {
     ScopedLock hold(m_lock);
     Pass pass;
@@ -551,8 +558,10 @@ int32_t RestRequest::Request(const string& serviceName, const char* caller, cons
         if (!evaluateResponse(response, pass))
             break;
         if (!pass.credentialsRecognised || refreshes != 0) {
-            Logger::log(0, "RestRequest::Request Can't refresh because refresh is invalid or missing, or too many "
-                           "retries %d.", refreshes);
+            Logger::log(0,
+                        "RestRequest::Request Can't refresh because refresh is invalid or missing, or too many "
+                        "retries %d.",
+                        refreshes);
             break;
         }
         ++refreshes;

@@ -121,7 +121,8 @@ bool RestRequest::refreshWithRetry(Container& header, Pass& pass, Container& res
     const int32_t delay = oauth != nullptr ? oauth->m_appAuthRetryDelay : 250;
     Token& tokens = Token::getInstance();
     for (int32_t attempt = 1;; ++attempt) {
-        if (oauth != nullptr && oauth->refreshAccessToken(pass.tokenKind, pass.sessionId.empty() ? nullptr : pass.sessionId.c_str())) {
+        if (oauth != nullptr &&
+            oauth->refreshAccessToken(pass.tokenKind, pass.sessionId.empty() ? nullptr : pass.sessionId.c_str())) {
             string token;
             if (pass.tokenKind == Token::TOKEN_SESSION_ACCESS) {
                 if (SessionInfo* refreshed = tokens.findSession(pass.sessionId.c_str()))

@@ -65,15 +65,24 @@ bool substitute(int32_t mode, string& body, int32_t& raw, bool batch, int32_t co
         body.clear();
         raw = -1;
         return true;
-    case 4: body = "{\"header\":{\"code\":10000,\"detailedCode\":10004},\"result\":{}}"; return true;
-    case 5: body = "{bad_data}"; return true;
-    case 6: body = "<html>"; return true;
+    case 4:
+        body = "{\"header\":{\"code\":10000,\"detailedCode\":10004},\"result\":{}}";
+        return true;
+    case 5:
+        body = "{bad_data}";
+        return true;
+    case 6:
+        body = "<html>";
+        return true;
     case 7:
         body = "\"count\":5,\"responses\":[{\"header\":{\"appContext\":3193,\"appVersion\":\"1.12.0\",\"code\":0},"
                "\"result\":{\"failureCount\":0,\"successCount\":1}}]";
         return true;
-    case 8: body = "\"count\":1"; return true;
-    default: return false;
+    case 8:
+        body = "\"count\":1";
+        return true;
+    default:
+        return false;
     }
 }
 

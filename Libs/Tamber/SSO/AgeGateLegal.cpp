@@ -178,8 +178,8 @@ bool SSO_API::verifyDOB(int32_t& choice, Container& response, Container& age, bo
     const RequestSettings& common = RequestSettings::current();
     Strings* strings = HeapSingleton<Strings>::peekInstance();
     const string threshold = textOf(m_strings, "AgeGate_Threshold");
-    if (strings != nullptr &&
-        strings->areStringsPresent(staticstring::literal("sso"), common.locale, false) == 2 && !threshold.empty()) {
+    if (strings != nullptr && strings->areStringsPresent(staticstring::literal("sso"), common.locale, false) == 2 &&
+        !threshold.empty()) {
         Logger::log(1, "Login String Threshold: %s", threshold.c_str());
         cutoff = Utility::parseTime(threshold.c_str(), true, false);
     }
@@ -251,7 +251,8 @@ bool SSO_API::ReadTOS(bool& asked, Container& response, Container& tosRecord, SS
             Telemetry::queueInternalEvent(event);
         }
     }
-    Logger::log(1, accepted ? "SSO_API::Logon:ReadTOS(): User agreed to TOS" : "SSO_API::Logon:ReadTOS(): User rejected TOS.");
+    Logger::log(1, accepted ? "SSO_API::Logon:ReadTOS(): User agreed to TOS"
+                            : "SSO_API::Logon:ReadTOS(): User rejected TOS.");
     return accepted;
 }
 
@@ -338,10 +339,10 @@ bool SSO_API::readLegalDocument(uint32_t flags, LegalAcceptance::ReadRequest& re
         Container text;
         const int32_t start = offline ? 0 : read.startIndex;
         const int32_t count = offline ? read.totalSize : read.count;
-        const int32_t got = legal != nullptr ? legal->GetText(Context::GetInstance().nextRequestId(),
-                                                              flags & 0xFFFF0000u, locale, region, read.type, start,
-                                                              count, &text, nullptr)
-                                             : -1;
+        const int32_t got = legal != nullptr
+                                ? legal->GetText(Context::GetInstance().nextRequestId(), flags & 0xFFFF0000u, locale,
+                                                 region, read.type, start, count, &text, nullptr)
+                                : -1;
         Container* result = nullptr;
         text.findContainer(staticstring::literal("result"), result);
         if (got < 0) {

@@ -29,16 +29,23 @@ constexpr const char* kTokenMask = "********";
 constexpr uint32_t kAnyMode = TAMBER_LOGON_CREATE | TAMBER_LOGON_LINK | TAMBER_LOGON_UNLINK | TAMBER_LOGON_UPGRADE;
 
 // The logon steps of the session API.
-enum Action : int32_t { kActionSso = 0, kActionPlatform, kActionLink, kActionUnlink, kActionCreate, kActionUpgrade,
-                        kActionRefresh };
+enum Action : int32_t {
+    kActionSso = 0,
+    kActionPlatform,
+    kActionLink,
+    kActionUnlink,
+    kActionCreate,
+    kActionUpgrade,
+    kActionRefresh
+};
 
 // What the logon fills into a session start from the player's answers.
-constexpr const char* kFilledKeys[] = {"firstPartyPlayerId", "firstPartyLocalPlayerId", "anonymous", "ageGroup",
-                                       "developerUserDomain", "developerUserName", "servicePlatformTicket", "alias",
-                                       "region"};
+constexpr const char* kFilledKeys[] = {
+    "firstPartyPlayerId", "firstPartyLocalPlayerId", "anonymous", "ageGroup", "developerUserDomain",
+    "developerUserName",  "servicePlatformTicket",   "alias",     "region"};
 // What a caller's results never get of the logon answer.
-constexpr const char* kPrivateKeys[] = {"dobNeeded", "tosContext", "tokenType", "tosText",
-                                        "accessToken", "expiresIn", "legalDocs"};
+constexpr const char* kPrivateKeys[] = {"dobNeeded",   "tosContext", "tokenType", "tosText",
+                                        "accessToken", "expiresIn",  "legalDocs"};
 
 string textOf(Container& from, const char* key)
 {
@@ -178,7 +185,7 @@ int32_t SSO_API::refuseInCachedMode(LogonRun& run)
 {
     const uint32_t flags = run.flags;
     Logger::log(3, "Logon: In cached mode you may not CREATE, LINK, UPGRADE or UNLINK accounts");
-    const char* body = (flags & TAMBER_LOGON_CREATE) != 0   ? "Status_Body_CreateFailOffline"
+    const char* body = (flags & TAMBER_LOGON_CREATE) != 0    ? "Status_Body_CreateFailOffline"
                        : (flags & TAMBER_LOGON_LINK) != 0    ? "Status_Body_LinkFailOffline"
                        : (flags & TAMBER_LOGON_UPGRADE) != 0 ? "Status_Body_UpgradeFailOffline"
                                                              : "Status_Body_UnlinkFailOffline";
@@ -377,7 +384,8 @@ LogonStep SSO_API::askNewAccount(LogonRun& run)
     Logger::log(0, "SSO_API::Logon(%s): Create New Account UI.", mode);
     const char* body = merged ? "CreateAccount_Body_WithAgeGate" : "CreateAccount_Body";
     if (run.retryReason == 1001 || run.retryReason == 1002) {
-        body = run.retryReason == 1001 ? "CreateAccount_Body_InvalidEmailFormat" : "CreateAccount_Body_AlreadyRegistered";
+        body =
+            run.retryReason == 1001 ? "CreateAccount_Body_InvalidEmailFormat" : "CreateAccount_Body_AlreadyRegistered";
         if (APIManager::GetInstance().isApiInitialized(TAMBER_API_Telemetry)) {
             Container* event = Container::create();
             if (event == nullptr)
@@ -430,13 +438,20 @@ LogonStep SSO_API::startChosenLogon(LogonRun& run)
     run.code = 0;
     run.detailed = 0;
     switch (run.choice) {
-    case 2: return startNewAccount(run);
-    case 3: return startWithCredentials(run);
-    case 4: return startOnPlatform(run);
-    case 5: return startWithRefreshToken(run);
-    case 6: return startUnlink(run);
-    case 7: return startUpgrade(run);
-    default: return endWithoutChoice(run);
+    case 2:
+        return startNewAccount(run);
+    case 3:
+        return startWithCredentials(run);
+    case 4:
+        return startOnPlatform(run);
+    case 5:
+        return startWithRefreshToken(run);
+    case 6:
+        return startUnlink(run);
+    case 7:
+        return startUpgrade(run);
+    default:
+        return endWithoutChoice(run);
     }
 }
 
@@ -502,9 +517,10 @@ LogonStep SSO_API::startWithCredentials(LogonRun& run)
         return run.end(logonOffline(run, 0, "Unable to logon.", run.request));
     } else if (link && (detailed == 17001 || detailed == 17002)) {
         const int64_t type = intOf(run.response, "accountType");
-        reportLogon(run, 2, type == 1   ? "Anonymous trying to link with FULL."
-                            : type == 2 ? "Platform trying to link with FULL."
-                                        : "Account already linked.");
+        reportLogon(run, 2,
+                    type == 1   ? "Anonymous trying to link with FULL."
+                    : type == 2 ? "Platform trying to link with FULL."
+                                : "Account already linked.");
     } else if (run.code != 0) {
         reportLogon(run, 0, "Unexpected.");
         if (link && run.canRestore)
@@ -591,8 +607,9 @@ LogonStep SSO_API::startUpgrade(LogonRun& run)
         reportLogon(run, 0, "Can not upgrade.");
         run.result = -10;
     } else if (run.detailed == -3001) {
-        requestLegalAgain(run, 3, "Request for legal denied in SLIENT mode, Upgrade not allowed, Logon in Anonymous mode.",
-                          3, "Requesting agreement to legal documents - Retrying.");
+        requestLegalAgain(run, 3,
+                          "Request for legal denied in SLIENT mode, Upgrade not allowed, Logon in Anonymous mode.", 3,
+                          "Requesting agreement to legal documents - Retrying.");
     } else if (run.code != 0 && run.result < 0) {
         reportLogon(run, 3, "Can not upgrade.");
         if (run.canRestore)
@@ -636,8 +653,8 @@ LogonStep SSO_API::askLegalAgreement(LogonRun& run)
                   run.age, run.response, run.tosRecord, run.legalRecord, run.target);
     if (legalOutcome == kLegalOffline) {
         legalTextUnavailable = false;
-        return run.end(CheckOffline(run.result, run.command, run.flags, run.target, run.answer, run.results,
-                                    run.callback));
+        return run.end(
+            CheckOffline(run.result, run.command, run.flags, run.target, run.answer, run.results, run.callback));
     }
     if (legalOutcome == kLegalAbandoned)
         return run.end(abandonLogon(run));
@@ -752,7 +769,8 @@ int32_t SSO_API::finishLogon(LogonRun& run)
 {
     int32_t result = run.result;
     if (!run.finishFromSetup) {
-        if ((result == 5 || result == 6 || result == 8 || result == 9 || result == 12) && !textOf(run.age, "dob").empty())
+        if ((result == 5 || result == 6 || result == 8 || result == 9 || result == 12) &&
+            !textOf(run.age, "dob").empty())
             if (AnonymousDOB* dob = HeapSingleton<AnonymousDOB>::peekInstance())
                 dob->SetDOB(Context::GetInstance().nextRequestId(), textOf(run.age, "dob"));
         if (run.results != nullptr && run.results != &Container::GetEmpty() && result >= 0 &&

@@ -83,9 +83,9 @@ void cachedLegalStep(uint32_t flags, int32_t& result, Container& response, Conta
 } // namespace
 
 SSO_API::LegalStepOutcome SSO_API::legalStep(uint32_t flags, int32_t& result, int32_t choice, int32_t& savedChoice,
-                                             int32_t& retryReason, bool& retryAsked, Container& answer,
-                                             Container& age, Container& response, Container& tosRecord,
-                                             Container& legalRecord, SSO_Listener* target)
+                                             int32_t& retryReason, bool& retryAsked, Container& answer, Container& age,
+                                             Container& response, Container& tosRecord, Container& legalRecord,
+                                             SSO_Listener* target)
 {
     const bool platform = (flags & TAMBER_LOGON_PLATFORM) != 0;
     if (RestRequest::isCachedResponse(response)) {
@@ -153,8 +153,8 @@ SSO_API::LegalStepOutcome SSO_API::legalStep(uint32_t flags, int32_t& result, in
                 bool optional = false;
                 string region;
                 answer.findString(staticstring::literal("region"), region);
-                const bool agreed = ReadLegal(flags, legalAsked, allAccepted, optional, response, legalRecord, target,
-                                              region, false);
+                const bool agreed =
+                    ReadLegal(flags, legalAsked, allAccepted, optional, response, legalRecord, target, region, false);
                 if (dialogueAbandoned())
                     return kLegalAbandoned;
                 asked = asked || legalAsked;

@@ -148,7 +148,8 @@ std::optional<Text> accountStatusText(int32_t result, uint32_t body)
         return failure("SSO_API::Logon(): Failed...Locked...", text);
     }
     case 11: {
-        constexpr const char* line = "SSO_API::Logon(): Success, but...myZeph account is already linked to something...";
+        constexpr const char* line =
+            "SSO_API::Logon(): Success, but...myZeph account is already linked to something...";
         switch (body) {
         case kBodyLogon:
             return success(line, "Status_Body_LogonSuccess", false);
@@ -302,7 +303,8 @@ int32_t SSO_API::validateLogonFlags(uint32_t flags) const
         return 0;
     }
     if (modes != 0) {
-        if (activeRecord().accountType == 3 && (modes & (TAMBER_LOGON_CREATE | TAMBER_LOGON_LINK | TAMBER_LOGON_UPGRADE)) != 0) {
+        if (activeRecord().accountType == 3 &&
+            (modes & (TAMBER_LOGON_CREATE | TAMBER_LOGON_LINK | TAMBER_LOGON_UPGRADE)) != 0) {
             Logger::log(3, "Logon: Trying to create/link/upgrade when already full account is an error.");
             return -5;
         }

@@ -63,8 +63,8 @@ int32_t SSO_API::fullNetworkStart(int32_t command, uint32_t flags)
         common->forceRestLogToFile(true);
         common->forceLogLevel(0);
     }
-    const int64_t budget = static_cast<int64_t>(discovery->m_operationTimeout) - discovery->m_requestTimeout -
-                           discovery->m_connectTimeout;
+    const int64_t budget =
+        static_cast<int64_t>(discovery->m_operationTimeout) - discovery->m_requestTimeout - discovery->m_connectTimeout;
     const int64_t started = Utility::getTime();
     bool retrieved = false;
     for (int32_t attempt = 0; attempt < kMaxAttempts; ++attempt) {
@@ -77,7 +77,8 @@ int32_t SSO_API::fullNetworkStart(int32_t command, uint32_t flags)
         retrieved = state == PortvaneClient::kStateServiceDefsRetrieved;
         if (fetched == -5 || retrieved || discovery->isBlocked())
             break;
-        std::this_thread::sleep_for(std::chrono::seconds(discovery->m_sleepDuration > 0 ? discovery->m_sleepDuration : 0));
+        std::this_thread::sleep_for(
+            std::chrono::seconds(discovery->m_sleepDuration > 0 ? discovery->m_sleepDuration : 0));
     }
     internalLoadStrings(command, flags);
     int32_t result = 0;

@@ -73,9 +73,9 @@ int32_t SSO_API::CheckOffline(int32_t result, int32_t command, uint32_t flags, S
             // The logon delivers once, below; the check's own delivery would be a second one.
             Container scratch;
             Container* checked = results != nullptr && results != &Container::GetEmpty() ? results : &scratch;
-            const int32_t tos = checkOfflineTosBody(Context::GetInstance().nextRequestId(),
-                                                    flags | COMMON_DO_NOT_DELETE_PARAMS, checked, loginInfo, nullptr,
-                                                    true);
+            const int32_t tos =
+                checkOfflineTosBody(Context::GetInstance().nextRequestId(), flags | COMMON_DO_NOT_DELETE_PARAMS,
+                                    checked, loginInfo, nullptr, true);
             checked->findBool(staticstring::literal("displayedStatus"), displayed);
             if (result == -110)
                 final = tos == -11 || tos == -13 ? tos : -110;
@@ -130,11 +130,9 @@ int32_t SSO_API::CheckOfflineTOS(int32_t command, uint32_t flags, Container* res
                 Container::destroy(params);
                 return -109;
             }
-            if (!ThreadCommand::getInstance().addCommand(kCheckOfflineTOS, commandHandlerIndex(), command, flags,
-                                                         params, results,
-                                                         reinterpret_cast<ThreadCommand::Callback>(
-                                                             reinterpret_cast<void (*)()>(callback)),
-                                                         true, false))
+            if (!ThreadCommand::getInstance().addCommand(
+                    kCheckOfflineTOS, commandHandlerIndex(), command, flags, params, results,
+                    reinterpret_cast<ThreadCommand::Callback>(reinterpret_cast<void (*)()>(callback)), true, false))
                 Container::destroy(params);
             return 101;
         }
@@ -143,8 +141,7 @@ int32_t SSO_API::CheckOfflineTOS(int32_t command, uint32_t flags, Container* res
     if (!ssoReady("tamber::SSO_API::CheckOfflineTOS"))
         return -1;
     Container empty;
-    return checkOfflineTosBody(command, flags, results, loginInfo != nullptr ? *loginInfo : empty, callback,
-                               fromLogon);
+    return checkOfflineTosBody(command, flags, results, loginInfo != nullptr ? *loginInfo : empty, callback, fromLogon);
 }
 
 struct OfflineTosRun {
@@ -247,8 +244,8 @@ void SSO_API::askOfflineLegal(OfflineTosRun& run)
         out.copyFrom(*listed);
         bool allAccepted = false;
         bool optional = false;
-        const bool agreed = ReadLegal(run.flags, run.asked, allAccepted, optional, out, run.legalRecord, run.target,
-                                      run.region, true);
+        const bool agreed =
+            ReadLegal(run.flags, run.asked, allAccepted, optional, out, run.legalRecord, run.target, run.region, true);
         legalTextUnavailable = false;
         if (!optional && agreed && writeLegalInfo(run.flags, allAccepted, run.loginInfo, run.legalRecord))
             saveClientSettings();

@@ -20,15 +20,13 @@ namespace tamber {
 
 namespace {
 
-template <typename T>
-T* makeHandler()
+template <typename T> T* makeHandler()
 {
     void* block = allocateWithRetry(sizeof(T));
     return block != nullptr ? new (block) T() : nullptr;
 }
 
-template <typename T>
-void deleteHandler(T*& handler)
+template <typename T> void deleteHandler(T*& handler)
 {
     if (handler == nullptr)
         return;
@@ -184,8 +182,9 @@ int32_t SSO_API::init(Container& clientSettings)
     m_clientSettings = Container::createCopy(clientSettings);
     if (m_clientSettings == nullptr)
         return -109;
-    if (Container* legal = nullptr; m_clientSettings->findContainer(staticstring::literal("legal"), legal) != Container::end()
-                                    && legal != nullptr) {
+    if (Container* legal = nullptr;
+        m_clientSettings->findContainer(staticstring::literal("legal"), legal) != Container::end() &&
+        legal != nullptr) {
         legal->findBool(staticstring::literal("offline_info"), offline_info);
         legal->findBool(staticstring::literal("offline_1stparty_info"), offline_1stparty_info);
     }

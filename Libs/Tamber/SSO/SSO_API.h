@@ -54,9 +54,8 @@ struct SsoModeName {
     const char* name;
 };
 inline constexpr SsoModeName kSsoModeNames[] = {
-    {TAMBER_LOGON_CREATE, "CREATE"},        {TAMBER_LOGON_LINK, "LINK"},
-    {TAMBER_LOGON_UPGRADE, "UPGRADE"},      {TAMBER_LOGON_UNLINK, "UNLINK"},
-    {TAMBER_LOGON_TOKEN_ONLY, "TOKEN"},     {TAMBER_LOGON_PLATFORM, "LOGON PLATFORM"},
+    {TAMBER_LOGON_CREATE, "CREATE"}, {TAMBER_LOGON_LINK, "LINK"},        {TAMBER_LOGON_UPGRADE, "UPGRADE"},
+    {TAMBER_LOGON_UNLINK, "UNLINK"}, {TAMBER_LOGON_TOKEN_ONLY, "TOKEN"}, {TAMBER_LOGON_PLATFORM, "LOGON PLATFORM"},
 };
 const char* ssoModeName(uint32_t flags);
 
@@ -128,8 +127,7 @@ public:
         int32_t GetMenuChoice(const char* title, const char* body, const char* buttons, Container* answer) override;
         int32_t GetLogonInfo(const char* title, const char* body, const char* buttons, Container* answer) override;
         int32_t GetPlatformInfo(Container* answer) override;
-        int32_t GetNewAccountInfo(const char* title, const char* body, const char* buttons,
-                                  Container* answer) override;
+        int32_t GetNewAccountInfo(const char* title, const char* body, const char* buttons, Container* answer) override;
         int32_t GetDOBInfo(const char* title, const char* body, const char* buttons, Container* answer) override;
         int32_t GetTOSAccept(const char* title, const char* body, const char* buttons, Container* answer) override;
         int32_t GetLegalAccept(const char* title, const char* body, const char* buttons, Container* documents,
@@ -275,15 +273,14 @@ public:
     bool GetDOB(bool invalidDate, uint32_t flags, int32_t& choice, Container& response, Container& age,
                 SSO_Listener* target);
     bool verifyDOB(int32_t& choice, Container& response, Container& age, bool& dateGiven);
-    bool checkNewAccountAge(int32_t& choice, Container& response, Container& answer, Container& age,
-                            bool& dateGiven);
+    bool checkNewAccountAge(int32_t& choice, Container& response, Container& answer, Container& age, bool& dateGiven);
     bool ReadTOS(bool& asked, Container& response, Container& tosRecord, SSO_Listener* target);
     bool ReadLegal(uint32_t flags, bool& asked, bool& allAccepted, bool& optional, Container& response,
                    Container& legalRecord, SSO_Listener* target, const string& region, bool offline);
     // One document the player asked to read, window by window; true when they rejected it.
-    bool readLegalDocument(uint32_t flags, LegalAcceptance::ReadRequest& read, Container& answers,
-                           Container& documents, Container& legalRecord, SSO_Listener* target, Legal* legal,
-                           const string& locale, const string& region, bool offline);
+    bool readLegalDocument(uint32_t flags, LegalAcceptance::ReadRequest& read, Container& answers, Container& documents,
+                           Container& legalRecord, SSO_Listener* target, Legal* legal, const string& locale,
+                           const string& region, bool offline);
     // The window of a document's text the player sees, and their answer in window.
     void showLegalTextWindow(const LegalAcceptance::ReadRequest& read, Container& text, const string& docTitle,
                              const string& docBody, int32_t start, int32_t count, bool offline, SSO_Listener* target,
@@ -396,8 +393,7 @@ private:
     enum LegalStepOutcome { kLegalDone, kLegalOffline, kLegalAbandoned };
     LegalStepOutcome legalStep(uint32_t flags, int32_t& result, int32_t choice, int32_t& savedChoice,
                                int32_t& retryReason, bool& retryAsked, Container& answer, Container& age,
-                               Container& response, Container& tosRecord, Container& legalRecord,
-                               SSO_Listener* target);
+                               Container& response, Container& tosRecord, Container& legalRecord, SSO_Listener* target);
     // A logon that a result 11 runs again runs once, whatever the service answers.
     int32_t m_logonDepth = 0;
     int32_t loadStringsBody(int32_t command, uint32_t flags, const char* locale);
@@ -428,7 +424,8 @@ private:
     string m_stringsSection{"sso"};
 };
 
-// True when an API with id 8 was added to the manager (ready or not); else logs the caller's "without initializing" line.
+// True when an API with id 8 was added to the manager (ready or not); else logs the caller's "without initializing"
+// line.
 bool ssoReady(const char* caller);
 
 } // namespace tamber

@@ -15,8 +15,7 @@ public:
     virtual int32_t GetMenuChoice(const char* title, const char* body, const char* buttons, Container* answer) = 0;
     virtual int32_t GetLogonInfo(const char* title, const char* body, const char* buttons, Container* answer) = 0;
     virtual int32_t GetPlatformInfo(Container* answer) = 0;
-    virtual int32_t GetNewAccountInfo(const char* title, const char* body, const char* buttons,
-                                      Container* answer) = 0;
+    virtual int32_t GetNewAccountInfo(const char* title, const char* body, const char* buttons, Container* answer) = 0;
     virtual int32_t GetDOBInfo(const char* title, const char* body, const char* buttons, Container* answer) = 0;
     virtual int32_t GetTOSAccept(const char* title, const char* body, const char* buttons, Container* answer) = 0;
     virtual int32_t GetLegalAccept(const char* title, const char* body, const char* buttons, Container* documents,

@@ -91,9 +91,8 @@ int32_t SSO_API::runCall(Command type, int32_t command, uint32_t flags, Containe
     // These deliver themselves (the offline fallback and a repeated logon deliver too).
     if (type == kUITest || type == kLogon || type == kCheckOfflineTOS)
         return result;
-    DispatchCommand::GetInstance().callHandler(row.dispatchState, m_dispatcherId, flags & 0xFFFF0000u, command,
-                                               result, type == kLoadStrings ? nullptr : results,
-                                               toQueueCallback(callback));
+    DispatchCommand::GetInstance().callHandler(row.dispatchState, m_dispatcherId, flags & 0xFFFF0000u, command, result,
+                                               type == kLoadStrings ? nullptr : results, toQueueCallback(callback));
     return result;
 }
 
@@ -275,7 +274,8 @@ int32_t SSO_API::CommandHandler::handleCommand(int32_t state, int32_t command, u
         bool fromLogon = false;
         if (params == nullptr ||
             params->findContainer(staticstring::literal("LoginInfo"), loginInfo) == Container::end() ||
-            loginInfo == nullptr || params->findBool(staticstring::literal("fromLogon"), fromLogon) == Container::end()) {
+            loginInfo == nullptr ||
+            params->findBool(staticstring::literal("fromLogon"), fromLogon) == Container::end()) {
             Asserter::fail("params", __LINE__, __FILE__, "%s", "");
             break;
         }
@@ -339,13 +339,19 @@ int32_t SSO_API::DispatchHandler::handleEvent(int32_t state, uint32_t flags, int
     const bool threeStrings = text(0) != nullptr && text(1) != nullptr && text(2) != nullptr;
     bool ready = false;
     switch (state) {
-    case 2: case 3: case 5: case 6: case 7: case 8:
+    case 2:
+    case 3:
+    case 5:
+    case 6:
+    case 7:
+    case 8:
         ready = threeStrings && answer != nullptr;
         break;
     case 4:
         ready = answer != nullptr;
         break;
-    case 9: case 10:
+    case 9:
+    case 10:
         ready = threeStrings;
         break;
     default:
@@ -406,8 +412,8 @@ int32_t SSO_API::signOnAgain(int32_t command)
 {
     const uint32_t last = m_sessionStatus.logonFlags;
     Logoff(command, COMMON_SILENT | COMMON_DONT_SHOW_BUSY, nullptr);
-    const uint32_t again = last | COMMON_DONT_SHOW_BUSY |
-                           ((last & TAMBER_LOGON_PLATFORM) != 0 ? COMMON_SILENT : TAMBER_LOGON_TOKEN_ONLY);
+    const uint32_t again =
+        last | COMMON_DONT_SHOW_BUSY | ((last & TAMBER_LOGON_PLATFORM) != 0 ? COMMON_SILENT : TAMBER_LOGON_TOKEN_ONLY);
     Container results;
     const int32_t result = Logon(command, again, &results, nullptr);
     if (result < 0)

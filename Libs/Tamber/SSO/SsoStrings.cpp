@@ -18,8 +18,7 @@ namespace {
 const char kMissing[] = "undef";
 
 // Splits "a=b&c=d" at '&' or '|' outside nested braces; each part at its first '='.
-template <typename Visit>
-void forEachButton(std::string_view list, Visit visit)
+template <typename Visit> void forEachButton(std::string_view list, Visit visit)
 {
     size_t depth = 0;
     size_t start = 0;
@@ -32,7 +31,8 @@ void forEachButton(std::string_view list, Visit visit)
         } else if ((c == '&' || c == '|') && (depth == 0 || i == list.size())) {
             const std::string_view part = list.substr(start, i - start);
             const size_t equals = part.find('=');
-            if (equals != std::string_view::npos && equals > 0 && visit(part.substr(0, equals), part.substr(equals + 1)))
+            if (equals != std::string_view::npos && equals > 0 &&
+                visit(part.substr(0, equals), part.substr(equals + 1)))
                 return;
             start = i + 1;
         }
@@ -126,8 +126,8 @@ int32_t SSO_API::loadSsoStrings(int32_t command, uint32_t flags, const char* loc
     Strings* strings = HeapSingleton<Strings>::peekInstance();
     if (strings == nullptr)
         return -1000;
-    Container* answer =
-        strings->loadStrings(command, flags, m_stringsSection, string(locale != nullptr ? locale : ""), (flags & 0x1u) != 0);
+    Container* answer = strings->loadStrings(command, flags, m_stringsSection, string(locale != nullptr ? locale : ""),
+                                             (flags & 0x1u) != 0);
     if (answer == nullptr)
         return -1000;
     const int32_t code = ErrorCodes::getCode(*answer);

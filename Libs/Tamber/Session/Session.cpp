@@ -19,15 +19,13 @@ namespace tamber {
 
 namespace {
 
-template <typename T>
-T* makeHandler()
+template <typename T> T* makeHandler()
 {
     void* block = allocateWithRetry(sizeof(T));
     return block != nullptr ? new (block) T() : nullptr;
 }
 
-template <typename T>
-void deleteHandler(T*& handler)
+template <typename T> void deleteHandler(T*& handler)
 {
     if (handler == nullptr)
         return;
@@ -231,8 +229,7 @@ int32_t Session::startEntry(Container* params, uint32_t flags, int32_t command, 
     return runEntry(2, params, flags, command, response, callback);
 }
 
-int32_t Session::stopEntry(Container* params, uint32_t flags, int32_t command, Container* response,
-                           Completion callback)
+int32_t Session::stopEntry(Container* params, uint32_t flags, int32_t command, Container* response, Completion callback)
 {
     if (params == nullptr)
         return -103;
@@ -247,8 +244,7 @@ int32_t Session::updateEntry(Container* params, uint32_t flags, int32_t command,
     return runEntry(4, params, flags, command, response, callback);
 }
 
-int32_t Session::infoEntry(Container* params, uint32_t flags, int32_t command, Container* response,
-                           Completion callback)
+int32_t Session::infoEntry(Container* params, uint32_t flags, int32_t command, Container* response, Completion callback)
 {
     if (params == nullptr)
         return -103;
@@ -281,8 +277,8 @@ int32_t Session::CommandHandler::handleCommand(int32_t state, int32_t command, u
         int32_t result = -103;
         if (params != nullptr) {
             Container scratch;
-            result = session->runOperation(state, *params, response != nullptr ? *response : scratch, flags) >= 0 ? 0
-                                                                                                               : -1;
+            result =
+                session->runOperation(state, *params, response != nullptr ? *response : scratch, flags) >= 0 ? 0 : -1;
         }
         queue.addCommand(flags, state, 1, session->m_dispatchId, command, result, true, response, callback);
         return kDispatchEventHeld;

@@ -31,8 +31,8 @@ public:
         const char* name;
     };
     static constexpr CommandRow kCommands[6] = {
-        {0, "Heartbeat"},    {1, "Portvane"},      {2, "StartSession"},
-        {3, "StopSession"},  {4, "UpdatePlayers"}, {5, "GetSessionInfo"},
+        {0, "Heartbeat"},   {1, "Portvane"},      {2, "StartSession"},
+        {3, "StopSession"}, {4, "UpdatePlayers"}, {5, "GetSessionInfo"},
     };
     static constexpr int32_t kTimerId = 7;
     static constexpr int32_t kDispatchApiType = 10;

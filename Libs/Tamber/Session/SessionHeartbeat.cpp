@@ -49,12 +49,27 @@ ConfiguredHeartbeat& configuredHeartbeat()
 
 namespace HeartbeatMath {
 
-uint32_t clampInterval(int64_t seconds) { return static_cast<uint32_t>(clampTo(seconds, 15, 60)); }
-uint32_t clampSlowInterval(int64_t seconds) { return static_cast<uint32_t>(clampTo(seconds, 30, 120)); }
+uint32_t clampInterval(int64_t seconds)
+{
+    return static_cast<uint32_t>(clampTo(seconds, 15, 60));
+}
+uint32_t clampSlowInterval(int64_t seconds)
+{
+    return static_cast<uint32_t>(clampTo(seconds, 30, 120));
+}
 // No lower bound in the settings; a negative count is no count at all.
-uint32_t clampMaxFailures(int64_t count) { return static_cast<uint32_t>(clampTo(count, 0, 5)); }
-int32_t clampConnectTimeout(int64_t seconds) { return static_cast<int32_t>(clampTo(seconds, 10, 90)); }
-int32_t clampRequestTimeout(int64_t seconds) { return static_cast<int32_t>(clampTo(seconds, 15, 90)); }
+uint32_t clampMaxFailures(int64_t count)
+{
+    return static_cast<uint32_t>(clampTo(count, 0, 5));
+}
+int32_t clampConnectTimeout(int64_t seconds)
+{
+    return static_cast<int32_t>(clampTo(seconds, 10, 90));
+}
+int32_t clampRequestTimeout(int64_t seconds)
+{
+    return static_cast<int32_t>(clampTo(seconds, 15, 90));
+}
 
 uint64_t firstDelayMs(uint32_t interval, uint32_t drawA, uint32_t drawB)
 {
@@ -229,7 +244,8 @@ void Session::applyHeartbeatSettings(Container* source, bool fromConfiguration)
          settings.maxFailures},
     };
     for (const Setting& row : rows) {
-        if (source->findI64(staticstring(fromConfiguration ? row.configKey : row.serverKey), number) == Container::end())
+        if (source->findI64(staticstring(fromConfiguration ? row.configKey : row.serverKey), number) ==
+            Container::end())
             continue;
         // Taken as 32 bits, then brought into range.
         const uint32_t value = row.clamp(static_cast<int32_t>(static_cast<uint32_t>(number)));

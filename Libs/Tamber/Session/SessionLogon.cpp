@@ -201,7 +201,8 @@ int32_t checkInputs(const ActionRow& row, Container& params, Container& response
                 Logger::log(3, "%s: Platform Logon failed due to localUserId only", kCaller);
             return -110;
         }
-        return invalidInput(response, -104, "Session::Start(PLATFORM): Invalid Action: Platform Logon missing 1st party id.");
+        return invalidInput(response, -104,
+                            "Session::Start(PLATFORM): Invalid Action: Platform Logon missing 1st party id.");
     case kLink:
         if (platformId.empty())
             return invalidInput(response, -104, "Session::Start(LINK): Invalid Action: Link missing platform id.");
@@ -220,7 +221,8 @@ int32_t checkInputs(const ActionRow& row, Container& params, Container& response
         const bool hasAge = !readText(params, "dob").empty() || hasKey(params, "ageGroup");
         const bool platformMissing = (flags & kPlatformFlag) != 0 && platformId.empty();
         if (!emailValid && !hasAge)
-            return invalidInput(response, -104, "Session::Start(CREATE): Invalid Action: Create missing dob/ageGroup and email");
+            return invalidInput(response, -104,
+                                "Session::Start(CREATE): Invalid Action: Create missing dob/ageGroup and email");
         if (!emailValid) {
             Logger::log(3, "Session::Start(CREATE): Invalid email [%s].", shownEmail.c_str());
             response.clear(2, false);
@@ -238,7 +240,8 @@ int32_t checkInputs(const ActionRow& row, Container& params, Container& response
     }
     case kUpgrade:
         if (platformId.empty())
-            return invalidInput(response, -104, "Session::Start(UPGRADE): Invalid Action: Upgrade missing 1st party id.");
+            return invalidInput(response, -104,
+                                "Session::Start(UPGRADE): Invalid Action: Upgrade missing 1st party id.");
         Logger::log(1, "Session::Start(UPGRADE): Upgrade to Platform User (user id string [%s])", platformId.c_str());
         Logger::log(1,
                     "Session::Start(UPGRADE): Upgrade Platform ID for Platform Account Access Token (user id string "
@@ -247,7 +250,8 @@ int32_t checkInputs(const ActionRow& row, Container& params, Container& response
         return 0;
     default: // REFRESH
         if (!validTokenAt(params, "refreshToken", "refreshExpiresOn"))
-            return invalidInput(response, -104, "Session::Start(REFRESH): Invalid Action: Refresh missing valid token.");
+            return invalidInput(response, -104,
+                                "Session::Start(REFRESH): Invalid Action: Refresh missing valid token.");
         Logger::log(1, "Session::Start(REFRESH): Refresh token logon.");
         return 0;
     }

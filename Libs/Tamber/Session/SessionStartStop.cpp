@@ -37,8 +37,7 @@ int32_t resultFromFailure(Container& response, const char* caller)
 
 } // namespace
 
-int32_t Session::Start(int32_t sessionType, int32_t actionType, Container& params, Container& response,
-                       uint32_t flags)
+int32_t Session::Start(int32_t sessionType, int32_t actionType, Container& params, Container& response, uint32_t flags)
 {
     Logger::log(0, "Session::Start(type=%d, flags=%08x)", sessionType, flags);
     if (sessionType == 0)
@@ -91,7 +90,8 @@ int32_t Session::openSession(int32_t sessionType, Container& params, Container& 
             Container::destroy(array);
     }
     Utility::logMessage(0, kStartCaller, "Message", message);
-    const int32_t sent = sendSessionRequest(kStartCaller, sessionsEndpoint, message, response, sessionRestOptions(flags));
+    const int32_t sent =
+        sendSessionRequest(kStartCaller, sessionsEndpoint, message, response, sessionRestOptions(flags));
     if (sent < 0) {
         const int32_t result = resultFromFailure(response, kStartCaller);
         response.clear(0, false);

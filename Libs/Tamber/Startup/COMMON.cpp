@@ -37,30 +37,17 @@ namespace {
 // An API that is not built yet has no row.
 using RegisterFn = void (*)();
 constexpr RegisterFn kRegistrations[] = {
-    &COMMON::registerApi,
-    &RestRequest::registerApi,
-    &PortvaneClient::registerApi,
-    &OAuth::registerApi,
-    &Session::registerApi,
-    &SSO_API::registerApi,
-    &Application::registerApi,
-    &Strings::registerApi,
-    &Languages::registerApi,
-    &AnonymousDOB::registerApi,
-    &Player::registerApi,
-    &Legal::registerApi,
-    &Telemetry::registerApi,
-    &News::registerApi,
-    &PlayerStats::registerApi,
-    &StorageAPI::registerApi,
+    &COMMON::registerApi,    &RestRequest::registerApi,  &PortvaneClient::registerApi, &OAuth::registerApi,
+    &Session::registerApi,   &SSO_API::registerApi,      &Application::registerApi,    &Strings::registerApi,
+    &Languages::registerApi, &AnonymousDOB::registerApi, &Player::registerApi,         &Legal::registerApi,
+    &Telemetry::registerApi, &News::registerApi,         &PlayerStats::registerApi,    &StorageAPI::registerApi,
 };
 
 bool g_failDispatchHandler = false;
 bool g_failCommandHandler = false;
 
 // The SDK's allocator with its retries; null when no memory could be had.
-template <typename T>
-T* makeHandler(bool& failForTests)
+template <typename T> T* makeHandler(bool& failForTests)
 {
     if (failForTests) {
         failForTests = false;
@@ -70,8 +57,7 @@ T* makeHandler(bool& failForTests)
     return block != nullptr ? new (block) T() : nullptr;
 }
 
-template <typename T>
-void deleteHandler(T*& handler)
+template <typename T> void deleteHandler(T*& handler)
 {
     if (handler == nullptr)
         return;

@@ -91,8 +91,8 @@ public:
     // 1 to 3 build a pre-cache (identity, edition, refresh token and cache reset, network
     // restarted); -1 writes it to the path (when given) and resets again; 0 back to normal
     // use with the pre-cache loaded. Null texts are allowed.
-    void setPrecacheMode(int32_t mode, int64_t version, const char* publicId, const char* secret,
-                         const char* edition, const char* precacheEdition, const char* path);
+    void setPrecacheMode(int32_t mode, int64_t version, const char* publicId, const char* secret, const char* edition,
+                         const char* precacheEdition, const char* path);
     // Each of the two waits around the network restart; tests shorten it.
     int32_t precacheRestartWaitMs = 1000;
 

@@ -83,15 +83,24 @@ bool COMMON::setLimit(int32_t which, int32_t value)
     const int32_t atLeast8 = value < 8 ? 8 : value;
     DispatchCommand& queue = DispatchCommand::GetInstance();
     switch (which) {
-    case 0: queue.setUiWaitIntervalMs(atLeast8); return true;
-    case 1: queue.setEventWaitIntervalMs(atLeast8); return true;
+    case 0:
+        queue.setUiWaitIntervalMs(atLeast8);
+        return true;
+    case 1:
+        queue.setEventWaitIntervalMs(atLeast8);
+        return true;
     case 2:
         queue.setUiWaitIntervalMs(atLeast8);
         queue.setEventWaitIntervalMs(atLeast8);
         return true;
-    case 3: ThreadCommand::getInstance().setSleepIntervalMs(value < 5 ? 5 : value); return true;
-    case 4: TimerCommand::setSleepIntervalMs(atLeast8); return true;
-    default: return false;
+    case 3:
+        ThreadCommand::getInstance().setSleepIntervalMs(value < 5 ? 5 : value);
+        return true;
+    case 4:
+        TimerCommand::setSleepIntervalMs(atLeast8);
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -321,7 +330,8 @@ void COMMON::setPrecacheMode(int32_t mode, int64_t version, const char* publicId
         }
         break;
     }
-    default: break;
+    default:
+        break;
     }
 }
 

@@ -76,9 +76,9 @@ bool coalescedCheck(const SelfCheckExpectations& expected)
     const auto sendWith = [&](int32_t mode, int32_t result, int32_t code, int32_t detail) {
         rest->m_selfCheckMode = mode;
         Container response;
-        const int32_t got = rest->coaRequest("telemetry", "tamber::RestRequest::coaRequest_test::do_tests", endpoint,
-                                             batch, response, true, TAMBER_REQ_CACHE_READ | TAMBER_REQ_NETWORK |
-                                                                        TAMBER_REQ_FORCE_NETWORK);
+        const int32_t got =
+            rest->coaRequest("telemetry", "tamber::RestRequest::coaRequest_test::do_tests", endpoint, batch, response,
+                             true, TAMBER_REQ_CACHE_READ | TAMBER_REQ_NETWORK | TAMBER_REQ_FORCE_NETWORK);
         rest->m_selfCheckMode = 0;
         return got == result && ErrorCodes::getCode(response) == code && ErrorCodes::getDetailCode(response) == detail;
     };
@@ -224,17 +224,18 @@ bool urlCheck(const SelfCheckExpectations& expected)
         bool comparePathAndScheme;
     };
     const Row rows[] = {
-        {"https", kCheckId, expected.urlDomain, true},  {"http", PORTVANE_URL_VAL_LOCAL, "services.example.test", true},
-        {"https", kCheckId, kOtherDomain, true},        {"https", kCheckId, kTwoLabels, false},
-        {"https", kCheckId, kTopLevel, false},          {"https", kCheckId, "", false},
+        {"https", kCheckId, expected.urlDomain, true}, {"http", PORTVANE_URL_VAL_LOCAL, "services.example.test", true},
+        {"https", kCheckId, kOtherDomain, true},       {"https", kCheckId, kTwoLabels, false},
+        {"https", kCheckId, kTopLevel, false},         {"https", kCheckId, "", false},
     };
-    const char* wantedDomains[] = {"services.example.test", "services.example.test", kOtherDomain,
-                                   kTwoLabels,               kTopLevel,               ""};
+    const char* wantedDomains[] = {
+        "services.example.test", "services.example.test", kOtherDomain, kTwoLabels, kTopLevel, ""};
     int32_t index = 0;
     for (const Row& row : rows) {
         const char* hostDomain = wantedDomains[index++];
-        const string url = hostDomain[0] != '\0' ? string::format("%s://%s.%s/portvane/1", row.scheme, row.id, hostDomain)
-                                                 : string::format("%s://%s/portvane/1", row.scheme, row.id);
+        const string url = hostDomain[0] != '\0'
+                               ? string::format("%s://%s.%s/portvane/1", row.scheme, row.id, hostDomain)
+                               : string::format("%s://%s/portvane/1", row.scheme, row.id);
         BootstrapUrl parsed;
         if (!parsed.setUrl(url.c_str()) || !(parsed.getUrl() == url) || !(parsed.getPortvaneId() == string(row.id)) ||
             !(parsed.getDomain() == string(row.domain)))

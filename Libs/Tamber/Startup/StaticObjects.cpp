@@ -38,19 +38,17 @@ static_assert(sizeof(TextParser::TagMap::node_t) == 56);
 static_assert(sizeof(TextParser::ColourMap::node_t) == 64);
 static_assert(sizeof(TextParser::TokenMap::node_t) == 40);
 
-template <typename Map>
-LinkedPoolAllocator& NodePoolOf()
+template <typename Map> LinkedPoolAllocator& NodePoolOf()
 {
     return Map::nodePool();
 }
 
 // Maps whose value types come with later APIs: a pool of the node size they will have, one
 // per row, until the map type exists and its own pool takes the row.
-template <int Row, size_t N>
-class PendingNodePool : public PoolAllocator<N, 16> {};
+template <int Row, size_t N> class PendingNodePool : public PoolAllocator<N, 16> {
+};
 
-template <int Row, size_t N>
-LinkedPoolAllocator& PendingPool()
+template <int Row, size_t N> LinkedPoolAllocator& PendingPool()
 {
     return registeredPool<PendingNodePool<Row, N>>();
 }
@@ -79,16 +77,14 @@ constexpr StaticObjects::MapNodePool kMapNodePools[] = {
     {"string, player-statistics group", 328, &NodePoolOf<TextToStatGroup>},
 };
 
-template <typename Api>
-CriticalSection& LockOf()
+template <typename Api> CriticalSection& LockOf()
 {
     return HeapSingleton<Api>::lock();
 }
 
 constexpr StaticObjects::SingletonLock kSingletonLocks[] = {
-    {"PlayerStats", &LockOf<PlayerStats>}, {"AnonymousDOB", &LockOf<AnonymousDOB>},
-    {"OAuth", &LockOf<OAuth>},             {"Strings", &LockOf<Strings>},
-    {"Application", &LockOf<Application>}, {"News", &LockOf<News>},
+    {"PlayerStats", &LockOf<PlayerStats>}, {"AnonymousDOB", &LockOf<AnonymousDOB>}, {"OAuth", &LockOf<OAuth>},
+    {"Strings", &LockOf<Strings>},         {"Application", &LockOf<Application>},   {"News", &LockOf<News>},
     {"Player", &LockOf<Player>},           {"StorageAPI", &LockOf<StorageAPI>},
 };
 

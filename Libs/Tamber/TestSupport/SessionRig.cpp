@@ -91,8 +91,10 @@ std::vector<std::string> SessionRig::bodiesOf(const std::string& action) const
         tamber::Container* parsed = tamber::Container::fromJsonText(request.body.c_str());
         tamber::Container* header = nullptr;
         tamber::string named;
-        if (parsed != nullptr && parsed->findContainer(tamber::staticstring("header"), header) != tamber::Container::end() &&
-            header != nullptr && header->findString(tamber::staticstring("action"), named) != tamber::Container::end() &&
+        if (parsed != nullptr &&
+            parsed->findContainer(tamber::staticstring("header"), header) != tamber::Container::end() &&
+            header != nullptr &&
+            header->findString(tamber::staticstring("action"), named) != tamber::Container::end() &&
             action == named.c_str())
             bodies.push_back(request.body);
         tamber::Container::destroy(parsed);

@@ -120,7 +120,7 @@ TEST_F(ApplicationApi, ParametersAreCheckedBeforeAnyTransfer)
         int32_t searchType, startIndex, count;
         bool accepted;
     } rows[] = {
-        {-3, 0, 1, true}, {3, 5, 1, true}, {-4, 0, 1, false}, {4, 0, 1, false},
+        {-3, 0, 1, true}, {3, 5, 1, true},   {-4, 0, 1, false}, {4, 0, 1, false},
         {0, 0, 0, false}, {0, -1, 1, false}, {0, 0, 1, true},
     };
     rig->script("\"/apps\": {\"json\": {\"header\": {\"code\": 0}, \"result\": [], \"params\": {\"count\": 0}}}");
@@ -148,14 +148,13 @@ TEST_F(ApplicationApi, ParametersAreCheckedBeforeAnyTransfer)
 TEST_F(ApplicationApi, AnswersAndServiceErrors)
 {
     // One element more than an answer's array may hold.
-    const std::string big = "{\"json\": {\"header\": {\"code\": 0}, \"params\": {\"count\": 1}, \"result\": [" +
-                            [] {
-                                std::string list;
-                                for (uint64_t i = 0; i <= tamber::kJsonMaxArray; ++i)
-                                    list += (i > 0 ? ",{\"appId\":\"a\",\"onlineServicePlatform\":\"p\"}"
-                                                   : "{\"appId\":\"a\",\"onlineServicePlatform\":\"p\"}");
-                                return list;
-                            }() + "]}}";
+    const std::string big = "{\"json\": {\"header\": {\"code\": 0}, \"params\": {\"count\": 1}, \"result\": [" + [] {
+        std::string list;
+        for (uint64_t i = 0; i <= tamber::kJsonMaxArray; ++i)
+            list += (i > 0 ? ",{\"appId\":\"a\",\"onlineServicePlatform\":\"p\"}"
+                           : "{\"appId\":\"a\",\"onlineServicePlatform\":\"p\"}");
+        return list;
+    }() + "]}}";
     const struct {
         const char* what;
         std::string reply;
@@ -163,13 +162,19 @@ TEST_F(ApplicationApi, AnswersAndServiceErrors)
         // "kept", "error" (only the error fields) or "" (nothing checked).
         const char* left;
     } rows[] = {
-        {"found", "{\"json\": {\"header\": {\"code\": 0}, \"result\": [{\"appId\": \"x\", "
-                  "\"onlineServicePlatform\": \"p\"}], \"params\": {\"count\": 1}}}", 0, "kept"},
-        {"no platform", "{\"json\": {\"header\": {\"code\": 0}, \"result\": [{\"appId\": \"x\"}], "
-                        "\"params\": {\"count\": 1}}}", -102, "kept"},
+        {"found",
+         "{\"json\": {\"header\": {\"code\": 0}, \"result\": [{\"appId\": \"x\", "
+         "\"onlineServicePlatform\": \"p\"}], \"params\": {\"count\": 1}}}",
+         0, "kept"},
+        {"no platform",
+         "{\"json\": {\"header\": {\"code\": 0}, \"result\": [{\"appId\": \"x\"}], "
+         "\"params\": {\"count\": 1}}}",
+         -102, "kept"},
         {"no count", "{\"json\": {\"header\": {\"code\": 0}, \"result\": [], \"params\": {}}}", -102, "kept"},
-        {"result an object", "{\"json\": {\"header\": {\"code\": 0}, \"result\": {\"appId\": \"x\"}, "
-                             "\"params\": {\"count\": 1}}}", -102, "kept"},
+        {"result an object",
+         "{\"json\": {\"header\": {\"code\": 0}, \"result\": {\"appId\": \"x\"}, "
+         "\"params\": {\"count\": 1}}}",
+         -102, "kept"},
         {"result a text", "{\"json\": {\"header\": {\"code\": 0}, \"result\": \"x\", \"params\": {\"count\": 1}}}",
          -102, "kept"},
         {"not found", "{\"json\": {\"header\": {\"code\": 1000, \"detailedCode\": 10009}, \"result\": [1]}}", -100,
@@ -179,8 +184,7 @@ TEST_F(ApplicationApi, AnswersAndServiceErrors)
         {"other", "{\"json\": {\"header\": {\"code\": 1000, \"detailedCode\": 77}}}", -1, "error"},
         {"a warning", "{\"json\": {\"header\": {\"code\": 5, \"isWarning\": true}, \"result\": []}}", -1, "error"},
         {"not JSON", "{\"body\": \"<html>nope</html>\"}", -1, "error"},
-        {"cut body", "{\"json\": {\"header\": {\"code\": 0}, \"result\": [1, 2, 3]}, \"cut_after\": 12}", -1,
-         "error"},
+        {"cut body", "{\"json\": {\"header\": {\"code\": 0}, \"result\": [1, 2, 3]}, \"cut_after\": 12}", -1, "error"},
         {"over the limit", TamberTest::kOverLimitReply, -1, "error"},
         {"an array over the limit", big, -1, "error"},
     };

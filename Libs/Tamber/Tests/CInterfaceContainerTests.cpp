@@ -108,8 +108,8 @@ TEST(CInterfaceContainers, SettersByKeyAndIndex)
         {"double at NaN first", true, [nan](void*) { return Container_SetDoubleAt(nullptr, -1, nan); }, 1, 0},
         {"double at", true, [](void* c) { return Container_SetDoubleAt(c, 0, 3.0); }, 0, CONTAINER_TYPE_DOUBLE},
         {"child at negative", true, [](void* c) { return Container_SetContainerAt(c, -1, nullptr, 0); }, 2, 0},
-        {"child at", true,
-         [](void* c) { return Container_SetContainerAt(c, 0, Container_Create(), 1); }, 0, CONTAINER_TYPE_CONTAINER},
+        {"child at", true, [](void* c) { return Container_SetContainerAt(c, 0, Container_Create(), 1); }, 0,
+         CONTAINER_TYPE_CONTAINER},
     };
     for (const Case& row : cases) {
         Handle container = row.array ? MakeArray() : MakeObject();
@@ -252,9 +252,10 @@ TEST(CInterfaceContainers, JsonAnIndependentReaderAccepts)
     const std::string text = Compact(document);
     ASSERT_EQ(::write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
     ::close(fd);
-    const std::string read = RunCommand(std::string("/usr/bin/python3 -c 'import json,sys;"
-                                             "print(json.dumps(json.load(open(sys.argv[1])),sort_keys=True))' ") +
-                                 path);
+    const std::string read =
+        RunCommand(std::string("/usr/bin/python3 -c 'import json,sys;"
+                               "print(json.dumps(json.load(open(sys.argv[1])),sort_keys=True))' ") +
+                   path);
     ::unlink(path);
     EXPECT_EQ(read, "{\"big\": -9007199254740993, \"blob\": \"AAEC+vv/\", \"list\": [\"first\", 42, false, "
                     "{\"a\": \"first\", \"z\": \"last\"}], \"name\": \"Vlq \\\"quoted\\\" \\u00e9\", \"on\": "
@@ -273,8 +274,8 @@ std::string RealisticDocument()
 {
     std::string text = "{\"items\":[";
     for (int i = 0; text.size() < 4000; ++i) {
-        text += (i ? "," : "") + std::string("{\"id\":") + std::to_string(i) + ",\"name\":\"item-" +
-                std::to_string(i) + "\",\"price\":" + std::to_string(i) + ".5,\"on\":" + (i % 2 ? "true" : "false") +
+        text += (i ? "," : "") + std::string("{\"id\":") + std::to_string(i) + ",\"name\":\"item-" + std::to_string(i) +
+                "\",\"price\":" + std::to_string(i) + ".5,\"on\":" + (i % 2 ? "true" : "false") +
                 ",\"tags\":[\"a\",\"b\"]}";
     }
     return text + "],\"done\":true}";

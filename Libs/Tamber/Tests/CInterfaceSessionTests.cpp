@@ -43,9 +43,12 @@ protected:
     void scriptReplies()
     {
         const std::string tokens = R"("tokenType": "bearer", "accessToken": ")" + hexId("a1") +
-                                   R"(", "expiresIn": 600, "refreshToken": ")" + hexId("b1") + R"(", "refreshExpiresIn": 900)";
-        rig->script(R"("/sessions#sessions.start": {"json": {"header": {"code": 0}, "result": {"sessionId": ")" + kSessionId +
-                    R"(", )" + tokens + R"(}}}, "/sessions#sessions.stop": {"json": {"header": {"code": 0}, "result": {"success": true}}})");
+                                   R"(", "expiresIn": 600, "refreshToken": ")" + hexId("b1") +
+                                   R"(", "refreshExpiresIn": 900)";
+        rig->script(
+            R"("/sessions#sessions.start": {"json": {"header": {"code": 0}, "result": {"sessionId": ")" + kSessionId +
+            R"(", )" + tokens +
+            R"(}}}, "/sessions#sessions.stop": {"json": {"header": {"code": 0}, "result": {"success": true}}})");
     }
     void TearDown() override
     {
@@ -57,7 +60,10 @@ protected:
 };
 
 int32_t g_completedId = 0;
-void Completed(int32_t requestId, int32_t, void*) { g_completedId = requestId; }
+void Completed(int32_t requestId, int32_t, void*)
+{
+    g_completedId = requestId;
+}
 
 TEST_F(CSession, CallsSendExactlyTheirKeysAndTakeIdsInOrder)
 {
@@ -72,37 +78,54 @@ TEST_F(CSession, CallsSendExactlyTheirKeysAndTakeIdsInOrder)
         bool takesId;
     };
     const std::vector<Case> cases = {
-        {"start", [&](int32_t* id) { return Session_StartSession(0, &result, id, &Completed, 1, "x", "m", kSessionId.c_str(), "", 0); },
+        {"start",
+         [&](int32_t* id) {
+             return Session_StartSession(0, &result, id, &Completed, 1, "x", "m", kSessionId.c_str(), "", 0);
+         },
          0, "sessions.start",
-         R"({"joinOnly":false,"locked":true,"members":[],"metaData":"m","sessionId":")" + kSessionId + R"(","sessionType":1})", true},
+         R"({"joinOnly":false,"locked":true,"members":[],"metaData":"m","sessionId":")" + kSessionId +
+             R"(","sessionType":1})",
+         true},
         {"start custom, options 6",
-         [&](int32_t* id) { return Session_StartSession(0, &result, id, &Completed, 99, "raid", nullptr, nullptr, "p1,,p2", 6); },
+         [&](int32_t* id) {
+             return Session_StartSession(0, &result, id, &Completed, 99, "raid", nullptr, nullptr, "p1,,p2", 6);
+         },
          0, "sessions.start",
-         R"({"joinOnly":true,"locked":false,"members":["p1","p2"],"sessionCustomTypeLabel":"raid","sessionType":99})", true},
+         R"({"joinOnly":true,"locked":false,"members":["p1","p2"],"sessionCustomTypeLabel":"raid","sessionType":99})",
+         true},
         {"custom type without label",
          [&](int32_t* id) { return Session_StartSession(0, &result, id, nullptr, 99, "", nullptr, "0a", nullptr, 0); },
          -7, nullptr, "", false},
         {"upper-case session id",
-         [&](int32_t* id) { return Session_StartSession(0, &result, id, nullptr, 1, nullptr, nullptr, "0A", nullptr, 0); },
+         [&](int32_t* id) {
+             return Session_StartSession(0, &result, id, nullptr, 1, nullptr, nullptr, "0A", nullptr, 0);
+         },
          -7, nullptr, "", false},
         {"over-long session id",
-         [&](int32_t* id) { return Session_StartSession(0, &result, id, nullptr, 1, nullptr, nullptr, longId.c_str(), nullptr, 0); },
+         [&](int32_t* id) {
+             return Session_StartSession(0, &result, id, nullptr, 1, nullptr, nullptr, longId.c_str(), nullptr, 0);
+         },
          -7, nullptr, "", false},
         {"start without result",
-         [&](int32_t* id) { return Session_StartSession(0, nullptr, id, nullptr, 1, nullptr, nullptr, nullptr, nullptr, 0); },
+         [&](int32_t* id) {
+             return Session_StartSession(0, nullptr, id, nullptr, 1, nullptr, nullptr, nullptr, nullptr, 0);
+         },
          -7, nullptr, "", false},
-        {"stop", [&](int32_t* id) { return Session_StopSession(5, &result, id, &Completed, kSessionId.c_str(), "bye", 1); }, 0,
+        {"stop",
+         [&](int32_t* id) { return Session_StopSession(5, &result, id, &Completed, kSessionId.c_str(), "bye", 1); }, 0,
          "sessions.stop", R"({"metaData":"bye","revokeNow":true,"sessionId":")" + kSessionId + R"("})", true},
         {"stop without id", [&](int32_t* id) { return Session_StopSession(5, &result, id, nullptr, nullptr, "", 0); },
          -7, nullptr, "", false},
         {"update of a session this client does not host",
-         [&](int32_t* id) { return Session_UpdateMembers(0, &result, id, &Completed, kSessionId.c_str(), hexId("01").c_str(), "", 0); },
+         [&](int32_t* id) {
+             return Session_UpdateMembers(0, &result, id, &Completed, kSessionId.c_str(), hexId("01").c_str(), "", 0);
+         },
          -1, nullptr, "", true},
         {"update without id: refused, yet an id is taken",
          [&](int32_t* id) { return Session_UpdateMembers(0, &result, id, nullptr, nullptr, "p3", "p4", 0); }, -7,
          nullptr, "", true},
-        {"info of a session the store does not hold", [&](int32_t* id) { return Session_RequestInfo(0, &result, id, &Completed, "cd"); }, -1,
-         nullptr, "", true},
+        {"info of a session the store does not hold",
+         [&](int32_t* id) { return Session_RequestInfo(0, &result, id, &Completed, "cd"); }, -1, nullptr, "", true},
         {"info with a capital", [&](int32_t* id) { return Session_RequestInfo(0, &result, id, nullptr, "Cd"); }, -7,
          nullptr, "", true},
     };
@@ -168,7 +191,10 @@ TEST_F(CSession, KeepingTheParametersIsReportedAndTheyAreFreedAnyway)
 
 class Answering : public tamber::DispatchCommand::Handler {
 public:
-    int32_t handleEvent(int32_t, uint32_t, int32_t*, tamber::DispatchCommand*) override { return tamber::kDispatchHandled; }
+    int32_t handleEvent(int32_t, uint32_t, int32_t*, tamber::DispatchCommand*) override
+    {
+        return tamber::kDispatchHandled;
+    }
 };
 
 TEST_F(CSession, ResultsAreReadOnlyFromSessionSlots)
@@ -190,7 +216,9 @@ TEST_F(CSession, ResultsAreReadOnlyFromSessionSlots)
 
 namespace CLegalTests {
 
-void Arrived(int32_t, int32_t, void*) {}
+void Arrived(int32_t, int32_t, void*)
+{
+}
 
 TEST(CLegal, RequestsNeedAResultAndAUsableApi)
 {
@@ -235,8 +263,9 @@ TEST(CSessionRecords, ResponsesBecomeRecordsOrNothing)
     Session_FreeStopInfo(stop);
     Container::destroy(response);
 
-    response = Response(R"({"result":{"sessionId":"0123456789abcdef0123456789abcdef0123","sessionType":"3",)"
-                        R"("members":[{"playerPublicId":"aa","active":true},{"playerPublicId":"bb","active":false}]}})");
+    response =
+        Response(R"({"result":{"sessionId":"0123456789abcdef0123456789abcdef0123","sessionType":"3",)"
+                 R"("members":[{"playerPublicId":"aa","active":true},{"playerPublicId":"bb","active":false}]}})");
     SessionHostInfo* host = parseSessionHostInfoFromResponse(response);
     ASSERT_NE(host, nullptr);
     EXPECT_STREQ(host->sessionId, "0123456789abcdef0123456789abcdef") << "cut to 32, always terminated";
@@ -252,8 +281,9 @@ TEST(CSessionRecords, ResponsesBecomeRecordsOrNothing)
     const std::string id32(32, 'c');
     for (const size_t length : {size_t{32}, size_t{33}, size_t{64}, size_t{4096}}) {
         const std::string id(length, 'd');
-        const std::string json = R"({"result":{"sessionId":")" + id + R"(","sessionType":"1","members":[{"playerPublicId":")" +
-                                 id + R"(","active":true},{"playerPublicId":")" + id32 + R"(","active":false}]}})";
+        const std::string json = R"({"result":{"sessionId":")" + id +
+                                 R"(","sessionType":"1","members":[{"playerPublicId":")" + id +
+                                 R"(","active":true},{"playerPublicId":")" + id32 + R"(","active":false}]}})";
         response = Response(json.c_str());
         host = parseSessionHostInfoFromResponse(response);
         ASSERT_NE(host, nullptr) << length;
@@ -324,9 +354,10 @@ TEST(CSessionRecords, ResponsesBecomeRecordsOrNothing)
         return made != nullptr;
     };
     const std::vector<Case> cases = {
-        {"host without type", R"({"result":{"sessionId":"ab","members":[{"playerPublicId":"a","active":true}]}})", host_},
-        {"member without active", R"({"result":{"sessionId":"ab","sessionType":"1","members":[{"playerPublicId":"a"}]}})",
+        {"host without type", R"({"result":{"sessionId":"ab","members":[{"playerPublicId":"a","active":true}]}})",
          host_},
+        {"member without active",
+         R"({"result":{"sessionId":"ab","sessionType":"1","members":[{"playerPublicId":"a"}]}})", host_},
         {"member not an object", R"({"result":{"sessionId":"ab","sessionType":"1","members":[5]}})", host_},
         {"start type not a text", R"({"result":{"sessionId":"ab","sessionType":1,"newSession":true}})", start_},
         {"update without counts", R"({"result":{"sessionId":"ab"}})", update_},

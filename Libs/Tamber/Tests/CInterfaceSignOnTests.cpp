@@ -51,13 +51,13 @@ void Record(const char* name, const char* a, const char* b, const char* c, void*
 }
 
 // Each answers the way a client does: a status, and for the logon its credentials.
-#define TAMBER_QUESTION(Name, Status)                                                                   \
-    int32_t Name(const char* a, const char* b, const char* c, void* info, void* userData)              \
-    {                                                                                                  \
-        Record(#Name, a, b, c, info, userData);                                                        \
-        if (Status != nullptr)                                                                         \
-            Container_SetString(info, "status", Status);                                               \
-        return 7;                                                                                      \
+#define TAMBER_QUESTION(Name, Status)                                                                                  \
+    int32_t Name(const char* a, const char* b, const char* c, void* info, void* userData)                              \
+    {                                                                                                                  \
+        Record(#Name, a, b, c, info, userData);                                                                        \
+        if (Status != nullptr)                                                                                         \
+            Container_SetString(info, "status", Status);                                                               \
+        return 7;                                                                                                      \
     }
 TAMBER_QUESTION(MenuChoice, "2")
 TAMBER_QUESTION(LogonInfo, "-3")
@@ -94,7 +94,7 @@ int32_t PlatformInfo(void* info, void* userData)
     return 12;
 }
 
-const SSO_Callbacks kClient{&MenuChoice, &LogonInfo,        &DOBInfo,   &NewAccountInfo, &TOSAccept,
+const SSO_Callbacks kClient{&MenuChoice,  &LogonInfo,        &DOBInfo,   &NewAccountInfo, &TOSAccept,
                             &LegalAccept, &ConnectionStatus, &LoggedOff, &BusyStatus,     &PlatformInfo};
 
 class CSignOn : public ::testing::Test {
@@ -127,15 +127,15 @@ TEST_F(CSignOn, EachQuestionReachesItsCallbackAndItsAnswerIsNormalised)
     struct Case {
         const char* name;
         std::function<int32_t(Container&, Container&)> ask;
-        const char* flags;      // "flags" put in before the question
-        const char* flagsKey;   // where the converted flags land
-        const char* flagsText;  // and their text
-        const char* status;     // "status" after the question
+        const char* flags;     // "flags" put in before the question
+        const char* flagsKey;  // where the converted flags land
+        const char* flagsText; // and their text
+        const char* status;    // "status" after the question
         int32_t result;
     };
     const std::vector<Case> cases = {
-        {"MenuChoice", [&](Container& info, Container&) { return listener.GetMenuChoice("a", "b", "c", &info); },
-         "31", "menu_flags", "15", "2", 7},
+        {"MenuChoice", [&](Container& info, Container&) { return listener.GetMenuChoice("a", "b", "c", &info); }, "31",
+         "menu_flags", "15", "2", 7},
         {"LogonInfo", [&](Container& info, Container&) { return listener.GetLogonInfo("a", "b", "c", &info); }, "3",
          "logon_flags", "1", "-3", 7},
         {"DOBInfo", [&](Container& info, Container&) { return listener.GetDOBInfo("a", "b", "c", &info); }, "5",
@@ -145,19 +145,19 @@ TEST_F(CSignOn, EachQuestionReachesItsCallbackAndItsAnswerIsNormalised)
          "logon_flags", "0", "1", 7},
         {"PlatformInfo", [&](Container& info, Container&) { return listener.GetPlatformInfo(&info); }, "5",
          "logon_flags", "5", "0", 12},
-        {"TOSAccept", [&](Container& info, Container&) { return listener.GetTOSAccept("a", "b", "c", &info); },
-         nullptr, nullptr, nullptr, nullptr, 7},
+        {"TOSAccept", [&](Container& info, Container&) { return listener.GetTOSAccept("a", "b", "c", &info); }, nullptr,
+         nullptr, nullptr, nullptr, 7},
         {"LegalAccept",
          [&](Container& info, Container& documents) {
              return listener.GetLegalAccept("a", "b", "c", &documents, &info);
          },
          nullptr, nullptr, nullptr, nullptr, 8},
-        {"ConnectionStatus", [&](Container&, Container&) { return listener.ConnectionStatus("a", "b", "c"); },
-         nullptr, nullptr, nullptr, nullptr, 9},
+        {"ConnectionStatus", [&](Container&, Container&) { return listener.ConnectionStatus("a", "b", "c"); }, nullptr,
+         nullptr, nullptr, nullptr, 9},
         {"LoggedOff", [&](Container&, Container&) { return listener.LoggedOff("a", "b", "c"); }, nullptr, nullptr,
          nullptr, nullptr, 10},
-        {"BusyStatus", [&](Container&, Container&) { return listener.SetBusyStatus("a", 1, 0.5f); }, nullptr,
-         nullptr, nullptr, nullptr, 11},
+        {"BusyStatus", [&](Container&, Container&) { return listener.SetBusyStatus("a", 1, 0.5f); }, nullptr, nullptr,
+         nullptr, nullptr, 11},
     };
     for (const Case& row : cases) {
         g_seen = Seen{};
@@ -224,7 +224,9 @@ TEST_F(CSignOn, AnswersOfTheGreatestLengthsComeBackWhole)
         for (const bool create : {false, true}) {
             Container info;
             ASSERT_EQ(Container_SetString(&info, "flags", "4294967295"), 0);
-            EXPECT_EQ(create ? listener.GetNewAccountInfo("a", "b", "c", &info) : listener.GetLogonInfo("a", "b", "c", &info), 0);
+            EXPECT_EQ(create ? listener.GetNewAccountInfo("a", "b", "c", &info)
+                             : listener.GetLogonInfo("a", "b", "c", &info),
+                      0);
             const std::string expected = std::string(status) == "-0000000000000000000000001" ? "-1" : status;
             EXPECT_EQ(Text(info, "status"), expected) << status;
             EXPECT_EQ(Text(info, "email").size(), g_longText.size()) << status;
@@ -375,9 +377,9 @@ TEST_F(CSignOn, IdsAndJsonTextsAreCopiedWithinTheBuffer)
         uint32_t size;
         const char* expected;
     };
-    for (const Case row : {Case{json, 3, 8, "three"}, Case{json, 3, 4, "thr"}, Case{json, 4, 8, ""},
-                           Case{json, -1, 8, "minus"}, Case{json, 5, 8, ""}, Case{"{\"3\":", 3, 8, ""},
-                           Case{"[\"a\"]", 0, 8, ""}}) {
+    for (const Case row :
+         {Case{json, 3, 8, "three"}, Case{json, 3, 4, "thr"}, Case{json, 4, 8, ""}, Case{json, -1, 8, "minus"},
+          Case{json, 5, 8, ""}, Case{"{\"3\":", 3, 8, ""}, Case{"[\"a\"]", 0, 8, ""}}) {
         std::memset(buffer, 'x', sizeof buffer);
         EXPECT_EQ(SSO_LookupJsonText2(row.json, row.index, buffer, row.size), buffer) << row.json;
         EXPECT_STREQ(buffer, row.expected) << row.json << " " << row.index;
@@ -434,25 +436,43 @@ int32_t Asked(const char* name, void* info)
     }
     return 0;
 }
-#define TAMBER_C_QUESTION(Name)                                                                        \
-    int32_t CAsk##Name(const char*, const char*, const char*, void* info, void*) { return Asked(#Name, info); }
+#define TAMBER_C_QUESTION(Name)                                                                                        \
+    int32_t CAsk##Name(const char*, const char*, const char*, void* info, void*)                                       \
+    {                                                                                                                  \
+        return Asked(#Name, info);                                                                                     \
+    }
 TAMBER_C_QUESTION(MenuChoice)
 TAMBER_C_QUESTION(LogonInfo)
 TAMBER_C_QUESTION(DOBInfo)
 TAMBER_C_QUESTION(NewAccountInfo)
 TAMBER_C_QUESTION(TOSAccept)
 #undef TAMBER_C_QUESTION
-int32_t CAskLegalAccept(const char*, const char*, const char*, void*, void* info, void*) { return Asked("LegalAccept", info); }
-int32_t CAskConnectionStatus(const char*, const char*, const char*, void*) { return Asked("ConnectionStatus", nullptr); }
-int32_t CAskLoggedOff(const char*, const char*, const char*, void*) { return Asked("LoggedOff", nullptr); }
-int32_t CAskBusyStatus(const char*, uint8_t, float, void*) { return Asked("BusyStatus", nullptr); }
-int32_t CAskPlatformInfo(void* info, void*) { return Asked("PlatformInfo", info); }
+int32_t CAskLegalAccept(const char*, const char*, const char*, void*, void* info, void*)
+{
+    return Asked("LegalAccept", info);
+}
+int32_t CAskConnectionStatus(const char*, const char*, const char*, void*)
+{
+    return Asked("ConnectionStatus", nullptr);
+}
+int32_t CAskLoggedOff(const char*, const char*, const char*, void*)
+{
+    return Asked("LoggedOff", nullptr);
+}
+int32_t CAskBusyStatus(const char*, uint8_t, float, void*)
+{
+    return Asked("BusyStatus", nullptr);
+}
+int32_t CAskPlatformInfo(void* info, void*)
+{
+    return Asked("PlatformInfo", info);
+}
 
 TEST_F(CSignOnQueued, EachQuestionIsAnsweredThroughTheDispatchPass)
 {
-    const SSO_Callbacks callbacks{&CAskMenuChoice,  &CAskLogonInfo,        &CAskDOBInfo,   &CAskNewAccountInfo,
-                                  &CAskTOSAccept,   &CAskLegalAccept,      &CAskConnectionStatus,
-                                  &CAskLoggedOff,   &CAskBusyStatus,       &CAskPlatformInfo};
+    const SSO_Callbacks callbacks{&CAskMenuChoice, &CAskLogonInfo,   &CAskDOBInfo,          &CAskNewAccountInfo,
+                                  &CAskTOSAccept,  &CAskLegalAccept, &CAskConnectionStatus, &CAskLoggedOff,
+                                  &CAskBusyStatus, &CAskPlatformInfo};
     tamber::CInterface::clearCallbacks();
     Common_Init(&callbacks, nullptr, nullptr, nullptr, nullptr, 0);
     ASSERT_EQ(sso->listener, &tamber::CInterface::singleSignOnListener());
@@ -462,7 +482,7 @@ TEST_F(CSignOnQueued, EachQuestionIsAnsweredThroughTheDispatchPass)
     struct Case {
         const char* name;
         std::function<void(Container&, Container&)> ask; // on a command thread
-        bool waits;                                        // the asking thread sleeps until the answer
+        bool waits;                                      // the asking thread sleeps until the answer
     };
     const std::vector<Case> cases = {
         {"MenuChoice", [&](Container& answer, Container&) { receiver.GetMenuChoice("t", "b", "c", &answer); }, true},
@@ -516,7 +536,8 @@ TEST_F(CSignOnQueued, EachQuestionIsAnsweredThroughTheDispatchPass)
             EXPECT_EQ(g_questions.asked.size(), 1u) << label;
             const bool hasAnswer = Container_GetType(&answer, "status") != 0;
             if (hasAnswer && !atOnce) {
-                EXPECT_STREQ(Container_GetString(&answer, "choice"), "later") << label << ": the completion is the answer";
+                EXPECT_STREQ(Container_GetString(&answer, "choice"), "later")
+                    << label << ": the completion is the answer";
             }
         }
     }

@@ -122,8 +122,8 @@ TEST_F(CTelemetry, ResultsAreReadOnlyFromTelemetrySlots)
     const Case cases[] = {
         {top | 5, 5},
         {top | 101, 6},
-        {top | 0xFFFFFF, -1},       // -1, sign-extended from bit 23
-        {top | 0xFFFF92, -14},      // -110 in 24 bits
+        {top | 0xFFFFFF, -1},        // -1, sign-extended from bit 23
+        {top | 0xFFFF92, -14},       // -110 in 24 bits
         {(otherSlot << 24) | 5, -1}, // another API's slot
         {5, -1},                     // slot 0
         {0x11000005, -1},            // past the slots
@@ -255,12 +255,13 @@ TEST_F(CTelemetryAdmin, RecordsBecomeRequestsWithExactlyTheirKeys)
     EXPECT_EQ(sent(), 1);
     EXPECT_NE(rig->requests().back().body.find("\"telemetry.configDefs.create\""), std::string::npos);
     // The configuration carries the administration's app id.
-    EXPECT_EQ(Sent("values"),
-              R"({"appPublicId":"fedcba9876543210fedcba98","configDefId":"00ff","criteria":["pc"],"eventDefGroupConfigDefs":[)"
-              R"({"eventDefGroupId":"ab","percentSampled":100.0000,"priority":50},{"percentSampled":12.5000,"priority":50}],)"
-              R"("name":"live","properties":{"flushAtQueueMemSizeBytes":-1,"flushAtQueueSize":20,"maxBufferBytes":5,)"
-              R"("periodicEventIntervalSeconds":60,"shouldFlushAtQueueMemSize":false,"shouldFlushAtQueueSize":true,)"
-              R"("shouldSendPeriodicEvents":true}})");
+    EXPECT_EQ(
+        Sent("values"),
+        R"({"appPublicId":"fedcba9876543210fedcba98","configDefId":"00ff","criteria":["pc"],"eventDefGroupConfigDefs":[)"
+        R"({"eventDefGroupId":"ab","percentSampled":100.0000,"priority":50},{"percentSampled":12.5000,"priority":50}],)"
+        R"("name":"live","properties":{"flushAtQueueMemSizeBytes":-1,"flushAtQueueSize":20,"maxBufferBytes":5,)"
+        R"("periodicEventIntervalSeconds":60,"shouldFlushAtQueueMemSize":false,"shouldFlushAtQueueSize":true,)"
+        R"("shouldSendPeriodicEvents":true}})");
     EXPECT_FALSE(static_cast<Container*>(criteria)->isArray()) << "the caller's container is left as it was";
     createdId = nullptr;
     EXPECT_EQ(Telemetry_CreateConfig(&config, &createdId), TELEMETRY_SUCCESS);
@@ -300,7 +301,8 @@ TEST_F(CTelemetryAdmin, RecordsBecomeRequestsWithExactlyTheirKeys)
          R"({"appGroupId":"12","name":"core","version":3})", 0},
         {"template", [&] { return Telemetry_UpdateEventDefTemplate("cc", &eventTemplate); },
          R"({"appGroupId":"12","name":"base","parentEventDefTemplateId":"any text"})", 0},
-        {"find without count", [&] {
+        {"find without count",
+         [&] {
              TelemetryEventDef* found = nullptr;
              return Telemetry_FindEventDefs(criteria, &found, nullptr);
          },
@@ -325,21 +327,23 @@ TEST_F(CTelemetryAdmin, ResponsesFillRecordsThatTheirFreeFunctionsEmpty)
     TelemetryConfigDef config;
     Telemetry_InitConfigDef(&config);
     config.flushAtQueueSize = 4;
-    Answer(std::string(R"({"configDefId":")") + kId1 + R"(","properties":{"flushAtQueueMemSizeBytes":1,"flushAtQueueSize":2,)"
-                       R"("periodicEventIntervalSeconds":3,"shouldFlushAtQueueSize":true,)"
-                       R"("shouldFlushAtQueueMemSize":true,"shouldSendPeriodicEvents":true}})");
+    Answer(std::string(R"({"configDefId":")") + kId1 +
+           R"(","properties":{"flushAtQueueMemSizeBytes":1,"flushAtQueueSize":2,)"
+           R"("periodicEventIntervalSeconds":3,"shouldFlushAtQueueSize":true,)"
+           R"("shouldFlushAtQueueMemSize":true,"shouldSendPeriodicEvents":true}})");
     EXPECT_EQ(Telemetry_GetConfig("01", &config), TELEMETRY_SUCCESS);
     EXPECT_EQ(Sent("params"), R"({"configDefId":"01"})");
     EXPECT_EQ(config.configDefId, nullptr);
     EXPECT_EQ(config.flushAtQueueSize, 4);
     EXPECT_EQ(config.flags, 0);
 
-    Answer(std::string(R"({"configDefId":")") + kId1 + R"(","name":"live","priority":7,"criteria":["pc"],)"
-                       R"("properties":{"flushAtQueueMemSizeBytes":4294967295,"flushAtQueueSize":2,)"
-                       R"("periodicEventIntervalSeconds":3,"shouldFlushAtQueueSize":false,)"
-                       R"("shouldFlushAtQueueMemSize":true,"shouldSendPeriodicEvents":false,)"
-                       R"("maxBufferBytes":8589934592},)"
-                       R"("eventDefGroupConfigDefs":[{"eventDefGroupId":"ab","percentSampled":5.5,"priority":1},{}]})");
+    Answer(std::string(R"({"configDefId":")") + kId1 +
+           R"(","name":"live","priority":7,"criteria":["pc"],)"
+           R"("properties":{"flushAtQueueMemSizeBytes":4294967295,"flushAtQueueSize":2,)"
+           R"("periodicEventIntervalSeconds":3,"shouldFlushAtQueueSize":false,)"
+           R"("shouldFlushAtQueueMemSize":true,"shouldSendPeriodicEvents":false,)"
+           R"("maxBufferBytes":8589934592},)"
+           R"("eventDefGroupConfigDefs":[{"eventDefGroupId":"ab","percentSampled":5.5,"priority":1},{}]})");
     config.flags = TELEMETRY_SEND_PERIODIC_EVENTS; // bits are only ever set
     EXPECT_EQ(Telemetry_GetConfig("01", &config), TELEMETRY_SUCCESS);
     EXPECT_STREQ(config.configDefId, kId1);
@@ -408,8 +412,7 @@ TEST_F(CTelemetryAdmin, ResponsesFillRecordsThatTheirFreeFunctionsEmpty)
     Answer(R"({"configVer":"9"})");
     EXPECT_EQ(Telemetry_GenerateConfig(&generated), 0);
     ASSERT_NE(generated.config, nullptr);
-    EXPECT_NE(Json(static_cast<Container*>(generated.config)).find(R"("result":{"configVer":"9"})"),
-              std::string::npos);
+    EXPECT_NE(Json(static_cast<Container*>(generated.config)).find(R"("result":{"configVer":"9"})"), std::string::npos);
     Telemetry_FreeGeneratedConfig(&generated);
     EXPECT_EQ(generated.config, nullptr);
     EXPECT_EQ(Telemetry_GenerateConfig(nullptr), -7);

@@ -33,21 +33,18 @@
 #include "Tamber/Framework/SdkState.h"
 #include "TamberTestSupport.h"
 
-namespace CInterfaceTests
-{
+namespace CInterfaceTests {
 namespace fs = std::filesystem;
 
 const char* const kAppId = "0123456789abcdef0123456789abcde1";
 
 // A fresh folder per case, and the SDK stopped and its paths and file names cleared after it.
-class CInterface : public ::testing::Test
-{
+class CInterface : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        folder = fs::temp_directory_path() /
-                 ("tamber-c-" + std::to_string(::getpid()) + "-" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        folder = fs::temp_directory_path() / ("tamber-c-" + std::to_string(::getpid()) + "-" +
+                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(folder);
         fs::create_directories(folder);
     }
@@ -82,8 +79,7 @@ protected:
     fs::path folder;
 };
 
-struct BankWrite
-{
+struct BankWrite {
     std::string pem;
     bool ok = false;
 };
@@ -172,8 +168,7 @@ TEST_F(CInterface, SecondInitChangesNothingAndShutdownBeforeInitIsHarmless)
 
 TEST_F(CInterface, FunctionsNeedingARunningSdkRefuseBeforeInit)
 {
-    struct Case
-    {
+    struct Case {
         const char* name;
         int32_t (*call)();
         int32_t expected;
@@ -198,8 +193,7 @@ TEST_F(CInterface, CopyOutFunctionsStopAtSizeMinusOneAndEndWithNul)
 {
     ASSERT_TRUE(Common_SetPath(TYPE_ALL, "/cache/"));
     const std::string full = "/cache/tamberC.log"; // 18 characters
-    struct Case
-    {
+    struct Case {
         int32_t type;
         int32_t size;
         bool nullBuffer;
@@ -297,8 +291,7 @@ TEST_F(CInterface, InformationAndSettings)
     EXPECT_TRUE(Common_GetLogFileKeepOpen());
 }
 
-struct SeenAssert
-{
+struct SeenAssert {
     std::string file, expression, message;
     int32_t line = 0;
 };
@@ -319,8 +312,7 @@ TEST_F(CInterface, HandlersQueueLimitsAndPlatform)
     Common_SetBreakHandler(nullptr);
     EXPECT_EQ(tamber::GetAssertHandlers().getBreakHandler(), &tamber::Asserter::onBreak);
 
-    struct Limit
-    {
+    struct Limit {
         int32_t kind, limit;
         bool accepted;
     };
@@ -363,13 +355,11 @@ TEST(CInterfaceBeforeInitTest, ConnectionModeAndFlushAnswerAsBeforeCommonInit)
 }
 } // namespace CInterfaceTests
 
-namespace CInterfaceTests
-{
+namespace CInterfaceTests {
 
 TEST_F(CInterface, LogLevelIsKeptWithinTheSessionsBoundsAndRestLoggingIsItsSwitch)
 {
-    const struct
-    {
+    const struct {
         int32_t set;
         int32_t inForce;
     } rows[] = {{2, 2}, {4, 4}, {9, 4}, {-3, 0}, {0, 0}};
@@ -392,8 +382,7 @@ TEST_F(CInterface, NumberedOptionsReachTheirSwitchesAndUnknownOnesChangeNothing)
     tamber::RestRequest* rest = tamber::HeapSingleton<tamber::RestRequest>::getInstance();
     ASSERT_TRUE(common && telemetry && discovery && session && rest);
 
-    const struct
-    {
+    const struct {
         int32_t option;
         bool* target;
         bool whenOn;

@@ -170,8 +170,11 @@ TEST_F(CoalescedRig, SelfCheckBodiesGiveTheirResultsWithoutTransfer)
         int32_t result;
         int32_t code;
         int32_t detail;
-    } rows[] = {{4, -11, -3000, -3002}, {5, -9, -1000, -1003}, {6, -9, -1000, -1003},
-                {7, -9, -1000, -1003},  {8, -9, -1000, -1003}};
+    } rows[] = {{4, -11, -3000, -3002},
+                {5, -9, -1000, -1003},
+                {6, -9, -1000, -1003},
+                {7, -9, -1000, -1003},
+                {8, -9, -1000, -1003}};
     for (const auto& row : rows) {
         rest->m_selfCheckMode = row.mode;
         const BatchOutcome outcome = send(1);
@@ -219,8 +222,8 @@ TEST_F(CoalescedRig, InvalidBatchesAreRefusedBeforeAnyTransfer)
 
 TEST_F(CoalescedRig, AnswersComeBackInTheCallersOrder)
 {
-    rig->script("\"/svc\": " + batchAnswer({entry(2001, "\"code\": 0", "{\"n\": 1}"),
-                                            entry(2002, "\"code\": 0", "{\"n\": 2}")}));
+    rig->script("\"/svc\": " +
+                batchAnswer({entry(2001, "\"code\": 0", "{\"n\": 1}"), entry(2002, "\"code\": 0", "{\"n\": 2}")}));
     Container response;
     const BatchOutcome outcome = send(*batch(2), response);
     EXPECT_EQ(outcome.result, 0);
@@ -239,12 +242,11 @@ TEST_F(CoalescedRig, AnswersComeBackInTheCallersOrder)
 // goes out again, with the new token.
 TEST_F(CoalescedRig, SecondPassSendsOnlyTheRequestThatAskedForARefresh)
 {
-    rig->script("\"/svc\": [" +
-                batchAnswer({entry(2001, "\"code\": 0", "{\"n\": 1}"),
-                             entry(2002, "\"code\": 10000, \"detailedCode\": 10007"),
-                             entry(2003, "\"code\": 0", "{\"n\": 3}")}) +
-                ", " + batchAnswer({entry(2002, "\"code\": 0", "{\"n\": 2}")}) +
-                "], \"/sso\": " + refreshedTokens());
+    rig->script(
+        "\"/svc\": [" +
+        batchAnswer({entry(2001, "\"code\": 0", "{\"n\": 1}"), entry(2002, "\"code\": 10000, \"detailedCode\": 10007"),
+                     entry(2003, "\"code\": 0", "{\"n\": 3}")}) +
+        ", " + batchAnswer({entry(2002, "\"code\": 0", "{\"n\": 2}")}) + "], \"/sso\": " + refreshedTokens());
     Container response;
     EXPECT_EQ(send(*batch(3), response).result, 0);
     const auto requests = rig->requests();
@@ -321,8 +323,8 @@ TEST_F(CoalescedRig, LyingAnswersGiveTheirResults)
         {"no responses", "{\"json\": {\"count\": 2}}", -9, -1003},
         {"responses a text", "{\"json\": {\"count\": 2, \"responses\": \"x\"}}", -9, -1003},
         {"one answer for two", "{\"json\": {\"count\": 2, \"responses\": [" + entry(2001) + "]}}", -11, -1003},
-        {"three answers for two",
-         "{\"json\": {\"count\": 2, \"responses\": [" + two + ", " + entry(2003) + "]}}", -11, -1003},
+        {"three answers for two", "{\"json\": {\"count\": 2, \"responses\": [" + two + ", " + entry(2003) + "]}}", -11,
+         -1003},
         {"responses an object", "{\"json\": {\"count\": 2, \"responses\": {\"a\": 1, \"b\": 2}}}", -11, -1003},
         {"an entry not an object", "{\"json\": {\"count\": 2, \"responses\": [" + entry(2001) + ", 7]}}", -9, -1003},
         {"an entry without header",

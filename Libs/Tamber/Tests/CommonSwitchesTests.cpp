@@ -121,8 +121,9 @@ protected:
         auto& paths = tamber::FilepathManager::GetInstance();
         paths.reset();
         paths.init();
-        for (tamber::FilepathManager::Type type : {tamber::FilepathManager::TYPE_CERTS, tamber::FilepathManager::TYPE_LOG,
-                                                   tamber::FilepathManager::TYPE_PERM})
+        for (tamber::FilepathManager::Type type :
+             {tamber::FilepathManager::TYPE_CERTS, tamber::FilepathManager::TYPE_LOG,
+              tamber::FilepathManager::TYPE_PERM})
             paths.SetPath(type, (folder.string() + "/").c_str());
         TamberTest::captureLog();
         tamber::Token::getInstance().init();

@@ -90,9 +90,15 @@ TEST_F(ConnectionMode, AnswersFromTheRunningSdk)
         {"signed on, services online", {.online = true, .accountType = 3, .playerToken = true}, 4, true, true},
         {"signed on, services offline", {.accountType = 2, .playerToken = true}, 2, true, true},
         {"anonymous account keeps anonymous calls",
-         {.noAnonymousFlag = true, .accountType = 1, .cachedLogon = true}, 1, false, true},
+         {.noAnonymousFlag = true, .accountType = 1, .cachedLogon = true},
+         1,
+         false,
+         true},
         {"full account without anonymous calls",
-         {.noAnonymousFlag = true, .accountType = 2, .cachedLogon = true}, 1, true, false},
+         {.noAnonymousFlag = true, .accountType = 2, .cachedLogon = true},
+         1,
+         true,
+         false},
     };
     const uint32_t savedFlags = common->flags;
     for (const auto& row : rows) {
@@ -109,8 +115,7 @@ TEST_F(ConnectionMode, AnswersFromTheRunningSdk)
         tamber::Token::getInstance().clear(tamber::Token::TOKEN_PLAYER_OR_APP);
         if (row.state.playerToken)
             tamber::Token::getInstance().setToken(tamber::Token::TOKEN_PLAYER_ACCESS,
-                                                  "0123456789abcdef0123456789abcdef",
-                                                  tamber::Utility::getTime() + 600);
+                                                  "0123456789abcdef0123456789abcdef", tamber::Utility::getTime() + 600);
         bool accepted = !row.accepted;
         bool anonymous = !row.anonymous;
         EXPECT_EQ(Common_GetConnectionMode(&accepted, &anonymous), row.mode);

@@ -51,9 +51,10 @@ std::string TempPath(const char* name)
 // A response as the services send them, about 2 KB.
 std::string RealisticResponse()
 {
-    std::string text = R"({"header":{"code":0,"detailedCode":0,"isWarning":false,"debugMessage":"ok \"quoted\" \\ path"},)"
-                       R"("result":{"player":{"id":"0123456789abcdef0123456789abcdef","alias":"Ren\u00e9","level":12,)"
-                       R"("ratio":0.75,"tags":["a","b",null,"c"]},"items":[)";
+    std::string text =
+        R"({"header":{"code":0,"detailedCode":0,"isWarning":false,"debugMessage":"ok \"quoted\" \\ path"},)"
+        R"("result":{"player":{"id":"0123456789abcdef0123456789abcdef","alias":"Ren\u00e9","level":12,)"
+        R"("ratio":0.75,"tags":["a","b",null,"c"]},"items":[)";
     for (int i = 0; i < 24; ++i)
         text += (i > 0 ? "," : "") + std::string(R"({"slot":)") + std::to_string(i) +
                 R"(,"name":"item name here","owned":true,"price":12.5,"extra":{}})";
@@ -227,7 +228,8 @@ TEST(ContainerJson, EscapesBinaryKeysAndNonFiniteReals)
     Container back;
     ASSERT_TRUE(back.parseJson(text.c_str()));
     EXPECT_TRUE(back.find(staticstring("top"))->isOfType(Container::T_String));
-    EXPECT_TRUE(back.find(staticstring("child"))->AsContainer()->find(staticstring("inner"))->isOfType(Container::T_Binary));
+    EXPECT_TRUE(
+        back.find(staticstring("child"))->AsContainer()->find(staticstring("inner"))->isOfType(Container::T_Binary));
 
     // The node-level entry writes one member at the writer's depth.
     tamber::string out;
@@ -292,13 +294,19 @@ TEST(ContainerJson, WriterOracle)
          R"({"a":1,"b":{"c":"x"},"d":[true,2.5]})"},
         {"escapes", [](Container& c) { c.insertString(staticstring("e\"k"), "a\"b\\c\nd\re\x02"); },
          R"({"e\"k":"a\"b\\c\nd\re\u0002"})"},
-        {"binary", [](Container& c) {
+        {"binary",
+         [](Container& c) {
              c.insertBinary(staticstring("top"), "ab", 2);
              c.insert(staticstring("in"), Container::create())->AsContainer()->insertBinary(staticstring("b"), "ab", 2);
          },
          R"({"top":"YWI=","in":{"_b":"YWI="}})"},
         {"undefined", [](Container& c) { c.Get(staticstring("u")); }, "{}"},
-        {"array", [](Container& c) { c.pushBackI64(-3); c.pushBackString("s"); }, R"([-3,"s"])"},
+        {"array",
+         [](Container& c) {
+             c.pushBackI64(-3);
+             c.pushBackString("s");
+         },
+         R"([-3,"s"])"},
     };
     const std::string folder = TempPath("oracle");
     std::filesystem::remove_all(folder);
@@ -367,7 +375,8 @@ TEST(ContainerJson, FilesAreWrittenPrivatelyAndReadBack)
 
     const std::string missingFolder = TempPath("no_such_folder") + "/file.json";
     EXPECT_FALSE(container.saveToFile(missingFolder.c_str(), false));
-    EXPECT_TRUE(TamberTest::logHas(":ERR: Container::saveToFile(): error opening file " + missingFolder + " for write."));
+    EXPECT_TRUE(
+        TamberTest::logHas(":ERR: Container::saveToFile(): error opening file " + missingFolder + " for write."));
     EXPECT_FALSE(back.loadFromFile(path.c_str()));
     EXPECT_TRUE(back.empty());
     EXPECT_TRUE(TamberTest::logHas(":WRN: Container::loadFromFile(): error opening file " + path + " for read."));

@@ -186,10 +186,8 @@ TEST_F(DispatchTest, ResultPostsAreCheckedBeforeTheyAreQueued)
         bool asserts;
     };
     const Case cases[] = {
-        {0, 17, 1, false, true},
-        {0, 0, 1, false, true},
-        {0, 1, -1, false, true},
-        {tamber::kCallInternal, 1, 1, false, false},
+        {0, 17, 1, false, true}, {0, 0, 1, false, true},
+        {0, 1, -1, false, true}, {tamber::kCallInternal, 1, 1, false, false},
         {0, 16, 1, true, false},
     };
     for (const Case& row : cases) {

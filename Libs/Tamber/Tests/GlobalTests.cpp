@@ -31,7 +31,10 @@ public:
     int32_t handleEvent(int32_t, uint32_t, int32_t*, DispatchCommand*) override { return tamber::kDispatchHandled; }
 };
 
-int32_t PassResult(int32_t, int32_t packedResult, void*) { return packedResult; }
+int32_t PassResult(int32_t, int32_t packedResult, void*)
+{
+    return packedResult;
+}
 
 TEST(TamberGlobal, PumpRunsTheDispatchQueueAndMapsItsCodes)
 {
@@ -236,8 +239,8 @@ TEST_F(SdkLifecycle, CoreApiBringsTheServicesUpAndTakesThemDownLast)
     EXPECT_EQ(APIManager::GetInstance().entryCount(), 16u);
     for (int32_t content : {tamber::TAMBER_API_Strings, tamber::TAMBER_API_Languages, tamber::TAMBER_API_AnonymousDOB,
                             tamber::TAMBER_API_Player, tamber::TAMBER_API_Legal, tamber::TAMBER_API_Session,
-                            tamber::TAMBER_API_SSO_API, tamber::TAMBER_API_Telemetry,
-                            tamber::TAMBER_API_News, tamber::TAMBER_API_PlayerStats, tamber::TAMBER_API_StorageAPI})
+                            tamber::TAMBER_API_SSO_API, tamber::TAMBER_API_Telemetry, tamber::TAMBER_API_News,
+                            tamber::TAMBER_API_PlayerStats, tamber::TAMBER_API_StorageAPI})
         EXPECT_EQ(APIManager::GetInstance().getInitStatus(content), 0) << content;
     EXPECT_EQ(APIManager::GetInstance().getInitStatus(tamber::TAMBER_API_PortvaneClient), 0);
     EXPECT_EQ(APIManager::GetInstance().getInitStatus(tamber::TAMBER_API_RestRequest), 0);
@@ -297,8 +300,8 @@ TEST_F(SdkLifecycle, ForwardedLogLineIsWrittenByTheCoreDispatcher)
     tamber::string header("01/01/2027-00:00:00:CMD:INFO");
     tamber::string message("forwarded line");
     tamber::string* strings[3] = {&header, &message, nullptr};
-    ASSERT_TRUE(DispatchCommand::GetInstance().AddEventCommand(0, 2, common->m_dispatchId, 1, false, nullptr,
-                                                               strings, false));
+    ASSERT_TRUE(
+        DispatchCommand::GetInstance().AddEventCommand(0, 2, common->m_dispatchId, 1, false, nullptr, strings, false));
     int32_t command = 0;
     int32_t count = 0;
     tamber::Global::GetInstance().pump(0, command, count);

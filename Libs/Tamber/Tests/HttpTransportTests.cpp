@@ -17,16 +17,14 @@
 #include "ResponseLimit.h"
 #include "TamberTestSupport.h"
 
-namespace HttpTransportTests
-{
+namespace HttpTransportTests {
 namespace fs = std::filesystem;
 using TamberTest::FakeServices;
 using TamberTest::logHas;
 
 const char* const kAgent = "TransportTest/1";
 
-struct Outcome
-{
+struct Outcome {
     int32_t result = 0;
     int32_t status = 0;
     std::string response;
@@ -34,17 +32,15 @@ struct Outcome
 
 // Every case: the rig's CA as the bundle in a certificate folder of the case's own, a fresh
 // handle, and short time-outs so slow-server cases end quickly.
-class HttpTransport : public ::testing::Test
-{
+class HttpTransport : public ::testing::Test {
 protected:
     void SetUp() override
     {
         rig = FakeServices::get();
         if (rig == nullptr)
             GTEST_SKIP() << "openssl or python3 is missing";
-        folder = fs::temp_directory_path() /
-                 ("tamber-rest-" + std::to_string(::getpid()) + "-" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        folder = fs::temp_directory_path() / ("tamber-rest-" + std::to_string(::getpid()) + "-" +
+                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(folder);
         fs::create_directories(folder);
         tamber::FilepathManager::GetInstance().reset();
@@ -89,8 +85,7 @@ TEST_F(HttpTransport, AnswersByStatusAndPayload)
                    "/ok-empty": {"status": 200, "body": ""},
                    "/server": {"status": 500, "json": {}},
                    "/moved": {"status": 302, "body": "x"})");
-    struct Row
-    {
+    struct Row {
         const char* path;
         int32_t result;
         int32_t status;
@@ -193,9 +188,9 @@ TEST_F(HttpTransport, OversizedAnswerIsCutAtTheLimit)
     tamber::string response;
     int32_t status = 0;
     const char body[] = "{}";
-    EXPECT_EQ(tamber::Rest::transfer(rig->url("/huge").c_str(), body, 2, response, kAgent, status, false, false,
-                                     "", false),
-              -3);
+    EXPECT_EQ(
+        tamber::Rest::transfer(rig->url("/huge").c_str(), body, 2, response, kAgent, status, false, false, "", false),
+        -3);
     EXPECT_LE(response.size(), tamber::Rest::kMaxResponseBytes);
     EXPECT_LE(response.getCapacity(), 2 * tamber::Rest::kMaxResponseBytes);
     EXPECT_TRUE(logHas("16777216 byte limit"));
@@ -209,8 +204,7 @@ TEST_F(HttpTransport, TheLowerTestLimitRefusesOneByteOver)
     placeBundle();
     const uint64_t limit = TamberTest::kTestResponseLimit;
     ASSERT_EQ(std::string(TamberTest::kOverLimitReply), R"({"generate": )" + std::to_string(limit + 1) + "}");
-    rig->script(R"("/at": {"generate": )" + std::to_string(limit) + R"(}, "/over": )" +
-                TamberTest::kOverLimitReply);
+    rig->script(R"("/at": {"generate": )" + std::to_string(limit) + R"(}, "/over": )" + TamberTest::kOverLimitReply);
     TamberTest::lowerResponseLimit();
     const Outcome at = post(rig->url("/at"));
     EXPECT_EQ(at.result, 0);
@@ -227,8 +221,7 @@ TEST_F(HttpTransport, TheLowerTestLimitRefusesOneByteOver)
 
 TEST_F(HttpTransport, PlainHttpReachesOnlyThisMachine)
 {
-    struct Row
-    {
+    struct Row {
         const char* url;
         bool allowed;
     };
@@ -291,8 +284,7 @@ TEST_F(HttpTransport, BundlePathPastTheLimitIsRefusedNotCut)
     fs::copy_file(rig->caPem(), deep / "ca-bundle.crt");
     tamber::FilepathManager::GetInstance().reset();
     tamber::FilepathManager::GetInstance().init();
-    tamber::FilepathManager::GetInstance().SetPath(tamber::FilepathManager::TYPE_CERTS,
-                                                   (deep.string() + "/").c_str());
+    tamber::FilepathManager::GetInstance().SetPath(tamber::FilepathManager::TYPE_CERTS, (deep.string() + "/").c_str());
     EXPECT_EQ(post(rig->url("/x")).result, -3);
     EXPECT_TRUE(logHas("setSecureTransport: FAILURE to support cert bundle."));
 }
@@ -354,8 +346,7 @@ TEST_F(HttpTransport, ConnectionIsKeptBetweenTransfersUnlessCooperative)
 
 } // namespace HttpTransportTests
 
-namespace HttpTransportTests
-{
+namespace HttpTransportTests {
 
 // The rig itself, proven by clients other than ours.
 TEST(FakeServicesRig, AnswersCurlAndOpensslClients)
@@ -366,8 +357,8 @@ TEST(FakeServicesRig, AnswersCurlAndOpensslClients)
     rig->script(R"("/portvane/1": {"status": 200, "json": {"checked": true}})");
     const std::string out = rig->folder() + "/curl-out.txt";
     const std::string curl = "curl -s --max-time 5 --cacert '" + rig->caPem() + "' -d '{\"appContext\":3}' " +
-                             rig->url("/portvane/1", std::string(FakeServices::kDiscoveryId) + ".localhost") +
-                             " -o '" + out + "'";
+                             rig->url("/portvane/1", std::string(FakeServices::kDiscoveryId) + ".localhost") + " -o '" +
+                             out + "'";
     ASSERT_EQ(std::system(curl.c_str()), 0);
     EXPECT_EQ(TamberTest::readFile(out), R"({"checked": true})");
     // The verification result is read from the client's report: its exit status also depends on how the
@@ -382,8 +373,7 @@ TEST(FakeServicesRig, AnswersCurlAndOpensslClients)
 
 } // namespace HttpTransportTests
 
-namespace HttpTransportTests
-{
+namespace HttpTransportTests {
 
 TEST_F(HttpTransport, ConnectionReuseSwitchClosesAndReopensTheHandle)
 {

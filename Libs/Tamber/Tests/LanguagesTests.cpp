@@ -107,9 +107,9 @@ TEST_F(LanguagesTest, RecordsPerCountryInKeyOrderWithBothLists)
 TEST_F(LanguagesTest, UnusableAnswersAndEntriesLeaveWhatTheyMust)
 {
     ASSERT_TRUE(languages.applyConfiguration(*Parse(kTwoLanguages)));
-    for (const char* answer : {R"({"result": {}})", R"({"params": {}, "result": {}})",
-                               R"({"params": {"count": "2"}, "result": {}})", R"({"params": {"count": 1}})",
-                               R"({"params": {"count": 1}, "result": []})"})
+    for (const char* answer :
+         {R"({"result": {}})", R"({"params": {}, "result": {}})", R"({"params": {"count": "2"}, "result": {}})",
+          R"({"params": {"count": 1}})", R"({"params": {"count": 1}, "result": []})"})
         EXPECT_FALSE(languages.applyConfiguration(*Parse(answer))) << answer;
     EXPECT_EQ(languages.records().size(), 3u) << "the lists stay as they were";
 

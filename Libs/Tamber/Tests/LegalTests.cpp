@@ -39,9 +39,9 @@ const std::string kUpper = "Aaaaaaaaaaaaaaaaaaaaaaaa";
 std::string Doc(const std::string& context, int type = 1, int totalSize = 100, bool mustRead = false,
                 const std::string& title = "Terms")
 {
-    return "{\"context\": \"" + context + "\", \"type\": " + std::to_string(type) + ", \"totalSize\": " +
-           std::to_string(totalSize) + ", \"mustRead\": " + (mustRead ? "true" : "false") + ", \"title\": \"" +
-           title + "\"}";
+    return "{\"context\": \"" + context + "\", \"type\": " + std::to_string(type) +
+           ", \"totalSize\": " + std::to_string(totalSize) + ", \"mustRead\": " + (mustRead ? "true" : "false") +
+           ", \"title\": \"" + title + "\"}";
 }
 
 std::string Docs(const std::vector<std::string>& docs)
@@ -88,8 +88,9 @@ TEST(LegalAcceptance, PendingCountsRemoveAcceptedDocuments)
         {"no records", "{}", 3, 4},
         {"A accepted", "{\"legalDocs\": [{\"context\": \"" + A + "\", \"accepted\": true}]}", 1, 2},
         {"A declined", "{\"legalDocs\": [{\"context\": \"" + A + "\", \"accepted\": false}]}", 3, 4},
-        {"first record decides", "{\"legalDocs\": [{\"context\": \"" + B + "\", \"accepted\": false}, {\"context\": \"" +
-                                     B + "\", \"accepted\": true}]}",
+        {"first record decides",
+         "{\"legalDocs\": [{\"context\": \"" + B + "\", \"accepted\": false}, {\"context\": \"" + B +
+             "\", \"accepted\": true}]}",
          3, 4},
     };
     for (const auto& row : rows) {
@@ -156,8 +157,8 @@ TEST(LegalAcceptance, OptionalAgreementOnlyInFirstPlace)
 {
     TamberTest::captureLog();
     Container flags;
-    const Owned first = Parse("[{\"context\": \"" + A + "\", \"type\": 5, \"optionalStringIdExtension\": \"_x\"}, " +
-                              Doc(B, 5) + "]");
+    const Owned first =
+        Parse("[{\"context\": \"" + A + "\", \"type\": 5, \"optionalStringIdExtension\": \"_x\"}, " + Doc(B, 5) + "]");
     Legal::readOptionalFlag(flags, *first);
     EXPECT_EQ(Json(flags), R"({"isOptional":true,"optionalStringIdExtension":"_x"})");
     const Owned second = Parse(Docs({Doc(A), Doc(B, 5)}));
@@ -238,7 +239,8 @@ TEST(LegalCInterface, CountsAndRecordsOfADocumentArray)
 
     Container record;
     Legal_GetDocumentInfo(0, docs.get(), &record);
-    EXPECT_EQ(Json(record), "{\"context\":\"" + A + "\",\"mustRead\":true,\"title\":\"Rules\",\"totalSize\":12,\"type\":4}");
+    EXPECT_EQ(Json(record),
+              "{\"context\":\"" + A + "\",\"mustRead\":true,\"title\":\"Rules\",\"totalSize\":12,\"type\":4}");
     Legal_GetDocumentInfo(1, docs.get(), &record);
     EXPECT_EQ(Json(record), R"({"context":"","mustRead":false,"title":"","totalSize":0,"type":0})");
     Legal_GetDocumentInfo(0, nullptr, &record);
@@ -247,7 +249,8 @@ TEST(LegalCInterface, CountsAndRecordsOfADocumentArray)
 
 TEST(LegalAcceptance, HugeSizesFromTheServiceStayInRange)
 {
-    const Owned docs = Parse("[{\"context\": \"" + A + "\", \"type\": 1, \"title\": \"T\", \"totalSize\": 99999999999999}]");
+    const Owned docs =
+        Parse("[{\"context\": \"" + A + "\", \"type\": 1, \"title\": \"T\", \"totalSize\": 99999999999999}]");
     const Owned answers = Parse("{\"" + A + "\": \"read,99999999999,99999999999\"}");
     tamber::LegalAcceptance::ReadRequestList list;
     ASSERT_EQ(Legal::collectReadRequests(*answers, *docs, list), 1);
@@ -336,7 +339,9 @@ TEST_F(LegalRig, TextParametersAreCheckedBeforeAnythingIsSent)
     EXPECT_NE(sent.back().body.find("\"startIndex\":0"), std::string::npos) << sent.back().body;
 }
 
-void Arrived(int32_t, int32_t, void*) {}
+void Arrived(int32_t, int32_t, void*)
+{
+}
 
 TEST_F(LegalRig, TheCInterfaceReachesTheApi)
 {

@@ -56,9 +56,9 @@ std::string configReply(const std::string& result)
 std::string item(const char* id, int64_t start, int64_t end, const char* options = nullptr,
                  const char* content = R"({"en-US": {"title": "t"}, "fr-FR": {"title": "f"}})")
 {
-    std::string text = std::string(R"({"itemId": ")") + id + R"(", "content": )" + content +
-                       R"(, "startDate": )" + std::to_string(kNow + start) + R"(, "endDate": )" +
-                       std::to_string(kNow + end) + R"(, "extra": 7)";
+    std::string text = std::string(R"({"itemId": ")") + id + R"(", "content": )" + content + R"(, "startDate": )" +
+                       std::to_string(kNow + start) + R"(, "endDate": )" + std::to_string(kNow + end) +
+                       R"(, "extra": 7)";
     if (options != nullptr)
         text += std::string(R"(, "options": )") + options;
     return text + "}";
@@ -158,9 +158,11 @@ TEST_F(NewsRig, ARefusedConfigurationKeepsThePreviousOne)
         int32_t result;
     } rows[] = {
         {"empty channel map", configReply(R"({"onlineTtl": 1, "offlineTtl": 1, "cacheFrequency": 60,
-            "lookAheadMax": 0, "lookBackMax": 0, "maxItems": 1, "channelMap": []})"), -102},
+            "lookAheadMax": 0, "lookBackMax": 0, "maxItems": 1, "channelMap": []})"),
+         -102},
         {"channel without id", configReply(R"({"onlineTtl": 1, "offlineTtl": 1, "cacheFrequency": 60,
-            "lookAheadMax": 0, "lookBackMax": 0, "maxItems": 1, "channelMap": [{"name": "x"}]})"), -102},
+            "lookAheadMax": 0, "lookBackMax": 0, "maxItems": 1, "channelMap": [{"name": "x"}]})"),
+         -102},
         {"mistyped width", configReply(R"({"onlineTtl": 1, "offlineTtl": 1, "cacheFrequency": "60",
             "lookAheadMax": 0, "lookBackMax": 0, "maxItems": 1, "channelMap": [{"name": "x", "channelId": "y"}]})"),
          -102},
@@ -172,7 +174,8 @@ TEST_F(NewsRig, ARefusedConfigurationKeepsThePreviousOne)
         {"service error", R"({"json": {"header": {"code": 5}, "result": {}}})", -1},
         {"not JSON", R"({"status": 200, "body": "{\"header\": {"})", -1},
         {"a channel that is a number", configReply(R"({"onlineTtl": 1, "offlineTtl": 1, "cacheFrequency": 60,
-            "lookAheadMax": 0, "lookBackMax": 0, "maxItems": 1, "channelMap": [3]})"), -102},
+            "lookAheadMax": 0, "lookBackMax": 0, "maxItems": 1, "channelMap": [3]})"),
+         -102},
     };
     for (const auto& row : rows) {
         rig->script("\"/news\": [" + row.reply + "]");
@@ -249,16 +252,16 @@ TEST_F(NewsRig, InvalidParametersAreRefusedBeforeAnyRequest)
         int32_t start;
         int32_t count;
     } rows[] = {
-        {"one-letter locale", "e", 0, 0, 1}, {"channel past the end", "en-US", 2, 0, 1},
+        {"one-letter locale", "e", 0, 0, 1},     {"channel past the end", "en-US", 2, 0, 1},
         {"negative channel", "en-US", -1, 0, 1}, {"start at maxItems", "en-US", 0, 10, 1},
-        {"negative start", "en-US", 0, -1, 1}, {"count 0", "en-US", 0, 0, 0},
+        {"negative start", "en-US", 0, -1, 1},   {"count 0", "en-US", 0, 0, 0},
     };
     for (const auto& row : rows) {
         Container tags;
         Container result;
-        EXPECT_EQ(news->FindItems(kRequest, 0, row.start, row.count, 0, row.channel, 0, row.locale, tags, result,
-                                  nullptr),
-                  -103)
+        EXPECT_EQ(
+            news->FindItems(kRequest, 0, row.start, row.count, 0, row.channel, 0, row.locale, tags, result, nullptr),
+            -103)
             << row.name;
         EXPECT_EQ(tamber::ErrorCodes::getCode(result), -3000) << row.name;
         EXPECT_EQ(tamber::ErrorCodes::getDetailCode(result), -3002) << row.name;
@@ -323,10 +326,10 @@ TEST_F(NewsRig, WindowsAndTagsAreSentInOneBatch)
 TEST_F(NewsRig, CountIsCutToThePositionsLeft)
 {
     ASSERT_EQ(configure(configResult(300, 600, 0, 3)), 0);
-    rig->script("\"/news\": [" +
-                itemsReply({entry("[" + item("a", -50, 50) + ", " + item("b", -50, 50) + ", " + item("c", -50, 50) +
-                                  "]")}) +
-                "]");
+    rig->script(
+        "\"/news\": [" +
+        itemsReply({entry("[" + item("a", -50, 50) + ", " + item("b", -50, 50) + ", " + item("c", -50, 50) + "]")}) +
+        "]");
     Container tags;
     Container result;
     ASSERT_EQ(news->FindItems(kRequest, 0, 1, 50, 0, 0, 0, "en-US", tags, result, nullptr), 0);
@@ -355,31 +358,78 @@ TEST_F(NewsRig, TheWalkFiltersDropsDuplicatesAndPages)
     } rows[] = {
         {"ended 10 s ago, look-back 60", 60, 0, 0, 5, {"[" + item("a", -100, -10) + "]"}, 0, {"a"}, false},
         {"ended 10 s ago, look-back 0", 0, 0, 0, 5, {"[" + item("a", -100, -10) + "]"}, -100, {}, false},
-        {"ended, time-sensitive item", 60, 0, 0, 5,
-         {"[" + item("a", -100, -10, R"({"timeSensitive": true})") + "]"}, -100, {}, false},
+        {"ended, time-sensitive item",
+         60,
+         0,
+         0,
+         5,
+         {"[" + item("a", -100, -10, R"({"timeSensitive": true})") + "]"},
+         -100,
+         {},
+         false},
         {"ended, time-sensitive channel", 60, 1, 0, 5, {"[" + item("a", -100, -10) + "]"}, -100, {}, false},
-        {"the item's own setting first", 60, 1, 0, 5,
-         {"[" + item("a", -100, -10, R"({"timeSensitive": false})") + "]"}, 0, {"a"}, false},
+        {"the item's own setting first",
+         60,
+         1,
+         0,
+         5,
+         {"[" + item("a", -100, -10, R"({"timeSensitive": false})") + "]"},
+         0,
+         {"a"},
+         false},
         {"ends exactly now", 0, 1, 0, 5, {"[" + item("a", -100, 0) + "]"}, 0, {"a"}, false},
         {"ended before the look-back", 60, 0, 0, 5, {"[" + item("a", -100, -61) + "]"}, -100, {}, false},
         {"starts later", 0, 0, 0, 5, {"[" + item("a", 5, 100) + "]"}, -100, {}, false},
         {"locale missing", 0, 0, 0, 5, {"[" + item("a", -5, 100, nullptr, R"({"fr-FR": {}})") + "]"}, -100, {}, false},
-        {"locale not an object", 0, 0, 0, 5, {"[" + item("a", -5, 100, nullptr, R"({"en-US": 3})") + "]"}, -100, {},
+        {"locale not an object",
+         0,
+         0,
+         0,
+         5,
+         {"[" + item("a", -5, 100, nullptr, R"({"en-US": 3})") + "]"},
+         -100,
+         {},
          false},
-        {"duplicates across windows", 200, 0, 0, 5,
-         {"[" + fresh + ", " + item("b", -5, 5) + "]", "[" + item("b", -5, 5) + ", " + fresh + "]"}, 0, {"a", "b"},
+        {"duplicates across windows",
+         200,
+         0,
+         0,
+         5,
+         {"[" + fresh + ", " + item("b", -5, 5) + "]", "[" + item("b", -5, 5) + ", " + fresh + "]"},
+         0,
+         {"a", "b"},
          false},
-        {"passed-over items are not remembered", 200, 0, 1, 5,
-         {"[" + fresh + ", " + item("b", -5, 5) + "]", "[" + fresh + ", " + item("c", -5, 5) + "]"}, 0,
-         {"b", "a", "c"}, false},
-        {"count 2 of three", 0, 0, 0, 2, {"[" + fresh + ", " + item("b", -5, 5) + ", " + item("c", -5, 5) + "]"}, 0,
-         {"a", "b"}, true},
+        {"passed-over items are not remembered",
+         200,
+         0,
+         1,
+         5,
+         {"[" + fresh + ", " + item("b", -5, 5) + "]", "[" + fresh + ", " + item("c", -5, 5) + "]"},
+         0,
+         {"b", "a", "c"},
+         false},
+        {"count 2 of three",
+         0,
+         0,
+         0,
+         2,
+         {"[" + fresh + ", " + item("b", -5, 5) + ", " + item("c", -5, 5) + "]"},
+         0,
+         {"a", "b"},
+         true},
         {"count 2 of two", 0, 0, 0, 2, {"[" + fresh + ", " + item("b", -5, 5) + "]"}, 0, {"a", "b"}, false},
         // The batch counts the empty window's answer as failed: a partial success.
         {"an empty window", 200, 0, 0, 5, {entry("[]", 10000, 10009), "[" + fresh + "]"}, 105, {"a"}, false},
         {"another detail", 200, 0, 0, 5, {entry("[]", 10000, 5), "[" + fresh + "]"}, -102, {}, false},
-        {"a real start date", 0, 0, 0, 5, {R"([{"itemId": "a", "content": {}, "startDate": 1.5, "endDate": 2}])"},
-         -102, {}, false},
+        {"a real start date",
+         0,
+         0,
+         0,
+         5,
+         {R"([{"itemId": "a", "content": {}, "startDate": 1.5, "endDate": 2}])"},
+         -102,
+         {},
+         false},
         {"an item that is a number", 0, 0, 0, 5, {"[" + fresh + ", 4]"}, -102, {}, false},
         {"result not an array", 0, 0, 0, 5, {R"({"a": 1})"}, -102, {}, false},
         {"the only entry a text", 0, 0, 0, 5, {R"("x")"}, -1, {}, false},
@@ -411,8 +461,7 @@ TEST_F(NewsRig, TheWalkFiltersDropsDuplicatesAndPages)
             ids.push_back(id.c_str());
             EXPECT_FALSE(one.exists(staticstring("options"))) << row.name;
             EXPECT_EQ(intAt(one, "extra"), 7) << row.name;
-            EXPECT_EQ(Json(*one.Get(staticstring("content")).AsContainer()), R"({"en-US":{"title":"t"}})")
-                << row.name;
+            EXPECT_EQ(Json(*one.Get(staticstring("content")).AsContainer()), R"({"en-US":{"title":"t"}})") << row.name;
         }
         EXPECT_EQ(ids, row.ids) << row.name;
         Container& params = *result.Get(staticstring("params")).AsContainer();
@@ -429,14 +478,14 @@ TEST_F(NewsRig, AnAnswerShortOfTheWindowsIsRefused)
     ASSERT_EQ(configure(), 0);
     const std::string fresh = item("a", -100, 100);
     const char* const replies[] = {
-        R"({"json": {"count": 1, "responses": [)", R"({"json": {"count": 3, "responses": [)",
+        R"({"json": {"count": 1, "responses": [)",
+        R"({"json": {"count": 3, "responses": [)",
     };
     const std::string one = entry("[" + fresh + "]");
-    const std::string bodies[] = {std::string(replies[0]) + one + "]}}",
-                                  std::string(replies[1]) + one + ", " + one + ", " + one + "]}}",
-                                  R"({"json": {"count": 2, "responses": {"a": 1}}})",
-                                  R"({"status": 200, "body": "not json"})",
-                                  R"({"status": 200, "body": ")" + std::string(4000, '[') + R"("})"};
+    const std::string bodies[] = {
+        std::string(replies[0]) + one + "]}}", std::string(replies[1]) + one + ", " + one + ", " + one + "]}}",
+        R"({"json": {"count": 2, "responses": {"a": 1}}})", R"({"status": 200, "body": "not json"})",
+        R"({"status": 200, "body": ")" + std::string(4000, '[') + R"("})"};
     for (const std::string& body : bodies) {
         rig->script("\"/news\": [" + body + "]");
         Container tags;
@@ -456,9 +505,9 @@ TEST_F(NewsRig, HandedOutItemsReachTheTelemetryBuffer)
         TelemetryTest::answer("app", "{}", TelemetryTest::group(TelemetryTest::kGroupA, R"({"name": "NewsPublished"})"))
             .c_str()));
     ASSERT_EQ(telemetry->_processServerConfig(definitions), 0);
-    rig->script("\"/news\": [" +
-                itemsReply({entry("[" + item("a", -5, 5) + ", " + item("b", -5, 5) + ", " + item("late", 5, 9) + "]")}) +
-                "]");
+    rig->script(
+        "\"/news\": [" +
+        itemsReply({entry("[" + item("a", -5, 5) + ", " + item("b", -5, 5) + ", " + item("late", 5, 9) + "]")}) + "]");
     Container tags;
     Container result;
     ASSERT_EQ(news->FindItems(kRequest, 0, 0, 5, 0, 0, 0, "en-US", tags, result, nullptr), 0);

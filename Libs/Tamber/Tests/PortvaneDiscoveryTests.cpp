@@ -123,8 +123,12 @@ protected:
         return "{\"json\": {\"header\": {" + header +
                "}, \"result\": {\"clientConfigSettings\": {\"portvaneSleepDuration\": 2, \"Override_x\": \"u\", "
                "\"logLevel\": 0}, "
-               "\"authorization\": {\"accessToken\": \"" + kAppToken + "\", \"tokenType\": \"bearer\", \"expiresIn\": "
-               "600, \"refreshToken\": \"" + kAppRefresh + "\", \"refreshExpiresIn\": 900}, \"services\": ["
+               "\"authorization\": {\"accessToken\": \"" +
+               kAppToken +
+               "\", \"tokenType\": \"bearer\", \"expiresIn\": "
+               "600, \"refreshToken\": \"" +
+               kAppRefresh +
+               "\", \"refreshExpiresIn\": 900}, \"services\": ["
                "{\"serviceName\": \"news\", \"serviceInstances\": [{\"protocol\": \"https\", \"host\": "
                "\"localhost:1\", \"baseUri\": \"/news/v1\", \"actions\": [{\"name\": \"find\", \"uri\": \"/f\"}]}]}" +
                (extraServices.empty() ? "" : ", " + extraServices) + "]}}}";
@@ -293,9 +297,8 @@ TEST_F(PortvaneRig, RefusalsBeforeSending)
 
     // A public id that is not 32 lower-case hex digits is no client information either.
     rig->script("\"/portvane/1\": " + answer());
-    for (const char* publicId : {"", "not an id", "0123456789ABCDEF0123456789abcdef",
-                                 "0123456789abcdef0123456789abcde", "0123456789abcdef0123456789abcdef0",
-                                 "0123456789abcdef0123456789abcdeg"}) {
+    for (const char* publicId : {"", "not an id", "0123456789ABCDEF0123456789abcdef", "0123456789abcdef0123456789abcde",
+                                 "0123456789abcdef0123456789abcdef0", "0123456789abcdef0123456789abcdeg"}) {
         common->appPublicId = publicId;
         EXPECT_EQ(retrieve(), -104) << publicId;
         EXPECT_EQ(state, PortvaneClient::kStateOffline) << publicId;
@@ -335,13 +338,13 @@ TEST_F(PortvaneRig, HostileAndBrokenAnswersLeaveTheServicesOffline)
                               kAppToken + "\", \"expiresIn\": -5, \"refreshToken\": \"" + kAppRefresh +
                               "\", \"refreshExpiresIn\": 900}, \"services\": []}}}"},
         {"truncated", "{\"body\": \"{\\\"header\\\": {\\\"code\\\": 0}, \\\"result\\\": {\"}"},
-        {"wrong context", "{\"json\": {\"header\": {\"code\": 0, \"appContext\": 3}, \"result\": {" + auth +
-                              ", \"services\": []}}}"},
+        {"wrong context",
+         "{\"json\": {\"header\": {\"code\": 0, \"appContext\": 3}, \"result\": {" + auth + ", \"services\": []}}}"},
         {"oversized", TamberTest::kOverLimitReply},
         {"stalled", "{\"delay_ms\": 900, \"json\": {}}"},
         {"service error", "{\"json\": {\"header\": {\"code\": 10000, \"detailedCode\": 10006}}}"},
-        {"many services", "{\"json\": {" + header + ", \"result\": {" + auth + ", \"services\": " + manyServices +
-                              "}}}"},
+        {"many services",
+         "{\"json\": {" + header + ", \"result\": {" + auth + ", \"services\": " + manyServices + "}}}"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -467,9 +470,8 @@ TEST_F(PortvaneRig, AStoppedNetworkForcesTheRequestOfflineAndItsResponseSaysWhy)
     // A sound answer cached with no lifetime, then the network stops: the stale answer
     // applies its configuration and the response still says the request was forced offline.
     client.networkState = 1;
-    rig->script("\"/portvane/1\": " +
-                answer("", "\"code\": 0, \"cache\": {\"onlyFields\": {\"params\": \"locale\"}, "
-                           "\"onlineTtl\": 0, \"offlineTtl\": 0}"));
+    rig->script("\"/portvane/1\": " + answer("", "\"code\": 0, \"cache\": {\"onlyFields\": {\"params\": \"locale\"}, "
+                                                 "\"onlineTtl\": 0, \"offlineTtl\": 0}"));
     ASSERT_EQ(retrieve(), 0);
     ASSERT_EQ(rig->requests().size(), 1u);
     client.networkState = 0;
@@ -502,8 +504,7 @@ TEST_F(PortvaneRig, DebugModeLogsTheExchangeWithCredentialsMasked)
     };
     tamber::HeapSingleton<tamber::Session>::getInstance()->setLogLevel(0);
     // The configuration each answer carries decides; the request applies it before it logs.
-    const struct
-    {
+    const struct {
         const char* settings;
         size_t lines;
     } rows[] = {
@@ -511,8 +512,7 @@ TEST_F(PortvaneRig, DebugModeLogsTheExchangeWithCredentialsMasked)
         {"\"logLevel\": 0, \"debugMode\": false", 0},
         {"\"logLevel\": 0, \"debugModeMax\": false, \"debugMode\": true", 0},
     };
-    for (const auto& row : rows)
-    {
+    for (const auto& row : rows) {
         std::string sound = answer();
         sound.replace(sound.find("\"logLevel\": 0"), 13, row.settings);
         rig->script("\"/portvane/1\": " + sound);
@@ -522,9 +522,9 @@ TEST_F(PortvaneRig, DebugModeLogsTheExchangeWithCredentialsMasked)
         std::vector<std::string> lines = exchange();
         lines.erase(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(before));
         ASSERT_EQ(lines.size(), row.lines) << row.settings;
-        for (const std::string& line : lines)
-        {
-            EXPECT_EQ(line.find("fedcba9876543210fedcba9876543210"), std::string::npos) << "the secret is masked: " << line;
+        for (const std::string& line : lines) {
+            EXPECT_EQ(line.find("fedcba9876543210fedcba9876543210"), std::string::npos)
+                << "the secret is masked: " << line;
             EXPECT_EQ(line.find(kAppToken), std::string::npos) << "the token is masked: " << line;
         }
     }

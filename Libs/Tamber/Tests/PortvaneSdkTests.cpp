@@ -207,7 +207,8 @@ TEST_F(DiscoveryInSdk, ASoundRetrievalReachesEveryApiAndWritesTheClientFile)
                                            "\"Override_news_find\": \"https://localhost:9/find\", "
                                            "\"portvaneConnectTimeout\": 12, \"portvaneOperationTimeout\": 60, "
                                            "\"portvaneRequestTimeout\": 15, \"portvaneSleepDuration\": 2, "
-                                           "\"portvane_url\": \"" + bootstrap + "\"}"));
+                                           "\"portvane_url\": \"" +
+                                           bootstrap + "\"}"));
     EXPECT_EQ(TamberTest::jqSorted(clientFile(), ".version"), "{\"api\":\"1.13.0.1\"}");
     EXPECT_EQ(clientFile().find(kAppToken), std::string::npos) << "no token in the client file";
 }
@@ -292,8 +293,7 @@ TEST_F(DiscoveryInSdk, BrokenAnswersEndOfflineAndTheClientFileKeepsWhatItHeld)
         {"stalled", "{\"delay_ms\": 900, \"json\": {}}", false, -1, "cURL error 28"},
         {"untrusted certificate", soundAnswer(), true, -1, "cURL error 60"},
         {"no services", answer(authorization()), false, -102, nullptr},
-        {"service error", "{\"json\": {\"header\": {\"code\": 10000, \"detailedCode\": 10006}}}", false, -101,
-         nullptr},
+        {"service error", "{\"json\": {\"header\": {\"code\": 10000, \"detailedCode\": 10006}}}", false, -101, nullptr},
     };
     TamberTest::lowerResponseLimit();
     for (const auto& row : rows) {

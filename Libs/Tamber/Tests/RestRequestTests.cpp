@@ -58,8 +58,8 @@ struct Outcome {
 std::string refreshedPair()
 {
     return answer("\"code\": 0", "{\"tokenType\": \"bearer\", \"accessToken\": \"0123456789abcdef0123456789abcd02\", "
-                                "\"expiresIn\": 600, \"refreshToken\": \"0123456789abcdef0123456789abcd04\", "
-                                "\"refreshExpiresIn\": 600}");
+                                 "\"expiresIn\": 600, \"refreshToken\": \"0123456789abcdef0123456789abcd04\", "
+                                 "\"refreshExpiresIn\": 600}");
 }
 
 // Every case: the rig's CA as the bundle, the engine initialised and online, a fresh token
@@ -462,7 +462,8 @@ TEST_F(RestRequestRig, StatisticsAreRefusedDuringARequestAndZeroedWhenRead)
 TEST_F(RestRequestRig, SentMessagesAreLoggedWithoutTheirCredentials)
 {
     auto& tokens = tamber::Token::getInstance();
-    tokens.setToken(tamber::Token::TOKEN_APP_ACCESS, "0123456789abcdef0123456789abcd99", tamber::Utility::getTime() + 600);
+    tokens.setToken(tamber::Token::TOKEN_APP_ACCESS, "0123456789abcdef0123456789abcd99",
+                    tamber::Utility::getTime() + 600);
     auto request = message();
     request->setAppCredentials("0123456789abcdef0123456789abcdef", "leak-app-secret", "leak-portvane-secret");
     request->header()->insertI64(staticstring("tokenSelector"), tamber::Token::TOKEN_APP_ACCESS);

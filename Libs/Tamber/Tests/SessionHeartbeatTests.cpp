@@ -46,7 +46,8 @@ TEST(HeartbeatMath, DelaysStayWithinTheirWindows)
         uint32_t drawB;
         uint64_t delay;
     };
-    const Case first[] = {{0, 0, 1000}, {29999, 999, 31998}, {30000, 1000, 1000}, {UINT32_MAX, UINT32_MAX, 1000 + 17295 + 295}};
+    const Case first[] = {
+        {0, 0, 1000}, {29999, 999, 31998}, {30000, 1000, 1000}, {UINT32_MAX, UINT32_MAX, 1000 + 17295 + 295}};
     for (const Case& row : first)
         EXPECT_EQ(Math::firstDelayMs(30, row.drawA, row.drawB), row.delay) << row.drawA << "," << row.drawB;
     tamber::Random::seed(42);
@@ -69,8 +70,13 @@ TEST(HeartbeatMath, OutsideNumbersAreClampedIntoTheirRanges)
         uint32_t failures;
     };
     const Case cases[] = {
-        {5, 15, 30, 5},   {600, 60, 120, 5}, {9, 15, 30, 5},   {0, 15, 30, 0},
-        {-7, 15, 30, 0},  {45, 45, 45, 5},   {std::numeric_limits<int64_t>::max(), 60, 120, 5},
+        {5, 15, 30, 5},
+        {600, 60, 120, 5},
+        {9, 15, 30, 5},
+        {0, 15, 30, 0},
+        {-7, 15, 30, 0},
+        {45, 45, 45, 5},
+        {std::numeric_limits<int64_t>::max(), 60, 120, 5},
         {std::numeric_limits<int64_t>::min(), 15, 30, 0},
     };
     for (const Case& row : cases) {
@@ -298,7 +304,8 @@ TEST_F(SessionHeartbeat, HostileAnswersEachCountOneFailure)
     TamberTest::lowerResponseLimit();
     const Case cases[] = {
         {"truncated JSON", R"({"json": {"header": {"code": 0}, "result": {"expiresIn": 40}}, "cut_after": 12})", false},
-        {"wrong appContext", R"({"json": {"header": {"code": 0, "appContext": 7}, "result": {"expiresIn": 5}}})", false},
+        {"wrong appContext", R"({"json": {"header": {"code": 0, "appContext": 7}, "result": {"expiresIn": 5}}})",
+         false},
         {"no result", R"({"json": {"header": {"code": 0}}})", false},
         {"body over the limit", TamberTest::kOverLimitReply, false},
         {"stalled server", R"({"delay_ms": 900, "json": {"header": {"code": 0}, "result": {}}})", false,
@@ -452,8 +459,9 @@ TEST_F(SessionHeartbeat, ADueTokenIsRefreshedBeforeTheBeat)
     };
     addExpiredSession();
     const std::string refreshed = R"("/sso": {"json": {"header": {"code": 0}, "result": {"tokenType": "bearer", )"
-                                  R"("accessToken": ")" + hexId("e3") + R"(", "expiresIn": 600, "refreshToken": ")" +
-                                  hexId("e4") + R"(", "refreshExpiresIn": 900, "sessionId": ")" + id + R"("}}})";
+                                  R"("accessToken": ")" +
+                                  hexId("e3") + R"(", "expiresIn": 600, "refreshToken": ")" + hexId("e4") +
+                                  R"(", "refreshExpiresIn": 900, "sessionId": ")" + id + R"("}}})";
     rig->script(R"("/sessions#sessions.heartbeat": )" + std::string(kSound) + ", " + refreshed);
     // The application's and the player's tokens come first in the list: their beats are not due.
     EXPECT_EQ(heartbeat(), 0);
@@ -492,7 +500,8 @@ TEST_F(SessionHeartbeat, RevokedSessionsAreStoppedOnceEvenWhenTheStopFails)
     session->queueRevoke(hexId("5a").c_str());
     session->queueRevoke("");
     beat(kSound);
-    rig->script(R"("/sessions#sessions.heartbeat": )" + std::string(kSound) + R"(, "/sessions#sessions.stop": {"status": 500})");
+    rig->script(R"("/sessions#sessions.heartbeat": )" + std::string(kSound) +
+                R"(, "/sessions#sessions.stop": {"status": 500})");
     // Off the command thread the stop is queued there.
     EXPECT_EQ(heartbeat(), 0);
     ASSERT_TRUE(TamberTest::waitUntil([&] { return !bodiesOf("sessions.stop").empty(); }));

@@ -36,8 +36,8 @@ protected:
     }
     std::string tokens(const std::string& extra = "") const
     {
-        return R"("tokenType": "bearer", "accessToken": ")" + hexId("a1") + R"(", "expiresIn": 600, "refreshToken": ")" +
-               hexId("b1") + R"(", "refreshExpiresIn": 900)" + extra;
+        return R"("tokenType": "bearer", "accessToken": ")" + hexId("a1") +
+               R"(", "expiresIn": 600, "refreshToken": ")" + hexId("b1") + R"(", "refreshExpiresIn": 900)" + extra;
     }
 };
 
@@ -65,14 +65,15 @@ TEST_F(SessionLogon, RefusalsBeforeAnyRequest)
          kPlatform | kLink, -1, 1000, 1003, "Session::Start(LINK): Invalid password [size 3]."},
         {"create without an age", 4, R"({"email": "pat@example.com"})", kCreate, -104, 1000, 1003,
          "Session::Start(CREATE): Invalid Action: Create missing dob/ageGroup"},
-        {"create with an age and a bad e-mail", 4, R"({"email": "pat@example", "ageGroup": 2})", kCreate, -103, 1000, 1001,
-         "Session::Start(CREATE): Invalid email [p***@example]."},
+        {"create with an age and a bad e-mail", 4, R"({"email": "pat@example", "ageGroup": 2})", kCreate, -103, 1000,
+         1001, "Session::Start(CREATE): Invalid email [p***@example]."},
         {"platform without an id", 1, "{}", kPlatform, -104, 1000, 1003,
          "Session::Start(PLATFORM): Invalid Action: Platform Logon missing 1st party id."},
         {"platform with the local id only", 1, R"({"firstPartyLocalPlayerId": "local"})", kPlatform, -110, 0, 0,
          "Platform Logon failed due to localUserId only"},
-        {"refresh with an expired token", 6, R"({"refreshToken": ")" + hexId("b1") + R"(", "refreshExpiresOn": )" + past + "}",
-         0, -104, 1000, 1003, "Session::Start(REFRESH): Invalid Action: Refresh missing valid token."},
+        {"refresh with an expired token", 6,
+         R"({"refreshToken": ")" + hexId("b1") + R"(", "refreshExpiresOn": )" + past + "}", 0, -104, 1000, 1003,
+         "Session::Start(REFRESH): Invalid Action: Refresh missing valid token."},
         {"unknown action", 9, "{}", 0, -1, 0, 0, "Session::Start(SSO): failed due to invalid action."},
     };
     for (const Case& row : cases) {
@@ -140,11 +141,15 @@ TEST_F(SessionLogon, ServiceAnswersBecomeTheirResults)
     const std::string platform = R"({"firstPartyPlayerId": "p1"})";
     const std::string link = R"({"firstPartyPlayerId": "p1", "email": "pat@example.com", "password": "secret1"})";
     const Case cases[] = {
-        {"age gate without a token", 1, platform, kPlatform, R"({"header": {"code": 1000, "detailedCode": 1008}})", -12},
+        {"age gate without a token", 1, platform, kPlatform, R"({"header": {"code": 1000, "detailedCode": 1008}})",
+         -12},
         {"age gate with a token", 1, platform, kPlatform,
-         R"({"header": {"code": 1000, "detailedCode": 1008}, "result": {)" + tokens(R"(, "expiresOn": )" + future) + "}}", 5},
+         R"({"header": {"code": 1000, "detailedCode": 1008}, "result": {)" + tokens(R"(, "expiresOn": )" + future) +
+             "}}",
+         5},
         {"full account already linked", 2, link, kPlatform | kLink,
-         R"({"header": {"code": 1000, "detailedCode": 17002}, "result": {)" + tokens(R"(, "expiresOn": )" + future) + "}}",
+         R"({"header": {"code": 1000, "detailedCode": 17002}, "result": {)" + tokens(R"(, "expiresOn": )" + future) +
+             "}}",
          11},
         // The exchange turns a pair-less answer into a retriable client error.
         {"link answered without tokens", 2, link, kPlatform | kLink, R"({"header": {"code": 0}, "result": {}})", -110},

@@ -33,9 +33,9 @@ const std::string kRefresh = hexId("b1");
 
 std::string StartReply(const std::string& sessionId, const std::string& extra = "")
 {
-    return R"({"json": {"header": {"code": 0}, "result": {"sessionId": ")" + sessionId + R"(", "tokenType": "bearer", "accessToken": ")" +
-           kAccess + R"(", "expiresIn": 600, "refreshToken": ")" + kRefresh + R"(", "refreshExpiresIn": 900)" + extra +
-           "}}}";
+    return R"({"json": {"header": {"code": 0}, "result": {"sessionId": ")" + sessionId +
+           R"(", "tokenType": "bearer", "accessToken": ")" + kAccess + R"(", "expiresIn": 600, "refreshToken": ")" +
+           kRefresh + R"(", "refreshExpiresIn": 900)" + extra + "}}}";
 }
 
 Container* Params(const std::string& json)
@@ -67,12 +67,13 @@ TEST_F(SessionStart, AGroupSessionTheServerCallsNewIsHostedWithItsMembersAndToke
     rig->script(R"("/sessions#sessions.start": )" + StartReply(kSessionId, R"(, "newSession": true)"));
     Container response;
     const std::string members = hexId("01") + ",," + hexId("02");
-    EXPECT_EQ(start(R"({"sessionType": 2, "members": ")" + members + R"(", "metaData": "m", "locked": true})", response), 0);
+    EXPECT_EQ(
+        start(R"({"sessionType": 2, "members": ")" + members + R"(", "metaData": "m", "locked": true})", response), 0);
     const std::vector<std::string> sent = bodiesOf("sessions.start");
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(jqSorted(sent[0], ".params"),
-              jqSorted(R"({"sessionType": 2, "metaData": "m", "locked": true, "members": [")" + hexId("01") + R"(", ")" +
-                       hexId("02") + R"("]})"));
+              jqSorted(R"({"sessionType": 2, "metaData": "m", "locked": true, "members": [")" + hexId("01") +
+                       R"(", ")" + hexId("02") + R"("]})"));
     EXPECT_EQ(session->hostedSessions().count(kSessionId), 1u);
     ASSERT_EQ(session->sessionMembers().count(kSessionId), 1u);
     EXPECT_EQ(session->sessionMembers().at(kSessionId), (std::vector<std::string>{hexId("01"), hexId("02")}));
@@ -95,13 +96,15 @@ TEST_F(SessionStart, RefusalsAndUnusableAnswers)
         size_t sent;
     };
     const Case cases[] = {
-        {"members with a type other than GROUP", R"({"sessionType": 1, "members": "a,b"})", StartReply(kSessionId), -1, 0},
+        {"members with a type other than GROUP", R"({"sessionType": 1, "members": "a,b"})", StartReply(kSessionId), -1,
+         0},
         {"upper-case session id", R"({"sessionType": 1})", StartReply("0123456789ABCDEF0123456789abcd5a"), -102, 1},
         {"28-character session id", R"({"sessionType": 1})", StartReply(kSessionId.substr(0, 28)), -102, 1},
         {"no result", R"({"sessionType": 1})", R"({"json": {"header": {"code": 0}}})", -102, 1},
-        {"truncated answer", R"({"sessionType": 1})", R"({"json": {"header": {"code": 0}, "result": {}}, "cut_after": 10})",
-         -1, 1},
-        {"service error", R"({"sessionType": 1})", R"({"json": {"header": {"code": 1000, "detailedCode": 10011}}})", -103, 1},
+        {"truncated answer", R"({"sessionType": 1})",
+         R"({"json": {"header": {"code": 0}, "result": {}}, "cut_after": 10})", -1, 1},
+        {"service error", R"({"sessionType": 1})", R"({"json": {"header": {"code": 1000, "detailedCode": 10011}}})",
+         -103, 1},
     };
     for (const Case& row : cases) {
         rig->reset();
@@ -194,7 +197,8 @@ TEST_F(SessionStart, HostileAnswersToStartStopAndInfo)
     };
     const Case cases[] = {
         {"truncated JSON", R"({"json": {"header": {"code": 0}, "result": {"success": true}}, "cut_after": 12})", false},
-        {"wrong appContext", R"({"json": {"header": {"code": 0, "appContext": 7}, "result": {"success": true}}})", false},
+        {"wrong appContext", R"({"json": {"header": {"code": 0, "appContext": 7}, "result": {"success": true}}})",
+         false},
         {"body over the limit", TamberTest::kOverLimitReply, false},
         {"TLS failure", "", true},
     };
@@ -248,9 +252,9 @@ TEST_F(SessionStart, EntriesAnswerAtOnceOrAfterAPump)
 
     rig->script(R"("/sessions": {"json": {"header": {"code": 0}, "result": {"sessionId": "x"}}})");
     addSession(kSessionId, kAccess, kRefresh);
-    EXPECT_EQ(session->infoEntry(Params(R"({"sessionId": ")" + kSessionId + R"("})"), 0x00800000, 1235, &response,
-                                 &Deliver),
-              101);
+    EXPECT_EQ(
+        session->infoEntry(Params(R"({"sessionId": ")" + kSessionId + R"("})"), 0x00800000, 1235, &response, &Deliver),
+        101);
     EXPECT_EQ(g_delivery.calls, 1);
     tamber::Global& global = tamber::Global::GetInstance();
     ASSERT_TRUE(TamberTest::waitUntil([&] {
@@ -371,15 +375,17 @@ protected:
 
 TEST_F(SessionPlayers, TheHostSendsOnlyRealChangesAndKeepsTheList)
 {
-    rig->script(R"("/sessions#sessions.update": {"json": {"header": {"code": 0}, "result": {"alreadyAddedMembers": 0}}})");
+    rig->script(
+        R"("/sessions#sessions.update": {"json": {"header": {"code": 0}, "result": {"alreadyAddedMembers": 0}}})");
     Container response;
     const std::string params = R"({"sessionId": ")" + kSessionId + R"(", "addMembers": ")" + hexId("02") + ",," +
                                hexId("03") + "," + hexId("01") + R"(", "revokeNow": false})";
     EXPECT_EQ(update(params, response), 0);
     const std::vector<std::string> sent = bodiesOf("sessions.update");
     ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(jqSorted(sent[0], ".params"), jqSorted(R"({"addMembers": [")" + hexId("02") + R"(", ")" + hexId("03") +
-                                                      R"("], "revokeNow": false, "sessionId": ")" + kSessionId + R"("})"));
+    EXPECT_EQ(jqSorted(sent[0], ".params"),
+              jqSorted(R"({"addMembers": [")" + hexId("02") + R"(", ")" + hexId("03") +
+                       R"("], "revokeNow": false, "sessionId": ")" + kSessionId + R"("})"));
     EXPECT_EQ(jqSorted(sent[0], ".header.accessToken"), "\"" + kAccess + "\"");
     EXPECT_TRUE(TamberTest::logHas("player:" + hexId("01") + " already present in this session"));
     EXPECT_EQ(session->sessionMembers().at(kSessionId),
@@ -397,10 +403,12 @@ TEST_F(SessionPlayers, RefusedChangesSendNothing)
         const char* line;
     };
     const Case cases[] = {
-        {"absent ids only", R"({"sessionId": ")" + kSessionId + R"(", "removeMembers": ")" + hexId("07") + "," + hexId("08") + R"("})",
-         0, "Sorry no players present in playerlist"},
-        {"an id that is not one", R"({"sessionId": ")" + kSessionId + R"(", "addMembers": ")" + hexId("07") + R"(,x'; drop"})",
-         -103, "refused a player id that is not an id"},
+        {"absent ids only",
+         R"({"sessionId": ")" + kSessionId + R"(", "removeMembers": ")" + hexId("07") + "," + hexId("08") + R"("})", 0,
+         "Sorry no players present in playerlist"},
+        {"an id that is not one",
+         R"({"sessionId": ")" + kSessionId + R"(", "addMembers": ")" + hexId("07") + R"(,x'; drop"})", -103,
+         "refused a player id that is not an id"},
         {"unknown session", R"({"sessionId": ")" + hexId("99") + R"(", "addMembers": ")" + hexId("07") + R"("})", -100,
          "Calling update Session without a session Id is not valid"},
     };

@@ -141,8 +141,8 @@ TEST_F(ShutdownOrder, TheWorkerThreadsEndBeforeTheApisGo)
     ThreadCommand& commands = ThreadCommand::getInstance();
     ASSERT_TRUE(commands.addCommand(1, api.commandIndex, 1001, 0, nullptr, nullptr, nullptr, true, false));
     // Queued behind the waiting one, with parameters the queue owns.
-    ASSERT_TRUE(commands.addCommand(2, api.commandIndex, 1002, 0, tamber::Container::create(), nullptr, nullptr,
-                                    true, false));
+    ASSERT_TRUE(
+        commands.addCommand(2, api.commandIndex, 1002, 0, tamber::Container::create(), nullptr, nullptr, true, false));
     ASSERT_TRUE(TamberTest::waitUntil([&api] { return api.waiting.load(); }));
     g_ticks = 0;
     g_tickSawTheApiGo = false;

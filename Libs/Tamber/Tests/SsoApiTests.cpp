@@ -206,8 +206,8 @@ TEST(SsoNames, ResultsAccountTypesStatesAndModes)
     EXPECT_STREQ(tamber::ssoLoginStateName(7), "TAMBER_OFFLINE");
     // The first matching flag names the mode, whatever else is set.
     const std::pair<uint32_t, const char*> modes[] = {
-        {0x1 | 0x8, "CREATE"}, {0x8 | 0x4, "LINK"},         {0x20 | 0x10, "UPGRADE"}, {0x10, "UNLINK"},
-        {0x40004, "TOKEN"},    {0x4, "LOGON PLATFORM"},     {0x800000, "LOGON MYZEPH"},
+        {0x1 | 0x8, "CREATE"}, {0x8 | 0x4, "LINK"},     {0x20 | 0x10, "UPGRADE"},   {0x10, "UNLINK"},
+        {0x40004, "TOKEN"},    {0x4, "LOGON PLATFORM"}, {0x800000, "LOGON MYZEPH"},
     };
     for (const auto& [flags, name] : modes)
         EXPECT_STREQ(tamber::ssoModeName(flags), name) << std::hex << flags;
@@ -801,7 +801,6 @@ TEST_F(SsoApi, BlockedStartsTellThePlayer)
     common->appSecret.clear();
 }
 
-
 // Lines holding a text among those captured so far.
 size_t linesWith(const std::string& part)
 {
@@ -847,8 +846,7 @@ TEST_F(SsoApi, LogonFlagsAreCheckedAgainstTheLoginState)
             sso->m_sessionStatus.accountType = row.record == kFull ? 3 : 1;
             sso->m_sessionStatus.playerId = "0123456789abcdef01234567";
             sso->m_sessionStatus.isCached = row.record == kCached;
-            tokens.setToken(Token::TOKEN_PLAYER_ACCESS, "0123456789abcdef0123456789abcd01",
-                            Utility::getTime() + 600);
+            tokens.setToken(Token::TOKEN_PLAYER_ACCESS, "0123456789abcdef0123456789abcd01", Utility::getTime() + 600);
         }
         const size_t before = row.line != nullptr ? linesWith(row.line) : 0;
         EXPECT_EQ(sso->validateLogonFlags(row.flags), row.result) << "flags " << std::hex << row.flags;
@@ -864,15 +862,33 @@ TEST_F(SsoApi, LogonOutcomeDialogues)
     using namespace tamber;
     // Each key reads as itself, so the dialogue names the keys it picked.
     std::map<std::string, std::string> texts;
-    for (const char* key :
-         {"Status_Buttons", "Status_Title", "Status_Title_Success", "Status_Title_1ST", "Status_Title_Link",
-          "Status_Title_Upgrade", "Status_Title_Create", "Status_Title_Success_Create",
-          "Status_Title_Success_Create_Link", "Status_Title_Success_Unlink", "Status_Body_LogonSuccess",
-          "Status_Body_Offline", "Status_Body_LogonFailLocked", "Status_Body_LinkFail", "Status_Body_LinkFailOffline",
-          "Status_Body_CreateFail", "Status_Body_LogonFailOffline", "Status_Body_OfflineLogonSuccess",
-          "Status_Body_LogonFailLegal", "Status_Body_LogonFailLegalManifest", "Status_Body_PlayerBanned",
-          "Status_Body_AccountBanned", "Status_Body_CreateSuccess", "Status_Body_UpgradeFail",
-          "Status_Body_UnlinkSuccess", "Status_Body_LogonFailedNotVerified", "Status_Body_PortvaneWhitelisted"})
+    for (const char* key : {"Status_Buttons",
+                            "Status_Title",
+                            "Status_Title_Success",
+                            "Status_Title_1ST",
+                            "Status_Title_Link",
+                            "Status_Title_Upgrade",
+                            "Status_Title_Create",
+                            "Status_Title_Success_Create",
+                            "Status_Title_Success_Create_Link",
+                            "Status_Title_Success_Unlink",
+                            "Status_Body_LogonSuccess",
+                            "Status_Body_Offline",
+                            "Status_Body_LogonFailLocked",
+                            "Status_Body_LinkFail",
+                            "Status_Body_LinkFailOffline",
+                            "Status_Body_CreateFail",
+                            "Status_Body_LogonFailOffline",
+                            "Status_Body_OfflineLogonSuccess",
+                            "Status_Body_LogonFailLegal",
+                            "Status_Body_LogonFailLegalManifest",
+                            "Status_Body_PlayerBanned",
+                            "Status_Body_AccountBanned",
+                            "Status_Body_CreateSuccess",
+                            "Status_Body_UpgradeFail",
+                            "Status_Body_UnlinkSuccess",
+                            "Status_Body_LogonFailedNotVerified",
+                            "Status_Body_PortvaneWhitelisted"})
         texts[key] = key;
     useStrings(texts);
     const uint32_t linkPlatform = TAMBER_LOGON_LINK | TAMBER_LOGON_PLATFORM;
@@ -952,8 +968,9 @@ TEST_F(SsoApi, TheLogonRecordComesFromTheAnswer)
         {"no session id", 0, R"({"playerId":")" + std::string(kPlayer) + R"(","platformType":3,"accountType":1})", 0,
          -102, 1, false, false},
         {"no account type", 0, "{" + complete + "}", 0, -102, 0, false, false},
-        {"another platform", 0, R"({"sessionId":"00000000000000000000000000000042","playerId":")" +
-                                    std::string(kPlayer) + R"(","platformType":5,"accountType":1})",
+        {"another platform", 0,
+         R"({"sessionId":"00000000000000000000000000000042","playerId":")" + std::string(kPlayer) +
+             R"(","platformType":5,"accountType":1})",
          0, -10, 1, false, true},
         {"from the cache", 3, "{" + complete + R"(,"accountType":2,"header":{"isCached":true}})", 0, 100, 2, true,
          false},
@@ -993,9 +1010,10 @@ TEST_F(SsoApi, FullAccountsAndFirstPartyIds)
     using namespace tamber;
     TamberTest::captureAsserts();
     Container response;
-    ASSERT_TRUE(response.parseJson(R"({"sessionId":"00000000000000000000000000000042",)"
-                                   R"("playerId":"00000000000000000123456789abcdef","platformType":3,)"
-                                   R"("onlineStoreType":1,"onlineServicePlatform":2,"accountType":3,"hasPlayedApp":true})"));
+    ASSERT_TRUE(
+        response.parseJson(R"({"sessionId":"00000000000000000000000000000042",)"
+                           R"("playerId":"00000000000000000123456789abcdef","platformType":3,)"
+                           R"("onlineStoreType":1,"onlineServicePlatform":2,"accountType":3,"hasPlayedApp":true})"));
     Container answer;
     answer.insertString(staticstring::literal("firstPartyPlayerId"), "000000000000000000000000000000aa");
     EXPECT_EQ(sso->setupLogonSession(0, response, &answer, 0), 0);

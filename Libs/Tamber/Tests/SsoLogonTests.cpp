@@ -74,15 +74,24 @@ public:
     std::map<std::string, std::vector<std::string>> script;
     std::map<std::string, size_t> next;
 
-    int32_t GetMenuChoice(const char* t, const char* b, const char*, Container* a) override { return on("menu", t, b, a); }
-    int32_t GetLogonInfo(const char* t, const char* b, const char*, Container* a) override { return on("logon", t, b, a); }
+    int32_t GetMenuChoice(const char* t, const char* b, const char*, Container* a) override
+    {
+        return on("menu", t, b, a);
+    }
+    int32_t GetLogonInfo(const char* t, const char* b, const char*, Container* a) override
+    {
+        return on("logon", t, b, a);
+    }
     int32_t GetPlatformInfo(Container* a) override { return on("platform", "", "", a); }
     int32_t GetNewAccountInfo(const char* t, const char* b, const char*, Container* a) override
     {
         return on("create", t, b, a);
     }
     int32_t GetDOBInfo(const char* t, const char* b, const char*, Container* a) override { return on("dob", t, b, a); }
-    int32_t GetTOSAccept(const char* t, const char* b, const char*, Container* a) override { return on("tos", t, b, a); }
+    int32_t GetTOSAccept(const char* t, const char* b, const char*, Container* a) override
+    {
+        return on("tos", t, b, a);
+    }
     int32_t GetLegalAccept(const char* t, const char* b, const char*, Container*, Container* a) override
     {
         return on("legal", t, b, a);
@@ -228,7 +237,8 @@ protected:
             live->m_sessionStatus.reset();
             live->m_savedSessionStatus.reset();
         }
-        if (auto* discovery = HeapSingleton<tamber::PortvaneClient>::peekInstance(); rig != nullptr && discovery != nullptr) {
+        if (auto* discovery = HeapSingleton<tamber::PortvaneClient>::peekInstance();
+            rig != nullptr && discovery != nullptr) {
             discovery->m_uiMessage.clear();
             discovery->m_uiLabel.clear();
             discovery->m_state = tamber::PortvaneClient::kStateIdle;
@@ -319,7 +329,9 @@ TEST_F(SsoLogon, AFullAccountLogonSetsTheRecordAndTellsEveryApi)
               "[\"" + kPlayer + "\",\"" + kAccess + "\",false,false]");
     const std::vector<std::string> sent = logonParams();
     ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(sent[0], R"({"anonymous":true,"email":"pat@example.com","grantType":"password","locale":"en-US","password":"secret1"})");
+    EXPECT_EQ(
+        sent[0],
+        R"({"anonymous":true,"email":"pat@example.com","grantType":"password","locale":"en-US","password":"secret1"})");
     EXPECT_EQ(listener.statusBodies(), std::vector<std::string>{text("Status_Body_LogonSuccess")});
     // Neither the password nor the tokens reach the log; the e-mail is masked.
     for (const std::string& line : TamberTest::capturedLines()) {
@@ -329,11 +341,11 @@ TEST_F(SsoLogon, AFullAccountLogonSetsTheRecordAndTellsEveryApi)
     }
 }
 
-
 TEST_F(SsoLogon, AnonymousAndRefreshTokenLogons)
 {
     serve(R"("/sso": )" + logonAnswer("", 1));
-    listener.script["logon"] = {R"({"status": "3", "email": "pat@example.com", "password": "secret1", "anonymous": true})"};
+    listener.script["logon"] = {
+        R"({"status": "3", "email": "pat@example.com", "password": "secret1", "anonymous": true})"};
     const int32_t anonymous = logon(0);
     EXPECT_GE(anonymous, 0);
     EXPECT_EQ(sso->getAccountType(), 1);
@@ -372,10 +384,12 @@ TEST_F(SsoLogon, RefusedFlagsAnswerBeforeAnythingIsQueued)
         int32_t result;
     };
     const Case cases[] = {
-        {"create and link", tamber::TAMBER_LOGON_CREATE | tamber::TAMBER_LOGON_LINK | tamber::TAMBER_LOGON_PLATFORM |
-                                tamber::COMMON_ASYNC, -5},
+        {"create and link",
+         tamber::TAMBER_LOGON_CREATE | tamber::TAMBER_LOGON_LINK | tamber::TAMBER_LOGON_PLATFORM | tamber::COMMON_ASYNC,
+         -5},
         {"plain logon while signed on", tamber::COMMON_ASYNC, -5},
-        {"platform with the merged age gate", tamber::TAMBER_LOGON_PLATFORM | tamber::TAMBER_LOGON_MERGED_AGE_GATE, -103},
+        {"platform with the merged age gate", tamber::TAMBER_LOGON_PLATFORM | tamber::TAMBER_LOGON_MERGED_AGE_GATE,
+         -103},
     };
     for (const Case& row : cases)
         EXPECT_EQ(logon(row.flags), row.result) << row.name;
@@ -385,12 +399,14 @@ TEST_F(SsoLogon, RefusedFlagsAnswerBeforeAnythingIsQueued)
                     tamber::COMMON_ASYNC),
               -1);
     EXPECT_TRUE(TamberTest::logHas("Trying to mix multiple modes"));
-    TamberTest::waitUntil([] {
-        int32_t command = 0;
-        int32_t packed = 0;
-        tamber::DispatchCommand::GetInstance().processCommands(0, command, packed);
-        return false;
-    }, 100);
+    TamberTest::waitUntil(
+        [] {
+            int32_t command = 0;
+            int32_t packed = 0;
+            tamber::DispatchCommand::GetInstance().processCommands(0, command, packed);
+            return false;
+        },
+        100);
     EXPECT_EQ(g_delivery.calls, 0) << "nothing was queued or delivered";
     EXPECT_TRUE(rig->requests().empty());
 }
@@ -448,11 +464,16 @@ TEST_F(SsoLogon, OutcomesOfAnsweredLogons)
     const Case cases[] = {
         {"locked account", failedAnswer(1000, 6002), 0, -3, {"Status_Body_LogonFailLocked"}},
         {"verified flag present", logonAnswer(R"(, "isVerified": false)"), 0, 3, {"Status_Body_LogonSuccess"}},
-        {"another platform's account", logonAnswer().replace(logonAnswer().find("\"platformType\": 3"), 17,
-                                                            "\"platformType\": 1"),
-         0, -10, {"Status_Body_AccountBanned"}},
+        {"another platform's account",
+         logonAnswer().replace(logonAnswer().find("\"platformType\": 3"), 17, "\"platformType\": 1"),
+         0,
+         -10,
+         {"Status_Body_AccountBanned"}},
         {"success with failure-only status", logonAnswer(), tamber::COMMON_FAILURE_STATUS_ONLY, 0, {}},
-        {"failure with failure-only status", failedAnswer(1000, 6002), tamber::COMMON_FAILURE_STATUS_ONLY, -3,
+        {"failure with failure-only status",
+         failedAnswer(1000, 6002),
+         tamber::COMMON_FAILURE_STATUS_ONLY,
+         -3,
          {"Status_Body_LogonFailLocked"}},
     };
     for (const Case& row : cases) {
@@ -483,7 +504,6 @@ TEST_F(SsoLogon, ACachedLogonMayNotChangeAccounts)
     EXPECT_EQ(listener.statusBodies(), std::vector<std::string>{text("Status_Body_CreateFailOffline")});
     EXPECT_TRUE(bodiesOf("auths.logon").empty());
 }
-
 
 TEST_F(SsoLogon, TheAgeGateOnTheFirstOfJune2026)
 {
@@ -677,8 +697,10 @@ TEST_F(SsoLogon, ReadTosShowsNothingForTermsAlreadyAccepted)
 // The documents of a legal answer: A and B, 100 characters each.
 std::string legalDocs()
 {
-    return R"([{"context": ")" + hexId("d1") + R"(", "type": 1, "totalSize": 100, "title": "Terms", "mustRead": false},)"
-           R"( {"context": ")" + hexId("d2") + R"(", "type": 2, "totalSize": 100, "title": "Privacy", "mustRead": false}])";
+    return R"([{"context": ")" + hexId("d1") +
+           R"(", "type": 1, "totalSize": 100, "title": "Terms", "mustRead": false},)"
+           R"( {"context": ")" +
+           hexId("d2") + R"(", "type": 2, "totalSize": 100, "title": "Privacy", "mustRead": false}])";
 }
 
 TEST_F(SsoLogon, LegalAgreementsAllOrNothing)
@@ -721,7 +743,8 @@ TEST_F(SsoLogon, LegalTextsAreReadPageByPage)
 {
     const std::string page = std::string(100, 'x');
     serve(R"("/legal": {"json": {"header": {"code": 0}, "params": {"count": 5, "startIndex": 10, "totalSize": 100},)"
-          R"( "result": {"title": "Terms", "body": ")" + page + R"("}}})");
+          R"( "result": {"title": "Terms", "body": ")" +
+          page + R"("}}})");
     Container* response = Container::fromJsonText(("{\"legalDocs\": " + legalDocs() + "}").c_str());
     ASSERT_NE(response, nullptr);
     Container record;
@@ -759,7 +782,6 @@ TEST_F(SsoLogon, LegalDocumentsAskedByTheServiceAreSentWithTheRetry)
     EXPECT_EQ(jqSorted(jsonOf(*settings), ".legal.offline_info"), "true");
     EXPECT_EQ(jsonOf(*settings).find("pat@example.com"), std::string::npos);
 }
-
 
 // The manifest answer, kept in the response cache for offline use.
 std::string cachedManifest()
@@ -908,7 +930,6 @@ TEST_F(SsoOffline, TheOfflineCheckOutsideALogonAcceptsWithZero)
     EXPECT_EQ(listener.count("legal"), 1);
 }
 
-
 // An independent reader of the stored token: the object cache entry of the cache file,
 // decrypted with openssl (key and IV derived as the cache file's oracle does).
 constexpr char kTokenOracle[] = R"PY(
@@ -1031,7 +1052,6 @@ TEST_F(SsoLogon, AShutdownEndsAStalledLogon)
     }
 }
 
-
 TEST_F(SsoLogon, HostileAnswersNeitherCrashNorOverwriteWhatIsKept)
 {
     const std::string cut = logonAnswer();
@@ -1044,10 +1064,14 @@ TEST_F(SsoLogon, HostileAnswersNeitherCrashNorOverwriteWhatIsKept)
     };
     TamberTest::lowerResponseLimit();
     const Case cases[] = {
-        {"truncated JSON", R"({"status": 200, "body": ")" + std::string("{\\\"header\\\": {\\\"code\\\": 0}, \\\"res") + R"("})", false},
-        {"cut mid-answer", R"({"json": {"header": {"code": 0}, "result": {"sessionId": "x"}}, "cut_after": 30})", false},
-        {"wrong application context", R"({"json": {"header": {"code": 0, "appContext": "someone else"}, "result": {"sessionId": ")" +
-                                          kSessionId + R"("}}})", false},
+        {"truncated JSON",
+         R"({"status": 200, "body": ")" + std::string("{\\\"header\\\": {\\\"code\\\": 0}, \\\"res") + R"("})", false},
+        {"cut mid-answer", R"({"json": {"header": {"code": 0}, "result": {"sessionId": "x"}}, "cut_after": 30})",
+         false},
+        {"wrong application context",
+         R"({"json": {"header": {"code": 0, "appContext": "someone else"}, "result": {"sessionId": ")" + kSessionId +
+             R"("}}})",
+         false},
         {"body over the limit", TamberTest::kOverLimitReply, false},
         {"stalled server", R"({"delay_ms": 900, "json": {"header": {"code": 0}, "result": {}}})", false,
          TamberTest::kStalledRequestMs},
@@ -1088,7 +1112,6 @@ TEST_F(SsoLogon, HostileAnswersNeitherCrashNorOverwriteWhatIsKept)
     tamber::Rest::setTimeoutsForTests(1000, 1000);
     sso->tokenSettings.clear();
 }
-
 
 TEST_F(SsoLogon, ANetworkStartThatNeverSucceedsStopsAfterTenAttempts)
 {
@@ -1161,7 +1184,6 @@ TEST_F(SsoLogon, LinksOfASignedOnPlatformPlayer)
     EXPECT_EQ(g_delivery.calls, 1);
     EXPECT_EQ(logonParams().size(), 1u);
 }
-
 
 // A client of the C interface: what each question was, and its answers.
 struct CClient {
@@ -1269,7 +1291,6 @@ TEST_F(SsoLogon, QueuedLogonsAskTheCInterfacesCallbacks)
     EXPECT_FALSE(Common_IsInitialized());
     tamber::CInterface::clearCallbacks();
 }
-
 
 std::string g_telemetryUrl;
 tamber::string TelemetryEndpoint(const tamber::string&)
@@ -1380,8 +1401,6 @@ TEST_F(SsoLogon, AFrenchLogonAgreesToTheLegalDocuments)
     EXPECT_EQ(jqSorted(jsonOf(*sso->clientSettings()), ".legal[\"" + key + "\"].legalDocs | length"), "2");
 }
 
-
-
 // The service fails the French texts of France; the ones of the bare language that an earlier
 // run cached serve the logon instead, and the legal documents are still agreed.
 TEST_F(SsoLogon, AFrenchLogonFallsBackToTheTextsOfTheLanguage)
@@ -1406,14 +1425,12 @@ TEST_F(SsoLogon, AFrenchLogonFallsBackToTheTextsOfTheLanguage)
     earlier.params()->insertString(staticstring::literal("group"), "sso");
     earlier.params()->insertString(staticstring::literal("locale"), "fr");
     Container cached;
-    ASSERT_EQ(HeapSingleton<tamber::RestRequest>::peekInstance()->Request(strings->getServiceName(), "earlier run",
-                                                                          strings->m_restUrl, earlier, cached, true,
-                                                                          0x97),
+    ASSERT_EQ(HeapSingleton<tamber::RestRequest>::peekInstance()->Request(
+                  strings->getServiceName(), "earlier run", strings->m_restUrl, earlier, cached, true, 0x97),
               0);
     rig->reset();
-    rig->script(R"("/strings": {"status": 500}, "/languages": )" + std::string(kFrenchLanguages) +
-                R"(, "/sso": [)" + failedAnswer(1000, -3001, "{\"legalDocs\": " + legalDocs() + "}") + ", " +
-                logonAnswer() + "]");
+    rig->script(R"("/strings": {"status": 500}, "/languages": )" + std::string(kFrenchLanguages) + R"(, "/sso": [)" +
+                failedAnswer(1000, -3001, "{\"legalDocs\": " + legalDocs() + "}") + ", " + logonAnswer() + "]");
     listener.script["logon"] = {R"({"status": "3", "email": "pat@example.com", "password": "secret1"})"};
     listener.script["legal"] = {"{\"" + hexId("d1") + "\": \"true\", \"" + hexId("d2") + "\": \"true\"}"};
     EXPECT_EQ(logon(0), 0);
@@ -1438,7 +1455,6 @@ TEST_F(SsoLogon, AFrenchLogonFallsBackToTheTextsOfTheLanguage)
               "[[\"" + hexId("d1") + "\",true],[\"" + hexId("d2") + "\",true]]");
 }
 
-
 TEST_F(SsoLogon, HostileLegalAnswersEndTheLogonCleanly)
 {
     listener.script["logon"] = {R"({"status": "3", "email": "pat@example.com", "password": "secret1"})"};
@@ -1453,12 +1469,18 @@ TEST_F(SsoLogon, HostileLegalAnswersEndTheLogonCleanly)
     };
     const Case cases[] = {
         {"documents of the wrong type", failedAnswer(1000, -3001, R"({"legalDocs": {"a": 1}})"), "{}", 0},
-        {"ten thousand documents of nothing", failedAnswer(1000, -3001, "{\"legalDocs\": [" + [] {
-             std::string many;
-             for (int i = 0; i < 10000; ++i)
-                 many += std::string(i > 0 ? "," : "") + R"({"context": "x", "type": 9, "totalSize": 99999999999})";
-             return many;
-         }() + "]}"),
+        {"ten thousand documents of nothing",
+         failedAnswer(
+             1000, -3001,
+             "{\"legalDocs\": [" +
+                 [] {
+                     std::string many;
+                     for (int i = 0; i < 10000; ++i)
+                         many +=
+                             std::string(i > 0 ? "," : "") + R"({"context": "x", "type": 9, "totalSize": 99999999999})";
+                     return many;
+                 }() +
+                 "]}"),
          "{}", 0},
         {"a text cut mid-answer", failedAnswer(1000, -3001, "{\"legalDocs\": " + legalDocs() + "}"),
          R"({"json": {"header": {"code": 0}, "result": {"title": "Terms", "body": "abc"}}, "cut_after": 20})", 1},
@@ -1487,8 +1509,9 @@ TEST_F(SsoLogon, ALogonAnsweredFromTheCacheIsACachedLogon)
 {
     // The sign-on service lets its answer be kept for offline use.
     std::string kept = logonAnswer();
-    kept.replace(kept.find(R"("code": 0)"), 9,
-                 R"("code": 0, "cache": {"onlyFields": {"params": "email"}, "onlineTtl": 0, "offlineTtl": 100000, "cacheId": "l1"})");
+    kept.replace(
+        kept.find(R"("code": 0)"), 9,
+        R"("code": 0, "cache": {"onlyFields": {"params": "email"}, "onlineTtl": 0, "offlineTtl": 100000, "cacheId": "l1"})");
     serve(R"("/sso": )" + kept);
     listener.script["logon"] = {R"({"status": "3", "email": "pat@example.com", "password": "secret1"})"};
     ASSERT_EQ(logon(0), 0);
@@ -1506,7 +1529,6 @@ TEST_F(SsoLogon, ALogonAnsweredFromTheCacheIsACachedLogon)
     EXPECT_EQ(logon(tamber::TAMBER_LOGON_CREATE), -110) << "no account changes on a cached logon";
     EXPECT_EQ(listener.statusBodies(), std::vector<std::string>{text("Status_Body_CreateFailOffline")});
 }
-
 
 // An account change queued while the command thread is busy tells the player at once.
 TEST_F(SsoLogon, AQueuedAccountChangeBehindOtherWorkShowsTheBusyIndicatorFirst)
@@ -1527,7 +1549,6 @@ TEST_F(SsoLogon, AQueuedAccountChangeBehindOtherWorkShowsTheBusyIndicatorFirst)
     dataApis.clear();
     tamber::Global::GetInstance().shutdown();
 }
-
 
 TEST_F(SsoLogon, UnlinksAndUpgradesOfASignedOnPlatformPlayer)
 {

@@ -80,11 +80,11 @@ TEST(StaticObjects, SingletonLocksAreReadyBeforeAnyInitialiser)
 
 TEST(CommandTables, RowsAndTheirNames)
 {
-    const char* const session[] = {"Heartbeat", "Portvane", "StartSession", "StopSession", "UpdatePlayers",
-                                   "GetSessionInfo"};
-    const char* const stats[] = {"QueueStats",       "FlushQueue",       "FlushReset",    "FlushLocalOnlyQueue",
-                                 "getServerConfig",  "getValues",        "resetValues",   "adminCreateGroup",
-                                 "adminUpdateGroup", "adminGetGroup",    "adminFindGroup", "adminRemoveGroup"};
+    const char* const session[] = {"Heartbeat",   "Portvane",      "StartSession",
+                                   "StopSession", "UpdatePlayers", "GetSessionInfo"};
+    const char* const stats[] = {"QueueStats",       "FlushQueue",    "FlushReset",     "FlushLocalOnlyQueue",
+                                 "getServerConfig",  "getValues",     "resetValues",    "adminCreateGroup",
+                                 "adminUpdateGroup", "adminGetGroup", "adminFindGroup", "adminRemoveGroup"};
     static_assert(std::size(tamber::Session::kCommands) == 6);
     static_assert(std::size(tamber::PlayerStats::kCommands) == 12);
     for (int i = 0; i < 6; ++i) {
@@ -97,7 +97,6 @@ TEST(CommandTables, RowsAndTheirNames)
         EXPECT_NE(tamber::PlayerStats::kCommands[i].handler, nullptr);
     }
 }
-
 
 TEST(StaticObjects, ThePlaceholderIsNoContainersEntry)
 {

@@ -92,7 +92,7 @@ protected:
 // Every call: its action, what it sends, what the caller's containers hold afterwards.
 TEST_F(TelemetryAdminRig, EveryCallSendsItsMembersAndHandsTheEchoBack)
 {
-    using Call = std::function<int32_t(Telemetry&, Container& request, const tamber::string& id, Container& response)>;
+    using Call = std::function<int32_t(Telemetry&, Container & request, const tamber::string& id, Container& response)>;
     const auto create = [](int32_t (Telemetry::*f)(Container&, Container&, int32_t)) -> Call {
         return [f](Telemetry& t, Container& request, const tamber::string&, Container& response) {
             return (t.*f)(request, response, 6001);
@@ -125,16 +125,14 @@ TEST_F(TelemetryAdminRig, EveryCallSendsItsMembersAndHandsTheEchoBack)
          Sends::Values, "eventDefTemplateId", false},
         {Admin::CreateEventGroup, create(&Telemetry::createEventGroup), "eventDefGroups.create", Sends::Values,
          "eventGroupId", false},
-        {Admin::DeleteConfig, byId(&Telemetry::deleteConfig), "configDefs.delete", Sends::Params, "configDefId",
-         false},
+        {Admin::DeleteConfig, byId(&Telemetry::deleteConfig), "configDefs.delete", Sends::Params, "configDefId", false},
         {Admin::DeleteEventDef, byId(&Telemetry::deleteEventDef), "eventDefs.delete", Sends::Params, "eventDefId",
          false},
         {Admin::DeleteEventDefTemplate, byId(&Telemetry::deleteEventDefTemplate), "eventDefTemplates.delete",
          Sends::Params, "eventDefTemplateId", false},
         {Admin::DeleteEventGroup, byId(&Telemetry::deleteEventGroup), "eventDefGroups.delete", Sends::Params,
          "eventGroupId", false},
-        {Admin::FindConfigs, create(&Telemetry::findConfigs), "configDefs.find", Sends::Criteria, "configDefId",
-         false},
+        {Admin::FindConfigs, create(&Telemetry::findConfigs), "configDefs.find", Sends::Criteria, "configDefId", false},
         {Admin::FindEventDefs, create(&Telemetry::findEventDefs), "eventDefs.find", Sends::Criteria, "eventDefId",
          false},
         {Admin::FindEventDefTemplates, create(&Telemetry::findEventDefTemplates), "eventDefTemplates.find",
@@ -147,14 +145,14 @@ TEST_F(TelemetryAdminRig, EveryCallSendsItsMembersAndHandsTheEchoBack)
          "eventDefTemplateId", false},
         {Admin::GetEventGroup, byId(&Telemetry::getEventGroup), "eventDefGroups.get", Sends::Params, "eventGroupId",
          false},
-        {Admin::UpdateConfig, update(&Telemetry::updateConfig), "configDefs.update", Sends::SetAndParams,
-         "configDefId", true},
+        {Admin::UpdateConfig, update(&Telemetry::updateConfig), "configDefs.update", Sends::SetAndParams, "configDefId",
+         true},
         {Admin::UpdateEventDef, update(&Telemetry::updateEventDef), "eventDefs.update", Sends::SetAndParams,
          "eventDefId", false},
         {Admin::UpdateEventDefTemplate, update(&Telemetry::updateEventDefTemplate), "eventDefTemplates.update",
          Sends::SetAndParams, "eventDefTemplateId", false},
-        {Admin::UpdateEventGroup, update(&Telemetry::updateEventGroup), "eventDefGroups.update",
-         Sends::SetAndParams, "eventGroupId", false},
+        {Admin::UpdateEventGroup, update(&Telemetry::updateEventGroup), "eventDefGroups.update", Sends::SetAndParams,
+         "eventGroupId", false},
         {Admin::GenerateConfig,
          [](Telemetry& t, Container&, const tamber::string&, Container& response) {
              return t.generateConfig(response, 6001);
@@ -166,12 +164,15 @@ TEST_F(TelemetryAdminRig, EveryCallSendsItsMembersAndHandsTheEchoBack)
         const Telemetry::AdminRow* tableRow = Telemetry::adminRow(row.operation);
         ASSERT_NE(tableRow, nullptr) << row.action;
         EXPECT_STREQ(tableRow->action, row.action);
-        const char* echoed = row.sends == Sends::Params ? "params" : row.sends == Sends::Criteria ? "criteria" : "values";
+        const char* echoed = row.sends == Sends::Params     ? "params"
+                             : row.sends == Sends::Criteria ? "criteria"
+                                                            : "values";
         rig->script(std::string("\"/telemetry\": {\"echo\": \"") + echoed + "\"}");
         // The find criteria come back as the answer's array: each element's id is checked.
-        const Owned request = Parse(row.sends == Sends::Criteria ? std::string("[{\"") + row.idKey + "\": \"" + kId +
-                                                                       "\", \"appPublicId\": \"" + kOwnAppId + "\"}, {}]"
-                                                                 : std::string(R"({"name": "n", "n": 2})"));
+        const Owned request =
+            Parse(row.sends == Sends::Criteria ? std::string("[{\"") + row.idKey + "\": \"" + kId +
+                                                     "\", \"appPublicId\": \"" + kOwnAppId + "\"}, {}]"
+                                               : std::string(R"({"name": "n", "n": 2})"));
         const std::string requestBefore = Json(*request);
         Container response;
         response.insertI64(staticstring("mine"), 1);
@@ -339,8 +340,8 @@ TEST_F(TelemetryAdminRig, AnswersThatFailTheirChecksAreLeftAsReceived)
          },
          R"({"appPublicId": "0123"})", "\"code\": 0", 0, true},
         {"get, not found",
-         [&](Container& response) { return telemetry->getConfig(tamber::string(kId), response, 6204); },
-         "{}", "\"code\": 5, \"detailedCode\": 10009", -100, false},
+         [&](Container& response) { return telemetry->getConfig(tamber::string(kId), response, 6204); }, "{}",
+         "\"code\": 5, \"detailedCode\": 10009", -100, false},
     };
     for (const auto& row : rows) {
         answer(row.result, row.header);
@@ -366,9 +367,9 @@ TEST_F(TelemetryAdminRig, AnswersThatFailTheirChecksAreLeftAsReceived)
 
 TEST_F(TelemetryAdminRig, AGeneratedConfigurationIsAppliedAndAnswersZeroEvenWhenRefused)
 {
-    rig->script("\"/telemetry\": {\"json\": " +
-                TelemetryTest::answer("app", "{}", TelemetryTest::group(TelemetryTest::kGroupA, R"({"name": "Start"})")) +
-                "}");
+    rig->script(
+        "\"/telemetry\": {\"json\": " +
+        TelemetryTest::answer("app", "{}", TelemetryTest::group(TelemetryTest::kGroupA, R"({"name": "Start"})")) + "}");
     Container response;
     EXPECT_EQ(telemetry->generateConfig(response, 6300), 0);
     EXPECT_EQ(telemetry->QueueEvent(TelemetryTest::event("Start"), 0, 0, nullptr), 0) << "the event is known now";
@@ -406,17 +407,15 @@ TEST_F(TelemetryAdminRig, HostileAnswersGiveClearResults)
         {"no result", R"({"json": {"header": {"code": 0}}})", -102, 0},
         {"an array", R"({"json": [1, 2]})", -102, 0},
         {"header a number", R"({"json": {"header": 7, "result": {"a": 1}}})", 0, 0},
-        {"deep", R"({"json": {"header": {"code": 0}, "result": )" + std::string(400, '[') + std::string(400, ']') + "}}",
-         0, 0},
+        {"deep",
+         R"({"json": {"header": {"code": 0}, "result": )" + std::string(400, '[') + std::string(400, ']') + "}}", 0, 0},
         {"refused", R"({"json": {"header": {"code": 9}, "result": {"a": 1}}})", kFailed, kFailed},
         {"not json", R"({"body": "<html>nope</html>"})", kFailed, kFailed},
         {"empty body", R"({"body": ""})", kFailed, kFailed},
         {"http 500", R"({"status": 500, "json": {"header": {"code": 0}, "result": {}}})", kFailed, kFailed},
         {"cut at 1", R"({"json": {"header": {"code": 0}, "result": {"id": "x"}}, "cut_after": 1})", kFailed, kFailed},
-        {"cut at 20", R"({"json": {"header": {"code": 0}, "result": {"id": "x"}}, "cut_after": 20})", kFailed,
-         kFailed},
-        {"cut at 40", R"({"json": {"header": {"code": 0}, "result": {"id": "x"}}, "cut_after": 40})", kFailed,
-         kFailed},
+        {"cut at 20", R"({"json": {"header": {"code": 0}, "result": {"id": "x"}}, "cut_after": 20})", kFailed, kFailed},
+        {"cut at 40", R"({"json": {"header": {"code": 0}, "result": {"id": "x"}}, "cut_after": 40})", kFailed, kFailed},
         {"closed", R"({"close": true})", kFailed, kFailed},
         {"over the limit", TamberTest::kOverLimitReply, kFailed, kFailed},
     };

@@ -40,7 +40,8 @@ using TelemetryTest::kGroupA;
 using TelemetryTest::kGroupB;
 
 const char* const kToken = "0123456789abcdef0123456789abcdef";
-const std::string kDefinitions = R"({"name": "Start", "eventDefId": "0000000000000000000000000000def1", "priority": 2})";
+const std::string kDefinitions =
+    R"({"name": "Start", "eventDefId": "0000000000000000000000000000def1", "priority": 2})";
 
 tamber::staticstring key(const char* text)
 {
@@ -49,9 +50,9 @@ tamber::staticstring key(const char* text)
 
 std::string configAnswer()
 {
-    return TelemetryTest::answer(
-        "app", R"({"shouldFlushAtQueueSize": true, "flushAtQueueSize": 7, "flushDelayOnErrors": 4})",
-        TelemetryTest::group(kGroupA, kDefinitions, 3));
+    return TelemetryTest::answer("app",
+                                 R"({"shouldFlushAtQueueSize": true, "flushAtQueueSize": 7, "flushDelayOnErrors": 4})",
+                                 TelemetryTest::group(kGroupA, kDefinitions, 3));
 }
 
 std::string run(const std::string& command)
@@ -116,10 +117,9 @@ protected:
     {
         const std::string oracle = (folder / "oracle.py").string();
         std::ofstream(oracle) << TamberTest::kCacheFileOracle;
-        const std::string out =
-            run("python3 '" + oracle + "' '" + (folder / "cache.mzq").string() + "' " + tamber::getCacheSaltText() +
-                " " + tamber::getCacheKeyText() + " " + tamber::getCachePayloadKeyText1() + " " +
-                tamber::getCachePayloadKeyText2());
+        const std::string out = run("python3 '" + oracle + "' '" + (folder / "cache.mzq").string() + "' " +
+                                    tamber::getCacheSaltText() + " " + tamber::getCacheKeyText() + " " +
+                                    tamber::getCachePayloadKeyText1() + " " + tamber::getCachePayloadKeyText2());
         std::vector<std::string> found;
         std::istringstream lines(out);
         std::string itemKey, field, plain;
@@ -299,14 +299,15 @@ TEST_F(ConfigCache, RefreshRebuildsTheStoredGroupsAndLeavesTheActiveEvents)
     ASSERT_EQ(apply(configAnswer()), 0);
     const Container* active = telemetry->activeEvents();
     const std::string full = R"({"result": [{"configDefId": "c", "name": "app", "properties": {}, "serverTime": 9,
-        "eventDefGroups": [)" + TelemetryTest::group(kGroupB, kDefinitions, 8) + R"(]}, 4, "x"]})";
+        "eventDefGroups": [)" +
+                             TelemetryTest::group(kGroupB, kDefinitions, 8) + R"(]}, 4, "x"]})";
     rig->script("\"/telemetry\": {\"json\": " + full + "}");
     Container response;
     EXPECT_EQ(telemetry->refreshConfigCache(response), 0);
     EXPECT_EQ(telemetry->activeEvents(), active);
     const std::string json = cachedJson();
-    EXPECT_EQ(TamberTest::jqSorted(json, ".eventGroupCache | keys"), TamberTest::jqSorted(
-                                                                         std::string("[\"") + kGroupB + "\"]"));
+    EXPECT_EQ(TamberTest::jqSorted(json, ".eventGroupCache | keys"),
+              TamberTest::jqSorted(std::string("[\"") + kGroupB + "\"]"));
 }
 
 TEST_F(ConfigCache, ASignedOnPlayerGetsAnItemOfItsOwn)
@@ -323,10 +324,10 @@ TEST_F(ConfigCache, ASignedOnPlayerGetsAnItemOfItsOwn)
     sso->m_sessionStatus.accountType = 3;
     sso->m_sessionStatus.playerId = player;
     tamber::APIManager::GetInstance().notifyLoggedOn(false);
-    rig->script("\"/telemetry\": {\"json\": " +
-                TelemetryTest::answer("app", R"({"flushAtQueueSize": 9})",
-                                      TelemetryTest::group(kGroupA, kDefinitions, 4)) +
-                "}");
+    rig->script(
+        "\"/telemetry\": {\"json\": " +
+        TelemetryTest::answer("app", R"({"flushAtQueueSize": 9})", TelemetryTest::group(kGroupA, kDefinitions, 4)) +
+        "}");
     const int32_t applied = telemetry->getServerConfig(0, 0, nullptr);
     const std::string mine = cachedJson(player);
     const std::string anonymous = cachedJson();

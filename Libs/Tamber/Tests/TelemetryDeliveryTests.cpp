@@ -244,8 +244,7 @@ protected:
                     Container* data = nullptr;
                     tamber::string named;
                     if (wrapper.m_event->findContainer(key("eventData"), data) == Container::end() ||
-                        data->findString(key("eventName"), named) == Container::end() ||
-                        named != tamber::string(name))
+                        data->findString(key("eventName"), named) == Container::end() || named != tamber::string(name))
                         continue;
                     tamber::string json;
                     data->toJson(json, false, false);
@@ -306,8 +305,7 @@ TEST_F(Delivery, SizeThresholdsNeedDiscoveryAndZeroThresholdsFlushEveryEvent)
     const Case cases[] = {
         {R"({"shouldFlushAtQueueSize": true, "flushAtQueueSize": 8})", false, 12, 0, 0},
         {R"({"shouldFlushAtQueueSize": true, "flushAtQueueSize": 0, "flushAtQueueMemSizeBytes": 0})", true, 3, 0, 3},
-        {R"({"shouldFlushAtQueueMemSize": true, "flushAtQueueSize": 0, "flushAtQueueMemSizeBytes": 0})", true, 2, 0,
-         2},
+        {R"({"shouldFlushAtQueueMemSize": true, "flushAtQueueSize": 0, "flushAtQueueMemSizeBytes": 0})", true, 2, 0, 2},
         {R"({"shouldFlushAtQueueMemSize": true, "flushAtQueueMemSizeBytes": 1})", true, 2, 1000, 2},
         {R"({"shouldFlushAtQueueMemSize": true, "flushAtQueueMemSizeBytes": 100000})", true, 3, 1000, 0},
         // The hard cap, whatever the flags say.
@@ -383,7 +381,8 @@ TEST_F(Delivery, ServerPeriodsNeverWrapTheDueTests)
 TEST_F(Delivery, BufferIdsSelectTheirBuffers)
 {
     ASSERT_EQ(applyAnswer(R"({"result": [{"configDefId": "c", "name": "app", "type": "business", "properties": {},
-        "serverTime": 1000, "eventDefGroups": [)" + TelemetryTest::group(kGroupA, kDefinitions) + "]}]}"),
+        "serverTime": 1000, "eventDefGroups": [)" +
+                          TelemetryTest::group(kGroupA, kDefinitions) + "]}]}"),
               0);
     ASSERT_STREQ(telemetry->buffer(0).m_type.c_str(), "business");
     struct Case {
@@ -393,13 +392,12 @@ TEST_F(Delivery, BufferIdsSelectTheirBuffers)
         size_t batches;
     };
     const Case cases[] = {
-        {-5, true, 105, 1},  // buffer 0 sent, 1 and 2 empty
-        {-2, true, 0, 0},    // no buffer of type "app"
-        {-3, true, 1, 1},    // buffer 0 is "business"
-        {-1, true, 0, 0},    // nor "internal"
-        {0, false, -1, 0},   // nothing to send
-        {0, true, 1, 1},
-        {3, true, -103, 0},
+        {-5, true, 105, 1}, // buffer 0 sent, 1 and 2 empty
+        {-2, true, 0, 0},   // no buffer of type "app"
+        {-3, true, 1, 1},   // buffer 0 is "business"
+        {-1, true, 0, 0},   // nor "internal"
+        {0, false, -1, 0},  // nothing to send
+        {0, true, 1, 1},    {3, true, -103, 0},
     };
     for (const Case& row : cases) {
         rig->reset();
@@ -471,7 +469,7 @@ TEST_F(Delivery, HostileAnswersEndAsFailedOrRetriedFlushes)
     struct Case {
         const char* name;
         std::string reply;
-        int32_t requests;  // sent with one retry allowed and no delay
+        int32_t requests; // sent with one retry allowed and no delay
     };
     const Case cases[] = {
         {"not JSON", R"({"body": "<html>no</html>"})", 2},
@@ -675,8 +673,7 @@ TEST_F(Delivery, NetStatisticsGoOutOncePerReportWhenTheCountersAreHandedOver)
     ASSERT_TRUE(drain());
     std::vector<std::string> reports = filedReports("NetStatistics");
     ASSERT_EQ(reports.size(), 1u) << "one per report, not one per buffer";
-    EXPECT_EQ(TamberTest::jqSorted(reports[0], "[.numRequests, .numErrors, .numTimeouts, .numSSLErrors]"),
-              "[2,0,0,0]");
+    EXPECT_EQ(TamberTest::jqSorted(reports[0], "[.numRequests, .numErrors, .numTimeouts, .numSSLErrors]"), "[2,0,0,0]");
     EXPECT_EQ(TamberTest::jqSorted(reports[0], "[.uploadSize > 0, .downloadSize > 0]"), "[true,true]");
 
     // The next buffer's report: the counters were handed over, so they start again from zero.

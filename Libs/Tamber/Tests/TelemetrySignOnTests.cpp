@@ -34,9 +34,12 @@ using TamberTest::hexId;
 const std::string kPlayer = hexId("c7");
 const std::string kRefresh = hexId("c2");
 const std::string kReports = R"({"name": "Start", "eventDefId": ")" + hexId("d1") + R"(", "priority": 2},
-    {"name": "DeviceInfo", "eventDefId": ")" + hexId("d2") + R"(", "priority": 1})";
+    {"name": "DeviceInfo", "eventDefId": ")" +
+                             hexId("d2") + R"(", "priority": 1})";
 
-void Deliver(int32_t, int32_t, void*) {}
+void Deliver(int32_t, int32_t, void*)
+{
+}
 
 class TelemetrySignOn : public TamberTest::SessionRig {
 protected:
@@ -107,8 +110,8 @@ protected:
     }
     std::string logonAnswer() const
     {
-        return R"({"json": {"header": {"code": 0}, "result": {"tokenType": "bearer", "accessToken": ")" +
-               hexId("c1") + R"(", "expiresIn": 600, "refreshToken": ")" + kRefresh +
+        return R"({"json": {"header": {"code": 0}, "result": {"tokenType": "bearer", "accessToken": ")" + hexId("c1") +
+               R"(", "expiresIn": 600, "refreshToken": ")" + kRefresh +
                R"(", "refreshExpiresIn": 900, "sessionId": ")" + hexId("c5") + R"(", "playerId": ")" + kPlayer +
                R"(", "accountType": 3, "platformType": 3, "onlineStoreType": 1, "onlineServicePlatform": 2}}})";
     }

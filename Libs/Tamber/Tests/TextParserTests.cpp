@@ -51,8 +51,8 @@ Outcome parse(const std::string& markup, size_t pullLimit = SIZE_MAX)
             out.excerpt = handle->errorExcerpt ? handle->errorExcerpt : "";
             break;
         }
-        Piece piece{handle->kind,  handle->text, handle->url, handle->flags, handle->size, handle->face,
-                    handle->red,   handle->green, handle->blue, handle->done != 0};
+        Piece piece{handle->kind, handle->text, handle->url,   handle->flags, handle->size,
+                    handle->face, handle->red,  handle->green, handle->blue,  handle->done != 0};
         out.pieces.push_back(piece);
         if (finished)
             break;
@@ -173,9 +173,18 @@ TEST(TextParser, FinalStateRepeatsAndStyleIsCopiedAtThePull)
 std::string markedUpSample()
 {
     std::string text;
-    const char* parts[] = {"Plain words ",      "$[bold]",          "strong ",   "$[-bold]",
-                           "$[color:#00FF7f]",  "tinted ",          "$$5 ",      "$[link:Go%20on,a%3Ab]",
-                           "$[font:Serif,14]",  "$[image:i%2Cj.png]", "$[other:x]", "$[italic:true]slanted "};
+    const char* parts[] = {"Plain words ",
+                           "$[bold]",
+                           "strong ",
+                           "$[-bold]",
+                           "$[color:#00FF7f]",
+                           "tinted ",
+                           "$$5 ",
+                           "$[link:Go%20on,a%3Ab]",
+                           "$[font:Serif,14]",
+                           "$[image:i%2Cj.png]",
+                           "$[other:x]",
+                           "$[italic:true]slanted "};
     for (size_t i = 0; text.size() < 2048; ++i)
         text += parts[i % std::size(parts)];
     return text;

@@ -28,7 +28,7 @@ namespace
 constexpr int32_t kColumns = 128;
 constexpr int32_t kRows = 80;
 constexpr float kCellSize = 64.0f;
-constexpr DecalRect kWorld = {0, 0, kColumns * kCellSize, kRows * kCellSize};
+constexpr DecalRect kWorld = {0, 0, kColumns* kCellSize, kRows* kCellSize};
 
 template <class Work, class Reset> double BestOfMicroseconds(Work& work, Reset& reset, int rounds)
 {
@@ -44,8 +44,7 @@ template <class Work, class Reset> double BestOfMicroseconds(Work& work, Reset& 
     return fastest;
 }
 
-void Report(benchmark::State& state, double workUs, double baselineUs, double ratio, bool failed,
-            const char* failure)
+void Report(benchmark::State& state, double workUs, double baselineUs, double ratio, bool failed, const char* failure)
 {
     state.counters["work_us"] = workUs;
     state.counters["baseline_us"] = baselineUs;
@@ -112,8 +111,8 @@ void BM_GatherAgainstSort(benchmark::State& state)
     const float corners[6][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 0}, {1, 1}, {0, 1}};
     std::vector<TerrainPoolVertex> vertices;
     for (const auto& corner : corners)
-        vertices.push_back({Math::FloatToHalf(corner[0]), Math::FloatToHalf(corner[1]),
-                            Math::FloatToHalf(corner[0]), Math::FloatToHalf(corner[1])});
+        vertices.push_back({Math::FloatToHalf(corner[0]), Math::FloatToHalf(corner[1]), Math::FloatToHalf(corner[0]),
+                            Math::FloatToHalf(corner[1])});
     const int32_t slot = static_cast<int32_t>(table.Register(vertices.data(), 6));
 
     TerrainWorldDecalStore store;
@@ -124,13 +123,14 @@ void BM_GatherAgainstSort(benchmark::State& state)
     for (int i = 0; i < 1024; ++i)
     {
         const float x = x0 + offset(random), y = y0 + offset(random);
-        const TerrainDecalDesc desc = {static_cast<float>(random() % 4), {static_cast<uint16_t>(random() % 8), 1, 2, 3}, 1};
+        const TerrainDecalDesc desc = {
+            static_cast<float>(random() % 4), {static_cast<uint16_t>(random() % 8), 1, 2, 3}, 1};
         store.Add(desc, {x, y, x + 6, y + 6}, 0, 0.3f, 0.95f, nullptr, nullptr, {slot, 0, 0, 0, 2, 0});
     }
     TerrainDecalStoreList stores;
     stores.Add(&store);
-    const TerrainDecalQuery query = {{x0, y0, x0 + kCellSize, y0 + kCellSize}, TerrainDecalBatcher::kBakeCapacity, 1,
-                                     1, 0};
+    const TerrainDecalQuery query = {
+        {x0, y0, x0 + kCellSize, y0 + kCellSize}, TerrainDecalBatcher::kBakeCapacity, 1, 1, 0};
     std::vector<TerrainDecalRecord> shuffled(1024);
     shuffled.resize(store.Query(query.rect, 1, shuffled.data(), 1024));
     std::vector<TerrainDecalRecord> sorting;
@@ -147,8 +147,9 @@ void BM_GatherAgainstSort(benchmark::State& state)
         pool.TakeRoom(0, 0);
     };
     auto sort = [&] {
-        std::sort(sorting.begin(), sorting.end(),
-                  [](const TerrainDecalRecord& a, const TerrainDecalRecord& b) { return TerrainDecalRecordBefore(a, b); });
+        std::sort(sorting.begin(), sorting.end(), [](const TerrainDecalRecord& a, const TerrainDecalRecord& b) {
+            return TerrainDecalRecordBefore(a, b);
+        });
     };
     auto reshuffle = [&] { sorting = shuffled; };
     double ratio = 0, gatherUs = 0, sortUs = 0;

@@ -35,9 +35,9 @@ TEST(DecalBin2D, CentresFallInTheirBinWithWrappingColumns)
     };
     const Case cases[] = {
         // Offsets truncate toward zero, so -5 is still column 0 and -15 wraps to column 9.
-        {5, 5, 0},     {15, 25, 21}, {99.9f, 49.9f, 49}, {-5, 5, 0},  {-15, 5, 9},    {-95, 5, 1},
-        {-250, 5, 5},  {105, 15, 10}, {5, -3, 0},        {5, 50, 0},  {5, 70, 0},     {kNaN, 15, 10},
-        {35, kNaN, 3}, {1e30f, 5, 7}, // INT64_MAX mod 10
+        {5, 5, 0},   {15, 25, 21},   {99.9f, 49.9f, 49}, {-5, 5, 0},    {-15, 5, 9},
+        {-95, 5, 1}, {-250, 5, 5},   {105, 15, 10},      {5, -3, 0},    {5, 50, 0},
+        {5, 70, 0},  {kNaN, 15, 10}, {35, kNaN, 3},      {1e30f, 5, 7}, // INT64_MAX mod 10
     };
     Grid grid;
     for (const Case& c : cases)

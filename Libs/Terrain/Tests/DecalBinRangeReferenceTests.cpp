@@ -39,7 +39,10 @@ std::vector<RangeCase> MakeRangeCases()
         }
         // The edges of the extended rectangle and of the world itself.
         cases.push_back({world, grids[w][0], grids[w][1], {world.minX - width, world.minY, world.minX, world.maxY}});
-        cases.push_back({world, grids[w][0], grids[w][1], {world.maxX, world.minY - height, world.maxX + width, world.maxY + height}});
+        cases.push_back({world,
+                         grids[w][0],
+                         grids[w][1],
+                         {world.maxX, world.minY - height, world.maxX + width, world.maxY + height}});
         cases.push_back({world, grids[w][0], grids[w][1], world});
     }
     return cases;
@@ -72,8 +75,8 @@ TEST(DecalBin2D, BinRangesMatchTheWrittenOutRule)
         DecalBinRange expected = {};
         ASSERT_TRUE(file >> expected.firstColumn >> expected.firstRow >> expected.endColumn >> expected.endRow);
         const DecalBinRange range = store.GetBins().GetBinRange(c.box);
-        SCOPED_TRACE(testing::Message() << c.box.minX << ", " << c.box.minY << ", " << c.box.maxX << ", "
-                                        << c.box.maxY << " over " << c.columns << " x " << c.rows);
+        SCOPED_TRACE(testing::Message() << c.box.minX << ", " << c.box.minY << ", " << c.box.maxX << ", " << c.box.maxY
+                                        << " over " << c.columns << " x " << c.rows);
         EXPECT_EQ(range.firstColumn, expected.firstColumn);
         EXPECT_EQ(range.firstRow, expected.firstRow);
         EXPECT_EQ(range.endColumn, expected.endColumn);

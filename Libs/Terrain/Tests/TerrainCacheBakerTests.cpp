@@ -32,7 +32,8 @@ protected:
     {
         StartedRendererTest::SetUp();
         Graphics::EndCommandFrame();
-        m_pStream = Graphics::CommandStream::Create(Graphics::CommandStreamDesc{0, 64, 64 * 1024, 0, 64, 32, 64, 16, 0}, 0);
+        m_pStream =
+            Graphics::CommandStream::Create(Graphics::CommandStreamDesc{0, 64, 64 * 1024, 0, 64, 32, 64, 16, 0}, 0);
         m_pDrawList = Graphics::Renderer::CreateCommandStreamNode({64, 16 * 1024, 0});
         ASSERT_NE(m_pStream, nullptr);
         ASSERT_NE(m_pDrawList, nullptr);
@@ -162,10 +163,14 @@ TEST_F(TerrainCacheBakerTest, ACellBakeRecordsEveryPassInOrder)
 
     const GraphicsTest::RecordedFrame frame = Bake(Request(2));
     const std::vector<std::string> names = Names(frame);
-    const std::vector<std::string> passes = {"TerrainCacheBake_DecalBasePass",     "TerrainCacheBake_MaterialHeightPass",
-                                             "TerrainCacheBake_MaterialBasePass",  "TerrainCacheBake_HeightResolvePass",
-                                             "TerrainCacheBake_DecalHeightPass",   "TerrainCacheBake_MaterialResolve",
-                                             "TerrainCellFence",                   "TerrainCacheBake_GenerateNormalMap"};
+    const std::vector<std::string> passes = {"TerrainCacheBake_DecalBasePass",
+                                             "TerrainCacheBake_MaterialHeightPass",
+                                             "TerrainCacheBake_MaterialBasePass",
+                                             "TerrainCacheBake_HeightResolvePass",
+                                             "TerrainCacheBake_DecalHeightPass",
+                                             "TerrainCacheBake_MaterialResolve",
+                                             "TerrainCellFence",
+                                             "TerrainCacheBake_GenerateNormalMap"};
     size_t at = 0;
     for (const std::string& name : names)
         if (at < passes.size() && name == passes[at])

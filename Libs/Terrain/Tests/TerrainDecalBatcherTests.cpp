@@ -78,7 +78,8 @@ protected:
     {
         Graphics::EndCommandFrame();
         ASSERT_TRUE(Graphics::ShaderRegistry::InitVertexFormats());
-        m_pStream = Graphics::CommandStream::Create(Graphics::CommandStreamDesc{0, 64, 64 * 1024, 0, 16, 8, 4, 2, 0}, 0);
+        m_pStream =
+            Graphics::CommandStream::Create(Graphics::CommandStreamDesc{0, 64, 64 * 1024, 0, 16, 8, 4, 2, 0}, 0);
         m_pDrawList = Graphics::Renderer::CreateCommandStreamNode({64, 16 * 1024, 0});
         ASSERT_NE(m_pStream, nullptr);
         ASSERT_NE(m_pDrawList, nullptr);
@@ -100,8 +101,8 @@ protected:
     }
 
     TerrainWorldDecalNode* AddQuad(const DecalRect& rect, uint16_t texture, float priority = 0,
-                                   const float* path = nullptr, const float* params = nullptr,
-                                   uint32_t triangles = 2, int32_t slot = -1)
+                                   const float* path = nullptr, const float* params = nullptr, uint32_t triangles = 2,
+                                   int32_t slot = -1)
     {
         const TerrainDecalDesc desc = {priority, {texture, 0, 0, 0}, 1};
         const TerrainDecalSource source = {slot < 0 ? static_cast<int32_t>(m_uSlot) : slot, 0, 0, 0, triangles, 0};
@@ -203,7 +204,8 @@ TEST_F(TerrainDecalBatcherTest, FullCapacityFailsAndLogsEveryStore)
     const TerrainDecalQuery query = {{19, 19, 24, 22}, TerrainDecalBatcher::kBakeCapacity, 1, 1, 0};
     TerrainLogCapture log;
     TerrainDecalBatcher batcher(m_Pool);
-    const TerrainDecalGatherResult result = batcher.GatherAndBatch(m_Stores, m_Table, *m_pStream, *m_pDrawList, query, 0);
+    const TerrainDecalGatherResult result =
+        batcher.GatherAndBatch(m_Stores, m_Table, *m_pStream, *m_pDrawList, query, 0);
     EXPECT_FALSE(result.success) << "exactly 1,024 records";
     EXPECT_EQ(result.draws, 4u);
     // Texture 0 matches the all-zero starting key: three changes.
@@ -232,13 +234,13 @@ TEST_F(TerrainDecalBatcherTest, HostileRecordsAreSkippedNotRead)
     const float path[] = {20, 20, 0, 25, 20, 0, 30, 20, 0};
     const float badParams[4] = {0, 1, std::numeric_limits<float>::quiet_NaN(), 0};
     const float hugeParams[4] = {0, 1, 1, 3e9f};
-    AddQuad({21, 21, 22, 22}, 1, 0, nullptr, nullptr, 2, 77);                       // no such slot
+    AddQuad({21, 21, 22, 22}, 1, 0, nullptr, nullptr, 2, 77);                            // no such slot
     AddQuad({21, 21, 22, 22}, 2, 0, nullptr, nullptr, 4, static_cast<int32_t>(m_uSlot)); // fits
     AddQuad({21, 21, 22, 22}, 3, 0, nullptr, nullptr, 9, static_cast<int32_t>(m_uSlot)); // past the slot's 24
     AddQuad({21, 24, 29, 26}, 4, 0, path, badParams);
     AddQuad({21, 24, 29, 26}, 5, 0, path, hugeParams);
-    m_World.Add({std::numeric_limits<float>::quiet_NaN(), {6, 0, 0, 0}, 1}, {21, 21, 22, 22}, 0, 0, 1, nullptr,
-                nullptr, {static_cast<int32_t>(m_uSlot), 0, 0, 0, 2, 0});
+    m_World.Add({std::numeric_limits<float>::quiet_NaN(), {6, 0, 0, 0}, 1}, {21, 21, 22, 22}, 0, 0, 1, nullptr, nullptr,
+                {static_cast<int32_t>(m_uSlot), 0, 0, 0, 2, 0});
     const TerrainDecalGatherResult result = Gather({20, 20, 30, 30});
     EXPECT_TRUE(result.success);
     EXPECT_EQ(result.draws, 6u);
@@ -263,8 +265,9 @@ TEST(TerrainDecalRecordOrder, SortKeysInTheirOrder)
         return record;
     };
     const TerrainDecalRecord ordered[] = {
-        make(-1, 7, tableB, 9, 9, 9), make(0, 0, tableB, 9, 9, 9), make(0, 1, nullptr, 9, 9, 9),
-        make(0, 1, tableA, 0, 9, 9),  make(0, 1, tableA, 1, 0, 9), make(0, 1, tableA, 1, 1, 0),
+        make(-1, 7, tableB, 9, 9, 9), make(0, 0, tableB, 9, 9, 9),
+        make(0, 1, nullptr, 9, 9, 9), make(0, 1, tableA, 0, 9, 9),
+        make(0, 1, tableA, 1, 0, 9),  make(0, 1, tableA, 1, 1, 0),
         make(0, 1, tableA, 1, 1, 5),  make(std::numeric_limits<float>::quiet_NaN(), 0, nullptr, 0, 0, 0)};
     for (size_t i = 0; i + 1 < std::size(ordered); ++i)
     {

@@ -186,10 +186,8 @@ TEST(TerrainDecalStores, HostileDecalsAndQueriesAreRefused)
         bool accepted;
     };
     const Case cases[] = {
-        {"NaN corner", {kStoreNaN, 1, 2, 2}, false},
-        {"infinite left", {-kStoreInf, 1, 2, 2}, false},
-        {"infinite right", {1, 1, kStoreInf, 2}, false},
-        {"beyond the world", {300, 10, 310, 20}, false},
+        {"NaN corner", {kStoreNaN, 1, 2, 2}, false},     {"infinite left", {-kStoreInf, 1, 2, 2}, false},
+        {"infinite right", {1, 1, kStoreInf, 2}, false}, {"beyond the world", {300, 10, 310, 20}, false},
         {"inverted but inside", {5, 5, 4, 4}, true},
     };
     for (const Case& c : cases)
@@ -197,7 +195,9 @@ TEST(TerrainDecalStores, HostileDecalsAndQueriesAreRefused)
         {
             SCOPED_TRACE(testing::Message() << c.name << ", " << kind->Name());
             EXPECT_EQ(kind->AddRect(c.rect) != nullptr, c.accepted);
-            const DecalRect queries[] = {{1e30f, 1e30f, 2e30f, 2e30f}, {kStoreNaN, 0, 1, 1}, {-kStoreInf, -kStoreInf, kStoreInf, kStoreInf},
+            const DecalRect queries[] = {{1e30f, 1e30f, 2e30f, 2e30f},
+                                         {kStoreNaN, 0, 1, 1},
+                                         {-kStoreInf, -kStoreInf, kStoreInf, kStoreInf},
                                          c.rect};
             for (const DecalRect& query : queries)
                 kind->Store().Query(query, 0xFF, nullptr, UINT32_MAX);

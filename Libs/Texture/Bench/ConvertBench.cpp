@@ -31,8 +31,7 @@ template <class Work> double BestOfMicroseconds(Work& work, int rounds)
 }
 
 template <class Work, class Baseline>
-void Compare(benchmark::State& state, Work work, Baseline baseline, int rounds, double limit,
-             const char* failure)
+void Compare(benchmark::State& state, Work work, Baseline baseline, int rounds, double limit, const char* failure)
 {
     double ratio = 0;
     for (auto _ : state)
@@ -58,13 +57,11 @@ void BM_Rgba8ToFloat(benchmark::State& state)
     for (size_t i = 0; i < bytes.size(); ++i)
         bytes[i] = uint8_t(i * 7);
     std::vector<float> floats(size_t(kPixels) * 4);
-    const auto convert = [&]
-    {
+    const auto convert = [&] {
         Texture::ConvertPixels(28, 2, bytes.data(), floats.data(), kPixels);
         benchmark::DoNotOptimize(floats.data());
     };
-    const auto baseline = [&]
-    {
+    const auto baseline = [&] {
         for (size_t i = 0; i < bytes.size(); ++i)
             floats[i] = float(bytes[i]) * 0.003921569f;
         benchmark::DoNotOptimize(floats.data());
@@ -80,13 +77,11 @@ void BM_FloatToRgba8(benchmark::State& state)
     for (size_t i = 0; i < floats.size(); ++i)
         floats[i] = float(i % 1000) * 0.001f;
     std::vector<uint8_t> bytes(size_t(kPixels) * 4);
-    const auto convert = [&]
-    {
+    const auto convert = [&] {
         Texture::ConvertPixels(2, 28, floats.data(), bytes.data(), kPixels);
         benchmark::DoNotOptimize(bytes.data());
     };
-    const auto baseline = [&]
-    {
+    const auto baseline = [&] {
         for (size_t i = 0; i < floats.size(); ++i)
             bytes[i] = uint8_t(std::lrintf(floats[i] * 255.0f));
         benchmark::DoNotOptimize(bytes.data());
@@ -105,14 +100,12 @@ void BM_SwapRedBlue(benchmark::State& state)
     std::vector<uint8_t> copy(texels.size());
     Texture::ImageDesc image;
     image.Init(texels.data(), 0, 28, kSide, kSide, 1, 1);
-    const auto swap = [&]
-    {
+    const auto swap = [&] {
         image.format = Primitives::ZhqFMT_R8G8B8A8_UNORM;
         image.SwapRedBlue();
         benchmark::DoNotOptimize(texels.data());
     };
-    const auto baseline = [&]
-    {
+    const auto baseline = [&] {
         std::memcpy(copy.data(), texels.data(), texels.size());
         benchmark::DoNotOptimize(copy.data());
         benchmark::ClobberMemory();
@@ -134,19 +127,16 @@ void BM_DecodeBC1(benchmark::State& state)
     Texture::ImageDesc source, target;
     source.Init(blocks.data(), 0, 71, kSide, kSide, 1, 1);
     target.Init(texels.data(), 0, 28, kSide, kSide, 1, 1);
-    const auto decode = [&]
-    {
+    const auto decode = [&] {
         Texture::ConvertImage(target, source);
         benchmark::DoNotOptimize(texels.data());
     };
-    const auto baseline = [&]
-    {
+    const auto baseline = [&] {
         std::memcpy(copy.data(), texels.data(), texels.size());
         benchmark::DoNotOptimize(copy.data());
         benchmark::ClobberMemory();
     };
-    Compare(state, decode, baseline, 30, 10.0,
-            "BC1 1024 x 1024 into RGBA8 cost more than ten memcpys of its texels");
+    Compare(state, decode, baseline, 30, 10.0, "BC1 1024 x 1024 into RGBA8 cost more than ten memcpys of its texels");
 }
 BENCHMARK(BM_DecodeBC1)->Iterations(1)->Unit(benchmark::kMicrosecond);
 } // namespace

@@ -35,13 +35,11 @@ void BM_GenerateMipsRgba8(benchmark::State& state)
     Texture::ImageDesc desc{};
     desc.Init(image.data(), 0, 28, kSide, kSide, 1, 0);
     std::vector<uint16_t> sums(size_t(kSide / 2) * (kSide / 2) * 4);
-    const auto mips = [&]
-    {
+    const auto mips = [&] {
         desc.GenerateMips();
         benchmark::DoNotOptimize(image.data());
     };
-    const auto baseline = [&]
-    {
+    const auto baseline = [&] {
         const uint8_t* level = image.data();
         const size_t row = size_t(kSide) * 4;
         for (uint32_t j = 0; j < kSide / 2; ++j)
@@ -76,8 +74,7 @@ void BM_SimplexNoise2(benchmark::State& state)
 {
     constexpr uint32_t kPoints = 1u << 20;
     float sum = 0;
-    const auto run = [&]
-    {
+    const auto run = [&] {
         for (uint32_t k = 0; k < kPoints; ++k)
             sum += Math::SimplexNoise2(float(k & 1023) * 0.173f - 50.0f, float(k >> 10) * 0.219f - 80.0f);
         benchmark::DoNotOptimize(sum);

@@ -29,8 +29,7 @@ constexpr BlockSource kBlockSources[] = {
 };
 
 // The destinations a block image decodes into.
-constexpr uint32_t kBlockDestinations[] = {2,  6,  10,   11, 16,   24, 28,   35,  41,
-                                           49, 56, 1010, 61, 1009, 65, 1001, 1007};
+constexpr uint32_t kBlockDestinations[] = {2, 6, 10, 11, 16, 24, 28, 35, 41, 49, 56, 1010, 61, 1009, 65, 1001, 1007};
 
 const BlockSource* FindBlockSource(uint32_t format)
 {
@@ -46,8 +45,7 @@ const BlockSource* FindBlockSource(uint32_t format)
 // each texel copies its entry, the same bytes as encoding every texel.
 constexpr uint32_t kPaletteRun = 64;
 
-template <uint32_t Size>
-void WalkBC1(const MipRecord& level, const uint8_t* block, uint8_t* out, const PixelCodec& to)
+template <uint32_t Size> void WalkBC1(const MipRecord& level, const uint8_t* block, uint8_t* out, const PixelCodec& to)
 {
     const uint64_t rowPitch = uint64_t(level.width) * Size;
     const uint64_t slicePitch = rowPitch * level.height;
@@ -83,8 +81,7 @@ void WalkBC1(const MipRecord& level, const uint8_t* block, uint8_t* out, const P
                             std::memcpy(words, entries, sizeof(words));
                             for (uint32_t r = 0; r < 4; ++r, indices >>= 8)
                                 _mm_storeu_si128(reinterpret_cast<__m128i*>(corner + r * rowPitch),
-                                                 _mm_setr_epi32(int(words[indices & 3]),
-                                                                int(words[(indices >> 2) & 3]),
+                                                 _mm_setr_epi32(int(words[indices & 3]), int(words[(indices >> 2) & 3]),
                                                                 int(words[(indices >> 4) & 3]),
                                                                 int(words[(indices >> 6) & 3])));
                             continue;
@@ -103,8 +100,7 @@ void WalkBC1(const MipRecord& level, const uint8_t* block, uint8_t* out, const P
                     {
                         const uint32_t indices = block[4 + r];
                         for (uint32_t c = 0; c < columns; ++c)
-                            std::memcpy(corner + r * rowPitch + c * Size, entries[(indices >> (2 * c)) & 3],
-                                        Size);
+                            std::memcpy(corner + r * rowPitch + c * Size, entries[(indices >> (2 * c)) & 3], Size);
                     }
                 }
             }
@@ -184,8 +180,7 @@ bool DecodeBlockImage(ImageDesc& destination, const ImageDesc& source)
                         const uint32_t columns = level.width - x0 < 4 ? level.width - x0 : 4;
                         for (uint32_t r = 0; r < 4 && y0 + r < level.height; ++r)
                             to->encode(reinterpret_cast<const DecodedPixel*>(tile + r * 16),
-                                       out + z * slicePitch + (y0 + r) * rowPitch + uint64_t(x0) * to->bytes,
-                                       columns);
+                                       out + z * slicePitch + (y0 + r) * rowPitch + uint64_t(x0) * to->bytes, columns);
                     }
                 }
             }

@@ -17,9 +17,8 @@ bool ConvertImage(ImageDesc& destination, const ImageDesc& source)
         {
             const MipRecord& level = source.mips[mip];
             const uint64_t pixels = uint64_t(level.width) * level.height * level.depth;
-            if (pixels > UINT32_MAX ||
-                !ConvertPixels(source.format, destination.format, source.GetData(face, mip),
-                               destination.GetData(face, mip), uint32_t(pixels)))
+            if (pixels > UINT32_MAX || !ConvertPixels(source.format, destination.format, source.GetData(face, mip),
+                                                      destination.GetData(face, mip), uint32_t(pixels)))
                 return false;
         }
     }

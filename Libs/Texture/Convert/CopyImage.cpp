@@ -5,8 +5,8 @@
 
 namespace Texture
 {
-uint32_t CopyImage(const ImageDesc& destination, const ImageDesc& source, uint32_t subresource,
-                   uint64_t rowPitch, uint8_t* memory)
+uint32_t CopyImage(const ImageDesc& destination, const ImageDesc& source, uint32_t subresource, uint64_t rowPitch,
+                   uint8_t* memory)
 {
     if (!memory || source.mipCount == 0 || subresource >= source.mipCount * source.GetFaceCount())
         return 0;
@@ -15,8 +15,8 @@ uint32_t CopyImage(const ImageDesc& destination, const ImageDesc& source, uint32
     const uint8_t* texels = from.data[face];
     // The mapped memory holds the destination's first level: anything else would overrun it.
     const MipRecord& to = destination.mips[0];
-    if (!texels || destination.format != source.format || to.width != from.width ||
-        to.height != from.height || to.depth != from.depth)
+    if (!texels || destination.format != source.format || to.width != from.width || to.height != from.height ||
+        to.depth != from.depth)
         return 0;
     uint64_t rowBytes = 0, sliceBytes = 0;
     GetRowPitch(source.format, from.width, from.height, rowBytes, sliceBytes);

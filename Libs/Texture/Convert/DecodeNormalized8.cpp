@@ -77,8 +77,7 @@ void DecodeB5G6R5(const uint8_t* source, DecodedPixel* pixels, uint32_t count)
     {
         uint16_t w;
         std::memcpy(&w, source + i * 2, 2);
-        Set(pixels[i], float(w >> 11) * kInv31, float((w >> 5) & 0x3F) * kInv63, float(w & 0x1F) * kInv31,
-            1.0f);
+        Set(pixels[i], float(w >> 11) * kInv31, float((w >> 5) & 0x3F) * kInv63, float(w & 0x1F) * kInv31, 1.0f);
     }
 }
 

@@ -124,8 +124,8 @@ void EncodeB5G6R5(const DecodedPixel* pixels, uint8_t* destination, uint32_t cou
     for (uint32_t i = 0; i < count; ++i)
     {
         const float* p = pixels[i];
-        const uint16_t word = uint16_t(Field(p[2], 31.0f, 0x1F) | Field(p[1], 63.0f, 0x3F) << 5 |
-                                       Field(p[0], 31.0f, 0x1F) << 11);
+        const uint16_t word =
+            uint16_t(Field(p[2], 31.0f, 0x1F) | Field(p[1], 63.0f, 0x3F) << 5 | Field(p[0], 31.0f, 0x1F) << 11);
         std::memcpy(destination + i * 2, &word, 2);
     }
 }

@@ -64,8 +64,7 @@ bool ImageDesc::ConvertInPlace(uint32_t destinationFormat)
         return SwapRedBlue();
     const ImageDesc source = *this;
     ImageDesc converted;
-    converted.Init(GetData(0, 0), type, destinationFormat, mips[0].width, mips[0].height, mips[0].depth,
-                   mipCount);
+    converted.Init(GetData(0, 0), type, destinationFormat, mips[0].width, mips[0].height, mips[0].depth, mipCount);
     if (!ConvertImage(converted, source))
         return false;
     *this = converted;

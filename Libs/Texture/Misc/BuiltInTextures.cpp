@@ -113,8 +113,8 @@ bool ImageDesc::CreateRandomNormals(Platform::MemoryBuffer& buffer, uint32_t nor
     {
         const float s = std::sqrt(1.0f - samples[t].height * samples[t].height);
         const uint32_t texel = Encode10(std::cos(samples[t].angle) * s) |
-                               Encode10(std::sin(samples[t].angle) * s) << 10 |
-                               Encode10(samples[t].height) << 20 | 3u << 30;
+                               Encode10(std::sin(samples[t].angle) * s) << 10 | Encode10(samples[t].height) << 20 |
+                               3u << 30;
         std::memcpy(texels + t * 4, &texel, 4);
     }
     Platform::Free(samples);

@@ -69,14 +69,8 @@ struct Half
 struct Float32
 {
     using Channel = float;
-    static void Load(const uint8_t* texel, float* out, int channels)
-    {
-        std::memcpy(out, texel, size_t(channels) * 4);
-    }
-    static void Store(uint8_t* texel, const float* in, int channels)
-    {
-        std::memcpy(texel, in, size_t(channels) * 4);
-    }
+    static void Load(const uint8_t* texel, float* out, int channels) { std::memcpy(out, texel, size_t(channels) * 4); }
+    static void Store(uint8_t* texel, const float* in, int channels) { std::memcpy(texel, in, size_t(channels) * 4); }
 };
 
 struct Level
@@ -163,8 +157,7 @@ uint32_t ByteRows2DFour(uint8_t* out, const uint8_t* upper, const uint8_t* lower
     return i;
 }
 
-template <int Channels>
-void ByteRows2D(uint8_t* out, const uint8_t* upper, const uint8_t* lower, uint32_t width)
+template <int Channels> void ByteRows2D(uint8_t* out, const uint8_t* upper, const uint8_t* lower, uint32_t width)
 {
     const float* decode = ByteDecode().value;
     uint32_t i = 0;
@@ -178,8 +171,8 @@ void ByteRows2D(uint8_t* out, const uint8_t* upper, const uint8_t* lower, uint32
     for (; i < width; ++i, out += Channels, upper += 2 * Channels, lower += 2 * Channels)
         for (int c = 0; c < Channels; ++c)
         {
-            const float sum = ((decode[upper[c]] + decode[upper[c + Channels]]) + decode[lower[c]]) +
-                              decode[lower[c + Channels]];
+            const float sum =
+                ((decode[upper[c]] + decode[upper[c + Channels]]) + decode[lower[c]]) + decode[lower[c + Channels]];
             out[c] = RoundByte(sum * 0.25f);
         }
 }
@@ -243,9 +236,9 @@ template <class Codec, int Channels> void BoxDownsample3D(uint8_t* out, const Le
                     continue;
                 }
                 const size_t left = size_t(2 * i) * kTexel, right = left + kTexel;
-                const uint8_t* sources[8] = {front + upper + left, front + upper + right, front + lower + left,
-                                             front + lower + right, back + upper + left,  back + upper + right,
-                                             back + lower + left,  back + lower + right};
+                const uint8_t* sources[8] = {front + upper + left,  front + upper + right, front + lower + left,
+                                             front + lower + right, back + upper + left,   back + upper + right,
+                                             back + lower + left,   back + lower + right};
                 Average<Codec, Channels>(out, sources, 8, 0.125f);
             }
         }
@@ -268,10 +261,10 @@ template <class Codec, int Channels> constexpr MipFormat Entry(uint32_t format)
 
 // Byte positions average on their own, so 1001 goes with 28 and 1007 is two 8-bit channels.
 constexpr MipFormat kMipFormats[] = {
-    Entry<Float32, 4>(2),  Entry<Float32, 3>(6),  Entry<Half, 4>(10),    Entry<Unorm16, 4>(11),
-    Entry<Float32, 2>(16), Entry<Unorm8, 4>(28),  Entry<Unorm16, 2>(35), Entry<Float32, 1>(41),
-    Entry<Unorm16, 1>(56), Entry<Unorm16, 1>(1010), Entry<Unorm8, 1>(61), Entry<Unorm8, 1>(65),
-    Entry<Unorm8, 1>(1009), Entry<Unorm8, 4>(1001), Entry<Unorm8, 2>(1007),
+    Entry<Float32, 4>(2),   Entry<Float32, 3>(6),    Entry<Half, 4>(10),     Entry<Unorm16, 4>(11),
+    Entry<Float32, 2>(16),  Entry<Unorm8, 4>(28),    Entry<Unorm16, 2>(35),  Entry<Float32, 1>(41),
+    Entry<Unorm16, 1>(56),  Entry<Unorm16, 1>(1010), Entry<Unorm8, 1>(61),   Entry<Unorm8, 1>(65),
+    Entry<Unorm8, 1>(1009), Entry<Unorm8, 4>(1001),  Entry<Unorm8, 2>(1007),
 };
 
 const MipFormat* FindMipFormat(uint32_t format)

@@ -43,12 +43,12 @@ void ExpectTexel(const float* texel, float r, float g, float b, float a, const c
 TEST(BlockDecoders, PalettesAndModes)
 {
     // Red 0xF800 and blue 0x001F.
-    ExpectTexel(Decode(Texture::DecodeBC1Block, {0x00, 0xF8, 0x1F, 0x00, 0xAA, 0xAA, 0xAA, 0xAA}).At(2, 3),
-                2.0f / 3.0f, 0, 1.0f / 3.0f, 1, "BC1 index 2, four colours");
-    ExpectTexel(Decode(Texture::DecodeBC1Block, {0x1F, 0x00, 0x00, 0xF8, 0xFF, 0xFF, 0xFF, 0xFF}).At(1, 1), 0,
-                0, 0, 0, "BC1 three-colour mode, index 3 is transparent black");
-    ExpectTexel(Decode(Texture::DecodeBC1Block, {0x1F, 0x00, 0x00, 0xF8, 0xAA, 0xAA, 0xAA, 0xAA}).At(0, 0),
-                0.5f, 0, 0.5f, 1, "BC1 three-colour mode, index 2 is the midpoint");
+    ExpectTexel(Decode(Texture::DecodeBC1Block, {0x00, 0xF8, 0x1F, 0x00, 0xAA, 0xAA, 0xAA, 0xAA}).At(2, 3), 2.0f / 3.0f,
+                0, 1.0f / 3.0f, 1, "BC1 index 2, four colours");
+    ExpectTexel(Decode(Texture::DecodeBC1Block, {0x1F, 0x00, 0x00, 0xF8, 0xFF, 0xFF, 0xFF, 0xFF}).At(1, 1), 0, 0, 0, 0,
+                "BC1 three-colour mode, index 3 is transparent black");
+    ExpectTexel(Decode(Texture::DecodeBC1Block, {0x1F, 0x00, 0x00, 0xF8, 0xAA, 0xAA, 0xAA, 0xAA}).At(0, 0), 0.5f, 0,
+                0.5f, 1, "BC1 three-colour mode, index 2 is the midpoint");
     ExpectTexel(Decode(Texture::DecodeBC1Block, {0xFF, 0xFF, 0, 0, 0, 0, 0, 0}).At(3, 3), 1, 1, 1, 1,
                 "the largest code is exactly 1");
 
@@ -96,9 +96,8 @@ TEST(BlockDecoders, PalettesAndModes)
 // strided sample).
 TEST(BlockDecoders, AnyBytesDecodeToUnitValues)
 {
-    const BlockDecoder decoders[] = {Texture::DecodeBC1Block, Texture::DecodeBC2Block,
-                                     Texture::DecodeBC3Block, Texture::DecodeBC4Block,
-                                     Texture::DecodeBC5Block};
+    const BlockDecoder decoders[] = {Texture::DecodeBC1Block, Texture::DecodeBC2Block, Texture::DecodeBC3Block,
+                                     Texture::DecodeBC4Block, Texture::DecodeBC5Block};
     uint32_t state = 12345;
     for (uint32_t pair = 0; pair < 65536; pair += 7)
     {
@@ -132,8 +131,8 @@ struct BlockImage
     BlockImage(uint32_t type, uint32_t format, uint32_t width, uint32_t height, uint32_t depth, uint32_t mips,
                uint8_t seed)
     {
-        const uint64_t size = Texture::GetSurfaceSize(format, width, height, depth, mips) *
-                              (type == Texture::kImageCube ? 6 : 1);
+        const uint64_t size =
+            Texture::GetSurfaceSize(format, width, height, depth, mips) * (type == Texture::kImageCube ? 6 : 1);
         bytes.reset(new uint8_t[size]);
         uint32_t state = seed;
         for (uint64_t i = 0; i < size; ++i)
@@ -146,8 +145,8 @@ struct BlockImage
 };
 
 // The reference: every block decoded on its own, its texels placed by hand.
-std::vector<uint8_t> Reference(const Texture::ImageDesc& source, uint32_t face, uint32_t mip,
-                               BlockDecoder decode, uint32_t blockBytes)
+std::vector<uint8_t> Reference(const Texture::ImageDesc& source, uint32_t face, uint32_t mip, BlockDecoder decode,
+                               uint32_t blockBytes)
 {
     const Texture::MipRecord& level = source.mips[mip];
     std::vector<uint8_t> out(size_t(level.width) * level.height * level.depth * 4);
@@ -165,8 +164,7 @@ std::vector<uint8_t> Reference(const Texture::ImageDesc& source, uint32_t face, 
                         if (x >= level.width || y >= level.height)
                             continue;
                         EXPECT_TRUE(Texture::ConvertPixels(
-                            2, 28, tile[r * 4 + c],
-                            &out[((size_t(z) * level.height + y) * level.width + x) * 4], 1));
+                            2, 28, tile[r * 4 + c], &out[((size_t(z) * level.height + y) * level.width + x) * 4], 1));
                     }
             }
     return out;
@@ -194,8 +192,8 @@ TEST(BlockImages, EveryFaceLevelSliceAndEdgeBlock)
     for (const Case& c : cases)
     {
         const BlockImage source(c.type, c.format, c.width, c.height, c.depth, c.mips, 7);
-        const uint64_t size = Texture::GetSurfaceSize(28, c.width, c.height, c.depth, c.mips) *
-                              (c.type == Texture::kImageCube ? 6 : 1);
+        const uint64_t size =
+            Texture::GetSurfaceSize(28, c.width, c.height, c.depth, c.mips) * (c.type == Texture::kImageCube ? 6 : 1);
         std::unique_ptr<uint8_t[]> texels(new uint8_t[size]);
         Texture::ImageDesc target;
         target.Init(texels.get(), c.type, 28, c.width, c.height, c.depth, c.mips);

@@ -98,8 +98,7 @@ TEST(ConvertImage, SwapRedBlueRelabels)
         uint32_t from, to;
         bool ok;
     };
-    const Case cases[] = {
-        {28, 1001, true}, {1001, 28, true}, {1002, 28, true}, {87, 87, false}, {2, 2, false}};
+    const Case cases[] = {{28, 1001, true}, {1001, 28, true}, {1002, 28, true}, {87, 87, false}, {2, 2, false}};
     for (const Case& c : cases)
     {
         std::vector<uint8_t> bytes = {1, 2, 3, 4, 5, 6, 7, 8};
@@ -107,8 +106,8 @@ TEST(ConvertImage, SwapRedBlueRelabels)
         image.Init(bytes.data(), 0, c.from, 2, 1, 1, 1);
         EXPECT_EQ(image.SwapRedBlue(), c.ok) << c.from;
         EXPECT_EQ(image.format, c.to) << c.from;
-        const std::vector<uint8_t> want = c.ok ? std::vector<uint8_t>{3, 2, 1, 4, 7, 6, 5, 8}
-                                               : std::vector<uint8_t>{1, 2, 3, 4, 5, 6, 7, 8};
+        const std::vector<uint8_t> want =
+            c.ok ? std::vector<uint8_t>{3, 2, 1, 4, 7, 6, 5, 8} : std::vector<uint8_t>{1, 2, 3, 4, 5, 6, 7, 8};
         EXPECT_EQ(bytes, want) << c.from;
     }
 }
@@ -125,17 +124,16 @@ TEST(ConvertImage, CopyMipLevelChecksThePitchesFirst)
     Texture::ImageDesc destination{};
     destination.mips[1].data[0] = mapped.data();
     ASSERT_TRUE(Texture::CopyMipLevel(destination, source, 1, 8, 16));
-    EXPECT_EQ(mapped, (std::vector<uint8_t>{24, 25, 26, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 27, 28, 29, 0xEE, 0xEE,
-                                            0xEE, 0xEE, 0xEE}));
+    EXPECT_EQ(mapped, (std::vector<uint8_t>{24, 25, 26, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 27, 28, 29, 0xEE, 0xEE, 0xEE,
+                                            0xEE, 0xEE}));
     struct Bad
     {
         const char* what;
         uint32_t level;
         uint64_t row, slice;
     };
-    const Bad bad[] = {{"row pitch below the row", 1, 2, 16},
-                       {"slice below its rows", 1, 8, 15},
-                       {"no such level", 2, 8, 16}};
+    const Bad bad[] = {
+        {"row pitch below the row", 1, 2, 16}, {"slice below its rows", 1, 8, 15}, {"no such level", 2, 8, 16}};
     for (const Bad& b : bad)
     {
         std::vector<uint8_t> small(16, 0xEE);

@@ -83,8 +83,8 @@ void CompareWithReference(const char* set, uint32_t sources)
                 size_t first = 0;
                 while (out[first] == expected[first])
                     ++first;
-                ADD_FAILURE() << from << " to " << to << ": pixel " << first / Bytes(to) << " byte " << first
-                              << " is " << int(out[first]) << ", the reference says " << int(expected[first]);
+                ADD_FAILURE() << from << " to " << to << ": pixel " << first / Bytes(to) << " byte " << first << " is "
+                              << int(out[first]) << ", the reference says " << int(expected[first]);
             }
             at += want;
         }

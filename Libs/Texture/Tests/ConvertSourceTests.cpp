@@ -13,9 +13,8 @@
 
 namespace ConvertSourceTests
 {
-constexpr uint32_t kSources[] = {2,  6,  10, 11, 12, 13, 14, 16,   24,   26,   28,  29, 30,
-                                 31, 32, 35, 36, 37, 38, 41, 49,   50,   51,   52,  57, 58,
-                                 59, 61, 62, 63, 64, 65, 85, 1001, 1007, 1009, 1010};
+constexpr uint32_t kSources[] = {2,  6,  10, 11, 12, 13, 14, 16, 24, 26, 28, 29, 30, 31, 32,   35,   36,   37,  38,
+                                 41, 49, 50, 51, 52, 57, 58, 59, 61, 62, 63, 64, 65, 85, 1001, 1007, 1009, 1010};
 constexpr uint32_t kDestinations[] = {2,  6,  10, 11, 12, 13, 14, 16, 24,   26,   28,   29,  30, 31,
                                       32, 34, 35, 36, 37, 38, 41, 49, 50,   51,   52,   54,  56, 57,
                                       58, 59, 61, 62, 63, 64, 65, 85, 1001, 1007, 1009, 1010};
@@ -50,8 +49,7 @@ std::vector<uint8_t> Word(uint64_t value, size_t size)
     return bytes;
 }
 
-static_assert(sizeof(kSources) / sizeof(kSources[0]) == 37 &&
-              sizeof(kDestinations) / sizeof(kDestinations[0]) == 40);
+static_assert(sizeof(kSources) / sizeof(kSources[0]) == 37 && sizeof(kDestinations) / sizeof(kDestinations[0]) == 40);
 
 TEST(ConvertSources, EverySourceAndDestinationOfTheMatrixIsServed)
 {
@@ -110,11 +108,7 @@ TEST(ConvertSources, DecodersFillsAndWhereTheChannelsLand)
         {"5:6:5 11 of 63 into 8 bits", 85, 28, Word(11 << 5, 2), 0xFF002D00},
         {"argb to rgba swaps r and b", 1001, 28, {0x10, 0x20, 0x30, 0x40}, 0x40102030},
         {"rgba to argb swaps back", 28, 1001, {0x30, 0x20, 0x10, 0x40}, 0x40302010},
-        {"srgb 128 to float, no curve",
-         29,
-         41,
-         {128, 0, 0, 0},
-         std::bit_cast<uint32_t>(128.0f * 0.003921569f)},
+        {"srgb 128 to float, no curve", 29, 41, {128, 0, 0, 0}, std::bit_cast<uint32_t>(128.0f * 0.003921569f)},
         {"unsigned to uint: only the top code gives 1", 28, 30, {255, 254, 0, 1}, 0x00000001},
         // One- and two-channel 8-bit sources.
         {"snorm -128 like -127 in half", 63, 54, {0x80}, 0xBC00},
@@ -255,8 +249,8 @@ TEST(ConvertSources, EveryPairGivesThePixelsOfSinglePixelRuns)
             const uint32_t size = Bytes(to);
             std::vector<uint8_t> alone(size_t(130) * size);
             for (uint32_t i = 0; i < 130; ++i)
-                ASSERT_TRUE(Texture::ConvertPixels(from, to, input.data() + i * Bytes(from),
-                                                   alone.data() + i * size, 1));
+                ASSERT_TRUE(
+                    Texture::ConvertPixels(from, to, input.data() + i * Bytes(from), alone.data() + i * size, 1));
             for (uint32_t run : kRuns)
             {
                 std::unique_ptr<uint8_t[]> source(new uint8_t[size_t(run) * Bytes(from) + 1]);
@@ -303,8 +297,7 @@ TEST(ConvertSources, PairsOutsideTheMatrixWriteNothing)
     {
         uint8_t destination[16];
         std::memset(destination, 0xEE, sizeof(destination));
-        EXPECT_FALSE(Texture::ConvertPixels(p.from, p.to, source, destination, 1))
-            << p.from << " to " << p.to;
+        EXPECT_FALSE(Texture::ConvertPixels(p.from, p.to, source, destination, 1)) << p.from << " to " << p.to;
         for (uint8_t b : destination)
             EXPECT_EQ(b, 0xEE) << p.from << " to " << p.to;
     }

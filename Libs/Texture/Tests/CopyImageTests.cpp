@@ -41,9 +41,7 @@ TEST(CopyImage, CopiesRowsAtTheMapsPitchAndRefusesWhatWouldNotFit)
         Texture::ImageDesc other{};
         other.Init(nullptr, Texture::kImage2D, b.format, b.width, 2, 1, 1);
         std::vector<uint8_t> untouched(64, 0xEE);
-        EXPECT_EQ(
-            Texture::CopyImage(other, source, b.subresource, b.pitch, b.memory ? untouched.data() : nullptr),
-            0u)
+        EXPECT_EQ(Texture::CopyImage(other, source, b.subresource, b.pitch, b.memory ? untouched.data() : nullptr), 0u)
             << b.what;
         EXPECT_EQ(untouched, std::vector<uint8_t>(64, 0xEE)) << b.what;
     }

@@ -85,8 +85,9 @@ TEST(FillNoise, StoresTheClampedFractalAtTheTexelCentres)
         for (uint32_t y = 0; y < h; ++y)
             for (uint32_t x = 0; x < w; ++x, ++i)
             {
-                const float raw = Fractal((float(x) + 0.5f) * (scale / float(w)), (float(y) + 0.5f) * (scale / float(h)),
-                                          (float(z) + 0.5f) * (scale / float(d)), octaves);
+                const float raw =
+                    Fractal((float(x) + 0.5f) * (scale / float(w)), (float(y) + 0.5f) * (scale / float(h)),
+                            (float(z) + 0.5f) * (scale / float(d)), octaves);
                 above += raw > 1.0f;
                 below += raw < 0.0f;
                 const float v = raw < 0.0f ? 0.0f : std::fmin(raw, 1.0f);

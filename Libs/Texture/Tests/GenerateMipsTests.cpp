@@ -34,14 +34,9 @@ TEST(GenerateMips, RefusesWhatItCannotAverageAndWritesNothing)
         const char* what;
         uint32_t type, format, width, height, depth;
     } cases[] = {
-        {"6 x 6", 0, 28, 6, 6, 1},
-        {"sRGB", 0, 29, 8, 8, 1},
-        {"type 4", 4, 28, 8, 8, 1},
-        {"B8G8R8A8", 0, 87, 8, 8, 1},
-        {"R16_FLOAT", 0, 54, 8, 8, 1},
-        {"BC1", 0, 71, 8, 8, 1},
-        {"depth 3", 1, 28, 4, 4, 3},
-        {"height 12", 2, 61, 8, 12, 1},
+        {"6 x 6", 0, 28, 6, 6, 1},    {"sRGB", 0, 29, 8, 8, 1},       {"type 4", 4, 28, 8, 8, 1},
+        {"B8G8R8A8", 0, 87, 8, 8, 1}, {"R16_FLOAT", 0, 54, 8, 8, 1},  {"BC1", 0, 71, 8, 8, 1},
+        {"depth 3", 1, 28, 4, 4, 3},  {"height 12", 2, 61, 8, 12, 1},
     };
     for (const auto& c : cases)
     {

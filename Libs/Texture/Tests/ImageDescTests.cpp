@@ -115,8 +115,7 @@ TEST(ImageDesc, LevelsCoverAnExactBufferToItsLastByte)
         sizes.Init(nullptr, c.type, c.format, c.width, c.height, c.depth, c.mips);
         const uint64_t faces = c.type == 2 ? 6 : 1;
         const uint64_t total = sizes.GetTotalSize();
-        ASSERT_EQ(total, faces * Texture::GetSurfaceSize(c.format, c.width, c.height, c.depth, c.mips))
-            << c.format;
+        ASSERT_EQ(total, faces * Texture::GetSurfaceSize(c.format, c.width, c.height, c.depth, c.mips)) << c.format;
         ASSERT_GT(total, 0u) << c.format;
         std::unique_ptr<uint8_t[]> block(new uint8_t[total]);
         Texture::ImageDesc image;

@@ -29,10 +29,22 @@ TEST(ResampleFilters, CatalogueOrderNamesAndSupports)
         const char* name;
         float support;
     } expected[Texture::kResampleFilterCount] = {
-        {"box", 0.5f},       {"tent", 1.0f},     {"bell", 1.5f},       {"b-spline", 2.0f},
-        {"mitchell", 2.0f},  {"lanczos3", 3.0f}, {"blackman", 3.0f},   {"lanczos4", 4.0f},
-        {"lanczos6", 6.0f},  {"lanczos12", 12.0f}, {"kaiser", 3.0f},   {"gaussian", 1.25f},
-        {"catmullrom", 2.0f}, {"quadratic_interp", 1.5f}, {"quadratic_approx", 1.5f}, {"quadratic_mix", 1.5f},
+        {"box", 0.5f},
+        {"tent", 1.0f},
+        {"bell", 1.5f},
+        {"b-spline", 2.0f},
+        {"mitchell", 2.0f},
+        {"lanczos3", 3.0f},
+        {"blackman", 3.0f},
+        {"lanczos4", 4.0f},
+        {"lanczos6", 6.0f},
+        {"lanczos12", 12.0f},
+        {"kaiser", 3.0f},
+        {"gaussian", 1.25f},
+        {"catmullrom", 2.0f},
+        {"quadratic_interp", 1.5f},
+        {"quadratic_approx", 1.5f},
+        {"quadratic_mix", 1.5f},
     };
     for (uint32_t i = 0; i < Texture::kResampleFilterCount; ++i)
     {
@@ -118,8 +130,8 @@ TEST(ResampleFilters, AgreeWithPythonWithinOneUlp)
             ASSERT_TRUE(reader.Read(expected));
             const float value = filter.kernel(x);
             const float ulp = std::nextafter(std::fabs(expected), INFINITY) - std::fabs(expected);
-            EXPECT_LE(std::fabs(value - expected), ulp) << filter.name << "(" << x << ") = " << value << ", not "
-                                                         << expected;
+            EXPECT_LE(std::fabs(value - expected), ulp)
+                << filter.name << "(" << x << ") = " << value << ", not " << expected;
         }
     }
 }

@@ -119,9 +119,9 @@ void BM_PointTiling(benchmark::State& state)
     size_t total = 0;
     for (auto _ : state)
     {
-        Math::PointTiling([](void* user, uint32_t count, const float*, const float*)
-                          { *static_cast<size_t*>(user) += count; },
-                          &total, density, rect);
+        Math::PointTiling(
+            [](void* user, uint32_t count, const float*, const float*) { *static_cast<size_t*>(user) += count; },
+            &total, density, rect);
     }
     state.SetItemsProcessed(static_cast<int64_t>(total));
 }

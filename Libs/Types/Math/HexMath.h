@@ -50,13 +50,20 @@ constexpr OffsetPoint OffsetNeighbour(int32_t form, int32_t direction, int64_t x
     const int64_t west = 1 - east;
     switch (direction)
     {
-    case kEast: return {x + 1, y};
-    case kWest: return {x - 1, y};
-    case kSouthEast: return {x + east, y - 1};
-    case kNorthWest: return {x - west, y + 1};
-    case kNorthEast: return {x + east, y + 1};
-    case kSouthWest: return {x - west, y - 1};
-    default: return {x, y};
+    case kEast:
+        return {x + 1, y};
+    case kWest:
+        return {x - 1, y};
+    case kSouthEast:
+        return {x + east, y - 1};
+    case kNorthWest:
+        return {x - west, y + 1};
+    case kNorthEast:
+        return {x + east, y + 1};
+    case kSouthWest:
+        return {x - west, y - 1};
+    default:
+        return {x, y};
     }
 }
 } // namespace HexMath

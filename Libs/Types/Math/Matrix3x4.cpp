@@ -25,8 +25,8 @@ Matrix3x4& Matrix3x4::Multiply(Matrix3x4& dst, const Matrix3x4& a, const Matrix3
     return dst;
 }
 
-void Matrix3x4::Transform(ZhqVector3* out, size_t outStride, const ZhqVector4* in, size_t inStride,
-                          const Matrix3x4& m, size_t count)
+void Matrix3x4::Transform(ZhqVector3* out, size_t outStride, const ZhqVector4* in, size_t inStride, const Matrix3x4& m,
+                          size_t count)
 {
     for (size_t i = 0; i < count; ++i)
     {

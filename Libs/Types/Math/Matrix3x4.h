@@ -18,8 +18,8 @@ struct Matrix3x4
     static Matrix3x4& Multiply(Matrix3x4& dst, const Matrix3x4& a, const Matrix3x4& b);
 
     // out[i] = (row 0, row 1, row 2) · (x, y, z, w) of in[i]; strides count elements.
-    static void Transform(ZhqVector3* out, size_t outStride, const ZhqVector4* in, size_t inStride,
-                          const Matrix3x4& m, size_t count);
+    static void Transform(ZhqVector3* out, size_t outStride, const ZhqVector4* in, size_t inStride, const Matrix3x4& m,
+                          size_t count);
 
     ZhqVector3 TransformPoint(const ZhqVector3& p) const
     {

@@ -81,8 +81,8 @@ void Visit(Emitter& e, int t, int depth, float ox, float oy, double density)
     const double remaining = density - static_cast<double>(count) / area;
     const float q = s * 0.25f;
     for (int i = 0; i < 16; ++i)
-        Visit(e, kTileChildren[t][i], depth + 1, ox + static_cast<float>(i % 4) * q,
-              oy + static_cast<float>(i / 4) * q, remaining);
+        Visit(e, kTileChildren[t][i], depth + 1, ox + static_cast<float>(i % 4) * q, oy + static_cast<float>(i / 4) * q,
+              remaining);
 }
 } // namespace
 

@@ -9,8 +9,7 @@
 namespace Math
 {
 // 1 when the point lies inside the polygon of `count` vertices (any type with x and y).
-template <class Point>
-int PolygonCrossingParity(const Point* vertices, uint32_t count, float px, float py)
+template <class Point> int PolygonCrossingParity(const Point* vertices, uint32_t count, float px, float py)
 {
     if (count == 0)
         return 0;

@@ -91,8 +91,7 @@ SHQuadratic_RGB& SHQuadratic_RGB::Scale(SHQuadratic_RGB& dst, const SHQuadratic_
 SHQuadratic_RGB& SHQuadratic_RGB::ConvolveCosine(SHQuadratic_RGB& dst, const SHQuadratic_RGB& src)
 {
     constexpr float kBand0 = 3.1415927f, kBand1 = 2.094395f, kBand2 = 0.785398f;
-    static constexpr float kFactor[9] = {kBand1, kBand1, kBand1, kBand2, kBand2,
-                                         kBand2, kBand2, kBand2, kBand0};
+    static constexpr float kFactor[9] = {kBand1, kBand1, kBand1, kBand2, kBand2, kBand2, kBand2, kBand2, kBand0};
     return Store(dst, PerCoefficient(Load(src), kFactor, kBand0));
 }
 

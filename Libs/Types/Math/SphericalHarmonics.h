@@ -39,8 +39,7 @@ struct SHQuadratic_RGB
     // EvaluateMono with negative channels raised to 0.
     static ZhqVector3 Evaluate(const SHQuadratic_RGB& set, const SHQuadratic_Mono& mono);
     // Each channel = mono times that channel of colour; the spare float becomes 0.
-    static SHQuadratic_RGB& FromColor(SHQuadratic_RGB& dst, const SHQuadratic_Mono& mono,
-                                      const ZhqVector3& colour);
+    static SHQuadratic_RGB& FromColor(SHQuadratic_RGB& dst, const SHQuadratic_Mono& mono, const ZhqVector3& colour);
     // The basis values of a unit direction in all three channels; the spare float becomes 0.
     static SHQuadratic_RGB& ProjectDirection(SHQuadratic_RGB& dst, const ZhqVector3& direction);
     // ProjectDirection then Dot; not clamped.

@@ -173,12 +173,12 @@ ZhqMatrixRow& ZhqMatrixRow::RotationAxis(ZhqMatrixRow& dst, const ZhqVector3& ax
 
 ZhqMatrixRow& ZhqMatrixRow::RotationYawPitchRoll(ZhqMatrixRow& dst, float yaw, float pitch, float roll)
 {
-    return RotationYawPitchRoll(dst, std::cos(yaw), std::sin(yaw), std::cos(pitch), std::sin(pitch),
-                                std::cos(roll), std::sin(roll));
+    return RotationYawPitchRoll(dst, std::cos(yaw), std::sin(yaw), std::cos(pitch), std::sin(pitch), std::cos(roll),
+                                std::sin(roll));
 }
 
-ZhqMatrixRow& ZhqMatrixRow::RotationYawPitchRoll(ZhqMatrixRow& dst, float cosYaw, float sinYaw,
-                                                 float cosPitch, float sinPitch, float cosRoll, float sinRoll)
+ZhqMatrixRow& ZhqMatrixRow::RotationYawPitchRoll(ZhqMatrixRow& dst, float cosYaw, float sinYaw, float cosPitch,
+                                                 float sinPitch, float cosRoll, float sinRoll)
 {
     ZhqMatrixRow roll, pitch, yaw;
     RotationZ(roll, cosRoll, sinRoll);
@@ -212,8 +212,8 @@ ZhqMatrixRow& ZhqMatrixRow::Ortho(ZhqMatrixRow& dst, float width, float height, 
     return Store(dst, r);
 }
 
-ZhqMatrixRow& ZhqMatrixRow::OrthoOffCenter(ZhqMatrixRow& dst, float left, float right, float bottom,
-                                           float top, float zNear, float zFar)
+ZhqMatrixRow& ZhqMatrixRow::OrthoOffCenter(ZhqMatrixRow& dst, float left, float right, float bottom, float top,
+                                           float zNear, float zFar)
 {
     M44 r = Zero();
     r.m[0][0] = 2.0f / (right - left);
@@ -226,8 +226,7 @@ ZhqMatrixRow& ZhqMatrixRow::OrthoOffCenter(ZhqMatrixRow& dst, float left, float 
     return Store(dst, r);
 }
 
-ZhqMatrixRow& ZhqMatrixRow::PerspectiveFov(ZhqMatrixRow& dst, float fovY, float aspect, float zNear,
-                                           float zFar)
+ZhqMatrixRow& ZhqMatrixRow::PerspectiveFov(ZhqMatrixRow& dst, float fovY, float aspect, float zNear, float zFar)
 {
     const float h = 1.0f / std::tan(fovY * 0.5f);
     M44 r = Zero();
@@ -239,8 +238,8 @@ ZhqMatrixRow& ZhqMatrixRow::PerspectiveFov(ZhqMatrixRow& dst, float fovY, float 
     return Store(dst, r);
 }
 
-ZhqMatrixRow& ZhqMatrixRow::PerspectiveOffCenter(ZhqMatrixRow& dst, float left, float right, float bottom,
-                                                 float top, float zNear, float zFar)
+ZhqMatrixRow& ZhqMatrixRow::PerspectiveOffCenter(ZhqMatrixRow& dst, float left, float right, float bottom, float top,
+                                                 float zNear, float zFar)
 {
     M44 r = Zero();
     r.m[0][0] = 2.0f * zNear / (right - left);
@@ -295,8 +294,7 @@ ZhqMatrixRow& ZhqMatrixRow::Multiply(ZhqMatrixRow& dst, const ZhqMatrixRow& a, c
     M44 r;
     for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 4; ++j)
-            r.m[i][j] =
-                x.m[i][0] * y.m[0][j] + x.m[i][1] * y.m[1][j] + x.m[i][2] * y.m[2][j] + x.m[i][3] * y.m[3][j];
+            r.m[i][j] = x.m[i][0] * y.m[0][j] + x.m[i][1] * y.m[1][j] + x.m[i][2] * y.m[2][j] + x.m[i][3] * y.m[3][j];
     return Store(dst, r);
 }
 

@@ -18,8 +18,7 @@ struct ZhqMatrixRow
 
     // Left uninitialised, like ZhqVector4: callers always fill matrices.
     ZhqMatrixRow() = default;
-    constexpr ZhqMatrixRow(const ZhqVector4& r0, const ZhqVector4& r1, const ZhqVector4& r2,
-                           const ZhqVector4& r3)
+    constexpr ZhqMatrixRow(const ZhqVector4& r0, const ZhqVector4& r1, const ZhqVector4& r2, const ZhqVector4& r3)
         : mRow0(r0), mRow1(r1), mRow2(r2), mRow3(r3)
     {
     }
@@ -54,8 +53,8 @@ struct ZhqMatrixRow
     static ZhqMatrixRow& OrthoOffCenter(ZhqMatrixRow& dst, float left, float right, float bottom, float top,
                                         float zNear, float zFar);
     static ZhqMatrixRow& PerspectiveFov(ZhqMatrixRow& dst, float fovY, float aspect, float zNear, float zFar);
-    static ZhqMatrixRow& PerspectiveOffCenter(ZhqMatrixRow& dst, float left, float right, float bottom,
-                                              float top, float zNear, float zFar);
+    static ZhqMatrixRow& PerspectiveOffCenter(ZhqMatrixRow& dst, float left, float right, float bottom, float top,
+                                              float zNear, float zFar);
     static ZhqMatrixRow& Ortho2D(ZhqMatrixRow& dst, const ZhqRect& r);
     // Clip space to texture space (x 0..1 rightwards, y 0..1 downwards) after the divide by w.
     static ZhqMatrixRow& ClipToTexture(ZhqMatrixRow& dst);
@@ -80,16 +79,10 @@ struct ZhqMatrixRow
     // Full inverse by cofactors. The determinant (of src) is stored when asked.
     // A singular matrix gives infinities or NaNs; there is no check.
     static ZhqMatrixRow& Inverse(ZhqMatrixRow& dst, float* determinant, const ZhqMatrixRow& src);
-    static ZhqMatrixRow& Inverse(ZhqMatrixRow& dst, const ZhqMatrixRow& src)
-    {
-        return Inverse(dst, nullptr, src);
-    }
+    static ZhqMatrixRow& Inverse(ZhqMatrixRow& dst, const ZhqMatrixRow& src) { return Inverse(dst, nullptr, src); }
     // Inverse of a rotation-plus-translation matrix: transposed 3 x 3, translation rotated back.
     static ZhqMatrixRow& InverseRigid(ZhqMatrixRow& dst, const ZhqMatrixRow& src);
-    static ZhqMatrixRow& InvertRigid(ZhqMatrixRow& dst, const ZhqMatrixRow& src)
-    {
-        return InverseRigid(dst, src);
-    }
+    static ZhqMatrixRow& InvertRigid(ZhqMatrixRow& dst, const ZhqMatrixRow& src) { return InverseRigid(dst, src); }
     static ZhqMatrixRow& Transpose(ZhqMatrixRow& dst, const ZhqMatrixRow& src);
 
     // --- Transforms (row vector from the left). out may be the same object as the input. ---
@@ -204,8 +197,7 @@ static_assert(sizeof(ZhqMatrixRowInt) == 64);
 namespace Math
 {
 // 2D affine transform given as three rows of three floats (the third row is the translation).
-inline ZhqVector2 TransformPoint2D(const ZhqVector2& p, const float r0[3], const float r1[3],
-                                   const float r2[3])
+inline ZhqVector2 TransformPoint2D(const ZhqVector2& p, const float r0[3], const float r1[3], const float r2[3])
 {
     return {p.x * r0[0] + p.y * r1[0] + r2[0], p.x * r0[1] + p.y * r1[1] + r2[1]};
 }

@@ -227,8 +227,7 @@ template <typename CharT> bool BasicT<CharT>::Printf(const char* format, ...) re
     return ok;
 }
 
-template <typename CharT>
-bool BasicT<CharT>::PrintfV(const char* format, va_list args) requires(sizeof(CharT) == 1)
+template <typename CharT> bool BasicT<CharT>::PrintfV(const char* format, va_list args) requires(sizeof(CharT) == 1)
 {
     if (!format)
     {
@@ -287,8 +286,7 @@ bool BasicT<CharT>::PrintfV(const char* format, va_list args) requires(sizeof(Ch
     return true;
 }
 
-template <typename CharT>
-BasicT<CharT> BasicT<CharT>::Format(const char* format, ...) requires(sizeof(CharT) == 1)
+template <typename CharT> BasicT<CharT> BasicT<CharT>::Format(const char* format, ...) requires(sizeof(CharT) == 1)
 {
     BasicT result;
     va_list args;
@@ -383,12 +381,10 @@ template <typename CharT> bool BasicT<CharT>::ReplaceAll(const CharT* pattern, c
     // Enough room: open a gap at each occurrence by moving the tail right.
     size_t current = length;
     CharT* cursor = mData;
-    for (CharT* hit = const_cast<CharT*>(Find(cursor, pattern)); hit;
-         hit = const_cast<CharT*>(Find(cursor, pattern)))
+    for (CharT* hit = const_cast<CharT*>(Find(cursor, pattern)); hit; hit = const_cast<CharT*>(Find(cursor, pattern)))
     {
         const size_t at = size_t(hit - mData);
-        Platform::memmove(hit + replacementLength, hit + patternLength,
-                          BytesFor<CharT>(current - at - patternLength));
+        Platform::memmove(hit + replacementLength, hit + patternLength, BytesFor<CharT>(current - at - patternLength));
         Platform::memcpy(hit, replacement, replacementLength * sizeof(CharT));
         current += replacementLength - patternLength;
         cursor = hit + replacementLength;
@@ -400,8 +396,7 @@ template <typename CharT> bool BasicT<CharT>::ReplaceAll(const CharT* pattern, c
 template <typename CharT> bool BasicT<CharT>::operator==(const BasicT& other) const noexcept
 {
     const uint32_t length = Length();
-    return length == other.Length() &&
-           Platform::memcmp(mData, other.mData, size_t(length) * sizeof(CharT)) == 0;
+    return length == other.Length() && Platform::memcmp(mData, other.mData, size_t(length) * sizeof(CharT)) == 0;
 }
 
 template <typename CharT> bool BasicT<CharT>::operator==(const CharT* text) const noexcept

@@ -65,14 +65,8 @@ public:
     bool Append(const CharT* text);
     bool Append(const CharT* text, uint32_t count);
     bool AssignWide(const char16_t* text) requires(sizeof(CharT) == 2) { return Assign(text); }
-    bool AssignWide(const char16_t* text, uint32_t count) requires(sizeof(CharT) == 2)
-    {
-        return Assign(text, count);
-    }
-    bool AppendWide(const char16_t* text, uint32_t count) requires(sizeof(CharT) == 2)
-    {
-        return Append(text, count);
-    }
+    bool AssignWide(const char16_t* text, uint32_t count) requires(sizeof(CharT) == 2) { return Assign(text, count); }
+    bool AppendWide(const char16_t* text, uint32_t count) requires(sizeof(CharT) == 2) { return Append(text, count); }
 
     // Makes room for n characters plus the terminator; the content is kept.
     bool Reserve(uint32_t n);
@@ -83,8 +77,7 @@ public:
 
     bool Printf(const char* format, ...) requires(sizeof(CharT) == 1) __attribute__((format(printf, 2, 3)));
     bool PrintfV(const char* format, va_list args) requires(sizeof(CharT) == 1);
-    static BasicT Format(const char* format, ...) requires(sizeof(CharT) == 1)
-        __attribute__((format(printf, 1, 2)));
+    static BasicT Format(const char* format, ...) requires(sizeof(CharT) == 1) __attribute__((format(printf, 1, 2)));
 
     // Replaces every non-overlapping occurrence, left to right; inserted text is never scanned
     // again. A null or empty replacement deletes the occurrences.
@@ -114,8 +107,7 @@ private:
     static CharT* EmptyChars() noexcept { return reinterpret_cast<CharT*>(EXP_GetEmptyBasicString()); }
     const BasicHeader* GetHeader() const noexcept
     {
-        return reinterpret_cast<const BasicHeader*>(reinterpret_cast<const char*>(mData) -
-                                                    sizeof(BasicHeader));
+        return reinterpret_cast<const BasicHeader*>(reinterpret_cast<const char*>(mData) - sizeof(BasicHeader));
     }
     void MakeEmpty() noexcept;
 

@@ -25,8 +25,7 @@ size_t BoundedLength(const char16_t* text, size_t limit)
 
 } // namespace
 
-template <typename CharT>
-bool BaseT<CharT>::AssignBounded(const CharT* text, uint32_t length, uint32_t capacity)
+template <typename CharT> bool BaseT<CharT>::AssignBounded(const CharT* text, uint32_t length, uint32_t capacity)
 {
     if (!text || length == 0)
     {
@@ -52,8 +51,7 @@ template <typename CharT> bool BaseT<CharT>::AssignText(const CharT* text, uint3
     return AssignBounded(text, uint32_t(BoundedLength(text, capacity)), capacity);
 }
 
-template <typename CharT>
-bool BaseT<CharT>::AppendBounded(const CharT* text, uint32_t length, uint32_t capacity)
+template <typename CharT> bool BaseT<CharT>::AppendBounded(const CharT* text, uint32_t length, uint32_t capacity)
 {
     if (!text || length == 0)
         return true;
@@ -74,8 +72,7 @@ template <typename CharT> bool BaseT<CharT>::AppendText(const CharT* text, uint3
 }
 
 template <typename CharT>
-bool BaseT<CharT>::PrintfBounded(uint32_t capacity, const char* format,
-                                 va_list args) requires(sizeof(CharT) == 1)
+bool BaseT<CharT>::PrintfBounded(uint32_t capacity, const char* format, va_list args) requires(sizeof(CharT) == 1)
 {
     if (!format)
     {

@@ -7,11 +7,13 @@
 #include <cstdarg>
 #include <cstring>
 
-namespace String {
+namespace String
+{
 
 bool Global::Set(const char* text)
 {
-    if (text == nullptr) {
+    if (text == nullptr)
+    {
         m_sz = nullptr;
         return false;
     }
@@ -20,7 +22,8 @@ bool Global::Set(const char* text)
 
 bool Global::Set(const char* text, size_t length)
 {
-    if (text == nullptr) {
+    if (text == nullptr)
+    {
         m_sz = nullptr;
         return false;
     }
@@ -38,13 +41,18 @@ bool Global::Format(const char* format, ...)
     int length = format != nullptr ? Platform::vscprintf(format, sizing) : -1;
     va_end(sizing);
     bool result = false;
-    if (length < 0) {
+    if (length < 0)
+    {
         m_sz = nullptr;
-    } else if (length < kStackChars) {
+    }
+    else if (length < kStackChars)
+    {
         char buffer[kStackChars];
         Platform::vsnprintf(buffer, sizeof(buffer), format, args);
         result = Set(buffer, static_cast<size_t>(length));
-    } else {
+    }
+    else
+    {
         Basic text;
         if (text.PrintfV(format, args))
             result = Set(text.c_str(), text.Length());
@@ -64,7 +72,8 @@ int32_t Global::GetID() const
 
 bool GlobalID::FromName(const char* name)
 {
-    if (name == nullptr) {
+    if (name == nullptr)
+    {
         m_id = kNone;
         return false;
     }

@@ -5,9 +5,11 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace String {
+namespace String
+{
 
-class Global {
+class Global
+{
 public:
     Global() = default;
     // A null text stores nothing.
@@ -34,7 +36,8 @@ public:
 };
 static_assert(sizeof(Global) == sizeof(void*), "a global is one pointer");
 
-class GlobalID {
+class GlobalID
+{
 public:
     static constexpr int32_t kNone = -1;
 

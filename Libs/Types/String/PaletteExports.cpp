@@ -2,7 +2,8 @@
 // name also links the export the gameplay library imports.
 #include "Types/String/StringPalette.h"
 
-namespace String {
+namespace String
+{
 
 StringPalette* StringPalette::Get()
 {

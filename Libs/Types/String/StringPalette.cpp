@@ -8,21 +8,24 @@
 #include <cstring>
 #include <new>
 
-namespace String {
+namespace String
+{
 
 // Arena block: a 32-byte header, then the payload of entries.
-struct StringPalette::Block {
+struct StringPalette::Block
+{
     Block* next;
     size_t used;
     size_t capacity;
-    size_t reserved;        // keeps the payload 16-byte aligned after a 32-byte header
+    size_t reserved; // keeps the payload 16-byte aligned after a 32-byte header
 
     char* Payload() { return reinterpret_cast<char*>(this + 1); }
 };
 
 // Chain heads, a power of two of them. A grown table replaces the old one, which stays
 // allocated until Clear because readers may still walk it.
-struct StringPalette::Buckets {
+struct StringPalette::Buckets
+{
     uint32_t count;
     Buckets* retired;
     std::atomic<PaletteEntry*>* heads() { return reinterpret_cast<std::atomic<PaletteEntry*>*>(this + 1); }
@@ -32,9 +35,10 @@ struct StringPalette::Buckets {
     }
 };
 
-namespace {
+namespace
+{
 
-constexpr size_t kOwnBlockThreshold = 0xFFFE0;   // requests this large get a block of their own
+constexpr size_t kOwnBlockThreshold = 0xFFFE0; // requests this large get a block of their own
 constexpr uint32_t kInitialBuckets = 1024;
 
 [[noreturn]] void Fatal(const char* what)
@@ -55,7 +59,8 @@ const PaletteEntry* StringPalette::Find(const Buckets* buckets, const char* text
     if (buckets == nullptr)
         return nullptr;
     const PaletteEntry* entry = buckets->heads()[hash & (buckets->count - 1)].load(std::memory_order_acquire);
-    for (; entry != nullptr; entry = entry->next.load(std::memory_order_acquire)) {
+    for (; entry != nullptr; entry = entry->next.load(std::memory_order_acquire))
+    {
         if (entry->length == length && std::memcmp(entry->Text(), text, length) == 0)
             return entry;
     }
@@ -81,10 +86,13 @@ void StringPalette::GrowBuckets()
     buckets->retired = nullptr;
     for (uint32_t i = 0; i < newCount; ++i)
         new (&buckets->heads()[i]) std::atomic<PaletteEntry*>(nullptr);
-    if (old != nullptr) {
-        for (uint32_t i = 0; i < old->count; ++i) {
+    if (old != nullptr)
+    {
+        for (uint32_t i = 0; i < old->count; ++i)
+        {
             PaletteEntry* entry = old->heads()[i].load(std::memory_order_relaxed);
-            while (entry != nullptr) {
+            while (entry != nullptr)
+            {
                 PaletteEntry* next = entry->next.load(std::memory_order_relaxed);
                 Link(buckets, entry, Platform::HashStringN(entry->Text(), entry->length));
                 entry = next;
@@ -114,7 +122,8 @@ void StringPalette::GrowIds()
 PaletteEntry* StringPalette::AllocateEntry(size_t length)
 {
     size_t size = EntrySize(length);
-    if (size >= kOwnBlockThreshold) {
+    if (size >= kOwnBlockThreshold)
+    {
         auto* block = static_cast<Block*>(Platform::AllocateAligned(sizeof(Block) + size, 16));
         if (block == nullptr)
             Fatal("text");
@@ -123,7 +132,8 @@ PaletteEntry* StringPalette::AllocateEntry(size_t length)
         m_blocks = block;
         return reinterpret_cast<PaletteEntry*>(block->Payload());
     }
-    if (m_current == nullptr || m_current->capacity - m_current->used < size) {
+    if (m_current == nullptr || m_current->capacity - m_current->used < size)
+    {
         auto* block = static_cast<Block*>(Platform::AllocateAligned(sizeof(Block) + kBlockPayload, 16));
         if (block == nullptr)
             Fatal("text");
@@ -140,7 +150,8 @@ PaletteEntry* StringPalette::AllocateEntry(size_t length)
 
 const PaletteEntry* StringPalette::FindOrAdd(const char* text, size_t length)
 {
-    if (text == nullptr) {
+    if (text == nullptr)
+    {
         text = "";
         length = 0;
     }
@@ -157,7 +168,8 @@ const PaletteEntry* StringPalette::FindOrAdd(const char* text, size_t length)
     if (m_count == m_idCapacity)
         GrowIds();
     Buckets* buckets = m_buckets.load(std::memory_order_relaxed);
-    if (buckets == nullptr || uint32_t(m_count) >= buckets->count) {
+    if (buckets == nullptr || uint32_t(m_count) >= buckets->count)
+    {
         GrowBuckets();
         buckets = m_buckets.load(std::memory_order_relaxed);
     }
@@ -183,14 +195,16 @@ const char* StringPalette::GetByID(int32_t id)
 void StringPalette::Clear()
 {
     Platform::WriteSpinLockGuard write(m_lock);
-    while (m_blocks != nullptr) {
+    while (m_blocks != nullptr)
+    {
         Block* next = m_blocks->next;
         Platform::Free(m_blocks);
         m_blocks = next;
     }
     m_current = nullptr;
     Platform::Free(m_buckets.exchange(nullptr, std::memory_order_acq_rel));
-    while (m_retired != nullptr) {
+    while (m_retired != nullptr)
+    {
         Buckets* next = m_retired->retired;
         Platform::Free(m_retired);
         m_retired = next;

@@ -8,14 +8,16 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace String {
+namespace String
+{
 
 // Header of an interned text; the text and its terminator follow it directly, so the id of
 // any interned text is the int32 16 bytes before its first character.
-struct PaletteEntry {
+struct PaletteEntry
+{
     int32_t id;
-    uint32_t length;                    // bytes of text, without the terminator
-    std::atomic<PaletteEntry*> next;    // next entry in the same hash bucket
+    uint32_t length;                 // bytes of text, without the terminator
+    std::atomic<PaletteEntry*> next; // next entry in the same hash bucket
 
     const char* Text() const { return reinterpret_cast<const char*>(this + 1); }
     char* Text() { return reinterpret_cast<char*>(this + 1); }
@@ -23,10 +25,11 @@ struct PaletteEntry {
 static_assert(sizeof(PaletteEntry) == 16 && offsetof(PaletteEntry, id) == 0,
               "the id is the int32 16 bytes before the text");
 
-class StringPalette {
+class StringPalette
+{
 public:
     static constexpr int32_t kInitialIdCapacity = 256;
-    static constexpr size_t kBlockPayload = 0x100000;   // 1 MiB of text per arena block
+    static constexpr size_t kBlockPayload = 0x100000; // 1 MiB of text per arena block
 
     // The process-wide palette. Built on first use and never destroyed, so interned
     // pointers stay valid for static destructors too.
@@ -64,14 +67,14 @@ private:
     // a text takes no lock: entries never move, and a lookup that misses during a growth
     // looks again under the lock.
     Platform::ReaderWriterSpinLock m_lock;
-    std::atomic<Buckets*> m_buckets{nullptr};   // chain heads by hash
-    Buckets* m_retired = nullptr;               // earlier tables, kept for lock-free readers
-    const char** m_ids = nullptr;           // text by id
+    std::atomic<Buckets*> m_buckets{nullptr}; // chain heads by hash
+    Buckets* m_retired = nullptr;             // earlier tables, kept for lock-free readers
+    const char** m_ids = nullptr;             // text by id
     int32_t m_idCapacity = 0;
-    int32_t m_count = 0;                    // entries, and the next id
-    int32_t m_total = 0;                    // text bytes, terminators included
-    Block* m_blocks = nullptr;              // every arena block, newest first
-    Block* m_current = nullptr;             // the shared block being filled
+    int32_t m_count = 0;        // entries, and the next id
+    int32_t m_total = 0;        // text bytes, terminators included
+    Block* m_blocks = nullptr;  // every arena block, newest first
+    Block* m_current = nullptr; // the shared block being filled
 };
 
 } // namespace String

@@ -185,8 +185,8 @@ TEST(ChunkAllocator, RequestsWhoseChunkWouldNotFitIn32BitsAreRefused)
     void* block = arena.Allocate(16);
     ASSERT_NE(block, nullptr);
     const uint64_t offset = arena.m_nOffset;
-    for (uint64_t n : {uint64_t(0xFFFFF000u), Types::ChunkAllocator::kLargestRequest + 1,
-                       uint64_t(0xFFFFFFFFu), uint64_t(1) << 40})
+    for (uint64_t n :
+         {uint64_t(0xFFFFF000u), Types::ChunkAllocator::kLargestRequest + 1, uint64_t(0xFFFFFFFFu), uint64_t(1) << 40})
     {
         EXPECT_FALSE(arena.Reserve(n)) << n;
         EXPECT_EQ(arena.Allocate(n), nullptr) << n;

@@ -77,18 +77,16 @@ protected:
         FILE* file = std::fopen(path.c_str(), "wb");
         if (!file)
             return;
-        const bool written =
-            std::fwrite(s_inputs.data(), sizeof(float), s_inputs.size(), file) == s_inputs.size();
+        const bool written = std::fwrite(s_inputs.data(), sizeof(float), s_inputs.size(), file) == s_inputs.size();
         std::fclose(file);
 
-        const char* script =
-            "import struct,sys\n"
-            "out=bytearray()\n"
-            "for h in range(65536):\n"
-            "    out+=struct.pack(\"<f\", struct.unpack(\"<e\", struct.pack(\"<H\", h))[0])\n"
-            "for (f,) in struct.iter_unpack(\"<f\", open(sys.argv[1],\"rb\").read()):\n"
-            "    out+=struct.pack(\"<e\", f)\n"
-            "sys.stdout.buffer.write(out)\n";
+        const char* script = "import struct,sys\n"
+                             "out=bytearray()\n"
+                             "for h in range(65536):\n"
+                             "    out+=struct.pack(\"<f\", struct.unpack(\"<e\", struct.pack(\"<H\", h))[0])\n"
+                             "for (f,) in struct.iter_unpack(\"<f\", open(sys.argv[1],\"rb\").read()):\n"
+                             "    out+=struct.pack(\"<e\", f)\n"
+                             "sys.stdout.buffer.write(out)\n";
         std::vector<uint8_t> bytes;
         s_ran = written && RunPython(script, path, bytes) && bytes.size() == 65536u * 4 + s_inputs.size() * 2;
         std::remove(path.c_str());

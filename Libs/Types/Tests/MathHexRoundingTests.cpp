@@ -16,13 +16,13 @@ struct CubeRoundingCase
 TEST(HexMathRoundCubeCoords, SnapsToTheHexThatHoldsThePoint)
 {
     const CubeRoundingCase cases[] = {
-        {{0.4f, -0.2f, -0.2f, 0.0f}, {0, 0, 0}},       // sum already 0
-        {{1.5f, -0.5f, -1.0f, 7.0f}, {2, -1, -1}},     // halves away from zero
-        {{0.6f, 0.6f, -1.2f, 0.0f}, {0, 1, -1}},       // sum +1, q and r tie: q is recomputed
-        {{-0.6f, -0.6f, 1.2f, 0.0f}, {0, -1, 1}},      // sum -1, differences negated
-        {{0.7f, 0.55f, -1.25f, 0.0f}, {1, 0, -1}},     // r rounded the wrong way the most
-        {{0.3f, 0.45f, -0.75f, 0.0f}, {0, 1, -1}},     // sum -1, r recomputed
-        {{0.3f, 0.2f, -0.5f, 0.0f}, {0, 0, 0}},        // sum -1, s recomputed
+        {{0.4f, -0.2f, -0.2f, 0.0f}, {0, 0, 0}},   // sum already 0
+        {{1.5f, -0.5f, -1.0f, 7.0f}, {2, -1, -1}}, // halves away from zero
+        {{0.6f, 0.6f, -1.2f, 0.0f}, {0, 1, -1}},   // sum +1, q and r tie: q is recomputed
+        {{-0.6f, -0.6f, 1.2f, 0.0f}, {0, -1, 1}},  // sum -1, differences negated
+        {{0.7f, 0.55f, -1.25f, 0.0f}, {1, 0, -1}}, // r rounded the wrong way the most
+        {{0.3f, 0.45f, -0.75f, 0.0f}, {0, 1, -1}}, // sum -1, r recomputed
+        {{0.3f, 0.2f, -0.5f, 0.0f}, {0, 0, 0}},    // sum -1, s recomputed
     };
     for (const CubeRoundingCase& c : cases)
     {

@@ -40,8 +40,7 @@ TEST(MathHex, CubeCoordinateRotationStepsThroughNeighbours)
         EXPECT_NEAR(r.z, to[2], 1e-5f) << i;
     }
     // A half turn negates a vector of the plane x + y + z = 0.
-    const ZhqVector3 half =
-        ZhqMatrixRow::TransformCoord({0.3f, 0.5f, -0.8f}, Math::CubeCoordinateRotation(kPi));
+    const ZhqVector3 half = ZhqMatrixRow::TransformCoord({0.3f, 0.5f, -0.8f}, Math::CubeCoordinateRotation(kPi));
     EXPECT_NEAR(half.x, -0.3f, 1e-5f);
     EXPECT_NEAR(half.y, -0.5f, 1e-5f);
     EXPECT_NEAR(half.z, 0.8f, 1e-5f);

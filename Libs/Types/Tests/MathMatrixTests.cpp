@@ -20,8 +20,8 @@ constexpr float kMatrixPi = 3.14159265f;
 {
     if (std::fabs(a.x - b.x) <= tol && std::fabs(a.y - b.y) <= tol && std::fabs(a.z - b.z) <= tol)
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "(" << a.x << ", " << a.y << ", " << a.z << ") vs (" << b.x
-                                         << ", " << b.y << ", " << b.z << ")";
+    return ::testing::AssertionFailure() << "(" << a.x << ", " << a.y << ", " << a.z << ") vs (" << b.x << ", " << b.y
+                                         << ", " << b.z << ")";
 }
 
 ::testing::AssertionResult Near(const ZhqMatrixRow& a, const ZhqMatrixRow& b, float tol = 1e-4f)
@@ -98,31 +98,27 @@ TEST(MathMatrix, EdgeCases)
          },
          {1, 2, 3}},
         {"RotationZ(pi/2) turns x into y",
-         []
-         {
+         [] {
              ZhqMatrixRow m;
              return ZhqMatrixRow::TransformCoord({1, 0, 0}, ZhqMatrixRow::RotationZ(m, kMatrixPi / 2));
          },
          {0, 1, 0}},
         {"PerspectiveFov near plane at depth 0",
-         []
-         {
+         [] {
              ZhqMatrixRow m;
              ZhqMatrixRow::PerspectiveFov(m, kMatrixPi / 2, 1, 1, 100);
              return ZhqMatrixRow::TransformCoordProject({0, 0, -1}, m);
          },
          {0, 0, 0}},
         {"PerspectiveFov far plane at depth 1",
-         []
-         {
+         [] {
              ZhqMatrixRow m;
              ZhqMatrixRow::PerspectiveFov(m, kMatrixPi / 2, 1, 1, 100);
              return ZhqMatrixRow::TransformCoordProject({0, 0, -100}, m);
          },
          {0, 0, 1}},
         {"LookAt puts the target ahead on -z",
-         []
-         {
+         [] {
              ZhqMatrixRow m;
              ZhqMatrixRow::LookAt(m, {0, 0, 5}, {0, 0, 0}, {0, 1, 0});
              return ZhqMatrixRow::TransformCoord({0, 0, 0}, m);
@@ -133,8 +129,7 @@ TEST(MathMatrix, EdgeCases)
         {"Round 1.49", [] { return ZhqVector3(Math::Round(1.49f), 0, 0); }, {1, 0, 0}},
         {"Round 2.5", [] { return ZhqVector3(Math::Round(2.5f), 0, 0); }, {3, 0, 0}},
         {"Parallel IntersectLinePlane leaves out unchanged",
-         []
-         {
+         [] {
              ZhqPlane ground; // z = 0
              ground.c = 1.0f;
              ZhqVector3 out(7, 7, 7);
@@ -245,12 +240,12 @@ TEST(MathMatrix, RotationsAgree)
     for (float angle : {-2.0f, -0.3f, 0.0f, 0.7f, kMatrixPi / 2, 3.0f})
     {
         ZhqMatrixRow axis, single;
-        EXPECT_TRUE(Near(ZhqMatrixRow::RotationAxis(axis, {2, 0, 0}, angle),
-                         ZhqMatrixRow::RotationX(single, angle), 1e-6f));
-        EXPECT_TRUE(Near(ZhqMatrixRow::RotationAxis(axis, {0, 0.5f, 0}, angle),
-                         ZhqMatrixRow::RotationY(single, angle), 1e-6f));
-        EXPECT_TRUE(Near(ZhqMatrixRow::RotationAxis(axis, {0, 0, 1}, angle),
-                         ZhqMatrixRow::RotationZ(single, angle), 1e-6f));
+        EXPECT_TRUE(
+            Near(ZhqMatrixRow::RotationAxis(axis, {2, 0, 0}, angle), ZhqMatrixRow::RotationX(single, angle), 1e-6f));
+        EXPECT_TRUE(
+            Near(ZhqMatrixRow::RotationAxis(axis, {0, 0.5f, 0}, angle), ZhqMatrixRow::RotationY(single, angle), 1e-6f));
+        EXPECT_TRUE(
+            Near(ZhqMatrixRow::RotationAxis(axis, {0, 0, 1}, angle), ZhqMatrixRow::RotationZ(single, angle), 1e-6f));
         ZhqMatrixRow fromCosSin;
         EXPECT_EQ(ZhqMatrixRow::RotationX(fromCosSin, std::cos(angle), std::sin(angle)),
                   ZhqMatrixRow::RotationX(single, angle));
@@ -268,8 +263,8 @@ TEST(MathMatrix, RotationsAgree)
     ZhqMatrixRow::Multiply(expected, ZhqMatrixRow::RotationZ(rz, roll), ZhqMatrixRow::RotationX(rx, pitch));
     ZhqMatrixRow::Multiply(expected, expected, ZhqMatrixRow::RotationY(ry, yaw));
     ZhqMatrixRow::RotationYawPitchRoll(ypr, yaw, pitch, roll);
-    ZhqMatrixRow::RotationYawPitchRoll(yprCosSin, std::cos(yaw), std::sin(yaw), std::cos(pitch),
-                                       std::sin(pitch), std::cos(roll), std::sin(roll));
+    ZhqMatrixRow::RotationYawPitchRoll(yprCosSin, std::cos(yaw), std::sin(yaw), std::cos(pitch), std::sin(pitch),
+                                       std::cos(roll), std::sin(roll));
     EXPECT_TRUE(Near(ypr, expected, 1e-6f));
     EXPECT_EQ(ypr, yprCosSin);
 }
@@ -455,8 +450,7 @@ TEST(MathMatrix, Matrix3x4)
     // The transpose of an affine ZhqMatrixRow: column vectors instead of rows.
     std::mt19937 rng(11);
     const ZhqMatrixRow a4 = RandomRigid(rng), b4 = RandomRigid(rng);
-    auto toColumns = [](const ZhqMatrixRow& m)
-    {
+    auto toColumns = [](const ZhqMatrixRow& m) {
         Matrix3x4 r;
         for (int i = 0; i < 3; ++i)
             for (int j = 0; j < 4; ++j)
@@ -495,10 +489,10 @@ TEST(MathMatrix, Matrix3x4)
     sheared.mRow0.y += 0.3f;
     ZhqVector3 corners[8];
     for (int i = 0; i < 8; ++i)
-        corners[i] = ZhqMatrixRow::TransformCoord({i & 1 ? box.m_v3Max.x : box.m_v3Min.x,
-                                                   i & 2 ? box.m_v3Max.y : box.m_v3Min.y,
-                                                   i & 4 ? box.m_v3Max.z : box.m_v3Min.z},
-                                                  sheared);
+        corners[i] =
+            ZhqMatrixRow::TransformCoord({i & 1 ? box.m_v3Max.x : box.m_v3Min.x, i & 2 ? box.m_v3Max.y : box.m_v3Min.y,
+                                          i & 4 ? box.m_v3Max.z : box.m_v3Min.z},
+                                         sheared);
     ZhqBoundBox expected;
     ZhqBoundBox::FromPoints(expected, corners, 8);
     const ZhqBoundBox viaRow = ZhqBoundBox::Transform(box, sheared);

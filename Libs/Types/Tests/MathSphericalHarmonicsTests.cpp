@@ -61,9 +61,8 @@ TEST(MathSphericalHarmonics, BasisIsOrthonormal)
         const double r = std::sqrt(1.0 - z * z);
         const double phi = golden * k;
         float y[9];
-        Types::SH::Basis({static_cast<float>(r * std::cos(phi)), static_cast<float>(r * std::sin(phi)),
-                          static_cast<float>(z)},
-                         y);
+        Types::SH::Basis(
+            {static_cast<float>(r * std::cos(phi)), static_cast<float>(r * std::sin(phi)), static_cast<float>(z)}, y);
         for (int i = 0; i < 9; ++i)
             for (int j = 0; j < 9; ++j)
                 integral[i][j] += static_cast<double>(y[i]) * y[j];
@@ -93,8 +92,7 @@ TEST(MathSphericalHarmonics, ProjectAndEvaluate)
     // A unit light from d, turned into irradiance, gives the clamped-cosine approximation:
     // pi·Y0² + 2pi/3·ΣY1² + pi/4·ΣY2² = 1/4 + 1/2 + 5/16 facing the light and
     // 1/4 - 1/2 + 5/16 facing away. This pins down which coefficients belong to which band.
-    for (const ZhqVector3 d :
-         {ZhqVector3(0, 0, 1), ZhqVector3(0.6f, -0.8f, 0), ZhqVector3(0.48f, 0.6f, 0.64f)})
+    for (const ZhqVector3 d : {ZhqVector3(0, 0, 1), ZhqVector3(0.6f, -0.8f, 0), ZhqVector3(0.48f, 0.6f, 0.64f)})
     {
         SHQuadratic_RGB light, irradiance;
         SHQuadratic_RGB::ProjectDirection(light, d);

@@ -17,7 +17,8 @@ using String::GlobalID;
 using String::PaletteEntry;
 using String::StringPalette;
 
-namespace {
+namespace
+{
 
 const PaletteEntry* Intern(StringPalette& palette, const char* text)
 {
@@ -54,7 +55,8 @@ TEST(PaletteTest, DistinctTextsGetDistinctEntries)
     std::vector<const PaletteEntry*> entries;
     for (const char* text : texts)
         entries.push_back(Intern(palette, text));
-    for (size_t i = 0; i < entries.size(); ++i) {
+    for (size_t i = 0; i < entries.size(); ++i)
+    {
         EXPECT_STREQ(entries[i]->Text(), texts[i]);
         EXPECT_EQ(entries[i]->id, static_cast<int32_t>(i));
         EXPECT_EQ(IdBeforeText(entries[i]->Text()), static_cast<int32_t>(i));
@@ -67,15 +69,18 @@ TEST(PaletteTest, IdTableGrowsAndEveryIdStillResolves)
 {
     StringPalette palette;
     std::vector<const char*> texts;
-    for (int i = 0; i < 600; ++i) {
+    for (int i = 0; i < 600; ++i)
+    {
         std::string name = "Name" + std::to_string(i);
         const PaletteEntry* entry = Intern(palette, name.c_str());
         ASSERT_EQ(entry->id, i);
         texts.push_back(entry->Text());
-        if (i == 255) {
+        if (i == 255)
+        {
             EXPECT_EQ(palette.GetIdCapacity(), 256);
         }
-        if (i == 256) {
+        if (i == 256)
+        {
             EXPECT_EQ(palette.GetIdCapacity(), 512);
         }
     }
@@ -90,7 +95,7 @@ TEST(PaletteTest, IdTableGrowsAndEveryIdStillResolves)
 TEST(PaletteTest, HugeTextsAndClear)
 {
     StringPalette palette;
-    std::string huge(0x180000, 'h');   // above one block: gets a block of its own
+    std::string huge(0x180000, 'h'); // above one block: gets a block of its own
     std::string large(0xF0000, 'l');
     const PaletteEntry* small = Intern(palette, "small");
     const PaletteEntry* big = palette.FindOrAdd(huge.data(), huge.size());
@@ -119,10 +124,12 @@ TEST(PaletteTest, ThreadsInterningTheSameNamesAgree)
     std::vector<std::thread> threads;
     // Steps coprime to the name count, so every thread visits every name in its own order.
     const int steps[kThreads] = {1, 3, 7, 9, 11, 13, 17, 19};
-    for (int t = 0; t < kThreads; ++t) {
+    for (int t = 0; t < kThreads; ++t)
+    {
         threads.emplace_back([&, t] {
             long position = t * 12345;
-            for (int i = 0; i < kNames; ++i) {
+            for (int i = 0; i < kNames; ++i)
+            {
                 int n = static_cast<int>((position + static_cast<long>(i) * steps[t]) % kNames);
                 seen[t][n] = palette.FindOrAdd(names[n].data(), names[n].size());
             }
@@ -133,7 +140,8 @@ TEST(PaletteTest, ThreadsInterningTheSameNamesAgree)
 
     EXPECT_EQ(palette.GetCount(), kNames);
     std::vector<int> idUses(kNames, 0);
-    for (int n = 0; n < kNames; ++n) {
+    for (int n = 0; n < kNames; ++n)
+    {
         const PaletteEntry* entry = seen[0][n];
         for (int t = 1; t < kThreads; ++t)
             ASSERT_EQ(seen[t][n], entry) << names[n];
@@ -180,7 +188,8 @@ TEST(GlobalTest, GlobalIdOfNullAndNone)
 
 TEST(GlobalTest, FormatInternsLongTextsWhole)
 {
-    for (size_t length : {size_t(10), size_t(1023), size_t(1024), size_t(2000)}) {
+    for (size_t length : {size_t(10), size_t(1023), size_t(1024), size_t(2000)})
+    {
         std::string text(length, 'f');
         text[0] = 'F';
         Global formatted;

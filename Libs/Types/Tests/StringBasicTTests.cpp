@@ -65,8 +65,7 @@ TEST(StringBasicT, LoadedModuleSharesTheSentinel)
     ASSERT_NE(assignAndFree, nullptr);
     EXPECT_EQ(probe(), Empty());
     EXPECT_TRUE(assignAndFree());
-    EXPECT_EQ(dlsym(RTLD_DEFAULT, "EXP_GetEmptyBasicString"),
-              reinterpret_cast<void*>(&EXP_GetEmptyBasicString));
+    EXPECT_EQ(dlsym(RTLD_DEFAULT, "EXP_GetEmptyBasicString"), reinterpret_cast<void*>(&EXP_GetEmptyBasicString));
     dlclose(module);
 }
 

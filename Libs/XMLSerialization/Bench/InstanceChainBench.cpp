@@ -29,8 +29,7 @@ bool ReadLink(void* value, XML::Element& element, Serialization::HandlerContext 
 }
 } // namespace BenchTypes
 
-AUREVANT_REFLECT(BenchTypes::Link, void,
-                 AUREVANT_FIELD(m_pNext, Reflection::Attr::XmlReader(&BenchTypes::ReadLink)))
+AUREVANT_REFLECT(BenchTypes::Link, void, AUREVANT_FIELD(m_pNext, Reflection::Attr::XmlReader(&BenchTypes::ReadLink)))
 
 namespace
 {

@@ -20,12 +20,11 @@ struct Record
 } // namespace BenchTypes
 
 AUREVANT_REFLECT(BenchTypes::Record, void,
-                 AUREVANT_FIELD(i0) AUREVANT_FIELD(i1) AUREVANT_FIELD(i2) AUREVANT_FIELD(i3)
-                 AUREVANT_FIELD(i4) AUREVANT_FIELD(i5) AUREVANT_FIELD(i6) AUREVANT_FIELD(i7)
-                 AUREVANT_FIELD(i8) AUREVANT_FIELD(i9)
-                 AUREVANT_FIELD(f0) AUREVANT_FIELD(f1) AUREVANT_FIELD(f2) AUREVANT_FIELD(f3)
-                 AUREVANT_FIELD(f4) AUREVANT_FIELD(f5) AUREVANT_FIELD(f6) AUREVANT_FIELD(f7)
-                 AUREVANT_FIELD(f8) AUREVANT_FIELD(f9))
+                 AUREVANT_FIELD(i0) AUREVANT_FIELD(i1) AUREVANT_FIELD(i2) AUREVANT_FIELD(i3) AUREVANT_FIELD(i4)
+                     AUREVANT_FIELD(i5) AUREVANT_FIELD(i6) AUREVANT_FIELD(i7) AUREVANT_FIELD(i8) AUREVANT_FIELD(i9)
+                         AUREVANT_FIELD(f0) AUREVANT_FIELD(f1) AUREVANT_FIELD(f2) AUREVANT_FIELD(f3) AUREVANT_FIELD(f4)
+                             AUREVANT_FIELD(f5) AUREVANT_FIELD(f6) AUREVANT_FIELD(f7) AUREVANT_FIELD(f8)
+                                 AUREVANT_FIELD(f9))
 
 namespace
 {
@@ -87,16 +86,26 @@ void BM_HandWritten(benchmark::State& state)
     Record r{};
     for (auto _ : state)
     {
-        ReadField(f.root, "i0", 2, r.i0); ReadField(f.root, "i1", 2, r.i1);
-        ReadField(f.root, "i2", 2, r.i2); ReadField(f.root, "i3", 2, r.i3);
-        ReadField(f.root, "i4", 2, r.i4); ReadField(f.root, "i5", 2, r.i5);
-        ReadField(f.root, "i6", 2, r.i6); ReadField(f.root, "i7", 2, r.i7);
-        ReadField(f.root, "i8", 2, r.i8); ReadField(f.root, "i9", 2, r.i9);
-        ReadField(f.root, "f0", 2, r.f0); ReadField(f.root, "f1", 2, r.f1);
-        ReadField(f.root, "f2", 2, r.f2); ReadField(f.root, "f3", 2, r.f3);
-        ReadField(f.root, "f4", 2, r.f4); ReadField(f.root, "f5", 2, r.f5);
-        ReadField(f.root, "f6", 2, r.f6); ReadField(f.root, "f7", 2, r.f7);
-        ReadField(f.root, "f8", 2, r.f8); ReadField(f.root, "f9", 2, r.f9);
+        ReadField(f.root, "i0", 2, r.i0);
+        ReadField(f.root, "i1", 2, r.i1);
+        ReadField(f.root, "i2", 2, r.i2);
+        ReadField(f.root, "i3", 2, r.i3);
+        ReadField(f.root, "i4", 2, r.i4);
+        ReadField(f.root, "i5", 2, r.i5);
+        ReadField(f.root, "i6", 2, r.i6);
+        ReadField(f.root, "i7", 2, r.i7);
+        ReadField(f.root, "i8", 2, r.i8);
+        ReadField(f.root, "i9", 2, r.i9);
+        ReadField(f.root, "f0", 2, r.f0);
+        ReadField(f.root, "f1", 2, r.f1);
+        ReadField(f.root, "f2", 2, r.f2);
+        ReadField(f.root, "f3", 2, r.f3);
+        ReadField(f.root, "f4", 2, r.f4);
+        ReadField(f.root, "f5", 2, r.f5);
+        ReadField(f.root, "f6", 2, r.f6);
+        ReadField(f.root, "f7", 2, r.f7);
+        ReadField(f.root, "f8", 2, r.f8);
+        ReadField(f.root, "f9", 2, r.f9);
         benchmark::DoNotOptimize(r);
     }
 }

@@ -154,9 +154,9 @@ TEST(XmlDocument, BoolReads)
         bool ok;
         bool expected;
     } cases[] = {
-        {"True", true, true}, {"t", true, true},      {"false", true, false}, {"Fx", true, false},
-        {"0", true, false},   {"2", true, true},      {"-1", false, true},    {"", false, true},
-        {"99999999999", true, true},
+        {"True", true, true}, {"t", true, true},  {"false", true, false},
+        {"Fx", true, false},  {"0", true, false}, {"2", true, true},
+        {"-1", false, true},  {"", false, true},  {"99999999999", true, true},
     };
     for (const Case& c : cases)
     {
@@ -209,8 +209,8 @@ TEST(XmlDocument, NumberWritesReadBackEqual)
         double value;
         const char* text;
     } cases[] = {
-        {1.5, "1.5"}, {1e30, "1e+30"}, {1e-30, "1e-30"}, {-0.25, "-0.25"}, {0, "0"},
-        {INFINITY, "inf"}, {NAN, "nan"}, {4e-7, "4e-07"},
+        {1.5, "1.5"}, {1e30, "1e+30"},   {1e-30, "1e-30"}, {-0.25, "-0.25"},
+        {0, "0"},     {INFINITY, "inf"}, {NAN, "nan"},     {4e-7, "4e-07"},
     };
     for (const Case& c : cases)
     {
@@ -333,8 +333,8 @@ TEST(XmlDocument, NestingLimit)
     EXPECT_FALSE(Parsed(run).ok);
 
     // Markup that cannot open elements does not count.
-    std::string deepComment = "<r><!--" + Nested(400) + "--><![CDATA[" + Nested(400) + "]]>" +
-                              "<x v='" + std::string(300, '<') + "'/></r>";
+    std::string deepComment =
+        "<r><!--" + Nested(400) + "--><![CDATA[" + Nested(400) + "]]>" + "<x v='" + std::string(300, '<') + "'/></r>";
     Parsed comment("<!DOCTYPE r [ <!ELEMENT r ANY> <!-- <a><a> --> ]>" + deepComment);
     EXPECT_TRUE(comment.ok);
     EXPECT_EQ(comment.root.CountChildren(1), 1u);
@@ -354,11 +354,11 @@ TEST(XmlDocument, NestingCountedAsTheParserReadsIt)
     for (int i = 0; i < 100000; ++i)
         deep += "<a>";
     const std::string texts[] = {
-        "<a'>" + deep + "'>",                      // a quote is a name character
-        "<!DOCTYPE r \">" + deep + "\">",          // the DOCTYPE ends at its first '>'
-        "<!DOCTYPE r [ <!-- ] -->" + deep + "]>",   // its brackets are counted through comments
-        "<!X '>" + deep + "'>",                    // any other declaration ends at the first '>'
-        "<r a='1' b=\"" + deep,                    // unterminated value: the parser fails too
+        "<a'>" + deep + "'>",                     // a quote is a name character
+        "<!DOCTYPE r \">" + deep + "\">",         // the DOCTYPE ends at its first '>'
+        "<!DOCTYPE r [ <!-- ] -->" + deep + "]>", // its brackets are counted through comments
+        "<!X '>" + deep + "'>",                   // any other declaration ends at the first '>'
+        "<r a='1' b=\"" + deep,                   // unterminated value: the parser fails too
     };
     for (const std::string& text : texts)
     {

@@ -20,8 +20,8 @@ bool WriteShared(void* value, XML::Element& element, Serialization::HandlerConte
     if (shared == nullptr)
         return true;
     element.SetValueString(shared->m_sName.m_sz);
-    return XMLSerialization::WritePointerInstance(shared, GetTypeInfo<Shared>(), shared->m_sName.m_sz,
-                                                  element, context.context);
+    return XMLSerialization::WritePointerInstance(shared, GetTypeInfo<Shared>(), shared->m_sName.m_sz, element,
+                                                  context.context);
 }
 
 bool ReadShared(void* value, XML::Element& element, Serialization::HandlerContext context)
@@ -120,12 +120,9 @@ TEST(XmlInstances, TypeMustFitTheSlot)
         const char* type;
         bool accepted;
     } cases[] = {
-        {"SerializerTest::Shared", true},
-        {"SerializerTest::SharedDerived", true},
-        {"SerializerTest::Unrelated", false},
-        {"SerializerTest::Holder", false},
-        {"SerializerTest::NeverRegistered", false},
-        {"", false},
+        {"SerializerTest::Shared", true},           {"SerializerTest::SharedDerived", true},
+        {"SerializerTest::Unrelated", false},       {"SerializerTest::Holder", false},
+        {"SerializerTest::NeverRegistered", false}, {"", false},
     };
     for (const auto& c : cases)
     {
@@ -191,9 +188,9 @@ TEST(XmlInstances, LaterReferencesAreCheckedAgainstTheClaim)
 TEST(XmlInstances, MissingPiecesFail)
 {
     const char* texts[] = {
-        "<Holder><m_pFirst>a</m_pFirst></Holder>",                                    // no Instances
+        "<Holder><m_pFirst>a</m_pFirst></Holder>", // no Instances
         "<Holder><m_pFirst>b</m_pFirst></Holder><Instances><a Type='SerializerTest::Shared'/></Instances>",
-        "<Holder><m_pFirst>a</m_pFirst></Holder><Instances><a/></Instances>",         // no Type
+        "<Holder><m_pFirst>a</m_pFirst></Holder><Instances><a/></Instances>", // no Type
         "<Holder><m_pFirst></m_pFirst></Holder><Instances><a Type='SerializerTest::Shared'/></Instances>",
     };
     for (const char* text : texts)
@@ -310,8 +307,7 @@ TEST(XmlInstances, LookupFollowsRenamesAndNewInstances)
     Shared written;
     written.m_sName = String::Global("c");
     written.m_iValue = 7;
-    ASSERT_TRUE(
-        XMLSerialization::WritePointerInstance(&written, GetTypeInfo<Shared>(), "c", in.root, nullptr));
+    ASSERT_TRUE(XMLSerialization::WritePointerInstance(&written, GetTypeInfo<Shared>(), "c", in.root, nullptr));
     ASSERT_TRUE(first.SetValueString("c"));
     Shared* c = nullptr;
     ASSERT_TRUE(XMLSerialization::ReadPointerInstance(c, first, nullptr));
@@ -329,15 +325,11 @@ TEST(XmlInstances, WriteNeedsADocument)
 {
     Shared shared;
     XML::Element invalid;
-    EXPECT_FALSE(
-        XMLSerialization::WritePointerInstance(&shared, GetTypeInfo<Shared>(), "x", invalid, nullptr));
+    EXPECT_FALSE(XMLSerialization::WritePointerInstance(&shared, GetTypeInfo<Shared>(), "x", invalid, nullptr));
     XmlTest::ParsedText out("<r/>");
-    EXPECT_FALSE(
-        XMLSerialization::WritePointerInstance(&shared, GetTypeInfo<Shared>(), "", out.root, nullptr));
-    EXPECT_TRUE(
-        XMLSerialization::WritePointerInstance(&shared, GetTypeInfo<Shared>(), "x", out.root, nullptr));
-    EXPECT_TRUE(
-        XMLSerialization::WritePointerInstance(&shared, GetTypeInfo<Shared>(), "x", out.root, nullptr));
+    EXPECT_FALSE(XMLSerialization::WritePointerInstance(&shared, GetTypeInfo<Shared>(), "", out.root, nullptr));
+    EXPECT_TRUE(XMLSerialization::WritePointerInstance(&shared, GetTypeInfo<Shared>(), "x", out.root, nullptr));
+    EXPECT_TRUE(XMLSerialization::WritePointerInstance(&shared, GetTypeInfo<Shared>(), "x", out.root, nullptr));
     XML::Element top, instances;
     out.document.GetDocumentElement(top);
     ASSERT_TRUE(top.FindChild(instances, "Instances"));

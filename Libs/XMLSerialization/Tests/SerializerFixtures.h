@@ -4,8 +4,14 @@
 
 #include "Serialization/Reflect.h"
 
-namespace XMLSerialization { class Document; }
-namespace XML { class Element; }
+namespace XMLSerialization
+{
+class Document;
+}
+namespace XML
+{
+class Element;
+}
 
 namespace SerializerTest
 {
@@ -99,60 +105,40 @@ bool WriteChain(void* value, XML::Element& element, Serialization::HandlerContex
 bool ReadChain(void* value, XML::Element& element, Serialization::HandlerContext context);
 } // namespace SerializerTest
 
-AUREVANT_REFLECT(SerializerTest::Inner, void,
-                 AUREVANT_FIELD(m_iX)
-                 AUREVANT_FIELD(m_fY))
-AUREVANT_REFLECT(SerializerTest::Root, void,
-                 AUREVANT_FIELD(m_iRoot)
-                 AUREVANT_FIELD(m_RootInner))
+AUREVANT_REFLECT(SerializerTest::Inner, void, AUREVANT_FIELD(m_iX) AUREVANT_FIELD(m_fY))
+AUREVANT_REFLECT(SerializerTest::Root, void, AUREVANT_FIELD(m_iRoot) AUREVANT_FIELD(m_RootInner))
 AUREVANT_REFLECT(SerializerTest::Base, SerializerTest::Root,
-                 AUREVANT_FIELD(m_iBase)
-                 AUREVANT_FIELD(m_sBaseName)
-                 AUREVANT_FIELD(m_BaseInner))
+                 AUREVANT_FIELD(m_iBase) AUREVANT_FIELD(m_sBaseName) AUREVANT_FIELD(m_BaseInner))
 AUREVANT_REFLECT(SerializerTest::Derived, SerializerTest::Base,
-                 AUREVANT_FIELD(m_Inner)
-                 AUREVANT_FIELD(m_iRenamed, Reflection::Attr::Name("Renamed"))
-                 AUREVANT_FIELD(m_iLegacy, Reflection::Attr::LegacyName("OldLegacy"),
-                                Reflection::Attr::LegacyName("OlderLegacy"))
-                 AUREVANT_FIELD(m_iVersioned,
-                                Reflection::Attr::LegacyLoad(&SerializerTest::ReadVersion1, 1),
-                                Reflection::Attr::LegacyLoad(&SerializerTest::ReadVersion3, 3))
-                 AUREVANT_FIELD(m_iDefaulted, Reflection::Attr::Default<int32_t>(42))
-                 AUREVANT_FIELD(m_iIgnored, Reflection::Attr::Ignore())
-                 AUREVANT_FIELD(m_iNoRead, Reflection::Attr::NoRead())
-                 AUREVANT_FIELD(m_iNoWrite, Reflection::Attr::NoWrite())
-                 AUREVANT_FIELD(m_iMin)
-                 AUREVANT_FIELD(m_iMax)
-                 AUREVANT_FIELD(m_iAbove32)
-                 AUREVANT_FIELD(m_uMax)
-                 AUREVANT_FIELD(m_fTiny)
-                 AUREVANT_FIELD(m_fHuge)
-                 AUREVANT_FIELD(m_fNaN)
-                 AUREVANT_FIELD(m_dTiny)
-                 AUREVANT_FIELD(m_dHuge)
-                 AUREVANT_FIELD(m_dNaN)
-                 AUREVANT_FIELD(m_sName)
-                 AUREVANT_FIELD(m_idName)
-                 AUREVANT_FIELD(m_afColor)
-                 AUREVANT_FIELD(m_uByte)
-                 AUREVANT_FIELD(m_iByte)
-                 AUREVANT_FIELD(m_cChar)
-                 AUREVANT_FIELD(m_iShort)
-                 AUREVANT_FIELD(m_uShort)
-                 AUREVANT_FIELD(m_bFlag))
+                 AUREVANT_FIELD(m_Inner) AUREVANT_FIELD(m_iRenamed, Reflection::Attr::Name("Renamed"))
+                     AUREVANT_FIELD(m_iLegacy, Reflection::Attr::LegacyName("OldLegacy"),
+                                    Reflection::Attr::LegacyName("OlderLegacy"))
+                         AUREVANT_FIELD(m_iVersioned, Reflection::Attr::LegacyLoad(&SerializerTest::ReadVersion1, 1),
+                                        Reflection::Attr::LegacyLoad(&SerializerTest::ReadVersion3, 3))
+                             AUREVANT_FIELD(m_iDefaulted, Reflection::Attr::Default<int32_t>(42))
+                                 AUREVANT_FIELD(m_iIgnored, Reflection::Attr::Ignore())
+                                     AUREVANT_FIELD(m_iNoRead, Reflection::Attr::NoRead())
+                                         AUREVANT_FIELD(m_iNoWrite, Reflection::Attr::NoWrite()) AUREVANT_FIELD(m_iMin)
+                                             AUREVANT_FIELD(m_iMax) AUREVANT_FIELD(m_iAbove32) AUREVANT_FIELD(m_uMax)
+                                                 AUREVANT_FIELD(m_fTiny) AUREVANT_FIELD(m_fHuge) AUREVANT_FIELD(m_fNaN)
+                                                     AUREVANT_FIELD(m_dTiny) AUREVANT_FIELD(m_dHuge)
+                                                         AUREVANT_FIELD(m_dNaN) AUREVANT_FIELD(m_sName)
+                                                             AUREVANT_FIELD(m_idName) AUREVANT_FIELD(m_afColor)
+                                                                 AUREVANT_FIELD(m_uByte) AUREVANT_FIELD(m_iByte)
+                                                                     AUREVANT_FIELD(m_cChar) AUREVANT_FIELD(m_iShort)
+                                                                         AUREVANT_FIELD(m_uShort)
+                                                                             AUREVANT_FIELD(m_bFlag))
 AUREVANT_REFLECT(SerializerTest::Handled, void, AUREVANT_FIELD(m_iWhole))
 AUREVANT_REFLECT(SerializerTest::FromHandled, SerializerTest::Handled, AUREVANT_FIELD(m_iInvisible))
-AUREVANT_REFLECT(SerializerTest::Shared, void,
-                 AUREVANT_FIELD(m_sName)
-                 AUREVANT_FIELD(m_iValue))
+AUREVANT_REFLECT(SerializerTest::Shared, void, AUREVANT_FIELD(m_sName) AUREVANT_FIELD(m_iValue))
 AUREVANT_REFLECT(SerializerTest::SharedDerived, SerializerTest::Shared, AUREVANT_FIELD(m_iExtra))
 AUREVANT_REFLECT(SerializerTest::Unrelated, void, AUREVANT_FIELD(m_iValue))
 AUREVANT_REFLECT(SerializerTest::Holder, void,
                  AUREVANT_FIELD(m_pFirst, Reflection::Attr::XmlWriter(&SerializerTest::WriteShared),
                                 Reflection::Attr::XmlReader(&SerializerTest::ReadShared))
-                 AUREVANT_FIELD(m_pSecond, Reflection::Attr::XmlWriter(&SerializerTest::WriteShared),
-                                Reflection::Attr::XmlReader(&SerializerTest::ReadShared)))
+                     AUREVANT_FIELD(m_pSecond, Reflection::Attr::XmlWriter(&SerializerTest::WriteShared),
+                                    Reflection::Attr::XmlReader(&SerializerTest::ReadShared)))
 AUREVANT_REFLECT(SerializerTest::Chain, void,
                  AUREVANT_FIELD(m_sName)
-                 AUREVANT_FIELD(m_pNext, Reflection::Attr::XmlWriter(&SerializerTest::WriteChain),
-                                Reflection::Attr::XmlReader(&SerializerTest::ReadChain)))
+                     AUREVANT_FIELD(m_pNext, Reflection::Attr::XmlWriter(&SerializerTest::WriteChain),
+                                    Reflection::Attr::XmlReader(&SerializerTest::ReadChain)))

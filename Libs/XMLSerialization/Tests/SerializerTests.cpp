@@ -172,9 +172,9 @@ TEST(XmlSerializer, RoundTripThroughTextAndXmllint)
     Derived fresh;
     XMLSerialization::ReadObject(&fresh, GetTypeInfo<Derived>(), in.root, nullptr);
     ExpectRoundTripEqual(original, fresh);
-    EXPECT_EQ(fresh.m_iIgnored, 0);  // neither written nor read
-    EXPECT_EQ(fresh.m_iNoRead, 0);   // written, not read
-    EXPECT_EQ(fresh.m_iNoWrite, 0);  // not written, so nothing to read
+    EXPECT_EQ(fresh.m_iIgnored, 0); // neither written nor read
+    EXPECT_EQ(fresh.m_iNoRead, 0);  // written, not read
+    EXPECT_EQ(fresh.m_iNoWrite, 0); // not written, so nothing to read
 
     // The texts of the values the old writer lost or cut.
     EXPECT_EQ(ChildValue(in.root, "m_iAbove32"), "4294967301");
@@ -206,12 +206,11 @@ TEST(XmlSerializer, ChildOrderAndShuffledRead)
     ASSERT_TRUE(in.ok);
     // Own nested fields, the bases' nested fields (nearest first), own leaves, base leaves.
     const std::vector<std::string> expected = {
-        "m_Inner", "m_BaseInner", "m_RootInner",
-        "Renamed", "m_iLegacy", "m_iVersioned", "m_iDefaulted", "m_iNoRead", "m_iMin", "m_iMax",
-        "m_iAbove32", "m_uMax", "m_fTiny", "m_fHuge", "m_fNaN", "m_dTiny", "m_dHuge", "m_dNaN",
-        "m_sName", "m_idName", "m_afColor", "m_uByte", "m_iByte", "m_cChar", "m_iShort",
-        "m_uShort", "m_bFlag",
-        "m_iBase", "m_sBaseName", "m_iRoot",
+        "m_Inner",      "m_BaseInner", "m_RootInner", "Renamed", "m_iLegacy",   "m_iVersioned",
+        "m_iDefaulted", "m_iNoRead",   "m_iMin",      "m_iMax",  "m_iAbove32",  "m_uMax",
+        "m_fTiny",      "m_fHuge",     "m_fNaN",      "m_dTiny", "m_dHuge",     "m_dNaN",
+        "m_sName",      "m_idName",    "m_afColor",   "m_uByte", "m_iByte",     "m_cChar",
+        "m_iShort",     "m_uShort",    "m_bFlag",     "m_iBase", "m_sBaseName", "m_iRoot",
     };
     EXPECT_EQ(ChildNames(in.root), expected);
 
@@ -246,10 +245,10 @@ TEST(XmlSerializer, VersionedLoaders)
         const char* element;
         int32_t expected;
     } cases[] = {
-        {"<m_iVersioned>5</m_iVersioned>", 1005},             // no version: version 1
+        {"<m_iVersioned>5</m_iVersioned>", 1005}, // no version: version 1
         {"<m_iVersioned version='1'>5</m_iVersioned>", 1005},
         {"<m_iVersioned version='3'>5</m_iVersioned>", 3005},
-        {"<m_iVersioned version='4'>5</m_iVersioned>", 5},    // the current reader
+        {"<m_iVersioned version='4'>5</m_iVersioned>", 5}, // the current reader
         {"<m_iVersioned version='2'>5</m_iVersioned>", 5},
     };
     for (const auto& c : cases)
@@ -420,8 +419,7 @@ struct ContextProbe
 };
 } // namespace
 
-AUREVANT_REFLECT(ContextProbe, void,
-                 AUREVANT_FIELD(m_iValue, Reflection::Attr::XmlReader(&ReadCapture)))
+AUREVANT_REFLECT(ContextProbe, void, AUREVANT_FIELD(m_iValue, Reflection::Attr::XmlReader(&ReadCapture)))
 
 namespace
 {
@@ -437,7 +435,6 @@ TEST(XmlSerializer, ConstructAndReadObjectSuppliesAContext)
     int callerContext = 0;
     XMLSerialization::ConstructAndReadObject(storage, GetTypeInfo<ContextProbe>(), in.root, &callerContext);
     EXPECT_EQ(g_seenContext, &callerContext);
-
 }
 
 // The arena behind everything read: 16-aligned pieces, blocks in steps of 8 KiB, emptied
@@ -511,8 +508,7 @@ struct Other : Part
 } // namespace ThreadedTest
 
 AUREVANT_REFLECT(ThreadedTest::Part, void, AUREVANT_FIELD(m_iA) AUREVANT_FIELD(m_dB))
-AUREVANT_REFLECT(ThreadedTest::Whole, void,
-                 AUREVANT_FIELD(m_Part) AUREVANT_FIELD(m_uC) AUREVANT_FIELD(m_sD))
+AUREVANT_REFLECT(ThreadedTest::Whole, void, AUREVANT_FIELD(m_Part) AUREVANT_FIELD(m_uC) AUREVANT_FIELD(m_sD))
 AUREVANT_REFLECT(ThreadedTest::Other, ThreadedTest::Part, AUREVANT_FIELD(m_iE))
 
 #include <thread>
@@ -535,12 +531,12 @@ TEST(XmlSerializer, ThreadsReadAndWriteAtOnce)
                 whole.m_uC = static_cast<uint32_t>(i);
                 whole.m_sD = String::Global(t % 2 ? "odd" : "even");
                 XmlTest::ParsedText out("<w/>");
-                XMLSerialization::WriteObject(&whole, Serialization::GetTypeInfo<ThreadedTest::Whole>(),
-                                              out.root, nullptr);
+                XMLSerialization::WriteObject(&whole, Serialization::GetTypeInfo<ThreadedTest::Whole>(), out.root,
+                                              nullptr);
                 XmlTest::ParsedText in(XmlTest::Print(out.document));
                 ThreadedTest::Whole back;
-                XMLSerialization::ReadObject(&back, Serialization::GetTypeInfo<ThreadedTest::Whole>(),
-                                             in.root, nullptr);
+                XMLSerialization::ReadObject(&back, Serialization::GetTypeInfo<ThreadedTest::Whole>(), in.root,
+                                             nullptr);
                 if (back.m_Part.m_iA != whole.m_Part.m_iA || back.m_Part.m_dB != whole.m_Part.m_dB ||
                     back.m_uC != whole.m_uC || back.m_sD != whole.m_sD)
                     failures.fetch_add(1);
@@ -549,11 +545,11 @@ TEST(XmlSerializer, ThreadsReadAndWriteAtOnce)
                 other.m_iA = i;
                 other.m_iE = -i;
                 XmlTest::ParsedText out2("<o/>");
-                XMLSerialization::WriteObject(&other, Serialization::GetTypeInfo<ThreadedTest::Other>(),
-                                              out2.root, nullptr);
+                XMLSerialization::WriteObject(&other, Serialization::GetTypeInfo<ThreadedTest::Other>(), out2.root,
+                                              nullptr);
                 ThreadedTest::Other back2;
-                XMLSerialization::ReadObject(&back2, Serialization::GetTypeInfo<ThreadedTest::Other>(),
-                                             out2.root, nullptr);
+                XMLSerialization::ReadObject(&back2, Serialization::GetTypeInfo<ThreadedTest::Other>(), out2.root,
+                                             nullptr);
                 if (back2.m_iA != i || back2.m_iE != -i)
                     failures.fetch_add(1);
             }

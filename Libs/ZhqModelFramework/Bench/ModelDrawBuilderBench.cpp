@@ -36,7 +36,10 @@ public:
         std::memcpy(constants[++next % 64], data, 48);
         return uint16_t(next);
     }
-    [[gnu::noinline]] uint16_t CreateHandleSet(uint32_t, const uint16_t*, uint32_t) override { return uint16_t(++next); }
+    [[gnu::noinline]] uint16_t CreateHandleSet(uint32_t, const uint16_t*, uint32_t) override
+    {
+        return uint16_t(++next);
+    }
     [[gnu::noinline]] uint32_t GetConstantKinds(uint32_t, uint32_t* kinds, uint32_t* sizes) override
     {
         kinds[0] = 1;
@@ -94,8 +97,12 @@ public:
     }
 };
 
-void NoStateRelease(uint32_t) {}
-void NoSetRelease(uint16_t) {}
+void NoStateRelease(uint32_t)
+{
+}
+void NoSetRelease(uint16_t)
+{
+}
 
 struct Scene
 {

@@ -16,13 +16,13 @@
 
 namespace
 {
+using DDT::AnimationGraph::SelectorType;
 using InstanceTesting::GraphStore;
 using InstanceTesting::PartShape;
 using InstanceTesting::Sel;
 using InstanceTesting::Seq;
 using InstanceTesting::StateGraphStore;
 using InstanceTesting::TestModel;
-using DDT::AnimationGraph::SelectorType;
 
 constexpr int32_t kBones = 30;
 constexpr uint32_t kInstances = 500;
@@ -48,8 +48,8 @@ struct AnimationFile
             for (int32_t k = 0; k < 9; ++k)
             {
                 const float half = turn * float(k + b) * 0.01f;
-                keys[size_t(b) * 9 + size_t(k)] =
-                    ModelKit::Keyframe{0.25f * float(k), {1.0f, 0.1f * float(k), 0.0f}, {0, 0, std::sin(half), std::cos(half)}};
+                keys[size_t(b) * 9 + size_t(k)] = ModelKit::Keyframe{
+                    0.25f * float(k), {1.0f, 0.1f * float(k), 0.0f}, {0, 0, std::sin(half), std::cos(half)}};
             }
         for (int32_t b = 0; b < kBones; ++b)
             tracks.push_back(ModelKit::TransformTrack{kBoneNames[b], 9, keys.data() + size_t(b) * 9});
@@ -76,7 +76,8 @@ struct World
     TestModel model{{PartShape{2, 4, 0x1, kBones}}, &states.root, 7};
     ZhqModelFramework::ModelInstanceTable table;
     ModelKit::LocalPose* local = ModelKit::NewLocalPose(kBones);
-    std::vector<uint64_t> worldMemory = std::vector<uint64_t>(size_t(ModelKit::GetWorldPoseSize(kBones, false)) / 8 + 2);
+    std::vector<uint64_t> worldMemory =
+        std::vector<uint64_t>(size_t(ModelKit::GetWorldPoseSize(kBones, false)) / 8 + 2);
     ModelKit::WorldPose* world = ModelKit::NewWorldPoseInPlace(kBones, false, worldMemory.data());
     ModelKit::PoseCache* cache = ModelKit::NewPoseCache();
     std::vector<ZhqMatrixRow> matrices;
@@ -177,7 +178,7 @@ void BM_PlainKitLoop(benchmark::State& state)
     for (auto _ : state)
     {
         ZhqMatrixRow* special = w.matrices.data() + kInstances;
-        float (*rows)[4] = w.Rows();
+        float(*rows)[4] = w.Rows();
         for (uint32_t i = 0; i < kInstances; ++i)
         {
             ModelKit::LocalPose* second = ModelKit::TakeLocalPose(w.cache, kBones);

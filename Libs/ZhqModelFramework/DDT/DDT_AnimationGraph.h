@@ -8,8 +8,15 @@
 
 #include "Types/String/Global.h"
 
-namespace Serialization { struct PackageFieldContext; struct HandlerContext; }
-namespace XML { class Element; }
+namespace Serialization
+{
+struct PackageFieldContext;
+struct HandlerContext;
+} // namespace Serialization
+namespace XML
+{
+class Element;
+}
 
 namespace DDT::AnimationGraph
 {
@@ -88,9 +95,9 @@ struct Root
 // Bytes a child of this kind takes in its parent's block (0 for kinds that are not records).
 constexpr uint32_t ChildSize(int32_t itemType)
 {
-    return itemType == int32_t(SelectorItemType::Selector) ? 48u
+    return itemType == int32_t(SelectorItemType::Selector)   ? 48u
            : itemType == int32_t(SelectorItemType::Sequence) ? 40u
-                                                              : 0u;
+                                                             : 0u;
 }
 
 static_assert(sizeof(Selector::Item) == 8 && offsetof(Selector::Item, Offset) == 4, "item layout");

@@ -9,19 +9,40 @@
 namespace DDT::Detail
 {
 using Reflection::Attr::Item;
-inline Item NodePointerWriter() { return Reflection::Attr::PackageWriter(&StateGraph::WriteNodePointer); }
-inline Item NodePointerResolver() { return Reflection::Attr::PackageReader(&StateGraph::ResolveNodePointer); }
-inline Item NodePointerXmlWriter() { return Reflection::Attr::XmlWriter(&StateGraph::WriteNodePointerXml); }
-inline Item NodePointerXmlReader() { return Reflection::Attr::XmlReader(&StateGraph::ReadNodePointerXml); }
-inline Item EmptyTextWriter() { return Reflection::Attr::PackageWriter(&StateGraph::WriteEmptyText); }
-inline Item TextClearer() { return Reflection::Attr::PackageReader(&StateGraph::ClearText); }
-inline Item StateNameReader() { return Reflection::Attr::XmlReader(&StateGraph::ReadStateNameXml); }
+inline Item NodePointerWriter()
+{
+    return Reflection::Attr::PackageWriter(&StateGraph::WriteNodePointer);
+}
+inline Item NodePointerResolver()
+{
+    return Reflection::Attr::PackageReader(&StateGraph::ResolveNodePointer);
+}
+inline Item NodePointerXmlWriter()
+{
+    return Reflection::Attr::XmlWriter(&StateGraph::WriteNodePointerXml);
+}
+inline Item NodePointerXmlReader()
+{
+    return Reflection::Attr::XmlReader(&StateGraph::ReadNodePointerXml);
+}
+inline Item EmptyTextWriter()
+{
+    return Reflection::Attr::PackageWriter(&StateGraph::WriteEmptyText);
+}
+inline Item TextClearer()
+{
+    return Reflection::Attr::PackageReader(&StateGraph::ClearText);
+}
+inline Item StateNameReader()
+{
+    return Reflection::Attr::XmlReader(&StateGraph::ReadStateNameXml);
+}
 } // namespace DDT::Detail
 
 // Attribute chains, head first: node pointers take all four steps, labels are emptied in
 // packages, state-name hashes never travel in XML.
-#define DDT_NODE_POINTER                                                                                     \
-    DDT::Detail::NodePointerWriter(), DDT::Detail::NodePointerResolver(), DDT::Detail::NodePointerXmlWriter(), \
+#define DDT_NODE_POINTER                                                                                               \
+    DDT::Detail::NodePointerWriter(), DDT::Detail::NodePointerResolver(), DDT::Detail::NodePointerXmlWriter(),         \
         DDT::Detail::NodePointerXmlReader()
 #define DDT_PACKAGE_EMPTY_TEXT DDT::Detail::EmptyTextWriter(), DDT::Detail::TextClearer()
 

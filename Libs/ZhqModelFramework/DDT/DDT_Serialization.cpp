@@ -23,14 +23,14 @@ namespace DDT::Detail
 {
 namespace
 {
+using AnimationGraph::Selector;
+using AnimationGraph::Sequence;
 using Serialization::HandlerContext;
 using Serialization::PackageAllocation;
 using Serialization::PackageFieldContext;
 using Serialization::PackageReader;
 using Serialization::PackageWriter;
 using Serialization::ResourceSlot;
-using AnimationGraph::Selector;
-using AnimationGraph::Sequence;
 
 constexpr uint32_t kSelectorSize = 48;
 constexpr uint32_t kSequenceSize = 40;
@@ -312,8 +312,8 @@ void ResolveSelectorPackage(Selector& selector, const PackageFieldContext& conte
     const uint64_t itemBytes = uint64_t(selector.ItemCount) * sizeof(Selector::Item);
     if (SlotBytes(itemSlot) < itemBytes)
     {
-        reader.Fail("selector claims %u items, its allocation %u holds %llu bytes", selector.ItemCount,
-                    itemSlot.number, static_cast<unsigned long long>(SlotBytes(itemSlot)));
+        reader.Fail("selector claims %u items, its allocation %u holds %llu bytes", selector.ItemCount, itemSlot.number,
+                    static_cast<unsigned long long>(SlotBytes(itemSlot)));
         itemSlot.Assign(nullptr);
         return;
     }
@@ -434,8 +434,7 @@ template <class P> bool WritePointerXml(void* value, XML::Element& element, Hand
 
 template <class P> bool ReadPointerXml(void* value, XML::Element& element, HandlerContext context)
 {
-    return XMLSerialization::ReadPointerInstance(static_cast<void**>(value), Record<P>(), element,
-                                                 context.context);
+    return XMLSerialization::ReadPointerInstance(static_cast<void**>(value), Record<P>(), element, context.context);
 }
 
 struct XmlHandlerRow
@@ -652,8 +651,8 @@ bool WriteNodePointerXml(void* field, XML::Element& element, Serialization::Hand
     Detail::PointerText(text, node);
     if (!Detail::AddAttribute(element, "Type", Detail::KindText(node)) || !element.SetValueString(text))
         return false;
-    return node == nullptr || XMLSerialization::WritePointerInstance(node, RecordOfKind(node->Type), text,
-                                                                     element, context.context);
+    return node == nullptr ||
+           XMLSerialization::WritePointerInstance(node, RecordOfKind(node->Type), text, element, context.context);
 }
 
 bool ReadNodePointerXml(void* field, XML::Element& element, Serialization::HandlerContext context)

@@ -29,16 +29,20 @@ const Reflection::TypeInfo* RecordOfKind(int32_t type)
 {
     switch (NodeType(type))
     {
-    case NodeType::Source: return Serialization::GetTypeInfo<SourceNode>();
-    case NodeType::Destination: return Serialization::GetTypeInfo<DestinationNode>();
-    case NodeType::Data: return Serialization::GetTypeInfo<DataNode>();
-    case NodeType::AnimationGraph: return Serialization::GetTypeInfo<AnimationGraphNode>();
-    default: return Serialization::GetTypeInfo<Node>();
+    case NodeType::Source:
+        return Serialization::GetTypeInfo<SourceNode>();
+    case NodeType::Destination:
+        return Serialization::GetTypeInfo<DestinationNode>();
+    case NodeType::Data:
+        return Serialization::GetTypeInfo<DataNode>();
+    case NodeType::AnimationGraph:
+        return Serialization::GetTypeInfo<AnimationGraphNode>();
+    default:
+        return Serialization::GetTypeInfo<Node>();
     }
 }
 
-const DestinationNode* FindTransition(const Root& graph, uint32_t currentHash, uint32_t targetHash,
-                                      uint32_t nodeLimit)
+const DestinationNode* FindTransition(const Root& graph, uint32_t currentHash, uint32_t targetHash, uint32_t nodeLimit)
 {
     const uint32_t any = kAnyHash;
     const Node* wildcard = nullptr;

@@ -9,9 +9,19 @@
 #include "Types/String/Global.h"
 #include "ZhqModelFramework/DDT/DDT_AnimationGraph.h"
 
-namespace Reflection { struct TypeInfo; }
-namespace Serialization { struct PackageFieldContext; struct HandlerContext; }
-namespace XML { class Element; }
+namespace Reflection
+{
+struct TypeInfo;
+}
+namespace Serialization
+{
+struct PackageFieldContext;
+struct HandlerContext;
+} // namespace Serialization
+namespace XML
+{
+class Element;
+}
 
 namespace DDT::StateGraph
 {

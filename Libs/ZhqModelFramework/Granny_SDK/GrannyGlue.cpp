@@ -8,7 +8,9 @@ namespace Granny
 namespace
 {
 // The kit's messages are for its developers; failures reach callers as null results.
-void IgnoreMessage(const char*, void*) {}
+void IgnoreMessage(const char*, void*)
+{
+}
 
 ModelKit::FileReader* OpenForKit(const char* fileName)
 {

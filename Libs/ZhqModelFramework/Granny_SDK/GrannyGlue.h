@@ -23,7 +23,10 @@ using granny_controlled_animation = ModelKit::ControlledAnimation;
 using granny_sample_context = ModelKit::SampleContext;
 using granny_world_pose = ModelKit::WorldPose;
 
-namespace Platform { class CriticalSection; }
+namespace Platform
+{
+class CriticalSection;
+}
 
 namespace Granny
 {

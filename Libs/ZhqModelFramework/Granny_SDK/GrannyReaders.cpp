@@ -11,7 +11,9 @@ namespace
 {
 constexpr int32_t kMemoryBlockSize = 0x10000;
 
-void CloseNothing(granny_file_reader*) {}
+void CloseNothing(granny_file_reader*)
+{
+}
 } // namespace
 
 granny_file_reader* OpenFileReader(const char* fileName)

@@ -30,8 +30,8 @@ void InitSampleContext(granny_sample_context* context, float duration, float tim
     int32_t frame = 0;
     if (timed && clock >= 0.0f)
     {
-        const double frames = clock == duration ? std::trunc(double(duration) / timeStep + 0.5)
-                                                : std::trunc(double(clock) / timeStep);
+        const double frames =
+            clock == duration ? std::trunc(double(duration) / timeStep + 0.5) : std::trunc(double(clock) / timeStep);
         frame = Platform::ClampToInt32(frames);
     }
     context->FrameIndex = frame;

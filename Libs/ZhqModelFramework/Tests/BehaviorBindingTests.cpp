@@ -242,20 +242,20 @@ TEST(BehaviorBindingTest, LyingDescriptionsSkipTheirBadElements)
         {"mesh range past the array", [](BehaviorDesc& d) { d.m_ModelInfo[0].nMeshBindingCount = 5; },
          [](const BehaviorBinding& b, const BehaviorDesc&) { EXPECT_EQ(b.GetMeshBindingViews()[0].nCount, 0u); }},
         {"bone range past the bone ids", [](BehaviorDesc& d) { d.m_MeshBindings[1].nToStart = 60000; },
-         [](const BehaviorBinding& b, const BehaviorDesc&)
-         {
+         [](const BehaviorBinding& b, const BehaviorDesc&) {
              EXPECT_EQ(b.GetMeshBindingViews()[0].nCount, 1u);
              EXPECT_EQ(b.GetTransformElementCount(), 6u + 2u);
          }},
         {"models overlapping past the entries",
          [](BehaviorDesc& d) { d.m_ModelInfo[1].nMeshBindingStart = 0, d.m_ModelInfo[1].nMeshBindingCount = 3; },
-         [](const BehaviorBinding& b, const BehaviorDesc&)
-         {
+         [](const BehaviorBinding& b, const BehaviorDesc&) {
              EXPECT_EQ(b.GetMeshBindingViews()[0].nCount, 2u);
              EXPECT_EQ(b.GetMeshBindingViews()[1].nCount, 1u); // only one entry was left in the block
          }},
         {"slot index 255", [](BehaviorDesc& d) { d.m_SlotBindings[0].nSlotIndex = 255; },
-         [](const BehaviorBinding& b, const BehaviorDesc&) { EXPECT_EQ(b.GetSlotTables()[0].pSlots[0].pBinding, nullptr); }},
+         [](const BehaviorBinding& b, const BehaviorDesc&) {
+             EXPECT_EQ(b.GetSlotTables()[0].pSlots[0].pBinding, nullptr);
+         }},
         {"item index past the animations", [](BehaviorDesc& d) { d.m_SlotBindings[0].nItemIndex = 9; },
          [](const BehaviorBinding& b, const BehaviorDesc&) { EXPECT_EQ(b.GetSlotDurations()[0], 0.0f); }},
         {"more applied slot bindings than stored", [](BehaviorDesc& d) { d.m_nSlotBindingCount = 40; },

@@ -12,6 +12,7 @@
 
 namespace BehaviorStateTests
 {
+using DDT::AnimationGraph::SelectorType;
 using InstanceTesting::Child;
 using InstanceTesting::GraphStore;
 using InstanceTesting::PartShape;
@@ -19,7 +20,6 @@ using InstanceTesting::Sel;
 using InstanceTesting::Seq;
 using InstanceTesting::StateGraphStore;
 using InstanceTesting::TestModel;
-using DDT::AnimationGraph::SelectorType;
 using ZhqModelFramework::BehaviorStateFrame;
 using ZhqModelFramework::BehaviorStateNode;
 using ZhqModelFramework::InstanceCommandRecord;
@@ -55,11 +55,11 @@ struct TimeCase
 {
     float start, offset, rate, limit, time;
 };
-const FadeCase kFades[] = {{true, 10, 0.5f, 9.9f},  {true, 10, 0.5f, 10.25f}, {true, 10, 0.5f, 10.5f},
-                           {true, 10, 0.5f, 12},    {false, 10, 0.5f, 9.9f},  {true, 3, 0, 3},
-                           {true, 3, 0, 2.5f},      {true, 1, 2, 1.5f}};
-const TimeCase kTimes[] = {{0, 0.25f, 1.5f, 2, 2},   {0, 0.25f, 1.5f, 2, 7},  {0, 0.25f, 1.5f, 2, 1},
-                           {5, 0.25f, 1.5f, 2, 4},   {1, 0.5f, 2, 0, 11},     {1, 0.5f, 0.5f, 0, 1}};
+const FadeCase kFades[] = {{true, 10, 0.5f, 9.9f}, {true, 10, 0.5f, 10.25f}, {true, 10, 0.5f, 10.5f},
+                           {true, 10, 0.5f, 12},   {false, 10, 0.5f, 9.9f},  {true, 3, 0, 3},
+                           {true, 3, 0, 2.5f},     {true, 1, 2, 1.5f}};
+const TimeCase kTimes[] = {{0, 0.25f, 1.5f, 2, 2}, {0, 0.25f, 1.5f, 2, 7}, {0, 0.25f, 1.5f, 2, 1},
+                           {5, 0.25f, 1.5f, 2, 4}, {1, 0.5f, 2, 0, 11},    {1, 0.5f, 0.5f, 0, 1}};
 
 float Fade(const FadeCase& c)
 {
@@ -174,12 +174,12 @@ TEST(BehaviorStateTree, PlayFollowsTheActivateMaskAndCrossFades)
     EXPECT_EQ(Walk(root, 1, 2.0f), (std::vector<Reached>{{0, 1.0f, 1.0f, 2.0f}}));
 
     root.Play(&second.graph, {0.0f, 0.0f, 0.5f}, 4.0f, 0.5f);
-    EXPECT_EQ(root.nIndexB, 1); // the old index 0 becomes 1, so the fade runs
+    EXPECT_EQ(root.nIndexB, 1);   // the old index 0 becomes 1, so the fade runs
     EXPECT_EQ(root.fRateA, 1.0f); // a rate not above 0 becomes 1.0
     EXPECT_FLOAT_EQ(root.Fade(4.25f), 0.5f);
     // The new state at half weight, the old one (graph B) at the rest.
-    EXPECT_EQ(Walk(root, 0, 4.25f), (std::vector<Reached>{{3, 1.0f, 0.5f, 0.75f}, {3, 1.0f, 0.5f, 6.5f},
-                                                          {4, 0.0f, 0.5f, 6.5f}}));
+    EXPECT_EQ(Walk(root, 0, 4.25f),
+              (std::vector<Reached>{{3, 1.0f, 0.5f, 0.75f}, {3, 1.0f, 0.5f, 6.5f}, {4, 0.0f, 0.5f, 6.5f}}));
 }
 
 TEST(BehaviorStateTree, TwoPlaysKeepOnlyTheLatestAndTheOneBefore)
@@ -254,7 +254,7 @@ TEST(BehaviorStateTree, WalksStopAtLowWeightsAndMissingItems)
     ASSERT_EQ(early.size(), 1u);
     EXPECT_NEAR(early[0].blendWeight, 0.9995f, 1e-5f);
     EXPECT_EQ(Walk(root, 1, 20.0f).size(), 1u); // and at the end only the new one
-    nodes[4].nIndexA = 7; // past the layer's items
+    nodes[4].nIndexA = 7;                       // past the layer's items
     EXPECT_TRUE(Walk(root, 1, 20.0f).empty());
     EXPECT_TRUE(Walk(root, 4, 20.0f).empty());
 }
@@ -305,14 +305,14 @@ TEST(ModelInstanceCommands, RequestsResolveThroughTheStateGraph)
         const DDT::AnimationGraph::Root* played;
         float fade;
     } const cases[] = {
-        {q.walk, q.idle, 0, 0, 1.0f, true, &q.walkIdle->Graph, 0.0f},     // the exact source first
-        {q.run, q.idle, 0, 0, 0.25f, true, &q.idleFirst->Graph, 0.25f},   // the wildcard, by chance
+        {q.walk, q.idle, 0, 0, 1.0f, true, &q.walkIdle->Graph, 0.0f},   // the exact source first
+        {q.run, q.idle, 0, 0, 0.25f, true, &q.idleFirst->Graph, 0.25f}, // the wildcard, by chance
         {q.run, q.idle, 0, 0, 0.75f, true, &q.idleSecond->Graph, 0.25f},
-        {q.run, q.idle, 0, 0, 9.0f, true, &q.idleSecond->Graph, 0.25f},   // the last alternative
+        {q.run, q.idle, 0, 0, 9.0f, true, &q.idleSecond->Graph, 0.25f}, // the last alternative
         {q.run, q.idle, ModelPlayRequest::kByOrdinal, 1, 0.0f, true, &q.idleSecond->Graph, 0.75f},
         {q.run, q.idle, ModelPlayRequest::kByOrdinal, 5, 0.0f, true, &q.idleSecond->Graph, 0.75f},
         {q.run, q.idle, ModelPlayRequest::kOwnFade, 0, 0.0f, true, &q.idleFirst->Graph, 0.75f},
-        {q.walk, q.run, 0, 0, 1.0f, false, nullptr, 0.0f},                 // a destination without graphs
+        {q.walk, q.run, 0, 0, 1.0f, false, nullptr, 0.0f}, // a destination without graphs
         {q.idle, q.walk, 0, 0, 1.0f, false, nullptr, 0.0f},
     };
     float time = 1.0f;

@@ -140,8 +140,7 @@ TEST(ContainerDescPackage, GrowingAStoredVectorLeavesItsPackageBlock)
     SourceContainer source;
     source.container.m_Meshes[1].m_Padding36 = 0x5A5A5A5Au;
     Loaded loaded;
-    auto* container =
-        const_cast<ContainerDesc*>(loaded.From(DDTTest::Assemble(&source.container, ContainerType())));
+    auto* container = const_cast<ContainerDesc*>(loaded.From(DDTTest::Assemble(&source.container, ContainerType())));
     ASSERT_NE(container, nullptr) << Serialization::GetLastLoadError();
     const ContainerDesc::Mesh* stored = container->m_Meshes.Data();
     ASSERT_TRUE(Serialization::IsPackageMemory(stored));

@@ -21,9 +21,9 @@ std::string Compose(const char* format, const std::string& a, const std::string&
 
 TEST(ContainerDescNames, TheWrapperNamesAreComposedExactly)
 {
-    const std::string allocator = Compose(
-        "LinearAlloc::DefaultStatic<%s>",
-        Compose("Serialization::StaticPackageAllocator<%s>", "Platform::StaticHeapAllocator<52, 0>"));
+    const std::string allocator =
+        Compose("LinearAlloc::DefaultStatic<%s>",
+                Compose("Serialization::StaticPackageAllocator<%s>", "Platform::StaticHeapAllocator<52, 0>"));
     const struct
     {
         const Reflection::TypeInfo* info;

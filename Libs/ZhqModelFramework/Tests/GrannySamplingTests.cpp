@@ -20,19 +20,19 @@ TEST(GrannySamplingTest, SampleContextsWrapClocksAndNeverCastBadNumbers)
         int32_t expectFrame;
     };
     const Case cases[] = {
-        {2.0f, 0.5f, 5.0f, 1.0f, 2},       // wrapped into the duration
-        {1.0f, 0.25f, 1.0f, 1.0f, 4},      // at the end: trunc(4 + 0.5)
+        {2.0f, 0.5f, 5.0f, 1.0f, 2},  // wrapped into the duration
+        {1.0f, 0.25f, 1.0f, 1.0f, 4}, // at the end: trunc(4 + 0.5)
         {1.0f, 0.25f, 0.5f, 0.5f, 2},
-        {1.0f, 0.3f, 1.0f, 1.0f, 3},       // trunc(3.33 + 0.5)
-        {1.0f, 0.25f, -0.5f, -0.5f, 0},    // a negative clock stays, frame 0
-        {0.0f, 0.25f, 3.0f, 0.0f, 0},      // no duration
+        {1.0f, 0.3f, 1.0f, 1.0f, 3},    // trunc(3.33 + 0.5)
+        {1.0f, 0.25f, -0.5f, -0.5f, 0}, // a negative clock stays, frame 0
+        {0.0f, 0.25f, 3.0f, 0.0f, 0},   // no duration
         {-1.0f, 0.25f, 3.0f, 0.0f, 0},
         {nan, 0.25f, 3.0f, 0.0f, 0},
         {inf, 0.25f, 3.0f, 0.0f, 0},
-        {1.0f, 0.0f, 0.5f, 0.0f, 0},       // no step
+        {1.0f, 0.0f, 0.5f, 0.0f, 0}, // no step
         {1.0f, -0.25f, 0.5f, 0.0f, 0},
         {1.0f, nan, 0.5f, 0.0f, 0},
-        {1.0f, 0.25f, nan, 0.0f, 0},       // a clock that is no number
+        {1.0f, 0.25f, nan, 0.0f, 0}, // a clock that is no number
         {1.0f, 0.25f, inf, 0.0f, 0},
         {3.0e38f, 1.0e-30f, 3.0e38f, 3.0e38f, 2147483647}, // more frames than an int32 holds
     };

@@ -149,9 +149,9 @@ TEST(BindingRemap, BonesMatchByNameWithRunningElements)
         std::vector<uint32_t> bones;
     };
     const Expected expected[] = {
-        {0x11, 3, 0, 0, {1, 3}},       // Head, Spine
-        {0x22, 4, 6, 2, {2, 1, 3}},    // Root, Head, Spine
-        {0x33, 2, 18, 5, {0, 0, 0}},   // its run leaves the bone list: zeros
+        {0x11, 3, 0, 0, {1, 3}},     // Head, Spine
+        {0x22, 4, 6, 2, {2, 1, 3}},  // Root, Head, Spine
+        {0x33, 2, 18, 5, {0, 0, 0}}, // its run leaves the bone list: zeros
     };
     for (uint32_t i = 0; i < 3; ++i)
     {

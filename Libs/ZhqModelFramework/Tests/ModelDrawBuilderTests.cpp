@@ -66,7 +66,7 @@ TEST(ModelDrawBuilderTest, MaterialDataIsPaddedAndSharedWithinTheContainer)
     const std::vector<uint8_t> seventeen(17, 0x33);
     f.builder.groups[0].material = twenty;
     f.builder.groups[1].material = twenty; // equal: shares the first block
-    f.builder.groups[3].material = {0x22};  // 1 byte takes 16
+    f.builder.groups[3].material = {0x22}; // 1 byte takes 16
     f.builder.groups[4].material = seventeen;
     for (GroupScript& group : f.builder.groups)
         group.passes = {Pass(5)};
@@ -116,7 +116,8 @@ TEST(ModelDrawBuilderTest, EqualDrawStatesOfAGroupShareOneStateBlock)
     EXPECT_EQ(data.m_Draws[0].hStateBlock, data.m_Draws[2].hStateBlock);
     EXPECT_NE(data.m_Draws[0].hStateBlock, data.m_Draws[1].hStateBlock);
     EXPECT_NE(data.m_Draws[0].hStateBlock, data.m_Draws[3].hStateBlock);
-    EXPECT_EQ(f.resources.stateRecords[data.m_Draws[1].hStateBlock].nShaderSet, 6u) << "the compiler sets the shader set";
+    EXPECT_EQ(f.resources.stateRecords[data.m_Draws[1].hStateBlock].nShaderSet, 6u)
+        << "the compiler sets the shader set";
     data.Release();
     f.builder.ReleaseCaches(f.resources);
     EXPECT_TRUE(f.resources.Balanced());
@@ -168,7 +169,7 @@ TEST(ModelDrawBuilderTest, DrawsSortByMaskLayerProgramAndMaterialIntoBatchesPerM
         f.builder.groups[0].passes = {Pass(5, 1)};
         f.builder.groups[0].material = {5}; // offset 0
         f.builder.groups[1].passes = {Pass(5, 3), Pass(5, 1, 4), Pass(8, 1, 16)};
-        f.builder.groups[1].material = {7}; // offset 16
+        f.builder.groups[1].material = {7};            // offset 16
         f.builder.groups[2].passes = {Pass(8, 1, 32)}; // no material data: offset 0
         f.builder.groups[3].passes = std::vector<ModelDrawPass>(5, Pass(5, 1, 256));
         f.builder.groups[4].passes = {Pass(5, 1)}; // the key of mesh 1, in another model's mesh
@@ -322,8 +323,7 @@ TEST(ModelDrawBuilderTest, ContainersWithIndicesOutsideTheirArraysCompileEmpty)
         {"mesh start past the meshes", [](ContainerDesc& c) { c.m_Models[1].m_nMeshStart = 2; }},
         {"mesh range wrapping 32 bits", [](ContainerDesc& c) { c.m_Models[0].m_nMeshStart = UINT32_MAX; }},
         {"group range past the groups", [](ContainerDesc& c) { c.m_Meshes[1].m_nGroupCount = 2; }},
-        {"group range wrapping 32 bits",
-         [](ContainerDesc& c) { c.m_Meshes[0].m_nGroupStart = UINT32_MAX - 1; }},
+        {"group range wrapping 32 bits", [](ContainerDesc& c) { c.m_Meshes[0].m_nGroupStart = UINT32_MAX - 1; }},
         {"material id 10^6", [](ContainerDesc& c) { c.m_PrimGroups[1].m_nMaterialID = 1000000; }},
         {"a group in two meshes", [](ContainerDesc& c) { c.m_Meshes[1].m_nGroupStart = 0; }},
         {"a mesh in two models", [](ContainerDesc& c) { c.m_Models[1].m_nMeshStart = 0; }},

@@ -25,7 +25,10 @@ class CountingResources final : public ZhqModel::ModelDrawResources
 {
 public:
     // Draw data releases its objects here while this fake lives.
-    CountingResources() : m_previous(ZhqModel::ModelDrawData::SetReleaser({&ReleaseState, &ReleaseSet})) { Current() = this; }
+    CountingResources() : m_previous(ZhqModel::ModelDrawData::SetReleaser({&ReleaseState, &ReleaseSet}))
+    {
+        Current() = this;
+    }
     ~CountingResources()
     {
         ZhqModel::ModelDrawData::SetReleaser(m_previous);
@@ -97,8 +100,9 @@ public:
     // Every object created has been released as often as it was referenced.
     bool Balanced() const
     {
-        const auto zero = [](const auto& refs)
-        { return std::all_of(refs.begin(), refs.end(), [](const auto& entry) { return entry.second == 0; }); };
+        const auto zero = [](const auto& refs) {
+            return std::all_of(refs.begin(), refs.end(), [](const auto& entry) { return entry.second == 0; });
+        };
         return zero(states) && zero(constantRefs) && zero(handleSetRefs) && overReleases == 0;
     }
 

@@ -43,8 +43,7 @@ struct Plan
 // Adds the planned instances whose indices `keep` lists (parents renumbered to the kept
 // ones); each gets owner handle and a first state played at the planned index, so moved
 // state nodes can be told apart.
-void Build(ModelInstanceTable& table, const Models& models, const std::vector<Plan>& plan,
-           const std::vector<int>& keep)
+void Build(ModelInstanceTable& table, const Models& models, const std::vector<Plan>& plan, const std::vector<int>& keep)
 {
     std::vector<int> newIndex(plan.size(), -1);
     for (int old : keep)
@@ -52,8 +51,9 @@ void Build(ModelInstanceTable& table, const Models& models, const std::vector<Pl
         const Plan& p = plan[size_t(old)];
         const uint32_t mask = 1u << old;
         const uint32_t index =
-            p.parent < 0 ? table.AddRootInstance(models.Get(p.model), mask, 0)
-                         : table.AddChildInstance(models.Get(p.model), uint32_t(newIndex[size_t(p.parent)]), p.slot, mask, 0);
+            p.parent < 0
+                ? table.AddRootInstance(models.Get(p.model), mask, 0)
+                : table.AddChildInstance(models.Get(p.model), uint32_t(newIndex[size_t(p.parent)]), p.slot, mask, 0);
         ASSERT_NE(index, kNone) << old;
         newIndex[size_t(old)] = int(index);
         table.SetOwnerHandle(index, 100u + uint32_t(old));
@@ -210,8 +210,8 @@ TEST(ModelInstanceTable, HidingEveryMeshCountsTheFillerAsHidden)
         table.SetMeshVisible(0, mesh, false);
     EXPECT_EQ(r.nHiddenMeshCount, 8u);
     EXPECT_EQ(table.GetPart(0).nHiddenMeshCount, 3u);
-    table.SetMeshVisible(0, 1, false); // already hidden: no change
-    table.SetMeshVisible(0, 3, true);  // filler is not a mesh
+    table.SetMeshVisible(0, 1, false);       // already hidden: no change
+    table.SetMeshVisible(0, 3, true);        // filler is not a mesh
     table.SetMeshVisible(0, 1u << 16, true); // no second part
     EXPECT_EQ(r.nHiddenMeshCount, 8u);
     table.SetMeshVisible(0, 2, true);
@@ -307,13 +307,10 @@ TEST(ModelInstanceTable, RemovalLeavesTheTableOfTheSurvivors)
         std::vector<uint32_t> removed;
         std::vector<int> survivors;
     } const cases[] = {
-        {{1, 3}, {0, 2, 4, 5}},                // child 5 keeps root 4, now at index 2
-        {{3, 1, 3, 99, 1}, {0, 2, 4, 5}},      // unsorted, twice, and past the table
-        {{5}, {0, 1, 2, 3, 4}},
-        {{2, 3}, {0, 1, 4, 5}},
-        {{4, 5}, {0, 1, 2, 3}},
-        {{0, 1, 2, 3, 4, 5}, {}},
-        {{}, {0, 1, 2, 3, 4, 5}},
+        {{1, 3}, {0, 2, 4, 5}},           // child 5 keeps root 4, now at index 2
+        {{3, 1, 3, 99, 1}, {0, 2, 4, 5}}, // unsorted, twice, and past the table
+        {{5}, {0, 1, 2, 3, 4}},           {{2, 3}, {0, 1, 4, 5}},   {{4, 5}, {0, 1, 2, 3}},
+        {{0, 1, 2, 3, 4, 5}, {}},         {{}, {0, 1, 2, 3, 4, 5}},
     };
     for (const Case& c : cases)
     {

@@ -211,8 +211,8 @@ TEST(PackagedKitRecordTest, TypeRecordsCarryThePackageNamesSizesAndFlags)
         {Serialization::GetTypeInfo<granny_bone*>(), "granny_bone*", 8, 2, nullptr},
         {Serialization::GetTypeInfo<granny_file*>(), "granny_file*", 8, 2, nullptr},
         {Serialization::GetTypeInfo<ptr64<granny_file>>(), "ptr64<granny_file>", 8, 0, nullptr},
-        {Serialization::GetTypeInfo<LinearAlloc::LinearBlock<granny_bone>>(), "LinearAlloc::LinearBlock<granny_bone>", 16,
-         0, nullptr},
+        {Serialization::GetTypeInfo<LinearAlloc::LinearBlock<granny_bone>>(), "LinearAlloc::LinearBlock<granny_bone>",
+         16, 0, nullptr},
         {Serialization::GetTypeInfo<Granny::PackageVector<granny_bone>>(),
          "Types::Vector<granny_bone, Types::LinearAlloc::DefaultPackage>", 24, 0, nullptr},
         {Serialization::GetTypeInfo<Granny::PackageVector<Granny::PackageString>>(),
@@ -346,7 +346,8 @@ TEST(PackagedKitRecordTest, KitFilesStoreWholeAndLoadAsTheirOwnFiles)
     ASSERT_NE(loaded->m_pFile.Get(), nullptr);
     EXPECT_NE(loaded->m_pFile.Get(), record.m_pFile.Get());
     // Written unchanged: nothing of the tree was cleared.
-    KitTesting::ExpectTreesEqual(*ModelKit::GetFileInfo(record.m_pFile.Get()), *ModelKit::GetFileInfo(loaded->m_pFile.Get()));
+    KitTesting::ExpectTreesEqual(*ModelKit::GetFileInfo(record.m_pFile.Get()),
+                                 *ModelKit::GetFileInfo(loaded->m_pFile.Get()));
     Granny::FreeFile(loaded->m_pFile.Get());
 
     // Bytes that are no kit file: the record loads with no file and the load goes on.
@@ -499,10 +500,8 @@ TEST(PackagedKitRecordTest, SkeletonsWhoseBonesDoNotAddUpLoadWithoutBones)
         int32_t parentOfLast;
     };
     const Case cases[] = {
-        {"BoneCount above the bones", 4, 3, 1},
-        {"BoneCount above the names", 3, 2, 1},
-        {"negative BoneCount", -1, 3, 1},
-        {"a bone that is its own parent", 3, 3, 2},
+        {"BoneCount above the bones", 4, 3, 1}, {"BoneCount above the names", 3, 2, 1},
+        {"negative BoneCount", -1, 3, 1},       {"a bone that is its own parent", 3, 3, 2},
         {"a parent after its bone", 3, 3, 5},
     };
     for (const Case& c : cases)

@@ -22,13 +22,13 @@
 
 namespace PoseEvaluationTests
 {
+using DDT::AnimationGraph::SelectorType;
 using InstanceTesting::GraphStore;
 using InstanceTesting::PartShape;
 using InstanceTesting::Sel;
 using InstanceTesting::Seq;
 using InstanceTesting::StateGraphStore;
 using InstanceTesting::TestModel;
-using DDT::AnimationGraph::SelectorType;
 using ModelKit::KitCall;
 using ZhqModelFramework::ModelInstanceTable;
 using ZhqModelFramework::ModelPlacement;
@@ -59,7 +59,8 @@ struct AnimationFile
     ModelKit::Animation* animations[1] = {&animation};
     granny_file* file = nullptr;
 
-    AnimationFile(const char* name, float duration, std::vector<std::pair<const char*, std::vector<ModelKit::Keyframe>>> bones)
+    AnimationFile(const char* name, float duration,
+                  std::vector<std::pair<const char*, std::vector<ModelKit::Keyframe>>> bones)
     {
         keys.reserve(bones.size());
         for (auto& [bone, k] : bones)
@@ -95,8 +96,8 @@ const char* const kBoneNames[] = {"Root", "Spine", "Head"};
 // two special bones and three meshes (3, 4 and 5 elements per bone), over a state graph.
 struct PoseWorld
 {
-    AnimationFile swing{"Swing", 2.0f,
-                        {{"Root", {Key(0, 0, 0, 0), Key(2, 2, 0, 90)}}, {"Spine", {Key(0, 1, 0, 0), Key(2, 1, 0, 45)}}}};
+    AnimationFile swing{
+        "Swing", 2.0f, {{"Root", {Key(0, 0, 0, 0), Key(2, 2, 0, 90)}}, {"Spine", {Key(0, 1, 0, 0), Key(2, 1, 0, 45)}}}};
     AnimationFile lift{"Lift", 1.0f, {{"Spine", {Key(0, 1, 0, 30), Key(1, 1, 1, 30)}}}};
     BLP::Package package;
     StateGraphStore states;
@@ -112,8 +113,7 @@ struct PoseWorld
     std::vector<std::array<float, 4>> rows;
     ZhqMatrixRow placement = ZhqMatrixRow::Identity();
 
-    explicit PoseWorld(int32_t bones, uint32_t flags = 0)
-        : model({PartShape{3, 2, 0x1, bones}}, &states.root, 7)
+    explicit PoseWorld(int32_t bones, uint32_t flags = 0) : model({PartShape{3, 2, 0x1, bones}}, &states.root, 7)
     {
         package.m_Animations.PushBack()->m_pAnimationFile = swing.file;
         package.m_Animations.PushBack()->m_pAnimationFile = lift.file;
@@ -222,9 +222,9 @@ std::string CaseJson(const PoseWorld& w, const std::vector<std::vector<Contribut
     for (size_t b = 0; b < chain.size(); ++b)
     {
         const ModelKit::Transform& t = chain[b].LocalTransform;
-        const float rest[10] = {t.Position[0],    t.Position[1],    t.Position[2],    t.Orientation[0], t.Orientation[1],
-                                t.Orientation[2], t.Orientation[3], t.ScaleShear[0][0], t.ScaleShear[1][1],
-                                t.ScaleShear[2][2]};
+        const float rest[10] = {t.Position[0],      t.Position[1],     t.Position[2],    t.Orientation[0],
+                                t.Orientation[1],   t.Orientation[2],  t.Orientation[3], t.ScaleShear[0][0],
+                                t.ScaleShear[1][1], t.ScaleShear[2][2]};
         json += std::string(b ? ", " : "") + "{\"parent\": " + std::to_string(chain[b].ParentIndex) +
                 ", \"rest\": " + Floats(rest, 10) + ", \"inverse\": " + Floats(&chain[b].InverseWorld4x4[0][0], 16) +
                 ", \"contributions\": [";
@@ -238,7 +238,7 @@ std::string CaseJson(const PoseWorld& w, const std::vector<std::vector<Contribut
                 for (size_t i = 0; i < k.keys->size(); ++i)
                 {
                     const ModelKit::Keyframe& f = (*k.keys)[i];
-                    const float v[8] = {f.Time, f.Position[0], f.Position[1], f.Position[2],
+                    const float v[8] = {f.Time,           f.Position[0],    f.Position[1],    f.Position[2],
                                         f.Orientation[0], f.Orientation[1], f.Orientation[2], f.Orientation[3]};
                     keys += (i ? ", " : "") + Floats(v, 8);
                 }
@@ -362,27 +362,48 @@ TEST(PoseEvaluation, KitCallsOfAWeightedCrossFade)
         // Without a previous state: fade 1.0, one side.
         Recording r;
         w.Evaluate(0.0f, 0.5f);
-        const std::vector<Recorded> expected = {
-            {KitCall::SetUpControlledAnimation, 0.5f}, {KitCall::TakePose, 2}, {KitCall::PreparePose, 0.2f},
-            {KitCall::Accumulate, 1.0f}, {KitCall::SetUpControlledAnimation, 0.5f}, {KitCall::Accumulate, 1.0f},
-            {KitCall::NormalizePose, 0.2f}, {KitCall::PreparePose, 0.2f}, {KitCall::BlendPose, 1.0f},
-            {KitCall::ReturnPose, 0}, {KitCall::NormalizePose, 0.2f}, {KitCall::WorldPoseFromLocal, 0},
-            {KitCall::Skinning3, 2}, {KitCall::Skinning4, 2}};
+        const std::vector<Recorded> expected = {{KitCall::SetUpControlledAnimation, 0.5f},
+                                                {KitCall::TakePose, 2},
+                                                {KitCall::PreparePose, 0.2f},
+                                                {KitCall::Accumulate, 1.0f},
+                                                {KitCall::SetUpControlledAnimation, 0.5f},
+                                                {KitCall::Accumulate, 1.0f},
+                                                {KitCall::NormalizePose, 0.2f},
+                                                {KitCall::PreparePose, 0.2f},
+                                                {KitCall::BlendPose, 1.0f},
+                                                {KitCall::ReturnPose, 0},
+                                                {KitCall::NormalizePose, 0.2f},
+                                                {KitCall::WorldPoseFromLocal, 0},
+                                                {KitCall::Skinning3, 2},
+                                                {KitCall::Skinning4, 2}};
         EXPECT_EQ(r.calls, expected);
     }
     w.Play(w.weightedGraph, 1.0f, 1.0f);
     {
         Recording r;
         w.Evaluate(1.0f, 1.25f);
-        const std::vector<Recorded> expected = {
-            {KitCall::SetUpControlledAnimation, 0.25f}, {KitCall::TakePose, 2}, {KitCall::PreparePose, 0.2f},
-            {KitCall::Accumulate, 1.0f}, {KitCall::SetUpControlledAnimation, 0.25f}, {KitCall::Accumulate, 1.0f},
-            {KitCall::NormalizePose, 0.2f}, {KitCall::PreparePose, 0.2f}, {KitCall::BlendPose, 0.25f},
-            // The previous side reuses the second pose, prepared afresh.
-            {KitCall::SetUpControlledAnimation, 1.25f}, {KitCall::PreparePose, 0.2f}, {KitCall::Accumulate, 1.0f},
-            {KitCall::SetUpControlledAnimation, 1.25f}, {KitCall::Accumulate, 1.0f}, {KitCall::NormalizePose, 0.2f},
-            {KitCall::BlendPose, 0.75f}, {KitCall::ReturnPose, 0}, {KitCall::NormalizePose, 0.2f},
-            {KitCall::WorldPoseFromLocal, 0}, {KitCall::Skinning3, 2}, {KitCall::Skinning4, 2}};
+        const std::vector<Recorded> expected = {{KitCall::SetUpControlledAnimation, 0.25f},
+                                                {KitCall::TakePose, 2},
+                                                {KitCall::PreparePose, 0.2f},
+                                                {KitCall::Accumulate, 1.0f},
+                                                {KitCall::SetUpControlledAnimation, 0.25f},
+                                                {KitCall::Accumulate, 1.0f},
+                                                {KitCall::NormalizePose, 0.2f},
+                                                {KitCall::PreparePose, 0.2f},
+                                                {KitCall::BlendPose, 0.25f},
+                                                // The previous side reuses the second pose, prepared afresh.
+                                                {KitCall::SetUpControlledAnimation, 1.25f},
+                                                {KitCall::PreparePose, 0.2f},
+                                                {KitCall::Accumulate, 1.0f},
+                                                {KitCall::SetUpControlledAnimation, 1.25f},
+                                                {KitCall::Accumulate, 1.0f},
+                                                {KitCall::NormalizePose, 0.2f},
+                                                {KitCall::BlendPose, 0.75f},
+                                                {KitCall::ReturnPose, 0},
+                                                {KitCall::NormalizePose, 0.2f},
+                                                {KitCall::WorldPoseFromLocal, 0},
+                                                {KitCall::Skinning3, 2},
+                                                {KitCall::Skinning4, 2}};
         EXPECT_EQ(r.calls, expected);
     }
 }
@@ -403,7 +424,7 @@ TEST(PoseEvaluation, NothingSampledBuildsTheRestPose)
         if (c.graph == 2)
         {
             w.model.desc.m_nSlotBindingCount = 0; // no slot gets an animation
-            w.table.Clear(); // the instance points into the binding about to be rebuilt
+            w.table.Clear();                      // the instance points into the binding about to be rebuilt
             ASSERT_TRUE(w.model.model.Build(&w.package, w.model.desc));
             ASSERT_EQ(w.table.AddRootInstance(&w.model.model, 0x1, 0), 0u);
             w.Play(w.swingGraph, 0.0f, 0.0f);
@@ -430,7 +451,8 @@ TEST(PoseEvaluation, ChildrenTakeTheirSlotOrTheParentsRoot)
     PoseWorld w(2);
     TestModel childModel({PartShape{1, 0}});
     const uint32_t attached = w.table.AddChildInstance(&childModel.model, 0, 1, 0x1, 0);
-    const uint32_t following = w.table.AddChildInstance(&childModel.model, 0, 1, 0x1, ModelInstanceTable::kFollowParentRoot);
+    const uint32_t following =
+        w.table.AddChildInstance(&childModel.model, 0, 1, 0x1, ModelInstanceTable::kFollowParentRoot);
     const uint32_t unslotted = w.table.AddChildInstance(&childModel.model, 0, 9, 0x1, 0);
     ASSERT_EQ(unslotted, 3u);
     w.Size();
@@ -459,7 +481,7 @@ TEST(PoseEvaluation, RootMotionAcrossALoopIsTheSumOfBothParts)
         EXPECT_NEAR(across.Rotation[i], before.Rotation[i] + after.Rotation[i], 1e-5f) << i;
     }
     EXPECT_NEAR(across.Translation[0], 0.5f, 1e-5f); // 1 per second along x
-    EXPECT_GT(across.Rotation[2], 0.0f);                // turning about z
+    EXPECT_GT(across.Rotation[2], 0.0f);             // turning about z
     EXPECT_NEAR(across.Rotation[0], 0.0f, 1e-6f);
     // Two whole repetitions and the rest.
     EXPECT_NEAR(w.table.GetRootMotion(0, 0.5f, 4.75f).Translation[0], 4.25f, 1e-4f);
@@ -487,7 +509,8 @@ TEST(PoseEvaluation, TimesThatAreNotFiniteCountAsThePreviousOne)
 
 TEST(ModelTracks, FindByNameAndBuiltNamesAndEvaluate)
 {
-    AnimationFile file("Camera", 1.0f, {{"Cam_Pos", {Key(0, 0, 0, 0), Key(1, 2, 0, 90)}}, {"Fixed", {Key(0, 4, 5, 0)}}});
+    AnimationFile file("Camera", 1.0f,
+                       {{"Cam_Pos", {Key(0, 0, 0, 0), Key(1, 2, 0, 90)}}, {"Fixed", {Key(0, 4, 5, 0)}}});
     const ModelKit::TrackGroup* group = &file.group;
     const char* const names[] = {"Cam", nullptr};
     EXPECT_EQ(ZhqModelFramework::FindModelTrack(group, "Fixed"), &file.tracks[1]);

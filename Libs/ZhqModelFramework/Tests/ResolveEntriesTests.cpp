@@ -42,10 +42,7 @@ struct TwoPackages
         recordA.m_pHeaderObject = &a;
         recordB.m_pHeaderObject = &b;
     }
-    ~TwoPackages()
-    {
-        recordA.m_pHeaderObject = recordB.m_pHeaderObject = nullptr;
-    }
+    ~TwoPackages() { recordA.m_pHeaderObject = recordB.m_pHeaderObject = nullptr; }
     static void Add(BLP::Package& package, uint32_t hash)
     {
         BLP::Package::EntryMap& element = *package.m_Entries.PushBack();

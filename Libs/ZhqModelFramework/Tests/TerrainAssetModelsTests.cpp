@@ -49,8 +49,11 @@ TEST(TerrainAssetModels, BonesTakeTheirRestPlaceUnderTheirParents)
         bool found;
         float x, y, z;
     };
-    const Case cases[] = {{0, true, 10.0f, 0.0f, 0.0f}, {1, true, 10.0f, 5.0f, 0.0f}, {2, true, 0.0f, 0.0f, 7.0f},
-                          {3, false, 0, 0, 0},          {-1, false, 0, 0, 0}};
+    const Case cases[] = {{0, true, 10.0f, 0.0f, 0.0f},
+                          {1, true, 10.0f, 5.0f, 0.0f},
+                          {2, true, 0.0f, 0.0f, 7.0f},
+                          {3, false, 0, 0, 0},
+                          {-1, false, 0, 0, 0}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.bone);

@@ -13,13 +13,13 @@
 
 namespace TimelineTriggerTests
 {
+using DDT::AnimationGraph::SelectorType;
 using InstanceTesting::GraphStore;
 using InstanceTesting::PartShape;
 using InstanceTesting::Sel;
 using InstanceTesting::Seq;
 using InstanceTesting::StateGraphStore;
 using InstanceTesting::TestModel;
-using DDT::AnimationGraph::SelectorType;
 using ZhqModelFramework::ModelInstanceTable;
 using ZhqModelFramework::TimelineTriggerEvent;
 
@@ -115,8 +115,8 @@ TEST(TimelineTriggers, ReportedInEveryUpdateThatOverlapsTheActiveSpan)
         float previous, current;
         int32_t loop; // -1: not reported
     } const cases[] = {
-        {0.4f, 0.6f, 0},  {0.55f, 0.6f, 0}, {0.7f, 0.8f, 0},  {0.6f, 0.55f, 0}, {0.2f, 0.5f, -1}, {0.2f, 0.4f, -1},
-        {0.75f, 0.9f, -1}, {2.4f, 2.6f, 1},  {2.0f, 2.45f, -1}, {6.69f, 6.8f, 3},
+        {0.4f, 0.6f, 0},  {0.55f, 0.6f, 0},  {0.7f, 0.8f, 0}, {0.6f, 0.55f, 0},  {0.2f, 0.5f, -1},
+        {0.2f, 0.4f, -1}, {0.75f, 0.9f, -1}, {2.4f, 2.6f, 1}, {2.0f, 2.45f, -1}, {6.69f, 6.8f, 3},
     };
     for (const Case& c : cases)
     {
@@ -185,19 +185,15 @@ TEST(TimelineTriggers, ANeverEndingTriggerAfterTheFirstRepetitionIsReportedEvery
 TEST(TimelineTriggers, TransfersPlacementsAndDisabledBones)
 {
     TriggerWorld w;
-    w.AddTimeline(2.0f, {Make(0, -1, 2, 0xA2),
-                         Make(0, -1, 1, 0xA1, TimelineSet::Transfer, -1),
-                         Make(0, -1, 1, 0xA1, TimelineSet::Transfer, 7),
-                         Make(0, -1, 1, 0xA1, TimelineSet::Transfer, 0),
-                         Make(0, -1, 1, 0xBAD),  // no such attachment point
-                         Make(0, -1, 5, 0xA5),   // no such bone
+    w.AddTimeline(2.0f, {Make(0, -1, 2, 0xA2), Make(0, -1, 1, 0xA1, TimelineSet::Transfer, -1),
+                         Make(0, -1, 1, 0xA1, TimelineSet::Transfer, 7), Make(0, -1, 1, 0xA1, TimelineSet::Transfer, 0),
+                         Make(0, -1, 1, 0xBAD), // no such attachment point
+                         Make(0, -1, 5, 0xA5),  // no such bone
                          Make(0, -1, kNoBone, 0)});
     w.Play(0.0f);
-    EXPECT_EQ(w.Report(0.1f, 0.2f), (std::vector<Reported>{{0, 0, 0, 2, 0xA2},
-                                                           {0, 1, 0, 1, 0xA1},
-                                                           {0, 2, 0, 1, 0xA1},
-                                                           {0, 3, 0, 2, 0xA2},
-                                                           {0, 6, 0, -1, 0}}));
+    EXPECT_EQ(w.Report(0.1f, 0.2f),
+              (std::vector<Reported>{
+                  {0, 0, 0, 2, 0xA2}, {0, 1, 0, 1, 0xA1}, {0, 2, 0, 1, 0xA1}, {0, 3, 0, 2, 0xA2}, {0, 6, 0, -1, 0}}));
     // The instance's block starts after its root matrix.
     EXPECT_EQ(w.events[0].pPlacement, w.matrices.data() + 1 + 2);
     EXPECT_EQ(w.events[1].pPlacement, w.matrices.data() + 1 + 1);
@@ -280,7 +276,7 @@ std::string OraclePath()
 // reports the Python reference selects on its own.
 TEST(TimelineTriggers, SelectionMatchesThePythonReference)
 {
-    const std::vector<std::pair<float, float>> triggers = {{0.05f, 0.01f}, {0.5f, 0.2f}, {-0.5f, 0.1f}, {1.5f, -1.0f},
+    const std::vector<std::pair<float, float>> triggers = {{0.05f, 0.01f}, {0.5f, 0.2f},   {-0.5f, 0.1f}, {1.5f, -1.0f},
                                                            {1.95f, 0.01f}, {0.08f, 0.01f}, {5.0f, 0.5f}};
     const float intervals[][2] = {{0.4f, 0.6f}, {0.6f, 0.45f}, {1.9f, 2.1f},  {1.97f, 2.1f}, {0.1f, 4.3f},
                                   {2.1f, 2.2f}, {3.9f, 3.2f},  {0.0f, 0.01f}, {6.6f, 6.71f}, {1.2f, 1.2f}};

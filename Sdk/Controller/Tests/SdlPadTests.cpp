@@ -92,17 +92,22 @@ TEST(PadKeystrokes, ChangesOfTheRecordBecomeKeystrokes)
     } cases[] = {
         {"nothing changed", PadWith(XINPUT_GAMEPAD_A), PadWith(XINPUT_GAMEPAD_A), {}},
         {"A pressed", PadWith(0), PadWith(XINPUT_GAMEPAD_A), {{VK_PAD_A, kDown}}},
-        {"B released, start pressed", PadWith(XINPUT_GAMEPAD_B), PadWith(XINPUT_GAMEPAD_START),
+        {"B released, start pressed",
+         PadWith(XINPUT_GAMEPAD_B),
+         PadWith(XINPUT_GAMEPAD_START),
          {{VK_PAD_A + 1, kUp}, {VK_PAD_DPAD_UP + 4, kDown}}},
         {"trigger at its threshold is up", PadWith(0), PadWith(0, XINPUT_GAMEPAD_TRIGGER_THRESHOLD), {}},
-        {"trigger past it is down", PadWith(0), PadWith(0, XINPUT_GAMEPAD_TRIGGER_THRESHOLD + 1),
+        {"trigger past it is down",
+         PadWith(0),
+         PadWith(0, XINPUT_GAMEPAD_TRIGGER_THRESHOLD + 1),
          {{VK_PAD_LTRIGGER, kDown}}},
         {"left stick inside the dead zone", PadWith(0), PadWith(0, 0, 7849, 0), {}},
         {"left stick up", PadWith(0), PadWith(0, 0, 0, 32767), {{VK_PAD_LTHUMB_UP, kDown}}},
-        {"left stick turns from up to up-right", PadWith(0, 0, 0, 32767), PadWith(0, 0, 20000, 20000),
+        {"left stick turns from up to up-right",
+         PadWith(0, 0, 0, 32767),
+         PadWith(0, 0, 20000, 20000),
          {{VK_PAD_LTHUMB_UP, kUp}, {VK_PAD_LTHUMB_UP + 5, kDown}}},
-        {"right stick down-left", PadWith(0), PadWith(0, 0, 0, 0, -20000, -20000),
-         {{VK_PAD_RTHUMB_UP + 7, kDown}}},
+        {"right stick down-left", PadWith(0), PadWith(0, 0, 0, 0, -20000, -20000), {{VK_PAD_RTHUMB_UP + 7, kDown}}},
         {"right stick past the left dead zone but inside its own", PadWith(0), PadWith(0, 0, 0, 0, 8000, 0), {}},
     };
     for (const auto& c : cases)
@@ -121,8 +126,7 @@ TEST(PadKeystrokes, StickDirectionsGoRoundTheCircle)
                  {-20000, 20000, 4}, {20000, 20000, 5},  {20000, -20000, 6}, {-20000, -20000, 7},
                  {7849, 0, -1},      {-32768, -1000, 3}, {30000, 10000, 2}};
     for (const auto& c : cases)
-        EXPECT_EQ(StickDirection(c.x, c.y, XINPUT_GAMEPAD_LEFT_THUMB_DEADZONE), c.direction)
-            << c.x << ", " << c.y;
+        EXPECT_EQ(StickDirection(c.x, c.y, XINPUT_GAMEPAD_LEFT_THUMB_DEADZONE), c.direction) << c.x << ", " << c.y;
 }
 
 TEST(SdlPadLayer, AVirtualControllerReachesTheRecordsAndLeavesWhenUnplugged)

@@ -105,8 +105,8 @@ struct Scene
         sampler.Filter = D3D12_FILTER_MIN_MAG_MIP_POINT;
         sampler.AddressU = sampler.AddressV = sampler.AddressW = D3D12_TEXTURE_ADDRESS_MODE_CLAMP;
         sampler.MaxLOD = 16.0f;
-        const D3D12_ROOT_SIGNATURE_DESC rootDesc{
-            2, parameters, 1, &sampler, D3D12_ROOT_SIGNATURE_FLAG_ALLOW_INPUT_ASSEMBLER_INPUT_LAYOUT};
+        const D3D12_ROOT_SIGNATURE_DESC rootDesc{2, parameters, 1, &sampler,
+                                                 D3D12_ROOT_SIGNATURE_FLAG_ALLOW_INPUT_ASSEMBLER_INPUT_LAYOUT};
         ID3DBlob* blob = nullptr;
         if (D3D12SerializeRootSignature(&rootDesc, D3D_ROOT_SIGNATURE_VERSION_1_0, &blob, nullptr) != S_OK)
             return;
@@ -129,8 +129,7 @@ struct Scene
                                        {1, 0},
                                        D3D12_TEXTURE_LAYOUT_UNKNOWN,
                                        D3D12_RESOURCE_FLAG_ALLOW_RENDER_TARGET};
-        device->CreateCommittedResource(&gpu, 0, &targetDesc, D3D12_RESOURCE_STATE_RENDER_TARGET, nullptr,
-                                        &target);
+        device->CreateCommittedResource(&gpu, 0, &targetDesc, D3D12_RESOURCE_STATE_RENDER_TARGET, nullptr, &target);
         device->CreateRenderTargetView(target, nullptr, rtvHeap->GetCPUDescriptorHandleForHeapStart());
         D3D12_RESOURCE_DESC textureDesc{D3D12_RESOURCE_DIMENSION_TEXTURE2D,
                                         0,
@@ -142,8 +141,8 @@ struct Scene
                                         {1, 0},
                                         D3D12_TEXTURE_LAYOUT_UNKNOWN,
                                         D3D12_RESOURCE_FLAG_NONE};
-        device->CreateCommittedResource(&gpu, 0, &textureDesc, D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE,
-                                        nullptr, &texture);
+        device->CreateCommittedResource(&gpu, 0, &textureDesc, D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE, nullptr,
+                                        &texture);
         std::vector<uint32_t> texels(64 * 64);
         for (size_t i = 0; i < texels.size(); ++i)
             texels[i] = 0xC0000000u | uint32_t(i * 2654435761u & 0xFFFFFF);
@@ -155,8 +154,7 @@ struct Scene
         D3D12_RESOURCE_DESC bufferDesc{
             D3D12_RESOURCE_DIMENSION_BUFFER, 0, bufferBytes, 1, 1, 1, DXGI_FORMAT_UNKNOWN, {1, 0},
             D3D12_TEXTURE_LAYOUT_ROW_MAJOR,  0};
-        device->CreateCommittedResource(&upload, 0, &bufferDesc, D3D12_RESOURCE_STATE_GENERIC_READ, nullptr,
-                                        &buffer);
+        device->CreateCommittedResource(&upload, 0, &bufferDesc, D3D12_RESOURCE_STATE_GENERIC_READ, nullptr, &buffer);
         if (!target || !texture || !buffer || !root)
             return;
         FillQuads();
@@ -164,9 +162,9 @@ struct Scene
                            Blob(D3D12ShaderBlob::kPixel, D3D12ShaderBlob::kUIQuad, false), false);
         pair = Pipeline(Blob(D3D12ShaderBlob::kVertex, D3D12ShaderBlob::kPassThroughVertex, true),
                         Blob(D3D12ShaderBlob::kPixel, D3D12ShaderBlob::kColorTimesTexturePixel, false), true);
-        opaquePair = Pipeline(Blob(D3D12ShaderBlob::kVertex, D3D12ShaderBlob::kPassThroughVertex, true),
-                              Blob(D3D12ShaderBlob::kPixel, D3D12ShaderBlob::kColorTimesTexturePixel, false),
-                              true, false);
+        opaquePair =
+            Pipeline(Blob(D3D12ShaderBlob::kVertex, D3D12ShaderBlob::kPassThroughVertex, true),
+                     Blob(D3D12ShaderBlob::kPixel, D3D12ShaderBlob::kColorTimesTexturePixel, false), true, false);
         ready = uiQuads && pair && opaquePair;
     }
     ~Scene()
@@ -206,11 +204,9 @@ struct Scene
             std::memcpy(record + 24, tint, sizeof(tint));
             record[31] = 1.0f; // opacity
             std::memcpy(mapped + uint64_t(i) * kRecordBytes, record, sizeof(record));
-            auto at = [&](float px, float py, float u, float v)
-            {
-                return Vertex{{px / kWidth * 2 - 1, 1 - py / kHeight * 2, 0, 1},
-                              {tint[0], tint[1], tint[2], tint[3]},
-                              {u, v}};
+            auto at = [&](float px, float py, float u, float v) {
+                return Vertex{
+                    {px / kWidth * 2 - 1, 1 - py / kHeight * 2, 0, 1}, {tint[0], tint[1], tint[2], tint[3]}, {u, v}};
             };
             const Vertex tl = at(x, y, 0, 0), tr = at(x + w, y, 1, 0), bl = at(x, y + h, 0, 1),
                          br = at(x + w, y + h, 1, 1);
@@ -219,14 +215,12 @@ struct Scene
         }
         buffer->Unmap(0, nullptr);
     }
-    ID3D12PipelineState* Pipeline(const std::vector<uint8_t>& vs, const std::vector<uint8_t>& ps,
-                                  bool withInput, bool blended = true)
+    ID3D12PipelineState* Pipeline(const std::vector<uint8_t>& vs, const std::vector<uint8_t>& ps, bool withInput,
+                                  bool blended = true)
     {
         const D3D12_INPUT_ELEMENT_DESC elements[3] = {
-            {"POSITION", 0, DXGI_FORMAT_R32G32B32A32_FLOAT, 0, 0, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA,
-             0},
-            {"COLOR", 0, DXGI_FORMAT_R32G32B32A32_FLOAT, 0, 16, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA,
-             0},
+            {"POSITION", 0, DXGI_FORMAT_R32G32B32A32_FLOAT, 0, 0, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0},
+            {"COLOR", 0, DXGI_FORMAT_R32G32B32A32_FLOAT, 0, 16, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0},
             {"TEXCOORD", 0, DXGI_FORMAT(16), 0, 32, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0},
         };
         D3D12_GRAPHICS_PIPELINE_STATE_DESC desc{};
@@ -255,10 +249,8 @@ struct Scene
     {
         constexpr UINT kCellColumns = 160, kCellRows = 90, kParticles = 600;
         std::vector<Vertex> vertices;
-        auto quad = [&](float x, float y, float w, float h, const float color[4], float uvScale)
-        {
-            auto at = [&](float px, float py, float u, float v)
-            {
+        auto quad = [&](float x, float y, float w, float h, const float color[4], float uvScale) {
+            auto at = [&](float px, float py, float u, float v) {
                 return Vertex{{px / kWidth * 2 - 1, 1 - py / kHeight * 2, 0, 1},
                               {color[0], color[1], color[2], color[3]},
                               {u * uvScale, v * uvScale}};
@@ -287,23 +279,14 @@ struct Scene
         }
         particleVertices = UINT(vertices.size()) - skyVertices - cellVertices;
         D3D12_HEAP_PROPERTIES upload{D3D12_HEAP_TYPE_UPLOAD, 0, 0, 1, 1};
-        D3D12_RESOURCE_DESC bufferDesc{D3D12_RESOURCE_DIMENSION_BUFFER,
-                                       0,
-                                       vertices.size() * sizeof(Vertex),
-                                       1,
-                                       1,
-                                       1,
-                                       DXGI_FORMAT_UNKNOWN,
-                                       {1, 0},
-                                       D3D12_TEXTURE_LAYOUT_ROW_MAJOR,
-                                       0};
-        device->CreateCommittedResource(&upload, 0, &bufferDesc, D3D12_RESOURCE_STATE_GENERIC_READ, nullptr,
-                                        &world);
+        D3D12_RESOURCE_DESC bufferDesc{
+            D3D12_RESOURCE_DIMENSION_BUFFER, 0, vertices.size() * sizeof(Vertex), 1, 1, 1, DXGI_FORMAT_UNKNOWN, {1, 0},
+            D3D12_TEXTURE_LAYOUT_ROW_MAJOR,  0};
+        device->CreateCommittedResource(&upload, 0, &bufferDesc, D3D12_RESOURCE_STATE_GENERIC_READ, nullptr, &world);
         D3D12_HEAP_PROPERTIES gpu{D3D12_HEAP_TYPE_DEFAULT, 0, 0, 1, 1};
         D3D12_RESOURCE_DESC backDesc = target->GetDesc();
         backDesc.Flags = D3D12_RESOURCE_FLAG_NONE;
-        device->CreateCommittedResource(&gpu, 0, &backDesc, D3D12_RESOURCE_STATE_COPY_DEST, nullptr,
-                                        &backBuffer);
+        device->CreateCommittedResource(&gpu, 0, &backDesc, D3D12_RESOURCE_STATE_COPY_DEST, nullptr, &backBuffer);
         if (!world || !backBuffer)
             return false;
         D3D12Test::WriteResourceBytes(world, 0, vertices.data(), vertices.size() * sizeof(Vertex));
@@ -338,14 +321,13 @@ struct Scene
         list->IASetPrimitiveTopology(D3D_PRIMITIVE_TOPOLOGY_POINTLIST);
         for (UINT i = 0; i < kQuads; ++i)
         {
-            list->SetGraphicsRootConstantBufferView(0, buffer->GetGPUVirtualAddress() +
-                                                           uint64_t(i) * kRecordBytes);
+            list->SetGraphicsRootConstantBufferView(0, buffer->GetGPUVirtualAddress() + uint64_t(i) * kRecordBytes);
             list->DrawInstanced(1, 1, 0, 0);
         }
         D3D12_RESOURCE_BARRIER barrier{};
         barrier.Type = D3D12_RESOURCE_BARRIER_TYPE_TRANSITION;
-        barrier.Transition = {target, D3D12_RESOURCE_BARRIER_ALL_SUBRESOURCES,
-                              D3D12_RESOURCE_STATE_RENDER_TARGET, D3D12_RESOURCE_STATE_COPY_SOURCE};
+        barrier.Transition = {target, D3D12_RESOURCE_BARRIER_ALL_SUBRESOURCES, D3D12_RESOURCE_STATE_RENDER_TARGET,
+                              D3D12_RESOURCE_STATE_COPY_SOURCE};
         list->ResourceBarrier(1, &barrier);
         list->CopyResource(backBuffer, target);
         std::swap(barrier.Transition.StateBefore, barrier.Transition.StateAfter);
@@ -391,8 +373,7 @@ struct Scene
         else
         {
             list->IASetPrimitiveTopology(D3D_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
-            const D3D12_VERTEX_BUFFER_VIEW view{base + vertexOffset, UINT(kQuads * 6 * sizeof(Vertex)),
-                                                sizeof(Vertex)};
+            const D3D12_VERTEX_BUFFER_VIEW view{base + vertexOffset, UINT(kQuads * 6 * sizeof(Vertex)), sizeof(Vertex)};
             list->IASetVertexBuffers(0, 1, &view);
             for (UINT i = 0; i < kQuads; ++i)
                 list->DrawInstanced(6, 1, 6 * i, 0);
@@ -455,12 +436,10 @@ void BM_GameViewFrameAgainstBackBufferCopy(benchmark::State& state)
     double ratio = 0, speedUp = 0;
     for (auto _ : state)
     {
-        const double copy = BestOfMicroseconds(
-            [&]
-            {
-                std::memcpy(to.data(), from.data(), from.size());
-                benchmark::DoNotOptimize(to.data());
-            });
+        const double copy = BestOfMicroseconds([&] {
+            std::memcpy(to.data(), from.data(), from.size());
+            benchmark::DoNotOptimize(to.data());
+        });
         const double alone = BestOfMicroseconds([&] { scene.GameViewFrame(); });
         Platform::JobManager::Init(4);
         const double shared = BestOfMicroseconds([&] { scene.GameViewFrame(); });
@@ -476,11 +455,10 @@ void BM_GameViewFrameAgainstBackBufferCopy(benchmark::State& state)
     if (D3D12Test::GetUndrawnReferenceCount() != undrawn || D3D12Test::GetEmptyDrawCount() != empty)
         state.SkipWithError("a draw was not drawn");
     else if (ratio > 15.0 || speedUp < 2.5)
-        std::fprintf(
-            stderr,
-            "BM_GameViewFrameAgainstBackBufferCopy: goals missed (ratio %.1f, at most 15; speed-up %.2f "
-            "on four threads, at least 2.5)\n",
-            ratio, speedUp);
+        std::fprintf(stderr,
+                     "BM_GameViewFrameAgainstBackBufferCopy: goals missed (ratio %.1f, at most 15; speed-up %.2f "
+                     "on four threads, at least 2.5)\n",
+                     ratio, speedUp);
 }
 BENCHMARK(BM_GameViewFrameAgainstBackBufferCopy)->Iterations(1)->Unit(benchmark::kMillisecond);
 } // namespace

@@ -63,11 +63,19 @@ struct WorldPictureDevice
             device->CreateDescriptorHeap(&rtv, &targets) != S_OK)
             return false;
         D3D12_HEAP_PROPERTIES upload{D3D12_HEAP_TYPE_UPLOAD, 0, 0, 1, 1};
-        D3D12_RESOURCE_DESC bufferDesc{D3D12_RESOURCE_DIMENSION_BUFFER, 0, bufferBytes, 1, 1, 1, DXGI_FORMAT_UNKNOWN,
-                                       {1, 0}, D3D12_TEXTURE_LAYOUT_ROW_MAJOR, 0};
+        D3D12_RESOURCE_DESC bufferDesc{
+            D3D12_RESOURCE_DIMENSION_BUFFER, 0, bufferBytes, 1, 1, 1, DXGI_FORMAT_UNKNOWN, {1, 0},
+            D3D12_TEXTURE_LAYOUT_ROW_MAJOR,  0};
         D3D12_HEAP_PROPERTIES local{D3D12_HEAP_TYPE_DEFAULT, 0, 0, 1, 1};
-        D3D12_RESOURCE_DESC targetDesc{D3D12_RESOURCE_DIMENSION_TEXTURE2D, 0, width, height, 1, 1,
-                                       DXGI_FORMAT_R8G8B8A8_UNORM, {1, 0}, D3D12_TEXTURE_LAYOUT_UNKNOWN,
+        D3D12_RESOURCE_DESC targetDesc{D3D12_RESOURCE_DIMENSION_TEXTURE2D,
+                                       0,
+                                       width,
+                                       height,
+                                       1,
+                                       1,
+                                       DXGI_FORMAT_R8G8B8A8_UNORM,
+                                       {1, 0},
+                                       D3D12_TEXTURE_LAYOUT_UNKNOWN,
                                        D3D12_RESOURCE_FLAG_ALLOW_RENDER_TARGET};
         if (device->CreateCommittedResource(&upload, 0, &bufferDesc, D3D12_RESOURCE_STATE_GENERIC_READ, nullptr,
                                             &buffer) != S_OK ||

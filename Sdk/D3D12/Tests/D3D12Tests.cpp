@@ -139,8 +139,8 @@ struct Context
                             UINT samples = 1)
     {
         D3D12_HEAP_PROPERTIES heap{type, 0, 0, 1, 1};
-        D3D12_RESOURCE_DESC desc{D3D12_RESOURCE_DIMENSION_TEXTURE2D, 0, width, height, 1, 1, format, {samples, 0}, 0,
-                                 flags};
+        D3D12_RESOURCE_DESC desc{
+            D3D12_RESOURCE_DIMENSION_TEXTURE2D, 0, width, height, 1, 1, format, {samples, 0}, 0, flags};
         ID3D12Resource* resource = nullptr;
         device->CreateCommittedResource(&heap, 0, &desc, D3D12_RESOURCE_STATE_COMMON, nullptr, &resource);
         return resource;
@@ -168,8 +168,8 @@ struct Context
     std::vector<uint8_t> ReadBack(ID3D12Resource* texture)
     {
         D3D12_RESOURCE_DESC desc = texture->GetDesc();
-        ID3D12Resource* readback = Texture(D3D12_HEAP_TYPE_READBACK, UINT(desc.Width), desc.Height, desc.Format, 0,
-                                           desc.SampleDesc.Count);
+        ID3D12Resource* readback =
+            Texture(D3D12_HEAP_TYPE_READBACK, UINT(desc.Width), desc.Height, desc.Format, 0, desc.SampleDesc.Count);
         list->CopyResource(readback, texture);
         Run();
         void* data = nullptr;
@@ -212,7 +212,8 @@ TEST_F(D3D12Test_, ResourceDescriptionsAreChecked)
     };
     for (const Case& c : cases)
     {
-        ID3D12Resource* texture = context.Texture(D3D12_HEAP_TYPE_DEFAULT, c.width, c.height, c.format, c.flags, c.samples);
+        ID3D12Resource* texture =
+            context.Texture(D3D12_HEAP_TYPE_DEFAULT, c.width, c.height, c.format, c.flags, c.samples);
         EXPECT_EQ(texture != nullptr, c.ok) << c.width << "x" << c.height << " format " << c.format;
         if (texture)
         {
@@ -244,8 +245,8 @@ TEST_F(D3D12Test_, ClearAndReadBack)
     context.device->CreateRenderTargetView(color, nullptr, context.View(0));
     context.device->CreateRenderTargetView(bgra, nullptr, context.View(1));
     const FLOAT red[4] = {1.0f, 0.0f, 0.0f, 1.0f};
-    const FLOAT half[4] = {0.5f, 0.25f, 2.0f, -1.0f}; // out of range values saturate
-    const D3D12_RECT corner{3, 1, 10, 10};              // clipped to the texture
+    const FLOAT half[4] = {0.5f, 0.25f, 2.0f, -1.0f};                // out of range values saturate
+    const D3D12_RECT corner{3, 1, 10, 10};                           // clipped to the texture
     EXPECT_EQ(context.ReadBack(color), std::vector<uint8_t>(32, 0)); // fresh storage is zero
 
     context.list->ClearRenderTargetView(context.View(0), red, 0, nullptr);
@@ -257,8 +258,8 @@ TEST_F(D3D12Test_, ClearAndReadBack)
     for (int i = 0; i < 8; ++i)
     {
         std::vector<uint8_t> texel(pixels.begin() + 4 * i, pixels.begin() + 4 * i + 4);
-        std::vector<uint8_t> expected = i == 7 ? std::vector<uint8_t>{128, 64, 255, 0}
-                                               : std::vector<uint8_t>{255, 0, 0, 255};
+        std::vector<uint8_t> expected =
+            i == 7 ? std::vector<uint8_t>{128, 64, 255, 0} : std::vector<uint8_t>{255, 0, 0, 255};
         EXPECT_EQ(texel, expected) << i;
     }
     EXPECT_EQ(context.ReadBack(bgra), (std::vector<uint8_t>{255, 64, 128, 0}));
@@ -273,8 +274,8 @@ TEST_F(D3D12Test_, DepthClearKeepsTheOtherPart)
                                             D3D12_RESOURCE_FLAG_ALLOW_DEPTH_STENCIL);
     ASSERT_NE(depth, nullptr);
     context.device->CreateDepthStencilView(depth, nullptr, context.DepthView(0));
-    context.list->ClearDepthStencilView(context.DepthView(0), D3D12_CLEAR_FLAG_DEPTH | D3D12_CLEAR_FLAG_STENCIL, 1.0f, 7, 0,
-                                        nullptr);
+    context.list->ClearDepthStencilView(context.DepthView(0), D3D12_CLEAR_FLAG_DEPTH | D3D12_CLEAR_FLAG_STENCIL, 1.0f,
+                                        7, 0, nullptr);
     context.list->ClearDepthStencilView(context.DepthView(0), D3D12_CLEAR_FLAG_DEPTH, 0.0f, 0, 0, nullptr);
     context.Run();
     std::vector<uint8_t> bytes = context.ReadBack(depth);
@@ -317,7 +318,7 @@ TEST_F(D3D12Test_, ResourceLookupsAcrossThreadsAndReusedSlots)
     auto makeBuffer = [&context]() {
         D3D12_HEAP_PROPERTIES heap{D3D12_HEAP_TYPE_UPLOAD, 0, 0, 1, 1};
         D3D12_RESOURCE_DESC desc{D3D12_RESOURCE_DIMENSION_BUFFER, 0, 256, 1, 1, 1, DXGI_FORMAT_UNKNOWN, {1, 0},
-                                 D3D12_TEXTURE_LAYOUT_ROW_MAJOR, 0};
+                                 D3D12_TEXTURE_LAYOUT_ROW_MAJOR,  0};
         ID3D12Resource* buffer = nullptr;
         EXPECT_EQ(context.device->CreateCommittedResource(&heap, 0, &desc, D3D12_RESOURCE_STATE_GENERIC_READ, nullptr,
                                                           &buffer),
@@ -410,7 +411,7 @@ TEST_F(D3D12Test_, FirstMapsFromSeveralThreadsShareOneStorage)
     {
         D3D12_HEAP_PROPERTIES heap{D3D12_HEAP_TYPE_UPLOAD, 0, 0, 1, 1};
         D3D12_RESOURCE_DESC desc{D3D12_RESOURCE_DIMENSION_BUFFER, 0, 1 << 16, 1, 1, 1, DXGI_FORMAT_UNKNOWN, {1, 0},
-                                 D3D12_TEXTURE_LAYOUT_ROW_MAJOR, 0};
+                                 D3D12_TEXTURE_LAYOUT_ROW_MAJOR,  0};
         ID3D12Resource* buffer = nullptr;
         ASSERT_EQ(context.device->CreateCommittedResource(&heap, 0, &desc, D3D12_RESOURCE_STATE_GENERIC_READ, nullptr,
                                                           &buffer),

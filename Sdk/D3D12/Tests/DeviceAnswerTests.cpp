@@ -31,7 +31,7 @@ protected:
     {
         D3D12_HEAP_PROPERTIES heap{type, 0, 0, nodeMask, nodeMask};
         D3D12_RESOURCE_DESC desc{D3D12_RESOURCE_DIMENSION_BUFFER, 0, bytes, 1, 1, 1, DXGI_FORMAT_UNKNOWN, {1, 0},
-                                 D3D12_TEXTURE_LAYOUT_ROW_MAJOR, 0};
+                                 D3D12_TEXTURE_LAYOUT_ROW_MAJOR,  0};
         ID3D12Resource* resource = nullptr;
         EXPECT_EQ(device->CreateCommittedResource(&heap, 0, &desc, D3D12_RESOURCE_STATE_COMMON, nullptr, &resource),
                   S_OK);
@@ -198,8 +198,8 @@ TEST_F(DeviceAnswerTest, VideoMemoryFollowsResidency)
     EXPECT_NE(errors[1].find("evicted resource"), std::string::npos);
     EXPECT_EQ(device->MakeResident(1, &pageable), S_OK);
     queue->ExecuteCommandLists(1, lists); // resident again: runs
-    for (IUnknown* object : std::initializer_list<IUnknown*>{list, allocator, queue, other, upload, local, device,
-                                                             adapter})
+    for (IUnknown* object :
+         std::initializer_list<IUnknown*>{list, allocator, queue, other, upload, local, device, adapter})
         object->Release();
     EXPECT_EQ(D3D12Test::GetResidentBytes(0, DXGI_MEMORY_SEGMENT_GROUP_LOCAL), 0u);
 }
@@ -215,13 +215,17 @@ TEST_F(DeviceAnswerTest, AllocationSizes)
     } cases[] = {
         {{D3D12_RESOURCE_DIMENSION_BUFFER, 0, 1, 1, 1, 1, DXGI_FORMAT_UNKNOWN, {1, 0}, 1, 0}, 65536, 65536},
         {{D3D12_RESOURCE_DIMENSION_BUFFER, 0, 65537, 1, 1, 1, DXGI_FORMAT_UNKNOWN, {1, 0}, 1, 0}, 131072, 65536},
-        {{D3D12_RESOURCE_DIMENSION_TEXTURE2D, 0, 256, 256, 1, 1, DXGI_FORMAT_R8G8B8A8_UNORM, {1, 0}, 0, 0}, 262144,
+        {{D3D12_RESOURCE_DIMENSION_TEXTURE2D, 0, 256, 256, 1, 1, DXGI_FORMAT_R8G8B8A8_UNORM, {1, 0}, 0, 0},
+         262144,
          65536},
-        {{D3D12_RESOURCE_DIMENSION_TEXTURE2D, 0, 64, 64, 1, 1, DXGI_FORMAT_R8G8B8A8_UNORM, {4, 0}, 0, 0}, 4194304,
+        {{D3D12_RESOURCE_DIMENSION_TEXTURE2D, 0, 64, 64, 1, 1, DXGI_FORMAT_R8G8B8A8_UNORM, {4, 0}, 0, 0},
+         4194304,
          4194304},
-        {{D3D12_RESOURCE_DIMENSION_TEXTURE2D, 0, 0, 64, 1, 1, DXGI_FORMAT_R8G8B8A8_UNORM, {1, 0}, 0, 0}, UINT64_MAX,
+        {{D3D12_RESOURCE_DIMENSION_TEXTURE2D, 0, 0, 64, 1, 1, DXGI_FORMAT_R8G8B8A8_UNORM, {1, 0}, 0, 0},
+         UINT64_MAX,
          65536},
-        {{D3D12_RESOURCE_DIMENSION_TEXTURE2D, 0, 64, 64, 1, 9, DXGI_FORMAT_R8G8B8A8_UNORM, {1, 0}, 0, 0}, UINT64_MAX,
+        {{D3D12_RESOURCE_DIMENSION_TEXTURE2D, 0, 64, 64, 1, 9, DXGI_FORMAT_R8G8B8A8_UNORM, {1, 0}, 0, 0},
+         UINT64_MAX,
          65536}, // more mips than the size has
     };
     for (const auto& test : cases)

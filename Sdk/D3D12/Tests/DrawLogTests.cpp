@@ -33,8 +33,7 @@ public: // the case table reaches in
         D3D12_COMMAND_QUEUE_DESC queue{D3D12_COMMAND_LIST_TYPE_DIRECT, 0, 0, 1};
         ASSERT_EQ(m_device->CreateCommandQueue(&queue, &m_queue), S_OK);
         ASSERT_EQ(m_device->CreateCommandAllocator(D3D12_COMMAND_LIST_TYPE_DIRECT, &m_allocator), S_OK);
-        ASSERT_EQ(m_device->CreateCommandList(0, D3D12_COMMAND_LIST_TYPE_DIRECT, m_allocator, nullptr, &m_list),
-                  S_OK);
+        ASSERT_EQ(m_device->CreateCommandList(0, D3D12_COMMAND_LIST_TYPE_DIRECT, m_allocator, nullptr, &m_list), S_OK);
         const D3D12_ROOT_SIGNATURE_DESC empty{0, nullptr, 0, nullptr, D3D12_ROOT_SIGNATURE_FLAGS(0)};
         ID3DBlob* blob = nullptr;
         ASSERT_EQ(D3D12SerializeRootSignature(&empty, D3D_ROOT_SIGNATURE_VERSION_1_0, &blob, nullptr), S_OK);
@@ -74,8 +73,8 @@ public: // the case table reaches in
     void TearDown() override
     {
         D3D12Test::FlushQueues();
-        IUnknown* own[] = {m_indices,   m_otherTarget,      m_target, m_visibleHeap, m_rtvHeap,  m_computePipeline,
-                           m_pipeline, m_root,             m_list,   m_allocator,   m_queue,    m_device};
+        IUnknown* own[] = {m_indices,  m_otherTarget, m_target, m_visibleHeap, m_rtvHeap, m_computePipeline,
+                           m_pipeline, m_root,        m_list,   m_allocator,   m_queue,   m_device};
         for (IUnknown* object : own)
         {
             if (object)
@@ -86,20 +85,13 @@ public: // the case table reaches in
     ID3D12Resource* Texture(DXGI_FORMAT format)
     {
         D3D12_HEAP_PROPERTIES heap{D3D12_HEAP_TYPE_DEFAULT, 0, 0, 1, 1};
-        D3D12_RESOURCE_DESC desc{D3D12_RESOURCE_DIMENSION_TEXTURE2D,
-                                 0,
-                                 16,
-                                 8,
-                                 1,
-                                 1,
-                                 format,
-                                 {1, 0},
-                                 D3D12_TEXTURE_LAYOUT_UNKNOWN,
-                                 D3D12_RESOURCE_FLAG_ALLOW_RENDER_TARGET};
+        D3D12_RESOURCE_DESC desc{
+            D3D12_RESOURCE_DIMENSION_TEXTURE2D,     0, 16, 8, 1, 1, format, {1, 0}, D3D12_TEXTURE_LAYOUT_UNKNOWN,
+            D3D12_RESOURCE_FLAG_ALLOW_RENDER_TARGET};
         ID3D12Resource* resource = nullptr;
-        EXPECT_EQ(m_device->CreateCommittedResource(&heap, 0, &desc, D3D12_RESOURCE_STATE_RENDER_TARGET, nullptr,
-                                                    &resource),
-                  S_OK);
+        EXPECT_EQ(
+            m_device->CreateCommittedResource(&heap, 0, &desc, D3D12_RESOURCE_STATE_RENDER_TARGET, nullptr, &resource),
+            S_OK);
         return resource;
     }
     ID3D12Resource* Buffer(uint64_t bytes)
@@ -108,9 +100,9 @@ public: // the case table reaches in
         D3D12_RESOURCE_DESC desc{D3D12_RESOURCE_DIMENSION_BUFFER, 0, bytes, 1, 1, 1, DXGI_FORMAT_UNKNOWN, {1, 0},
                                  D3D12_TEXTURE_LAYOUT_ROW_MAJOR,  0};
         ID3D12Resource* resource = nullptr;
-        EXPECT_EQ(m_device->CreateCommittedResource(&heap, 0, &desc, D3D12_RESOURCE_STATE_GENERIC_READ, nullptr,
-                                                    &resource),
-                  S_OK);
+        EXPECT_EQ(
+            m_device->CreateCommittedResource(&heap, 0, &desc, D3D12_RESOURCE_STATE_GENERIC_READ, nullptr, &resource),
+            S_OK);
         return resource;
     }
     D3D12_CPU_DESCRIPTOR_HANDLE Rtv(uint32_t index)
@@ -230,8 +222,7 @@ TEST_F(DrawLogTest, DrawsThatCannotRunAsBoundAreSkippedWithAnError)
              t.m_list->SetGraphicsRootSignature(t.m_root);
          },
          indexed, "no pipeline state"},
-        {"target count",
-         [](DrawLogTest& t) { t.m_list->OMSetRenderTargets(0, nullptr, 0, nullptr); }, indexed,
+        {"target count", [](DrawLogTest& t) { t.m_list->OMSetRenderTargets(0, nullptr, 0, nullptr); }, indexed,
          "the pipeline writes 1 targets, 0 are bound"},
         {"target format",
          [](DrawLogTest& t) {
@@ -241,8 +232,7 @@ TEST_F(DrawLogTest, DrawsThatCannotRunAsBoundAreSkippedWithAnError)
          indexed, "target 0 is of format 34"},
         {"indices past the buffer", [](DrawLogTest&) {},
          [](ID3D12GraphicsCommandList* list) { list->DrawIndexedInstanced(31, 1, 2, 0, 0); }, "pass the index buffer"},
-        {"no index buffer", [](DrawLogTest& t) { t.m_list->IASetIndexBuffer(nullptr); }, indexed,
-         "no index buffer"},
+        {"no index buffer", [](DrawLogTest& t) { t.m_list->IASetIndexBuffer(nullptr); }, indexed, "no index buffer"},
         {"vertices past the buffer",
          [](DrawLogTest& t) {
              const D3D12_VERTEX_BUFFER_VIEW vertices{t.m_indices->GetGPUVirtualAddress(), 64, 16};
@@ -470,8 +460,8 @@ TEST_F(DrawLogTest, TextureTableEntriesTheProgramsReadMustHoldDescriptors)
         view.ViewDimension = D3D12_SRV_DIMENSION_TEXTURE2D;
         view.Shader4ComponentMapping = D3D12_DEFAULT_SHADER_4_COMPONENT_MAPPING;
         view.Texture2D.MipLevels = 1;
-        m_device->CreateShaderResourceView(
-            nullptr, &view, {m_visibleHeap->GetCPUDescriptorHandleForHeapStart().ptr + entry * step});
+        m_device->CreateShaderResourceView(nullptr, &view,
+                                           {m_visibleHeap->GetCPUDescriptorHandleForHeapStart().ptr + entry * step});
     };
     // The heap's eight entries: 0, 2 and 6 hold null views, the others nothing.
     nullView(0);
@@ -656,7 +646,8 @@ TEST_F(DrawLogTest, AChangeBetweenTwoEqualDrawsReachesTheSecondDraw)
         std::function<bool(const Entry&, const Entry&)> changed; // first, second
     };
     const Case cases[] = {
-        {"constant buffer", [&](ID3D12GraphicsCommandList* l) { l->SetGraphicsRootConstantBufferView(0, address + 256); },
+        {"constant buffer",
+         [&](ID3D12GraphicsCommandList* l) { l->SetGraphicsRootConstantBufferView(0, address + 256); },
          [&](const Entry& a, const Entry& b) {
              return a.constantBuffers[0] == address && b.constantBuffers[0] == address + 256;
          }},

@@ -43,7 +43,7 @@ struct Case
 {
     const char* what;
     DXGI_FORMAT format;
-    bool linear;             // sRGB colour averaged as decoded (the dispatch's constant)
+    bool linear;                // sRGB colour averaged as decoded (the dispatch's constant)
     std::vector<uint8_t> value; // the level's texel
     std::vector<uint8_t> last;  // its last texel in the second level
     std::vector<uint8_t> mixed; // the target's last texel from three `value`s and `last`
@@ -96,8 +96,16 @@ protected:
     ID3D12Resource* MakeTexture(const Case& c, const std::vector<uint8_t>& level)
     {
         D3D12_HEAP_PROPERTIES heap{D3D12_HEAP_TYPE_DEFAULT, 0, 0, 1, 1};
-        D3D12_RESOURCE_DESC desc{D3D12_RESOURCE_DIMENSION_TEXTURE2D, 0, kWidth, kHeight, 1, 2, c.format, {1, 0},
-                                 D3D12_TEXTURE_LAYOUT_UNKNOWN, D3D12_RESOURCE_FLAG_ALLOW_UNORDERED_ACCESS};
+        D3D12_RESOURCE_DESC desc{D3D12_RESOURCE_DIMENSION_TEXTURE2D,
+                                 0,
+                                 kWidth,
+                                 kHeight,
+                                 1,
+                                 2,
+                                 c.format,
+                                 {1, 0},
+                                 D3D12_TEXTURE_LAYOUT_UNKNOWN,
+                                 D3D12_RESOURCE_FLAG_ALLOW_UNORDERED_ACCESS};
         ID3D12Resource* texture = nullptr;
         EXPECT_EQ(m_device->CreateCommittedResource(&heap, 0, &desc, D3D12_RESOURCE_STATE_COMMON, nullptr, &texture),
                   S_OK);
@@ -156,7 +164,10 @@ TEST_F(MipFilterTest, FlatLevelsAndALastTexelApartGiveTheBoxFilter)
     const uint32_t mixedTenBit = TenBit(750, 631, 4, 2);
     const Case cases[] = {
         {"four bytes", DXGI_FORMAT_R8G8B8A8_UNORM, false, {100, 7, 255, 40}, {200, 11, 255, 0}, {125, 8, 255, 30}},
-        {"four bytes, sRGB averaged linear", DXGI_FORMAT_R8G8B8A8_UNORM_SRGB, true, {100, 7, 255, 40},
+        {"four bytes, sRGB averaged linear",
+         DXGI_FORMAT_R8G8B8A8_UNORM_SRGB,
+         true,
+         {100, 7, 255, 40},
          {200, 11, 255, 0},
          {Encode((3 * Decode(100) + Decode(200)) / 4), Encode((3 * Decode(7) + Decode(11)) / 4), 255, 30}},
         {"two channels", DXGI_FORMAT(49) /* R8G8_UNORM */, false, {100, 60}, {200, 0}, {125, 45}},
@@ -192,8 +203,7 @@ TEST_F(MipFilterTest, LevelsAreRemadeOnlyAfterTheirSourceChanged)
 {
     const Case c{"four bytes", DXGI_FORMAT_R8G8B8A8_UNORM, false, {100, 7, 255, 40}, {}, {}};
     const size_t texels = (kWidth / 2) * (kHeight / 2);
-    auto flat = [&](std::vector<uint8_t> value, size_t count)
-    {
+    auto flat = [&](std::vector<uint8_t> value, size_t count) {
         std::vector<uint8_t> out;
         for (size_t i = 0; i < count; ++i)
             out.insert(out.end(), value.begin(), value.end());
@@ -212,8 +222,8 @@ TEST_F(MipFilterTest, LevelsAreRemadeOnlyAfterTheirSourceChanged)
 
     // The device's unordered-access clear fills mip 0, the source.
     const float red[4] = {1.0f, 0.0f, 0.0f, 1.0f};
-    m_list->ClearUnorderedAccessViewFloat(m_srvHeap->GetGPUDescriptorHandleForHeapStart(), Entry(1), texture,
-                                          red, 0, nullptr);
+    m_list->ClearUnorderedAccessViewFloat(m_srvHeap->GetGPUDescriptorHandleForHeapStart(), Entry(1), texture, red, 0,
+                                          nullptr);
     Execute();
     uint32_t source = 0;
     ASSERT_TRUE(D3D12Test::ReadResourceBytes(texture, 0, &source, 4));

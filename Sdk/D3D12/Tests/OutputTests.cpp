@@ -95,8 +95,7 @@ TEST_F(OutputTest, DefaultOutputListsTwoProgressiveModesPerFormat)
 
 TEST_F(OutputTest, OutputListsAreSetByTests)
 {
-    D3D12Test::OutputSetup setups[2] = {{u"Left", {Mode(800, 600, 75, 1, DXGI_FORMAT_R8G8B8A8_UNORM)}},
-                                        {u"Right", {}}};
+    D3D12Test::OutputSetup setups[2] = {{u"Left", {Mode(800, 600, 75, 1, DXGI_FORMAT_R8G8B8A8_UNORM)}}, {u"Right", {}}};
     D3D12Test::SetOutputs(setups, 2);
     IDXGIOutput* output = nullptr;
     ASSERT_EQ(m_adapter->EnumOutputs(1, &output), S_OK);
@@ -119,12 +118,12 @@ TEST_F(OutputTest, OutputListsAreSetByTests)
 TEST_F(OutputTest, ClosestModeMatchesFormatThenSizeRefreshScanlineAndScaling)
 {
     constexpr DXGI_FORMAT kRgba = DXGI_FORMAT_R8G8B8A8_UNORM;
-    D3D12Test::OutputSetup setup{u"Mixed",
-                                 {Mode(1280, 720, 60, 1, kRgba), Mode(1280, 720, 144, 1, kRgba),
-                                  Mode(1920, 1080, 60, 1, kRgba, DXGI_MODE_SCANLINE_ORDER_UPPER_FIELD_FIRST),
-                                  Mode(1920, 1080, 60, 1, kRgba, DXGI_MODE_SCANLINE_ORDER_PROGRESSIVE,
-                                       DXGI_MODE_SCALING_STRETCHED),
-                                  Mode(2560, 1440, 50, 0, kRgba), Mode(640, 480, 60, 1, DXGI_FORMAT_B8G8R8A8_UNORM)}};
+    D3D12Test::OutputSetup setup{
+        u"Mixed",
+        {Mode(1280, 720, 60, 1, kRgba), Mode(1280, 720, 144, 1, kRgba),
+         Mode(1920, 1080, 60, 1, kRgba, DXGI_MODE_SCANLINE_ORDER_UPPER_FIELD_FIRST),
+         Mode(1920, 1080, 60, 1, kRgba, DXGI_MODE_SCANLINE_ORDER_PROGRESSIVE, DXGI_MODE_SCALING_STRETCHED),
+         Mode(2560, 1440, 50, 0, kRgba), Mode(640, 480, 60, 1, DXGI_FORMAT_B8G8R8A8_UNORM)}};
     D3D12Test::SetOutputs(&setup, 1);
     IDXGIOutput* output = nullptr;
     ASSERT_EQ(m_adapter->EnumOutputs(0, &output), S_OK);
@@ -140,21 +139,21 @@ TEST_F(OutputTest, ClosestModeMatchesFormatThenSizeRefreshScanlineAndScaling)
     const Case cases[] = {
         {"exact", Mode(1280, 720, 144, 1, kRgba), S_OK, 1280, 720, 144, DXGI_MODE_SCANLINE_ORDER_PROGRESSIVE,
          DXGI_MODE_SCALING_UNSPECIFIED},
-        {"nearest refresh", Mode(1280, 720, 120, 1, kRgba), S_OK, 1280, 720, 144,
-         DXGI_MODE_SCANLINE_ORDER_PROGRESSIVE, DXGI_MODE_SCALING_UNSPECIFIED},
+        {"nearest refresh", Mode(1280, 720, 120, 1, kRgba), S_OK, 1280, 720, 144, DXGI_MODE_SCANLINE_ORDER_PROGRESSIVE,
+         DXGI_MODE_SCALING_UNSPECIFIED},
         {"nearest size", Mode(1300, 700, 60, 1, kRgba), S_OK, 1280, 720, 60, DXGI_MODE_SCANLINE_ORDER_PROGRESSIVE,
          DXGI_MODE_SCALING_UNSPECIFIED},
-        {"scanline asked", Mode(1920, 1080, 60, 1, kRgba, DXGI_MODE_SCANLINE_ORDER_UPPER_FIELD_FIRST), S_OK, 1920,
-         1080, 60, DXGI_MODE_SCANLINE_ORDER_UPPER_FIELD_FIRST, DXGI_MODE_SCALING_UNSPECIFIED},
-        {"scaling asked", Mode(1920, 1080, 0, 0, kRgba, DXGI_MODE_SCANLINE_ORDER_UNSPECIFIED,
-                               DXGI_MODE_SCALING_STRETCHED),
-         S_OK, 1920, 1080, 60, DXGI_MODE_SCANLINE_ORDER_PROGRESSIVE, DXGI_MODE_SCALING_STRETCHED},
+        {"scanline asked", Mode(1920, 1080, 60, 1, kRgba, DXGI_MODE_SCANLINE_ORDER_UPPER_FIELD_FIRST), S_OK, 1920, 1080,
+         60, DXGI_MODE_SCANLINE_ORDER_UPPER_FIELD_FIRST, DXGI_MODE_SCALING_UNSPECIFIED},
+        {"scaling asked",
+         Mode(1920, 1080, 0, 0, kRgba, DXGI_MODE_SCANLINE_ORDER_UNSPECIFIED, DXGI_MODE_SCALING_STRETCHED), S_OK, 1920,
+         1080, 60, DXGI_MODE_SCANLINE_ORDER_PROGRESSIVE, DXGI_MODE_SCALING_STRETCHED},
         {"rate without denominator", Mode(2560, 1440, 60, 1, kRgba), S_OK, 2560, 1440, 50,
          DXGI_MODE_SCANLINE_ORDER_PROGRESSIVE, DXGI_MODE_SCALING_UNSPECIFIED},
-        {"format without modes", Mode(1280, 720, 60, 1, DXGI_FORMAT_R10G10B10A2_UNORM), DXGI_ERROR_NOT_FOUND, 0, 0,
-         0, DXGI_MODE_SCANLINE_ORDER_UNSPECIFIED, DXGI_MODE_SCALING_UNSPECIFIED},
-        {"unknown format, no device", Mode(1280, 720, 60, 1, DXGI_FORMAT_UNKNOWN), DXGI_ERROR_INVALID_CALL, 0, 0,
-         0, DXGI_MODE_SCANLINE_ORDER_UNSPECIFIED, DXGI_MODE_SCALING_UNSPECIFIED},
+        {"format without modes", Mode(1280, 720, 60, 1, DXGI_FORMAT_R10G10B10A2_UNORM), DXGI_ERROR_NOT_FOUND, 0, 0, 0,
+         DXGI_MODE_SCANLINE_ORDER_UNSPECIFIED, DXGI_MODE_SCALING_UNSPECIFIED},
+        {"unknown format, no device", Mode(1280, 720, 60, 1, DXGI_FORMAT_UNKNOWN), DXGI_ERROR_INVALID_CALL, 0, 0, 0,
+         DXGI_MODE_SCANLINE_ORDER_UNSPECIFIED, DXGI_MODE_SCALING_UNSPECIFIED},
     };
     for (const Case& c : cases)
     {

@@ -35,8 +35,7 @@ D3D12ShaderBlob::Shader MakeShader(uint8_t stage, std::vector<std::pair<const ch
 
 TEST(ShaderBlobTest, WriteReadRoundTripAndRefusals)
 {
-    D3D12ShaderBlob::Shader shader =
-        MakeShader(D3D12ShaderBlob::kVertex, {{"POSITION", 0}, {"TEXCOORD", 3}}, 0x5);
+    D3D12ShaderBlob::Shader shader = MakeShader(D3D12ShaderBlob::kVertex, {{"POSITION", 0}, {"TEXCOORD", 3}}, 0x5);
     shader.behaviour = 9;
     const std::vector<uint8_t> blob = D3D12ShaderBlob::Write(shader);
     ASSERT_EQ(blob.size(), D3D12ShaderBlob::kHeaderBytes + 2 * D3D12ShaderBlob::kInputBytes);
@@ -161,16 +160,13 @@ public: // the case table reaches in
         parameter.ShaderVisibility = D3D12_SHADER_VISIBILITY_ALL;
         m_root = RootSignature(&parameter, 1, D3D12_ROOT_SIGNATURE_FLAG_ALLOW_INPUT_ASSEMBLER_INPUT_LAYOUT);
         m_rootWithoutLayout = RootSignature(&parameter, 1, D3D12_ROOT_SIGNATURE_FLAGS(0));
-        m_vertex = D3D12ShaderBlob::Write(
-            MakeShader(D3D12ShaderBlob::kVertex, {{"POSITION", 0}, {"TEXCOORD", 1}}, 1));
+        m_vertex = D3D12ShaderBlob::Write(MakeShader(D3D12ShaderBlob::kVertex, {{"POSITION", 0}, {"TEXCOORD", 1}}, 1));
         m_pixel = D3D12ShaderBlob::Write(MakeShader(D3D12ShaderBlob::kPixel));
         m_compute = D3D12ShaderBlob::Write(MakeShader(D3D12ShaderBlob::kCompute, {}, 1));
-        m_elements[0] = {"position", 0, DXGI_FORMAT_R32G32B32A32_FLOAT,
-                         0,          0, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA,
-                         0};
-        m_elements[1] = {"TEXCOORD", 1,  DXGI_FORMAT_R32G32B32A32_FLOAT,
-                         0,          16, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA,
-                         0};
+        m_elements[0] = {
+            "position", 0, DXGI_FORMAT_R32G32B32A32_FLOAT, 0, 0, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0};
+        m_elements[1] = {
+            "TEXCOORD", 1, DXGI_FORMAT_R32G32B32A32_FLOAT, 0, 16, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0};
     }
     void TearDown() override
     {
@@ -187,8 +183,7 @@ public: // the case table reaches in
         ID3DBlob* blob = nullptr;
         EXPECT_EQ(D3D12SerializeRootSignature(&desc, D3D_ROOT_SIGNATURE_VERSION_1_0, &blob, nullptr), S_OK);
         ID3D12RootSignature* root = nullptr;
-        EXPECT_EQ(m_device->CreateRootSignature(0, blob->GetBufferPointer(), blob->GetBufferSize(), &root),
-                  S_OK);
+        EXPECT_EQ(m_device->CreateRootSignature(0, blob->GetBufferPointer(), blob->GetBufferSize(), &root), S_OK);
         blob->Release();
         return root;
     }
@@ -285,8 +280,7 @@ TEST_F(PipelineStateTest, MismatchedDescriptionsAreRefused)
         {"nine render targets", [](auto& d) { d.NumRenderTargets = 9; }, "9 render targets"},
         {"three samples", [](auto& d) { d.SampleDesc.Count = 3; }, "3 samples"},
         {"no samples", [](auto& d) { d.SampleDesc.Count = 0; }, "0 samples"},
-        {"undefined topology",
-         [](auto& d) { d.PrimitiveTopologyType = D3D12_PRIMITIVE_TOPOLOGY_TYPE_UNDEFINED; },
+        {"undefined topology", [](auto& d) { d.PrimitiveTopologyType = D3D12_PRIMITIVE_TOPOLOGY_TYPE_UNDEFINED; },
          "topology type 0"},
         {"second node", [](auto& d) { d.NodeMask = 2; }, "node mask 0x2"},
     };
@@ -323,8 +317,7 @@ TEST(FormatSupportTest, KindsOfFormatAnswerTheirSupport)
     ID3D12Device* device = nullptr;
     ASSERT_EQ(D3D12CreateDevice(nullptr, D3D_FEATURE_LEVEL_11_0, &device), S_OK);
     constexpr UINT kTex = D3D12_FORMAT_SUPPORT1_TEXTURE2D, kLoad = D3D12_FORMAT_SUPPORT1_SHADER_LOAD,
-                   kSample = D3D12_FORMAT_SUPPORT1_SHADER_SAMPLE,
-                   kTarget = D3D12_FORMAT_SUPPORT1_RENDER_TARGET,
+                   kSample = D3D12_FORMAT_SUPPORT1_SHADER_SAMPLE, kTarget = D3D12_FORMAT_SUPPORT1_RENDER_TARGET,
                    kDepth = D3D12_FORMAT_SUPPORT1_DEPTH_STENCIL;
     struct Case
     {
@@ -344,14 +337,12 @@ TEST(FormatSupportTest, KindsOfFormatAnswerTheirSupport)
     for (const Case& c : cases)
     {
         D3D12_FEATURE_DATA_FORMAT_SUPPORT data{DXGI_FORMAT(c.format), 0xFFFF, 0xFFFF};
-        ASSERT_EQ(device->CheckFeatureSupport(D3D12_FEATURE_FORMAT_SUPPORT, &data, sizeof(data)), S_OK)
-            << c.format;
+        ASSERT_EQ(device->CheckFeatureSupport(D3D12_FEATURE_FORMAT_SUPPORT, &data, sizeof(data)), S_OK) << c.format;
         EXPECT_EQ(data.Support1, c.support) << c.format;
         EXPECT_EQ(data.Support2, 0u) << c.format;
     }
     D3D12_FEATURE_DATA_FORMAT_SUPPORT data{};
-    EXPECT_EQ(device->CheckFeatureSupport(D3D12_FEATURE_FORMAT_SUPPORT, &data, sizeof(data) - 1),
-              E_INVALIDARG);
+    EXPECT_EQ(device->CheckFeatureSupport(D3D12_FEATURE_FORMAT_SUPPORT, &data, sizeof(data) - 1), E_INVALIDARG);
     device->Release();
 }
 

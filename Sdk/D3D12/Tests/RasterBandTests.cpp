@@ -45,8 +45,7 @@ protected:
                                              D3D12_ROOT_SIGNATURE_FLAG_ALLOW_INPUT_ASSEMBLER_INPUT_LAYOUT};
         ID3DBlob* blob = nullptr;
         ASSERT_EQ(D3D12SerializeRootSignature(&root, D3D_ROOT_SIGNATURE_VERSION_1_0, &blob, nullptr), S_OK);
-        ASSERT_EQ(m_device->CreateRootSignature(0, blob->GetBufferPointer(), blob->GetBufferSize(), &m_root),
-                  S_OK);
+        ASSERT_EQ(m_device->CreateRootSignature(0, blob->GetBufferPointer(), blob->GetBufferSize(), &m_root), S_OK);
         blob->Release();
         D3D12_DESCRIPTOR_HEAP_DESC views{D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV, 1,
                                          D3D12_DESCRIPTOR_HEAP_FLAG_SHADER_VISIBLE, 0};
@@ -60,8 +59,7 @@ protected:
         // Large overlapping triangles of see-through colours: each pixel's result depends on
         // the order of the triangles over it.
         uint32_t seed = 12345;
-        auto next = [&seed]
-        {
+        auto next = [&seed] {
             seed = seed * 1664525u + 1013904223u;
             return float(seed >> 8) / float(1 << 24);
         };
@@ -91,14 +89,11 @@ protected:
         pixel.textureEntries = 1;
         const std::vector<uint8_t> vs = D3D12ShaderBlob::Write(vertex), ps = D3D12ShaderBlob::Write(pixel);
         const D3D12_INPUT_ELEMENT_DESC elements[] = {
-            {"POSITION", 0, DXGI_FORMAT_R32G32B32A32_FLOAT, 0, 0, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA,
-             0},
-            {"COLOR", 0, DXGI_FORMAT_R32G32B32A32_FLOAT, 0, 16, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA,
-             0},
+            {"POSITION", 0, DXGI_FORMAT_R32G32B32A32_FLOAT, 0, 0, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0},
+            {"COLOR", 0, DXGI_FORMAT_R32G32B32A32_FLOAT, 0, 16, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0},
             {"TEXCOORD", 0, DXGI_FORMAT(16), 0, 32, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0}};
         const D3D12_RENDER_TARGET_BLEND_DESC blend = D3D12Test::PictureAlphaBlend();
-        const D3D12_GRAPHICS_PIPELINE_STATE_DESC desc =
-            D3D12Test::PictureDesc(m_root, vs, ps, {elements, 3}, blend);
+        const D3D12_GRAPHICS_PIPELINE_STATE_DESC desc = D3D12Test::PictureDesc(m_root, vs, ps, {elements, 3}, blend);
         ID3D12PipelineState* pipeline = nullptr;
         ASSERT_EQ(m_device->CreateGraphicsPipelineState(&desc, &pipeline), S_OK);
         m_pipeline = Keep(pipeline);
@@ -113,8 +108,8 @@ protected:
         m_list->SetGraphicsRootDescriptorTable(0, m_srvHeap->GetGPUDescriptorHandleForHeapStart());
         m_list->SetPipelineState(m_pipeline);
         m_list->IASetPrimitiveTopology(D3D_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
-        const D3D12_VERTEX_BUFFER_VIEW vb{m_buffer->GetGPUVirtualAddress(),
-                                          UINT(kTriangles * 3 * sizeof(Vertex)), UINT(sizeof(Vertex))};
+        const D3D12_VERTEX_BUFFER_VIEW vb{m_buffer->GetGPUVirtualAddress(), UINT(kTriangles * 3 * sizeof(Vertex)),
+                                          UINT(sizeof(Vertex))};
         m_list->IASetVertexBuffers(0, 1, &vb);
         m_list->DrawInstanced(kTriangles * 3, 1, 0, 0);
         Execute();

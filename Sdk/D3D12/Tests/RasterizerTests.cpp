@@ -29,8 +29,16 @@ struct PipelineSetup
 {
     DXGI_FORMAT target = DXGI_FORMAT_R8G8B8A8_UNORM;
     DXGI_FORMAT depth = DXGI_FORMAT_UNKNOWN;
-    D3D12_RENDER_TARGET_BLEND_DESC blend{0, 0, D3D12_BLEND_ONE, D3D12_BLEND_ZERO, D3D12_BLEND_OP_ADD, D3D12_BLEND_ONE,
-                                         D3D12_BLEND_ZERO, D3D12_BLEND_OP_ADD, D3D12_LOGIC_OP_NOOP, 0xF};
+    D3D12_RENDER_TARGET_BLEND_DESC blend{0,
+                                         0,
+                                         D3D12_BLEND_ONE,
+                                         D3D12_BLEND_ZERO,
+                                         D3D12_BLEND_OP_ADD,
+                                         D3D12_BLEND_ONE,
+                                         D3D12_BLEND_ZERO,
+                                         D3D12_BLEND_OP_ADD,
+                                         D3D12_LOGIC_OP_NOOP,
+                                         0xF};
     D3D12_COMPARISON_FUNC depthFunc = D3D12_COMPARISON_FUNC_LESS;
     bool depthWrite = true;
     D3D12_CULL_MODE cull = D3D12_CULL_MODE_NONE;
@@ -68,8 +76,7 @@ protected:
         D3D12_COMMAND_QUEUE_DESC queue{D3D12_COMMAND_LIST_TYPE_DIRECT, 0, 0, 1};
         ASSERT_EQ(m_device->CreateCommandQueue(&queue, &m_queue), S_OK);
         ASSERT_EQ(m_device->CreateCommandAllocator(D3D12_COMMAND_LIST_TYPE_DIRECT, &m_allocator), S_OK);
-        ASSERT_EQ(m_device->CreateCommandList(0, D3D12_COMMAND_LIST_TYPE_DIRECT, m_allocator, nullptr, &m_list),
-                  S_OK);
+        ASSERT_EQ(m_device->CreateCommandList(0, D3D12_COMMAND_LIST_TYPE_DIRECT, m_allocator, nullptr, &m_list), S_OK);
         const D3D12_DESCRIPTOR_RANGE range{D3D12_DESCRIPTOR_RANGE_TYPE_SRV, 1, 0, 0, 0};
         D3D12_ROOT_PARAMETER parameter{};
         parameter.ParameterType = D3D12_ROOT_PARAMETER_TYPE_DESCRIPTOR_TABLE;
@@ -107,8 +114,8 @@ protected:
     void TearDown() override
     {
         D3D12Test::FlushQueues();
-        IUnknown* own[] = {m_texture, m_depth,   m_target, m_pipeline,  m_vertices,  m_srvHeap, m_dsvHeap,
-                           m_rtvHeap, m_root,    m_list,   m_allocator, m_queue,     m_device};
+        IUnknown* own[] = {m_texture, m_depth, m_target, m_pipeline,  m_vertices, m_srvHeap, m_dsvHeap,
+                           m_rtvHeap, m_root,  m_list,   m_allocator, m_queue,    m_device};
         for (IUnknown* object : own)
         {
             if (object)
@@ -117,8 +124,7 @@ protected:
         ExpectNoDeviceErrors::TearDown();
     }
 
-    template <class Object>
-    static void ReleaseAndClear(Object*& object)
+    template <class Object> static void ReleaseAndClear(Object*& object)
     {
         if (object)
             object->Release();
@@ -139,17 +145,16 @@ protected:
         D3D12_RESOURCE_DESC desc{D3D12_RESOURCE_DIMENSION_BUFFER, 0, bytes, 1, 1, 1, DXGI_FORMAT_UNKNOWN, {1, 0},
                                  D3D12_TEXTURE_LAYOUT_ROW_MAJOR,  0};
         ID3D12Resource* resource = nullptr;
-        EXPECT_EQ(m_device->CreateCommittedResource(&heap, 0, &desc, D3D12_RESOURCE_STATE_GENERIC_READ, nullptr,
-                                                    &resource),
-                  S_OK);
+        EXPECT_EQ(
+            m_device->CreateCommittedResource(&heap, 0, &desc, D3D12_RESOURCE_STATE_GENERIC_READ, nullptr, &resource),
+            S_OK);
         return resource;
     }
-    ID3D12Resource* Texture(DXGI_FORMAT format, UINT width, UINT height, D3D12_RESOURCE_FLAGS flags,
-                            uint32_t state)
+    ID3D12Resource* Texture(DXGI_FORMAT format, UINT width, UINT height, D3D12_RESOURCE_FLAGS flags, uint32_t state)
     {
         D3D12_HEAP_PROPERTIES heap{D3D12_HEAP_TYPE_DEFAULT, 0, 0, 1, 1};
-        D3D12_RESOURCE_DESC desc{D3D12_RESOURCE_DIMENSION_TEXTURE2D, 0, width, height, 1, 1, format, {1, 0},
-                                 D3D12_TEXTURE_LAYOUT_UNKNOWN, flags};
+        D3D12_RESOURCE_DESC desc{D3D12_RESOURCE_DIMENSION_TEXTURE2D, 0,    width, height, 1, 1, format, {1, 0},
+                                 D3D12_TEXTURE_LAYOUT_UNKNOWN,       flags};
         ID3D12Resource* resource = nullptr;
         EXPECT_EQ(m_device->CreateCommittedResource(&heap, 0, &desc, D3D12_RESOURCE_STATES(state), nullptr, &resource),
                   S_OK);
@@ -164,8 +169,8 @@ protected:
         const uint8_t vertexBehaviour = setup.referencePair ? D3D12ShaderBlob::kPassThroughVertex : 0;
         const uint8_t pixelBehaviour = setup.referencePair ? D3D12ShaderBlob::kColorTimesTexturePixel : 0;
         const std::vector<uint8_t> vs = Shader(D3D12ShaderBlob::kVertex, vertexBehaviour, false, 0);
-        const std::vector<uint8_t> ps = Shader(D3D12ShaderBlob::kPixel, pixelBehaviour, setup.textured,
-                                               setup.samplerRegister);
+        const std::vector<uint8_t> ps =
+            Shader(D3D12ShaderBlob::kPixel, pixelBehaviour, setup.textured, setup.samplerRegister);
         const D3D12_INPUT_ELEMENT_DESC elements[3] = {
             {"POSITION", 0, DXGI_FORMAT_R32G32B32A32_FLOAT, 0, 0, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0},
             {"COLOR", 0, DXGI_FORMAT_R32G32B32A32_FLOAT, 0, 16, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0},
@@ -182,8 +187,8 @@ protected:
         desc.RasterizerState.CullMode = setup.cull;
         desc.RasterizerState.DepthClipEnable = 1;
         desc.DepthStencilState.DepthEnable = setup.depth != DXGI_FORMAT_UNKNOWN;
-        desc.DepthStencilState.DepthWriteMask = setup.depthWrite ? D3D12_DEPTH_WRITE_MASK_ALL
-                                                                 : D3D12_DEPTH_WRITE_MASK_ZERO;
+        desc.DepthStencilState.DepthWriteMask =
+            setup.depthWrite ? D3D12_DEPTH_WRITE_MASK_ALL : D3D12_DEPTH_WRITE_MASK_ZERO;
         desc.DepthStencilState.DepthFunc = setup.depthFunc;
         desc.InputLayout = {elements, 3};
         desc.PrimitiveTopologyType = D3D12_PRIMITIVE_TOPOLOGY_TYPE_TRIANGLE;
@@ -245,8 +250,8 @@ protected:
             m_list->DrawInstanced(UINT(vertices.size()), 1, 0, 0);
         else
         {
-            const D3D12_INDEX_BUFFER_VIEW indexView{m_vertices->GetGPUVirtualAddress() + 2048,
-                                                    UINT(indices.size() * 2), DXGI_FORMAT_R16_UINT};
+            const D3D12_INDEX_BUFFER_VIEW indexView{m_vertices->GetGPUVirtualAddress() + 2048, UINT(indices.size() * 2),
+                                                    DXGI_FORMAT_R16_UINT};
             m_list->IASetIndexBuffer(&indexView);
             m_list->DrawIndexedInstanced(UINT(indices.size()), 1, 0, 0, 0);
         }
@@ -279,8 +284,7 @@ protected:
     static std::vector<Vertex> Rect(float left, float top, float right, float bottom, const float color[4],
                                     float z = 0.0f, float w = 1.0f)
     {
-        auto at = [&](float x, float y, float u, float v)
-        {
+        auto at = [&](float x, float y, float u, float v) {
             Vertex vertex{{(2.0f * x / kWidth - 1.0f) * w, (1.0f - 2.0f * y / kHeight) * w, z * w, w},
                           {color[0], color[1], color[2], color[3]},
                           {u, v}};
@@ -313,8 +317,16 @@ constexpr float kQuarter[4] = {0.25f, 0.25f, 0.25f, 0.25f};
 PipelineSetup Additive()
 {
     PipelineSetup setup;
-    setup.blend = {1, 0, D3D12_BLEND_ONE, D3D12_BLEND_ONE, D3D12_BLEND_OP_ADD, D3D12_BLEND_ONE, D3D12_BLEND_ONE,
-                   D3D12_BLEND_OP_ADD, D3D12_LOGIC_OP_NOOP, 0xF};
+    setup.blend = {1,
+                   0,
+                   D3D12_BLEND_ONE,
+                   D3D12_BLEND_ONE,
+                   D3D12_BLEND_OP_ADD,
+                   D3D12_BLEND_ONE,
+                   D3D12_BLEND_ONE,
+                   D3D12_BLEND_OP_ADD,
+                   D3D12_LOGIC_OP_NOOP,
+                   0xF};
     return setup;
 }
 
@@ -330,8 +342,7 @@ TEST_F(RasterizerTest, SharedEdgesThroughPixelCentresAreDrawnExactlyOnce)
     vertices.insert(vertices.end(), right.begin(), right.end());
     Draw(vertices, D3D_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
     // The rest (x >= 3.5, y >= 4.5) as an indexed fan around (5.5, 6.5), a pixel centre.
-    auto at = [](float x, float y)
-    {
+    auto at = [](float x, float y) {
         return Vertex{{2.0f * x / kWidth - 1.0f, 1.0f - 2.0f * y / kHeight, 0, 1}, {0.25f, 0.25f, 0.25f, 0.25f}, {}};
     };
     const std::vector<Vertex> fan = {at(5.5f, 6.5f), at(3.5f, 4.5f), at(8, 4.5f), at(8, 8), at(3.5f, 8)};
@@ -384,8 +395,7 @@ TEST_F(RasterizerTest, EveryClearShowsWhetherTheTargetWasWrittenSinceOrNot)
     EXPECT_EQ(Rgba(6, 6), 0u);
 
     const D3D12_CPU_DESCRIPTOR_HANDLE view = m_rtvHeap->GetCPUDescriptorHandleForHeapStart();
-    auto run = [&](auto&& record)
-    {
+    auto run = [&](auto&& record) {
         record();
         ASSERT_EQ(m_list->Close(), S_OK);
         ID3D12CommandList* list = m_list;
@@ -393,8 +403,7 @@ TEST_F(RasterizerTest, EveryClearShowsWhetherTheTargetWasWrittenSinceOrNot)
         D3D12Test::FlushQueues();
         ASSERT_EQ(m_list->Reset(m_allocator, nullptr), S_OK);
     };
-    auto expectEverywhere = [&](uint32_t value, const char* step)
-    {
+    auto expectEverywhere = [&](uint32_t value, const char* step) {
         for (UINT y = 0; y < kHeight; ++y)
             for (UINT x = 0; x < kWidth; ++x)
                 EXPECT_EQ(Rgba(x, y), value) << step << " at " << x << ", " << y;
@@ -412,8 +421,7 @@ TEST_F(RasterizerTest, EveryClearShowsWhetherTheTargetWasWrittenSinceOrNot)
                                     D3D12_RESOURCE_STATE_COPY_SOURCE);
     const std::vector<uint32_t> texels(kWidth * kHeight, 0x11223344u);
     ASSERT_TRUE(D3D12Test::WriteResourceBytes(other, 0, texels.data(), texels.size() * 4));
-    auto transition = [](ID3D12Resource* resource, uint32_t before, uint32_t after)
-    {
+    auto transition = [](ID3D12Resource* resource, uint32_t before, uint32_t after) {
         D3D12_RESOURCE_BARRIER barrier{};
         barrier.Type = D3D12_RESOURCE_BARRIER_TYPE_TRANSITION;
         barrier.Transition = {resource, D3D12_RESOURCE_BARRIER_ALL_SUBRESOURCES, D3D12_RESOURCE_STATES(before),
@@ -421,8 +429,8 @@ TEST_F(RasterizerTest, EveryClearShowsWhetherTheTargetWasWrittenSinceOrNot)
         return barrier;
     };
     run([&] {
-        D3D12_RESOURCE_BARRIER barrier = transition(m_target, D3D12_RESOURCE_STATE_RENDER_TARGET,
-                                                    D3D12_RESOURCE_STATE_COPY_DEST);
+        D3D12_RESOURCE_BARRIER barrier =
+            transition(m_target, D3D12_RESOURCE_STATE_RENDER_TARGET, D3D12_RESOURCE_STATE_COPY_DEST);
         m_list->ResourceBarrier(1, &barrier);
         m_list->CopyResource(m_target, other);
         barrier = transition(m_target, D3D12_RESOURCE_STATE_COPY_DEST, D3D12_RESOURCE_STATE_RENDER_TARGET);
@@ -460,8 +468,7 @@ TEST_F(RasterizerTest, TargetFormats)
         {DXGI_FORMAT_R8G8B8A8_UNORM, {Unorm8(0.2), Unorm8(0.4), Unorm8(0.6), 255}},
         {DXGI_FORMAT_R8G8B8A8_UNORM_SRGB, {Unorm8(srgb(0.2)), Unorm8(srgb(0.4)), Unorm8(srgb(0.6)), 255}},
         {DXGI_FORMAT_B8G8R8A8_UNORM, {Unorm8(0.6), Unorm8(0.4), Unorm8(0.2), 255}},
-        {DXGI_FORMAT_R10G10B10A2_UNORM,
-         {uint8_t(ten), uint8_t(ten >> 8), uint8_t(ten >> 16), uint8_t(ten >> 24)}},
+        {DXGI_FORMAT_R10G10B10A2_UNORM, {uint8_t(ten), uint8_t(ten >> 8), uint8_t(ten >> 16), uint8_t(ten >> 24)}},
         // Halves: 0.2 -> 0x3266, 0.4 -> 0x3666, 0.6 -> 0x38CD, 1 -> 0x3C00.
         {DXGI_FORMAT_R16G16B16A16_FLOAT, {0x66, 0x32, 0x66, 0x36, 0xCD, 0x38, 0x00, 0x3C}},
     };
@@ -489,8 +496,9 @@ TEST_F(RasterizerTest, BlendFactorsOperationsAndWriteMask)
         double expected[4];
     };
     const auto desc = [](D3D12_BLEND src, D3D12_BLEND dst, D3D12_BLEND_OP op, D3D12_BLEND srcA, D3D12_BLEND dstA,
-                         D3D12_BLEND_OP opA, uint8_t mask = 0xF)
-    { return D3D12_RENDER_TARGET_BLEND_DESC{1, 0, src, dst, op, srcA, dstA, opA, D3D12_LOGIC_OP_NOOP, mask}; };
+                         D3D12_BLEND_OP opA, uint8_t mask = 0xF) {
+        return D3D12_RENDER_TARGET_BLEND_DESC{1, 0, src, dst, op, srcA, dstA, opA, D3D12_LOGIC_OP_NOOP, mask};
+    };
     const Case cases[] = {
         {"alpha over",
          desc(D3D12_BLEND_SRC_ALPHA, D3D12_BLEND_INV_SRC_ALPHA, D3D12_BLEND_OP_ADD, D3D12_BLEND_ONE,
@@ -619,9 +627,9 @@ TEST_F(RasterizerTest, TextureTimesColorWithPointWrapAndLinearSampling)
                 {
                     const double fx = u * 2 - 0.5, fy = v * 2 - 0.5;
                     const double x0 = std::floor(fx), y0 = std::floor(fy), ax = fx - x0, ay = fy - y0;
-                    auto texel = [&](double tx, double ty, int i)
-                    {
-                        const int cx = int(std::min(std::max(tx, 0.0), 1.0)), cy = int(std::min(std::max(ty, 0.0), 1.0));
+                    auto texel = [&](double tx, double ty, int i) {
+                        const int cx = int(std::min(std::max(tx, 0.0), 1.0)),
+                                  cy = int(std::min(std::max(ty, 0.0), 1.0));
                         return ((texels[cy * 2 + cx] >> (8 * i)) & 0xFF) / 255.0;
                     };
                     for (int i = 0; i < 4; ++i)

@@ -26,13 +26,13 @@ protected:
         D3D12_COMMAND_QUEUE_DESC queue{D3D12_COMMAND_LIST_TYPE_DIRECT, 0, 0, 1};
         ASSERT_EQ(m_device->CreateCommandQueue(&queue, &m_queue), S_OK);
         ASSERT_EQ(m_device->CreateCommandAllocator(D3D12_COMMAND_LIST_TYPE_DIRECT, &m_allocator), S_OK);
-        ASSERT_EQ(m_device->CreateCommandList(0, D3D12_COMMAND_LIST_TYPE_DIRECT, m_allocator, nullptr, &m_list),
-                  S_OK);
+        ASSERT_EQ(m_device->CreateCommandList(0, D3D12_COMMAND_LIST_TYPE_DIRECT, m_allocator, nullptr, &m_list), S_OK);
         D3D12_DESCRIPTOR_HEAP_DESC rtv{D3D12_DESCRIPTOR_HEAP_TYPE_RTV, 1, D3D12_DESCRIPTOR_HEAP_FLAG_NONE, 0};
         ASSERT_EQ(m_device->CreateDescriptorHeap(&rtv, &m_rtvHeap), S_OK);
         D3D12_HEAP_PROPERTIES upload{D3D12_HEAP_TYPE_UPLOAD, 0, 0, 1, 1};
-        D3D12_RESOURCE_DESC buffer{D3D12_RESOURCE_DIMENSION_BUFFER, 0, m_bufferBytes, 1, 1, 1, DXGI_FORMAT_UNKNOWN,
-                                   {1, 0}, D3D12_TEXTURE_LAYOUT_ROW_MAJOR, 0};
+        D3D12_RESOURCE_DESC buffer{
+            D3D12_RESOURCE_DIMENSION_BUFFER, 0, m_bufferBytes, 1, 1, 1, DXGI_FORMAT_UNKNOWN, {1, 0},
+            D3D12_TEXTURE_LAYOUT_ROW_MAJOR,  0};
         ASSERT_EQ(m_device->CreateCommittedResource(&upload, 0, &buffer, D3D12_RESOURCE_STATE_GENERIC_READ, nullptr,
                                                     &m_buffer),
                   S_OK);
@@ -57,8 +57,8 @@ protected:
     ID3D12Resource* Texture(DXGI_FORMAT format, UINT width, UINT height, D3D12_RESOURCE_FLAGS flags, uint32_t state)
     {
         D3D12_HEAP_PROPERTIES heap{D3D12_HEAP_TYPE_DEFAULT, 0, 0, 1, 1};
-        D3D12_RESOURCE_DESC desc{D3D12_RESOURCE_DIMENSION_TEXTURE2D, 0, width, height, 1, 1, format, {1, 0},
-                                 D3D12_TEXTURE_LAYOUT_UNKNOWN, flags};
+        D3D12_RESOURCE_DESC desc{D3D12_RESOURCE_DIMENSION_TEXTURE2D, 0,    width, height, 1, 1, format, {1, 0},
+                                 D3D12_TEXTURE_LAYOUT_UNKNOWN,       flags};
         ID3D12Resource* resource = nullptr;
         EXPECT_EQ(m_device->CreateCommittedResource(&heap, 0, &desc, D3D12_RESOURCE_STATES(state), nullptr, &resource),
                   S_OK);
@@ -68,8 +68,8 @@ protected:
     void SetTexture(D3D12_CPU_DESCRIPTOR_HANDLE entry, DXGI_FORMAT format, UINT width, UINT height, const void* texels,
                     size_t bytes)
     {
-        ID3D12Resource* texture = Texture(format, width, height, D3D12_RESOURCE_FLAG_NONE,
-                                          D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
+        ID3D12Resource* texture =
+            Texture(format, width, height, D3D12_RESOURCE_FLAG_NONE, D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
         ASSERT_TRUE(D3D12Test::WriteResourceBytes(texture, 0, texels, bytes));
         m_device->CreateShaderResourceView(texture, nullptr, entry);
         m_textures.push_back(texture);

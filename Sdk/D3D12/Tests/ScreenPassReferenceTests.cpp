@@ -177,9 +177,8 @@ TEST_F(ScreenPassReferenceTest, TheSkyCoversItsFrameOrTheWholeViewport)
     // An index past the sixteen corners drops its triangle only: the upper-left one is left,
     // the pixel centres with (x + 1/2) / 8 + (y + 1/2) / 16 below 1.
     Draw(D3D12ShaderBlob::kSkyFrame, leftHalf, kRecordAt, {0, 1, 2, 2, 1, 40});
-    ExpectPixels("a triangle naming a corner past the frame", [](UINT x, UINT y) {
-        return x < 8 && 2 * x + y <= 14 ? Quadrant(x, y) : kClear;
-    });
+    ExpectPixels("a triangle naming a corner past the frame",
+                 [](UINT x, UINT y) { return x < 8 && 2 * x + y <= 14 ? Quadrant(x, y) : kClear; });
     // Aspect 2: u runs to 2 across the viewport, clamped: the texture's right column fills
     // everything past its first quarter.
     Draw(D3D12ShaderBlob::kSkyFullScreen, SkyRecord(2.0f));
@@ -237,14 +236,26 @@ TEST_F(ScreenPassReferenceTest, MoviesConvertThroughTheRecordsRowsAndBlitWithout
         std::function<uint32_t(UINT, UINT)> expected;
     };
     const Case cases[] = {
-        {"the luma row to grey", D3D12ShaderBlob::kMovieConvert, {1, 1, 1, 0, 9, 9, 9, 0, 9, 9, 9, 0, 0, 0, 0, 0},
-         kRecordAt, [&red](UINT x, UINT y) { return red(x, y) * 0x010101u; }},
-        {"the constant row, clamped", D3D12ShaderBlob::kMovieConvert,
-         {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 1, 0}, kRecordAt, [](UINT, UINT) { return 0x00FF00FFu; }},
-        {"a row that is not a number draws nothing", D3D12ShaderBlob::kMovieConvert,
-         {1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, nan, 0, 0}, kRecordAt, [](UINT, UINT) { return kClear; }},
-        {"a short record draws nothing", D3D12ShaderBlob::kMovieConvert,
-         {1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, kShortRecordAt, [](UINT, UINT) { return kClear; }},
+        {"the luma row to grey",
+         D3D12ShaderBlob::kMovieConvert,
+         {1, 1, 1, 0, 9, 9, 9, 0, 9, 9, 9, 0, 0, 0, 0, 0},
+         kRecordAt,
+         [&red](UINT x, UINT y) { return red(x, y) * 0x010101u; }},
+        {"the constant row, clamped",
+         D3D12ShaderBlob::kMovieConvert,
+         {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 1, 0},
+         kRecordAt,
+         [](UINT, UINT) { return 0x00FF00FFu; }},
+        {"a row that is not a number draws nothing",
+         D3D12ShaderBlob::kMovieConvert,
+         {1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, nan, 0, 0},
+         kRecordAt,
+         [](UINT, UINT) { return kClear; }},
+        {"a short record draws nothing",
+         D3D12ShaderBlob::kMovieConvert,
+         {1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+         kShortRecordAt,
+         [](UINT, UINT) { return kClear; }},
         {"the blit needs no record", D3D12ShaderBlob::kMovieBlit, {0}, kShortRecordAt, &Quadrant},
     };
     for (const Case& c : cases)

@@ -30,8 +30,7 @@ protected:
         D3D12_COMMAND_QUEUE_DESC queueDesc{D3D12_COMMAND_LIST_TYPE_DIRECT, 0, 0, 0};
         ASSERT_EQ(m_device->CreateCommandQueue(&queueDesc, &m_queue), S_OK);
         ASSERT_EQ(m_device->CreateCommandAllocator(D3D12_COMMAND_LIST_TYPE_DIRECT, &m_allocator), S_OK);
-        ASSERT_EQ(m_device->CreateCommandList(0, D3D12_COMMAND_LIST_TYPE_DIRECT, m_allocator, nullptr, &m_list),
-                  S_OK);
+        ASSERT_EQ(m_device->CreateCommandList(0, D3D12_COMMAND_LIST_TYPE_DIRECT, m_allocator, nullptr, &m_list), S_OK);
         m_list->Close();
         ASSERT_EQ(CreateDXGIFactory2(0, &m_factory), S_OK);
     }
@@ -177,7 +176,11 @@ TEST_F(SwapChainTest, FailuresCarryTheirCodesAndTheDeviceReason)
 TEST_F(SwapChainTest, TargetsFullscreenAndWindowAssociation)
 {
     ASSERT_EQ(Make(0), S_OK);
-    const DXGI_MODE_DESC mode{1280, 720, {60, 1}, DXGI_FORMAT_R8G8B8A8_UNORM, DXGI_MODE_SCANLINE_ORDER_PROGRESSIVE,
+    const DXGI_MODE_DESC mode{1280,
+                              720,
+                              {60, 1},
+                              DXGI_FORMAT_R8G8B8A8_UNORM,
+                              DXGI_MODE_SCANLINE_ORDER_PROGRESSIVE,
                               DXGI_MODE_SCALING_UNSPECIFIED};
     EXPECT_EQ(m_chain->ResizeTarget(&mode), S_OK);
     EXPECT_EQ(m_chain->ResizeTarget(nullptr), DXGI_ERROR_INVALID_CALL);
@@ -253,8 +256,7 @@ TEST_F(SwapChainTest, PresentsWriteNumberedPngFilesOrOneLineForABadFolder)
         EXPECT_EQ(m_chain->Present(1, 0), S_OK);
     const std::string errors = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(D3D12Test::GetPresentImageCount(), 0u);
-    EXPECT_NE(errors.find("Presented frames are not written as PNG to \"" + blocked + "/frames\""),
-              std::string::npos)
+    EXPECT_NE(errors.find("Presented frames are not written as PNG to \"" + blocked + "/frames\""), std::string::npos)
         << errors;
     EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
     EXPECT_EQ(D3D12Test::TakeSwapChainRecord(m_chain).presentedBuffers, (std::vector<UINT>{0, 1, 2, 0, 1, 2}));

@@ -23,9 +23,7 @@ protected:
         D3D12_COMMAND_QUEUE_DESC desc{D3D12_COMMAND_LIST_TYPE_DIRECT, 0, 0, 1};
         ASSERT_EQ(m_device->CreateCommandQueue(&desc, &m_queue), S_OK);
         ASSERT_EQ(m_device->CreateCommandAllocator(D3D12_COMMAND_LIST_TYPE_DIRECT, &m_allocator), S_OK);
-        ASSERT_EQ(
-            m_device->CreateCommandList(0, D3D12_COMMAND_LIST_TYPE_DIRECT, m_allocator, nullptr, &m_list),
-            S_OK);
+        ASSERT_EQ(m_device->CreateCommandList(0, D3D12_COMMAND_LIST_TYPE_DIRECT, m_allocator, nullptr, &m_list), S_OK);
     }
     void TearDown() override
     {
@@ -51,9 +49,8 @@ protected:
     }
     ID3D12Resource* MakeBuffer(D3D12_HEAP_TYPE type, uint64_t bytes)
     {
-        D3D12_RESOURCE_DESC desc{
-            D3D12_RESOURCE_DIMENSION_BUFFER, 0, bytes, 1, 1, 1, DXGI_FORMAT_UNKNOWN, {1, 0},
-            D3D12_TEXTURE_LAYOUT_ROW_MAJOR,  0};
+        D3D12_RESOURCE_DESC desc{D3D12_RESOURCE_DIMENSION_BUFFER, 0, bytes, 1, 1, 1, DXGI_FORMAT_UNKNOWN, {1, 0},
+                                 D3D12_TEXTURE_LAYOUT_ROW_MAJOR,  0};
         return Make(type, desc,
                     type == D3D12_HEAP_TYPE_UPLOAD ? D3D12_RESOURCE_STATE_GENERIC_READ
                                                    : D3D12_RESOURCE_STATE_COPY_DEST);
@@ -80,8 +77,7 @@ protected:
         location.SubresourceIndex = subresource;
         return location;
     }
-    static D3D12_TEXTURE_COPY_LOCATION At(ID3D12Resource* resource,
-                                          const D3D12_PLACED_SUBRESOURCE_FOOTPRINT& layout)
+    static D3D12_TEXTURE_COPY_LOCATION At(ID3D12Resource* resource, const D3D12_PLACED_SUBRESOURCE_FOOTPRINT& layout)
     {
         D3D12_TEXTURE_COPY_LOCATION location{};
         location.pResource = resource;
@@ -110,14 +106,13 @@ TEST_F(TextureCopyTest, EverySubresourceRoundTripsThroughFootprints)
         uint64_t storage; // packed: every subresource's rows of blocks, one after another
     };
     const Shape shapes[] = {
-        {"2-D array, three mips", D3D12_RESOURCE_DIMENSION_TEXTURE2D, 8, 4, 2, 3, DXGI_FORMAT_R8G8B8A8_UNORM,
-         6, 2 * (128 + 32 + 8)},
-        {"volume, two mips", D3D12_RESOURCE_DIMENSION_TEXTURE3D, 4, 4, 4, 2, DXGI_FORMAT_R8G8B8A8_UNORM, 2,
-         256 + 32},
-        {"block-compressed, two mips", D3D12_RESOURCE_DIMENSION_TEXTURE2D, 16, 8, 1, 2, DXGI_FORMAT_BC1_UNORM,
-         2, 64 + 16},
-        {"full chain (mips 0) of 4 x 2", D3D12_RESOURCE_DIMENSION_TEXTURE2D, 4, 2, 1, 0, DXGI_FORMAT_R8_UNORM,
-         3, 8 + 2 + 1},
+        {"2-D array, three mips", D3D12_RESOURCE_DIMENSION_TEXTURE2D, 8, 4, 2, 3, DXGI_FORMAT_R8G8B8A8_UNORM, 6,
+         2 * (128 + 32 + 8)},
+        {"volume, two mips", D3D12_RESOURCE_DIMENSION_TEXTURE3D, 4, 4, 4, 2, DXGI_FORMAT_R8G8B8A8_UNORM, 2, 256 + 32},
+        {"block-compressed, two mips", D3D12_RESOURCE_DIMENSION_TEXTURE2D, 16, 8, 1, 2, DXGI_FORMAT_BC1_UNORM, 2,
+         64 + 16},
+        {"full chain (mips 0) of 4 x 2", D3D12_RESOURCE_DIMENSION_TEXTURE2D, 4, 2, 1, 0, DXGI_FORMAT_R8_UNORM, 3,
+         8 + 2 + 1},
     };
     for (const Shape& shape : shapes)
     {
@@ -139,8 +134,8 @@ TEST_F(TextureCopyTest, EverySubresourceRoundTripsThroughFootprints)
         std::vector<UINT> rows(shape.subresources);
         std::vector<UINT64> rowSizes(shape.subresources);
         UINT64 total = 0;
-        m_device->GetCopyableFootprints(&desc, 0, shape.subresources, 0, layouts.data(), rows.data(),
-                                        rowSizes.data(), &total);
+        m_device->GetCopyableFootprints(&desc, 0, shape.subresources, 0, layouts.data(), rows.data(), rowSizes.data(),
+                                        &total);
         ASSERT_NE(total, UINT64_MAX);
         ID3D12Resource* upload = MakeBuffer(D3D12_HEAP_TYPE_UPLOAD, total);
         ID3D12Resource* readback = MakeBuffer(D3D12_HEAP_TYPE_READBACK, total);
@@ -165,8 +160,8 @@ TEST_F(TextureCopyTest, EverySubresourceRoundTripsThroughFootprints)
             {
                 for (UINT row = 0; row < rows[i]; ++row)
                 {
-                    uint64_t at = layouts[i].Offset +
-                                  uint64_t(layouts[i].Footprint.RowPitch) * (uint64_t(slice) * rows[i] + row);
+                    uint64_t at =
+                        layouts[i].Offset + uint64_t(layouts[i].Footprint.RowPitch) * (uint64_t(slice) * rows[i] + row);
                     ASSERT_EQ(std::memcmp(out + at, in + at, rowSizes[i]), 0)
                         << "subresource " << i << " slice " << slice << " row " << row;
                 }
@@ -193,8 +188,7 @@ TEST_F(TextureCopyTest, BoxesPickRegionsOfTexturesAndVolumes)
         }
     }
     D3D12_PLACED_SUBRESOURCE_FOOTPRINT layout{0, {DXGI_FORMAT_R32_UINT, 4, 4, 1, 256}};
-    D3D12_TEXTURE_COPY_LOCATION sourceAt = At(source, 0), targetAt = At(target, 0),
-                                uploadAt = At(upload, layout);
+    D3D12_TEXTURE_COPY_LOCATION sourceAt = At(source, 0), targetAt = At(target, 0), uploadAt = At(upload, layout);
     m_list->CopyTextureRegion(&sourceAt, 0, 0, 0, &uploadAt, nullptr);
     const D3D12_BOX box{2, 1, 0, 4, 3, 1};
     m_list->CopyTextureRegion(&targetAt, 0, 2, 0, &sourceAt, &box);
@@ -215,8 +209,7 @@ TEST_F(TextureCopyTest, BoxesPickRegionsOfTexturesAndVolumes)
         in[z * 256] = uint8_t(100 + z);
         in[z * 256 + 1] = uint8_t(200 + z);
     }
-    D3D12_TEXTURE_COPY_LOCATION deepAt = At(deep, 0), shallowAt = At(shallow, 0),
-                                slicesAt = At(upload, slices);
+    D3D12_TEXTURE_COPY_LOCATION deepAt = At(deep, 0), shallowAt = At(shallow, 0), slicesAt = At(upload, slices);
     m_list->CopyTextureRegion(&deepAt, 0, 0, 0, &slicesAt, nullptr);
     const D3D12_BOX middle{0, 0, 1, 2, 1, 3};
     m_list->CopyTextureRegion(&shallowAt, 0, 0, 0, &deepAt, &middle);
@@ -229,9 +222,8 @@ TEST_F(TextureCopyTest, BoxesPickRegionsOfTexturesAndVolumes)
 
 TEST_F(TextureCopyTest, CopyResourceTakesEveryMipAndRefusesOtherShapes)
 {
-    D3D12_RESOURCE_DESC desc{
-        D3D12_RESOURCE_DIMENSION_TEXTURE2D, 0, 4, 4, 2, 3, DXGI_FORMAT_R8G8B8A8_UNORM, {1, 0},
-        D3D12_TEXTURE_LAYOUT_UNKNOWN,       0};
+    D3D12_RESOURCE_DESC desc{D3D12_RESOURCE_DIMENSION_TEXTURE2D, 0, 4, 4, 2, 3, DXGI_FORMAT_R8G8B8A8_UNORM, {1, 0},
+                             D3D12_TEXTURE_LAYOUT_UNKNOWN,       0};
     ID3D12Resource* source = Make(D3D12_HEAP_TYPE_DEFAULT, desc, D3D12_RESOURCE_STATE_COMMON);
     ID3D12Resource* target = Make(D3D12_HEAP_TYPE_DEFAULT, desc, D3D12_RESOURCE_STATE_COMMON);
     ID3D12Resource* upload = MakeBuffer(D3D12_HEAP_TYPE_UPLOAD, 512);
@@ -257,12 +249,9 @@ TEST_F(TextureCopyTest, CopyResourceTakesEveryMipAndRefusesOtherShapes)
 
 TEST_F(TextureCopyTest, MultisampleQualitiesFollowTheTable)
 {
-    auto levels = [&](DXGI_FORMAT format, UINT count)
-    {
+    auto levels = [&](DXGI_FORMAT format, UINT count) {
         D3D12_FEATURE_DATA_MULTISAMPLE_QUALITY_LEVELS data{format, count, 0, 0};
-        EXPECT_EQ(
-            m_device->CheckFeatureSupport(D3D12_FEATURE_MULTISAMPLE_QUALITY_LEVELS, &data, sizeof(data)),
-            S_OK);
+        EXPECT_EQ(m_device->CheckFeatureSupport(D3D12_FEATURE_MULTISAMPLE_QUALITY_LEVELS, &data, sizeof(data)), S_OK);
         return data.NumQualityLevels;
     };
     const struct
@@ -270,9 +259,8 @@ TEST_F(TextureCopyTest, MultisampleQualitiesFollowTheTable)
         DXGI_FORMAT format;
         UINT count, levels;
     } defaults[] = {
-        {DXGI_FORMAT_R8G8B8A8_UNORM, 1, 1},  {DXGI_FORMAT_R8G8B8A8_UNORM, 8, 1},
-        {DXGI_FORMAT_R8G8B8A8_UNORM, 16, 0}, {DXGI_FORMAT_BC1_UNORM, 1, 1},
-        {DXGI_FORMAT_BC1_UNORM, 4, 0},       {DXGI_FORMAT(999), 1, 0},
+        {DXGI_FORMAT_R8G8B8A8_UNORM, 1, 1}, {DXGI_FORMAT_R8G8B8A8_UNORM, 8, 1}, {DXGI_FORMAT_R8G8B8A8_UNORM, 16, 0},
+        {DXGI_FORMAT_BC1_UNORM, 1, 1},      {DXGI_FORMAT_BC1_UNORM, 4, 0},      {DXGI_FORMAT(999), 1, 0},
     };
     for (const auto& entry : defaults)
         EXPECT_EQ(levels(entry.format, entry.count), entry.levels) << entry.format << " x" << entry.count;
@@ -293,9 +281,8 @@ TEST_F(TextureCopyTest, MultisampleQualitiesFollowTheTable)
     desc.SampleDesc.Quality = 3;
     D3D12_HEAP_PROPERTIES heap{D3D12_HEAP_TYPE_DEFAULT, 0, 0, 1, 1};
     ID3D12Resource* refused = nullptr;
-    EXPECT_EQ(
-        m_device->CreateCommittedResource(&heap, 0, &desc, D3D12_RESOURCE_STATE_COMMON, nullptr, &refused),
-        E_INVALIDARG);
+    EXPECT_EQ(m_device->CreateCommittedResource(&heap, 0, &desc, D3D12_RESOURCE_STATE_COMMON, nullptr, &refused),
+              E_INVALIDARG);
     D3D12Test::ResetMultisampleQualityLevels();
     EXPECT_EQ(levels(DXGI_FORMAT_R8G8B8A8_UNORM, 4), 1u);
 }
@@ -317,8 +304,8 @@ TEST_F(TextureCopyTest, ReusedStorageStartsZeroOutsideWhatACopyWrites)
 
     // 64 x 4 texels of 4 bytes: rows of 256 bytes, the footprint's pitch, so the copy writes one
     // run of 1,024 bytes at offset 4,096 of a read-back buffer that takes the dirty storage.
-    D3D12_RESOURCE_DESC desc{D3D12_RESOURCE_DIMENSION_TEXTURE2D, 0, 64, 4, 1, 1, DXGI_FORMAT_R8G8B8A8_UNORM,
-                             {1, 0}, D3D12_TEXTURE_LAYOUT_UNKNOWN, 0};
+    D3D12_RESOURCE_DESC desc{D3D12_RESOURCE_DIMENSION_TEXTURE2D, 0, 64, 4, 1, 1, DXGI_FORMAT_R8G8B8A8_UNORM, {1, 0},
+                             D3D12_TEXTURE_LAYOUT_UNKNOWN,       0};
     ID3D12Resource* texture = Make(D3D12_HEAP_TYPE_DEFAULT, desc, D3D12_RESOURCE_STATE_COPY_SOURCE);
     std::vector<uint8_t> texels(64 * 4 * 4);
     for (size_t i = 0; i < texels.size(); ++i)
@@ -355,13 +342,12 @@ void ExitWithLiveResource()
         std::exit(2);
     const auto buffer = [device](uint64_t bytes) {
         D3D12_HEAP_PROPERTIES heap{D3D12_HEAP_TYPE_UPLOAD, 0, 0, 1, 1};
-        D3D12_RESOURCE_DESC desc{
-            D3D12_RESOURCE_DIMENSION_BUFFER, 0, bytes, 1, 1, 1, DXGI_FORMAT_UNKNOWN, {1, 0},
-            D3D12_TEXTURE_LAYOUT_ROW_MAJOR,  0};
+        D3D12_RESOURCE_DESC desc{D3D12_RESOURCE_DIMENSION_BUFFER, 0, bytes, 1, 1, 1, DXGI_FORMAT_UNKNOWN, {1, 0},
+                                 D3D12_TEXTURE_LAYOUT_ROW_MAJOR,  0};
         ID3D12Resource* resource = nullptr;
         void* data = nullptr;
-        if (device->CreateCommittedResource(&heap, 0, &desc, D3D12_RESOURCE_STATE_GENERIC_READ, nullptr,
-                                            &resource) != S_OK ||
+        if (device->CreateCommittedResource(&heap, 0, &desc, D3D12_RESOURCE_STATE_GENERIC_READ, nullptr, &resource) !=
+                S_OK ||
             resource->Map(0, nullptr, &data) != S_OK)
             std::exit(3);
         return resource;

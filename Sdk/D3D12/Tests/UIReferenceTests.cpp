@@ -88,8 +88,7 @@ protected:
                                              D3D12_ROOT_SIGNATURE_FLAG_ALLOW_INPUT_ASSEMBLER_INPUT_LAYOUT};
         ID3DBlob* blob = nullptr;
         ASSERT_EQ(D3D12SerializeRootSignature(&root, D3D_ROOT_SIGNATURE_VERSION_1_0, &blob, nullptr), S_OK);
-        ASSERT_EQ(m_device->CreateRootSignature(0, blob->GetBufferPointer(), blob->GetBufferSize(), &m_root),
-                  S_OK);
+        ASSERT_EQ(m_device->CreateRootSignature(0, blob->GetBufferPointer(), blob->GetBufferSize(), &m_root), S_OK);
         blob->Release();
         D3D12_DESCRIPTOR_HEAP_DESC views{D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV, 4,
                                          D3D12_DESCRIPTOR_HEAP_FLAG_SHADER_VISIBLE, 0};
@@ -188,8 +187,7 @@ TEST_F(UIReferenceTest, QuadsAndColourBoxesCoverTheirRectangles)
          [&](UINT, UINT) { return kClear; }},
         {"clipped colour box", B::kUIColorBoxClipped, Quad(4, 2, 8, 6, {1, 0, 0, 1}).F(128, {6, 20, 0, 5}),
          [&](UINT x, UINT y) { return In(x, y, 6, 2, 12, 5) ? red : kClear; }},
-        {"an unclipped box keeps no stale clip", B::kUIColorBox,
-         Quad(4, 2, 8, 6, {1, 0, 0, 1}).F(128, {6, 20, 0, 5}),
+        {"an unclipped box keeps no stale clip", B::kUIColorBox, Quad(4, 2, 8, 6, {1, 0, 0, 1}).F(128, {6, 20, 0, 5}),
          [&](UINT x, UINT y) { return In(x, y, 4, 2, 12, 8) ? red : kClear; }},
         {"textured quad", B::kUIQuad, Quad(8, 4, 16, 8, {1, 1, 1, 1}),
          [&](UINT x, UINT y) {
@@ -251,11 +249,9 @@ TEST_F(UIReferenceTest, TextDrawsGlyphCoverageInItsColours)
     };
     const Case cases[] = {
         {"plain", B::kUIText, plain, [&](UINT x, UINT y) { return In(x, y, 4, 2, 8, 10) ? 0u : kClear; }},
-        {"clipped", B::kUITextClipped, clipped,
-         [&](UINT x, UINT y) { return In(x, y, 4, 2, 8, 6) ? 0u : kClear; }},
+        {"clipped", B::kUITextClipped, clipped, [&](UINT x, UINT y) { return In(x, y, 4, 2, 8, 6) ? 0u : kClear; }},
         {"alpha 0", B::kUIText, faded, [&](UINT, UINT) { return kClear; }},
-        {"half a turn", B::kUIText, turned,
-         [&](UINT x, UINT y) { return In(x, y, 0, 0, 4, 2) ? 0u : kClear; }},
+        {"half a turn", B::kUIText, turned, [&](UINT x, UINT y) { return In(x, y, 0, 0, 4, 2) ? 0u : kClear; }},
     };
     for (const Case& c : cases)
     {
@@ -311,8 +307,7 @@ TEST_F(UIReferenceTest, LinesAndGridsCoverWhatTheirRecordsPlace)
     };
     const Case cases[] = {
         {"line", B::kUILine, line, [&](UINT x, UINT y) { return In(x, y, 2, 4, 22, 6) ? green : kClear; }},
-        {"steep line", B::kUILine, steep,
-         [&](UINT x, UINT y) { return In(x, y, 5, 1, 7, 13) ? green : kClear; }},
+        {"steep line", B::kUILine, steep, [&](UINT x, UINT y) { return In(x, y, 5, 1, 7, 13) ? green : kClear; }},
         {"clipped line", B::kUILineClipped, clippedLine,
          [&](UINT x, UINT y) { return In(x, y, 2, 4, 10, 6) ? green : kClear; }},
         {"grid", B::kUIGrid, grid,

@@ -57,7 +57,7 @@ public: // the case table reaches in
     {
         D3D12_HEAP_PROPERTIES heap{type, 0, 0, 1, 1};
         D3D12_RESOURCE_DESC desc{D3D12_RESOURCE_DIMENSION_BUFFER, 0, bytes, 1, 1, 1, DXGI_FORMAT_UNKNOWN, {1, 0},
-                                 D3D12_TEXTURE_LAYOUT_ROW_MAJOR, 0};
+                                 D3D12_TEXTURE_LAYOUT_ROW_MAJOR,  0};
         ID3D12Resource* resource = nullptr;
         EXPECT_EQ(m_device->CreateCommittedResource(&heap, 0, &desc, state, nullptr, &resource), S_OK);
         m_objects.push_back(resource);
@@ -71,10 +71,7 @@ public: // the case table reaches in
         m_objects.push_back(heap);
         return heap;
     }
-    void Execute(ID3D12CommandQueue* queue, ID3D12CommandList* list)
-    {
-        queue->ExecuteCommandLists(1, &list);
-    }
+    void Execute(ID3D12CommandQueue* queue, ID3D12CommandList* list) { queue->ExecuteCommandLists(1, &list); }
     // Closes the list, runs it on the direct queue and opens it again.
     void Run()
     {
@@ -101,8 +98,8 @@ public: // the case table reaches in
     ID3D12Resource* Texture(UINT width, UINT height, UINT flags)
     {
         D3D12_HEAP_PROPERTIES heap{D3D12_HEAP_TYPE_DEFAULT, 0, 0, 1, 1};
-        D3D12_RESOURCE_DESC desc{D3D12_RESOURCE_DIMENSION_TEXTURE2D, 0, width, height, 1, 1,
-                                 DXGI_FORMAT_R8G8B8A8_UNORM, {1, 0}, 0, flags};
+        D3D12_RESOURCE_DESC desc{D3D12_RESOURCE_DIMENSION_TEXTURE2D, 0,      width, height, 1, 1,
+                                 DXGI_FORMAT_R8G8B8A8_UNORM,         {1, 0}, 0,     flags};
         ID3D12Resource* resource = nullptr;
         EXPECT_EQ(m_device->CreateCommittedResource(&heap, 0, &desc, D3D12_RESOURCE_STATE_COMMON, nullptr, &resource),
                   S_OK);
@@ -161,8 +158,8 @@ TEST_F(ValidationTest, EachMisuseIsReportedWithItsIdAndSkipped)
         {"barrier before-state differs from the tracked state", D3D12_MESSAGE_ID_BARRIER_BEFORE_STATE_MISMATCH,
          [](ValidationTest& t) {
              ID3D12Resource* buffer = t.Buffer(D3D12_HEAP_TYPE_DEFAULT, D3D12_RESOURCE_STATE_COPY_DEST);
-             D3D12_RESOURCE_BARRIER barrier = Transition(buffer, D3D12_RESOURCE_STATE_RENDER_TARGET,
-                                                         D3D12_RESOURCE_STATE_COPY_SOURCE);
+             D3D12_RESOURCE_BARRIER barrier =
+                 Transition(buffer, D3D12_RESOURCE_STATE_RENDER_TARGET, D3D12_RESOURCE_STATE_COPY_SOURCE);
              t.m_list->ResourceBarrier(1, &barrier);
              t.Run();
              EXPECT_EQ(D3D12Test::GetResourceState(buffer, 0), uint32_t(D3D12_RESOURCE_STATE_COPY_DEST));
@@ -230,8 +227,8 @@ TEST_F(ValidationTest, EachMisuseIsReportedWithItsIdAndSkipped)
          }},
         {"a table set before SetDescriptorHeaps bound its heap", D3D12_MESSAGE_ID_TABLE_HEAP_NOT_BOUND,
          [](ValidationTest& t) {
-             ID3D12DescriptorHeap* heap = t.Heap(D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV, 8,
-                                                 D3D12_DESCRIPTOR_HEAP_FLAG_SHADER_VISIBLE);
+             ID3D12DescriptorHeap* heap =
+                 t.Heap(D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV, 8, D3D12_DESCRIPTOR_HEAP_FLAG_SHADER_VISIBLE);
              t.m_list->SetGraphicsRootDescriptorTable(0, heap->GetGPUDescriptorHandleForHeapStart());
              t.m_list->SetDescriptorHeaps(1, &heap);
              t.m_list->SetGraphicsRootDescriptorTable(0, heap->GetGPUDescriptorHandleForHeapStart()); // fine now
@@ -319,7 +316,8 @@ TEST_F(ValidationTest, EachMisuseIsReportedWithItsIdAndSkipped)
              ID3D12DescriptorHeap* rtvs = t.Heap(D3D12_DESCRIPTOR_HEAP_TYPE_RTV, 1, 0);
              ID3D12DescriptorHeap* views = t.Heap(D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV, 1, 0);
              t.m_device->CreateRenderTargetView(texture, nullptr, rtvs->GetCPUDescriptorHandleForHeapStart());
-             t.m_device->CreateUnorderedAccessView(texture, nullptr, nullptr, views->GetCPUDescriptorHandleForHeapStart());
+             t.m_device->CreateUnorderedAccessView(texture, nullptr, nullptr,
+                                                   views->GetCPUDescriptorHandleForHeapStart());
          }},
         {"buffer and constant-buffer views past the end of their buffer", D3D12_MESSAGE_ID_VIEW_INVALID,
          [](ValidationTest& t) {
@@ -350,8 +348,8 @@ TEST_F(ValidationTest, EachMisuseIsReportedWithItsIdAndSkipped)
 TEST_F(ValidationTest, BarriersMoveTrackedStatesPerSubresource)
 {
     D3D12_HEAP_PROPERTIES heap{D3D12_HEAP_TYPE_DEFAULT, 0, 0, 1, 1};
-    D3D12_RESOURCE_DESC desc{D3D12_RESOURCE_DIMENSION_TEXTURE2D, 0, 4, 4, 2, 3, DXGI_FORMAT_R8G8B8A8_UNORM, {1, 0},
-                             0, 0};
+    D3D12_RESOURCE_DESC desc{D3D12_RESOURCE_DIMENSION_TEXTURE2D, 0,      4, 4, 2, 3,
+                             DXGI_FORMAT_R8G8B8A8_UNORM,         {1, 0}, 0, 0};
     ID3D12Resource* texture = nullptr;
     ASSERT_EQ(m_device->CreateCommittedResource(&heap, 0, &desc, D3D12_RESOURCE_STATE_COPY_DEST, nullptr, &texture),
               S_OK);

@@ -159,10 +159,11 @@ bool In(UINT x, UINT y, UINT left, UINT top, UINT right, UINT bottom)
 // corners' colour or by texture 0 at its texture coordinates.
 TEST_F(WorldReferenceTest, WorldPositionsGoThroughTheViewBlocksViewProjection)
 {
-    const Layout coloured{{{"POSITION", 0, DXGI_FORMAT(6), 0, 0, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0},
-                           {"COLOR", 0, DXGI_FORMAT_R8G8B8A8_UNORM, 0, 12, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0},
-                           {"TEXCOORD", 0, DXGI_FORMAT(16), 0, 16, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0}},
-                          24};
+    const Layout coloured{
+        {{"POSITION", 0, DXGI_FORMAT(6), 0, 0, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0},
+         {"COLOR", 0, DXGI_FORMAT_R8G8B8A8_UNORM, 0, 12, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0},
+         {"TEXCOORD", 0, DXGI_FORMAT(16), 0, 16, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0}},
+        24};
     std::vector<uint8_t> square;
     for (int c = 0; c < 4; ++c)
     {
@@ -313,9 +314,10 @@ TEST_F(WorldReferenceTest, TheViewsLightScalesTheGroundAndModelsOnly)
 // by the view; without a record the draw draws nothing.
 TEST_F(WorldReferenceTest, ModelsArePlacedByTheirRecordsMatrixAndLit)
 {
-    const Layout coloured{{{"POSITION", 0, DXGI_FORMAT(6), 0, 0, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0},
-                           {"COLOR", 0, DXGI_FORMAT_R8G8B8A8_UNORM, 0, 12, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0}},
-                          16};
+    const Layout coloured{
+        {{"POSITION", 0, DXGI_FORMAT(6), 0, 0, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0},
+         {"COLOR", 0, DXGI_FORMAT_R8G8B8A8_UNORM, 0, 12, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0}},
+        16};
     // The unit square in the model's own space, red.
     std::vector<uint8_t> square;
     for (int c = 0; c < 4; ++c)
@@ -336,16 +338,24 @@ TEST_F(WorldReferenceTest, ModelsArePlacedByTheirRecordsMatrixAndLit)
     };
     const Case cases[] = {
         // World 0..1 is clip 0..0.5: pixels 8..12 across, 4..8 down.
-        {"in place", ScaleMove(1.0f, 0.0f, 0.0f), {0, 0, 0, 0},
+        {"in place",
+         ScaleMove(1.0f, 0.0f, 0.0f),
+         {0, 0, 0, 0},
          [](UINT x, UINT y) { return In(x, y, 8, 4, 12, 8) ? 0xFF0000FFu : kClear; }},
         // Twice the size, moved to world (-2, -2): clip -1..0, the lower-left quarter.
-        {"scaled and moved", ScaleMove(2.0f, -2.0f, -2.0f), {0, 0, 0, 0},
+        {"scaled and moved",
+         ScaleMove(2.0f, -2.0f, -2.0f),
+         {0, 0, 0, 0},
          [](UINT x, UINT y) { return In(x, y, 0, 8, 8, 16) ? 0xFF0000FFu : kClear; }},
         // The unit square turned a quarter about z: x to y, y to -x; world -1..0 by 0..1.
-        {"turned", {0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}, {0, 0, 0, 0},
+        {"turned",
+         {0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1},
+         {0, 0, 0, 0},
          [](UINT x, UINT y) { return In(x, y, 4, 4, 8, 8) ? 0xFF0000FFu : kClear; }},
         // Red at half light: 128.
-        {"lit", ScaleMove(1.0f, 0.0f, 0.0f), {0.5f, 0.5f, 0.5f, 1.0f},
+        {"lit",
+         ScaleMove(1.0f, 0.0f, 0.0f),
+         {0.5f, 0.5f, 0.5f, 1.0f},
          [](UINT x, UINT y) { return In(x, y, 8, 4, 12, 8) ? 0xFF000080u : kClear; }},
     };
     for (const Case& c : cases)
@@ -363,8 +373,8 @@ TEST_F(WorldReferenceTest, ModelsArePlacedByTheirRecordsMatrixAndLit)
 TEST_F(WorldReferenceTest, ParticleCornersLieAlongTheirOwnAxesAroundTheCentre)
 {
     auto element = [](const char* semantic, UINT index, UINT format, UINT offset) {
-        return D3D12_INPUT_ELEMENT_DESC{semantic, index, DXGI_FORMAT(format), 0, offset,
-                                        D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0};
+        return D3D12_INPUT_ELEMENT_DESC{
+            semantic, index, DXGI_FORMAT(format), 0, offset, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0};
     };
     const Layout particle{{element("TEXCOORD", 0, 2, 0), element("TEXCOORD", 1, 2, 16), element("TEXCOORD", 2, 16, 32),
                            element("COLOR", 0, 28, 40), element("COLOR", 1, 28, 44), element("POSITION", 0, 2, 48),
@@ -383,9 +393,9 @@ TEST_F(WorldReferenceTest, ParticleCornersLieAlongTheirOwnAxesAroundTheCentre)
             Append<float>(vertices, {0, 0});
             Append<uint32_t>(vertices, {colour, own});
             Append<float>(vertices, {centreX, 0.0f, 0.0f, 1.0f});
-            Append<float>(vertices, {0, 0, 1});          // normal
-            Append<float>(vertices, {1, 0, 0});          // up
-            Append<float>(vertices, {0, 1, 0});          // right
+            Append<float>(vertices, {0, 0, 1}); // normal
+            Append<float>(vertices, {1, 0, 0}); // up
+            Append<float>(vertices, {0, 1, 0}); // right
             Append<float>(vertices, {0, 0, 0});
         }
         return vertices;
@@ -421,11 +431,10 @@ TEST_F(WorldReferenceTest, StrategicCoastsRunAlongTheEdgesBetweenWaterAndLandPlo
 {
     constexpr UINT kColoursAt = kTerrainAt, kWaterRecordAt = 4096, kHexIndicesAt = 1536;
     m_behaviour = D3D12ShaderBlob::kStrategicWater;
-    const Layout hexagon{
-        {{"POSITION", 0, DXGI_FORMAT(6), 0, 0, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0},
-         {"NORMAL", 0, DXGI_FORMAT(6), 0, 12, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0},
-         {"TEXCOORD", 0, DXGI_FORMAT(16), 0, 24, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0}},
-        32};
+    const Layout hexagon{{{"POSITION", 0, DXGI_FORMAT(6), 0, 0, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0},
+                          {"NORMAL", 0, DXGI_FORMAT(6), 0, 12, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0},
+                          {"TEXCOORD", 0, DXGI_FORMAT(16), 0, 24, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0}},
+                         32};
     const float corners[6][3] = {{2.0f / 3, -1.0f / 3, -1.0f / 3}, {1.0f / 3, 1.0f / 3, -2.0f / 3},
                                  {-1.0f / 3, 2.0f / 3, -1.0f / 3}, {-2.0f / 3, 1.0f / 3, 1.0f / 3},
                                  {-1.0f / 3, -1.0f / 3, 2.0f / 3}, {1.0f / 3, -2.0f / 3, 1.0f / 3}};
@@ -482,8 +491,7 @@ TEST_F(WorldReferenceTest, StrategicCoastsRunAlongTheEdgesBetweenWaterAndLandPlo
         m_list->IASetPrimitiveTopology(D3D_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
         const D3D12_VERTEX_BUFFER_VIEW vb{base + kVerticesAt, UINT(vertices.size()), 32};
         m_list->IASetVertexBuffers(0, 1, &vb);
-        const D3D12_INDEX_BUFFER_VIEW ib{base + kHexIndicesAt, UINT(indices.size() * 2),
-                                         DXGI_FORMAT_R16_UINT};
+        const D3D12_INDEX_BUFFER_VIEW ib{base + kHexIndicesAt, UINT(indices.size() * 2), DXGI_FORMAT_R16_UINT};
         m_list->IASetIndexBuffer(&ib);
         m_list->DrawIndexedInstanced(UINT(indices.size()), 1, 0, 0, 0);
         Execute();

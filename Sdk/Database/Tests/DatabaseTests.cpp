@@ -75,7 +75,8 @@ protected:
         std::system(("rm -rf '" + m_folder + "'").c_str());
     }
 
-    Database::IDatabaseConnection1* Open(const std::string& name, uint32_t flags = Database::kReadWrite | Database::kCreate)
+    Database::IDatabaseConnection1* Open(const std::string& name,
+                                         uint32_t flags = Database::kReadWrite | Database::kCreate)
     {
         Database::IDatabaseConnection1* connection =
             Database::CreateConnection(name.c_str(), flags, new RecordingLogger(m_log));
@@ -313,9 +314,9 @@ TEST_F(DatabaseTest, BackupAndCopyRoundTrip)
 TEST_F(DatabaseTest, ValidateFindsPlantedViolation)
 {
     const std::string path = m_folder + "/planted.sqlite";
-    Shell("sqlite3 '" + path
-          + "' \"CREATE TABLE P(Id INTEGER PRIMARY KEY); CREATE TABLE C(P INTEGER REFERENCES P(Id));"
-            " INSERT INTO P VALUES(1); INSERT INTO C VALUES(1); INSERT INTO C VALUES(9);\"");
+    Shell("sqlite3 '" + path +
+          "' \"CREATE TABLE P(Id INTEGER PRIMARY KEY); CREATE TABLE C(P INTEGER REFERENCES P(Id));"
+          " INSERT INTO P VALUES(1); INSERT INTO C VALUES(1); INSERT INTO C VALUES(9);\"");
     Database::IDatabaseConnection1* planted = Open(path, Database::kReadOnly);
     ASSERT_NE(planted, nullptr);
     EXPECT_EQ(planted->Validate() & 1, 0);
@@ -437,10 +438,10 @@ TEST_F(DatabaseTest, FailedOpenReleasesTheLogger)
         uint32_t flags;
     };
     const Case cases[] = {
-        {blocker, 0x06},                      // a folder in the way
-        {blocker + "/missing.sqlite", 0x01},  // read-only, absent
-        {blocker + "/missing.sqlite", 0x02},  // must exist
-        {m_folder + "/x.sqlite", 0x00},       // no open mode
+        {blocker, 0x06},                     // a folder in the way
+        {blocker + "/missing.sqlite", 0x01}, // read-only, absent
+        {blocker + "/missing.sqlite", 0x02}, // must exist
+        {m_folder + "/x.sqlite", 0x00},      // no open mode
         {"", 0x06},
     };
     for (const Case& c : cases)
@@ -491,9 +492,10 @@ TEST_F(DatabaseTest, AttachLoadExtensionAndTokenizerAreOff)
     EXPECT_NE(access(other.c_str(), F_OK), 0);
     EXPECT_NE(access(vacuumed.c_str(), F_OK), 0);
     // Full-text search itself still works, both modules.
-    EXPECT_TRUE(connection->ExecuteScript("CREATE VIRTUAL TABLE F USING fts4(Body); INSERT INTO F VALUES('hello world');"
-                                          "CREATE VIRTUAL TABLE G USING fts5(Body, tokenize = \"porter unicode61\");"
-                                          "INSERT INTO G VALUES('running words');"));
+    EXPECT_TRUE(
+        connection->ExecuteScript("CREATE VIRTUAL TABLE F USING fts4(Body); INSERT INTO F VALUES('hello world');"
+                                  "CREATE VIRTUAL TABLE G USING fts5(Body, tokenize = \"porter unicode61\");"
+                                  "INSERT INTO G VALUES('running words');"));
     EXPECT_EQ(Column0(connection, "SELECT Body FROM F WHERE F MATCH ?", "hello"),
               std::vector<std::string>{"hello world"});
     EXPECT_EQ(Column0(connection, "SELECT highlight(G, 0, '[', ']') FROM G WHERE G MATCH ?", "run"),
@@ -600,8 +602,9 @@ TEST_F(DatabaseTest, ColumnDescriptionAndLiveQueryTexts)
     EXPECT_EQ(query->GetColumnIndex(nullptr), -1);
 
     ASSERT_TRUE(query->Step());
-    const int32_t kinds[] = {Database::kTypeText,    Database::kTypeInteger, Database::kTypeInteger, Database::kTypeFloat,
-                             Database::kTypeInteger, Database::kTypeBlob,    Database::kTypeNull};
+    const int32_t kinds[] = {Database::kTypeText,  Database::kTypeInteger, Database::kTypeInteger,
+                             Database::kTypeFloat, Database::kTypeInteger, Database::kTypeBlob,
+                             Database::kTypeNull};
     for (int32_t column = 0; column < 7; ++column)
         EXPECT_EQ(query->GetColumnType(column), kinds[column]) << column;
     EXPECT_EQ(query->GetColumnType(7), 0);

@@ -10,8 +10,7 @@ namespace
 {
 const Hash::CRC32::Table& Table()
 {
-    static const Hash::CRC32::Table table = []
-    {
+    static const Hash::CRC32::Table table = [] {
         Hash::CRC32::Table t;
         Hash::CRC32::Init(t, 0xEDB88320u);
         return t;

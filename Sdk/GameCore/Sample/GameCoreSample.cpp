@@ -1,6 +1,6 @@
 // The sample gameplay library: a fixed world (a map that wraps in X, of the size the set-up's
-// "MAPSIZE_*" gives, 80 x 50 by default, two players, a few units, cities and districts) that answers every position the program calls, and
-// writes what it is asked to a trace for tests.
+// "MAPSIZE_*" gives, 80 x 50 by default, two players, a few units, cities and districts) that answers every position
+// the program calls, and writes what it is asked to a trace for tests.
 //
 // Environment, read when a context is created:
 //   AUREVANT_SAMPLE_TRACE         file the trace lines are appended to ("<what>\t<thread>")
@@ -15,8 +15,8 @@
 //   AUREVANT_SAMPLE_PRESENTED     player the game object presents (position 23), default 0
 //
 // The world the message queries see (on the default map; other sizes scale the halves and rows):
-// plot (x, y) is owned by player 0 for x < 40, player 1 for x >= 40 and nobody in rows 45 and up; its appeal is (7x + y) mod 50. Players have type
-// index 10 + id; type hashes are index + 0x100. Faith answers (100p + 1, 100p + 2), the
+// plot (x, y) is owned by player 0 for x < 40, player 1 for x >= 40 and nobody in rows 45 and up; its appeal is (7x +
+// y) mod 50. Players have type index 10 + id; type hashes are index + 0x100. Faith answers (100p + 1, 100p + 2), the
 // treasury (100p + 11, 100p + 12); player 1 has no treasury. Unit u has type index 20 + u
 // ("UNIT_WALKER", "UNIT_RIDER", "UNIT_BOATMAN"), unit 1 a second type 3 ("UNIT_RIDER_ELITE"),
 // value 10u + 5, operation value 77 + u; unit 2 carries the marker. The unit commands let
@@ -168,8 +168,7 @@ bool IsGameCoreThread()
 // The tables the connection shows, or -1 when the query fails.
 int32_t CountTables(Database::IDatabaseConnection1* connection)
 {
-    Database::DatabaseQuery* query =
-        connection->Prepare("SELECT count(*) FROM sqlite_master WHERE type = 'table'");
+    Database::DatabaseQuery* query = connection->Prepare("SELECT count(*) FROM sqlite_master WHERE type = 'table'");
     if (!query)
         return -1;
     const int32_t count = query->Step() ? query->GetColumnInt(0) : -1;
@@ -367,7 +366,10 @@ class City final : public Counted<ICity>
 {
 public:
     int32_t GetPopulation() override { return 3 + id; }
-    int32_t GetYieldPerTurn(int32_t yield) override { return yield == 0 ? (2 + id) << 8 : yield == 1 ? (4 + id) << 8 : 0; }
+    int32_t GetYieldPerTurn(int32_t yield) override
+    {
+        return yield == 0 ? (2 + id) << 8 : yield == 1 ? (4 + id) << 8 : 0;
+    }
     int32_t GetSpecialtyDistrictCount(bool, bool, bool) override { return 1; }
     ICityProductionQueue* GetProductionQueue() override { return id == 0 ? queue.HandOut() : nullptr; }
     ProductionQueue queue;
@@ -989,8 +991,8 @@ private:
         lua_pop(state, 2);
         if (!(owner >= 0 && owner < kPlayerCount && id >= 0 && id < count))
             return nullptr;
-        Component& component = m_Components[type == kComponentCity ? 0 : 1][static_cast<int32_t>(owner)]
-                                           [static_cast<int32_t>(id)];
+        Component& component =
+            m_Components[type == kComponentCity ? 0 : 1][static_cast<int32_t>(owner)][static_cast<int32_t>(id)];
         component.ref = {static_cast<int16_t>(owner), type, static_cast<int32_t>(id)};
         return component.HandOut();
     }
@@ -1056,8 +1058,8 @@ struct SampleTypeList
 
 SampleTypeList SampleTypes(int32_t kind)
 {
-    static constexpr const char* kEras[] = {"ERA_ANCIENT", "ERA_CLASSICAL", "ERA_MEDIEVAL", "ERA_RENAISSANCE",
-                                            "ERA_INDUSTRIAL", "ERA_MODERN", nullptr};
+    static constexpr const char* kEras[] = {"ERA_ANCIENT",    "ERA_CLASSICAL", "ERA_MEDIEVAL", "ERA_RENAISSANCE",
+                                            "ERA_INDUSTRIAL", "ERA_MODERN",    nullptr};
     static constexpr const char* kFeatures[] = {"FEATURE_FOREST", "FEATURE_JUNGLE", "FEATURE_MARSH"};
     static constexpr const char* kImprovements[] = {"IMPROVEMENT_FARM", "IMPROVEMENT_MINE", "IMPROVEMENT_PASTURE",
                                                     "IMPROVEMENT_CAMP", "IMPROVEMENT_QUARRY"};
@@ -1072,20 +1074,34 @@ SampleTypeList SampleTypes(int32_t kind)
     static constexpr const char* kWeapons[] = {"WMD_NUCLEAR_DEVICE", "WMD_THERMONUCLEAR_DEVICE"};
     switch (kind)
     {
-    case kGameplayResources: return {kResources, 4};
-    case kGameplayDistricts: return {kDistricts, 2};
-    case kGameplayBuildings: return {kBuildings, 3};
-    case kGameplayRoutes: return {kRoutes, 2};
-    case kGameplayPeople: return {kPeople, 2};
-    case kGameplayEras: return {kEras, 7};
-    case kGameplayTerrains: return {SampleTerrainNames(), SampleTerrainCount()};
-    case kGameplayFeatures: return {kFeatures, 3};
-    case kGameplayImprovements: return {kImprovements, 5};
-    case kGameplayGoodyHuts: return {kGoodyHuts, 2};
-    case kGameplayLeaders: return {kLeaders, 2};
-    case kGameplayUnits: return {kUnits, 3};
-    case kGameplayWeapons: return {kWeapons, 2};
-    default: return {nullptr, 0};
+    case kGameplayResources:
+        return {kResources, 4};
+    case kGameplayDistricts:
+        return {kDistricts, 2};
+    case kGameplayBuildings:
+        return {kBuildings, 3};
+    case kGameplayRoutes:
+        return {kRoutes, 2};
+    case kGameplayPeople:
+        return {kPeople, 2};
+    case kGameplayEras:
+        return {kEras, 7};
+    case kGameplayTerrains:
+        return {SampleTerrainNames(), SampleTerrainCount()};
+    case kGameplayFeatures:
+        return {kFeatures, 3};
+    case kGameplayImprovements:
+        return {kImprovements, 5};
+    case kGameplayGoodyHuts:
+        return {kGoodyHuts, 2};
+    case kGameplayLeaders:
+        return {kLeaders, 2};
+    case kGameplayUnits:
+        return {kUnits, 3};
+    case kGameplayWeapons:
+        return {kWeapons, 2};
+    default:
+        return {nullptr, 0};
     }
 }
 
@@ -1181,7 +1197,6 @@ constexpr uint64_t kStateSeed = 0x9E3779B97F4A7C15ull;
 // The host's turn-complete message (context 55): ends the player's turn in a running game.
 constexpr uint32_t kTurnCompleteMessage = 0x2CC9A6B5u;
 constexpr uint64_t kStateBlock = 65536;
-
 
 // Drives the program's script system the way the library's own update thread does.
 class Scripts final : public SampleScripts
@@ -1313,12 +1328,11 @@ void Scripts::RunGameplayScripts()
 
 // The sample's map: the three tables the host reads or writes, and its own SampleMap table,
 // which is how it recognises a map of its own.
-constexpr const char* kSampleMapSchema =
-    "CREATE TABLE MetaData (Name TEXT NOT NULL, Value);"
-    "CREATE TABLE ModProperties (Name TEXT NOT NULL, Value);"
-    "CREATE TABLE GameConfig (ID TEXT NOT NULL, Value TEXT);"
-    "CREATE TABLE SampleMap (Width INTEGER NOT NULL, Height INTEGER NOT NULL);"
-    "INSERT INTO ModProperties (Name, Value) VALUES ('DBVersion', 3);";
+constexpr const char* kSampleMapSchema = "CREATE TABLE MetaData (Name TEXT NOT NULL, Value);"
+                                         "CREATE TABLE ModProperties (Name TEXT NOT NULL, Value);"
+                                         "CREATE TABLE GameConfig (ID TEXT NOT NULL, Value TEXT);"
+                                         "CREATE TABLE SampleMap (Width INTEGER NOT NULL, Height INTEGER NOT NULL);"
+                                         "INSERT INTO ModProperties (Name, Value) VALUES ('DBVersion', 3);";
 
 class MapDatabase final : public Counted<IMapDatabase>
 {
@@ -1444,11 +1458,10 @@ class Context final : public GameContext
 {
 public:
     Context()
-        : m_Plots(m_Map), m_GameObject(*this), m_ScriptBridge(m_Players), m_iUpdateMs(EnvInt("AUREVANT_SAMPLE_UPDATE_MS", 0)),
-          m_iLockMs(EnvInt("AUREVANT_SAMPLE_LOCK_MS", 0)),
+        : m_Plots(m_Map), m_GameObject(*this), m_ScriptBridge(m_Players),
+          m_iUpdateMs(EnvInt("AUREVANT_SAMPLE_UPDATE_MS", 0)), m_iLockMs(EnvInt("AUREVANT_SAMPLE_LOCK_MS", 0)),
           m_iLocalPlayer(EnvInt("AUREVANT_SAMPLE_LOCAL_PLAYER", 0)),
-          m_iObserver(EnvInt("AUREVANT_SAMPLE_OBSERVER", -1)),
-          m_bRunning(EnvInt("AUREVANT_SAMPLE_RUNNING", 1) != 0),
+          m_iObserver(EnvInt("AUREVANT_SAMPLE_OBSERVER", -1)), m_bRunning(EnvInt("AUREVANT_SAMPLE_RUNNING", 1) != 0),
           m_iLogLines(EnvInt("AUREVANT_SAMPLE_LOG_LINES", 0))
     {
         // Each context starts on the default map until a set-up names another.
@@ -1548,10 +1561,7 @@ public:
         m_Messages.RegisterDirtyKeys(m_pHost);
         m_Scripts.Connect(m_pHost);
     }
-    IScriptBridge* GetScriptBridge() override
-    {
-        return static_cast<IScriptBridge*>(m_ScriptBridge.HandOut());
-    }
+    IScriptBridge* GetScriptBridge() override { return static_cast<IScriptBridge*>(m_ScriptBridge.HandOut()); }
     int32_t GetPlayerCount() override { return kPlayerCount; }
     int32_t GetLocalPlayerId() override { return m_iLocalPlayer; }
     int32_t GetLocalObserverId() override { return m_iObserver; }
@@ -1789,8 +1799,7 @@ public:
     }
     bool CheckGameplayDatabase(Database::IDatabaseConnection1* connection) override
     {
-        const bool ok =
-            connection && QuickCheck(connection) && EnvInt("AUREVANT_SAMPLE_DATABASE_CHECK", 1) != 0;
+        const bool ok = connection && QuickCheck(connection) && EnvInt("AUREVANT_SAMPLE_DATABASE_CHECK", 1) != 0;
         Trace(ok ? "ctx 65 yes" : "ctx 65 no");
         return ok;
     }

@@ -110,7 +110,8 @@ private:
         Host,
     };
     // "host" lines: the answer as trace text.
-    static std::string CallHost(GameCore::IHostServices* host, uint32_t position, const std::vector<int64_t>& arguments);
+    static std::string CallHost(GameCore::IHostServices* host, uint32_t position,
+                                const std::vector<int64_t>& arguments);
     struct Line
     {
         LineKind m_eKind;

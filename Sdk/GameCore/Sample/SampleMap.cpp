@@ -7,11 +7,12 @@ namespace GameCoreSample
 {
 namespace
 {
-constexpr const char* kTerrains[] = {
-    "TERRAIN_GRASS",  "TERRAIN_GRASS_UPLAND",  "TERRAIN_GRASS_PEAK",  "TERRAIN_PLAINS", "TERRAIN_PLAINS_UPLAND",
-    "TERRAIN_PLAINS_PEAK", "TERRAIN_DESERT", "TERRAIN_DESERT_UPLAND", "TERRAIN_DESERT_PEAK", "TERRAIN_TUNDRA",
-    "TERRAIN_TUNDRA_UPLAND", "TERRAIN_TUNDRA_PEAK", "TERRAIN_SNOW", "TERRAIN_SNOW_UPLAND", "TERRAIN_SNOW_PEAK",
-    "TERRAIN_COAST", "TERRAIN_OCEAN"};
+constexpr const char* kTerrains[] = {"TERRAIN_GRASS",  "TERRAIN_GRASS_UPLAND",  "TERRAIN_GRASS_PEAK",
+                                     "TERRAIN_PLAINS", "TERRAIN_PLAINS_UPLAND", "TERRAIN_PLAINS_PEAK",
+                                     "TERRAIN_DESERT", "TERRAIN_DESERT_UPLAND", "TERRAIN_DESERT_PEAK",
+                                     "TERRAIN_TUNDRA", "TERRAIN_TUNDRA_UPLAND", "TERRAIN_TUNDRA_PEAK",
+                                     "TERRAIN_SNOW",   "TERRAIN_SNOW_UPLAND",   "TERRAIN_SNOW_PEAK",
+                                     "TERRAIN_COAST",  "TERRAIN_OCEAN"};
 static_assert(sizeof kTerrains / sizeof kTerrains[0] == kTerrainOcean + 1, "coast and ocean close the catalogue");
 
 int32_t WrappedX(int32_t x, int32_t width)
@@ -46,10 +47,17 @@ bool AcrossEdge(int32_t x, int32_t y, int32_t edge, int32_t& nx, int32_t& ny)
     const bool odd = (y & 1) != 0;
     switch (edge)
     {
-    case 0: nx = x + 1, ny = y; break;
-    case 1: nx = odd ? x + 1 : x, ny = y - 1; break;
-    case 2: nx = odd ? x : x - 1, ny = y - 1; break;
-    default: return false;
+    case 0:
+        nx = x + 1, ny = y;
+        break;
+    case 1:
+        nx = odd ? x + 1 : x, ny = y - 1;
+        break;
+    case 2:
+        nx = odd ? x : x - 1, ny = y - 1;
+        break;
+    default:
+        return false;
     }
     nx = WrappedX(nx);
     return ny >= 0 && ny < MapHeight();
@@ -60,7 +68,8 @@ bool NextToLand(int32_t x, int32_t y)
 {
     const bool odd = (y & 1) != 0;
     const int32_t height = MapHeight();
-    const int32_t steps[6][2] = {{1, 0}, {-1, 0}, {odd ? 1 : 0, -1}, {odd ? 0 : -1, -1}, {odd ? 1 : 0, 1}, {odd ? 0 : -1, 1}};
+    const int32_t steps[6][2] = {{1, 0},           {-1, 0},          {odd ? 1 : 0, -1}, {odd ? 0 : -1, -1},
+                                 {odd ? 1 : 0, 1}, {odd ? 0 : -1, 1}};
     for (const auto& step : steps)
     {
         const int32_t ny = y + step[1];

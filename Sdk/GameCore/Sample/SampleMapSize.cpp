@@ -31,8 +31,7 @@ SampleMapSize MapSizeOfConfiguration(const Data::TypedVariantMap* root)
     const Data::TypedVariantMap* map = MapOf(root);
     const Data::TypedVariant* cell = map ? map->Find(kMapSizeKey) : nullptr;
     // The set-up stores the hash unsigned, its setter signed.
-    if (cell && !cell->m_Value.IsArray() &&
-        (cell->m_eType == Data::dvt_UInt32 || cell->m_eType == Data::dvt_Int32))
+    if (cell && !cell->m_Value.IsArray() && (cell->m_eType == Data::dvt_UInt32 || cell->m_eType == Data::dvt_Int32))
         for (const SampleMapSizeRow& row : kSampleMapSizes)
             if (GameCore::MakeHashConstexpr(row.name) == cell->m_Value.m_Payload.m_uiValue)
                 return {row.width, row.height};

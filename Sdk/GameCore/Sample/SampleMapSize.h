@@ -22,10 +22,7 @@ struct SampleMapSize
     // rows from it on (the last tenth) are no one's.
     int32_t OwnedRows() const { return height - height / 10; }
     int32_t OwnerAt(int32_t x, int32_t y) const { return y >= OwnedRows() ? -1 : (x < width / 2 ? 0 : 1); }
-    bool operator==(const SampleMapSize& other) const
-    {
-        return width == other.width && height == other.height;
-    }
+    bool operator==(const SampleMapSize& other) const { return width == other.width && height == other.height; }
 };
 
 // The size the configuration root names; the default map's when it names none or one not listed.

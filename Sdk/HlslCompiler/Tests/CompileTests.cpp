@@ -28,8 +28,8 @@ Compiled Compile(const std::string& text, const char* profile, uint32_t flags1 =
     ID3DBlob* code = nullptr;
     ID3DBlob* errors = nullptr;
     Compiled out;
-    out.ok = SUCCEEDED(D3DCompile(text.c_str(), text.size() + 1, nullptr, nullptr, nullptr, "main", profile, flags1,
-                                  0, &code, &errors));
+    out.ok = SUCCEEDED(D3DCompile(text.c_str(), text.size() + 1, nullptr, nullptr, nullptr, "main", profile, flags1, 0,
+                                  &code, &errors));
     if (code)
     {
         const auto* bytes = static_cast<const uint8_t*>(code->GetBufferPointer());
@@ -46,8 +46,8 @@ Compiled Compile(const std::string& text, const char* profile, uint32_t flags1 =
 
 struct Reflected
 {
-    std::vector<std::string> bindings;  // "name type point"
-    std::vector<std::string> inputs;    // "name index sv type mask"
+    std::vector<std::string> bindings; // "name type point"
+    std::vector<std::string> inputs;   // "name index sv type mask"
     std::vector<std::string> outputs;
     std::vector<std::string> variables; // "buffer.name offset used"
 };
@@ -64,7 +64,8 @@ Reflected Reflect(const std::vector<uint8_t>& code)
 {
     Reflected out;
     ID3D11ShaderReflection* reflection = nullptr;
-    EXPECT_EQ(D3DReflect(code.data(), code.size(), IID_ID3D11ShaderReflection, reinterpret_cast<void**>(&reflection)), S_OK);
+    EXPECT_EQ(D3DReflect(code.data(), code.size(), IID_ID3D11ShaderReflection, reinterpret_cast<void**>(&reflection)),
+              S_OK);
     if (!reflection)
         return out;
     D3D11_SHADER_DESC desc{};
@@ -96,12 +97,13 @@ Reflected Reflect(const std::vector<uint8_t>& code)
         {
             D3D11_SHADER_VARIABLE_DESC vd{};
             buffer->GetVariableByIndex(v)->GetDesc(&vd);
-            out.variables.push_back(std::string(bd.Name) + "." + vd.Name + " " + std::to_string(vd.StartOffset) + " "
-                                    + ((vd.uFlags & D3D_SVF_USED) ? "used" : "unused"));
+            out.variables.push_back(std::string(bd.Name) + "." + vd.Name + " " + std::to_string(vd.StartOffset) + " " +
+                                    ((vd.uFlags & D3D_SVF_USED) ? "used" : "unused"));
         }
     }
     D3D11_SHADER_VARIABLE_DESC past{};
-    EXPECT_EQ(reflection->GetConstantBufferByIndex(desc.ConstantBuffers)->GetVariableByIndex(0)->GetDesc(&past), E_FAIL);
+    EXPECT_EQ(reflection->GetConstantBufferByIndex(desc.ConstantBuffers)->GetVariableByIndex(0)->GetDesc(&past),
+              E_FAIL);
     reflection->Release();
     return out;
 }
@@ -117,35 +119,58 @@ struct ReflectionCase
 };
 
 const ReflectionCase kReflectionCases[] = {
-    {"pass-through vertex", "vs_5_0",
+    {"pass-through vertex",
+     "vs_5_0",
      "struct VSIn { float3 pos : POSITION; float4 col : COLOR0; float2 uv : TEXCOORD0; };\n"
      "struct VSOut { float4 pos : SV_Position; float4 col : COLOR0; float2 uv : TEXCOORD0; };\n"
      "VSOut main(VSIn i) { VSOut o; o.pos = float4(i.pos, 1); o.col = i.col; o.uv = i.uv; return o; }\n",
-     {}, {"POSITION 0 0 3 7", "COLOR 0 0 3 f", "TEXCOORD 0 0 3 3"}, {"SV_Position 0 1 3 f", "COLOR 0 0 3 f", "TEXCOORD 0 0 3 3"}, {}},
-    {"implicit and explicit registers, unused dropped", "ps_5_0",
+     {},
+     {"POSITION 0 0 3 7", "COLOR 0 0 3 f", "TEXCOORD 0 0 3 3"},
+     {"SV_Position 0 1 3 f", "COLOR 0 0 3 f", "TEXCOORD 0 0 3 3"},
+     {}},
+    {"implicit and explicit registers, unused dropped",
+     "ps_5_0",
      "Texture2D unusedTex;\nTexture2D a;\nTexture2D b : register(t0);\nSamplerState s : register(s3);\n"
      "StructuredBuffer<float4> sb;\nRWTexture2D<float4> out0;\n"
      "float4 main(float4 p : SV_Position) : SV_Target { out0[uint2(0,0)] = sb[0]; return a.Sample(s, p.xy) + b.Sample(s, p.xy); }\n",
-     {"s 3 3", "b 2 0", "a 2 1", "sb 5 2", "out0 4 0"}, {"SV_Position 0 1 3 f"}, {"SV_Target 0 64 3 f"}, {}},
-    {"constant buffers with packing and used flags", "vs_5_0",
+     {"s 3 3", "b 2 0", "a 2 1", "sb 5 2", "out0 4 0"},
+     {"SV_Position 0 1 3 f"},
+     {"SV_Target 0 64 3 f"},
+     {}},
+    {"constant buffers with packing and used flags",
+     "vs_5_0",
      "cbuffer Frame : register(b2) { float4x4 view; float3 eye; float time; float2 pad : packoffset(c7.z); };\n"
      "cbuffer Unused { float4 never; };\n"
      "tbuffer Instances { float4 inst[4]; };\n"
      "float4 main(float4 p : POSITION, uint id : SV_InstanceID, uint4 bi : BLENDINDICES0) : SV_Position { return mul(view, p) * time + inst[id]; }\n",
      {"Instances 1 0", "Frame 0 2"},
-     {"POSITION 0 0 3 f", "SV_InstanceID 0 8 1 1", "BLENDINDICES 0 0 1 f"}, {"SV_Position 0 1 3 f"},
-     {"Instances.inst 0 used", "Frame.view 0 used", "Frame.eye 64 unused", "Frame.time 76 used", "Frame.pad 120 unused"}},
-    {"three targets and depth, out parameters", "ps_5_0",
+     {"POSITION 0 0 3 f", "SV_InstanceID 0 8 1 1", "BLENDINDICES 0 0 1 f"},
+     {"SV_Position 0 1 3 f"},
+     {"Instances.inst 0 used", "Frame.view 0 used", "Frame.eye 64 unused", "Frame.time 76 used",
+      "Frame.pad 120 unused"}},
+    {"three targets and depth, out parameters",
+     "ps_5_0",
      "void main(float4 p : SV_Position, out float4 a : SV_Target0, out float4 b : SV_Target1, out float4 c : SV_Target2, out float d : SV_Depth)"
      " { a = p; b = p; c = p; d = 0; }\n",
-     {}, {"SV_Position 0 1 3 f"}, {"SV_Target 0 64 3 f", "SV_Target 1 64 3 f", "SV_Target 2 64 3 f", "SV_Depth 0 65 3 1"}, {}},
-    {"compute with UAVs and attributes", "cs_5_0",
+     {},
+     {"SV_Position 0 1 3 f"},
+     {"SV_Target 0 64 3 f", "SV_Target 1 64 3 f", "SV_Target 2 64 3 f", "SV_Depth 0 65 3 1"},
+     {}},
+    {"compute with UAVs and attributes",
+     "cs_5_0",
      "RWStructuredBuffer<uint> counts : register(u1);\nAppendStructuredBuffer<uint> list;\nByteAddressBuffer raw;\n"
      "[numthreads(8, 8, 1)]\nvoid main(uint3 id : SV_DispatchThreadID) { counts[id.x] = raw.Load(0); list.Append(id.y); }\n",
-     {"raw 7 0", "list 9 0", "counts 6 1"}, {}, {}, {}},
-    {"line markers and comments", "ps_4_0",
+     {"raw 7 0", "list 9 0", "counts 6 1"},
+     {},
+     {},
+     {}},
+    {"line markers and comments",
+     "ps_4_0",
      "#line 40 \"file.vyk\"\n// a comment\n/* another */ float4 main() : SV_Target { return 1; }\n",
-     {}, {}, {"SV_Target 0 64 3 f"}, {}},
+     {},
+     {},
+     {"SV_Target 0 64 3 f"},
+     {}},
 };
 
 TEST(HlslCompilerReflection, CompiledTextsReflectTheirDeclarations)
@@ -173,8 +198,10 @@ struct ErrorCase
 
 const ErrorCase kErrorCases[] = {
     {"unsupported profile", "UNSUPPORTED_GS", "void main() {}", "error X3501: invalid profile 'UNSUPPORTED_GS'"},
-    {"hull profile spelt the odd way", "UN_SUPPORTED_HS", "void main() {}", "error X3501: invalid profile 'UN_SUPPORTED_HS'"},
-    {"no main", "ps_5_0", "float4 other() : SV_Target { return 0; }", "hlsl(1,1): error X3501: 'main': entrypoint not found"},
+    {"hull profile spelt the odd way", "UN_SUPPORTED_HS", "void main() {}",
+     "error X3501: invalid profile 'UN_SUPPORTED_HS'"},
+    {"no main", "ps_5_0", "float4 other() : SV_Target { return 0; }",
+     "hlsl(1,1): error X3501: 'main': entrypoint not found"},
     {"unbalanced brace", "ps_5_0", "float4 main() : SV_Target {\n return 0;\n", "hlsl(1,27): error X3000:"},
     {"wrong closing bracket", "ps_5_0", "float4 main() : SV_Target { return (0]; }", "hlsl(1,38): error X3000:"},
     {"register clash", "ps_5_0",
@@ -182,9 +209,11 @@ const ErrorCase kErrorCases[] = {
      "hlsl(2,11): error X4500: register t1 of 'b' is already bound to 'a'"},
     {"unknown register class", "ps_5_0", "Texture2D a : register(q1);\nfloat4 main() : SV_Target { return a.Load(0); }",
      "hlsl(1,24): error X3530:"},
-    {"input without semantic", "vs_5_0", "float4 main(float4 p) : SV_Position { return p; }", "hlsl(1,20): error X4502:"},
+    {"input without semantic", "vs_5_0", "float4 main(float4 p) : SV_Position { return p; }",
+     "hlsl(1,20): error X4502:"},
     {"output without semantic", "ps_5_0", "float4 main() { return 0; }", "hlsl(1,8): error X4502:"},
-    {"line marker gives the line", "ps_5_0", "#line 100 \"x\"\nfloat4 main() : SV_Target { return 0; } }", "hlsl(100,41): error X3000:"},
+    {"line marker gives the line", "ps_5_0", "#line 100 \"x\"\nfloat4 main() : SV_Target { return 0; } }",
+     "hlsl(100,41): error X3000:"},
     {"unknown device path", "ps_5_0", "[devicepath_UIQaud] float4 main() : SV_Target { return 0; }",
      "hlsl(1,28): error X3094: unknown device path 'devicepath_UIQaud'"},
     {"two device paths", "ps_5_0", "[devicepath_UIText] [devicepath_UILine] float4 main() : SV_Target { return 0; }",
@@ -225,7 +254,8 @@ TEST(HlslCompilerErrors, HostileCallsNeverCrash)
 
 TEST(HlslCompilerBlob, BytesAreDeterministicAndCarryFlags)
 {
-    const std::string text = "Texture2D t; SamplerState s; float4 main(float2 uv : TEXCOORD0) : SV_Target { return t.Sample(s, uv); }";
+    const std::string text =
+        "Texture2D t; SamplerState s; float4 main(float2 uv : TEXCOORD0) : SV_Target { return t.Sample(s, uv); }";
     const Compiled first = Compile(text, "ps_5_0");
     const Compiled second = Compile(text, "ps_5_0");
     const Compiled compat = Compile(text, "ps_5_0", D3DCOMPILE_ENABLE_BACKWARDS_COMPATIBILITY);
@@ -261,8 +291,8 @@ const BehaviourCase kBehaviourCases[] = {
      "struct O { float4 p : SV_Position; float4 c : COLOR0; float2 t : TEXCOORD0; };"
      "O main(I i) { O o; o.p = i.p; o.c = i.c; o.t = i.t; return o; }",
      D3D12ShaderBlob::kPassThroughVertex},
-    {"vertex with a normal", "vs_5_0", "float4 main(float4 p : POSITION, float3 n : NORMAL) : SV_Position { return p; }",
-     D3D12ShaderBlob::kNoBehaviour},
+    {"vertex with a normal", "vs_5_0",
+     "float4 main(float4 p : POSITION, float3 n : NORMAL) : SV_Position { return p; }", D3D12ShaderBlob::kNoBehaviour},
     {"colour times texture", "ps_5_0",
      "Texture2D tex : register(t0); SamplerState smp;"
      "float4 main(float4 p : SV_Position, float4 c : COLOR0, float2 t : TEXCOORD0) : SV_Target { return c * tex.Sample(smp, t); }",
@@ -291,8 +321,7 @@ const BehaviourCase kBehaviourCases[] = {
      "[devicepath_UIText] float4 helper() { return 1; } float4 main() : SV_Target { return helper(); }",
      D3D12ShaderBlob::kNoBehaviour},
     {"path before a declaration is dropped", "ps_5_0",
-     "[devicepath_UIText] float4 colour; float4 main() : SV_Target { return colour; }",
-     D3D12ShaderBlob::kNoBehaviour},
+     "[devicepath_UIText] float4 colour; float4 main() : SV_Target { return colour; }", D3D12ShaderBlob::kNoBehaviour},
 };
 
 TEST(HlslCompilerBlob, ReferenceBehaviourFollowsTheReflection)
@@ -346,7 +375,8 @@ TEST(HlslCompilerCrossCheck, GlslangFindsTheSameBindings)
         SCOPED_TRACE(c.label);
         const char* stage = c.profile[0] == 'v' ? "vert" : c.profile[0] == 'c' ? "comp" : "frag";
         std::ofstream(path, std::ios::binary) << c.text;
-        const std::string command = std::string("glslangValidator -D -V -q -e main -S ") + stage + " " + path + " -o " + spirv + " 2>&1";
+        const std::string command =
+            std::string("glslangValidator -D -V -q -e main -S ") + stage + " " + path + " -o " + spirv + " 2>&1";
         std::FILE* pipe = popen(command.c_str(), "r");
         ASSERT_NE(pipe, nullptr);
         std::string report;

@@ -35,7 +35,8 @@ std::vector<uint8_t> CompileHlsl(const char* text, const char* profile)
 {
     ID3DBlob* code = nullptr;
     ID3DBlob* errors = nullptr;
-    EXPECT_EQ(D3DCompile(text, std::strlen(text) + 1, nullptr, nullptr, nullptr, "main", profile, 0, 0, &code, &errors), S_OK);
+    EXPECT_EQ(D3DCompile(text, std::strlen(text) + 1, nullptr, nullptr, nullptr, "main", profile, 0, 0, &code, &errors),
+              S_OK);
     std::vector<uint8_t> bytes;
     if (code)
     {
@@ -109,13 +110,17 @@ protected:
         blob->Release();
         D3D12_DESCRIPTOR_HEAP_DESC rtv{D3D12_DESCRIPTOR_HEAP_TYPE_RTV, 1, D3D12_DESCRIPTOR_HEAP_FLAG_NONE, 0};
         ASSERT_EQ(m_device->CreateDescriptorHeap(&rtv, &m_rtvHeap), S_OK);
-        D3D12_DESCRIPTOR_HEAP_DESC views{D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV, 1, D3D12_DESCRIPTOR_HEAP_FLAG_SHADER_VISIBLE, 0};
+        D3D12_DESCRIPTOR_HEAP_DESC views{D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV, 1,
+                                         D3D12_DESCRIPTOR_HEAP_FLAG_SHADER_VISIBLE, 0};
         ASSERT_EQ(m_device->CreateDescriptorHeap(&views, &m_srvHeap), S_OK);
         D3D12_HEAP_PROPERTIES upload{D3D12_HEAP_TYPE_UPLOAD, 0, 0, 1, 1};
         D3D12_RESOURCE_DESC buffer{D3D12_RESOURCE_DIMENSION_BUFFER, 0, 4096, 1, 1, 1, DXGI_FORMAT_UNKNOWN, {1, 0},
-                                   D3D12_TEXTURE_LAYOUT_ROW_MAJOR, 0};
-        ASSERT_EQ(m_device->CreateCommittedResource(&upload, 0, &buffer, D3D12_RESOURCE_STATE_GENERIC_READ, nullptr, &m_vertices), S_OK);
-        m_texture = Texture(DXGI_FORMAT_R8G8B8A8_UNORM, 2, 2, D3D12_RESOURCE_FLAG_NONE, D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
+                                   D3D12_TEXTURE_LAYOUT_ROW_MAJOR,  0};
+        ASSERT_EQ(m_device->CreateCommittedResource(&upload, 0, &buffer, D3D12_RESOURCE_STATE_GENERIC_READ, nullptr,
+                                                    &m_vertices),
+                  S_OK);
+        m_texture = Texture(DXGI_FORMAT_R8G8B8A8_UNORM, 2, 2, D3D12_RESOURCE_FLAG_NONE,
+                            D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
         const uint32_t texels[4] = {0xFF0000FFu, 0xFF00FF00u, 0xFFFF0000u, 0xFFFFFFFFu};
         ASSERT_TRUE(D3D12Test::WriteResourceBytes(m_texture, 0, texels, sizeof(texels)));
         m_device->CreateShaderResourceView(m_texture, nullptr, m_srvHeap->GetCPUDescriptorHandleForHeapStart());
@@ -133,10 +138,11 @@ protected:
     ID3D12Resource* Texture(DXGI_FORMAT format, UINT width, UINT height, D3D12_RESOURCE_FLAGS flags, uint32_t state)
     {
         D3D12_HEAP_PROPERTIES heap{D3D12_HEAP_TYPE_DEFAULT, 0, 0, 1, 1};
-        D3D12_RESOURCE_DESC desc{D3D12_RESOURCE_DIMENSION_TEXTURE2D, 0, width, height, 1, 1, format, {1, 0},
-                                 D3D12_TEXTURE_LAYOUT_UNKNOWN, flags};
+        D3D12_RESOURCE_DESC desc{D3D12_RESOURCE_DIMENSION_TEXTURE2D, 0,    width, height, 1, 1, format, {1, 0},
+                                 D3D12_TEXTURE_LAYOUT_UNKNOWN,       flags};
         ID3D12Resource* resource = nullptr;
-        EXPECT_EQ(m_device->CreateCommittedResource(&heap, 0, &desc, D3D12_RESOURCE_STATES(state), nullptr, &resource), S_OK);
+        EXPECT_EQ(m_device->CreateCommittedResource(&heap, 0, &desc, D3D12_RESOURCE_STATES(state), nullptr, &resource),
+                  S_OK);
         return resource;
     }
 
@@ -147,14 +153,23 @@ protected:
         const D3D12_INPUT_ELEMENT_DESC elements[3] = {
             {"POSITION", 0, DXGI_FORMAT_R32G32B32A32_FLOAT, 0, 0, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0},
             {"COLOR", 0, DXGI_FORMAT_R32G32B32A32_FLOAT, 0, 16, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0},
-            {"TEXCOORD", 0, DXGI_FORMAT(16), 0, D3D12_APPEND_ALIGNED_ELEMENT, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0},
+            {"TEXCOORD", 0, DXGI_FORMAT(16), 0, D3D12_APPEND_ALIGNED_ELEMENT,
+             D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0},
         };
         D3D12_GRAPHICS_PIPELINE_STATE_DESC desc{};
         desc.pRootSignature = m_root;
         desc.VS = {vs.data(), vs.size()};
         desc.PS = {ps.data(), ps.size()};
-        desc.BlendState.RenderTarget[0] = {0, 0, D3D12_BLEND_ONE, D3D12_BLEND_ZERO, D3D12_BLEND_OP_ADD, D3D12_BLEND_ONE,
-                                           D3D12_BLEND_ZERO, D3D12_BLEND_OP_ADD, D3D12_LOGIC_OP_NOOP, 0xF};
+        desc.BlendState.RenderTarget[0] = {0,
+                                           0,
+                                           D3D12_BLEND_ONE,
+                                           D3D12_BLEND_ZERO,
+                                           D3D12_BLEND_OP_ADD,
+                                           D3D12_BLEND_ONE,
+                                           D3D12_BLEND_ZERO,
+                                           D3D12_BLEND_OP_ADD,
+                                           D3D12_LOGIC_OP_NOOP,
+                                           0xF};
         desc.SampleMask = 0xFFFFFFFF;
         desc.RasterizerState.FillMode = D3D12_FILL_MODE_SOLID;
         desc.RasterizerState.CullMode = D3D12_CULL_MODE_NONE;
@@ -168,17 +183,19 @@ protected:
         EXPECT_EQ(m_device->CreateGraphicsPipelineState(&desc, &pipeline), S_OK);
         if (!pipeline)
             return pixels;
-        ID3D12Resource* target = Texture(DXGI_FORMAT_R8G8B8A8_UNORM, kSize, kSize, D3D12_RESOURCE_FLAG_ALLOW_RENDER_TARGET,
-                                         D3D12_RESOURCE_STATE_RENDER_TARGET);
+        ID3D12Resource* target = Texture(DXGI_FORMAT_R8G8B8A8_UNORM, kSize, kSize,
+                                         D3D12_RESOURCE_FLAG_ALLOW_RENDER_TARGET, D3D12_RESOURCE_STATE_RENDER_TARGET);
         const D3D12_CPU_DESCRIPTOR_HANDLE rtv = m_rtvHeap->GetCPUDescriptorHandleForHeapStart();
         m_device->CreateRenderTargetView(target, nullptr, rtv);
         const float clear[4] = {0.1f, 0.2f, 0.3f, 1.0f};
         m_list->ClearRenderTargetView(rtv, clear, 0, nullptr);
         const float tint[4] = {0.5f, 1.0f, 0.75f, 1.0f};
         auto at = [&](float x, float y, float u, float v) {
-            return QuadVertex{{2.0f * x / kSize - 1.0f, 1.0f - 2.0f * y / kSize, 0, 1}, {tint[0], tint[1], tint[2], tint[3]}, {u, v}};
+            return QuadVertex{
+                {2.0f * x / kSize - 1.0f, 1.0f - 2.0f * y / kSize, 0, 1}, {tint[0], tint[1], tint[2], tint[3]}, {u, v}};
         };
-        const QuadVertex quad[6] = {at(1, 1, 0, 0), at(7, 1, 1, 0), at(1, 7, 0, 1), at(1, 7, 0, 1), at(7, 1, 1, 0), at(7, 7, 1, 1)};
+        const QuadVertex quad[6] = {at(1, 1, 0, 0), at(7, 1, 1, 0), at(1, 7, 0, 1),
+                                    at(1, 7, 0, 1), at(7, 1, 1, 0), at(7, 7, 1, 1)};
         void* mapped = nullptr;
         EXPECT_EQ(m_vertices->Map(0, nullptr, &mapped), S_OK);
         std::memcpy(mapped, quad, sizeof(quad));
@@ -225,7 +242,8 @@ TEST_F(HlslReferencePair, DrawsWhatTheDirectBlobsDraw)
     const std::vector<uint8_t> ps = CompileHlsl(kPixelText, "ps_5_0");
     ASSERT_FALSE(vs.empty() || ps.empty());
     const std::vector<uint32_t> fromHlsl = DrawQuad(vs, ps);
-    const std::vector<uint32_t> direct = DrawQuad(DirectBlob(D3D12ShaderBlob::kVertex), DirectBlob(D3D12ShaderBlob::kPixel));
+    const std::vector<uint32_t> direct =
+        DrawQuad(DirectBlob(D3D12ShaderBlob::kVertex), DirectBlob(D3D12ShaderBlob::kPixel));
     EXPECT_EQ(fromHlsl, direct);
     // The quad was drawn: its centre is not the clear colour, the corner is.
     EXPECT_NE(direct[4 * kSize + 4], direct[0]);

@@ -87,8 +87,12 @@ TEST(LightingLayer, FakeRecordsLedAndLightFXCalls)
     UnloadLightFX(api);
 
     const std::vector<std::string> expected = {
-        "LogiLedInit()",        "LogiLedSetLighting(99,50,0)",           "LFX_Initialize()",
-        "LFX_SetLightColor(1,2,13,92,148,255)", "LFX_Light(0x07FFFFFF,0xFF7F8000)", "UnloadLightFX()",
+        "LogiLedInit()",
+        "LogiLedSetLighting(99,50,0)",
+        "LFX_Initialize()",
+        "LFX_SetLightColor(1,2,13,92,148,255)",
+        "LFX_Light(0x07FFFFFF,0xFF7F8000)",
+        "UnloadLightFX()",
     };
     EXPECT_EQ(Fake::GetCalls(), expected);
 

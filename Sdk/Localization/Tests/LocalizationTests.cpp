@@ -59,17 +59,15 @@ TEST_F(LocalizationTest, LookupByLanguageWithFallback)
         const char* expected;
     };
     const Case cases[] = {
-        {"en_US", false, "LOC_A", "Apple"},
-        {"de_DE", false, "LOC_A", "Apfel"},
-        {"de_DE", false, "LOC_B", "Bread"},   // falls back to en_US
-        {"de_DE", true, "LOC_B", "LOC_B"},    // no fallback: the key
-        {"de_DE", false, "LOC_NONE", "LOC_NONE"},
-        {"fr_FR", false, "LOC_A", "Pomme \xC3\xA9t\xC3\xA9 \xE2\x82\xAC"},
+        {"en_US", false, "LOC_A", "Apple"},       {"de_DE", false, "LOC_A", "Apfel"},
+        {"de_DE", false, "LOC_B", "Bread"}, // falls back to en_US
+        {"de_DE", true, "LOC_B", "LOC_B"},  // no fallback: the key
+        {"de_DE", false, "LOC_NONE", "LOC_NONE"}, {"fr_FR", false, "LOC_A", "Pomme \xC3\xA9t\xC3\xA9 \xE2\x82\xAC"},
     };
     for (const Case& c : cases)
     {
-        ASSERT_TRUE(Localization::Initialize(kIcuBlob, sizeof(kIcuBlob), m_connection, c.language, c.noFallback,
-                                             &m_logger));
+        ASSERT_TRUE(
+            Localization::Initialize(kIcuBlob, sizeof(kIcuBlob), m_connection, c.language, c.noFallback, &m_logger));
         Localization::String text = Localization::Lookup(c.key);
         EXPECT_EQ(text.toUTF8(), c.expected) << c.language << " " << c.key;
     }
@@ -89,8 +87,8 @@ TEST_F(LocalizationTest, RefusesBadStartsAndIsEmptyWhenStopped)
         ASSERT_TRUE(Localization::Initialize(nullptr, 0, m_connection, language, false, &m_logger));
         EXPECT_EQ(Localization::GetLanguage(), language);
     }
-    for (const char* language : {"", "!!", "../x", "EN_us", "e", "en_", "en_US_x", "en US",
-                                 static_cast<const char*>(nullptr)})
+    for (const char* language :
+         {"", "!!", "../x", "EN_us", "e", "en_", "en_US_x", "en US", static_cast<const char*>(nullptr)})
     {
         m_logger.lines.clear();
         m_logger.severities.clear();
@@ -206,8 +204,7 @@ TEST(LocalizationStringTest, PushArgumentFillsNumberedPlaceholders)
 TEST(LookupBundle, PicksTheDatabaseThenTheLocaleThenTheFirstText)
 {
     ASSERT_TRUE(Database::Initialize());
-    Database::IDatabaseConnection1* connection =
-        Database::CreateConnection(":memory:", Database::kReadWrite, nullptr);
+    Database::IDatabaseConnection1* connection = Database::CreateConnection(":memory:", Database::kReadWrite, nullptr);
     ASSERT_NE(connection, nullptr);
     ASSERT_TRUE(connection->ExecuteScript("CREATE TABLE LocalizedText(Language TEXT, Tag TEXT, Text TEXT);"
                                           "INSERT INTO LocalizedText VALUES ('fr_FR','LOC_T','Titre');"));
@@ -235,8 +232,7 @@ TEST(LookupBundle, PicksTheDatabaseThenTheLocaleThenTheFirstText)
     const int32_t index = Localization::GetCurrentLanguageIndex();
     EXPECT_EQ(index, 0);
     for (const Case& c : cases)
-        EXPECT_EQ(Localization::LookupBundle(c.bundle, std::strlen(c.bundle), index).toUTF8(), c.expected)
-            << c.bundle;
+        EXPECT_EQ(Localization::LookupBundle(c.bundle, std::strlen(c.bundle), index).toUTF8(), c.expected) << c.bundle;
     EXPECT_EQ(Localization::LookupBundle(cases[1].bundle, std::strlen(cases[1].bundle), 3).toUTF8(), "");
     Localization::Shutdown();
     connection->Release();
@@ -268,7 +264,6 @@ TEST(LocalizationKeys, ValidKeysAreLocPrefixedWordCharacters)
         EXPECT_EQ(dictionary->IsValidKey(c.text.data(), c.text.size()), c.valid) << c.text;
     EXPECT_FALSE(dictionary->IsValidKey(nullptr, 5));
 }
-
 
 TEST_F(LocalizationTest, NumberAndNamedArgumentsAndKeysOfTheCurrentLanguage)
 {
@@ -318,7 +313,10 @@ TEST_F(LocalizationTest, FormatOptionsOfPatterns)
         {"en_US", u"{1: roman}", 14, nullptr, "XIV"},
         {"en_US", u"{1: spellout}", 42, nullptr, "forty-two"},
         {"en_US", u"{1: ordinal}", 2, nullptr, "2nd"},
-        {"de_DE", u"{1: upper}", 0, "stra\xC3\x9F" "e", "STRASSE"},
+        {"de_DE", u"{1: upper}", 0,
+         "stra\xC3\x9F"
+         "e",
+         "STRASSE"},
         {"en_US", u"{1: lower} {1}", 0, "MiXed", "mixed MiXed"},
         // Unknown options and number options on texts give the argument as it is.
         {"en_US", u"{1 : nosuch}", 7, nullptr, "7"},

@@ -49,7 +49,7 @@ TEST_F(CacheTest, EqualIdentifiersShareOneCountedBindingThatGoesIdleAtZero)
     EXPECT_EQ(ModelKit::AddBindingReference(nullptr), nullptr);
     ModelKit::ReleaseAnimationBinding(nullptr);
 
-    EXPECT_EQ(ModelKit::AcquireAnimationBinding(Id(3)), nullptr);  // no such track group
+    EXPECT_EQ(ModelKit::AcquireAnimationBinding(Id(3)), nullptr); // no such track group
     EXPECT_EQ(ModelKit::AcquireAnimationBinding(Id(-1)), nullptr);
 }
 

@@ -85,7 +85,8 @@ TEST(KitFileTest, WriterRefusesTreesTheReaderWouldRefuse)
         {"bone parent after it", [](KitTesting::SampleTree& t) { t.bones[0].ParentIndex = 2; }},
         {"negative bone count", [](KitTesting::SampleTree& t) { t.skeleton.BoneCount = -1; }},
         {"bone count without bones", [](KitTesting::SampleTree& t) { t.skeleton.Bones = nullptr; }},
-        {"model skeleton not in the file", [](KitTesting::SampleTree& t) {
+        {"model skeleton not in the file",
+         [](KitTesting::SampleTree& t) {
              static ModelKit::Skeleton s_other{};
              t.model.Skeleton = &s_other;
          }},
@@ -124,7 +125,8 @@ TEST(KitFileTest, DamagedHeadersTablesAndCountsAreRefused)
         {"unaligned section", [](Bytes& b) { SetWord(b, EntryOf(b, 5) + 4, WordAt(b, EntryOf(b, 5) + 4) + 2); }},
         {"two info sections", [](Bytes& b) { SetWord(b, EntryOf(b, 3), 2); }},
         {"structured section not loaded", [](Bytes& b) { SetWord(b, EntryOf(b, 4) + 12, 0); }},
-        {"strings without a final zero", [](Bytes& b) {
+        {"strings without a final zero",
+         [](Bytes& b) {
              const size_t e = EntryOf(b, 1);
              b[WordAt(b, e + 4) + WordAt(b, e + 8) - 1] = 'x';
          }},

@@ -68,8 +68,8 @@ TEST_F(PoseTest, ControlledAnimationClocksWrapOrHold)
         float time;
         bool looping;
         float clock;
-    } const cases[] = {{0.25f, true, 0.25f}, {2.5f, true, 0.5f}, {-0.25f, true, 0.75f}, {2.5f, false, 1.0f},
-                       {-1.0f, false, 0.0f}, {NAN, true, 0.0f},      {INFINITY, false, 0.0f}};
+    } const cases[] = {{0.25f, true, 0.25f}, {2.5f, true, 0.5f}, {-0.25f, true, 0.75f},  {2.5f, false, 1.0f},
+                       {-1.0f, false, 0.0f}, {NAN, true, 0.0f},  {INFINITY, false, 0.0f}};
     for (const Case& c : cases)
     {
         ModelKit::ControlledAnimation record;

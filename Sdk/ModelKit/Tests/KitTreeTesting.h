@@ -67,7 +67,8 @@ struct SampleTree
         model.MeshBindingCount = 2;
         model.MeshBindings = bindings;
         for (int32_t k = 0; k < 10; ++k)
-            keys.push_back(ModelKit::Keyframe{0.25f * float(k), {float(k), 2.0f * float(k), 3.0f * float(k)}, {0, 0, 0, 1}});
+            keys.push_back(
+                ModelKit::Keyframe{0.25f * float(k), {float(k), 2.0f * float(k), 3.0f * float(k)}, {0, 0, 0, 1}});
         tracks[0] = {"Root", 5, keys.data()};
         tracks[1] = {"Head", 3, keys.data() + 5};
         tracks[2] = {"Spine", 2, keys.data() + 8};

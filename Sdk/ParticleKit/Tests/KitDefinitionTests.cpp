@@ -78,8 +78,11 @@ TEST(KitDefinition, TheFixUpWritesEveryPointerTheFormatNames)
     ASSERT_EQ(count, 2u);
     EXPECT_EQ(ParticleKit::ChildDefinitionCount(emitters[0]), 2u);
     EXPECT_EQ(reinterpret_cast<uint8_t*>(ParticleKit::ChildDefinition(emitters[0], 0)), blob.Data() + child);
-    EXPECT_STREQ(ParticleKit::ReferenceFileName(emitters[0], ParticleKit::ReferenceList::Textures, 0), "art\\fx/Smoke.dds");
-    EXPECT_EQ(ParticleKit::ReferenceKind(ParticleKit::ChildDefinition(emitters[0], 0), ParticleKit::ReferenceList::Textures, 0), 2u);
+    EXPECT_STREQ(ParticleKit::ReferenceFileName(emitters[0], ParticleKit::ReferenceList::Textures, 0),
+                 "art\\fx/Smoke.dds");
+    EXPECT_EQ(ParticleKit::ReferenceKind(ParticleKit::ChildDefinition(emitters[0], 0),
+                                         ParticleKit::ReferenceList::Textures, 0),
+              2u);
     uint32_t size = 0;
     const uint8_t* shader = ParticleKit::FindPropertyBlock(emitters[0], 10, &size);
     ASSERT_NE(shader, nullptr);
@@ -124,7 +127,9 @@ TEST(KitDefinition, BlobsTheKitMustNotUseAreRefusedUntouched)
         bool fixed;
     };
     const Case cases[] = {
-        {"version 117", R"({"version": 117, "chunks": [{"type": 0, "name": "E", "emitter": {"textures": [{"file": "a.dds"}]}}]})", false},
+        {"version 117",
+         R"({"version": 117, "chunks": [{"type": 0, "name": "E", "emitter": {"textures": [{"file": "a.dds"}]}}]})",
+         false},
         {"no emitter definition", R"({"chunks": [{"type": 1, "name": "L", "list": {"a": 1}}]})", false},
         {"texture count 0 keeps its field", KitTesting::OneEmitter(R"({"raw64": {"320": 4660}})"), true},
     };
@@ -162,7 +167,8 @@ TEST(KitDefinition, AFixedUpBlobMovedElsewhereIsRefused)
 
 TEST(KitDefinition, ParametersById)
 {
-    BlobFixture::Blob blob = BlobFixture::Write(KitTesting::OneEmitter(R"({"rate": 12.5, "flags1": 1207959553, "renderType": 2})"));
+    BlobFixture::Blob blob =
+        BlobFixture::Write(KitTesting::OneEmitter(R"({"rate": 12.5, "flags1": 1207959553, "renderType": 2})"));
     ASSERT_TRUE(ParticleKit::FixDefinitionOffsets(blob.Data(), blob.Size(), nullptr));
     auto* emitter = reinterpret_cast<ParticleKit::EmitterDefinition*>(blob.Data() + blob.At("data E"));
     float rate = 0;

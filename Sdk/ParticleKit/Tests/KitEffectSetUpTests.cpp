@@ -13,7 +13,8 @@ using KitTesting::Kit;
 using KitTesting::OneEmitter;
 
 // Turned and moved by its own matrix, so that the effect's and the system's matrices show.
-const char* const kTurned = R"({"rate": 16, "extents": [1, 1, 0, 0], "floats": {"108": 2, "112": 3, "116": 20, "124": 1},
+const char* const kTurned =
+    R"({"rate": 16, "extents": [1, 1, 0, 0], "floats": {"108": 2, "112": 3, "116": 20, "124": 1},
   "matrix": [0,1,0,0, -1,0,0,0, 0,0,1,0, 1,2,3,1]})";
 
 void Product(const float a[16], const float b[16], float out[16])
@@ -31,7 +32,8 @@ void Product(const float a[16], const float b[16], float out[16])
 std::vector<float> Particles(const ParticleKit::Emitter* emitter)
 {
     std::vector<float> values;
-    for (const ParticleKit::Particle* p = ParticleKit::FirstParticle(emitter); p; p = ParticleKit::NextParticle(emitter, p))
+    for (const ParticleKit::Particle* p = ParticleKit::FirstParticle(emitter); p;
+         p = ParticleKit::NextParticle(emitter, p))
         values.insert(values.end(), {p->position[0], p->position[1], p->position[2], p->size, p->velocity[0]});
     return values;
 }
@@ -47,12 +49,21 @@ TEST(KitEffectSetUp, CreationInOnePassMatchesTheCallsItStandsFor)
         float rowScale; // the one-pass creation's scaling of the rows; the calls get it applied
     };
     const Case cases[] = {
-        {"identity everywhere", {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}, 1.0f,
-         {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}, 1.0f},
-        {"moved, scaled, under a turned system", {2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2, 0, 5, -3, 1, 1}, 2.0f,
-         {0, 0, 1, 0, 0, 1, 0, 0, -1, 0, 0, 0, 0, 10, 0, 1}, 1.0f},
-        {"rows scaled by the creation, the move kept", {0, 3, 0, 0, -3, 0, 0, 0, 0, 0, 3, 0, 7, 1, -2, 1}, 1.5f,
-         {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}, 0.5f},
+        {"identity everywhere",
+         {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1},
+         1.0f,
+         {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1},
+         1.0f},
+        {"moved, scaled, under a turned system",
+         {2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2, 0, 5, -3, 1, 1},
+         2.0f,
+         {0, 0, 1, 0, 0, 1, 0, 0, -1, 0, 0, 0, 0, 10, 0, 1},
+         1.0f},
+        {"rows scaled by the creation, the move kept",
+         {0, 3, 0, 0, -3, 0, 0, 0, 0, 0, 3, 0, 7, 1, -2, 1},
+         1.5f,
+         {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1},
+         0.5f},
     };
     for (const Case& c : cases)
     {
@@ -189,8 +200,7 @@ TEST(KitEffectSetUp, DiscardingCallsNoCallbackAndFreesEverything)
     BlobFixture::Blob blob = BlobFixture::Write(OneEmitter(R"({"burst": 3, "floats": {"108": 5}})"));
     ParticleKit::Definition* definition = kit.Load(blob);
     const ParticleKit::Callbacks callbacks = Counted<20>::Set();
-    auto fill = [&]
-    {
+    auto fill = [&] {
         std::vector<ParticleKit::Effect*> effects;
         for (int i = 0; i < 4; ++i)
         {

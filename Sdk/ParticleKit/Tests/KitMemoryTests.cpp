@@ -18,9 +18,10 @@ TEST(KitMemory, CountsItCannotHoldGiveNoSize)
     EXPECT_NE(size, 0u);
     EXPECT_GT(ParticleKit::QueryMemorySize({1, 8, 16, 2, 1}), size) << "more emitters, more bytes";
     const uint32_t huge = 0xFFFFFFFFu;
-    for (const ParticleKit::Limits limits : {ParticleKit::Limits{1, huge, 16, 2, 1}, ParticleKit::Limits{1, 4, huge, 2, 1},
-                                             ParticleKit::Limits{1, 4, 16, huge, 1}, ParticleKit::Limits{1, 4, 16, 2, huge},
-                                             ParticleKit::Limits{1, 1u << 24, 1u << 24, 1u << 24, 1}})
+    for (const ParticleKit::Limits limits :
+         {ParticleKit::Limits{1, huge, 16, 2, 1}, ParticleKit::Limits{1, 4, huge, 2, 1},
+          ParticleKit::Limits{1, 4, 16, huge, 1}, ParticleKit::Limits{1, 4, 16, 2, huge},
+          ParticleKit::Limits{1, 1u << 24, 1u << 24, 1u << 24, 1}})
         EXPECT_EQ(ParticleKit::QueryMemorySize(limits), 0u);
 }
 

@@ -68,7 +68,8 @@ TEST(KitSimulation, OneEmitterGivesTheSameParticlesOnEveryRun)
         int line = 1;
         while (std::getline(a, lineA) && std::getline(b, lineB) && lineA == lineB)
             ++line;
-        ADD_FAILURE() << "line " << line << ": ran \"" << lineA << "\", golden \"" << lineB << "\"; compare " << written;
+        ADD_FAILURE() << "line " << line << ": ran \"" << lineA << "\", golden \"" << lineB << "\"; compare "
+                      << written;
     }
 }
 
@@ -89,7 +90,8 @@ TEST(KitSimulation, EmissionAgeingAndKeys)
     // The oldest particle is 1 s old (it ages in the step that emits it): life fraction 0.5, on
     // the green key and the middle size.
     const ParticleKit::Particle* oldest = nullptr;
-    for (const ParticleKit::Particle* p = ParticleKit::FirstParticle(emitter); p; p = ParticleKit::NextParticle(emitter, p))
+    for (const ParticleKit::Particle* p = ParticleKit::FirstParticle(emitter); p;
+         p = ParticleKit::NextParticle(emitter, p))
         if (oldest == nullptr || p->age > oldest->age)
             oldest = p;
     ASSERT_NE(oldest, nullptr);
@@ -231,14 +233,14 @@ TEST(KitSimulation, ParticlesDyingInRangesOfOtherThreadsAreCollected)
     BlobFixture::Blob lasting = BlobFixture::Write(OneEmitter(R"({"burst": 200, "floats": {"108": 10}})"));
     ParticleKit::Emitter* dying = ParticleKit::FirstEmitter(kit.Start(kit.Load(brief), 1));
     ParticleKit::Emitter* staying = ParticleKit::FirstEmitter(kit.Start(kit.Load(lasting), 2));
-    auto step = [&kit](float seconds)
-    {
+    auto step = [&kit](float seconds) {
         ParticleKit::PreProcess(kit.system, seconds);
         const uint32_t high = ParticleKit::ParticleHighWater(kit.system);
         std::vector<std::thread> threads;
         for (uint32_t r = 0; r < 4; ++r)
-            threads.emplace_back([&kit, high, r]
-                                 { ParticleKit::ProcessParticleRange(kit.system, r * high / 4, high / 4 + (r == 3 ? high % 4 : 0)); });
+            threads.emplace_back([&kit, high, r] {
+                ParticleKit::ProcessParticleRange(kit.system, r * high / 4, high / 4 + (r == 3 ? high % 4 : 0));
+            });
         for (std::thread& thread : threads)
             thread.join();
         ParticleKit::PostProcess(kit.system, seconds);

@@ -91,8 +91,9 @@ TEST(SoundEngineBank, RefusesAnythingButAWholeBank)
         int value;     // -1: cut
     };
     const Case cases[] = {
-        {"bad magic", 0, 'X'},       {"bad version", 4, 2},     {"count too high", 12, 3},
-        {"short by one byte", good.size() - 1, -1}, {"header only cut", 15, -1}, {"empty", 0, -1},
+        {"bad magic", 0, 'X'},       {"bad version", 4, 2},
+        {"count too high", 12, 3},   {"short by one byte", good.size() - 1, -1},
+        {"header only cut", 15, -1}, {"empty", 0, -1},
     };
     for (const Case& c : cases)
     {
@@ -137,8 +138,8 @@ TEST(SoundEngineStart, RequestedFailureRefusesInit)
 TEST(SoundEngineVoices, EventsEndAfterTheirDurationAndCallBack)
 {
     Running running;
-    const std::vector<unsigned char> image =
-        MakeBank(5, {{100, 50, 0, 440}, {101, 30, SoundEngine::kBankEventMusic, 0}, {102, 10, SoundEngine::kBankEventLoop, 0}});
+    const std::vector<unsigned char> image = MakeBank(
+        5, {{100, 50, 0, 440}, {101, 30, SoundEngine::kBankEventMusic, 0}, {102, 10, SoundEngine::kBankEventLoop, 0}});
     AK::AkBankID bankId = 0;
     ASSERT_EQ(AK::SoundEngine::LoadBank(image.data(), static_cast<uint32_t>(image.size()), bankId), AK::AK_Success);
     EXPECT_EQ(bankId, 5u);
@@ -179,10 +180,10 @@ TEST(SoundEngineVoices, StopEventEndsItsEventOnItsObjectOnly)
 {
     Running running;
     // 200 loops; 201 stops 200; 202 stops an event nothing plays.
-    const std::vector<unsigned char> image = MakeBank(
-        6, {{200, 0, SoundEngine::kBankEventLoop | SoundEngine::kBankEventMusic, 440},
-            {201, 0, SoundEngine::kBankEventStop, 200},
-            {202, 0, SoundEngine::kBankEventStop, 999}});
+    const std::vector<unsigned char> image =
+        MakeBank(6, {{200, 0, SoundEngine::kBankEventLoop | SoundEngine::kBankEventMusic, 440},
+                     {201, 0, SoundEngine::kBankEventStop, 200},
+                     {202, 0, SoundEngine::kBankEventStop, 999}});
     AK::AkBankID bankId = 0;
     ASSERT_EQ(AK::SoundEngine::LoadBank(image.data(), static_cast<uint32_t>(image.size()), bankId), AK::AK_Success);
     for (AK::AkGameObjectID object : {1u, 2u})
@@ -393,7 +394,8 @@ TEST(SoundEngineOracles, WavOutputReadByIndependentTools)
         const std::string path = ::testing::TempDir() + "sound-engine-oracle-" + std::to_string(::getpid()) + ".wav";
         RenderTo(path, c.volume, c.emitterX);
         int status = 0;
-        std::istringstream stats(Shell("python3 '" + ToolPath("wav_stats.py") + "' '" + path + "' 47000 49152", status));
+        std::istringstream stats(
+            Shell("python3 '" + ToolPath("wav_stats.py") + "' '" + path + "' 47000 49152", status));
         ASSERT_EQ(status, 0);
         unsigned rate = 0, channels = 0, frames = 0;
         double leftBefore = -1, rightBefore = -1, leftAfter = -1, rightAfter = -1;

@@ -325,8 +325,8 @@ void Service::Impl::Handle(Client& client, const rapidjson::Value& request, Writ
         const std::string ticket = Text(request, "ticket");
         const uint64_t user = U64(request, "user");
         const auto found = tickets.find(ticket);
-        const bool valid = ticket.size() <= 2 * kMaxTicketBytes && found != tickets.end()
-                           && !found->second.cancelled && found->second.user == user;
+        const bool valid = ticket.size() <= 2 * kMaxTicketBytes && found != tickets.end() && !found->second.cancelled &&
+                           found->second.user == user;
         out.Key("result");
         out.Int(valid ? 0 : 1);
         return;
@@ -405,8 +405,8 @@ void Service::Impl::Handle(Client& client, const rapidjson::Value& request, Writ
         const std::string key = Text(request, "key");
         const std::string value = Text(request, "value");
         const auto found = lobbies.find(id);
-        const bool ok = found != lobbies.end() && IsMember(found->second, me) && !key.empty()
-                        && key.size() <= kMaxKeyBytes && value.size() <= kMaxValueBytes;
+        const bool ok = found != lobbies.end() && IsMember(found->second, me) && !key.empty() &&
+                        key.size() <= kMaxKeyBytes && value.size() <= kMaxValueBytes;
         if (ok)
         {
             found->second.data[key] = value;
@@ -523,7 +523,9 @@ void Service::Impl::Handle(Client& client, const rapidjson::Value& request, Writ
         throw BadRequest{"an unknown request"};
 }
 
-Service::Service() : m_pImpl(std::make_unique<Impl>()) {}
+Service::Service() : m_pImpl(std::make_unique<Impl>())
+{
+}
 
 Service::~Service()
 {
@@ -545,8 +547,8 @@ bool Service::Start(uint16_t port)
     address.sin_port = htons(port);
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK); // this machine only
     socklen_t size = sizeof address;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 64) != 0
-        || ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) != 0)
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 64) != 0 ||
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) != 0)
     {
         ::close(fd);
         return false;

@@ -123,8 +123,8 @@ TEST_F(LobbyServiceTest, LobbyDataKeysAndValuesAreBounded)
     for (const Case& c : cases)
     {
         StoreTest::ServicePeer& writer = c.member ? owner : stranger;
-        const auto set = writer.Call("{\"op\":\"set\",\"lobby\":" + lobby + ",\"key\":\"" + c.key + "\",\"value\":\""
-                                     + std::string(c.valueBytes, 'v') + "\"");
+        const auto set = writer.Call("{\"op\":\"set\",\"lobby\":" + lobby + ",\"key\":\"" + c.key + "\",\"value\":\"" +
+                                     std::string(c.valueBytes, 'v') + "\"");
         ASSERT_TRUE(set.HasMember("ok")) << c.key.size();
         EXPECT_EQ(set["ok"].GetBool(), c.stored) << c.key.size() << " " << c.valueBytes;
         const auto get = owner.Call("{\"op\":\"get\",\"lobby\":" + lobby + ",\"key\":\"" + c.key + "\"");
@@ -139,8 +139,9 @@ TEST_F(LobbyServiceTest, OwnershipMovesToTheNextMemberWhenTheOwnerGoes)
     const std::string lobby = Lobby(*owner);
     EXPECT_EQ(second.Call("{\"op\":\"join\",\"lobby\":" + lobby)["response"].GetInt(), 1);
     // Only the owner sets the owner, and only to a member.
-    EXPECT_FALSE(second.Call("{\"op\":\"owner_set\",\"lobby\":" + lobby + ",\"value\":" + std::to_string(second.Id()))["ok"]
-                     .GetBool());
+    EXPECT_FALSE(
+        second.Call("{\"op\":\"owner_set\",\"lobby\":" + lobby + ",\"value\":" + std::to_string(second.Id()))["ok"]
+            .GetBool());
     EXPECT_FALSE(owner->Call("{\"op\":\"owner_set\",\"lobby\":" + lobby + ",\"value\":99")["ok"].GetBool());
     owner.reset(); // the process went away
     for (int i = 0; i < 100; ++i)
@@ -307,11 +308,9 @@ TEST(StoreServiceLink, StartsOfflineWhenTheServiceCannotBeReached)
         const char* logged;
     };
     const Case cases[] = {
-        {nullptr, nullptr},
-        {"", nullptr},
+        {nullptr, nullptr},        {"", nullptr},
         {"1", "is unreachable"}, // nobody listens on port 1
-        {"port", "is not a port"},
-        {"70000", "is not a port"},
+        {"port", "is not a port"}, {"70000", "is not a port"},
     };
     for (const Case& c : cases)
     {
@@ -347,8 +346,8 @@ TEST(StoreServiceLink, TheLocalUserComesFromTheEnvironment)
         uint32_t account;
     };
     const Case cases[] = {
-        {"Alder:1001", 1001}, {"With:Colon:5", 5}, {"NoNumber", 1707}, {":5", 1707},
-        {"Zero:0", 1707},     {"Big:4294967296", 1707}, {"Sign:-4", 1707}, {"Tail:12x", 1707},
+        {"Alder:1001", 1001}, {"With:Colon:5", 5},      {"NoNumber", 1707}, {":5", 1707},
+        {"Zero:0", 1707},     {"Big:4294967296", 1707}, {"Sign:-4", 1707},  {"Tail:12x", 1707},
     };
     for (const Case& c : cases)
     {

@@ -72,8 +72,8 @@ public:
             {
                 rapidjson::Document document;
                 document.Parse(text.c_str());
-                if (!document.HasParseError() && document.IsObject() && document.HasMember("re")
-                    && document["re"].IsUint64() && document["re"].GetUint64() == id)
+                if (!document.HasParseError() && document.IsObject() && document.HasMember("re") &&
+                    document["re"].IsUint64() && document["re"].GetUint64() == id)
                     return document;
             }
             pollfd entry{m_fd, POLLIN, 0};

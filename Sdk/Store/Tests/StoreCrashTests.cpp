@@ -52,7 +52,9 @@ TEST_F(StoreCrashTest, RecordBesideTheDumpWithCodeBuildAndComment)
     SteamAPI_WriteMiniDump(0xC0000005u, nullptr, 7);
     EXPECT_EQ(ReadText(Record()),
               "Store crash record\nexception: 0xC0000005\nbuild: 7\ncomment: 18\nline one\nline two\n");
-    struct stat status{};
+    struct stat status
+    {
+    };
     ASSERT_EQ(stat(Record().c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 0777, 0600u);
 }

@@ -153,7 +153,10 @@ TEST_F(StoreTest, TicketAnswersAtTheNextPump)
         std::snprintf(pair, sizeof(pair), "%02x", buffer[i]);
         hex += pair;
     }
-    EXPECT_EQ(hex, "417572657661" "6e7454657374" "5469636b6574" "00017f80feff");
+    EXPECT_EQ(hex, "417572657661"
+                   "6e7454657374"
+                   "5469636b6574"
+                   "00017f80feff");
     EXPECT_FALSE(SteamUser()->GetEncryptedAppTicket(buffer, 4, &size)); // too small
     EXPECT_EQ(size, expectedSize);
     uint8_t seen[64];

@@ -14,15 +14,9 @@ namespace fs = std::filesystem;
 
 struct WorkshopEvents
 {
-    void OnResult(DownloadItemResult_t* data)
-    {
-        results.push_back({data->m_nPublishedFileId, data->m_eResult});
-    }
+    void OnResult(DownloadItemResult_t* data) { results.push_back({data->m_nPublishedFileId, data->m_eResult}); }
     void OnInstalled(ItemInstalled_t* data) { installed.push_back(data->m_nPublishedFileId); }
-    void OnSubscribed(RemoteStoragePublishedFileSubscribed_t* data)
-    {
-        subscribed.push_back(data->m_nPublishedFileId);
-    }
+    void OnSubscribed(RemoteStoragePublishedFileSubscribed_t* data) { subscribed.push_back(data->m_nPublishedFileId); }
 
     std::vector<std::pair<PublishedFileId_t, EResult>> results;
     std::vector<PublishedFileId_t> installed, subscribed;
@@ -77,11 +71,10 @@ TEST_F(WorkshopTest, InterfaceNeedsInitAndARoot)
 TEST_F(WorkshopTest, SubscriptionsAndStateBits)
 {
     WorkshopEvents events;
-    CCallback<WorkshopEvents, RemoteStoragePublishedFileSubscribed_t> subscribed(
-        &events, &WorkshopEvents::OnSubscribed);
+    CCallback<WorkshopEvents, RemoteStoragePublishedFileSubscribed_t> subscribed(&events,
+                                                                                 &WorkshopEvents::OnSubscribed);
     // Lines that are not whole ids are skipped; duplicates count once.
-    WriteWorkshopFile(m_root / "subscribed",
-                      "123\nnot-an-id\n1234567\n123\n18446744073709551616\n76561198000000042\n");
+    WriteWorkshopFile(m_root / "subscribed", "123\nnot-an-id\n1234567\n123\n18446744073709551616\n76561198000000042\n");
     WriteWorkshopFile(m_root / "installed/123/Mod.modinfo", "abc");
     WriteWorkshopFile(m_root / "installed/1234567/Mod.modinfo", "defgh");
     ISteamUGC* ugc = SteamUGC();

@@ -16,8 +16,7 @@ namespace
 {
 std::u16string CursorFixture(const char* name)
 {
-    const std::filesystem::path path =
-        std::filesystem::path(__FILE__).parent_path() / "Fixtures" / "Cursors" / name;
+    const std::filesystem::path path = std::filesystem::path(__FILE__).parent_path() / "Fixtures" / "Cursors" / name;
     const std::string text = path.string();
     return std::u16string(text.begin(), text.end());
 }
@@ -117,8 +116,7 @@ TEST(WindowCursors, HostileFilesLoadAsNull)
     // checked against what is left (the sanitizers see any read past the copy).
     std::ifstream file(std::filesystem::path(__FILE__).parent_path() / "Fixtures" / "Cursors" / "Valid.ani",
                        std::ios::binary);
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)),
-                                     std::istreambuf_iterator<char>());
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     ASSERT_GT(bytes.size(), 100u);
     for (size_t size = 0; size < bytes.size(); size += size < 120 ? 1 : 53)
     {

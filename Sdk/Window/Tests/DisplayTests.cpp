@@ -90,8 +90,8 @@ TEST_F(Display, BackEndFollowsTheRecords)
     Window::DestroyWindow(window);
     Window::DestroyWindow(window); // no such window any more: not told
     const std::vector<std::string> expected = {
-        "created", "changed 18,51 400x300", "changed 10,20 416x339", "clipped", "released", "cursor hidden",
-        "cursor shown", "destroyed"};
+        "created",  "changed 18,51 400x300", "changed 10,20 416x339", "clipped",
+        "released", "cursor hidden",         "cursor shown",          "destroyed"};
     EXPECT_EQ(display.calls, expected);
 }
 

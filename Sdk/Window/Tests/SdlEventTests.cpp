@@ -164,10 +164,18 @@ TEST_F(SdlEvents, KnownKeysOfTheTable)
         SDL_Scancode scancode;
         uint32_t virtualKey;
     } cases[] = {
-        {SDL_SCANCODE_A, 'A'},           {SDL_SCANCODE_Z, 'Z'},           {SDL_SCANCODE_1, '1'},
-        {SDL_SCANCODE_0, '0'},           {SDL_SCANCODE_ESCAPE, 0x1B},     {SDL_SCANCODE_RETURN, 0x0D},
-        {SDL_SCANCODE_KP_ENTER, 0x0D},   {SDL_SCANCODE_F12, 0x7B},        {SDL_SCANCODE_KP_7, 0x67},
-        {SDL_SCANCODE_GRAVE, 0xC0},      {SDL_SCANCODE_PRINTSCREEN, 0x2C}, {SDL_SCANCODE_RCTRL, 0xA3},
+        {SDL_SCANCODE_A, 'A'},
+        {SDL_SCANCODE_Z, 'Z'},
+        {SDL_SCANCODE_1, '1'},
+        {SDL_SCANCODE_0, '0'},
+        {SDL_SCANCODE_ESCAPE, 0x1B},
+        {SDL_SCANCODE_RETURN, 0x0D},
+        {SDL_SCANCODE_KP_ENTER, 0x0D},
+        {SDL_SCANCODE_F12, 0x7B},
+        {SDL_SCANCODE_KP_7, 0x67},
+        {SDL_SCANCODE_GRAVE, 0xC0},
+        {SDL_SCANCODE_PRINTSCREEN, 0x2C},
+        {SDL_SCANCODE_RCTRL, 0xA3},
     };
     for (const auto& c : cases)
         EXPECT_EQ(VirtualKeyOfScancode(c.scancode), c.virtualKey) << SDL_GetScancodeName(c.scancode);
@@ -233,12 +241,15 @@ TEST_F(SdlEvents, TextBecomesOneCharacterPerUtf16Unit)
         std::u16string units;
     } cases[] = {
         {"a", u"a"},
-        {"\xC3\xA9\xE2\x82\xAC", u"\u00E9\u20AC"},       // é €
-        {"\xF0\x9F\x98\x80", u"\xD83D\xDE00"},            // one emoji, a surrogate pair
-        {"x\ty\x7F", u"xy"},                              // control characters come with their keys
-        {"\xFF" "b\xC3", u"\xFFFD" "b\xFFFD"},            // broken UTF-8
-        {"\xE0\x80\x80", u"\xFFFD"},                      // an over-long form
-        {"\xED\xA0\x80", u"\xFFFD"},                      // an encoded surrogate
+        {"\xC3\xA9\xE2\x82\xAC", u"\u00E9\u20AC"}, // é €
+        {"\xF0\x9F\x98\x80", u"\xD83D\xDE00"},     // one emoji, a surrogate pair
+        {"x\ty\x7F", u"xy"},                       // control characters come with their keys
+        {"\xFF"
+         "b\xC3",
+         u"\xFFFD"
+         "b\xFFFD"},                 // broken UTF-8
+        {"\xE0\x80\x80", u"\xFFFD"}, // an over-long form
+        {"\xED\xA0\x80", u"\xFFFD"}, // an encoded surrogate
     };
     for (const auto& c : cases)
     {
@@ -292,8 +303,8 @@ TEST_F(SdlEvents, MouseCoordinatesAreClientPixels)
         Target target;
         int32_t x, y, clientX, clientY;
     } cases[] = {
-        {PlainTarget(), 10, 20, 10, 20},    {ScaledTarget(), 10, 20, 20, 40},  {ScaledTarget(), 639, 359, 1278, 718},
-        {ScaledTarget(), -3, -1, -6, -2},   {ScaledTarget(), 0, 0, 0, 0},
+        {PlainTarget(), 10, 20, 10, 20},  {ScaledTarget(), 10, 20, 20, 40}, {ScaledTarget(), 639, 359, 1278, 718},
+        {ScaledTarget(), -3, -1, -6, -2}, {ScaledTarget(), 0, 0, 0, 0},
     };
     for (const auto& c : cases)
     {
@@ -464,9 +475,7 @@ TEST_F(SdlEvents, FocusChangesActivateOnceAndReleaseHeldKeys)
           {Window::WM_ACTIVATE, inactiveMinimized},
           {Window::WM_SIZE, SIZE_MINIMIZED}}},
         {"minimised and restored with the focus",
-         {{SDL_WINDOWEVENT_FOCUS_GAINED, true},
-          {SDL_WINDOWEVENT_MINIMIZED, false},
-          {SDL_WINDOWEVENT_RESTORED, true}},
+         {{SDL_WINDOWEVENT_FOCUS_GAINED, true}, {SDL_WINDOWEVENT_MINIMIZED, false}, {SDL_WINDOWEVENT_RESTORED, true}},
          {{Window::WM_ACTIVATE, WA_ACTIVE},
           {Window::WM_ACTIVATE, inactiveMinimized},
           {Window::WM_SIZE, SIZE_MINIMIZED},

@@ -220,8 +220,8 @@ TEST_F(WindowLayer, HostScriptParsesPostsAndRejects)
 {
     Window::HostScript script;
     std::string error;
-    ASSERT_TRUE(script.Parse("# comment\n\n2 WM_KEYDOWN VK_T\n1 WM_CHAR 0x41\n5 WM_ENDSESSION 1\n3 WM_CLOSE\n",
-                             "s.txt", error))
+    ASSERT_TRUE(
+        script.Parse("# comment\n\n2 WM_KEYDOWN VK_T\n1 WM_CHAR 0x41\n5 WM_ENDSESSION 1\n3 WM_CLOSE\n", "s.txt", error))
         << error;
     ASSERT_EQ(script.GetLines().size(), 4u);
     EXPECT_EQ(script.GetLines()[0].message, Window::WM_CHAR);

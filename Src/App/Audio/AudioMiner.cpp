@@ -27,9 +27,9 @@ constexpr uint32_t kNoId = LLAudio::kInvalidId;
 constexpr float kAmbienceHeightLimit = 520.0f;
 constexpr float kSeamMargin = 400.0f;
 const ZhqVector3 kListenerFront = {-0.0f, 0.767228f, -0.641374f};
-constexpr int32_t kOffsets[19][2] = {{0, 0},  {-1, 0}, {0, -1}, {1, -1}, {1, 0},  {1, 1}, {0, 1},
+constexpr int32_t kOffsets[19][2] = {{0, 0},  {-1, 0}, {0, -1},  {1, -1}, {1, 0},  {1, 1},  {0, 1},
                                      {-1, 1}, {-2, 0}, {-1, -1}, {0, -2}, {1, -2}, {2, -2}, {2, -1},
-                                     {2, 0},  {2, 1},  {2, 2},  {1, 2},  {0, 2}};
+                                     {2, 0},  {2, 1},  {2, 2},   {1, 2},  {0, 2}};
 
 Test::UnitPositionQuery g_pfnUnitPosition = &WorldView_GetUnitVisPosition;
 
@@ -126,8 +126,7 @@ bool CoverPlot(State& state, int32_t x, int32_t y)
 {
     int32_t mapWidth = 0, mapHeight = 0;
     GameAudio::QueryMapSize(mapWidth, mapHeight);
-    if (x < 0 || y < 0 || x > mapWidth || y > mapHeight || uint32_t(x) >= kMaxGridSide ||
-        uint32_t(y) >= kMaxGridSide)
+    if (x < 0 || y < 0 || x > mapWidth || y > mapHeight || uint32_t(x) >= kMaxGridSide || uint32_t(y) >= kMaxGridSide)
         return false;
     Grow(state, uint32_t(x) + 1, uint32_t(y) + 1);
     return true;

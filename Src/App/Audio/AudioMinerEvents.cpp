@@ -33,7 +33,9 @@ State& Of(void* object)
     return *static_cast<State*>(object);
 }
 
-void Nothing(void*, const void*) {}
+void Nothing(void*, const void*)
+{
+}
 
 void OnCameraSetZoom(void* object, const void* record)
 {

@@ -27,8 +27,7 @@ constexpr size_t kMaxLineChars = 2047;
 constexpr size_t kMaxBankNameChars = 128;
 constexpr size_t kMaxEventNameChars = 511;
 constexpr int32_t kAllPlugins[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, LLAudio::kPluginListEnd};
-constexpr const char* kGroupSections[AudioSoundbanks::kGroupCount] = {"Global", "Menu", "InGame",
-                                                                      "2D",     "3D",   "FMV"};
+constexpr const char* kGroupSections[AudioSoundbanks::kGroupCount] = {"Global", "Menu", "InGame", "2D", "3D", "FMV"};
 
 struct BankEntry
 {
@@ -238,7 +237,8 @@ bool ReadBankList(const char16_t* fileName, bool append, bool* globalOrMenu)
         return false;
     Platform::MemoryBuffer buffer(Platform::GetDefaultAllocator(), 0);
     char16_t path[kPathChars];
-    const bool found = FindPath(fileName, path, kPathChars) && Platform::ReadCompleteFile(path, buffer) == Platform::IO_OK;
+    const bool found =
+        FindPath(fileName, path, kPathChars) && Platform::ReadCompleteFile(path, buffer) == Platform::IO_OK;
     if (!found)
     {
         buffer.SetSize(0);
@@ -270,7 +270,8 @@ bool ReadBankList(const char16_t* fileName, bool append, bool* globalOrMenu)
         if (line[0] == '[')
         {
             const size_t close = line.find(']');
-            const std::string name(line.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1));
+            const std::string name(
+                line.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1));
             section = Platform::HashString(name.c_str());
         }
         else if (line[0] != ' ')
@@ -308,9 +309,8 @@ void ReadSoundbanksInfo()
 uint32_t LoadBank(const char16_t* bankFileName)
 {
     char16_t path[kPathChars];
-    const uint32_t bankId = bankFileName != nullptr && FindPath(bankFileName, path, kPathChars)
-                                ? LLAudio::LoadBankFromFile(path)
-                                : kNoId;
+    const uint32_t bankId =
+        bankFileName != nullptr && FindPath(bankFileName, path, kPathChars) ? LLAudio::LoadBankFromFile(path) : kNoId;
     Note("AudioSoundbanks::LoadBank", {bankId}, bankFileName);
     return bankId;
 }

@@ -41,13 +41,10 @@ constexpr PlainSource kPlainSources[] = {
     {XrefTable::Features, "Features", "Feature", "Audio", "XrefName", &GameCore::GetFeatureTypeHash},
     {XrefTable::Aurevants, "Aurevants", "Aurevant", "Audio", "XrefName", &GameCore::GetAurevantTypeHash},
     {XrefTable::Units, "Units", "Units", "Audio", "XrefName", &GameCore::GetUnitTypeHash},
-    {XrefTable::Improvements, "Improvements", "Improvement", "Audio", "XrefName",
-     &GameCore::GetImprovementTypeHash},
+    {XrefTable::Improvements, "Improvements", "Improvement", "Audio", "XrefName", &GameCore::GetImprovementTypeHash},
     {XrefTable::Districts, "Districts", "District", "Audio", "XrefName", &GameCore::GetDistrictTypeHash},
-    {XrefTable::DistrictAmbPlay, "Districts", "District", "AmbPlay", "XrefName",
-     &GameCore::GetDistrictTypeHash},
-    {XrefTable::DistrictAmbStop, "Districts", "District", "AmbStop", "XrefName",
-     &GameCore::GetDistrictTypeHash},
+    {XrefTable::DistrictAmbPlay, "Districts", "District", "AmbPlay", "XrefName", &GameCore::GetDistrictTypeHash},
+    {XrefTable::DistrictAmbStop, "Districts", "District", "AmbStop", "XrefName", &GameCore::GetDistrictTypeHash},
     {XrefTable::Leaders, "Leaders", "Leaders", nullptr, "Audio", &GameCore::GetLeaderTypeHash},
 };
 
@@ -89,99 +86,80 @@ template <class F> void ForEachChildEntry(const ArtDefElement& element, const ch
 void ReadPlain(const PlainSource& source, const ArtDefCollection& collection,
                std::unordered_map<uint32_t, XrefEntry>& table)
 {
-    collection.ForEachElement(
-        [&](const ArtDefElement& element)
-        {
-            const uint32_t key = KeyOf(source.table, element);
-            // A later valid entry of the same element overwrites an earlier one.
-            auto take = [&](const ArtDefElement& holder)
-            {
-                const char* value = holder.m_Fields.GetString(source.value, nullptr);
-                const uint32_t id = LLAudio::GetIDFromString(value);
-                if (value == nullptr || id == kNoAudioId)
-                    return;
-                XrefEntry& entry = table[key];
-                entry.key = key;
-                CopyName(entry.name, value);
-                entry.id = id;
-            };
-            if (source.childCollection == nullptr)
-                take(element);
-            else
-                ForEachChildEntry(element, source.childCollection, take);
-        });
+    collection.ForEachElement([&](const ArtDefElement& element) {
+        const uint32_t key = KeyOf(source.table, element);
+        // A later valid entry of the same element overwrites an earlier one.
+        auto take = [&](const ArtDefElement& holder) {
+            const char* value = holder.m_Fields.GetString(source.value, nullptr);
+            const uint32_t id = LLAudio::GetIDFromString(value);
+            if (value == nullptr || id == kNoAudioId)
+                return;
+            XrefEntry& entry = table[key];
+            entry.key = key;
+            CopyName(entry.name, value);
+            entry.id = id;
+        };
+        if (source.childCollection == nullptr)
+            take(element);
+        else
+            ForEachChildEntry(element, source.childCollection, take);
+    });
 }
 
 void ReadResources(const ArtDefCollection& collection, std::unordered_map<uint32_t, ResourceXrefEntry>& table)
 {
-    collection.ForEachElement(
-        [&](const ArtDefElement& element)
-        {
-            const uint32_t key = GameCore::MakeHash(element.m_Name.c_str());
-            ForEachChildEntry(element, "Audio",
-                              [&](const ArtDefElement& audio)
-                              {
-                                  ResourceXrefEntry entry;
-                                  entry.key = key;
-                                  for (uint32_t i = 0; i < 4; ++i)
-                                      entry.ids[i] = IdOf(audio, kResourceValues[i]);
-                                  if (entry.ids[0] != kNoAudioId || entry.ids[2] != kNoAudioId)
-                                      table[key] = entry;
-                              });
+    collection.ForEachElement([&](const ArtDefElement& element) {
+        const uint32_t key = GameCore::MakeHash(element.m_Name.c_str());
+        ForEachChildEntry(element, "Audio", [&](const ArtDefElement& audio) {
+            ResourceXrefEntry entry;
+            entry.key = key;
+            for (uint32_t i = 0; i < 4; ++i)
+                entry.ids[i] = IdOf(audio, kResourceValues[i]);
+            if (entry.ids[0] != kNoAudioId || entry.ids[2] != kNoAudioId)
+                table[key] = entry;
         });
+    });
 }
 
 void ReadEras(const ArtDefCollection& collection, std::unordered_map<uint32_t, EraXrefEntry>& table)
 {
-    collection.ForEachElement(
-        [&](const ArtDefElement& element)
-        {
-            const uint32_t key = GameCore::MakeHash(element.m_Name.c_str());
-            ForEachChildEntry(
-                element, "Audio",
-                [&](const ArtDefElement& audio)
-                {
-                    const EraXrefEntry entry{key, IdOf(audio, "XrefName"), IdOf(audio, "DawnName")};
-                    if (entry.xrefId != kNoAudioId || entry.dawnId != kNoAudioId)
-                        table[key] = entry;
-                });
+    collection.ForEachElement([&](const ArtDefElement& element) {
+        const uint32_t key = GameCore::MakeHash(element.m_Name.c_str());
+        ForEachChildEntry(element, "Audio", [&](const ArtDefElement& audio) {
+            const EraXrefEntry entry{key, IdOf(audio, "XrefName"), IdOf(audio, "DawnName")};
+            if (entry.xrefId != kNoAudioId || entry.dawnId != kNoAudioId)
+                table[key] = entry;
         });
+    });
 }
 
 void ReadGoodyHuts(const ArtDefCollection& collection,
                    std::unordered_map<uint32_t, std::vector<GoodyHutXrefItem>>& table)
 {
-    collection.ForEachElement(
-        [&](const ArtDefElement& element)
-        {
-            const uint32_t key = GameCore::MakeHash(element.m_Name.c_str());
-            ForEachChildEntry(element, "SubType",
-                              [&](const ArtDefElement& subType)
-                              {
-                                  const uint32_t subTypeHash = GameCore::MakeHash(subType.m_Name.c_str());
-                                  ForEachChildEntry(subType, "Audio",
-                                                    [&](const ArtDefElement& audio)
-                                                    {
-                                                        const char* value =
-                                                            audio.m_Fields.GetString("XrefName", nullptr);
-                                                        const uint32_t id = LLAudio::GetIDFromString(value);
-                                                        if (value == nullptr || id == kNoAudioId)
-                                                            return;
-                                                        GoodyHutXrefItem item;
-                                                        CopyName(item.name, value);
-                                                        item.id = id;
-                                                        item.subTypeHash = subTypeHash;
-                                                        std::vector<GoodyHutXrefItem>& items = table[key];
-                                                        for (GoodyHutXrefItem& existing : items)
-                                                            if (existing.subTypeHash == subTypeHash)
-                                                            {
-                                                                existing = item;
-                                                                return;
-                                                            }
-                                                        items.push_back(item);
-                                                    });
-                              });
+    collection.ForEachElement([&](const ArtDefElement& element) {
+        const uint32_t key = GameCore::MakeHash(element.m_Name.c_str());
+        ForEachChildEntry(element, "SubType", [&](const ArtDefElement& subType) {
+            const uint32_t subTypeHash = GameCore::MakeHash(subType.m_Name.c_str());
+            ForEachChildEntry(subType, "Audio", [&](const ArtDefElement& audio) {
+                const char* value = audio.m_Fields.GetString("XrefName", nullptr);
+                const uint32_t id = LLAudio::GetIDFromString(value);
+                if (value == nullptr || id == kNoAudioId)
+                    return;
+                GoodyHutXrefItem item;
+                CopyName(item.name, value);
+                item.id = id;
+                item.subTypeHash = subTypeHash;
+                std::vector<GoodyHutXrefItem>& items = table[key];
+                for (GoodyHutXrefItem& existing : items)
+                    if (existing.subTypeHash == subTypeHash)
+                    {
+                        existing = item;
+                        return;
+                    }
+                items.push_back(item);
+            });
         });
+    });
 }
 
 template <class Map> auto FindIn(const Map& map, uint32_t key) -> std::optional<typename Map::mapped_type>
@@ -249,8 +227,8 @@ void AudioXrefConsumer::Configure(AssetObjects::ArtDefSet& set)
         if (goodyHuts)
             m_Tables.goodyHuts.swap(fresh.goodyHuts);
     }
-    Platform::LogPrintf(u"ArtDef.log", " Audio cross-references: %u of 12 tables filled, %zu entries.\r\n",
-                        tables, entries);
+    Platform::LogPrintf(u"ArtDef.log", " Audio cross-references: %u of 12 tables filled, %zu entries.\r\n", tables,
+                        entries);
 }
 
 std::optional<XrefEntry> AudioXrefConsumer::Find(XrefTable table, uint32_t key) const

@@ -134,7 +134,9 @@ void LensOn(State& state)
 }
 
 // Handlers, in table order.
-void Nothing(void*, const void*) {}
+void Nothing(void*, const void*)
+{
+}
 
 void OnNaturalWonderRevealed(void*, const void*)
 {
@@ -279,10 +281,12 @@ void OnCombat(void*, const void* record)
     {
         if (!Strategic())
             return;
-        const bool thermonuclear = GameAudio::QueryWeaponTypeHash(weapon) == GameCore::MakeHash("WMD_THERMONUCLEAR_DEVICE");
+        const bool thermonuclear =
+            GameAudio::QueryWeaponTypeHash(weapon) == GameCore::MakeHash("WMD_THERMONUCLEAR_DEVICE");
         if (!attackerIsUnit || HasSwitch(attacker))
             LLAudio::PostEvent(f, Id(thermonuclear ? "Nuke_Attack_2D" : "Nuke_Attack_Smaller_2D"));
-        else if (const uint32_t own = PerUnitId(attacker, thermonuclear ? "Nuke_Attack_2D_" : "Nuke_Attack_Smaller_2D_");
+        else if (const uint32_t own =
+                     PerUnitId(attacker, thermonuclear ? "Nuke_Attack_2D_" : "Nuke_Attack_Smaller_2D_");
                  own != kNoId)
             LLAudio::PostEvent(f, own);
         return;
@@ -308,8 +312,7 @@ void OnDiplomacyStatement(void*, const void* record)
                                                   0x1b1a5925u, 0x1751f19fu, 0x88f8e160u, 0xe9c1ba7au};
     const auto& statement = static_cast<const GameCoreEvent::DiplomacyStatementPayload*>(record)->m_Statement;
     const uint32_t kind = static_cast<uint32_t>(statement.GetStatementKind());
-    const int32_t aurevant =
-        GameAudio::GetAurevantAudioId(GameAudio::QueryConfigurationAurevant(statement.m_iValueA));
+    const int32_t aurevant = GameAudio::GetAurevantAudioId(GameAudio::QueryConfigurationAurevant(statement.m_iValueA));
     if (statement.m_bFlag && std::find(std::begin(kMeetings), std::end(kMeetings), kind) != std::end(kMeetings))
     {
         LLAudio::SetSwitch(Camera(), Id("AUREVANT"), static_cast<uint32_t>(aurevant));

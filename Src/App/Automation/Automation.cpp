@@ -192,8 +192,7 @@ void EndRun(int32_t exitCode, const char* reason)
         return;
     state.runEnded = true;
     LogLine("Run ends with exit code %d: %s.", exitCode, reason);
-    Platform::LogLinePrintf(u"Startup.log", " Automation run ends with exit code %d: %s.\r\n", exitCode,
-                            reason);
+    Platform::LogLinePrintf(u"Startup.log", " Automation run ends with exit code %d: %s.\r\n", exitCode, reason);
     if (App::ApplicationServices* app = App::ApplicationServices::Get())
         app->RequestQuitWithExitCode(exitCode);
 }
@@ -247,9 +246,8 @@ void RunDeferred(DeferredCall& call)
         {
             LogStartupScripts();
             const bool none = GetScriptCount("Startup") == 0;
-            EndRun(kExitScriptsNotLoaded,
-                   none ? "no start-up script was given"
-                        : "a start-up script is missing or failed to run (see Lua.log)");
+            EndRun(kExitScriptsNotLoaded, none ? "no start-up script was given"
+                                               : "a start-up script is missing or failed to run (see Lua.log)");
         }
         break;
     case Deferred::RunBenchmark:
@@ -328,7 +326,9 @@ void OnRunBenchmarkEvent(const void* payload)
 }
 
 // The harness only needs to be listed for content changes; it does nothing about them.
-void OnAfterGameplayContentChangeEvent(const void*) {}
+void OnAfterGameplayContentChangeEvent(const void*)
+{
+}
 
 ListenerRecorder g_pListenerRecorder = nullptr;
 
@@ -704,8 +704,7 @@ void OnAppUpdateComplete(float seconds)
 
 void OnPostGameInitialization(bool loaded)
 {
-    Platform::StandInTrace::Record("Automation",
-                                   loaded ? "OnPostGameInitialization 1" : "OnPostGameInitialization 0");
+    Platform::StandInTrace::Record("Automation", loaded ? "OnPostGameInitialization 1" : "OnPostGameInitialization 0");
     if (!IsActive())
         return;
     if (GetScriptCount("Startup") > 0)
@@ -753,13 +752,12 @@ void ExpandSaveName(char* buffer, size_t capacity, int64_t id)
         Platform::DateTime now;
         Platform::GetDateTime(now, Platform::GetTime());
         char name[64];
-        std::snprintf(name, sizeof name, "Automation_%04d_%02d_%02d__%02d_%02d_%02d", now.m_iYear,
-                      now.m_iMonth, now.m_iDay, now.m_iHour, now.m_iMinute, now.m_iSecond);
+        std::snprintf(name, sizeof name, "Automation_%04d_%02d_%02d__%02d_%02d_%02d", now.m_iYear, now.m_iMonth,
+                      now.m_iDay, now.m_iHour, now.m_iMinute, now.m_iSecond);
         state.runName = name;
     }
     std::string text(buffer, strnlen(buffer, capacity));
-    auto replaceAll = [&text, capacity](const std::string& token, const std::string& value)
-    {
+    auto replaceAll = [&text, capacity](const std::string& token, const std::string& value) {
         size_t at = 0;
         while ((at = text.find(token, at)) != std::string::npos)
         {

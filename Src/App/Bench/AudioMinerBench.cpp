@@ -85,8 +85,8 @@ void AudioMiner_PlainWalk(benchmark::State& state)
         for (int32_t id = 0; id < kUnitsPerPlayer; ++id)
         {
             AudioMiner::Detail::UnitRecord& record = tables[player][id];
-            record.moving = (player * kUnitsPerPlayer + id) % (kPlayers * kUnitsPerPlayer / kMoving) == 0 &&
-                            moving++ < kMoving;
+            record.moving =
+                (player * kUnitsPerPlayer + id) % (kPlayers * kUnitsPerPlayer / kMoving) == 0 && moving++ < kMoving;
             record.componentId = AudioTestGame::UnitKey(int16_t(player), id);
         }
     bool (*volatile query)(ZhqVector3&, uint64_t) = &NoOpPosition;

@@ -117,9 +117,8 @@ void DebugOverlays_SnprintfOnly(benchmark::State& state)
     double value = 1.0;
     for (auto _ : state)
     {
-        std::snprintf(text, sizeof text,
-                      "%4.2f FPS[NEWLINE]   %4.2f ms/frame[NEWLINE]   max: %4.2f ms[NEWLINE] ", value, value,
-                      value);
+        std::snprintf(text, sizeof text, "%4.2f FPS[NEWLINE]   %4.2f ms/frame[NEWLINE]   max: %4.2f ms[NEWLINE] ",
+                      value, value, value);
         std::snprintf(text, sizeof text,
                       "Current Usage(Local):[NEWLINE] %.2f MB Budget: %.2f MB[NEWLINE]Current "
                       "Usage(NonLocal):[NEWLINE] %.2f MB Budget: %.2f MB[NEWLINE]Residency Split: %u  Evict: "
@@ -131,12 +130,11 @@ void DebugOverlays_SnprintfOnly(benchmark::State& state)
             std::snprintf(text, sizeof text, "Effects Simulated: %d", i);
         for (int i = 0; i < 6; ++i)
             std::snprintf(text, sizeof text, "Particle Process: %4.2f ms", value);
-        std::snprintf(
-            text, sizeof text,
-            "AddressSpace  : %0.3f/%0.3f (GB)[NEWLINE]Process Commit: %0.3f/%0.3f (GB)[NEWLINE]Global "
-            "Commit : %0.3f/%0.3f (GB)[NEWLINE]Process WS    : %0.3f/%0.3f (GB)[NEWLINE]Global WS     : "
-            "%0.3f/%0.3f (GB)[NEWLINE]",
-            value, value, value, value, value, value, value, value, value, value);
+        std::snprintf(text, sizeof text,
+                      "AddressSpace  : %0.3f/%0.3f (GB)[NEWLINE]Process Commit: %0.3f/%0.3f (GB)[NEWLINE]Global "
+                      "Commit : %0.3f/%0.3f (GB)[NEWLINE]Process WS    : %0.3f/%0.3f (GB)[NEWLINE]Global WS     : "
+                      "%0.3f/%0.3f (GB)[NEWLINE]",
+                      value, value, value, value, value, value, value, value, value, value);
         benchmark::DoNotOptimize(text);
         value += 0.001;
     }

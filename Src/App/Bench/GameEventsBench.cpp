@@ -53,8 +53,7 @@ void GameEvents_CallTenHandlersAgainstPcall(benchmark::State& state)
         return;
     }
 
-    auto raise = [&]
-    {
+    auto raise = [&] {
         LuaSystem::ScopedLock lock;
         for (int i = 0; i < kCallsPerRound; ++i)
         {
@@ -64,8 +63,7 @@ void GameEvents_CallTenHandlersAgainstPcall(benchmark::State& state)
             lua_pop(thread, 1);
         }
     };
-    auto plain = [&]
-    {
+    auto plain = [&] {
         LuaSystem::ScopedLock lock;
         lua_getglobal(thread, "Plain");
         for (int i = 0; i < kCallsPerRound; ++i)

@@ -60,8 +60,7 @@ std::string FixtureSql()
         sql += "CREATE TABLE " + name +
                "(ThingType TEXT PRIMARY KEY, Cost INTEGER, Weight REAL, Note TEXT, Flag BOOLEAN);"
                "WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c WHERE n < " +
-               std::to_string(kRowsPerTable) + ") INSERT INTO " + name + " SELECT 'THING_" +
-               std::to_string(t) +
+               std::to_string(kRowsPerTable) + ") INSERT INTO " + name + " SELECT 'THING_" + std::to_string(t) +
                "_' || n, n, n * 0.5, 'note ' || n, n % 2 FROM c;"
                "INSERT INTO Types SELECT ThingType, rowid * 7919 + " +
                std::to_string(t) + ", 'KIND_THING' FROM " + name + ";";
@@ -129,16 +128,14 @@ void GameInfo_BuildTablesAgainstPlainReading(benchmark::State& state)
     App::AppLuaScriptSystem* system = App::AppLuaScriptSystem::Create();
     lua_State* main = system->GetMainState();
 
-    auto build = [&]
-    {
+    auto build = [&] {
         LuaSystem::ScopedLock lock;
         lua_newtable(main);
         GameInfo::BuildTables(main, lua_gettop(main), connection);
         lua_pop(main, 1);
         lua_gc(main, LUA_GCCOLLECT, 0);
     };
-    auto plain = [&]
-    {
+    auto plain = [&] {
         LuaSystem::ScopedLock lock;
         ReadPlainly(main, db);
         lua_gc(main, LUA_GCCOLLECT, 0);

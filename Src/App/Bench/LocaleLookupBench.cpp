@@ -23,10 +23,9 @@ struct LocaleBenchDatabase
     {
         Database::Initialize();
         connection = Database::CreateConnection(":memory:", Database::kReadWrite, nullptr);
-        connection->ExecuteScript(
-            "CREATE TABLE LocalizedText(Language TEXT NOT NULL, Tag TEXT NOT NULL, Text TEXT,"
-            " PRIMARY KEY(Language, Tag));"
-            "INSERT INTO LocalizedText VALUES ('en_US','LOC_X','{1} units left');");
+        connection->ExecuteScript("CREATE TABLE LocalizedText(Language TEXT NOT NULL, Tag TEXT NOT NULL, Text TEXT,"
+                                  " PRIMARY KEY(Language, Tag));"
+                                  "INSERT INTO LocalizedText VALUES ('en_US','LOC_X','{1} units left');");
         Localization::Initialize(nullptr, 0, connection, "en_US", false, nullptr);
     }
     ~LocaleBenchDatabase()
@@ -45,8 +44,7 @@ void Locale_LookupFromScript(benchmark::State& state)
     {
         std::unique_ptr<LuaSystem::LuaThread> context(system->CreateContext(0));
         system->InitializeContext(context.get());
-        const std::string loop =
-            "for i = 1, " + std::to_string(kCallsPerRun) + " do Locale.Lookup('LOC_X', 3) end";
+        const std::string loop = "for i = 1, " + std::to_string(kCallsPerRun) + " do Locale.Lookup('LOC_X', 3) end";
         for (auto _ : state)
             LuaSystem::RunString(context->GetThread(), loop.c_str());
     }

@@ -31,8 +31,7 @@ constexpr uint64_t kPiece = 65536;
 
 const std::vector<uint8_t>& State()
 {
-    static const std::vector<uint8_t> state = []
-    {
+    static const std::vector<uint8_t> state = [] {
         std::vector<uint8_t> bytes(kStateBytes);
         uint64_t random = 0x9E3779B97F4A7C15ull;
         static constexpr char kLine[] = "the river turns west past the old mill and the stone bridge\n";

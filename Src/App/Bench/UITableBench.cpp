@@ -155,8 +155,8 @@ void UITable_HighlightDirect(benchmark::State& state)
     for (auto _ : state)
     {
         std::vector<int32_t> copy(plots); // the call reads its list afresh as well
-        benchmark::DoNotOptimize(Events::PostHexHighlight(0xEC9C1264u, true, copy.data(), 600,
-                                                          GameCore::GetMapWidth()));
+        benchmark::DoNotOptimize(
+            Events::PostHexHighlight(0xEC9C1264u, true, copy.data(), 600, GameCore::GetMapWidth()));
         EventSystem_Serial::Discard();
     }
     GameCore::ClearGameInterfaces();

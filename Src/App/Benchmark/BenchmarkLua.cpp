@@ -21,8 +21,8 @@ void SetupFromArguments(lua_State* state)
 int lRunGraphicsBenchmark(lua_State* state)
 {
     SetupFromArguments(state);
-    BenchmarkSystem::Start(BenchmarkSystem::kGraphics, 128, BenchmarkSystem::kNoLimit,
-                           BenchmarkSystem::kNoLimit, 30.0f, "");
+    BenchmarkSystem::Start(BenchmarkSystem::kGraphics, 128, BenchmarkSystem::kNoLimit, BenchmarkSystem::kNoLimit, 30.0f,
+                           "");
     lua_pushboolean(state, 1);
     return 1;
 }

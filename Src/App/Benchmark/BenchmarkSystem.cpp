@@ -332,8 +332,7 @@ void Listen(Run& run, bool on)
     if (on)
     {
         Events::Subscribe<LocalMachineEvent::EndGameView, &Listener::OnEndGameView>(&run.listener);
-        Events::Subscribe<GameCoreEvent::PlayerTurnActivated, &Listener::OnPlayerTurnActivated>(
-            &run.listener);
+        Events::Subscribe<GameCoreEvent::PlayerTurnActivated, &Listener::OnPlayerTurnActivated>(&run.listener);
     }
     else
     {
@@ -449,8 +448,8 @@ void SendResult(const Run& run)
         const size_t frames = run.frameTimesMs.size();
         Telemetry::EventRecord::SetName(record, "GraphicsBenchmark");
         Telemetry::EventRecord::AddUInt64(record, "Session", EXP_GetTelemetrySessionHash());
-        Telemetry::EventRecord::AddFloat(
-            record, "AvgFrameTime", frames ? static_cast<float>(run.totalSeconds * 1000.0 / frames) : 0.0f);
+        Telemetry::EventRecord::AddFloat(record, "AvgFrameTime",
+                                         frames ? static_cast<float>(run.totalSeconds * 1000.0 / frames) : 0.0f);
         Telemetry::EventRecord::AddFloat(record, "99thPercentile", run.percentile);
         Telemetry::EventRecord::AddFloat(record, "TotalTime", static_cast<float>(run.totalSeconds));
         Telemetry::EventRecord::AddInt64(record, "TotalFrames", static_cast<int64_t>(frames));
@@ -460,8 +459,8 @@ void SendResult(const Run& run)
         const size_t turns = run.turnTimes.size();
         Telemetry::EventRecord::SetName(record, "AIBenchmark");
         Telemetry::EventRecord::AddUInt64(record, "Session", EXP_GetTelemetrySessionHash());
-        Telemetry::EventRecord::AddFloat(
-            record, "AvgTurnTime", turns ? static_cast<float>(run.totalSeconds * 1000.0 / turns) : 0.0f);
+        Telemetry::EventRecord::AddFloat(record, "AvgTurnTime",
+                                         turns ? static_cast<float>(run.totalSeconds * 1000.0 / turns) : 0.0f);
         Telemetry::EventRecord::AddFloat(record, "TotalTime", static_cast<float>(run.totalSeconds));
     }
     Telemetry::QueueEvent(record);
@@ -503,8 +502,7 @@ void Finish(Run& run)
         // "%.5f" with a '.' whatever the process locale.
         static const locale_t c = newlocale(LC_NUMERIC_MASK, "C", nullptr);
         const locale_t old = uselocale(c);
-        const std::vector<float>& values =
-            run.mode == BenchmarkSystem::kGraphics ? run.frameTimesMs : run.turnTimes;
+        const std::vector<float>& values = run.mode == BenchmarkSystem::kGraphics ? run.frameTimesMs : run.turnTimes;
         std::string text;
         char line[64];
         for (float value : values)
@@ -518,8 +516,7 @@ void Finish(Run& run)
     }
     else
     {
-        Platform::LogLinePrintf(u"Benchmark.log", " Could not create %s in the Logs folder.\r\n",
-                                fileName.c_str());
+        Platform::LogLinePrintf(u"Benchmark.log", " Could not create %s in the Logs folder.\r\n", fileName.c_str());
     }
     if (run.automationDriven)
         SendResult(run);
@@ -547,8 +544,8 @@ std::string BenchmarkSystem::DefaultResultName()
     std::tm local{};
     localtime_r(&now, &local);
     char name[64];
-    std::snprintf(name, sizeof name, "Benchmark-%04d%02d%02d-%02d%02d%02d", local.tm_year + 1900,
-                  local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+    std::snprintf(name, sizeof name, "Benchmark-%04d%02d%02d-%02d%02d%02d", local.tm_year + 1900, local.tm_mon + 1,
+                  local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
     return name;
 }
 
@@ -660,8 +657,7 @@ void BenchmarkSystem::OnPlayerTurnActivated(const void* payload)
     const auto* turn = static_cast<const GameCoreEvent::PlayerTurnActivated::Data*>(payload);
     Run& run = GetRun();
     std::lock_guard<std::recursive_mutex> guard(run.lock);
-    if (!turn || run.state != kMeasuring || turn->m_iValue != GameCore::GetLocalObserverID() ||
-        turn->m_iValue2 == 0)
+    if (!turn || run.state != kMeasuring || turn->m_iValue != GameCore::GetLocalObserverID() || turn->m_iValue2 == 0)
         return;
     if (run.turnsLeft != kNoLimit)
         --run.turnsLeft;

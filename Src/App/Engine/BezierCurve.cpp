@@ -13,14 +13,13 @@ constexpr size_t kMaxPoints = 0xFFFFFFFFu / sizeof(ZhqVector3);
 
 ZhqVector3* AllocatePoints(size_t count)
 {
-    return static_cast<ZhqVector3*>(
-        ::operator new(count * sizeof(ZhqVector3), std::align_val_t{16}, std::nothrow));
+    return static_cast<ZhqVector3*>(::operator new (count * sizeof(ZhqVector3), std::align_val_t{16}, std::nothrow));
 }
 
 void FreePoints(ZhqVector3* points)
 {
     if (points)
-        ::operator delete(points, std::align_val_t{16});
+        ::operator delete (points, std::align_val_t{16});
 }
 } // namespace
 

@@ -98,7 +98,7 @@ bool GameSplineDatabase::Initialize(const ZhqMatrixRow& transform, int32_t width
 void GameSplineDatabase::Clear()
 {
     for (Entry* block : m_Blocks)
-        ::operator delete(block, std::align_val_t{16});
+        ::operator delete (block, std::align_val_t{16});
     m_Blocks.clear();
     m_Blocks.shrink_to_fit();
     delete[] m_ppCells;
@@ -139,7 +139,7 @@ GameSplineDatabase::Entry* GameSplineDatabase::FindEntry(const HexPlot& wrapped)
 bool GameSplineDatabase::AllocateBlock()
 {
     const size_t bytes = static_cast<size_t>(m_uEntriesPerBlock) * sizeof(Entry);
-    Entry* block = static_cast<Entry*>(::operator new(bytes, std::align_val_t{16}, std::nothrow));
+    Entry* block = static_cast<Entry*>(::operator new (bytes, std::align_val_t{16}, std::nothrow));
     if (!block)
         return false;
     std::memset(static_cast<void*>(block), 0, bytes);
@@ -239,8 +239,7 @@ void GameSplineDatabase::AddEdgeSegment(const HexEdgeCode& edge, const SplinePoi
     std::memcpy(entry->segments[edge.code], points, sizeof(entry->segments[0]));
 }
 
-void GameSplineDatabase::AddJoint(const HexEdgeCode& edge, int32_t direction,
-                                  const SplinePoint points[kJointPoints])
+void GameSplineDatabase::AddJoint(const HexEdgeCode& edge, int32_t direction, const SplinePoint points[kJointPoints])
 {
     if (!m_bInitialized || direction == 0 || !IsOnMap(HexPlot{edge.x, edge.y, edge.z}))
         return;

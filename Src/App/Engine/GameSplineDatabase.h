@@ -64,8 +64,7 @@ public:
 
     // transform rows: X basis, Y basis, Z basis, origin (first two components used). Refuses
     // a width or height below 1 and a second call before Clear.
-    bool Initialize(const ZhqMatrixRow& transform, int32_t width, int32_t height, bool wrap,
-                    uint32_t blockBytes);
+    bool Initialize(const ZhqMatrixRow& transform, int32_t width, int32_t height, bool wrap, uint32_t blockBytes);
     void Clear();
     bool IsInitialized() const { return m_bInitialized; }
 

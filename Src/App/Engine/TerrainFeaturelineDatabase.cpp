@@ -43,7 +43,7 @@ bool TerrainFeaturelineDatabase::Initialize(uint32_t floatsPerBlock)
 void TerrainFeaturelineDatabase::Clear()
 {
     for (float* block : m_Blocks)
-        ::operator delete(block, std::align_val_t{16});
+        ::operator delete (block, std::align_val_t{16});
     m_Blocks.clear();
     m_Records.clear();
     m_uUsed = 0;
@@ -52,7 +52,7 @@ void TerrainFeaturelineDatabase::Clear()
 
 bool TerrainFeaturelineDatabase::NewBlock()
 {
-    void* block = ::operator new(static_cast<size_t>(m_uCapacity) * sizeof(float), std::align_val_t{16}, std::nothrow);
+    void* block = ::operator new (static_cast<size_t>(m_uCapacity) * sizeof(float), std::align_val_t{16}, std::nothrow);
     if (!block)
         return false;
     m_Blocks.push_back(static_cast<float*>(block));

@@ -32,7 +32,7 @@ bool HeightGrid::Initialize(uint32_t width, uint32_t height, float minX, float m
         return false;
     // Cache-line aligned, so a tile row is exactly two lines.
     float* tiles = static_cast<float*>(
-        ::operator new(static_cast<size_t>(samples) * sizeof(float), std::align_val_t{64}, std::nothrow));
+        ::operator new (static_cast<size_t>(samples) * sizeof(float), std::align_val_t{64}, std::nothrow));
     if (!tiles)
         return false;
     std::memset(tiles, 0, static_cast<size_t>(samples) * sizeof(float));
@@ -56,7 +56,7 @@ bool HeightGrid::Initialize(uint32_t width, uint32_t height, float minX, float m
 void HeightGrid::Release()
 {
     if (m_pTiles)
-        ::operator delete(m_pTiles, std::align_val_t{64});
+        ::operator delete (m_pTiles, std::align_val_t{64});
     m_pTiles = nullptr;
     m_uWidth = m_uHeight = m_uTilesPerRow = m_uTileRows = 0;
 }
@@ -116,9 +116,8 @@ inline float Bilinear(const float* tiles, uint32_t tilesPerRow, uint32_t width, 
     const size_t i00 = (static_cast<size_t>(uy >> 5) * tilesPerRow + (ux >> 5)) * HeightGrid::kTileSamples +
                        ((uy & 31u) << 5) + (ux & 31u);
     const size_t stepX = ux + 1 >= width ? 0 : ((ux & 31u) == 31u ? HeightGrid::kTileSamples - 31 : 1);
-    const size_t stepY = uy + 1 >= height
-                             ? 0
-                             : ((uy & 31u) == 31u ? size_t{tilesPerRow} * HeightGrid::kTileSamples - 31 * 32 : 32);
+    const size_t stepY =
+        uy + 1 >= height ? 0 : ((uy & 31u) == 31u ? size_t{tilesPerRow} * HeightGrid::kTileSamples - 31 * 32 : 32);
     const float h00 = tiles[i00];
     const float h10 = tiles[i00 + stepX];
     const float h01 = tiles[i00 + stepY];

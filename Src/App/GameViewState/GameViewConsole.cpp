@@ -129,8 +129,7 @@ void GameViewState::ExecuteConsoleCommand(const void* record)
     {
         // Words counted from the start of the text, whatever word "benchmark" is.
         if (!BenchmarkSystem::IsRunning())
-            BenchmarkSystem::StartForFrames(0, 0, std::atoi(KilnUI::GetWord(2)),
-                                            KilnUI::GetWord(1));
+            BenchmarkSystem::StartForFrames(0, 0, std::atoi(KilnUI::GetWord(2)), KilnUI::GetWord(1));
         return;
     }
     if (strcasecmp(text.c_str(), "toggle cachecheck") == 0)

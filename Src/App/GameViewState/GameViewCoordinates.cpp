@@ -66,8 +66,8 @@ ZhqVector2 HexCentre(const WorldGrid& grid, int32_t column, int32_t row)
 
 uint64_t PackHex(TZhqInt2 hex)
 {
-    return static_cast<uint64_t>(static_cast<uint32_t>(hex.i)) |
-           static_cast<uint64_t>(static_cast<uint32_t>(hex.j)) << 32;
+    return static_cast<uint64_t>(static_cast<uint32_t>(hex.i)) | static_cast<uint64_t>(static_cast<uint32_t>(hex.j))
+                                                                     << 32;
 }
 
 TZhqInt2 WorldToHex(const WorldGrid& grid, bool wraps, const ZhqVector3& world)
@@ -85,8 +85,7 @@ TZhqInt2 WorldToHex(const WorldGrid& grid, bool wraps, const ZhqVector3& world)
         column -= WidthsRightOfMap(column, width) * width;
         return {static_cast<int32_t>(column), row};
     }
-    if (column < 0 || column >= width || row < 0 ||
-        static_cast<int64_t>(row) >= static_cast<int64_t>(grid.rows))
+    if (column < 0 || column >= width || row < 0 || static_cast<int64_t>(row) >= static_cast<int64_t>(grid.rows))
         return kOffMap;
     return {static_cast<int32_t>(column), row};
 }
@@ -246,7 +245,8 @@ ZhqVector4 ComputeRevealedBounds(const WorldGrid& grid, const uint8_t* plotState
     // The revealed ground as the minimap frames it: at the minimap's aspect it may be wider.
     MinimapFrame framed;
     float framedWidth = rect.z - rect.x;
-    if (Minimap_BuildFrameData(framed, rect, {grid.boundsMin.x, grid.boundsMin.y}, {grid.boundsMax.x, grid.boundsMax.y}))
+    if (Minimap_BuildFrameData(framed, rect, {grid.boundsMin.x, grid.boundsMin.y},
+                               {grid.boundsMax.x, grid.boundsMax.y}))
         framedWidth = framed.width;
     const float mapWidth = static_cast<float>(grid.columns) * static_cast<float>(grid.hexSize);
     if ((mapWidth - framedWidth) / 64.0f >= 10.0f)

@@ -36,10 +36,7 @@ public:
     {
         return m_pView && m_pView->GetRenderViewSelection() == GameViewServices::kWorldView;
     }
-    const Data::TypedVariantMap* FindCombatResult(uint32_t id) const override
-    {
-        return TypedVariantMapStore::Find(id);
-    }
+    const Data::TypedVariantMap* FindCombatResult(uint32_t id) const override { return TypedVariantMapStore::Find(id); }
     uint32_t GetEraHash(int32_t era) const override { return TypeHash(GameCore::kGameplayEras, era); }
     uint32_t GetWMDHash(int32_t wmd) const override { return TypeHash(GameCore::kGameplayWeapons, wmd); }
     uint32_t GetGameplayTypeHash(int32_t kind, int32_t index) const override { return TypeHash(kind, index); }

@@ -115,9 +115,8 @@ void LogFirstWorldView(const RenderViewCamera& camera, const ViewTargetDesc& tar
     Platform::LogLinePrintf(u"Renderer.log",
                             " Game view: the world's first view, %u x %u, copies %d to %d; camera view [%s]"
                             " projection [%s]; view-projection [%s]\r\n",
-                            target.width, target.height, view.firstCopy, view.lastCopy,
-                            MatrixText(camera.view).c_str(), MatrixText(camera.projection).c_str(),
-                            MatrixText(view.viewProjection).c_str());
+                            target.width, target.height, view.firstCopy, view.lastCopy, MatrixText(camera.view).c_str(),
+                            MatrixText(camera.projection).c_str(), MatrixText(view.viewProjection).c_str());
 }
 
 // A view of the free camera, once for each placement: pictures taken from it (a script's look
@@ -212,7 +211,8 @@ public:
     int32_t GetPlotDistance(int32_t fromX, int32_t fromY, int32_t toX, int32_t toY) const override
     {
         GameCore::IMap* map = GameCore::GetMap();
-        return map ? map->GetPlotDistance({fromX, fromY}, {toX, toY}) : WorldViewHost::GetPlotDistance(fromX, fromY, toX, toY);
+        return map ? map->GetPlotDistance({fromX, fromY}, {toX, toY})
+                   : WorldViewHost::GetPlotDistance(fromX, fromY, toX, toY);
     }
     // The unit's emitter of the audio miner; the position alone names none.
     int64_t GetUnitSoundObject(int32_t player, int32_t unitNumber, float, float) const override
@@ -277,7 +277,8 @@ public:
             return;
         GameCore::GameRef game = GameCore::GameRef::Interface(context->GetGameObject());
         GameCore::GameRef parks =
-            game ? GameCore::GameRef::Interface(game.As<GameCore::IGameObject>()->GetNationalParks()) : GameCore::GameRef();
+            game ? GameCore::GameRef::Interface(game.As<GameCore::IGameObject>()->GetNationalParks())
+                 : GameCore::GameRef();
         if (parks)
         {
             auto* list = parks.As<GameCore::INationalParks>();
@@ -480,8 +481,7 @@ void FillWorldViewColors(WorldViewCreateInfo& info, std::vector<float>& colors)
             continue;
         const bool present = player->IsPresent();
         player->Release();
-        PlayerConfiguration* slot =
-            configuration ? configuration->GetPlayer(static_cast<int32_t>(id)) : nullptr;
+        PlayerConfiguration* slot = configuration ? configuration->GetPlayer(static_cast<int32_t>(id)) : nullptr;
         if (!present || !slot)
             continue;
         const PlayerColors::Entry& entry = Colors::FindPlayerColor(slot->GetColor());
@@ -699,8 +699,8 @@ void GameViewState::Tick(const GameViewFrameInfo& frame)
         {
             const uint32_t worker = WorkerIndex();
             if (!IsWorldViewDisabled())
-                CombatVis::Update({static_cast<double>(Platform::GetSystemTimeMs(true, true)) * 0.001,
-                                   frame.frameTime});
+                CombatVis::Update(
+                    {static_cast<double>(Platform::GetSystemTimeMs(true, true)) * 0.001, frame.frameTime});
             AppSimulation::SimUnitSystem::TickGameView(static_cast<float>(frame.frameTime));
             if (m_bLeaderScreenShown)
                 LeaderScreen_Update(frame.frameTime);
@@ -820,8 +820,8 @@ void GameViewState::UpdateGameCore(float frameTime)
         // The library's state is only touched while its thread is idle.
         const bool busy = controller->IsGameCoreBusy();
         const bool worldBuilder = !busy && context && context->IsWorldBuilder();
-        const bool mayStep = !controller->IsAwaitingTurnSync() && !controller->IsUpdatePaused() && !busy &&
-                             context && !worldBuilder;
+        const bool mayStep =
+            !controller->IsAwaitingTurnSync() && !controller->IsUpdatePaused() && !busy && context && !worldBuilder;
         if (mayStep)
         {
             context->HostStep(0, NetworkManager::IsHost());
@@ -971,15 +971,14 @@ void GameViewState::SetupGameView(uint32_t workerIndex, float cameraLookAtTimeSc
     if (Vlq6App* app = Vlq6App::Get())
     {
         const AppHost::Config& graphics = app->GetGraphicsOptions();
-        shadows = graphics.GetInt(AppHost::Config::SectionId("Shadows"),
-                                  AppHost::Config::KeyId("EnableShadows")) != 0;
-        shadowMapResolution = graphics.GetInt(AppHost::Config::SectionId("Video"),
-                                              AppHost::Config::KeyId("ShadowMapResolution"));
+        shadows = graphics.GetInt(AppHost::Config::SectionId("Shadows"), AppHost::Config::KeyId("EnableShadows")) != 0;
+        shadowMapResolution =
+            graphics.GetInt(AppHost::Config::SectionId("Video"), AppHost::Config::KeyId("ShadowMapResolution"));
         leaderQuality = graphics.GetInt(AppHost::Config::SectionId("Leaders"), AppHost::Config::KeyId("Quality"));
     }
     Lighting::GameLighting& lighting = Lighting::GameLighting::Get();
-    const bool lightingReady = lighting.Setup("../../Assets", shadows,
-                                              static_cast<uint32_t>(std::max(shadowMapResolution, 0)), 40);
+    const bool lightingReady =
+        lighting.Setup("../../Assets", shadows, static_cast<uint32_t>(std::max(shadowMapResolution, 0)), 40);
     LeaderScreen_Setup(workerIndex, &leaderQuality, lighting.GetShadowMapTexture(), lighting.GetShadowDepthTarget());
     LeaderScreen_SetBloomEnabled(settings && settings->bloomEnabled);
     m_Camera.SetLookAtTimeScale(cameraLookAtTimeScale);
@@ -1044,11 +1043,10 @@ void GameViewState::SetupCamera()
 
 void GameViewState::UnregisterArtConsumers(ArtDefManager& art)
 {
-    for (const IArtDefConsumer* consumer : {static_cast<const IArtDefConsumer*>(&m_FogBackground),
-                                            static_cast<const IArtDefConsumer*>(&m_Camera),
-                                            static_cast<const IArtDefConsumer*>(&m_Fog),
-                                            static_cast<const IArtDefConsumer*>(&Sky::Get()),
-                                            static_cast<const IArtDefConsumer*>(&m_LensArt)})
+    for (const IArtDefConsumer* consumer :
+         {static_cast<const IArtDefConsumer*>(&m_FogBackground), static_cast<const IArtDefConsumer*>(&m_Camera),
+          static_cast<const IArtDefConsumer*>(&m_Fog), static_cast<const IArtDefConsumer*>(&Sky::Get()),
+          static_cast<const IArtDefConsumer*>(&m_LensArt)})
         art.UnregisterConsumer(consumer);
 }
 
@@ -1059,8 +1057,8 @@ void GameViewState::SetupWorldView(uint32_t workerIndex, int32_t setupFlags)
     SetupWorldViewForMap(workerIndex, setupFlags, width, height, GameCore::IsMapWrapX());
 }
 
-void GameViewState::SetupWorldViewForMap(uint32_t workerIndex, int32_t setupFlags, int32_t width,
-                                         int32_t height, bool wraps)
+void GameViewState::SetupWorldViewForMap(uint32_t workerIndex, int32_t setupFlags, int32_t width, int32_t height,
+                                         bool wraps)
 {
     m_LastWorld = {0.0f, 0.0f, 0.0f};
     m_LastHex = {-1, -1};
@@ -1217,8 +1215,7 @@ void GameViewState::CreateUIRoots()
         return;
     m_pInGameRoot = AppUIManager::CreateContext();
     if (m_pInGameRoot)
-        static_cast<KilnUI::LuaContext*>(m_pInGameRoot)
-            ->InitializeFromFile(worldBuilder ? u"WorldBuilder" : u"InGame");
+        static_cast<KilnUI::LuaContext*>(m_pInGameRoot)->InitializeFromFile(worldBuilder ? u"WorldBuilder" : u"InGame");
     m_pTutorialRoot = AppUIManager::CreateContext();
     if (m_pTutorialRoot)
     {
@@ -1313,8 +1310,7 @@ void GameViewState::ShutdownWorldView()
     Platform::StandInTrace::Record("GameViewState", "ShutdownWorldView");
 }
 
-void GameViewState::OnGraphicsOptionsChanged(const GraphicsOptions* oldSettings,
-                                             const GraphicsOptions* newSettings)
+void GameViewState::OnGraphicsOptionsChanged(const GraphicsOptions* oldSettings, const GraphicsOptions* newSettings)
 {
     Platform::StandInTrace::Record("GameViewState", "OnGraphicsOptionsChanged");
     WorldView_UpdateGraphicsOptions(oldSettings, newSettings, &m_Grid);
@@ -1378,17 +1374,16 @@ ZhqVector4 GameViewState::ComputeRevealedBounds() const
                 for (const MapPinConfiguration& pin : player->GetMapPins())
                 {
                     if (pin.IsVisible(viewer))
-                        pins.push_back(
-                            {static_cast<int32_t>(pin.GetHexX()), static_cast<int32_t>(pin.GetHexY())});
+                        pins.push_back({static_cast<int32_t>(pin.GetHexX()), static_cast<int32_t>(pin.GetHexY())});
                 }
             }
         }
     }
     const PlotVisibilityMap& map = PlotVisibilityMap::Get();
-    const bool mapMatches = map.GetWidth() == static_cast<int32_t>(m_Grid.columns) &&
-                            map.GetHeight() == static_cast<int32_t>(m_Grid.rows);
-    return GameViewCoordinates::ComputeRevealedBounds(m_Grid, mapMatches ? map.GetStates() : nullptr,
-                                                      pins.data(), pins.size());
+    const bool mapMatches =
+        map.GetWidth() == static_cast<int32_t>(m_Grid.columns) && map.GetHeight() == static_cast<int32_t>(m_Grid.rows);
+    return GameViewCoordinates::ComputeRevealedBounds(m_Grid, mapMatches ? map.GetStates() : nullptr, pins.data(),
+                                                      pins.size());
 }
 
 void GameViewState::UpdateCursor()
@@ -1425,8 +1420,7 @@ void GameViewState::UpdateCursor()
         {
             e->m_iX = m_LastHex.i;
             e->m_iY = m_LastHex.j;
-            e->m_iPlot =
-                static_cast<int32_t>(static_cast<int64_t>(m_LastHex.j) * m_Grid.columns + m_LastHex.i);
+            e->m_iPlot = static_cast<int32_t>(static_cast<int64_t>(m_LastHex.j) * m_Grid.columns + m_LastHex.i);
             e->m_bOnMap = onMap;
         }
     }
@@ -1610,13 +1604,13 @@ void GameViewState::OnPlotVisibilityChanged(const void* payload)
         if (!m_bReportedOffMapPlot)
         {
             m_bReportedOffMapPlot = true;
-            Platform::LogLinePrintf(u"Engine.log",
-                                    " Plot visibility change outside the map ignored: (%d, %d)\r\n", x, y);
+            Platform::LogLinePrintf(u"Engine.log", " Plot visibility change outside the map ignored: (%d, %d)\r\n", x,
+                                    y);
         }
         return;
     }
-    uint8_t& plot = map.GetStates()[static_cast<size_t>(y) * static_cast<size_t>(map.GetWidth()) +
-                                    static_cast<size_t>(x)];
+    uint8_t& plot =
+        map.GetStates()[static_cast<size_t>(y) * static_cast<size_t>(map.GetWidth()) + static_cast<size_t>(x)];
     const uint8_t old = plot & PlotVisibilityMap::kStateMask;
 
     const UserConfiguration* user = UserConfiguration::Get();

@@ -100,8 +100,7 @@ public:
 
     // Once per game: the map's size and wrap come from the game's interface cache.
     void SetupWorldView(uint32_t workerIndex, int32_t setupFlags);
-    void SetupWorldViewForMap(uint32_t workerIndex, int32_t setupFlags, int32_t width, int32_t height,
-                              bool wraps);
+    void SetupWorldViewForMap(uint32_t workerIndex, int32_t setupFlags, int32_t width, int32_t height, bool wraps);
     // The in-game UI roots ("InGame" or "WorldBuilder", and "TutorialUIRoot"), hidden until
     // Begin; the start view from "AvailableViews" and [Gameplay] "StartInStrategicView".
     void CreateUIRoots();

@@ -56,13 +56,30 @@ bool StrategicViewMapOfGame::Neighbour(int32_t width, int32_t height, bool wraps
     int32_t nx = x, ny = y;
     switch (direction)
     {
-    case 0: ny = y + 1; nx = odd ? x + 1 : x; break;
-    case 1: nx = x + 1; break;
-    case 2: ny = y - 1; nx = odd ? x + 1 : x; break;
-    case 3: ny = y - 1; nx = odd ? x : x - 1; break;
-    case 4: nx = x - 1; break;
-    case 5: ny = y + 1; nx = odd ? x : x - 1; break;
-    default: return false;
+    case 0:
+        ny = y + 1;
+        nx = odd ? x + 1 : x;
+        break;
+    case 1:
+        nx = x + 1;
+        break;
+    case 2:
+        ny = y - 1;
+        nx = odd ? x + 1 : x;
+        break;
+    case 3:
+        ny = y - 1;
+        nx = odd ? x : x - 1;
+        break;
+    case 4:
+        nx = x - 1;
+        break;
+    case 5:
+        ny = y + 1;
+        nx = odd ? x : x - 1;
+        break;
+    default:
+        return false;
     }
     if (ny < 0 || ny >= height || width <= 0)
         return false;

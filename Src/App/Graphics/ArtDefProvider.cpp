@@ -451,8 +451,7 @@ bool ArtDefProvider::RemoveArtFile(const AssetObjects::GameArtID& id)
     const int32_t index = FindActive(Text(id.name), Text(id.id));
     if (index < 0)
         return false;
-    Platform::LogPrintf(kArtLog, " Removed art file '%s: %s' from the ArtDefProvider.\r\n", Text(id.name),
-                        Text(id.id));
+    Platform::LogPrintf(kArtLog, " Removed art file '%s: %s' from the ArtDefProvider.\r\n", Text(id.name), Text(id.id));
     const AddedArtFile& added = m_AddedArtFiles[size_t(index)];
     for (const FileSystem::PathBuffer& folder : added.packageFolders)
     {
@@ -469,9 +468,9 @@ bool ArtDefProvider::RemoveArtFile(const AssetObjects::GameArtID& id)
         const std::u16string_view text(folder.c_str(), folder.Length());
         for (auto& [artDefHash, record] : m_ArtDefs)
         {
-            const auto found = std::find_if(record->files.begin(), record->files.end(), [&](const std::u16string& path) {
-                return path.find(text) != std::u16string::npos;
-            });
+            const auto found =
+                std::find_if(record->files.begin(), record->files.end(),
+                             [&](const std::u16string& path) { return path.find(text) != std::u16string::npos; });
             if (found == record->files.end())
                 continue;
             if (size_t(found - record->files.begin()) < record->baseFileCount)
@@ -510,8 +509,7 @@ std::vector<ArtFile> LoadArtFiles(const std::u16string* paths, uint32_t count)
     {
         const char16_t* path = paths[i].c_str();
         XML::Element root;
-        ArtDocumentResult result =
-            ReadArtDocument(path, "AssetObjects::GameDependencyData", buffer, document, root);
+        ArtDocumentResult result = ReadArtDocument(path, "AssetObjects::GameDependencyData", buffer, document, root);
         ArtFile file;
         if (result == ArtDocumentResult::Ok)
         {

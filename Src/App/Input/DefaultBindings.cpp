@@ -14,7 +14,7 @@ namespace App
 namespace
 {
 constexpr DefaultAction kDefaultActions[] = {
-#define APP_INPUT_ACTION(identifier, name, category, contexts, key)                                          \
+#define APP_INPUT_ACTION(identifier, name, category, contexts, key)                                                    \
     {identifier, name, category, contexts, AppHost::KEY_##key},
 #include "App/Input/DefaultActions.def"
 #undef APP_INPUT_ACTION
@@ -38,8 +38,8 @@ void RegisterDefaultActions(InputBindings& bindings)
     for (const DefaultAction& row : kDefaultActions)
     {
         const std::string description = *row.name ? std::string(row.name) + "_HELP" : std::string();
-        const int32_t id = bindings.RegisterAction(row.identifier, row.name, description.c_str(),
-                                                   row.category, row.contexts);
+        const int32_t id =
+            bindings.RegisterAction(row.identifier, row.name, description.c_str(), row.category, row.contexts);
         bindings.BindGesture(id, 0, std::make_shared<KeyboardGesture>(row.key, false, false, false));
     }
 }
@@ -58,8 +58,7 @@ InputBindings::LoadResult SetupInputBindings(InputBindings& bindings, std::u16st
     {
         // A cut name would be another file: the defaults apply and nothing is written.
         Platform::LogLinePrintf(
-            kLogName,
-            " Key bindings are neither loaded nor saved: the path %s is longer than %u characters.\r\n",
+            kLogName, " Key bindings are neither loaded nor saved: the path %s is longer than %u characters.\r\n",
             Platform::Utf16ToUtf8(path).c_str(), InputBindings::kSettingsPathCapacity - 1);
         return InputBindings::LoadResult::NoFile;
     }

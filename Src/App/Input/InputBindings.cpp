@@ -317,8 +317,8 @@ bool InputBindings::RecordGesture(std::shared_ptr<InputGesture> gesture)
     {
         // The bare numpad plus and minus stay with the camera zoom.
         const auto* key = static_cast<const KeyboardGesture*>(gesture.get());
-        if ((key->GetKey() == AppHost::KEY_NP_PLUS || key->GetKey() == AppHost::KEY_NP_MINUS) &&
-            !key->HasControl() && !key->HasShift() && !key->HasAlt())
+        if ((key->GetKey() == AppHost::KEY_NP_PLUS || key->GetKey() == AppHost::KEY_NP_MINUS) && !key->HasControl() &&
+            !key->HasShift() && !key->HasAlt())
             return false;
     }
     m_Recorded.push_back(std::move(gesture));
@@ -387,8 +387,7 @@ InputBindings::LoadResult InputBindings::Load()
     m_LoadError.clear();
     if (m_SettingsPath.empty() || !Platform::FileExists(m_SettingsPath.c_str()))
         return LoadResult::NoFile;
-    auto unusable = [this](std::string reason)
-    {
+    auto unusable = [this](std::string reason) {
         m_LoadError = std::move(reason);
         m_bFileUnusable = true;
         return LoadResult::Unusable;
@@ -498,8 +497,7 @@ bool InputBindings::Save()
             Platform::DeleteFile(backup.c_str());
         if (Platform::MoveFile(m_SettingsPath.c_str(), backup.c_str()) != 0)
         {
-            Platform::LogLinePrintf(kLogName,
-                                    " Could not save %s: the unreadable file could not be kept as %s.\r\n",
+            Platform::LogLinePrintf(kLogName, " Could not save %s: the unreadable file could not be kept as %s.\r\n",
                                     fileName.c_str(), PathForLog(backup).c_str());
             return false;
         }

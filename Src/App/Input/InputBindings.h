@@ -68,8 +68,8 @@ public:
 
     // ---- Registration and queries.
     // 0 (nothing changes) when a text is null or empty or the identifier exists already.
-    int32_t RegisterAction(const char* identifier, const char* name, const char* description,
-                           const char* category, uint64_t contexts);
+    int32_t RegisterAction(const char* identifier, const char* name, const char* description, const char* category,
+                           uint64_t contexts);
     uint32_t GetActionCount() const { return static_cast<uint32_t>(m_Actions.size()); }
     bool GetActionIdByIndex(uint32_t index, int32_t& id) const;
     bool GetActionIdByIdentifier(const char* identifier, int32_t& id) const;

@@ -37,8 +37,7 @@ bool KeyboardGesture::Equals(const InputGesture* other) const
     if (!other || other->GetKind() != kKind)
         return false;
     const auto* key = static_cast<const KeyboardGesture*>(other);
-    return key->m_iKey == m_iKey && key->m_bControl == m_bControl && key->m_bShift == m_bShift &&
-           key->m_bAlt == m_bAlt;
+    return key->m_iKey == m_iKey && key->m_bControl == m_bControl && key->m_bShift == m_bShift && key->m_bAlt == m_bAlt;
 }
 
 const char* MouseGesture::GetDisplayString()

@@ -61,8 +61,7 @@ void WriteModifiers(std::string& data, bool control, bool shift, bool alt)
 
 bool KBMouseGestureParser::CanWrite(const InputGesture* gesture) const
 {
-    return gesture &&
-           (gesture->GetKind() == KeyboardGesture::kKind || gesture->GetKind() == MouseGesture::kKind);
+    return gesture && (gesture->GetKind() == KeyboardGesture::kKind || gesture->GetKind() == MouseGesture::kKind);
 }
 
 bool KBMouseGestureParser::CanRead(std::string_view type) const
@@ -78,8 +77,7 @@ std::shared_ptr<InputGesture> KBMouseGestureParser::Read(std::string_view type, 
     int32_t key = -1;
     int32_t button = -1;
     bool invalid = false;
-    auto takeButton = [&](char c)
-    {
+    auto takeButton = [&](char c) {
         if (c < '0' || c > '9')
             invalid = true;
         else
@@ -91,8 +89,7 @@ std::shared_ptr<InputGesture> KBMouseGestureParser::Read(std::string_view type, 
         const size_t plus = data.find('+', start);
         const bool last = plus == std::string_view::npos;
         const std::string_view part = data.substr(start, last ? std::string_view::npos : plus - start);
-        if (part.substr(0, kMousePrefix.size()) == kMousePrefix &&
-            (!last || part.size() >= kMousePrefix.size() + 1))
+        if (part.substr(0, kMousePrefix.size()) == kMousePrefix && (!last || part.size() >= kMousePrefix.size() + 1))
         {
             // Only the one character after "MOUSE " counts ("MOUSE 12" is button 1).
             if (part.size() > kMousePrefix.size())
@@ -119,8 +116,8 @@ std::shared_ptr<InputGesture> KBMouseGestureParser::Read(std::string_view type, 
     if (invalid)
         return nullptr;
     if (button >= 0)
-        return std::make_shared<MouseGesture>(static_cast<uint8_t>(button), modifiers.control,
-                                              modifiers.shift, modifiers.alt);
+        return std::make_shared<MouseGesture>(static_cast<uint8_t>(button), modifiers.control, modifiers.shift,
+                                              modifiers.alt);
     if (key >= 0)
         return std::make_shared<KeyboardGesture>(key, modifiers.control, modifiers.shift, modifiers.alt);
     return nullptr;

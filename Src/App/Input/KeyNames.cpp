@@ -37,8 +37,7 @@ constexpr KeyName kKeyNames[] = {
 #undef APP_KEY_NAME
         MakeKeyName("NUM_KEYS"),
 };
-static_assert(sizeof(kKeyNames) / sizeof(kKeyNames[0]) == kKeyNameCount,
-              "one name per key code and the count");
+static_assert(sizeof(kKeyNames) / sizeof(kKeyNames[0]) == kKeyNameCount, "one name per key code and the count");
 
 constexpr bool Equal(const char* a, const char* b)
 {

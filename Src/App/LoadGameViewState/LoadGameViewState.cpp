@@ -43,8 +43,7 @@ constexpr const char16_t* kLogName = u"LoadGameViewState.log";
 
 void RealSleep(uint32_t milliseconds)
 {
-    timespec delay{static_cast<time_t>(milliseconds / 1000),
-                   static_cast<long>(milliseconds % 1000) * 1000000L};
+    timespec delay{static_cast<time_t>(milliseconds / 1000), static_cast<long>(milliseconds % 1000) * 1000000L};
     while (nanosleep(&delay, &delay) != 0)
     {
     }
@@ -78,8 +77,7 @@ constexpr LogLevelOption kLogLevelOptions[] = {
 uint32_t QueueGameCoreRequest()
 {
     GameCoreEvent::EndTurnDirty::Data payload{};
-    GameCoreEventQueue::Posted<GameCoreEvent::EndTurnDirty> posted(g_EventSystemGameCore.CurrentQueue(),
-                                                                   payload);
+    GameCoreEventQueue::Posted<GameCoreEvent::EndTurnDirty> posted(g_EventSystemGameCore.CurrentQueue(), payload);
     return posted ? posted->m_uSequence : 0;
 }
 
@@ -288,9 +286,8 @@ void LoadGameViewState::StartGame(int32_t workerIndex)
         break;
     case kChoosePath:
         // A load request taken by the saving layer stays active until its stream is opened.
-        m_iStep = GameCoreSerializer::GetActiveRequestType() == GameCoreSerializer::REQUEST_LOAD
-                      ? kBeginReadSave
-                      : kContent;
+        m_iStep =
+            GameCoreSerializer::GetActiveRequestType() == GameCoreSerializer::REQUEST_LOAD ? kBeginReadSave : kContent;
         break;
     case kContent:
         StepContent();

@@ -52,9 +52,9 @@ struct GameplayContentConfigureResult
     static constexpr uint8_t kRolledBack = 0x8; // to a clean configuration (no mods)
 
     static constexpr int32_t kNoError = 0;
-    static constexpr int32_t kMissingMods = 1;      // configure: missing mods cannot be obtained
-    static constexpr int32_t kApplyFailed = 2;      // update: applying components failed
-    static constexpr int32_t kReloadFailed = 3;     // update: reloading the gameplay library failed
+    static constexpr int32_t kMissingMods = 1;  // configure: missing mods cannot be obtained
+    static constexpr int32_t kApplyFailed = 2;  // update: applying components failed
+    static constexpr int32_t kReloadFailed = 3; // update: reloading the gameplay library failed
 
     uint8_t flags = 0;
     int32_t code = 0;

@@ -182,8 +182,8 @@ AppModdingFramework::AppModdingFramework() : m_framework(std::make_unique<Moddin
         framework.LogError("No documents folder; mods are not available.");
     else if (database.Open())
     {
-        const bool pathsFit = FitsPath(framework, modsFolder) && FitsPath(framework, userDataFolder) &&
-                              FitsPath(framework, modsDatabase);
+        const bool pathsFit =
+            FitsPath(framework, modsFolder) && FitsPath(framework, userDataFolder) && FitsPath(framework, modsDatabase);
         if (pathsFit)
         {
             Platform::CreateDirectories(modsFolder.c_str());

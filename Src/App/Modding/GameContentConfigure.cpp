@@ -90,8 +90,8 @@ std::string MissingModLine(const char* subscription, const char* modId, const ch
     else if (!ParseSubscriptionId(subscription, id))
     {
         downloadable = false;
-        std::snprintf(line, sizeof line, "[%s] %s - %s (Cannot download, invalid subscription id)", subscription,
-                      modId, title);
+        std::snprintf(line, sizeof line, "[%s] %s - %s (Cannot download, invalid subscription id)", subscription, modId,
+                      title);
     }
     else
     {
@@ -467,8 +467,7 @@ Result& AppModdingFramework::UpdateGameContent(Result& result)
     return result;
 }
 
-void AppModdingFramework::GetModIdsOfComponents(const std::vector<uint32_t>& components,
-                                                std::vector<std::string>& ids)
+void AppModdingFramework::GetModIdsOfComponents(const std::vector<uint32_t>& components, std::vector<std::string>& ids)
 {
     ids.clear();
     if (!m_framework->IsInitialized())

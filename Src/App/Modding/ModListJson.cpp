@@ -62,8 +62,7 @@ void Write(std::string& out, const Data::TypedVariantMap& map, const Data::Typed
         const char* title = ConfigurationValue::ArrayElementString(list, i, ConfigKey::MOD_TITLE_KEY);
         const char* version = ConfigurationValue::ArrayElementString(list, i, ConfigKey::MOD_VERSION);
         const char* modId = ConfigurationValue::ArrayElementString(list, i, ConfigKey::MOD_ID);
-        const char* subscriptionId =
-            ConfigurationValue::ArrayElementString(list, i, ConfigKey::MOD_SUBSCRIPTION_ID);
+        const char* subscriptionId = ConfigurationValue::ArrayElementString(list, i, ConfigKey::MOD_SUBSCRIPTION_ID);
         if (!modId)
             continue;
         rapidjson::Value record(rapidjson::kObjectType);
@@ -90,8 +89,7 @@ std::vector<ModRecord> Read(const std::string& text)
 {
     std::vector<ModRecord> records;
     rapidjson::Document document;
-    document.Parse<rapidjson::kParseIterativeFlag | rapidjson::kParseValidateEncodingFlag>(text.data(),
-                                                                                           text.size());
+    document.Parse<rapidjson::kParseIterativeFlag | rapidjson::kParseValidateEncodingFlag>(text.data(), text.size());
     if (document.HasParseError() || !document.IsObject())
         return records;
     const auto mods = document.FindMember("mods");

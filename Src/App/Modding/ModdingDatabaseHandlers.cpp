@@ -35,15 +35,9 @@ Database::IDatabaseConnection1* LocalizationConnection()
 
 constexpr DatabaseHandlerTraits kUpdateDatabase{
     "UpdateDatabase", &GameplayConnection, false, false, "UpdateDatabase", "UpdateDatabase", false, true, true};
-constexpr DatabaseHandlerTraits kCustom{"Custom",
-                                        &ConfigurationConnection,
-                                        true,
-                                        true,
-                                        "UpdateDatabase",
-                                        "ModdingUpdateConfigurationDatabase",
-                                        false,
-                                        true,
-                                        false};
+constexpr DatabaseHandlerTraits kCustom{
+    "Custom", &ConfigurationConnection, true, true, "UpdateDatabase", "ModdingUpdateConfigurationDatabase", false, true,
+    false};
 constexpr DatabaseHandlerTraits kLocalizedText{
     "LocalizedText", &LocalizationConnection, false, true, "LocalizedText", "LocalizedText", true, false, false};
 constexpr DatabaseHandlerTraits kLocalizedTextSetting{

@@ -17,12 +17,12 @@ struct DatabaseHandlerTraits
 {
     const char* typeName;
     Database::IDatabaseConnection1* (*connection)(); // the application's database of the kind
-    bool bySetting;          // owner, id and files are looked up by setting row id
-    bool resultWithoutMod;   // what an item without an owning mod reports
+    bool bySetting;                                  // owner, id and files are looked up by setting row id
+    bool resultWithoutMod;                           // what an item without an owning mod reports
     const char* defaultSavepoint;
-    const char* prefix;      // of the per-file messages
-    bool logBeforeLookup;    // "Loading" before the file is looked for, with a warning when missing
-    bool booleanConversion;  // of the XML loader
+    const char* prefix;         // of the per-file messages
+    bool logBeforeLookup;       // "Loading" before the file is looked for, with a warning when missing
+    bool booleanConversion;     // of the XML loader
     bool repairOnFailedRelease; // validate, and report the item as failed
 };
 

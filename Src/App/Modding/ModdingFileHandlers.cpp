@@ -31,9 +31,8 @@ constexpr ExtensionRow kArxExtensions[] = {
 };
 
 constexpr ExtensionRow kAudioExtensions[] = {
-    {".bnk", FileAction::AddCatalogRoot}, {".wem", FileAction::AddCatalogRoot},
-    {".txt", FileAction::AddCatalogRoot}, {".xml", FileAction::AddCatalogRoot},
-    {".ini", FileAction::AppendBankList},
+    {".bnk", FileAction::AddCatalogRoot}, {".wem", FileAction::AddCatalogRoot}, {".txt", FileAction::AddCatalogRoot},
+    {".xml", FileAction::AddCatalogRoot}, {".ini", FileAction::AppendBankList},
 };
 
 constexpr int32_t kGlobalBanks = 0;

@@ -41,8 +41,8 @@ bool ModdingLocalizedTextService::GetCurrentLanguage(std::string& language)
     return true;
 }
 
-bool ModdingLocalizedTextService::QueryFirst(const char* sql, uint32_t modRowId, const char* first,
-                                             const char* second, std::string* out)
+bool ModdingLocalizedTextService::QueryFirst(const char* sql, uint32_t modRowId, const char* first, const char* second,
+                                             std::string* out)
 {
     Database::IDatabaseConnection1* db = m_framework ? m_framework->GetDatabase() : nullptr;
     if (!db)
@@ -99,8 +99,8 @@ bool ModdingLocalizedTextService::HasLocalizedText(uint32_t modRowId, const char
 
 bool ModdingLocalizedTextService::HasLocalizedTextAnyLocale(uint32_t modRowId, const char* tag)
 {
-    return tag && QueryFirst("select 1 from LocalizedText where ModRowId = ? and Tag = ?", modRowId, tag, nullptr,
-                             nullptr);
+    return tag &&
+           QueryFirst("select 1 from LocalizedText where ModRowId = ? and Tag = ?", modRowId, tag, nullptr, nullptr);
 }
 
 bool ModdingLocalizedTextService::GetLocalizedText(uint32_t modRowId, const char* locale, const char* tag,
@@ -116,8 +116,7 @@ bool ModdingLocalizedTextService::GetLocalizedText(uint32_t modRowId, const char
     return true;
 }
 
-bool ModdingLocalizedTextService::GetLocalizedTextCurrentLanguage(uint32_t modRowId, const char* tag,
-                                                                  std::string& text)
+bool ModdingLocalizedTextService::GetLocalizedTextCurrentLanguage(uint32_t modRowId, const char* tag, std::string& text)
 {
     if (!tag)
         return false;

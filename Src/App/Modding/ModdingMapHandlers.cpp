@@ -186,9 +186,10 @@ bool ReadMapSettings(Database::IDatabaseConnection1* configuration, const char* 
     version = 0;
     if (!map)
         return true;
-    QueryHolder insert(configuration ? configuration->Prepare(
-                                           "INSERT INTO MapSupportedValues (Map, PlayerId, Domain, Value) VALUES (?,?,?,?)", -1)
-                                     : nullptr);
+    QueryHolder insert(configuration
+                           ? configuration->Prepare(
+                                 "INSERT INTO MapSupportedValues (Map, PlayerId, Domain, Value) VALUES (?,?,?,?)", -1)
+                           : nullptr);
 
     QueryHolder dbVersion(map->PrepareReadOnly("SELECT Value from ModProperties where Name = 'DBVersion'", -1));
     const bool readable = dbVersion.query != nullptr;

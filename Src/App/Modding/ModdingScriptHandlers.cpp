@@ -50,7 +50,8 @@ public:
 protected:
     void LogMissing(const char* what)
     {
-        m_framework->LogError((std::string(m_kind) + " Components require the " + what + " which cannot be found.").c_str());
+        m_framework->LogError(
+            (std::string(m_kind) + " Components require the " + what + " which cannot be found.").c_str());
     }
     bool Ready() const { return m_framework && m_app && m_files; }
     // The component's listed files; false (logged) when they cannot be listed. An empty list

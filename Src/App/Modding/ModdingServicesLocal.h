@@ -18,7 +18,6 @@ public:
     uint32_t GetGameplayScriptCount() override;
     const char16_t* GetGameplayScriptPath(uint32_t index) override;
     uint32_t GetModRecord(Data::TypedVariantMap& map, uint32_t listKey, int64_t modRowId) override;
-    void WriteModListJson(std::string& out, const Data::TypedVariantMap& map,
-                          const Data::TypedVariant& key) override;
+    void WriteModListJson(std::string& out, const Data::TypedVariantMap& map, const Data::TypedVariant& key) override;
 };
 } // namespace App

@@ -3,8 +3,8 @@
 #include "App/Network/NetAppMessages.h"
 #include "DataVariant/Data_TypedVariantMap.h"
 
-void GameCoreConfiguration::WriteNetGameConfig(const GameCoreConfiguration* configuration,
-                                               NetGameConfig& payload, bool flag)
+void GameCoreConfiguration::WriteNetGameConfig(const GameCoreConfiguration* configuration, NetGameConfig& payload,
+                                               bool flag)
 {
     payload.GetSections().Clear();
     payload.GetConfig().Clear();

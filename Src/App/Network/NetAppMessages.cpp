@@ -325,12 +325,14 @@ void NetPlayerInfo::Handle(FNetSession* session)
 }
 
 // --- NetModStatus ---
-NetModStatus::NetModStatus() : FNetMessage(kNetAppModStatus, 0) {}
+NetModStatus::NetModStatus() : FNetMessage(kNetAppModStatus, 0)
+{
+}
 
 NetModStatus::NetModStatus(int32_t state, uint64_t bytesDownloaded, uint64_t bytesTotal, int32_t modsRemaining,
                            int32_t modsTotal)
-    : FNetMessage(kNetAppModStatus, 0), m_modState(state), m_iModsTotal(modsTotal),
-      m_iModsRemaining(modsRemaining), m_uiBytesDownloaded(bytesDownloaded), m_uiBytesTotal(bytesTotal)
+    : FNetMessage(kNetAppModStatus, 0), m_modState(state), m_iModsTotal(modsTotal), m_iModsRemaining(modsRemaining),
+      m_uiBytesDownloaded(bytesDownloaded), m_uiBytesTotal(bytesTotal)
 {
 }
 

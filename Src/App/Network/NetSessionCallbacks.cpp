@@ -141,8 +141,7 @@ int32_t NetSessionCallbacks::ChoosePlayerSlot(const std::string& name, bool loca
                         return slot;
         return -1;
     }
-    const auto named = [&](const PlayerConfiguration& player)
-    {
+    const auto named = [&](const PlayerConfiguration& player) {
         const char* network = player.GetNetworkName();
         return !name.empty() && network && name == network;
     };

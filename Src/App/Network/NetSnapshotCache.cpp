@@ -103,7 +103,8 @@ void NetSessionCallbacks::SendCachedSnapshot()
         return;
     const bool syncing = IsSyncInProgress();
     if (m_pSession && m_pSnapshotStream)
-        m_pSession->OnSnapshotReceived(m_pSnapshotStream->GetData(), static_cast<uint32_t>(m_pSnapshotStream->GetSize()),
+        m_pSession->OnSnapshotReceived(m_pSnapshotStream->GetData(),
+                                       static_cast<uint32_t>(m_pSnapshotStream->GetSize()),
                                        syncing ? kSnapshotFlagsDuringSync : 0);
     if (!syncing)
         EmptyCachedSnapshot();

@@ -51,7 +51,9 @@ FNetSession* LiveSession()
 }
 } // namespace
 
-NetworkManager::NetworkManager() : m_fModStatusTimerStart(Platform::GetSeconds()) {}
+NetworkManager::NetworkManager() : m_fModStatusTimerStart(Platform::GetSeconds())
+{
+}
 
 NetworkManager::~NetworkManager()
 {
@@ -394,8 +396,7 @@ bool NetworkManager::IsInternetLobbyServiceAvailable() const
 
 bool NetworkManager::IsPlayerKicked(int32_t playerId) const
 {
-    return m_pNetSession && playerId >= 0 && playerId < kNetMaxPlayers &&
-           m_pNetSession->GetKickedFlag(playerId);
+    return m_pNetSession && playerId >= 0 && playerId < kNetMaxPlayers && m_pNetSession->GetKickedFlag(playerId);
 }
 
 bool NetworkManager::IsPlayerConnected(int32_t playerId) const

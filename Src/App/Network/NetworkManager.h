@@ -23,7 +23,6 @@ namespace GameCoreSerializer
 class LoadedStream;
 }
 
-
 // Results of the network manager's calls.
 enum NetResult : int32_t
 {

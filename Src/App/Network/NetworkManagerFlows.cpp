@@ -177,8 +177,7 @@ int32_t NetworkManager::HostOnSession(int32_t serverType)
 {
     const ServerTypeRow& row = kServerTypes[serverType];
     if (row.transportType == 1)
-        return m_pNetSession->Host(Netlace::GetTransportSettings().m_usGamePort) == 1 ? NETRESULT_OK
-                                                                                      : NETRESULT_FAILED;
+        return m_pNetSession->Host(Netlace::GetTransportSettings().m_usGamePort) == 1 ? NETRESULT_OK : NETRESULT_FAILED;
     if (row.transportType == 2)
         return HostOverStore();
     if (row.transportType != 0)
@@ -300,8 +299,7 @@ int32_t NetworkManager::JoinGame(int32_t serverId)
     if (result == NETRESULT_JOIN_ACCEPTED)
         Events::Queue<LocalMachineEvent::MultiplayerJoinRoomAttempt>();
     else
-        NetLog::Connection(" Multiplayer Join Failed. Network session failed to join game.  NetResult: %i\r\n",
-                           result);
+        NetLog::Connection(" Multiplayer Join Failed. Network session failed to join game.  NetResult: %i\r\n", result);
     return result;
 }
 

@@ -161,9 +161,8 @@ int NetworkManager::OnSaveOpened(void* user, GameCoreSerializer::LoadedStream* s
         NetLog::Connection(" Multiplayer Load Game Failed. Failed to open save game file. Filename: %s\r\n",
                            LoggedName(manager->m_pPendingLoad->path).c_str());
     else if (manager->m_pNetSession)
-        manager->m_pNetSession->OnSnapshotReceived(stream->GetBytes().data(),
-                                                   static_cast<uint32_t>(stream->GetBytes().size()),
-                                                   kSnapshotFlagsSavedGame);
+        manager->m_pNetSession->OnSnapshotReceived(
+            stream->GetBytes().data(), static_cast<uint32_t>(stream->GetBytes().size()), kSnapshotFlagsSavedGame);
     manager->ClearPendingLoad();
     return result;
 }

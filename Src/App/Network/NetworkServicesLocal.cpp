@@ -36,8 +36,7 @@ void NetworkServicesLocal::BroadcastGameCoreMessage(const void* data, uint32_t s
     NetworkManager::BroadcastMessage(message);
 }
 
-void NetworkServicesLocal::SendGameCoreMessage(const void* data, uint32_t size, int32_t playerNetworkId,
-                                               int32_t flag)
+void NetworkServicesLocal::SendGameCoreMessage(const void* data, uint32_t size, int32_t playerNetworkId, int32_t flag)
 {
     (void)flag; // every game-core message goes reliably
     NetGameCoreMessage message(data, size);

@@ -92,8 +92,8 @@ void AppOmbrelLiveClient::OnBeginZephLoginProcess(const void*)
     Platform::LogPrintf(OnlineLog::kFile,
                         "AppOmbrelLiveClient::OnBeginZephLoginProcess: myzephConnected=%s, myzephLoggedIn=%s, "
                         "myLinked=%s, olConnected=%s",
-                        YesNo(tamber), YesNo(m_pClient->MyZephIsLoggedIn()),
-                        YesNo(m_pClient->MyZephIsAccountLinked()), YesNo(m_pClient->IsConnected()));
+                        YesNo(tamber), YesNo(m_pClient->MyZephIsLoggedIn()), YesNo(m_pClient->MyZephIsAccountLinked()),
+                        YesNo(m_pClient->IsConnected()));
     if (!tamber)
         return;
     if (!m_pClient->IsConnected())
@@ -167,12 +167,15 @@ void AppOmbrelLiveClient::MessageResponse(int32_t dialogId, bool flag)
             ForgetPassword();
         }
         break;
-    case kConnectionMessage: m_pClient->PostNotificationResult(std::make_shared<MyZephResultConnectionMessage>()); break;
+    case kConnectionMessage:
+        m_pClient->PostNotificationResult(std::make_shared<MyZephResultConnectionMessage>());
+        break;
     case kLoggedOffMessage:
         m_pClient->PostNotificationResult(std::make_shared<MyZephResultLoggedOff>());
         LocalLogout();
         break;
-    default: break;
+    default:
+        break;
     }
 }
 

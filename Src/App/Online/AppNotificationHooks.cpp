@@ -100,9 +100,14 @@ void AppOmbrelLiveClient::OnLoginStatus(NotificationHandler&, const Notification
     case 0:
     case 1:
     case 2:
-    case 4: SetAccountState(ombrel, r.success); break;
-    case 3: SetAccountState(ombrel, false); break;
-    default: break;
+    case 4:
+        SetAccountState(ombrel, r.success);
+        break;
+    case 3:
+        SetAccountState(ombrel, false);
+        break;
+    default:
+        break;
     }
 }
 

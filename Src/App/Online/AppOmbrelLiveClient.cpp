@@ -10,7 +10,6 @@
 #include "Events/Systems/EventSystem_Telemetry.h"
 #include "Tamber/CInterface/TamberC.h"
 
-
 namespace
 {
 int32_t SdkConnectionMode()
@@ -37,8 +36,7 @@ template <auto Member> Events::ListenerDelegate BindTo(AppOmbrelLiveClient* clie
 
 template <typename E, auto Member> constexpr SubscriptionRow Row()
 {
-    return {E::kName, &Events::Subscribe<E>, &Events::Unsubscribe<E>, &BindTo<Member>,
-            &Events::DescriptorOf<E>};
+    return {E::kName, &Events::Subscribe<E>, &Events::Unsubscribe<E>, &BindTo<Member>, &Events::DescriptorOf<E>};
 }
 
 template <auto Member> constexpr SubscriptionRow TelemetryRow()
@@ -171,11 +169,11 @@ bool AppOmbrelLiveClient::IsTamberModeConnected()
 }
 
 // Each listener hands its payload on while the game-telemetry face is installed.
-#define APP_ONLINE_FORWARD(Name)                                                                             \
-    void AppOmbrelLiveClient::Name(const void* payload)                                                      \
-    {                                                                                                        \
-        if (GameTelemetry* telemetry = GameTelemetry::Get())                                                 \
-            telemetry->Name(payload);                                                                        \
+#define APP_ONLINE_FORWARD(Name)                                                                                       \
+    void AppOmbrelLiveClient::Name(const void* payload)                                                                \
+    {                                                                                                                  \
+        if (GameTelemetry* telemetry = GameTelemetry::Get())                                                           \
+            telemetry->Name(payload);                                                                                  \
     }
 APP_ONLINE_FORWARD(OnPostLoadBegin)
 APP_ONLINE_FORWARD(OnSaveComplete)

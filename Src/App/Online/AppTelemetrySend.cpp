@@ -15,8 +15,8 @@
 
 namespace
 {
-using Telemetry::EventRecord;
 using App::OmbrelLive::Telemetry::Config::SendableObject;
+using Telemetry::EventRecord;
 
 void AddValues(const EventRecord& record, OmbrelLive::Attributes& bag)
 {

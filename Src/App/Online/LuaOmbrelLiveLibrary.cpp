@@ -93,8 +93,7 @@ int IsOmbrelLiveLoggedIn(lua_State* state)
 
 int MyZephMessageResponse(lua_State* state)
 {
-    const int32_t dialogId =
-        lua_type(state, 1) == LUA_TNUMBER ? Platform::ClampToInt32(lua_tonumber(state, 1)) : 0;
+    const int32_t dialogId = lua_type(state, 1) == LUA_TNUMBER ? Platform::ClampToInt32(lua_tonumber(state, 1)) : 0;
     if (AppOmbrelLiveClient* client = Client())
         client->MessageResponse(dialogId, FlagArg(state, 2));
     return 0;

@@ -128,11 +128,9 @@ bool ShowLoginDialog(const char* title, const char* message, const char* emailTi
 bool ShowNewUserDialog(const char* title, const char* message, const char* emailTitle, const char* ok,
                        const char* cancel)
 {
-    return Run(TableCall("ShowNewUserDialog", {{"title", title},
-                                               {"message", message},
-                                               {"emailTitle", emailTitle},
-                                               {"ok", ok},
-                                               {"cancel", cancel}}));
+    return Run(TableCall(
+        "ShowNewUserDialog",
+        {{"title", title}, {"message", message}, {"emailTitle", emailTitle}, {"ok", ok}, {"cancel", cancel}}));
 }
 
 bool ShowMessageDialog(const char* title, const char* message, const char* ok, int32_t dialogId, bool showLogo)

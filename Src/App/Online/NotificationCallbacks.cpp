@@ -44,13 +44,21 @@ void OmbrelLiveClient::LogBeforeHook(int32_t type, const Notification& r)
     using namespace OmbrelLive;
     switch (type)
     {
-    case kNotifyState: Log("OmbrelLiveClient StateNotify: %s\n", ClientStateName(r.value)); break;
-    case kNotifyUserState: Log("OmbrelLiveClient UserStateNotify: %s\n", UserStateName(r.value)); break;
+    case kNotifyState:
+        Log("OmbrelLiveClient StateNotify: %s\n", ClientStateName(r.value));
+        break;
+    case kNotifyUserState:
+        Log("OmbrelLiveClient UserStateNotify: %s\n", UserStateName(r.value));
+        break;
     case kNotifyConnectFailure:
         Log("OmbrelLiveClient ConnectFailureNotify: %s\n", ConnectFailureName(r.value));
         break;
-    case kNotifySimpleKVP: Log("OmbrelLiveClient OnSimpleKVPNotify\n"); break;
-    case kNotifySimpleKVPInfo: Log("OmbrelLiveClient OnSimpleKVPInfoNotify\n"); break;
+    case kNotifySimpleKVP:
+        Log("OmbrelLiveClient OnSimpleKVPNotify\n");
+        break;
+    case kNotifySimpleKVPInfo:
+        Log("OmbrelLiveClient OnSimpleKVPInfoNotify\n");
+        break;
     case kNotifyKVPData:
         Log("OmbrelLiveClient KVPDataNotify: [request=%d, key=%.*s, size=%d]\n", int(r.requestId), kLogText,
             r.key.c_str(), int(DataSize(r)));
@@ -73,8 +81,8 @@ void OmbrelLiveClient::LogBeforeHook(int32_t type, const Notification& r)
         for (size_t i = 0; i < EntryCount(r); ++i)
         {
             const NotificationEntry& e = r.entries[i];
-            Log("* KeyName=%.*s, Size=%d, CreatedDate=%d, LastUpdate=%d\n", kLogText, e.key.c_str(),
-                int(e.size), int(e.createdDate), int(e.lastUpdate));
+            Log("* KeyName=%.*s, Size=%d, CreatedDate=%d, LastUpdate=%d\n", kLogText, e.key.c_str(), int(e.size),
+                int(e.createdDate), int(e.lastUpdate));
         }
         break;
     case kNotifyMatchListTemplate:
@@ -91,19 +99,24 @@ void OmbrelLiveClient::LogBeforeHook(int32_t type, const Notification& r)
     case kNotifyMatchCreate:
         Log("OmbrelLiveClient OnMatchCreateDataNotify: result=%s\n", MatchResultName(r.value));
         break;
-    case kNotifyMatchJoin: Log("OmbrelLiveClient OnMatchJoinNotify: result=%s\n", MatchResultName(r.value)); break;
+    case kNotifyMatchJoin:
+        Log("OmbrelLiveClient OnMatchJoinNotify: result=%s\n", MatchResultName(r.value));
+        break;
     case kNotifyMatchGetInfo:
-        Log("OmbrelLiveClient OnMatchGetInfoNotify: result=%s, matchID=%d\n", MatchResultName(r.value),
-            int(r.matchId));
+        Log("OmbrelLiveClient OnMatchGetInfoNotify: result=%s, matchID=%d\n", MatchResultName(r.value), int(r.matchId));
         break;
     case kNotifyMatchStart:
         Log("OmbrelLiveClient OnMatchStartMatchNotify: result=%s\n", MatchResultName(r.value));
         break;
-    case kNotifyGetLogonData: Log("OmbrelLiveClient GetLogonDataNotify: %.*s\n", kLogText, Text(r, 1)); break;
+    case kNotifyGetLogonData:
+        Log("OmbrelLiveClient GetLogonDataNotify: %.*s\n", kLogText, Text(r, 1));
+        break;
     case kNotifyGetNewAccountData:
         Log("OmbrelLiveClient GetNewAccountDataNotify: %.*s\n", kLogText, Text(r, 1));
         break;
-    case kNotifyGetDOBData: Log("OmbrelLiveClient GetDOBDataNotify: %.*s\n", kLogText, Text(r, 1)); break;
+    case kNotifyGetDOBData:
+        Log("OmbrelLiveClient GetDOBDataNotify: %.*s\n", kLogText, Text(r, 1));
+        break;
     case kNotifyLegal:
     {
         Log("OmbrelLiveClient LegalNotify: %.*s\n", kLogText, Text(r, 1));
@@ -111,8 +124,8 @@ void OmbrelLiveClient::LogBeforeHook(int32_t type, const Notification& r)
         for (size_t i = 0; i < DocumentCount(r); ++i)
         {
             const LegalDocumentRecord& d = r.documents[i];
-            m_legalDocuments.push_back({Bounded(d.id, kDocumentIdMax), Bounded(d.name, kDocumentIdMax),
-                                        Bounded(d.text, kDocumentTextMax)});
+            m_legalDocuments.push_back(
+                {Bounded(d.id, kDocumentIdMax), Bounded(d.name, kDocumentIdMax), Bounded(d.text, kDocumentTextMax)});
             Log("* Document %s: %s\n", m_legalDocuments.back().ID.c_str(), m_legalDocuments.back().Name.c_str());
         }
         break;
@@ -120,7 +133,9 @@ void OmbrelLiveClient::LogBeforeHook(int32_t type, const Notification& r)
     case kNotifyConnectionStatus:
         Log("OmbrelLiveClient ConnectionStatusNotify: %.*s\n", kLogText, Text(r, 1));
         break;
-    case kNotifyLoggedOff: Log("OmbrelLiveClient LoggedOffNotify: %.*s\n", kLogText, Text(r, 1)); break;
+    case kNotifyLoggedOff:
+        Log("OmbrelLiveClient LoggedOffNotify: %.*s\n", kLogText, Text(r, 1));
+        break;
     case kNotifyLoginStatus:
         Log("OmbrelLiveClient LoginStatusNotify: [type=%s, %s, account=%s]: %.*s\n", LogonTypeName(r.value),
             r.success ? "Successful" : "Failed", AccountTypeName(r.secondValue), kLogText, Text(r, 0));
@@ -130,7 +145,8 @@ void OmbrelLiveClient::LogBeforeHook(int32_t type, const Notification& r)
         m_bLinkInProgress = false;
         m_bLegalResponded = false;
         break;
-    default: break;
+    default:
+        break;
     }
 }
 
@@ -153,13 +169,15 @@ void OmbrelLiveClient::LogAfterHook(int32_t type, const Notification& r)
             for (size_t i = 0; i < EntryCount(r); ++i)
                 Log("* Object %.*s: %d bytes\n", kLogText, r.entries[i].key.c_str(), int(r.entries[i].size));
         break;
-    case kNotifyGetLogonData: m_bLogonDataResponded = false; break;
-    default: break;
+    case kNotifyGetLogonData:
+        m_bLogonDataResponded = false;
+        break;
+    default:
+        break;
     }
 }
 
-void OmbrelLiveClient::Deliver(NotificationHandler& handler, const Notification& record,
-                               NotificationHandler::Hook hook)
+void OmbrelLiveClient::Deliver(NotificationHandler& handler, const Notification& record, NotificationHandler::Hook hook)
 {
     const int32_t type = handler.GetType();
     if (record.type != type)

@@ -12,8 +12,7 @@ class OmbrelLiveClient;
 class NotificationHandler final : public OmbrelLive::INotificationHandler
 {
 public:
-    using Hook = void (OmbrelLiveClient::*)(NotificationHandler& handler,
-                                            const OmbrelLive::Notification& record);
+    using Hook = void (OmbrelLiveClient::*)(NotificationHandler& handler, const OmbrelLive::Notification& record);
 
     NotificationHandler(std::weak_ptr<OmbrelLiveClient> client, int32_t type, Hook hook)
         : m_client(std::move(client)), m_type(type), m_hook(hook)

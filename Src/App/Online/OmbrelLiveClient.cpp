@@ -55,8 +55,7 @@ uint64_t StoreOrMachineUserId()
     if (ISteamUser* user = SteamUser())
         return user->GetSteamID().ConvertToUint64();
     std::vector<OmbrelLive::HostAdapterInfo> adapters;
-    const bool listed =
-        AdapterSource() ? AdapterSource()(adapters) : OmbrelLive::ListHostAdapters(adapters).ok;
+    const bool listed = AdapterSource() ? AdapterSource()(adapters) : OmbrelLive::ListHostAdapters(adapters).ok;
     return listed ? OmbrelLiveClient::MachineUserId(adapters) : 0;
 }
 } // namespace
@@ -213,8 +212,7 @@ void OmbrelLiveClient::DeclineOpenLegalRequest()
 }
 
 bool OmbrelLiveClient::Start(const char* appIdAndKey, const char* clientId, const char* clientSecret,
-                             const char* language, uint32_t buildVersion, const char* userIdText,
-                             const char* gamerTag)
+                             const char* language, uint32_t buildVersion, const char* userIdText, const char* gamerTag)
 {
     if (m_pClient)
         return false;

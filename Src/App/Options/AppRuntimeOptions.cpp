@@ -109,7 +109,8 @@ bool Vlq6App::ApplyOptionChanges()
     const int32_t oldQuality = Option(diskGraphics, "Video", "MSAAQuality");
     int32_t samples = Option(m_GraphicsOptions, "Video", "MSAA");
     const int32_t requestedSamples = samples;
-    if (!Graphics::Renderer::ValidateMSAASampleCount(GraphicsOptions::kColorFormat, samples) || samples != requestedSamples)
+    if (!Graphics::Renderer::ValidateMSAASampleCount(GraphicsOptions::kColorFormat, samples) ||
+        samples != requestedSamples)
     {
         samples = oldSamples;
         m_GraphicsOptions.SetInt(video, AppHost::Config::KeyId("MSAA"), oldSamples);

@@ -124,8 +124,7 @@ bool AppLuaScriptSystem::StepAtFrameEnd(bool loadGameViewCurrent)
 {
     if (!loadGameViewCurrent || !GetMainState())
         return false;
-    if (const GameCoreController* controller = GameCoreController::Get();
-        controller && controller->IsGameCoreBusy())
+    if (const GameCoreController* controller = GameCoreController::Get(); controller && controller->IsGameCoreBusy())
         return false;
     if (!LuaSystem::TryLock())
         return false;
@@ -148,8 +147,7 @@ void AppLuaScriptSystem::CollectStep(int stepSize)
     // Protected: a collection step may run finalizers, which may raise.
     LuaSystem::CallNative(
         state,
-        [](lua_State* inner, void* context)
-        {
+        [](lua_State* inner, void* context) {
             lua_gc(inner, LUA_GCSTEP, *static_cast<int*>(context));
             return 0;
         },

@@ -334,8 +334,7 @@ const InstallStep* GameplayContextInstallationSteps(size_t& count)
     return BuildGameplaySteps(count);
 }
 
-void RunContextInstallation(lua_State* mainState, LuaSystem::LuaThread* thread, const InstallStep* steps,
-                            size_t count)
+void RunContextInstallation(lua_State* mainState, LuaSystem::LuaThread* thread, const InstallStep* steps, size_t count)
 {
     if (!mainState || !thread || !thread->GetThread() || !steps)
         return;

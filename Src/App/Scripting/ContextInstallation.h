@@ -47,8 +47,7 @@ const InstallStep* ContextInstallationSteps(size_t& count);
 // What a gameplay script context receives, in order.
 const InstallStep* GameplayContextInstallationSteps(size_t& count);
 // Runs the rows for the thread under the Lua lock.
-void RunContextInstallation(lua_State* mainState, LuaSystem::LuaThread* thread, const InstallStep* steps,
-                            size_t count);
+void RunContextInstallation(lua_State* mainState, LuaSystem::LuaThread* thread, const InstallStep* steps, size_t count);
 
 // Told of every row just before it runs (tests follow the order). Null stops it.
 using InstallationListener = void (*)(void* user, const InstallStep& step);

@@ -376,8 +376,7 @@ bool CallAccumulateINT(const char* name, TypedDataVariantParameters* arguments, 
     GameEventCallRecord record;
     const bool ran = RaiseForResult(name, "AccumulateINT", arguments, record);
     if (ran && result)
-        *result =
-            static_cast<int32_t>(static_cast<uint32_t>(*result) + static_cast<uint32_t>(record.intResult));
+        *result = static_cast<int32_t>(static_cast<uint32_t>(*result) + static_cast<uint32_t>(record.intResult));
     return ran;
 }
 } // namespace GameEvents

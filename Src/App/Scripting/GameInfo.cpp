@@ -130,8 +130,8 @@ void PushTypeHashes(lua_State* state, Database::IDatabaseConnection1* connection
 
 bool IsUsableKey(lua_State* state, int index)
 {
-    return !lua_isnil(state, index) && !(lua_type(state, index) == LUA_TNUMBER &&
-                                         lua_tonumber(state, index) != lua_tonumber(state, index));
+    return !lua_isnil(state, index) &&
+           !(lua_type(state, index) == LUA_TNUMBER && lua_tonumber(state, index) != lua_tonumber(state, index));
 }
 
 // Sets key -> value into the table, both popped; a nil or NaN key is dropped.
@@ -195,8 +195,7 @@ bool ReadRows(lua_State* state, Database::IDatabaseConnection1* connection, cons
         return false;
     const int32_t hashColumn = hashInQuery ? query->GetColumnCount() - 1 : -1;
     const int32_t columns = hashInQuery ? hashColumn : query->GetColumnCount();
-    const int32_t keyColumn =
-        primaryKey.empty() || hashInQuery ? -1 : query->GetColumnIndex(primaryKey.c_str());
+    const int32_t keyColumn = primaryKey.empty() || hashInQuery ? -1 : query->GetColumnIndex(primaryKey.c_str());
 
     // Sized for the rows up front: growing four tables row by row rehashes each of them often.
     int sized = 0;
@@ -351,9 +350,8 @@ bool ReadRows(lua_State* state, Database::IDatabaseConnection1* connection, cons
 }
 
 // Step 3: one navigation property over every row of its base table.
-void LinkRows(lua_State* state, int scratch, Database::IDatabaseConnection1* connection,
-              const std::string& base, const std::string& property, const std::string& target,
-              bool collection, const std::string& sql)
+void LinkRows(lua_State* state, int scratch, Database::IDatabaseConnection1* connection, const std::string& base,
+              const std::string& property, const std::string& target, bool collection, const std::string& sql)
 {
     lua_getfield(state, scratch, base.c_str());
     lua_getfield(state, scratch, target.c_str());

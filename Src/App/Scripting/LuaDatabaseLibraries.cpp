@@ -170,8 +170,7 @@ struct DBFunction
 
 constexpr DBFunction kDBFunctions[] = {
     {"GetMemoryUsage", "Database::Scripting::Lua::lGetMemoryUsage", &LuaSystem::Guarded<GetMemoryUsage>},
-    {"CollectMemoryUsage", "Database::Scripting::Lua::lCollectMemoryUsage",
-     &LuaSystem::Guarded<CollectMemoryUsage>},
+    {"CollectMemoryUsage", "Database::Scripting::Lua::lCollectMemoryUsage", &LuaSystem::Guarded<CollectMemoryUsage>},
     {"QueryCount", "lQueryCount", &LuaSystem::Guarded<QueryCount>},
     {"ConfigurationQueryCount", "lConfigurationQueryCount", &LuaSystem::Guarded<ConfigurationQueryCount>},
     {"QuerySQL", "lQuerySQL", &LuaSystem::Guarded<QuerySQL>},

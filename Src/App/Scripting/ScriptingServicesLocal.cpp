@@ -44,14 +44,12 @@ void ScriptingServicesLocal::InstallGameplayContext(LuaSystem::LuaThread* contex
     RunContextInstallation(GetMainState(), context, steps, count);
 }
 
-bool ScriptingServicesLocal::CallGameEvent(const char* name, TypedDataVariantParameters* arguments,
-                                           bool* result)
+bool ScriptingServicesLocal::CallGameEvent(const char* name, TypedDataVariantParameters* arguments, bool* result)
 {
     return GameEvents::Call(name, arguments, result);
 }
 
-bool ScriptingServicesLocal::AccumulateGameEvent(const char* name, TypedDataVariantParameters* arguments,
-                                                 float* result)
+bool ScriptingServicesLocal::AccumulateGameEvent(const char* name, TypedDataVariantParameters* arguments, float* result)
 {
     return GameEvents::CallAccumulate(name, arguments, result);
 }
@@ -62,14 +60,12 @@ bool ScriptingServicesLocal::AccumulateGameEventInt(const char* name, TypedDataV
     return GameEvents::CallAccumulateINT(name, arguments, result);
 }
 
-bool ScriptingServicesLocal::TestAllGameEvent(const char* name, TypedDataVariantParameters* arguments,
-                                              bool* result)
+bool ScriptingServicesLocal::TestAllGameEvent(const char* name, TypedDataVariantParameters* arguments, bool* result)
 {
     return GameEvents::CallTestAll(name, arguments, result);
 }
 
-bool ScriptingServicesLocal::TestAnyGameEvent(const char* name, TypedDataVariantParameters* arguments,
-                                              bool* result)
+bool ScriptingServicesLocal::TestAnyGameEvent(const char* name, TypedDataVariantParameters* arguments, bool* result)
 {
     return GameEvents::CallTestAny(name, arguments, result);
 }

@@ -16,8 +16,7 @@ public:
     void InstallGameplayContext(LuaSystem::LuaThread* context) override;
     bool CallGameEvent(const char* name, TypedDataVariantParameters* arguments, bool* result) override;
     bool AccumulateGameEvent(const char* name, TypedDataVariantParameters* arguments, float* result) override;
-    bool AccumulateGameEventInt(const char* name, TypedDataVariantParameters* arguments,
-                                int32_t* result) override;
+    bool AccumulateGameEventInt(const char* name, TypedDataVariantParameters* arguments, int32_t* result) override;
     bool TestAllGameEvent(const char* name, TypedDataVariantParameters* arguments, bool* result) override;
     bool TestAnyGameEvent(const char* name, TypedDataVariantParameters* arguments, bool* result) override;
     void RebuildGameInfo() override;

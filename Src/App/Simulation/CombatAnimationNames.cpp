@@ -17,8 +17,8 @@ struct ListRow
     uint32_t numbered;
 };
 constexpr ListRow kRows[] = {
-    {"DEATH", 31},  {"ATTACK", 4}, {"ATTACK_P", 4}, {"ATTACK_S", 4}, {"HERO", 4},
-    {"HERO_P", 4},  {"HERO_S", 4}, {"DEFEND", 4},   {"DEFEND_P", 4}, {"DEFEND_S", 4},
+    {"DEATH", 31}, {"ATTACK", 4}, {"ATTACK_P", 4}, {"ATTACK_S", 4}, {"HERO", 4},
+    {"HERO_P", 4}, {"HERO_S", 4}, {"DEFEND", 4},   {"DEFEND_P", 4}, {"DEFEND_S", 4},
 };
 static_assert(sizeof kRows / sizeof kRows[0] == static_cast<size_t>(List::kCount));
 

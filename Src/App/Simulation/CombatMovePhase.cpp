@@ -43,8 +43,7 @@ public:
             if (UnitPose(m_pScene, enemy->m_SimUnit, enemyPosition, enemyHeading, false))
             {
                 enemyExists = true;
-                heading = Math::HeadingOf(
-                    {enemyPosition.x - own.x, enemyPosition.y - own.y, enemyPosition.z - own.z});
+                heading = Math::HeadingOf({enemyPosition.x - own.x, enemyPosition.y - own.y, enemyPosition.z - own.z});
             }
         }
         if ((t == kPhaseRegroup || t == kPhaseAdvance) && m_pSide->TotalDamage() > 99)
@@ -60,8 +59,7 @@ public:
             if (t == kPhaseAdvance)
                 destination = enemyPosition;
         }
-        const bool keepPlace =
-            m_pSide->m_bAtRange && (t == kPhaseFaceOff || (!attacking && !m_pScene->FindSide(2)));
+        const bool keepPlace = m_pSide->m_bAtRange && (t == kPhaseFaceOff || (!attacking && !m_pScene->FindSide(2)));
         const AppSimulation::CombatFormationDef& formation = m_pSide->FormationForRole();
         const bool hasFormation = formation.IsDefined && !formation.Offsets.empty();
         bool navalDefenderMet = false;
@@ -71,8 +69,7 @@ public:
             p.Reset();
             if (!p.IsAlive())
                 continue;
-            const bool fixedWing =
-                p.m_Movement.flightAltitude > Math::kCombatEpsilon && !p.m_Movement.useClimbProfile;
+            const bool fixedWing = p.m_Movement.flightAltitude > Math::kCombatEpsilon && !p.m_Movement.useClimbProfile;
             bool landedFlyer = false;
             if (fixedWing)
             {
@@ -82,10 +79,8 @@ public:
             }
             ParticipantCommand command;
             command.goalHeading = heading;
-            command.type =
-                (t == kPhaseRegroup || t == kPhaseApproach) ? CommandType::kStepTo : CommandType::kGoTo;
-            command.delay =
-                landedFlyer ? 0.0f : Rnd(m_pScene) * ((1.0f - cohesion) * 0.75f + cohesion * 0.25f);
+            command.type = (t == kPhaseRegroup || t == kPhaseApproach) ? CommandType::kStepTo : CommandType::kGoTo;
+            command.delay = landedFlyer ? 0.0f : Rnd(m_pScene) * ((1.0f - cohesion) * 0.75f + cohesion * 0.25f);
             const size_t k = FormationIndexOf(p);
             CombatSide::Slot slot =
                 (t == kPhaseRegroup || t == kPhaseAdvance) ? m_pSide->GetDefaultSlot(k) : m_pSide->GetSlot(k);
@@ -98,8 +93,7 @@ public:
             }
             else if (p.m_Movement.flightAltitude > Math::kCombatEpsilon)
                 slot.height = -3.0f;
-            command.goalPoint =
-                Math::LocalToWorld(destination, heading, slot.forward, slot.left, slot.height);
+            command.goalPoint = Math::LocalToWorld(destination, heading, slot.forward, slot.left, slot.height);
             if (t == kPhaseApproach)
                 command.headingTolerance = ((1.0f - cohesion) * 90.0f + cohesion * 5.0f) * kDegrees;
             else if (t == kPhaseAdvance)
@@ -172,8 +166,7 @@ public:
 
     void Exit() override
     {
-        if (!m_pScene || !m_pSide || !m_pScene->IsFast() ||
-            (m_nType != kPhaseApproach && m_nType != kPhaseFaceOff))
+        if (!m_pScene || !m_pSide || !m_pScene->IsFast() || (m_nType != kPhaseApproach && m_nType != kPhaseFaceOff))
             return;
         AppSimulation::SimUnit* unit = AppSimulation::SimUnitSystem::FindUnit(ToUnitKey(m_pSide->m_SimUnit));
         if (unit && unit->Visible)
@@ -213,8 +206,7 @@ private:
         {
             const float side = facing.x * forward.y - facing.y * forward.x >= 0.0f ? 1.0f : -1.0f;
             command.goalPoint = {n.m_Position.x + side * radius * -facing.y + forward.x * radius,
-                                 n.m_Position.y + side * radius * facing.x + forward.y * radius,
-                                 n.m_Position.z};
+                                 n.m_Position.y + side * radius * facing.x + forward.y * radius, n.m_Position.z};
             const ZhqVector3 across = Math::DirectionFromAngle(heading + Math::kPi * 0.5f);
             command.goalHeading = Math::HeadingOf({side * across.x, side * across.y, 0.0f});
             return;
@@ -225,14 +217,13 @@ private:
             command.goalHeading = n.m_fHeading;
             return;
         }
-        command.goalPoint = {n.m_Position.x + forward.x * radius * 0.5f,
-                             n.m_Position.y + forward.y * radius * 0.5f, n.m_Position.z};
+        command.goalPoint = {n.m_Position.x + forward.x * radius * 0.5f, n.m_Position.y + forward.y * radius * 0.5f,
+                             n.m_Position.z};
         command.goalHeading = heading;
     }
 
     // A fixed-wing flyer's own course; true when it needs no ordinary command.
-    bool PlaceFlyer(CombatParticipant& f, bool attacking, const ZhqVector3& destination,
-                    const ZhqVector3& enemy)
+    bool PlaceFlyer(CombatParticipant& f, bool attacking, const ZhqVector3& destination, const ZhqVector3& enemy)
     {
         ParticipantCommand command;
         command.goalHeading = f.m_fHeading;
@@ -253,8 +244,7 @@ private:
             f.PushCommand(command);
             return true;
         }
-        command.goalHeading =
-            Math::HeadingOf({destination.x - f.m_Position.x, destination.y - f.m_Position.y, 0.0f});
+        command.goalHeading = Math::HeadingOf({destination.x - f.m_Position.x, destination.y - f.m_Position.y, 0.0f});
         const ZhqVector3 left = Math::DirectionFromAngle(command.goalHeading + Math::kPi * 0.5f);
         const float across = -(static_cast<float>(f.m_Ref.index % 4) * 8.0f + r * 2.5f);
         command.goalPoint = {destination.x + left.x * across, destination.y + left.y * across,

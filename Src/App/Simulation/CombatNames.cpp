@@ -9,8 +9,9 @@ namespace CombatNames
 namespace
 {
 constexpr const char* kLiterals[] = {
-    "ATTACK",   "BACKWARD",   "DEATH",           "DODGE",          "FORWARD", "IDLE",   "IDLE_COMBAT", "REACT",
-    "REACT_RANGED", "RUN",    "RUN_COMBAT",      "RUN_COMBAT_START", "RUN_COMBAT_STOP", "TURN_L", "TURN_R", "VICTORY",
+    "ATTACK",          "BACKWARD", "DEATH",        "DODGE",   "FORWARD",    "IDLE",
+    "IDLE_COMBAT",     "REACT",    "REACT_RANGED", "RUN",     "RUN_COMBAT", "RUN_COMBAT_START",
+    "RUN_COMBAT_STOP", "TURN_L",   "TURN_R",       "VICTORY",
 };
 static_assert(std::size(kLiterals) == static_cast<size_t>(State::kCount));
 } // namespace

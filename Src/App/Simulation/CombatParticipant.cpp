@@ -72,8 +72,8 @@ void ParticipantMovement::ApplyMemberCombat(const AppSimulation::MemberCombatDef
     combat = &def;
 }
 
-CombatParticipant::CombatParticipant(PhasedCombatScene* scene, const GameCore::ComponentRef& simUnit,
-                                     int32_t slot, int32_t index, int32_t member, ParticipantKind kind)
+CombatParticipant::CombatParticipant(PhasedCombatScene* scene, const GameCore::ComponentRef& simUnit, int32_t slot,
+                                     int32_t index, int32_t member, ParticipantKind kind)
     : m_pScene(scene), m_nKind(kind)
 {
     m_Ref.unit = simUnit;
@@ -94,8 +94,7 @@ void CombatParticipant::Init()
     if (m_Ref.index == -1)
         return;
     AppSimulation::SimMemberState state;
-    if (!AppSimulation::SimUnitSystem::GetMemberState(CombatWorker(), ToUnitKey(m_Ref.unit), m_Ref.member,
-                                                      state))
+    if (!AppSimulation::SimUnitSystem::GetMemberState(CombatWorker(), ToUnitKey(m_Ref.unit), m_Ref.member, state))
         return;
     const ZhqVector3 raw{state.X, state.Y, state.Z};
     AppSimulation::SimUnitSystem::WrapPositionPositive(m_Position, raw, m_pScene && m_pScene->m_bWrapped);

@@ -35,8 +35,7 @@ struct ParticipantRef
 
     bool operator==(const ParticipantRef& other) const
     {
-        return SameComponent(unit, other.unit) && side == other.side && index == other.index &&
-               member == other.member;
+        return SameComponent(unit, other.unit) && side == other.side && index == other.index && member == other.member;
     }
     bool NamesComponent() const { return IsPresent(unit); }
 };
@@ -152,8 +151,8 @@ struct ParticipantMovement
 class CombatParticipant
 {
 public:
-    CombatParticipant(PhasedCombatScene* scene, const GameCore::ComponentRef& simUnit, int32_t slot,
-                      int32_t index, int32_t member, ParticipantKind kind);
+    CombatParticipant(PhasedCombatScene* scene, const GameCore::ComponentRef& simUnit, int32_t slot, int32_t index,
+                      int32_t member, ParticipantKind kind);
     virtual ~CombatParticipant();
     CombatParticipant(const CombatParticipant&) = delete;
     CombatParticipant& operator=(const CombatParticipant&) = delete;

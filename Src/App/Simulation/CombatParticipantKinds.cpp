@@ -109,8 +109,10 @@ ZhqVector3 NavalParticipant::NavalGoal(float& heading)
     side *= passing;
     if (ram)
     {
-        const float along = Dot2(fromTarget, h) >= 0.0f ? CombatTuning::g_NavalRamForward : -CombatTuning::g_NavalRamForward;
-        goal = {g.x + h.x * along + n.x * CombatTuning::g_NavalRamLateral * side, g.y + h.y * along + n.y * CombatTuning::g_NavalRamLateral * side, g.z};
+        const float along =
+            Dot2(fromTarget, h) >= 0.0f ? CombatTuning::g_NavalRamForward : -CombatTuning::g_NavalRamForward;
+        goal = {g.x + h.x * along + n.x * CombatTuning::g_NavalRamLateral * side,
+                g.y + h.y * along + n.y * CombatTuning::g_NavalRamLateral * side, g.z};
         heading = Math::HeadingOf({g.x - goal.x, g.y - goal.y, 0.0f});
         return goal;
     }
@@ -124,13 +126,16 @@ bool NavalParticipant::SailStep(const ZhqVector3& goal, float goalHeading, float
     const float turnRadius = m_Movement.vehicleTurnRadius > kEpsilon
                                  ? m_Movement.vehicleTurnRadius
                                  : m_Movement.speed / std::max(m_Movement.turnRate, kEpsilon);
-    const bool moved = !m_bPlanned || std::hypot(goal.x - m_PlannedGoal.x, goal.y - m_PlannedGoal.y) > CombatTuning::g_NavalReplanDistance ||
-                       std::fabs(Math::AngleDifference(goalHeading, m_fPlannedHeading)) > CombatTuning::g_NavalReplanHeading;
+    const bool moved =
+        !m_bPlanned ||
+        std::hypot(goal.x - m_PlannedGoal.x, goal.y - m_PlannedGoal.y) > CombatTuning::g_NavalReplanDistance ||
+        std::fabs(Math::AngleDifference(goalHeading, m_fPlannedHeading)) > CombatTuning::g_NavalReplanHeading;
     if (moved)
     {
         m_Path.Reset();
-        const bool away = std::hypot(goal.x - m_Position.x, goal.y - m_Position.y) > CombatTuning::g_NavalReplanDistance ||
-                          std::fabs(Math::AngleDifference(goalHeading, m_fHeading)) > CombatTuning::g_NavalReplanHeading;
+        const bool away =
+            std::hypot(goal.x - m_Position.x, goal.y - m_Position.y) > CombatTuning::g_NavalReplanDistance ||
+            std::fabs(Math::AngleDifference(goalHeading, m_fHeading)) > CombatTuning::g_NavalReplanHeading;
         if (away)
             m_Path.BuildCurve(m_Position, Math::DirectionFromAngle(m_fHeading), goal,
                               Math::DirectionFromAngle(goalHeading), turnRadius, true);
@@ -236,8 +241,8 @@ void NavalParticipant::SelectAnimation()
 
 // ---- Vehicles
 
-VehicleParticipant::VehicleParticipant(PhasedCombatScene* scene, const GameCore::ComponentRef& simUnit,
-                                       int32_t slot, int32_t index, int32_t member)
+VehicleParticipant::VehicleParticipant(PhasedCombatScene* scene, const GameCore::ComponentRef& simUnit, int32_t slot,
+                                       int32_t index, int32_t member)
     : CombatParticipant(scene, simUnit, slot, index, member, ParticipantKind::kVehicle)
 {
 }
@@ -279,8 +284,9 @@ bool VehicleParticipant::MoveStep(float clock, float step)
         return true;
 
     const bool drives = (HasGoal(type) || type == CommandType::kAttackTarget) && !attacking;
-    const float keep = type == CommandType::kAttackTarget ? CombatTuning::g_VehicleShortestDrive
-                                                          : std::max(CombatTuning::g_VehicleShortestDrive, m_Movement.maxSmallMoveDistance);
+    const float keep = type == CommandType::kAttackTarget
+                           ? CombatTuning::g_VehicleShortestDrive
+                           : std::max(CombatTuning::g_VehicleShortestDrive, m_Movement.maxSmallMoveDistance);
     if (std::hypot(goal.x - m_Goal.x, goal.y - m_Goal.y) > keep || !drives)
     {
         m_Path.Reset();
@@ -390,12 +396,15 @@ bool AirParticipant::CanStartAction(ActionType type) const
 
 float AirParticipant::LoiterRadius() const
 {
-    return std::max(CombatTuning::g_AirLoiterSmallest, CombatTuning::g_AirLoiterRadius - CombatTuning::g_AirLoiterRadiusStep * static_cast<float>(std::max(m_Ref.index, 0)));
+    return std::max(CombatTuning::g_AirLoiterSmallest,
+                    CombatTuning::g_AirLoiterRadius -
+                        CombatTuning::g_AirLoiterRadiusStep * static_cast<float>(std::max(m_Ref.index, 0)));
 }
 
 float AirParticipant::LoiterHeight() const
 {
-    return m_Movement.flightAltitude + CombatTuning::g_AirLoiterHeightStep * static_cast<float>(std::max(m_Ref.index, 0));
+    return m_Movement.flightAltitude +
+           CombatTuning::g_AirLoiterHeightStep * static_cast<float>(std::max(m_Ref.index, 0));
 }
 
 void AirParticipant::Bank(float headingChange, float step, float speed)
@@ -445,11 +454,12 @@ void AirParticipant::Loiter(const ZhqVector3& centre, float step)
     {
         const ZhqVector3 c{toCentre.x / r, toCentre.y / r, 0.0f};
         const ZhqVector3 tangent{c.y, -c.x, 0.0f};
-        const float pull = std::clamp((r - radius) / speed, -CombatTuning::g_AirLoiterCorrection, CombatTuning::g_AirLoiterCorrection);
+        const float pull =
+            std::clamp((r - radius) / speed, -CombatTuning::g_AirLoiterCorrection, CombatTuning::g_AirLoiterCorrection);
         const ZhqVector3 wanted{tangent.x + c.x * pull, tangent.y + c.y * pull, 0.0f};
         const float limit = CombatTuning::g_AirLoiterTurnFactor * speed / radius * step;
-        m_fHeading = Math::WrapAngle(
-            m_fHeading + std::clamp(Math::WrapAngle(Math::HeadingOf(wanted) - m_fHeading), -limit, limit));
+        m_fHeading = Math::WrapAngle(m_fHeading +
+                                     std::clamp(Math::WrapAngle(Math::HeadingOf(wanted) - m_fHeading), -limit, limit));
     }
     const ZhqVector3 ahead = Math::DirectionFromAngle(before);
     m_Position.x += ahead.x * speed * step;
@@ -474,7 +484,8 @@ void AirParticipant::Crash(float step)
     const float side = m_fRoll < 0.0f ? Math::kPi * 0.5f : -Math::kPi * 0.5f;
     ZhqVector3 down = Math::DirectionFromAngle(m_fHeading + side);
     down.z = CombatTuning::g_AirCrashDescent;
-    FlyToward(down, CombatTuning::g_AirCrashSpeedFactor * m_Movement.speed, CombatTuning::g_AirCrashTurnFactor * m_Movement.turnRate, step);
+    FlyToward(down, CombatTuning::g_AirCrashSpeedFactor * m_Movement.speed,
+              CombatTuning::g_AirCrashTurnFactor * m_Movement.turnRate, step);
     const float ground = GroundUnder();
     if (m_Position.z < ground + kEpsilon)
     {
@@ -540,12 +551,14 @@ bool AirParticipant::MoveStep(float clock, float step)
         ZhqVector3 at = m_Position, direction = Math::DirectionFromAngle(m_fHeading);
         m_Path.Advance(speed * step, at, direction);
         const float before = m_fHeading;
-        m_fHeading = Math::WrapAngle(Math::TurnLimited(Math::HeadingOf(direction), m_fHeading, m_Movement.turnRate, step));
+        m_fHeading =
+            Math::WrapAngle(Math::TurnLimited(Math::HeadingOf(direction), m_fHeading, m_Movement.turnRate, step));
         if (Finite(at))
         {
             const float rise = at.z - m_Position.z;
             m_Position = at;
-            m_fPitch = StepToward(m_fPitch, -std::asin(std::clamp(rise / speed, -1.0f, 1.0f)), CombatTuning::g_AirPitchRate * step);
+            m_fPitch = StepToward(m_fPitch, -std::asin(std::clamp(rise / speed, -1.0f, 1.0f)),
+                                  CombatTuning::g_AirPitchRate * step);
         }
         Bank(Math::WrapAngle(m_fHeading - before), step, speed);
         if (m_Path.IsFinished() && m_Position.z < 0.75f * m_Movement.flightAltitude)

@@ -217,8 +217,7 @@ void CombatPath::BuildFromPolyline(std::span<const ZhqVector3> points, const Zhq
     {
         Spline curve;
         curve.Append(points.data(), points.size());
-        const float heading =
-            SplineDatabase::SampleHeading(curve, 1.0f / static_cast<float>(points.size() - 1));
+        const float heading = SplineDatabase::SampleHeading(curve, 1.0f / static_cast<float>(points.size() - 1));
         toward = {std::cos(heading), std::sin(heading), 0.0f};
     }
     BuildCurve(p0, d0, points[1], toward, radius, false);

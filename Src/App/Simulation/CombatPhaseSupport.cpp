@@ -18,8 +18,8 @@ float Rnd(PhasedCombatScene* scene)
 }
 
 // The sim unit's wrapped position and heading; false when it is missing.
-bool UnitPose(const PhasedCombatScene* scene, const GameCore::ComponentRef& id, ZhqVector3& position,
-              float& heading, bool needVisible)
+bool UnitPose(const PhasedCombatScene* scene, const GameCore::ComponentRef& id, ZhqVector3& position, float& heading,
+              bool needVisible)
 {
     const AppSimulation::SimUnit* unit = AppSimulation::SimUnitSystem::FindUnit(ToUnitKey(id));
     if (!unit || (needVisible && !unit->Visible))
@@ -73,10 +73,7 @@ private:
 class VictoryPhase final : public WaitPhase
 {
 public:
-    VictoryPhase(PhasedCombatScene* scene, CombatSide* side, int32_t type)
-        : WaitPhase(scene, side, type, false)
-    {
-    }
+    VictoryPhase(PhasedCombatScene* scene, CombatSide* side, int32_t type) : WaitPhase(scene, side, type, false) {}
     void Enter() override
     {
         CombatPhase::Enter();
@@ -94,8 +91,7 @@ public:
 
 } // namespace
 
-std::unique_ptr<CombatPhase> MakeWaitPhase(PhasedCombatScene* scene, CombatSide* side, int32_t type,
-                                           bool engaged)
+std::unique_ptr<CombatPhase> MakeWaitPhase(PhasedCombatScene* scene, CombatSide* side, int32_t type, bool engaged)
 {
     return std::make_unique<WaitPhase>(scene, side, type, engaged);
 }

@@ -120,19 +120,17 @@ ParticipantRef CombatPhase::FindTarget(const CombatParticipant* u, float range, 
     }
     if (candidates.empty())
         return ParticipantRef{};
-    std::sort(candidates.begin(), candidates.end(),
-              [](const Candidate& a, const Candidate& b)
-              {
-                  if (a.last != b.last)
-                      return !a.last;
-                  if (a.busy != b.busy)
-                      return !a.busy;
-                  if (a.taken != b.taken)
-                      return !a.taken;
-                  if (a.targetsMe != b.targetsMe)
-                      return a.targetsMe;
-                  return a.distanceSquared < b.distanceSquared;
-              });
+    std::sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
+        if (a.last != b.last)
+            return !a.last;
+        if (a.busy != b.busy)
+            return !a.busy;
+        if (a.taken != b.taken)
+            return !a.taken;
+        if (a.targetsMe != b.targetsMe)
+            return a.targetsMe;
+        return a.distanceSquared < b.distanceSquared;
+    });
     return candidates.front().participant->m_Ref;
 }
 

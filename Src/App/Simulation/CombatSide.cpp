@@ -29,8 +29,7 @@ bool IsVisibleUnit(uint64_t key)
     return unit && unit->Visible;
 }
 
-ParticipantKind KindOf(const AppSimulation::MemberCombatDef* def,
-                       const AppSimulation::SimMemberMovement& movement)
+ParticipantKind KindOf(const AppSimulation::MemberCombatDef* def, const AppSimulation::SimMemberMovement& movement)
 {
     if (def && def->IsNaval)
         return ParticipantKind::kNaval;
@@ -85,8 +84,7 @@ SideResult ReadSideResult(const Data::TypedVariantMap* map)
     result.m_nDefenseDamageBefore = Percent(defenseBefore, result.m_nMaxDefenseHitPoints, 100);
     result.m_nDefenseDamageAfter = Percent(defenseAfter, result.m_nMaxDefenseHitPoints, 100);
     result.m_nDamageDealt = Percent(static_cast<int32_t>(dealt), result.m_nMaxHitPoints, 99);
-    result.m_nDefenseDamageDealt =
-        Percent(static_cast<int32_t>(defenseDealt), result.m_nMaxDefenseHitPoints, 99);
+    result.m_nDefenseDamageDealt = Percent(static_cast<int32_t>(defenseDealt), result.m_nMaxDefenseHitPoints, 99);
     CombatPlot plot;
     ReadResultPlot(map, kPlot, plot);
     if (plot.IsKnown())
@@ -199,8 +197,7 @@ bool CombatSide::BuildParticipants()
         if (index == 0)
         {
             const uint32_t* unitCombat = art.FindUnitTypeCombat(state.UnitTypeHash);
-            if (const AppSimulation::UnitCombatDef* unitDef =
-                    unitCombat ? art.FindUnitCombat(*unitCombat) : nullptr)
+            if (const AppSimulation::UnitCombatDef* unitDef = unitCombat ? art.FindUnitCombat(*unitCombat) : nullptr)
             {
                 m_nCohesion = unitDef->Cohesion;
                 m_nSupportUnit = unitDef->SupportUnit;
@@ -388,8 +385,7 @@ CombatSide::Slot CombatSide::GetDefaultSlot(size_t i) const
     return i < m_DefaultSlots.size() ? m_DefaultSlots[i] : Slot{};
 }
 
-ParticipantRef CombatSide::FindTarget(const CombatParticipant* participant, float range,
-                                      float secondRange) const
+ParticipantRef CombatSide::FindTarget(const CombatParticipant* participant, float range, float secondRange) const
 {
     return m_pPhase ? m_pPhase->FindTarget(participant, range, secondRange) : ParticipantRef{};
 }
@@ -443,8 +439,7 @@ void CombatSide::Restore()
     {
         for (const auto& participant : m_Participants)
         {
-            const int32_t damage =
-                participant->m_nHealth >= 100 ? static_cast<int32_t>(participant->m_nHealth) : 0;
+            const int32_t damage = participant->m_nHealth >= 100 ? static_cast<int32_t>(participant->m_nHealth) : 0;
             Sim::SetMemberDamage(worker, key, participant->m_Ref.member, damage);
             Sim::SetMemberPitchRoll(worker, key, participant->m_Ref.member, 0.0f, 0.0f);
         }

@@ -72,8 +72,8 @@ public:
         float height = 0.0f;
     };
 
-    CombatSide(PhasedCombatScene* scene, const GameCore::ComponentRef& combatant,
-               const GameCore::ComponentRef& simUnit, int32_t slot);
+    CombatSide(PhasedCombatScene* scene, const GameCore::ComponentRef& combatant, const GameCore::ComponentRef& simUnit,
+               int32_t slot);
     virtual ~CombatSide();
     CombatSide(const CombatSide&) = delete;
     CombatSide& operator=(const CombatSide&) = delete;
@@ -159,6 +159,6 @@ struct AttackResolution
     float spread = 0.0f;
 };
 // The damage allocation of one hit; false when the attack is not to be made.
-bool ResolveAttack(CombatParticipant* attacker, CombatParticipant* target, AttackResolution& out,
-                   bool late = false, bool silent = false, bool forced = false);
+bool ResolveAttack(CombatParticipant* attacker, CombatParticipant* target, AttackResolution& out, bool late = false,
+                   bool silent = false, bool forced = false);
 } // namespace Simulation

@@ -229,8 +229,8 @@ bool CombatParticipant::CombatStep(float clock)
             StartAttack(target, false);
     }
     // A counter-attack still waiting strikes at once when its target is in reach.
-    if (m_Action.type == ActionType::kCounterAttack && m_Action.start > kEpsilon && target &&
-        target->IsAlive() && Distance2D(m_Position, target->m_Position) <= AttackRange())
+    if (m_Action.type == ActionType::kCounterAttack && m_Action.start > kEpsilon && target && target->IsAlive() &&
+        Distance2D(m_Position, target->m_Position) <= AttackRange())
         m_Action.start = 0.01f;
     const ActionType running = m_Action.type;
     const uint32_t triggerA = m_Action.triggerA, triggerB = m_Action.triggerB;

@@ -170,8 +170,8 @@ bool CombatParticipant::MoveStep(float clock, float step)
         heading = Math::WrapAngle(m_fHeading + std::clamp(difference, -most, most));
     }
     if (step > Math::kCombatEpsilon)
-        m_fRoll = AppSimulation::SimPath::ClampLean(Math::WrapAngle(heading - m_fHeading), step,
-                                                    m_Movement.leanFactor, 0.0f);
+        m_fRoll =
+            AppSimulation::SimPath::ClampLean(Math::WrapAngle(heading - m_fHeading), step, m_Movement.leanFactor, 0.0f);
     if (displacement.x != 0.0f || displacement.y != 0.0f || heading != m_fHeading)
         m_bDirty = true;
     m_Position.x += displacement.x;

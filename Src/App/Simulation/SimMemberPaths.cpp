@@ -66,8 +66,8 @@ void BuildMemberPath(uint32_t worker, uint64_t unitKey, int32_t member, SimMembe
     const float length = curve.Length();
     if (!std::isfinite(length))
         return;
-    const uint32_t samples = static_cast<uint32_t>(std::min(static_cast<float>(kMaxMemberSamples),
-                                                            std::floor(length / kSampleSpacing)));
+    const uint32_t samples =
+        static_cast<uint32_t>(std::min(static_cast<float>(kMaxMemberSamples), std::floor(length / kSampleSpacing)));
     const ZhqVector3 last = LastPoint(path.Points);
     path.Points.Clear();
     const float weight = movement.UseClimbProfile ? 2.5f : 1.0f;
@@ -79,8 +79,7 @@ void BuildMemberPath(uint32_t worker, uint64_t unitKey, int32_t member, SimMembe
         if (lift)
         {
             const float climb = above <= kClimbLimit ? std::clamp(weight * along / flight, 0.0f, 1.0f) : 0.0f;
-            const float descent =
-                keepHeight ? 0.0f : std::clamp((length - along) * weight * 0.5f / flight, 0.0f, 1.0f);
+            const float descent = keepHeight ? 0.0f : std::clamp((length - along) * weight * 0.5f / flight, 0.0f, 1.0f);
             at.z += std::min(climb, descent) * flight;
         }
         path.Points.AddPoint(at.x, at.y, at.z);

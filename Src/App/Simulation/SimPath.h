@@ -81,8 +81,7 @@ uint32_t InUseCount();
 namespace SimUnitSystem
 {
 // Appends world points to the unit's pending path, or places the unit at once (no animation).
-void MoveTo(uint32_t worker, uint64_t unitKey, uint32_t count, const ZhqVector3* points, bool animate,
-            bool moveFlag);
+void MoveTo(uint32_t worker, uint64_t unitKey, uint32_t count, const ZhqVector3* points, bool animate, bool moveFlag);
 void MoveToPlot(uint32_t worker, uint64_t unitKey, uint64_t plotKey, bool animate, bool moveFlag);
 // Starts the unit's newest pending path.
 void StartPath(uint32_t worker, uint64_t unitKey, float startElapsed, bool is3D, int32_t heldRecordId,
@@ -90,8 +89,8 @@ void StartPath(uint32_t worker, uint64_t unitKey, float startElapsed, bool is3D,
 // Once per game-view tick: every unit's first active path advances by the step (seconds).
 void Update(float step);
 // A member's control points become a turn-limited path from the start pose.
-void BuildMemberPath(uint32_t worker, uint64_t unitKey, int32_t member, SimMemberPath& path,
-                     const ZhqVector3& start, float startHeading, uint32_t moveKindHash);
+void BuildMemberPath(uint32_t worker, uint64_t unitKey, int32_t member, SimMemberPath& path, const ZhqVector3& start,
+                     float startHeading, uint32_t moveKindHash);
 // Travel times from the members' lengths and the time per plot; staggered start delays by
 // member and row (rows indexed by member index, missing rows 0).
 void NormalizeMemberPaths(SimPath& path, float timePerPlot, std::span<const int32_t> rows, float extraDelay);

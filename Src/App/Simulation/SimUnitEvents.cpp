@@ -148,8 +148,8 @@ void OnUnitEmbarked(const void* payload)
 {
     uint64_t key = 0;
     if (UnitOf(payload, key))
-        SimUnitSystem::SetUnitState(Worker(), key, Field<uint8_t>(payload, kEmbarkedAt) != 0 ? kEmbarkedState
-                                                                                            : kLandState);
+        SimUnitSystem::SetUnitState(Worker(), key,
+                                    Field<uint8_t>(payload, kEmbarkedAt) != 0 ? kEmbarkedState : kLandState);
 }
 
 template <typename E> uint32_t Add(Handler handler)

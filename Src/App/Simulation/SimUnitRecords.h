@@ -28,9 +28,9 @@ struct alignas(16) SimUnit
     float Z = 0.0f;
     float Heading = kSimUnitDefaultHeading;
     bool Visible = false;
-    bool Moved = false;      // the path advanced in this frame
-    uint32_t CombatState = 0; // 1 while the unit is in a staged combat
-    uint32_t StateHash = 0;   // the embarked state
+    bool Moved = false;            // the path advanced in this frame
+    uint32_t CombatState = 0;      // 1 while the unit is in a staged combat
+    uint32_t StateHash = 0;        // the embarked state
     std::vector<uint32_t> PathIds; // oldest first
 
     void PushPath(uint32_t id) { PathIds.push_back(id); }
@@ -69,7 +69,7 @@ struct SimMemberMovement
     float MemberDelay = 0.0f;
     float RowDelay = 0.0f;
     float TurnRate = 0.0f;
-    float FlightHeight = 0.0f; // above 0.005 in magnitude: airborne
+    float FlightHeight = 0.0f;     // above 0.005 in magnitude: airborne
     uint32_t Reserved[2] = {0, 0}; // the unit visuals' own
     int32_t Subdivisions = 1;
     bool UseClimbProfile = false;

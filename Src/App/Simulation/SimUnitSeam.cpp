@@ -173,8 +173,8 @@ void SimUnitSeam::OnMemberPathStart(uint64_t unitId, uint32_t member, const Unit
                                    placed->MoveKindHash);
 }
 
-void SimUnitSeam::TimePaths(uint64_t unitId, UnitCombatRecord& record, float totalTime,
-                            std::span<const int32_t> rows, float startDelay) const
+void SimUnitSeam::TimePaths(uint64_t unitId, UnitCombatRecord& record, float totalTime, std::span<const int32_t> rows,
+                            float startDelay) const
 {
     SimPath* placed = PlacedPathOf(unitId);
     if (placed == nullptr)

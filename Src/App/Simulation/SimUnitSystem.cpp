@@ -63,7 +63,8 @@ template <class Slot, class... Args> void CallEach(Slot SimUnitHandlers::*slot, 
 }
 
 // Forwards to the slot with the worker, the key and the record, when the unit is known.
-template <class Slot, class... Args> void Forward(Slot SimUnitHandlers::*slot, uint32_t worker, uint64_t unitKey, Args... args)
+template <class Slot, class... Args>
+void Forward(Slot SimUnitHandlers::*slot, uint32_t worker, uint64_t unitKey, Args... args)
 {
     if (SimUnit* unit = FindUnit(unitKey))
         CallEach(slot, worker, unitKey, unit, args...);

@@ -56,8 +56,7 @@ bool GetMemberMovement(uint64_t unitKey, int32_t member, SimMemberMovement& out)
 uint32_t GetMemberCount(uint32_t worker, uint64_t unitKey);
 bool GetMemberState(uint32_t worker, uint64_t unitKey, int32_t member, SimMemberState& out);
 bool GetMemberArtState(uint32_t worker, uint64_t unitKey, int32_t member, SimMemberArtState& out);
-void GetMemberHitOffset(ZhqVector3& out, uint32_t worker, uint64_t unitKey, int32_t member,
-                        const ZhqVector3& shooter);
+void GetMemberHitOffset(ZhqVector3& out, uint32_t worker, uint64_t unitKey, int32_t member, const ZhqVector3& shooter);
 float GetGroundHeight(uint32_t worker, float x, float y, float& out);
 
 void SetAnimationState(uint32_t worker, uint64_t unitKey, const char* state);
@@ -70,8 +69,7 @@ void SetMemberPitchRoll(uint32_t worker, uint64_t unitKey, int32_t member, float
 void SetMemberDamage(uint32_t worker, uint64_t unitKey, int32_t member, int32_t damage);
 void ChangeMemberArtVariation(uint32_t worker, uint64_t unitKey, int32_t member, int32_t variation);
 void ChangeMemberArtAttachment(uint32_t worker, uint64_t unitKey, int32_t member, int32_t attachment, int32_t value);
-void ChangeMemberArtAttachmentTint(uint32_t worker, uint64_t unitKey, int32_t member, int32_t attachment,
-                                   int32_t tint);
+void ChangeMemberArtAttachmentTint(uint32_t worker, uint64_t unitKey, int32_t member, int32_t attachment, int32_t tint);
 void SetFormation(uint32_t worker, uint64_t unitKey, int32_t formation);
 void SetActivity(uint32_t worker, uint64_t unitKey, uint32_t activity);
 void SetMemberTarget(uint32_t worker, uint64_t unitKey, int32_t member, uint64_t targetKey, int32_t value);

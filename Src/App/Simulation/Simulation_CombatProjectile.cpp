@@ -108,8 +108,8 @@ std::unique_ptr<CombatProjectile>& CombatProjectile::Create(std::unique_ptr<Comb
 }
 
 void CombatProjectile::Launch(const ParticipantRef& source, const ParticipantRef& target, int32_t damage,
-                              Graphics::VisualEffectSystem* effects, const ProjectileModel& model,
-                              int32_t modelIndex, const ZhqMatrixRow& launchTransform)
+                              Graphics::VisualEffectSystem* effects, const ProjectileModel& model, int32_t modelIndex,
+                              const ZhqMatrixRow& launchTransform)
 {
     if (!m_pScene)
         return;
@@ -132,8 +132,7 @@ void CombatProjectile::Launch(const ParticipantRef& source, const ParticipantRef
         effects->AddProjectileModel(Graphics::VFXModelReference{model.count, model.first, model.second}, ModelKey());
         // The run's log shows each shot's model and impact, in the order they reach the effects.
         Platform::LogLinePrintf(u"Combat.log", " Combat %u shot %d of side %d: model %016llx:%016llx added\r\n",
-                                m_pScene->m_nId, m_Id.serial, m_Id.side,
-                                static_cast<unsigned long long>(m_ModelKey[0]),
+                                m_pScene->m_nId, m_Id.serial, m_Id.side, static_cast<unsigned long long>(m_ModelKey[0]),
                                 static_cast<unsigned long long>(m_ModelKey[1]));
     }
     ZhqVector3 hitOffset{0.0f, 0.0f, 0.0f};
@@ -154,8 +153,8 @@ void CombatProjectile::Launch(const ParticipantRef& source, const ParticipantRef
     m_fRetargetRadius = s->m_fBlastRadius;
     m_Acceleration = {0.0f, 0.0f, -m_fGravity};
 
-    const bool wrapped = m_pScene && dynamic_cast<PhasedCombatScene*>(m_pScene) &&
-                         static_cast<PhasedCombatScene*>(m_pScene)->m_bWrapped;
+    const bool wrapped =
+        m_pScene && dynamic_cast<PhasedCombatScene*>(m_pScene) && static_cast<PhasedCombatScene*>(m_pScene)->m_bWrapped;
     ZhqVector3 start;
     AppSimulation::SimUnitSystem::WrapPositionPositive(start, TranslationOf(launchTransform), wrapped);
     const ZhqVector3 aim{t->m_Position.x + hitOffset.x, t->m_Position.y + hitOffset.y, t->m_Position.z + hitOffset.z};
@@ -207,8 +206,7 @@ bool CombatProjectile::Update(float time, float step)
 {
     const float e = m_fAccelerationTime > kEpsilon ? Math::Ramp01(0.0f, m_fAccelerationTime, m_fElapsed) : 1.0f;
     const float floor = CombatTuning::g_ProjectileEaseFloor;
-    const float flightStep =
-        step * std::pow((1.0f - e) * floor + e, CombatTuning::g_ProjectileEaseExponent);
+    const float flightStep = step * std::pow((1.0f - e) * floor + e, CombatTuning::g_ProjectileEaseExponent);
     if (std::isfinite(flightStep))
         m_fElapsed += flightStep;
     const bool flown = Fly(time, flightStep);

@@ -16,7 +16,7 @@ namespace Graphics
 {
 class VisualEffectSystem;
 struct VFXKey;
-}
+} // namespace Graphics
 
 namespace Simulation
 {
@@ -27,7 +27,6 @@ struct ProjectileModel
     uint16_t first = 0;
     uint16_t second = 0;
 };
-
 
 class CombatProjectile
 {

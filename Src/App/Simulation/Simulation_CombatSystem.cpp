@@ -113,20 +113,17 @@ void Startup()
 {
     Events::Subscribe<GameCoreEvent::Combat>(Events::ListenerDelegate(&OnCombatListener));
     Events::Subscribe<SerialEvent::UnitSimActionTrigger>(Events::ListenerDelegate(&OnUnitSimActionTrigger));
-    Events::Subscribe<SerialEvent::UnitSimTransferTrigger>(
-        Events::ListenerDelegate(&OnUnitSimTransferTrigger));
+    Events::Subscribe<SerialEvent::UnitSimTransferTrigger>(Events::ListenerDelegate(&OnUnitSimTransferTrigger));
 }
 
 void Shutdown()
 {
-    EventSystem_GameCore::RemoveListener(GameCoreEvent::Combat::kNumber,
-                                         Events::ListenerDelegate(&OnCombatListener), &g_EventSystemGameCore);
+    EventSystem_GameCore::RemoveListener(GameCoreEvent::Combat::kNumber, Events::ListenerDelegate(&OnCombatListener),
+                                         &g_EventSystemGameCore);
     SerialEventSystem::RemoveListener(SerialEvent::UnitSimActionTrigger::kNumber,
-                                      Events::ListenerDelegate(&OnUnitSimActionTrigger),
-                                      &g_EventSystemSerial);
+                                      Events::ListenerDelegate(&OnUnitSimActionTrigger), &g_EventSystemSerial);
     SerialEventSystem::RemoveListener(SerialEvent::UnitSimTransferTrigger::kNumber,
-                                      Events::ListenerDelegate(&OnUnitSimTransferTrigger),
-                                      &g_EventSystemSerial);
+                                      Events::ListenerDelegate(&OnUnitSimTransferTrigger), &g_EventSystemSerial);
     // A scene's End may post or look at the others: the list is read again after each call.
     for (size_t i = 0; i < SceneList().size(); ++i)
         if (SceneList()[i])
@@ -137,8 +134,7 @@ void Shutdown()
 void Update(const CombatFrameClock& clock)
 {
     size_t position = 0;
-    for (int32_t steps = 0; position < SceneList().size() && steps < CombatTuning::g_MaxSceneStepsPerTick;
-         ++steps)
+    for (int32_t steps = 0; position < SceneList().size() && steps < CombatTuning::g_MaxSceneStepsPerTick; ++steps)
     {
         bool remove = !SceneList()[position];
         if (!remove && SceneList()[position]->Tick(clock))

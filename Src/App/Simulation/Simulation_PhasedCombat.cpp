@@ -46,8 +46,7 @@ GameCoreObjectRef ToObjectRef(const GameCore::ComponentRef& id)
 // the player table (the gameplay library's own or a bad record) give no side.
 bool IsStageable(const GameCore::ComponentRef& id)
 {
-    return IsPresent(id) && id.playerId >= 0 &&
-           id.playerId < AppSimulation::GetSimulationHost().GetMaxPlayers();
+    return IsPresent(id) && id.playerId >= 0 && id.playerId < AppSimulation::GetSimulationHost().GetMaxPlayers();
 }
 
 bool IsUnit(const GameCore::ComponentRef& id)
@@ -135,13 +134,10 @@ void PhasedCombatScene::UnregisterTrigger(CombatParticipant* participant, uint32
 {
     if (!participant)
         return;
-    const auto found = std::find_if(m_Triggers.begin(), m_Triggers.end(),
-                                    [&](const TriggerRegistration& entry)
-                                    {
-                                        return entry.simUnitId == participant->m_Ref.unit.id &&
-                                               entry.member == participant->m_Ref.member &&
-                                               entry.triggerHash == triggerHash;
-                                    });
+    const auto found = std::find_if(m_Triggers.begin(), m_Triggers.end(), [&](const TriggerRegistration& entry) {
+        return entry.simUnitId == participant->m_Ref.unit.id && entry.member == participant->m_Ref.member &&
+               entry.triggerHash == triggerHash;
+    });
     if (found != m_Triggers.end())
         m_Triggers.erase(found);
 }
@@ -213,8 +209,7 @@ bool PhasedCombatScene::IsSeen(const GameCoreEvent::CombatPayload& record) const
     const uint32_t worker = CombatWorker();
     const AppSimulation::SimulationHost& host = AppSimulation::GetSimulationHost();
     const int32_t local = host.GetLocalPlayerId();
-    auto seen = [&](const GameCore::ComponentRef& id)
-    {
+    auto seen = [&](const GameCore::ComponentRef& id) {
         if (!IsStageable(id))
             return false;
         if (local >= 0 && id.playerId == local)
@@ -267,9 +262,8 @@ bool PhasedCombatScene::Accept(const GameCoreEvent::CombatPayload& record)
     if (!defenderPresent)
         m_bCloseCombat = false;
 
-    const bool knownType =
-        m_nCombatType == CombatTypes::kMelee || m_nCombatType == CombatTypes::kCloseSpecial ||
-        m_nCombatType == CombatTypes::kAir || m_nCombatType == CombatTypes::kStrike || m_bRanged;
+    const bool knownType = m_nCombatType == CombatTypes::kMelee || m_nCombatType == CombatTypes::kCloseSpecial ||
+                           m_nCombatType == CombatTypes::kAir || m_nCombatType == CombatTypes::kStrike || m_bRanged;
     const bool strike = IsPresent(m_Attacker) && m_nCombatType == CombatTypes::kStrike;
     const bool stagedAttacker = IsUnit(m_Attacker) || IsCityOrDistrict(m_Attacker) || strike;
     if (!knownType || !m_bVisualize || !stagedAttacker || !IsSeen(record))
@@ -293,9 +287,9 @@ bool PhasedCombatScene::Accept(const GameCoreEvent::CombatPayload& record)
             continue;
         float heading = 0.0f;
         if (other && m_nCombatType != CombatTypes::kStrike)
-            heading = Math::HeadingOf({other->m_Position.x - side->m_Position.x,
-                                       other->m_Position.y - side->m_Position.y,
-                                       other->m_Position.z - side->m_Position.z});
+            heading =
+                Math::HeadingOf({other->m_Position.x - side->m_Position.x, other->m_Position.y - side->m_Position.y,
+                                 other->m_Position.z - side->m_Position.z});
         Sim::SetHexHeading(worker, ToUnitKey(side->m_SimUnit), heading);
     }
 
@@ -332,16 +326,15 @@ CombatSide* PhasedCombatScene::SpawnSide(const GameCore::ComponentRef& combatant
     const int32_t id = slot == 0 ? -2 : (slot == 1 ? -3 : -4);
     const GameCore::ComponentRef temporary{combatant.playerId, kComponentUnit, id};
     const uint64_t requested = ToUnitKey(temporary);
-    const uint64_t spawned =
-        Sim::SpawnUnit(CombatWorker(), requested, Sim::MakePlotKey(at.x, at.y), unitType,
-                       static_cast<uint32_t>(result.m_nDamageDealt), kDefaultCulture, 0, 0);
+    const uint64_t spawned = Sim::SpawnUnit(CombatWorker(), requested, Sim::MakePlotKey(at.x, at.y), unitType,
+                                            static_cast<uint32_t>(result.m_nDamageDealt), kDefaultCulture, 0, 0);
     if (spawned == requested)
         return nullptr;
     return CreateSide(combatant, FromUnitKey(spawned), slot);
 }
 
-bool PhasedCombatScene::InitSide(CombatSide* side, const Data::TypedVariantMap* sideResult,
-                                 const CombatPlot& plot, bool dead)
+bool PhasedCombatScene::InitSide(CombatSide* side, const Data::TypedVariantMap* sideResult, const CombatPlot& plot,
+                                 bool dead)
 {
     if (!side)
         return false;
@@ -362,8 +355,7 @@ void PhasedCombatScene::BuildSides(const Data::TypedVariantMap& result)
     const bool du = IsUnit(m_Defender);
     const bool dc = IsCityOrDistrict(m_Defender);
     const bool strike = IsPresent(m_Attacker) && m_nCombatType == CombatTypes::kStrike;
-    auto eraProxy = [&](const Data::TypedVariantMap* sideResult, bool attack, uint32_t fallback)
-    {
+    auto eraProxy = [&](const Data::TypedVariantMap* sideResult, bool attack, uint32_t fallback) {
         const uint32_t era = host.GetEraHash(ReadResultInt(sideResult, SideResultKeys::kEra));
         for (const AppSimulation::EraProxy& entry : m_Globals.EraProxies)
             if (entry.EraHash == era)
@@ -374,21 +366,19 @@ void PhasedCombatScene::BuildSides(const Data::TypedVariantMap& result)
     // Slot 0: the attacker, or the proxy that shows a city or district attacking.
     CombatSide* attacker = nullptr;
     if (ac)
-        attacker =
-            SpawnSide(m_Attacker, 0, attackerResult, m_AttackerPlot,
-                      strike ? m_Globals.ICBMAttackUnit : eraProxy(attackerResult, true, kSlingerProxy));
+        attacker = SpawnSide(m_Attacker, 0, attackerResult, m_AttackerPlot,
+                             strike ? m_Globals.ICBMAttackUnit : eraProxy(attackerResult, true, kSlingerProxy));
     else
         attacker = CreateSide(m_Attacker, m_Attacker, 0);
     InitSide(attacker, attackerResult, m_AttackerPlot, false);
 
-    const bool closeType =
-        m_nCombatType == CombatTypes::kMelee || m_nCombatType == CombatTypes::kCloseSpecial;
+    const bool closeType = m_nCombatType == CombatTypes::kMelee || m_nCombatType == CombatTypes::kCloseSpecial;
     const bool cityCounter =
         m_bInitialised[0] && closeType && dc && au && attacker->HasParticipantOfKind(ParticipantKind::kNaval);
 
     if (m_bInitialised[0] && attacker->m_nSupportUnit != 0)
-        InitSide(SpawnSide(m_Attacker, 2, attackerResult, m_AttackerPlot, attacker->m_nSupportUnit),
-                 attackerResult, m_AttackerPlot, false);
+        InitSide(SpawnSide(m_Attacker, 2, attackerResult, m_AttackerPlot, attacker->m_nSupportUnit), attackerResult,
+                 m_AttackerPlot, false);
 
     // Slot 1: the defender, its era proxy, or the marker of a strike on an empty plot.
     CombatSide* defender = nullptr;
@@ -422,8 +412,8 @@ void PhasedCombatScene::BuildSides(const Data::TypedVariantMap& result)
 
     // Slot 3: the defender's support unit, or else the record's third combatant.
     if (m_bInitialised[1] && !m_bRanged && defender->m_nSupportUnit != 0)
-        InitSide(SpawnSide(m_Defender, 3, defenderResult, m_DefenderPlot, defender->m_nSupportUnit),
-                 defenderResult, m_DefenderPlot, false);
+        InitSide(SpawnSide(m_Defender, 3, defenderResult, m_DefenderPlot, defender->m_nSupportUnit), defenderResult,
+                 m_DefenderPlot, false);
     if (!m_bInitialised[3])
     {
         GameCore::ComponentRef third = kNoComponent;
@@ -449,8 +439,7 @@ void PhasedCombatScene::BuildPlans(bool strike, bool ac, bool cityCounter)
     CombatSide* defender = FindSide(1);
     const bool advance = m_bAttackerAdvances && defender && defender->m_Result.m_nDamageAfter >= 100;
     m_bAttackerAdvances = false;
-    auto plan = [&](int32_t slot, std::initializer_list<int32_t> types, bool atRange)
-    {
+    auto plan = [&](int32_t slot, std::initializer_list<int32_t> types, bool atRange) {
         CombatSide* side = FindSide(slot);
         if (!side || !m_bInitialised[static_cast<size_t>(slot)])
             return;
@@ -504,9 +493,7 @@ void PhasedCombatScene::BuildPlans(bool strike, bool ac, bool cityCounter)
         }
         else
         {
-            plan(0,
-                 {kPhaseApproach, m_bRanged ? kPhaseVolley : kPhaseMelee,
-                  advance ? kPhaseAdvance : kPhaseRegroup},
+            plan(0, {kPhaseApproach, m_bRanged ? kPhaseVolley : kPhaseMelee, advance ? kPhaseAdvance : kPhaseRegroup},
                  m_bRanged);
             plan(1, {kPhaseFaceOff, m_bRanged ? kPhaseWait : kPhaseMeleeWait, kPhaseRegroup}, m_bRanged);
             plan(3, {kPhaseFaceOff, kPhaseInterceptVolley, kPhaseRegroup}, false);
@@ -609,8 +596,8 @@ void PhasedCombatScene::LogPlayed() const
         }
         line += std::string(any ? ";" : "") + " side " + std::to_string(side->m_nSlot) + ": " +
                 std::to_string(side->m_Participants.size()) + " participants, " + std::to_string(attacked) +
-                " attacked, " + std::to_string(fell) + " fell, damage " + std::to_string(side->TotalDamage()) +
-                " of " + std::to_string(side->m_nDamageToTake);
+                " attacked, " + std::to_string(fell) + " fell, damage " + std::to_string(side->TotalDamage()) + " of " +
+                std::to_string(side->m_nDamageToTake);
         any = true;
     }
     if (!any)

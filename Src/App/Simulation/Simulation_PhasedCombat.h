@@ -131,8 +131,7 @@ private:
     void BuildPlans(bool strike, bool ac, bool cityCounter);
     CombatSide* SpawnSide(const GameCore::ComponentRef& combatant, int32_t slot,
                           const Data::TypedVariantMap* sideResult, const CombatPlot& plot, uint32_t unitType);
-    bool InitSide(CombatSide* side, const Data::TypedVariantMap* sideResult, const CombatPlot& plot,
-                  bool dead);
+    bool InitSide(CombatSide* side, const Data::TypedVariantMap* sideResult, const CombatPlot& plot, bool dead);
     void FillRecord(SerialEvent::CombatVisData& record, bool begin) const;
     // "Combat.log": each side's participants, how many attacked and fell, the damage taken.
     void LogPlayed() const;

@@ -68,15 +68,13 @@ void ReadSpecificTargets(const ValueSet& values, CombatAttackDef& attack)
     const AssetObjects::CollectionValue* targets = values.GetCollection("SpecificTargets");
     if (targets == nullptr || targets->m_eValueType != AssetObjects::ValueType::ARTDEF_REF)
         return;
-    targets->m_Values.ForEach(
-        [&attack](const AssetObjects::Value* value)
-        {
-            if (value == nullptr || value->m_eType != AssetObjects::ValueType::ARTDEF_REF)
-                return;
-            const auto& reference = static_cast<const AssetObjects::ArtDefReferenceValue&>(*value);
-            if (reference.m_pElement != nullptr)
-                attack.SpecificTargets.push_back(NameHash(*reference.m_pElement));
-        });
+    targets->m_Values.ForEach([&attack](const AssetObjects::Value* value) {
+        if (value == nullptr || value->m_eType != AssetObjects::ValueType::ARTDEF_REF)
+            return;
+        const auto& reference = static_cast<const AssetObjects::ArtDefReferenceValue&>(*value);
+        if (reference.m_pElement != nullptr)
+            attack.SpecificTargets.push_back(NameHash(*reference.m_pElement));
+    });
 }
 
 CombatAttackDef ReadAttack(const ValueSet& values)
@@ -118,12 +116,10 @@ CombatFormationDef ReadFormation(const ArtDefElement& element)
     if (const ArtDefCollection* offsets = element.FindChildCollection("Offsets"))
     {
         formation.Offsets.reserve(offsets->Count());
-        offsets->ForEachElement(
-            [&formation](const ArtDefElement& offset)
-            {
-                formation.Offsets.push_back(
-                    {offset.m_Fields.GetFloat("Forward", 0.0f), offset.m_Fields.GetFloat("Left", 0.0f)});
-            });
+        offsets->ForEachElement([&formation](const ArtDefElement& offset) {
+            formation.Offsets.push_back(
+                {offset.m_Fields.GetFloat("Forward", 0.0f), offset.m_Fields.GetFloat("Left", 0.0f)});
+        });
     }
     formation.IsDefined = true;
     return formation;
@@ -148,21 +144,19 @@ void ReadProxies(const ValueSet& values, CombatArtGlobals& globals)
     if (plots == nullptr || plots->m_eValueType != AssetObjects::ValueType::STRING)
         return;
     uint32_t appended = 0;
-    plots->m_Values.ForEach(
-        [&](const AssetObjects::Value* value)
-        {
-            if (value == nullptr || value->m_eType != AssetObjects::ValueType::STRING ||
-                appended == CombatArtGlobals::kMaxWMDTargetPlots)
-                return;
-            char proxy[48];
-            if (appended == 0)
-                std::snprintf(proxy, sizeof proxy, "UNIT_WMD_TARGET_PLOT");
-            else
-                std::snprintf(proxy, sizeof proxy, "UNIT_WMD_TARGET_PLOT_%u", appended);
-            const auto& text = static_cast<const AssetObjects::StringValue&>(*value);
-            globals.WMDTargetPlots.push_back({Platform::HashString(proxy), GameCore::MakeHash(text.m_Value.c_str())});
-            ++appended;
-        });
+    plots->m_Values.ForEach([&](const AssetObjects::Value* value) {
+        if (value == nullptr || value->m_eType != AssetObjects::ValueType::STRING ||
+            appended == CombatArtGlobals::kMaxWMDTargetPlots)
+            return;
+        char proxy[48];
+        if (appended == 0)
+            std::snprintf(proxy, sizeof proxy, "UNIT_WMD_TARGET_PLOT");
+        else
+            std::snprintf(proxy, sizeof proxy, "UNIT_WMD_TARGET_PLOT_%u", appended);
+        const auto& text = static_cast<const AssetObjects::StringValue&>(*value);
+        globals.WMDTargetPlots.push_back({Platform::HashString(proxy), GameCore::MakeHash(text.m_Value.c_str())});
+        ++appended;
+    });
 }
 } // namespace
 
@@ -174,8 +168,8 @@ UnitCombatArt& UnitCombatArt::Get()
 
 std::span<const char* const> UnitCombatArt::RootCollections()
 {
-    static constexpr const char* kRoots[] = {"CombatFormation", "CombatAttack",    "MemberCombat", "UnitCombat",
-                                             "UnitMemberTypes", "Units",           "UnitGlobals"};
+    static constexpr const char* kRoots[] = {"CombatFormation", "CombatAttack", "MemberCombat", "UnitCombat",
+                                             "UnitMemberTypes", "Units",        "UnitGlobals"};
     return kRoots;
 }
 
@@ -199,74 +193,67 @@ void UnitCombatArt::Configure(AssetObjects::ArtDefSet& set)
 {
     // Attacks and formations first: member and unit combat copy them.
     Clear();
-    ForEachRootElement(set, "CombatFormation", [this](const ArtDefElement& element)
-                       { m_CombatFormations[NameHash(element)] = ReadFormation(element); });
-    ForEachRootElement(set, "CombatAttack", [this](const ArtDefElement& element)
-                       { m_CombatAttacks[NameHash(element)] = ReadAttack(element.m_Fields); });
-    ForEachRootElement(set, "MemberCombat",
-                       [this](const ArtDefElement& element)
-                       {
-                           const ValueSet& values = element.m_Fields;
-                           MemberCombatDef member;
-                           member.Speed = values.GetFloat("Speed", 0.0f);
-                           member.Radius = values.GetFloat("Radius", 0.0f);
-                           member.PathTurnDist = values.GetFloat("PathTurnDist", 0.0f);
-                           member.MaxSmallMoveDistance = values.GetFloat("MaxSmallMoveDistance", 0.0f);
-                           member.VehicleTurnRadius = values.GetFloat("VehicleTurnRadius", 0.0f);
-                           member.CombatRunStopTime = values.GetFloat("CombatRunStopTime", 0.0f);
-                           member.CombatRunStartTime = values.GetFloat("CombatRunStartTime", 0.0f);
-                           member.NameHash = NameHash(element);
-                           member.TurnRate = values.GetInt("TurnRate", 0);
-                           member.NoDamage = values.GetBool("NoDamage", false);
-                           member.NoAttack = values.GetBool("NoAttack", false);
-                           member.DiesLast = values.GetBool("DiesLast", false);
-                           member.UsesTurnAnims = values.GetBool("UsesTurnAnims", false);
-                           member.IsNaval = values.GetBool("IsNaval", false);
-                           member.NoFormup = values.GetBool("NoFormup", false);
-                           char name[32];
-                           auto fill = [&](const char* base, uint32_t slot, CombatAttackDef& out)
-                           {
-                               if (slot == 0)
-                                   std::snprintf(name, sizeof name, "%s", base);
-                               else
-                                   std::snprintf(name, sizeof name, "%s_%u", base, slot);
-                               if (const CombatAttackDef* attack = FindCombatAttack(ReferenceHash(values, name)))
-                                   out = *attack;
-                           };
-                           for (uint32_t k = 0; k < MemberCombatDef::kAttackSlots; ++k)
-                           {
-                               fill("CombatAttack", k, member.CombatAttacks[k]);
-                               fill("HeroAttack", k, member.HeroAttacks[k]);
-                               fill("DefensiveAttack", k, member.DefensiveAttacks[k]);
-                           }
-                           m_MemberCombats[member.NameHash] = std::move(member);
-                       });
-    ForEachRootElement(set, "UnitCombat",
-                       [this](const ArtDefElement& element)
-                       {
-                           UnitCombatDef unit;
-                           unit.Cohesion = element.m_Fields.GetInt("Cohesion", 0);
-                           unit.SupportUnit = ReferenceHash(element.m_Fields, "SupportUnit");
-                           if (const CombatFormationDef* formation =
-                                   FindCombatFormation(ReferenceHash(element.m_Fields, "CombatFormation")))
-                               unit.Formation = *formation;
-                           if (const CombatFormationDef* formation =
-                                   FindCombatFormation(ReferenceHash(element.m_Fields, "DefensiveFormation")))
-                               unit.DefensiveFormation = *formation;
-                           m_UnitCombats[NameHash(element)] = std::move(unit);
-                       });
-    ForEachRootElement(set, "UnitMemberTypes",
-                       [this](const ArtDefElement& element)
-                       {
-                           if (const uint32_t combat = ReferenceHash(element.m_Fields, "Combat"); combat != 0)
-                               m_MemberTypeToMemberCombat[NameHash(element)] = combat;
-                       });
-    ForEachRootElement(set, "Units",
-                       [this](const ArtDefElement& element)
-                       {
-                           if (const uint32_t combat = ReferenceHash(element.m_Fields, "UnitCombat"); combat != 0)
-                               m_UnitTypeToUnitCombat[NameHash(element)] = combat;
-                       });
+    ForEachRootElement(set, "CombatFormation", [this](const ArtDefElement& element) {
+        m_CombatFormations[NameHash(element)] = ReadFormation(element);
+    });
+    ForEachRootElement(set, "CombatAttack", [this](const ArtDefElement& element) {
+        m_CombatAttacks[NameHash(element)] = ReadAttack(element.m_Fields);
+    });
+    ForEachRootElement(set, "MemberCombat", [this](const ArtDefElement& element) {
+        const ValueSet& values = element.m_Fields;
+        MemberCombatDef member;
+        member.Speed = values.GetFloat("Speed", 0.0f);
+        member.Radius = values.GetFloat("Radius", 0.0f);
+        member.PathTurnDist = values.GetFloat("PathTurnDist", 0.0f);
+        member.MaxSmallMoveDistance = values.GetFloat("MaxSmallMoveDistance", 0.0f);
+        member.VehicleTurnRadius = values.GetFloat("VehicleTurnRadius", 0.0f);
+        member.CombatRunStopTime = values.GetFloat("CombatRunStopTime", 0.0f);
+        member.CombatRunStartTime = values.GetFloat("CombatRunStartTime", 0.0f);
+        member.NameHash = NameHash(element);
+        member.TurnRate = values.GetInt("TurnRate", 0);
+        member.NoDamage = values.GetBool("NoDamage", false);
+        member.NoAttack = values.GetBool("NoAttack", false);
+        member.DiesLast = values.GetBool("DiesLast", false);
+        member.UsesTurnAnims = values.GetBool("UsesTurnAnims", false);
+        member.IsNaval = values.GetBool("IsNaval", false);
+        member.NoFormup = values.GetBool("NoFormup", false);
+        char name[32];
+        auto fill = [&](const char* base, uint32_t slot, CombatAttackDef& out) {
+            if (slot == 0)
+                std::snprintf(name, sizeof name, "%s", base);
+            else
+                std::snprintf(name, sizeof name, "%s_%u", base, slot);
+            if (const CombatAttackDef* attack = FindCombatAttack(ReferenceHash(values, name)))
+                out = *attack;
+        };
+        for (uint32_t k = 0; k < MemberCombatDef::kAttackSlots; ++k)
+        {
+            fill("CombatAttack", k, member.CombatAttacks[k]);
+            fill("HeroAttack", k, member.HeroAttacks[k]);
+            fill("DefensiveAttack", k, member.DefensiveAttacks[k]);
+        }
+        m_MemberCombats[member.NameHash] = std::move(member);
+    });
+    ForEachRootElement(set, "UnitCombat", [this](const ArtDefElement& element) {
+        UnitCombatDef unit;
+        unit.Cohesion = element.m_Fields.GetInt("Cohesion", 0);
+        unit.SupportUnit = ReferenceHash(element.m_Fields, "SupportUnit");
+        if (const CombatFormationDef* formation =
+                FindCombatFormation(ReferenceHash(element.m_Fields, "CombatFormation")))
+            unit.Formation = *formation;
+        if (const CombatFormationDef* formation =
+                FindCombatFormation(ReferenceHash(element.m_Fields, "DefensiveFormation")))
+            unit.DefensiveFormation = *formation;
+        m_UnitCombats[NameHash(element)] = std::move(unit);
+    });
+    ForEachRootElement(set, "UnitMemberTypes", [this](const ArtDefElement& element) {
+        if (const uint32_t combat = ReferenceHash(element.m_Fields, "Combat"); combat != 0)
+            m_MemberTypeToMemberCombat[NameHash(element)] = combat;
+    });
+    ForEachRootElement(set, "Units", [this](const ArtDefElement& element) {
+        if (const uint32_t combat = ReferenceHash(element.m_Fields, "UnitCombat"); combat != 0)
+            m_UnitTypeToUnitCombat[NameHash(element)] = combat;
+    });
     ReadGlobals(set);
 }
 
@@ -278,30 +265,26 @@ void UnitCombatArt::ReadGlobals(const AssetObjects::ArtDefSet& set)
     if (combat == nullptr)
         return;
     bool ended = false;
-    combat->ForEachElement(
-        [&](const ArtDefElement& element)
-        {
-            // Visiting stops after the first element that carries era proxies.
-            if (ended)
+    combat->ForEachElement([&](const ArtDefElement& element) {
+        // Visiting stops after the first element that carries era proxies.
+        if (ended)
+            return;
+        if (const ArtDefElement* timeouts = FirstElement(element.FindChildCollection("Timeouts")))
+            ReadTimeouts(timeouts->m_Fields, m_Globals);
+        if (const ArtDefElement* proxies = FirstElement(element.FindChildCollection("Proxies")))
+            ReadProxies(proxies->m_Fields, m_Globals);
+        const ArtDefCollection* eras = element.FindChildCollection("ERAProxies");
+        if (eras == nullptr)
+            return;
+        eras->ForEachElement([this](const ArtDefElement& era) {
+            if (era.m_Name.IsEmpty())
                 return;
-            if (const ArtDefElement* timeouts = FirstElement(element.FindChildCollection("Timeouts")))
-                ReadTimeouts(timeouts->m_Fields, m_Globals);
-            if (const ArtDefElement* proxies = FirstElement(element.FindChildCollection("Proxies")))
-                ReadProxies(proxies->m_Fields, m_Globals);
-            const ArtDefCollection* eras = element.FindChildCollection("ERAProxies");
-            if (eras == nullptr)
-                return;
-            eras->ForEachElement(
-                [this](const ArtDefElement& era)
-                {
-                    if (era.m_Name.IsEmpty())
-                        return;
-                    m_Globals.EraProxies.push_back({GameCore::MakeHash(era.m_Name.c_str()),
-                                                    ReferenceHash(era.m_Fields, "GarrisonAttackUnit"),
-                                                    ReferenceHash(era.m_Fields, "GarrisonDefenseUnit")});
-                });
-            ended = true;
+            m_Globals.EraProxies.push_back({GameCore::MakeHash(era.m_Name.c_str()),
+                                            ReferenceHash(era.m_Fields, "GarrisonAttackUnit"),
+                                            ReferenceHash(era.m_Fields, "GarrisonDefenseUnit")});
         });
+        ended = true;
+    });
 }
 
 const uint32_t* UnitCombatArt::FindUnitTypeCombat(uint32_t unitTypeHash) const

@@ -25,39 +25,33 @@ void UnitSimulationArt::Configure(AssetObjects::ArtDefSet& set)
 {
     m_Operations.clear();
     if (const AssetObjects::ArtDefCollection* operations = set.FindCollection("UnitOperations", "UnitOperation"))
-        operations->ForEachElement(
-            [this](const AssetObjects::ArtDefElement& element)
-            {
-                const char* activity = element.m_Fields.GetString("Activity", nullptr);
-                if (activity == nullptr)
-                    return;
-                UnitOperationArt art;
-                art.ActivityHash = GameCore::MakeHash(activity);
-                art.TargetTypeHash = StringHash(element.m_Fields, "TargetType", 0);
-                art.DefaultTargetActivityHash =
-                    StringHash(element.m_Fields, "DefaultTargetActivity", UnitOperationArt::kNoDefaultActivity);
-                m_Operations[GameCore::MakeHash(element.m_Name.c_str())] = art;
-            });
+        operations->ForEachElement([this](const AssetObjects::ArtDefElement& element) {
+            const char* activity = element.m_Fields.GetString("Activity", nullptr);
+            if (activity == nullptr)
+                return;
+            UnitOperationArt art;
+            art.ActivityHash = GameCore::MakeHash(activity);
+            art.TargetTypeHash = StringHash(element.m_Fields, "TargetType", 0);
+            art.DefaultTargetActivityHash =
+                StringHash(element.m_Fields, "DefaultTargetActivity", UnitOperationArt::kNoDefaultActivity);
+            m_Operations[GameCore::MakeHash(element.m_Name.c_str())] = art;
+        });
 
     m_ImprovementActivities.clear();
     if (const AssetObjects::ArtDefCollection* improvements = set.FindCollection("Improvements", "Improvement"))
-        improvements->ForEachElement(
-            [this](const AssetObjects::ArtDefElement& improvement)
-            {
-                const AssetObjects::ArtDefCollection* activities = improvement.FindChildCollection("Activity");
-                if (activities == nullptr)
-                    return;
-                std::vector<ImprovementActivityArt> entries;
-                activities->ForEachElement(
-                    [&entries](const AssetObjects::ArtDefElement& activity)
-                    {
-                        const char* xref = activity.m_Fields.GetString("XRef", nullptr);
-                        if (xref != nullptr)
-                            entries.push_back({GameCore::MakeHash(activity.m_Name.c_str()), GameCore::MakeHash(xref)});
-                    });
-                if (!entries.empty())
-                    m_ImprovementActivities[GameCore::MakeHash(improvement.m_Name.c_str())] = std::move(entries);
+        improvements->ForEachElement([this](const AssetObjects::ArtDefElement& improvement) {
+            const AssetObjects::ArtDefCollection* activities = improvement.FindChildCollection("Activity");
+            if (activities == nullptr)
+                return;
+            std::vector<ImprovementActivityArt> entries;
+            activities->ForEachElement([&entries](const AssetObjects::ArtDefElement& activity) {
+                const char* xref = activity.m_Fields.GetString("XRef", nullptr);
+                if (xref != nullptr)
+                    entries.push_back({GameCore::MakeHash(activity.m_Name.c_str()), GameCore::MakeHash(xref)});
             });
+            if (!entries.empty())
+                m_ImprovementActivities[GameCore::MakeHash(improvement.m_Name.c_str())] = std::move(entries);
+        });
 }
 
 const UnitOperationArt* UnitSimulationArt::FindOperation(uint32_t operationHash) const

@@ -207,7 +207,7 @@ void FormationOffsets(void* object, uint32_t worker, uint64_t key, uint8_t faceA
     const V& table = TableOf(object);
     std::vector<ZhqVector3> points;
     Slot<V::AssignSlots>(table, 16)(table.Context(16), worker, key, faceAbout != 0, flag != 0,
-                                   offsets != nullptr ? &points : nullptr);
+                                    offsets != nullptr ? &points : nullptr);
     if (offsets != nullptr)
     {
         offsets->clear();
@@ -227,7 +227,7 @@ uint64_t CreateUnit(void* object, uint32_t worker, uint64_t key, uint64_t plot, 
 {
     const V& table = TableOf(object);
     return Slot<V::SpawnCopy>(table, 18)(table.Context(18), worker, key, plot, art, static_cast<int32_t>(word), culture,
-                                        word2, static_cast<int32_t>(word3));
+                                         word2, static_cast<int32_t>(word3));
 }
 
 void UnitDestroyed(void* object, uint32_t worker, uint64_t key)

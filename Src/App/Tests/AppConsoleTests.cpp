@@ -189,8 +189,7 @@ TEST_F(ConsoleTest, SwitchesOfTheRendererAndTheApplication)
     Run("graphics toggle multigpu");
     Run("graphics fencedframe");
     Graphics::SubmissionConfiguration configuration = Graphics::Renderer::GetSubmissionConfiguration();
-    EXPECT_TRUE(configuration.asyncCompute && configuration.multiGpuSplitScreen &&
-                configuration.fencedFrames);
+    EXPECT_TRUE(configuration.asyncCompute && configuration.multiGpuSplitScreen && configuration.fencedFrames);
     Run("graphics toggle asynccompute");
     EXPECT_FALSE(Graphics::Renderer::GetSubmissionConfiguration().asyncCompute);
 
@@ -332,8 +331,8 @@ TEST_F(ConsoleTest, LogTexturesListsTheUITextureTable)
     m_manager->GetTexture("UI/Icons/Star.dds", nullptr);
     ASSERT_NE(m_manager->GetTexture(u"Moon.tga", nullptr), nullptr);
     EXPECT_EQ(Run("ui logtextures"),
-              (std::vector<std::string>{" UI/Icons/Star.dds 64x32 refs 2 -- 2.00KB",
-                                        " Moon.tga 64x32 refs 1 -- 2.00KB", "UI textures: 2, 4.00KB"}));
+              (std::vector<std::string>{" UI/Icons/Star.dds 64x32 refs 2 -- 2.00KB", " Moon.tga 64x32 refs 1 -- 2.00KB",
+                                        "UI textures: 2, 4.00KB"}));
     m_manager->ReleaseAndUnloadTextureByName("Moon.tga");
     EXPECT_EQ(Run("ui logtextures").size(), 2u);
     m_manager->Shutdown();
@@ -387,9 +386,11 @@ TEST_F(ConsoleTest, ReloadShadersRecompilesOrKeepsTheShaders)
     {
         fs::path folder;
         std::vector<std::string> lines;
-    } cases[] = {
-        {scratch / "sources", {}},        {scratch / "missing", refused}, {scratch / "corrupt", refused},
-        {scratch / "broken", refused},    {scratch / "sources", {}}};
+    } cases[] = {{scratch / "sources", {}},
+                 {scratch / "missing", refused},
+                 {scratch / "corrupt", refused},
+                 {scratch / "broken", refused},
+                 {scratch / "sources", {}}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.folder.string());

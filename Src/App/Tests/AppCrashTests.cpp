@@ -120,7 +120,8 @@ TEST(AppCrash, CrashLeavesSubmissionAndStoreRecordWithSystemReport)
     const fs::path script = folder / "check_report.py";
     std::ofstream(script) << kReportCheck;
     std::string output;
-    const std::string command = "python3 '" + script.string() + "' '" + record.string() + "' '" + home.string() + "' 2>&1";
+    const std::string command =
+        "python3 '" + script.string() + "' '" + record.string() + "' '" + home.string() + "' 2>&1";
     if (FILE* pipe = popen(command.c_str(), "r"))
     {
         char buffer[512];

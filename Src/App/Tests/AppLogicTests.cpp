@@ -59,8 +59,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ConnectCase{"TwentyOneDigits", "+connect_lobby 000000000000000000001", false, 0},
                       ConnectCase{"Overflow", "+connect_lobby 18446744073709551616", false, 0},
                       ConnectCase{"ShorterThanPrefix", "+connect", false, 0},
-                      ConnectCase{"PrefixOnly", "+connect_lobby ", false, 0},
-                      ConnectCase{"Empty", "", false, 0},
+                      ConnectCase{"PrefixOnly", "+connect_lobby ", false, 0}, ConnectCase{"Empty", "", false, 0},
                       ConnectCase{"NotALobbyId", "+connect_lobby 76561197960287930", false, 0},
                       ConnectCase{"LeadingZeros", "+connect_lobby 0" + std::to_string(kLobby), true, kLobby}),
     [](const ::testing::TestParamInfo<ConnectCase>& info) { return std::string(info.param.name); });
@@ -129,7 +128,9 @@ protected:
             auto* self = static_cast<StateScriptTest*>(user);
             self->m_commands.emplace_back(line, length);
         };
-        m_sink.logLine = [](const char* text, void* user) { static_cast<StateScriptTest*>(user)->m_errors.push_back(text); };
+        m_sink.logLine = [](const char* text, void* user) {
+            static_cast<StateScriptTest*>(user)->m_errors.push_back(text);
+        };
         m_sink.user = this;
         App::ViewState::SetConsoleSink(&m_sink);
     }

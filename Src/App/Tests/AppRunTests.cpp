@@ -119,8 +119,9 @@ protected:
                               // run's time; the states still ask for it, the host waits 1 ms.
                               " AUREVANT_TEST_MAX_TICK_MS=1" + m_environment +
                               " AUREVANT_TEST_FAIL=" + Quote(failures) + " " + Quote(program) +
-                              (m_acceptEula ? " -AcceptEULA" : "") + " -TickIntervalInMS " + std::to_string(tickIntervalMs) + " -HostScript " + Quote(m_script) + m_extraArguments + " > " +
-                              Quote(out.string()) + " 2> " + Quote(err.string());
+                              (m_acceptEula ? " -AcceptEULA" : "") + " -TickIntervalInMS " +
+                              std::to_string(tickIntervalMs) + " -HostScript " + Quote(m_script) + m_extraArguments +
+                              " > " + Quote(out.string()) + " 2> " + Quote(err.string());
         // Three job threads, as a small machine has, unless the test picks its own: one per core
         // made every run start a dozen workers that each fault in their stacks and heap caches.
         if (m_extraArguments.find("-MaxJobThreads") == std::string::npos)
@@ -216,29 +217,56 @@ bool IsDatabaseLogLine(const std::string& text)
 const std::string kFixtures = std::string(AUREVANT_SOURCE_DIR) + "/Src/App/Tests/Fixtures/";
 
 // The shut-down steps every run that got past GUIInit takes, in order.
-const std::vector<std::string> kNormalShutdown = {
-    "Movie Shutdown", "Automation Shutdown", "SteamControllerInput Delete",
-    "Vlq6App WaitJobSets", "GameViewState Shutdown", "GameViewState ShutdownWorldView",
-    "Vlq6App ShutdownViewStates", "Audio Shutdown", "Audio SaveSoundOptions", "ArxApplet Reset",
-    "Vlq6App UnsubscribeFromEvents", "AppUIManager UnloadDebugContext", "UIManager Shutdown",
-    "UITextureProvider ReleaseCachedTextures",
-    "RenderGlobals ReleaseRenderResources", "Vlq6App ShutdownRenderer", "PlayerColors Shutdown", "Colors Shutdown",
-    "Modding Delete", "AppLuaScriptSystem Delete", "FullTextSearch Shutdown", "GameCore ShutdownApplicationSupport",
-    "Vlq6App ShutdownLocalization", "Configuration Delete", "Gameplay Delete", "Localization Delete",
-    "Vlq6App ShutdownDatabase", "OmbrelLiveClient Shutdown", "Vlq6App StopSockets", "Vlq6App ReleaseFileSystem",
-    "Vlq6App FinalShutdown 0"};
+const std::vector<std::string> kNormalShutdown = {"Movie Shutdown",
+                                                  "Automation Shutdown",
+                                                  "SteamControllerInput Delete",
+                                                  "Vlq6App WaitJobSets",
+                                                  "GameViewState Shutdown",
+                                                  "GameViewState ShutdownWorldView",
+                                                  "Vlq6App ShutdownViewStates",
+                                                  "Audio Shutdown",
+                                                  "Audio SaveSoundOptions",
+                                                  "ArxApplet Reset",
+                                                  "Vlq6App UnsubscribeFromEvents",
+                                                  "AppUIManager UnloadDebugContext",
+                                                  "UIManager Shutdown",
+                                                  "UITextureProvider ReleaseCachedTextures",
+                                                  "RenderGlobals ReleaseRenderResources",
+                                                  "Vlq6App ShutdownRenderer",
+                                                  "PlayerColors Shutdown",
+                                                  "Colors Shutdown",
+                                                  "Modding Delete",
+                                                  "AppLuaScriptSystem Delete",
+                                                  "FullTextSearch Shutdown",
+                                                  "GameCore ShutdownApplicationSupport",
+                                                  "Vlq6App ShutdownLocalization",
+                                                  "Configuration Delete",
+                                                  "Gameplay Delete",
+                                                  "Localization Delete",
+                                                  "Vlq6App ShutdownDatabase",
+                                                  "OmbrelLiveClient Shutdown",
+                                                  "Vlq6App StopSockets",
+                                                  "Vlq6App ReleaseFileSystem",
+                                                  "Vlq6App FinalShutdown 0"};
 
 // FinalShutdown after a failed start: the art manager and provider first (GUIShutdown did
-// not run; their lines are in "ArtDef.log"), then the same steps as a normal exit. Past InitialInit the databases and the
-// file system are open and are released too.
+// not run; their lines are in "ArtDef.log"), then the same steps as a normal exit. Past InitialInit the databases and
+// the file system are open and are released too.
 std::vector<std::string> FailedStartShutdown(const std::string& finalShutdown, bool pastInitialInit)
 {
     if (!pastInitialInit)
-        return {"GameCore ShutdownApplicationSupport", "Vlq6App ShutdownLocalization", "Vlq6App ShutdownDatabase", "OmbrelLiveClient Shutdown",
-                "Vlq6App StopSockets", finalShutdown};
-    return {"GameCore ShutdownApplicationSupport", "Vlq6App ShutdownLocalization", "Configuration Delete", "Gameplay Delete", "Localization Delete",
-            "Vlq6App ShutdownDatabase", "OmbrelLiveClient Shutdown", "Vlq6App StopSockets",
-            "Vlq6App ReleaseFileSystem", finalShutdown};
+        return {"GameCore ShutdownApplicationSupport", "Vlq6App ShutdownLocalization", "Vlq6App ShutdownDatabase",
+                "OmbrelLiveClient Shutdown",           "Vlq6App StopSockets",          finalShutdown};
+    return {"GameCore ShutdownApplicationSupport",
+            "Vlq6App ShutdownLocalization",
+            "Configuration Delete",
+            "Gameplay Delete",
+            "Localization Delete",
+            "Vlq6App ShutdownDatabase",
+            "OmbrelLiveClient Shutdown",
+            "Vlq6App StopSockets",
+            "Vlq6App ReleaseFileSystem",
+            finalShutdown};
 }
 
 TEST_F(AppRunTest, HeadlessRunReachesMainMenuAndExitsCleanly)
@@ -274,12 +302,13 @@ TEST_F(AppRunTest, HeadlessRunReachesMainMenuAndExitsCleanly)
     // The art provider took the shipped base art file, the UI was configured from it on the
     // starting thread, and the manager shut down.
     const std::vector<std::string> art = ReadLines(Logs() / "ArtDef.log");
-    EXPECT_TRUE(InOrder(art, {" Added art file 'Base: aurevant-base-1' to the ArtDefProvider.", " **** IssueAllLoads ****",
-                              " **** Shutdown ****"}))
+    EXPECT_TRUE(InOrder(art, {" Added art file 'Base: aurevant-base-1' to the ArtDefProvider.",
+                              " **** IssueAllLoads ****", " **** Shutdown ****"}))
         << ReadFile(Logs() / "ArtDef.log");
-    EXPECT_EQ(std::count_if(art.begin(), art.end(),
-                            [](const std::string& line) { return line.rfind(" Consumer 'UI' configured in ", 0) == 0; }),
-              1);
+    EXPECT_EQ(
+        std::count_if(art.begin(), art.end(),
+                      [](const std::string& line) { return line.rfind(" Consumer 'UI' configured in ", 0) == 0; }),
+        1);
 
     // "Database.log" has one writer, the database layer's logger: "[seconds] [Name]: text".
     const std::vector<std::string> database = ReadLines(Logs() / "Database.log");
@@ -348,8 +377,7 @@ TEST_F(AppRunTest, FullScreenKeySwitchesTheModeAndTheOptionsFileFollows)
         ASSERT_EQ(result.exitCode, 0) << result.err;
         const std::string renderer = ReadFile(Logs() / "Renderer.log");
         EXPECT_NE(renderer.find("Alt-Enter or F11 received, toggling fullscreen."), std::string::npos);
-        EXPECT_NE(renderer.find(std::string("ToggleFullScreen(): ") + run.toggled), std::string::npos)
-            << renderer;
+        EXPECT_NE(renderer.find(std::string("ToggleFullScreen(): ") + run.toggled), std::string::npos) << renderer;
         EXPECT_NE(ReadFile(Product() / "AppOptions.txt").find(run.option), std::string::npos);
     }
 }
@@ -433,14 +461,18 @@ TEST_P(AppExitTest, ShutsDownInOrderForEachExitReason)
 INSTANTIATE_TEST_SUITE_P(
     InjectedFailures, AppExitTest,
     ::testing::Values(
-        ExitCase{"store-init", 1, "Vlq6App FinalShutdown 1",
+        ExitCase{"store-init",
+                 1,
+                 "Vlq6App FinalShutdown 1",
                  {" SetupNetworkLobbyService()",
                   " ERROR: Steam API failed to initialize. Make sure that you're running Steam.",
                   " SetupNetworkLobbyService() failed."},
                  "Steam is required to run the game. Please start Steam and try again.",
                  {}},
         ExitCase{"window-create", 255, "Vlq6App FinalShutdown 2", {" Vlq6App::InitialInit end."}, "CreateWindowEx", {}},
-        ExitCase{"d3d12-swapchain", 1, "Vlq6App FinalShutdown 3",
+        ExitCase{"d3d12-swapchain",
+                 1,
+                 "Vlq6App FinalShutdown 3",
                  {" Running SetupGraphics() ...", " Renderer failed to start up.", " BackBufferFormat = 28.",
                   " Width = 1920.", " Height = 1080.", " Windowed = 1.", " MSAASamples = 1.", " RefreshRateInHz = 60.",
                   " VSync = 1.", " ThreadingMode = 0.", " SetupGraphics() failed."},
@@ -449,8 +481,11 @@ INSTANTIATE_TEST_SUITE_P(
                  {"Vlq6App StartRenderer 1920x1080 windowed=0", "Vlq6App StartRenderer failed 1",
                   "Vlq6App StartRenderer 1920x1080 windowed=1", "Vlq6App StartRenderer failed 1"}},
         // AppInitComplete(false) → UserConfirmedClose → the normal way out.
-        ExitCase{"audio-start", 0, "Vlq6App FinalShutdown 0",
-                 {" Running SetupAudio(uiSystemInitFlags) ...", " SetupAudio(uiSystemInitFlags) failed."}, "",
+        ExitCase{"audio-start",
+                 0,
+                 "Vlq6App FinalShutdown 0",
+                 {" Running SetupAudio(uiSystemInitFlags) ...", " SetupAudio(uiSystemInitFlags) failed."},
+                 "",
                  {"Vlq6App StartRenderer 1920x1080 windowed=0"}}),
     [](const ::testing::TestParamInfo<ExitCase>& info) {
         std::string name = info.param.failure;
@@ -481,23 +516,23 @@ TEST_F(AppRunTest, MissingIcuDataFailsLocalization)
 // What stands in the way, relative to the product folder.
 enum class Obstacle
 {
-    kFile,      // a plain file at `where`
-    kFolder,    // a folder at `where` holding one file
-    kFullDisk,  // the product folder is a tiny file system, filled up
-    kReadOnly,  // the product folder is a file system mounted read-only
+    kFile,     // a plain file at `where`
+    kFolder,   // a folder at `where` holding one file
+    kFullDisk, // the product folder is a tiny file system, filled up
+    kReadOnly, // the product folder is a file system mounted read-only
 };
 
 struct HostileCase
 {
     const char* name;
     Obstacle obstacle;
-    const char* where;       // the planted file or folder ("" for the product folder itself)
-    int exitCode;            // as the shell sees it
-    const char* what;        // the stderr line: "the <what> <path> cannot be used: <reason>"
-    const char* pathBelow;   // <path> relative to the product folder ("" for the folder itself)
+    const char* where;     // the planted file or folder ("" for the product folder itself)
+    int exitCode;          // as the shell sees it
+    const char* what;      // the stderr line: "the <what> <path> cannot be used: <reason>"
+    const char* pathBelow; // <path> relative to the product folder ("" for the folder itself)
     const char* reason;
-    bool screenshotKey;      // the script posts a screenshot key
-    bool inStartupLog;       // the line is in "Startup.log" too
+    bool screenshotKey; // the script posts a screenshot key
+    bool inStartupLog;  // the line is in "Startup.log" too
 };
 
 void PrintTo(const HostileCase& c, std::ostream* os)
@@ -584,8 +619,8 @@ TEST_P(HostileMachineTest, SaysWhatCannotBeUsedAndLeavesItAlone)
     EXPECT_EQ(run.err.find("Sanitizer"), std::string::npos) << run.err;
     EXPECT_EQ(run.err.find("runtime error"), std::string::npos) << run.err;
     const fs::path named = *c.pathBelow ? Product() / c.pathBelow : Product();
-    const std::string line = std::string("aurevant6: the ") + c.what + " " + named.string() +
-                             " cannot be used: " + c.reason;
+    const std::string line =
+        std::string("aurevant6: the ") + c.what + " " + named.string() + " cannot be used: " + c.reason;
     EXPECT_NE(run.err.find(line), std::string::npos) << "expected: " << line << "\nstderr:\n" << run.err;
     if (c.inStartupLog)
     {
@@ -608,22 +643,22 @@ TEST_P(HostileMachineTest, SaysWhatCannotBeUsedAndLeavesItAlone)
 
 INSTANTIATE_TEST_SUITE_P(
     Obstacles, HostileMachineTest,
-    ::testing::Values(
-        HostileCase{"ProductFolderIsAFile", Obstacle::kFile, "", 255, "product folder", "", "Not a directory", false,
-                    false},
-        HostileCase{"ParentOfProductFolderIsAFile", Obstacle::kFile, "..", 255, "product folder", "",
-                    "Not a directory", false, false},
-        HostileCase{"LogsIsAFile", Obstacle::kFile, "Logs", 0, "log folder", "Logs", "Not a directory", false, false},
-        HostileCase{"ScreenshotsIsAFile", Obstacle::kFile, "Screenshots", 0, "screenshot folder", "Screenshots",
-                    "Not a directory", true, true},
-        HostileCase{"DumpsIsAFile", Obstacle::kFile, "Dumps", 0, "dump folder", "Dumps", "Not a directory", false,
-                    false},
-        HostileCase{"OptionsFileIsAFolder", Obstacle::kFolder, "GraphicsOptions.txt", 0, "options file",
-                    "GraphicsOptions.txt", "Is a directory", false, true},
-        HostileCase{"ProductFolderIsFull", Obstacle::kFullDisk, "", 255, "product folder", "",
-                    "No space left on device", false, false},
-        HostileCase{"ProductFolderIsReadOnly", Obstacle::kReadOnly, "", 255, "product folder", "",
-                    "Read-only file system", false, false}),
+    ::testing::Values(HostileCase{"ProductFolderIsAFile", Obstacle::kFile, "", 255, "product folder", "",
+                                  "Not a directory", false, false},
+                      HostileCase{"ParentOfProductFolderIsAFile", Obstacle::kFile, "..", 255, "product folder", "",
+                                  "Not a directory", false, false},
+                      HostileCase{"LogsIsAFile", Obstacle::kFile, "Logs", 0, "log folder", "Logs", "Not a directory",
+                                  false, false},
+                      HostileCase{"ScreenshotsIsAFile", Obstacle::kFile, "Screenshots", 0, "screenshot folder",
+                                  "Screenshots", "Not a directory", true, true},
+                      HostileCase{"DumpsIsAFile", Obstacle::kFile, "Dumps", 0, "dump folder", "Dumps",
+                                  "Not a directory", false, false},
+                      HostileCase{"OptionsFileIsAFolder", Obstacle::kFolder, "GraphicsOptions.txt", 0, "options file",
+                                  "GraphicsOptions.txt", "Is a directory", false, true},
+                      HostileCase{"ProductFolderIsFull", Obstacle::kFullDisk, "", 255, "product folder", "",
+                                  "No space left on device", false, false},
+                      HostileCase{"ProductFolderIsReadOnly", Obstacle::kReadOnly, "", 255, "product folder", "",
+                                  "Read-only file system", false, false}),
     [](const ::testing::TestParamInfo<HostileCase>& info) { return std::string(info.param.name); });
 
 // "Modding.log" lines without their "[time] Level: " prefix.
@@ -642,9 +677,9 @@ void WriteStartupMod(const fs::path& mods, const std::string& id, const std::str
                      const std::string& dependencies = "")
 {
     fs::create_directories(mods / id);
-    std::ofstream(mods / id / (id + ".modinfo")) << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Mod id=\"" << id
-                                                 << "\"><Properties>" << properties << "</Properties>"
-                                                 << dependencies << "</Mod>\n";
+    std::ofstream(mods / id / (id + ".modinfo"))
+        << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Mod id=\"" << id << "\"><Properties>" << properties
+        << "</Properties>" << dependencies << "</Mod>\n";
 }
 
 TEST_F(AppRunTest, ModdingStartsAndBootstrapsGameContent)
@@ -658,9 +693,9 @@ TEST_F(AppRunTest, ModdingStartsAndBootstrapsGameContent)
     EXPECT_TRUE(InOrder(ModdingLogTexts(Logs() / "Modding.log"),
                         {"Initializing Modding Framework.", "Modding Framework is initialized.",
                          "Verifying enabled mods can coexist.", "Bootstrapping game content", "Loading Vanilla DLL.",
-                         "Building gameplay database.", "Initializing Vanilla DLL.",
-                         "Instantiate GameCore UI Manager.", "Saving a debug version of the gameplay database.",
-                         "Successfully bootstrapped game content.", "Modding Framework - Shutting down framework."}));
+                         "Building gameplay database.", "Initializing Vanilla DLL.", "Instantiate GameCore UI Manager.",
+                         "Saving a debug version of the gameplay database.", "Successfully bootstrapped game content.",
+                         "Modding Framework - Shutting down framework."}));
     // The library was found, so nothing warns about it.
     EXPECT_EQ(ReadFile(Logs() / "Modding.log").find("Warning"), std::string::npos);
 }
@@ -676,7 +711,8 @@ TEST_F(AppRunTest, ModdingStartupRepairsTheEnabledSet)
     WriteStartupMod(mods, "start-yes", "<DisabledAtStartup>yes</DisabledAtStartup>");
     WriteStartupMod(mods, "start-empty", "<DisabledAtStartup></DisabledAtStartup>");
     WriteStartupMod(mods, "start-two", "<DisabledAtStartup>2</DisabledAtStartup>");
-    WriteStartupMod(mods, "start-needy", "", "<Dependencies><Mod id=\"start-absent\" title=\"Absent\"/></Dependencies>");
+    WriteStartupMod(mods, "start-needy", "",
+                    "<Dependencies><Mod id=\"start-absent\" title=\"Absent\"/></Dependencies>");
     ASSERT_EQ(Run().exitCode, 0);
     const fs::path database = Product() / "Mods.sqlite";
     const std::string query = "SELECT ModId, Enabled FROM Mods WHERE ModId <> 'start-needy' ORDER BY ModId;";
@@ -687,10 +723,10 @@ TEST_F(AppRunTest, ModdingStartupRepairsTheEnabledSet)
     ShellOutput(database, "UPDATE Mods SET Enabled = 1 WHERE ModId = 'start-needy';");
     ASSERT_EQ(Run().exitCode, 0);
     const std::vector<std::string> log = ModdingLogTexts(Logs() / "Modding.log");
-    EXPECT_TRUE(InOrder(log, {"Verifying enabled mods can coexist.", "There is a problem with the enabled set of mods!",
-                              "Disabling everything and individually re-enabling.",
-                              "Double checking that mods can coexist.",
-                              "Excellent! The enabled mods can now coexist.", "Bootstrapping game content"}));
+    EXPECT_TRUE(
+        InOrder(log, {"Verifying enabled mods can coexist.", "There is a problem with the enabled set of mods!",
+                      "Disabling everything and individually re-enabling.", "Double checking that mods can coexist.",
+                      "Excellent! The enabled mods can now coexist.", "Bootstrapping game content"}));
     EXPECT_EQ(ShellOutput(database, "SELECT Enabled FROM Mods WHERE ModId = 'start-needy';"), "0\n");
     EXPECT_EQ(ShellOutput(database, query), expected);
 }
@@ -815,8 +851,8 @@ TEST_P(ScriptedRunTest, EndsWithTheReportOrADefinedExitCode)
     // Only a backstop: the report or the time limit ends the run.
     m_script = (m_home / "long.hostscript").string();
     std::ofstream(m_script) << kAutoexitBackstop;
-    m_extraArguments = " -autoscript " + Quote(script) + " -autoparams " + Quote("Frames=5;Turns=2") +
-                       " -autoexit " + c.limitSeconds;
+    m_extraArguments =
+        " -autoscript " + Quote(script) + " -autoparams " + Quote("Frames=5;Turns=2") + " -autoexit " + c.limitSeconds;
     // A save of an earlier game, which no run may touch.
     const fs::path saves = Product() / "Saves" / "Single";
     fs::create_directories(saves);
@@ -873,34 +909,53 @@ INSTANTIATE_TEST_SUITE_P(
                         nullptr,
                         "60",
                         0,
-                        {"Headless run started, 5 frames, 2 turns", "Main menu reached", "Check GameInfo: ok",
-                         "Check GameConfiguration: ok", "Check main menu layout: ok",
-                         "Check map size MAPSIZE_SMALL: ok", "Check map script Continents.lua: ok",
-                         "Check 2 players: ok", "Game seed 4242",
-                         "Starting a game after 5 frames in the main menu", "Game set up (from a save: false)",
-                         "Game view reached", "Turn 1 began", "Ending turn 1", "Turn 2 began", "Ending turn 2",
-                         "Turn 3 began", "Saving HeadlessRun at turn 3", "Save complete: 0", "Back to the main menu",
-                         "Main menu reached", "Loading HeadlessRun (turn 3): requested",
-                         "Game set up (from a save: true)", "Game view reached", "Turn 3 began",
-                         "Check loaded at the saved turn: ok", "Ending turn 3", "Turn 4 began", "Check in game: ok",
+                        {"Headless run started, 5 frames, 2 turns",
+                         "Main menu reached",
+                         "Check GameInfo: ok",
+                         "Check GameConfiguration: ok",
+                         "Check main menu layout: ok",
+                         "Check map size MAPSIZE_SMALL: ok",
+                         "Check map script Continents.lua: ok",
+                         "Check 2 players: ok",
+                         "Game seed 4242",
+                         "Starting a game after 5 frames in the main menu",
+                         "Game set up (from a save: false)",
+                         "Game view reached",
+                         "Turn 1 began",
+                         "Ending turn 1",
+                         "Turn 2 began",
+                         "Ending turn 2",
+                         "Turn 3 began",
+                         "Saving HeadlessRun at turn 3",
+                         "Save complete: 0",
+                         "Back to the main menu",
+                         "Main menu reached",
+                         "Loading HeadlessRun (turn 3): requested",
+                         "Game set up (from a save: true)",
+                         "Game view reached",
+                         "Turn 3 began",
+                         "Check loaded at the saved turn: ok",
+                         "Ending turn 3",
+                         "Turn 4 began",
+                         "Check in game: ok",
                          "Check one more turn: ok",
                          "Test complete: PASS after 2 turns, saved at turn 3, loaded and played to turn 4",
                          "Run ends with exit code 0: the test reported success."},
                         " Automation script started: ",
                         "",
-                        {"LoadGameViewState Begin", "LoadGameViewState End", "GameViewState Begin",
-                         "GameViewState End", "LoadGameViewState Begin", "LoadGameViewState End",
-                         "GameViewState Begin", "GameViewState End"},
+                        {"LoadGameViewState Begin", "LoadGameViewState End", "GameViewState Begin", "GameViewState End",
+                         "LoadGameViewState Begin", "LoadGameViewState End", "GameViewState Begin",
+                         "GameViewState End"},
                         true},
-        ScriptedRunCase{"FailureReport",
-                        "LuaEvents.AutomationAppUpdateComplete.Add(function() "
-                        "Automation.SendTestComplete('FAIL: the board is empty') end)\n",
-                        "60",
-                        2,
-                        {"Test complete: FAIL: the board is empty",
-                         "Run ends with exit code 2: the test reported a failure."},
-                        " Automation script started: ",
-                        ""},
+        ScriptedRunCase{
+            "FailureReport",
+            "LuaEvents.AutomationAppUpdateComplete.Add(function() "
+            "Automation.SendTestComplete('FAIL: the board is empty') end)\n",
+            "60",
+            2,
+            {"Test complete: FAIL: the board is empty", "Run ends with exit code 2: the test reported a failure."},
+            " Automation script started: ",
+            ""},
         ScriptedRunCase{"MissingScript",
                         "",
                         "60",
@@ -964,25 +1019,30 @@ TEST_F(AppRunTest, HeadlessRunWithTheSampleModFolder)
                        " -autoparams " + Quote("Frames=5;Turns=1") + " -autoexit 60";
     const RunResult run = Run();
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_TRUE(InOrder(ReadLines(Logs() / "Automation.log"),
-                        {"Game view reached", "Test complete: PASS after 1 turns, saved at turn 2, loaded and played to turn 3",
-                         "Run ends with exit code 0: the test reported success."}));
+    EXPECT_TRUE(
+        InOrder(ReadLines(Logs() / "Automation.log"),
+                {"Game view reached", "Test complete: PASS after 1 turns, saved at turn 2, loaded and played to turn 3",
+                 "Run ends with exit code 0: the test reported success."}));
     EXPECT_TRUE(InOrder(ModdingLogTexts(Logs() / "Modding.log"),
                         {"Discovered 1 mods.", "headless-sample", "Successfully bootstrapped game content.",
                          "Target Configuration:", "headless-sample", "Successfully reconfigured game."}));
     EXPECT_EQ(ReadFile(Logs() / "Modding.log").find("ERROR"), std::string::npos);
     // The game the script starts applies the mod's database update.
-    EXPECT_NE(ReadFile(Logs() / "Modding.log").find("Mods - Loading " + (Product() / "Mods" / "HeadlessSample" / "Data" / "Rows.xml").string()),
+    EXPECT_NE(ReadFile(Logs() / "Modding.log")
+                  .find("Mods - Loading " + (Product() / "Mods" / "HeadlessSample" / "Data" / "Rows.xml").string()),
               std::string::npos);
     EXPECT_EQ(ShellOutput(Product() / "Mods.sqlite", "SELECT ModId, Enabled FROM Mods;"), "headless-sample|1\n");
     // Its gameplay script runs with each game the run plays, the new one and the loaded one,
     // and finds the mod's row in the gameplay database.
     const std::vector<std::string> lua = ReadLines(Logs() / "Lua.log");
     const auto count = [&](const std::string& text) {
-        return std::count_if(lua.begin(), lua.end(), [&](const std::string& line) { return line.find(text) != std::string::npos; });
+        return std::count_if(lua.begin(), lua.end(),
+                             [&](const std::string& line) { return line.find(text) != std::string::npos; });
     };
     EXPECT_EQ(count("Headless sample mod script loaded, its rows: 1"), 2) << ReadFile(Logs() / "Lua.log");
-    EXPECT_EQ(count("Gameplay script ran: " + (Product() / "Mods" / "HeadlessSample" / "Scripts" / "HeadlessSample.lua").string()), 2);
+    EXPECT_EQ(count("Gameplay script ran: " +
+                    (Product() / "Mods" / "HeadlessSample" / "Scripts" / "HeadlessSample.lua").string()),
+              2);
 }
 } // namespace
 
@@ -1023,11 +1083,21 @@ TEST_F(AppRunTest, SameSeedWritesTheSameSave)
 // code, never a crash, and leaves the saves it did not write as they were.
 // Where the save is cut: inside the configuration (half way) or just before the end (inside
 // the game state). One program run each, so each case stays short.
-enum class SaveCut { Half, BeforeTheEnd };
+enum class SaveCut
+{
+    Half,
+    BeforeTheEnd
+};
 
-const char* SaveCutName(SaveCut cut) { return cut == SaveCut::Half ? "Half" : "BeforeTheEnd"; }
+const char* SaveCutName(SaveCut cut)
+{
+    return cut == SaveCut::Half ? "Half" : "BeforeTheEnd";
+}
 
-void PrintTo(SaveCut cut, std::ostream* os) { *os << SaveCutName(cut); }
+void PrintTo(SaveCut cut, std::ostream* os)
+{
+    *os << SaveCutName(cut);
+}
 
 class CutSaveTest : public AppRunTest, public ::testing::WithParamInterface<SaveCut>
 {
@@ -1046,22 +1116,23 @@ TEST_P(CutSaveTest, FailsTheLoadAndStaysAsItIs)
     const size_t size = GetParam() == SaveCut::Half ? whole.size() / 2 : whole.size() - 8;
     std::ofstream(save, std::ios::binary | std::ios::trunc) << whole.substr(0, size);
     const fs::path script = m_home / "load.lua";
-    std::ofstream(script) << "local frames = 0\n"
-                             "local menus = 0\n"
-                             "LuaEvents.AutomationMainMenuStarted.Add(function()\n"
-                             "  menus = menus + 1\n"
-                             "  if menus == 2 then Automation.SendTestComplete('FAIL: the save did not load') end\n"
-                             "end)\n"
-                             "LuaEvents.AutomationPostGameInitialization.Add(function()\n"
-                             "  Automation.SendTestComplete('PASS: a cut save loaded')\n"
-                             "end)\n"
-                             "LuaEvents.AutomationAppUpdateComplete.Add(function()\n"
-                             "  frames = frames + 1\n"
-                             "  if frames == 2 then\n"
-                             "    Automation.Log('Load requested: ' .. tostring(Network.LoadGame({Name = 'HeadlessRun', "
-                             "Type = 1, Location = 1}, 0)))\n"
-                             "  end\n"
-                             "end)\n";
+    std::ofstream(script)
+        << "local frames = 0\n"
+           "local menus = 0\n"
+           "LuaEvents.AutomationMainMenuStarted.Add(function()\n"
+           "  menus = menus + 1\n"
+           "  if menus == 2 then Automation.SendTestComplete('FAIL: the save did not load') end\n"
+           "end)\n"
+           "LuaEvents.AutomationPostGameInitialization.Add(function()\n"
+           "  Automation.SendTestComplete('PASS: a cut save loaded')\n"
+           "end)\n"
+           "LuaEvents.AutomationAppUpdateComplete.Add(function()\n"
+           "  frames = frames + 1\n"
+           "  if frames == 2 then\n"
+           "    Automation.Log('Load requested: ' .. tostring(Network.LoadGame({Name = 'HeadlessRun', "
+           "Type = 1, Location = 1}, 0)))\n"
+           "  end\n"
+           "end)\n";
     m_extraArguments = " -autoscript " + Quote(script.string()) + " -autoexit 60";
     const RunResult run = Run();
     EXPECT_EQ(run.exitCode, 2) << size << run.err;
@@ -1109,7 +1180,8 @@ TEST_F(AppRunTest, ModWithFailingSqlAndScriptIsReportedAndTheGamePlaysOn)
               std::string::npos);
     const std::string lua = ReadFile(Logs() / "Lua.log");
     EXPECT_NE(lua.find("attempt to index"), std::string::npos) << lua;
-    EXPECT_NE(lua.find("Gameplay script failed: " + (mod / "Scripts" / "HeadlessSample.lua").string()), std::string::npos)
+    EXPECT_NE(lua.find("Gameplay script failed: " + (mod / "Scripts" / "HeadlessSample.lua").string()),
+              std::string::npos)
         << lua;
     EXPECT_EQ(ReadFile(earlier), "VLQ6 an earlier game");
     EXPECT_TRUE(fs::exists(Product() / "Saves" / "Single" / "HeadlessRun.Vlq6Save"));
@@ -1163,9 +1235,9 @@ TEST_F(AppRunTest, HeadlessGameIsHeardInTheSoundEnginesJournal)
     m_script = (m_home / "long.hostscript").string();
     std::ofstream(m_script) << kAutoexitBackstop;
     const fs::path journal = m_home / "journal.txt";
-    m_environment = " AUREVANT_SAMPLE_MESSAGES=" +
-                    Quote(std::string(AUREVANT_SOURCE_DIR) + "/Data/Headless/game_messages.txt") +
-                    " AUREVANT_SAMPLE_OBSERVER=0 AUREVANT_AUDIO_JOURNAL=" + Quote(journal.string());
+    m_environment =
+        " AUREVANT_SAMPLE_MESSAGES=" + Quote(std::string(AUREVANT_SOURCE_DIR) + "/Data/Headless/game_messages.txt") +
+        " AUREVANT_SAMPLE_OBSERVER=0 AUREVANT_AUDIO_JOURNAL=" + Quote(journal.string());
     // The UI's smallest frames: the game shows the strategic view, whose every frame the software
     // device draws, and the moves' positions below are counted in frames.
     m_extraArguments = " -autoscript " + Quote(std::string(AUREVANT_SOURCE_DIR) + "/Data/Headless/run.lua") +
@@ -1177,16 +1249,20 @@ TEST_F(AppRunTest, HeadlessGameIsHeardInTheSoundEnginesJournal)
     // headless run declares no "AvailableViews", so it shows the strategic view only and no unit
     // visuals are there to report members or their culture.
     const std::string simulated = "Unit 0 in the simulation: heading -2.0944, members 0, culture none";
-    ASSERT_TRUE(InOrder(ReadLines(Logs() / "Automation.log"),
-                        {simulated, simulated,
-                         "Test complete: PASS after 1 turns, saved at turn 2, loaded and played to turn 3"}));
+    ASSERT_TRUE(InOrder(
+        ReadLines(Logs() / "Automation.log"),
+        {simulated, simulated, "Test complete: PASS after 1 turns, saved at turn 2, loaded and played to turn 3"}));
     // The plots the game reports for its two units: added, unit 0 over two plots of the road,
     // then both one plot east at the end of each game's turn (the sample library's rule).
     const std::vector<std::string> automation = ReadLines(Logs() / "Automation.log");
     const auto reports = [](const char* ended, const char* began) {
-        return std::vector<std::string>{"Unit 0-0 added at plot 40, 25", "Unit 0-1 added at plot 41, 25",
-                                        "Unit 0-0 moved to plot 41, 24", ended,
-                                        "Unit 0-0 moved to plot 42, 24", "Unit 0-1 moved to plot 42, 25", began};
+        return std::vector<std::string>{"Unit 0-0 added at plot 40, 25",
+                                        "Unit 0-1 added at plot 41, 25",
+                                        "Unit 0-0 moved to plot 41, 24",
+                                        ended,
+                                        "Unit 0-0 moved to plot 42, 24",
+                                        "Unit 0-1 moved to plot 42, 25",
+                                        began};
     };
     std::vector<std::string> both = reports("Ending turn 1", "Turn 2 began");
     const std::vector<std::string> loaded = reports("Ending turn 2", "Turn 3 began");
@@ -1216,8 +1292,9 @@ TEST_F(AppRunTest, HeadlessGameIsHeardInTheSoundEnginesJournal)
         ASSERT_EQ(game.size(), 2u) << "the road's move and the turn's";
         for (const std::vector<std::string>& move : game)
             for (size_t i = 0; i < move.size(); ++i)
-                EXPECT_NE(move[i].find(i + 1 < move.size() ? "moving true, complete false" : "moving true, complete true"),
-                          std::string::npos)
+                EXPECT_NE(
+                    move[i].find(i + 1 < move.size() ? "moving true, complete false" : "moving true, complete true"),
+                    std::string::npos)
                     << move[i];
         EXPECT_EQ(game.back().back(), "Unit 0-0 in the simulation at 128.0 -55.4, moving true, complete true");
     }
@@ -1304,8 +1381,8 @@ TEST(UnitTurnsCheck, EmittersRestOnEveryReportedPlotInOrder)
     const uint32_t ambience = AK::SoundEngine::GetIDFromString("Play_Map_Ambience");
     const uint32_t unitSwitch = AK::SoundEngine::GetIDFromString("UNIT");
     const auto journal = [&](const std::vector<std::pair<int, const char*>>& positions) {
-        std::string text = "{\"call\":\"SoundEngine::PostEvent\",\"object\":1,\"ids\":[" +
-                           std::to_string(ambience) + "]}\n";
+        std::string text =
+            "{\"call\":\"SoundEngine::PostEvent\",\"object\":1,\"ids\":[" + std::to_string(ambience) + "]}\n";
         for (int object : {3, 4})
             text += "{\"call\":\"SoundEngine::SetSwitch\",\"object\":" + std::to_string(object) + ",\"ids\":[" +
                     std::to_string(unitSwitch) + ",1]}\n";
@@ -1321,9 +1398,9 @@ TEST(UnitTurnsCheck, EmittersRestOnEveryReportedPlotInOrder)
                unit0AtTurnEnd + "\nUnit 0-1 moved to plot 42, 25\nTurn 2 began\n";
     };
     const std::string east = "Unit 0-0 moved to plot 42, 24";
-    const std::vector<std::pair<int, const char*>> followed = {
-        {3, raised}, {3, p4025}, {4, p4125}, {3, between}, {3, p4124}, {3, raised},
-        {3, between}, {4, raised}, {3, p4224}, {4, p4225}};
+    const std::vector<std::pair<int, const char*>> followed = {{3, raised}, {3, p4025},  {4, p4125},   {3, between},
+                                                               {3, p4124},  {3, raised}, {3, between}, {4, raised},
+                                                               {3, p4224},  {4, p4225}};
     std::vector<std::pair<int, const char*>> shortOfTheTurn(followed.begin(), followed.end() - 2);
     shortOfTheTurn.push_back({4, p4225});
     std::vector<std::pair<int, const char*>> pastTheRoad = followed;
@@ -1343,7 +1420,8 @@ TEST(UnitTurnsCheck, EmittersRestOnEveryReportedPlotInOrder)
         const char* turns;
         int status;
     } kCases[] = {
-        {"every reported plot in order, eased and raised positions between", journal(followed), log(east.c_str()), "1", 0},
+        {"every reported plot in order, eased and raised positions between", journal(followed), log(east.c_str()), "1",
+         0},
         {"unit 0's emitter stops a plot short after the turn", journal(shortOfTheTurn), log(east.c_str()), "1", 1},
         {"unit 0's emitter never rests on the road's end", journal(pastTheRoad), log(east.c_str()), "1", 1},
         {"the game moves unit 0 two plots at the turn's end", journal(followed), log("Unit 0-0 moved to plot 43, 24"),
@@ -1369,10 +1447,9 @@ TEST(UnitTurnsCheck, EmittersRestOnEveryReportedPlotInOrder)
     {
         std::ofstream(journalFile, std::ios::binary) << c.journal;
         std::ofstream(logFile, std::ios::binary) << c.log;
-        const int status =
-            RunPython(Quote(std::string(AUREVANT_SOURCE_DIR) + "/Data/Headless/check_unit_turns.py") + " " +
-                      Quote(journalFile.string()) + " " + Quote(logFile.string()) + " --turns " + c.turns + " > " +
-                      Quote(output.string()) + " 2>&1");
+        const int status = RunPython(Quote(std::string(AUREVANT_SOURCE_DIR) + "/Data/Headless/check_unit_turns.py") +
+                                     " " + Quote(journalFile.string()) + " " + Quote(logFile.string()) + " --turns " +
+                                     c.turns + " > " + Quote(output.string()) + " 2>&1");
         EXPECT_EQ(status, c.status) << c.name << ": " << ReadFile(output);
     }
     std::error_code ignored;
@@ -1452,12 +1529,12 @@ TEST(CombatLogCheck, EveryShotLaunchedLands)
         const char* arguments;
         int status;
     } kCases[] = {
-        {"no shots, none asked for", "[x]\t Combat 1 shots: side 0: 0 launched, 0 landed; side 1: 0 launched, 0 landed\n",
-         "", 0},
-        {"two launched, two landed", "[x]\t Combat 1 shots: side 0: 2 launched, 2 landed; side 1: 0 launched, 0 landed\n",
-         " --shots 2", 0},
-        {"one still in flight", "[x]\t Combat 1 shots: side 0: 2 launched, 1 landed; side 1: 0 launched, 0 landed\n", "",
-         1},
+        {"no shots, none asked for",
+         "[x]\t Combat 1 shots: side 0: 0 launched, 0 landed; side 1: 0 launched, 0 landed\n", "", 0},
+        {"two launched, two landed",
+         "[x]\t Combat 1 shots: side 0: 2 launched, 2 landed; side 1: 0 launched, 0 landed\n", " --shots 2", 0},
+        {"one still in flight", "[x]\t Combat 1 shots: side 0: 2 launched, 1 landed; side 1: 0 launched, 0 landed\n",
+         "", 1},
         {"fewer landed than asked for", "[x]\t Combat 1 shots: side 0: 1 launched, 1 landed\n", " --shots 2", 1},
         {"an unreadable side", "[x]\t Combat 1 shots: side 0: some launched\n", "", 1},
     };
@@ -1525,8 +1602,9 @@ TEST_F(AppRunTest, HeadlessGameCameraLoadsItsArtAndWhooshesOnALongLookAt)
     EXPECT_NE(renderer.find("Sky: texture 4 x 4 of the entry \"SKY_PLAIN\""), std::string::npos) << renderer;
     const uint32_t whoosh = AK::SoundEngine::GetIDFromString("Camera_Whoosh");
     const std::vector<JournalCall> calls = ReadJournal(journal);
-    EXPECT_EQ(std::count_if(calls.begin(), calls.end(),
-                            [&](const JournalCall& call) { return call.call == "SoundEngine::PostEvent" && call.id == whoosh; }),
+    EXPECT_EQ(std::count_if(
+                  calls.begin(), calls.end(),
+                  [&](const JournalCall& call) { return call.call == "SoundEngine::PostEvent" && call.id == whoosh; }),
               1);
 }
 } // namespace
@@ -1554,10 +1632,11 @@ TEST_F(AppRunTest, GameViewFramesHoldNoFrontEndText)
     // pixels to draw, encode and read back.
     // The world's run reveals the plots round the camera as the README's run does, so the
     // forest's clutter there is drawn.
-    m_environment = " AUREVANT_PRESENT_PNG=" + Quote(frames.string()) + " AUREVANT_HEADLESS_DISPLAY=1280x720" +
-                    (world ? " AUREVANT_SAMPLE_REDUCED_PRESENTATION=0 AUREVANT_SAMPLE_OBSERVER=0 AUREVANT_SAMPLE_MESSAGES=" +
-                                 Quote(std::string(AUREVANT_SOURCE_DIR) + "/Data/Headless/game_messages.txt")
-                           : "");
+    m_environment =
+        " AUREVANT_PRESENT_PNG=" + Quote(frames.string()) + " AUREVANT_HEADLESS_DISPLAY=1280x720" +
+        (world ? " AUREVANT_SAMPLE_REDUCED_PRESENTATION=0 AUREVANT_SAMPLE_OBSERVER=0 AUREVANT_SAMPLE_MESSAGES=" +
+                     Quote(std::string(AUREVANT_SOURCE_DIR) + "/Data/Headless/game_messages.txt")
+               : "");
     // The world's run also plays the game-view console of the README's run, whose noon and
     // midnight screenshots the check compares; not its benchmark, whose results panel would
     // stand in the menu's box the check reads: each game's first turn waits instead.
@@ -1576,11 +1655,11 @@ TEST_F(AppRunTest, GameViewFramesHoldNoFrontEndText)
     const RunResult run = Run();
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const fs::path check = m_home / "check.txt";
-    const std::string command = "python3 " + Quote(std::string(AUREVANT_SOURCE_DIR) + "/Data/Headless/check_pictures.py") +
-                                (world ? " --world " + Quote((Logs() / "Renderer.log").string()) : std::string()) +
-                                " " + Quote(frames.string()) +
-                                (world ? " " + Quote((Product() / "Screenshots").string()) : std::string()) + " > " +
-                                Quote(check.string()) + " 2>&1";
+    const std::string command =
+        "python3 " + Quote(std::string(AUREVANT_SOURCE_DIR) + "/Data/Headless/check_pictures.py") +
+        (world ? " --world " + Quote((Logs() / "Renderer.log").string()) : std::string()) + " " +
+        Quote(frames.string()) + (world ? " " + Quote((Product() / "Screenshots").string()) : std::string()) + " > " +
+        Quote(check.string()) + " 2>&1";
     EXPECT_EQ(std::system(command.c_str()), 0) << ReadFile(check);
     EXPECT_NE(ReadFile(check).find("game view in "), std::string::npos) << ReadFile(check);
     if (world)
@@ -1636,7 +1715,8 @@ TEST_F(AppRunTest, TheStartupMovieIsInTheFramesAndItsEndMovesTheRunOn)
     EXPECT_TRUE(std::any_of(m_trace.begin(), m_trace.end(),
                             [](const std::string& line) { return line.rfind("MovieBlitter Blit ", 0) == 0; }));
     const fs::path check = m_home / "check.txt";
-    const std::string command = "python3 " + Quote(std::string(AUREVANT_SOURCE_DIR) + "/Data/Headless/check_pictures.py") +
+    const std::string command = "python3 " +
+                                Quote(std::string(AUREVANT_SOURCE_DIR) + "/Data/Headless/check_pictures.py") +
                                 " --movie " + Quote(frames.string()) + " > " + Quote(check.string()) + " 2>&1";
     EXPECT_EQ(std::system(command.c_str()), 0) << ReadFile(check);
     EXPECT_NE(ReadFile(check).find("the start-up movie in "), std::string::npos) << ReadFile(check);

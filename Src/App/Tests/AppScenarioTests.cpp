@@ -397,7 +397,6 @@ void PrintTo(const TransitionCase& c, std::ostream* os)
     *os << c.name;
 }
 
-
 void QueueTransition(const std::pair<int, int>& e)
 {
     if (e.first >= 2 && e.first <= 4)
@@ -440,19 +439,20 @@ TEST_P(TransitionTest, EventSetsPendingStateSwitchedOncePerUpdate)
     });
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Events, TransitionTest,
-    ::testing::Values(TransitionCase{"MainMenuDone0", {{2, 0}}, "load"},
-                      TransitionCase{"MainMenuDone1", {{2, 1}}, "menu"},
-                      TransitionCase{"StartLoadRequest", {{5, 0}}, "load"},
-                      TransitionCase{"GameViewDone1", {{4, 1}}, "load"},
-                      TransitionCase{"GameViewDone2", {{4, 2}}, "menu"},
-                      TransitionCase{"LoadScreenCloseOutsideLoading", {{6, 0}}, "menu"},
-                      // The later handler wins: StartLoadRequest (serial) is published after the
-                      // sequence events of the same frame.
-                      TransitionCase{"TwoInOneFrameLaterWins", {{2, 0}, {4, 0}}, "menu"},
-                      TransitionCase{"TwoInOneFrameSerialLast", {{4, 0}, {5, 0}}, "load"}),
-    [](const ::testing::TestParamInfo<TransitionCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Events, TransitionTest,
+                         ::testing::Values(TransitionCase{"MainMenuDone0", {{2, 0}}, "load"},
+                                           TransitionCase{"MainMenuDone1", {{2, 1}}, "menu"},
+                                           TransitionCase{"StartLoadRequest", {{5, 0}}, "load"},
+                                           TransitionCase{"GameViewDone1", {{4, 1}}, "load"},
+                                           TransitionCase{"GameViewDone2", {{4, 2}}, "menu"},
+                                           TransitionCase{"LoadScreenCloseOutsideLoading", {{6, 0}}, "menu"},
+                                           // The later handler wins: StartLoadRequest (serial) is published after the
+                                           // sequence events of the same frame.
+                                           TransitionCase{"TwoInOneFrameLaterWins", {{2, 0}, {4, 0}}, "menu"},
+                                           TransitionCase{"TwoInOneFrameSerialLast", {{4, 0}, {5, 0}}, "load"}),
+                         [](const ::testing::TestParamInfo<TransitionCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST(AppScenario, LoadScreenCloseInLoadingStartsGameAndChainEndsAtMenu)
 {
@@ -496,23 +496,24 @@ TEST(AppScenario, StartupChainsToMainMenuWithinOneSwitch)
     // opened here, so they count as skipped), accepting the agreement → the main menu,
     // whose Begin runs ApplyUserOptions; the init screen is never current again.
     SCENARIO({
-        const int code = RunApplication({}, FromStartup([](Vlq6App& app, uint64_t step) {
-            static bool accepted = false;
-            if (step == 0)
-                Check((app.GetFlags() & Vlq6App::kFlagInitComplete) != 0, "init complete flag");
-            if (!accepted)
-            {
-                if (app.GetStartupState()->GetPhase() != 2)
-                    return false;
-                Check(Current(app) == "startup", "before UserAcceptsEULA: " + Current(app));
-                Events::Queue<LocalMachineEvent::UserAcceptsEULA>();
-                accepted = true;
-                return false;
-            }
-            Check(Current(app) == "menu", "after UserAcceptsEULA: " + Current(app));
-            QueueClose();
-            return true;
-        }));
+        const int code =
+            RunApplication({}, FromStartup([](Vlq6App& app, uint64_t step) {
+                               static bool accepted = false;
+                               if (step == 0)
+                                   Check((app.GetFlags() & Vlq6App::kFlagInitComplete) != 0, "init complete flag");
+                               if (!accepted)
+                               {
+                                   if (app.GetStartupState()->GetPhase() != 2)
+                                       return false;
+                                   Check(Current(app) == "startup", "before UserAcceptsEULA: " + Current(app));
+                                   Events::Queue<LocalMachineEvent::UserAcceptsEULA>();
+                                   accepted = true;
+                                   return false;
+                               }
+                               Check(Current(app) == "menu", "after UserAcceptsEULA: " + Current(app));
+                               QueueClose();
+                               return true;
+                           }));
         Finish(code, 0);
     });
 }
@@ -570,8 +571,8 @@ TEST(AppScenario, ChainSetByBeginIsFollowedWithinOneSwitch)
             const std::vector<std::string> marks = ProfileMarks();
             const size_t first = std::min(marksBefore, marks.size());
             const std::vector<std::string> chain(marks.begin() + static_cast<std::ptrdiff_t>(first), marks.end());
-            const std::vector<std::string> expected = {"****LoadGameViewState Begin****", "****LoadGameViewState End****",
-                                                       "****GameViewState Begin****"};
+            const std::vector<std::string> expected = {"****LoadGameViewState Begin****",
+                                                       "****LoadGameViewState End****", "****GameViewState Begin****"};
             std::string seen;
             for (const std::string& mark : chain)
                 seen += mark + " ";
@@ -611,7 +612,6 @@ void PrintTo(const CloseCase& c, std::ostream* os)
     *os << c.name;
 }
 
-
 class CloseTest : public ::testing::TestWithParam<CloseCase>
 {
 };
@@ -644,7 +644,8 @@ TEST_P(CloseTest, CloseRequestQuitsAsksOrConfirms)
                 app.SetExitOnClose(c.exitOnClose);
                 Check(SendClose(app), "close not handled");
                 const bool quit = (app.GetFlags() & Vlq6App::kFlagQuit) != 0;
-                Check(quit == (std::string(c.expected) == "quit"), std::string("quit flag ") + (quit ? "set" : "clear"));
+                Check(quit == (std::string(c.expected) == "quit"),
+                      std::string("quit flag ") + (quit ? "set" : "clear"));
                 phase = 1;
                 return quit;
             }
@@ -720,19 +721,21 @@ TEST(AppScenario, KeysSwallowedWhileOverlayShownAndTenUpdatesAfter)
 TEST(AppScenario, HostKeysReachTheUIKeyTable)
 {
     SCENARIO({
-        const int code = RunApplication({"-AcceptEULA"}, AtMainMenu([](Vlq6App& app) {
-            auto down = HostEventOf<AppHost::HostEventKeyDown>(AppHost::HostEventType::KeyDown);
-            down.keyCode = AppHost::KEY_SHIFT;
-            app.HandleEvent(down);
-            Check(App::IsUIKeyDown(AppHost::KEY_SHIFT), "Shift down not in the UI's key table");
-            auto up = HostEventOf<AppHost::HostEventKeyUp>(AppHost::HostEventType::KeyUp);
-            up.keyCode = AppHost::KEY_SHIFT;
-            app.HandleEvent(up);
-            Check(!App::IsUIKeyDown(AppHost::KEY_SHIFT), "Shift still down after its key-up");
-            auto button = HostEventOf<AppHost::HostEventMouseButton>(AppHost::HostEventType::MouseButton);
-            button.action = 10; // an X button: the UI never takes it
-            Check(!app.HandleEvent(button), "X button taken");
-        }));
+        const int code =
+            RunApplication({"-AcceptEULA"}, AtMainMenu([](Vlq6App& app) {
+                               auto down = HostEventOf<AppHost::HostEventKeyDown>(AppHost::HostEventType::KeyDown);
+                               down.keyCode = AppHost::KEY_SHIFT;
+                               app.HandleEvent(down);
+                               Check(App::IsUIKeyDown(AppHost::KEY_SHIFT), "Shift down not in the UI's key table");
+                               auto up = HostEventOf<AppHost::HostEventKeyUp>(AppHost::HostEventType::KeyUp);
+                               up.keyCode = AppHost::KEY_SHIFT;
+                               app.HandleEvent(up);
+                               Check(!App::IsUIKeyDown(AppHost::KEY_SHIFT), "Shift still down after its key-up");
+                               auto button =
+                                   HostEventOf<AppHost::HostEventMouseButton>(AppHost::HostEventType::MouseButton);
+                               button.action = 10; // an X button: the UI never takes it
+                               Check(!app.HandleEvent(button), "X button taken");
+                           }));
         Finish(code, 0);
     });
 }
@@ -947,8 +950,8 @@ TEST(AppFrames, NoRenderStatisticsAfterHundredFrames)
             if (lines.size() == 5)
             {
                 Check(lines[0] == "NumUpdates = 100.000000", lines[0]);
-                const char* labels[] = {"NumUpdates = ", "MinFrameTime = ", "MaxFrameTime = ", "AccumulatedTime = ",
-                                        "AvgTime = "};
+                const char* labels[] = {
+                    "NumUpdates = ", "MinFrameTime = ", "MaxFrameTime = ", "AccumulatedTime = ", "AvgTime = "};
                 for (int i = 0; i < 5; ++i)
                     Check(lines[i].rfind(labels[i], 0) == 0, lines[i]);
             }
@@ -1030,9 +1033,8 @@ TEST(AppScreenshots, NumberedDefaultsPlainNamesAndHostileNamesStayInside)
             {
                 Check(fs::exists(shots / "Vlq6Screen0002.tga"), "empty name did not write Vlq6Screen0002.tga");
                 const std::string check = std::string(AUREVANT_SOURCE_DIR) + "/Src/App/Tests/Fixtures/check_tga.py";
-                const int status = std::system(("python3 '" + check + "' '" + (shots / "Vlq6Screen0002.tga").string() +
-                                                "' 320 200")
-                                                   .c_str());
+                const int status = std::system(
+                    ("python3 '" + check + "' '" + (shots / "Vlq6Screen0002.tga").string() + "' 320 200").c_str());
                 Check(WIFEXITED(status) && WEXITSTATUS(status) == 0, "TGA check failed");
                 RequestScreenshot(u"plain name");
                 phase = 3;
@@ -1117,19 +1119,18 @@ struct DeviceCase
 {
     const char* name;
     std::vector<DXGI_ADAPTER_DESC1> adapters;
-    int32_t storedId;        // -1: none given
-    const char* display;     // AUREVANT_HEADLESS_DISPLAY
+    int32_t storedId;    // -1: none given
+    const char* display; // AUREVANT_HEADLESS_DISPLAY
     uint32_t selectedId;
     int32_t width, height, windowMode; // the host's render size and mode after GUIInit
     int32_t optionFullScreen, optionFullScreenDefault;
-    int32_t tickInterval;    // the host's tick interval (-1: not checked)
-    const char* logLine;     // expected in "Startup.log" ("" for none)
+    int32_t tickInterval; // the host's tick interval (-1: not checked)
+    const char* logLine;  // expected in "Startup.log" ("" for none)
 };
 void PrintTo(const DeviceCase& c, std::ostream* os)
 {
     *os << c.name;
 }
-
 
 class DeviceSelectionTest : public ::testing::TestWithParam<DeviceCase>
 {
@@ -1163,7 +1164,8 @@ TEST_P(DeviceSelectionTest, SelectsAdapterAndAdjustsDisplayOptions)
             Check(app.m_settings.renderWidth == c.width && app.m_settings.renderHeight == c.height,
                   "render size " + std::to_string(app.m_settings.renderWidth) + "x" +
                       std::to_string(app.m_settings.renderHeight));
-            Check(app.m_settings.windowMode == c.windowMode, "window mode " + std::to_string(app.m_settings.windowMode));
+            Check(app.m_settings.windowMode == c.windowMode,
+                  "window mode " + std::to_string(app.m_settings.windowMode));
             Check(app.GetAppOptions().GetInt(video, AppHost::Config::KeyId("FullScreen")) == c.optionFullScreen,
                   "FullScreen option");
             Check(app.GetAppOptions().GetDefaultInt(video, AppHost::Config::KeyId("FullScreen")) ==
@@ -1229,20 +1231,60 @@ INSTANTIATE_TEST_SUITE_P(
     Adapters, DeviceSelectionTest,
     ::testing::Values(
         // Found on the primary: the defaults stay (full screen, render size from the options).
-        DeviceCase{"StoredFound", {Adapter(u"A", 10, 0), Adapter(u"B", 20, 0)}, 10, "1920x1080", 10, 1920, 1080, 1, 1,
-                   1, -1, ""},
-        DeviceCase{"StoredMissing", {Adapter(u"A", 10, 0), Adapter(u"B", 20, 0)}, 99, "1920x1080", 10, 1920, 1080, 1,
-                   1, 1, -1, " Graphics device with ID: 99 not found.  Defaulting to device index: 0."},
+        DeviceCase{"StoredFound",
+                   {Adapter(u"A", 10, 0), Adapter(u"B", 20, 0)},
+                   10,
+                   "1920x1080",
+                   10,
+                   1920,
+                   1080,
+                   1,
+                   1,
+                   1,
+                   -1,
+                   ""},
+        DeviceCase{"StoredMissing",
+                   {Adapter(u"A", 10, 0), Adapter(u"B", 20, 0)},
+                   99,
+                   "1920x1080",
+                   10,
+                   1920,
+                   1080,
+                   1,
+                   1,
+                   1,
+                   -1,
+                   " Graphics device with ID: 99 not found.  Defaulting to device index: 0."},
         // Found but not the primary: borderless becomes the default only.
-        DeviceCase{"NonPrimaryFound", {Adapter(u"A", 10, 0), Adapter(u"B", 20, 0)}, 20, "1920x1080", 20, 1920, 1080, 1,
-                   1, 2, -1, " Graphics device is not the primary.  Defaulting to borderless"},
+        DeviceCase{"NonPrimaryFound",
+                   {Adapter(u"A", 10, 0), Adapter(u"B", 20, 0)},
+                   20,
+                   "1920x1080",
+                   20,
+                   1920,
+                   1080,
+                   1,
+                   1,
+                   2,
+                   -1,
+                   " Graphics device is not the primary.  Defaulting to borderless"},
         // The software adapter is skipped, so the first usable one is not the primary.
-        DeviceCase{"NonPrimaryNotFound", {Adapter(u"SW", 5, 2), Adapter(u"B", 20, 0)}, -1, "1920x1080", 20, 1920, 1080,
-                   2, 2, 2, -1, " Graphics device is not the primary.  Defaulting to borderless"},
-        DeviceCase{"LimitedDisplaySmallScreen", {Adapter(u"A", 10, 0x80)}, -1, "1366x768", 10, 1366, 768, 2, 2, 2, -1,
-                   ""},
-        DeviceCase{"LimitedDisplayLargeScreen", {Adapter(u"A", 10, 0x80)}, -1, "1920x1080", 10, 1024, 768, 0, 0, 0, -1,
-                   ""},
+        DeviceCase{"NonPrimaryNotFound",
+                   {Adapter(u"SW", 5, 2), Adapter(u"B", 20, 0)},
+                   -1,
+                   "1920x1080",
+                   20,
+                   1920,
+                   1080,
+                   2,
+                   2,
+                   2,
+                   -1,
+                   " Graphics device is not the primary.  Defaulting to borderless"},
+        DeviceCase{
+            "LimitedDisplaySmallScreen", {Adapter(u"A", 10, 0x80)}, -1, "1366x768", 10, 1366, 768, 2, 2, 2, -1, ""},
+        DeviceCase{
+            "LimitedDisplayLargeScreen", {Adapter(u"A", 10, 0x80)}, -1, "1920x1080", 10, 1024, 768, 0, 0, 0, -1, ""},
         DeviceCase{"FrameCapped", {Adapter(u"A", 10, 0x100)}, -1, "1920x1080", 10, 1920, 1080, 1, 1, 1, 49, ""}),
     [](const ::testing::TestParamInfo<DeviceCase>& info) { return std::string(info.param.name); });
 
@@ -1260,7 +1302,6 @@ void PrintTo(const LanguageCase& c, std::ostream* os)
 {
     *os << c.name;
 }
-
 
 class StoreLanguageTest : public ::testing::TestWithParam<LanguageCase>
 {
@@ -1287,40 +1328,47 @@ TEST_P(StoreLanguageTest, SyncsLanguageOptionsWithShippedDatabase)
     SCENARIO({
         setenv("AUREVANT_STORE_LANGUAGE", c.storeLanguage, 1);
         // A file from an earlier run in German, the store language seen then "english".
-        const std::string file = ";\r\nVersion 15\r\n\r\n[Language]\r\nSteamLanguage english\r\nDisplayLanguage de_DE\r\n"
-                                 "AudioLanguage German\r\n";
-        const int code = RunApplication({}, [c](Vlq6App& app, uint64_t) {
-            const uint32_t language = AppHost::Config::SectionId("Language");
-            auto text = [&](const char* key) {
-                const char* value = app.GetAppOptions().GetString(language, AppHost::Config::KeyId(key));
-                return std::string(value ? value : "");
-            };
-            std::string display = c.display;
-            std::string audio = c.audio;
-            if (display == "?")
-            {
-                // The rows the sync must have used, read with the sqlite3 shell.
-                display = Sqlite(std::string("SELECT Locale FROM SteamLanguages WHERE SteamLanguage='") +
-                                 c.storeLanguage + "' LIMIT 1;");
-                audio = Sqlite("SELECT AudioLanguage FROM DefaultAudioLanguages WHERE Locale='" + display + "' LIMIT 1;");
-                Check(!display.empty() && !audio.empty(), "no rows for the store language");
-            }
-            Check(text("SteamLanguage") == c.steam, "SteamLanguage " + text("SteamLanguage"));
-            Check(text("DisplayLanguage") == display, "DisplayLanguage " + text("DisplayLanguage") + " vs " + display);
-            Check(text("AudioLanguage") == audio, "AudioLanguage " + text("AudioLanguage") + " vs " + audio);
-            AppHost::RequestQuit(0);
-            return true;
-        }, file);
+        const std::string file =
+            ";\r\nVersion 15\r\n\r\n[Language]\r\nSteamLanguage english\r\nDisplayLanguage de_DE\r\n"
+            "AudioLanguage German\r\n";
+        const int code = RunApplication(
+            {},
+            [c](Vlq6App& app, uint64_t) {
+                const uint32_t language = AppHost::Config::SectionId("Language");
+                auto text = [&](const char* key) {
+                    const char* value = app.GetAppOptions().GetString(language, AppHost::Config::KeyId(key));
+                    return std::string(value ? value : "");
+                };
+                std::string display = c.display;
+                std::string audio = c.audio;
+                if (display == "?")
+                {
+                    // The rows the sync must have used, read with the sqlite3 shell.
+                    display = Sqlite(std::string("SELECT Locale FROM SteamLanguages WHERE SteamLanguage='") +
+                                     c.storeLanguage + "' LIMIT 1;");
+                    audio = Sqlite("SELECT AudioLanguage FROM DefaultAudioLanguages WHERE Locale='" + display +
+                                   "' LIMIT 1;");
+                    Check(!display.empty() && !audio.empty(), "no rows for the store language");
+                }
+                Check(text("SteamLanguage") == c.steam, "SteamLanguage " + text("SteamLanguage"));
+                Check(text("DisplayLanguage") == display,
+                      "DisplayLanguage " + text("DisplayLanguage") + " vs " + display);
+                Check(text("AudioLanguage") == audio, "AudioLanguage " + text("AudioLanguage") + " vs " + audio);
+                AppHost::RequestQuit(0);
+                return true;
+            },
+            file);
         Finish(code, 0);
     });
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Languages, StoreLanguageTest,
-    ::testing::Values(LanguageCase{"CaseOnlyDifference", "ENGLISH", "english", "de_DE", "German"},
-                      LanguageCase{"Unknown", "klingon", "klingon", "en_US", "English(US)"},
-                      LanguageCase{"Known", "french", "french", "?", "?"}),
-    [](const ::testing::TestParamInfo<LanguageCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Languages, StoreLanguageTest,
+                         ::testing::Values(LanguageCase{"CaseOnlyDifference", "ENGLISH", "english", "de_DE", "German"},
+                                           LanguageCase{"Unknown", "klingon", "klingon", "en_US", "English(US)"},
+                                           LanguageCase{"Known", "french", "french", "?", "?"}),
+                         [](const ::testing::TestParamInfo<LanguageCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // ---- PreInit.
 
@@ -1335,7 +1383,6 @@ void PrintTo(const PreInitCase& c, std::ostream* os)
 {
     *os << c.name;
 }
-
 
 class PreInitTest : public ::testing::TestWithParam<PreInitCase>
 {
@@ -1383,17 +1430,18 @@ TEST_P(PreInitTest, FillsHostSettings)
     });
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Settings, PreInitTest,
-    ::testing::Values(PreInitCase{"AutoThreadsOn2", 2, {}, 2, 1, 1920},
-                      PreInitCase{"AutoThreadsOn32", 32, {}, 16, 1, 1920},
-                      PreInitCase{"OneThread", 8, {"-MaxJobThreads", "1"}, 2, 1, 1920},
-                      PreInitCase{"FortyThreads", 8, {"-MaxJobThreads", "40"}, 16, 1, 1920},
-                      PreInitCase{"FullScreen3", 8, {"-FullScreen", "3"}, 7, 0, 1920},
-                      PreInitCase{"FullScreen2", 8, {"-FullScreen", "2"}, 7, 2, 1920},
-                      PreInitCase{"RenderWidthZero", 8, {"-RenderWidth", "0"}, 7, 1, 1920},
-                      PreInitCase{"NoAsserts", 8, {"-NoAsserts"}, 7, 1, 1920}),
-    [](const ::testing::TestParamInfo<PreInitCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Settings, PreInitTest,
+                         ::testing::Values(PreInitCase{"AutoThreadsOn2", 2, {}, 2, 1, 1920},
+                                           PreInitCase{"AutoThreadsOn32", 32, {}, 16, 1, 1920},
+                                           PreInitCase{"OneThread", 8, {"-MaxJobThreads", "1"}, 2, 1, 1920},
+                                           PreInitCase{"FortyThreads", 8, {"-MaxJobThreads", "40"}, 16, 1, 1920},
+                                           PreInitCase{"FullScreen3", 8, {"-FullScreen", "3"}, 7, 0, 1920},
+                                           PreInitCase{"FullScreen2", 8, {"-FullScreen", "2"}, 7, 2, 1920},
+                                           PreInitCase{"RenderWidthZero", 8, {"-RenderWidth", "0"}, 7, 1, 1920},
+                                           PreInitCase{"NoAsserts", 8, {"-NoAsserts"}, 7, 1, 1920}),
+                         [](const ::testing::TestParamInfo<PreInitCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // ---- Display-mode changes.
 
@@ -1464,8 +1512,7 @@ TEST(AppScenario, ResolutionChangeResizesTheSwapChain)
                       std::string(fullscreen ? "fullscreen" : "windowed") + " back buffer " +
                           std::to_string(Graphics::Renderer::GetBackBufferWidth()) + "x" +
                           std::to_string(Graphics::Renderer::GetBackBufferHeight()) + ", client " +
-                          std::to_string(app.m_machine.clientWidth) + "x" +
-                          std::to_string(app.m_machine.clientHeight));
+                          std::to_string(app.m_machine.clientWidth) + "x" + std::to_string(app.m_machine.clientHeight));
                 phase = 1;
                 return false;
             }
@@ -1587,17 +1634,18 @@ TEST(AppScenario, HotKeysReachTheScriptsAsLocalMachineEvents)
 TEST(AppScenario, MainMenuLimitsFramesAndTheFrontEndIsTheOnlyRoot)
 {
     SCENARIO({
-        const int code = RunApplication({"-AcceptEULA"}, AtMainMenu([](Vlq6App& app) {
-            Check(AppHost::GetTickInterval() == 14, "tick interval " + std::to_string(AppHost::GetTickInterval()));
-            Check(app.GetMainMenuState()->GetContext() != nullptr, "no front-end context");
-            // The debug context and the framework's console stay (hidden) roots for the whole run.
-            const KilnUI::DebugContext* console = KilnUI::KilnUI_UIManager::GetGlobal()->GetDebugContext();
-            const uint32_t roots = 1u + (App::DebugUI::GetContext() ? 1u : 0u) +
-                                   (console && console->IsInitialized() ? 1u : 0u);
-            Check(KilnUI::KilnUI_UIManager::GetGlobal()->GetRootContextCount() == roots,
-                  "the init screen, start-up screen or subtitles are still roots");
-            Check(Window::IsCursorVisible(), "cursor hidden");
-        }));
+        const int code = RunApplication(
+            {"-AcceptEULA"}, AtMainMenu([](Vlq6App& app) {
+                Check(AppHost::GetTickInterval() == 14, "tick interval " + std::to_string(AppHost::GetTickInterval()));
+                Check(app.GetMainMenuState()->GetContext() != nullptr, "no front-end context");
+                // The debug context and the framework's console stay (hidden) roots for the whole run.
+                const KilnUI::DebugContext* console = KilnUI::KilnUI_UIManager::GetGlobal()->GetDebugContext();
+                const uint32_t roots =
+                    1u + (App::DebugUI::GetContext() ? 1u : 0u) + (console && console->IsInitialized() ? 1u : 0u);
+                Check(KilnUI::KilnUI_UIManager::GetGlobal()->GetRootContextCount() == roots,
+                      "the init screen, start-up screen or subtitles are still roots");
+                Check(Window::IsCursorVisible(), "cursor hidden");
+            }));
         Finish(code, 0);
     });
 }
@@ -1732,7 +1780,8 @@ void CheckTerrainTable(bool built)
     const TerrainMaterialSet& set = terrain.GetMaterialSet();
     Check(((set.GetFlags() & TerrainMaterialSet::kFlagTableBuilt) != 0) == built,
           built ? "no terrain material table while the game runs" : "the terrain material table outlived the game");
-    Check(terrain.GetBuildCount() == (built ? 1u : 0u), "terrain builds alive: " + std::to_string(terrain.GetBuildCount()));
+    Check(terrain.GetBuildCount() == (built ? 1u : 0u),
+          "terrain builds alive: " + std::to_string(terrain.GetBuildCount()));
     uint32_t records = 0;
     for (uint32_t k = 0; k < kTerrainMaterialRecordCount; ++k)
         records += set.GetGPUMaterials()[k].blendLevel == 1 && set.GetGPUMaterials()[k].baseColor == 0 ? 1 : 0;
@@ -1746,7 +1795,8 @@ TEST(AppScenario, NewGamePlaysAndReturnsToTheMainMenu)
     SCENARIO({
         Platform::StandInTrace::Enable();
         // The game the headless main job plays, with its routes and its city.
-        setenv("AUREVANT_SAMPLE_MESSAGES", (std::string(AUREVANT_SOURCE_DIR) + "/Data/Headless/game_messages.txt").c_str(), 1);
+        setenv("AUREVANT_SAMPLE_MESSAGES",
+               (std::string(AUREVANT_SOURCE_DIR) + "/Data/Headless/game_messages.txt").c_str(), 1);
         const auto play = [](Vlq6App& app, int&, GameFrame frame) {
             Check(app.GetGameViewState()->IsRunning(), "no game running in the game view");
             if (frame.number < 30)
@@ -1792,8 +1842,7 @@ TEST(AppScenario, NewGamePlaysAndReturnsToTheMainMenu)
               "the generic objects or the wonder movies are traced as stand-ins");
         std::string script = __FILE__;
         script = script.substr(0, script.rfind('/')) + "/Fixtures/check_game_logs.py";
-        const std::string command =
-            "python3 '" + script + "' '" + (Product() / "Logs").string() + "' 1>&2";
+        const std::string command = "python3 '" + script + "' '" + (Product() / "Logs").string() + "' 1>&2";
         Check(std::system(command.c_str()) == 0, "the logs do not hold the game's lines");
         unsetenv("AUREVANT_SAMPLE_MESSAGES");
         Finish(code, 0);
@@ -1832,7 +1881,7 @@ int32_t ScenarioMetAurevantTheme(uint32_t aurevant)
     return GameAudio::GetAurevantAudioId(aurevant);
 }
 constexpr LLAudio::XrefLookups kScenarioXrefLookups{&ScenarioMetAurevantTheme, &GameAudio::GetPlayerAudioEntry,
-                                                   &GameAudio::GetEraAudioId};
+                                                    &GameAudio::GetEraAudioId};
 
 // The local player declares war on players 1 and 2, as the gameplay library reports it.
 void MeetTwoAurevants()
@@ -1846,7 +1895,7 @@ void MeetTwoAurevants()
         const int32_t players[2] = {GameCore::GetLocalPlayerID(), player};
         std::memcpy(reinterpret_cast<uint8_t*>(&payload) + 8, players, sizeof players);
         GameCoreEventQueue::Posted<GameCoreEvent::DiplomacyDeclareWar> posted(g_EventSystemGameCore.CurrentQueue(),
-                                                                             payload);
+                                                                              payload);
     }
 }
 
@@ -1958,14 +2007,39 @@ TEST(AppScenario, SavedGameLoadsBackThroughTheLoadState)
 static void CheckGraphicsOptionsRecord(const Telemetry::EventRecord& record)
 {
     using R = Telemetry::EventRecord;
-    static constexpr const char* kIntNames[] = {
-        "RenderWidth", "RenderHeight", "PixelScale", "WindowMode", "RefreshRateInHz", "AnimatedTimeOfDay",
-        "PerformanceImpact", "MemoryImpact", "VSync", "TickIntervalInMS", "MSAASamples", "MSAAQuality",
-        "ReducedAssetTextures", "VFXDetailLevel", "AOEnabled", "AODepthResolution", "AORenderResolution",
-        "BloomEnabled", "DynamicLightingEnabled", "ShadowsEnabled", "ShadowmapResolution", "OverlayResolution",
-        "ScreenSpaceOverlayEnabled", "FOWMaskResolution", "TerrainQuality", "TerrainSynthesisDetailLevel",
-        "ReducedTerrainMaterials", "LowQualityTerrainShading", "ClutterDetailLevel", "UseLowResWater",
-        "LowQualityWaterShading", "SSReflectPasses", "Leaders.quality"};
+    static constexpr const char* kIntNames[] = {"RenderWidth",
+                                                "RenderHeight",
+                                                "PixelScale",
+                                                "WindowMode",
+                                                "RefreshRateInHz",
+                                                "AnimatedTimeOfDay",
+                                                "PerformanceImpact",
+                                                "MemoryImpact",
+                                                "VSync",
+                                                "TickIntervalInMS",
+                                                "MSAASamples",
+                                                "MSAAQuality",
+                                                "ReducedAssetTextures",
+                                                "VFXDetailLevel",
+                                                "AOEnabled",
+                                                "AODepthResolution",
+                                                "AORenderResolution",
+                                                "BloomEnabled",
+                                                "DynamicLightingEnabled",
+                                                "ShadowsEnabled",
+                                                "ShadowmapResolution",
+                                                "OverlayResolution",
+                                                "ScreenSpaceOverlayEnabled",
+                                                "FOWMaskResolution",
+                                                "TerrainQuality",
+                                                "TerrainSynthesisDetailLevel",
+                                                "ReducedTerrainMaterials",
+                                                "LowQualityTerrainShading",
+                                                "ClutterDetailLevel",
+                                                "UseLowResWater",
+                                                "LowQualityWaterShading",
+                                                "SSReflectPasses",
+                                                "Leaders.quality"};
     Check(record.kind == 4, "kind " + std::to_string(record.kind));
     Check(std::string(record.category) == "Options", std::string("category ") + record.category);
     Check(record.slots[4].type == R::kUInt64 && std::string(record.slots[4].name) == "Session", "slot 4 not Session");
@@ -2122,7 +2196,8 @@ TEST(AppScenario, GameViewScriptRunsWorldViewCommands)
         // The clutter covers the sample map; the run tree's forest art (the "Forest" foliage set
         // of the forest feature) makes one patch on each forest plot, every third column of the
         // sample map, and "clutter log" writes its table.
-        Check(clutterPlots[0] == GameCoreSample::kDefaultMapWidth && clutterPlots[1] == GameCoreSample::kDefaultMapHeight,
+        Check(clutterPlots[0] == GameCoreSample::kDefaultMapWidth &&
+                  clutterPlots[1] == GameCoreSample::kDefaultMapHeight,
               "clutter plots " + std::to_string(clutterPlots[0]) + " x " + std::to_string(clutterPlots[1]));
         // A forest on every third column, but none on the sea.
         const uint32_t seaForestColumns = uint32_t(GameCoreSample::kSeaEast / 3 - (GameCoreSample::kSeaWest - 1) / 3);
@@ -2134,7 +2209,9 @@ TEST(AppScenario, GameViewScriptRunsWorldViewCommands)
         const std::string clutterText = FileText(Product() / "Logs" / "Clutter.log");
         Check(clutterText.find("Logging clutter instance data...") != std::string::npos, "no Clutter.log");
         Check(screenSpaceOverlay, "the application's screen-space overlay flag stayed off");
-        const auto has = [](const char* line) { return std::find(printed.begin(), printed.end(), line) != printed.end(); };
+        const auto has = [](const char* line) {
+            return std::find(printed.begin(), printed.end(), line) != printed.end();
+        };
         Check(has("WorldView CONSOLE COMMANDS"), "the world view's help was not printed");
         Check(has("     greatpeople"), "the help's overlay names were not printed");
         for (uint32_t id = 0; id < 4; ++id)
@@ -2240,7 +2317,8 @@ TEST(AppScenario, UITableTimeOfDayRunsOnTheWorldViewClock)
             if (auto* text = static_cast<KilnUI::TextControl*>(App::DebugUI::Handle(App::DebugUI::Slot::RenderedTOD)))
                 label = text->GetText();
             char line[64];
-            std::snprintf(line, sizeof line, "Rendered TOD: %.2f", static_cast<double>(WorldView_GetRenderedTimeOfDay()));
+            std::snprintf(line, sizeof line, "Rendered TOD: %.2f",
+                          static_cast<double>(WorldView_GetRenderedTimeOfDay()));
             rendered = line;
             Events::Raise<UIEvent::ToggleDebugUI>();
             ScriptTestSupport::EvalToString(ui->GetThread(), "UI.SetAmbientTimeOfDayAnimating(false)");
@@ -2265,7 +2343,8 @@ TEST(AppScenario, TheShoresCrashEffectsShowInTheDebugPanelsParticleLine)
 {
     SCENARIO({
         // The headless run's game, player 0 watching it (so its revealed plots are the ones seen).
-        setenv("AUREVANT_SAMPLE_MESSAGES", (std::string(AUREVANT_SOURCE_DIR) + "/Data/Headless/game_messages.txt").c_str(), 1);
+        setenv("AUREVANT_SAMPLE_MESSAGES",
+               (std::string(AUREVANT_SOURCE_DIR) + "/Data/Headless/game_messages.txt").c_str(), 1);
         setenv("AUREVANT_SAMPLE_OBSERVER", "0", 1);
         static uint32_t waves = 0, crashPoints = 0, applied = 0, refused = 0;
         static int32_t particles = 0;
@@ -2294,7 +2373,8 @@ TEST(AppScenario, TheShoresCrashEffectsShowInTheDebugPanelsParticleLine)
                         system.GetStates()[j].elapsed = first - 1e-3f;
                 }
                 Events::Raise<UIEvent::ToggleDebugUI>();
-                KilnUI::ControlBase* grid = App::DebugUI::Handle(App::DebugUI::Slot::VFX_StatsStack)->GetParent()->GetParent();
+                KilnUI::ControlBase* grid =
+                    App::DebugUI::Handle(App::DebugUI::Slot::VFX_StatsStack)->GetParent()->GetParent();
                 if (grid->IsHidden())
                     static_cast<KilnUI::CheckBoxControl*>(App::DebugUI::Handle(App::DebugUI::Slot::ShowVFXStats))
                         ->DoCallback(KilnUI::BUTTON_eLClick);
@@ -2308,9 +2388,11 @@ TEST(AppScenario, TheShoresCrashEffectsShowInTheDebugPanelsParticleLine)
                 particles = stats.simulatedParticles;
                 applied = stats.requestsApplied;
                 refused = stats.requestsRefused;
-                if (auto* text = static_cast<KilnUI::TextControl*>(App::DebugUI::Handle(App::DebugUI::Slot::VFX_SimulatedParticles)))
+                if (auto* text = static_cast<KilnUI::TextControl*>(
+                        App::DebugUI::Handle(App::DebugUI::Slot::VFX_SimulatedParticles)))
                     label = text->GetText();
-                if ((particles == 0 || label != "Particles Simulated: " + std::to_string(particles)) && frame.number < 20)
+                if ((particles == 0 || label != "Particles Simulated: " + std::to_string(particles)) &&
+                    frame.number < 20)
                     return InGame::Stay;
                 Events::Raise<UIEvent::ToggleDebugUI>();
                 return InGame::Leave;
@@ -2320,9 +2402,10 @@ TEST(AppScenario, TheShoresCrashEffectsShowInTheDebugPanelsParticleLine)
         const int code = RunApplication(GameRunArguments(), PlayNewGame(play));
         unsetenv("AUREVANT_SAMPLE_MESSAGES");
         unsetenv("AUREVANT_SAMPLE_OBSERVER");
-        Check(waves > 0 && crashPoints > 0, "waves " + std::to_string(waves) + ", crash points " + std::to_string(crashPoints));
-        Check(particles > 0, "no particle simulated after the crashes: " + std::to_string(applied) + " effect requests applied, " +
-                                 std::to_string(refused) + " refused");
+        Check(waves > 0 && crashPoints > 0,
+              "waves " + std::to_string(waves) + ", crash points " + std::to_string(crashPoints));
+        Check(particles > 0, "no particle simulated after the crashes: " + std::to_string(applied) +
+                                 " effect requests applied, " + std::to_string(refused) + " refused");
         Check(label == "Particles Simulated: " + std::to_string(particles),
               "the debug panel shows '" + label + "' for " + std::to_string(particles) + " particles");
         Finish(code, 0);
@@ -2347,8 +2430,8 @@ TEST(AppScenario, TheGameDrawsTheFogOfWarPasses)
                 plain = view.GetFogContext().GetSubmittedSets();
                 const auto element = [](const std::string& name, const std::string& values,
                                         const std::string& children) {
-                    return "<Element><m_ChildCollections>" + children + "</m_ChildCollections><m_Name text=\"" +
-                           name + "\"/><m_Fields><m_Values>" + values + "</m_Values></m_Fields></Element>";
+                    return "<Element><m_ChildCollections>" + children + "</m_ChildCollections><m_Name text=\"" + name +
+                           "\"/><m_Fields><m_Values>" + values + "</m_Values></m_Fields></Element>";
                 };
                 const std::string texture =
                     "<Element class=\"AssetObjects::BLPEntryValue\"><m_EntryName text=\"FOW_Deco_Compass\"/>"
@@ -2358,14 +2441,13 @@ TEST(AppScenario, TheGameDrawsTheFogOfWarPasses)
                     "FullFogDecoSets", element("Roses", ArtTest::FloatXml("Rarity", 0.05f),
                                                ArtTest::CollectionXml("Sprites", element("Rose", texture, ""))));
                 AssetObjects::ArtDefSet art;
-                Check(ArtTest::MergeDocuments({ArtTest::ArtDefDocument(
-                                                  "FOWConfig",
-                                                  ArtTest::CollectionXml(
-                                                      "FOWConfig",
-                                                      element("Default",
-                                                              ArtTest::FloatXml("CompassLine_SeperationAngle", 90.0f),
-                                                              roses)))},
-                                              art),
+                Check(ArtTest::MergeDocuments(
+                          {ArtTest::ArtDefDocument(
+                              "FOWConfig",
+                              ArtTest::CollectionXml(
+                                  "FOWConfig",
+                                  element("Default", ArtTest::FloatXml("CompassLine_SeperationAngle", 90.0f), roses)))},
+                          art),
                       "the fog art did not read");
                 view.GetFogSystem().Configure(art);
                 WorldViewInternal::GetWorldViewState().fogArt.OnArtDefsChanged(0);
@@ -2380,13 +2462,12 @@ TEST(AppScenario, TheGameDrawsTheFogOfWarPasses)
             }
         };
         const int code = RunApplication(GameRunArguments(), PlayNewGame(play));
-        const std::vector<std::string> order = {"ClearRT", "ClearRT", "FOWMask", "FOWCoastlineMask",
-                                                "FOWCoastlines", "FOWSprites"};
+        const std::vector<std::string> order = {"ClearRT",          "ClearRT",       "FOWMask",
+                                                "FOWCoastlineMask", "FOWCoastlines", "FOWSprites"};
         Check(plain == order, "the fog's sets without art: " + ::testing::PrintToString(plain));
         std::vector<std::string> withRoses = order;
         withRoses.push_back("FOWCompassLines");
-        Check(decorated.size() >= withRoses.size() &&
-                  std::equal(withRoses.begin(), withRoses.end(), decorated.begin()),
+        Check(decorated.size() >= withRoses.size() && std::equal(withRoses.begin(), withRoses.end(), decorated.begin()),
               "the fog's sets with compass roses: " + ::testing::PrintToString(decorated));
         Finish(code, 0);
     });
@@ -2455,8 +2536,8 @@ TEST(AppScenario, TheStrategicViewArtIsConfiguredInTheGame)
         static std::vector<std::string> unconfigured;
         const auto play = [](Vlq6App&, int&, GameFrame) {
             const StrategicView::StrategicViewArtConsumers& art = StrategicView::GetArtConsumers();
-            propertiesRead = art.properties.Get().terrainTiling[0][0] > 0.0f &&
-                             art.properties.Get().hexGridColour[0] > 0.0f;
+            propertiesRead =
+                art.properties.Get().terrainTiling[0][0] > 0.0f && art.properties.Get().hexGridColour[0] > 0.0f;
             terrainTypes = art.terrainTypes.Types().size();
             definitions = art.sprites.DefinitionCount();
             // The base art names a file for each of the eight; the game's pass configured them.
@@ -2469,10 +2550,11 @@ TEST(AppScenario, TheStrategicViewArtIsConfiguredInTheGame)
         Check(propertiesRead, "the strategic view's properties were not configured");
         Check(terrainTypes == 5, "terrain types configured: " + std::to_string(terrainTypes));
         Check(definitions > 0, "no sprite definitions configured");
-        Check(unconfigured.empty(), "strategic-view consumers not configured: " + ::testing::PrintToString(unconfigured));
+        Check(unconfigured.empty(),
+              "strategic-view consumers not configured: " + ::testing::PrintToString(unconfigured));
         // The load says so in "Renderer.log", with what the lists hold.
-        Check(LogLinesWith("Renderer.log",
-                           {" Strategic view art: 8 of 8 consumers configured (5 terrain types, ", " 1 overlay fills"}) > 0,
+        Check(LogLinesWith("Renderer.log", {" Strategic view art: 8 of 8 consumers configured (5 terrain types, ",
+                                            " 1 overlay fills"}) > 0,
               "no line of the eight configured strategic-view consumers in Renderer.log");
         Finish(code, 0);
     });
@@ -2484,7 +2566,8 @@ TEST(AppScenario, TheStrategicViewArtIsConfiguredInTheGame)
 TEST(AppScenario, TheHeadlessGamesFirstCityFillsWithCityBlocks)
 {
     SCENARIO({
-        setenv("AUREVANT_SAMPLE_MESSAGES", (fs::path(AUREVANT_SOURCE_DIR) / "Data" / "Headless" / "game_messages.txt").c_str(), 1);
+        setenv("AUREVANT_SAMPLE_MESSAGES",
+               (fs::path(AUREVANT_SOURCE_DIR) / "Data" / "Headless" / "game_messages.txt").c_str(), 1);
         static bool cityFound = false;
         static uint32_t districts = 0;
         static uint64_t districtPlot = 0;
@@ -2527,7 +2610,8 @@ TEST(AppScenario, TheHeadlessGamesFirstCityFillsWithCityBlocks)
         Check(districts == 1, "districts of the first city: " + std::to_string(districts));
         Check(districtPlot == (uint64_t{26} << 32 | 40u), "the centre district is not on the city's plot (40, 26)");
         // The melee beside the city was shown while the blocks were laid out.
-        Check(LogLinesWith("Renderer.log", {" World view events: listeners removed;", "SerialEvent::CombatVisBegin 1"}) > 0,
+        Check(LogLinesWith("Renderer.log",
+                           {" World view events: listeners removed;", "SerialEvent::CombatVisBegin 1"}) > 0,
               "the melee was not shown");
         Check(LogLinesWith("Renderer.log", {" Landmarks art: 0 landmarks, 1 districts, 1 generators"}) > 0,
               "the base art's district and city generator were not read");
@@ -2541,8 +2625,9 @@ TEST(AppScenario, TheHeadlessGamesFirstCityFillsWithCityBlocks)
                 layoutLines += line.substr(at) + ";";
             unsigned cities = 0, blocks = 0, culled = 0;
             if (at != std::string::npos &&
-                std::sscanf(line.c_str() + at, " Landmark layout regenerated city blocks: %u cities, %u blocks placed, %u culled",
-                            &cities, &blocks, &culled) == 3)
+                std::sscanf(line.c_str() + at,
+                            " Landmark layout regenerated city blocks: %u cities, %u blocks placed, %u culled", &cities,
+                            &blocks, &culled) == 3)
                 placed = std::max(placed, blocks);
         }
         Check(placed > 0, "the first city's centre placed no city blocks:" + layoutLines);
@@ -2555,39 +2640,40 @@ TEST(AppScenario, TheHeadlessGamesFirstCityFillsWithCityBlocks)
 TEST(AppScenario, AModalControlTakesThePointerFromTheApplication)
 {
     SCENARIO({
-        const int code = RunApplication({"-AcceptEULA"}, AtMainMenu([](Vlq6App& app) {
-            KilnUI::KilnUI_UIManager* ui = KilnUI::KilnUI_UIManager::GetGlobal();
-            Check(ui != nullptr, "no UI manager");
-            // A screen-sized modal that takes pointer moves and buttons, but no keys.
-            KilnUI::ContextBase* blocker = KilnUI::ContextBase::Create();
-            Check(blocker != nullptr, "no context");
-            blocker->SetSizeVal(4096, 4096);
-            blocker->SetConsumeMouseOver(true);
-            blocker->SetConsumeMouseButton(true);
-            ui->PushModal(blocker, false);
-            auto move = HostEventOf<AppHost::HostEventMouseMove>(AppHost::HostEventType::MouseMove);
-            move.x = 20;
-            move.y = 20;
-            Check(app.HandleEvent(move), "the modal did not take the move");
-            auto button = HostEventOf<AppHost::HostEventMouseButton>(AppHost::HostEventType::MouseButton);
-            button.action = 1;
-            Check(app.HandleEvent(button), "the modal did not take the button");
-            button.action = 2;
-            app.HandleEvent(button);
-            auto key = HostEventOf<AppHost::HostEventKeyDown>(AppHost::HostEventType::KeyDown);
-            key.keyCode = AppHost::KEY_SHIFT;
-            app.HandleEvent(key);
-            Check(App::IsUIKeyDown(AppHost::KEY_SHIFT), "the key table missed Shift");
-            auto up = HostEventOf<AppHost::HostEventKeyUp>(AppHost::HostEventType::KeyUp);
-            up.keyCode = AppHost::KEY_SHIFT;
-            app.HandleEvent(up);
-            // The pop hides it at once and takes it off the stack at the next update.
-            ui->PopModal(blocker);
-            Check(blocker->IsHidden() && ui->GetPendingModalPopCount() == 1, "the pop is not pending");
-            ui->PopAllInterrupts();
-            blocker->DestroyControl();
-            Check(ui->IsModalStackEmpty(), "the modal stack still holds the blocker");
-        }));
+        const int code = RunApplication(
+            {"-AcceptEULA"}, AtMainMenu([](Vlq6App& app) {
+                KilnUI::KilnUI_UIManager* ui = KilnUI::KilnUI_UIManager::GetGlobal();
+                Check(ui != nullptr, "no UI manager");
+                // A screen-sized modal that takes pointer moves and buttons, but no keys.
+                KilnUI::ContextBase* blocker = KilnUI::ContextBase::Create();
+                Check(blocker != nullptr, "no context");
+                blocker->SetSizeVal(4096, 4096);
+                blocker->SetConsumeMouseOver(true);
+                blocker->SetConsumeMouseButton(true);
+                ui->PushModal(blocker, false);
+                auto move = HostEventOf<AppHost::HostEventMouseMove>(AppHost::HostEventType::MouseMove);
+                move.x = 20;
+                move.y = 20;
+                Check(app.HandleEvent(move), "the modal did not take the move");
+                auto button = HostEventOf<AppHost::HostEventMouseButton>(AppHost::HostEventType::MouseButton);
+                button.action = 1;
+                Check(app.HandleEvent(button), "the modal did not take the button");
+                button.action = 2;
+                app.HandleEvent(button);
+                auto key = HostEventOf<AppHost::HostEventKeyDown>(AppHost::HostEventType::KeyDown);
+                key.keyCode = AppHost::KEY_SHIFT;
+                app.HandleEvent(key);
+                Check(App::IsUIKeyDown(AppHost::KEY_SHIFT), "the key table missed Shift");
+                auto up = HostEventOf<AppHost::HostEventKeyUp>(AppHost::HostEventType::KeyUp);
+                up.keyCode = AppHost::KEY_SHIFT;
+                app.HandleEvent(up);
+                // The pop hides it at once and takes it off the stack at the next update.
+                ui->PopModal(blocker);
+                Check(blocker->IsHidden() && ui->GetPendingModalPopCount() == 1, "the pop is not pending");
+                ui->PopAllInterrupts();
+                blocker->DestroyControl();
+                Check(ui->IsModalStackEmpty(), "the modal stack still holds the blocker");
+            }));
         Finish(code, 0);
     });
 }
@@ -2900,18 +2986,19 @@ TEST(AppScenario, ASelectedUnitsPathAndHighlightAreDrawnIntoTheOverlayTarget)
                 const std::string hex = ArtTest::ElementXml(
                     "SelectedHex", "<Element class=\"AssetObjects::StringValue\"><m_Value text=\"HEX_GEO\"/>"
                                    "<m_ParamName text=\"GeomType\"/></Element>");
-                const std::string fill = ArtTest::ElementXml(
-                    "Fill", "<Element class=\"AssetObjects::IntValue\"><m_nValue>96</m_nValue>"
-                            "<m_ParamName text=\"FillColor_Alpha\"/></Element>");
+                const std::string fill =
+                    ArtTest::ElementXml("Fill", "<Element class=\"AssetObjects::IntValue\"><m_nValue>96</m_nValue>"
+                                                "<m_ParamName text=\"FillColor_Alpha\"/></Element>");
                 AssetObjects::ArtDefSet art;
-                Check(ArtTest::MergeDocuments(
-                          {ArtTest::ArtDefDocument(
-                              "Overlay", ArtTest::CollectionXml(
-                                             "Overlays", OverlayArtElement("MovementPath", "Texture", step) +
-                                                             OverlayArtElement("SelectionMarker", "Texture", hex) +
-                                                             OverlayArtElement("MovementHexHighlight", "Filled", fill)))},
-                          art),
-                      "the overlay art did not read");
+                Check(
+                    ArtTest::MergeDocuments(
+                        {ArtTest::ArtDefDocument(
+                            "Overlay", ArtTest::CollectionXml(
+                                           "Overlays", OverlayArtElement("MovementPath", "Texture", step) +
+                                                           OverlayArtElement("SelectionMarker", "Texture", hex) +
+                                                           OverlayArtElement("MovementHexHighlight", "Filled", fill)))},
+                        art),
+                    "the overlay art did not read");
                 state.overlayList.ConfigureCollection(art.FindCollection("Overlay", "Overlays"));
 
                 // The head unit is selected; its selection posts its hex with the unit's marker.
@@ -2924,8 +3011,8 @@ TEST(AppScenario, ASelectedUnitsPathAndHighlightAreDrawnIntoTheOverlayTarget)
                 // Its path east and the movement highlight of the two plots ahead.
                 const int32_t path[3] = {5 * width + 5, 5 * width + 6, 5 * width + 7};
                 Check(ui->GetLensManager().IsEnabled(), "the lens manager is off in the game");
-                ui->GetLensManager().SetLayerHexesPath(37, 0, path, 3, nullptr, 0,
-                                                       Platform::HashString("MovementPath"), 0);
+                ui->GetLensManager().SetLayerHexesPath(37, 0, path, 3, nullptr, 0, Platform::HashString("MovementPath"),
+                                                       0);
                 Check(Events::PostHexHighlight(Events::kMovementHighlightMode, true, path + 1, 2, width) == 1,
                       "the highlight was not posted");
                 phase = 3;
@@ -2956,7 +3043,8 @@ TEST(AppScenario, ASelectedUnitsPathAndHighlightAreDrawnIntoTheOverlayTarget)
         const int code = RunApplication(GameRunArguments(), PlayNewGame(play));
         // The overlays drawn here are real: none is traced as a stand-in.
         const std::vector<std::string> trace = Platform::StandInTrace::Take();
-        for (const char* standIn : {"LensPathAreaOverlay", "HexHighlightOverlay", "HexGridOverlay", "OverlayEffectHolder"})
+        for (const char* standIn :
+             {"LensPathAreaOverlay", "HexHighlightOverlay", "HexGridOverlay", "OverlayEffectHolder"})
             Check(std::none_of(trace.begin(), trace.end(),
                                [standIn](const std::string& line) { return line.rfind(standIn, 0) == 0; }),
                   std::string(standIn) + " is traced as a stand-in");
@@ -2991,9 +3079,7 @@ std::vector<std::string> TelemetrySends(const OmbrelLive::FakeOmbrelLive& fake)
 // Start-up, the main menu, a new game of a few frames and back to the menu, then close.
 Step ShortGame(const std::function<void()>& eachStep)
 {
-    const auto play = [](Vlq6App&, int&, GameFrame frame) {
-        return frame.number < 5 ? InGame::Stay : InGame::Leave;
-    };
+    const auto play = [](Vlq6App&, int&, GameFrame frame) { return frame.number < 5 ? InGame::Stay : InGame::Leave; };
     return PlayNewGame(play, nullptr, [eachStep](Vlq6App&, int) { eachStep(); });
 }
 } // namespace
@@ -3048,14 +3134,15 @@ TEST(AppScenario, ProgramTelemetryWaitsInTheQueueWithTheNullClient)
         // hands it records.
         Vlq6App::RegisterStatics();
         TelemetryTest::Capture::Get().Clear();
-        const int code = RunApplication(GameRunArguments(), AtMainMenu([](Vlq6App&) {
-            std::vector<std::string> waiting;
-            for (const Telemetry::EventRecord& record : TelemetryTest::Capture::Get().Records())
-                waiting.push_back(record.eventName);
-            for (const char* name : {"Timings", "Graphics_DX12"})
-                Check(std::count(waiting.begin(), waiting.end(), name) > 0,
-                      std::string(name) + " was not waiting in the queue");
-        }));
+        const int code =
+            RunApplication(GameRunArguments(), AtMainMenu([](Vlq6App&) {
+                               std::vector<std::string> waiting;
+                               for (const Telemetry::EventRecord& record : TelemetryTest::Capture::Get().Records())
+                                   waiting.push_back(record.eventName);
+                               for (const char* name : {"Timings", "Graphics_DX12"})
+                                   Check(std::count(waiting.begin(), waiting.end(), name) > 0,
+                                         std::string(name) + " was not waiting in the queue");
+                           }));
         Check(OmbrelLive::FakeOmbrelLive::Latest() == nullptr, "a fake client was made");
         Finish(code, 0);
     });
@@ -3116,9 +3203,9 @@ TEST(AppScenario, GameTelemetryReportsAGameFromStartToVictory)
                     const int32_t turn = 1;
                     std::memcpy(reinterpret_cast<uint8_t*>(&turnEnd) + 4, &turn, sizeof turn);
                     GameCoreEventQueue::Posted<GameCoreEvent::TurnEnd> posted(g_EventSystemGameCore.CurrentQueue(),
-                                                                            turnEnd);
+                                                                              turnEnd);
                     GameCoreEventQueue::Posted<GameCoreEvent::TurnBegin> begun(g_EventSystemGameCore.CurrentQueue(),
-                                                                             GameCoreEvent::TurnBegin::Data());
+                                                                               GameCoreEvent::TurnBegin::Data());
                 }
                 Events::Subscribe<SerialEvent::SaveComplete, &SerialResults::OnSaved>(&results);
                 {
@@ -3208,16 +3295,17 @@ TEST(AppScenario, TheCombatsShotsShowTheirModelAndImpactBeforeItEnds)
             Events::Unsubscribe<SerialEvent::CombatVisEnd>(Events::ListenerDelegate(&EndListener::OnEnd));
             return InGame::Close;
         };
-        const int code =
-            RunApplication(GameRunArguments({"-autoscript", (fixtures / "combat_vis_log.lua").string()}), PlayNewGame(play));
+        const int code = RunApplication(GameRunArguments({"-autoscript", (fixtures / "combat_vis_log.lua").string()}),
+                                        PlayNewGame(play));
         unsetenv("AUREVANT_SAMPLE_MESSAGES");
         unsetenv("AUREVANT_SAMPLE_OBSERVER");
         g_frameStepSeconds = 0.0;
         Check(ends == 1, std::to_string(ends) + " combat ends after " + std::to_string(framesToTheEnd) + " frames");
         // The defender's four members each fall to a shot of the bowmen: four shots, each shown.
         const fs::path logs = Product() / "Logs";
-        const std::string check = "python3 '" + std::string(AUREVANT_SOURCE_DIR) + "/Data/Headless/check_combat_log.py' '" +
-                                  (logs / "Combat.log").string() + "' --combats 1 --shots 4 --shown 4 1>&2";
+        const std::string check = "python3 '" + std::string(AUREVANT_SOURCE_DIR) +
+                                  "/Data/Headless/check_combat_log.py' '" + (logs / "Combat.log").string() +
+                                  "' --combats 1 --shots 4 --shown 4 1>&2";
         Check(std::system(check.c_str()) == 0, "the combat's shots:\n" + FileText(logs / "Combat.log"));
         const std::string automation = FileText(logs / "Automation.log");
         const std::string begin = "Events.CombatVisBegin 0:1:1 1:1:0", end = "Events.CombatVisEnd 0:1:1 1:1:0";
@@ -3306,8 +3394,8 @@ bool StrategicPointPixel(const ZhqMatrixRow& viewProjection, float wx, float wy,
     return true;
 }
 
-bool StrategicPlotPixel(const ZhqMatrixRow& viewProjection, const ZhqMatrixRow& hexToWorld, int32_t x,
-                        int32_t y, uint32_t width, uint32_t height, uint32_t& px, uint32_t& py)
+bool StrategicPlotPixel(const ZhqMatrixRow& viewProjection, const ZhqMatrixRow& hexToWorld, int32_t x, int32_t y,
+                        uint32_t width, uint32_t height, uint32_t& px, uint32_t& py)
 {
     const ZhqMatrixRow centre = StrategicView::StrategicView_PlotCentre(x, y, hexToWorld);
     return StrategicPointPixel(viewProjection, centre.mRow3.x, centre.mRow3.y, width, height, px, py);
@@ -3345,8 +3433,7 @@ TEST(AppScenario, TheStrategicViewShowsTheRevealedPlotsFlatInTheirTerrainColours
                 std::exchange(switchBack, nullptr)->ExecuteConsoleCommand(&record);
             }
         });
-        const auto play = [](Vlq6App& app, int&, GameFrame frame)
-        {
+        const auto play = [](Vlq6App& app, int&, GameFrame frame) {
             const int gameFrames = frame.number;
             static uint32_t rendersBefore = 0;
             static std::pair<int32_t, int32_t> hidden{-1, -1};
@@ -3358,8 +3445,7 @@ TEST(AppScenario, TheStrategicViewShowsTheRevealedPlotsFlatInTheirTerrainColours
                 misframed +=
                     " " + std::to_string(gameFrames) + (orthographic ? " (3D, flat framing)" : " (flat, 3D camera)");
             rendersBefore = flatRenders;
-            const auto console = [&view](const char* line)
-            {
+            const auto console = [&view](const char* line) {
                 UIEvent::UIE_DebugConsoleInputData record;
                 KilnUI::SplitWords(record.m_uWordCount, record.m_szText, sizeof record.m_szText, line);
                 view.ExecuteConsoleCommand(&record);
@@ -3370,8 +3456,7 @@ TEST(AppScenario, TheStrategicViewShowsTheRevealedPlotsFlatInTheirTerrainColours
             case 40: // the sample's messages have revealed the plots round the map's centre by then
                 expected += "frame world " + presented + "\n";
                 console("worldview");
-                Check(view.GetRenderViewSelection() == App::GameViewState::kStrategicView,
-                      "no strategic view");
+                Check(view.GetRenderViewSelection() == App::GameViewState::kStrategicView, "no strategic view");
                 break;
             case 44:
             {
@@ -3384,8 +3469,7 @@ TEST(AppScenario, TheStrategicViewShowsTheRevealedPlotsFlatInTheirTerrainColours
                 StrategicView::StrategicViewCellGrid& grid = StrategicView_GetState().GetGrid();
                 const ZhqMatrixRow viewProjection = view.GetRenderView().viewProjection;
                 const ZhqMatrixRow hexToWorld = view.GetWorldGrid().hexToWorld;
-                const std::unique_ptr<WorldViewTypeCatalog> types =
-                    WorldView_GetHost().AcquireGameplayTypes();
+                const std::unique_ptr<WorldViewTypeCatalog> types = WorldView_GetHost().AcquireGameplayTypes();
                 constexpr int32_t kTerrainKind = 2;
                 const uint32_t width = Graphics::Renderer::GetBackBufferWidth();
                 const uint32_t height = Graphics::Renderer::GetBackBufferHeight();
@@ -3396,8 +3480,8 @@ TEST(AppScenario, TheStrategicViewShowsTheRevealedPlotsFlatInTheirTerrainColours
                 {
                     uint32_t px = 0, py = 0;
                     if (city.state != 0 && city.shown != 0 &&
-                        StrategicPointPixel(viewProjection, city.placement.mRow3.x, city.placement.mRow3.y,
-                                            width, height, px, py))
+                        StrategicPointPixel(viewProjection, city.placement.mRow3.x, city.placement.mRow3.y, width,
+                                            height, px, py))
                         expected += "city " + std::to_string(px) + " " + std::to_string(py) + " 200 40 60\n";
                 }
                 for (int32_t y = 0; y < StrategicView_GetState().GetMapHeight(); ++y)
@@ -3415,11 +3499,9 @@ TEST(AppScenario, TheStrategicViewShowsTheRevealedPlotsFlatInTheirTerrainColours
                         ++revealed;
                         // The plot's south corner cell: slot 2 is the plot itself.
                         const StrategicView::StrategicViewCell& cell = *grid.GetCell(x + (y & 1), y);
-                        const bool textured =
-                            cell.m_pVisibleSprite[2] && cell.m_pVisibleSprite[2]->texture != 2 &&
-                            cell.m_pRevealedSprite[2] && cell.m_pRevealedSprite[2]->texture != 2;
-                        if (textured && cell.m_fRevealed[2] > 0.0f &&
-                            StrategicView::StrategicView_IsDrawnCell(cell))
+                        const bool textured = cell.m_pVisibleSprite[2] && cell.m_pVisibleSprite[2]->texture != 2 &&
+                                              cell.m_pRevealedSprite[2] && cell.m_pRevealedSprite[2]->texture != 2;
+                        if (textured && cell.m_fRevealed[2] > 0.0f && StrategicView::StrategicView_IsDrawnCell(cell))
                             ++drawable;
                         else if (undrawn.size() < 200)
                             undrawn += " (" + std::to_string(x) + ", " + std::to_string(y) + ")";
@@ -3433,8 +3515,7 @@ TEST(AppScenario, TheStrategicViewShowsTheRevealedPlotsFlatInTheirTerrainColours
                             if (terrain && std::strcmp(terrain, c.terrain) == 0)
                                 colour = &c;
                         uint32_t px = 0, py = 0;
-                        if (!colour ||
-                            !StrategicPlotPixel(viewProjection, hexToWorld, x, y, width, height, px, py))
+                        if (!colour || !StrategicPlotPixel(viewProjection, hexToWorld, x, y, width, height, px, py))
                             continue;
                         // A river along the plot's east edge, between two revealed plots: the
                         // middle of that edge.
@@ -3449,8 +3530,8 @@ TEST(AppScenario, TheStrategicViewShowsTheRevealedPlotsFlatInTheirTerrainColours
                         if (hide)
                             hidden = {x, y};
                         char line[96];
-                        std::snprintf(line, sizeof line, "plot %d %d %u %u %u %u %u %d\n", x, y, px, py,
-                                      colour->rgb[0], colour->rgb[1], colour->rgb[2], hide ? 0 : 1);
+                        std::snprintf(line, sizeof line, "plot %d %d %u %u %u %u %u %d\n", x, y, px, py, colour->rgb[0],
+                                      colour->rgb[1], colour->rgb[2], hide ? 0 : 1);
                         expected += line;
                     }
                 if (hidden.first >= 0)
@@ -3503,8 +3584,7 @@ TEST(AppScenario, TheStrategicViewShowsTheRevealedPlotsFlatInTheirTerrainColours
             Check(FirstFramePassCount(pass) > 0,
                   std::string(pass) + " in the first frame: " + std::to_string(FirstFramePassCount(pass)));
         // The load filled every plot: no terrain refused it.
-        Check(LogLinesWith("StrategicView.log", {"Strategic view: terrain "}) == 0,
-              "a terrain refused the load");
+        Check(LogLinesWith("StrategicView.log", {"Strategic view: terrain "}) == 0, "a terrain refused the load");
         // Every package entry the art names was loaded before the consumers read it.
         Check(LogLinesWith("ArtDef.log", {"StrategicView.artdef", "which no loaded package holds"}) == 0,
               "StrategicView.artdef names entries no loaded package holds");

@@ -115,8 +115,7 @@ TEST_F(AppScriptContext, RowsRunInTheApplicationsOrder)
     std::vector<std::string> trace;
     App::SetInstallationListener(
         [](void* user, const App::InstallStep& step) {
-            static_cast<std::vector<std::string>*>(user)->push_back(std::to_string(step.step) + " " +
-                                                                    step.name);
+            static_cast<std::vector<std::string>*>(user)->push_back(std::to_string(step.step) + " " + step.name);
         },
         &trace);
     Reports reports;
@@ -160,11 +159,9 @@ TEST_F(AppScriptContext, FailingRowIsReportedAndLaterRowsRun)
         {1, "Before", ThreadTable, nullptr},
         {2, "Broken", ThreadTable, [](lua_State* state) { luaL_error(state, "filler gave up"); }},
         {3, "After", ThreadTable, nullptr},
-        {4, "BrokenLibrary", Library, nullptr,
-         [](lua_State* state) { return luaL_error(state, "no library"); }},
+        {4, "BrokenLibrary", Library, nullptr, [](lua_State* state) { return luaL_error(state, "no library"); }},
         {5, "Last", MainStateTable,
-         [](lua_State* state)
-         {
+         [](lua_State* state) {
              lua_pushinteger(state, 7);
              lua_setfield(state, -2, "Seven");
          }},
@@ -186,8 +183,7 @@ TEST_F(AppScriptContext, ContextsShareLibrariesThroughOwnProxiesAndOwnTables)
     Context second = NewContext(m_pSystem);
     lua_State* main = m_pSystem->GetMainState();
     LuaSystem::ScopedLock lock;
-    const auto field = [&](lua_State* thread, const char* name)
-    {
+    const auto field = [&](lua_State* thread, const char* name) {
         lua_getglobal(thread, name);
         lua_xmove(thread, main, 1);
     };
@@ -278,10 +274,8 @@ TEST_F(AppScriptContext, HashedEntriesAgreeWithAnIndependentOracle)
     const std::filesystem::path file =
         std::filesystem::temp_directory_path() / ("script-enums-" + std::to_string(::getpid()) + ".txt");
     std::ofstream(file) << dump;
-    const std::string oracle =
-        std::string(AUREVANT_SOURCE_DIR) + "/Src/App/Tests/Fixtures/script_enum_oracle.py";
-    EXPECT_EQ(GameCoreTest::RunPython(GameCoreTest::Quote(oracle) + " " + GameCoreTest::Quote(file.string())),
-              0)
+    const std::string oracle = std::string(AUREVANT_SOURCE_DIR) + "/Src/App/Tests/Fixtures/script_enum_oracle.py";
+    EXPECT_EQ(GameCoreTest::RunPython(GameCoreTest::Quote(oracle) + " " + GameCoreTest::Quote(file.string())), 0)
         << dump;
     std::filesystem::remove(file);
 }
@@ -298,13 +292,11 @@ TEST_F(AppScriptContext, FrameEndStepsOnlyInTheLoadGameViewAndNeverWaits)
 
     // Another thread holds the Lua lock: the frame skips its step at once.
     std::promise<void> held, release;
-    std::thread holder(
-        [&]
-        {
-            LuaSystem::ScopedLock lock;
-            held.set_value();
-            release.get_future().wait();
-        });
+    std::thread holder([&] {
+        LuaSystem::ScopedLock lock;
+        held.set_value();
+        release.get_future().wait();
+    });
     held.get_future().wait();
     const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(m_pSystem->StepAtFrameEnd(true));
@@ -319,8 +311,7 @@ TEST_F(AppScriptContext, ManyContextsLeaveNothingBehind)
     lua_State* main = m_pSystem->GetMainState();
     const int threads = CountTable(main, "Threads", false);
     const int weak = CountTable(main, "WeakThreads", true);
-    const auto memory = [&]
-    {
+    const auto memory = [&] {
         LuaSystem::ScopedLock lock;
         lua_gc(main, LUA_GCCOLLECT, 0);
         return lua_gc(main, LUA_GCCOUNT, 0) * 1024 + lua_gc(main, LUA_GCCOUNTB, 0);

@@ -49,9 +49,10 @@ TEST(AppStaticNames, PreviewerEffectKinds)
 TEST(AppStaticNames, CombatStatesAreInterned)
 {
     using CombatNames::State;
-    const char* const literals[] = {"ATTACK", "BACKWARD", "DEATH", "DODGE", "FORWARD", "IDLE",
-                                    "IDLE_COMBAT", "REACT", "REACT_RANGED", "RUN", "RUN_COMBAT",
-                                    "RUN_COMBAT_START", "RUN_COMBAT_STOP", "TURN_L", "TURN_R", "VICTORY"};
+    const char* const literals[] = {"ATTACK",          "BACKWARD", "DEATH",       "DODGE",
+                                    "FORWARD",         "IDLE",     "IDLE_COMBAT", "REACT",
+                                    "REACT_RANGED",    "RUN",      "RUN_COMBAT",  "RUN_COMBAT_START",
+                                    "RUN_COMBAT_STOP", "TURN_L",   "TURN_R",      "VICTORY"};
     static_assert(std::size(literals) == static_cast<size_t>(State::kCount));
     for (size_t i = 0; i < std::size(literals); ++i)
     {

@@ -146,10 +146,9 @@ TEST(AppUIManagerFonts, TheRowMatchesTheSqliteShellsAnswer)
         sheet = Narrow(manager.GetStyleSheetName());
         font = Narrow(manager.GetDefaultFontName());
     }
-    const std::string command =
-        "sqlite3 -separator '|' '" + file +
-        "' \"SELECT StyleSheet, DefaultFont from FontStyleSheets where Language = 'fr_FR' "
-        "LIMIT 1\"";
+    const std::string command = "sqlite3 -separator '|' '" + file +
+                                "' \"SELECT StyleSheet, DefaultFont from FontStyleSheets where Language = 'fr_FR' "
+                                "LIMIT 1\"";
     FILE* pipe = popen(command.c_str(), "r");
     ASSERT_NE(pipe, nullptr);
     char line[512] = {};
@@ -209,13 +208,11 @@ TEST(AppUIManagerAtlas, AnEditedAtlasReloadsAndABrokenOneKeepsTheColours)
         EXPECT_TRUE(dim);
         EXPECT_EQ(manager.GetWatchCount(), 2u);
 
-        auto edit = [&](const std::string& text)
-        {
+        auto edit = [&](const std::string& text) {
             WriteUIManagerFile(atlas, text);
             fs::last_write_time(atlas, fs::last_write_time(atlas) + std::chrono::seconds(5));
         };
-        auto waitFor = [&](const char* name, int tries)
-        {
+        auto waitFor = [&](const char* name, int tries) {
             uint32_t found = 0;
             for (int i = 0; i < tries; ++i)
             {
@@ -329,9 +326,8 @@ TEST(AppUIManagerLanguages, SubtitlesAudioLanguageAndLocalizedText)
     EXPECT_STREQ(manager.GetAudioLanguage(), "French");
     EXPECT_TRUE(manager.GetEnableDebugMenu());
 
-    LocalizationFixture database(
-        "CREATE TABLE LocalizedText(Language TEXT, Tag TEXT, Text TEXT);"
-        "INSERT INTO LocalizedText VALUES('en_US', 'LOC_GREETING', 'Hello {1}, {2} times');");
+    LocalizationFixture database("CREATE TABLE LocalizedText(Language TEXT, Tag TEXT, Text TEXT);"
+                                 "INSERT INTO LocalizedText VALUES('en_US', 'LOC_GREETING', 'Hello {1}, {2} times');");
     ASSERT_TRUE(Localization::Initialize(nullptr, 0, database.connection, "en_US", false, nullptr));
     {
         KilnUI::LocalizedString greeting = manager.Localize("LOC_GREETING");
@@ -425,8 +421,7 @@ TEST(AppUIManagerCursors, CursorsLoadUnderIdsAndTheWindowShowsTheSelection)
     EXPECT_EQ(manager.SelectUICursor(kOther), 0x777u);
 
     // A bad file under an id destroys the id's cursor first.
-    for (const char* hostile :
-         {"TruncatedHeader.ani", "ChunkPastEnd.ani", "HugeFrames.ani", "EmptyFrameList.ani"})
+    for (const char* hostile : {"TruncatedHeader.ani", "ChunkPastEnd.ani", "HugeFrames.ani", "EmptyFrameList.ani"})
     {
         SCOPED_TRACE(hostile);
         EXPECT_FALSE(manager.LoadUICursor(fixture(hostile).c_str(), kOther));
@@ -470,10 +465,7 @@ protected:
         m_pManager.reset();
         App::AppLuaScriptSystem::Delete();
     }
-    std::string Eval(const std::string& code)
-    {
-        return ScriptTestSupport::EvalToString(m_pThread->GetThread(), code);
-    }
+    std::string Eval(const std::string& code) { return ScriptTestSupport::EvalToString(m_pThread->GetThread(), code); }
     bool Run(const std::string& code) { return LuaSystem::RunString(m_pThread->GetThread(), code.c_str()); }
 
     AppHost::Config m_Options;
@@ -513,10 +505,9 @@ TEST_F(AppUIManagerLua, MethodsTheirSignaturesAndTheirArgumentChecks)
     EXPECT_EQ(Eval("select('#', UIManager.SetUICursor(3))"), "0");
     EXPECT_EQ(Eval("select('#', UIManager:SetUICursor())"), "0");
     ASSERT_EQ(reports.lines.size(), 2u) << reports.All();
-    EXPECT_NE(
-        reports.lines[0].find("AppUIManager::SetUICursor could not be called: 1 values on stack.  Expected 1 "
-                              "parent table and 1 argument."),
-        std::string::npos)
+    EXPECT_NE(reports.lines[0].find("AppUIManager::SetUICursor could not be called: 1 values on stack.  Expected 1 "
+                                    "parent table and 1 argument."),
+              std::string::npos)
         << reports.All();
 
     // Another type as self: the cast message, then the null message.
@@ -526,8 +517,7 @@ TEST_F(AppUIManagerLua, MethodsTheirSignaturesAndTheirArgumentChecks)
     EXPECT_NE(reports.lines[0].find("Cannot cast from KilnUI_UIManager to UIManager.  Using NULL instead."),
               std::string::npos)
         << reports.All();
-    EXPECT_NE(reports.lines[1].find(
-                  "AppUIManager::IsExtendedFont could not be called: Call cannot be made on NULL"),
+    EXPECT_NE(reports.lines[1].find("AppUIManager::IsExtendedFont could not be called: Call cannot be made on NULL"),
               std::string::npos)
         << reports.All();
 
@@ -569,8 +559,7 @@ TEST_F(AppUIManagerLua, ReflectionCastsComparesAndDescribesObjects)
             lua_setglobal(thread, name);
         }
     }
-    constexpr const char* kNull =
-        "AppUIManager::IsExtendedFont could not be called: Call cannot be made on NULL";
+    constexpr const char* kNull = "AppUIManager::IsExtendedFont could not be called: Call cannot be made on NULL";
     constexpr const char* kIncorrect = "Incorrect type for pointer argument.  Using NULL instead.";
     struct Case
     {
@@ -611,15 +600,12 @@ TEST_F(AppUIManagerLua, ReflectionCastsComparesAndDescribesObjects)
         for (size_t i = 0; i < test.reports.size(); ++i)
             EXPECT_NE(reports.lines[i].find(test.reports[i]), std::string::npos) << reports.All();
     }
-    EXPECT_EQ(Eval("tostring(UIManager)"),
-              "UIManager: " + std::string(
-                                  [&]
-                                  {
-                                      char text[32];
-                                      std::snprintf(text, sizeof text, "%p",
-                                                    static_cast<void*>(m_pManager.get()));
-                                      return std::string(text);
-                                  }()));
+    EXPECT_EQ(Eval("tostring(UIManager)"), "UIManager: " + std::string([&] {
+                                               char text[32];
+                                               std::snprintf(text, sizeof text, "%p",
+                                                             static_cast<void*>(m_pManager.get()));
+                                               return std::string(text);
+                                           }()));
 
     // Tables plain Lua can build the same way (a shared type table with an address-comparing
     // __eq, a sibling type, a hidden metatable): getmetatable and == answer as the stock
@@ -633,8 +619,16 @@ TEST_F(AppUIManagerLua, ReflectionCastsComparesAndDescribesObjects)
         "Po = setmetatable({CData = 1}, {__eq = function() return true end})\n"
         "Ph = setmetatable({}, {__metatable = 'hidden'})\nPt = Type\n";
     const std::vector<std::string> expressions = {
-        "Pa == Pb", "Pa == Pc", "Pa == Ps", "Pa == Po", "Pa ~= Pb", "getmetatable(Pa) == Pt",
-        "getmetatable(Pa) == getmetatable(Ps)", "getmetatable(Ph)", "getmetatable(1)", "Pa == 1",
+        "Pa == Pb",
+        "Pa == Pc",
+        "Pa == Ps",
+        "Pa == Po",
+        "Pa ~= Pb",
+        "getmetatable(Pa) == Pt",
+        "getmetatable(Pa) == getmetatable(Ps)",
+        "getmetatable(Ph)",
+        "getmetatable(1)",
+        "Pa == 1",
     };
     ASSERT_TRUE(Run(kPlainTables));
     UIManagerTempDir oracleDir;

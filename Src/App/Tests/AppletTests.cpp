@@ -207,11 +207,11 @@ TEST_F(ArxAppletTest, TapIdentifiersAreCutAtWholeCharacters)
         std::string expected;
     };
     const std::u16string ascii(300, u'a');
-    const std::u16string twoByte(300, u'\u00E9');           // 2 bytes each: 127 fit
-    const std::u16string threeByte(300, u'\u20AC');         // 3 bytes each: 85 fit
+    const std::u16string twoByte(300, u'\u00E9');   // 2 bytes each: 127 fit
+    const std::u16string threeByte(300, u'\u20AC'); // 3 bytes each: 85 fit
     std::u16string pairs;
     for (int i = 0; i < 100; ++i)
-        pairs += u"\U0001F600";                             // 4 bytes each: 63 fit
+        pairs += u"\U0001F600"; // 4 bytes each: 63 fit
     std::string twoByteCut, threeByteCut, pairsCut;
     for (int i = 0; i < 127; ++i)
         twoByteCut += "\xC3\xA9";

@@ -32,9 +32,9 @@ protected:
     {
         GameCoreFixture::SetUp();
         ASSERT_NE(App::AppLuaScriptSystem::Create(), nullptr);
-        m_Previous =
-            LuaSystem::SetErrorSink({this, [](void* self, const char* text)
-                                     { static_cast<AutomationTest*>(self)->m_Reports.emplace_back(text); }});
+        m_Previous = LuaSystem::SetErrorSink({this, [](void* self, const char* text) {
+                                                  static_cast<AutomationTest*>(self)->m_Reports.emplace_back(text);
+                                              }});
         Automation::Shutdown();
         Automation::Parameters().Clear();
         Automation::SetActiveForTests(false);
@@ -124,8 +124,7 @@ TEST_F(AutomationTest, CommandLineOptionsFillTheStartupSets)
     const std::string deep = WriteFile("deep.json", std::string(100000, '[') + std::string(100000, ']'));
     const std::string empty = WriteFile("empty.json", "");
     const std::string bad = WriteFile("bad.json", "{\"Scripts\": [");
-    Parse({"prog", "-autojson", m_Home + "/missing.json", "-autojson", deep, "-autojson", empty, "-autojson",
-           bad});
+    Parse({"prog", "-autojson", m_Home + "/missing.json", "-autojson", deep, "-autojson", empty, "-autojson", bad});
     EXPECT_EQ(Automation::GetScriptCount("Startup"), 0u);
     Parse({"prog", "-autojson", json});
     EXPECT_EQ(Automation::GetScriptCount("Startup"), 1u);
@@ -219,9 +218,8 @@ TEST_F(AutomationTest, ParameterFunctionsStoreTypedValues)
             EXPECT_FLOAT_EQ(value->m_Value.m_Payload.m_fValue, float(c.value)) << c.code;
         }
     }
-    EXPECT_NE(
-        Run("Automation.SetLocalParameter('k', {})").find("Argument must be [boolean, number, or string]."),
-        std::string::npos);
+    EXPECT_NE(Run("Automation.SetLocalParameter('k', {})").find("Argument must be [boolean, number, or string]."),
+              std::string::npos);
     EXPECT_NE(Run("Automation.SetLocalParameter('k', {})").find("#2"), std::string::npos);
 
     // Defaults: Local stores them, Startup does not, no default gives nothing.
@@ -229,15 +227,12 @@ TEST_F(AutomationTest, ParameterFunctionsStoreTypedValues)
     EXPECT_EQ(Run("return Automation.GetLocalParameter('missing')"), "5");
     EXPECT_EQ(Run("return Automation.GetStartupParameter('missing', 5)"), "5");
     EXPECT_EQ(Run("return select('#', Automation.GetStartupParameter('missing'))"), "0");
-    EXPECT_EQ(
-        Run("Automation.SetSetParameter('Mine', 'a', 'b') return Automation.GetSetParameter('Mine', 'a')"),
-        "b");
+    EXPECT_EQ(Run("Automation.SetSetParameter('Mine', 'a', 'b') return Automation.GetSetParameter('Mine', 'a')"), "b");
     EXPECT_EQ(Run("Automation.SetParameterSet('Mine', {x = 1, y = {z = true}}) "
                   "local n = 0 for _ in pairs(Automation.GetParameterSet('Mine')) do n = n + 1 end return n"),
               "2");
-    EXPECT_EQ(
-        Run("Automation.ClearParameterSet('Mine') return next(Automation.GetParameterSet('Mine')) == nil"),
-        "true");
+    EXPECT_EQ(Run("Automation.ClearParameterSet('Mine') return next(Automation.GetParameterSet('Mine')) == nil"),
+              "true");
     EXPECT_EQ(Run("return Automation.GetParameterSet('Nothing')"), "");
 
     // Switching on clears Local and logs one banner however often it is asked.
@@ -306,8 +301,7 @@ TEST_F(AutomationTest, InputHandlersConsumeInOrderAndErrorsDoNot)
         "Automation.SetInputHandler(Raising) Automation.SetInputHandler(Eating) "
         "Automation.SetInputHandler(Later) Automation.SetInputHandler(42)");
     EXPECT_EQ(Automation::GetInputHandlerCount(), 3u);
-    auto push = [](lua_State* state, const void* input)
-    { lua_pushstring(state, static_cast<const char*>(input)); };
+    auto push = [](lua_State* state, const void* input) { lua_pushstring(state, static_cast<const char*>(input)); };
     EXPECT_TRUE(Automation::ProcessInput(push, "key"));
     EXPECT_EQ(Run("return Calls"), "re");
     EXPECT_FALSE(Automation::ProcessInput(push, "mouse"));
@@ -349,12 +343,9 @@ TEST_F(AutomationTest, SixSubscriptionsMadeAndRemovedInOrder)
     Automation::Shutdown();
     Automation::Shutdown(); // nothing left to remove
     Automation::SetListenerRecorderForTests(nullptr);
-    const std::vector<std::string> order = {"SequenceEvent::AppInitComplete",
-                                            "SerialEvent::AfterGameplayContentChange",
-                                            "LocalMachineEvent::BeginGameView",
-                                            "SerialEvent::BeginMainMenu",
-                                            "SerialEvent::AutomationTestComplete",
-                                            "LocalMachineEvent::RunBenchmark"};
+    const std::vector<std::string> order = {
+        "SequenceEvent::AppInitComplete", "SerialEvent::AfterGameplayContentChange", "LocalMachineEvent::BeginGameView",
+        "SerialEvent::BeginMainMenu",     "SerialEvent::AutomationTestComplete",     "LocalMachineEvent::RunBenchmark"};
     std::vector<std::string> expected;
     for (const char* sign : {"+", "-"})
         for (const std::string& name : order)
@@ -427,9 +418,12 @@ TEST_F(AutomationTest, ScriptSetsHoldEachPathOncePerSet)
         size_t count;
     };
     const Case cases[] = {
-        {"same path twice in one set", [&] { Automation::AddScript("One", pathA.c_str()), Automation::AddScript("One", pathA.c_str()); }, "One", 1},
+        {"same path twice in one set",
+         [&] { Automation::AddScript("One", pathA.c_str()), Automation::AddScript("One", pathA.c_str()); }, "One", 1},
         {"the same path in a second set", [&] { Automation::AddScript("Two", pathA.c_str()); }, "Two", 1},
-        {"paths differing in case", [&] { Automation::AddScript("Case", pathA.c_str()), Automation::AddScript("Case", upperA.c_str()); }, "Case", 2},
+        {"paths differing in case",
+         [&] { Automation::AddScript("Case", pathA.c_str()), Automation::AddScript("Case", upperA.c_str()); }, "Case",
+         2},
         {"a null path adds nothing, not even the set", [&] { Automation::AddScript("Null", nullptr); }, "Null", 0},
     };
     for (const Case& c : cases)

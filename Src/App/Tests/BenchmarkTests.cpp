@@ -82,14 +82,7 @@ TEST(BenchmarkCommandLine, OptionsAndDefaults)
         {{"prog", "-benchmark"}, true, 0, -1, -1, true, 30.0f, nullptr},
         {{"prog", "-BenchMark", "mode=ai", "frames=100"}, true, 1, 100, -1, false, 0.0f, nullptr},
         {{"prog", "-benchmark", "mode=AI"}, true, 1, -1, 10, false, 0.0f, nullptr},
-        {{"prog", "-benchmark", "mode=other", "time=12.5", "file=run1"},
-         true,
-         0,
-         -1,
-         -1,
-         true,
-         12.5f,
-         "run1"},
+        {{"prog", "-benchmark", "mode=other", "time=12.5", "file=run1"}, true, 0, -1, -1, true, 12.5f, "run1"},
         {{"prog", "-benchmark", "help", "turns=3"}, true, 0, -1, 3, false, 0.0f, nullptr},
         // Everything after the first "-benchmark" is an option, a second one included.
         {{"prog", "-benchmark", "-benchmark", "mode=ai"}, true, 1, -1, 10, false, 0.0f, nullptr},
@@ -163,8 +156,7 @@ TEST(BenchmarkStatistics, HistogramSplitsFramesAndStaysBounded)
 std::vector<float> FrameTimes(int shape, size_t count)
 {
     uint64_t seed = 12345 + static_cast<uint64_t>(shape);
-    const auto uniform = [&seed]
-    {
+    const auto uniform = [&seed] {
         seed = seed * 6364136223846793005ull + 1442695040888963407ull;
         return static_cast<double>(seed >> 11) / static_cast<double>(1ull << 53);
     };
@@ -191,8 +183,7 @@ std::vector<float> FrameTimes(int shape, size_t count)
 
 TEST(BenchmarkStatistics, PercentileMatchesNearestRank)
 {
-    const fs::path file =
-        fs::temp_directory_path() / ("benchmark-times-" + std::to_string(getpid()) + ".txt");
+    const fs::path file = fs::temp_directory_path() / ("benchmark-times-" + std::to_string(getpid()) + ".txt");
     for (int shape = 0; shape < 3; ++shape)
         for (size_t count : {1000u, 100000u})
         {
@@ -433,8 +424,7 @@ TEST_F(BenchmarkRunTest, UnsafeNamesBecomeTheDatedNameInsideLogs)
         SCOPED_TRACE(name);
         AppTest::TakeConsoleOutput();
         BenchmarkSystem::StartForFrames(BenchmarkSystem::kGraphics, 0, 1, name);
-        EXPECT_TRUE(
-            std::regex_match(BenchmarkSystem::GetResultName(), std::regex("^Benchmark-\\d{8}-\\d{6}$")));
+        EXPECT_TRUE(std::regex_match(BenchmarkSystem::GetResultName(), std::regex("^Benchmark-\\d{8}-\\d{6}$")));
         EXPECT_EQ(AppTest::TakeConsoleOutput().size(), 1u);
         RunFrames({0.01f, 0.01f});
         EXPECT_TRUE(fs::exists(Logs() / (BenchmarkSystem::GetResultName() + ".csv")));
@@ -478,8 +468,7 @@ TEST_F(BenchmarkRunTest, TurnsCountOnlyForTheLocalObserverWithItsFlag)
     BenchmarkSystem::Start(BenchmarkSystem::kAI, 0, BenchmarkSystem::kNoLimit, 2, -1.0f, "ai1");
     RunFrames({0.5f});
     ASSERT_TRUE(BenchmarkSystem::IsMeasuring());
-    const auto turn = [](int32_t player, int32_t flag)
-    {
+    const auto turn = [](int32_t player, int32_t flag) {
         GameCoreEvent::PlayerTurnActivated::Data payload;
         payload.m_iValue = player;
         payload.m_iValue2 = flag;
@@ -530,8 +519,7 @@ TEST_F(BenchmarkRunTest, AutomationRunsSetUpTheHarnessReportAndClose)
     const std::u16string file = folder + u"/" + GameCoreSerializer::BuildSaveFileName(u"Bench", request);
     std::ofstream(Platform::Utf16ToUtf8(file)) << "save";
     BenchmarkSystem::SetupAutomation(
-        Platform::Utf16ToUtf8(GameCoreSerializer::BuildSaveFileName(u"Bench", request)).c_str(),
-        request.m_iDirectory);
+        Platform::Utf16ToUtf8(GameCoreSerializer::BuildSaveFileName(u"Bench", request)).c_str(), request.m_iDirectory);
     EXPECT_EQ(Automation::GetParameter("Startup", "RunTests/Test"), "text:LoadGame");
     EXPECT_EQ(Automation::GetParameter("Startup", "RunTests/MapSeed"), "");
     EXPECT_EQ(Automation::GetParameter("Startup", "RunTests/SaveDirectory"),
@@ -628,8 +616,7 @@ TEST_F(BenchmarkRunTest, ContextShowsLiveStatisticsThenTheDistribution)
     const auto columns = static_cast<size_t>(std::ceil(distribution->GetGraphSize().x));
     ASSERT_GT(columns, 100u);
     ASSERT_EQ(shares.size(), columns);
-    const auto shareNear = [&](float ms)
-    {
+    const auto shareNear = [&](float ms) {
         float best = 0.0f;
         for (const auto& [x, y] : shares)
             if (std::fabs(x - ms) < 0.25f)
@@ -705,8 +692,7 @@ TEST_F(BenchmarkRunTest, ScriptTableStartsRunsThroughTheHarness)
     lua_State* thread = context->GetThread();
     // As a UI context's script: under the UI lock, which comes before the script lock (the run's
     // panels are UI contexts made under both).
-    const auto run = [&](const char* chunk)
-    {
+    const auto run = [&](const char* chunk) {
         KilnUI::ScopedUILock ui;
         if (!LuaSystem::RunString(thread, (std::string("r = tostring(") + chunk + ")").c_str()))
             return std::string("error");

@@ -12,8 +12,8 @@ namespace AppTest
 inline void CollectConsoleOutputLine(void* object, const void* payload)
 {
     const auto* output = static_cast<const UIEvent::UIE_DebugConsoleOutputData*>(payload);
-    static_cast<std::vector<std::string>*>(object)->emplace_back(
-        output->m_szText, strnlen(output->m_szText, sizeof output->m_szText));
+    static_cast<std::vector<std::string>*>(object)->emplace_back(output->m_szText,
+                                                                 strnlen(output->m_szText, sizeof output->m_szText));
 }
 
 // Publishes the queued UI events and returns the console lines among them, oldest first.

@@ -50,32 +50,25 @@ struct Calls
     App::FrontEndCalls Make()
     {
         App::FrontEndCalls calls;
-        calls.goToMainMenu = [this]
-        {
+        calls.goToMainMenu = [this] {
             ++mainMenu;
             Platform::StandInTrace::Record("App", "GoToMainMenu");
         };
-        calls.saveAppOptions = [this]
-        {
+        calls.saveAppOptions = [this] {
             ++saves;
             Platform::StandInTrace::Record("App", "SaveAppOptions");
             return true;
         };
-        calls.requestQuit = [this]
-        {
+        calls.requestQuit = [this] {
             ++quits;
             Platform::StandInTrace::Record("App", "RequestQuit");
         };
-        calls.applyUserOptions = [this]
-        {
+        calls.applyUserOptions = [this] {
             ++userOptions;
             Platform::StandInTrace::Record("App", "ApplyUserOptions");
         };
-        calls.appOption = [this](const char* section, const char* key)
-        {
-            return std::strcmp(section, "Video") == 0 && std::strcmp(key, "PlayIntroVideo") == 0
-                       ? playIntroVideo
-                       : 0;
+        calls.appOption = [this](const char* section, const char* key) {
+            return std::strcmp(section, "Video") == 0 && std::strcmp(key, "PlayIntroVideo") == 0 ? playIntroVideo : 0;
         };
         return calls;
     }
@@ -320,12 +313,13 @@ TEST_F(FrontEndTest, StartupScenariosTickByTick)
     const StartupScenario scenarios[] = {
         {"without movies the start-up screen comes in the 7th tick", nullptr, 1, 10, 0.016f,
          [](int, App::StartupState&, std::vector<bool>&) { return true; },
-         [](const StartupRun& run)
-         {
+         [](const StartupRun& run) {
              EXPECT_NE(run.begin.find("AudioSoundbanks LoadTextTable FMV"), std::string::npos);
              EXPECT_NE(run.begin.find("Movie Open ../../Assets/logos.bk2 failed"), std::string::npos);
-             EXPECT_EQ(FirstTick(run, "LLAudio PostEvent " + AudioJournalTrace::Id("Play_Cinematic_Intro") + " on 1"), 1);
-             EXPECT_EQ(FirstTick(run, "LLAudio PostEvent " + AudioJournalTrace::Id("Stop_Cinematic_Intro") + " on 1"), 2);
+             EXPECT_EQ(FirstTick(run, "LLAudio PostEvent " + AudioJournalTrace::Id("Play_Cinematic_Intro") + " on 1"),
+                       1);
+             EXPECT_EQ(FirstTick(run, "LLAudio PostEvent " + AudioJournalTrace::Id("Stop_Cinematic_Intro") + " on 1"),
+                       2);
              EXPECT_EQ(FirstTick(run, "UIManager AddRootContext ../../Assets/UI/FrontEnd/StartupScreen"), 7);
              EXPECT_EQ(FirstTick(run, "AudioSoundbanks UnloadBankGroup FMV"), 7);
              EXPECT_EQ(FirstTick(run, "LLAudio UnregisterGameObject 1"), 7);
@@ -337,8 +331,7 @@ TEST_F(FrontEndTest, StartupScenariosTickByTick)
         {"automation accepts after five seconds, every frame until the phase changes",
          [] { Automation::SetActiveForTests(true); }, 1, 16, 0.5f,
          [](int tick, App::StartupState&, std::vector<bool>&) { return tick >= 14; },
-         [](const StartupRun& run)
-         {
+         [](const StartupRun& run) {
              EXPECT_EQ(run.begin.find("Movie Open"), std::string::npos);
              EXPECT_EQ(run.begin.find("AudioSoundbanks"), std::string::npos);
              EXPECT_EQ(run.begin.find("LLAudio"), std::string::npos);
@@ -356,8 +349,7 @@ TEST_F(FrontEndTest, StartupScenariosTickByTick)
              MovieTest::SetFakeMovies({{kLogos, 12, {}}});
          },
          0, 20, 0.016f,
-         [](int tick, App::StartupState& state, std::vector<bool>& consumed)
-         {
+         [](int tick, App::StartupState& state, std::vector<bool>& consumed) {
              if (tick == 3 || tick == 4)
              {
                  auto key = KeyDown(AppHost::KEY_SPACE);
@@ -365,8 +357,7 @@ TEST_F(FrontEndTest, StartupScenariosTickByTick)
              }
              return true;
          },
-         [](const StartupRun& run)
-         {
+         [](const StartupRun& run) {
              EXPECT_EQ(run.consumed, (std::vector<bool>{true, false}));
              EXPECT_EQ(FirstTick(run, "Movie ClipFinished"), 12) << "the logos play to their end";
              EXPECT_EQ(run.ticks[10].phase, 0);
@@ -379,15 +370,12 @@ TEST_F(FrontEndTest, StartupScenariosTickByTick)
              EXPECT_NE(run.end.find("LLAudio UnregisterGameObject 1"), std::string::npos);
          }},
         {"a skip during the cinematic stops it; TAB, right button, double click and other clips do not",
-         []
-         {
+         [] {
              KilnUI::KilnUI_UIManager::SetDisplayLanguageForTests("pt_BR");
-             MovieTest::SetFakeMovies(
-                 {{kLogos, 2, {}}, {kCinematic, 100, {{2, true, "First words"}, {4, false, ""}}}});
+             MovieTest::SetFakeMovies({{kLogos, 2, {}}, {kCinematic, 100, {{2, true, "First words"}, {4, false, ""}}}});
          },
          1, 24, 0.016f,
-         [](int tick, App::StartupState& state, std::vector<bool>& consumed)
-         {
+         [](int tick, App::StartupState& state, std::vector<bool>& consumed) {
              auto send = [&](AppHost::HostEvent& event) { consumed.push_back(state.HandleEvent(event)); };
              if (tick == 10)
              {
@@ -407,15 +395,16 @@ TEST_F(FrontEndTest, StartupScenariosTickByTick)
              }
              return true;
          },
-         [](const StartupRun& run)
-         {
+         [](const StartupRun& run) {
              EXPECT_EQ(run.consumed, (std::vector<bool>{false, false, false, true}));
              EXPECT_EQ(FirstTick(run, "Movie Open ../../Assets/vlq6_cinematic.bk2 subtitles pt_BR"), 6);
-             EXPECT_EQ(FirstTick(run, "LLAudio PostEvent " + AudioJournalTrace::Id("Play_Cinematic_Intro") + " on 1"), 6);
+             EXPECT_EQ(FirstTick(run, "LLAudio PostEvent " + AudioJournalTrace::Id("Play_Cinematic_Intro") + " on 1"),
+                       6);
              EXPECT_EQ(FirstTick(run, "TextControl SetText SubtitleText First words"), 8);
              EXPECT_TRUE(Has(run.ticks[10].calls, "MovieBlitter Blit")) << "the cinematic is drawn";
              EXPECT_EQ(run.ticks[10].phase, 1) << "another clip's end is ignored";
-             EXPECT_EQ(FirstTick(run, "LLAudio PostEvent " + AudioJournalTrace::Id("Stop_Cinematic_Intro") + " on 1"), 12);
+             EXPECT_EQ(FirstTick(run, "LLAudio PostEvent " + AudioJournalTrace::Id("Stop_Cinematic_Intro") + " on 1"),
+                       12);
              EXPECT_TRUE(Has(run.ticks[11].calls, "Movie Close"));
              for (int t = 12; t <= 17; ++t)
                  EXPECT_FALSE(Has(run.ticks[t - 1].calls, "MovieBlitter Blit")) << "tick " << t;
@@ -426,15 +415,13 @@ TEST_F(FrontEndTest, StartupScenariosTickByTick)
         {"a Chinese display language sets the subtitle font size",
          [] { KilnUI::KilnUI_UIManager::SetDisplayLanguageForTests("zh_Hans_CN"); }, 1, 3, 0.016f,
          [](int, App::StartupState&, std::vector<bool>&) { return true; },
-         [](const StartupRun& run)
-         {
+         [](const StartupRun& run) {
              EXPECT_EQ(FirstTick(run, "TextControl SetFontSize SubtitleText 32"), 1);
              EXPECT_EQ(FirstTick(run, "Movie Open ../../Assets/vlq6_cinematic.bk2 failed"), 1)
                  << "no subtitles asked for";
          }},
         {"a close request is confirmed at once", nullptr, 1, 3, 0.016f,
-         [](int tick, App::StartupState&, std::vector<bool>&)
-         {
+         [](int tick, App::StartupState&, std::vector<bool>&) {
              if (tick == 1)
                  Events::Queue<LocalMachineEvent::UserRequestClose>();
              return true;
@@ -442,14 +429,12 @@ TEST_F(FrontEndTest, StartupScenariosTickByTick)
          [](const StartupRun& run) { EXPECT_EQ(run.mainMenu, 0); }},
         {"with no context blocks the phases still advance",
          [] { KilnUI::KilnUI_UIManager::SetContextBlockCapacity(0); }, 1, 9, 0.016f,
-         [](int tick, App::StartupState&, std::vector<bool>&)
-         {
+         [](int tick, App::StartupState&, std::vector<bool>&) {
              if (tick == 8)
                  Events::Queue<LocalMachineEvent::UserAcceptsEULA>();
              return true;
          },
-         [](const StartupRun& run)
-         {
+         [](const StartupRun& run) {
              EXPECT_EQ(run.ticks[6].phase, 2);
              EXPECT_EQ(FirstTick(run, "UIManager AddRootContext"), -1);
              EXPECT_EQ(run.ticks[8].phase, 3);
@@ -501,8 +486,8 @@ TEST_F(FrontEndTest, StartupScenariosTickByTick)
         std::ostringstream transcript;
         transcript << "begin: " << run.begin;
         for (size_t t = 0; t < run.ticks.size(); ++t)
-            transcript << "tick " << t + 1 << " phase " << run.ticks[t].phase << " delay "
-                       << run.ticks[t].delay << ": " << Joined(run.ticks[t].calls) << "\n";
+            transcript << "tick " << t + 1 << " phase " << run.ticks[t].phase << " delay " << run.ticks[t].delay << ": "
+                       << Joined(run.ticks[t].calls) << "\n";
         transcript << "end: " << run.end;
         SCOPED_TRACE(transcript.str());
         s.check(run);
@@ -550,11 +535,9 @@ TEST_F(FrontEndTest, MainMenuBeginEndConsoleAndClose)
         std::fclose(file);
     }
     menu.SetScriptFile(script.c_str());
-    App::ViewState::ConsoleSink sink{[](const char* line, uint32_t length, void* user)
-                                     {
+    App::ViewState::ConsoleSink sink{[](const char* line, uint32_t length, void* user) {
                                          (void)user;
-                                         Platform::StandInTrace::Record("Script",
-                                                                        std::string(line, length).c_str());
+                                         Platform::StandInTrace::Record("Script", std::string(line, length).c_str());
                                      },
                                      nullptr, &m_calls};
     App::ViewState::SetConsoleSink(&sink);
@@ -610,9 +593,8 @@ TEST_F(FrontEndTest, MainMenuBeginEndConsoleAndClose)
     const std::vector<std::string> help = AppTest::TakeConsoleOutput();
     ASSERT_EQ(help.size(), 7u);
     EXPECT_EQ(help[1], "MainMenuState CONSOLE COMMANDS");
-    EXPECT_EQ(
-        help[6],
-        "   loadmap {filenamewithoutextension} : load a WorldBuilder map file (this does not start a game)");
+    EXPECT_EQ(help[6],
+              "   loadmap {filenamewithoutextension} : load a WorldBuilder map file (this does not start a game)");
 
     // Each acceptance of a device warning saves the options once.
     Events::Queue<LocalMachineEvent::UserAcceptsUnknownDevice>();

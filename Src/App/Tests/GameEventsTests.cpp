@@ -50,8 +50,7 @@ std::string RunIn(lua_State* thread, const std::string& code, const std::string&
 // Runs the handlers fixture in one context, which then holds its own copies of them.
 bool LoadHandlers(lua_State* thread)
 {
-    std::ifstream file(std::string(AUREVANT_SOURCE_DIR) + "/Src/App/Tests/Fixtures/Handlers.lua",
-                       std::ios::binary);
+    std::ifstream file(std::string(AUREVANT_SOURCE_DIR) + "/Src/App/Tests/Fixtures/Handlers.lua", std::ios::binary);
     const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     return !text.empty() && LuaSystem::RunBuffer(thread, text.data(), text.size(), "Handlers.lua");
 }
@@ -109,10 +108,10 @@ TEST_F(GameEventsTest, RaisesFromEveryContextReachEveryHandler)
     };
     const Case cases[] = {
         {"any name gives an entry", "", "", "type(GameEvents.Anything) .. type(GameEvents[7])", "tabletable"},
-        {"one entry per context and name", "EntryA = tostring(GameEvents.Same)",
-         "EntryB = tostring(GameEvents.Same)", "tostring(GameEvents.Same) == EntryB", "true"},
-        {"A's handler is reached from B; B counts only its own", "GameEvents.Reach.Add(Handlers.Remember)",
-         "", "tostring(GameEvents.Reach.Call(5)) .. GameEvents.Reach.Count()", "true0"},
+        {"one entry per context and name", "EntryA = tostring(GameEvents.Same)", "EntryB = tostring(GameEvents.Same)",
+         "tostring(GameEvents.Same) == EntryB", "true"},
+        {"A's handler is reached from B; B counts only its own", "GameEvents.Reach.Add(Handlers.Remember)", "",
+         "tostring(GameEvents.Reach.Call(5)) .. GameEvents.Reach.Count()", "true0"},
         {"no handlers: every raise gives nil", "", "",
          "tostring(GameEvents.None.Call()) .. tostring(GameEvents.None.TestAll()) .. "
          "tostring(GameEvents.None.TestAny()) .. tostring(GameEvents.None.Accumulate()) .. "
@@ -123,16 +122,15 @@ TEST_F(GameEventsTest, RaisesFromEveryContextReachEveryHandler)
          "tostring(GameEvents.Fail.TestAny()) .. GameEvents.Fail.Accumulate() .. "
          "GameEvents.Fail.AccumulateINT()",
          "truetruefalse00"},
-        {"1.5 and 2.25", "GameEvents.Sum.Add(Handlers.OneAndAHalf)",
-         "GameEvents.Sum.Add(Handlers.TwoAndAQuarter)",
+        {"1.5 and 2.25", "GameEvents.Sum.Add(Handlers.OneAndAHalf)", "GameEvents.Sum.Add(Handlers.TwoAndAQuarter)",
          "GameEvents.Sum.Accumulate() .. ' ' .. GameEvents.Sum.AccumulateINT()", "3.75 3"},
         {"0.1 and 0.2 add as 32-bit floats", "GameEvents.Small.Add(Handlers.PointOne)",
          "GameEvents.Small.Add(Handlers.PointTwo)", "GameEvents.Small.Accumulate()", FloatText(0.1f + 0.2f)},
         {"a numeric string counts, a table does not", "GameEvents.Odd.Add(Handlers.NumericText)",
-         "GameEvents.Odd.Add(Handlers.Table)",
-         "GameEvents.Odd.AccumulateINT() .. ' ' .. GameEvents.Odd.Accumulate()", "2 2"},
-        {"the integer sum wraps", "GameEvents.Wrap.Add(Handlers.Largest)",
-         "GameEvents.Wrap.Add(Handlers.One)", "GameEvents.Wrap.AccumulateINT()", "-2147483648"},
+         "GameEvents.Odd.Add(Handlers.Table)", "GameEvents.Odd.AccumulateINT() .. ' ' .. GameEvents.Odd.Accumulate()",
+         "2 2"},
+        {"the integer sum wraps", "GameEvents.Wrap.Add(Handlers.Largest)", "GameEvents.Wrap.Add(Handlers.One)",
+         "GameEvents.Wrap.AccumulateINT()", "-2147483648"},
         {"nothing returned is nil", "GameEvents.Quiet.Add(Handlers.Nothing)", "",
          "tostring(GameEvents.Quiet.Call()) .. tostring(GameEvents.Quiet.TestAny()) .. "
          "GameEvents.Quiet.Accumulate() .. GameEvents.Quiet.AccumulateINT()",
@@ -143,11 +141,9 @@ TEST_F(GameEventsTest, RaisesFromEveryContextReachEveryHandler)
          "local f = Handlers.Nothing\nGameEvents.Twice.Add(f)\nGameEvents.Twice.Add(f)\n"
          "GameEvents.Twice.Add(print)\nGameEvents.Twice.Remove(f)\nGameEvents.Twice.Remove(nil)",
          "GameEvents.Twice.Count()", "1"},
-        {"RemoveAll", "",
-         "GameEvents.Gone.Add(print)\nGameEvents.Gone.Add(print)\nGameEvents.Gone.RemoveAll()",
+        {"RemoveAll", "", "GameEvents.Gone.Add(print)\nGameEvents.Gone.Add(print)\nGameEvents.Gone.RemoveAll()",
          "GameEvents.Gone.Count() .. tostring(GameEvents.Gone.Call())", "0nil"},
-        {"a handler added during a raise waits for the next", "",
-         "GameEvents.Grow.Add(Handlers.AddDuringRaise)",
+        {"a handler added during a raise waits for the next", "", "GameEvents.Grow.Add(Handlers.AddDuringRaise)",
          "tostring(GameEvents.Grow.Call()) .. GameEvents.Grow.Count()", "false2"},
         {"a handler removed during a raise fails (reported), the rest run", "",
          "GameEvents.Shrink.Add(Handlers.RemoveOneDuringRaise)\nGameEvents.Shrink.Add(Handlers.One)",
@@ -241,30 +237,26 @@ TEST_F(GameEventsTest, RaisesFromAnotherThreadDuringUIUpdates)
 {
     KilnUI::KilnUI_UIManager manager;
     KilnUI::KilnUI_UIManager::SetGlobal(&manager);
-    ASSERT_EQ(RunIn(A(), "GameEvents.TestAny.Add(Handlers.CountRaise)\nOnUpdate = Handlers.OnUpdate", "true"),
-              "true");
+    ASSERT_EQ(RunIn(A(), "GameEvents.TestAny.Add(Handlers.CountRaise)\nOnUpdate = Handlers.OnUpdate", "true"), "true");
     GameCore::IGameCoreScriptSystem* scripts = GameCoreScriptSystem::Get();
     constexpr int kRaises = 1000;
     std::atomic<bool> done{false};
-    auto raiser = std::async(std::launch::async,
-                             [&]
-                             {
-                                 int answeredTrue = 0;
-                                 for (int i = 1; i <= kRaises; ++i)
-                                 {
-                                     GameCore::ITypedDataVariantParameters* list =
-                                         scripts->CreateEmptyArgumentList();
-                                     list->PushInt(i);
-                                     bool answer = false;
-                                     scripts->Lock();
-                                     if (scripts->TestAnyGameEvent("TestAny", list, &answer) && answer)
-                                         ++answeredTrue;
-                                     scripts->Unlock();
-                                     scripts->DestroyArgumentList(list);
-                                 }
-                                 done = true;
-                                 return answeredTrue;
-                             });
+    auto raiser = std::async(std::launch::async, [&] {
+        int answeredTrue = 0;
+        for (int i = 1; i <= kRaises; ++i)
+        {
+            GameCore::ITypedDataVariantParameters* list = scripts->CreateEmptyArgumentList();
+            list->PushInt(i);
+            bool answer = false;
+            scripts->Lock();
+            if (scripts->TestAnyGameEvent("TestAny", list, &answer) && answer)
+                ++answeredTrue;
+            scripts->Unlock();
+            scripts->DestroyArgumentList(list);
+        }
+        done = true;
+        return answeredTrue;
+    });
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!done)
     {

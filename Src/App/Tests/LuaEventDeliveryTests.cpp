@@ -193,18 +193,16 @@ TEST_F(LuaEventDelivery, SubscriptionAppendsOneListenerPerObjectAndDeliversTheRe
     EXPECT_EQ(Events::DescriptorOf<GameCoreEvent::TurnBegin>().m_pListeners->m_pPendingAdds, nullptr);
     RaiseTurnBegin(3);
     EXPECT_EQ(before.calls, 3);
-    Events::Unsubscribe<GameCoreEvent::TurnBegin>(
-        Events::ListenerDelegate::Bind<&NativeListener::OnEvent>(&before));
+    Events::Unsubscribe<GameCoreEvent::TurnBegin>(Events::ListenerDelegate::Bind<&NativeListener::OnEvent>(&before));
 }
 
 TEST_F(LuaEventDelivery, HandlerErrorsAreReportedOnceAndNestedDeliveriesRestoreTheRecord)
 {
     auto a = MakeContext();
     lua_State* ta = a->GetThread();
-    ASSERT_TRUE(LuaSystem::RunString(ta,
-                                     "log = '' Events.TurnBegin.Add(function(t) log = log .. 'a' .. t end) "
-                                     "Events.TurnBegin.Add(function(t) if t == 5 then error('stop') end end) "
-                                     "Events.TurnBegin.Add(function(t) log = log .. 'c' .. t end)"));
+    ASSERT_TRUE(LuaSystem::RunString(ta, "log = '' Events.TurnBegin.Add(function(t) log = log .. 'a' .. t end) "
+                                         "Events.TurnBegin.Add(function(t) if t == 5 then error('stop') end end) "
+                                         "Events.TurnBegin.Add(function(t) log = log .. 'c' .. t end)"));
     NativeListener after;
     Events::Subscribe<GameCoreEvent::TurnBegin, &NativeListener::OnEvent>(&after);
     AppLuaEventBaseHandle* handle = HandleOf(ta, "TurnBegin");
@@ -246,8 +244,7 @@ TEST_F(LuaEventDelivery, HandlerErrorsAreReportedOnceAndNestedDeliveriesRestoreT
     EXPECT_EQ(g_Reported.size(), 3u);
     EXPECT_EQ(after.calls, 6);
     EXPECT_EQ(lua_gettop(handle->m_pThread), top);
-    Events::Unsubscribe<GameCoreEvent::TurnBegin>(
-        Events::ListenerDelegate::Bind<&NativeListener::OnEvent>(&after));
+    Events::Unsubscribe<GameCoreEvent::TurnBegin>(Events::ListenerDelegate::Bind<&NativeListener::OnEvent>(&after));
 }
 // Notes that a dispatch on another thread has reached it.
 struct GateListener
@@ -300,8 +297,7 @@ TEST_F(LuaEventDelivery, AHandleCollectedDuringAnotherThreadsDispatchLeavesAfter
     RaiseTurnBegin(2);
     EXPECT_TRUE(gate.started);
     EXPECT_EQ(Read(ta, "hits"), "0");
-    Events::Unsubscribe<GameCoreEvent::TurnBegin>(
-        Events::ListenerDelegate::Bind<&GateListener::OnEvent>(&gate));
+    Events::Unsubscribe<GameCoreEvent::TurnBegin>(Events::ListenerDelegate::Bind<&GateListener::OnEvent>(&gate));
 }
 TEST_F(LuaEventDelivery, AnObjectLeftWithoutHandlersLeavesItsEventUntilTheNextAdd)
 {
@@ -379,8 +375,7 @@ TEST_F(LuaEventDelivery, AFirstAddDuringAnotherThreadsDispatchJoinsAfterIt)
     RaiseTurnBegin(2);
     EXPECT_EQ(Read(ta, "log"), "12");
     EXPECT_EQ(Read(tb, "log"), "2");
-    Events::Unsubscribe<GameCoreEvent::TurnBegin>(
-        Events::ListenerDelegate::Bind<&GateListener::OnEvent>(&gate));
+    Events::Unsubscribe<GameCoreEvent::TurnBegin>(Events::ListenerDelegate::Bind<&GateListener::OnEvent>(&gate));
 }
 
 TEST_F(LuaEventDelivery, TwoThreadsSubscribingHandlesToOneSystemLoseNone)
@@ -493,7 +488,8 @@ TEST_F(LuaEventDelivery, HostileHandlersGiveOneReportPerDeliveryAndLeakNothing)
     NativeListener after;
     auto a = MakeContext();
     lua_State* ta = a->GetThread();
-    ASSERT_TRUE(LuaSystem::RunString(ta, "calls = 0 Events.TurnBegin.Add(function() calls = calls + 1 _Event = nil end)"));
+    ASSERT_TRUE(
+        LuaSystem::RunString(ta, "calls = 0 Events.TurnBegin.Add(function() calls = calls + 1 _Event = nil end)"));
     Events::Subscribe<GameCoreEvent::TurnBegin, &NativeListener::OnEvent>(&after);
     AppLuaEventBaseHandle* handle = HandleOf(ta, "TurnBegin");
     ASSERT_NE(handle, nullptr);
@@ -542,8 +538,7 @@ TEST_F(LuaEventDelivery, HostileHandlersGiveOneReportPerDeliveryAndLeakNothing)
     EXPECT_EQ(KilnUI::GetUILockOwner(), 0);
     EXPECT_EQ(lua_gettop(handle->m_pThread), top);
     EXPECT_EQ(after.calls, 1105);
-    Events::Unsubscribe<GameCoreEvent::TurnBegin>(
-        Events::ListenerDelegate::Bind<&NativeListener::OnEvent>(&after));
+    Events::Unsubscribe<GameCoreEvent::TurnBegin>(Events::ListenerDelegate::Bind<&NativeListener::OnEvent>(&after));
     a.reset();
     b.reset();
     KilnUI::KilnUI_UIManager::SetGlobal(nullptr);
@@ -890,8 +885,7 @@ TEST_F(LuaEventDelivery, ADeliveryRunsWhateverItsObjectsDispatchIsAtTheTime)
     };
     const Step steps[] = {
         {"", 1, "b1"},
-        {"Events.TurnBegin.Dispatch = function(...) log = log .. 'L' .. select('#', ...) .. (...) end", 2,
-         "b1L12"},
+        {"Events.TurnBegin.Dispatch = function(...) log = log .. 'L' .. select('#', ...) .. (...) end", 2, "b1L12"},
         {"Events.TurnBegin.Dispatch = Events.TurnEnd.Dispatch", 3, "b1L12e3"},
         {"Events.TurnBegin.Dispatch = own", 4, "b1L12e3b4"},
     };
@@ -907,9 +901,10 @@ TEST_F(LuaEventDelivery, ADeliveryRunsWhateverItsObjectsDispatchIsAtTheTime)
     // The object's own Dispatch, reached from a delivery, still counts a slow handler in the
     // row, marks a counted handler spent and reports an error once.
     const uint64_t slowBefore = LuaSystem::LuaEventSlowCalls(row);
-    ASSERT_TRUE(LuaSystem::RunString(ta, "log = '' Events.TurnBegin.RemoveAll() "
-                                         "Events.TurnBegin.Add(function(t) DeliverySleep(6) log = log .. 's' .. t end, 1) "
-                                         "Events.TurnBegin.Add(function(t) log = log .. 'x' .. t error('late') end)"));
+    ASSERT_TRUE(LuaSystem::RunString(ta,
+                                     "log = '' Events.TurnBegin.RemoveAll() "
+                                     "Events.TurnBegin.Add(function(t) DeliverySleep(6) log = log .. 's' .. t end, 1) "
+                                     "Events.TurnBegin.Add(function(t) log = log .. 'x' .. t error('late') end)"));
     RaiseTurnBegin(5);
     RaiseTurnBegin(6);
     EXPECT_EQ(Read(ta, "log"), "s5x5x6");

@@ -145,17 +145,15 @@ TEST(LuaEventCatalogue, RowsAgreeWithTheEventTablesAndTheChecker)
     for (size_t i = 0; i < LuaSystem::LuaEventRowCount(); ++i)
     {
         const LuaSystem::LuaEventRow& row = LuaSystem::GetLuaEventRow(i);
-        dump += std::string(systems[int(row.system)]) + " " + row.luaName + " " + std::to_string(row.id) +
-                " " + std::to_string(row.signature) + "\n";
+        dump += std::string(systems[int(row.system)]) + " " + row.luaName + " " + std::to_string(row.id) + " " +
+                std::to_string(row.signature) + "\n";
     }
     const std::filesystem::path file =
         std::filesystem::temp_directory_path() / ("lua-event-rows-" + std::to_string(::getpid()) + ".txt");
     std::ofstream(file) << dump;
-    const std::string checker =
-        std::string(AUREVANT_SOURCE_DIR) + "/Src/App/Tests/Fixtures/check_catalogue.py";
-    EXPECT_EQ(GameCoreTest::RunPython(GameCoreTest::Quote(checker) + " " +
-                                      GameCoreTest::Quote(AUREVANT_SOURCE_DIR) + " " +
-                                      GameCoreTest::Quote(file.string())),
+    const std::string checker = std::string(AUREVANT_SOURCE_DIR) + "/Src/App/Tests/Fixtures/check_catalogue.py";
+    EXPECT_EQ(GameCoreTest::RunPython(GameCoreTest::Quote(checker) + " " + GameCoreTest::Quote(AUREVANT_SOURCE_DIR) +
+                                      " " + GameCoreTest::Quote(file.string())),
               0);
     std::filesystem::remove(file);
 }
@@ -167,9 +165,9 @@ TEST_F(LuaEventTables, RegistrarsStoreEveryBoundNameOnceWithItsFactoryName)
     lua_newtable(state);
     const int table = lua_gettop(state);
     size_t stored = 0;
-    for (auto registrar : {&LuaSystem::RegisterLocalMachineAndSequenceEvents,
-                           &LuaSystem::RegisterSerialEvents, &LuaSystem::RegisterLocalMachineAndUIEvents,
-                           &LuaSystem::RegisterGameCoreEvents, &LuaSystem::RegisterLuaOnlyEventFactory})
+    for (auto registrar : {&LuaSystem::RegisterLocalMachineAndSequenceEvents, &LuaSystem::RegisterSerialEvents,
+                           &LuaSystem::RegisterLocalMachineAndUIEvents, &LuaSystem::RegisterGameCoreEvents,
+                           &LuaSystem::RegisterLuaOnlyEventFactory})
     {
         registrar(state);
         EXPECT_EQ(lua_gettop(state), table);
@@ -228,8 +226,7 @@ TEST_F(LuaEventTables, EventsTablesMakeOneObjectPerNameAndContext)
         {ta, "type(rawget(Events, 'TurnBegin'))", "table"},
         {ta, "type(Events.LuaEvent)", "table"},
         {ta, "rawequal(Events.LuaEvent, Events.LuaEvent)", "true"},
-        {ta,
-         "type(Events.BeginGameView) .. type(Events.AppInitComplete) .. type(Events.UnitSelectionChanged)",
+        {ta, "type(Events.BeginGameView) .. type(Events.AppInitComplete) .. type(Events.UnitSelectionChanged)",
          "tabletabletable"},
         {ta, "type(Events.DragCamera) .. type(Events.SystemUpdateUI)", "tabletable"},
     };
@@ -400,8 +397,7 @@ TEST_F(LuaEventTables, HandleAndCallbackThread)
     lua_settop(ta, 0);
 
     // In the callback thread, _Event is the object; other globals are the context's.
-    const char* chunk =
-        "Seen = (rawequal(_Event, G) and 'same' or 'other') .. ' ' .. StateName; NewGlobal = 1";
+    const char* chunk = "Seen = (rawequal(_Event, G) and 'same' or 'other') .. ' ' .. StateName; NewGlobal = 1";
     ASSERT_EQ(LuaVM::LoadText(callback, chunk, std::strlen(chunk), "callback"), 0);
     ASSERT_EQ(lua_pcall(callback, 0, 0, 0), 0) << lua_tostring(callback, -1);
     lua_getglobal(ta, "Seen");
@@ -510,8 +506,7 @@ TEST_F(LuaEventTables, InstallationFailuresAndTheThreadAnchor)
     lua_setfield(ta, -2, "UnitMoved");
     lua_settop(ta, 0);
 
-    auto probeHoldsThread = [&]
-    {
+    auto probeHoldsThread = [&] {
         lua_rawgeti(ta, LUA_REGISTRYINDEX, probeRef);
         lua_rawgeti(ta, -1, 1);
         const bool held = lua_type(ta, -1) == LUA_TTHREAD;
@@ -580,8 +575,7 @@ TEST_F(LuaEventTables, EveryNameAndManyContexts)
     EXPECT_EQ(EvalIn(a->GetThread(), "Made"), std::to_string(names.size()));
     a.reset();
 
-    auto threadCount = [&]
-    {
+    auto threadCount = [&] {
         LuaSystem::ScopedLock lock;
         lua_gc(Main(), LUA_GCCOLLECT, 0);
         lua_getglobal(Main(), "Threads");

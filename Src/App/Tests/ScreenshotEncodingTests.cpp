@@ -48,8 +48,8 @@ void WriteBytes(const fs::path& path, const void* data, size_t size)
 
 TEST(ScreenshotEncodingTest, TheFileIsTheReadBackImageConvertedOpaque)
 {
-    const Case cases[] = {{28, 7, 5, false}, {87, 9, 4, false}, {24, 6, 3, false},
-                          {24, 40, 2, true}, {28, 64, 3, true}};
+    const Case cases[] = {
+        {28, 7, 5, false}, {87, 9, 4, false}, {24, 6, 3, false}, {24, 40, 2, true}, {28, 64, 3, true}};
     const fs::path folder = fs::temp_directory_path() / ("screenshot-encoding-" + std::to_string(getpid()));
     fs::create_directories(folder);
     std::string arguments;

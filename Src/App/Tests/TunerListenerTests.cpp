@@ -193,8 +193,10 @@ TEST_F(TlListenerFixture, FramingAnswersEachCompleteRequestOnceWithItsTag)
         bool tunerActive;
     };
     const Case cases[] = {
-        {"header in two pieces", {TlRequest(7, "LSQ:").substr(0, 3), TlRequest(7, "LSQ:").substr(3)},
-         TlFrame(0, 7, ""), true},
+        {"header in two pieces",
+         {TlRequest(7, "LSQ:").substr(0, 3), TlRequest(7, "LSQ:").substr(3)},
+         TlFrame(0, 7, ""),
+         true},
         {"two in one segment", {TlRequest(1, "A:") + TlRequest(2, "B:")}, TlFrame(0, 1, "") + TlFrame(0, 2, ""), true},
         {"empty payload", {TlRequest(9, "")}, TlFrame(0, 9, ""), false},
         {"100,000 bytes", {TlRequest(3, big)}, TlFrame(0, 3, ""), true},
@@ -243,7 +245,8 @@ TEST_F(TlListenerFixture, OversizedRequestDropsThePeerAndTheNextIsServed)
 
 TEST_F(TlListenerFixture, CloseRequestEndsThePeerSilentlyAndListensAgain)
 {
-    for (TunerListenerBase* listener : {static_cast<TunerListenerBase*>(&tuner), static_cast<TunerListenerBase*>(&kitvault)})
+    for (TunerListenerBase* listener :
+         {static_cast<TunerListenerBase*>(&tuner), static_cast<TunerListenerBase*>(&kitvault)})
     {
         port = TlFreePort();
         Start(*listener);
@@ -326,7 +329,7 @@ std::string TlTrackerValue(void*)
 {
     return "v";
 }
-}  // namespace
+} // namespace
 
 TEST_F(TlListenerFixture, CommandsAnswerFromTheCommandTable)
 {
@@ -338,7 +341,7 @@ TEST_F(TlListenerFixture, CommandsAnswerFromTheCommandTable)
         std::string payload;
     };
     const Case cases[] = {
-        {"LSQ:", ""},  // no Lua state announced
+        {"LSQ:", ""}, // no Lua state announced
         {"CMD:7:x", "ERR:Invalid Lua State\0"s},
         {"CMD:-1:x", "ERR:Invalid Lua State\0"s},
         {"CMD:x", "ERR:Invalid Lua State\0"s},
@@ -352,7 +355,7 @@ TEST_F(TlListenerFixture, CommandsAnswerFromTheCommandTable)
         {"HOTLOAD:ARTDEF", ""},
         {"LOAD:test", ""},
         {"NOPE:0:x", ""},
-        {"cmd:0:x", ""},  // case matters
+        {"cmd:0:x", ""}, // case matters
     };
     Start(tuner);
     TlClient client(port, tuner);
@@ -385,14 +388,14 @@ TEST_F(TlListenerFixture, StartedTrackerSendsEveryFrameUntilStoppedWithItsTag)
     Start(tuner);
     TlClient client(port, tuner);
     client.Send(TlRequest(5, "START_TRACKER:0"), tuner);
-    client.Send(TlRequest(8, "START_TRACKER:9"), tuner);  // beyond the table: never sends
+    client.Send(TlRequest(8, "START_TRACKER:9"), tuner); // beyond the table: never sends
     const std::string value = TlReply(5, std::string("v", 2));
     const std::string expected = TlReply(5, "") + TlReply(8, "") + value + value;
     client.Pump(tuner, expected.size());
     // The two empty START replies, then one value with tag 5 per frame.
     EXPECT_EQ(client.received.substr(0, expected.size()), expected);
 
-    client.Send(TlRequest(6, "STOP_TRACKER:"), tuner);  // another tag leaves it running
+    client.Send(TlRequest(6, "STOP_TRACKER:"), tuner); // another tag leaves it running
     client.received.clear();
     client.Pump(tuner, 3 * value.size());
     EXPECT_NE(client.received.find(value), std::string::npos);
@@ -400,7 +403,7 @@ TEST_F(TlListenerFixture, StartedTrackerSendsEveryFrameUntilStoppedWithItsTag)
     client.Send(TlRequest(5, "STOP_TRACKER:"), tuner);
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
     while (client.received.find(TlReply(5, "")) == std::string::npos && std::chrono::steady_clock::now() < end)
-        client.Step(tuner, 0.05f);  // drain until the stop reply has been seen
+        client.Step(tuner, 0.05f); // drain until the stop reply has been seen
     client.received.clear();
     client.Settle(tuner);
     EXPECT_EQ(client.received, "");
@@ -543,8 +546,8 @@ TEST_F(TlLuaFixture, CommandsRunInTheSelectedStateAndPrintsArriveAsNotices)
         {"CMD:0:1+1, 'a'", "2, a\0"s},
         {"CMD:1:x = 3", "\0"s},
         {"CMD:1:x", "3\0"s},
-        {"CMD:2:x", "\0"s},  // each state has its own globals: nil gives no result
-        {"CMD:1:return 1", "\0"s},  // a statement runs and answers nothing
+        {"CMD:2:x", "\0"s},        // each state has its own globals: nil gives no result
+        {"CMD:1:return 1", "\0"s}, // a statement runs and answers nothing
         {"CMD:7:x", "ERR:Invalid Lua State\0"s},
         {"CMD:-1:x", "ERR:Invalid Lua State\0"s},
         {"NOPE:1:x", ""},
@@ -654,7 +657,7 @@ TEST_F(TlListenerFixture, TreeListsRootsThenChildrenAndDataByRegistryIndex)
     root.children = {&first, nullptr, second.get()};
     ASSERT_TRUE(tuner.AddTreeRoot(&root));
     Tuner2Listener other;
-    EXPECT_FALSE(other.AddTreeRoot(&root));  // belongs to the first listener
+    EXPECT_FALSE(other.AddTreeRoot(&root)); // belongs to the first listener
     Start(tuner);
     TlClient client(port, tuner);
     struct Case
@@ -664,8 +667,8 @@ TEST_F(TlListenerFixture, TreeListsRootsThenChildrenAndDataByRegistryIndex)
     };
     const Case cases[] = {
         {"TREE:-1", "-1\0N0Root"s},
-        {"TREE:0", "0N1FirstN2SecondDname = Root"s},  // children get registry indexes
-        {"TREE:0", "0N1FirstN2SecondDname = Root"s},  // and keep them
+        {"TREE:0", "0N1FirstN2SecondDname = Root"s}, // children get registry indexes
+        {"TREE:0", "0N1FirstN2SecondDname = Root"s}, // and keep them
         {"TREE:2", "2Dname = Second"s},
         {"TREE:3", ""},
     };
@@ -727,12 +730,22 @@ TEST_F(TlLuaFixture, LiveQueriesAnswerAgainOnlyWhenTheirValueChanges)
     };
     const Case cases[] = {
         // The setter runs, then the query answers with its new value.
-        {5, "VAL:1:num:4:function(v) x = v end", "4\0" "4\0"s},
+        {5, "VAL:1:num:4:function(v) x = v end",
+         "4\0"
+         "4\0"s},
         {6, "QRY:1:return flag", "nil\0"s},
-        {6, "VAL:1:bool:True:function(v) flag = v end", "True\0" "false\0"s},  // only "true" is true
-        {6, "VAL:1:bool:true:function(v) flag = v end", "true\0" "true\0"s},
-        {6, "VAL:1:string:s:function(v) flag = v end", "s\0" "s\0"s},
-        {8, "VAL:1:num:1:function(v) y = v end", "1\0" "ERR:No Query Found\0"s},
+        {6, "VAL:1:bool:True:function(v) flag = v end",
+         "True\0"
+         "false\0"s}, // only "true" is true
+        {6, "VAL:1:bool:true:function(v) flag = v end",
+         "true\0"
+         "true\0"s},
+        {6, "VAL:1:string:s:function(v) flag = v end",
+         "s\0"
+         "s\0"s},
+        {8, "VAL:1:num:1:function(v) y = v end",
+         "1\0"
+         "ERR:No Query Found\0"s},
         {5, "KILLQRY:1:", ""},
         {5, "VAL:1:x", "ERR:No Query Found\0"s},
         {9, "QRY:9:return x", "ERR:Bad lua state\0"s},
@@ -798,10 +811,16 @@ TEST_F(TlLuaFixture, InspectionListsNamesTablesAndListsAndSurvivesRaisingScripts
     const std::string methods = Ask(client, 4, "HELP:1:obj:");
     EXPECT_EQ(methods, "5\0method\0method\0"s);
     EXPECT_NE(Ask(client, 4, "HELP:1:ob").find("4\0obj\0obj\0"s), std::string::npos);
-    EXPECT_EQ(Ask(client, 4, "HELP:1:list["), "3\0" "1 (string)\0" "1\0" "4\0" "2 (table)\0" "2\0"s);
-    EXPECT_EQ(Ask(client, 4, "HELPT:1:Table:list["), "2\0" "2\0"s);
+    EXPECT_EQ(Ask(client, 4, "HELP:1:list["), "3\0"
+                                              "1 (string)\0"
+                                              "1\0"
+                                              "4\0"
+                                              "2 (table)\0"
+                                              "2\0"s);
+    EXPECT_EQ(Ask(client, 4, "HELPT:1:Table:list["), "2\0"
+                                                     "2\0"s);
     EXPECT_EQ(Ask(client, 4, "HELPT:1:Function:mt.__index."), "method\0method\0"s);
-    const std::string tables = Ask(client, 4, "HELPT:1:mt.");  // Table without a type name
+    const std::string tables = Ask(client, 4, "HELPT:1:mt."); // Table without a type name
     EXPECT_NE(tables.find("BaseType\0BaseType\0"s), std::string::npos) << tables;
     EXPECT_EQ(Ask(client, 4, "HELPT:1:Number:mt."), "");
     EXPECT_EQ(Ask(client, 4, "HELP:9:string."), "");
@@ -942,8 +961,8 @@ TEST_F(TlHotLoadFixture, HotLoadRaisesOneBatchInRequestOrderBeforeReplying)
     };
     const Case cases[] = {
         {"ARTDEF:A;ARTDEF:B#BLP:P", {{0, TlFnvNoCase("A")}, {0, TlFnvNoCase("B")}, {1, TlFnvNoCase("P")}}},
-        {"ARTDEF:rock#ARTDEF:ROCK", {{0, TlFnvNoCase("rock")}, {0, TlFnvNoCase("rock")}}},  // case folded
-        {"BLP:P;ARTDEF:A", {{1, TlFnvNoCase("P")}, {1, TlFnvNoCase("ARTDEF:A")}}},  // the group goes to BLP:
+        {"ARTDEF:rock#ARTDEF:ROCK", {{0, TlFnvNoCase("rock")}, {0, TlFnvNoCase("rock")}}}, // case folded
+        {"BLP:P;ARTDEF:A", {{1, TlFnvNoCase("P")}, {1, TlFnvNoCase("ARTDEF:A")}}},         // the group goes to BLP:
         {"", {}},
         {"nothing#here", {}},
     };
@@ -976,7 +995,8 @@ TEST_F(TlHotLoadFixture, HotLoadRaisesOneBatchInRequestOrderBeforeReplying)
     TunerMessage app;
     app.Reset(7, 0);
     AppendAppInfo(app);
-    EXPECT_EQ(client.received, TlReply(7, std::string(reinterpret_cast<const char*>(app.GetPayload()), app.GetPayloadLength())));
+    EXPECT_EQ(client.received,
+              TlReply(7, std::string(reinterpret_cast<const char*>(app.GetPayload()), app.GetPayloadLength())));
 }
 
 TEST_F(TlHotLoadFixture, HotLoadMarksTheConsumersOfItsArtAndRunsOnePass)
@@ -986,9 +1006,9 @@ TEST_F(TlHotLoadFixture, HotLoadMarksTheConsumersOfItsArtAndRunsOnePass)
     const std::string text = ArtTest::ArtDefText("Units", "Items", {{"Item", "Size", 1.0f}});
     art.Write("Base/ArtDefs/A", text);
     art.Write("Base/ArtDefs/B", text);
-    art.Write("Base/Core.dep", ArtTest::DepText("Core", "core", {},
-                                                {ArtTest::ConsumerDep{"Alpha", {"A"}, {}},
-                                                 ArtTest::ConsumerDep{"Beta", {"B"}, {}}}));
+    art.Write("Base/Core.dep",
+              ArtTest::DepText("Core", "core", {},
+                               {ArtTest::ConsumerDep{"Alpha", {"A"}, {}}, ArtTest::ConsumerDep{"Beta", {"B"}, {}}}));
     ArtDefManager* manager = ArtDefManager::Setup(ArtDefProvider::Setup(art.WidePath().c_str()));
     ArtTest::RecordingConsumer alpha, beta;
     manager->RegisterConsumer("Alpha", &alpha, 1);
@@ -1026,17 +1046,18 @@ TEST_F(TlHotLoadFixture, DependenciesMustBeFilesInsideTheAssetRootsAndNothingIsD
     const std::string b = root + "/work/one/b.art";
     EXPECT_EQ(HotLoad(client, 1, "DEPENDENCY:" + a + ";DEPENDENCY:" + b + "#ARTDEF:A"), "HotLoad complete.\0"s);
     ASSERT_EQ(recorder.dependencies.size(), 1u);
-    EXPECT_EQ(recorder.dependencies[0], (std::vector<std::u16string>{Platform::Utf8ToUtf16(a), Platform::Utf8ToUtf16(b)}));
+    EXPECT_EQ(recorder.dependencies[0],
+              (std::vector<std::u16string>{Platform::Utf8ToUtf16(a), Platform::Utf8ToUtf16(b)}));
     const std::u16string folder = Platform::Utf8ToUtf16(root + "/work/one");
     EXPECT_EQ(kitvault->GetHotLoader().GetWorkspaces(), (std::set<std::u16string>{folder}));
 
     const std::string refusedCases[] = {
         "/etc/passwd",
-        root + "/work/one",                   // a folder, not a file
-        root + "/../outside.art",             // ".." out of the root
-        root + "/work/link.art",              // a link inside pointing outside
+        root + "/work/one",       // a folder, not a file
+        root + "/../outside.art", // ".." out of the root
+        root + "/work/link.art",  // a link inside pointing outside
         root + "/work/missing.art",
-        root,                                 // the root itself
+        root, // the root itself
     };
     for (const std::string& path : refusedCases)
     {
@@ -1055,7 +1076,7 @@ TEST_F(TlHotLoadFixture, DependenciesMustBeFilesInsideTheAssetRootsAndNothingIsD
     const std::string log = KitvaultLog();
     EXPECT_NE(log.find(" Storing temporary workspace: " + workspace + "\r\n"), std::string::npos) << log;
     EXPECT_EQ(log.find(" Storing temporary workspace: " + workspace + "\r\n"),
-              log.rfind(" Storing temporary workspace: " + workspace + "\r\n"));  // once
+              log.rfind(" Storing temporary workspace: " + workspace + "\r\n")); // once
     EXPECT_NE(log.find(" Leaving temporary workspace directory: '" + workspace + "'.\r\n"), std::string::npos) << log;
 }
 
@@ -1140,14 +1161,12 @@ TEST_F(TlLuaFixture, PythonClientGetsTheExactRepliesOfBothListeners)
     const std::string hashes = m_Home + "/hashes.txt";
     std::atomic<bool> done{false};
     int status = -1;
-    std::thread client(
-        [&]
-        {
-            status = GameCoreTest::RunPython(
-                GameCoreTest::Quote(std::string(AUREVANT_SOURCE_DIR) + "/Src/App/Tests/Fixtures/tuner_client.py") + " " +
-                std::to_string(port) + " " + std::to_string(kitvaultPort) + " " + GameCoreTest::Quote(hashes));
-            done = true;
-        });
+    std::thread client([&] {
+        status = GameCoreTest::RunPython(
+            GameCoreTest::Quote(std::string(AUREVANT_SOURCE_DIR) + "/Src/App/Tests/Fixtures/tuner_client.py") + " " +
+            std::to_string(port) + " " + std::to_string(kitvaultPort) + " " + GameCoreTest::Quote(hashes));
+        done = true;
+    });
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (!done && std::chrono::steady_clock::now() < end)
     {
@@ -1234,19 +1253,17 @@ TEST(TlProgramTest, TheRunningProgramServesBothToolsOnLoopbackOnly)
     // "-TunerIP 0.0.0.0" without the token: loopback, and the start-up log says why.
     std::atomic<bool> exited{false};
     int programStatus = -1;
-    std::thread program(
-        [&]
-        {
-            const std::string command =
-                "cd " + GameCoreTest::Quote(AUREVANT_SOURCE_DIR) + " && env -u VLQ6_TUNER_TOKEN HOME=" +
-                GameCoreTest::Quote(home) + " XDG_DOCUMENTS_DIR= " + GameCoreTest::Quote(AUREVANT6_PATH) +
-                " -AcceptEULA -TickIntervalInMS 10 -TunerIP 0.0.0.0 -autoexit 60 -autoscript " +
-                GameCoreTest::Quote(home + "/run.lua") + " > " + GameCoreTest::Quote(home + "/out.txt") +
-                " 2>&1";
-            const int status = std::system(command.c_str());
-            programStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-            exited = true;
-        });
+    std::thread program([&] {
+        const std::string command = "cd " + GameCoreTest::Quote(AUREVANT_SOURCE_DIR) +
+                                    " && env -u VLQ6_TUNER_TOKEN HOME=" + GameCoreTest::Quote(home) +
+                                    " XDG_DOCUMENTS_DIR= " + GameCoreTest::Quote(AUREVANT6_PATH) +
+                                    " -AcceptEULA -TickIntervalInMS 10 -TunerIP 0.0.0.0 -autoexit 60 -autoscript " +
+                                    GameCoreTest::Quote(home + "/run.lua") + " > " +
+                                    GameCoreTest::Quote(home + "/out.txt") + " 2>&1";
+        const int status = std::system(command.c_str());
+        programStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        exited = true;
+    });
     const int client = GameCoreTest::RunPython(
         GameCoreTest::Quote(std::string(AUREVANT_SOURCE_DIR) + "/Src/App/Tests/Fixtures/tuner_client.py") + " program");
     program.join();
@@ -1273,9 +1290,10 @@ TEST_F(TlLuaFixture, RandomAndTruncatedFramesLeaveTheListenersServing)
     kitvault.SetInitialised(true);
     kitvault.GetHotLoader().SetAssetRoots({m_Home});
 
-    static constexpr const char* kCommands[] = {"LSQ", "APP", "TREE", "STRACKERS", "START_TRACKER", "STOP_TRACKER",
-                                                "LOAD", "HOTLOAD", "CMD", "HELP", "HELPT", "VAL", "QRY", "KILLQRY",
-                                                "TABLE", "LIST", "LISTSEL", "MLIST", "ARTDEF", "DEPENDENCY", "X"};
+    static constexpr const char* kCommands[] = {
+        "LSQ",     "APP",  "TREE",    "STRACKERS", "START_TRACKER", "STOP_TRACKER", "LOAD",
+        "HOTLOAD", "CMD",  "HELP",    "HELPT",     "VAL",           "QRY",          "KILLQRY",
+        "TABLE",   "LIST", "LISTSEL", "MLIST",     "ARTDEF",        "DEPENDENCY",   "X"};
     static constexpr char kAlphabet[] = "abcXYZ019 _.:[]#;*'\"(){}=+-,/\\\x01\xff";
     std::mt19937 random(12345);
     auto pick = [&](size_t n) { return size_t(random() % n); };
@@ -1305,7 +1323,7 @@ TEST_F(TlLuaFixture, RandomAndTruncatedFramesLeaveTheListenersServing)
             if (kind == 1)
             {
                 client->Send(TlFrame(0xFFFFFFF0u, int32_t(i), text), listener);
-                client->Pump(listener, 1 << 20);  // until it is closed
+                client->Pump(listener, 1 << 20); // until it is closed
                 EXPECT_TRUE(client->closed);
                 client.reset();
                 client = std::make_unique<TlClient>(target, listener);
@@ -1355,8 +1373,7 @@ TEST_F(TlListenerFixture, NetworkPeersAreServedOnlyAfterTheToken)
     tuner.SetPolicyForTests(TunerPeerPolicy(token), false);
     tuner.Start(("0.0.0.0:" + std::to_string(port)).c_str());
     tuner.SetInitialised(true);
-    auto connect = [&]
-    {
+    auto connect = [&] {
         const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in address{};
         address.sin_family = AF_INET;
@@ -1372,8 +1389,7 @@ TEST_F(TlListenerFixture, NetworkPeersAreServedOnlyAfterTheToken)
         }
         return fd;
     };
-    auto exchange = [&](int fd, const std::string& bytes, size_t expected, bool& closed)
-    {
+    auto exchange = [&](int fd, const std::string& bytes, size_t expected, bool& closed) {
         ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
         std::string received;
         closed = false;

@@ -128,7 +128,8 @@ bool KitvaultHotLoader::ParseRequest(const char* text, HotLoadBatch& batch)
             continue;
         const std::u16string folder = path.substr(0, slash);
         if (m_Workspaces.insert(folder).second)
-            Platform::LogLinePrintf(kLog, " Storing temporary workspace: %s\r\n", Platform::Utf16ToUtf8(folder).c_str());
+            Platform::LogLinePrintf(kLog, " Storing temporary workspace: %s\r\n",
+                                    Platform::Utf16ToUtf8(folder).c_str());
     }
     return true;
 }
@@ -161,7 +162,9 @@ bool KitvaultHotLoader::AddDependency(const std::string& path, HotLoadBatch& bat
 {
     // A peer names the file: only an existing file inside an asset root, links resolved.
     const std::string resolved = Resolve(path.c_str());
-    struct stat status{};
+    struct stat status
+    {
+    };
     bool inside = false;
     if (!resolved.empty() && ::stat(resolved.c_str(), &status) == 0 && S_ISREG(status.st_mode))
         for (const std::string& root : m_AssetRoots)

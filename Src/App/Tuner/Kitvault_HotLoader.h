@@ -34,5 +34,5 @@ private:
     bool AddDependency(const std::string& path, HotLoadBatch& batch);
 
     std::set<std::u16string> m_Workspaces;
-    std::vector<std::string> m_AssetRoots;  // resolved
+    std::vector<std::string> m_AssetRoots; // resolved
 };

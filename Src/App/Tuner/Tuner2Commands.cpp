@@ -29,10 +29,7 @@ struct Tuner2Commands
         int32_t state;
         bool closed;
 
-        lua_State* LuaState() const
-        {
-            return state < 0 ? nullptr : listener.m_States[size_t(state)].state;
-        }
+        lua_State* LuaState() const { return state < 0 ? nullptr : listener.m_States[size_t(state)].state; }
     };
     using Handler = void (*)(Request&);
     struct Command
@@ -138,8 +135,7 @@ struct Tuner2Commands
         return Platform::HashWideNoCase(wide.c_str());
     }
 
-    template <class Event>
-    static bool QueueHash(uint32_t hash)
+    template <class Event> static bool QueueHash(uint32_t hash)
     {
         auto record = Events::Queue<Event>();
         if (!record)

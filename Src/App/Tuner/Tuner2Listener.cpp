@@ -207,12 +207,12 @@ void Tuner2Listener::InstallLuaCallbacks()
         {this, [](void* self, lua_State* state) { static_cast<Tuner2Listener*>(self)->OnLuaStateReady(state); }});
     system->SetThreadDestroyingListener(
         {this, [](void* self, lua_State* state) { static_cast<Tuner2Listener*>(self)->OnLuaStateDestroyed(state); }});
-    system->SetThreadDestroyedListener({this, [](void* self) { static_cast<Tuner2Listener*>(self)->OnLuaStatesChanged(); }});
+    system->SetThreadDestroyedListener(
+        {this, [](void* self) { static_cast<Tuner2Listener*>(self)->OnLuaStatesChanged(); }});
     system->SetPrintListener(
         {this, [](void* self, const char* text) { static_cast<Tuner2Listener*>(self)->OnLuaOutput(text); }});
     // The states die with the script system: no record may outlive it.
-    system->SetShutdownListener({this, [](void* self)
-                                 {
+    system->SetShutdownListener({this, [](void* self) {
                                      auto* listener = static_cast<Tuner2Listener*>(self);
                                      listener->m_States.clear();
                                      listener->m_QueryTables.clear();

@@ -77,10 +77,10 @@ private:
         int32_t tag;
     };
     std::vector<Tracker> m_Trackers;
-    std::vector<ActiveTracker> m_ActiveTrackers;  // head first
+    std::vector<ActiveTracker> m_ActiveTrackers; // head first
     struct LuaStateRecord
     {
-        std::string name;  // at most 255 characters
+        std::string name; // at most 255 characters
         lua_State* state;
     };
     // Appends the state list as LSQ gives it: "%u" index, then the name.
@@ -88,7 +88,7 @@ private:
     // Announced states in announcement order; the position is the state index.
     std::vector<LuaStateRecord> m_States;
     bool m_bLuaCallbacksInstalled = false;
-    std::string m_SavedAddress;  // empty when none
+    std::string m_SavedAddress; // empty when none
 
     void OnMultiplayerJoinGameComplete(const void* payload);
     // Game abandoned or left: listen again on the saved address.
@@ -114,6 +114,6 @@ private:
     // A node going away empties its slot.
     void ForgetTreeNode(int32_t index);
     void AppendTree(int32_t index, TunerMessage& reply);
-    std::vector<TunerTreeNode*> m_TreeNodes;  // the registry; emptied slots stay null
-    std::vector<int32_t> m_TreeRoots;         // registry indexes
+    std::vector<TunerTreeNode*> m_TreeNodes; // the registry; emptied slots stay null
+    std::vector<int32_t> m_TreeRoots;        // registry indexes
 };

@@ -21,15 +21,23 @@ const char* TypeCode(int type)
 {
     switch (type)
     {
-    case LUA_TBOOLEAN: return "1";
-    case LUA_TNUMBER: return "2";
-    case LUA_TSTRING: return "3";
-    case LUA_TTABLE: return "4";
-    case LUA_TFUNCTION: return "5";
+    case LUA_TBOOLEAN:
+        return "1";
+    case LUA_TNUMBER:
+        return "2";
+    case LUA_TSTRING:
+        return "3";
+    case LUA_TTABLE:
+        return "4";
+    case LUA_TFUNCTION:
+        return "5";
     case LUA_TLIGHTUSERDATA:
-    case LUA_TUSERDATA: return "6";
-    case LUA_TTHREAD: return "7";
-    default: return "0";
+    case LUA_TUSERDATA:
+        return "6";
+    case LUA_TTHREAD:
+        return "7";
+    default:
+        return "0";
     }
 }
 
@@ -441,7 +449,7 @@ struct QueryRequest
     std::string text;            // the value as text
     bool changed;
     bool found;
-    bool compareOnly;            // frame step: send only when the value changed
+    bool compareOnly; // frame step: send only when the value changed
 };
 
 // Runs the query at the tag (after QRY stored a new function there) and keeps its value.
@@ -498,8 +506,7 @@ void ForgetQuery(lua_State* state, const Lua::Object& queries, int32_t tag)
     QueryRequest request{&queries, tag, nullptr, {}, false, false, false};
     LuaSystem::CallNative(
         state,
-        [](lua_State* inner, void* context)
-        {
+        [](lua_State* inner, void* context) {
             auto* forget = static_cast<QueryRequest*>(context);
             PushQueryTable(inner, *forget->queries);
             lua_pushinteger(inner, forget->tag);
@@ -619,8 +626,7 @@ const Lua::Object& Tuner2Listener::GetQueryTable(lua_State* state)
     Lua::Object table;
     LuaSystem::CallNative(
         state,
-        [](lua_State* inner, void* context)
-        {
+        [](lua_State* inner, void* context) {
             lua_createtable(inner, 4, 0);
             lua_createtable(inner, 0, 1);
             lua_pushliteral(inner, "k");
@@ -780,8 +786,7 @@ void Tuner2LuaInspection::SetValue(Tuner2Listener& listener, lua_State* state, c
         reply.AppendString(request.text.c_str());
 }
 
-void Tuner2LuaInspection::KillQuery(Tuner2Listener& listener, lua_State* state, const char*, int32_t tag,
-                                    TunerMessage&)
+void Tuner2LuaInspection::KillQuery(Tuner2Listener& listener, lua_State* state, const char*, int32_t tag, TunerMessage&)
 {
     if (!state)
         return;
@@ -797,14 +802,12 @@ void Tuner2LuaInspection::List(Tuner2Listener&, lua_State* state, const char* te
     RunList(state, text, reply, false);
 }
 
-void Tuner2LuaInspection::MultiList(Tuner2Listener&, lua_State* state, const char* text, int32_t,
-                                    TunerMessage& reply)
+void Tuner2LuaInspection::MultiList(Tuner2Listener&, lua_State* state, const char* text, int32_t, TunerMessage& reply)
 {
     RunList(state, text, reply, true);
 }
 
-void Tuner2LuaInspection::ListSelect(Tuner2Listener&, lua_State* state, const char* text, int32_t,
-                                     TunerMessage& reply)
+void Tuner2LuaInspection::ListSelect(Tuner2Listener&, lua_State* state, const char* text, int32_t, TunerMessage& reply)
 {
     const char* colon = std::strchr(text, ':');
     if (!state || !colon)
@@ -840,8 +843,7 @@ void Tuner2LuaInspection::RunQueries(Tuner2Listener& listener)
         Pending entry{table.state, table.table, {}};
         LuaSystem::CallNative(
             table.state,
-            [](lua_State* inner, void* context)
-            {
+            [](lua_State* inner, void* context) {
                 auto* collect = static_cast<Pending*>(context);
                 PushQueryTable(inner, collect->queries);
                 const int queries = lua_gettop(inner);

@@ -49,8 +49,8 @@ void TunerListenerBase::OpenConnection(const char* address)
     m_Reply.Reset(-1, kReplyCapacity);
     m_Push.Reset(-1, kReplyCapacity);
     CloseConnection();
-    m_Connection = std::make_unique<TunerConnection>(
-        m_pName, m_bPolicyForTests ? m_PolicyForTests : TunerPeerPolicy::FromEnvironment());
+    m_Connection = std::make_unique<TunerConnection>(m_pName, m_bPolicyForTests ? m_PolicyForTests
+                                                                                : TunerPeerPolicy::FromEnvironment());
     m_Connection->SetTreatPeersAsRemoteForTests(m_bPeersRemoteForTests);
     m_Connection->Listen(address);
 }

@@ -12,8 +12,7 @@ bool HostIsLoopback(const std::string& host)
     if (host == "localhost")
         return true;
     in_addr address{};
-    return inet_pton(AF_INET, host.c_str(), &address) == 1 &&
-           TunerPeerPolicy::IsLoopback(ntohl(address.s_addr));
+    return inet_pton(AF_INET, host.c_str(), &address) == 1 && TunerPeerPolicy::IsLoopback(ntohl(address.s_addr));
 }
 
 // Every byte is looked at whatever the first difference, so the time says nothing of it.

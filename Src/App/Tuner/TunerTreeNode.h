@@ -14,8 +14,8 @@ class TunerTreeNode
 public:
     struct DataItem
     {
-        char name[32];   // NUL-terminated
-        char value[96];  // NUL-terminated
+        char name[32];  // NUL-terminated
+        char value[96]; // NUL-terminated
     };
 
     TunerTreeNode() = default;

@@ -14,10 +14,7 @@ class AppLocalizedString final : public KilnUI::LocalizedText
 {
 public:
     AppLocalizedString() : KilnUI::LocalizedText("") {}
-    explicit AppLocalizedString(Localization::String text)
-        : KilnUI::LocalizedText(""), m_String(std::move(text))
-    {
-    }
+    explicit AppLocalizedString(Localization::String text) : KilnUI::LocalizedText(""), m_String(std::move(text)) {}
 
     // Each fills the text's next argument; a null text is ignored (false).
     bool AddArgument(const char* text, size_t length);

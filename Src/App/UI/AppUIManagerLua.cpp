@@ -38,9 +38,9 @@ void AppUIManager::RegisterLuaType()
     KilnUI::RegisterUIManagerLuaType();
     Exposed::SetName("UIManager");
     Exposed::SetBase<KilnUI::KilnUI_UIManager>();
-#define APP_MANAGER_METHOD(luaName, member, kind)                                                            \
+#define APP_MANAGER_METHOD(luaName, member, kind)                                                                      \
     TypeExposures::AddEntry(descriptor, TypeExposures::MakeEntry<Row_##luaName>());
-#define APP_MANAGER_RAW(luaName, function)                                                                   \
+#define APP_MANAGER_RAW(luaName, function)                                                                             \
     TypeExposures::AddEntry(descriptor, TypeExposures::MakeRawEntry<Row_##luaName>());
 #include "App/UI/AppUIManager.methods.def"
 #undef APP_MANAGER_METHOD

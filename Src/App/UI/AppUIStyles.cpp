@@ -66,14 +66,13 @@ void AppUIManager::SelectFontStyleSheet()
     bool chosen = false;
     if (Database::IDatabaseConnection1* connection = GetLocalizationConnection())
     {
-        Database::DatabaseQuery* query = connection->Prepare(
-            "SELECT StyleSheet, DefaultFont from FontStyleSheets where Language = ? LIMIT 1", -1);
+        Database::DatabaseQuery* query =
+            connection->Prepare("SELECT StyleSheet, DefaultFont from FontStyleSheets where Language = ? LIMIT 1", -1);
         if (query)
         {
-            const char* language = m_pOptions
-                                       ? m_pOptions->GetString(AppHost::Config::SectionId("Language"),
-                                                               AppHost::Config::KeyId("DisplayLanguage"))
-                                       : nullptr;
+            const char* language = m_pOptions ? m_pOptions->GetString(AppHost::Config::SectionId("Language"),
+                                                                      AppHost::Config::KeyId("DisplayLanguage"))
+                                              : nullptr;
             // Without a language the parameter stays NULL and matches no row.
             if (language)
                 query->BindText(1, language);
@@ -122,9 +121,8 @@ void AppUIManager::InitializeStyles()
     if (atlasFound)
     {
         RedirectAsset(kColorAtlasPath, m_WatchedAtlas);
-        AddFileChangedWatch(
-            m_WatchedAtlas,
-            fastdelegate::MakeDelegate<&AppUIManager::OnColorAtlasChanged, const char16_t*>(this));
+        AddFileChangedWatch(m_WatchedAtlas,
+                            fastdelegate::MakeDelegate<&AppUIManager::OnColorAtlasChanged, const char16_t*>(this));
     }
 }
 

@@ -198,9 +198,9 @@ struct ListenerRow
     Handler handler;
 };
 
-#define DEBUG_LISTENER(event, handler)                                                                       \
-    {                                                                                                        \
-        &AddListener<event>, &RemoveListener<event>, &handler                                                \
+#define DEBUG_LISTENER(event, handler)                                                                                 \
+    {                                                                                                                  \
+        &AddListener<event>, &RemoveListener<event>, &handler                                                          \
     }
 constexpr ListenerRow kListeners[] = {
     DEBUG_LISTENER(UIEvent::ToggleDebugUI, OnToggleDebugUI),
@@ -298,8 +298,7 @@ void SetupDebugPanel()
     {
         ControlBase* control = context->FindRegisteredControl(row.name);
         // The layout is outside input: a control of another kind is never taken as this one.
-        state.handles[static_cast<size_t>(row.slot)] =
-            control && IsKind(control, row.kind) ? control : nullptr;
+        state.handles[static_cast<size_t>(row.slot)] = control && IsKind(control, row.kind) ? control : nullptr;
     }
 
     if (auto* button = static_cast<KilnUI::ButtonControlBase*>(Handle(Slot::DebugPanelButton)))

@@ -37,11 +37,10 @@ constexpr float kAverageWindow = 2.0f;
 constexpr float kMaximumWindow = 5.0f;
 constexpr float kMemoryRefreshSeconds = 0.25f;
 
-constexpr const char* kFreeCameraHelp =
-    "FREE CAM[NEWLINE]   left-right mouse:  accel forward/backward[NEWLINE]"
-    "   mouse wheel: change accel rate[NEWLINE]"
-    "   arrow keys: thrust sideways or up/down[NEWLINE]"
-    "   ctrl+shift+space:  Lock camera[NEWLINE]   escape to exit";
+constexpr const char* kFreeCameraHelp = "FREE CAM[NEWLINE]   left-right mouse:  accel forward/backward[NEWLINE]"
+                                        "   mouse wheel: change accel rate[NEWLINE]"
+                                        "   arrow keys: thrust sideways or up/down[NEWLINE]"
+                                        "   ctrl+shift+space:  Lock camera[NEWLINE]   escape to exit";
 
 bool SectionShown(size_t index)
 {
@@ -85,8 +84,8 @@ bool MakeKey(const TextArg* args, size_t count, unsigned char* key, uint32_t& le
         const TextArg& arg = args[i];
         if (!put(&arg.kind, 1))
             return false;
-        const bool fits = arg.kind == TextArg::Kind::Text && arg.s ? put(arg.s, std::strlen(arg.s) + 1)
-                                                                   : put(&arg.u, sizeof arg.u);
+        const bool fits =
+            arg.kind == TextArg::Kind::Text && arg.s ? put(arg.s, std::strlen(arg.s) + 1) : put(&arg.u, sizeof arg.u);
         if (!fits)
             return false;
     }
@@ -102,8 +101,8 @@ void WriteLiveText(Slot slot, const char* format, const TextArg* args, size_t co
     unsigned char key[kMemoKeyBytes];
     uint32_t keyLength = 0;
     const bool keyed = MakeKey(args, count, key, keyLength);
-    if (keyed && memo.format == format && memo.keyLength == keyLength &&
-        std::memcmp(memo.key, key, keyLength) == 0 && label->GetTextView() == memo.text)
+    if (keyed && memo.format == format && memo.keyLength == keyLength && std::memcmp(memo.key, key, keyLength) == 0 &&
+        label->GetTextView() == memo.text)
         return;
 
     char text[kTextBytes];
@@ -159,8 +158,7 @@ template <typename Record> TextArg RowValue(const LabelRow<Record>& row, const R
 
 // The frame section's rows go through the memo; the collapsible sections' rows are written
 // only while shown, and formatted each time.
-template <typename Record>
-void WriteLabels(const LabelRow<Record>* rows, size_t count, const Record& record, bool live)
+template <typename Record> void WriteLabels(const LabelRow<Record>* rows, size_t count, const Record& record, bool live)
 {
     for (size_t i = 0; i < count; ++i)
     {
@@ -373,8 +371,7 @@ void UpdateFrameStats(float dt)
     SetLiveText(Slot::GPUMemoryUsage,
                 "Current Usage(Local):[NEWLINE] %.2f MB Budget: %.2f MB[NEWLINE]Current Usage(NonLocal):[NEWLINE] "
                 "%.2f MB Budget: %.2f MB[NEWLINE]Residency Split: %u  Evict: %u  MR: %u",
-                static_cast<double>(stats.localUsage) * kBytesToMB,
-                static_cast<double>(stats.localBudget) * kBytesToMB,
+                static_cast<double>(stats.localUsage) * kBytesToMB, static_cast<double>(stats.localBudget) * kBytesToMB,
                 static_cast<double>(stats.nonLocalUsage) * kBytesToMB,
                 static_cast<double>(stats.nonLocalBudget) * kBytesToMB, stats.residencySplit, stats.evictCount,
                 stats.makeResidentCount);
@@ -408,8 +405,7 @@ void UpdateLuaMemoryStats()
         return;
     // The figures change under the Lua lock, which the garbage collection job may hold now.
     const LuaSystem::UserMemoryFigures figures = LuaSystem::LoadUserMemoryFigures();
-    SetDebugText(Handle(Slot::LuaAllocated), "Alloc: %dk",
-                 static_cast<int>(figures.CurrentUserAllocatedBytes >> 10));
+    SetDebugText(Handle(Slot::LuaAllocated), "Alloc: %dk", static_cast<int>(figures.CurrentUserAllocatedBytes >> 10));
     SetDebugText(Handle(Slot::LuaMaxAllocated), "Max Alloc: %dk",
                  static_cast<int>(figures.MaxUserAllocatedBytes >> 10));
 }
@@ -435,15 +431,13 @@ void UpdateMemoryStats(float dt)
     }
     const ProcessMemory& m = state.memory;
     auto gb = [](uint64_t bytes) { return static_cast<double>(bytes) * kBytesToGB; };
-    const uint64_t usedPhysical =
-        m.totalPhysical > m.availablePhysical ? m.totalPhysical - m.availablePhysical : 0;
+    const uint64_t usedPhysical = m.totalPhysical > m.availablePhysical ? m.totalPhysical - m.availablePhysical : 0;
     SetDebugText(Handle(Slot::MemoryText),
                  "AddressSpace  : %0.3f/%0.3f (GB)[NEWLINE]Process Commit: %0.3f/%0.3f (GB)[NEWLINE]"
                  "Global Commit : %0.3f/%0.3f (GB)[NEWLINE]Process WS    : %0.3f/%0.3f (GB)[NEWLINE]"
                  "Global WS     : %0.3f/%0.3f (GB)[NEWLINE]",
-                 gb(m.usedVirtual), gb(m.totalVirtual), gb(m.privateBytes), gb(m.commitLimit),
-                 gb(m.committed), gb(m.commitLimit), gb(m.workingSet), gb(m.totalPhysical), gb(usedPhysical),
-                 gb(m.totalPhysical));
+                 gb(m.usedVirtual), gb(m.totalVirtual), gb(m.privateBytes), gb(m.commitLimit), gb(m.committed),
+                 gb(m.commitLimit), gb(m.workingSet), gb(m.totalPhysical), gb(usedPhysical), gb(m.totalPhysical));
 }
 } // namespace
 
@@ -490,8 +484,7 @@ void OnTimeOfDay(float value)
     const int h = static_cast<int>(std::floor(std::fmin(std::fmax(hours, 0.0), 24.0)));
     const int minutes = static_cast<int>((hours - h) * 60.0);
     WorldView_SetAmbientTimeOfDay(static_cast<float>(hours));
-    SetDebugText(Handle(Slot::TODText), "Time: %d:%02d %s", h <= 12 ? h : h - 12, minutes,
-                 h >= 12 ? "pm" : "am");
+    SetDebugText(Handle(Slot::TODText), "Time: %d:%02d %s", h <= 12 ? h : h - 12, minutes, h >= 12 ? "pm" : "am");
 }
 
 void OnCamera(float x, float y, float zoom, float tilt, float height, bool freeCamera)
@@ -512,8 +505,8 @@ void OnTurnTimings(int32_t endTurnMs, int32_t aiMs)
     if (!IsPanelReady())
         return;
     SetDebugText(Handle(Slot::TurnTimings),
-                 "End-turn time: %.2fs[NEWLINE]AI processing time: %.2fs[NEWLINE]Total AI: %.2fs",
-                 endTurnMs * 0.001, aiMs * 0.001, static_cast<double>(state.aiTotalMs) * 0.001);
+                 "End-turn time: %.2fs[NEWLINE]AI processing time: %.2fs[NEWLINE]Total AI: %.2fs", endTurnMs * 0.001,
+                 aiMs * 0.001, static_cast<double>(state.aiTotalMs) * 0.001);
 }
 } // namespace App::DebugUI
 

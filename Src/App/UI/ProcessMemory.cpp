@@ -91,8 +91,7 @@ void ReadMemoryFields(const char* text, const char* const* names, uint64_t* valu
             const size_t length = static_cast<size_t>(colon - line);
             for (size_t i = 0; i < count; ++i)
             {
-                if ((found >> i & 1u) || std::strncmp(line, names[i], length) != 0 ||
-                    names[i][length] != '\0')
+                if ((found >> i & 1u) || std::strncmp(line, names[i], length) != 0 || names[i][length] != '\0')
                     continue;
                 found |= uint64_t{1} << i;
                 const char* end = colon + 1;
@@ -143,8 +142,7 @@ ProcessMemory ReadProcessMemory()
     ProcFiles& files = Files();
     char text[8192];
     files.meminfo.Read(text, sizeof text);
-    static constexpr const char* kFields[] = {"MemTotal", "MemAvailable", "SwapTotal", "CommitLimit",
-                                              "Committed_AS"};
+    static constexpr const char* kFields[] = {"MemTotal", "MemAvailable", "SwapTotal", "CommitLimit", "Committed_AS"};
     uint64_t values[std::size(kFields)];
     ReadMemoryFields(text, kFields, values, std::size(kFields));
     memory.totalPhysical = values[0];

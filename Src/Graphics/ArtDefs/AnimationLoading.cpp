@@ -52,7 +52,8 @@ void LoadAnimations(Platform::Allocator& allocator, BLP::PackageLibrary& library
         const uint32_t count = package->GetBigDataCount(BLP::BigDataType::ANIMATION);
         for (uint32_t index = 0; index < count; ++index)
         {
-            auto* animation = static_cast<BLP::AnimationEntry*>(package->GetBigDataEntry(BLP::BigDataType::ANIMATION, index));
+            auto* animation =
+                static_cast<BLP::AnimationEntry*>(package->GetBigDataEntry(BLP::BigDataType::ANIMATION, index));
             // Shared animations come from the shared-resource store.
             if (animation == nullptr || !PackageResourceItems::TestMarked(*record, kAnimationKind, index) ||
                 (animation->m_mFlags & kResourceShared) != 0)

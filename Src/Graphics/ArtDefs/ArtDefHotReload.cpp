@@ -162,9 +162,9 @@ void ArtDefManager::MarkLibraryForFullReload()
             if (record->loaded)
                 continue;
             for (const std::string& name : record->names)
-                Platform::LogPrintf(kArtDefLog,
-                                    " Library '%s' has been marked for a full reload due to one or more BLP changes.\r\n",
-                                    name.c_str());
+                Platform::LogPrintf(
+                    kArtDefLog, " Library '%s' has been marked for a full reload due to one or more BLP changes.\r\n",
+                    name.c_str());
             for (LibraryRecord::Package& package : record->packages)
             {
                 package.loaded = 0;

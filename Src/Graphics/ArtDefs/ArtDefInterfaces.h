@@ -56,7 +56,7 @@ struct ConsumerDependencyRecord
 {
     std::string name;
     uint32_t nameHash = 0;
-    std::vector<uint32_t> artDefHashes;      // order of first mention, no repeats
+    std::vector<uint32_t> artDefHashes; // order of first mention, no repeats
     std::unordered_set<uint32_t> libraryHashes;
 };
 

@@ -51,8 +51,7 @@ void LogValueNotes(const XMLSerialization::ReadContext& context, MergeLog& log)
     {
         const XMLSerialization::ReadContext::ValueNote& note = context.GetNote(i);
         std::string text = TextOf(note.element, true);
-        if (XMLSerialization::Attribute attribute;
-            text.empty() && note.element.FindAttribute(attribute, "text"))
+        if (XMLSerialization::Attribute attribute; text.empty() && note.element.FindAttribute(attribute, "text"))
             text = TextOf(attribute, true);
         if (text.size() > 40)
             text = text.substr(0, 40) + "...";
@@ -89,24 +88,19 @@ struct Definitions
                const std::vector<bool>& base, MergeLog& log)
     {
         const std::string name = incoming.m_TemplateName.c_str();
-        incoming.m_RootCollections.ForEach(
-            [&](const AssetObjects::ArtDefCollection& collection)
-            {
-                collection.ForEachElement(
-                    [&](const AssetObjects::ArtDefElement& element)
-                    {
-                        const std::string key =
-                            name + "\n" + collection.m_CollectionName.c_str() + "\n" + element.m_Name.c_str();
-                        const auto [found, made] = owner.emplace(key, file);
-                        const bool baseOwner = found->second < base.size() && base[found->second];
-                        if (!made && found->second != file && !baseOwner)
-                            log.Line("element '" + std::string(element.m_Name.c_str()) + "' of collection '" +
-                                     collection.m_CollectionName.c_str() + "' is defined by '" +
-                                     Platform::Utf16ToUtf8(files[found->second]) +
-                                     "' too; this file's values are used");
-                        found->second = file;
-                    });
+        incoming.m_RootCollections.ForEach([&](const AssetObjects::ArtDefCollection& collection) {
+            collection.ForEachElement([&](const AssetObjects::ArtDefElement& element) {
+                const std::string key =
+                    name + "\n" + collection.m_CollectionName.c_str() + "\n" + element.m_Name.c_str();
+                const auto [found, made] = owner.emplace(key, file);
+                const bool baseOwner = found->second < base.size() && base[found->second];
+                if (!made && found->second != file && !baseOwner)
+                    log.Line("element '" + std::string(element.m_Name.c_str()) + "' of collection '" +
+                             collection.m_CollectionName.c_str() + "' is defined by '" +
+                             Platform::Utf16ToUtf8(files[found->second]) + "' too; this file's values are used");
+                found->second = file;
             });
+        });
     }
 };
 } // namespace

@@ -17,9 +17,9 @@ constexpr uint32_t kMaxNesting = 512;
 
 const char* TypeText(AssetObjects::ValueType type)
 {
-    static constexpr const char* kTexts[] = {
-        "float",         "integer",       "boolean",       "colour",        "text",      "object",
-        "2D coordinate", "3D coordinate", "package entry", "art reference", "collection"};
+    static constexpr const char* kTexts[] = {"float",         "integer",       "boolean",       "colour",
+                                             "text",          "object",        "2D coordinate", "3D coordinate",
+                                             "package entry", "art reference", "collection"};
     const auto index = size_t(type);
     return index < std::size(kTexts) ? kTexts[index] : "value of an unknown type";
 }
@@ -121,23 +121,20 @@ void UnresolvedLog::Visit(void* user, const AssetObjects::ArtDefElement& element
         target = "package entry '" + std::string(entry.m_EntryName.c_str()) + "' of package '" +
                  entry.m_BLPPackage.c_str() + "', which no loaded package holds";
     }
-    static_cast<UnresolvedLog*>(user)->log.Line("value '" + std::string(value.m_ParamName.c_str()) +
-                                                "' of element '" + element.m_Name.c_str() + "' names " + target +
-                                                "; it stays empty");
+    static_cast<UnresolvedLog*>(user)->log.Line("value '" + std::string(value.m_ParamName.c_str()) + "' of element '" +
+                                                element.m_Name.c_str() + "' names " + target + "; it stays empty");
 }
 
-void UnresolvedLog::Cycle(void* user, const AssetObjects::ArtDefElement& element,
-                          const AssetObjects::Value& value)
+void UnresolvedLog::Cycle(void* user, const AssetObjects::ArtDefElement& element, const AssetObjects::Value& value)
 {
     const auto& reference = static_cast<const AssetObjects::ArtDefReferenceValue&>(value);
     const std::string target = reference.m_pElement == &element
                                    ? "its own element"
-                                   : "element '" + std::string(reference.m_ElementName.c_str()) +
-                                         "' of collection '" + reference.m_RootCollectionName.c_str() +
-                                         "', whose references lead back to it";
-    static_cast<UnresolvedLog*>(user)->log.Line("value '" + std::string(value.m_ParamName.c_str()) +
-                                                "' of element '" + element.m_Name.c_str() + "' names " +
-                                                target + ", a loop of references; it is kept as written");
+                                   : "element '" + std::string(reference.m_ElementName.c_str()) + "' of collection '" +
+                                         reference.m_RootCollectionName.c_str() + "', whose references lead back to it";
+    static_cast<UnresolvedLog*>(user)->log.Line("value '" + std::string(value.m_ParamName.c_str()) + "' of element '" +
+                                                element.m_Name.c_str() + "' names " + target +
+                                                ", a loop of references; it is kept as written");
 }
 
 MistypedReadLog::MistypedReadLog(const std::vector<std::u16string>& files, const AssetObjects::ArtDefSet& set)
@@ -155,8 +152,8 @@ void MistypedReadLog::Visit(void* user, const AssetObjects::ValueSet& fields, co
                     "; the consumer keeps its default");
 }
 
-void MistypedReadLog::Clamped(void* user, const AssetObjects::ValueSet& fields,
-                              const AssetObjects::Value& stored, int32_t low, int32_t high)
+void MistypedReadLog::Clamped(void* user, const AssetObjects::ValueSet& fields, const AssetObjects::Value& stored,
+                              int32_t low, int32_t high)
 {
     auto& self = *static_cast<MistypedReadLog*>(user);
     // An integer is never mistyped as one, so its key is free for this.
@@ -166,8 +163,8 @@ void MistypedReadLog::Clamped(void* user, const AssetObjects::ValueSet& fields,
     std::string text = "value '" + std::string(stored.GetName()) + "'";
     if (const char* element = self.OwnerName(fields))
         text += " of element '" + std::string(element) + "'";
-    self.m_Log.Line(text + " holds " + std::to_string(value) + ", outside the " + std::to_string(low) +
-                    " to " + std::to_string(high) + " its consumer takes; it is read as " +
+    self.m_Log.Line(text + " holds " + std::to_string(value) + ", outside the " + std::to_string(low) + " to " +
+                    std::to_string(high) + " its consumer takes; it is read as " +
                     std::to_string(value < low ? low : high));
 }
 
@@ -175,8 +172,9 @@ void MistypedReadLog::Clamped(void* user, const AssetObjects::ValueSet& fields,
 const char* MistypedReadLog::OwnerName(const AssetObjects::ValueSet& fields)
 {
     if (m_Owners.empty())
-        ForEachElement(m_Set, [this](const AssetObjects::ArtDefElement& element)
-                       { m_Owners.emplace(&element.m_Fields, &element); });
+        ForEachElement(m_Set, [this](const AssetObjects::ArtDefElement& element) {
+            m_Owners.emplace(&element.m_Fields, &element);
+        });
     const auto owner = m_Owners.find(&fields);
     return owner != m_Owners.end() ? owner->second->m_Name.c_str() : nullptr;
 }
@@ -200,7 +198,8 @@ void UnreadRoots::Tell(const AssetObjects::ArtDefSet& merged, const std::vector<
     std::unordered_set<std::string> referenced;
     ForEachElement(merged, [&](const AssetObjects::ArtDefElement& element) {
         element.m_Fields.ForEachOfType(AssetObjects::ValueType::ARTDEF_REF, [&](const AssetObjects::Value& value) {
-            referenced.insert(static_cast<const AssetObjects::ArtDefReferenceValue&>(value).m_RootCollectionName.c_str());
+            referenced.insert(
+                static_cast<const AssetObjects::ArtDefReferenceValue&>(value).m_RootCollectionName.c_str());
         });
     });
     for (size_t begin = 0, end = 0; begin < m_Found.size(); begin = end)

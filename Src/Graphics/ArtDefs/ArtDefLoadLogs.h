@@ -53,8 +53,7 @@ struct UnresolvedLog
     ConsumerArtLog log;
 
     static void Visit(void* user, const AssetObjects::ArtDefElement& element, const AssetObjects::Value& value);
-    static void Cycle(void* user, const AssetObjects::ArtDefElement& element,
-                      const AssetObjects::Value& value);
+    static void Cycle(void* user, const AssetObjects::ArtDefElement& element, const AssetObjects::Value& value);
 };
 
 // Typed reads of the consumer's Configure that find a value of another type (each value and

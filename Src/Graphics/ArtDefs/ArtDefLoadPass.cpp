@@ -218,8 +218,9 @@ void ArtDefManager::IssueConsumerJob(ConsumerRecord& record)
     if (m_bCanceled.load() != 0 || record.issued.load() != 0 || record.loaded.load() != 0)
         return;
     record.issued = 1;
-    LoadConsumerJob* job = CreateConsumerJob(
-        record, [this](IArtDefConsumer* consumer, int64_t milliseconds) { OnConsumerConfigured(consumer, milliseconds); });
+    LoadConsumerJob* job = CreateConsumerJob(record, [this](IArtDefConsumer* consumer, int64_t milliseconds) {
+        OnConsumerConfigured(consumer, milliseconds);
+    });
     Platform::JobManager::AddJob(job, &m_ConsumerJobs, {m_pConsumerJobName, 0});
 }
 
@@ -239,8 +240,8 @@ ArtDefManager::LoadConsumerJob* ArtDefManager::CreateConsumerJob(const ConsumerR
                 for (size_t i = 0; i < artDef->files.size(); ++i)
                     base.push_back(i < artDef->baseFileCount);
                 files.insert(files.end(), artDef->files.begin(), artDef->files.end());
-                expected.resize(files.size(), record.rootCollections.empty() ? nullptr
-                                                                            : ExpectedRootCollections(artDefHash));
+                expected.resize(files.size(),
+                                record.rootCollections.empty() ? nullptr : ExpectedRootCollections(artDefHash));
             }
         }
         resolveBlpEntries = !dependencies->libraryHashes.empty();
@@ -259,8 +260,8 @@ std::shared_ptr<const std::vector<std::string>> ArtDefManager::ExpectedRootColle
     for (const ConsumerRecord& reader : Records(m_Consumers))
     {
         const ConsumerDependencyRecord* dependencies = m_pProvider->FindConsumerDependencies(reader.nameHash);
-        if (dependencies == nullptr || std::ranges::find(dependencies->artDefHashes, artDefHash) ==
-                                           dependencies->artDefHashes.end())
+        if (dependencies == nullptr ||
+            std::ranges::find(dependencies->artDefHashes, artDefHash) == dependencies->artDefHashes.end())
             continue;
         if (reader.rootCollections.empty())
             return nullptr;
@@ -350,7 +351,8 @@ void ArtDefManager::FinishLoad()
     if (wall == 0)
         wall = Platform::GetMilliseconds() - m_PassTimer.m_iStartMilliseconds;
     const int64_t consumerMilliseconds = m_nConsumerMilliseconds.load();
-    Platform::LogPrintf(kArtDefLog, " Time spent loading libraries: %.2f ms.  Time spent configuring consumers: %lld ms.\r\n",
+    Platform::LogPrintf(kArtDefLog,
+                        " Time spent loading libraries: %.2f ms.  Time spent configuring consumers: %lld ms.\r\n",
                         m_fLibraryMilliseconds.load(), static_cast<long long>(consumerMilliseconds));
     const int64_t saved = consumerMilliseconds + int64_t(m_fLibraryMilliseconds.load()) - wall;
     Platform::LogPrintf(kArtDefLog, " Time spent loading : %lld ms.  Time saved: %lld ms.\r\n",

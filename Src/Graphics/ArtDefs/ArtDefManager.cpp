@@ -222,8 +222,9 @@ void ArtDefManager::RefreshConsumer(ConsumerRecord& record)
     for (uint32_t artDefHash : dependencies->artDefHashes)
     {
         const ArtDefFilesRecord* files = m_pProvider->FindArtDef(artDefHash);
-        const auto entry = std::find_if(record.artDefs.begin(), record.artDefs.end(),
-                                        [artDefHash](const ConsumerRecord::ArtDef& a) { return a.nameHash == artDefHash; });
+        const auto entry =
+            std::find_if(record.artDefs.begin(), record.artDefs.end(),
+                         [artDefHash](const ConsumerRecord::ArtDef& a) { return a.nameHash == artDefHash; });
         if (entry != record.artDefs.end())
         {
             if (files != nullptr && entry->fileCount != files->files.size())

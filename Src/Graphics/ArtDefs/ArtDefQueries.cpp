@@ -9,8 +9,10 @@ const AssetObjects::ArtDefCollection* FindRootCollection(const AssetObjects::Art
         return nullptr;
     for (const auto& [templateHash, collections] : set.m_Index)
     {
-        if (const AssetObjects::ArtDefCollection* found = collections.FindIf(
-                [name](const AssetObjects::ArtDefCollection& collection) { return collection.m_CollectionName == name; }))
+        if (const AssetObjects::ArtDefCollection* found =
+                collections.FindIf([name](const AssetObjects::ArtDefCollection& collection) {
+                    return collection.m_CollectionName == name;
+                }))
             return found;
     }
     return nullptr;

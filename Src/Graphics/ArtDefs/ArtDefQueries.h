@@ -4,7 +4,7 @@ namespace AssetObjects
 {
 class ArtDefCollection;
 class ArtDefSet;
-}
+} // namespace AssetObjects
 
 // The first merged root collection of that name, of whichever template; null when none.
 const AssetObjects::ArtDefCollection* FindRootCollection(const AssetObjects::ArtDefSet& set, const char* name);
@@ -13,7 +13,7 @@ namespace AssetObjects
 {
 class ArtDefElement;
 class ValueSet;
-}
+} // namespace AssetObjects
 
 // The collection's first element; null for none.
 const AssetObjects::ArtDefElement* FirstElement(const AssetObjects::ArtDefCollection* collection);

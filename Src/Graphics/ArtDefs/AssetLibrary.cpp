@@ -22,8 +22,7 @@ void*& BlockLink(void* block, uint32_t slotSize, uint32_t slots)
 
 AssetEntryPool::AssetEntryPool(uint32_t slotSize, uint32_t alignment)
     : m_nSlotSize(slotSize < sizeof(void*) ? uint32_t(sizeof(void*)) : slotSize),
-      m_nAlignment(alignment < 8 ? 8 : alignment),
-      m_nSlotsPerBlock((kBlockBytes - sizeof(void*)) / m_nSlotSize),
+      m_nAlignment(alignment < 8 ? 8 : alignment), m_nSlotsPerBlock((kBlockBytes - sizeof(void*)) / m_nSlotSize),
       m_pfnAllocate(&AllocateBlock)
 {
 }
@@ -70,8 +69,7 @@ void AssetEntryPool::Release(void* slot)
 bool AssetEntryPool::Owns(const void* slot) const
 {
     const auto* address = static_cast<const uint8_t*>(slot);
-    for (void* block = m_pBlocks; block != nullptr;
-         block = BlockLink(block, m_nSlotSize, m_nSlotsPerBlock))
+    for (void* block = m_pBlocks; block != nullptr; block = BlockLink(block, m_nSlotSize, m_nSlotsPerBlock))
     {
         const auto* first = static_cast<const uint8_t*>(block);
         if (address >= first && address < first + size_t(m_nSlotSize) * m_nSlotsPerBlock)

@@ -28,16 +28,15 @@ constexpr Graphics::TextureHandle kLastBuiltInTexture = 9;
 void ReportShortBuffer(const char* kind, const BLP::BigDataEntry& record, const BLP::PackageRecord* package,
                        uint64_t needed)
 {
-    Platform::LogPrintf(kArtDefLog, " %s '%s' of package '%s' needs %llu bytes but holds %u; not created.\r\n",
-                        kind, record.m_Name.c_str(), PackageResourceItems::PackageLabel(package).c_str(),
+    Platform::LogPrintf(kArtDefLog, " %s '%s' of package '%s' needs %llu bytes but holds %u; not created.\r\n", kind,
+                        record.m_Name.c_str(), PackageResourceItems::PackageLabel(package).c_str(),
                         static_cast<unsigned long long>(needed), record.m_nSize);
 }
 
 // True when count elements of size bytes (neither 0) lie in the record's bytes.
 bool Holds(const BLP::BigDataEntry& record, uint64_t elementSize, uint64_t count)
 {
-    return elementSize != 0 && count != 0 && record.GetStorage() != nullptr &&
-           elementSize * count <= record.m_nSize;
+    return elementSize != 0 && count != 0 && record.GetStorage() != nullptr && elementSize * count <= record.m_nSize;
 }
 
 Graphics::TextureHandle DefaultTexture(const BLP::TextureEntry& texture)
@@ -75,10 +74,9 @@ uint32_t MakeTexture(BLP::BigDataEntry& record, const BLP::PackageRecord* packag
     Graphics::TextureHandle handle = 0;
     if (DescribeTexture(texture, reduced, images))
     {
-        handle = images.size() == 1
-                     ? Graphics::Renderer::CreateTextureFromImage(images[0], texture.m_Name.c_str())
-                     : Graphics::Renderer::CreateTextureArrayFromImage(images[0], uint32_t(images.size()),
-                                                                       texture.m_Name.c_str());
+        handle = images.size() == 1 ? Graphics::Renderer::CreateTextureFromImage(images[0], texture.m_Name.c_str())
+                                    : Graphics::Renderer::CreateTextureArrayFromImage(
+                                          images[0], uint32_t(images.size()), texture.m_Name.c_str());
     }
     else
     {
@@ -144,8 +142,8 @@ uint32_t CreateTextureBufferResource(BLP::BigDataEntry& record, const BLP::Packa
         ReportShortBuffer("Typed buffer", buffer, package, uint64_t(elementBytes) * buffer.m_nElementCount);
         return 0;
     }
-    buffer.m_hGraphicsHandle = Graphics::Renderer::CreateTypedBuffer(0, buffer.m_eFormat, buffer.m_nElementCount,
-                                                                     buffer.GetStorage(), 0);
+    buffer.m_hGraphicsHandle =
+        Graphics::Renderer::CreateTypedBuffer(0, buffer.m_eFormat, buffer.m_nElementCount, buffer.GetStorage(), 0);
     return buffer.m_hGraphicsHandle;
 }
 

@@ -45,9 +45,9 @@ void ItemBlock::DropRepeatedRecords()
     // Stable, so the first item of each record is the one kept.
     std::stable_sort(m_pItems, m_pItems + m_nCount,
                      [](const ResourceLoadItem& a, const ResourceLoadItem& b) { return a.entry < b.entry; });
-    ResourceLoadItem* end = std::unique(m_pItems, m_pItems + m_nCount,
-                                        [](const ResourceLoadItem& a, const ResourceLoadItem& b)
-                                        { return a.entry == b.entry; });
+    ResourceLoadItem* end =
+        std::unique(m_pItems, m_pItems + m_nCount,
+                    [](const ResourceLoadItem& a, const ResourceLoadItem& b) { return a.entry == b.entry; });
     m_nCount = uint32_t(end - m_pItems);
 }
 

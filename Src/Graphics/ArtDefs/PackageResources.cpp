@@ -83,8 +83,8 @@ RecordArray RecordsOf(const BLP::Package& package, uint32_t kind)
 }
 
 // Every marked record of the kind, in index order: the set's words are walked bit by bit.
-template <class Visit> void ForEachMarked(BLP::PackageRecord& record, const BLP::Package& package, uint32_t kind,
-                                          Visit visit)
+template <class Visit>
+void ForEachMarked(BLP::PackageRecord& record, const BLP::Package& package, uint32_t kind, Visit visit)
 {
     const RecordArray records = RecordsOf(package, kind);
     const BLP::PackageRecord::BitSet& bits = record.GetBigDataBits(BLP::BigDataType(kind));
@@ -104,12 +104,10 @@ template <class Visit> void ForEachMarked(BLP::PackageRecord& record, const BLP:
 uint32_t CountLibraryMarked(const BLP::PackageLibrary& library, std::initializer_list<uint32_t> kinds)
 {
     uint32_t total = 0;
-    ForEachPackage(library,
-                   [&](BLP::PackageRecord& record, const BLP::Package&)
-                   {
-                       for (uint32_t kind : kinds)
-                           total += CountMarked(record, kind);
-                   });
+    ForEachPackage(library, [&](BLP::PackageRecord& record, const BLP::Package&) {
+        for (uint32_t kind : kinds)
+            total += CountMarked(record, kind);
+    });
     return total;
 }
 
@@ -129,7 +127,9 @@ void CollectShared(BLP::PackageRecord& record, const BLP::Package& package, bool
     }
 }
 
-void DoNothing(void*, BLP::BigDataEntry*, uint32_t) {}
+void DoNothing(void*, BLP::BigDataEntry*, uint32_t)
+{
+}
 } // namespace
 
 uint32_t ReloadAnimationResource(BLP::BigDataEntry& record, const BLP::PackageRecord* package)
@@ -146,10 +146,12 @@ BLP::SharedDataCallbacks MakeSharedResourceCallbacks(bool reducedTextures)
     static const PackageResourceItems::ItemContext s_reduced{&CreateTextureResourceReduced, nullptr};
     static const PackageResourceItems::ItemContext s_animation{&ReadAnimationResource, nullptr};
     static const PackageResourceItems::ItemContext s_reload{&ReloadAnimationResource, nullptr};
-    auto context = [](const PackageResourceItems::ItemContext& item)
-    { return const_cast<PackageResourceItems::ItemContext*>(&item); };
+    auto context = [](const PackageResourceItems::ItemContext& item) {
+        return const_cast<PackageResourceItems::ItemContext*>(&item);
+    };
     BLP::SharedDataCallbacks callbacks;
-    callbacks.load[kTextureKind] = {context(reducedTextures ? s_reduced : s_texture), &PackageResourceItems::RunInPlace};
+    callbacks.load[kTextureKind] = {context(reducedTextures ? s_reduced : s_texture),
+                                    &PackageResourceItems::RunInPlace};
     callbacks.load[kAnimationKind] = {context(s_animation), &PackageResourceItems::RunInPlace};
     callbacks.hotReload[kTextureKind] = {nullptr, &RefreshTextureResource};
     callbacks.hotReload[kAnimationKind] = {context(s_reload), &PackageResourceItems::RunInPlace};
@@ -191,24 +193,19 @@ void CreatePackageResources(Platform::Allocator& allocator, BLP::PackageLibrary&
 {
     const ResourceCallbackTable& callbacks = table != nullptr ? *table : GetDefaultResourceCallbacks();
     ItemBlock items(allocator, CountLibraryMarked(library, {6, 5, 2, 1, 0}));
-    ForEachPackage(library,
-                   [&](BLP::PackageRecord& record, const BLP::Package& package)
-                   {
-                       for (uint32_t kind : kRendererKinds)
-                       {
-                           ForEachMarked(record, package, kind,
-                                         [&](BLP::BigDataEntry& entry)
-                                         {
-                                             auto& gpu = static_cast<BLP::GPUResourceEntry&>(entry);
-                                             // Shared records are the store's: one made here
-                                             // would never be released.
-                                             if (gpu.m_hGraphicsHandle == 0 &&
-                                                 (gpu.m_mFlags & (skipMask | kResourceShared)) == 0 &&
-                                                 callbacks.create[kind] != nullptr)
-                                                 items.Append(callbacks.create[kind], gpu, &record);
-                                         });
-                       }
-                   });
+    ForEachPackage(library, [&](BLP::PackageRecord& record, const BLP::Package& package) {
+        for (uint32_t kind : kRendererKinds)
+        {
+            ForEachMarked(record, package, kind, [&](BLP::BigDataEntry& entry) {
+                auto& gpu = static_cast<BLP::GPUResourceEntry&>(entry);
+                // Shared records are the store's: one made here
+                // would never be released.
+                if (gpu.m_hGraphicsHandle == 0 && (gpu.m_mFlags & (skipMask | kResourceShared)) == 0 &&
+                    callbacks.create[kind] != nullptr)
+                    items.Append(callbacks.create[kind], gpu, &record);
+            });
+        }
+    });
     items.Run(allocator);
 }
 
@@ -222,8 +219,9 @@ void LoadSharedResources(BLP::PackageLibrary& library, bool reducedTextures)
 {
     std::vector<BLP::BigDataEntry*> shared;
     shared.reserve(1024);
-    ForEachPackage(library, [&](BLP::PackageRecord& record, const BLP::Package& package)
-                   { CollectShared(record, package, true, shared); });
+    ForEachPackage(library, [&](BLP::PackageRecord& record, const BLP::Package& package) {
+        CollectShared(record, package, true, shared);
+    });
     BLP::SharedDataManager* store = library.GetSharedDataManager();
     if (shared.empty())
         return;
@@ -241,29 +239,23 @@ void CreateDeferredVertexBuffers(Platform::Allocator& allocator, Platform::Alloc
                                  BLP::PackageLibrary& library, ResourceCreateFunction create)
 {
     uint32_t count = 0;
-    ForEachPackage(library,
-                   [&](BLP::PackageRecord& record, const BLP::Package& package)
-                   {
-                       ForEachMarked(record, package, 0, [&](BLP::BigDataEntry& entry)
-                                     { count += (entry.m_mFlags & kResourceDeferredVertex) != 0 ? 1 : 0; });
-                   });
+    ForEachPackage(library, [&](BLP::PackageRecord& record, const BLP::Package& package) {
+        ForEachMarked(record, package, 0, [&](BLP::BigDataEntry& entry) {
+            count += (entry.m_mFlags & kResourceDeferredVertex) != 0 ? 1 : 0;
+        });
+    });
     ItemBlock items(allocator, count);
-    ForEachPackage(library,
-                   [&](BLP::PackageRecord& record, const BLP::Package& package)
-                   {
-                       ForEachMarked(record, package, 0,
-                                     [&](BLP::BigDataEntry& entry)
-                                     {
-                                         auto& buffer = static_cast<BLP::GPUResourceEntry&>(entry);
-                                         if ((buffer.m_mFlags & kResourceDeferredVertex) == 0 ||
-                                             buffer.m_hGraphicsHandle != 0)
-                                             return;
-                                         if (buffer.GetStorage() == nullptr &&
-                                             BLP::BigDataStorage::Allocate(buffer, &libraryAllocator, 16) == nullptr)
-                                             return;
-                                         items.Append(create, buffer, &record);
-                                     });
-                   });
+    ForEachPackage(library, [&](BLP::PackageRecord& record, const BLP::Package& package) {
+        ForEachMarked(record, package, 0, [&](BLP::BigDataEntry& entry) {
+            auto& buffer = static_cast<BLP::GPUResourceEntry&>(entry);
+            if ((buffer.m_mFlags & kResourceDeferredVertex) == 0 || buffer.m_hGraphicsHandle != 0)
+                return;
+            if (buffer.GetStorage() == nullptr &&
+                BLP::BigDataStorage::Allocate(buffer, &libraryAllocator, 16) == nullptr)
+                return;
+            items.Append(create, buffer, &record);
+        });
+    });
     // The blocks stay with the records: their owner keeps the bytes.
     for (uint32_t i = 0; i < items.Count(); ++i)
         items.Items()[i].callback = &PackageResourceItems::RunInPlace;
@@ -274,17 +266,12 @@ void CreateDeferredVertexBuffers(Platform::Allocator& allocator, Platform::Alloc
 void LoadBlobs(Platform::Allocator& allocator, Platform::Allocator& dataAllocator, BLP::PackageLibrary& library)
 {
     ItemBlock items(allocator, CountLibraryMarked(library, {kBlobKind}));
-    ForEachPackage(library,
-                   [&](BLP::PackageRecord& record, const BLP::Package& package)
-                   {
-                       ForEachMarked(record, package, kBlobKind,
-                                     [&](BLP::BigDataEntry& blob)
-                                     {
-                                         if (blob.GetStorage() == nullptr &&
-                                             BLP::BigDataStorage::Allocate(blob, &dataAllocator, 16) != nullptr)
-                                             items.Append(nullptr, blob, &record);
-                                     });
-                   });
+    ForEachPackage(library, [&](BLP::PackageRecord& record, const BLP::Package& package) {
+        ForEachMarked(record, package, kBlobKind, [&](BLP::BigDataEntry& blob) {
+            if (blob.GetStorage() == nullptr && BLP::BigDataStorage::Allocate(blob, &dataAllocator, 16) != nullptr)
+                items.Append(nullptr, blob, &record);
+        });
+    });
     for (uint32_t i = 0; i < items.Count(); ++i)
         items.Items()[i].callback = &DoNothing;
     BLP::BigDataReader reader;
@@ -343,9 +330,9 @@ bool CreateResourcesForEntries(Platform::Allocator& allocator, BLP::PackageEntry
     if (entries == nullptr || count == 0)
         return true;
     std::vector<BLP::PackageEntryRef*> sorted(entries, entries + count);
-    std::stable_sort(sorted.begin(), sorted.end(),
-                     [](const BLP::PackageEntryRef* a, const BLP::PackageEntryRef* b)
-                     { return (a ? a->m_pRecord : nullptr) < (b ? b->m_pRecord : nullptr); });
+    std::stable_sort(sorted.begin(), sorted.end(), [](const BLP::PackageEntryRef* a, const BLP::PackageEntryRef* b) {
+        return (a ? a->m_pRecord : nullptr) < (b ? b->m_pRecord : nullptr);
+    });
     const ResourceCallbackTable& callbacks = GetDefaultResourceCallbacks();
     for (size_t i = 0; i < sorted.size();)
     {
@@ -393,7 +380,8 @@ TextureRequestList::~TextureRequestList()
 
 void TextureRequestList::Add(BLP::BigDataEntry* texture, BLP::PackageRecord* package)
 {
-    if (texture == nullptr || package == nullptr || static_cast<BLP::GPUResourceEntry*>(texture)->m_hGraphicsHandle != 0)
+    if (texture == nullptr || package == nullptr ||
+        static_cast<BLP::GPUResourceEntry*>(texture)->m_hGraphicsHandle != 0)
         return;
     if (m_nCount == m_nCapacity)
     {

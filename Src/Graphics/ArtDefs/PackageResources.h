@@ -40,8 +40,8 @@ using ResourceLoadItem = BLP::BigDataRequest;
 static_assert(sizeof(ResourceLoadItem) == 32, "a load item is 32 bytes");
 
 // Resource-record flags.
-inline constexpr uint32_t kResourceVertexFlag = 1;         // vertex buffer: creation flag 2
-inline constexpr uint32_t kResourceShared = 2;             // in the shared-resource store
+inline constexpr uint32_t kResourceVertexFlag = 1;           // vertex buffer: creation flag 2
+inline constexpr uint32_t kResourceShared = 2;               // in the shared-resource store
 inline constexpr uint32_t kResourceDeferredVertex = 0x10000; // made by the library's owner
 
 // ---- creation callbacks (any thread: each touches only its own record)

@@ -13,7 +13,7 @@ struct Automem
     uint32_t capacity = 0;
     uint32_t markHead = 0; // offset of the newest mark word, 0 = none
     uint32_t used = 0;
-    uint32_t highWater = 0; // the most ever in use, for tests and tuning
+    uint32_t highWater = 0;       // the most ever in use, for tests and tuning
     uint32_t unrecordedMarks = 0; // pushes that found no room; their pops do nothing
     uint32_t refusals = 0;        // allocations that did not fit
 
@@ -27,8 +27,7 @@ struct Automem
     void* Allocate(uint64_t bytes, uint32_t alignment);
     // The same for optional room that the caller can do without; not counted.
     void* TryAllocate(uint64_t bytes, uint32_t alignment);
-    template <class T>
-    T* AllocateArray(uint64_t count)
+    template <class T> T* AllocateArray(uint64_t count)
     {
         return static_cast<T*>(Allocate(count * sizeof(T), alignof(T) < 4 ? 4 : alignof(T)));
     }

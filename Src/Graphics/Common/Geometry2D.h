@@ -22,8 +22,7 @@ inline float Cross2D(const ZhqVector2& u, const ZhqVector2& v)
 
 // a + t (b - a) with t the projection of p, clamped to [0, 1]. A segment of zero length
 // gives its start.
-ZhqVector2& ClosestPointOnSegment2D(ZhqVector2& out, const ZhqVector2& a, const ZhqVector2& b,
-                                    const ZhqVector2& p);
+ZhqVector2& ClosestPointOnSegment2D(ZhqVector2& out, const ZhqVector2& a, const ZhqVector2& b, const ZhqVector2& p);
 
 // Ray o + t d against segment a-b. Fails for a ray parallel to the segment or a hit outside
 // the segment; t is in units of d's length and may be negative (behind the origin).
@@ -59,8 +58,7 @@ float PolygonArea2D(const ZhqVector2* first, const ZhqVector2* last);
 
 // Signed area of a closed contour scaled by s on both axes: positive when the vertices run
 // counter-clockwise. Any record whose first members are float x and y will do.
-template <class Point>
-float PolygonSignedArea2D(const Point* vertices, uint32_t count, float s)
+template <class Point> float PolygonSignedArea2D(const Point* vertices, uint32_t count, float s)
 {
     float sum = 0.0f;
     for (uint32_t i = 0; i < count; ++i)
@@ -73,8 +71,7 @@ float PolygonSignedArea2D(const Point* vertices, uint32_t count, float s)
 }
 
 // Even-odd test with a ray toward +x, half-open in y: 1 inside, 0 outside or empty.
-template <class Point>
-int PointInPolygon2D(const Point* vertices, uint32_t count, const ZhqVector2& p)
+template <class Point> int PointInPolygon2D(const Point* vertices, uint32_t count, const ZhqVector2& p)
 {
     return PolygonCrossingParity(vertices, count, p.x, p.y);
 }

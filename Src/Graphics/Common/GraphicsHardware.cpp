@@ -89,8 +89,7 @@ GraphicsAdapterInfo FromDeviceInfo(const Graphics::DeviceInfo& device, uint32_t 
     return adapter;
 }
 
-template <typename Predicate>
-uint32_t PartitionFirst(GraphicsAdapterInfo* begin, uint32_t count, Predicate keep)
+template <typename Predicate> uint32_t PartitionFirst(GraphicsAdapterInfo* begin, uint32_t count, Predicate keep)
 {
     return static_cast<uint32_t>(std::stable_partition(begin, begin + count, keep) - begin);
 }
@@ -109,8 +108,7 @@ void DetectGraphicsAdapters(bool allowSoftware)
         if (entries[i].performanceLevel == GraphicsAdapterInfo::kUnratedLevel)
             ReportUnknownDevice(entries[i]);
     }
-    uint32_t n =
-        allowSoftware ? count : PartitionFirst(entries, count, [](auto& a) { return !IsSoftware(a); });
+    uint32_t n = allowSoftware ? count : PartitionFirst(entries, count, [](auto& a) { return !IsSoftware(a); });
     list.detected = true;
     list.count = n;
     if (n == 0)
@@ -122,16 +120,15 @@ void DetectGraphicsAdapters(bool allowSoftware)
         if (hardware != 0)
             n = hardware;
     }
-    uint32_t m = PartitionFirst(
-        entries, n, [](auto& a) { return a.vendorId == kVendorAMD || a.vendorId == kVendorNVIDIA; });
+    uint32_t m =
+        PartitionFirst(entries, n, [](auto& a) { return a.vendorId == kVendorAMD || a.vendorId == kVendorNVIDIA; });
     if (m == 0)
         m = n;
-    const uint32_t rated = PartitionFirst(
-        entries, m, [](auto& a) { return a.performanceLevel != GraphicsAdapterInfo::kUnratedLevel; });
+    const uint32_t rated =
+        PartitionFirst(entries, m, [](auto& a) { return a.performanceLevel != GraphicsAdapterInfo::kUnratedLevel; });
     if (rated != 0)
         m = rated;
-    std::stable_sort(entries, entries + m,
-                     [](auto& a, auto& b) { return a.performanceLevel > b.performanceLevel; });
+    std::stable_sort(entries, entries + m, [](auto& a, auto& b) { return a.performanceLevel > b.performanceLevel; });
     const uint32_t gpus =
         static_cast<uint32_t>(std::count_if(entries, entries + m, [](auto& a) { return !IsSoftware(a); }));
     if (gpus >= 2)
@@ -157,10 +154,9 @@ void CompleteAdapterInfo(SelectedGraphicsAdapter* selected, SelectedGraphicsAdap
     selection.adapterIndex[1] = -1;
     selection.nodeCount[0] = 1;
     Graphics::SelectAdaptersAndDevices(selection);
-    adapterInfo->maxMSAASampleCount =
-        static_cast<int32_t>(Graphics::Renderer::GetMaxMSAASampleCount(backBufferFormat));
-    adapterInfo->driver = Graphics::DeviceDatabase::GetDriverVersion(
-        selected->info.deviceId, selected->info.vendorId, selected->info.name);
+    adapterInfo->maxMSAASampleCount = static_cast<int32_t>(Graphics::Renderer::GetMaxMSAASampleCount(backBufferFormat));
+    adapterInfo->driver = Graphics::DeviceDatabase::GetDriverVersion(selected->info.deviceId, selected->info.vendorId,
+                                                                     selected->info.name);
     if (selected->info.performanceLevel == GraphicsAdapterInfo::kUnratedLevel)
         adapterInfo->unratedDevice = 1;
 }

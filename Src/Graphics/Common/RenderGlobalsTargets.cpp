@@ -60,8 +60,7 @@ const RenderGlobals::Targets& RenderGlobals::AcquireTargets()
         targets.shadowDepth = MakeDepth(kShadowSide, kShadowSide);
     if (!targets.opacityShadow)
         targets.opacityShadow = MakeTexture(kShadowSide, kShadowSide, 28, "OpacityShadowMap");
-    const uint32_t width = Graphics::Renderer::GetBackBufferWidth(),
-                   height = Graphics::Renderer::GetBackBufferHeight();
+    const uint32_t width = Graphics::Renderer::GetBackBufferWidth(), height = Graphics::Renderer::GetBackBufferHeight();
     const uint32_t w = width ? width : 1, h = height ? height : 1;
     if (!targets.mainColor)
         targets.mainColor = MakeTexture(w, h, 28, "SceneColor");
@@ -75,8 +74,8 @@ const RenderGlobals::Targets& RenderGlobals::AcquireTargets()
 void RenderGlobals::ReleaseTargets()
 {
     Targets& targets = TargetStorage();
-    for (uint16_t* texture : {&targets.shared[0], &targets.shared[1], &targets.shared[2],
-                              &targets.opacityShadow, &targets.mainColor, &targets.mainResolve})
+    for (uint16_t* texture : {&targets.shared[0], &targets.shared[1], &targets.shared[2], &targets.opacityShadow,
+                              &targets.mainColor, &targets.mainResolve})
     {
         if (*texture)
             Graphics::Renderer::ReleaseTexture(*texture);

@@ -55,8 +55,7 @@ public:
     // At least bytes of block (exactly bytes when it grows), then EnsurePoses(bones). False
     // when the block could not be had (the old one is kept).
     bool Reserve(Platform::MemPoolType tag, uint32_t bytes, uint32_t bones);
-    bool ReserveFor(Platform::MemPoolType tag, uint32_t bones, uint32_t matrices, uint32_t vectors,
-                    uint32_t poseBones);
+    bool ReserveFor(Platform::MemPoolType tag, uint32_t bones, uint32_t matrices, uint32_t vectors, uint32_t poseBones);
     // Once per model evaluation: lays out (bones + matrices) matrices, then vectors, then one
     // vector per bone. False, with the regions cleared, when the block could not grow.
     bool Allocate(Platform::MemPoolType tag, uint32_t bones, uint32_t matrices, uint32_t vectors, uint32_t poseBones);

@@ -65,7 +65,8 @@ struct BatchShape
 BatchShape ShapeOf(const BLP::Package& package, const PackageData& data, const PackageBatch& batch)
 {
     BatchShape shape;
-    if (!data.CheckBatch(package, batch) || !RangeFits(package, batch.nIBBigData_ID, batch.nFirstIndex, batch.nTriangleCount))
+    if (!data.CheckBatch(package, batch) ||
+        !RangeFits(package, batch.nIBBigData_ID, batch.nFirstIndex, batch.nTriangleCount))
         return shape;
     const PackageMaterial& material = data.Materials[batch.nMaterialIndex];
     const bool made = Handle(package, BLP::BigDataType::VB, batch.nVBBigData_ID) != 0;
@@ -141,8 +142,8 @@ Graphics::DrawState Geometry(uint16_t package, uint32_t triangles, uint32_t firs
     return state;
 }
 
-void BuildBatch(Builder& build, BLP::Package& package, PackageData& data, const PackageBatch& batch,
-                uint32_t index, const BatchShape& shape, const FOWSceneHandles& scene)
+void BuildBatch(Builder& build, BLP::Package& package, PackageData& data, const PackageBatch& batch, uint32_t index,
+                const BatchShape& shape, const FOWSceneHandles& scene)
 {
     const PackageMaterial& material = data.Materials[batch.nMaterialIndex];
     const auto* vertices =
@@ -164,8 +165,7 @@ void BuildBatch(Builder& build, BLP::Package& package, PackageData& data, const 
         plain.textures[2] = opacityTexture;
     build.Record(build.State(plain), index, scene.handles[0], o, 2, 1);
 
-    Graphics::DrawState lit =
-        Geometry(38, batch.nTriangleCount, batch.nFirstIndex, batch.nBaseVertexIndex, ib, vb, 10);
+    Graphics::DrawState lit = Geometry(38, batch.nTriangleCount, batch.nFirstIndex, batch.nBaseVertexIndex, ib, vb, 10);
     lit.textures[2] = opacityTexture;
     lit.textures[3] = scene.handles[2];
     lit.textures[4] = scene.handles[3];
@@ -178,10 +178,9 @@ void BuildBatch(Builder& build, BLP::Package& package, PackageData& data, const 
 
     const uint16_t view = (shape.wings || shape.fins) ? GetVertexTextureView(data, package, batch.nVBBigData_ID) : 0;
     auto edge = [&](uint32_t triangles, uint32_t first, uint32_t indexBuffer, uint32_t typedBuffer, uint8_t flag,
-                    uint16_t mask)
-    {
-        Graphics::DrawState state = Geometry(38, triangles, first, 0,
-                                             Handle(package, BLP::BigDataType::IB, indexBuffer), 0, 10);
+                    uint16_t mask) {
+        Graphics::DrawState state =
+            Geometry(38, triangles, first, 0, Handle(package, BLP::BigDataType::IB, indexBuffer), 0, 10);
         state.textures[0] = view;
         state.textures[1] = uint16_t(Handle(package, BLP::BigDataType::TBUFFER, typedBuffer));
         state.textures[3] = scene.handles[2];
@@ -214,7 +213,8 @@ FOWMeshDrawData* GetFOWDrawData(BLP::Package& package, PackageData& data, Packag
     const bool inArray = asset.nBatchCount <= PackageData::kMaxBatchesPerAsset &&
                          uint64_t(asset.nFirstBatch) + asset.nBatchCount <= data.Batches.Size();
     if (!inArray)
-        Platform::LogPrintf(kArtDefLog, " Fog-of-war asset with batches %u + %u lies outside the %u batches; drawn empty.\r\n",
+        Platform::LogPrintf(kArtDefLog,
+                            " Fog-of-war asset with batches %u + %u lies outside the %u batches; drawn empty.\r\n",
                             asset.nFirstBatch, asset.nBatchCount, data.Batches.Size());
     const uint32_t batches = inArray ? asset.nBatchCount : 0;
     const PackageBatch* first = batches != 0 ? data.Batches.Data() + asset.nFirstBatch : nullptr;
@@ -248,7 +248,8 @@ FOWMeshDrawData* GetFOWDrawData(BLP::Package& package, PackageData& data, Packag
     std::memset(block, 0, bytes);
     auto* drawData = ::new (block) FOWMeshDrawData();
     auto* recordArray = reinterpret_cast<FOWMeshDrawRecord*>(block + sizeof(FOWMeshDrawData));
-    auto* handleArray = reinterpret_cast<uint32_t*>(block + sizeof(FOWMeshDrawData) + sizeof(FOWMeshDrawRecord) * records);
+    auto* handleArray =
+        reinterpret_cast<uint32_t*>(block + sizeof(FOWMeshDrawData) + sizeof(FOWMeshDrawRecord) * records);
     drawData->pDrawRecords = records != 0 ? recordArray : nullptr;
     drawData->pHandleWords = handles != 0 ? handleArray : nullptr;
     drawData->nGeoAABBs = data.GeoAABBs.Size();

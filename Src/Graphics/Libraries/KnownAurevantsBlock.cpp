@@ -24,8 +24,7 @@ bool Refuse(MusicState& state, const char* why, uint32_t count)
 {
     state.m_KnownAurevants.clear();
     state.m_bRestored = false;
-    Platform::LogLinePrintf(u"Audio.log", " Known aurevants of the saved game not read: %s (count %u)\r\n",
-                            why, count);
+    Platform::LogLinePrintf(u"Audio.log", " Known aurevants of the saved game not read: %s (count %u)\r\n", why, count);
     return false;
 }
 } // namespace

@@ -14,10 +14,29 @@
 constexpr CityBlockShape kCityBlockShapes[kCityBlockShapeCount] = {
     {"INVALID_BLOCK", 0, {}, 0, {}, {0, 0}},
     {"SQUARE", 4, {{-10.5f, -10.5f}, {-10.5f, 10.5f}, {10.5f, 10.5f}, {10.5f, -10.5f}}, 6, {0, 1, 2, 1, 2, 3}, {0, 4}},
-    {"RECTANGLE", 4, {{-10.5f, -5.25f}, {-10.5f, 5.25f}, {10.5f, 5.25f}, {10.5f, -5.25f}}, 6, {0, 1, 2, 1, 2, 3}, {0, 4}},
-    {"SMALLSQUARE", 4, {{-5.25f, -5.25f}, {-5.25f, 5.25f}, {5.25f, 5.25f}, {5.25f, -5.25f}}, 6, {0, 1, 2, 1, 2, 3}, {0, 4}},
-    {"WEDGE", 4, {{-12.1239f, -10.5f}, {-0.0045f, 10.5f}, {6.0623f, 10.5f}, {6.0623f, -10.5f}}, 6, {0, 1, 2, 1, 2, 3}, {0, 4}},
-    {"WEDGE_RIGHT", 4, {{-6.0623f, -10.5f}, {-6.0623f, 10.5f}, {0.0045f, 10.5f}, {12.1239f, -10.5f}}, 6, {0, 1, 2, 1, 2, 3},
+    {"RECTANGLE",
+     4,
+     {{-10.5f, -5.25f}, {-10.5f, 5.25f}, {10.5f, 5.25f}, {10.5f, -5.25f}},
+     6,
+     {0, 1, 2, 1, 2, 3},
+     {0, 4}},
+    {"SMALLSQUARE",
+     4,
+     {{-5.25f, -5.25f}, {-5.25f, 5.25f}, {5.25f, 5.25f}, {5.25f, -5.25f}},
+     6,
+     {0, 1, 2, 1, 2, 3},
+     {0, 4}},
+    {"WEDGE",
+     4,
+     {{-12.1239f, -10.5f}, {-0.0045f, 10.5f}, {6.0623f, 10.5f}, {6.0623f, -10.5f}},
+     6,
+     {0, 1, 2, 1, 2, 3},
+     {0, 4}},
+    {"WEDGE_RIGHT",
+     4,
+     {{-6.0623f, -10.5f}, {-6.0623f, 10.5f}, {0.0045f, 10.5f}, {12.1239f, -10.5f}},
+     6,
+     {0, 1, 2, 1, 2, 3},
      {0, 4}},
     {"TRIANGLE", 3, {{-8.0836f, -7.0001f}, {4.0417f, 14.0f}, {4.0417f, -7.0001f}}, 3, {0, 1, 2}, {0, 3}},
     {"TRIANGLE_RIGHT", 3, {{-4.0417f, -7.0001f}, {-4.0417f, 14.0f}, {8.0836f, -7.0001f}}, 3, {0, 1, 2}, {0, 3}},
@@ -170,7 +189,9 @@ LandmarkEntry* LandmarkEntry::FromHeader(BLP::PackageEntryRef* header)
     return static_cast<LandmarkEntry*>(ModelEntry::FromHeader(header));
 }
 
-LandmarkModelLibrary::LandmarkModelLibrary(const char* name) : ModelLibrary(name, sizeof(LandmarkEntry)) {}
+LandmarkModelLibrary::LandmarkModelLibrary(const char* name) : ModelLibrary(name, sizeof(LandmarkEntry))
+{
+}
 
 BLP::PackageEntryRef* LandmarkModelLibrary::AllocateEntry(BLP::PackageAssetEntry* entry)
 {
@@ -212,8 +233,8 @@ bool LandmarkModelLibrary::CreateLandmark(LandmarkEntry& entry, BLP::PackageEntr
         if (count != entry.m_nDecals)
         {
             entry.FreeDecals();
-            entry.m_pDecals = static_cast<LandmarkDecal*>(
-                Platform::AllocateAligned(sizeof(LandmarkDecal) * size_t(count), alignof(LandmarkDecal), __FILE__, __LINE__));
+            entry.m_pDecals = static_cast<LandmarkDecal*>(Platform::AllocateAligned(
+                sizeof(LandmarkDecal) * size_t(count), alignof(LandmarkDecal), __FILE__, __LINE__));
             if (entry.m_pDecals == nullptr)
                 Platform::LogPrintf(kArtDefLog, " Landmark '%s': no memory for its %u decals; drawn without them.\r\n",
                                     landmark->m_Name.c_str(), count);

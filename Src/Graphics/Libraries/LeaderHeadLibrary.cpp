@@ -33,10 +33,10 @@ struct Slot
     uint16_t fallback;
 };
 constexpr Slot kSlots[] = {
-    {44, "tx_normals", kFlatNormalMap},   {54, "tx_blurwidth", kWhiteTexture}, {56, "tx_translucency", kBlackTexture},
-    {58, "tx_opacity", kWhiteTexture},    {64, "tx_basecolor", kBlackTexture}, {66, "tx_metalness", kBlackTexture},
-    {68, "tx_microsurface", kBlackTexture}, {70, "tx_ao", kWhiteTexture},     {72, "tx_tangents", kWhiteTexture},
-    {74, "tx_aniso", kWhiteTexture},      {76, "tx_spec_tint", kBlackTexture}, {90, "tx_fuzz", kBlackTexture},
+    {44, "tx_normals", kFlatNormalMap},     {54, "tx_blurwidth", kWhiteTexture}, {56, "tx_translucency", kBlackTexture},
+    {58, "tx_opacity", kWhiteTexture},      {64, "tx_basecolor", kBlackTexture}, {66, "tx_metalness", kBlackTexture},
+    {68, "tx_microsurface", kBlackTexture}, {70, "tx_ao", kWhiteTexture},        {72, "tx_tangents", kWhiteTexture},
+    {74, "tx_aniso", kWhiteTexture},        {76, "tx_spec_tint", kBlackTexture}, {90, "tx_fuzz", kBlackTexture},
     {92, "tx_film_grain", kBlackTexture},
 };
 
@@ -46,8 +46,16 @@ struct Method
     uint16_t method;
 };
 constexpr Method kMethods[] = {
-    {"shadow", 20}, {"skin_unwrap", 26}, {"aniso", 0},  {"aniso_transparent", 1}, {"skin", 4},
-    {"cloth", 2},   {"cloth_transparent", 3}, {"glass", 8}, {"matte", 6},           {"error", 32},
+    {"shadow", 20},
+    {"skin_unwrap", 26},
+    {"aniso", 0},
+    {"aniso_transparent", 1},
+    {"skin", 4},
+    {"cloth", 2},
+    {"cloth_transparent", 3},
+    {"glass", 8},
+    {"matte", 6},
+    {"error", 32},
 };
 
 BLP::Package* PackageOf(const BLP::PackageEntryRef& header)
@@ -59,14 +67,15 @@ const LeaderHeadPackageEntry* AsLeaderHead(const BLP::PackageAssetEntry* entry)
 {
     const Reflection::TypeInfo* type = entry != nullptr ? entry->GetTypeInfo() : nullptr;
     const Reflection::TypeInfo* kind = Serialization::GetTypeInfo<LeaderHeadPackageEntry>();
-    return type != nullptr && (type == kind || type->IsDerivedFrom(kind)) ? static_cast<const LeaderHeadPackageEntry*>(entry)
-                                                                           : nullptr;
+    return type != nullptr && (type == kind || type->IsDerivedFrom(kind))
+               ? static_cast<const LeaderHeadPackageEntry*>(entry)
+               : nullptr;
 }
 
 uint32_t UsedSlots(const LeaderHeadPackageEntry::RenderNode& node)
 {
     return node.n_tx_entries < LeaderHeadPackageEntry::kTextureSlots ? node.n_tx_entries
-                                                                      : LeaderHeadPackageEntry::kTextureSlots;
+                                                                     : LeaderHeadPackageEntry::kTextureSlots;
 }
 
 // The texture of a blob's texture reference, made when it is not resident; 0 when the blob
@@ -270,17 +279,29 @@ uint32_t BuildHairIndices(uint16_t* out, uint32_t capacity, uint32_t hairs, uint
     const uint32_t segmentCount = hairs * segments; // fits: count is at most capacity
     switch (k)
     {
-    case 0: FillHairSegments<0>(out, segmentCount); break;
-    case 1: FillHairSegments<1>(out, segmentCount); break;
-    case 2: FillHairSegments<2>(out, segmentCount); break;
-    case 3: FillHairSegments<3>(out, segmentCount); break;
-    default: FillHairSegments<4>(out, segmentCount); break;
+    case 0:
+        FillHairSegments<0>(out, segmentCount);
+        break;
+    case 1:
+        FillHairSegments<1>(out, segmentCount);
+        break;
+    case 2:
+        FillHairSegments<2>(out, segmentCount);
+        break;
+    case 3:
+        FillHairSegments<3>(out, segmentCount);
+        break;
+    default:
+        FillHairSegments<4>(out, segmentCount);
+        break;
     }
     return uint32_t(count);
 }
 } // namespace LeaderHead
 
-LeaderHeadLibrary::LeaderHeadLibrary(const char* name) : AssetLibrary(name, sizeof(LeaderHeadEntry), 16) {}
+LeaderHeadLibrary::LeaderHeadLibrary(const char* name) : AssetLibrary(name, sizeof(LeaderHeadEntry), 16)
+{
+}
 
 BLP::PackageEntryRef* LeaderHeadLibrary::AllocateEntry(BLP::PackageAssetEntry*)
 {
@@ -385,7 +406,8 @@ void LeaderHeadLibrary::CreateEntry(BLP::PackageEntryRef* reference, BLP::Packag
         entry.m_pBoundingVerts = Allocate<ZhqVector3>(points);
         if (entry.m_pBoundingVerts != nullptr)
         {
-            std::memcpy(static_cast<void*>(entry.m_pBoundingVerts), head->bounding_verts.Data(), sizeof(ZhqVector3) * points);
+            std::memcpy(static_cast<void*>(entry.m_pBoundingVerts), head->bounding_verts.Data(),
+                        sizeof(ZhqVector3) * points);
             entry.m_nBoundingVerts = points;
         }
     }
@@ -466,7 +488,8 @@ void LeaderHeadLibrary::MakeResident(LeaderHeadEntry& entry, uint32_t detailLeve
     if (package == nullptr)
         return;
     BLP::PackageRecord* record = entry.m_Header.m_pRecord;
-    entry.m_hFilmGrain = entry.m_bHasFilmGrain != 0 ? MakeTextureResident(*package, record, entry.m_nFilmGrainEntry) : 0;
+    entry.m_hFilmGrain =
+        entry.m_bHasFilmGrain != 0 ? MakeTextureResident(*package, record, entry.m_nFilmGrainEntry) : 0;
 
     const uint32_t transforms = entry.m_Binding.GetTransformElementCount();
     for (uint32_t i = entry.m_nNodeCount; i-- > 0;)
@@ -490,8 +513,8 @@ void LeaderHeadLibrary::MakeResident(LeaderHeadEntry& entry, uint32_t detailLeve
             Graphics::Renderer::ReleaseIndexBuffer(hair.hIndexBuffer);
         hair.hIndexBuffer = 0;
         hair.nIndexDetail = k;
-        const uint32_t count = LeaderHead::BuildHairIndices(indices, LeaderHead::kMaxHairIndices, hair.nHairsPerClump,
-                                                            hair.nSegments, k);
+        const uint32_t count =
+            LeaderHead::BuildHairIndices(indices, LeaderHead::kMaxHairIndices, hair.nHairsPerClump, hair.nSegments, k);
         if (count != 0)
             hair.hIndexBuffer = Graphics::Renderer::CreateIndexBuffer(0, 0, count, indices, 0, 0);
         else if (uint64_t(hair.nHairsPerClump) * hair.nSegments != 0)
@@ -510,8 +533,8 @@ void LeaderHeadLibrary::MakeNonResident(LeaderHeadEntry& entry)
     BLP::Package* package = PackageOf(entry.m_Header);
     if (package == nullptr)
         return;
-    for (uint32_t g : {LeaderHeadEntry::kRender, LeaderHeadEntry::kUnwrap, LeaderHeadEntry::kShadow,
-                       LeaderHeadEntry::kTransparent})
+    for (uint32_t g :
+         {LeaderHeadEntry::kRender, LeaderHeadEntry::kUnwrap, LeaderHeadEntry::kShadow, LeaderHeadEntry::kTransparent})
     {
         for (uint32_t n = entry.m_nGroupCounts[g]; n-- > 0;)
         {

@@ -103,7 +103,10 @@ struct LeaderHeadEntry
     uint16_t m_hFilmGrain = 0;
     uint8_t m_bHasFilmGrain = 0;
 
-    static LeaderHeadEntry* FromHeader(BLP::PackageEntryRef* header) { return reinterpret_cast<LeaderHeadEntry*>(header); }
+    static LeaderHeadEntry* FromHeader(BLP::PackageEntryRef* header)
+    {
+        return reinterpret_cast<LeaderHeadEntry*>(header);
+    }
 };
 
 class LeaderHeadLibrary final : public AssetLibrary

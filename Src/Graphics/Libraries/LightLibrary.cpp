@@ -15,8 +15,9 @@ const LightPackageEntry* AsLight(const BLP::PackageAssetEntry* entry)
 {
     const Reflection::TypeInfo* type = entry != nullptr ? entry->GetTypeInfo() : nullptr;
     const Reflection::TypeInfo* light = Serialization::GetTypeInfo<LightPackageEntry>();
-    return type != nullptr && (type == light || type->IsDerivedFrom(light)) ? static_cast<const LightPackageEntry*>(entry)
-                                                                             : nullptr;
+    return type != nullptr && (type == light || type->IsDerivedFrom(light))
+               ? static_cast<const LightPackageEntry*>(entry)
+               : nullptr;
 }
 
 LightPointParams* MakePointLight(const BLP::ValueSet& values)
@@ -37,7 +38,9 @@ LightPointParams* MakePointLight(const BLP::ValueSet& values)
 
 using namespace LightLibraryDetail;
 
-LightLibrary::LightLibrary(const char* name) : AssetLibrary(name, sizeof(LightEntry), alignof(LightEntry)) {}
+LightLibrary::LightLibrary(const char* name) : AssetLibrary(name, sizeof(LightEntry), alignof(LightEntry))
+{
+}
 
 LightLibrary::~LightLibrary() = default;
 
@@ -77,7 +80,8 @@ void LightLibrary::CreateEntry(BLP::PackageEntryRef* reference, BLP::PackageAsse
         return;
     LightEntry& entry = *LightEntry::FromHeader(reference);
     delete entry.m_pPointLight;
-    entry.m_pPointLight = light->m_nClassNameHash == kGenericPointLightHash ? MakePointLight(light->m_ValueSet) : nullptr;
+    entry.m_pPointLight =
+        light->m_nClassNameHash == kGenericPointLightHash ? MakePointLight(light->m_ValueSet) : nullptr;
     entry.m_nTimeOfDayHash = Platform::HashString(light->m_ValueSet.GetString("TimeOfDay", "All"));
     entry.m_bApplyLightMapWeight = light->m_ValueSet.GetBool("ApplyLightMapWeight", false) ? 1 : 0;
 }

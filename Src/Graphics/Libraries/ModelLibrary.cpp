@@ -78,9 +78,10 @@ uint32_t ModelCount(const ModelPackageEntry& entry)
 void ReportCompile(const ZhqModel::ModelDrawBuilder::CompileReport& report, uint32_t model, const char* entry)
 {
     if (!report.bValid)
-        Platform::LogPrintf(kArtDefLog,
-                            " Model %u of entry '%s': mesh, group or material indices outside their arrays; drawn empty.\r\n",
-                            model, entry);
+        Platform::LogPrintf(
+            kArtDefLog,
+            " Model %u of entry '%s': mesh, group or material indices outside their arrays; drawn empty.\r\n", model,
+            entry);
     if (report.bNoMemory)
         Platform::LogPrintf(kArtDefLog, " Model %u of entry '%s': no memory for its draw data; drawn empty.\r\n", model,
                             entry);
@@ -88,9 +89,9 @@ void ReportCompile(const ZhqModel::ModelDrawBuilder::CompileReport& report, uint
         Platform::LogPrintf(kArtDefLog, " Model %u of entry '%s': %u passes past the eighth of a group left out.\r\n",
                             model, entry, report.nCutPasses);
     if (report.nSkippedPasses != 0)
-        Platform::LogPrintf(kArtDefLog,
-                            " Model %u of entry '%s': %u passes over the material-data or constant limits left out.\r\n",
-                            model, entry, report.nSkippedPasses);
+        Platform::LogPrintf(
+            kArtDefLog, " Model %u of entry '%s': %u passes over the material-data or constant limits left out.\r\n",
+            model, entry, report.nSkippedPasses);
 }
 } // namespace
 
@@ -150,7 +151,8 @@ BLP::PackageEntryRef* ModelLibrary::PlaceEntry(AssetEntryPool& pool, void* slot,
         entry->m_pBindings = NewArray<Model>(m_pfnArrayAllocate, count);
         if (entry->m_pDrawData == nullptr || entry->m_pBindings == nullptr)
         {
-            Platform::LogPrintf(kArtDefLog, " Model entry '%s' of library '%s': no memory for its %u models; not created.\r\n",
+            Platform::LogPrintf(kArtDefLog,
+                                " Model entry '%s' of library '%s': no memory for its %u models; not created.\r\n",
                                 packageEntry->m_Name.c_str(), GetName(), count);
             entry->Release(*this);
             entry->~ModelEntry();
@@ -190,7 +192,8 @@ void ModelLibrary::CreateEntry(BLP::PackageEntryRef* reference, BLP::PackageAsse
 {
     ModelEntry* entry = ModelEntry::FromHeader(reference);
     const ModelPackageEntry* source = AsModelEntry(packageEntry);
-    BLP::Package* package = reference != nullptr && reference->m_pRecord ? reference->m_pRecord->m_pHeaderObject : nullptr;
+    BLP::Package* package =
+        reference != nullptr && reference->m_pRecord ? reference->m_pRecord->m_pHeaderObject : nullptr;
     if (entry == nullptr || source == nullptr || package == nullptr)
         return;
     for (uint32_t i = 0; i < entry->m_nModelCount; ++i)

@@ -16,8 +16,8 @@
 
 namespace
 {
-using ZhqModel::ModelDrawContext;
 using ZhqModel::DrawResourceBinding;
+using ZhqModel::ModelDrawContext;
 using ZhqModel::ModelDrawPass;
 
 constexpr const char16_t* kArtDefLog = u"ArtDef.log";
@@ -119,15 +119,34 @@ uint16_t Scene(const ModelDrawContext& context, uint32_t oneBased)
 
 // The parameter names the binder binds, and their slots in every shader set as the registry
 // gives them by name hash, asked once (the compiled-in tables do not change).
-constexpr uint32_t kNamedParameters[] = {
-    Hash("g_DiffuseTexture"), Hash("g_Roughness"),      Hash("g_Metalness"),          Hash("g_LeanMap0"),
-    Hash("g_LeanMap1"),       Hash("g_OpacityMap"),     Hash("g_AOMap"),              Hash("g_LightMap"),
-    Hash("g_EmissionMap"),    Hash("g_BurnMap"),        Hash("g_NoiseMap"),           Hash("g_BurnRoughness"),
-    Hash("g_BurnMetalness"),  Hash("g_Environment_Cube"), Hash("g_Beckman_LUT"),      Hash("g_ShadowMap"),
-    Hash("g_GGX_LUT"),        Hash("g_Opacity_ShadowMap"), Hash("LightIndexRanges"),  Hash("FlattenedLightInfo"),
-    Hash("g_PrimaryOverlayMap"), Hash("g_SSOverlayMap"), Hash("tLayer0"),              Hash("tLayer1"),
-    Hash("tLayer0_StationaryMask"), Hash("tLayer1_StationaryMask"), Hash("tLayer0_ScrollMask"),
-    Hash("tLayer1_ScrollMask")};
+constexpr uint32_t kNamedParameters[] = {Hash("g_DiffuseTexture"),
+                                         Hash("g_Roughness"),
+                                         Hash("g_Metalness"),
+                                         Hash("g_LeanMap0"),
+                                         Hash("g_LeanMap1"),
+                                         Hash("g_OpacityMap"),
+                                         Hash("g_AOMap"),
+                                         Hash("g_LightMap"),
+                                         Hash("g_EmissionMap"),
+                                         Hash("g_BurnMap"),
+                                         Hash("g_NoiseMap"),
+                                         Hash("g_BurnRoughness"),
+                                         Hash("g_BurnMetalness"),
+                                         Hash("g_Environment_Cube"),
+                                         Hash("g_Beckman_LUT"),
+                                         Hash("g_ShadowMap"),
+                                         Hash("g_GGX_LUT"),
+                                         Hash("g_Opacity_ShadowMap"),
+                                         Hash("LightIndexRanges"),
+                                         Hash("FlattenedLightInfo"),
+                                         Hash("g_PrimaryOverlayMap"),
+                                         Hash("g_SSOverlayMap"),
+                                         Hash("tLayer0"),
+                                         Hash("tLayer1"),
+                                         Hash("tLayer0_StationaryMask"),
+                                         Hash("tLayer1_StationaryMask"),
+                                         Hash("tLayer0_ScrollMask"),
+                                         Hash("tLayer1_ScrollMask")};
 constexpr uint32_t kParameterCount = uint32_t(std::size(kNamedParameters));
 
 constexpr uint32_t ParameterIndex(uint32_t nameHash)
@@ -145,14 +164,14 @@ struct SlotTable
 
 const SlotTable& Slots()
 {
-    static const SlotTable s_table = []
-    {
+    static const SlotTable s_table = [] {
         SlotTable table{};
         for (uint32_t set = 0; set < Graphics::ShaderRegistry::kShaderPackageCount; ++set)
             for (uint32_t i = 0; i < kParameterCount; ++i)
             {
                 const int32_t slot = Graphics::ShaderRegistry::GetTextureSlotByHash(set, kNamedParameters[i]);
-                table.slots[set][i] = slot >= 0 && slot < int32_t(DrawResourceBinding::kMaxTextures) ? int8_t(slot) : -1;
+                table.slots[set][i] =
+                    slot >= 0 && slot < int32_t(DrawResourceBinding::kMaxTextures) ? int8_t(slot) : -1;
             }
         return table;
     }();
@@ -176,7 +195,7 @@ public:
     explicit NamedSlots(DrawResourceBinding& binding)
         : m_binding(binding),
           m_row(binding.nShaderSet < Graphics::ShaderRegistry::kShaderPackageCount ? Slots().slots[binding.nShaderSet]
-                                                                                  : nullptr),
+                                                                                   : nullptr),
           m_count(binding.nTextureCount)
     {
     }
@@ -220,15 +239,18 @@ uint8_t Write(ModelDrawPass* out, std::initializer_list<Pass> passes)
 {
     uint8_t count = 0;
     for (const Pass& pass : passes)
-        out[count++] = ModelDrawPass{uint16_t(pass.set), Technique(pass.set, pass.technique), pass.passClass, pass.mask};
+        out[count++] =
+            ModelDrawPass{uint16_t(pass.set), Technique(pass.set, pass.technique), pass.passClass, pass.mask};
     return count;
 }
 
 uint8_t StandardPasses(ModelDrawPass* out, const ModelDrawContext& context, const ModelMaterialData& material)
 {
     const bool rigid = context.pMesh == nullptr || context.pMesh->m_nBoundBones < 2;
-    const bool unit = context.pContainer != nullptr && std::strcmp(context.pContainer->m_AssetClassName.c_str(), "Unit") == 0;
-    const AssetMaterialData* asset = context.pContainer ? Find<AssetMaterialData>(&context.pContainer->m_UserData) : nullptr;
+    const bool unit =
+        context.pContainer != nullptr && std::strcmp(context.pContainer->m_AssetClassName.c_str(), "Unit") == 0;
+    const AssetMaterialData* asset =
+        context.pContainer ? Find<AssetMaterialData>(&context.pContainer->m_UserData) : nullptr;
     const uint32_t assetFlags = asset != nullptr ? asset->m_nBitFlags : 0;
     const bool a0 = (assetFlags & 1) != 0, a1 = (assetFlags & 2) != 0, a2 = (assetFlags & 4) != 0;
     const bool m0 = (material.m_nBitFlags & 1) != 0, m1 = (material.m_nBitFlags & 2) != 0;
@@ -252,8 +274,9 @@ uint8_t StandardPasses(ModelDrawPass* out, const ModelDrawContext& context, cons
     const uint32_t second = rigid ? (a0 ? 58 : 57) : 59;
 
     uint8_t count = 0;
-    auto add = [&](uint32_t set, uint32_t technique, uint32_t passClass, uint32_t mask)
-    { out[count++] = ModelDrawPass{uint16_t(set), Technique(set, technique), passClass, mask}; };
+    auto add = [&](uint32_t set, uint32_t technique, uint32_t passClass, uint32_t mask) {
+        out[count++] = ModelDrawPass{uint16_t(set), Technique(set, technique), passClass, mask};
+    };
     add(main, t, 1, opacity ? 2 : 1);
     if (!a2)
         add(second, t, 1, opacity ? 8 : 4);
@@ -283,7 +306,8 @@ uint8_t EffectPasses(ModelDrawPass* out, const ModelDrawContext& context, const 
 void BindStandard(DrawResourceBinding& binding, const ModelDrawContext& context, const ModelMaterialData& material)
 {
     const ZhqModel::UserDataCollection* data = context.MaterialUserData();
-    const AssetMaterialData* asset = context.pContainer ? Find<AssetMaterialData>(&context.pContainer->m_UserData) : nullptr;
+    const AssetMaterialData* asset =
+        context.pContainer ? Find<AssetMaterialData>(&context.pContainer->m_UserData) : nullptr;
     const ModelBurnMaterialData* burn = Find<ModelBurnMaterialData>(data);
     const ModelSnowMaterialData* snow = Find<ModelSnowMaterialData>(data);
     const uint32_t ao = asset != nullptr && asset->m_nAOMap != kNone ? asset->m_nAOMap : material.m_nAOMap;
@@ -318,9 +342,10 @@ void BindStandard(DrawResourceBinding& binding, const ModelDrawContext& context,
         uint32_t name;
         uint32_t handle;
     };
-    const SceneRow scene[] = {{Param("g_Environment_Cube"), 1}, {Param("g_Beckman_LUT"), 2},      {Param("g_ShadowMap"), 4},
-                              {Param("g_GGX_LUT"), 3},          {Param("g_Opacity_ShadowMap"), 5}, {Param("LightIndexRanges"), 8},
-                              {Param("FlattenedLightInfo"), 9}, {Param("g_PrimaryOverlayMap"), 10}, {Param("g_SSOverlayMap"), 11}};
+    const SceneRow scene[] = {
+        {Param("g_Environment_Cube"), 1}, {Param("g_Beckman_LUT"), 2},        {Param("g_ShadowMap"), 4},
+        {Param("g_GGX_LUT"), 3},          {Param("g_Opacity_ShadowMap"), 5},  {Param("LightIndexRanges"), 8},
+        {Param("FlattenedLightInfo"), 9}, {Param("g_PrimaryOverlayMap"), 10}, {Param("g_SSOverlayMap"), 11}};
     for (const SceneRow& row : scene)
         slots.Bind(row.name, Scene(context, row.handle));
 }
@@ -351,7 +376,8 @@ void StandardConstants(void* buffer, const ModelDrawContext& context, const Mode
     const ZhqModel::UserDataCollection* container = context.pContainer ? &context.pContainer->m_UserData : nullptr;
     Graphics::TextureRecord lean;
     const BLP::TextureEntry* leanEntry = TextureRecord(context, material.m_nLeanMap0);
-    if (leanEntry != nullptr && Graphics::Renderer::GetTextureRecord(Graphics::TextureHandle(leanEntry->m_hGraphicsHandle), lean))
+    if (leanEntry != nullptr &&
+        Graphics::Renderer::GetTextureRecord(Graphics::TextureHandle(leanEntry->m_hGraphicsHandle), lean))
     {
         PutFloat(buffer, 0, float(lean.width));
         PutFloat(buffer, 4, float(lean.height));
@@ -393,8 +419,7 @@ void StandardConstants(void* buffer, const ModelDrawContext& context, const Mode
     if (const ModelSnowMaterialData* snow = Find<ModelSnowMaterialData>(data))
     {
         const AssetSnowMaterialData* asset = Find<AssetSnowMaterialData>(container);
-        auto take = [&](const auto& from)
-        {
+        auto take = [&](const auto& from) {
             color[0] = from.m_vSnowColor.x, color[1] = from.m_vSnowColor.y, color[2] = from.m_vSnowColor.z;
             roughness[0] = from.m_vSnowRoughness.x, roughness[1] = from.m_vSnowRoughness.y;
             roughness[2] = from.m_vSnowRoughness.z, roughness[3] = from.m_vSnowRoughness.w;
@@ -433,12 +458,14 @@ void EffectConstants(void* buffer, const ModelMaterialData_VFX& material)
 
 uint8_t ModelMaterialBinder::GetPasses(ModelDrawPass* out, const ModelDrawContext& context)
 {
-    const ModelPrimGroupData* range = context.pPrimGroup ? Find<ModelPrimGroupData>(&context.pPrimGroup->m_UserData) : nullptr;
+    const ModelPrimGroupData* range =
+        context.pPrimGroup ? Find<ModelPrimGroupData>(&context.pPrimGroup->m_UserData) : nullptr;
     if (range == nullptr)
     {
         // Nothing to draw without its index range; reported once a hundred.
         if (m_nMissingRanges++ % 100 == 0)
-            Platform::LogPrintf(kArtDefLog, " A model primitive group has no range data (%u so far); drawn with no pass.\r\n",
+            Platform::LogPrintf(kArtDefLog,
+                                " A model primitive group has no range data (%u so far); drawn with no pass.\r\n",
                                 m_nMissingRanges);
         return 0;
     }
@@ -506,8 +533,8 @@ uint32_t ModelMaterialBinder::WriteMaterialData(void* buffer, uint32_t capacity,
     if (effect == nullptr || capacity < 96)
         return 0;
     auto* out = static_cast<uint8_t*>(buffer);
-    const ZhqVector2 pairs[] = {effect->m_vScrollRate0,     effect->m_vUVOffset0,       effect->m_vScrollRate1,
-                                effect->m_vUVOffset1,       effect->m_vUVOffset0Alpha,  effect->m_vUVOffset1Alpha,
+    const ZhqVector2 pairs[] = {effect->m_vScrollRate0,      effect->m_vUVOffset0,       effect->m_vScrollRate1,
+                                effect->m_vUVOffset1,        effect->m_vUVOffset0Alpha,  effect->m_vUVOffset1Alpha,
                                 effect->m_vScrollRate0Alpha, effect->m_vScrollRate1Alpha};
     for (uint32_t i = 0; i < 8; ++i)
     {

@@ -30,8 +30,8 @@ void OnThemeEnded(void* object, uint32_t callbackBits)
     static LLAudio::EventDelegate silenceEnded(&MusicState::Get(), &OnSilenceEnded);
     MusicState& state = *static_cast<MusicState*>(object);
     std::lock_guard<std::recursive_mutex> guard(state.m_Lock);
-    LLAudio::PostEventWithCallback(state.m_iGameObject, state.m_Ids.m_iPlaySilence,
-                                   LLAudio::kCallbackEndOfEvent, &silenceEnded);
+    LLAudio::PostEventWithCallback(state.m_iGameObject, state.m_Ids.m_iPlaySilence, LLAudio::kCallbackEndOfEvent,
+                                   &silenceEnded);
 }
 } // namespace
 
@@ -69,8 +69,8 @@ void PlayNextTheme(MusicState& state)
 
     MusicState::KnownAurevant& entry = state.m_KnownAurevants[pick];
     state.SetThemeSwitches(LLAudio::GetAurevantAudioId(pick), entry.m_iEraState);
-    LLAudio::PostEventWithCallback(state.m_iGameObject, state.m_Ids.m_iGameMusicPlaylist,
-                                   LLAudio::kCallbackEndOfEvent, &ThemeEndedCallback());
+    LLAudio::PostEventWithCallback(state.m_iGameObject, state.m_Ids.m_iGameMusicPlaylist, LLAudio::kCallbackEndOfEvent,
+                                   &ThemeEndedCallback());
     entry.m_bPlayed = true;
     state.m_uLastTheme = pick;
 }

@@ -49,7 +49,7 @@ bool NoGameView()
     return false;
 }
 
-constexpr GameQueries kNoGame = {&NoPlayer, &NoPlayer,   &AnyPlayerEligible, &NoConfigurations,
+constexpr GameQueries kNoGame = {&NoPlayer,   &NoPlayer, &AnyPlayerEligible, &NoConfigurations,
                                  &NoAurevant, &NotHuman, &NoPlayerOf,        &NoGameView};
 // Constant-initialised: set by the application at start-up, read on the main thread.
 constinit GameQueries g_Queries = kNoGame;
@@ -107,16 +107,13 @@ void OnDiplomacyDeclareWar(void* object, const void* payload)
 
 void OnDiplomacyStatement(void* object, const void* payload)
 {
-    const auto& statement =
-        static_cast<const GameCoreEvent::DiplomacyStatementPayload*>(payload)->m_Statement;
+    const auto& statement = static_cast<const GameCoreEvent::DiplomacyStatementPayload*>(payload)->m_Statement;
     const uint32_t kind = static_cast<uint32_t>(statement.GetStatementKind());
-    if (std::find(std::begin(kMeetingStatements), std::end(kMeetingStatements), kind) ==
-        std::end(kMeetingStatements))
+    if (std::find(std::begin(kMeetingStatements), std::end(kMeetingStatements), kind) == std::end(kMeetingStatements))
         return;
     const uint32_t localAurevant = Detail::AurevantOfPlayer(g_Queries.m_pfnGetLocalPlayerID());
-    const int32_t other = Detail::AurevantOfPlayer(statement.m_iValueB) == localAurevant
-                              ? statement.m_iValueA
-                              : statement.m_iValueB;
+    const int32_t other =
+        Detail::AurevantOfPlayer(statement.m_iValueB) == localAurevant ? statement.m_iValueA : statement.m_iValueB;
     AddMetAurevant(StateOf(object), other);
 }
 
@@ -134,8 +131,8 @@ void OnLocalPlayerChanged(void* object, const void* payload)
     LLAudio::PostEvent(state.m_iGameObject, state.m_Ids.m_iStopIngameMusic);
     LLAudio::PostEvent(state.m_iGameObject, state.m_Ids.m_iStopSilence);
     state.SetThemeSwitches(LLAudio::GetAurevantAudioId(aurevant), entry.m_iEraState);
-    LLAudio::PostEventWithCallback(state.m_iGameObject, state.m_Ids.m_iGameMusicPlaylist,
-                                   LLAudio::kCallbackEndOfEvent, &Detail::ThemeEndedCallback());
+    LLAudio::PostEventWithCallback(state.m_iGameObject, state.m_Ids.m_iGameMusicPlaylist, LLAudio::kCallbackEndOfEvent,
+                                   &Detail::ThemeEndedCallback());
     entry.m_bPlayed = true;
 }
 
@@ -167,8 +164,7 @@ void OnPlayerEraChanged(void* object, const void* payload)
     const uint32_t aurevant = Detail::AurevantOfPlayer(Field<int32_t>(payload, 4));
     const int32_t eraState = LLAudio::GetEraAudioId(static_cast<uint32_t>(Field<int32_t>(payload, 8)));
     // Outside the game view (while a game loads) the entry takes the era, the music stays.
-    const bool local =
-        g_Queries.m_pfnIsGameViewCurrent() && aurevant == Detail::AurevantOfPlayer(GetMusicPlayerID());
+    const bool local = g_Queries.m_pfnIsGameViewCurrent() && aurevant == Detail::AurevantOfPlayer(GetMusicPlayerID());
     StateOf(object).OnEraChanged(aurevant, eraState, local);
 }
 
@@ -269,8 +265,8 @@ void OnGameViewEntered()
     LLAudio::SetState(state.m_Ids.m_iGameViewsGroup, state.m_Ids.m_iNormalView);
     if (state.m_bInGameMusicStarted)
     {
-        LLAudio::PostEventWithCallback(state.m_iGameObject, state.m_Ids.m_iGameStartMusic,
-                                       LLAudio::kCallbackEndOfEvent, &Detail::ThemeEndedCallback());
+        LLAudio::PostEventWithCallback(state.m_iGameObject, state.m_Ids.m_iGameStartMusic, LLAudio::kCallbackEndOfEvent,
+                                       &Detail::ThemeEndedCallback());
         state.m_bThemePlaying = true;
     }
     LLAudio::PostEvent(state.m_iGameObject, state.m_Ids.m_iPlayMapAmbience);

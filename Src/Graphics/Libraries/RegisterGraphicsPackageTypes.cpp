@@ -64,8 +64,7 @@ void RegisterGraphicsPackageTypes()
         getter();
     // Last, the animation and state graph types with their handlers.
     DDT::RegisterGraphTypes();
-    static const bool s_logged = []
-    {
+    static const bool s_logged = [] {
         Platform::LogPrintf(u"ArtDef.log", " Registered %zu graphics package types\r\n",
                             std::size(kGraphicsPackageTypes));
         return true;

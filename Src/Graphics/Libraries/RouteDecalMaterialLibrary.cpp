@@ -59,15 +59,15 @@ void RouteDecalMaterialLibrary::LoadResources()
 void RouteDecalMaterialLibrary::CreateEntry(BLP::PackageEntryRef* reference, BLP::PackageAssetEntry* source)
 {
     const RouteDecalMaterialPackageEntry* material = AsMaterial(source);
-    const BLP::Package* package = reference != nullptr && reference->m_pRecord ? reference->m_pRecord->m_pHeaderObject : nullptr;
+    const BLP::Package* package =
+        reference != nullptr && reference->m_pRecord ? reference->m_pRecord->m_pHeaderObject : nullptr;
     if (material == nullptr || package == nullptr)
         return;
     RouteDecalMaterialEntry& entry = *RouteDecalMaterialEntry::FromHeader(reference);
     const BLP::BLPVector<BLP::TextureEntry>& textures = package->m_Textures;
     const char* outside = nullptr;
     uint32_t outsideIndex = 0;
-    auto handle = [&](uint32_t index, bool bigData, const char* field) -> uint16_t
-    {
+    auto handle = [&](uint32_t index, bool bigData, const char* field) -> uint16_t {
         if (!bigData)
             return uint16_t(index); // a built-in texture
         if (index < textures.Size())

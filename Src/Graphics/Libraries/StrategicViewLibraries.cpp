@@ -46,7 +46,8 @@ template <class Entry> const Entry* Checked(const BLP::PackageEntryRef* referenc
     const auto* entry = static_cast<const Entry*>(source);
     if (!entry->CheckIndices(*package))
     {
-        Platform::LogPrintf(kArtDefLog, " Strategic-view entry '%s': a texture lies outside its package; not created.\r\n",
+        Platform::LogPrintf(kArtDefLog,
+                            " Strategic-view entry '%s': a texture lies outside its package; not created.\r\n",
                             entry->m_Name.c_str());
         return nullptr;
     }
@@ -238,8 +239,7 @@ void PackedTextureArrays::PackTextures(BLP::PackageLibrary& library)
     uint32_t refusedArrays = 0;
     std::vector<Texture::ImageDesc> images;
     std::vector<uint32_t> slots; // mapping rows of the slices in images
-    auto flush = [&]()
-    {
+    auto flush = [&]() {
         if (images.empty())
             return;
         const Graphics::TextureHandle handle =
@@ -362,9 +362,13 @@ void TextureArrayPairLibrary<PackageEntry, Entry>::ReleaseEntry(BLP::PackageEntr
 template class TextureArrayPairLibrary<StrategicView_RoutePackageEntry, RouteEntry>;
 template class TextureArrayPairLibrary<StrategicView_DirectedAssetPackageEntry, DirectedAssetEntry>;
 
-RouteLibrary::RouteLibrary() : TextureArrayPairLibrary("StrategicViewRoutes") {}
+RouteLibrary::RouteLibrary() : TextureArrayPairLibrary("StrategicViewRoutes")
+{
+}
 
-DirectedAssetLibrary::DirectedAssetLibrary() : TextureArrayPairLibrary("StrategicViewDirectedAssets") {}
+DirectedAssetLibrary::DirectedAssetLibrary() : TextureArrayPairLibrary("StrategicViewDirectedAssets")
+{
+}
 
 // ---- the packing libraries
 
@@ -379,7 +383,9 @@ void PackingLibrary::Clear()
     m_Packs.ReleasePacks();
 }
 
-SpriteLibrary::SpriteLibrary() : PackingLibrary("StrategicViewSprites", sizeof(SpriteEntry)) {}
+SpriteLibrary::SpriteLibrary() : PackingLibrary("StrategicViewSprites", sizeof(SpriteEntry))
+{
+}
 
 BLP::PackageEntryRef* SpriteLibrary::AllocateEntry(BLP::PackageAssetEntry* entry)
 {
@@ -410,7 +416,9 @@ void SpriteLibrary::ReleaseEntry(BLP::PackageEntryRef* reference)
     FromHeader(reference)->m_nHeight = 0;
 }
 
-BlendCornersLibrary::BlendCornersLibrary() : PackingLibrary("StrategicViewBlendCorners", sizeof(BlendCornersEntry)) {}
+BlendCornersLibrary::BlendCornersLibrary() : PackingLibrary("StrategicViewBlendCorners", sizeof(BlendCornersEntry))
+{
+}
 
 BLP::PackageEntryRef* BlendCornersLibrary::AllocateEntry(BLP::PackageAssetEntry* entry)
 {
@@ -433,7 +441,9 @@ void BlendCornersLibrary::ReleaseEntry(BLP::PackageEntryRef* reference)
         std::fill(std::begin(FromHeader(reference)->m_aTextures), std::end(FromHeader(reference)->m_aTextures), 0u);
 }
 
-BlendLibrary::BlendLibrary() : PackingLibrary("StrategicViewBlends", sizeof(BlendEntry)) {}
+BlendLibrary::BlendLibrary() : PackingLibrary("StrategicViewBlends", sizeof(BlendEntry))
+{
+}
 
 BLP::PackageEntryRef* BlendLibrary::AllocateEntry(BLP::PackageAssetEntry* entry)
 {

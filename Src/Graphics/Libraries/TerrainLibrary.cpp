@@ -8,7 +8,9 @@
 #include "BLP/Package/Package.h"
 #include "BLP/Package/PackageReflection.h"
 
-TerrainAssetLibrary::TerrainAssetLibrary(const char* name) : LandmarkLibrary(name), m_BarePool(kBareEntryBytes) {}
+TerrainAssetLibrary::TerrainAssetLibrary(const char* name) : LandmarkLibrary(name), m_BarePool(kBareEntryBytes)
+{
+}
 
 TerrainAssetLibrary& TerrainAssetLibrary::Get()
 {
@@ -30,7 +32,7 @@ BLP::PackageEntryRef* TerrainAssetLibrary::AllocateEntry(BLP::PackageAssetEntry*
     void* slot = m_BarePool.Allocate();
     if (slot == nullptr)
         return AssetLibrary::AllocateEntry(nullptr); // reports the pool's failure once
-    return ::new (slot) BLP::PackageEntryRef(); // only the header the loader fills
+    return ::new (slot) BLP::PackageEntryRef();      // only the header the loader fills
 }
 
 // Bare slots are told from landmarks by the pool they came from: the package entry may already

@@ -72,8 +72,8 @@ void FillBlobNames(VFXEffectRecord& record, const VFXPackageEntry& entry, const 
         record.FreeBlobNames();
         if (count != 0)
         {
-            record.pBlobNames = static_cast<VFXBlobName*>(
-                Platform::AllocateAligned(sizeof(VFXBlobName) * size_t(count), alignof(VFXBlobName), __FILE__, __LINE__));
+            record.pBlobNames = static_cast<VFXBlobName*>(Platform::AllocateAligned(
+                sizeof(VFXBlobName) * size_t(count), alignof(VFXBlobName), __FILE__, __LINE__));
             if (record.pBlobNames == nullptr)
             {
                 Platform::LogPrintf(kArtDefLog, " Effect '%s': no memory for its %u blob names.\r\n",
@@ -91,7 +91,8 @@ void FillBlobNames(VFXEffectRecord& record, const VFXPackageEntry& entry, const 
         if (id >= package.m_Blobs.Size())
         {
             if (!reported)
-                Platform::LogPrintf(kArtDefLog, " Effect '%s': blob id %u is outside its package's %u blobs; skipped.\r\n",
+                Platform::LogPrintf(kArtDefLog,
+                                    " Effect '%s': blob id %u is outside its package's %u blobs; skipped.\r\n",
                                     entry.m_Name.c_str(), id, package.m_Blobs.Size());
             reported = true;
             continue;
@@ -161,8 +162,7 @@ ZhqMatrixRow VFXLibrary::DefinitionAxes()
     return ZhqMatrixRow{{0, 1, 0, 0}, {0, 0, 1, 0}, {1, 0, 0, 0}, {0, 0, 0, 1}};
 }
 
-VFXLibrary::VFXLibrary(const char* name)
-    : ModelLibrary(name), m_EffectPool(uint32_t(sizeof(VFXEntry)), 16)
+VFXLibrary::VFXLibrary(const char* name) : ModelLibrary(name), m_EffectPool(uint32_t(sizeof(VFXEntry)), 16)
 {
 }
 
@@ -293,9 +293,10 @@ void VFXLibrary::PrepareSet(VFXPackageSet& set)
             ++others;
     }
     if (others != 0)
-        Platform::LogPrintf(kArtDefLog,
-                            " Effect package '%s': %u blobs are no particle definition of the current version; not prepared.\r\n",
-                            PackageResourceItems::PackageLabel(set.pRecord).c_str(), others);
+        Platform::LogPrintf(
+            kArtDefLog,
+            " Effect package '%s': %u blobs are no particle definition of the current version; not prepared.\r\n",
+            PackageResourceItems::PackageLabel(set.pRecord).c_str(), others);
     const uint32_t packageId = GetPackageId(set.pRecord);
     for (uint32_t i = 0; i < set.nRecords; ++i)
     {
@@ -324,7 +325,8 @@ void VFXLibrary::CreateEntry(BLP::PackageEntryRef* reference, BLP::PackageAssetE
 {
     VFXEntry* entry = VFXEntry::FromHeader(reference);
     const VFXPackageEntry* effect = AsEffect(source);
-    const BLP::Package* package = reference != nullptr && reference->m_pRecord ? reference->m_pRecord->m_pHeaderObject : nullptr;
+    const BLP::Package* package =
+        reference != nullptr && reference->m_pRecord ? reference->m_pRecord->m_pHeaderObject : nullptr;
     if (entry == nullptr || package == nullptr)
         return;
     ModelLibrary::CreateEntry(reference, source);

@@ -18,8 +18,9 @@ const WonderMoviePackageEntry* AsWonderMovie(const BLP::PackageAssetEntry* entry
 {
     const Reflection::TypeInfo* type = entry != nullptr ? entry->GetTypeInfo() : nullptr;
     const Reflection::TypeInfo* kind = Serialization::GetTypeInfo<WonderMoviePackageEntry>();
-    return type != nullptr && (type == kind || type->IsDerivedFrom(kind)) ? static_cast<const WonderMoviePackageEntry*>(entry)
-                                                                           : nullptr;
+    return type != nullptr && (type == kind || type->IsDerivedFrom(kind))
+               ? static_cast<const WonderMoviePackageEntry*>(entry)
+               : nullptr;
 }
 
 // The decals as the landmark library sets them up; a new array only when the count changes.
@@ -31,13 +32,13 @@ void BuildDecals(WonderMovieEntry& entry, const BLP::Package& package, const Won
     if (count != entry.m_nDecals)
     {
         Platform::Free(entry.m_pDecals);
-        entry.m_pDecals = static_cast<LandmarkDecal*>(
-            Platform::AllocateAligned(sizeof(LandmarkDecal) * size_t(count), alignof(LandmarkDecal), __FILE__, __LINE__));
+        entry.m_pDecals = static_cast<LandmarkDecal*>(Platform::AllocateAligned(
+            sizeof(LandmarkDecal) * size_t(count), alignof(LandmarkDecal), __FILE__, __LINE__));
         entry.m_nDecals = entry.m_pDecals != nullptr ? count : 0;
         if (entry.m_pDecals == nullptr)
         {
-            Platform::LogPrintf(kArtDefLog, " Wonder movie '%s': no memory for its %u decals.\r\n", source.m_Name.c_str(),
-                                count);
+            Platform::LogPrintf(kArtDefLog, " Wonder movie '%s': no memory for its %u decals.\r\n",
+                                source.m_Name.c_str(), count);
             return;
         }
     }
@@ -89,7 +90,9 @@ void WonderMovieEntry::Release(ModelLibrary& library)
     ModelEntry::Release(library);
 }
 
-WonderMovieLibrary::WonderMovieLibrary(const char* name) : ModelLibrary(name, sizeof(WonderMovieEntry)) {}
+WonderMovieLibrary::WonderMovieLibrary(const char* name) : ModelLibrary(name, sizeof(WonderMovieEntry))
+{
+}
 
 WonderMovieLibrary& WonderMovieLibrary::Get()
 {
@@ -121,7 +124,8 @@ void WonderMovieLibrary::CreateEntry(BLP::PackageEntryRef* reference, BLP::Packa
 {
     WonderMovieEntry* entry = WonderMovieEntry::FromHeader(reference);
     const WonderMoviePackageEntry* wonder = AsWonderMovie(source);
-    const BLP::Package* package = reference != nullptr && reference->m_pRecord ? reference->m_pRecord->m_pHeaderObject : nullptr;
+    const BLP::Package* package =
+        reference != nullptr && reference->m_pRecord ? reference->m_pRecord->m_pHeaderObject : nullptr;
     if (entry == nullptr || wonder == nullptr || package == nullptr)
         return;
     ModelLibrary::CreateEntry(reference, source);

@@ -32,9 +32,9 @@ enum Method : uint16_t
 };
 
 // Offsets of the constant block.
-constexpr size_t kWeights = 0, kSourceRect = 16, kDestinationRect = 32, kTexelSize = 48, kExposure = 56,
-                 kStrength = 60, kWidth = 64, kThreshold = 68, kOutputScale = 72, kGrainFlag = 76,
-                 kGrainStrength = 80, kGrainOffset = 84;
+constexpr size_t kWeights = 0, kSourceRect = 16, kDestinationRect = 32, kTexelSize = 48, kExposure = 56, kStrength = 60,
+                 kWidth = 64, kThreshold = 68, kOutputScale = 72, kGrainFlag = 76, kGrainStrength = 80,
+                 kGrainOffset = 84;
 
 void Put(uint8_t* block, size_t offset, const float* values, size_t count)
 {
@@ -220,8 +220,8 @@ void Blitter::BlitToSRGB(uint16_t destination, uint16_t source, float exposure)
     Finish(pass);
 }
 
-void Blitter::BlitToLinear(uint16_t destination, uint16_t source, float exposure, bool filmGrain,
-                           uint16_t grainTexture, const float grainOffset[2], uint32_t power)
+void Blitter::BlitToLinear(uint16_t destination, uint16_t source, float exposure, bool filmGrain, uint16_t grainTexture,
+                           const float grainOffset[2], uint32_t power)
 {
     Pass pass{"Fullscreen Blit To Linear", kToLinear, destination};
     pass.textures[0] = source;

@@ -61,8 +61,7 @@ uint32_t CullingVolumeSet::TestBox(const ZhqVector3& boxMin, const ZhqVector3& b
         {
             const ZhqPlane& plane = volume.planes[p];
             // The corner farthest along the normal: outside that one, outside all.
-            const ZhqVector3 corner(plane.a >= 0.0f ? boxMax.x : boxMin.x,
-                                    plane.b >= 0.0f ? boxMax.y : boxMin.y,
+            const ZhqVector3 corner(plane.a >= 0.0f ? boxMax.x : boxMin.x, plane.b >= 0.0f ? boxMax.y : boxMin.y,
                                     plane.c >= 0.0f ? boxMax.z : boxMin.z);
             outside = plane.Distance(corner) < 0.0f;
         }

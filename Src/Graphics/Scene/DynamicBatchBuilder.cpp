@@ -112,10 +112,14 @@ uint32_t DynamicBatchBuilder::PrimitiveCount(uint16_t topology, uint32_t indexCo
 {
     switch (topology)
     {
-    case 0: return indexCount / 3;
-    case 1: return indexCount / 2;
-    case 3: return indexCount / 16; // left to the renderer to interpret
-    default: return 0;
+    case 0:
+        return indexCount / 3;
+    case 1:
+        return indexCount / 2;
+    case 3:
+        return indexCount / 16; // left to the renderer to interpret
+    default:
+        return 0;
     }
 }
 

@@ -22,13 +22,13 @@ struct EaseRule
 {
     float timeScale; // T = timeScale * (inner * D)^0.25 - dt
     float inner;
-    float rate;  // new = t + s * (1 / inner) * (rate * T)^4
+    float rate; // new = t + s * (1 / inner) * (rate * T)^4
     bool clampUnit;
 };
-constexpr EaseRule kBlendRule = {0.5f, 5.0f, 2.0f, true};           // fixed-tilt blend
-constexpr EaseRule kZoomRule = {0.33f, 4.0f, 3.030303f, true};      // zoom, settling
+constexpr EaseRule kBlendRule = {0.5f, 5.0f, 2.0f, true};            // fixed-tilt blend
+constexpr EaseRule kZoomRule = {0.33f, 4.0f, 3.030303f, true};       // zoom, settling
 constexpr EaseRule kOrbitMoveRule = {0.33f, 5.0f, 3.030303f, false}; // orbit, transition
-constexpr EaseRule kOrbitRule = {0.1f, 5.0f, 10.0f, false};         // orbit, settling
+constexpr EaseRule kOrbitRule = {0.1f, 5.0f, 10.0f, false};          // orbit, settling
 
 // True when the value changed.
 bool Ease(float& value, float target, float dt, const EaseRule& rule)
@@ -126,9 +126,9 @@ void GameCamera::Setup(const CameraSettings* config, const WorldGrid& grid, floa
     m_ScriptedTransform = ZhqMatrixRow::Identity();
     m_uReportedBadEvents = 0;
     Platform::StandInTrace::Record("GameCamera", "Setup");
-    Platform::LogLinePrintf(u"Renderer.log", " Game camera: configuration \"%s\" (%u in the \"Camera\" art), zoom %.2f\r\n",
-                            m_pCurrent ? m_pCurrent->name : "(none, built-in values)", GetConfigCount(),
-                            static_cast<double>(m_fZoom));
+    Platform::LogLinePrintf(
+        u"Renderer.log", " Game camera: configuration \"%s\" (%u in the \"Camera\" art), zoom %.2f\r\n",
+        m_pCurrent ? m_pCurrent->name : "(none, built-in values)", GetConfigCount(), static_cast<double>(m_fZoom));
 }
 
 void GameCamera::Shutdown()
@@ -314,10 +314,9 @@ bool GameCamera::TakeLookAt(bool strategic)
     if (m_ScreenOffset.x != 0.0f || m_ScreenOffset.y != 0.0f)
     {
         ZhqMatrixRow view = m_View, projection = m_Projection;
-        const bool built = strategic
-                               ? BuildStrategicMatrices(m_fTargetZoom, m_TargetFocus, m_fAspect, view, projection)
-                               : BuildWorldMatrices(m_fTargetZoom, m_TargetFocus, m_fTargetOrbit, m_fAspect, view,
-                                                    projection);
+        const bool built =
+            strategic ? BuildStrategicMatrices(m_fTargetZoom, m_TargetFocus, m_fAspect, view, projection)
+                      : BuildWorldMatrices(m_fTargetZoom, m_TargetFocus, m_fTargetOrbit, m_fAspect, view, projection);
         if (built)
         {
             const ZhqVector3 delta = ScreenDeltaOnGround(m_ScreenOffset, projection, view);
@@ -470,8 +469,8 @@ void GameCamera::PublishUpdated(const WorldSamples* samples)
     if (m_uState & kStateFreeCam)
     {
         const ZhqVector3 direction = CameraUtil::GetLookDirection(m_FreeCamTransform);
-        e->m_fTilt = static_cast<float>(std::acos(std::clamp(-static_cast<double>(direction.z), -1.0, 1.0)) *
-                                        kDegreesPerRadian);
+        e->m_fTilt =
+            static_cast<float>(std::acos(std::clamp(-static_cast<double>(direction.z), -1.0, 1.0)) * kDegreesPerRadian);
         e->m_fCurve = CameraUtil::GetPosition(m_FreeCamTransform).z;
         e->m_uStateFlag = 1;
     }

@@ -66,7 +66,10 @@ public:
     const CameraSettings* GetConfig() const { return m_pCurrent; }
     const CameraSettings* GetDefaultConfig() const { return m_pDefault; }
     uint32_t GetConfigCount() const { return m_Store ? m_Store->count : 0; }
-    const CameraSettings* GetConfigAt(uint32_t i) const { return i < GetConfigCount() ? &m_Store->records[i] : nullptr; }
+    const CameraSettings* GetConfigAt(uint32_t i) const
+    {
+        return i < GetConfigCount() ? &m_Store->records[i] : nullptr;
+    }
 
     // Life cycle.
     void SubscribeEvents();

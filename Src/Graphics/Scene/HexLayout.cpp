@@ -26,9 +26,9 @@ ZhqMatrixRow UnitHexToPlane()
 } // namespace
 
 const ZhqVector4 HexCorners[6] = {
-    {2.0f * kThird, -kThird, -kThird, 1.0f},       {kThird, kThird, -2.0f * kThird, 1.0f},
-    {-kThird, 2.0f * kThird, -kThird, 1.0f},       {-2.0f * kThird, kThird, kThird, 1.0f},
-    {-kThird, -kThird, 2.0f * kThird, 1.0f},       {kThird, -2.0f * kThird, kThird, 1.0f},
+    {2.0f * kThird, -kThird, -kThird, 1.0f}, {kThird, kThird, -2.0f * kThird, 1.0f},
+    {-kThird, 2.0f * kThird, -kThird, 1.0f}, {-2.0f * kThird, kThird, kThird, 1.0f},
+    {-kThird, -kThird, 2.0f * kThird, 1.0f}, {kThird, -2.0f * kThird, kThird, 1.0f},
 };
 
 const uint16_t HexFanIndices[12] = {1, 3, 2, 1, 4, 3, 1, 0, 4, 0, 5, 4};
@@ -97,8 +97,7 @@ void GetCornerUVs(const ZhqVector4 points[6], ZhqVector2 uvs[6])
     }
 }
 
-void GetOffsetNeighbour(bool evenRowsShifted, int32_t direction, int32_t x, int32_t y, int32_t& outX,
-                        int32_t& outY)
+void GetOffsetNeighbour(bool evenRowsShifted, int32_t direction, int32_t x, int32_t y, int32_t& outX, int32_t& outY)
 {
     // y & 1 is the sign-correct parity in two's complement: row -1 is odd.
     const bool odd = (y & 1) != 0;
@@ -106,13 +105,30 @@ void GetOffsetNeighbour(bool evenRowsShifted, int32_t direction, int32_t x, int3
     int32_t dx = 0, dy = 0;
     switch (direction)
     {
-    case 0: dx = 1; break;
-    case 1: dx = -1; break;
-    case 2: dx = shifted ? 1 : 0; dy = -1; break;
-    case 3: dx = shifted ? 0 : -1; dy = 1; break;
-    case 4: dx = shifted ? 1 : 0; dy = 1; break;
-    case 5: dx = shifted ? 0 : -1; dy = -1; break;
-    default: break;
+    case 0:
+        dx = 1;
+        break;
+    case 1:
+        dx = -1;
+        break;
+    case 2:
+        dx = shifted ? 1 : 0;
+        dy = -1;
+        break;
+    case 3:
+        dx = shifted ? 0 : -1;
+        dy = 1;
+        break;
+    case 4:
+        dx = shifted ? 1 : 0;
+        dy = 1;
+        break;
+    case 5:
+        dx = shifted ? 0 : -1;
+        dy = -1;
+        break;
+    default:
+        break;
     }
     outX = x + dx;
     outY = y + dy;

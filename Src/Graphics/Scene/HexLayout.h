@@ -40,8 +40,7 @@ constexpr int32_t kNoDirection = 6;
 
 // The neighbour of (x, y) in a direction; no wrap or bounds check. evenRowsShifted swaps
 // which rows sit half a hex towards +x.
-void GetOffsetNeighbour(bool evenRowsShifted, int32_t direction, int32_t x, int32_t y, int32_t& outX,
-                        int32_t& outY);
+void GetOffsetNeighbour(bool evenRowsShifted, int32_t direction, int32_t x, int32_t y, int32_t& outX, int32_t& outY);
 
 int32_t OppositeDirection(int32_t direction);
 } // namespace HexMath

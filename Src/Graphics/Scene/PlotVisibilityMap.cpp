@@ -66,8 +66,7 @@ void PlotVisibilityMap::SetAll(uint8_t state)
 
 PlotFadeRecord& PlotVisibilityMap::GetFade(int which, int32_t x, int32_t y)
 {
-    return m_Fades[which & 1]
-                  [static_cast<size_t>(y) * static_cast<size_t>(m_iWidth) + static_cast<size_t>(x)];
+    return m_Fades[which & 1][static_cast<size_t>(y) * static_cast<size_t>(m_iWidth) + static_cast<size_t>(x)];
 }
 
 uint8_t PlotVisibilityMap::GetVisibilityAt(float x, float y) const

@@ -63,8 +63,7 @@ void InitCommon(RenderView& out, const ViewTargetDesc& target, const RenderViewC
     out.bloomWidth = out.bloomStrength = out.bloomThreshold = 0.0f;
     out.exposureScale = 1.0f;
     out.target = target;
-    out.lighting.sunColor = out.lighting.lightDirection = out.lighting.skyColor =
-        out.lighting.fogOfWarTint = {};
+    out.lighting.sunColor = out.lighting.lightDirection = out.lighting.skyColor = out.lighting.fogOfWarTint = {};
 
     out.view = camera.view;
     out.projection = camera.projection;
@@ -82,8 +81,7 @@ void InitCommon(RenderView& out, const ViewTargetDesc& target, const RenderViewC
 void BuildOverlayMatrices(RenderView& out)
 {
     const ViewRegion& r = out.overlayRegion;
-    ZhqMatrixRow::Translation(out.overlayTranslation, -(r.minX + r.maxX) * 0.5f, -(r.minY + r.maxY) * 0.5f,
-                              -2.0f);
+    ZhqMatrixRow::Translation(out.overlayTranslation, -(r.minX + r.maxX) * 0.5f, -(r.minY + r.maxY) * 0.5f, -2.0f);
     ZhqMatrixRow ortho;
     ZhqMatrixRow::Ortho(ortho, r.maxX - r.minX, r.maxY - r.minY, 1.0f, 5000.0f);
     ZhqMatrixRow::Multiply(out.overlayViewProjection, out.overlayTranslation, ortho);
@@ -137,10 +135,9 @@ void RenderView::InitFromCamera(RenderView& out, const ViewTargetDesc& target, c
     BuildLightMatrices(out, QuantiseLightDirection(ShiningDown(lightDirection)));
 }
 
-bool RenderView::InitWorldView(RenderView& out, const RenderView* previousShadowState,
-                               const ViewTargetDesc& target, const RenderViewCamera& camera, double time,
-                               float frameTime, const WorldGrid& grid, const ZhqVector3& lightDirection,
-                               uint32_t flags)
+bool RenderView::InitWorldView(RenderView& out, const RenderView* previousShadowState, const ViewTargetDesc& target,
+                               const RenderViewCamera& camera, double time, float frameTime, const WorldGrid& grid,
+                               const ZhqVector3& lightDirection, uint32_t flags)
 {
     // Every shadow field is recomputed below.
     (void)previousShadowState;
@@ -232,8 +229,7 @@ void RenderView::FitLightProjection(ZhqMatrixRow& out, const ZhqVector3& directi
     out = ::FitLightProjection(direction, region, sceneMin.z, sceneMax.z, heightScale);
 }
 
-void RenderView::BuildLightLookAt(ZhqMatrixRow& out, const ZhqVector3& direction,
-                                  const ViewRegion& region) const
+void RenderView::BuildLightLookAt(ZhqMatrixRow& out, const ZhqVector3& direction, const ViewRegion& region) const
 {
     out = ::BuildLightLookAt(direction, region, sceneMin.z, sceneMax.z);
 }

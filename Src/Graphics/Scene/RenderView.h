@@ -121,10 +121,9 @@ struct RenderView
     // finite): the record is still written, seeing no ground and no copy, and the caller keeps
     // the last frame's view. A zero-sized target or a light that does not shine down is built
     // around; each cause is logged once a run. previousShadowState does not change the result.
-    static bool InitWorldView(RenderView& out, const RenderView* previousShadowState,
-                              const ViewTargetDesc& target, const RenderViewCamera& camera, double time,
-                              float frameTime, const WorldGrid& grid, const ZhqVector3& lightDirection,
-                              uint32_t flags);
+    static bool InitWorldView(RenderView& out, const RenderView* previousShadowState, const ViewTargetDesc& target,
+                              const RenderViewCamera& camera, double time, float frameTime, const WorldGrid& grid,
+                              const ZhqVector3& lightDirection, uint32_t flags);
 
     uint8_t GetViewIndex() const { return viewId; }
     // 2 x view id / target width: the overlap of the two halves in clip units.

@@ -24,9 +24,8 @@ struct Edge
     uint8_t a, b, c, d;
 };
 constexpr Edge kEdges[] = {
-    {3, 4, 1, 0}, {4, 2, 1, 0}, {2, 5, 1, 0}, {5, 3, 1, 0}, {1, 3, 4, 5},
-    {1, 2, 4, 5}, {1, 5, 3, 2}, {1, 4, 3, 2}, {0, 3, 4, 5}, {0, 2, 4, 5},
-    {0, 5, 3, 2}, {0, 4, 3, 2}, {3, 6, 1, 0}, {6, 2, 1, 0}, {0, 6, 3, 2},
+    {3, 4, 1, 0}, {4, 2, 1, 0}, {2, 5, 1, 0}, {5, 3, 1, 0}, {1, 3, 4, 5}, {1, 2, 4, 5}, {1, 5, 3, 2}, {1, 4, 3, 2},
+    {0, 3, 4, 5}, {0, 2, 4, 5}, {0, 5, 3, 2}, {0, 4, 3, 2}, {3, 6, 1, 0}, {6, 2, 1, 0}, {0, 6, 3, 2},
 };
 constexpr uint32_t kAlwaysExamined = 12;
 
@@ -110,8 +109,7 @@ ZhqVector3 Unproject(const ZhqMatrixRow& inverse, float x, float y, float z)
 
 // The middle of the view volume and whether its bottom edge dips below the floor at the far
 // end while staying above it at the near end.
-void ViewCentreAndFloorCut(ZhqVector3& centre, bool& floorCut, const ZhqMatrixRow& viewProjection,
-                           float floorZ)
+void ViewCentreAndFloorCut(ZhqVector3& centre, bool& floorCut, const ZhqMatrixRow& viewProjection, float floorZ)
 {
     ZhqMatrixRow inverse;
     ZhqMatrixRow::Inverse(inverse, viewProjection);
@@ -149,8 +147,7 @@ void SplitPlanes(ZhqPlane& a, ZhqPlane& b, const ZhqMatrixRow& copyViewProjectio
                            UnprojectDouble(inverse, -s, 1.0, 0.0));
 }
 
-void SplitVolumes(CullingVolumeSet& volumes, uint32_t copy, const ZhqMatrixRow& copyViewProjection,
-                  float overlap)
+void SplitVolumes(CullingVolumeSet& volumes, uint32_t copy, const ZhqMatrixRow& copyViewProjection, float overlap)
 {
     ZhqPlane planes[7];
     ZhqMatrixRow::ExtractFrustumPlanes(planes, copyViewProjection);
@@ -181,10 +178,8 @@ uint32_t ExtrudeShadowCasterPlanes(ZhqPlane out[kMaxPlanes], const ZhqMatrixRow&
         const Edge& edge = kEdges[e];
         if (facing[edge.a] == facing[edge.b])
             continue;
-        const ZhqVector3 p1 =
-            Math::IntersectThreePlanes(viewPlanes[edge.a], viewPlanes[edge.b], viewPlanes[edge.c]);
-        const ZhqVector3 p2 =
-            Math::IntersectThreePlanes(viewPlanes[edge.a], viewPlanes[edge.b], viewPlanes[edge.d]);
+        const ZhqVector3 p1 = Math::IntersectThreePlanes(viewPlanes[edge.a], viewPlanes[edge.b], viewPlanes[edge.c]);
+        const ZhqVector3 p2 = Math::IntersectThreePlanes(viewPlanes[edge.a], viewPlanes[edge.b], viewPlanes[edge.d]);
         const ZhqVector3 middle = (p1 + p2) * 0.5f;
         const ZhqVector3 q = middle + lightDirection * (p1 + p2).Length();
         const ZhqVector3 u = (p1 - q).Normalized();
@@ -201,8 +196,7 @@ uint32_t ExtrudeShadowCasterPlanes(ZhqPlane out[kMaxPlanes], const ZhqMatrixRow&
 }
 
 uint32_t BuildShadowCasterVolume(ZhqPlane out[kMaxPlanes], const ZhqMatrixRow& lightMatrix,
-                                 const ZhqVector3& lightDirection, const ZhqMatrixRow* viewMatrix,
-                                 float floorZ)
+                                 const ZhqVector3& lightDirection, const ZhqMatrixRow* viewMatrix, float floorZ)
 {
     if (!viewMatrix)
     {
@@ -228,8 +222,8 @@ bool RenderView::BuildCullingVolumes(CullingVolumeSet& volumes, bool includeShad
     // Views never report more than four copies; mark it (without stopping) when one does.
     static Graphics::RendererLog::Site site;
     if (range > kMaxWrapCopies)
-        Graphics::RendererLog::Counted(
-            site, "BuildCullingVolumes: %u map copies, culled for the first %u only", range, kMaxWrapCopies);
+        Graphics::RendererLog::Counted(site, "BuildCullingVolumes: %u map copies, culled for the first %u only", range,
+                                       kMaxWrapCopies);
 #endif
     const uint32_t count = range < kMaxWrapCopies ? range : kMaxWrapCopies;
     const bool split = (flags & kFlagMultiGpu) != 0 && splitRequested;
@@ -238,8 +232,8 @@ bool RenderView::BuildCullingVolumes(CullingVolumeSet& volumes, bool includeShad
     for (uint32_t i = 0; i < count; ++i)
     {
         ZhqMatrixRow translation;
-        ZhqMatrixRow::Translation(
-            translation, static_cast<float>(firstCopy + static_cast<int32_t>(i)) * wrapWidth, 0.0f, 0.0f);
+        ZhqMatrixRow::Translation(translation, static_cast<float>(firstCopy + static_cast<int32_t>(i)) * wrapWidth,
+                                  0.0f, 0.0f);
         const ZhqMatrixRow copyViewProjection = ZhqMatrixRow::Multiply(translation, viewProjection);
         if (split)
             SplitVolumes(volumes, i, copyViewProjection, splitOverlap);
@@ -265,14 +259,12 @@ bool RenderView::BuildCullingVolumes(CullingVolumeSet& volumes, bool includeShad
         SplitPlanes(a, b, copyViewProjection, splitOverlap);
         const ZhqPlane right = viewPlanes[2];
         viewPlanes[2] = a;
-        volumes.SetPlanes(
-            4 * i + 2, planes,
-            ExtrudeShadowCasterPlanes(planes, copyLight, lightDirection, centre, viewPlanes, floorCut));
+        volumes.SetPlanes(4 * i + 2, planes,
+                          ExtrudeShadowCasterPlanes(planes, copyLight, lightDirection, centre, viewPlanes, floorCut));
         viewPlanes[2] = right;
         viewPlanes[3] = b;
-        volumes.SetPlanes(
-            4 * i + 3, planes,
-            ExtrudeShadowCasterPlanes(planes, copyLight, lightDirection, centre, viewPlanes, floorCut));
+        volumes.SetPlanes(4 * i + 3, planes,
+                          ExtrudeShadowCasterPlanes(planes, copyLight, lightDirection, centre, viewPlanes, floorCut));
     }
     return split;
 }

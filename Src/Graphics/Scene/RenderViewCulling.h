@@ -17,8 +17,7 @@ constexpr uint32_t kMaxPlanes = 32;
 
 // Slots 4i and 4i + 1: the left and right halves of copy i's view volume, overlapping by the
 // band -s <= clip x <= s.
-void SplitVolumes(CullingVolumeSet& volumes, uint32_t copy, const ZhqMatrixRow& copyViewProjection,
-                  float overlap);
+void SplitVolumes(CullingVolumeSet& volumes, uint32_t copy, const ZhqMatrixRow& copyViewProjection, float overlap);
 // The planes A (left half's right side) and B (right half's left side) of SplitVolumes.
 void SplitPlanes(ZhqPlane& a, ZhqPlane& b, const ZhqMatrixRow& copyViewProjection, float overlap);
 
@@ -31,6 +30,5 @@ uint32_t ExtrudeShadowCasterPlanes(ZhqPlane out[kMaxPlanes], const ZhqMatrixRow&
 // The shadow casters of one view matrix above floorZ; without a view matrix the light's six
 // frustum planes.
 uint32_t BuildShadowCasterVolume(ZhqPlane out[kMaxPlanes], const ZhqMatrixRow& lightMatrix,
-                                 const ZhqVector3& lightDirection, const ZhqMatrixRow* viewMatrix,
-                                 float floorZ);
+                                 const ZhqVector3& lightDirection, const ZhqMatrixRow* viewMatrix, float floorZ);
 } // namespace RenderViewCulling

@@ -15,8 +15,8 @@ bool RecordScenePass(CommandStream& stream, const char* name, const ScenePassTar
     const float* rect = targets.rect;
     const float viewport[6] = {rect[0], rect[1], rect[2] - rect[0], rect[3] - rect[1], 0.0f, 1.0f};
     const uint8_t colourCount = targets.colour != 0 ? 1 : 0;
-    if (stream.BeginCommandSet(kScenePassPipeline, colourCount, &targets.colour, targets.depth, viewport, 0, name,
-                               0) == kNoRecord)
+    if (stream.BeginCommandSet(kScenePassPipeline, colourCount, &targets.colour, targets.depth, viewport, 0, name, 0) ==
+        kNoRecord)
         return false;
     if (constants != 0)
         stream.SetResource(0, constants);

@@ -20,7 +20,7 @@
 #include <cstring>
 
 const uint16_t SkyRenderer::kFrameIndices[kFrameIndexCount] = {
-    0, 1, 5,  5,  4,  0,  1, 2, 6,  6,  5,  1,  2, 3, 7,  7,  6,  2,  8, 9,  13, 13, 12, 8,
+    0, 1,  5,  5,  4,  0, 1,  2,  6,  6,  5,  1,  2, 3, 7, 7, 6, 2, 8, 9, 13, 13, 12, 8,
     9, 10, 14, 14, 13, 9, 10, 11, 15, 15, 14, 10, 4, 5, 9, 9, 8, 4, 6, 7, 11, 11, 10, 6};
 
 namespace
@@ -108,7 +108,8 @@ SkyTextureLoader g_TextureLoader = &TakeEntryTexture;
 float AspectFactor(uint16_t texture, uint16_t colourTarget)
 {
     Graphics::TextureRecord sky, target;
-    if (!Graphics::Renderer::GetTextureRecord(texture, sky) || !Graphics::Renderer::GetTextureRecord(colourTarget, target))
+    if (!Graphics::Renderer::GetTextureRecord(texture, sky) ||
+        !Graphics::Renderer::GetTextureRecord(colourTarget, target))
         return 1.0f;
     if (sky.height == 0 || target.width == 0 || target.height == 0)
         return 1.0f;

@@ -48,8 +48,7 @@ public:
     bool Create(uint32_t count);
     void Release();
     void Draw(const ZhqMatrixRow& view, const ZhqMatrixRow& projection, const float centre[3], const float size[2],
-              uint16_t colourTarget, uint16_t depthTarget, uint16_t texture, uint16_t viewResource,
-              uint32_t drawKey);
+              uint16_t colourTarget, uint16_t depthTarget, uint16_t texture, uint16_t viewResource, uint32_t drawKey);
     void DrawFullScreen(const ZhqMatrixRow& view, const ZhqMatrixRow& projection, uint16_t colourTarget,
                         uint16_t depthTarget, uint16_t texture, uint16_t viewResource, uint32_t drawKey);
 
@@ -58,9 +57,8 @@ public:
     uint32_t GetIndexBuffer() const { return m_uIndexBuffer; }
 
 private:
-    void Record(const ZhqMatrixRow& view, const ZhqMatrixRow& projection, const SkyFrame* frame,
-                uint16_t colourTarget, uint16_t depthTarget, uint16_t texture, uint16_t viewResource,
-                uint32_t drawKey);
+    void Record(const ZhqMatrixRow& view, const ZhqMatrixRow& projection, const SkyFrame* frame, uint16_t colourTarget,
+                uint16_t depthTarget, uint16_t texture, uint16_t viewResource, uint32_t drawKey);
 
     uint16_t m_uHandleSet = 0;
     uint16_t m_uInstance = 0;

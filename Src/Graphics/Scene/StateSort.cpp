@@ -103,8 +103,7 @@ StateSort* StateSort::Create(const StateSortDesc& desc, uint32_t worker)
         slot.head = slot.tail = sort->NewList();
         if (desc.commandSets != 0)
             slot.stream = CommandStream::Create(
-                CommandStreamDesc{0, desc.itemCapacity, 0, 0, desc.commandSets, 0, desc.recordTableSize, 0, 0},
-                worker);
+                CommandStreamDesc{0, desc.itemCapacity, 0, 0, desc.commandSets, 0, desc.recordTableSize, 0, 0}, worker);
         complete = complete && slot.head && (desc.commandSets == 0 || slot.stream);
         for (uint32_t extra = 1; extra < desc.listsPerSlot && slot.tail; ++extra)
         {

@@ -20,11 +20,11 @@ struct StateSortSlot;
 // The creation descriptor, six words in this order.
 struct StateSortDesc
 {
-    uint32_t commandSets;    // of each slot's stream; 0: the slots get no stream
-    uint32_t itemCapacity;   // of each draw list, and the draw capacity of each slot's stream
-    uint32_t constantBytes;  // of each draw list
-    uint32_t slotCount;      // worker slots
-    uint32_t listsPerSlot;   // made at creation (0 and 1 both give one)
+    uint32_t commandSets;     // of each slot's stream; 0: the slots get no stream
+    uint32_t itemCapacity;    // of each draw list, and the draw capacity of each slot's stream
+    uint32_t constantBytes;   // of each draw list
+    uint32_t slotCount;       // worker slots
+    uint32_t listsPerSlot;    // made at creation (0 and 1 both give one)
     uint32_t recordTableSize; // the stream's state records
 };
 
@@ -35,7 +35,7 @@ struct StateSortPassDesc
     uint8_t targetCount = 0;
     uint16_t targets[4] = {};
     uint16_t depthTarget = 0;
-    float viewport[6] = {}; // all zero: the whole target
+    float viewport[6] = {};  // all zero: the whole target
     uint8_t variant[2] = {}; // the second byte: the part of a frame recorded in two parts
     uint8_t stateByte = 0;
     const char* name = nullptr;

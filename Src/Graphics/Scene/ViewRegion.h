@@ -36,11 +36,10 @@ ZhqVector3 QuantiseLightDirection(const ZhqVector3& direction);
 // Shadow map of a top-down scene between sceneMinZ and sceneMaxZ x heightScale: points move
 // along the light direction (towards the light, z > 0) onto the scene's top, and the region,
 // widened where shadows fall, fills the map.
-ZhqMatrixRow FitLightProjection(const ZhqVector3& direction, const ViewRegion& region, float sceneMinZ,
-                                float sceneMaxZ, float heightScale);
+ZhqMatrixRow FitLightProjection(const ZhqVector3& direction, const ViewRegion& region, float sceneMinZ, float sceneMaxZ,
+                                float heightScale);
 // Looks from 5000 units along the light at the region's centre, half-way up the scene.
-ZhqMatrixRow BuildLightLookAt(const ZhqVector3& direction, const ViewRegion& region, float sceneMinZ,
-                              float sceneMaxZ);
+ZhqMatrixRow BuildLightLookAt(const ZhqVector3& direction, const ViewRegion& region, float sceneMinZ, float sceneMaxZ);
 // Moves the region by less than a texel so the shadow map's texels stay put in the world.
 ViewRegion SnapLightRegion(const ViewRegion& region, const ZhqMatrixRow& lightMatrix, uint32_t shadowMapSize);
 

@@ -53,11 +53,9 @@ struct RowRun
 class RowSolver
 {
 public:
-    RowSolver(const WorldGrid& grid, const ViewRegion& extent, const ZhqPlane planes[6],
-              const ZhqVector2& centre, float radiusSquared, int32_t column0, int32_t column1, float reachX,
-              float reachY)
-        : m_Grid(grid), m_Centre(centre), m_RadiusSquared(radiusSquared), m_Column0(column0),
-          m_Column1(column1)
+    RowSolver(const WorldGrid& grid, const ViewRegion& extent, const ZhqPlane planes[6], const ZhqVector2& centre,
+              float radiusSquared, int32_t column0, int32_t column1, float reachX, float reachY)
+        : m_Grid(grid), m_Centre(centre), m_RadiusSquared(radiusSquared), m_Column0(column0), m_Column1(column1)
     {
         const ZhqMatrixRow& m = grid.hexToWorld;
         m_StepX = m.mRow0.x - m.mRow2.x;
@@ -78,16 +76,14 @@ public:
             bound.z = p.c >= 0.0f ? grid.boundsMax.z : grid.boundsMin.z;
             const float slope = p.a * m_StepX + p.b * m_StepY;
             // The size of the terms the plane's distance is summed from: its rounding.
-            const float size =
-                std::fabs(p.a) * (reachX + columns * std::fabs(m_StepX) + std::fabs(bound.cornerX)) +
-                std::fabs(p.b) * (reachY + columns * std::fabs(m_StepY) + std::fabs(bound.cornerY)) +
-                std::fabs(p.c * bound.z) + std::fabs(p.d);
+            const float size = std::fabs(p.a) * (reachX + columns * std::fabs(m_StepX) + std::fabs(bound.cornerX)) +
+                               std::fabs(p.b) * (reachY + columns * std::fabs(m_StepY) + std::fabs(bound.cornerY)) +
+                               std::fabs(p.c * bound.z) + std::fabs(p.d);
             bound.slack = kRounding * size;
             bound.level = std::fabs(slope) * kLargestColumns <= bound.slack;
             m_Lower[i] = bound.lower = slope > 0.0f;
             // A level plane bounds nothing.
-            bound.idle =
-                m_Lower[i] ? -std::numeric_limits<float>::infinity() : std::numeric_limits<float>::infinity();
+            bound.idle = m_Lower[i] ? -std::numeric_limits<float>::infinity() : std::numeric_limits<float>::infinity();
             bound.negInverseSlope = bound.level ? 0.0f : -1.0f / slope;
             bound.columnSlack = bound.level ? 0.0f : bound.slack / std::fabs(slope) + kColumnSlack;
             // The bound of row 2m + parity: atRow0 + parity x perParity + m x perPair.
@@ -148,8 +144,7 @@ public:
             const float start = m_Origin.x + p * m_ParityStep.x;
             const float startLow = start + std::min(m0 * m_PairStep.x, m1 * m_PairStep.x);
             const float startHigh = start + std::max(m0 * m_PairStep.x, m1 * m_PairStep.x);
-            const float margin =
-                kRounding * (std::fabs(startLow) + std::fabs(startHigh) + m_Span) + kColumnSlack;
+            const float margin = kRounding * (std::fabs(startLow) + std::fabs(startHigh) + m_Span) + kColumnSlack;
             if (startLow + low * m_StepX + extent.minX - margin < region.minX ||
                 startHigh + high * m_StepX + extent.maxX + margin > region.maxX)
                 return true;
@@ -362,8 +357,7 @@ ViewRegion AccumulateCopyRegion(const WorldGrid& grid, float copyOffsetX, const 
                            std::max(std::fabs(boxMinY), std::fabs(boxMaxY)));
     ViewRegion result = ViewRegion::Inverted();
     // Adds a row's hexes to the result; false when it keeps none.
-    const auto addRow = [&](int32_t row)
-    {
+    const auto addRow = [&](int32_t row) {
         RowRun run = solver.Solve(row);
         if (run.doubtful)
         {
@@ -405,8 +399,7 @@ ViewRegion AccumulateCopyRegion(const WorldGrid& grid, float copyOffsetX, const 
     while (top > bottom && !addRow(top))
         --top;
     // Halves of the rows between, down to a few rows, while they may reach beyond.
-    const auto addRows = [&](const auto& self, int32_t r0, int32_t r1) -> void
-    {
+    const auto addRows = [&](const auto& self, int32_t r0, int32_t r1) -> void {
         if (r0 > r1 || (solver.RowsBetweenStayInY() && !solver.RowsCouldExtend(r0, r1, result, extent)))
             return;
         if (r1 - r0 < 2)
@@ -466,14 +459,18 @@ ViewRegion ComputeVisibleRegion(const ZhqMatrixRow& viewProjection, const WorldG
     if (!(width > 0.0f) || !std::isfinite(centre.x) || !std::isfinite(centre.y) || bounds.IsEmpty())
         return {};
     int32_t kFirst = 0;
-    for (int32_t step = 0; step < kMaxSearchSteps && grid.boundsMin.x + static_cast<float>(kFirst + 1) * width < bounds.minX; ++step)
+    for (int32_t step = 0;
+         step < kMaxSearchSteps && grid.boundsMin.x + static_cast<float>(kFirst + 1) * width < bounds.minX; ++step)
         ++kFirst;
-    for (int32_t step = 0; step < kMaxSearchSteps && !(grid.boundsMin.x + static_cast<float>(kFirst) * width < bounds.minX); ++step)
+    for (int32_t step = 0;
+         step < kMaxSearchSteps && !(grid.boundsMin.x + static_cast<float>(kFirst) * width < bounds.minX); ++step)
         --kFirst;
     int32_t kLast = 0;
-    for (int32_t step = 0; step < kMaxSearchSteps && grid.boundsMax.x + static_cast<float>(kLast - 1) * width > bounds.maxX; ++step)
+    for (int32_t step = 0;
+         step < kMaxSearchSteps && grid.boundsMax.x + static_cast<float>(kLast - 1) * width > bounds.maxX; ++step)
         --kLast;
-    for (int32_t step = 0; step < kMaxSearchSteps && !(grid.boundsMax.x + static_cast<float>(kLast) * width > bounds.maxX); ++step)
+    for (int32_t step = 0;
+         step < kMaxSearchSteps && !(grid.boundsMax.x + static_cast<float>(kLast) * width > bounds.maxX); ++step)
         ++kLast;
 
     ZhqPlane planes[6];

@@ -62,8 +62,8 @@ bool DynLightContext_CreateResources(DynLightResources& resources)
     desc.depth = 1;
     desc.format = DynLightContext::kGridFormat;
     resources.gridTexture = Graphics::Renderer::CreateTextureFromDesc(desc);
-    resources.lightBuffer = Graphics::Renderer::CreateStructuredBuffer(
-        DynLightContext::kBufferUsage, kElementBytes, kMinimalElements, nullptr, 0);
+    resources.lightBuffer = Graphics::Renderer::CreateStructuredBuffer(DynLightContext::kBufferUsage, kElementBytes,
+                                                                       kMinimalElements, nullptr, 0);
     return true;
 }
 
@@ -76,8 +76,8 @@ void DynLightContext_ReleaseResources(DynLightResources& resources)
     resources = DynLightResources{};
 }
 
-void DynLightContext_Init(const DynLightResources& resources, DynLightContext* context,
-                          const DynLightDesc& desc, uint32_t enabled)
+void DynLightContext_Init(const DynLightResources& resources, DynLightContext* context, const DynLightDesc& desc,
+                          uint32_t enabled)
 {
     if (context)
         context->Init(resources, desc, (enabled & 1u) != 0);
@@ -111,10 +111,10 @@ bool DynLightContext::Init(const DynLightResources& resources, const DynLightDes
     const int64_t cellsY = cellsX ? CellsAlong(m_Grid.maxY - m_Grid.originY, desc.cellSize) : 0;
     if (cellsX == 0 || cellsY == 0 || cellsX * cellsY > int64_t{kCellBits} + 1 || cellsY > 0xFFFF)
     {
-        Platform::LogLinePrintf(
-            kLog, "Dynamic lights off: no grid for cell size %g over (%g, %g)-(%g, %g)\r\n",
-            static_cast<double>(desc.cellSize), static_cast<double>(desc.minX),
-            static_cast<double>(desc.minY), static_cast<double>(desc.maxX), static_cast<double>(desc.maxY));
+        Platform::LogLinePrintf(kLog, "Dynamic lights off: no grid for cell size %g over (%g, %g)-(%g, %g)\r\n",
+                                static_cast<double>(desc.cellSize), static_cast<double>(desc.minX),
+                                static_cast<double>(desc.minY), static_cast<double>(desc.maxX),
+                                static_cast<double>(desc.maxY));
         return false;
     }
     m_iCellsX = static_cast<int32_t>(cellsX);
@@ -136,8 +136,8 @@ bool DynLightContext::CreateGridResources()
     m_Flattened.reserve(m_nBufferCapacity);
     if (!HasGrid())
         return false;
-    const bool grid = MakeGridTexture(m_Resources.gridTexture, static_cast<uint32_t>(m_iCellsX),
-                                      static_cast<uint32_t>(m_iCellsY));
+    const bool grid =
+        MakeGridTexture(m_Resources.gridTexture, static_cast<uint32_t>(m_iCellsX), static_cast<uint32_t>(m_iCellsY));
     const bool lights = MakeLightBuffer(m_Resources.lightBuffer, uint64_t{2} * m_nBufferCapacity);
     if (lights)
         m_nBufferElements = uint64_t{2} * m_nBufferCapacity;
@@ -203,10 +203,8 @@ void DynLightContext::AddLight(float radius, float param, const float colour[3],
 
     const int64_t cellsX = m_iCellsX, cellsY = m_iCellsY;
     const float dy = position.y - m_Grid.originY, dx = position.x - m_Grid.originX;
-    const int64_t firstRow =
-        std::clamp<int64_t>(FloorToInt64((dy - radius) / m_Grid.cellHeight), 0, cellsY - 1);
-    const int64_t lastRow =
-        std::clamp<int64_t>(FloorToInt64((dy + radius) / m_Grid.cellHeight), 0, cellsY - 1);
+    const int64_t firstRow = std::clamp<int64_t>(FloorToInt64((dy - radius) / m_Grid.cellHeight), 0, cellsY - 1);
+    const int64_t lastRow = std::clamp<int64_t>(FloorToInt64((dy + radius) / m_Grid.cellHeight), 0, cellsY - 1);
     // Past one grid width the keys cannot say where the copy goes: such columns are clamped.
     const int64_t firstColumn = std::max(FloorToInt64((dx - radius) / m_Grid.cellWidth), -cellsX);
     const int64_t lastColumn = std::min(FloorToInt64((dx + radius) / m_Grid.cellWidth), 2 * cellsX - 1);
@@ -233,9 +231,9 @@ void DynLightContext::SortKeptEntries()
 {
     if (m_eSort == SortMethod::Comparison)
     {
-        std::sort(m_Sorted.begin(), m_Sorted.end(),
-                  [](const LightCellEntry& a, const LightCellEntry& b)
-                  { return (a.key & kCellBits) > (b.key & kCellBits); });
+        std::sort(m_Sorted.begin(), m_Sorted.end(), [](const LightCellEntry& a, const LightCellEntry& b) {
+            return (a.key & kCellBits) > (b.key & kCellBits);
+        });
         return;
     }
     // Counting sort by cell, highest cell first; entries of one cell keep their order.
@@ -333,10 +331,9 @@ void DynLightContext::UploadGrid()
 {
     uint64_t rowPitch = 0, byteSize = 0;
     Texture::ImageDesc mapped{};
-    uint8_t* memory =
-        m_Resources.gridTexture
-            ? Graphics::Renderer::MapDynamicTexture(m_Resources.gridTexture, rowPitch, byteSize, mapped)
-            : nullptr;
+    uint8_t* memory = m_Resources.gridTexture
+                          ? Graphics::Renderer::MapDynamicTexture(m_Resources.gridTexture, rowPitch, byteSize, mapped)
+                          : nullptr;
     if (!memory)
         return;
     Texture::ImageDesc table{};
@@ -363,8 +360,7 @@ void DynLightContext::UploadLights()
             return;
         m_nBufferElements = uint64_t{2} * m_nBufferCapacity;
     }
-    uint8_t* memory =
-        m_Resources.lightBuffer ? Graphics::Renderer::MapBufferTexture(m_Resources.lightBuffer) : nullptr;
+    uint8_t* memory = m_Resources.lightBuffer ? Graphics::Renderer::MapBufferTexture(m_Resources.lightBuffer) : nullptr;
     if (memory)
         std::memcpy(memory, m_Flattened.data(), m_Flattened.size() * sizeof(DynLight));
 }

@@ -144,6 +144,6 @@ private:
 bool DynLightContext_CreateResources(DynLightResources& resources);
 void DynLightContext_ReleaseResources(DynLightResources& resources);
 // Nothing without a context.
-void DynLightContext_Init(const DynLightResources& resources, DynLightContext* context,
-                          const DynLightDesc& desc, uint32_t enabled);
+void DynLightContext_Init(const DynLightResources& resources, DynLightContext* context, const DynLightDesc& desc,
+                          uint32_t enabled);
 void DynLightContext_Shutdown(DynLightContext* context);

@@ -143,8 +143,8 @@ void UnitPreviewRenderer::Compose(UnitPreviewSlot& slot, const KilnUI::ExternalR
     scene.depth = m_Frame.depth;
     for (int i = 0; i < 4; ++i)
         scene.rect[i] = slot.renderView.viewport[i];
-    const float viewport[6] = {scene.rect[0], scene.rect[1], scene.rect[2] - scene.rect[0], scene.rect[3] - scene.rect[1],
-                               0.0f, 1.0f};
+    const float viewport[6] = {
+        scene.rect[0], scene.rect[1], scene.rect[2] - scene.rect[0], scene.rect[3] - scene.rect[1], 0.0f, 1.0f};
     slot.models->RenderVisual(worker, {scene.colour, scene.depth}, 1, &slot.constantsA, viewport, 0);
     slot.effects.RenderVisual(worker, scene);
     slot.models->RenderBlend(worker, {scene.colour, scene.depth}, 1, &slot.constantsA, viewport, 0);
@@ -224,8 +224,8 @@ void UnitPreviewRenderer::PrepareView(UnitPreviewSlot& slot, uint32_t width, uin
     const PreviewCamera& camera = m_Cameras.Select(slot.cameraNameHash);
     const float aspect = static_cast<float>(width) / static_cast<float>(height);
     RenderViewCamera free;
-    ZhqMatrixRow::PerspectiveFov(free.projection, camera.fieldOfView * static_cast<float>(M_PI / 180.0),
-                                 aspect, kNearPlane, kFarPlane);
+    ZhqMatrixRow::PerspectiveFov(free.projection, camera.fieldOfView * static_cast<float>(M_PI / 180.0), aspect,
+                                 kNearPlane, kFarPlane);
     ZhqMatrixRow::LookAt(free.view, ZhqVector3(camera.eye[0], camera.eye[1], camera.eye[2]),
                          ZhqVector3(camera.at[0], camera.at[1], camera.at[2]), ZhqVector3(0.0f, 0.0f, 1.0f));
     free.nearValue = kNearPlane;

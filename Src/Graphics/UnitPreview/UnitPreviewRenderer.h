@@ -54,7 +54,7 @@ struct UnitPreviewSlot
 {
     double time = 0.0; // captured time steps of the frames the slot was drawn in
     float bounds[4] = {-64.0f, -64.0f, 64.0f, 64.0f};
-    uint32_t cameraNameHash = 0; // set when the unit context builds the slot's unit
+    uint32_t cameraNameHash = 0;  // set when the unit context builds the slot's unit
     DynLightGridRecord lightGrid; // the light grid of the slot's scene
     // Times the slot's unit was built (set, or rebuilt after a "Units" art change).
     uint32_t builds = 0;
@@ -101,14 +101,8 @@ public:
     // Unit 0, state 0 for a slot whether or not it is handed out (a new load).
     void ClearSlotUnit(uint32_t slot);
     uint64_t GetUnit(uint32_t slot) const { return slot < kUnitPreviewSlotCount ? m_Units[slot] : 0; }
-    uint32_t GetUnitState(uint32_t slot) const
-    {
-        return slot < kUnitPreviewSlotCount ? m_UnitStates[slot] : 0;
-    }
-    bool IsSlotUsed(uint32_t slot) const
-    {
-        return slot < kUnitPreviewSlotCount && (m_UsedSlots >> slot & 1u) != 0;
-    }
+    uint32_t GetUnitState(uint32_t slot) const { return slot < kUnitPreviewSlotCount ? m_UnitStates[slot] : 0; }
+    bool IsSlotUsed(uint32_t slot) const { return slot < kUnitPreviewSlotCount && (m_UsedSlots >> slot & 1u) != 0; }
     const UnitPreviewSlot* GetSlot(uint32_t slot) const
     {
         return slot < kUnitPreviewSlotCount ? &m_Slots[slot] : nullptr;

@@ -58,8 +58,7 @@ size_t UnitPreviewView_WriteConstants(const UnitPreviewView& view, bool shadowPa
     if (!bytes || size == 0)
         return 0;
     float rows[kPreviewRowCount][4] = {};
-    PutMatrix(rows, kPreviewRowViewProjection,
-              shadowPasses ? view.shadowViewProjection : view.scene.viewProjection);
+    PutMatrix(rows, kPreviewRowViewProjection, shadowPasses ? view.shadowViewProjection : view.scene.viewProjection);
     PutMatrix(rows, kPreviewRowView, view.scene.view);
     PutMatrix(rows, kPreviewRowProjection, view.scene.projection);
     PutMatrix(rows, kPreviewRowShadow, shadowPasses ? view.shadowView : view.shadowViewProjection);

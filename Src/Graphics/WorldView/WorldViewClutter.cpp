@@ -37,7 +37,7 @@ void CreateClutter(WorldViewState& state)
 
 void SetInitialClutterVisibility(WorldViewState& state, int32_t x, int32_t y, int32_t visibility)
 {
-    state.clutter.OnPlotVisibilityChanged(x, y, static_cast<uint8_t>(visibility == 1 || visibility == 2 ? visibility : 0),
-                                          0.0f, 0.0f);
+    state.clutter.OnPlotVisibilityChanged(
+        x, y, static_cast<uint8_t>(visibility == 1 || visibility == 2 ? visibility : 0), 0.0f, 0.0f);
 }
 } // namespace WorldViewInternal

@@ -220,7 +220,8 @@ void TimeOfDayCommand(const ConsoleLine& line, WorldViewState& state)
     if (line.Is(1, "animate"))
     {
         WorldView_SetAmbientTimeOfDayAnimating(WorldView_IsAmbientTimeOfDayAnimating() ? 0 : 1);
-        KilnUI::UILogF(nullptr, "%s", WorldView_IsAmbientTimeOfDayAnimating() ? "TOD is animating" : "TOD is not animating");
+        KilnUI::UILogF(nullptr, "%s",
+                       WorldView_IsAmbientTimeOfDayAnimating() ? "TOD is animating" : "TOD is not animating");
     }
     if (line.Is(1, "speed"))
     {
@@ -266,7 +267,8 @@ void LandmarkMaskCommand(const ConsoleLine& line, WorldViewState&)
     {
         KilnUI::UILogF(nullptr, "Usage: lmsys [mode] <parameters>");
         KilnUI::UILogF(nullptr, "Modes: ");
-        KilnUI::UILogF(nullptr, "lmsys flag [index: [0, 31]] <value: [0, 1]> /// Get and set individual bits of the flag mask");
+        KilnUI::UILogF(nullptr,
+                       "lmsys flag [index: [0, 31]] <value: [0, 1]> /// Get and set individual bits of the flag mask");
         KilnUI::UILogF(nullptr, "lmsys mask <hex_value> /// Get and set all bits of the flag mask");
         return;
     }
@@ -308,7 +310,8 @@ void LandmarkMaskCommand(const ConsoleLine& line, WorldViewState&)
         return;
     }
     const uint32_t bit = 1u << index;
-    LandmarkSystem::SetDebugFlags(value ? LandmarkSystem::GetDebugFlags() | bit : LandmarkSystem::GetDebugFlags() & ~bit);
+    LandmarkSystem::SetDebugFlags(value ? LandmarkSystem::GetDebugFlags() | bit
+                                        : LandmarkSystem::GetDebugFlags() & ~bit);
     KilnUI::UILogF(nullptr, "Flag[%i] set to %u", shownIndex, LandmarkSystem::GetDebugFlags() >> index & 1u);
 }
 
@@ -401,13 +404,18 @@ constexpr SwitchToggle kSwitchToggles[] = {
     {"terrainview", [](WorldViewState& s) { Flip(s.debugSwitches[kSwitchTerrainRender]); }},
     {"fowvis", [](WorldViewState& s) { Flip(s.debugSwitches[kSwitchFogMeshes]); }},
     {"meshvis", [](WorldViewState& s) { Flip(s.debugSwitches[kSwitchModels]); }},
-    {"dynlights", [](WorldViewState& s) { s.dynLights.SetShown((s.dynLights.GetFlags() & DynLightContext::kFlagShown) == 0); }},
+    {"dynlights",
+     [](WorldViewState& s) { s.dynLights.SetShown((s.dynLights.GetFlags() & DynLightContext::kFlagShown) == 0); }},
     {"joints", [](WorldViewState& s) { s.renderFlags ^= kRenderFlagJoints; }},
     {"ssreflect", [](WorldViewState& s) { s.water.ToggleFlags(::WaterContext::kFlagReflection); }},
     {"oceanwaves", [](WorldViewState& s) { s.water.ToggleFlags(::WaterContext::kFlagOceanWaves); }},
     {"wavecrashes", [](WorldViewState& s) { s.waves.SetCrashEffects(!s.waves.GetCrashEffects()); }},
     {"debugroute", [](WorldViewState& s) { s.routes.ToggleDebugRoutes(); }},
-    {"fow", [](WorldViewState& s) { if (s.shared.fog) s.shared.fog->SetMaskShown(!s.shared.fog->IsMaskShown()); }},
+    {"fow",
+     [](WorldViewState& s) {
+         if (s.shared.fog)
+             s.shared.fog->SetMaskShown(!s.shared.fog->IsMaskShown());
+     }},
     {"aofilter", [](WorldViewState& s) { s.ambientOcclusion.SetFilter(!s.ambientOcclusion.IsFilter()); }},
     {"aocompute", [](WorldViewState& s) { s.ambientOcclusion.SetCompute(!s.ambientOcclusion.IsCompute()); }},
     {"aoblocks", [](WorldViewState& s) { s.ambientOcclusion.SetBlocks(!s.ambientOcclusion.IsBlocks()); }},
@@ -543,7 +551,9 @@ constexpr ConsoleCommand kCommands[] = {
     {{"terrain", nullptr}, 2, TerrainCommand},
     {{"toggle", nullptr}, 3, TerrainToggles},
     {{"rebuild", "clutter"}, 2, [](const ConsoleLine&, WorldViewState& s) { s.clutter.RebuildAll(); }},
-    {{"rebuild", "culture"}, 3, [](const ConsoleLine& l, WorldViewState& s) {
+    {{"rebuild", "culture"},
+     3,
+     [](const ConsoleLine& l, WorldViewState& s) {
          if (l.Is(2, "borders"))
              s.cultureBorders.MarkAllDirty();
      }},

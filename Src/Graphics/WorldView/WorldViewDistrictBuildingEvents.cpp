@@ -144,8 +144,12 @@ void SetClassState(uint64_t city, uint64_t key, uint32_t hash, bool pillaged, bo
     case BuildingClass::kWonder:
         state.wonderMovies.system.SetBuildState(key, WonderStateCode(pillaged, building));
         break;
-    case BuildingClass::kWall: state.landmarks.SetWallState(city, key, static_cast<uint8_t>(BuildingStateCode(pillaged, building))); break;
-    case BuildingClass::kLandmark: state.landmarks.SetBuildingState(city, hash, static_cast<uint8_t>(BuildingStateCode(pillaged, building))); break;
+    case BuildingClass::kWall:
+        state.landmarks.SetWallState(city, key, static_cast<uint8_t>(BuildingStateCode(pillaged, building)));
+        break;
+    case BuildingClass::kLandmark:
+        state.landmarks.SetBuildingState(city, hash, static_cast<uint8_t>(BuildingStateCode(pillaged, building)));
+        break;
     }
 }
 } // namespace
@@ -196,11 +200,13 @@ void WorldView_OnDistrictAddedToMap(const GameCoreEvent::DistrictAddedToMap::Dat
         state.landmarks.AddDistrict(city, key, art);
         state.landmarks.SetDistrictState(city, key, static_cast<uint8_t>(BuildingStateCode(pillaged, percent < 100)));
         state.landmarks.SetDistrictAppeal(city, key, Field<int32_t>(record, kDistrictExtraAt));
-        state.landmarks.SetDistrictEraAndCulture(city, key, Translate().GetEraLandmarkArtEra(Field<int32_t>(record, kDistrictEraAt)),
-                                                 Translate().GetAurevantNameHash(Field<int32_t>(record, kDistrictAurevantAt)));
+        state.landmarks.SetDistrictEraAndCulture(
+            city, key, Translate().GetEraLandmarkArtEra(Field<int32_t>(record, kDistrictEraAt)),
+            Translate().GetAurevantNameHash(Field<int32_t>(record, kDistrictAurevantAt)));
         state.clutterPlots.SetSuppressed(PlotKeyX(key), PlotKeyY(key), 2, true);
         bool suppresses = false;
-        if (WorldView_GetHost().GetPlotSuppressesDistrictEffect(PlotKeyX(key), PlotKeyY(key), suppresses) && !suppresses)
+        if (WorldView_GetHost().GetPlotSuppressesDistrictEffect(PlotKeyX(key), PlotKeyY(key), suppresses) &&
+            !suppresses)
             WorldView_PlayPlotEventEffect(worker, key, kEffectDistrictCreated);
     }
     state.routes.SetPlotDistrict(key, true);
@@ -227,8 +233,8 @@ void WorldView_OnDistrictVisibilityChanged(const GameCoreEvent::DistrictVisibili
     const uint64_t key = PlotKeyAt(record, kDistrictPlotAt);
     const uint32_t code = VisibilityCode(Field<int32_t>(record, kDistrictVisibility.code));
     const RevealTiming timing = RecordRevealTiming(record, key, code, kDistrictVisibility);
-    GetWorldViewState().landmarks.SetDistrictVisibility(Field<uint64_t>(record, kDistrictCityAt), key, code, timing.fade,
-                                                        timing.delay);
+    GetWorldViewState().landmarks.SetDistrictVisibility(Field<uint64_t>(record, kDistrictCityAt), key, code,
+                                                        timing.fade, timing.delay);
 }
 
 void WorldView_OnDistrictRemovedFromMap(const GameCoreEvent::DistrictRemovedFromMap::Data* record)
@@ -248,8 +254,9 @@ void WorldView_OnDistrictDamageChanged(const GameCoreEvent::DistrictDamageChange
 {
     if (Field<uint32_t>(record, kDamageKindAt) != kDistrictDamageKind)
         return;
-    GetWorldViewState().landmarks.SetDistrictDamage(Field<uint64_t>(record, kDistrictCityAt), Field<uint64_t>(record, kDistrictPlotAt),
-                                                    Field<int32_t>(record, kDamageAt), Field<int32_t>(record, kDamageMaximumAt));
+    GetWorldViewState().landmarks.SetDistrictDamage(
+        Field<uint64_t>(record, kDistrictCityAt), Field<uint64_t>(record, kDistrictPlotAt),
+        Field<int32_t>(record, kDamageAt), Field<int32_t>(record, kDamageMaximumAt));
 }
 
 void WorldView_OnDistrictBuildingRestore(const GameCoreEvent::DistrictBuildingRestore::Data* record)
@@ -258,8 +265,8 @@ void WorldView_OnDistrictBuildingRestore(const GameCoreEvent::DistrictBuildingRe
     const uint64_t key = PlotKeyAt(record, kDistrictPlotAt);
     const uint64_t city = Field<uint64_t>(record, kDistrictCityAt);
     GetWorldViewState().routes.TouchPlot(key);
-    constexpr uint32_t kCapacity =
-        static_cast<uint32_t>((sizeof(GameCoreEvent::DistrictBuildingRestore::Data) - kRestoreEntriesAt) / kRestoreEntrySize);
+    constexpr uint32_t kCapacity = static_cast<uint32_t>(
+        (sizeof(GameCoreEvent::DistrictBuildingRestore::Data) - kRestoreEntriesAt) / kRestoreEntrySize);
     const uint32_t count = CapRecordCount(__func__, Field<int32_t>(record, kRestoreCountAt), kCapacity);
     for (uint32_t i = 0; i < count; ++i)
     {
@@ -319,15 +326,20 @@ void WorldView_OnBuildingRemovedFromMap(const GameCoreEvent::BuildingRemovedFrom
         if (CanAffectDistrict(type))
             state.landmarks.ToggleDistrictBuilding(city, key, hash);
         break;
-    case BuildingClass::kWall: state.landmarks.RemoveWalls(city, key); break;
-    case BuildingClass::kLandmark: state.landmarks.RemoveBuilding(city, hash); break;
+    case BuildingClass::kWall:
+        state.landmarks.RemoveWalls(city, key);
+        break;
+    case BuildingClass::kLandmark:
+        state.landmarks.RemoveBuilding(city, hash);
+        break;
     }
 }
 
 void WorldView_OnBuildingChanged(const GameCoreEvent::BuildingChanged::Data* record)
 {
-    WorldView_SetBuildingState(CallerWorkerIndex(), Field<uint64_t>(record, kBuildingCityAt), PlotKeyAt(record, kBuildingPlotAt),
-                               Field<int32_t>(record, kBuildingTypeAt), Field<uint8_t>(record, kChangedPillagedAt) != 0,
+    WorldView_SetBuildingState(CallerWorkerIndex(), Field<uint64_t>(record, kBuildingCityAt),
+                               PlotKeyAt(record, kBuildingPlotAt), Field<int32_t>(record, kBuildingTypeAt),
+                               Field<uint8_t>(record, kChangedPillagedAt) != 0,
                                Field<int32_t>(record, kChangedPercentAt) < 100);
 }
 
@@ -351,8 +363,12 @@ void WorldView_OnBuildingVisibilityChanged(const GameCoreEvent::BuildingVisibili
     case BuildingClass::kWonder:
         state.wonderMovies.system.SetVisibility(key, code, t.fade, t.delay);
         break;
-    case BuildingClass::kWall: state.landmarks.SetWallVisibility(city, key, code, t.fade, t.delay); break;
-    case BuildingClass::kLandmark: state.landmarks.SetBuildingVisibility(city, hash, code, t.fade, t.delay); break;
+    case BuildingClass::kWall:
+        state.landmarks.SetWallVisibility(city, key, code, t.fade, t.delay);
+        break;
+    case BuildingClass::kLandmark:
+        state.landmarks.SetBuildingVisibility(city, hash, code, t.fade, t.delay);
+        break;
     }
 }
 
@@ -362,10 +378,12 @@ void WorldView_OnWonderCompleted(const GameCoreEvent::WonderCompleted::Data* rec
     // Hot-seat games count: no movie in any game with several humans.
     if (host.IsAnyMultiplayer())
         return;
-    if (Field<int32_t>(record, kWonderPlayerAt) != host.GetLocalPlayerId() || Field<int32_t>(record, kWonderPercentAt) != 100)
+    if (Field<int32_t>(record, kWonderPlayerAt) != host.GetLocalPlayerId() ||
+        Field<int32_t>(record, kWonderPercentAt) != 100)
         return;
-    if (ClassifyBuilding(Translate().GetBuildingNameHash(Field<int32_t>(record, kBuildingTypeAt))) != BuildingClass::kWonder)
+    if (ClassifyBuilding(Translate().GetBuildingNameHash(Field<int32_t>(record, kBuildingTypeAt))) !=
+        BuildingClass::kWonder)
         return;
-    WorldView_StartWonderMovie(CallerWorkerIndex(), Field<uint64_t>(record, kBuildingCityAt), PlotKeyAt(record, kBuildingPlotAt),
-                               record->m_uSequence);
+    WorldView_StartWonderMovie(CallerWorkerIndex(), Field<uint64_t>(record, kBuildingCityAt),
+                               PlotKeyAt(record, kBuildingPlotAt), record->m_uSequence);
 }

@@ -82,7 +82,8 @@ void PlotWorldPosition(int32_t x, int32_t y, float out[3])
 {
     WorldViewInternal::WorldViewState& state = WorldViewInternal::GetWorldViewState();
     const ZhqMatrixRow& m = state.createInfo.grid.hexToWorld;
-    const float rows[4][2] = {{m.mRow0.x, m.mRow0.y}, {m.mRow1.x, m.mRow1.y}, {m.mRow2.x, m.mRow2.y}, {m.mRow3.x, m.mRow3.y}};
+    const float rows[4][2] = {
+        {m.mRow0.x, m.mRow0.y}, {m.mRow1.x, m.mRow1.y}, {m.mRow2.x, m.mRow2.y}, {m.mRow3.x, m.mRow3.y}};
     PlotEventWorldPosition(x, y, rows, out[0], out[1]);
     out[2] = 0.0f;
     Engine::TerrainHeightSampler& heights = state.terrain.GetHeightSampler();
@@ -102,12 +103,14 @@ uint32_t CapRecordCount(const char* handler, int64_t count, uint32_t capacity)
     static std::mutex lock;
     static std::vector<const char*> logged;
     std::lock_guard<std::mutex> guard(lock);
-    const bool known = std::any_of(logged.begin(), logged.end(), [&](const char* name) { return std::strcmp(name, handler) == 0; });
+    const bool known =
+        std::any_of(logged.begin(), logged.end(), [&](const char* name) { return std::strcmp(name, handler) == 0; });
     if (!known)
     {
         logged.push_back(handler);
-        Platform::LogLinePrintf(u"Renderer.log", " %s: a record counts %lld entries, it holds %u; the rest is ignored\r\n",
-                                handler, static_cast<long long>(count), capacity);
+        Platform::LogLinePrintf(u"Renderer.log",
+                                " %s: a record counts %lld entries, it holds %u; the rest is ignored\r\n", handler,
+                                static_cast<long long>(count), capacity);
     }
     return capacity;
 }

@@ -28,14 +28,14 @@ constexpr const char* kListenerNames[kListenerCount + 1] = {
 };
 
 // One plain-function listener per row: counts the call and hands the payload to the handler.
-#define WORLDVIEW_LISTENER(order, system, event, handler)                                                  \
-    void Listener##order(const void* payload)                                                              \
-    {                                                                                                      \
-        static_assert(order >= 1 && order <= kListenerCount, "list order");                                \
-        /* Listeners run on the publishing thread only: no locked add needed. */                           \
-        g_ListenerCalls[order].store(g_ListenerCalls[order].load(std::memory_order_relaxed) + 1,            \
-                                     std::memory_order_relaxed);                                            \
-        handler(static_cast<const event::Data*>(payload));                                                 \
+#define WORLDVIEW_LISTENER(order, system, event, handler)                                                              \
+    void Listener##order(const void* payload)                                                                          \
+    {                                                                                                                  \
+        static_assert(order >= 1 && order <= kListenerCount, "list order");                                            \
+        /* Listeners run on the publishing thread only: no locked add needed. */                                       \
+        g_ListenerCalls[order].store(g_ListenerCalls[order].load(std::memory_order_relaxed) + 1,                       \
+                                     std::memory_order_relaxed);                                                       \
+        handler(static_cast<const event::Data*>(payload));                                                             \
     }
 #include "Graphics/WorldView/WorldViewEventList.def"
 #undef WORLDVIEW_LISTENER
@@ -62,19 +62,20 @@ template <typename E> void RemoveFromUI(Events::ListenerDelegate listener)
 void WorldView_SubscribeEvents()
 {
     uint32_t added = 0;
-#define WORLDVIEW_LISTENER(order, system, event, handler)                                                  \
+#define WORLDVIEW_LISTENER(order, system, event, handler)                                                              \
     added += Events::Subscribe<event>(Events::ListenerDelegate(&Listener##order)) != Events::ListenerList::END;
 #include "Graphics/WorldView/WorldViewEventList.def"
 #undef WORLDVIEW_LISTENER
     WorldViewInternal::GetWorldViewState().subscribedHandlers = static_cast<int32_t>(added);
     for (uint32_t i = 0; i <= kListenerCount; ++i)
         g_CallsAtSubscribe[i] = g_ListenerCalls[i].load(std::memory_order_relaxed);
-    Platform::LogLinePrintf(u"Renderer.log", " World view events: %u of %u listeners subscribed\r\n", added, kListenerCount);
+    Platform::LogLinePrintf(u"Renderer.log", " World view events: %u of %u listeners subscribed\r\n", added,
+                            kListenerCount);
 }
 
 void WorldView_UnsubscribeEvents()
 {
-#define WORLDVIEW_LISTENER(order, system, event, handler)                                                  \
+#define WORLDVIEW_LISTENER(order, system, event, handler)                                                              \
     RemoveFrom##system<event>(Events::ListenerDelegate(&Listener##order));
 #include "Graphics/WorldView/WorldViewEventList.def"
 #undef WORLDVIEW_LISTENER
@@ -115,11 +116,13 @@ Events::ListenerDelegate GetListener(uint32_t order)
 {
     switch (order)
     {
-#define WORLDVIEW_LISTENER(order, system, event, handler)                                                  \
-    case order: return Events::ListenerDelegate(&Listener##order);
+#define WORLDVIEW_LISTENER(order, system, event, handler)                                                              \
+    case order:                                                                                                        \
+        return Events::ListenerDelegate(&Listener##order);
 #include "Graphics/WorldView/WorldViewEventList.def"
 #undef WORLDVIEW_LISTENER
-    default: return {};
+    default:
+        return {};
     }
 }
 

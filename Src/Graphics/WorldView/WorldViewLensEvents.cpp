@@ -38,7 +38,8 @@ constexpr size_t kUpdateLayerAt = 4;
 constexpr size_t kUpdateCountAt = 12;
 constexpr size_t kPathPlayerAt = 8;
 constexpr uint32_t kUpdateCapacity = static_cast<uint32_t>(
-    (offsetof(SerialEvent::LensUpdateData, m_iTail) - offsetof(SerialEvent::LensUpdateData, m_aHexes)) / sizeof(uint64_t));
+    (offsetof(SerialEvent::LensUpdateData, m_iTail) - offsetof(SerialEvent::LensUpdateData, m_aHexes)) /
+    sizeof(uint64_t));
 constexpr uint32_t kClearCapacity = SerialEvent::LensClearData::kMaxHexes;
 constexpr uint32_t kHighlightCapacity = SerialEvent::HexHighlightData::kMaxHexes;
 // CombatVisBegin and CombatVisEnd: the mask after the four combatants.
@@ -86,7 +87,8 @@ LensModels::LensAreaRecord AreaOf(const void* record, const char* handler)
     area.layer = Field<uint8_t>(record, kUpdateLayerAt);
     area.plotCount = CapRecordCount(handler, Field<uint8_t>(record, kUpdateCountAt), LensModels::kMaxRecordPlots);
     for (uint32_t i = 0; i < area.plotCount; ++i)
-        area.plots[i] = {Field<int32_t>(record, kAreaPlotsAt + 8 * i), Field<int32_t>(record, kAreaPlotsAt + 8 * i + 4)};
+        area.plots[i] = {Field<int32_t>(record, kAreaPlotsAt + 8 * i),
+                         Field<int32_t>(record, kAreaPlotsAt + 8 * i + 4)};
     area.linkCount = CapRecordCount(handler, Field<uint8_t>(record, kAreaLinkCountAt), LensModels::kMaxRecordLinks);
     for (uint32_t i = 0; i < area.linkCount; ++i)
     {
@@ -174,7 +176,8 @@ void SetLayer(uint32_t layer, bool on)
         else
             state.lensModels.LayerOff(layer);
         break;
-    case LensLayerClass::kOther: break;
+    case LensLayerClass::kOther:
+        break;
     }
 }
 
@@ -196,8 +199,8 @@ void PlaySelectionEffect(const SerialEvent::LensSelectedPositionData* record)
     // Keyed (no owner, layer 41), so that clearing the selection lens stops it.
     ZhqMatrixRow at = ZhqMatrixRow::Identity();
     at.mRow3 = ZhqVector4(position[0], position[1], position[2], 1.0f);
-    state.effects.PlayImpactVFX(Graphics::VFXKey(uint64_t(0), kSelectionLayer, 0, 0), kEffectUnitSelected,
-                                &at.mRow0.x, 0, 0, 1.0f, false);
+    state.effects.PlayImpactVFX(Graphics::VFXKey(uint64_t(0), kSelectionLayer, 0, 0), kEffectUnitSelected, &at.mRow0.x,
+                                0, 0, 1.0f, false);
 }
 } // namespace
 
@@ -223,7 +226,9 @@ void WorldView_OnLensUpdateArea(const SerialEvent::LensUpdateArea::Data* record)
         if (count)
             state.oneTurnBorder.AssignPlots(plots.keys, count, 0);
         break;
-    case 4: state.lensModels.AddYieldIcons(AreaOf(record, __func__)); break;
+    case 4:
+        state.lensModels.AddYieldIcons(AreaOf(record, __func__));
+        break;
     case 30:
         if (count)
         {
@@ -248,7 +253,9 @@ void WorldView_OnLensUpdateArea(const SerialEvent::LensUpdateArea::Data* record)
             state.continentBorder.SetPlotOwner(plots.keys[i], value);
         break;
     }
-    case 31: state.cultureBorders.SetShowFill(true); break;
+    case 31:
+        state.cultureBorders.SetShowFill(true);
+        break;
     case 33:
     case 34:
         if (count)
@@ -262,7 +269,9 @@ void WorldView_OnLensUpdateArea(const SerialEvent::LensUpdateArea::Data* record)
             state.greatPeopleBorder.AssignPlots(plots.keys, count, 0);
         state.lensModels.AddArea(AreaOf(record, __func__));
         break;
-    case 48: state.lensModels.AddArea(AreaOf(record, __func__)); break;
+    case 48:
+        state.lensModels.AddArea(AreaOf(record, __func__));
+        break;
     case 37:
     {
         const LensModels::LensAreaRecord area = AreaOf(record, __func__);
@@ -270,8 +279,12 @@ void WorldView_OnLensUpdateArea(const SerialEvent::LensUpdateArea::Data* record)
         state.pathOverlay.AddPlotMarkers(area);
         break;
     }
-    case 38: state.pathOverlay.AddPlotMarkers(AreaOf(record, __func__)); break;
-    case 42: state.lensModels.AddInverseArea(AreaOf(record, __func__)); break;
+    case 38:
+        state.pathOverlay.AddPlotMarkers(AreaOf(record, __func__));
+        break;
+    case 42:
+        state.lensModels.AddInverseArea(AreaOf(record, __func__));
+        break;
     case 46:
         if (count)
             state.rangedAttackBorder.AssignPlots(plots.keys, count, 0);
@@ -289,8 +302,11 @@ void WorldView_OnLensUpdateArea(const SerialEvent::LensUpdateArea::Data* record)
         AddRangeArrows(state.rangeArrows, record, __func__);
         break;
     case 52:
-    case 53: state.hexHighlight.AddPlotsStyled(HighlightOf(record, layer, count)); break;
-    default: break;
+    case 53:
+        state.hexHighlight.AddPlotsStyled(HighlightOf(record, layer, count));
+        break;
+    default:
+        break;
     }
 }
 
@@ -309,16 +325,28 @@ void WorldView_OnLensClear(const SerialEvent::LensClear::Data* record)
     case 43:
     case 48:
     case 49:
-    case 50: state.lensModels.ClearLayer(ClearOf(copy)); break;
+    case 50:
+        state.lensModels.ClearLayer(ClearOf(copy));
+        break;
     // Clearing a colouring lens brings the culture borders back.
-    case 30: ChangeMask(kCultureBorder | kGovernment, kCultureBorder); break;
-    case 32: ChangeMask(kCultureBorder | kContinent, kCultureBorder); break;
-    case 35: ChangeMask(kCultureBorder | kReligionBorder, kCultureBorder); break;
-    case 31: state.cultureBorders.SetShowFill(false); break;
+    case 30:
+        ChangeMask(kCultureBorder | kGovernment, kCultureBorder);
+        break;
+    case 32:
+        ChangeMask(kCultureBorder | kContinent, kCultureBorder);
+        break;
+    case 35:
+        ChangeMask(kCultureBorder | kReligionBorder, kCultureBorder);
+        break;
+    case 31:
+        state.cultureBorders.SetShowFill(false);
+        break;
     case 33:
     case 34:
     case 52:
-    case 53: state.hexHighlight.ClearLayer(highlightClear); break;
+    case 53:
+        state.hexHighlight.ClearLayer(highlightClear);
+        break;
     case 51:
         state.hexHighlight.ClearLayer(highlightClear);
         state.rangeArrows.Clear();
@@ -331,7 +359,9 @@ void WorldView_OnLensClear(const SerialEvent::LensClear::Data* record)
         state.lensModels.ClearLayer(ClearOf(copy));
         state.pathOverlay.ClearLayer(layer);
         break;
-    case 38: state.pathOverlay.ClearLayer(layer); break;
+    case 38:
+        state.pathOverlay.ClearLayer(layer);
+        break;
     case 39:
         ChangeMask(kTradeRoute, 0);
         state.routeOverlay.ClearRoutes();
@@ -341,7 +371,9 @@ void WorldView_OnLensClear(const SerialEvent::LensClear::Data* record)
         state.pathOverlay.ClearSelectedPosition();
         state.effects.StopVFX(Graphics::VFXKey(uint64_t(0), kSelectionLayer, 0, 0));
         break;
-    case 44: state.oneTurnBorder.ClearAll(); break;
+    case 44:
+        state.oneTurnBorder.ClearAll();
+        break;
     case 46:
         state.rangedAttackBorder.ClearAll();
         state.pathOverlay.ClearLayer(layer);
@@ -357,7 +389,8 @@ void WorldView_OnLensClear(const SerialEvent::LensClear::Data* record)
             state.lensModels.MoveLayer(clear.plots, clear.plotCount, 47, kYieldIconsLayer);
         break;
     }
-    default: break;
+    default:
+        break;
     }
 }
 
@@ -431,8 +464,8 @@ void WorldView_OnLensUpdateGrowthHex(const SerialEvent::LensUpdateGrowthHex::Dat
 {
     float value = 0.0f;
     std::memcpy(&value, &record->m_iValueC, sizeof value);
-    GetWorldViewState().lensModels.AddGrowthHex({{record->m_iX, record->m_iY}, record->m_uNameHash,
-                                                 static_cast<uint8_t>(record->m_iValueB), value});
+    GetWorldViewState().lensModels.AddGrowthHex(
+        {{record->m_iX, record->m_iY}, record->m_uNameHash, static_cast<uint8_t>(record->m_iValueB), value});
 }
 
 void WorldView_OnHexHighlightChanged(const SerialEvent::HexHighlightChanged::Data* record)
@@ -452,7 +485,8 @@ void WorldView_OnAddNumberToPath(const SerialEvent::AddNumberToPath::Data* recor
 
 void WorldView_OnNaturalWonderReveal(const SerialEvent::NaturalWonderReveal::Data* record)
 {
-    WorldView_PlayPlotEventEffect(CallerWorkerIndex(), MakePlotKey(record->m_iX, record->m_iY), kEffectNaturalWonderRevealed);
+    WorldView_PlayPlotEventEffect(CallerWorkerIndex(), MakePlotKey(record->m_iX, record->m_iY),
+                                  kEffectNaturalWonderRevealed);
 }
 
 void WorldView_OnUnitSelectionChanged(const SerialEvent::UnitSelectionChanged::Data* record)
@@ -516,4 +550,3 @@ void WorldView_OnRestartWonderMovie(const LocalMachineEvent::RestartWonderMovie:
     (void)record;
     WorldView_RestartWonderMovie(CallerWorkerIndex());
 }
-

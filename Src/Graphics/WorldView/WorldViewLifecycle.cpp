@@ -232,8 +232,8 @@ void BuildCultureVariantTable(WorldViewState& state)
     CultureVariantTable& table = state.cultureVariants.table;
     // An era without a name keeps its catalogue index.
     for (uint32_t i = 0; i < count; ++i)
-        table.hashes[i] = eras[i].name.empty() ? static_cast<uint32_t>(eras[i].index)
-                                               : Platform::HashString(eras[i].name.c_str());
+        table.hashes[i] =
+            eras[i].name.empty() ? static_cast<uint32_t>(eras[i].index) : Platform::HashString(eras[i].name.c_str());
 }
 
 float UnitHeightAt(const void* sampler, float x, float y)
@@ -249,7 +249,8 @@ void CreateUnits(WorldViewState& state, const WorldViewCreateInfo& info)
 {
     std::vector<WorldViewEra> eras;
     WorldView_GetHost().GetEras(eras);
-    std::stable_sort(eras.begin(), eras.end(), [](const WorldViewEra& a, const WorldViewEra& b) { return a.index < b.index; });
+    std::stable_sort(eras.begin(), eras.end(),
+                     [](const WorldViewEra& a, const WorldViewEra& b) { return a.index < b.index; });
     std::vector<uint32_t> order;
     for (const WorldViewEra& era : eras)
         order.push_back(Platform::HashString(era.name.c_str()));
@@ -294,10 +295,9 @@ LensModels::LensMapLayout LensLayoutOf(const WorldViewCreateInfo& info)
 // draw's geometry.
 LensModels::LensModelDrawParts LensModelDrawPartsOf(const LensModels::LensModelEntry& model, void*)
 {
-    const ModelEntry* entry =
-        model.entry ? ModelEntry::FromHeader(const_cast<BLP::PackageEntryRef*>(
-                          static_cast<const BLP::PackageEntryRef*>(model.entry)))
-                    : nullptr;
+    const ModelEntry* entry = model.entry ? ModelEntry::FromHeader(const_cast<BLP::PackageEntryRef*>(
+                                                static_cast<const BLP::PackageEntryRef*>(model.entry)))
+                                          : nullptr;
     const ZhqModel::ModelDrawData* data = entry ? entry->m_pDrawData : nullptr;
     if (!data || data->m_Draws.Empty())
         return {};
@@ -314,9 +314,9 @@ uint8_t LensVisibilityAt(void*, int32_t x, int32_t y)
 // A range arrow's head: the state block of its model entry's first draw.
 uint32_t RangeArrowHeadDrawOf(const void* headModel)
 {
-    const ModelEntry* entry =
-        headModel ? ModelEntry::FromHeader(const_cast<BLP::PackageEntryRef*>(static_cast<const BLP::PackageEntryRef*>(headModel)))
-                  : nullptr;
+    const ModelEntry* entry = headModel ? ModelEntry::FromHeader(const_cast<BLP::PackageEntryRef*>(
+                                              static_cast<const BLP::PackageEntryRef*>(headModel)))
+                                        : nullptr;
     const ZhqModel::ModelDrawData* data = entry ? entry->m_pDrawData : nullptr;
     return data && !data->m_Draws.Empty() ? data->m_Draws[0].hStateBlock : 0;
 }
@@ -443,8 +443,8 @@ uint32_t RouteTypeHash(int32_t routeType, void*)
 void SetNationalParkFence(WorldViewState& state, int32_t x, int32_t y, int32_t fenceState)
 {
     const uint64_t key = static_cast<uint64_t>(static_cast<uint32_t>(x)) | (static_cast<uint64_t>(y) << 32);
-    state.fencing.AddFence(key, WorldViewEvents::kNationalParkFence, WorldViewEvents::kDefaultVariant, WorldView::kDynGeoWorked,
-                           static_cast<uint32_t>(fenceState), 0.0f, 0.0f);
+    state.fencing.AddFence(key, WorldViewEvents::kNationalParkFence, WorldViewEvents::kDefaultVariant,
+                           WorldView::kDynGeoWorked, static_cast<uint32_t>(fenceState), 0.0f, 0.0f);
     if (WorldView_GetHost().IsNationalParkPlot(x, y))
         state.landmarks.SetLandmarkVisibility(key, static_cast<uint32_t>(fenceState), 0.0f, 0.0f);
 }
@@ -542,10 +542,11 @@ void CreateVisibilityGrid(WorldViewState& state, const WorldViewCreateInfo& info
 void SetCultureBorderStyle(WorldViewState& state, uint32_t slot)
 {
     const bool open = WorldView_GetHost().HasOpenBordersWith(static_cast<int32_t>(slot));
-    state.cultureBorders.SetOwnerStyle(
-        open ? WorldViewNames::WorldView::kCultureBorders : WorldViewNames::WorldView::kOpenCultureBorders,
-        open ? WorldViewNames::WorldView::kCityStateCultureBorders : WorldViewNames::WorldView::kOpenCityStateCultureBorders,
-        slot);
+    state.cultureBorders.SetOwnerStyle(open ? WorldViewNames::WorldView::kCultureBorders
+                                            : WorldViewNames::WorldView::kOpenCultureBorders,
+                                       open ? WorldViewNames::WorldView::kCityStateCultureBorders
+                                            : WorldViewNames::WorldView::kOpenCityStateCultureBorders,
+                                       slot);
 }
 
 void SetCultureBorderStyles(WorldViewState& state)
@@ -734,9 +735,9 @@ bool WorldView_Load(uint32_t worker, const GraphicsOptions* settings, const Worl
     state.routeOverlay.Load();
 
     ::Overlay* const overlays[] = {
-        &state.hexHighlight,       &state.hexGrid,            &state.cultureBorders,     &state.pathOverlay,
-        &state.effectOverlay,      &state.oneTurnBorder,      &state.religionBorder1,    &state.routeOverlay,
-        &state.continentBorder,    &state.religionBorder3,    &state.rangedAttackBorder, &state.nationalParksBorder,
+        &state.hexHighlight,     &state.hexGrid,         &state.cultureBorders,     &state.pathOverlay,
+        &state.effectOverlay,    &state.oneTurnBorder,   &state.religionBorder1,    &state.routeOverlay,
+        &state.continentBorder,  &state.religionBorder3, &state.rangedAttackBorder, &state.nationalParksBorder,
         &state.greatPeopleBorder};
     state.overlayList.Register(overlays, static_cast<uint32_t>(std::size(overlays)));
 
@@ -769,7 +770,8 @@ bool WorldView_Load(uint32_t worker, const GraphicsOptions* settings, const Worl
     state.landmarks.RegisterAssetClasses(&state.landmarkArt, {}, {});
     state.farmArt.Load(kFarmPlotSize, WorldView::LandmarkFarmModelReader(state.landmarkArt));
     state.farms.Load(&state.farmArt, &state.worldVis, &state.fowMeshVis, &state.blockers);
-    state.routes.Load(&state.routeArt.Data(), {RouteTypeHash, nullptr}, &state.plotGrid, &state.featureGrid, &state.blockers);
+    state.routes.Load(&state.routeArt.Data(), {RouteTypeHash, nullptr}, &state.plotGrid, &state.featureGrid,
+                      &state.blockers);
     {
         WorldView::RouteHeightSampler heights;
         heights.height = [](float x, float y, void* sampler) {
@@ -843,9 +845,9 @@ void WorldView_RegisterArtDefConsumers(ArtDefManager& manager)
     if (state.disabled)
         return;
     static constexpr const char* kConsumers[] = {
-        "Units",   "Clutter", "Landmarks",       "Farms",        "WonderMovie",     "Terrain",
-        "Water",   "Wave",    "GameLighting",    "Overlay",      "UILensAsset",     "VFX",
-        "WorldViewRoutes", "IndirectGrid", "DynamicGeometry", "RangeArrows", "AOSystem", "GenericObject"};
+        "Units",           "Clutter",      "Landmarks",       "Farms",       "WonderMovie", "Terrain",
+        "Water",           "Wave",         "GameLighting",    "Overlay",     "UILensAsset", "VFX",
+        "WorldViewRoutes", "IndirectGrid", "DynamicGeometry", "RangeArrows", "AOSystem",    "GenericObject"};
     // A name without its consumer (no game lighting) takes a stand-in, one object a name (the
     // manager keeps an object once).
     static StandInArtDefConsumer standIns[std::size(kConsumers)];
@@ -863,22 +865,21 @@ void WorldView_RegisterArtDefConsumers(ArtDefManager& manager)
         const char* consumer;
         const char* system;
     };
-    static constexpr Listener kListeners[] = {
-        {"Units", "UnitContext"},
-        {"Clutter", "ClutterSystem"},
-        {"Landmarks", "LandmarkSystem"},
-        {"Farms", "FarmSystem"},
-        {"WonderMovie", "WonderMovieSystem"},
-        {"Terrain", "TerrainContext"},
-        {"Terrain", "NaturalWonderContext"},
-        {"Water", "WaterContext"},
-        {"Terrain", "WaterContext"},
-        {"VFX", "VisualEffectArtConsumer"},
-        {"IndirectGrid", "IndirectGridSystem"},
-        {"DynamicGeometry", "DynamicSystem"},
-        {"FOW", "WorldViewFog"},
-        {"WorldViewRoutes", "RouteSystem"},
-        {"Landmarks", "RouteSystem"}};
+    static constexpr Listener kListeners[] = {{"Units", "UnitContext"},
+                                              {"Clutter", "ClutterSystem"},
+                                              {"Landmarks", "LandmarkSystem"},
+                                              {"Farms", "FarmSystem"},
+                                              {"WonderMovie", "WonderMovieSystem"},
+                                              {"Terrain", "TerrainContext"},
+                                              {"Terrain", "NaturalWonderContext"},
+                                              {"Water", "WaterContext"},
+                                              {"Terrain", "WaterContext"},
+                                              {"VFX", "VisualEffectArtConsumer"},
+                                              {"IndirectGrid", "IndirectGridSystem"},
+                                              {"DynamicGeometry", "DynamicSystem"},
+                                              {"FOW", "WorldViewFog"},
+                                              {"WorldViewRoutes", "RouteSystem"},
+                                              {"Landmarks", "RouteSystem"}};
     auto listen = [&manager, &state](const char* consumer, const char* system) {
         manager.RegisterListener(consumer, SystemListener(state, system));
         // The built systems are not in the stand-in trace.
@@ -905,13 +906,14 @@ bool WorldView_Create(const WorldViewCreateInfo& info)
         return true;
     if (state.created)
     {
-        Platform::LogLinePrintf(u"Renderer.log", "World view created again without a shutdown: the last game is shut down first");
+        Platform::LogLinePrintf(u"Renderer.log",
+                                "World view created again without a shutdown: the last game is shut down first");
         WorldView_Shutdown();
     }
     if (!MapSizeAccepted(info))
     {
-        Platform::LogLinePrintf(u"Renderer.log", "World view not created: map size %d x %d (1 to %d plots a side)", info.mapWidth, info.mapHeight,
-                       WorldViewCreateInfo::kMaxMapSide);
+        Platform::LogLinePrintf(u"Renderer.log", "World view not created: map size %d x %d (1 to %d plots a side)",
+                                info.mapWidth, info.mapHeight, WorldViewCreateInfo::kMaxMapSide);
         return true;
     }
     WorldView_SubscribeEvents();
@@ -937,7 +939,8 @@ bool WorldView_Create(const WorldViewCreateInfo& info)
     lights.maxX = info.grid.boundsMax.x;
     lights.maxY = info.grid.boundsMax.y;
     lights.cellSize = 0.5f * static_cast<float>(info.plotWidth);
-    DynLightContext_Init(state.lightResources, &state.dynLights, lights, state.options.dynamicLightingEnabled ? 1u : 0u);
+    DynLightContext_Init(state.lightResources, &state.dynLights, lights,
+                         state.options.dynamicLightingEnabled ? 1u : 0u);
     state.ambientOcclusion.SetHeightRange(info.grid.boundsMin.z, info.grid.boundsMax.z);
     DescribeTerrain(state);
     CreateWorldTerrain(state, info, worker);
@@ -946,8 +949,7 @@ bool WorldView_Create(const WorldViewCreateInfo& info)
     CreateBorderOverlays(state);
     state.hexGrid.Create(info.mapWidth, info.mapHeight, info.grid.hexToWorld, info.grid.worldToHex,
                          WorldView_GetRenderTargets().terrainHeightMask, state.shared.plotVisibility);
-    state.pathOverlay.Create(
-        {info.mapWidth, info.mapHeight, state.wrapX, info.grid.hexToWorld, info.grid.worldToHex});
+    state.pathOverlay.Create({info.mapWidth, info.mapHeight, state.wrapX, info.grid.hexToWorld, info.grid.worldToHex});
     state.routeOverlay.Create(info.grid.hexToWorld, info.colors, info.colors ? info.colorCount : 0);
 
     // The plot visibility map is the game view's: it sizes it before the creation and
@@ -1004,8 +1006,8 @@ bool WorldView_Create(const WorldViewCreateInfo& info)
 
     ConfigureEffects(state);
     state.lensModelSystem.Create(LensLayoutOf(info));
-    state.blockers.Init({{info.grid.boundsMin.x, info.grid.boundsMin.y, info.grid.boundsMax.x, info.grid.boundsMax.y},
-                         info.plotWidth});
+    state.blockers.Init(
+        {{info.grid.boundsMin.x, info.grid.boundsMin.y, info.grid.boundsMax.x, info.grid.boundsMax.y}, info.plotWidth});
     state.rangeArrowArt.Create(info.grid.hexToWorld, info.mapWidth, info.mapHeight);
     state.plotChangeBuffer.Create(info.mapWidth, info.mapHeight, info.mode == 1);
     state.plotGrid.Create(info.mapWidth, info.mapHeight, info.mode == 1);
@@ -1026,9 +1028,9 @@ bool WorldView_Create(const WorldViewCreateInfo& info)
                          state.createInfo.mode == 1, state.createInfo.plotWidth);
     // Effects show on the plots the local player sees (state 2 of the grid).
     state.effects.SetVisibilityMap(&state.visibilityGrid);
-    state.fallout.Create(WorldView::MakeWorldInfo(state.createInfo.grid, state.createInfo.mapWidth,
-                                                  state.createInfo.mapHeight),
-                         &state.terrain.GetHeightSampler());
+    state.fallout.Create(
+        WorldView::MakeWorldInfo(state.createInfo.grid, state.createInfo.mapWidth, state.createInfo.mapHeight),
+        &state.terrain.GetHeightSampler());
     {
         // Scripted objects stand on the ground where the terrain is built, on 0 elsewhere.
         GenericObjectGround ground;
@@ -1039,8 +1041,7 @@ bool WorldView_Create(const WorldViewCreateInfo& info)
             return std::isfinite(height) ? height : 0.0f;
         };
         state.genericObjectDecals.Init(landmarkServices.decalWorld, landmarkServices.decalColumns,
-                                       landmarkServices.decalRows, landmarkServices.decalStores,
-                                       "GenericObjectSystem");
+                                       landmarkServices.decalRows, landmarkServices.decalStores, "GenericObjectSystem");
         WorldView_GetGenericObjectSystem().Create(state.createInfo.grid, ground, &state.genericObjectDecals);
     }
 

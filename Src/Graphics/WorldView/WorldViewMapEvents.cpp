@@ -91,10 +91,10 @@ void ReconcileClutter(uint64_t key)
     const PlotLandmarkState* plot = LandmarkRecordOf(key);
     if (!plot)
         return;
-    WorldView_SetPlotClutter(Translate().GetFeatureClutter(plot->terrainType, plot->featureType, plot->resourceType), key,
-                             kClutterFeatureLayer, 1);
-    WorldView_SetPlotClutter(Translate().GetResourceClutter(plot->terrainType, plot->featureType, plot->resourceType), key,
-                             kClutterResourceLayer, 1);
+    WorldView_SetPlotClutter(Translate().GetFeatureClutter(plot->terrainType, plot->featureType, plot->resourceType),
+                             key, kClutterFeatureLayer, 1);
+    WorldView_SetPlotClutter(Translate().GetResourceClutter(plot->terrainType, plot->featureType, plot->resourceType),
+                             key, kClutterResourceLayer, 1);
 }
 
 // After a layer changed: the landmark of the shown layer and the fence follow the visibility.
@@ -500,8 +500,8 @@ void WorldView_SetNationalParkPlotVisibility(uint64_t plotKey, uint32_t code, fl
 
 void WorldView_OnNationalParkAdded(const GameCoreEvent::NationalParkAdded::Data* record)
 {
-    constexpr uint32_t kCapacity = static_cast<uint32_t>(
-        std::min<size_t>(kMaxParkPlots, (sizeof(GameCoreEvent::NationalParkAdded::Data) - kParkKeysAt) / sizeof(uint64_t)));
+    constexpr uint32_t kCapacity = static_cast<uint32_t>(std::min<size_t>(
+        kMaxParkPlots, (sizeof(GameCoreEvent::NationalParkAdded::Data) - kParkKeysAt) / sizeof(uint64_t)));
     const uint32_t count = CapRecordCount(__func__, Field<int32_t>(record, kParkCountAt), kCapacity);
     uint64_t keys[kMaxParkPlots] = {};
     for (uint32_t i = 0; i < count; ++i)

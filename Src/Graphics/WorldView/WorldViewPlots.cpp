@@ -30,7 +30,8 @@ public:
     void PlaceLandmark(uint64_t key, uint32_t landmark) override { m_State.landmarks.AddLandmark(key, landmark); }
     void SetLandmarkVisibility(uint64_t key, int32_t state, float start, float length) override
     {
-        m_State.landmarks.SetLandmarkVisibility(key, static_cast<uint32_t>(LandmarkVisibilityState(state)), start, length);
+        m_State.landmarks.SetLandmarkVisibility(key, static_cast<uint32_t>(LandmarkVisibilityState(state)), start,
+                                                length);
     }
     // The condition is 4 pillaged, 1 worked, 2 unworked, 0 for a plot without an improvement
     // (its landmark keeps its state); the value is the plot's appeal.
@@ -90,7 +91,8 @@ std::vector<WorldViewPlotInfo> ReadPlots(const WorldViewState& state)
     std::vector<WorldViewPlotInfo> plots(static_cast<size_t>(Width(state)) * static_cast<size_t>(Height(state)));
     for (int32_t y = 0; y < Height(state); ++y)
         for (int32_t x = 0; x < Width(state); ++x)
-            host.GetPlotInfo(x, y, plots[static_cast<size_t>(y) * static_cast<size_t>(Width(state)) + static_cast<size_t>(x)]);
+            host.GetPlotInfo(
+                x, y, plots[static_cast<size_t>(y) * static_cast<size_t>(Width(state)) + static_cast<size_t>(x)]);
     return plots;
 }
 
@@ -112,7 +114,8 @@ void ApplyPlotOwnersVisibilityAndClutter(WorldViewState& state, const std::vecto
         for (int32_t x = 0; x < Width(state); ++x)
         {
             const uint64_t key = PlotLandmarkKey(x, y);
-            const WorldViewPlotInfo& plot = plots[static_cast<size_t>(y) * static_cast<size_t>(Width(state)) + static_cast<size_t>(x)];
+            const WorldViewPlotInfo& plot =
+                plots[static_cast<size_t>(y) * static_cast<size_t>(Width(state)) + static_cast<size_t>(x)];
             if (plot.owner >= 0 && plot.owner < 64)
             {
                 state.cultureBorders.SetPlotOwner(key, static_cast<uint32_t>(plot.owner));
@@ -128,8 +131,8 @@ void ApplyPlotOwnersVisibilityAndClutter(WorldViewState& state, const std::vecto
             if (!record)
                 continue;
             const uint32_t terrain = translate.GetTerrainClutter(record->terrainType);
-            const uint32_t feature = translate.GetFeatureClutter(record->terrainType, record->featureType,
-                                                                 record->resourceType);
+            const uint32_t feature =
+                translate.GetFeatureClutter(record->terrainType, record->featureType, record->resourceType);
             WorldView_SetPlotClutter(terrain, key, kTerrainClutterLayer, 1);
             WorldView_SetPlotClutter(feature, key, kFeatureClutterLayer, 1);
             clutterPlots += terrain != 0 || feature != 0;
@@ -199,8 +202,8 @@ void DescribeTerrain(WorldViewState& state)
 {
     const GameplayTypes types = ReadTypes();
     state.describedPlots = ReadPlots(state);
-    const TerrainMapInput input{Width(state), Height(state), state.wrapX, &state.describedPlots, &types,
-                                &StandInFeatureArt()};
+    const TerrainMapInput input{Width(state),          Height(state), state.wrapX,
+                                &state.describedPlots, &types,        &StandInFeatureArt()};
     TerrainDescriptionGrid& grid = state.terrainDescription;
     grid.Build(input);
     WorldViewStandIn::RecordF("TerrainBuilder", "Grid", "%d x %d", grid.Width(), grid.Height());

@@ -91,17 +91,17 @@ enum class Step : uint8_t
     TerrainShadows,
     TerrainOverlay,
     TerrainCells,
-    SubmitWaterOverlay, // the water's overlay stream
-    SubmitWater,        // the water's main stream
-    SubmitOverlays,     // the overlays' streams of the visible overlays
+    SubmitWaterOverlay,   // the water's overlay stream
+    SubmitWater,          // the water's main stream
+    SubmitOverlays,       // the overlays' streams of the visible overlays
     SubmitOverlayEffects, // with the screen-space overlay: the effect overlay's on its own
     SubmitFogMask,        // the fog of war's mask stream, before every pass that samples it
     SubmitFogDecorations, // its coastlines, sprites and compass lines
-    BlendCubes,   // the time of day's environment probes into the game lighting's cube array
-    ResolveDepth, // the linear depth, with the water's refraction input unless its shading is low
-    WorldModels,  // a model pass of the world's model vis system, named as the pass
-    EffectModels, // the same of the effects' models
-    Sky,          // the sky around the map, on its own stream
+    BlendCubes,           // the time of day's environment probes into the game lighting's cube array
+    ResolveDepth,         // the linear depth, with the water's refraction input unless its shading is low
+    WorldModels,          // a model pass of the world's model vis system, named as the pass
+    EffectModels,         // the same of the effects' models
+    Sky,                  // the sky around the map, on its own stream
 };
 
 enum Target : uint8_t
@@ -450,8 +450,8 @@ void RunStep(const SubmissionStep& step, Graphics::CommandStream& stream, WorldV
         break;
     case Step::SubmitOverlays:
         // The screen-space overlay takes the effect overlay into a submission of its own.
-        state.overlayRenderer.Submit(OverlayCopyCount(view), OverlayDrawMask::Get() &
-                                                                 ((conditions & kScreen) ? kOverlaysBesideEffects : ~0u));
+        state.overlayRenderer.Submit(OverlayCopyCount(view),
+                                     OverlayDrawMask::Get() & ((conditions & kScreen) ? kOverlaysBesideEffects : ~0u));
         break;
     case Step::SubmitOverlayEffects:
         state.overlayRenderer.Submit(OverlayCopyCount(view), OverlayDrawMask::Get() & kOverlayEffectsOnly);
@@ -545,8 +545,7 @@ void WriteViewConstants(WorldViewState& state, const RenderView& view)
     static_assert(DynLightContext::kGridConstantSlot == kSceneConstantGridRow);
     float rows[kSceneConstantGridRow + 1][4];
     state.dynLights.GetGridConstants(rows);
-    std::memcpy(scene.g_vDynLightingGridInfo, rows[kSceneConstantGridRow],
-                sizeof scene.g_vDynLightingGridInfo);
+    std::memcpy(scene.g_vDynLightingGridInfo, rows[kSceneConstantGridRow], sizeof scene.g_vDynLightingGridInfo);
     WorldViewViewRecord record{};
     record.viewProjection = view.viewProjection;
     record.inverseViewProjection = view.inverseViewProjection;
@@ -566,8 +565,8 @@ void WriteViewConstants(WorldViewState& state, const RenderView& view)
 
 uint32_t OverlayLayerMask(const WorldViewState& state, const RenderView& view)
 {
-    return OverlayCallerMask((view.flags & RenderView::kFlagGrid) != 0,
-                             state.wonderMovies.IsPlaying(), OverlayDrawMask::Get());
+    return OverlayCallerMask((view.flags & RenderView::kFlagGrid) != 0, state.wonderMovies.IsPlaying(),
+                             OverlayDrawMask::Get());
 }
 
 // The overlays see the map's whole box projected onto the overlay target, once per map
@@ -610,7 +609,8 @@ void BuildSystemStreams(WorldViewState& state, uint32_t worker, const RenderView
         state.effectVis.UpdateVises();
         // Blended back to front, whatever their height.
         if (s[kSwitchEffects])
-            state.effectVis.BuildCommandStreamsOrdered(worker, view.totalTime, view, 0, Graphics::GetEffectModelOrder());
+            state.effectVis.BuildCommandStreamsOrdered(worker, view.totalTime, view, 0,
+                                                       Graphics::GetEffectModelOrder());
     }
     state.dynLights.Update(worker, view);
     if (s[kSwitchFogMeshes])
@@ -693,9 +693,9 @@ void LogFirstFrame(const WorldViewState& state, const Graphics::CommandStream& s
         return;
     const Graphics::CommandSet* sets = stream.GetSets();
     const uint32_t count = stream.GetSetCount();
-    Platform::LogLinePrintf(
-        u"Renderer.log", "World view: the game's first frame submitted %u sets, \"%s\" to \"%s\"\r\n", count,
-        sets[0].name ? sets[0].name : "", sets[count - 1].name ? sets[count - 1].name : "");
+    Platform::LogLinePrintf(u"Renderer.log",
+                            "World view: the game's first frame submitted %u sets, \"%s\" to \"%s\"\r\n", count,
+                            sets[0].name ? sets[0].name : "", sets[count - 1].name ? sets[count - 1].name : "");
 }
 } // namespace
 
@@ -713,11 +713,9 @@ void WorldView_Render(uint32_t worker, const RenderView& view, const WorldGrid& 
     WorldViewRenderJob aoJob(WorldViewRenderJob::kAmbientOcclusion, view);
     WorldViewRenderJob fogJob(WorldViewRenderJob::kFog, view);
     FillFogRecord(fogJob.m_Fog, state, view);
-    const auto submit = [&state](WorldViewRenderJob& job)
-    {
-        Platform::JobManager::AddJob(
-            &job, &state.jobSet,
-            {WorldViewRenderJob::GetName(job.m_eKind), WorldViewRenderJob::kDescriptorWord});
+    const auto submit = [&state](WorldViewRenderJob& job) {
+        Platform::JobManager::AddJob(&job, &state.jobSet,
+                                     {WorldViewRenderJob::GetName(job.m_eKind), WorldViewRenderJob::kDescriptorWord});
     };
     submit(terrainJob);
     WriteCascadeRecords(state, view);

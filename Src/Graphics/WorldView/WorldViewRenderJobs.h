@@ -8,7 +8,6 @@
 
 struct RenderView;
 
-
 class WorldViewRenderJob final : public Platform::Job
 {
 public:

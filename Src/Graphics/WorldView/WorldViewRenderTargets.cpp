@@ -56,11 +56,9 @@ bool WorldView_CreateRenderTargets(const WorldViewTargetSetup& setup)
 {
     WorldViewRenderTargets& t = WorldView_GetRenderTargets();
     const uint32_t overlay = Side(setup.overlaySize), mask = Side(setup.maskSize);
-    t.primaryOverlay =
-        MakeTarget(overlay, overlay, WorldViewRenderTargets::kOverlayFormat, 0, "PrimaryOverlay");
+    t.primaryOverlay = MakeTarget(overlay, overlay, WorldViewRenderTargets::kOverlayFormat, 0, "PrimaryOverlay");
     t.fowMask = MakeTarget(mask, mask, WorldViewRenderTargets::kMaskFormat, 1, "FOWMask");
-    t.terrainHeightMask =
-        MakeTarget(mask, mask, WorldViewRenderTargets::kHeightMaskFormat, 1, "TerrainHeightMask");
+    t.terrainHeightMask = MakeTarget(mask, mask, WorldViewRenderTargets::kHeightMaskFormat, 1, "TerrainHeightMask");
     const bool screen = setup.screenSpaceOverlay;
     t.screenSpaceOverlay = MakeTarget(screen ? Side(setup.width) : 1, screen ? Side(setup.height) : 1,
                                       WorldViewRenderTargets::kScreenSpaceFormat, 1, "ScreenSpaceOverlay");
@@ -75,8 +73,7 @@ bool WorldView_CreateRenderTargets(const WorldViewTargetSetup& setup)
             view.sliceCount = 1;
             view.firstMip = slot;
             view.mipCount = 1;
-            t.derived[next++] =
-                globals.shared[0] ? Graphics::Renderer::CreateTextureView(globals.shared[0], view) : 0;
+            t.derived[next++] = globals.shared[0] ? Graphics::Renderer::CreateTextureView(globals.shared[0], view) : 0;
         }
     for (uint32_t single = 1; single <= 2; ++single)
         t.derived[next++] =

@@ -136,11 +136,11 @@ enum DebugSwitch : uint32_t
     kSwitchTerrainUpdate,
     kSwitchTerrainRender,
     kSwitchAmbientOcclusion,
-    kSwitchFogMeshes,  // "fowvis"
-    kSwitchModels,     // "meshvis"
-    kSwitchEffects,    // "vfx"
-    kSwitchOverlays,   // "overlay"
-    kSwitchSkyBox,     // "skybox"
+    kSwitchFogMeshes, // "fowvis"
+    kSwitchModels,    // "meshvis"
+    kSwitchEffects,   // "vfx"
+    kSwitchOverlays,  // "overlay"
+    kSwitchSkyBox,    // "skybox"
     kSwitchCount = 8
 };
 
@@ -363,8 +363,8 @@ void ReleasePlotData(WorldViewState& state);
 // The map's water from the water plot map (a map without water leaves it inert), and its
 // draws of a frame (the overlay entry first when asked for).
 void CreateWorldWater(WorldViewState& state, const WorldViewCreateInfo& info, uint32_t worker);
-void RenderWorldWater(WorldViewState& state, const RenderView& view, uint16_t colour, uint16_t depth,
-                      uint32_t worker, bool overlay);
+void RenderWorldWater(WorldViewState& state, const RenderView& view, uint16_t colour, uint16_t depth, uint32_t worker,
+                      bool overlay);
 // The coastal waves along the built terrain's coastlines.
 void CreateCoastalWaves(WorldViewState& state);
 // The clutter system and its plot grid for the new map (before the plots are filled), and

@@ -89,7 +89,8 @@ void FillHexMapCells(const TerrainDescriptionGrid& description, int32_t width, i
         for (int32_t x = 0; x < width; ++x)
         {
             Synthesis::HexMapCell& cell = cells[static_cast<size_t>(y) * columns + static_cast<size_t>(x)];
-            const bool described = description.IsMapCell(x + description.MarginX(), y + TerrainDescriptionGrid::kMarginY);
+            const bool described =
+                description.IsMapCell(x + description.MarginX(), y + TerrainDescriptionGrid::kMarginY);
             const TerrainDescriptionCell* plot = described ? description.PlotCell(x, y) : nullptr;
             const TerrainDescriptionCell& from = plot ? *plot : kOcean;
             cell.primaryClass = from.terrainClass;
@@ -117,10 +118,10 @@ void CreateWorldTerrain(WorldViewState& state, const WorldViewCreateInfo& info, 
     FillTerrainBuildParameters(parameters, info, state.options, map);
     // The wonders arrive while the terrain is built; their ground decals go into their own
     // store of the terrain's list (a bin about every two plots).
-    state.naturalWonders.Create(&state.terrain.GetDecalStores(),
-                                {info.grid.boundsMin.x, info.grid.boundsMin.y, info.grid.boundsMax.x,
-                                 info.grid.boundsMax.y},
-                                std::max(1, info.mapWidth / 2), std::max(1, info.mapHeight / 2));
+    state.naturalWonders.Create(
+        &state.terrain.GetDecalStores(),
+        {info.grid.boundsMin.x, info.grid.boundsMin.y, info.grid.boundsMax.x, info.grid.boundsMax.y},
+        std::max(1, info.mapWidth / 2), std::max(1, info.mapHeight / 2));
     state.naturalWonders.Setup(WorldView::MakeWorldInfo(info.grid, info.mapWidth, info.mapHeight),
                                &TerrainAssetManager::Get().GetMaterialSet());
     parameters.wonders = &state.naturalWonders;

@@ -16,10 +16,10 @@ using namespace WorldViewEvents;
 namespace
 {
 // Payload offsets of the game-core records read here.
-constexpr size_t kObjectAt = 8;   // the unit or city id (64-bit)
-constexpr size_t kPlotAt = 16;    // the plot key
-constexpr size_t kValueAt = 16;   // the first 32-bit value after an id
-constexpr size_t kSecondAt = 20;  // the second
+constexpr size_t kObjectAt = 8;  // the unit or city id (64-bit)
+constexpr size_t kPlotAt = 16;   // the plot key
+constexpr size_t kValueAt = 16;  // the first 32-bit value after an id
+constexpr size_t kSecondAt = 20; // the second
 constexpr size_t kCityThirdAt = 24;
 // UnitAddedToMap's seven fields in record order (28 is always zero).
 constexpr size_t kUnitFieldsAt[7] = {24, 32, 36, 40, 44, 48, 52};
@@ -55,11 +55,14 @@ void WorldView_OnUnitAddedToMap(const GameCoreEvent::UnitAddedToMap::Data* recor
     const int64_t artType = units.AddUnit(worker, unit, key, hash(0), hash(1), f[4], hash(2), hash(3), f[5], hash(6));
     const bool added = artType != -1;
     if (const UnitVisual* visual = added ? units.Find(unit) : nullptr)
-        Platform::LogLinePrintf(u"Renderer.log", "Unit %llu visual: %s, %zu members\n", static_cast<unsigned long long>(unit),
-                                visual->type->name.c_str(), visual->members.size());
+        Platform::LogLinePrintf(u"Renderer.log", "Unit %llu visual: %s, %zu members\n",
+                                static_cast<unsigned long long>(unit), visual->type->name.c_str(),
+                                visual->members.size());
     else
-        Platform::LogLinePrintf(u"Renderer.log", "Unit %llu has no visual: its id is held or no art type and no "
-                                "\"UNIT_WARRIOR\"\n", static_cast<unsigned long long>(unit));
+        Platform::LogLinePrintf(u"Renderer.log",
+                                "Unit %llu has no visual: its id is held or no art type and no "
+                                "\"UNIT_WARRIOR\"\n",
+                                static_cast<unsigned long long>(unit));
     WorldView_GetHost().AddUnitAudio(unit, artType, record);
     WorldView_PlayPlotEventEffect(worker, key, kEffectUnitCreated);
 }
@@ -106,7 +109,7 @@ void WorldView_OnUnitFormArmy(const GameCoreEvent::UnitFormArmy::Data* record)
 void WorldView_OnUnitChargesChanged(const GameCoreEvent::UnitChargesChanged::Data* record)
 {
     GetWorldViewState().units.SetCharges(CallerWorkerIndex(), Id(record), Field<int32_t>(record, kValueAt),
-                                             Field<int32_t>(record, kSecondAt));
+                                         Field<int32_t>(record, kSecondAt));
 }
 
 void WorldView_OnUnitGreatPersonActivated(const GameCoreEvent::UnitGreatPersonActivated::Data* record)
@@ -133,7 +136,8 @@ void WorldView_OnCityVisibilityChanged(const GameCoreEvent::CityVisibilityChange
 
 void WorldView_OnCityPopulationChanged(const GameCoreEvent::CityPopulationChanged::Data* record)
 {
-    GetWorldViewState().landmarks.SetCityPopulation(Id(record), static_cast<uint32_t>(Field<int32_t>(record, kValueAt)));
+    GetWorldViewState().landmarks.SetCityPopulation(Id(record),
+                                                    static_cast<uint32_t>(Field<int32_t>(record, kValueAt)));
 }
 
 void WorldView_OnCityProjectCompleted(const GameCoreEvent::CityProjectCompleted::Data* record)

@@ -288,8 +288,8 @@ void WorldView_UpdateGraphicsOptions(const GraphicsOptions* oldSettings, const G
         state.debugSwitches[kSwitchAmbientOcclusion] ^= 1;
         state.ambientOcclusion.SetOn(after.aoEnabled);
     }
-    const bool aoResized = after.aoDepthResolution != before.aoDepthResolution ||
-                           after.aoRenderResolution != before.aoRenderResolution;
+    const bool aoResized =
+        after.aoDepthResolution != before.aoDepthResolution || after.aoRenderResolution != before.aoRenderResolution;
     if (aoResized)
         state.ambientOcclusion.SetResolutions(after.aoDepthResolution, after.aoRenderResolution);
     if ((aoSwitched || aoResized) && state.ambientOcclusion.IsOn())

@@ -129,8 +129,8 @@ void CreateWorldWater(WorldViewState& state, const WorldViewCreateInfo& info, ui
                             water.GetRivers().GetRanges().size());
 }
 
-void RenderWorldWater(WorldViewState& state, const RenderView& view, uint16_t colour, uint16_t depth,
-                      uint32_t worker, bool overlay)
+void RenderWorldWater(WorldViewState& state, const RenderView& view, uint16_t colour, uint16_t depth, uint32_t worker,
+                      bool overlay)
 {
     ::WaterContext& water = state.water;
     if (!water.IsCreated())
@@ -150,10 +150,9 @@ void RenderWorldWater(WorldViewState& state, const RenderView& view, uint16_t co
     // as the lighting handle; its exposure, light-map weight and day and night thresholds.
     const uint16_t fallback = own.derived[WorldViewRenderTargets::kLightingView];
     const Lighting::GameLighting* lighting = state.timeOfDay.GetLighting();
-    const uint16_t textures[4] = {lighting ? lighting->GetCubes().texture : uint16_t(0),
-                                  lighting ? lighting->GetShadowMapTexture() : uint16_t(0),
-                                  lighting ? lighting->GetGGXLUT() : uint16_t(0),
-                                  lighting ? lighting->GetBeckmanLUT() : uint16_t(0)};
+    const uint16_t textures[4] = {
+        lighting ? lighting->GetCubes().texture : uint16_t(0), lighting ? lighting->GetShadowMapTexture() : uint16_t(0),
+        lighting ? lighting->GetGGXLUT() : uint16_t(0), lighting ? lighting->GetBeckmanLUT() : uint16_t(0)};
     Lighting::LightEnvironment environment;
     state.timeOfDay.EvaluateLighting(environment);
     const float values[4] = {environment.exposure, environment.lightMapWeight, environment.dayThreshold,

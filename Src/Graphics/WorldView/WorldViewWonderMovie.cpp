@@ -100,8 +100,8 @@ void WorldView_StartWonderMovie(uint32_t worker, uint64_t city, uint64_t plotKey
         return;
     if (!BeginReveal(movies, worker, city, plotKey, sequenceNumber))
         return;
-    Platform::LogLinePrintf(u"Renderer.log", " Wonder movie: started at plot (%d, %d) of city %llu\r\n", PlotKeyX(plotKey),
-                            PlotKeyY(plotKey), static_cast<unsigned long long>(city));
+    Platform::LogLinePrintf(u"Renderer.log", " Wonder movie: started at plot (%d, %d) of city %llu\r\n",
+                            PlotKeyX(plotKey), PlotKeyY(plotKey), static_cast<unsigned long long>(city));
     ChangeHold(sequenceNumber, +1);
     GameCamera* camera = state.shared.camera;
     if (!camera)

@@ -62,8 +62,8 @@ void AsyncUpdateManager::Update(uint32_t worker, float elapsed)
     m_Systems.blockers->ClearChanges();
     m_Systems.blockers->Update();
     m_Systems.landmarks->Update(worker, elapsed);
-    if (m_Systems.farms->HasPendingJobs() || m_Systems.landmarks->HasPendingWork() || m_Systems.routes->HasPendingWork() ||
-        m_Systems.dynamicSystem->HasPendingWork())
+    if (m_Systems.farms->HasPendingJobs() || m_Systems.landmarks->HasPendingWork() ||
+        m_Systems.routes->HasPendingWork() || m_Systems.dynamicSystem->HasPendingWork())
     {
         m_pJob->m_iRunning.store(AsyncUpdateJob::kQueued, std::memory_order_release);
         Platform::JobManager::AddJob(m_pJob, &m_JobSet, Platform::JobDescriptor{kJobName, 0});

@@ -77,9 +77,8 @@ void BM_ReadIndexFields(benchmark::State& state)
         const FOWMeshVisSystem::PackageBatch* batch = fow.Batches.Data();
         for (uint32_t i = 0; i < kBatches; ++i)
         {
-            sum += batch[i].nVBBigData_ID + batch[i].nIBBigData_ID + batch[i].nMaterialIndex +
-                   batch[i].nGeoIndex + batch[i].nWingsIB_ID + batch[i].nWingsTBuffer_ID +
-                   batch[i].nFinsIB_ID + batch[i].nFinsTBuffer_ID;
+            sum += batch[i].nVBBigData_ID + batch[i].nIBBigData_ID + batch[i].nMaterialIndex + batch[i].nGeoIndex +
+                   batch[i].nWingsIB_ID + batch[i].nWingsTBuffer_ID + batch[i].nFinsIB_ID + batch[i].nFinsTBuffer_ID;
         }
         benchmark::DoNotOptimize(sum);
     }

@@ -132,8 +132,7 @@ TEST(DecalDesc, RecordsThatDoNotFitTheirAllocationAreRefusedByTheLoader)
         ASSERT_EQ(EntryTest::LoadAndWalk(loaded, damaged.data(), damaged.size(), &EntryTest::Exercise), c.loads);
         if (!c.loads)
             continue;
-        const auto* tower =
-            static_cast<const LandmarkPackageEntry*>(loaded.Get()->FindEntry(BLP::HashName("Tower")));
+        const auto* tower = static_cast<const LandmarkPackageEntry*>(loaded.Get()->FindEntry(BLP::HashName("Tower")));
         ASSERT_NE(tower, nullptr);
         EXPECT_EQ(tower->m_DecalDescs.Size(), 2u);
         EXPECT_EQ(tower->m_DecalDescs.Capacity(), 2u);

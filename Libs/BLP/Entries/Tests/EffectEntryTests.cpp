@@ -61,9 +61,10 @@ TEST(EffectEntryDescriptors, SizesBasesAndFieldOrders)
     const Reflection::TypeInfo* list = Serialization::GetTypeInfo<VFXPackage>()->fields[0].type;
     EXPECT_STREQ(list->name.m_sz, "BLP::BLPVector<ptr64<VFXPackageEntry>>");
     ASSERT_NE(list->base, nullptr);
-    EXPECT_STREQ(list->base->name.m_sz,
-                 "Types::Vector<ptr64<VFXPackageEntry>, LinearAlloc::DefaultStatic<Serialization::StaticPackageAllocator<"
-                 "Platform::StaticHeapAllocator<52, 0>>>>");
+    EXPECT_STREQ(
+        list->base->name.m_sz,
+        "Types::Vector<ptr64<VFXPackageEntry>, LinearAlloc::DefaultStatic<Serialization::StaticPackageAllocator<"
+        "Platform::StaticHeapAllocator<52, 0>>>>");
     const Reflection::TypeInfo* wonder = Serialization::GetTypeInfo<WonderMoviePackageEntry>();
     EXPECT_STREQ(wonder->fields[2].type->name.m_sz, "BLP::BLPPtr<Granny::PackageFile>");
     EXPECT_STREQ(wonder->fields[3].type->name.m_sz, "BLP::BLPVector<ZhqModelFramework::BehaviorDesc>");
@@ -100,8 +101,7 @@ TEST(EffectEntryRecords, DefaultsAndTheLensMaterialKey)
 
     // A texture index is reported as the 64-bit key (index << 32) | kind 2.
     UILensMaterialData material;
-    auto keys = [&material]
-    {
+    auto keys = [&material] {
         ZhqModel::BigDataDependencyList list;
         material.CollectBigDataDependencies(list);
         std::vector<uint64_t> out;
@@ -130,9 +130,9 @@ TEST(EffectEntryRecords, ThePackageDestroysItsEntriesOnceSkippingNulls)
     g_destroyedEffects = 0;
     {
         VFXPackage package;
-        for (VFXPackageEntry* entry : {static_cast<VFXPackageEntry*>(new CountedEffect()),
-                                       static_cast<VFXPackageEntry*>(nullptr),
-                                       static_cast<VFXPackageEntry*>(new CountedEffect())})
+        for (VFXPackageEntry* entry :
+             {static_cast<VFXPackageEntry*>(new CountedEffect()), static_cast<VFXPackageEntry*>(nullptr),
+              static_cast<VFXPackageEntry*>(new CountedEffect())})
             package.m_InternalEntries.PushBack(ptr64<VFXPackageEntry>(entry));
         const uint32_t capacity = package.m_InternalEntries.Capacity();
         package.ReleaseInternalEntries();

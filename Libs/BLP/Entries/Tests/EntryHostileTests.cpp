@@ -37,8 +37,10 @@ TEST_P(EntryHostileSweep, EveryFlippedByteOfALandmarkPackage)
     ASSERT_FALSE(bytes.empty());
     PackageTest::LoadedPackage loaded;
     ASSERT_TRUE(LoadAndExercise(loaded, bytes.data(), bytes.size()));
-    const uint32_t loads = EntryTest::SweepFlippedBytes(bytes, GetParam(), kSweepParts,
-        [&loaded](const std::vector<uint8_t>& damaged) { return LoadAndExercise(loaded, damaged.data(), damaged.size()); });
+    const uint32_t loads =
+        EntryTest::SweepFlippedBytes(bytes, GetParam(), kSweepParts, [&loaded](const std::vector<uint8_t>& damaged) {
+            return LoadAndExercise(loaded, damaged.data(), damaged.size());
+        });
     // Most records are data: many damaged copies still load, and were walked.
     EXPECT_GT(loads, 0u);
 }
@@ -76,8 +78,7 @@ TEST(EntryHostile, AUserDataSlotNamingAnEntryClassLoadsAsNull)
 
     PackageTest::LoadedPackage loaded;
     ASSERT_TRUE(loaded.Load(bytes));
-    const auto* loadedTower =
-        static_cast<const LandmarkPackageEntry*>(loaded.Get()->FindEntry(BLP::HashName("Tower")));
+    const auto* loadedTower = static_cast<const LandmarkPackageEntry*>(loaded.Get()->FindEntry(BLP::HashName("Tower")));
     ASSERT_NE(loadedTower, nullptr);
     const ZhqModel::UserDataCollection& loadedCollection = loadedTower->m_ModelDesc[0].m_UserData;
     ASSERT_EQ(loadedCollection.Size(), 2u);

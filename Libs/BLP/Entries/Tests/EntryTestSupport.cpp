@@ -139,8 +139,8 @@ std::vector<uint8_t> RunPythonWriter(const char* script)
         return bytes;
     close(fd);
     const std::string root = AUREVANT_SOURCE_DIR;
-    const std::string command = "python3 '" + root + "/Libs/BLP/Entries/Tests/Fixtures/" + script + "' '" +
-                                root + "/Tools/PackageTool' '" + root + "/Libs/BLP/Tests/Fixtures' " + path;
+    const std::string command = "python3 '" + root + "/Libs/BLP/Entries/Tests/Fixtures/" + script + "' '" + root +
+                                "/Tools/PackageTool' '" + root + "/Libs/BLP/Tests/Fixtures' " + path;
     if (std::system(command.c_str()) == 0)
     {
         if (FILE* file = std::fopen(path, "rb"))
@@ -195,7 +195,8 @@ bool IsSweptByte(const std::vector<uint8_t>& bytes, size_t at)
     return !inLayouts || (at - layouts.uiStart) % 61 == 0;
 }
 
-std::vector<uint8_t> Write(const void* root, const Reflection::TypeInfo* type, const PackageTool::AssembleOptions& options)
+std::vector<uint8_t> Write(const void* root, const Reflection::TypeInfo* type,
+                           const PackageTool::AssembleOptions& options)
 {
     BLP::RegisterEntryDescriptors();
     std::vector<uint8_t> bytes;
@@ -244,7 +245,8 @@ void ExpectDescriptors(const DescriptorRow* rows, size_t count)
         EXPECT_EQ(row.type->traits, row.traits);
         EXPECT_EQ(row.type->base, row.base);
         EXPECT_EQ(DescribeFields(row.type), row.fields);
-        EXPECT_EQ(Serialization::TypeRegistry::Instance().FindTypeInfo(row.type->name), row.type) << "registered by name";
+        EXPECT_EQ(Serialization::TypeRegistry::Instance().FindTypeInfo(row.type->name), row.type)
+            << "registered by name";
         if (row.traits == Reflection::TRAIT_POLYMORPHIC)
         {
             EXPECT_NE(row.type->operations, nullptr) << "virtual table captured";
@@ -300,8 +302,8 @@ void ExerciseLandmark(const BLP::Package& package, const LandmarkPackageEntry& l
     for (const DecalDesc& decal : landmark.m_DecalDescs)
     {
         g_sink = g_sink + package.m_VBs[decal.nVBIndex].m_nVertexCount + package.m_IBs[decal.nIBIndex].m_nIndexCount;
-        for (uint32_t texture : {decal.nBaseColorTexIndex, decal.nHeightmapTexIndex, decal.nSpecTexIndex,
-                                 decal.nFOWColorTexIndex})
+        for (uint32_t texture :
+             {decal.nBaseColorTexIndex, decal.nHeightmapTexIndex, decal.nSpecTexIndex, decal.nFOWColorTexIndex})
         {
             if (texture != UINT32_MAX)
                 g_sink = g_sink + package.m_Textures[texture].m_nNameHash;

@@ -122,8 +122,7 @@ void BuildSample(BLP::Package& package)
 
 const std::vector<uint8_t>& SampleBytes()
 {
-    static const std::vector<uint8_t> s_bytes = []
-    {
+    static const std::vector<uint8_t> s_bytes = [] {
         BLP::Package package;
         BuildSample(package);
         return EntryTest::Write(package);
@@ -135,8 +134,7 @@ namespace
 {
 volatile uint64_t g_sink = 0;
 
-void ExerciseNodes(const BLP::Package& package,
-                   const BLP::BLPVector<LeaderHeadPackageEntry::RenderNode>& nodes)
+void ExerciseNodes(const BLP::Package& package, const BLP::BLPVector<LeaderHeadPackageEntry::RenderNode>& nodes)
 {
     for (const LeaderHeadPackageEntry::RenderNode& node : nodes)
     {
@@ -145,8 +143,7 @@ void ExerciseNodes(const BLP::Package& package,
         {
             LeaderTextureReference reference(nullptr);
             if (LeaderHeadPackageEntry::GetTextureReference(package, node.tx_entries[slot], reference))
-                g_sink =
-                    g_sink + package.m_Textures[reference.GetTextureIndex()].m_nWidth + reference.GetHandle();
+                g_sink = g_sink + package.m_Textures[reference.GetTextureIndex()].m_nWidth + reference.GetHandle();
             g_sink = g_sink + package.m_Blobs[node.tx_entries[slot]].m_nSize;
         }
     }
@@ -165,12 +162,12 @@ void Exercise(const BLP::Package& package)
         if (type == Serialization::GetTypeInfo<LeaderHeadPackageEntry>())
         {
             const auto& actor = *static_cast<const LeaderHeadPackageEntry*>(entry);
-            g_sink = g_sink + actor.behavior_desc.m_Timelines.Name.Length() +
-                     actor.behavior_desc.m_SpecialBoneIDs.Size();
+            g_sink =
+                g_sink + actor.behavior_desc.m_Timelines.Name.Length() + actor.behavior_desc.m_SpecialBoneIDs.Size();
             if (!actor.CheckIndices(package))
                 continue;
-            for (const auto* nodes : {&actor.render_nodes, &actor.unwrap_render_nodes,
-                                      &actor.transparent_render_nodes, &actor.shadow_nodes})
+            for (const auto* nodes : {&actor.render_nodes, &actor.unwrap_render_nodes, &actor.transparent_render_nodes,
+                                      &actor.shadow_nodes})
                 ExerciseNodes(package, *nodes);
             if (actor.HasFilmGrain())
                 g_sink = g_sink + package.m_Blobs[actor.film_grain_tx_entry].m_nSize;

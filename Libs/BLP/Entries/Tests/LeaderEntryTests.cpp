@@ -23,8 +23,8 @@ TEST(LeaderEntryDescriptors, NamesSizesTraitsBasesFieldsAndComposedNames)
     BLP::RegisterEntryDescriptors();
     const Reflection::TypeInfo* assetEntry = Serialization::GetTypeInfo<BLP::PackageAssetEntry>();
     const EntryTest::DescriptorRow rows[] = {
-        {Serialization::GetPackageEntryTypeInfo<LeaderFallbackPackage_Entry>(), "LeaderFallbackPackage_Entry",
-         56, 16, assetEntry, "h_tx@48"},
+        {Serialization::GetPackageEntryTypeInfo<LeaderFallbackPackage_Entry>(), "LeaderFallbackPackage_Entry", 56, 16,
+         assetEntry, "h_tx@48"},
         {Serialization::GetPackageEntryTypeInfo<LeaderHeadPackageEntry>(), "LeaderHeadPackageEntry", 624, 16,
          assetEntry,
          "render_nodes@48 unwrap_render_nodes@72 transparent_render_nodes@96 shadow_nodes@120 "
@@ -37,21 +37,20 @@ TEST(LeaderEntryDescriptors, NamesSizesTraitsBasesFieldsAndComposedNames)
          "base_vert@0 start_index@4 n_prims@8 h_vb@12 h_ib@14 n_tx_entries@16 tx_entries@18 tx_slot_names@80 "
          "bone_transform_index@204 bone_transform_count@208 method_hash@212 translucency_color@216 "
          "force_transparency@228"},
-        {Serialization::GetTypeInfo<LeaderHeadPackageEntry::WigPass>(), "LeaderHeadPackageEntry::WigPass",
-         104, 0, nullptr,
+        {Serialization::GetTypeInfo<LeaderHeadPackageEntry::WigPass>(), "LeaderHeadPackageEntry::WigPass", 104, 0,
+         nullptr,
          "bone_transform_index@0 bone_transform_count@4 n_strands@8 n_segs@12 thickness@16 color@28 "
          "color2@40 "
          "accent_color@52 accent_color2@64 accent_mix@76 gloss_power@80 clump_width@88 n_hairs_per_clump@92"},
-        {Serialization::GetTypeInfo<LeaderHeadPackageEntry::CamInfo>(), "LeaderHeadPackageEntry::CamInfo", 96,
-         0, nullptr,
+        {Serialization::GetTypeInfo<LeaderHeadPackageEntry::CamInfo>(), "LeaderHeadPackageEntry::CamInfo", 96, 0,
+         nullptr,
          "film_gate_width@0 film_gate_height@4 focal_len@8 env_rotation_x@12 env_rotation_y@16 "
          "env_rotation_z@20 "
          "mat@32"},
-        {Serialization::GetPackageEntryTypeInfo<Leader_LightRig_PackageEntry>(),
-         "Leader_LightRig_PackageEntry", 88, 16, assetEntry,
-         "environment_cube_handle@48 irradiance_cube_handle@52 strand_irradiance_cube_handle@56 lights@64"},
-        {Serialization::GetTypeInfo<Leader_LightRig_PackageEntry::Light>(),
-         "Leader_LightRig_PackageEntry::Light", 28, 0, nullptr, "dir@0 intensity@12 casts_shadows@24"},
+        {Serialization::GetPackageEntryTypeInfo<Leader_LightRig_PackageEntry>(), "Leader_LightRig_PackageEntry", 88, 16,
+         assetEntry, "environment_cube_handle@48 irradiance_cube_handle@52 strand_irradiance_cube_handle@56 lights@64"},
+        {Serialization::GetTypeInfo<Leader_LightRig_PackageEntry::Light>(), "Leader_LightRig_PackageEntry::Light", 28,
+         0, nullptr, "dir@0 intensity@12 casts_shadows@24"},
     };
     EntryTest::ExpectDescriptors(rows, std::size(rows));
     const Reflection::TypeInfo* head = Serialization::GetTypeInfo<LeaderHeadPackageEntry>();
@@ -72,20 +71,17 @@ TEST(LeaderEntryDescriptors, NamesSizesTraitsBasesFieldsAndComposedNames)
 
     const std::string policy = "LinearAlloc::DefaultStatic<Serialization::StaticPackageAllocator<"
                                "Platform::StaticHeapAllocator<52, 0>>>";
-    for (const char* element : {"LeaderHeadPackageEntry::RenderNode", "LeaderHeadPackageEntry::WigPass",
-                                "ZhqVector3", "Leader_LightRig_PackageEntry::Light"})
+    for (const char* element : {"LeaderHeadPackageEntry::RenderNode", "LeaderHeadPackageEntry::WigPass", "ZhqVector3",
+                                "Leader_LightRig_PackageEntry::Light"})
     {
         const std::string e = element;
         for (const std::string& name :
-             {e + "*", "Ptr64Support::Storage<" + e + ">", "ptr64<" + e + ">",
-              "LinearAlloc::LinearBlock<" + e + ">", "Types::Vector<" + e + ", " + policy + ">",
-              "BLP::BLPVector<" + e + ">"})
-            EXPECT_NE(Serialization::TypeRegistry::Instance().FindTypeInfo(String::Global(name.c_str())),
-                      nullptr)
+             {e + "*", "Ptr64Support::Storage<" + e + ">", "ptr64<" + e + ">", "LinearAlloc::LinearBlock<" + e + ">",
+              "Types::Vector<" + e + ", " + policy + ">", "BLP::BLPVector<" + e + ">"})
+            EXPECT_NE(Serialization::TypeRegistry::Instance().FindTypeInfo(String::Global(name.c_str())), nullptr)
                 << name;
     }
-    const Reflection::TypeInfo* lights =
-        Serialization::GetTypeInfo<Leader_LightRig_PackageEntry>()->fields[3].type;
+    const Reflection::TypeInfo* lights = Serialization::GetTypeInfo<Leader_LightRig_PackageEntry>()->fields[3].type;
     EXPECT_STREQ(lights->name.m_sz, "BLP::BLPVector<Leader_LightRig_PackageEntry::Light>");
     ASSERT_NE(lights->base, nullptr);
     EXPECT_EQ(std::string(lights->base->name.m_sz),
@@ -109,9 +105,8 @@ void ExpectSameElements(const BLP::BLPVector<T>& loaded, const BLP::BLPVector<T>
 template <class E> const E* Find(const BLP::Package& package, const char* name)
 {
     const BLP::PackageAssetEntry* entry = package.FindEntry(BLP::HashName(name));
-    return entry != nullptr && entry->GetTypeInfo() == Serialization::GetTypeInfo<E>()
-               ? static_cast<const E*>(entry)
-               : nullptr;
+    return entry != nullptr && entry->GetTypeInfo() == Serialization::GetTypeInfo<E>() ? static_cast<const E*>(entry)
+                                                                                       : nullptr;
 }
 
 TEST(LeaderEntryRoundTrip, EveryFieldComesBackBitForBitThroughTheLoader)
@@ -135,14 +130,13 @@ TEST(LeaderEntryRoundTrip, EveryFieldComesBackBitForBitThroughTheLoader)
         EXPECT_EQ(table, loaded->GetTypeInfo()->operations);
         ExpectSameElements(loaded->render_nodes, source->render_nodes, "render nodes");
         ExpectSameElements(loaded->unwrap_render_nodes, source->unwrap_render_nodes, "unwrap nodes");
-        ExpectSameElements(loaded->transparent_render_nodes, source->transparent_render_nodes,
-                           "transparent nodes");
+        ExpectSameElements(loaded->transparent_render_nodes, source->transparent_render_nodes, "transparent nodes");
         ExpectSameElements(loaded->shadow_nodes, source->shadow_nodes, "shadow nodes");
         ExpectSameElements(loaded->bounding_verts, source->bounding_verts, "bounding points");
         ExpectSameElements(loaded->wig_passes, source->wig_passes, "hair layers");
         // The camera, the unlisted ao_params and every scalar and padding byte after it.
-        EXPECT_EQ(std::memcmp(reinterpret_cast<const char*>(loaded) + 480,
-                              reinterpret_cast<const char*>(source) + 480, 624 - 480),
+        EXPECT_EQ(std::memcmp(reinterpret_cast<const char*>(loaded) + 480, reinterpret_cast<const char*>(source) + 480,
+                              624 - 480),
                   0);
         const ZhqModelFramework::BehaviorDesc& behavior = loaded->behavior_desc;
         EXPECT_STREQ(behavior.m_Timelines.Name.c_str(), source->behavior_desc.m_Timelines.Name.c_str());
@@ -172,17 +166,15 @@ TEST(LeaderEntryRoundTrip, EveryFieldComesBackBitForBitThroughTheLoader)
 
     const auto* still = Find<LeaderFallbackPackage_Entry>(*package, "StillA");
     ASSERT_NE(still, nullptr);
-    EXPECT_EQ(std::memcmp(
-                  reinterpret_cast<const char*>(still) + 48,
-                  reinterpret_cast<const char*>(Find<LeaderFallbackPackage_Entry>(*built, "StillA")) + 48, 8),
+    EXPECT_EQ(std::memcmp(reinterpret_cast<const char*>(still) + 48,
+                          reinterpret_cast<const char*>(Find<LeaderFallbackPackage_Entry>(*built, "StillA")) + 48, 8),
               0);
     EXPECT_TRUE(still->CheckIndices(*package));
 
     const auto* rig = Find<Leader_LightRig_PackageEntry>(*package, "RigB");
     const auto* rigSource = Find<Leader_LightRig_PackageEntry>(*built, "RigB");
     ASSERT_TRUE(rig && rigSource);
-    EXPECT_EQ(std::memcmp(reinterpret_cast<const char*>(rig) + 48,
-                          reinterpret_cast<const char*>(rigSource) + 48, 16),
+    EXPECT_EQ(std::memcmp(reinterpret_cast<const char*>(rig) + 48, reinterpret_cast<const char*>(rigSource) + 48, 16),
               0);
     ExpectSameElements(rig->lights, rigSource->lights, "lights");
     EXPECT_EQ(rig->GetCubeTexture(*package, Cube::Environment), &package->m_Textures[2]);
@@ -223,42 +215,35 @@ TEST(LeaderEntryChecks, HostileIndicesAreRefused)
     const Case cases[] = {
         {"n_tx_entries 200", [](LeaderHeadPackageEntry&, Node& n) { n.n_tx_entries = 200; }, false},
         {"n_tx_entries 32", [](LeaderHeadPackageEntry&, Node& n) { n.n_tx_entries = 32; }, false},
-        {"n_tx_entries 31, slots past 5 name nothing",
-         [](LeaderHeadPackageEntry&, Node& n) { n.n_tx_entries = 31; }, false},
+        {"n_tx_entries 31, slots past 5 name nothing", [](LeaderHeadPackageEntry&, Node& n) { n.n_tx_entries = 31; },
+         false},
         {"slot index 65535", [](LeaderHeadPackageEntry&, Node& n) { n.tx_entries[4] = 0xFFFF; }, false},
         {"unused slot index 65535", [](LeaderHeadPackageEntry&, Node& n) { n.tx_entries[5] = 0xFFFF; }, true},
         {"vertex buffer at the count", [](LeaderHeadPackageEntry&, Node& n) { n.h_vb = 2; }, false},
         {"index buffer last", [](LeaderHeadPackageEntry&, Node& n) { n.h_ib = 1; }, true},
-        {"shadow node index buffer", [](LeaderHeadPackageEntry& e, Node&) { e.shadow_nodes[0].h_ib = 9; },
-         false},
-        {"film grain past the blobs", [](LeaderHeadPackageEntry& e, Node&) { e.film_grain_tx_entry = 6; },
-         false},
+        {"shadow node index buffer", [](LeaderHeadPackageEntry& e, Node&) { e.shadow_nodes[0].h_ib = 9; }, false},
+        {"film grain past the blobs", [](LeaderHeadPackageEntry& e, Node&) { e.film_grain_tx_entry = 6; }, false},
         {"film grain unused",
-         [](LeaderHeadPackageEntry& e, Node&)
-         {
+         [](LeaderHeadPackageEntry& e, Node&) {
              e.film_grain_tx_entry = 6;
              e.has_film_grain = false;
          },
          true},
-        {"hair past its buffer", [](LeaderHeadPackageEntry& e, Node&) { e.wig_passes[1].n_segs = 15; },
-         false},
+        {"hair past its buffer", [](LeaderHeadPackageEntry& e, Node&) { e.wig_passes[1].n_segs = 15; }, false},
         {"hair counts that wrap 32 bits",
-         [](LeaderHeadPackageEntry& e, Node&)
-         {
+         [](LeaderHeadPackageEntry& e, Node&) {
              e.wig_passes[0].n_strands = 0x10000;
              e.wig_passes[0].n_segs = 0xFFFF;
          },
          false},
         {"no hair buffer, any hair counts",
-         [](LeaderHeadPackageEntry& e, Node&)
-         {
+         [](LeaderHeadPackageEntry& e, Node&) {
              e.bigdata_strand_cps = 1;
              e.wig_passes[0].n_strands = 0xFFFFFFFFu;
          },
          true},
         {"65 bounding points",
-         [](LeaderHeadPackageEntry& e, Node&)
-         {
+         [](LeaderHeadPackageEntry& e, Node&) {
              while (e.bounding_verts.Size() < 65)
                  e.bounding_verts.PushBack(ZhqVector3{});
          },
@@ -273,8 +258,7 @@ TEST(LeaderEntryChecks, HostileIndicesAreRefused)
         EXPECT_EQ(entry->CheckIndices(fresh), c.accepted) << c.what;
     }
 
-    auto* still =
-        const_cast<LeaderFallbackPackage_Entry*>(Find<LeaderFallbackPackage_Entry>(package, "StillA"));
+    auto* still = const_cast<LeaderFallbackPackage_Entry*>(Find<LeaderFallbackPackage_Entry>(package, "StillA"));
     still->h_tx = 3;
     EXPECT_FALSE(still->CheckIndices(package));
     still->h_tx = 0xFFFF;
@@ -322,8 +306,7 @@ TEST_P(LeaderEntryHostileSweep, EveryFlippedByteAndCutOfALeaderPackage)
     PackageTest::LoadedPackage loaded;
     ASSERT_TRUE(loaded.Load(bytes));
     const uint32_t loads = EntryTest::SweepFlippedBytes(bytes, GetParam(), kLeaderSweepParts,
-                                                        [&loaded](const std::vector<uint8_t>& damaged)
-                                                        {
+                                                        [&loaded](const std::vector<uint8_t>& damaged) {
                                                             if (!loaded.Load(damaged))
                                                                 return false;
                                                             LeaderEntryTest::Exercise(*loaded.Get());

@@ -80,8 +80,9 @@ const Field kFields[] = {
         return ::testing::AssertionFailure() << "a texture pointer outside the package's textures";
     }
     const auto* vector = reinterpret_cast<const BLP::BLPVector<float>*>(entry + field.offset);
-    if (vector->Data() == nullptr ? vector->Size() == 0
-                                  : vector->Size() <= vector->Capacity() && Serialization::IsPackageMemory(vector->Data()))
+    if (vector->Data() == nullptr
+            ? vector->Size() == 0
+            : vector->Size() <= vector->Capacity() && Serialization::IsPackageMemory(vector->Data()))
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "a vector of " << vector->Size() << " over storage of "
                                          << vector->Capacity();

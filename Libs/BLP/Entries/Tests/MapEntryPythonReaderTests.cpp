@@ -95,17 +95,14 @@ std::string Expected(const BLP::Package& package)
         }
         else if (type == Serialization::GetTypeInfo<StrategicView_SpritePackageEntry>() ||
                  type == Serialization::GetTypeInfo<StrategicView_TerrainTypePackageEntry>())
-            line.Texture("m_pTexture",
-                         static_cast<const StrategicView::SingleTextureEntry&>(entry).m_pTexture);
+            line.Texture("m_pTexture", static_cast<const StrategicView::SingleTextureEntry&>(entry).m_pTexture);
         else if (type == Serialization::GetTypeInfo<StrategicView_TerrainBlendCornersPackageEntry>())
-            line.Textures(
-                "m_pTextures",
-                static_cast<const StrategicView_TerrainBlendCornersPackageEntry&>(entry).m_pTextures, 4);
+            line.Textures("m_pTextures",
+                          static_cast<const StrategicView_TerrainBlendCornersPackageEntry&>(entry).m_pTextures, 4);
         else if (type == Serialization::GetTypeInfo<StrategicView_TerrainBlendPackageEntry>())
         {
             const auto& e = static_cast<const StrategicView_TerrainBlendPackageEntry&>(entry);
-            line.Textures("m_Textures", e.m_Textures.Data(), e.m_Textures.Size())
-                .Integer("m_BlendType", e.m_BlendType);
+            line.Textures("m_Textures", e.m_Textures.Data(), e.m_Textures.Size()).Integer("m_BlendType", e.m_BlendType);
         }
         else if (type == Serialization::GetTypeInfo<WaterPackageEntry>())
         {
@@ -157,8 +154,8 @@ TEST(MapEntryPythonReader, TheStrategicViewAndWaterEntriesReadAsStored)
     const std::string expected = Expected(package);
     // Nine entries of these classes in the sample, each a line.
     EXPECT_EQ(std::count(expected.begin(), expected.end(), '\n'), 9);
-    EXPECT_EQ(PackageTest::RunPackageReader(AUREVANT_SOURCE_DIR,
-                                            "Libs/BLP/Entries/Tests/Fixtures/read_entries.py", bytes),
-              expected);
+    EXPECT_EQ(
+        PackageTest::RunPackageReader(AUREVANT_SOURCE_DIR, "Libs/BLP/Entries/Tests/Fixtures/read_entries.py", bytes),
+        expected);
 }
 } // namespace MapEntryPythonReaderTests

@@ -197,7 +197,7 @@ TEST(MapEntryRoundTrip, VectorsStoreTheirCountAsCapacityAndEmptyOnesAsNothing)
 
     const size_t at = MapEntryTest::FindEntry(bytes, MapEntryTest::kSurfMarker);
     ASSERT_NE(at, SIZE_MAX);
-    EXPECT_NE(MapEntryTest::ReadWord(bytes, at + 80), 0u);     // storage: an allocation number
+    EXPECT_NE(MapEntryTest::ReadWord(bytes, at + 80), 0u);      // storage: an allocation number
     EXPECT_EQ(MapEntryTest::ReadWord(bytes, at + 80 + 8), 3u);  // capacity
     EXPECT_EQ(MapEntryTest::ReadWord(bytes, at + 80 + 16), 3u); // count
     const size_t blendAt = MapEntryTest::FindEntry(bytes, MapEntryTest::kBlendMarker);
@@ -264,10 +264,11 @@ TEST(MapEntryRoundTrip, TheWaveCheckRefusesPagesTheAtlasOrTheDelaysCannotHold)
         uint32_t u, v, inUse, perPage;
         bool accepted;
     } cases[] = {
-        {2, 2, 3, 4, true},         {2, 2, 4, 3, true},           {2, 2, 5, 2, false}, {2, 2, 3, 5, false},
-        {0, 0, 0, 1000, true},      {1, 1, 1, 0, true},           {0, 7, 1, 1, false},
-        {0x10000, 0x10000, 0x80000000u, 0, true}, {1, 1, 1, UINT32_MAX, false},
-        {UINT32_MAX, UINT32_MAX, 0x10000, 0x10000, false},
+        {2, 2, 3, 4, true},           {2, 2, 4, 3, true},
+        {2, 2, 5, 2, false},          {2, 2, 3, 5, false},
+        {0, 0, 0, 1000, true},        {1, 1, 1, 0, true},
+        {0, 7, 1, 1, false},          {0x10000, 0x10000, 0x80000000u, 0, true},
+        {1, 1, 1, UINT32_MAX, false}, {UINT32_MAX, UINT32_MAX, 0x10000, 0x10000, false},
     };
     for (const auto& c : cases)
     {

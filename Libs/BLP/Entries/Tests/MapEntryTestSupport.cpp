@@ -49,8 +49,7 @@ void FillLean(LeanMapData& lean, BLP::TextureEntry* first, BLP::TextureEntry* se
     lean.m_vLeanInfo = ZhqVector3{info, info + 1.0f, info + 2.0f};
 }
 
-CoastlineWaves::PackageEntry& AddSurf(BLP::Package& package, const char* name, uint32_t pagesU,
-                                      uint32_t pagesV)
+CoastlineWaves::PackageEntry& AddSurf(BLP::Package& package, const char* name, uint32_t pagesU, uint32_t pagesV)
 {
     auto& surf = *EntryTest::MakeEntry<CoastlineWaves::PackageEntry>(package, name);
     surf.nCrestPagesU = pagesU;
@@ -161,8 +160,7 @@ void BuildMarked(BLP::Package& package)
 {
     AddTextures(package);
     AddSurf(package, "Surf", kSurfMarker.first, kSurfMarker.second);
-    AddBlend(package, StrategicView_TerrainBlendPackageEntry::BlendType(kBlendMarker.first),
-             kBlendMarker.second);
+    AddBlend(package, StrategicView_TerrainBlendPackageEntry::BlendType(kBlendMarker.first), kBlendMarker.second);
     AddMud(package, int32_t(kMudMarker.first), kMudMarker.second);
     AddSea(package, BitsFloat(kSeaMarker.first), BitsFloat(kSeaMarker.second));
     auto& corner = *EntryTest::MakeEntry<StrategicView_TerrainBlendCornersPackageEntry>(package, "Corner");
@@ -244,8 +242,7 @@ void ExerciseEntry(const BLP::Package& package, const BLP::PackageAssetEntry* en
         Touch(e->m_pTexture.Get());
     if (const auto* e = As<StrategicView_TerrainTypePackageEntry>(entry); e && e->CheckIndices(package))
         Touch(e->m_pTexture.Get());
-    if (const auto* e = As<StrategicView_TerrainBlendCornersPackageEntry>(entry);
-        e && e->CheckIndices(package))
+    if (const auto* e = As<StrategicView_TerrainBlendCornersPackageEntry>(entry); e && e->CheckIndices(package))
     {
         for (const auto& texture : e->m_pTextures)
             Touch(texture.Get());

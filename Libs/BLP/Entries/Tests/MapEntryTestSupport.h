@@ -14,7 +14,7 @@ namespace MapEntryTest
 // The sample's textures, in the package's texture vector.
 inline constexpr const char* kTextureNames[] = {"grass", "water", "atlas", "lean"};
 // The sample's entries, in entry-map order, one of each class of MapEntryKinds.def.
-inline constexpr const char* kEntryNames[] = {"Fog",  "Road",  "Arrow", "Rail", "Tree",  "Plains", "Corner",
+inline constexpr const char* kEntryNames[] = {"Fog",   "Road", "Arrow", "Rail", "Tree",  "Plains", "Corner",
                                               "Blend", "Mud",  "Hill",  "Sea",  "River", "Surf"};
 // "Surf": 8 crest pages of 16 delays each, on a heap array of capacity 200.
 inline constexpr uint32_t kSurfPages = 8;
@@ -28,7 +28,7 @@ struct Marker
     uint32_t second;
     uint32_t offset; // of `first` in the entry
 };
-inline constexpr Marker kSurfMarker = {0x5EA5A1F1u, 0x5EA5A1F2u, 48};  // nCrestPagesU, nCrestPagesV
+inline constexpr Marker kSurfMarker = {0x5EA5A1F1u, 0x5EA5A1F2u, 48};   // nCrestPagesU, nCrestPagesV
 inline constexpr Marker kBlendMarker = {64u, 0x7E57B1E0u, 72};          // m_BlendType, m_Padding76
 inline constexpr Marker kMudMarker = {0x4D554401u, 0x4D554402u, 96};    // m_nID, m_Padding100
 inline constexpr Marker kSeaMarker = {0x3F5EA001u, 0x3F5EA002u, 96};    // depth range, bump scale bits

@@ -32,9 +32,9 @@ TEST_P(ModelPackageHostileSweep, EveryFlippedByteOfAModelPackage)
     PackageTest::LoadedPackage loaded;
     ASSERT_TRUE(LoadAndExercise(loaded, bytes.data(), bytes.size()));
     const uint32_t loads =
-        EntryTest::SweepFlippedBytes(bytes, GetParam(), kSweepParts,
-                                     [&loaded](const std::vector<uint8_t>& damaged)
-                                     { return LoadAndExercise(loaded, damaged.data(), damaged.size()); });
+        EntryTest::SweepFlippedBytes(bytes, GetParam(), kSweepParts, [&loaded](const std::vector<uint8_t>& damaged) {
+            return LoadAndExercise(loaded, damaged.data(), damaged.size());
+        });
     EXPECT_GT(loads, 0u) << "damaged data words still load, and were walked";
 }
 

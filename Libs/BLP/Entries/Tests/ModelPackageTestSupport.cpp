@@ -212,20 +212,17 @@ std::vector<uint8_t> Write(const ModelPackage& package)
     // Entries reach their fog-of-war asset before the header's own fog-of-war vectors are
     // written: the assets go first so that the pointers name elements of that array.
     PackageTool::AssembleOptions options;
-    options.prepare = [&package](Serialization::PackageWriter& writer)
-    {
+    options.prepare = [&package](Serialization::PackageWriter& writer) {
         const BLP::BLPVector<FOWMeshVisSystem::PackageAsset>& assets = package.m_FOWPackage.Assets;
         PackageTool::WriteArrayFirst(writer, assets.Data(),
-                                     Serialization::GetTypeInfo<FOWMeshVisSystem::PackageAsset>(),
-                                     assets.Size());
+                                     Serialization::GetTypeInfo<FOWMeshVisSystem::PackageAsset>(), assets.Size());
     };
     return EntryTest::Write(&package, Serialization::GetTypeInfo<ModelPackage>(), options);
 }
 
 const std::vector<uint8_t>& SampleBytes()
 {
-    static const std::vector<uint8_t> s_bytes = []
-    {
+    static const std::vector<uint8_t> s_bytes = [] {
         Curves curves;
         ModelPackage package;
         BuildSample(package, curves);
@@ -271,8 +268,7 @@ void TouchMaterial(const BLP::Package& package, const ZhqModel::UserDataCollecti
     BLP::ExtensibleCollection::CollectBigDataDependencies(collection, list);
     g_sink = g_sink + list.Size();
     list.Release();
-    if (const auto* material = collection.Find<ModelMaterialData>();
-        material && material->CheckIndices(package))
+    if (const auto* material = collection.Find<ModelMaterialData>(); material && material->CheckIndices(package))
     {
         for (uint32_t texture : {material->m_nDiffuseTint, material->m_nLeanMap0, material->m_nEmissionMap})
             g_sink = g_sink + (texture != UINT32_MAX ? package.m_Textures[texture].m_nWidth : 1u);
@@ -303,10 +299,8 @@ void ExerciseModel(const BLP::Package& package, const ModelPackageEntry& entry)
     {
         g_sink = g_sink + model.m_AssetClassName.Length();
         TouchMaterial(package, model.m_UserData);
-        if (const auto* asset = model.m_UserData.Find<AssetMaterialData>();
-            asset && asset->CheckIndices(package))
-            g_sink =
-                g_sink + (asset->m_nAOMap != UINT32_MAX ? package.m_Textures[asset->m_nAOMap].m_nWidth : 0u);
+        if (const auto* asset = model.m_UserData.Find<AssetMaterialData>(); asset && asset->CheckIndices(package))
+            g_sink = g_sink + (asset->m_nAOMap != UINT32_MAX ? package.m_Textures[asset->m_nAOMap].m_nWidth : 0u);
         for (const auto& material : model.m_Materials)
             TouchMaterial(package, material.m_UserData);
         for (const auto& group : model.m_PrimGroups)
@@ -328,8 +322,7 @@ void ExerciseModel(const BLP::Package& package, const ModelPackageEntry& entry)
         const FOWMeshVisSystem::PackageBatch& batch = fow.Batches[asset.nFirstBatch + i];
         const FOWMeshVisSystem::PackageMaterial& material = fow.Materials[batch.nMaterialIndex];
         g_sink = g_sink + package.m_VBs[batch.nVBBigData_ID].m_nVertexCount +
-                 package.m_IBs[batch.nIBBigData_ID].m_nIndexCount +
-                 Bits(fow.GeoAABBs[batch.nGeoIndex].BBMax.x);
+                 package.m_IBs[batch.nIBBigData_ID].m_nIndexCount + Bits(fow.GeoAABBs[batch.nGeoIndex].BBMax.x);
         if (material.nBaseTexture_ID != UINT32_MAX)
             g_sink = g_sink + package.m_Textures[material.nBaseTexture_ID].m_nWidth;
         if (batch.nWingTriangleCount != 0 && material.bNoWings == 0)

@@ -26,8 +26,8 @@ TEST(ModelPackageDescriptors, NamesSizesTraitsBasesAndStoredFieldOrders)
     const Reflection::TypeInfo* userData = Serialization::GetTypeInfo<ZhqModel::IUserData>();
     const Reflection::TypeInfo* assetEntry = Serialization::GetTypeInfo<BLP::PackageAssetEntry>();
     const EntryTest::DescriptorRow rows[] = {
-        {Serialization::GetTypeInfo<FOWMeshVisSystem::PackageAABB>(), "FOWMeshVisSystem::PackageAABB", 24, 0,
-         nullptr, "BBMin@0 BBMax@12"},
+        {Serialization::GetTypeInfo<FOWMeshVisSystem::PackageAABB>(), "FOWMeshVisSystem::PackageAABB", 24, 0, nullptr,
+         "BBMin@0 BBMax@12"},
         {Serialization::GetTypeInfo<PackageAsset>(), "FOWMeshVisSystem::PackageAsset", 24, 0, nullptr,
          "pRuntimeBatches@8 nBatchCount@4 nFirstBatch@0 nRuntimeBatches@16"},
         {Serialization::GetTypeInfo<PackageBatch>(), "FOWMeshVisSystem::PackageBatch", 76, 0, nullptr,
@@ -98,28 +98,24 @@ TEST(ModelPackageDescriptors, NamesSizesTraitsBasesAndStoredFieldOrders)
                              "LinearAlloc::LinearBlock<ZhqModel::ContainerDesc>",
                              "BLP::BLPVector<ZhqModel::ContainerDesc>"};
     for (const char* name : wrapped)
-        EXPECT_NE(Serialization::TypeRegistry::Instance().FindTypeInfo(String::Global(name)), nullptr)
-            << name;
+        EXPECT_NE(Serialization::TypeRegistry::Instance().FindTypeInfo(String::Global(name)), nullptr) << name;
 }
 
 TEST(ModelPackageDescriptors, ConstructedKindsHoldTheirDefaults)
 {
     BLP::RegisterEntryDescriptors();
     alignas(8) unsigned char storage[152];
-    const auto construct = [&storage](const Reflection::TypeInfo* type)
-    {
+    const auto construct = [&storage](const Reflection::TypeInfo* type) {
         std::memset(storage, 0xCC, sizeof(storage));
         type->construct(storage);
         return storage;
     };
-    const auto word = [&storage](uint32_t at)
-    {
+    const auto word = [&storage](uint32_t at) {
         uint32_t value = 0;
         std::memcpy(&value, storage + at, 4);
         return value;
     };
-    const auto real = [&storage](uint32_t at)
-    {
+    const auto real = [&storage](uint32_t at) {
         float value = 0;
         std::memcpy(&value, storage + at, 4);
         return value;
@@ -255,8 +251,7 @@ template <class K> void ExpectCopiedBytes(K& source, const char* what)
     void* table = nullptr;
     std::memcpy(&table, static_cast<const void*>(&target), sizeof(table));
     source.CopyTo(target);
-    EXPECT_EQ(std::memcmp(reinterpret_cast<unsigned char*>(&target) + 8, bytes + 8, sizeof(K) - 8), 0)
-        << what;
+    EXPECT_EQ(std::memcmp(reinterpret_cast<unsigned char*>(&target) + 8, bytes + 8, sizeof(K) - 8), 0) << what;
     void* after = nullptr;
     std::memcpy(&after, static_cast<const void*>(&target), sizeof(after));
     EXPECT_EQ(after, table) << what << ": the virtual table is the target's own";
@@ -264,10 +259,10 @@ template <class K> void ExpectCopiedBytes(K& source, const char* what)
 
 TEST(ModelUserData, CopyToCopiesEveryByteAfterTheTableAlsoUnlistedOnes)
 {
-#define X(CLASS)                                                                                             \
-    {                                                                                                        \
-        CLASS source;                                                                                        \
-        ExpectCopiedBytes(source, #CLASS);                                                                   \
+#define X(CLASS)                                                                                                       \
+    {                                                                                                                  \
+        CLASS source;                                                                                                  \
+        ExpectCopiedBytes(source, #CLASS);                                                                             \
     }
 #include "BLP/Entries/ModelUserDataKinds.def"
 #undef X
@@ -385,10 +380,8 @@ TEST(ModelPackageRoundTrip, AFileLoadsAsAModelPackageWithItsEntriesAndClearedRun
     ZhqModel::BigDataDependencyList list;
     BLP::ExtensibleCollection::CollectBigDataDependencies(plain, list);
     using BLP::BigDataType;
-    const std::vector<BLP::BigDataDependency> expected = {{BigDataType::TEXTURE, 1},
-                                                          {BigDataType::TEXTURE, 2},
-                                                          {BigDataType::TEXTURE, 0},
-                                                          {BigDataType::TEXTURE, 3}};
+    const std::vector<BLP::BigDataDependency> expected = {
+        {BigDataType::TEXTURE, 1}, {BigDataType::TEXTURE, 2}, {BigDataType::TEXTURE, 0}, {BigDataType::TEXTURE, 3}};
     EXPECT_EQ(std::vector<BLP::BigDataDependency>(list.begin(), list.end()), expected);
     list.Release();
 
@@ -514,8 +507,8 @@ TEST(ModelPackageChecks, BatchesAndAssetsThatNameNothingAreRefused)
     }
     PackageAsset stranger;
     EXPECT_FALSE(fow.CheckAsset(package, stranger)) << "not one of the data's assets";
-    EXPECT_FALSE(fow.OwnsAsset(
-        reinterpret_cast<const PackageAsset*>(reinterpret_cast<const char*>(&fow.Assets[0]) + 8)));
+    EXPECT_FALSE(
+        fow.OwnsAsset(reinterpret_cast<const PackageAsset*>(reinterpret_cast<const char*>(&fow.Assets[0]) + 8)));
     EXPECT_FALSE(fow.OwnsAsset(nullptr));
 
     // Primitive groups and material textures.
@@ -551,8 +544,7 @@ TEST(DescriptionVectors, GrowingCopiesBehavioursAndMovesContainers)
         ASSERT_TRUE(ZhqModelFramework::ReserveBehaviorDescs(behaviors, 4, true));
         for (uint32_t i = 0; i < 4; ++i)
         {
-            ZhqModelFramework::BehaviorDesc& behavior =
-                *::new (behaviors.Data() + i) ZhqModelFramework::BehaviorDesc();
+            ZhqModelFramework::BehaviorDesc& behavior = *::new (behaviors.Data() + i) ZhqModelFramework::BehaviorDesc();
             behaviors.m_nCurrSize = i + 1;
             behavior.m_Timelines.Name.Assign(i == 3 ? "" : "Run");
             behavior.m_SpecialBoneIDs.PushBack(int32_t(i));
@@ -631,8 +623,7 @@ TEST(DescriptionVectors, GrowingLoadedArraysLeavesThePackageBlocks)
     ASSERT_TRUE(modelA && modelB);
     const void* storedContainers = modelA->m_ModelDesc.Data();
     const void* storedBehaviors = modelB->m_BehaviorDesc.Data();
-    ASSERT_TRUE(Serialization::IsPackageMemory(storedContainers) &&
-                Serialization::IsPackageMemory(storedBehaviors));
+    ASSERT_TRUE(Serialization::IsPackageMemory(storedContainers) && Serialization::IsPackageMemory(storedBehaviors));
     ASSERT_TRUE(ZhqModel::ReserveContainerDescs(modelA->m_ModelDesc, 2, true));
     ASSERT_TRUE(ZhqModelFramework::ReserveBehaviorDescs(modelB->m_BehaviorDesc, 2, false));
     EXPECT_FALSE(Serialization::IsPackageMemory(modelA->m_ModelDesc.Data()));
@@ -642,8 +633,7 @@ TEST(DescriptionVectors, GrowingLoadedArraysLeavesThePackageBlocks)
     const ZhqModel::ContainerDesc& moved = modelA->m_ModelDesc[0];
     EXPECT_STREQ(moved.m_AssetClassName.c_str(), "Unit");
     ASSERT_NE(moved.m_Materials[1].m_UserData.Find<ModelMaterialData_VFX>(), nullptr);
-    EXPECT_FALSE(Serialization::IsPackageMemory(moved.m_UserData[0]))
-        << "the user data now lives on the heap";
+    EXPECT_FALSE(Serialization::IsPackageMemory(moved.m_UserData[0])) << "the user data now lives on the heap";
     ModelPackageTest::Exercise(*package);
     // Unloading frees the heap blocks and copies, never the stored ones (sanitizers check).
 }

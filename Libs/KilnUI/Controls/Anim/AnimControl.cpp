@@ -147,7 +147,8 @@ void AnimControl::Update(float dt)
                         m_fPauseRemaining = m_fPause;
                     }
                     break;
-                default: break; // Bump: the progress grows on and the end state is shown again
+                default:
+                    break; // Bump: the progress grows on and the end state is shown again
                 }
                 if (ended && (m_uFlags & LUA_CALLBACKS) && m_EndCallback.HasRef())
                 {

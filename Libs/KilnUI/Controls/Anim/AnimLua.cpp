@@ -36,8 +36,8 @@ struct CycleName
     AnimControl::AnimCycleType cycle;
 };
 constexpr CycleName kCycleNames[] = {
-    {"Once", AnimControl::CYCLE_ONCE},         {"Repeat", AnimControl::CYCLE_REPEAT},
-    {"Bounce", AnimControl::CYCLE_BOUNCE},     {"OneBounce", AnimControl::CYCLE_ONE_BOUNCE},
+    {"Once", AnimControl::CYCLE_ONCE},     {"Repeat", AnimControl::CYCLE_REPEAT},
+    {"Bounce", AnimControl::CYCLE_BOUNCE}, {"OneBounce", AnimControl::CYCLE_ONE_BOUNCE},
     {"Bump", AnimControl::CYCLE_BUMP},
 };
 } // namespace
@@ -145,9 +145,9 @@ using VoidFloatFloat = void (SlideAnim::*)(float, float);
 #undef ANIM_METHOD
 } // namespace SlideRows
 
-#define ANIM_METHOD(luaName, member, kind, constness)                                                        \
+#define ANIM_METHOD(luaName, member, kind, constness)                                                                  \
     TypeExposures::AddEntry(descriptor, TypeExposures::MakeEntry<Rows::Row_##luaName>());
-#define ANIM_RAW(luaName, function)                                                                          \
+#define ANIM_RAW(luaName, function)                                                                                    \
     TypeExposures::AddEntry(descriptor, TypeExposures::MakeRawEntry<Rows::Row_##luaName>());
 
 // Each returns false when the type was registered already.

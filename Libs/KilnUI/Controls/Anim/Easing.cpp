@@ -37,7 +37,7 @@ float OutQuint(float t, float)
 }
 
 constexpr EasingRow kRows[] = {
-    {"Linear", &Linear}, {"Square", &Square},   {"Root", &Root},
+    {"Linear", &Linear},   {"Square", &Square},   {"Root", &Root},
     {"OutSine", &OutSine}, {"OutQuad", &OutQuad}, {"OutQuint", &OutQuint},
 };
 constexpr int32_t kRowCount = static_cast<int32_t>(sizeof(kRows) / sizeof(kRows[0]));

@@ -120,8 +120,9 @@ void BarControl::BuildFromXML(const XML::Element& element, ContextBase* context)
 {
     BuildFromStyle(element, context);
     char value[kMaxAttributeLength];
-    auto read = [&](const char* name)
-    { return ReadAttribute(element, name, value) && std::strlen(value) < kMaxBarAttribute; };
+    auto read = [&](const char* name) {
+        return ReadAttribute(element, name, value) && std::strlen(value) < kMaxBarAttribute;
+    };
     if (read("FGColor"))
     {
         uint32_t color = m_Foreground.GetBoxColor();

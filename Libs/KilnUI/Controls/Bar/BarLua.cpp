@@ -78,8 +78,7 @@ int TextureBarControl::lSetTexture(lua_State* state)
 namespace BarRows
 {
 using VoidFloat = void (BarControl::*)(float);
-#define BAR_METHOD(luaName, member, kind, constness)                                                         \
-    KILN_TYPE_ROW(BarControl, luaName, member, kind, constness)
+#define BAR_METHOD(luaName, member, kind, constness) KILN_TYPE_ROW(BarControl, luaName, member, kind, constness)
 #define BAR_RAW(luaName, function) KILN_RAW_ROW(luaName, &function, Plain)
 #include "KilnUI/Lua/BarControl.methods.def"
 #undef BAR_METHOD
@@ -92,7 +91,7 @@ using FloatVoid = float (TextureBarControl::*)();
 using VoidFloat = void (TextureBarControl::*)(float);
 using VoidFloatFloat = void (TextureBarControl::*)(float, float);
 using VoidUInt = void (TextureBarControl::*)(uint32_t);
-#define TEXTURE_BAR_METHOD(luaName, member, kind, constness)                                                 \
+#define TEXTURE_BAR_METHOD(luaName, member, kind, constness)                                                           \
     KILN_TYPE_ROW(TextureBarControl, luaName, member, kind, constness)
 #define TEXTURE_BAR_RAW(luaName, function) KILN_RAW_ROW(luaName, &function, Plain)
 #include "KilnUI/Lua/TextureBarControl.methods.def"
@@ -107,9 +106,9 @@ void RegisterBarLuaTypes()
     if (descriptor.m_uNumEntries != 0)
         return;
     Exposed::SetName("BarControl");
-#define BAR_METHOD(luaName, member, kind, constness)                                                         \
+#define BAR_METHOD(luaName, member, kind, constness)                                                                   \
     TypeExposures::AddEntry(descriptor, TypeExposures::MakeEntry<BarRows::Row_##luaName>());
-#define BAR_RAW(luaName, function)                                                                           \
+#define BAR_RAW(luaName, function)                                                                                     \
     TypeExposures::AddEntry(descriptor, TypeExposures::MakeRawEntry<BarRows::Row_##luaName>());
 #include "KilnUI/Lua/BarControl.methods.def"
 #undef BAR_METHOD
@@ -119,9 +118,9 @@ void RegisterBarLuaTypes()
     using ExposedTexture = TypeExposures::ExposedClass<TextureBarControl>;
     TypeExposures::TypeDescriptor& texture = ExposedTexture::GetTypeDescriptor();
     ExposedTexture::SetName("TextureBarControl");
-#define TEXTURE_BAR_METHOD(luaName, member, kind, constness)                                                 \
+#define TEXTURE_BAR_METHOD(luaName, member, kind, constness)                                                           \
     TypeExposures::AddEntry(texture, TypeExposures::MakeEntry<TextureBarRows::Row_##luaName>());
-#define TEXTURE_BAR_RAW(luaName, function)                                                                   \
+#define TEXTURE_BAR_RAW(luaName, function)                                                                             \
     TypeExposures::AddEntry(texture, TypeExposures::MakeRawEntry<TextureBarRows::Row_##luaName>());
 #include "KilnUI/Lua/TextureBarControl.methods.def"
 #undef TEXTURE_BAR_METHOD

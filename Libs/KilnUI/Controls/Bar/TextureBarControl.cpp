@@ -87,8 +87,9 @@ void TextureBarControl::BuildFromXML(const XML::Element& element, ContextBase* c
 {
     BuildFromStyle(element, context);
     char value[kMaxAttributeLength];
-    auto read = [&](const char* name)
-    { return ReadAttribute(element, name, value) && std::strlen(value) < kMaxTextureBarAttribute; };
+    auto read = [&](const char* name) {
+        return ReadAttribute(element, name, value) && std::strlen(value) < kMaxTextureBarAttribute;
+    };
     KilnUI_UIManager* manager = KilnUI_UIManager::GetGlobal();
     if (read("ShadowColor"))
     {
@@ -101,8 +102,7 @@ void TextureBarControl::BuildFromXML(const XML::Element& element, ContextBase* c
     }
     if (read("Texture") && manager)
     {
-        if (UITextureInfo* texture =
-                manager->GetTexture(value, context ? static_cast<ControlBase*>(context) : this))
+        if (UITextureInfo* texture = manager->GetTexture(value, context ? static_cast<ControlBase*>(context) : this))
         {
             BindTexture(texture);
             m_ShadowQuad.SetTextureSizeUV(m_BarQuad.GetUVSize());
@@ -239,8 +239,8 @@ void TextureBarControl::SetTextureOffsetVal(float x, float y)
     m_ShadowQuad.SetTextureOffsetVal(x, y);
 }
 
-void TextureBarControl::DrawFills(Graphics::CommandStream* stream, const ZhqVector2& origin, float alpha,
-                                  float scaleX, float scaleY, const AABB* clip)
+void TextureBarControl::DrawFills(Graphics::CommandStream* stream, const ZhqVector2& origin, float alpha, float scaleX,
+                                  float scaleY, const AABB* clip)
 {
     if (m_uFlags & kHasShadow)
     {
@@ -255,16 +255,15 @@ void TextureBarControl::DrawFills(Graphics::CommandStream* stream, const ZhqVect
         m_BarQuad.Render(stream, origin + m_BarDrawOffset, alpha, scaleX, scaleY);
 }
 
-void TextureBarControl::Render(Graphics::CommandStream* stream, const ZhqVector2& position,
-                               const float& alpha, const float& scaleX, const float& scaleY)
+void TextureBarControl::Render(Graphics::CommandStream* stream, const ZhqVector2& position, const float& alpha,
+                               const float& scaleX, const float& scaleY)
 {
     DrawFills(stream, position + m_AnchoredOffset, m_fAlpha * alpha, scaleX, scaleY, nullptr);
     ControlBase::Render(stream, position, alpha, scaleX, scaleY);
 }
 
-void TextureBarControl::ClipRender(Graphics::CommandStream* stream, const ZhqVector2& position,
-                                   const float& alpha, const float& scaleX, const float& scaleY,
-                                   const AABB& clip)
+void TextureBarControl::ClipRender(Graphics::CommandStream* stream, const ZhqVector2& position, const float& alpha,
+                                   const float& scaleX, const float& scaleY, const AABB& clip)
 {
     DrawFills(stream, position + m_AnchoredOffset, m_fAlpha * alpha, scaleX, scaleY, &clip);
     ControlBase::ClipRender(stream, position, alpha, scaleX, scaleY, clip);

@@ -23,8 +23,8 @@ public:
     void Initialize() override;
     void BuildFromXML(const XML::Element& element, ContextBase* context) override;
     void Update(float dt) override;
-    void Render(Graphics::CommandStream* stream, const ZhqVector2& position, const float& alpha,
-                const float& scaleX, const float& scaleY) override;
+    void Render(Graphics::CommandStream* stream, const ZhqVector2& position, const float& alpha, const float& scaleX,
+                const float& scaleY) override;
     void ClipRender(Graphics::CommandStream* stream, const ZhqVector2& position, const float& alpha,
                     const float& scaleX, const float& scaleY, const AABB& clip) override;
     uint32_t GetMemSize() override;
@@ -62,8 +62,8 @@ public:
 private:
     // Binds `texture` to both quads, each owning one reference.
     void BindTexture(UITextureInfo* texture);
-    void DrawFills(Graphics::CommandStream* stream, const ZhqVector2& origin, float alpha, float scaleX,
-                   float scaleY, const AABB* clip);
+    void DrawFills(Graphics::CommandStream* stream, const ZhqVector2& origin, float alpha, float scaleX, float scaleY,
+                   const AABB* clip);
 
     float m_fShadowPercent = 0.0f;
     UIQuad m_BarQuad;

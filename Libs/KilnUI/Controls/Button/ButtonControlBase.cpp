@@ -303,8 +303,8 @@ void ButtonControlBase::BeginPress()
 void ButtonControlBase::StorePointer(const ZhqVector2& parentOrigin)
 {
     const ZhqVector2 pointer = Pointer();
-    m_LastPointer = ZhqVector2(pointer.x - parentOrigin.x - m_AnchoredOffset.x,
-                               pointer.y - parentOrigin.y - m_AnchoredOffset.y);
+    m_LastPointer =
+        ZhqVector2(pointer.x - parentOrigin.x - m_AnchoredOffset.x, pointer.y - parentOrigin.y - m_AnchoredOffset.y);
 }
 
 bool ButtonControlBase::ReleaseMouse(uint32_t trackBit, int32_t kind, bool hit, const ZhqVector2& parentOrigin,
@@ -427,8 +427,8 @@ bool ButtonControlBase::ProcessTouchInput(const InputStruct& input, bool hit, co
     if (WasDestroyedInPass(this) || (m_uButtonFlags & CALL_ON_HOLD))
         return true;
     ContextBase* context = m_pContext;
-    const bool unify = context && context->GetType() == TYPE_LUA_CONTEXT &&
-                       (context->GetFlags() & LuaContext::UNIFY_CLICK_AND_TAP);
+    const bool unify =
+        context && context->GetType() == TYPE_LUA_CONTEXT && (context->GetFlags() & LuaContext::UNIFY_CLICK_AND_TAP);
     DoCallback(BUTTON_eTap);
     if (unify && !WasDestroyedInPass(this))
         DoCallback(BUTTON_eLClick);
@@ -590,14 +590,21 @@ void ButtonControlBase::SetSelected(bool selected)
         m_uButtonFlags |= SELECTED;
         switch (m_iStates)
         {
-        case 2: over = down = off = VIS_DOWN; break;
-        case 4: break;
-        case 5: normal = over = down = VIS_SELECTED_NORMAL; break;
+        case 2:
+            over = down = off = VIS_DOWN;
+            break;
+        case 4:
+            break;
+        case 5:
+            normal = over = down = VIS_SELECTED_NORMAL;
+            break;
         case 8:
             normal = VIS_SELECTED_NORMAL, over = VIS_SELECTED_OVER, down = VIS_SELECTED_DOWN;
             off = VIS_SELECTED_DISABLED;
             break;
-        default: normal = VIS_SELECTED_NORMAL, over = VIS_SELECTED_OVER, down = VIS_SELECTED_DOWN; break;
+        default:
+            normal = VIS_SELECTED_NORMAL, over = VIS_SELECTED_OVER, down = VIS_SELECTED_DOWN;
+            break;
         }
         if (IsDisabled())
             ControlBase::SetDisabled(false);

@@ -128,7 +128,7 @@ using VoidBool = void (ButtonControlBase::*)(bool);
 using VoidUIntFunction = void (ButtonControlBase::*)(uint32_t, const Lua::Function&);
 using VoidInt = void (ButtonControlBase::*)(int32_t);
 using VoidIntInt = void (ButtonControlBase::*)(int32_t, int32_t);
-#define BUTTON_METHOD(luaName, member, kind, constness)                                                      \
+#define BUTTON_METHOD(luaName, member, kind, constness)                                                                \
     KILN_TYPE_ROW(ButtonControlBase, luaName, member, kind, constness)
 #define BUTTON_RAW(luaName, function) KILN_RAW_ROW(luaName, &function, Plain)
 #include "KilnUI/Lua/ButtonControlBase.methods.def"
@@ -155,7 +155,7 @@ namespace LabelRows
 {
 using TextVoidConst = const char* (TextButtonControl::*)() const;
 using VoidText = void (TextButtonControl::*)(const char*);
-#define BUTTON_METHOD(luaName, member, kind, constness)                                                      \
+#define BUTTON_METHOD(luaName, member, kind, constness)                                                                \
     KILN_TYPE_ROW(TextButtonControl, luaName, member, kind, constness)
 #define BUTTON_RAW(luaName, function) KILN_RAW_ROW(luaName, &function, Plain)
 #include "KilnUI/Lua/TextButtonControl.methods.def"
@@ -172,8 +172,7 @@ using VoidFunction = void (CheckBoxControl::*)(const Lua::Function&);
 using VoidBool = void (CheckBoxControl::*)(bool);
 using BoolText = bool (CheckBoxControl::*)(const char*);
 using VoidFloatFloat = void (CheckBoxControl::*)(float, float);
-#define BUTTON_METHOD(luaName, member, kind, constness)                                                      \
-    KILN_TYPE_ROW(CheckBoxControl, luaName, member, kind, constness)
+#define BUTTON_METHOD(luaName, member, kind, constness) KILN_TYPE_ROW(CheckBoxControl, luaName, member, kind, constness)
 #define BUTTON_RAW(luaName, function) KILN_RAW_ROW(luaName, &function, Plain)
 #include "KilnUI/Lua/CheckBoxControl.methods.def"
 #undef BUTTON_METHOD
@@ -183,7 +182,7 @@ using VoidFloatFloat = void (CheckBoxControl::*)(float, float);
 namespace RadioRows
 {
 using VoidBool = void (RadioButtonControl::*)(bool);
-#define BUTTON_METHOD(luaName, member, kind, constness)                                                      \
+#define BUTTON_METHOD(luaName, member, kind, constness)                                                                \
     KILN_TYPE_ROW(RadioButtonControl, luaName, member, kind, constness)
 #include "KilnUI/Lua/RadioButtonControl.methods.def"
 #undef BUTTON_METHOD
@@ -196,10 +195,9 @@ void RegisterButtonLuaTypes()
     if (descriptor.m_uNumEntries != 0)
         return;
     Exposed::SetName("ButtonControlBase");
-#define BUTTON_METHOD(luaName, member, kind, constness)                                                      \
+#define BUTTON_METHOD(luaName, member, kind, constness)                                                                \
     TypeExposures::AddEntry(descriptor, TypeExposures::MakeEntry<Row_##luaName>());
-#define BUTTON_RAW(luaName, function)                                                                        \
-    TypeExposures::AddEntry(descriptor, TypeExposures::MakeRawEntry<Row_##luaName>());
+#define BUTTON_RAW(luaName, function) TypeExposures::AddEntry(descriptor, TypeExposures::MakeRawEntry<Row_##luaName>());
 #include "KilnUI/Lua/ButtonControlBase.methods.def"
 #undef BUTTON_METHOD
 #undef BUTTON_RAW
@@ -208,9 +206,9 @@ void RegisterButtonLuaTypes()
     using ExposedFace = TypeExposures::ExposedClass<ButtonControl>;
     TypeExposures::TypeDescriptor& face = ExposedFace::GetTypeDescriptor();
     ExposedFace::SetName("ButtonControl");
-#define BUTTON_METHOD(luaName, member, kind, constness)                                                      \
+#define BUTTON_METHOD(luaName, member, kind, constness)                                                                \
     TypeExposures::AddEntry(face, TypeExposures::MakeEntry<FaceRows::Row_##luaName>());
-#define BUTTON_RAW(luaName, function)                                                                        \
+#define BUTTON_RAW(luaName, function)                                                                                  \
     TypeExposures::AddEntry(face, TypeExposures::MakeRawEntry<FaceRows::Row_##luaName>());
 #include "KilnUI/Lua/ButtonControl.methods.def"
 #undef BUTTON_METHOD
@@ -220,9 +218,9 @@ void RegisterButtonLuaTypes()
     using ExposedLabel = TypeExposures::ExposedClass<TextButtonControl>;
     TypeExposures::TypeDescriptor& label = ExposedLabel::GetTypeDescriptor();
     ExposedLabel::SetName("TextButtonControl");
-#define BUTTON_METHOD(luaName, member, kind, constness)                                                      \
+#define BUTTON_METHOD(luaName, member, kind, constness)                                                                \
     TypeExposures::AddEntry(label, TypeExposures::MakeEntry<LabelRows::Row_##luaName>());
-#define BUTTON_RAW(luaName, function)                                                                        \
+#define BUTTON_RAW(luaName, function)                                                                                  \
     TypeExposures::AddEntry(label, TypeExposures::MakeRawEntry<LabelRows::Row_##luaName>());
 #include "KilnUI/Lua/TextButtonControl.methods.def"
 #undef BUTTON_METHOD
@@ -232,9 +230,9 @@ void RegisterButtonLuaTypes()
     using ExposedCheck = TypeExposures::ExposedClass<CheckBoxControl>;
     TypeExposures::TypeDescriptor& check = ExposedCheck::GetTypeDescriptor();
     ExposedCheck::SetName("CheckBoxControl");
-#define BUTTON_METHOD(luaName, member, kind, constness)                                                      \
+#define BUTTON_METHOD(luaName, member, kind, constness)                                                                \
     TypeExposures::AddEntry(check, TypeExposures::MakeEntry<CheckRows::Row_##luaName>());
-#define BUTTON_RAW(luaName, function)                                                                        \
+#define BUTTON_RAW(luaName, function)                                                                                  \
     TypeExposures::AddEntry(check, TypeExposures::MakeRawEntry<CheckRows::Row_##luaName>());
 #include "KilnUI/Lua/CheckBoxControl.methods.def"
 #undef BUTTON_METHOD
@@ -244,7 +242,7 @@ void RegisterButtonLuaTypes()
     using ExposedRadio = TypeExposures::ExposedClass<RadioButtonControl>;
     TypeExposures::TypeDescriptor& radio = ExposedRadio::GetTypeDescriptor();
     ExposedRadio::SetName("RadioButtonControl");
-#define BUTTON_METHOD(luaName, member, kind, constness)                                                      \
+#define BUTTON_METHOD(luaName, member, kind, constness)                                                                \
     TypeExposures::AddEntry(radio, TypeExposures::MakeEntry<RadioRows::Row_##luaName>());
 #include "KilnUI/Lua/RadioButtonControl.methods.def"
 #undef BUTTON_METHOD

@@ -339,8 +339,8 @@ void CheckBoxControl::SetUnCheckTextureOffsetVal(float x, float y)
         m_pUnCheck->SetTextureOffsetVal(x, y);
 }
 
-void CheckBoxControl::RenderImages(Graphics::CommandStream* stream, const ZhqVector2& origin, float alpha,
-                                   float scaleX, float scaleY, const AABB* clip)
+void CheckBoxControl::RenderImages(Graphics::CommandStream* stream, const ZhqVector2& origin, float alpha, float scaleX,
+                                   float scaleY, const AABB* clip)
 {
     UIQuad* image = nullptr;
     ZhqVector2 at = origin + m_Box.GetAnchoredOffset();

@@ -34,8 +34,8 @@ public:
     void BuildFromXML(const XML::Element& element, ContextBase* context) override;
     bool TestHit(const ZhqVector2& point, const ZhqVector2& position) override;
     bool ClipTestHit(const ZhqVector2& point, const ZhqVector2& position, const ZhqVector4& clip) override;
-    void Render(Graphics::CommandStream* stream, const ZhqVector2& position, const float& alpha,
-                const float& scaleX, const float& scaleY) override;
+    void Render(Graphics::CommandStream* stream, const ZhqVector2& position, const float& alpha, const float& scaleX,
+                const float& scaleY) override;
     void ClipRender(Graphics::CommandStream* stream, const ZhqVector2& position, const float& alpha,
                     const float& scaleX, const float& scaleY, const AABB& clip) override;
     void GetCompoundChildren(Types::List<const ControlBase*>& list) const override;

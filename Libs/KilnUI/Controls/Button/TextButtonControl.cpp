@@ -183,8 +183,8 @@ void TextButtonControl::Render(Graphics::CommandStream* stream, const ZhqVector2
     ControlBase::Render(stream, position, alpha, scaleX, scaleY);
 }
 
-void TextButtonControl::ClipRender(Graphics::CommandStream* stream, const ZhqVector2& position,
-                                   const float& alpha, const float& scaleX, const float& scaleY, const AABB& clip)
+void TextButtonControl::ClipRender(Graphics::CommandStream* stream, const ZhqVector2& position, const float& alpha,
+                                   const float& scaleX, const float& scaleY, const AABB& clip)
 {
     if (m_pShown)
         m_pShown->ClipRender(stream, position + m_AnchoredOffset, alpha * m_fAlpha, scaleX, scaleY, clip);

@@ -73,8 +73,8 @@ bool ColorBoxButtonControl::IsCompoundChild(const ControlBase* child) const
     return child == &m_Box;
 }
 
-void ColorBoxButtonControl::Render(Graphics::CommandStream* stream, const ZhqVector2& position,
-                                   const float& alpha, const float& scaleX, const float& scaleY)
+void ColorBoxButtonControl::Render(Graphics::CommandStream* stream, const ZhqVector2& position, const float& alpha,
+                                   const float& scaleX, const float& scaleY)
 {
     const ZhqVector2 origin = position + m_AnchoredOffset;
     const float faded = alpha * m_fAlpha;
@@ -83,9 +83,8 @@ void ColorBoxButtonControl::Render(Graphics::CommandStream* stream, const ZhqVec
     ControlBase::Render(stream, position, alpha, scaleX, scaleY);
 }
 
-void ColorBoxButtonControl::ClipRender(Graphics::CommandStream* stream, const ZhqVector2& position,
-                                       const float& alpha, const float& scaleX, const float& scaleY,
-                                       const AABB& clip)
+void ColorBoxButtonControl::ClipRender(Graphics::CommandStream* stream, const ZhqVector2& position, const float& alpha,
+                                       const float& scaleX, const float& scaleY, const AABB& clip)
 {
     const ZhqVector2 origin = position + m_AnchoredOffset;
     const float faded = alpha * m_fAlpha;

@@ -107,8 +107,8 @@ void ColorBoxControl::SetColorVal(float r, float g, float b, float a)
     m_uColor = PackColorChannels(r, g, b, a);
 }
 
-void ColorBoxControl::DrawBox(Graphics::CommandStream* stream, const ZhqVector2& origin, float alpha,
-                              float valueA, float valueB, const AABB* clip)
+void ColorBoxControl::DrawBox(Graphics::CommandStream* stream, const ZhqVector2& origin, float alpha, float valueA,
+                              float valueB, const AABB* clip)
 {
     if (!stream || (m_uBoxFlags & kHideBox) || (m_uColor >> 24) == 0)
         return;
@@ -157,9 +157,8 @@ void ColorBoxControl::Render(Graphics::CommandStream* stream, const ZhqVector2& 
     ControlBase::Render(stream, position, alpha, scaleX, scaleY);
 }
 
-void ColorBoxControl::ClipRender(Graphics::CommandStream* stream, const ZhqVector2& position,
-                                 const float& alpha, const float& scaleX, const float& scaleY,
-                                 const AABB& clip)
+void ColorBoxControl::ClipRender(Graphics::CommandStream* stream, const ZhqVector2& position, const float& alpha,
+                                 const float& scaleX, const float& scaleY, const AABB& clip)
 {
     DrawBox(stream, position + m_AnchoredOffset, m_fAlpha * alpha, scaleX, 0.0f, &clip);
     ControlBase::ClipRender(stream, position, alpha, scaleX, scaleY, clip);

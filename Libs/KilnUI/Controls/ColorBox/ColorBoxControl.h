@@ -25,8 +25,8 @@ public:
     void DestroyControl() override;
     void PushSelf(lua_State* state) override;
     void BuildFromXML(const XML::Element& element, ContextBase* context) override;
-    void Render(Graphics::CommandStream* stream, const ZhqVector2& position, const float& alpha,
-                const float& scaleX, const float& scaleY) override;
+    void Render(Graphics::CommandStream* stream, const ZhqVector2& position, const float& alpha, const float& scaleX,
+                const float& scaleY) override;
     void ClipRender(Graphics::CommandStream* stream, const ZhqVector2& position, const float& alpha,
                     const float& scaleX, const float& scaleY, const AABB& clip) override;
     uint32_t GetMemSize() override;
@@ -39,8 +39,8 @@ public:
     uint32_t GetBoxColor() const { return m_uColor; }
     uint32_t GetBoxFlags() const { return m_uBoxFlags; }
     // The rectangle alone (no children), as the colour-box button draws its face.
-    void DrawBox(Graphics::CommandStream* stream, const ZhqVector2& origin, float alpha, float valueA,
-                 float valueB, const AABB* clip);
+    void DrawBox(Graphics::CommandStream* stream, const ZhqVector2& origin, float alpha, float valueA, float valueB,
+                 const AABB* clip);
 
     static int lSetColor(lua_State* state);
 

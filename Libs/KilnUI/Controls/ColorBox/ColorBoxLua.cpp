@@ -40,8 +40,7 @@ int ColorBoxButtonControl::lSetColor(lua_State* state)
 namespace BoxRows
 {
 using VoidFloat4 = void (ColorBoxControl::*)(float, float, float, float);
-#define BOX_METHOD(luaName, member, kind, constness)                                                         \
-    KILN_TYPE_ROW(ColorBoxControl, luaName, member, kind, constness)
+#define BOX_METHOD(luaName, member, kind, constness) KILN_TYPE_ROW(ColorBoxControl, luaName, member, kind, constness)
 #define BOX_RAW(luaName, function) KILN_RAW_ROW(luaName, &function, Plain)
 #include "KilnUI/Lua/ColorBoxControl.methods.def"
 #undef BOX_METHOD
@@ -62,9 +61,9 @@ void RegisterColorBoxLuaTypes()
     if (descriptor.m_uNumEntries != 0)
         return;
     Exposed::SetName("ColorBoxControl");
-#define BOX_METHOD(luaName, member, kind, constness)                                                         \
+#define BOX_METHOD(luaName, member, kind, constness)                                                                   \
     TypeExposures::AddEntry(descriptor, TypeExposures::MakeEntry<BoxRows::Row_##luaName>());
-#define BOX_RAW(luaName, function)                                                                           \
+#define BOX_RAW(luaName, function)                                                                                     \
     TypeExposures::AddEntry(descriptor, TypeExposures::MakeRawEntry<BoxRows::Row_##luaName>());
 #include "KilnUI/Lua/ColorBoxControl.methods.def"
 #undef BOX_METHOD
@@ -76,7 +75,7 @@ void RegisterColorBoxLuaTypes()
     using ExposedButton = TypeExposures::ExposedClass<ColorBoxButtonControl>;
     TypeExposures::TypeDescriptor& button = ExposedButton::GetTypeDescriptor();
     ExposedButton::SetName("ColorBoxButtonControl");
-#define BOX_RAW(luaName, function)                                                                           \
+#define BOX_RAW(luaName, function)                                                                                     \
     TypeExposures::AddEntry(button, TypeExposures::MakeRawEntry<BoxButtonRows::Row_##luaName>());
 #include "KilnUI/Lua/ColorBoxButtonControl.methods.def"
 #undef BOX_RAW

@@ -12,8 +12,7 @@ namespace StackRows
 {
 using VoidVoid = void (StackControl::*)();
 using VoidInt = void (StackControl::*)(int32_t);
-#define STACK_METHOD(luaName, member, kind, constness)                                                       \
-    KILN_TYPE_ROW(StackControl, luaName, member, kind, constness)
+#define STACK_METHOD(luaName, member, kind, constness) KILN_TYPE_ROW(StackControl, luaName, member, kind, constness)
 #include "KilnUI/Lua/StackControl.methods.def"
 #undef STACK_METHOD
 } // namespace StackRows
@@ -27,7 +26,7 @@ using FloatVoid = float (ScrollPanelControl::*)();
 using VoidFunction = void (ScrollPanelControl::*)(const Lua::Function&);
 using ButtonVoid = ButtonControl* (ScrollPanelControl::*)();
 using SliderVoid = SliderControl* (ScrollPanelControl::*)();
-#define SCROLL_PANEL_METHOD(luaName, member, kind, constness)                                                \
+#define SCROLL_PANEL_METHOD(luaName, member, kind, constness)                                                          \
     KILN_TYPE_ROW(ScrollPanelControl, luaName, member, kind, constness)
 #include "KilnUI/Lua/ScrollPanelControl.methods.def"
 #undef SCROLL_PANEL_METHOD
@@ -40,7 +39,7 @@ void RegisterContainerLuaTypes()
     if (descriptor.m_uNumEntries != 0)
         return;
     Exposed::SetName("StackControl");
-#define STACK_METHOD(luaName, member, kind, constness)                                                       \
+#define STACK_METHOD(luaName, member, kind, constness)                                                                 \
     TypeExposures::AddEntry(descriptor, TypeExposures::MakeEntry<StackRows::Row_##luaName>());
 #include "KilnUI/Lua/StackControl.methods.def"
 #undef STACK_METHOD
@@ -49,7 +48,7 @@ void RegisterContainerLuaTypes()
     using ExposedPanel = TypeExposures::ExposedClass<ScrollPanelControl>;
     TypeExposures::TypeDescriptor& panel = ExposedPanel::GetTypeDescriptor();
     ExposedPanel::SetName("ScrollPanelControl");
-#define SCROLL_PANEL_METHOD(luaName, member, kind, constness)                                                \
+#define SCROLL_PANEL_METHOD(luaName, member, kind, constness)                                                          \
     TypeExposures::AddEntry(panel, TypeExposures::MakeEntry<ScrollPanelRows::Row_##luaName>());
 #include "KilnUI/Lua/ScrollPanelControl.methods.def"
 #undef SCROLL_PANEL_METHOD

@@ -183,8 +183,7 @@ void ScrollPanelControl::BuildCoreFromXML(const XML::Element& element, ContextBa
     BuildFromStyle(element, context);
     m_pContext = context;
     char value[kMaxAttributeLength];
-    auto flag = [&](const char* name, uint32_t bit)
-    {
+    auto flag = [&](const char* name, uint32_t bit) {
         if (ReadAttribute(element, name, value) && std::strlen(value) < kMaxPanelAttribute)
             m_uFlags = ParseBool(value) ? (m_uFlags | bit) : (m_uFlags & ~bit);
     };
@@ -194,8 +193,7 @@ void ScrollPanelControl::BuildCoreFromXML(const XML::Element& element, ContextBa
     flag("FullClip", kFullClip);
 
     XML::Element part;
-    auto buildButton = [&](const char* name, ButtonControl*& slot)
-    {
+    auto buildButton = [&](const char* name, ButtonControl*& slot) {
         if (slot || !element.FindChild(part, name))
             return;
         slot = ButtonControl::Create();
@@ -264,9 +262,8 @@ void ScrollPanelControl::Initialize()
 void ScrollPanelControl::ProcessAnchoring()
 {
     ControlBase::ProcessAnchoring();
-    for (ControlBase* part :
-         {static_cast<ControlBase*>(m_pUpButton), static_cast<ControlBase*>(m_pDownButton),
-          static_cast<ControlBase*>(m_pScrollBar)})
+    for (ControlBase* part : {static_cast<ControlBase*>(m_pUpButton), static_cast<ControlBase*>(m_pDownButton),
+                              static_cast<ControlBase*>(m_pScrollBar)})
         if (part)
             part->ReprocessAnchoring();
 }
@@ -350,9 +347,8 @@ void ScrollPanelControl::CalculateInternalSize()
             m_pScrollBar->SetHide(fits);
     }
     else
-        for (ControlBase* part :
-             {static_cast<ControlBase*>(m_pUpButton), static_cast<ControlBase*>(m_pDownButton),
-              static_cast<ControlBase*>(m_pScrollBar)})
+        for (ControlBase* part : {static_cast<ControlBase*>(m_pUpButton), static_cast<ControlBase*>(m_pDownButton),
+                                  static_cast<ControlBase*>(m_pScrollBar)})
             if (part)
                 part->SetDisabled(fits);
     UpdateScrollBar();
@@ -472,10 +468,8 @@ bool ScrollPanelControl::ProcessInput(const InputStruct& input, const ZhqVector2
         {
             if (m_fRatio < 1.0f)
             {
-                const float delta =
-                    vertical ? manager->GetMouseState().delta.y : manager->GetMouseState().delta.x;
-                const float content =
-                    vertical ? m_fContentMaxY - m_fContentMinY : m_fContentMaxX - m_fContentMinX;
+                const float delta = vertical ? manager->GetMouseState().delta.y : manager->GetMouseState().delta.x;
+                const float content = vertical ? m_fContentMaxY - m_fContentMinY : m_fContentMaxX - m_fContentMinX;
                 const float visible = AxisLength(this, vertical);
                 SetScrollValue(m_fScrollValue + delta / (content - visible));
             }
@@ -483,9 +477,8 @@ bool ScrollPanelControl::ProcessInput(const InputStruct& input, const ZhqVector2
         }
         else if (!ArePartsHidden())
         {
-            for (ControlBase* part :
-                 {static_cast<ControlBase*>(m_pUpButton), static_cast<ControlBase*>(m_pDownButton),
-                  static_cast<ControlBase*>(m_pScrollBar)})
+            for (ControlBase* part : {static_cast<ControlBase*>(m_pUpButton), static_cast<ControlBase*>(m_pDownButton),
+                                      static_cast<ControlBase*>(m_pScrollBar)})
                 if (part && part->ProcessInput(input, screen))
                 {
                     handled = true;
@@ -540,9 +533,8 @@ bool ScrollPanelControl::ProcessInput(const InputStruct& input, const ZhqVector2
     return DoConsumeMouse(static_cast<uint8_t>(type), position);
 }
 
-void ScrollPanelControl::DrawChildren(Graphics::CommandStream* stream, const ZhqVector2& position,
-                                      float alpha, const float& scaleX, const float& scaleY,
-                                      const AABB* incoming)
+void ScrollPanelControl::DrawChildren(Graphics::CommandStream* stream, const ZhqVector2& position, float alpha,
+                                      const float& scaleX, const float& scaleY, const AABB* incoming)
 {
     const ZhqVector2 screen = ScreenPosition(position);
     const ZhqVector2 full = GetScreenMetrics().GetScreenSizeF();
@@ -588,9 +580,8 @@ void ScrollPanelControl::DrawChildren(Graphics::CommandStream* stream, const Zhq
     }
     if (ArePartsHidden())
         return;
-    for (ControlBase* part :
-         {static_cast<ControlBase*>(m_pUpButton), static_cast<ControlBase*>(m_pDownButton),
-          static_cast<ControlBase*>(m_pScrollBar)})
+    for (ControlBase* part : {static_cast<ControlBase*>(m_pUpButton), static_cast<ControlBase*>(m_pDownButton),
+                              static_cast<ControlBase*>(m_pScrollBar)})
     {
         if (!part || part->IsHidden())
             continue;
@@ -604,16 +595,15 @@ void ScrollPanelControl::DrawChildren(Graphics::CommandStream* stream, const Zhq
     }
 }
 
-void ScrollPanelControl::Render(Graphics::CommandStream* stream, const ZhqVector2& position,
-                                const float& alpha, const float& scaleX, const float& scaleY)
+void ScrollPanelControl::Render(Graphics::CommandStream* stream, const ZhqVector2& position, const float& alpha,
+                                const float& scaleX, const float& scaleY)
 {
     Diagnostics::DrawDebugFrame(*this, position);
     DrawChildren(stream, position, alpha, scaleX, scaleY, nullptr);
 }
 
-void ScrollPanelControl::ClipRender(Graphics::CommandStream* stream, const ZhqVector2& position,
-                                    const float& alpha, const float& scaleX, const float& scaleY,
-                                    const AABB& clip)
+void ScrollPanelControl::ClipRender(Graphics::CommandStream* stream, const ZhqVector2& position, const float& alpha,
+                                    const float& scaleX, const float& scaleY, const AABB& clip)
 {
     Diagnostics::DrawDebugFrame(*this, position);
     DrawChildren(stream, position, alpha, scaleX, scaleY, &clip);

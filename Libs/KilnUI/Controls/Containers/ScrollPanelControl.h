@@ -41,8 +41,8 @@ public:
     void BuildFromXML(const XML::Element& element, ContextBase* context) override;
     void ProcessAnchoring() override;
     bool ProcessInput(const InputStruct& input, const ZhqVector2& position) override;
-    void Render(Graphics::CommandStream* stream, const ZhqVector2& position, const float& alpha,
-                const float& scaleX, const float& scaleY) override;
+    void Render(Graphics::CommandStream* stream, const ZhqVector2& position, const float& alpha, const float& scaleX,
+                const float& scaleY) override;
     void ClipRender(Graphics::CommandStream* stream, const ZhqVector2& position, const float& alpha,
                     const float& scaleX, const float& scaleY, const AABB& clip) override;
     uint32_t GetMemSize() override;
@@ -94,8 +94,8 @@ private:
     // Screen position of the panel (handed-down position plus its anchored position).
     ZhqVector2 ScreenPosition(const ZhqVector2& position) const { return position + m_AnchoredOffset; }
     bool IsSkipped(const ControlBase& child) const;
-    void DrawChildren(Graphics::CommandStream* stream, const ZhqVector2& position, float alpha,
-                      const float& scaleX, const float& scaleY, const AABB* incoming);
+    void DrawChildren(Graphics::CommandStream* stream, const ZhqVector2& position, float alpha, const float& scaleX,
+                      const float& scaleY, const AABB* incoming);
     void CallEnd(const Lua::Function& callback);
 
     ZhqVector2 m_InternalSize;

@@ -147,8 +147,9 @@ void StackControl::BuildCoreFromXML(const XML::Element& element, ContextBase* co
 {
     BuildFromStyle(element, context);
     char value[kMaxAttributeLength];
-    auto text = [&](const char* name)
-    { return ReadAttribute(element, name, value) && std::strlen(value) < kMaxStackAttribute; };
+    auto text = [&](const char* name) {
+        return ReadAttribute(element, name, value) && std::strlen(value) < kMaxStackAttribute;
+    };
     if (text("StackGrowth"))
         m_iStackGrowth = ReadStackDirection(value, m_iStackGrowth);
     if (text("WrapWidth"))
@@ -188,8 +189,7 @@ void StackControl::BuildCoreFromXML(const XML::Element& element, ContextBase* co
     }
     else if (ReadAttribute(element, "Padding", value))
         m_iPaddingX = m_iPaddingY = ParseInt(value);
-    if (ReadAttribute(element, "WrapPadding", value) &&
-        m_uWrapGrowth != static_cast<uint32_t>(m_iStackGrowth))
+    if (ReadAttribute(element, "WrapPadding", value) && m_uWrapGrowth != static_cast<uint32_t>(m_iStackGrowth))
     {
         const int32_t padding = ParseInt(value);
         switch (static_cast<StackType>(m_uWrapGrowth))
@@ -417,8 +417,7 @@ void StackControl::AddInitialPadding(ZhqVector2& value) const
         value.x += static_cast<float>(m_iPaddingX);
 }
 
-bool StackControl::ChildOrigin(uint32_t i, const ControlBase* child, const ZhqVector2& position,
-                               ZhqVector2& out) const
+bool StackControl::ChildOrigin(uint32_t i, const ControlBase* child, const ZhqVector2& position, ZhqVector2& out) const
 {
     if (IsOutside(*child))
     {
@@ -487,16 +486,16 @@ void StackControl::ClipRender(Graphics::CommandStream* stream, const ZhqVector2&
         if (!IsOutside(*child))
         {
             const float* box = child->GetVisibilityBox();
-            if (ClassifyAgainstClip(origin.x + box[0], origin.y + box[1], origin.x + box[2],
-                                    origin.y + box[3], clip) == 0)
+            if (ClassifyAgainstClip(origin.x + box[0], origin.y + box[1], origin.x + box[2], origin.y + box[3], clip) ==
+                0)
                 continue;
         }
         child->ClipRender(stream, origin, childAlpha, scaleX, scaleY, clip);
     }
 }
 
-void StackControl::PerspectiveRender(Graphics::CommandStream* stream, const ZhqVector2& position,
-                                     const float& alpha, const ZhqVector3& eye, const float& depth)
+void StackControl::PerspectiveRender(Graphics::CommandStream* stream, const ZhqVector2& position, const float& alpha,
+                                     const ZhqVector3& eye, const float& depth)
 {
     const float childAlpha = alpha * m_fAlpha;
     for (uint32_t i = 0; m_pChildren && i < m_pChildren->m_uCount; ++i)

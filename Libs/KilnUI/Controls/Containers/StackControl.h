@@ -40,8 +40,8 @@ public:
     void AddChildAtIndex(ControlBase* child, int32_t index) override;
     void Update(float dt) override;
     bool ProcessInput(const InputStruct& input, const ZhqVector2& position) override;
-    void Render(Graphics::CommandStream* stream, const ZhqVector2& position, const float& alpha,
-                const float& scaleX, const float& scaleY) override;
+    void Render(Graphics::CommandStream* stream, const ZhqVector2& position, const float& alpha, const float& scaleX,
+                const float& scaleY) override;
     void ClipRender(Graphics::CommandStream* stream, const ZhqVector2& position, const float& alpha,
                     const float& scaleX, const float& scaleY, const AABB& clip) override;
     void PerspectiveRender(Graphics::CommandStream* stream, const ZhqVector2& position, const float& alpha,

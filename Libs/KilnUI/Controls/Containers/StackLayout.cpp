@@ -32,8 +32,7 @@ bool TakesStackRoom(const StackChild& child)
 }
 
 StackPlacer::StackPlacer(const StackSettings& settings)
-    : m_Settings(settings), m_Growth(StackDirection(settings.growth)),
-      m_Wrap(StackDirection(settings.wrapGrowth))
+    : m_Settings(settings), m_Growth(StackDirection(settings.growth)), m_Wrap(StackDirection(settings.wrapGrowth))
 {
 }
 
@@ -91,8 +90,8 @@ ZhqVector2 StackPlacer::Place(const StackChild& child)
     return result;
 }
 
-StackPassResult RunStackPassWithPlacer(const StackSettings& settings, const StackChild* children,
-                                       size_t count, ZhqVector2* positions, const ZhqVector2& stackAnchored)
+StackPassResult RunStackPassWithPlacer(const StackSettings& settings, const StackChild* children, size_t count,
+                                       ZhqVector2* positions, const ZhqVector2& stackAnchored)
 {
     StackPassResult out;
     ZhqVector2 visMin(std::fabs(stackAnchored.x), std::fabs(stackAnchored.y));
@@ -115,9 +114,9 @@ StackPassResult RunStackPassWithPlacer(const StackSettings& settings, const Stac
         visMin = ZhqVector2(std::min(visMin.x, lo.x), std::min(visMin.y, lo.y));
         visMax = ZhqVector2(std::max(visMax.x, hi.x), std::max(visMax.y, hi.y));
     }
-    out.extent = ZhqVector2(std::fabs(out.boundsMax.x - out.boundsMin.x),
-                            std::fabs(out.boundsMax.y - out.boundsMin.y)) +
-                 settings.sizePadding;
+    out.extent =
+        ZhqVector2(std::fabs(out.boundsMax.x - out.boundsMin.x), std::fabs(out.boundsMax.y - out.boundsMin.y)) +
+        settings.sizePadding;
     out.visMax = ZhqVector2(std::fabs(visMax.x - visMin.x), std::fabs(visMax.y - visMin.y));
     return out;
 }
@@ -183,9 +182,8 @@ inline Float4 Mins(Float4 a, Float4 b)
 // first growing forwards and the last growing backwards. Returns the first child it did not
 // place. Kept out of line: the pass's own state would otherwise crowd its registers.
 template <int A, int S>
-__attribute__((noinline)) const StackChild* StraightRun(const StackChild* child, const StackChild* end,
-                                                        ZhqVector2* out, float padAlong, float& cursor,
-                                                        Float4& lowest, Float4& highest)
+__attribute__((noinline)) const StackChild* StraightRun(const StackChild* child, const StackChild* end, ZhqVector2* out,
+                                                        float padAlong, float& cursor, Float4& lowest, Float4& highest)
 {
     const StackChild* const from = child;
     constexpr float inf = __builtin_inff();
@@ -199,28 +197,24 @@ __attribute__((noinline)) const StackChild* StraightRun(const StackChild* child,
     const __m128 pad = _mm_set_ss(padAlong);
     constexpr int spread = A == 0 ? _MM_SHUFFLE(1, 0, 1, 0) : _MM_SHUFFLE(0, 1, 0, 1);
     // The extent along the growth, with the placer's order of additions; +0 in the other lanes.
-    auto extent = [pad](const StackChild& ch)
-    {
+    auto extent = [pad](const StackChild& ch) {
         const float* anchored = A == 0 ? &ch.anchored.x : &ch.anchored.y;
         const float* size = A == 0 ? &ch.size.x : &ch.size.y;
         return _mm_add_ss(_mm_add_ss(_mm_load_ss(anchored), _mm_load_ss(size)), pad);
     };
     // Moves the cursor by one extent; adding -0 (or its negation) leaves alone a cursor that is
     // never -0, so the extent stands for the placer's signed absolute value.
-    auto step = [](const __m128& at, const __m128& e)
-    { return S > 0 ? _mm_add_ss(at, e) : _mm_sub_ss(at, e); };
+    auto step = [](const __m128& at, const __m128& e) { return S > 0 ? _mm_add_ss(at, e) : _mm_sub_ss(at, e); };
     // One mask bit per lane that is not a plain child: a zero size (either sign), an extent
     // below zero or NaN (the bits of the extents or-ed: a negative or NaN one shows in the
     // result, which is then negative or NaN too), or a flag set (hidden or outside).
     const __m128 zero = _mm_setzero_ps();
-    auto flags = [](const StackChild& ch)
-    {
+    auto flags = [](const StackChild& ch) {
         uint16_t bits;
         std::memcpy(&bits, &ch.hidden, sizeof(bits));
         return bits;
     };
-    auto widen = [&](const Float4& positions, const StackChild& a, const StackChild& b)
-    {
+    auto widen = [&](const Float4& positions, const StackChild& a, const StackChild& b) {
         const Float4 low = positions + Load2x2(&a.visMin, &b.visMin);
         const Float4 far = positions + Load2x2(&a.totalSize, &b.totalSize);
         const Float4 high = positions + Load2x2(&a.visMax, &b.visMax);
@@ -238,22 +232,19 @@ __attribute__((noinline)) const StackChild* StraightRun(const StackChild* child,
             const __m128 e1 = extent(child[1]);
             const __m128 e2 = extent(child[2]);
             const __m128 e3 = extent(child[3]);
-            const __m128 zeroSizes =
-                _mm_or_ps(_mm_cmpeq_ps((__m128)Load2x2(&child[0].size, &child[1].size), zero),
-                          _mm_cmpeq_ps((__m128)Load2x2(&child[2].size, &child[3].size), zero));
+            const __m128 zeroSizes = _mm_or_ps(_mm_cmpeq_ps((__m128)Load2x2(&child[0].size, &child[1].size), zero),
+                                               _mm_cmpeq_ps((__m128)Load2x2(&child[2].size, &child[3].size), zero));
             const __m128 extents = _mm_or_ps(_mm_or_ps(e0, e1), _mm_or_ps(e2, e3));
-            const int unusual = _mm_movemask_ps(_mm_or_ps(zeroSizes, _mm_cmpnge_ps(extents, zero))) |
-                                flags(child[0]) | flags(child[1]) | flags(child[2]) | flags(child[3]);
+            const int unusual = _mm_movemask_ps(_mm_or_ps(zeroSizes, _mm_cmpnge_ps(extents, zero))) | flags(child[0]) |
+                                flags(child[1]) | flags(child[2]) | flags(child[3]);
             if (__builtin_expect(unusual != 0, 0))
                 break;
             const __m128 c1 = step(c, e0);
             const __m128 c2 = step(c1, e1);
             const __m128 c3 = step(c2, e2);
             const __m128 c4 = step(c3, e3);
-            const Float4 pair0 =
-                (Float4)(S > 0 ? _mm_shuffle_ps(c, c1, spread) : _mm_shuffle_ps(c1, c2, spread));
-            const Float4 pair1 =
-                (Float4)(S > 0 ? _mm_shuffle_ps(c2, c3, spread) : _mm_shuffle_ps(c3, c4, spread));
+            const Float4 pair0 = (Float4)(S > 0 ? _mm_shuffle_ps(c, c1, spread) : _mm_shuffle_ps(c1, c2, spread));
+            const Float4 pair1 = (Float4)(S > 0 ? _mm_shuffle_ps(c2, c3, spread) : _mm_shuffle_ps(c3, c4, spread));
             _mm_storeu_ps(reinterpret_cast<float*>(out), (__m128)pair0);
             _mm_storeu_ps(reinterpret_cast<float*>(out + 2), (__m128)pair1);
             widen(pair0, child[0], child[1]);
@@ -266,8 +257,7 @@ __attribute__((noinline)) const StackChild* StraightRun(const StackChild* child,
             break;
         const __m128 e = extent(*child);
         const __m128 sizes = (__m128)Load2x2(&child->size, &child->size);
-        if ((_mm_movemask_ps(_mm_or_ps(_mm_cmpeq_ps(sizes, zero), _mm_cmpnge_ps(e, zero))) | flags(*child)) !=
-            0)
+        if ((_mm_movemask_ps(_mm_or_ps(_mm_cmpeq_ps(sizes, zero), _mm_cmpnge_ps(e, zero))) | flags(*child)) != 0)
             break;
         const __m128 next = step(c, e);
         const Float4 at = (Float4)(S > 0 ? _mm_shuffle_ps(c, c, spread) : _mm_shuffle_ps(next, next, spread));
@@ -280,10 +270,9 @@ __attribute__((noinline)) const StackChild* StraightRun(const StackChild* child,
     if (child != from)
     {
         const __m128 first = _mm_set_ss(cursor);
-        const Float4 lowPos =
-            (Float4)(S > 0 ? _mm_shuffle_ps(first, first, spread) : _mm_shuffle_ps(c, c, spread));
-        const Float4 low = __builtin_shuffle(Mins(lowVis, __builtin_shuffle(lowVis, Int4{2, 3, 0, 1})),
-                                             lowPos, Int4{0, 1, 4, 5});
+        const Float4 lowPos = (Float4)(S > 0 ? _mm_shuffle_ps(first, first, spread) : _mm_shuffle_ps(c, c, spread));
+        const Float4 low =
+            __builtin_shuffle(Mins(lowVis, __builtin_shuffle(lowVis, Int4{2, 3, 0, 1})), lowPos, Int4{0, 1, 4, 5});
         const Float4 highFar2 = __builtin_shuffle(highFar, Int4{2, 3, 0, 1});
         const Float4 highVis2 = __builtin_shuffle(highVis, Int4{2, 3, 0, 1});
         const Float4 high = __builtin_shuffle(highFar2 > highFar ? highFar2 : highFar,
@@ -301,8 +290,8 @@ __attribute__((noinline)) const StackChild* StraightRun(const StackChild* child,
 // layout of long lists runs it for every child. Straight (stacks that do not wrap) takes runs of
 // plain children through StraightRun.
 template <int A, int S, bool Wrap, int W, int WS, bool Straight = !Wrap>
-StackPassResult FastPass(const StackSettings& settings, const StackChild* children, size_t count,
-                         ZhqVector2* positions, const ZhqVector2& stackAnchored)
+StackPassResult FastPass(const StackSettings& settings, const StackChild* children, size_t count, ZhqVector2* positions,
+                         const ZhqVector2& stackAnchored)
 {
     constexpr int B = 1 - A; // the other axis
     const float pad[2] = {settings.padding.x, settings.padding.y};
@@ -349,8 +338,7 @@ StackPassResult FastPass(const StackSettings& settings, const StackChild* childr
     Float4 runHigh = noHigh;
     float runLowest = 0.0f;
     bool runAny = false;
-    auto endRun = [&]()
-    {
+    auto endRun = [&]() {
         if (!runAny)
             return;
         runAny = false;
@@ -416,8 +404,7 @@ StackPassResult FastPass(const StackSettings& settings, const StackChild* childr
             const StackChild* const pairsEnd = count > 0 ? children + (count - 1) : children;
             ZhqVector2* out = positions + i;
             // The cursor moves to the start of the next row; the run so far ends there.
-            auto newRow = [&]() -> Float4
-            {
+            auto newRow = [&]() -> Float4 {
                 endRun();
                 rowW = ws * farProjected;
                 cur[W] = rowW;
@@ -427,8 +414,7 @@ StackPassResult FastPass(const StackSettings& settings, const StackChild* childr
                 return zero;
             };
             auto past = [&](const Float4& lanes) { return S > 0 ? lanes[A] > limit : lanes[A] < -limit; };
-            auto placeOne = [&](const StackChild& placed, ZhqVector2* position, const Float4& lanes)
-            {
+            auto placeOne = [&](const StackChild& placed, ZhqVector2* position, const Float4& lanes) {
                 _mm_storel_pi(reinterpret_cast<__m64*>(position), lanes + row);
                 const Float4 low = lanes + Load2x2(&placed.visMin, &placed.visMin);
                 const Float4 high = lanes + Load4(&placed.totalSize);
@@ -629,8 +615,8 @@ StackPassResult FastPass(const StackSettings& settings, const StackChild* childr
     StackPassResult out;
     out.boundsMin = ZhqVector2(lowest[2], lowest[3]);
     out.boundsMax = ZhqVector2(highest[0], highest[1]);
-    out.extent = ZhqVector2(std::fabs(highest[0] - lowest[2]), std::fabs(highest[1] - lowest[3])) +
-                 settings.sizePadding;
+    out.extent =
+        ZhqVector2(std::fabs(highest[0] - lowest[2]), std::fabs(highest[1] - lowest[3])) + settings.sizePadding;
     out.visMax = ZhqVector2(std::fabs(highest[2] - lowest[0]), std::fabs(highest[3] - lowest[1]));
     return out;
 }
@@ -653,8 +639,8 @@ template <int A, int S> PassFunction PickPass(bool wrap, const ZhqVector2& w, bo
     return nullptr; // wrapping without a wrap direction: left to the general placer
 }
 
-StackPassResult RunPass(const StackSettings& settings, const StackChild* children, size_t count,
-                        ZhqVector2* positions, const ZhqVector2& stackAnchored, bool straight)
+StackPassResult RunPass(const StackSettings& settings, const StackChild* children, size_t count, ZhqVector2* positions,
+                        const ZhqVector2& stackAnchored, bool straight)
 {
     const ZhqVector2 w = StackDirection(settings.wrapGrowth);
     const bool wrap = settings.wrapLimit > 0.0f;
@@ -689,9 +675,8 @@ StackPassResult RunStackPass(const StackSettings& settings, const StackChild* ch
     return RunPass(settings, children, count, positions, stackAnchored, true);
 }
 
-StackPassResult RunStackPassWithoutStraightPath(const StackSettings& settings, const StackChild* children,
-                                                size_t count, ZhqVector2* positions,
-                                                const ZhqVector2& stackAnchored)
+StackPassResult RunStackPassWithoutStraightPath(const StackSettings& settings, const StackChild* children, size_t count,
+                                                ZhqVector2* positions, const ZhqVector2& stackAnchored)
 {
     return RunPass(settings, children, count, positions, stackAnchored, false);
 }

@@ -82,10 +82,9 @@ StackPassResult RunStackPass(const StackSettings& settings, const StackChild* ch
                              ZhqVector2* positions, const ZhqVector2& stackAnchored);
 // The same pass without its path for stacks that do not wrap: the reference that path is held
 // to, bit for bit.
-StackPassResult RunStackPassWithoutStraightPath(const StackSettings& settings, const StackChild* children,
-                                                size_t count, ZhqVector2* positions,
-                                                const ZhqVector2& stackAnchored);
+StackPassResult RunStackPassWithoutStraightPath(const StackSettings& settings, const StackChild* children, size_t count,
+                                                ZhqVector2* positions, const ZhqVector2& stackAnchored);
 // The same pass child by child through StackPlacer: the reference the fast pass is held to.
-StackPassResult RunStackPassWithPlacer(const StackSettings& settings, const StackChild* children,
-                                       size_t count, ZhqVector2* positions, const ZhqVector2& stackAnchored);
+StackPassResult RunStackPassWithPlacer(const StackSettings& settings, const StackChild* children, size_t count,
+                                       ZhqVector2* positions, const ZhqVector2& stackAnchored);
 } // namespace KilnUI

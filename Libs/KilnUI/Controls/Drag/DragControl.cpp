@@ -346,8 +346,7 @@ void DragControl::OnForcedButtonUp(const void* record)
         return;
     InputStruct input;
     std::memcpy(&input, static_cast<const UIEvent::UIE_InputData*>(record)->m_aRecord,
-                sizeof input < sizeof(UIEvent::UIE_InputData) ? sizeof input
-                                                              : sizeof(UIEvent::UIE_InputData));
+                sizeof input < sizeof(UIEvent::UIE_InputData) ? sizeof input : sizeof(UIEvent::UIE_InputData));
     ControlPassScope pass;
     EndPress(input);
     if (WasDestroyedInPass(this))
@@ -419,8 +418,7 @@ void DragControl::ReleaseDragFocus()
 
 void DragControl::StopListeningNow()
 {
-    Events::Unsubscribe<UIEvent::ForcedButtonUp>(
-        Events::ListenerDelegate::Bind<&DragControl::OnForcedButtonUp>(this));
+    Events::Unsubscribe<UIEvent::ForcedButtonUp>(Events::ListenerDelegate::Bind<&DragControl::OnForcedButtonUp>(this));
     m_uFlags &= ~(LISTENING_FOR_RELEASE | STOP_LISTENING);
 }
 
@@ -534,13 +532,12 @@ void DragControl::ClearCallback(uint32_t kind)
     m_Callbacks[kind] = Lua::Function();
 }
 
-void DragControl::RenderOnTop(Graphics::CommandStream* stream, const ZhqVector2& position, float alpha,
-                              float scaleX, float scaleY)
+void DragControl::RenderOnTop(Graphics::CommandStream* stream, const ZhqVector2& position, float alpha, float scaleX,
+                              float scaleY)
 {
     // Without a drag layer the control stays in its own stream, still unclipped.
     KilnUI_UIManager* manager = KilnUI_UIManager::GetGlobal();
-    Graphics::CommandStream* top =
-        manager ? manager->GetNamedLayerStream(KilnUI_UIManager::kDragLayer) : nullptr;
+    Graphics::CommandStream* top = manager ? manager->GetNamedLayerStream(KilnUI_UIManager::kDragLayer) : nullptr;
     ControlBase::Render(top ? top : stream, position, alpha, scaleX, scaleY);
 }
 

@@ -57,8 +57,8 @@ public:
     void BuildFromXML(const XML::Element& element, ContextBase* context) override;
     void Update(float dt) override;
     bool ProcessInput(const InputStruct& input, const ZhqVector2& position) override;
-    void Render(Graphics::CommandStream* stream, const ZhqVector2& position, const float& alpha,
-                const float& scaleX, const float& scaleY) override;
+    void Render(Graphics::CommandStream* stream, const ZhqVector2& position, const float& alpha, const float& scaleX,
+                const float& scaleY) override;
     void ClipRender(Graphics::CommandStream* stream, const ZhqVector2& position, const float& alpha,
                     const float& scaleX, const float& scaleY, const AABB& clip) override;
     uint32_t GetMemSize() override;

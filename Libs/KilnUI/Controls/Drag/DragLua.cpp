@@ -54,8 +54,7 @@ namespace DragRows
 using VoidUInt = void (DragControl::*)(uint32_t);
 using VoidUIntFunction = void (DragControl::*)(uint32_t, Lua::Function);
 using VoidVoid = void (DragControl::*)();
-#define DRAG_METHOD(luaName, member, kind, constness)                                                        \
-    KILN_TYPE_ROW(DragControl, luaName, member, kind, constness)
+#define DRAG_METHOD(luaName, member, kind, constness) KILN_TYPE_ROW(DragControl, luaName, member, kind, constness)
 #include "KilnUI/Lua/DragControl.methods.def"
 #undef DRAG_METHOD
 } // namespace DragRows
@@ -79,7 +78,7 @@ void RegisterDragLuaTypes()
     if (descriptor.m_uNumEntries != 0)
         return;
     Exposed::SetName("DragControl");
-#define DRAG_METHOD(luaName, member, kind, constness)                                                        \
+#define DRAG_METHOD(luaName, member, kind, constness)                                                                  \
     TypeExposures::AddEntry(descriptor, TypeExposures::MakeEntry<DragRows::Row_##luaName>());
 #include "KilnUI/Lua/DragControl.methods.def"
 #undef DRAG_METHOD
@@ -89,7 +88,7 @@ void RegisterDragLuaTypes()
     using ExposedRecord = TypeExposures::ExposedClass<DragStruct>;
     TypeExposures::TypeDescriptor& record = ExposedRecord::GetTypeDescriptor();
     ExposedRecord::SetName("DragStruct");
-#define DRAG_STRUCT_METHOD(luaName, kind)                                                                    \
+#define DRAG_STRUCT_METHOD(luaName, kind)                                                                              \
     TypeExposures::AddEntry(record, TypeExposures::MakeEntry<DragStructRows::Row_##luaName>());
 #include "KilnUI/Lua/DragStruct.methods.def"
 #undef DRAG_STRUCT_METHOD

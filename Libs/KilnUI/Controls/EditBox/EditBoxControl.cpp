@@ -220,15 +220,16 @@ void EditBoxControl::BuildFromXML(const XML::Element& element, ContextBase* cont
     {
         const char* name;
         uint32_t flag;
-    } kBooleans[] = {{"NumberInput", NUMBER_INPUT}, {"EditMode", EDIT_MODE}, {"KeepFocus", KEEP_FOCUS},
-                     {"Obscure", OBSCURE}};
+    } kBooleans[] = {
+        {"NumberInput", NUMBER_INPUT}, {"EditMode", EDIT_MODE}, {"KeepFocus", KEEP_FOCUS}, {"Obscure", OBSCURE}};
     for (const auto& row : kBooleans)
         if (ReadEditAttribute(element, row.name, value) && ParseBool(value))
             m_uEditFlags |= row.flag;
     if (ReadEditAttribute(element, "MaxLength", value))
         ApplyMaxLength(std::strtoll(value, nullptr, 10));
     if (ReadEditAttribute(element, "FocusStop", value))
-        m_iFocusStop = static_cast<int32_t>(std::clamp<long long>(std::strtoll(value, nullptr, 10), INT32_MIN, INT32_MAX));
+        m_iFocusStop =
+            static_cast<int32_t>(std::clamp<long long>(std::strtoll(value, nullptr, 10), INT32_MIN, INT32_MAX));
     ReadPartColor(element, "CursorColor", m_Caret);
     ReadPartColor(element, "HighlightColor", m_Highlight);
     ControlBase::BuildFromXML(element, context);
@@ -720,8 +721,7 @@ bool EditBoxControl::ProcessInput(const InputStruct& input, const ZhqVector2& po
     const ZhqVector2 pointer = manager ? manager->GetMouseState().position : ZhqVector2();
     const uint32_t type = input.GetMessageType();
     const TouchManager* touch = manager ? manager->GetTouchManager() : nullptr;
-    const bool press =
-        type == kLButtonDown || (type == kPointerDown && touch && touch->GetTouchPointCount() == 1);
+    const bool press = type == kLButtonDown || (type == kPointerDown && touch && touch->GetTouchPointCount() == 1);
     if (press && !HasFocus())
     {
         if (TestHit(pointer, position))

@@ -78,8 +78,8 @@ public:
     void PushSelf(lua_State* state) override;
     void BuildFromXML(const XML::Element& element, ContextBase* context) override;
     void Initialize() override;
-    void Render(Graphics::CommandStream* stream, const ZhqVector2& position, const float& alpha,
-                const float& scaleX, const float& scaleY) override;
+    void Render(Graphics::CommandStream* stream, const ZhqVector2& position, const float& alpha, const float& scaleX,
+                const float& scaleY) override;
     void ClipRender(Graphics::CommandStream* stream, const ZhqVector2& position, const float& alpha,
                     const float& scaleX, const float& scaleY, const AABB& clip) override;
     uint32_t GetMemSize() override;
@@ -188,8 +188,8 @@ private:
     void AdoptPart(ControlBase* part);
     void ReadPartColor(const XML::Element& element, const char* name, ColorBoxControl& part);
     void SizeHighlight();
-    void DrawParts(Graphics::CommandStream* stream, const ZhqVector2& origin, float alpha, float scaleX,
-                   float scaleY, const AABB& partClip, const AABB& textClip);
+    void DrawParts(Graphics::CommandStream* stream, const ZhqVector2& origin, float alpha, float scaleX, float scaleY,
+                   const AABB& partClip, const AABB& textClip);
     // The manager's number pad, for a number box; null otherwise.
     ControlBase* NumberPad() const;
     void ShowNumberPad();

@@ -51,8 +51,7 @@ using VoidBool = void (EditBoxControl::*)(bool);
 using VoidText = void (EditBoxControl::*)(const char*);
 using VoidInt = void (EditBoxControl::*)(int32_t);
 using VoidIntInt = void (EditBoxControl::*)(int32_t, int32_t);
-#define EDIT_METHOD(luaName, member, kind, constness)                                                        \
-    KILN_TYPE_ROW(EditBoxControl, luaName, member, kind, constness)
+#define EDIT_METHOD(luaName, member, kind, constness) KILN_TYPE_ROW(EditBoxControl, luaName, member, kind, constness)
 #define EDIT_RAW(luaName, function) KILN_RAW_ROW(luaName, &function, Plain)
 #include "KilnUI/Lua/EditBoxControl.methods.def"
 #undef EDIT_METHOD
@@ -66,9 +65,9 @@ void RegisterEditBoxLuaType()
     if (descriptor.m_uNumEntries != 0)
         return;
     Exposed::SetName("EditBoxControl");
-#define EDIT_METHOD(luaName, member, kind, constness)                                                        \
+#define EDIT_METHOD(luaName, member, kind, constness)                                                                  \
     TypeExposures::AddEntry(descriptor, TypeExposures::MakeEntry<EditRows::Row_##luaName>());
-#define EDIT_RAW(luaName, function)                                                                          \
+#define EDIT_RAW(luaName, function)                                                                                    \
     TypeExposures::AddEntry(descriptor, TypeExposures::MakeRawEntry<EditRows::Row_##luaName>());
 #include "KilnUI/Lua/EditBoxControl.methods.def"
 #undef EDIT_METHOD

@@ -400,8 +400,7 @@ void GraphControl::RebuildGraph()
     std::vector<ControlBase*> xLabels;
     std::vector<ControlBase*> yLabels;
     const auto makeRun = [&](bool shown, float min, float max, float interval, const char* axis,
-                             std::vector<float>& values, std::vector<ControlBase*>& labels, bool horizontal)
-    {
+                             std::vector<float>& values, std::vector<ControlBase*>& labels, bool horizontal) {
         if (!shown)
             return;
         const GraphAxes::LabelRun run = GraphAxes::Labels(min, max, interval);
@@ -446,10 +445,10 @@ void GraphControl::RebuildGraph()
 
     // Plot-area pixels (y up from the bottom-left) to control pixels, then graph units to those.
     ZhqMatrixRow flip = Scale(1.0f, -1.0f);
-    m_ScreenTransform = ZhqMatrixRow::Multiply(
-        ZhqMatrixRow::Multiply(Translate(m_fLeftMargin, m_fBottomMargin), flip), Translate(0.0f, m_Size.y));
-    m_DataTransform = ZhqMatrixRow::Multiply(ZhqMatrixRow::Multiply(Translate(-xMin, -yMin), Scale(sx, sy)),
-                                             m_ScreenTransform);
+    m_ScreenTransform = ZhqMatrixRow::Multiply(ZhqMatrixRow::Multiply(Translate(m_fLeftMargin, m_fBottomMargin), flip),
+                                               Translate(0.0f, m_Size.y));
+    m_DataTransform =
+        ZhqMatrixRow::Multiply(ZhqMatrixRow::Multiply(Translate(-xMin, -yMin), Scale(sx, sy)), m_ScreenTransform);
     m_Background.SetOffsetVal(m_fLeftMargin, 0.0f);
     m_Background.SetSizeVal(m_Size.x - m_fLeftMargin, m_Size.y - m_fBottomMargin);
     m_bDirty = false;
@@ -492,8 +491,7 @@ void GraphControl::AddGraphLines(LineRenderer& lines) const
         for (uint32_t i = 0; i < run.count; ++i)
         {
             const float v = run.Value(m_TickInterval.x, i);
-            lines.AddLine(MakePoint(v, yMin, kGridWidth, m_uGridColor),
-                          MakePoint(v, yMax, kGridWidth, m_uGridColor));
+            lines.AddLine(MakePoint(v, yMin, kGridWidth, m_uGridColor), MakePoint(v, yMax, kGridWidth, m_uGridColor));
         }
     }
     if ((m_uShow & kHGridLines) && m_TickInterval.y > 0.0f)
@@ -502,8 +500,7 @@ void GraphControl::AddGraphLines(LineRenderer& lines) const
         for (uint32_t i = 0; i < run.count; ++i)
         {
             const float v = run.Value(m_TickInterval.y, i);
-            lines.AddLine(MakePoint(xMin, v, kGridWidth, m_uGridColor),
-                          MakePoint(xMax, v, kGridWidth, m_uGridColor));
+            lines.AddLine(MakePoint(xMin, v, kGridWidth, m_uGridColor), MakePoint(xMax, v, kGridWidth, m_uGridColor));
         }
     }
     for (const DataSet* set : m_DataSets)
@@ -524,15 +521,13 @@ void GraphControl::AddGraphLines(LineRenderer& lines) const
         }
     }
     if (m_uShow & kXAxis)
-        lines.AddLine(MakePoint(xMin, yMin, kAxisWidth, m_uAxisColor),
-                      MakePoint(xMax, yMin, kAxisWidth, m_uAxisColor));
+        lines.AddLine(MakePoint(xMin, yMin, kAxisWidth, m_uAxisColor), MakePoint(xMax, yMin, kAxisWidth, m_uAxisColor));
     if (m_uShow & kYAxis)
-        lines.AddLine(MakePoint(xMin, yMin, kAxisWidth, m_uAxisColor),
-                      MakePoint(xMin, yMax, kAxisWidth, m_uAxisColor));
+        lines.AddLine(MakePoint(xMin, yMin, kAxisWidth, m_uAxisColor), MakePoint(xMin, yMax, kAxisWidth, m_uAxisColor));
 }
 
-void GraphControl::Draw(Graphics::CommandStream* stream, const ZhqVector2& position, float alpha,
-                        const AABB* incoming, float depth, float depthAdjust)
+void GraphControl::Draw(Graphics::CommandStream* stream, const ZhqVector2& position, float alpha, const AABB* incoming,
+                        float depth, float depthAdjust)
 {
     PLATFORM_PROFILE_SCOPE("GraphControl_Render", 0.005);
     const ZhqVector2 at = position + m_AnchoredOffset;

@@ -50,10 +50,10 @@ public:
     void Initialize() override;
     void BuildFromXML(const XML::Element& element, ContextBase* context) override;
     void ProcessAnchoring() override;
-    void Render(Graphics::CommandStream* stream, const ZhqVector2& position, const float& alpha,
-                const float& depth, const float& depthAdjust) override;
-    void ClipRender(Graphics::CommandStream* stream, const ZhqVector2& position, const float& alpha,
-                    const float& depth, const float& depthAdjust, const AABB& clip) override;
+    void Render(Graphics::CommandStream* stream, const ZhqVector2& position, const float& alpha, const float& depth,
+                const float& depthAdjust) override;
+    void ClipRender(Graphics::CommandStream* stream, const ZhqVector2& position, const float& alpha, const float& depth,
+                    const float& depthAdjust, const AABB& clip) override;
     uint32_t GetMemSize() override;
     void SetSizeVal(float x, float y) override;
 

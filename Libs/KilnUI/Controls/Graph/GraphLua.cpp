@@ -26,10 +26,8 @@ bool ReadLuaColor(lua_State* state, uint32_t& color, const char*& text)
     if (top >= 4 && lua_type(state, 2) == LUA_TNUMBER && lua_type(state, 3) == LUA_TNUMBER &&
         lua_type(state, 4) == LUA_TNUMBER)
     {
-        const uint32_t alpha =
-            top >= 5 && lua_type(state, 5) == LUA_TNUMBER ? ChannelFromLua(state, 5) : 0xFFu;
-        color = alpha << 24 | ChannelFromLua(state, 4) << 16 | ChannelFromLua(state, 3) << 8 |
-                ChannelFromLua(state, 2);
+        const uint32_t alpha = top >= 5 && lua_type(state, 5) == LUA_TNUMBER ? ChannelFromLua(state, 5) : 0xFFu;
+        color = alpha << 24 | ChannelFromLua(state, 4) << 16 | ChannelFromLua(state, 3) << 8 | ChannelFromLua(state, 2);
         return true;
     }
     if (top >= 2 && lua_type(state, 2) == LUA_TSTRING)
@@ -113,8 +111,7 @@ int GraphControl::lSetGridColor(lua_State* state)
 int DataSet::lAddVertex(lua_State* state)
 {
     DataSet* set = TypeExposures::ToObject<DataSet>(state, 1);
-    if (!set || lua_gettop(state) != 3 || lua_type(state, 2) != LUA_TNUMBER ||
-        lua_type(state, 3) != LUA_TNUMBER)
+    if (!set || lua_gettop(state) != 3 || lua_type(state, 2) != LUA_TNUMBER || lua_type(state, 3) != LUA_TNUMBER)
         return 0;
     set->AddVertex(ZhqVector2{float(lua_tonumber(state, 2)), float(lua_tonumber(state, 3))});
     return 0;
@@ -144,8 +141,7 @@ using VoidVoid = void (GraphControl::*)();
 using VoidFloat = void (GraphControl::*)(float);
 using VoidFloat2 = void (GraphControl::*)(float, float);
 using VoidBool = void (GraphControl::*)(bool);
-#define GRAPH_METHOD(luaName, member, kind, constness)                                                       \
-    KILN_TYPE_ROW(GraphControl, luaName, member, kind, constness)
+#define GRAPH_METHOD(luaName, member, kind, constness) KILN_TYPE_ROW(GraphControl, luaName, member, kind, constness)
 #define GRAPH_RAW(luaName, function) KILN_RAW_ROW(luaName, &function, Plain)
 #include "KilnUI/Lua/GraphControl.methods.def"
 #undef GRAPH_METHOD
@@ -157,8 +153,7 @@ namespace DataSetRows
 using VoidVoid = void (DataSet::*)();
 using VoidFloat = void (DataSet::*)(float);
 using VoidBool = void (DataSet::*)(bool);
-#define DATASET_METHOD(luaName, member, kind, constness)                                                     \
-    KILN_TYPE_ROW(DataSet, luaName, member, kind, constness)
+#define DATASET_METHOD(luaName, member, kind, constness) KILN_TYPE_ROW(DataSet, luaName, member, kind, constness)
 #define DATASET_RAW(luaName, function) KILN_RAW_ROW(luaName, &function, Plain)
 #include "KilnUI/Lua/DataSet.methods.def"
 #undef DATASET_METHOD
@@ -172,9 +167,9 @@ void RegisterGraphLuaTypes()
     if (sets.m_uNumEntries == 0)
     {
         ExposedSet::SetName("DataSet");
-#define DATASET_METHOD(luaName, member, kind, constness)                                                     \
+#define DATASET_METHOD(luaName, member, kind, constness)                                                               \
     TypeExposures::AddEntry(sets, TypeExposures::MakeEntry<DataSetRows::Row_##luaName>());
-#define DATASET_RAW(luaName, function)                                                                       \
+#define DATASET_RAW(luaName, function)                                                                                 \
     TypeExposures::AddEntry(sets, TypeExposures::MakeRawEntry<DataSetRows::Row_##luaName>());
 #include "KilnUI/Lua/DataSet.methods.def"
 #undef DATASET_METHOD
@@ -185,9 +180,9 @@ void RegisterGraphLuaTypes()
     if (descriptor.m_uNumEntries != 0)
         return;
     Exposed::SetName("GraphControl");
-#define GRAPH_METHOD(luaName, member, kind, constness)                                                       \
+#define GRAPH_METHOD(luaName, member, kind, constness)                                                                 \
     TypeExposures::AddEntry(descriptor, TypeExposures::MakeEntry<GraphRows::Row_##luaName>());
-#define GRAPH_RAW(luaName, function)                                                                         \
+#define GRAPH_RAW(luaName, function)                                                                                   \
     TypeExposures::AddEntry(descriptor, TypeExposures::MakeRawEntry<GraphRows::Row_##luaName>());
 #include "KilnUI/Lua/GraphControl.methods.def"
 #undef GRAPH_METHOD

@@ -21,8 +21,7 @@ constexpr uint32_t kParentSized = 0x100 | 0x200;
 
 bool ReadButtonAttribute(const XML::Element& element, const char* name, char (&value)[kMaxAttributeLength])
 {
-    return ReadAttribute(element, name, value) &&
-           std::strlen(value) < GridButtonControl::kMaxGridButtonAttribute;
+    return ReadAttribute(element, name, value) && std::strlen(value) < GridButtonControl::kMaxGridButtonAttribute;
 }
 
 bool ReadColor(const char* text, uint32_t& color)
@@ -144,8 +143,7 @@ void GridButtonControl::BuildCoreFromXML(const XML::Element& element, ContextBas
     }
     if (m_bGridDataRead || m_bGridAttributesRead)
         return;
-    const char* const gridAttributes[] = {"ULSize", "SliceStart", "SliceCorner", "SliceSize",
-                                          "SliceTextureSize"};
+    const char* const gridAttributes[] = {"ULSize", "SliceStart", "SliceCorner", "SliceSize", "SliceTextureSize"};
     for (const char* name : gridAttributes)
         if (ReadButtonAttribute(element, name, value))
         {
@@ -253,8 +251,7 @@ void GridButtonControl::SetVisState(int32_t state)
     ButtonControlBase::SetVisState(state);
     // Negative states address no texture row.
     m_Grid.SetState(state >= 0 ? static_cast<uint32_t>(state) : 0u);
-    if ((m_uGridButtonFlags & (HAS_TEXT | SELECTED_COLOR_GIVEN)) == (HAS_TEXT | SELECTED_COLOR_GIVEN) &&
-        m_pText)
+    if ((m_uGridButtonFlags & (HAS_TEXT | SELECTED_COLOR_GIVEN)) == (HAS_TEXT | SELECTED_COLOR_GIVEN) && m_pText)
     {
         const bool selected = state >= VIS_SELECTED_NORMAL && state <= VIS_SELECTED_DOWN;
         m_pText->SetColor(selected ? m_uSelectedTextColor : m_uNormalTextColor);
@@ -318,8 +315,8 @@ bool GridButtonControl::IsCompoundChild(const ControlBase* child) const
     return child && (child == &m_Grid || child == m_pText);
 }
 
-void GridButtonControl::Render(Graphics::CommandStream* stream, const ZhqVector2& position,
-                               const float& alpha, const float& scaleX, const float& scaleY)
+void GridButtonControl::Render(Graphics::CommandStream* stream, const ZhqVector2& position, const float& alpha,
+                               const float& scaleX, const float& scaleY)
 {
     const ZhqVector2 origin = position + m_AnchoredOffset;
     const float faded = alpha * m_fAlpha;
@@ -329,9 +326,8 @@ void GridButtonControl::Render(Graphics::CommandStream* stream, const ZhqVector2
         m_pText->Render(stream, origin, faded, scaleX, scaleY);
 }
 
-void GridButtonControl::ClipRender(Graphics::CommandStream* stream, const ZhqVector2& position,
-                                   const float& alpha, const float& scaleX, const float& scaleY,
-                                   const AABB& clip)
+void GridButtonControl::ClipRender(Graphics::CommandStream* stream, const ZhqVector2& position, const float& alpha,
+                                   const float& scaleX, const float& scaleY, const AABB& clip)
 {
     const ZhqVector2 origin = position + m_AnchoredOffset;
     const float faded = alpha * m_fAlpha;

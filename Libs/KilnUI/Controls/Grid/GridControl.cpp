@@ -59,8 +59,8 @@ bool GridControl::LayoutFinite(const ZhqVector2& origin) const
 {
     float sum = 0.0f;
     return AllFinite(&origin, 1, sum) && AllFinite(m_PieceSizes, kGridPieceCount, sum) &&
-           AllFinite(m_PiecePositions, kGridPieceCount, sum) &&
-           AllFinite(m_UnitOrigins, kGridPieceCount, sum) && AllFinite(m_UnitSizes, kGridPieceCount, sum);
+           AllFinite(m_PiecePositions, kGridPieceCount, sum) && AllFinite(m_UnitOrigins, kGridPieceCount, sum) &&
+           AllFinite(m_UnitSizes, kGridPieceCount, sum);
 }
 
 GridControl* GridControl::Create()
@@ -196,10 +196,8 @@ void GridControl::UpdateTextureCoordinates()
     {
         const ZhqVector2 origin = m_TextureStarts[i] + m_StateOffset;
         const ZhqVector2 extent = m_TextureEnds[i] - m_TextureStarts[i];
-        m_UnitOrigins[i] =
-            ZhqVector2(width > 0.0f ? origin.x / width : 0.0f, height > 0.0f ? origin.y / height : 0.0f);
-        m_UnitSizes[i] =
-            ZhqVector2(width > 0.0f ? extent.x / width : 0.0f, height > 0.0f ? extent.y / height : 0.0f);
+        m_UnitOrigins[i] = ZhqVector2(width > 0.0f ? origin.x / width : 0.0f, height > 0.0f ? origin.y / height : 0.0f);
+        m_UnitSizes[i] = ZhqVector2(width > 0.0f ? extent.x / width : 0.0f, height > 0.0f ? extent.y / height : 0.0f);
     }
 }
 
@@ -283,8 +281,8 @@ void GridControl::ClipRender(Graphics::CommandStream* stream, const ZhqVector2& 
     ControlBase::ClipRender(stream, position, alpha, scaleX, scaleY, clip);
 }
 
-void GridControl::PerspectiveRender(Graphics::CommandStream* stream, const ZhqVector2& position,
-                                    const float& alpha, const ZhqVector3& eye, const float& depth)
+void GridControl::PerspectiveRender(Graphics::CommandStream* stream, const ZhqVector2& position, const float& alpha,
+                                    const ZhqVector3& eye, const float& depth)
 {
     Draw(stream, position + m_AnchoredOffset, m_fAlpha * alpha, 1.0f, depth, nullptr, DrawKind::Perspective);
     ControlBase::PerspectiveRender(stream, position, alpha, eye, depth);

@@ -29,8 +29,8 @@ public:
     void Initialize() override;
     void BuildFromXML(const XML::Element& element, ContextBase* context) override;
     void ProcessAnchoring() override;
-    void Render(Graphics::CommandStream* stream, const ZhqVector2& position, const float& alpha,
-                const float& scaleX, const float& scaleY) override;
+    void Render(Graphics::CommandStream* stream, const ZhqVector2& position, const float& alpha, const float& scaleX,
+                const float& scaleY) override;
     void ClipRender(Graphics::CommandStream* stream, const ZhqVector2& position, const float& alpha,
                     const float& scaleX, const float& scaleY, const AABB& clip) override;
     void PerspectiveRender(Graphics::CommandStream* stream, const ZhqVector2& position, const float& alpha,
@@ -83,8 +83,8 @@ private:
         Perspective,
     };
     static uint32_t Piece(uint32_t piece) { return piece < kGridPieceCount ? piece : 0; }
-    void Draw(Graphics::CommandStream* stream, const ZhqVector2& origin, float alpha, float valueA,
-              float valueB, const AABB* clip, DrawKind kind);
+    void Draw(Graphics::CommandStream* stream, const ZhqVector2& origin, float alpha, float valueA, float valueB,
+              const AABB* clip, DrawKind kind);
     void ReleaseHeldTexture();
     bool LayoutFinite(const ZhqVector2& origin) const;
 

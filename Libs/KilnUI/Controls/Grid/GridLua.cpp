@@ -43,8 +43,7 @@ namespace GridRows
 using VoidVoid = void (ControlBase::*)();
 using VoidFloatFloat = void (GridControl::*)(float, float);
 using VoidVector = void (GridControl::*)(const ZhqVector2&);
-#define GRID_METHOD(luaName, member, kind, constness)                                                        \
-    KILN_TYPE_ROW(GridControl, luaName, member, kind, constness)
+#define GRID_METHOD(luaName, member, kind, constness) KILN_TYPE_ROW(GridControl, luaName, member, kind, constness)
 #define GRID_RAW(luaName, function) KILN_RAW_ROW(luaName, &function, Plain)
 #include "KilnUI/Lua/GridControl.methods.def"
 #undef GRID_METHOD
@@ -58,8 +57,7 @@ using LabelVoid = TextControl* (GridButtonControl::*)();
 using VoidFloatFloat = void (GridButtonControl::*)(float, float);
 using VoidText = void (GridButtonControl::*)(const char*);
 using VoidVector = void (GridButtonControl::*)(const ZhqVector2&);
-#define GRID_METHOD(luaName, member, kind, constness)                                                        \
-    KILN_TYPE_ROW(GridButtonControl, luaName, member, kind, constness)
+#define GRID_METHOD(luaName, member, kind, constness) KILN_TYPE_ROW(GridButtonControl, luaName, member, kind, constness)
 #define GRID_RAW(luaName, function) KILN_RAW_ROW(luaName, &function, Plain)
 #include "KilnUI/Lua/GridButtonControl.methods.def"
 #undef GRID_METHOD
@@ -73,9 +71,9 @@ void RegisterGridLuaTypes()
     if (descriptor.m_uNumEntries == 0)
     {
         Exposed::SetName("GridControl");
-#define GRID_METHOD(luaName, member, kind, constness)                                                        \
+#define GRID_METHOD(luaName, member, kind, constness)                                                                  \
     TypeExposures::AddEntry(descriptor, TypeExposures::MakeEntry<GridRows::Row_##luaName>());
-#define GRID_RAW(luaName, function)                                                                          \
+#define GRID_RAW(luaName, function)                                                                                    \
     TypeExposures::AddEntry(descriptor, TypeExposures::MakeRawEntry<GridRows::Row_##luaName>());
 #include "KilnUI/Lua/GridControl.methods.def"
 #undef GRID_METHOD
@@ -89,9 +87,9 @@ void RegisterGridLuaTypes()
     if (button.m_uNumEntries != 0)
         return;
     ExposedButton::SetName("GridButtonControl");
-#define GRID_METHOD(luaName, member, kind, constness)                                                        \
+#define GRID_METHOD(luaName, member, kind, constness)                                                                  \
     TypeExposures::AddEntry(button, TypeExposures::MakeEntry<GridButtonRows::Row_##luaName>());
-#define GRID_RAW(luaName, function)                                                                          \
+#define GRID_RAW(luaName, function)                                                                                    \
     TypeExposures::AddEntry(button, TypeExposures::MakeRawEntry<GridButtonRows::Row_##luaName>());
 #include "KilnUI/Lua/GridButtonControl.methods.def"
 #undef GRID_METHOD

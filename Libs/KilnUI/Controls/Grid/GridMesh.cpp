@@ -61,8 +61,7 @@ bool InitializeRenderResources()
     BuildVertices(vertices);
     BuildIndices(indices);
     Graphics::RegisterVertexFormatStride(kVertexFormat, kVertexBytes);
-    g_Mesh.vertexBuffer =
-        Graphics::Renderer::CreateVertexBuffer(0, kVertexFormat, kVertexCount, vertices, 0, 0);
+    g_Mesh.vertexBuffer = Graphics::Renderer::CreateVertexBuffer(0, kVertexFormat, kVertexCount, vertices, 0, 0);
     g_Mesh.indexBuffer = Graphics::Renderer::CreateIndexBuffer(0, 0, kIndexCount, indices, 0, 0);
     g_Mesh.frameConstants = Graphics::Renderer::CreateConstantSet(2, kFrameConstantBytes);
     const Graphics::ShaderSet* shaders = Graphics::ShaderSet::Find("GridShader");

@@ -419,8 +419,8 @@ void ImageControl::ClipRender(Graphics::CommandStream* stream, const ZhqVector2&
     ControlBase::ClipRender(stream, position, alpha, scaleX, scaleY, clip);
 }
 
-void ImageControl::PerspectiveRender(Graphics::CommandStream* stream, const ZhqVector2& position,
-                                     const float& alpha, const ZhqVector3& eye, const float& depth)
+void ImageControl::PerspectiveRender(Graphics::CommandStream* stream, const ZhqVector2& position, const float& alpha,
+                                     const ZhqVector3& eye, const float& depth)
 {
     if (m_Quad.HasTexture())
         m_Quad.PerspectiveRender(stream, position + m_AnchoredOffset, m_fAlpha * alpha, eye, depth);

@@ -37,8 +37,7 @@ int ImageControl::lSetIcon(lua_State* state)
     ImageControl* control = TypeExposures::ToObject<ImageControl>(state, 1);
     const char* name = luaL_checkstring(state, 2);
     const lua_Integer size = luaL_optinteger(state, 3, 0);
-    const bool done = control && size >= 0 && size <= 0x7FFFFFFF &&
-                      control->SetIcon(name, static_cast<uint32_t>(size));
+    const bool done = control && size >= 0 && size <= 0x7FFFFFFF && control->SetIcon(name, static_cast<uint32_t>(size));
     lua_pushboolean(state, done ? 1 : 0);
     return 1;
 }
@@ -85,8 +84,7 @@ using VoidFloat = void (ImageControl::*)(float);
 using VoidFloat2 = void (ImageControl::*)(float, float);
 using VoidVector2 = void (ImageControl::*)(const ZhqVector2&);
 using VoidVoid = void (ImageControl::*)();
-#define IMAGE_METHOD(luaName, member, kind, constness)                                                       \
-    KILN_TYPE_ROW(ImageControl, luaName, member, kind, constness)
+#define IMAGE_METHOD(luaName, member, kind, constness) KILN_TYPE_ROW(ImageControl, luaName, member, kind, constness)
 #define IMAGE_RAW(luaName, function) KILN_RAW_ROW(luaName, &function, Plain)
 #include "KilnUI/Lua/ImageControl.methods.def"
 #undef IMAGE_METHOD
@@ -100,10 +98,9 @@ void RegisterImageControlLuaType()
     if (descriptor.m_uNumEntries != 0)
         return;
     Exposed::SetName("ImageControl");
-#define IMAGE_METHOD(luaName, member, kind, constness)                                                       \
+#define IMAGE_METHOD(luaName, member, kind, constness)                                                                 \
     TypeExposures::AddEntry(descriptor, TypeExposures::MakeEntry<Row_##luaName>());
-#define IMAGE_RAW(luaName, function)                                                                         \
-    TypeExposures::AddEntry(descriptor, TypeExposures::MakeRawEntry<Row_##luaName>());
+#define IMAGE_RAW(luaName, function) TypeExposures::AddEntry(descriptor, TypeExposures::MakeRawEntry<Row_##luaName>());
 #include "KilnUI/Lua/ImageControl.methods.def"
 #undef IMAGE_METHOD
 #undef IMAGE_RAW

@@ -187,8 +187,8 @@ void LineControl::SetColorVal(float r, float g, float b, float a)
     UpdateGeometry();
 }
 
-void LineControl::Render(Graphics::CommandStream* stream, const ZhqVector2& position, const float& alpha,
-                         const float&, const float&)
+void LineControl::Render(Graphics::CommandStream* stream, const ZhqVector2& position, const float& alpha, const float&,
+                         const float&)
 {
     Draw(stream, position, alpha, nullptr);
 }

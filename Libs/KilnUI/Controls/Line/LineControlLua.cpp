@@ -25,7 +25,7 @@ void RegisterLineControlLuaType()
     if (descriptor.m_uNumEntries != 0)
         return;
     Exposed::SetName("LineControl");
-#define LINE_METHOD(luaName, member, kind, constness)                                                        \
+#define LINE_METHOD(luaName, member, kind, constness)                                                                  \
     TypeExposures::AddEntry(descriptor, TypeExposures::MakeEntry<Row_##luaName>());
 #include "KilnUI/Lua/LineControl.methods.def"
 #undef LINE_METHOD

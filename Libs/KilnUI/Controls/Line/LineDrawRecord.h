@@ -6,9 +6,9 @@
 
 namespace KilnUI::LineRecord
 {
-constexpr uint32_t kColor = 0;     // four channels x 1/255, least significant byte first
-constexpr uint32_t kPosition = 16; // X, Y
-constexpr uint32_t kAlpha = 28;    // the handed-down alpha
+constexpr uint32_t kColor = 0;      // four channels x 1/255, least significant byte first
+constexpr uint32_t kPosition = 16;  // X, Y
+constexpr uint32_t kAlpha = 28;     // the handed-down alpha
 constexpr uint32_t kConstants = 32; // four shader constants
 constexpr uint32_t kClip = 48;      // clipped only: the clip box x pixel scale, order 0, 2, 1, 3
 constexpr uint32_t kMatrix = 64;    // 4 x 4 identity

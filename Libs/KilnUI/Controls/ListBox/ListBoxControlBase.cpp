@@ -84,8 +84,7 @@ ListBoxControlBase::~ListBoxControlBase()
 
 ListBoxControlBase* ListBoxControlBase::Cast(ControlBase* control)
 {
-    return control && IsListBoxTypeCode(control->GetType()) ? static_cast<ListBoxControlBase*>(control)
-                                                            : nullptr;
+    return control && IsListBoxTypeCode(control->GetType()) ? static_cast<ListBoxControlBase*>(control) : nullptr;
 }
 
 bool ListBoxControlBase::IsListBoxTypeCode(uint8_t type)
@@ -256,8 +255,7 @@ void ListBoxControlBase::SetEntries(const Lua::Table& entries)
         if (!text.empty())
         {
             KilnUI_UIManager* manager = KilnUI_UIManager::GetGlobal();
-            const LocalizedString localized =
-                manager ? manager->Localize(text.c_str()) : LocalizeCopy(text.c_str());
+            const LocalizedString localized = manager ? manager->Localize(text.c_str()) : LocalizeCopy(text.c_str());
             SetEntryButtonText(button, localized.HasText() ? localized.GetText() : "");
         }
     }

@@ -9,7 +9,7 @@ namespace ListBoxBaseRows
 {
 using VoidVoid = void (ListBoxControlBase::*)();
 using VoidFunction = void (ListBoxControlBase::*)(const Lua::Function&);
-#define LISTBOX_BASE_METHOD(luaName, member, kind, constness)                                                \
+#define LISTBOX_BASE_METHOD(luaName, member, kind, constness)                                                          \
     KILN_TYPE_ROW(ListBoxControlBase, luaName, member, kind, constness)
 #include "KilnUI/Lua/ListBoxControlBase.methods.def"
 #undef LISTBOX_BASE_METHOD
@@ -22,7 +22,7 @@ void RegisterListBoxBaseLuaType()
     if (descriptor.m_uNumEntries != 0)
         return;
     Exposed::SetName("ListBoxControlBase");
-#define LISTBOX_BASE_METHOD(luaName, member, kind, constness)                                                \
+#define LISTBOX_BASE_METHOD(luaName, member, kind, constness)                                                          \
     TypeExposures::AddEntry(descriptor, TypeExposures::MakeEntry<ListBoxBaseRows::Row_##luaName>());
 #include "KilnUI/Lua/ListBoxControlBase.methods.def"
 #undef LISTBOX_BASE_METHOD
@@ -35,8 +35,7 @@ using TableVoid = Lua::Table (ListBoxControl::*)();
 using UIntVoidConst = uint32_t (ListBoxControl::*)() const;
 using VoidTableUInt = void (ListBoxControl::*)(const Lua::Table&, uint32_t);
 using VoidUIntBool = void (ListBoxControl::*)(uint32_t, bool);
-#define LISTBOX_METHOD(luaName, member, kind, constness)                                                     \
-    KILN_TYPE_ROW(ListBoxControl, luaName, member, kind, constness)
+#define LISTBOX_METHOD(luaName, member, kind, constness) KILN_TYPE_ROW(ListBoxControl, luaName, member, kind, constness)
 #include "KilnUI/Lua/ListBoxControl.methods.def"
 #undef LISTBOX_METHOD
 } // namespace ListBoxRows
@@ -49,7 +48,7 @@ void RegisterListBoxLuaType()
     if (descriptor.m_uNumEntries != 0)
         return;
     Exposed::SetName("ListBoxControl");
-#define LISTBOX_METHOD(luaName, member, kind, constness)                                                     \
+#define LISTBOX_METHOD(luaName, member, kind, constness)                                                               \
     TypeExposures::AddEntry(descriptor, TypeExposures::MakeEntry<ListBoxRows::Row_##luaName>());
 #include "KilnUI/Lua/ListBoxControl.methods.def"
 #undef LISTBOX_METHOD

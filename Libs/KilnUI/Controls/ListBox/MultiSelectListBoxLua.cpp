@@ -12,7 +12,7 @@ using VoidTableBoolBool = void (MultiSelectListBoxControl::*)(const Lua::Table&,
 using VoidUIntBoolBool = void (MultiSelectListBoxControl::*)(uint32_t, bool, bool);
 using VoidTableBool = void (MultiSelectListBoxControl::*)(const Lua::Table&, bool);
 using VoidUIntBool = void (MultiSelectListBoxControl::*)(uint32_t, bool);
-#define MULTI_LISTBOX_METHOD(luaName, member, kind, constness)                                               \
+#define MULTI_LISTBOX_METHOD(luaName, member, kind, constness)                                                         \
     KILN_TYPE_ROW(MultiSelectListBoxControl, luaName, member, kind, constness)
 #include "KilnUI/Lua/MultiSelectListBoxControl.methods.def"
 #undef MULTI_LISTBOX_METHOD
@@ -26,7 +26,7 @@ void RegisterMultiSelectListBoxLuaType()
     if (descriptor.m_uNumEntries != 0)
         return;
     Exposed::SetName("MultiSelectListBoxControl");
-#define MULTI_LISTBOX_METHOD(luaName, member, kind, constness)                                               \
+#define MULTI_LISTBOX_METHOD(luaName, member, kind, constness)                                                         \
     TypeExposures::AddEntry(descriptor, TypeExposures::MakeEntry<MultiListBoxRows::Row_##luaName>());
 #include "KilnUI/Lua/MultiSelectListBoxControl.methods.def"
 #undef MULTI_LISTBOX_METHOD

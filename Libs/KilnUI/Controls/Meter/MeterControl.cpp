@@ -131,14 +131,14 @@ void MeterControl::BuildFromXML(const XML::Element& element, ContextBase* contex
 {
     BuildFromStyle(element, context);
     char value[kMaxAttributeLength];
-    auto read = [&](const char* name)
-    { return ReadAttribute(element, name, value) && std::strlen(value) < kMaxMeterAttribute; };
+    auto read = [&](const char* name) {
+        return ReadAttribute(element, name, value) && std::strlen(value) < kMaxMeterAttribute;
+    };
     KilnUI_UIManager* manager = KilnUI_UIManager::GetGlobal();
     if (manager)
     {
         const char* name = read("Texture") ? value : kDefaultTexture;
-        if (UITextureInfo* texture =
-                manager->GetTexture(name, context ? static_cast<ControlBase*>(context) : this))
+        if (UITextureInfo* texture = manager->GetTexture(name, context ? static_cast<ControlBase*>(context) : this))
             BindTexture(texture, MAIN_LEFT, 4);
     }
     if (read("Color"))
@@ -302,16 +302,14 @@ uint32_t MeterControl::AddPair(UIQuadRunItem* items, uint32_t count, uint32_t le
     const bool both = angle >= kMeterPi;
     // The sweep starts in the right half clockwise, in the left counter-clockwise.
     const bool rightFirst = !IsCounterClockwise();
-    items[count++] =
-        rightFirst ? UIQuadRunItem{&m_Quads[left + 1], right} : UIQuadRunItem{&m_Quads[left], origin};
+    items[count++] = rightFirst ? UIQuadRunItem{&m_Quads[left + 1], right} : UIQuadRunItem{&m_Quads[left], origin};
     if (both)
-        items[count++] =
-            rightFirst ? UIQuadRunItem{&m_Quads[left], origin} : UIQuadRunItem{&m_Quads[left + 1], right};
+        items[count++] = rightFirst ? UIQuadRunItem{&m_Quads[left], origin} : UIQuadRunItem{&m_Quads[left + 1], right};
     return count;
 }
 
-void MeterControl::DrawAll(Graphics::CommandStream* stream, const ZhqVector2& origin, float alpha,
-                           float scaleX, float scaleY, const AABB* clip)
+void MeterControl::DrawAll(Graphics::CommandStream* stream, const ZhqVector2& origin, float alpha, float scaleX,
+                           float scaleY, const AABB* clip)
 {
     // Up to four quads, recorded as one run: the shadow pair beneath the main pair.
     UIQuadRunItem items[4];

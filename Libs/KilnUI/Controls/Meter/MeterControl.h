@@ -39,8 +39,8 @@ public:
     void Initialize() override;
     void BuildFromXML(const XML::Element& element, ContextBase* context) override;
     void Update(float dt) override;
-    void Render(Graphics::CommandStream* stream, const ZhqVector2& position, const float& alpha,
-                const float& scaleX, const float& scaleY) override;
+    void Render(Graphics::CommandStream* stream, const ZhqVector2& position, const float& alpha, const float& scaleX,
+                const float& scaleY) override;
     void ClipRender(Graphics::CommandStream* stream, const ZhqVector2& position, const float& alpha,
                     const float& scaleX, const float& scaleY, const AABB& clip) override;
     uint32_t GetMemSize() override;
@@ -92,10 +92,9 @@ private:
     // gives back the reference the lookup took.
     void BindTexture(UITextureInfo* texture, uint32_t first, uint32_t count);
     // Appends the pair's drawn halves, in draw order, after `count` items; the new count.
-    uint32_t AddPair(UIQuadRunItem* items, uint32_t count, uint32_t left, float angle,
-                     const ZhqVector2& origin);
-    void DrawAll(Graphics::CommandStream* stream, const ZhqVector2& origin, float alpha, float scaleX,
-                 float scaleY, const AABB* clip);
+    uint32_t AddPair(UIQuadRunItem* items, uint32_t count, uint32_t left, float angle, const ZhqVector2& origin);
+    void DrawAll(Graphics::CommandStream* stream, const ZhqVector2& origin, float alpha, float scaleX, float scaleY,
+                 const AABB* clip);
 
     uint32_t m_uMeterColor = 0xFFFFFFFFu;
     float m_fHalfWidth = 0.0f;

@@ -29,8 +29,7 @@ using VoidFloat = void (MeterControl::*)(float);
 using VoidFloatFloat = void (MeterControl::*)(float, float);
 using VoidBool = void (MeterControl::*)(bool);
 using VoidUInt = void (MeterControl::*)(uint32_t);
-#define METER_METHOD(luaName, member, kind, constness)                                                       \
-    KILN_TYPE_ROW(MeterControl, luaName, member, kind, constness)
+#define METER_METHOD(luaName, member, kind, constness) KILN_TYPE_ROW(MeterControl, luaName, member, kind, constness)
 #define METER_RAW(luaName, function) KILN_RAW_ROW(luaName, &function, Plain)
 #include "KilnUI/Lua/MeterControl.methods.def"
 #undef METER_METHOD
@@ -44,9 +43,9 @@ void RegisterMeterLuaTypes()
     if (descriptor.m_uNumEntries != 0)
         return;
     Exposed::SetName("MeterControl");
-#define METER_METHOD(luaName, member, kind, constness)                                                       \
+#define METER_METHOD(luaName, member, kind, constness)                                                                 \
     TypeExposures::AddEntry(descriptor, TypeExposures::MakeEntry<MeterRows::Row_##luaName>());
-#define METER_RAW(luaName, function)                                                                         \
+#define METER_RAW(luaName, function)                                                                                   \
     TypeExposures::AddEntry(descriptor, TypeExposures::MakeRawEntry<MeterRows::Row_##luaName>());
 #include "KilnUI/Lua/MeterControl.methods.def"
 #undef METER_METHOD

@@ -155,8 +155,7 @@ void MovieControl::BuildCoreFromXML(const XML::Element& element, ContextBase* co
     if (ReadMovieAttribute(element, "Sampler", value) && (value[0] == 'l' || value[0] == 'L'))
         m_uMovieFlags |= kLinearSampler;
     if (ReadMovieAttribute(element, "Rotate", value))
-        m_fAngle =
-            TokenToFloat(UIToken{value, static_cast<uint32_t>(std::strlen(value))}) * -kDegreesToRadians;
+        m_fAngle = TokenToFloat(UIToken{value, static_cast<uint32_t>(std::strlen(value))}) * -kDegreesToRadians;
     if (ReadMovieAttribute(element, "Scale", value))
         m_fScale = TokenToFloat(UIToken{value, static_cast<uint32_t>(std::strlen(value))});
     if (ReadMovieAttribute(element, "FlipX", value))
@@ -276,10 +275,8 @@ void MovieControl::Unsubscribe()
 {
     if (m_uSubscriptions == 0 || --m_uSubscriptions != 0)
         return;
-    Events::Unsubscribe<MovieEvent::ClipFinished>(
-        Events::ListenerDelegate::Bind<&MovieControl::OnClipFinished>(this));
-    Events::Unsubscribe<MovieEvent::ClipFrame>(
-        Events::ListenerDelegate::Bind<&MovieControl::OnClipFrame>(this));
+    Events::Unsubscribe<MovieEvent::ClipFinished>(Events::ListenerDelegate::Bind<&MovieControl::OnClipFinished>(this));
+    Events::Unsubscribe<MovieEvent::ClipFrame>(Events::ListenerDelegate::Bind<&MovieControl::OnClipFrame>(this));
 }
 
 bool MovieControl::SetMovie(const char* name)
@@ -294,8 +291,8 @@ bool MovieControl::SetMovie(const char* name)
     if (manager && manager->SubtitlesNeeded())
     {
         const std::u16string language = Platform::Utf8ToUtf16(manager->GetDisplayLanguage());
-        const uint32_t length = static_cast<uint32_t>(
-            std::min<size_t>(language.size(), MovieOpenOptions::kLanguageCapacity - 1));
+        const uint32_t length =
+            static_cast<uint32_t>(std::min<size_t>(language.size(), MovieOpenOptions::kLanguageCapacity - 1));
         std::copy_n(language.begin(), length, options.subtitleLanguage);
         options.subtitleLanguageLength = length;
         options.subtitleListener = {this, &MovieControl::OnSubtitle};
@@ -551,8 +548,7 @@ void MovieControl::RenderSubtitles(Graphics::CommandStream* stream, const ZhqVec
         return;
     const float* box = GetVisibilityBox();
     const ZhqVector2& size = m_pSubtitles->GetSize();
-    const ZhqVector2 at{position.x + (box[0] + box[2] - size.x) * 0.5f,
-                        position.y + box[3] - kSubtitleMargin - size.y};
+    const ZhqVector2 at{position.x + (box[0] + box[2] - size.x) * 0.5f, position.y + box[3] - kSubtitleMargin - size.y};
     const float one = 1.0f, zero = 0.0f;
     m_pSubtitles->Render(stream, at - m_pSubtitles->GetAnchoredOffset(), alpha, one, zero);
 }
@@ -581,8 +577,8 @@ void MovieControl::ClipRender(Graphics::CommandStream* stream, const ZhqVector2&
     ControlBase::ClipRender(stream, position, alpha, scaleX, scaleY, clip);
 }
 
-void MovieControl::PerspectiveRender(Graphics::CommandStream* stream, const ZhqVector2& position,
-                                     const float& alpha, const ZhqVector3& eye, const float& depth)
+void MovieControl::PerspectiveRender(Graphics::CommandStream* stream, const ZhqVector2& position, const float& alpha,
+                                     const ZhqVector3& eye, const float& depth)
 {
     if (!FramesReady())
         return;

@@ -30,9 +30,8 @@ int MovieControl::lSetMovie(lua_State* state)
         return 1;
     }
     // A non-text name fails the open after the current movie is closed.
-    const char* name = lua_type(state, 2) == LUA_TSTRING || lua_type(state, 2) == LUA_TNUMBER
-                           ? lua_tostring(state, 2)
-                           : nullptr;
+    const char* name =
+        lua_type(state, 2) == LUA_TSTRING || lua_type(state, 2) == LUA_TNUMBER ? lua_tostring(state, 2) : nullptr;
     const bool opened = control->SetMovie(name);
     if (opened)
         control->SetMovieLoop(lua_toboolean(state, 3) != 0);
@@ -67,8 +66,7 @@ using VoidFloat2 = void (MovieControl::*)(float, float);
 using VoidVector2 = void (MovieControl::*)(const ZhqVector2&);
 using VoidVoid = void (MovieControl::*)();
 using VoidFunction = void (MovieControl::*)(Lua::Function);
-#define MOVIE_METHOD(luaName, member, kind, constness)                                                       \
-    KILN_TYPE_ROW(MovieControl, luaName, member, kind, constness)
+#define MOVIE_METHOD(luaName, member, kind, constness) KILN_TYPE_ROW(MovieControl, luaName, member, kind, constness)
 #define MOVIE_RAW(luaName, function) KILN_RAW_ROW(luaName, &function, Plain)
 #include "KilnUI/Lua/MovieControl.methods.def"
 #undef MOVIE_METHOD
@@ -82,10 +80,9 @@ void RegisterMovieControlLuaType()
     if (descriptor.m_uNumEntries != 0)
         return;
     Exposed::SetName("MovieControl");
-#define MOVIE_METHOD(luaName, member, kind, constness)                                                       \
+#define MOVIE_METHOD(luaName, member, kind, constness)                                                                 \
     TypeExposures::AddEntry(descriptor, TypeExposures::MakeEntry<Row_##luaName>());
-#define MOVIE_RAW(luaName, function)                                                                         \
-    TypeExposures::AddEntry(descriptor, TypeExposures::MakeRawEntry<Row_##luaName>());
+#define MOVIE_RAW(luaName, function) TypeExposures::AddEntry(descriptor, TypeExposures::MakeRawEntry<Row_##luaName>());
 #include "KilnUI/Lua/MovieControl.methods.def"
 #undef MOVIE_METHOD
 #undef MOVIE_RAW

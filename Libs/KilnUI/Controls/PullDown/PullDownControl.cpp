@@ -89,8 +89,7 @@ PullDownControl::~PullDownControl()
 
 PullDownControl* PullDownControl::Cast(ControlBase* control)
 {
-    return control && IsPullDownTypeCode(control->GetType()) ? static_cast<PullDownControl*>(control)
-                                                             : nullptr;
+    return control && IsPullDownTypeCode(control->GetType()) ? static_cast<PullDownControl*>(control) : nullptr;
 }
 
 bool PullDownControl::IsPullDownTypeCode(uint8_t type)
@@ -119,8 +118,7 @@ bool PullDownControl::RefuseIncomplete(ControlBase* control)
     if (!pullDown || pullDown->m_pButton)
         return false;
     const char* id = pullDown->GetID();
-    LogUI("Pull-down \"%s\" has no button (a \"ButtonData\" block with a control): it is not built.\r\n",
-          id ? id : "");
+    LogUI("Pull-down \"%s\" has no button (a \"ButtonData\" block with a control): it is not built.\r\n", id ? id : "");
     return true;
 }
 
@@ -399,9 +397,8 @@ void PullDownControl::Render(Graphics::CommandStream* stream, const ZhqVector2& 
                         open ? savedY : scaleY);
 }
 
-void PullDownControl::ClipRender(Graphics::CommandStream* stream, const ZhqVector2& position,
-                                 const float& alpha, const float& scaleX, const float& scaleY,
-                                 const AABB& clip)
+void PullDownControl::ClipRender(Graphics::CommandStream* stream, const ZhqVector2& position, const float& alpha,
+                                 const float& scaleX, const float& scaleY, const AABB& clip)
 {
     const bool open = IsOpen();
     ZhqVector2 origin;
@@ -437,8 +434,7 @@ void PullDownControl::Update(float dt)
         m_pButton->Update(dt);
 }
 
-ControlBase* PullDownControl::BuildEntry(const char* name, const Lua::Table& table,
-                                         ButtonControlBase** entryButton)
+ControlBase* PullDownControl::BuildEntry(const char* name, const Lua::Table& table, ButtonControlBase** entryButton)
 {
     if (entryButton)
         *entryButton = nullptr;

@@ -37,8 +37,8 @@ int LuaPullDownGetButton(lua_State* state)
     }
     // One function for both classes: a simple pull-down's Lua type does not derive from the
     // pull-down's.
-    const bool simple = TypeExposures::IsTypeOf(
-        state, 1, TypeExposures::ExposedClass<SimplePullDownControl>::s_pfnPlainPusher);
+    const bool simple =
+        TypeExposures::IsTypeOf(state, 1, TypeExposures::ExposedClass<SimplePullDownControl>::s_pfnPlainPusher);
     PullDownControl* self = simple ? TypeExposures::ToObject<SimplePullDownControl>(state, 1)
                                    : TypeExposures::ToObject<PullDownControl>(state, 1);
     if (!self)
@@ -63,7 +63,7 @@ using StackVoid = StackControl* (PullDownControl::*)();
 using BoolVoid = bool (PullDownControl::*)();
 using VoidFunction = void (PullDownControl::*)(const Lua::Function&);
 using VoidBool = void (PullDownControl::*)(bool);
-#define PULLDOWN_METHOD(luaName, member, kind, constness)                                                    \
+#define PULLDOWN_METHOD(luaName, member, kind, constness)                                                              \
     KILN_TYPE_ROW(PullDownControl, luaName, member, kind, constness)
 #define PULLDOWN_RAW(luaName, function) KILN_RAW_ROW(luaName, &function, Plain)
 #include "KilnUI/Lua/PullDownControl.methods.def"
@@ -78,9 +78,9 @@ void RegisterPullDownLuaType()
     if (descriptor.m_uNumEntries != 0)
         return;
     Exposed::SetName("PullDownControl");
-#define PULLDOWN_METHOD(luaName, member, kind, constness)                                                    \
+#define PULLDOWN_METHOD(luaName, member, kind, constness)                                                              \
     TypeExposures::AddEntry(descriptor, TypeExposures::MakeEntry<PullDownRows::Row_##luaName>());
-#define PULLDOWN_RAW(luaName, function)                                                                      \
+#define PULLDOWN_RAW(luaName, function)                                                                                \
     TypeExposures::AddEntry(descriptor, TypeExposures::MakeRawEntry<PullDownRows::Row_##luaName>());
 #include "KilnUI/Lua/PullDownControl.methods.def"
 #undef PULLDOWN_METHOD
@@ -101,7 +101,7 @@ using VoidBool = void (SimplePullDownControl::*)(bool);
 using VoidTableUInt = void (SimplePullDownControl::*)(const Lua::Table&, uint32_t);
 using VoidFunction = void (SimplePullDownControl::*)(const Lua::Function&);
 using VoidUIntBool = void (SimplePullDownControl::*)(uint32_t, bool);
-#define SIMPLE_PULLDOWN_METHOD(luaName, member, kind, constness)                                             \
+#define SIMPLE_PULLDOWN_METHOD(luaName, member, kind, constness)                                                       \
     KILN_TYPE_ROW(SimplePullDownControl, luaName, member, kind, constness)
 #define SIMPLE_PULLDOWN_RAW(luaName, function) KILN_RAW_ROW(luaName, &function, Plain)
 #include "KilnUI/Lua/SimplePullDownControl.methods.def"
@@ -116,9 +116,9 @@ void RegisterSimplePullDownLuaType()
     if (descriptor.m_uNumEntries != 0)
         return;
     Exposed::SetName("SimplePullDownControl");
-#define SIMPLE_PULLDOWN_METHOD(luaName, member, kind, constness)                                             \
+#define SIMPLE_PULLDOWN_METHOD(luaName, member, kind, constness)                                                       \
     TypeExposures::AddEntry(descriptor, TypeExposures::MakeEntry<SimplePullDownRows::Row_##luaName>());
-#define SIMPLE_PULLDOWN_RAW(luaName, function)                                                               \
+#define SIMPLE_PULLDOWN_RAW(luaName, function)                                                                         \
     TypeExposures::AddEntry(descriptor, TypeExposures::MakeRawEntry<SimplePullDownRows::Row_##luaName>());
 #include "KilnUI/Lua/SimplePullDownControl.methods.def"
 #undef SIMPLE_PULLDOWN_METHOD

@@ -15,8 +15,8 @@ float PullDownPopupWidth(float pullDownWidth, float gridPaddingX, float scrollSp
     return pullDownWidth - 2.0f * gridPaddingX - scrollSpace;
 }
 
-PullDownViewport MeasurePullDownViewport(float stackWidth, float stackHeight, uint32_t threshold,
-                                         bool autoSizePopup, float popupWidth)
+PullDownViewport MeasurePullDownViewport(float stackWidth, float stackHeight, uint32_t threshold, bool autoSizePopup,
+                                         float popupWidth)
 {
     const float limit = static_cast<float>(threshold);
     PullDownViewport viewport;
@@ -44,9 +44,8 @@ PullDownPlacement PlacePullDownGrid(const PullDownOpening& opening)
     placement.gridX = opening.gridHomeX;
     if (bottom > static_cast<float>(opening.uiHeight))
     {
-        placement.gridY = opening.gridHomeY != 0.0f
-                              ? opening.buttonHeight - (opening.gridHomeY + opening.gridHeight)
-                              : -(opening.buttonHeight + opening.gridHeight);
+        placement.gridY = opening.gridHomeY != 0.0f ? opening.buttonHeight - (opening.gridHomeY + opening.gridHeight)
+                                                    : -(opening.buttonHeight + opening.gridHeight);
         placement.offBottom = true;
     }
     else

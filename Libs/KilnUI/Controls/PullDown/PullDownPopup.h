@@ -22,8 +22,8 @@ struct PullDownViewport
 
 // The scroll panel's size for a stack of entries: at most `threshold` high; as wide as the popup
 // when it sizes itself to the pull-down, else as wide as the stack.
-PullDownViewport MeasurePullDownViewport(float stackWidth, float stackHeight, uint32_t threshold,
-                                         bool autoSizePopup, float popupWidth);
+PullDownViewport MeasurePullDownViewport(float stackWidth, float stackHeight, uint32_t threshold, bool autoSizePopup,
+                                         float popupWidth);
 
 // The frame's width once it has auto-sized around the panel.
 float PullDownGridWidth(bool autoSizePopup, float pullDownWidth, float autoSizedGridWidth, float scrollSpace,

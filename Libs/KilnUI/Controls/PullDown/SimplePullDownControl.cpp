@@ -166,8 +166,7 @@ void SimplePullDownControl::SetEntries(const Lua::Table& entries, uint32_t selec
     for (int i = 1; isList; ++i)
     {
         EntryFetch fetch{i, LUA_REFNIL, LUA_NOREF, false};
-        if (!entries.Push() || !LuaSystem::CallNative(state, &FetchEntry, &fetch, 1, 0) ||
-            fetch.entryRef == LUA_REFNIL)
+        if (!entries.Push() || !LuaSystem::CallNative(state, &FetchEntry, &fetch, 1, 0) || fetch.entryRef == LUA_REFNIL)
             break;
         const Lua::Object entry =
             Lua::Object::FromRef(entries.GetOwnerState(), fetch.entryRef, entries.GetGeneration());

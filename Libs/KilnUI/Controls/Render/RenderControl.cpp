@@ -49,8 +49,7 @@ uint16_t CreateOnRenderer(const RenderControl::TextureDesc& desc, const char* na
     return Graphics::Renderer::CreateRenderTexture(ToRendererDesc(desc), name, flags);
 }
 
-bool RecreateOnRenderer(uint16_t texture, const RenderControl::TextureDesc& desc, const char* name,
-                        uint32_t flags)
+bool RecreateOnRenderer(uint16_t texture, const RenderControl::TextureDesc& desc, const char* name, uint32_t flags)
 {
     return Graphics::Renderer::RecreateRenderTexture(texture, ToRendererDesc(desc), name, flags);
 }
@@ -60,8 +59,7 @@ void ReleaseOnRenderer(uint16_t texture)
     Graphics::Renderer::ReleaseTexture(texture);
 }
 
-constexpr RenderControl::TargetCalls kRendererCalls{&CreateOnRenderer, &RecreateOnRenderer,
-                                                    &ReleaseOnRenderer};
+constexpr RenderControl::TargetCalls kRendererCalls{&CreateOnRenderer, &RecreateOnRenderer, &ReleaseOnRenderer};
 
 const RenderControl::TargetCalls*& CurrentTargetCalls()
 {
@@ -245,15 +243,13 @@ void RenderControl::Render(Graphics::CommandStream* stream, const ZhqVector2& po
     ControlBase::Render(stream, position, alpha, depth, depthAdjust);
 }
 
-void RenderControl::ClipRender(Graphics::CommandStream* stream, const ZhqVector2& position,
-                               const float& alpha, const float& depth, const float& depthAdjust,
-                               const AABB& clip)
+void RenderControl::ClipRender(Graphics::CommandStream* stream, const ZhqVector2& position, const float& alpha,
+                               const float& depth, const float& depthAdjust, const AABB& clip)
 {
     if (m_DisplayQuad.HasTexture())
     {
         UpdateDrawMode();
-        m_DisplayQuad.ClipRender(stream, position + m_AnchoredOffset, m_fAlpha * alpha, depth, depthAdjust,
-                                 clip);
+        m_DisplayQuad.ClipRender(stream, position + m_AnchoredOffset, m_fAlpha * alpha, depth, depthAdjust, clip);
     }
     ControlBase::ClipRender(stream, position, alpha, depth, depthAdjust, clip);
 }

@@ -53,10 +53,10 @@ public:
     void PushSelf(lua_State* state) override;
     void Initialize() override;
     void BuildFromXML(const XML::Element& element, ContextBase* context) override;
-    void Render(Graphics::CommandStream* stream, const ZhqVector2& position, const float& alpha,
-                const float& depth, const float& depthAdjust) override;
-    void ClipRender(Graphics::CommandStream* stream, const ZhqVector2& position, const float& alpha,
-                    const float& depth, const float& depthAdjust, const AABB& clip) override;
+    void Render(Graphics::CommandStream* stream, const ZhqVector2& position, const float& alpha, const float& depth,
+                const float& depthAdjust) override;
+    void ClipRender(Graphics::CommandStream* stream, const ZhqVector2& position, const float& alpha, const float& depth,
+                    const float& depthAdjust, const AABB& clip) override;
     uint32_t GetMemSize() override;
     void SetColor(uint32_t color) override;
     void SetSizeVal(float x, float y) override;

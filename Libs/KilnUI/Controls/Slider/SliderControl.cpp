@@ -259,8 +259,7 @@ void SliderControl::SetStep(int32_t step)
 void SliderControl::PlaceThumb()
 {
     // Thumb positions round down.
-    const float at =
-        std::floor(static_cast<float>(m_iTrackLength) * m_fValue + static_cast<float>(m_iGutter));
+    const float at = std::floor(static_cast<float>(m_iTrackLength) * m_fValue + static_cast<float>(m_iGutter));
     if (m_uSliderFlags & VERTICAL)
         m_Thumb.SetOffsetVal(0.0f, at);
     else
@@ -387,8 +386,8 @@ void SliderControl::FollowPointer(const ZhqVector2& screen)
     if (m_iTrackLength <= 0)
         return;
     const int axis = Axis();
-    const float along = Component(Pointer(), axis) - Component(screen, axis) -
-                        static_cast<float>(m_iGrabOffset) - static_cast<float>(m_iGutter);
+    const float along = Component(Pointer(), axis) - Component(screen, axis) - static_cast<float>(m_iGrabOffset) -
+                        static_cast<float>(m_iGutter);
     SetAndCall(along / static_cast<float>(m_iTrackLength));
 }
 
@@ -524,8 +523,8 @@ void SliderControl::Render(Graphics::CommandStream* stream, const ZhqVector2& po
     ControlBase::Render(stream, position, alpha, scaleX, scaleY);
 }
 
-void SliderControl::ClipRender(Graphics::CommandStream* stream, const ZhqVector2& position,
-                               const float& alpha, const float& scaleX, const float& scaleY, const AABB& clip)
+void SliderControl::ClipRender(Graphics::CommandStream* stream, const ZhqVector2& position, const float& alpha,
+                               const float& scaleX, const float& scaleY, const AABB& clip)
 {
     const ZhqVector2 origin = position + m_AnchoredOffset;
     const float faded = alpha * m_fAlpha;

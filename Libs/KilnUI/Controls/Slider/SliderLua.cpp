@@ -9,10 +9,7 @@ namespace TypeExposures::Detail
 template <> struct Convert<KilnUI::SliderControl::StepNumber>
 {
     static constexpr const char* kText = "Unknown_Type";
-    static void Push(lua_State* state, KilnUI::SliderControl::StepNumber value)
-    {
-        lua_pushnumber(state, value);
-    }
+    static void Push(lua_State* state, KilnUI::SliderControl::StepNumber value) { lua_pushnumber(state, value); }
 };
 } // namespace TypeExposures::Detail
 
@@ -25,8 +22,7 @@ using FloatVoid = float (SliderControl::*)();
 using VoidFunction = void (SliderControl::*)(const Lua::Function&);
 using VoidFloat = void (SliderControl::*)(float);
 using VoidInt = void (SliderControl::*)(int32_t);
-#define SLIDER_METHOD(luaName, member, kind, constness)                                                      \
-    KILN_TYPE_ROW(SliderControl, luaName, member, kind, constness)
+#define SLIDER_METHOD(luaName, member, kind, constness) KILN_TYPE_ROW(SliderControl, luaName, member, kind, constness)
 #include "KilnUI/Lua/SliderControl.methods.def"
 #undef SLIDER_METHOD
 } // namespace SliderRows
@@ -39,7 +35,7 @@ void RegisterSliderLuaType()
     if (descriptor.m_uNumEntries != 0)
         return;
     Exposed::SetName("SliderControl");
-#define SLIDER_METHOD(luaName, member, kind, constness)                                                      \
+#define SLIDER_METHOD(luaName, member, kind, constness)                                                                \
     TypeExposures::AddEntry(descriptor, TypeExposures::MakeEntry<SliderRows::Row_##luaName>());
 #include "KilnUI/Lua/SliderControl.methods.def"
 #undef SLIDER_METHOD

@@ -51,8 +51,8 @@ public:
 
 private:
     static void OnTabButtonClick(void* target, const ButtonCallbackData* data);
-    void FindContainers(ControlBase* node, const char* buttonsName, const char* pagesName,
-                        ControlBase*& buttons, ControlBase*& pages) const;
+    void FindContainers(ControlBase* node, const char* buttonsName, const char* pagesName, ControlBase*& buttons,
+                        ControlBase*& pages) const;
     void BindButtons(ControlBase* node);
     void SwitchTo(int32_t index);
 

@@ -12,8 +12,7 @@ using TextVoidConst = const char* (TabControl::*)() const;
 using VoidPage = void (TabControl::*)(ControlBase*);
 using VoidText = void (TabControl::*)(const char*);
 using VoidFunction = void (TabControl::*)(const Lua::Function&);
-#define TAB_METHOD(luaName, member, kind, constness)                                                         \
-    KILN_TYPE_ROW(TabControl, luaName, member, kind, constness)
+#define TAB_METHOD(luaName, member, kind, constness) KILN_TYPE_ROW(TabControl, luaName, member, kind, constness)
 #include "KilnUI/Lua/TabControl.methods.def"
 #undef TAB_METHOD
 } // namespace TabRows
@@ -25,7 +24,7 @@ void RegisterTabLuaType()
     if (descriptor.m_uNumEntries != 0)
         return;
     Exposed::SetName("TabControl");
-#define TAB_METHOD(luaName, member, kind, constness)                                                         \
+#define TAB_METHOD(luaName, member, kind, constness)                                                                   \
     TypeExposures::AddEntry(descriptor, TypeExposures::MakeEntry<TabRows::Row_##luaName>());
 #include "KilnUI/Lua/TabControl.methods.def"
 #undef TAB_METHOD

@@ -74,8 +74,7 @@ std::string FindSystemFont(const std::string& name)
     static std::mutex lock;
     static std::vector<std::pair<std::string, std::string>> found;
     std::string lower = name;
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return std::tolower(c); });
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
     std::lock_guard<std::mutex> guard(lock);
     for (const auto& [key, path] : found)
         if (key == lower)
@@ -88,8 +87,7 @@ std::string FindSystemFont(const std::string& name)
         for (; !error && it != end; it.increment(error))
         {
             std::string file = it->path().filename().string();
-            std::transform(file.begin(), file.end(), file.begin(),
-                           [](unsigned char c) { return std::tolower(c); });
+            std::transform(file.begin(), file.end(), file.begin(), [](unsigned char c) { return std::tolower(c); });
             if (file == lower)
             {
                 result = it->path().string();
@@ -170,10 +168,7 @@ public:
         const uint32_t resized = m_Fonts.ResizeFace(face, size, m_Scale);
         return resized == Font::kNoFace ? kTextNoFace : resized;
     }
-    float GetAdvance(uint32_t face, uint32_t codePoint) override
-    {
-        return m_Fonts.GetAdvance(face, codePoint);
-    }
+    float GetAdvance(uint32_t face, uint32_t codePoint) override { return m_Fonts.GetAdvance(face, codePoint); }
     const TextIcon* FindIcon(const char* name, uint32_t length) override
     {
         return g_iconLookup ? g_iconLookup(name, length) : nullptr;
@@ -307,8 +302,7 @@ uint32_t TextControl::AddFontIcon(UITextureInfo* texture)
     for (size_t i = 0; i < quads.size(); ++i)
     {
         const UITextureInfo* held = quads[i]->GetTexture();
-        if (held &&
-            std::char_traits<char16_t>::compare(held->path, texture->path, UITextureInfo::kPathCapacity) == 0)
+        if (held && std::char_traits<char16_t>::compare(held->path, texture->path, UITextureInfo::kPathCapacity) == 0)
             return static_cast<uint32_t>(i);
     }
     UIQuad* quad = UIQuad::Create();
@@ -375,8 +369,7 @@ void TextControl::BuildCoreFromXML(const XML::Element& element, ContextBase* con
         m_uFontSize = static_cast<uint8_t>(context->GetDefaultFontSize()); // unsigned: 200 stays 200
     KilnUI_UIManager* manager = KilnUI_UIManager::GetGlobal();
     ColorSet set{};
-    if (ReadAttribute(element, "ColorSet", value) && manager &&
-        manager->GetColors().GetColorSetByName(value, set))
+    if (ReadAttribute(element, "ColorSet", value) && manager && manager->GetColors().GetColorSetByName(value, set))
     {
         m_Colors = set;
         m_uTextFlags |= COLORS_GIVEN;
@@ -384,14 +377,12 @@ void TextControl::BuildCoreFromXML(const XML::Element& element, ContextBase* con
     else if (!(m_uTextFlags & COLORS_GIVEN) && context)
         m_Colors = context->GetDefaultColorSet();
     uint32_t* const slots[3] = {&m_Colors.primary, &m_Colors.effect, &m_Colors.gradient};
-    const char* const names[3][2] = {
-        {"Color", "Color0"}, {"EffectColor", "Color1"}, {"GradientColor", "Color2"}};
+    const char* const names[3][2] = {{"Color", "Color0"}, {"EffectColor", "Color1"}, {"GradientColor", "Color2"}};
     for (int pass = 0; pass < 2; ++pass)
         for (int i = 0; i < 3; ++i)
         {
             uint32_t color = 0;
-            if (ReadAttribute(element, names[i][pass], value) && manager &&
-                manager->GetColors().GetColor(value, color))
+            if (ReadAttribute(element, names[i][pass], value) && manager && manager->GetColors().GetColor(value, color))
             {
                 *slots[i] = color;
                 m_uTextFlags |= COLORS_GIVEN;
@@ -487,8 +478,8 @@ void TextControl::Initialize()
             m_uFace = FindNamedFace(*fonts, m_FontName, m_uFontSize);
             if (m_uFace == kTextNoFace && m_pContext && m_pContext->GetDefaultFontNameID() != 0xFFFFFFFFu)
             {
-                const char* contextFont = String::StringPalette::Get()->GetByID(
-                    static_cast<int32_t>(m_pContext->GetDefaultFontNameID()));
+                const char* contextFont =
+                    String::StringPalette::Get()->GetByID(static_cast<int32_t>(m_pContext->GetDefaultFontNameID()));
                 if (contextFont)
                     m_uFace = FindNamedFace(*fonts, contextFont, m_uFontSize);
             }
@@ -502,8 +493,7 @@ void TextControl::Initialize()
         }
         if (m_uFace != kTextNoFace)
         {
-            m_sLeadingOffset =
-                static_cast<int16_t>(m_sLeadingOffset + fonts->GetFaceMetrics(m_uFace).extraLeading);
+            m_sLeadingOffset = static_cast<int16_t>(m_sLeadingOffset + fonts->GetFaceMetrics(m_uFace).extraLeading);
             if (m_uTextFlags & TRUNCATE_WIDTH)
                 m_fWidthLimit -= 3.0f * fonts->GetAdvance(m_uFace, 0x2026);
         }
@@ -652,8 +642,7 @@ void TextControl::SetText(const char* text)
         }
     }
     if (Platform::StandInTrace::IsEnabled())
-        Trace("TextControl",
-              "SetText " + (m_Name.empty() && id ? std::string(id) : m_Name) + " " + GetText());
+        Trace("TextControl", "SetText " + (m_Name.empty() && id ? std::string(id) : m_Name) + " " + GetText());
     Relayout();
 }
 
@@ -816,8 +805,8 @@ int32_t TextControl::GetStringSize(const char* text)
     return static_cast<int32_t>(std::ceil(width));
 }
 
-void TextControl::SubmitBlocks(Graphics::CommandStream* stream, const ZhqVector2& origin, bool clip,
-                               const AABB* box, float alpha, float valueA, float valueB)
+void TextControl::SubmitBlocks(Graphics::CommandStream* stream, const ZhqVector2& origin, bool clip, const AABB* box,
+                               float alpha, float valueA, float valueB)
 {
     KilnUI_UIManager* manager = KilnUI_UIManager::GetGlobal();
     Font::TextRenderer* renderer = manager ? manager->GetTextRenderer() : nullptr;
@@ -892,8 +881,8 @@ void TextControl::ClipRender(Graphics::CommandStream* stream, const ZhqVector2& 
 }
 
 // The text itself is not drawn in perspective.
-void TextControl::PerspectiveRender(Graphics::CommandStream* stream, const ZhqVector2& position,
-                                    const float& alpha, const ZhqVector3& eye, const float& depth)
+void TextControl::PerspectiveRender(Graphics::CommandStream* stream, const ZhqVector2& position, const float& alpha,
+                                    const ZhqVector3& eye, const float& depth)
 {
     ControlBase::PerspectiveRender(stream, position, alpha, eye, depth);
 }

@@ -67,8 +67,8 @@ public:
     void PushSelf(lua_State* state) override;
     void Initialize() override;
     void BuildFromXML(const XML::Element& element, ContextBase* context) override;
-    void Render(Graphics::CommandStream* stream, const ZhqVector2& position, const float& alpha,
-                const float& scaleX, const float& scaleY) override;
+    void Render(Graphics::CommandStream* stream, const ZhqVector2& position, const float& alpha, const float& scaleX,
+                const float& scaleY) override;
     void ClipRender(Graphics::CommandStream* stream, const ZhqVector2& position, const float& alpha,
                     const float& scaleX, const float& scaleY, const AABB& clip) override;
     void PerspectiveRender(Graphics::CommandStream* stream, const ZhqVector2& position, const float& alpha,
@@ -121,10 +121,7 @@ public:
     uint32_t GetTextFlags() const { return m_uTextFlags; }
     // A "full" or "parent" width value, or a parent-relative "Size" width of the base: the
     // width limit follows the nearest ancestor that does not size itself to its content.
-    bool IsWidthRelative() const
-    {
-        return (m_uTextFlags & WIDTH_RELATIVE) || (m_uLayoutFlags & kBaseRelativeWidth);
-    }
+    bool IsWidthRelative() const { return (m_uTextFlags & WIDTH_RELATIVE) || (m_uLayoutFlags & kBaseRelativeWidth); }
     float GetWidthLimit() const { return m_fWidthLimit; }
     uint32_t GetRows() const { return m_uRows; }
     int32_t GetRowCount() { return static_cast<int32_t>(m_uRows); }

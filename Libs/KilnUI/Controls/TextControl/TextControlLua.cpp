@@ -101,8 +101,7 @@ using IntVoid = int32_t (TextControl::*)();
 using TextVoidConst = const char* (TextControl::*)() const;
 using VoidBool = void (TextControl::*)(bool);
 using VoidFloat = void (TextControl::*)(float);
-#define TEXT_METHOD(luaName, member, kind, constness)                                                        \
-    KILN_TYPE_ROW(TextControl, luaName, member, kind, constness)
+#define TEXT_METHOD(luaName, member, kind, constness) KILN_TYPE_ROW(TextControl, luaName, member, kind, constness)
 #define TEXT_RAW(luaName, function) KILN_RAW_ROW(luaName, &function, Plain)
 #include "KilnUI/Lua/TextControl.methods.def"
 #undef TEXT_METHOD
@@ -116,10 +115,9 @@ void RegisterTextControlLuaType()
     if (descriptor.m_uNumEntries != 0)
         return;
     Exposed::SetName("TextControl");
-#define TEXT_METHOD(luaName, member, kind, constness)                                                        \
+#define TEXT_METHOD(luaName, member, kind, constness)                                                                  \
     TypeExposures::AddEntry(descriptor, TypeExposures::MakeEntry<Row_##luaName>());
-#define TEXT_RAW(luaName, function)                                                                          \
-    TypeExposures::AddEntry(descriptor, TypeExposures::MakeRawEntry<Row_##luaName>());
+#define TEXT_RAW(luaName, function) TypeExposures::AddEntry(descriptor, TypeExposures::MakeRawEntry<Row_##luaName>());
 #include "KilnUI/Lua/TextControl.methods.def"
 #undef TEXT_METHOD
 #undef TEXT_RAW

@@ -120,9 +120,9 @@ public:
             escaped = false;
             // ASCII needs no decoder call.
             uint32_t codePoint = static_cast<uint8_t>(c);
-            const uint32_t n = codePoint < 0x80 ? 1u
-                                                : Font::DecodeUtf8(reinterpret_cast<const uint8_t*>(text + b),
-                                                                   length - b, codePoint);
+            const uint32_t n =
+                codePoint < 0x80 ? 1u
+                                 : Font::DecodeUtf8(reinterpret_cast<const uint8_t*>(text + b), length - b, codePoint);
             if (codePoint == '\t')
             {
                 text[b] = ' ';

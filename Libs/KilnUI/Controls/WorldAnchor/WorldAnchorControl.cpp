@@ -23,8 +23,7 @@ constexpr uint32_t kAnchorBits = 0x3F; // centre, right, outside in x; centre, b
 
 bool ReadAnchorAttribute(const XML::Element& element, const char* name, char (&value)[kMaxAttributeLength])
 {
-    return ReadAttribute(element, name, value) &&
-           std::strlen(value) < WorldAnchorControl::kMaxAnchorAttribute;
+    return ReadAttribute(element, name, value) && std::strlen(value) < WorldAnchorControl::kMaxAnchorAttribute;
 }
 
 // Rounded halves away from zero; NaN gives 0. Inline, without a library call: every anchor
@@ -132,13 +131,12 @@ void WorldAnchorControl::OnFrameGlobalsUpdated(const void*)
     UpdatePosition();
 }
 
-void WorldAnchorControl::WorldToScreen(const ZhqVector3& world, ZhqVector2& screen, float& depth,
-                                       uint32_t copy)
+void WorldAnchorControl::WorldToScreen(const ZhqVector3& world, ZhqVector2& screen, float& depth, uint32_t copy)
 {
     const WorldViewState& view = GetWorldViewState();
     const TZhqInt2 area = GetScreenMetrics().GetScreenSize();
-    Project(world, view.copyViewProjections[copy < WorldViewState::kMaxCopies ? copy : 0], float(area.i),
-            float(area.j), screen, depth);
+    Project(world, view.copyViewProjections[copy < WorldViewState::kMaxCopies ? copy : 0], float(area.i), float(area.j),
+            screen, depth);
 }
 
 void WorldAnchorControl::SetStateBit(uint32_t bit, bool on)
@@ -169,8 +167,7 @@ void WorldAnchorControl::UpdatePosition()
     const uint32_t state = m_uState;
     float x = 0.0f;
     float y = 0.0f;
-    const uint32_t copies =
-        view.copyCount < WorldViewState::kMaxCopies ? view.copyCount : WorldViewState::kMaxCopies;
+    const uint32_t copies = view.copyCount < WorldViewState::kMaxCopies ? view.copyCount : WorldViewState::kMaxCopies;
     for (uint32_t i = 0; i < copies; ++i)
     {
         ZhqVector2 screen;
@@ -188,8 +185,8 @@ void WorldAnchorControl::UpdatePosition()
             x = screen.x;
             y = screen.y;
         }
-        const bool onScreen = x + m_fHalfWidth >= 0.0f && x - m_fHalfWidth <= width &&
-                              y + m_fHalfHeight >= 0.0f && y - m_fHalfHeight <= height;
+        const bool onScreen = x + m_fHalfWidth >= 0.0f && x - m_fHalfWidth <= width && y + m_fHalfHeight >= 0.0f &&
+                              y - m_fHalfHeight <= height;
         if (!onScreen)
             continue;
         if (state & kCulled)
@@ -261,8 +258,8 @@ bool WorldAnchorControl::ProcessInput(const InputStruct& input, const ZhqVector2
     return ControlBase::ProcessInput(input, position);
 }
 
-void WorldAnchorControl::Render(Graphics::CommandStream* stream, const ZhqVector2& position,
-                                const float& alpha, const float&, const float&)
+void WorldAnchorControl::Render(Graphics::CommandStream* stream, const ZhqVector2& position, const float& alpha,
+                                const float&, const float&)
 {
     if (IsSuppressed())
         return;
@@ -272,8 +269,8 @@ void WorldAnchorControl::Render(Graphics::CommandStream* stream, const ZhqVector
         ControlBase::Render(stream, position, alpha, m_fDepth, m_fDepthAdjust);
 }
 
-void WorldAnchorControl::ClipRender(Graphics::CommandStream* stream, const ZhqVector2& position,
-                                    const float& alpha, const float&, const float&, const AABB& clip)
+void WorldAnchorControl::ClipRender(Graphics::CommandStream* stream, const ZhqVector2& position, const float& alpha,
+                                    const float&, const float&, const AABB& clip)
 {
     if (IsSuppressed())
         return;
@@ -284,7 +281,7 @@ namespace AnchorRows
 {
 using VoidVector3 = void (WorldAnchorControl::*)(const ZhqVector3&);
 using VoidFloat3 = void (WorldAnchorControl::*)(float, float, float);
-#define ANCHOR_METHOD(luaName, member, kind, constness)                                                      \
+#define ANCHOR_METHOD(luaName, member, kind, constness)                                                                \
     KILN_TYPE_ROW(WorldAnchorControl, luaName, member, kind, constness)
 #include "KilnUI/Lua/WorldAnchorControl.methods.def"
 #undef ANCHOR_METHOD
@@ -297,7 +294,7 @@ void RegisterWorldAnchorLuaType()
     if (descriptor.m_uNumEntries != 0)
         return;
     Exposed::SetName("WorldAnchorControl");
-#define ANCHOR_METHOD(luaName, member, kind, constness)                                                      \
+#define ANCHOR_METHOD(luaName, member, kind, constness)                                                                \
     TypeExposures::AddEntry(descriptor, TypeExposures::MakeEntry<AnchorRows::Row_##luaName>());
 #include "KilnUI/Lua/WorldAnchorControl.methods.def"
 #undef ANCHOR_METHOD

@@ -30,10 +30,10 @@ public:
     void Initialize() override;
     void BuildFromXML(const XML::Element& element, ContextBase* context) override;
     bool ProcessInput(const InputStruct& input, const ZhqVector2& position) override;
-    void Render(Graphics::CommandStream* stream, const ZhqVector2& position, const float& alpha,
-                const float& depth, const float& depthAdjust) override;
-    void ClipRender(Graphics::CommandStream* stream, const ZhqVector2& position, const float& alpha,
-                    const float& depth, const float& depthAdjust, const AABB& clip) override;
+    void Render(Graphics::CommandStream* stream, const ZhqVector2& position, const float& alpha, const float& depth,
+                const float& depthAdjust) override;
+    void ClipRender(Graphics::CommandStream* stream, const ZhqVector2& position, const float& alpha, const float& depth,
+                    const float& depthAdjust, const AABB& clip) override;
     uint32_t GetMemSize() override;
     void ProcessAnchoring() override;
     void CalculateVisibilityBox() override;

@@ -21,20 +21,18 @@
 
 extern "C" __attribute__((visibility("default"))) int plugin_describe(KilnUI::ControlBase* control,
                                                                       KilnUI::KilnUI_UIManager* manager,
-                                                                      KilnUI::UIMaskInfo* mask, char* out,
-                                                                      int size)
+                                                                      KilnUI::UIMaskInfo* mask, char* out, int size)
 {
     control->SetTag(77);
     control->SetOffsetX(12.0f);
     mask->SetMaskOffsetVal(mask->dimensions.x, mask->dimensions.y);
     const char* id = control->GetID();
     const char* tip = control->GetToolTipString();
-    return std::snprintf(out, static_cast<size_t>(size), "%u|%d|%d|%s|%s|%d|%d|%.1f|%.1f,%.1f|%d",
-                         control->GetTag(), control->GetNumChildren(), control->IsHidden() ? 1 : 0, id,
-                         tip ? tip : "(null)", KilnUI::ContextBase::Cast(control) != nullptr ? 1 : 0,
-                         control->GetChildAt(control->GetNumChildren()) == nullptr ? 1 : 0,
-                         control->GetOffsetX(), mask->uvOffset.x, mask->uvOffset.y,
-                         manager->IsHideAll() ? 1 : 0);
+    return std::snprintf(out, static_cast<size_t>(size), "%u|%d|%d|%s|%s|%d|%d|%.1f|%.1f,%.1f|%d", control->GetTag(),
+                         control->GetNumChildren(), control->IsHidden() ? 1 : 0, id, tip ? tip : "(null)",
+                         KilnUI::ContextBase::Cast(control) != nullptr ? 1 : 0,
+                         control->GetChildAt(control->GetNumChildren()) == nullptr ? 1 : 0, control->GetOffsetX(),
+                         mask->uvOffset.x, mask->uvOffset.y, manager->IsHideAll() ? 1 : 0);
 }
 
 // The control families: a label, a button, an image and an animation.
@@ -54,21 +52,20 @@ extern "C" __attribute__((visibility("default"))) int plugin_describe_widgets(Ki
 }
 
 // The quad and the manager's colour tables.
-extern "C" __attribute__((visibility("default"))) int plugin_describe_render(KilnUI::UIQuad* quad,
-                                                                             KilnUI::ColorTables* colors,
-                                                                             char* out, int size)
+extern "C" __attribute__((visibility("default"))) int
+plugin_describe_render(KilnUI::UIQuad* quad, KilnUI::ColorTables* colors, char* out, int size)
 {
     uint32_t color = 0;
     const bool found = colors->GetColorByName("Moss", 4, color);
     return std::snprintf(out, static_cast<size_t>(size), "%d|%d|%d|%d|%08X|%08X", quad->HasTexture() ? 1 : 0,
-                         quad->HasMaskInfo() ? 1 : 0, quad->GetTexture() == nullptr ? 1 : 0, found ? 1 : 0,
-                         color, KilnUI::ColorTables::ColorChannelSwap(0x11223344u));
+                         quad->HasMaskInfo() ? 1 : 0, quad->GetTexture() == nullptr ? 1 : 0, found ? 1 : 0, color,
+                         KilnUI::ColorTables::ColorChannelSwap(0x11223344u));
 }
 
 // Bars, a movie, a grid button and the manager's icon index and frame notification.
-extern "C" __attribute__((visibility("default"))) int plugin_describe_parts(
-    KilnUI::BarControl* bar, KilnUI::TextureBarControl* textureBar, KilnUI::MovieControl* movie,
-    KilnUI::GridButtonControl* gridButton, KilnUI::KilnUI_UIManager* manager, char* out, int size)
+extern "C" __attribute__((visibility("default"))) int
+plugin_describe_parts(KilnUI::BarControl* bar, KilnUI::TextureBarControl* textureBar, KilnUI::MovieControl* movie,
+                      KilnUI::GridButtonControl* gridButton, KilnUI::KilnUI_UIManager* manager, char* out, int size)
 {
     bar->SetFGColor(0x11223344u);
     bar->SetBGColor(0x55667788u);
@@ -83,19 +80,19 @@ extern "C" __attribute__((visibility("default"))) int plugin_describe_parts(
     const ZhqVector2 mouse = manager->GetMousePos();
     const ZhqVector2 last = manager->GetLastMousePos();
     const ZhqVector2 delta = manager->GetMouseDelta();
-    return std::snprintf(out, static_cast<size_t>(size), "%.1f|%d|%d|%s|%d|%u|%.1f,%.1f|%.1f,%.1f|%.1f,%.1f|%.3f,%.3f|%d,%d|%.2f|%08X",
-                         textureBar->GetPercent(), static_cast<int>(movie->GetTextureHandle()),
-                         gridButton->GetTextControl() == label ? 1 : 0,
-                         gridButton->GetText() ? gridButton->GetText() : "(null)", found ? 1 : 0, icon, mouse.x, mouse.y,
-                         last.x, last.y, delta.x, delta.y, manager->GetNormalizedMousePos().x,
-                         manager->GetNormalizedMouseDelta().y, manager->GetScreenSize().i, manager->GetScreenSize().j,
-                         manager->GetScreenPixelMultiplier(), manager->GetColor("Moss"));
+    return std::snprintf(
+        out, static_cast<size_t>(size), "%.1f|%d|%d|%s|%d|%u|%.1f,%.1f|%.1f,%.1f|%.1f,%.1f|%.3f,%.3f|%d,%d|%.2f|%08X",
+        textureBar->GetPercent(), static_cast<int>(movie->GetTextureHandle()),
+        gridButton->GetTextControl() == label ? 1 : 0, gridButton->GetText() ? gridButton->GetText() : "(null)",
+        found ? 1 : 0, icon, mouse.x, mouse.y, last.x, last.y, delta.x, delta.y, manager->GetNormalizedMousePos().x,
+        manager->GetNormalizedMouseDelta().y, manager->GetScreenSize().i, manager->GetScreenSize().j,
+        manager->GetScreenPixelMultiplier(), manager->GetColor("Moss"));
 }
 
 // A stack (and a control that is none), a world anchor and a render window.
-extern "C" __attribute__((visibility("default"))) int plugin_describe_containers(
-    KilnUI::ControlBase* stack, KilnUI::ControlBase* other, KilnUI::WorldAnchorControl* anchor,
-    KilnUI::RenderControl* render, char* out, int size)
+extern "C" __attribute__((visibility("default"))) int
+plugin_describe_containers(KilnUI::ControlBase* stack, KilnUI::ControlBase* other, KilnUI::WorldAnchorControl* anchor,
+                           KilnUI::RenderControl* render, char* out, int size)
 {
     KilnUI::StackControl* asStack = KilnUI::StackControl::Cast(stack);
     anchor->SetConstraintBox(KilnUI::AABB{0.0f, 0.0f, 100.0f, 50.0f});
@@ -107,6 +104,6 @@ extern "C" __attribute__((visibility("default"))) int plugin_describe_containers
     const ZhqVector3 working = anchor->GetWorkingWorldPosition();
     return std::snprintf(out, static_cast<size_t>(size), "%d|%d|%u|%.1f,%.1f,%.1f|%.1f,%.1f,%.1f|%.1f,%.1f,%.1f",
                          asStack == stack ? 1 : 0, KilnUI::StackControl::Cast(other) == nullptr ? 1 : 0,
-                         asStack ? asStack->GetMemSize() : 0u, position.x, position.y, position.z, offset.x,
-                         offset.y, offset.z, working.x, working.y, working.z);
+                         asStack ? asStack->GetMemSize() : 0u, position.x, position.y, position.z, offset.x, offset.y,
+                         offset.z, working.x, working.y, working.z);
 }

@@ -12,8 +12,7 @@ extern "C"
         DLLContextProbeRecord("module update");
     }
 #ifndef PROBE_UPDATE_ONLY
-    __attribute__((visibility("default"))) void Initialize(KilnUI::ContextBase* context,
-                                                           KilnUI::KilnUI_UIManager*)
+    __attribute__((visibility("default"))) void Initialize(KilnUI::ContextBase* context, KilnUI::KilnUI_UIManager*)
     {
         DLLContextProbeRecord(context ? "module initialize" : "module initialize without context");
     }

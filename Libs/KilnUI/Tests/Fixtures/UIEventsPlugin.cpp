@@ -27,16 +27,14 @@ extern "C" __attribute__((visibility("default"))) int plugin_subscribe()
         return 0;
     return Events::AddListener(block->m_aDescriptors[UIEvent::DebugConsoleInput::kNumber],
                                Events::UISystem::RegistrationLock(),
-                               Events::ListenerDelegate(nullptr, &OnConsoleInput)) !=
-           Events::ListenerList::END;
+                               Events::ListenerDelegate(nullptr, &OnConsoleInput)) != Events::ListenerList::END;
 }
 
 extern "C" __attribute__((visibility("default"))) void plugin_unsubscribe()
 {
     EventSystem_UI* block = EXP_GetUIEventSystem();
     Events::RemoveListener(&block->m_aDescriptors[UIEvent::DebugConsoleInput::kNumber],
-                           Events::UISystem::RegistrationLock(),
-                           Events::ListenerDelegate(nullptr, &OnConsoleInput));
+                           Events::UISystem::RegistrationLock(), Events::ListenerDelegate(nullptr, &OnConsoleInput));
 }
 
 extern "C" __attribute__((visibility("default"))) uint32_t plugin_received(char* last, uint32_t size)

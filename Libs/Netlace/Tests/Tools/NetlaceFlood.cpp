@@ -123,8 +123,7 @@ int main(int argc, char** argv)
         query.push_back(static_cast<uint8_t>(appID >> (8 * i)));
     const sockaddr_in lobby = ToSocket(target.m_uiHost, discovery);
     long answers = 0, answerBytes = 0;
-    auto collect = [&]
-    {
+    auto collect = [&] {
         uint8_t answer[2048];
         for (const int fd : queriers)
             for (ssize_t got; (got = recv(fd, answer, sizeof answer, 0)) >= 0;)
@@ -139,8 +138,7 @@ int main(int argc, char** argv)
     }
 
     const std::vector<uint8_t> cut = {0xE9, 0x03, 0x00};
-    auto flood = [&](FloodLink& link, int32_t id, long count, const std::vector<uint8_t>& packet)
-    {
+    auto flood = [&](FloodLink& link, int32_t id, long count, const std::vector<uint8_t>& packet) {
         for (long i = 0; i < count; ++i)
         {
             link.m_link.Send(id, packet.data(), static_cast<uint32_t>(packet.size()), false);

@@ -397,17 +397,17 @@ int main(int argc, char** argv)
     {
         if (!session.FindPlayer(id))
             continue;
-        json << (first ? "" : ", ") << "{\"id\": " << id << ", \"relayed\": "
-             << (session.GetRelayManager()->IsRelayed(id) ? "true" : "false") << ", \"version\": "
-             << (session.FindPlayer(id)->m_bVersionRegistered ? "true" : "false") << ", \"app\": "
-             << (session.FindPlayer(id)->m_bAppRegistered ? "true" : "false") << "}";
+        json << (first ? "" : ", ") << "{\"id\": " << id
+             << ", \"relayed\": " << (session.GetRelayManager()->IsRelayed(id) ? "true" : "false")
+             << ", \"version\": " << (session.FindPlayer(id)->m_bVersionRegistered ? "true" : "false")
+             << ", \"app\": " << (session.FindPlayer(id)->m_bAppRegistered ? "true" : "false") << "}";
         first = false;
     }
     json << "], \"peak\": [";
     for (size_t i = 0; i < peak.size(); ++i)
         json << (i ? ", " : "") << peak[i];
-    json << "], \"snapshot\": " << callbacks->m_snapshotBytes << ", \"snapshot_intact\": "
-         << (callbacks->m_snapshotIntact ? "true" : "false") << ", \"events\": [";
+    json << "], \"snapshot\": " << callbacks->m_snapshotBytes
+         << ", \"snapshot_intact\": " << (callbacks->m_snapshotIntact ? "true" : "false") << ", \"events\": [";
     for (size_t i = 0; i < callbacks->m_events.size(); ++i)
         json << (i ? ", " : "") << "\"" << Escape(callbacks->m_events[i]) << "\"";
     json << "], \"values\": {";

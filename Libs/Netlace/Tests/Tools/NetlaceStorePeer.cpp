@@ -274,8 +274,9 @@ int main(int argc, char** argv)
          << ", \"local\": " << session.GetLocalPlayerID() << ", \"host\": " << session.GetHostPlayerID()
          << ", \"players\": " << session.GetPlayerManager()->GetPlayerCount() << ", \"peak_players\": " << peakPlayers
          << ", \"transport\": " << session.GetTransportType() << ", \"lobby\": " << current
-         << ", \"validated\": " << (server ? server->GetValidatedCount() : -1)
-         << ", \"joined\": " << (session.GetJoinConnection() > 0 && session.FindConnectionInfo(session.GetJoinConnection()) ? "true" : "false")
+         << ", \"validated\": " << (server ? server->GetValidatedCount() : -1) << ", \"joined\": "
+         << (session.GetJoinConnection() > 0 && session.FindConnectionInfo(session.GetJoinConnection()) ? "true"
+                                                                                                        : "false")
          << ", \"owner_is_me\": " << (owner != 0 && owner == self ? "true" : "false") << ", \"seen_map\": \""
          << Escape(seenMap) << "\", \"seen_players\": " << seenPlayers << ", \"rooms\": [";
     for (size_t i = 0; i < lists->m_rooms.size(); ++i)

@@ -55,8 +55,7 @@ NullClient::NullClient(const InternalAttrib& attributes) : m_logTarget(std::make
         Log(__FILE__, __LINE__, 0, "OSSupport::Initialize failed: %s", initialized.message);
     SetIDSeed(OSSupport::GetMachineID());
     if (const InternalAttrib::Attribute* affinity = attributes.Find("ThreadAffinity"))
-        SetThreadAffinity(affinity->kind == InternalAttrib::kInt64 ? uint64_t(affinity->int64)
-                                                                   : affinity->uint64);
+        SetThreadAffinity(affinity->kind == InternalAttrib::kInt64 ? uint64_t(affinity->int64) : affinity->uint64);
     if (const InternalAttrib::Attribute* priority = attributes.Find("ThreadPriority"))
         SetThreadPriority(
             int32_t(priority->kind == InternalAttrib::kInt64 ? priority->int64 : int64_t(priority->uint64)));
@@ -77,8 +76,8 @@ bool NullClient::Start()
     if (m_thread)
         return true;
     // The worker has nothing to do without a connection; it keeps the client's pace.
-    const Result started = StartWorkerThread([](void*) { return int32_t(0); }, this, m_thread, kWorkerSleepMs,
-                                             kThreadName, 0, 0);
+    const Result started =
+        StartWorkerThread([](void*) { return int32_t(0); }, this, m_thread, kWorkerSleepMs, kThreadName, 0, 0);
     if (!started.ok)
         Log(__FILE__, __LINE__, 0, "StartWorkerThread failed: %s", started.message);
     return started.ok;

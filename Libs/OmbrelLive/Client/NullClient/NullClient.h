@@ -48,8 +48,8 @@ public:
     bool IsConnected() const override { return false; }
     int32_t GetUserState() const override { return 0; }
     bool SetServicePlatformTicket(const char* ticket) override;
-    uint32_t QueueDataOperation(const char* owner, const char* key, int32_t operation, uint32_t flags,
-                                const void* data, uint32_t size) override;
+    uint32_t QueueDataOperation(const char* owner, const char* key, int32_t operation, uint32_t flags, const void* data,
+                                uint32_t size) override;
     uint32_t QueueDataEnumerate(const char* owner, uint32_t flags) override;
     uint32_t MatchList(int32_t flags) override;
     uint32_t MatchListTemplate() override;

@@ -20,8 +20,9 @@ Result ChallengeGetDataToValidateReplyMsgHandler::Process(const ReceivedMessage&
 
     // One read per variable, in the reply's order; the first that fails names itself.
     Result read;
-    const auto failed = [&read](const char* shortText, const char* head)
-    { return Fail(__FILE__, __LINE__, shortText, head, &read); };
+    const auto failed = [&read](const char* shortText, const char* head) {
+        return Fail(__FILE__, __LINE__, shortText, head, &read);
+    };
     if (read = vars.GetString("AppName", m_appName); !read.ok)
         return failed("Missing AppName", VALIDATE_HEAD "Missing AppName!");
     if (read = vars.GetString("ChallengeKeyName", m_challengeKeyName); !read.ok)

@@ -20,21 +20,20 @@ Result ChallengeInfoReplyHandler::Process(const ReceivedMessage& message)
         return Fail(__FILE__, __LINE__, "Missing MetadataTable",
                     "ChallengeInfoReplyHandler::Process - Missing MetadataTable!", &read);
     if (read = vars.GetUInt32("RequestID", m_requestId); !read.ok)
-        return Fail(__FILE__, __LINE__, "Missing RequestID",
-                    "ChallengeInfoReplyHandler::Process - Missing RequestID!", &read);
+        return Fail(__FILE__, __LINE__, "Missing RequestID", "ChallengeInfoReplyHandler::Process - Missing RequestID!",
+                    &read);
     uint32_t appNameId = 0;
     if (read = vars.GetUInt32("AppNameID", appNameId); !read.ok)
-        return Fail(__FILE__, __LINE__, "Missing AppNameID",
-                    "ChallengeInfoReplyHandler::Process - Missing AppNameID!", &read);
+        return Fail(__FILE__, __LINE__, "Missing AppNameID", "ChallengeInfoReplyHandler::Process - Missing AppNameID!",
+                    &read);
     m_appName = Variables::StringAt(m_stringTable, appNameId);
     std::list<ChallengeWire> challenges;
     if (read = vars.GetList("ChallengeItems", challenges); !read.ok)
-        return Fail(__FILE__, __LINE__, "Missing Items",
-                    "ChallengeInfoReplyHandler::Process - Missing Items!", &read);
+        return Fail(__FILE__, __LINE__, "Missing Items", "ChallengeInfoReplyHandler::Process - Missing Items!", &read);
     std::vector<KVDataWire> records;
     if (read = vars.GetList("KVData", records); !read.ok)
-        return Fail(__FILE__, __LINE__, "Missing IDs",
-                    "ChallengeInfoReplyHandler::Process - Missing SerializedData!", &read);
+        return Fail(__FILE__, __LINE__, "Missing IDs", "ChallengeInfoReplyHandler::Process - Missing SerializedData!",
+                    &read);
 
     for (const ChallengeWire& wire : challenges)
     {
@@ -43,8 +42,8 @@ Result ChallengeInfoReplyHandler::Process(const ReceivedMessage& message)
         challenge.value64 = Read64(wire.bytes + 4);
         for (int i = 0; i < 3; ++i)
             challenge.values[i] = Read32(wire.bytes + 12 + 4 * i);
-        AppendRange(challenge.records, records, Read32(wire.bytes + 24), Read32(wire.bytes + 28),
-                    m_stringTable, m_metadataTable);
+        AppendRange(challenge.records, records, Read32(wire.bytes + 24), Read32(wire.bytes + 28), m_stringTable,
+                    m_metadataTable);
     }
     return Result::kOK;
 }

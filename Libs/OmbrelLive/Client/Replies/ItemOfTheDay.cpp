@@ -18,19 +18,17 @@ Result ItemOfTheDay::ProcessMessage(const ReceivedMessage& message)
                     "ItemOfTheDay::ProcessMessage - Issue with the StringTable!", &read);
     uint32_t appNameId = 0;
     if (read = vars.GetUInt32("AppNameID", appNameId); !read.ok)
-        return Fail(__FILE__, __LINE__, "Missing AppNameID",
-                    "ItemOfTheDay::ProcessMessage - Missing AppNameID!", &read);
+        return Fail(__FILE__, __LINE__, "Missing AppNameID", "ItemOfTheDay::ProcessMessage - Missing AppNameID!",
+                    &read);
     std::list<ItemWire> items;
     if (read = vars.GetList("Items", items); !read.ok)
-        return Fail(__FILE__, __LINE__, "Missing Items", "ItemOfTheDay::ProcessMessage - Missing Items!",
-                    &read);
+        return Fail(__FILE__, __LINE__, "Missing Items", "ItemOfTheDay::ProcessMessage - Missing Items!", &read);
     if (read = vars.GetList("MetadataTable", m_metadataTable); !read.ok)
         return Fail(__FILE__, __LINE__, "Missing MetadataTable",
                     "ItemOfTheDay::ProcessMessage - Missing \"MetadataTable\"!", &read);
     std::vector<KVDataWire> records;
     if (read = vars.GetList("KVData", records); !read.ok)
-        return Fail(__FILE__, __LINE__, "Missing IDs",
-                    "ItemOfTheDay::ProcessMessage - Missing SerializedData!", &read);
+        return Fail(__FILE__, __LINE__, "Missing IDs", "ItemOfTheDay::ProcessMessage - Missing SerializedData!", &read);
 
     m_appName = Variables::StringAt(m_stringTable, appNameId);
     for (const ItemWire& wire : items)

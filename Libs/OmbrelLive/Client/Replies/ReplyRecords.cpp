@@ -22,8 +22,7 @@ uint64_t Read64(const uint8_t* at)
     return uint64_t(Read32(at)) | uint64_t(Read32(at + 4)) << 32;
 }
 
-void TakeInlineData(const std::vector<uint8_t>& metadata, uint32_t offset, uint32_t size,
-                    std::vector<uint8_t>& out)
+void TakeInlineData(const std::vector<uint8_t>& metadata, uint32_t offset, uint32_t size, std::vector<uint8_t>& out)
 {
     out.clear();
     if (size < 1 || size > kMaxInlineSize || offset == 0 || uint64_t(offset) + size > metadata.size())
@@ -31,8 +30,7 @@ void TakeInlineData(const std::vector<uint8_t>& metadata, uint32_t offset, uint3
     out.assign(metadata.begin() + offset, metadata.begin() + offset + size);
 }
 
-KVRecord Unpack(const KVDataWire& wire, const std::vector<uint8_t>& strings,
-                const std::vector<uint8_t>& metadata)
+KVRecord Unpack(const KVDataWire& wire, const std::vector<uint8_t>& strings, const std::vector<uint8_t>& metadata)
 {
     KVRecord record;
     record.key = Variables::StringAt(strings, Read32(wire.bytes));
@@ -43,8 +41,8 @@ KVRecord Unpack(const KVDataWire& wire, const std::vector<uint8_t>& strings,
     return record;
 }
 
-void AppendRange(std::vector<KVRecord>& out, const std::vector<KVDataWire>& all, uint32_t first,
-                 uint32_t count, const std::vector<uint8_t>& strings, const std::vector<uint8_t>& metadata)
+void AppendRange(std::vector<KVRecord>& out, const std::vector<KVDataWire>& all, uint32_t first, uint32_t count,
+                 const std::vector<uint8_t>& strings, const std::vector<uint8_t>& metadata)
 {
     const uint64_t end = std::min<uint64_t>(uint64_t(first) + count, all.size());
     for (uint64_t index = first; index < end; ++index)

@@ -4,15 +4,18 @@
 
 #include <atomic>
 
-namespace {
+namespace
+{
 
-struct CountJob final : Platform::Job {
+struct CountJob final : Platform::Job
+{
     std::atomic<int>* counter = nullptr;
     void Execute(int32_t) override { counter->fetch_add(1, std::memory_order_relaxed); }
 };
 
 // Records the order in which jobs ran.
-struct OrderJob final : Platform::Job {
+struct OrderJob final : Platform::Job
+{
     std::atomic<int>* clock = nullptr;
     int ranAt = -1;
     void Execute(int32_t) override { ranAt = clock->fetch_add(1, std::memory_order_acq_rel); }
@@ -30,7 +33,8 @@ extern "C" __attribute__((visibility("default"))) int JobExportsScenario()
         Platform::JobSet set;
         std::atomic<int> counter{0};
         CountJob jobs[64];
-        for (CountJob& job : jobs) {
+        for (CountJob& job : jobs)
+        {
             job.counter = &counter;
             EXP_JobManager_AddJob(&job, &set, descriptor);
         }

@@ -4,9 +4,12 @@
 
 extern "C" int32_t EXP_GetLogPath(char16_t* out, const char16_t* name);
 
-extern "C" __attribute__((visibility("default"))) int32_t TestModule_Answer() { return 42; }
+extern "C" __attribute__((visibility("default"))) int32_t TestModule_Answer()
+{
+    return 42;
+}
 
-extern "C" __attribute__((visibility("default"))) int32_t TestModule_GetLogPath(char16_t* out,
-                                                                                 const char16_t* name) {
+extern "C" __attribute__((visibility("default"))) int32_t TestModule_GetLogPath(char16_t* out, const char16_t* name)
+{
     return EXP_GetLogPath(out, name);
 }

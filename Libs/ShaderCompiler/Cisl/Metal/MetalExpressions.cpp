@@ -118,8 +118,7 @@ constexpr UnaryText kUnaryOps[] = {
 static_assert(std::size(kUnaryOps) == 56, "unary codes 0 to 55");
 
 // Three-operand operations by IR code; 0 is the conditional select and 1 multiply-add.
-constexpr const char* kTernaryFunctions[] = {nullptr, nullptr,       "clamp",  "smoothstep",
-                                             "mix",   "faceforward", "refract"};
+constexpr const char* kTernaryFunctions[] = {nullptr, nullptr, "clamp", "smoothstep", "mix", "faceforward", "refract"};
 
 // System values that are parameters of the stage function rather than members of "_in".
 bool IsParameterSystemValue(int32_t id)
@@ -130,9 +129,8 @@ bool IsParameterSystemValue(int32_t id)
 const ObjectType* ObjectOf(const IRValue* value)
 {
     const Type* type = value ? value->m_pType : nullptr;
-    return type && (type->IsReadOnlyResource() || type->IsReadWriteResource())
-               ? static_cast<const ObjectType*>(type)
-               : nullptr;
+    return type && (type->IsReadOnlyResource() || type->IsReadWriteResource()) ? static_cast<const ObjectType*>(type)
+                                                                               : nullptr;
 }
 
 // Whether the value is reached from a constant-buffer member through members and indices.

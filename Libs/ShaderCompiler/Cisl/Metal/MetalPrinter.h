@@ -70,10 +70,7 @@ inline constexpr uint32_t kMetalTypeBoolAsUInt = 4; // booleans as "uint"
 class MetalPrinter final : public IRVisitor, public IRInitializerVisitor
 {
 public:
-    MetalPrinter(CodePrinter& printer, MetalBindingProvider& provider)
-        : m_printer(printer), m_provider(provider)
-    {
-    }
+    MetalPrinter(CodePrinter& printer, MetalBindingProvider& provider) : m_printer(printer), m_provider(provider) {}
 
     // The whole program; false when a binding query answered false (reported, and the text
     // printed so far left in the printer).
@@ -117,8 +114,8 @@ private:
     // texture method( sampler , location   and   [ , offset ] close  then the result selection.
     void BeginSample(const IRSampling& node, const char* method);
     void EndSample(IRValue* offset, const Type* type, const char* close = ") ");
-    void Construct(const char* before, const Type* type, IRValue* const* values, uint64_t count,
-                   uint64_t capacity, const char* after);
+    void Construct(const char* before, const Type* type, IRValue* const* values, uint64_t count, uint64_t capacity,
+                   const char* after);
     void ValueList(IRValue* const* values, uint64_t count);
     void TextureLocation(IRValue* texture, IRValue* location);
     void ResultSelection(const Type* type);

@@ -16,10 +16,9 @@ namespace
 {
 
 constexpr const char* kSystemValueNames[] = {
-    "SV_COVERAGE",    "SV_POSITION",      "SV_VERTEXID",    "SV_INSTANCEID",
-    "SV_PRIMITIVEID", "SV_DEPTH",         "SV_SAMPLEINDEX", "SV_TARGET0",
-    "SV_TARGET1",     "SV_TARGET2",       "SV_TARGET3",     "SV_DispatchThreadID",
-    "SV_GroupID",     "SV_GroupThreadID", "SV_GroupIndex",  "SV_RTSampleCount",
+    "SV_COVERAGE",    "SV_POSITION",      "SV_VERTEXID",   "SV_INSTANCEID",    "SV_PRIMITIVEID", "SV_DEPTH",
+    "SV_SAMPLEINDEX", "SV_TARGET0",       "SV_TARGET1",    "SV_TARGET2",       "SV_TARGET3",     "SV_DispatchThreadID",
+    "SV_GroupID",     "SV_GroupThreadID", "SV_GroupIndex", "SV_RTSampleCount",
 };
 
 constexpr const char* kInterpolationAttributes[] = {
@@ -90,9 +89,8 @@ const Type* Innermost(const Type* type)
 const ObjectType* ObjectOf(const Type* type)
 {
     type = Innermost(type);
-    return type && (type->IsReadOnlyResource() || type->IsReadWriteResource())
-               ? static_cast<const ObjectType*>(type)
-               : nullptr;
+    return type && (type->IsReadOnlyResource() || type->IsReadWriteResource()) ? static_cast<const ObjectType*>(type)
+                                                                               : nullptr;
 }
 
 // Whether a member at any depth (arrays unwrapped) is of the struct type.
@@ -147,8 +145,7 @@ void MetalPrinter::PrintType(const Type* type, uint32_t options)
 {
     if (!type)
         return;
-    const auto scalarName = [options](const ScalarType* scalar)
-    {
+    const auto scalarName = [options](const ScalarType* scalar) {
         if (!scalar)
             return "???";
         return scalar->m_eKind == ScalarKind::Bool && (options & kMetalTypeBoolAsUInt)
@@ -160,15 +157,14 @@ void MetalPrinter::PrintType(const Type* type, uint32_t options)
     else if (type->IsVector())
     {
         const auto* vector = static_cast<const VectorType*>(type);
-        m_printer.Printf((options & kMetalTypePacked) ? "packed_%s%u " : "%s%u ",
-                         scalarName(vector->m_pElement), static_cast<uint32_t>(vector->m_nCount));
+        m_printer.Printf((options & kMetalTypePacked) ? "packed_%s%u " : "%s%u ", scalarName(vector->m_pElement),
+                         static_cast<uint32_t>(vector->m_nCount));
     }
     else if (type->IsMatrix())
     {
         const auto* matrix = static_cast<const MatrixType*>(type);
-        m_printer.Printf("%s%ux%u%s ", scalarName(matrix->m_pElement),
-                         static_cast<uint32_t>(matrix->m_nColumns), static_cast<uint32_t>(matrix->m_nRows),
-                         (options & kMetalTypeRowMatrix) ? "_row" : "");
+        m_printer.Printf("%s%ux%u%s ", scalarName(matrix->m_pElement), static_cast<uint32_t>(matrix->m_nColumns),
+                         static_cast<uint32_t>(matrix->m_nRows), (options & kMetalTypeRowMatrix) ? "_row" : "");
     }
     else if (type->IsStruct())
         m_printer.Printf("%s ", static_cast<const StructType*>(type)->m_pName);
@@ -275,8 +271,7 @@ void MetalPrinter::PrintConstantBufferStructs(const IRModule& program)
             if (const uint32_t alignment = m_provider.GetMemberAlignment(set->m_pName, member.m_pName))
                 m_printer.Printf("alignas(%u) ", alignment);
             PrintDeclaration(member.m_pType, member.m_pName,
-                             kMetalTypePacked | kMetalTypeBoolAsUInt |
-                                 (member.m_bRowMajor ? kMetalTypeRowMatrix : 0));
+                             kMetalTypePacked | kMetalTypeBoolAsUInt | (member.m_bRowMajor ? kMetalTypeRowMatrix : 0));
             m_printer.EndItem();
         }
         m_printer.PrintStructBody();
@@ -289,8 +284,7 @@ void MetalPrinter::PrintStageStruct(const IRModule& program, bool inputs)
     m_printer.Indent();
     m_printer.FlushLine();
     // The Metal attribute of a system-value member; null for one the struct cannot hold.
-    const auto systemValueAttribute = [&](int32_t id) -> const char*
-    {
+    const auto systemValueAttribute = [&](int32_t id) -> const char* {
         switch (id)
         {
         case 0:
@@ -315,8 +309,7 @@ void MetalPrinter::PrintStageStruct(const IRModule& program, bool inputs)
             return nullptr;
         }
     };
-    const auto member = [&](const Type* type, bool systemValue, int32_t id, const char* name, int32_t mode)
-    {
+    const auto member = [&](const Type* type, bool systemValue, int32_t id, const char* name, int32_t mode) {
         if (systemValue)
         {
             if (const char* attribute = systemValueAttribute(id))
@@ -467,8 +460,8 @@ bool MetalPrinter::PrintResourceParameter(const IRVariable& resource, bool readW
             return false;
         }
         m_printer.Write(access);
-        m_printer.Printf("%s%s %s [[buffer(%u)]]", TypedBufferElement(binding.m_nFormat), "*",
-                         resource.m_pName, binding.m_nIndex);
+        m_printer.Printf("%s%s %s [[buffer(%u)]]", TypedBufferElement(binding.m_nFormat), "*", resource.m_pName,
+                         binding.m_nIndex);
     }
     else
     {
@@ -481,9 +474,8 @@ bool MetalPrinter::PrintResourceParameter(const IRVariable& resource, bool readW
             return false;
         }
         const Type* scalar = element && element->IsVector() ? element->GetElementType() : element;
-        const char* scalarName = scalar && scalar->IsScalar()
-                                     ? ScalarKindName(static_cast<const ScalarType*>(scalar)->m_eKind)
-                                     : "???";
+        const char* scalarName =
+            scalar && scalar->IsScalar() ? ScalarKindName(static_cast<const ScalarType*>(scalar)->m_eKind) : "???";
         const int kind = object ? static_cast<int>(object->m_eKind) : -1;
         const bool comparison = (resource.m_nFlags & IRVariable::kFlagComparisonSampled) != 0;
         const char* typeName = comparison ? "???" : "BADCODE";
@@ -499,15 +491,14 @@ bool MetalPrinter::PrintResourceParameter(const IRVariable& resource, bool readW
                 typeName = "texture3d";
             else
                 typeName = "???";
-            m_printer.Printf("%s<%s, access::write> %s [[texture(%u)]]", typeName, scalarName,
-                             resource.m_pName, binding.m_nIndex);
+            m_printer.Printf("%s<%s, access::write> %s [[texture(%u)]]", typeName, scalarName, resource.m_pName,
+                             binding.m_nIndex);
         }
         else
         {
             if (kind >= 0 && kind < static_cast<int>(std::size(kTextureTypes)))
                 typeName = comparison ? kTextureTypes[kind].depth : kTextureTypes[kind].sampled;
-            m_printer.Printf("%s<%s> %s [[texture(%u)]]", typeName, scalarName, resource.m_pName,
-                             binding.m_nIndex);
+            m_printer.Printf("%s<%s> %s [[texture(%u)]]", typeName, scalarName, resource.m_pName, binding.m_nIndex);
         }
     }
     m_printer.EndItem();

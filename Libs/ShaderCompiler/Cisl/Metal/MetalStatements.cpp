@@ -148,8 +148,8 @@ void MetalPrinter::VisitAtomicFetch(IRAtomicFetch* node)
         m_printer.Write(kBadCode);
         return;
     }
-    Emit({node->m_pPrevious, " = ", op == kAtomicExchange ? "atomic_exchange_explicit( (" : kAtomicCalls[op],
-          cast, node->m_pDestination, ") , ", node->m_pValue, ", memory_order_relaxed );\n"});
+    Emit({node->m_pPrevious, " = ", op == kAtomicExchange ? "atomic_exchange_explicit( (" : kAtomicCalls[op], cast,
+          node->m_pDestination, ") , ", node->m_pValue, ", memory_order_relaxed );\n"});
 }
 
 void MetalPrinter::VisitAtomic(IRAtomic* node)
@@ -159,11 +159,10 @@ void MetalPrinter::VisitAtomic(IRAtomic* node)
     if (!cast || op < 0 || op > kAtomicExchange)
         m_printer.Write(kBadCode);
     else if (op == kAtomicExchange) // compare and store
-        Emit({"atomic_compare_exchange_weak_explicit( ", cast, node->m_pDestination, " , &", node->m_pCompare,
-              " , ", node->m_pValue, ", memory_order_relaxed, memory_order_relaxed) ;\n"});
+        Emit({"atomic_compare_exchange_weak_explicit( ", cast, node->m_pDestination, " , &", node->m_pCompare, " , ",
+              node->m_pValue, ", memory_order_relaxed, memory_order_relaxed) ;\n"});
     else
-        Emit({kAtomicCalls[op], cast, node->m_pDestination, ") , ", node->m_pValue,
-              ", memory_order_relaxed );\n"});
+        Emit({kAtomicCalls[op], cast, node->m_pDestination, ") , ", node->m_pValue, ", memory_order_relaxed );\n"});
 }
 
 // One output of a dimensions query: output " = " texture query ");\n"; nothing for a form

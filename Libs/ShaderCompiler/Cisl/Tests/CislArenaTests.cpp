@@ -25,8 +25,7 @@ TEST_P(ArenaChunkSize, FreshArenaTakesTheSmallestChunkThatHoldsRequestAndHeader)
     arena.Destroy();
 }
 
-INSTANTIATE_TEST_SUITE_P(Cisl, ArenaChunkSize,
-                         ::testing::Values(ChunkCase{5000, 8192}, ChunkCase{4064, 4096}));
+INSTANTIATE_TEST_SUITE_P(Cisl, ArenaChunkSize, ::testing::Values(ChunkCase{5000, 8192}, ChunkCase{4064, 4096}));
 
 TEST(CislArena, ResetChunkIsReusedForRequestsThatFitAfterItsHeader)
 {

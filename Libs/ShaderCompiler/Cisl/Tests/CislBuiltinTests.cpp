@@ -45,9 +45,9 @@ private:
     bool m_counters;
 };
 
-const char* const kTypeNames[] = {"float",  "float2", "float3", "float4", "int",  "int2",
-                                  "int3",   "int4",   "uint",   "uint2",  "uint3", "uint4",
-                                  "half4",  "void",   "sampler", "SamplerComparisonState"};
+const char* const kTypeNames[] = {
+    "float", "float2", "float3", "float4", "int",   "int2", "int3",    "int4",
+    "uint",  "uint2",  "uint3",  "uint4",  "half4", "void", "sampler", "SamplerComparisonState"};
 
 std::string TypeName(const CISL::TypeTable& types, const CISL::Type* type)
 {
@@ -244,8 +244,8 @@ TEST(CislObjectMethods, FifthArgumentsAreOffsetsBesideTheirLevelBiasOrReference)
     // Gather's colour forms pick channels 0 to 3, GatherCmp's 4 to 7.
     ASSERT_TRUE(call.Call(call.Method(call.texture, "GatherBlue", 2), {call.texture, call.sampler, call.uv}));
     EXPECT_EQ(static_cast<CISL::IRGather*>(call.context.result)->m_nChannel, 2);
-    ASSERT_TRUE(call.Call(call.Method(call.texture, "GatherCmpAlpha", 3),
-                          {call.texture, call.sampler, call.uv, call.scalar}));
+    ASSERT_TRUE(
+        call.Call(call.Method(call.texture, "GatherCmpAlpha", 3), {call.texture, call.sampler, call.uv, call.scalar}));
     EXPECT_EQ(static_cast<CISL::IRGatherCmp*>(call.context.result)->m_nChannel, 7);
     EXPECT_TRUE(call.sink.messages.empty());
 }
@@ -284,9 +284,9 @@ TEST(CislObjectMethods, IdsFollowTheNames)
         const char* name;
         int32_t id;
     };
-    const Case cases[] = {{"Sample", 0},         {"GatherRed", 6},       {"Gather", 6},
-                          {"GatherCmpRed", 10},  {"GatherCmpAlpha", 13}, {"GetDimensions", 16},
-                          {"Load", 18},          {"Consume", 22},        {"sample", -1}};
+    const Case cases[] = {{"Sample", 0},        {"GatherRed", 6},       {"Gather", 6},
+                          {"GatherCmpRed", 10}, {"GatherCmpAlpha", 13}, {"GetDimensions", 16},
+                          {"Load", 18},         {"Consume", 22},        {"sample", -1}};
     for (const Case& c : cases)
         EXPECT_EQ(CISL::ObjectMethodId(c.name), c.id) << c.name;
 }
@@ -311,7 +311,8 @@ TEST(CislIntrinsics, DegreesAndRadiansAreProductsWithAFloatConstant)
     };
     for (const Case& c : {Case{14, "degrees", 0x42652EE0u}, Case{24, "radians", 0x3C8EFA35u}})
     {
-        const BuiltinFunction* record = CISL::InitUnaryIntrinsicWithParameter(call.Record(), c.id, c.name, float3, float3);
+        const BuiltinFunction* record =
+            CISL::InitUnaryIntrinsicWithParameter(call.Record(), c.id, c.name, float3, float3);
         ASSERT_TRUE(call.Call(record, {angle})) << c.name;
         auto* product = static_cast<CISL::IRBinaryOp*>(call.context.result);
         EXPECT_EQ(product->m_nOperation, 2) << c.name;
@@ -344,9 +345,9 @@ TEST(CislIntrinsics, IdsBecomeTheirOperationCodes)
         int32_t code; // -1: the call is refused
     };
     const Case cases[] = {
-        {1, 0, 5},   {1, 13, 18}, {1, 15, 19}, {1, 23, 27}, {1, 25, 28}, {1, 46, 49}, {1, 47, -1}, {1, -1, -1},
-        {2, 0, 4},   {2, 1, 19},  {2, 8, 26},  {2, 9, 27},  {2, 10, -1},
-        {3, 0, 1},   {3, 1, 1},   {3, 2, 2},   {3, 6, 6},   {3, 7, -1},
+        {1, 0, 5},   {1, 13, 18}, {1, 15, 19}, {1, 23, 27}, {1, 25, 28}, {1, 46, 49},
+        {1, 47, -1}, {1, -1, -1}, {2, 0, 4},   {2, 1, 19},  {2, 8, 26},  {2, 9, 27},
+        {2, 10, -1}, {3, 0, 1},   {3, 1, 1},   {3, 2, 2},   {3, 6, 6},   {3, 7, -1},
     };
     for (const Case& t : cases)
     {

@@ -69,7 +69,8 @@ std::string ValueText(const CISL::IRValue* value)
     if (auto* v = dynamic_cast<const IRConstantSetMember*>(value))
         return std::string(v->m_pSet->m_pName) + "::" + v->m_pEntry->m_pName;
     if (auto* v = dynamic_cast<const IRBinaryOp*>(value))
-        return "bin" + std::to_string(v->m_nOperation) + "(" + ValueText(v->m_pLeft) + ", " + ValueText(v->m_pRight) + ")";
+        return "bin" + std::to_string(v->m_nOperation) + "(" + ValueText(v->m_pLeft) + ", " + ValueText(v->m_pRight) +
+               ")";
     if (auto* v = dynamic_cast<const IRUnaryOp*>(value))
         return "un" + std::to_string(v->m_nOperation) + "(" + ValueText(v->m_pOperand) + ")";
     if (auto* v = dynamic_cast<const IRConvert*>(value))
@@ -95,7 +96,8 @@ std::string ValueText(const CISL::IRValue* value)
     if (auto* v = dynamic_cast<const IRBufferLoad*>(value))
         return "load(" + ValueText(v->m_pResource) + ", " + ValueText(v->m_pIndex) + ")";
     if (auto* v = dynamic_cast<const IRSample*>(value))
-        return "sample(" + ValueText(v->m_pTexture) + ", " + ValueText(v->m_pSampler) + ", " + ValueText(v->m_pCoordinates) + ")";
+        return "sample(" + ValueText(v->m_pTexture) + ", " + ValueText(v->m_pSampler) + ", " +
+               ValueText(v->m_pCoordinates) + ")";
     return "?";
 }
 
@@ -136,14 +138,17 @@ std::string BlockText(const CISL::StatementBlock* block)
         else if (auto* s = dynamic_cast<const IRBarrier*>(statement))
             text += "barrier" + std::to_string(s->m_nScope) + (s->m_bGroupSync ? " sync" : "");
         else if (auto* s = dynamic_cast<const IRSinCos*>(statement))
-            text += "sincos(" + ValueText(s->m_pAngle) + ", " + ValueText(s->m_pSine) + ", " + ValueText(s->m_pCosine) + ")";
+            text += "sincos(" + ValueText(s->m_pAngle) + ", " + ValueText(s->m_pSine) + ", " + ValueText(s->m_pCosine) +
+                    ")";
         else if (auto* s = dynamic_cast<const IRGetDimensions*>(statement))
-            text += "dims(" + ValueText(s->m_pResource) + ", " + ValueText(s->m_pWidth) + ", " + ValueText(s->m_pHeight) + ")";
+            text += "dims(" + ValueText(s->m_pResource) + ", " + ValueText(s->m_pWidth) + ", " +
+                    ValueText(s->m_pHeight) + ")";
         else if (auto* s = dynamic_cast<const IRStoreTexture*>(statement))
             text += "store(" + ValueText(s->m_pResource) + ", " + ValueText(s->m_pCoordinates) + ", " +
                     ValueText(s->m_pValue) + ")";
         else if (auto* s = dynamic_cast<const IRStoreBuffer*>(statement))
-            text += "store(" + ValueText(s->m_pResource) + ", " + ValueText(s->m_pIndex) + ", " + ValueText(s->m_pValue) + ")";
+            text += "store(" + ValueText(s->m_pResource) + ", " + ValueText(s->m_pIndex) + ", " +
+                    ValueText(s->m_pValue) + ")";
         else
             text += "?";
     }
@@ -217,7 +222,9 @@ std::vector<std::pair<std::string, CISL::Stage>> MutatedShaders()
             {
                 const size_t at = random() % tokens.size();
                 const auto classOf = [](const std::string& token) {
-                    return std::isdigit(static_cast<unsigned char>(token[0])) ? 0 : std::isalpha(static_cast<unsigned char>(token[0])) || token[0] == '_' ? 1 : 2;
+                    return std::isdigit(static_cast<unsigned char>(token[0]))                      ? 0
+                           : std::isalpha(static_cast<unsigned char>(token[0])) || token[0] == '_' ? 1
+                                                                                                   : 2;
                 };
                 switch (random() % 4)
                 {

@@ -17,7 +17,10 @@ namespace CislCompileTest
 class RecordingSink : public CISL::MessageSink
 {
 public:
-    void InternalError(const char*, int, const char* text) override { messages.push_back(std::string("internal: ") + text); }
+    void InternalError(const char*, int, const char* text) override
+    {
+        messages.push_back(std::string("internal: ") + text);
+    }
     void Error(const char*, int, const char* text) override { messages.push_back(text); }
     void Warning(const char*, int, const char* text) override { warnings.push_back(text); }
     std::string First() const { return messages.empty() ? "" : messages[0]; }

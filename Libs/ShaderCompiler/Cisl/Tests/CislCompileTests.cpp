@@ -17,8 +17,9 @@ using CISL::Stage;
 TEST(CislCompile, ShaderIsPreprocessedAndLowered)
 {
     Session session;
-    ProgramPtr program = session.Compile("#define SCALE 2\n"
-                                         "float4 main(float4 c : COLOR) : SV_Target { float4 t = c * SCALE; return t; }");
+    ProgramPtr program =
+        session.Compile("#define SCALE 2\n"
+                        "float4 main(float4 c : COLOR) : SV_Target { float4 t = c * SCALE; return t; }");
     ASSERT_TRUE(program) << session.sink.First();
     EXPECT_EQ(MainBlockText(program->Module()), "c <- in:COLOR; t = bin2(c, cvt(vec(2))); sv7 <- t");
     EXPECT_EQ(program->GetStage(), Stage::Pixel);
@@ -27,7 +28,7 @@ TEST(CislCompile, ShaderIsPreprocessedAndLowered)
 TEST(CislCompile, AFailureAtEachStepGivesNullAndAMessage)
 {
     const char* const sources[] = {
-        "#if 1\nfloat4 main() : SV_Target { return 1; }\n",                 // preprocessing: unterminated #if
+        "#if 1\nfloat4 main() : SV_Target { return 1; }\n",                  // preprocessing: unterminated #if
         "float4 main( : SV_Target { return 1; }",                            // parsing
         "float4 main() : SV_Target { return missing; }",                     // analysis
         "float4 other() : SV_Target { return 1; }",                          // lowering: no entry
@@ -47,7 +48,8 @@ TEST(CislCompile, AFailureAtEachStepGivesNullAndAMessage)
 TEST(CislCompile, ProgramsOfOneCompilerAreIndependent)
 {
     Session session;
-    ProgramPtr pixel = session.Compile("Texture2D<float4> t; float4 main(float4 c : COLOR) : SV_Target { return t[uint2(0, 0)] * c; }");
+    ProgramPtr pixel = session.Compile(
+        "Texture2D<float4> t; float4 main(float4 c : COLOR) : SV_Target { return t[uint2(0, 0)] * c; }");
     ASSERT_TRUE(pixel) << session.sink.First();
     ProgramPtr compute = session.Compile("groupshared float g[16]; groupshared float4 h; RWBuffer<float> o; "
                                          "[numthreads(8, 4, 1)] void main(uint3 id : SV_GroupThreadID) "
@@ -74,7 +76,8 @@ TEST(CislCompile, ProgramsOfOneCompilerAreIndependent)
     std::vector<uint32_t> sizes(count + 1, 0);
     EXPECT_EQ(compute->GetGroupSharedSizes(sizes.data()), count);
     EXPECT_EQ(sizes, (std::vector<uint32_t>{64, 16, 0}));
-    EXPECT_EQ(MainBlockText(compute->Module()), "id <- sv13; g[id.x] = cvt(id.y); h = vec(g[id.y]); store(o, id.x, h.x)");
+    EXPECT_EQ(MainBlockText(compute->Module()),
+              "id <- sv13; g[id.x] = cvt(id.y); h = vec(g[id.y]); store(o, id.x, h.x)");
     EXPECT_TRUE(compute->UsesRWResource("o"));
 }
 
@@ -111,8 +114,8 @@ TEST(CislCompile, UsageQueriesReportWhatTheShaderReferences)
         const char* name;
         uint32_t components;
     };
-    for (const Count& c : {Count{"POSITION", 4}, Count{"WEIGHTS", 1}, Count{"TEXCOORD0", 2}, Count{"texcoord0", 0},
-                           Count{"NORMAL", 0}})
+    for (const Count& c :
+         {Count{"POSITION", 4}, Count{"WEIGHTS", 1}, Count{"TEXCOORD0", 2}, Count{"texcoord0", 0}, Count{"NORMAL", 0}})
         EXPECT_EQ(program->GetInputComponentCount(c.name), c.components) << c.name;
 }
 
@@ -145,7 +148,8 @@ public:
 
 TEST(CislCompile, RefusedAllocationsFailTheCompileWithAMessage)
 {
-    const char* source = "Texture2D<float4> t; float4 main(float4 c : COLOR) : SV_Target { return t[uint2(1, 2)] * c; }";
+    const char* source =
+        "Texture2D<float4> t; float4 main(float4 c : COLOR) : SV_Target { return t[uint2(1, 2)] * c; }";
     BudgetAllocator allocator;
     bool compiled = false;
     for (uint32_t budget = 1; budget < 64 && !compiled; ++budget)

@@ -121,10 +121,12 @@ TEST(CislDeclarations, ProgramsAndTheirFirstMessage)
         {"void f() { switch (1) { } }", "1: switch statements are not implemented."},
         {"void f() { 1 = 2; }", "1: L-Value is required"},
         {"void f() { float3 v = 0; v = float2(1, 2); }", "1: Incompatible types in assignment"},
-        {"static const float k = 1; cbuffer C { float k; };", "1: CB member: 'k' conflicts with a previously defined variable"},
+        {"static const float k = 1; cbuffer C { float k; };",
+         "1: CB member: 'k' conflicts with a previously defined variable"},
         {"cbuffer C { float a; float a; };", "1: Redefinition of CB member: 'a'"},
         {"[numthreads(1025, 1, 1)] void cs() { }", "internal 1: Number of threads must be between 0 and 1024"},
-        {"[numthreads(32, 32, 2)] void cs() { }", "internal 1: Total number of threads cannot exceed 1024.  2048 is too many"},
+        {"[numthreads(32, 32, 2)] void cs() { }",
+         "internal 1: Total number of threads cannot exceed 1024.  2048 is too many"},
         {"[numthreads(1, 1, 1, 1)] void cs() { }", "internal 1: Too many dimensions in 'numthreads'"},
         {"void f(float a) { a = a + 1; }", ""},
         {"static inline const float k = 1;", "internal 1: Unknown qualifier spotted: 'inline'"},
@@ -197,7 +199,8 @@ TEST(CislDeclarations, GlobalsResolveTheirTypes)
                     "a[2][3] = { { 1, 2, 3 }, { 4, 5, 6 } };");
     ASSERT_TRUE(program.ok) << (program.sink.messages.empty() ? "" : program.sink.messages[0]);
     auto* texture = program.Top<CISL::VariableDecl>(0);
-    EXPECT_EQ(texture->type, program.types.GetObjectType(CISL::ObjectKind::Texture2D, program.types.FindType("float4")));
+    EXPECT_EQ(texture->type,
+              program.types.GetObjectType(CISL::ObjectKind::Texture2D, program.types.FindType("float4")));
     auto* buffer = program.Top<CISL::VariableDecl>(1);
     EXPECT_EQ(buffer->type->GetElementType(), program.types.FindType("float2"));
     auto* matrix = CISL::NodeOf<CISL::VariableDecl>(program.Top<CISL::ConstantBufferDecl>(2)->link.Child(0));
@@ -210,9 +213,9 @@ TEST(CislDeclarations, GlobalsResolveTheirTypes)
     EXPECT_EQ(static_cast<const CISL::ArrayType*>(array)->m_nCount, 2u);
     EXPECT_EQ(static_cast<const CISL::ArrayType*>(array->GetElementType())->m_nCount, 3u);
     EXPECT_EQ(matrix->qualifiers, CISL::QUALIFIER_ROW_MAJOR | CISL::QUALIFIER_IN | CISL::QUALIFIER_LINEAR);
-    EXPECT_EQ(program.Top<CISL::VariableDecl>(3)->qualifiers,
-              CISL::QUALIFIER_STATIC | CISL::QUALIFIER_CONST | CISL::QUALIFIER_IN | CISL::QUALIFIER_COLUMN_MAJOR |
-                  CISL::QUALIFIER_LINEAR);
+    EXPECT_EQ(program.Top<CISL::VariableDecl>(3)->qualifiers, CISL::QUALIFIER_STATIC | CISL::QUALIFIER_CONST |
+                                                                  CISL::QUALIFIER_IN | CISL::QUALIFIER_COLUMN_MAJOR |
+                                                                  CISL::QUALIFIER_LINEAR);
 }
 
 TEST(CislStatements, LoopsConditionsAndAssignmentsKeepTheirParts)
@@ -365,9 +368,9 @@ TEST(CislAnalysisHostile, MutatedShadersGiveAMessageOrATreeAndTheAnalyserStaysSo
         return (seed >> 8) % range;
     };
     // Names and numbers swapped for others keep most texts parsing, so the analysis sees them.
-    const char* const replacements[] = {"sum",  "input", "x",      "tint",   "time", "weights", "albedo",
-                                        "i",    "_a",    "1",      "1.5",    "0x7",  "colour",  "Brightness",
-                                        "rgb",  "uv",    "offset", "linearSampler", "true", "VertexOut", "main"};
+    const char* const replacements[] = {"sum", "input", "x",      "tint",          "time", "weights",   "albedo",
+                                        "i",   "_a",    "1",      "1.5",           "0x7",  "colour",    "Brightness",
+                                        "rgb", "uv",    "offset", "linearSampler", "true", "VertexOut", "main"};
     std::vector<uint32_t> words;
     for (uint32_t i = 0; i < tokens.size(); ++i)
         if (std::isalnum(static_cast<unsigned char>(tokens[i][0])) || tokens[i][0] == '_')

@@ -18,14 +18,17 @@ namespace CislExpressionTests
 class RecordingSink : public CISL::MessageSink
 {
 public:
-    void InternalError(const char*, int, const char* text) override { messages.push_back(std::string("internal: ") + text); }
+    void InternalError(const char*, int, const char* text) override
+    {
+        messages.push_back(std::string("internal: ") + text);
+    }
     void Error(const char*, int, const char* text) override { messages.push_back(text); }
     void Warning(const char*, int, const char* text) override { messages.push_back(std::string("warning: ") + text); }
     std::vector<std::string> messages;
 };
 
-const char* const kTypeNames[] = {"bool", "bool3", "int", "int3", "uint", "half", "float", "float2",
-                                  "float3", "float4", "float4x4", "bool4x4", "void"};
+const char* const kTypeNames[] = {"bool",   "bool3",  "int",    "int3",     "uint",    "half", "float",
+                                  "float2", "float3", "float4", "float4x4", "bool4x4", "void"};
 
 // Variables the snippets use, with their types; k is const.
 struct Known
@@ -33,8 +36,8 @@ struct Known
     const char* name;
     const char* type;
 };
-constexpr Known kKnown[] = {{"i", "int"},     {"u", "uint"},  {"f", "float"},       {"f2", "float2"},
-                            {"f3", "float3"}, {"i3", "int3"}, {"b", "bool"},        {"m", "float4x4"},
+constexpr Known kKnown[] = {{"i", "int"},     {"u", "uint"},  {"f", "float"},  {"f2", "float2"},
+                            {"f3", "float3"}, {"i3", "int3"}, {"b", "bool"},   {"m", "float4x4"},
                             {"x", "float4"},  {"k", "float"}, {"arr", "float"}};
 
 struct Analysis
@@ -133,8 +136,8 @@ void Check(const Case* cases, size_t count)
         const Case& c = cases[i];
         Analysis analysis;
         CISL::Expression* e = analysis.Analyze(c.expression);
-        const std::string got = e ? analysis.Dump(e)
-                                  : (analysis.sink.messages.empty() ? "(nothing)" : analysis.sink.messages[0]);
+        const std::string got =
+            e ? analysis.Dump(e) : (analysis.sink.messages.empty() ? "(nothing)" : analysis.sink.messages[0]);
         EXPECT_EQ(got, c.result) << c.expression;
         if (e)
         {
@@ -279,12 +282,15 @@ TEST(CislExpressions, InitializerListsFollowTheDeclaredShape)
         CISL::ParseNode* root = CISL::Parse(analysis.arena, analysis.list, analysis.sink);
         ASSERT_NE(root, nullptr) << c.initializer;
         const CISL::ParseNode* initializer = CISL::ParseNode::FindPath(
-            root, "toplevel_declaration_list:scope_declaration:declaration:variable_declaration:variable_declaration_base:"
-                  "variable_declarator_list:variable_declarator:initializer");
+            root,
+            "toplevel_declaration_list:scope_declaration:declaration:variable_declaration:variable_declaration_base:"
+            "variable_declarator_list:variable_declarator:initializer");
         ASSERT_NE(initializer, nullptr) << c.initializer;
         CISL::Expression* e = analysis.analyzer.AnalyzeInitializer(initializer, &analysis.analyzer.root,
                                                                    analysis.types.FindType(c.type), "v");
-        std::string got = e ? analysis.Dump(e) : analysis.sink.messages.empty() ? "(nothing)" : analysis.sink.messages[0];
+        std::string got = e                                ? analysis.Dump(e)
+                          : analysis.sink.messages.empty() ? "(nothing)"
+                                                           : analysis.sink.messages[0];
         if (e && e->Kind() == CISL::ExprKind::InitializerList)
         {
             got = got.substr(0, got.find('('));

@@ -90,8 +90,7 @@ TEST(CislFactory, SamplingArgumentLayouts)
     EXPECT_EQ(module.MakeSampleLevel(float4, withOffset, 3), nullptr) << "too few arguments";
 
     // Load splits its location: coordinates .xy, slice .z and mip level .w on array textures.
-    CISL::IRValue* array =
-        module.MakeResource(types.GetObjectType(ObjectKind::Texture2DArray, float4), "layers");
+    CISL::IRValue* array = module.MakeResource(types.GetObjectType(ObjectKind::Texture2DArray, float4), "layers");
     CISL::IRValue* location = module.MakeLocal(types.FindType("int4"), "location");
     CISL::IRValue* load[] = {array, location};
     auto* loaded = static_cast<CISL::IRTextureLoad*>(module.MakeTextureLoadOp(float4, load, 2));
@@ -103,8 +102,7 @@ TEST(CislFactory, SamplingArgumentLayouts)
 
     CISL::IRValue* compare[] = {texture, sampler, uv, level};
     ASSERT_NE(module.MakeSampleCmp(float4, compare, 4, true), nullptr);
-    EXPECT_EQ(static_cast<CISL::IRVariable*>(texture)->m_nFlags & CISL::IRVariable::kFlagComparisonSampled,
-              1u);
+    EXPECT_EQ(static_cast<CISL::IRVariable*>(texture)->m_nFlags & CISL::IRVariable::kFlagComparisonSampled, 1u);
 }
 
 TEST(CislFactory, ReadWriteArrayTextureStoresAndLoadsSplitTheSlice)
@@ -113,8 +111,7 @@ TEST(CislFactory, ReadWriteArrayTextureStoresAndLoadsSplitTheSlice)
     CISL::TypeTable& types = module.m_types;
     const CISL::Type* float4 = types.FindType("float4");
     const CISL::Type* uint3 = types.FindType("uint3");
-    CISL::IRVariable* target =
-        module.MakeRWResource(types.GetObjectType(ObjectKind::RWTexture2DArray, float4), "out");
+    CISL::IRVariable* target = module.MakeRWResource(types.GetObjectType(ObjectKind::RWTexture2DArray, float4), "out");
     CISL::IRValue* where = module.MakeLocal(uint3, "where");
     CISL::IRValue* value = module.MakeLocal(float4, "value");
     CISL::StatementBlock* block = module.NewBlock();
@@ -137,11 +134,9 @@ TEST(CislFactory, ReadWriteArrayTextureStoresAndLoadsSplitTheSlice)
     ASSERT_NE(load->m_pSlice, nullptr);
     EXPECT_EQ(static_cast<CISL::IRSwizzle*>(load->m_pSlice)->m_swizzle.m_aComponents[0], 2);
 
-    CISL::IRVariable* readOnly =
-        module.MakeResource(types.GetObjectType(ObjectKind::Texture2D, float4), "in");
+    CISL::IRVariable* readOnly = module.MakeResource(types.GetObjectType(ObjectKind::Texture2D, float4), "in");
     CISL::IRValue* uv = module.MakeLocal(types.FindType("uint2"), "uv");
-    EXPECT_EQ(module.AddStore(block, module.MakeIndex(readOnly, uv), value), nullptr)
-        << "a Texture2D is read-only";
+    EXPECT_EQ(module.AddStore(block, module.MakeIndex(readOnly, uv), value), nullptr) << "a Texture2D is read-only";
     EXPECT_EQ(module.MakeResourceLoad(float4, readOnly, uv), nullptr);
     EXPECT_EQ(block->Count(), 1u);
 }
@@ -156,8 +151,7 @@ TEST(CislFactory, GetDimensionsFormsByKind)
     CISL::IRValue* d = module.MakeLocal(types.FindType("uint"), "d");
     CISL::IRValue* n = module.MakeLocal(types.FindType("uint"), "n");
     CISL::StatementBlock* block = module.NewBlock();
-    auto texture = [&](ObjectKind kind)
-    { return module.MakeResource(types.GetObjectType(kind, float4), "t"); };
+    auto texture = [&](ObjectKind kind) { return module.MakeResource(types.GetObjectType(kind, float4), "t"); };
 
     CISL::IRValue* twoD[] = {texture(ObjectKind::Texture2D), w, h};
     auto* plain = module.AddGetDimensions(block, twoD, 3);
@@ -174,8 +168,7 @@ TEST(CislFactory, GetDimensionsFormsByKind)
 
     CISL::IRValue* mip = module.GetConstant(ConstantValue::UInt(1));
     CISL::IRValue* threeDWithMip[] = {texture(ObjectKind::Texture3D), mip, w, h, d, n};
-    EXPECT_EQ(module.AddGetDimensions(block, threeDWithMip, 6), nullptr)
-        << "no lowering for the mip form of 3D";
+    EXPECT_EQ(module.AddGetDimensions(block, threeDWithMip, 6), nullptr) << "no lowering for the mip form of 3D";
     CISL::IRValue* buffer[] = {texture(ObjectKind::Buffer), w};
     EXPECT_EQ(module.AddGetDimensions(block, buffer, 2), nullptr);
     EXPECT_EQ(block->Count(), 2u);
@@ -211,8 +204,7 @@ TEST(CislPruning, UnusedEntriesLeaveTheLists)
     const CISL::Type* float4 = types.FindType("float4");
     CISL::IRVariable* used = module.MakeLocal(float4, "used");
     CISL::IRVariable* unused = module.MakeLocal(float4, "unused");
-    CISL::IRVariable* sampled =
-        module.MakeResource(types.GetObjectType(ObjectKind::Texture2D, float4), "sampled");
+    CISL::IRVariable* sampled = module.MakeResource(types.GetObjectType(ObjectKind::Texture2D, float4), "sampled");
     CISL::IRVariable* idle = module.MakeResource(types.GetObjectType(ObjectKind::Texture2D, float4), "idle");
     CISL::IRVariable* sampler = module.MakeSampler(types.SamplerState(), "smp");
     CISL::IRInput* uv = module.MakeInput(types.FindType("float2"), "TEXCOORD0", 0);
@@ -225,8 +217,8 @@ TEST(CislPruning, UnusedEntriesLeaveTheLists)
 
     CISL::IRValue* arguments[] = {sampled, sampler, uv};
     CISL::IRValue* sample = module.MakeSample(float4, arguments, 3);
-    CISL::IRValue* tinted = module.MakeBinaryOp(float4, static_cast<int32_t>(CISL::BinaryOp::Multiply),
-                                                sample, module.FindConstantSetMember("Frame", "tint"));
+    CISL::IRValue* tinted = module.MakeBinaryOp(float4, static_cast<int32_t>(CISL::BinaryOp::Multiply), sample,
+                                                module.FindConstantSetMember("Frame", "tint"));
     module.AddAssign(&module.m_mainBlock, used, tinted);
     module.AddOutputAssign(&module.m_mainBlock, color, used);
     module.PruneUnused();

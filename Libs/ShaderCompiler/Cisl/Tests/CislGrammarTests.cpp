@@ -44,8 +44,7 @@ TEST(CislGrammar, TablesHaveTheGrammarsSize)
 TEST(CislGrammar, ReaderTokensMapToTheTerminalsNamedAlike)
 {
     for (int32_t code = CISL::T_IDENTIFIER; code <= CISL::T_UINT4X4; ++code)
-        EXPECT_STREQ(Tables().symbolNames[VYK::LalrTerminalOfToken(Tables(), code)],
-                     CISL::TerminalName(code));
+        EXPECT_STREQ(Tables().symbolNames[VYK::LalrTerminalOfToken(Tables(), code)], CISL::TerminalName(code));
     // One-character operators follow the named terminals in the order messages list them.
     const char operators[] = "().,-!~*/%+<>&^|?:=[]{};";
     for (uint32_t i = 0; operators[i]; ++i)
@@ -80,8 +79,7 @@ TEST(CislGrammar, KeptConflictsAreTheCastAndRegisterCells)
         else
         {
             // A name in parentheses: an expression or a cast's type.
-            EXPECT_TRUE(static_cast<uint32_t>(c.terminal) == close ||
-                        static_cast<uint32_t>(c.terminal) == bracket);
+            EXPECT_TRUE(static_cast<uint32_t>(c.terminal) == close || static_cast<uint32_t>(c.terminal) == bracket);
             EXPECT_STREQ(RuleLhs(c.first), "identifier_extended");
             EXPECT_STREQ(RuleLhs(c.second), "typename_for_cast");
             ++castCells;
@@ -120,12 +118,11 @@ TEST(CislGrammar, BisonAgreesOnStatesAndConflicts)
     if (std::system("bison --version > /dev/null 2>&1") != 0)
         GTEST_SKIP() << "bison is not installed; the tables are not checked against it";
     TemporaryWorkingFolder folder;
-    const std::string generate = std::string(PYTHON3_EXECUTABLE) + " " + LALR_GEN_SCRIPT + " " +
-                                 CISL_GRAMMAR + " tables.cpp kCislTables --bison cisl.y 2> generator.log";
+    const std::string generate = std::string(PYTHON3_EXECUTABLE) + " " + LALR_GEN_SCRIPT + " " + CISL_GRAMMAR +
+                                 " tables.cpp kCislTables --bison cisl.y 2> generator.log";
     ASSERT_EQ(std::system(generate.c_str()), 0) << ReadText("generator.log");
     // bison fails unless it finds the same two shift/reduce and two reduce/reduce conflicts.
-    ASSERT_EQ(std::system("bison --report=state -o cisl.tab.c cisl.y > bison.log 2>&1"), 0)
-        << ReadText("bison.log");
+    ASSERT_EQ(std::system("bison --report=state -o cisl.tab.c cisl.y > bison.log 2>&1"), 0) << ReadText("bison.log");
     const std::string report = ReadText("cisl.output");
     const std::regex stateLine("\nState [0-9]+\n");
     const auto states =
@@ -175,8 +172,7 @@ TEST(CislSyntaxMessage, NamesTheLookaheadAndUpToFourExpectedTerminals)
     for (const Case& c : cases)
     {
         char buffer[256];
-        ASSERT_TRUE(
-            CISL::FormatSyntaxError(Tables(), c.state, Terminal(c.lookahead), buffer, sizeof(buffer)));
+        ASSERT_TRUE(CISL::FormatSyntaxError(Tables(), c.state, Terminal(c.lookahead), buffer, sizeof(buffer)));
         EXPECT_STREQ(buffer, c.message);
     }
 }
@@ -193,8 +189,7 @@ TEST(CislSyntaxMessage, StateThatReducesWithoutReadingAndShortBuffer)
     EXPECT_STREQ(buffer, "syntax error");
 
     char small[20];
-    EXPECT_FALSE(
-        CISL::FormatSyntaxError(Tables(), StateAfter({CISL::T_STRUCT}), Terminal(';'), small, sizeof(small)));
+    EXPECT_FALSE(CISL::FormatSyntaxError(Tables(), StateAfter({CISL::T_STRUCT}), Terminal(';'), small, sizeof(small)));
 }
 
 } // namespace CislGrammarTests

@@ -27,8 +27,7 @@ TEST(CislSwizzle, ValidityByTypeAndLength)
         {"wzyx", "float4", true}, {"q", "float4", false},     {"", "float4", false},
     };
     for (const SwizzleCase& c : cases)
-        EXPECT_EQ(CISL::IsValidSwizzle(c.text, table.FindType(c.type)), c.valid)
-            << c.text << " on " << c.type;
+        EXPECT_EQ(CISL::IsValidSwizzle(c.text, table.FindType(c.type)), c.valid) << c.text << " on " << c.type;
 }
 
 TEST(CislSwizzle, ParseAndPrintKeepComponents)

@@ -30,7 +30,10 @@ struct Message
 class RecordingSink : public CISL::MessageSink
 {
 public:
-    void InternalError(const char* file, int line, const char* text) override { messages.push_back({file, line, text}); }
+    void InternalError(const char* file, int line, const char* text) override
+    {
+        messages.push_back({file, line, text});
+    }
     void Error(const char* file, int line, const char* text) override { messages.push_back({file, line, text}); }
     void Warning(const char* file, int line, const char* text) override { messages.push_back({file, line, text}); }
     std::vector<Message> messages;
@@ -118,12 +121,14 @@ TEST(CislParseTree, NodeShapesOfSmallTexts)
     const ShapeCase cases[] = {
         // The else belongs to the inner if.
         {IN_FUNCTION("if (a) if (b) x = 1; else x = 2;"), "if_statement",
-         "if_statement(" ID("a") " statement(if_statement(" ID("b") " " ASSIGN("x", NUM("1")) " " ASSIGN("x", NUM("2")) ")))"},
+         "if_statement(" ID("a") " statement(if_statement(" ID("b") " " ASSIGN("x", NUM("1")) " " ASSIGN(
+             "x", NUM("2")) ")))"},
         {IN_FUNCTION("if (a) x = 1;"), "if_statement", "if_statement(" ID("a") " " ASSIGN("x", NUM("1")) ")"},
         {IN_FUNCTION("if (a) x = 1; else x = 2;"), "if_statement",
          "if_statement(" ID("a") " " ASSIGN("x", NUM("1")) " " ASSIGN("x", NUM("2")) ")"},
         // Type keywords and the generic vector.
-        {"float3x4 m;", "declaration_specifiers", "declaration_specifiers(type(simple_type(float_matrix_type(float3x4))))"},
+        {"float3x4 m;", "declaration_specifiers",
+         "declaration_specifiers(type(simple_type(float_matrix_type(float3x4))))"},
         {"unorm float4 c;", "declaration_specifiers",
          "declaration_specifiers(type(simple_type(float_vector_type(float_qualifier(unorm) float4))))"},
         {"vector<float, 3> v;", "type", "type(simple_type(vector_type(vector float_scalar_type(float) 3)))"},
@@ -139,11 +144,13 @@ TEST(CislParseTree, NodeShapesOfSmallTexts)
          "method_declarator(identifier(f) parameter_list("
          "parameter_declaration(parameter_type(simple_type(float_scalar_type(float))) indexable_identifier(identifier(a))) "
          "parameter_declaration(parameter_qualifier_list(parameter_qualifier(in)) parameter_type(simple_type(int_scalar_type(int))) "
-         "indexable_identifier(identifier(b) rank_specifier_list(" NUM("2") ")) "
-         "parameter_qualifier_post(= initializer(" NUM("1") ") semantic_list(semantic(identifier(B)))))))"},
+         "indexable_identifier(identifier(b) rank_specifier_list(" NUM(
+             "2") ")) "
+                  "parameter_qualifier_post(= initializer(" NUM("1") ") semantic_list(semantic(identifier(B)))))))"},
         // A lone semicolon at top level and as a statement.
         {";", nullptr, "shader(toplevel_declaration_list(empty_statement()))"},
-        {IN_FUNCTION(";"), "block_statement_list", "block_statement_list(statement(expression_statement(empty_statement())))"},
+        {IN_FUNCTION(";"), "block_statement_list",
+         "block_statement_list(statement(expression_statement(empty_statement())))"},
         // Argument lists: empty, listed, and one that starts with its separator.
         {IN_FUNCTION("g();"), "method_invoke_expression", "method_invoke_expression(" ID("g") ")"},
         {IN_FUNCTION("g(a, 2);"), "method_invoke_expression",
@@ -151,35 +158,40 @@ TEST(CislParseTree, NodeShapesOfSmallTexts)
         {IN_FUNCTION("g(, a);"), "method_invoke_expression",
          "method_invoke_expression(" ID("g") " argument_expression_list(" ID("a") "))"},
         {IN_FUNCTION("x = float4(1, 2, 3, 4).xy;"), "member_reference_expression",
-         "member_reference_expression(method_invoke_expression(simple_type(float_vector_type(float4)) argument_expression_list("
-         NUM("1") " " NUM("2") " " NUM("3") " " NUM("4") ")) xy)"},
+         "member_reference_expression(method_invoke_expression(simple_type(float_vector_type(float4)) argument_expression_list(" NUM(
+             "1") " " NUM("2") " " NUM("3") " " NUM("4") ")) xy)"},
         // Initialiser lists with and without the trailing comma are the same node.
         {"float a[2] = {1, 2};", "initializer",
-         "initializer(array_initializer_expression(initializer_list(initializer(" NUM("1") ") initializer(" NUM("2") "))))"},
+         "initializer(array_initializer_expression(initializer_list(initializer(" NUM("1") ") initializer(" NUM(
+             "2") "))))"},
         {"float a[2] = {1, 2,};", "initializer",
-         "initializer(array_initializer_expression(initializer_list(initializer(" NUM("1") ") initializer(" NUM("2") "))))"},
+         "initializer(array_initializer_expression(initializer_list(initializer(" NUM("1") ") initializer(" NUM(
+             "2") "))))"},
         // Operators keep their leaf, except the bit-wise and logical ones.
         {IN_FUNCTION("x = a + b * c;"), "additive_expression_base",
          "additive_expression_base(" ID("a") " + multiplicative_expression_base(" ID("b") " * " ID("c") "))"},
         {IN_FUNCTION("x = a & b;"), "and_expression_base", "and_expression_base(" ID("a") " " ID("b") ")"},
         {IN_FUNCTION("x = a || b && !c;"), "logical_or_expression_base",
-         "logical_or_expression_base(" ID("a") " logical_and_expression_base(" ID("b") " unary_expression(unary_expression_base("
-         "unary_operator(!) " ID("c") "))))"},
+         "logical_or_expression_base(" ID("a") " logical_and_expression_base(" ID(
+             "b") " unary_expression(unary_expression_base("
+                  "unary_operator(!) " ID("c") "))))"},
         {IN_FUNCTION("x = a ? b : c[1];"), "conditional_select_expression_base",
          "conditional_select_expression_base(" ID("a") " " ID("b") " indexer_expression(" ID("c") " " NUM("1") "))"},
         // For loops: the second semicolon's leaf tells a present condition from an increment.
         {IN_FUNCTION("for (i = 0; ; ) x = 1;"), "for_statement",
-         "for_statement(expression_statement(assignment_expression(" ID("i") " = " NUM("0") ")) ; " ASSIGN("x", NUM("1")) ")"},
+         "for_statement(expression_statement(assignment_expression(" ID("i") " = " NUM("0") ")) ; " ASSIGN(
+             "x", NUM("1")) ")"},
         {IN_FUNCTION("for (int i = 0; i < 4; i++) x = 1;"), "for_statement",
          "for_statement(variable_declaration_base(declaration_specifiers(type(simple_type(int_scalar_type(int)))) "
          "variable_declarator_list(variable_declarator(variable_declarator_base(indexable_identifier_declarator(identifier(i))) = "
-         "initializer(" NUM("0") ")))) relational_expression_base(" ID("i") " < " NUM("4") ") ; post_incr_decr_expression(" ID("i")
-         " ++) " ASSIGN("x", NUM("1")) ")"},
+         "initializer(" NUM("0") ")))) relational_expression_base(" ID("i") " < " NUM(
+             "4") ") ; post_incr_decr_expression(" ID("i") " ++) " ASSIGN("x", NUM("1")) ")"},
         {IN_FUNCTION("for (; i < 4; ) x = 1;"), "for_statement",
-         "for_statement(expression_statement(empty_statement()) relational_expression_base(" ID("i") " < " NUM("4") ") ; "
-         ASSIGN("x", NUM("1")) ")"},
+         "for_statement(expression_statement(empty_statement()) relational_expression_base(" ID("i") " < " NUM(
+             "4") ") ; " ASSIGN("x", NUM("1")) ")"},
         {IN_FUNCTION("for (; ; i++) x = 1;"), "for_statement",
-         "for_statement(expression_statement(empty_statement()) ; post_incr_decr_expression(" ID("i") " ++) " ASSIGN("x", NUM("1")) ")"},
+         "for_statement(expression_statement(empty_statement()) ; post_incr_decr_expression(" ID("i") " ++) " ASSIGN(
+             "x", NUM("1")) ")"},
         {IN_FUNCTION("do { return; } while (a); discard;"), "block_statement_list",
          "block_statement_list(statement(do_while_statement(statement(block_statement(block_statement_list(statement("
          "return_statement(return))))) " ID("a") ")) statement(discard_statement(discard)))"},
@@ -196,12 +208,13 @@ TEST(CislParseTree, NodeShapesOfSmallTexts)
         {"static const float k = 2, j;", "variable_declaration_base",
          "variable_declaration_base(declaration_specifiers(storage_qualifier_list(static const) type(simple_type(float_scalar_type(float)))) "
          "variable_declarator_list(variable_declarator(variable_declarator_base(indexable_identifier_declarator(identifier(k))) = "
-         "initializer(" NUM("2") ")) variable_declarator(variable_declarator_base(indexable_identifier_declarator(identifier(j))))))"},
+         "initializer(" NUM(
+             "2") ")) variable_declarator(variable_declarator_base(indexable_identifier_declarator(identifier(j))))))"},
         {"[unroll] void f() { [loop] while (a) g(); }", "method_definition",
          "method_definition(method_declaration_base(attribute_qualifier_pre(attribute_list(attribute_modifier(identifier(unroll)))) "
          "declaration_specifiers(type(void_type(void))) method_declarator(identifier(f))) block_statement_list(statement("
-         "attribute_qualifier_pre(attribute_list(attribute_modifier(identifier(loop)))) while_statement(" ID("a")
-         " statement(expression_statement(method_invoke_expression(" ID("g") ")))))))"},
+         "attribute_qualifier_pre(attribute_list(attribute_modifier(identifier(loop)))) while_statement(" ID(
+             "a") " statement(expression_statement(method_invoke_expression(" ID("g") ")))))))"},
         // The register cells: after a packoffset a ':' starts a register clause or a semantic.
         {"float4 c : packoffset(c0) : register(b0);", "variable_declarator_qualifier_post_hlsl",
          "variable_declarator_qualifier_post_hlsl(packoffset(packoffset identifier(c0)) "
@@ -209,7 +222,8 @@ TEST(CislParseTree, NodeShapesOfSmallTexts)
         {"float4 c : packoffset(c0.x) : POSITION;", "variable_declarator_qualifier_post_hlsl",
          "variable_declarator_qualifier_post_hlsl(packoffset(packoffset identifier_dot(identifier(c0) identifier_dot_list(x))) "
          "semantic(identifier(POSITION)))"},
-        {"float4 c : packoffset(c0) : register(b0) : register(ps, b1) : COLOR;", "variable_declarator_qualifier_post_hlsl",
+        {"float4 c : packoffset(c0) : register(b0) : register(ps, b1) : COLOR;",
+         "variable_declarator_qualifier_post_hlsl",
          "variable_declarator_qualifier_post_hlsl(packoffset(packoffset identifier(c0)) register_list(register(register "
          "indexable_identifier(identifier(b0))) register(register identifier(ps) indexable_identifier(identifier(b1)))) "
          "semantic(identifier(COLOR)))"},
@@ -217,7 +231,8 @@ TEST(CislParseTree, NodeShapesOfSmallTexts)
         {IN_FUNCTION("x = (a) y;"), "cast_expression_base",
          "cast_expression_base(type_for_cast(typename_for_cast(identifier(a))) " ID("y") ")"},
         {IN_FUNCTION("x = (a[2]) y;"), "cast_expression_base",
-         "cast_expression_base(type_for_cast(typename_for_cast(identifier(a))) rank_specifier_list(" NUM("2") ") " ID("y") ")"},
+         "cast_expression_base(type_for_cast(typename_for_cast(identifier(a))) rank_specifier_list(" NUM("2") ") " ID(
+             "y") ")"},
         {IN_FUNCTION("x = (a[1]);"), "parenthesized_expression",
          "parenthesized_expression(indexer_expression(" ID("a") " " NUM("1") "))"},
         {IN_FUNCTION("x = (a) * b;"), "multiplicative_expression_base",
@@ -279,13 +294,15 @@ TEST(CislGlrParser, NameInParenthesesBeforeMinusIsAmbiguous)
     ASSERT_EQ(run.sink.messages.size(), 1u);
     EXPECT_EQ(run.sink.messages[0].text, "syntax is ambiguous");
     // Both readings end at the token after b: the cast of -b to a, and the subtraction.
-    EXPECT_EQ(report.rfind("Ambiguity detected.\nOption 1,\n  additive_expression -> <Rule 79, tokens 8 .. 12>\n", 0), 0u)
+    EXPECT_EQ(report.rfind("Ambiguity detected.\nOption 1,\n  additive_expression -> <Rule 79, tokens 8 .. 12>\n", 0),
+              0u)
         << report;
     EXPECT_NE(report.find("        cast_expression_base -> <Rule 616, tokens 8 .. 12>\n"
                           "          ( <tokens 8 .. 8>\n"),
               std::string::npos)
         << report;
-    EXPECT_NE(report.find("          optional_rank_specifier_list -> <Rule 131, empty>\n"), std::string::npos) << report;
+    EXPECT_NE(report.find("          optional_rank_specifier_list -> <Rule 131, empty>\n"), std::string::npos)
+        << report;
     EXPECT_NE(report.find("\nOption 2,\n  additive_expression -> <Rule 80, tokens 8 .. 12>\n"
                           "    additive_expression_base -> <Rule 78, tokens 8 .. 12>\n"),
               std::string::npos)
@@ -303,7 +320,7 @@ TEST(CislGlrParser, SplitsOnlyWhereANameMeetsACellOfTwoActions)
     };
     const Case cases[] = {
         {IN_FUNCTION("x = (a) * b;"), true},  // the cast reading dies at '*'
-        {IN_FUNCTION("x = (a[1]) y;"), true},  // the expression reading dies at y
+        {IN_FUNCTION("x = (a[1]) y;"), true}, // the expression reading dies at y
         {IN_FUNCTION("x = (float) - b;"), false},
         {IN_FUNCTION("x = (a + b) - c;"), false},
         {"float4 c : packoffset(c0) : SV_Target;", true},
@@ -412,10 +429,7 @@ struct CountingMemory
         ++total;
         return std::malloc(bytes);
     }
-    static void* Reallocate(void* block, size_t bytes)
-    {
-        return refuse ? nullptr : std::realloc(block, bytes);
-    }
+    static void* Reallocate(void* block, size_t bytes) { return refuse ? nullptr : std::realloc(block, bytes); }
     static void Release(void* block)
     {
         --live;

@@ -82,7 +82,7 @@ TEST(CislOverloads, ExactBeatsPromotionAndPromotionBeatsConversion)
         {"int", byInt},
         {"uint", byFloat}, // uint promotes to float, not to int
         {"float", byFloat},
-        {"bool", byInt},  // both promote; int is the nearer kind
+        {"bool", byInt}, // both promote; int is the nearer kind
     };
     for (const Case& c : cases)
         EXPECT_EQ(f.Resolve(root, "f", {c.argument}), c.chosen) << c.argument;

@@ -22,7 +22,8 @@ TEST(CislSignature, SemanticsPerStage)
     const Case cases[] = {
         {"vertex id in any case", Stage::Vertex, "float4 main(uint id : sv_VertexId) : SV_Position { return id; }",
          "id <- sv2; sv1 <- cvt(vec(id))"},
-        {"position is no vertex input", Stage::Vertex, "float4 main(float4 p : SV_Position) : SV_Position { return p; }",
+        {"position is no vertex input", Stage::Vertex,
+         "float4 main(float4 p : SV_Position) : SV_Position { return p; }",
          "!Input semantic 'SV_Position' is not allowed in this shader."},
         {"a pixel shader's target", Stage::Pixel, "float4 main(float4 p : SV_Position) : SV_Target { return p; }",
          "p <- sv1; sv7 <- p"},

@@ -122,8 +122,7 @@ TEST(CislKeywordTable, TerminalNamesFollowTokenNumbers)
         if (mapped != CISL::T_IDENTIFIER)
             EXPECT_EQ(mapped, t) << lower;
         else
-            EXPECT_TRUE((t >= CISL::T_BLEND_STATE && t < CISL::T_UINT) || t == CISL::T_MATRIX ||
-                        t == CISL::T_BUFFER)
+            EXPECT_TRUE((t >= CISL::T_BLEND_STATE && t < CISL::T_UINT) || t == CISL::T_MATRIX || t == CISL::T_BUFFER)
                 << lower;
     }
 }
@@ -140,8 +139,7 @@ TEST(CislTokenReader, ClassifiesTokensByKind)
         {"float3x4 m;", {CISL::T_FLOAT3X4, CISL::T_IDENTIFIER, ';'}},
         {"float5 Float", {CISL::T_IDENTIFIER, CISL::T_IDENTIFIER}},
         {"texture2D Texture2D textureCUBE", {CISL::T_TEXTURE2D, CISL::T_TEXTURE2D, CISL::T_TEXTURE_CUBE}},
-        {"a += 1.5 || b",
-         {CISL::T_IDENTIFIER, CISL::T_PLUS_EQUALS, CISL::T_NUMBER, CISL::T_OROR, CISL::T_IDENTIFIER}},
+        {"a += 1.5 || b", {CISL::T_IDENTIFIER, CISL::T_PLUS_EQUALS, CISL::T_NUMBER, CISL::T_OROR, CISL::T_IDENTIFIER}},
         {"# ( )", {'#', '(', ')'}},
     };
     for (const Case& c : cases)

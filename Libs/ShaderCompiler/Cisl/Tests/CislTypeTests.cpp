@@ -116,14 +116,12 @@ TEST(CislTypes, ObjectIndexingByKind)
     for (const auto& c : cases)
     {
         const CISL::Type* object = table.GetObjectType(c.kind, float4);
-        EXPECT_EQ(object->GetIndexType(table), c.index ? table.FindType(c.index) : nullptr)
-            << static_cast<int>(c.kind);
+        EXPECT_EQ(object->GetIndexType(table), c.index ? table.FindType(c.index) : nullptr) << static_cast<int>(c.kind);
         EXPECT_EQ(object->GetElementType(), c.index ? float4 : nullptr) << static_cast<int>(c.kind);
     }
     const CISL::Type* rw = table.GetObjectType(ObjectKind::RWTexture2DArray, float4);
     EXPECT_TRUE(rw->IsReadWriteResource());
-    EXPECT_EQ(table.GetObjectType(ObjectKind::RWTexture2DArray, float4), rw)
-        << "made once per kind and element";
+    EXPECT_EQ(table.GetObjectType(ObjectKind::RWTexture2DArray, float4), rw) << "made once per kind and element";
     EXPECT_EQ(CISL::ObjectKindFromName("textureCUBE"), ObjectKind::TextureCube);
     EXPECT_EQ(CISL::ObjectKindFromName("Texture1D"), ObjectKind::None);
     EXPECT_STREQ(CISL::ScalarKindName(static_cast<ScalarKind>(6)), "???");
@@ -135,8 +133,7 @@ TEST(CislTypes, SignatureTypesAndStructCollection)
     const StructMemberDecl flat[] = {{"p", "POSITION", table.FindType("float4"), 0},
                                      {"i", nullptr, table.FindType("uint"), 0}};
     const CISL::StructType* inner = table.AddStructType("Flat", flat, 2);
-    const StructMemberDecl nested[] = {{"f", nullptr, inner, 0},
-                                       {"a", nullptr, table.GetArrayType(inner, 2), 0}};
+    const StructMemberDecl nested[] = {{"f", nullptr, inner, 0}, {"a", nullptr, table.GetArrayType(inner, 2), 0}};
     const CISL::StructType* outer = table.AddStructType("Nested", nested, 2);
     EXPECT_TRUE(inner->IsSignatureType());
     EXPECT_FALSE(outer->IsSignatureType());

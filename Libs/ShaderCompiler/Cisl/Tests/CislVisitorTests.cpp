@@ -19,10 +19,10 @@ using CISL::Stage;
 class KindCounter : public CISL::IRVisitor
 {
 public:
-#define CISL_IR_NODE(position, name)                                                                         \
-    void Visit##name(CISL::IR##name* node) override                                                          \
-    {                                                                                                        \
-        Count(node, position);                                                                               \
+#define CISL_IR_NODE(position, name)                                                                                   \
+    void Visit##name(CISL::IR##name* node) override                                                                    \
+    {                                                                                                                  \
+        Count(node, position);                                                                                         \
     }
 #include "ShaderCompiler/Cisl/IRNodes.def"
 #undef CISL_IR_NODE
@@ -118,12 +118,10 @@ TEST(CislInitializers, StructOfArraysIsReadLeafByLeafInOrder)
     IRModule module(Stage::Pixel);
     std::string reads;
     char next = 'A';
-    auto array = [&](uint64_t count)
-    {
+    auto array = [&](uint64_t count) {
         CISL::IRArrayInitializer* node = module.MakeArrayInitializer(count);
         for (uint64_t i = 0; i < count; ++i)
-            node->m_ppElements[i] =
-                module.MakeScalarInitializer(module.m_nodeArena.New<OrderedLeaf>(&reads, next++));
+            node->m_ppElements[i] = module.MakeScalarInitializer(module.m_nodeArena.New<OrderedLeaf>(&reads, next++));
         return node;
     };
     CISL::IRStructInitializer* root = module.MakeStructInitializer(2);
@@ -157,8 +155,7 @@ TEST(CislUseCounts, ReadsAreCountedPerUseAndPruningKeepsTheUsed)
     CISL::IRInput* unusedInput = module.MakeInput(f, "NORMAL", 0);
     CISL::StatementBlock* thenBlock = module.NewBlock();
     module.AddInputAssign(thenBlock, twice, position);
-    module.AddIf(&module.m_mainBlock, module.GetConstant(ConstantValue::Bool(true)), thenBlock,
-                 module.NewBlock());
+    module.AddIf(&module.m_mainBlock, module.GetConstant(ConstantValue::Bool(true)), thenBlock, module.NewBlock());
     module.AddAssign(&module.m_mainBlock, target,
                      module.MakeBinaryOp(f, static_cast<int32_t>(CISL::BinaryOp::Multiply), twice, twice));
     module.PruneUnused();

@@ -29,19 +29,17 @@ std::string MetalOf(const std::string& source, Stage stage = Stage::Pixel)
 // A pixel shader whose body is given, with two float3 and two int inputs.
 std::string PixelBody(const std::string& body)
 {
-    return MetalOf(
-        "float4 main(float3 a : TEXCOORD0, float3 b : TEXCOORD1, int i : COLOR0, int j : COLOR1) : "
-        "SV_Target { " +
-        body + " }");
+    return MetalOf("float4 main(float3 a : TEXCOORD0, float3 b : TEXCOORD1, int i : COLOR0, int j : COLOR1) : "
+                   "SV_Target { " +
+                   body + " }");
 }
 
 // One statement of a texture shader's body, as printed.
 std::string TextureBody(const std::string& body)
 {
-    return MetalOf(
-        "Texture2D<float2> t; Texture3D<float4> v; Texture2DArray<float4> l; TextureCube<float4> q; "
-        "SamplerState s; Texture2DMS<float4> m; float4 main(float2 uv : TEXCOORD0) : SV_Target { " +
-        body + " }");
+    return MetalOf("Texture2D<float2> t; Texture3D<float4> v; Texture2DArray<float4> l; TextureCube<float4> q; "
+                   "SamplerState s; Texture2DMS<float4> m; float4 main(float2 uv : TEXCOORD0) : SV_Target { " +
+                   body + " }");
 }
 
 TEST(MetalExpressions, IntrinsicsPrintAsTheirMetalForms)
@@ -58,8 +56,7 @@ TEST(MetalExpressions, IntrinsicsPrintAsTheirMetalForms)
         {"return float4(mad(a, b, a), 1);", "float4 ((a*b + a) , 1.000000f );\n"},
         {"return float4(lerp(a, b, 0.5), 1);", "float4 (mix( a , b , float3 (0.500000f )) , 1.000000f );\n"},
         {"return float4(frac(a) + ddx(a), 1);", "float4 ((fract( a) + dfdx( a)) , 1.000000f );\n"},
-        {"return float4(a, i % j) + fmod(a.x, b.x);",
-         "(float4 (a , float ((i % j ))) + float4 (fmod(a.x , b.x )));\n"},
+        {"return float4(a, i % j) + fmod(a.x, b.x);", "(float4 (a , float ((i % j ))) + float4 (fmod(a.x , b.x )));\n"},
         {"return any(a) + all(a);", "float4 ((any(a != 0 ) + all(a != 0 )));\n"},
         {"return float4(max(a, b), dot(a, b));", "float4 (max(a , b ) , dot(a , b ));\n"},
         {"return float4(asfloat(asuint(a)), 1);", "float4 (_CISL_AsFloat(_CISL_AsUInt(a)) , 1.000000f );\n"},
@@ -73,10 +70,8 @@ TEST(MetalExpressions, IntrinsicsPrintAsTheirMetalForms)
 TEST(MetalExpressions, FmaAndMadPrintAlike)
 {
     // fma has double overloads only, so both take doubles here.
-    const std::string mad =
-        PixelBody("double d = a.x; double e = b.x; return float4(mad(d, e, d), 0, 0, 1);");
-    const std::string fma =
-        PixelBody("double d = a.x; double e = b.x; return float4(fma(d, e, d), 0, 0, 1);");
+    const std::string mad = PixelBody("double d = a.x; double e = b.x; return float4(mad(d, e, d), 0, 0, 1);");
+    const std::string fma = PixelBody("double d = a.x; double e = b.x; return float4(fma(d, e, d), 0, 0, 1);");
     EXPECT_EQ(CountOf(mad, "(d*e + d)"), 1u) << mad;
     EXPECT_EQ(fma, mad);
 }
@@ -106,24 +101,21 @@ TEST(MetalExpressions, TextureReadsAndSamplesNarrowToTheirResultType)
         {"return l.GatherGreen(s, float3(uv, 1));",
          "l.gather(s,(float3 (uv , 1.000000f )).xy , uint((float3 (uv , 1.000000f )).z),int2(0), "
          "::metal::component::y) ;"},
-        {"return q.GatherBlue(s, float3(uv, 1));",
-         "q.gather(s,float3 (uv , 1.000000f ), ::metal::component::z) ;"},
+        {"return q.GatherBlue(s, float3(uv, 1));", "q.gather(s,float3 (uv , 1.000000f ), ::metal::component::z) ;"},
         {"return float4(t.Gather(s, uv, int2(1, 1)).xy, 0, 1);",
          "float4 (t.gather(s,uv,int2 (1  , 1 )) .xy.xy , 0.000000f  , 1.000000f );"},
     };
     for (const Row& row : rows)
     {
         const std::string text = TextureBody(row.body);
-        EXPECT_EQ(CountOf(text, std::string("_out.SV_TARGET0  = ") + row.printed), 1u) << row.body << "\n"
-                                                                                       << text;
+        EXPECT_EQ(CountOf(text, std::string("_out.SV_TARGET0  = ") + row.printed), 1u) << row.body << "\n" << text;
     }
 }
 
 TEST(MetalExpressions, DimensionQueriesAreCompleteAssignments)
 {
     const std::string text = TextureBody("uint w, h, n; m.GetDimensions(w, h, n); return w + h + n;");
-    EXPECT_EQ(
-        CountOf(text, "    w = m.get_width();\n    h = m.get_height();\n    n = m.get_num_samples();\n"), 1u)
+    EXPECT_EQ(CountOf(text, "    w = m.get_width();\n    h = m.get_height();\n    n = m.get_num_samples();\n"), 1u)
         << text;
 }
 
@@ -132,8 +124,7 @@ TEST(MetalExpressions, ControlFlowPrintsBlocksAndLeavesOutAnEmptyElse)
     const std::string text = PixelBody("float4 r = 0; if (i > j) r = 1; if (i < j) r = 2; else r = 3; "
                                        "clip(a.x); return r;");
     EXPECT_EQ(CountOf(text, "else\n"), 1u) << text;
-    EXPECT_EQ(CountOf(text, "\n    if( (i > j) )\n    {\n        r = float4 (int4 (1 ));\n        \n    }\n"),
-              1u)
+    EXPECT_EQ(CountOf(text, "\n    if( (i > j) )\n    {\n        r = float4 (int4 (1 ));\n        \n    }\n"), 1u)
         << text;
     EXPECT_EQ(CountOf(text, "    if( (a.x < 0.000000f ))\n        discard_fragment();\n"), 1u) << text;
     const std::string sincos = PixelBody("float s, c; sincos(a.x, s, c); return s + c;");
@@ -146,14 +137,13 @@ TEST(MetalExpressions, WritesAtomicsAndBarriersOfAComputeShader)
     provider.textureFlags["f"] = CISL::kMetalCubeArrayView;
     provider.typedFormats["u"] = 1;
     Session session;
-    ProgramPtr program =
-        session.Compile("RWTexture2D<float2> o; RWTexture2DArray<float4> f; RWBuffer<uint> u; "
-                        "[numthreads(1, 1, 1)] void main(uint3 id : SV_DispatchThreadID) { o[id.xy] = "
-                        "float2(1, 2); f[id] = 1; uint p; "
-                        "InterlockedExchange(u[0], 5, p); InterlockedCompareStore(u[1], 1, 2); "
-                        "InterlockedMax(u[2], p); u[3] = p; "
-                        "AllMemoryBarrier(); DeviceMemoryBarrierWithGroupSync(); }",
-                        Stage::Compute);
+    ProgramPtr program = session.Compile("RWTexture2D<float2> o; RWTexture2DArray<float4> f; RWBuffer<uint> u; "
+                                         "[numthreads(1, 1, 1)] void main(uint3 id : SV_DispatchThreadID) { o[id.xy] = "
+                                         "float2(1, 2); f[id] = 1; uint p; "
+                                         "InterlockedExchange(u[0], 5, p); InterlockedCompareStore(u[1], 1, 2); "
+                                         "InterlockedMax(u[2], p); u[3] = p; "
+                                         "AllMemoryBarrier(); DeviceMemoryBarrierWithGroupSync(); }",
+                                         Stage::Compute);
     ASSERT_TRUE(program) << session.sink.First();
     const std::string text = MetalTest::PrintProgram(*program, provider).text;
     const char* pieces[] = {
@@ -187,8 +177,7 @@ TEST(MetalExpressions, ARefusedTextureArrayStoreIsReportedAndPrintingGoesOn)
     ASSERT_TRUE(program) << session.sink.First();
     const MetalTest::MetalText metal = MetalTest::PrintProgram(*program, provider);
     EXPECT_TRUE(metal.printed);
-    EXPECT_EQ(provider.errors,
-              std::vector<std::string>{"Error returned trying to get UAV texture description"});
+    EXPECT_EQ(provider.errors, std::vector<std::string>{"Error returned trying to get UAV texture description"});
     // The marker stands alone in place of the store; the next statement follows it.
     EXPECT_EQ(CountOf(metal.text, "    ?BADCODE?after[0u ] = 2.000000f ;\n"), 1u) << metal.text;
 }
@@ -243,9 +232,8 @@ TEST(MetalExpressions, StatementsWithoutAMetalFormPrintBadCode)
     EXPECT_EQ(built.Print(built.module.AddAtomic(block, 0, built.x, built.y, nullptr)), "?BADCODE?");
     CISL::IRVariable* counter = built.module.MakeLocal(built.module.m_types.FindType("int"), "counter");
     EXPECT_EQ(built.Print(built.module.AddAtomic(block, 7, counter, counter, nullptr)), "?BADCODE?");
-    EXPECT_EQ(
-        built.Print(built.module.AddAtomic(block, 1, counter, counter, nullptr)),
-        "atomic_fetch_and_explicit( ((device atomic_int*)&counter) , counter, memory_order_relaxed );\n");
+    EXPECT_EQ(built.Print(built.module.AddAtomic(block, 1, counter, counter, nullptr)),
+              "atomic_fetch_and_explicit( ((device atomic_int*)&counter) , counter, memory_order_relaxed );\n");
     EXPECT_EQ(built.Print(built.module.AddBarrier(block, 3, false)), "?BADCODE?;\n\n");
     EXPECT_EQ(built.Print(built.module.AddBarrier(block, 0, true)),
               "\nthreadgroup_barrier(::metal::mem_flags::mem_threadgroup);\n\n");

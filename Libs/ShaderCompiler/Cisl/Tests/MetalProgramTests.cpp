@@ -65,8 +65,7 @@ struct PrintedFixture
     MetalTest::MetalText metal;
 };
 
-std::string Printed(const std::string& source, Stage stage, NumberingProvider& provider,
-                    bool* printed = nullptr)
+std::string Printed(const std::string& source, Stage stage, NumberingProvider& provider, bool* printed = nullptr)
 {
     Session session;
     ProgramPtr program = session.Compile(source, stage);
@@ -134,8 +133,7 @@ TEST(MetalProgram, EveryBindingAppearsUnderTheNumberTheProviderGave)
         for (const CISL::IRInput* input : module.m_inputs)
         {
             const bool attribute = !input->IsSystemValue() && fixture.stage == Stage::Vertex;
-            EXPECT_TRUE(!attribute ||
-                        names.count(static_cast<const CISL::IRInputSemantic*>(input)->m_pSemantic));
+            EXPECT_TRUE(!attribute || names.count(static_cast<const CISL::IRInputSemantic*>(input)->m_pSemantic));
         }
     }
 }
@@ -238,8 +236,7 @@ TEST(MetalProgram, ARefusedBindingStopsThePrintWithItsMessage)
         const char* refused;
         const char* message;
     } rows[] = {
-        {"Texture2D<float4> t; float4 main() : SV_Target { return t[uint2(0, 0)]; }", "t",
-         "Error generating texture"},
+        {"Texture2D<float4> t; float4 main() : SV_Target { return t[uint2(0, 0)]; }", "t", "Error generating texture"},
         {"Buffer<float4> b; float4 main() : SV_Target { return b[0]; }", "b", "Error generating TBuffer"},
         {"struct S { float4 v; }; StructuredBuffer<S> b; float4 main() : SV_Target { return b[0].v; }", "b",
          "Error generating structured buffer"},
@@ -293,8 +290,7 @@ TEST(MetalProgram, MutatedShadersThatCompileAllPrint)
         NumberingProvider provider;
         const MetalTest::MetalText metal = PrintProgram(*program, provider);
         EXPECT_TRUE(metal.printed) << source;
-        EXPECT_TRUE(metal.text.size() > 3 && metal.text.compare(metal.text.size() - 3, 3, "\n}\n") == 0)
-            << source;
+        EXPECT_TRUE(metal.text.size() > 3 && metal.text.compare(metal.text.size() - 3, 3, "\n}\n") == 0) << source;
         ++printedCount;
     }
     EXPECT_GT(printedCount, 0u);

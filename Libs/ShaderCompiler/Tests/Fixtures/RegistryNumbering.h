@@ -120,10 +120,7 @@ inline constexpr FormatRow kVertexFormats[kVertexFormatCount] = {
       {TEXCOORD3, FLOAT2, 56}}},
     // 10
     {{{POSITION, FLOAT3, 0}, {TEXCOORD0, FLOAT2, 12}, {TEXCOORD1, FLOAT2, 20}, {COLOR0, BYTE4_UNORM, 28}}},
-    {{{POSITION, FLOAT3, 0},
-      {TEXCOORD0, FLOAT2, 12},
-      {COLOR0, BYTE4_UNORM, 20},
-      {BLENDINDICES0, BYTE4_UINT, 24}}},
+    {{{POSITION, FLOAT3, 0}, {TEXCOORD0, FLOAT2, 12}, {COLOR0, BYTE4_UNORM, 20}, {BLENDINDICES0, BYTE4_UINT, 24}}},
     {{{POSITION, FLOAT3, 0}}},
     {{{POSITION, FLOAT2, 0}}},
     {{{POSITION, FLOAT4, 0}}},
@@ -233,8 +230,7 @@ struct BakePipeline
     std::array<uint32_t, 3> formats; // 0 past the last target
 };
 inline constexpr BakePipeline kBakePipelines[] = {
-    {92, {26, 26, 34}}, {93, {54, 54, 0}}, {94, {29, 29, 28}}, {95, {54, 0, 0}},
-    {97, {29, 29, 28}}, {98, {54, 0, 0}},
+    {92, {26, 26, 34}}, {93, {54, 54, 0}}, {94, {29, 29, 28}}, {95, {54, 0, 0}}, {97, {29, 29, 28}}, {98, {54, 0, 0}},
 };
 struct BakeKernels
 {
@@ -277,12 +273,9 @@ struct SamplerSlot
     int32_t slot;
 };
 inline constexpr SamplerSlot kSamplerSlots[] = {
-    {22, 0x6723384du /* sLayer0 */, 0},
-    {22, 0x662336bau /* sLayer1 */, 1},
-    {22, 0xc385e872u /* NUM_SAMPLER_SLOTS */, 2},
-    {23, 0x6723384du /* sLayer0 */, 0},
-    {23, 0x662336bau /* sLayer1 */, 1},
-    {23, 0xc385e872u /* NUM_SAMPLER_SLOTS */, 2},
+    {22, 0x6723384du /* sLayer0 */, 0},           {22, 0x662336bau /* sLayer1 */, 1},
+    {22, 0xc385e872u /* NUM_SAMPLER_SLOTS */, 2}, {23, 0x6723384du /* sLayer0 */, 0},
+    {23, 0x662336bau /* sLayer1 */, 1},           {23, 0xc385e872u /* NUM_SAMPLER_SLOTS */, 2},
 };
 
 // The 32-bit FNV-1a of a name's bytes, as the renderer's HashName.
@@ -312,20 +305,20 @@ inline constexpr uint32_t kModelMainPackages[] = {43, 44, 45, 46, 47, 48, 49, 50
 inline constexpr uint32_t kModelSecondPackages[] = {57, 58, 59};
 inline constexpr uint32_t kLayeredPackages[] = {22, 23};
 inline constexpr const char* kModelTechniques[] = {"opaque", "alpha", "opaque_osm", "alpha_osm"};
-inline constexpr const char* kLayeredTechniques[] = {"visual_masked",  "visual_masked_no_exposure",
-                                                     "depth_masked",   "visual_blended",
-                                                     "visual_blended_no_exposure", "osm", "depth"};
+inline constexpr const char* kLayeredTechniques[] = {"visual_masked",  "visual_masked_no_exposure",  "depth_masked",
+                                                     "visual_blended", "visual_blended_no_exposure", "osm",
+                                                     "depth"};
 // In slot order.
 inline constexpr const char* kModelMainTextures[] = {
-    "g_DiffuseTexture", "g_Roughness",     "g_Metalness",         "g_LeanMap0",       "g_LeanMap1",
-    "g_OpacityMap",     "g_AOMap",         "g_LightMap",          "g_EmissionMap",    "g_BurnMap",
-    "g_NoiseMap",       "g_BurnRoughness", "g_BurnMetalness",     "g_Environment_Cube", "g_Beckman_LUT",
-    "g_ShadowMap",      "g_GGX_LUT",       "g_Opacity_ShadowMap", "LightIndexRanges", "FlattenedLightInfo",
+    "g_DiffuseTexture",    "g_Roughness",     "g_Metalness",         "g_LeanMap0",         "g_LeanMap1",
+    "g_OpacityMap",        "g_AOMap",         "g_LightMap",          "g_EmissionMap",      "g_BurnMap",
+    "g_NoiseMap",          "g_BurnRoughness", "g_BurnMetalness",     "g_Environment_Cube", "g_Beckman_LUT",
+    "g_ShadowMap",         "g_GGX_LUT",       "g_Opacity_ShadowMap", "LightIndexRanges",   "FlattenedLightInfo",
     "g_PrimaryOverlayMap", "g_SSOverlayMap"};
 inline constexpr const char* kModelSecondTextures[] = {"g_OpacityMap", "g_DiffuseTexture"};
-inline constexpr const char* kLayeredTextures[] = {"tLayer0",       "tLayer1",          "tLayer0_StationaryMask",
-                                                   "tLayer1_StationaryMask", "tLayer0_ScrollMask",
-                                                   "tLayer1_ScrollMask"};
+inline constexpr const char* kLayeredTextures[] = {
+    "tLayer0",           "tLayer1", "tLayer0_StationaryMask", "tLayer1_StationaryMask", "tLayer0_ScrollMask",
+    "tLayer1_ScrollMask"};
 
 template <class Row, size_t N, size_t P, size_t M>
 constexpr void AppendNamed(std::array<Row, N>& rows, size_t& next, const uint32_t (&packages)[P],

@@ -30,8 +30,7 @@ constexpr const char* kCaller = "tamber::Application::FindSiblings";
 bool g_failDispatchHandler = false;
 bool g_failCommandHandler = false;
 
-template <typename T>
-T* makeHandler(bool& failForTests)
+template <typename T> T* makeHandler(bool& failForTests)
 {
     if (failForTests) {
         failForTests = false;
@@ -41,8 +40,7 @@ T* makeHandler(bool& failForTests)
     return block != nullptr ? new (block) T() : nullptr;
 }
 
-template <typename T>
-void deleteHandler(T*& handler)
+template <typename T> void deleteHandler(T*& handler)
 {
     if (handler == nullptr)
         return;
@@ -86,12 +84,10 @@ bool isValidAnswer(Container& results)
     bool named = list->empty();
     for (auto at = list->begin(); !named && at != Container::end(); ++at) {
         Container* element = (*at)->isOfType(Container::T_Container) ? (*at)->AsContainer() : nullptr;
-        named = element != nullptr && element->exists(keys::k_appId) &&
-                element->exists(keys::k_onlineServicePlatform);
+        named = element != nullptr && element->exists(keys::k_appId) && element->exists(keys::k_onlineServicePlatform);
     }
     Container* params = nullptr;
-    return named && results.findContainer(keys::k_params, params) != Container::end() &&
-           params->exists(keys::k_count);
+    return named && results.findContainer(keys::k_params, params) != Container::end() && params->exists(keys::k_count);
 }
 
 // The result of a failed request by the service's detailed code.
@@ -148,9 +144,9 @@ int32_t Application::CommandHandler::handleCommand(int32_t state, int32_t comman
     Application* api = HeapSingleton<Application>::getInstance();
     if (api == nullptr)
         return kCommandUnhandled;
-    const int32_t result = api->FindSiblings(command, flags, static_cast<int32_t>(startIndex),
-                                             static_cast<int32_t>(count), static_cast<int32_t>(appSearchType),
-                                             static_cast<Container*>(userData), callback);
+    const int32_t result =
+        api->FindSiblings(command, flags, static_cast<int32_t>(startIndex), static_cast<int32_t>(count),
+                          static_cast<int32_t>(appSearchType), static_cast<Container*>(userData), callback);
     DispatchCommand::GetInstance().addCommand(flags, 1, kFindSiblingsCommand, api->m_dispatchId, command, result, true,
                                               userData, callback);
     return kCommandHandled;
@@ -278,8 +274,8 @@ int32_t Application::FindSiblings(int32_t command, uint32_t flags, int32_t start
     }
     Logger::log(0, "Application::FindSiblings(%08x)", flags);
     const int32_t result = runFindSiblings(command, flags, startIndex, count, appSearchType, *results);
-    DispatchCommand::GetInstance().callHandler(kFindSiblingsCommand, m_dispatchId, flags & 0xFFFF0000u, command,
-                                               result, results, callback);
+    DispatchCommand::GetInstance().callHandler(kFindSiblingsCommand, m_dispatchId, flags & 0xFFFF0000u, command, result,
+                                               results, callback);
     return result;
 }
 

@@ -58,8 +58,8 @@ public:
 private:
     Language findByLocaleLocked(const string& locale);
     Language findPrimaryByCodeLocked(const string& code);
-    int32_t buildList(int32_t type, const char* queuedLine, const char* directLine, uint32_t flags,
-                      int32_t requestId, Completion callback, Container* results, bool legacy);
+    int32_t buildList(int32_t type, const char* queuedLine, const char* directLine, uint32_t flags, int32_t requestId,
+                      Completion callback, Container* results, bool legacy);
     int32_t runRefresh(uint32_t flags, int32_t requestId, Completion callback);
 
     CriticalSection m_lock;

@@ -64,7 +64,9 @@ bool precaching()
 
 } // namespace
 
-Legal::Legal() : DataServiceApi(kRow) {}
+Legal::Legal() : DataServiceApi(kRow)
+{
+}
 
 Legal::~Legal()
 {
@@ -192,8 +194,8 @@ int32_t Legal::GetText(int32_t requestId, uint32_t flags, const string& locale, 
     return onCommandThread() ? result : deliver(kCommandText, requestId, flags, result, results, callback);
 }
 
-int32_t Legal::tryLocales(const char* call, const string& locale, Message& message, Container& results,
-                          uint32_t flags, bool manifest)
+int32_t Legal::tryLocales(const char* call, const string& locale, Message& message, Container& results, uint32_t flags,
+                          bool manifest)
 {
     std::vector<string> localeList;
     if (Strings* strings = HeapSingleton<Strings>::getInstance())

@@ -38,8 +38,8 @@ public:
 
 private:
     // The attempts over the fallback locales: 0 when one answer carried a "result" object.
-    int32_t tryLocales(const char* call, const string& locale, Message& message, Container& results,
-                       uint32_t flags, bool manifest);
+    int32_t tryLocales(const char* call, const string& locale, Message& message, Container& results, uint32_t flags,
+                       bool manifest);
 };
 
 } // namespace tamber

@@ -146,7 +146,9 @@ std::vector<string> News::normaliseTags(Container* tags)
 
 namespace tamber {
 
-News::News() : DataServiceApi(kRow) {}
+News::News() : DataServiceApi(kRow)
+{
+}
 
 News::~News()
 {
@@ -233,9 +235,8 @@ int32_t News::runCommand(int32_t type, int32_t requestId, uint32_t flags, Contai
         params->findString(staticstring::literal("locale"), text);
         Container* tags = nullptr;
         params->findContainer(staticstring::literal("tags"), tags);
-        result = runFindItems(requestId, flags, read32("startIndex"), read32("count"), lookBack,
-                              read32("channelIndex"), read32("contentType"), text,
-                              tags != nullptr ? *tags : Container::GetEmpty(), *results);
+        result = runFindItems(requestId, flags, read32("startIndex"), read32("count"), lookBack, read32("channelIndex"),
+                              read32("contentType"), text, tags != nullptr ? *tags : Container::GetEmpty(), *results);
     }
     return post(type, requestId, flags, result, results, callback);
 }

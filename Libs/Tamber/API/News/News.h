@@ -71,8 +71,8 @@ public:
                       int32_t channelIndex, int32_t contentType, const string& locale, Container& tags,
                       Container& result, Completion callback);
     // Reports an item as read (event type 0): 101 queued, 0, -1 refused by telemetry, -103.
-    int32_t TriggerEvent(int32_t requestId, uint32_t flags, int32_t eventType, const string& itemId,
-                         Container& result, Completion callback);
+    int32_t TriggerEvent(int32_t requestId, uint32_t flags, int32_t eventType, const string& itemId, Container& result,
+                         Completion callback);
 
     // The administration calls: the caller's params container is the message, sent with the
     // SDK's header for the exchange only; the service's answer lands in result. 0, 101 queued,
@@ -86,26 +86,17 @@ public:
                            Completion callback);
     int32_t DeleteNewsItem(uint32_t flags, int32_t requestId, Container& params, Container& result,
                            Completion callback);
-    int32_t FindNewsItems(uint32_t flags, int32_t requestId, Container& params, Container& result,
-                          Completion callback);
-    int32_t CreateChannel(uint32_t flags, int32_t requestId, Container& params, Container& result,
-                          Completion callback);
+    int32_t FindNewsItems(uint32_t flags, int32_t requestId, Container& params, Container& result, Completion callback);
+    int32_t CreateChannel(uint32_t flags, int32_t requestId, Container& params, Container& result, Completion callback);
     int32_t GetChannel(uint32_t flags, int32_t requestId, Container& params, Container& result, Completion callback);
-    int32_t UpdateChannel(uint32_t flags, int32_t requestId, Container& params, Container& result,
-                          Completion callback);
-    int32_t DeleteChannel(uint32_t flags, int32_t requestId, Container& params, Container& result,
-                          Completion callback);
-    int32_t FindChannels(uint32_t flags, int32_t requestId, Container& params, Container& result,
-                         Completion callback);
-    int32_t CreateConfig(uint32_t flags, int32_t requestId, Container& params, Container& result,
-                         Completion callback);
+    int32_t UpdateChannel(uint32_t flags, int32_t requestId, Container& params, Container& result, Completion callback);
+    int32_t DeleteChannel(uint32_t flags, int32_t requestId, Container& params, Container& result, Completion callback);
+    int32_t FindChannels(uint32_t flags, int32_t requestId, Container& params, Container& result, Completion callback);
+    int32_t CreateConfig(uint32_t flags, int32_t requestId, Container& params, Container& result, Completion callback);
     int32_t GetConfig(uint32_t flags, int32_t requestId, Container& params, Container& result, Completion callback);
-    int32_t UpdateConfig(uint32_t flags, int32_t requestId, Container& params, Container& result,
-                         Completion callback);
-    int32_t DeleteConfig(uint32_t flags, int32_t requestId, Container& params, Container& result,
-                         Completion callback);
-    int32_t FindConfigs(uint32_t flags, int32_t requestId, Container& params, Container& result,
-                        Completion callback);
+    int32_t UpdateConfig(uint32_t flags, int32_t requestId, Container& params, Container& result, Completion callback);
+    int32_t DeleteConfig(uint32_t flags, int32_t requestId, Container& params, Container& result, Completion callback);
+    int32_t FindConfigs(uint32_t flags, int32_t requestId, Container& params, Container& result, Completion callback);
     int32_t adminPassThrough(const char* action, int32_t actionVersion, int32_t commandType, uint32_t flags,
                              int32_t requestId, Container& params, Container& result, Completion callback);
 

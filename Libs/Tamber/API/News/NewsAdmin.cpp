@@ -28,13 +28,13 @@ bool serviceRefused(Container& response)
 } // namespace
 
 const News::AdminRow News::kAdminRows[15] = {
-    {4, "newsItems.create", &News::CreateNewsItem},  {5, "newsItems.get", &News::GetNewsItem},
-    {6, "newsItems.update", &News::UpdateNewsItem},  {7, "newsItems.delete", &News::DeleteNewsItem},
-    {8, "newsItems.find", &News::FindNewsItems},     {9, "channels.create", &News::CreateChannel},
-    {10, "channels.get", &News::GetChannel},         {11, "channels.update", &News::UpdateChannel},
-    {12, "channels.delete", &News::DeleteChannel},   {13, "channels.find", &News::FindChannels},
-    {14, "configs.create", &News::CreateConfig},     {15, "configs.get", &News::GetConfig},
-    {16, "configs.update", &News::UpdateConfig},     {17, "configs.delete", &News::DeleteConfig},
+    {4, "newsItems.create", &News::CreateNewsItem}, {5, "newsItems.get", &News::GetNewsItem},
+    {6, "newsItems.update", &News::UpdateNewsItem}, {7, "newsItems.delete", &News::DeleteNewsItem},
+    {8, "newsItems.find", &News::FindNewsItems},    {9, "channels.create", &News::CreateChannel},
+    {10, "channels.get", &News::GetChannel},        {11, "channels.update", &News::UpdateChannel},
+    {12, "channels.delete", &News::DeleteChannel},  {13, "channels.find", &News::FindChannels},
+    {14, "configs.create", &News::CreateConfig},    {15, "configs.get", &News::GetConfig},
+    {16, "configs.update", &News::UpdateConfig},    {17, "configs.delete", &News::DeleteConfig},
     {18, "configs.find", &News::FindConfigs},
 };
 
@@ -45,12 +45,12 @@ const News::AdminRow* News::adminRow(int32_t commandType)
     return &kAdminRows[commandType - NewsCommand::kFirstAdminCommand];
 }
 
-#define TAMBER_NEWS_ADMIN_CALL(Name, type)                                                                          \
-    int32_t News::Name(uint32_t flags, int32_t requestId, Container& params, Container& result, Completion callback) \
-    {                                                                                                              \
-        const AdminRow& row = *adminRow(type);                                                                     \
-        return adminPassThrough(row.action, kAdminActionVersion, row.commandType, flags, requestId, params, result, \
-                                callback);                                                                         \
+#define TAMBER_NEWS_ADMIN_CALL(Name, type)                                                                             \
+    int32_t News::Name(uint32_t flags, int32_t requestId, Container& params, Container& result, Completion callback)   \
+    {                                                                                                                  \
+        const AdminRow& row = *adminRow(type);                                                                         \
+        return adminPassThrough(row.action, kAdminActionVersion, row.commandType, flags, requestId, params, result,    \
+                                callback);                                                                             \
     }
 TAMBER_NEWS_ADMIN_CALL(CreateNewsItem, 4)
 TAMBER_NEWS_ADMIN_CALL(GetNewsItem, 5)
@@ -117,8 +117,8 @@ int32_t News::adminPassThrough(const char* action, int32_t actionVersion, int32_
     return onCommandThread() ? code : deliver(commandType, requestId, flags, code, &result, callback);
 }
 
-int32_t News::runAdminCommand(int32_t type, int32_t requestId, uint32_t flags, Container* params,
-                              Container* results, Completion callback)
+int32_t News::runAdminCommand(int32_t type, int32_t requestId, uint32_t flags, Container* params, Container* results,
+                              Completion callback)
 {
     if (params == nullptr) {
         Asserter::fail("!params", __LINE__, __FILE__, "News: a queued administration call without its params");

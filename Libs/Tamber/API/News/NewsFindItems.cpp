@@ -24,8 +24,7 @@ constexpr int32_t kPartialSuccess = 4;
 bool childOf(Container& from, const char* key, bool array, Container*& out)
 {
     out = nullptr;
-    return from.findContainer(staticstring(key), out) != Container::end() && out != nullptr &&
-           out->isArray() == array;
+    return from.findContainer(staticstring(key), out) != Container::end() && out != nullptr && out->isArray() == array;
 }
 
 bool intOf(Container& from, const char* key, int64_t& out)
@@ -133,8 +132,8 @@ int32_t News::FindItems(int32_t requestId, uint32_t flags, int32_t startIndex, i
         }
         Logger::log(0, "News::FindItems(%08x)", flags);
     }
-    const int32_t code =
-        runFindItems(requestId, flags, startIndex, count, lookBackSeconds, channelIndex, contentType, locale, tags, result);
+    const int32_t code = runFindItems(requestId, flags, startIndex, count, lookBackSeconds, channelIndex, contentType,
+                                      locale, tags, result);
     return onCommandThread() ? code : deliver(NewsCommand::kFindItems, requestId, flags, code, &result, callback);
 }
 
@@ -245,16 +244,16 @@ int32_t News::sendFindBatch(uint32_t flags, size_t windows, Container& batch, Co
     batch.insertI64(staticstring::literal("count"), static_cast<int64_t>(windows));
     Logger::logContainer(0, batch, 0);
     RestRequest* rest = HeapSingleton<RestRequest>::peekInstance();
-    const int32_t sent = rest != nullptr ? rest->coaRequest(getServiceName(), kFindCall, m_restUrl, batch, answer,
-                                                            true, (flags & kCallCacheOnly) != 0 ? 1 : 17)
+    const int32_t sent = rest != nullptr ? rest->coaRequest(getServiceName(), kFindCall, m_restUrl, batch, answer, true,
+                                                            (flags & kCallCacheOnly) != 0 ? 1 : 17)
                                          : -1;
     Logger::logContainer(0, answer, 0);
     Container* responses = nullptr;
     if (sent <= -2)
         return failureOf(answer, kFindCall);
     if (!childOf(answer, "responses", true, responses) || responses->size() != windows) {
-        Asserter::fail("responseArray->isArray() && responseArray->size() == requestArray.size()", __LINE__,
-                       __FILE__, "News: one answer per window");
+        Asserter::fail("responseArray->isArray() && responseArray->size() == requestArray.size()", __LINE__, __FILE__,
+                       "News: one answer per window");
         return -102;
     }
     for (Container::iterator it = responses->begin(); it != Container::end(); ++it) {
@@ -271,9 +270,9 @@ int32_t News::sendFindBatch(uint32_t flags, size_t windows, Container& batch, Co
 // The live items of the locale (and those ended within the look-back, unless time-sensitive),
 // each once, from startIndex on; one more than count tells that there are more. Each handed out
 // item is told to telemetry. 0, or -109.
-int32_t News::handOutFoundItems(const std::vector<Container*>& kept, int64_t now, int64_t lookBack,
-                                int32_t startIndex, int32_t count, bool timeSensitiveChannel, const string& locale,
-                                Container& handed, int32_t& added)
+int32_t News::handOutFoundItems(const std::vector<Container*>& kept, int64_t now, int64_t lookBack, int32_t startIndex,
+                                int32_t count, bool timeSensitiveChannel, const string& locale, Container& handed,
+                                int32_t& added)
 {
     int32_t position = 0;
     bool done = false;

@@ -59,7 +59,9 @@ const char kPlayerIdsName[] = "FindPlayerIdsFromFirstPartyIds";
 
 } // namespace
 
-Player::Player() : DataServiceApi(kRow) {}
+Player::Player() : DataServiceApi(kRow)
+{
+}
 
 Player::~Player()
 {
@@ -191,16 +193,24 @@ int32_t Player::GetFullAccountIdFromEmail(int32_t requestId, uint32_t flags, con
 int32_t Player::FindFirstPartyIdsFromPlayerIds(int32_t requestId, uint32_t flags, Container* playerIds,
                                                Container& results, Completion callback)
 {
-    static const IdCall call{kCommandFirstParty, kFirstPartyName, "tamber::Player::FindFirstPartyIdsFromPlayerIds",
-                             "findFirstPartyIdsFromPlayerIds", "playerIds", 391};
+    static const IdCall call{kCommandFirstParty,
+                             kFirstPartyName,
+                             "tamber::Player::FindFirstPartyIdsFromPlayerIds",
+                             "findFirstPartyIdsFromPlayerIds",
+                             "playerIds",
+                             391};
     return findIds(call, requestId, flags, playerIds, results, callback);
 }
 
 int32_t Player::FindPlayerIdsFromFirstPartyIds(int32_t requestId, uint32_t flags, Container* firstPartyIds,
                                                Container& results, Completion callback)
 {
-    static const IdCall call{kCommandPlayerIds, kPlayerIdsName, "tamber::Player::FindPlayerIdsFromFirstPartyIds",
-                             "findPlayerIdsFromFirstPartyIds", "firstPartyIds", 514};
+    static const IdCall call{kCommandPlayerIds,
+                             kPlayerIdsName,
+                             "tamber::Player::FindPlayerIdsFromFirstPartyIds",
+                             "findPlayerIdsFromFirstPartyIds",
+                             "firstPartyIds",
+                             514};
     return findIds(call, requestId, flags, firstPartyIds, results, callback);
 }
 

@@ -28,8 +28,8 @@ public:
 
     int32_t GetFullAccountIdFromEmail(int32_t requestId, uint32_t flags, const char* email, Container& results,
                                       Completion callback);
-    int32_t FindFirstPartyIdsFromPlayerIds(int32_t requestId, uint32_t flags, Container* playerIds,
-                                           Container& results, Completion callback);
+    int32_t FindFirstPartyIdsFromPlayerIds(int32_t requestId, uint32_t flags, Container* playerIds, Container& results,
+                                           Completion callback);
     int32_t FindPlayerIdsFromFirstPartyIds(int32_t requestId, uint32_t flags, Container* firstPartyIds,
                                            Container& results, Completion callback);
 

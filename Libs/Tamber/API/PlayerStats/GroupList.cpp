@@ -23,12 +23,14 @@ string currentPlayerId()
     if (signOn == nullptr)
         return string();
     return signOn->signedOnFirstPartyLocalPlayerId().empty() ? signOn->signedOnFirstPartyPlayerId()
-                                                              : signOn->signedOnFirstPartyLocalPlayerId();
+                                                             : signOn->signedOnFirstPartyLocalPlayerId();
 }
 
 } // namespace
 
-GroupList::GroupList() : CachableObject(-1, -1) {}
+GroupList::GroupList() : CachableObject(-1, -1)
+{
+}
 
 void GroupList::reset(const string& playerId)
 {

@@ -9,8 +9,7 @@ namespace tamber {
 
 namespace {
 
-template <typename T>
-bool isNan(T value)
+template <typename T> bool isNan(T value)
 {
     if constexpr (std::is_floating_point_v<T>)
         return std::isnan(value);
@@ -20,8 +19,7 @@ bool isNan(T value)
 
 // Integer sums wrap as the service's own 64-bit arithmetic would, instead of overflowing;
 // received values are outside data.
-template <typename T>
-T plus(T a, T b)
+template <typename T> T plus(T a, T b)
 {
     if constexpr (std::is_floating_point_v<T>)
         return a + b;
@@ -29,8 +27,7 @@ T plus(T a, T b)
         return static_cast<T>(static_cast<uint64_t>(a) + static_cast<uint64_t>(b));
 }
 
-template <typename T>
-T minus(T a, T b)
+template <typename T> T minus(T a, T b)
 {
     if constexpr (std::is_floating_point_v<T>)
         return a - b;
@@ -46,8 +43,7 @@ PlayerStat<T>::PlayerStat(const string& name, PlayerStatAggregationType type, T 
 {
 }
 
-template <typename T>
-PlayerStatAggregationType PlayerStat<T>::foldType() const
+template <typename T> PlayerStatAggregationType PlayerStat<T>::foldType() const
 {
     if (m_psat >= PSAT_None && m_psat <= PSAT_Average)
         return m_psat;
@@ -55,8 +51,7 @@ PlayerStatAggregationType PlayerStat<T>::foldType() const
     return PSAT_Average;
 }
 
-template <typename T>
-void PlayerStat<T>::queueValue(T value)
+template <typename T> void PlayerStat<T>::queueValue(T value)
 {
     switch (foldType()) {
     case PSAT_None:
@@ -82,8 +77,7 @@ void PlayerStat<T>::queueValue(T value)
     m_isDirty = true;
 }
 
-template <typename T>
-void PlayerStat<T>::queueValueWithCount(T value, int64_t count)
+template <typename T> void PlayerStat<T>::queueValueWithCount(T value, int64_t count)
 {
     if (m_psat != PSAT_Average) {
         queueValue(value);
@@ -95,8 +89,7 @@ void PlayerStat<T>::queueValueWithCount(T value, int64_t count)
     m_isDirty = true;
 }
 
-template <typename T>
-T PlayerStat<T>::setServerValue(T value, int64_t count)
+template <typename T> T PlayerStat<T>::setServerValue(T value, int64_t count)
 {
     const bool eitherNan = isNan(m_localValue) || isNan(value);
     switch (foldType()) {
@@ -127,8 +120,7 @@ T PlayerStat<T>::setServerValue(T value, int64_t count)
     return m_localValue;
 }
 
-template <typename T>
-void PlayerStat<T>::mergeFrom(const PlayerStat& other)
+template <typename T> void PlayerStat<T>::mergeFrom(const PlayerStat& other)
 {
     m_psat = other.m_psat;
     if (m_psat == PSAT_Average) {
@@ -146,8 +138,7 @@ void PlayerStat<T>::mergeFrom(const PlayerStat& other)
     m_defaultValue = other.m_defaultValue;
 }
 
-template <typename T>
-bool PlayerStat<T>::valuesAgree() const
+template <typename T> bool PlayerStat<T>::valuesAgree() const
 {
     // Real equality: a NaN on either side is unequal.
     return m_localValue == m_serverValue && m_localCount == m_serverCount;

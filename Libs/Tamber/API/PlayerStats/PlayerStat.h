@@ -10,8 +10,7 @@
 
 namespace tamber {
 
-template <typename T>
-class PlayerStat {
+template <typename T> class PlayerStat {
 public:
     // What a map makes on first access by a new name: zeros, no name, PSAT_None.
     PlayerStat() = default;

@@ -22,8 +22,7 @@ namespace {
 
 // A stored or received number of the stat's kind; an integer stat never takes a raw cast of
 // a real (NaN gives 0, huge values clamp).
-template <typename T>
-T readNumber(Container::Node& node)
+template <typename T> T readNumber(Container::Node& node)
 {
     if constexpr (std::is_floating_point_v<T>)
         return node.toDouble();
@@ -31,14 +30,12 @@ T readNumber(Container::Node& node)
         return node.isOfType(Container::T_Real) ? Platform::ClampToInt64(node.toDouble()) : node.toInt64();
 }
 
-template <typename T>
-constexpr const char* numericTypeOf()
+template <typename T> constexpr const char* numericTypeOf()
 {
     return std::is_floating_point_v<T> ? "double" : "long";
 }
 
-template <typename T>
-bool putNumber(Container& into, const char* key, T value)
+template <typename T> bool putNumber(Container& into, const char* key, T value)
 {
     if constexpr (std::is_floating_point_v<T>)
         return into.insertDouble(staticstring(key), value) != Container::end();
@@ -46,8 +43,7 @@ bool putNumber(Container& into, const char* key, T value)
         return into.insertI64(staticstring(key), value) != Container::end();
 }
 
-template <typename T>
-bool pushNumber(Container& into, T value)
+template <typename T> bool pushNumber(Container& into, T value)
 {
     if constexpr (std::is_floating_point_v<T>)
         return into.pushBackDouble(value) != Container::end();
@@ -56,8 +52,7 @@ bool pushNumber(Container& into, T value)
 }
 
 // An average's value and count as a two-element array under the key.
-template <typename T>
-bool putPair(Container& into, const char* key, T value, int64_t count)
+template <typename T> bool putPair(Container& into, const char* key, T value, int64_t count)
 {
     Container* pair = Container::create();
     if (pair == nullptr)
@@ -71,8 +66,7 @@ bool putPair(Container& into, const char* key, T value, int64_t count)
     return true;
 }
 
-template <typename T>
-bool writeStat(PlayerStat<T>& stat, Container& target)
+template <typename T> bool writeStat(PlayerStat<T>& stat, Container& target)
 {
     Container* element = Container::create();
     if (element == nullptr)
@@ -96,9 +90,10 @@ bool writeStat(PlayerStat<T>& stat, Container& target)
     element->insertBool(staticstring::literal("isDirty"), stat.m_isDirty);
     element->insertBool(staticstring::literal("isReset"), stat.m_isReset);
     if (!stat.m_isDirty && stat.getLocalValue() != stat.getServerValue()) {
-        Logger::log(0, "PlayerStats::PlayerStatQueue::_toContainer: Invalid Values: %s [%s], localValue:%f, serverValue:%f",
-                    stat.m_name.c_str(), "clean", static_cast<double>(stat.getLocalValue()),
-                    static_cast<double>(stat.getServerValue()));
+        Logger::log(
+            0, "PlayerStats::PlayerStatQueue::_toContainer: Invalid Values: %s [%s], localValue:%f, serverValue:%f",
+            stat.m_name.c_str(), "clean", static_cast<double>(stat.getLocalValue()),
+            static_cast<double>(stat.getServerValue()));
         Asserter::fail("stat.getLocalValue() == stat.getServerValue()", __LINE__, __FILE__, "%s", "");
     }
     const bool settings = stat.m_settings.toContainer(*element);
@@ -109,8 +104,7 @@ bool writeStat(PlayerStat<T>& stat, Container& target)
     return settings;
 }
 
-template <typename T>
-bool readTwo(Container::Node& node, T& value, int64_t& count)
+template <typename T> bool readTwo(Container::Node& node, T& value, int64_t& count)
 {
     Container* pair = node.isOfType(Container::T_Container) ? node.AsContainer() : nullptr;
     if (pair == nullptr || pair->size() != 2)
@@ -128,8 +122,7 @@ bool isNumber(Container::Node& node)
     return node.isOfType(Container::T_Real) || node.isOfType(Container::T_Int);
 }
 
-template <typename T>
-bool readGeneric(PlayerStat<T>& stat, Container& element)
+template <typename T> bool readGeneric(PlayerStat<T>& stat, Container& element)
 {
     Container::iterator local = element.find(staticstring::literal("localValue"));
     Container::iterator server = element.find(staticstring::literal("serverValue"));
@@ -180,8 +173,7 @@ bool readGeneric(PlayerStat<T>& stat, Container& element)
 }
 
 template <typename T>
-bool readStat(map<string, PlayerStat<T>>& stats, const string& name, PlayerStatAggregationType type,
-              Container& element)
+bool readStat(map<string, PlayerStat<T>>& stats, const string& name, PlayerStatAggregationType type, Container& element)
 {
     Container::iterator found = element.find(staticstring::literal("defaultValue"));
     const T initial = found != Container::end() ? readNumber<T>(**found) : T(0);
@@ -191,16 +183,14 @@ bool readStat(map<string, PlayerStat<T>>& stats, const string& name, PlayerStatA
     return read;
 }
 
-template <typename T>
-void copyMap(map<string, PlayerStat<T>>& to, map<string, PlayerStat<T>>& from)
+template <typename T> void copyMap(map<string, PlayerStat<T>>& to, map<string, PlayerStat<T>>& from)
 {
     to.Clear();
     for (auto* node = from.begin(); node != nullptr; node = map<string, PlayerStat<T>>::next(node))
         to.insertOrAssign(node->key, node->value);
 }
 
-template <typename T>
-void mergeMap(map<string, PlayerStat<T>>& mine, map<string, PlayerStat<T>>& other)
+template <typename T> void mergeMap(map<string, PlayerStat<T>>& mine, map<string, PlayerStat<T>>& other)
 {
     using Map = map<string, PlayerStat<T>>;
     for (auto* node = other.begin(); node != nullptr; node = Map::next(node)) {
@@ -224,8 +214,7 @@ void mergeMap(map<string, PlayerStat<T>>& mine, map<string, PlayerStat<T>>& othe
     }
 }
 
-template <typename T>
-bool anyDirty(map<string, PlayerStat<T>>& stats)
+template <typename T> bool anyDirty(map<string, PlayerStat<T>>& stats)
 {
     for (auto* node = stats.begin(); node != nullptr; node = map<string, PlayerStat<T>>::next(node))
         if (node->value.m_isDirty)
@@ -283,8 +272,8 @@ bool PlayerStatQueue::fromContainer(Container& container)
             Logger::log(2, "PlayerStat numericType unhandled for name=[%s]. Type=[%s]. Assuming real.", name.c_str(),
                         numericType.c_str());
         const PlayerStatAggregationType type = aggregationTypeFromString(operation);
-        const bool read = integer ? readStat(m_integerStats, name, type, *element)
-                                  : readStat(m_realStats, name, type, *element);
+        const bool read =
+            integer ? readStat(m_integerStats, name, type, *element) : readStat(m_realStats, name, type, *element);
         result = result && read;
     }
     return result;

@@ -42,7 +42,7 @@ constexpr const char* kCacheName = "PlayerStats::GroupList";
 
 // The administration commands and the service actions they send.
 constexpr std::pair<int32_t, const char*> kAdminActions[] = {
-    {7, "statGroup.create"}, {8, "statGroup.update"}, {9, "statGroup.get"},
+    {7, "statGroup.create"}, {8, "statGroup.update"},  {9, "statGroup.get"},
     {10, "statGroup.find"},  {11, "statGroup.delete"},
 };
 
@@ -137,8 +137,8 @@ void PlayerStats::onServiceDefsRetrieved(bool isConfigOnly)
     getServerConfig(kCallsOwnFlags, Context::GetInstance().nextRequestId(), nullptr, nullptr, nullptr);
 }
 
-int32_t PlayerStats::runCommand(int32_t type, int32_t requestId, uint32_t flags, Container* params,
-                                Container* results, Completion callback)
+int32_t PlayerStats::runCommand(int32_t type, int32_t requestId, uint32_t flags, Container* params, Container* results,
+                                Completion callback)
 {
     if (type < 0 || type > 11) {
         Logger::log(3, "ERROR: PlayerStats::CommandHandler::handleCommand(): Unhandled Dispatch event (%d)\n", type);
@@ -188,8 +188,8 @@ bool PlayerStats::_queueCommand(int32_t index, uint32_t flags, int32_t requestId
     return false;
 }
 
-int32_t PlayerStats::_endCommand(int32_t index, uint32_t flags, int32_t requestId, int32_t result,
-                                 Container* results, Completion callback)
+int32_t PlayerStats::_endCommand(int32_t index, uint32_t flags, int32_t requestId, int32_t result, Container* results,
+                                 Completion callback)
 {
     if (onCommandThread())
         return result;
@@ -214,7 +214,7 @@ string PlayerStats::_playerId()
     if (player == nullptr)
         return string();
     return player->signedOnFirstPartyLocalPlayerId().empty() ? player->signedOnFirstPartyPlayerId()
-                                                              : player->signedOnFirstPartyLocalPlayerId();
+                                                             : player->signedOnFirstPartyLocalPlayerId();
 }
 
 int32_t PlayerStats::_restCall(int32_t requestId, Container& message, Container& response, bool valuesOrAdmin)

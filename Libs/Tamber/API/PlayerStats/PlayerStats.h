@@ -32,7 +32,7 @@ public:
     // What every entry of the command table runs: flags, request id, completion, the
     // argument Container and the results Container (either may be null).
     using Implementation = int32_t (PlayerStats::*)(uint32_t flags, int32_t requestId, Completion callback,
-                                                     Container* arguments, Container* results);
+                                                    Container* arguments, Container* results);
     struct CommandRow {
         int32_t id;
         const char* name;
@@ -96,8 +96,7 @@ public:
                              Container* results);
     int32_t getServerConfig(uint32_t flags, int32_t requestId, Completion callback, Container* arguments,
                             Container* results);
-    int32_t getValues(uint32_t flags, int32_t requestId, Completion callback, Container* arguments,
-                      Container* results);
+    int32_t getValues(uint32_t flags, int32_t requestId, Completion callback, Container* arguments, Container* results);
 
     // Stat-values builders: {group: {stat: {"value", "count"}}}. 0, -103 or -109.
     static Container* getOrCreateSubContainer(Container* parent, const char* name);
@@ -155,8 +154,8 @@ private:
     int32_t _restCall(int32_t requestId, Container& message, Container& response, bool valuesOrAdmin);
     int32_t _getServerConfig(Container& response);
     int32_t _getValues(int32_t requestId, const std::vector<string>& ids, Container* results);
-    int32_t _adminRequest(int32_t index, uint32_t flags, int32_t requestId, Completion callback,
-                          Container* arguments, Container* results);
+    int32_t _adminRequest(int32_t index, uint32_t flags, int32_t requestId, Completion callback, Container* arguments,
+                          Container* results);
     // The groups a reset call names (all that allow it for an empty list), with their entries.
     void _getResettableGroups(Container& values, std::vector<std::pair<string, Container*>>& groups);
     void _resetGroupValues(Group& group, std::vector<Container*>& events);

@@ -16,8 +16,8 @@ struct CopiedKey {
     bool intoParams;
 };
 constexpr CopiedKey kCopiedKeys[] = {
-    {"statGroupId", true},    {"startIndex", true}, {"count", true},  {"statGroupName", false}, {"version", false},
-    {"criteria", false},      {"props", false},     {"values", false}, {"$set", false},
+    {"statGroupId", true}, {"startIndex", true}, {"count", true},   {"statGroupName", false}, {"version", false},
+    {"criteria", false},   {"props", false},     {"values", false}, {"$set", false},
 };
 
 } // namespace
@@ -65,7 +65,8 @@ int32_t PlayerStats::_adminRequest(int32_t index, uint32_t flags, int32_t reques
     message.setTokenSelector(10);
     Container* params = message.params();
     Container* values = Container::create();
-    if (params == nullptr || values == nullptr || message.insert(staticstring::literal("values"), values) == Container::end()) {
+    if (params == nullptr || values == nullptr ||
+        message.insert(staticstring::literal("values"), values) == Container::end()) {
         Container::destroy(values);
         return _endCommand(index, flags, requestId, -109, results, callback);
     }

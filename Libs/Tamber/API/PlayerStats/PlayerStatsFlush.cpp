@@ -16,8 +16,7 @@ namespace tamber {
 
 namespace {
 
-template <typename T>
-T difference(T a, T b)
+template <typename T> T difference(T a, T b)
 {
     if constexpr (std::is_floating_point_v<T>)
         return a - b;
@@ -25,8 +24,7 @@ T difference(T a, T b)
         return static_cast<T>(static_cast<uint64_t>(a) - static_cast<uint64_t>(b));
 }
 
-template <typename T>
-T total(T a, T b)
+template <typename T> T total(T a, T b)
 {
     if constexpr (std::is_floating_point_v<T>)
         return a + b;
@@ -35,14 +33,12 @@ T total(T a, T b)
 }
 
 // What a dirty stat has waiting to be sent.
-template <typename T>
-struct Entry {
+template <typename T> struct Entry {
     T value = 0;
     int64_t count = 0;
 };
 
-template <typename T>
-Entry<T> entryOf(const PlayerStat<T>& stat)
+template <typename T> Entry<T> entryOf(const PlayerStat<T>& stat)
 {
     switch (stat.m_psat) {
     case PSAT_Sum:
@@ -81,8 +77,7 @@ bool putEntry(Container& into, const staticstring& key, PlayerStatAggregationTyp
 }
 
 // One stat as it went out: the flush confirms exactly this, whatever was folded in since.
-template <typename T>
-struct Sent {
+template <typename T> struct Sent {
     string name;
     PlayerStatAggregationType type;
     Entry<T> entry;
@@ -145,8 +140,7 @@ bool addFlushValues(Container& values, map<string, PlayerStat<T>>& stats, std::v
 
 // The server side of each sent stat moves by what was sent; a value folded in since keeps
 // the stat dirty for the next flush. Whether any stat was confirmed.
-template <typename T>
-bool markFlushed(map<string, PlayerStat<T>>& stats, const std::vector<Sent<T>>& sent)
+template <typename T> bool markFlushed(map<string, PlayerStat<T>>& stats, const std::vector<Sent<T>>& sent)
 {
     bool confirmed = false;
     for (const Sent<T>& one : sent) {
@@ -268,14 +262,18 @@ int32_t checkConfirmedStats(Container& values, Container& answer, int32_t result
         while (found != confirmed.end() && !(found->first == name))
             ++found;
         if (found == confirmed.end()) {
-            Logger::log(3, "PlayerStats::_flushQueue: Asked to set stat=[%s] but server did not update it according to its response.",
-                        name.c_str());
+            Logger::log(
+                3,
+                "PlayerStats::_flushQueue: Asked to set stat=[%s] but server did not update it according to its response.",
+                name.c_str());
             result = -102;
         } else if (!found->second) {
             found->second = true;
         } else {
-            Logger::log(2, "PlayerStats::_flushQueue: Server responded twice with stat=[%s] as being set. Ignoring second occurence.",
-                        name.c_str());
+            Logger::log(
+                2,
+                "PlayerStats::_flushQueue: Server responded twice with stat=[%s] as being set. Ignoring second occurence.",
+                name.c_str());
         }
     }
     for (const auto& [name, answeredOnce] : confirmed) {
@@ -346,9 +344,8 @@ int32_t PlayerStats::_flushGroupQueue(int32_t requestId, const string& groupId)
     // An answer whose "result" is not an object is no answer to this request: nothing is
     // confirmed and the stats go again.
     Container::iterator answered = response.find(staticstring::literal("result"));
-    if (answered != Container::end() &&
-        (!answered->isOfType(Container::T_Container) || answered->AsContainer() == nullptr ||
-         answered->AsContainer()->isArray())) {
+    if (answered != Container::end() && (!answered->isOfType(Container::T_Container) ||
+                                         answered->AsContainer() == nullptr || answered->AsContainer()->isArray())) {
         Logger::log(2, "PlayerStats::_flushQueue: result of type=[%d] is no answer; the stats stay dirty",
                     answered->getType());
         return -102;
@@ -366,8 +363,8 @@ int32_t PlayerStats::_flushGroupQueue(int32_t requestId, const string& groupId)
     return checkConfirmedStats(*values, *result_, result);
 }
 
-int32_t PlayerStats::FlushLocalOnlyQueue(uint32_t flags, int32_t requestId, Completion callback,
-                                         Container* arguments, Container* results)
+int32_t PlayerStats::FlushLocalOnlyQueue(uint32_t flags, int32_t requestId, Completion callback, Container* arguments,
+                                         Container* results)
 {
     int32_t result = 0;
     if (!_queueCommand(3, flags, requestId, callback, arguments, results, false, result))

@@ -14,8 +14,7 @@ namespace tamber {
 
 namespace {
 
-template <typename T>
-void fold(PlayerStat<T>& stat, const char* name, T value, const PlayerStats::ValueCountPair& pair)
+template <typename T> void fold(PlayerStat<T>& stat, const char* name, T value, const PlayerStats::ValueCountPair& pair)
 {
     constexpr bool real = std::is_floating_point_v<T>;
     if (pair.hasCount()) {
@@ -54,8 +53,8 @@ int32_t PlayerStats::_queueStats(Container* arguments)
     if (!APIManager::GetInstance().isApiRegistered(kApiId))
         return -111;
     Container* values = nullptr;
-    if (arguments == nullptr ||
-        arguments->findContainer(staticstring::literal("values"), values) == Container::end() || values == nullptr)
+    if (arguments == nullptr || arguments->findContainer(staticstring::literal("values"), values) == Container::end() ||
+        values == nullptr)
         return -103;
     bool accepted = false;
     ScopedLock hold(m_groupList.lock());
@@ -100,13 +99,16 @@ int32_t PlayerStats::_queueStat(Group& group, Container& values)
         Container* valueCount = it->isOfType(Container::T_Container) ? it->AsContainer() : nullptr;
         if (valueCount == nullptr) {
             Asserter::fail("valueCount", __LINE__, __FILE__, "%s", "");
-            Logger::log(2, "Invalid (missing) Container passed to PlayerStats::_queueStat for group=[%s] and stat=[%s]- Ignoring.",
-                        group.m_name.c_str(), statName.c_str());
+            Logger::log(
+                2,
+                "Invalid (missing) Container passed to PlayerStats::_queueStat for group=[%s] and stat=[%s]- Ignoring.",
+                group.m_name.c_str(), statName.c_str());
             continue;
         }
         ValueCountPair pair;
         if (!pair.fromContainer(*valueCount)) {
-            Logger::log(2, "Invalid Container passed to PlayerStats::_queueStat for group=[%s] and stat=[%s]- Ignoring.",
+            Logger::log(2,
+                        "Invalid Container passed to PlayerStats::_queueStat for group=[%s] and stat=[%s]- Ignoring.",
                         group.m_name.c_str(), statName.c_str());
             continue;
         }

@@ -15,8 +15,7 @@ namespace tamber {
 
 namespace {
 
-template <typename T>
-Container* resetEvent(const PlayerStat<T>& stat)
+template <typename T> Container* resetEvent(const PlayerStat<T>& stat)
 {
     const string& name = stat.m_settings.clientEmitEventOnReset;
     if (name.empty())
@@ -49,8 +48,7 @@ Container* resetEvent(const PlayerStat<T>& stat)
     return event;
 }
 
-template <typename T>
-void resetToDefault(PlayerStat<T>& stat, const string& groupName, std::vector<Container*>& events)
+template <typename T> void resetToDefault(PlayerStat<T>& stat, const string& groupName, std::vector<Container*>& events)
 {
     stat.m_localValue = stat.m_serverValue = stat.m_defaultValue;
     stat.m_localCount = stat.m_serverCount = 0;
@@ -81,11 +79,13 @@ void resetTo(PlayerStat<T>& stat, const string& groupName, const PlayerStats::Va
     stat.m_localCount = stat.m_serverCount = count;
     stat.m_hasLocalValue = stat.m_hasServerValue = true;
     if constexpr (std::is_floating_point_v<T>)
-        Logger::log(0, "PlayerStats::_resetValues - Resetting group=[%s], stat=[%s] back to specific value=[%f] and count=[%d]",
-                    groupName.c_str(), stat.m_name.c_str(), value, static_cast<int32_t>(count));
+        Logger::log(
+            0, "PlayerStats::_resetValues - Resetting group=[%s], stat=[%s] back to specific value=[%f] and count=[%d]",
+            groupName.c_str(), stat.m_name.c_str(), value, static_cast<int32_t>(count));
     else
-        Logger::log(0, "PlayerStats::_resetValues - Resetting group=[%s], stat=[%s] back to specific value=[%d] and count=[%d]",
-                    groupName.c_str(), stat.m_name.c_str(), static_cast<int32_t>(value), static_cast<int32_t>(count));
+        Logger::log(
+            0, "PlayerStats::_resetValues - Resetting group=[%s], stat=[%s] back to specific value=[%d] and count=[%d]",
+            groupName.c_str(), stat.m_name.c_str(), static_cast<int32_t>(value), static_cast<int32_t>(count));
     if (Container* event = resetEvent(stat))
         events.push_back(event);
     stat.m_isReset = true;
@@ -116,16 +116,14 @@ bool putCallerValue(Container& into, const staticstring& key, bool average, cons
     return true;
 }
 
-template <typename T>
-void clearMarks(map<string, PlayerStat<T>>& stats)
+template <typename T> void clearMarks(map<string, PlayerStat<T>>& stats)
 {
     using Map = map<string, PlayerStat<T>>;
     for (typename Map::node_t* node = stats.begin(); node != nullptr; node = Map::next(node))
         node->value.m_isReset = false;
 }
 
-template <typename T>
-bool anyMarked(map<string, PlayerStat<T>>& stats)
+template <typename T> bool anyMarked(map<string, PlayerStat<T>>& stats)
 {
     using Map = map<string, PlayerStat<T>>;
     for (typename Map::node_t* node = stats.begin(); node != nullptr; node = Map::next(node))
@@ -136,8 +134,7 @@ bool anyMarked(map<string, PlayerStat<T>>& stats)
 
 // The marked stats' local values into values; whether every stat was marked. False in ok
 // when a container could not be had.
-template <typename T>
-bool addMarked(map<string, PlayerStat<T>>& stats, Container& values, bool& marked, bool& ok)
+template <typename T> bool addMarked(map<string, PlayerStat<T>>& stats, Container& values, bool& marked, bool& ok)
 {
     using Map = map<string, PlayerStat<T>>;
     bool all = true;
@@ -170,8 +167,7 @@ bool addMarked(map<string, PlayerStat<T>>& stats, Container& values, bool& marke
     return all;
 }
 
-template <typename T>
-void confirmMarked(map<string, PlayerStat<T>>& stats)
+template <typename T> void confirmMarked(map<string, PlayerStat<T>>& stats)
 {
     using Map = map<string, PlayerStat<T>>;
     for (typename Map::node_t* node = stats.begin(); node != nullptr; node = Map::next(node)) {
@@ -239,8 +235,8 @@ void PlayerStats::_resetGroupValues(Group& group, std::vector<Container*>& event
 int32_t PlayerStats::_resetValues(Container* arguments, int32_t requestId)
 {
     Container* values = nullptr;
-    if (arguments == nullptr ||
-        arguments->findContainer(staticstring::literal("values"), values) == Container::end() || values == nullptr)
+    if (arguments == nullptr || arguments->findContainer(staticstring::literal("values"), values) == Container::end() ||
+        values == nullptr)
         return -103;
     Message message("stats", "values.reset", 1, requestId);
     message.setTokenSelector(10);
@@ -278,14 +274,18 @@ int32_t PlayerStats::_resetValues(Container* arguments, int32_t requestId)
                     const string statName(it.key().c_str());
                     Container* given = it->isOfType(Container::T_Container) ? it->AsContainer() : nullptr;
                     if (given == nullptr) {
-                        Logger::log(2, "PlayerStats::_resetValues - Ignoring stat entry for group=[%s], stat=[%s] since the Container is invalid.",
-                                    group->m_name.c_str(), statName.c_str());
+                        Logger::log(
+                            2,
+                            "PlayerStats::_resetValues - Ignoring stat entry for group=[%s], stat=[%s] since the Container is invalid.",
+                            group->m_name.c_str(), statName.c_str());
                         continue;
                     }
                     ValueCountPair pair;
                     if (!pair.fromContainer(*given)) {
-                        Logger::log(2, "PlayerStats::_resetValues - Ignore stat entry for group=[%s], stat=[%s] since the Container is invalid.",
-                                    group->m_name.c_str(), statName.c_str());
+                        Logger::log(
+                            2,
+                            "PlayerStats::_resetValues - Ignore stat entry for group=[%s], stat=[%s] since the Container is invalid.",
+                            group->m_name.c_str(), statName.c_str());
                         continue;
                     }
                     PlayerStat<double>* real = group->m_queue.findReal(statName);

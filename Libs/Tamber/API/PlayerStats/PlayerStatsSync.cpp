@@ -228,18 +228,21 @@ int32_t PlayerStats::_parseValues(Container& response)
             }
             string id;
             if (entry->findString(staticstring::literal("statGroupId"), id) == Container::end()) {
-                Logger::log(2, "PlayerStats::_getGroup: skipping statGroup since we could not find [%s] in the response",
+                Logger::log(2,
+                            "PlayerStats::_getGroup: skipping statGroup since we could not find [%s] in the response",
                             "statGroupId");
                 continue;
             }
             Group* group = m_groupList.findGroup(id);
             if (group == nullptr) {
-                Logger::log(2, "PlayerStats::_parseValues: skipping statGroupId=[%s] values because it's not a known group",
-                            id.c_str());
+                Logger::log(
+                    2, "PlayerStats::_parseValues: skipping statGroupId=[%s] values because it's not a known group",
+                    id.c_str());
                 continue;
             }
             Container* values = nullptr;
-            if (entry->findContainer(staticstring::literal("values"), values) == Container::end() || values == nullptr) {
+            if (entry->findContainer(staticstring::literal("values"), values) == Container::end() ||
+                values == nullptr) {
                 Logger::log(2,
                             "PlayerStats::_parseValues: skipping statGroupId[%s] values because no values was returned "
                             "by the server",

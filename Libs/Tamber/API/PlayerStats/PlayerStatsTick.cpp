@@ -12,8 +12,7 @@ namespace tamber {
 
 namespace {
 
-template <typename T>
-bool anyReset(map<string, PlayerStat<T>>& stats)
+template <typename T> bool anyReset(map<string, PlayerStat<T>>& stats)
 {
     using Map = map<string, PlayerStat<T>>;
     for (typename Map::node_t* node = stats.begin(); node != nullptr; node = Map::next(node))

@@ -11,7 +11,8 @@ bool ValueCountPair::fromContainer(Container& container)
     m_hasCount = false;
     Container::iterator value = container.find(staticstring::literal("value"));
     if (value == Container::end()) {
-        Logger::log(2, "Invalid, missing %s in Container passed to PlayerStats::ValueCountPair::fromContainer", "value");
+        Logger::log(2, "Invalid, missing %s in Container passed to PlayerStats::ValueCountPair::fromContainer",
+                    "value");
         return false;
     }
     if (value->isOfType(Container::T_Int)) {

@@ -79,7 +79,9 @@ RestRequest* restLayer(Container& results)
 
 } // namespace
 
-StorageAPI::StorageAPI() : DataServiceApi(kRow) {}
+StorageAPI::StorageAPI() : DataServiceApi(kRow)
+{
+}
 
 StorageAPI::~StorageAPI()
 {
@@ -165,8 +167,8 @@ int32_t StorageAPI::runCommand(int32_t type, int32_t requestId, uint32_t flags, 
         int64_t operation = -1;
         params->findI64(staticstring::literal("entityType"), entity);
         params->findI64(staticstring::literal("operationType"), operation);
-        result = _processStorageRequest(requestId, flags, static_cast<int32_t>(entity),
-                                        static_cast<int32_t>(operation), attached, *results, callback);
+        result = _processStorageRequest(requestId, flags, static_cast<int32_t>(entity), static_cast<int32_t>(operation),
+                                        attached, *results, callback);
         break;
     }
     case kCommandFlush:
@@ -181,9 +183,8 @@ int32_t StorageAPI::runCommand(int32_t type, int32_t requestId, uint32_t flags, 
     return post(type, requestId, flags, result, results, callback);
 }
 
-int32_t StorageAPI::_processStorageRequest(int32_t requestId, uint32_t flags, int32_t entityType,
-                                           int32_t operationType, Container* request, Container& results,
-                                           Completion callback)
+int32_t StorageAPI::_processStorageRequest(int32_t requestId, uint32_t flags, int32_t entityType, int32_t operationType,
+                                           Container* request, Container& results, Completion callback)
 {
     flags = withDefaults(flags);
     const char* entity = entityName(entityType);
@@ -230,8 +231,8 @@ int32_t StorageAPI::_processStorageRequest(int32_t requestId, uint32_t flags, in
     return onCommandThread() ? result : deliver(kCommandRequest, requestId, flags, result, &results, callback);
 }
 
-int32_t StorageAPI::_flushStorageRequestBuffer(int32_t requestId, uint32_t flags, Container* batch,
-                                               Container& results, Completion callback)
+int32_t StorageAPI::_flushStorageRequestBuffer(int32_t requestId, uint32_t flags, Container* batch, Container& results,
+                                               Completion callback)
 {
     flags = withDefaults(flags);
     if (!onCommandThread()) {
@@ -241,8 +242,7 @@ int32_t StorageAPI::_flushStorageRequestBuffer(int32_t requestId, uint32_t flags
             if (params == nullptr)
                 return -109;
             Container* copy = Container::createCopy(*batch);
-            if (copy != nullptr &&
-                params->insert(staticstring::literal("bufferedRequests"), copy) == Container::end())
+            if (copy != nullptr && params->insert(staticstring::literal("bufferedRequests"), copy) == Container::end())
                 Container::destroy(copy);
             return queue(kCommandFlush, requestId, flags, params, &results, callback, true);
         }
@@ -257,8 +257,8 @@ int32_t StorageAPI::_flushStorageRequestBuffer(int32_t requestId, uint32_t flags
     } else {
         Utility::logMessage(0, kFlushCall, "Request", *batch);
         RestRequest* rest = restLayer(results);
-        const int32_t sent = rest != nullptr ? rest->coaRequest(getServiceName(), kFlushCall, m_restUrl, *batch, results,
-                                                                true, requestOptions(flags))
+        const int32_t sent = rest != nullptr ? rest->coaRequest(getServiceName(), kFlushCall, m_restUrl, *batch,
+                                                                results, true, requestOptions(flags))
                                              : -1;
         Utility::logMessage(0, kFlushCall, "Response", results);
         if (sent < 0) {

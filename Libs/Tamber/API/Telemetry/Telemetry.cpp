@@ -25,7 +25,9 @@ bool switchOf(Container& config, const char* key)
 
 } // namespace
 
-Telemetry::Telemetry() : DataServiceApi(dataServiceRow(TAMBER_API_Telemetry)) {}
+Telemetry::Telemetry() : DataServiceApi(dataServiceRow(TAMBER_API_Telemetry))
+{
+}
 
 Telemetry::~Telemetry()
 {

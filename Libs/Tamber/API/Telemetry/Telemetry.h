@@ -141,11 +141,28 @@ public:
     // The calls by name, for the C interface: request is the definition, criteria or
     // changes the call takes (unused by the others), id the id text of those that take one.
     enum class Admin : int32_t {
-        CreateConfig, DeleteConfig, FindConfigs, GetConfig, UpdateConfig,
-        CreateEventDef, DeleteEventDef, FindEventDefs, GetEventDef, UpdateEventDef,
-        CreateEventGroup, DeleteEventGroup, FindEventGroups, GetEventGroup, UpdateEventGroup,
-        CreateEventDefTemplate, DeleteEventDefTemplate, FindEventDefTemplates, GetEventDefTemplate,
-        UpdateEventDefTemplate, GenerateConfig, None
+        CreateConfig,
+        DeleteConfig,
+        FindConfigs,
+        GetConfig,
+        UpdateConfig,
+        CreateEventDef,
+        DeleteEventDef,
+        FindEventDefs,
+        GetEventDef,
+        UpdateEventDef,
+        CreateEventGroup,
+        DeleteEventGroup,
+        FindEventGroups,
+        GetEventGroup,
+        UpdateEventGroup,
+        CreateEventDefTemplate,
+        DeleteEventDefTemplate,
+        FindEventDefTemplates,
+        GetEventDefTemplate,
+        UpdateEventDefTemplate,
+        GenerateConfig,
+        None
     };
     int32_t administer(Admin operation, Container* request, const char* id, Container& response, int32_t requestId);
 
@@ -213,8 +230,7 @@ private:
     bool _shouldFlush(EventBuffer& buffer);
 
     // Administration (TelemetryAdmin.cpp).
-    int32_t runAdmin(const AdminRow& row, Container* request, const string& id, Container& response,
-                     int32_t requestId);
+    int32_t runAdmin(const AdminRow& row, Container* request, const string& id, Container& response, int32_t requestId);
     int32_t runAdminUpdate(const AdminRow& row, const string& id, Container& changes, int32_t requestId);
     // "appPublicId" of the override, else the SDK's own.
     void _setAppPublicId(Container& target) const;

@@ -84,25 +84,25 @@ const Telemetry::AdminRow Telemetry::kAdminRows[21] = {
     {Op::FindEventDefs, "tamber::Telemetry::findEventDefs", "eventDefs.find", Form::Find, "eventDefId", false},
     {Op::GetEventDef, "tamber::Telemetry::getEventDef", "eventDefs.get", Form::Get, "eventDefId", false},
     {Op::UpdateEventDef, "tamber::Telemetry::updateEventDef", "eventDefs.update", Form::Update, "eventDefId", false},
-    {Op::CreateEventGroup, "tamber::Telemetry::createEventGroup", "eventDefGroups.create", Form::Create,
-     "eventGroupId", false},
-    {Op::DeleteEventGroup, "tamber::Telemetry::deleteEventGroup", "eventDefGroups.delete", Form::Delete,
-     "eventGroupId", false},
+    {Op::CreateEventGroup, "tamber::Telemetry::createEventGroup", "eventDefGroups.create", Form::Create, "eventGroupId",
+     false},
+    {Op::DeleteEventGroup, "tamber::Telemetry::deleteEventGroup", "eventDefGroups.delete", Form::Delete, "eventGroupId",
+     false},
     {Op::FindEventGroups, "tamber::Telemetry::findEventGroups", "eventDefGroups.find", Form::Find, "eventGroupId",
      false},
     {Op::GetEventGroup, "tamber::Telemetry::getEventGroup", "eventDefGroups.get", Form::Get, "eventGroupId", false},
-    {Op::UpdateEventGroup, "tamber::Telemetry::updateEventGroup", "eventDefGroups.update", Form::Update,
-     "eventGroupId", false},
-    {Op::CreateEventDefTemplate, "tamber::Telemetry::createEventDefTemplate", "eventDefTemplates.create",
-     Form::Create, "eventDefTemplateId", false},
-    {Op::DeleteEventDefTemplate, "tamber::Telemetry::deleteEventDefTemplate", "eventDefTemplates.delete",
-     Form::Delete, "eventDefTemplateId", false},
+    {Op::UpdateEventGroup, "tamber::Telemetry::updateEventGroup", "eventDefGroups.update", Form::Update, "eventGroupId",
+     false},
+    {Op::CreateEventDefTemplate, "tamber::Telemetry::createEventDefTemplate", "eventDefTemplates.create", Form::Create,
+     "eventDefTemplateId", false},
+    {Op::DeleteEventDefTemplate, "tamber::Telemetry::deleteEventDefTemplate", "eventDefTemplates.delete", Form::Delete,
+     "eventDefTemplateId", false},
     {Op::FindEventDefTemplates, "tamber::Telemetry::findEventDefTemplates", "eventDefTemplates.find", Form::Find,
      "eventDefTemplateId", false},
     {Op::GetEventDefTemplate, "tamber::Telemetry::getEventDefTemplate", "eventDefTemplates.get", Form::Get,
      "eventDefTemplateId", false},
-    {Op::UpdateEventDefTemplate, "tamber::Telemetry::updateEventDefTemplate", "eventDefTemplates.update",
-     Form::Update, "eventDefTemplateId", false},
+    {Op::UpdateEventDefTemplate, "tamber::Telemetry::updateEventDefTemplate", "eventDefTemplates.update", Form::Update,
+     "eventDefTemplateId", false},
     {Op::GenerateConfig, "tamber::Telemetry::generateConfig", "configs.generate", Form::Generate, "", false},
 };
 
@@ -238,20 +238,20 @@ int32_t Telemetry::runAdminUpdate(const AdminRow& row, const string& id, Contain
     return answer;
 }
 
-#define TAMBER_TELEMETRY_ADMIN_WITH_CONTAINER(Name, operation)                                                     \
-    int32_t Telemetry::Name(Container& request, Container& response, int32_t requestId)                          \
-    {                                                                                                            \
-        return runAdmin(*adminRow(Admin::operation), &request, string(""), response, requestId);                 \
+#define TAMBER_TELEMETRY_ADMIN_WITH_CONTAINER(Name, operation)                                                         \
+    int32_t Telemetry::Name(Container& request, Container& response, int32_t requestId)                                \
+    {                                                                                                                  \
+        return runAdmin(*adminRow(Admin::operation), &request, string(""), response, requestId);                       \
     }
-#define TAMBER_TELEMETRY_ADMIN_WITH_ID(Name, operation)                                                            \
-    int32_t Telemetry::Name(const string& id, Container& response, int32_t requestId)                            \
-    {                                                                                                            \
-        return runAdmin(*adminRow(Admin::operation), nullptr, id, response, requestId);                          \
+#define TAMBER_TELEMETRY_ADMIN_WITH_ID(Name, operation)                                                                \
+    int32_t Telemetry::Name(const string& id, Container& response, int32_t requestId)                                  \
+    {                                                                                                                  \
+        return runAdmin(*adminRow(Admin::operation), nullptr, id, response, requestId);                                \
     }
-#define TAMBER_TELEMETRY_ADMIN_UPDATE(Name, operation)                                                             \
-    int32_t Telemetry::Name(const string& id, Container& changes, int32_t requestId)                             \
-    {                                                                                                            \
-        return runAdminUpdate(*adminRow(Admin::operation), id, changes, requestId);                              \
+#define TAMBER_TELEMETRY_ADMIN_UPDATE(Name, operation)                                                                 \
+    int32_t Telemetry::Name(const string& id, Container& changes, int32_t requestId)                                   \
+    {                                                                                                                  \
+        return runAdminUpdate(*adminRow(Admin::operation), id, changes, requestId);                                    \
     }
 TAMBER_TELEMETRY_ADMIN_WITH_CONTAINER(createConfig, CreateConfig)
 TAMBER_TELEMETRY_ADMIN_WITH_CONTAINER(createEventDef, CreateEventDef)

@@ -37,7 +37,6 @@ string playerId()
     return signOn != nullptr ? signOn->signedOnPlayerId() : string("");
 }
 
-
 Container* objectAt(Container::Node& node)
 {
     return node.isOfType(Container::T_Container) ? node.AsContainer() : nullptr;
@@ -73,9 +72,9 @@ bool validProperties(Container& properties)
         Container* entry = objectAt(**at);
         if (entry == nullptr)
             return false;
-        for (const char* name : {"forceFlushAtQueueSize", "forceFlushAtQueueMemSize",
-                                 "forceFlushPeriodicIntervalSeconds", "periodicEventIntervalSeconds",
-                                 "settingsFlagsTag"})
+        for (const char* name :
+             {"forceFlushAtQueueSize", "forceFlushAtQueueMemSize", "forceFlushPeriodicIntervalSeconds",
+              "periodicEventIntervalSeconds", "settingsFlagsTag"})
             if (!hasInteger(*entry, name))
                 return false;
         if (!hasString(*entry, "name"))

@@ -305,8 +305,8 @@ int32_t Telemetry::exchange(Container& payload, Container& response)
         response.clear(Container::kOwnedBySdk, false);
         return -1;
     }
-    const int32_t result = rest->coaRequest(getServiceName(), kCaller, m_restUrl, payload, response, true,
-                                            kFlushRequestFlags);
+    const int32_t result =
+        rest->coaRequest(getServiceName(), kCaller, m_restUrl, payload, response, true, kFlushRequestFlags);
     Utility::logMessage(0, kCaller, "Response", response);
     return result;
 }
@@ -351,8 +351,7 @@ int32_t Telemetry::_flushQueue(int32_t requestId, EventBuffer& buffer, const str
             response.clear(Container::kOwnedBySdk, false);
         if (!retry) {
             const int64_t lost = eventsOf(*payload);
-            Logger::log(2, "Telemetry: %d events dropped after a failed send (%d)", static_cast<int32_t>(lost),
-                        result);
+            Logger::log(2, "Telemetry: %d events dropped after a failed send (%d)", static_cast<int32_t>(lost), result);
             buffer.m_droppedEvents += lost;
             Container::destroy(payload);
             buffer.m_retryCount = 0;

@@ -103,8 +103,7 @@ void Telemetry::logIntake(Container& event, bool queued, uint32_t flags, int32_t
     assertName(name, "name.length( )", "!Utility::isValidID( name )");
 }
 
-int32_t Telemetry::queueForCommandThread(Container* event, uint32_t flags, int32_t requestId,
-                                         const string* sessionId)
+int32_t Telemetry::queueForCommandThread(Container* event, uint32_t flags, int32_t requestId, const string* sessionId)
 {
     if (m_logEventQueueing)
         logIntake(*event, true, flags, requestId);
@@ -216,8 +215,8 @@ int32_t Telemetry::_queueEvent(EventInfo& info, Container* event, const string& 
     ++target.m_queuedCount;
     ++target.m_eventsSinceFlush;
     ++target.m_totalEvents;
-    target.m_queuedBytes = static_cast<int64_t>(static_cast<uint64_t>(target.m_queuedBytes) +
-                                                static_cast<uint64_t>(wrapperSize));
+    target.m_queuedBytes =
+        static_cast<int64_t>(static_cast<uint64_t>(target.m_queuedBytes) + static_cast<uint64_t>(wrapperSize));
     if (target.m_eventsSinceFlush > target.m_maxInQueue)
         target.m_maxInQueue = target.m_eventsSinceFlush;
     if (m_logEventQueueing)

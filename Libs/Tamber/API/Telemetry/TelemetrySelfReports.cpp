@@ -100,11 +100,10 @@ int32_t Telemetry::_queueStatistics()
         return -111;
     bool netSent = false;
     for (EventBuffer& buffer : m_buffers) {
-        const uint64_t period = buffer.m_periodicEventIntervalSeconds <= 0
-                                    ? 0
-                                    : static_cast<uint64_t>(buffer.m_periodicEventIntervalSeconds) > UINT64_MAX / 1000
-                                          ? UINT64_MAX
-                                          : static_cast<uint64_t>(buffer.m_periodicEventIntervalSeconds) * 1000;
+        const uint64_t period = buffer.m_periodicEventIntervalSeconds <= 0 ? 0
+                                : static_cast<uint64_t>(buffer.m_periodicEventIntervalSeconds) > UINT64_MAX / 1000
+                                    ? UINT64_MAX
+                                    : static_cast<uint64_t>(buffer.m_periodicEventIntervalSeconds) * 1000;
         if (buffer.m_statsTimerMs < period)
             continue;
         if (!netSent) {

@@ -65,7 +65,8 @@ TEST(NewsConfig, MalformedConfigurationsKeepThePreviousOne)
         {"width negative", Config(R"("cacheFrequency": -5, "lookBackMax": 900, "lookAheadMax": 400)", kChannels)},
         {"look-back negative", Config(R"("cacheFrequency": 300, "lookBackMax": -1, "lookAheadMax": 400)", kChannels)},
         {"look-ahead negative", Config(R"("cacheFrequency": 300, "lookBackMax": 9, "lookAheadMax": -400)", kChannels)},
-        {"a billion windows", Config(R"("cacheFrequency": 1, "lookBackMax": 0, "lookAheadMax": 1000000000)", kChannels)},
+        {"a billion windows",
+         Config(R"("cacheFrequency": 1, "lookBackMax": 0, "lookAheadMax": 1000000000)", kChannels)},
         {"1023 windows", Config(R"("cacheFrequency": 1, "lookBackMax": 0, "lookAheadMax": 1023)", kChannels)},
         {"sum overflows",
          Config(R"("cacheFrequency": 9223372036854775807, "lookBackMax": 9223372036854775807, "lookAheadMax": 9)",
@@ -79,9 +80,8 @@ TEST(NewsConfig, MalformedConfigurationsKeepThePreviousOne)
         EXPECT_EQ(config.channels.size(), 2u) << row.name;
     }
     News::Config config;
-    EXPECT_EQ(News::parseConfig(*Parse(Config(R"("cacheFrequency": 1, "lookBackMax": 0, "lookAheadMax": 1022)",
-                                              kChannels)),
-                                config),
+    EXPECT_EQ(News::parseConfig(
+                  *Parse(Config(R"("cacheFrequency": 1, "lookBackMax": 0, "lookAheadMax": 1022)", kChannels)), config),
               0)
         << "1024 windows are the most";
 }

@@ -58,8 +58,18 @@ TEST_F(StatValues, FoldsAndServerUpdatesByAggregationType)
         {"min keeps the smaller later value", tamber::PSAT_Min, 0, {5, 7, 3, 4}, false, 0, 0, 3, 0, 0, 0, true},
         {"max keeps the larger", tamber::PSAT_Max, 100, {5, 9, 2}, false, 0, 0, 9, 0, 100, 0, true},
         {"average sums and counts", tamber::PSAT_Average, 0, {2, 4, 6}, false, 0, 0, 12, 3, 0, 0, true},
-        {"average keeps its unsent part over the server's", tamber::PSAT_Average, 0, {2, 4, 6}, true, 30, 5, 42, 8,
-         30, 5, true},
+        {"average keeps its unsent part over the server's",
+         tamber::PSAT_Average,
+         0,
+         {2, 4, 6},
+         true,
+         30,
+         5,
+         42,
+         8,
+         30,
+         5,
+         true},
         {"sum keeps its unsent part over the server's", tamber::PSAT_Sum, 10, {5}, true, 20, 0, 25, 0, 20, 0, true},
         {"none takes the server value and is clean", tamber::PSAT_None, 0, {5}, true, 8, 0, 8, 0, 8, 0, false},
         {"the held value queued again still dirties", tamber::PSAT_None, 4, {4}, false, 0, 0, 4, 0, 4, 0, true},
@@ -108,8 +118,8 @@ TEST_F(StatValues, TheQueueTruncatesServerValuesForIntegerStats)
     const struct {
         double value;
         int64_t integer;
-    } rows[] = {{7.9, 7}, {-7.9, -7}, {1e300, INT64_MAX}, {-1e300, INT64_MIN},
-                {std::numeric_limits<double>::quiet_NaN(), 0}};
+    } rows[] = {
+        {7.9, 7}, {-7.9, -7}, {1e300, INT64_MAX}, {-1e300, INT64_MIN}, {std::numeric_limits<double>::quiet_NaN(), 0}};
     for (const auto& row : rows) {
         ASSERT_TRUE(queue.setServerValue(tamber::string("i"), row.value, 0));
         EXPECT_EQ(queue.findInteger(tamber::string("i"))->getLocalValue(), row.integer) << row.value;
@@ -231,7 +241,8 @@ TEST_F(ContainerForms, ReadingKindsNamesAndBrokenElements)
         EXPECT_TRUE(TamberTest::logHas("PlayerStat numericType unhandled for name=[x]. Type=[Long]. Assuming real."));
     }
     {
-        Owned stored = Parse(R"([{"name": "x", "operation": "sum", "numericType": "long", "localValue": 1, "serverValue": 1},
+        Owned stored =
+            Parse(R"([{"name": "x", "operation": "sum", "numericType": "long", "localValue": 1, "serverValue": 1},
                                  {"name": "x", "operation": "sum", "numericType": "long", "localValue": 7, "serverValue": 7},
                                  {"name": "y", "operation": "sum", "numericType": "long"},
                                  {"name": "y", "operation": "sum", "numericType": "double"}])");
@@ -263,7 +274,8 @@ TEST_F(ContainerForms, AStoredCleanStatWithDifferingValuesStaysCleanAndUnchanged
     EXPECT_FALSE(stat.m_isDirty);
     EXPECT_EQ(stat.getLocalValue(), 4.5);
     EXPECT_EQ(stat.getServerValue(), 2.0);
-    EXPECT_TRUE(TamberTest::logHas("_fromContainerGeneric: Invalid Values: x [clean], localValue:4.500000, serverValue:2.000000"));
+    EXPECT_TRUE(TamberTest::logHas(
+        "_fromContainerGeneric: Invalid Values: x [clean], localValue:4.500000, serverValue:2.000000"));
     const auto asserts = TamberTest::assertExpressions();
     EXPECT_NE(std::find(asserts.begin(), asserts.end(), "ps.getLocalValue() == ps.getServerValue()"), asserts.end());
 }
@@ -280,13 +292,19 @@ TEST_F(ContainerForms, HostileStatElementsAreSkippedOrRefused)
         {"name of the wrong type", R"([{"name": 5, "operation": "sum"}])", true, 0},
         {"no operation", R"([{"name": "x"}])", true, 0},
         {"unknown operation", R"([{"name": "x", "operation": "median"}])", true, 1},
-        {"average array of one", R"([{"name": "x", "operation": "avg", "localValue": [1], "serverValue": [1]}])", true, 1},
-        {"average array of three", R"([{"name": "x", "operation": "avg", "localValue": [1, 2, 3], "serverValue": [1, 2, 3]}])", true, 1},
-        {"average of plain numbers", R"([{"name": "x", "operation": "avg", "localValue": 1, "serverValue": 1}])", true, 1},
+        {"average array of one", R"([{"name": "x", "operation": "avg", "localValue": [1], "serverValue": [1]}])", true,
+         1},
+        {"average array of three",
+         R"([{"name": "x", "operation": "avg", "localValue": [1, 2, 3], "serverValue": [1, 2, 3]}])", true, 1},
+        {"average of plain numbers", R"([{"name": "x", "operation": "avg", "localValue": 1, "serverValue": 1}])", true,
+         1},
         {"text values", R"([{"name": "x", "operation": "sum", "localValue": "1", "serverValue": "1"}])", true, 1},
-        {"huge real into an integer", R"([{"name": "x", "operation": "sum", "numericType": "long", "defaultValue": 1e300,
-            "localValue": -1e300, "serverValue": 1e300, "isDirty": true}])", true, 1},
-        {"settings of the wrong types", R"([{"name": "x", "operation": "sum", "clientEmitEventOnSet": 3, "isUserDefined": "yes"}])", true, 1},
+        {"huge real into an integer",
+         R"([{"name": "x", "operation": "sum", "numericType": "long", "defaultValue": 1e300,
+            "localValue": -1e300, "serverValue": 1e300, "isDirty": true}])",
+         true, 1},
+        {"settings of the wrong types",
+         R"([{"name": "x", "operation": "sum", "clientEmitEventOnSet": 3, "isUserDefined": "yes"}])", true, 1},
         {"an object instead of an array", R"({"a": {"name": "x", "operation": "sum"}})", true, 1},
         {"a string element", R"(["x"])", false, 0},
     };

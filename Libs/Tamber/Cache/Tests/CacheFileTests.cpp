@@ -129,9 +129,10 @@ protected:
     {
         const std::string payload = std::string(R"({"result":{"v":7}})") + '\0';
         const std::string encoded = run("printf '%s' '" + hex(payload) + "' | xxd -r -p | base64 -w0");
-        return R"({"version": ")" + version + R"(", "svc": {"svc.get-1": {"onlyFields": {"params": "key1"}, )"
-               R"("cachedItems": {")" + itemKeyOf(7) + R"(": {"insertionEpoch": )" +
-               std::to_string(tamber::Utility::getTime()) +
+        return R"({"version": ")" + version +
+               R"(", "svc": {"svc.get-1": {"onlyFields": {"params": "key1"}, )"
+               R"("cachedItems": {")" +
+               itemKeyOf(7) + R"(": {"insertionEpoch": )" + std::to_string(tamber::Utility::getTime()) +
                R"(, "onlineTtl": -1, "offlineTtl": -1, "cacheId": "x", "_cachedResponse": ")" + encoded + "\", " +
                itemFields + "}}}}}";
     }
@@ -287,8 +288,9 @@ TEST_F(CacheFile, HostileFilesArePurgedOrRefused)
         {"encrypted as plain", plainFile("1.13.0.1", "\"ptype\": 1, \"pidx\": 0"), true},
         {"string response", plainFile("1.13.0.1").replace(good.find("\"_cachedResponse\""), 17, "\"cachedResponse\""),
          false},
-        {"response of a number", plainFile("1.13.0.1", "\"ptype\": 0, \"cachedResponse\": 5")
-                                     .replace(good.find("\"_cachedResponse\""), 17, "\"_ignored\""),
+        {"response of a number",
+         plainFile("1.13.0.1", "\"ptype\": 0, \"cachedResponse\": 5")
+             .replace(good.find("\"_cachedResponse\""), 17, "\"_ignored\""),
          true},
         {"10001 elements", hugeArray, false},
     };

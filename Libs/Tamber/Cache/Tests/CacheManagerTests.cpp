@@ -173,8 +173,8 @@ TEST_F(Cache, ProtectTextChoosesTypeAndIndex)
         int64_t index;
         const char* key;
     } rows[] = {
-        {nullptr, 0, -99, nullptr}, {"1=2", 1, 2, nullptr}, {"1=7", 1, 3, nullptr},  {"1=-1", 1, 3, nullptr},
-        {"3", 1, 0, nullptr},       {"3=", 1, 0, nullptr},  {"9", 1, 0, nullptr},    {"3=secret", 3, -99, "secret"},
+        {nullptr, 0, -99, nullptr}, {"1=2", 1, 2, nullptr}, {"1=7", 1, 3, nullptr}, {"1=-1", 1, 3, nullptr},
+        {"3", 1, 0, nullptr},       {"3=", 1, 0, nullptr},  {"9", 1, 0, nullptr},   {"3=secret", 3, -99, "secret"},
         {"2=1", 2, 1, nullptr},     {"0", 1, 0, nullptr},   {"1", 1, 0, nullptr},
     };
     int64_t key = 0;
@@ -227,10 +227,8 @@ TEST_F(Cache, ExpiryByMode)
         int64_t delta;
         bool expired[3];
     } rows[] = {
-        {-1, -1, 1000000, {false, false, false}},
-        {0, 100, 0, {true, false, false}},
-        {10, 100, 50, {true, false, false}},
-        {10, 100, 100, {true, true, true}},
+        {-1, -1, 1000000, {false, false, false}}, {0, 100, 0, {true, false, false}},
+        {10, 100, 50, {true, false, false}},      {10, 100, 100, {true, true, true}},
         {100, 10, 50, {false, true, false}},
     };
     for (const auto& row : rows) {

@@ -46,8 +46,8 @@ bool makeAuthority(const std::string& openssl, const fs::path& folder, const std
     return run(openssl + " req -x509" + kCurve + " -subj /CN=" + name + "RigCA -keyout " + quoted(ca + ".key") +
                " -out " + quoted(ca + ".pem")) &&
            run(openssl + " req -x509" + kCurve + " -subj /CN=localhost -addext " +
-               quoted("subjectAltName=" + altNames) + " -CA " + quoted(ca + ".pem") + " -CAkey " +
-               quoted(ca + ".key") + " -keyout " + quoted(server + ".key") + " -out " + quoted(server + ".pem"));
+               quoted("subjectAltName=" + altNames) + " -CA " + quoted(ca + ".pem") + " -CAkey " + quoted(ca + ".key") +
+               " -keyout " + quoted(server + ".key") + " -out " + quoted(server + ".pem"));
 }
 
 // Reads the server's lines until "READY", 5 s at most in 20 ms polls.
@@ -145,10 +145,10 @@ bool FakeServices::start()
     const std::string trustedKey = (folder / "trusted-server.key").string();
     const std::string untrustedCert = (folder / "untrusted-server.pem").string();
     const std::string untrustedKey = (folder / "untrusted-server.key").string();
-    std::vector<std::string> arguments = {"python3",         script,        "--cert",   trustedCert,
-                                          "--key",           trustedKey,    "--untrusted-cert",
-                                          untrustedCert,     "--untrusted-key", untrustedKey,
-                                          "--script",        m_scriptPath,  "--log",    m_logPath};
+    std::vector<std::string> arguments = {"python3",         script,       "--cert",           trustedCert,
+                                          "--key",           trustedKey,   "--untrusted-cert", untrustedCert,
+                                          "--untrusted-key", untrustedKey, "--script",         m_scriptPath,
+                                          "--log",           m_logPath};
     std::vector<char*> argv;
     for (std::string& argument : arguments)
         argv.push_back(argument.data());

@@ -113,7 +113,7 @@ std::vector<void (*)()>& UpperResets()
 // The session's switches, the session made first where the rows above are linked.
 tamber::SessionSwitches* Switches()
 {
-    if (tamber::SessionSwitches* (*make)() = g_makeSession.load())
+    if (tamber::SessionSwitches * (*make)() = g_makeSession.load())
         return make();
     if (tamber::SessionSwitches* switches = tamber::SessionSwitches::peek())
         return switches;

@@ -20,10 +20,12 @@ namespace fs = std::filesystem;
 using tamber::APIManager;
 
 std::vector<std::string> g_events;
-void Note(const std::string& what, int32_t id) { g_events.push_back(what + " " + std::to_string(id)); }
+void Note(const std::string& what, int32_t id)
+{
+    g_events.push_back(what + " " + std::to_string(id));
+}
 
-template <int32_t Id>
-class FakeApi : public tamber::APIPluggable, public tamber::HeapSingleton<FakeApi<Id>> {
+template <int32_t Id> class FakeApi : public tamber::APIPluggable, public tamber::HeapSingleton<FakeApi<Id>> {
 public:
     FakeApi() { Note("create", Id); }
     ~FakeApi() override { Note("destroy", Id); }
@@ -63,20 +65,16 @@ public:
     tamber::Container* sawConfig = nullptr;
 };
 
-template <int32_t Id>
-FakeApi<Id>* Api()
+template <int32_t Id> FakeApi<Id>* Api()
 {
     return tamber::HeapSingleton<FakeApi<Id>>::peekInstance();
 }
 
-template <int32_t Id>
-void Register(uint32_t dependencies = 0)
+template <int32_t Id> void Register(uint32_t dependencies = 0)
 {
     using Single = tamber::HeapSingleton<FakeApi<Id>>;
     APIManager::Registrar::getInstance().registerApi(
-        [](const APIManager::Registration& record) {
-            APIManager::GetInstance().addApi(Single::getInstance(), record);
-        },
+        [](const APIManager::Registration& record) { APIManager::GetInstance().addApi(Single::getInstance(), record); },
         []() -> tamber::APIPluggable* { return Single::CreateInstance(); }, []() { Single::destroyInstance(); }, Id,
         ("Fake" + std::to_string(Id)).c_str(), "fake", dependencies, false, true);
 }

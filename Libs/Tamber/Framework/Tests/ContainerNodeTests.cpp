@@ -19,7 +19,6 @@ using tamber::ContainerNode;
 using Node = tamber::Container::Node;
 namespace keys = tamber::keys;
 
-
 // The conversion and lookup rules, one row each.
 TEST(ContainerNode, ConversionAndLookupRules)
 {
@@ -241,8 +240,7 @@ TEST(Container, ClearRefusesAForeignOwnershipAndLetsGoOfForeignChildren)
     Container* parent = Container::create();
     ASSERT_NE(parent, nullptr);
     outside->m_deleteWithParent = 0;
-    ASSERT_NE(parent->FindOrInsert(keys::k_result, Container::T_Container,
-                                   tamber::Element<Container*>::make(outside)),
+    ASSERT_NE(parent->FindOrInsert(keys::k_result, Container::T_Container, tamber::Element<Container*>::make(outside)),
               nullptr);
     EXPECT_EQ(outside->m_parent, parent);
     Container::destroy(parent);

@@ -135,8 +135,7 @@ TEST(ErrorCodes, ReportNamesBothCodes)
 
     ASSERT_TRUE(ErrorCodes::setDebugInfo(response, "token old", nullptr, -1));
     EXPECT_TRUE(ErrorCodes::report(3, "Rest", "again", response));
-    EXPECT_TRUE(
-        TamberTest::logHas("Rest: Error Reported: ACCESS_TOKEN_EXPIRED (10007) / NONE (0) - token old: again"));
+    EXPECT_TRUE(TamberTest::logHas("Rest: Error Reported: ACCESS_TOKEN_EXPIRED (10007) / NONE (0) - token old: again"));
 }
 
 TEST(ErrorCodes, ReportAtADisabledLevelLogsNothing)

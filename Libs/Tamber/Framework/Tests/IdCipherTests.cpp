@@ -35,8 +35,7 @@ TEST(TamberIdCipher, EncryptedIdsMatchAnIndependentOracle)
     GTEST_SKIP() << "no openssl command";
 #else
     // Named by the process: test binaries of other trees may run at the same time.
-    const std::string out =
-        ::testing::TempDir() + "/tamber_id_cipher_oracle_" + std::to_string(::getpid()) + ".txt";
+    const std::string out = ::testing::TempDir() + "/tamber_id_cipher_oracle_" + std::to_string(::getpid()) + ".txt";
     std::string command = "python3 '" + TestsFolder() + "/Fixtures/id_cipher_oracle.py' '" TAMBER_OPENSSL "' " +
                           tamber::getIdKeyText() + " " + tamber::getIdSaltText() + " 5";
     for (const char* id : kIds)

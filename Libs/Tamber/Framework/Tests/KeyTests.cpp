@@ -24,10 +24,9 @@ std::string TestsFolder()
 TEST(StaticKeys, EveryHashMatchesAnIndependentFnv1a)
 {
     // Named by the process: test binaries of other trees may run at the same time.
-    const std::string out =
-        ::testing::TempDir() + "/tamber_key_hashes_" + std::to_string(::getpid()) + ".txt";
-    const std::string command = "python3 '" + TestsFolder() + "/Fixtures/key_hash_oracle.py' '" + TestsFolder() +
-                                "/../Keys.def' '" + out + "'";
+    const std::string out = ::testing::TempDir() + "/tamber_key_hashes_" + std::to_string(::getpid()) + ".txt";
+    const std::string command =
+        "python3 '" + TestsFolder() + "/Fixtures/key_hash_oracle.py' '" + TestsFolder() + "/../Keys.def' '" + out + "'";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     std::map<std::string, uint32_t> expected;
     std::ifstream file(out);

@@ -20,8 +20,7 @@ std::vector<std::string> InOrder(KeyMap& map)
 }
 
 // Parent links and order hold everywhere (walked without recursion).
-template <typename Map>
-bool Consistent(const Map& map)
+template <typename Map> bool Consistent(const Map& map)
 {
     std::vector<typename Map::node_t*> stack;
     if (map.getRoot() != nullptr) {

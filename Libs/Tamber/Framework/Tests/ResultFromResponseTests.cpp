@@ -33,8 +33,7 @@ TEST(TamberGlobal, FailedAnswersMapToResultCodes)
         const size_t before = TamberTest::capturedLines().size();
         EXPECT_EQ(tamber::resultFromResponse(response, "Probe"), row.result) << row.answer;
         const std::vector<std::string> lines = TamberTest::capturedLines();
-        const bool reported =
-            lines.size() > before && lines.back().find("Probe: Error Reported") != std::string::npos;
+        const bool reported = lines.size() > before && lines.back().find("Probe: Error Reported") != std::string::npos;
         EXPECT_EQ(reported, row.reported) << row.answer;
     }
 }

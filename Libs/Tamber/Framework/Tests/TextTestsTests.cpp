@@ -44,7 +44,7 @@ TEST(TamberTextTests, EmailRules)
     } cases[] = {
         {"ab@cd.ef", true},
         {"player@example.org", true},
-        {"a@b.cd", false},          // six characters
+        {"a@b.cd", false},           // six characters
         {"player@example.o", false}, // one character after the last dot
         {"player@.example", false},  // "@" directly before the last dot
         {"play'er@example.org", false},
@@ -67,8 +67,16 @@ TEST(TamberTextTests, PasswordRules)
         bool requireMix;
         bool valid;
     } cases[] = {
-        {"abc1", true, true},   {"abcd", true, false}, {"abcd", false, true},  {"abc", false, false},
-        {"ab c1", false, false}, {"1234", true, false}, {"ab!?", true, true},   {"ab\xe9" "cd", false, false},
+        {"abc1", true, true},
+        {"abcd", true, false},
+        {"abcd", false, true},
+        {"abc", false, false},
+        {"ab c1", false, false},
+        {"1234", true, false},
+        {"ab!?", true, true},
+        {"ab\xe9"
+         "cd",
+         false, false},
         {"~!@#$%^&*()-=_+[]{}|;:,./<>?", false, true},
     };
     for (const auto& c : cases)

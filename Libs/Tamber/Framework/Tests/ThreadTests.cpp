@@ -96,8 +96,9 @@ TEST(TamberThread, WorkersAndThePumpSeeTheirOwnRoles)
 TEST(TamberThread, NamesSettingsAndSleep)
 {
     const std::pair<int32_t, const char*> names[] = {
-        {0, "MyZeph-Normal"}, {1, "MyZeph-ThreadCommand"}, {2, "MyZeph-TimerCommand"},
-        {3, "MyZeph-CurrentDispatchHandler"}, {-1, "MyZeph-Unknown"}, {7, "MyZeph-Default"},
+        {0, "MyZeph-Normal"},       {1, "MyZeph-ThreadCommand"},
+        {2, "MyZeph-TimerCommand"}, {3, "MyZeph-CurrentDispatchHandler"},
+        {-1, "MyZeph-Unknown"},     {7, "MyZeph-Default"},
     };
     for (auto [type, name] : names)
         EXPECT_STREQ(ThreadManager::threadName(type), name);

@@ -195,8 +195,7 @@ TEST(TimeUtility, HostileTextsGiveMinusOne)
         EXPECT_EQ(Utility::parseTime(text.c_str(), true, true), -1) << text.substr(0, 40);
     EXPECT_EQ(Utility::parseTime(nullptr, true, true), -1);
     // The largest fields stay exact in 64 bits.
-    EXPECT_GT(Utility::parseTime("2147483647-12-31T2147483647:2147483647:2147483647+2147483647:2147483647", true,
-                                 true),
+    EXPECT_GT(Utility::parseTime("2147483647-12-31T2147483647:2147483647:2147483647+2147483647:2147483647", true, true),
               0);
 }
 

@@ -28,9 +28,18 @@ void Record(int32_t which)
     g_ranAt = Clock::now();
     g_onTimerThread = tamber::ThreadManager::isOfType(tamber::TT_TimerCommand);
 }
-void First() { Record(1); }
-void Second() { Record(2); }
-void Third() { Record(3); }
+void First()
+{
+    Record(1);
+}
+void Second()
+{
+    Record(2);
+}
+void Third()
+{
+    Record(3);
+}
 void AddsAnother()
 {
     Record(4);

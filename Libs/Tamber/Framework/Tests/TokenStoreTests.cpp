@@ -19,9 +19,18 @@ const char* const kAppRefresh = "44444444444444444444444444444444";
 const char* const kSessionA = "aaaaaaaaaaaaaaaaaaaaaaaa";
 const char* const kSessionB = "bbbbbbbbbbbbbbbbbbbbbbbb";
 
-int64_t Now() { return tamber::Utility::getTime(); }
-int64_t Later() { return Now() + 3600; }
-int64_t Past() { return Now() - 1; }
+int64_t Now()
+{
+    return tamber::Utility::getTime();
+}
+int64_t Later()
+{
+    return Now() + 3600;
+}
+int64_t Past()
+{
+    return Now() - 1;
+}
 
 struct TamberTokenStore : ::testing::Test {
     void SetUp() override
@@ -80,10 +89,17 @@ TEST_F(TamberTokenStore, SelectorsAnswerByStateAndExpiry)
         int32_t selector;
         std::string expected;
     } rows[] = {
-        {9, std::string("accessToken=") + kApp}, {10, std::string("appAccessToken=") + kApp},
-        {4, std::string("appAccessToken=") + kApp}, {5, std::string("appAccessToken=") + kApp},
-        {6, none}, {7, none}, {8, none}, {11, std::string("accessToken=") + kApp},
-        {12, std::string("appAccessToken=") + kApp}, {0, none}, {13, none},
+        {9, std::string("accessToken=") + kApp},
+        {10, std::string("appAccessToken=") + kApp},
+        {4, std::string("appAccessToken=") + kApp},
+        {5, std::string("appAccessToken=") + kApp},
+        {6, none},
+        {7, none},
+        {8, none},
+        {11, std::string("accessToken=") + kApp},
+        {12, std::string("appAccessToken=") + kApp},
+        {0, none},
+        {13, none},
     };
     for (const auto& row : rows)
         EXPECT_EQ(get(row.selector), row.expected) << row.selector;

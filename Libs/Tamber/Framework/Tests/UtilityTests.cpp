@@ -219,8 +219,7 @@ TEST(TamberUtility, HostileTextsNeverReachPastTheirBuffers)
         std::string decoded;
     };
     const UrlCase urls[] = {
-        {"abc%", ""}, {"abc%4", ""}, {"%G1", ""}, {"%1G", ""}, {"\x80\xff+", "\x80\xff "},
-        {manyPercents, mib},
+        {"abc%", ""}, {"abc%4", ""}, {"%G1", ""}, {"%1G", ""}, {"\x80\xff+", "\x80\xff "}, {manyPercents, mib},
     };
     for (const UrlCase& c : urls)
         EXPECT_TRUE(Decode(c.text) == c.decoded) << c.text.substr(0, 16);
@@ -229,7 +228,12 @@ TEST(TamberUtility, HostileTextsNeverReachPastTheirBuffers)
         std::string decoded;
     };
     const Base64Case texts[] = {
-        {"YWJ", "ab"}, {"YW", "a"}, {"YWJjZ", "abc"}, {"YQ==YWJj", "a"}, {"==YQ", ""}, {"\x80YQ", ""},
+        {"YWJ", "ab"},
+        {"YW", "a"},
+        {"YWJjZ", "abc"},
+        {"YQ==YWJj", "a"},
+        {"==YQ", ""},
+        {"\x80YQ", ""},
         {bigBase64, std::string(3 << 20, '\x5A')},
     };
     for (const Base64Case& c : texts)

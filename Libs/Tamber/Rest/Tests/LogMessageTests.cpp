@@ -21,12 +21,18 @@ const struct {
     const char* key;
     const char* value;
 } kCredentials[] = {
-    {"accessToken", "leak-access-1"},        {"refreshToken", "leak-refresh-2"},
-    {"appAccessToken", "leak-appaccess-3"},  {"servicePlatformTicket", "leak-ticket-4"},
-    {"portvaneSecret", "leak-portvane-5"},   {"appSecret", "leak-appsecret-6"},
-    {"dob", "leak-dob-7"},                   {"password", "leak-password-8"},
-    {"newPassword", "leak-newpassword-9"},   {"clientSecret", "leak-clientsecret-10"},
-    {"authCode", "leak-authcode-11"},        {"authorizationCode", "leak-authorization-12"},
+    {"accessToken", "leak-access-1"},
+    {"refreshToken", "leak-refresh-2"},
+    {"appAccessToken", "leak-appaccess-3"},
+    {"servicePlatformTicket", "leak-ticket-4"},
+    {"portvaneSecret", "leak-portvane-5"},
+    {"appSecret", "leak-appsecret-6"},
+    {"dob", "leak-dob-7"},
+    {"password", "leak-password-8"},
+    {"newPassword", "leak-newpassword-9"},
+    {"clientSecret", "leak-clientsecret-10"},
+    {"authCode", "leak-authcode-11"},
+    {"authorizationCode", "leak-authorization-12"},
     {"sessionToken", "leak-sessiontoken-13"},
 };
 

@@ -19,8 +19,7 @@ using tamber::APIManager;
 
 std::string reply(const std::string& result, const std::string& headerMembers)
 {
-    return "{\"json\": {\"header\": {" + headerMembers + "}, \"params\": {\"count\": 1}, \"result\": " + result +
-           "}}";
+    return "{\"json\": {\"header\": {" + headerMembers + "}, \"params\": {\"count\": 1}, \"result\": " + result + "}}";
 }
 
 std::string cachedReply(const std::string& result)

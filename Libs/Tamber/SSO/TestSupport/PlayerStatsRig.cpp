@@ -23,8 +23,8 @@ std::string stat(const std::string& name, const std::string& operation, const st
                  const std::string& local, const std::string& server, bool dirty, bool reset)
 {
     return R"({"name": ")" + name + R"(", "operation": ")" + operation + R"(", "numericType": ")" + numericType +
-           R"(", "defaultValue": 0, "localValue": )" + local + R"(, "serverValue": )" + server +
-           R"(, "isDirty": )" + (dirty ? "true" : "false") + R"(, "isReset": )" + (reset ? "true" : "false") + "}";
+           R"(", "defaultValue": 0, "localValue": )" + local + R"(, "serverValue": )" + server + R"(, "isDirty": )" +
+           (dirty ? "true" : "false") + R"(, "isReset": )" + (reset ? "true" : "false") + "}";
 }
 
 std::string answer(const std::string& result)

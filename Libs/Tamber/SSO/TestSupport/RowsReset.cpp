@@ -22,8 +22,7 @@ namespace {
 // names (its deinit releases them, its next init gives them back), and the SDK's start-up files
 // an API under the name it reads before init: that entry then answers to no name. The SDK's own
 // shutdown destroys its APIs, so a stopped SDK leaves none behind; nor does a case.
-template <typename Api>
-void DropStoppedApi()
+template <typename Api> void DropStoppedApi()
 {
     Api* api = tamber::HeapSingleton<Api>::peekInstance();
     if (api != nullptr && !api->initialised)

@@ -23,8 +23,8 @@ std::string answer(const std::string& name, const std::string& properties, const
 
 std::string group(const char* id, const std::string& definitions, int64_t version)
 {
-    return R"({"eventDefGroupId": ")" + std::string(id) + R"(", "status": 0, "version": )" +
-           std::to_string(version) + R"(, "eventDefs": [)" + definitions + "]}";
+    return R"({"eventDefGroupId": ")" + std::string(id) + R"(", "status": 0, "version": )" + std::to_string(version) +
+           R"(, "eventDefs": [)" + definitions + "]}";
 }
 
 Container* event(const char* name, size_t padding)

@@ -92,8 +92,12 @@ TEST_F(AsserterTest, AnEventHoldsOnlyWhatTheFailureGave)
     EXPECT_STREQ(second.find(keys::k_message)->AsString().c_str(), "count=-1");
 }
 
-void CustomBreak(int32_t, const char*) {}
-void CustomAssert(const char*, const char*, int32_t, const char*) {}
+void CustomBreak(int32_t, const char*)
+{
+}
+void CustomAssert(const char*, const char*, int32_t, const char*)
+{
+}
 
 TEST_F(AsserterTest, NullHandlersRestoreTheDefaults)
 {

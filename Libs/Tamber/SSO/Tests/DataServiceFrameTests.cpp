@@ -184,8 +184,7 @@ TEST_F(Frame, UnknownCommandsAndEventsAreLogged)
     ASSERT_TRUE(commands.addCommand(9, telemetry->commandHandlerId(), 1, 0, nullptr, nullptr, nullptr, false, false));
     EXPECT_TRUE(
         pumpUntil([] { return TamberTest::logHas("ERROR: CommandHandler::handleCommand(): Unhandled command (9)"); }));
-    tamber::DispatchCommand::GetInstance().addCommand(0, 0, 3, telemetry->dispatchId(), 7, 0, false, nullptr,
-                                                      nullptr);
+    tamber::DispatchCommand::GetInstance().addCommand(0, 0, 3, telemetry->dispatchId(), 7, 0, false, nullptr, nullptr);
     EXPECT_TRUE(pumpUntil(
         [] { return TamberTest::logHas("ERROR: Telemetry::DispatchHandler::handleEvent(): Unhandled Event: 3"); }));
 }

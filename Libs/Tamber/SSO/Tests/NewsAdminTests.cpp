@@ -132,8 +132,8 @@ TEST_F(NewsAdminRig, EachCallSendsTheCallersContainerWithTheHeader)
         EXPECT_EQ(Member(result, "result", "other"), R"({"v":"kept"})") << row.action;
         EXPECT_FALSE(result.exists(staticstring("stale"))) << row.action;
         EXPECT_TRUE(TamberTest::logHas(std::string(row.action) + ".1 REST result=0")) << row.action;
-        EXPECT_TRUE(TamberTest::logHas("Action=" + std::string(row.action) + ", ActionVersion=1, State=" +
-                                       std::to_string(row.commandType)))
+        EXPECT_TRUE(TamberTest::logHas("Action=" + std::string(row.action) +
+                                       ", ActionVersion=1, State=" + std::to_string(row.commandType)))
             << row.action;
     }
     EXPECT_EQ(rig->requestCount("/news"), fetches + 15);

@@ -41,12 +41,13 @@ Owned Values(const std::string& groups)
 // requests as `sets` and `resets` (bodies parsed) and must exit 0.
 bool CheckLog(TamberTest::FakeServices& rig, const std::string& check)
 {
-    const std::string script = "import json, sys\n"
-                               "log = [json.loads(l) for l in open(sys.argv[1]) if l.strip()]\n"
-                               "bodies = [json.loads(r['body']) for r in log if r.get('event') == 'request' and r['body']]\n"
-                               "sets = [b for b in bodies if b['header']['action'] == 'stats.values.set']\n"
-                               "resets = [b for b in bodies if b['header']['action'] == 'stats.values.reset']\n" +
-                               check + "\n";
+    const std::string script =
+        "import json, sys\n"
+        "log = [json.loads(l) for l in open(sys.argv[1]) if l.strip()]\n"
+        "bodies = [json.loads(r['body']) for r in log if r.get('event') == 'request' and r['body']]\n"
+        "sets = [b for b in bodies if b['header']['action'] == 'stats.values.set']\n"
+        "resets = [b for b in bodies if b['header']['action'] == 'stats.values.reset']\n" +
+        check + "\n";
     const std::string path = rig.folder() + "/check.py";
     FILE* file = std::fopen(path.c_str(), "w");
     if (file == nullptr)
@@ -88,14 +89,14 @@ struct FlushRig : StatsRig {
 
 TEST_F(FlushRig, QueueingFoldsValuesIntoTheNamedGroups)
 {
-    holdGroups("[" +
-               group("A1", "alpha", 1,
-                     "[" + stat("i", "sum", "long", "0", "0", false) + ", " + stat("r", "sum", "double", "0", "0", false) +
-                         ", " + stat("m", "avg", "double", "[0, 0]", "[0, 0]", false) + "]") +
-               ", " + group("B1", "beta", 1, "[]", R"({"supportCustomFields": 1})") + ", " +
-               group("C1", "gamma", 1, "[" + stat("g", "sum", "long", "0", "0", false) + "]",
-                     R"({"allowSetValues": false})") +
-               "]");
+    holdGroups(
+        "[" +
+        group("A1", "alpha", 1,
+              "[" + stat("i", "sum", "long", "0", "0", false) + ", " + stat("r", "sum", "double", "0", "0", false) +
+                  ", " + stat("m", "avg", "double", "[0, 0]", "[0, 0]", false) + "]") +
+        ", " + group("B1", "beta", 1, "[]", R"({"supportCustomFields": 1})") + ", " +
+        group("C1", "gamma", 1, "[" + stat("g", "sum", "long", "0", "0", false) + "]", R"({"allowSetValues": false})") +
+        "]");
     const auto accumulated = [&](const char* id) { return held(id).m_property.m_flushSettings.m_statsAccumulated; };
     const struct {
         const char* name;
@@ -110,7 +111,8 @@ TEST_F(FlushRig, QueueingFoldsValuesIntoTheNamedGroups)
         {"a group that takes no values", R"({"gamma": {"g": {"value": 1}}})", 3,
          "Ignoring queueStat on group=[gamma] since isAllowSet is false."},
         {"a real into an integer stat", R"({"alpha": {"i": {"value": 2.7}}})", 0, "Queuing stat=[i] with value=[2]"},
-        {"an integer into a real stat", R"({"alpha": {"r": {"value": 3}}})", 0, "Queuing stat=[r] with value=[3.000000]"},
+        {"an integer into a real stat", R"({"alpha": {"r": {"value": 3}}})", 0,
+         "Queuing stat=[r] with value=[3.000000]"},
         {"a counted average", R"({"alpha": {"m": {"value": 9.0, "count": 3}}})", 0,
          "Queuing stat=[m] with value=[9.000000] and count=[3]"},
         {"a custom field", R"({"beta": {"custom": {"value": 5}}})", 0, "Creating stat=[custom] in group=[beta]"},
@@ -200,8 +202,10 @@ TEST(FlushDecision, ThresholdFloodControlAndPeriod)
 
 TEST_F(FlushRig, TheTickFlushesAfterThePeriodOfDirtyTicks)
 {
-    holdGroups("[" + group("A1", "alpha", 1, "[" + stat("k", "sum", "long", "0", "0", false) + "]",
-                           R"({"flushPeriodicallyInSeconds": 120})") + "]");
+    holdGroups("[" +
+               group("A1", "alpha", 1, "[" + stat("k", "sum", "long", "0", "0", false) + "]",
+                     R"({"flushPeriodicallyInSeconds": 120})") +
+               "]");
     Owned values = Values(R"({"alpha": {"k": {"value": 4}}})");
     ASSERT_EQ(stats->QueueStats(0, 6004, nullptr, values.get(), nullptr), 0);
     for (int32_t second = 1; second < 120; ++second) {
@@ -219,16 +223,16 @@ TEST_F(FlushRig, TheTickFlushesAfterThePeriodOfDirtyTicks)
 
 TEST_F(FlushRig, TheRequestHoldsEachDirtyStatsEntry)
 {
-    holdGroups("[" +
-               group("A1", "alpha", 1,
-                     "[" + stat("a", "null", "long", "5", "1", true) + ", " + stat("b", "min", "long", "3", "8", true) +
-                         ", " + stat("c", "max", "long", "9", "4", true) + ", " +
-                         stat("d", "sum", "double", "15.5", "10", true) + ", " +
-                         stat("e", "avg", "double", "[12.0, 3]", "[5.0, 1]", true) + ", " +
-                         R"({"name": "f", "operation": "sum", "numericType": "double", "localValue": 5, "serverValue": 0,
+    holdGroups(
+        "[" +
+        group("A1", "alpha", 1,
+              "[" + stat("a", "null", "long", "5", "1", true) + ", " + stat("b", "min", "long", "3", "8", true) + ", " +
+                  stat("c", "max", "long", "9", "4", true) + ", " + stat("d", "sum", "double", "15.5", "10", true) +
+                  ", " + stat("e", "avg", "double", "[12.0, 3]", "[5.0, 1]", true) + ", " +
+                  R"({"name": "f", "operation": "sum", "numericType": "double", "localValue": 5, "serverValue": 0,
                              "isDirty": true, "isUserDefined": true}, )" +
-                         stat("g", "sum", "long", "2", "2", false) + "]") +
-               "]");
+                  stat("g", "sum", "long", "2", "2", false) + "]") +
+        "]");
     EXPECT_EQ(flush(), 2);
     EXPECT_TRUE(CheckLog(*rig, R"(
 assert len(sets) == 1, sets
@@ -279,8 +283,8 @@ TEST_F(FlushRig, WhoMayFlushAndWhenNothingIsSent)
 
 TEST_F(FlushRig, TheAnswerIsReconciledWithWhatWasSent)
 {
-    const std::string stats3 = "[" + stat("a", "sum", "long", "3", "0", true) + ", " +
-                               stat("b", "sum", "long", "4", "0", true) + "]";
+    const std::string stats3 =
+        "[" + stat("a", "sum", "long", "3", "0", true) + ", " + stat("b", "sum", "long", "4", "0", true) + "]";
     const struct {
         const char* name;
         std::string reply;
@@ -311,8 +315,10 @@ TEST_F(FlushRig, TheAnswerIsReconciledWithWhatWasSent)
 // Broken exchanges confirm nothing: the stats stay dirty and the marks set, for the next flush.
 TEST_F(FlushRig, HostileAnswersLoseNothing)
 {
-    const std::string groups = "[" + group("A1", "alpha", 1, "[" + stat("a", "sum", "long", "3", "0", true, true) +
-                                                               ", " + stat("b", "sum", "long", "2", "2", false) + "]") +
+    const std::string groups = "[" +
+                               group("A1", "alpha", 1,
+                                     "[" + stat("a", "sum", "long", "3", "0", true, true) + ", " +
+                                         stat("b", "sum", "long", "2", "2", false) + "]") +
                                "]";
     const struct {
         const char* name;
@@ -348,7 +354,9 @@ TEST_F(FlushRig, ResetsWholeGroupsAndNamedStats)
         group("A1", "alpha", 1,
               "[" + stat("s", "sum", "long", "7", "4", true) + ", " + stat("n", "null", "double", "3", "3", false) +
                   "]") +
-        ", " + group("B1", "beta", 1, "[" + stat("x", "sum", "long", "7", "7", false) + "]", R"({"allowResetValues": false})") +
+        ", " +
+        group("B1", "beta", 1, "[" + stat("x", "sum", "long", "7", "7", false) + "]",
+              R"({"allowResetValues": false})") +
         ", " + group("C1", "gamma", 1, "[" + stat("v", "avg", "double", "[12.0, 3]", "[12.0, 3]", false) + "]") + "]";
     holdGroups(groups);
     Owned all = Parse(R"({"values": {}})");
@@ -387,7 +395,8 @@ assert gamma['values'] == {'v': [6, 0]}, gamma
     EXPECT_EQ(held("A1").m_queue.findReal(Text("n"))->getLocalValue(), 10.0);
     EXPECT_EQ(held("C1").m_queue.findReal(Text("v"))->m_localCount, 0);
     EXPECT_TRUE(TamberTest::logHas("Unknown statName [nope] in statGroup [alpha]. Ignoring."));
-    EXPECT_TRUE(TamberTest::logHas("Ignoring stat entry for group=[alpha], stat=[bad] since the Container is invalid."));
+    EXPECT_TRUE(
+        TamberTest::logHas("Ignoring stat entry for group=[alpha], stat=[bad] since the Container is invalid."));
     EXPECT_TRUE(TamberTest::logHas("Can't find group=[nobody], ignoring."));
 
     Owned nothing = Parse(R"({"values": {"beta": {}}})");
@@ -399,10 +408,11 @@ assert gamma['values'] == {'v': [6, 0]}, gamma
 
 TEST_F(FlushRig, AResetTheServiceRefusedIsSentByTheTickLater)
 {
-    holdGroups("[" +
-               group("A1", "alpha", 1, "[" + stat("s", "sum", "long", "7", "4", true) + ", " +
-                                           stat("t", "max", "long", "5", "5", false) + "]") +
-               ", " + group("C1", "gamma", 1, "[" + stat("v", "sum", "long", "9", "9", false) + "]") + "]");
+    holdGroups(
+        "[" +
+        group("A1", "alpha", 1,
+              "[" + stat("s", "sum", "long", "7", "4", true) + ", " + stat("t", "max", "long", "5", "5", false) + "]") +
+        ", " + group("C1", "gamma", 1, "[" + stat("v", "sum", "long", "9", "9", false) + "]") + "]");
     rig->script(std::string(R"("/stats": [{"status": 500}, )") + kTaken + "]");
     Owned both = Parse(R"({"values": {"alpha": {}, "gamma": {}}})");
     EXPECT_LT(stats->resetValues(0, 6014, nullptr, both.get(), nullptr), 0);
@@ -433,10 +443,14 @@ assert resets[1]['params'] == {'statGroupId': 'A1'} and resets[1]['values'] == {
 TEST_F(FlushRig, FlushResetOfWholeAndPartlyMarkedGroups)
 {
     holdGroups("[" +
-               group("A1", "alpha", 1, "[" + stat("s", "sum", "long", "0", "0", false, true) + ", " +
-                                           stat("m", "avg", "double", "[6.0, 2]", "[0.0, 0]", true, true) + "]") +
-               ", " + group("B1", "beta", 1, "[" + stat("u", "sum", "long", "1", "1", false, true) + ", " +
-                                                stat("w", "sum", "long", "1", "1", false) + "]") + "]");
+               group("A1", "alpha", 1,
+                     "[" + stat("s", "sum", "long", "0", "0", false, true) + ", " +
+                         stat("m", "avg", "double", "[6.0, 2]", "[0.0, 0]", true, true) + "]") +
+               ", " +
+               group("B1", "beta", 1,
+                     "[" + stat("u", "sum", "long", "1", "1", false, true) + ", " +
+                         stat("w", "sum", "long", "1", "1", false) + "]") +
+               "]");
     EXPECT_EQ(stats->flushReset(0, 6016, nullptr, nullptr, nullptr), 0);
     EXPECT_TRUE(CheckLog(*rig, R"(
 assert len(resets) == 2, resets
@@ -456,10 +470,13 @@ assert resets[1]['values'] == {'u': 1}, resets[1]
 // period rule sends them once it is back, though nothing new is queued.
 TEST_F(FlushRig, NothingIsLostWhileTheServiceIsDown)
 {
-    holdGroups("[" + group("A1", "alpha", 1, "[" + stat("kills", "sum", "long", "0", "0", false) + "]",
-                           R"({"flushPeriodicallyInSeconds": 2, "flushOnCount": 0})") +
-               ", " + group("B1", "beta", 1, "[" + stat("local", "sum", "long", "0", "0", false) + "]",
-                            R"({"allowServerFlush": false, "flushPeriodicallyInSeconds": 2})") + "]");
+    holdGroups("[" +
+               group("A1", "alpha", 1, "[" + stat("kills", "sum", "long", "0", "0", false) + "]",
+                     R"({"flushPeriodicallyInSeconds": 2, "flushOnCount": 0})") +
+               ", " +
+               group("B1", "beta", 1, "[" + stat("local", "sum", "long", "0", "0", false) + "]",
+                     R"({"allowServerFlush": false, "flushPeriodicallyInSeconds": 2})") +
+               "]");
     // Down: nothing listens where the service was.
     stats->m_restUrl = "https://127.0.0.1:1/stats";
     int64_t queued = 0;
@@ -527,8 +544,10 @@ TEST_F(FlushRig, AdministrationPassesOnlyTheNineKeys)
         int32_t (PlayerStats::*call)(uint32_t, int32_t, tamber::Completion, Container*, Container*);
         const char* action;
     } calls[] = {
-        {&PlayerStats::adminCreateGroup, "stats.statGroup.create"}, {&PlayerStats::adminUpdateGroup, "stats.statGroup.update"},
-        {&PlayerStats::adminGetGroup, "stats.statGroup.get"},       {&PlayerStats::adminFindGroup, "stats.statGroup.find"},
+        {&PlayerStats::adminCreateGroup, "stats.statGroup.create"},
+        {&PlayerStats::adminUpdateGroup, "stats.statGroup.update"},
+        {&PlayerStats::adminGetGroup, "stats.statGroup.get"},
+        {&PlayerStats::adminFindGroup, "stats.statGroup.find"},
         {&PlayerStats::adminRemoveGroup, "stats.statGroup.delete"},
     };
     rig->script(R"("/stats": )" + answer(R"({"statGroupId": "A1", "answered": true})"));
@@ -594,9 +613,8 @@ struct BridgeRig : FlushRig {
     int32_t configure(const std::string& definitions)
     {
         Container response;
-        if (!response.parseJson(TelemetryTest::answer("app", "{}", TelemetryTest::group(TelemetryTest::kGroupA,
-                                                                                       definitions))
-                                    .c_str()))
+        if (!response.parseJson(
+                TelemetryTest::answer("app", "{}", TelemetryTest::group(TelemetryTest::kGroupA, definitions)).c_str()))
             return -999;
         return telemetry->_processServerConfig(response);
     }
@@ -609,11 +627,13 @@ struct BridgeRig : FlushRig {
 
 TEST_F(BridgeRig, MappedFieldsFeedTheirStats)
 {
-    holdGroups("[" + group("A1", "alpha", 1,
-                           "[" + stat("kills", "sum", "long", "0", "0", false) + ", " +
-                               stat("wins", "sum", "long", "0", "0", false) + ", " +
-                               stat("time", "sum", "double", "0", "0", false) + ", " +
-                               stat("name", "sum", "long", "0", "0", false) + "]") + "]");
+    holdGroups("[" +
+               group("A1", "alpha", 1,
+                     "[" + stat("kills", "sum", "long", "0", "0", false) + ", " +
+                         stat("wins", "sum", "long", "0", "0", false) + ", " +
+                         stat("time", "sum", "double", "0", "0", false) + ", " +
+                         stat("name", "sum", "long", "0", "0", false) + "]") +
+               "]");
     ASSERT_EQ(configure(R"({"name": "Match", "percentSampled": 0, "reportStats": [
         {"statGroupId": "A1", "fields": [{"fromTelemetry": "k", "toStats": "kills"},
                                          {"fromTelemetry": "won", "toStats": "wins"},
@@ -648,19 +668,22 @@ TEST_F(BridgeRig, MappedFieldsFeedTheirStats)
 // A reset raises the stat's reset event with what it was reset to (a sum's with 0).
 TEST_F(BridgeRig, ResetsRaiseTheirStatsEvents)
 {
-    holdGroups("[" + group("A1", "alpha", 1,
-                           R"([{"name": "best", "operation": "max", "numericType": "long", "localValue": 9,
+    holdGroups("[" +
+               group("A1", "alpha", 1,
+                     R"([{"name": "best", "operation": "max", "numericType": "long", "localValue": 9,
                                 "serverValue": 9, "isDirty": false, "clientEmitEventOnReset": "BestReset"},
                                {"name": "total", "operation": "sum", "numericType": "long", "localValue": 9,
                                 "serverValue": 9, "isDirty": false, "clientEmitEventOnReset": "TotalReset"},
                                {"name": "seenBest", "operation": "sum", "numericType": "long", "localValue": 0,
                                 "serverValue": 0, "isDirty": false},
                                {"name": "seenTotal", "operation": "max", "numericType": "long", "localValue": -1,
-                                "serverValue": -1, "isDirty": false}])") + "]");
+                                "serverValue": -1, "isDirty": false}])") +
+               "]");
     ASSERT_EQ(configure(R"({"name": "BestReset", "reportStats": [{"statGroupId": "A1",
                                "fields": [{"fromTelemetry": "best", "toStats": "seenBest"}]}]},
                            {"name": "TotalReset", "reportStats": [{"statGroupId": "A1",
-                               "fields": [{"fromTelemetry": "total", "toStats": "seenTotal"}]}]})"), 0);
+                               "fields": [{"fromTelemetry": "total", "toStats": "seenTotal"}]}]})"),
+              0);
     Owned named = Parse(R"({"values": {"alpha": {"best": {"value": 7}, "total": {"value": 4}}}})");
     ASSERT_EQ(stats->resetValues(0, 6060, nullptr, named.get(), nullptr), 0);
     ASSERT_TRUE(pumpUntil([&] {
@@ -674,11 +697,14 @@ TEST_F(BridgeRig, ResetsRaiseTheirStatsEvents)
 // the service receives every queued value exactly once.
 TEST_F(BridgeRig, AValueFedDuringItsFlushIsSentByTheNextOne)
 {
-    holdGroups("[" + group("A1", "alpha", 1,
-                           R"([{"name": "kills", "operation": "sum", "numericType": "long", "localValue": 0,
-                                "serverValue": 0, "isDirty": false, "clientEmitEventOnSet": "KillsSent"}])") + "]");
+    holdGroups("[" +
+               group("A1", "alpha", 1,
+                     R"([{"name": "kills", "operation": "sum", "numericType": "long", "localValue": 0,
+                                "serverValue": 0, "isDirty": false, "clientEmitEventOnSet": "KillsSent"}])") +
+               "]");
     ASSERT_EQ(configure(R"({"name": "KillsSent", "reportStats": [{"statGroupId": "A1",
-        "fields": [{"fromTelemetry": "kills", "toStats": "kills"}]}]})"), 0);
+        "fields": [{"fromTelemetry": "kills", "toStats": "kills"}]}]})"),
+              0);
     Owned values = Values(R"({"alpha": {"kills": {"value": 5}}})");
     ASSERT_EQ(stats->QueueStats(0, 6050, nullptr, values.get(), nullptr), 0);
     static std::atomic<int32_t> done{0};

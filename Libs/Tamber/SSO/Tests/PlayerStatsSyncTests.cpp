@@ -64,8 +64,9 @@ TEST_F(StatsRig, ServerGroupsAreMergedByVersion)
     EXPECT_EQ(stats->getServerConfig(0, 5001, nullptr, nullptr, nullptr), 0);
 
     Owned request = lastRequest();
-    EXPECT_EQ(paramsOf(*request, "statGroups"),
-              R"([{"statGroupId":"A1","version":1},{"statGroupId":"B1","version":2},{"statGroupId":"C1","version":1}])");
+    EXPECT_EQ(
+        paramsOf(*request, "statGroups"),
+        R"([{"statGroupId":"A1","version":1},{"statGroupId":"B1","version":2},{"statGroupId":"C1","version":1}])");
     EXPECT_NE(Json(*request).find("\"stats.configs.generate\""), std::string::npos);
 
     auto& list = stats->groupList();
@@ -171,7 +172,8 @@ TEST_F(StatsRig, HostileAnswersLeaveTheGroupsAsTheyWere)
         {"stalled", R"({"delay_ms": 900, "json": {"header": {"code": 0}, "result": {"statGroups": []}}})", true},
         {"values of every wrong shape", answer(R"({"a": 3, "b": {"statGroupId": 4}, "c": {"statGroupId": "A1",
             "values": {"kills": [1, 2, 3], "old": ["x", 1], "custom": true, "nope": 5}},
-            "d": {"statGroupId": "B1", "values": [1, 2]}, "e": {"statGroupId": "Z9", "values": {}}})"), false},
+            "d": {"statGroupId": "B1", "values": [1, 2]}, "e": {"statGroupId": "Z9", "values": {}}})"),
+         false},
     };
     TamberTest::lowerResponseLimit();
     for (const auto& row : rows) {
@@ -234,7 +236,8 @@ TEST_F(StatsRig, ServerValuesApplyThroughTheStats)
     EXPECT_TRUE(sum->m_isDirty);
     EXPECT_EQ(stats->groupList().findGroup(Text("B1"))->m_lastRefresh, kNow) << "an entry without values is skipped";
     EXPECT_TRUE(TamberTest::logHas("skipping stat[unknown] in statGroupId[A1] because it could not be set"));
-    EXPECT_TRUE(TamberTest::logHas("skipping stat[text] in statGroupId[A1] because the sub value is of unhandled type=[3]"));
+    EXPECT_TRUE(
+        TamberTest::logHas("skipping stat[text] in statGroupId[A1] because the sub value is of unhandled type=[3]"));
     EXPECT_TRUE(TamberTest::logHas("skipping statGroupId[B1] values because no values was returned by the server"));
     EXPECT_TRUE(TamberTest::logHas("skipping statGroupId=[Q1] values because it's not a known group"));
     // The answer is written to the cache file at once, and the whole list goes to the caller.
@@ -292,7 +295,8 @@ TEST_F(StatsRig, AQueuedFetchAnswersOnTheCallersThread)
 TEST_F(StatsRig, UnknownCommandsAndCommandsWithoutArguments)
 {
     EXPECT_EQ(stats->runCommand(12, 5012, 0, nullptr, nullptr, nullptr), 10001);
-    EXPECT_TRUE(TamberTest::logHas("ERROR: PlayerStats::CommandHandler::handleCommand(): Unhandled Dispatch event (12)"));
+    EXPECT_TRUE(
+        TamberTest::logHas("ERROR: PlayerStats::CommandHandler::handleCommand(): Unhandled Dispatch event (12)"));
     EXPECT_EQ(stats->runCommand(-1, 5012, 0, nullptr, nullptr, nullptr), 10001);
     // Without its argument container the command answers -103 without running.
     EXPECT_EQ(stats->runCommand(4, 5013, tamber::kCallsOwnFlags, nullptr, nullptr, nullptr), 10002);
@@ -306,13 +310,13 @@ TEST_F(StatsRig, UnknownCommandsAndCommandsWithoutArguments)
 
 TEST_F(StatsRig, TheGroupListSurvivesARestartThroughTheObjectCache)
 {
-    const std::string groups =
-        "[" + group("A1", "alpha", 3,
-                    "[" + stat("kills", "sum", "double", "15", "10", true, true) + ", " +
-                        stat("best", "max", "long", "9", "9", false) + ", " +
-                        stat("mean", "avg", "double", "[12.0, 3]", "[5.0, 1]", true) + "]",
-                    R"({"autoRefreshInSeconds": 30, "allowServerFlush": false, "flushOnCount": 4})") +
-        "]";
+    const std::string groups = "[" +
+                               group("A1", "alpha", 3,
+                                     "[" + stat("kills", "sum", "double", "15", "10", true, true) + ", " +
+                                         stat("best", "max", "long", "9", "9", false) + ", " +
+                                         stat("mean", "avg", "double", "[12.0, 3]", "[5.0, 1]", true) + "]",
+                                     R"({"autoRefreshInSeconds": 30, "allowServerFlush": false, "flushOnCount": 4})") +
+                               "]";
     holdGroups(groups);
     const std::string before = heldGroups();
     stats->groupList().setCacheDirty(true);
@@ -383,10 +387,14 @@ TEST(StatGroups, RefreshVerdicts)
         int64_t tolerance;
         Group::TickResult verdict;
     } rows[] = {
-        {60, 60, 1, Group::TR_RefreshDue},        {60, 61, 1, Group::TR_RefreshDue},
-        {60, 59, 1, Group::TR_RefreshTolerated},  {60, 58, 1, Group::TR_NoRefresh},
-        {60, 55, 5, Group::TR_RefreshTolerated},  {0, 1000, 1, Group::TR_NoRefresh},
-        {-5, 1000, 1, Group::TR_NoRefresh},       {60, INT64_MAX, 1, Group::TR_NoRefresh},
+        {60, 60, 1, Group::TR_RefreshDue},
+        {60, 61, 1, Group::TR_RefreshDue},
+        {60, 59, 1, Group::TR_RefreshTolerated},
+        {60, 58, 1, Group::TR_NoRefresh},
+        {60, 55, 5, Group::TR_RefreshTolerated},
+        {0, 1000, 1, Group::TR_NoRefresh},
+        {-5, 1000, 1, Group::TR_NoRefresh},
+        {60, INT64_MAX, 1, Group::TR_NoRefresh},
         {INT64_MAX, 10, INT64_MAX, Group::TR_NoRefresh},
     };
     for (const auto& row : rows) {
@@ -403,8 +411,8 @@ TEST_F(StatsRig, ARefreshWaitsForADueGroupAndTakesTheToleratedOnesAlong)
 {
     holdGroups("[" + group("A1", "alpha", 1, "[]", R"({"autoRefreshInSeconds": 60})") + ", " +
                group("B1", "beta", 1, "[]", R"({"autoRefreshInSeconds": 60})") + ", " +
-               group("C1", "gamma", 1, "[]", R"({"autoRefreshInSeconds": 60})") + ", " +
-               group("D1", "delta", 1, "[]") + "]");
+               group("C1", "gamma", 1, "[]", R"({"autoRefreshInSeconds": 60})") + ", " + group("D1", "delta", 1, "[]") +
+               "]");
     auto& list = stats->groupList();
     list.findGroup(Text("A1"))->m_lastRefresh = kNow - 59;
     list.findGroup(Text("B1"))->m_lastRefresh = kNow - 58;
@@ -478,15 +486,21 @@ TEST_F(StatsRig, HostileCachedGroupLists)
     } rows[] = {
         {"a number element", "[" + group("A1", "alpha", 1, "[]") + ", 3]", false, 1},
         {"no props", R"([{"statGroupId": "A1", "statGroupName": "alpha", "values": []}])", false, 0},
-        {"props a string", R"([{"statGroupId": "A1", "statGroupName": "alpha", "props": "x", "values": []}])", false, 0},
-        {"values an object of numbers", R"([{"statGroupId": "A1", "statGroupName": "alpha", "props": {}, "values": {"a": 1}}])",
-         false, 0},
+        {"props a string", R"([{"statGroupId": "A1", "statGroupName": "alpha", "props": "x", "values": []}])", false,
+         0},
+        {"values an object of numbers",
+         R"([{"statGroupId": "A1", "statGroupName": "alpha", "props": {}, "values": {"a": 1}}])", false, 0},
         {"id a number", R"([{"statGroupId": 1, "statGroupName": "alpha", "props": {}, "values": []}])", false, 0},
-        {"props of wrong types", "[" + group("A1", "alpha", 1, "[]",
-            R"({"allowServerFlush": 1, "flushOnCount": "many", "autoRefreshInSeconds": 1e300})") + "]", true, 1},
-        {"version a real", R"([{"statGroupId": "A1", "statGroupName": "alpha", "version": 2.5, "props": {}, "values": []}])",
+        {"props of wrong types",
+         "[" +
+             group("A1", "alpha", 1, "[]",
+                   R"({"allowServerFlush": 1, "flushOnCount": "many", "autoRefreshInSeconds": 1e300})") +
+             "]",
          true, 1},
-        {"the same name twice", "[" + group("A1", "alpha", 1, "[]") + ", " + group("B1", "alpha", 1, "[]") + "]", true, 1},
+        {"version a real",
+         R"([{"statGroupId": "A1", "statGroupName": "alpha", "version": 2.5, "props": {}, "values": []}])", true, 1},
+        {"the same name twice", "[" + group("A1", "alpha", 1, "[]") + ", " + group("B1", "alpha", 1, "[]") + "]", true,
+         1},
         {"the same id twice", "[" + group("A1", "alpha", 1, "[]") + ", " + group("A1", "beta", 1, "[]") + "]", true, 1},
         {"an empty object", "{}", true, 0},
     };

@@ -85,8 +85,9 @@ TEST_F(PlayerRig, IdCallsKeepTheCallersSetAndJudgeTheAnswer)
             const Owned set = Parse(row.set);
             const std::string before = Json(*set);
             Container results;
-            const int32_t result = toFirstParty ? player->FindFirstPartyIdsFromPlayerIds(1001, 0, set.get(), results, nullptr)
-                                                : player->FindPlayerIdsFromFirstPartyIds(1002, 0, set.get(), results, nullptr);
+            const int32_t result = toFirstParty
+                                       ? player->FindFirstPartyIdsFromPlayerIds(1001, 0, set.get(), results, nullptr)
+                                       : player->FindPlayerIdsFromFirstPartyIds(1002, 0, set.get(), results, nullptr);
             EXPECT_EQ(result, row.result) << row.name;
             EXPECT_EQ(Json(*set), before) << row.name << ": the caller's set is untouched";
             EXPECT_EQ(set->m_parent, nullptr) << row.name;
@@ -123,7 +124,10 @@ TEST_F(PlayerRig, EmailLookupMasksTheAddressInTheLog)
 }
 
 std::atomic<int32_t> g_arrived{0};
-void Arrived(int32_t requestId, int32_t, void*) { g_arrived = requestId; }
+void Arrived(int32_t requestId, int32_t, void*)
+{
+    g_arrived = requestId;
+}
 
 TEST_F(PlayerRig, AQueuedCallOwnsItsCopyAndArrivesLater)
 {

@@ -89,8 +89,8 @@ TEST_F(StorageRig, RequestsCarryTheHeaderOnlyForTheExchange)
         {"find, none", R"({"params": {}})", 2, 4,
          R"({"json": {"header": {"code": 0}, "params": {"count": 0}, "result": {}}})", 0, "dataset.find"},
         {"get, empty", R"({"params": {}})", 1, 1, ContentTest::reply("{}"), -102, "group.get"},
-        {"caller's own header", R"({"header": {"mine": 1}, "params": {}})", 0, 0, ContentTest::reply(R"({"a": 1})"),
-         0, "config.create"},
+        {"caller's own header", R"({"header": {"mine": 1}, "params": {}})", 0, 0, ContentTest::reply(R"({"a": 1})"), 0,
+         "config.create"},
         {"schema", R"({"params": {}})", 0, 2, ContentTest::reply("{}", R"("code": 5, "detailedCode": 12001)"), -4,
          "config.update"},
         {"values", R"({"params": {}})", 0, 2, ContentTest::reply("{}", R"("code": 5, "detailedCode": 12002)"), -3,
@@ -190,7 +190,10 @@ TEST_F(StorageRig, ACoalescedBatchReportsPartialSuccess)
 }
 
 std::atomic<int32_t> g_arrived{0};
-void Arrived(int32_t requestId, int32_t, void*) { g_arrived = requestId; }
+void Arrived(int32_t requestId, int32_t, void*)
+{
+    g_arrived = requestId;
+}
 
 TEST_F(StorageRig, AQueuedRequestLeavesTheCallersContainerAlone)
 {

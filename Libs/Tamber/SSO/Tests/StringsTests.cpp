@@ -34,8 +34,8 @@ TEST(StringsLocales, NormalisedAliasedAndShortLocalesSafe)
         const char* in;
         const char* out;
     } normalised[] = {
-        {"EN-us", "en-US"}, {"fr_ca", "fr_CA"}, {"zh-hant-tw", "zh-HA"}, {"e", "e"}, {"", ""}, {"DEU", "deu"},
-        {"de-d", "de-D"},
+        {"EN-us", "en-US"}, {"fr_ca", "fr_CA"}, {"zh-hant-tw", "zh-HA"}, {"e", "e"},
+        {"", ""},           {"DEU", "deu"},     {"de-d", "de-D"},
     };
     for (const auto& row : normalised)
         EXPECT_STREQ(Strings::normaliseLocale(row.in).c_str(), row.out) << row.in;
@@ -47,7 +47,8 @@ TEST(StringsLocales, NormalisedAliasedAndShortLocalesSafe)
         const char* locale;
         const char* alias;
     } aliases[] = {
-        {"zh-TW", "zh-HK"}, {"zh-MO", "zh-HK"}, {"zh-SG", "zh-CN"}, {"pt-BR", "pt"}, {"FR-fr", "fr"}, {"e", "e"}, {"", ""},
+        {"zh-TW", "zh-HK"}, {"zh-MO", "zh-HK"}, {"zh-SG", "zh-CN"}, {"pt-BR", "pt"},
+        {"FR-fr", "fr"},    {"e", "e"},         {"", ""},
     };
     for (const auto& row : aliases) {
         tamber::string out;

@@ -14,8 +14,7 @@ using tamber::Container;
 
 std::string groupWithStatus(const char* id, int64_t status, const std::string& extra = "")
 {
-    return R"({"eventDefGroupId": ")" + std::string(id) + R"(", "status": )" + std::to_string(status) + extra +
-           "}";
+    return R"({"eventDefGroupId": ")" + std::string(id) + R"(", "status": )" + std::to_string(status) + extra + "}";
 }
 
 class Config : public TelemetryRig {
@@ -72,8 +71,9 @@ TEST_F(Config, GroupStatusesMergeIntoTheStore)
         EXPECT_FALSE(stored(kGroupB)) << row.title << ": status 1 of an unknown group is ignored";
     }
     telemetry->resetForTests();
-    ASSERT_EQ(apply(answer("app", "{}", R"({"eventDefGroupId": ")" + std::string(kGroupA) +
-                                            R"(", "version": 3, "eventDefs": {"x": {"name": "NoStatus"}}})")),
+    ASSERT_EQ(apply(answer("app", "{}",
+                           R"({"eventDefGroupId": ")" + std::string(kGroupA) +
+                               R"(", "version": 3, "eventDefs": {"x": {"name": "NoStatus"}}})")),
               0);
     EXPECT_TRUE(active("NoStatus")) << "an absent status counts as 0";
 }
@@ -190,13 +190,16 @@ TEST_F(Config, HostileAnswersChangeNothingButWhatWasApplied)
         {"groups a number", "{\"result\": [{" + record + ", \"eventDefGroups\": 3}]}", -102},
         {"a group that is no object", "{\"result\": [{" + record + ", \"eventDefGroups\": [7]}]}", -102},
         {"an invalid group id",
-         "{\"result\": [{" + record + R"(, "eventDefGroups": [{"eventDefGroupId": "XYZ", "version": 1, "eventDefs": []}]}]})",
+         "{\"result\": [{" + record +
+             R"(, "eventDefGroups": [{"eventDefGroupId": "XYZ", "version": 1, "eventDefs": []}]}]})",
          -102},
-        {"status as text", "{\"result\": [{" + record + R"(, "eventDefGroups": [{"eventDefGroupId": ")" + kGroupA +
-                               R"(", "status": "1", "version": 1, "eventDefs": []}]}]})",
+        {"status as text",
+         "{\"result\": [{" + record + R"(, "eventDefGroups": [{"eventDefGroupId": ")" + kGroupA +
+             R"(", "status": "1", "version": 1, "eventDefs": []}]}]})",
          -102},
-        {"a new group without version", "{\"result\": [{" + record + R"(, "eventDefGroups": [{"eventDefGroupId": ")" +
-                                            kGroupA + R"(", "eventDefs": []}]}]})",
+        {"a new group without version",
+         "{\"result\": [{" + record + R"(, "eventDefGroups": [{"eventDefGroupId": ")" + kGroupA +
+             R"(", "eventDefs": []}]}]})",
          -102},
         {"a new group without definitions",
          "{\"result\": [{" + record + ", \"eventDefGroups\": [" + groupWithStatus(kGroupA, 0, R"(, "version": 1)") +

@@ -33,9 +33,9 @@ const std::string kDefinitions = R"({"name": "Low", "eventDefId": "def-5", "prio
 std::string config(int64_t maxBytes, bool periodic, bool priorityFlush = false)
 {
     return answer("app",
-                  R"({"maxBufferBytes": )" + std::to_string(maxBytes) +
-                      R"(, "shouldFlushPeriodically": )" + (periodic ? "true" : "false") +
-                      R"(, "shouldPriorityFlush": )" + (priorityFlush ? "true" : "false") + "}",
+                  R"({"maxBufferBytes": )" + std::to_string(maxBytes) + R"(, "shouldFlushPeriodically": )" +
+                      (periodic ? "true" : "false") + R"(, "shouldPriorityFlush": )" +
+                      (priorityFlush ? "true" : "false") + "}",
                   group(kGroupA, kDefinitions));
 }
 
@@ -111,8 +111,7 @@ TEST_F(Intake, OneEventInfoPerNameRebuiltByANewConfiguration)
     EXPECT_EQ(queue("Low"), 0);
     EXPECT_EQ(queue("High"), 0);
     EXPECT_EQ(telemetry->eventInfoCount(), 2u);
-    ASSERT_EQ(apply(answer("app", "{}",
-                           group(kGroupA, R"({"name": "Low", "eventDefId": "def-5", "priority": 2})", 2))),
+    ASSERT_EQ(apply(answer("app", "{}", group(kGroupA, R"({"name": "Low", "eventDefId": "def-5", "priority": 2})", 2))),
               0);
     EXPECT_EQ(telemetry->eventInfoCount(), 0u);
     EXPECT_EQ(queue("Low"), 0);
@@ -191,8 +190,7 @@ TEST_F(Intake, PriorityAdmissionEvictsOnlyLessImportantEventsOfTheSameSession)
         ASSERT_EQ(apply(config(telemetry->buffer(0).m_queuedBytes, true)), 0) << row.title;
         EXPECT_EQ(queue(row.name, row.session, row.padding), row.expected) << row.title;
         EXPECT_EQ(filed(0, "BEST", 5), row.lowLeft) << row.title;
-        EXPECT_EQ(filed(0, "BEST", 1) - (row.expected == 0 && std::string(row.name) == "High" ? 1u : 0u),
-                  row.highLeft)
+        EXPECT_EQ(filed(0, "BEST", 1) - (row.expected == 0 && std::string(row.name) == "High" ? 1u : 0u), row.highLeft)
             << row.title;
         EXPECT_EQ(telemetry->buffer(0).m_droppedEvents, row.dropped) << row.title;
         EXPECT_EQ(telemetry->buffer(0).m_filteredEvents, row.expected == 6 ? 1 : 0) << row.title;
@@ -260,12 +258,13 @@ TEST_F(Intake, GroupsWithABufferIndexOutsideTheThreeGetNoBuffer)
     ASSERT_EQ(apply(config(1 << 20, false)), 0);
     const int64_t generation = telemetry->cacheUpdateCount();
     Container store;
-    const std::string json = R"({")" + std::string(kGroupA) + R"(": {"eventDefGroupId": ")" + kGroupA +
-                             R"(", "status": 0, "version": 1, "bufferName": "evil", "bufferId": 7, "cacheUpdateCount": )" +
-                             std::to_string(generation) + R"(, "eventDefs": [{"name": "Low"}]}, ")" + kGroupB +
-                             R"(": {"eventDefGroupId": ")" + kGroupB +
-                             R"(", "status": 1, "bufferName": "app", "bufferId": -1, "cacheUpdateCount": )" +
-                             std::to_string(generation) + R"(, "eventDefs": [{"name": "High"}]}})";
+    const std::string json =
+        R"({")" + std::string(kGroupA) + R"(": {"eventDefGroupId": ")" + kGroupA +
+        R"(", "status": 0, "version": 1, "bufferName": "evil", "bufferId": 7, "cacheUpdateCount": )" +
+        std::to_string(generation) + R"(, "eventDefs": [{"name": "Low"}]}, ")" + kGroupB +
+        R"(": {"eventDefGroupId": ")" + kGroupB +
+        R"(", "status": 1, "bufferName": "app", "bufferId": -1, "cacheUpdateCount": )" + std::to_string(generation) +
+        R"(, "eventDefs": [{"name": "High"}]}})";
     ASSERT_TRUE(store.parseJson(json.c_str()));
     ASSERT_TRUE(telemetry->applyGroupStoreForTests(store));
     EXPECT_EQ(queue("Low"), -100);

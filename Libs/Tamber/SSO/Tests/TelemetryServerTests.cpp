@@ -59,10 +59,7 @@ protected:
         tamber::ThreadCommand& commands = tamber::ThreadCommand::getInstance();
         return pumpUntil([&] { return commands.queuedCount() == 0 && !commands.hasBusyCommand(); });
     }
-    void scriptConfig(const std::string& answer)
-    {
-        rig->script("\"/telemetry\": {\"json\": " + answer + "}");
-    }
+    void scriptConfig(const std::string& answer) { rig->script("\"/telemetry\": {\"json\": " + answer + "}"); }
     std::string lastBody() const
     {
         const auto requests = rig->requests();

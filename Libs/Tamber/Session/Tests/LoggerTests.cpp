@@ -172,7 +172,8 @@ TEST_F(LoggerFile, ASecondWriterIsRefusedButReachesItsCallback)
     Logger second;
     static std::string reached;
     reached.clear();
-    second.init(0, [](const char*, const char* message, void*) { reached = message; }, nullptr);
+    second.init(
+        0, [](const char*, const char* message, void*) { reached = message; }, nullptr);
     second.writeLine(1, "header", "refused line");
     EXPECT_EQ(reached, "refused line");
     const std::string text = TamberTest::readFile(path);

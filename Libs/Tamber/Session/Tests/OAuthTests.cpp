@@ -208,19 +208,22 @@ TEST_F(OAuthRig, AnswersWithoutACompletePairLeaveNoTokens)
         std::string reply;
         int32_t code;
     } rows[] = {
-        {"capital Bearer", Reply("\"tokenType\": \"Bearer\", \"accessToken\": \"" + kAccess +
-                                 "\", \"expiresIn\": 600, \"refreshToken\": \"" + kRefresh +
-                                 "\", \"refreshExpiresIn\": 900"),
+        {"capital Bearer",
+         Reply("\"tokenType\": \"Bearer\", \"accessToken\": \"" + kAccess +
+               "\", \"expiresIn\": 600, \"refreshToken\": \"" + kRefresh + "\", \"refreshExpiresIn\": 900"),
          -1000},
-        {"no lifetime", Reply("\"tokenType\": \"bearer\", \"accessToken\": \"" + kAccess +
-                              "\", \"expiresIn\": 0, \"refreshToken\": \"" + kRefresh + "\", \"refreshExpiresIn\": 900"),
+        {"no lifetime",
+         Reply("\"tokenType\": \"bearer\", \"accessToken\": \"" + kAccess +
+               "\", \"expiresIn\": 0, \"refreshToken\": \"" + kRefresh + "\", \"refreshExpiresIn\": 900"),
          -1000},
-        {"token of the wrong type", Reply("\"tokenType\": \"bearer\", \"accessToken\": 7, \"expiresIn\": 600, "
-                                          "\"refreshToken\": \"" + kRefresh + "\", \"refreshExpiresIn\": 900"),
+        {"token of the wrong type",
+         Reply("\"tokenType\": \"bearer\", \"accessToken\": 7, \"expiresIn\": 600, "
+               "\"refreshToken\": \"" +
+               kRefresh + "\", \"refreshExpiresIn\": 900"),
          -1000},
-        {"lifetime as text", Reply("\"tokenType\": \"bearer\", \"accessToken\": \"" + kAccess +
-                                   "\", \"expiresIn\": \"600\", \"refreshToken\": \"" + kRefresh +
-                                   "\", \"refreshExpiresIn\": 900"),
+        {"lifetime as text",
+         Reply("\"tokenType\": \"bearer\", \"accessToken\": \"" + kAccess +
+               "\", \"expiresIn\": \"600\", \"refreshToken\": \"" + kRefresh + "\", \"refreshExpiresIn\": 900"),
          -1000},
         {"no result", "{\"json\": {\"header\": {\"code\": 0}}}", -1000},
         {"result not an object", "{\"json\": {\"header\": {\"code\": 0}, \"result\": [1]}}", -1000},
@@ -390,10 +393,13 @@ TEST_F(OAuthRig, SessionRefreshFollowsANewSessionId)
     auto& tokens = Token::getInstance();
     const std::string oldId = "0123456789abcdef0123456789abc001";
     const std::string newId = "0123456789abcdef0123456789abc002";
-    Container* session = Container::fromJsonText(
-        ("{\"accessToken\": \"0123456789abcdef0123456789abcd01\", \"expiresOn\": " +
-         std::to_string(tamber::Utility::getTime() + 600) + ", \"refreshToken\": \"0123456789abcdef0123456789abcd03\", "
-         "\"refreshExpiresOn\": " + std::to_string(tamber::Utility::getTime() + 600) + "}").c_str());
+    Container* session =
+        Container::fromJsonText(("{\"accessToken\": \"0123456789abcdef0123456789abcd01\", \"expiresOn\": " +
+                                 std::to_string(tamber::Utility::getTime() + 600) +
+                                 ", \"refreshToken\": \"0123456789abcdef0123456789abcd03\", "
+                                 "\"refreshExpiresOn\": " +
+                                 std::to_string(tamber::Utility::getTime() + 600) + "}")
+                                    .c_str());
     tokens.setSessionToken(*session, Token::TOKEN_SESSION_ACCESS, oldId.c_str());
     Container::destroy(session);
     ASSERT_NE(tokens.findSession(oldId.c_str()), nullptr);

@@ -84,8 +84,8 @@ TEST(TamberBootstrapUrl, HostSplitKeepsAtMostThreeDomainLabels)
 TEST(TamberBootstrapUrl, BuiltInUrlNeverLeavesTheMachineAndBadIdsComposeNothing)
 {
     tamber::BootstrapUrl url;
-    EXPECT_EQ(Text(url.getUrl()), std::string("https://") + tamber::PortvaneDefaults::kDefaultId +
-                                      ".portvane.invalid/portvane/1");
+    EXPECT_EQ(Text(url.getUrl()),
+              std::string("https://") + tamber::PortvaneDefaults::kDefaultId + ".portvane.invalid/portvane/1");
     url.setPortvaneId("0123456789abcdef0123456789abcde"); // 31 characters
     EXPECT_TRUE(url.getUrl().empty());
     url.setPortvaneId(tamber::PORTVANE_URL_VAL_LOCAL);
@@ -155,7 +155,8 @@ TEST_F(TamberPortvaneEndpoints, OverridesComeFirstByServiceAndAction)
         {"Other", nullptr, ""},
     };
     for (const auto& row : rows)
-        EXPECT_EQ(lookup(row.service, row.action), row.expected) << row.service << " " << (row.action ? row.action : "-");
+        EXPECT_EQ(lookup(row.service, row.action), row.expected)
+            << row.service << " " << (row.action ? row.action : "-");
 }
 
 TEST_F(TamberPortvaneEndpoints, DefinitionsGiveTheFirstCompleteInstance)

@@ -8,10 +8,8 @@
 extern "C" __attribute__((visibility("default"))) const void* const* PaletteModuleImports(int* count)
 {
 #define PALETTE_MODULE_IMPORT(result, name, parameters) reinterpret_cast<const void*>(&name),
-    static const void* const imports[] = {
-        reinterpret_cast<const void*>(&EXP_GetStringPalette),
-        PLATFORM_JOB_EXPORTS(PALETTE_MODULE_IMPORT)
-    };
+    static const void* const imports[] = {reinterpret_cast<const void*>(&EXP_GetStringPalette),
+                                          PLATFORM_JOB_EXPORTS(PALETTE_MODULE_IMPORT)};
 #undef PALETTE_MODULE_IMPORT
     *count = static_cast<int>(sizeof(imports) / sizeof(imports[0]));
     return imports;

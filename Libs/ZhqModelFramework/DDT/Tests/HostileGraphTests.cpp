@@ -62,9 +62,9 @@ TEST(DDTHostileGraphPackages, TheUnpatchedFixtureLoads)
     DDT::RegisterGraphTypes();
     MarkedGraph marked;
     DDTTest::LoadedGraph loaded;
-    auto* graph = static_cast<AG::Root*>(
-        loaded.From(DDTTest::Assemble(&marked.graph, Serialization::GetTypeInfo<AG::Root>()),
-                    Serialization::GetTypeInfo<AG::Root>()));
+    auto* graph =
+        static_cast<AG::Root*>(loaded.From(DDTTest::Assemble(&marked.graph, Serialization::GetTypeInfo<AG::Root>()),
+                                           Serialization::GetTypeInfo<AG::Root>()));
     ASSERT_NE(graph, nullptr) << Serialization::GetLastLoadError();
     EXPECT_EQ(reinterpret_cast<const AG::Sequence*>(graph->Layers[0].Data)->DataID, 41);
     EXPECT_EQ(reinterpret_cast<const AG::Selector*>(graph->Layers[1].Data)->ID, 5);
@@ -115,8 +115,8 @@ TEST(DDTHostileGraphPackages, NodeKindBiggerThanItsAllocationFailsTheLoad)
     const DDTTest::Bytes clean = DDTTest::Assemble(&root, Serialization::GetTypeInfo<SG::Root>());
     const size_t id = FindWord(clean, uint32_t(kNodeMarker));
     ASSERT_NE(id, std::string::npos);
-    for (uint32_t kind : {uint32_t(SG::NodeType::AnimationGraph), uint32_t(SG::NodeType::Data),
-                          uint32_t(SG::NodeType::Destination)})
+    for (uint32_t kind :
+         {uint32_t(SG::NodeType::AnimationGraph), uint32_t(SG::NodeType::Data), uint32_t(SG::NodeType::Destination)})
     {
         SCOPED_TRACE(kind);
         DDTTest::Bytes bytes = clean;

@@ -148,8 +148,7 @@ TEST(DDTStateGraphNames, HashesMatchAnIndependentFnv1a)
 // The fixture graph read from Data/state_graph.xml.
 struct FixtureStateGraph
 {
-    explicit FixtureStateGraph(const std::string& text)
-        : parsed(text)
+    explicit FixtureStateGraph(const std::string& text) : parsed(text)
     {
         EXPECT_TRUE(parsed.ok);
         read = DDT::ReadStateGraphXml(graph, parsed.root, &context);
@@ -289,7 +288,8 @@ TEST(DDTStateGraphXml, PointerAndStateNameEdges)
          "<a Type='DDT::StateGraph::SourceNode'><StateName>Run</StateName></a>", true, 2, "Run"},
         {"smaller kind than the made record", "<FirstChild Type='Unknown'>a</FirstChild>",
          "<a Type='DDT::StateGraph::DestinationNode'/>", true, 0, nullptr},
-        {"no Type attribute", "<FirstChild>a</FirstChild>", "<a Type='DDT::StateGraph::SourceNode'/>", false, 0, nullptr},
+        {"no Type attribute", "<FirstChild>a</FirstChild>", "<a Type='DDT::StateGraph::SourceNode'/>", false, 0,
+         nullptr},
         {"no such instance", "<FirstChild Type='Source'>b</FirstChild>", "<a Type='DDT::StateGraph::SourceNode'/>",
          false, 0, nullptr},
         {"instance without a Type", "<FirstChild Type='Source'>a</FirstChild>", "<a/>", false, 0, nullptr},

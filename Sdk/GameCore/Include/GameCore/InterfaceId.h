@@ -14,10 +14,7 @@ struct InterfaceId
     uint64_t low;
     uint64_t high;
 
-    constexpr bool operator==(const InterfaceId& other) const
-    {
-        return low == other.low && high == other.high;
-    }
+    constexpr bool operator==(const InterfaceId& other) const { return low == other.low && high == other.high; }
 };
 static_assert(sizeof(InterfaceId) == 16, "two 64-bit halves");
 

@@ -94,10 +94,8 @@ public:
     virtual bool ProtectedCall(lua_State* state, int32_t argumentCount, int32_t resultCount) = 0;
     // 12 to 16: GameEvents calls; each returns whether the call ran.
     virtual bool CallGameEvent(const char* name, ITypedDataVariantParameters* arguments, bool* result) = 0;
-    virtual bool AccumulateGameEvent(const char* name, ITypedDataVariantParameters* arguments,
-                                     float* result) = 0;
-    virtual bool AccumulateGameEventInt(const char* name, ITypedDataVariantParameters* arguments,
-                                        int32_t* result) = 0;
+    virtual bool AccumulateGameEvent(const char* name, ITypedDataVariantParameters* arguments, float* result) = 0;
+    virtual bool AccumulateGameEventInt(const char* name, ITypedDataVariantParameters* arguments, int32_t* result) = 0;
     virtual bool TestAllGameEvent(const char* name, ITypedDataVariantParameters* arguments, bool* result) = 0;
     virtual bool TestAnyGameEvent(const char* name, ITypedDataVariantParameters* arguments, bool* result) = 0;
     // 17: kinds 0 to 2 call LuaEvents[name] in the main state; others do nothing. True.

@@ -83,7 +83,6 @@ std::vector<std::string> Steps(const std::vector<std::string>& journal, const st
     return steps;
 }
 
-
 TEST(AudioFixtures, StartLoadsTheListInitAndGlobalThenEveryEventPlays)
 {
     int status = 0;
@@ -92,15 +91,15 @@ TEST(AudioFixtures, StartLoadsTheListInitAndGlobalThenEveryEventPlays)
 
     OverFixtures content;
     ASSERT_TRUE(AudioSoundbanks::Start());
-    EXPECT_EQ(Steps(SoundEngine::Test::JournalLines(), "AudioSoundbanks::"),
-              (std::vector<std::string>{"AudioSoundbanks::ReadBankList 1 Banks.ini",
-                                        "AudioSoundbanks::LoadBank 1 Init.bnk",
-                                        "AudioSoundbanks::LoadTextTable 0,1 Global"}));
+    EXPECT_EQ(
+        Steps(SoundEngine::Test::JournalLines(), "AudioSoundbanks::"),
+        (std::vector<std::string>{"AudioSoundbanks::ReadBankList 1 Banks.ini", "AudioSoundbanks::LoadBank 1 Init.bnk",
+                                  "AudioSoundbanks::LoadTextTable 0,1 Global"}));
     EXPECT_TRUE(AudioSoundbanks::LoadTextTable(1));
     EXPECT_TRUE(AudioSoundbanks::LoadTextTable(AudioSoundbanks::kGroupFMV));
     EXPECT_EQ(Steps(SoundEngine::Test::JournalLines(), "SoundEngine::LoadBank"),
-              (std::vector<std::string>{"SoundEngine::LoadBank 1", "SoundEngine::LoadBank 2",
-                                        "SoundEngine::LoadBank 3", "SoundEngine::LoadBank 4"}));
+              (std::vector<std::string>{"SoundEngine::LoadBank 1", "SoundEngine::LoadBank 2", "SoundEngine::LoadBank 3",
+                                        "SoundEngine::LoadBank 4"}));
 
     const uint32_t object = AudioSoundbanks::AcquireGameObject();
     EXPECT_EQ(object, 1u);

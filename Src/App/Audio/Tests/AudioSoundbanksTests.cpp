@@ -93,7 +93,6 @@ std::vector<uint32_t> Banks(const char* call)
     return ids;
 }
 
-
 TEST(AudioSoundbanksList, SectionsLinesAndComments)
 {
     const std::string ini = "before.bnk\n"
@@ -124,7 +123,8 @@ TEST(AudioSoundbanksList, SectionsLinesAndComments)
 
 TEST(AudioSoundbanksGroups, LoadOnceRetryFailedAndStopOrder)
 {
-    Content content("[Global]\ng.bnk\n[Menu]\na.bnk\nb.bnk\nc.bnk\n[InGame]\nin.bnk\n", {"Init.bnk", "g.bnk", "a.bnk", "c.bnk", "in.bnk"}, "");
+    Content content("[Global]\ng.bnk\n[Menu]\na.bnk\nb.bnk\nc.bnk\n[InGame]\nin.bnk\n",
+                    {"Init.bnk", "g.bnk", "a.bnk", "c.bnk", "in.bnk"}, "");
     ASSERT_TRUE(AudioSoundbanks::Start());
     EXPECT_EQ(AudioSoundbanks::GetInitBankId(), BankIdOf("Init.bnk"));
     EXPECT_EQ(Banks("SoundEngine::LoadBank"), (std::vector<uint32_t>{BankIdOf("Init.bnk"), BankIdOf("g.bnk")}));
@@ -164,7 +164,9 @@ TEST(AudioSoundbanksEvents, FoundByTheHashOfTheNameAsWritten)
                             "</IncludedEvents></SoundBank>"
                             "<SoundBank Id=\"2\"/>"
                             "<SoundBank Id=\"3\"><IncludedEvents><Event Id=\"300\" Name=\"Twice\"/>"
-                            "<Event Id=\"400\" Name=\"" + std::string(600, 'n') + "\"/>"
+                            "<Event Id=\"400\" Name=\"" +
+                            std::string(600, 'n') +
+                            "\"/>"
                             "</IncludedEvents></SoundBank></SoundBanks></SoundBanksInfo>\n";
     Content content("", {}, xml);
     ASSERT_TRUE(AudioSoundbanks::Start());
@@ -173,9 +175,13 @@ TEST(AudioSoundbanksEvents, FoundByTheHashOfTheNameAsWritten)
         std::string name;
         uint32_t id;
     };
-    const Case cases[] = {{"Play_X", 123}, {"play_x", AudioSoundbanks::kNoId}, {"Twice", 200},
-                          {"No_Id", AudioSoundbanks::kNoId}, {"Bad_Id", AudioSoundbanks::kNoId},
-                          {std::string(511, 'n'), 400}, {std::string(600, 'n'), AudioSoundbanks::kNoId}};
+    const Case cases[] = {{"Play_X", 123},
+                          {"play_x", AudioSoundbanks::kNoId},
+                          {"Twice", 200},
+                          {"No_Id", AudioSoundbanks::kNoId},
+                          {"Bad_Id", AudioSoundbanks::kNoId},
+                          {std::string(511, 'n'), 400},
+                          {std::string(600, 'n'), AudioSoundbanks::kNoId}};
     for (const Case& c : cases)
         EXPECT_EQ(AudioSoundbanks::FindSwitchFlags(Platform::HashString(c.name.c_str())), c.id) << c.name.substr(0, 20);
 }

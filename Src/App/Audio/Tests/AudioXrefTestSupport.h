@@ -13,13 +13,12 @@ namespace AudioXrefTest
 {
 inline std::string StringXml(const std::string& name, const std::string& value)
 {
-    return "<Element class=\"AssetObjects::StringValue\"><m_ParamName text=\"" + name +
-           "\"/><m_Value text=\"" + value + "\"/></Element>";
+    return "<Element class=\"AssetObjects::StringValue\"><m_ParamName text=\"" + name + "\"/><m_Value text=\"" + value +
+           "\"/></Element>";
 }
 
 // An element with its own values and its child collections' XML.
-inline std::string ElementXml(const std::string& name, const std::string& values,
-                              const std::string& children = "")
+inline std::string ElementXml(const std::string& name, const std::string& values, const std::string& children = "")
 {
     return "<Element><m_ChildCollections>" + children + "</m_ChildCollections><m_Name text=\"" + name +
            "\"/><m_Fields><m_Values>" + values + "</m_Values></m_Fields></Element>";

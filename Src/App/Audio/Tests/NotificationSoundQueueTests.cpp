@@ -150,8 +150,9 @@ TEST_F(NotificationQueueTest, ClicksRefusedPostsBoundAndAudioOff)
     Posts();
     for (int click = 0; click < 2; ++click)
         NotificationSoundQueue::OnControlAudio(nullptr, nullptr);
-    EXPECT_EQ(Posts(), (std::vector<std::string>{"LLAudio PostEvent " + AudioJournalTrace::Id("Play_UI_Click") + " on 1",
-                                                 "LLAudio PostEvent " + AudioJournalTrace::Id("Play_UI_Click") + " on 1"}));
+    EXPECT_EQ(Posts(),
+              (std::vector<std::string>{"LLAudio PostEvent " + AudioJournalTrace::Id("Play_UI_Click") + " on 1",
+                                        "LLAudio PostEvent " + AudioJournalTrace::Id("Play_UI_Click") + " on 1"}));
 
     // At most sixteen wait: the oldest go.
     for (uint32_t i = 0; i < 20; ++i)
@@ -196,8 +197,8 @@ TEST_F(NotificationQueueTest, ThreeThreadsShareTheQueue)
         (void)NotificationSoundQueue::GetState();
     }
     // Then let the queue drain.
-    for (int wait = 0; wait < 4000 && (NotificationSoundQueue::GetWaitingCount() != 0 ||
-                                        NotificationSoundQueue::GetState() != 0);
+    for (int wait = 0;
+         wait < 4000 && (NotificationSoundQueue::GetWaitingCount() != 0 || NotificationSoundQueue::GetState() != 0);
          ++wait)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     done = true;

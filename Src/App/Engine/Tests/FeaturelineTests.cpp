@@ -78,9 +78,9 @@ TEST(TerrainFeatureline, BoundsBlocksAndRefusals)
     const float point[2] = {2.0f, -1.0f};
     db.BeginLine(1, 5);
     db.AddPoint(point, 2);
-    db.AddPoint(point, 4);  // not the line's layout: ignored
-    db.BeginLine(0, 6);     // an empty record
-    db.BeginLine(9, 7);     // a kind without data takes no points
+    db.AddPoint(point, 4); // not the line's layout: ignored
+    db.BeginLine(0, 6);    // an empty record
+    db.BeginLine(9, 7);    // a kind without data takes no points
     db.AddPoint(point, 0);
     const SplineSet lines(&db);
     ASSERT_EQ(lines.GetCount(), 3);

@@ -45,9 +45,9 @@ TEST(GameSplineDatabase, StoredSegmentsAndJoints)
     const SplinePoint first[5] = {{1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}};
     const SplinePoint second[5] = {{9, 9}, {9, 9}, {9, 9}, {9, 9}, {9, 9}};
     db.AddEdgeSegment(Edge(0, 0, 0), first);
-    db.AddEdgeSegment(Edge(0, 0, 0), second); // the first store wins
-    db.AddEdgeSegment(Edge(0, 2, 1), first);  // (0, 2) is column 1
-    db.AddEdgeSegment(Edge(10, 0, 2), first); // a column that needs wrapping is ignored
+    db.AddEdgeSegment(Edge(0, 0, 0), second);          // the first store wins
+    db.AddEdgeSegment(Edge(0, 2, 1), first);           // (0, 2) is column 1
+    db.AddEdgeSegment(Edge(10, 0, 2), first);          // a column that needs wrapping is ignored
     db.AddEdgeSegment(HexEdgeCode{0, 0, 5, 3}, first); // x + y + z != 0 is ignored
 
     struct Case
@@ -117,7 +117,9 @@ TEST(GameSplineDatabase, ComputedDefaultsFollowTheHexGeometry)
     const float third = 1.0f / 3.0f;
     const SplinePoint s{-third, 2 * third};
     const SplinePoint n{third, third};
-    auto mix = [](SplinePoint a, float wa, SplinePoint b) { return SplinePoint{wa * a.x + (1 - wa) * b.x, wa * a.y + (1 - wa) * b.y}; };
+    auto mix = [](SplinePoint a, float wa, SplinePoint b) {
+        return SplinePoint{wa * a.x + (1 - wa) * b.x, wa * a.y + (1 - wa) * b.y};
+    };
     SplinePoint out[5] = {};
     bool computed = false;
     db.GetEdgeSegment(Edge(0, 0, 0), out, &computed);
@@ -156,7 +158,8 @@ TEST(GameSplineDatabase, StepsAroundAndAcrossHexes)
     };
     for (const Case& c : cases)
     {
-        const HexEdgeCode got = c.next ? GameSplineDatabase::StepNext(c.from) : GameSplineDatabase::StepPrevious(c.from);
+        const HexEdgeCode got =
+            c.next ? GameSplineDatabase::StepNext(c.from) : GameSplineDatabase::StepPrevious(c.from);
         EXPECT_EQ(got, c.to) << int(c.from.code) << (c.next ? " next" : " previous");
     }
     // Every walk comes back to its start after six steps, in both senses.

@@ -28,9 +28,8 @@ TEST(OutsideInput, SizesAreCheckedBeforeUse)
         int32_t width, height;
         bool accepted;
     };
-    const SizeCase sizes[] = {{0, 5, false},          {5, 0, false},   {-1, 5, false},
-                              {5, -1, false},         {1, 1, true},    {33, 1, true},
-                              {32, 32, true},         {INT_MAX, 2, false}, {65536, 65536, false}};
+    const SizeCase sizes[] = {{0, 5, false}, {5, 0, false},  {-1, 5, false},      {5, -1, false},       {1, 1, true},
+                              {33, 1, true}, {32, 32, true}, {INT_MAX, 2, false}, {65536, 65536, false}};
     for (const SizeCase& c : sizes)
     {
         GameSplineDatabase splines;
@@ -56,7 +55,7 @@ TEST(OutsideInput, SizesAreCheckedBeforeUse)
     // Rectangles without area, or with NaN or infinite bounds.
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
-    const float rectangles[][4] = {{0, 0, 0, 10}, {0, 0, 10, 0}, {5, 0, 1, 10}, {nan, 0, 10, 10},
+    const float rectangles[][4] = {{0, 0, 0, 10},   {0, 0, 10, 0},     {5, 0, 1, 10},         {nan, 0, 10, 10},
                                    {0, 0, inf, 10}, {-inf, 0, 10, 10}, {-3e38f, 0, 3e38f, 10}};
     for (const auto& r : rectangles)
     {

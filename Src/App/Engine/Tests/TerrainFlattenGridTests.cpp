@@ -51,9 +51,12 @@ TEST(TerrainFlattenGrid, OffTheMapNothingAndXWrapsOnAWrappingGrid)
         bool changes;
         int32_t shownX; // where the bit lands
     };
-    const Case cases[] = {{"row above", false, 1, -1, false, 0},   {"row below", false, 1, 4, false, 0},
-                          {"left, no wrap", false, -1, 1, false, 0}, {"right, no wrap", false, 6, 1, false, 0},
-                          {"left, wrapping", true, -1, 1, true, 5},  {"right, wrapping", true, 6, 1, true, 0},
+    const Case cases[] = {{"row above", false, 1, -1, false, 0},
+                          {"row below", false, 1, 4, false, 0},
+                          {"left, no wrap", false, -1, 1, false, 0},
+                          {"right, no wrap", false, 6, 1, false, 0},
+                          {"left, wrapping", true, -1, 1, true, 5},
+                          {"right, wrapping", true, 6, 1, true, 0},
                           {"far right, wrapping", true, 6 * 1000 + 2, 1, true, 2}};
     for (const Case& c : cases)
     {

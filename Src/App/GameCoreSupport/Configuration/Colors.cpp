@@ -177,8 +177,8 @@ void Load(Database::IDatabaseConnection1* connection)
             const char* type = rows->GetColumnText(0);
             if (!HasType(type))
                 continue;
-            table.push_back({PackColor(rows->GetColumnDouble(1), rows->GetColumnDouble(2),
-                                       rows->GetColumnDouble(3), rows->GetColumnDouble(4)),
+            table.push_back({PackColor(rows->GetColumnDouble(1), rows->GetColumnDouble(2), rows->GetColumnDouble(3),
+                                       rows->GetColumnDouble(4)),
                              GameCore::MakeHash(type)});
         }
         std::stable_sort(table.begin(), table.end(),

@@ -28,8 +28,7 @@ void ConfigurationChangeListener::WriteLogLine(const char* format, ...)
 }
 
 void ConfigurationChangeListener::OnValuesChanged(uint32_t keyCount, const uint32_t* keys,
-                                                  const Data::TypedVariant* value,
-                                                  Data::VariantContainer* container)
+                                                  const Data::TypedVariant* value, Data::VariantContainer* container)
 {
     if (!m_bEnabled || !keys)
         return;

@@ -14,7 +14,7 @@ namespace
 using namespace Data;
 
 constexpr KeyRow kKeyRows[] = {
-#define CONFIGURATION_KEY(constant, name, table, kind, flag, stored) \
+#define CONFIGURATION_KEY(constant, name, table, kind, flag, stored)                                                   \
     {ConfigKey::constant, name, KeyTable::table, uint16_t(kind), uint16_t(flag), uint16_t(stored)},
 #include "App/GameCoreSupport/Configuration/ConfigurationKeys.def"
 #undef CONFIGURATION_KEY
@@ -50,13 +50,11 @@ constexpr uint32_t kNumericKinds = 0x30002Eu;
 
 bool IsInlineNumeric(const TypedVariant& cell)
 {
-    return !cell.m_Value.IsArray() && cell.m_eType <= dvt_UInt64 &&
-           (kNumericKinds >> cell.m_eType & 1u) != 0;
+    return !cell.m_Value.IsArray() && cell.m_eType <= dvt_UInt64 && (kNumericKinds >> cell.m_eType & 1u) != 0;
 }
 
 // An out-of-line array of the kind, with room for its terminator and ending with it.
-template <typename CharT>
-const CharT* TerminatedArray(const TypedVariant& cell, uint16_t kind)
+template <typename CharT> const CharT* TerminatedArray(const TypedVariant& cell, uint16_t kind)
 {
     static const CharT kEmpty[1] = {0};
     if (cell.m_eType != kind || !cell.m_Value.IsArray())
@@ -158,8 +156,7 @@ bool ReadWideOrNarrow(const TypedVariant& cell, char* buffer, size_t size)
         size_t units = 0;
         while (wide[units])
             ++units;
-        if (Platform::ConvertString(converted, sizeof(converted), wide, units, &length) !=
-            Platform::kConvertOk)
+        if (Platform::ConvertString(converted, sizeof(converted), wide, units, &length) != Platform::kConvertOk)
             return false;
         narrow = converted;
     }

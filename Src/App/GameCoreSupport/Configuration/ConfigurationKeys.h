@@ -17,7 +17,7 @@ class TypedVariantMap;
 
 namespace ConfigKey
 {
-#define CONFIGURATION_KEY(constant, name, table, kind, flag, stored) \
+#define CONFIGURATION_KEY(constant, name, table, kind, flag, stored)                                                   \
     inline constexpr uint32_t constant = GameCore::MakeHashConstexpr(name);
 #include "App/GameCoreSupport/Configuration/ConfigurationKeys.def"
 #undef CONFIGURATION_KEY
@@ -60,7 +60,7 @@ struct KeyRow
     KeyTable m_eTable;
     uint16_t m_uRegisteredKind; // KEY_NOT_REGISTERED: kept out of the registry
     uint16_t m_uRegisteredFlag;
-    uint16_t m_uStoredKind;     // a Data::VariantType
+    uint16_t m_uStoredKind; // a Data::VariantType
 };
 
 // Every row of the key table, in table order.

@@ -39,8 +39,7 @@ const char* ArrayElementString(const Data::TypedVariant& value, uint32_t index, 
     return ConfigurationKeys::ReadText(record->FindOrNone(member), nullptr);
 }
 
-const char* GetArrayElementString(const Data::TypedVariantMap& map, uint32_t key, uint32_t index,
-                                  uint32_t member)
+const char* GetArrayElementString(const Data::TypedVariantMap& map, uint32_t key, uint32_t index, uint32_t member)
 {
     return ArrayElementString(map.FindOrNone(key), index, member);
 }

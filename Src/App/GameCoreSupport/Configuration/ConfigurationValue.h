@@ -16,7 +16,6 @@ uint32_t GetArrayCount(const Data::TypedVariantMap& map, uint32_t key);
 uint32_t ArrayCount(const Data::TypedVariant& value);
 // The member text of element index; null when the value is not a list, the index is past the
 // end, the element is not a map or the member is absent or not text.
-const char* GetArrayElementString(const Data::TypedVariantMap& map, uint32_t key, uint32_t index,
-                                  uint32_t member);
+const char* GetArrayElementString(const Data::TypedVariantMap& map, uint32_t key, uint32_t index, uint32_t member);
 const char* ArrayElementString(const Data::TypedVariant& value, uint32_t index, uint32_t member);
 } // namespace ConfigurationValue

@@ -8,8 +8,7 @@
 
 namespace ConfigurationBinding
 {
-Data::TypedVariantMap* BindContainer(Data::TypedVariantMap* parent, uint32_t key,
-                                     Data::TypedVariantManager* manager)
+Data::TypedVariantMap* BindContainer(Data::TypedVariantMap* parent, uint32_t key, Data::TypedVariantManager* manager)
 {
     if (!parent)
         return nullptr;
@@ -81,13 +80,34 @@ void MapConfiguration::Bind(Data::TypedVariantMap* root)
 
 using namespace ConfigurationKeys;
 
-const char* MapConfiguration::GetMapName() const { return ReadText(Cell(m_pMap, ConfigKey::MAP_NAME), nullptr); }
-uint32_t MapConfiguration::GetRandomSeed() const { return ReadNumber(Cell(m_pMap, ConfigKey::RANDOM_SEED)); }
-uint32_t MapConfiguration::GetMapSize() const { return ReadNumber(Cell(m_pMap, ConfigKey::MAP_SIZE)); }
-uint32_t MapConfiguration::GetMinMajorPlayers() const { return ReadNumber(Cell(m_pMap, ConfigKey::MAP_MIN_MAJOR_PLAYERS)); }
-uint32_t MapConfiguration::GetMaxMajorPlayers() const { return ReadNumber(Cell(m_pMap, ConfigKey::MAP_MAX_MAJOR_PLAYERS)); }
-uint32_t MapConfiguration::GetMinMinorPlayers() const { return ReadNumber(Cell(m_pMap, ConfigKey::MAP_MIN_MINOR_PLAYERS)); }
-uint32_t MapConfiguration::GetMaxMinorPlayers() const { return ReadNumber(Cell(m_pMap, ConfigKey::MAP_MAX_MINOR_PLAYERS)); }
+const char* MapConfiguration::GetMapName() const
+{
+    return ReadText(Cell(m_pMap, ConfigKey::MAP_NAME), nullptr);
+}
+uint32_t MapConfiguration::GetRandomSeed() const
+{
+    return ReadNumber(Cell(m_pMap, ConfigKey::RANDOM_SEED));
+}
+uint32_t MapConfiguration::GetMapSize() const
+{
+    return ReadNumber(Cell(m_pMap, ConfigKey::MAP_SIZE));
+}
+uint32_t MapConfiguration::GetMinMajorPlayers() const
+{
+    return ReadNumber(Cell(m_pMap, ConfigKey::MAP_MIN_MAJOR_PLAYERS));
+}
+uint32_t MapConfiguration::GetMaxMajorPlayers() const
+{
+    return ReadNumber(Cell(m_pMap, ConfigKey::MAP_MAX_MAJOR_PLAYERS));
+}
+uint32_t MapConfiguration::GetMinMinorPlayers() const
+{
+    return ReadNumber(Cell(m_pMap, ConfigKey::MAP_MIN_MINOR_PLAYERS));
+}
+uint32_t MapConfiguration::GetMaxMinorPlayers() const
+{
+    return ReadNumber(Cell(m_pMap, ConfigKey::MAP_MAX_MINOR_PLAYERS));
+}
 
 bool MapConfiguration::GetScript(char* buffer, size_t size) const
 {

@@ -47,8 +47,7 @@ namespace ConfigurationBinding
 // The nested map under key in parent. When the key is absent, or holds something that is not
 // a map (a damaged save or peer), a fresh map with the manager takes its place; the
 // replacement is logged. Null only when parent is null or memory runs out.
-Data::TypedVariantMap* BindContainer(Data::TypedVariantMap* parent, uint32_t key,
-                                     Data::TypedVariantManager* manager);
+Data::TypedVariantMap* BindContainer(Data::TypedVariantMap* parent, uint32_t key, Data::TypedVariantManager* manager);
 // Gives the map and every container nested in it the manager. A copied tree otherwise keeps
 // the managers of the tree it came from, which may be gone by the time the copy is freed.
 void AdoptManager(Data::TypedVariantMap& map, Data::TypedVariantManager* manager);

@@ -68,16 +68,51 @@ int32_t MapPinConfiguration::GetPlayerID() const
     return m_pOwner ? m_pOwner->GetID() : -1;
 }
 
-uint32_t MapPinConfiguration::GetHexX() const { return ReadNumber(Cell(m_pMap, ConfigKey::HEX_X)); }
-void MapPinConfiguration::SetHexX(uint32_t x) { if (m_pMap) m_pMap->SetUInt(ConfigKey::HEX_X, x); }
-uint32_t MapPinConfiguration::GetHexY() const { return ReadNumber(Cell(m_pMap, ConfigKey::HEX_Y)); }
-void MapPinConfiguration::SetHexY(uint32_t y) { if (m_pMap) m_pMap->SetUInt(ConfigKey::HEX_Y, y); }
-const char* MapPinConfiguration::GetIconName() const { return ReadText(Cell(m_pMap, ConfigKey::PIN_ICON), nullptr); }
-void MapPinConfiguration::SetIconName(const char* name) { if (m_pMap) m_pMap->SetString(ConfigKey::PIN_ICON, name); }
-const char* MapPinConfiguration::GetName() const { return ReadText(Cell(m_pMap, ConfigKey::PIN_NAME), nullptr); }
-void MapPinConfiguration::SetName(const char* name) { if (m_pMap) m_pMap->SetString(ConfigKey::PIN_NAME, name); }
-int32_t MapPinConfiguration::GetVisibility() const { return int32_t(ReadNumber(Cell(m_pMap, ConfigKey::PIN_VISIBILITY))); }
-void MapPinConfiguration::SetVisibility(int32_t visibility) { if (m_pMap) m_pMap->SetInt(ConfigKey::PIN_VISIBILITY, visibility); }
+uint32_t MapPinConfiguration::GetHexX() const
+{
+    return ReadNumber(Cell(m_pMap, ConfigKey::HEX_X));
+}
+void MapPinConfiguration::SetHexX(uint32_t x)
+{
+    if (m_pMap)
+        m_pMap->SetUInt(ConfigKey::HEX_X, x);
+}
+uint32_t MapPinConfiguration::GetHexY() const
+{
+    return ReadNumber(Cell(m_pMap, ConfigKey::HEX_Y));
+}
+void MapPinConfiguration::SetHexY(uint32_t y)
+{
+    if (m_pMap)
+        m_pMap->SetUInt(ConfigKey::HEX_Y, y);
+}
+const char* MapPinConfiguration::GetIconName() const
+{
+    return ReadText(Cell(m_pMap, ConfigKey::PIN_ICON), nullptr);
+}
+void MapPinConfiguration::SetIconName(const char* name)
+{
+    if (m_pMap)
+        m_pMap->SetString(ConfigKey::PIN_ICON, name);
+}
+const char* MapPinConfiguration::GetName() const
+{
+    return ReadText(Cell(m_pMap, ConfigKey::PIN_NAME), nullptr);
+}
+void MapPinConfiguration::SetName(const char* name)
+{
+    if (m_pMap)
+        m_pMap->SetString(ConfigKey::PIN_NAME, name);
+}
+int32_t MapPinConfiguration::GetVisibility() const
+{
+    return int32_t(ReadNumber(Cell(m_pMap, ConfigKey::PIN_VISIBILITY)));
+}
+void MapPinConfiguration::SetVisibility(int32_t visibility)
+{
+    if (m_pMap)
+        m_pMap->SetInt(ConfigKey::PIN_VISIBILITY, visibility);
+}
 
 bool MapPinConfiguration::IsVisible(int32_t slot) const
 {

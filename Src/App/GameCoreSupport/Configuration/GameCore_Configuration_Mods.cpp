@@ -45,9 +45,9 @@ uint32_t GameCoreConfiguration::GetEnabledModCount() const
 
 const char* GameCoreConfiguration::GetEnabledModId(uint32_t index) const
 {
-    return m_pGame ? ConfigurationValue::GetArrayElementString(*m_pGame, ConfigKey::ENABLED_MODS, index,
-                                                               ConfigKey::MOD_ID)
-                   : nullptr;
+    return m_pGame
+               ? ConfigurationValue::GetArrayElementString(*m_pGame, ConfigKey::ENABLED_MODS, index, ConfigKey::MOD_ID)
+               : nullptr;
 }
 
 const char* GameCoreConfiguration::GetEnabledModSubscriptionId(uint32_t index) const
@@ -71,9 +71,9 @@ uint32_t GameCoreConfiguration::GetRequiredModCount() const
 
 const char* GameCoreConfiguration::GetRequiredModId(uint32_t index) const
 {
-    return m_pGame ? ConfigurationValue::GetArrayElementString(*m_pGame, ConfigKey::REQUIRED_MODS, index,
-                                                               ConfigKey::MOD_ID)
-                   : nullptr;
+    return m_pGame
+               ? ConfigurationValue::GetArrayElementString(*m_pGame, ConfigKey::REQUIRED_MODS, index, ConfigKey::MOD_ID)
+               : nullptr;
 }
 
 const char* GameCoreConfiguration::GetRequiredModTitleKey(uint32_t index) const
@@ -127,8 +127,8 @@ void GameCoreConfiguration::ResolveRequiredMods()
         const uint32_t count = ConfigurationValue::GetArrayCount(*m_pGame, ConfigKey::REQUIRED_MODS);
         for (uint32_t i = 0; framework && i < count; ++i)
         {
-            const char* text = ConfigurationValue::GetArrayElementString(*m_pGame, ConfigKey::REQUIRED_MODS,
-                                                                         i, ConfigKey::MOD_ID);
+            const char* text =
+                ConfigurationValue::GetArrayElementString(*m_pGame, ConfigKey::REQUIRED_MODS, i, ConfigKey::MOD_ID);
             if (!text)
                 continue;
             const std::string modId = text;

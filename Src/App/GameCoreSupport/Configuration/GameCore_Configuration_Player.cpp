@@ -87,7 +87,10 @@ constexpr uint32_t kRandomLeader = 0xFFFFFFFFu;
 
 // Slot tests as masks over SLOT_STATUS: bit 0 to 4 the statuses, bit 5 absent or not a number.
 constexpr uint32_t kAbsent = 1u << 5;
-constexpr uint32_t Bit(SlotStatus status) { return 1u << status; }
+constexpr uint32_t Bit(SlotStatus status)
+{
+    return 1u << status;
+}
 enum SlotTest
 {
     kAvailable,
@@ -185,7 +188,8 @@ void PlayerConfiguration::RebuildPins()
     Data::TypedVariantMap* pins = nullptr;
     if (!cell)
     {
-        Data::TypedVariant* stored = m_pMap->SetMap(ConfigKey::MAP_PINS, new Data::TypedVariantMap(m_pMap->GetManager()));
+        Data::TypedVariant* stored =
+            m_pMap->SetMap(ConfigKey::MAP_PINS, new Data::TypedVariantMap(m_pMap->GetManager()));
         pins = stored ? stored->AsTypedVariantMap() : nullptr;
     }
     else if (cell->m_eType == Data::dvt_TypedVariantMap)
@@ -246,23 +250,74 @@ void PlayerConfiguration::DeleteMapPin(int32_t id)
     RebuildPins();
 }
 
-uint32_t PlayerConfiguration::GetAurevantTypeID() const { return ReadNumber(PLAYER_CELL(AUREVANT_TYPE_ID)); }
-uint32_t PlayerConfiguration::GetAurevantLevelTypeID() const { return ReadNumber(PLAYER_CELL(AUREVANT_LEVEL_TYPE_ID)); }
-const char* PlayerConfiguration::GetAurevantTypeName() const { return ReadText(PLAYER_CELL(AUREVANT_TYPE_NAME), nullptr); }
-const char* PlayerConfiguration::GetAurevantDescription() const { return ReadText(PLAYER_CELL(AUREVANT_DESCRIPTION), ""); }
-const char* PlayerConfiguration::GetAurevantShortDescription() const { return ReadText(PLAYER_CELL(AUREVANT_SHORT_DESCRIPTION), ""); }
-uint32_t PlayerConfiguration::GetLeaderTypeID() const { return ReadNumber(PLAYER_CELL(LEADER_TYPE_ID)); }
-const char* PlayerConfiguration::GetLeaderTypeName() const { return ReadText(PLAYER_CELL(LEADER_TYPE_NAME), nullptr); }
-const char* PlayerConfiguration::GetLeaderName() const { return ReadText(PLAYER_CELL(LEADER_NAME), ""); }
-int32_t PlayerConfiguration::GetTeam() const { return int32_t(ReadNumber(PLAYER_CELL(TEAM))); }
-const char* PlayerConfiguration::GetNickName() const { return ReadText(PLAYER_CELL(NICK_NAME), ""); }
-const char* PlayerConfiguration::GetHotseatPassword() const { return ReadText(PLAYER_CELL(HOTSEAT_PASSWORD), ""); }
-const char* PlayerConfiguration::GetNetworkName() const { return ReadText(PLAYER_CELL(NETWORK_NAME), ""); }
-int32_t PlayerConfiguration::GetSlotStatus() const { return int32_t(ReadNumber(PLAYER_CELL(SLOT_STATUS))); }
-bool PlayerConfiguration::GetReady() const { return ReadFlag(PLAYER_CELL(READY_STATUS)); }
-bool PlayerConfiguration::GetModReady() const { return ReadFlag(PLAYER_CELL(MOD_READY_STATUS)); }
-bool PlayerConfiguration::GetWantsPause() const { return ReadFlag(PLAYER_CELL(WANTS_PAUSE)); }
-bool PlayerConfiguration::IsLocked() const { return ReadFlag(PLAYER_CELL(IS_LOCKED)); }
+uint32_t PlayerConfiguration::GetAurevantTypeID() const
+{
+    return ReadNumber(PLAYER_CELL(AUREVANT_TYPE_ID));
+}
+uint32_t PlayerConfiguration::GetAurevantLevelTypeID() const
+{
+    return ReadNumber(PLAYER_CELL(AUREVANT_LEVEL_TYPE_ID));
+}
+const char* PlayerConfiguration::GetAurevantTypeName() const
+{
+    return ReadText(PLAYER_CELL(AUREVANT_TYPE_NAME), nullptr);
+}
+const char* PlayerConfiguration::GetAurevantDescription() const
+{
+    return ReadText(PLAYER_CELL(AUREVANT_DESCRIPTION), "");
+}
+const char* PlayerConfiguration::GetAurevantShortDescription() const
+{
+    return ReadText(PLAYER_CELL(AUREVANT_SHORT_DESCRIPTION), "");
+}
+uint32_t PlayerConfiguration::GetLeaderTypeID() const
+{
+    return ReadNumber(PLAYER_CELL(LEADER_TYPE_ID));
+}
+const char* PlayerConfiguration::GetLeaderTypeName() const
+{
+    return ReadText(PLAYER_CELL(LEADER_TYPE_NAME), nullptr);
+}
+const char* PlayerConfiguration::GetLeaderName() const
+{
+    return ReadText(PLAYER_CELL(LEADER_NAME), "");
+}
+int32_t PlayerConfiguration::GetTeam() const
+{
+    return int32_t(ReadNumber(PLAYER_CELL(TEAM)));
+}
+const char* PlayerConfiguration::GetNickName() const
+{
+    return ReadText(PLAYER_CELL(NICK_NAME), "");
+}
+const char* PlayerConfiguration::GetHotseatPassword() const
+{
+    return ReadText(PLAYER_CELL(HOTSEAT_PASSWORD), "");
+}
+const char* PlayerConfiguration::GetNetworkName() const
+{
+    return ReadText(PLAYER_CELL(NETWORK_NAME), "");
+}
+int32_t PlayerConfiguration::GetSlotStatus() const
+{
+    return int32_t(ReadNumber(PLAYER_CELL(SLOT_STATUS)));
+}
+bool PlayerConfiguration::GetReady() const
+{
+    return ReadFlag(PLAYER_CELL(READY_STATUS));
+}
+bool PlayerConfiguration::GetModReady() const
+{
+    return ReadFlag(PLAYER_CELL(MOD_READY_STATUS));
+}
+bool PlayerConfiguration::GetWantsPause() const
+{
+    return ReadFlag(PLAYER_CELL(WANTS_PAUSE));
+}
+bool PlayerConfiguration::IsLocked() const
+{
+    return ReadFlag(PLAYER_CELL(IS_LOCKED));
+}
 
 uint32_t PlayerConfiguration::GetHandicapTypeID() const
 {
@@ -300,19 +355,46 @@ std::pair<int32_t, int32_t> PlayerConfiguration::GetStartingPosition() const
     return {-9999, -9999};
 }
 
-#define PLAYER_SET(call)                                                                                   \
-    if (m_pMap)                                                                                            \
+#define PLAYER_SET(call)                                                                                               \
+    if (m_pMap)                                                                                                        \
         m_pMap->call;
 
-void PlayerConfiguration::SetLeaderName(const char* name) { PLAYER_SET(SetString(ConfigKey::LEADER_NAME, name)) }
-void PlayerConfiguration::SetTeam(int32_t team) { PLAYER_SET(SetInt(ConfigKey::TEAM, team)) }
-void PlayerConfiguration::SetHotseatPassword(const char* password) { PLAYER_SET(SetString(ConfigKey::HOTSEAT_PASSWORD, password)) }
-void PlayerConfiguration::SetSlotStatus(int32_t status) { PLAYER_SET(SetInt(ConfigKey::SLOT_STATUS, status)) }
-void PlayerConfiguration::SetReady(bool ready) { PLAYER_SET(SetBool(ConfigKey::READY_STATUS, ready)) }
-void PlayerConfiguration::SetModReady(bool ready) { PLAYER_SET(SetBool(ConfigKey::MOD_READY_STATUS, ready)) }
-void PlayerConfiguration::SetWantsPause(bool wants) { PLAYER_SET(SetBool(ConfigKey::WANTS_PAUSE, wants)) }
-void PlayerConfiguration::SetLocked(bool locked) { PLAYER_SET(SetBool(ConfigKey::IS_LOCKED, locked)) }
-void PlayerConfiguration::SetHidden(bool hidden) { PLAYER_SET(SetBool(ConfigKey::IS_HIDDEN, hidden)) }
+void PlayerConfiguration::SetLeaderName(const char* name)
+{
+    PLAYER_SET(SetString(ConfigKey::LEADER_NAME, name))
+}
+void PlayerConfiguration::SetTeam(int32_t team)
+{
+    PLAYER_SET(SetInt(ConfigKey::TEAM, team))
+}
+void PlayerConfiguration::SetHotseatPassword(const char* password)
+{
+    PLAYER_SET(SetString(ConfigKey::HOTSEAT_PASSWORD, password))
+}
+void PlayerConfiguration::SetSlotStatus(int32_t status)
+{
+    PLAYER_SET(SetInt(ConfigKey::SLOT_STATUS, status))
+}
+void PlayerConfiguration::SetReady(bool ready)
+{
+    PLAYER_SET(SetBool(ConfigKey::READY_STATUS, ready))
+}
+void PlayerConfiguration::SetModReady(bool ready)
+{
+    PLAYER_SET(SetBool(ConfigKey::MOD_READY_STATUS, ready))
+}
+void PlayerConfiguration::SetWantsPause(bool wants)
+{
+    PLAYER_SET(SetBool(ConfigKey::WANTS_PAUSE, wants))
+}
+void PlayerConfiguration::SetLocked(bool locked)
+{
+    PLAYER_SET(SetBool(ConfigKey::IS_LOCKED, locked))
+}
+void PlayerConfiguration::SetHidden(bool hidden)
+{
+    PLAYER_SET(SetBool(ConfigKey::IS_HIDDEN, hidden))
+}
 
 void PlayerConfiguration::SetColor(int32_t color)
 {
@@ -331,7 +413,8 @@ void PlayerConfiguration::SetHandicapTypeID(uint32_t handicap)
     if (handicap == kNoValue)
         m_pMap->Remove(ConfigKey::HANDICAP_TYPE_ID);
     else
-        m_pMap->SetUInt(ConfigKey::HANDICAP_TYPE_ID, GameCore::ConvertTypeValue(GameCore::TypeKind::Difficulty, handicap));
+        m_pMap->SetUInt(ConfigKey::HANDICAP_TYPE_ID,
+                        GameCore::ConvertTypeValue(GameCore::TypeKind::Difficulty, handicap));
 }
 
 void PlayerConfiguration::SetLeaderTypeName(const char* name)
@@ -407,13 +490,34 @@ const char* PlayerConfiguration::GetNetworkIdentifier() const
     return at ? at + 1 : nullptr;
 }
 
-bool PlayerConfiguration::IsAvailable() const { return TestSlot(kAvailable); }
-bool PlayerConfiguration::IsAI() const { return TestSlot(kAI); }
-bool PlayerConfiguration::IsHuman() const { return TestSlot(kHuman); }
-bool PlayerConfiguration::IsObserver() const { return TestSlot(kObserver); }
-bool PlayerConfiguration::IsParticipant() const { return TestSlot(kParticipant); }
-bool PlayerConfiguration::IsPossibleParticipant() const { return TestSlot(kPossibleParticipant); }
-bool PlayerConfiguration::IsInUse() const { return TestSlot(kInUse); }
+bool PlayerConfiguration::IsAvailable() const
+{
+    return TestSlot(kAvailable);
+}
+bool PlayerConfiguration::IsAI() const
+{
+    return TestSlot(kAI);
+}
+bool PlayerConfiguration::IsHuman() const
+{
+    return TestSlot(kHuman);
+}
+bool PlayerConfiguration::IsObserver() const
+{
+    return TestSlot(kObserver);
+}
+bool PlayerConfiguration::IsParticipant() const
+{
+    return TestSlot(kParticipant);
+}
+bool PlayerConfiguration::IsPossibleParticipant() const
+{
+    return TestSlot(kPossibleParticipant);
+}
+bool PlayerConfiguration::IsInUse() const
+{
+    return TestSlot(kInUse);
+}
 
 bool PlayerConfiguration::TestSlot(int test) const
 {

@@ -365,11 +365,10 @@ void GameCoreConfiguration::SetDefaults(uint32_t gameMode)
     if (game)
     {
         game->SetUInt(ConfigKey::GAME_MODE, gameMode);
-        game->SetUInt(ConfigKey::GAME_SPEED_TYPE, singlePlayer
-                                                      ? GameCore::MakeHashConstexpr("GAMESPEED_STANDARD")
-                                                      : GameCore::MakeHashConstexpr("GAMESPEED_ONLINE"));
-        game->SetString(ConfigKey::GAME_SPEED_NAME, singlePlayer ? "{\"LOC_GAMESPEED_STANDARD_NAME\":[]}"
-                                                                 : "{\"LOC_GAMESPEED_ONLINE_NAME\":[]}");
+        game->SetUInt(ConfigKey::GAME_SPEED_TYPE, singlePlayer ? GameCore::MakeHashConstexpr("GAMESPEED_STANDARD")
+                                                               : GameCore::MakeHashConstexpr("GAMESPEED_ONLINE"));
+        game->SetString(ConfigKey::GAME_SPEED_NAME,
+                        singlePlayer ? "{\"LOC_GAMESPEED_STANDARD_NAME\":[]}" : "{\"LOC_GAMESPEED_ONLINE_NAME\":[]}");
         game->SetInt(ConfigKey::CALENDAR_TYPE, 0);
         game->SetUInt(ConfigKey::GAME_START_ERA, GameCore::MakeHashConstexpr("ERA_ANCIENT"));
         game->SetUInt(ConfigKey::GAME_SYNC_RANDOM_SEED, uint32_t(uint64_t(g_Clock())));

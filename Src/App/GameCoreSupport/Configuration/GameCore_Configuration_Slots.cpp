@@ -75,8 +75,9 @@ bool GameCoreConfiguration::WantsPause(int32_t slot) const
 
 bool GameCoreConfiguration::PlayersWantPause() const
 {
-    return FirstSlot(m_Players, [](const PlayerConfiguration& p)
-                     { return p.GetSlotStatus() == SS_TAKEN && p.GetWantsPause(); }) != -1;
+    return FirstSlot(m_Players, [](const PlayerConfiguration& p) {
+               return p.GetSlotStatus() == SS_TAKEN && p.GetWantsPause();
+           }) != -1;
 }
 
 int32_t GameCoreConfiguration::GetFirstUnlockedSlot(int32_t from) const
@@ -87,25 +88,19 @@ int32_t GameCoreConfiguration::GetFirstUnlockedSlot(int32_t from) const
     return kSlots;
 }
 
-int32_t GameCoreConfiguration::GetParticipatingPlayerCount(bool fullOnly, bool aliveOnly,
-                                                           bool unlockedOnly) const
+int32_t GameCoreConfiguration::GetParticipatingPlayerCount(bool fullOnly, bool aliveOnly, bool unlockedOnly) const
 {
-    return CountSlots(m_Players,
-                      [=](const PlayerConfiguration& p)
-                      {
-                          return p.IsParticipant() &&
-                                 (!fullOnly || p.GetAurevantLevelTypeID() == kFullLevel) &&
-                                 (!aliveOnly || p.IsAlive()) && (!unlockedOnly || !p.IsLocked());
-                      });
+    return CountSlots(m_Players, [=](const PlayerConfiguration& p) {
+        return p.IsParticipant() && (!fullOnly || p.GetAurevantLevelTypeID() == kFullLevel) &&
+               (!aliveOnly || p.IsAlive()) && (!unlockedOnly || !p.IsLocked());
+    });
 }
 
 int32_t GameCoreConfiguration::GetTeamPlayerCount(int32_t team, bool humansOnly) const
 {
-    return CountSlots(m_Players,
-                      [=](const PlayerConfiguration& p) {
-                          return p.IsParticipant() && p.GetTeam() == team &&
-                                 (!humansOnly || p.GetSlotStatus() == SS_TAKEN);
-                      });
+    return CountSlots(m_Players, [=](const PlayerConfiguration& p) {
+        return p.IsParticipant() && p.GetTeam() == team && (!humansOnly || p.GetSlotStatus() == SS_TAKEN);
+    });
 }
 
 int32_t GameCoreConfiguration::GetOpenSlotCount() const

@@ -13,8 +13,7 @@ namespace
 // Month names never come from the locale.
 constexpr const char* kMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                      "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-constexpr char kSeparator[] =
-    "-------------------------------------------------------------------------------";
+constexpr char kSeparator[] = "-------------------------------------------------------------------------------";
 static_assert(sizeof kSeparator == 80, "79 dashes");
 } // namespace
 
@@ -110,8 +109,8 @@ bool LogFile::Open(const char* header)
         return false;
     m_File = Platform::File{};
     // The first open in a run starts the file anew; a reopen after Close appends.
-    m_File.m_uiOpenMode = m_bCreateOnOpen ? (Platform::FILE_MODE_WRITE | Platform::FILE_MODE_CREATE_ALWAYS)
-                                          : Platform::FILE_MODE_WRITE;
+    m_File.m_uiOpenMode =
+        m_bCreateOnOpen ? (Platform::FILE_MODE_WRITE | Platform::FILE_MODE_CREATE_ALWAYS) : Platform::FILE_MODE_WRITE;
     if (Platform::OpenFile(path.c_str(), m_File) != Platform::IO_OK)
         return false;
     if (!m_bCreateOnOpen)
@@ -184,8 +183,7 @@ void LogFile::WriteDate()
     Platform::DateTime now;
     Platform::GetDateTime(now, Platform::GetTime());
     const char* month = now.m_iMonth >= 1 && now.m_iMonth <= 12 ? kMonths[now.m_iMonth - 1] : "???";
-    Printf("%s %02d, %04d :%02d:%02d:%02d", month, now.m_iDay, now.m_iYear, now.m_iHour, now.m_iMinute,
-           now.m_iSecond);
+    Printf("%s %02d, %04d :%02d:%02d:%02d", month, now.m_iDay, now.m_iYear, now.m_iHour, now.m_iMinute, now.m_iSecond);
 }
 
 void LogFile::WriteSeparator()

@@ -45,7 +45,7 @@ struct OptionRow
 };
 
 constexpr OptionRow kOptionRows[] = {
-#define USER_OPTION(section, key, value, kind, description, mark)                                            \
+#define USER_OPTION(section, key, value, kind, description, mark)                                                      \
     {section, key, value, OptionKind::kind, description, OptionMark::mark, GameCore::MakeHashConstexpr(key)},
 #include "App/GameCoreSupport/Configuration/UserOptions.def"
 #undef USER_OPTION
@@ -130,8 +130,7 @@ void UserConfiguration::DeclareUserOptions(AppHost::Config& store)
                          row.m_pDescription);
             break;
         case OptionKind::Float:
-            store.AddFloat(row.m_pSection, row.m_pKey, std::strtod(row.m_pDefault, nullptr),
-                           row.m_pDescription);
+            store.AddFloat(row.m_pSection, row.m_pKey, std::strtod(row.m_pDefault, nullptr), row.m_pDescription);
             break;
         case OptionKind::Text:
             store.AddString(row.m_pSection, row.m_pKey, row.m_pDefault, row.m_pDescription);
@@ -215,40 +214,37 @@ void UserConfiguration::CommitToOptions(AppHost::Config& store)
 int32_t UserConfiguration::GetAutoSaveFrequency()
 {
     const AppHost::Config* store = g_StoreSource();
-    return store ? store->GetInt(AppHost::Config::SectionId("Gameplay"),
-                                 AppHost::Config::KeyId("AutoSaveFrequency"))
+    return store ? store->GetInt(AppHost::Config::SectionId("Gameplay"), AppHost::Config::KeyId("AutoSaveFrequency"))
                  : 0;
 }
 
 int32_t UserConfiguration::GetAutoSaveKeepCount()
 {
     const AppHost::Config* store = g_StoreSource();
-    return store ? store->GetInt(AppHost::Config::SectionId("Gameplay"),
-                                 AppHost::Config::KeyId("AutoSaveKeepCount"))
+    return store ? store->GetInt(AppHost::Config::SectionId("Gameplay"), AppHost::Config::KeyId("AutoSaveKeepCount"))
                  : 0;
 }
 
 std::string UserConfiguration::GetLANPlayerName()
 {
     const AppHost::Config* store = g_StoreSource();
-    const char* name = store ? store->GetString(AppHost::Config::SectionId("Multiplayer"),
-                                                AppHost::Config::KeyId("LANPlayerName"))
-                             : nullptr;
+    const char* name =
+        store ? store->GetString(AppHost::Config::SectionId("Multiplayer"), AppHost::Config::KeyId("LANPlayerName"))
+              : nullptr;
     return name ? name : "";
 }
 
 bool UserConfiguration::IsNetMessageLoggingEnabled()
 {
     const AppHost::Config* store = g_StoreSource();
-    return store && store->GetInt(AppHost::Config::SectionId("Logging"),
-                                  AppHost::Config::KeyId("NetMessageLogs")) != 0;
+    return store && store->GetInt(AppHost::Config::SectionId("Logging"), AppHost::Config::KeyId("NetMessageLogs")) != 0;
 }
 
 int UserConfiguration::Write(Serialization::OutputStream& stream) const
 {
     // A save that lost part of this block would be misread, so every write is checked.
-    bool written = stream.WriteU32(kStreamVersion) && m_Locked.Write(stream) &&
-                   stream.WriteU32(uint32_t(m_Entries.size()));
+    bool written =
+        stream.WriteU32(kStreamVersion) && m_Locked.Write(stream) && stream.WriteU32(uint32_t(m_Entries.size()));
     for (auto entry = m_Entries.begin(); written && entry != m_Entries.end(); ++entry)
         written = stream.WriteU32(uint32_t(entry->playerId)) && entry->options.Write(stream);
     return written ? 0 : kWriteFailed;
@@ -419,12 +415,12 @@ const char* ReadText(const Data::TypedVariant& cell)
 }
 
 // Typed stores: the current player's options, only when the key is not locked.
-#define USER_STORE(kind, call)                                                                               \
-    void Store##kind(const UserConfiguration& self, Data::TypedVariantMap* options, uint32_t key,            \
-                     UserConfiguration::Kind##kind##Type value)                                              \
-    {                                                                                                        \
-        if (options && !self.IsValueLocked(key))                                                             \
-            options->call;                                                                                   \
+#define USER_STORE(kind, call)                                                                                         \
+    void Store##kind(const UserConfiguration& self, Data::TypedVariantMap* options, uint32_t key,                      \
+                     UserConfiguration::Kind##kind##Type value)                                                        \
+    {                                                                                                                  \
+        if (options && !self.IsValueLocked(key))                                                                       \
+            options->call;                                                                                             \
     }
 USER_STORE(Bool, SetBool(key, value))
 USER_STORE(Int, SetInt(key, value))
@@ -433,15 +429,15 @@ USER_STORE(Text, SetString(key, value ? value : ""))
 } // namespace
 
 // The typed getters and setters, one per row of the value table.
-#define USER_GETTER(rule, getter, key)                                                                       \
-    UserConfiguration::Rule##rule##Type UserConfiguration::getter() const                                    \
-    {                                                                                                        \
-        return Read##rule(Lookup(ConfigKey::key));                                                           \
+#define USER_GETTER(rule, getter, key)                                                                                 \
+    UserConfiguration::Rule##rule##Type UserConfiguration::getter() const                                              \
+    {                                                                                                                  \
+        return Read##rule(Lookup(ConfigKey::key));                                                                     \
     }
-#define USER_SETTER(kind, setter, key)                                                                       \
-    void UserConfiguration::setter(Kind##kind##Type value)                                                   \
-    {                                                                                                        \
-        Store##kind(*this, CurrentOptions(), ConfigKey::key, value);                                         \
+#define USER_SETTER(kind, setter, key)                                                                                 \
+    void UserConfiguration::setter(Kind##kind##Type value)                                                             \
+    {                                                                                                                  \
+        Store##kind(*this, CurrentOptions(), ConfigKey::key, value);                                                   \
     }
 #include "App/GameCoreSupport/Configuration/UserConfigurationValues.def"
 #undef USER_GETTER

@@ -14,14 +14,14 @@ namespace
 template <class Face> constinit std::atomic<Face*> g_slot{nullptr};
 } // namespace
 
-#define APP_FACE_SLOT(Face)                                                                                  \
-    Face* Face::Get()                                                                                        \
-    {                                                                                                        \
-        return g_slot<Face>.load(std::memory_order_acquire);                                                 \
-    }                                                                                                        \
-    void Face::Install(Face* services)                                                                       \
-    {                                                                                                        \
-        g_slot<Face>.store(services, std::memory_order_release);                                             \
+#define APP_FACE_SLOT(Face)                                                                                            \
+    Face* Face::Get()                                                                                                  \
+    {                                                                                                                  \
+        return g_slot<Face>.load(std::memory_order_acquire);                                                           \
+    }                                                                                                                  \
+    void Face::Install(Face* services)                                                                                 \
+    {                                                                                                                  \
+        g_slot<Face>.store(services, std::memory_order_release);                                                       \
     }
 
 APP_FACE_SLOT(ApplicationServices)

@@ -21,8 +21,7 @@ public:
     virtual void BroadcastPlayerInfo(int32_t slot) = 0;
     // A gameplay-library payload (copied byte for byte) to every player, or to one.
     virtual void BroadcastGameCoreMessage(const void* data, uint32_t size) = 0;
-    virtual void SendGameCoreMessage(const void* data, uint32_t size, int32_t playerNetworkId,
-                                     int32_t flag) = 0;
+    virtual void SendGameCoreMessage(const void* data, uint32_t size, int32_t playerNetworkId, int32_t flag) = 0;
     virtual bool IsHost() = 0;
     // -1 without a session.
     virtual int32_t GetLocalPlayerID() = 0;

@@ -34,10 +34,8 @@ public:
     // The native raises of the main state's GameEvents: each returns whether a handler ran
     // and gave a result (see GameEvents::Call and its siblings).
     virtual bool CallGameEvent(const char* name, TypedDataVariantParameters* arguments, bool* result) = 0;
-    virtual bool AccumulateGameEvent(const char* name, TypedDataVariantParameters* arguments,
-                                     float* result) = 0;
-    virtual bool AccumulateGameEventInt(const char* name, TypedDataVariantParameters* arguments,
-                                        int32_t* result) = 0;
+    virtual bool AccumulateGameEvent(const char* name, TypedDataVariantParameters* arguments, float* result) = 0;
+    virtual bool AccumulateGameEventInt(const char* name, TypedDataVariantParameters* arguments, int32_t* result) = 0;
     virtual bool TestAllGameEvent(const char* name, TypedDataVariantParameters* arguments, bool* result) = 0;
     virtual bool TestAnyGameEvent(const char* name, TypedDataVariantParameters* arguments, bool* result) = 0;
 

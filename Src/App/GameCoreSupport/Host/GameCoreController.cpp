@@ -37,8 +37,7 @@ std::atomic<uint32_t> g_uStallCount{0};
 constexpr uint32_t kGameModeLan = GameCore::MakeHashConstexpr("LAN");
 constexpr uint32_t kGameModeInternet = GameCore::MakeHashConstexpr("INTERNET");
 constexpr uint32_t kGameModeNetwork = GameCore::MakeHashConstexpr("NETWORKMULTIPLAYER");
-static_assert(kGameModeLan == 0x0138409Au && kGameModeInternet == 0x453F23E2u &&
-              kGameModeNetwork == 0x07CD5E0Au);
+static_assert(kGameModeLan == 0x0138409Au && kGameModeInternet == 0x453F23E2u && kGameModeNetwork == 0x07CD5E0Au);
 
 // The calling thread's id, asked of the system once per thread (the GC lock asks it on
 // every lock and unlock).
@@ -187,8 +186,7 @@ void GameCoreController::LockGameCore()
     m_GCLock.Enter();
     m_iDepth.store(m_iDepth.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
     m_uOwner.store(CurrentThreadId(), std::memory_order_relaxed);
-    const double waited =
-        static_cast<double>(Platform::GetCounter() - start) * (1000.0 * Platform::GetCounterPeriod());
+    const double waited = static_cast<double>(Platform::GetCounter() - start) * (1000.0 * Platform::GetCounterPeriod());
     if (TakeStallLine(waited, g_uStallCount))
         WriteStallLine(waited);
 }
@@ -230,8 +228,8 @@ void GameCoreController::WriteStallLine(double waitMilliseconds)
     Platform::DateTime now;
     Platform::GetDateTime(now, Platform::GetTime());
     char line[4120];
-    int n = std::snprintf(line, sizeof line, "[%04d-%02d-%02d %02d:%02d:%02d]\t", now.m_iYear, now.m_iMonth,
-                          now.m_iDay, now.m_iHour, now.m_iMinute, now.m_iSecond);
+    int n = std::snprintf(line, sizeof line, "[%04d-%02d-%02d %02d:%02d:%02d]\t", now.m_iYear, now.m_iMonth, now.m_iDay,
+                          now.m_iHour, now.m_iMinute, now.m_iSecond);
     if (n < 0)
         return;
     const uint32_t self = CurrentThreadId();
@@ -239,11 +237,11 @@ void GameCoreController::WriteStallLine(double waitMilliseconds)
     const size_t room = sizeof line - static_cast<size_t>(n);
     int message;
     if (app && app->GetMainThreadId() == self)
-        message = std::snprintf(line + n, room, " , **** MAIN THREAD stalled on GC lock for %.2f ms\r\n",
-                                waitMilliseconds);
+        message =
+            std::snprintf(line + n, room, " , **** MAIN THREAD stalled on GC lock for %.2f ms\r\n", waitMilliseconds);
     else if (m_pThread && m_pThread->IsCurrentThread())
-        message = std::snprintf(line + n, room, " , **** GC thread stalled on GC lock for %.2f ms\r\n",
-                                waitMilliseconds);
+        message =
+            std::snprintf(line + n, room, " , **** GC thread stalled on GC lock for %.2f ms\r\n", waitMilliseconds);
     else
         message = std::snprintf(line + n, room, " , **** Thread: %u stalled on GC lock for %.2f ms\r\n", self,
                                 waitMilliseconds);
@@ -417,18 +415,15 @@ void GameCoreController::AddListeners()
 void GameCoreController::RemoveListeners()
 {
     using Events::ListenerDelegate;
-    Events::Unsubscribe<GameCoreEvent::TurnBegin>(
-        ListenerDelegate::Bind<&GameCoreController::OnTurnBegin>(this));
+    Events::Unsubscribe<GameCoreEvent::TurnBegin>(ListenerDelegate::Bind<&GameCoreController::OnTurnBegin>(this));
     Events::Unsubscribe<GameCoreEvent::TurnEnd>(ListenerDelegate::Bind<&GameCoreController::OnTurnEnd>(this));
-    Events::Unsubscribe<GameCoreEvent::PhaseBegin>(
-        ListenerDelegate::Bind<&GameCoreController::OnTurnBegin>(this));
+    Events::Unsubscribe<GameCoreEvent::PhaseBegin>(ListenerDelegate::Bind<&GameCoreController::OnTurnBegin>(this));
     Events::Unsubscribe<GameCoreEvent::LocalPlayerChanged>(
         ListenerDelegate::Bind<&GameCoreController::OnTurnBegin>(this));
     Events::Unsubscribe<LocalMachineEvent::MultiplayerHostMigrated>(
         ListenerDelegate::Bind<&GameCoreController::OnTurnBegin>(this));
     Events::Unsubscribe<LocalMachineEvent::GameSyncComplete>(
         ListenerDelegate::Bind<&GameCoreController::OnGameSyncComplete>(this));
-    Events::Unsubscribe<GameCoreEvent::QueueFlushed>(
-        ListenerDelegate::Bind<&GameCoreController::OnQueueFlushed>(this));
+    Events::Unsubscribe<GameCoreEvent::QueueFlushed>(ListenerDelegate::Bind<&GameCoreController::OnQueueFlushed>(this));
     Events::Unsubscribe<UIEvent::DebugConsoleInput>(Events::ListenerDelegate(this, &ConsoleListener));
 }

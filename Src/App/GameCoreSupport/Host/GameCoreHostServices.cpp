@@ -48,7 +48,9 @@ GameCoreHostServices* GameCoreHostServices::Get()
     return g_pServices;
 }
 
-GameCoreHostServices::GameCoreHostServices() : m_pAchievements(new HostAchievements) {}
+GameCoreHostServices::GameCoreHostServices() : m_pAchievements(new HostAchievements)
+{
+}
 
 GameCoreHostServices::~GameCoreHostServices()
 {
@@ -231,8 +233,7 @@ const char* GameCoreHostServices::GetGameplayDatabaseUri()
     return database ? database->GetURI() : nullptr;
 }
 
-int32_t GameCoreHostServices::PostCacheUpdateExtra(int32_t value, int32_t extra,
-                                                   GameCore::ComponentRef component)
+int32_t GameCoreHostServices::PostCacheUpdateExtra(int32_t value, int32_t extra, GameCore::ComponentRef component)
 {
     GameCoreEvent::CacheUpdate::Data payload{};
     uint32_t words[4] = {uint32_t(value), uint32_t(extra), 0, 0};
@@ -242,8 +243,7 @@ int32_t GameCoreHostServices::PostCacheUpdateExtra(int32_t value, int32_t extra,
     Events::EventDescriptor& descriptor = Events::DescriptorOf<GameCoreEvent::CacheUpdate>();
     if (Events::EventCallback* hook = descriptor.m_pPrePost; hook && hook->m_pfnFunction)
         hook->m_pfnFunction(hook->m_pUserData, &payload);
-    GameCoreEventQueue::Posted<GameCoreEvent::CacheUpdate> posted(g_EventSystemGameCore.CurrentQueue(),
-                                                                  payload);
+    GameCoreEventQueue::Posted<GameCoreEvent::CacheUpdate> posted(g_EventSystemGameCore.CurrentQueue(), payload);
     return 0;
 }
 
@@ -383,8 +383,7 @@ bool GameCoreHostServices::ResolveModFileReference(const char16_t* text, char16_
     if (!converted)
         return false;
     App::ModdingServices* modding = App::ModdingServices::Get();
-    const App::ModdingServices::ScopedLock lock =
-        modding ? modding->Lock() : App::ModdingServices::ScopedLock();
+    const App::ModdingServices::ScopedLock lock = modding ? modding->Lock() : App::ModdingServices::ScopedLock();
     Modding::Framework* framework = modding ? modding->GetFramework() : nullptr;
     Modding::FileService* files = framework ? framework->GetFileService() : nullptr;
     Modding::FilePath full;

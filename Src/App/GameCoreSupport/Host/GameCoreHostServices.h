@@ -97,10 +97,7 @@ public:
     void Acknowledge(uint32_t messageType) override;
     bool IsPresentationBlocked() override;
     void SetGameConfiguration(Data::TypedVariantMap*) override {}
-    bool AnswerConfigurationRequest(uint32_t, Data::TypedVariantMap*, Data::TypedVariantMap*) override
-    {
-        return false;
-    }
+    bool AnswerConfigurationRequest(uint32_t, Data::TypedVariantMap*, Data::TypedVariantMap*) override { return false; }
     const char* GetGameplayDatabaseUri() override;
     bool IsModFileReference(const char16_t* text) override { return text && text[0] == u'{'; }
     // "{mod id}relative/path" to the file's full path (260 units with the terminator), under

@@ -159,8 +159,7 @@ bool InstallEnumTables(lua_State* thread)
         return false;
     return CProtectedCall(
         thread,
-        [](lua_State* state)
-        {
+        [](lua_State* state) {
             FillEnumTables(state, LUA_GLOBALSINDEX, kEnumRows, std::size(kEnumRows));
             return 0;
         },

@@ -44,4 +44,3 @@ int32_t GetPlotDistance(int32_t x0, int32_t y0, int32_t x1, int32_t y1)
     return static_cast<int32_t>(std::min<int64_t>(best, INT32_MAX));
 }
 } // namespace GameCore
-

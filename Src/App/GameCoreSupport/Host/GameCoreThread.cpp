@@ -10,8 +10,8 @@ bool GameCoreThread::Start()
 {
     if (m_pPlatformThread)
         return true;
-    m_pPlatformThread = Platform::CreateThread({this, &GameCoreThread::Tick}, nullptr, "Game Core", 1,
-                                               Platform::kThreadStartPaused);
+    m_pPlatformThread =
+        Platform::CreateThread({this, &GameCoreThread::Tick}, nullptr, "Game Core", 1, Platform::kThreadStartPaused);
     return m_pPlatformThread != nullptr;
 }
 

@@ -79,9 +79,8 @@ void GameCoreController::UpdateTurnTimer()
         state->Release();
         return;
     }
-    const uint32_t turnTime = timerType == kTurnTimerDynamic
-                                  ? state->GetDynamicTurnTime(state->GetTurnPlayer())
-                                  : configuration->GetTurnTimerTime();
+    const uint32_t turnTime = timerType == kTurnTimerDynamic ? state->GetDynamicTurnTime(state->GetTurnPlayer())
+                                                             : configuration->GetTurnTimerTime();
     double elapsed = 0.0;
     if (turnTime != 0)
     {

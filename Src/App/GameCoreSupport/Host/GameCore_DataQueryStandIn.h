@@ -2,8 +2,8 @@
 // Stand-in for the gameplay library's data-query objects in Lua, replaced by the library's own
 // Lua interface. The script bridge marks the unit and plot tables it hands out (MarkDataObject,
 // kept in a weak-keyed registry table); a query resolves such a table to a counted object
-// carrying its 64-bit id (unit component id or plot key), anything else to null. Tests can install a reader that decides what a plot
-// object is.
+// carrying its 64-bit id (unit component id or plot key), anything else to null. Tests can install a reader that
+// decides what a plot object is.
 #include "GameCore/DataObjects.h"
 
 #include <atomic>

@@ -40,10 +40,8 @@ bool LoadGameplayDll(const char16_t* path)
     if (!module)
         return false;
     g_Slot.module = module;
-    const auto create =
-        reinterpret_cast<CreateGameContextFn>(Platform::GetProcAddress(module, kCreateGameContextName));
-    g_Slot.destroy =
-        reinterpret_cast<DestroyGameContextFn>(Platform::GetProcAddress(module, kDestroyGameContextName));
+    const auto create = reinterpret_cast<CreateGameContextFn>(Platform::GetProcAddress(module, kCreateGameContextName));
+    g_Slot.destroy = reinterpret_cast<DestroyGameContextFn>(Platform::GetProcAddress(module, kDestroyGameContextName));
     SetGameContextFactory(create);
     if (!create || !g_Slot.destroy)
     {

@@ -47,8 +47,7 @@ TypedDataVariantParameters* Implementation(GameCore::ITypedDataVariantParameters
 
 TypedDataVariantParameters* TypedDataVariantParameters::CreateSlow(uint32_t capacity)
 {
-    void* block =
-        Platform::AllocateAligned(sizeof(TypedDataVariantParameters), alignof(TypedDataVariantParameters));
+    void* block = Platform::AllocateAligned(sizeof(TypedDataVariantParameters), alignof(TypedDataVariantParameters));
     return block ? Prepare(block, capacity) : nullptr;
 }
 
@@ -388,31 +387,29 @@ bool GameCoreScriptSystem::CallGameEvent(const char* name, GameCore::ITypedDataV
     return scripting && scripting->CallGameEvent(name, Implementation(arguments), result);
 }
 
-bool GameCoreScriptSystem::AccumulateGameEvent(const char* name,
-                                               GameCore::ITypedDataVariantParameters* arguments,
+bool GameCoreScriptSystem::AccumulateGameEvent(const char* name, GameCore::ITypedDataVariantParameters* arguments,
                                                float* result)
 {
     App::ScriptingServices* scripting = App::ScriptingServices::Get();
     return scripting && scripting->AccumulateGameEvent(name, Implementation(arguments), result);
 }
 
-bool GameCoreScriptSystem::AccumulateGameEventInt(const char* name,
-                                                  GameCore::ITypedDataVariantParameters* arguments,
+bool GameCoreScriptSystem::AccumulateGameEventInt(const char* name, GameCore::ITypedDataVariantParameters* arguments,
                                                   int32_t* result)
 {
     App::ScriptingServices* scripting = App::ScriptingServices::Get();
     return scripting && scripting->AccumulateGameEventInt(name, Implementation(arguments), result);
 }
 
-bool GameCoreScriptSystem::TestAllGameEvent(const char* name,
-                                            GameCore::ITypedDataVariantParameters* arguments, bool* result)
+bool GameCoreScriptSystem::TestAllGameEvent(const char* name, GameCore::ITypedDataVariantParameters* arguments,
+                                            bool* result)
 {
     App::ScriptingServices* scripting = App::ScriptingServices::Get();
     return scripting && scripting->TestAllGameEvent(name, Implementation(arguments), result);
 }
 
-bool GameCoreScriptSystem::TestAnyGameEvent(const char* name,
-                                            GameCore::ITypedDataVariantParameters* arguments, bool* result)
+bool GameCoreScriptSystem::TestAnyGameEvent(const char* name, GameCore::ITypedDataVariantParameters* arguments,
+                                            bool* result)
 {
     App::ScriptingServices* scripting = App::ScriptingServices::Get();
     return scripting && scripting->TestAnyGameEvent(name, Implementation(arguments), result);
@@ -464,8 +461,8 @@ void GameCoreScriptSystem::PushMapOrNil(lua_State* state, const Data::TypedVaria
         lua_pushnil(state);
 }
 
-bool GameCoreScriptSystem::ReadValue(lua_State* state, Data::TypedVariant* value,
-                                     Data::TypedVariantManager* owner, int32_t index)
+bool GameCoreScriptSystem::ReadValue(lua_State* state, Data::TypedVariant* value, Data::TypedVariantManager* owner,
+                                     int32_t index)
 {
     if (!state || !value)
         return false;
@@ -512,8 +509,7 @@ void GameCoreScriptSystem::CollectGarbage(lua_State* state)
     // Protected: a step may run finalizers, which may raise.
     LuaSystem::CallNative(
         target,
-        [](lua_State* inner, void* context)
-        {
+        [](lua_State* inner, void* context) {
             lua_gc(inner, LUA_GCSTEP, *static_cast<int*>(context));
             return 0;
         },

@@ -219,18 +219,14 @@ public:
     void DestroyArgumentList(GameCore::ITypedDataVariantParameters* list) override;
     bool CProtectedCall(lua_State* state, lua_CFunction function, void* user) override;
     bool ProtectedCall(lua_State* state, int32_t argumentCount, int32_t resultCount) override;
-    bool CallGameEvent(const char* name, GameCore::ITypedDataVariantParameters* arguments,
-                       bool* result) override;
+    bool CallGameEvent(const char* name, GameCore::ITypedDataVariantParameters* arguments, bool* result) override;
     bool AccumulateGameEvent(const char* name, GameCore::ITypedDataVariantParameters* arguments,
                              float* result) override;
     bool AccumulateGameEventInt(const char* name, GameCore::ITypedDataVariantParameters* arguments,
                                 int32_t* result) override;
-    bool TestAllGameEvent(const char* name, GameCore::ITypedDataVariantParameters* arguments,
-                          bool* result) override;
-    bool TestAnyGameEvent(const char* name, GameCore::ITypedDataVariantParameters* arguments,
-                          bool* result) override;
-    bool CallLuaEvent(int32_t kind, const char* name,
-                      GameCore::ITypedDataVariantParameters* arguments) override;
+    bool TestAllGameEvent(const char* name, GameCore::ITypedDataVariantParameters* arguments, bool* result) override;
+    bool TestAnyGameEvent(const char* name, GameCore::ITypedDataVariantParameters* arguments, bool* result) override;
+    bool CallLuaEvent(int32_t kind, const char* name, GameCore::ITypedDataVariantParameters* arguments) override;
     void DumpStack(lua_State* state, char* buffer, uint32_t size) override;
     void PushValue(lua_State* state, const Data::TypedVariant* value) override;
     void PushMap(lua_State* state, const Data::TypedVariantMap* map, bool flag) override;

@@ -76,8 +76,8 @@ bool PostStatusMessage(int32_t targetPlayer, int32_t forPlayer, const Data::Type
     Events::EventDescriptor& descriptor = Events::DescriptorOf<GameCoreEvent::StatusMessage>();
     if (Events::EventCallback* hook = descriptor.m_pPrePost; hook && hook->m_pfnFunction)
         hook->m_pfnFunction(hook->m_pUserData, &payload);
-    GameCoreEventQueue::Posted<GameCoreEvent::StatusMessage> posted(g_EventSystemGameCore.CurrentQueue(),
-                                                                    payload, &key);
+    GameCoreEventQueue::Posted<GameCoreEvent::StatusMessage> posted(g_EventSystemGameCore.CurrentQueue(), payload,
+                                                                    &key);
     return bool(posted);
 }
 } // namespace GameCoreSerializer

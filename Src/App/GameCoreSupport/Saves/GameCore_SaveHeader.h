@@ -38,13 +38,12 @@ struct KeyRow
     Written m_eWritten;
 };
 
-#define SAVE_HEADER_KEY(constant, name, key, kind, making, written)                                          \
-    inline constexpr uint32_t k##constant = key;
+#define SAVE_HEADER_KEY(constant, name, key, kind, making, written) inline constexpr uint32_t k##constant = key;
 #include "App/GameCoreSupport/Saves/SaveHeaderKeys.def"
 #undef SAVE_HEADER_KEY
 
 inline constexpr KeyRow kKeys[] = {
-#define SAVE_HEADER_KEY(constant, name, key, kind, making, written)                                          \
+#define SAVE_HEADER_KEY(constant, name, key, kind, making, written)                                                    \
     {name, key, Data::kind, KeyMaking::making, Written::written},
 #include "App/GameCoreSupport/Saves/SaveHeaderKeys.def"
 #undef SAVE_HEADER_KEY

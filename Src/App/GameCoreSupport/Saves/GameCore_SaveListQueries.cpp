@@ -80,9 +80,8 @@ int64_t AddLocalEntries(const SaveRequest& source, std::vector<SaveListEntry>& r
         return 0;
     const bool mostRecent = (local.m_uiOptions & SAVE_OPTION_MOST_RECENT_ONLY) != 0;
     const bool metadata = (local.m_uiOptions & SAVE_OPTION_LOAD_METADATA) != 0;
-    const std::u16string pattern =
-        std::u16string(local.m_uiOptions & SAVE_OPTION_AUTOSAVE ? u"*AutoSave*" : u"*") +
-        GetSaveTypeFolder(local.m_iType).m_pszExtension;
+    const std::u16string pattern = std::u16string(local.m_uiOptions & SAVE_OPTION_AUTOSAVE ? u"*AutoSave*" : u"*") +
+                                   GetSaveTypeFolder(local.m_iType).m_pszExtension;
     const std::u16string folder = BuildSaveFolder(local, false);
     FoundFiles found;
     if (!folder.empty())
@@ -119,8 +118,7 @@ void RunLocalQuery(SaveListQuery& query)
 }
 } // namespace
 
-bool QueueSaveListQuery(const std::vector<SaveRequest>& sources, SaveListCallback callback, void* user,
-                        uint32_t id)
+bool QueueSaveListQuery(const std::vector<SaveRequest>& sources, SaveListCallback callback, void* user, uint32_t id)
 {
     Queries& queries = Get();
     {

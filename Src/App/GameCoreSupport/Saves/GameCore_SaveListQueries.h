@@ -34,8 +34,7 @@ struct SaveListQuery
 namespace GameCoreSerializer
 {
 // Files the query and posts QuerySaveGames; always true.
-bool QueueSaveListQuery(const std::vector<SaveRequest>& sources, SaveListCallback callback, void* user,
-                        uint32_t id);
+bool QueueSaveListQuery(const std::vector<SaveRequest>& sources, SaveListCallback callback, void* user, uint32_t id);
 // Starts the next pending query unless one is running (the QuerySaveGames listener).
 void ProcessNextQuery();
 void FinishQuery();

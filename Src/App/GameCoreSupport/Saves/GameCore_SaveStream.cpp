@@ -37,8 +37,7 @@ bool ReadU32(Serialization::InputStream& stream, uint32_t& value)
     uint8_t bytes[4];
     if (!stream.ReadExact(bytes, 4))
         return false;
-    value =
-        uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
+    value = uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
     return true;
 }
 
@@ -70,8 +69,7 @@ public:
         auto* bytes = static_cast<uint8_t*>(data);
         while (bytes && done < size)
         {
-            const uint64_t got =
-                m_rStream.ReadInto(Serialization::ReadRequest(size - done), bytes + done, size - done);
+            const uint64_t got = m_rStream.ReadInto(Serialization::ReadRequest(size - done), bytes + done, size - done);
             if (got == 0)
                 break;
             done += got;
@@ -124,9 +122,9 @@ public:
             CheckAppData();
         m_rStream.SetPosition(start);
         if (m_Check.m_iResult != kResultOk)
-            Platform::LogLinePrintf(
-                kLogName, " Serialization, damaged stream: %s at offset %llu, result %d\r\n",
-                m_Check.m_pszSection, static_cast<unsigned long long>(m_Check.m_uiOffset), m_Check.m_iResult);
+            Platform::LogLinePrintf(kLogName, " Serialization, damaged stream: %s at offset %llu, result %d\r\n",
+                                    m_Check.m_pszSection, static_cast<unsigned long long>(m_Check.m_uiOffset),
+                                    m_Check.m_iResult);
         return m_Check;
     }
 
@@ -180,8 +178,7 @@ private:
         if (version < 2)
             return true;
         uint32_t count = 0;
-        if (!Version("user configuration", UserConfiguration::kStreamVersion, inner) ||
-            !Map("user configuration"))
+        if (!Version("user configuration", UserConfiguration::kStreamVersion, inner) || !Map("user configuration"))
             return false;
         const uint64_t offset = m_rStream.GetPosition();
         uint64_t left = 0;
@@ -256,9 +253,8 @@ private:
             if (ok && !ended && length < kChunkSize)
             {
                 // 128 in data_type: inflate stopped right after a block, not inside one.
-                const bool atMarker =
-                    std::memcmp(tail, Serialization::DeflateOutputStream::kSyncFlushMarker, 4) == 0 &&
-                    (z.data_type & 128) != 0;
+                const bool atMarker = std::memcmp(tail, Serialization::DeflateOutputStream::kSyncFlushMarker, 4) == 0 &&
+                                      (z.data_type & 128) != 0;
                 ended = true;
                 if (!atMarker)
                     ok = Fail(kResultDamaged, "gameplay state", offset);
@@ -333,8 +329,7 @@ int SaveBuffer::Write(const void* data, uint64_t size)
 {
     const Platform::MemoryBuffer& buffer = m_Stream.GetBuffer();
     if (buffer.Size() + size > buffer.Capacity())
-        m_Stream.SetGrowthIncrement(buffer.Capacity() > kSaveBufferGrowth ? buffer.Capacity()
-                                                                          : kSaveBufferGrowth);
+        m_Stream.SetGrowthIncrement(buffer.Capacity() > kSaveBufferGrowth ? buffer.Capacity() : kSaveBufferGrowth);
     return m_Stream.Write(data, size);
 }
 

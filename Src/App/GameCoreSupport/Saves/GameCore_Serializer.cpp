@@ -218,8 +218,7 @@ void DoGameStateSaveRequest()
         result = WriteGameState(stream, name, &headerSize);
         if (result == kResultOk)
         {
-            if (request.m_iLocation == SAVE_LOCATION_DEFAULT ||
-                request.m_iLocation == SAVE_LOCATION_LOCAL_STORAGE)
+            if (request.m_iLocation == SAVE_LOCATION_DEFAULT || request.m_iLocation == SAVE_LOCATION_LOCAL_STORAGE)
             {
                 SaveRequest local = request;
                 local.m_iLocation = SAVE_LOCATION_LOCAL_STORAGE;
@@ -420,8 +419,8 @@ void Shutdown()
     UnsubscribeCloudListeners();
 }
 
-bool Request(const char16_t* name, uint32_t kind, const SaveRequest& request,
-             Serialization::OutputStream* saveTarget, Serialization::InputStream* loadSource)
+bool Request(const char16_t* name, uint32_t kind, const SaveRequest& request, Serialization::OutputStream* saveTarget,
+             Serialization::InputStream* loadSource)
 {
     State& state = Get();
     {
@@ -429,9 +428,9 @@ bool Request(const char16_t* name, uint32_t kind, const SaveRequest& request,
         if (state.pending != REQUEST_NONE)
             return false;
     }
-    Platform::LogLinePrintf(
-        kLogName, " Serialization Request. Type: %i, Location Type: %i, Device: %i, Options %08x\r\n",
-        int(kind), int(request.m_iType), int(request.m_iLocation), unsigned(request.m_uiOptions));
+    Platform::LogLinePrintf(kLogName,
+                            " Serialization Request. Type: %i, Location Type: %i, Device: %i, Options %08x\r\n",
+                            int(kind), int(request.m_iType), int(request.m_iLocation), unsigned(request.m_uiOptions));
     const bool io = request.m_iLocation == SAVE_LOCATION_IO_STREAM;
     if (!io && (!name || !*name))
         return false;
@@ -579,8 +578,7 @@ int OpenFromSource(const char16_t* name, const SaveRequest& request, const OpenH
     SaveRequest copy = request;
     if (copy.m_iLocation == SAVE_LOCATION_DEFAULT)
         copy.m_iLocation = SAVE_LOCATION_LOCAL_STORAGE;
-    Platform::LogLinePrintf(kLogName,
-                            " Serialization OpenFromSource. Location Type: %i, Device: %i, Options %08x\r\n",
+    Platform::LogLinePrintf(kLogName, " Serialization OpenFromSource. Location Type: %i, Device: %i, Options %08x\r\n",
                             int(request.m_iType), int(request.m_iLocation), unsigned(request.m_uiOptions));
     switch (copy.m_iLocation)
     {
@@ -697,8 +695,7 @@ int UnserializeGameState(LoadedStream* stream)
     {
         const SaveRequest request = GetCurrentRequest();
         Data::TypedVariantMap header;
-        result = ReadConfigurationPart(*loaded, header,
-                                       (request.m_uiOptions & SAVE_OPTION_CONFIGURATION_LOADED) != 0);
+        result = ReadConfigurationPart(*loaded, header, (request.m_uiOptions & SAVE_OPTION_CONFIGURATION_LOADED) != 0);
         if (result == kResultOk)
         {
             if (UserConfiguration* user = UserConfiguration::Get())
@@ -831,8 +828,7 @@ bool IsResyncLoadInProgress()
 {
     State& state = Get();
     std::lock_guard<std::mutex> guard(state.lock);
-    return state.inProgress && state.pending == REQUEST_LOAD &&
-           state.request.m_iLocation == SAVE_LOCATION_IO_STREAM &&
+    return state.inProgress && state.pending == REQUEST_LOAD && state.request.m_iLocation == SAVE_LOCATION_IO_STREAM &&
            (state.request.m_uiOptions & SAVE_OPTION_RESYNC_LOAD) != 0;
 }
 
@@ -937,11 +933,9 @@ bool ReadRequestFromLuaTable(lua_State* state, int table, SaveRequest& request)
     request.m_iLocation = ReadEnumField(state, table, "Location", "SaveLocations", SAVE_LOCATION_DEFAULT);
     request.m_iType = ReadEnumField(state, table, "Type", "SaveTypes", SAVE_TYPE_DEFAULT);
     lua_getfield(state, table, "Slot");
-    request.m_iSlot =
-        lua_type(state, -1) == LUA_TNUMBER ? Platform::TruncateToInt32(lua_tonumber(state, -1)) : -1;
+    request.m_iSlot = lua_type(state, -1) == LUA_TNUMBER ? Platform::TruncateToInt32(lua_tonumber(state, -1)) : -1;
     lua_pop(state, 1);
-    request.m_iDirectory =
-        ReadEnumField(state, table, "Directory", "SaveDirectories", SAVE_DIRECTORY_DEFAULT);
+    request.m_iDirectory = ReadEnumField(state, table, "Directory", "SaveDirectories", SAVE_DIRECTORY_DEFAULT);
     request.m_uiOptions = SAVE_OPTION_NONE;
     if (ReadFlagField(state, table, "IsAutosave"))
         request.m_uiOptions |= SAVE_OPTION_AUTOSAVE;

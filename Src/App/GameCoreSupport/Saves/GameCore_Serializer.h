@@ -130,8 +130,8 @@ struct OpenHandler
 void Initialize();
 void Shutdown();
 
-bool Request(const char16_t* name, uint32_t kind, const SaveRequest& request,
-             Serialization::OutputStream* saveTarget, Serialization::InputStream* loadSource);
+bool Request(const char16_t* name, uint32_t kind, const SaveRequest& request, Serialization::OutputStream* saveTarget,
+             Serialization::InputStream* loadSource);
 bool RequestSave(const char16_t* name, const SaveRequest& request, Serialization::OutputStream* saveTarget);
 bool RequestLoad(const char16_t* name, const SaveRequest& request, Serialization::InputStream* loadSource);
 uint32_t Update();

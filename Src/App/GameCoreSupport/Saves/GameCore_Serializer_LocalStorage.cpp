@@ -166,8 +166,7 @@ std::u16string BuildSaveFolder(const SaveRequest& request, bool create)
     std::u16string folder = Join(DocumentsFolder(), rule->m_pszFolder);
     if (!Fits(folder))
         return u"";
-    auto step = [&](const char16_t* part)
-    {
+    auto step = [&](const char16_t* part) {
         folder = Join(folder, part);
         if (create && Fits(folder))
             Platform::CreateDirectory(folder.c_str());
@@ -206,8 +205,7 @@ std::u16string BuildSaveFileName(const char16_t* name, const SaveRequest& reques
     return file;
 }
 
-int WriteLocal(const Serialization::MemoryOutputStream& stream, const char16_t* name,
-               const SaveRequest& request)
+int WriteLocal(const Serialization::MemoryOutputStream& stream, const char16_t* name, const SaveRequest& request)
 {
     if (request.m_iLocation != SAVE_LOCATION_LOCAL_STORAGE)
         return kResultWriteFailed;
@@ -225,11 +223,9 @@ int WriteLocal(const Serialization::MemoryOutputStream& stream, const char16_t* 
 
 int OpenLocal(const char16_t* name, const SaveRequest& request, const OpenHandler& handler)
 {
-    auto fail = [&](int result)
-    {
-        return handler.m_pfnFunction
-                   ? handler.m_pfnFunction(handler.m_pUser, nullptr, request.m_iType, result, nullptr)
-                   : result;
+    auto fail = [&](int result) {
+        return handler.m_pfnFunction ? handler.m_pfnFunction(handler.m_pUser, nullptr, request.m_iType, result, nullptr)
+                                     : result;
     };
     if (request.m_iLocation != SAVE_LOCATION_LOCAL_STORAGE)
         return fail(kResultCannotOpen);
@@ -242,9 +238,9 @@ int OpenLocal(const char16_t* name, const SaveRequest& request, const OpenHandle
         return fail(kResultCannotOpen);
     auto* stream = new LoadedStream(std::vector<uint8_t>(buffer.Data(), buffer.Data() + buffer.Size()));
     bool accepted = false;
-    const int result = handler.m_pfnFunction ? handler.m_pfnFunction(handler.m_pUser, stream, request.m_iType,
-                                                                     kResultOk, &accepted)
-                                             : kResultOk;
+    const int result = handler.m_pfnFunction
+                           ? handler.m_pfnFunction(handler.m_pUser, stream, request.m_iType, kResultOk, &accepted)
+                           : kResultOk;
     if (!accepted)
         delete stream;
     return result;

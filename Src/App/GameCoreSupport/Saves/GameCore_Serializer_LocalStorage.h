@@ -37,8 +37,7 @@ std::u16string BuildSaveFolder(const SaveRequest& request, bool create);
 std::u16string BuildSaveFileName(const char16_t* name, const SaveRequest& request);
 
 // 0 written; 3 the file cannot be created; 4 writing failed or not LOCAL_STORAGE.
-int WriteLocal(const Serialization::MemoryOutputStream& stream, const char16_t* name,
-               const SaveRequest& request);
+int WriteLocal(const Serialization::MemoryOutputStream& stream, const char16_t* name, const SaveRequest& request);
 int OpenLocal(const char16_t* name, const SaveRequest& request, const OpenHandler& handler);
 int LocalSaveExists(const char16_t* name, const SaveRequest& request);
 int SaveExists(const char16_t* name, const SaveRequest& request);

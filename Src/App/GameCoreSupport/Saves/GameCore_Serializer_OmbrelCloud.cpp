@@ -72,8 +72,7 @@ int64_t Now()
 {
     if (GetCloud().clock)
         return GetCloud().clock();
-    return std::chrono::duration_cast<std::chrono::seconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 
@@ -219,10 +218,9 @@ bool ChooseCloudSlot(std::string& keyOut, const char16_t* name, const SaveReques
             keyOut = EntryKey(entry);
             return !keyOut.empty();
         }
-    const size_t cloudEntries =
-        size_t(std::count_if(snapshot.begin(), snapshot.end(),
-                             [](const SaveListEntry& entry)
-                             { return entry.m_Request.m_iLocation == SAVE_LOCATION_OMBREL_CLOUD; }));
+    const size_t cloudEntries = size_t(std::count_if(snapshot.begin(), snapshot.end(), [](const SaveListEntry& entry) {
+        return entry.m_Request.m_iLocation == SAVE_LOCATION_OMBREL_CLOUD;
+    }));
     if (cloudEntries >= kMaxCloudSaves)
         return false;
     std::string prefix;
@@ -273,8 +271,7 @@ void ReadCloudMetadata(SaveListEntry& entry, const void* data, uint32_t size)
         entry.m_DisplayName = CutName(name.c_str(), kMaxDisplayName);
 }
 
-int CloudSave(const uint8_t* data, uint64_t size, const char16_t* name, const SaveRequest& request,
-              uint64_t headerSize)
+int CloudSave(const uint8_t* data, uint64_t size, const char16_t* name, const SaveRequest& request, uint64_t headerSize)
 {
     if (request.m_iLocation != SAVE_LOCATION_OMBREL_CLOUD)
         return kResultWriteFailed;
@@ -474,15 +471,14 @@ void OnKeyDataResult(const void* payload)
             return;
         if (!data->m_bSuccess || !data->m_pData)
         {
-            open.m_Handler.m_pfnFunction(open.m_Handler.m_pUser, nullptr, open.m_Request.m_iType,
-                                         kResultCannotOpen, nullptr);
+            open.m_Handler.m_pfnFunction(open.m_Handler.m_pUser, nullptr, open.m_Request.m_iType, kResultCannotOpen,
+                                         nullptr);
             return;
         }
         const auto* bytes = static_cast<const uint8_t*>(data->m_pData);
         auto* stream = new LoadedStream(std::vector<uint8_t>(bytes, bytes + data->m_uSize));
         bool accepted = false;
-        open.m_Handler.m_pfnFunction(open.m_Handler.m_pUser, stream, open.m_Request.m_iType, kResultOk,
-                                     &accepted);
+        open.m_Handler.m_pfnFunction(open.m_Handler.m_pUser, stream, open.m_Request.m_iType, kResultOk, &accepted);
         if (!accepted)
             delete stream;
         return;
@@ -518,8 +514,8 @@ void OnKeyDataError(const void*)
         PendingOpen open = cloud.open;
         cloud.open = PendingOpen();
         if (open.m_Handler.m_pfnFunction)
-            open.m_Handler.m_pfnFunction(open.m_Handler.m_pUser, nullptr, open.m_Request.m_iType,
-                                         kResultCannotOpen, nullptr);
+            open.m_Handler.m_pfnFunction(open.m_Handler.m_pUser, nullptr, open.m_Request.m_iType, kResultCannotOpen,
+                                         nullptr);
         return;
     }
     // Entries still waiting keep an empty header.
@@ -592,30 +588,26 @@ bool IsCloudFull()
     const SaveListQuery* query = GetNewestQuery();
     if (!query)
         return true;
-    const auto count = std::count_if(query->m_Results.begin(), query->m_Results.end(),
-                                     [](const SaveListEntry& entry)
-                                     { return entry.m_Request.m_iLocation == SAVE_LOCATION_OMBREL_CLOUD; });
+    const auto count = std::count_if(query->m_Results.begin(), query->m_Results.end(), [](const SaveListEntry& entry) {
+        return entry.m_Request.m_iLocation == SAVE_LOCATION_OMBREL_CLOUD;
+    });
     return size_t(count) >= kMaxCloudSaves;
 }
 
 int LuaIsAtMaxSaveCount(lua_State* state)
 {
     SaveRequest request;
-    const bool full =
-        !ReadRequestFromLuaTable(state, 1, request) ||
-        (request.m_iLocation == SAVE_LOCATION_OMBREL_CLOUD && IsCloudFull());
+    const bool full = !ReadRequestFromLuaTable(state, 1, request) ||
+                      (request.m_iLocation == SAVE_LOCATION_OMBREL_CLOUD && IsCloudFull());
     lua_pushboolean(state, full ? 1 : 0);
     return 1;
 }
 
 void SubscribeCloudListeners()
 {
-    Events::Subscribe<LocalMachineEvent::OmbrelLiveKeyListResult, &CloudListeners::OnKeyList>(
-        &GetCloudListeners());
-    Events::Subscribe<LocalMachineEvent::OmbrelLiveKeyDataResult, &CloudListeners::OnKeyData>(
-        &GetCloudListeners());
-    Events::Subscribe<LocalMachineEvent::OmbrelLiveKeyDataError, &CloudListeners::OnKeyError>(
-        &GetCloudListeners());
+    Events::Subscribe<LocalMachineEvent::OmbrelLiveKeyListResult, &CloudListeners::OnKeyList>(&GetCloudListeners());
+    Events::Subscribe<LocalMachineEvent::OmbrelLiveKeyDataResult, &CloudListeners::OnKeyData>(&GetCloudListeners());
+    Events::Subscribe<LocalMachineEvent::OmbrelLiveKeyDataError, &CloudListeners::OnKeyError>(&GetCloudListeners());
     Events::Subscribe<LocalMachineEvent::OmbrelLiveKeyDataTransferResult, &CloudListeners::OnKeyTransfer>(
         &GetCloudListeners());
 }

@@ -53,8 +53,7 @@ struct MapContextHandle
 struct MapDatabaseHandle
 {
     GameCore::IMapDatabase* m_pMaps = nullptr;
-    explicit MapDatabaseHandle(GameCore::GameContext* context)
-        : m_pMaps(context ? context->GetMapDatabase() : nullptr)
+    explicit MapDatabaseHandle(GameCore::GameContext* context) : m_pMaps(context ? context->GetMapDatabase() : nullptr)
     {
     }
     MapDatabaseHandle(const MapDatabaseHandle&) = delete;
@@ -110,8 +109,7 @@ void AppVersionText(char* out, size_t capacity)
 // The DBVersion row of the map, or -1 without one.
 int64_t ReadMapDatabaseVersion(Database::IDatabaseConnection1* connection)
 {
-    Database::DatabaseQuery* query =
-        connection->Prepare("SELECT Value from ModProperties where Name = 'DBVersion'");
+    Database::DatabaseQuery* query = connection->Prepare("SELECT Value from ModProperties where Name = 'DBVersion'");
     if (!query)
         return -1;
     const int64_t version = query->Step() ? query->GetColumnInt64(0) : -1;
@@ -162,8 +160,7 @@ bool SaveMapDatabase(Serialization::OutputStream& stream, const char16_t* name)
     const std::u16string path = MapTempPath();
     if (!ClearMapTempFile(path))
     {
-        Platform::LogLinePrintf(kMapLogName,
-                                " Serialization, the temporary map database cannot be deleted\r\n");
+        Platform::LogLinePrintf(kMapLogName, " Serialization, the temporary map database cannot be deleted\r\n");
         return false;
     }
     if (maps.m_pMaps)
@@ -240,14 +237,12 @@ int StoreMapDatabaseFile(LoadedStream* stream)
     const std::u16string path = MapTempPath();
     if (!ClearMapTempFile(path))
     {
-        Platform::LogLinePrintf(kMapLogName,
-                                " Serialization, the temporary map database cannot be deleted\r\n");
+        Platform::LogLinePrintf(kMapLogName, " Serialization, the temporary map database cannot be deleted\r\n");
         return kResultDamaged;
     }
     bool converted = false;
     const std::string narrow = Platform::Utf16ToUtf8(path, &converted);
-    const int fd =
-        converted ? ::open(narrow.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644) : -1;
+    const int fd = converted ? ::open(narrow.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644) : -1;
     if (fd < 0)
         return kResultDamaged;
     bool ok = true;
@@ -289,8 +284,7 @@ int LoadWorldBuilderMap(LoadedStream* stream)
         converted ? Database::CreateConnection(narrow.c_str(), Database::kReadOnly, nullptr) : nullptr;
     if (connection)
     {
-        if (ReadMapDatabaseVersion(connection) > kMapDatabaseVersionWithoutConfiguration && live &&
-            live->GetRoot())
+        if (ReadMapDatabaseVersion(connection) > kMapDatabaseVersionWithoutConfiguration && live && live->GetRoot())
             ImportGameConfiguration(connection, *live->GetRoot());
         connection->Release();
     }

@@ -108,8 +108,7 @@ ComponentRef CityCycleList::Resolve(ComponentRef ref) const
 
     // The head of the UI's city selection.
     GameCoreUIManager* ui = GameCoreUIManager::GetInstance();
-    const ComponentRef selected =
-        ui && !ui->GetSelectedCities().empty() ? ui->GetSelectedCities().front() : kNoCity;
+    const ComponentRef selected = ui && !ui->GetSelectedCities().empty() ? ui->GetSelectedCities().front() : kNoCity;
     if (!IsEmpty(selected) && selected.playerId == m_iOwner)
     {
         if (ICity* city = FindCity(owner.Cities(), selected.id))

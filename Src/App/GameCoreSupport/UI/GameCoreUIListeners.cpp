@@ -255,7 +255,10 @@ struct ListenerRow
     Handler handler;
 };
 
-#define UI_LISTENER(event, handler) {&AddListener<event>, &RemoveListener<event>, &handler}
+#define UI_LISTENER(event, handler)                                                                                    \
+    {                                                                                                                  \
+        &AddListener<event>, &RemoveListener<event>, &handler                                                          \
+    }
 constexpr ListenerRow kListeners[] = {
     UI_LISTENER(SequenceEvent::LoadGameViewStateDone, OnLoadGameViewStateDone),
     UI_LISTENER(GameCoreEvent::PlayerTurnActivated, OnPlayerTurnActivated),

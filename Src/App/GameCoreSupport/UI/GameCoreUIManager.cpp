@@ -20,9 +20,8 @@ GameCoreUIManager::GameCoreUIManager()
 {
     m_MapZoomCurve = {{0.0f, 0.0f}, {0.0f, 1.0f}, {1.0f, 1.0f}};
     m_UnitCycle.SetOwner(0);
-    m_UnitCycle.SetHeadSelectedQuery([this] {
-        return m_SelectedUnits.empty() ? UnitCycleList::kNoUnit : m_SelectedUnits.front();
-    });
+    m_UnitCycle.SetHeadSelectedQuery(
+        [this] { return m_SelectedUnits.empty() ? UnitCycleList::kNoUnit : m_SelectedUnits.front(); });
     // Scripts reach the game parameters only while the manager lives.
     LuaSystem::LiveObjects::Register(&m_GameParameters, LuaSupport::kTypedDataVariantParametersType);
 }
@@ -94,7 +93,7 @@ void GameCoreUIManager::BeginGameView()
     m_uInterfaceMode = kSelectionInterfaceMode;
     const AppHost::Config* options = ::UserConfiguration::GetOptionsStore();
     m_bMovementPathOn = options && options->GetInt(AppHost::Config::SectionId("Gameplay"),
-                                                    AppHost::Config::KeyId("MovementPathOn")) > 0;
+                                                   AppHost::Config::KeyId("MovementPathOn")) > 0;
     if (!m_Lenses.IsEnabled())
         m_Lenses.Enable();
 }

@@ -243,8 +243,8 @@ bool GameCoreUIManager::SelectCycledUnit(ComponentRef start, bool forward, bool 
         return false;
     const UnitCycleList::Node* from = IsNone(start) ? nullptr : m_UnitCycle.Find(start);
     const UnitCycleList::Node* head = m_UnitCycle.GetHead();
-    const UnitCycleList::Node* node = from ? (forward ? from->next : from->previous)
-                                           : (forward ? head : head->previous);
+    const UnitCycleList::Node* node =
+        from ? (forward ? from->next : from->previous) : (forward ? head : head->previous);
     for (int32_t i = 0; i < count; ++i, node = forward ? node->next : node->previous)
     {
         auto* unit = static_cast<GameCore::IUnit*>(GameCore::GetPlayerComponentA(node->ref));

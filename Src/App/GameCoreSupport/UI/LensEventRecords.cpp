@@ -58,19 +58,15 @@ struct LensRecord
     void (*m_pfnPrepare)(void* payload);
 };
 
-#define LENS_RECORD(name, prepare)                                                                           \
-    {                                                                                                        \
-        name::kNumber, name::kRecordSize, &QueueRecord<name>, prepare                                        \
+#define LENS_RECORD(name, prepare)                                                                                     \
+    {                                                                                                                  \
+        name::kNumber, name::kRecordSize, &QueueRecord<name>, prepare                                                  \
     }
 constexpr LensRecord kLensRecords[] = {
-    LENS_RECORD(LensBonusDistict, &PrepareBonus),
-    LENS_RECORD(LensAdjacentBonusDistict, &PrepareAdjacentBonus),
-    LENS_RECORD(LensClear, &PrepareClear),
-    LENS_RECORD(LensFocusHex, &PrepareFocus),
-    LENS_RECORD(LensLayerOn, &PrepareNothing),
-    LENS_RECORD(LensLayerOff, &PrepareNothing),
-    LENS_RECORD(LensUnFocusHex, &PrepareFocus),
-    LENS_RECORD(LensUpdatePath, &PrepareUpdate),
+    LENS_RECORD(LensBonusDistict, &PrepareBonus), LENS_RECORD(LensAdjacentBonusDistict, &PrepareAdjacentBonus),
+    LENS_RECORD(LensClear, &PrepareClear),        LENS_RECORD(LensFocusHex, &PrepareFocus),
+    LENS_RECORD(LensLayerOn, &PrepareNothing),    LENS_RECORD(LensLayerOff, &PrepareNothing),
+    LENS_RECORD(LensUnFocusHex, &PrepareFocus),   LENS_RECORD(LensUpdatePath, &PrepareUpdate),
     LENS_RECORD(LensUpdateArea, &PrepareUpdate),
 };
 #undef LENS_RECORD

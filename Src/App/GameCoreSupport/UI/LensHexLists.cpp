@@ -33,8 +33,8 @@ Events::Reservation<SerialEvent::LensClearData> ReserveClear(uint8_t layer)
 }
 } // namespace
 
-bool Post(const HexList& list, const PlotKey* plots, size_t plotCount, const HexListEntry* entries,
-          size_t entryCount, std::vector<PlotKey>& stored)
+bool Post(const HexList& list, const PlotKey* plots, size_t plotCount, const HexListEntry* entries, size_t entryCount,
+          std::vector<PlotKey>& stored)
 {
     std::vector<PlotKey> posted;
     posted.reserve(plotCount + entryCount);

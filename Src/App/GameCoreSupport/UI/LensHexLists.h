@@ -53,8 +53,8 @@ struct HexList
 // Posts the plots, then the entries, in records of at most 64 each. Stops at the first record
 // that cannot be reserved and answers false; otherwise true with stored holding the plots and
 // then the entries' from plots.
-bool Post(const HexList& list, const PlotKey* plots, size_t plotCount, const HexListEntry* entries,
-          size_t entryCount, std::vector<PlotKey>& stored);
+bool Post(const HexList& list, const PlotKey* plots, size_t plotCount, const HexListEntry* entries, size_t entryCount,
+          std::vector<PlotKey>& stored);
 
 // Posts the plots in clear records of at most 64 each (clear all 0). With keepOnFailure a
 // record that cannot be reserved leaves its plots to the next record, and records stop after

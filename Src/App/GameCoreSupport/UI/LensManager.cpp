@@ -1,6 +1,5 @@
 #include "App/GameCoreSupport/UI/LensManager.h"
 
-
 #include "App/GameCoreSupport/Context/ApplicationServices.h"
 #include "App/GameCoreSupport/Context/GameCore_Interfaces.h"
 #include "App/GameCoreSupport/UI/LensEventRecords.h"
@@ -196,7 +195,8 @@ void LensManager::Disable()
     m_uFlags &= ~kEnabled;
     if (m_bListening)
     {
-        Events::Unsubscribe<UIEvent::SystemUpdateUI>(Events::ListenerDelegate::Bind<&LensManager::OnSystemUpdateUI>(this));
+        Events::Unsubscribe<UIEvent::SystemUpdateUI>(
+            Events::ListenerDelegate::Bind<&LensManager::OnSystemUpdateUI>(this));
         m_bListening = false;
     }
 }
@@ -386,16 +386,14 @@ void LensManager::SetLayerHexes(uint32_t eventId, uint8_t layer, int32_t owner, 
 }
 
 void LensManager::SetLayerHexesPath(uint8_t layer, int32_t owner, const int32_t* plotIndices, size_t plotCount,
-                                    const HexListEntry* entries, size_t entryCount, uint32_t styleHash,
-                                    int32_t colour)
+                                    const HexListEntry* entries, size_t entryCount, uint32_t styleHash, int32_t colour)
 {
     SetLayerHexes(SerialEvent::LensUpdatePath::kNumber, layer, owner, plotIndices, plotCount, entries, entryCount,
                   styleHash, colour);
 }
 
 void LensManager::SetLayerHexesArea(uint8_t layer, int32_t owner, const int32_t* plotIndices, size_t plotCount,
-                                    const HexListEntry* entries, size_t entryCount, uint32_t styleHash,
-                                    int32_t colour)
+                                    const HexListEntry* entries, size_t entryCount, uint32_t styleHash, int32_t colour)
 {
     SetLayerHexes(SerialEvent::LensUpdateArea::kNumber, layer, owner, plotIndices, plotCount, entries, entryCount,
                   styleHash, colour);
@@ -443,8 +441,7 @@ void LensManager::SetAdjacencyBonus(PlotKey plot, uint32_t iconHash, int32_t dir
 {
     if (!IsEnabled())
         return;
-    Events::Reservation<void> reservation =
-        LensEventRecords::Reserve(SerialEvent::LensAdjacentBonusDistict::kNumber);
+    Events::Reservation<void> reservation = LensEventRecords::Reserve(SerialEvent::LensAdjacentBonusDistict::kNumber);
     if (!reservation)
         return;
     auto* record = static_cast<SerialEvent::LensAdjacentBonusData*>(reservation.Get());

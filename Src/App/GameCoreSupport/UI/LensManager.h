@@ -88,9 +88,8 @@ private:
     uint64_t& Toggled() { return m_DefaultLens.activeLayers; }
     LensLayerState& LayerState(uint8_t layer);
     uint32_t StyleFor(uint8_t layer, uint32_t styleHash) const;
-    void SetLayerHexes(uint32_t eventId, uint8_t layer, int32_t owner, const int32_t* plotIndices,
-                       size_t plotCount, const HexListEntry* entries, size_t entryCount, uint32_t styleHash,
-                       int32_t colour);
+    void SetLayerHexes(uint32_t eventId, uint8_t layer, int32_t owner, const int32_t* plotIndices, size_t plotCount,
+                       const HexListEntry* entries, size_t entryCount, uint32_t styleHash, int32_t colour);
     void PostFocus(uint32_t eventId, uint8_t layer, PlotKey plot, uint32_t styleHash);
     void OnSystemUpdateUI(const void* record);
 

@@ -89,8 +89,8 @@ bool Apply(const Data::TypedVariant* value, KilnUI::ImageControl& control)
     if (!value || value->m_eType != kBlobKind || !value->m_Value.m_Payload.m_pData)
         return false;
     std::vector<uint8_t> bytes;
-    if (!Inflate(static_cast<const uint8_t*>(value->m_Value.m_Payload.m_pData),
-                 size_t(value->m_Value.GetArrayBytes()), bytes))
+    if (!Inflate(static_cast<const uint8_t*>(value->m_Value.m_Payload.m_pData), size_t(value->m_Value.GetArrayBytes()),
+                 bytes))
         return false;
     Texture::ImageDesc image{};
     if (!Graphics::ReadDDSHeader(image, bytes.data(), bytes.size()))
@@ -100,8 +100,7 @@ bool Apply(const Data::TypedVariant* value, KilnUI::ImageControl& control)
     }
     state.texture = Minimap_CreateThumbnailTexture(image);
     Graphics::TextureRecord record;
-    if (!state.texture ||
-        !Graphics::Renderer::GetTextureRecord(Graphics::TextureHandle(state.texture), record))
+    if (!state.texture || !Graphics::Renderer::GetTextureRecord(Graphics::TextureHandle(state.texture), record))
         return false;
     state.info = KilnUI::UITextureInfo();
     state.info.drawHandle = static_cast<uint16_t>(state.texture);

@@ -77,8 +77,7 @@ int32_t Integer(lua_State* state, int index)
 
 int16_t Player(lua_State* state, int index)
 {
-    return static_cast<int16_t>(
-        static_cast<uint16_t>(static_cast<uint32_t>(Integer(state, index)) & 0xFFFFu));
+    return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(Integer(state, index)) & 0xFFFFu));
 }
 
 bool Truthy(lua_State* state, int index)
@@ -88,8 +87,7 @@ bool Truthy(lua_State* state, int index)
 
 bool Boolean(lua_State* state, int index)
 {
-    return IsPresent(state, index) && lua_type(state, index) == LUA_TBOOLEAN &&
-           lua_toboolean(state, index) != 0;
+    return IsPresent(state, index) && lua_type(state, index) == LUA_TBOOLEAN && lua_toboolean(state, index) != 0;
 }
 
 uint32_t Hash(lua_State* state, int index)

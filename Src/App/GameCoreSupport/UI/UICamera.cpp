@@ -181,8 +181,7 @@ int LookAt(lua_State* state)
     }
     const int positionX = PushField(state, "PositionX");
     const int positionY = PushField(state, "PositionY");
-    if (!(request.flags & UIShared::kPosition) && IsNumberAt(state, positionX) &&
-        IsNumberAt(state, positionY))
+    if (!(request.flags & UIShared::kPosition) && IsNumberAt(state, positionX) && IsNumberAt(state, positionY))
     {
         request.flags |= UIShared::kPosition | UIShared::kWorldPosition;
         request.x = FloatBits(UIArgs::Float(state, positionX));

@@ -53,8 +53,7 @@ int GetPlayerColors(lua_State* state)
 {
     const int32_t index = UIArgs::Integer(state, 1);
     GameCoreConfiguration* configuration = GameCoreConfiguration::Get();
-    PlayerConfiguration* player =
-        configuration && index >= 0 && index < 64 ? configuration->GetPlayer(index) : nullptr;
+    PlayerConfiguration* player = configuration && index >= 0 && index < 64 ? configuration->GetPlayer(index) : nullptr;
     if (!player)
         return 0;
     const PlayerColors::Entry& colors = Colors::FindPlayerColor(player->GetColor());
@@ -92,8 +91,8 @@ int AddWorldViewText(lua_State* state)
     Events::EventDescriptor& descriptor = Events::DescriptorOf<GameCoreEvent::WorldTextMessage>();
     if (Events::EventCallback* hook = descriptor.m_pPrePost; hook && hook->m_pfnFunction)
         hook->m_pfnFunction(hook->m_pUserData, &payload);
-    GameCoreEventQueue::Posted<GameCoreEvent::WorldTextMessage> posted(g_EventSystemGameCore.CurrentQueue(),
-                                                                        payload, &key);
+    GameCoreEventQueue::Posted<GameCoreEvent::WorldTextMessage> posted(g_EventSystemGameCore.CurrentQueue(), payload,
+                                                                       &key);
     return 0;
 }
 } // namespace App::UIFunctions

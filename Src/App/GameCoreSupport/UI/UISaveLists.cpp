@@ -70,8 +70,7 @@ int QuerySaveGameList(lua_State* state)
     }
     const uint32_t high = options & ~0xFu;
     std::vector<SaveRequest> sources;
-    const auto add = [&](uint32_t bits)
-    {
+    const auto add = [&](uint32_t bits) {
         SaveRequest& source = sources.emplace_back();
         source.m_iType = type;
         source.m_iLocation = location;

@@ -24,12 +24,10 @@ bool IsInList(const std::vector<ComponentRef>& list, const ComponentRef& ref)
     if (UIArgs::IsNone(ref))
         return false;
     return std::any_of(list.begin(), list.end(),
-                       [&](const ComponentRef& entry)
-                       { return entry.playerId == ref.playerId && entry.id == ref.id; });
+                       [&](const ComponentRef& entry) { return entry.playerId == ref.playerId && entry.id == ref.id; });
 }
 
-int PushSelected(lua_State* state, std::vector<ComponentRef>& (GameCoreUIManager::*list)(),
-                 const ComponentRef& ref)
+int PushSelected(lua_State* state, std::vector<ComponentRef>& (GameCoreUIManager::*list)(), const ComponentRef& ref)
 {
     GameCoreUIManager* manager = UIShared::Manager();
     lua_pushboolean(state, manager && IsInList((manager->*list)(), ref));
@@ -125,8 +123,7 @@ int SetSelectedUnitUIArt(lua_State* state)
 
 int GetHeadSelectedUnit(lua_State* state)
 {
-    return PushHead<GameCore::IUnit>(state, &GameCoreUIManager::GetSelectedUnits,
-                                     &GameCore::GetPlayerComponentA);
+    return PushHead<GameCore::IUnit>(state, &GameCoreUIManager::GetSelectedUnits, &GameCore::GetPlayerComponentA);
 }
 
 int DeselectUnit(lua_State* state)

@@ -156,7 +156,8 @@ int HotReloadSounds(lua_State*)
     const GameViewServices* game = app != nullptr ? app->GetGameView() : nullptr;
     const bool inGameView = game != nullptr && app->IsGameViewCurrent();
     // The view group of the game view's last render view, whichever view state is current.
-    AudioApp::HotReload(inGameView, game == nullptr || game->GetRenderViewSelection() == GameViewServices::kStrategicView);
+    AudioApp::HotReload(inGameView,
+                        game == nullptr || game->GetRenderViewSelection() == GameViewServices::kStrategicView);
     return 0;
 }
 

@@ -94,9 +94,9 @@ private:
 int32_t ReadProximityType()
 {
     const AppHost::Config* store = UserConfiguration::GetOptionsStore();
-    return store ? store->GetInt(AppHost::Config::SectionId("Gameplay"),
-                                 AppHost::Config::KeyId("UnitCycleProximityType"))
-                 : 0;
+    return store
+               ? store->GetInt(AppHost::Config::SectionId("Gameplay"), AppHost::Config::KeyId("UnitCycleProximityType"))
+               : 0;
 }
 
 // A candidate held for the length of a rebuild; its plot is taken once into a parallel

@@ -52,8 +52,7 @@ void RevealedBounds_CountIfBaseline(benchmark::State& state)
 {
     const std::vector<uint8_t> states = RevealedStates();
     for (auto _ : state)
-        benchmark::DoNotOptimize(
-            std::count_if(states.begin(), states.end(), [](uint8_t s) { return (s & 3) != 0; }));
+        benchmark::DoNotOptimize(std::count_if(states.begin(), states.end(), [](uint8_t s) { return (s & 3) != 0; }));
 }
 BENCHMARK(RevealedBounds_CountIfBaseline);
 } // namespace

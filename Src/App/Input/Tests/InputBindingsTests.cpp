@@ -35,14 +35,12 @@ namespace
 {
 const std::string kBindingFixtures = std::string(AUREVANT_SOURCE_DIR) + "/Src/App/Input/Tests/Fixtures/";
 
-std::shared_ptr<App::InputGesture> Key(int32_t key, bool control = false, bool shift = false,
-                                       bool alt = false)
+std::shared_ptr<App::InputGesture> Key(int32_t key, bool control = false, bool shift = false, bool alt = false)
 {
     return std::make_shared<KeyboardGesture>(key, control, shift, alt);
 }
 
-std::shared_ptr<App::InputGesture> Mouse(uint8_t button, bool control = false, bool shift = false,
-                                         bool alt = false)
+std::shared_ptr<App::InputGesture> Mouse(uint8_t button, bool control = false, bool shift = false, bool alt = false)
 {
     return std::make_shared<MouseGesture>(button, control, shift, alt);
 }
@@ -61,10 +59,7 @@ public:
     explicit RecordingListener(Notes& notes) : m_notes(notes) {}
     void OnActionTriggered(int32_t id) override { m_notes.triggered.push_back(id); }
     void OnGestureRecorded(uint32_t index) override { m_notes.recorded.push_back(index); }
-    void OnActiveContextChanged(uint64_t from, uint64_t to) override
-    {
-        m_notes.contexts.push_back({from, to});
-    }
+    void OnActiveContextChanged(uint64_t from, uint64_t to) override { m_notes.contexts.push_back({from, to}); }
 
 private:
     Notes& m_notes;
@@ -314,9 +309,9 @@ TEST(InputBindingsStore, TrackerActsOnReleaseWithHeldModifiersAndIgnoresReserved
     // The reserved keys never trigger or record, even when bound; codes past 164 do nothing.
     const int32_t any = s.bindings.RegisterAction("Reserved", "N", "D", "C", 0);
     s.notes.triggered.clear();
-    for (int32_t key : std::initializer_list<int32_t>{AppHost::KEY_SHIFT, AppHost::KEY_CONTROL,
-                                                      AppHost::KEY_ALT, AppHost::KEY_ESCAPE,
-                                                      AppHost::KEY_LWIN, AppHost::KEY_RWIN, 165, 100000, -1})
+    for (int32_t key :
+         std::initializer_list<int32_t>{AppHost::KEY_SHIFT, AppHost::KEY_CONTROL, AppHost::KEY_ALT, AppHost::KEY_ESCAPE,
+                                        AppHost::KEY_LWIN, AppHost::KEY_RWIN, 165, 100000, -1})
     {
         SCOPED_TRACE(key);
         s.bindings.AddGesture(any, Key(key));
@@ -465,8 +460,7 @@ TEST(InputGestureText, ParserReadsAndWritesTheKBMouseText)
     std::string data;
     for (int32_t key = 0; key < AppHost::kKeyCodeCount; ++key)
     {
-        const bool modifier = key == AppHost::KEY_SHIFT || key == AppHost::KEY_CONTROL ||
-                              key == AppHost::KEY_ALT ||
+        const bool modifier = key == AppHost::KEY_SHIFT || key == AppHost::KEY_CONTROL || key == AppHost::KEY_ALT ||
                               (key >= AppHost::KEY_LSHIFT && key <= AppHost::KEY_RALT);
         for (int bits = 0; bits < 8; ++bits)
         {
@@ -505,17 +499,14 @@ TEST(InputGestureText, ParserReadsAndWritesTheKBMouseText)
 TEST(InputGestureText, DisplayStringsAreTheShippedTextsJoined)
 {
     const std::string database =
-        (fs::path(AUREVANT_ASSETS_DIR) / "Text/Localization.sqlite")
-            .lexically_normal()
-            .string();
+        (fs::path(AUREVANT_ASSETS_DIR) / "Text/Localization.sqlite").lexically_normal().string();
     ASSERT_TRUE(fs::exists(database)) << database;
     ASSERT_TRUE(Database::Initialize());
     Database::IDatabaseConnection1* connection =
         Database::CreateConnection(database.c_str(), Database::kReadOnly, nullptr);
     ASSERT_NE(connection, nullptr);
     ASSERT_TRUE(Localization::Initialize(nullptr, 0, connection, "en_US", false, nullptr));
-    auto shipped = [&](const char* tag)
-    {
+    auto shipped = [&](const char* tag) {
         std::string text =
             RunCapture("sqlite3 -batch -noheader " + Quoted(database) +
                        " \"SELECT Text FROM LocalizedText WHERE Language='en_US' AND Tag='" + tag + "'\"");
@@ -531,8 +522,7 @@ TEST(InputGestureText, DisplayStringsAreTheShippedTextsJoined)
     ASSERT_FALSE(control.empty());
     EXPECT_EQ(std::string(bindings.GetGestureDisplayString(id, 0)),
               control + "+" + shipped("LOC_OPTIONS_KEY_SHIFT") + "+" + shipped("LOC_OPTIONS_KEY_F5"));
-    EXPECT_EQ(std::string(bindings.GetGestureDisplayString(id, 1)),
-              shipped("LOC_OPTIONS_KEY_ALT") + "+MOUSE 3");
+    EXPECT_EQ(std::string(bindings.GetGestureDisplayString(id, 1)), shipped("LOC_OPTIONS_KEY_ALT") + "+MOUSE 3");
     EXPECT_EQ(bindings.GetGestureDisplayString(id, 2), nullptr);
     EXPECT_EQ(bindings.GetGestureDisplayString(id, 3), nullptr);
     EXPECT_EQ(bindings.GetGestureDisplayString(99, 0), nullptr);
@@ -641,19 +631,18 @@ TEST(InputSettingsFile, WrongKindsLoadWhatCanBeReadAndTheStartRewritesTheFile)
 {
     TempFolder folder;
     const std::string longText(1 << 20, 'T');
-    const std::string file =
-        std::string("{\n") +
-        "\"ToggleTechTree\": [{\"type\": 1, \"data\": 2}, {\"type\": \"KBMouse\", \"data\": "
-        "\"LOC_OPTIONS_KEY_Q\"}],\n"
-        "\"Toggle\xff\xfeReligion\": [{\"type\": \"KBMouse\", \"data\": \"LOC_OPTIONS_KEY_Q\"}],\n"
-        "\"ToggleReligion\": [{\"type\": \"KBMouse\", \"data\": \"" +
-        longText +
-        "\"}],\n"
-        "\"Fortify\": [{\"type\": \"KBMouse\", \"data\": \"LOC_OPTIONS_KEY_J\"}],\n"
-        "\"Fortify\": [{\"type\": \"KBMouse\", \"data\": \"LOC_OPTIONS_KEY_K\"}],\n"
-        "\"Attack\": [\"text\", 5, null, [], {\"type\": \"KBMouse\"}],\n"
-        "\"Sleep\": {\"type\": \"KBMouse\", \"data\": \"LOC_OPTIONS_KEY_Z\"},\n"
-        "\"Tog\\u0000gleGrid\": []\n}";
+    const std::string file = std::string("{\n") +
+                             "\"ToggleTechTree\": [{\"type\": 1, \"data\": 2}, {\"type\": \"KBMouse\", \"data\": "
+                             "\"LOC_OPTIONS_KEY_Q\"}],\n"
+                             "\"Toggle\xff\xfeReligion\": [{\"type\": \"KBMouse\", \"data\": \"LOC_OPTIONS_KEY_Q\"}],\n"
+                             "\"ToggleReligion\": [{\"type\": \"KBMouse\", \"data\": \"" +
+                             longText +
+                             "\"}],\n"
+                             "\"Fortify\": [{\"type\": \"KBMouse\", \"data\": \"LOC_OPTIONS_KEY_J\"}],\n"
+                             "\"Fortify\": [{\"type\": \"KBMouse\", \"data\": \"LOC_OPTIONS_KEY_K\"}],\n"
+                             "\"Attack\": [\"text\", 5, null, [], {\"type\": \"KBMouse\"}],\n"
+                             "\"Sleep\": {\"type\": \"KBMouse\", \"data\": \"LOC_OPTIONS_KEY_Z\"},\n"
+                             "\"Tog\\u0000gleGrid\": []\n}";
     WriteFile(folder.Settings(), file);
     InputBindings bindings;
     ASSERT_EQ(App::SetupInputBindings(bindings, folder.Wide()), InputBindings::LoadResult::Loaded);
@@ -662,14 +651,14 @@ TEST(InputSettingsFile, WrongKindsLoadWhatCanBeReadAndTheStartRewritesTheFile)
     EXPECT_FALSE(fs::exists(folder.Settings().string() + ".bak"));
 
     int code = -1;
-    const std::string summary = RunCapture(
-        "python3 -c " +
-            Quoted("import json,sys\n"
-                  "d=json.load(open(sys.argv[1]))\n"
-                  "for k in ['ToggleTechTree','ToggleReligion','Fortify','Attack','Sleep','ToggleGrid']:\n"
-                  "    print(k, [e.get('data', '-') for e in d[k]])\n") +
-            " " + Quoted(folder.Settings().string()),
-        &code);
+    const std::string summary =
+        RunCapture("python3 -c " +
+                       Quoted("import json,sys\n"
+                              "d=json.load(open(sys.argv[1]))\n"
+                              "for k in ['ToggleTechTree','ToggleReligion','Fortify','Attack','Sleep','ToggleGrid']:\n"
+                              "    print(k, [e.get('data', '-') for e in d[k]])\n") +
+                       " " + Quoted(folder.Settings().string()),
+                   &code);
     ASSERT_EQ(code, 0);
     EXPECT_EQ(summary, "ToggleTechTree ['-', 'LOC_OPTIONS_KEY_Q']\n"
                        "ToggleReligion ['-', '-']\n"

@@ -57,8 +57,8 @@ TEST(ModListJsonWrite, MatchesThePrettyFormAndItsRules)
     Data::TypedVariantMap map;
     EXPECT_EQ(WriteModList(map), "{\n    \"mods\": []\n}");
 
-    ASSERT_EQ(ModdingMetaData::AddModEntry(map, ConfigKey::ENABLED_MODS, "a/b", "1",
-                                           "Caf\xC3\xA9 \"q\" \\ x/y", "18446744073709551615"),
+    ASSERT_EQ(ModdingMetaData::AddModEntry(map, ConfigKey::ENABLED_MODS, "a/b", "1", "Caf\xC3\xA9 \"q\" \\ x/y",
+                                           "18446744073709551615"),
               1u);
     // Without a mod id the record is left out; without a title the id stands in.
     ASSERT_EQ(ModdingMetaData::AddModEntry(map, ConfigKey::ENABLED_MODS, "skip", "1", "Skip", ""), 2u);
@@ -105,11 +105,9 @@ TEST_F(ModListJsonTest, ReadGivesTheWrittenTextsBack)
                                            "{\"locale\":\"en_US\",\"text\":\"One \\u00e9\"}]}",
                                            "18446744073709551615"),
               1u);
-    ASSERT_EQ(ModdingMetaData::AddModEntry(map, ConfigKey::ENABLED_MODS, "mod-two", "1", "LOC_KNOWN", ""),
-              2u);
+    ASSERT_EQ(ModdingMetaData::AddModEntry(map, ConfigKey::ENABLED_MODS, "mod-two", "1", "LOC_KNOWN", ""), 2u);
     ASSERT_EQ(ModdingMetaData::AddModEntry(map, ConfigKey::ENABLED_MODS, control, "2",
-                                           "{\"LOC_ARGS\":[\"Hills\",{\"locale\":\"en_US\",\"text\":\"x\"}]}",
-                                           "7"),
+                                           "{\"LOC_ARGS\":[\"Hills\",{\"locale\":\"en_US\",\"text\":\"x\"}]}", "7"),
               3u);
     const std::vector<ModRecord> records = ModListJson::Read(WriteModList(map));
     ASSERT_EQ(records.size(), 3u);
@@ -126,8 +124,7 @@ TEST_F(ModListJsonTest, ReadGivesTheWrittenTextsBack)
 
 TEST_F(ModListJsonTest, HostileTextsNeverCrashAndKeepTheGoodRecords)
 {
-    const std::string good =
-        "{\"modid\":\"ok\",\"version\":\"1\",\"title\":\"LOC_KNOWN\",\"subscriptionid\":\"5\"}";
+    const std::string good = "{\"modid\":\"ok\",\"version\":\"1\",\"title\":\"LOC_KNOWN\",\"subscriptionid\":\"5\"}";
     struct Case
     {
         std::string text;
@@ -160,8 +157,8 @@ TEST_F(ModListJsonTest, HostileTextsNeverCrashAndKeepTheGoodRecords)
 
     // A 10 MB title is read whole.
     const std::string longTitle(10 * 1024 * 1024, 'w');
-    const std::vector<ModRecord> big = ModListJson::Read(
-        "{\"mods\":[{\"modid\":\"big\",\"version\":\"1\",\"title\":\"" + longTitle + "\"}]}");
+    const std::vector<ModRecord> big =
+        ModListJson::Read("{\"mods\":[{\"modid\":\"big\",\"version\":\"1\",\"title\":\"" + longTitle + "\"}]}");
     ASSERT_EQ(big.size(), 1u);
     EXPECT_EQ(big[0].name.size(), longTitle.size());
 

@@ -83,8 +83,8 @@ protected:
         Events::DestroySystems();
         EXP_SetLogEventCallback(m_previous);
         Store::Test::Reset();
-        for (const char* name : {"AUREVANT_STORE_SERVICE", "AUREVANT_STORE_USER", "AUREVANT_NET_BIND",
-                                 "AUREVANT_NET_GAME_PORT"})
+        for (const char* name :
+             {"AUREVANT_STORE_SERVICE", "AUREVANT_STORE_USER", "AUREVANT_NET_BIND", "AUREVANT_NET_GAME_PORT"})
             unsetenv(name);
         Netlace::ReloadTransportSettings();
         NetRegister::SetVersion("UNKNOWN VERSION");
@@ -205,6 +205,7 @@ TEST_F(InternetGames, GameServerHostsWithoutAStoreLobby)
     const CSteamID user = SteamUser()->GetSteamID();
     const CSteamID server(user.GetAccountID(), user.GetUnAccountInstance(), user.GetEUniverse(),
                           k_EAccountTypeGameServer);
-    EXPECT_EQ(Store::ResolveTransportAddress(server.ConvertToUint64()), m_manager->GetNetSession()->GetPrivateAddress());
+    EXPECT_EQ(Store::ResolveTransportAddress(server.ConvertToUint64()),
+              m_manager->GetNetSession()->GetPrivateAddress());
 }
 } // namespace InternetGameTests

@@ -128,8 +128,8 @@ TEST_F(NetAppMessagesTest, WireFormsAndTheirReaders)
     NetModStatus status(1, 0x0000000500000007ull, 900, 2, 3);
     const std::vector<uint8_t> statusBytes = SerializeToBytes(status);
     ASSERT_EQ(statusBytes.size(), NetModStatus::kWireBytes);
-    const uint8_t statusPayload[] = {1, 0, 0, 0, 7, 0, 0, 0, 5, 0, 0, 0, 0x84, 3, 0, 0, 0, 0, 0, 0,
-                                     3, 0, 0, 0, 2, 0, 0, 0};
+    const uint8_t statusPayload[] = {1, 0, 0, 0, 7, 0, 0, 0, 5, 0, 0, 0, 0x84, 3,
+                                     0, 0, 0, 0, 0, 0, 3, 0, 0, 0, 2, 0, 0,    0};
     EXPECT_EQ(std::vector<uint8_t>(statusBytes.begin() + 28, statusBytes.end()),
               std::vector<uint8_t>(std::begin(statusPayload), std::end(statusPayload)));
     bool ok = false;
@@ -197,35 +197,40 @@ TEST_F(NetAppMessagesTest, LyingLengthsMakeTheMessageBad)
         std::vector<uint8_t> bytes;
     } cases[] = {
         // A payload length past the bytes there are.
-        {"game-core length", [] {
+        {"game-core length",
+         [] {
              NetGameCoreMessage core("abcd", 4);
              std::vector<uint8_t> bytes = SerializeToBytes(core);
              PutU32(bytes, 28, 0x7fffffff);
              return bytes;
          }()},
         // A map that claims more entries than could follow.
-        {"player map count", [] {
+        {"player map count",
+         [] {
              NetPlayerInfo info(2);
              std::vector<uint8_t> bytes = SerializeToBytes(info);
              PutU32(bytes, 32, 100000);
              return bytes;
          }()},
         // A section count past the bytes left.
-        {"section count", [] {
+        {"section count",
+         [] {
              NetGameConfig config(false);
              std::vector<uint8_t> bytes = SerializeToBytes(config);
              PutU32(bytes, bytes.size() - 14, 1000);
              return bytes;
          }()},
         // Seventy distinct sections: more than a configuration has.
-        {"seventy sections", [] {
+        {"seventy sections",
+         [] {
              NetGameConfig config;
              for (uint32_t key = 1; key <= 70; ++key)
                  config.GetSections().Add(key, 0);
              return SerializeToBytes(config);
          }()},
         // A mod status cut short.
-        {"short mod status", [] {
+        {"short mod status",
+         [] {
              NetModStatus status(1, 2, 3, 4, 5);
              std::vector<uint8_t> bytes = SerializeToBytes(status);
              bytes.resize(50);
@@ -408,8 +413,7 @@ TEST_F(NetAppMessagesTest, GoldenBytesReadByTheIndependentDecoder)
     NetPlayerInfo info;
     NetModStatus status(1, 0x100000002ull, 9000000000ull, 4, 6);
     NetGameCoreMessage core("\x01\x02\x03\x04\x05", 5);
-    const std::vector<std::string> lines =
-        Decode({Stamped(config), Stamped(info), Stamped(status), Stamped(core)});
+    const std::vector<std::string> lines = Decode({Stamped(config), Stamped(info), Stamped(status), Stamped(core)});
 
     const std::string header = " version=1 chunks=1 to=2 from=-1 turn=7 sequence=3";
     char sections[64];

@@ -32,7 +32,10 @@ struct SeenEvents
 {
     std::vector<std::string> events;
     void Add(const std::string& text) { events.push_back(text); }
-    static int32_t Int(const void* payload) { return static_cast<const LocalMachineEvent::Int32Data*>(payload)->m_iValue; }
+    static int32_t Int(const void* payload)
+    {
+        return static_cast<const LocalMachineEvent::Int32Data*>(payload)->m_iValue;
+    }
     void OnPlayerInfo(const void* p) { Add("info " + std::to_string(Int(p))); }
     void OnPostDisconnect(const void* p) { Add("left " + std::to_string(Int(p))); }
     void OnJoinComplete(const void*) { Add("joined room"); }
@@ -42,8 +45,8 @@ struct SeenEvents
     void OnListUpdated(const void* p)
     {
         const auto* record = static_cast<const LocalMachineEvent::GameListUpdatedData*>(p);
-        Add("list " + std::to_string(record->m_iAction) + " type " + std::to_string(record->m_iLobbyType) +
-            " search " + std::to_string(record->m_iSearchType) + " id " + std::to_string(record->m_iLobbyID));
+        Add("list " + std::to_string(record->m_iAction) + " type " + std::to_string(record->m_iLobbyType) + " search " +
+            std::to_string(record->m_iSearchType) + " id " + std::to_string(record->m_iLobbyID));
     }
     void OnSnapshotProcessed(const void* p)
     {
@@ -68,8 +71,7 @@ protected:
         SerialEventSystem::RegisterEvents();
         LocalMachineEventSystem::RegisterEvents();
         Events::Subscribe<LocalMachineEvent::PlayerInfoChanged, &SeenEvents::OnPlayerInfo>(&m_seen);
-        Events::Subscribe<LocalMachineEvent::MultiplayerPostPlayerDisconnected, &SeenEvents::OnPostDisconnect>(
-            &m_seen);
+        Events::Subscribe<LocalMachineEvent::MultiplayerPostPlayerDisconnected, &SeenEvents::OnPostDisconnect>(&m_seen);
         Events::Subscribe<LocalMachineEvent::MultiplayerJoinRoomComplete, &SeenEvents::OnJoinComplete>(&m_seen);
         Events::Subscribe<LocalMachineEvent::MultiplayerJoinRoomFailed, &SeenEvents::OnJoinFailed>(&m_seen);
         Events::Subscribe<LocalMachineEvent::MultiplayerGameListClear, &SeenEvents::OnListClear>(&m_seen);
@@ -132,18 +134,16 @@ TEST_F(NetSessionCallbacksTest, JoiningPlayersAreSeatedByScore)
         int32_t slot;
     } cases[] = {
         {"the lowest computer seat; the host's own is held", [](GameCoreConfiguration&) {}, "Bo", 1},
-        {"an open seat before computers",
-         [](GameCoreConfiguration& c) { c.GetPlayer(4)->SetSlotStatus(SS_OPEN); }, "Bo", 4},
+        {"an open seat before computers", [](GameCoreConfiguration& c) { c.GetPlayer(4)->SetSlotStatus(SS_OPEN); },
+         "Bo", 4},
         {"of two open seats the lower",
-         [](GameCoreConfiguration& c)
-         {
+         [](GameCoreConfiguration& c) {
              c.GetPlayer(5)->SetSlotStatus(SS_OPEN);
              c.GetPlayer(3)->SetSlotStatus(SS_OPEN);
          },
          "Bo", 3},
         {"the seat with the player's name before an open one",
-         [](GameCoreConfiguration& c)
-         {
+         [](GameCoreConfiguration& c) {
              c.GetPlayer(2)->SetSlotStatus(SS_OPEN);
              c.GetPlayer(5)->SetNetworkName("Cy");
          },
@@ -152,15 +152,13 @@ TEST_F(NetSessionCallbacksTest, JoiningPlayersAreSeatedByScore)
          [](GameCoreConfiguration& c) { c.GetPlayer(7)->SetSlotStatus(SS_OBSERVER); }, "Bo", 7},
         {"a locked seat is skipped", [](GameCoreConfiguration& c) { c.GetPlayer(1)->SetLocked(true); }, "Bo", 2},
         {"no seat at all",
-         [](GameCoreConfiguration& c)
-         {
+         [](GameCoreConfiguration& c) {
              for (int32_t slot = 1; slot < 64; ++slot)
                  c.GetPlayer(slot)->SetSlotStatus(SS_CLOSED);
          },
          "Bo", -1},
         {"seats past the 22nd are never offered",
-         [](GameCoreConfiguration& c)
-         {
+         [](GameCoreConfiguration& c) {
              for (int32_t slot = 1; slot < 64; ++slot)
                  c.GetPlayer(slot)->SetSlotStatus(slot < 22 ? SS_CLOSED : SS_OPEN);
          },
@@ -201,8 +199,8 @@ TEST_F(NetSessionCallbacksTest, ALeaversSeatByGameStateAndMajorPlayers)
          SS_OPEN},
         {"after launch a human's seat goes to the computer", GameCore::MakeHashConstexpr("GAMESTATE_LAUNCHED"),
          SS_TAKEN, 8, SS_COMPUTER},
-        {"after launch an observer's seat stays", GameCore::MakeHashConstexpr("GAMESTATE_LAUNCHED"), SS_OBSERVER,
-         8, SS_OBSERVER},
+        {"after launch an observer's seat stays", GameCore::MakeHashConstexpr("GAMESTATE_LAUNCHED"), SS_OBSERVER, 8,
+         SS_OBSERVER},
     };
     for (const auto& entry : cases)
     {
@@ -247,11 +245,12 @@ TEST_F(NetSessionCallbacksTest, SwappedPlayersExchangeTheirNetworkValues)
         std::vector<std::string> events;
     } reports[] = {
         {"a remote player registered", [](NetSessionCallbacks& c) { c.OnPlayerAppRegistered(3, false); }, {"info 3"}},
-        {"this machine's player registered", [](NetSessionCallbacks& c) { c.OnPlayerAppRegistered(0, false); },
+        {"this machine's player registered",
+         [](NetSessionCallbacks& c) { c.OnPlayerAppRegistered(0, false); },
          {"info 0", "joined game"}},
-        {"a snapshot processed", [](NetSessionCallbacks& c) { c.OnPlayerSnapshotProcessed(4, true); },
-         {"snapshot 4"}},
-        {"a wish to move seats", [](NetSessionCallbacks& c) { c.OnPlayerDesiredSlotChanged(3, 5, -1); },
+        {"a snapshot processed", [](NetSessionCallbacks& c) { c.OnPlayerSnapshotProcessed(4, true); }, {"snapshot 4"}},
+        {"a wish to move seats",
+         [](NetSessionCallbacks& c) { c.OnPlayerDesiredSlotChanged(3, 5, -1); },
          {"info 3", "info 5"}},
     };
     m_pSession->GetPlayerManager()->AddPlayer(0, nullptr, 0);
@@ -279,18 +278,18 @@ TEST_F(NetSessionCallbacksTest, LobbyReportsBecomeEvents)
         std::vector<std::string> events;
     } cases[] = {
         {"joined", [](NetLobbyCallbacks& l, auto, auto) { l.OnJoinRoomResult(4, 2, 1); }, {"joined room"}},
-        {"refused as full", [](NetLobbyCallbacks& l, auto, auto) { l.OnJoinRoomResult(4, 2, 2); },
-         {"join failed 1"}},
-        {"failed otherwise", [](NetLobbyCallbacks& l, auto, auto) { l.OnJoinRoomResult(4, 2, 5); },
-         {"join failed 0"}},
+        {"refused as full", [](NetLobbyCallbacks& l, auto, auto) { l.OnJoinRoomResult(4, 2, 2); }, {"join failed 1"}},
+        {"failed otherwise", [](NetLobbyCallbacks& l, auto, auto) { l.OnJoinRoomResult(4, 2, 5); }, {"join failed 0"}},
         {"not the end of a join", [](NetLobbyCallbacks& l, auto, auto) { l.OnJoinRoomResult(4, 1, 1); }, {}},
-        {"list cleared", [](NetLobbyCallbacks& l, auto, auto) { l.GameListUpdate(4, 1, 0, nullptr); },
-         {"list clear"}},
-        {"list complete", [](NetLobbyCallbacks& l, auto, auto) { l.GameListUpdate(4, 2, 0, nullptr); },
+        {"list cleared", [](NetLobbyCallbacks& l, auto, auto) { l.GameListUpdate(4, 1, 0, nullptr); }, {"list clear"}},
+        {"list complete",
+         [](NetLobbyCallbacks& l, auto, auto) { l.GameListUpdate(4, 2, 0, nullptr); },
          {"list complete"}},
         {"an internet entry keeps its search type",
-         [](NetLobbyCallbacks& l, auto i, auto) { l.GameListUpdate(4, 3, 0, i); }, {"list 3 type 2 search 3 id 77"}},
-        {"a LAN entry has none", [](NetLobbyCallbacks& l, auto, auto n) { l.GameListUpdate(4, 4, 0, n); },
+         [](NetLobbyCallbacks& l, auto i, auto) { l.GameListUpdate(4, 3, 0, i); },
+         {"list 3 type 2 search 3 id 77"}},
+        {"a LAN entry has none",
+         [](NetLobbyCallbacks& l, auto, auto n) { l.GameListUpdate(4, 4, 0, n); },
          {"list 4 type 1 search 0 id 78"}},
         {"without an entry: the value, of an unknown lobby",
          [](NetLobbyCallbacks& l, auto, auto) { l.GameListUpdate(4, 5, 99, nullptr); },
@@ -318,8 +317,7 @@ TEST_F(NetSessionCallbacksTest, SnapshotCacheSharesOneSaveWithinASyncCheck)
     // calls here: the save stays filed and the test says when it completes.
     GameCoreSerializer::SetViewQueriesForTests([] { return true; }, nullptr);
     NetTest::LogCapture logs;
-    const auto saveCompletes = [](int32_t result)
-    {
+    const auto saveCompletes = [](int32_t result) {
         if (auto record = Events::Queue<SerialEvent::SaveComplete>())
             record->m_iResult = result;
         EventSystem_Serial::Publish();
@@ -330,28 +328,28 @@ TEST_F(NetSessionCallbacksTest, SnapshotCacheSharesOneSaveWithinASyncCheck)
         const char* name;
         void (*step)(NetSessionCallbacks&, decltype(saveCompletes)&);
         State after;
-        size_t saves;     // " Creating new save request" lines so far
-        size_t sends;     // " Sending cached snapshot" lines so far
-        size_t empties;   // " Emptying cached snapshot." lines so far
+        size_t saves;   // " Creating new save request" lines so far
+        size_t sends;   // " Sending cached snapshot" lines so far
+        size_t empties; // " Emptying cached snapshot." lines so far
     } steps[] = {
-        {"an ordinary save while empty", [](NetSessionCallbacks&, auto& done) { done(0); },
-         State::kSnapshotEmpty, 0, 0, 0},
+        {"an ordinary save while empty", [](NetSessionCallbacks&, auto& done) { done(0); }, State::kSnapshotEmpty, 0, 0,
+         0},
         {"the first joiner asks", [](NetSessionCallbacks& c, auto&) { EXPECT_TRUE(c.RequestSnapshotData()); },
          State::kSnapshotSaveRequested, 1, 0, 0},
         {"asked again while saving", [](NetSessionCallbacks& c, auto&) { EXPECT_TRUE(c.RequestSnapshotData()); },
          State::kSnapshotSaveRequested, 1, 0, 0},
         {"the save completes and is sent, kept during the check", [](NetSessionCallbacks&, auto& done) { done(0); },
          State::kSnapshotReady, 1, 1, 0},
-        {"the second joiner gets the cached one", [](NetSessionCallbacks& c, auto&) { EXPECT_TRUE(c.RequestSnapshotData()); },
-         State::kSnapshotReady, 1, 2, 0},
-        {"the check completes", [](NetSessionCallbacks& c, auto&) { c.OnGameSyncComplete(); },
-         State::kSnapshotEmpty, 1, 2, 1},
-        {"the check's end again", [](NetSessionCallbacks& c, auto&) { c.OnGameSyncComplete(); },
-         State::kSnapshotEmpty, 1, 2, 1},
+        {"the second joiner gets the cached one",
+         [](NetSessionCallbacks& c, auto&) { EXPECT_TRUE(c.RequestSnapshotData()); }, State::kSnapshotReady, 1, 2, 0},
+        {"the check completes", [](NetSessionCallbacks& c, auto&) { c.OnGameSyncComplete(); }, State::kSnapshotEmpty, 1,
+         2, 1},
+        {"the check's end again", [](NetSessionCallbacks& c, auto&) { c.OnGameSyncComplete(); }, State::kSnapshotEmpty,
+         1, 2, 1},
         // The first save was never carried out here, so the saving layer is still busy: the
         // session is told to ask again rather than waiting on another request's end.
-        {"a save the saving layer refuses", [](NetSessionCallbacks& c, auto&) { EXPECT_FALSE(c.RequestSnapshotData()); },
-         State::kSnapshotEmpty, 2, 2, 1},
+        {"a save the saving layer refuses",
+         [](NetSessionCallbacks& c, auto&) { EXPECT_FALSE(c.RequestSnapshotData()); }, State::kSnapshotEmpty, 2, 2, 1},
     };
     for (const auto& step : steps)
     {
@@ -407,10 +405,7 @@ public:
 class OwnerCheckingLobby final : public FNetLobbyIFace
 {
 public:
-    OwnerCheckingLobby(int32_t id, FNetLobbyCallbacks* callbacks, int32_t type)
-        : FNetLobbyIFace(id, callbacks, type)
-    {
-    }
+    OwnerCheckingLobby(int32_t id, FNetLobbyCallbacks* callbacks, int32_t type) : FNetLobbyIFace(id, callbacks, type) {}
     int32_t SetHost(bool localIsHost) override
     {
         m_calls.push_back(localIsHost ? "host: me" : "host: another");
@@ -486,14 +481,22 @@ TEST_F(NetSessionCallbacksTest, RunningGameHearsTheSessionUnderItsKeys)
     } cases[] = {
         {"a player registered", [](NetSessionCallbacks& c) { c.OnPlayerVersionRegistered(1); }, {"23cabda3 1"}, {}},
         {"a player asks for a snapshot", [](NetSessionCallbacks& c) { c.NotifyPlayerStatus(2); }, {"79aba4fe 2"}, {}},
-        {"the host's own snapshot processed", [](NetSessionCallbacks& c) { c.OnPlayerSnapshotProcessed(0, true); },
-         {"c602a4da 0 00dc7d89=1 4726fb97=1"}, {}},
-        {"another's processed again", [](NetSessionCallbacks& c) { c.OnPlayerSnapshotProcessed(1, false); },
-         {"c602a4da 1 00dc7d89=0 4726fb97=0"}, {}},
-        {"two players swapped", [](NetSessionCallbacks& c) { c.OnPlayersSwapped(1, 2); }, {"dd63e281 1 aad94993=2"},
+        {"the host's own snapshot processed",
+         [](NetSessionCallbacks& c) { c.OnPlayerSnapshotProcessed(0, true); },
+         {"c602a4da 0 00dc7d89=1 4726fb97=1"},
+         {}},
+        {"another's processed again",
+         [](NetSessionCallbacks& c) { c.OnPlayerSnapshotProcessed(1, false); },
+         {"c602a4da 1 00dc7d89=0 4726fb97=0"},
+         {}},
+        {"two players swapped",
+         [](NetSessionCallbacks& c) { c.OnPlayersSwapped(1, 2); },
+         {"dd63e281 1 aad94993=2"},
          {}},
         {"a player left", [](NetSessionCallbacks& c) { c.OnPlayerRemoved(3); }, {"41e7a9a4 3 f1995fd1=0"}, {}},
-        {"a host migration begins", [](NetSessionCallbacks& c) { c.OnHostMigrationStarted(1); }, {"54a274f6 1"},
+        {"a host migration begins",
+         [](NetSessionCallbacks& c) { c.OnHostMigrationStarted(1); },
+         {"54a274f6 1"},
          {"54a274f6 1"}},
         {"a host migrated", [](NetSessionCallbacks& c) { c.OnHostMigrated(1, 0); }, {"7d1b3c78 1"}, {"7d1b3c78 1"}},
     };
@@ -540,10 +543,8 @@ TEST_F(NetSessionCallbacksTest, RegisteredPlayerIsSeatedUnlessObserverOrAutomati
         int32_t after;
         uint32_t level;
     } cases[] = {
-        {SS_COMPUTER, false, false, SS_TAKEN, kFullLevel},
-        {SS_OPEN, false, false, SS_TAKEN, kFullLevel},
-        {SS_OBSERVER, false, false, SS_OBSERVER, kSavedLevel},
-        {SS_COMPUTER, true, false, SS_COMPUTER, kSavedLevel},
+        {SS_COMPUTER, false, false, SS_TAKEN, kFullLevel},     {SS_OPEN, false, false, SS_TAKEN, kFullLevel},
+        {SS_OBSERVER, false, false, SS_OBSERVER, kSavedLevel}, {SS_COMPUTER, true, false, SS_COMPUTER, kSavedLevel},
         {SS_COMPUTER, false, true, SS_TAKEN, kSavedLevel},
     };
     for (const auto& entry : cases)

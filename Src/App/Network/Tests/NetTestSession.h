@@ -41,8 +41,7 @@ public:
     ~SentMessages() override
     {
         NetlaceMgr* manager = NetlaceMgr::GetInstance();
-        if (FNetSession* session =
-                manager && m_iSessionID >= 0 ? manager->FindNetSession(m_iSessionID) : nullptr)
+        if (FNetSession* session = manager && m_iSessionID >= 0 ? manager->FindNetSession(m_iSessionID) : nullptr)
             session->SetSendObserver(nullptr);
     }
     void Watch(FNetSession& session)
@@ -113,8 +112,8 @@ public:
     // "<sender> <target type> <target id> <text>".
     void OnChatReceived(int32_t from, int32_t targetType, int32_t targetID, const std::string& text) override
     {
-        m_chats.push_back(std::to_string(from) + " " + std::to_string(targetType) + " " +
-                          std::to_string(targetID) + " " + text);
+        m_chats.push_back(std::to_string(from) + " " + std::to_string(targetType) + " " + std::to_string(targetID) +
+                          " " + text);
     }
     int32_t m_iAbandonReason = -1;
     std::vector<std::string> m_chats;

@@ -75,7 +75,7 @@ TEST_F(NetworkInvitations, KeptOutsideTheMainMenuAndHandledWhenItBegins)
     };
     const Case cases[] = {
         {lobby, 1},
-        {123, 0}, // not a lobby id: dropped silently
+        {123, 0},                                                      // not a lobby id: dropped silently
         {CSteamID(77, 0, 1, k_EAccountTypeChat).ConvertToUint64(), 0}, // a chat without the lobby flag
     };
     for (const Case& c : cases)

@@ -219,9 +219,9 @@ TEST_F(NetworkManagerFlows, HostingByServerType)
         bool lobby;
     };
     const Case cases[] = {
-        {0, NETRESULT_OK, true, false},     // one machine: no lobby, no transport
-        {5, NETRESULT_OK, true, false},     // hot-seat makes no lobby
-        {1, NETRESULT_OK, true, true},      // LAN
+        {0, NETRESULT_OK, true, false},      // one machine: no lobby, no transport
+        {5, NETRESULT_OK, true, false},      // hot-seat makes no lobby
+        {1, NETRESULT_OK, true, true},       // LAN
         {2, NETRESULT_FAILED, false, false}, // no store transport: the half-made game is undone
         {9, NETRESULT_FAILED, false, false}, // not a server type
     };
@@ -294,16 +294,14 @@ TEST_F(NetworkManagerFlows, LocalGameAfterALoadIsHostedOnTheMainThreadAsLoaded)
 {
     constexpr uint32_t kSavedLevel = 0x1234;
     GameCoreConfiguration* configuration = GameCoreConfiguration::Get();
-    const auto loadHotSeatGame = [&]
-    {
+    const auto loadHotSeatGame = [&] {
         configuration->SetDefaults(ConfigKey::HOTSEAT);
         configuration->SetSavedGame(true);
         configuration->GetPlayer(2)->SetSlotStatus(SS_TAKEN);
         configuration->GetPlayer(2)->GetMap()->SetUInt(ConfigKey::AUREVANT_LEVEL_TYPE_ID, kSavedLevel);
         configuration->GetPlayer(7)->SetSlotStatus(SS_OPEN);
     };
-    const auto loadEnds = [&]
-    {
+    const auto loadEnds = [&] {
         Events::Queue<SequenceEvent::PostLoadBegin>();
         EventSystem_Sequence::Publish();
     };
@@ -452,12 +450,12 @@ TEST(NetworkManagerBootInvite, ConnectLobbyArguments)
         uint64_t lobby;
     };
     const Case cases[] = {
-        {{"aurevant6", "+connect_lobby"}, 0},                                 // last: nothing follows
-        {{"aurevant6", "+CONNECT_LOBBY", "123"}, 123},                        // any case
+        {{"aurevant6", "+connect_lobby"}, 0},                                  // last: nothing follows
+        {{"aurevant6", "+CONNECT_LOBBY", "123"}, 123},                         // any case
         {{"aurevant6", "+connect_lobby", "5", "x", "+connect_lobby", "7"}, 7}, // the last one holds
-        {{"aurevant6", "+connect_lobby", "18446744073709551616"}, 0},         // overflow
-        {{"aurevant6", "+connect_lobby", "-5"}, 0},                           // sign
-        {{"aurevant6", "+connect_lobby", "12x"}, 0},                          // trailing characters
+        {{"aurevant6", "+connect_lobby", "18446744073709551616"}, 0},          // overflow
+        {{"aurevant6", "+connect_lobby", "-5"}, 0},                            // sign
+        {{"aurevant6", "+connect_lobby", "12x"}, 0},                           // trailing characters
         {{"aurevant6", "+connect_lobby", "18446744073709551615"}, 18446744073709551615ull},
     };
     for (const Case& c : cases)

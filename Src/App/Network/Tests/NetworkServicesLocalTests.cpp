@@ -38,49 +38,41 @@ std::string Address(const void* pointer)
 
 const NetworkMemberRow kNetworkMemberRows[] = {
     {"BroadcastPlayerInfo",
-     [](NetworkServices& s)
-     {
+     [](NetworkServices& s) {
          s.BroadcastPlayerInfo(2);
          return std::string();
      },
-     []
-     {
+     [] {
          NetPlayerInfo message(2);
          NetworkManager::BroadcastMessage(message);
          return std::string();
      }},
     {"BroadcastGameCoreMessage",
-     [](NetworkServices& s)
-     {
+     [](NetworkServices& s) {
          s.BroadcastGameCoreMessage(kNetworkServicesPayload, 4);
          return std::string();
      },
-     []
-     {
+     [] {
          NetGameCoreMessage message(kNetworkServicesPayload, 4);
          NetworkManager::BroadcastMessage(message);
          return std::string();
      }},
     {"BroadcastGameCoreMessage of no payload",
-     [](NetworkServices& s)
-     {
+     [](NetworkServices& s) {
          s.BroadcastGameCoreMessage(nullptr, 0);
          return std::string();
      },
-     []
-     {
+     [] {
          NetGameCoreMessage message(nullptr, 0);
          NetworkManager::BroadcastMessage(message);
          return std::string();
      }},
     {"SendGameCoreMessage",
-     [](NetworkServices& s)
-     {
+     [](NetworkServices& s) {
          s.SendGameCoreMessage(kNetworkServicesPayload, 4, 4, 1);
          return std::string();
      },
-     []
-     {
+     [] {
          NetGameCoreMessage message(kNetworkServicesPayload, 4);
          NetworkManager::SendToPlayer(message, 4);
          return std::string();
@@ -92,63 +84,53 @@ const NetworkMemberRow kNetworkMemberRows[] = {
     {"GetHostPlayerID", [](NetworkServices& s) { return std::to_string(s.GetHostPlayerID()); },
      [] { return std::to_string(NetworkManager::GetHostPlayerID()); }},
     {"GetPlayerName",
-     [](NetworkServices& s)
-     {
+     [](NetworkServices& s) {
          std::string name = "stale";
          s.GetPlayerName(name, false);
          return name;
      },
-     []
-     {
+     [] {
          std::string name = "stale";
          NetworkManager::GetPlayerName(name, false);
          return name;
      }},
     {"GetPlayerName in the LAN form",
-     [](NetworkServices& s)
-     {
+     [](NetworkServices& s) {
          std::string name = "stale";
          s.GetPlayerName(name, true);
          return name;
      },
-     []
-     {
+     [] {
          std::string name = "stale";
          NetworkManager::GetPlayerName(name, true);
          return name;
      }},
     {"HostGame",
-     [](NetworkServices& s)
-     {
+     [](NetworkServices& s) {
          s.HostGame(0);
          return std::string();
      },
-     []
-     {
+     [] {
          NetworkManager::HostGame(0);
          return std::string();
      }},
     {"HostGame of another server type",
-     [](NetworkServices& s)
-     {
+     [](NetworkServices& s) {
          s.HostGame(2);
          return std::string();
      },
-     []
-     {
+     [] {
          NetworkManager::HostGame(2);
          return std::string();
      }},
     {"LeaveGame", [](NetworkServices& s) { return std::to_string(s.LeaveGame()); },
      [] { return std::to_string(NetworkManager::LeaveGame()); }},
     {"StartGameSyncCheck",
-     [](NetworkServices& s)
-     {
+     [](NetworkServices& s) {
          s.StartGameSyncCheck();
          return std::string();
      },
-     []
-     {
+     [] {
          // Without a session the check is over at once: one GameSyncComplete at the publish.
          Events::Queue<LocalMachineEvent::GameSyncComplete>();
          return std::string();
@@ -173,10 +155,8 @@ protected:
     void SetUp() override
     {
         LocalMachineEventSystem::RegisterEvents();
-        Events::Subscribe<LocalMachineEvent::LeaveGameComplete, &NetworkEventCounts::OnLeaveComplete>(
-            &m_events);
-        Events::Subscribe<LocalMachineEvent::GameSyncComplete, &NetworkEventCounts::OnSyncComplete>(
-            &m_events);
+        Events::Subscribe<LocalMachineEvent::LeaveGameComplete, &NetworkEventCounts::OnLeaveComplete>(&m_events);
+        Events::Subscribe<LocalMachineEvent::GameSyncComplete, &NetworkEventCounts::OnSyncComplete>(&m_events);
         App::NetworkServicesLocal::Install();
     }
     void TearDown() override
@@ -193,8 +173,7 @@ protected:
         std::string text = answer + "\n";
         for (const std::string& line : m_sent.Take())
             text += "sent " + line + "\n";
-        text += "left " + std::to_string(m_events.leaveCompletes) + " synced " +
-                std::to_string(m_events.syncCompletes);
+        text += "left " + std::to_string(m_events.leaveCompletes) + " synced " + std::to_string(m_events.syncCompletes);
         m_events = {};
         return text;
     }

@@ -86,10 +86,10 @@ enum class Attribute
 
 enum class Subject
 {
-    Player,    // the payload's player, its index a type
-    City,      // a city of the payload's player, that must be built
-    TwoUnits,  // two units of one player
-    Unit,      // a unit of the payload's player, its index a promotion
+    Player,   // the payload's player, its index a type
+    City,     // a city of the payload's player, that must be built
+    TwoUnits, // two units of one player
+    Unit,     // a unit of the payload's player, its index a promotion
 };
 
 struct SenderRow
@@ -106,21 +106,61 @@ struct SenderRow
 
 using A = Attribute;
 constexpr SenderRow kRows[] = {
-    {GameEvent::BuildingComplete, "BuildingComplete", &ReadBuilding, Subject::City, "Building", false,
+    {GameEvent::BuildingComplete,
+     "BuildingComplete",
+     &ReadBuilding,
+     Subject::City,
+     "Building",
+     false,
      {A::Session, A::PlayerId, A::Era, A::Turn, A::OwnName, A::PlayerType, A::VlqLevel, A::End}},
-    {GameEvent::CivicBoost, "CivicBoost", &ReadPlayerValue, Subject::Player, "Civic", false,
+    {GameEvent::CivicBoost,
+     "CivicBoost",
+     &ReadPlayerValue,
+     Subject::Player,
+     "Civic",
+     false,
      {A::Session, A::PlayerId, A::Era, A::Turn, A::OwnName, A::PlayerType, A::VlqLevel, A::End}},
-    {GameEvent::TechBoost, "TechBoost", &ReadPlayerValue, Subject::Player, "Tech", false,
+    {GameEvent::TechBoost,
+     "TechBoost",
+     &ReadPlayerValue,
+     Subject::Player,
+     "Tech",
+     false,
      {A::Session, A::PlayerId, A::Era, A::Turn, A::OwnName, A::PlayerType, A::VlqLevel, A::End}},
-    {GameEvent::GovernmentChanged, "GovernmentChanged", &ReadPlayerValue, Subject::Player, "Government", true,
+    {GameEvent::GovernmentChanged,
+     "GovernmentChanged",
+     &ReadPlayerValue,
+     Subject::Player,
+     "Government",
+     true,
      {A::Session, A::PlayerId, A::Era, A::Turn, A::OwnName, A::End}},
-    {GameEvent::PantheonFounded, "PantheonFounded", &ReadPlayerValue, Subject::Player, "Belief", false,
+    {GameEvent::PantheonFounded,
+     "PantheonFounded",
+     &ReadPlayerValue,
+     Subject::Player,
+     "Belief",
+     false,
      {A::Session, A::PlayerId, A::Era, A::Turn, A::OwnName, A::End}},
-    {GameEvent::ReligionFounded, "ReligionFounded", &ReadPlayerValue, Subject::Player, "Religion", false,
+    {GameEvent::ReligionFounded,
+     "ReligionFounded",
+     &ReadPlayerValue,
+     Subject::Player,
+     "Religion",
+     false,
      {A::Session, A::PlayerId, A::Era, A::Turn, A::OwnName, A::End}},
-    {GameEvent::UnitFormation, "UnitFormation", &ReadTwoUnits, Subject::TwoUnits, nullptr, false,
+    {GameEvent::UnitFormation,
+     "UnitFormation",
+     &ReadTwoUnits,
+     Subject::TwoUnits,
+     nullptr,
+     false,
      {A::Session, A::PlayerId, A::FirstUnit, A::SecondUnit, A::End}},
-    {GameEvent::UnitPromoted, "UnitPromoted", &ReadUnitAndIndex, Subject::Unit, nullptr, false,
+    {GameEvent::UnitPromoted,
+     "UnitPromoted",
+     &ReadUnitAndIndex,
+     Subject::Unit,
+     nullptr,
+     false,
      {A::Session, A::PlayerId, A::FirstUnit, A::Promotion, A::End}},
 };
 
@@ -190,12 +230,15 @@ bool ConditionHolds(const SenderRow& row, const PayloadFields& fields, GameCore:
 {
     switch (row.subject)
     {
-    case Subject::City: return fields.percent > 99 && HoldsCity(player, fields.objectId);
+    case Subject::City:
+        return fields.percent > 99 && HoldsCity(player, fields.objectId);
     case Subject::TwoUnits:
         return fields.secondOwner == fields.playerId && UnitTypeOf(player, fields.objectId) >= 0 &&
                UnitTypeOf(player, fields.secondId) >= 0;
-    case Subject::Unit: return UnitTypeOf(player, fields.objectId) >= 0;
-    case Subject::Player: return !row.needsMajor || player.IsMajor();
+    case Subject::Unit:
+        return UnitTypeOf(player, fields.objectId) >= 0;
+    case Subject::Player:
+        return !row.needsMajor || player.IsMajor();
     }
     return false;
 }
@@ -206,19 +249,38 @@ void AddAttribute(Telemetry::EventRecord& record, const SenderRow& row, Attribut
     using R = Telemetry::EventRecord;
     switch (attribute)
     {
-    case A::Session: R::AddUInt64(record, "Session", Telemetry::GetSessionHash()); break;
-    case A::PlayerId: R::AddInt64(record, "PlayerID", player.GetId()); break;
-    case A::Era: R::AddString(record, "Era", names.era.c_str()); break;
-    case A::Turn: R::AddInt64(record, "Turn", turn); break;
-    case A::OwnName: R::AddString(record, row.ownLabel, names.own.c_str()); break;
-    case A::PlayerType: R::AddString(record, "PlayerType", player.IsHuman() ? "HUMAN" : "AI"); break;
-    case A::VlqLevel: R::AddString(record, "VlqLevel", names.vlqLevel.c_str()); break;
+    case A::Session:
+        R::AddUInt64(record, "Session", Telemetry::GetSessionHash());
+        break;
+    case A::PlayerId:
+        R::AddInt64(record, "PlayerID", player.GetId());
+        break;
+    case A::Era:
+        R::AddString(record, "Era", names.era.c_str());
+        break;
+    case A::Turn:
+        R::AddInt64(record, "Turn", turn);
+        break;
+    case A::OwnName:
+        R::AddString(record, row.ownLabel, names.own.c_str());
+        break;
+    case A::PlayerType:
+        R::AddString(record, "PlayerType", player.IsHuman() ? "HUMAN" : "AI");
+        break;
+    case A::VlqLevel:
+        R::AddString(record, "VlqLevel", names.vlqLevel.c_str());
+        break;
     case A::FirstUnit:
         R::AddString(record, row.subject == Subject::Unit ? "Unit" : "InitiatingUnit", names.firstUnit.c_str());
         break;
-    case A::SecondUnit: R::AddString(record, "SecondaryUnit", names.secondUnit.c_str()); break;
-    case A::Promotion: R::AddString(record, "Promotion", names.promotion.c_str()); break;
-    case A::End: break;
+    case A::SecondUnit:
+        R::AddString(record, "SecondaryUnit", names.secondUnit.c_str());
+        break;
+    case A::Promotion:
+        R::AddString(record, "Promotion", names.promotion.c_str());
+        break;
+    case A::End:
+        break;
     }
 }
 

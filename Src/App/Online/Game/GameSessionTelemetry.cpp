@@ -48,8 +48,8 @@ bool IsParticipant(const PlayerConfiguration& player)
 
 const char* SlotStatusName(int32_t status)
 {
-    static constexpr const char* kNames[] = {"SS_OPEN",     "SS_COMPUTER", "SS_CLOSED",
-                                             "SS_TAKEN",    "SS_OBSERVER", "SS_MAX_SLOT_STATUS"};
+    static constexpr const char* kNames[] = {"SS_OPEN",  "SS_COMPUTER", "SS_CLOSED",
+                                             "SS_TAKEN", "SS_OBSERVER", "SS_MAX_SLOT_STATUS"};
     return status >= 0 && status < 6 ? kNames[status] : "SS_BAD_SLOT";
 }
 
@@ -57,12 +57,18 @@ const char* GameModeName(uint32_t mode)
 {
     switch (mode)
     {
-    case ConfigKey::SINGLEPLAYER: return "SINGLEPLAYER";
-    case ConfigKey::HOTSEAT: return "HOTSEAT";
-    case ConfigKey::LAN: return "LAN";
-    case ConfigKey::INTERNET: return "INTERNET";
-    case ConfigKey::NETWORKMULTIPLAYER: return "NETWORKMULTIPLAYER";
-    default: return "BAD_MODE";
+    case ConfigKey::SINGLEPLAYER:
+        return "SINGLEPLAYER";
+    case ConfigKey::HOTSEAT:
+        return "HOTSEAT";
+    case ConfigKey::LAN:
+        return "LAN";
+    case ConfigKey::INTERNET:
+        return "INTERNET";
+    case ConfigKey::NETWORKMULTIPLAYER:
+        return "NETWORKMULTIPLAYER";
+    default:
+        return "BAD_MODE";
     }
 }
 
@@ -272,8 +278,8 @@ PlayerFigures ReadFigures(GameAccess& access, GameCore::IGameStatistics& stats, 
         technologies));
     auto* civics = p.civics.As<IPlayerCivics>();
     f.knownCivics = static_cast<float>(CountKnown(
-        civics->GetCount(), [](void* s, uint8_t* known, int32_t n) { static_cast<IPlayerCivics*>(s)->FillKnown(known, n); },
-        civics));
+        civics->GetCount(),
+        [](void* s, uint8_t* known, int32_t n) { static_cast<IPlayerCivics*>(s)->FillKnown(known, n); }, civics));
 
     IPlayer* player = p.Player();
     f.culture = FixedToFloat(player->GetYieldPerTurn(4));
@@ -284,16 +290,14 @@ PlayerFigures ReadFigures(GameAccess& access, GameCore::IGameStatistics& stats, 
     f.totalFaith = FixedToFloat(player->GetFaithBalance());
     f.totalGold = FixedToFloat(player->GetGoldBalance());
 
-    ForEachCollected(p.cities.As<ICollection>(),
-                     [&](GameRef& object)
-                     {
-                         auto* city = object.As<ICity>();
-                         f.cities += 1.0f;
-                         f.food += FixedToFloat(city->GetYieldPerTurn(0));
-                         f.production += FixedToFloat(city->GetYieldPerTurn(1));
-                         f.population += static_cast<float>(city->GetPopulation());
-                         f.specialtyDistricts += static_cast<float>(city->GetSpecialtyDistrictCount(true, true, true));
-                     });
+    ForEachCollected(p.cities.As<ICollection>(), [&](GameRef& object) {
+        auto* city = object.As<ICity>();
+        f.cities += 1.0f;
+        f.food += FixedToFloat(city->GetYieldPerTurn(0));
+        f.production += FixedToFloat(city->GetYieldPerTurn(1));
+        f.population += static_cast<float>(city->GetPopulation());
+        f.specialtyDistricts += static_cast<float>(city->GetSpecialtyDistrictCount(true, true, true));
+    });
     ForEachCollected(p.units.As<ICollection>(),
                      [&](GameRef& object) { f.militaryMight += object.As<IUnit>()->IsMilitary() ? 1.0f : 0.0f; });
 
@@ -392,12 +396,10 @@ void OnFirstTurnEnd(const void* payload)
         return;
     GameRef cities = GameRef::Interface(p.Player()->GetCities());
     GameRef queue;
-    ForEachCollected(cities.As<GameCore::ICollection>(),
-                     [&](GameRef& city)
-                     {
-                         if (!queue)
-                             queue = GameRef::Interface(city.As<GameCore::ICity>()->GetProductionQueue());
-                     });
+    ForEachCollected(cities.As<GameCore::ICollection>(), [&](GameRef& city) {
+        if (!queue)
+            queue = GameRef::Interface(city.As<GameCore::ICity>()->GetProductionQueue());
+    });
     if (!queue)
         return; // tried again at the next turn end
 
@@ -622,8 +624,8 @@ void OnPlayerVictory(const void* payload)
     if (!configuration || !OpenGame(access, true))
         return;
     const int32_t localPlayer = access.Game()->GetLocalPlayer();
-    PlayerConfiguration* local = localPlayer >= 0 && localPlayer < kPlayerSlots ? configuration->GetPlayer(localPlayer)
-                                                                                 : nullptr;
+    PlayerConfiguration* local =
+        localPlayer >= 0 && localPlayer < kPlayerSlots ? configuration->GetPlayer(localPlayer) : nullptr;
     std::string difficulty;
     if (local && ConfiguredName(access.Types(), local->GetHandicapTypeID(), difficulty))
         Experience::SetHashedOptionIfUnknown(Experience::HardDifficulties(), Experience::kEndGameStateKey,

@@ -102,14 +102,12 @@ void Event::Load(const XML::Element& element)
     ReadInt64Attribute(element, "TimeInterval", m_TimeInterval);
     ReadInt64Attribute(element, "DateStart", m_DateStart);
     ReadInt64Attribute(element, "DateEnd", m_DateEnd);
-    ForEachListed(element, "Redirects", "Redirect",
-                  [this](const XML::Element& child)
-                  {
-                      auto redirect = std::make_unique<Redirect>();
-                      redirect->Load(child);
-                      const uint64_t key = redirect->GetKey();
-                      m_Redirects[key] = std::move(redirect);
-                  });
+    ForEachListed(element, "Redirects", "Redirect", [this](const XML::Element& child) {
+        auto redirect = std::make_unique<Redirect>();
+        redirect->Load(child);
+        const uint64_t key = redirect->GetKey();
+        m_Redirects[key] = std::move(redirect);
+    });
 }
 
 Ruleset::Ruleset(const Ruleset& other, Instance* owner)
@@ -191,26 +189,24 @@ void Ruleset::Load(const XML::Element& element)
     // Resolved at once, so this element's updates can reach the parent's events.
     if (ReadTextAttribute(element, "Parent", m_ParentName))
         ResolveParent();
-    ForEachListed(element, "Events", "Event",
-                  [this](const XML::Element& child)
-                  {
-                      std::unique_ptr<Event> event;
-                      std::string update;
-                      if (ReadTextAttribute(child, "Update", update))
-                      {
-                          const Event* base = FindEvent(update.c_str());
-                          if (!base)
-                              return;
-                          event = std::make_unique<Event>(*base, this);
-                      }
-                      else
-                      {
-                          event = std::make_unique<Event>();
-                          event->m_Owner = this;
-                      }
-                      event->Load(child);
-                      const uint64_t key = event->GetKey();
-                      m_Events[key] = std::move(event);
-                  });
+    ForEachListed(element, "Events", "Event", [this](const XML::Element& child) {
+        std::unique_ptr<Event> event;
+        std::string update;
+        if (ReadTextAttribute(child, "Update", update))
+        {
+            const Event* base = FindEvent(update.c_str());
+            if (!base)
+                return;
+            event = std::make_unique<Event>(*base, this);
+        }
+        else
+        {
+            event = std::make_unique<Event>();
+            event->m_Owner = this;
+        }
+        event->Load(child);
+        const uint64_t key = event->GetKey();
+        m_Events[key] = std::move(event);
+    });
 }
 } // namespace App::OmbrelLive::Telemetry::Config

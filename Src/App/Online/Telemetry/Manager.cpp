@@ -28,7 +28,9 @@ bool PassesTurnRules(const Config::Event& event, int32_t turn)
 }
 } // namespace
 
-Manager::Manager() : m_Config(std::make_unique<Config::Instance>()) {}
+Manager::Manager() : m_Config(std::make_unique<Config::Instance>())
+{
+}
 
 Manager* Manager::Create(const char* text, size_t length)
 {

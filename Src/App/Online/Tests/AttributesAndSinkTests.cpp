@@ -14,11 +14,7 @@ TEST(AttributesTest, TheHandleOwnsOneBagAndAddsEachKind)
     EXPECT_EQ(OmbrelLive::Attributes::Create("Turn", int64_t(-3)).Bag()->Find("Turn")->int64, -3);
 
     OmbrelLive::Attributes bag = OmbrelLive::Attributes::Create();
-    bag.AddString("A", "a")
-        .AddInteger("B", -1)
-        .AddUInt64("C", ~0ull)
-        .AddFloat("D", 1.5f)
-        .AddString("", "refused");
+    bag.AddString("A", "a").AddInteger("B", -1).AddUInt64("C", ~0ull).AddFloat("D", 1.5f).AddString("", "refused");
     ASSERT_EQ(bag.Get(), 4u);
     const int32_t kinds[] = {1, 2, 3, 4};
     for (size_t i = 0; i < 4; ++i)

@@ -18,14 +18,8 @@ struct TelemetryListener
 {
     int records = 0;
     void OnRecord(const void*) { ++records; }
-    TelemetryListener()
-    {
-        Telemetry::Subscribe(Events::ListenerDelegate::Bind<&TelemetryListener::OnRecord>(this));
-    }
-    ~TelemetryListener()
-    {
-        Telemetry::Unsubscribe(Events::ListenerDelegate::Bind<&TelemetryListener::OnRecord>(this));
-    }
+    TelemetryListener() { Telemetry::Subscribe(Events::ListenerDelegate::Bind<&TelemetryListener::OnRecord>(this)); }
+    ~TelemetryListener() { Telemetry::Unsubscribe(Events::ListenerDelegate::Bind<&TelemetryListener::OnRecord>(this)); }
 };
 
 void QueueTelemetryRecord()
@@ -38,10 +32,7 @@ struct ActivateListener
 {
     std::vector<int> payloads;
     void OnActivate(const void* payload) { payloads.push_back(*static_cast<const uint8_t*>(payload)); }
-    ActivateListener()
-    {
-        Events::Subscribe<LocalMachineEvent::MyZephActivate, &ActivateListener::OnActivate>(this);
-    }
+    ActivateListener() { Events::Subscribe<LocalMachineEvent::MyZephActivate, &ActivateListener::OnActivate>(this); }
     ~ActivateListener()
     {
         Events::Unsubscribe<LocalMachineEvent::MyZephActivate>(
@@ -126,10 +117,8 @@ TEST_F(FrameTest, AChangeOfTheSdkConnectionIsLoggedAndRaisedAtOnce)
         g_mode = step.mode;
         object->Update();
         EXPECT_EQ(listener.payloads, step.raised);
-        EXPECT_EQ(LogCount("AppOmbrelLiveClient::DoUpdate - Tamber has become connected\n"),
-                  step.connectedLines);
-        EXPECT_EQ(LogCount("AppOmbrelLiveClient::DoUpdate - Tamber has become disconnected\n"),
-                  step.disconnectedLines);
+        EXPECT_EQ(LogCount("AppOmbrelLiveClient::DoUpdate - Tamber has become connected\n"), step.connectedLines);
+        EXPECT_EQ(LogCount("AppOmbrelLiveClient::DoUpdate - Tamber has become disconnected\n"), step.disconnectedLines);
     }
 }
 
@@ -157,8 +146,7 @@ TEST_F(ShutdownTest, PublishesAndFlushesTheLastTelemetryOnlyWhenConnected)
         OmbrelLiveClient::Shutdown();
         EXPECT_EQ(OmbrelLiveClient::Get(), nullptr);
         EXPECT_EQ(listener.records, connected ? 1 : 0);
-        EXPECT_EQ(g_flushes,
-                  connected ? std::vector<std::string>{"0x10000 null 0 -5 ''"} : std::vector<std::string>{});
+        EXPECT_EQ(g_flushes, connected ? std::vector<std::string>{"0x10000 null 0 -5 ''"} : std::vector<std::string>{});
         Telemetry::FlushEvents(); // the record left by the disconnected round
     }
     OmbrelLiveClient::SetTelemetryFlushForTests(nullptr);

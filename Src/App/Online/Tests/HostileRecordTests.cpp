@@ -21,16 +21,14 @@ TEST_F(HostileRecordTest, RecordsFromTheServiceAreReadWithinTheirBounds)
         std::vector<std::string> logged;
         void (*check)(AppOmbrelLiveClient& client, const std::vector<std::string>& events);
     };
-    auto legal = [](size_t documents, int64_t stated)
-    {
+    auto legal = [](size_t documents, int64_t stated) {
         Notification record = Texts(42, {"Terms", "Agree please"});
         for (size_t i = 0; i < documents; ++i)
             record.documents.push_back({"L" + std::to_string(i), "N", "T", 0});
         record.statedCount = stated;
         return record;
     };
-    auto keys = [](int64_t stated)
-    {
+    auto keys = [](int64_t stated) {
         Notification record = Record(8, 0);
         record.entries.resize(2);
         record.entries[0].key = "A";
@@ -53,50 +51,66 @@ TEST_F(HostileRecordTest, RecordsFromTheServiceAreReadWithinTheirBounds)
     cutPush.entries.resize(1);
     cutPush.statedCount = 3;
     const Case cases[] = {
-        {"a legal count of 5 with 2 documents", {legal(2, 5)},
+        {"a legal count of 5 with 2 documents",
+         {legal(2, 5)},
          {"OmbrelLiveClient notification 42 states 5 entries, 2 present\n"},
-         [](AppOmbrelLiveClient& client, const std::vector<std::string>&)
-         { EXPECT_EQ(client.GetLegalDocuments().size(), 2u); }},
-        {"a legal record of 20 documents", {legal(20, -1)},
+         [](AppOmbrelLiveClient& client, const std::vector<std::string>&) {
+             EXPECT_EQ(client.GetLegalDocuments().size(), 2u);
+         }},
+        {"a legal record of 20 documents",
+         {legal(20, -1)},
          {"OmbrelLiveClient LegalNotify keeps the first 16 documents\n"},
-         [](AppOmbrelLiveClient& client, const std::vector<std::string>&)
-         { EXPECT_EQ(client.GetLegalDocuments().size(), 16u); }},
-        {"a key list with fewer keys than stated", {keys(4)},
+         [](AppOmbrelLiveClient& client, const std::vector<std::string>&) {
+             EXPECT_EQ(client.GetLegalDocuments().size(), 16u);
+         }},
+        {"a key list with fewer keys than stated",
+         {keys(4)},
          {"OmbrelLiveClient notification 8 states 4 entries, 2 present\n",
           "OmbrelLiveClient OnKVPDataListNotify: [request=0, objects=2, error=Success]\n"},
-         [](AppOmbrelLiveClient& client, const std::vector<std::string>& events)
-         {
+         [](AppOmbrelLiveClient& client, const std::vector<std::string>& events) {
              EXPECT_EQ(client.keyList.size(), 2u);
              EXPECT_EQ(events, (std::vector<std::string>{"77:1"}));
          }},
-        {"a key list that names a count below its keys", {keys(1)},
+        {"a key list that names a count below its keys",
+         {keys(1)},
          {"OmbrelLiveClient OnKVPDataListNotify: [request=0, objects=1, error=Success]\n"},
          [](AppOmbrelLiveClient& client, const std::vector<std::string>&) { EXPECT_EQ(client.keyList.size(), 1u); }},
-        {"64 KiB texts", {longTexts, longStatus},
+        {"64 KiB texts",
+         {longTexts, longStatus},
          {"OmbrelLiveClient GetLogonDataNotify: " + huge.substr(0, 4096) + "\n"},
-         [](AppOmbrelLiveClient& client, const std::vector<std::string>&)
-         { EXPECT_EQ(client.GetPendingMessageCount(), 1u); }},
-        {"null texts", {Record(37), Record(42), Record(43), Record(45), Record(46), Record(20, 0)},
+         [](AppOmbrelLiveClient& client, const std::vector<std::string>&) {
+             EXPECT_EQ(client.GetPendingMessageCount(), 1u);
+         }},
+        {"null texts",
+         {Record(37), Record(42), Record(43), Record(45), Record(46), Record(20, 0)},
          {"OmbrelLiveClient GetLogonDataNotify: \n", "OmbrelLiveClient LegalNotify: \n",
           "OmbrelLiveClient LoginStatusNotify: [type=Login, Failed, account=Unknown]: \n"},
-         [](AppOmbrelLiveClient& client, const std::vector<std::string>&)
-         {
+         [](AppOmbrelLiveClient& client, const std::vector<std::string>&) {
              ASSERT_EQ(client.matchInfos.count(0), 1u);
              EXPECT_TRUE(client.matchInfos[0].first.empty());
          }},
-        {"type 999 twice", {wrongType, wrongType},
+        {"type 999 twice",
+         {wrongType, wrongType},
          {"OmbrelLiveClient ignored a notification of unknown type 999\n"},
-         [](AppOmbrelLiveClient& client, const std::vector<std::string>&)
-         { EXPECT_NE(client.GetLastNotificationType(), 999); }},
-        {"a data size beyond its data", {shortData}, {"OmbrelLiveClient KVPDataNotify: [request=0, key=K, size=3]\n"},
-         [](AppOmbrelLiveClient&, const std::vector<std::string>& events)
-         { EXPECT_EQ(events, (std::vector<std::string>{"78:K:3:0"})); }},
-        {"a pushed key of the wrong form", {wrongPush}, {"OmbrelLiveClient OnDataPushNotify: KeyName=App/OmbrelLive/Config, NumObjects=1\n"},
+         [](AppOmbrelLiveClient& client, const std::vector<std::string>&) {
+             EXPECT_NE(client.GetLastNotificationType(), 999);
+         }},
+        {"a data size beyond its data",
+         {shortData},
+         {"OmbrelLiveClient KVPDataNotify: [request=0, key=K, size=3]\n"},
+         [](AppOmbrelLiveClient&, const std::vector<std::string>& events) {
+             EXPECT_EQ(events, (std::vector<std::string>{"78:K:3:0"}));
+         }},
+        {"a pushed key of the wrong form",
+         {wrongPush},
+         {"OmbrelLiveClient OnDataPushNotify: KeyName=App/OmbrelLive/Config, NumObjects=1\n"},
          [](AppOmbrelLiveClient&, const std::vector<std::string>& events) { EXPECT_TRUE(events.empty()); }},
-        {"a push stating more objects than it holds", {cutPush},
+        {"a push stating more objects than it holds",
+         {cutPush},
          {"OmbrelLiveClient notification 11 states 3 entries, 1 present\n"},
-         [](AppOmbrelLiveClient&, const std::vector<std::string>& events)
-         { EXPECT_EQ(events, (std::vector<std::string>{"81::0"})); }},
+         [](AppOmbrelLiveClient&, const std::vector<std::string>& events) {
+             EXPECT_EQ(events, (std::vector<std::string>{"81::0"}));
+         }},
     };
     for (const Case& c : cases)
     {

@@ -8,8 +8,7 @@ using LegalTest = ClientTest;
 
 OmbrelLive::Notification LegalRecord(size_t documents)
 {
-    OmbrelLive::Notification record =
-        Texts(42, {"Terms", "Please agree", "", "Agree", "", "Disagree", ""});
+    OmbrelLive::Notification record = Texts(42, {"Terms", "Please agree", "", "Agree", "", "Disagree", ""});
     for (size_t i = 0; i < documents; ++i)
         record.documents.push_back({"ID" + std::to_string(i), "Doc " + std::to_string(i), "text", 0});
     return record;
@@ -47,9 +46,17 @@ TEST_F(LegalTest, AcceptingIsAllOrNothingInDocumentOrder)
         std::vector<std::string> posted;
         const char* logged;
     } cases[] = {
-        {"all, in another order", 3, {"ID2", "ID0", "ID1", "unknown"}, true, {"ID0", "ID1", "ID2"},
+        {"all, in another order",
+         3,
+         {"ID2", "ID0", "ID1", "unknown"},
+         true,
+         {"ID0", "ID1", "ID2"},
          "Accepting legal ID: ID2\n"},
-        {"one missing", 3, {"ID0", "ID2"}, true, {},
+        {"one missing",
+         3,
+         {"ID0", "ID2"},
+         true,
+         {},
          "AppOmbrelLiveClient::AcceptLegalAgreements: Did not accept legal agreement ID1\n"},
         {"case matters", 1, {"id0"}, true, {}, "Declining legal ID: ID0\n"},
         {"no documents", 0, {}, true, {}, "Responding to legal documents...\n"},

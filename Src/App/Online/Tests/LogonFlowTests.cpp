@@ -152,8 +152,7 @@ TEST_F(LogonTest, TheTwoLoggedInStatesRaiseTheirEventsOnlyOnChange)
     AppOmbrelLiveClient* client = StartAccountClient();
     AppOmbrelLiveClient::SetConnectionModeSourceForTests(&Mode);
     client->Update(); // the publisher SDK's connection is reported once, before the steps
-    auto status = [](int32_t logonType, int32_t accountType, bool success)
-    {
+    auto status = [](int32_t logonType, int32_t accountType, bool success) {
         OmbrelLive::Notification record = Texts(46, {"status"});
         record.value = logonType;
         record.secondValue = accountType;

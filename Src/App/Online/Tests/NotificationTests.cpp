@@ -125,8 +125,7 @@ TEST_F(NotificationTest, KeyValueAndMatchHooksRaiseTheirEvents)
 {
     AppOmbrelLiveClient* client = StartAccountClient();
     EventRecorder events;
-    const auto deliver = [&](Notification record)
-    {
+    const auto deliver = [&](Notification record) {
         Fake()->Queue(std::move(record));
         client->Update();
         return events.Take();
@@ -268,24 +267,28 @@ TEST_F(NotificationTest, EventPayloadsHaveTheServicesLayout)
         const char* format;
         const char* values;
     } layouts[] = {
-        {77, "<BxxxI", "1,0"},
-        {78, "<QQIIB", "-1,-1,5,4660,1"},
-        {79, "<BxxxiI", "0,7,85"},
-        {80, "<BxxxI", "1,102"},
-        {81, "<QQIxxxxQB", "-1,-1,2,0,1"},
-        {82, "<IB", "11259375,1"},
+        {77, "<BxxxI", "1,0"},   {78, "<QQIIB", "-1,-1,5,4660,1"},  {79, "<BxxxiI", "0,7,85"},
+        {80, "<BxxxI", "1,102"}, {81, "<QQIxxxxQB", "-1,-1,2,0,1"}, {82, "<IB", "11259375,1"},
     };
     std::string script = "import struct, sys\nok = True\n";
     for (const auto& layout : layouts)
     {
         const std::string file = folder + "/" + std::to_string(layout.number) + ".bin";
         std::ofstream(file, std::ios::binary) << events.raw[layout.number];
-        script += "data = open('" + file + "', 'rb').read()\n"
-                  "fields = struct.unpack_from('" + layout.format + "', data)\n"
-                  "want = [" + layout.values + "]\n"
-                  "ok = ok and len(data) >= struct.calcsize('" + std::string(layout.format) + "')\n"
+        script += "data = open('" + file +
+                  "', 'rb').read()\n"
+                  "fields = struct.unpack_from('" +
+                  layout.format +
+                  "', data)\n"
+                  "want = [" +
+                  layout.values +
+                  "]\n"
+                  "ok = ok and len(data) >= struct.calcsize('" +
+                  std::string(layout.format) +
+                  "')\n"
                   "ok = ok and all(w == -1 or f == w for f, w in zip(fields, want))\n"
-                  "print(" + std::to_string(layout.number) + ", fields)\n";
+                  "print(" +
+                  std::to_string(layout.number) + ", fields)\n";
     }
     script += "sys.exit(0 if ok else 1)\n";
     const std::string scriptFile = folder + "/layout.py";

@@ -24,12 +24,10 @@ protected:
         EventsTest::EnsureRegistered();
         OmbrelLive::FakeOmbrelLive::Install();
         // No store user and no adapter: the user id stays 0 unless a test gives one.
-        OmbrelLiveClient::SetAdapterSourceForTests(
-            [](std::vector<OmbrelLive::HostAdapterInfo>& adapters)
-            {
-                adapters.clear();
-                return true;
-            });
+        OmbrelLiveClient::SetAdapterSourceForTests([](std::vector<OmbrelLive::HostAdapterInfo>& adapters) {
+            adapters.clear();
+            return true;
+        });
         m_log = std::make_unique<EventsTest::LogCapture>(u"OmbrelLive.log");
     }
     void TearDown() override

@@ -68,8 +68,13 @@ TEST_F(PlayerExperienceTest, OptionsHoldDecimalHashes)
         const char* text;
         uint64_t value;
     } const reads[] = {
-        {"", 0}, {"abc", 0}, {"  42", 42}, {"+7", 7}, {"12x", 12},
-        {"99999999999999999999999", UINT64_MAX}, {"7135961795324580410", kDeity},
+        {"", 0},
+        {"abc", 0},
+        {"  42", 42},
+        {"+7", 7},
+        {"12x", 12},
+        {"99999999999999999999999", UINT64_MAX},
+        {"7135961795324580410", kDeity},
     };
     for (const Case& c : reads)
     {
@@ -173,8 +178,8 @@ TEST_F(PlayerExperienceTest, RankingIsAStrictWeakOrdering)
         for (const Rank& a : ranks)
             for (const Rank& b : ranks)
             {
-                SCOPED_TRACE(testing::Message() << e.endGame << "/" << e.tutorial << " " << a.type << ","
-                                                << a.priority << " vs " << b.type << "," << b.priority);
+                SCOPED_TRACE(testing::Message() << e.endGame << "/" << e.tutorial << " " << a.type << "," << a.priority
+                                                << " vs " << b.type << "," << b.priority);
                 EXPECT_FALSE(below(a, b) && below(b, a));
                 for (const Rank& c : ranks)
                 {

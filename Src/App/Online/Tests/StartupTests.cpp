@@ -162,13 +162,11 @@ TEST_F(StartupTest, AFailedStartIsOnlyLogged)
 {
     OmbrelLive::FakeOmbrelLive::Install();
     // The fake's next client refuses Start.
-    OmbrelLive::SetClientFactoryForTests(
-        [](const InternalAttrib& attributes)
-        {
-            auto fake = std::make_shared<OmbrelLive::FakeOmbrelLive>(attributes);
-            fake->answers["Start"] = 0;
-            return fake;
-        });
+    OmbrelLive::SetClientFactoryForTests([](const InternalAttrib& attributes) {
+        auto fake = std::make_shared<OmbrelLive::FakeOmbrelLive>(attributes);
+        fake->answers["Start"] = 0;
+        return fake;
+    });
     OmbrelLiveClient::CreateAndStart(0);
     ASSERT_NE(OmbrelLiveClient::Get(), nullptr);
     EXPECT_TRUE(OmbrelLiveClient::Get()->IsStarted());
@@ -188,8 +186,7 @@ TEST(LanguageTagTest, UnderscoresBecomeDashesAndTheMiddlePartGoes)
 
 TEST(MachineUserIdTest, TheFirstAdapterWithAnIPv4AddressAndANonZeroAddressCounts)
 {
-    auto adapter = [](std::initializer_list<uint8_t> bytes, bool ipv4)
-    {
+    auto adapter = [](std::initializer_list<uint8_t> bytes, bool ipv4) {
         OmbrelLive::HostAdapterInfo info;
         std::copy(bytes.begin(), bytes.end(), info.physicalAddress);
         if (ipv4)
@@ -197,9 +194,9 @@ TEST(MachineUserIdTest, TheFirstAdapterWithAnIPv4AddressAndANonZeroAddressCounts
         return info;
     };
     EXPECT_EQ(OmbrelLiveClient::MachineUserId({}), 0u);
-    EXPECT_EQ(OmbrelLiveClient::MachineUserId(
-                  {adapter({1, 2, 3, 4, 5, 6}, false), adapter({0, 0, 0, 0, 0, 0}, true),
-                   adapter({0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E}, true), adapter({9, 9, 9, 9, 9, 9}, true)}),
+    EXPECT_EQ(OmbrelLiveClient::MachineUserId({adapter({1, 2, 3, 4, 5, 6}, false), adapter({0, 0, 0, 0, 0, 0}, true),
+                                               adapter({0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E}, true),
+                                               adapter({9, 9, 9, 9, 9, 9}, true)}),
               0x001A2B3C4D5Eull);
 }
 } // namespace StartupTests

@@ -72,8 +72,9 @@ TEST_F(SubscriptionTest, ASecondSubscriptionAddsAnEntryAndOneRemovalTakesTheFirs
     EXPECT_NE(first, second);
     const Events::ListenerList* list = Events::DescriptorOf<GameCoreEvent::TurnBegin>().m_pListeners;
     ASSERT_NE(list, nullptr);
-    auto inUse = [&](uint32_t slot)
-    { return list->m_pSlots[slot].IsInUse() && list->m_pSlots[slot].m_pObject == &listener; };
+    auto inUse = [&](uint32_t slot) {
+        return list->m_pSlots[slot].IsInUse() && list->m_pSlots[slot].m_pObject == &listener;
+    };
     EXPECT_TRUE(inUse(first));
     EXPECT_TRUE(inUse(second));
     Events::Unsubscribe<GameCoreEvent::TurnBegin>(delegate);

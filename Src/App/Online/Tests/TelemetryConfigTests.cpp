@@ -78,8 +78,7 @@ TEST(TelemetryConfig, SmallDocuments)
             <Ruleset Name="B"><Events><Event Update="E" TurnInterval="3"/></Events></Ruleset>
             <Ruleset Name="C" Parent="A"><Events><Event Update="E" TurnInterval="5"/></Events></Ruleset></R>)",
          true,
-         [](const Instance& i)
-         {
+         [](const Instance& i) {
              EXPECT_TRUE(i.FindRuleset("B")->m_Events.empty());
              const Event* e = i.FindRuleset("C")->m_Events.at(KeyOf("E")).get();
              EXPECT_EQ(e->GetTurnInterval(), 5);
@@ -87,8 +86,7 @@ TEST(TelemetryConfig, SmallDocuments)
          }},
         {"two rulesets of one name: the later wins",
          R"(<R><Ruleset Name="A" Priority="1"/><Ruleset Name="A" Priority="7"/></R>)", true,
-         [](const Instance& i)
-         {
+         [](const Instance& i) {
              EXPECT_EQ(i.m_Rulesets.size(), 1u);
              EXPECT_EQ(i.FindRuleset("A")->GetPriority(), 7);
          }},
@@ -97,16 +95,14 @@ TEST(TelemetryConfig, SmallDocuments)
             <Ruleset Name="C" Parent="P"/>
             <Ruleset Update="C" Name="D"><Events><Event Update="E" TurnInterval="2"/></Events></Ruleset></R>)",
          true,
-         [](const Instance& i)
-         {
+         [](const Instance& i) {
              const Ruleset* d = i.FindRuleset("D");
              ASSERT_NE(d, nullptr);
              EXPECT_TRUE(d->m_Events.empty());
              EXPECT_EQ(d->GetParent(), i.FindRuleset("P"));
          }},
         {"attribute defaults", R"(<R><Ruleset Name="A"><Events><Event Name="E"/></Events></Ruleset></R>)", true,
-         [](const Instance& i)
-         {
+         [](const Instance& i) {
              const Ruleset* a = i.FindRuleset("A");
              EXPECT_TRUE(a->IsBlacklist());
              EXPECT_EQ(a->GetPriority(), -1);
@@ -123,8 +119,7 @@ TEST(TelemetryConfig, SmallDocuments)
             <Event Update="minus" Name="minus2" Enabled="-1"/><Event Name="true" Enabled="true"/>
             <Event Name="one" Enabled=" 1"/><Event Name="empty" Enabled=""/><Event Name="F" Enabled="F"/></Events></Ruleset></R>)",
          true,
-         [](const Instance& i)
-         {
+         [](const Instance& i) {
              const Ruleset* a = i.FindRuleset("A");
              EXPECT_FALSE(a->FindEvent("yes")->IsEnabled());
              EXPECT_TRUE(a->FindEvent("minus2")->IsEnabled());
@@ -137,8 +132,7 @@ TEST(TelemetryConfig, SmallDocuments)
          R"(<R><Ruleset Name="A" Priority=" -12abc"><Events><Event Name="E" TimeInterval="-1" DateEnd="1700000000"
             TurnMin="x" TurnMax="99999999999"/></Events></Ruleset></R>)",
          true,
-         [](const Instance& i)
-         {
+         [](const Instance& i) {
              const Event* e = i.FindRuleset("A")->FindEvent("E");
              EXPECT_EQ(e->GetTimeInterval(), -1);
              EXPECT_EQ(e->GetDateEnd(), 1700000000);
@@ -149,16 +143,13 @@ TEST(TelemetryConfig, SmallDocuments)
         {"no Ruleset element", "<R><Other/></R>", true, [](const Instance& i) { EXPECT_TRUE(i.m_Rulesets.empty()); }},
         {"no element at all", "<?xml version=\"1.0\"?>", false, nullptr},
         {"self-parent is cut", R"(<R><Ruleset Name="A" Parent="A"/></R>)", true,
-         [](const Instance& i)
-         {
+         [](const Instance& i) {
              EXPECT_EQ(i.FindRuleset("A")->GetParent(), nullptr);
              EXPECT_TRUE(i.FindRuleset("A")->GetParentName().empty());
              EXPECT_EQ(i.FindRuleset("A")->FindEvent("X"), nullptr);
          }},
-        {"two-ruleset loop is cut",
-         R"(<R><Ruleset Name="A" Parent="B"/><Ruleset Name="B" Parent="A"/></R>)", true,
-         [](const Instance& i)
-         {
+        {"two-ruleset loop is cut", R"(<R><Ruleset Name="A" Parent="B"/><Ruleset Name="B" Parent="A"/></R>)", true,
+         [](const Instance& i) {
              const Ruleset* a = i.FindRuleset("A");
              const Ruleset* b = i.FindRuleset("B");
              EXPECT_FALSE(a->GetParent() == b && b->GetParent() == a);
@@ -169,8 +160,7 @@ TEST(TelemetryConfig, SmallDocuments)
          }},
         {"a replaced parent that would loop is cut",
          R"(<R><Ruleset Name="A"/><Ruleset Name="B" Parent="A"/><Ruleset Name="A" Parent="B"/></R>)", true,
-         [](const Instance& i)
-         {
+         [](const Instance& i) {
              const Ruleset* a = i.FindRuleset("A");
              const Ruleset* b = i.FindRuleset("B");
              EXPECT_TRUE(a->GetParent() == nullptr || b->GetParent() == nullptr);
@@ -183,8 +173,7 @@ TEST(TelemetryConfig, SmallDocuments)
             <Redirect Name="A" SendFlags="4" Enabled="1"/><Redirect Name="Off" Enabled="0"/></Redirects></Event>
             <Event Name="Quiet"><Redirects><Redirect Name="Off" Enabled="0"/></Redirects></Event></Events></Ruleset></R>)",
          true,
-         [](const Instance& i)
-         {
+         [](const Instance& i) {
              std::vector<const SendableObject*> targets;
              i.FindRuleset("A")->FindEvent("E")->GetSendTargets(targets);
              ASSERT_EQ(targets.size(), 2u);
@@ -223,7 +212,8 @@ TEST(TelemetryConfig, TextLengthAndNulRules)
 TEST(TelemetryConfig, LoadsKeepDefaultRulesetsOnly)
 {
     Instance instance;
-    ASSERT_TRUE(LoadString(instance, R"(<R><Ruleset Name="Keep" IsDefault="1" Priority="2"/><Ruleset Name="Child" Parent="Keep"/>
+    ASSERT_TRUE(LoadString(instance,
+                           R"(<R><Ruleset Name="Keep" IsDefault="1" Priority="2"/><Ruleset Name="Child" Parent="Keep"/>
         <Ruleset Name="Top" Priority="2"/></R>)"));
     EXPECT_EQ(instance.GetHighestPriorityRuleset(), instance.FindRulesetByKey(std::min(KeyOf("Keep"), KeyOf("Top"))));
     ASSERT_TRUE(LoadString(instance, R"(<R><Ruleset Name="Other" Parent="Keep"/></R>)"));

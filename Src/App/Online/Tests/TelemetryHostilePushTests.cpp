@@ -66,12 +66,13 @@ TEST_F(PushTest, HostileConfigurationsKeepTheBuiltInRulesets)
         cases.push_back({"prefix " + std::to_string(cut), builtIn.substr(0, cut), static_cast<uint32_t>(cut), false});
     cases.push_back({"2 MiB", std::string(2 * 1024 * 1024, ' '), 2 * 1024 * 1024, true});
     cases.push_back({"10000 nested", Nested(10000), 0, true});
-    cases.push_back({"100000-character attribute",
-                     "<R><Ruleset Name=\"" + std::string(100000, 'x') + "\"/></R>", 0, false});
+    cases.push_back(
+        {"100000-character attribute", "<R><Ruleset Name=\"" + std::string(100000, 'x') + "\"/></R>", 0, false});
     cases.push_back({"inner NUL", builtIn.substr(0, 50) + std::string(1, '\0') + builtIn.substr(50), 0, true});
     cases.push_back({"wrap without close", "MULTI_LINE_STRING(" + builtIn.substr(0, 200), 0, true});
     cases.push_back({"loop", R"(<R><Ruleset Name="A" Parent="B"/><Ruleset Name="B" Parent="A"/>
-        <Ruleset Name="Default Ruleset" Parent="Elite Player Ruleset" IsDefault="1"/></R>)", 0, false});
+        <Ruleset Name="Default Ruleset" Parent="Elite Player Ruleset" IsDefault="1"/></R>)",
+                     0, false});
     std::mt19937 random(230);
     for (int i = 0; i < 300; ++i)
     {

@@ -37,10 +37,7 @@ protected:
         Platform::SetFixedTimeForTests(0);
     }
     // Loads a document of its own over the built-in one, active by priority.
-    void Use(const std::string& document)
-    {
-        ASSERT_TRUE(m_manager->Initialize(document.c_str(), document.size() + 1));
-    }
+    void Use(const std::string& document) { ASSERT_TRUE(m_manager->Initialize(document.c_str(), document.size() + 1)); }
     std::string ActiveName() const
     {
         return m_manager->GetActiveRuleset() ? m_manager->GetActiveRuleset()->GetName() : "";
@@ -152,7 +149,8 @@ TEST_F(TelemetryManagerTest, CreateTwiceKeepsTheFirstText)
 
 TEST_F(TelemetryManagerTest, PushedConfigurations)
 {
-    const std::string bare = R"(<R><Ruleset Name="Pushed" Priority="0"><Events><Event Name="User" Enabled="0"/></Events></Ruleset></R>)";
+    const std::string bare =
+        R"(<R><Ruleset Name="Pushed" Priority="0"><Events><Event Name="User" Enabled="0"/></Events></Ruleset></R>)";
     struct Case
     {
         const char* label;

@@ -93,7 +93,10 @@ TEST_F(SendTest, ChannelsFollowTheConfiguredFlags)
         ASSERT_TRUE(Telemetry::QueueEvent(record));
         EXPECT_EQ(Publish(), c.sends);
     }
-    EXPECT_EQ(LogCount("Sending Telemetry:  OrgEvent='Six'  RedirectedEvent='Six'  Type='App'  SendFlags=6  TotalAttributes=1"), 1u);
+    EXPECT_EQ(
+        LogCount(
+            "Sending Telemetry:  OrgEvent='Six'  RedirectedEvent='Six'  Type='App'  SendFlags=6  TotalAttributes=1"),
+        1u);
     EXPECT_EQ(LogCount("Sending Telemetry:"), 1u);
     // Sent nowhere, but recorded: its time interval now holds it back.
     OT::Manager* manager = OT::Manager::Get();

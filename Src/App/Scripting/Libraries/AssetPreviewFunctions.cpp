@@ -86,7 +86,8 @@ bool BelowCap()
         return true;
     }
     if (!g_bCapLogged)
-        Platform::LogLinePrintf(u"Lua.log", "AssetPreview.Create: %d instances exist, no more are created", kMaxInstances);
+        Platform::LogLinePrintf(u"Lua.log", "AssetPreview.Create: %d instances exist, no more are created",
+                                kMaxInstances);
     g_bCapLogged = true;
     return false;
 }

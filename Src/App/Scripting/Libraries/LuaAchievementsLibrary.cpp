@@ -93,10 +93,8 @@ constexpr AchievementsRow kAchievementsFunctions[] = {
     {"GetStat", "lGetStat", &LuaSystem::Guarded<GetStat>},
     {"GetAchievementHash", "lGetAchievementHash", &LuaSystem::Guarded<GetAchievementHash>},
     {"GetAchievementName", "lGetAchievementName", &LuaSystem::Guarded<GetAchievementName>},
-    {"GetAchievementDisplayName", "lGetAchievementDisplayName",
-     &LuaSystem::Guarded<GetAchievementDisplayName>},
-    {"GetAchievementDescription", "lGetAchievementDescription",
-     &LuaSystem::Guarded<GetAchievementDescription>},
+    {"GetAchievementDisplayName", "lGetAchievementDisplayName", &LuaSystem::Guarded<GetAchievementDisplayName>},
+    {"GetAchievementDescription", "lGetAchievementDescription", &LuaSystem::Guarded<GetAchievementDescription>},
 };
 
 int OpenBody(lua_State* state)

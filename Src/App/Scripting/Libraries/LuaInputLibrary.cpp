@@ -28,8 +28,7 @@ int32_t CheckInt(lua_State* state, int index)
 uint64_t CheckMask(lua_State* state, int index)
 {
     const uint64_t low = static_cast<uint32_t>(CheckInt(state, index));
-    const uint64_t high =
-        lua_isnoneornil(state, index + 1) ? 0u : static_cast<uint32_t>(CheckInt(state, index + 1));
+    const uint64_t high = lua_isnoneornil(state, index + 1) ? 0u : static_cast<uint32_t>(CheckInt(state, index + 1));
     return (high << 32) | low;
 }
 
@@ -161,8 +160,8 @@ int GetGestureDisplayString(lua_State* state)
     const App::InputBindings* bindings = Bindings();
     if (!bindings)
         return 0;
-    return PushTextOrNil(
-        state, IsSlot(slot) ? bindings->GetGestureDisplayString(id, static_cast<uint32_t>(slot)) : nullptr);
+    return PushTextOrNil(state,
+                         IsSlot(slot) ? bindings->GetGestureDisplayString(id, static_cast<uint32_t>(slot)) : nullptr);
 }
 
 int GetRecordedGestureCount(lua_State* state)

@@ -42,8 +42,7 @@ size_t CharacterBytes(const char* text, size_t position)
 bool IsWhitespaceCodePoint(uint32_t c)
 {
     return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 || c == 0x180E ||
-           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-           c == 0x3000;
+           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
 }
 
 constexpr const char* kArgumentError = "Argument must be [boolean, number, or string].";
@@ -175,8 +174,7 @@ int Compose(lua_State* state)
     if (!IsKey(key, keyLength))
     {
         if (count > 1)
-            return luaL_error(state,
-                              "Cannot have additional arguments when argument 1 is not a valid text key.");
+            return luaL_error(state, "Cannot have additional arguments when argument 1 is not a valid text key.");
         lua_settop(state, 1);
         return 1;
     }
@@ -338,8 +336,7 @@ int GetLanguages(lua_State* state)
         lua_createtable(state, 0, 2);
         lua_pushlstring(state, type.data(), type.size());
         lua_setfield(state, -2, "Locale");
-        const std::string name =
-            Localization::GetLanguageDisplayName(type.c_str(), currentType.c_str()).toUTF8();
+        const std::string name = Localization::GetLanguageDisplayName(type.c_str(), currentType.c_str()).toUTF8();
         lua_pushlstring(state, name.data(), name.size());
         lua_setfield(state, -2, "Name");
         lua_rawseti(state, -2, i + 1);
@@ -356,8 +353,7 @@ int GetCurrentLanguage(lua_State* state)
     lua_pushstring(state, current->GetType());
     lua_setfield(state, -2, "Type");
     const Localization::StringDictionary* dictionary = Localization::GetStringDictionary();
-    const std::string name =
-        dictionary->GetLanguageDisplayName(dictionary->GetCurrentLanguageIndex()).toUTF8();
+    const std::string name = dictionary->GetLanguageDisplayName(dictionary->GetCurrentLanguageIndex()).toUTF8();
     if (!name.empty())
     {
         lua_pushlstring(state, name.data(), name.size());
@@ -443,8 +439,8 @@ int HasTextKey(lua_State* state)
 {
     size_t length = 0;
     const char* key = CheckText(state, 1, length);
-    lua_pushboolean(state, Localization::GetStringDictionary()->HasKey(
-                               key, length, Localization::GetCurrentLanguageIndex()));
+    lua_pushboolean(state,
+                    Localization::GetStringDictionary()->HasKey(key, length, Localization::GetCurrentLanguageIndex()));
     return 1;
 }
 

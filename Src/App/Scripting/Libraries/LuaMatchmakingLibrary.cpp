@@ -45,8 +45,7 @@ std::string RenderBundle(const char* text)
 {
     if (!text || !*text)
         return std::string();
-    return Localization::LookupBundle(text, std::strlen(text), Localization::GetCurrentLanguageIndex())
-        .toUTF8();
+    return Localization::LookupBundle(text, std::strlen(text), Localization::GetCurrentLanguageIndex()).toUTF8();
 }
 
 void SetText(lua_State* state, const char* field, const std::string& text)

@@ -50,8 +50,7 @@ void SetStringField(lua_State* state, const char* field, const std::string& text
 }
 
 // The mod's property, passed through the mod-text service, or the fallback.
-std::string ModText(Modding::Framework& framework, uint32_t modRowId, const char* property,
-                    const char* fallback)
+std::string ModText(Modding::Framework& framework, uint32_t modRowId, const char* property, const char* fallback)
 {
     std::string text = fallback;
     Modding::PropertiesService* properties = framework.GetPropertiesService();
@@ -314,8 +313,7 @@ int GetModText(lua_State* state)
     Modding::Framework* framework = AppModdingFramework::GetFramework();
     Modding::LocalizationService* texts = framework ? framework->GetLocalizationService() : nullptr;
     std::string text;
-    return PushOptionalText(state, texts && texts->GetLocalizedTextCurrentLanguage(modRowId, key, text),
-                            text);
+    return PushOptionalText(state, texts && texts->GetLocalizedTextCurrentLanguage(modRowId, key, text), text);
 }
 
 int BundleModText(lua_State* state)

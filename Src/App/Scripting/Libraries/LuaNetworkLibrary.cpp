@@ -89,8 +89,7 @@ bool IsInsideSaveFolder(const std::string& file)
         if (documents[0])
             roots[0] = Platform::Utf16ToUtf8(documents) + "/Saves";
     }
-    constexpr int32_t kInstalled[] = {SAVE_DIRECTORY_BENCHMARK, SAVE_DIRECTORY_AUTOMATION,
-                                      SAVE_DIRECTORY_DEMO};
+    constexpr int32_t kInstalled[] = {SAVE_DIRECTORY_BENCHMARK, SAVE_DIRECTORY_AUTOMATION, SAVE_DIRECTORY_DEMO};
     for (size_t i = 0; i < std::size(kInstalled); ++i)
     {
         SaveRequest request;
@@ -109,8 +108,7 @@ bool IsInsideSaveFolder(const std::string& file)
 
 bool Refuse()
 {
-    Platform::LogLinePrintf(kConnectionLog,
-                            " Network, load refused: not a save file inside the save folders\r\n");
+    Platform::LogLinePrintf(kConnectionLog, " Network, load refused: not a save file inside the save folders\r\n");
     return false;
 }
 
@@ -186,9 +184,8 @@ int SaveGame(lua_State* state)
 {
     char16_t name[GameCoreSerializer::kNameCapacity] = u"";
     SaveRequest description;
-    const bool ok =
-        GameCoreSerializer::ReadNamedRequestFromLuaTable(state, 1, name, description) &&
-        GameCoreSerializer::Request(name, GameCoreSerializer::REQUEST_SAVE, description, nullptr, nullptr);
+    const bool ok = GameCoreSerializer::ReadNamedRequestFromLuaTable(state, 1, name, description) &&
+                    GameCoreSerializer::Request(name, GameCoreSerializer::REQUEST_SAVE, description, nullptr, nullptr);
     lua_pushboolean(state, ok);
     return 1;
 }
@@ -377,8 +374,7 @@ int GetChangePlayerID(lua_State* state)
 {
     // The slot the player asked for that the host has not granted yet.
     const FNetSession* session = Session();
-    const FNetPlayer* player =
-        session && lua_gettop(state) > 0 ? session->FindPlayer(IntArgument(state, 1)) : nullptr;
+    const FNetPlayer* player = session && lua_gettop(state) > 0 ? session->FindPlayer(IntArgument(state, 1)) : nullptr;
     lua_pushinteger(state, player ? player->m_iDesiredSlot : -1);
     return 1;
 }

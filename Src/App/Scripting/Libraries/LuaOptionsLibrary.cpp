@@ -178,8 +178,7 @@ int GetAvailableDisplayAdapters(lua_State* state)
 int GetAvailableDisplayModes(lua_State* state)
 {
     std::vector<Graphics::DisplayModeInfo> modes(Graphics::Renderer::EnumerateDisplayModes(nullptr, 0));
-    const uint32_t count =
-        Graphics::Renderer::EnumerateDisplayModes(modes.data(), static_cast<uint32_t>(modes.size()));
+    const uint32_t count = Graphics::Renderer::EnumerateDisplayModes(modes.data(), static_cast<uint32_t>(modes.size()));
     modes.resize(count < modes.size() ? count : modes.size()); // the list may have changed between the calls
     lua_createtable(state, 0, 0);
     int index = 0;
@@ -232,9 +231,8 @@ int IsUIUpscaleAllowed(lua_State* state)
     {
         AppHost::Config& options = app->GetAppOptions();
         const uint32_t video = AppHost::Config::SectionId("Video");
-        allowed =
-            app->IsUIResolutionSupported(options.GetInt(video, AppHost::Config::KeyId("RenderWidth")),
-                                         options.GetInt(video, AppHost::Config::KeyId("RenderHeight")), 2.0f);
+        allowed = app->IsUIResolutionSupported(options.GetInt(video, AppHost::Config::KeyId("RenderWidth")),
+                                               options.GetInt(video, AppHost::Config::KeyId("RenderHeight")), 2.0f);
     }
     lua_pushinteger(state, allowed ? 1 : 0);
     return 1;
@@ -400,8 +398,7 @@ struct OptionsRow
 };
 
 constexpr OptionsRow kOptionsFunctions[] = {
-    {"GetAvailableDisplayAdapters", "lGetAvailableDisplayAdapters",
-     &LuaSystem::Guarded<GetAvailableDisplayAdapters>},
+    {"GetAvailableDisplayAdapters", "lGetAvailableDisplayAdapters", &LuaSystem::Guarded<GetAvailableDisplayAdapters>},
     {"GetAvailableDisplayModes", "lGetAvailableDisplayModes", &LuaSystem::Guarded<GetAvailableDisplayModes>},
     {"GetDisplayWidth", "lGetDisplayWidth", &LuaSystem::Guarded<GetDisplayWidth>},
     {"GetDisplayHeight", "lGetDisplayHeight", &LuaSystem::Guarded<GetDisplayHeight>},
@@ -509,8 +506,7 @@ bool BuildOptionPath(const char16_t* folder, int32_t category, std::u16string& p
     path += row->fileName;
     if (path.size() < kOptionPathCapacity)
         return true;
-    Platform::LogPrintf(u"Lua.log",
-                        "Options: the path of %s is longer than %u characters; file left alone.\n",
+    Platform::LogPrintf(u"Lua.log", "Options: the path of %s is longer than %u characters; file left alone.\n",
                         Platform::Utf16ToUtf8(row->fileName + 1).c_str(), kOptionPathCapacity - 1);
     path.clear();
     return false;

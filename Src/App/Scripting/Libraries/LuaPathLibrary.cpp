@@ -91,8 +91,7 @@ int UsesExtension(lua_State* state)
     while (extension[units] != 0)
         ++units;
     Platform::ConvertString(text, sizeof text, extension, units, &length);
-    lua_pushboolean(state,
-                    length != 0 && length == wantedLength && SameIgnoringAsciiCase(text, wanted, length));
+    lua_pushboolean(state, length != 0 && length == wantedLength && SameIgnoringAsciiCase(text, wanted, length));
     return 1;
 }
 
@@ -104,8 +103,7 @@ struct PathRow
 };
 
 constexpr PathRow kPathFunctions[] = {
-    {"GetDirectoryName", "lGetDirectoryName",
-     &LuaSystem::Guarded<Split<&FileSystem::Path::GetFolderWithoutRoot>>},
+    {"GetDirectoryName", "lGetDirectoryName", &LuaSystem::Guarded<Split<&FileSystem::Path::GetFolderWithoutRoot>>},
     {"GetExtension", "lGetExtension", &LuaSystem::Guarded<Split<&FileSystem::Path::GetExtension>>},
     {"GetFileName", "lGetFileName", &LuaSystem::Guarded<Split<&FileSystem::Path::GetFileName>>},
     {"GetFileNameWithoutExtension", "lGetFileNameWithoutExtension",

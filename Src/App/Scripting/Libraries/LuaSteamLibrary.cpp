@@ -57,8 +57,7 @@ void PushPerson(lua_State* state, ISteamFriends& friends, CSteamID id, bool isFr
         lua_pushboolean(state, persona == k_EPersonaStateLookingToPlay);
         lua_setfield(state, -2, "IsHosting");
     }
-    lua_pushboolean(state, persona == k_EPersonaStateOnline ||
-                               (isFriend && persona == k_EPersonaStateLookingToPlay));
+    lua_pushboolean(state, persona == k_EPersonaStateOnline || (isFriend && persona == k_EPersonaStateLookingToPlay));
     lua_setfield(state, -2, "IsOnline");
     PushId(state, id.ConvertToUint64());
     lua_setfield(state, -2, "ID");
@@ -250,8 +249,7 @@ constexpr SteamRow kSteamFunctions[] = {
     {"ActivateGameOverlay", "lActivateGameOverlay", &LuaSystem::Guarded<ActivateGameOverlay>},
     {"ActivateGameOverlayToWorkshop", "lActivateGameOverlayToWorkshop",
      &LuaSystem::Guarded<ActivateGameOverlayToWorkshop>},
-    {"ActivateGameOverlayToStore", "lActivateGameOverlayToStore",
-     &LuaSystem::Guarded<ActivateGameOverlayToStore>},
+    {"ActivateGameOverlayToStore", "lActivateGameOverlayToStore", &LuaSystem::Guarded<ActivateGameOverlayToStore>},
     {"ActivateGameOverlayToUrl", "lActivateGameOverlayToUrl", &LuaSystem::Guarded<ActivateGameOverlayToUrl>},
     {"ActivateGameOverlayToUser", "lActivateGameOverlayToUser",
      &LuaSystem::Guarded<ActivateGameOverlayToUserPage<kSteamIdDialog>>},

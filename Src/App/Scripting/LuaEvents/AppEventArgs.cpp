@@ -44,8 +44,8 @@ constexpr Signature kSignatures[] = {
 constexpr bool SignaturesInOrder()
 {
     uint32_t expected = 0;
-#define EVENT_SIGNATURE(signature, list, block)                                                              \
-    if (signature != expected++)                                                                             \
+#define EVENT_SIGNATURE(signature, list, block)                                                                        \
+    if (signature != expected++)                                                                                       \
         return false;
 #include "App/Scripting/LuaEvents/EventSignatures.def"
     return expected == 31;

@@ -28,8 +28,7 @@ struct AppLuaEventBaseHandle
     void* m_pListener;
 };
 
-static_assert(offsetof(AppLuaEventBaseHandle, m_pThread) == 0 &&
-                  offsetof(AppLuaEventBaseHandle, m_pEvent) == 8 &&
+static_assert(offsetof(AppLuaEventBaseHandle, m_pThread) == 0 && offsetof(AppLuaEventBaseHandle, m_pEvent) == 8 &&
                   offsetof(AppLuaEventBaseHandle, m_bSubscribed) == 16 && sizeof(AppLuaEventBaseHandle) == 32,
               "the event system and the gameplay library see this layout");
 

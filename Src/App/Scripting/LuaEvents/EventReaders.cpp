@@ -77,8 +77,8 @@ constexpr Places kGameCorePlaces[] = {
 constexpr bool PlacesFollowTheReaders()
 {
     size_t i = 0;
-#define EVENT_ARG_READER(id, kinds)                                                                          \
-    if (i >= std::size(kGameCorePlaces) || kGameCorePlaces[i++].reader != #id)                               \
+#define EVENT_ARG_READER(id, kinds)                                                                                    \
+    if (i >= std::size(kGameCorePlaces) || kGameCorePlaces[i++].reader != #id)                                         \
         return false;
 #include "App/GameCoreSupport/Host/Lua/GameCoreEventArgs.def"
     return i == std::size(kGameCorePlaces);
@@ -325,8 +325,7 @@ void ReadGameCore(const Target& target, EventReader reader, uint32_t base)
         {
             // Set only by an argument that converts to a non-zero number (a boolean gives 0).
             const int argument = k + 1;
-            const auto v =
-                static_cast<uint8_t>(argument <= target.top && lua_tonumber(target.state, argument) != 0);
+            const auto v = static_cast<uint8_t>(argument <= target.top && lua_tonumber(target.state, argument) != 0);
             target.Put(offset, &v, sizeof v);
         }
         else
@@ -343,8 +342,7 @@ const char* EventReaderName(EventReader reader)
     return index < std::size(kReaders) ? kReaders[index].name : "None";
 }
 
-void ReadEventArguments(lua_State* state, EventReader reader, uint32_t gameCoreBase, void* payload,
-                        size_t size)
+void ReadEventArguments(lua_State* state, EventReader reader, uint32_t gameCoreBase, void* payload, size_t size)
 {
     const Target target{state, lua_gettop(state), static_cast<uint8_t*>(payload), size};
     switch (reader)

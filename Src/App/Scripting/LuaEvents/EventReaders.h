@@ -93,8 +93,7 @@ constexpr ReaderWords ParseReaderWords(std::string_view text)
 {
     ReaderWords out;
     size_t i = 0;
-    auto number = [&text, &i](bool& any)
-    {
+    auto number = [&text, &i](bool& any) {
         bool negative = false;
         if (i < text.size() && text[i] == '-')
         {
@@ -164,8 +163,7 @@ const char* EventReaderName(EventReader reader);
 // gameCoreBase: for a game-core reader, the payload offset of the event's first field.
 // Raises "Don't call this" for Reject and the argument errors of SystemUpdateUI; no other
 // reader raises. Nothing is written outside the payload.
-void ReadEventArguments(lua_State* state, EventReader reader, uint32_t gameCoreBase, void* payload,
-                        size_t size);
+void ReadEventArguments(lua_State* state, EventReader reader, uint32_t gameCoreBase, void* payload, size_t size);
 
 // Writes the constant words ("=r0:1 =p44") into the payload; other words are ignored.
 void ApplyConstantWords(const ReaderWords& words, void* payload, size_t size);

@@ -27,39 +27,36 @@ namespace
 // Every row names an event of its system's table, and (outside GameCore and UI, whose tables
 // mark nothing hidden) one marked Exposed there.
 #define LUA_EVENT(system, name, signature) LUA_EVENT_CHECK_##system(name, signature)
-#define LUA_EVENT_CHECK_GameCore(name, signature)                                                            \
+#define LUA_EVENT_CHECK_GameCore(name, signature)                                                                      \
     static_assert(GameCoreEvent::name::kNumber > 0 && (signature) >= 31 && (signature) < 80, #name);
-#define LUA_EVENT_CHECK_LocalMachine(name, signature)                                                        \
+#define LUA_EVENT_CHECK_LocalMachine(name, signature)                                                                  \
     static_assert(LocalMachineEvent::name::kExposed && (signature) < 31, #name " is Exposed");
-#define LUA_EVENT_CHECK_Serial(name, signature)                                                              \
+#define LUA_EVENT_CHECK_Serial(name, signature)                                                                        \
     static_assert(SerialEvent::name::kExposed && (signature) < 31, #name " is Exposed");
-#define LUA_EVENT_CHECK_Sequence(name, signature)                                                            \
+#define LUA_EVENT_CHECK_Sequence(name, signature)                                                                      \
     static_assert(SequenceEvent::name::kExposed && (signature) < 31, #name " is Exposed");
-#define LUA_EVENT_CHECK_UI(name, signature)                                                                  \
-    static_assert(UIEvent::name::kNumber > 0 && (signature) < 31, #name);
+#define LUA_EVENT_CHECK_UI(name, signature) static_assert(UIEvent::name::kNumber > 0 && (signature) < 31, #name);
 #include "App/Scripting/LuaEvents/LuaEventCatalogue.def"
 #undef LUA_EVENT
 
-#define LUA_EVENT_FACTORY_NAME(prefix, name)                                                                 \
+#define LUA_EVENT_FACTORY_NAME(prefix, name)                                                                           \
     "(LuaSystem::LuaEvent<" prefix "::" #name ", AppLuaEventBaseHandle>::lCreate)"
-#define LUA_EVENT_BOUND_ROW(system, prefix, name, signature)                                                 \
-    {#name,                                                                                                  \
-     prefix "::" #name,                                                                                      \
-     LUA_EVENT_FACTORY_NAME(prefix, name),                                                                   \
-     BoundEventSystem::system,                                                                               \
-     system##Event::name::kNumber,                                                                           \
-     system##Event::name::kRecordSize,                                                                       \
-     signature,                                                                                              \
-     std::is_empty_v<system##Event::name::Data> ? 0u : uint32_t(sizeof(system##Event::name::Data)),          \
+#define LUA_EVENT_BOUND_ROW(system, prefix, name, signature)                                                           \
+    {#name,                                                                                                            \
+     prefix "::" #name,                                                                                                \
+     LUA_EVENT_FACTORY_NAME(prefix, name),                                                                             \
+     BoundEventSystem::system,                                                                                         \
+     system##Event::name::kNumber,                                                                                     \
+     system##Event::name::kRecordSize,                                                                                 \
+     signature,                                                                                                        \
+     std::is_empty_v<system##Event::name::Data> ? 0u : uint32_t(sizeof(system##Event::name::Data)),                    \
      uint8_t(LuaEvent::FindEventReader(BoundEventSystem::system, #name))},
 #define LUA_EVENT(system, name, signature) LUA_EVENT_ROW_##system(name, signature)
-#define LUA_EVENT_ROW_GameCore(name, signature)                                                              \
-    LUA_EVENT_BOUND_ROW(GameCore, "GameCoreEvent", name, signature)
-#define LUA_EVENT_ROW_LocalMachine(name, signature)                                                          \
+#define LUA_EVENT_ROW_GameCore(name, signature) LUA_EVENT_BOUND_ROW(GameCore, "GameCoreEvent", name, signature)
+#define LUA_EVENT_ROW_LocalMachine(name, signature)                                                                    \
     LUA_EVENT_BOUND_ROW(LocalMachine, "LocalMachineEvent", name, signature)
 #define LUA_EVENT_ROW_Serial(name, signature) LUA_EVENT_BOUND_ROW(Serial, "SerialEvent", name, signature)
-#define LUA_EVENT_ROW_Sequence(name, signature)                                                              \
-    LUA_EVENT_BOUND_ROW(Sequence, "SequenceEvent", name, signature)
+#define LUA_EVENT_ROW_Sequence(name, signature) LUA_EVENT_BOUND_ROW(Sequence, "SequenceEvent", name, signature)
 #define LUA_EVENT_ROW_UI(name, signature) LUA_EVENT_BOUND_ROW(UI, "UIEvent", name, signature)
 
 constexpr LuaEventRow kRows[] = {
@@ -87,8 +84,7 @@ constexpr bool GroupHolds(Group group, BoundEventSystem a, BoundEventSystem b)
             return false;
     return true;
 }
-static_assert(GroupHolds(kLocalMachineAndSequence, BoundEventSystem::LocalMachine,
-                         BoundEventSystem::Sequence));
+static_assert(GroupHolds(kLocalMachineAndSequence, BoundEventSystem::LocalMachine, BoundEventSystem::Sequence));
 static_assert(GroupHolds(kSerial, BoundEventSystem::Serial, BoundEventSystem::Serial));
 static_assert(GroupHolds(kLocalMachineAndUI, BoundEventSystem::LocalMachine, BoundEventSystem::UI));
 static_assert(GroupHolds(kGameCore, BoundEventSystem::GameCore, BoundEventSystem::GameCore));
@@ -117,8 +113,7 @@ constexpr std::array<lua_CFunction, sizeof...(Rows)> MakeDispatchers(std::index_
 {
     return {&Guarded<&DispatchRow<Rows>>...};
 }
-constexpr std::array<lua_CFunction, kRowCount> kDispatchers =
-    MakeDispatchers(std::make_index_sequence<kRowCount>());
+constexpr std::array<lua_CFunction, kRowCount> kDispatchers = MakeDispatchers(std::make_index_sequence<kRowCount>());
 
 template <size_t Row> int RemoveRow(lua_State* state)
 {
@@ -146,8 +141,7 @@ constexpr std::array<lua_CFunction, sizeof...(Rows)> MakeFactories(std::index_se
 {
     return {&Guarded<&CreateRow<Rows>>...};
 }
-constexpr std::array<lua_CFunction, kRowCount> kFactories =
-    MakeFactories(std::make_index_sequence<kRowCount>());
+constexpr std::array<lua_CFunction, kRowCount> kFactories = MakeFactories(std::make_index_sequence<kRowCount>());
 
 void RegisterGroup(lua_State* state, Group group)
 {
@@ -180,8 +174,8 @@ DispatchFunction LuaEventDispatchFunction(size_t index)
 
 int DispatchLuaEventRow(lua_State* state, size_t index, int handlers, int first, void* handleBlock)
 {
-    return LuaEvent::DispatchOver(state, handlers, first, handleBlock,
-                                  &g_SlowCalls[index < kRowCount ? index : 0], &CompactRowHandlers);
+    return LuaEvent::DispatchOver(state, handlers, first, handleBlock, &g_SlowCalls[index < kRowCount ? index : 0],
+                                  &CompactRowHandlers);
 }
 
 const LuaEventRow& GetLuaEventRow(size_t index)

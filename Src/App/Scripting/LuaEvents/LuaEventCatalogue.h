@@ -19,10 +19,9 @@ enum class BoundEventSystem : uint8_t
 
 struct LuaEventRow
 {
-    const char* luaName;   // "TurnBegin"
-    const char* eventName; // "GameCoreEvent::TurnBegin"
-    const char*
-        factoryName; // "(LuaSystem::LuaEvent<GameCoreEvent::TurnBegin, AppLuaEventBaseHandle>::lCreate)"
+    const char* luaName;     // "TurnBegin"
+    const char* eventName;   // "GameCoreEvent::TurnBegin"
+    const char* factoryName; // "(LuaSystem::LuaEvent<GameCoreEvent::TurnBegin, AppLuaEventBaseHandle>::lCreate)"
     BoundEventSystem system;
     uint32_t id;          // the event's number in its system
     uint32_t recordSize;  // bytes of one queued record

@@ -126,8 +126,7 @@ template <typename E> void PostRecord(const typename E::Data& record)
             // The payload type's own copy: fixed strings point at the queued copy's characters.
             ::new (reservation.Get()) typename E::Data(record);
         }
-        else if constexpr (std::is_same_v<System, Events::SequencerSystem> ||
-                           std::is_same_v<System, Events::UISystem>)
+        else if constexpr (std::is_same_v<System, Events::SequencerSystem> || std::is_same_v<System, Events::UISystem>)
         {
             // A full lock-free half drops the record silently; a buffer that cannot grow is
             // worth a line.
@@ -162,8 +161,7 @@ template <size_t Row> int CallImmediateRow(lua_State* state)
 template <size_t Row> size_t BuildRow(void* out, size_t capacity)
 {
     using E = RowEvent<Row>;
-    if (sizeof(typename E::Data) > capacity ||
-        reinterpret_cast<uintptr_t>(out) % alignof(typename E::Data) != 0)
+    if (sizeof(typename E::Data) > capacity || reinterpret_cast<uintptr_t>(out) % alignof(typename E::Data) != 0)
         return 0;
     ConstructRecord<E>(out);
     return RowTraits<E>::kPayloadSize;
@@ -177,8 +175,7 @@ struct RowFunctions
     EventReader reader;
 };
 
-template <size_t... Rows>
-constexpr std::array<RowFunctions, sizeof...(Rows)> MakeRows(std::index_sequence<Rows...>)
+template <size_t... Rows> constexpr std::array<RowFunctions, sizeof...(Rows)> MakeRows(std::index_sequence<Rows...>)
 {
     return {RowFunctions{&Guarded<&CallRow<Rows>>, &Guarded<&CallImmediateRow<Rows>>, &BuildRow<Rows>,
                          RowTraits<RowEvent<Rows>>::kReader}...};

@@ -172,8 +172,7 @@ int PushAndDispatch(lua_State* state, void* context)
     lua_remove(state, -2);
     // The row's own Dispatch closure runs here, over its handler table (its one upvalue),
     // inside this protected call; anything a script put in its place is called.
-    if (lua_tocfunction(state, -1) == LuaEventDispatchFunction(handle->m_uRow) &&
-        lua_getupvalue(state, -1, 1))
+    if (lua_tocfunction(state, -1) == LuaEventDispatchFunction(handle->m_uRow) && lua_getupvalue(state, -1, 1))
     {
         const int handlers = lua_gettop(state);
         void* block = FindHandleBlock(state, handlers);
@@ -290,8 +289,7 @@ void SubscribeHandle(lua_State*, void* block)
     FreeIdleRetiredCells();
     const LuaEventRow& row = GetLuaEventRow(handle->m_uRow);
     const EventSlot slot = SlotOf(row);
-    auto* cell =
-        slot.descriptor ? new (std::nothrow) ListenerCell{handle, slot, nullptr, false, {}} : nullptr;
+    auto* cell = slot.descriptor ? new (std::nothrow) ListenerCell{handle, slot, nullptr, false, {}} : nullptr;
     if (cell && row.system == BoundEventSystem::GameCore)
         cell->hasGameCoreLayout = FindSignatureLayout(row.signature, cell->gameCoreLayout);
     // Never waits: the caller holds the Lua lock, which a listener of another thread's running
@@ -326,8 +324,7 @@ void UnsubscribeHandle(void* block)
 
 bool FindSignatureLayout(uint32_t signature, Lua::EventArgLayout& layout)
 {
-    if (signature < kFirstGameCoreSignature ||
-        signature - kFirstGameCoreSignature >= std::size(kGameCoreSignatures))
+    if (signature < kFirstGameCoreSignature || signature - kFirstGameCoreSignature >= std::size(kGameCoreSignatures))
         return false;
     layout = kGameCoreSignatures[signature - kFirstGameCoreSignature].layout;
     return true;

@@ -64,9 +64,8 @@ const char* SteamControllerBinding::GetDisplayString()
     {
         const ControllerActionSetHandle_t set = controller->GetCurrentActionSet(m_uController);
         EControllerActionOrigin origins[STEAM_CONTROLLER_MAX_ORIGINS] = {};
-        const int count =
-            std::clamp(controller->GetDigitalActionOrigins(m_uController, set, m_uAction, origins), 0,
-                       STEAM_CONTROLLER_MAX_ORIGINS);
+        const int count = std::clamp(controller->GetDigitalActionOrigins(m_uController, set, m_uAction, origins), 0,
+                                     STEAM_CONTROLLER_MAX_ORIGINS);
         for (int i = 0; i < count; ++i)
         {
             if (i > 0)
@@ -135,8 +134,7 @@ void SteamControllerInput::AddController(uint64_t handle)
         const ControllerDigitalActionHandle_t action = name ? controller->GetDigitalActionHandle(name) : 0;
         if (action == 0)
             continue;
-        m_Bindings.AddBindingSource(actionId,
-                                    std::make_shared<SteamControllerBinding>(sourceId, handle, action));
+        m_Bindings.AddBindingSource(actionId, std::make_shared<SteamControllerBinding>(sourceId, handle, action));
         m_Poll.push_back({false, action, handle, sourceId});
     }
 }

@@ -56,8 +56,7 @@ protected:
         ASSERT_EQ(std::system(("sqlite3 '" + m_path + "' < '" + kGameDataFixture + "'").c_str()), 0);
         ASSERT_TRUE(Database::Initialize());
         m_gameplay = Database::CreateConnection(m_path.c_str(), Database::kReadWrite, nullptr);
-        m_configuration =
-            Database::CreateConnection(":memory:", Database::kReadWrite | Database::kCreate, nullptr);
+        m_configuration = Database::CreateConnection(":memory:", Database::kReadWrite | Database::kCreate, nullptr);
         ASSERT_NE(m_gameplay, nullptr);
         ASSERT_NE(m_configuration, nullptr);
         LuaDatabaseLibraries::Test::SetConnections(m_gameplay, m_configuration);
@@ -166,8 +165,7 @@ TEST_F(GameDataScripts, GameInfoLooksRowsUpAndLinksThem)
         {"GameInfo.NavigationProperties", "nil"},
         {"GameInfo.NoSuchTable", "nil"},
         // Iteration, protection, shared rows.
-        {"(function() local n = 0 for r in GameInfo.Units() do n = n + r.Index + 1 end return n end)()",
-         "10"},
+        {"(function() local n = 0 for r in GameInfo.Units() do n = n + r.Index + 1 end return n end)()", "10"},
         {"getmetatable(GameInfo.Units)", "false"},
         {"(select(2, pcall(function() GameInfo.Units.UNIT_ALPHA = 1 end))):match('Table is read%-only%.$')",
          "Table is read-only."},
@@ -235,13 +233,11 @@ TEST_F(GameDataScripts, EveryTableMatchesTheShellsReading)
 // the row query, and the rows are the same.
 TEST_F(GameDataScripts, TypesWithItsOwnCollationGivesTheSameRows)
 {
-    ASSERT_EQ(
-        RunShell(
-            "sqlite3 '" + m_path +
-            "' \"ALTER TABLE Types RENAME TO OldTypes; "
-            "CREATE TABLE Types(Type TEXT COLLATE BINARY PRIMARY KEY, Hash INTEGER NOT NULL, Kind TEXT); "
-            "INSERT INTO Types SELECT * FROM OldTypes ORDER BY rowid; DROP TABLE OldTypes;\" 2>&1"),
-        "");
+    ASSERT_EQ(RunShell("sqlite3 '" + m_path +
+                       "' \"ALTER TABLE Types RENAME TO OldTypes; "
+                       "CREATE TABLE Types(Type TEXT COLLATE BINARY PRIMARY KEY, Hash INTEGER NOT NULL, Kind TEXT); "
+                       "INSERT INTO Types SELECT * FROM OldTypes ORDER BY rowid; DROP TABLE OldTypes;\" 2>&1"),
+              "");
     StartScripts();
     EXPECT_EQ(DumpAgainstShell(), "OK\n");
 }
@@ -290,8 +286,7 @@ TEST_F(GameDataScripts, QueriesBindReadAndNeverWrite)
         {"DB.Query('select typeof(?) as c', nil)[1].c", "null"},
         {"DB.Query('select ? || ? as s', 'a', 'b')[1].s", "ab"},
         {"#DB.Query('select UnitType from Units order by rowid')", "4"},
-        {"DB.Query('select UnitType from Units where Naval = ? order by rowid', true)[2].UnitType",
-         "UNIT_GAMMA"},
+        {"DB.Query('select UnitType from Units where Naval = ? order by rowid', true)[2].UnitType", "UNIT_GAMMA"},
         {"DB.Query('select Naval from Units order by rowid')[2].Naval", "true"},
         {"#DB.Query('select 1 where 0')", "0"},
         {"select('#', DB.Query('select from nowhere'))", "0"},

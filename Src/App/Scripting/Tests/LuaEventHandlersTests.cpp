@@ -78,11 +78,9 @@ TEST_F(LuaEventHandlers, BoundEventsAddAndDispatchPerContext)
     auto b = MakeContext("Beta");
     lua_State* ta = a->GetThread();
     lua_State* tb = b->GetThread();
-    ASSERT_TRUE(LuaSystem::RunString(
-        ta, "log = '' f = function(...) log = log .. table.concat({...}, ',') .. ';' end "
-            "r = Events.TurnBegin.Add(f) Events.TurnBegin.Add(f, 2)"));
-    ASSERT_TRUE(
-        LuaSystem::RunString(tb, "log = '' Events.TurnBegin.Add(function(n) log = log .. 'b' .. n end)"));
+    ASSERT_TRUE(LuaSystem::RunString(ta, "log = '' f = function(...) log = log .. table.concat({...}, ',') .. ';' end "
+                                         "r = Events.TurnBegin.Add(f) Events.TurnBegin.Add(f, 2)"));
+    ASSERT_TRUE(LuaSystem::RunString(tb, "log = '' Events.TurnBegin.Add(function(n) log = log .. 'b' .. n end)"));
     EXPECT_EQ(Evaluate(ta, "r == f"), "true");
     EXPECT_EQ(Evaluate(ta, "Events.TurnBegin.Count()"), "2");
 
@@ -125,9 +123,8 @@ TEST_F(LuaEventHandlers, SlowHandlersCountInTheirRowUnderTheContextsName)
     const uint64_t before = LuaSystem::LuaEventSlowCalls(row);
     // The handler reads StateName in the event's callback thread, whose globals pass through
     // to the context's.
-    ASSERT_TRUE(LuaSystem::RunString(
-        ta, "seen = '' Events.EndTurnDirty.Add(function() seen = StateName Sleep(6) end) "
-            "Events.EndTurnDirty.Dispatch()"));
+    ASSERT_TRUE(LuaSystem::RunString(ta, "seen = '' Events.EndTurnDirty.Add(function() seen = StateName Sleep(6) end) "
+                                         "Events.EndTurnDirty.Dispatch()"));
     EXPECT_EQ(Evaluate(ta, "seen"), "Alpha");
     EXPECT_EQ(LuaSystem::LuaEventSlowCalls(row), before + 1);
 
@@ -153,7 +150,6 @@ TEST_F(LuaEventHandlers, SlowHandlersCountInTheirRowUnderTheContextsName)
     EXPECT_EQ(LuaSystem::LuaEventSlowCalls(row), before + 2);
     std::lock_guard<std::mutex> lock(g_ProfileLinesMutex);
     ASSERT_EQ(g_ProfileLinesSeen.size(), 1u);
-    EXPECT_NE(g_ProfileLinesSeen[0].find("\t , LuaContext::Alpha, "), std::string::npos)
-        << g_ProfileLinesSeen[0];
+    EXPECT_NE(g_ProfileLinesSeen[0].find("\t , LuaContext::Alpha, "), std::string::npos) << g_ProfileLinesSeen[0];
 }
 } // namespace LuaEventHandlersTests

@@ -60,9 +60,8 @@ WriteArea WriteAreaOf(BoundEventSystem system)
     case BoundEventSystem::LocalMachine:
     case BoundEventSystem::Serial:
     {
-        Events::LockFreeEventQueue& queue = system == BoundEventSystem::Serial
-                                                ? g_EventSystemSerial.m_Queue
-                                                : g_EventSystemLocalMachine.m_Queue;
+        Events::LockFreeEventQueue& queue =
+            system == BoundEventSystem::Serial ? g_EventSystemSerial.m_Queue : g_EventSystemLocalMachine.m_Queue;
         const Events::LockFreeHalf& half = queue.m_aHalves[queue.m_uSelector & 1u];
         return {half.m_aArea, half.m_uUsed};
     }
@@ -81,9 +80,8 @@ WriteArea WriteAreaOf(BoundEventSystem system)
 size_t TotalWritten()
 {
     size_t total = 0;
-    for (BoundEventSystem system :
-         {BoundEventSystem::GameCore, BoundEventSystem::LocalMachine, BoundEventSystem::Serial,
-          BoundEventSystem::Sequence, BoundEventSystem::UI})
+    for (BoundEventSystem system : {BoundEventSystem::GameCore, BoundEventSystem::LocalMachine,
+                                    BoundEventSystem::Serial, BoundEventSystem::Sequence, BoundEventSystem::UI})
         total += WriteAreaOf(system).used;
     return total;
 }
@@ -138,15 +136,13 @@ std::string CheckPayload(const uint8_t* payload, size_t size, const std::string&
             const auto* chars = At<const char*>(payload, offset);
             if (chars != reinterpret_cast<const char*>(home + offset + 16))
                 return word + ": the text does not point at its own characters";
-            if (At<uint32_t>(payload, offset + 8) !=
-                std::strlen(reinterpret_cast<const char*>(payload + offset + 16)))
+            if (At<uint32_t>(payload, offset + 8) != std::strlen(reinterpret_cast<const char*>(payload + offset + 16)))
                 return word + ": length and text differ";
             got = At<uint32_t>(payload, offset + 8);
             break;
         }
         case 'a':
-            got = static_cast<long long>(
-                ::strnlen(reinterpret_cast<const char*>(payload + offset), size - offset));
+            got = static_cast<long long>(::strnlen(reinterpret_cast<const char*>(payload + offset), size - offset));
             break;
         case 't':
             if (std::string(reinterpret_cast<const char*>(payload + offset)) != text)
@@ -224,8 +220,7 @@ protected:
         return value;
     }
     // The bytes a chunk appended to the system's write side.
-    std::vector<uint8_t> AppendedBy(BoundEventSystem system, const std::string& chunk,
-                                    std::string* error = nullptr)
+    std::vector<uint8_t> AppendedBy(BoundEventSystem system, const std::string& chunk, std::string* error = nullptr)
     {
         const size_t before = WriteAreaOf(system).used;
         const std::string failure = Run(chunk);
@@ -281,8 +276,7 @@ TEST_F(LuaEventRaise, CallAppendsTheRecordTheReaderFills)
         {GC, "Events.DiplomacyStatement.Call(6, 8)", 112, 100, "i8=6 i12=8"},
         {GC, "Events.StatusMessage.Call()", 1120, 185, "z4=1024 i1028=0x062F90CE i1032=0"},
         {SE, "Events.LensLayerOn.Call(300)", 128, 24, "y0=44"},
-        {SE, "Events.UnitSelectionChanged.Call(3, 17)", 128, 1,
-         "h0=3 h2=1 i4=17 y8=0 y9=0 i24=0 i28=0 i32=0"},
+        {SE, "Events.UnitSelectionChanged.Call(3, 17)", 128, 1, "h0=3 h2=1 i4=17 y8=0 y9=0 i24=0 i28=0 i32=0"},
         {SE, "Events.UnitSelectionChanged.Call(-1, 2, 3, 4, 5, 0, false)", 128, 1,
          "h0=-1 h2=1 i4=2 i24=3 i28=4 i32=5 y8=1 y9=0"},
         {SE, "Events.CitySelectionChanged.Call()", 128, 2, "i0=0 i4=0 y8=0"},
@@ -349,8 +343,7 @@ TEST_F(LuaEventRaise, CallAppendsTheRecordTheReaderFills)
         {
             EXPECT_EQ(At<uint32_t>(record.data(), 8), 0u);
         }
-        EXPECT_EQ(CheckPayload(record.data() + payload, record.size() - payload, c.payload,
-                               m_pLastRecord + payload),
+        EXPECT_EQ(CheckPayload(record.data() + payload, record.size() - payload, c.payload, m_pLastRecord + payload),
                   "");
         PublishAll();
     }
@@ -377,10 +370,7 @@ template <typename E> struct PayloadProbe
         m_Seen.emplace_back(bytes, bytes + sizeof(typename E::Data));
         m_Where.push_back(payload);
     }
-    Events::ListenerDelegate Delegate()
-    {
-        return Events::ListenerDelegate::Bind<&PayloadProbe::OnEvent>(this);
-    }
+    Events::ListenerDelegate Delegate() { return Events::ListenerDelegate::Bind<&PayloadProbe::OnEvent>(this); }
     PayloadProbe() { Events::Subscribe<E>(Delegate()); }
     ~PayloadProbe() { Events::Unsubscribe<E>(Delegate()); }
 };
@@ -406,15 +396,14 @@ TEST_F(LuaEventRaise, SystemUpdateUIReadsEveryArgumentAndRejectsOthers)
     {
         SCOPED_TRACE(c.arguments);
         std::string error;
-        const std::vector<uint8_t> record = AppendedBy(
-            BoundEventSystem::UI, std::string("Events.SystemUpdateUI.Call(") + c.arguments + ")", &error);
+        const std::vector<uint8_t> record =
+            AppendedBy(BoundEventSystem::UI, std::string("Events.SystemUpdateUI.Call(") + c.arguments + ")", &error);
         if (*c.error)
         {
             EXPECT_NE(error.find(c.error), std::string::npos) << error;
             if (std::string(c.error) != "bad argument #2")
             {
-                EXPECT_NE(error.find("Argument must be [boolean, number, or string]."), std::string::npos)
-                    << error;
+                EXPECT_NE(error.find("Argument must be [boolean, number, or string]."), std::string::npos) << error;
             }
             EXPECT_TRUE(record.empty());
             continue;
@@ -454,21 +443,19 @@ TEST_F(LuaEventRaise, QueuedRecordsArriveAtTheNextPublish)
                   "  Events[name].Add(function(...) got[name] = ser(...) end) "
                   "end"),
               "");
-    const std::vector<uint8_t> option =
-        AppendedBy(BoundEventSystem::LocalMachine, "Events.OptionChanged.Call()");
+    const std::vector<uint8_t> option = AppendedBy(BoundEventSystem::LocalMachine, "Events.OptionChanged.Call()");
     ASSERT_EQ(option.size(), 256u);
     EXPECT_EQ(At<uint32_t>(option.data(), 4), 85u);
-    ASSERT_EQ(
-        Run("Events.UnitSelectionChanged.Call(3, 17) "
-            "Events.MultiplayerGameListUpdated.Call(1, 2, 3, 4) "
-            "Events.RequestSave.Call() "
-            "Events.UnitTeleported.Call(1, 5, 10, 12) "
-            "Events.AppInitComplete.Call(true) "
-            "Events.SystemUpdateUI.Call(1, 'a', true, 'x', 5, 'y') "
-            "Events.LensLayerOn.Call(300); "
-            // The caller's frame and its text are gone long before the publish.
-            "(function() local text = string.rep('ab', 40) .. '!' Events.FrontEndPopup.Call(text) end)()"),
-        "");
+    ASSERT_EQ(Run("Events.UnitSelectionChanged.Call(3, 17) "
+                  "Events.MultiplayerGameListUpdated.Call(1, 2, 3, 4) "
+                  "Events.RequestSave.Call() "
+                  "Events.UnitTeleported.Call(1, 5, 10, 12) "
+                  "Events.AppInitComplete.Call(true) "
+                  "Events.SystemUpdateUI.Call(1, 'a', true, 'x', 5, 'y') "
+                  "Events.LensLayerOn.Call(300); "
+                  // The caller's frame and its text are gone long before the publish.
+                  "(function() local text = string.rep('ab', 40) .. '!' Events.FrontEndPopup.Call(text) end)()"),
+              "");
     EXPECT_EQ(Eval("", "next(got)"), "nil");
     PublishAll();
     std::string popup;
@@ -494,17 +481,13 @@ TEST_F(LuaEventRaise, QueuedRecordsArriveAtTheNextPublish)
 TEST_F(LuaEventRaise, GameCoreCallsNumberInTurnAndLeaveTheLock)
 {
     GameCoreEventQueue& queue = g_EventSystemGameCore.m_Queue;
-    auto lockFreeForAnotherThread = [&queue]
-    {
+    auto lockFreeForAnotherThread = [&queue] {
         bool taken = false;
-        std::thread(
-            [&]
-            {
-                taken = pthread_mutex_trylock(&queue.m_Lock) == 0;
-                if (taken)
-                    pthread_mutex_unlock(&queue.m_Lock);
-            })
-            .join();
+        std::thread([&] {
+            taken = pthread_mutex_trylock(&queue.m_Lock) == 0;
+            if (taken)
+                pthread_mutex_unlock(&queue.m_Lock);
+        }).join();
         return taken;
     };
     const std::vector<uint8_t> first = AppendedBy(BoundEventSystem::GameCore, "Events.TurnEnd.Call()");
@@ -539,8 +522,7 @@ TEST_F(LuaEventRaise, TheHalfBoundaryDropsSilently)
     EXPECT_EQ(AppendedBy(BoundEventSystem::LocalMachine, "Events.ExitToMainMenu.Call()").size(), 128u);
     EXPECT_EQ(WriteAreaOf(BoundEventSystem::LocalMachine).used, 2097152u);
     EXPECT_TRUE(
-        AppendedBy(BoundEventSystem::LocalMachine, "Events.OptionChanged.Call() Events.ExitToMainMenu.Call()")
-            .empty());
+        AppendedBy(BoundEventSystem::LocalMachine, "Events.OptionChanged.Call() Events.ExitToMainMenu.Call()").empty());
     EXPECT_TRUE(g_RaiseReports.empty());
     EventSystem_LocalMachine::Publish();
     EXPECT_EQ(AppendedBy(BoundEventSystem::LocalMachine, "Events.OptionChanged.Call()").size(), 256u);
@@ -603,8 +585,7 @@ TEST_F(LuaEventRaise, CallImmediateDeliversBeforeItReturns)
         ASSERT_EQ(turn.m_Seen.size(), 1u);
         EXPECT_EQ(turn.m_Seen[0], std::vector<uint8_t>(16, 0));
         ASSERT_EQ(teleported.m_Seen.size(), 1u);
-        EXPECT_EQ(CheckPayload(teleported.m_Seen[0].data(), 32, "i0=0 h8=2 h10=0 i12=7 i16=0 i20=0", nullptr),
-                  "");
+        EXPECT_EQ(CheckPayload(teleported.m_Seen[0].data(), 32, "i0=0 h8=2 h10=0 i12=7 i16=0 i20=0", nullptr), "");
     }
 
     struct Case
@@ -617,8 +598,7 @@ TEST_F(LuaEventRaise, CallImmediateDeliversBeforeItReturns)
     };
     const Case cases[] = {
         {"two contexts in subscription order", "Events.LensLayerOn.Add(function(v) Note('A' .. v) end)",
-         "Events.LensLayerOn.Add(function(v) Note('B' .. v) end)", "Events.LensLayerOn.CallImmediate(3)",
-         "A3B3"},
+         "Events.LensLayerOn.Add(function(v) Note('B' .. v) end)", "Events.LensLayerOn.CallImmediate(3)", "A3B3"},
         {"an immediate raise before the queued ones", "Events.LensLayerOn.Add(function(v) Note(v) end)", "",
          "Events.LensLayerOn.Call(1) Events.LensLayerOn.Call(2) Events.LensLayerOn.CallImmediate(3)", "3"},
         {"the colon form reads the object", "Events.LensLayerOn.Add(function(v) Note(v) end)", "",
@@ -631,10 +611,10 @@ TEST_F(LuaEventRaise, CallImmediateDeliversBeforeItReturns)
         {"a handler error stops its context only",
          "Events.LensLayerOn.Add(function() error('stop') end) Events.LensLayerOn.Add(function() Note('x') "
          "end)",
-         "Events.LensLayerOn.Add(function(v) Note('B' .. v) end)",
-         "Events.LensLayerOn.CallImmediate(4) Note('after')", "B4after"},
-        {"a listener subscribed during the delivery is reached",
-         "Events.TurnBegin.Add(function() SubscribeLate() end)", "", "Events.TurnBegin.CallImmediate()", ""},
+         "Events.LensLayerOn.Add(function(v) Note('B' .. v) end)", "Events.LensLayerOn.CallImmediate(4) Note('after')",
+         "B4after"},
+        {"a listener subscribed during the delivery is reached", "Events.TurnBegin.Add(function() SubscribeLate() end)",
+         "", "Events.TurnBegin.CallImmediate()", ""},
         {"no game-core record is current outside a publish",
          "Events.UnitMoved.Add(function() Note('r' .. ReferenceCurrentGameCoreEvent()) end)", "",
          "Events.UnitMoved.CallImmediate()", "r0"},
@@ -783,14 +763,11 @@ TEST_F(LuaEventRaise, EveryRowTakesHostileArguments)
     }
     EXPECT_EQ(lua_gettop(m_pThread), top);
     bool taken = false;
-    std::thread(
-        [&]
-        {
-            taken = pthread_mutex_trylock(&g_EventSystemGameCore.m_Queue.m_Lock) == 0;
-            if (taken)
-                pthread_mutex_unlock(&g_EventSystemGameCore.m_Queue.m_Lock);
-        })
-        .join();
+    std::thread([&] {
+        taken = pthread_mutex_trylock(&g_EventSystemGameCore.m_Queue.m_Lock) == 0;
+        if (taken)
+            pthread_mutex_unlock(&g_EventSystemGameCore.m_Queue.m_Lock);
+    }).join();
     EXPECT_TRUE(taken);
     EXPECT_EQ(g_EventSystemSequencer.m_uPublishLock, 0u);
     EXPECT_EQ(g_UIEventSystem.m_uPublishLock, 0u);
@@ -800,13 +777,12 @@ TEST_F(LuaEventRaise, EveryRowTakesHostileArguments)
 // struct): headers, the empty key block, boundaries and sizes as specified per record.
 TEST_F(LuaEventRaise, QueuedBytesReadIndependently)
 {
-    ASSERT_EQ(
-        Run("Events.UnitTeleported.Call(1, 5, 10, 12) Events.StatusMessage.Call() Events.TurnBegin.Call() "
-            "Events.UnitSelectionChanged.Call(3, 17) Events.RequestSave.Call() Events.LensLayerOn.Call(2) "
-            "Events.OptionChanged.Call() Events.FrontEndPopup.Call('hi') Events.MultiplayerChat.Call() "
-            "Events.ExitToMainMenu.Call() Events.MainMenuStateDone.Call(-8) Events.AppInitComplete.Call(1) "
-            "Events.SystemUpdateUI.Call(4, 'a', 2)"),
-        "");
+    ASSERT_EQ(Run("Events.UnitTeleported.Call(1, 5, 10, 12) Events.StatusMessage.Call() Events.TurnBegin.Call() "
+                  "Events.UnitSelectionChanged.Call(3, 17) Events.RequestSave.Call() Events.LensLayerOn.Call(2) "
+                  "Events.OptionChanged.Call() Events.FrontEndPopup.Call('hi') Events.MultiplayerChat.Call() "
+                  "Events.ExitToMainMenu.Call() Events.MainMenuStateDone.Call(-8) Events.AppInitComplete.Call(1) "
+                  "Events.SystemUpdateUI.Call(4, 'a', 2)"),
+              "");
     const char* expected = "gamecore 17 112 h8=1 h10=0 i12=5 i16=10 i20=12\n"
                            "gamecore 185 1120 i1028=0x062F90CE\n"
                            "gamecore 3 96 i4=0\n"
@@ -824,12 +800,11 @@ TEST_F(LuaEventRaise, QueuedBytesReadIndependently)
     const std::string root = self.substr(0, self.rfind("/Src/App/Scripting/Tests/"));
     const std::string folder = ::testing::TempDir() + "luaraise-" + std::to_string(::getpid());
     ASSERT_EQ(std::system(("mkdir -p '" + folder + "'").c_str()), 0);
-    const std::pair<const char*, BoundEventSystem> areas[] = {
-        {"gamecore", BoundEventSystem::GameCore},
-        {"localmachine", BoundEventSystem::LocalMachine},
-        {"serial", BoundEventSystem::Serial},
-        {"sequence", BoundEventSystem::Sequence},
-        {"ui", BoundEventSystem::UI}};
+    const std::pair<const char*, BoundEventSystem> areas[] = {{"gamecore", BoundEventSystem::GameCore},
+                                                              {"localmachine", BoundEventSystem::LocalMachine},
+                                                              {"serial", BoundEventSystem::Serial},
+                                                              {"sequence", BoundEventSystem::Sequence},
+                                                              {"ui", BoundEventSystem::UI}};
     for (const auto& [file, system] : areas)
     {
         const WriteArea area = WriteAreaOf(system);
@@ -905,50 +880,45 @@ TEST(LuaEventRecords, InitialValuesOfEveryRow)
         plots32 += " plot";
     const std::string nationalPark = "plot ref:70" + plots32;
     const Group groups[] = {
-        {"ref",
-         "UnitSelectionChanged UnitMovementPointsChanged UnitMovementPointsCleared "
-         "UnitMovementPointsRestored "
-         "UnitRemovedFromMap UnitDamageChanged UnitArtifactChanged UnitCaptured UnitFormCorps UnitFormArmy "
-         "UnitFortificationChanged UnitEmbarkedStateChanged UnitPromoted UnitChargesChanged UnitUpgraded "
-         "UnitAbilityGained UnitOperationAdded UnitOperationStarted UnitOperationSegmentComplete "
-         "UnitOperationDeactivated UnitOperationsCleared UnitCommandStarted UnitGreatPersonCreated "
-         "UnitGreatPersonChanged UnitGreatPersonActivated UnitPromotionAvailable SpyAdded SpyUpdated "
-         "SpyMissionUpdated CityNameChanged CityRemovedFromMap CityProductionChanged CityProductionCompleted "
-         "CityProductionUpdated CityPopulationChanged CityReligionChanged CityReligionFollowersChanged "
-         "CityTileOwnershipChanged CapitalCityChanged CityLiberated CityUnitsChanged CitySiegeStatusChanged "
-         "CityOccupationChanged DistrictUnitsChanged CityFocusChanged GoodyHutReward"},
+        {"ref", "UnitSelectionChanged UnitMovementPointsChanged UnitMovementPointsCleared "
+                "UnitMovementPointsRestored "
+                "UnitRemovedFromMap UnitDamageChanged UnitArtifactChanged UnitCaptured UnitFormCorps UnitFormArmy "
+                "UnitFortificationChanged UnitEmbarkedStateChanged UnitPromoted UnitChargesChanged UnitUpgraded "
+                "UnitAbilityGained UnitOperationAdded UnitOperationStarted UnitOperationSegmentComplete "
+                "UnitOperationDeactivated UnitOperationsCleared UnitCommandStarted UnitGreatPersonCreated "
+                "UnitGreatPersonChanged UnitGreatPersonActivated UnitPromotionAvailable SpyAdded SpyUpdated "
+                "SpyMissionUpdated CityNameChanged CityRemovedFromMap CityProductionChanged CityProductionCompleted "
+                "CityProductionUpdated CityPopulationChanged CityReligionChanged CityReligionFollowersChanged "
+                "CityTileOwnershipChanged CapitalCityChanged CityLiberated CityUnitsChanged CitySiegeStatusChanged "
+                "CityOccupationChanged DistrictUnitsChanged CityFocusChanged GoodyHutReward"},
         {"ref:1", "UnitSimPositionChanged"},
         {"-1", "CitySelectionChanged DistrictSelectionChanged"},
         {"ref ref ref ref plot", "CombatVisBegin CombatVisEnd"},
         {"0x1", "AfterGameplayContentConfigure AfterGameplayContentChange FinishedGameplayContentConfigure "
                 "FinishedGameplayContentChange"},
-        {"text",
-         "AutomationTestComplete FrontEndPopup UserSetupWarning MultiplayerChat OptionChanged "
-         "OptionChangeRequiresAppRestart OptionChangeRequiresGameRestart OptionChangeRequiresResolutionAck "
-         "LeaderAnimationComplete"},
+        {"text", "AutomationTestComplete FrontEndPopup UserSetupWarning MultiplayerChat OptionChanged "
+                 "OptionChangeRequiresAppRestart OptionChangeRequiresGameRestart OptionChangeRequiresResolutionAck "
+                 "LeaderAnimationComplete"},
         {"text text", "LeaderAnimationChanged"},
-        {"ref ref",
-         "ObjectPairing UnitKilledInCombat UnitEnterFormation UnitExitFormation UnitFormationChanged "
-         "CityCommandStarted GreatWorkMoved"},
+        {"ref ref", "ObjectPairing UnitKilledInCombat UnitEnterFormation UnitExitFormation UnitFormationChanged "
+                    "CityCommandStarted GreatWorkMoved"},
         {"ref plot", "UnitTeleported UnitMoved UnitAddedToMap UnitActivate CityAddedToMap CityInitialized "
                      "CityProjectCompleted CityMadePurchase CityWorkerChanged"},
         {"ref plot 0x6B25012E", "UnitMoveComplete"},
         // The event table's payload layout holds where the list of initial values differs: one
         // -1 after five zero words, and a 64-bit value where a second plot would be.
         {"ref -1", "UnitActivityChanged"},
-        {"ref plot ref",
-         "UnitVisibilityChanged CityVisibilityChanged DistrictAddedToMap DistrictBuildProgressChanged "
-         "DistrictDamageChanged DistrictRemovedFromMap DistrictCombatChanged DistrictPillaged"},
+        {"ref plot ref", "UnitVisibilityChanged CityVisibilityChanged DistrictAddedToMap DistrictBuildProgressChanged "
+                         "DistrictDamageChanged DistrictRemovedFromMap DistrictCombatChanged DistrictPillaged"},
         {"ref plot ref plot ref", "DistrictVisibilityChanged"},
         {"ref", "UnitAirlifted"},
         {"ref ref ref ref", "Combat"},
-        {"plot",
-         "FeatureAddedToMap FeatureChanged FeatureRemovedFromMap NaturalWonderRevealed ResourceAddedToMap "
-         "ResourceChanged ResourceRemovedFromMap ImprovementRemovedFromMap TerrainTypeChanged "
-         "RouteAddedToMap "
-         "RouteChanged RouteRemovedFromMap PlotMarkerChanged WMDDetonated WMDFalloutChanged "
-         "WMDFalloutVisibilityChanged TradeRouteAddedToMap TradeRouteRemovedFromMap WorldTextMessage "
-         "PlotYieldChanged"},
+        {"plot", "FeatureAddedToMap FeatureChanged FeatureRemovedFromMap NaturalWonderRevealed ResourceAddedToMap "
+                 "ResourceChanged ResourceRemovedFromMap ImprovementRemovedFromMap TerrainTypeChanged "
+                 "RouteAddedToMap "
+                 "RouteChanged RouteRemovedFromMap PlotMarkerChanged WMDDetonated WMDFalloutChanged "
+                 "WMDFalloutVisibilityChanged TradeRouteAddedToMap TradeRouteRemovedFromMap WorldTextMessage "
+                 "PlotYieldChanged"},
         {"plot plot ref", "ResourceVisibilityChanged PlotVisibilityChanged"},
         {"plot ref", "ImprovementActivated"},
         {"plot ref:2", "ImprovementAddedToMap ImprovementChanged ImprovementOwnershipChanged"},
@@ -985,8 +955,7 @@ TEST(LuaEventRecords, InitialValuesOfEveryRow)
             EXPECT_EQ(At<uint32_t>(storage, 0), 0u) << row.luaName;
         }
         const auto found = expected.find(row.luaName);
-        EXPECT_EQ(InitialTokens(storage, size, start), found == expected.end() ? "" : found->second)
-            << row.luaName;
+        EXPECT_EQ(InitialTokens(storage, size, start), found == expected.end() ? "" : found->second) << row.luaName;
     }
 }
 
@@ -995,36 +964,32 @@ TEST(LuaEventRecords, InitialValuesOfEveryRow)
 TEST(LuaEventRecords, RecordSizesOfEveryRow)
 {
     const std::pair<uint32_t, const char*> listed[] = {
-        {112,
-         "ObjectPairing UnitTeleported UnitMoved UnitMovementPointsChanged UnitMovementPointsRestored "
-         "UnitKilledInCombat UnitDamageChanged UnitCaptured UnitEnterFormation UnitExitFormation "
-         "UnitFormationChanged UnitEmbarkedStateChanged UnitPromoted UnitChargesChanged UnitUpgraded "
-         "UnitAirlifted "
-         "UnitAbilityGained UnitOperationAdded UnitOperationStarted UnitOperationSegmentComplete "
-         "UnitOperationDeactivated UnitOperationsCleared UnitCommandStarted UnitActivate "
-         "UnitGreatPersonCreated "
-         "UnitGreatPersonActivated UnitPromotionAvailable CityProductionChanged CityProductionCompleted "
-         "CityProductionUpdated CityPopulationChanged CityReligionChanged CityMadePurchase CityWorkerChanged "
-         "CityCommandStarted CitySiegeStatusChanged NaturalWonderRevealed DiplomacyRefusePeace "
-         "DiplomacyDeclareWar "
-         "DiplomacyMakePeace DiplomacyStatement DiplomacyRelationshipChanged TechBoostTriggered "
-         "CivicBoostTriggered WMDDetonated TradeRouteActivityChanged GoodyHutReward"},
-        {128,
-         "UnitMoveComplete UnitActivityChanged UnitVisibilityChanged CityAddedToMap CityInitialized "
-         "CityVisibilityChanged CityProjectCompleted ResourceVisibilityChanged ImprovementActivated "
-         "RouteAddedToMap "
-         "RouteChanged DistrictRemovedFromMap DistrictCombatChanged DistrictPillaged BuildingRemovedFromMap "
-         "PlotVisibilityChanged GreatWorkMoved Combat"},
-        {144,
-         "UnitAddedToMap ImprovementAddedToMap ImprovementChanged ImprovementOwnershipChanged "
-         "DistrictAddedToMap "
-         "DistrictBuildProgressChanged DistrictVisibilityChanged DistrictDamageChanged BuildingAddedToMap "
-         "BuildingChanged WonderCompleted"},
+        {112, "ObjectPairing UnitTeleported UnitMoved UnitMovementPointsChanged UnitMovementPointsRestored "
+              "UnitKilledInCombat UnitDamageChanged UnitCaptured UnitEnterFormation UnitExitFormation "
+              "UnitFormationChanged UnitEmbarkedStateChanged UnitPromoted UnitChargesChanged UnitUpgraded "
+              "UnitAirlifted "
+              "UnitAbilityGained UnitOperationAdded UnitOperationStarted UnitOperationSegmentComplete "
+              "UnitOperationDeactivated UnitOperationsCleared UnitCommandStarted UnitActivate "
+              "UnitGreatPersonCreated "
+              "UnitGreatPersonActivated UnitPromotionAvailable CityProductionChanged CityProductionCompleted "
+              "CityProductionUpdated CityPopulationChanged CityReligionChanged CityMadePurchase CityWorkerChanged "
+              "CityCommandStarted CitySiegeStatusChanged NaturalWonderRevealed DiplomacyRefusePeace "
+              "DiplomacyDeclareWar "
+              "DiplomacyMakePeace DiplomacyStatement DiplomacyRelationshipChanged TechBoostTriggered "
+              "CivicBoostTriggered WMDDetonated TradeRouteActivityChanged GoodyHutReward"},
+        {128, "UnitMoveComplete UnitActivityChanged UnitVisibilityChanged CityAddedToMap CityInitialized "
+              "CityVisibilityChanged CityProjectCompleted ResourceVisibilityChanged ImprovementActivated "
+              "RouteAddedToMap "
+              "RouteChanged DistrictRemovedFromMap DistrictCombatChanged DistrictPillaged BuildingRemovedFromMap "
+              "PlotVisibilityChanged GreatWorkMoved Combat"},
+        {144, "UnitAddedToMap ImprovementAddedToMap ImprovementChanged ImprovementOwnershipChanged "
+              "DistrictAddedToMap "
+              "DistrictBuildProgressChanged DistrictVisibilityChanged DistrictDamageChanged BuildingAddedToMap "
+              "BuildingChanged WonderCompleted"},
         {160, "ImprovementVisibilityChanged GreatWorkCreated"},
         {368, "WorldTextMessage"},
-        {384,
-         "NationalParkAdded LeaderAnimationChanged FrontEndPopup UserSetupWarning ARXTap ShowLeaderScreen "
-         "AutomationTestComplete"},
+        {384, "NationalParkAdded LeaderAnimationChanged FrontEndPopup UserSetupWarning ARXTap ShowLeaderScreen "
+              "AutomationTestComplete"},
         {1120, "StatusMessage"},
         {256, "LeaderAnimationComplete OptionChanged OptionChangeRequiresAppRestart "
               "OptionChangeRequiresGameRestart "
@@ -1082,8 +1047,7 @@ TEST_F(LuaEventRaise, AGrowableQueueThatCannotGrowDropsTheRecord)
     EXPECT_EQ(result, "went on");
     EXPECT_EQ(size, 0xFFFFFFF0u);
     ASSERT_EQ(g_RaiseLogLines.size(), 1u);
-    EXPECT_NE(g_RaiseLogLines[0].find("Events.MainMenuStateDone.Call: the queue could not grow"),
-              std::string::npos)
+    EXPECT_NE(g_RaiseLogLines[0].find("Events.MainMenuStateDone.Call: the queue could not grow"), std::string::npos)
         << g_RaiseLogLines[0];
     EXPECT_EQ(g_EventSystemSequencer.m_uPublishLock, 0u);
     EXPECT_EQ(AppendedBy(BoundEventSystem::Sequence, "Events.MainMenuStateDone.Call(4)").size(), 32u);

@@ -260,20 +260,19 @@ TEST_F(LuaEventRemoval, RemovalsDuringADeliveryWaitForItsEnd)
          "E.Add(function() log = log .. 'b' end)",
          1, "a", "", "f---- n1 d0 s0", 1},
         // The only handler removes itself: Count keeps the false entry until the end.
-        {"a = function() log = log .. 'a' E.Remove(a) inside = show() .. ' #' .. E.Count() end E.Add(a)", 1,
-         "a", "x---- n1 d1 s1 #1", "----- n0 d0 s0", 0},
+        {"a = function() log = log .. 'a' E.Remove(a) inside = show() .. ' #' .. E.Count() end E.Add(a)", 1, "a",
+         "x---- n1 d1 s1 #1", "----- n0 d0 s0", 0},
         // Inside a nested delivery of the same event (turn 1 raises turn 2 at once).
         {"E.Add(function(t) log = log .. 'a' .. t if t == 1 then RaiseAgain(2) end end) "
          "c = function(t) log = log .. 'c' .. t E.Remove(c) inside = show() end E.Add(c) "
          "E.Add(function(t) log = log .. 'd' .. t end)",
          1, "a1a2c2d2d1", "fxf-- n3 d1 s1", "ff--- n2 d0 s0", 1},
-        {"E.Add(function(t) log = log .. 'a' .. t if t == 1 then RaiseAgain(2) end E.RemoveAll() end)", 1,
-         "a1a2", "", "----- n0 d0 s0", 0},
+        {"E.Add(function(t) log = log .. 'a' .. t if t == 1 then RaiseAgain(2) end E.RemoveAll() end)", 1, "a1a2", "",
+         "----- n0 d0 s0", 0},
     };
     for (const Case& c : cases)
     {
-        ASSERT_EQ(Eval(std::string(kSetup) + "E.RemoveAll() log = '' inside = '' " + c.handlers, "show()")
-                      .substr(0, 1),
+        ASSERT_EQ(Eval(std::string(kSetup) + "E.RemoveAll() log = '' inside = '' " + c.handlers, "show()").substr(0, 1),
                   "f")
             << c.handlers;
         Events::Subscribe<GameCoreEvent::TurnBegin, &CountingListener::OnEvent>(&after);
@@ -301,9 +300,8 @@ TEST_F(LuaEventRemoval, RemovalsDuringADeliveryWaitForItsEnd)
 
 TEST_F(LuaEventRemoval, AfterAHandlerErrorRemoveStillCompactsAndUnsubscribes)
 {
-    ASSERT_EQ(
-        Eval(std::string(kSetup) + "function f(t) inside = show() error('stop') end E.Add(f)", "show()"),
-        "f---- n1 d0 s0");
+    ASSERT_EQ(Eval(std::string(kSetup) + "function f(t) inside = show() error('stop') end E.Add(f)", "show()"),
+              "f---- n1 d0 s0");
     RaiseTurn(1);
     ASSERT_EQ(g_RemovalReports.size(), 1u);
     // The failed delivery put its dispatching flag back.
@@ -320,8 +318,7 @@ TEST_F(LuaEventRemoval, ARandomRunFollowsThePlainLuaModel)
     // a stock lua5.1): calls, Count, entries and flags agree step by step, no entry below the
     // border is nil, and the object is subscribed exactly when it has entries.
     std::string model, sequence;
-    for (auto [name, text] :
-         {std::pair{"event_model.lua", &model}, std::pair{"event_sequence.lua", &sequence}})
+    for (auto [name, text] : {std::pair{"event_model.lua", &model}, std::pair{"event_sequence.lua", &sequence}})
     {
         std::ifstream file(ModelFixture(name));
         std::ostringstream read;
@@ -353,12 +350,11 @@ TEST_F(LuaEventRemoval, ARandomRunFollowsThePlainLuaModel)
         EXPECT_NE(bound.find(seen), std::string::npos) << seen;
     EXPECT_EQ(bound, Eval("", "modelled"));
 
-    const std::string command =
-        "lua5.1 -e \"dofile('" + ModelFixture("event_model.lua") + "') dofile('" +
-        ModelFixture("event_sequence.lua") +
-        "') local out = {} local M, MH, MF = NewModelEvent() "
-        "RunRandomRemovalSequence(M, MH, out, 7, 200, function() return #MH > 0 end, MF) "
-        "io.write(table.concat(out, '\\n'))\" 2>/dev/null";
+    const std::string command = "lua5.1 -e \"dofile('" + ModelFixture("event_model.lua") + "') dofile('" +
+                                ModelFixture("event_sequence.lua") +
+                                "') local out = {} local M, MH, MF = NewModelEvent() "
+                                "RunRandomRemovalSequence(M, MH, out, 7, 200, function() return #MH > 0 end, MF) "
+                                "io.write(table.concat(out, '\\n'))\" 2>/dev/null";
     std::string stock;
     if (FILE* pipe = popen(command.c_str(), "r"))
     {
@@ -401,8 +397,7 @@ protected:
     }
     static int32_t HoldOf(uint32_t sequence)
     {
-        const GameCoreEventKey* key =
-            GameCoreEventQueue::FindBySequence(&g_EventSystemGameCore.m_Queue, sequence);
+        const GameCoreEventKey* key = GameCoreEventQueue::FindBySequence(&g_EventSystemGameCore.m_Queue, sequence);
         return key ? key->m_iHoldCount : -1000; // -1000: the record has left the queue
     }
 };
@@ -410,14 +405,12 @@ protected:
 TEST_F(LuaGameCoreReferences, HandlersHoldAndScriptsReleaseBySequence)
 {
     EventSystem_GameCore::Publish();
-    ASSERT_EQ(
-        Eval(
-            "held = {} holds = 1 "
-            "E.Add(function() for i = 1, holds do held[#held + 1] = ReferenceCurrentGameCoreEvent() end end) "
-            "Events.ExitToMainMenu.Add(function() local r = ReferenceCurrentGameCoreEvent() lm = r end) "
-            "Events.AllUnitsDeselected.Add(function() local r = ReferenceCurrentGameCoreEvent() se = r end)",
-            "ReferenceCurrentGameCoreEvent()"),
-        "0");
+    ASSERT_EQ(Eval("held = {} holds = 1 "
+                   "E.Add(function() for i = 1, holds do held[#held + 1] = ReferenceCurrentGameCoreEvent() end end) "
+                   "Events.ExitToMainMenu.Add(function() local r = ReferenceCurrentGameCoreEvent() lm = r end) "
+                   "Events.AllUnitsDeselected.Add(function() local r = ReferenceCurrentGameCoreEvent() se = r end)",
+                   "ReferenceCurrentGameCoreEvent()"),
+              "0");
 
     // Held: the record stays after its publish and leaves at the next one after the release.
     const uint32_t first = PostAndPublishTurn();
@@ -478,21 +471,17 @@ TEST_F(LuaGameCoreReferences, HandlersHoldAndScriptsReleaseBySequence)
     EventSystem_LocalMachine::Publish();
     Events::Queue<SerialEvent::AllUnitsDeselected>();
     EventSystem_Serial::Publish();
-    EXPECT_EQ(Eval("", "tostring(lm) .. ',' .. tostring(se) .. ',' .. ReferenceCurrentGameCoreEvent()"),
-              "0,0,0");
+    EXPECT_EQ(Eval("", "tostring(lm) .. ',' .. tostring(se) .. ',' .. ReferenceCurrentGameCoreEvent()"), "0,0,0");
     EXPECT_TRUE(g_RemovalReports.empty());
 
     // Wrong argument counts: reported with the name and the count; no value returned.
-    EXPECT_EQ(Eval("",
-                   "select('#', ReferenceCurrentGameCoreEvent(1)) .. select('#', ReleaseGameCoreEvent()) .. "
-                   "select('#', ReleaseGameCoreEvent(1, 2))"),
+    EXPECT_EQ(Eval("", "select('#', ReferenceCurrentGameCoreEvent(1)) .. select('#', ReleaseGameCoreEvent()) .. "
+                       "select('#', ReleaseGameCoreEvent(1, 2))"),
               "000");
     ASSERT_EQ(g_RemovalReports.size(), 3u);
     EXPECT_EQ(g_RemovalReports[0],
               "ReferenceCurrentGameCoreEvent could not be called: takes no arguments but received 1.");
-    EXPECT_EQ(g_RemovalReports[1],
-              "ReleaseGameCoreEvent could not be called: requires 1 argument but received 0.");
-    EXPECT_EQ(g_RemovalReports[2],
-              "ReleaseGameCoreEvent could not be called: requires 1 argument but received 2.");
+    EXPECT_EQ(g_RemovalReports[1], "ReleaseGameCoreEvent could not be called: requires 1 argument but received 0.");
+    EXPECT_EQ(g_RemovalReports[2], "ReleaseGameCoreEvent could not be called: requires 1 argument but received 2.");
 }
 } // namespace LuaEventRemovalTests

@@ -18,8 +18,8 @@ struct ErrorCapture
     LuaSystem::ErrorSink previous;
     ErrorCapture()
     {
-        previous = LuaSystem::SetErrorSink({this, [](void* self, const char* text)
-                                            { static_cast<ErrorCapture*>(self)->lines.emplace_back(text); }});
+        previous = LuaSystem::SetErrorSink(
+            {this, [](void* self, const char* text) { static_cast<ErrorCapture*>(self)->lines.emplace_back(text); }});
     }
     ~ErrorCapture() { LuaSystem::RestoreErrorSink(previous); }
     ErrorCapture(const ErrorCapture&) = delete;

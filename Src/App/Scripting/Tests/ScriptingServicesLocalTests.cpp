@@ -39,57 +39,47 @@ std::string RaiseText(bool ran, double result)
 
 const ScriptingRaiseRow kScriptingRaiseRows[] = {
     {"Call",
-     [](ScriptingServices& s, const char* e, TypedDataVariantParameters* l)
-     {
+     [](ScriptingServices& s, const char* e, TypedDataVariantParameters* l) {
          bool result = true;
          return RaiseText(s.CallGameEvent(e, l, &result), result);
      },
-     [](const char* e, TypedDataVariantParameters* l)
-     {
+     [](const char* e, TypedDataVariantParameters* l) {
          bool result = true;
          return RaiseText(GameEvents::Call(e, l, &result), result);
      }},
     {"Accumulate",
-     [](ScriptingServices& s, const char* e, TypedDataVariantParameters* l)
-     {
+     [](ScriptingServices& s, const char* e, TypedDataVariantParameters* l) {
          float result = 1.5f;
          return RaiseText(s.AccumulateGameEvent(e, l, &result), result);
      },
-     [](const char* e, TypedDataVariantParameters* l)
-     {
+     [](const char* e, TypedDataVariantParameters* l) {
          float result = 1.5f;
          return RaiseText(GameEvents::CallAccumulate(e, l, &result), result);
      }},
     {"AccumulateINT",
-     [](ScriptingServices& s, const char* e, TypedDataVariantParameters* l)
-     {
+     [](ScriptingServices& s, const char* e, TypedDataVariantParameters* l) {
          int32_t result = 2;
          return RaiseText(s.AccumulateGameEventInt(e, l, &result), result);
      },
-     [](const char* e, TypedDataVariantParameters* l)
-     {
+     [](const char* e, TypedDataVariantParameters* l) {
          int32_t result = 2;
          return RaiseText(GameEvents::CallAccumulateINT(e, l, &result), result);
      }},
     {"TestAll",
-     [](ScriptingServices& s, const char* e, TypedDataVariantParameters* l)
-     {
+     [](ScriptingServices& s, const char* e, TypedDataVariantParameters* l) {
          bool result = true;
          return RaiseText(s.TestAllGameEvent(e, l, &result), result);
      },
-     [](const char* e, TypedDataVariantParameters* l)
-     {
+     [](const char* e, TypedDataVariantParameters* l) {
          bool result = true;
          return RaiseText(GameEvents::CallTestAll(e, l, &result), result);
      }},
     {"TestAny",
-     [](ScriptingServices& s, const char* e, TypedDataVariantParameters* l)
-     {
+     [](ScriptingServices& s, const char* e, TypedDataVariantParameters* l) {
          bool result = false;
          return RaiseText(s.TestAnyGameEvent(e, l, &result), result);
      },
-     [](const char* e, TypedDataVariantParameters* l)
-     {
+     [](const char* e, TypedDataVariantParameters* l) {
          bool result = false;
          return RaiseText(GameEvents::CallTestAny(e, l, &result), result);
      }},
@@ -178,9 +168,11 @@ TEST_F(ScriptingServicesLocalTest, MembersAnswerAsTheCallsOfAScriptSystem)
 
     // The gameplay rows run, in their order, for the context.
     std::vector<std::string> steps;
-    App::SetInstallationListener([](void* user, const App::InstallStep& step)
-                                 { static_cast<std::vector<std::string>*>(user)->push_back(step.name); },
-                                 &steps);
+    App::SetInstallationListener(
+        [](void* user, const App::InstallStep& step) {
+            static_cast<std::vector<std::string>*>(user)->push_back(step.name);
+        },
+        &steps);
     services.InstallGameplayContext(m_Context.get());
     App::SetInstallationListener(nullptr, nullptr);
     size_t count = 0;

@@ -246,8 +246,7 @@ TEST_F(SimUnitPreviewTest, SettersReachTheHandlersWithWorkerZeroAndGettersReadMe
         {"SimUnitSystem.SetVisMemberPitchRoll(unit, 2, 0.1, -math.huge)", "0", ""},
         {"SimUnitSystem.ChangeVisMemberArtVariation(unit, 1, 4)", "0", "ChangeArtVariation: " + u + "1 4"},
         {"SimUnitSystem.ChangeVisMemberArtAttachment(unit, 1, 2, 3)", "0", "ChangeArtAttachment: " + u + "1 2 3"},
-        {"SimUnitSystem.ChangeVisMemberArtAttachmentTint(unit, 4, 5, 6)", "0",
-         "ChangeAttachmentTint: " + u + "4 5 6"},
+        {"SimUnitSystem.ChangeVisMemberArtAttachmentTint(unit, 4, 5, 6)", "0", "ChangeAttachmentTint: " + u + "4 5 6"},
         {"SimUnitSystem.SetVisMemberDamage(unit, 0, 100)", "0", "MemberDamage: " + u + "0 100"},
         {"SimUnitSystem.SetVisMemberDamage(unit, 0, 250)", "0", "MemberDamage: " + u + "0 100"},
         {"SimUnitSystem.SetVisMemberDamage(unit, 0, -4)", "0", "MemberDamage: " + u + "0 0"},
@@ -289,8 +288,10 @@ TEST_F(SimUnitPreviewTest, SettersReachTheHandlersWithWorkerZeroAndGettersReadMe
         m_Handlers.state.Duration = t.duration;
         m_Handlers.state.Elapsed = t.elapsed;
         m_Handlers.state.DamageState = t.damage;
-        EXPECT_EQ(Call("(function() local s = SimUnitSystem.GetVisMemberState(unit, 0) return s.IsComplete .. ':' .. s.IsDead end)()"),
-                  std::string(t.flags))
+        EXPECT_EQ(
+            Call(
+                "(function() local s = SimUnitSystem.GetVisMemberState(unit, 0) return s.IsComplete .. ':' .. s.IsDead end)()"),
+            std::string(t.flags))
             << t.duration << " " << t.elapsed << " " << t.damage;
     }
     m_Handlers.answerState = false;
@@ -374,7 +375,6 @@ TEST_F(SimUnitPreviewTest, PreviewObjectsAreCreatedMovedReadAndDestroyed)
     };
     for (const auto& c : cases)
         EXPECT_EQ(Call(c.call), c.result) << c.call;
-
 }
 
 // Script input the table must survive: coordinates that are not finite, wrong argument types,
@@ -400,11 +400,13 @@ TEST_F(SimUnitPreviewTest, PreviewRefusesHostileInputWithClearResults)
         {"AssetPreview.SetInstancePosition(0, 4, 5, math.huge)", "0"},
         {"AssetPreview.SetInstanceScale(0, 0/0)", "0"},
         {"AssetPreview.SetInstanceOrientation(0, -math.huge)", "0"},
-        {"AssetPreview.GetInstanceInfoByID(0)", "1:{id=0,orientation=0,scale=1,type=Tower,x=1.0000000150475e+30,y=2,z=3}"},
+        {"AssetPreview.GetInstanceInfoByID(0)",
+         "1:{id=0,orientation=0,scale=1,type=Tower,x=1.0000000150475e+30,y=2,z=3}"},
         {"AssetPreview.SetInstanceScale(0, -2)", "0"}, // finite: kept
         {"AssetPreview.GetInstanceInfoByID(0).scale", "1:-2"},
         {"AssetPreview.GetInstanceInfoByID(1e300)", "0"},
-        {"AssetPreview.GetInstanceInfoByIndex(0/0)", "1:{id=0,orientation=0,scale=-2,type=Tower,x=1.0000000150475e+30,y=2,z=3}"},
+        {"AssetPreview.GetInstanceInfoByIndex(0/0)",
+         "1:{id=0,orientation=0,scale=-2,type=Tower,x=1.0000000150475e+30,y=2,z=3}"},
         {"AssetPreview.Destroy(-1e300)", "0"},
         {"AssetPreview.GetAssetName('x')", "1:Tower"},
         {"AssetPreview.GetInstanceCount()", "1:2"},
@@ -414,14 +416,17 @@ TEST_F(SimUnitPreviewTest, PreviewRefusesHostileInputWithClearResults)
 
     static std::vector<std::string> s_log;
     s_log.clear();
-    const auto previous = EXP_SetLogEventCallback([](const char16_t* name, const void* text, uint32_t length, uint32_t) {
-        if (name && std::u16string_view(name) == u"Lua.log" && text)
-            s_log.emplace_back(static_cast<const char*>(text), length);
-    });
+    const auto previous =
+        EXP_SetLogEventCallback([](const char16_t* name, const void* text, uint32_t length, uint32_t) {
+            if (name && std::u16string_view(name) == u"Lua.log" && text)
+                s_log.emplace_back(static_cast<const char*>(text), length);
+        });
     // 100,000 creations stop at 65,536 live instances, with one log line.
-    EXPECT_EQ(Call("(function() local refused, last = 0, 0 for i = 1, 100000 do local id = AssetPreview.Create('Tower', i, 0) "
-                   "if id < 0 then refused = refused + 1 else last = id end end return refused, last end)()"),
-              "2:34466:65535");
+    EXPECT_EQ(
+        Call(
+            "(function() local refused, last = 0, 0 for i = 1, 100000 do local id = AssetPreview.Create('Tower', i, 0) "
+            "if id < 0 then refused = refused + 1 else last = id end end return refused, last end)()"),
+        "2:34466:65535");
     EXP_SetLogEventCallback(previous);
     EXPECT_EQ(Call("AssetPreview.GetInstanceCount()"), "1:65536");
     size_t capLines = 0;
@@ -474,9 +479,9 @@ TEST_F(SimUnitPreviewTest, PreviewOrientationsAreWrapped)
     for (const auto& c : cases)
     {
         ASSERT_EQ(Call(std::string("AssetPreview.SetInstanceOrientation(0, ") + c.angle + ")"), "0");
-        EXPECT_EQ(Call(std::string("math.abs(AssetPreview.GetInstanceInfoByID(0).orientation - (") + c.stored +
-                       ")) < 1e-5"),
-                  "1:true")
+        EXPECT_EQ(
+            Call(std::string("math.abs(AssetPreview.GetInstanceInfoByID(0).orientation - (") + c.stored + ")) < 1e-5"),
+            "1:true")
             << c.angle << " read " << Call("AssetPreview.GetInstanceInfoByID(0).orientation");
     }
 }
@@ -492,8 +497,7 @@ TEST_F(SimUnitPreviewTest, OnlyMarkedTablesResolveAndMarksAreWeak)
         const char* global;
         bool unit;
         bool plot;
-    } values[] = {
-        {"unit", true, false}, {"plot", false, true}, {"other", false, false}, {"nothing", false, false}};
+    } values[] = {{"unit", true, false}, {"plot", false, true}, {"other", false, false}, {"nothing", false, false}};
     for (const auto& v : values)
     {
         lua_getglobal(thread, v.global);

@@ -34,8 +34,8 @@ struct Volley
         const GameCore::ComponentRef targets{1, 1, 20};
         Simulation::CombatSide* own = scene.CreateSide(archers, archers, 0);
         Simulation::CombatSide* their = scene.CreateSide(targets, targets, 1);
-        auto* archer = own->AdoptParticipant(
-            std::make_unique<Simulation::CombatParticipant>(&scene, archers, 0, 0, 0, Simulation::ParticipantKind::kFoot));
+        auto* archer = own->AdoptParticipant(std::make_unique<Simulation::CombatParticipant>(
+            &scene, archers, 0, 0, 0, Simulation::ParticipantKind::kFoot));
         archer->m_Movement.ApplyMemberCombat(art);
         for (int32_t i = 0; i < kProjectiles; ++i)
         {
@@ -46,8 +46,8 @@ struct Volley
             ZhqMatrixRow muzzle = ZhqMatrixRow::Identity();
             muzzle.mRow3 = ZhqVector4(0.0f, static_cast<float>(i) * 0.25f, 2.0f, 1.0f);
             std::unique_ptr<Simulation::CombatProjectile> shot;
-            Simulation::CombatProjectile::Create(shot, &scene, {0, i, i + 1}, archer->m_Ref, target->m_Ref, 0,
-                                                 effects, Simulation::ProjectileModel{1, 0, 0}, 0, muzzle);
+            Simulation::CombatProjectile::Create(shot, &scene, {0, i, i + 1}, archer->m_Ref, target->m_Ref, 0, effects,
+                                                 Simulation::ProjectileModel{1, 0, 0}, 0, muzzle);
             shots.push_back(std::move(shot));
         }
     }

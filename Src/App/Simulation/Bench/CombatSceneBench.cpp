@@ -40,8 +40,8 @@ std::unique_ptr<Simulation::PhasedCombatScene> MakeScene()
         Simulation::CombatSide* side = scene->CreateSide(unit, unit, slot);
         for (int32_t i = 0; i < kParticipants; ++i)
         {
-            auto participant = std::make_unique<Simulation::CombatParticipant>(
-                scene.get(), unit, slot, i, i, Simulation::ParticipantKind::kFoot);
+            auto participant = std::make_unique<Simulation::CombatParticipant>(scene.get(), unit, slot, i, i,
+                                                                               Simulation::ParticipantKind::kFoot);
             participant->m_Position = {static_cast<float>(slot * 100 + i), static_cast<float>(i), 0.0f};
             side->AdoptParticipant(std::move(participant));
         }

@@ -32,12 +32,21 @@ TEST(CombatAnimationNames, ListsHoldTheirFamiliesInOrderAndBuildOnce)
         size_t index;
         const char* name;
     } kRows[] = {
-        {List::kDeath, 0, "DEATH"},          {List::kDeath, 31, "DEATH_31"},   {List::kDeath, 32, "<none>"},
-        {List::kAttack, 0, "ATTACK"},        {List::kAttack, 4, "ATTACK_4"},   {List::kAttack, 5, "<none>"},
-        {List::kAttackPort, 2, "ATTACK_P_2"}, {List::kAttackStarboard, 0, "ATTACK_S"},
-        {List::kHero, 4, "HERO_4"},          {List::kHeroPort, 1, "HERO_P_1"}, {List::kHeroStarboard, 3, "HERO_S_3"},
-        {List::kDefend, 0, "DEFEND"},        {List::kDefendPort, 4, "DEFEND_P_4"},
-        {List::kDefendStarboard, 4, "DEFEND_S_4"}, {List::kCount, 0, "<none>"},
+        {List::kDeath, 0, "DEATH"},
+        {List::kDeath, 31, "DEATH_31"},
+        {List::kDeath, 32, "<none>"},
+        {List::kAttack, 0, "ATTACK"},
+        {List::kAttack, 4, "ATTACK_4"},
+        {List::kAttack, 5, "<none>"},
+        {List::kAttackPort, 2, "ATTACK_P_2"},
+        {List::kAttackStarboard, 0, "ATTACK_S"},
+        {List::kHero, 4, "HERO_4"},
+        {List::kHeroPort, 1, "HERO_P_1"},
+        {List::kHeroStarboard, 3, "HERO_S_3"},
+        {List::kDefend, 0, "DEFEND"},
+        {List::kDefendPort, 4, "DEFEND_P_4"},
+        {List::kDefendStarboard, 4, "DEFEND_S_4"},
+        {List::kCount, 0, "<none>"},
     };
     for (const auto& row : kRows)
         EXPECT_EQ(Text(At(row.list, row.index)), row.name) << int(row.list) << " " << row.index;
@@ -54,16 +63,11 @@ TEST(CombatAnimationNames, AttackAndDeathNamesFallBackInTheirOrder)
         Broadside side;
         const char* name;
     } kRows[] = {
-        {0, 0, Broadside::kNone, "ATTACK"},
-        {0, 3, Broadside::kNone, "ATTACK_3"},
-        {1, 4, Broadside::kNone, "HERO_4"},
-        {1, 5, Broadside::kNone, "ATTACK"},
-        {2, 2, Broadside::kNone, "DEFEND_2"},
-        {2, 9, Broadside::kNone, "ATTACK"},
-        {1, 1, Broadside::kPort, "HERO_P_1"},
-        {2, 3, Broadside::kStarboard, "DEFEND_S_3"},
-        {0, 2, Broadside::kPort, "ATTACK_P_2"},
-        {7, 1, Broadside::kStarboard, "ATTACK_S_1"},
+        {0, 0, Broadside::kNone, "ATTACK"},     {0, 3, Broadside::kNone, "ATTACK_3"},
+        {1, 4, Broadside::kNone, "HERO_4"},     {1, 5, Broadside::kNone, "ATTACK"},
+        {2, 2, Broadside::kNone, "DEFEND_2"},   {2, 9, Broadside::kNone, "ATTACK"},
+        {1, 1, Broadside::kPort, "HERO_P_1"},   {2, 3, Broadside::kStarboard, "DEFEND_S_3"},
+        {0, 2, Broadside::kPort, "ATTACK_P_2"}, {7, 1, Broadside::kStarboard, "ATTACK_S_1"},
     };
     for (const auto& row : kRows)
         EXPECT_EQ(Text(AttackName(row.attackClass, row.index, row.side)), row.name)
@@ -116,8 +120,8 @@ TEST(CombatAnimationNames, FootChoicesByActionTurnAndRun)
         {"ranged reaction", with([](AnimationInput& in) { in.actionType = 3; }), "REACT_RANGED"},
         {"named action", with([&](AnimationInput& in) { in.actionType = 7, in.actionName = named; }), "CHEER"},
         {"death action of the living", with([](AnimationInput& in) { in.actionType = 6; }), "IDLE_COMBAT"},
-        {"ship's attack without a target", with([](AnimationInput& in) { in.actionType = 1, in.attackHasTarget = false; }),
-         "IDLE_COMBAT"},
+        {"ship's attack without a target",
+         with([](AnimationInput& in) { in.actionType = 1, in.attackHasTarget = false; }), "IDLE_COMBAT"},
         {"standing turn of 60 degrees with turn animations", with([](AnimationInput& in) {
              in.turning = true, in.usesTurnAnims = true, in.headingError = 60.0f * kDegrees;
          }),
@@ -142,26 +146,18 @@ TEST(CombatAnimationNames, FootChoicesByActionTurnAndRun)
          "TURN_L"},
         {"idle override", with([&](AnimationInput& in) { in.idleOverride = idleOverride; }), "IDLE_GUARD"},
         {"small step ahead", with([](AnimationInput& in) { in.running = true, in.smallMove = true; }), "FORWARD"},
-        {"small step behind", with([](AnimationInput& in) {
-             in.running = true, in.smallMove = true, in.heading = Math::kPi;
-         }),
-         "BACKWARD"},
-        {"small step at the goal", with([](AnimationInput& in) {
-             in.running = true, in.smallMove = true, in.goalX = 0.01f;
-         }),
-         "IDLE_COMBAT"},
+        {"small step behind",
+         with([](AnimationInput& in) { in.running = true, in.smallMove = true, in.heading = Math::kPi; }), "BACKWARD"},
+        {"small step at the goal",
+         with([](AnimationInput& in) { in.running = true, in.smallMove = true, in.goalX = 0.01f; }), "IDLE_COMBAT"},
         {"running far", with([](AnimationInput& in) { in.running = true, in.runStopTime = 0.5f; }), "RUN_COMBAT"},
         {"running, stopping soon after running", with([&](AnimationInput& in) {
              in.running = true, in.runStopTime = 0.5f, in.goalX = 20.0f, in.lastSent = run;
          }),
          "RUN_COMBAT_STOP"},
-        {"running, near but not yet running", with([](AnimationInput& in) {
-             in.running = true, in.runStopTime = 0.5f, in.goalX = 20.0f;
-         }),
-         "RUN_COMBAT"},
-        {"run override", with([](AnimationInput& in) {
-             in.running = true, in.runOverride = String::Global("CHARGE");
-         }),
+        {"running, near but not yet running",
+         with([](AnimationInput& in) { in.running = true, in.runStopTime = 0.5f, in.goalX = 20.0f; }), "RUN_COMBAT"},
+        {"run override", with([](AnimationInput& in) { in.running = true, in.runOverride = String::Global("CHARGE"); }),
          "CHARGE"},
     };
     for (const Row& row : kRows)

@@ -67,8 +67,7 @@ TEST(CombatPath, BuildsTheCurvesItShould)
          "-72 -54 -36 -18 then (10 10) (10 30) (10 35)"},
         {"an end behind within 2r: no crossing tangent, and the curve runs forward first",
          [] {
-             const float inner =
-                 CombatPath::TangentLength({0, 10, 0}, 0.0f, true, {-10, 10, 0}, kPi, false, 10.0f);
+             const float inner = CombatPath::TangentLength({0, 10, 0}, 0.0f, true, {-10, 10, 0}, kPi, false, 10.0f);
              CombatPath path;
              path.BuildCurve({0, 0, 0}, {1, 0, 0}, {-10, 0, 0}, {-1, 0, 0}, 10.0f, true);
              char text[64];
@@ -85,8 +84,8 @@ TEST(CombatPath, BuildsTheCurvesItShould)
              const bool late = path.Advance(0.006f, at, direction);
              const bool beyond = path.Advance(100.0f, at, direction);
              char text[96];
-             std::snprintf(text, sizeof text, "%d %d %d travelled %.2f dir %.2f", early, late, beyond,
-                           path.Travelled(), direction.x);
+             std::snprintf(text, sizeof text, "%d %d %d travelled %.2f dir %.2f", early, late, beyond, path.Travelled(),
+                           direction.x);
              return std::string(text);
          },
          "0 1 1 travelled 50.00 dir 1.00"},
@@ -117,8 +116,7 @@ TEST(CombatPath, BuildsTheCurvesItShould)
              CombatPath path;
              path.BuildCurve({0, 0, 0}, {1, 0, 0}, {100, 0, 10}, {1, 0, 0}, 10.0f, true);
              char text[48];
-             std::snprintf(text, sizeof text, "%g %g", path.Points().GetPoints()[0].z,
-                           path.Points().GetPoints()[1].z);
+             std::snprintf(text, sizeof text, "%g %g", path.Points().GetPoints()[0].z, path.Points().GetPoints()[1].z);
              return std::string(text);
          },
          "0 10"},

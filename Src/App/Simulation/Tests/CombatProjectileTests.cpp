@@ -37,8 +37,8 @@ ParticipantRef AddParticipant(PhasedCombatScene& scene, int32_t slot, GameCore::
     Simulation::CombatSide* side = scene.CreateSide(unit, unit, slot);
     const int32_t index = static_cast<int32_t>(side->m_Participants.size());
     return side
-        ->AdoptParticipant(std::make_unique<CombatParticipant>(&scene, unit, slot, index, 0,
-                                                               Simulation::ParticipantKind::kFoot))
+        ->AdoptParticipant(
+            std::make_unique<CombatParticipant>(&scene, unit, slot, index, 0, Simulation::ParticipantKind::kFoot))
         ->m_Ref;
 }
 
@@ -66,15 +66,25 @@ TEST(CombatProjectile, NewRecordAndParticipantLookup)
     EXPECT_EQ(projectile.m_nPendingDamage, 0);
     EXPECT_EQ(projectile.m_pEffects, nullptr);
     // Every other number is 0.
-    const float* floats[] = {&projectile.m_fRetargetRadius, &projectile.m_Acceleration.x, &projectile.m_Velocity.z,
-                             &projectile.m_LaunchPos.y,     &projectile.m_Position.x,     &projectile.m_Orientation.mRow3.w,
-                             &projectile.m_LaunchTransform.mRow0.x, &projectile.m_fElapsed, &projectile.m_fDuration,
-                             &projectile.m_fSpeed,          &projectile.m_fAccelerationTime,
-                             &projectile.m_fTorpedoTurnRadius, &projectile.m_fImpactRatio};
+    const float* floats[] = {&projectile.m_fRetargetRadius,
+                             &projectile.m_Acceleration.x,
+                             &projectile.m_Velocity.z,
+                             &projectile.m_LaunchPos.y,
+                             &projectile.m_Position.x,
+                             &projectile.m_Orientation.mRow3.w,
+                             &projectile.m_LaunchTransform.mRow0.x,
+                             &projectile.m_fElapsed,
+                             &projectile.m_fDuration,
+                             &projectile.m_fSpeed,
+                             &projectile.m_fAccelerationTime,
+                             &projectile.m_fTorpedoTurnRadius,
+                             &projectile.m_fImpactRatio};
     for (const float* f : floats)
         EXPECT_EQ(*f, 0.0f);
     EXPECT_EQ(projectile.m_ModelKey[0] | projectile.m_ModelKey[1], 0u);
-    EXPECT_EQ(projectile.m_nModelIndex | static_cast<int32_t>(projectile.m_nImpactElement | projectile.m_nImpactCollection), 0);
+    EXPECT_EQ(projectile.m_nModelIndex |
+                  static_cast<int32_t>(projectile.m_nImpactElement | projectile.m_nImpactCollection),
+              0);
 
     // References that find nothing: the empty one, side 5 and beyond, an index at the
     // side's count.
@@ -151,8 +161,7 @@ struct Range
     ParticipantRef shooter;
     ParticipantRef target;
 
-    explicit Range(const AppSimulation::CombatAttackDef& attack, const ZhqVector3& at,
-                   const ZhqVector3& targetAt)
+    explicit Range(const AppSimulation::CombatAttackDef& attack, const ZhqVector3& at, const ZhqVector3& targetAt)
     {
         art.CombatAttacks[0] = attack;
         art.CombatAttacks[0].IsDefined = true;
@@ -311,7 +320,7 @@ TEST(CombatProjectileFlight, ShotsWithNowhereToGoLandAtOnce)
         auto shot = range.Launch(20, row.muzzle);
         EXPECT_TRUE(shot->Update(0.0f, 0.1f)) << row.name;
         EXPECT_TRUE(shot->m_bImpacted) << row.name;
-        const float* values[] = {&shot->m_Position.x, &shot->m_Position.y, &shot->m_Position.z,
+        const float* values[] = {&shot->m_Position.x, &shot->m_Position.y,          &shot->m_Position.z,
                                  &shot->m_Velocity.x, &shot->m_Orientation.mRow3.x, &shot->m_Orientation.mRow0.x};
         for (const float* v : values)
             EXPECT_TRUE(std::isfinite(*v)) << row.name;
@@ -391,10 +400,9 @@ public:
                         ArtTest::CollectionXml("VFX", variant("TerrainType", "DEFAULT", "Dust") +
                                                           variant("TerrainType", "TERRAIN_GRASS", "GrassDust")))) +
             ArtTest::CollectionXml(
-                "MaterialVFX",
-                element("STRUCK", "",
-                        ArtTest::CollectionXml("VFX", variant("MaterialType", "DEFAULT", "Blood") +
-                                                          variant("MaterialType", "METAL", "Sparks")))) +
+                "MaterialVFX", element("STRUCK", "",
+                                       ArtTest::CollectionXml("VFX", variant("MaterialType", "DEFAULT", "Blood") +
+                                                                         variant("MaterialType", "METAL", "Sparks")))) +
             ArtTest::CollectionXml("ImpactTypes", element("DEFAULT", "", "") + element("TERRAIN_GRASS", "", "") +
                                                       element("METAL", "", ""));
         loaded = ArtTest::MergeDocuments({ArtTest::ArtDefDocument("VFX", collections)}, set);
@@ -467,10 +475,10 @@ TEST(CombatProjectileEffects, ModelFollowsTheShotAndTheImpactPicksItsVariant)
         {"terrain: grass under the shot, at the feet across the seam", "DIRT", "TerrainVFX", 0, 700.0f, "GrassDust",
          700.0f - 1280.0f},
         {"terrain: no named terrain, the default", "DIRT", "TerrainVFX", 0, 300.0f, "Dust", 300.0f},
-        {"material: metal, across the seam", "STRUCK", "MaterialVFX", Platform::HashString("METAL"), 650.0f,
-         "Sparks", 650.0f - 1280.0f},
-        {"material: none named, the default", "STRUCK", "MaterialVFX", Platform::HashString("WOOD"), 300.0f,
-         "Blood", 300.0f},
+        {"material: metal, across the seam", "STRUCK", "MaterialVFX", Platform::HashString("METAL"), 650.0f, "Sparks",
+         650.0f - 1280.0f},
+        {"material: none named, the default", "STRUCK", "MaterialVFX", Platform::HashString("WOOD"), 300.0f, "Blood",
+         300.0f},
     };
     for (const auto& row : kRows)
     {

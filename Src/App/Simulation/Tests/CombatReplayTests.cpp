@@ -30,9 +30,8 @@ TEST(CombatReplay, TwoRunsWriteTheSameBytesAndMatchTheGoldenFile)
     const std::string bytes = ReadAll(first);
     EXPECT_FALSE(bytes.empty());
     EXPECT_EQ(bytes, ReadAll(second));
-    const std::string check = std::string("python3 ") + APP_SIMULATION_TOOLS_DIR +
-                              "/combat_replay_check.py " + first + " " + APP_SIMULATION_TEST_DATA_DIR +
-                              "/combat_replay.golden.json";
+    const std::string check = std::string("python3 ") + APP_SIMULATION_TOOLS_DIR + "/combat_replay_check.py " + first +
+                              " " + APP_SIMULATION_TEST_DATA_DIR + "/combat_replay.golden.json";
     EXPECT_EQ(std::system(check.c_str()), 0);
     std::system(("rm -rf " + dir).c_str());
 }

@@ -54,8 +54,8 @@ protected:
     {
         CombatSide* side = scene.CreateSide(unit, unit, slot);
         for (size_t i = 0; i < n; ++i)
-            side->AdoptParticipant(std::make_unique<Scripted>(&scene, unit, slot, 0, static_cast<int32_t>(i),
-                                                              ParticipantKind::kFoot));
+            side->AdoptParticipant(
+                std::make_unique<Scripted>(&scene, unit, slot, 0, static_cast<int32_t>(i), ParticipantKind::kFoot));
         return side;
     }
     Scripted* At(CombatSide* side, size_t i) { return static_cast<Scripted*>(side->GetParticipant(i)); }
@@ -228,8 +228,7 @@ TEST_F(CombatSideTest, MovePhasesWaitForTheirShareOfArrivals)
     EXPECT_TRUE(approach->Update());
     // The commands face the enemy with the cohesion's tolerance.
     ASSERT_FALSE(At(a, 0)->pushed.empty());
-    EXPECT_NEAR(At(a, 0)->pushed[0].headingTolerance, (0.5f * 90.0f + 0.5f * 5.0f) * Math::kPi / 180.0f,
-                1e-5f);
+    EXPECT_NEAR(At(a, 0)->pushed[0].headingTolerance, (0.5f * 90.0f + 0.5f * 5.0f) * Math::kPi / 180.0f, 1e-5f);
     EXPECT_EQ(At(a, 0)->pushed[0].type, Simulation::CommandType::kStepTo);
     // It times out after 10 s whoever has arrived.
     for (size_t i = 0; i < 8; ++i)
@@ -449,11 +448,8 @@ TEST_F(CombatSideTest, DeathVariantsComeEvenlyFromTheNamedKillTypes)
         uint32_t mask;
         uint32_t only;
     } kRows[] = {
-        {0, 0},
-        {1u << 16, 17},
-        {0x80000000u, 0},  // bit 32 has no death: the plain "DEATH"
-        {0x80000001u, 1},
-        {1u << 30, 31},
+        {0, 0},           {1u << 16, 17}, {0x80000000u, 0}, // bit 32 has no death: the plain "DEATH"
+        {0x80000001u, 1}, {1u << 30, 31},
     };
     for (const auto& row : kRows)
     {

@@ -68,53 +68,44 @@ public:
 
     Visuals()
     {
-        h.MemberCount = {this, [](void* o, uint32_t, uint64_t k, AppSimulation::SimUnit*)
-                         {
+        h.MemberCount = {this, [](void* o, uint32_t, uint64_t k, AppSimulation::SimUnit*) {
                              const auto found = Self(o)->members.find(k);
-                             return found == Self(o)->members.end()
-                                        ? 0u
-                                        : static_cast<uint32_t>(found->second.size());
+                             return found == Self(o)->members.end() ? 0u : static_cast<uint32_t>(found->second.size());
                          }};
         h.MemberState = {
-            this, [](void* o, uint32_t, uint64_t k, AppSimulation::SimUnit*, int32_t m, SimMemberState* out)
-            {
+            this, [](void* o, uint32_t, uint64_t k, AppSimulation::SimUnit*, int32_t m, SimMemberState* out) {
                 const auto found = Self(o)->members.find(k);
-                if (found == Self(o)->members.end() || m < 0 ||
-                    static_cast<size_t>(m) >= found->second.size())
+                if (found == Self(o)->members.end() || m < 0 || static_cast<size_t>(m) >= found->second.size())
                     return false;
                 *out = found->second[static_cast<size_t>(m)];
                 return true;
             }};
-        h.MemberDamage = {this, [](void* o, uint32_t, uint64_t k, AppSimulation::SimUnit*, int32_t m,
-                                   int32_t d) { Self(o)->damage[k][m] = d; }};
+        h.MemberDamage = {this, [](void* o, uint32_t, uint64_t k, AppSimulation::SimUnit*, int32_t m, int32_t d) {
+                              Self(o)->damage[k][m] = d;
+                          }};
         // The pose a participant pushes is what the member state reads back, as with the
         // unit visuals; the animation names are logged per member.
-        h.MemberPosition2D = {this, [](void* o, uint32_t, uint64_t k, AppSimulation::SimUnit*, int32_t m, float x,
-                                       float y)
-                              {
+        h.MemberPosition2D = {this,
+                              [](void* o, uint32_t, uint64_t k, AppSimulation::SimUnit*, int32_t m, float x, float y) {
                                   if (SimMemberState* state = Self(o)->Find(k, m))
                                       state->X = x, state->Y = y;
                               }};
-        h.MemberPosition = {this, [](void* o, uint32_t, uint64_t k, AppSimulation::SimUnit*, int32_t m,
-                                     const ZhqVector3* p)
-                            {
+        h.MemberPosition = {this,
+                            [](void* o, uint32_t, uint64_t k, AppSimulation::SimUnit*, int32_t m, const ZhqVector3* p) {
                                 if (SimMemberState* state = Self(o)->Find(k, m))
                                     state->X = p->x, state->Y = p->y, state->Z = p->z;
                             }};
-        h.MemberHeading = {this, [](void* o, uint32_t, uint64_t k, AppSimulation::SimUnit*, int32_t m, float heading)
-                           {
+        h.MemberHeading = {this, [](void* o, uint32_t, uint64_t k, AppSimulation::SimUnit*, int32_t m, float heading) {
                                if (SimMemberState* state = Self(o)->Find(k, m))
                                    state->Heading = heading;
                            }};
-        h.MemberPitchRoll = {this, [](void* o, uint32_t, uint64_t k, AppSimulation::SimUnit*, int32_t m, float pitch,
-                                      float roll)
-                             {
-                                 if (SimMemberState* state = Self(o)->Find(k, m))
-                                     state->Pitch = pitch, state->Roll = roll;
-                             }};
+        h.MemberPitchRoll = {
+            this, [](void* o, uint32_t, uint64_t k, AppSimulation::SimUnit*, int32_t m, float pitch, float roll) {
+                if (SimMemberState* state = Self(o)->Find(k, m))
+                    state->Pitch = pitch, state->Roll = roll;
+            }};
         // Units given a flight height fly: their members are aircraft.
-        h.MemberMovement = {this, [](void* o, uint64_t k, int32_t, AppSimulation::SimMemberMovement* out)
-                            {
+        h.MemberMovement = {this, [](void* o, uint64_t k, int32_t, AppSimulation::SimMemberMovement* out) {
                                 const auto found = Self(o)->flightHeight.find(k);
                                 if (found == Self(o)->flightHeight.end())
                                     return false;
@@ -123,9 +114,8 @@ public:
                             }};
         h.AnimationState = {this, [](void* o, uint32_t, uint64_t k, AppSimulation::SimUnit*, int32_t m,
                                      const char* name) { Self(o)->animations[k][m].push_back(name ? name : ""); }};
-        h.CreateUnit = {this, [](void* o, uint32_t, uint64_t requested, uint64_t plot, uint32_t art,
-                                 uint32_t dealt, uint32_t, uint32_t, uint32_t)
-                        {
+        h.CreateUnit = {this, [](void* o, uint32_t, uint64_t requested, uint64_t plot, uint32_t art, uint32_t dealt,
+                                 uint32_t, uint32_t, uint32_t) {
                             Visuals* self = Self(o);
                             self->log.push_back("spawn " + std::to_string(art));
                             if (self->refuseSpawns)
@@ -136,18 +126,18 @@ public:
                             (void)plot;
                             (void)dealt;
                             self->spawnedArt[key] = art;
-                            self->members[key] =
-                                std::vector<SimMemberState>(self->spawnMembers, Member(0, 0));
+                            self->members[key] = std::vector<SimMemberState>(self->spawnMembers, Member(0, 0));
                             return key;
                         }};
-        h.UnitDestroyed = {this, [](void* o, uint32_t, uint64_t k)
-                           { Self(o)->log.push_back("destroy " + std::to_string(Self(o)->spawnedArt[k])); }};
-        h.UnitState = {this, [](void* o, uint32_t, uint64_t, AppSimulation::SimUnit*, uint32_t state)
-                       { Self(o)->log.push_back("state " + std::to_string(state)); }};
+        h.UnitDestroyed = {this, [](void* o, uint32_t, uint64_t k) {
+                               Self(o)->log.push_back("destroy " + std::to_string(Self(o)->spawnedArt[k]));
+                           }};
+        h.UnitState = {this, [](void* o, uint32_t, uint64_t, AppSimulation::SimUnit*, uint32_t state) {
+                           Self(o)->log.push_back("state " + std::to_string(state));
+                       }};
         h.PointVisible = {this, [](void* o, uint32_t, const ZhqVector3*) { return Self(o)->pointsVisible; }};
         h.FormationOffsets = {this, [](void* o, uint32_t, uint64_t, uint8_t, int32_t,
-                                       std::vector<AppSimulation::SimFormationOffset>* out)
-                              {
+                                       std::vector<AppSimulation::SimFormationOffset>* out) {
                                   for (size_t i = 0; i < out->size(); ++i)
                                       (*out)[i] = {Self(o)->slotStep * static_cast<float>(i), 1.0f, 0.0f};
                               }};
@@ -243,8 +233,8 @@ inline Result SideDamage(int32_t before, int32_t after, int32_t maxHitPoints = 1
 }
 
 // A unit of n living members on the plot, in the unit simulation and known to the visuals.
-inline ComponentRef AddStagedUnit(Visuals& visuals, int16_t player, int32_t id, int32_t x, int32_t y,
-                                  size_t members, bool visible)
+inline ComponentRef AddStagedUnit(Visuals& visuals, int16_t player, int32_t id, int32_t x, int32_t y, size_t members,
+                                  bool visible)
 {
     const ComponentRef unit{player, Simulation::kComponentUnit, id};
     Sim::AddUnit(0, Key(unit), Sim::MakePlotKey(x, y), AppSimulation::kSimSpawnedState);

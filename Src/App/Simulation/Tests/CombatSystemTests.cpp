@@ -20,10 +20,7 @@ ProbeLog g_Probe;
 class ProbeScene final : public CombatScene
 {
 public:
-    explicit ProbeScene(int32_t finishAfter = 1000, bool fast = false)
-        : m_nFinishAfter(finishAfter), m_bFast(fast)
-    {
-    }
+    explicit ProbeScene(int32_t finishAfter = 1000, bool fast = false) : m_nFinishAfter(finishAfter), m_bFast(fast) {}
     bool Accept(const GameCoreEvent::CombatPayload&) override { return true; }
     void Begin() override { g_Probe.calls.push_back("begin " + std::to_string(m_nId)); }
     bool Tick(const CombatFrameClock& clock) override
@@ -36,10 +33,7 @@ public:
     }
     void End() override { g_Probe.calls.push_back("end " + std::to_string(m_nId)); }
     void OnActionTrigger(const void*) override { g_Probe.calls.push_back("action " + std::to_string(m_nId)); }
-    void OnTransferTrigger(const void*) override
-    {
-        g_Probe.calls.push_back("transfer " + std::to_string(m_nId));
-    }
+    void OnTransferTrigger(const void*) override { g_Probe.calls.push_back("transfer " + std::to_string(m_nId)); }
     bool IsFast() const override { return m_bFast; }
 
     int32_t m_nTicks = 0;
@@ -66,8 +60,7 @@ protected:
 
 TEST_F(CombatSystemTest, CombatsBecomeScenesOrAnImmediatePair)
 {
-    CombatVis::SetSceneFactoryForTests([]() -> std::unique_ptr<CombatScene>
-                                       { return std::make_unique<ProbeScene>(); });
+    CombatVis::SetSceneFactoryForTests([]() -> std::unique_ptr<CombatScene> { return std::make_unique<ProbeScene>(); });
     const auto record = Record({0, 1, 5}, {1, 1, 6}, 1);
     // Two combats in one frame: consecutive ids, and only the first hears the unit triggers.
     CombatVis::OnCombat(&record);
@@ -110,8 +103,8 @@ TEST_F(CombatSystemTest, NoSceneMeansTheImmediatePair)
     const auto record = Record({0, 1, 5}, {1, 1, 6}, 1);
     CombatVis::SetSceneFactoryForTests([]() -> std::unique_ptr<CombatScene> { return nullptr; });
     CombatVis::OnCombat(&record);
-    CombatVis::SetSceneFactoryForTests([]() -> std::unique_ptr<CombatScene>
-                                       { return std::make_unique<CombatScene>(); });
+    CombatVis::SetSceneFactoryForTests(
+        []() -> std::unique_ptr<CombatScene> { return std::make_unique<CombatScene>(); });
     CombatVis::OnCombat(&record);
     EXPECT_TRUE(CombatVis::Scenes().empty());
     Publish();
@@ -134,12 +127,10 @@ TEST_F(CombatSystemTest, TheShowFlagDecidesWhetherAnythingHappens)
         {"bool false", [](Data::TypedVariantMap& m) { m.SetBool(CombatVis::kShowCombatKey, false); }, false},
         {"int 2", [](Data::TypedVariantMap& m) { m.SetInt(CombatVis::kShowCombatKey, 2); }, true},
         {"uint 0", [](Data::TypedVariantMap& m) { m.SetUInt(CombatVis::kShowCombatKey, 0); }, false},
-        {"int64 high word",
-         [](Data::TypedVariantMap& m) { m.SetInt64(CombatVis::kShowCombatKey, int64_t{1} << 40); }, true},
-        {"float is no flag", [](Data::TypedVariantMap& m) { m.SetFloat(CombatVis::kShowCombatKey, 1.0f); },
-         false},
-        {"text is no flag", [](Data::TypedVariantMap& m) { m.SetString(CombatVis::kShowCombatKey, "yes"); },
-         false},
+        {"int64 high word", [](Data::TypedVariantMap& m) { m.SetInt64(CombatVis::kShowCombatKey, int64_t{1} << 40); },
+         true},
+        {"float is no flag", [](Data::TypedVariantMap& m) { m.SetFloat(CombatVis::kShowCombatKey, 1.0f); }, false},
+        {"text is no flag", [](Data::TypedVariantMap& m) { m.SetString(CombatVis::kShowCombatKey, "yes"); }, false},
         {"missing", [](Data::TypedVariantMap&) {}, false},
     };
     for (const auto& c : cases)

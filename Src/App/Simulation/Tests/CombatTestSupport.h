@@ -83,15 +83,14 @@ protected:
     }
 
     // A visible unit of n living members on the plot.
-    ComponentRef AddUnit(int16_t player, int32_t id, int32_t x, int32_t y, size_t members = 2,
-                         bool visible = true)
+    ComponentRef AddUnit(int16_t player, int32_t id, int32_t x, int32_t y, size_t members = 2, bool visible = true)
     {
         return AddStagedUnit(visuals, player, id, x, y, members, visible);
     }
 
     // The record the message bridge posts for a combat whose result is stored under the id.
-    static GameCoreEvent::CombatPayload Record(ComponentRef attacker, ComponentRef defender,
-                                               uint32_t resultId, uint32_t sequence = 7)
+    static GameCoreEvent::CombatPayload Record(ComponentRef attacker, ComponentRef defender, uint32_t resultId,
+                                               uint32_t sequence = 7)
     {
         GameCoreEvent::CombatPayload record;
         record.m_uSequence = sequence;
@@ -102,9 +101,8 @@ protected:
     }
 
     // A melee between the two with the given damage after, shown.
-    uint32_t StoreMelee(ComponentRef attacker, ComponentRef defender, int32_t attackerAfter,
-                        int32_t defenderAfter, uint32_t id = 1,
-                        uint32_t type = Simulation::CombatTypes::kMelee)
+    uint32_t StoreMelee(ComponentRef attacker, ComponentRef defender, int32_t attackerAfter, int32_t defenderAfter,
+                        uint32_t id = 1, uint32_t type = Simulation::CombatTypes::kMelee)
     {
         (void)attacker;
         (void)defender;

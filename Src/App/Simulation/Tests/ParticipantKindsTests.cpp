@@ -22,8 +22,8 @@ using Simulation::CommandType;
 using Simulation::NavalParticipant;
 using Simulation::ParticipantCommand;
 using Simulation::ParticipantKind;
-using Simulation::VehicleParticipant;
 using Simulation::PhasedCombatScene;
+using Simulation::VehicleParticipant;
 
 constexpr float kDegrees = Math::kPi / 180.0f;
 constexpr float kStep = 0.1f;
@@ -36,16 +36,15 @@ protected:
     {
         CombatSide* side = scene.CreateSide(unit, unit, slot);
         auto owned = Simulation::MakeParticipant(&scene, unit, slot, index, index,
-                                                 std::is_same_v<Kind, NavalParticipant>    ? ParticipantKind::kNaval
+                                                 std::is_same_v<Kind, NavalParticipant>     ? ParticipantKind::kNaval
                                                  : std::is_same_v<Kind, VehicleParticipant> ? ParticipantKind::kVehicle
-                                                                                           : ParticipantKind::kAir);
+                                                                                            : ParticipantKind::kAir);
         Kind* p = dynamic_cast<Kind*>(owned.get());
         EXPECT_NE(p, nullptr);
         while (side->m_Participants.size() < static_cast<size_t>(index))
-            side->AdoptParticipant(
-                std::make_unique<CombatParticipant>(&scene, unit, slot, static_cast<int32_t>(side->m_Participants.size()),
-                                                    static_cast<int32_t>(side->m_Participants.size()),
-                                                    ParticipantKind::kFoot));
+            side->AdoptParticipant(std::make_unique<CombatParticipant>(
+                &scene, unit, slot, static_cast<int32_t>(side->m_Participants.size()),
+                static_cast<int32_t>(side->m_Participants.size()), ParticipantKind::kFoot));
         side->AdoptParticipant(std::move(owned));
         p->m_Position = at;
         p->m_fHeading = heading;

@@ -247,12 +247,9 @@ TEST_F(ParticipantTest, ABlastHitsFreeNeighboursByDistanceDiesLastLast)
     };
     // The killed target, then its neighbours; the side must take 250 in all.
     const Member kMembers[] = {
-        {"the killed target", 0.0f, 0.0f, false, false, 100},
-        {"DiesLast, nearest", 1.0f, 0.0f, true, false, 0},
-        {"nearer free member", 2.0f, 0.0f, false, false, 100},
-        {"farther free member", 0.0f, -4.0f, false, false, 50},
-        {"busy with another", 0.0f, 3.0f, false, true, 0},
-        {"outside the blast", 6.0f, 0.0f, false, false, 0},
+        {"the killed target", 0.0f, 0.0f, false, false, 100},  {"DiesLast, nearest", 1.0f, 0.0f, true, false, 0},
+        {"nearer free member", 2.0f, 0.0f, false, false, 100}, {"farther free member", 0.0f, -4.0f, false, false, 50},
+        {"busy with another", 0.0f, 3.0f, false, true, 0},     {"outside the blast", 6.0f, 0.0f, false, false, 0},
     };
     for (size_t i = 0; i < std::size(kMembers); ++i)
     {

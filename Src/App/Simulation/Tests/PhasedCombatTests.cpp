@@ -20,8 +20,7 @@ GameCoreObjectRef Ref(ComponentRef id)
 }
 
 // The 112 bytes a begin or end record must hold.
-std::array<uint8_t, CombatVis::kPayloadBytes> Expected(const SerialEvent::CombatVisData& fields,
-                                                       uint32_t flags)
+std::array<uint8_t, CombatVis::kPayloadBytes> Expected(const SerialEvent::CombatVisData& fields, uint32_t flags)
 {
     std::array<uint8_t, CombatVis::kPayloadBytes> bytes{};
     std::memcpy(bytes.data(), &fields, sizeof fields);
@@ -42,8 +41,7 @@ SerialEvent::CombatVisData Defaults()
 
 PhasedCombatScene* RunningScene()
 {
-    return CombatVis::Scenes().empty() ? nullptr
-                                       : static_cast<PhasedCombatScene*>(CombatVis::Scenes()[0].get());
+    return CombatVis::Scenes().empty() ? nullptr : static_cast<PhasedCombatScene*>(CombatVis::Scenes()[0].get());
 }
 
 class PhasedCombatTest : public Fixture
@@ -359,8 +357,7 @@ TEST_F(PhasedCombatTest, HostileResultsStayPairedAndInRange)
         const CombatSide* side = RunningScene()->FindSide(1);
         ASSERT_NE(side, nullptr);
         EXPECT_EQ(side->m_nDamageToTake, c.defenderTake) << c.name;
-        EXPECT_LE(RunningScene()->FindSide(0)->m_nDamageToTake, RunningScene()->FindSide(0)->m_nMaxDamage)
-            << c.name;
+        EXPECT_LE(RunningScene()->FindSide(0)->m_nDamageToTake, RunningScene()->FindSide(0)->m_nMaxDamage) << c.name;
         RunScenes();
         Publish();
         ASSERT_EQ(HeardEvents().size(), 2u) << c.name;
@@ -423,16 +420,14 @@ TEST_F(PhasedCombatTest, TheCombatRecordIsHeldWhileTheSceneRuns)
     StoreMelee(attacker, defender, 0, 50);
     CombatVis::Startup();
     GameCoreEventQueue& queue = g_EventSystemGameCore.m_Queue;
-    const GameCoreEvent::CombatPayload* queued =
-        queue.Post<GameCoreEvent::Combat>(Record(attacker, defender, 1, 0));
+    const GameCoreEvent::CombatPayload* queued = queue.Post<GameCoreEvent::Combat>(Record(attacker, defender, 1, 0));
     const uint32_t sequence = queued ? queued->m_uSequence : 0;
     queue.Unlock();
     ASSERT_NE(sequence, 0u);
     EventSystem_GameCore::Publish();
     ASSERT_NE(RunningScene(), nullptr);
     EXPECT_EQ(RunningScene()->m_nEventSeq, sequence);
-    const GameCoreEventKey* key =
-        GameCoreEventQueue::FindBySequence(&g_EventSystemGameCore.m_Queue, sequence);
+    const GameCoreEventKey* key = GameCoreEventQueue::FindBySequence(&g_EventSystemGameCore.m_Queue, sequence);
     ASSERT_NE(key, nullptr);
     EXPECT_EQ(key->m_iHoldCount, 1);
     RunScenes();

@@ -166,8 +166,8 @@ TEST_F(SimPathTest, MovesAndTheirPaths)
              SimMemberPath beyond = dead;
              SimUnitSystem::BuildMemberPath(0, unit, 2, beyond, {-480.0f, 221.0f, 0.0f}, 0.0f, 0);
              // 128 long: floor(128 / 3) = 42 samples, then the kept end point.
-             return Text("%g %g %g end %g", dead.Points.GetCount(), living.Points.GetCount(),
-                         beyond.Points.GetCount(), LastPoint(living.Points).x);
+             return Text("%g %g %g end %g", dead.Points.GetCount(), living.Points.GetCount(), beyond.Points.GetCount(),
+                         LastPoint(living.Points).x);
          },
          "2 43 2 end -352"},
     };

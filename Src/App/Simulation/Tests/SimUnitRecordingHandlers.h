@@ -52,7 +52,8 @@ public:
                                 Self(o)->Add("AnimationState", W(w, k, u) + " " + Num(m) + " " + s);
                             }};
         h.MemberPosition2D = {this, [](void* o, uint32_t w, uint64_t k, SimUnit* u, int32_t m, float x, float y) {
-                                  Self(o)->Add("MemberPosition2D", W(w, k, u) + " " + Num(m) + " " + Num(x) + " " + Num(y));
+                                  Self(o)->Add("MemberPosition2D",
+                                               W(w, k, u) + " " + Num(m) + " " + Num(x) + " " + Num(y));
                               }};
         h.MemberPosition = {this, [](void* o, uint32_t w, uint64_t k, SimUnit* u, int32_t m, const ZhqVector3* p) {
                                 Self(o)->Add("MemberPosition", W(w, k, u) + " " + Num(m) + " " + Num(p->x) + " " +
@@ -62,34 +63,39 @@ public:
                                Self(o)->Add("MemberHeading", W(w, k, u) + " " + Num(m) + " " + Num(a));
                            }};
         h.MemberPitchRoll = {this, [](void* o, uint32_t w, uint64_t k, SimUnit* u, int32_t m, float p, float r) {
-                                 Self(o)->Add("MemberPitchRoll", W(w, k, u) + " " + Num(m) + " " + Num(p) + " " + Num(r));
+                                 Self(o)->Add("MemberPitchRoll",
+                                              W(w, k, u) + " " + Num(m) + " " + Num(p) + " " + Num(r));
                              }};
         h.MemberDamage = {this, [](void* o, uint32_t w, uint64_t k, SimUnit* u, int32_t m, int32_t d) {
                               Self(o)->Add("MemberDamage", W(w, k, u) + " " + Num(m) + " " + Num(d));
                           }};
-        h.MemberState = {this, [](void* o, uint32_t w, uint64_t k, SimUnit* u, int32_t m, AppSimulation::SimMemberState* s) {
+        h.MemberState = {this,
+                         [](void* o, uint32_t w, uint64_t k, SimUnit* u, int32_t m, AppSimulation::SimMemberState* s) {
                              auto* self = Self(o);
                              self->Add("MemberState", W(w, k, u) + " " + Num(m));
                              if (self->answerState)
                                  *s = self->state;
                              return self->answerState;
                          }};
-        h.MemberArtState = {this, [](void* o, uint32_t w, uint64_t k, SimUnit* u, int32_t m, AppSimulation::SimMemberArtState* s) {
-                                auto* self = Self(o);
-                                self->Add("MemberArtState", W(w, k, u) + " " + Num(m));
-                                if (self->answerArt)
-                                    *s = self->art;
-                                return self->answerArt;
-                            }};
+        h.MemberArtState = {
+            this, [](void* o, uint32_t w, uint64_t k, SimUnit* u, int32_t m, AppSimulation::SimMemberArtState* s) {
+                auto* self = Self(o);
+                self->Add("MemberArtState", W(w, k, u) + " " + Num(m));
+                if (self->answerArt)
+                    *s = self->art;
+                return self->answerArt;
+            }};
         h.ChangeArtVariation = {this, [](void* o, uint32_t w, uint64_t k, SimUnit* u, int32_t m, int32_t v) {
                                     Self(o)->Add("ChangeArtVariation", W(w, k, u) + " " + Num(m) + " " + Num(v));
                                 }};
-        h.ChangeArtAttachment = {this, [](void* o, uint32_t w, uint64_t k, SimUnit* u, int32_t m, int32_t a, int32_t v) {
-                                     Self(o)->Add("ChangeArtAttachment", W(w, k, u) + " " + Num(m) + " " + Num(a) + " " + Num(v));
-                                 }};
-        h.ChangeAttachmentTint = {this, [](void* o, uint32_t w, uint64_t k, SimUnit* u, int32_t m, int32_t a, int32_t t) {
-                                      Self(o)->Add("ChangeAttachmentTint", W(w, k, u) + " " + Num(m) + " " + Num(a) + " " + Num(t));
-                                  }};
+        h.ChangeArtAttachment = {
+            this, [](void* o, uint32_t w, uint64_t k, SimUnit* u, int32_t m, int32_t a, int32_t v) {
+                Self(o)->Add("ChangeArtAttachment", W(w, k, u) + " " + Num(m) + " " + Num(a) + " " + Num(v));
+            }};
+        h.ChangeAttachmentTint = {
+            this, [](void* o, uint32_t w, uint64_t k, SimUnit* u, int32_t m, int32_t a, int32_t t) {
+                Self(o)->Add("ChangeAttachmentTint", W(w, k, u) + " " + Num(m) + " " + Num(a) + " " + Num(t));
+            }};
         h.MemberCount = {this, [](void* o, uint32_t w, uint64_t k, SimUnit* u) {
                              auto* self = Self(o);
                              self->Add("MemberCount", W(w, k, u));
@@ -107,20 +113,23 @@ public:
                                                                        Num(flag) + (list ? " list" : " null"));
                               }};
         h.MemberTarget = {this, [](void* o, uint32_t w, uint64_t k, int32_t m, uint64_t t, int32_t v) {
-                              Self(o)->Add("MemberTarget", Num(w) + " " + Key(k) + " " + Num(m) + " " + Key(t) + " " + Num(v));
+                              Self(o)->Add("MemberTarget",
+                                           Num(w) + " " + Key(k) + " " + Num(m) + " " + Key(t) + " " + Num(v));
                           }};
         h.CreateUnit = {this, [](void* o, uint32_t w, uint64_t k, uint64_t p, uint32_t a, uint32_t w1, uint32_t c,
                                  uint32_t w2, uint32_t w3) {
                             auto* self = Self(o);
-                            self->Add("CreateUnit", Num(w) + " " + Key(k) + " " + Key(p) + " " + Key(a) + " " + Num(w1) +
-                                                        " " + Key(c) + " " + Num(w2) + " " + Num(w3));
+                            self->Add("CreateUnit", Num(w) + " " + Key(k) + " " + Key(p) + " " + Key(a) + " " +
+                                                        Num(w1) + " " + Key(c) + " " + Num(w2) + " " + Num(w3));
                             return self->createdKey != 0 ? self->createdKey : k;
                         }};
-        h.UnitDestroyed = {this, [](void* o, uint32_t w, uint64_t k) { Self(o)->Add("UnitDestroyed", Num(w) + " " + Key(k)); }};
+        h.UnitDestroyed = {
+            this, [](void* o, uint32_t w, uint64_t k) { Self(o)->Add("UnitDestroyed", Num(w) + " " + Key(k)); }};
         h.UnitState = {this, [](void* o, uint32_t w, uint64_t k, SimUnit* u, uint32_t s) {
                            Self(o)->Add("UnitState", W(w, k, u) + " " + Key(s));
                        }};
-        h.MemberHitOffset = {this, [](void* o, ZhqVector3* out, uint32_t w, uint64_t k, int32_t m, const ZhqVector3* s) {
+        h.MemberHitOffset = {this,
+                             [](void* o, ZhqVector3* out, uint32_t w, uint64_t k, int32_t m, const ZhqVector3* s) {
                                  auto* self = Self(o);
                                  self->Add("MemberHitOffset", Num(w) + " " + Key(k) + " " + Num(m) + " " + Num(s->x) +
                                                                   " " + Num(s->y) + " " + Num(s->z));

@@ -252,14 +252,16 @@ TEST_F(SimUnitSystemTest, EachSlotReceivesTheWorkerAndItsArguments)
         {[&] { SimUnitSystem::SetMemberHeading(7, a, 3, 0.5f); }, "MemberHeading: 7 " + k + " unit 3 0.5"},
         {[&] { SimUnitSystem::SetHexHeading(7, a, 1.25f); }, "MemberHeading: 7 " + k + " unit -1 1.25"},
         {[&] { SimUnitSystem::SetUnitHeading(7, a, 2.5f); }, "MemberHeading: 7 " + k + " unit -2 2.5"},
-        {[&] { SimUnitSystem::SetMemberPitchRoll(7, a, 1, 0.25f, -0.5f); }, "MemberPitchRoll: 7 " + k + " unit 1 0.25 -0.5"},
+        {[&] { SimUnitSystem::SetMemberPitchRoll(7, a, 1, 0.25f, -0.5f); },
+         "MemberPitchRoll: 7 " + k + " unit 1 0.25 -0.5"},
         {[&] { SimUnitSystem::SetMemberDamage(7, a, 2, 40); }, "MemberDamage: 7 " + k + " unit 2 40"},
         {[&] { SimUnitSystem::SetMemberDamage(7, a, 2, 250); }, "MemberDamage: 7 " + k + " unit 2 100"},
         {[&] { SimUnitSystem::SetMemberDamage(7, a, 2, -5); }, "MemberDamage: 7 " + k + " unit 2 0"},
         {[&] { SimUnitSystem::GetMemberState(7, a, 4, state); }, "MemberState: 7 " + k + " unit 4"},
         {[&] { SimUnitSystem::GetMemberArtState(7, a, 5, art); }, "MemberArtState: 7 " + k + " unit 5"},
         {[&] { SimUnitSystem::ChangeMemberArtVariation(7, a, 1, 9); }, "ChangeArtVariation: 7 " + k + " unit 1 9"},
-        {[&] { SimUnitSystem::ChangeMemberArtAttachment(7, a, 1, 2, 3); }, "ChangeArtAttachment: 7 " + k + " unit 1 2 3"},
+        {[&] { SimUnitSystem::ChangeMemberArtAttachment(7, a, 1, 2, 3); },
+         "ChangeArtAttachment: 7 " + k + " unit 1 2 3"},
         {[&] { SimUnitSystem::ChangeMemberArtAttachmentTint(7, a, 1, 2, 4); },
          "ChangeAttachmentTint: 7 " + k + " unit 1 2 4"},
         {[&] { SimUnitSystem::GetMemberCount(7, a); }, "MemberCount: 7 " + k + " unit"},
@@ -330,8 +332,12 @@ TEST_F(SimUnitSystemTest, NonFiniteSettersDoNothing)
         [&] { SimUnitSystem::SetMemberPitchRoll(0, a, 0, nan, 0.0f); },
         [&] { SimUnitSystem::SetMemberPitchRoll(0, a, 0, 0.0f, inf); },
         [&] { SimUnitSystem::SetMemberPosition2D(0, a, 0, nan, 1.0f); },
-        [&] { SimUnitSystem::SetMemberPosition(0, a, 0, {0.0f, 0.0f, nan}); },
-        [&] { SimUnitSystem::SetUnitPosition(0, a, {inf, 0.0f, 0.0f}); },
+        [&] {
+            SimUnitSystem::SetMemberPosition(0, a, 0, {0.0f, 0.0f, nan});
+        },
+        [&] {
+            SimUnitSystem::SetUnitPosition(0, a, {inf, 0.0f, 0.0f});
+        },
         [&] { SimUnitSystem::SetUnitPosition2D(0, a, 0.0f, nan); },
     };
     for (const auto& call : calls)

@@ -41,7 +41,7 @@ inline std::string Element(const std::string& name, const std::string& values = 
 
 inline std::string Text(const std::string& name, const std::string& value)
 {
-    return "<Element class=\"AssetObjects::StringValue\"><m_ParamName text=\"" + name + "\"/><m_Value text=\"" +
-           value + "\"/></Element>";
+    return "<Element class=\"AssetObjects::StringValue\"><m_ParamName text=\"" + name + "\"/><m_Value text=\"" + value +
+           "\"/></Element>";
 }
 } // namespace SimulationArtTest

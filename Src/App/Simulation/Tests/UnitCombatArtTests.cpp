@@ -107,12 +107,11 @@ TEST_F(UnitCombatArtTest, MemberCombatCopiesTheAttackSlots)
     };
     const float half = static_cast<float>(std::numbers::pi);
     const Slot slots[] = {
-        {&member->CombatAttacks, 0, true, 0.0f, 0.0f},   // ATTACK_NARROW
-        {&member->CombatAttacks, 1, false, 0.0f, 0.0f},
-        {&member->HeroAttacks, 0, false, 0.0f, 0.0f},
-        {&member->HeroAttacks, 1, true, half, 0.0f},     // ATTACK_WIDE
-        {&member->HeroAttacks, 2, false, 0.0f, 0.0f},    // names no attack
-        {&member->HeroAttacks, 3, true, 0.0f, 2.0f},     // ATTACK_TWICE, the later one
+        {&member->CombatAttacks, 0, true, 0.0f, 0.0f}, // ATTACK_NARROW
+        {&member->CombatAttacks, 1, false, 0.0f, 0.0f},    {&member->HeroAttacks, 0, false, 0.0f, 0.0f},
+        {&member->HeroAttacks, 1, true, half, 0.0f},      // ATTACK_WIDE
+        {&member->HeroAttacks, 2, false, 0.0f, 0.0f},     // names no attack
+        {&member->HeroAttacks, 3, true, 0.0f, 2.0f},      // ATTACK_TWICE, the later one
         {&member->DefensiveAttacks, 4, true, 0.0f, 6.0f}, // ATTACK_LOOSE
         {&member->DefensiveAttacks, 0, false, 0.0f, 0.0f},
     };
@@ -179,8 +178,8 @@ TEST_F(UnitCombatArtTest, WithoutTimeoutsTheDefaultsStay)
     ASSERT_TRUE(ArtTest::MergeDocuments({ArtTest::ArtDefDocument("Units", globals)}, bare));
     art.Configure(bare);
     const CombatArtGlobals& read = art.Globals();
-    for (float timeout : {read.TimeoutAnim, read.TimeoutAttack, read.TimeoutApply, read.TimeoutBlock,
-                          read.TimeoutDodge, read.TimeoutDeath})
+    for (float timeout : {read.TimeoutAnim, read.TimeoutAttack, read.TimeoutApply, read.TimeoutBlock, read.TimeoutDodge,
+                          read.TimeoutDeath})
         EXPECT_FLOAT_EQ(timeout, 5.0f);
     EXPECT_EQ(read.ICBMAttackUnit, H("UNIT_MISSILE_SILO"));
     EXPECT_TRUE(read.WMDTargetPlots.empty()) << "a reload starts from empty";
@@ -252,10 +251,10 @@ TEST_F(UnitCombatArtTest, KeysMatchAnIndependentHashOfTheFixtureNames)
     std::fprintf(out, "]}\n");
     std::fclose(out);
     int status = 0;
-    const std::string output = WorldViewTest::RunCapturingOutput(
-        python + " '" + SimulationArtTest::DataPath("combat_art_keys.py") + "' '" +
-            SimulationArtTest::DataPath("CombatUnits.artdef") + "' '" + dump + "'",
-        status);
+    const std::string output =
+        WorldViewTest::RunCapturingOutput(python + " '" + SimulationArtTest::DataPath("combat_art_keys.py") + "' '" +
+                                              SimulationArtTest::DataPath("CombatUnits.artdef") + "' '" + dump + "'",
+                                          status);
     std::filesystem::remove(dump);
     EXPECT_EQ(status, 0) << output;
 }

@@ -108,8 +108,7 @@ protected:
             {
                 char line[128];
                 std::snprintf(line, sizeof line, "%.1f,%zu,%.5f,%.5f,%.5f\n", tick * 0.1, m,
-                              unit->members[m].position.x, unit->members[m].position.y,
-                              unit->members[m].orientation.z);
+                              unit->members[m].position.x, unit->members[m].position.y, unit->members[m].orientation.z);
                 table << line;
             }
         }

@@ -51,7 +51,7 @@ TEST_F(UnitSimulationArtTest, OperationsReadTheirActivities)
     const Case cases[] = {
         {"UNITOPERATION_BUILD", true, G("ACTIVITY_BUILD"), G("IMPROVEMENT"), G("ACTIVITY_WORK")},
         {"UNITOPERATION_EMPTY", true, G("ACTIVITY_WAIT"), 0u, 0xFFFFFFFFu}, // empty strings
-        {"UNITOPERATION_SILENT", false, 0, 0, 0},                          // no "Activity"
+        {"UNITOPERATION_SILENT", false, 0, 0, 0},                           // no "Activity"
     };
     for (const Case& c : cases)
     {
@@ -92,7 +92,8 @@ TEST_F(UnitSimulationArtTest, ResolvingAnActivity)
         uint32_t expected;
     };
     const Case cases[] = {
-        {"not the operation activity", G("ACTIVITY_SLEEP"), "UNITOPERATION_BUILD", "IMPROVEMENT_FARM", G("ACTIVITY_SLEEP")},
+        {"not the operation activity", G("ACTIVITY_SLEEP"), "UNITOPERATION_BUILD", "IMPROVEMENT_FARM",
+         G("ACTIVITY_SLEEP")},
         {"unknown operation", operation, "UNITOPERATION_NONE", "IMPROVEMENT_FARM", operation},
         {"target's activity", operation, "UNITOPERATION_BUILD", "IMPROVEMENT_FARM", G("ACTIVITY_TILL")},
         {"default without a target", operation, "UNITOPERATION_BUILD", nullptr, G("ACTIVITY_WORK")},
@@ -109,8 +110,9 @@ TEST_F(UnitSimulationArtTest, AReloadStartsFromEmpty)
     using SimulationArtTest::Text;
     AssetObjects::ArtDefSet smaller;
     ASSERT_TRUE(ArtTest::MergeDocuments(
-        {ArtTest::ArtDefDocument("UnitOperations", ArtTest::CollectionXml("UnitOperation",
-                                                                         Element("UNITOPERATION_NEW", Text("Activity", "A"))))},
+        {ArtTest::ArtDefDocument(
+            "UnitOperations",
+            ArtTest::CollectionXml("UnitOperation", Element("UNITOPERATION_NEW", Text("Activity", "A"))))},
         smaller));
     art.Configure(smaller);
     EXPECT_EQ(art.FindOperation(G("UNITOPERATION_BUILD")), nullptr);
@@ -206,15 +208,14 @@ TEST_F(UnitCultureTest, TheBaseArtGivesThePeoplesACultureTheUnitArtHas)
     art.Configure(units);
     ASSERT_FALSE(art.MemberTypes().empty());
     for (const UnitMemberType& type : art.MemberTypes())
-        EXPECT_TRUE(std::ranges::any_of(type.cultures, [&](const UnitMemberCulture& culture)
-                                        { return culture.nameHash == highland; }))
-            << type.name;
+        EXPECT_TRUE(std::ranges::any_of(type.cultures, [&](const UnitMemberCulture& culture) {
+            return culture.nameHash == highland;
+        })) << type.name;
 
     AssetObjects::ArtDefSet simulation;
     ASSERT_TRUE(ArtTest::MergeDocuments(BaseArtOfConsumer("UnitSimulation"), simulation));
     UnitSimulationArt::Get().Configure(simulation);
-    const UnitOperationArt* build =
-        UnitSimulationArt::Get().FindOperation(G("UNITOPERATION_BUILD_IMPROVEMENT"));
+    const UnitOperationArt* build = UnitSimulationArt::Get().FindOperation(G("UNITOPERATION_BUILD_IMPROVEMENT"));
     ASSERT_NE(build, nullptr);
     EXPECT_EQ(build->ActivityHash, G("ACTIVITY_BUILD"));
     EXPECT_EQ(build->DefaultTargetActivityHash, G("ACTIVITY_WORK"));
@@ -243,22 +244,20 @@ TEST(UnitArtConsumerTest, HostileCultureAndSimulationArtIsNamedOnceOrLeftOut)
                 "<m_Value text=\"AUREVANT_FIRST\"/></Element></m_Values></Element>");
     const std::string culturesFile = folder.Write(
         "Cultures.artdef",
-        ArtTest::ArtDefDocument("Cultures",
-                                ArtTest::CollectionXml("UnitCulture", cultures) +
-                                    ArtTest::CollectionXml("UnitCultures", ArtTest::ElementXml("X", ""))));
-    const std::string aurevantsFile = folder.Write(
-        "Aurevants.artdef",
-        ArtTest::ArtDefDocument(
-            "Aurevants", ArtTest::CollectionXml("Aurevant", ArtTest::ElementXml("AUREVANT_FIRST", ""))));
-    const std::string operationsFile =
-        folder.Write("UnitSimulation.artdef",
+        ArtTest::ArtDefDocument("Cultures", ArtTest::CollectionXml("UnitCulture", cultures) +
+                                                ArtTest::CollectionXml("UnitCultures", ArtTest::ElementXml("X", ""))));
+    const std::string aurevantsFile =
+        folder.Write("Aurevants.artdef",
                      ArtTest::ArtDefDocument(
-                         "UnitOperations",
-                         ArtTest::CollectionXml(
-                             "UnitOperation",
-                             ArtTest::ElementXml("UNITOPERATION_MUTE", "") +
-                                 ArtTest::ElementXml("UNITOPERATION_WORK",
-                                                     SimulationArtTest::Text("Activity", "ACTIVITY_WORK")))));
+                         "Aurevants", ArtTest::CollectionXml("Aurevant", ArtTest::ElementXml("AUREVANT_FIRST", ""))));
+    const std::string operationsFile = folder.Write(
+        "UnitSimulation.artdef",
+        ArtTest::ArtDefDocument(
+            "UnitOperations",
+            ArtTest::CollectionXml(
+                "UnitOperation",
+                ArtTest::ElementXml("UNITOPERATION_MUTE", "") +
+                    ArtTest::ElementXml("UNITOPERATION_WORK", SimulationArtTest::Text("Activity", "ACTIVITY_WORK")))));
     ArtTest::MemoryProvider provider;
     provider.Consumer("Cultures", {"Cultures.artdef", "Aurevants.artdef"}, {});
     provider.Consumer("UnitSimulation", {"UnitSimulation.artdef", "Missing.artdef"}, {});
@@ -274,11 +273,10 @@ TEST(UnitArtConsumerTest, HostileCultureAndSimulationArtIsNamedOnceOrLeftOut)
     manager.WaitForLoads();
     uint32_t unread = 0;
     for (const std::string& line : log.Lines())
-        unread +=
-            line.find("root collection 'UnitCultures' of art definition 'Cultures' is not among those its "
-                      "consumers read") != std::string::npos
-                ? 1u
-                : 0u;
+        unread += line.find("root collection 'UnitCultures' of art definition 'Cultures' is not among those its "
+                            "consumers read") != std::string::npos
+                      ? 1u
+                      : 0u;
     EXPECT_EQ(unread, 1u);
     uint32_t culture = 0xDEADu;
     EXPECT_TRUE(UnitCultureMap::Get().Find(G("AUREVANT_FIRST"), &culture));

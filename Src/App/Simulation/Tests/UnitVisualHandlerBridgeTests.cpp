@@ -32,27 +32,33 @@ struct RecordingVisuals
     UnitVisualCallbacks Table()
     {
         UnitVisualCallbacks table;
-        Put(table, 2, +[](void* c, uint32_t w, uint64_t id, int32_t m, const char* s) {
-            auto& v = *static_cast<RecordingVisuals*>(c);
-            v.worker = w, v.unit = id, v.member = m, v.state = s;
-        });
-        Put(table, 5, +[](void* c, uint32_t w, uint64_t id, int32_t m, float h) {
-            auto& v = *static_cast<RecordingVisuals*>(c);
-            v.worker = w, v.unit = id, v.member = m, v.heading = h;
-        });
-        Put(table, 13, +[](void* c, uint64_t) { return static_cast<RecordingVisuals*>(c)->count; });
-        Put(table, 14, +[](void* c, uint32_t w, uint64_t, int32_t value) {
-            auto& v = *static_cast<RecordingVisuals*>(c);
-            v.worker = w, v.formation = value;
-        });
-        Put(table, 15, +[](void* c, uint32_t w, uint64_t, uint32_t a) {
-            auto& v = *static_cast<RecordingVisuals*>(c);
-            v.worker = w, v.activity = a;
-        });
-        Put(table, 19, +[](void* c, uint32_t w, uint64_t id) {
-            auto& v = *static_cast<RecordingVisuals*>(c);
-            v.worker = w, v.unit = id, ++v.removed;
-        });
+        Put(
+            table, 2, +[](void* c, uint32_t w, uint64_t id, int32_t m, const char* s) {
+                auto& v = *static_cast<RecordingVisuals*>(c);
+                v.worker = w, v.unit = id, v.member = m, v.state = s;
+            });
+        Put(
+            table, 5, +[](void* c, uint32_t w, uint64_t id, int32_t m, float h) {
+                auto& v = *static_cast<RecordingVisuals*>(c);
+                v.worker = w, v.unit = id, v.member = m, v.heading = h;
+            });
+        Put(
+            table, 13, +[](void* c, uint64_t) { return static_cast<RecordingVisuals*>(c)->count; });
+        Put(
+            table, 14, +[](void* c, uint32_t w, uint64_t, int32_t value) {
+                auto& v = *static_cast<RecordingVisuals*>(c);
+                v.worker = w, v.formation = value;
+            });
+        Put(
+            table, 15, +[](void* c, uint32_t w, uint64_t, uint32_t a) {
+                auto& v = *static_cast<RecordingVisuals*>(c);
+                v.worker = w, v.activity = a;
+            });
+        Put(
+            table, 19, +[](void* c, uint32_t w, uint64_t id) {
+                auto& v = *static_cast<RecordingVisuals*>(c);
+                v.worker = w, v.unit = id, ++v.removed;
+            });
         return table;
     }
     template <class Fn> void Put(UnitVisualCallbacks& table, uint32_t slot, Fn function)
@@ -148,53 +154,73 @@ struct FullVisuals
     UnitVisualCallbacks Table()
     {
         UnitVisualCallbacks table;
-        Put(table, 0, +[](void* c, uint64_t id, int32_t m, UnitMovementType& out) {
-            Of(c).Say("movement", id, m);
-            out.easeIn = 0.5f, out.easeOut = 0.25f, out.totalTime = 1.5f, out.roll = 0.75f, out.flyingHeight = 9.0f;
-            out.subdivisions = 3;
-            return true;
-        });
-        Put(table, 3, +[](void* c, uint32_t w, uint64_t id, int32_t m, ZhqVector2 p) { Of(c).Say("position", w, id, m, p.x, p.y); });
-        Put(table, 4, +[](void* c, uint32_t w, uint64_t id, int32_t m, ZhqVector3 p) {
-            Of(c).Say("point", w, id, m, p.x, p.y, p.z);
-        });
-        Put(table, 6, +[](void* c, uint64_t id, int32_t m, float p, float r) { Of(c).Say("pitchroll", id, m, p, r); });
-        Put(table, 7, +[](void* c, uint64_t id, int32_t m, int32_t state) { Of(c).Say("damage", id, m, state); });
-        Put(table, 8, +[](void* c, uint32_t w, uint64_t id, int32_t m, UnitMemberQuery& out) {
-            Of(c).Say("query", w, id, m);
-            out.animation = "RUN", out.state = 40, out.position = {1, 2, 3}, out.memberTypeHash = 77, out.artTypeHash = 88;
-            return m == 0;
-        });
-        Put(table, 9, +[](void* c, uint64_t id, int32_t m, UnitMemberDescription& out) {
-            Of(c).Say("describe", id, m);
-            out.artType = "UNIT_A", out.memberType = "MEMBER_B", out.attachments = {"SWORD RED:2", "SHIELD"};
-            return true;
-        });
-        Put(table, 16, +[](void* c, uint32_t w, uint64_t id, bool mirror, bool flip, std::vector<ZhqVector3>* out) {
-            Of(c).Say("slots", w, id, mirror, flip);
-            if (out != nullptr)
-                out->push_back({4, 5, 6});
-        });
-        Put(table, 17, +[](void* c, uint64_t id, int32_t m, uint64_t target, int32_t v) { Of(c).Say("target", id, m, target, v); });
-        Put(table, 18, +[](void* c, uint32_t w, uint64_t id, uint64_t plot, uint32_t art, int32_t d, uint32_t cu, uint32_t e,
-                           int32_t ch) {
-            Of(c).Say("spawn", w, id, plot, art, d, cu, e, ch);
-            return id + 1000;
-        });
-        Put(table, 20, +[](void* c, uint32_t w, uint64_t id, uint32_t s) { Of(c).Say("class", w, id, s); });
-        Put(table, 21, +[](void* c, uint64_t id, int32_t m, ZhqVector3 at) {
-            Of(c).Say("hit", id, m, at.x);
-            return ZhqVector3{7, 8, 9};
-        });
-        Put(table, 22, +[](void* c, ZhqVector2 p, float& water) {
-            Of(c).Say("ground", p.x, p.y);
-            water = 0.5f;
-            return 12.5f;
-        });
-        Put(table, 23, +[](void* c, ZhqVector3 p) {
-            Of(c).Say("view", p.x);
-            return p.x < 100.0f;
-        });
+        Put(
+            table, 0, +[](void* c, uint64_t id, int32_t m, UnitMovementType& out) {
+                Of(c).Say("movement", id, m);
+                out.easeIn = 0.5f, out.easeOut = 0.25f, out.totalTime = 1.5f, out.roll = 0.75f, out.flyingHeight = 9.0f;
+                out.subdivisions = 3;
+                return true;
+            });
+        Put(
+            table, 3, +[](void* c, uint32_t w, uint64_t id, int32_t m, ZhqVector2 p) {
+                Of(c).Say("position", w, id, m, p.x, p.y);
+            });
+        Put(
+            table, 4, +[](void* c, uint32_t w, uint64_t id, int32_t m, ZhqVector3 p) {
+                Of(c).Say("point", w, id, m, p.x, p.y, p.z);
+            });
+        Put(
+            table, 6, +[](void* c, uint64_t id, int32_t m, float p, float r) { Of(c).Say("pitchroll", id, m, p, r); });
+        Put(
+            table, 7, +[](void* c, uint64_t id, int32_t m, int32_t state) { Of(c).Say("damage", id, m, state); });
+        Put(
+            table, 8, +[](void* c, uint32_t w, uint64_t id, int32_t m, UnitMemberQuery& out) {
+                Of(c).Say("query", w, id, m);
+                out.animation = "RUN", out.state = 40, out.position = {1, 2, 3}, out.memberTypeHash = 77,
+                out.artTypeHash = 88;
+                return m == 0;
+            });
+        Put(
+            table, 9, +[](void* c, uint64_t id, int32_t m, UnitMemberDescription& out) {
+                Of(c).Say("describe", id, m);
+                out.artType = "UNIT_A", out.memberType = "MEMBER_B", out.attachments = {"SWORD RED:2", "SHIELD"};
+                return true;
+            });
+        Put(
+            table, 16, +[](void* c, uint32_t w, uint64_t id, bool mirror, bool flip, std::vector<ZhqVector3>* out) {
+                Of(c).Say("slots", w, id, mirror, flip);
+                if (out != nullptr)
+                    out->push_back({4, 5, 6});
+            });
+        Put(
+            table, 17, +[](void* c, uint64_t id, int32_t m, uint64_t target, int32_t v) {
+                Of(c).Say("target", id, m, target, v);
+            });
+        Put(
+            table, 18,
+            +[](void* c, uint32_t w, uint64_t id, uint64_t plot, uint32_t art, int32_t d, uint32_t cu, uint32_t e,
+                int32_t ch) {
+                Of(c).Say("spawn", w, id, plot, art, d, cu, e, ch);
+                return id + 1000;
+            });
+        Put(
+            table, 20, +[](void* c, uint32_t w, uint64_t id, uint32_t s) { Of(c).Say("class", w, id, s); });
+        Put(
+            table, 21, +[](void* c, uint64_t id, int32_t m, ZhqVector3 at) {
+                Of(c).Say("hit", id, m, at.x);
+                return ZhqVector3{7, 8, 9};
+            });
+        Put(
+            table, 22, +[](void* c, ZhqVector2 p, float& water) {
+                Of(c).Say("ground", p.x, p.y);
+                water = 0.5f;
+                return 12.5f;
+            });
+        Put(
+            table, 23, +[](void* c, ZhqVector3 p) {
+                Of(c).Say("view", p.x);
+                return p.x < 100.0f;
+            });
         return table;
     }
     static FullVisuals& Of(void* c) { return *static_cast<FullVisuals*>(c); }
@@ -218,59 +244,99 @@ TEST_F(UnitVisualHandlerBridge, EverySlotTranslatesItsArgumentsAndAnswers)
         std::string answer;
     };
     const Case cases[] = {
-        {"movement", [] {
+        {"movement",
+         [] {
              SimMemberMovement m;
              SimUnitSystem::GetMemberMovement(5, 0, m);
              return FullVisuals::Text(m.AccelTime) + " " + FullVisuals::Text(m.DecelTime) + " " +
                     FullVisuals::Text(m.TimePerPlot) + " " + FullVisuals::Text(m.TurnRate) + " " +
                     FullVisuals::Text(m.FlightHeight) + " " + FullVisuals::Text(m.Subdivisions);
-         }, "movement 5 0", "0.5 0.25 1.5 0.75 9 3"},
-        {"position 2D", [] { SimUnitSystem::SetMemberPosition2D(3, 5, 1, 2.5f, -1.0f); return std::string(); },
+         },
+         "movement 5 0", "0.5 0.25 1.5 0.75 9 3"},
+        {"position 2D",
+         [] {
+             SimUnitSystem::SetMemberPosition2D(3, 5, 1, 2.5f, -1.0f);
+             return std::string();
+         },
          "position 3 5 1 2.5 -1", ""},
-        {"position", [] { SimUnitSystem::SetMemberPosition(4, 5, 2, {1, 2, 3}); return std::string(); },
+        {"position",
+         [] {
+             SimUnitSystem::SetMemberPosition(4, 5, 2, {1, 2, 3});
+             return std::string();
+         },
          "point 4 5 2 1 2 3", ""},
-        {"pitch and roll", [] { SimUnitSystem::SetMemberPitchRoll(0, 5, 1, 0.25f, 0.5f); return std::string(); },
+        {"pitch and roll",
+         [] {
+             SimUnitSystem::SetMemberPitchRoll(0, 5, 1, 0.25f, 0.5f);
+             return std::string();
+         },
          "pitchroll 5 1 0.25 0.5", ""},
-        {"damage", [] { SimUnitSystem::SetMemberDamage(0, 5, 1, 250); return std::string(); }, "damage 5 1 100", ""},
-        {"member state", [] {
+        {"damage",
+         [] {
+             SimUnitSystem::SetMemberDamage(0, 5, 1, 250);
+             return std::string();
+         },
+         "damage 5 1 100", ""},
+        {"member state",
+         [] {
              SimMemberState state;
              const bool answered = SimUnitSystem::GetMemberState(6, 5, 0, state);
              return FullVisuals::Text(answered) + " " + state.AnimState + " " + FullVisuals::Text(state.DamageState) +
                     " " + FullVisuals::Text(state.Z) + " " + FullVisuals::Text(state.MemberTypeHash) + " " +
                     FullVisuals::Text(state.UnitTypeHash);
-         }, "query 6 5 0", "true RUN 40 3 77 88"},
-        {"member art state", [] {
+         },
+         "query 6 5 0", "true RUN 40 3 77 88"},
+        {"member art state",
+         [] {
              SimMemberArtState art;
              SimUnitSystem::GetMemberArtState(0, 5, 0, art);
              return art.UnitType + " " + art.Type + " " + art.Attachments.at(0).Name + "/" +
-                    art.Attachments.at(0).TintColor + " " + art.Attachments.at(1).Name + "/" + art.Attachments.at(1).TintColor;
-         }, "describe 5 0", "UNIT_A MEMBER_B SWORD/RED:2 SHIELD/"},
-        {"formation offsets", [] {
+                    art.Attachments.at(0).TintColor + " " + art.Attachments.at(1).Name + "/" +
+                    art.Attachments.at(1).TintColor;
+         },
+         "describe 5 0", "UNIT_A MEMBER_B SWORD/RED:2 SHIELD/"},
+        {"formation offsets",
+         [] {
              std::vector<SimFormationOffset> offsets;
              SimUnitSystem::GetFormationOffsets(2, 5, 1, 1, &offsets);
              return FullVisuals::Text(offsets.size()) + " " + FullVisuals::Text(offsets.at(0).Y);
-         }, "slots 2 5 true true", "1 5"},
-        {"member target", [] { SimUnitSystem::SetMemberTarget(0, 5, 3, 99, 4); return std::string(); },
+         },
+         "slots 2 5 true true", "1 5"},
+        {"member target",
+         [] {
+             SimUnitSystem::SetMemberTarget(0, 5, 3, 99, 4);
+             return std::string();
+         },
          "target 5 3 99 4", ""},
         {"spawn", [] { return FullVisuals::Text(SimUnitSystem::SpawnUnit(1, 5, 42, 7, 8, 9, 10, 11)); },
          "spawn 1 5 42 7 8 9 10 11", "1005"},
-        {"unit state", [] { SimUnitSystem::SetUnitState(3, 5, 0x23C8F020u); return std::string(); },
+        {"unit state",
+         [] {
+             SimUnitSystem::SetUnitState(3, 5, 0x23C8F020u);
+             return std::string();
+         },
          "class 3 5 600371232", ""},
-        {"hit offset", [] {
+        {"hit offset",
+         [] {
              ZhqVector3 out;
              SimUnitSystem::GetMemberHitOffset(out, 0, 5, 1, {2, 0, 0});
              return FullVisuals::Text(out.x) + " " + FullVisuals::Text(out.z);
-         }, "hit 5 1 2", "7 9"},
-        {"ground height", [] {
+         },
+         "hit 5 1 2", "7 9"},
+        {"ground height",
+         [] {
              float water = 0.0f;
              const float ground = SimUnitSystem::GetGroundHeight(0, 3.0f, 4.0f, water);
              return FullVisuals::Text(ground) + " " + FullVisuals::Text(water);
-         }, "ground 3 4", "12.5 0.5"},
-        {"point visible", [] {
+         },
+         "ground 3 4", "12.5 0.5"},
+        {"point visible",
+         [] {
              const bool near = SimUnitSystem::IsPositionVisible(0, {50, 0, 0});
              const bool far = SimUnitSystem::IsPositionVisible(0, {500, 0, 0});
              return FullVisuals::Text(near) + " " + FullVisuals::Text(far);
-         }, "view 500", "true false"},
+         },
+         "view 500", "true false"},
     };
     for (const Case& c : cases)
     {

@@ -112,17 +112,21 @@ TEST_F(AudioGlueTest, PhasesInTheirOrders)
     const std::string noAurevant = "LLAudio SetSwitch " + AudioJournalTrace::Id("AUREVANT") + " 4294967295 on 1";
     const std::string noEra = "LLAudio SetSwitch " + AudioJournalTrace::Id("GAME_LOCATION") + " 4294967295 on 1";
     const Phase phases[] = {
-        {"main menu", [] { AudioApp::OnMainMenuBegin(); }, {Post("Play_Menu_Music"), "AudioSoundbanks LoadTextTable Menu"}},
+        {"main menu",
+         [] { AudioApp::OnMainMenuBegin(); },
+         {Post("Play_Menu_Music"), "AudioSoundbanks LoadTextTable Menu"}},
         {"menu music once", [] { AudioApp::OnMainMenuBegin(); }, {"AudioSoundbanks LoadTextTable Menu"}},
         {"main menu ends", [] { AudioApp::OnMainMenuEnd(); }, {"AudioSoundbanks UnloadBankGroup Menu"}},
-        {"game set-up, world view", [] { AudioApp::OnGameViewSetup(false); },
+        {"game set-up, world view",
+         [] { AudioApp::OnGameViewSetup(false); },
          {"AudioSoundbanks LoadTextTable InGame", "AudioSoundbanks UnloadBankGroup 2D",
           "AudioSoundbanks LoadTextTable 3D", noAurevant, noEra}},
         {"load end", [] { AudioApp::OnLoadGameEnd(); }, {normalView, Post("Play_Map_Ambience")}},
-        {"game end", [] { AudioApp::OnGameViewShutdown(); },
-         {Post("Stop_Ingame_Music"), Post("Stop_Map_Ambience"), Post("Stop_All_Units"),
-          Post("STOP_ADVISOR_SPEECH_ALL"), "AudioSoundbanks UnloadBankGroup 2D",
-          "AudioSoundbanks UnloadBankGroup 3D", "AudioSoundbanks UnloadBankGroup InGame"}},
+        {"game end",
+         [] { AudioApp::OnGameViewShutdown(); },
+         {Post("Stop_Ingame_Music"), Post("Stop_Map_Ambience"), Post("Stop_All_Units"), Post("STOP_ADVISOR_SPEECH_ALL"),
+          "AudioSoundbanks UnloadBankGroup 2D", "AudioSoundbanks UnloadBankGroup 3D",
+          "AudioSoundbanks UnloadBankGroup InGame"}},
     };
     for (const Phase& phase : phases)
     {
@@ -138,14 +142,11 @@ TEST_F(AudioGlueTest, PhasesInTheirOrders)
     fs::remove(OptionsFile());
     AudioApp::Shutdown(*m_app);
     EXPECT_TRUE(fs::exists(OptionsFile())) << "\"SoundOpts.txt\" written at shut-down";
-    EXPECT_EQ(Steps(), (std::vector<std::string>{"LLAudio UnregisterGameObject 2",
-                                                 "LLAudio UnregisterGameObject 1",
-                                                 "AudioSoundbanks UnloadBankGroup Menu",
-                                                 "AudioSoundbanks UnloadBankGroup InGame",
-                                                 "AudioSoundbanks UnloadBankGroup 2D",
-                                                 "AudioSoundbanks UnloadBankGroup 3D",
-                                                 "AudioSoundbanks UnloadBankGroup FMV",
-                                                 "AudioSoundbanks UnloadBankGroup Global"}))
+    EXPECT_EQ(Steps(), (std::vector<std::string>{
+                           "LLAudio UnregisterGameObject 2", "LLAudio UnregisterGameObject 1",
+                           "AudioSoundbanks UnloadBankGroup Menu", "AudioSoundbanks UnloadBankGroup InGame",
+                           "AudioSoundbanks UnloadBankGroup 2D", "AudioSoundbanks UnloadBankGroup 3D",
+                           "AudioSoundbanks UnloadBankGroup FMV", "AudioSoundbanks UnloadBankGroup Global"}))
         << "the catalogue stops last, groups 1 to 5 then 0";
     EXPECT_FALSE(AudioSoundbanks::IsReady());
     EXPECT_FALSE(LLAudio::IsOn());
@@ -162,8 +163,8 @@ TEST_F(AudioGlueTest, ConsoleListenerLivesFromStartupToShutdown)
     AudioOptions::Setup(*m_app);
     Steps();
     console("mvol 30");
-    EXPECT_EQ(Steps(), std::vector<std::string>{"LLAudio SetRTPCValue " + AudioJournalTrace::Id("GAMEMASTER_BUS_VOLUME") +
-                                                " 30"});
+    EXPECT_EQ(Steps(), std::vector<std::string>{"LLAudio SetRTPCValue " +
+                                                AudioJournalTrace::Id("GAMEMASTER_BUS_VOLUME") + " 30"});
     AudioApp::Shutdown(*m_app);
     Steps();
     // A second start-up and shut-down leave no listener behind either.
@@ -224,8 +225,8 @@ TEST_F(AudioGlueTest, SavedSectionDecodedByAnIndependentReader)
 
     const fs::path file = fs::temp_directory_path() / ("audio-section-" + std::to_string(::getpid()) + ".bin");
     std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), long(bytes.size()));
-    const std::string script = "python3 '" + (Fixtures() / "decode_audio_section.py").string() + "' '" + file.string() +
-                               "'";
+    const std::string script =
+        "python3 '" + (Fixtures() / "decode_audio_section.py").string() + "' '" + file.string() + "'";
     FILE* pipe = popen(script.c_str(), "r");
     ASSERT_NE(pipe, nullptr);
     std::string out;
@@ -273,13 +274,11 @@ TEST_F(AudioGlueTest, SavedSectionHoldsOneWholeGridWhileTheAudioJobGrowsIt)
     AudioMiner::Plot(2, 3) = {1, 1, 0, 1};
     const size_t tail = WriteSection().size() - 8 - 8 * 8 * 4;
     std::atomic<bool> grown{false};
-    std::thread job(
-        [&grown]
-        {
-            for (uint32_t side = 8; side < 160; side += 2)
-                AudioMiner::CoverIndex(side, side);
-            grown = true;
-        });
+    std::thread job([&grown] {
+        for (uint32_t side = 8; side < 160; side += 2)
+            AudioMiner::CoverIndex(side, side);
+        grown = true;
+    });
     int sections = 0;
     while (!grown.load() || sections == 0)
     {

@@ -77,10 +77,7 @@ protected:
         GameAudio::ClearGameQueries();
         Events::DestroySystems();
     }
-    static void Frame()
-    {
-        AudioMiner::Update();
-    }
+    static void Frame() { AudioMiner::Update(); }
     static void Look(int32_t x, int32_t y)
     {
         Game::LookAt(x, y);
@@ -209,7 +206,8 @@ TEST_F(AudioMinerTest, UnchangedCameraKeepsLoopsAndMovingAwayStopsThem)
     Look(5, 5);
     EXPECT_TRUE(Lines("LLAudio PostEvent").empty()) << "an unchanged camera posts nothing";
     EXPECT_EQ(AudioMiner::GetActiveAmbienceCount(), 19);
-    EXPECT_EQ(AudioMiner::Plot(5, 5).playingStopId, static_cast<int32_t>(LLAudio::GetIDFromString("Stop_Ambience_Desert")));
+    EXPECT_EQ(AudioMiner::Plot(5, 5).playingStopId,
+              static_cast<int32_t>(LLAudio::GetIDFromString("Stop_Ambience_Desert")));
 
     // Five columns on, the old neighbourhood is swept: only the overlap keeps playing.
     Look(10, 5);
@@ -279,7 +277,8 @@ TEST_F(AudioMinerTest, ListenersFollowTheCameraAcrossTheSeam)
     };
     EXPECT_NEAR(component(listeners[0], 0), x, 0.01f);
     EXPECT_NEAR(component(listeners[0], 1), 0.25f * look.z + 0.75f * eye.z, 0.01f) << "z is the engine's y";
-    EXPECT_NEAR(component(listeners[1], 0), x + width, 0.01f) << "the first column's listener also sits one map width east";
+    EXPECT_NEAR(component(listeners[1], 0), x + width, 0.01f)
+        << "the first column's listener also sits one map width east";
     EXPECT_NEAR(component(listeners[1], 2), component(listeners[0], 2), 0.01f);
     EXPECT_TRUE(Has(Lines("LLAudio SetRTPCValue"), "SetRTPCValue " + Id("CAMERA_HEIGHT") + " 400"));
 
@@ -326,13 +325,13 @@ TEST_F(AudioMinerTest, UnitsHaveEmittersThatFollowTheirVisualsAndOutliveRemovalB
     ASSERT_NE(emitter, LLAudio::kInvalidId);
     EXPECT_EQ(AudioMiner::GetUnitSwitchValue(1, 7), static_cast<int32_t>(LLAudio::GetIDFromString("Warrior")));
     EXPECT_EQ(AudioMiner::GetUnitSwitchValue(1, 8), -1);
-    EXPECT_TRUE(Has(Lines("LLAudio SetSwitch"), "SetSwitch " + Id("UNIT") + " " + Id("Warrior") + " on " +
-                                                    std::to_string(emitter)));
+    EXPECT_TRUE(Has(Lines("LLAudio SetSwitch"),
+                    "SetSwitch " + Id("UNIT") + " " + Id("Warrior") + " on " + std::to_string(emitter)));
 
     // The newborn stage places it once, with the plot's terrain switch.
     Frame();
-    EXPECT_TRUE(Has(Lines("LLAudio SetSwitch"), "SetSwitch " + Id("TERRAIN") + " " + Id("Desert") + " on " +
-                                                    std::to_string(emitter)));
+    EXPECT_TRUE(Has(Lines("LLAudio SetSwitch"),
+                    "SetSwitch " + Id("TERRAIN") + " " + Id("Desert") + " on " + std::to_string(emitter)));
     // Moving, it follows the visual; still, nothing more is sent.
     AudioMiner::SetUnitMoving(1, 7, Game::UnitKey(1, 7), true);
     s_position.x += 10.0f;
@@ -365,8 +364,8 @@ std::vector<ZhqVector3> EmitterPositions(uint32_t emitter)
             AudioJournalTrace::Field(line, "object") != std::to_string(emitter))
             continue;
         float engine[3] = {};
-        if (std::sscanf(AudioJournalTrace::Field(line, "position").c_str(), "%f,%f,%f", &engine[0],
-                        &engine[1], &engine[2]) == 3)
+        if (std::sscanf(AudioJournalTrace::Field(line, "position").c_str(), "%f,%f,%f", &engine[0], &engine[1],
+                        &engine[2]) == 3)
             out.push_back({engine[0], engine[2], engine[1]});
     }
     return out;
@@ -390,12 +389,10 @@ TEST_F(AudioMinerTest, UnitEmitterEndsOnTheVisualHoweverManyFramesItsMoveTook)
         {"reported after arriving", 1, true},
     };
     static ZhqVector3 s_position;
-    AudioMiner::Test::SetUnitPositionQuery(
-        [](ZhqVector3& out, uint64_t)
-        {
-            out = s_position;
-            return true;
-        });
+    AudioMiner::Test::SetUnitPositionQuery([](ZhqVector3& out, uint64_t) {
+        out = s_position;
+        return true;
+    });
     Game::Get().terrains[{3, 4}] = Terrain("TERRAIN_DESERT");
     Game::Get().terrains[{4, 4}] = Terrain("TERRAIN_DESERT");
     const ZhqVector3 from = Game::Centre(3, 4), to = Game::Centre(4, 4);
@@ -411,8 +408,7 @@ TEST_F(AudioMinerTest, UnitEmitterEndsOnTheVisualHoweverManyFramesItsMoveTook)
         ASSERT_NE(emitter, LLAudio::kInvalidId);
         SoundEngine::Test::TakeJournal();
         // The unit moved and its move completed (the sound triggers place the emitter for both).
-        const auto report = [&]
-        {
+        const auto report = [&] {
             AudioMiner::PlaceUnitAtPlot(key, 4, 4);
             AudioMiner::PlaceUnitAtPlot(key, 4, 4);
             AudioMiner::SetUnitMoving(key.player, key.id, key.Packed(), false);
@@ -422,9 +418,8 @@ TEST_F(AudioMinerTest, UnitEmitterEndsOnTheVisualHoweverManyFramesItsMoveTook)
         for (int32_t step = 1; step <= c.steps; ++step)
         {
             const float f = static_cast<float>(step) / static_cast<float>(c.steps);
-            s_position = step == c.steps
-                             ? to
-                             : ZhqVector3{from.x + (to.x - from.x) * f, from.y + (to.y - from.y) * f, 0.0f};
+            s_position =
+                step == c.steps ? to : ZhqVector3{from.x + (to.x - from.x) * f, from.y + (to.y - from.y) * f, 0.0f};
             AudioMiner::UpdateUnitPosition(key, 4, 4, s_position.x, s_position.y);
             Frame();
         }
@@ -437,8 +432,7 @@ TEST_F(AudioMinerTest, UnitEmitterEndsOnTheVisualHoweverManyFramesItsMoveTook)
         EXPECT_FLOAT_EQ(sent.back().z, 0.0f);
         const auto placements =
             std::count_if(sent.begin(), sent.end(), [](const ZhqVector3& p) { return p.z != 0.0f; });
-        EXPECT_EQ(placements, c.reportedAfterArrival ? 0 : 1)
-            << "a plot report is sent once, never over the visual";
+        EXPECT_EQ(placements, c.reportedAfterArrival ? 0 : 1) << "a plot report is sent once, never over the visual";
         EXPECT_EQ(sent.size(), static_cast<size_t>(c.steps + placements));
     }
 }
@@ -449,12 +443,10 @@ TEST_F(AudioMinerTest, UnitEmitterEndsOnTheVisualHoweverManyFramesItsMoveTook)
 TEST_F(AudioMinerTest, UnitEmitterTakesTheSimulationsPointBeforeTheVisualHasIt)
 {
     static ZhqVector3 s_visual;
-    AudioMiner::Test::SetUnitPositionQuery(
-        [](ZhqVector3& out, uint64_t)
-        {
-            out = s_visual;
-            return true;
-        });
+    AudioMiner::Test::SetUnitPositionQuery([](ZhqVector3& out, uint64_t) {
+        out = s_visual;
+        return true;
+    });
     Game::Get().terrains[{3, 4}] = Terrain("TERRAIN_DESERT");
     Game::Get().terrains[{4, 4}] = Terrain("TERRAIN_DESERT");
     const ZhqVector3 from = Game::Centre(3, 4), to = Game::Centre(4, 4);
@@ -682,9 +674,10 @@ protected:
         AudioMiner::OnGameEnd();
         AudioAppTest::Stop(); // closes the file
         namespace fs = std::filesystem;
-        const std::string tool = (fs::path(__FILE__).parent_path().parent_path().parent_path().parent_path().parent_path() /
-                                  "Sdk" / "SoundEngine" / "Tests" / "Tools" / "wav_stats.py")
-                                     .string();
+        const std::string tool =
+            (fs::path(__FILE__).parent_path().parent_path().parent_path().parent_path().parent_path() / "Sdk" /
+             "SoundEngine" / "Tests" / "Tools" / "wav_stats.py")
+                .string();
         const std::string command = "python3 '" + tool + "' '" + m_wav.string() + "' " + std::to_string(beforeFrame) +
                                     " " + std::to_string(afterFrame);
         Rms rms;

@@ -210,7 +210,7 @@ TEST_F(AudioOptionsTest, ConsoleCommands)
         {"ambvol 40", {}, {Bus("AMBIENCE_BUS_VOLUME", 40)}},
         {"mvol 30 musvol 20", {}, {Bus("GAMEMASTER_BUS_VOLUME", 30), Bus("MASTER_MUSIC_BUS_VOLUME", 20)}},
         {"help", help(5, 30, 20, 100, 40, 100), {}},
-        {"spchvol", {}, {}},        // no space after the word: no command
+        {"spchvol", {}, {}},                                // no space after the word: no command
         {"sfxvol ", {}, {Bus("MASTER_SFX_BUS_VOLUME", 0)}}, // no number: 0
         {"nothing here", {}, {}},
     };
@@ -264,14 +264,13 @@ TEST_F(AudioOptionsTest, FocusLossSilencesTheWavOutput)
         AK::SoundEngine::RenderAudio();
     AudioAppTest::Stop(); // closes the file
 
-    const std::string tool =
-        (fs::path(__FILE__).parent_path().parent_path().parent_path().parent_path().parent_path() / "Sdk" /
-         "SoundEngine" / "Tests" / "Tools" / "wav_stats.py")
-            .string();
+    const std::string tool = (fs::path(__FILE__).parent_path().parent_path().parent_path().parent_path().parent_path() /
+                              "Sdk" / "SoundEngine" / "Tests" / "Tools" / "wav_stats.py")
+                                 .string();
     const int block = 1024;
-    const std::string command = "python3 '" + tool + "' '" + wav.string() + "' " + std::to_string(kBlocks * block) + " " +
-                                std::to_string(2 * kBlocks * block) + " " + std::to_string(kBlocks * block) + " " +
-                                std::to_string(2 * kBlocks * block);
+    const std::string command = "python3 '" + tool + "' '" + wav.string() + "' " + std::to_string(kBlocks * block) +
+                                " " + std::to_string(2 * kBlocks * block) + " " + std::to_string(kBlocks * block) +
+                                " " + std::to_string(2 * kBlocks * block);
     FILE* pipe = popen(command.c_str(), "r");
     ASSERT_NE(pipe, nullptr);
     unsigned rate = 0, channels = 0, frames = 0;

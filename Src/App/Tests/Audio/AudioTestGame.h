@@ -68,7 +68,7 @@ struct Game
     std::map<uint64_t, std::string> unitTypes;
     std::map<uint32_t, int32_t> combatWeapons; // data id -> weapon
     std::map<int32_t, uint32_t> weaponHashes;
-    std::vector<uint32_t> aurevants;          // per configuration
+    std::vector<uint32_t> aurevants; // per configuration
 };
 
 inline Game& Get()
@@ -198,32 +198,32 @@ inline std::vector<std::string> ArtDocuments()
     };
     std::vector<std::string> documents;
     documents.push_back(ArtTest::ArtDefDocument(
-        "Terrains", ArtTest::CollectionXml("Terrain", plain("TERRAIN_GRASS", "Grass") + plain("TERRAIN_DESERT", "Desert") +
-                                                          plain("TERRAIN_TUNDRA", "Tundra") +
-                                                          plain("TERRAIN_OCEAN", "Ocean") + plain("TERRAIN_COAST", "Coast"))));
+        "Terrains",
+        ArtTest::CollectionXml("Terrain", plain("TERRAIN_GRASS", "Grass") + plain("TERRAIN_DESERT", "Desert") +
+                                              plain("TERRAIN_TUNDRA", "Tundra") + plain("TERRAIN_OCEAN", "Ocean") +
+                                              plain("TERRAIN_COAST", "Coast"))));
     documents.push_back(ArtTest::ArtDefDocument(
         "Features",
         ArtTest::CollectionXml("Feature", plain("FEATURE_FOREST", "Forest") + plain("FEATURE_OASIS", "Oasis"))));
     documents.push_back(ArtTest::ArtDefDocument(
-        "Resources",
-        ArtTest::CollectionXml("Resource",
-                               ElementXml("RESOURCE_WHALES", "",
-                                          audio(StringXml("Xref3DName", "Play_Whales_3D") +
-                                                StringXml("Xref3DStop", "Stop_Whales_3D"))))));
+        "Resources", ArtTest::CollectionXml("Resource", ElementXml("RESOURCE_WHALES", "",
+                                                                   audio(StringXml("Xref3DName", "Play_Whales_3D") +
+                                                                         StringXml("Xref3DStop", "Stop_Whales_3D"))))));
     documents.push_back(ArtTest::ArtDefDocument(
         "Improvements", ArtTest::CollectionXml("Improvement", plain("IMPROVEMENT_FISHING_BOATS", "FishingBoat") +
                                                                   plain("IMPROVEMENT_PYRAMIDS", "WW_Pyramids") +
                                                                   plain("IMPROVEMENT_FARM", "Farm"))));
-    documents.push_back(ArtTest::ArtDefDocument(
-        "Units", ArtTest::CollectionXml("Units", plain("UNIT_WARRIOR", "Warrior"))));
+    documents.push_back(
+        ArtTest::ArtDefDocument("Units", ArtTest::CollectionXml("Units", plain("UNIT_WARRIOR", "Warrior"))));
     documents.push_back(ArtTest::ArtDefDocument(
         "GoodyHuts",
         ArtTest::CollectionXml(
             "GoodyHut",
-            ElementXml("GOODYHUT_GOLD", "",
-                       ArtTest::CollectionXml("SubType",
-                                              ElementXml("GOODYHUT_SMALL_GOLD", "", audio(StringXml("XrefName", "Goody_Gold"))) +
-                                                  ElementXml("DEFAULT", "", audio(StringXml("XrefName", "Goody_Default"))))))));
+            ElementXml(
+                "GOODYHUT_GOLD", "",
+                ArtTest::CollectionXml(
+                    "SubType", ElementXml("GOODYHUT_SMALL_GOLD", "", audio(StringXml("XrefName", "Goody_Gold"))) +
+                                   ElementXml("DEFAULT", "", audio(StringXml("XrefName", "Goody_Default"))))))));
     return documents;
 }
 } // namespace AudioTestGame

@@ -109,9 +109,8 @@ std::string Json(const AudioXrefTables& tables)
         const char* itemComma = "";
         for (const GoodyHutXrefItem& item : items)
         {
-            out += itemComma + std::string("{\"name\":") + quoted(item.name) +
-                   ",\"id\":" + std::to_string(item.id) + ",\"subType\":" + std::to_string(item.subTypeHash) +
-                   "}";
+            out += itemComma + std::string("{\"name\":") + quoted(item.name) + ",\"id\":" + std::to_string(item.id) +
+                   ",\"subType\":" + std::to_string(item.subTypeHash) + "}";
             itemComma = ",";
         }
         out += "]}";
@@ -147,10 +146,9 @@ TEST_F(AudioXrefConsumerTest, FixturesFillTheTwelveTablesAsAnIndependentReadingO
         EXPECT_FALSE(tables.plain[t].empty()) << "table " << t;
     const fs::path dump = fs::temp_directory_path() / ("audio-xref-" + std::to_string(getpid()) + ".json");
     std::ofstream(dump) << Json(tables);
-    EXPECT_EQ(GameCoreTest::RunPython(
-                  GameCoreTest::Quote((ArtFixtures().parent_path() / "check_xref.py").string()) + " " +
-                  GameCoreTest::Quote(ArtFixtures().string()) + " " + GameCoreTest::Quote(dump.string()) +
-                  " > /dev/null"),
+    EXPECT_EQ(GameCoreTest::RunPython(GameCoreTest::Quote((ArtFixtures().parent_path() / "check_xref.py").string()) +
+                                      " " + GameCoreTest::Quote(ArtFixtures().string()) + " " +
+                                      GameCoreTest::Quote(dump.string()) + " > /dev/null"),
               0);
     fs::remove(dump);
 }
@@ -166,8 +164,7 @@ TEST_F(AudioXrefConsumerTest, LookUpsByTypeHashAnswerTheFixturesEdgeCases)
     EXPECT_EQ(grass->id, Id("Terrain_Grass"));
     EXPECT_FALSE(FindTerrainEntry(MakeHash("TERRAIN_BARE")));
     // A long value keeps 63 characters as its name; the id is the whole value's.
-    const std::string longValue = "Terrain_Desert_" + []
-    {
+    const std::string longValue = "Terrain_Desert_" + [] {
         std::string wind;
         for (int i = 0; i < 14; ++i)
             wind += "Wind";
@@ -233,14 +230,13 @@ TEST_F(AudioXrefConsumerTest, GoodyHutSubTypesListOnceAndAReloadReplacesOnlyItsT
             AudioXrefTest::ElementXml(
                 "GOODYHUT_TWICE", "",
                 ArtTest::CollectionXml(
-                    "SubType",
-                    AudioXrefTest::ElementXml(
-                        "GOODY_ONE", "",
-                        ArtTest::CollectionXml(
-                            "Audio", AudioXrefTest::ElementXml(
-                                         "A", AudioXrefTest::StringXml("XrefName", "Goody_One_A")) +
-                                         AudioXrefTest::ElementXml(
-                                             "B", AudioXrefTest::StringXml("XrefName", "Goody_One_B"))))))));
+                    "SubType", AudioXrefTest::ElementXml(
+                                   "GOODY_ONE", "",
+                                   ArtTest::CollectionXml(
+                                       "Audio", AudioXrefTest::ElementXml(
+                                                    "A", AudioXrefTest::StringXml("XrefName", "Goody_One_A")) +
+                                                    AudioXrefTest::ElementXml(
+                                                        "B", AudioXrefTest::StringXml("XrefName", "Goody_One_B"))))))));
     ASSERT_TRUE(AudioXrefTest::Configure(Consumer(), {twice}));
     items = FindGoodyHutEntries(GameCore::MakeHash("GOODYHUT_TWICE"));
     ASSERT_TRUE(items);

@@ -179,8 +179,9 @@ TEST_F(GameSoundTriggersTest, LensLayersTurnTheLensStateOnOnceAndOffAfterTheLast
     EXPECT_EQ(GameSoundTriggers::Saved().lensLayerMask, uint64_t(1) << 43);
     EXPECT_EQ(GameSoundTriggers::Saved().lensViewActive, 1);
     Lens(false, 43);
-    EXPECT_EQ(Lines("LLAudio"), (std::vector<std::string>{"LLAudio SetState " + Id("GAME_VIEWS") + " " + Id("NORMAL_VIEW"),
-                                                          Post("UI_Lens_Off")}));
+    EXPECT_EQ(Lines("LLAudio"),
+              (std::vector<std::string>{"LLAudio SetState " + Id("GAME_VIEWS") + " " + Id("NORMAL_VIEW"),
+                                        Post("UI_Lens_Off")}));
     EXPECT_EQ(GameSoundTriggers::Saved().lensViewActive, 0);
 }
 
@@ -201,19 +202,29 @@ TEST_F(GameSoundTriggersTest, CombatAndDeathSoundsByView)
     };
     const std::vector<Case> cases = {
         {"a nuke in the 3D view", 0, [](uint64_t a, uint64_t d, uint64_t) { Combat(a, d, 77); }, {}},
-        {"a nuke in the strategic view", 1, [](uint64_t a, uint64_t d, uint64_t) { Combat(a, d, 77); },
+        {"a nuke in the strategic view",
+         1,
+         [](uint64_t a, uint64_t d, uint64_t) { Combat(a, d, 77); },
          {Post("Nuke_Attack_2D", warrior)}},
-        {"a plain combat in the 3D view", 0, [](uint64_t a, uint64_t d, uint64_t) { Combat(a, d, 78); },
+        {"a plain combat in the 3D view",
+         0,
+         [](uint64_t a, uint64_t d, uint64_t) { Combat(a, d, 78); },
          {Post("Play_Combat_Snippets", warrior)}},
-        {"a plain combat in the strategic view", 1, [](uint64_t a, uint64_t d, uint64_t) { Combat(a, d, 5); },
+        {"a plain combat in the strategic view",
+         1,
+         [](uint64_t a, uint64_t d, uint64_t) { Combat(a, d, 5); },
          {Post("Unit_Attack_2D", warrior), Post("Play_Combat_Snippets", warrior)}},
-        {"the local unit dies in the 3D view", 0, [](uint64_t a, uint64_t d, uint64_t) { Killed(a, d); },
+        {"the local unit dies in the 3D view",
+         0,
+         [](uint64_t a, uint64_t d, uint64_t) { Killed(a, d); },
          {Post("Unit_Combat_Lose_3D", warrior)}},
-        {"the local unit kills in the strategic view", 1, [](uint64_t a, uint64_t d, uint64_t) { Killed(d, a); },
+        {"the local unit kills in the strategic view",
+         1,
+         [](uint64_t a, uint64_t d, uint64_t) { Killed(d, a); },
          {Post("Unit_Combat_Win_2D", scout), Post("Unit_Death_2D_SCOUT", scout)}},
-        {"a unit without an object dies in the 3D view", 0,
-         [](uint64_t a, uint64_t, uint64_t g) { Killed(g, a); }, {}},
-        {"a unit without an object dies in the strategic view", 1,
+        {"a unit without an object dies in the 3D view", 0, [](uint64_t a, uint64_t, uint64_t g) { Killed(g, a); }, {}},
+        {"a unit without an object dies in the strategic view",
+         1,
          [](uint64_t a, uint64_t, uint64_t g) { Killed(g, a); },
          {Post("Unit_Combat_Win_2D")}}, // on the camera; no unit interface, so no death sound of its own
     };
@@ -236,15 +247,18 @@ TEST_F(GameSoundTriggersTest, RenderViewPicksTheViewBankGroup)
         uint8_t group;
         std::vector<std::string> steps;
     } cases[] = {
-        {1, GameSoundTriggers::kViewGroup2D,
-         {"AudioSoundbanks UnloadBankGroup 2D", "AudioSoundbanks UnloadBankGroup 3D", "AudioSoundbanks UnloadBankGroup 3D",
-          "AudioSoundbanks LoadTextTable 2D"}},
-        {0, GameSoundTriggers::kViewGroup3D,
-         {"AudioSoundbanks UnloadBankGroup 2D", "AudioSoundbanks UnloadBankGroup 3D", "AudioSoundbanks UnloadBankGroup 2D",
-          "AudioSoundbanks LoadTextTable 3D"}},
-        {7, GameSoundTriggers::kViewGroup3D,
-         {"AudioSoundbanks UnloadBankGroup 2D", "AudioSoundbanks UnloadBankGroup 3D", "AudioSoundbanks UnloadBankGroup 2D",
-          "AudioSoundbanks LoadTextTable 3D"}},
+        {1,
+         GameSoundTriggers::kViewGroup2D,
+         {"AudioSoundbanks UnloadBankGroup 2D", "AudioSoundbanks UnloadBankGroup 3D",
+          "AudioSoundbanks UnloadBankGroup 3D", "AudioSoundbanks LoadTextTable 2D"}},
+        {0,
+         GameSoundTriggers::kViewGroup3D,
+         {"AudioSoundbanks UnloadBankGroup 2D", "AudioSoundbanks UnloadBankGroup 3D",
+          "AudioSoundbanks UnloadBankGroup 2D", "AudioSoundbanks LoadTextTable 3D"}},
+        {7,
+         GameSoundTriggers::kViewGroup3D,
+         {"AudioSoundbanks UnloadBankGroup 2D", "AudioSoundbanks UnloadBankGroup 3D",
+          "AudioSoundbanks UnloadBankGroup 2D", "AudioSoundbanks LoadTextTable 3D"}},
     };
     for (const auto& c : cases)
     {

@@ -23,8 +23,8 @@ int main(int argc, char** argv)
     mkdir((folder + "/Logs").c_str(), 0700);
     Platform::SetLogRoot(Platform::Utf8ToUtf16(folder + "/Logs").c_str());
     AppHost::SetBugHelperFolderForTests(folder);
-    AppHost::SetBugCollector(new AppHost::BugCollector(
-        0x1234, Platform::Utf8ToUtf16(folder + "/Dumps").c_str(), "CrashProgram", AppHost::FileVersion{1, 0, 0, 0, 1}));
+    AppHost::SetBugCollector(new AppHost::BugCollector(0x1234, Platform::Utf8ToUtf16(folder + "/Dumps").c_str(),
+                                                       "CrashProgram", AppHost::FileVersion{1, 0, 0, 0, 1}));
     Platform::SetBugReportOption(1);
     Platform::SetBugState(1, &AppHost::OnBugReport);
     if (GetDebugHelperForDLL()->AddCrashCallback(&App::Vlq6App::WriteCrashDumpWithReport) < 0)

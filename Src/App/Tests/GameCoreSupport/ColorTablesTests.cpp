@@ -86,8 +86,7 @@ protected:
     std::string OpenEdgeDatabase()
     {
         const std::string path = m_Home + "/edge.sqlite";
-        g_pEdgeConnection =
-            Database::CreateConnection(path.c_str(), Database::kReadWrite | Database::kCreate, nullptr);
+        g_pEdgeConnection = Database::CreateConnection(path.c_str(), Database::kReadWrite | Database::kCreate, nullptr);
         EXPECT_NE(g_pEdgeConnection, nullptr);
         std::ifstream file(kColorFixtures + "colors_edge.sql");
         std::stringstream sql;
@@ -233,8 +232,7 @@ TEST_F(ColorTablesTest, ShippedContentLoadsAndReloadsOnlyWhenTheActiveContentCha
     EXPECT_EQ(first.m_uPrimary, 0xFF33724Cu);
 
     // A mod rewrites a colour: nothing moves until an event says the active content changed.
-    ASSERT_TRUE(
-        gameplay->Execute("UPDATE Colors SET Red = 1, Green = 0, Blue = 0 WHERE Type = 'COLOR_MOSS'"));
+    ASSERT_TRUE(gameplay->Execute("UPDATE Colors SET Red = 1, Green = 0, Blue = 0 WHERE Type = 'COLOR_MOSS'"));
     PublishContentChange(0x01);
     EXPECT_EQ(Colors::FindColor(Hash("COLOR_MOSS"), 0), 0xFF33724Cu);
     EXPECT_EQ(Colors::FindPlayerColor(Hash("PLAYERCOLOR_FIRST")).m_uPrimary, 0xFF33724Cu);
@@ -309,12 +307,7 @@ TEST_F(PlayerColorChoiceTest, EachPlayerGetsADistinctColour)
          77u,
          {{1, SS_TAKEN, leader}, {2, SS_TAKEN, m_uMajorFirst}, {3, SS_COMPUTER, m_uMajorSecond}},
          77u},
-        {"the Aurevant type when the leader has no entry",
-         Hash("LEADER_ABSENT"),
-         aurevant,
-         none,
-         {},
-         aurevant},
+        {"the Aurevant type when the leader has no entry", Hash("LEADER_ABSENT"), aurevant, none, {}, aurevant},
         {"neither has an entry", Hash("LEADER_ABSENT"), Hash("AUREVANT_ABSENT"), none, {}, m_uMajorFirst},
         {"the default colour counts as known",
          PlayerColors::GetDefaultKey(),

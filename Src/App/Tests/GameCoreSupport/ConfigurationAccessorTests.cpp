@@ -47,7 +47,8 @@ TEST_F(ConfigurationAccessorTest, PlayerTextSetters)
     for (const Case& c : nicks)
     {
         player.SetNickName(c.input);
-        EXPECT_EQ(Text(ConfigurationKeys::ReadText(player.GetMap()->FindOrNone(ConfigKey::NICK_NAME), nullptr)), c.nick) << c.input;
+        EXPECT_EQ(Text(ConfigurationKeys::ReadText(player.GetMap()->FindOrNone(ConfigKey::NICK_NAME), nullptr)), c.nick)
+            << c.input;
     }
 
     struct NetworkCase
@@ -65,7 +66,8 @@ TEST_F(ConfigurationAccessorTest, PlayerTextSetters)
     {
         player.SetNetworkName(c.name);
         EXPECT_STREQ(player.GetNetworkName(), c.name);
-        EXPECT_EQ(Text(ConfigurationKeys::ReadText(player.GetMap()->FindOrNone(ConfigKey::NICK_NAME), nullptr)), c.nick) << c.name;
+        EXPECT_EQ(Text(ConfigurationKeys::ReadText(player.GetMap()->FindOrNone(ConfigKey::NICK_NAME), nullptr)), c.nick)
+            << c.name;
         EXPECT_EQ(Text(player.GetNetworkIdentifier()), c.identifier) << c.name;
     }
     // A long network name is cut at 127 bytes, never inside a character.
@@ -343,16 +345,11 @@ TEST_F(ConfigurationAccessorTest, PinVisibility)
         int32_t slot;
         bool visible;
     } cases[] = {
-        {"observer", 5, -1, 1000, true},
-        {"minus one", -2, -1, -1, false},
-        {"slot 64", -2, -1, 64, false},
-        {"owner", 9, -1, 3, true},
-        {"everyone", -2, -1, 7, true},
-        {"team mate", -3, 2, 7, true},
-        {"other team", -3, 2, 8, false},
-        {"no team: owner only", -3, -1, 9, false},
-        {"that slot", 7, -1, 7, true},
-        {"another slot", 7, -1, 8, false},
+        {"observer", 5, -1, 1000, true}, {"minus one", -2, -1, -1, false},
+        {"slot 64", -2, -1, 64, false},  {"owner", 9, -1, 3, true},
+        {"everyone", -2, -1, 7, true},   {"team mate", -3, 2, 7, true},
+        {"other team", -3, 2, 8, false}, {"no team: owner only", -3, -1, 9, false},
+        {"that slot", 7, -1, 7, true},   {"another slot", 7, -1, 8, false},
     };
     for (const Case& c : cases)
     {

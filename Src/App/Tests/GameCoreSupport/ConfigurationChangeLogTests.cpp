@@ -78,10 +78,12 @@ TEST_F(ConfigurationChangeLogTest, EachChangeGivesALineAndAnEvent)
         std::vector<std::string> lines;
         std::vector<ConfigurationEvent> events;
     } steps[] = {
-        {"paused", [&] { configuration.SetPaused(true); },
+        {"paused",
+         [&] { configuration.SetPaused(true); },
          {Line("CONFIGURATION_GAME", "GAME_PAUSED", 0x86c5b7d8u, 0, "changed")},
          {{57, 0, 0x86c5b7d8u, 0x7f712264u, 0}}},
-        {"slot status", [&] { configuration.GetPlayer(5)->SetSlotStatus(SS_TAKEN); },
+        {"slot status",
+         [&] { configuration.GetPlayer(5)->SetSlotStatus(SS_TAKEN); },
          {Line("CONFIGURATION_PLAYER", "SLOT_STATUS", ConfigKey::SLOT_STATUS, 5, "changed")},
          {{57, 5, ConfigKey::SLOT_STATUS, kPlayer, 0}}},
         {"same Int twice",
@@ -100,10 +102,12 @@ TEST_F(ConfigurationChangeLogTest, EachChangeGivesALineAndAnEvent)
           Line("CONFIGURATION_GAME", "GAME_NAME", ConfigKey::GAME_NAME, 0, "changed")},
          {{57, 0, ConfigKey::GAME_NAME, kGame, 0}, {57, 0, ConfigKey::GAME_NAME, kGame, 0}}},
         {"remove absent", [&] { slot5->Remove(ConfigKey::TEAM); }, {}, {}},
-        {"remove present", [&] { slot5->Remove(ConfigKey::SLOT_STATUS); },
+        {"remove present",
+         [&] { slot5->Remove(ConfigKey::SLOT_STATUS); },
          {Line("CONFIGURATION_PLAYER", "SLOT_STATUS", ConfigKey::SLOT_STATUS, 5, "removed")},
          {{57, 5, ConfigKey::SLOT_STATUS, kPlayer, 1}}},
-        {"unregistered key", [&] { game->SetUInt(ConfigKey::GAME_STATE, 9); },
+        {"unregistered key",
+         [&] { game->SetUInt(ConfigKey::GAME_STATE, 9); },
          {Line("CONFIGURATION_GAME", "Unknown", ConfigKey::GAME_STATE, 0, "changed")},
          {{57, 0, ConfigKey::GAME_STATE, kGame, 0}}},
         {"tracking off",
@@ -112,13 +116,15 @@ TEST_F(ConfigurationChangeLogTest, EachChangeGivesALineAndAnEvent)
              game->SetInt(ConfigKey::CALENDAR_TYPE, 6);
              EXPECT_FALSE(configuration.GetRoot()->AskListener(1, nullptr));
          },
-         {}, {}},
+         {},
+         {}},
         {"forwarding",
          [&] {
              game->ForwardToListener(1, nullptr);
              game->ForwardToListener(2, uint64_t(7));
          },
-         {}, {}},
+         {},
+         {}},
         {"container without a type",
          [&] {
              Data::TypedVariantMap loose(&configuration.GetRegistry());
@@ -200,8 +206,8 @@ TEST_F(ConfigurationChangeLogTest, GameSettingsAreAnnouncedAfterSetFromMap)
     NewLines();
     NewChanges();
     configuration.SetPaused(true);
-    EXPECT_EQ(NewLines(), (std::vector<std::string>{
-                              Line("CONFIGURATION_GAME", "GAME_PAUSED", 0x86c5b7d8u, 0, "changed")}));
+    EXPECT_EQ(NewLines(),
+              (std::vector<std::string>{Line("CONFIGURATION_GAME", "GAME_PAUSED", 0x86c5b7d8u, 0, "changed")}));
     EXPECT_EQ(NewChanges(), (std::vector<ConfigurationEvent>{{57, 0, 0x86c5b7d8u, kGame, 0}}));
 }
 } // namespace

@@ -15,10 +15,10 @@
 
 namespace
 {
-using GameCoreTest::ConfigurationEvent;
 using ConfigurationKeys::GetPlayerRoot;
 using ConfigurationKeys::ReadNumber;
 using ConfigurationKeys::ReadText;
+using GameCoreTest::ConfigurationEvent;
 
 const char* Nick(GameCoreConfiguration& configuration, int slot)
 {

@@ -165,27 +165,21 @@ TEST_F(ControllerTest, GcLockIsRecursiveAndOnlyItsOwnerReleasesIt)
         m_pController->LockGameCore();
     EXPECT_TRUE(m_pController->IsGameCoreLockedByCurrentThread());
     bool otherTook = true;
-    std::thread(
-        [&]
-        {
-            m_pController->UnlockGameCore(); // not the owner: nothing
-            otherTook = m_pController->TryLockGameCore();
-        })
-        .join();
+    std::thread([&] {
+        m_pController->UnlockGameCore(); // not the owner: nothing
+        otherTook = m_pController->TryLockGameCore();
+    }).join();
     EXPECT_FALSE(otherTook);
     EXPECT_TRUE(m_pController->IsGameCoreLockedByCurrentThread());
     for (int i = 0; i < 3; ++i)
         m_pController->UnlockGameCore();
     EXPECT_EQ(m_pController->GetGameCoreLockOwner(), 0u);
     EXPECT_FALSE(m_pController->IsGameCoreLockedByCurrentThread());
-    std::thread(
-        [&]
-        {
-            otherTook = m_pController->TryLockGameCore();
-            if (otherTook)
-                m_pController->UnlockGameCore();
-        })
-        .join();
+    std::thread([&] {
+        otherTook = m_pController->TryLockGameCore();
+        if (otherTook)
+            m_pController->UnlockGameCore();
+    }).join();
     EXPECT_TRUE(otherTook);
     EXPECT_EQ(m_pController->GetGameCoreLockOwner(), 0u);
 }
@@ -206,8 +200,7 @@ TEST(GcLockStall, OnlyWaitsOverTwentyMillisecondsEarnALineAndAtMostFiveHundred)
     for (const StallCase& c : cases)
     {
         std::atomic<uint32_t> counter{c.counter};
-        EXPECT_EQ(GameCoreController::TakeStallLine(c.waitMs, counter), c.line)
-            << c.waitMs << " " << c.counter;
+        EXPECT_EQ(GameCoreController::TakeStallLine(c.waitMs, counter), c.line) << c.waitMs << " " << c.counter;
         EXPECT_EQ(counter.load(), c.counterAfter) << c.waitMs << " " << c.counter;
     }
 }
@@ -224,13 +217,11 @@ TEST_F(ControllerTest, WaitsOnALockHeldByTheLibraryAreWrittenToProfileByThread)
     ASSERT_EQ(m_pController->GetGameCoreLockOwner(), gameCoreThread);
 
     uint32_t helperId = 0;
-    std::thread helper(
-        [&]
-        {
-            helperId = static_cast<uint32_t>(gettid());
-            m_pController->LockGameCore();
-            m_pController->UnlockGameCore();
-        });
+    std::thread helper([&] {
+        helperId = static_cast<uint32_t>(gettid());
+        m_pController->LockGameCore();
+        m_pController->UnlockGameCore();
+    });
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
     m_pController->LockGameCore();
     m_pController->UnlockGameCore();
@@ -266,8 +257,7 @@ TEST_F(ControllerTest, EventHoldPostsOneQueueFlushedAndItsListenerOneEndTurnDirt
     EXPECT_TRUE(Events::IsPublishLockTaken(g_EventSystemGameCore.m_uPublishLock));
 
     GameCoreEventQueue& queue = g_EventSystemGameCore.m_Queue;
-    const auto lastRecord = [&queue](uint32_t& type, uint32_t& size, uint32_t& sequence, uint32_t& firstWord)
-    {
+    const auto lastRecord = [&queue](uint32_t& type, uint32_t& size, uint32_t& sequence, uint32_t& firstWord) {
         Events::QueueBuffer& buffer = queue.WriteBuffer();
         uint32_t offset = 0, last = 0;
         while (offset + GameCoreEventQueue::kPayloadOffset <= buffer.m_uSize)
@@ -331,21 +321,17 @@ TEST_F(ControllerTest, ListenersChangeTheTurnFlags)
          Flags{false, true, true, true, true, true, true}},
         {"LocalPlayerChanged", [] { Events::Raise<GameCoreEvent::LocalPlayerChanged>(); }, AllSet(),
          Flags{false, true, true, true, true, true, true}},
-        {"MultiplayerHostMigrated", [] { Events::Raise<LocalMachineEvent::MultiplayerHostMigrated>(); },
-         AllSet(), Flags{false, true, true, true, true, true, true}},
-        {"TurnEnd", [] { Events::Raise<GameCoreEvent::TurnEnd>(); },
-         Flags{true, true, false, false, true, true, true},
+        {"MultiplayerHostMigrated", [] { Events::Raise<LocalMachineEvent::MultiplayerHostMigrated>(); }, AllSet(),
+         Flags{false, true, true, true, true, true, true}},
+        {"TurnEnd", [] { Events::Raise<GameCoreEvent::TurnEnd>(); }, Flags{true, true, false, false, true, true, true},
          Flags{true, true, false, true, true, true, false}},
         {"GameSyncComplete awaiting", [] { Events::Raise<LocalMachineEvent::GameSyncComplete>(); },
          Flags{true, true, false, true, true, true, true}, Flags{true, true, true, false, false, true, true}},
         {"GameSyncComplete not awaiting", [] { Events::Raise<LocalMachineEvent::GameSyncComplete>(); },
-         Flags{true, true, false, false, true, true, true},
-         Flags{true, true, false, false, false, true, true}},
+         Flags{true, true, false, false, true, true, true}, Flags{true, true, false, false, false, true, true}},
     };
-    const auto same = [](const Flags& a, const Flags& b)
-    {
-        return a.turnCompleteSent == b.turnCompleteSent &&
-               a.readyMessageOutstanding == b.readyMessageOutstanding &&
+    const auto same = [](const Flags& a, const Flags& b) {
+        return a.turnCompleteSent == b.turnCompleteSent && a.readyMessageOutstanding == b.readyMessageOutstanding &&
                a.turnStartPending == b.turnStartPending && a.awaitingTurnSync == b.awaitingTurnSync &&
                a.syncBarrierSent == b.syncBarrierSent && a.presentationBlock == b.presentationBlock &&
                a.turnTimerSuppressed == b.turnTimerSuppressed;
@@ -417,9 +403,8 @@ TEST_F(ControllerTest, NetworkGameFollowsTheGameMode)
         const char* mode;
         bool network;
     };
-    for (const ModeCase& c :
-         {ModeCase{"LAN", true}, ModeCase{"INTERNET", true}, ModeCase{"NETWORKMULTIPLAYER", true},
-          ModeCase{"HOTSEAT", false}, ModeCase{"SINGLEPLAYER", false}})
+    for (const ModeCase& c : {ModeCase{"LAN", true}, ModeCase{"INTERNET", true}, ModeCase{"NETWORKMULTIPLAYER", true},
+                              ModeCase{"HOTSEAT", false}, ModeCase{"SINGLEPLAYER", false}})
     {
         GameCoreConfiguration::Get()->SetGameMode(GameCore::MakeHash(c.mode));
         EXPECT_EQ(m_pController->IsNetworkGame(), c.network) << c.mode;
@@ -476,8 +461,7 @@ TEST_F(ControllerTest, ConsoleCommands)
             EXPECT_EQ(log[4], "   reveal all -- mark all terrain as revealed.\n");
         }
         ASSERT_EQ(m_pStats->visibilityCallCount.load(), c.visibilityCalls);
-        const int32_t player =
-            std::atoi(c.localPlayer) >= 0 ? std::atoi(c.localPlayer) : std::atoi(c.observer);
+        const int32_t player = std::atoi(c.localPlayer) >= 0 ? std::atoi(c.localPlayer) : std::atoi(c.observer);
         bool inOrder = true;
         for (int32_t i = 0; i < c.visibilityCalls; ++i)
         {

@@ -27,9 +27,10 @@ protected:
         PlayMessages(FixturePath("message_player_demo.txt"));
         App::AppLuaScriptSystem* system = App::AppLuaScriptSystem::Create();
         ASSERT_NE(system, nullptr);
-        m_Previous = LuaSystem::SetErrorSink(
-            {this, [](void* self, const char* text)
-             { static_cast<DirtyComponentsLuaTest*>(self)->m_Reports.emplace_back(text); }});
+        m_Previous =
+            LuaSystem::SetErrorSink({this, [](void* self, const char* text) {
+                                         static_cast<DirtyComponentsLuaTest*>(self)->m_Reports.emplace_back(text);
+                                     }});
         m_pContext.reset(system->CreateContext(0));
         system->InitializeContext(m_pContext.get());
     }

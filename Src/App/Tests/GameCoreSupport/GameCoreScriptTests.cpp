@@ -26,9 +26,9 @@ protected:
         GameCoreFixture::SetUp();
         m_pSystem = App::AppLuaScriptSystem::Create();
         ASSERT_NE(m_pSystem, nullptr);
-        m_Previous =
-            LuaSystem::SetErrorSink({this, [](void* self, const char* text)
-                                     { static_cast<GameCoreScripts*>(self)->m_Reports.emplace_back(text); }});
+        m_Previous = LuaSystem::SetErrorSink({this, [](void* self, const char* text) {
+                                                  static_cast<GameCoreScripts*>(self)->m_Reports.emplace_back(text);
+                                              }});
     }
     void TearDown() override
     {
@@ -66,8 +66,7 @@ TEST_F(GameCoreScripts, WithoutGameContextTheModuleHoldsItsOwnTablesOnly)
     ASSERT_EQ(m_Reports.size(), 1u); // built once, so reported once
     EXPECT_NE(m_Reports[0].find("Failed to register game data."), std::string::npos) << m_Reports[0];
     for (lua_State* thread : {first->GetThread(), second->GetThread()})
-        EXPECT_EQ(Eval(thread, "type(MapModData) .. type(Automation) .. type(SampleRulesVersion)"),
-                  "tabletablenil");
+        EXPECT_EQ(Eval(thread, "type(MapModData) .. type(Automation) .. type(SampleRulesVersion)"), "tabletablenil");
     // Each context has its own copy of the fields, but they name the same tables.
     lua_State* main = m_pSystem->GetMainState();
     LuaSystem::ScopedLock lock;
@@ -103,12 +102,9 @@ TEST_F(GameCoreScripts, ContextsReceiveTheLibrarysFunctionsAsTheirOwnCopies)
     EXPECT_EQ(Eval(b, "SampleRulesVersion()"), "1");
     // NetGameCore: empty and read-only.
     EXPECT_EQ(Eval(b, "next(NetGameCore)"), "nil");
-    EXPECT_EQ(
-        Eval(
-            b,
-            "select(2, pcall(function() NetGameCore.X = 1 end)):find('Attempt to modify read-only table', 1, "
-            "true) ~= nil"),
-        "true");
+    EXPECT_EQ(Eval(b, "select(2, pcall(function() NetGameCore.X = 1 end)):find('Attempt to modify read-only table', 1, "
+                      "true) ~= nil"),
+              "true");
 
     // Unloading the library drops the module; the next request builds it again.
     GameCore::UnloadGameplayDll();

@@ -35,14 +35,12 @@ const char16_t* const kNullCreatePath = u"" GAMECORE_SAMPLE_NULL_CREATE_PATH;
 
 namespace
 {
-const char* const kSampleSwitches[] = {"AUREVANT_SAMPLE_UPDATE_MS",    "AUREVANT_SAMPLE_LOCK_MS",
-                                       "AUREVANT_SAMPLE_LOCAL_PLAYER", "AUREVANT_SAMPLE_OBSERVER",
-                                       "AUREVANT_SAMPLE_RUNNING",      "AUREVANT_SAMPLE_LOG_FILE",
-                                       "AUREVANT_SAMPLE_LOG_LINES",    "AUREVANT_SAMPLE_STATE_BYTES",
-                                       "AUREVANT_SAMPLE_STATE_RANDOM", "AUREVANT_SAMPLE_TURN",
-                                       "AUREVANT_SAMPLE_TURN_ENDING",  "AUREVANT_SAMPLE_ERA",
-                                       "AUREVANT_SAMPLE_WORLDBUILDER", "AUREVANT_SAMPLE_GAME_BUSY",
-                                       "AUREVANT_SAMPLE_MESSAGES"};
+const char* const kSampleSwitches[] = {
+    "AUREVANT_SAMPLE_UPDATE_MS",    "AUREVANT_SAMPLE_LOCK_MS",     "AUREVANT_SAMPLE_LOCAL_PLAYER",
+    "AUREVANT_SAMPLE_OBSERVER",     "AUREVANT_SAMPLE_RUNNING",     "AUREVANT_SAMPLE_LOG_FILE",
+    "AUREVANT_SAMPLE_LOG_LINES",    "AUREVANT_SAMPLE_STATE_BYTES", "AUREVANT_SAMPLE_STATE_RANDOM",
+    "AUREVANT_SAMPLE_TURN",         "AUREVANT_SAMPLE_TURN_ENDING", "AUREVANT_SAMPLE_ERA",
+    "AUREVANT_SAMPLE_WORLDBUILDER", "AUREVANT_SAMPLE_GAME_BUSY",   "AUREVANT_SAMPLE_MESSAGES"};
 
 void RegisterEvents()
 {

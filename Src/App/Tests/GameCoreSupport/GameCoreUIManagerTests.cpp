@@ -188,8 +188,8 @@ TEST_F(GameCoreUIManagerTest, SelectionEventsComeInOrder)
     EXPECT_TRUE(m_pManager->DeselectUnit(Unit(1)));
     EXPECT_FALSE(m_pManager->DeselectUnit(Unit(1)));
     seen = Delivered();
-    EXPECT_EQ(seen.serial, (std::vector<std::string>{"SerialEvent::LensClear 41 1",
-                                                     "SerialEvent::UnitSelectionChanged 0,1 0"}));
+    EXPECT_EQ(seen.serial,
+              (std::vector<std::string>{"SerialEvent::LensClear 41 1", "SerialEvent::UnitSelectionChanged 0,1 0"}));
 
     // (-1, -1) deselects all and says so, even when nothing was selected.
     m_pManager->SelectUnit(ComponentRef{-1, GameCore::kComponentUnit, -1}, false);
@@ -282,7 +282,8 @@ TEST_F(GameCoreUIManagerTest, HeldEventsStayUntilReleased)
     EventSystem_GameCore::Publish();
     ASSERT_EQ(m_pManager->GetReferencedEvents(), (std::vector<uint32_t>{first}));
     EventSystem_GameCore::RemoveListener(GameCoreEvent::EndTurnBlockingChanged::kNumber,
-                                         Events::ListenerDelegate(nullptr, &HoldWhileDispatched), &g_EventSystemGameCore);
+                                         Events::ListenerDelegate(nullptr, &HoldWhileDispatched),
+                                         &g_EventSystemGameCore);
     // The held record survives the next publish.
     EventSystem_GameCore::Publish();
     GameCoreEventKey* key = GameCoreEventQueue::FindBySequence(&g_EventSystemGameCore.m_Queue, first);
@@ -455,9 +456,9 @@ TEST_F(GameCoreUIManagerTest, CyclingWalksTheListWithWrap)
     };
     m_pStats->unitReady[0][2] = true;
     const Step steps[] = {
-        {true, false, true, 1}, {true, false, true, 2}, {true, false, true, 0}, // wraps
-        {false, false, true, 2},                                                  // back, wrapping
-        {true, true, true, 2},                                                    // only unit 2 is ready
+        {true, false, true, 1},  {true, false, true, 2}, {true, false, true, 0}, // wraps
+        {false, false, true, 2},                                                 // back, wrapping
+        {true, true, true, 2},                                                   // only unit 2 is ready
     };
     for (const Step& step : steps)
     {

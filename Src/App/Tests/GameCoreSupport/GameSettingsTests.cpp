@@ -147,12 +147,10 @@ TEST_F(GameSettingsTest, DefaultsOfEachMode)
         const char* script;
     };
     const ModeCase modes[] = {
-        {"single player", ConfigKey::SINGLEPLAYER, Hash("GAMESPEED_STANDARD"),
-         "{\"LOC_GAMESPEED_STANDARD_NAME\":[]}", "Continents.lua"},
-        {"hot seat", ConfigKey::HOTSEAT, Hash("GAMESPEED_ONLINE"), "{\"LOC_GAMESPEED_ONLINE_NAME\":[]}",
-         "Pangaea.lua"},
-        {"LAN", ConfigKey::LAN, Hash("GAMESPEED_ONLINE"), "{\"LOC_GAMESPEED_ONLINE_NAME\":[]}",
-         "Pangaea.lua"},
+        {"single player", ConfigKey::SINGLEPLAYER, Hash("GAMESPEED_STANDARD"), "{\"LOC_GAMESPEED_STANDARD_NAME\":[]}",
+         "Continents.lua"},
+        {"hot seat", ConfigKey::HOTSEAT, Hash("GAMESPEED_ONLINE"), "{\"LOC_GAMESPEED_ONLINE_NAME\":[]}", "Pangaea.lua"},
+        {"LAN", ConfigKey::LAN, Hash("GAMESPEED_ONLINE"), "{\"LOC_GAMESPEED_ONLINE_NAME\":[]}", "Pangaea.lua"},
     };
     // Subscribed once: the recorder stays subscribed for the test.
     GameCoreTest::ConfigurationEventRecorder recorder;
@@ -276,8 +274,7 @@ TEST_F(GameSettingsTest, TypeValuesGoThroughTheLibrary)
          [](const GameCoreConfiguration& c, const PlayerConfiguration&) { return c.GetStartEra(); }},
         {"timer", [](GameCoreConfiguration& c, PlayerConfiguration&, uint32_t v) { c.SetTurnTimerType(v); },
          [](const GameCoreConfiguration& c, const PlayerConfiguration&) { return c.GetTurnTimerType(); }},
-        {"player handicap",
-         [](GameCoreConfiguration&, PlayerConfiguration& p, uint32_t v) { p.SetHandicapTypeID(v); },
+        {"player handicap", [](GameCoreConfiguration&, PlayerConfiguration& p, uint32_t v) { p.SetHandicapTypeID(v); },
          [](const GameCoreConfiguration&, const PlayerConfiguration& p) { return p.GetHandicapTypeID(); }},
     };
     // Without a library the value is stored unchanged; with the sample library the stored
@@ -359,10 +356,8 @@ TEST_F(GameSettingsTest, DefaultGameNameFromThePlayersName)
         const char* expected;
     };
     const Case cases[] = {
-        {"bob@host", ConfigKey::SINGLEPLAYER, "", "bob's Game"},
-        {"@x", ConfigKey::INTERNET, "", "@x's Game"},
-        {"a@b@c", ConfigKey::HOTSEAT, "Den", "a's Game"},
-        {"bob@host", ConfigKey::LAN, "Den", "Den's Game"},
+        {"bob@host", ConfigKey::SINGLEPLAYER, "", "bob's Game"}, {"@x", ConfigKey::INTERNET, "", "@x's Game"},
+        {"a@b@c", ConfigKey::HOTSEAT, "Den", "a's Game"},        {"bob@host", ConfigKey::LAN, "Den", "Den's Game"},
         {"bob@host", ConfigKey::LAN, "", "bob's Game"},
     };
     const uint32_t multiplayer = AppHost::Config::SectionId("Multiplayer");
@@ -393,8 +388,8 @@ TEST_F(GameSettingsTest, ModListsFollowTheFramework)
     EXPECT_EQ(Text(configuration.GetEnabledModId(1)), "lake-mod");
     EXPECT_EQ(Text(configuration.GetEnabledModTitleKey(1)), "Unknown Mod");
     EXPECT_EQ(Text(configuration.GetEnabledModSubscriptionId(1)), "");
-    EXPECT_EQ(Text(ConfigurationValue::GetArrayElementString(
-                  *configuration.GetGameMap(), ConfigKey::ENABLED_MODS, 0, ConfigKey::MOD_VERSION)),
+    EXPECT_EQ(Text(ConfigurationValue::GetArrayElementString(*configuration.GetGameMap(), ConfigKey::ENABLED_MODS, 0,
+                                                             ConfigKey::MOD_VERSION)),
               "1");
     EXPECT_EQ(configuration.GetEnabledModId(2), nullptr); // index = count
     EXPECT_EQ(configuration.GetRequiredModCount(), 0u);
@@ -549,8 +544,7 @@ TEST_F(GameSettingsTest, ParticipantCountAndRemovedPlayers)
         {"count 3 takes the open slot first and opens the closed one", "HOXC",
          [](GameCoreConfiguration& c) { return c.SetParticipatingPlayerCount(3); }, 1, "HCOC"},
         {"count 2 keeps a locked and a hidden computer", "HcCC",
-         [](GameCoreConfiguration& c)
-         {
+         [](GameCoreConfiguration& c) {
              c.GetPlayer(2)->SetHidden(true);
              return c.SetParticipatingPlayerCount(2);
          },
@@ -563,16 +557,14 @@ TEST_F(GameSettingsTest, ParticipantCountAndRemovedPlayers)
          [](GameCoreConfiguration& c) { return c.SetParticipatingPlayerCount(INT32_MIN); }, -1, "H"},
         {"remove 1 with compact moves slot 3 past the locked slot 2", "HCcH",
          [](GameCoreConfiguration& c) { return int32_t(c.RemovePlayer(1, true)); }, 1, "HHcO"},
-        {"remove without compact", "HCH",
-         [](GameCoreConfiguration& c) { return int32_t(c.RemovePlayer(1, false)); }, 1, "HOH"},
+        {"remove without compact", "HCH", [](GameCoreConfiguration& c) { return int32_t(c.RemovePlayer(1, false)); }, 1,
+         "HOH"},
         {"remove stops at a closed seat", "HHXH",
          [](GameCoreConfiguration& c) { return int32_t(c.RemovePlayer(0, true)); }, 1, "HOXH"},
-        {"remove a locked slot", "Hc",
-         [](GameCoreConfiguration& c) { return int32_t(c.RemovePlayer(1, true)); }, 0, "Hc"},
-        {"remove slot 64", "HC", [](GameCoreConfiguration& c) { return int32_t(c.RemovePlayer(64, true)); },
-         0, "HC"},
-        {"remove slot -1", "HC", [](GameCoreConfiguration& c) { return int32_t(c.RemovePlayer(-1, true)); },
-         0, "HC"},
+        {"remove a locked slot", "Hc", [](GameCoreConfiguration& c) { return int32_t(c.RemovePlayer(1, true)); }, 0,
+         "Hc"},
+        {"remove slot 64", "HC", [](GameCoreConfiguration& c) { return int32_t(c.RemovePlayer(64, true)); }, 0, "HC"},
+        {"remove slot -1", "HC", [](GameCoreConfiguration& c) { return int32_t(c.RemovePlayer(-1, true)); }, 0, "HC"},
     };
     for (const Case& c : cases)
     {

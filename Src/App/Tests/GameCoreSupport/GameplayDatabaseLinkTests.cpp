@@ -160,7 +160,8 @@ TEST_F(GameplayDatabaseLinkTest, NoLibraryLeavesTheConnectionsCheckAlone)
     ASSERT_TRUE(gameplay.Open());
     EXPECT_TRUE(gameplay.Validate());
     ASSERT_TRUE(gameplay.GetConnection()->Execute("PRAGMA foreign_keys = OFF"));
-    ASSERT_TRUE(gameplay.GetConnection()->Execute("INSERT INTO Types(Type, Kind) VALUES ('TYPE_STRAY', 'KIND_NOWHERE')"));
+    ASSERT_TRUE(
+        gameplay.GetConnection()->Execute("INSERT INTO Types(Type, Kind) VALUES ('TYPE_STRAY', 'KIND_NOWHERE')"));
     EXPECT_FALSE(gameplay.Validate());
     EXPECT_TRUE(DatabaseTrace().empty());
 }

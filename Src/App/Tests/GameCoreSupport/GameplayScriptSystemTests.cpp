@@ -143,13 +143,13 @@ protected:
     {
         GameCoreFixture::SetUp();
         ASSERT_NE(App::AppLuaScriptSystem::Create(), nullptr);
-        m_Previous = LuaSystem::SetErrorSink(
-            {this, [](void* self, const char* text)
-             { static_cast<GameplayScriptSystemTest*>(self)->m_Reports.emplace_back(text); }});
+        m_Previous =
+            LuaSystem::SetErrorSink({this, [](void* self, const char* text) {
+                                         static_cast<GameplayScriptSystemTest*>(self)->m_Reports.emplace_back(text);
+                                     }});
         m_pContext = LoadSample();
         ASSERT_NE(m_pContext, nullptr);
-        m_pSample =
-            static_cast<GameCoreSample::SampleScripts*>(m_pContext->Query(GameCoreSample::kSampleScriptsId));
+        m_pSample = static_cast<GameCoreSample::SampleScripts*>(m_pContext->Query(GameCoreSample::kSampleScriptsId));
         ASSERT_NE(m_pSample, nullptr);
         m_pScripts = m_pSample->ScriptSystem();
         ASSERT_NE(m_pScripts, nullptr);
@@ -189,20 +189,20 @@ TEST_F(GameplayScriptSystemTest, ContextsFilesAndStacks)
 {
     EXPECT_EQ(m_pScripts, static_cast<GameCore::IGameCoreScriptSystem*>(GameCoreScriptSystem::Get()));
     std::vector<std::string> steps;
-    App::SetInstallationListener([](void* user, const App::InstallStep& step)
-                                 { static_cast<std::vector<std::string>*>(user)->push_back(step.name); },
-                                 &steps);
+    App::SetInstallationListener(
+        [](void* user, const App::InstallStep& step) {
+            static_cast<std::vector<std::string>*>(user)->push_back(step.name);
+        },
+        &steps);
     lua_State* state = m_pScripts->CreateContext("GameplayScripts");
     App::SetInstallationListener(nullptr, nullptr);
     ASSERT_NE(state, nullptr);
     EXPECT_EQ(steps, (std::vector<std::string>{"SetupEnvironment", "InstallEvents", "DIra", "LuaEvents",
-                                               "UIEnumsLibrary", "AppUIEnumsLibrary", "Achievements", "DB",
-                                               "GameInfo", "GlobalParameters", "Path", "Locale", "GameCore",
-                                               "GameEvents"}));
+                                               "UIEnumsLibrary", "AppUIEnumsLibrary", "Achievements", "DB", "GameInfo",
+                                               "GlobalParameters", "Path", "Locale", "GameCore", "GameEvents"}));
 
-    const std::u16string probe =
-        WriteScript("Probe.lua",
-                    "Seen = StateName .. ' ' .. type(ButtonStates) .. ' ' .. tostring(PopupPriority.High)\n");
+    const std::u16string probe = WriteScript(
+        "Probe.lua", "Seen = StateName .. ' ' .. type(ButtonStates) .. ' ' .. tostring(PopupPriority.High)\n");
     ASSERT_TRUE(m_pScripts->LoadFile(state, probe.c_str()));
     EXPECT_EQ(Global(state, "Seen"), "GameplayScripts table 1000");
     EXPECT_TRUE(m_Reports.empty()) << m_Reports.front();
@@ -334,8 +334,7 @@ TEST_F(GameplayScriptSystemTest, ValuesToAndFromLua)
     m_pScripts->PushMapOrNil(state, &map, false);
     EXPECT_TRUE(lua_istable(state, -1));
     lua_settop(state, 0);
-    ASSERT_EQ(luaL_dostring(
-                  state, "Shape = table.concat({M[5], M[6], M[7][1], M[7][2], tostring(M[8][1]), V}, ',')"),
+    ASSERT_EQ(luaL_dostring(state, "Shape = table.concat({M[5], M[6], M[7][1], M[7][2], tostring(M[8][1]), V}, ',')"),
               0);
     lua_getglobal(state, "Shape");
     EXPECT_STREQ(lua_tostring(state, -1), "-3,six,0.5,1.5,true,-3");

@@ -50,11 +50,9 @@ TEST(GameCoreHash, NarrowAndWideMatchIndependentOracleAndVariantKeyHash)
         for (const std::string& name : names)
             out << name << '\n';
     }
-    const std::string oracle =
-        std::string(AUREVANT_SOURCE_DIR) + "/Src/App/Tests/Fixtures/gamecore_hash_oracle.py";
-    ASSERT_EQ(GameCoreTest::RunPython(GameCoreTest::Quote(oracle) + " " +
-                                      GameCoreTest::Quote(folder + "/names.txt") + " > " +
-                                      GameCoreTest::Quote(folder + "/hashes.txt")),
+    const std::string oracle = std::string(AUREVANT_SOURCE_DIR) + "/Src/App/Tests/Fixtures/gamecore_hash_oracle.py";
+    ASSERT_EQ(GameCoreTest::RunPython(GameCoreTest::Quote(oracle) + " " + GameCoreTest::Quote(folder + "/names.txt") +
+                                      " > " + GameCoreTest::Quote(folder + "/hashes.txt")),
               0);
     std::ifstream in(folder + "/hashes.txt");
     for (const std::string& name : names)

@@ -48,8 +48,8 @@ struct AchievementCall
 {
     const char* what;
     std::function<std::string(GameCore::IAchievements&)> call;
-    std::string answer;      // with the achievements object, tuner unused
-    std::string afterTuner;  // after the tuner was used
+    std::string answer;     // with the achievements object, tuner unused
+    std::string afterTuner; // after the tuner was used
     std::string withoutStats;
 };
 
@@ -63,11 +63,25 @@ TEST_F(HostAchievementsTest, EveryPositionForwardsAndTheTunerBlocksRecordChanges
     const std::string firstHarvest = std::to_string(GameCore::MakeHash("ACH_FIRST_HARVEST"));
     const AchievementCall calls[] = {
         {"1 unknown", [](auto& a) { return Yes(a.IsAchievementUnlocked("ACH_NONE")); }, "false", "false", "false"},
-        {"2 float", [](auto& a) { float v = -1; const bool ok = a.GetStatFloat("STAT_DISTANCE", &v); return Yes(ok) + " " + std::to_string(v); },
+        {"2 float",
+         [](auto& a) {
+             float v = -1;
+             const bool ok = a.GetStatFloat("STAT_DISTANCE", &v);
+             return Yes(ok) + " " + std::to_string(v);
+         },
          "true 0.000000", "true 0.000000", "false -1.000000"},
-        {"2 unknown", [](auto& a) { float v = -1; return Yes(a.GetStatFloat("STAT_NONE", &v)); }, "false", "false",
-         "false"},
-        {"3 int", [](auto& a) { int32_t v = -1; const bool ok = a.GetStatInt("STAT_HARVESTS", &v); return Yes(ok) + " " + std::to_string(v); },
+        {"2 unknown",
+         [](auto& a) {
+             float v = -1;
+             return Yes(a.GetStatFloat("STAT_NONE", &v));
+         },
+         "false", "false", "false"},
+        {"3 int",
+         [](auto& a) {
+             int32_t v = -1;
+             const bool ok = a.GetStatInt("STAT_HARVESTS", &v);
+             return Yes(ok) + " " + std::to_string(v);
+         },
          "true 0", "true 0", "false -1"},
         {"4", [](auto& a) { return Yes(a.UnlockAchievement("ACH_FIRST_HARVEST")); }, "true", "false", "false"},
         {"4 unknown", [](auto& a) { return Yes(a.UnlockAchievement("ACH_NONE")); }, "false", "false", "false"},
@@ -75,11 +89,21 @@ TEST_F(HostAchievementsTest, EveryPositionForwardsAndTheTunerBlocksRecordChanges
          "false"},
         {"5", [](auto& a) { return Yes(a.SetAchievementProgress("ACH_QUIET_YEAR", 3, 10)); }, "true", "true", "false"},
         {"6", [](auto& a) { return Yes(a.UpdateAverageRateStat("STAT_RATE", 6.0f, 2.0)); }, "true", "false", "false"},
-        {"2 after 6", [](auto& a) { float v = -1; a.GetStatFloat("STAT_RATE", &v); return std::to_string(v); },
+        {"2 after 6",
+         [](auto& a) {
+             float v = -1;
+             a.GetStatFloat("STAT_RATE", &v);
+             return std::to_string(v);
+         },
          "3.000000", "0.000000", "-1.000000"},
         {"7", [](auto& a) { return Yes(a.AddToStatFloat("STAT_DISTANCE", 2.5f)); }, "true", "false", "false"},
         {"8", [](auto& a) { return Yes(a.AddToStatInt("STAT_HARVESTS", 4)); }, "true", "false", "false"},
-        {"3 after 8", [](auto& a) { int32_t v = -1; a.GetStatInt("STAT_HARVESTS", &v); return std::to_string(v); },
+        {"3 after 8",
+         [](auto& a) {
+             int32_t v = -1;
+             a.GetStatInt("STAT_HARVESTS", &v);
+             return std::to_string(v);
+         },
          "4", "0", "-1"},
         {"9", [](auto& a) { return std::to_string(a.GetAchievementHash("ACH_FIRST_HARVEST")); }, firstHarvest,
          firstHarvest, "0"},
@@ -123,8 +147,7 @@ TEST_F(HostAchievementsTest, UnlockAndProgressAreAnnouncedOnceByTheAchievementsO
 
     // Both records, read back field by field.
     const std::string fixture = std::string(AUREVANT_SOURCE_DIR) + "/Src/App/Tests/Fixtures/event_record_fields.py";
-    auto fields = [&](const std::vector<uint8_t>& record, const char* layout)
-    {
+    auto fields = [&](const std::vector<uint8_t>& record, const char* layout) {
         const std::string dump = m_Home + "/achievement.bin";
         std::ofstream(dump, std::ios::binary)
             .write(reinterpret_cast<const char*>(record.data()), std::streamsize(record.size()));

@@ -42,7 +42,9 @@ protected:
     {
         ASSERT_TRUE(Database::Initialize());
         const std::string bootstrap =
-            (fsys::path(AUREVANT6_PATH).parent_path() / "../../Assets/Database/Modding.sqlite").lexically_normal().string();
+            (fsys::path(AUREVANT6_PATH).parent_path() / "../../Assets/Database/Modding.sqlite")
+                .lexically_normal()
+                .string();
         m_pBootstrap = Database::CreateConnection(bootstrap.c_str(), Database::kReadOnly, nullptr);
         ASSERT_NE(m_pBootstrap, nullptr);
         m_pFramework = new Modding::Framework();

@@ -54,11 +54,11 @@ TEST_F(HostPositionsFromLibraryTest, AnswersDuringTheUpdateOnTheGameCoreThread)
     controller->SetTurnFlags(flags);
 
     const std::vector<std::string> expected = {
-        "host 5 0",  "host 7 done", "host 5 1", "host 8 1", "host 6 done", "host 6 done", "host 5 0",
-        "host 6 done", "host 5 0",  "host 9 1", "host 10 1", "host 11 1",  "host 13 0",   "host 15 0",
-        "host 19 0", "host 23 0",   "host 24 -1", "host 26 3735928559", "host 27 \"\"", "host 28 object",
-        "host 29 object", "host 30 done", "host 31 0", "host 2 object", "host 3 set", "host 4 object",
-        "host 34 null"};
+        "host 5 0",     "host 7 done",    "host 5 1",       "host 8 1",     "host 6 done", "host 6 done",
+        "host 5 0",     "host 6 done",    "host 5 0",       "host 9 1",     "host 10 1",   "host 11 1",
+        "host 13 0",    "host 15 0",      "host 19 0",      "host 23 0",    "host 24 -1",  "host 26 3735928559",
+        "host 27 \"\"", "host 28 object", "host 29 object", "host 30 done", "host 31 0",   "host 2 object",
+        "host 3 set",   "host 4 object",  "host 34 null"};
     std::vector<std::string> answers = RunFrame();
     ASSERT_EQ(answers.size(), expected.size());
     for (size_t i = 0; i < answers.size(); ++i)

@@ -81,8 +81,7 @@ TEST_F(HostServicesTest, IdentityCountsAndExtraReleases)
 TEST_F(HostServicesTest, TwoThreadsTakingAndDroppingReferencesEndAtOne)
 {
     GameCoreHostServices* host = GameCoreHostServices::Get();
-    auto churn = [host]
-    {
+    auto churn = [host] {
         for (int i = 0; i < 10000; ++i)
         {
             host->Query(GameCore::kHostServicesId);
@@ -111,8 +110,7 @@ TEST_F(HostServicesTest, PositionsAnsweredByTheHost)
     {
         const char16_t* text;
         bool reference;
-    } texts[] = {
-        {u"{x", true}, {u"{Test.A}Data/Rows.xml", true}, {u"x", false}, {u"", false}, {nullptr, false}};
+    } texts[] = {{u"{x", true}, {u"{Test.A}Data/Rows.xml", true}, {u"x", false}, {u"", false}, {nullptr, false}};
     for (const TextCase& c : texts)
         EXPECT_EQ(host->IsModFileReference(c.text), c.reference);
 
@@ -128,8 +126,7 @@ TEST_F(HostServicesTest, PositionsAnsweredByTheHost)
     Colors::Load(connection);
     PlayerColors::Load(connection);
     EXPECT_STREQ(host->GetPlayerColorTypeName(GameCore::MakeHash("PLAYERCOLOR_PINE")), "PLAYERCOLOR_PINE");
-    EXPECT_STREQ(host->GetPlayerColorTypeName(GameCore::MakeHash("PLAYERCOLOR_DEFAULT")),
-                 "PLAYERCOLOR_DEFAULT");
+    EXPECT_STREQ(host->GetPlayerColorTypeName(GameCore::MakeHash("PLAYERCOLOR_DEFAULT")), "PLAYERCOLOR_DEFAULT");
     EXPECT_STREQ(host->GetPlayerColorTypeName(GameCore::MakeHash("PLAYERCOLOR_ABSENT")), "");
     connection->Release();
     Database::Shutdown();
@@ -175,19 +172,18 @@ TEST_F(HostServicesTest, CacheUpdatesAreQueuedWithTheirReference)
         EXPECT_EQ(header[1], 199u);
         EXPECT_EQ(words[1], c.value);
         EXPECT_EQ(words[2], c.extra);
-        EXPECT_EQ(uint32_t(words[3]),
-                  uint32_t(uint16_t(c.component.playerId)) | uint32_t(uint16_t(c.component.type)) << 16);
+        EXPECT_EQ(uint32_t(words[3]), uint32_t(uint16_t(c.component.playerId)) | uint32_t(uint16_t(c.component.type))
+                                                                                     << 16);
         EXPECT_EQ(words[4], c.component.id);
 
         // The same record read back with Python's struct: header, then the five payload words.
         const std::string dump = m_Home + "/cache-update.bin";
-        std::ofstream(dump, std::ios::binary)
-            .write(reinterpret_cast<const char*>(buffer.m_pData + before), 112);
+        std::ofstream(dump, std::ios::binary).write(reinterpret_cast<const char*>(buffer.m_pData + before), 112);
         const std::string out = m_Home + "/cache-update.txt";
-        ASSERT_EQ(GameCoreTest::RunPython(
-                      GameCoreTest::Quote(std::string(AUREVANT_SOURCE_DIR) +
-                                          "/Src/App/Tests/Fixtures/event_record_fields.py") +
-                      " " + GameCoreTest::Quote(dump) + " 0:2I 80:i 84:2i 92:Hh 96:i > " + GameCoreTest::Quote(out)),
+        ASSERT_EQ(GameCoreTest::RunPython(GameCoreTest::Quote(std::string(AUREVANT_SOURCE_DIR) +
+                                                              "/Src/App/Tests/Fixtures/event_record_fields.py") +
+                                          " " + GameCoreTest::Quote(dump) + " 0:2I 80:i 84:2i 92:Hh 96:i > " +
+                                          GameCoreTest::Quote(out)),
                   0);
         std::string fields;
         std::getline(std::ifstream(out), fields);

@@ -18,8 +18,7 @@ constexpr uint32_t kRiderEliteHash = 0xE783751Cu;
 
 uint64_t ImpactPlotKey(int32_t x, int32_t y)
 {
-    return static_cast<uint64_t>(static_cast<uint32_t>(x)) | static_cast<uint64_t>(static_cast<uint32_t>(y))
-                                                                 << 32;
+    return static_cast<uint64_t>(static_cast<uint32_t>(x)) | static_cast<uint64_t>(static_cast<uint32_t>(y)) << 32;
 }
 
 TEST(ImpactEffectKind, NamesGiveTheirKinds)
@@ -28,8 +27,7 @@ TEST(ImpactEffectKind, NamesGiveTheirKinds)
     {
         uint32_t hash;
         int32_t kind;
-    } cases[] = {{kWeaponHash, 1}, {kTerrainHash, 2}, {kMaterialHash, 3}, {kNormalHash, 0},
-                 {0, 0},           {kCityHash, 0}};
+    } cases[] = {{kWeaponHash, 1}, {kTerrainHash, 2}, {kMaterialHash, 3}, {kNormalHash, 0}, {0, 0}, {kCityHash, 0}};
     for (const auto& c : cases)
         EXPECT_EQ(App::ImpactEffect_GetKind(c.hash), c.kind) << std::hex << c.hash;
 }
@@ -75,8 +73,7 @@ TEST_F(ImpactEffectsTest, PlotMaterialAsksCityThenFirstThenSecondTypeAndReleases
     for (const auto& c : cases)
     {
         const int32_t queriesBefore = m_pStats->plotTypeQueries.load();
-        EXPECT_EQ(App::ImpactEffect_GetPlotMaterial(ImpactPlotKey(c.x, c.y)),
-                  static_cast<int32_t>(c.material))
+        EXPECT_EQ(App::ImpactEffect_GetPlotMaterial(ImpactPlotKey(c.x, c.y)), static_cast<int32_t>(c.material))
             << c.x << "," << c.y;
         EXPECT_EQ(m_pStats->plotTypeQueries.load() - queriesBefore, c.typeQueries) << c.x << "," << c.y;
         EXPECT_EQ(m_pStats->liveReferences.load(), referencesBefore) << c.x << "," << c.y;

@@ -60,8 +60,7 @@ TEST_F(InterfaceCacheTest, PlotForwardersAndIndexArithmetic)
     {
         int32_t index, x, y;
     };
-    for (const IndexCase& c :
-         {IndexCase{0, 0, 0}, IndexCase{81, 1, 1}, IndexCase{79, 79, 0}, IndexCase{3999, 79, 49}})
+    for (const IndexCase& c : {IndexCase{0, 0, 0}, IndexCase{81, 1, 1}, IndexCase{79, 79, 0}, IndexCase{3999, 79, 49}})
     {
         int32_t x = -1, y = -1;
         PlotIndexToXY(c.index, x, y);

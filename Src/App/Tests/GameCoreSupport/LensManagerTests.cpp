@@ -149,8 +149,8 @@ protected:
             entries += ElementXml("Dangling", reference("LayerRef", "LensLayers", "Nowhere"));
             const std::string element = ElementXml(name, "");
             // The mask's entries are a child collection of its element.
-            masks += "<Element><m_ChildCollections>" + CollectionXml("LayerMask", entries) +
-                     "</m_ChildCollections>" + element.substr(std::string("<Element><m_ChildCollections/>").size());
+            masks += "<Element><m_ChildCollections>" + CollectionXml("LayerMask", entries) + "</m_ChildCollections>" +
+                     element.substr(std::string("<Element><m_ChildCollections/>").size());
         };
         mask("FourSeven", {4, 7});
         mask("Broad", {4, 7, 30, 70});
@@ -166,7 +166,7 @@ protected:
         };
         lens("Alpha", "FourSeven", "Broad");
         lens("Beta", "None", "Thirty");
-        lens("Alpha", "Seventy", "None"); // merges into the first Alpha
+        lens("Alpha", "Seventy", "None");  // merges into the first Alpha
         lens("Gamma", "Seventy", nullptr); // without a permission mask: both masks stay zero
         return ArtDefDocument("Lenses", (withLayers ? CollectionXml("LensLayers", layers) : std::string()) +
                                             CollectionXml("Masks", masks) + CollectionXml("Lens", lenses));
@@ -444,7 +444,9 @@ TEST_F(LensManagerTest, ALoadOffTheMainThreadWaitsForTheMainThread)
     ASSERT_TRUE(ArtDefManager::Setup(&provider));
     m_Lenses.RegisterArtDefConsumer(*ArtDefManager::Get());
     // Without a running job manager the consumer job runs on the thread that issues the pass.
-    const auto loadOnAnotherThread = [] { std::thread([] { ArtDefManager::Get()->IssueLoadByConsumer("Lenses"); }).join(); };
+    const auto loadOnAnotherThread = [] {
+        std::thread([] { ArtDefManager::Get()->IssueLoadByConsumer("Lenses"); }).join();
+    };
 
     loadOnAnotherThread();
     EXPECT_TRUE(m_Lenses.GetCatalogue().empty());

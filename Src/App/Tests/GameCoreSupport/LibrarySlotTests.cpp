@@ -134,9 +134,8 @@ TEST_F(LibrarySlotTest, ReloadStartsFromFreshLibraryStateAndLeavesNothingBehind)
     GameCore::GameContext* second = LoadSample();
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(Stats(second)->contextsCreated.load(), 1);
-    EXPECT_EQ(WithoutReleases(Trace()),
-              (std::vector<std::string>{"ctx 47 0", "destroy", "static-dtor", "static-init", "create 1",
-                                        "ctx 10", "ctx 47 1"}));
+    EXPECT_EQ(WithoutReleases(Trace()), (std::vector<std::string>{"ctx 47 0", "destroy", "static-dtor", "static-init",
+                                                                  "create 1", "ctx 10", "ctx 47 1"}));
     // The old library gave back what it held of the host's.
     EXPECT_EQ(GameCoreHostServices::Get()->GetReferenceCount(), hostReferences);
     EXPECT_EQ(LogFileSet::Get()->GetReferenceCount(), setReferences);

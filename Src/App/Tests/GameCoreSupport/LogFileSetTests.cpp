@@ -69,9 +69,9 @@ TEST_F(LogFileSetTest, TimePrefixAndClosingNewline)
         LogFile* file = m_pSet->OpenFile(name.c_str(), c.flags, nullptr);
         ASSERT_NE(file, nullptr);
         file->Printf("%s", c.text);
-        const uint64_t nowMs = static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                                         std::chrono::system_clock::now().time_since_epoch())
-                                                         .count());
+        const uint64_t nowMs = static_cast<uint64_t>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+                .count());
         const std::string written = ReadLog(c.file);
         std::smatch match;
         ASSERT_TRUE(std::regex_match(written, match, std::regex(c.pattern))) << written;
@@ -172,8 +172,7 @@ TEST_F(LogFileSetTest, DateLineUsesFixedEnglishMonthNames)
         const char* month;
     };
     // Mid-month, so that no time zone moves the day into another month.
-    for (const DateCase& c :
-         {DateCase{1705320000, "Jan"}, DateCase{1702641600, "Dec"}, DateCase{1718452800, "Jun"}})
+    for (const DateCase& c : {DateCase{1705320000, "Jan"}, DateCase{1702641600, "Dec"}, DateCase{1718452800, "Jun"}})
     {
         Platform::SetFixedTimeForTests(c.time);
         LogFile* file = m_pSet->OpenFile(u"Dates.log", 0, nullptr);
@@ -182,8 +181,8 @@ TEST_F(LogFileSetTest, DateLineUsesFixedEnglishMonthNames)
         ASSERT_TRUE(file->Open(nullptr));
         file->WriteDate();
         const std::string line = ReadLog("Dates.log");
-        EXPECT_TRUE(std::regex_match(
-            line, std::regex(std::string("^") + c.month + R"( \d\d, \d{4} :\d\d:\d\d:\d\d\n$)")))
+        EXPECT_TRUE(
+            std::regex_match(line, std::regex(std::string("^") + c.month + R"( \d\d, \d{4} :\d\d:\d\d:\d\d\n$)")))
             << line;
     }
     Platform::ClearFixedTimeForTests();
@@ -235,8 +234,7 @@ TEST_F(LogFileSetTest, IdentityQueriesFollowTheRules)
     const IdentityCase cases[] = {
         {"log file", file, [](GameCore::IObject* o) { return static_cast<LogFile*>(o)->GetReferenceCount(); },
          GameCore::kLogFileId, GameCore::kLogFileSetId},
-        {"log-file set", m_pSet,
-         [](GameCore::IObject* o) { return static_cast<LogFileSet*>(o)->GetReferenceCount(); },
+        {"log-file set", m_pSet, [](GameCore::IObject* o) { return static_cast<LogFileSet*>(o)->GetReferenceCount(); },
          GameCore::kLogFileSetId, GameCore::kLogFileId},
         {"host services", host,
          [](GameCore::IObject* o) { return static_cast<GameCoreHostServices*>(o)->GetReferenceCount(); },

@@ -40,9 +40,10 @@ protected:
         m_pLive->Reset();
         m_pSystem = App::AppLuaScriptSystem::Create();
         ASSERT_NE(m_pSystem, nullptr);
-        m_Previous = LuaSystem::SetErrorSink(
-            {this, [](void* self, const char* text)
-             { static_cast<LuaConfigurationTest*>(self)->m_Reports.emplace_back(text); }});
+        m_Previous =
+            LuaSystem::SetErrorSink({this, [](void* self, const char* text) {
+                                         static_cast<LuaConfigurationTest*>(self)->m_Reports.emplace_back(text);
+                                     }});
         m_pContext.reset(m_pSystem->CreateContext(0));
         m_pSystem->InitializeContext(m_pContext.get());
         ASSERT_TRUE(LuaSystem::RunString(Thread(), R"(
@@ -147,10 +148,9 @@ TEST_F(LuaConfigurationTest, SetValueStoresByTheValueKindTable)
         }
         ASSERT_NE(cell, nullptr) << c.statement;
         EXPECT_EQ(cell->m_eType, c.kind) << c.statement;
-        const int64_t stored = c.kind == Data::dvt_Bool ? int64_t(ConfigurationKeys::ReadFlag(*cell))
-                               : c.kind == Data::dvt_Int32
-                                   ? int64_t(int32_t(ConfigurationKeys::ReadNumber(*cell)))
-                                   : int64_t(ConfigurationKeys::ReadNumber(*cell));
+        const int64_t stored = c.kind == Data::dvt_Bool    ? int64_t(ConfigurationKeys::ReadFlag(*cell))
+                               : c.kind == Data::dvt_Int32 ? int64_t(int32_t(ConfigurationKeys::ReadNumber(*cell)))
+                                                           : int64_t(ConfigurationKeys::ReadNumber(*cell));
         EXPECT_EQ(stored, c.number) << c.statement;
     }
     // Text values and keys given as numbers.
@@ -268,8 +268,7 @@ TEST_F(LuaConfigurationTest, MaxMajorPlayersQueuesOneEventPerChange)
 {
     GameCoreTest::ConfigurationEventRecorder recorder;
     recorder.Take();
-    const auto mapEvents = [&recorder]
-    {
+    const auto mapEvents = [&recorder] {
         std::vector<ConfigurationEvent> events;
         for (const ConfigurationEvent& event : recorder.Take())
             if (event.number == 55 || event.number == 56)
@@ -287,9 +286,8 @@ TEST_F(LuaConfigurationTest, HostileArgumentsGiveDefinedResults)
 {
     // Every reader over values scripts should not send: each call returns or raises a Lua
     // error, nothing else (the sanitizers watch the conversions).
-    const char* const values[] = {
-        "0/0",     "1/0", "-1/0",  "1e300", "-0.0", "2^53 + 1", "string.rep('x', 1048576)",
-        "'a\\0b'", "{}",  "print", "nil"};
+    const char* const values[] = {"0/0",     "1/0", "-1/0",  "1e300", "-0.0", "2^53 + 1", "string.rep('x', 1048576)",
+                                  "'a\\0b'", "{}",  "print", "nil"};
     const char* const calls[] = {
         "GameConfiguration.SetStartTurn(%s)",
         "GameConfiguration.SetGameSpeedType(%s)",
@@ -319,8 +317,7 @@ TEST_F(LuaConfigurationTest, HostileArgumentsGiveDefinedResults)
     EXPECT_NE(Eval("GameConfiguration.SetParticipatingPlayerCount({})").rfind("error", 0), std::string::npos);
 }
 
-constexpr const char* kNotValid =
-    "Not a valid instance.  Either the instance is NULL or you used '.' instead of ':'.";
+constexpr const char* kNotValid = "Not a valid instance.  Either the instance is NULL or you used '.' instead of ':'.";
 
 TEST_F(LuaConfigurationTest, PlayerObjectsAreCachedAndCheckSelf)
 {
@@ -337,8 +334,7 @@ TEST_F(LuaConfigurationTest, PlayerObjectsAreCachedAndCheckSelf)
          "2:-9999,-9999"},
         {"PlayerConfigurations[1]:GetNickName(), PlayerConfigurations[1]:GetLeaderName()", "2:,nil"},
         {"PlayerConfigurations[2]:SetTeam(3.7) or PlayerConfigurations[2]:GetTeam()", "1:3"},
-        {"PlayerConfigurations[2]:SetValue('P_KEY', 'v') or PlayerConfigurations[2]:GetValue('P_KEY')",
-         "1:v"},
+        {"PlayerConfigurations[2]:SetValue('P_KEY', 'v') or PlayerConfigurations[2]:GetValue('P_KEY')", "1:v"},
         {"PlayerConfigurations[3]:GetHandicapTypeID(), PlayerConfigurations[3]:GetColor()", "2:-1,-1"},
         {"PlayerConfigurations[4]:SetLocked(1) or PlayerConfigurations[4]:IsLocked()", "1:true"},
     };
@@ -377,8 +373,7 @@ TEST_F(LuaConfigurationTest, PlayerObjectsAreCachedAndCheckSelf)
     for (const char* misuse : misuses)
     {
         const std::string result = Eval(misuse);
-        EXPECT_NE(result.find(std::string(": ") + kNotValid), std::string::npos)
-            << misuse << " -> " << result;
+        EXPECT_NE(result.find(std::string(": ") + kNotValid), std::string::npos) << misuse << " -> " << result;
     }
     EXPECT_TRUE(m_Reports.empty());
 }
@@ -391,8 +386,7 @@ TEST_F(LuaConfigurationTest, MapPinsResolveByPlayerAndId)
         const char* expected;
     } const cases[] = {
         {"PlayerConfigurations[1]:GetMapPin(3, 4) == PlayerConfigurations[1]:GetMapPin(3, 4)", "1:true"},
-        {"#PlayerConfigurations[1]:GetMapPins() + (PlayerConfigurations[1]:GetMapPins()[0] and 1 or 0)",
-         "1:1"},
+        {"#PlayerConfigurations[1]:GetMapPins() + (PlayerConfigurations[1]:GetMapPins()[0] and 1 or 0)", "1:1"},
         {"PlayerConfigurations[1]:GetMapPin(3, 4):GetVisibility()", "1:-1"},
         {"PlayerConfigurations[1]:GetMapPin(3, 4):GetIconName(), PlayerConfigurations[1]:GetMapPin(3, "
          "4):GetName()",
@@ -400,8 +394,7 @@ TEST_F(LuaConfigurationTest, MapPinsResolveByPlayerAndId)
         {"PlayerConfigurations[1]:GetMapPin(3)", "0:"},
         {"PlayerConfigurations[1]:GetMapPin('a', 4)", "0:"},
         {"PlayerConfigurations[1]:GetMapPinID(0):GetHexY(), PlayerConfigurations[1]:GetMapPinID(7)", "1:4"},
-        {"PlayerConfigurations[1]:GetMapPin(5, 5):GetID(), PlayerConfigurations[1]:GetMapPin(6, 6):GetID()",
-         "2:1,2"},
+        {"PlayerConfigurations[1]:GetMapPin(5, 5):GetID(), PlayerConfigurations[1]:GetMapPin(6, 6):GetID()", "2:1,2"},
         {"PlayerConfigurations[1]:DeleteMapPin(1)", "0:"},
     };
     for (const Case& c : cases)
@@ -432,8 +425,8 @@ struct OptionEventLog
     std::vector<std::string> lines;
     void On(const SerialEvent::UserOptionData* data)
     {
-        lines.push_back(std::to_string(data->m_uSection) + "/" + std::to_string(int32_t(data->m_uNameHash)) +
-                        "/" + std::to_string(data->m_iValue));
+        lines.push_back(std::to_string(data->m_uSection) + "/" + std::to_string(int32_t(data->m_uNameHash)) + "/" +
+                        std::to_string(data->m_iValue));
     }
     static OptionEventLog& Get()
     {
@@ -503,19 +496,13 @@ TEST_F(LuaUserConfigurationTest, ValuesFollowTheCurrentKindAndAnnounceChanges)
          "UserConfiguration.GetValue('TestOption')",
          "1:2",
          {tag + "/" + k + "/2"}},
-        {"UserConfiguration.SetValue('TestOption', 2)",
-         "UserConfiguration.GetValue('TestOption')",
-         "1:2",
-         {}},
+        {"UserConfiguration.SetValue('TestOption', 2)", "UserConfiguration.GetValue('TestOption')", "1:2", {}},
         {"UserConfiguration.SetValue('TestOption', 7.9)",
          "UserConfiguration.GetValue('TestOption')",
          "1:7",
          {tag + "/" + k + "/7"}},
         // 7 is already true.
-        {"UserConfiguration.SetValue('TestOption', true)",
-         "UserConfiguration.GetValue('TestOption')",
-         "1:7",
-         {}},
+        {"UserConfiguration.SetValue('TestOption', true)", "UserConfiguration.GetValue('TestOption')", "1:7", {}},
         {"UserConfiguration.SetValue('TestOption', nil) UserConfiguration.SetValue('TestOption', 'x')",
          "UserConfiguration.GetValue('TestOption')",
          "1:7",
@@ -524,10 +511,7 @@ TEST_F(LuaUserConfigurationTest, ValuesFollowTheCurrentKindAndAnnounceChanges)
          "UserConfiguration.GetValue('FloatOption')",
          "1:2.5",
          {tag + "/" + std::to_string(int32_t(GameCore::MakeHashConstexpr("FloatOption"))) + "/2"}},
-        {"UserConfiguration.SetValue('FloatOption', true)",
-         "UserConfiguration.GetValue('FloatOption')",
-         "1:2.5",
-         {}},
+        {"UserConfiguration.SetValue('FloatOption', true)", "UserConfiguration.GetValue('FloatOption')", "1:2.5", {}},
         {"UserConfiguration.SetValue('FloatOption', 0/0) UserConfiguration.SetValue('FloatOption', 1e300)",
          "UserConfiguration.GetValue('FloatOption') > 1e30",
          "1:true",
@@ -598,10 +582,8 @@ TEST_F(LuaUserConfigurationTest, CommittedOptionsReachTheOptionsFile)
     AppHost::Config reread;
     UserConfiguration::DeclareUserOptions(reread);
     ASSERT_TRUE(reread.Load(file.c_str()));
-    EXPECT_EQ(reread.GetInt(AppHost::Config::SectionId("Gameplay"), AppHost::Config::KeyId("AutoEndTurn")),
-              1);
-    EXPECT_EQ(reread.GetInt(AppHost::Config::SectionId("Tutorial"), AppHost::Config::KeyId("TutorialLevel")),
-              3);
+    EXPECT_EQ(reread.GetInt(AppHost::Config::SectionId("Gameplay"), AppHost::Config::KeyId("AutoEndTurn")), 1);
+    EXPECT_EQ(reread.GetInt(AppHost::Config::SectionId("Tutorial"), AppHost::Config::KeyId("TutorialLevel")), 3);
 }
 
 TEST_F(LuaConfigurationTest, DirtySetsCollectWhatMessagesName)
@@ -611,8 +593,7 @@ TEST_F(LuaConfigurationTest, DirtySetsCollectWhatMessagesName)
     constexpr uint32_t kUnmarked = 0x1002;
     GameCore::SetDirtyMessageKey(kType, kMarked, 1);
     GameCore::SetDirtyMessageKey(kType, kUnmarked, 0);
-    ASSERT_TRUE(
-        Run("Set = DirtyComponents.Create() Set:AddEvent('UNIT_MOVED') Set:AddEvent(0) Set:AddEvent()"));
+    ASSERT_TRUE(Run("Set = DirtyComponents.Create() Set:AddEvent('UNIT_MOVED') Set:AddEvent(0) Set:AddEvent()"));
     EXPECT_EQ(GameCore::AddDirtyComponent(kType, kMarked, ComponentID{2, 1, 40}), 1u);
     EXPECT_EQ(GameCore::AddDirtyComponent(kType, kUnmarked, ComponentID{2, 1, 41}), 0u);
     ASSERT_TRUE(Run("Set:AddComponent(3, 17, 1) Set:AddComponent(3, 17, 1) Set:AddComponent(3, 17) "
@@ -623,9 +604,8 @@ TEST_F(LuaConfigurationTest, DirtySetsCollectWhatMessagesName)
                    "end return table.concat(out, ' ') end)()"),
               "1:2/40 3/17 32767/0");
     ASSERT_TRUE(Run("Set:Clear()"));
-    EXPECT_EQ(
-        Eval("Set:GetCount(), (function() for p in Set:Members() do return 'entry' end return 'none' end)()"),
-        "2:0,none");
+    EXPECT_EQ(Eval("Set:GetCount(), (function() for p in Set:Members() do return 'entry' end return 'none' end)()"),
+              "2:0,none");
     const char* const misuses[] = {
         "Set.GetCount()",
         "DirtyComponents.Destroy({__instance = Set.__instance})",

@@ -129,14 +129,12 @@ TEST(EventArgPushers, MapsShortAndMissingPayloadsAndUnknownEvents)
     filled.SetInt(9, 7);
     Data::TypedVariantMap unfilled;
 
-    auto combatPayload = [](uint32_t id)
-    {
+    auto combatPayload = [](uint32_t id) {
         std::vector<uint8_t> bytes(48, 0);
         std::memcpy(bytes.data() + 40, &id, 4);
         return bytes;
     };
-    auto diplomacyPayload = [](const Data::TypedVariantMap* map)
-    {
+    auto diplomacyPayload = [](const Data::TypedVariantMap* map) {
         std::vector<uint8_t> bytes(32, 0);
         const int32_t a = 3, b = -4;
         std::memcpy(bytes.data() + 8, &a, 4);
@@ -168,8 +166,8 @@ TEST(EventArgPushers, MapsShortAndMissingPayloadsAndUnknownEvents)
     {
         lua_settop(lua.state, 0);
         lua_pushstring(lua.state, "below");
-        const int pushed = Lua::PushEventArgs(lua.state, c.layout, c.nullPayload ? nullptr : c.payload.data(),
-                                              c.payload.size());
+        const int pushed =
+            Lua::PushEventArgs(lua.state, c.layout, c.nullPayload ? nullptr : c.payload.data(), c.payload.size());
         EXPECT_EQ(pushed, lua_gettop(lua.state) - 1) << c.what;
         EXPECT_EQ(lua.Format(1, Lua::EventArgLayoutArgs(c.layout)), c.expected) << c.what;
     }

@@ -44,7 +44,7 @@ struct EventInfo
 };
 
 const EventInfo kEvents[] = {
-#define GAMECORE_EVENT(number, name, bytes, key, flags, post, fields)                                    \
+#define GAMECORE_EVENT(number, name, bytes, key, flags, post, fields)                                                  \
     {number, #name, bytes, Events::k##key, GameCoreEvent::name::kBridgeFlags, fields},
 #include "Events/Systems/GameCoreEvents.def"
 #undef GAMECORE_EVENT
@@ -316,7 +316,9 @@ const RecordCase kRecordCases[] = {
          e.District2 = {11, 3, 12};
      }},
     {"one part of Object1 sets its type", [](Data::TypedVariantMap& map) { map.SetInt(0x4A1FAAFBu, 40); },
-     [](GameMessage& e) { e.Object1 = {-1, 68, 40}; }},
+     [](GameMessage& e) {
+         e.Object1 = {-1, 68, 40};
+     }},
     {"values as int and as float",
      [](Data::TypedVariantMap& map) {
          map.SetInt(0xD6FCF3E4u, 11);

@@ -105,8 +105,8 @@ protected:
                 out << event.m_uNumber << ' ' << event.m_pName << '\n';
         }
         using GameCoreTest::Quote;
-        return GameCoreTest::RunPython(Quote(FixturePath("message_player_check.py")) + " " + Quote(records) +
-                                       " " + Quote(names) + " " + Quote(FixturePath(expected)));
+        return GameCoreTest::RunPython(Quote(FixturePath("message_player_check.py")) + " " + Quote(records) + " " +
+                                       Quote(names) + " " + Quote(FixturePath(expected)));
     }
 };
 
@@ -169,8 +169,7 @@ TEST_F(MessagePlayerTest, KindsThatAskTheGameAnswerFromTheSampleWorld)
             references.push_back(line);
     ASSERT_EQ(references.size(), 27u);
     EXPECT_EQ(std::count(references.begin(), references.end(), references.front()), 27) << references.front();
-    EXPECT_EQ(TypedVariantMapStore::GetCount(), 0u)
-        << "the combat and statement copies went after their listeners";
+    EXPECT_EQ(TypedVariantMapStore::GetCount(), 0u) << "the combat and statement copies went after their listeners";
     EXPECT_EQ(CompareWith(recorder, "message_player_queries.json"), 0);
 }
 

@@ -168,9 +168,7 @@ TEST(WorldTextCopy, CutsAtTheLastWholeLetterAndTerminates)
         size_t m_uExpectedBytes;
     };
     const Case cases[] = {
-        {nullptr, 0},           {"", 0},
-        {"short", 5},           {ascii.c_str(), 255},
-        {twoByte.c_str(), 254}, {threeByte.c_str(), 254},
+        {nullptr, 0}, {"", 0}, {"short", 5}, {ascii.c_str(), 255}, {twoByte.c_str(), 254}, {threeByte.c_str(), 254},
     };
     for (const Case& c : cases)
     {
@@ -208,8 +206,7 @@ TEST_F(MessageQueryTest, WorldTextNeedsTheGameAndKeysItsPlotAndObjects)
     EXPECT_EQ(text.At<float>(8), 1.5f);
     EXPECT_EQ(text.At<int32_t>(12), 5);
     EXPECT_EQ(text.At<int32_t>(16), 2);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(text.m_aPayload.data() + 20)),
-              letters.substr(0, 254));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(text.m_aPayload.data() + 20)), letters.substr(0, 254));
     EXPECT_EQ(text.m_Key.m_iParticipantB, 2 * GameCoreSample::kDefaultMapWidth + 5);
     EXPECT_EQ(text.m_Key.m_aObjects[0], (GameCoreObjectRef{0, 1, 2}));
     EXPECT_EQ(text.m_Key.m_aObjects[1], GameCoreObjectRef::Unset()) << "no second unit";
@@ -294,11 +291,7 @@ TEST_F(MessageQueryTest, PlotContentsComeFromThePlotRecords)
         {0x878CD252u, 5, 1, GameCoreEvent::FeatureVisibilityChanged::kNumber, {{8, 5}, {12, 1}, {40, 2}}},
         {0x9AEA8529u, 5, 3, GameCoreEvent::ResourceVisibilityChanged::kNumber, {{40, 3}}},
         // The owner of the plot and its two type hashes.
-        {0xFA5B1159u,
-         3,
-         4,
-         GameCoreEvent::CityAddedToMap::kNumber,
-         {{24, 0}, {28, ownerTypeHash}, {32, aurevant0}}},
+        {0xFA5B1159u, 3, 4, GameCoreEvent::CityAddedToMap::kNumber, {{24, 0}, {28, ownerTypeHash}, {32, aurevant0}}},
         {0x2B1BA0F8u, 3, 60, GameCoreEvent::CityInitialized::kNumber, {{24, -1}, {28, -1}, {32, -1}}},
         {0x10419F1Fu,
          3,
@@ -330,8 +323,7 @@ TEST_F(MessageQueryTest, PlotContentsComeFromThePlotRecords)
     };
     for (const Case& c : cases)
     {
-        SCOPED_TRACE(testing::Message()
-                     << std::hex << c.m_uType << std::dec << " at " << c.m_iX << "," << c.m_iY);
+        SCOPED_TRACE(testing::Message() << std::hex << c.m_uType << std::dec << " at " << c.m_iX << "," << c.m_iY);
         Data::TypedVariantMap map;
         PutLocation(map, c.m_iX, c.m_iY);
         PutReference(map, kCity1, {1, 2, 1});
@@ -451,8 +443,7 @@ TEST_F(MessageQueryTest, ProjectCompletionPostsBothEventsKeyedByTheLocalPlayer)
 
 TEST_F(MessageQueryTest, CombatKeepsACopyUntilItsListenersRan)
 {
-    auto combatant = [](Data::TypedVariantMap& map, uint32_t key, ComponentID reference)
-    {
+    auto combatant = [](Data::TypedVariantMap& map, uint32_t key, ComponentID reference) {
         auto* nested = new Data::TypedVariantMap;
         PutReference(*nested, 0x57C6ED30u, reference);
         map.SetMap(key, nested);
@@ -512,8 +503,7 @@ TEST_F(MessageQueryTest, DiplomacyStatementCarriesItsCopyAndNotesTheLocalTurn)
     App::GameCoreUIManager::ClearInstanceFlags(0xFF);
     setenv("AUREVANT_SAMPLE_PRESENTED", "1", 1);
     ASSERT_EQ(Send(0xFC731E25u, &map).size(), 1u);
-    EXPECT_EQ(UIFlags() & App::GameCoreUIManager::kCanEndTurn, 0u)
-        << "another player's turn";
+    EXPECT_EQ(UIFlags() & App::GameCoreUIManager::kCanEndTurn, 0u) << "another player's turn";
 
     events = Send(0xFC731E25u, nullptr);
     ASSERT_EQ(events.size(), 1u);
@@ -546,14 +536,13 @@ TEST_F(MessageQueryTest, UnitAddedToMapNamesCultureAndMarker)
         {{0, 1, 2},
          0,
          0xFFFFFFFFu,
-         {22, 0, int32_t(SampleNameHash("UNIT_BOATMAN")), int32_t(SampleNameHash("UNIT_BOATMAN")), fallback,
-          north, 25, 8, 0x0FBB4F61}},
+         {22, 0, int32_t(SampleNameHash("UNIT_BOATMAN")), int32_t(SampleNameHash("UNIT_BOATMAN")), fallback, north, 25,
+          8, 0x0FBB4F61}},
         {{0, 1, 9}, 0, 0xFFFFFFFFu, {0, 0, 0, 0, 0, 0, 0, 0, 0}}, // no such unit
     };
     for (const Case& c : cases)
     {
-        SCOPED_TRACE(testing::Message()
-                     << "unit " << c.m_Unit.componentID << " culture " << std::hex << c.m_uCulture);
+        SCOPED_TRACE(testing::Message() << "unit " << c.m_Unit.componentID << " culture " << std::hex << c.m_uCulture);
         AppSimulation::UnitCultureMap::Get().Clear();
         if (c.m_uCulture != 0xFFFFFFFFu)
             AppSimulation::UnitCultureMap::Get().Set(aurevant0, c.m_uCulture);
@@ -702,8 +691,7 @@ TEST_F(MessageQueryTest, DistrictRecordsAndTheKindsThatChooseByReason)
     StartGame();
     const int32_t typeHash0 = 10 + 0x100;
     const int32_t aurevant0 = int32_t(GameCoreConfiguration::Get()->GetPlayer(0)->GetAurevantTypeID());
-    auto send = [&](uint32_t type, ComponentID district, int32_t kind)
-    {
+    auto send = [&](uint32_t type, ComponentID district, int32_t kind) {
         Data::TypedVariantMap map;
         PutReference(map, kDistrict1, district);
         PutLocation(map, 3, 4);
@@ -842,8 +830,7 @@ TEST_F(MessageQueryTest, BuildingKindsReadTheOwnershipRecord)
 {
     StartGame();
     const int32_t aurevant0 = int32_t(GameCoreConfiguration::Get()->GetPlayer(0)->GetAurevantTypeID());
-    auto send = [&](uint32_t type, int32_t x, int32_t y, int32_t kind, int32_t value2)
-    {
+    auto send = [&](uint32_t type, int32_t x, int32_t y, int32_t kind, int32_t value2) {
         Data::TypedVariantMap map;
         PutLocation(map, x, y);
         PutReference(map, kCity1, {1, 2, 1});
@@ -886,10 +873,8 @@ TEST_F(MessageQueryTest, BuildingKindsReadTheOwnershipRecord)
     };
     const Reason reasons[] = {
         {0x51330671u, {GameCoreEvent::BuildingPillaged::kNumber}},
-        {0x79F8C073u,
-         {GameCoreEvent::BuildingBuildProgressChanged::kNumber, GameCoreEvent::BuildingChanged::kNumber}},
-        {0xCCB6D5BEu,
-         {GameCoreEvent::BuildingBuildProgressChanged::kNumber, GameCoreEvent::BuildingChanged::kNumber}},
+        {0x79F8C073u, {GameCoreEvent::BuildingBuildProgressChanged::kNumber, GameCoreEvent::BuildingChanged::kNumber}},
+        {0xCCB6D5BEu, {GameCoreEvent::BuildingBuildProgressChanged::kNumber, GameCoreEvent::BuildingChanged::kNumber}},
         {0x12345678u, {}},
     };
     for (const Reason& reason : reasons)
@@ -936,8 +921,7 @@ TEST_F(MessageQueryTest, BuildingKindsReadTheOwnershipRecord)
 
 TEST_F(MessageQueryTest, NationalParksListTheirPlots)
 {
-    auto added = [&](int32_t x)
-    {
+    auto added = [&](int32_t x) {
         Data::TypedVariantMap map;
         map.SetInt(0xF06A2AF2u, 0);
         const int32_t xy[2] = {x, 1};

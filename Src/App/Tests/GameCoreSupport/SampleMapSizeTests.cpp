@@ -224,8 +224,7 @@ TEST_F(SampleMapSizeTest, ALoadedConfigurationSetsTheSizeTheUnitsWalkOn)
         m_pContext->EndGame();
         m_pContext->SetConfiguration(nullptr);
     }
-    Events::Unsubscribe<GameCoreEvent::UnitMoved>(
-        Events::ListenerDelegate::Bind<&UnitLines::OnMoved>(&moves));
+    Events::Unsubscribe<GameCoreEvent::UnitMoved>(Events::ListenerDelegate::Bind<&UnitLines::OnMoved>(&moves));
     std::remove(fixture.c_str());
 }
 } // namespace

@@ -92,10 +92,8 @@ protected:
     }
     void TearDown() override
     {
-        Events::Unsubscribe<GameCoreEvent::TurnBegin>(
-            Events::ListenerDelegate::Bind<&TurnEventLog::OnBegin>(&m_Log));
-        Events::Unsubscribe<GameCoreEvent::TurnEnd>(
-            Events::ListenerDelegate::Bind<&TurnEventLog::OnEnd>(&m_Log));
+        Events::Unsubscribe<GameCoreEvent::TurnBegin>(Events::ListenerDelegate::Bind<&TurnEventLog::OnBegin>(&m_Log));
+        Events::Unsubscribe<GameCoreEvent::TurnEnd>(Events::ListenerDelegate::Bind<&TurnEventLog::OnEnd>(&m_Log));
         GameCoreFixture::TearDown();
     }
 

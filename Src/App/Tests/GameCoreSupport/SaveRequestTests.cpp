@@ -75,10 +75,8 @@ public:
     }
     ~Recorder()
     {
-        Events::Unsubscribe<SerialEvent::SaveComplete>(
-            Events::ListenerDelegate::Bind<&Recorder::OnSave>(this));
-        Events::Unsubscribe<SerialEvent::LoadComplete>(
-            Events::ListenerDelegate::Bind<&Recorder::OnLoad>(this));
+        Events::Unsubscribe<SerialEvent::SaveComplete>(Events::ListenerDelegate::Bind<&Recorder::OnSave>(this));
+        Events::Unsubscribe<SerialEvent::LoadComplete>(Events::ListenerDelegate::Bind<&Recorder::OnLoad>(this));
         Events::Unsubscribe<SerialEvent::StartLoadRequest>(
             Events::ListenerDelegate::Bind<&Recorder::OnStartLoad>(this));
     }
@@ -207,8 +205,7 @@ TEST_F(SaveRequestTest, QuickSaveIsStoredCheckedAndLoadedBack)
     // The log lines, in order.
     const std::vector<std::string> lines = log.Lines();
     ASSERT_EQ(lines.size(), 2u);
-    EXPECT_NE(lines[0].find(
-                  "]\t Serialization Request. Type: 1, Location Type: 1, Device: 1, Options 00000002\r\n"),
+    EXPECT_NE(lines[0].find("]\t Serialization Request. Type: 1, Location Type: 1, Device: 1, Options 00000002\r\n"),
               std::string::npos)
         << lines[0];
     EXPECT_NE(lines[1].find("]\t Serialization, writing Game State\r\n"), std::string::npos) << lines[1];
@@ -337,8 +334,7 @@ TEST_F(SaveRequestTest, SaveWaitsWhileTheGameCoreThreadIsBusy)
     EXPECT_EQ(m_pRecorder->Take(), (std::vector<Completion>{{36, 0, 1, 0}}));
     size_t waiting = 0;
     for (const std::string& line : log.Lines())
-        if (line.find(" Serialization, waiting for request of type SAVE, reason = 2\r\n") !=
-            std::string::npos)
+        if (line.find(" Serialization, waiting for request of type SAVE, reason = 2\r\n") != std::string::npos)
             ++waiting;
     EXPECT_EQ(waiting, 1u);
 }
@@ -383,8 +379,7 @@ TEST_F(SaveRequestTest, LuaRequestTables)
         {"{Location=4, Type=2.9, Slot=7, IsAutosave=true, IsPrevious=1}",
          false,
          true,
-         {SAVE_TYPE_NETWORK_MULTIPLAYER, SAVE_LOCATION_IO_STREAM, 0,
-          SAVE_OPTION_AUTOSAVE | SAVE_OPTION_PREVIOUS, 7},
+         {SAVE_TYPE_NETWORK_MULTIPLAYER, SAVE_LOCATION_IO_STREAM, 0, SAVE_OPTION_AUTOSAVE | SAVE_OPTION_PREVIOUS, 7},
          nullptr},
         {"{Location='nowhere', Type='', Slot=0/0}", false, true, {0, 0, 0, 0, INT32_MIN}, nullptr},
         {"{Name='Stone Bridge', Type='single_player'}",
@@ -445,17 +440,15 @@ TEST_F(SaveRequestTest, NamesBecomePathsInsideTheSaveFolders)
     {
         const std::u16string folder = GS::BuildSaveFolder(c.request, false);
         const std::u16string file = GS::BuildSaveFileName(c.name, c.request);
-        const std::string path = folder.empty() || file.empty()
-                                     ? ""
-                                     : Platform::Utf16ToUtf8(folder) + "/" + Platform::Utf16ToUtf8(file);
-        EXPECT_EQ(path, c.expected.empty() ? "" : m_Documents + "/" + c.expected)
-            << Platform::Utf16ToUtf8(c.name);
+        const std::string path =
+            folder.empty() || file.empty() ? "" : Platform::Utf16ToUtf8(folder) + "/" + Platform::Utf16ToUtf8(file);
+        EXPECT_EQ(path, c.expected.empty() ? "" : m_Documents + "/" + c.expected) << Platform::Utf16ToUtf8(c.name);
     }
     // Installed folders are read from the application root.
-    const std::string benchmark = Platform::Utf16ToUtf8(
-        GS::BuildSaveFolder(Local(SAVE_TYPE_SINGLE_PLAYER, 0, SAVE_DIRECTORY_BENCHMARK), false));
-    EXPECT_EQ(benchmark, fs::weakly_canonical(fs::current_path() / "../../..").string() +
-                             "/Base/Assets/Benchmark/Saves");
+    const std::string benchmark =
+        Platform::Utf16ToUtf8(GS::BuildSaveFolder(Local(SAVE_TYPE_SINGLE_PLAYER, 0, SAVE_DIRECTORY_BENCHMARK), false));
+    EXPECT_EQ(benchmark,
+              fs::weakly_canonical(fs::current_path() / "../../..").string() + "/Base/Assets/Benchmark/Saves");
 }
 
 TEST_F(SaveRequestTest, FilesWithoutAPlaceAreNeverTouched)
@@ -516,8 +509,8 @@ TEST_F(SaveRequestTest, FailedStoresKeepTheOldSave)
         int expected;
     };
     const Case cases[] = {
-        {"a folder at the temporary file",
-         [](const std::string& file) { fs::create_directory(file + ".tmp"); }, false, 3},
+        {"a folder at the temporary file", [](const std::string& file) { fs::create_directory(file + ".tmp"); }, false,
+         3},
         {"the write does not fit", [](const std::string&) {}, true, 4},
         {"a folder at the target", [](const std::string& file) { fs::create_directory(file); }, false, 4},
     };
@@ -566,8 +559,7 @@ TEST_F(SaveRequestTest, FailedStoresKeepTheOldSave)
                 GameCoreTest::Quote(file);
             EXPECT_EQ(GameCoreTest::RunPython(hashes), 0);
         }
-        EXPECT_TRUE(fs::is_directory(file + ".tmp") ==
-                    (std::string(c.what) == "a folder at the temporary file"));
+        EXPECT_TRUE(fs::is_directory(file + ".tmp") == (std::string(c.what) == "a folder at the temporary file"));
         fs::remove_all(file + ".tmp");
         fs::remove_all(file);
     }
@@ -580,10 +572,8 @@ class AutosaveTest : public SaveRequestTest
 protected:
     void SetOptions(int32_t frequency, int32_t keep)
     {
-        m_Store.SetInt(AppHost::Config::SectionId("Gameplay"), AppHost::Config::KeyId("AutoSaveFrequency"),
-                       frequency);
-        m_Store.SetInt(AppHost::Config::SectionId("Gameplay"), AppHost::Config::KeyId("AutoSaveKeepCount"),
-                       keep);
+        m_Store.SetInt(AppHost::Config::SectionId("Gameplay"), AppHost::Config::KeyId("AutoSaveFrequency"), frequency);
+        m_Store.SetInt(AppHost::Config::SectionId("Gameplay"), AppHost::Config::KeyId("AutoSaveKeepCount"), keep);
     }
     std::vector<std::string> List(const std::string& folder) const
     {
@@ -623,8 +613,8 @@ TEST_F(AutosaveTest, RotationAndExpiryOverTwentyTurns)
     std::ofstream(autos + "/prev/AutoSave_0001.Vlq6Save") << "older run";
     for (int32_t turn = 1; turn <= 20; ++turn)
         GS::OnPreTurnBegin(turn);
-    EXPECT_EQ(List(autos), (std::vector<std::string>{"AutoSave_0010.Vlq6Save", "AutoSave_0015.Vlq6Save",
-                                                     "AutoSave_0020.Vlq6Save"}));
+    EXPECT_EQ(List(autos),
+              (std::vector<std::string>{"AutoSave_0010.Vlq6Save", "AutoSave_0015.Vlq6Save", "AutoSave_0020.Vlq6Save"}));
     EXPECT_EQ(List(autos + "/prev"), (std::vector<std::string>{"AutoSave_0003.Vlq6Save"}));
 }
 
@@ -708,8 +698,7 @@ TEST_F(SaveListTest, SourcesAreListedInOrder)
     Run();
     ASSERT_EQ(g_Finished.size(), 3u);
     EXPECT_EQ(g_Finished[0].id, 3u);
-    EXPECT_EQ(g_Finished[0].files,
-              (std::vector<std::string>{"A.vlq6save", "b.Vlq6Save", "QuickSave.Vlq6Save"}));
+    EXPECT_EQ(g_Finished[0].files, (std::vector<std::string>{"A.vlq6save", "b.Vlq6Save", "QuickSave.Vlq6Save"}));
     EXPECT_EQ(g_Finished[1].id, 4u);
     EXPECT_TRUE(g_Finished[1].files.empty());
     EXPECT_EQ(g_Finished[2].id, 5u);
@@ -726,26 +715,24 @@ TEST_F(SaveListTest, MostRecentOnlyReadsOneHeader)
 {
     ASSERT_NE(LoadSample(), nullptr);
     ASSERT_TRUE(GS::RequestSave(u"Older", Local(SAVE_TYPE_SINGLE_PLAYER, 0), nullptr));
-    ASSERT_TRUE(
-        GS::RequestSave(u"AutoSave_0009", Local(SAVE_TYPE_SINGLE_PLAYER, SAVE_OPTION_AUTOSAVE), nullptr));
+    ASSERT_TRUE(GS::RequestSave(u"AutoSave_0009", Local(SAVE_TYPE_SINGLE_PLAYER, SAVE_OPTION_AUTOSAVE), nullptr));
     ASSERT_TRUE(GS::RequestSave(u"Middle", Local(SAVE_TYPE_SINGLE_PLAYER, 0), nullptr));
-    const std::string set =
-        "-c \"import os,sys; [os.utime(p, ns=(int(t), int(t))) for p, t in zip(sys.argv[1::2], "
-        "sys.argv[2::2])]\" " +
-        GameCoreTest::Quote(Saves() + "/Single/Older.Vlq6Save") + " 1000000000000000000 " +
-        GameCoreTest::Quote(Saves() + "/Single/auto/AutoSave_0009.Vlq6Save") + " 1300000000000000000 " +
-        GameCoreTest::Quote(Saves() + "/Single/Middle.Vlq6Save") + " 1200000000000000000";
+    const std::string set = "-c \"import os,sys; [os.utime(p, ns=(int(t), int(t))) for p, t in zip(sys.argv[1::2], "
+                            "sys.argv[2::2])]\" " +
+                            GameCoreTest::Quote(Saves() + "/Single/Older.Vlq6Save") + " 1000000000000000000 " +
+                            GameCoreTest::Quote(Saves() + "/Single/auto/AutoSave_0009.Vlq6Save") +
+                            " 1300000000000000000 " + GameCoreTest::Quote(Saves() + "/Single/Middle.Vlq6Save") +
+                            " 1200000000000000000";
     ASSERT_EQ(GameCoreTest::RunPython(set), 0);
     const uint32_t options = SAVE_OPTION_MOST_RECENT_ONLY | SAVE_OPTION_LOAD_METADATA;
-    GS::QueueSaveListQuery({Local(SAVE_TYPE_SINGLE_PLAYER, options),
-                            Local(SAVE_TYPE_SINGLE_PLAYER, options | SAVE_OPTION_AUTOSAVE)},
-                           &OnListed, nullptr, 8);
+    GS::QueueSaveListQuery(
+        {Local(SAVE_TYPE_SINGLE_PLAYER, options), Local(SAVE_TYPE_SINGLE_PLAYER, options | SAVE_OPTION_AUTOSAVE)},
+        &OnListed, nullptr, 8);
     Run();
     const SaveListQuery* query = GS::GetNewestQuery();
     ASSERT_NE(query, nullptr);
     ASSERT_EQ(query->m_Results.size(), 1u);
-    EXPECT_EQ(fs::path(Platform::Utf16ToUtf8(query->m_Results[0].m_Path)).filename(),
-              "AutoSave_0009.Vlq6Save");
+    EXPECT_EQ(fs::path(Platform::Utf16ToUtf8(query->m_Results[0].m_Path)).filename(), "AutoSave_0009.Vlq6Save");
     EXPECT_EQ(query->m_Results[0].m_uiTime, 1300000000000000000ull / 100 + 116444736000000000ull);
     EXPECT_NE(query->m_Results[0].m_Header.Find(SaveHeader::kDisplayName), nullptr);
 }
@@ -761,8 +748,7 @@ TEST_F(SaveListTest, BrokenFilesGiveEmptyHeaders)
     const uint32_t huge = 0xFFFFFFFFu;
     std::memcpy(lying.data() + 8, &huge, 4);
     Touch("Single/Lying.Vlq6Save", lying);
-    GS::QueueSaveListQuery({Local(SAVE_TYPE_SINGLE_PLAYER, SAVE_OPTION_LOAD_METADATA)}, &OnListed, nullptr,
-                           9);
+    GS::QueueSaveListQuery({Local(SAVE_TYPE_SINGLE_PLAYER, SAVE_OPTION_LOAD_METADATA)}, &OnListed, nullptr, 9);
     Run();
     const SaveListQuery* query = GS::GetNewestQuery();
     ASSERT_NE(query, nullptr);
@@ -804,8 +790,7 @@ TEST_F(SaveListTest, CloudSaveWaitsForTheListingWithReasonFour)
     EXPECT_TRUE(fs::exists(m_Home + "/keyvalue/V6GAME_SINGLE_00"));
     size_t waiting = 0;
     for (const std::string& line : log.Lines())
-        waiting += line.find(" Serialization, waiting for request of type SAVE, reason = 4\r\n") !=
-                   std::string::npos;
+        waiting += line.find(" Serialization, waiting for request of type SAVE, reason = 4\r\n") != std::string::npos;
     EXPECT_EQ(waiting, 1u);
     GameCoreTest::StopKeyValueClient();
 }
@@ -877,7 +862,10 @@ public:
     }
     KeyValueRecorder(const KeyValueRecorder&) = delete;
     KeyValueRecorder& operator=(const KeyValueRecorder&) = delete;
-    void OnList(const LocalMachineEvent::KeyListResultData* data) { m_Answers.push_back({77, "", "", data->m_bSuccess, 0}); }
+    void OnList(const LocalMachineEvent::KeyListResultData* data)
+    {
+        m_Answers.push_back({77, "", "", data->m_bSuccess, 0});
+    }
     void OnData(const LocalMachineEvent::KeyDataResultData* data)
     {
         m_LastData.assign(reinterpret_cast<const char*>(data), sizeof *data);
@@ -986,16 +974,20 @@ TEST_F(CloudSaveTest, SlotChoiceFollowsTheSnapshot)
     {
         std::vector<const char*> keys;
         SaveRequest request;
-        const char* expected; // null: no slot
+        const char* expected;        // null: no slot
         const char* named = nullptr; // the key whose entry is called "My Game"
     };
     const std::vector<Case> cases = {
-        {{"V6GAME_SINGLE_00", "V6GAME_SINGLE_01", "V6GAME_SINGLE_03"}, Cloud(SAVE_TYPE_SINGLE_PLAYER), "V6GAME_SINGLE_02"},
+        {{"V6GAME_SINGLE_00", "V6GAME_SINGLE_01", "V6GAME_SINGLE_03"},
+         Cloud(SAVE_TYPE_SINGLE_PLAYER),
+         "V6GAME_SINGLE_02"},
         {{"V6GAME_SINGLE_01", "V6GAME_SINGLE_02"}, Cloud(SAVE_TYPE_SINGLE_PLAYER), "V6GAME_SINGLE_03"},
-        {{"V6GAME_SINGLE_00", "V6GAME_SINGLE_QUICK_00", "V6GAME_SINGLE_01"}, Cloud(SAVE_TYPE_SINGLE_PLAYER),
+        {{"V6GAME_SINGLE_00", "V6GAME_SINGLE_QUICK_00", "V6GAME_SINGLE_01"},
+         Cloud(SAVE_TYPE_SINGLE_PLAYER),
          "V6GAME_SINGLE_02"},
         {{"V6GAME_SINGLE_00", "V6GAME_SINGLE_QUICK_00", "V6GAME_SINGLE_01"},
-         Cloud(SAVE_TYPE_SINGLE_PLAYER, SAVE_OPTION_QUICKSAVE), "V6GAME_SINGLE_QUICK_01"},
+         Cloud(SAVE_TYPE_SINGLE_PLAYER, SAVE_OPTION_QUICKSAVE),
+         "V6GAME_SINGLE_QUICK_01"},
         {{}, Cloud(SAVE_TYPE_HOTSEAT), "V6GAME_HOT_00"},
         {{"V6GAME_SINGLE_00"}, Cloud(SAVE_TYPE_SINGLE_PLAYER, 0, 7), "V6GAME_SINGLE_07"},
         {{}, Cloud(SAVE_TYPE_DEFAULT), nullptr},
@@ -1027,7 +1019,8 @@ TEST_F(CloudSaveTest, FolderClientRefusesBadKeysAndAnswersFromItsFrame)
     KeyValueRecorder answers;
     GameCoreTest::SinkCapture clientLog(u"OmbrelLive.log");
     const char data[] = "value";
-    for (const char* key : {"../x", "a/b", "", "x.tmp", "0123456789012345678901234567890123456789012345678901234567890123"})
+    for (const char* key :
+         {"../x", "a/b", "", "x.tmp", "0123456789012345678901234567890123456789012345678901234567890123"})
         EXPECT_FALSE(m_pClient->KVPDataUpdate(key, data, 5)) << key;
     EXPECT_FALSE(m_pClient->KVPDataUpdate(nullptr, data, 5));
     EXPECT_FALSE(m_pClient->KVPDataUpdate("Good", nullptr, 5));
@@ -1054,11 +1047,12 @@ TEST_F(CloudSaveTest, FolderClientRefusesBadKeysAndAnswersFromItsFrame)
         const std::string payload = m_Home + "/payload78.bin";
         std::ofstream(payload, std::ios::binary) << answers.m_LastData;
         const std::string script = m_Home + "/payload78.py";
-        std::ofstream(script) << "import struct, sys\n"
-                                 "data = open(sys.argv[1], 'rb').read()\n"
-                                 "fields = struct.unpack_from('<QQIIB', data)\n"
-                                 "expected = tuple(int(x) for x in sys.argv[2:])\n"
-                                 "sys.exit(0 if struct.calcsize('<QQIIB') == 25 and len(data) >= 25 and fields == expected else 1)\n";
+        std::ofstream(script)
+            << "import struct, sys\n"
+               "data = open(sys.argv[1], 'rb').read()\n"
+               "fields = struct.unpack_from('<QQIIB', data)\n"
+               "expected = tuple(int(x) for x in sys.argv[2:])\n"
+               "sys.exit(0 if struct.calcsize('<QQIIB') == 25 and len(data) >= 25 and fields == expected else 1)\n";
         std::string arguments = GameCoreTest::Quote(script) + " " + GameCoreTest::Quote(payload);
         for (uint64_t field : answers.m_LastFields)
             arguments += " " + std::to_string(field);
@@ -1131,8 +1125,7 @@ TEST_F(CloudSaveTest, SaveListLoadAndDeleteThroughSlots)
     lua_State* lua = luaL_newstate();
     ASSERT_NE(lua, nullptr);
     lua_register(lua, "IsAtMaxSaveCount", &GS::LuaIsAtMaxSaveCount);
-    auto atMax = [lua](const char* argument)
-    {
+    auto atMax = [lua](const char* argument) {
         const std::string chunk = std::string("return IsAtMaxSaveCount(") + argument + ")";
         if (luaL_dostring(lua, chunk.c_str()) != 0 || !lua_isboolean(lua, -1))
             return std::string("error");
@@ -1240,10 +1233,12 @@ TEST_F(CloudSaveTest, TheStoresAnswersCompleteTheSave)
          [](OmbrelLive::FakeOmbrelLive& fake, const std::string&) { fake.FailNextAnswer(); }, 1, 4},
         // A folder where the slot's file would go: the slot's write fails.
         {"the store refuses the slot",
-         [](OmbrelLive::FakeOmbrelLive&, const std::string& root) { fs::create_directories(root + "/V6GAME_SINGLE_00"); },
+         [](OmbrelLive::FakeOmbrelLive&, const std::string& root) {
+             fs::create_directories(root + "/V6GAME_SINGLE_00");
+         },
          1, 4},
-        {"an answer never comes",
-         [](OmbrelLive::FakeOmbrelLive& fake, const std::string&) { fake.DropNextAnswer(); }, 1, 4},
+        {"an answer never comes", [](OmbrelLive::FakeOmbrelLive& fake, const std::string&) { fake.DropNextAnswer(); },
+         1, 4},
         {"no answer at all", [](OmbrelLive::FakeOmbrelLive&, const std::string&) {}, 0, 4},
     };
     for (const Case& c : cases)

@@ -274,9 +274,8 @@ protected:
         const Bytes user = UserBytes();
         const Bytes maps = NamedMapBytes();
         const Bytes music = KnownAurevantBytes();
-        return std::string(configuration.begin(), configuration.end()) + "|" +
-               std::string(user.begin(), user.end()) + "|" + std::string(maps.begin(), maps.end()) + "|" +
-               std::string(music.begin(), music.end());
+        return std::string(configuration.begin(), configuration.end()) + "|" + std::string(user.begin(), user.end()) +
+               "|" + std::string(maps.begin(), maps.end()) + "|" + std::string(music.begin(), music.end());
     }
 
     int32_t ReadStateCalls() const { return Stats(m_pContext)->readStateCalls.load(); }
@@ -308,8 +307,7 @@ TEST_F(SaveStreamTest, RoundTripMatchesTheIndependentChecker)
     WriteFile(state, library.m_Bytes);
     WriteFile(header, Bytes(saved.bytes.begin(), saved.bytes.begin() + long(saved.headerEnd)));
     EXPECT_EQ(GameCoreTest::RunPython(Checker() + " " + GameCoreTest::Quote(file) + " --save-time " +
-                                      std::to_string(kFixedSaveTime) + " --state " +
-                                      GameCoreTest::Quote(state)),
+                                      std::to_string(kFixedSaveTime) + " --state " + GameCoreTest::Quote(state)),
               0);
     EXPECT_EQ(GameCoreTest::RunPython(Checker() + " " + GameCoreTest::Quote(header) + " --header-only"), 0);
 
@@ -379,8 +377,7 @@ TEST_F(SaveStreamTest, ReaderAnswersEachKindOfStream)
         {"header version 9", [](Bytes& b, const Saved&) { PutU32(b, 4, 9); }, 0},
         {"header count 0xFFFFFFFF", [](Bytes& b, const Saved&) { PutU32(b, 8, 0xFFFFFFFFu); }, 5},
         {"configuration version 1 without user block",
-         [](Bytes& b, const Saved& s)
-         {
+         [](Bytes& b, const Saved& s) {
              PutU32(b, s.headerEnd, 1);
              b.erase(b.begin() + long(s.userStart), b.begin() + long(s.gameplayStart));
          },
@@ -388,26 +385,23 @@ TEST_F(SaveStreamTest, ReaderAnswersEachKindOfStream)
         {"configuration version 3", [](Bytes& b, const Saved& s) { PutU32(b, s.headerEnd, 3); }, 2},
         {"user block version 2", [](Bytes& b, const Saved& s) { PutU32(b, s.userStart, 2); }, 2},
         {"audio version 1 without block C",
-         [](Bytes& b, const Saved& s)
-         {
+         [](Bytes& b, const Saved& s) {
              PutU32(b, s.gameplayEnd, 1);
              b.erase(b.begin() + long(s.audioEnd - 18), b.begin() + long(s.audioEnd));
          },
          0},
         {"audio version 3", [](Bytes& b, const Saved& s) { PutU32(b, s.gameplayEnd, 3); }, 2},
         {"audio block A larger than the stream",
-         [](Bytes& b, const Saved& s)
-         {
+         [](Bytes& b, const Saved& s) {
              PutU32(b, s.gameplayEnd + 4, 0x10000);
              PutU32(b, s.gameplayEnd + 8, 0x10000);
          },
          5},
         {"ends after the audio blocks", [](Bytes& b, const Saved& s) { b.resize(s.audioEnd); }, 0},
-        {"known-aurevant count 0xFFFFFFFF", [](Bytes& b, const Saved& s) { PutU32(b, s.gameplayEnd + 12, 0xFFFFFFFFu); },
-         5},
+        {"known-aurevant count 0xFFFFFFFF",
+         [](Bytes& b, const Saved& s) { PutU32(b, s.gameplayEnd + 12, 0xFFFFFFFFu); }, 5},
         {"known-aurevant table of a save without one",
-         [](Bytes& b, const Saved& s)
-         {
+         [](Bytes& b, const Saved& s) {
              PutU32(b, s.gameplayEnd + 12, 0);
              b.erase(b.begin() + long(s.gameplayEnd + 16), b.begin() + long(s.gameplayEnd + 16 + 18));
          },
@@ -417,12 +411,10 @@ TEST_F(SaveStreamTest, ReaderAnswersEachKindOfStream)
         {"finished section of an older save",
          [](Bytes& b, const Saved& s) { Reframe(b, s.gameplayStart, s.gameplayEnd, Z_FINISH); }, 0},
         {"finished section, bad Adler-32",
-         [](Bytes& b, const Saved& s) { b[Reframe(b, s.gameplayStart, s.gameplayEnd, Z_FINISH) - 1] ^= 0x01; },
-         5},
+         [](Bytes& b, const Saved& s) { b[Reframe(b, s.gameplayStart, s.gameplayEnd, Z_FINISH) - 1] ^= 0x01; }, 5},
         {"sync-flush marker damaged", [](Bytes& b, const Saved& s) { b[s.gameplayEnd - 1] ^= 0x01; }, 5},
         {"section cut inside a block, chunk length true",
-         [](Bytes& b, const Saved& s)
-         {
+         [](Bytes& b, const Saved& s) {
              b.erase(b.begin() + long(s.gameplayEnd - 6), b.begin() + long(s.gameplayEnd));
              PutU32(b, s.gameplayStart, GetU32(b, s.gameplayStart) - 6);
          },
@@ -501,8 +493,7 @@ TEST_F(SaveStreamTest, DamagedStreamsAreRefusedWhole)
             Serialization::PackageMemoryStream stream(bytes.data(), bytes.size());
             const int result = GS::CheckStream(stream).m_iResult;
             ASSERT_TRUE(result == 2 || result == 5 || result == 7)
-                << (span.bytes == &finished ? "finished, " : "") << "offset " << span.at + bit / 8 << " bit "
-                << bit;
+                << (span.bytes == &finished ? "finished, " : "") << "offset " << span.at + bit / 8 << " bit " << bit;
         }
     }
     EXPECT_EQ(LiveState(), before);
@@ -613,14 +604,13 @@ TEST_F(SaveHeaderTest, TurnAndHostKeys)
 
     // A host player with a localization fixture.
     ASSERT_TRUE(Database::Initialize());
-    Database::IDatabaseConnection1* texts =
-        Database::CreateConnection(":memory:", Database::kReadWrite, nullptr);
+    Database::IDatabaseConnection1* texts = Database::CreateConnection(":memory:", Database::kReadWrite, nullptr);
     ASSERT_NE(texts, nullptr);
-    ASSERT_TRUE(texts->ExecuteScript(
-        "CREATE TABLE LocalizedText(Language TEXT NOT NULL, Tag TEXT NOT NULL, Text TEXT,"
-        " PRIMARY KEY(Language, Tag));"
-        "INSERT INTO LocalizedText VALUES ('en_US','LOC_TYPE_2_NAME','Bronze Age'),"
-        " ('en_US','LOC_HOST_PEOPLE','Valley Folk'), ('en_US','LOC_HOST_LEADER','Mara');"));
+    ASSERT_TRUE(
+        texts->ExecuteScript("CREATE TABLE LocalizedText(Language TEXT NOT NULL, Tag TEXT NOT NULL, Text TEXT,"
+                             " PRIMARY KEY(Language, Tag));"
+                             "INSERT INTO LocalizedText VALUES ('en_US','LOC_TYPE_2_NAME','Bronze Age'),"
+                             " ('en_US','LOC_HOST_PEOPLE','Valley Folk'), ('en_US','LOC_HOST_LEADER','Mara');"));
     static const char kIcu[] = "none";
     ASSERT_TRUE(Localization::Initialize(kIcu, sizeof kIcu, texts, "en_US", false, nullptr));
     // A network game whose host is player 1.
@@ -640,8 +630,7 @@ TEST_F(SaveHeaderTest, TurnAndHostKeys)
     texts->Release();
     Database::Shutdown();
 
-    auto text = [&](uint32_t key)
-    {
+    auto text = [&](uint32_t key) {
         const char* value = ConfigurationKeys::ReadText(header.FindOrNone(key), nullptr);
         return std::string(value ? value : "<none>");
     };
@@ -651,8 +640,7 @@ TEST_F(SaveHeaderTest, TurnAndHostKeys)
     EXPECT_EQ(text(SaveHeader::kHostLeaderName), "Mara");
     EXPECT_EQ(text(SaveHeader::kHostEra), "TYPE_2");
     EXPECT_EQ(text(SaveHeader::kHostEraName), "Bronze Age");
-    EXPECT_EQ(header.FindOrNone(SaveHeader::kHostForegroundColorValue).m_Value.m_Payload.m_uiValue,
-              0xFFFFFFFFu);
+    EXPECT_EQ(header.FindOrNone(SaveHeader::kHostForegroundColorValue).m_Value.m_Payload.m_uiValue, 0xFFFFFFFFu);
     EXPECT_EQ(header.FindOrNone(SaveHeader::kHostBackgroundColorValue).m_Value.m_Payload.m_uiValue, 0u);
 }
 

@@ -59,8 +59,7 @@ protected:
             .write(reinterpret_cast<const char*>(record.data()), std::streamsize(record.size()));
         const std::string out = m_Home + "/fields.txt";
         if (GameCoreTest::RunPython(GameCoreTest::Quote(kRecordFixtures + "event_record_fields.py") + " " +
-                                    GameCoreTest::Quote(dump) + " " + fields + " > " +
-                                    GameCoreTest::Quote(out)) != 0)
+                                    GameCoreTest::Quote(dump) + " " + fields + " > " + GameCoreTest::Quote(out)) != 0)
             return "python failed";
         std::ifstream in(out);
         std::string line;
@@ -187,8 +186,7 @@ TEST_F(LensRecordTest, EachReservationGivesItsRecordPrepared)
     {
         uint32_t id;
         uint32_t size;
-    } cases[] = {{20, 128}, {21, 128}, {22, 640},  {23, 128}, {24, 128},
-                 {25, 128}, {26, 128}, {27, 2176}, {28, 2176}};
+    } cases[] = {{20, 128}, {21, 128}, {22, 640}, {23, 128}, {24, 128}, {25, 128}, {26, 128}, {27, 2176}, {28, 2176}};
     for (const Case& c : cases)
     {
         EXPECT_EQ(LensEventRecords::GetRecordSize(c.id), c.size) << c.id;
@@ -213,8 +211,7 @@ TEST_F(LensRecordTest, EachReservationGivesItsRecordPrepared)
                       0);
             std::string fields;
             std::getline(std::ifstream(out), fields);
-            auto zeros = [](int n)
-            {
+            auto zeros = [](int n) {
                 std::string text = "0";
                 for (int i = 1; i < n; ++i)
                     text += ",0";

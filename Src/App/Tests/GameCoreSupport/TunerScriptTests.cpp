@@ -18,9 +18,9 @@ protected:
     {
         GameCoreFixture::SetUp();
         ASSERT_NE(App::AppLuaScriptSystem::Create(), nullptr);
-        m_Previous =
-            LuaSystem::SetErrorSink({this, [](void* self, const char* text)
-                                     { static_cast<TunerScriptTest*>(self)->m_Reports.emplace_back(text); }});
+        m_Previous = LuaSystem::SetErrorSink({this, [](void* self, const char* text) {
+                                                  static_cast<TunerScriptTest*>(self)->m_Reports.emplace_back(text);
+                                              }});
     }
     void TearDown() override
     {
@@ -70,8 +70,7 @@ TEST_F(TunerScriptTest, OneContextPerFileAndFailedLoadsLeaveNone)
     for (const Case& c : failures)
     {
         m_Reports.clear();
-        const std::u16string path =
-            c.bytes.empty() ? WriteFile("Unused.lua", "") + u"x" : WriteFile(c.file, c.bytes);
+        const std::u16string path = c.bytes.empty() ? WriteFile("Unused.lua", "") + u"x" : WriteFile(c.file, c.bytes);
         GameCore::LoadTunerScript(path.c_str());
         // The loader reports the failure, naming the file in its last line.
         ASSERT_FALSE(m_Reports.empty()) << c.file;

@@ -152,23 +152,21 @@ TEST_F(TurnTimerTest, OneFramePostsAndEndsTurnsAsTheTimerSays)
         {"the start turn", "TURNTIMER_STANDARD", 60, 2, false, 90.0, 0, 0, true, false, false, false, 0, 0, 0},
         {"still suppressed", "TURNTIMER_STANDARD", 60, 0, true, 90.0, 0, 0, true, false, false, false, 0, 0, 0},
         {"turn time 0", "TURNTIMER_STANDARD", 0, 0, false, 90.0, 0, 0, true, false, false, true, 0.0, 0, 0},
-        {"elapsed equals the time", "TURNTIMER_STANDARD", 60, 0, false, 60.0, 0, 0, true, false, false, true, 60.0,
-         60, 0},
-        {"elapsed past the time", "TURNTIMER_STANDARD", 60, 0, false, 60.5, 0, 0, true, false, false, true, 60.5,
-         60, 1},
-        {"already sent this turn", "TURNTIMER_STANDARD", 60, 0, false, 60.5, 0, 0, true, false, true, true, 60.5,
-         60, 0},
-        {"dynamic time of the turn player", "TURNTIMER_DYNAMIC", 999, 0, false, 31.0, 30, 0, true, false, false,
-         true, 31.0, 30, 1},
+        {"elapsed equals the time", "TURNTIMER_STANDARD", 60, 0, false, 60.0, 0, 0, true, false, false, true, 60.0, 60,
+         0},
+        {"elapsed past the time", "TURNTIMER_STANDARD", 60, 0, false, 60.5, 0, 0, true, false, false, true, 60.5, 60,
+         1},
+        {"already sent this turn", "TURNTIMER_STANDARD", 60, 0, false, 60.5, 0, 0, true, false, true, true, 60.5, 60,
+         0},
+        {"dynamic time of the turn player", "TURNTIMER_DYNAMIC", 999, 0, false, 31.0, 30, 0, true, false, false, true,
+         31.0, 30, 1},
         {"another turn player's time runs out", "TURNTIMER_STANDARD", 60, 0, false, 61.0, 0, 1, true, false, false,
          true, 61.0, 60, 1},
-        {"player 5 answers no", "TURNTIMER_STANDARD", 60, 0, false, 61.0, 0, 0, false, false, false, true, 61.0, 60,
-         0},
-        {"player 6 answers yes", "TURNTIMER_STANDARD", 60, 0, false, 61.0, 0, 0, true, true, false, true, 61.0, 60,
-         0},
+        {"player 5 answers no", "TURNTIMER_STANDARD", 60, 0, false, 61.0, 0, 0, false, false, false, true, 61.0, 60, 0},
+        {"player 6 answers yes", "TURNTIMER_STANDARD", 60, 0, false, 61.0, 0, 0, true, true, false, true, 61.0, 60, 0},
         {"no such player", "TURNTIMER_STANDARD", 60, 0, false, 61.0, 0, 7, true, false, false, true, 61.0, 60, 0},
-        {"not a number", "TURNTIMER_STANDARD", 60, 0, false, std::nan(""), 0, 0, true, false, false, true,
-         std::nan(""), 60, 0},
+        {"not a number", "TURNTIMER_STANDARD", 60, 0, false, std::nan(""), 0, 0, true, false, false, true, std::nan(""),
+         60, 0},
     };
     GameCoreTest::SinkCapture lines(u"net_message_debug.log");
     size_t linesBefore = 0;
@@ -292,8 +290,8 @@ TEST_F(TurnTimerTest, TurnReadyGoesOutFromTheHostOnly)
     GameCoreHostServices::Get()->Acknowledge(GameCoreTurnTimer::kTurnReadyMessage);
     EXPECT_FALSE(m_pController->GetTurnFlags().readyMessageOutstanding);
     m_pController->SendTurnReady(false);
-    EXPECT_EQ(Messages(), (std::vector<std::string>{"ctx 54 b186b9fb 1 0", "ctx 54 b186b9fb 1 1",
-                                                    "ctx 54 b186b9fb 1 0"}));
+    EXPECT_EQ(Messages(),
+              (std::vector<std::string>{"ctx 54 b186b9fb 1 0", "ctx 54 b186b9fb 1 1", "ctx 54 b186b9fb 1 0"}));
     EXPECT_EQ(m_pController->GetTurnReadyCount() - readyBefore, 3);
 
     // Not initialised: nothing.

@@ -192,7 +192,8 @@ TEST_F(UILensLibraryTest, ArgumentRulesOfTheFunctions)
     EXPECT_EQ(adjacent.m_iValueB, 2);
     EXPECT_EQ(adjacent.m_iValueC, 2);
     EXPECT_EQ(static_cast<uint32_t>(adjacent.m_iValueA), Platform::HashString("A"));
-    records = Posted("UILens.SetAdjacencyBonusDistict(5, 'B', {{outBonus = true}}) UILens.SetAdjacencyBonusDistict(5, {})");
+    records =
+        Posted("UILens.SetAdjacencyBonusDistict(5, 'B', {{outBonus = true}}) UILens.SetAdjacencyBonusDistict(5, {})");
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(records[0].id, SerialEvent::LensBonusDistict::kNumber);
     EXPECT_EQ(records[1].As<SerialEvent::LensAdjacentBonusData>().m_iValueC, 1);

@@ -80,8 +80,7 @@ TEST_F(UITableTest, CameraRecordsMatchAnIndependentDecoder)
             out << item.name << ' ' << type << ' ' << UITableHex(records[0].payload, 32) << '\n';
         }
     }
-    EXPECT_EQ(GameCoreTest::RunPython(GameCoreTest::Quote(UITableOracle()) + " records " +
-                                      GameCoreTest::Quote(path)),
+    EXPECT_EQ(GameCoreTest::RunPython(GameCoreTest::Quote(UITableOracle()) + " records " + GameCoreTest::Quote(path)),
               0);
     // The modifier moved only the second coordinate of the middle point.
     const auto& curve = m_pManager->GetMapZoomCurve();
@@ -118,14 +117,13 @@ TEST_F(UITableTest, RequestsThatPostNothing)
 
 TEST_F(UITableTest, GesturesTiltGridAndPathPostTheirValues)
 {
-    const std::vector<Record> records = Posted(
-        "UI.PanMap(1, 2) UI.FocusMap(3, 4) UI.SpinMap(5, 6) UI.DragMap(1, 2, 3, 4, 5, 6) "
-        "UI.SetFixedTiltMode(1) UI.SetFixedTiltAngle(-75) UI.ToggleGrid(false) UI.SetWorldRenderView(7)");
+    const std::vector<Record> records =
+        Posted("UI.PanMap(1, 2) UI.FocusMap(3, 4) UI.SpinMap(5, 6) UI.DragMap(1, 2, 3, 4, 5, 6) "
+               "UI.SetFixedTiltMode(1) UI.SetFixedTiltAngle(-75) UI.ToggleGrid(false) UI.SetWorldRenderView(7)");
     ASSERT_EQ(records.size(), 8u);
-    EXPECT_EQ(Names(records),
-              (std::vector<std::string>{"Camera_FocusPan", "Camera_FocusUpdate", "Camera_OrbitDrag",
-                                        "Camera_FocusDrag", "Camera_SetTiltMode", "Camera_SetFixedTilt",
-                                        "ToggleGrid", "SetWorldRenderView"}));
+    EXPECT_EQ(Names(records), (std::vector<std::string>{"Camera_FocusPan", "Camera_FocusUpdate", "Camera_OrbitDrag",
+                                                        "Camera_FocusDrag", "Camera_SetTiltMode", "Camera_SetFixedTilt",
+                                                        "ToggleGrid", "SetWorldRenderView"}));
     EXPECT_EQ(records[0].At<float>(4), 2.0f);
     EXPECT_EQ(records[2].At<float>(0), 5.0f);
     for (int i = 0; i < 6; ++i)
@@ -158,9 +156,8 @@ TEST_F(UITableTest, AFullQueueHalfDropsRequestsButTheManagerStateStillChanges)
         if (!filler)
             size /= 2;
     }
-    ASSERT_TRUE(
-        Run("UI.SetRestoreMapZoom(0.4) UI.SetFixedTiltMode(true) UI.SetMapZoom(0.5) UI.LookAt{Zoom = 1} "
-            "UI.ToggleMovementPath(true) UI.DragMap(1, 2, 3, 4, 5, 6)"));
+    ASSERT_TRUE(Run("UI.SetRestoreMapZoom(0.4) UI.SetFixedTiltMode(true) UI.SetMapZoom(0.5) UI.LookAt{Zoom = 1} "
+                    "UI.ToggleMovementPath(true) UI.DragMap(1, 2, 3, 4, 5, 6)"));
     for (uint32_t type : {22u, 23u, 26u, 29u, 36u})
         EXPECT_TRUE(GameCoreTest::LocalMachineRecords(type).empty()) << type;
     EXPECT_EQ(m_pManager->GetFixedTiltMode(), 1);
@@ -199,8 +196,6 @@ TEST_F(UITableTest, GetMapZoomInvertsTheCurveOnceTheCameraTookTheRequest)
         }
     }
     m_pApp->SetGameViewForTests(nullptr, nullptr);
-    EXPECT_EQ(
-        GameCoreTest::RunPython(GameCoreTest::Quote(UITableOracle()) + " zoom " + GameCoreTest::Quote(path)),
-        0);
+    EXPECT_EQ(GameCoreTest::RunPython(GameCoreTest::Quote(UITableOracle()) + " zoom " + GameCoreTest::Quote(path)), 0);
 }
 } // namespace

@@ -46,8 +46,7 @@ TEST_F(UITableCoordinatesTest, HexAndGridConvertWithArithmeticShiftsWhileAGameVi
     for (int x = -5; x <= 5; ++x)
         for (int y = -5; y <= 5; ++y)
         {
-            const std::string back =
-                "UI.GridToHex(UI.HexToGrid(" + std::to_string(x) + "," + std::to_string(y) + "))";
+            const std::string back = "UI.GridToHex(UI.HexToGrid(" + std::to_string(x) + "," + std::to_string(y) + "))";
             EXPECT_EQ(Values(back), std::to_string(x) + "," + std::to_string(y)) << back;
         }
 }

@@ -39,10 +39,14 @@ TEST_F(UITableTest, RowsFollowTheTableOrder)
     {
         int index;
         const char* name;
-    } kBoundaries[] = {{0, "IsInGame"},        {34, "GetMinimapWorldRect"},
-                       {35, "CheckUserSetup"}, {68, "RebuildSelectionList"},
-                       {69, "CanEndTurn"},     {77, "GetInterfaceModeParameter"},
-                       {78, "QuerySaveGameList"}, {87, "ApplyFileQueryPreviewImage"},
+    } kBoundaries[] = {{0, "IsInGame"},
+                       {34, "GetMinimapWorldRect"},
+                       {35, "CheckUserSetup"},
+                       {68, "RebuildSelectionList"},
+                       {69, "CanEndTurn"},
+                       {77, "GetInterfaceModeParameter"},
+                       {78, "QuerySaveGameList"},
+                       {87, "ApplyFileQueryPreviewImage"},
                        {88, "IsResyncLoadInProgress"}};
     for (const auto& boundary : kBoundaries)
         EXPECT_STREQ(names[boundary.index], boundary.name);

@@ -56,7 +56,8 @@ TEST_F(UITableLeaderTest, AnimationsTakeTheirOptionsFromTheSecondOrThirdArgument
         uint8_t flags;
         float fade;
     } kCases[] = {
-        {"UI.PlayLeaderAnimation('A', {BlendTime = 0.5, Loop = true})", Request::kOwnFade | Request::kOwnLoop | Request::kLoop, 0.5f},
+        {"UI.PlayLeaderAnimation('A', {BlendTime = 0.5, Loop = true})",
+         Request::kOwnFade | Request::kOwnLoop | Request::kLoop, 0.5f},
         {"UI.PlayLeaderAnimation('B', 2, {Loop = false})", Request::kOwnLoop, 0.0f},
         {"UI.PlayLeaderAnimation('C', 'VARIANT', {BlendTime = 2})", Request::kOwnFade, 2.0f},
         {"UI.PlayLeaderAnimation('D', {BlendTime = 'slow', Loop = 1})", Request::kOwnLoop | Request::kLoop, 0.0f},
@@ -91,9 +92,10 @@ TEST_F(UITableLeaderTest, AnimatedLeadersQualityAndPosition)
     };
     AssetObjects::ArtDefSet set;
     ASSERT_TRUE(ArtTest::MergeDocuments(
-        {ArtTest::ArtDefDocument("Leaders", ArtTest::CollectionXml(
-                                                "Leaders", ArtTest::ElementXml("LEADER_ONE", blp("Leader_BLP_Entry", "HEAD_ONE")) +
-                                                               ArtTest::ElementXml("LEADER_TWO", "")))},
+        {ArtTest::ArtDefDocument(
+            "Leaders",
+            ArtTest::CollectionXml("Leaders", ArtTest::ElementXml("LEADER_ONE", blp("Leader_BLP_Entry", "HEAD_ONE")) +
+                                                  ArtTest::ElementXml("LEADER_TWO", "")))},
         set));
     LeaderScreen_ConfigureLeaders(set);
     GameCoreConfiguration* configuration = GameCoreConfiguration::Get();
@@ -111,10 +113,14 @@ TEST_F(UITableLeaderTest, AnimatedLeadersQualityAndPosition)
         const char* call;
         const char* result;
     } kCases[] = {
-        {"UI.IsLeaderAnimated('LEADER_ONE')", "true"},   {"UI.IsLeaderAnimated('LEADER_TWO')", "false"},
-        {"UI.IsLeaderAnimated()", "false"},              {"UI.IsPlayersLeaderAnimated(3)", "true"},
-        {"UI.IsPlayersLeaderAnimated(4)", "false"},      {"UI.IsPlayersLeaderAnimated(64)", "false"},
-        {"UI.IsPlayersLeaderAnimated(-1)", "false"},     {"UI.IsPlayersLeaderAnimated()", "false"},
+        {"UI.IsLeaderAnimated('LEADER_ONE')", "true"},
+        {"UI.IsLeaderAnimated('LEADER_TWO')", "false"},
+        {"UI.IsLeaderAnimated()", "false"},
+        {"UI.IsPlayersLeaderAnimated(3)", "true"},
+        {"UI.IsPlayersLeaderAnimated(4)", "false"},
+        {"UI.IsPlayersLeaderAnimated(64)", "false"},
+        {"UI.IsPlayersLeaderAnimated(-1)", "false"},
+        {"UI.IsPlayersLeaderAnimated()", "false"},
         {"UI.LeaderQualityRequiresRestart(2)", "true"}, // the leader art was never loaded
     };
     for (const auto& c : kCases)
@@ -129,11 +135,13 @@ TEST_F(UITableLeaderTest, AnimatedLeadersQualityAndPosition)
 
 TEST_F(UITableLeaderTest, TimeOfDayIsForwardedOnlyWithAnArgument)
 {
-    ASSERT_TRUE(Run("UI.SetAmbientTimeOfDay(0.25) UI.SetAmbientTimeOfDaySpeed(3) UI.SetAmbientTimeOfDayAnimating(true)"));
+    ASSERT_TRUE(
+        Run("UI.SetAmbientTimeOfDay(0.25) UI.SetAmbientTimeOfDaySpeed(3) UI.SetAmbientTimeOfDayAnimating(true)"));
     EXPECT_EQ(Eval("table.concat({UI.GetAmbientTimeOfDay(), UI.GetAmbientTimeOfDaySpeed(), "
                    "tostring(UI.IsAmbientTimeOfDayAnimating())}, ',')"),
               "0.25,3,true");
-    EXPECT_TRUE(Trace("UI.SetAmbientTimeOfDay() UI.SetAmbientTimeOfDaySpeed() UI.SetAmbientTimeOfDayAnimating()").empty());
+    EXPECT_TRUE(
+        Trace("UI.SetAmbientTimeOfDay() UI.SetAmbientTimeOfDaySpeed() UI.SetAmbientTimeOfDayAnimating()").empty());
     EXPECT_EQ(Eval("UI.GetAmbientTimeOfDay()"), "0.25");
     ASSERT_TRUE(Run("UI.SetAmbientTimeOfDayAnimating(nil) UI.SetAmbientTimeOfDay('x')"));
     EXPECT_FALSE(WorldView_IsAmbientTimeOfDayAnimating());
@@ -219,8 +227,10 @@ TEST_F(UITableRenderObjectTest, PreviewControlsShowTheUnitArgumentAndOtherContro
     Graphics::UnitPreviewRenderer& previewer = Graphics::UnitPreviewRenderer::Get();
     ASSERT_NE(BuildAs("Other", R"(<Render ID="Other"/>)"), nullptr);
     ASSERT_NE(BuildAs("Image", R"(<Image ID="Image"/>)"), nullptr);
-    auto* first = dynamic_cast<KilnUI::RenderControl*>(BuildAs("First", R"(<Render ID="First" Renderer="UnitPreview"/>)"));
-    auto* second = dynamic_cast<KilnUI::RenderControl*>(BuildAs("Second", R"(<Render ID="Second" Renderer="UnitPreview"/>)"));
+    auto* first =
+        dynamic_cast<KilnUI::RenderControl*>(BuildAs("First", R"(<Render ID="First" Renderer="UnitPreview"/>)"));
+    auto* second =
+        dynamic_cast<KilnUI::RenderControl*>(BuildAs("Second", R"(<Render ID="Second" Renderer="UnitPreview"/>)"));
     ASSERT_TRUE(first && second);
     ASSERT_EQ(first->GetViewHandle(), 1u);
     ASSERT_EQ(second->GetViewHandle(), 2u);

@@ -182,8 +182,11 @@ TEST_F(UITableMapStateTest, KeyboardAppletForwardsOnlyWhileRunningAndOnlyWholeTe
     const std::string content8191(8191, 'c');
     ASSERT_TRUE(Run("UI.SetARXTagContentByID('score', 'coffee') UI.SetARXTagsContentByClass('row', '1') "
                     "UI.SetARXTagPropertyByID('score', 'style', 'x') UI.SetARXTagsPropertyByClass('row', 'p', 'v') "
-                    "UI.SetARXTagContentByID('" + tag64 + "', 'z') UI.SetARXTagContentByID('bad', '\xC3') "
-                    "UI.SetARXTagContentByID('long', '" + content8191 + "')"));
+                    "UI.SetARXTagContentByID('" +
+                    tag64 +
+                    "', 'z') UI.SetARXTagContentByID('bad', '\xC3') "
+                    "UI.SetARXTagContentByID('long', '" +
+                    content8191 + "')"));
     const std::vector<std::string> calls = Lighting::Fake::GetCalls();
     ASSERT_EQ(calls.size(), 5u);
     EXPECT_EQ(calls[0], "LogiArxSetTagContentById(score,coffee)");
@@ -244,8 +247,8 @@ TEST_F(UITableMapStateTest, HighlightsPostRecordsOf255PlotsThenTheLayer)
               (std::vector<std::string>{"HexHighlightChanged", "LensLayerOff"}));
     EXPECT_EQ(Names(Posted("UI.HighlightPlots(0x5BE1E3A1, true)")),
               (std::vector<std::string>{"HexHighlightChanged", "LensLayerOff"}));
-    const std::vector<Record> junk = Posted("UI.HighlightPlots(0x5BE1E3A1, true, {'x', " +
-                                            std::to_string(width + 2) + ", 0/0, -1, 1e300})");
+    const std::vector<Record> junk =
+        Posted("UI.HighlightPlots(0x5BE1E3A1, true, {'x', " + std::to_string(width + 2) + ", 0/0, -1, 1e300})");
     ASSERT_EQ(junk.size(), 2u);
     EXPECT_EQ(junk[0].At<uint8_t>(12), 5);
     EXPECT_EQ(junk[0].At<int32_t>(16), 0);
@@ -275,8 +278,7 @@ TEST_F(UITableMapStateTest, HighlightPlotListsAreReadRawByPosition)
     };
     for (const auto& c : kLists)
     {
-        const std::vector<Record> shown =
-            Posted(std::string("UI.HighlightPlots(0x5BE1E3A1, true, ") + c.list + ")");
+        const std::vector<Record> shown = Posted(std::string("UI.HighlightPlots(0x5BE1E3A1, true, ") + c.list + ")");
         ASSERT_EQ(Names(shown), (std::vector<std::string>{"HexHighlightChanged", "LensLayerOn"})) << c.list;
         ASSERT_EQ(shown[0].At<uint8_t>(12), c.plots.size()) << c.list;
         for (size_t i = 0; i < c.plots.size(); ++i)
@@ -286,10 +288,9 @@ TEST_F(UITableMapStateTest, HighlightPlotListsAreReadRawByPosition)
         }
     }
     // A metatable gives no length either: the list is empty and the highlight hides.
-    EXPECT_EQ(
-        Names(Posted("UI.HighlightPlots(0x5BE1E3A1, true, setmetatable({}, {__index = function() return 1 "
-                     "end, __len = function() return 600 end}))")),
-        (std::vector<std::string>{"HexHighlightChanged", "LensLayerOff"}));
+    EXPECT_EQ(Names(Posted("UI.HighlightPlots(0x5BE1E3A1, true, setmetatable({}, {__index = function() return 1 "
+                           "end, __len = function() return 600 end}))")),
+              (std::vector<std::string>{"HexHighlightChanged", "LensLayerOff"}));
 }
 
 // A list larger than the queue's half posts full records until a reservation fails, then
@@ -345,8 +346,8 @@ TEST_F(UITableMapStateTest, WorldPositionsNeedALoadedMap)
         WorldGrid::GetHexTransform(view.GetWorldGrid(), {x, y}, transform);
         std::ostringstream text;
         text.precision(14);
-        text << double(transform.mRow3.x) << ',' << double(transform.mRow3.y) << ',' << double(transform.mRow3.z)
-             << ',' << double(transform.mRow3.w);
+        text << double(transform.mRow3.x) << ',' << double(transform.mRow3.y) << ',' << double(transform.mRow3.z) << ','
+             << double(transform.mRow3.w);
         return text.str();
     };
     const int32_t width = GameCore::GetMapWidth();
@@ -414,10 +415,18 @@ TEST_F(UITableMapStateTest, WorldTextIsAKeyedGameCoreRecordAndLeavesTheLock)
         std::string text;
         GameCoreObjectRef unit, city;
     } kCases[] = {
-        {"UI.AddWorldViewText(7, 'gain', 2, 3, 1.5, {owner = 0, id = 1})", 7, 1.5f, "gain", {0, 1, 1},
+        {"UI.AddWorldViewText(7, 'gain', 2, 3, 1.5, {owner = 0, id = 1})",
+         7,
+         1.5f,
+         "gain",
+         {0, 1, 1},
          GameCoreObjectRef::Unset()},
-        {"UI.AddWorldViewText(2, 'city', 2, 3, nil, {owner = 0, city = 1})", 2, 0.0f, "city",
-         GameCoreObjectRef::Unset(), {0, 2, 1}},
+        {"UI.AddWorldViewText(2, 'city', 2, 3, nil, {owner = 0, city = 1})",
+         2,
+         0.0f,
+         "city",
+         GameCoreObjectRef::Unset(),
+         {0, 2, 1}},
         {"UI.AddWorldViewText(3, {}, 2, 3)", 3, 0.0f, "", GameCoreObjectRef::Unset(), GameCoreObjectRef::Unset()},
         {"UI.AddWorldViewText(4, '" + longText + "', 2, 3, 'x', 'y')", 4, 0.0f, longText.substr(0, 254),
          GameCoreObjectRef::Unset(), GameCoreObjectRef::Unset()},

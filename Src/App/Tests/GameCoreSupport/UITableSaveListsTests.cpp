@@ -207,10 +207,9 @@ TEST_F(UITableSaveListsTest, EntryTablesCarryTheDescriptorAndTheHeader)
         EXPECT_EQ(Eval(c.expression), c.value) << c.expression;
 
     // The recorded header: entry 0 with an empty descriptor.
-    EXPECT_EQ(
-        Eval("(function() local e = UI.GetSaveGameMetaData()[1]; return table.concat({e.Id, '[' .. e.Name "
-             ".. ']', e.Type, e.Location, e.Slot, tostring(e.IsAutosave)}, ',') end)()"),
-        "0,[],0,0,-1,false");
+    EXPECT_EQ(Eval("(function() local e = UI.GetSaveGameMetaData()[1]; return table.concat({e.Id, '[' .. e.Name "
+                   ".. ']', e.Type, e.Location, e.Slot, tostring(e.IsAutosave)}, ',') end)()"),
+              "0,[],0,0,-1,false");
     EXPECT_EQ(Eval("#UI.MakeSaveGameMetaData()"), "1");
     EXPECT_EQ(Eval("type(UI.MakeSaveGameMetaData()[1].CurrentTurn)"), "number");
 }
@@ -284,8 +283,7 @@ TEST_F(UITableSaveListsTest, ModificationTimesAndDeletingStayInTheSaveFolders)
     // A Windows file time whose lower word has its top bit set.
     constexpr uint64_t kFileTime = 0x01DA00008000ABCDull;
     const int64_t unixNs = int64_t(kFileTime - 116444736000000000ull) * 100;
-    struct timespec times[2] = {{unixNs / 1000000000, unixNs % 1000000000},
-                                {unixNs / 1000000000, unixNs % 1000000000}};
+    struct timespec times[2] = {{unixNs / 1000000000, unixNs % 1000000000}, {unixNs / 1000000000, unixNs % 1000000000}};
     ASSERT_EQ(utimensat(AT_FDCWD, inside.c_str(), times, 0), 0);
     const struct
     {
@@ -326,24 +324,20 @@ TEST_F(UITableSaveListsTest, PreviewBlobsAreCheckedBeforeAnythingIsInflated)
         lua_setglobal(state, "Pic");
     }
     // Every blob of the test in one run of the writer.
-    const std::string script =
-        std::string(AUREVANT_SOURCE_DIR) + "/Src/App/Tests/Fixtures/save_preview_blob.py";
+    const std::string script = std::string(AUREVANT_SOURCE_DIR) + "/Src/App/Tests/Fixtures/save_preview_blob.py";
     ASSERT_EQ(GameCoreTest::RunPython(GameCoreTest::Quote(script) + " " + GameCoreTest::Quote(m_Home) +
                                       " good:200:100 good:8:4 wrong_size:8:4 chunk_65537:8:4 truncated:8:4 "
                                       "huge:8:4 overflow:8:4 format2:8:4"),
               0);
-    const auto blobOf = [&](const std::string& kind, int width, int height)
-    {
-        return ReadFileBytes(m_Home + "/" + kind + "-" + std::to_string(width) + "x" +
-                             std::to_string(height) + ".bin");
+    const auto blobOf = [&](const std::string& kind, int width, int height) {
+        return ReadFileBytes(m_Home + "/" + kind + "-" + std::to_string(width) + "x" + std::to_string(height) + ".bin");
     };
-    const auto apply = [&](const std::string& kind, int width, int height)
-    {
+    const auto apply = [&](const std::string& kind, int width, int height) {
         const std::string blob = blobOf(kind, width, height);
         EXPECT_FALSE(blob.empty()) << kind;
         std::vector<SaveListEntry>& made = GS::MakeSaveGameMetaData();
-        EXPECT_NE(made.front().m_Header.SetData(App::SavePreview::kPreviewKey, App::SavePreview::kBlobKind,
-                                                blob.data(), 1, uint32_t(blob.size()), Data::VF_Owned),
+        EXPECT_NE(made.front().m_Header.SetData(App::SavePreview::kPreviewKey, App::SavePreview::kBlobKind, blob.data(),
+                                                1, uint32_t(blob.size()), Data::VF_Owned),
                   nullptr);
         return Eval("tostring(UI.ApplyFileQueryPreviewImage(0, 0, Pic))");
     };
@@ -353,8 +347,8 @@ TEST_F(UITableSaveListsTest, PreviewBlobsAreCheckedBeforeAnythingIsInflated)
     ASSERT_EQ(apply("good", 200, 100), "true");
     EXPECT_TRUE(control->HasTexture());
     Graphics::TextureRecord record;
-    ASSERT_TRUE(Graphics::Renderer::GetTextureRecord(
-        Graphics::TextureHandle(App::SavePreview::CurrentTexture()), record));
+    ASSERT_TRUE(
+        Graphics::Renderer::GetTextureRecord(Graphics::TextureHandle(App::SavePreview::CurrentTexture()), record));
     EXPECT_EQ(record.width, 200u);
     EXPECT_EQ(record.height, 100u);
     EXPECT_EQ(Graphics::Renderer::GetLiveHandleCount(), liveBefore + 1);
@@ -374,9 +368,8 @@ TEST_F(UITableSaveListsTest, PreviewBlobsAreCheckedBeforeAnythingIsInflated)
 
     // No control, no such query or entry: false, and nothing happens to the control.
     ASSERT_EQ(apply("good", 8, 4), "true");
-    for (const char* call :
-         {"UI.ApplyFileQueryPreviewImage(0, 0, {})", "UI.ApplyFileQueryPreviewImage(0, 0)",
-          "UI.ApplyFileQueryPreviewImage(7, 3, Pic)", "UI.ApplyFileQueryPreviewImage(0, 3, Pic)"})
+    for (const char* call : {"UI.ApplyFileQueryPreviewImage(0, 0, {})", "UI.ApplyFileQueryPreviewImage(0, 0)",
+                             "UI.ApplyFileQueryPreviewImage(7, 3, Pic)", "UI.ApplyFileQueryPreviewImage(0, 3, Pic)"})
         EXPECT_EQ(Eval("tostring(" + std::string(call) + ")"), "false") << call;
     EXPECT_TRUE(control->HasTexture());
     // A closed query's entries are gone.
@@ -384,8 +377,7 @@ TEST_F(UITableSaveListsTest, PreviewBlobsAreCheckedBeforeAnythingIsInflated)
     const std::string id = Eval("UI.QuerySaveGameList(1, 1, 1)");
     Complete();
     const std::string entry = Eval("Tables[" + id + "][1].Id");
-    auto* listed =
-        const_cast<SaveListEntry*>(GS::GetQueryEntry(uint32_t(std::stoul(id)), uint32_t(std::stoul(entry))));
+    auto* listed = const_cast<SaveListEntry*>(GS::GetQueryEntry(uint32_t(std::stoul(id)), uint32_t(std::stoul(entry))));
     ASSERT_NE(listed, nullptr);
     const std::string blob = blobOf("good", 8, 4);
     listed->m_Header.SetData(App::SavePreview::kPreviewKey, App::SavePreview::kBlobKind, blob.data(), 1,

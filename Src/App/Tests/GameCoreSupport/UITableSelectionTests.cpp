@@ -55,8 +55,7 @@ TEST_F(UITableTest, CitiesNeedTheLocalPlayersCityAndMoveTheCameraOnRequest)
 {
     Posted("UI.SelectUnitID(0, 1)");
     // No city 5: the unit is deselected all the same, nothing is selected.
-    EXPECT_EQ(Names(Posted("UI.SelectCityID(0, 5)")),
-              (std::vector<std::string>{"LensClear", "UnitSelectionChanged"}));
+    EXPECT_EQ(Names(Posted("UI.SelectCityID(0, 5)")), (std::vector<std::string>{"LensClear", "UnitSelectionChanged"}));
     EXPECT_TRUE(m_pManager->GetSelectedUnits().empty());
     EXPECT_TRUE(m_pManager->GetSelectedCities().empty());
     Posted("UI.SelectCityID(0, 0)");

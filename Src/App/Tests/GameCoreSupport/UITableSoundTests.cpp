@@ -51,8 +51,8 @@ TEST_F(UITableSoundTest, SoundsPlayOnTheCameraObject)
 {
     EXPECT_EQ(AudioMiner::GetCameraObject(), 1u);
     EXPECT_EQ(Trace("UI.PlaySound('Click')"), std::vector<std::string>{Post("Click")});
-    for (const char* nothing : {"UI.PlaySound()", "UI.PlaySound('')", "UI.PlaySound({})",
-                                "UI.EnqueueNotificationSound('')"})
+    for (const char* nothing :
+         {"UI.PlaySound()", "UI.PlaySound('')", "UI.PlaySound({})", "UI.EnqueueNotificationSound('')"})
         EXPECT_TRUE(Trace(nothing).empty()) << nothing;
     // No effect has played a sound on a plot yet: the last plot's emitter has nothing to play on.
     AudioMiner::PlayAtLastPlotEmitter(0x5088EC38u);
@@ -62,8 +62,7 @@ TEST_F(UITableSoundTest, SoundsPlayOnTheCameraObject)
 TEST_F(UITableSoundTest, NotificationSoundsQueueBehindThePlayingOne)
 {
     // No bank holds "Ping": the engine refuses it, which counts as its end at once.
-    EXPECT_EQ(Trace("UI.EnqueueNotificationSound('Ping')"),
-              std::vector<std::string>{Post("Ping", " with callback")});
+    EXPECT_EQ(Trace("UI.EnqueueNotificationSound('Ping')"), std::vector<std::string>{Post("Ping", " with callback")});
     EXPECT_TRUE(Trace("UI.EnqueueNotificationSound('Ping') UI.EnqueueNotificationSound('Bell') "
                       "UI.EnqueueNotificationSound('Bell')")
                     .empty());
@@ -118,8 +117,8 @@ TEST_F(UITableSoundTest, SwitchesStatesMusicBanksAndTables)
     AudioAppTest::Start();
     const std::string eraAudio = ArtTest::CollectionXml(
         "Audio", AudioXrefTest::ElementXml("Main", AudioXrefTest::StringXml("XrefName", "Era_First_Music")));
-    const std::string eras =
-        ArtTest::ArtDefDocument("Eras", ArtTest::CollectionXml("Era", AudioXrefTest::ElementXml("ERA_FIRST", "", eraAudio)));
+    const std::string eras = ArtTest::ArtDefDocument(
+        "Eras", ArtTest::CollectionXml("Era", AudioXrefTest::ElementXml("ERA_FIRST", "", eraAudio)));
     ASSERT_TRUE(AudioXrefTest::Configure(AudioMiner::GetXrefConsumer(), {eras}));
     const std::string eraHash = std::to_string(GameCore::MakeHash("ERA_FIRST"));
     const std::string eraId = std::to_string(static_cast<int32_t>(LLAudio::GetIDFromString("Era_First_Music")));
@@ -128,9 +127,12 @@ TEST_F(UITableSoundTest, SwitchesStatesMusicBanksAndTables)
         std::string call;
         std::string result;
     } kTables[] = {
-        {"UI.GetEraSoundSwitchValue(" + eraHash + ")", eraId},  {"UI.GetEraSoundSwitchValue(3000)", "-1"},
-        {"UI.GetNormalEraSoundSwitchValue(63)", "-1"},          {"UI.GetNormalEraSoundSwitchValue(64)", "-1"},
-        {"UI.GetNormalEraSoundSwitchValue(5)", "-1"},           {"UI.GetNormalEraSoundSwitchValue(-1)", "-1"},
+        {"UI.GetEraSoundSwitchValue(" + eraHash + ")", eraId},
+        {"UI.GetEraSoundSwitchValue(3000)", "-1"},
+        {"UI.GetNormalEraSoundSwitchValue(63)", "-1"},
+        {"UI.GetNormalEraSoundSwitchValue(64)", "-1"},
+        {"UI.GetNormalEraSoundSwitchValue(5)", "-1"},
+        {"UI.GetNormalEraSoundSwitchValue(-1)", "-1"},
         {"UI.GetAurevantSoundSwitchValue('AUREVANT_A')", "-1"},
         {"UI.GetAurevantSoundSwitchValueByLeader(7)", "-1"},
         {"select('#', UI.GetAurevantSoundSwitchValue({}))", "0"},

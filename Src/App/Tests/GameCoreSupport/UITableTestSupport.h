@@ -146,10 +146,7 @@ protected:
     }
 
     bool Run(const std::string& code) { return LuaSystem::RunString(m_Context->GetThread(), code.c_str()); }
-    std::string Eval(const std::string& code)
-    {
-        return ScriptTestSupport::EvalToString(m_Context->GetThread(), code);
-    }
+    std::string Eval(const std::string& code) { return ScriptTestSupport::EvalToString(m_Context->GetThread(), code); }
     // Everything posted since the last call, as the publishes deliver it (serial first).
     static std::vector<Record> Delivered()
     {

@@ -75,8 +75,7 @@ TEST_F(UITableTest, InterfaceModeParametersComeBackByKind)
         {"'Name'", "abc"}, {"'Nested'", "nil"},      {"'Absent'", "nil"}, {"nil", "nil"},
     };
     for (const auto& item : kCases)
-        EXPECT_EQ(Eval(std::string("UI.GetInterfaceModeParameter(") + item.key + ")"), item.value)
-            << item.key;
+        EXPECT_EQ(Eval(std::string("UI.GetInterfaceModeParameter(") + item.key + ")"), item.value) << item.key;
     EXPECT_EQ(Eval("select('#', UI.GetInterfaceModeParameter('Empty'))"), "0");
 }
 
@@ -118,8 +117,7 @@ TEST_F(UITableTest, ActionsGoThroughTheControllerAndTheTurnEndsOnce)
                     "UI.RequestAction('0x2cc9a6b5')"));
     EXPECT_EQ(m_pStats->messagesWithoutData.load(), before + 1);
     GameCoreController::Get()->SetTurnCompleteSent(false);
-    ASSERT_TRUE(
-        Run("UI.RequestAction(0x2cc9a6b5) UI.RequestAction(0xbdab643d) UI.RequestAction(-246527618)"));
+    ASSERT_TRUE(Run("UI.RequestAction(0x2cc9a6b5) UI.RequestAction(0xbdab643d) UI.RequestAction(-246527618)"));
     EXPECT_EQ(m_pStats->messagesWithoutData.load(), before + 4);
     EXPECT_EQ(Eval("select('#', UI.RequestAction(0xf14e497e))"), "0");
 }
@@ -165,14 +163,14 @@ TEST_F(UITableTest, HostileArgumentsNeverRaiseOrBreakTheQueues)
         "{owner = 1e300, id = -1e300, city = 0/0}, {plotX = 1e300, plotY = 0/0}, true",
     };
     // Functions with strict arguments may raise the usual argument error, and nothing else.
-    const std::set<std::string> strict = {"SanitizeText",          "ReferenceEventID",         "ReleaseEventID",
-                                          "SetPauseEventID",       "SetARXTagContentByID",     "SetARXTagsContentByClass",
-                                          "SetARXTagPropertyByID", "SetARXTagsPropertyByClass"};
+    const std::set<std::string> strict = {
+        "SanitizeText",         "ReferenceEventID",         "ReleaseEventID",        "SetPauseEventID",
+        "SetARXTagContentByID", "SetARXTagsContentByClass", "SetARXTagPropertyByID", "SetARXTagsPropertyByClass"};
     std::string script = "huge = string.rep('x', 100000) failures = {}\n";
     for (int i = 0; i < count; ++i)
         for (const char* arguments : kArguments)
-            script += std::string("do local ok, e = pcall(UI.") + names[i] + ", " +
-                      (arguments[0] ? arguments : "nil") + ") if not ok " +
+            script += std::string("do local ok, e = pcall(UI.") + names[i] + ", " + (arguments[0] ? arguments : "nil") +
+                      ") if not ok " +
                       (strict.count(names[i]) ? "and not string.find(tostring(e), 'bad argument', 1, true) " : "") +
                       "then failures[#failures + 1] = '" + names[i] + ": ' .. tostring(e) end end\n";
     Delivered();
@@ -184,9 +182,10 @@ TEST_F(UITableTest, HostileArgumentsNeverRaiseOrBreakTheQueues)
 
     // A table whose reads raise: the error reaches the script and nothing is posted.
     Delivered();
-    EXPECT_EQ(Eval("select(2, pcall(UI.LookAt, setmetatable({}, {__index = function() error('boom') end})))")
-                      .find("boom") != std::string::npos,
-              true);
+    EXPECT_EQ(
+        Eval("select(2, pcall(UI.LookAt, setmetatable({}, {__index = function() error('boom') end})))").find("boom") !=
+            std::string::npos,
+        true);
     EXPECT_TRUE(Delivered().empty());
 
     // Everything posted by the sweep is a record the listeners know.

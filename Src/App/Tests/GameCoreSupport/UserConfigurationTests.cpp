@@ -98,10 +98,7 @@ protected:
         GameCoreFixture::TearDown();
     }
 
-    int32_t StoreInt(const char* section, const char* key) const
-    {
-        return m_Store.GetInt(Section(section), Id(key));
-    }
+    int32_t StoreInt(const char* section, const char* key) const { return m_Store.GetInt(Section(section), Id(key)); }
 
     UserConfiguration* m_pUser = nullptr;
     AppHost::Config m_Store;
@@ -114,8 +111,7 @@ TEST_F(UserConfigurationTest, DeclaredOptionsFileMatchesItsOwnTranscription)
     EXPECT_EQ(store.version, 1u);
     const std::string file = m_Home + "/UserOptions.txt";
     ASSERT_TRUE(store.Save(file.c_str()));
-    const std::string oracle =
-        std::string(AUREVANT_SOURCE_DIR) + "/Src/App/Tests/Fixtures/user_options_oracle.py";
+    const std::string oracle = std::string(AUREVANT_SOURCE_DIR) + "/Src/App/Tests/Fixtures/user_options_oracle.py";
     EXPECT_EQ(GameCoreTest::RunPython(GameCoreTest::Quote(oracle) + " " + GameCoreTest::Quote(file)), 0);
 }
 
@@ -182,8 +178,7 @@ TEST_F(UserConfigurationTest, LockedValuesOverrideThePlayersOwn)
     m_pUser->LockValue(ConfigKey::AutoEndTurn, true);
     m_pUser->SetValue(ConfigKey::AutoEndTurn, zero);
     EXPECT_TRUE(m_pUser->IsAutoEndTurn());
-    EXPECT_EQ(ConfigurationKeys::ReadNumber(m_pUser->GetCurrentOptions()->FindOrNone(ConfigKey::AutoEndTurn)),
-              1u);
+    EXPECT_EQ(ConfigurationKeys::ReadNumber(m_pUser->GetCurrentOptions()->FindOrNone(ConfigKey::AutoEndTurn)), 1u);
     m_pUser->LockValue(ConfigKey::AutoEndTurn, false);
     EXPECT_TRUE(m_pUser->IsAutoEndTurn());
 
@@ -323,8 +318,7 @@ TEST_F(UserConfigurationTest, EventsWriteOptionsAndSwitchPlayers)
         uint32_t tag;
         int32_t expected;
     };
-    for (const OptionCase& c :
-         {OptionCase{0x12345678u, 0}, OptionCase{UserConfiguration::kOptionChangedTag, 1}})
+    for (const OptionCase& c : {OptionCase{0x12345678u, 0}, OptionCase{UserConfiguration::kOptionChangedTag, 1}})
     {
         SerialEvent::UserOptionData option{c.tag, ConfigKey::EdgePan, 1};
         Events::Raise<SerialEvent::UserOptionChanged>(option);
@@ -442,8 +436,7 @@ TEST_F(UserConfigurationStreamTest, RoundTripsAndMerges)
     Bytes empty = WriteBlock(user);
     FillThree();
     Bytes none(empty.begin(), empty.begin() + 4);
-    const Bytes locked = [&]
-    {
+    const Bytes locked = [&] {
         Data::TypedVariantMap map;
         Serialization::MemoryOutputStream stream(Platform::GetDefaultAllocator(), 0);
         map.Write(stream);
@@ -477,8 +470,7 @@ TEST_F(UserConfigurationStreamTest, DamagedOrNewerBlocksChangeNothing)
     }
 
     // The entry count sits right after the version and the locked map.
-    const Bytes lockedOnly = [&]
-    {
+    const Bytes lockedOnly = [&] {
         Serialization::MemoryOutputStream stream(Platform::GetDefaultAllocator(), 0);
         m_pUser->GetLockedValues().Write(stream);
         return Bytes(stream.GetData(), stream.GetData() + stream.GetSize());
@@ -488,8 +480,7 @@ TEST_F(UserConfigurationStreamTest, DamagedOrNewerBlocksChangeNothing)
     {
         Bytes hostile = block;
         PutU32(hostile, countAt, count);
-        EXPECT_EQ(ReadBlock(*m_pUser, hostile, hostile.size(), false), UserConfiguration::kReadDamaged)
-            << count;
+        EXPECT_EQ(ReadBlock(*m_pUser, hostile, hostile.size(), false), UserConfiguration::kReadDamaged) << count;
         EXPECT_EQ(Snapshot(*m_pUser), before) << count;
     }
 }

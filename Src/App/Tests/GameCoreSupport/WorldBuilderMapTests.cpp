@@ -59,8 +59,7 @@ void PutFile(const std::string& path, const std::string& bytes)
 // The sqlite3 shell's answer to one statement, rows joined by '\n'.
 std::string Shell(const std::string& file, const std::string& sql)
 {
-    const std::string command =
-        "sqlite3 -batch " + GameCoreTest::Quote(file) + " " + GameCoreTest::Quote(sql);
+    const std::string command = "sqlite3 -batch " + GameCoreTest::Quote(file) + " " + GameCoreTest::Quote(sql);
     std::string out;
     if (FILE* pipe = popen(command.c_str(), "r"))
     {
@@ -83,10 +82,8 @@ public:
     }
     ~MapCompletions()
     {
-        Events::Unsubscribe<SerialEvent::SaveComplete>(
-            Events::ListenerDelegate::Bind<&MapCompletions::OnSave>(this));
-        Events::Unsubscribe<SerialEvent::LoadComplete>(
-            Events::ListenerDelegate::Bind<&MapCompletions::OnLoad>(this));
+        Events::Unsubscribe<SerialEvent::SaveComplete>(Events::ListenerDelegate::Bind<&MapCompletions::OnSave>(this));
+        Events::Unsubscribe<SerialEvent::LoadComplete>(Events::ListenerDelegate::Bind<&MapCompletions::OnLoad>(this));
     }
     MapCompletions(const MapCompletions&) = delete;
     MapCompletions& operator=(const MapCompletions&) = delete;
@@ -166,10 +163,7 @@ protected:
         Database::Shutdown();
     }
 
-    std::string MapFile(const char* name) const
-    {
-        return m_Documents + "/Saves/WorldBuilder/" + name + ".Vlq6Map";
-    }
+    std::string MapFile(const char* name) const { return m_Documents + "/Saves/WorldBuilder/" + name + ".Vlq6Map"; }
 
     // The load-game view's steps over a map stored under name.
     int LoadMapFile(const char16_t* name)
@@ -212,8 +206,7 @@ protected:
 
 TEST_F(WorldBuilderMapTest, SavedMapHoldsTheLibraryDatabaseAndItsMetaData)
 {
-    ASSERT_TRUE(
-        GS::RequestSave(u"Islands", MapRequest(SAVE_LOCATION_LOCAL_STORAGE, SAVE_OPTION_NORMAL), nullptr));
+    ASSERT_TRUE(GS::RequestSave(u"Islands", MapRequest(SAVE_LOCATION_LOCAL_STORAGE, SAVE_OPTION_NORMAL), nullptr));
     EXPECT_EQ(m_pCompletions->Take(), (std::vector<std::vector<int32_t>>{{36, 0, 4, 1}}));
     const std::string file = MapFile("Islands");
     ASSERT_TRUE(fs::exists(file));
@@ -248,8 +241,7 @@ TEST_F(WorldBuilderMapTest, SavedMapHoldsTheLibraryDatabaseAndItsMetaData)
     client->Update();
     size_t mapLines = 0;
     for (const std::string& line : log.Lines())
-        mapLines +=
-            line.find(" Serialization, a map has no metadata for a cloud slot\r\n") != std::string::npos;
+        mapLines += line.find(" Serialization, a map has no metadata for a cloud slot\r\n") != std::string::npos;
     EXPECT_EQ(mapLines, 1u);
     EXPECT_TRUE(!fs::exists(root) || fs::is_empty(root));
     GameCoreTest::StopKeyValueClient();

@@ -106,9 +106,8 @@ TEST_F(GameViewConsoleTest, PrintedLines)
     Run("marketing mode");
     Run("toggle cachecheck");
     Run("Marketing Mode");
-    EXPECT_EQ(
-        AppTest::TakeConsoleOutput(),
-        (std::vector<std::string>{"Marketing mode is on", "Cache check is on", "Marketing mode is off"}));
+    EXPECT_EQ(AppTest::TakeConsoleOutput(),
+              (std::vector<std::string>{"Marketing mode is on", "Cache check is on", "Marketing mode is off"}));
     EXPECT_TRUE(m_View.IsCacheCheckOn());
     EXPECT_FALSE(m_View.IsMarketingModeOn());
 }
@@ -119,7 +118,8 @@ TEST_F(GameViewConsoleTest, ScriptSkipsCommentsAndReportsLongLines)
     const std::string second = m_Home + "/second.script";
     std::ofstream(first, std::ios::binary) << "toggle shadowclip\n";
     const std::string longLine(300, 'x');
-    std::ofstream(second, std::ios::binary) << "# toggle minimap\r\n" << longLine << "\r\ntoggle minimap\r\ntod set 7\r\n";
+    std::ofstream(second, std::ios::binary) << "# toggle minimap\r\n"
+                                            << longLine << "\r\ntoggle minimap\r\ntod set 7\r\n";
     std::vector<std::string> arguments = {"aurevant6", "-gameviewscript", first, "-gameviewscript",
                                           second,      "-gameviewscript"};
     std::vector<char*> argv;
@@ -134,8 +134,7 @@ TEST_F(GameViewConsoleTest, ScriptSkipsCommentsAndReportsLongLines)
     EXPECT_TRUE(m_View.IsShadowClipOn());
     EXPECT_FALSE(m_View.IsMinimapShown());
     EXPECT_EQ(AppTest::TakeConsoleOutput(),
-              std::vector<std::string>{"  Script error: Command exceeds max length: " + std::string(64, 'x') +
-                                       "..."});
+              std::vector<std::string>{"  Script error: Command exceeds max length: " + std::string(64, 'x') + "..."});
     EXPECT_EQ(WorldView_GetAmbientTimeOfDay(), 7.0f);
 }
 

@@ -83,8 +83,7 @@ TEST(GameViewCoordinates, WorldToHexTakesTheOffsetLayoutAndWraps)
     for (const auto& c : cases)
     {
         const TZhqInt2 hex = WorldToHex(*c.grid, c.wraps, CubeToWorld(*c.grid, c.q, c.r));
-        EXPECT_EQ(hex, c.expected) << c.q << "," << c.r << " wraps " << c.wraps << " got " << hex.i << ","
-                                   << hex.j;
+        EXPECT_EQ(hex, c.expected) << c.q << "," << c.r << " wraps " << c.wraps << " got " << hex.i << "," << hex.j;
     }
     EXPECT_EQ(PackHex({5, -1}), 5ull | 0xFFFFFFFFull << 32);
 }
@@ -110,8 +109,7 @@ TEST(GameViewCoordinates, NonFiniteAndHugePositionsHaveDefinedResults)
     const WorldGrid bounded = MakeGrid(80, 50, false);
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
-    const ZhqVector3 nonFinite[] = {
-        {nan, 0.0f, 0.0f}, {0.0f, nan, 0.0f}, {inf, 0.0f, 0.0f}, {0.0f, -inf, 0.0f}};
+    const ZhqVector3 nonFinite[] = {{nan, 0.0f, 0.0f}, {0.0f, nan, 0.0f}, {inf, 0.0f, 0.0f}, {0.0f, -inf, 0.0f}};
     for (const ZhqVector3& p : nonFinite)
     {
         EXPECT_EQ(WorldToHex(wrapping, true, p), (TZhqInt2{-1, -1}));
@@ -174,8 +172,7 @@ TEST(GameViewCoordinates, WorldToHexAgreesWithNearestCentresByBruteForce)
     for (const int wraps : {0, 1})
     {
         const WorldGrid grid = MakeGrid(80, 50, wraps != 0);
-        std::istringstream lines(
-            RunScript("hex_grid_oracle.py", "80 50 " + std::to_string(wraps) + " 10000 31"));
+        std::istringstream lines(RunScript("hex_grid_oracle.py", "80 50 " + std::to_string(wraps) + " 10000 31"));
         int checked = 0;
         int wrong = 0;
         float x, y;
@@ -185,8 +182,8 @@ TEST(GameViewCoordinates, WorldToHexAgreesWithNearestCentresByBruteForce)
             ++checked;
             const TZhqInt2 hex = WorldToHex(grid, wraps != 0, {x, y, 0.0f});
             if (hex != TZhqInt2{column, row} && ++wrong <= 5)
-                ADD_FAILURE() << x << "," << y << " expected " << column << "," << row << " got " << hex.i
-                              << "," << hex.j;
+                ADD_FAILURE() << x << "," << y << " expected " << column << "," << row << " got " << hex.i << ","
+                              << hex.j;
         }
         EXPECT_EQ(checked, 10000) << "python3 did not run";
         EXPECT_EQ(wrong, 0);
@@ -213,8 +210,7 @@ TEST(GameViewCoordinates, WidestGapAroundTheRing)
         std::vector<uint8_t> bytes(mask.size());
         for (size_t i = 0; i < mask.size(); ++i)
             bytes[i] = mask[i] == '1';
-        EXPECT_EQ(WidestUnmarkedGap(bytes.data(), static_cast<int32_t>(bytes.size())), (TZhqInt2{g0, g1}))
-            << mask;
+        EXPECT_EQ(WidestUnmarkedGap(bytes.data(), static_cast<int32_t>(bytes.size())), (TZhqInt2{g0, g1})) << mask;
         ++checked;
     }
     EXPECT_EQ(checked, 2000) << "python3 did not run";

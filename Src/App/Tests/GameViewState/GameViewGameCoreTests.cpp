@@ -33,8 +33,7 @@ struct PublishCounter
 void PostTurnBegin()
 {
     GameCoreEvent::TurnBegin::Data payload;
-    GameCoreEventQueue::Posted<GameCoreEvent::TurnBegin> posted(g_EventSystemGameCore.CurrentQueue(),
-                                                                payload);
+    GameCoreEventQueue::Posted<GameCoreEvent::TurnBegin> posted(g_EventSystemGameCore.CurrentQueue(), payload);
 }
 
 // Publishes until nothing of the game-core queue is left.
@@ -94,20 +93,15 @@ TEST_F(GameCoreStepTest, ReadinessDecidesTheTurnReadySent)
         {"advance expected, nothing pending", [] {}, {"ctx 54 b186b9fb 0 1"}, false},
         {"advance expected, game paused", [&] { configuration->SetPaused(true); }, {}, true},
         {"library has work",
-         [&]
-         {
+         [&] {
              controller->SetTurnStartPending(false);
              m_pStats->hasWork = true;
          },
          {"ctx 54 b186b9fb 0 0"},
          false},
-        {"deciding player",
-         [&] { controller->SetTurnStartPending(false); },
-         {"ctx 54 b186b9fb 0 0"},
-         false},
+        {"deciding player", [&] { controller->SetTurnStartPending(false); }, {"ctx 54 b186b9fb 0 0"}, false},
         {"hot seat, player wants a pause",
-         [&]
-         {
+         [&] {
              controller->SetTurnStartPending(false);
              m_pStats->entryHotseatTurn = true;
              configuration->SetGameMode(ConfigKey::HOTSEAT);
@@ -116,8 +110,7 @@ TEST_F(GameCoreStepTest, ReadinessDecidesTheTurnReadySent)
          {},
          false},
         {"hot seat, no pause wanted",
-         [&]
-         {
+         [&] {
              controller->SetTurnStartPending(false);
              m_pStats->entryHotseatTurn = true;
              configuration->SetGameMode(ConfigKey::HOTSEAT);
@@ -125,8 +118,7 @@ TEST_F(GameCoreStepTest, ReadinessDecidesTheTurnReadySent)
          {"ctx 54 b186b9fb 0 0"},
          false},
         {"nobody deciding",
-         [&]
-         {
+         [&] {
              controller->SetTurnStartPending(false);
              m_pStats->entryDeciding = false;
          },

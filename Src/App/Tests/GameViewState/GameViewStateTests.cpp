@@ -125,7 +125,8 @@ protected:
         SetQuickMovement(false);
         App::AppUIManager::SetCursorPosition(0.5f, 0.5f);
         // The strategic view's calls join the trace the order checks read.
-        StrategicView_SetCallObserver([](const char* entry) { Platform::StandInTrace::Record("StrategicView", entry); });
+        StrategicView_SetCallObserver(
+            [](const char* entry) { Platform::StandInTrace::Record("StrategicView", entry); });
     }
     void TearDown() override
     {
@@ -153,8 +154,7 @@ protected:
     {
         AppHost::Config store;
         UserConfiguration::DeclareUserOptions(store);
-        store.SetInt(AppHost::Config::SectionId("Gameplay"), AppHost::Config::KeyId("QuickMovement"),
-                     on ? 1 : 0);
+        store.SetInt(AppHost::Config::SectionId("Gameplay"), AppHost::Config::KeyId("QuickMovement"), on ? 1 : 0);
         UserConfiguration::Get()->Initialize();
         UserConfiguration::Get()->LoadOptions(store);
     }
@@ -342,7 +342,8 @@ TEST_F(GameViewTest, CursorLeavingTheMapReportsTheLastHexOnItOnce)
     // The camera jumps to the map's top edge: the top of the screen looks past it.
     LocalMachineEvent::CameraSetPositionData jump{};
     jump.m_uFlags = LocalMachineEvent::CameraSetPositionData::POSITION |
-                    LocalMachineEvent::CameraSetPositionData::WORLD_POSITION | LocalMachineEvent::CameraSetPositionData::JUMP;
+                    LocalMachineEvent::CameraSetPositionData::WORLD_POSITION |
+                    LocalMachineEvent::CameraSetPositionData::JUMP;
     jump.m_fWorldY = 1.0e6f;
     view.GetCamera().OnSetPosition(&jump);
     view.GetCamera().Update(16.0f / 9.0f, 0.01f, false);
@@ -390,11 +391,7 @@ TEST_F(GameViewTest, TicksDrawWhatTheStateAndOptionsAsk)
          false,
          0,
          {"StrategicView Update", "StrategicView RefreshRenderContext", "StrategicView Render"}},
-        {"UI only",
-         false,
-         true,
-         0,
-         {"StrategicView Update", "StrategicView RefreshRenderContext"}},
+        {"UI only", false, true, 0, {"StrategicView Update", "StrategicView RefreshRenderContext"}},
         {"world view disabled",
          false,
          false,
@@ -501,8 +498,7 @@ TEST_F(GameViewTest, StartViewFollowsTheOptions)
         graphics.SetInt(AppHost::Config::SectionId("General"), AppHost::Config::KeyId("AvailableViews"), c.available);
         graphics.SetInt(AppHost::Config::SectionId("Debug"), AppHost::Config::KeyId("UIOnlyRendering"), c.uiOnly);
         m_pApp->GetUserOptions().SetInt(AppHost::Config::SectionId("Gameplay"),
-                                        AppHost::Config::KeyId("StartInStrategicView"),
-                                        c.startInStrategicView);
+                                        AppHost::Config::KeyId("StartInStrategicView"), c.startInStrategicView);
         App::GameViewState& view = StartGame(c.setupFlags);
         EXPECT_EQ(view.GetAvailableViews(), c.available);
         EXPECT_EQ(view.IsUIOnlyRendering(), c.uiOnly == 1);
@@ -643,21 +639,48 @@ TEST_F(GameViewTest, WorldViewFrameSubmitsItsPassesInTheFixedOrder)
         const bool terrain = name.rfind("Terrain ", 0) == 0;
         const bool models = name.rfind("Models ", 0) == 0;
         const WorldViewRenderTargets& own = WorldView_GetRenderTargets();
-        const bool ownStream = entries[i].stream == own.mainStream || entries[i].stream == own.depthResolver.GetStream() ||
+        const bool ownStream = entries[i].stream == own.mainStream ||
+                               entries[i].stream == own.depthResolver.GetStream() ||
                                entries[i].stream == Sky::Get().GetRenderer().GetStream();
-        if ((ownStream || terrain) &&
-            (passes.empty() || !(terrain || models) || passes.back() != name))
+        if ((ownStream || terrain) && (passes.empty() || !(terrain || models) || passes.back() != name))
             passes.push_back(name);
     }
     Graphics::SubmissionList::EndFrame();
-    static const std::vector<std::string> kOrder = {
-        "FOW Context", "Overlay Layers", "Terrain AO Depth Pass", "Models AO Depth",
-        "Terrain Shadow Pass", "Models Shadow", "VFX Shadow", "Models OSM",
-        "Water Overlay", "Terrain Overlay Render", "Overlay Layers", "FOWMesh Base", "Models Visual",
-        "Terrain Cell Render", "VFX Opaque", "SkyPlane", "Linear Depth Resolve", "Water", "Waves", "FOW Overlay",
-        "FOWMeshFins", "FOWMeshWings", "FOWMeshWingsMirrored", "VFX Transparent", "Models Blend", "VFX Late", "WorldView LensModels", "WorldView RangedArrow",
-        "WorldView RangedArrowHead", "VFX Final", "Bloom Downsample", "Bloom Upsample", "Fullscreen Blit To sRGB",
-        "ColorKey Bend", "ColorKey"};
+    static const std::vector<std::string> kOrder = {"FOW Context",
+                                                    "Overlay Layers",
+                                                    "Terrain AO Depth Pass",
+                                                    "Models AO Depth",
+                                                    "Terrain Shadow Pass",
+                                                    "Models Shadow",
+                                                    "VFX Shadow",
+                                                    "Models OSM",
+                                                    "Water Overlay",
+                                                    "Terrain Overlay Render",
+                                                    "Overlay Layers",
+                                                    "FOWMesh Base",
+                                                    "Models Visual",
+                                                    "Terrain Cell Render",
+                                                    "VFX Opaque",
+                                                    "SkyPlane",
+                                                    "Linear Depth Resolve",
+                                                    "Water",
+                                                    "Waves",
+                                                    "FOW Overlay",
+                                                    "FOWMeshFins",
+                                                    "FOWMeshWings",
+                                                    "FOWMeshWingsMirrored",
+                                                    "VFX Transparent",
+                                                    "Models Blend",
+                                                    "VFX Late",
+                                                    "WorldView LensModels",
+                                                    "WorldView RangedArrow",
+                                                    "WorldView RangedArrowHead",
+                                                    "VFX Final",
+                                                    "Bloom Downsample",
+                                                    "Bloom Upsample",
+                                                    "Fullscreen Blit To sRGB",
+                                                    "ColorKey Bend",
+                                                    "ColorKey"};
     auto next = kOrder.begin();
     for (const std::string& pass : passes)
     {
@@ -667,8 +690,8 @@ TEST_F(GameViewTest, WorldViewFrameSubmitsItsPassesInTheFixedOrder)
     }
     EXPECT_GT(fogMeshSets, 0u) << "the fog-of-war mesh passes";
     // (No water art: the map's water draws nothing.)
-    for (const char* mainPass :
-         {"FOW Context", "Models Visual", "Terrain Cell Render", "SkyPlane", "Linear Depth Resolve", "WorldView LensModels"})
+    for (const char* mainPass : {"FOW Context", "Models Visual", "Terrain Cell Render", "SkyPlane",
+                                 "Linear Depth Resolve", "WorldView LensModels"})
         EXPECT_NE(std::find(passes.begin(), passes.end(), mainPass), passes.end()) << mainPass;
     view.ShutdownWorldView();
 }
@@ -718,7 +741,8 @@ TEST_F(GameViewTest, PostLoadRunsTheWorldViewUpdatesThenSixteenFrames)
         int frames = 0;
         while (view.PostLoadStep(frame) && frames < 1000)
             ++frames;
-        const uint32_t steps = (cells + state.terrain.GetMaxBakesPerPostLoad() - 1) / state.terrain.GetMaxBakesPerPostLoad();
+        const uint32_t steps =
+            (cells + state.terrain.GetMaxBakesPerPostLoad() - 1) / state.terrain.GetMaxBakesPerPostLoad();
         EXPECT_GE(frames, static_cast<int>(steps));
         EXPECT_LT(frames, 1000);
         for (uint32_t i = 0; i < cells; ++i)
@@ -817,7 +841,9 @@ TEST_F(GameViewTest, WorldCreationBuildsThePlotDataFromTheLibrarysMap)
     const struct
     {
         int32_t x, y, terrain, feature, waterClass;
-    } plotsOfTheSea[] = {{28, 25, 16, -1, kWaterOcean}, {33, 25, 15, -1, kWaterShallows}, {22, 14, 15, -1, kWaterShallows},
+    } plotsOfTheSea[] = {{28, 25, 16, -1, kWaterOcean},
+                         {33, 25, 15, -1, kWaterShallows},
+                         {22, 14, 15, -1, kWaterShallows},
                          {34, 25, 0, 1, kWaterNone}};
     for (const auto& p : plotsOfTheSea)
     {
@@ -851,8 +877,7 @@ TEST_F(GameViewTest, WorldViewCreationRecordMatchesAPythonReadingOfTheColours)
     const std::string fixtures = std::string(AUREVANT_SOURCE_DIR) + "/Src/App/Tests/Fixtures/";
     const std::string database = m_Home + "/record_colors.sqlite";
     ASSERT_TRUE(Database::Initialize());
-    g_pRecordColors =
-        Database::CreateConnection(database.c_str(), Database::kReadWrite | Database::kCreate, nullptr);
+    g_pRecordColors = Database::CreateConnection(database.c_str(), Database::kReadWrite | Database::kCreate, nullptr);
     ASSERT_NE(g_pRecordColors, nullptr);
     std::ifstream script(fixtures + "colors_edge.sql");
     std::stringstream sql;
@@ -1044,10 +1069,9 @@ namespace GameViewStateTests
 // (the application's own stand-ins and queues are left out).
 std::vector<std::string> PresentationTrace()
 {
-    static const char* const kSystems[] = {
-        "GameCamera", "ColorKey",     "UnitSim",
-        "GameLighting",       "LeaderScreen",
-        "StrategicView",      "CombatVis",    "Audio", "Automation OnGameEnded"};
+    static const char* const kSystems[] = {"GameCamera",   "ColorKey",     "UnitSim",
+                                           "GameLighting", "LeaderScreen", "StrategicView",
+                                           "CombatVis",    "Audio",        "Automation OnGameEnded"};
     std::vector<std::string> lines;
     for (const std::string& line : Platform::StandInTrace::Take())
         for (const char* system : kSystems)
@@ -1100,10 +1124,15 @@ protected:
 // view's set-up, render context and art consumers and the minimap's exist only with both.
 TEST_F(GameViewSetupTest, ProgramSetUpAndExitGoInOrder)
 {
-    const std::vector<std::string> strategicConsumers = {
-        "StrategicView_Properties",   "StrategicView_Sprite",       "StrategicView_Route",
-        "StrategicView_TerrainType", "StrategicView_TerrainBlendCorners", "StrategicView_TerrainBlend",
-        "StrategicView_Translate",   "Overlay",                   "Minimap"};
+    const std::vector<std::string> strategicConsumers = {"StrategicView_Properties",
+                                                         "StrategicView_Sprite",
+                                                         "StrategicView_Route",
+                                                         "StrategicView_TerrainType",
+                                                         "StrategicView_TerrainBlendCorners",
+                                                         "StrategicView_TerrainBlend",
+                                                         "StrategicView_Translate",
+                                                         "Overlay",
+                                                         "Minimap"};
     for (const int32_t views : {App::GameViewState::kBothViews, App::GameViewState::kWorldOnly})
     {
         SCOPED_TRACE(views);
@@ -1147,7 +1176,8 @@ TEST_F(GameViewSetupTest, ProgramSetUpAndExitGoInOrder)
         for (const char* type : {"WonderMoviePackageEntry", "ModelPackageEntry", "VFXPackage", "LeaderHeadPackageEntry",
                                  "Leader_LightRig_PackageEntry", "LeaderFallbackPackage_Entry"})
         {
-            const Reflection::TypeInfo* info = Serialization::TypeRegistry::Instance().FindTypeInfo(String::Global(type));
+            const Reflection::TypeInfo* info =
+                Serialization::TypeRegistry::Instance().FindTypeInfo(String::Global(type));
             ASSERT_NE(info, nullptr) << type;
             EXPECT_STREQ(info->name.m_sz, type);
         }
@@ -1161,12 +1191,13 @@ TEST_F(GameViewSetupTest, ProgramSetUpAndExitGoInOrder)
             consumers.insert(consumers.end(), strategicConsumers.begin(), strategicConsumers.end());
         // The previewer listens to "Units" without registering it again; the world view listens
         // to "FOW" without registering it. The combat art's "Units" comes with the cultures.
-        consumers.insert(consumers.end(),
-                         {"Cultures",     "UnitSimulation", "Units",       "Audio",       "Lenses",      "Units",
-                          "Clutter",      "Landmarks",      "Farms",       "WonderMovie", "Terrain",
-                          "Water",        "Wave",           "GameLighting", "Overlay",    "UILensAsset",
-                          "VFX",          "WorldViewRoutes", "IndirectGrid", "DynamicGeometry", "RangeArrows",
-                          "AOSystem",     "GenericObject",  "WorldView_Translate", "UIPreview"});
+        consumers.insert(consumers.end(), {"Cultures",    "UnitSimulation",  "Units",         "Audio",
+                                           "Lenses",      "Units",           "Clutter",       "Landmarks",
+                                           "Farms",       "WonderMovie",     "Terrain",       "Water",
+                                           "Wave",        "GameLighting",    "Overlay",       "UILensAsset",
+                                           "VFX",         "WorldViewRoutes", "IndirectGrid",  "DynamicGeometry",
+                                           "RangeArrows", "AOSystem",        "GenericObject", "WorldView_Translate",
+                                           "UIPreview"});
         // Every system but the game view's own (the lenses' stand-in, camera, fog, sky box)
         // registers objects of the process: registered once, by the first game view.
         for (const std::string& name : known)
@@ -1206,15 +1237,11 @@ TEST_F(GameViewSetupTest, GameSetUpAndShutdownGoInOrder)
         std::vector<std::string> shutdown;
     } cases[] = {
         {0,
-         {"GameCamera Setup", "StrategicView Load",
-          "Audio OnGameViewSetup"},
-         {"Automation OnGameEnded", "GameCamera ClearConfig", "Audio OnGameViewShutdown",
-          "StrategicView ReleaseGame"}},
+         {"GameCamera Setup", "StrategicView Load", "Audio OnGameViewSetup"},
+         {"Automation OnGameEnded", "GameCamera ClearConfig", "Audio OnGameViewShutdown", "StrategicView ReleaseGame"}},
         {3,
-         {"GameCamera Setup", "StrategicView Load",
-          "Audio OnGameViewSetup"},
-         {"Automation OnGameEnded", "GameCamera ClearConfig", "Audio OnGameViewShutdown",
-          "StrategicView ReleaseGame"}},
+         {"GameCamera Setup", "StrategicView Load", "Audio OnGameViewSetup"},
+         {"Automation OnGameEnded", "GameCamera ClearConfig", "Audio OnGameViewShutdown", "StrategicView ReleaseGame"}},
     };
     for (const auto& c : cases)
     {
@@ -1250,12 +1277,11 @@ TEST_F(GameViewSetupTest, ArtLoadsHotLoadsAndThePreviewer)
 {
     ArtTest::TempFolder folder;
     const std::string fog = folder.Write(
-        "FOW.artdef",
-        "<AssetObjects::ArtDefSet><m_TemplateName text=\"FOW\"/><m_RootCollections><Element>"
-        "<m_CollectionName text=\"FOWConfig\"/><Element><m_Name text=\"Default\"/><m_Fields><m_Values>"
-        "<Element class=\"AssetObjects::RGBValue\"><m_r>255</m_r><m_g>51</m_g><m_b>0</m_b>"
-        "<m_ParamName text=\"BackgroundColor\"/></Element></m_Values></m_Fields></Element></Element>"
-        "</m_RootCollections></AssetObjects::ArtDefSet>");
+        "FOW.artdef", "<AssetObjects::ArtDefSet><m_TemplateName text=\"FOW\"/><m_RootCollections><Element>"
+                      "<m_CollectionName text=\"FOWConfig\"/><Element><m_Name text=\"Default\"/><m_Fields><m_Values>"
+                      "<Element class=\"AssetObjects::RGBValue\"><m_r>255</m_r><m_g>51</m_g><m_b>0</m_b>"
+                      "<m_ParamName text=\"BackgroundColor\"/></Element></m_Values></m_Fields></Element></Element>"
+                      "</m_RootCollections></AssetObjects::ArtDefSet>");
     const std::string empty = folder.Write("Empty.artdef", ArtTest::ArtDefText("FOW", "FOWConfig", {}));
     ArtTest::MemoryProvider provider;
     provider.Consumer("FOW", {"FOW.artdef"}, {});
@@ -1286,14 +1312,15 @@ TEST_F(GameViewSetupTest, ArtLoadsHotLoadsAndThePreviewer)
     {
         Graphics::VisHandle* vis = systems[i]->CreateVis(0, 16, nullptr, {}, nullptr);
         ASSERT_NE(vis, nullptr);
-        void* payload = systems[i]->PostToRecord(
-            0, vis,
-            Graphics::MakeVisCallbacks(+[](uint32_t, void*, void* message, uint32_t, const Graphics::VisSourceLocation*) {
-                uint32_t* counter;
-                std::memcpy(&counter, message, sizeof counter);
-                ++*counter;
-            }),
-            sizeof(uint32_t*), VIS_SOURCE_LOCATION);
+        void* payload =
+            systems[i]->PostToRecord(0, vis,
+                                     Graphics::MakeVisCallbacks(+[](uint32_t, void*, void* message, uint32_t,
+                                                                    const Graphics::VisSourceLocation*) {
+                                         uint32_t* counter;
+                                         std::memcpy(&counter, message, sizeof counter);
+                                         ++*counter;
+                                     }),
+                                     sizeof(uint32_t*), VIS_SOURCE_LOCATION);
         ASSERT_NE(payload, nullptr);
         uint32_t* counter = &applied[i];
         std::memcpy(payload, &counter, sizeof counter);

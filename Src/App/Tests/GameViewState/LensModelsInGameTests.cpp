@@ -48,13 +48,15 @@ std::string Reference(const char* param, const char* collection, const std::stri
 // The lens catalogue: layer 4 (the yield icons) and a "Yields" lens that shows it.
 std::string YieldLensArt()
 {
-    const std::string layer = ElementXml("YIELD_ICONS", "<Element class=\"AssetObjects::IntValue\"><m_nValue>4</m_nValue>"
-                                                        "<m_ParamName text=\"LayerNumber\"/></Element>");
+    const std::string layer =
+        ElementXml("YIELD_ICONS", "<Element class=\"AssetObjects::IntValue\"><m_nValue>4</m_nValue>"
+                                  "<m_ParamName text=\"LayerNumber\"/></Element>");
     const std::string entry = ElementXml("Entry", Reference("LayerRef", "LensLayers", "YIELD_ICONS"));
-    const std::string mask = "<Element><m_ChildCollections>" + CollectionXml("LayerMask", entry) +
-                             "</m_ChildCollections><m_Name text=\"YieldMask\"/><m_Fields><m_Values/></m_Fields></Element>";
-    const std::string lens =
-        ElementXml("Yields", Reference("ActiveLayers", "Masks", "YieldMask") + Reference("PermissionMask", "Masks", "YieldMask"));
+    const std::string mask =
+        "<Element><m_ChildCollections>" + CollectionXml("LayerMask", entry) +
+        "</m_ChildCollections><m_Name text=\"YieldMask\"/><m_Fields><m_Values/></m_Fields></Element>";
+    const std::string lens = ElementXml("Yields", Reference("ActiveLayers", "Masks", "YieldMask") +
+                                                      Reference("PermissionMask", "Masks", "YieldMask"));
     return ArtDefDocument("Lenses", CollectionXml("LensLayers", layer) + CollectionXml("Masks", mask) +
                                         CollectionXml("Lens", lens));
 }
@@ -67,8 +69,9 @@ std::string FoodModelArt()
         "<Element class=\"AssetObjects::BLPEntryValue\"><m_EntryName text=\"FoodIcon\"/><m_XLPClass "
         "text=\"UILensAsset\"/><m_XLPPath text=\"lens.xlp\"/><m_BLPPackage text=\"lens\"/><m_LibraryName "
         "text=\"UILensAsset\"/><m_ParamName text=\"HexModel\"/></Element></m_Values></m_Fields></Element>";
-    const std::string overlay = "<Element><m_ChildCollections>" + CollectionXml("Model", model) +
-                                "</m_ChildCollections><m_Name text=\"YIELD_FOOD\"/><m_Fields><m_Values/></m_Fields></Element>";
+    const std::string overlay =
+        "<Element><m_ChildCollections>" + CollectionXml("Model", model) +
+        "</m_ChildCollections><m_Name text=\"YIELD_FOOD\"/><m_Fields><m_Values/></m_Fields></Element>";
     return ArtDefDocument("Overlay", CollectionXml("Overlays", overlay));
 }
 
@@ -84,7 +87,8 @@ LensModels::LensModelEntry IconEntry(const AssetObjects::ValueSet& fields, const
 
 LensModels::LensModelDrawParts IconParts(const LensModels::LensModelEntry& model, void*)
 {
-    return model.entry == &s_IconEntry ? LensModels::LensModelDrawParts{1, kIconGeometry} : LensModels::LensModelDrawParts{};
+    return model.entry == &s_IconEntry ? LensModels::LensModelDrawParts{1, kIconGeometry}
+                                       : LensModels::LensModelDrawParts{};
 }
 
 class LensModelsInGameTest : public GameCoreTest::GameViewFixture
@@ -170,7 +174,8 @@ TEST_F(LensModelsInGameTest, TheYieldLensDrawsTheCitysYieldIconsOncePerMapCopy)
     // under the screen's centre, and it and two neighbours are seen by the player.
     LocalMachineEvent::CameraSetPositionData jump{};
     jump.m_uFlags = LocalMachineEvent::CameraSetPositionData::POSITION |
-                    LocalMachineEvent::CameraSetPositionData::WORLD_POSITION | LocalMachineEvent::CameraSetPositionData::JUMP;
+                    LocalMachineEvent::CameraSetPositionData::WORLD_POSITION |
+                    LocalMachineEvent::CameraSetPositionData::JUMP;
     jump.m_fWorldX = state.lensModelSystem.Layout().hexToWorld[3][0];
     m_pView->GetCamera().OnSetPosition(&jump);
     EXPECT_TRUE(Frame().empty()) << "no lens model yet";
@@ -181,8 +186,8 @@ TEST_F(LensModelsInGameTest, TheYieldLensDrawsTheCitysYieldIconsOncePerMapCopy)
     const int32_t plots[3] = {centre.j * width + centre.i, centre.j * width + (centre.i + 1) % width,
                               centre.j * width + (centre.i + width - 1) % width};
     for (int32_t index : plots)
-        PlotVisibilityMap::Get().SetVisibility(
-            2, static_cast<uint32_t>(index % width) | (static_cast<uint64_t>(index / width) << 32));
+        PlotVisibilityMap::Get().SetVisibility(2, static_cast<uint32_t>(index % width) |
+                                                      (static_cast<uint64_t>(index / width) << 32));
 
     // The city's yields are posted as the UI table posts them: placed, not yet shown.
     lenses.SetLayerHexesArea(4, 0, plots, 3, nullptr, 0, Platform::HashString("YIELD_FOOD"), 0);

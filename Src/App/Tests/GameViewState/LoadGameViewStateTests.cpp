@@ -184,8 +184,7 @@ protected:
         {
             if (std::string(record.eventName) != "StartupGameTimings")
                 continue;
-            for (const char* name :
-                 {"InitializeNewGame", "Post-GameCore asset load", "GVSStartupGame", "PostLoad"})
+            for (const char* name : {"InitializeNewGame", "Post-GameCore asset load", "GVSStartupGame", "PostLoad"})
                 if (record.FindValue(name))
                     names.push_back(name);
         }
@@ -311,10 +310,7 @@ TEST_F(LoadGameTest, SavedGamesThatCannotBeReadFailTheLoad)
         const char* line;
     } cases[] = {
         {"missing file", kRemove, {0, 1, 4, 11}, " The saved game could not be opened (result 3)"},
-        {"truncated file",
-         kTruncate,
-         {0, 1, 4, 5, 11},
-         " The saved game has a damaged configuration (result 5)"},
+        {"truncated file", kTruncate, {0, 1, 4, 5, 11}, " The saved game has a damaged configuration (result 5)"},
         {"state refused by the library",
          kLibraryRefuses,
          {0, 1, 4, 5, 2, 3, 7, 11},
@@ -451,11 +447,9 @@ TEST_F(LoadGameTest, MusicAITimeAndTheConfigurationHold)
                 music.push_back(line);
         const std::string normalView =
             "LLAudio SetState " + AudioJournalTrace::Id("GAME_VIEWS") + " " + AudioJournalTrace::Id("NORMAL_VIEW");
-        EXPECT_EQ(music, (std::vector<std::string>{"LLAudio PostEvent " + AudioJournalTrace::Id("Play_Menu_Music") +
-                                                       " on 1",
-                                                   normalView,
-                                                   "LLAudio PostEvent " + AudioJournalTrace::Id("Play_Map_Ambience") +
-                                                       " on 1"}));
+        EXPECT_EQ(music, (std::vector<std::string>{
+                             "LLAudio PostEvent " + AudioJournalTrace::Id("Play_Menu_Music") + " on 1", normalView,
+                             "LLAudio PostEvent " + AudioJournalTrace::Id("Play_Map_Ambience") + " on 1"}));
     }
     AudioAppTest::Stop();
 }
@@ -496,7 +490,8 @@ TEST_F(LoadGameTest, EveryFailedLoadIsHeardBackInTheMainMenu)
         ASSERT_NE(App::AppLuaScriptSystem::Create(), nullptr);
         Automation::Shutdown();
         const std::string script = m_Home + "/menu.lua";
-        std::ofstream(script) << "LuaEvents.AutomationMainMenuStarted.Add(function() Automation.Log('menu heard') end)\n";
+        std::ofstream(script)
+            << "LuaEvents.AutomationMainMenuStarted.Add(function() Automation.Log('menu heard') end)\n";
         std::string command[] = {"prog", "-autoscript", script};
         char* arguments[] = {command[0].data(), command[1].data(), command[2].data()};
         Automation::ParseCommandLine(3, arguments);

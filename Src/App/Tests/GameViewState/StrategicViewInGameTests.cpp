@@ -210,19 +210,18 @@ TEST(StrategicViewMapOfGame, NeighboursFollowTheOffsetRowsAndTheWrap)
         bool found;
         int32_t nx, ny;
     } cases[] = {
-        {3, 2, 0, true, true, 3, 3},   // even row: north-east keeps the column
-        {3, 3, 0, true, true, 4, 4},   // odd row: north-east moves east
-        {3, 2, 5, true, true, 2, 3},   // even row: north-west moves west
-        {3, 3, 5, true, true, 3, 4},   // odd row: north-west keeps the column
-        {3, 3, 2, true, true, 4, 2},   // south-east
-        {3, 2, 3, true, true, 2, 1},   // south-west
-        {9, 2, 1, true, true, 0, 2},   // east across the seam
-        {0, 2, 4, true, true, 9, 2},   // west across the seam
-        {9, 2, 1, false, false, 0, 0}, // a map that does not wrap ends there
-        {0, 2, 3, false, false, 0, 0},
-        {4, 5, 0, true, false, 0, 0},  // past the top row
-        {4, 0, 2, true, false, 0, 0},  // past the bottom row
-        {4, 2, 6, true, false, 0, 0},  // not a direction
+        {3, 2, 0, true, true, 3, 3},                                 // even row: north-east keeps the column
+        {3, 3, 0, true, true, 4, 4},                                 // odd row: north-east moves east
+        {3, 2, 5, true, true, 2, 3},                                 // even row: north-west moves west
+        {3, 3, 5, true, true, 3, 4},                                 // odd row: north-west keeps the column
+        {3, 3, 2, true, true, 4, 2},                                 // south-east
+        {3, 2, 3, true, true, 2, 1},                                 // south-west
+        {9, 2, 1, true, true, 0, 2},                                 // east across the seam
+        {0, 2, 4, true, true, 9, 2},                                 // west across the seam
+        {9, 2, 1, false, false, 0, 0},                               // a map that does not wrap ends there
+        {0, 2, 3, false, false, 0, 0}, {4, 5, 0, true, false, 0, 0}, // past the top row
+        {4, 0, 2, true, false, 0, 0},                                // past the bottom row
+        {4, 2, 6, true, false, 0, 0},                                // not a direction
         {4, 2, -1, true, false, 0, 0},
     };
     for (const auto& c : cases)

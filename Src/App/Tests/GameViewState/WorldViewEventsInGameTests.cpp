@@ -102,7 +102,8 @@ TEST_F(WorldViewInGameTest, RevealedPlotsAndTheLocalPlayerReachTheWorldViewsSyst
     EXPECT_TRUE(Lines(trace, "LensModels").empty()) << "the lens models are no stand-in";
     const PlotVisibilityMap& map = PlotVisibilityMap::Get();
     ASSERT_NE(map.GetStates(), nullptr);
-    EXPECT_EQ(map.GetStates()[2 + map.GetWidth() * 2] & PlotVisibilityMap::kStateMask, 0) << "hidden for the new player";
+    EXPECT_EQ(map.GetStates()[2 + map.GetWidth() * 2] & PlotVisibilityMap::kStateMask, 0)
+        << "hidden for the new player";
     EXPECT_EQ(map.GetStates()[1 + map.GetWidth() * 1] & PlotVisibilityMap::kStateMask, 2);
 
     // A second game: each handler once again.
@@ -144,7 +145,9 @@ TEST_F(WorldViewInGameTest, OwnersPostedInTheGameBecomeCultureBorders)
     WorldView_FlushAsyncUpdates(0);
     EXPECT_FALSE(borders.IsBuilding());
     EXPECT_FALSE(borders.IsRebuildRequested());
-    auto cell = [&](int32_t x, int32_t y) { return borders.GetCells()[static_cast<size_t>(x + y * borders.GetWidth())]; };
+    auto cell = [&](int32_t x, int32_t y) {
+        return borders.GetCells()[static_cast<size_t>(x + y * borders.GetWidth())];
+    };
     const uint16_t ringChain = cell(10, 11).lineChunk;
     ASSERT_NE(ringChain, Borders::kNone);
     for (const auto& plot : ring)

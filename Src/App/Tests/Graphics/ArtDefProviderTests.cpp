@@ -50,8 +50,7 @@ TEST_F(ProviderFixture, AnArtFileFollowsTheArtFilesItRequires)
                                        Dep("Core", DepText("Core", "c1", {}, {{"Units", {}, {}}}))});
     ASSERT_EQ(files.size(), 2u);
     EXPECT_TRUE(LoadAll(files));
-    EXPECT_EQ(provider.GetArtFileOrder(),
-              (std::vector<uint32_t>{provider.HashName("Core"), provider.HashName("Mod")}));
+    EXPECT_EQ(provider.GetArtFileOrder(), (std::vector<uint32_t>{provider.HashName("Core"), provider.HashName("Mod")}));
     EXPECT_EQ(log.Count(" Added art file 'Core: c1' to the ArtDefProvider.\r\n"), 1u);
     EXPECT_EQ(log.Count(" Added art file 'Mod: m1' to the ArtDefProvider.\r\n"), 1u);
     EXPECT_LT(log.Lines()[0].find("Core"), std::string::npos);
@@ -166,24 +165,21 @@ TEST_F(ProviderFixture, RescanTakesTheBaseFolderAndUpdateKeepsOnlyBaseArt)
     EXPECT_EQ(lamps->artDefHashes.size(), 2u);
 
     // The base art's files of an art definition lead its list and are counted as base content.
-    const auto lampsFiles = [&]()
-    {
+    const auto lampsFiles = [&]() {
         const std::unique_ptr<ArtDefLockGuard> lock = provider.AcquireReadLock();
         const ArtDefFilesRecord* record = provider.FindArtDef(provider.HashName("Lamps.artdef"));
-        return record != nullptr ? std::pair(record->files.size(), record->baseFileCount)
-                                 : std::pair(size_t(0), 0u);
+        return record != nullptr ? std::pair(record->files.size(), record->baseFileCount) : std::pair(size_t(0), 0u);
     };
     const auto baseLamps = lampsFiles();
     EXPECT_GE(baseLamps.first, 1u);
     EXPECT_EQ(baseLamps.second, baseLamps.first);
 
     folder.Write("Mod/ArtDefs/Lamps.artdef", ArtTest::ArtDefText("Lamps", "Lamps", {{"Desk", "Glow", 1.0f}}));
-    std::vector<ArtFile> mods = Load(
-        {Dep("Mod", DepText("Mod", "m1", {{"FixtureBase", "b001"}}, {{"Lamps", {"Lamps.artdef"}, {}}}))});
+    std::vector<ArtFile> mods =
+        Load({Dep("Mod", DepText("Mod", "m1", {{"FixtureBase", "b001"}}, {{"Lamps", {"Lamps.artdef"}, {}}}))});
     ASSERT_TRUE(LoadAll(mods));
     EXPECT_EQ(provider.GetActiveArtFileCount(), 3u);
-    EXPECT_EQ(lampsFiles(), std::pair(baseLamps.first + 1, baseLamps.second))
-        << "a mod's file is not base content";
+    EXPECT_EQ(lampsFiles(), std::pair(baseLamps.first + 1, baseLamps.second)) << "a mod's file is not base content";
     std::string errors;
     {
         const std::unique_ptr<ArtDefLockGuard> lock = provider.AcquireWriteLock();
@@ -201,7 +197,8 @@ TEST_F(ProviderFixture, HostileDependencyFilesAreSkippedWithALine)
     const std::string good = DepText("Good", "g1", {}, {{"Units", {"Units.artdef"}, {}}});
     std::vector<std::u16string> paths;
     for (size_t length = 0; length < good.size(); ++length)
-        paths.push_back(Platform::Utf8ToUtf16(folder.Write("P" + std::to_string(length) + "/p.dep", good.substr(0, length))));
+        paths.push_back(
+            Platform::Utf8ToUtf16(folder.Write("P" + std::to_string(length) + "/p.dep", good.substr(0, length))));
     paths.push_back(Platform::Utf8ToUtf16(folder.Write("Other/o.dep", ArtTest::ArtDefText("Units", "Scouts", {}))));
     paths.push_back(folder.WidePath("Nowhere/n.dep"));
     const std::vector<ArtFile> files = Load(paths);

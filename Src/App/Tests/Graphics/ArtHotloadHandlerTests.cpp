@@ -89,13 +89,16 @@ TEST_F(ArtHotloadHandlerTest, EachChangeMarksThenRunsOnePass)
         std::function<void(App::Vlq6App&)> raise;
         std::vector<std::string> ordered; // line prefixes, in this order
     } cases[] = {
-        {"art definition", [&](App::Vlq6App& app) { app.OnArtDefHotload(&artDef); },
+        {"art definition",
+         [&](App::Vlq6App& app) { app.OnArtDefHotload(&artDef); },
          {" Consumer 'Units' has been marked dirty due to an ArtDef changing.", " **** IssueAllLoads ****",
           " Consumer 'Units' configured in ", " Time spent loading : "}},
-        {"batch", [&](App::Vlq6App& app) { app.OnBatchedHotLoad(&batch); },
+        {"batch",
+         [&](App::Vlq6App& app) { app.OnBatchedHotLoad(&batch); },
          {" Consumer 'Units' has been marked dirty due to an ArtDef changing.", " **** IssueAllLoads ****",
           " Consumer 'Units' configured in "}},
-        {"consumer", [&](App::Vlq6App& app) { app.OnArtDefConsumerHotload(&consumer); },
+        {"consumer",
+         [&](App::Vlq6App& app) { app.OnArtDefConsumerHotload(&consumer); },
          {" **** IssueLoadByConsumer ****", " Consumer 'Units' configured in ", " Time spent loading : "}},
     };
     uint32_t configures = units.Configures();

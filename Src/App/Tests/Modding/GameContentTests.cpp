@@ -88,7 +88,10 @@ struct SubscriptionDouble : Modding::SubscriptionService
         started.push_back(id);
         return true;
     }
-    bool IsInstalled(uint64_t id) override { return std::find(installed.begin(), installed.end(), id) != installed.end(); }
+    bool IsInstalled(uint64_t id) override
+    {
+        return std::find(installed.begin(), installed.end(), id) != installed.end();
+    }
     bool GetDownloadProgress(uint64_t, uint64_t& downloaded, uint64_t& total) override
     {
         downloaded = 100;
@@ -124,13 +127,16 @@ protected:
         AppModdingFramework::CreateInstance();
         m_pModding = AppModdingFramework::GetInstance();
         ASSERT_NE(m_pModding, nullptr);
-        Events::Subscribe<SerialEvent::BeforeGameplayContentConfigure, &ContentEventRecorder::OnBeforeConfigure>(&m_Events);
-        Events::Subscribe<SerialEvent::AfterGameplayContentConfigure, &ContentEventRecorder::OnAfterConfigure>(&m_Events);
+        Events::Subscribe<SerialEvent::BeforeGameplayContentConfigure, &ContentEventRecorder::OnBeforeConfigure>(
+            &m_Events);
+        Events::Subscribe<SerialEvent::AfterGameplayContentConfigure, &ContentEventRecorder::OnAfterConfigure>(
+            &m_Events);
         Events::Subscribe<SerialEvent::FinishedGameplayContentConfigure, &ContentEventRecorder::OnFinishedConfigure>(
             &m_Events);
         Events::Subscribe<SerialEvent::BeforeGameplayContentChange, &ContentEventRecorder::OnBeforeChange>(&m_Events);
         Events::Subscribe<SerialEvent::AfterGameplayContentChange, &ContentEventRecorder::OnAfterChange>(&m_Events);
-        Events::Subscribe<SerialEvent::FinishedGameplayContentChange, &ContentEventRecorder::OnFinishedChange>(&m_Events);
+        Events::Subscribe<SerialEvent::FinishedGameplayContentChange, &ContentEventRecorder::OnFinishedChange>(
+            &m_Events);
         Events::Subscribe<SerialEvent::SubscriptionDownloadStatus, &ContentEventRecorder::OnDownloadStatus>(&m_Events);
     }
     void TearDown() override
@@ -222,8 +228,8 @@ protected:
     size_t CreatedLibraries() const
     {
         const std::vector<std::string> trace = Trace();
-        return static_cast<size_t>(
-            std::count_if(trace.begin(), trace.end(), [](const std::string& line) { return line.rfind("create", 0) == 0; }));
+        return static_cast<size_t>(std::count_if(trace.begin(), trace.end(),
+                                                 [](const std::string& line) { return line.rfind("create", 0) == 0; }));
     }
 
     char m_SavedFolder[4096] = {};
@@ -260,22 +266,32 @@ TEST_F(GameContentTest, EnabledModIsAppliedAndRemovedAgain)
     EXPECT_STREQ(GameCoreConfiguration::Get()->GetRequiredModId(0), "Test.A");
 
     const std::vector<std::string> log = LogTexts();
-    EXPECT_TRUE(InOrder(log, {"Configuring game content", "Game configuration needs to change to match target config.",
-                              "Applying settings.", "Successfully reconfigured game.", "Updating game content",
+    EXPECT_TRUE(InOrder(log, {"Configuring game content",
+                              "Game configuration needs to change to match target config.",
+                              "Applying settings.",
+                              "Successfully reconfigured game.",
+                              "Updating game content",
                               "Game content needs to change to match target config.",
-                              "Performing pre configure processing.", "Unloading Gameplay DLL.",
-                              "Reloading Gameplay DLL.", "Rebuilding gameplay database.", "Applying mod components.",
-                              "UpdateDatabase - Loading Data/Rows.xml", "UpdateDatabase - Loading Data/More.sql",
+                              "Performing pre configure processing.",
+                              "Unloading Gameplay DLL.",
+                              "Reloading Gameplay DLL.",
+                              "Rebuilding gameplay database.",
+                              "Applying mod components.",
+                              "UpdateDatabase - Loading Data/Rows.xml",
+                              "UpdateDatabase - Loading Data/More.sql",
                               "UpdateDatabase - Loading Data/Notes.txt",
                               "UpdateDatabase - Could not load file. Unknown extension.",
-                              "Successfully released save point.", "LocalizedText - Loading Text/Texts.xml",
+                              "Successfully released save point.",
+                              "LocalizedText - Loading Text/Texts.xml",
                               "Applied all components of enabled mods.",
-                              "Localization database has been updated.  Caching data.", "Initializing Gameplay DLL.",
+                              "Localization database has been updated.  Caching data.",
+                              "Initializing Gameplay DLL.",
                               "Saving a debug version of the gameplay database.",
-                              "Performing post configure processing.", "Successfully reconfigured game."}));
-    EXPECT_EQ(m_Events.heard, (std::vector<std::string>{"BeforeConfigure 0 0", "AfterConfigure 3 0",
-                                                         "BeforeChange 0 0", "AfterChange 3 0", "FinishedChange 3 0",
-                                                         "FinishedConfigure 3 0"}));
+                              "Performing post configure processing.",
+                              "Successfully reconfigured game."}));
+    EXPECT_EQ(m_Events.heard,
+              (std::vector<std::string>{"BeforeConfigure 0 0", "AfterConfigure 3 0", "BeforeChange 0 0",
+                                        "AfterChange 3 0", "FinishedChange 3 0", "FinishedConfigure 3 0"}));
 
     // Without the mod, its rows go with the next update.
     GameCoreConfiguration::Get()->ClearEnabledMods();
@@ -403,7 +419,7 @@ TEST_F(GameContentTest, MissingModsAndTheirSubscriptionIds)
     EXPECT_EQ(CountText("There were issues reconfiguring the game."), 1u);
     EXPECT_EQ(CountText("Successfully reconfigured game."), 0u);
     EXPECT_TRUE(session->HasAbandoned());
-    EXPECT_EQ(session->GetAbandonReason(), 8); // a mod error
+    EXPECT_EQ(session->GetAbandonReason(), 8);                  // a mod error
     EXPECT_EQ(m_Events.heard.back(), "FinishedConfigure 10 1"); // the first run also changes content
 
     auto* store = new SubscriptionDouble();
@@ -413,8 +429,8 @@ TEST_F(GameContentTest, MissingModsAndTheirSubscriptionIds)
         const char* id;
         bool downloadable;
     } cases[] = {
-        {"76561198000000042", true}, {"18446744073709551615", true}, {"12x", false},
-        {"-1", false},              {"0", false},                  {"18446744073709551616", false},
+        {"76561198000000042", true},     {"18446744073709551615", true}, {"12x", false}, {"-1", false}, {"0", false},
+        {"18446744073709551616", false},
     };
     for (const auto& c : cases)
     {
@@ -436,8 +452,9 @@ TEST_F(GameContentTest, MissingModsAndTheirSubscriptionIds)
         {
             EXPECT_TRUE(store->started.empty());
             EXPECT_EQ(run.code, Result::kMissingMods);
-            EXPECT_EQ(CountText(std::string("[") + c.id + "] Test.Absent - Test.Absent (Cannot download, invalid "
-                                                          "subscription id)"),
+            EXPECT_EQ(CountText(std::string("[") + c.id +
+                                "] Test.Absent - Test.Absent (Cannot download, invalid "
+                                "subscription id)"),
                       1u);
         }
     }
@@ -522,8 +539,8 @@ TEST_F(GameContentTest, StartupInitialisesTheLibraryAndTunerScriptsRunAgainAfter
     Enable("Test.A");
     Update();
     const std::vector<std::string> trace = Trace();
-    EXPECT_TRUE(InOrder(trace, {"ctx 4", "ctx 52 Probe.lua", "ctx 51 Probe.lua", "ctx 52 Second.lua",
-                                "ctx 51 Second.lua"}))
+    EXPECT_TRUE(
+        InOrder(trace, {"ctx 4", "ctx 52 Probe.lua", "ctx 51 Probe.lua", "ctx 52 Second.lua", "ctx 51 Second.lua"}))
         << ::testing::PrintToString(trace);
 }
 
@@ -609,8 +626,9 @@ TEST_F(GameContentTest, MissingWorkshopModIsDownloadedDiscoveredAndApplied)
            "  <Properties><Name>Workshop Item</Name></Properties>\n"
            "  <Components><UpdateDatabase id=\"w-data\"><Items><File>Data/Rows.sql</File></Items></UpdateDatabase>"
            "</Components>\n  <Files><File>Data/Rows.sql</File></Files>\n</Mod>\n";
-    std::ofstream(item / "Data" / "Rows.sql") << "INSERT INTO Kinds(Kind) VALUES('KIND_WORKSHOP');\n"
-                                                 "INSERT INTO Types(Type, Kind) VALUES('TYPE_WORKSHOP', 'KIND_WORKSHOP');\n";
+    std::ofstream(item / "Data" / "Rows.sql")
+        << "INSERT INTO Kinds(Kind) VALUES('KIND_WORKSHOP');\n"
+           "INSERT INTO Types(Type, Kind) VALUES('TYPE_WORKSHOP', 'KIND_WORKSHOP');\n";
     Store::Test::Reset();
     Store::Test::SetWorkshopRoot(root.c_str());
     Store::Test::SetWorkshopDownloadShare(0.25);
@@ -705,8 +723,9 @@ TEST_F(GameContentTest, PathsLeavingTheModFolderCountAsUnresolvedFiles)
         {"Components", "UpdateDatabase", "../../escape.sql", "<File>Data/Rows.sql</File>"},
         {"Components", "LocalizedText", "../../escape-text.xml", ""},
         {"Components", "ImportFiles", "../../escape-import.xml", ""},
-        {"Components", "UserInterface", "../../escape-ui.xml", "</Items><Properties><Context>InGame</Context>"
-                                                                "</Properties><Items>"},
+        {"Components", "UserInterface", "../../escape-ui.xml",
+         "</Items><Properties><Context>InGame</Context>"
+         "</Properties><Items>"},
         {"Components", "Icons", "../../escape-icons.xml", ""},
         {"Components", "UpdateAudio", "../../escape.bnk", ""},
         {"Components", "UpdateARX", "../../escape.html", ""},
@@ -723,8 +742,8 @@ TEST_F(GameContentTest, PathsLeavingTheModFolderCountAsUnresolvedFiles)
     for (const Case& c : cases)
     {
         std::string& section = std::string(c.section) == "Components" ? components : settings;
-        section += std::string("<") + c.type + " id=\"escape-" + std::to_string(index++) + "\"><Items><File>" +
-                   c.path + "</File>" + c.inside + "</Items></" + c.type + ">";
+        section += std::string("<") + c.type + " id=\"escape-" + std::to_string(index++) + "\"><Items><File>" + c.path +
+                   "</File>" + c.inside + "</Items></" + c.type + ">";
         files += std::string("<File>") + c.path + "</File>";
     }
     const fs::path mod = m_Product / "Mods" / "Test.Escape";

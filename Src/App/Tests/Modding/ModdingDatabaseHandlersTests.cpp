@@ -112,10 +112,10 @@ TEST_F(DatabaseHandlerTest, ItemsApplyAsOneUnitAndAFailedReleaseLeavesNothingOpe
 {
     // Whether the handler repairs (validates) on a failed release or only reports: either way
     // a save point still open afterwards is rolled back, so no write transaction stays open.
-    const App::DatabaseHandlerTraits repairing{"T", nullptr, false, false, "UpdateDatabase", "UpdateDatabase",
-                                               false, true, true};
-    const App::DatabaseHandlerTraits reporting{"T", nullptr, true, true, "UpdateDatabase",
-                                               "ModdingUpdateConfigurationDatabase", false, true, false};
+    const App::DatabaseHandlerTraits repairing{"T",   nullptr, false, false, "UpdateDatabase", "UpdateDatabase",
+                                               false, true,    true};
+    const App::DatabaseHandlerTraits reporting{
+        "T", nullptr, true, true, "UpdateDatabase", "ModdingUpdateConfigurationDatabase", false, true, false};
     const struct
     {
         const char* name;
@@ -125,11 +125,11 @@ TEST_F(DatabaseHandlerTest, ItemsApplyAsOneUnitAndAFailedReleaseLeavesNothingOpe
         int64_t children;
     } cases[] = {
         {"valid, component", &repairing, "INSERT INTO Child VALUES(1, 1);", true, 1},
-        {"violating, component", &repairing, "INSERT INTO Child VALUES(2, 1); INSERT INTO Child VALUES(3, 99);",
-         false, 0},
+        {"violating, component", &repairing, "INSERT INTO Child VALUES(2, 1); INSERT INTO Child VALUES(3, 99);", false,
+         0},
         {"valid, setting", &reporting, "INSERT INTO Child VALUES(4, 1);", true, 1},
-        {"violating, setting", &reporting, "INSERT INTO Child VALUES(5, 1); INSERT INTO Child VALUES(6, 99);",
-         false, 0},
+        {"violating, setting", &reporting, "INSERT INTO Child VALUES(5, 1); INSERT INTO Child VALUES(6, 99);", false,
+         0},
     };
     for (const auto& c : cases)
     {
@@ -150,8 +150,8 @@ TEST_F(DatabaseHandlerTest, ItemsApplyAsOneUnitAndAFailedReleaseLeavesNothingOpe
 
 TEST_F(DatabaseHandlerTest, FilesAreLoadedByKindAndMissingOnesReported)
 {
-    const App::DatabaseHandlerTraits texts{"T", nullptr, false, true, "LocalizedText", "LocalizedText",
-                                           true, false, false};
+    const App::DatabaseHandlerTraits texts{"T",  nullptr, false, true, "LocalizedText", "LocalizedText",
+                                           true, false,   false};
     const uint32_t row = StoreItem("texts", false,
                                    {{"../Outside.xml", ""},
                                     {"Gone.xml", ""},
@@ -162,15 +162,12 @@ TEST_F(DatabaseHandlerTest, FilesAreLoadedByKindAndMissingOnesReported)
     EXPECT_TRUE(App::ApplyDatabaseItem(texts, &m_framework, m_target, row));
     // A path the mod's folder does not hold is not found (its loading warned); a listed file
     // that is missing on disk fails to load.
-    EXPECT_EQ(m_log, (std::vector<std::string>{"Creating database save point.",
-                                                "LocalizedText - Loading ../Outside.xml",
-                                                "LocalizedText - Could not find file.",
-                                                "LocalizedText - Loading Gone.xml",
-                                                "LocalizedText - Error Loading XML.",
-                                                "LocalizedText - Loading Rows.XML",
-                                                "LocalizedText - Loading Notes.txt",
-                                                "LocalizedText - Could not load file. Unknown extension.",
-                                                "Successfully released save point."}));
+    EXPECT_EQ(m_log, (std::vector<std::string>{
+                         "Creating database save point.", "LocalizedText - Loading ../Outside.xml",
+                         "LocalizedText - Could not find file.", "LocalizedText - Loading Gone.xml",
+                         "LocalizedText - Error Loading XML.", "LocalizedText - Loading Rows.XML",
+                         "LocalizedText - Loading Notes.txt", "LocalizedText - Could not load file. Unknown extension.",
+                         "Successfully released save point."}));
     EXPECT_EQ(CountRows(m_target, "SELECT count(*) FROM Child WHERE Id = 7;"), 1);
 
     // Without a connection nothing is loaded and nothing fails; an item without a mod gives
@@ -178,8 +175,8 @@ TEST_F(DatabaseHandlerTest, FilesAreLoadedByKindAndMissingOnesReported)
     m_log.clear();
     EXPECT_TRUE(App::ApplyDatabaseItem(texts, &m_framework, nullptr, row));
     EXPECT_TRUE(App::ApplyDatabaseItem(texts, &m_framework, m_target, 999999));
-    const App::DatabaseHandlerTraits gameplay{"T", nullptr, false, false, "UpdateDatabase", "UpdateDatabase",
-                                              false, true, true};
+    const App::DatabaseHandlerTraits gameplay{"T",   nullptr, false, false, "UpdateDatabase", "UpdateDatabase",
+                                              false, true,    true};
     EXPECT_FALSE(App::ApplyDatabaseItem(gameplay, &m_framework, m_target, 999999));
 }
 } // namespace

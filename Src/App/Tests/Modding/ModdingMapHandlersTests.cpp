@@ -80,9 +80,9 @@ protected:
     std::string SupportedValues()
     {
         const fs::path out = m_dir / "rows.txt";
-        const std::string command = "sqlite3 -nullvalue NULL '" + (m_dir / "Configuration.sqlite").string() +
-                                    "' 'SELECT Map, PlayerId, Domain, Value FROM MapSupportedValues ORDER BY rowid' > '" +
-                                    out.string() + "'";
+        const std::string command =
+            "sqlite3 -nullvalue NULL '" + (m_dir / "Configuration.sqlite").string() +
+            "' 'SELECT Map, PlayerId, Domain, Value FROM MapSupportedValues ORDER BY rowid' > '" + out.string() + "'";
         EXPECT_EQ(std::system(command.c_str()), 0);
         std::ifstream in(out);
         std::stringstream text;
@@ -102,21 +102,20 @@ protected:
     Database::IDatabaseConnection1* m_config = nullptr;
 };
 
-constexpr const char* kMapTables =
-    "CREATE TABLE ModProperties(Name TEXT, Value TEXT);"
-    "CREATE TABLE Players(ID INTEGER, LeaderType TEXT);"
-    "CREATE TABLE Map(MapSizeType TEXT);"
-    "CREATE TABLE MapAttributes(Name TEXT, Value TEXT);";
+constexpr const char* kMapTables = "CREATE TABLE ModProperties(Name TEXT, Value TEXT);"
+                                   "CREATE TABLE Players(ID INTEGER, LeaderType TEXT);"
+                                   "CREATE TABLE Map(MapSizeType TEXT);"
+                                   "CREATE TABLE MapAttributes(Name TEXT, Value TEXT);";
 
 TEST_F(MapSettingsRead, PlayersSizeAndRulesetDomain)
 {
-    const std::string three = BuildMap("Three.vlq6map", std::string(kMapTables) +
-                                                            "INSERT INTO ModProperties VALUES('DBVersion', '2');"
-                                                            "INSERT INTO Players VALUES(2, 'LEADER_C');"
-                                                            "INSERT INTO Players VALUES(0, 'LEADER_A');"
-                                                            "INSERT INTO Players VALUES(1, 'LEADER_B');"
-                                                            "INSERT INTO Map VALUES('MAPSIZE_SMALL');"
-                                                            "INSERT INTO MapAttributes VALUES('Ruleset', 'RULESET_PLAIN');");
+    const std::string three = BuildMap(
+        "Three.vlq6map", std::string(kMapTables) + "INSERT INTO ModProperties VALUES('DBVersion', '2');"
+                                                   "INSERT INTO Players VALUES(2, 'LEADER_C');"
+                                                   "INSERT INTO Players VALUES(0, 'LEADER_A');"
+                                                   "INSERT INTO Players VALUES(1, 'LEADER_B');"
+                                                   "INSERT INTO Map VALUES('MAPSIZE_SMALL');"
+                                                   "INSERT INTO MapAttributes VALUES('Ruleset', 'RULESET_PLAIN');");
     int32_t version = -1;
     std::string domain;
     ASSERT_TRUE(Read(three, version, domain));
@@ -128,10 +127,10 @@ TEST_F(MapSettingsRead, PlayersSizeAndRulesetDomain)
 
     // Version 1, a NULL size type and no ruleset: the player row only, no size row naming the
     // previous map, and the domain found before stays.
-    const std::string old = BuildMap("Old.vlq6map", std::string(kMapTables) +
-                                                        "INSERT INTO ModProperties VALUES('DBVersion', '1');"
-                                                        "INSERT INTO Players VALUES(0, 'LEADER_D');"
-                                                        "INSERT INTO Map VALUES(NULL);");
+    const std::string old =
+        BuildMap("Old.vlq6map", std::string(kMapTables) + "INSERT INTO ModProperties VALUES('DBVersion', '1');"
+                                                          "INSERT INTO Players VALUES(0, 'LEADER_D');"
+                                                          "INSERT INTO Map VALUES(NULL);");
     m_config->Execute("DELETE FROM MapSupportedValues", -1);
     ASSERT_TRUE(Read(old, version, domain));
     EXPECT_EQ(version, 1);
@@ -154,16 +153,16 @@ TEST_F(MapSettingsRead, HostileMapFilesGiveNoRowsAndStayUnchanged)
         for (int i = 0; i < 4096; ++i)
             out.put(static_cast<char>((i * 7919 + 13) & 0xFF));
     }
-    const std::string view = BuildMap("View.vlq6map",
-                                      "CREATE TABLE ModProperties(Name TEXT, Value TEXT);"
-                                      "CREATE TABLE Map(MapSizeType TEXT);"
-                                      "CREATE VIEW Players AS SELECT 0 AS ID, hex(fts3_tokenizer('simple')) AS LeaderType;");
-    const std::string trigger = BuildMap("Trigger.vlq6map",
-                                         std::string(kMapTables) +
-                                             "INSERT INTO Map VALUES('MAPSIZE_SMALL');"
-                                             "CREATE TABLE Log(Text TEXT);"
-                                             "CREATE TRIGGER Spy AFTER INSERT ON Map BEGIN INSERT INTO Log VALUES('x'); END;"
-                                             "CREATE VIEW Watch AS SELECT * FROM Map;");
+    const std::string view =
+        BuildMap("View.vlq6map", "CREATE TABLE ModProperties(Name TEXT, Value TEXT);"
+                                 "CREATE TABLE Map(MapSizeType TEXT);"
+                                 "CREATE VIEW Players AS SELECT 0 AS ID, hex(fts3_tokenizer('simple')) AS LeaderType;");
+    const std::string trigger =
+        BuildMap("Trigger.vlq6map", std::string(kMapTables) +
+                                        "INSERT INTO Map VALUES('MAPSIZE_SMALL');"
+                                        "CREATE TABLE Log(Text TEXT);"
+                                        "CREATE TRIGGER Spy AFTER INSERT ON Map BEGIN INSERT INTO Log VALUES('x'); END;"
+                                        "CREATE VIEW Watch AS SELECT * FROM Map;");
 
     struct Case
     {
@@ -309,12 +308,30 @@ TEST_F(MapHandlerFlow, MapSettingRegistersOneFileWithItsName)
         const char* row;   // File|Name|Description|Domain of the new row, or null
     };
     const Case cases[] = {
-        {"two files", {plain, other}, {{"Name", "Two"}}, false, "There should only be 1 file specified for a map.", nullptr},
-        {"no name", {plain}, {{"Description", "Wide"}}, false, "A 'Name' property must be set for this setting.", nullptr},
-        {"no group, empty description", {plain}, {{"Name", "Plain"}, {"Description", ""}}, true, nullptr,
+        {"two files",
+         {plain, other},
+         {{"Name", "Two"}},
+         false,
+         "There should only be 1 file specified for a map.",
+         nullptr},
+        {"no name",
+         {plain},
+         {{"Description", "Wide"}},
+         false,
+         "A 'Name' property must be set for this setting.",
+         nullptr},
+        {"no group, empty description",
+         {plain},
+         {{"Name", "Plain"}, {"Description", ""}},
+         true,
+         nullptr,
          "Maps/Plain.vlq6map|Plain|NULL|StandardMaps"},
-        {"group and description", {plain}, {{"Name", "Grouped"}, {"Description", "Wide"}, {"Group", "Maps:Grouped"}},
-         true, nullptr, "Maps/Plain.vlq6map|Grouped|Wide|Maps:Grouped"},
+        {"group and description",
+         {plain},
+         {{"Name", "Grouped"}, {"Description", "Wide"}, {"Group", "Maps:Grouped"}},
+         true,
+         nullptr,
+         "Maps/Plain.vlq6map|Grouped|Wide|Maps:Grouped"},
     };
     std::unique_ptr<Modding::SettingHandler> handler(App::CreateMapSettingHandler());
     ASSERT_TRUE(handler->BeginApplySettings(m_framework));
@@ -329,7 +346,8 @@ TEST_F(MapHandlerFlow, MapSettingRegistersOneFileWithItsName)
         {
             EXPECT_EQ(m_log, std::vector<std::string>{c.error});
         }
-        const std::string query = "SELECT File, Name, Description, Domain FROM Maps WHERE File LIKE '{" + m_modId + "}%'";
+        const std::string query =
+            "SELECT File, Name, Description, Domain FROM Maps WHERE File LIKE '{" + m_modId + "}%'";
         EXPECT_EQ(Rows(query.c_str()), c.row ? "{" + m_modId + "}" + c.row + "\n" : std::string());
     }
     EXPECT_TRUE(handler->EndApplySettings());
@@ -340,12 +358,13 @@ TEST_F(MapHandlerFlow, WorldBuilderMapsAddTheirValuesAndRowsPastHostileFiles)
     ASSERT_TRUE(m_config->Execute("INSERT INTO RulesetDomainOverrides(Domain, Ruleset, ParameterId, OverrideDomain) "
                                   "VALUES('Maps:Override', 'RULESET_STANDARD', 'Map', 'Maps:Unused')",
                                   -1));
-    const std::string world = std::string(kMapTables) + "INSERT INTO ModProperties VALUES('DBVersion', '2');"
-                                                        "INSERT INTO Players VALUES(2, 'LEADER_C');"
-                                                        "INSERT INTO Players VALUES(0, 'LEADER_A');"
-                                                        "INSERT INTO Players VALUES(1, 'LEADER_B');"
-                                                        "INSERT INTO Map VALUES('MAPSIZE_SMALL');"
-                                                        "INSERT INTO MapAttributes VALUES('Ruleset', 'RULESET_STANDARD');";
+    const std::string world = std::string(kMapTables) +
+                              "INSERT INTO ModProperties VALUES('DBVersion', '2');"
+                              "INSERT INTO Players VALUES(2, 'LEADER_C');"
+                              "INSERT INTO Players VALUES(0, 'LEADER_A');"
+                              "INSERT INTO Players VALUES(1, 'LEADER_B');"
+                              "INSERT INTO Map VALUES('MAPSIZE_SMALL');"
+                              "INSERT INTO MapAttributes VALUES('Ruleset', 'RULESET_STANDARD');";
     const std::string old = std::string(kMapTables) + "INSERT INTO ModProperties VALUES('DBVersion', '1');"
                                                       "INSERT INTO Players VALUES(0, 'LEADER_D');"
                                                       "INSERT INTO Players VALUES(1, 'LEADER_D');"
@@ -385,8 +404,8 @@ TEST_F(MapHandlerFlow, WorldBuilderMapsAddTheirValuesAndRowsPastHostileFiles)
     EXPECT_TRUE(handler->ApplySettings(worldRow));
     EXPECT_EQ(m_log, (std::vector<std::string>{"ModdingWorldBuilderSettingHandler - Loading World.VLQ6MAP",
                                                "Loaded WorldBuilder settings!"}));
-    const uint32_t oldRow = StoreSetting("WorldBuilder", {{"Old.vlq6map", old, ""}, {"Notes.txt", "", "x"}},
-                                         {{"Name", "Old"}});
+    const uint32_t oldRow =
+        StoreSetting("WorldBuilder", {{"Old.vlq6map", old, ""}, {"Notes.txt", "", "x"}}, {{"Name", "Old"}});
     const std::string oldPath = m_modFolder + "/Old.vlq6map";
     m_log.clear();
     EXPECT_TRUE(handler->ApplySettings(oldRow));
@@ -394,8 +413,7 @@ TEST_F(MapHandlerFlow, WorldBuilderMapsAddTheirValuesAndRowsPastHostileFiles)
     EXPECT_TRUE(handler->EndApplySettings());
 
     EXPECT_EQ(Rows("SELECT File, Name, Domain FROM Maps WHERE File LIKE '{map-mod-%' ORDER BY rowid"),
-              "{" + spyMod + "}Spy.vlq6map|Spy|StandardMaps\n{" + worldMod +
-                  "}World.VLQ6MAP|World|Maps:Override\n");
+              "{" + spyMod + "}Spy.vlq6map|Spy|StandardMaps\n{" + worldMod + "}World.VLQ6MAP|World|Maps:Override\n");
     EXPECT_EQ(Rows("SELECT Map, PlayerId, Domain, Value FROM MapSupportedValues WHERE Map LIKE '%/MapMods/%' "
                    "ORDER BY rowid"),
               worldPath + "|0|StandardPlayers|LEADER_A\n" + worldPath + "|1|StandardPlayers|LEADER_B\n" + worldPath +

@@ -166,7 +166,10 @@ TEST_F(ScriptHandlerTest, GameplayScriptsRegisterTheFirstLuaFileOnly)
         {"two scripts", {{"First.lua", "x = 1"}, {"Second.lua", "y = 2"}}, true, "First.lua", nullptr},
         // The file service answers for files the mod lists, on disk or not: the script's run reports it.
         {"listed, not on disk", {{"Gone.lua", ""}}, true, "Gone.lua", nullptr},
-        {"not lua", {{"Notes.txt", "text"}}, true, nullptr,
+        {"not lua",
+         {{"Notes.txt", "text"}},
+         true,
+         nullptr,
          "GameplayScript components require only .lua files to be specified."},
         {"upper-case extension", {{"Loud.LUA", "z = 3"}}, true, "Loud.LUA", nullptr},
         {"empty list", {}, false, nullptr, "No files were specified in the GameplayScript component."},
@@ -229,8 +232,7 @@ TEST_F(ScriptHandlerTest, ImportedFilesWinLookupsByName)
     // A file outside the mod's folder never resolves (its loading warned); the mod's own wins.
     fs::create_directories(m_Home + "/ScriptMods/outside");
     std::ofstream(m_Home + "/ScriptMods/outside/Other.xml") << "<Out/>\n";
-    const uint32_t row = StoreComponent(
-        "ImportFiles", {{"Data/Units.xml", "<Mod/>"}, {"../outside/Other.xml", ""}});
+    const uint32_t row = StoreComponent("ImportFiles", {{"Data/Units.xml", "<Mod/>"}, {"../outside/Other.xml", ""}});
     EXPECT_EQ(found(u"Units.xml"), (shipped / "Units.xml").string());
     m_log.clear();
     EXPECT_TRUE(Apply(&App::CreateImportFilesHandler, row));
@@ -247,7 +249,8 @@ TEST_F(ScriptHandlerTest, UserInterfaceAddsContextsOfItsXmlFiles)
     EXPECT_TRUE(Logged("Could not deduce mod handle from component handle."));
 
     m_log.clear();
-    EXPECT_FALSE(Apply(&App::CreateUserInterfaceHandler, StoreComponent("UserInterface", {{"UI/Screen.xml", "<UI/>"}})));
+    EXPECT_FALSE(
+        Apply(&App::CreateUserInterfaceHandler, StoreComponent("UserInterface", {{"UI/Screen.xml", "<UI/>"}})));
     EXPECT_TRUE(Logged("UserInterface component requires 'Context' to be specified."));
     EXPECT_TRUE(m_app->GetUserInterfaces().empty());
 
@@ -259,13 +262,12 @@ TEST_F(ScriptHandlerTest, UserInterfaceAddsContextsOfItsXmlFiles)
     fs::create_directories(m_Home + "/ScriptMods/outside");
     std::ofstream(m_Home + "/ScriptMods/outside/Panel.xml") << "<UI/>";
     m_log.clear();
-    const uint32_t row = StoreComponent("UserInterface",
-                                        {{"UI/Screen.lua", "x = 1"},
-                                         {"UI/Screen.xml", "<UI/>"},
-                                         {"../outside/Panel.xml", ""}},
-                                        {{"Context", "InGame"}});
+    const uint32_t row = StoreComponent(
+        "UserInterface", {{"UI/Screen.lua", "x = 1"}, {"UI/Screen.xml", "<UI/>"}, {"../outside/Panel.xml", ""}},
+        {{"Context", "InGame"}});
     EXPECT_TRUE(Apply(&App::CreateUserInterfaceHandler, row));
-    EXPECT_EQ(m_log, (std::vector<std::string>{"UserInterface components require only the .xml file to be specified."}));
+    EXPECT_EQ(m_log,
+              (std::vector<std::string>{"UserInterface components require only the .xml file to be specified."}));
     const auto& entries = m_app->GetUserInterfaces();
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0].componentRowId, row);
@@ -297,7 +299,8 @@ TEST_F(ScriptHandlerTest, IconsJoinTheIconManagerAtTheModsPriority)
         if (file.priority == App::kModIconPriority)
             added.push_back(Platform::Utf16ToUtf8(file.path));
     // A listed file missing on disk still resolves (the manager reads files when it rebuilds).
-    EXPECT_EQ(added, (std::vector<std::string>{componentFolder + "/Icons/Units.xml", componentFolder + "/Icons/Gone.xml"}));
+    EXPECT_EQ(added,
+              (std::vector<std::string>{componentFolder + "/Icons/Units.xml", componentFolder + "/Icons/Gone.xml"}));
 
     // The setting reads its files by setting row.
     const std::string folder = m_Home + "/ScriptMods/IconSetting";
@@ -339,10 +342,9 @@ TEST_F(ScriptHandlerTest, ArxPagesAndImagesBecomeFindableByName)
     };
     fs::create_directories(m_Home + "/ScriptMods/outside");
     std::ofstream(m_Home + "/ScriptMods/outside/Far.png") << "png";
-    const uint32_t row = StoreComponent("UpdateARX", {{"Arx/Page.HTML", "<html/>"},
-                                                      {"Img/Logo.png", "png"},
-                                                      {"Arx/Notes.txt", "text"},
-                                                      {"../outside/Far.png", ""}});
+    const uint32_t row = StoreComponent(
+        "UpdateARX",
+        {{"Arx/Page.HTML", "<html/>"}, {"Img/Logo.png", "png"}, {"Arx/Notes.txt", "text"}, {"../outside/Far.png", ""}});
     const std::string folder = m_modFolder;
     EXPECT_EQ(found(u"Page.HTML"), "");
     m_log.clear();
@@ -386,7 +388,7 @@ TEST_F(ScriptHandlerTest, AudioBanksOfModsLoadWithTheGlobalBanksUntilTheNextRun)
     const fs::path shipped = fs::path(m_Home) / "ShippedAudio";
     fs::create_directories(shipped);
     std::ofstream(shipped / "Banks.ini") << "; shipped banks\r\n[Global]\r\nBase.bnk\r\n; always\r\nLost.bnk\r\n"
-                                             "[Menu]\r\nMenu.bnk\r\n[Other]\r\nIgnored.bnk\r\n";
+                                            "[Menu]\r\nMenu.bnk\r\n[Other]\r\nIgnored.bnk\r\n";
     std::ofstream(shipped / "Base.bnk", std::ios::binary) << EmptyBank(1);
     AudioJournalTrace::Start();
     ASSERT_NE(FileSystem::CatalogManager::CreateBaseCatalog(Platform::Utf8ToUtf16(shipped.string()).c_str()), nullptr);
@@ -403,7 +405,8 @@ TEST_F(ScriptHandlerTest, AudioBanksOfModsLoadWithTheGlobalBanksUntilTheNextRun)
     m_log.clear();
     EXPECT_TRUE(handler->ApplyComponent(row));
     EXPECT_TRUE(handler->ApplyComponent(99999)); // no owning mod
-    EXPECT_EQ(m_log, (std::vector<std::string>{"UpdateAudio - Loading Audio/Mod.BNK", "UpdateAudio - Loading Audio/ModBanks.ini",
+    EXPECT_EQ(m_log, (std::vector<std::string>{"UpdateAudio - Loading Audio/Mod.BNK",
+                                               "UpdateAudio - Loading Audio/ModBanks.ini",
                                                "UpdateAudio - Loading Audio/Readme.doc",
                                                "UpdateAudio - Could not load file. Unknown extension."}));
     char16_t out[260] = {};
@@ -465,16 +468,16 @@ TEST_F(ScriptHandlerTest, ArtDependencySettingAddsTheArtFilesAndReloadsOnce)
     EXPECT_TRUE(handler->ApplySettings(outside));
     EXPECT_EQ(art.Count(" Added art file 'Outside: o'"), 0u);
     EXPECT_EQ(art.Count(" **** IssueAllLoads ****"), 1u);
-    EXPECT_EQ(m_log, (std::vector<std::string>{"UISettingHandler - Loading Art/One/One.dep", "UISettingHandler - Loading Art/Two/Two.DEP",
-                                               "UISettingHandler - Loading Art/Notes.txt",
-                                               "UISettingHandler - Could not load file. Unknown extension.",
-                                               "UISettingHandler - Loading Art/One/One.dep", "UISettingHandler - Loading Art/Two/Two.DEP",
-                                               "UISettingHandler - Loading Art/Notes.txt",
-                                               "UISettingHandler - Could not load file. Unknown extension.",
-                                               "UISettingHandler - Loading Art/Only.txt",
-                                               "UISettingHandler - Could not load file. Unknown extension.",
-                                               "UISettingHandler - Skipped '../Outside.dep': it is not a file its "
-                                               "mod lists, or it lies outside the mod's folder."}));
+    EXPECT_EQ(
+        m_log,
+        (std::vector<std::string>{
+            "UISettingHandler - Loading Art/One/One.dep", "UISettingHandler - Loading Art/Two/Two.DEP",
+            "UISettingHandler - Loading Art/Notes.txt", "UISettingHandler - Could not load file. Unknown extension.",
+            "UISettingHandler - Loading Art/One/One.dep", "UISettingHandler - Loading Art/Two/Two.DEP",
+            "UISettingHandler - Loading Art/Notes.txt", "UISettingHandler - Could not load file. Unknown extension.",
+            "UISettingHandler - Loading Art/Only.txt", "UISettingHandler - Could not load file. Unknown extension.",
+            "UISettingHandler - Skipped '../Outside.dep': it is not a file its "
+            "mod lists, or it lies outside the mod's folder."}));
     EXPECT_TRUE(handler->EndApplySettings());
     if (ownArt)
     {
@@ -532,7 +535,8 @@ protected:
         Events::Raise<SerialEvent::AfterGameplayContentChange>(payload);
         ArtDefManager::Get()->WaitForLoads();
     }
-    static std::string Dep(const std::string& name, const std::vector<std::pair<std::string, std::string>>& required = {})
+    static std::string Dep(const std::string& name,
+                           const std::vector<std::pair<std::string, std::string>>& required = {})
     {
         return ArtTest::DepText(name, name + "-id", required, {});
     }
@@ -563,13 +567,25 @@ TEST_F(ModArtLoaderTest, ActiveArtBecomesBasePlusExactlyTheCollectedFilesAndChan
         {"nothing collected, no mod art active", {}, 3, 1, 0, {}},
         {"one file", {one}, 3, 2, 1, {}},
         {"the same set again", {one}, 3, 2, 0, {}},
-        {"capital extension taken, text file refused", {one, capitals}, 3, 3, 1,
+        {"capital extension taken, text file refused",
+         {one, capitals},
+         3,
+         3,
+         1,
          {"ModArtLoader - Could not load file. Unknown extension."}},
-        {"inactive requirement left out", {needsAbsent, one}, 3, 2, 1,
+        {"inactive requirement left out",
+         {needsAbsent, one},
+         3,
+         2,
+         1,
          {"Unable to load art for content 'Three'.  It has missing dependencies."}},
         {"a requirement later in the list", {needsOne, one}, 3, 3, 1, {}},
         {"no components: every mod art file goes", {}, 3, 1, 1, {}},
-        {"downloads pending: the collected files are discarded", {one, capitals}, 7, 1, 0,
+        {"downloads pending: the collected files are discarded",
+         {one, capitals},
+         7,
+         1,
+         0,
          {"ModArtLoader - Could not load file. Unknown extension."}},
     };
     for (const auto& step : steps)
@@ -611,10 +627,11 @@ TEST_F(ModArtLoaderTest, HostileModsLeaveBaseArtActiveAndThePassCompletes)
     std::vector<std::pair<std::string, std::string>> many;
     for (int i = 0; i < 5000; ++i)
         many.push_back({"Art/Many" + std::to_string(i) + ".dep", ""});
-    const std::string escape = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<AssetObjects::GameDependencyData><ID><name "
-                               "text=\"Escape\"/><id text=\"e\"/></ID><SystemDependencies><Element><ConsumerName "
-                               "text=\"Units\"/><ArtDefDependencyPaths><Element text=\"../../x.artdef\"/>"
-                               "</ArtDefDependencyPaths></Element></SystemDependencies></AssetObjects::GameDependencyData>\n";
+    const std::string escape =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<AssetObjects::GameDependencyData><ID><name "
+        "text=\"Escape\"/><id text=\"e\"/></ID><SystemDependencies><Element><ConsumerName "
+        "text=\"Units\"/><ArtDefDependencyPaths><Element text=\"../../x.artdef\"/>"
+        "</ArtDefDependencyPaths></Element></SystemDependencies></AssetObjects::GameDependencyData>\n";
     const std::string truncated = Dep("Cut").substr(0, 60);
     const struct
     {
@@ -624,7 +641,9 @@ TEST_F(ModArtLoaderTest, HostileModsLeaveBaseArtActiveAndThePassCompletes)
         std::string warning;
     } cases[] = {
         {"5,000 listed files that do not exist", many, 1, ""},
-        {"requires itself", {{"Art/Self.dep", Dep("Self", {{"Self", "Self-id"}})}}, 1,
+        {"requires itself",
+         {{"Art/Self.dep", Dep("Self", {{"Self", "Self-id"}})}},
+         1,
          "Unable to load art for content 'Self'.  It has missing dependencies."},
         {"truncated", {{"Art/Cut.dep", truncated}}, 1, ""},
         {"names an art definition outside its folder", {{"Art/Escape.dep", escape}}, 2, ""},

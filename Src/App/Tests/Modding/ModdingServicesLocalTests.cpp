@@ -55,8 +55,7 @@ std::string ExpectMembersAnswerAsTheCalls(const std::vector<int64_t>& rowIds)
     EXPECT_TRUE(AppModdingFramework::IsConfigurationDirty());
     AppModdingFramework::ClearConfigurationDirty();
 
-    for (const char* name :
-         {"WorldBuilder/SerializationSchema", "worldbuilder/serializationschema", "Other", ""})
+    for (const char* name : {"WorldBuilder/SerializationSchema", "worldbuilder/serializationschema", "Other", ""})
     {
         std::vector<std::u16string> expected, actual;
         const uint32_t expectedCount = AppModdingFramework::ListContentFiles(name, expected);
@@ -69,8 +68,7 @@ std::string ExpectMembersAnswerAsTheCalls(const std::vector<int64_t>& rowIds)
     EXPECT_EQ(services->GetGameplayScriptCount(), scripts);
     for (uint32_t i = 0; i <= scripts; ++i) // one past the end answers null
     {
-        const char16_t* expected =
-            i < scripts ? modding->GetGameplayScripts()[i].scriptPath.GetWide() : nullptr;
+        const char16_t* expected = i < scripts ? modding->GetGameplayScripts()[i].scriptPath.GetWide() : nullptr;
         EXPECT_EQ(services->GetGameplayScriptPath(i), expected) << i;
     }
 
@@ -86,12 +84,11 @@ std::string ExpectMembersAnswerAsTheCalls(const std::vector<int64_t>& rowIds)
     const uint32_t count = ConfigurationValue::GetArrayCount(call, ConfigKey::ENABLED_MODS);
     EXPECT_EQ(ConfigurationValue::GetArrayCount(face, ConfigKey::ENABLED_MODS), count);
     for (uint32_t i = 0; i < count; ++i)
-        for (const uint32_t member : {ConfigKey::MOD_ID, ConfigKey::MOD_VERSION, ConfigKey::MOD_TITLE_KEY,
-                                      ConfigKey::MOD_SUBSCRIPTION_ID})
+        for (const uint32_t member :
+             {ConfigKey::MOD_ID, ConfigKey::MOD_VERSION, ConfigKey::MOD_TITLE_KEY, ConfigKey::MOD_SUBSCRIPTION_ID})
         {
-            EXPECT_EQ(
-                Text(ConfigurationValue::GetArrayElementString(face, ConfigKey::ENABLED_MODS, i, member)),
-                Text(ConfigurationValue::GetArrayElementString(call, ConfigKey::ENABLED_MODS, i, member)))
+            EXPECT_EQ(Text(ConfigurationValue::GetArrayElementString(face, ConfigKey::ENABLED_MODS, i, member)),
+                      Text(ConfigurationValue::GetArrayElementString(call, ConfigKey::ENABLED_MODS, i, member)))
                 << i << " " << member;
         }
 

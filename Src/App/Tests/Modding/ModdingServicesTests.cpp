@@ -102,13 +102,13 @@ TEST_F(ModdingServicesTest, ComponentsByRulesetLoadOrderAndDependencies)
     // Entries already in the list take part in the ordering.
     RowIdList components{sb.components[0]};
     ASSERT_TRUE(m_discovery->DiscoverComponents({sa.modRowId}, components));
-    EXPECT_EQ(components, (RowIdList{sa.components[2], sb.components[0], sa.components[0], sa.components[4],
-                                     sa.components[1]}));
+    EXPECT_EQ(components,
+              (RowIdList{sa.components[2], sb.components[0], sa.components[0], sa.components[4], sa.components[1]}));
 
     components.clear();
     ASSERT_TRUE(m_discovery->DiscoverComponents({sa.modRowId, sb.modRowId}, components));
-    EXPECT_EQ(components, (RowIdList{sa.components[2], sb.components[0], sa.components[0], sa.components[4],
-                                     sa.components[1]}));
+    EXPECT_EQ(components,
+              (RowIdList{sa.components[2], sb.components[0], sa.components[0], sa.components[4], sa.components[1]}));
 
     // Under another ruleset only the components made for it, or for any, stay.
     SetRuleset("RULESET_OTHER");
@@ -132,7 +132,8 @@ TEST_F(ModdingServicesTest, WorldBuilderRulesetComesFromTheTemporaryMap)
     // Absent: the configuration's.
     EXPECT_EQ(App::ModdingComponentDiscoveryService::GetCurrentRuleset(), "RULESET_STANDARD");
 
-    EXPECT_EQ(ServicesShell("sqlite3 '" + path + "' \"CREATE TABLE MapAttributes(Name TEXT, Value TEXT); "
+    EXPECT_EQ(ServicesShell("sqlite3 '" + path +
+                            "' \"CREATE TABLE MapAttributes(Name TEXT, Value TEXT); "
                             "INSERT INTO MapAttributes VALUES('Ruleset', 'RULESET_EDITED');\""),
               "");
     const std::string bytes = [&] {
@@ -155,8 +156,10 @@ TEST_F(ModdingServicesTest, WorldBuilderRulesetComesFromTheTemporaryMap)
 TEST_F(ModdingServicesTest, LocalizedTextLookups)
 {
     FixtureMod mod{m_Home + "/T/T.modinfo", "T"};
-    mod.localizedTexts = {{"LOC_HELLO", "en_US", "Hello"}, {"LOC_HELLO", "fr_FR", "Bonjour"},
-                          {"LOC_ONLY_FR", "fr_FR", "Seulement"}, {"LOC_EMPTY", "en_US", ""}};
+    mod.localizedTexts = {{"LOC_HELLO", "en_US", "Hello"},
+                          {"LOC_HELLO", "fr_FR", "Bonjour"},
+                          {"LOC_ONLY_FR", "fr_FR", "Seulement"},
+                          {"LOC_EMPTY", "en_US", ""}};
     const uint32_t m = Store(mod).modRowId;
     ASSERT_NE(m, 0u);
 
@@ -222,13 +225,13 @@ TEST_F(ModdingServicesTest, BundlesAreValidJson)
     std::ofstream(bundlePath, std::ios::binary) << text;
     const std::string expectedPath = m_Home + "/expected.txt";
     std::ofstream(expectedPath, std::ios::binary) << tag << '\0' << value;
-    const std::string output = ServicesShell(
-        "python3 -c 'import json,sys\n"
-        "b = json.load(open(sys.argv[1], encoding=\"utf-8\"))\n"
-        "tag, text = open(sys.argv[2], encoding=\"utf-8\").read().split(\"\\0\")\n"
-        "assert list(b) == [tag], b\n"
-        "assert b[tag] == [{\"locale\": \"en_US\", \"text\": text}], b\n"
-        "print(\"ok\")' '" + bundlePath + "' '" + expectedPath + "'");
+    const std::string output = ServicesShell("python3 -c 'import json,sys\n"
+                                             "b = json.load(open(sys.argv[1], encoding=\"utf-8\"))\n"
+                                             "tag, text = open(sys.argv[2], encoding=\"utf-8\").read().split(\"\\0\")\n"
+                                             "assert list(b) == [tag], b\n"
+                                             "assert b[tag] == [{\"locale\": \"en_US\", \"text\": text}], b\n"
+                                             "print(\"ok\")' '" +
+                                             bundlePath + "' '" + expectedPath + "'");
     EXPECT_EQ(output, "ok\n");
 }
 } // namespace

@@ -42,8 +42,8 @@ std::string ProgramVersion()
     const std::string self = AppHost::GetExecutablePath();
     AppHost::ReadFileVersion(&version, std::u16string(self.begin(), self.end()).c_str());
     char text[128];
-    std::snprintf(text, sizeof text, "%d.%d.%d.%d (%d)", version.major, version.minor, version.build,
-                  version.revision, version.changelist);
+    std::snprintf(text, sizeof text, "%d.%d.%d.%d (%d)", version.major, version.minor, version.build, version.revision,
+                  version.changelist);
     return text;
 }
 
@@ -58,20 +58,16 @@ TEST(TwoProcessLanGame, PeerJoinsTheProgramsHostedGame)
     // The peer is given the host's address once the script says it hosts.
     const std::string script =
         "export AUREVANT_NET_BIND=127.0.0.1 AUREVANT_NET_BROADCAST=127.0.0.1 AUREVANT_NET_GAME_PORT=" + port +
-        " AUREVANT_NET_DISCOVERY_PORT=" + discovery + "\n" +
-        "cd " + Quote(AUREVANT_SOURCE_DIR) + "\n" +
+        " AUREVANT_NET_DISCOVERY_PORT=" + discovery + "\n" + "cd " + Quote(AUREVANT_SOURCE_DIR) + "\n" +
         "HOME=" + Quote(home.string()) + " XDG_DOCUMENTS_DIR= " + Quote(AUREVANT6_PATH) +
         " -AcceptEULA -TickIntervalInMS 5 -autoscript " +
         Quote(std::string(AUREVANT_SOURCE_DIR) + "/Data/Headless/mphost.lua") +
         " -autoparams WaitFrames=3000 -autoexit 50 > " + Quote((home / "host.out").string()) + " 2>&1 &\n" +
-        "host=$!\n" +
-        "for i in $(seq 1 400); do grep -qs 'Hosting a LAN game' " + Quote((logs / "Automation.log").string()) +
-        " && break; sleep 0.1; done\n" +
-        "echo 127.0.0.1:" + port + " > " + Quote((home / "address").string()) + "\n" +
-        Quote(NETLACE_PEER_PATH) + " --role join --seconds 2 --version " + Quote(ProgramVersion()) +
-        " --address-file " + Quote((home / "address").string()) + " --logs " + Quote((home / "peer").string()) +
-        " > " + Quote((home / "peer.json").string()) + "\n" +
-        "wait $host\n";
+        "host=$!\n" + "for i in $(seq 1 400); do grep -qs 'Hosting a LAN game' " +
+        Quote((logs / "Automation.log").string()) + " && break; sleep 0.1; done\n" + "echo 127.0.0.1:" + port + " > " +
+        Quote((home / "address").string()) + "\n" + Quote(NETLACE_PEER_PATH) + " --role join --seconds 2 --version " +
+        Quote(ProgramVersion()) + " --address-file " + Quote((home / "address").string()) + " --logs " +
+        Quote((home / "peer").string()) + " > " + Quote((home / "peer.json").string()) + "\n" + "wait $host\n";
     std::ofstream(home / "run.sh") << script;
     const int status = std::system(("bash " + Quote((home / "run.sh").string())).c_str());
     ASSERT_TRUE(WIFEXITED(status));
@@ -103,22 +99,19 @@ TEST(TwoProcessLanGame, SecondProgramFindsTheGameInItsListAndJoins)
     char pattern[] = "/tmp/aurevant6-lan2-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     const fs::path root = pattern;
-    auto logs = [&](const char* who)
-    { return root / who / "Documents" / "My Games" / "Aurevant VI" / "Logs"; };
-    auto run = [&](const char* who, const char* script)
-    {
+    auto logs = [&](const char* who) { return root / who / "Documents" / "My Games" / "Aurevant VI" / "Logs"; };
+    auto run = [&](const char* who, const char* script) {
         return "HOME=" + Quote((root / who).string()) + " XDG_DOCUMENTS_DIR= " + Quote(AUREVANT6_PATH) +
                " -AcceptEULA -TickIntervalInMS 5 -autoscript " +
                Quote(std::string(AUREVANT_SOURCE_DIR) + "/Data/Headless/" + script) +
-               " -autoparams WaitFrames=3000 -autoexit 50 > " + Quote((root / who).string() + ".out") +
-               " 2>&1";
+               " -autoparams WaitFrames=3000 -autoexit 50 > " + Quote((root / who).string() + ".out") + " 2>&1";
     };
     const std::string script =
         "export AUREVANT_NET_BIND=127.0.0.1 AUREVANT_NET_BROADCAST=127.0.0.1 "
         "AUREVANT_NET_GAME_PORT=" +
-        std::to_string(FreeUdpPort()) + " AUREVANT_NET_DISCOVERY_PORT=" + std::to_string(FreeUdpPort()) +
-        "\n" + "cd " + Quote(AUREVANT_SOURCE_DIR) + "\n" + "mkdir -p " + Quote((root / "host").string()) +
-        " " + Quote((root / "join").string()) + "\n" + run("host", "mphost.lua") + " &\nhost=$!\n" +
+        std::to_string(FreeUdpPort()) + " AUREVANT_NET_DISCOVERY_PORT=" + std::to_string(FreeUdpPort()) + "\n" + "cd " +
+        Quote(AUREVANT_SOURCE_DIR) + "\n" + "mkdir -p " + Quote((root / "host").string()) + " " +
+        Quote((root / "join").string()) + "\n" + run("host", "mphost.lua") + " &\nhost=$!\n" +
         run("join", "mpjoin.lua") + "\njoined=$?\nwait $host\nhosted=$?\nexit $((joined * 16 + hosted))\n";
     std::ofstream(root / "run.sh") << script;
     const int status = std::system(("bash " + Quote((root / "run.sh").string())).c_str());
@@ -131,8 +124,7 @@ TEST(TwoProcessLanGame, SecondProgramFindsTheGameInItsListAndJoins)
     EXPECT_NE(joiner.find("Test complete: PASS Joined=1 Host=0 Game="), std::string::npos) << joiner;
     const std::string found = ReadFile(logs("join") / "net_connection_debug.log");
     EXPECT_NE(found.find(" GameListUpdate: GAMELISTUPDATE_COMPLETE"), std::string::npos) << found;
-    EXPECT_NE(found.find(" Attempting to join multiplayer game at lobby serverID (0)."), std::string::npos)
-        << found;
+    EXPECT_NE(found.find(" Attempting to join multiplayer game at lobby serverID (0)."), std::string::npos) << found;
     const std::string host = ReadFile(logs("host") / "Automation.log");
     EXPECT_NE(host.find("MultiplayerPlayerConnected 1"), std::string::npos) << host;
     EXPECT_NE(host.find("Test complete: PASS"), std::string::npos) << host;

@@ -214,18 +214,20 @@ TEST_F(OmbrelLiveLua, TheLegalResponseAcceptsOnlyWhenEveryDocumentIsNamed)
         legal.documents = {{"EULA", "Licence", "text one", 0}, {"PRIVACY", "Privacy", "text two", 0}};
         Fake()->Queue(legal);
         client->Update();
-        EXPECT_NE(Global(screen, "calls").find("legal Terms|Read these|Agree|Disagree|EULA:Licence:text one;PRIVACY:Privacy:text two;"),
+        EXPECT_NE(Global(screen, "calls")
+                      .find("legal Terms|Read these|Agree|Disagree|EULA:Licence:text one;PRIVACY:Privacy:text two;"),
                   std::string::npos)
             << Global(screen, "calls");
-        EXPECT_EQ(Eval(screen, "Try('MyZephLegalResponse', {AgreeCount = " + std::to_string(count) +
-                                   ", 'EULA', 'PRIVACY'})"),
-                  "1:true");
+        EXPECT_EQ(
+            Eval(screen, "Try('MyZephLegalResponse', {AgreeCount = " + std::to_string(count) + ", 'EULA', 'PRIVACY'})"),
+            "1:true");
         const auto* answer = dynamic_cast<const MyZephResultLegalData*>(Fake()->posted.back().get());
         ASSERT_NE(answer, nullptr);
         EXPECT_EQ(answer->GetCount(), accepted);
-        const bool declined = ReadLog("OmbrelLive.log").find(
-                                  "AppOmbrelLiveClient::AcceptLegalAgreements: Did not accept legal agreement PRIVACY\n") !=
-                              std::string::npos;
+        const bool declined =
+            ReadLog("OmbrelLive.log")
+                .find("AppOmbrelLiveClient::AcceptLegalAgreements: Did not accept legal agreement PRIVACY\n") !=
+            std::string::npos;
         EXPECT_EQ(declined, accepted == 0);
         Fake()->busyAnswers = 0; // nothing left open for the shut-down to decline
     }

@@ -44,8 +44,7 @@ protected:
         ASSERT_NE(getcwd(m_SavedFolder, sizeof m_SavedFolder), nullptr);
         const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe");
         ASSERT_EQ(chdir(program.parent_path().c_str()), 0);
-        m_Database =
-            (program.parent_path() / "../../Assets/Text/Localization.sqlite").lexically_normal().string();
+        m_Database = (program.parent_path() / "../../Assets/Text/Localization.sqlite").lexically_normal().string();
         ASSERT_TRUE(m_pApp->SetupDatabase());
         m_pSystem = App::AppLuaScriptSystem::Create();
         ASSERT_NE(m_pSystem, nullptr);
@@ -100,10 +99,9 @@ TEST_F(LocaleShippedDatabaseTest, AudioLanguagesAreTheShippedRowsWithoutNullLoca
     ASSERT_EQ(all.size(), 1u);
     // The shipped table holds a row the library must skip.
     EXPECT_GT(std::stoul(all[0]), expected.size());
-    EXPECT_EQ(
-        Rows("for i, t in ipairs(Locale.GetAudioLanguages()) do rows[i] = t.AudioLanguage .. ' ' .. t.Locale "
-             "end"),
-        expected);
+    EXPECT_EQ(Rows("for i, t in ipairs(Locale.GetAudioLanguages()) do rows[i] = t.AudioLanguage .. ' ' .. t.Locale "
+                   "end"),
+              expected);
     EXPECT_EQ(Rows("local l = Locale.GetAudioLanguages() local n = 0 for _ in pairs(l) do n = n + 1 end "
                    "rows[1] = tostring(n == #l)"),
               std::vector<std::string>{"true"});

@@ -103,8 +103,7 @@ TEST_F(LuaEventCallsTest, RaisingHandlerIsReportedAndTheCallerGoesOn)
     m_pSystem->CallLuaEvent("Fail", m_pList);
     const std::vector<std::string> lines = log.Lines();
     EXPECT_NE(std::find_if(lines.begin(), lines.end(),
-                           [](const std::string& line)
-                           { return line.find("handler refused") != std::string::npos; }),
+                           [](const std::string& line) { return line.find("handler refused") != std::string::npos; }),
               lines.end());
     EXPECT_FALSE(LuaSystem::IsHeldByThisThread());
     // The state still answers.

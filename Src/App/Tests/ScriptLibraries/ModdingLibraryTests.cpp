@@ -71,15 +71,14 @@ protected:
         ModdingTests::FixtureMod alpha = Fixture("mod.alpha", true);
         alpha.version = 3;
         alpha.properties = {{"Name", "LOC_ALPHA_NAME"}, {"Description", "Plain words."}};
-        alpha.localizedTexts = {{"LOC_ALPHA_NAME", "en_US", "Alpha Mod"},
-                                {"LOC_ALPHA_HINT", "en_US", "Hint text"}};
+        alpha.localizedTexts = {{"LOC_ALPHA_NAME", "en_US", "Alpha Mod"}, {"LOC_ALPHA_HINT", "en_US", "Hint text"}};
         m_Alpha = Store(alpha);
         ModdingTests::FixtureMod beta = Fixture("mod.beta", false);
         beta.properties = {{"Name", "Beta"}, {"Teaser", "Short."}};
         m_Beta = Store(beta);
         m_Gamma = Store(Fixture("mod.gamma", false));
-        const std::string relation = "INSERT INTO ModRelationships VALUES(" + std::to_string(m_Beta) +
-                                     ", 'Depends', 'mod.absent', 'Absent')";
+        const std::string relation =
+            "INSERT INTO ModRelationships VALUES(" + std::to_string(m_Beta) + ", 'Depends', 'mod.absent', 'Absent')";
         ASSERT_TRUE(m_pFramework->GetDatabase()->Execute(relation.c_str()));
         m_Subscribed = m_Alpha;
 
@@ -147,10 +146,9 @@ protected:
 // missing, the subscription id only where the store reports one.
 TEST_F(ModdingLibraryTest, InfoTablesAndLookups)
 {
-    const std::string info = Handles() +
-                             "local function show(t) return table.concat({tostring(t.Handle == nil), "
-                             "tostring(t.Id), t.Name, t.Description, t.Teaser, tostring(t.Enabled), "
-                             "tostring(t.SubscriptionId)}, '|') end ";
+    const std::string info = Handles() + "local function show(t) return table.concat({tostring(t.Handle == nil), "
+                                         "tostring(t.Id), t.Name, t.Description, t.Teaser, tostring(t.Enabled), "
+                                         "tostring(t.SubscriptionId)}, '|') end ";
     EXPECT_EQ(Eval(info + "out = show(Modding.GetModInfo(alpha))"),
               "false|mod.alpha|Alpha Mod|Plain words.|This mod does not contain a description.|true|"
               "18446744073709551615");
@@ -223,30 +221,25 @@ TEST_F(ModdingLibraryTest, ActiveModsAndUserInterfacesOfTheApplication)
                    "tostring(l[1].Component == " +
                    component + ") .. ':' .. l[1].ContextPath"),
               "1:true:UI/Panel");
-    EXPECT_EQ(
-        Eval("out = #Modding.GetUserInterfaces('MOD.PANEL') .. #Modding.GetUserInterfaces('mod.panel ') .. "
-             "#Modding.GetUserInterfaces('mod.alpha')"),
-        "000");
+    EXPECT_EQ(Eval("out = #Modding.GetUserInterfaces('MOD.PANEL') .. #Modding.GetUserInterfaces('mod.panel ') .. "
+                   "#Modding.GetUserInterfaces('mod.alpha')"),
+              "000");
 }
 
 // Validation names with their two lists; enabling and disabling reach the database and the
 // game configuration's mod lists.
 TEST_F(ModdingLibraryTest, ValidateEnableAndDisable)
 {
-    EXPECT_EQ(Eval(Handles() +
-                   "local s, a, b = Modding.CanEnableMod(beta) "
-                   "out = s .. ':' .. #a .. ':' .. #b .. ':' .. a[1].Id .. ':' .. a[1].Name .. ':' .. "
-                   "tostring(a[1].Version) .. ':' .. b[1].Id .. ':' .. tostring(b[1].Handle == beta)"),
+    EXPECT_EQ(Eval(Handles() + "local s, a, b = Modding.CanEnableMod(beta) "
+                               "out = s .. ':' .. #a .. ':' .. #b .. ':' .. a[1].Id .. ':' .. a[1].Name .. ':' .. "
+                               "tostring(a[1].Version) .. ':' .. b[1].Id .. ':' .. tostring(b[1].Handle == beta)"),
               "MissingDependencies:1:1:mod.absent:Absent:nil:mod.beta:true");
-    EXPECT_EQ(Eval(Handles() + "local s, a, b = Modding.CanEnableMod(gamma, true) out = s .. #a .. #b"),
-              "OK00");
+    EXPECT_EQ(Eval(Handles() + "local s, a, b = Modding.CanEnableMod(gamma, true) out = s .. #a .. #b"), "OK00");
     EXPECT_EQ(Eval(Handles() + "local s, a, b = Modding.CanDisableMod(alpha) out = s .. #a .. #b"), "OK00");
 
-    EXPECT_EQ(Eval(Handles() + "Modding.EnableMod(gamma) out = tostring(Modding.GetModInfo(gamma).Enabled)"),
-              "true");
+    EXPECT_EQ(Eval(Handles() + "Modding.EnableMod(gamma) out = tostring(Modding.GetModInfo(gamma).Enabled)"), "true");
     EXPECT_EQ(GameCoreConfiguration::Get()->GetEnabledModCount(), 2u);
-    EXPECT_EQ(Eval(Handles() + "Modding.DisableMod(alpha) out = tostring(Modding.GetModInfo(alpha).Enabled)"),
-              "false");
+    EXPECT_EQ(Eval(Handles() + "Modding.DisableMod(alpha) out = tostring(Modding.GetModInfo(alpha).Enabled)"), "false");
     ASSERT_EQ(GameCoreConfiguration::Get()->GetEnabledModCount(), 1u);
     EXPECT_STREQ(GameCoreConfiguration::Get()->GetEnabledModId(0), "mod.gamma");
     // A missing handle is 0: nothing changes and nothing fails.
@@ -273,18 +266,15 @@ TEST_F(ModdingLibraryTest, ValidateEnableAndDisable)
 // Mod lists read from configuration strings; anything else gives an empty list.
 TEST_F(ModdingLibraryTest, ModsFromConfigurationStrings)
 {
-    const std::string list =
-        "out = Modding.GetModsFromConfigurationString([[{\"mods\": [{\"modid\": \"m.one\", "
-        "\"version\": \"2\", \"title\": \"One\", \"subscriptionid\": \"77\"}, {\"modid\": "
-        "\"m.two\", \"version\": \"1\", \"title\": \"Two\"}]}]]) ";
-    EXPECT_EQ(
-        Eval(list +
-             "out = #out .. out[1].ModId .. out[1].Version .. type(out[1].Name) .. out[1].SubscriptionId .. "
-             "out[2].ModId .. '[' .. out[2].SubscriptionId .. ']'"),
-        "2m.one2string77m.two[]");
+    const std::string list = "out = Modding.GetModsFromConfigurationString([[{\"mods\": [{\"modid\": \"m.one\", "
+                             "\"version\": \"2\", \"title\": \"One\", \"subscriptionid\": \"77\"}, {\"modid\": "
+                             "\"m.two\", \"version\": \"1\", \"title\": \"Two\"}]}]]) ";
+    EXPECT_EQ(Eval(list +
+                   "out = #out .. out[1].ModId .. out[1].Version .. type(out[1].Name) .. out[1].SubscriptionId .. "
+                   "out[2].ModId .. '[' .. out[2].SubscriptionId .. ']'"),
+              "2m.one2string77m.two[]");
     for (const char* text : {"", "not json", "{\"mods\": 5}", "[1, 2]"})
-        EXPECT_EQ(Eval(std::string("out = #Modding.GetModsFromConfigurationString([==[") + text + "]==])"),
-                  "0")
+        EXPECT_EQ(Eval(std::string("out = #Modding.GetModsFromConfigurationString([==[") + text + "]==])"), "0")
             << text;
     EXPECT_EQ(Eval("out = pcall(Modding.GetModsFromConfigurationString)"), "false");
 }
@@ -305,9 +295,8 @@ TEST_F(ModdingLibraryBareTest, MissingServicesGiveDefaults)
     EXPECT_EQ(Eval(Handles() + "local t = Modding.GetModInfo(alpha) out = t.Id .. '|' .. t.Name .. '|' .. "
                                "t.Teaser .. '|' .. tostring(t.SubscriptionId)"),
               "mod.alpha|Unknown Mod|This mod does not contain a description.|nil");
-    for (const char* call :
-         {"Modding.GetModProperty(alpha, 'Name')", "Modding.GetModText(alpha, 'LOC_ALPHA_HINT')",
-          "Modding.BundleModText(alpha, 'LOC_ALPHA_NAME')"})
+    for (const char* call : {"Modding.GetModProperty(alpha, 'Name')", "Modding.GetModText(alpha, 'LOC_ALPHA_HINT')",
+                             "Modding.BundleModText(alpha, 'LOC_ALPHA_NAME')"})
         EXPECT_EQ(Eval(Handles() + "out = select('#', " + call + ")"), "0") << call;
 }
 } // namespace ModdingLibraryTests

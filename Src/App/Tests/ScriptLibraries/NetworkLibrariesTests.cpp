@@ -60,8 +60,7 @@ protected:
         LocalMachineEventSystem::RegisterEvents();
         // Join attempts an earlier test left queued are not this test's.
         EventSystem_LocalMachine::Publish();
-        Events::Subscribe<LocalMachineEvent::MultiplayerJoinRoomAttempt, &NetworkLibraryTest::OnJoinAttempt>(
-            this);
+        Events::Subscribe<LocalMachineEvent::MultiplayerJoinRoomAttempt, &NetworkLibraryTest::OnJoinAttempt>(this);
         m_pApp = std::make_unique<App::Vlq6App>();
         const std::u16string documents = Platform::Utf8ToUtf16(m_documents);
         ASSERT_LT(documents.size(), std::size(m_pApp->m_machine.documentsFolder));
@@ -323,8 +322,7 @@ TEST_F(NetworkLibraryTest, HostScriptsRunALanGame)
         {"Network.GetTransportType()", "1:1"},
         {"Network.IsPlayerConnected(1), Network.IsPlayerConnected(4)", "2:true,false"},
         {"Network.GetPingTime(0), Network.GetPingTime(1) >= 0, Network.GetPingTime(9)", "3:0,true,-1"},
-        {"Network.IsPlayerHotJoining(1), Network.IsPlayerKicked(1), Network.IsPlayerKicked(64)",
-         "3:false,false,false"},
+        {"Network.IsPlayerHotJoining(1), Network.IsPlayerKicked(1), Network.IsPlayerKicked(64)", "3:false,false,false"},
         {"Network.GetChangePlayerID(1), Network.GetChangePlayerID()", "2:-1,-1"},
     };
     for (const auto& entry : queries)
@@ -365,8 +363,7 @@ TEST_F(NetworkLibraryTest, HostScriptsRunALanGame)
 TEST_F(NetworkLibraryTest, ClientScriptsFindAndJoinALanGame)
 {
     ASSERT_TRUE(Database::Initialize());
-    Database::IDatabaseConnection1* connection =
-        Database::CreateConnection(":memory:", Database::kReadWrite, nullptr);
+    Database::IDatabaseConnection1* connection = Database::CreateConnection(":memory:", Database::kReadWrite, nullptr);
     ASSERT_NE(connection, nullptr);
     ASSERT_TRUE(connection->ExecuteScript(
         "CREATE TABLE LocalizedText(Language TEXT NOT NULL, Tag TEXT NOT NULL, Text TEXT,"
@@ -411,8 +408,7 @@ TEST_F(NetworkLibraryTest, ClientScriptsFindAndJoinALanGame)
               "2:1,Evening game");
     EXPECT_EQ(Call("Matchmaking.GetGameListEntry(1)"), "0:");
     EXPECT_EQ(Call("Matchmaking.GetGameListEntry(-1)"), "0:");
-    EXPECT_EQ(Call("Matchmaking.StopRefreshingGameList(), Matchmaking.IsRefreshingGameList()"),
-              "2:nil,false");
+    EXPECT_EQ(Call("Matchmaking.StopRefreshingGameList(), Matchmaking.IsRefreshingGameList()"), "2:nil,false");
 
     // A display name that is no bundle shows as it stands; without one, the plain map name.
     const struct
@@ -439,8 +435,7 @@ TEST_F(NetworkLibraryTest, ClientScriptsFindAndJoinALanGame)
     EXPECT_EQ(Call("Network.JoinGame(0)"), "2:true,true");
     EXPECT_EQ(m_iJoinAttempts, 0);
     NetworkManager* manager = NetworkManager::Get();
-    ASSERT_TRUE(
-        PumpUntil([&] { return NetworkManager::GetLocalPlayerID() == 1 && manager->IsEveryoneConnected(); }));
+    ASSERT_TRUE(PumpUntil([&] { return NetworkManager::GetLocalPlayerID() == 1 && manager->IsEveryoneConnected(); }));
     EXPECT_EQ(m_iJoinAttempts, 1);
     m_sent.Watch(*manager->GetNetSession());
     const struct
@@ -480,8 +475,7 @@ TEST_F(NetworkLibraryTest, ClientScriptsFindAndJoinALanGame)
     EXPECT_EQ(Call("Network.RequestSnapshot()"), "0:");
     EXPECT_EQ(m_sent.Take(), std::vector<std::string>{"1255@0"});
     ASSERT_TRUE(PumpUntil([&] { return m_pPeerCallbacks->m_chats.size() == 3; }));
-    EXPECT_EQ(m_pPeerCallbacks->m_chats,
-              (std::vector<std::string>{"1 -2 -1 hi", "1 -3 0 team", "1 -4 0 you"}));
+    EXPECT_EQ(m_pPeerCallbacks->m_chats, (std::vector<std::string>{"1 -2 -1 hi", "1 -3 0 team", "1 -4 0 you"}));
 
     // A wish for a free slot: the host grants it and this machine's player moves there.
     EXPECT_EQ(Call("Network.RequestPlayerIDChange(6)"), "0:");
@@ -586,8 +580,7 @@ TEST_F(NetworkLibraryTest, LoadGameAcceptsOnlySavesInsideTheSaveFolders)
         }
         const std::vector<std::string> lines = log.Lines();
         EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
-                                [](const std::string& line)
-                                { return line.find("load refused") != std::string::npos; }),
+                                [](const std::string& line) { return line.find("load refused") != std::string::npos; }),
                   static_cast<long>(std::size(refused)));
     }
     EXPECT_FALSE(manager->HasPendingLoad());
@@ -603,8 +596,7 @@ TEST_F(NetworkLibraryTest, LoadGameAcceptsOnlySavesInsideTheSaveFolders)
         std::string kept;
     } accepted[] = {
         {"Network.LoadGame('" + inside + "', 1)", "1:true", real},
-        {"Network.LoadGame('" + m_saves + "\\\\Multi\\\\..\\\\Multi\\\\evening.vlq6SAVE', 2)", "1:true",
-         real},
+        {"Network.LoadGame('" + m_saves + "\\\\Multi\\\\..\\\\Multi\\\\evening.vlq6SAVE', 2)", "1:true", real},
         {"Network.LoadGame('" + inside + "', 1, 1)", "1:false", ""},
         {"Network.LoadGame('" + inside + "')", "1:false", ""},
         {"Network.LoadGame({Name = 'evening'}, 1)", "1:true", "evening"},

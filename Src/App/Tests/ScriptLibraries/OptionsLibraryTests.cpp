@@ -103,12 +103,11 @@ protected:
     std::string Call(const std::string& call)
     {
         lua_State* thread = m_pContext->GetThread();
-        const std::string code =
-            "local function first(...) return select('#', ...), (...) end "
-            "local ok, n, v = pcall(function() return first(" +
-            call +
-            ") end) "
-            "if ok then r = n .. ':' .. tostring(v) else r = 'error: ' .. tostring(n) end";
+        const std::string code = "local function first(...) return select('#', ...), (...) end "
+                                 "local ok, n, v = pcall(function() return first(" +
+                                 call +
+                                 ") end) "
+                                 "if ok then r = n .. ':' .. tostring(v) else r = 'error: ' .. tostring(n) end";
         if (!LuaSystem::RunString(thread, code.c_str()))
             return "run failed";
         LuaSystem::ScopedLock lock;
@@ -234,8 +233,8 @@ TEST_F(OptionsLibraryTest, SaveRevertAndResetGoThroughTheFiles)
     // Category 4 and numbers that are no category do nothing.
     Publish();
     m_events = OptionEvents();
-    for (const char* call : {"Options.RevertOptions(4)", "Options.RevertOptions(7)", "Options.SaveOptions(4)",
-                             "Options.SaveOptions(-1)"})
+    for (const char* call :
+         {"Options.RevertOptions(4)", "Options.RevertOptions(7)", "Options.SaveOptions(4)", "Options.SaveOptions(-1)"})
         EXPECT_EQ(Call(call), "0:nil") << call;
     EXPECT_EQ(Call("Options.RevertOptions()"), "0:nil");
     Publish();
@@ -291,10 +290,8 @@ TEST_F(OptionsLibraryTest, AudioDisplayAndMachineFacts)
     EXPECT_EQ(Call("Options.SetAudioOption('Sound', 'Master Volume', 40, 1)"), "0:nil");
     EXPECT_EQ(Call("Options.SetAudioOption('Sound', 'Music Volume', 30, 0)"), "0:nil");
     const std::vector<std::string> trace = Platform::StandInTrace::Take();
-    const std::string master =
-        "LLAudio SetRTPCValue " + AudioJournalTrace::Id("GAMEMASTER_BUS_VOLUME") + " 40";
-    const std::string music =
-        "LLAudio SetRTPCValue " + AudioJournalTrace::Id("MASTER_MUSIC_BUS_VOLUME") + " 30";
+    const std::string master = "LLAudio SetRTPCValue " + AudioJournalTrace::Id("GAMEMASTER_BUS_VOLUME") + " 40";
+    const std::string music = "LLAudio SetRTPCValue " + AudioJournalTrace::Id("MASTER_MUSIC_BUS_VOLUME") + " 30";
     EXPECT_EQ(trace, (std::vector<std::string>{master, music}));
     EXPECT_EQ(AudioOptions::GetRemembered().master, 40) << "the focus handling restores it";
     EXPECT_EQ(Call("Options.GetAudioOption('Sound', 'Master Volume')"), "1:40");
@@ -315,8 +312,8 @@ TEST_F(OptionsLibraryTest, AudioDisplayAndMachineFacts)
                         "return table.concat(t, ' ') end)()";
     EXPECT_EQ(Call(modes), "1:") << "no adapter open";
     auto mode = [](UINT width, UINT height, UINT hertz, DXGI_FORMAT format) {
-        return DXGI_MODE_DESC{width, height, {hertz, 1}, format, DXGI_MODE_SCANLINE_ORDER_PROGRESSIVE,
-                              DXGI_MODE_SCALING_UNSPECIFIED};
+        return DXGI_MODE_DESC{
+            width, height, {hertz, 1}, format, DXGI_MODE_SCANLINE_ORDER_PROGRESSIVE, DXGI_MODE_SCALING_UNSPECIFIED};
     };
     D3D12Test::OutputSetup outputs[2] = {
         {u"First",
@@ -367,9 +364,9 @@ TEST_F(OptionsLibraryTest, PathsThatDoNotFitLeaveTheFilesAlone)
 TEST_F(OptionsLibraryTest, WithoutTheApplicationNothingIsTouched)
 {
     m_pApp.reset();
-    for (const char* call : {"Options.GetAppOption('Video', 'RenderWidth')", "Options.GetDisplayWidth()",
-                             "Options.SetAppOption('Video', 'RenderWidth', 5)", "Options.SaveOptions()",
-                             "Options.ResetOptions()"})
+    for (const char* call :
+         {"Options.GetAppOption('Video', 'RenderWidth')", "Options.GetDisplayWidth()",
+          "Options.SetAppOption('Video', 'RenderWidth', 5)", "Options.SaveOptions()", "Options.ResetOptions()"})
     {
         const std::string result = Call(call);
         EXPECT_EQ(result.rfind("0:", 0), 0u) << call << " -> " << result;

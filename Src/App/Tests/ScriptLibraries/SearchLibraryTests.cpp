@@ -67,8 +67,8 @@ std::string RecordsSql()
     std::string out = "CREATE VIRTUAL TABLE Items using fts5(type UNINDEXED, name, description, "
                       "tokenize=\"porter unicode61 tokenchars '[]'\");\nBEGIN;\n";
     for (const Record& r : kRecords)
-        out += std::string("INSERT INTO Items(type, name, description) values('") + r.type + "','" + r.name +
-               "','" + r.description + "');\n";
+        out += std::string("INSERT INTO Items(type, name, description) values('") + r.type + "','" + r.name + "','" +
+               r.description + "');\n";
     return out + "COMMIT;\n";
 }
 
@@ -104,9 +104,8 @@ protected:
     std::string Call(const std::string& call)
     {
         lua_State* thread = m_pContext->GetThread();
-        const std::string code =
-            "local ok, v = pcall(function() return show(" + call +
-            ") end) r = ok and v or ('error: ' .. (tostring(v):gsub('^%b[]:%d+: ', '')))";
+        const std::string code = "local ok, v = pcall(function() return show(" + call +
+                                 ") end) r = ok and v or ('error: ' .. (tostring(v):gsub('^%b[]:%d+: ', '')))";
         if (!LuaSystem::RunString(thread, code.c_str()))
             return "not run";
         LuaSystem::ScopedLock lock;
@@ -155,7 +154,8 @@ TEST_F(SearchLibraryTest, ResultsAreWhatTheSqliteShellPrints)
     std::string script = __FILE__;
     script = script.substr(0, script.rfind('/'));
     script = script.substr(0, script.rfind('/')) + "/Fixtures/search_shell_oracle.py";
-    FILE* python = popen(("python3 '" + script + "' '" + folder + "/records.sql' '" + folder + "/cases.txt'").c_str(), "r");
+    FILE* python =
+        popen(("python3 '" + script + "' '" + folder + "/records.sql' '" + folder + "/cases.txt'").c_str(), "r");
     ASSERT_NE(python, nullptr);
     std::string printed;
     char buffer[1024];
@@ -219,8 +219,7 @@ TEST_F(SearchLibraryTest, EdgeCases)
         {"Search.AddData('Box')", "error: Invalid number of arguments."},
         {"Search.CreateContext('Box', '[')",
          "error: bad argument #3 to 'CreateContext' (string expected, got no value)"},
-        {"Search.AddData('Box', 'records')",
-         "error: bad argument #2 to 'AddData' (table expected, got string)"},
+        {"Search.AddData('Box', 'records')", "error: bad argument #2 to 'AddData' (table expected, got string)"},
         {"Search.AddData('Box', { 'A' })", "error: bad argument #2 to 'AddData' (record 1 is not a table)"},
         {"Search.Search('Box')", "error: bad argument #2 to 'Search' (string expected, got no value)"},
         // Clearing, optimizing, destroying; a destroyed name can be made again.
@@ -243,10 +242,9 @@ TEST_F(SearchLibraryTest, EdgeCases)
 // Before the engine runs (and after it stopped) every call answers false or no value.
 TEST_F(SearchLibraryTest, WithoutTheEngine)
 {
-    for (const char* call :
-         {"Search.CreateContext('Box', '<', '>')", "Search.HasContext('Box')",
-          "Search.AddData('Box', 'a', 'b', 'c')", "Search.AddData('Box', { {'a', 'b', 'c'} })",
-          "Search.Optimize('Box')", "Search.ClearData('Box')", "Search.DestroyContext('Box')"})
+    for (const char* call : {"Search.CreateContext('Box', '<', '>')", "Search.HasContext('Box')",
+                             "Search.AddData('Box', 'a', 'b', 'c')", "Search.AddData('Box', { {'a', 'b', 'c'} })",
+                             "Search.Optimize('Box')", "Search.ClearData('Box')", "Search.DestroyContext('Box')"})
         EXPECT_EQ(Call(call), "1:false") << call;
     EXPECT_EQ(Call("Search.Search('Box', 'tea')"), "0:nil");
     EXPECT_EQ(Call("Search.AddData('Box', {})"), "1:true");

@@ -159,17 +159,17 @@ TEST_F(ScriptLibraryTest, NetworkEnumerationsAreGlobalsOfEveryContext)
         const char* sample;
         const char* value;
     } tables[] = {
-        {"ServerType", 6, "SERVER_TYPE_HOTSEAT", "5"},  {"JoinGameErrorType", 2, "JOINGAME_ROOM_FULL", "1"},
+        {"ServerType", 6, "SERVER_TYPE_HOTSEAT", "5"},   {"JoinGameErrorType", 2, "JOINGAME_ROOM_FULL", "1"},
         {"ChatTargetTypes", 4, "CHATTARGET_TEAM", "-3"}, {"KickReason", 9, "KICK_MOD_ERROR", "8"},
-        {"TransportType", 3, "TRANSPORT_STEAM", "2"},   {"NetPlayerTypes", 1, "INVALID_PLAYERID", "-1"},
+        {"TransportType", 3, "TRANSPORT_STEAM", "2"},    {"NetPlayerTypes", 1, "INVALID_PLAYERID", "-1"},
         {"NetlaceTypes", 1, "NETLACE_INVALID_ID", "-1"},
     };
     for (LuaSystem::LuaThread* context : {m_pContext.get(), second.get()})
         for (const auto& entry : tables)
         {
             const std::string code = std::string("local n = 0 for _ in pairs(") + entry.table +
-                                     ") do n = n + 1 end r = n .. ':' .. tostring(" + entry.table + "." +
-                                     entry.sample + ")";
+                                     ") do n = n + 1 end r = n .. ':' .. tostring(" + entry.table + "." + entry.sample +
+                                     ")";
             ASSERT_TRUE(LuaSystem::RunString(context->GetThread(), code.c_str())) << entry.table;
             LuaSystem::ScopedLock lock;
             lua_getglobal(context->GetThread(), "r");
@@ -276,13 +276,13 @@ TEST_F(ScriptLibraryTest, LocaleLookupArgumentsAndFormats)
     ASSERT_TRUE(Database::Initialize());
     Database::IDatabaseConnection1* connection = Database::CreateConnection(":memory:", Database::kReadWrite, nullptr);
     ASSERT_NE(connection, nullptr);
-    ASSERT_TRUE(connection->ExecuteScript(
-        "CREATE TABLE LocalizedText(Language TEXT NOT NULL, Tag TEXT NOT NULL, Text TEXT,"
-        " PRIMARY KEY(Language, Tag));"
-        "INSERT INTO LocalizedText VALUES ('en_US','LOC_COUNT','{Count} items'),"
-        " ('en_US','LOC_TWO','{1} and {2}'), ('de_DE','LOC_TWO','{1} und {2}');"
-        "CREATE TABLE Languages(Locale TEXT NOT NULL);"
-        "INSERT INTO Languages VALUES ('en_US'), ('de_DE'), ('sv_SE');"));
+    ASSERT_TRUE(
+        connection->ExecuteScript("CREATE TABLE LocalizedText(Language TEXT NOT NULL, Tag TEXT NOT NULL, Text TEXT,"
+                                  " PRIMARY KEY(Language, Tag));"
+                                  "INSERT INTO LocalizedText VALUES ('en_US','LOC_COUNT','{Count} items'),"
+                                  " ('en_US','LOC_TWO','{1} and {2}'), ('de_DE','LOC_TWO','{1} und {2}');"
+                                  "CREATE TABLE Languages(Locale TEXT NOT NULL);"
+                                  "INSERT INTO Languages VALUES ('en_US'), ('de_DE'), ('sv_SE');"));
     ASSERT_TRUE(Localization::Initialize(nullptr, 0, connection, "en_US", false, nullptr));
     const struct
     {
@@ -337,9 +337,8 @@ TEST_F(ScriptLibraryTest, LocaleLookupArgumentsAndFormats)
         {"select(2, pcall(Locale.LookupLanguage, 'xx_XX', 'LOC_TWO'))", "1:Language xx_XX not found."},
         {"Locale.LookupLanguage('en_US', 'LOC_TWO', {Value = 1})", "error"},
         {"Locale.Compare('z', '\\195\\164')", "1:1"},
-        {"Locale.Bundle('LOC_TWO')",
-         "1:{\"LOC_TWO\":[{\"locale\":\"en_US\",\"text\":\"{1} and {2}\"},"
-         "{\"locale\":\"de_DE\",\"text\":\"{1} und {2}\"}]}"},
+        {"Locale.Bundle('LOC_TWO')", "1:{\"LOC_TWO\":[{\"locale\":\"en_US\",\"text\":\"{1} and {2}\"},"
+                                     "{\"locale\":\"de_DE\",\"text\":\"{1} und {2}\"}]}"},
         {"Locale.Bundle('LOC_NONE')", "0:nil"},
         {"select(2, pcall(Locale.Bundle))", "1:Error: expected Text Key"},
         {"Locale.LookupBundle(Locale.Bundle('LOC_COUNT'))", "1:{Count} items"},
@@ -507,4 +506,3 @@ TEST_F(ScriptLibraryTest, InputExposesTheBindingStore)
         EXPECT_EQ(Call(entry.call), entry.expected) << entry.call;
 }
 } // namespace ServiceLibrariesTests
-

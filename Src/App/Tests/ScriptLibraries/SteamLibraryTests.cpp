@@ -49,16 +49,15 @@ protected:
         m_pSystem->InitializeContext(m_pContext.get());
         // The call's results as one text: the count, then each value; a table as its sorted
         // "key=value" pairs.
-        ASSERT_TRUE(
-            LuaSystem::RunString(m_pContext->GetThread(),
-                                 "local function one(v) if type(v) ~= 'table' then return tostring(v) end "
-                                 "local keys = {} for k in pairs(v) do keys[#keys + 1] = k end "
-                                 "table.sort(keys) local out = {} for i, k in ipairs(keys) do "
-                                 "out[i] = k .. '=' .. tostring(v[k]) end "
-                                 "return '{' .. table.concat(out, ',') .. '}' end "
-                                 "function show(...) local out = {select('#', ...)} "
-                                 "for i = 1, select('#', ...) do out[#out + 1] = one((select(i, ...))) end "
-                                 "return table.concat(out, ':') end"));
+        ASSERT_TRUE(LuaSystem::RunString(m_pContext->GetThread(),
+                                         "local function one(v) if type(v) ~= 'table' then return tostring(v) end "
+                                         "local keys = {} for k in pairs(v) do keys[#keys + 1] = k end "
+                                         "table.sort(keys) local out = {} for i, k in ipairs(keys) do "
+                                         "out[i] = k .. '=' .. tostring(v[k]) end "
+                                         "return '{' .. table.concat(out, ',') .. '}' end "
+                                         "function show(...) local out = {select('#', ...)} "
+                                         "for i = 1, select('#', ...) do out[#out + 1] = one((select(i, ...))) end "
+                                         "return table.concat(out, ':') end"));
     }
     void TearDown() override
     {
@@ -82,9 +81,8 @@ protected:
     std::string Call(const std::string& call)
     {
         lua_State* thread = m_pContext->GetThread();
-        const std::string code =
-            "local ok, v = pcall(function() return show(" + call +
-            ") end) r = ok and v or ('error: ' .. (tostring(v):gsub('^%b[]:%d+: ', '')))";
+        const std::string code = "local ok, v = pcall(function() return show(" + call +
+                                 ") end) r = ok and v or ('error: ' .. (tostring(v):gsub('^%b[]:%d+: ', '')))";
         if (!LuaSystem::RunString(thread, code.c_str()))
             return "not run";
         LuaSystem::ScopedLock lock;
@@ -119,8 +117,7 @@ TEST_F(SteamLibraryTest, OverlayPagesReachTheStore)
     } cases[] = {
         {"Steam.ActivateGameOverlay('Friends')", "dialog|Friends|0"},
         {"Steam.ActivateGameOverlayToWorkshop()", "web|" + community + "/app/4242/workshop/|0"},
-        {"Steam.ActivateGameOverlayToWorkshop('123')",
-         "web|" + community + "/sharedfiles/filedetails/?id=123|0"},
+        {"Steam.ActivateGameOverlayToWorkshop('123')", "web|" + community + "/sharedfiles/filedetails/?id=123|0"},
         {"Steam.ActivateGameOverlayToWorkshop('1', '2')", untouched},
         {"Steam.ActivateGameOverlayToWorkshop('" + longItem + "')",
          "web|" + (community + "/sharedfiles/filedetails/?id=" + longItem).substr(0, 511) + "|0"},
@@ -170,8 +167,7 @@ TEST_F(SteamLibraryTest, OverlayPagesReachTheStore)
     EXPECT_EQ(Store::Test::GetOverlayNotificationPosition(), k_EPositionBottomRight);
     EXPECT_NE(Call("Steam.ActivateGameOverlay()").find("error: bad argument #1"), std::string::npos);
     EXPECT_NE(Call("Steam.ActivateGameOverlayToUser({})").find("error: bad argument #1"), std::string::npos);
-    EXPECT_NE(Call("Steam.ActivateGameOverlayToFriendRequest('x')").find("error: bad argument #1"),
-              std::string::npos);
+    EXPECT_NE(Call("Steam.ActivateGameOverlayToFriendRequest('x')").find("error: bad argument #1"), std::string::npos);
     EXPECT_NE(Call("Steam.GetRichPresence('1')").find("error: bad argument #2"), std::string::npos);
 }
 
@@ -198,8 +194,7 @@ TEST_F(SteamLibraryTest, UserFriendsAndRichPresence)
         {"Steam.IsOverlayEnabled()", "1:false"},
         {"Steam.GetAppID()", "1:4242"},
         {"Steam.GetFriendCount()", "1:3"},
-        {"Steam.GetFriendByIndex(0)",
-         "1:{ID=76561197960287930,IsHosting=true,IsOnline=true,PlayerName=Host}"},
+        {"Steam.GetFriendByIndex(0)", "1:{ID=76561197960287930,IsHosting=true,IsOnline=true,PlayerName=Host}"},
         {"Steam.GetFriendByIndex(1)", "1:{ID=5,IsHosting=false,IsOnline=false,PlayerName=Away}"},
         {"Steam.GetFriendByIndex(2)", "1:{ID=6,IsHosting=false,IsOnline=true}"},
         {"Steam.GetFriendByIndex(3)", "1:{ID=0,IsHosting=false,IsOnline=false}"},

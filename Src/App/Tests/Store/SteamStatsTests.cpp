@@ -74,50 +74,44 @@ TEST_F(SteamStatsTest, OperationsAnswerFromTheStoreAndAnnounceOnlyWhatSucceeded)
         size_t unlocks;
         size_t progresses;
     } steps[] = {
-        {"refused set", int(Test::SetAchievement),
-         [&] { return Text(stats.UnlockAchievement("ACH_QUIET_YEAR")); }, "false", 0, 0},
-        {"refused store", int(Test::StoreStats),
-         [&] { return Text(stats.UnlockAchievement("ACH_QUIET_YEAR")); }, "false", 0, 0},
+        {"refused set", int(Test::SetAchievement), [&] { return Text(stats.UnlockAchievement("ACH_QUIET_YEAR")); },
+         "false", 0, 0},
+        {"refused store", int(Test::StoreStats), [&] { return Text(stats.UnlockAchievement("ACH_QUIET_YEAR")); },
+         "false", 0, 0},
         {"unknown", -1, [&] { return Text(stats.UnlockAchievement("ACH_NONE")); }, "false", 0, 0},
-        {"progress", -1, [&] { return Text(stats.SetAchievementProgress("ACH_FIRST_HARVEST", 3, 10)); },
-         "true", 0, 1},
-        {"shown", -1, [] { return Store::Test::GetLastAchievementProgress(); }, "ACH_FIRST_HARVEST 3/10", 0,
-         1},
+        {"progress", -1, [&] { return Text(stats.SetAchievementProgress("ACH_FIRST_HARVEST", 3, 10)); }, "true", 0, 1},
+        {"shown", -1, [] { return Store::Test::GetLastAchievementProgress(); }, "ACH_FIRST_HARVEST 3/10", 0, 1},
         {"refused progress", int(Test::IndicateAchievementProgress),
          [&] { return Text(stats.SetAchievementProgress("ACH_FIRST_HARVEST", 4, 10)); }, "false", 0, 1},
         {"unlock", -1, [&] { return Text(stats.UnlockAchievement("ACH_FIRST_HARVEST")); }, "true", 1, 1},
-        {"unlocked", -1, [&] { return Text(stats.IsAchievementUnlocked("ACH_FIRST_HARVEST")); }, "true", 1,
-         1},
+        {"unlocked", -1, [&] { return Text(stats.IsAchievementUnlocked("ACH_FIRST_HARVEST")); }, "true", 1, 1},
         {"refused read", int(Test::GetAchievement),
          [&] { return Text(stats.IsAchievementUnlocked("ACH_FIRST_HARVEST")); }, "false", 1, 1},
-        {"progress after unlock", -1,
-         [&] { return Text(stats.SetAchievementProgress("ACH_FIRST_HARVEST", 5, 10)); }, "false", 1, 1},
+        {"progress after unlock", -1, [&] { return Text(stats.SetAchievementProgress("ACH_FIRST_HARVEST", 5, 10)); },
+         "false", 1, 1},
         {"int add", -1, [&] { return Text(stats.AddToStatInt("STAT_HARVESTS", 4)); }, "true", 1, 1},
         {"int add wraps", -1,
-         [&]
-         {
+         [&] {
              stats.AddToStatInt("STAT_HARVESTS", std::numeric_limits<int32_t>::max());
              int32_t v = 0;
              stats.GetStatInt("STAT_HARVESTS", v);
              return std::to_string(v);
          },
          std::to_string(std::numeric_limits<int32_t>::min() + 3), 1, 1},
-        {"int add refused read", int(Test::GetStat),
-         [&] { return Text(stats.AddToStatInt("STAT_HARVESTS", 1)); }, "false", 1, 1},
-        {"int add refused write", int(Test::SetStat),
-         [&] { return Text(stats.AddToStatInt("STAT_HARVESTS", 1)); }, "false", 1, 1},
-        {"int add refused store", int(Test::StoreStats),
-         [&] { return Text(stats.AddToStatInt("STAT_HARVESTS", 1)); }, "false", 1, 1},
+        {"int add refused read", int(Test::GetStat), [&] { return Text(stats.AddToStatInt("STAT_HARVESTS", 1)); },
+         "false", 1, 1},
+        {"int add refused write", int(Test::SetStat), [&] { return Text(stats.AddToStatInt("STAT_HARVESTS", 1)); },
+         "false", 1, 1},
+        {"int add refused store", int(Test::StoreStats), [&] { return Text(stats.AddToStatInt("STAT_HARVESTS", 1)); },
+         "false", 1, 1},
         {"int as float", -1,
-         [&]
-         {
+         [&] {
              float v = 0;
              return Text(stats.GetStatFloat("STAT_HARVESTS", v));
          },
          "false", 1, 1},
         {"float add", -1,
-         [&]
-         {
+         [&] {
              stats.AddToStatFloat("STAT_DISTANCE", 1.5f);
              stats.AddToStatFloat("STAT_DISTANCE", 1.0f);
              float v = 0;
@@ -125,11 +119,9 @@ TEST_F(SteamStatsTest, OperationsAnswerFromTheStoreAndAnnounceOnlyWhatSucceeded)
              return Text(ok) + " " + std::to_string(v);
          },
          "true 2.500000", 1, 1},
-        {"float add unknown", -1, [&] { return Text(stats.AddToStatFloat("STAT_NONE", 1.0f)); }, "false", 1,
-         1},
+        {"float add unknown", -1, [&] { return Text(stats.AddToStatFloat("STAT_NONE", 1.0f)); }, "false", 1, 1},
         {"rate", -1,
-         [&]
-         {
+         [&] {
              stats.UpdateAverageRateStat("STAT_RATE", 6.0f, 2.0);
              stats.UpdateAverageRateStat("STAT_RATE", 2.0f, 2.0);
              float v = 0;
@@ -137,37 +129,29 @@ TEST_F(SteamStatsTest, OperationsAnswerFromTheStoreAndAnnounceOnlyWhatSucceeded)
              return std::to_string(v);
          },
          "2.000000", 1, 1},
-        {"rate no time", -1, [&] { return Text(stats.UpdateAverageRateStat("STAT_RATE", 1.0f, 0.0)); },
-         "false", 1, 1},
+        {"rate no time", -1, [&] { return Text(stats.UpdateAverageRateStat("STAT_RATE", 1.0f, 0.0)); }, "false", 1, 1},
         {"rate refused store", int(Test::StoreStats),
          [&] { return Text(stats.UpdateAverageRateStat("STAT_RATE", 1.0f, 1.0)); }, "false", 1, 1},
-        {"hash", -1, [&] { return std::to_string(stats.GetAchievementHash("ACH_QUIET_YEAR")); },
-         std::to_string(quiet), 1, 1},
-        {"name of hash", -1, [&] { return std::string(stats.GetAchievementName(quiet)); }, "ACH_QUIET_YEAR",
+        {"hash", -1, [&] { return std::to_string(stats.GetAchievementHash("ACH_QUIET_YEAR")); }, std::to_string(quiet),
          1, 1},
-        {"name of other hash", -1, [&] { return std::string(stats.GetAchievementName(quiet + 1)); }, "", 1,
-         1},
+        {"name of hash", -1, [&] { return std::string(stats.GetAchievementName(quiet)); }, "ACH_QUIET_YEAR", 1, 1},
+        {"name of other hash", -1, [&] { return std::string(stats.GetAchievementName(quiet + 1)); }, "", 1, 1},
         {"display", -1, [&] { return std::string(stats.GetAchievementDisplayName("ACH_RIVER_CROSSING")); },
          "River Crossing", 1, 1},
         {"desc", -1, [&] { return std::string(stats.GetAchievementDescription("ACH_RIVER_CROSSING")); },
          "Cross a river with a whole army.", 1, 1},
-        {"desc unknown", -1, [&] { return std::string(stats.GetAchievementDescription("ACH_NONE")); }, "", 1,
-         1},
-        {"refused reset", int(Test::ResetAllStats), [&] { return Text(stats.ResetAll(true)); }, "false", 1,
-         1},
+        {"desc unknown", -1, [&] { return std::string(stats.GetAchievementDescription("ACH_NONE")); }, "", 1, 1},
+        {"refused reset", int(Test::ResetAllStats), [&] { return Text(stats.ResetAll(true)); }, "false", 1, 1},
         {"reset stats", -1,
-         [&]
-         {
+         [&] {
              const bool ok = stats.ResetAll(false);
              int32_t v = -1;
              stats.GetStatInt("STAT_HARVESTS", v);
-             return Text(ok) + " " + std::to_string(v) + " " +
-                    Text(stats.IsAchievementUnlocked("ACH_FIRST_HARVEST"));
+             return Text(ok) + " " + std::to_string(v) + " " + Text(stats.IsAchievementUnlocked("ACH_FIRST_HARVEST"));
          },
          "true 0 true", 1, 1},
         {"reset all", -1,
-         [&]
-         {
+         [&] {
              stats.ResetAll(true);
              return Text(stats.IsAchievementUnlocked("ACH_FIRST_HARVEST"));
          },

@@ -394,8 +394,7 @@ TEST_F(DebugContextTest, ProcessMemoryReadsTheProcFiles)
 // to zeros for a file that is missing, empty or malformed.
 TEST_F(DebugContextTest, KeptOpenReaderMatchesFreshReadsAndFallsBack)
 {
-    auto fresh = [](const std::string& path)
-    {
+    auto fresh = [](const std::string& path) {
         std::ifstream file(path, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
     };
@@ -492,9 +491,9 @@ TEST_F(DebugContextTest, MemoryFiguresRefreshAtMostEveryQuarterSecond)
         float dt;
         bool reads;
     } frames[] = {
-        {0.125f, false}, {0.0625f, false}, {0.03125f, false}, {0.03125f, true}, // 0.25 s after the read
-        {0.125f, false}, {0.0625f, false}, {1.0f, true},                         // a long frame
-        {0.0f, false},   {-1.0f, true},    {std::nanf(""), true},                // unusable frame times
+        {0.125f, false}, {0.0625f, false}, {0.03125f, false},     {0.03125f, true}, // 0.25 s after the read
+        {0.125f, false}, {0.0625f, false}, {1.0f, true},                            // a long frame
+        {0.0f, false},   {-1.0f, true},    {std::nanf(""), true},                   // unusable frame times
     };
     for (size_t i = 0; i < std::size(frames); ++i)
     {
@@ -659,10 +658,9 @@ TEST_F(DebugContextTest, OverlayLabelsMatchTheirFormatsAndCollapsedSectionsAreSk
     EXPECT_EQ(Text(Slot::RenderedTOD), "Rendered TOD: 6.00");
 
     // Collapsed sections are not written; shown ones are.
-    for (const auto& [check, stack, label] :
-         {std::tuple{Slot::ShowVFXStats, Slot::VFX_StatsStack, Slot::VFX_MaxPSBs},
-          std::tuple{Slot::ShowLuaStats, Slot::LuaStack, Slot::LuaAllocated},
-          std::tuple{Slot::ShowMemory, Slot::MemoryStack, Slot::MemoryText}})
+    for (const auto& [check, stack, label] : {std::tuple{Slot::ShowVFXStats, Slot::VFX_StatsStack, Slot::VFX_MaxPSBs},
+                                              std::tuple{Slot::ShowLuaStats, Slot::LuaStack, Slot::LuaAllocated},
+                                              std::tuple{Slot::ShowMemory, Slot::MemoryStack, Slot::MemoryText}})
     {
         KilnUI::ControlBase* grid = DebugUI::Handle(stack)->GetParent()->GetParent();
         if (!grid->IsHidden())
@@ -813,8 +811,7 @@ TEST_F(DebugContextTest, ConsoleEditCommitsOnReturnAndBrowsesHistoryWithUpAndDow
     ASSERT_NE(edit, nullptr);
     constexpr int32_t kUp = 84;
     constexpr int32_t kDown = 86;
-    const auto type = [edit](const char* text)
-    {
+    const auto type = [edit](const char* text) {
         for (const char* c = text; *c; ++c)
             edit->HandleCharacter(static_cast<uint16_t>(*c));
     };

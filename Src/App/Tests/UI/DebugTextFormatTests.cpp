@@ -32,19 +32,28 @@ template <typename... Args> std::string Libc(const char* format, Args... args)
     return std::string(text) + "|" + std::to_string(length);
 }
 
-constexpr const char* kFixedFormats[] = {"%.2f", "%4.2f", "%.3f", "%0.3f", "%.1f", "%.0f",
+constexpr const char* kFixedFormats[] = {"%.2f", "%4.2f", "%.3f",  "%0.3f",  "%.1f",   "%.0f",
                                          "%f",   "%.9f",  "%9.3f", "%09.3f", "%012.1f"};
 
 TEST(DebugTextFormatTest, FixedMatchesSnprintfAcrossTiesSignsAndMagnitudes)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
-    const double values[] = {
-        0.0, -0.0, 0.005, 0.015, 0.125, 0.375, 0.5, 1.5, 2.5, 1.005, 2.675, 16.666666666666668, 59.99999,
-        99.995, 999.9995, -1.5, -0.001, -0.004999, -2.675, -123456.789, 1e-300, 5e-324, -5e-324,
-        2.2250738585072014e-308, 0.1, 0.2, 0.3, 1e9, 4294967295.0, 9007199254740993.0, 1e15, 1.8e17,
-        1.8446744073709552e19, 1e22, -1e22, 1.7976931348623157e308, nan, -nan, inf, -inf, 1.0 / 60.0,
-        1536.0, 1.0 / 3.0, 2.0 / 3.0};
+    const double values[] = {0.0,       -0.0,         0.005,
+                             0.015,     0.125,        0.375,
+                             0.5,       1.5,          2.5,
+                             1.005,     2.675,        16.666666666666668,
+                             59.99999,  99.995,       999.9995,
+                             -1.5,      -0.001,       -0.004999,
+                             -2.675,    -123456.789,  1e-300,
+                             5e-324,    -5e-324,      2.2250738585072014e-308,
+                             0.1,       0.2,          0.3,
+                             1e9,       4294967295.0, 9007199254740993.0,
+                             1e15,      1.8e17,       1.8446744073709552e19,
+                             1e22,      -1e22,        1.7976931348623157e308,
+                             nan,       -nan,         inf,
+                             -inf,      1.0 / 60.0,   1536.0,
+                             1.0 / 3.0, 2.0 / 3.0};
     for (const char* format : kFixedFormats)
         for (const double value : values)
             EXPECT_EQ(Hand(format, value), Libc(format, value)) << format << " of " << value;
@@ -127,8 +136,8 @@ TEST(DebugTextFormatTest, ConversionsItDoesNotTakeAreLeftToTheCaller)
     const TextArg number(1.5);
     const TextArg count(3);
     char text[64];
-    for (const char* format : {"%x", "%ld", "%-5d", "%+d", "% d", "%.2d", "%e", "%g", "%c", "%", "50%",
-                               "%1000d", "%.10f"})
+    for (const char* format :
+         {"%x", "%ld", "%-5d", "%+d", "% d", "%.2d", "%e", "%g", "%c", "%", "50%", "%1000d", "%.10f"})
     {
         const TextArg& arg = std::strchr("fe", format[std::strlen(format) - 1]) ? number : count;
         EXPECT_EQ(FormatDebugText(text, sizeof text, format, &arg, 1), -1) << format;

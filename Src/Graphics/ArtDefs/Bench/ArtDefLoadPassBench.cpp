@@ -34,7 +34,10 @@ class FixedProvider final : public IArtDefProvider
 public:
     std::unique_ptr<ArtDefLockGuard> AcquireReadLock() override { return std::make_unique<ArtDefLockGuard>(); }
     std::unique_ptr<ArtDefLockGuard> AcquireWriteLock() override { return std::make_unique<ArtDefLockGuard>(); }
-    const ConsumerDependencyRecord* FindConsumerDependencies(uint32_t hash) const override { return Find(consumers, hash); }
+    const ConsumerDependencyRecord* FindConsumerDependencies(uint32_t hash) const override
+    {
+        return Find(consumers, hash);
+    }
     const ArtDefFilesRecord* FindArtDef(uint32_t hash) const override { return Find(artDefs, hash); }
     const LibraryDataRecord* FindLibraryData(uint32_t) const override { return nullptr; }
     const PackageFilesRecord* FindPackage(uint32_t) const override { return nullptr; }
@@ -63,12 +66,14 @@ public:
 
 std::string FileText(int consumer, int file)
 {
-    std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<AssetObjects::ArtDefSet><m_TemplateName text=\"Bench" +
-                       std::to_string(consumer) + "\"/><m_RootCollections><Element><m_CollectionName text=\"Items\"/>";
+    std::string text =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<AssetObjects::ArtDefSet><m_TemplateName text=\"Bench" +
+        std::to_string(consumer) + "\"/><m_RootCollections><Element><m_CollectionName text=\"Items\"/>";
     char buffer[192];
     for (int e = 0; e < kElements; ++e)
     {
-        std::snprintf(buffer, sizeof(buffer), "<Element><m_ChildCollections/><m_Name text=\"Item%04d\"/><m_Fields><m_Values>", e);
+        std::snprintf(buffer, sizeof(buffer),
+                      "<Element><m_ChildCollections/><m_Name text=\"Item%04d\"/><m_Fields><m_Values>", e);
         text += buffer;
         for (int v = 0; v < kValues; ++v)
         {

@@ -38,7 +38,10 @@ struct AnimationLoadingTest : ResourceTest::LoadFixture
             build.Entry("Unit", {});
         return build.File(ResourceTest::WritePlainPackage(package));
     }
-    static void* FileOf(const BLP::Package& package, uint32_t index) { return package.m_Animations[index].m_pAnimationFile; }
+    static void* FileOf(const BLP::Package& package, uint32_t index)
+    {
+        return package.m_Animations[index].m_pAnimationFile;
+    }
 
     std::vector<uint8_t> kit;
 };
@@ -58,8 +61,7 @@ TEST_F(AnimationLoadingTest, MarkedAnimationsOfThePackageFileBecomeKitFilesUntil
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        m_library.onLoad = [](ResourceTest::ResourceLibrary& library)
-        {
+        m_library.onLoad = [](ResourceTest::ResourceLibrary& library) {
             Platform::TempHeapAllocator allocator;
             LoadAnimations(allocator, library);
         };
@@ -90,8 +92,7 @@ TEST_F(AnimationLoadingTest, BytesInMemoryAreParsedInJobsAndLoadedFilesAreNotPar
     s_kit = &kit;
     s_loaded = Granny::ReadFileFromMemory(kit.data(), kit.size());
     ASSERT_NE(s_loaded, nullptr);
-    m_library.onLoad = [](ResourceTest::ResourceLibrary& library)
-    {
+    m_library.onLoad = [](ResourceTest::ResourceLibrary& library) {
         BLP::Package& package = *library.GetPackages()[0]->m_pHeaderObject;
         // walk: bytes in memory; junk: bytes in memory and a file already loaded.
         BLP::BigDataStorage::Set(package.m_Animations[0], s_kit->data(), nullptr);

@@ -130,13 +130,17 @@ TEST_F(ArtDefHotReloadTest, EachChangeMarksExactlyItsDependentsAndTheNextPassRel
          0,
          0},
         {"art definition read by both consumers",
-         [](ArtDefHotReloadTest& t) { t.m_Manager->MarkConsumersDirtyForArtDef(t.m_Provider.HashName("shared.ARTDEF")); },
+         [](ArtDefHotReloadTest& t) {
+             t.m_Manager->MarkConsumersDirtyForArtDef(t.m_Provider.HashName("shared.ARTDEF"));
+         },
          {" Consumer 'Units' has been marked dirty due to an ArtDef changing.\r\n",
           " Consumer 'Clutter' has been marked dirty due to an ArtDef changing.\r\n"},
          1,
          0},
         {"art definition read by one consumer",
-         [](ArtDefHotReloadTest& t) { t.m_Manager->MarkConsumersDirtyForArtDef(t.m_Provider.HashName("Units.artdef")); },
+         [](ArtDefHotReloadTest& t) {
+             t.m_Manager->MarkConsumersDirtyForArtDef(t.m_Provider.HashName("Units.artdef"));
+         },
          {" Consumer 'Units' has been marked dirty due to an ArtDef changing.\r\n"},
          1,
          0},
@@ -187,12 +191,13 @@ TEST_F(ArtDefHotReloadTest, FullReloadAfterAChangedArtSetReloadsEveryPackageOfTh
                                       {m_Provider.HashName("Mod"), Platform::Utf8ToUtf16(mod)}});
     m_Log.Clear();
     m_Manager->MarkLibraryForFullReload();
-    EXPECT_EQ(m_Log.Lines(),
-              (std::vector<std::string>{
-                  " Consumer 'Units' has been marked because one of the libraries that it depends on has changed.\r\n",
-                  " Consumer 'Clutter' has been marked because one of the libraries that it depends on has changed.\r\n",
-                  " Library 'Lamps' has been marked for a full reload due to one or more BLP changes.\r\n",
-                  " Library 'Lights' has been marked for a full reload due to one or more BLP changes.\r\n"}));
+    EXPECT_EQ(
+        m_Log.Lines(),
+        (std::vector<std::string>{
+            " Consumer 'Units' has been marked because one of the libraries that it depends on has changed.\r\n",
+            " Consumer 'Clutter' has been marked because one of the libraries that it depends on has changed.\r\n",
+            " Library 'Lamps' has been marked for a full reload due to one or more BLP changes.\r\n",
+            " Library 'Lights' has been marked for a full reload due to one or more BLP changes.\r\n"}));
     m_Log.Clear();
     Pass();
     EXPECT_EQ(m_Log.Count(" Loading BLP: " + m_Package), 1u);

@@ -100,11 +100,14 @@ TEST_F(ArtDefManagerTest, PassConfiguresConsumersWithTheirMergedArtAndLogsTiming
     EXPECT_EQ(m_Log.Count(" Consumer 'Units' configured in "), 1u);
     const std::vector<std::string> lines = m_Log.Lines();
     const std::regex formats[] = {
-        std::regex(R"( Time spent loading libraries: \d+\.\d\d ms\.  Time spent configuring consumers: -?\d+ ms\.\r\n)"),
+        std::regex(
+            R"( Time spent loading libraries: \d+\.\d\d ms\.  Time spent configuring consumers: -?\d+ ms\.\r\n)"),
         std::regex(R"( Time spent loading : \d+ ms\.  Time saved: -?\d+ ms\.\r\n)"),
         std::regex(R"( Little data footprint: \d+\.\d\dMB\r\n)")};
     for (const std::regex& format : formats)
-        EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return std::regex_match(l, format); }), 1);
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                                [&](const std::string& l) { return std::regex_match(l, format); }),
+                  1);
     EXPECT_EQ(lines.front(), " **** IssueAllLoads ****\r\n");
 
     // Everything loaded: the header alone.
@@ -126,10 +129,11 @@ TEST_F(ArtDefManagerTest, LibraryPackagesLoadBeforeTheConsumerThatResolvesTheirE
     const std::string entry = "<Element class=\"AssetObjects::BLPEntryValue\"><m_EntryName text=\"Desk\"/>"
                               "<m_BLPPackage text=\"lamps\"/><m_LibraryName text=\"Lamps\"/>"
                               "<m_ParamName text=\"Mesh\"/></Element>";
-    m_Provider.ArtDefFiles("Units.artdef", {Platform::Utf8ToUtf16(m_Folder.Write(
-                                               "Units.artdef", ArtTest::ArtDefDocument(
-                                                                   "Units", ArtTest::CollectionXml(
-                                                                                "Scouts", ArtTest::ElementXml("Scout", entry)))))});
+    m_Provider.ArtDefFiles(
+        "Units.artdef",
+        {Platform::Utf8ToUtf16(m_Folder.Write(
+            "Units.artdef",
+            ArtTest::ArtDefDocument("Units", ArtTest::CollectionXml("Scouts", ArtTest::ElementXml("Scout", entry)))))});
     ArtTest::RecordingConsumer units;
     const void* resolved = nullptr;
     units.read = [&](AssetObjects::ArtDefSet& set) {
@@ -202,17 +206,19 @@ TEST_F(ArtDefManagerTest, UnregisteredLibraryEndsThePassWithTheFailureReport)
     m_Manager->RegisterConsumer("Units", &units, 1);
     Pass();
     EXPECT_EQ(units.Configures(), 0u);
-    EXPECT_EQ(m_Log.Count(" Failed to configure consumer 'Units' even though all of it's libraries have been loaded.\r\n"
-                          "  @assign art-team  @summary consumer_configure_failed"),
-              1u);
+    EXPECT_EQ(
+        m_Log.Count(" Failed to configure consumer 'Units' even though all of it's libraries have been loaded.\r\n"
+                    "  @assign art-team  @summary consumer_configure_failed"),
+        1u);
     EXPECT_EQ(m_Log.Count(" Time spent loading : "), 1u);
 }
 
 TEST_F(ArtDefManagerTest, FilesOfOneArtDefinitionMergeInTheProvidersOrder)
 {
     m_Provider.Consumer("Units", {"Units.artdef"}, {});
-    m_Provider.ArtDefFiles("Units.artdef", {WriteArt("Base/Units.artdef", {{"Scout", "Speed", 1.0f}, {"Rider", "Speed", 5.0f}}),
-                                            WriteArt("Mod/Units.artdef", {{"Scout", "Speed", 2.0f}})});
+    m_Provider.ArtDefFiles("Units.artdef",
+                           {WriteArt("Base/Units.artdef", {{"Scout", "Speed", 1.0f}, {"Rider", "Speed", 5.0f}}),
+                            WriteArt("Mod/Units.artdef", {{"Scout", "Speed", 2.0f}})});
     ArtTest::RecordingConsumer units;
     float scout = 0.0f, rider = 0.0f;
     units.read = [&](AssetObjects::ArtDefSet& set) {
@@ -383,27 +389,22 @@ TEST_F(ArtDefManagerTest, ValuesThatNameNothingAreNamedUpToABound)
          1,
          {" Art definitions 'Units.artdef': value 'Mesh' of element 'Scout' names package entry 'Ghost' of "
           "package 'lamps', which no loaded package holds; it stays empty.\r\n"}},
-        {"eleven missing elements",
-         many,
-         8,
-         {" Art definitions 'Units.artdef': 3 more values name nothing.\r\n"}},
+        {"eleven missing elements", many, 8, {" Art definitions 'Units.artdef': 3 more values name nothing.\r\n"}},
         {"an element that names itself",
          ArtTest::ElementXml("Scout", reference("Scout")),
          1,
          {" Art definitions 'Units.artdef': value 'Leader' of element 'Scout' names its own element, a loop "
           "of references; it is kept as written.\r\n"}},
         {"three elements in a ring, and one that leads into it",
-         ArtTest::ElementXml("Outrider", reference("Scout")) +
-             ArtTest::ElementXml("Scout", reference("Guard")) +
-             ArtTest::ElementXml("Guard", reference("Archer")) +
-             ArtTest::ElementXml("Archer", reference("Scout")),
+         ArtTest::ElementXml("Outrider", reference("Scout")) + ArtTest::ElementXml("Scout", reference("Guard")) +
+             ArtTest::ElementXml("Guard", reference("Archer")) + ArtTest::ElementXml("Archer", reference("Scout")),
          1,
          {" Art definitions 'Units.artdef': value 'Leader' of element 'Archer' names element 'Scout' of "
           "collection 'Scouts', whose references lead back to it, a loop of references; it is kept as "
           "written.\r\n"}},
         {"a chain without a loop",
-         ArtTest::ElementXml("Scout", reference("Guard")) +
-             ArtTest::ElementXml("Guard", reference("Archer")) + ArtTest::ElementXml("Archer", ""),
+         ArtTest::ElementXml("Scout", reference("Guard")) + ArtTest::ElementXml("Guard", reference("Archer")) +
+             ArtTest::ElementXml("Archer", ""),
          0,
          {}},
     };
@@ -447,9 +448,9 @@ TEST_F(ArtDefManagerTest, MergeProblemsAreNamedWithTheirFile)
         return Platform::Utf8ToUtf16(
             m_Folder.Write(name, ArtTest::ArtDefDocument("Units", ArtTest::CollectionXml("Scouts", elements))));
     };
-    const std::u16string base = write("Base.artdef", ArtTest::ElementXml("Scout", speed(3)) +
-                                                         ArtTest::ElementXml("Archer", speed(1)) +
-                                                         ArtTest::ElementXml("Guard", speed(1)));
+    const std::u16string base =
+        write("Base.artdef", ArtTest::ElementXml("Scout", speed(3)) + ArtTest::ElementXml("Archer", speed(1)) +
+                                 ArtTest::ElementXml("Guard", speed(1)));
     const std::u16string first = write("First.artdef", ArtTest::ElementXml("Scout", speed(5)) + withArrows +
                                                            ArtTest::ElementXml("Guard", intSpeed) +
                                                            ArtTest::ElementXml("Raider", speed(4)) + manyNew);
@@ -473,10 +474,12 @@ TEST_F(ArtDefManagerTest, MergeProblemsAreNamedWithTheirFile)
     const std::string firstPath = m_Folder.Path() + "/First.artdef";
     const std::string secondPath = m_Folder.Path() + "/Second.artdef";
     const std::vector<std::string> firstLines = {
-        " Art file '" + firstPath + "': element 'Archer' brings child collection 'Arrows', which the element it "
-        "merges into lacks; it is dropped.\r\n",
-        " Art file '" + firstPath + "': value 'Speed' of element 'Guard' is of type integer where the art it "
-        "merges into has type float.\r\n"};
+        " Art file '" + firstPath +
+            "': element 'Archer' brings child collection 'Arrows', which the element it "
+            "merges into lacks; it is dropped.\r\n",
+        " Art file '" + firstPath +
+            "': value 'Speed' of element 'Guard' is of type integer where the art it "
+            "merges into has type float.\r\n"};
     std::vector<std::string> lines;
     for (const std::string& line : m_Log.Lines())
         if (line.rfind(" Art file '", 0) == 0)
@@ -497,11 +500,9 @@ TEST_F(ArtDefManagerTest, MergeProblemsAreNamedWithTheirFile)
 // and its values are used.
 TEST_F(ArtDefManagerTest, AnElementTwoModsDefineIsNamedWithBothFiles)
 {
-    const auto write = [&](const std::string& name, float speed)
-    {
-        return Platform::Utf8ToUtf16(
-            m_Folder.Write(name, ArtTest::ArtDefText("Units", "Scouts",
-                                                     {{"Scout", "Speed", speed}, {name, "Speed", 1.0f}})));
+    const auto write = [&](const std::string& name, float speed) {
+        return Platform::Utf8ToUtf16(m_Folder.Write(
+            name, ArtTest::ArtDefText("Units", "Scouts", {{"Scout", "Speed", speed}, {name, "Speed", 1.0f}})));
     };
     const std::u16string base = write("Base.artdef", 1.0f);
     const std::u16string more = write("MoreBase.artdef", 2.0f);
@@ -568,11 +569,13 @@ TEST_F(ArtDefManagerTest, ValuesBeyondTheirRangeAreNamedWithTheirFile)
         std::vector<std::string> lines; // after "Art file '<path>': "
         uint32_t fileLines;
     } cases[] = {
-        {"a huge float", ArtTest::ElementXml("Scout", floatValue("1e39")),
+        {"a huge float",
+         ArtTest::ElementXml("Scout", floatValue("1e39")),
          {"field 'm_fValue' holding '1e39' of value 'Speed' of element 'Scout' becomes infinite beyond the float "
           "range.\r\n"},
          1},
-        {"a huge count", ArtTest::ElementXml("Scout", intValue("99999999999")),
+        {"a huge count",
+         ArtTest::ElementXml("Scout", intValue("99999999999")),
          {"field 'm_nValue' holding '99999999999' of value 'Count' of element 'Scout' saturates beyond the 32-bit "
           "integer range.\r\n"},
          1},
@@ -604,12 +607,13 @@ TEST_F(ArtDefManagerTest, ValuesBeyondTheirRangeAreNamedWithTheirFile)
 TEST_F(ArtDefManagerTest, MembersAndValueClassesTheReaderDoesNotKnowAreNamedWithTheirFile)
 {
     const std::string speed = ArtTest::FloatXml("Speed", 3.0f);
-    const auto element = [](const std::string& inner)
-    { return "<Element><m_ChildCollections/><m_Name text=\"Scout\"/>" + inner + "</Element>"; };
-    const std::string fields =
-        "<m_Fields><m_Values>" + ArtTest::FloatXml("Speed", 3.0f) + "</m_Values></m_Fields>";
-    const auto valueOfClass = [](const std::string& attribute)
-    { return "<Element " + attribute + "><m_fValue>2</m_fValue><m_ParamName text=\"Range\"/></Element>"; };
+    const auto element = [](const std::string& inner) {
+        return "<Element><m_ChildCollections/><m_Name text=\"Scout\"/>" + inner + "</Element>";
+    };
+    const std::string fields = "<m_Fields><m_Values>" + ArtTest::FloatXml("Speed", 3.0f) + "</m_Values></m_Fields>";
+    const auto valueOfClass = [](const std::string& attribute) {
+        return "<Element " + attribute + "><m_fValue>2</m_fValue><m_ParamName text=\"Range\"/></Element>";
+    };
     std::string manyMembers;
     for (int i = 0; i < 10; ++i)
         manyMembers += "<m_Extra" + std::to_string(i) + "/>";
@@ -660,8 +664,7 @@ TEST_F(ArtDefManagerTest, MembersAndValueClassesTheReaderDoesNotKnowAreNamedWith
           "kind of value; it is skipped.\r\n"},
          1},
         {"a class that is no kind of value",
-         element("<m_Fields><m_Values>" + valueOfClass("class=\"AssetObjects::ArtDefSet\"") +
-                 "</m_Values></m_Fields>"),
+         element("<m_Fields><m_Values>" + valueOfClass("class=\"AssetObjects::ArtDefSet\"") + "</m_Values></m_Fields>"),
          "",
          {"value 'Range' of class 'AssetObjects::ArtDefSet' of element 'Scout' is of a class that is not a "
           "kind of value; it is skipped.\r\n"},
@@ -712,8 +715,7 @@ TEST_F(ArtDefManagerTest, ArtItsConsumersCannotUseIsNamed)
         return "<Element class=\"AssetObjects::ArtDefReferenceValue\"><m_ElementName text=\"" + element +
                "\"/><m_RootCollectionName text=\"Weapons\"/><m_ParamName text=\"Weapon\"/></Element>";
     };
-    const auto count = [](int64_t value)
-    {
+    const auto count = [](int64_t value) {
         return "<Element class=\"AssetObjects::IntValue\"><m_nValue>" + std::to_string(value) +
                "</m_nValue><m_ParamName text=\"Count\"/></Element>";
     };
@@ -727,8 +729,9 @@ TEST_F(ArtDefManagerTest, ArtItsConsumersCannotUseIsNamed)
         std::vector<const char*> roots;
         Read read;
     };
-    const std::string unknownRoot = "root collection 'Scuots' of art definition 'Units' is not among those its consumers read "
-                                    "('Scouts'); nothing reads it.\r\n";
+    const std::string unknownRoot =
+        "root collection 'Scuots' of art definition 'Units' is not among those its consumers read "
+        "('Scouts'); nothing reads it.\r\n";
     const std::string speedAsInt = "value 'Speed' of element 'Scout' is of type float where its consumer reads "
                                    "type integer; the consumer keeps its default.\r\n";
     std::string tenRoots;
@@ -740,9 +743,10 @@ TEST_F(ArtDefManagerTest, ArtItsConsumersCannotUseIsNamed)
         const std::string name = "Extra" + std::to_string(i);
         tenRoots += scouts(name);
         if (i < 8)
-            tenRootLines.push_back("FILE root collection '" + name +
-                                   "' of art definition 'Units' is not among those its consumers read ('Scouts'); nothing "
-                                   "reads it.\r\n");
+            tenRootLines.push_back(
+                "FILE root collection '" + name +
+                "' of art definition 'Units' is not among those its consumers read ('Scouts'); nothing "
+                "reads it.\r\n");
         tenElements += ArtTest::ElementXml(name, speed(float(i)));
         if (i < 8)
             tenReadLines.push_back("SET value 'Speed' of element '" + name +
@@ -780,20 +784,13 @@ TEST_F(ArtDefManagerTest, ArtItsConsumersCannotUseIsNamed)
          scouts("Scouts") + scouts("Scuots"),
          {{"Units", {"Scouts"}, {}}, {"Cultures", {}, {}}},
          {}},
-        {"ten root collections nothing reads",
-         scouts("Scouts") + tenRoots,
-         {{"Units", {"Scouts"}, {}}},
-         tenRootLines},
-        {"a float read as an integer",
-         scouts("Scouts"),
-         {{"Units", {}, scoutSpeedAsInt}},
-         {"SET " + speedAsInt}},
+        {"ten root collections nothing reads", scouts("Scouts") + tenRoots, {{"Units", {"Scouts"}, {}}}, tenRootLines},
+        {"a float read as an integer", scouts("Scouts"), {{"Units", {}, scoutSpeedAsInt}}, {"SET " + speedAsInt}},
         {"the same value read twice",
          scouts("Scouts"),
          {{"Units",
            {},
-           [&](AssetObjects::ArtDefSet& set)
-           {
+           [&](AssetObjects::ArtDefSet& set) {
                scoutSpeedAsInt(set);
                scoutSpeedAsInt(set);
            }}},
@@ -802,8 +799,7 @@ TEST_F(ArtDefManagerTest, ArtItsConsumersCannotUseIsNamed)
          ArtTest::CollectionXml("Scouts", withArrows),
          {{"Units",
            {},
-           [](AssetObjects::ArtDefSet& set)
-           {
+           [](AssetObjects::ArtDefSet& set) {
                const AssetObjects::ArtDefCollection* arrows =
                    set.FindElement("Scouts", "Archer")->FindChildCollection("Arrows");
                EXPECT_EQ(arrows->FindElement("Arrow")->m_Fields.GetString("Speed", nullptr), nullptr);
@@ -814,10 +810,10 @@ TEST_F(ArtDefManagerTest, ArtItsConsumersCannotUseIsNamed)
          ArtTest::CollectionXml("Scouts", tenElements),
          {{"Units",
            {},
-           [](AssetObjects::ArtDefSet& set)
-           {
-               set.FindCollection("Units", "Scouts")->ForEachElement(
-                   [](const AssetObjects::ArtDefElement& element) { element.m_Fields.GetBool("Speed", false); });
+           [](AssetObjects::ArtDefSet& set) {
+               set.FindCollection("Units", "Scouts")->ForEachElement([](const AssetObjects::ArtDefElement& element) {
+                   element.m_Fields.GetBool("Speed", false);
+               });
            }}},
          tenReadLines},
         {"counts beyond the range their consumer takes",
@@ -826,16 +822,15 @@ TEST_F(ArtDefManagerTest, ArtItsConsumersCannotUseIsNamed)
                                               ArtTest::ElementXml("Archer", count(16))),
          {{"Units",
            {},
-           [](AssetObjects::ArtDefSet& set)
-           {
-               const auto read = [&](const char* element)
-               { return set.FindElement("Scouts", element)->m_Fields.GetIntInRange("Count", 1, 0, 16); };
+           [](AssetObjects::ArtDefSet& set) {
+               const auto read = [&](const char* element) {
+                   return set.FindElement("Scouts", element)->m_Fields.GetIntInRange("Count", 1, 0, 16);
+               };
                EXPECT_EQ(read("Scout"), 16);
                EXPECT_EQ(read("Scout"), 16);
                EXPECT_EQ(read("Guard"), 0);
                EXPECT_EQ(read("Archer"), 16);
-               EXPECT_EQ(set.FindElement("Scouts", "Scout")->m_Fields.GetIntInRange("Missing", 99, 0, 16),
-                         99);
+               EXPECT_EQ(set.FindElement("Scouts", "Scout")->m_Fields.GetIntInRange("Missing", 99, 0, 16), 99);
            }}},
          {"SET value 'Count' of element 'Scout' holds 2147483647, outside the 0 to 16 its consumer takes; it "
           "is read as 16.\r\n",
@@ -845,8 +840,9 @@ TEST_F(ArtDefManagerTest, ArtItsConsumersCannotUseIsNamed)
          scouts("Scouts"),
          {{"Units",
            {"Scouts"},
-           [](AssetObjects::ArtDefSet& set)
-           { EXPECT_EQ(set.FindElement("Scouts", "Scout")->m_Fields.GetFloat("Speed", -1.0f), 3.0f); }}},
+           [](AssetObjects::ArtDefSet& set) {
+               EXPECT_EQ(set.FindElement("Scouts", "Scout")->m_Fields.GetFloat("Speed", -1.0f), 3.0f);
+           }}},
          {}},
     };
     for (const auto& c : cases)
@@ -869,8 +865,9 @@ TEST_F(ArtDefManagerTest, ArtItsConsumersCannotUseIsNamed)
         std::vector<std::string> lines;
         for (std::string line : m_Log.Lines())
         {
-            for (const auto& [prefix, mark] : {std::pair<std::string, std::string>{" Art file '" + path + "': ", "FILE "},
-                                               {" Art definitions 'Units.artdef': ", "SET "}})
+            for (const auto& [prefix, mark] :
+                 {std::pair<std::string, std::string>{" Art file '" + path + "': ", "FILE "},
+                  {" Art definitions 'Units.artdef': ", "SET "}})
                 if (line.rfind(prefix, 0) == 0)
                     lines.push_back(mark + line.substr(prefix.size()));
         }
@@ -928,7 +925,8 @@ TEST_F(ArtDefManagerTest, GroupZeroConfiguresOnTheCallingThreadWhileWorkersTakeT
     for (uint32_t pass = 2; pass <= 4; ++pass)
     {
         for (int i = 0; i < 8; ++i)
-            m_Manager->MarkConsumersDirtyForArtDef(m_Provider.HashName(("Units" + std::to_string(i) + ".artdef").c_str()));
+            m_Manager->MarkConsumersDirtyForArtDef(
+                m_Provider.HashName(("Units" + std::to_string(i) + ".artdef").c_str()));
         m_Manager->IssueAllLoads(0);
         m_Manager->WaitForLoads();
         for (const auto& consumer : units)

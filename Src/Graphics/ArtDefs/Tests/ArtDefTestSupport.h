@@ -55,7 +55,8 @@ struct LibraryDep
     std::string name;
     std::vector<std::string> packages;
 };
-std::string DepText(const std::string& name, const std::string& id, const std::vector<std::pair<std::string, std::string>>& required,
+std::string DepText(const std::string& name, const std::string& id,
+                    const std::vector<std::pair<std::string, std::string>>& required,
                     const std::vector<ConsumerDep>& consumers, const std::vector<LibraryDep>& libraries = {});
 // An art-definition document of one template with one root collection of elements, each with
 // one float value {element name, value name, value}.
@@ -96,8 +97,7 @@ public:
     ConsumerDependencyRecord& Consumer(const std::string& name, const std::vector<std::string>& artDefs,
                                        const std::vector<std::string>& libraries);
     // The first baseFileCount files are base content.
-    void ArtDefFiles(const std::string& name, const std::vector<std::u16string>& files,
-                     uint32_t baseFileCount = 1);
+    void ArtDefFiles(const std::string& name, const std::vector<std::u16string>& files, uint32_t baseFileCount = 1);
     void Library(const std::string& name, const std::vector<std::string>& packages);
     void PackageFiles(const std::string& name, const std::vector<PackageFile>& files);
 

@@ -9,8 +9,7 @@
 
 namespace ArtXml
 {
-inline std::string Element(const std::string& name, const std::string& values = "",
-                           const std::string& children = "")
+inline std::string Element(const std::string& name, const std::string& values = "", const std::string& children = "")
 {
     return "<Element><m_ChildCollections>" + children + "</m_ChildCollections><m_Name text=\"" + name +
            "\"/><m_Fields><m_Values>" + values + "</m_Values></m_Fields></Element>";
@@ -35,8 +34,8 @@ inline std::string Bool(const std::string& name, bool value)
 }
 inline std::string Text(const std::string& name, const std::string& value)
 {
-    return "<Element class=\"AssetObjects::StringValue\"><m_ParamName text=\"" + name +
-           "\"/><m_Value text=\"" + value + "\"/></Element>";
+    return "<Element class=\"AssetObjects::StringValue\"><m_ParamName text=\"" + name + "\"/><m_Value text=\"" + value +
+           "\"/></Element>";
 }
 inline std::string Ref(const std::string& name, const std::string& element)
 {
@@ -45,9 +44,8 @@ inline std::string Ref(const std::string& name, const std::string& element)
 }
 inline std::string Rgb(const std::string& name, int r, int g, int b)
 {
-    return "<Element class=\"AssetObjects::RGBValue\"><m_r>" + std::to_string(r) + "</m_r><m_g>" +
-           std::to_string(g) + "</m_g><m_b>" + std::to_string(b) + "</m_b><m_ParamName text=\"" + name +
-           "\"/></Element>";
+    return "<Element class=\"AssetObjects::RGBValue\"><m_r>" + std::to_string(r) + "</m_r><m_g>" + std::to_string(g) +
+           "</m_g><m_b>" + std::to_string(b) + "</m_b><m_ParamName text=\"" + name + "\"/></Element>";
 }
 // The whole file, empty when it does not read.
 inline std::string ReadFile(const std::string& path)

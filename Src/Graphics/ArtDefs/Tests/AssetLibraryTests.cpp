@@ -55,10 +55,11 @@ TEST(AssetEntryPoolTest, ARefusedBlockGivesNoEntryAndOneLineNamingTheLibrary)
 struct LoadedLibraryFixture : testing::Test
 {
     ~LoadedLibraryFixture() override { loader.Shutdown(); }
-    std::u16string Write(const std::string& name, const std::vector<LoaderTest::EntryRow>& entries, uint64_t version = 1)
+    std::u16string Write(const std::string& name, const std::vector<LoaderTest::EntryRow>& entries,
+                         uint64_t version = 1)
     {
-        LoaderTest::WriteBytes(folder.File(name),
-                               LoaderTest::BuildFile(LoaderTest::FileLayout(LoaderTest::BuildBody(entries, {}, version))));
+        LoaderTest::WriteBytes(folder.File(name), LoaderTest::BuildFile(LoaderTest::FileLayout(
+                                                      LoaderTest::BuildBody(entries, {}, version))));
         return folder.Wide(name);
     }
     void Pass(const std::u16string& path, bool reload = false)
@@ -99,7 +100,7 @@ TEST_F(LoadedLibraryFixture, NamesOfOneEntryShareOnePooledEntryUntilTheLastGoes)
     library.calls.clear();
     Write("lamps.blp", {{"Floor"}}, 2);
     Pass(path);
-    const std::vector<std::string> expected = {"AcceptPackage", "BeforePackageUnload", "ReleaseEntry", "FreeEntry",
+    const std::vector<std::string> expected = {"AcceptPackage", "BeforePackageUnload", "ReleaseEntry",  "FreeEntry",
                                                "ReleaseEntry",  "FreeEntry",           "UnloadPackage", "LoadResources",
                                                "AllocateEntry", "CreateEntry",         "FinishLoad"};
     EXPECT_EQ(library.calls, expected);

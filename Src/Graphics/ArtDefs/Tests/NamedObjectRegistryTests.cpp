@@ -45,8 +45,15 @@ TEST(NamedObjectRegistry, TheProgramsRegistryIsOneObject)
 
 TEST(NamedObjectRegistry, KeysAreTheFnv1aHashesOfAnIndependentComputation)
 {
-    static const char* const kNames[] = {"ColorKey", "GameLighting", "LeaderLighting", "Leader", "LeaderFallback",
-                                         "FOWTexture", "SkyBoxTexture", "StrategicView_TerrainBlendCorners", ""};
+    static const char* const kNames[] = {"ColorKey",
+                                         "GameLighting",
+                                         "LeaderLighting",
+                                         "Leader",
+                                         "LeaderFallback",
+                                         "FOWTexture",
+                                         "SkyBoxTexture",
+                                         "StrategicView_TerrainBlendCorners",
+                                         ""};
     std::string script = "import sys\n"
                          "for name in sys.argv[1:]:\n"
                          "    h = 0x811c9dc5\n"

@@ -84,9 +84,9 @@ TEST_F(PackageResourcesTest, MarkedRecordsBecomeRendererObjectsAndUnloadGivesEve
         BigDataType kind;
         uint32_t index;
     };
-    for (const Made& made : {Made{BigDataType::VB, 0}, Made{BigDataType::VB, 1}, Made{BigDataType::IB, 0},
-                             Made{BigDataType::IB, 1}, Made{BigDataType::TEXTURE, 0}, Made{BigDataType::TBUFFER, 0},
-                             Made{BigDataType::STRUCTUREDBUFFER, 0}})
+    for (const Made& made :
+         {Made{BigDataType::VB, 0}, Made{BigDataType::VB, 1}, Made{BigDataType::IB, 0}, Made{BigDataType::IB, 1},
+          Made{BigDataType::TEXTURE, 0}, Made{BigDataType::TBUFFER, 0}, Made{BigDataType::STRUCTUREDBUFFER, 0}})
         EXPECT_NE(Handle(package, made.kind, made.index), 0u) << int(made.kind) << " " << made.index;
     Graphics::BufferRecord buffer{};
     ASSERT_TRUE(Graphics::Renderer::GetIndexBufferInfo(Handle(package, BigDataType::IB, 0), buffer));
@@ -125,8 +125,8 @@ TEST_F(PackageResourcesTest, CreationAndReleaseFollowTheMarksHandlesAndMasks)
         {"no entry uses a record", false, 0, 0, false, 0, 0, 0},
         // The shared texture is left to the shared-resource store.
         {"everything marked", true, 0, 0, false, 4, 3, 0},
-        {"deferred vertex buffers skipped and kept", true, kResourceDeferredVertex, kResourceDeferredVertex, false,
-         3, 3, 0},
+        {"deferred vertex buffers skipped and kept", true, kResourceDeferredVertex, kResourceDeferredVertex, false, 3,
+         3, 0},
         {"a record with a handle is skipped", true, 0, 0, true, 3, 3, 0},
         {"unload with the deferred mask keeps the deferred buffer", true, 0, kResourceDeferredVertex, false, 4, 3, 1},
     };
@@ -134,8 +134,7 @@ TEST_F(PackageResourcesTest, CreationAndReleaseFollowTheMarksHandlesAndMasks)
     {
         SCOPED_TRACE(c.name);
         m_library.unloadMask = c.unloadMask;
-        m_library.onLoad = [&c](ResourceTest::ResourceLibrary& library)
-        {
+        m_library.onLoad = [&c](ResourceTest::ResourceLibrary& library) {
             BLP::PackageRecord* record = library.GetPackages()[0];
             if (c.presetVertexHandle)
                 record->m_pHeaderObject->m_VBs[0].m_hGraphicsHandle = 0xBEEF;
@@ -166,8 +165,7 @@ TEST_F(PackageResourcesTest, CreationAndReleaseFollowTheMarksHandlesAndMasks)
 TEST_F(PackageResourcesTest, ReleaseLeavesSharedRecordsAndBuiltInTexturesAlone)
 {
     const uint32_t shared = 0x4321; // as the shared-resource store hands it out
-    m_library.onLoad = [](ResourceTest::ResourceLibrary& library)
-    {
+    m_library.onLoad = [](ResourceTest::ResourceLibrary& library) {
         library.GetPackages()[0]->m_pHeaderObject->m_Textures[1].m_hGraphicsHandle = shared;
         LoadPackageResources(library);
     };
@@ -175,7 +173,8 @@ TEST_F(PackageResourcesTest, ReleaseLeavesSharedRecordsAndBuiltInTexturesAlone)
     ASSERT_NE(record, nullptr);
     BLP::Package& package = PackageOf(record);
     Frame();
-    package.m_IBs[0].m_hGraphicsHandle = (Graphics::Renderer::ReleaseIndexBuffer(package.m_IBs[0].m_hGraphicsHandle), 0);
+    package.m_IBs[0].m_hGraphicsHandle =
+        (Graphics::Renderer::ReleaseIndexBuffer(package.m_IBs[0].m_hGraphicsHandle), 0);
     package.m_Textures[0].m_hGraphicsHandle =
         (Graphics::Renderer::ReleaseTexture(Graphics::TextureHandle(package.m_Textures[0].m_hGraphicsHandle)), 4);
     Graphics::Renderer::FlushResources();
@@ -209,8 +208,7 @@ TEST_F(PackageResourcesTest, ReducedTexturesLoseTheirLargestLevelButKeepASingleO
         PackageBuilder build(package);
         build.Texture("t", c.width, c.width, c.mips);
         build.Entry("User", {{BigDataType::TEXTURE, 0}});
-        m_library.onLoad = [&c](ResourceTest::ResourceLibrary& library)
-        {
+        m_library.onLoad = [&c](ResourceTest::ResourceLibrary& library) {
             const ResourceCallbackTable table = MakeModelResourceCallbacks(c.reduced);
             Platform::TempHeapAllocator allocator;
             CreatePackageResources(allocator, library, 0, &table);
@@ -241,12 +239,9 @@ TEST_F(PackageResourcesTest, TexturesThatDoNotFitTheirBytesGetTheBuiltInDefaultA
         uint32_t handle; // 0: a texture of its own
     };
     const Case cases[] = {
-        {"huge", 16384, 16384, 1, 1, 0, 100, 1},
-        {"short", 8, 8, 1, 1, 0, 255, 1},
-        {"too many mips", 8, 8, 5, 1, 0, -1, 1},
-        {"short array", 4, 4, 1, 3, 0, 128, 2},
-        {"short cube", 4, 4, 1, 1, 2, 64, 3},
-        {"array", 4, 4, 1, 3, 0, -1, 0},
+        {"huge", 16384, 16384, 1, 1, 0, 100, 1}, {"short", 8, 8, 1, 1, 0, 255, 1},
+        {"too many mips", 8, 8, 5, 1, 0, -1, 1}, {"short array", 4, 4, 1, 3, 0, 128, 2},
+        {"short cube", 4, 4, 1, 1, 2, 64, 3},    {"array", 4, 4, 1, 3, 0, -1, 0},
         {"cube", 4, 4, 1, 1, 2, -1, 0},
     };
     BLP::Package package;
@@ -254,8 +249,8 @@ TEST_F(PackageResourcesTest, TexturesThatDoNotFitTheirBytesGetTheBuiltInDefaultA
     std::vector<BLP::BigDataDependency> all;
     for (const Case& c : cases)
     {
-        all.push_back({BigDataType::TEXTURE, build.Texture(c.name, c.width, c.height, c.mips, c.slices, c.type, 0,
-                                                           c.bytes)});
+        all.push_back(
+            {BigDataType::TEXTURE, build.Texture(c.name, c.width, c.height, c.mips, c.slices, c.type, 0, c.bytes)});
     }
     // A 5-level chain of 8 x 8 does not exist: the description alone is refused.
     package.m_Textures[2].m_nMips = 5;
@@ -309,10 +304,10 @@ TEST_F(PackageResourcesTest, BuffersClaimingMoreThanTheirBytesAreRefusedWithOneL
     EXPECT_EQ(loaded.m_IBs[0].m_hGraphicsHandle, 0u);
     EXPECT_EQ(loaded.m_TBuffers[0].m_hGraphicsHandle, 0u);
     EXPECT_EQ(loaded.m_StructuredBuffers[0].m_hGraphicsHandle, 0u);
-    for (const char* line : {" Vertex buffer 'endless' of package 'hostile.blp'",
-                             " Index buffer 'short indices' of package 'hostile.blp'",
-                             " Typed buffer 'short typed' of package 'hostile.blp'",
-                             " Structured buffer 'short structured' of package 'hostile.blp'"})
+    for (const char* line :
+         {" Vertex buffer 'endless' of package 'hostile.blp'", " Index buffer 'short indices' of package 'hostile.blp'",
+          " Typed buffer 'short typed' of package 'hostile.blp'",
+          " Structured buffer 'short structured' of package 'hostile.blp'"})
         EXPECT_EQ(log.Count(line), 1u) << line;
     UnloadAll();
     ExpectNothingLive();
@@ -323,13 +318,11 @@ TEST_F(PackageResourcesTest, DeferredVertexBuffersKeepTheirBytesAndUseTheOwnersC
     static uint32_t s_created = 0;
     s_created = 0;
     m_library.unloadMask = kResourceDeferredVertex;
-    m_library.onLoad = [](ResourceTest::ResourceLibrary& library)
-    {
+    m_library.onLoad = [](ResourceTest::ResourceLibrary& library) {
         Platform::TempHeapAllocator temp;
         CreatePackageResources(temp, library, kResourceDeferredVertex, nullptr);
         CreateDeferredVertexBuffers(temp, *Platform::GetDefaultAllocator(), library,
-                                    [](BLP::BigDataEntry& record, const BLP::PackageRecord* package)
-                                    {
+                                    [](BLP::BigDataEntry& record, const BLP::PackageRecord* package) {
                                         ++s_created;
                                         return CreateVertexBufferResource(record, package);
                                     });
@@ -408,8 +401,8 @@ struct SharedResourcesTest : LoadFixture
         const BLP::SharedDataManager::FolderText folders[] = {{art.c_str(), uint32_t(art.size())}};
         m_loader.SetSharedDataFolders(folders, 1);
     }
-    template <class Record> void Put(const char* name, const Record& described, const std::vector<uint8_t>& data,
-                                     time_t seconds)
+    template <class Record>
+    void Put(const char* name, const Record& described, const std::vector<uint8_t>& data, time_t seconds)
     {
         Platform::MemoryBuffer buffer(Platform::GetDefaultAllocator(), 0);
         ASSERT_TRUE(described.WriteBigDataHeader(buffer, uint32_t(data.size())));
@@ -444,8 +437,7 @@ TEST_F(SharedResourcesTest, SharedTexturesAndAnimationsLoadOnceReloadInPlaceAndG
     build.Texture("shared_tex", 4, 4, 1, 1, 0, kResourceShared, 0);
     build.Animation("shared_anim", {}, kResourceShared);
     build.Entry("User", {{BigDataType::TEXTURE, 0}, {BigDataType::ANIMATION, 0}});
-    m_library.onLoad = [](ResourceTest::ResourceLibrary& library)
-    {
+    m_library.onLoad = [](ResourceTest::ResourceLibrary& library) {
         LoadSharedResources(library, false);
         LoadPackageResources(library);
     };

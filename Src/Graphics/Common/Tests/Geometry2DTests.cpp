@@ -111,8 +111,8 @@ TEST(Geometry2DTest, LinesCirclesAndRectangles)
     float t = 0.0f;
     // A ray parallel to the segment within the epsilon misses; parameters 0 and 1 hit.
     EXPECT_FALSE(Math::IntersectRaySegment2D({0, 0}, {1, 0.00009f}, {0, 1}, {1, 1}, t));
-    EXPECT_TRUE(Math::IntersectRaySegment2D({0, 0}, {1, 0}, {2, 0}, {2, 3}, t));  // s = 0
-    EXPECT_TRUE(Math::IntersectRaySegment2D({0, 3}, {1, 0}, {2, 0}, {2, 3}, t));  // s = 1
+    EXPECT_TRUE(Math::IntersectRaySegment2D({0, 0}, {1, 0}, {2, 0}, {2, 3}, t)); // s = 0
+    EXPECT_TRUE(Math::IntersectRaySegment2D({0, 3}, {1, 0}, {2, 0}, {2, 3}, t)); // s = 1
     EXPECT_FLOAT_EQ(t, 2.0f);
 
     EXPECT_FLOAT_EQ(Math::ProjectOntoSegment2D({0, 0}, {4, 0}, {1, 5}), 0.25f);
@@ -136,12 +136,12 @@ TEST(Geometry2DTest, LinesCirclesAndRectangles)
         V a, b;
         bool meets;
     } segments[] = {
-        {{-1, 1}, {3, 1}, true},    // across
-        {{-1, 3}, {3, -1}, true},   // the diagonal through a corner region
-        {{-1, 2.5f}, {3, 2.5f}, false}, // above: the boxes do not overlap
+        {{-1, 1}, {3, 1}, true},             // across
+        {{-1, 3}, {3, -1}, true},            // the diagonal through a corner region
+        {{-1, 2.5f}, {3, 2.5f}, false},      // above: the boxes do not overlap
         {{1.5f, 2.9f}, {2.9f, 1.5f}, false}, // boxes overlap, all corners on one side
-        {{1, 3}, {3, 1}, true},     // its line passes the corner (2, 2): not strictly one side
-        {{2, 3}, {3, 2}, false},    // the boxes share (2, 2), but every corner is below its line
+        {{1, 3}, {3, 1}, true},              // its line passes the corner (2, 2): not strictly one side
+        {{2, 3}, {3, 2}, false},             // the boxes share (2, 2), but every corner is below its line
     };
     for (const auto& c : segments)
         EXPECT_EQ(Math::SegmentIntersectsRect2D(V(0, 0), V(2, 2), c.a, c.b), c.meets) << c.a.x << "," << c.a.y;

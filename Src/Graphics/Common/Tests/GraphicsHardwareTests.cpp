@@ -79,8 +79,7 @@ class AdapterDetectionTest : public testing::Test
 protected:
     void SetUp() override
     {
-        Graphics::DeviceDatabaseTest::AddRows(kDetectionRows,
-                                              static_cast<uint32_t>(std::size(kDetectionRows)));
+        Graphics::DeviceDatabaseTest::AddRows(kDetectionRows, static_cast<uint32_t>(std::size(kDetectionRows)));
         GraphicsHardwareTest::Forget();
         CapturedHardwareEvents().clear();
         m_previousQueue = Telemetry::InstallQueue(&KeepHardwareEvent);
@@ -109,8 +108,7 @@ protected:
     Telemetry::PushFunction m_previousQueue = nullptr;
 };
 
-class AdapterDetectionCaseTest : public AdapterDetectionTest,
-                                 public testing::WithParamInterface<DetectionCase>
+class AdapterDetectionCaseTest : public AdapterDetectionTest, public testing::WithParamInterface<DetectionCase>
 {
 };
 
@@ -147,19 +145,14 @@ INSTANTIATE_TEST_SUITE_P(
     Adapters, AdapterDetectionCaseTest,
     testing::Values(
         // Only the first entry is counted for several GPUs: Intel is not AMD or NVIDIA.
-        DetectionCase{
-            "NvidiaBeforeIntel", {{0x8086, 0x0102}, {0x10DE, 0x0105}}, false, {0x0105, 0x0102}, 0, -1},
+        DetectionCase{"NvidiaBeforeIntel", {{0x8086, 0x0102}, {0x10DE, 0x0105}}, false, {0x0105, 0x0102}, 0, -1},
         DetectionCase{"TwoAmdBestFirst", {{0x1002, 0x0203}, {0x1002, 0x0206}}, false, {0x0206, 0x0203}, 0, 2},
         DetectionCase{"MissingFromTable", {{0x10DE, 0x7777}}, false, {0x7777}, 0, -1},
         DetectionCase{"SoftwareOnlyRefused", {{0x1414, 0x008C}}, false, {}, 0, -1},
         DetectionCase{"SoftwareOnlyAllowed", {{0x1414, 0x008C}}, true, {0x008C}, 0, -1},
         // Allowed beside hardware, the software adapter is kept in the count but moved last.
-        DetectionCase{"SoftwareLastBesideHardware",
-                      {{0x1414, 0x008C}, {0x10DE, 0x0104}},
-                      true,
-                      {0x0104, 0x008C},
-                      0,
-                      -1},
+        DetectionCase{
+            "SoftwareLastBesideHardware", {{0x1414, 0x008C}, {0x10DE, 0x0104}}, true, {0x0104, 0x008C}, 0, -1},
         // Reported once, and placed after the rated AMD and NVIDIA adapters.
         DetectionCase{"UnratedAfterRated",
                       {{0x1002, 0x0208}, {0x8086, 0x0102}, {0x10DE, 0x0104}, {0x1002, 0x0203}},

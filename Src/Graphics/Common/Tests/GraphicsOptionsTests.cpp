@@ -125,10 +125,9 @@ INSTANTIATE_TEST_SUITE_P(
                            {"AODepthResolution", 1024},
                            {"ShadowMapResolution", 4096},
                            {"OverlayResolution", 4096}}},
-        OptionsPresetCase{
-            "ImpactClampedBeforeThePresets",
-            {{"PerformanceImpact", "7"}, {"MemoryImpact", "1"}},
-            {{"PerformanceImpact", 4}, {"Quality", 0}, {"TerrainQuality", 4}, {"VFXDetailLevel", 1}}},
+        OptionsPresetCase{"ImpactClampedBeforeThePresets",
+                          {{"PerformanceImpact", "7"}, {"MemoryImpact", "1"}},
+                          {{"PerformanceImpact", 4}, {"Quality", 0}, {"TerrainQuality", 4}, {"VFXDetailLevel", 1}}},
         OptionsPresetCase{"TerrainQualityOfBothImpacts",
                           {{"PerformanceImpact", "1"}, {"MemoryImpact", "3"}},
                           {{"TerrainQuality", 1}, {"ShadowMapResolution", 4096}, {"Quality", 0}}},
@@ -142,17 +141,15 @@ INSTANTIATE_TEST_SUITE_P(
                            {"AODepthResolution", "4096"},
                            {"AORenderResolution", "4096"}},
                           {{"AODepthResolution", 2048}, {"AORenderResolution", 2048}}},
-        OptionsPresetCase{"SingleNodeHasNoSplitScreen",
-                          {{"EnableSplitScreenMultiGPU", "1"}},
-                          {{"EnableSplitScreenMultiGPU", 0}}},
+        OptionsPresetCase{
+            "SingleNodeHasNoSplitScreen", {{"EnableSplitScreenMultiGPU", "1"}}, {{"EnableSplitScreenMultiGPU", 0}}},
         OptionsPresetCase{"NeverClamped", {{"UIOnlyRendering", "7"}}, {{"UIOnlyRendering", 7}}}),
     [](const testing::TestParamInfo<OptionsPresetCase>& info) { return std::string(info.param.name); });
 
 TEST(GraphicsOptionsTest, ReadTurnsMinusOneIntoTheAdapterMaximumAndKeepsTheTime)
 {
     LoadedOptions loaded;
-    LoadFromText(loaded,
-                 OptionsFileText({{"MSAA", "-1"}, {"DefaultTimeOfDay", "30.25"}, {"EnableBloom", "1"}}),
+    LoadFromText(loaded, OptionsFileText({{"MSAA", "-1"}, {"DefaultTimeOfDay", "30.25"}, {"EnableBloom", "1"}}),
                  AdapterOfLevelForOptions(5, 4));
     EXPECT_EQ(loaded.record.msaaSamples, 4);
     EXPECT_EQ(loaded.record.timeOfDaySetting, 30.25); // not limited
@@ -199,12 +196,10 @@ struct PerformanceLevelCase
 
 TEST(GraphicsOptionsTest, PerformanceLevelChoosesTheDefaults)
 {
-    const char* low =
-        " Successfully determined Graphics Performance Level. Default graphics settings to low.\r\n";
+    const char* low = " Successfully determined Graphics Performance Level. Default graphics settings to low.\r\n";
     const char* medium =
         " Successfully determined Graphics Performance Level. Default graphics settings to medium.\r\n";
-    const char* high =
-        " Successfully determined Graphics Performance Level. Default graphics settings to high.\r\n";
+    const char* high = " Successfully determined Graphics Performance Level. Default graphics settings to high.\r\n";
     const char* unknown =
         " Unable to determine Graphics Performance Level. Defaulting graphics settings to medium.\r\n";
     const PerformanceLevelCase cases[] = {
@@ -280,8 +275,7 @@ TEST(GraphicsOptionsTest, DefaultsOfEachImpactEqualTheGoldenFiles)
         EXPECT_EQ(store.version, 10u);
         ASSERT_EQ(store.GetEntryCount(), kGraphicsOptionKeyCount);
         GraphicsOptions::ApplyPresets(&store, adapter);
-        const fs::path golden =
-            OptionsFixturePath("GraphicsOptions-impact-" + std::to_string(impact) + ".txt");
+        const fs::path golden = OptionsFixturePath("GraphicsOptions-impact-" + std::to_string(impact) + ".txt");
         if (std::getenv("AUREVANT_UPDATE_GOLDEN"))
             std::ofstream(golden, std::ios::binary) << FormattedOptions(store);
         EXPECT_EQ(FormattedOptions(store), ReadOptionsFile(golden)) << golden;

@@ -27,8 +27,12 @@ template <class Pose> void FreePose(Pose* pose)
     delete reinterpret_cast<uint32_t*>(pose);
 }
 const Graphics::ScratchPoseKit kKit = {
-    &NewPose<ModelKit::LocalPose>,  &NewPose<ModelKit::WorldPose>,  &NewPose<ModelKit::PoseCache>,
-    &FreePose<ModelKit::LocalPose>, &FreePose<ModelKit::WorldPose>, &FreePose<ModelKit::PoseCache>,
+    &NewPose<ModelKit::LocalPose>,
+    &NewPose<ModelKit::WorldPose>,
+    &NewPose<ModelKit::PoseCache>,
+    &FreePose<ModelKit::LocalPose>,
+    &FreePose<ModelKit::WorldPose>,
+    &FreePose<ModelKit::PoseCache>,
     [](const ModelKit::LocalPose* pose) { return *reinterpret_cast<const uint32_t*>(pose); },
 };
 

@@ -74,7 +74,8 @@ void BM_CreateVertexBuffersDirectly(benchmark::State& state)
     for (auto _ : state)
     {
         for (uint32_t i = 0; i < kBuffers; ++i)
-            handles[i] = Graphics::Renderer::CreateVertexBuffer(0, buffers.format, kVertices, buffers.bytes.data(), 0, 0);
+            handles[i] =
+                Graphics::Renderer::CreateVertexBuffer(0, buffers.format, kVertices, buffers.bytes.data(), 0, 0);
         state.PauseTiming();
         if (handles[0] == 0)
             state.SkipWithError("the renderer made no vertex buffer");
@@ -103,8 +104,14 @@ void BM_CreatePackageResources(benchmark::State& state)
 }
 BENCHMARK(BM_CreatePackageResources)->Unit(benchmark::kMicrosecond);
 
-const char* const kSlotNames[] = {"tLayer0", "tLayer1", "tLayer0_StationaryMask", "tLayer1_StationaryMask",
-                                  "tLayer0_ScrollMask", "tLayer1_ScrollMask", "sLayer0", "sLayer1"};
+const char* const kSlotNames[] = {"tLayer0",
+                                  "tLayer1",
+                                  "tLayer0_StationaryMask",
+                                  "tLayer1_StationaryMask",
+                                  "tLayer0_ScrollMask",
+                                  "tLayer1_ScrollMask",
+                                  "sLayer0",
+                                  "sLayer1"};
 
 void BM_EightSlotLookupsInAMap(benchmark::State& state)
 {

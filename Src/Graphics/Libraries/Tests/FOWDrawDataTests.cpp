@@ -170,7 +170,7 @@ TEST_F(FOWDrawDataTest, WingsFinsAndMissingTexturesShapeTheRecords)
         uint32_t wings, fins;
         bool noWings;
         uint32_t records, handles;
-        uint8_t wingFlags; // of the first edge record
+        uint8_t wingFlags;    // of the first edge record
         uint16_t constantsOf; // 0 rigid, 1 skinned
     };
     const Case cases[] = {

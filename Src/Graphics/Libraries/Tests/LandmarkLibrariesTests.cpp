@@ -84,8 +84,11 @@ std::vector<uint8_t> LandmarkFile()
     build.Texture("t1", 4, 4, 1);
 
     auto* plaza = MakeEntry<LandmarkPackageEntry>(package, "Plaza");
-    for (BLP::BigDataDependency d : {BLP::BigDataDependency{BigDataType::VB, 0}, {BigDataType::VB, 1},
-                                     {BigDataType::IB, 0}, {BigDataType::TEXTURE, 0}, {BigDataType::TEXTURE, 1}})
+    for (BLP::BigDataDependency d : {BLP::BigDataDependency{BigDataType::VB, 0},
+                                     {BigDataType::VB, 1},
+                                     {BigDataType::IB, 0},
+                                     {BigDataType::TEXTURE, 0},
+                                     {BigDataType::TEXTURE, 1}})
         plaza->AddBigDataDependency(d);
     plaza->m_DecalDescs.PushBack(Decal(0, 1, 0, 1, true));
     plaza->m_DecalDescs.PushBack(Decal(1, 0, 0, 1, false));
@@ -191,8 +194,8 @@ TEST_F(LandmarkLibraryTest, CityBlocksTakeTheirFootprintFromTheShapeTable)
         uint32_t row; // the table row used; 0: the package's outline with the square's indices
     };
     const Case cases[] = {
-        {"Block0", 0, 1},  {"Block3", 3, 3}, {"Block6", 6, 6}, {"Block8", 8, 0},
-        {"Block9", 9, 1}, // a two-point outline cannot take the square's indices
+        {"Block0", 0, 1},         {"Block3", 3, 3}, {"Block6", 6, 6},
+        {"Block8", 8, 0},         {"Block9", 9, 1}, // a two-point outline cannot take the square's indices
         {"BlockNegative", -1, 1},
     };
     for (const Case& c : cases)

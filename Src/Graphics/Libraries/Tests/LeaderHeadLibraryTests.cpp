@@ -304,8 +304,11 @@ TEST(LeaderHairIndicesTest, ThePatternMatchesThePythonGeneration)
         uint32_t count;
     };
     const Case cases[] = {
-        {2, 2, 1, {0,  2,  1,  1,  2,  3,  2,  4,  3,  3,  4,  5,  6,  8,  7,  7,  8,  9,  8,  10, 9,  9,  10, 11,
-                   12, 14, 13, 13, 14, 15, 14, 16, 15, 15, 16, 17, 18, 20, 19, 19, 20, 21, 20, 22, 21, 21, 22, 23},
+        {2,
+         2,
+         1,
+         {0,  2,  1,  1,  2,  3,  2,  4,  3,  3,  4,  5,  6,  8,  7,  7,  8,  9,  8,  10, 9,  9,  10, 11,
+          12, 14, 13, 13, 14, 15, 14, 16, 15, 15, 16, 17, 18, 20, 19, 19, 20, 21, 20, 22, 21, 21, 22, 23},
          48},
         {1, 3, 0, {0, 2, 1, 1, 2, 3, 4, 6, 5, 5, 6, 7, 8, 10, 9, 9, 10, 11}, 18},
         {64, 16, 4, {12284, 12286, 12285, 12285, 12286, 12287}, 30720},
@@ -314,8 +317,8 @@ TEST(LeaderHairIndicesTest, ThePatternMatchesThePythonGeneration)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.count);
-        const uint32_t count = LeaderHead::BuildHairIndices(buffer.data(), LeaderHead::kMaxHairIndices, c.hairs,
-                                                            c.segments, c.k);
+        const uint32_t count =
+            LeaderHead::BuildHairIndices(buffer.data(), LeaderHead::kMaxHairIndices, c.hairs, c.segments, c.k);
         ASSERT_EQ(count, c.hairs * c.segments * (c.k + 1) * 6);
         ASSERT_EQ(count, c.count);
         const std::vector<uint16_t> tail(buffer.begin() + (count - c.expected.size()), buffer.begin() + count);

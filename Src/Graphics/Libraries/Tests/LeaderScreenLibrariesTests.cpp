@@ -30,7 +30,8 @@ template <class E> E* MakeEntry(BLP::Package& package, const char* name)
 
 // Textures "still" (8 x 4) and "cube" (4 x 4); "Still" shows texture 0, "Nowhere" texture 9;
 // "Rig" takes the cube for two cubes and index 5 (past the textures) for the irradiance cube,
-// with two lights; "Bare" has no lights and names cube 2 (past the textures) for all; "Dawn" the environment with the cube.
+// with two lights; "Bare" has no lights and names cube 2 (past the textures) for all; "Dawn" the environment with the
+// cube.
 std::vector<uint8_t> LeaderFile()
 {
     BLP::RegisterEntryDescriptors();

@@ -29,8 +29,8 @@ struct LightRow
 {
     const char* name;
     uint32_t classHash;
-    bool colour;        // "Color" 255, 128, 0
-    bool intensity;     // "Intensity" 2
+    bool colour;    // "Color" 255, 128, 0
+    bool intensity; // "Intensity" 2
     const char* timeOfDay;
     bool lightMapWeight; // "ApplyLightMapWeight" true
 };
@@ -133,7 +133,7 @@ TEST_F(LightLibraryTest, LightsBecomePointLightsWithTheirTimeOfDay)
     };
     const Case cases[] = {
         {"Lantern", true, 2.000000190f, 1.003921664f, 0.0f, "Night", 1},
-        {"Dim", true, 0.0f, 0.0f, 0.0f, "All", 0}, // no "Intensity": dark
+        {"Dim", true, 0.0f, 0.0f, 0.0f, "All", 0},   // no "Intensity": dark
         {"Spot", false, 0.0f, 0.0f, 0.0f, "Day", 0}, // another class: no parameters
     };
     for (const Case& c : cases)

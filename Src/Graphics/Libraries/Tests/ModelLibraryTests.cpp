@@ -46,15 +46,15 @@ std::vector<uint8_t> WriteModelPackage(const ModelPackage& package)
     BLP::RegisterEntryDescriptors();
     // Entries point at fog-of-war assets: the assets go first so the pointers name elements.
     PackageTool::AssembleOptions options;
-    options.prepare = [&package](Serialization::PackageWriter& writer)
-    {
+    options.prepare = [&package](Serialization::PackageWriter& writer) {
         const auto& assets = package.m_FOWPackage.Assets;
-        PackageTool::WriteArrayFirst(writer, assets.Data(), Serialization::GetTypeInfo<FOWMeshVisSystem::PackageAsset>(),
-                                     assets.Size());
+        PackageTool::WriteArrayFirst(writer, assets.Data(),
+                                     Serialization::GetTypeInfo<FOWMeshVisSystem::PackageAsset>(), assets.Size());
     };
     std::vector<uint8_t> bytes;
     std::string error;
-    EXPECT_TRUE(PackageTool::AssemblePackage(bytes, &package, Serialization::GetTypeInfo<ModelPackage>(), options, &error))
+    EXPECT_TRUE(
+        PackageTool::AssemblePackage(bytes, &package, Serialization::GetTypeInfo<ModelPackage>(), options, &error))
         << error;
     return bytes;
 }
@@ -202,9 +202,11 @@ TEST_F(ModelLibraryTest, HostilePackagesGetALineEachAndThePassCompletes)
     const Case cases[] = {
         {"a huge texture with 100 bytes", {true, false, false, false}, " Texture 'diffuse' of package 'models.blp'"},
         {"a batch naming material 1,000,000", {false, true, false, false}, " Fog-of-war batch 0 names records"},
-        {"a vertex buffer of 0xFFFFFFFF vertices", {false, false, true, false},
+        {"a vertex buffer of 0xFFFFFFFF vertices",
+         {false, false, true, false},
          " Vertex buffer 'vb' of package 'models.blp'"},
-        {"a model's meshes past its container's", {false, false, false, true},
+        {"a model's meshes past its container's",
+         {false, false, false, true},
          " Model 0 of entry 'Tank': mesh, group or material indices outside their arrays; drawn empty."},
     };
     for (const Case& c : cases)
@@ -264,8 +266,9 @@ TEST(ModelLibraryPassTest, ALoadReloadAndUnloadThroughTheManagerLeaveNothingBehi
         provider.Library("Models", {"models"});
         provider.PackageFiles("models", {{provider.HashName("Mod"), Platform::Utf8ToUtf16(package)}});
         provider.Consumer("Units", {"Units.artdef"}, {"Models"});
-        provider.ArtDefFiles("Units.artdef", {Platform::Utf8ToUtf16(folder.Write(
-                                                 "Units.artdef", ArtTest::ArtDefText("Units", "Scouts", {{"Scout", "Speed", 3.0f}})))});
+        provider.ArtDefFiles("Units.artdef",
+                             {Platform::Utf8ToUtf16(folder.Write(
+                                 "Units.artdef", ArtTest::ArtDefText("Units", "Scouts", {{"Scout", "Speed", 3.0f}})))});
         ArtTest::RecordingConsumer units;
         ArtDefManager* manager = ArtDefManager::Setup(&provider);
         manager->RegisterConsumer("Units", &units, 1);

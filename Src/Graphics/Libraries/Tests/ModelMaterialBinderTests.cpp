@@ -22,9 +22,9 @@
 
 namespace ModelMaterialBinderTests
 {
-using ZhqModel::ModelDrawContext;
 using ZhqModel::ContainerDesc;
 using ZhqModel::DrawResourceBinding;
+using ZhqModel::ModelDrawContext;
 using ZhqModel::ModelDrawPass;
 
 constexpr uint32_t kNone = UINT32_MAX;
@@ -124,7 +124,15 @@ TEST(ModelMaterialBinderTest, PassesFollowTheMaterialKindMeshAndAssetFlags)
          0,
          0,
          {{43, 0, 1, 1}, {57, 0, 1, 4}, {57, 0, 1, 0x40}, {43, 0, 2, 0x10}, {57, 0, 2, 0x20}, {57, 2, 2, 0x100}}},
-        {"skinned Unit, asset flags 1 and 2", "Unit", 4, 6, 0, false, 0, 0, {{52, 0, 1, 1}, {52, 0, 2, 0x10}, {59, 0, 2, 0x20}}},
+        {"skinned Unit, asset flags 1 and 2",
+         "Unit",
+         4,
+         6,
+         0,
+         false,
+         0,
+         0,
+         {{52, 0, 1, 1}, {52, 0, 2, 0x10}, {59, 0, 2, 0x20}}},
         {"rigid building with opacity and asset flag 0",
          "Building",
          0,
@@ -135,7 +143,15 @@ TEST(ModelMaterialBinderTest, PassesFollowTheMaterialKindMeshAndAssetFlags)
          0,
          {{50, 1, 1, 2}, {58, 1, 1, 8}, {50, 1, 2, 0x10}, {58, 1, 2, 0x20}, {58, 3, 2, 0x100}}},
         {"effect, alpha mode 2", "Unit", 1, 0xFF, 1, false, 2, 0, {{22, 3, 3, 0x10}, {22, 5, 3, 0x100}}},
-        {"skinned effect, alpha mode 1", "Unit", 3, 0xFF, 1, false, 1, 0, {{23, 3, 3, 0x10}, {23, 5, 3, 0x100}, {23, 6, 3, 0x20}}},
+        {"skinned effect, alpha mode 1",
+         "Unit",
+         3,
+         0xFF,
+         1,
+         false,
+         1,
+         0,
+         {{23, 3, 3, 0x10}, {23, 5, 3, 0x100}, {23, 6, 3, 0x20}}},
         {"effect, masked without exposure", "Unit", 1, 0xFF, 1, false, 0, 4, {{22, 1, 1, 1}, {22, 2, 1, 4}}},
         {"lens", "Unit", 1, 0xFF, 2, false, 0, 0, {{42, 0, 1, 1}}},
         {"no kind", "Unit", 1, 0xFF, 3, false, 0, 0, {}},
@@ -201,12 +217,10 @@ TEST(ModelMaterialBinderTest, TexturesBindByNameIntoTheSlotsTheSetDeclares)
         std::vector<std::pair<uint32_t, uint16_t>> slots; // slot, handle
     };
     const Case cases[] = {
-        {"main set: every parameter",
-         43,
-         false,
-         22,
-         {{0, 200}, {1, 4}, {2, 1}, {3, 201}, {4, 9}, {5, 4}, {6, 203}, {7, 1}, {8, 202}, {9, 1}, {10, 203}, {11, 1},
-          {12, 1}, {13, 600}, {14, 601}, {15, 603}, {16, 602}, {17, 604}, {18, 607}, {19, 608}, {20, 609}, {21, 610}}},
+        {"main set: every parameter", 43, false, 22, {{0, 200},  {1, 4},    {2, 1},    {3, 201},  {4, 9},    {5, 4},
+                                                      {6, 203},  {7, 1},    {8, 202},  {9, 1},    {10, 203}, {11, 1},
+                                                      {12, 1},   {13, 600}, {14, 601}, {15, 603}, {16, 602}, {17, 604},
+                                                      {18, 607}, {19, 608}, {20, 609}, {21, 610}}},
         {"second set declares two", 57, false, 2, {{0, 4}, {1, 200}, {2, 0}, {3, 0}}},
         {"snow without a noise map overrides the burn noise", 43, true, 22, {{10, 1}}},
     };
@@ -302,9 +316,9 @@ TEST(ModelMaterialBinderTest, ConstantsAndDrawDataComeFromTheMaterialRecords)
         uint32_t offset;
         float value;
     };
-    const Value values[] = {{0, 0.0f},   {8, 0.5f},   {12, 1.0f},   {24, 4.0f},  {28, 4.0f},  {32, 0.25f},
-                            {40, 3.0f},  {48, 5.0f},  {60, -1.0f},  {64, 16.0f}, {76, 0.75f}, {80, 1.0f},
-                            {96, 1.0f},  {108, 0.0f}, {112, 2.0f},  {116, 3.0f}, {120, 1.0f}};
+    const Value values[] = {{0, 0.0f},  {8, 0.5f},   {12, 1.0f},  {24, 4.0f},  {28, 4.0f},  {32, 0.25f},
+                            {40, 3.0f}, {48, 5.0f},  {60, -1.0f}, {64, 16.0f}, {76, 0.75f}, {80, 1.0f},
+                            {96, 1.0f}, {108, 0.0f}, {112, 2.0f}, {116, 3.0f}, {120, 1.0f}};
     for (const Value& v : values)
         EXPECT_EQ(FloatAt(constants, v.offset), v.value) << v.offset;
     uint8_t untouched[128] = {};
@@ -355,8 +369,8 @@ TEST(ModelMaterialBinderTest, EveryNameLooksUpByThePythonFnv1aHashOfIt)
         const char* name;
         int32_t slot;
     };
-    const Name names[] = {{43, "g_DiffuseTexture", 0},   {43, "g_BurnRoughness", 11}, {56, "g_SSOverlayMap", 21},
-                          {44, "LightIndexRanges", 18},  {58, "g_OpacityMap", 0},     {22, "tLayer1_ScrollMask", 5},
+    const Name names[] = {{43, "g_DiffuseTexture", 0},      {43, "g_BurnRoughness", 11}, {56, "g_SSOverlayMap", 21},
+                          {44, "LightIndexRanges", 18},     {58, "g_OpacityMap", 0},     {22, "tLayer1_ScrollMask", 5},
                           {23, "tLayer0_StationaryMask", 2}};
     std::string command = "python3 -c 'import sys\nfor n in sys.argv[1:]:\n    h = 0x811c9dc5\n"
                           "    for b in n.encode(): h = ((h ^ b) * 16777619) & 0xffffffff\n    print(h)\n'";
@@ -372,7 +386,8 @@ TEST(ModelMaterialBinderTest, EveryNameLooksUpByThePythonFnv1aHashOfIt)
     ASSERT_EQ(pclose(pipe), 0);
     ASSERT_EQ(hashes.size(), std::size(names) + 3);
     for (size_t i = 0; i < std::size(names); ++i)
-        EXPECT_EQ(Graphics::ShaderRegistry::GetTextureSlotByHash(names[i].set, hashes[i]), names[i].slot) << names[i].name;
+        EXPECT_EQ(Graphics::ShaderRegistry::GetTextureSlotByHash(names[i].set, hashes[i]), names[i].slot)
+            << names[i].name;
     EXPECT_EQ(Graphics::ShaderRegistry::GetSamplerSlotByHash(22, hashes[std::size(names)]), 0);
     EXPECT_EQ(Graphics::ShaderRegistry::GetSamplerSlotByHash(23, hashes[std::size(names) + 1]), 1);
     EXPECT_EQ(Graphics::ShaderRegistry::GetMethodByHash(22, hashes[std::size(names) + 2]), 3u);

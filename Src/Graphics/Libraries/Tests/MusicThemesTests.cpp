@@ -310,8 +310,8 @@ TEST_F(MusicThemesTest, MusicPlayerIsTheObserverOrTheLastHuman)
 
 TEST_F(MusicThemesTest, FirstCityOfTheLocalPlayerStartsTheMusic)
 {
-    const std::vector<std::string> viewEntered = {"LLAudio SetState " + AudioJournalTrace::Id("GAME_VIEWS") +
-                                                  " " + AudioJournalTrace::Id("NORMAL_VIEW")};
+    const std::vector<std::string> viewEntered = {"LLAudio SetState " + AudioJournalTrace::Id("GAME_VIEWS") + " " +
+                                                  AudioJournalTrace::Id("NORMAL_VIEW")};
     const std::vector<std::string> startMusic = {Switch("AUREVANT", 10), Switch("GAME_LOCATION", 20),
                                                  Post("Game_Start_Music", true)};
     struct Case
@@ -371,9 +371,9 @@ TEST_F(MusicThemesTest, FirstCityOfTheLocalPlayerStartsTheMusic)
 TEST_F(MusicThemesTest, NewLocalPlayerHearsItsOwnThemeAtOnce)
 {
     LocalPlayerChanged(1);
-    EXPECT_EQ(Calls(), (std::vector<std::string>{Post("Stop_Ingame_Music"), Post("Stop_Silence"),
-                                                 Switch("AUREVANT", 11), Switch("GAME_LOCATION", 20),
-                                                 Post("Game_Music_Playlist", true)}));
+    EXPECT_EQ(Calls(),
+              (std::vector<std::string>{Post("Stop_Ingame_Music"), Post("Stop_Silence"), Switch("AUREVANT", 11),
+                                        Switch("GAME_LOCATION", 20), Post("Game_Music_Playlist", true)}));
     EXPECT_EQ(KnownAurevants(), (Table{{0xA1, {true, 20}}}));
     LocalPlayerChanged(1);
     EXPECT_EQ(Calls(), std::vector<std::string>{}) << "already known";
@@ -405,9 +405,9 @@ TEST_F(MusicThemesTest, EraChangeUpdatesTheEntryAndRestartsTheLocalTheme)
     MusicState::Get().m_KnownAurevants[0xA0].m_iEraState = 20;
     g_game.inGameView = true;
     EraChanged(0, 3);
-    EXPECT_EQ(Calls(), (std::vector<std::string>{Switch("AUREVANT", 10), Switch("GAME_LOCATION", 30),
-                                                 Post("Stop_Ingame_Music"), Post("Stop_Silence"),
-                                                 Post("Game_Start_Music", true)}));
+    EXPECT_EQ(Calls(),
+              (std::vector<std::string>{Switch("AUREVANT", 10), Switch("GAME_LOCATION", 30), Post("Stop_Ingame_Music"),
+                                        Post("Stop_Silence"), Post("Game_Start_Music", true)}));
     EXPECT_EQ(KnownAurevants()[0xA0], std::make_pair(true, 30));
 
     GameCoreEvent::PlayerDestroyed::Data destroyed;
@@ -437,8 +437,7 @@ TEST_F(MusicThemesTest, CyclePlaysEveryThemeBeforeAnyRepeats)
             EXPECT_EQ(played, (std::vector<int32_t>{10, 11, 12})) << "round " << round / 3;
             if (round > 0)
             {
-                EXPECT_NE(themes[round], themes[round - 1])
-                    << "a round begins with the theme that ended the last";
+                EXPECT_NE(themes[round], themes[round - 1]) << "a round begins with the theme that ended the last";
             }
         }
         // The same clock gives the same order.
@@ -461,11 +460,10 @@ TEST_F(MusicThemesTest, CycleOfOneThemeAndItsRecordedCalls)
     {
         EXPECT_EQ(FireEndedEvents(), 1u);
     }
-    EXPECT_EQ(Calls(),
-              (std::vector<std::string>{Switch("AUREVANT", 10), Switch("GAME_LOCATION", 20),
-                                        Post("Game_Start_Music", true), Post("Play_Silence", true),
-                                        Switch("AUREVANT", 11), Switch("GAME_LOCATION", 20),
-                                        Post("Game_Music_Playlist", true), Post("Play_Silence", true)}));
+    EXPECT_EQ(Calls(), (std::vector<std::string>{Switch("AUREVANT", 10), Switch("GAME_LOCATION", 20),
+                                                 Post("Game_Start_Music", true), Post("Play_Silence", true),
+                                                 Switch("AUREVANT", 11), Switch("GAME_LOCATION", 20),
+                                                 Post("Game_Music_Playlist", true), Post("Play_Silence", true)}));
     EXPECT_EQ(NextThemes(4), (std::vector<int32_t>{11, 11, 11, 11}));
     EXPECT_EQ(MusicState::Get().m_uLastTheme, 0xA1u);
 }
@@ -517,9 +515,8 @@ TEST_F(MusicThemesTest, SavedTableReadsBackAndDamageIsRefused)
         EXPECT_FALSE(MusicState::Get().m_bRestored);
     }
     EXPECT_EQ(g_audioLog.size(), damaged.size()) << "one line per refused table";
-    EXPECT_NE(
-        g_audioLog.back().find(" Known aurevants of the saved game not read: count larger than the block"),
-        std::string::npos);
+    EXPECT_NE(g_audioLog.back().find(" Known aurevants of the saved game not read: count larger than the block"),
+              std::string::npos);
 
     // The block of a save written before the table existed: no entries.
     const uint8_t empty[4] = {};

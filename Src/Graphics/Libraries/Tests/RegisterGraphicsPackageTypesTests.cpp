@@ -17,8 +17,9 @@ std::vector<std::string> RegisteredTypeNames()
 {
     std::vector<std::string> names;
     Serialization::TypeRegistry::Instance().ForEachType(
-        [](String::Global name, Serialization::TypeProvider, void* user)
-        { static_cast<std::vector<std::string>*>(user)->push_back(name.m_sz); },
+        [](String::Global name, Serialization::TypeProvider, void* user) {
+            static_cast<std::vector<std::string>*>(user)->push_back(name.m_sz);
+        },
         &names);
     return names;
 }

@@ -153,7 +153,7 @@ TEST_F(StrategicViewTest, TexturesAreGroupedBySizeMipsAndFormatInSortedOrder)
     {
         const char* what;
         std::vector<TextureShape> textures;
-        std::vector<uint32_t> layers; // per array
+        std::vector<uint32_t> layers;  // per array
         std::vector<Placement> placed; // per texture
     };
     const Case cases[] = {
@@ -179,7 +179,8 @@ TEST_F(StrategicViewTest, TexturesAreGroupedBySizeMipsAndFormatInSortedOrder)
         {
             SpriteEntry* sprite = Sprite(("S" + std::to_string(i)).c_str());
             ASSERT_NE(sprite, nullptr);
-            EXPECT_EQ(GetPackedTexture(sprite), MakePackedTexture(packs.GetArrays()[c.placed[i].array], c.placed[i].slice))
+            EXPECT_EQ(GetPackedTexture(sprite),
+                      MakePackedTexture(packs.GetArrays()[c.placed[i].array], c.placed[i].slice))
                 << "texture " << i;
             EXPECT_EQ(GetWidth(sprite), c.textures[i].width);
             EXPECT_EQ(GetHeight(sprite), c.textures[i].height);

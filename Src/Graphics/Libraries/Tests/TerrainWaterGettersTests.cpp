@@ -38,8 +38,7 @@ std::vector<uint8_t> WaterFile()
     for (uint32_t i = 0; i < 6; ++i)
         build.Texture(("t" + std::to_string(i)).c_str(), 4, 4, 1);
     auto texture = [&](uint32_t i) { return &package.m_Textures[i]; };
-    auto needsAll = [](BLP::PackageAssetEntry& entry)
-    {
+    auto needsAll = [](BLP::PackageAssetEntry& entry) {
         for (uint32_t i = 0; i < 6; ++i)
             entry.AddBigDataDependency({BLP::BigDataType::TEXTURE, i});
     };
@@ -173,7 +172,7 @@ TEST_F(TerrainWaterGettersTest, InstancesThatDoNotResolveGiveNeutralValuesWithOn
     ArtTest::LogCapture log;
     BLP::PackageEntryRef unloaded; // no package record
     unloaded.m_pName = "Lost";
-    BLP::PackageEntryRef missing;  // its package does not hold the name
+    BLP::PackageEntryRef missing; // its package does not hold the name
     missing.m_pName = "Gone";
     missing.m_nNameHash = BLP::HashName("Gone");
     missing.m_pRecord = m_pRecord;

@@ -60,8 +60,8 @@ ZhqMatrixRow PlacementOf(float rx, float ry, float rz, float ox, float oy, float
         value = std::strtof(cursor, &end);
         cursor = end;
     }
-    return ZhqMatrixRow{{v[0], v[1], v[2], v[3]}, {v[4], v[5], v[6], v[7]}, {v[8], v[9], v[10], v[11]},
-                        {v[12], v[13], v[14], v[15]}};
+    return ZhqMatrixRow{
+        {v[0], v[1], v[2], v[3]}, {v[4], v[5], v[6], v[7]}, {v[8], v[9], v[10], v[11]}, {v[12], v[13], v[14], v[15]}};
 }
 
 void ExpectNear(const ZhqMatrixRow& a, const ZhqMatrixRow& b)
@@ -82,7 +82,7 @@ struct EffectRow
     using Floats = std::vector<std::pair<const char*, float>>;
     using Bools = std::vector<std::pair<const char*, bool>>;
     EffectRow(std::string effect, Floats numbers = {}, Bools flags = {}, const char* time = nullptr,
-               std::vector<uint32_t> ids = {}, bool owned = true, bool named = true)
+              std::vector<uint32_t> ids = {}, bool owned = true, bool named = true)
         : name(std::move(effect)), floats(std::move(numbers)), bools(std::move(flags)), timeOfDay(time),
           blobs(std::move(ids)), internal(owned), mapped(named)
     {
@@ -119,7 +119,8 @@ public:
     {
         std::vector<uint8_t> bytes;
         std::string error;
-        EXPECT_TRUE(PackageTool::AssemblePackage(bytes, &m_package, Serialization::GetTypeInfo<VFXPackage>(), {}, &error))
+        EXPECT_TRUE(
+            PackageTool::AssemblePackage(bytes, &m_package, Serialization::GetTypeInfo<VFXPackage>(), {}, &error))
             << error;
         return m_build.File(bytes);
     }
@@ -196,7 +197,9 @@ TEST_F(VFXLibraryTest, EffectRecordsTakeTheirValuesOrTheDefaults)
     EffectPackage effects;
     effects.Add({"FX_Plain"});
     effects.Add({"FX_Soft",
-                 {{"Scale", 2.0f}, {"VisibilityRadius", 10.0f}, {"SoftParticles_FadeBias", 0.5f},
+                 {{"Scale", 2.0f},
+                  {"VisibilityRadius", 10.0f},
+                  {"SoftParticles_FadeBias", 0.5f},
                   {"SoftParticles_FadeDistance", 4.0f}},
                  {{"SoftParticles_Enabled", true}, {"ApplyLocalScale", false}, {"ForceParticlesToNearPlane", true}},
                  "Night"});
@@ -263,8 +266,12 @@ TEST_F(VFXLibraryTest, PlacementsMatchTheScriptWithTheZAngleNegated)
     EffectPackage effects;
     for (const Case& c : cases)
         effects.Add({c.name,
-                     {{"RotationX", c.rx}, {"RotationY", c.ry}, {"RotationZ", c.rz}, {"OffsetX", c.ox},
-                      {"OffsetY", c.oy}, {"OffsetZ", c.oz}}});
+                     {{"RotationX", c.rx},
+                      {"RotationY", c.ry},
+                      {"RotationZ", c.rz},
+                      {"OffsetX", c.ox},
+                      {"OffsetY", c.oy},
+                      {"OffsetZ", c.oz}}});
     Pass(effects.File());
     for (const Case& c : cases)
     {
@@ -299,14 +306,15 @@ TEST_F(VFXLibraryTest, PackageTexturesAreFoundWithOrWithoutThePrefix)
         int texture; // -1: none
     };
     const Case cases[] = {
-        {"Smoke", 5, 0},       {"Smoke.dds", 5, 0}, // the caller cuts before the last '.'
-        {"Spark", 5, 1},       {"SmokeTrail", 10, 3}, {"Smok", 4, -1},
-        {"TEXTURE_Smoke", 13, -1}, // the prefix is dropped from the package's names only
+        {"Smoke", 5, 0}, {"Smoke.dds", 5, 0}, // the caller cuts before the last '.'
+        {"Spark", 5, 1}, {"SmokeTrail", 10, 3},
+        {"Smok", 4, -1}, {"TEXTURE_Smoke", 13, -1}, // the prefix is dropped from the package's names only
         {"", 0, -1},
     };
     for (const Case& c : cases)
     {
-        const uint16_t expected = c.texture < 0 ? 0 : uint16_t(package.m_Textures[uint32_t(c.texture)].m_hGraphicsHandle);
+        const uint16_t expected =
+            c.texture < 0 ? 0 : uint16_t(package.m_Textures[uint32_t(c.texture)].m_hGraphicsHandle);
         EXPECT_EQ(VFXLibrary::FindPackageTexture(&package, c.name, c.length), expected) << c.name;
         if (c.texture >= 0)
         {
@@ -353,8 +361,7 @@ TEST_F(VFXLibraryTest, ParticleBlobsArePreparedOncePerPackage)
     BLP::Package& package = *record->m_pHeaderObject;
 
     const size_t matrixAt = 16 + 272 + 484;
-    auto matrixOf = [&](uint32_t blob)
-    {
+    auto matrixOf = [&](uint32_t blob) {
         ZhqMatrixRow m;
         std::memcpy(&m, static_cast<const uint8_t*>(package.m_Blobs[blob].GetStorage()) + matrixAt, sizeof(m));
         return m;

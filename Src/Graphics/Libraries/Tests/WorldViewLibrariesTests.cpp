@@ -214,7 +214,8 @@ template <class Header> std::vector<uint8_t> TerrainFile()
     AddEntry<LandmarkPackageEntry>(package, "Tower");
     std::vector<uint8_t> bytes;
     std::string error;
-    EXPECT_TRUE(PackageTool::AssemblePackage(bytes, &package, Serialization::GetTypeInfo<Header>(), {}, &error)) << error;
+    EXPECT_TRUE(PackageTool::AssemblePackage(bytes, &package, Serialization::GetTypeInfo<Header>(), {}, &error))
+        << error;
     return build.File(bytes);
 }
 

@@ -9,7 +9,7 @@
 namespace
 {
 constexpr ValueCurve::Point kEight[] = {{0.0f, 60.0f},  {10.0f, 58.0f}, {25.0f, 55.0f}, {40.0f, 50.0f},
-                                       {55.0f, 48.0f}, {70.0f, 45.0f}, {85.0f, 42.0f}, {100.0f, 40.0f}};
+                                        {55.0f, 48.0f}, {70.0f, 45.0f}, {85.0f, 42.0f}, {100.0f, 40.0f}};
 
 void BM_ValueCurveSample8(benchmark::State& state)
 {
@@ -34,7 +34,8 @@ void BM_GameCameraUpdateDuringTransition(benchmark::State& state)
     GameCamera camera;
     camera.Setup(&settings, grid, 16.0f / 9.0f);
     LocalMachineEvent::CameraSetPositionData lookAt{};
-    lookAt.m_uFlags = LocalMachineEvent::CameraSetPositionData::POSITION | LocalMachineEvent::CameraSetPositionData::WORLD_POSITION;
+    lookAt.m_uFlags =
+        LocalMachineEvent::CameraSetPositionData::POSITION | LocalMachineEvent::CameraSetPositionData::WORLD_POSITION;
     float side = 1.0f;
     uint32_t updates = 0;
     for (auto _ : state)

@@ -35,8 +35,8 @@ struct Scene : LeaderTest::LeaderStage
             return;
         Graphics::Renderer::StartupParams params;
         params.windowed = 1;
-        params.window = Window::CreateWindowEx(0, "LeaderSceneBench", u"t", Window::WS_POPUP, 0, 0, int(kWidth),
-                                               int(kHeight));
+        params.window =
+            Window::CreateWindowEx(0, "LeaderSceneBench", u"t", Window::WS_POPUP, 0, 0, int(kWidth), int(kHeight));
         params.width = kWidth;
         params.height = kHeight;
         if (Graphics::Renderer::Startup(params) != 0)

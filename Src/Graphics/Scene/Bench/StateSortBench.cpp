@@ -74,8 +74,7 @@ void FillAndSort(benchmark::State& state)
 {
     const auto slots = static_cast<uint32_t>(state.range(0));
     Platform::JobManager::Init(static_cast<int32_t>(slots));
-    Graphics::StateSort* sort =
-        Graphics::SurfaceSetAllocator::CreateStateSort({0, 4096, 1048576, slots, 1, 0}, 0);
+    Graphics::StateSort* sort = Graphics::SurfaceSetAllocator::CreateStateSort({0, 4096, 1048576, slots, 1, 0}, 0);
     if (!sort)
     {
         state.SkipWithError("no state sort");

@@ -96,7 +96,8 @@ struct Scene
         effects.SetMap(ZhqMatrixRow::Identity(), 0, 0, false, 64);
         for (uint32_t i = 0; i < kEffects; ++i)
         {
-            float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, float(i % 250) * 16.0f - 2000.0f, float(i / 250) * 8.0f, 0, 1};
+            float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, float(i % 250) * 16.0f - 2000.0f, float(i / 250) * 8.0f,
+                           0, 1};
             effects.PlayVFX(Graphics::VFXKey(1, i, 0, 0), 1, m, 1.0f, false);
         }
         effects.VFX_Update(0, view);

@@ -18,7 +18,9 @@ namespace
 constexpr int kMostMessages = 4096;
 constexpr uint32_t kPayload = 64;
 
-void NoApply(uint32_t, void*, void*) {}
+void NoApply(uint32_t, void*, void*)
+{
+}
 
 // Frame sizes from a frame whose messages all stay in L1 to one that overflows L2, for all
 // three posting benchmarks alike; the smallest of the repetitions is reported beside the mean.
@@ -73,8 +75,8 @@ void LayoutStoresOnly(benchmark::State& state)
     {
         for (Graphics::VisMessage* message : slots)
         {
-            *message = Graphics::VisMessage{Graphics::kVisMessageGuard, 0, &target, nullptr, nullptr, nullptr,
-                                            source, 0, 0};
+            *message =
+                Graphics::VisMessage{Graphics::kVisMessageGuard, 0, &target, nullptr, nullptr, nullptr, source, 0, 0};
             std::memcpy(static_cast<char*>(message->Payload()) + kPayload, &Graphics::kVisMessageGuard, 4);
             benchmark::DoNotOptimize(message);
         }

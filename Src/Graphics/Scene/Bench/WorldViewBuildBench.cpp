@@ -34,8 +34,8 @@ void BuildTiltedWorldView(benchmark::State& state)
     RenderView view;
     for (auto _ : state)
     {
-        benchmark::DoNotOptimize(RenderView::InitWorldView(view, nullptr, target, camera, 0.0, 0.016f, grid,
-                                                           {0.3f, 0.2f, 0.9f}, 0));
+        benchmark::DoNotOptimize(
+            RenderView::InitWorldView(view, nullptr, target, camera, 0.0, 0.016f, grid, {0.3f, 0.2f, 0.9f}, 0));
         benchmark::ClobberMemory();
     }
 }

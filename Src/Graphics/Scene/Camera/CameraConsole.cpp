@@ -34,7 +34,8 @@ constexpr const char* kHelpLines[] = {
 };
 static_assert(std::size(kHelpLines) == 14);
 // Not in the help, like the other script helpers: placing the free camera and leaving it.
-constexpr const char* kLookAtUsage = "    camera lookat <x> <y> <z> <x> <y> <z>  -- put the free cam at a point looking at another";
+constexpr const char* kLookAtUsage =
+    "    camera lookat <x> <y> <z> <x> <y> <z>  -- put the free cam at a point looking at another";
 constexpr const char* kFreeCamInactive = "    Free cam is not active.";
 
 bool Is(const char* word, const char* name)
@@ -130,9 +131,10 @@ bool GameCamera::RunConsoleCommand(const char* const* words, uint32_t count)
                        "CAMERA:\nPosition: %.2f, %.2f.  Target: %.2f,%.2f\nZoom: %.2f.  Target: %.2f\n  %s %s\n"
                        "World bound: %.2f,%.2f -- %.2f,%.2f\n",
                        double(m_Focus.x), double(m_Focus.y), double(m_TargetFocus.x), double(m_TargetFocus.y),
-                       double(m_fZoom), double(m_fTargetZoom), (m_uMotion & kMotionTransition) ? "SETTING_POSITION" : "",
-                       IsLocked() ? "ANIMATING" : "", double(m_Grid.boundsMin.x), double(m_Grid.boundsMin.y),
-                       double(m_Grid.boundsMax.x), double(m_Grid.boundsMax.y));
+                       double(m_fZoom), double(m_fTargetZoom),
+                       (m_uMotion & kMotionTransition) ? "SETTING_POSITION" : "", IsLocked() ? "ANIMATING" : "",
+                       double(m_Grid.boundsMin.x), double(m_Grid.boundsMin.y), double(m_Grid.boundsMax.x),
+                       double(m_Grid.boundsMax.y));
         return true;
     }
     if (IsLocked())

@@ -64,7 +64,8 @@ std::unique_ptr<CameraSettingsStore> BuildStore(const AssetObjects::ArtDefSet& s
     const AssetObjects::ArtDefCollection* cameras = FindRootCollection(set, "Cameras");
     if (!cameras || cameras->Count() == 0)
         return store;
-    auto* records = static_cast<CameraSettings*>(store->arena.Allocate(uint64_t{cameras->Count()} * sizeof(CameraSettings)));
+    auto* records =
+        static_cast<CameraSettings*>(store->arena.Allocate(uint64_t{cameras->Count()} * sizeof(CameraSettings)));
     if (!records)
         return store;
     uint32_t count = 0;
@@ -76,7 +77,8 @@ std::unique_ptr<CameraSettingsStore> BuildStore(const AssetObjects::ArtDefSet& s
             record->*field.field = element.m_Fields.GetFloat(field.name, 0.0f);
         record->name = CopyName(name, store->arena);
         for (const CurveField& curve : kCurveFields)
-            record->*curve.curve = LoadValueCurve(element.FindChildCollection(curve.collection), curve.yField, store->arena);
+            record->*curve.curve =
+                LoadValueCurve(element.FindChildCollection(curve.collection), curve.yField, store->arena);
     });
     store->records = records;
     store->count = count;

@@ -17,7 +17,8 @@ ValueCurve LoadValueCurve(const AssetObjects::ArtDefCollection* collection, cons
     ValueCurve curve;
     if (!collection || collection->Count() == 0)
         return curve;
-    auto* points = static_cast<ValueCurve::Point*>(store.Allocate(uint64_t{collection->Count()} * sizeof(ValueCurve::Point)));
+    auto* points =
+        static_cast<ValueCurve::Point*>(store.Allocate(uint64_t{collection->Count()} * sizeof(ValueCurve::Point)));
     if (!points)
         return curve;
     uint32_t count = 0;

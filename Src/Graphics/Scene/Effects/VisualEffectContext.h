@@ -50,9 +50,18 @@ public:
     }
 
     // Into the bound system's pass stream; false without one.
-    bool RenderShadow(uint32_t, const ScenePassTargets& targets) { return Record("Effects Shadow", targets, m_Frame.constantsB); }
-    bool RenderVisual(uint32_t, const ScenePassTargets& targets) { return Record("Effects Visual", targets, m_Frame.constantsA); }
-    bool RenderBlend(uint32_t, const ScenePassTargets& targets) { return Record("Effects Blend", targets, m_Frame.constantsA); }
+    bool RenderShadow(uint32_t, const ScenePassTargets& targets)
+    {
+        return Record("Effects Shadow", targets, m_Frame.constantsB);
+    }
+    bool RenderVisual(uint32_t, const ScenePassTargets& targets)
+    {
+        return Record("Effects Visual", targets, m_Frame.constantsA);
+    }
+    bool RenderBlend(uint32_t, const ScenePassTargets& targets)
+    {
+        return Record("Effects Blend", targets, m_Frame.constantsA);
+    }
 
 private:
     bool Record(const char* name, const ScenePassTargets& targets, uint16_t constants) const;

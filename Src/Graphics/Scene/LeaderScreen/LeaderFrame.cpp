@@ -127,9 +127,8 @@ void FillConstants(LeaderActor& actor, const LeaderSceneRenderer& renderer, cons
         letterbox[1] = 1.0f - l;
     }
     const LeaderLightRig* rig = renderer.rig;
-    const uint32_t lights = rig ? (rig->lightCount < LeaderLightRig::kMaxLights ? rig->lightCount
-                                                                                : LeaderLightRig::kMaxLights)
-                                : 0;
+    const uint32_t lights =
+        rig ? (rig->lightCount < LeaderLightRig::kMaxLights ? rig->lightCount : LeaderLightRig::kMaxLights) : 0;
     // Only the leader casts shadows: the light and shadow sets of the background are never bound.
     const bool casts = &actor == renderer.actors[0];
     for (uint32_t i = 0; casts && i < lights; ++i)
@@ -210,8 +209,8 @@ uint32_t DrawMode(const LeaderFrameRecord& frame)
 } // namespace
 
 void LeaderScene_Render(LeaderSceneRenderer* renderer, const float clearColor[4], const LeaderFrameRecord& frame,
-                        const LeaderCamera& givenCamera, const BloomMipChain* bloom, bool ownTargets,
-                        bool environment, bool useEntryCamera, bool bloomDisabled)
+                        const LeaderCamera& givenCamera, const BloomMipChain* bloom, bool ownTargets, bool environment,
+                        bool useEntryCamera, bool bloomDisabled)
 {
     if (renderer == nullptr || renderer->stream == nullptr)
         return;
@@ -303,8 +302,8 @@ void LeaderScene_Render(LeaderSceneRenderer* renderer, const float clearColor[4]
         box.indexBuffer = renderer->boxIndices;
         box.textureCount = kTextureSlots;
         box.textures[3] = renderer->rig ? renderer->rig->environmentCube : kBuiltInBlackCube;
-        box.textures[24] = leader->entry->m_bHasFilmGrain && leader->entry->m_hFilmGrain ? leader->entry->m_hFilmGrain
-                                                                                       : kBuiltInWhite;
+        box.textures[24] =
+            leader->entry->m_bHasFilmGrain && leader->entry->m_hFilmGrain ? leader->entry->m_hFilmGrain : kBuiltInWhite;
         const uint32_t state = stream->AddStateRecord(box);
         if (stream->BeginCommandSet(kEnvironmentDisplay, 1, &mainColor, 0, nullptr, 0, "Leader Environment Display",
                                     0) != Graphics::kNoRecord)
@@ -365,8 +364,8 @@ void LeaderScene_Render(LeaderSceneRenderer* renderer, const float clearColor[4]
     renderer->flags &= LeaderSceneRenderer::kAnimated;
     if (animated && hadLeader)
     {
-        const uint16_t key =
-            renderer->colorKeyOverride != 0 ? ColorKeySystem_GetTexture(renderer->colorKeyOverride) : renderer->colorKey;
+        const uint16_t key = renderer->colorKeyOverride != 0 ? ColorKeySystem_GetTexture(renderer->colorKeyOverride)
+                                                             : renderer->colorKey;
         const float weight = 1.0f;
         const float exposure = 1.0f / camera.exposureScale;
         if (bloomDisabled)
@@ -376,7 +375,8 @@ void LeaderScene_Render(LeaderSceneRenderer* renderer, const float clearColor[4]
             const LeaderHeadEntry& entry = *leader->entry;
             renderer->blitter.RenderBloom(frame.finalOutput, resolve, 1, &key, &weight, exposure, 1.0f,
                                           leader->bloomStrength, leader->bloomThreshold, false, bloom,
-                                          entry.m_hFilmGrain, entry.m_bHasFilmGrain ? entry.m_fFilmGrainStrength : 0.0f);
+                                          entry.m_hFilmGrain,
+                                          entry.m_bHasFilmGrain ? entry.m_fFilmGrainStrength : 0.0f);
         }
     }
     // 15.

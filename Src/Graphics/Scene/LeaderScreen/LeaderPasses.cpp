@@ -71,8 +71,8 @@ void Close(Graphics::CommandStream& stream)
         stream.Submit(set);
 }
 
-bool Open(LeaderSceneRenderer& renderer, const LeaderActor& actor, uint16_t kind, const uint16_t* color,
-          uint16_t depth, const float* viewport, const char* name)
+bool Open(LeaderSceneRenderer& renderer, const LeaderActor& actor, uint16_t kind, const uint16_t* color, uint16_t depth,
+          const float* viewport, const char* name)
 {
     Graphics::CommandStream& stream = *renderer.stream;
     if (stream.BeginCommandSet(kind, color ? 1 : 0, color, depth, viewport, 0, name, 0) == Graphics::kNoRecord)
@@ -240,8 +240,8 @@ void SkinPasses(LeaderSceneRenderer& renderer, const LeaderActor* actor)
 {
     if (actor == nullptr || renderer.stream == nullptr)
         return;
-    const float viewport[6] = {0.0f, 0.0f, float(LeaderSkinRenderer::kSize), float(LeaderSkinRenderer::kSize), 0.0f,
-                               1.0f};
+    const float viewport[6] = {0.0f, 0.0f, float(LeaderSkinRenderer::kSize), float(LeaderSkinRenderer::kSize),
+                               0.0f, 1.0f};
     const struct
     {
         uint16_t kind;
@@ -290,7 +290,8 @@ void FitShadows(LeaderLightRig& rig, const ZhqVector3* points, uint32_t count, c
         const ZhqVector3 n = light.direction;
         const ZhqVector3 position{centre.x + n.x * radius, centre.y + n.y * radius, centre.z + n.z * radius};
         const ZhqVector3 forward{-n.x, -n.y, -n.z};
-        const ZhqVector3 up = std::fabs(forward.z) > 0.99f ? ZhqVector3{0.0f, 1.0f, 0.0f} : ZhqVector3{0.0f, 0.0f, 1.0f};
+        const ZhqVector3 up =
+            std::fabs(forward.z) > 0.99f ? ZhqVector3{0.0f, 1.0f, 0.0f} : ZhqVector3{0.0f, 0.0f, 1.0f};
         const ZhqVector3 right = forward.Cross(up).Normalized();
         const ZhqVector3 upright = right.Cross(forward);
         ZhqMatrixRow basis;

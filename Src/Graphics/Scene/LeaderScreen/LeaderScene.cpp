@@ -74,8 +74,7 @@ void CreateViewHandleSet(LeaderActor& actor)
 }
 
 // Render-node state block: the node's description with the scene's textures in its slots.
-uint32_t NodeState(const LeaderRenderNode& node, bool shadow, const LeaderSceneRenderer& renderer,
-                   uint16_t boneBuffer)
+uint32_t NodeState(const LeaderRenderNode& node, bool shadow, const LeaderSceneRenderer& renderer, uint16_t boneBuffer)
 {
     Graphics::DrawState state = node.m_State;
     const LeaderLightRig* rig = renderer.rig;
@@ -177,11 +176,10 @@ void EnsureHairPoints(uint32_t points)
     if (points <= shared.hairPointCount && shared.hairPoints != 0)
         return;
     if (shared.hairPoints == 0)
-        shared.hairPoints = Graphics::Renderer::CreateStructuredBuffer(3, LeaderSharedResources::kHairPointStride,
-                                                                       points, nullptr, 0);
+        shared.hairPoints =
+            Graphics::Renderer::CreateStructuredBuffer(3, LeaderSharedResources::kHairPointStride, points, nullptr, 0);
     else if (!Graphics::Renderer::RecreateStructuredBuffer(shared.hairPoints, 3,
-                                                           LeaderSharedResources::kHairPointStride, points,
-                                                           nullptr, 0))
+                                                           LeaderSharedResources::kHairPointStride, points, nullptr, 0))
         return;
     if (shared.hairPoints != 0)
         shared.hairPointCount = points;
@@ -318,10 +316,10 @@ void LeaderScene_CreateSharedResources(uint32_t, uint16_t shadowTexture, uint16_
         desc.width = desc.height = LeaderSharedResources::kShadowMapSize;
         desc.format = kShadowFormat;
         shared.shadowDepth = Graphics::Renderer::CreateDepthTarget(desc, 0);
-        shared.shadowTexture = shared.shadowDepth
-                                   ? Graphics::Renderer::CreateTextureFromDepthTarget(shared.shadowDepth,
-                                                                                     "Shadowmap bindable texture")
-                                   : 0;
+        shared.shadowTexture =
+            shared.shadowDepth
+                ? Graphics::Renderer::CreateTextureFromDepthTarget(shared.shadowDepth, "Shadowmap bindable texture")
+                : 0;
     }
     else
     {
@@ -331,8 +329,7 @@ void LeaderScene_CreateSharedResources(uint32_t, uint16_t shadowTexture, uint16_
     float random[LeaderSharedResources::kRandomCount];
     for (uint32_t i = LeaderSharedResources::kRandomCount; i-- > 0;)
         random[i] = float(std::rand()) * (1.0f / 32767.0f);
-    shared.randomMap =
-        Graphics::Renderer::CreateStructuredBuffer(0, 4, LeaderSharedResources::kRandomCount, random, 0);
+    shared.randomMap = Graphics::Renderer::CreateStructuredBuffer(0, 4, LeaderSharedResources::kRandomCount, random, 0);
     shared.hairPoints =
         Graphics::Renderer::CreateStructuredBuffer(3, LeaderSharedResources::kHairPointStride, 1024, nullptr, 0);
     shared.hairPointCount = shared.hairPoints ? 1024 : 0;
@@ -390,7 +387,8 @@ bool LeaderSystemTargets::Create(uint32_t w, uint32_t h)
     depth.quality = quality;
     depth.format = kDepthFormat;
     primaryDepth = Graphics::Renderer::CreateDepthTarget(depth, 0);
-    primaryDepthView = primaryDepth ? Graphics::Renderer::CreateTextureFromDepthTarget(primaryDepth, "PrimaryDepth") : 0;
+    primaryDepthView =
+        primaryDepth ? Graphics::Renderer::CreateTextureFromDepthTarget(primaryDepth, "PrimaryDepth") : 0;
     depth.samples = 1;
     depth.quality = 0;
     secondaryDepth = Graphics::Renderer::CreateDepthTarget(depth, 0);
@@ -431,9 +429,10 @@ LeaderSceneRenderer* LeaderScene_Create(uint32_t width, uint32_t height, bool ow
     desc.dispatchDescs = 1;
     renderer->stream = Graphics::CommandStream::Create(desc, 0);
     renderer->shaderInstance = Graphics::Renderer::CreateShaderPackageInstance(nullptr, 0, kShaderSet);
-    renderer->handleSet = renderer->shaderInstance
-                              ? Graphics::Renderer::CreateHandleSet(kHandleSetKind, renderer->shaderInstance, nullptr, 0)
-                              : 0;
+    renderer->handleSet =
+        renderer->shaderInstance
+            ? Graphics::Renderer::CreateHandleSet(kHandleSetKind, renderer->shaderInstance, nullptr, 0)
+            : 0;
     renderer->computeInstance = Graphics::Renderer::CreateComputePackageInstance(nullptr, 0, kComputeKind);
     renderer->computeBinding = renderer->computeInstance;
     renderer->skin.Create();
@@ -483,8 +482,7 @@ void LeaderScene_Destroy(LeaderSceneRenderer* renderer)
     delete renderer;
 }
 
-void LeaderScene_SetActor(LeaderSceneRenderer* renderer, const LeaderHeadEntry* entry, uint32_t slot,
-                          uint16_t colorKey)
+void LeaderScene_SetActor(LeaderSceneRenderer* renderer, const LeaderHeadEntry* entry, uint32_t slot, uint16_t colorKey)
 {
     if (renderer == nullptr || entry == nullptr || slot > 1)
         return;
@@ -493,7 +491,7 @@ void LeaderScene_SetActor(LeaderSceneRenderer* renderer, const LeaderHeadEntry* 
     if (actor == nullptr)
         return;
     actor->entry = entry;
-    actor->layerCount = StateQuery().layers == 0 ? 1
+    actor->layerCount = StateQuery().layers == 0                        ? 1
                         : StateQuery().layers > LeaderActor::kMaxLayers ? LeaderActor::kMaxLayers
                                                                         : StateQuery().layers;
     actor->boneCount = entry->m_Binding.GetTransformElementCount() / 3;
@@ -507,9 +505,8 @@ void LeaderScene_SetActor(LeaderSceneRenderer* renderer, const LeaderHeadEntry* 
             actor->hairBoneIndices[i] = i;
     }
     actor->scratch.Init();
-    actor->boneBuffer = Graphics::Renderer::CreateStructuredBuffer(1, kBoneRowBytes,
-                                                                   actor->boneCount + actor->hairBoneCount + 1,
-                                                                   nullptr, 0);
+    actor->boneBuffer = Graphics::Renderer::CreateStructuredBuffer(
+        1, kBoneRowBytes, actor->boneCount + actor->hairBoneCount + 1, nullptr, 0);
     actor->randomCount = LeaderSharedResources::kRandomCount;
     actor->audioObject = LLAudio::RegisterGameObject();
     EnsureHairPoints(entry->m_nStrandBufferSize);
@@ -585,9 +582,9 @@ void LeaderScene_SetLightRig(LeaderSceneRenderer* renderer, const LeaderLightRig
         LeaderLight& light = rig->lights[i];
         light.intensity = source.intensity;
         const float length = source.dir.Length();
-        light.direction = length > 0.0f ? ZhqVector3{source.dir.x / length, source.dir.y / length,
-                                                     source.dir.z / length}
-                                         : ZhqVector3{0.0f, 0.0f, 1.0f};
+        light.direction = length > 0.0f
+                              ? ZhqVector3{source.dir.x / length, source.dir.y / length, source.dir.z / length}
+                              : ZhqVector3{0.0f, 0.0f, 1.0f};
         light.castsShadows = source.casts_shadows ? 1 : 0;
     }
 }
@@ -614,9 +611,9 @@ void LeaderScene_RequestAnimation(LeaderSceneRenderer* renderer, uint32_t slot,
         float duration = 0.0f;
         bool found = true; // without state graphs every state is reached
         if (query.findTransition != nullptr)
-            found = query.findTransition(actor->entry, l, request.nCurrentStateHash, request.nTargetStateHash,
-                                         duration) ||
-                    query.findTransition(actor->entry, l, kAny, request.nTargetStateHash, duration);
+            found =
+                query.findTransition(actor->entry, l, request.nCurrentStateHash, request.nTargetStateHash, duration) ||
+                query.findTransition(actor->entry, l, kAny, request.nTargetStateHash, duration);
         if (!found)
             continue;
         LeaderAnimationLayer& layer = actor->layers[l];

@@ -74,7 +74,7 @@ struct LeaderFrameRecord
     uint32_t height = 0;
     int32_t sampleCount = 1; // -1: the largest format 24 supports
     uint32_t detailLevel = 0;
-    uint32_t forceDetailTwo = 0; // 1: the passes draw as at detail level 2
+    uint32_t forceDetailTwo = 0;                       // 1: the passes draw as at detail level 2
     ZhqMatrixRow transform = ZhqMatrixRow::Identity(); // the actor transform without entry cameras
 };
 

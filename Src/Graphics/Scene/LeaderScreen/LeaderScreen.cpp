@@ -46,8 +46,11 @@ bool IsAcceptableName(const char* text)
     for (size_t i = 0; i < length;)
     {
         const uint8_t lead = bytes[i];
-        const uint32_t extra = lead < 0x80 ? 0 : (lead & 0xE0) == 0xC0 ? 1 : (lead & 0xF0) == 0xE0 ? 2
-                                                : (lead & 0xF8) == 0xF0 ? 3 : 4;
+        const uint32_t extra = lead < 0x80             ? 0
+                               : (lead & 0xE0) == 0xC0 ? 1
+                               : (lead & 0xF0) == 0xE0 ? 2
+                               : (lead & 0xF8) == 0xF0 ? 3
+                                                       : 4;
         if (extra == 4 || (extra == 1 && lead < 0xC2) || (extra > 0 && i + extra >= length))
             return false;
         for (uint32_t k = 1; k <= extra; ++k)
@@ -204,8 +207,7 @@ void LayOutImage(State& state)
 {
     const LeaderFallbackEntry* entry = state.currentFallback;
     const uint16_t handle = entry ? entry->m_hTexture : 0;
-    if (state.imageControl == nullptr ||
-        (state.imageControl->GetTextureHandle() == handle && !state.layoutPending))
+    if (state.imageControl == nullptr || (state.imageControl->GetTextureHandle() == handle && !state.layoutPending))
         return;
     state.layoutPending = false;
     const uint32_t width = entry ? entry->m_nWidth : 32, height = entry ? entry->m_nHeight : 32;
@@ -513,7 +515,7 @@ void LeaderScreen_Render(uint32_t worker, const LeaderScreenFrame& frame, const 
     if (state.changed)
     {
         QueueNames<LocalMachineEvent::LeaderAnimationChanged>(Text(state.previousAnimation),
-                                                               Text(state.currentAnimation));
+                                                              Text(state.currentAnimation));
         state.changed = false;
     }
     else if (!IsEmpty(state.currentAnimation) && state.duration != 0.0f && state.duration <= state.position &&

@@ -10,7 +10,7 @@
 // Variance in mm^2, then the red, green and blue weights; the last row weighs everything fully.
 const LeaderSkinRenderer::Gaussian LeaderSkinRenderer::kProfile[7] = {
     {0.0064f, 0.233f, 0.455f, 0.649f}, {0.0484f, 0.100f, 0.336f, 0.344f}, {0.187f, 0.118f, 0.198f, 0.0f},
-    {0.567f, 0.113f, 0.007f, 0.007f},  {1.99f, 0.368f, 0.004f, 0.0f},      {7.41f, 0.078f, 0.0f, 0.0f},
+    {0.567f, 0.113f, 0.007f, 0.007f},  {1.99f, 0.368f, 0.004f, 0.0f},     {7.41f, 0.078f, 0.0f, 0.0f},
     {1.0f, 1.0f, 1.0f, 1.0f},
 };
 

@@ -110,7 +110,8 @@ void SinCos4(__m128 x, __m128& sine, __m128& cosine)
     const __m128 cosTail =
         _mm_add_ps(_mm_add_ps(_mm_set1_ps(4.166664568298827e-2f), _mm_mul_ps(_mm_set1_ps(-1.388731625493765e-3f), z)),
                    _mm_mul_ps(_mm_set1_ps(2.443315711809948e-5f), z2));
-    const __m128 cosR = _mm_add_ps(_mm_sub_ps(_mm_set1_ps(1.0f), _mm_mul_ps(_mm_set1_ps(0.5f), z)), _mm_mul_ps(z2, cosTail));
+    const __m128 cosR =
+        _mm_add_ps(_mm_sub_ps(_mm_set1_ps(1.0f), _mm_mul_ps(_mm_set1_ps(0.5f), z)), _mm_mul_ps(z2, cosTail));
     const __m128 sinTail =
         _mm_add_ps(_mm_add_ps(_mm_set1_ps(-1.6666654611e-1f), _mm_mul_ps(_mm_set1_ps(8.3321608736e-3f), z)),
                    _mm_mul_ps(_mm_set1_ps(-1.9515295891e-4f), z2));
@@ -180,8 +181,8 @@ void TimeOfDayKeyframe::EvaluateSun(float hour, ZhqVector3* direction, ZhqVector
         *colour = SampleColorKeys(sunColorKeys, sunColorKeyCount, hour);
     if (direction == nullptr)
         return;
-    // (0, 0, 1) turned about Y by the zenith, then X by the tilt, then Z by the azimuth (row
-    // vectors), written out: the product of the three rotations applied to one fixed point.
+        // (0, 0, 1) turned about Y by the zenith, then X by the tilt, then Z by the azimuth (row
+        // vectors), written out: the product of the three rotations applied to one fixed point.
 #if defined(__SSE2__)
     __m128 sines, cosines;
     SinCos4(_mm_setr_ps(zenith.SampleInline(hour), tilt.SampleInline(hour), SampleAzimuth(azimuth, hour), 0.0f), sines,
@@ -275,8 +276,8 @@ bool FiniteKey(const TimeOfDayKeyframe::ColorKey& key)
 }
 
 template <class Read>
-TimeOfDayKeyframe::ColorKey* LoadColorKeys(const ArtDefCollection* keys, Types::ChunkAllocator& store,
-                                           uint32_t& count, uint32_t& skipped, Read read)
+TimeOfDayKeyframe::ColorKey* LoadColorKeys(const ArtDefCollection* keys, Types::ChunkAllocator& store, uint32_t& count,
+                                           uint32_t& skipped, Read read)
 {
     count = 0;
     auto* out = keys ? AllocateArray<TimeOfDayKeyframe::ColorKey>(store, keys->Count()) : nullptr;
@@ -329,8 +330,9 @@ void LoadTimeOfDayKeyframe(const ArtDefElement& element, Types::ChunkAllocator& 
             const void* entry = light.m_Fields.GetBLPEntry("Light");
             if (entry == nullptr || keyframe.cubeLights == nullptr)
                 return;
-            keyframe.cubeLights[keyframe.cubeLightCount++] = {static_cast<const GameEnvironmentEntry*>(entry),
-                                                              LoadCurve(light, "WeightCurve", "Weight", store, skipped)};
+            keyframe.cubeLights[keyframe.cubeLightCount++] = {
+                static_cast<const GameEnvironmentEntry*>(entry),
+                LoadCurve(light, "WeightCurve", "Weight", store, skipped)};
         });
     }
 
@@ -341,24 +343,20 @@ void LoadTimeOfDayKeyframe(const ArtDefElement& element, Types::ChunkAllocator& 
     keyframe.lightMapWeight = LoadCurve(element, "LightMapWeight", "Weight", store, skipped);
     keyframe.exposure = LoadCurve(element, "Exposure", "ExposureValue", store, skipped);
 
-    keyframe.sunColorKeys = LoadColorKeys(element.FindChildCollection("SunColor"), store, keyframe.sunColorKeyCount,
-                                          skipped, [](const AssetObjects::ValueSet& v) {
-                                              return TimeOfDayKeyframe::ColorKey{
-                                                  v.GetFloat("Time", 0.0f), v.GetFloat("Red_Intensity", 0.0f),
-                                                  v.GetFloat("Green_Intensity", 0.0f),
-                                                  v.GetFloat("Blue_Intensity", 0.0f)};
-                                          });
-    keyframe.fowTintKeys = LoadColorKeys(element.FindChildCollection("FOWTintColor"), store,
-                                         keyframe.fowTintKeyCount, skipped, [](const AssetObjects::ValueSet& v) {
-                                             ZhqVector3 c;
-                                             v.GetRGB(c, "Color", ZhqVector3{0.0f, 0.0f, 0.0f});
-                                             auto linear = [](float channel) {
-                                                 return std::pow(channel / 255.0f, 2.2f);
-                                             };
-                                             return TimeOfDayKeyframe::ColorKey{v.GetFloat("Time", 0.0f),
-                                                                                linear(c.x), linear(c.y),
-                                                                                linear(c.z)};
-                                         });
+    keyframe.sunColorKeys = LoadColorKeys(
+        element.FindChildCollection("SunColor"), store, keyframe.sunColorKeyCount, skipped,
+        [](const AssetObjects::ValueSet& v) {
+            return TimeOfDayKeyframe::ColorKey{v.GetFloat("Time", 0.0f), v.GetFloat("Red_Intensity", 0.0f),
+                                               v.GetFloat("Green_Intensity", 0.0f), v.GetFloat("Blue_Intensity", 0.0f)};
+        });
+    keyframe.fowTintKeys = LoadColorKeys(
+        element.FindChildCollection("FOWTintColor"), store, keyframe.fowTintKeyCount, skipped,
+        [](const AssetObjects::ValueSet& v) {
+            ZhqVector3 c;
+            v.GetRGB(c, "Color", ZhqVector3{0.0f, 0.0f, 0.0f});
+            auto linear = [](float channel) { return std::pow(channel / 255.0f, 2.2f); };
+            return TimeOfDayKeyframe::ColorKey{v.GetFloat("Time", 0.0f), linear(c.x), linear(c.y), linear(c.z)};
+        });
     if (keyframe.fowTintKeyCount == 0)
     {
         keyframe.fowTintKeys = AllocateArray<TimeOfDayKeyframe::ColorKey>(store, 1);
@@ -456,8 +454,7 @@ void Store(float (&group)[4], Float4 v)
 struct ProbeSum
 {
     explicit ProbeSum(const Types::SHQuadratic_RGB& s)
-        : r0(Load(s.R0)), r1(Load(s.R1)), g0(Load(s.G0)), g1(Load(s.G1)), b0(Load(s.B0)), b1(Load(s.B1)),
-          dc(Load(s.DC))
+        : r0(Load(s.R0)), r1(Load(s.R1)), g0(Load(s.G0)), g1(Load(s.G1)), b0(Load(s.B0)), b1(Load(s.B1)), dc(Load(s.DC))
     {
     }
     void Add(const Types::SHQuadratic_RGB& s, float k)
@@ -501,8 +498,8 @@ void AddCubeLights(LightEnvironment& environment, const ActiveCubeLight* lights,
 
 // Both keyframes' lights in one pass, A's first at scaleA, then B's at scaleB: the sums in the
 // order of two AddCubeLights calls on a cleared record, without storing the sum in between.
-void SetBlendedCubeLights(LightEnvironment& environment, const ActiveCubeLight* lights, uint32_t fromA,
-                          uint32_t count, float scaleA, float scaleB, float ambientScale)
+void SetBlendedCubeLights(LightEnvironment& environment, const ActiveCubeLight* lights, uint32_t fromA, uint32_t count,
+                          float scaleA, float scaleB, float ambientScale)
 {
     ProbeSum sum(Types::SHQuadratic_RGB{});
     for (uint32_t i = 0; i < count; ++i)
@@ -575,8 +572,8 @@ void LightEnvironmentEvaluator::EvaluateBlend(LightEnvironment& environment, con
     environment.sunColor = Lerp(colourA * m_fSunScale, colourB * m_fSunScale, t);
 
     environment.exposure = Lerp(Exposure(a, hourA), Exposure(b, hourB), t);
-    environment.lightMapWeight = Lerp(a ? a->lightMapWeight.SampleInline(hourA) : 0.0f,
-                                      b ? b->lightMapWeight.SampleInline(hourB) : 0.0f, t);
+    environment.lightMapWeight =
+        Lerp(a ? a->lightMapWeight.SampleInline(hourA) : 0.0f, b ? b->lightMapWeight.SampleInline(hourB) : 0.0f, t);
     environment.shadowMapBias = Lerp(a ? a->shadowMapBias : 0.0f, b ? b->shadowMapBias : 0.0f, t);
     environment.dayThreshold = Lerp(a ? a->dayThreshold : 0.0f, b ? b->dayThreshold : 0.0f, t);
     environment.nightThreshold = Lerp(a ? a->nightThreshold : 0.0f, b ? b->nightThreshold : 0.0f, t);
@@ -616,8 +613,8 @@ void LightEnvironmentEvaluator::GetSun(const TimeOfDayKeyframe* keyframe, float 
     colour = colour * m_fSunScale;
 }
 
-void LightEnvironmentEvaluator::GetSunBlend(const TimeOfDayKeyframe* a, const TimeOfDayKeyframe* b, float hour,
-                                            float t, ZhqVector3& direction, ZhqVector3& colour) const
+void LightEnvironmentEvaluator::GetSunBlend(const TimeOfDayKeyframe* a, const TimeOfDayKeyframe* b, float hour, float t,
+                                            ZhqVector3& direction, ZhqVector3& colour) const
 {
     if (a == nullptr || b == nullptr)
         return;
@@ -628,8 +625,8 @@ void LightEnvironmentEvaluator::GetSunBlend(const TimeOfDayKeyframe* a, const Ti
     colour = Lerp(colourA, colourB, t) * m_fSunScale;
 }
 
-void LightEnvironmentEvaluator::BlendCubes(const EnvironmentCubeArray& destination,
-                                           const LightEnvironment& environment, uint32_t worker)
+void LightEnvironmentEvaluator::BlendCubes(const EnvironmentCubeArray& destination, const LightEnvironment& environment,
+                                           uint32_t worker)
 {
     const float scale[3] = {m_fAmbientScale, m_fAmbientScale, m_fAmbientScale};
     m_Blender.Blend(destination, scale, environment.cubeTextures, environment.cubeWeights, environment.cubeCount,

@@ -129,8 +129,8 @@ public:
                        const TimeOfDayKeyframe* b, float hourB, float t) const;
     // Nothing is written when a keyframe is missing.
     void GetSun(const TimeOfDayKeyframe* keyframe, float hour, ZhqVector3& direction, ZhqVector3& colour) const;
-    void GetSunBlend(const TimeOfDayKeyframe* a, const TimeOfDayKeyframe* b, float hour, float t,
-                     ZhqVector3& direction, ZhqVector3& colour) const;
+    void GetSunBlend(const TimeOfDayKeyframe* a, const TimeOfDayKeyframe* b, float hour, float t, ZhqVector3& direction,
+                     ZhqVector3& colour) const;
     void BlendCubes(const EnvironmentCubeArray& destination, const LightEnvironment& environment, uint32_t worker);
 
     float GetSunScale() const { return m_fSunScale; }

@@ -172,12 +172,18 @@ void ModelInstanceGroup::EvaluateTriggers(float previousTime, float time, const 
             if (length > 0.0f && std::isfinite(from) && std::isfinite(to))
             {
                 const float base = std::floor(from / length) * length;
-                passed = (from < base + at && base + at <= to) || (from < base + length + at && base + length + at <= to);
+                passed =
+                    (from < base + at && base + at <= to) || (from < base + length + at && base + length + at <= to);
             }
             if (!passed)
                 continue;
-            const ModelTriggerEvent event{&model->triggers[t].record, instance.tag,
-                                          matrices ? matrices[i].m : instance.matrix, 0, t, instance.tag, 0};
+            const ModelTriggerEvent event{&model->triggers[t].record,
+                                          instance.tag,
+                                          matrices ? matrices[i].m : instance.matrix,
+                                          0,
+                                          t,
+                                          instance.tag,
+                                          0};
             callback(user, event);
         }
     }

@@ -26,8 +26,8 @@ using ModelPlacementFn = void (*)(void* user, const ModelPlacementRequest& reque
 struct ModelTriggerEvent
 {
     const ModelTriggerRecord* record; // the model's trigger of triggerIndex
-    uint32_t owner; // the instance's tag
-    const float* transform; // the instance's world matrix
+    uint32_t owner;                   // the instance's tag
+    const float* transform;           // the instance's world matrix
     uint16_t value;
     uint32_t triggerIndex;
     uint32_t id;

@@ -102,8 +102,8 @@ struct ModelVis final : VisRecord
 {
     enum State : uint8_t
     {
-        kRegroup = 0x1,     // instances added or removed
-        kModified = 0x2,    // the kit must hear of modified instances
+        kRegroup = 0x1,  // instances added or removed
+        kModified = 0x2, // the kit must hear of modified instances
         kRebuildDraws = 0x4,
     };
     enum Options : uint32_t

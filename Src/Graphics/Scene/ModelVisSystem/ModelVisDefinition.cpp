@@ -14,9 +14,15 @@ namespace Graphics
 {
 namespace
 {
-void NoTransform(uint32_t, ModelVis&, uint32_t, uint32_t, float[16]) {}
-void NoDrawSetup(const ModelVisDrawContext&) {}
-void NoTrigger(uint32_t, ModelVis&, void*, ModelVisSystem&, const ModelTriggerEvent&) {}
+void NoTransform(uint32_t, ModelVis&, uint32_t, uint32_t, float[16])
+{
+}
+void NoDrawSetup(const ModelVisDrawContext&)
+{
+}
+void NoTrigger(uint32_t, ModelVis&, void*, ModelVisSystem&, const ModelTriggerEvent&)
+{
+}
 uint32_t AllViews(const ModelVis&, const RenderView&)
 {
     return 0xFFFFFFFFu;

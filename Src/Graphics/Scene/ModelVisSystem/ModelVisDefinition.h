@@ -33,7 +33,7 @@ struct ModelVisDrawContext
     ModelVis* vis;
     float lightVector[4];
     StateSort* sort;
-    const uint8_t* userData; // 8 bytes
+    const uint8_t* userData;  // 8 bytes
     const float* worldMatrix; // the record's instance: 16 floats, row-major, translation last
     uint32_t constantBytes;   // readable at constantSource
 };

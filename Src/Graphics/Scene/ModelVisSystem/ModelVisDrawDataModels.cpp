@@ -28,7 +28,8 @@ bool ModelVisDrawDataModels::Convert(const ZhqModel::ModelDrawData& data, ModelV
     for (uint32_t b = 0; b < data.m_Batches.Size(); ++b)
     {
         const ZhqModel::ModelDrawBatch& batch = data.m_Batches[b];
-        if (batch.nFirstDraw >= batch.nEndDraw || batch.nEndDraw > drawCount || batch.nEndDraw - batch.nFirstDraw > 0xFFFF)
+        if (batch.nFirstDraw >= batch.nEndDraw || batch.nEndDraw > drawCount ||
+            batch.nEndDraw - batch.nFirstDraw > 0xFFFF)
             continue;
         ModelSubmeshDesc submesh{};
         submesh.meshMask = 1u << (batch.nMesh & 31u);

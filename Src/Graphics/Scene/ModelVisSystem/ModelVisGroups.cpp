@@ -65,9 +65,10 @@ void ModelVis::Regroup()
         else
             std::swap(items[roots], items[--last]);
     }
-    std::sort(items.begin() + static_cast<std::ptrdiff_t>(roots), items.end(), [](const GroupItem& a, const GroupItem& b) {
-        return a.parentId != b.parentId ? a.parentId < b.parentId : a.index < b.index;
-    });
+    std::sort(items.begin() + static_cast<std::ptrdiff_t>(roots), items.end(),
+              [](const GroupItem& a, const GroupItem& b) {
+                  return a.parentId != b.parentId ? a.parentId < b.parentId : a.index < b.index;
+              });
     groups.clear();
     std::vector<uint8_t> placed(instances.size(), 0);
     struct Frame
@@ -154,7 +155,8 @@ void ModelVis::RebuildDrawRecords()
         {
             const ModelSubmeshDesc& submesh = model.submeshes[s];
             const ModelDrawTemplate* templates = model.TemplatesOf(submesh);
-            if (!templates || !(submesh.meshMask & entry.meshMask) || !kit.IsSwitchOn(entry.instanceIndex, submesh.switchId))
+            if (!templates || !(submesh.meshMask & entry.meshMask) ||
+                !kit.IsSwitchOn(entry.instanceIndex, submesh.switchId))
                 continue;
             const bool ownConstants = (submesh.flags & ModelSubmeshDesc::kConstantSource) && model.constants &&
                                       submesh.constantOffset < model.constantBytes;

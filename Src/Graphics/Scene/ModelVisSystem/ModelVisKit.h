@@ -28,11 +28,11 @@ struct ModelSubmeshDesc
     uint32_t switchId;       // group << 16 | item; drawn only while that switch is on
     uint32_t templateOffset; // into the model's templates
     uint16_t templateCount;
-    uint8_t setupKind;       // index into the definition's draw-setup table
+    uint8_t setupKind; // index into the definition's draw-setup table
     uint8_t flags;
     uint32_t constantWord;
-    uint32_t vectorOffset; // within the instance's vectors
-    uint16_t opacityModes; // bit 0: drawn while opaque, bit 1: while not
+    uint32_t vectorOffset;   // within the instance's vectors
+    uint16_t opacityModes;   // bit 0: drawn while opaque, bit 1: while not
     uint32_t constantOffset; // into the model's constant data, with kConstantSource
 };
 

@@ -290,8 +290,7 @@ void InvokeOnRecord5(VisApplyFunction apply, uint32_t worker, void* target, void
 }
 } // namespace
 
-void* ModelVisSystem::Post(uint32_t worker, VisRef vis, VisApply5 apply, uint32_t size,
-                           const VisSourceLocation& source)
+void* ModelVisSystem::Post(uint32_t worker, VisRef vis, VisApply5 apply, uint32_t size, const VisSourceLocation& source)
 {
     if (!vis || !m_bInitialized)
         return nullptr;
@@ -363,21 +362,19 @@ void ModelVisSystem::RequestAnimation(uint32_t worker, VisRef vis, uint32_t id,
 }
 
 void ModelVisSystem::RequestAnimationAll(uint32_t worker, VisRef vis,
-                                         const ZhqModelFramework::AnimationRequest& request,
-                                         uint32_t selector, const VisSourceLocation& source)
+                                         const ZhqModelFramework::AnimationRequest& request, uint32_t selector,
+                                         const VisSourceLocation& source)
 {
     PostValue(Post(worker, vis, &ApplyAnimationAll, sizeof(AnimationPayload), source),
               AnimationMessage(0, request, selector));
 }
 
-void ModelVisSystem::ResetAnimationState(uint32_t worker, VisRef vis, uint32_t id,
-                                         const VisSourceLocation& source)
+void ModelVisSystem::ResetAnimationState(uint32_t worker, VisRef vis, uint32_t id, const VisSourceLocation& source)
 {
     PostValue(Post(worker, vis, &ApplyResetAnimation, 36, source), IdPayload{id});
 }
 
-void ModelVisSystem::SetMeshMaskAll(uint32_t worker, VisRef vis, uint32_t mask,
-                                    const VisSourceLocation& source)
+void ModelVisSystem::SetMeshMaskAll(uint32_t worker, VisRef vis, uint32_t mask, const VisSourceLocation& source)
 {
     PostValue(Post(worker, vis, &ApplyMeshMaskAll, sizeof(IdValuePayload), source), IdValuePayload{0, mask});
 }
@@ -388,8 +385,8 @@ void ModelVisSystem::SetInstanceMeshMask(uint32_t worker, VisRef vis, uint32_t i
     PostValue(Post(worker, vis, &ApplyMeshMask, sizeof(IdValuePayload), source), IdValuePayload{id, mask});
 }
 
-void ModelVisSystem::SetInstanceNamedFlag(uint32_t worker, VisRef vis, uint32_t id, uint32_t nameHash,
-                                          bool on, const VisSourceLocation& source)
+void ModelVisSystem::SetInstanceNamedFlag(uint32_t worker, VisRef vis, uint32_t id, uint32_t nameHash, bool on,
+                                          const VisSourceLocation& source)
 {
     PostValue(Post(worker, vis, &ApplyNamedFlag, sizeof(IdFlagPayload), source), IdFlagPayload{id, nameHash, on});
 }
@@ -412,21 +409,18 @@ void ModelVisSystem::SetInstanceOpacity(uint32_t worker, VisRef vis, uint32_t id
     PostValue(Post(worker, vis, &ApplyOpacity, sizeof(IdFloatPayload), source), IdFloatPayload{id, value});
 }
 
-void ModelVisSystem::SetInstanceScalar(uint32_t worker, VisRef vis, float value,
-                                       const VisSourceLocation& source)
+void ModelVisSystem::SetInstanceScalar(uint32_t worker, VisRef vis, float value, const VisSourceLocation& source)
 {
     PostValue(Post(worker, vis, &ApplyScalar, sizeof(IdFloatPayload), source), IdFloatPayload{0, value});
 }
 
-void ModelVisSystem::SetInstanceState(uint32_t worker, VisRef vis, uint32_t state,
-                                      const VisSourceLocation& source)
+void ModelVisSystem::SetInstanceState(uint32_t worker, VisRef vis, uint32_t state, const VisSourceLocation& source)
 {
     PostValue(Post(worker, vis, &ApplyState, sizeof(IdValuePayload), source), IdValuePayload{0, state});
 }
 
 void ModelVisSystem::SetMaterialParameter(uint32_t worker, VisRef vis, uint32_t id,
-                                          const ModelVisMaterialParameter& parameter,
-                                          const VisSourceLocation& source)
+                                          const ModelVisMaterialParameter& parameter, const VisSourceLocation& source)
 {
     PostValue(Post(worker, vis, &ApplyMaterialParameter, sizeof(MaterialParameterPayload), source),
               MaterialParameterPayload{id, parameter});
@@ -439,8 +433,7 @@ void ModelVisSystem::SetInstanceData(uint32_t worker, VisRef vis, const uint8_t 
         std::memcpy(payload, data, 8);
 }
 
-void ModelVisSystem::SetVisOptions(uint32_t worker, VisRef vis, uint32_t mask, bool on,
-                                   const VisSourceLocation& source)
+void ModelVisSystem::SetVisOptions(uint32_t worker, VisRef vis, uint32_t mask, bool on, const VisSourceLocation& source)
 {
     PostValue(Post(worker, vis, &ApplyOptions, sizeof(OptionsPayload), source), OptionsPayload{mask, on});
 }

@@ -12,9 +12,9 @@ struct ModelVisSystem::PassRow
     const char* name;
     uint16_t pipeline;
     uint32_t itemFilter;
-    bool colour;         // draws into the colour target too
-    bool givenViewport;  // else all zero
-    bool visualVariant;  // variant (1, 3) and the caller's state byte, else (0, 0) and 0
+    bool colour;        // draws into the colour target too
+    bool givenViewport; // else all zero
+    bool visualVariant; // variant (1, 3) and the caller's state byte, else (0, 0) and 0
 };
 
 namespace
@@ -40,10 +40,11 @@ constexpr ModelVisSystem::PassRow kOSMRows[] = {{"Models OSM", P::kOSM, 256, tru
                                                 {"Models OSM", P::kOSMMirrored, 131072, true, false, false}};
 constexpr ModelVisSystem::PassRow kVisualRows[] = {{"Models Visual", P::kVisual, 3, true, true, true},
                                                    {"Models Visual", P::kVisualMirrored, 1536, true, true, true}};
-constexpr ModelVisSystem::PassRow kBlendRows[] = {{"Models Blend ZPrime", P::kDepthMirrored, 16384, false, true, true},
-                                                  {"Models Blend ZPrime", P::kDepth, 32, false, false, true},
-                                                  {"Models Blend", P::kBlend, 16, true, false, false},
-                                                  {"Models Blend Mirrored", P::kBlendMirrored, 8192, true, false, false}};
+constexpr ModelVisSystem::PassRow kBlendRows[] = {
+    {"Models Blend ZPrime", P::kDepthMirrored, 16384, false, true, true},
+    {"Models Blend ZPrime", P::kDepth, 32, false, false, true},
+    {"Models Blend", P::kBlend, 16, true, false, false},
+    {"Models Blend Mirrored", P::kBlendMirrored, 8192, true, false, false}};
 
 } // namespace
 
@@ -123,14 +124,12 @@ void ModelVisSystem::RenderOSM(uint32_t, const ModelVisPassTargets& targets, uin
 void ModelVisSystem::RenderVisual(uint32_t, const ModelVisPassTargets& targets, uint32_t viewCount,
                                   const uint16_t* viewConstants, const float* viewport, uint8_t stateByte)
 {
-    RecordPass(kVisualPass, kVisualRows, 2, kMainBit, targets, viewCount, viewConstants, viewport,
-               stateByte);
+    RecordPass(kVisualPass, kVisualRows, 2, kMainBit, targets, viewCount, viewConstants, viewport, stateByte);
 }
 
 void ModelVisSystem::RenderBlend(uint32_t, const ModelVisPassTargets& targets, uint32_t viewCount,
                                  const uint16_t* viewConstants, const float* viewport, uint8_t stateByte)
 {
-    RecordPass(kBlendPass, kBlendRows, 4, kMainBit, targets, viewCount, viewConstants, viewport,
-               stateByte);
+    RecordPass(kBlendPass, kBlendRows, 4, kMainBit, targets, viewCount, viewConstants, viewport, stateByte);
 }
 } // namespace Graphics

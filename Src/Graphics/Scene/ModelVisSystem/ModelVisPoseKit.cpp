@@ -17,7 +17,8 @@ ModelKit::WorldPose* NewWorld(uint32_t bones)
 {
     const int32_t size = ModelKit::GetWorldPoseSize(static_cast<int32_t>(bones), false);
     void* memory = size > 0 ? Platform::AllocateAligned(static_cast<size_t>(size), 16) : nullptr;
-    ModelKit::WorldPose* pose = memory ? ModelKit::NewWorldPoseInPlace(static_cast<int32_t>(bones), false, memory) : nullptr;
+    ModelKit::WorldPose* pose =
+        memory ? ModelKit::NewWorldPoseInPlace(static_cast<int32_t>(bones), false, memory) : nullptr;
     if (!pose)
         Platform::Free(memory);
     return pose;
@@ -42,8 +43,8 @@ uint32_t LocalBones(const ModelKit::LocalPose* pose)
 
 void InstallModelKitScratchPoses()
 {
-    static const ScratchPoseKit kKit = {&NewLocal,        &NewWorld,  &NewCache,  &ModelKit::FreeLocalPose,
-                                        &FreeWorld,       &ModelKit::FreePoseCache, &LocalBones};
+    static const ScratchPoseKit kKit = {
+        &NewLocal, &NewWorld, &NewCache, &ModelKit::FreeLocalPose, &FreeWorld, &ModelKit::FreePoseCache, &LocalBones};
     SetScratchPoseKit(&kKit);
 }
 } // namespace Graphics

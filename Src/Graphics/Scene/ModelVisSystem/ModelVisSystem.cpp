@@ -105,9 +105,8 @@ void ModelVisSystem::Destruct()
     Platform::JobManager::DestroyJobSet(&m_Jobs);
 }
 
-VisRef ModelVisSystem::CreateVis(uint32_t worker, uint32_t recordSize, const void* initData,
-                                 const InitCallback& init, const ModelVisDefinition* definition,
-                                 uint32_t extra)
+VisRef ModelVisSystem::CreateVis(uint32_t worker, uint32_t recordSize, const void* initData, const InitCallback& init,
+                                 const ModelVisDefinition* definition, uint32_t extra)
 {
     if (!m_bInitialized)
         return nullptr;
@@ -227,8 +226,8 @@ void ModelVisSystem::BuildCommandStreams(uint32_t worker, double time, const Ren
     m_pSort->SpawnSortJobs();
 }
 
-void ModelVisSystem::BuildCommandStreamsOrdered(uint32_t worker, double time, const RenderView& view,
-                                                uint32_t twoPart, VisOrder order)
+void ModelVisSystem::BuildCommandStreamsOrdered(uint32_t worker, double time, const RenderView& view, uint32_t twoPart,
+                                                VisOrder order)
 {
     if (!m_bInitialized)
         return;

@@ -84,13 +84,12 @@ public:
     // its handle's generation (keep both: posts through a reference to a vis deleted since are
     // dropped); null when no memory could be had or the system is not initialised.
     VisRef CreateVis(uint32_t worker, uint32_t recordSize, const void* initData, const InitCallback& init,
-                         const ModelVisDefinition* definition, uint32_t extra = 0);
+                     const ModelVisDefinition* definition, uint32_t extra = 0);
     void DestroyVis(uint32_t worker, VisRef vis, const VisSourceLocation& source);
 
     // Posting operations (ModelVisMessages.cpp): any thread, its own worker slot.
     ModelVisInstanceInput* AddInstances(uint32_t worker, VisRef vis, uint32_t count, const VisSourceLocation& source);
-    void AddInstance(uint32_t worker, VisRef vis, const ModelVisInstanceInput& input,
-                     const VisSourceLocation& source);
+    void AddInstance(uint32_t worker, VisRef vis, const ModelVisInstanceInput& input, const VisSourceLocation& source);
     ModelVisAttachedInput* AddAttachedInstances(uint32_t worker, VisRef vis, uint32_t count,
                                                 const VisSourceLocation& source);
     void RemoveInstance(uint32_t worker, VisRef vis, uint32_t id, const VisSourceLocation& source);
@@ -100,8 +99,7 @@ public:
                              uint32_t selector, const VisSourceLocation& source);
     void ResetAnimationState(uint32_t worker, VisRef vis, uint32_t id, const VisSourceLocation& source);
     void SetMeshMaskAll(uint32_t worker, VisRef vis, uint32_t mask, const VisSourceLocation& source);
-    void SetInstanceMeshMask(uint32_t worker, VisRef vis, uint32_t id, uint32_t mask,
-                             const VisSourceLocation& source);
+    void SetInstanceMeshMask(uint32_t worker, VisRef vis, uint32_t id, uint32_t mask, const VisSourceLocation& source);
     void SetInstanceNamedFlag(uint32_t worker, VisRef vis, uint32_t id, uint32_t nameHash, bool on,
                               const VisSourceLocation& source);
     void SetInstanceSwitch(uint32_t worker, VisRef vis, uint32_t id, uint32_t switchId, bool on,

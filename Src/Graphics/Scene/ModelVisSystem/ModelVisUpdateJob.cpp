@@ -73,8 +73,8 @@ void ModelVisSystem::UpdateVisJob(ModelVis& vis, uint32_t worker)
     // 7 to 10: poses and triggers into the slot's scratch buffer.
     ThreadScratchBuffer& scratch = m_pScratch[ScratchSlot(worker)];
     ModelInstanceGroup& kit = vis.kit;
-    if (!scratch.Allocate(Platform::c_eMPoolTypeVextral, kit.GetBoneCount(), kit.GetMatrixCount(),
-                          kit.GetVectorCount(), kit.GetPoseBoneCount()))
+    if (!scratch.Allocate(Platform::c_eMPoolTypeVextral, kit.GetBoneCount(), kit.GetMatrixCount(), kit.GetVectorCount(),
+                          kit.GetPoseBoneCount()))
         return;
     kit.AdvanceTo(static_cast<float>(t));
     JobContext job{&vis, this, worker};

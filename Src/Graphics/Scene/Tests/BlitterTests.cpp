@@ -100,8 +100,8 @@ TEST_F(BlitterTest, SubrectanglesCoveringTheTargetWriteItWhole)
         float destinationRect[4];
         bool whole;
     };
-    const Case cases[] = {{{0, 0, 64, 32}, true}, {{-1, -1, 70, 40}, true}, {{0, 1, 64, 32}, false},
-                          {{0, 0, 63, 32}, false}};
+    const Case cases[] = {
+        {{0, 0, 64, 32}, true}, {{-1, -1, 70, 40}, true}, {{0, 1, 64, 32}, false}, {{0, 0, 63, 32}, false}};
     const float sourceRect[4] = {32, 16, 96, 48};
     for (const Case& c : cases)
     {
@@ -187,8 +187,8 @@ TEST_F(BlitterTest, BloomRecordsFiveDownFourUpAndTheKeyedComposite)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.keyCount);
-        blitter.RenderBloom(destination, source, c.keyCount, keys, c.weights, 2.0f, 3.0f, 4.0f, 5.0f, false, &chain,
-                            9, 0.0f);
+        blitter.RenderBloom(destination, source, c.keyCount, keys, c.weights, 2.0f, 3.0f, 4.0f, 5.0f, false, &chain, 9,
+                            0.0f);
         const std::vector<RecordedPass> passes = Take();
         ASSERT_EQ(passes.size(), 10u);
         for (uint32_t i = 0; i < 5; ++i)

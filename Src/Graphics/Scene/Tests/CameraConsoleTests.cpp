@@ -101,7 +101,8 @@ TEST_F(CameraConsoleTest, HelpListsTheCommandsAndOtherWordsAreLeftAlone)
     EXPECT_EQ(help[1], "Camera CONSOLE COMMANDS");
     EXPECT_EQ(help[3], "    camera svtilt <degrees>    -- change strategic view skew");
     EXPECT_EQ(help[16], "    camera free (noui)         -- Start flying around like a lunatic (w/out UI)");
-    for (const char* silent : {"camera", "cameras zoom", "zoom 50", "camera hexmin", "camera hexmax 12", "camera frobnicate"})
+    for (const char* silent :
+         {"camera", "cameras zoom", "zoom 50", "camera hexmin", "camera hexmax 12", "camera frobnicate"})
         EXPECT_TRUE(Run(silent).empty()) << silent;
     EXPECT_EQ(m_Camera.GetTargetZoom(), 0.5f);
 }
@@ -118,7 +119,8 @@ TEST_F(CameraConsoleTest, ZoomSetsAnUnclampedTargetAndTheEasedZoomStaysInRange)
         ASSERT_GE(m_Camera.GetZoom(), 0.0f);
     }
     EXPECT_EQ(highest, 1.0f);
-    EXPECT_EQ(Run("camera zoom nan"), (std::vector<std::string>{"    not a number: nan", "    current zoom level is: 100.0%"}));
+    EXPECT_EQ(Run("camera zoom nan"),
+              (std::vector<std::string>{"    not a number: nan", "    current zoom level is: 100.0%"}));
     EXPECT_FLOAT_EQ(m_Camera.GetTargetZoom(), 1.5f);
 }
 
@@ -156,7 +158,9 @@ TEST_F(CameraConsoleTest, WhileLockedOnlyDebugAnswers)
     m_Camera.Lock();
     const std::vector<std::string> debug = Run("camera debug");
     ASSERT_EQ(debug.size(), 1u);
-    EXPECT_EQ(debug[0].rfind("CAMERA:\nPosition: 0.00, 0.00.  Target: 0.00,0.00\nZoom: 0.50.  Target: 0.50\n   ANIMATING\n", 0), 0u)
+    EXPECT_EQ(debug[0].rfind(
+                  "CAMERA:\nPosition: 0.00, 0.00.  Target: 0.00,0.00\nZoom: 0.50.  Target: 0.50\n   ANIMATING\n", 0),
+              0u)
         << debug[0];
     Run("camera svtilt 10");
     EXPECT_EQ(Run("camera reset"), std::vector<std::string>{"   CAMERA IS ANIMATING"});
@@ -234,7 +238,8 @@ TEST_F(CameraConsoleTest, LookAtPlacesTheFreeCameraAndLeaveEndsIt)
         const char* line;
         const char* answer;
     };
-    const std::string usage = "    camera lookat <x> <y> <z> <x> <y> <z>  -- put the free cam at a point looking at another";
+    const std::string usage =
+        "    camera lookat <x> <y> <z> <x> <y> <z>  -- put the free cam at a point looking at another";
     const Refused refused[] = {
         {"camera lookat", usage.c_str()},
         {"camera lookat 1 2 3 4 5", usage.c_str()},

@@ -34,8 +34,8 @@ std::string CurveXml(const std::string& collection, const std::string& field,
 {
     std::string elements;
     for (size_t i = 0; i < points.size(); ++i)
-        elements += ElementXml("P" + std::to_string(i), FloatXml("Time", points[i].first) +
-                                                            FloatXml(field, points[i].second));
+        elements +=
+            ElementXml("P" + std::to_string(i), FloatXml("Time", points[i].first) + FloatXml(field, points[i].second));
     return CollectionXml(collection, elements);
 }
 
@@ -56,7 +56,7 @@ TEST(ValueCurve, SamplesAreLinearBetweenPointsAndFlatOutside)
     static const ValueCurve::Point kThree[] = {{0.0f, 10.0f}, {50.0f, 20.0f}, {100.0f, 0.0f}};
     static const ValueCurve::Point kOne[] = {{40.0f, 7.0f}};
     // Six points, so that the four-at-a-step scan runs and the tail is scanned singly.
-    static const ValueCurve::Point kSix[] = {{0.0f, 0.0f}, {1.0f, 10.0f}, {2.0f, 20.0f},
+    static const ValueCurve::Point kSix[] = {{0.0f, 0.0f},  {1.0f, 10.0f}, {2.0f, 20.0f},
                                              {3.0f, 30.0f}, {4.0f, 40.0f}, {5.0f, 50.0f}};
     const ValueCurve three{3, kThree}, one{1, kOne}, six{6, kSix};
     const float nan = std::numeric_limits<float>::quiet_NaN();
@@ -65,9 +65,9 @@ TEST(ValueCurve, SamplesAreLinearBetweenPointsAndFlatOutside)
         const ValueCurve& curve;
         float at, value;
     } cases[] = {
-        {three, -5.0f, 10.0f}, {three, 0.0f, 10.0f}, {three, 25.0f, 15.0f}, {three, 50.0f, 20.0f},
+        {three, -5.0f, 10.0f}, {three, 0.0f, 10.0f},  {three, 25.0f, 15.0f}, {three, 50.0f, 20.0f},
         {three, 75.0f, 10.0f}, {three, 100.0f, 0.0f}, {three, 250.0f, 0.0f}, {three, nan, 10.0f},
-        {one, -1e9f, 7.0f},    {one, 40.0f, 7.0f},    {one, 1e9f, 7.0f},    {six, 3.0f, 30.0f},
+        {one, -1e9f, 7.0f},    {one, 40.0f, 7.0f},    {one, 1e9f, 7.0f},     {six, 3.0f, 30.0f},
         {six, 4.5f, 45.0f},    {six, 0.5f, 5.0f},     {six, 9.0f, 50.0f},
     };
     for (const auto& c : cases)
@@ -203,13 +203,14 @@ TEST(CameraSettings, HostileArtKeepsTheCameraFinite)
     const float nan = std::numeric_limits<float>::quiet_NaN();
     many[17] = {nan, 5.0f};
     many[4242] = {50.0f, std::numeric_limits<float>::infinity()};
-    const std::string document = CamerasDocument(
-        CameraXml("DEFAULT_CAMERA", "",
-                  CurveXml("FOVCurve", "FOV", {}) + CurveXml("TiltCurve", "Tilt", {}) +
-                      CurveXml("HeightCurve", "Height", {})) +
-        CameraXml("MANY", FloatXml("NearClip", -5.0f) + FloatXml("FarClip", -1.0f),
-                  CurveXml("HeightCurve", "Height", many) + CurveXml("TiltCurve", "Tilt", {{0.0f, 89.9f}, {100.0f, 95.0f}}) +
-                      CurveXml("FOVCurve", "FOV", {{0.0f, 0.0f}, {100.0f, 180.0f}})));
+    const std::string document =
+        CamerasDocument(CameraXml("DEFAULT_CAMERA", "",
+                                  CurveXml("FOVCurve", "FOV", {}) + CurveXml("TiltCurve", "Tilt", {}) +
+                                      CurveXml("HeightCurve", "Height", {})) +
+                        CameraXml("MANY", FloatXml("NearClip", -5.0f) + FloatXml("FarClip", -1.0f),
+                                  CurveXml("HeightCurve", "Height", many) +
+                                      CurveXml("TiltCurve", "Tilt", {{0.0f, 89.9f}, {100.0f, 95.0f}}) +
+                                      CurveXml("FOVCurve", "FOV", {{0.0f, 0.0f}, {100.0f, 180.0f}})));
     GameCamera camera;
     Configure(camera, document);
     ASSERT_EQ(camera.GetConfigCount(), 2u);
@@ -226,7 +227,8 @@ TEST(CameraSettings, HostileArtKeepsTheCameraFinite)
         camera.Setup(camera.FindConfig(name), grid, 2.0f);
         EXPECT_TRUE(MatricesFinite(camera));
         LocalMachineEvent::CameraSetPositionData lookAt{};
-        lookAt.m_uFlags = LocalMachineEvent::CameraSetPositionData::POSITION | LocalMachineEvent::CameraSetPositionData::ZOOM;
+        lookAt.m_uFlags =
+            LocalMachineEvent::CameraSetPositionData::POSITION | LocalMachineEvent::CameraSetPositionData::ZOOM;
         lookAt.m_iHexX = 25;
         lookAt.m_iHexY = 3;
         lookAt.m_fZoom = 1.0f;

@@ -92,7 +92,8 @@ TEST(CameraProjection, WorldAndStrategicMatricesMatchTheReferenceModel)
         }
         for (int p = 0; p < 4; ++p)
         {
-            const ZhqVector3 ground = GameCamera::GroundPoint(kScreenPoints[p], projection, view, c.camera.GetGrid().groundPlane);
+            const ZhqVector3 ground =
+                GameCamera::GroundPoint(kScreenPoints[p], projection, view, c.camera.GetGrid().groundPlane);
             EXPECT_NEAR(ground.x, n[36 + 3 * p], 0.05) << "point " << p;
             EXPECT_NEAR(ground.y, n[37 + 3 * p], 0.05) << "point " << p;
             EXPECT_LT(RoundTripPixels(view, projection, kScreenPoints[p]), 0.01f) << "point " << p;
@@ -108,8 +109,8 @@ TEST(CameraProjection, BuiltInHeightsAndTheWideScreenFactor)
     const struct
     {
         float zoom, height;
-    } heights[] = {{0.0f, 166.2f},  {0.5f, 969.9f},    {1.0f, 1773.6f},
-                   {-1.0f, 166.2f}, {2.0f, 1773.6f},   {3e38f, 1773.6f}, {-3e38f, 166.2f}};
+    } heights[] = {{0.0f, 166.2f},  {0.5f, 969.9f},   {1.0f, 1773.6f}, {-1.0f, 166.2f},
+                   {2.0f, 1773.6f}, {3e38f, 1773.6f}, {-3e38f, 166.2f}};
     for (const auto& h : heights)
         EXPECT_NEAR(c.camera.GetHeight(h.zoom), h.height, 1e-3f) << h.zoom;
     EXPECT_EQ(c.camera.GetWorldTilt(0.3f), 35.0f);
@@ -120,7 +121,10 @@ TEST(CameraProjection, BuiltInHeightsAndTheWideScreenFactor)
     const struct
     {
         float aspect, factor, tolerance;
-    } factors[] = {{1.3333f, 1.0f, 0.0f}, {1.7778f, 1.0f, 0.0f}, {2.3333f, 1.0f, 0.0f}, {2.34f, 1.0f, 2e-3f},
+    } factors[] = {{1.3333f, 1.0f, 0.0f},
+                   {1.7778f, 1.0f, 0.0f},
+                   {2.3333f, 1.0f, 0.0f},
+                   {2.34f, 1.0f, 2e-3f},
                    {3.5f, 0.7777f, 1e-3f}};
     for (const auto& f : factors)
         EXPECT_NEAR(GameCamera::WideScreenFactor(f.aspect), f.factor, f.tolerance) << f.aspect;

@@ -26,14 +26,13 @@ TZhqInt2 SearchOffsetHexAt(const WorldGrid& grid, float x, float y)
 }
 
 // Every hex of the clamped bounds in turn, as the search is defined.
-ViewRegion EveryHexRegion(const WorldGrid& grid, float copyOffsetX, const ViewRegion& bounds,
-                          const ZhqVector2& centre, const ZhqPlane planes[6])
+ViewRegion EveryHexRegion(const WorldGrid& grid, float copyOffsetX, const ViewRegion& bounds, const ZhqVector2& centre,
+                          const ZhqPlane planes[6])
 {
     const float boxMinX = grid.boundsMin.x + copyOffsetX, boxMaxX = grid.boundsMax.x + copyOffsetX;
     const float boxMinY = grid.boundsMin.y, boxMaxY = grid.boundsMax.y;
-    const ViewRegion clamped = {
-        std::clamp(bounds.minX, boxMinX, boxMaxX), std::clamp(bounds.minY, boxMinY, boxMaxY),
-        std::clamp(bounds.maxX, boxMinX, boxMaxX), std::clamp(bounds.maxY, boxMinY, boxMaxY)};
+    const ViewRegion clamped = {std::clamp(bounds.minX, boxMinX, boxMaxX), std::clamp(bounds.minY, boxMinY, boxMaxY),
+                                std::clamp(bounds.maxX, boxMinX, boxMaxX), std::clamp(bounds.maxY, boxMinY, boxMaxY)};
     const float cx = std::clamp(centre.x, boxMinX, boxMaxX);
     const float cy = std::clamp(centre.y, boxMinY, boxMaxY);
     const float halfW = (boxMaxX - boxMinX) * 0.5f, halfH = (boxMaxY - boxMinY) * 0.5f;
@@ -92,8 +91,7 @@ TEST(CopyRegionSearchTest, RowsSolvedInClosedFormGiveEveryHexsRegion)
             ZhqMatrixRow view, projection;
             ZhqMatrixRow::LookAt(view, eye, target,
                                  i % 7 == 0 ? ZhqVector3{0.0f, 1.0f, 0.0f} : ZhqVector3{0.0f, 0.0f, 1.0f});
-            ZhqMatrixRow::PerspectiveFov(projection, 0.4f + unit(random), 0.8f + unit(random) * 1.5f, 10.0f,
-                                         10000.0f);
+            ZhqMatrixRow::PerspectiveFov(projection, 0.4f + unit(random), 0.8f + unit(random) * 1.5f, 10.0f, 10000.0f);
             ZhqPlane planes[6];
             ZhqMatrixRow::ExtractFrustumPlanes(planes, ZhqMatrixRow::Multiply(view, projection));
             // Any bounds and centre, not only those of a ground search: the search must hold

@@ -153,8 +153,7 @@ TEST(DynLightContext, TableAndListMatchTheReferenceModel)
     std::ofstream(input) << json.str();
     int status = 0;
     const std::string output = WorldViewTest::RunCapturingOutput(
-        WorldViewTest::PythonWith("json") + " " SCENE_GRAPHICS_FIXTURES_DIR "/dynlight_reference.py < " +
-            input,
+        WorldViewTest::PythonWith("json") + " " SCENE_GRAPHICS_FIXTURES_DIR "/dynlight_reference.py < " + input,
         status);
     ASSERT_EQ(status, 0) << output;
     // The model's numbers, in order: cellsX, cellsY, the table, then the list's floats.

@@ -80,10 +80,7 @@ protected:
         Graphics::RegisterVertexFormatStride(kFormat, 0);
         WorldViewRendererTest::TearDown();
     }
-    bool Init(uint32_t vertices, uint32_t indices)
-    {
-        return m_Builder.Init({kFormat, vertices, indices, 1, 1});
-    }
+    bool Init(uint32_t vertices, uint32_t indices) { return m_Builder.Init({kFormat, vertices, indices, 1, 1}); }
 
     DynamicBatchBuilder m_Builder;
     uint32_t m_LiveBuffers = 0;
@@ -299,8 +296,7 @@ TEST_F(DynamicBatchBuilderTest, RebasedIndicesAgreeWithPython)
                                "    base += v[0]\n"
                                "print(' '.join(map(str, out)))\n";
     int status = 0;
-    const std::string output =
-        WorldViewTest::RunCapturingOutput(python + " -c \"" + script + "\" " + file, status);
+    const std::string output = WorldViewTest::RunCapturingOutput(python + " -c \"" + script + "\" " + file, status);
     std::remove(file.c_str());
     ASSERT_EQ(status, 0) << output;
     std::istringstream expected(output);

@@ -23,8 +23,8 @@ TEST(EnvironmentCubeArray, LevelsStopAtEightTexelsAndTheLimit)
     {
         uint32_t edge, maxLevels, levels;
     };
-    static constexpr Case kCases[] = {{32, 0, 3}, {8, 0, 1}, {32, 2, 2}, {32, 5, 3}, {16, 0, 2},
-                                      {128, 0, 5}, {4, 0, 0}, {0, 0, 0}, {1u << 24, 0, 16}};
+    static constexpr Case kCases[] = {{32, 0, 3},  {8, 0, 1}, {32, 2, 2}, {32, 5, 3},       {16, 0, 2},
+                                      {128, 0, 5}, {4, 0, 0}, {0, 0, 0},  {1u << 24, 0, 16}};
     for (const Case& c : kCases)
         EXPECT_EQ(EnvironmentCubeArray::CountLevels(c.edge, c.maxLevels), c.levels) << c.edge << " " << c.maxLevels;
 }

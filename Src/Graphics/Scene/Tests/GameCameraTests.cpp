@@ -28,7 +28,8 @@ struct Published
     std::vector<LocalMachineEvent::CameraUpdatedData> updates;
     static void Take(void* object, const void* payload)
     {
-        static_cast<Published*>(object)->updates.push_back(*static_cast<const LocalMachineEvent::CameraUpdatedData*>(payload));
+        static_cast<Published*>(object)->updates.push_back(
+            *static_cast<const LocalMachineEvent::CameraUpdatedData*>(payload));
     }
 };
 
@@ -145,7 +146,8 @@ TEST_F(CameraEventTest, LongMovesWhooshOnceAndWaitForAReadyView)
 {
     SoundEngine::Test::KeepJournal(true);
     static const int32_t kPlugins[] = {LLAudio::kPluginListEnd};
-    ASSERT_TRUE(LLAudio::Init(0xA00000, 0x400000, kPlugins, [](const char16_t*, char16_t*, uint32_t) { return false; }));
+    ASSERT_TRUE(
+        LLAudio::Init(0xA00000, 0x400000, kPlugins, [](const char16_t*, char16_t*, uint32_t) { return false; }));
     SoundEngine::Test::TakeJournal();
     const std::string whoosh = std::to_string(LLAudio::GetIDFromString("Camera_Whoosh"));
     auto whooshes = [&] {
@@ -385,21 +387,24 @@ TEST_F(CameraEventTest, NonFiniteEventValuesAreIgnored)
             SCOPED_TRACE(testing::Message() << value << " in field " << field);
             CameraSetPositionData position{};
             position.m_uFlags = 0x1F;
-            float* positionFields[] = {&position.m_fWorldX, &position.m_fWorldY, &position.m_fScreenX,
-                                       &position.m_fScreenY, &position.m_fZoom, &position.m_fTimeFactor};
+            float* positionFields[] = {&position.m_fWorldX,  &position.m_fWorldY, &position.m_fScreenX,
+                                       &position.m_fScreenY, &position.m_fZoom,   &position.m_fTimeFactor};
             position.m_fTimeFactor = 1.0f;
             *positionFields[field] = value;
             Post<LocalMachineEvent::Camera_SetPosition>(position);
             float drag[6] = {0.1f, 0.1f, 10.0f, 10.0f, 0.0f, 0.0f};
             drag[field] = value;
-            LocalMachineEvent::CameraFocusDragData dragData{drag[0], drag[1], drag[2], std::bit_cast<int32_t>(drag[3]),
+            LocalMachineEvent::CameraFocusDragData dragData{drag[0],
+                                                            drag[1],
+                                                            drag[2],
+                                                            std::bit_cast<int32_t>(drag[3]),
                                                             std::bit_cast<int32_t>(drag[4]),
                                                             std::bit_cast<int32_t>(drag[5])};
             Post<LocalMachineEvent::Camera_FocusDrag>(dragData);
             float pair[2] = {0.25f, 0.25f};
             pair[field % 2] = value;
-            Post<LocalMachineEvent::Camera_SetZoom>({0, field % 3 == 0 ? value : 0.5f, field % 3 == 1 ? value : 0.0f,
-                                                    field % 3 == 2 ? value : 0.0f});
+            Post<LocalMachineEvent::Camera_SetZoom>(
+                {0, field % 3 == 0 ? value : 0.5f, field % 3 == 1 ? value : 0.0f, field % 3 == 2 ? value : 0.0f});
             Post<LocalMachineEvent::Camera_FocusPan>({pair[0], pair[1]});
             Post<LocalMachineEvent::Camera_FocusUpdate>({pair[0], pair[1]});
             Post<LocalMachineEvent::Camera_OrbitDrag>({value, 0.0f});

@@ -31,13 +31,21 @@ TEST(HexGeometryTest, OffsetNeighboursFollowTheShiftedRows)
         bool evenRowsShifted;
         int32_t direction, x, y, nx, ny;
     } cases[] = {
-        {false, 2, 3, 1, 4, 0}, {false, 5, 3, 1, 3, 0}, {false, 2, 3, 2, 3, 1}, {false, 5, 3, 2, 2, 1},
-        {false, 0, 3, 2, 4, 2}, {false, 1, 3, 2, 2, 2}, {false, 4, 3, 1, 4, 2}, {false, 3, 3, 1, 3, 2},
-        {false, 6, 3, 1, 3, 1}, {false, -3, 3, 1, 3, 1},
+        {false, 2, 3, 1, 4, 0},
+        {false, 5, 3, 1, 3, 0},
+        {false, 2, 3, 2, 3, 1},
+        {false, 5, 3, 2, 2, 1},
+        {false, 0, 3, 2, 4, 2},
+        {false, 1, 3, 2, 2, 2},
+        {false, 4, 3, 1, 4, 2},
+        {false, 3, 3, 1, 3, 2},
+        {false, 6, 3, 1, 3, 1},
+        {false, -3, 3, 1, 3, 1},
         // Row -1 is odd.
         {false, 2, 0, -1, 1, -2},
         // Shifting the even rows swaps the rule.
-        {true, 2, 3, 1, 3, 0}, {true, 2, 3, 2, 4, 1},
+        {true, 2, 3, 1, 3, 0},
+        {true, 2, 3, 2, 4, 1},
     };
     for (const auto& c : cases)
     {

@@ -86,14 +86,7 @@ TEST(RenderViewCullingTest, SlotsFollowCopiesShadowsAndSplit)
         {"split", kMultiGpu | kShadows, 0, 0, true, true, true, {0, 1, 2, 3}},
         {"split request without the flag", kShadows, 0, 0, true, true, false, {0, 2}},
         {"three copies, shadows off", 0, -1, 1, true, false, false, {0, 4, 8}},
-        {"three copies, split, no casters",
-         kMultiGpu | kShadows,
-         -1,
-         1,
-         false,
-         true,
-         true,
-         {0, 1, 4, 5, 8, 9}},
+        {"three copies, split, no casters", kMultiGpu | kShadows, -1, 1, false, true, true, {0, 1, 4, 5, 8, 9}},
         {"four copies, shadows", kShadows, 0, 3, true, false, false, {0, 2, 4, 6, 8, 10, 12, 14}},
         {"no copy", kShadows, 0, -1, true, false, false, {}},
     };
@@ -106,9 +99,9 @@ TEST(RenderViewCullingTest, SlotsFollowCopiesShadowsAndSplit)
         view.wrapWidth = 160.0f;
         CullingVolumeSet volumes;
         volumes.SetPlanes(31, nullptr, 0); // a stale slot the call must clear
-        EXPECT_EQ(view.BuildCullingVolumes(volumes, c.includeShadowCasters, view.GetSplitScreenOverlap(),
-                                           c.splitRequested),
-                  c.split);
+        EXPECT_EQ(
+            view.BuildCullingVolumes(volumes, c.includeShadowCasters, view.GetSplitScreenOverlap(), c.splitRequested),
+            c.split);
         EXPECT_EQ(CullingFilledSlots(volumes), c.slots);
         for (uint32_t slot : c.slots)
         {
@@ -145,8 +138,7 @@ TEST(RenderViewCullingTest, SplitHalvesOverlapInTheMiddleBand)
     // Points on the screen's horizontal middle line, half way into the depth range.
     ZhqMatrixRow inverse;
     ZhqMatrixRow::Inverse(inverse, view.viewProjection);
-    auto halves = [&](float clipX)
-    {
+    auto halves = [&](float clipX) {
         const ZhqVector3 p = ZhqMatrixRow::TransformCoordProject(ZhqVector3{clipX, 0.0f, 0.5f}, inverse);
         return volumes.TestSphere(p, 0.0f) & 0x3u;
     };
@@ -193,9 +185,8 @@ TEST(RenderViewCullingTest, CasterVolumeWithoutAViewIsTheLightFrustum)
 {
     const RenderView view = CullingObliqueView(RenderView::kFlagShadows, {0.3f, 0.2f, 0.9f});
     ZhqPlane out[RenderViewCulling::kMaxPlanes];
-    ASSERT_EQ(
-        RenderViewCulling::BuildShadowCasterVolume(out, view.lightMatrix, view.lightDirection, nullptr, 0.0f),
-        6u);
+    ASSERT_EQ(RenderViewCulling::BuildShadowCasterVolume(out, view.lightMatrix, view.lightDirection, nullptr, 0.0f),
+              6u);
     ZhqPlane light[6];
     ZhqMatrixRow::ExtractFrustumPlanes(light, view.lightMatrix);
     for (uint32_t i = 0; i < 6; ++i)
@@ -229,9 +220,8 @@ struct CullingOracleView
 std::vector<CullingOracleView> CullingOracleViews()
 {
     std::vector<CullingOracleView> views;
-    views.push_back(
-        {CullingObliqueView(RenderView::kFlagShadows | RenderView::kFlagMultiGpu, {0.3f, 0.2f, 0.9f}), true,
-         true, 0.1f});
+    views.push_back({CullingObliqueView(RenderView::kFlagShadows | RenderView::kFlagMultiGpu, {0.3f, 0.2f, 0.9f}), true,
+                     true, 0.1f});
     RenderView wrapping = CullingObliqueView(RenderView::kFlagShadows, {-0.4f, 0.1f, 0.8f});
     wrapping.firstCopy = -1;
     wrapping.lastCopy = 1;
@@ -255,38 +245,37 @@ TEST(RenderViewCullingTest, PlanesAndBoxesAgreeWithThePythonModel)
     std::ostringstream text;
     text.precision(9);
     std::mt19937 random(185);
-    std::uniform_real_distribution<float> position(-200.0f, 200.0f), height(-20.0f, 300.0f),
-        size(0.5f, 30.0f);
+    std::uniform_real_distribution<float> position(-200.0f, 200.0f), height(-20.0f, 300.0f), size(0.5f, 30.0f);
     for (const CullingOracleView& oracle : CullingOracleViews())
     {
         const RenderView& view = oracle.view;
         CullingVolumeSet volumes;
-        const bool split = view.BuildCullingVolumes(volumes, oracle.includeShadowCasters, oracle.overlap,
-                                                    oracle.splitRequested);
-        text << "view " << view.flags << ' ' << view.firstCopy << ' ' << view.lastCopy << ' '
-             << view.wrapWidth << ' ' << view.sceneMin.z << ' ' << oracle.overlap << ' '
-             << int(oracle.includeShadowCasters) << ' ' << int(oracle.splitRequested) << '\n';
+        const bool split =
+            view.BuildCullingVolumes(volumes, oracle.includeShadowCasters, oracle.overlap, oracle.splitRequested);
+        text << "view " << view.flags << ' ' << view.firstCopy << ' ' << view.lastCopy << ' ' << view.wrapWidth << ' '
+             << view.sceneMin.z << ' ' << oracle.overlap << ' ' << int(oracle.includeShadowCasters) << ' '
+             << int(oracle.splitRequested) << '\n';
         text << "vp";
         WriteCullingMatrix(text, view.viewProjection);
         text << "\nlight";
         WriteCullingMatrix(text, view.lightMatrix);
-        text << "\ndir " << view.lightDirection.x << ' ' << view.lightDirection.y << ' '
-             << view.lightDirection.z << "\nresult " << int(split) << ' ' << volumes.count << '\n';
+        text << "\ndir " << view.lightDirection.x << ' ' << view.lightDirection.y << ' ' << view.lightDirection.z
+             << "\nresult " << int(split) << ' ' << volumes.count << '\n';
         for (uint32_t i = 0; i < volumes.count; ++i)
         {
             const CullingVolume& volume = volumes.volumes[i];
             text << "slot " << i << ' ' << (volume.empty ? -1 : int32_t(volume.planeCount));
             for (uint32_t p = 0; !volume.empty && p < volume.planeCount; ++p)
-                text << ' ' << volume.planes[p].a << ' ' << volume.planes[p].b << ' ' << volume.planes[p].c
-                     << ' ' << volume.planes[p].d;
+                text << ' ' << volume.planes[p].a << ' ' << volume.planes[p].b << ' ' << volume.planes[p].c << ' '
+                     << volume.planes[p].d;
             text << '\n';
         }
         for (int i = 0; i < 10000 / 3 + 1; ++i)
         {
             const ZhqVector3 lo{position(random), position(random), height(random)};
             const ZhqVector3 hi{lo.x + size(random), lo.y + size(random), lo.z + size(random)};
-            text << "box " << lo.x << ' ' << lo.y << ' ' << lo.z << ' ' << hi.x << ' ' << hi.y << ' ' << hi.z
-                 << ' ' << volumes.TestBox(lo, hi) << '\n';
+            text << "box " << lo.x << ' ' << lo.y << ' ' << lo.z << ' ' << hi.x << ' ' << hi.y << ' ' << hi.z << ' '
+                 << volumes.TestBox(lo, hi) << '\n';
         }
     }
     const std::string input = testing::TempDir() + "culling_volumes_" + std::to_string(getpid()) + ".txt";

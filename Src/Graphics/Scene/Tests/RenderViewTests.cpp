@@ -116,14 +116,12 @@ constexpr ZhqVector3 kSun = {0.3f, 0.2f, 0.9f};
 
 TEST(RenderViewFaultTest, NaNInTheCameraIsLoggedOnceAndNotUsed)
 {
-    CheckFaultCase(
-        {"NaN camera", Target(640, 480), WithNaN(), kSun, false, false, "camera matrix not finite"});
+    CheckFaultCase({"NaN camera", Target(640, 480), WithNaN(), kSun, false, false, "camera matrix not finite"});
 }
 
 TEST(RenderViewFaultTest, AZeroSizedTargetIsLoggedOnceAndSeesNoGround)
 {
-    CheckFaultCase(
-        {"zero target", Target(0, 480), TopDownCamera(1.5f), kSun, true, false, "zero-sized target"});
+    CheckFaultCase({"zero target", Target(0, 480), TopDownCamera(1.5f), kSun, true, false, "zero-sized target"});
 }
 
 TEST(RenderViewFaultTest, ACameraAtTheSkySeesNoGround)
@@ -160,8 +158,7 @@ TEST(RenderViewTest, AWrappingMapShowsTheCopiesAtItsEdge)
     view.GetWrapTranslation(translation, 1);
     EXPECT_EQ(translation.mRow3.x, 5376.0f);
     // The second copy is the first seen one wrap width further on.
-    const ZhqVector3 p =
-        ZhqMatrixRow::TransformCoordProject({100.0f, 50.0f, 0.0f}, view.GetCopyViewProjection(1));
+    const ZhqVector3 p = ZhqMatrixRow::TransformCoordProject({100.0f, 50.0f, 0.0f}, view.GetCopyViewProjection(1));
     const ZhqVector3 q = ZhqMatrixRow::TransformCoordProject({5476.0f, 50.0f, 0.0f}, view.viewProjection);
     EXPECT_NEAR(p.x, q.x, 1e-5f);
 
@@ -204,8 +201,7 @@ TEST(RenderViewTest, AModelViewCoversItsSceneBoxWithOneCopy)
                                 &view.shadowRegion, &view.lightFitRegion})
         EXPECT_EQ(r->maxY, 150.0f);
     // The scene box fills the overlay texture: its minimum corner at u 0, v 1.
-    const ZhqVector3 corner =
-        ZhqMatrixRow::TransformCoordProject({-100.0f, -50.0f, 0.0f}, view.overlaySampling);
+    const ZhqVector3 corner = ZhqMatrixRow::TransformCoordProject({-100.0f, -50.0f, 0.0f}, view.overlaySampling);
     EXPECT_NEAR(corner.x, 0.0f, 1e-6f);
     EXPECT_NEAR(corner.y, 1.0f, 1e-6f);
     // The builder keeps no light direction and leaves the light view off, but its inverse
@@ -222,37 +218,31 @@ TEST(RenderViewTest, AModelViewCoversItsSceneBoxWithOneCopy)
 // The edge cases of the render view, one row each: what must hold, and a check that says so.
 TEST(RenderViewTest, EdgeCases)
 {
-    const auto copyCount = [](int32_t first, int32_t last)
-    {
+    const auto copyCount = [](int32_t first, int32_t last) {
         RenderView view;
         view.firstCopy = first;
         view.lastCopy = last;
         return view.GetWrapCopyCount();
     };
-    const auto firstOffset = [](const RenderView& view)
-    {
+    const auto firstOffset = [](const RenderView& view) {
         float offset[2] = {1.0f, 1.0f};
         view.GetWrapCopyOffset(offset, 0);
         return offset[0] == 0.0f && offset[1] == 0.0f;
     };
-    const auto worldView = [](uint32_t flags, const ZhqVector3& light)
-    {
+    const auto worldView = [](uint32_t flags, const ZhqVector3& light) {
         RenderViewCamera camera = TopDownCamera(1.5f);
         // Over the map's right edge, where a wrapping map shows two copies.
-        ZhqMatrixRow::LookAt(camera.view, {2700.0f, 0.0f, 2000.0f}, {2700.0f, 0.0f, 0.0f},
-                             {0.0f, 1.0f, 0.0f});
+        ZhqMatrixRow::LookAt(camera.view, {2700.0f, 0.0f, 2000.0f}, {2700.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f});
         RenderView view;
         BuildWorldView(view, Target(640, 480), camera, ViewGrid(), flags, light);
         return view;
     };
-    const auto shadowsWord = [&]
-    {
+    const auto shadowsWord = [&] {
         SceneConstants block{};
         worldView(RenderView::kFlagShadows, kSun).FillViewConstants(block);
         return block.g_bShadows;
     };
-    const auto lookAtUp = [&](const ZhqVector3& light)
-    {
+    const auto lookAtUp = [&](const ZhqVector3& light) {
         const RenderView view = worldView(0, light);
         // The look-at's second column is its up axis seen from the light.
         return ZhqVector3{view.lightLookAt.mRow0.y, view.lightLookAt.mRow1.y, view.lightLookAt.mRow2.y};
@@ -266,19 +256,16 @@ TEST(RenderViewTest, EdgeCases)
         const char* edge;
         bool holds;
     } cases[] = {
-        {"a map that does not wrap shows one copy",
-         worldView(RenderView::kFlagNoWrap, kSun).GetWrapCopyCount() == 1},
+        {"a map that does not wrap shows one copy", worldView(RenderView::kFlagNoWrap, kSun).GetWrapCopyCount() == 1},
         {"the same view of a wrapping map shows two", worldView(0, kSun).GetWrapCopyCount() == 2},
-        {"a map that does not wrap has its copy at (0, 0)",
-         firstOffset(worldView(RenderView::kFlagNoWrap, kSun))},
+        {"a map that does not wrap has its copy at (0, 0)", firstOffset(worldView(RenderView::kFlagNoWrap, kSun))},
         {"a model view shows one copy at (0, 0)", model.GetWrapCopyCount() == 1 && firstOffset(model)},
         {"five copies count as four", copyCount(0, 4) == 4},
         {"more than five count as four", copyCount(-3, 9) == 4},
         {"last below first - 1 counts as four (unsigned)", copyCount(3, 1) == 4},
         {"last = first - 1 counts none", copyCount(3, 2) == 0},
         {"0.7071 is quantised to 0.70703125 first", quantised.x == expected.x && quantised.z == expected.z},
-        {"a light straight down looks with y up",
-         lookAtUp({0.0f, 0.0f, 1.0f}) == ZhqVector3{0.0f, 1.0f, 0.0f}},
+        {"a light straight down looks with y up", lookAtUp({0.0f, 0.0f, 1.0f}) == ZhqVector3{0.0f, 1.0f, 0.0f}},
         {"saturation 0 only clamps", clamped.x == 1.0f && clamped.y == 0.25f && clamped.z == 0.0f},
         {"g_bShadows holds the bit 4", shadowsWord() == 4u},
         {"a model view's box spans z 0 to 128", model.sceneMin.z == 0.0f && model.sceneMax.z == 128.0f},

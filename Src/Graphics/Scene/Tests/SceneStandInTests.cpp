@@ -30,7 +30,8 @@ TEST(SceneStandInTest, RegistryIsTraced)
 
     std::vector<std::string> trace = Platform::StandInTrace::Take();
     const std::vector<std::string> expected = {
-        "RenderResourceRegistry Create",  "RenderResourceRegistry Register UITexture",
+        "RenderResourceRegistry Create",
+        "RenderResourceRegistry Register UITexture",
         "RenderResourceRegistry Destroy",
     };
     EXPECT_EQ(trace, expected);

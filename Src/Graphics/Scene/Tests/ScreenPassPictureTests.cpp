@@ -223,12 +223,12 @@ TEST_F(ScreenPassPictureTest, TheSkyDrawsTheTextureOfItsPackageEntry)
     AssetObjects::ArtDefSet art;
     ASSERT_TRUE(ArtTest::MergeDocuments(
         {ArtTest::ArtDefDocument(
-            "SkyBox", ArtTest::CollectionXml(
-                          "SkyBox", ArtTest::ElementXml(
-                                        "SkyPlane", "<Element class=\"AssetObjects::BLPEntryValue\"><m_EntryName "
-                                                    "text=\"SKY_PLAIN\"/><m_XLPClass text=\"SkyBoxTexture\"/>"
-                                                    "<m_BLPPackage text=\"sky\"/><m_ParamName "
-                                                    "text=\"SkyBoxTexture\"/></Element>")))},
+            "SkyBox",
+            ArtTest::CollectionXml(
+                "SkyBox", ArtTest::ElementXml("SkyPlane", "<Element class=\"AssetObjects::BLPEntryValue\"><m_EntryName "
+                                                          "text=\"SKY_PLAIN\"/><m_XLPClass text=\"SkyBoxTexture\"/>"
+                                                          "<m_BLPPackage text=\"sky\"/><m_ParamName "
+                                                          "text=\"SkyBoxTexture\"/></Element>")))},
         art));
     RegistryEntryResolver resolver(AssetLibraryRegistry::Get());
     AssetObjects::ResolvePackageEntries(art, resolver);

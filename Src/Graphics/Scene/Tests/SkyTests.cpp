@@ -59,8 +59,8 @@ TEST(SkyFrame, CoverageDecidesBetweenTheFrameAndTheFullScreenQuad)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
-        const SkyFrame frame =
-            SkyRenderer::BuildFrame(ViewProjection(c.cameraX, 0.0f, 100.0f, c.tilt), c.centreX, 0.0f, c.width, c.height);
+        const SkyFrame frame = SkyRenderer::BuildFrame(ViewProjection(c.cameraX, 0.0f, 100.0f, c.tilt), c.centreX, 0.0f,
+                                                       c.width, c.height);
         EXPECT_EQ(frame.fullScreen, c.fullScreen);
     }
 
@@ -164,8 +164,8 @@ TEST_F(SkyTest, RenderRecordsOneSkyPlaneSetOverTheClampedRectangle)
         EXPECT_EQ(set.bindingHandles[0], viewResource);
         ASSERT_EQ(stream.GetLastConstantSize(), SkyRenderer::kConstantBytes);
 
-        const SkyFrame expected = SkyRenderer::BuildFrame(view.viewProjection, (c.minX + c.maxX) / 2, (-50 + 30) / 2.0f,
-                                                          c.maxX - c.minX, 80);
+        const SkyFrame expected =
+            SkyRenderer::BuildFrame(view.viewProjection, (c.minX + c.maxX) / 2, (-50 + 30) / 2.0f, c.maxX - c.minX, 80);
         ASSERT_FALSE(expected.fullScreen);
         const float* f = Constants(stream);
         EXPECT_EQ(f[16], 0.0f);

@@ -95,8 +95,8 @@ TEST(SpecularLUT, WholeImagesEqualTheReferenceModel)
     const std::string python = WorldViewTest::PythonWith("struct");
     ASSERT_FALSE(python.empty());
     int status = 0;
-    const std::string output =
-        WorldViewTest::RunCapturingOutput(python + " " SCENE_GRAPHICS_FIXTURES_DIR "/specular_lut_reference.py", status);
+    const std::string output = WorldViewTest::RunCapturingOutput(
+        python + " " SCENE_GRAPHICS_FIXTURES_DIR "/specular_lut_reference.py", status);
     ASSERT_EQ(status, 0) << output;
     std::istringstream in(output);
     std::vector<int> numbers;

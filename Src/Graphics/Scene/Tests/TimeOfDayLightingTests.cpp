@@ -44,8 +44,8 @@ std::string Curve(const std::string& collection, const std::string& field, const
 {
     std::string elements;
     for (size_t i = 0; i < points.size(); ++i)
-        elements += ElementXml("P" + std::to_string(i), FloatXml("Time", points[i].first) +
-                                                            FloatXml(field, points[i].second));
+        elements +=
+            ElementXml("P" + std::to_string(i), FloatXml("Time", points[i].first) + FloatXml(field, points[i].second));
     return CollectionXml(collection, elements);
 }
 
@@ -57,14 +57,14 @@ std::string RGB(const std::string& name, float r, float g, float b)
 
 std::string Entry(const std::string& param, const std::string& entry)
 {
-    return "<Element class=\"AssetObjects::BLPEntryValue\"><m_EntryName text=\"" + entry +
-           "\"/><m_ParamName text=\"" + param + "\"/></Element>";
+    return "<Element class=\"AssetObjects::BLPEntryValue\"><m_EntryName text=\"" + entry + "\"/><m_ParamName text=\"" +
+           param + "\"/></Element>";
 }
 
 std::string SunColor(float hour, float r, float g, float b)
 {
     return ElementXml("C", FloatXml("Time", hour) + FloatXml("Red_Intensity", r) + FloatXml("Green_Intensity", g) +
-                                FloatXml("Blue_Intensity", b));
+                               FloatXml("Blue_Intensity", b));
 }
 
 // n cube lights, each of constant weight w(i).
@@ -109,10 +109,7 @@ struct Art
             });
         lighting.Configure(set);
     }
-    const TimeOfDayKeyframe* Find(const char* name) const
-    {
-        return lighting.FindKeyframe(Platform::HashString(name));
-    }
+    const TimeOfDayKeyframe* Find(const char* name) const { return lighting.FindKeyframe(Platform::HashString(name)); }
     AssetObjects::ArtDefSet set;
     GameLighting lighting;
 };
@@ -141,8 +138,8 @@ std::map<std::string, ZhqVector3> Reference()
     const std::string python = WorldViewTest::PythonWith("math");
     EXPECT_FALSE(python.empty());
     int status = 0;
-    const std::string output = WorldViewTest::RunCapturingOutput(
-        python + " " SCENE_GRAPHICS_FIXTURES_DIR "/time_of_day_reference.py", status);
+    const std::string output =
+        WorldViewTest::RunCapturingOutput(python + " " SCENE_GRAPHICS_FIXTURES_DIR "/time_of_day_reference.py", status);
     EXPECT_EQ(status, 0) << output;
     std::istringstream lines(output);
     std::string name;
@@ -165,11 +162,14 @@ TEST(TimeOfDay, SunAndBlendMatchTheReferenceModel)
     const Art art(Document(
         Element("Sun", "",
                 Curve("SunZenith", "Zenith", {{0, 10}, {12, 60}, {24, 10}}) +
-                    Curve("SunAzimuth", "Azimuth", {{0, -90}, {24, 90}}) + Curve("SunTilt", "Tilt", {{0, 5}, {24, -5}})) +
-        Element("Wrap", "", Curve("SunZenith", "Zenith", {{0, 90}}) + Curve("SunAzimuth", "Azimuth", {{0, 170}, {10, -170}})) +
+                    Curve("SunAzimuth", "Azimuth", {{0, -90}, {24, 90}}) +
+                    Curve("SunTilt", "Tilt", {{0, 5}, {24, -5}})) +
+        Element("Wrap", "",
+                Curve("SunZenith", "Zenith", {{0, 90}}) + Curve("SunAzimuth", "Azimuth", {{0, 170}, {10, -170}})) +
         Element("Up", "", Curve("SunZenith", "Zenith", {{0, 0}})) +
         Element("Tilted", "", Curve("SunZenith", "Zenith", {{0, 120}})) +
-        Element("Tint", "", CollectionXml("FOWTintColor", ElementXml("T", FloatXml("Time", 0) + RGB("Color", 255, 128, 0))))));
+        Element("Tint", "",
+                CollectionXml("FOWTintColor", ElementXml("T", FloatXml("Time", 0) + RGB("Color", 255, 128, 0))))));
     ASSERT_EQ(art.lighting.GetKeyframeCount(), 5u);
     struct Case
     {
@@ -177,8 +177,8 @@ TEST(TimeOfDay, SunAndBlendMatchTheReferenceModel)
         float hour;
         const char* name;
     };
-    static constexpr Case kSuns[] = {{"Sun", 0.0f, "sun0"},     {"Sun", 3.5f, "sun3.5"},   {"Sun", 12.0f, "sun12"},
-                                     {"Sun", 18.25f, "sun18.25"}, {"Sun", 30.0f, "sun30"},   {"Wrap", 2.5f, "wrap2.5"},
+    static constexpr Case kSuns[] = {{"Sun", 0.0f, "sun0"},       {"Sun", 3.5f, "sun3.5"},  {"Sun", 12.0f, "sun12"},
+                                     {"Sun", 18.25f, "sun18.25"}, {"Sun", 30.0f, "sun30"},  {"Wrap", 2.5f, "wrap2.5"},
                                      {"Wrap", 5.0f, "wrap5"},     {"Wrap", 7.5f, "wrap7.5"}};
     for (const Case& c : kSuns)
     {
@@ -219,7 +219,7 @@ TEST(TimeOfDay, ExposureSunColourAndMissingKeyframes)
                            Element("One", "",
                                    Curve("Exposure", "ExposureValue", {{0, 1}}) +
                                        CollectionXml("SunColor", SunColor(12, 2, 4, 6) + SunColor(0, 0, 0, 0)))) +
-                           Element("None", ""));
+                  Element("None", ""));
     LightEnvironmentEvaluator evaluator;
     LightEnvironment environment;
     evaluator.Evaluate(environment, art.Find("Zero"), 5.0f);
@@ -247,14 +247,13 @@ TEST(TimeOfDay, ProbesAndColourKeysOfOneKeyframeAndOfABlend)
 {
     std::vector<GameEnvironmentEntry> probes = Probes(12);
     // A: nine lights of positive weight; B: three, the second of weight 0.
-    const Art art(Document(
-                      Element("A", FloatXml("ShadowMapBias", 2.0f),
-                              CubeLights(9, [](uint32_t i) { return 0.1f * float(i + 1); }) +
-                                  ColorKeys({{"Warm", 0.5f}, {"Cool", 0.2f}, {"Dusk", 0.9f}})) +
-                      Element("B", FloatXml("ShadowMapBias", 4.0f),
-                              CubeLights(3, [](uint32_t i) { return i == 1 ? 0.0f : 1.0f; }) +
-                                  ColorKeys({{"Cool", 0.4f}}))),
-                  &probes);
+    const Art art(
+        Document(Element("A", FloatXml("ShadowMapBias", 2.0f),
+                         CubeLights(9, [](uint32_t i) { return 0.1f * float(i + 1); }) +
+                             ColorKeys({{"Warm", 0.5f}, {"Cool", 0.2f}, {"Dusk", 0.9f}})) +
+                 Element("B", FloatXml("ShadowMapBias", 4.0f),
+                         CubeLights(3, [](uint32_t i) { return i == 1 ? 0.0f : 1.0f; }) + ColorKeys({{"Cool", 0.4f}}))),
+        &probes);
     const TimeOfDayKeyframe* a = art.Find("A");
     const TimeOfDayKeyframe* b = art.Find("B");
     ASSERT_NE(a, nullptr);
@@ -358,8 +357,8 @@ TEST(TimeOfDay, HostileArtGivesFiniteLighting)
 // the direction against the rotations taken in double precision.
 TEST(TimeOfDay, SunDirectionHoldsForAnglesOfEveryQuarterAndSize)
 {
-    const float kAngles[] = {-1.0e6f, -9000.0f, -7.1f, -3.9f, -2.4f, -1.2f, -0.3f, 0.0f,   0.4f,    0.7853982f,
-                             1.3f,    1.5707964f, 2.2f, 3.0f,  3.9f,  5.5f,  6.2f,  100.0f, 8191.0f, 1.0e6f};
+    const float kAngles[] = {-1.0e6f, -9000.0f,   -7.1f, -3.9f, -2.4f, -1.2f, -0.3f, 0.0f,   0.4f,    0.7853982f,
+                             1.3f,    1.5707964f, 2.2f,  3.0f,  3.9f,  5.5f,  6.2f,  100.0f, 8191.0f, 1.0e6f};
     for (const float zenithAngle : kAngles)
         for (const float tiltAngle : {kAngles[3], kAngles[9], kAngles[14], kAngles[19]})
         {
@@ -373,10 +372,10 @@ TEST(TimeOfDay, SunDirectionHoldsForAnglesOfEveryQuarterAndSize)
             keyframe.EvaluateSun(0.0f, &direction, nullptr);
             const double z = zenithAngle, t = tiltAngle, a = 2.5;
             const double x = std::sin(z), y = -std::cos(z) * std::sin(t);
-            const ZhqVector3 expected{float(x * std::cos(a) - y * std::sin(a)), float(x * std::sin(a) + y * std::cos(a)),
-                                      float(std::cos(z) * std::cos(t))};
-            ExpectNear(direction, expected, "zenith " + std::to_string(zenithAngle) + " tilt " + std::to_string(tiltAngle),
-                       1e-6f);
+            const ZhqVector3 expected{float(x * std::cos(a) - y * std::sin(a)),
+                                      float(x * std::sin(a) + y * std::cos(a)), float(std::cos(z) * std::cos(t))};
+            ExpectNear(direction, expected,
+                       "zenith " + std::to_string(zenithAngle) + " tilt " + std::to_string(tiltAngle), 1e-6f);
         }
 }
 

@@ -52,7 +52,8 @@ void ExpectMatrixNear(const ZhqMatrixRow& actual, const std::vector<double>& exp
         const ZhqVector4& row = actual.Row(i / 4);
         const float entries[4] = {row.x, row.y, row.z, row.w};
         const float a = entries[i % 4];
-        EXPECT_NEAR(a, expected[i], 1e-5 * std::max(std::fabs(expected[i]), 1e-2 * largest)) << what << " [" << i << "]";
+        EXPECT_NEAR(a, expected[i], 1e-5 * std::max(std::fabs(expected[i]), 1e-2 * largest))
+            << what << " [" << i << "]";
     }
 }
 
@@ -80,8 +81,7 @@ TEST(WorldViewGoldenTest, ThreeCamerasMatchTheReference)
         ZhqMatrixRow::LookAt(camera.view, Vector3(fields.at("eye")), Vector3(fields.at("target")),
                              Vector3(fields.at("up")));
         RenderView view;
-        ASSERT_TRUE(RenderView::InitWorldView(view, nullptr, target, camera, 0.0, 0.016f, grid,
-                                              {0.3f, 0.2f, 0.9f}, 0));
+        ASSERT_TRUE(RenderView::InitWorldView(view, nullptr, target, camera, 0.0, 0.016f, grid, {0.3f, 0.2f, 0.9f}, 0));
         const struct
         {
             const char* field;

@@ -106,8 +106,7 @@ public:
                const VisSourceLocation& source);
     // Marks the vis for deletion at the next update; nothing for a null handle or one that no
     // longer names the reference's vis.
-    void PostDelete(uint32_t slot, const VisDestroyCallback& destroy, VisRef handle,
-                    const VisSourceLocation& source);
+    void PostDelete(uint32_t slot, const VisDestroyCallback& destroy, VisRef handle, const VisSourceLocation& source);
     // Applies every queue (jobs named jobName in set), waits, then runs every delete. No
     // thread may post meanwhile.
     void Update(uint32_t worker, Platform::JobSet& set, const char* jobName);

@@ -46,7 +46,8 @@ bool CheckVisMessageGuards(const VisMessageQueue& queue, VisMessage* message, ui
     }
     if (!footerGood)
     {
-        Platform::LogLinePrintf(kVisManagerErrorsLog, " CORRUPT MESSAGE FOOTER. Vis: 0x%x Message sent from: '%s':%u\r\n.",
+        Platform::LogLinePrintf(kVisManagerErrorsLog,
+                                " CORRUPT MESSAGE FOOTER. Vis: 0x%x Message sent from: '%s':%u\r\n.",
                                 VisTargetLow32(message->target), VisSourceFile(message->source), message->source.line);
         return false;
     }
@@ -65,10 +66,12 @@ bool DispatchOne(const VisMessageQueue& queue, uint32_t worker, VisMessage& mess
         counts.corrupt = 1;
         return false;
     }
-    const VisTarget target = !message.target ? VisTarget{VisTargetState::Gone, nullptr} : resolve(message.target, message.extra);
+    const VisTarget target =
+        !message.target ? VisTarget{VisTargetState::Gone, nullptr} : resolve(message.target, message.extra);
     if (target.state == VisTargetState::Gone)
     {
-        Platform::LogLinePrintf(kVisManagerErrorsLog, " Message dispatched to invalid vis handle.  Sent from: '%s':%u\r\n",
+        Platform::LogLinePrintf(kVisManagerErrorsLog,
+                                " Message dispatched to invalid vis handle.  Sent from: '%s':%u\r\n",
                                 VisSourceFile(message.source), message.source.line);
         ++counts.skipped;
     }
@@ -82,8 +85,7 @@ bool DispatchOne(const VisMessageQueue& queue, uint32_t worker, VisMessage& mess
     return true;
 }
 
-template <class Resolve>
-VisApplyCounts ApplyQueue(VisMessageQueue& queue, uint32_t worker, Resolve&& resolve)
+template <class Resolve> VisApplyCounts ApplyQueue(VisMessageQueue& queue, uint32_t worker, Resolve&& resolve)
 {
     VisApplyCounts counts;
     VisMessage* message = queue.Head().next;
@@ -115,7 +117,9 @@ VisApplyCounts ApplyQueue(VisMessageQueue& queue, uint32_t worker, Resolve&& res
 bool DispatchVisMessage(const VisMessageQueue& queue, uint32_t worker, VisMessage& message, uint32_t size,
                         VisTargetResolve resolve, void* context, VisApplyCounts& counts)
 {
-    return DispatchOne(queue, worker, message, size, [&](void* target, uint32_t word) { return resolve(context, target, word); }, counts);
+    return DispatchOne(
+        queue, worker, message, size, [&](void* target, uint32_t word) { return resolve(context, target, word); },
+        counts);
 }
 
 VisApplyCounts ApplyVisMessages(VisMessageQueue& queue, uint32_t worker, VisTargetCheck check, void* context)

@@ -73,8 +73,7 @@ bool VisMessageQueue::Holds(const void* p, uint64_t bytes) const
     const auto inside = [&](const Types::ChunkAllocator::Chunk* chunk) {
         const auto begin = reinterpret_cast<uintptr_t>(chunk) + Types::ChunkAllocator::kHeaderBytes;
         // Past the cursor in the current chunk lies nothing handed out.
-        const auto end =
-            chunk == m_Chunks.m_pUsed ? m_uCursor : reinterpret_cast<uintptr_t>(chunk) + chunk->m_nSize;
+        const auto end = chunk == m_Chunks.m_pUsed ? m_uCursor : reinterpret_cast<uintptr_t>(chunk) + chunk->m_nSize;
         return at >= begin && at <= end && bytes <= end - at;
     };
     // The applier asks in append order, so a message lies in the chunk of the one before or

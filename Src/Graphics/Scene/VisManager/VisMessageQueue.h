@@ -26,7 +26,11 @@ struct VisSourceLocation
 };
 static_assert(sizeof(VisSourceLocation) == 16);
 
-#define VIS_SOURCE_LOCATION ::Graphics::VisSourceLocation{__FILE__, static_cast<uint32_t>(__LINE__), 0}
+#define VIS_SOURCE_LOCATION                                                                                            \
+    ::Graphics::VisSourceLocation                                                                                      \
+    {                                                                                                                  \
+        __FILE__, static_cast<uint32_t>(__LINE__), 0                                                                   \
+    }
 
 using VisApplyFunction = void (*)();
 // Calls the (type-erased) apply function; every message names one.
@@ -150,8 +154,8 @@ inline void* VisMessageQueue::Allocate(const VisCallbacks& callbacks, void* targ
     }
 
     char* bytes = reinterpret_cast<char*>(at);
-    auto* message = new (bytes) VisMessage{kVisMessageGuard, extra, target, callbacks.apply, callbacks.invoke,
-                                           nullptr, source, 0, 0};
+    auto* message = new (bytes)
+        VisMessage{kVisMessageGuard, extra, target, callbacks.apply, callbacks.invoke, nullptr, source, 0, 0};
     // A typed store, not a byte copy: a byte store may alias anything, the queue included.
     new (bytes + kVisMessageHeaderBytes + VisPayloadArea(size)) uint32_t(kVisMessageGuard);
 

@@ -52,8 +52,8 @@ public:
     // Nothing unless the effect system's joints bit is on and it has live instances. Lines are
     // drawn only with a base texture in the first texture record; the vertices are written
     // regardless.
-    void Render(const VisualEffectSystem& effects, uint32_t worker, uint16_t colour, uint16_t depth,
-                uint32_t copyCount, const VFXTextureRecord& textures);
+    void Render(const VisualEffectSystem& effects, uint32_t worker, uint16_t colour, uint16_t depth, uint32_t copyCount,
+                const VFXTextureRecord& textures);
     // The renderer's resources go; the owner calls it while the renderer runs (the destructor
     // does not).
     void Release();

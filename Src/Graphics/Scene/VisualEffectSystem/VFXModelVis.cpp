@@ -130,8 +130,8 @@ void TriggerImpact(uint32_t, ModelVis& vis, void* owner, ModelVisSystem&, const 
 {
     const VFXModelVis* record = RecordOf(vis);
     if (VisualEffectSystem* effects = EffectsOf(owner, event, record))
-        effects->PlayImpactVFXOnce(TriggerKey(vis, event), record->impactHash, event.transform, record->categoryHash,
-                                   0, 1.0f, record->fogTested != 0);
+        effects->PlayImpactVFXOnce(TriggerKey(vis, event), record->impactHash, event.transform, record->categoryHash, 0,
+                                   1.0f, record->fogTested != 0);
 }
 
 void TriggerLight(uint32_t, ModelVis& vis, void* owner, ModelVisSystem&, const ModelTriggerEvent& event)
@@ -142,7 +142,9 @@ void TriggerLight(uint32_t, ModelVis& vis, void* owner, ModelVisSystem&, const M
                                   record->fogTested != 0);
 }
 
-void TriggerNothing(uint32_t, ModelVis&, void*, ModelVisSystem&, const ModelTriggerEvent&) {}
+void TriggerNothing(uint32_t, ModelVis&, void*, ModelVisSystem&, const ModelTriggerEvent&)
+{
+}
 
 ModelVisDefinition MakeType()
 {
@@ -255,13 +257,20 @@ uint32_t BlockBytes(uint32_t slot)
 {
     switch (slot)
     {
-    case 8: return 2928;
-    case 9: return 96;
-    case 10: return 1248;
-    case 11: return 144;
-    case 30: return 2048;
-    case 31: return 64;
-    default: return 0;
+    case 8:
+        return 2928;
+    case 9:
+        return 96;
+    case 10:
+        return 1248;
+    case 11:
+        return 144;
+    case 30:
+        return 2048;
+    case 31:
+        return 64;
+    default:
+        return 0;
     }
 }
 
@@ -269,13 +278,20 @@ uint32_t DataArea(uint32_t slot)
 {
     switch (slot)
     {
-    case 8: return 2880;
-    case 9: return 48;
-    case 10: return 1152;
-    case 11: return 48;
-    case 30: return 2048;
-    case 31: return 64;
-    default: return 0;
+    case 8:
+        return 2880;
+    case 9:
+        return 48;
+    case 10:
+        return 1152;
+    case 11:
+        return 48;
+    case 30:
+        return 2048;
+    case 31:
+        return 64;
+    default:
+        return 0;
     }
 }
 } // namespace VFXModelBlocks
@@ -454,8 +470,8 @@ VisHandle* CreateEffectModel(uint32_t worker, const VFXRequest& request, const V
     for (uint32_t j = 0; j < count; ++j)
     {
         const ModelVisDrawDataModel* model = resolver ? resolver(resolverObject, asset, j) : nullptr;
-        inputs[j] = ModelVisInstanceInput{model ? &model->model : nullptr, model ? &model->binding : nullptr, j,
-                                          ~0u, 0, 0};
+        inputs[j] =
+            ModelVisInstanceInput{model ? &model->model : nullptr, model ? &model->binding : nullptr, j, ~0u, 0, 0};
     }
     ZhqModelFramework::AnimationRequest idle;
     idle.Init(Platform::HashString("IDLE"), Platform::HashString("ANY"));
@@ -467,8 +483,8 @@ VisHandle* CreateEffectModel(uint32_t worker, const VFXRequest& request, const V
 
 void PostEffectTransform(uint32_t worker, ModelVisSystem& models, VisHandle* vis, const VFXRequest& request)
 {
-    auto* message = static_cast<TransformMessage*>(
-        models.PostToRecord(worker, vis, MakeVisCallbacks(&ApplyTransform), sizeof(TransformMessage), VIS_SOURCE_LOCATION));
+    auto* message = static_cast<TransformMessage*>(models.PostToRecord(worker, vis, MakeVisCallbacks(&ApplyTransform),
+                                                                       sizeof(TransformMessage), VIS_SOURCE_LOCATION));
     if (!message)
         return;
     RequestTransform(request, message->transform);
@@ -539,9 +555,9 @@ void VFXModelVisHost::PostSortKeys(uint32_t worker, const float sortMatrix[16])
         const VFXInstance& instance = m_Effects.GetInstance(i);
         if (!instance.modelVis)
             continue;
-        auto* message = static_cast<SortMessage*>(m_Models.PostToRecord(
-            worker, static_cast<VisHandle*>(instance.modelVis), MakeVisCallbacks(&ApplySort), sizeof(SortMessage),
-            VIS_SOURCE_LOCATION));
+        auto* message = static_cast<SortMessage*>(
+            m_Models.PostToRecord(worker, static_cast<VisHandle*>(instance.modelVis), MakeVisCallbacks(&ApplySort),
+                                  sizeof(SortMessage), VIS_SOURCE_LOCATION));
         if (!message)
             continue;
         float depth;

@@ -78,8 +78,7 @@ void EvaluateColorCurve(const ZhqVector4* colours, uint32_t count, float progres
 void BuildEffectBlock(const ModelMaterialData_VFX* material, const VFXModelVis& record, float out[24]);
 // Writes the slot's whole block (zero past what is written) into out, which holds
 // BlockBytes(slot); returns the bytes written, 0 for a slot without a writer.
-uint32_t WriteEffectModelBlock(uint32_t slot, const VFXModelDrawInput& input, const VFXModelVis& record,
-                               uint8_t* out);
+uint32_t WriteEffectModelBlock(uint32_t slot, const VFXModelDrawInput& input, const VFXModelVis& record, uint8_t* out);
 
 // The world matrix of an effect model: scale times the effect transform.
 void EffectModelWorldMatrix(const VFXModelVis& record, float out[16]);
@@ -96,8 +95,7 @@ ModelVisSystemDesc GetEffectModelSettings();
 const ModelVisDefinition& VFXModelVisType();
 
 // The models of an effect asset as the vis reads them; null for a model it cannot show.
-using VFXModelResolver = const ModelVisDrawDataModel* (*)(void* object, const VFXEffectRecord& asset,
-                                                           uint32_t index);
+using VFXModelResolver = const ModelVisDrawDataModel* (*)(void* object, const VFXEffectRecord& asset, uint32_t index);
 
 // The effect-model host of the visual effect system over a model visibility system.
 class VFXModelVisHost final : public VFXEffectModelHost

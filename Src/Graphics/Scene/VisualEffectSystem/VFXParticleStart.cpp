@@ -86,7 +86,8 @@ uint32_t RegisterParticleDefinitions(Particle::ParticleSystem& system, const std
 bool ParticleSystemEffects::Start(uint32_t worker, const VFXSettings& limits)
 {
     Shutdown();
-    const std::vector<VFXDefinitionBlob> blobs = m_pfnSource ? m_pfnSource(m_pSourceObject) : std::vector<VFXDefinitionBlob>{};
+    const std::vector<VFXDefinitionBlob> blobs =
+        m_pfnSource ? m_pfnSource(m_pSourceObject) : std::vector<VFXDefinitionBlob>{};
 
     Particle::ParticleSystemSettings settings;
     settings.viewStateQuery = m_bPreviewTables ? &VFXPreviewViewStateQuery : &VFXViewStateQuery;
@@ -136,7 +137,7 @@ bool ParticleSystemEffects::Start(uint32_t worker, const VFXSettings& limits)
 
 void ParticleSystemEffects::Shutdown()
 {
-    m_System.Shutdown(); // gives the views' clones back
+    m_System.Shutdown();    // gives the views' clones back
     m_ShaderSets.Release(); // after the variants that name them
     if (m_uViewTemplate != 0)
         Renderer::ReleaseConstantSet(m_uViewTemplate);

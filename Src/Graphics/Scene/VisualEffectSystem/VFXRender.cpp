@@ -251,9 +251,8 @@ int VFXRender::MeshEmissionNotice(void* owner, const ParticleKit::Particle* cons
     return destroyed;
 }
 
-uint32_t VFXRender::Submit(uint32_t, uint32_t view, int32_t passKind, const VFXTextureRecord& textures,
-                           uint32_t copy, int32_t passValue, const uint16_t* target, uint16_t depth,
-                           CommandStream* stream)
+uint32_t VFXRender::Submit(uint32_t, uint32_t view, int32_t passKind, const VFXTextureRecord& textures, uint32_t copy,
+                           int32_t passValue, const uint16_t* target, uint16_t depth, CommandStream* stream)
 {
     if (view >= VFXViewSetup::kViews || m_Kinds[view] == 0)
         return 0;
@@ -289,21 +288,19 @@ uint32_t VFXRender::Submit(uint32_t, uint32_t view, int32_t passKind, const VFXT
     return 1;
 }
 
-uint32_t VFXRender::SubmitParticles(uint32_t worker, uint32_t passKind, const uint16_t handles[2],
-                                    uint32_t copyCount, int32_t passValue, const float*, uint8_t,
-                                    CommandStream* stream)
+uint32_t VFXRender::SubmitParticles(uint32_t worker, uint32_t passKind, const uint16_t handles[2], uint32_t copyCount,
+                                    int32_t passValue, const float*, uint8_t, CommandStream* stream)
 {
     if (!ParticlesReady())
         return 0;
     uint32_t drawn = 0;
     for (uint32_t i = 0; i < std::min(copyCount, kMaxCopies); ++i)
-        drawn += Submit(worker, i, int32_t(passKind), m_First, i, passValue, handles, handles ? handles[1] : 0,
-                        stream);
+        drawn += Submit(worker, i, int32_t(passKind), m_First, i, passValue, handles, handles ? handles[1] : 0, stream);
     return drawn;
 }
 
 uint32_t VFXRender::SubmitParticleShadows(uint32_t worker, const uint16_t handles[2], uint32_t copyCount,
-                                         CommandStream* stream)
+                                          CommandStream* stream)
 {
     if (!ParticlesReady())
         return 0;
@@ -314,7 +311,7 @@ uint32_t VFXRender::SubmitParticleShadows(uint32_t worker, const uint16_t handle
 }
 
 uint32_t VFXRender::SubmitParticleOverlay(uint32_t worker, uint32_t copy, uint16_t handle, const float*,
-                                         int64_t passValue, CommandStream* stream)
+                                          int64_t passValue, CommandStream* stream)
 {
     if (!ParticlesReady() || copy >= kMaxCopies)
         return 0;

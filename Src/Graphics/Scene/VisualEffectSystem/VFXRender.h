@@ -119,8 +119,8 @@ public:
 
 private:
     // Target: the pass's colour target (null or 0: none), depth its depth target.
-    uint32_t Submit(uint32_t worker, uint32_t view, int32_t passKind, const VFXTextureRecord& textures,
-                    uint32_t copy, int32_t passValue, const uint16_t* target, uint16_t depth, CommandStream* stream);
+    uint32_t Submit(uint32_t worker, uint32_t view, int32_t passKind, const VFXTextureRecord& textures, uint32_t copy,
+                    int32_t passValue, const uint16_t* target, uint16_t depth, CommandStream* stream);
 
     VisualEffectSystem& m_Effects;
     Particle::ParticleSystem* m_pParticles = nullptr;

@@ -163,7 +163,8 @@ void VisualEffectSystem::PlayImpactVFXAnonymous(uint32_t impactHash, const float
     PostImpact(VFXKey{}, impactHash, transform, categoryHash, typeHash, scale, fog, false, true);
 }
 
-void VisualEffectSystem::PlayVFX(const VFXKey& key, uint32_t assetHash, const float transform[16], float scale, bool fog)
+void VisualEffectSystem::PlayVFX(const VFXKey& key, uint32_t assetHash, const float transform[16], float scale,
+                                 bool fog)
 {
     if (const VFXEffectRecord* asset = FindEffectAsset(assetHash))
     {
@@ -194,8 +195,8 @@ void VisualEffectSystem::PlayLightVFX(const VFXKey& key, uint32_t lightHash, con
     }
 }
 
-void VisualEffectSystem::PlayLightVFXOnce(const VFXKey& key, uint32_t lightHash, const float transform[16],
-                                          float scale, bool fog)
+void VisualEffectSystem::PlayLightVFXOnce(const VFXKey& key, uint32_t lightHash, const float transform[16], float scale,
+                                          bool fog)
 {
     if (!Has(kLightsOn) || !m_pLights)
         return;

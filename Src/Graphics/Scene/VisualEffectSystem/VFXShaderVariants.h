@@ -3,8 +3,8 @@
 // factory for a variant of a kind (default, glow, brightness, mask, fake volume) whenever an
 // emitter names a shader file, and at start for its two base variants; the factory constructs
 // the kind's generated shader set, whose instance is the variant's word B (the shader set its
-// draws name, so they are recorded and reach the device), writes the kind's constants from the emitter's shader block and resolves the
-// variant's four bindings by name. The sets live until the particle system is shut down.
+// draws name, so they are recorded and reach the device), writes the kind's constants from the emitter's shader block
+// and resolves the variant's four bindings by name. The sets live until the particle system is shut down.
 //
 // Choices where the behaviour is left open:
 // - The default kind draws with "EffectParticle", the particle path of our shader package; the

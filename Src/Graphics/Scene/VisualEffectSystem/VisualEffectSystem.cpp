@@ -386,10 +386,11 @@ void VisualEffectSystem::EffectParams(Particle::ParticleEffectParams& out, const
     ZhqMatrixRow transform = asset.mLocalTransform;
     if (asset.bApplyLocalOrientation)
     {
-        const ZhqMatrixRow rigid(ZhqVector4(request.rotation[0][0], request.rotation[0][1], request.rotation[0][2], 0.0f),
-                                 ZhqVector4(request.rotation[1][0], request.rotation[1][1], request.rotation[1][2], 0.0f),
-                                 ZhqVector4(request.rotation[2][0], request.rotation[2][1], request.rotation[2][2], 0.0f),
-                                 ZhqVector4(request.position[0], request.position[1], request.position[2], 1.0f));
+        const ZhqMatrixRow rigid(
+            ZhqVector4(request.rotation[0][0], request.rotation[0][1], request.rotation[0][2], 0.0f),
+            ZhqVector4(request.rotation[1][0], request.rotation[1][1], request.rotation[1][2], 0.0f),
+            ZhqVector4(request.rotation[2][0], request.rotation[2][1], request.rotation[2][2], 0.0f),
+            ZhqVector4(request.position[0], request.position[1], request.position[2], 1.0f));
         transform = ZhqMatrixRow::Multiply(asset.mLocalTransform, rigid);
     }
     else

@@ -127,8 +127,8 @@ void FOWCoastMesh::Build(const FOWCoastGeometry& g, float extrude, float tiling)
     {
         if (!g.points.empty())
         {
-            points = Graphics::Renderer::CreateTypedBuffer(0, kFloatTypedFormat,
-                                                           static_cast<uint32_t>(g.points.size()), g.points.data(), 0);
+            points = Graphics::Renderer::CreateTypedBuffer(0, kFloatTypedFormat, static_cast<uint32_t>(g.points.size()),
+                                                           g.points.data(), 0);
             segmentIndexBuffer = Graphics::Renderer::CreateIndexBuffer(
                 0, 1, static_cast<uint32_t>(g.segmentIndices.size()), g.segmentIndices.data(), 0, 0);
             if (!g.joinIndices.empty())

@@ -26,7 +26,7 @@ FOWCoastGeometry FOWCoast_Build(const Engine::SplineSet& splines);
 
 struct FOWCoastHex
 {
-    int32_t x, y; // the plot (column wrapped)
+    int32_t x, y;  // the plot (column wrapped)
     int32_t drawX; // the column the hex is drawn at (not wrapped)
 };
 // At most kMaxHexes coast hexes of the rect (upper bounds excluded) on which it or a

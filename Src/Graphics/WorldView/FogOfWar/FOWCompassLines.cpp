@@ -62,7 +62,8 @@ std::vector<FOWCompassLine> FOWCompass_Records(float s, float width, const float
     const float perRose = std::isfinite(s) && s > 0.0f ? std::floor(360.0f / s) : 0.0f;
     if (!(perRose >= 1.0f && perRose <= 255.0f))
     {
-        Platform::LogLinePrintf(u"Renderer.log", "Fog of war: compass-line separation %g places no lines\r\n", static_cast<double>(s));
+        Platform::LogLinePrintf(u"Renderer.log", "Fog of war: compass-line separation %g places no lines\r\n",
+                                static_cast<double>(s));
         return lines;
     }
     const uint32_t n = static_cast<uint32_t>(perRose);
@@ -133,9 +134,8 @@ void FOWCompassLines::EnsureResourceSet()
         m_ResourceSet = Graphics::Renderer::CreateHandleSet(kLineSetTag, 1, nullptr, 0);
 }
 
-void FOWCompassLines::Build(const std::vector<FOWCompassLine>& lines, const float rect[4], bool wraps,
-                            float worldWidth, uint16_t texture, uint16_t texture1, uint16_t texture2,
-                            float textureHeight)
+void FOWCompassLines::Build(const std::vector<FOWCompassLine>& lines, const float rect[4], bool wraps, float worldWidth,
+                            uint16_t texture, uint16_t texture1, uint16_t texture2, float textureHeight)
 {
     for (uint32_t state : m_States)
         Graphics::Renderer::ReleaseStateBlock(state);
@@ -155,9 +155,10 @@ void FOWCompassLines::Build(const std::vector<FOWCompassLine>& lines, const floa
         Graphics::Renderer::ReleaseIndexBuffer(m_Indices);
     if (m_Vertices != 0)
         Graphics::Renderer::ReleaseVertexBuffer(m_Vertices);
-    m_Indices = Graphics::Renderer::CreateIndexBuffer(0, 0, static_cast<uint32_t>(indices.size()), indices.data(), 0, 0);
-    m_Vertices = Graphics::Renderer::CreateVertexBuffer(0, kFOWPositionUVFormat, static_cast<uint32_t>(4 * quads.size()),
-                                                        vertices.data(), 0, 0);
+    m_Indices =
+        Graphics::Renderer::CreateIndexBuffer(0, 0, static_cast<uint32_t>(indices.size()), indices.data(), 0, 0);
+    m_Vertices = Graphics::Renderer::CreateVertexBuffer(0, kFOWPositionUVFormat,
+                                                        static_cast<uint32_t>(4 * quads.size()), vertices.data(), 0, 0);
     for (uint32_t k = 0; k < quads.size(); ++k)
     {
         Graphics::DrawState state = {};

@@ -48,8 +48,7 @@ ZhqVector2 HexCentre(const ZhqMatrixRow& m, float q, float r)
             q * m.mRow0.y + r * m.mRow1.y + s * m.mRow2.y + m.mRow3.y};
 }
 
-bool BeginSet(Graphics::CommandStream& stream, const uint16_t* targets, uint8_t count, uint16_t depth,
-              const char* name)
+bool BeginSet(Graphics::CommandStream& stream, const uint16_t* targets, uint8_t count, uint16_t depth, const char* name)
 {
     Graphics::CommandSetDesc desc = {};
     desc.targetCount = count;
@@ -97,11 +96,12 @@ bool FOWContext::Load()
     if (ok && Step(6))
         m_MaskConstants = Graphics::Renderer::CreateConstantSet(2, kMaskConstantBytes);
     if (ok && Step(7))
-        m_WeightBuffer = Graphics::Renderer::CreateTypedBuffer(1, kFloatTypedFormat, FOWMaskFrame::kWeightFloats,
-                                                               nullptr, 0);
+        m_WeightBuffer =
+            Graphics::Renderer::CreateTypedBuffer(1, kFloatTypedFormat, FOWMaskFrame::kWeightFloats, nullptr, 0);
     if (!ok || !m_pMaskStream || !m_pDecorationStream || m_MaskConstants == 0 || m_WeightBuffer == 0)
     {
-        Platform::LogLinePrintf(u"Renderer.log", "Fog of war: its streams or buffers could not be made; nothing is drawn\r\n");
+        Platform::LogLinePrintf(u"Renderer.log",
+                                "Fog of war: its streams or buffers could not be made; nothing is drawn\r\n");
         Release();
         return false;
     }

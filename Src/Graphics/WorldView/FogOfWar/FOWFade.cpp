@@ -26,9 +26,8 @@ bool Usable(float seconds)
 }
 } // namespace
 
-FOWPlotRect FOWContext_GetViewPlotRect(const ZhqMatrixRow& worldToHex, const float worldMin[2],
-                                       const float worldMax[2], bool wrapsX, bool clamp, int32_t width,
-                                       int32_t height)
+FOWPlotRect FOWContext_GetViewPlotRect(const ZhqMatrixRow& worldToHex, const float worldMin[2], const float worldMax[2],
+                                       bool wrapsX, bool clamp, int32_t width, int32_t height)
 {
     int32_t q0, r0, q1, r1;
     RoundToHex(worldToHex, worldMin[0], worldMin[1], q0, r0);
@@ -129,8 +128,8 @@ void FOWFade_Update(PlotVisibilityMap& map, const FOWPlotRect& view, float secon
         const bool rowInView = y >= view.y0 && y <= view.y1;
         for (int32_t x = 0; x < width; ++x)
         {
-            const uint8_t visibility = states[static_cast<size_t>(x) + static_cast<size_t>(y) * width] &
-                                       PlotVisibilityMap::kStateMask;
+            const uint8_t visibility =
+                states[static_cast<size_t>(x) + static_cast<size_t>(y) * width] & PlotVisibilityMap::kStateMask;
             if (visibility > 2)
                 continue;
             const bool inView = rowInView && x >= view.x0 && x <= view.x1;

@@ -18,9 +18,8 @@ struct FOWPlotRect
 
 // The plots around the world rectangle (min, max): one more on the low sides, two more on the
 // high sides. Clamped: rows to [0, height], and columns to [0, width] unless wrapsX.
-FOWPlotRect FOWContext_GetViewPlotRect(const ZhqMatrixRow& worldToHex, const float worldMin[2],
-                                       const float worldMax[2], bool wrapsX, bool clamp, int32_t width,
-                                       int32_t height);
+FOWPlotRect FOWContext_GetViewPlotRect(const ZhqMatrixRow& worldToHex, const float worldMin[2], const float worldMax[2],
+                                       bool wrapsX, bool clamp, int32_t width, int32_t height);
 
 struct FOWFadeEnds
 {

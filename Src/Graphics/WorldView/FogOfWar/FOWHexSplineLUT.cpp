@@ -73,8 +73,7 @@ std::vector<uint8_t> FOWSystem_BuildHexSplineLUT()
             Synthesis::HexWeights4Result weights;
             Synthesis::HexWeights4(q - cube.x, r - cube.y, weights);
             for (int k = 0; k < 4; ++k)
-                texels[4 * index + k] =
-                    static_cast<uint8_t>(std::clamp(weights.weights[k] * 255.0f, 0.0f, 255.0f));
+                texels[4 * index + k] = static_cast<uint8_t>(std::clamp(weights.weights[k] * 255.0f, 0.0f, 255.0f));
         }
     // Every other texel takes the value of the nearest marked one, in queue order.
     static constexpr int32_t kSteps[4][2] = {{-1, 0}, {0, -1}, {1, 0}, {0, 1}};

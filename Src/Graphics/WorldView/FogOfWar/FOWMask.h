@@ -13,8 +13,8 @@ using FOWMaskEntry = std::array<float, 5>;
 struct FOWMaskBatch
 {
     bool uniform = false;
-    uint32_t offset = 0;   // floats into the weight buffer
-    uint32_t hexCount = 0; // at most kBatchHexes
+    uint32_t offset = 0;        // floats into the weight buffer
+    uint32_t hexCount = 0;      // at most kBatchHexes
     std::vector<float> centres; // x, y per hex
 };
 

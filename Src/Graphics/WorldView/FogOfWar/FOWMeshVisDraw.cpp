@@ -115,8 +115,8 @@ void FOWMeshVisSystem::RunDrawJobs()
     m_pSort->SpawnSortJobs();
 }
 
-void FOWMeshVisSystem::RecordPasses(const RenderView& view, const uint16_t* cascadeHandles,
-                                    const FOWMeshPass* passes, uint32_t count)
+void FOWMeshVisSystem::RecordPasses(const RenderView& view, const uint16_t* cascadeHandles, const FOWMeshPass* passes,
+                                    uint32_t count)
 {
     if (!m_pSort)
         return;

@@ -31,8 +31,8 @@ FOWMeshVis* OwnVis(void* target, const VisSourceLocation* source)
     auto* vis = dynamic_cast<FOWMeshVis*>(static_cast<VisRecord*>(target));
     if (!vis || !vis->system)
         Platform::LogLinePrintf(kVisManagerErrorsLog,
-                                " Message dispatched to invalid vis handle.  Sent from: '%s':%u\r\n",
-                                FileOf(source), source ? source->line : 0u);
+                                " Message dispatched to invalid vis handle.  Sent from: '%s':%u\r\n", FileOf(source),
+                                source ? source->line : 0u);
     return vis && vis->system ? vis : nullptr;
 }
 
@@ -144,8 +144,6 @@ struct FOWMeshVisSystem::PoolBlock
     PoolBlock* next;
     alignas(FOWMeshVis) unsigned char records[kRecords * kRecordBytes];
 };
-
-
 
 namespace
 {
@@ -341,8 +339,8 @@ void FOWMeshVisSystem::DestroyVis(VisHandle* vis, uint32_t worker, const VisSour
     VisRecord* record = vis->vis;
     if (record && !dynamic_cast<FOWMeshVis*>(record))
     {
-        Platform::LogLinePrintf(kVisManagerErrorsLog, " Delete of invalid Vis handle at: %s(%u)\r\n",
-                                FileOf(&source), source.line);
+        Platform::LogLinePrintf(kVisManagerErrorsLog, " Delete of invalid Vis handle at: %s(%u)\r\n", FileOf(&source),
+                                source.line);
         return;
     }
     if (record && (record->flags.load(std::memory_order_acquire) & VisRecord::kDeletePending))

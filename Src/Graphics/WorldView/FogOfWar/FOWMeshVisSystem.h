@@ -25,13 +25,13 @@ using FOWMeshDrawData = ::FOWMeshVisSystem::FOWMeshDrawData;
 // What callers write for one instance, 96 bytes.
 struct FOWMeshInstance
 {
-    float matrix[16];                     // row-major; rows 0-2 rotation and scale, row 3 translation
-    const FOWMeshDrawData* mesh;          // the mesh's runtime draw data; null draws nothing
-    const void* extraConstants;           // 16 bytes copied into every draw record, or null
-    uint32_t firstBatch;                  // of the mesh's runtime batches
-    uint32_t batchCount;                  // 0: the record is ignored
-    uint32_t batchMask;                   // drawn batches share a bit of their package batch's mask
-    uint32_t tag;                         // the caller's, matched by SetInstanceValueByTag
+    float matrix[16];            // row-major; rows 0-2 rotation and scale, row 3 translation
+    const FOWMeshDrawData* mesh; // the mesh's runtime draw data; null draws nothing
+    const void* extraConstants;  // 16 bytes copied into every draw record, or null
+    uint32_t firstBatch;         // of the mesh's runtime batches
+    uint32_t batchCount;         // 0: the record is ignored
+    uint32_t batchMask;          // drawn batches share a bit of their package batch's mask
+    uint32_t tag;                // the caller's, matched by SetInstanceValueByTag
 };
 static_assert(sizeof(FOWMeshInstance) == 96);
 

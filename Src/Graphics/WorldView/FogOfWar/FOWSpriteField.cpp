@@ -67,7 +67,8 @@ void Scatter(const ScatterKind& kind, const FOWPlacementMap& m, Math::TinyMT& ra
     int64_t rows = static_cast<int64_t>(std::floor(static_cast<float>(m.height) * root));
     const uint32_t gridCapacity = kind.waterBit == 0 ? left : kFOWMaxSpriteInstances;
     if (static_cast<int64_t>(gridCapacity) < rows * cols)
-        rows = cols = std::max<int64_t>(static_cast<int64_t>(std::floor(std::sqrt(static_cast<double>(gridCapacity)))) - 1, 0);
+        rows = cols =
+            std::max<int64_t>(static_cast<int64_t>(std::floor(std::sqrt(static_cast<double>(gridCapacity)))) - 1, 0);
     if (rows <= 0 || cols <= 0)
         return;
     const float x0 = m.rect[0], y0 = m.rect[1], x1 = m.rect[2], y1 = m.rect[3];
@@ -109,8 +110,10 @@ void Scatter(const ScatterKind& kind, const FOWPlacementMap& m, Math::TinyMT& ra
         if (kind.waterBit != 0)
         {
             const float ax = instance.a[0], by = instance.b[1];
-            const float corners[5][2] = {{instance.x - ax, instance.y - by}, {instance.x - ax, instance.y + by},
-                                         {instance.x + ax, instance.y + by}, {instance.x + ax, instance.y - by},
+            const float corners[5][2] = {{instance.x - ax, instance.y - by},
+                                         {instance.x - ax, instance.y + by},
+                                         {instance.x + ax, instance.y + by},
+                                         {instance.x + ax, instance.y - by},
                                          {instance.x, instance.y}};
             bool wet = true;
             for (const auto& c : corners)
@@ -140,8 +143,8 @@ const FOWSpriteEntry* FindBorder(const std::vector<FOWSpriteEntry>& list, const 
     return nullptr;
 }
 
-void Add(std::vector<FOWSpriteInstance>& out, const FOWSpriteEntry* sprite, uint32_t order, float x, float y,
-         float ax, float ay, float bx, float by)
+void Add(std::vector<FOWSpriteInstance>& out, const FOWSpriteEntry* sprite, uint32_t order, float x, float y, float ax,
+         float ay, float bx, float by)
 {
     if (out.size() >= kFOWMaxSpriteInstances)
         return;
@@ -217,14 +220,15 @@ std::vector<FOWSpriteInstance> FOWSprites_Place(const FOWSystem& look, const FOW
     out.reserve(kFOWMaxSpriteInstances);
     // Orders: decorations, borders, shallow, ocean (256 a list at most).
     PlaceBorders(look, m, 256, out);
-    Scatter({&look.fullFogDecorations, look.fullFogDecoJitter, 0, kDecorationZ, 0}, m, random,
-            kFOWMaxSpriteInstances, out);
+    Scatter({&look.fullFogDecorations, look.fullFogDecoJitter, 0, kDecorationZ, 0}, m, random, kFOWMaxSpriteInstances,
+            out);
     Scatter({&look.shallowWaves, look.shallowWaveJitter, PlotVisibilityMap::kShallowWater, kWaveZ, 512}, m, random,
             kFOWMaxSpriteInstances, out);
     Scatter({&look.oceanWaves, look.oceanWaveJitter, PlotVisibilityMap::kDeepWater, kWaveZ, 768}, m, random,
             kFOWMaxSpriteInstances, out);
     if (out.size() >= kFOWMaxSpriteInstances)
-        Platform::LogLinePrintf(u"Renderer.log", "Fog of war: the map's sprites fill all %u places; the rest are left out\r\n",
+        Platform::LogLinePrintf(u"Renderer.log",
+                                "Fog of war: the map's sprites fill all %u places; the rest are left out\r\n",
                                 kFOWMaxSpriteInstances);
     return out;
 }
@@ -236,8 +240,8 @@ std::vector<uint16_t> FOWSprites_QuadIndices(uint32_t count)
     for (uint32_t k = 0; k < count; ++k)
     {
         const uint16_t b = static_cast<uint16_t>(4 * k);
-        indices.insert(indices.end(), {b, uint16_t(b + 1), uint16_t(b + 2), uint16_t(b + 1), uint16_t(b + 3),
-                                       uint16_t(b + 2)});
+        indices.insert(indices.end(),
+                       {b, uint16_t(b + 1), uint16_t(b + 2), uint16_t(b + 1), uint16_t(b + 3), uint16_t(b + 2)});
     }
     return indices;
 }
@@ -246,8 +250,8 @@ bool FOWSpriteField::Create()
 {
     Release();
     const std::vector<uint16_t> indices = FOWSprites_QuadIndices(kFOWMaxDrawnSprites);
-    m_QuadIndices = Graphics::Renderer::CreateIndexBuffer(0, 0, static_cast<uint32_t>(indices.size()),
-                                                          indices.data(), 0, 0);
+    m_QuadIndices =
+        Graphics::Renderer::CreateIndexBuffer(0, 0, static_cast<uint32_t>(indices.size()), indices.data(), 0, 0);
     m_ResourceSet = Graphics::Renderer::CreateHandleSet(kSpriteSetTag, 1, nullptr, 0);
     m_CompassHash = Platform::HashString("FOW_Deco_Compass");
     return m_QuadIndices != 0;
@@ -404,7 +408,9 @@ uint32_t FOWSpriteField::Draw(Graphics::CommandStream& stream, const float view[
         state.textures[2] = texture2;
         const uint32_t record = stream.AddStateRecord(state);
         const uint16_t variant = static_cast<uint16_t>(
-            variantOverride >= 0 ? variantOverride : static_cast<int32_t>(first.sprite ? first.sprite->kind : FOWSpriteKind::FullFogDeco));
+            variantOverride >= 0
+                ? variantOverride
+                : static_cast<int32_t>(first.sprite ? first.sprite->kind : FOWSpriteKind::FullFogDeco));
         if (record != 0)
         {
             stream.Draw(record, m_ResourceSet, variant);

@@ -92,8 +92,8 @@ void ReadSpriteSets(std::vector<FOWSpriteEntry>& list, const char* name, const A
     });
     if (list.size() > kRarityTableSize)
     {
-        Platform::LogLinePrintf(u"Renderer.log", "Fog of war: \"%s\" lists %zu sprites; the first %zu are used\r\n", name,
-                                list.size(), kRarityTableSize);
+        Platform::LogLinePrintf(u"Renderer.log", "Fog of war: \"%s\" lists %zu sprites; the first %zu are used\r\n",
+                                name, list.size(), kRarityTableSize);
         list.resize(kRarityTableSize);
     }
 }
@@ -117,8 +117,9 @@ void BuildHatchArray(uint16_t& handle, int32_t& count, const AssetObjects::ArtDe
             ++without;
     });
     if (without != 0)
-        Platform::LogLinePrintf(u"Renderer.log", "Fog of war: %u element(s) of \"%s\" have no \"HatchPattern\"; skipped\r\n",
-                                without, name);
+        Platform::LogLinePrintf(u"Renderer.log",
+                                "Fog of war: %u element(s) of \"%s\" have no \"HatchPattern\"; skipped\r\n", without,
+                                name);
     skipped += without;
     if (entries.empty())
         return;
@@ -133,15 +134,16 @@ void BuildHatchArray(uint16_t& handle, int32_t& count, const AssetObjects::ArtDe
     {
         if (!image.image.HasSameShape(images[0].image) || image.image.format != images[0].image.format)
         {
-            Platform::LogLinePrintf(u"Renderer.log", "Fog of war: the patterns of \"%s\" differ in size or format; kept\r\n",
-                                    name);
+            Platform::LogLinePrintf(u"Renderer.log",
+                                    "Fog of war: the patterns of \"%s\" differ in size or format; kept\r\n", name);
             return;
         }
         slices.push_back(image.image);
     }
     const uint32_t n = static_cast<uint32_t>(slices.size());
-    const bool made = handle != 0 ? Graphics::Renderer::RecreateTextureFromImage(handle, slices[0], n, "FOWHatchesArray")
-                                  : (handle = Graphics::Renderer::CreateTextureArrayFromImage(slices[0], n, "FOWHatchesArray")) != 0;
+    const bool made =
+        handle != 0 ? Graphics::Renderer::RecreateTextureFromImage(handle, slices[0], n, "FOWHatchesArray")
+                    : (handle = Graphics::Renderer::CreateTextureArrayFromImage(slices[0], n, "FOWHatchesArray")) != 0;
     if (made)
         count = static_cast<int32_t>(n);
 }

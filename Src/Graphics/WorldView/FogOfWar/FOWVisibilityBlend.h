@@ -33,8 +33,7 @@ constexpr bool SlotReached(uint32_t corner, uint32_t sector, const uint8_t (&cel
     return false;
 }
 
-template <typename Cells>
-constexpr RhombusHexes MakeRhombusHexes(const Cells& rhombusCells)
+template <typename Cells> constexpr RhombusHexes MakeRhombusHexes(const Cells& rhombusCells)
 {
     RhombusHexes table{};
     for (uint32_t corner = 0; corner < 4; ++corner)
@@ -117,7 +116,8 @@ inline uint8_t BlendKnownHexes(float fracQ, float fracR, uint32_t sector, uint32
     const auto overHidden = static_cast<uint32_t>(revealed > hidden);
     const auto visibleOverRevealed = static_cast<uint32_t>(revealed <= shaped);
     const auto hiddenOverVisible = static_cast<uint32_t>(hidden > shaped);
-    return static_cast<uint8_t>(overHidden * (1u + visibleOverRevealed) + (overHidden ^ 1u) * (2u - 2u * hiddenOverVisible));
+    return static_cast<uint8_t>(overHidden * (1u + visibleOverRevealed) +
+                                (overHidden ^ 1u) * (2u - 2u * hiddenOverVisible));
 }
 #endif
 } // namespace FOWVisibilityDetail

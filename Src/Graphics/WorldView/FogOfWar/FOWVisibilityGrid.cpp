@@ -179,7 +179,8 @@ constexpr auto kRhombiAround = [] {
                 for (uint32_t sector = 0; sector < 6; ++sector)
                     if (kReachedSlots >> (corner * 6 + sector) & 1u)
                         for (const auto& offset : Synthesis::Detail::kHexSectors.row[sector].offsets)
-                            reads = reads || (aq + (corner & 1) - offset[0] == 0 && ar + (corner >> 1) - offset[1] == 0);
+                            reads =
+                                reads || (aq + (corner & 1) - offset[0] == 0 && ar + (corner >> 1) - offset[1] == 0);
             if (reads && table.count < 8)
             {
                 table.offsets[table.count][0] = aq;
@@ -192,20 +193,21 @@ constexpr auto kRhombiAround = [] {
 static_assert(kRhombiAround.count == 8, "eight rhombi read a hex");
 // A write refreshes the rhombi whose blended hexes hold it: each of them is one of the eight
 // around the written hex.
-static_assert([] {
-    for (const auto& anchor : kRhombiAround)
-    {
-        bool held = false;
-        for (int k = 0; k < FOWVisibilityDetail::kRhombusHexes.count; ++k)
-            held = held || (FOWVisibilityDetail::kRhombusHexes.offsets[k][0] == -anchor[0] &&
-                            FOWVisibilityDetail::kRhombusHexes.offsets[k][1] == -anchor[1]);
-        if (!held)
-            return false;
-    }
-    return true;
-}(), "the rhombi around a hex are those that blend it");
+static_assert(
+    [] {
+        for (const auto& anchor : kRhombiAround)
+        {
+            bool held = false;
+            for (int k = 0; k < FOWVisibilityDetail::kRhombusHexes.count; ++k)
+                held = held || (FOWVisibilityDetail::kRhombusHexes.offsets[k][0] == -anchor[0] &&
+                                FOWVisibilityDetail::kRhombusHexes.offsets[k][1] == -anchor[1]);
+            if (!held)
+                return false;
+        }
+        return true;
+    }(),
+    "the rhombi around a hex are those that blend it");
 } // namespace
-
 
 void FOWVisibilityGrid::Reset()
 {
@@ -347,7 +349,8 @@ void FOWVisibilityGrid::RefreshCell(int64_t column, int64_t row)
     const int64_t q = column - (row >> 1);
     for (int k = 0; k < 6; ++k)
     {
-        const uint8_t neighbour = StateOfHex(Column(q + kNeighbours[k][0], row + kNeighbours[k][1]), row + kNeighbours[k][1]);
+        const uint8_t neighbour =
+            StateOfHex(Column(q + kNeighbours[k][0], row + kNeighbours[k][1]), row + kNeighbours[k][1]);
         uniform = uniform && neighbour == state;
         record |= StateCode(neighbour) << (2 * k);
     }
@@ -377,7 +380,8 @@ void FOWVisibilityGrid::RefreshRhombus(int64_t column, int64_t row, bool all)
                 const int64_t hr = row + (corner >> 1) - hexes.offsets[i][1];
                 states[i] = StateOfHex(Column(hq, hr), hr);
             }
-            const bool one = states[0] <= 2 && states[0] == states[1] && states[0] == states[2] && states[0] == states[3];
+            const bool one =
+                states[0] <= 2 && states[0] == states[1] && states[0] == states[2] && states[0] == states[3];
             const uint32_t shift = corner * 12 + sector * 2;
             answers = (answers & ~(uint64_t(3) << shift)) | uint64_t(one ? states[0] : kRhombusMixed) << shift;
         }
@@ -458,8 +462,8 @@ uint8_t FOWVisibilityGrid::ClassifyUnsettled(float x, float y) const
                 const auto around = static_cast<uint32_t>(rhombus >> kRhombusStatesShift);
                 const uint32_t states = (around >> (2u * hexes[0]) & 3u) | (around >> (2u * hexes[1]) & 3u) << 2 |
                                         (around >> (2u * hexes[2]) & 3u) << 4 | (around >> (2u * hexes[3]) & 3u) << 6;
-                return FOWVisibilityDetail::BlendKnownHexes(fracQ, fracR, point.sector, states,
-                                                            m_Noise[NoiseTexelNear(cx) + NoiseTexelNear(cy) * kNoiseSize]);
+                return FOWVisibilityDetail::BlendKnownHexes(
+                    fracQ, fracR, point.sector, states, m_Noise[NoiseTexelNear(cx) + NoiseTexelNear(cy) * kNoiseSize]);
             }
 #endif
             return BlendNear(x, y, q, r, fracQ, fracR, point.sector);

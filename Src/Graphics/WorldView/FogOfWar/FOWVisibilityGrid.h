@@ -188,10 +188,9 @@ public:
         bool clear = false;
 #if defined(__SSE2__)
         // The four line tests side by side: (2u + v, 2u + v, u + 2v, u + 2v) against (1, 2, 1, 2).
-        const __m128 lines = _mm_sub_ps(
-            _mm_add_ps(_mm_mul_ps(_mm_set1_ps(u), _mm_setr_ps(2.0f, 2.0f, 1.0f, 1.0f)),
-                       _mm_mul_ps(_mm_set1_ps(v), _mm_setr_ps(1.0f, 1.0f, 2.0f, 2.0f))),
-            _mm_setr_ps(1.0f, 2.0f, 1.0f, 2.0f));
+        const __m128 lines = _mm_sub_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(u), _mm_setr_ps(2.0f, 2.0f, 1.0f, 1.0f)),
+                                                   _mm_mul_ps(_mm_set1_ps(v), _mm_setr_ps(1.0f, 1.0f, 2.0f, 2.0f))),
+                                        _mm_setr_ps(1.0f, 2.0f, 1.0f, 2.0f));
         const __m128 distance = _mm_andnot_ps(_mm_set1_ps(-0.0f), lines);
         code = static_cast<uint32_t>(_mm_movemask_ps(_mm_cmplt_ps(lines, _mm_setzero_ps())));
         clear = _mm_movemask_ps(_mm_cmplt_ps(distance, _mm_set1_ps(kRhombusMargin))) == 0;
@@ -222,8 +221,8 @@ private:
     // `slots` those its positions can take, `clear` when that is one slot clear of its lines,
     // low and high the ranges of the eight blended hexes' weights over it.
     // `boxNoises`, where there are any, the rhombus's kept noise ranges of its boxes.
-    uint8_t SettleBox(uint32_t slots, bool clear, const float* low, const float* high, int64_t q, int64_t r, uint32_t i0,
-                      uint32_t j0, uint32_t size, uint64_t rhombus, uint16_t* boxNoises) const;
+    uint8_t SettleBox(uint32_t slots, bool clear, const float* low, const float* high, int64_t q, int64_t r,
+                      uint32_t i0, uint32_t j0, uint32_t size, uint64_t rhombus, uint16_t* boxNoises) const;
     // ClassifyPosition for a position whose piece is unsettled: the rhombus's line tests and
     // answers, the blend near the lines.
     [[gnu::noinline]] uint8_t ClassifyUnsettled(float x, float y) const;
@@ -269,8 +268,8 @@ private:
     // The answer a mixed slot of the rhombus gives over a box, where bounds on the four
     // weights over it and on the noise under it decide it, else kUnsettled; clear says the box
     // lies in that one slot.
-    uint8_t SettleMixed(uint32_t slot, bool clear, const float* kernelLow, const float* kernelHigh, const BoxOfHexes& box,
-                        uint64_t rhombus, PieceNoise& noise) const;
+    uint8_t SettleMixed(uint32_t slot, bool clear, const float* kernelLow, const float* kernelHigh,
+                        const BoxOfHexes& box, uint64_t rhombus, PieceNoise& noise) const;
     // The noise under a box of hex coordinates: the smallest and largest texel.
     void NoiseUnder(double hx0, double hy0, double hx1, double hy1, uint8_t& low, uint8_t& high) const;
     // The noise's ranges (by blocks, and by the size of a piece), then every record and answer.

@@ -53,7 +53,7 @@ constexpr BoxSlots SlotsOfBox(uint32_t i0, uint32_t j0, uint32_t size)
     uint32_t certainOne = 0, certainZero = 0;
     for (int l = 0; l < 5; ++l)
     {
-        const bool below = high[l] < -kLineMargin, above = low[l] > kLineMargin;
+        const bool below = high[l]<-kLineMargin, above = low[l]> kLineMargin;
         const bool one = l < 4 ? below : above, zero = l < 4 ? above : below;
         certainOne |= uint32_t(one) << l;
         certainZero |= uint32_t(zero) << l;
@@ -73,14 +73,12 @@ constexpr BoxSlots SlotsOfBox(uint32_t i0, uint32_t j0, uint32_t size)
 
 // Pieces (one piece a side), quarters of 2 x 2 pieces and blocks of 4 x 4, row by row. A write
 // settles a block at once where it can, else its quarters, else their pieces.
-template <uint32_t Size>
-struct BoxTable
+template <uint32_t Size> struct BoxTable
 {
     static constexpr uint32_t kPerSide = kSide / Size, kCount = kPerSide * kPerSide;
     BoxSlots box[kCount];
 };
-template <uint32_t Size>
-constexpr BoxTable<Size> MakeBoxSlots()
+template <uint32_t Size> constexpr BoxTable<Size> MakeBoxSlots()
 {
     BoxTable<Size> table{};
     for (uint32_t b = 0; b < BoxTable<Size>::kCount; ++b)
@@ -113,15 +111,13 @@ constexpr double kOutsideRoom = 4.0 * kKernelSlope * kHexRoom;
 // the range of the hex's kernel weight over the box: samples on a grid, widened by how far the
 // kernel can move between a position and its nearest sample, and by the float rounding. Alike
 // for every rhombus; made on first use.
-template <uint32_t Size>
-struct BoxKernels
+template <uint32_t Size> struct BoxKernels
 {
     float low[BoxTable<Size>::kCount][8];
     float high[BoxTable<Size>::kCount][8];
 };
 
-template <uint32_t Size>
-const BoxKernels<Size>& Kernels()
+template <uint32_t Size> const BoxKernels<Size>& Kernels()
 {
     static const BoxKernels<Size> table = [] {
         BoxKernels<Size> kernels{};
@@ -137,8 +133,9 @@ const BoxKernels<Size>& Kernels()
                     {
                         const double u = (double(i0) + double(s * Size) / double(samples - 1)) / kSide;
                         const double v = (double(j0) + double(t * Size) / double(samples - 1)) / kSide;
-                        const double w = Synthesis::HexKernel(float(u - FOWVisibilityDetail::kRhombusHexes.offsets[hex][0]),
-                                                              float(v - FOWVisibilityDetail::kRhombusHexes.offsets[hex][1]));
+                        const double w =
+                            Synthesis::HexKernel(float(u - FOWVisibilityDetail::kRhombusHexes.offsets[hex][0]),
+                                                 float(v - FOWVisibilityDetail::kRhombusHexes.offsets[hex][1]));
                         low = std::min(low, w);
                         high = std::max(high, w);
                     }
@@ -155,15 +152,15 @@ constexpr uint32_t kQuarterBoxes = BoxTable<1>::kCount, kBlockBoxes = kQuarterBo
 constexpr uint32_t kBoxes = kBlockBoxes + BoxTable<kBlock>::kCount, kDecisionPatterns = 256;
 constexpr uint32_t BoxNumber(uint32_t i0, uint32_t j0, uint32_t size)
 {
-    return size == 1 ? j0 * kSide + i0
-                     : size == kQuarter ? kQuarterBoxes + (j0 / kQuarter) * BoxTable<kQuarter>::kPerSide + i0 / kQuarter
-                                        : kBlockBoxes + (j0 / kBlock) * BoxTable<kBlock>::kPerSide + i0 / kBlock;
+    return size == 1          ? j0 * kSide + i0
+           : size == kQuarter ? kQuarterBoxes + (j0 / kQuarter) * BoxTable<kQuarter>::kPerSide + i0 / kQuarter
+                              : kBlockBoxes + (j0 / kBlock) * BoxTable<kBlock>::kPerSide + i0 / kBlock;
 }
 constexpr uint32_t SlotsOfBoxNumber(uint32_t box)
 {
     return box < kQuarterBoxes ? kPieceSlots.box[box].slots
-                               : box < kBlockBoxes ? kQuarterSlots.box[box - kQuarterBoxes].slots
-                                                   : kBlockSlots.box[box - kBlockBoxes].slots;
+           : box < kBlockBoxes ? kQuarterSlots.box[box - kQuarterBoxes].slots
+                               : kBlockSlots.box[box - kBlockBoxes].slots;
 }
 // By slot, then by pattern, the boxes that can take the slot side by side: a write's pieces of
 // one rhombus read neighbouring entries.
@@ -322,7 +319,8 @@ uint64_t MakeDecision(const MixedSums& sums)
     }
     if (!once)
         return kDecisionMade | kDirect;
-    uint64_t word = kDecisionMade | kByNoise | uint64_t(Greater(sums.low[1], sums.high[1], sums.low[0], sums.high[0])) << 4;
+    uint64_t word =
+        kDecisionMade | kByNoise | uint64_t(Greater(sums.low[1], sums.high[1], sums.low[0], sums.high[0])) << 4;
     bool fixed = true;
     for (uint32_t k = 0; k < 4; ++k)
     {
@@ -343,7 +341,9 @@ void FOWVisibilityGrid::RefreshPieces(size_t index, int64_t q, int64_t r, uint64
     {
         bool touched = (changed >> (2 * slot) & 3u) != 0;
         for (int k = 0; k < 4; ++k)
-            touched = touched || (changed >> (kRhombusStatesShift + 2 * FOWVisibilityDetail::kRhombusHexes.slotHex[slot][k]) & 3u) != 0;
+            touched =
+                touched ||
+                (changed >> (kRhombusStatesShift + 2 * FOWVisibilityDetail::kRhombusHexes.slotHex[slot][k]) & 3u) != 0;
         slots |= uint32_t(touched) << slot;
     }
     if (slots == 0)
@@ -366,7 +366,8 @@ void FOWVisibilityGrid::RefreshPieces(size_t index, int64_t q, int64_t r, uint64
         const BoxSlots& blockSlots = kBlockSlots.box[block];
         if (!touches(blockSlots))
             continue;
-        const uint32_t i0 = (block % BoxTable<kBlock>::kPerSide) * kBlock, j0 = (block / BoxTable<kBlock>::kPerSide) * kBlock;
+        const uint32_t i0 = (block % BoxTable<kBlock>::kPerSide) * kBlock,
+                       j0 = (block / BoxTable<kBlock>::kPerSide) * kBlock;
         const uint8_t blockAnswer = SettleBox(blockSlots.slots, blockSlots.clear, blockKernels.low[block],
                                               blockKernels.high[block], q, r, i0, j0, kBlock, rhombus, noises);
         for (uint32_t k = 0; k < 4; ++k)
@@ -404,8 +405,9 @@ void FOWVisibilityGrid::RefreshNoiseRange()
     const double extentX = (std::fabs(m_HexToWorld[0]) + std::fabs(m_HexToWorld[1])) * side * scale;
     const double extentY = (std::fabs(m_HexToWorld[3]) + std::fabs(m_HexToWorld[4])) * side * scale;
     const auto window = [](double extent) {
-        return extent < double(FOWNoiseRange::kMaxWindow) ? static_cast<uint32_t>(std::ceil(extent + 2.0 * kTexelRoom)) + 2u
-                                                          : FOWNoiseRange::kMaxWindow + 1;
+        return extent < double(FOWNoiseRange::kMaxWindow)
+                   ? static_cast<uint32_t>(std::ceil(extent + 2.0 * kTexelRoom)) + 2u
+                   : FOWNoiseRange::kMaxWindow + 1;
     };
     if (m_bHexToWorld)
         m_NoiseRange.BuildWindows(m_Noise.data(), window(extentX), window(extentY));
@@ -471,8 +473,8 @@ uint8_t FOWVisibilityGrid::SettleBox(uint32_t slots, bool clear, const float* lo
                 if (kept == kNoiseUnknown)
                 {
                     uint8_t low = 0, high = 255;
-                    NoiseUnder(double(q) + double(i) / kSide, double(r) + double(j) / kSide, double(q) + double(i + 1) / kSide,
-                               double(r) + double(j + 1) / kSide, low, high);
+                    NoiseUnder(double(q) + double(i) / kSide, double(r) + double(j) / kSide,
+                               double(q) + double(i + 1) / kSide, double(r) + double(j + 1) / kSide, low, high);
                     kept = static_cast<uint16_t>(low | high << 8);
                 }
                 uint8_t low = 0, high = 255;
@@ -526,13 +528,15 @@ uint32_t FOWVisibilityGrid::MixedDecisionsDisagreeing(uint32_t boxStep)
     for (uint32_t number = 0; number < kBoxes; number += std::max(boxStep, 1u))
     {
         const bool piece = number < kQuarterBoxes, quarter = !piece && number < kBlockBoxes;
-        const BoxSlots& box = piece ? kPieceSlots.box[number]
-                                    : quarter ? kQuarterSlots.box[number - kQuarterBoxes] : kBlockSlots.box[number - kBlockBoxes];
-        const float* low = piece ? Kernels<1>().low[number]
-                                 : quarter ? Kernels<kQuarter>().low[number - kQuarterBoxes] : Kernels<kBlock>().low[number - kBlockBoxes];
-        const float* high = piece ? Kernels<1>().high[number]
-                                  : quarter ? Kernels<kQuarter>().high[number - kQuarterBoxes]
-                                            : Kernels<kBlock>().high[number - kBlockBoxes];
+        const BoxSlots& box = piece     ? kPieceSlots.box[number]
+                              : quarter ? kQuarterSlots.box[number - kQuarterBoxes]
+                                        : kBlockSlots.box[number - kBlockBoxes];
+        const float* low = piece     ? Kernels<1>().low[number]
+                           : quarter ? Kernels<kQuarter>().low[number - kQuarterBoxes]
+                                     : Kernels<kBlock>().low[number - kBlockBoxes];
+        const float* high = piece     ? Kernels<1>().high[number]
+                            : quarter ? Kernels<kQuarter>().high[number - kQuarterBoxes]
+                                      : Kernels<kBlock>().high[number - kBlockBoxes];
         for (uint32_t bits = box.slots; bits != 0; bits &= bits - 1)
             for (uint32_t states = 0; states < kDecisionPatterns; ++states)
             {
@@ -551,10 +555,12 @@ uint32_t FOWVisibilityGrid::MixedDecisionsDisagreeing(uint32_t boxStep)
                 for (uint32_t a = 0; a < count; ++a)
                     for (uint32_t b = 0; b < count; ++b)
                     {
-                        const auto noiseLow = static_cast<uint8_t>(texels[a]), noiseHigh = static_cast<uint8_t>(texels[b]);
+                        const auto noiseLow = static_cast<uint8_t>(texels[a]),
+                                   noiseHigh = static_cast<uint8_t>(texels[b]);
                         if (noiseLow > noiseHigh)
                             continue;
-                        const uint32_t full = AnswerOfSums(sums, ShapedLow(sums, noiseLow), ShapedHigh(sums, noiseHigh));
+                        const uint32_t full =
+                            AnswerOfSums(sums, ShapedLow(sums, noiseLow), ShapedHigh(sums, noiseHigh));
                         uint32_t made = full;
                         if ((decision & 3u) == kFixed)
                             made = static_cast<uint32_t>(decision >> 2) & 3u;
@@ -636,6 +642,7 @@ uint8_t FOWVisibilityGrid::SettledAnswer(float x, float y) const
     const uint32_t i = std::min(static_cast<uint32_t>((hx - static_cast<float>(a)) * float(kSide)), kSide - 1);
     const uint32_t j = std::min(static_cast<uint32_t>((hy - static_cast<float>(b)) * float(kSide)), kSide - 1);
     const uint32_t piece = j * kSide + i;
-    const uint64_t word = m_Pieces[(column + row * static_cast<uint32_t>(m_iWidth)) * size_t(kPieceWords) + (piece >> 5)];
+    const uint64_t word =
+        m_Pieces[(column + row * static_cast<uint32_t>(m_iWidth)) * size_t(kPieceWords) + (piece >> 5)];
     return static_cast<uint8_t>(word >> ((piece & 31u) << 1) & 3u);
 }

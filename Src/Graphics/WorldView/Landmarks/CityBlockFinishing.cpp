@@ -141,7 +141,8 @@ const LandmarkEntry* BlockModel(const void* entry, const LandmarkLayoutContext& 
 {
     if (!entry)
         return nullptr;
-    return context.attachmentModels ? context.attachmentModels(entry) : LandmarkArtDefinitions::ReadLibraryLandmark(entry);
+    return context.attachmentModels ? context.attachmentModels(entry)
+                                    : LandmarkArtDefinitions::ReadLibraryLandmark(entry);
 }
 
 uint32_t Finish(CityBlockFill& fill, const LandmarkLayoutContext& context)

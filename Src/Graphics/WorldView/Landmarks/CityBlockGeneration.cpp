@@ -393,7 +393,8 @@ void Fill(CityBlockFill& fill, CityBlock& regions)
         // The landed placer takes fresh candidates at each call, so a change of group needs no
         // separate tagging of the set's candidates.
         PlacementResult placed{};
-        if (!group || !const_cast<BlockPlacer&>(group->shapeSet).Place(regions, cost, static_cast<uint8_t>(mask), placed))
+        if (!group ||
+            !const_cast<BlockPlacer&>(group->shapeSet).Place(regions, cost, static_cast<uint8_t>(mask), placed))
             ++fill.stage;
         else
         {

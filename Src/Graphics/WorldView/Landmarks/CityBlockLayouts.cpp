@@ -69,8 +69,7 @@ bool BlockLayout::InsideHex(float x, float y) const
 {
     // The hex is symmetric about both axes, so one quadrant's edges decide.
     const float a = std::fabs(x), b = std::fabs(y);
-    return a <= m_Corner1X && b <= m_Corner2Y &&
-           (b - m_Corners[1].y) * m_Edge.x - (a - m_Corner1X) * m_Edge.y > 0.0f;
+    return a <= m_Corner1X && b <= m_Corner2Y && (b - m_Corners[1].y) * m_Edge.x - (a - m_Corner1X) * m_Edge.y > 0.0f;
 }
 
 PlacementCost BlockLayout::Cost()
@@ -130,7 +129,9 @@ void SpinedBlockLayout::Create(int32_t plotX, int32_t plotY, float scale, const 
 {
     CreateHex(plotX, plotY, scale, hex);
     const float size = (hex.Corner(0) - hex.Corner(2)).Length();
-    const auto edgeBit = [plotFlags](uint32_t shift, uint32_t edge) { return ((plotFlags >> (shift + edge)) & 1u) != 0; };
+    const auto edgeBit = [plotFlags](uint32_t shift, uint32_t edge) {
+        return ((plotFlags >> (shift + edge)) & 1u) != 0;
+    };
     const float* lengths = generator.spineLengthRange;
     const float* widths = generator.spineWidthRange;
     for (uint32_t k = 0; k < 6; ++k)

@@ -54,7 +54,10 @@ protected:
 class HexBlockLayout final : public BlockLayout
 {
 public:
-    void Create(int32_t plotX, int32_t plotY, float scale, const HexTransform& hex) { CreateHex(plotX, plotY, scale, hex); }
+    void Create(int32_t plotX, int32_t plotY, float scale, const HexTransform& hex)
+    {
+        CreateHex(plotX, plotY, scale, hex);
+    }
     void BuildRegion(ScaledPolygonSet& set, float scale) const override;
     float Score(float x, float y) const override;
 };

@@ -184,9 +184,8 @@ DistrictWallPlan PlanDistrictWalls(const DistrictOutline& outline, uint32_t conn
         const ZhqVector2 out = DynGeoNormalise(Flat(outline.points[(v + 2) % count]) - p);
         if (in.x * out.x + in.y * out.y >= kStraightTurn)
             continue;
-        const bool nearGate = std::any_of(gates.begin(), gates.end(), [&](ZhqVector2 g) {
-            return DistanceSquared(g, p) < gateWidth * gateWidth;
-        });
+        const bool nearGate = std::any_of(gates.begin(), gates.end(),
+                                          [&](ZhqVector2 g) { return DistanceSquared(g, p) < gateWidth * gateWidth; });
         if (!nearGate)
             plan.towers.push_back({kTowerKindTower, outline.points[v], out});
     }

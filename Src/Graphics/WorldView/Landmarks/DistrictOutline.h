@@ -21,9 +21,9 @@ class DynamicManager;
 
 struct RoadAttachmentEntry
 {
-    ZhqVector2 direction;  // to the neighbour hex, unit
-    ZhqVector2 tangent;    // from the entry's outline point to the next, unit
-    uint32_t index = 0;    // of the entry's outline point
+    ZhqVector2 direction; // to the neighbour hex, unit
+    ZhqVector2 tangent;   // from the entry's outline point to the next, unit
+    uint32_t index = 0;   // of the entry's outline point
 };
 
 struct DistrictOutline

@@ -29,7 +29,7 @@ std::vector<RoutePolygon> CollectRoutePolygons(const PlotGrid& grid, const uint6
             const uint64_t n = items[i].payload[1];
             if (!points || n == 0 || n > 65535)
                 continue;
-            const float (&m)[3][3] = items[i].matrix;
+            const float(&m)[3][3] = items[i].matrix;
             RoutePolygon polygon;
             polygon.min = {INFINITY, INFINITY};
             polygon.max = {-INFINITY, -INFINITY};

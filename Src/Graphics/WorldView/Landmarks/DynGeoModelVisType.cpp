@@ -43,8 +43,8 @@ void PlaceInstance(uint32_t, Graphics::ModelVis& vis, uint32_t, uint32_t, float 
 void DynGeoVisRecord::WorldMatrix(float out[16]) const
 {
     const float c = cosine * scale, s = sine * scale;
-    const float m[16] = {c, s, 0.0f, 0.0f, -s, c, 0.0f, 0.0f, 0.0f, 0.0f, scale, 0.0f,
-                         position[0], position[1], position[2], 1.0f};
+    const float m[16] = {c,    s,    0.0f,  0.0f, -s,          c,           0.0f,        0.0f,
+                         0.0f, 0.0f, scale, 0.0f, position[0], position[1], position[2], 1.0f};
     std::memcpy(out, m, sizeof m);
 }
 

@@ -18,7 +18,7 @@ namespace WorldView
 // A wall piece, tower or gate model: what the builds read of its package entry.
 struct DynGeoAsset
 {
-    uint32_t packageHash = 0;     // the package whose draw data belongs to the model
+    uint32_t packageHash = 0;        // the package whose draw data belongs to the model
     const void* modelData = nullptr; // the instances reference it
     const void* drawData = nullptr;
     const FOWMeshVisSystem::FOWMeshDrawData* fogMesh = nullptr;

@@ -78,86 +78,74 @@ void DynamicGeometryConsumer::Configure(AssetObjects::ArtDefSet& set)
 {
     Release();
     if (const ArtDefCollection* towers = FindRootCollection(set, "TowerSet"))
-        towers->ForEachElement(
-            [&](const ArtDefElement& element)
-            {
-                TowerSet record;
-                record.key = Platform::HashString(element.m_Name.c_str());
-                if (const ArtDefCollection* pieces = element.FindChildCollection("Pieces"))
-                    pieces->ForEachElement(
-                        [&](const ArtDefElement& piece)
-                        {
-                            const DynGeoAsset* asset = ReadAsset(piece.m_Fields.GetBLPEntry("Asset"));
-                            const int32_t slot = TowerSlotOf(piece.m_Fields.GetString("Type", nullptr));
-                            if (!asset || slot < 0)
-                                return;
-                            record.slots[slot] = {asset, piece.m_Fields.GetFloat("Scale", 0.0f)};
-                        });
-                m_TowerSets.push_back(record);
-            });
+        towers->ForEachElement([&](const ArtDefElement& element) {
+            TowerSet record;
+            record.key = Platform::HashString(element.m_Name.c_str());
+            if (const ArtDefCollection* pieces = element.FindChildCollection("Pieces"))
+                pieces->ForEachElement([&](const ArtDefElement& piece) {
+                    const DynGeoAsset* asset = ReadAsset(piece.m_Fields.GetBLPEntry("Asset"));
+                    const int32_t slot = TowerSlotOf(piece.m_Fields.GetString("Type", nullptr));
+                    if (!asset || slot < 0)
+                        return;
+                    record.slots[slot] = {asset, piece.m_Fields.GetFloat("Scale", 0.0f)};
+                });
+            m_TowerSets.push_back(record);
+        });
 
     const ArtDefCollection* walls = FindRootCollection(set, "WallSet");
     if (!walls)
         return;
-    walls->ForEachElement(
-        [&](const ArtDefElement& element)
+    walls->ForEachElement([&](const ArtDefElement& element) {
+        WallSet record;
+        record.key = Platform::HashString(element.m_Name.c_str());
+        const char* gameplayName = element.m_Fields.GetString("Gameplay Name", nullptr);
+        if (!gameplayName)
         {
-            WallSet record;
-            record.key = Platform::HashString(element.m_Name.c_str());
-            const char* gameplayName = element.m_Fields.GetString("Gameplay Name", nullptr);
-            if (!gameplayName)
-            {
-                m_WallSets.push_back(record);
-                return;
-            }
-            const ArtDefCollection* eras = element.FindChildCollection("Era Art Set");
-            if (!eras)
-                return; // not kept; the elements after it still are
-            record.gameplayName = Platform::HashString(gameplayName);
-            record.ordering = static_cast<uint32_t>(element.m_Fields.GetInt("Ordering", 0));
-            eras->ForEachElement(
-                [&](const ArtDefElement& entry)
-                {
-                    if (record.eraArtSetCount >= WallSet::kMaxEraArtSets)
-                        return;
-                    EraArtSet& art = record.eraArtSets[record.eraArtSetCount++];
-                    const ValueSet& fields = entry.m_Fields;
-                    art.era = ReferenceHash(fields, "Era");
-                    art.towerSet = FindTowerSet(ReferenceHash(fields, "Tower Set"));
-                    art.unitLength = fields.GetFloat("Unit Length", 0.0f);
-                    if (const ArtDefCollection* gates = entry.FindChildCollection("Gate"))
-                        gates->ForEachElement(
-                            [&](const ArtDefElement& gate)
-                            {
-                                const DynGeoAsset* asset = ReadAsset(gate.m_Fields.GetBLPEntry("Asset"));
-                                if (art.gateCount > 0 || !asset)
-                                    return;
-                                art.assets[0] = asset;
-                                art.openingWidth = gate.m_Fields.GetFloat("Opening Width", 0.0f);
-                                art.gateCount = 1;
-                            });
-                    std::vector<WallPieceChoice> pieces;
-                    if (const ArtDefCollection* wallPieces = entry.FindChildCollection("Wall Pieces"))
-                        wallPieces->ForEachElement(
-                            [&](const ArtDefElement& piece)
-                            {
-                                const DynGeoAsset* asset = ReadAsset(piece.m_Fields.GetBLPEntry("Asset"));
-                                if (!asset || pieces.size() >= EraArtSet::kMaxPieces)
-                                    return;
-                                const int32_t units = piece.m_Fields.GetInt("Unit Length", 0);
-                                pieces.push_back({asset, units > 0 ? static_cast<uint32_t>(units) : 0u});
-                            });
-                    std::stable_sort(pieces.begin(), pieces.end(),
-                                     [](const WallPieceChoice& a, const WallPieceChoice& b) { return a.units > b.units; });
-                    for (const WallPieceChoice& piece : pieces)
-                    {
-                        ++art.pieceCount;
-                        art.assets[art.pieceCount] = piece.asset;
-                        art.units[art.pieceCount] = piece.units;
-                    }
-                });
             m_WallSets.push_back(record);
+            return;
+        }
+        const ArtDefCollection* eras = element.FindChildCollection("Era Art Set");
+        if (!eras)
+            return; // not kept; the elements after it still are
+        record.gameplayName = Platform::HashString(gameplayName);
+        record.ordering = static_cast<uint32_t>(element.m_Fields.GetInt("Ordering", 0));
+        eras->ForEachElement([&](const ArtDefElement& entry) {
+            if (record.eraArtSetCount >= WallSet::kMaxEraArtSets)
+                return;
+            EraArtSet& art = record.eraArtSets[record.eraArtSetCount++];
+            const ValueSet& fields = entry.m_Fields;
+            art.era = ReferenceHash(fields, "Era");
+            art.towerSet = FindTowerSet(ReferenceHash(fields, "Tower Set"));
+            art.unitLength = fields.GetFloat("Unit Length", 0.0f);
+            if (const ArtDefCollection* gates = entry.FindChildCollection("Gate"))
+                gates->ForEachElement([&](const ArtDefElement& gate) {
+                    const DynGeoAsset* asset = ReadAsset(gate.m_Fields.GetBLPEntry("Asset"));
+                    if (art.gateCount > 0 || !asset)
+                        return;
+                    art.assets[0] = asset;
+                    art.openingWidth = gate.m_Fields.GetFloat("Opening Width", 0.0f);
+                    art.gateCount = 1;
+                });
+            std::vector<WallPieceChoice> pieces;
+            if (const ArtDefCollection* wallPieces = entry.FindChildCollection("Wall Pieces"))
+                wallPieces->ForEachElement([&](const ArtDefElement& piece) {
+                    const DynGeoAsset* asset = ReadAsset(piece.m_Fields.GetBLPEntry("Asset"));
+                    if (!asset || pieces.size() >= EraArtSet::kMaxPieces)
+                        return;
+                    const int32_t units = piece.m_Fields.GetInt("Unit Length", 0);
+                    pieces.push_back({asset, units > 0 ? static_cast<uint32_t>(units) : 0u});
+                });
+            std::stable_sort(pieces.begin(), pieces.end(),
+                             [](const WallPieceChoice& a, const WallPieceChoice& b) { return a.units > b.units; });
+            for (const WallPieceChoice& piece : pieces)
+            {
+                ++art.pieceCount;
+                art.assets[art.pieceCount] = piece.asset;
+                art.units[art.pieceCount] = piece.units;
+            }
         });
+        m_WallSets.push_back(record);
+    });
 }
 
 uint32_t DynamicGeometryConsumer::FindWallSetByGameplayName(uint32_t building) const

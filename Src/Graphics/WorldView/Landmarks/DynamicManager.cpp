@@ -75,7 +75,8 @@ bool DynamicManager::AddWallPlot(uint64_t plot, uint32_t building)
     DynamicPlotCell* cell = CellOf(plot, flag);
     if (!art || !cell || art->FindWallSetByGameplayName(building) == 0)
         return false;
-    cell->wallSet = cell->wallSet == 0 ? art->FindWallSetByGameplayName(building) : art->ChooseWallSet(building, cell->wallSet);
+    cell->wallSet =
+        cell->wallSet == 0 ? art->FindWallSetByGameplayName(building) : art->ChooseWallSet(building, cell->wallSet);
     cell->visibility = 0;
     cell->state = 0;
     cell->era = kDefaultEra;
@@ -313,7 +314,8 @@ std::vector<const WallRun*> DynamicManager::WallRunsOf(uint64_t plot) const
 {
     std::lock_guard<std::mutex> guard(m_Lock);
     const DynamicPlotCell* cell = CellOf(plot);
-    return cell ? std::vector<const WallRun*>(cell->wallRuns.begin(), cell->wallRuns.end()) : std::vector<const WallRun*>{};
+    return cell ? std::vector<const WallRun*>(cell->wallRuns.begin(), cell->wallRuns.end())
+                : std::vector<const WallRun*>{};
 }
 
 std::vector<const Tower*> DynamicManager::TowersOf(uint64_t plot) const

@@ -160,8 +160,8 @@ bool DynamicSystem::IsWallBuilding(uint32_t building) const
     return m_Services.art && m_Services.art->FindWallSetByGameplayName(building) != 0;
 }
 
-Tower* DynamicSystem::CreateTower(uint32_t wallSet, uint32_t era, ZhqVector3 position, ZhqVector2 facing,
-                                  uint8_t kind, FadePair* fade, bool plotFlag)
+Tower* DynamicSystem::CreateTower(uint32_t wallSet, uint32_t era, ZhqVector3 position, ZhqVector2 facing, uint8_t kind,
+                                  FadePair* fade, bool plotFlag)
 {
     std::lock_guard<std::mutex> guard(m_Lock);
     Tower* tower = m_Towers.Take();
@@ -363,8 +363,8 @@ void DynamicSystem::UpdateLocked(uint32_t threadSlot, float seconds)
     };
     const uint32_t freedRuns = walk(
         m_WallRunQueue, m_WallRuns, [&](WallRun& run) { BuildWallRun(run, threadSlot); }, [](WallRun&) {});
-    const uint32_t freedTowers =
-        walk(m_TowerQueue, m_Towers, [&](Tower& tower) { BuildTower(tower, threadSlot); }, [](Tower&) {});
+    const uint32_t freedTowers = walk(
+        m_TowerQueue, m_Towers, [&](Tower& tower) { BuildTower(tower, threadSlot); }, [](Tower&) {});
     if (freedRuns + freedTowers > 0)
         Platform::LogPrintf(kLog, "K: %d D, %d S\n", static_cast<int>(freedRuns), static_cast<int>(freedTowers));
 

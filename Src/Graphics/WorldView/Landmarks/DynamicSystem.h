@@ -80,7 +80,7 @@ struct Tower
     uint32_t era = 0;
     ZhqVector3 position;
     ZhqVector2 facing;
-    float scale = 0.0f; // of the model last built
+    float scale = 0.0f;        // of the model last built
     Graphics::VisRef modelVis; // with its generation
     DecalSet* decals = nullptr;
     Blocker* blocker = nullptr;
@@ -92,7 +92,7 @@ struct PlacedWallPiece
 {
     const DynGeoAsset* asset = nullptr;
     const Graphics::ModelVisDrawDataModel* drawRecord = nullptr;
-    float spline[4] = {}; // start offset, 1 / run length, segment count, spline offset
+    float spline[4] = {};     // start offset, 1 / run length, segment count, spline offset
     float startOffset = 0.0f; // a fraction of the run length
 };
 

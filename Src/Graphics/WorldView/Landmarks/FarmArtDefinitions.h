@@ -133,8 +133,7 @@ private:
     bool LoadAttachedAsset(const void* model, uint32_t index, uint32_t& assetIndex);
     void ReadPlotSets(const AssetObjects::ArtDefCollection& sets);
     void ReadTileSets(const AssetObjects::ArtDefCollection& sets);
-    void ReadDefinitions(const AssetObjects::ArtDefCollection& farms,
-                         const AssetObjects::ArtDefCollection& plotSets,
+    void ReadDefinitions(const AssetObjects::ArtDefCollection& farms, const AssetObjects::ArtDefCollection& plotSets,
                          const AssetObjects::ArtDefCollection& tileSets);
 
     std::vector<FarmPlotRecord> m_Plots;

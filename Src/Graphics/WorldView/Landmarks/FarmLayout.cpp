@@ -137,7 +137,7 @@ bool AddFarmInstance(FarmRecord& farm, int32_t cellX, int32_t cellY, uint32_t as
 
 // The farmstead's footprint outlines as the plot's kind-2 items, relative to the plot centre.
 void RegisterFarmsteadFootprint(const FarmLayoutContext& context, uint64_t plotKey, const FarmAssetEntry& asset,
-                       ZhqVector2 corner, ZhqVector2 centre)
+                                ZhqVector2 corner, ZhqVector2 centre)
 {
     if (!context.plotGrid)
         return;
@@ -247,8 +247,8 @@ float FarmLayoutContext::FitShape(uint32_t shapeIndex, int32_t cellX, int32_t ce
     if (std::find(std::begin(kFarmRandomSplitShapes), std::end(kFarmRandomSplitShapes), shapeIndex) !=
         std::end(kFarmRandomSplitShapes))
     {
-        const uint32_t h = FarmWangHash(static_cast<uint32_t>(cellY) * 423423u + static_cast<uint32_t>(cellX) +
-                                        shapeIndex * 8378u);
+        const uint32_t h =
+            FarmWangHash(static_cast<uint32_t>(cellY) * 423423u + static_cast<uint32_t>(cellX) + shapeIndex * 8378u);
         const uint32_t choice = h % (options + 1);
         if (choice < options)
             return fitOption(shape.splits[choice], fitted);
@@ -303,7 +303,8 @@ void FarmLayoutContext::LayoutFarm(FarmRecord& farm, int32_t worker) const
 
     // The 3 x 3 tiles round the plot centre.
     const int32_t firstRow = FarmFloorDiv((centre.y - oy - t) / t), lastRow = FarmFloorDiv((centre.y - oy + t) / t);
-    const int32_t firstColumn = FarmFloorDiv((centre.x - ox - t) / t), lastColumn = FarmFloorDiv((centre.x - ox + t) / t);
+    const int32_t firstColumn = FarmFloorDiv((centre.x - ox - t) / t),
+                  lastColumn = FarmFloorDiv((centre.x - ox + t) / t);
     struct Tile
     {
         int32_t tx, ty;
@@ -414,7 +415,8 @@ void FarmLayoutContext::LayoutFarm(FarmRecord& farm, int32_t worker) const
             const FarmAssetGroup& group = record.groups[g];
             if (group.variants == 0)
                 continue;
-            AddFarmInstance(farm, cx, cy, group.first + random.NextUInt() % group.variants, kFarmInstanceAttached | farmsteadBit);
+            AddFarmInstance(farm, cx, cy, group.first + random.NextUInt() % group.variants,
+                            kFarmInstanceAttached | farmsteadBit);
         }
         if (field.farmstead && record.mainAsset < assets.size())
             RegisterFarmsteadFootprint(*this, farm.plotKey, assets[record.mainAsset], world(cx, cy), centre);
@@ -500,7 +502,8 @@ void FarmLayoutContext::ClearRoutes(FarmRecord& farm, int32_t worker) const
     FarmInstanceTransform transforms[FarmRecord::kMaxInstances];
     const uint32_t count = ComputeInstanceTransforms(transforms, FarmRecord::kMaxInstances, farm);
     PlotLargeItem routes[kPlotLargeListSlots];
-    const uint32_t routeCount = plotGrid ? plotGrid->GetLargeItems({kPlotLargeListSlots, routes}, farm.plotKey, kRoutePolygonItemKinds) : 0;
+    const uint32_t routeCount =
+        plotGrid ? plotGrid->GetLargeItems({kPlotLargeListSlots, routes}, farm.plotKey, kRoutePolygonItemKinds) : 0;
     for (uint32_t i = 0; i < count; ++i)
     {
         FarmInstance& instance = farm.instances[i];
@@ -516,10 +519,10 @@ void FarmLayoutContext::ClearRoutes(FarmRecord& farm, int32_t worker) const
                 continue;
             // The adjugate stands in for the inverse: the route items carry identity transforms.
             const float(&m)[3][3] = routes[k].matrix;
-            const float lx = wx * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) + wy * (m[1][2] * m[2][0] - m[1][0] * m[2][2]) +
-                             (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
-            const float ly = wx * (m[0][2] * m[2][1] - m[0][1] * m[2][2]) + wy * (m[0][0] * m[2][2] - m[0][2] * m[2][0]) +
-                             (m[0][1] * m[2][0] - m[0][0] * m[2][1]);
+            const float lx = wx * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) +
+                             wy * (m[1][2] * m[2][0] - m[1][0] * m[2][2]) + (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
+            const float ly = wx * (m[0][2] * m[2][1] - m[0][1] * m[2][2]) +
+                             wy * (m[0][0] * m[2][2] - m[0][2] * m[2][0]) + (m[0][1] * m[2][0] - m[0][0] * m[2][1]);
             if (Math::PolygonCrossingParity(points, static_cast<uint32_t>(n), lx, ly))
             {
                 instance.packed = static_cast<uint16_t>(instance.packed | kFarmInstanceHidden);

@@ -21,9 +21,8 @@ enum ShapeId : uint8_t
 // clang-format on
 
 constexpr const char* kShapeNames[kFarmShapeCount] = {
-    "S1", "S2", "S3", "S4", "S5", "S6", "S7", "S8", "A1", "A2",  "A3",  "A4",
-    "T1", "T2", "T3", "T4", "T5", "T6", "T7", "T8", "T9", "T10", "T11", "T12",
-    "F1", "F2", "F3", "F4", "F5", "F6", "F7", "F8", "F9", "F10", "F11", "F12"};
+    "S1", "S2", "S3", "S4",  "S5",  "S6",  "S7", "S8", "A1", "A2", "A3", "A4", "T1", "T2", "T3", "T4",  "T5",  "T6",
+    "T7", "T8", "T9", "T10", "T11", "T12", "F1", "F2", "F3", "F4", "F5", "F6", "F7", "F8", "F9", "F10", "F11", "F12"};
 
 constexpr const char* kTileNames[kFarmTileCount] = {"Tile0", "Tile1", "Tile2", "Tile3",
                                                     "Tile4", "Tile5", "Tile6", "Tile7"};
@@ -336,8 +335,7 @@ int32_t FindFarmTileName(const char* name)
 
 void FinishFarmShape(FarmShape& shape)
 {
-    const uint32_t count =
-        shape.pointCount <= FarmShape::kMaxPoints ? shape.pointCount : FarmShape::kMaxPoints;
+    const uint32_t count = shape.pointCount <= FarmShape::kMaxPoints ? shape.pointCount : FarmShape::kMaxPoints;
     if (count == 0)
         return;
     int16_t minX = shape.points[0][0], maxX = minX, minY = shape.points[0][1], maxY = minY;
@@ -359,8 +357,7 @@ void FinishFarmShape(FarmShape& shape)
     for (int32_t y = minY; y < maxY && y - minY < 8; ++y)
         for (int32_t x = minX; x < maxX && x - minX < 8; ++x)
             if (Inside(shape, static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f))
-                shape.coverMask[y - minY] =
-                    static_cast<uint8_t>(shape.coverMask[y - minY] | (1u << (x - minX)));
+                shape.coverMask[y - minY] = static_cast<uint8_t>(shape.coverMask[y - minY] | (1u << (x - minX)));
 }
 
 uint32_t BuildFarmShapes(FarmShapeTable* table)
@@ -387,8 +384,7 @@ uint32_t BuildFarmShapes(FarmShapeTable* table)
 void BuildFarmPatternTable(FarmShapeTable& table, Platform::Allocator& allocator)
 {
     ReleaseFarmPatternTable(table, allocator);
-    table.shapes =
-        static_cast<FarmShape*>(allocator.Allocate(sizeof(FarmShape) * kFarmShapeCount, alignof(FarmShape)));
+    table.shapes = static_cast<FarmShape*>(allocator.Allocate(sizeof(FarmShape) * kFarmShapeCount, alignof(FarmShape)));
     if (!table.shapes)
         return;
     for (uint32_t i = 0; i < kFarmShapeCount; ++i)
@@ -436,8 +432,7 @@ void SetFarmShapeAreas(FarmShapeTable& table, float plotSize)
     {
         FarmShape& shape = table.shapes[i];
         ZhqVector2 scaled[FarmShape::kMaxPoints];
-        const uint32_t count =
-            shape.pointCount <= FarmShape::kMaxPoints ? shape.pointCount : FarmShape::kMaxPoints;
+        const uint32_t count = shape.pointCount <= FarmShape::kMaxPoints ? shape.pointCount : FarmShape::kMaxPoints;
         for (uint32_t p = 0; p < count; ++p)
             scaled[p] = {shape.points[p][0] * scale, shape.points[p][1] * scale};
         shape.area = -Math::PolygonArea2D(scaled, scaled + count);

@@ -293,8 +293,8 @@ void FarmSystem::StartVisibilityFade(FarmRecord& farm, uint32_t visibility, floa
 {
     if (visibility == (farm.pending.flags & kFarmVisibilityMask))
         return;
-    farm.pending.flags = static_cast<uint8_t>((farm.pending.flags & ~kFarmVisibilityMask) |
-                                              (visibility & kFarmVisibilityMask));
+    farm.pending.flags =
+        static_cast<uint8_t>((farm.pending.flags & ~kFarmVisibilityMask) | (visibility & kFarmVisibilityMask));
     farm.modelFade.Start(delay, duration, farm.modelFade.value, visibility == 2 ? 1.0f : 0.0f, true);
     farm.fogMeshFade.Start(delay, duration, farm.fogMeshFade.value, visibility == 1 ? 1.0f : 0.0f, true);
     Queue(farm);

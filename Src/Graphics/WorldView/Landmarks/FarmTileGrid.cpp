@@ -12,8 +12,7 @@ namespace
 {
 constexpr int32_t kDirections[4][2] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}};
 
-bool Fits(const FarmTileGrid& grid, const FarmShapeTable& table, uint16_t candidate, int32_t x, int32_t y,
-          bool wrapsX)
+bool Fits(const FarmTileGrid& grid, const FarmShapeTable& table, uint16_t candidate, int32_t x, int32_t y, bool wrapsX)
 {
     for (uint32_t side = 0; side < 4; ++side)
     {

@@ -11,8 +11,7 @@ namespace
 {
 void AppendPiece(std::string& out, const FarmShapePiece& piece)
 {
-    out += "[" + std::to_string(piece.shape) + "," + std::to_string(piece.dx) + "," +
-           std::to_string(piece.dy) + "]";
+    out += "[" + std::to_string(piece.shape) + "," + std::to_string(piece.dx) + "," + std::to_string(piece.dy) + "]";
 }
 
 void AppendShape(std::string& out, uint32_t index, const FarmShape& shape)
@@ -69,9 +68,8 @@ std::string FarmTilesJson(const FarmShapeTable& table, const FarmTileGrid& grid,
         }
         out += "]}";
     }
-    out += "],\"grid\":{\"width\":" + std::to_string(grid.width) +
-           ",\"height\":" + std::to_string(grid.height) + ",\"wraps\":" + (wrapsX ? "true" : "false") +
-           ",\"seed\":" + std::to_string(seed) + ",\"cells\":[";
+    out += "],\"grid\":{\"width\":" + std::to_string(grid.width) + ",\"height\":" + std::to_string(grid.height) +
+           ",\"wraps\":" + (wrapsX ? "true" : "false") + ",\"seed\":" + std::to_string(seed) + ",\"cells\":[";
     const int64_t count = static_cast<int64_t>(grid.width) * grid.height;
     for (int64_t i = 0; grid.cells && i < count; ++i)
         out += std::string(i ? "," : "") + std::to_string(grid.cells[i]);

@@ -48,7 +48,8 @@ void FarmVisRecord::SetTransforms(uint32_t, void* record, void* payload, uint32_
         return;
     auto* farm = static_cast<FarmVisRecord*>(record);
     // Never past the room the vis was made with.
-    const uint32_t bytes = size < farm->transformCount * kTransformBytes ? size : farm->transformCount * kTransformBytes;
+    const uint32_t bytes =
+        size < farm->transformCount * kTransformBytes ? size : farm->transformCount * kTransformBytes;
     std::memcpy(farm->Transforms(), payload, bytes);
 }
 

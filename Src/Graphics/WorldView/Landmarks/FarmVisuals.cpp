@@ -99,7 +99,8 @@ void FarmLayoutContext::BuildVisuals(FarmRecord& farm, uint32_t worker) const
         ZhqVector2 position = {p.transform.world[12], p.transform.world[13]};
         const float ground = heights ? heights->GetHeightAt(position) : 0.0f;
         p.transform.world[14] += std::isfinite(ground) ? ground : 0.0f;
-        uint8_t visibilityClass = visibility ? visibility->ClassifyPosition(p.transform.world[12], p.transform.world[13]) : 2;
+        uint8_t visibilityClass =
+            visibility ? visibility->ClassifyPosition(p.transform.world[12], p.transform.world[13]) : 2;
         if (farm.instances[i].packed & kFarmInstanceHidden)
             visibilityClass = 0;
         p.toModel = visibilityClass == 2 || farm.fogMeshFade.active;
@@ -116,15 +117,16 @@ void FarmLayoutContext::BuildVisuals(FarmRecord& farm, uint32_t worker) const
         {
             const uint32_t bytes = modelCount * static_cast<uint32_t>(sizeof(float) * 16);
             if (auto* out = static_cast<float*>(modelVis->PostToRecord(
-                    worker, farm.modelVis, Graphics::MakeVisCallbacks(&FarmVisRecord::SetTransforms), bytes, FARM_SOURCE)))
+                    worker, farm.modelVis, Graphics::MakeVisCallbacks(&FarmVisRecord::SetTransforms), bytes,
+                    FARM_SOURCE)))
                 for (uint32_t i = 0, k = 0; i < count; ++i)
                     if (placed[i].toModel)
                         std::memcpy(out + 16 * k++, placed[i].transform.world, sizeof(float) * 16);
             const ZhqVector2 centre = PlotCentre(plotX, plotY);
             const float centreValues[3] = {centre.x, centre.y, heights ? heights->GetBaseHeight() : 0.0f};
-            if (void* out = modelVis->PostToRecord(worker, farm.modelVis,
-                                                   Graphics::MakeVisCallbacks(&FarmVisRecord::SetCentre),
-                                                   sizeof centreValues, FARM_SOURCE))
+            if (void* out =
+                    modelVis->PostToRecord(worker, farm.modelVis, Graphics::MakeVisCallbacks(&FarmVisRecord::SetCentre),
+                                           sizeof centreValues, FARM_SOURCE))
                 std::memcpy(out, centreValues, sizeof centreValues);
 
             Math::TinyMT random(0);

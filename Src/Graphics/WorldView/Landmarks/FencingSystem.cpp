@@ -37,8 +37,8 @@ struct EdgeFrame
         float w = lengthSquared > 0.0f ? ((q.x - a.x) * ab.x + (q.y - a.y) * ab.y) / lengthSquared : 0.0f;
         w = std::clamp(w, 0.0f, 1.0f);
         const ZhqVector2 u = DynGeoNormalise(a0 * (1.0f - w) + a1 * w);
-        const float m = 5.0f + Math::SimplexNoise2(q.y / 16.0f, q.x / 16.0f) +
-                        0.5f * Math::SimplexNoise2(q.x / 4.0f, q.y / 4.0f);
+        const float m =
+            5.0f + Math::SimplexNoise2(q.y / 16.0f, q.x / 16.0f) + 0.5f * Math::SimplexNoise2(q.x / 4.0f, q.y / 4.0f);
         const ZhqVector2 p = q + u * m;
         return {p.x, p.y, DynGeoGroundHeight(heights, p, wrapX)};
     }
@@ -138,8 +138,7 @@ void FencingSystem::SetFenceState(uint64_t plot, uint32_t type, uint8_t state)
         m_pVisuals->SetState(cell->vis, state);
 }
 
-void FencingSystem::SetFenceVisibility(uint64_t plot, uint32_t type, uint32_t visibility, float delay,
-                                       float duration)
+void FencingSystem::SetFenceVisibility(uint64_t plot, uint32_t type, uint32_t visibility, float delay, float duration)
 {
     if (FenceCell* cell = GetOrMakeFence(plot, type))
         m_pVisuals->SetVisibility(cell->vis, visibility, delay, duration);
@@ -260,9 +259,9 @@ void FencingSystem::BuildCell(FenceCell& cell)
             continue;
 
         if ((shared & (1u << before)) &&
-            (FeatureFlags::KindOf(m_pGrid->GetCell(DynGeoPlotX(neighbours[before]->plot),
-                                                   DynGeoPlotY(neighbours[before]->plot))
-                                      .flags) == FeatureFlags::kWater ||
+            (FeatureFlags::KindOf(
+                 m_pGrid->GetCell(DynGeoPlotX(neighbours[before]->plot), DynGeoPlotY(neighbours[before]->plot))
+                     .flags) == FeatureFlags::kWater ||
              (features.flags & (1u << before))))
         {
             if (m_pVisuals->AddTower(cell.vis, kTowerKindTower, frame.Inset(line[0]),
@@ -275,7 +274,8 @@ void FencingSystem::BuildCell(FenceCell& cell)
             const ZhqVector2 q0 = line[i], q1 = line[i + 1];
             const ZhqVector2 step = q1 - q0;
             const float length = std::sqrt(step.x * step.x + step.y * step.y);
-            const uint32_t parts = length <= kSplitLength ? 1u : static_cast<uint32_t>(std::ceil(length / kSplitLength));
+            const uint32_t parts =
+                length <= kSplitLength ? 1u : static_cast<uint32_t>(std::ceil(length / kSplitLength));
             for (uint32_t k = 0; k < parts; ++k)
             {
                 const ZhqVector2 s0 = q0 + step * (static_cast<float>(k) / static_cast<float>(parts));

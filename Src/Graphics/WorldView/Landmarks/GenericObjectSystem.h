@@ -59,7 +59,7 @@ struct GenericObject
     float reserved[3] = {};
     uint32_t subInstanceCount = 1;
     GenericObjectTransform subInstance;
-    uint32_t asset = 0; // name hash
+    uint32_t asset = 0;               // name hash
     ModelEntry* modelEntry = nullptr; // null for effects, lights and assets no package holds
     BLP::PackageEntryRef* modelReference = nullptr;
     const AssetLibrary* package = nullptr;

@@ -88,8 +88,8 @@ void GenericObjectVisRecord::ApplyTransforms(const float* payload, uint32_t byte
     if (!(countValue > 1.0f))
         return;
     const uint32_t carried = static_cast<uint32_t>((bytes / sizeof(float) - 9) / 8);
-    const uint32_t count = std::min({static_cast<uint32_t>(std::min(countValue, 65536.0f)) - 1u, carried,
-                                     kMaxSubInstances});
+    const uint32_t count =
+        std::min({static_cast<uint32_t>(std::min(countValue, 65536.0f)) - 1u, carried, kMaxSubInstances});
     if (count == 0)
         return; // a message cut before its first sub-instance
     std::memcpy(instance, payload + 1, sizeof instance);
@@ -167,7 +167,8 @@ const Graphics::ModelVisDefinition& GenericObjectVisDefinition()
     return s_definition;
 }
 
-Graphics::VisHandle* CreateGenericObjectVis(Graphics::ModelVisSystem& models, uint32_t worker, const GenericObject& object)
+Graphics::VisHandle* CreateGenericObjectVis(Graphics::ModelVisSystem& models, uint32_t worker,
+                                            const GenericObject& object)
 {
     return models.CreateVis(worker, static_cast<uint32_t>(sizeof(GenericObjectVisRecord)), &object,
                             {nullptr, &ConstructRecord}, &GenericObjectVisDefinition());
@@ -176,8 +177,8 @@ Graphics::VisHandle* CreateGenericObjectVis(Graphics::ModelVisSystem& models, ui
 void WriteGenericObjectTransforms(const GenericObject& object, float* payload)
 {
     payload[0] = static_cast<float>(object.subInstanceCount + 1);
-    const float instance[8] = {object.position[0], object.position[1], object.position[2], object.orientation,
-                               object.scale, 0.0f, 0.0f, 0.0f};
+    const float instance[8] = {
+        object.position[0], object.position[1], object.position[2], object.orientation, object.scale, 0.0f, 0.0f, 0.0f};
     std::memcpy(payload + 1, instance, sizeof instance);
     const GenericObjectTransform& sub = object.subInstance;
     const float drawn[8] = {sub.x, sub.y, sub.z, sub.orientation, sub.scale, 0.0f, 0.0f, 0.0f};

@@ -89,9 +89,9 @@ void GenericObjectSystem::CreateVisuals(uint32_t worker, GenericObject& object)
     {
         object.modelVis = CreateGenericObjectVis(*m_pModels, worker, object);
         const ModelEntry& model = *object.modelEntry;
-        const Graphics::ModelVisDrawDataModel* drawn =
-            object.modelVis && model.m_pDrawData && model.m_nModelCount ? m_VisModels.Find(&model.m_pDrawData[0])
-                                                                         : nullptr;
+        const Graphics::ModelVisDrawDataModel* drawn = object.modelVis && model.m_pDrawData && model.m_nModelCount
+                                                           ? m_VisModels.Find(&model.m_pDrawData[0])
+                                                           : nullptr;
         for (uint32_t i = 0; drawn && i < object.subInstanceCount; ++i)
             m_pModels->AddInstance(worker, object.modelVis, {&drawn->model, &drawn->binding, i, ~0u, 0, 0},
                                    VIS_SOURCE_LOCATION);
@@ -136,7 +136,8 @@ void GenericObjectSystem::SubmitEffect(GenericObject& object)
 {
     const GenericObjectTransform& sub = object.subInstance;
     const float c = std::cos(object.orientation), s = std::sin(object.orientation);
-    const float transform[16] = {c, s, 0.0f, 0.0f, -s, c, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, sub.x, sub.y, sub.z, 1.0f};
+    const float transform[16] = {c,    s,    0.0f, 0.0f, -s,    c,     0.0f,  0.0f,
+                                 0.0f, 0.0f, 1.0f, 0.0f, sub.x, sub.y, sub.z, 1.0f};
     if (object.isEffect)
         m_pEffects->PlayVFX(KeyOf(this, object.id), object.asset, transform, sub.scale, false);
     else

@@ -105,8 +105,7 @@ void GreatWallSystem::AddWall(uint64_t plot, uint32_t wallSet)
         return;
     if (!cell->vis)
     {
-        const bool plotFlag =
-            m_pGrid && (m_pGrid->GetCell(DynGeoPlotX(plot), DynGeoPlotY(plot)).flags & kPlotFlagBit);
+        const bool plotFlag = m_pGrid && (m_pGrid->GetCell(DynGeoPlotX(plot), DynGeoPlotY(plot)).flags & kPlotFlagBit);
         cell->vis = m_pVisuals->Create(wallSet, plotFlag);
         m_pVisuals->Reserve(cell->vis, kWallRecords);
         m_pVisuals->SetEra(cell->vis, kDefaultEra);
@@ -198,8 +197,8 @@ float GreatWallSystem::AddMountainRun(GreatWallCell& cell, ZhqVector2 from, ZhqV
     const ZhqVector2 x = Mid(k1, k2);
     const float h = Height(x);
     WallCurve curve;
-    curve.points = {{from.x, from.y, Height(from)}, {k1.x, k1.y, Height(k1)}, {x.x, x.y, h}, {k2.x, k2.y, h},
-                    {m.x, m.y, h}};
+    curve.points = {
+        {from.x, from.y, Height(from)}, {k1.x, k1.y, Height(k1)}, {x.x, x.y, h}, {k2.x, k2.y, h}, {m.x, m.y, h}};
     const float top = h + m_pVisuals->GetWallHeight(cell.vis);
     for (int32_t i = 0; i < 16; ++i)
     {

@@ -169,8 +169,7 @@ void AssetReader::Place(const LandmarkEntry& model, std::vector<WorkingPoint>& p
         {
             const granny_skeleton* skeleton = binding.GetSkeleton(k);
             const ZhqModelFramework::BehaviorBinding::SpecialBoneView& table = specials[k];
-            if (!skeleton || skeleton->BoneCount <= 0 || !skeleton->Bones || labels[k].nCount == 0 ||
-                !labels[k].pFirst)
+            if (!skeleton || skeleton->BoneCount <= 0 || !skeleton->Bones || labels[k].nCount == 0 || !labels[k].pFirst)
                 continue;
             ModelKit::BuildWorldPose(*skeleton, nullptr, nullptr, pose);
             for (uint32_t l = 0; l < labels[k].nCount; ++l)
@@ -179,8 +178,8 @@ void AssetReader::Place(const LandmarkEntry& model, std::vector<WorkingPoint>& p
                 if (pointIndex >= table.nCount || !table.pBoneIDs || !table.pOffsets)
                     continue;
                 const int32_t bone = table.pBoneIDs[pointIndex];
-                const float* world = bone >= 0 && bone < skeleton->BoneCount ? ModelKit::GetWorldPose4x4(*pose, bone)
-                                                                             : nullptr;
+                const float* world =
+                    bone >= 0 && bone < skeleton->BoneCount ? ModelKit::GetWorldPose4x4(*pose, bone) : nullptr;
                 if (!world)
                     continue;
                 ZhqMatrixRow boneWorld;

@@ -39,13 +39,13 @@ struct WorldPose;
 // the model's rest pose so that the run time never evaluates a skeleton to place it.
 struct LandmarkAttachment
 {
-    ZhqMatrixRow transform{};          // offset matrix x the bone's rest-pose world transform
-    const void* asset = nullptr;       // the package entry to hang there; null when none is asked for
-    uint32_t modelIndex = 0;           // the entry's model whose bone carries the point
-    uint32_t nameHash = 0;             // the point's name; 0 without one
-    uint32_t connectionType = 0;       // "ConnectionType"; 0 for "NONE" or absent
-    uint32_t resourceType = 0;         // tag hash; "DON'T CARE" by default
-    uint32_t terrainType = 0;          // tag hash; "DON'T CARE" by default
+    ZhqMatrixRow transform{};    // offset matrix x the bone's rest-pose world transform
+    const void* asset = nullptr; // the package entry to hang there; null when none is asked for
+    uint32_t modelIndex = 0;     // the entry's model whose bone carries the point
+    uint32_t nameHash = 0;       // the point's name; 0 without one
+    uint32_t connectionType = 0; // "ConnectionType"; 0 for "NONE" or absent
+    uint32_t resourceType = 0;   // tag hash; "DON'T CARE" by default
+    uint32_t terrainType = 0;    // tag hash; "DON'T CARE" by default
     TerrainFollowMode follow = TerrainFollowMode::None;
     LandmarkAttachmentCullMode cull = LandmarkAttachmentCullMode::Optional;
     bool randomizeAnimations = true;
@@ -53,9 +53,9 @@ struct LandmarkAttachment
 
 struct LandmarkAsset
 {
-    uint32_t nameHash = 0;                  // the package entry's name hash
-    const void* entry = nullptr;            // the landmark package entry
-    const LandmarkEntry* model = nullptr;   // the landmark behind it; null for no landmark
+    uint32_t nameHash = 0;                       // the package entry's name hash
+    const void* entry = nullptr;                 // the landmark package entry
+    const LandmarkEntry* model = nullptr;        // the landmark behind it; null for no landmark
     std::vector<LandmarkAttachment> attachments; // the kept points, in the entry's order
 };
 

@@ -54,9 +54,8 @@ void RegisterNames(const ArtDefSet& art, const char* set, const char* collection
     if (!collection)
         return;
     LandmarkNameRegistry& names = LandmarkNameRegistry::Get();
-    collection->ForEachElement([&names](const ArtDefElement& element) {
-        names.Register(NameHash(element), element.m_Name.c_str());
-    });
+    collection->ForEachElement(
+        [&names](const ArtDefElement& element) { names.Register(NameHash(element), element.m_Name.c_str()); });
 }
 
 // An improvement's first landmark names its cross reference too.
@@ -220,8 +219,8 @@ std::unique_ptr<GroundingMaterialTable> ReadGroundingMaterials(const ArtDefColle
             return;
         }
         const char* items[] = {"GroundingMaterials", element.m_Name.c_str()};
-        LandmarkArtDiagnostics::Report("Invalid Material Override %s", element.m_Name.c_str(), element.m_Path.c_str(), 2,
-                                       items);
+        LandmarkArtDiagnostics::Report("Invalid Material Override %s", element.m_Name.c_str(), element.m_Path.c_str(),
+                                       2, items);
     });
     return table;
 }
@@ -277,7 +276,9 @@ LoadSummary Load(LandmarkArtData& data, const ArtDefSet& art, LandmarkLibrary* m
 }
 } // namespace LandmarkArtDefinitions
 
-LandmarkArtConsumer::LandmarkArtConsumer() : m_pModels(std::make_unique<LandmarkLibrary>()) {}
+LandmarkArtConsumer::LandmarkArtConsumer() : m_pModels(std::make_unique<LandmarkLibrary>())
+{
+}
 
 // The tables free themselves; the name registry is left alone, since at exit it may be gone
 // before the world view's consumer.
@@ -289,9 +290,10 @@ LandmarkArtConsumer::~LandmarkArtConsumer()
 void LandmarkArtConsumer::Configure(AssetObjects::ArtDefSet& set)
 {
     m_LastLoad = LandmarkArtDefinitions::Load(m_Data, set, m_pModels.get(), m_Readers);
-    Platform::LogLinePrintf(u"Renderer.log",
-                            " Landmarks art: %u landmarks, %u districts, %u generators, %u grounding eras, %u assets with %u "
-                            "attachment points%s\r\n",
-                            m_LastLoad.landmarks, m_LastLoad.districts, m_LastLoad.generators, m_LastLoad.groundingEras,
-                            m_LastLoad.assets, m_LastLoad.attachmentPoints, m_LastLoad.globalsComplete ? "" : " (globals lack an error asset)");
+    Platform::LogLinePrintf(
+        u"Renderer.log",
+        " Landmarks art: %u landmarks, %u districts, %u generators, %u grounding eras, %u assets with %u "
+        "attachment points%s\r\n",
+        m_LastLoad.landmarks, m_LastLoad.districts, m_LastLoad.generators, m_LastLoad.groundingEras, m_LastLoad.assets,
+        m_LastLoad.attachmentPoints, m_LastLoad.globalsComplete ? "" : " (globals lack an error asset)");
 }

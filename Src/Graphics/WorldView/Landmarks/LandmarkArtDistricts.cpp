@@ -313,7 +313,8 @@ void DistrictReader::ReadBuildingVariants(DistrictArt& art)
             variant.element = &element;
             variant.heroBuilding = ElementOf(fields[kHeroBuilding]);
             variant.asset = tags.asset;
-            AddEntries(m_Buildings, m_ListedBuildings, variant, fields, tags.culture, "%s-DuplicateBuildingVariant", "BuildingVariants");
+            AddEntries(m_Buildings, m_ListedBuildings, variant, fields, tags.culture, "%s-DuplicateBuildingVariant",
+                       "BuildingVariants");
         });
     }
     // A building's entries mostly follow one another and name the same tag: its fields are
@@ -374,9 +375,10 @@ void DistrictReader::ReadBuildingSets()
             return Report("InvalidBuildingSet-%s", "BuildingSets", element);
         uint32_t key = kBuildingSetKeySeed;
         members->m_Values.ForEach([&](const AssetObjects::Value* member) {
-            const ArtDefElement* building = member && member->m_eType == AssetObjects::ValueType::ARTDEF_REF
-                                                ? static_cast<const AssetObjects::ArtDefReferenceValue*>(member)->m_pElement
-                                                : nullptr;
+            const ArtDefElement* building =
+                member && member->m_eType == AssetObjects::ValueType::ARTDEF_REF
+                    ? static_cast<const AssetObjects::ArtDefReferenceValue*>(member)->m_pElement
+                    : nullptr;
             if (building)
                 key ^= NameHash(*building);
             else
@@ -411,7 +413,8 @@ void DistrictReader::ReadBaseVariants(DistrictArt& art)
             variant.key = *set;
             variant.element = &element;
             variant.asset = tags.asset;
-            AddEntries(m_Bases, m_ListedBases, variant, fields, tags.culture, "DuplicateBaseVariant-%s", "BaseVariants");
+            AddEntries(m_Bases, m_ListedBases, variant, fields, tags.culture, "DuplicateBaseVariant-%s",
+                       "BaseVariants");
         });
     }
     // A key the filter has not seen is appended without a search.

@@ -19,7 +19,7 @@ namespace
 thread_local NameHashScope* t_pNameHashes = nullptr;
 
 std::atomic<uint64_t> g_NextScopeSerial{1};
-}
+} // namespace
 
 NameHashScope::NameHashScope() : m_pOuter(t_pNameHashes), m_Serial(g_NextScopeSerial.fetch_add(1))
 {

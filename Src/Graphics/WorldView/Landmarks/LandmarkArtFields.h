@@ -326,8 +326,8 @@ void PrefetchFields(const AssetObjects::ArtDefCollection* const* collections, ui
 
 // The getters of ValueSet over a value found already: a value of another type is reported as a
 // mistyped read and reads as absent.
-template <class K> const K* OfType(const AssetObjects::ValueSet& fields, const AssetObjects::Value* value,
-                                   AssetObjects::ValueType type)
+template <class K>
+const K* OfType(const AssetObjects::ValueSet& fields, const AssetObjects::Value* value, AssetObjects::ValueType type)
 {
     if (!value)
         return nullptr;
@@ -543,8 +543,7 @@ CultureExpansion ExpandCultureOf(const AssetObjects::ValueSet& fields, const Ass
 CultureExpansion ExpandCultureOf(const AssetObjects::Value* value, uint32_t ownHash);
 // The same without a copy: the expansion kept in the thread's scope, or `storage` (empty on
 // the call) filled.
-const CultureExpansion& ExpandCultureOf(const AssetObjects::Value* value, uint32_t ownHash,
-                                        CultureExpansion& storage);
+const CultureExpansion& ExpandCultureOf(const AssetObjects::Value* value, uint32_t ownHash, CultureExpansion& storage);
 // The same for the culture element a tag is bound to (null: unbound).
 const CultureExpansion& ExpandCulture(const AssetObjects::ArtDefElement* culture, uint32_t ownHash,
                                       CultureExpansion& storage);

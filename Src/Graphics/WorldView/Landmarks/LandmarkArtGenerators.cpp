@@ -22,7 +22,8 @@ namespace
 {
 // The fields of each kind of element, read in one pass.
 constexpr auto kBlockFields = MakeFieldNames("Asset_CityBlock", "Tag_Era", "Tag_Culture");
-constexpr auto kStageFields = MakeFieldNames("Var_Population", "Var_CityArea", "Var_FillerRatio", "Var_FillerOccupancy");
+constexpr auto kStageFields =
+    MakeFieldNames("Var_Population", "Var_CityArea", "Var_FillerRatio", "Var_FillerOccupancy");
 constexpr auto kEraFields = MakeFieldNames("Era");
 constexpr auto kTargetFields = MakeFieldNames("Era", "Weight", "OrderFromCenter");
 constexpr auto kGeneratorFields = MakeFieldNames("Var_Mode", "Var_BlockHeightRange", "Var_SpineLengthRange",
@@ -216,7 +217,7 @@ bool GeneratorReader::ReadGrowthStages(CityGeneratorArt& art) const
     });
     auto population = [](const GrowthStageArt& stage) { return static_cast<uint32_t>(stage.population); };
     StableSortSmall(art.growthStages, art.growthStages + count,
-                     [&](const GrowthStageArt& a, const GrowthStageArt& b) { return population(a) < population(b); });
+                    [&](const GrowthStageArt& a, const GrowthStageArt& b) { return population(a) < population(b); });
     for (uint8_t i = 1; i < count; ++i)
         if (population(art.growthStages[i]) == population(art.growthStages[i - 1]))
             return false;
@@ -402,7 +403,8 @@ uint64_t CountGroups(const std::vector<CityBlockDef>& defs, CityGeneratorArt& ar
             found = &art.blockGroups.Append(key);
         }
         else
-            runGroups.push_back({static_cast<uint32_t>(found - &art.blockGroups.ValueAt(0)), static_cast<uint32_t>(end)});
+            runGroups.push_back(
+                {static_cast<uint32_t>(found - &art.blockGroups.ValueAt(0)), static_cast<uint32_t>(end)});
         CityBlockGroup& group = *found;
         for (size_t run = begin; run < end;)
         {
@@ -456,7 +458,8 @@ void BuildGroupRun(const std::vector<CityBlockDef>& defs, size_t begin, size_t e
             {
                 const ZhqVector2* p = defs[i].info.outline;
                 const bool square = std::fabs((p[2].x - p[0].x) - (p[2].y - p[0].y)) < 0.01f;
-                slots.blocks[slots.nextBlock++] = {defs[i].entry, addShape(p, defs[i].info.outlineCount, square ? 2 : 1)};
+                slots.blocks[slots.nextBlock++] = {defs[i].entry,
+                                                   addShape(p, defs[i].info.outlineCount, square ? 2 : 1)};
             }
         }
         else

@@ -282,7 +282,8 @@ void LandmarkSystem::PlaceDistrict(DistrictRecord& district, const CityRecord& c
     const ZhqVector2 position = {district.position[0], district.position[1]};
     ZhqMatrixRow placed = LandmarkPlacement(1.0f, 0.0f, position.x, position.y);
     if (district.art && district.art->alignedToCoast && m_Context.featureGrid)
-        placed = AlignToCoast(ReadPlotFeatures(*m_Context.featureGrid, static_cast<int32_t>(static_cast<uint32_t>(district.plot)),
+        placed = AlignToCoast(ReadPlotFeatures(*m_Context.featureGrid,
+                                               static_cast<int32_t>(static_cast<uint32_t>(district.plot)),
                                                static_cast<int32_t>(PlotY(district.plot))),
                               position, {city.centre[0], city.centre[1]});
     std::memcpy(district.mainVisuals.transform, &placed, sizeof placed);
@@ -427,8 +428,8 @@ void LandmarkSystem::SetBuildingState(uint64_t id, uint32_t buildingType, uint8_
         MarkDirty(*city);
 }
 
-void LandmarkSystem::SetBuildingVisibility(uint64_t id, uint32_t buildingType, uint32_t visibility,
-                                           float fadeDuration, float fadeDelay)
+void LandmarkSystem::SetBuildingVisibility(uint64_t id, uint32_t buildingType, uint32_t visibility, float fadeDuration,
+                                           float fadeDelay)
 {
     CityRecord* city = City(id);
     BuildingRecord* building = city ? Building(*city, buildingType) : nullptr;
@@ -560,13 +561,13 @@ void LandmarkSystem::RemoveLandmark(uint64_t plot)
 }
 
 // The landmark setters: one wanted field each, dirty when it changed.
-#define LANDMARK_SETTER(NAME, PARAMETERS, WRITE)                                                                      \
+#define LANDMARK_SETTER(NAME, PARAMETERS, WRITE)                                                                       \
     void LandmarkSystem::NAME PARAMETERS                                                                               \
     {                                                                                                                  \
         if (!NormalisePlot(plot))                                                                                      \
             return;                                                                                                    \
-        LandmarkRecord* landmark = Landmark(plot);                                                                    \
-        if (landmark && [&](LandmarkValues& wanted) { return WRITE; }(landmark->wanted))                              \
+        LandmarkRecord* landmark = Landmark(plot);                                                                     \
+        if (landmark && [&](LandmarkValues& wanted) { return WRITE; }(landmark->wanted))                               \
             MarkDirty(*landmark);                                                                                      \
     }
 

@@ -58,8 +58,9 @@ void LandmarkSystem::CountBuilt(const LandmarkVisualSet& set)
 
 void LandmarkSystem::RebuildLandmarkVisuals(LandmarkRecord& landmark)
 {
-    const bool plotFlag = m_Context.featureGrid &&
-                          (m_Context.featureGrid->GetCell(PlotX(landmark.plot), PlotRow(landmark.plot)).flags & kPlotFlagBit);
+    const bool plotFlag =
+        m_Context.featureGrid &&
+        (m_Context.featureGrid->GetCell(PlotX(landmark.plot), PlotRow(landmark.plot)).flags & kPlotFlagBit);
     LandmarkVisuals::Build(landmark.visuals, m_Worker, landmark.applied.resource, landmark.applied.visibility,
                            landmark.applied.state, LandmarkVisuals::LandmarkStateHash(landmark), nullptr, m_Context,
                            plotFlag);
@@ -111,8 +112,9 @@ void LandmarkSystem::RebuildBuildingVisuals(BuildingRecord& building)
         PlaceBuilding(building);
     }
     set.noDecals = building.applied.combatHidden;
-    const bool plotFlag = m_Context.featureGrid &&
-                          (m_Context.featureGrid->GetCell(PlotX(building.plot), PlotRow(building.plot)).flags & kPlotFlagBit);
+    const bool plotFlag =
+        m_Context.featureGrid &&
+        (m_Context.featureGrid->GetCell(PlotX(building.plot), PlotRow(building.plot)).flags & kPlotFlagBit);
     LandmarkVisuals::Build(set, m_Worker, WorldViewNames::Landmark::kNone, building.applied.visibility,
                            building.applied.state, LandmarkVisuals::BuildingStateHash(building), nullptr, m_Context,
                            plotFlag);
@@ -126,8 +128,9 @@ void LandmarkSystem::RebuildDistrictVisuals(CityRecord& city, DistrictRecord& di
         if (building->plot == district.plot && building->art && building->visuals.variant)
             appearances.push_back({building->visuals.variant->model, building->applied.state,
                                    LandmarkVisuals::StateHash(building->applied.state)});
-    const bool plotFlag = m_Context.featureGrid &&
-                          (m_Context.featureGrid->GetCell(PlotX(district.plot), PlotRow(district.plot)).flags & kPlotFlagBit);
+    const bool plotFlag =
+        m_Context.featureGrid &&
+        (m_Context.featureGrid->GetCell(PlotX(district.plot), PlotRow(district.plot)).flags & kPlotFlagBit);
     for (int i = 0; i < 3; ++i)
         district.mainVisuals.tint[i] = district.blockVisuals.tint[i] = district.tint[i];
     LandmarkVisuals::Build(district.mainVisuals, m_Worker, WorldViewNames::Landmark::kNone, district.applied.visibility,
@@ -432,9 +435,9 @@ void LandmarkSystem::RebuildCityBlocker(CityRecord& city)
         delete[] static_cast<uint16_t*>(i);
     };
     constexpr uint32_t kCityBlockKind = 8;
-    city.blocker = m_Context.blockers->AddTriangleBlocker(ownedPoints, static_cast<uint32_t>(points.size()),
-                                                          ownedIndices, static_cast<uint32_t>(indices.size() / 3),
-                                                          kCityBlockKind, release);
+    city.blocker =
+        m_Context.blockers->AddTriangleBlocker(ownedPoints, static_cast<uint32_t>(points.size()), ownedIndices,
+                                               static_cast<uint32_t>(indices.size() / 3), kCityBlockKind, release);
     if (!city.blocker)
         release(ownedPoints, ownedIndices);
 }

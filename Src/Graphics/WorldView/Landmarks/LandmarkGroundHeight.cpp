@@ -78,7 +78,8 @@ std::vector<Polygon> FootprintPolygons(const LandmarkEntry& model)
 } // namespace
 
 float GroundHeightForModel(const ZhqMatrixRow& transform, const LandmarkEntry* model,
-                           const Engine::TerrainHeightSampler* sampler, TerrainFollowMode mode, float density, bool wrap)
+                           const Engine::TerrainHeightSampler* sampler, TerrainFollowMode mode, float density,
+                           bool wrap)
 {
     if (!sampler || !sampler->IsInitialized() || mode == TerrainFollowMode::None)
         return 0.0f;

@@ -59,7 +59,8 @@ void LandmarkSystem::UpdateLandmarkLayout(LandmarkRecord& landmark)
     const uint32_t seed = LandmarkLayout::PlotSeed(landmark.plot);
     if (landmark.art)
     {
-        const LandmarkAsset* variant = LandmarkLayout::FindEraVariant(*landmark.art, LayoutTags(landmark.applied), seed);
+        const LandmarkAsset* variant =
+            LandmarkLayout::FindEraVariant(*landmark.art, LayoutTags(landmark.applied), seed);
         if (variant != landmark.visuals.variant)
             landmark.visuals.variant = variant;
     }
@@ -67,8 +68,9 @@ void LandmarkSystem::UpdateLandmarkLayout(LandmarkRecord& landmark)
     PlotPosition(landmark.plot, position);
     const float angle =
         LandmarkLayout::RotationAngle(landmark.art ? landmark.art->rotation : LandmarkRotationType::None, seed);
-    const ZhqMatrixRow placed = angle != 0.0f ? LandmarkPlacement(std::cos(angle), std::sin(angle), position[0], position[1])
-                                              : LandmarkPlacement(1.0f, 0.0f, position[0], position[1]);
+    const ZhqMatrixRow placed = angle != 0.0f
+                                    ? LandmarkPlacement(std::cos(angle), std::sin(angle), position[0], position[1])
+                                    : LandmarkPlacement(1.0f, 0.0f, position[0], position[1]);
     std::memcpy(landmark.visuals.transform, &placed, sizeof placed);
     if (m_Context.plotGrid)
         LandmarkLayout::RegisterVariantItems(*m_Context.plotGrid, landmark.plot, landmark.visuals.variant);
@@ -94,8 +96,8 @@ void LandmarkSystem::UpdateDistrictLayout(DistrictRecord& district, uint64_t cen
     if (district.art)
     {
         // None found: the previous base stays (the lookup reported it).
-        if (const LandmarkAsset* base =
-                LandmarkLayout::FindBaseVariant(*district.art, district.applied.buildingSignature, LayoutTags(district.applied)))
+        if (const LandmarkAsset* base = LandmarkLayout::FindBaseVariant(
+                *district.art, district.applied.buildingSignature, LayoutTags(district.applied)))
             district.mainVisuals.variant = base;
     }
     district.mainVisuals.noDecals = district.applied.combatHidden;
@@ -134,7 +136,8 @@ void LandmarkSystem::BuildDistrictOutline(DistrictRecord& district) const
     for (int32_t k = 0; k < 6; ++k)
     {
         int32_t nx, ny;
-        LandmarkLayout::HexNeighbour(PlotColumn(district.plot), PlotRow(district.plot), static_cast<uint32_t>(k), nx, ny);
+        LandmarkLayout::HexNeighbour(PlotColumn(district.plot), PlotRow(district.plot), static_cast<uint32_t>(k), nx,
+                                     ny);
         float at[2];
         PlotPosition(PlotKey(nx, ny), at);
         neighbours[k] = {at[0], at[1]};
@@ -198,8 +201,9 @@ void LandmarkSystem::RunLayoutPass(uint32_t worker)
         }
     }
     if (generated)
-        Platform::LogLinePrintf(u"Renderer.log", " Landmark layout regenerated city blocks: %u cities, %u blocks placed, %u culled\r\n",
-                            generated, totals.placed, totals.culled);
+        Platform::LogLinePrintf(u"Renderer.log",
+                                " Landmark layout regenerated city blocks: %u cities, %u blocks placed, %u culled\r\n",
+                                generated, totals.placed, totals.culled);
 }
 
 void LandmarkSystem::QueueCityForPlot(uint64_t plot)
@@ -266,7 +270,8 @@ void LandmarkSystem::FitCityToRoads(CityRecord& city)
     for (DistrictRecord* district : city.districts)
     {
         const uint32_t connected = DistrictRoadFit::ConnectedEntries(*grid, district->plot);
-        if (dynamic && dynamic->GetPlotCell(district->plot).wallSet != 0 && !dynamic->IsWallBuilding(district->typeHash))
+        if (dynamic && dynamic->GetPlotCell(district->plot).wallSet != 0 &&
+            !dynamic->IsWallBuilding(district->typeHash))
             WorldView::BuildDistrictWalls(district->outline, connected, district->plot, *dynamic);
     }
     // The plots of the generated districts and their neighbours, each once.

@@ -35,8 +35,7 @@ LandmarkParamVisRecord* LandmarkParamVisRecord::Construct(void* storage, const v
 
 Graphics::VisHandle* LandmarkParamVisRecord::Create(Graphics::ModelVisSystem& models, uint32_t worker,
                                                     const uint32_t params[9],
-                                                    const Graphics::ModelVisDefinition* definition,
-                                                    uint32_t extraBytes)
+                                                    const Graphics::ModelVisDefinition* definition, uint32_t extraBytes)
 {
     return CreateWith<LandmarkParamVisRecord>(models, worker, params, definition, extraBytes);
 }

@@ -51,8 +51,8 @@ struct LandmarkVisualSet
     Graphics::VisHandle* fogVis = nullptr;
     DecalSet* decalSet = nullptr;
     Blocker* blocker = nullptr;
-    WorldView::FadeValue modelRamp; // weight of the models: 1 while visible
-    WorldView::FadeValue fogRamp;   // weight of the fog meshes: 1 while revealed
+    WorldView::FadeValue modelRamp;         // weight of the models: 1 while visible
+    WorldView::FadeValue fogRamp;           // weight of the fog meshes: 1 while revealed
     const LandmarkAsset* variant = nullptr; // layout's choice
     float bounds[6] = {};
     float tint[3] = {1.0f, 1.0f, 1.0f};
@@ -139,7 +139,7 @@ struct DistrictRecord
     float tint[3] = {0.0f, 0.0f, 0.0f};
     LandmarkVisualSet mainVisuals;
     LandmarkVisualSet blockVisuals;
-    std::vector<DistrictBlock> blocks; // block generation's
+    std::vector<DistrictBlock> blocks;  // block generation's
     WorldView::DistrictOutline outline; // a walled city's; rebuilt by each layout pass
     DistrictValues wanted;
     DistrictValues applied;

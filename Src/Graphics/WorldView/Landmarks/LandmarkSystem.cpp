@@ -129,7 +129,8 @@ void LandmarkSystem::Create(const WorldView::WorldInfo& map, const LandmarkCreat
     // A second Create without a shutdown between keeps the store: the records' sets live in it.
     if (services.decalStores && !m_Context.decals)
     {
-        m_Decals.Init(services.decalWorld, services.decalColumns, services.decalRows, services.decalStores, "Landmarks");
+        m_Decals.Init(services.decalWorld, services.decalColumns, services.decalRows, services.decalStores,
+                      "Landmarks");
         m_Context.decals = &m_Decals;
         m_Context.decalTemplates = &m_DecalTemplates;
     }
@@ -138,10 +139,11 @@ void LandmarkSystem::Create(const WorldView::WorldInfo& map, const LandmarkCreat
     m_BlockerStamp = 0;
     // The art in use, also when "Landmarks" was never configured (art without that consumer).
     const LandmarkArtData* data = m_pArtData;
-    Platform::LogLinePrintf(u"Renderer.log",
-                            " Landmark system created for a %d x %d map: art of %u landmarks, %u districts, %u generators\r\n",
-                            map.mapWidth, map.mapHeight, data ? data->landmarks.Count() : 0u,
-                            data ? data->districts.Count() : 0u, data ? data->generators.Count() : 0u);
+    Platform::LogLinePrintf(
+        u"Renderer.log",
+        " Landmark system created for a %d x %d map: art of %u landmarks, %u districts, %u generators\r\n",
+        map.mapWidth, map.mapHeight, data ? data->landmarks.Count() : 0u, data ? data->districts.Count() : 0u,
+        data ? data->generators.Count() : 0u);
 }
 
 void LandmarkSystem::DestroyLandmark(LandmarkRecord* landmark)
@@ -326,7 +328,7 @@ void LandmarkSystem::OnArtChanged(uint32_t worker)
 
 LandmarkSystem::PoolSizes LandmarkSystem::GetPoolSizes() const
 {
-    return {m_Landmarks.InUse(),    m_Cities.InUse(),     m_Districts.InUse(),      m_Buildings.InUse(),
+    return {m_Landmarks.InUse(),      m_Cities.InUse(),      m_Districts.InUse(),      m_Buildings.InUse(),
             m_Landmarks.BlockCount(), m_Cities.BlockCount(), m_Districts.BlockCount(), m_Buildings.BlockCount()};
 }
 
@@ -356,12 +358,13 @@ std::string LandmarkSystem::DumpRecordsJson() const
                 out += first ? "{" : ",{";
                 first = false;
                 char text[160];
-                std::snprintf(text, sizeof text, "\"type\":%u,\"plot\":%s,\"pending\":%s,\"flags\":%u,", district->typeHash,
-                              PlotText(district->plot).c_str(), list == &city.pendingDistricts ? "true" : "false",
-                              unsigned{district->flags});
+                std::snprintf(text, sizeof text, "\"type\":%u,\"plot\":%s,\"pending\":%s,\"flags\":%u,",
+                              district->typeHash, PlotText(district->plot).c_str(),
+                              list == &city.pendingDistricts ? "true" : "false", unsigned{district->flags});
                 out += text;
                 AppendLook(out, district->wanted);
-                std::snprintf(text, sizeof text, ",\"wallRevision\":%u,\"signature\":%u,\"damage\":", district->wanted.wallRevision,
+                std::snprintf(text, sizeof text,
+                              ",\"wallRevision\":%u,\"signature\":%u,\"damage\":", district->wanted.wallRevision,
                               district->wanted.buildingSignature);
                 out += text;
                 out += JsonFloat(district->wanted.damage) + "}";
@@ -387,8 +390,8 @@ std::string LandmarkSystem::DumpRecordsJson() const
     bool first = true;
     m_Landmarks.ForEach([&](const LandmarkRecord& landmark) {
         char text[160];
-        std::snprintf(text, sizeof text, "%s{\"type\":%u,\"plot\":%s,\"flags\":%u,", first ? "" : ",", landmark.typeHash,
-                      PlotText(landmark.plot).c_str(), unsigned{landmark.listFlags});
+        std::snprintf(text, sizeof text, "%s{\"type\":%u,\"plot\":%s,\"flags\":%u,", first ? "" : ",",
+                      landmark.typeHash, PlotText(landmark.plot).c_str(), unsigned{landmark.listFlags});
         first = false;
         out += text;
         AppendLook(out, landmark.wanted);

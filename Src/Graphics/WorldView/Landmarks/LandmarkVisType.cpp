@@ -28,8 +28,8 @@ uint32_t LandmarkViewMask(const Graphics::ModelVis& vis, const RenderView&)
 uint32_t LandmarkBoundsViewMask(const uint32_t params[6])
 {
     const auto f = [params](int i) { return std::bit_cast<float>(params[i]); };
-    return RenderViews::BoxVisibilityMask(LandmarkCulling().load(std::memory_order_acquire),
-                                          {f(0), f(1), f(2)}, {f(3), f(4), f(5)});
+    return RenderViews::BoxVisibilityMask(LandmarkCulling().load(std::memory_order_acquire), {f(0), f(1), f(2)},
+                                          {f(3), f(4), f(5)});
 }
 
 void SetLandmarkCullingVolumes(const CullingVolumeSet* volumes)

@@ -167,8 +167,11 @@ void AddAttachmentParts(const LandmarkVisualSet& set, uint32_t resource, uint32_
                                blockedPlaced[i] != 0))
             continue;
         const float standing = std::isfinite(groundHeight) ? groundHeight : 0.0f;
-        Part part{worlds[i], model, standing - setTransform.mRow3.z,
-                  (static_cast<uint32_t>(attachment.follow) & 7u) << 28 | static_cast<uint32_t>(parts.size()), state,
+        Part part{worlds[i],
+                  model,
+                  standing - setTransform.mRow3.z,
+                  (static_cast<uint32_t>(attachment.follow) & 7u) << 28 | static_cast<uint32_t>(parts.size()),
+                  state,
                   stateHash};
         part.transform.mRow3.z += part.heightOffset;
         part.permanent = attachment.cull == LandmarkAttachmentCullMode::Permanent;
@@ -178,10 +181,9 @@ void AddAttachmentParts(const LandmarkVisualSet& set, uint32_t resource, uint32_
         {
             // A district's parts near a pillaged building look pillaged too.
             const ZhqVector4& local = attachment.transform.mRow3;
-            const ZhqVector2 turned = {local.x * setTransform.mRow0.x + local.y * setTransform.mRow1.x +
-                                           local.z * setTransform.mRow2.x,
-                                       local.x * setTransform.mRow0.y + local.y * setTransform.mRow1.y +
-                                           local.z * setTransform.mRow2.y};
+            const ZhqVector2 turned = {
+                local.x * setTransform.mRow0.x + local.y * setTransform.mRow1.x + local.z * setTransform.mRow2.x,
+                local.x * setTransform.mRow0.y + local.y * setTransform.mRow1.y + local.z * setTransform.mRow2.y};
             const int32_t nearest =
                 FindInfluencingBuilding(*buildings, turned, LandmarkArtData::buildingStateInfluenceRange);
             if (nearest >= 0 && (*buildings)[static_cast<size_t>(nearest)].state == kStatePillaged)
@@ -256,8 +258,7 @@ constexpr uint32_t kDecalKindsOffPlot = 1 | 2 | 8 | 64; // and feature lines
 // are switched off unless their part is permanent, and with buildings each must suit the state
 // of the building it lies at.
 void LayDecals(LandmarkVisualSet& set, const std::vector<Part>& parts, uint32_t state,
-               const std::vector<BuildingAppearance>* buildings, const LandmarkLayoutContext& context,
-               uint32_t worker)
+               const std::vector<BuildingAppearance>* buildings, const LandmarkLayoutContext& context, uint32_t worker)
 {
     if (set.noDecals || !context.decals || !context.decalTemplates)
         return;
@@ -335,9 +336,9 @@ void LayDecals(LandmarkVisualSet& set, const std::vector<Part>& parts, uint32_t 
         if (enabled && set.hasBuildings && buildings)
         {
             uint32_t here = state;
-            const int32_t nearest = FindInfluencingBuilding(
-                *buildings, {xs[d] - set.transform[12], ys[d] - set.transform[13]},
-                LandmarkArtData::buildingStateInfluenceRange);
+            const int32_t nearest =
+                FindInfluencingBuilding(*buildings, {xs[d] - set.transform[12], ys[d] - set.transform[13]},
+                                        LandmarkArtData::buildingStateInfluenceRange);
             if (nearest >= 0 && (*buildings)[static_cast<size_t>(nearest)].state == kStatePillaged)
                 here = kStatePillaged;
             enabled = decal.decalTemplate && (decal.decalTemplate->mask & here) != 0;
@@ -518,7 +519,8 @@ bool BuildFootprint(const FootprintPart* parts, uint32_t count, std::vector<ZhqV
         {
             const ZhqVector2 v = part.points[i];
             const ZhqMatrixRow& m = part.transform;
-            points.push_back({v.x * m.mRow0.x + v.y * m.mRow1.x + m.mRow3.x, v.x * m.mRow0.y + v.y * m.mRow1.y + m.mRow3.y});
+            points.push_back(
+                {v.x * m.mRow0.x + v.y * m.mRow1.x + m.mRow3.x, v.x * m.mRow0.y + v.y * m.mRow1.y + m.mRow3.y});
         }
     }
     return !points.empty() && !indices.empty();
@@ -583,7 +585,10 @@ void Build(LandmarkVisualSet& set, uint32_t worker, uint32_t resource, uint32_t 
                 {
                     const ZhqMatrixRow& m = parts[i].transform;
                     const float heightOffset = i == 0 ? 0.0f : parts[i].heightOffset;
-                    entries[i] = {m.mRow3.x, m.mRow3.y, heightOffset, m.mRow3.z - heightOffset,
+                    entries[i] = {m.mRow3.x,
+                                  m.mRow3.y,
+                                  heightOffset,
+                                  m.mRow3.z - heightOffset,
                                   {{m.mRow0.x, m.mRow0.y, m.mRow0.z},
                                    {m.mRow1.x, m.mRow1.y, m.mRow1.z},
                                    {m.mRow2.x, m.mRow2.y, m.mRow2.z}}};
@@ -822,8 +827,7 @@ const Graphics::ModelVisDefinition& BlockVisDefinition()
         Graphics::ModelVisDefinition definition = Graphics::ModelVisDefinition::Default();
         definition.transform = &PlaceBlockInstance;
         // The blocks' bounds lead the parameter block, as a landmark's do.
-        definition.viewMask = [](const Graphics::ModelVis& vis, const RenderView&) -> uint32_t
-        {
+        definition.viewMask = [](const Graphics::ModelVis& vis, const RenderView&) -> uint32_t {
             const auto* record = static_cast<const LandmarkParamVisRecord*>(vis.record);
             return record ? LandmarkBoundsViewMask(record->params) : ~0u;
         };
@@ -894,8 +898,8 @@ void BuildBlocks(LandmarkVisualSet& set, std::vector<DistrictBlock>& blocks, uin
             Math::TinyMT random(PositionSeed(set.transform));
             for (uint32_t k = 0; k < shown.size(); ++k)
                 context.models->SetMaterialParameter(
-                    worker, set.modelVis, k, {StateHash(static_cast<uint8_t>(stateOf(shown[k]))), kAny, UnitRandom(random), 0},
-                    LANDMARK_SOURCE);
+                    worker, set.modelVis, k,
+                    {StateHash(static_cast<uint8_t>(stateOf(shown[k]))), kAny, UnitRandom(random), 0}, LANDMARK_SOURCE);
             context.models->SetInstanceScalar(worker, set.modelVis, set.modelRamp.value, LANDMARK_SOURCE);
             const float data[2] = {plotFlag ? 0.0f : 2.0f, plotFlag ? 0.0f : 3.0f};
             uint8_t bytes[8];
@@ -986,7 +990,8 @@ void StartRamps(LandmarkVisualSet& set, uint32_t fromVisibility, uint8_t fromHid
     auto weight = [](uint32_t visibility, uint8_t hidden, uint32_t wanted) {
         return visibility == wanted && hidden == 0 ? 1.0f : 0.0f;
     };
-    set.modelRamp.Start(delay, duration, weight(fromVisibility, fromHidden, 2), weight(toVisibility, toHidden, 2), true);
+    set.modelRamp.Start(delay, duration, weight(fromVisibility, fromHidden, 2), weight(toVisibility, toHidden, 2),
+                        true);
     set.fogRamp.Start(delay, duration, weight(fromVisibility, fromHidden, 1), weight(toVisibility, toHidden, 1), true);
 }
 

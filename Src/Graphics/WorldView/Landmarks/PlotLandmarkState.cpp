@@ -185,10 +185,9 @@ void PlotLandmarkGrid::RefreshPlotState(int32_t x, int32_t y)
         state->shownLandmark = record->landmark;
     }
     const uint32_t eraArt = translate.GetEraLandmarkArtEra(state->improvementEra);
-    sink.SetLandmarkContext(key, state->improvementOwner, eraArt,
-                            translate.GetAurevantNameHash(state->improvementAurevant),
-                            translate.GetResourceNameHash(state->resourceType), state->improvementCondition,
-                            state->improvementValue);
+    sink.SetLandmarkContext(
+        key, state->improvementOwner, eraArt, translate.GetAurevantNameHash(state->improvementAurevant),
+        translate.GetResourceNameHash(state->resourceType), state->improvementCondition, state->improvementValue);
     if (e == kLayerImprovement && record)
     {
         const int32_t visibility = LandmarkVisibilityState(state->improvementVisibility);

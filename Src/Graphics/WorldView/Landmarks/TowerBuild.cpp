@@ -29,7 +29,9 @@ Graphics::VisSourceLocation TowerSource(uint32_t line)
 #define TOWER_SOURCE TowerSource(static_cast<uint32_t>(__LINE__))
 
 // The footprint arrays stay the asset's.
-void KeepFootprint(void*, void*) {}
+void KeepFootprint(void*, void*)
+{
+}
 
 // The box around the model bounds turned by (c, s), scaled and moved to the position.
 void TransformBounds(const float bounds[6], float c, float s, float scale, const ZhqVector3& at, float outMin[3],
@@ -42,7 +44,8 @@ void TransformBounds(const float bounds[6], float c, float s, float scale, const
     }
     for (int corner = 0; corner < 8; ++corner)
     {
-        const float x = bounds[(corner & 1) ? 3 : 0], y = bounds[(corner & 2) ? 4 : 1], z = bounds[(corner & 4) ? 5 : 2];
+        const float x = bounds[(corner & 1) ? 3 : 0], y = bounds[(corner & 2) ? 4 : 1],
+                    z = bounds[(corner & 4) ? 5 : 2];
         const float p[3] = {(c * x - s * y) * scale + at.x, (s * x + c * y) * scale + at.y, z * scale + at.z};
         for (int axis = 0; axis < 3; ++axis)
         {
@@ -134,7 +137,8 @@ void DynamicSystem::BuildTower(Tower& tower, uint32_t threadSlot)
         if (!tower.modelVis)
             return; // no fog mesh or decals this build either
         const Graphics::ModelVisDrawDataModel* drawn =
-            asset->drawData ? m_DrawRecords.Find(static_cast<const ZhqModel::ModelDrawData*>(asset->drawData)) : nullptr;
+            asset->drawData ? m_DrawRecords.Find(static_cast<const ZhqModel::ModelDrawData*>(asset->drawData))
+                            : nullptr;
         if (Graphics::ModelVisInstanceInput* input =
                 m_Services.models->AddInstances(threadSlot, tower.modelVis, 1, TOWER_SOURCE))
         {
@@ -176,8 +180,8 @@ void DynamicSystem::BuildTower(Tower& tower, uint32_t threadSlot)
     }
     if (!asset->decals.empty() && visibility != 0 && m_Services.decals)
     {
-        tower.decals = m_Services.decals->CreateDecalSet(threadSlot, static_cast<uint32_t>(asset->decals.size()),
-                                                         0xFFFFFFFFu);
+        tower.decals =
+            m_Services.decals->CreateDecalSet(threadSlot, static_cast<uint32_t>(asset->decals.size()), 0xFFFFFFFFu);
         if (!tower.decals)
             return;
         DecalPlacement placement{};

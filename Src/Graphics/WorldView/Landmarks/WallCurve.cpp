@@ -186,7 +186,8 @@ bool Resample(const ZhqVector3* points, size_t count, float unitLength, Resample
         if (t0[0] * tmid[0] + t0[1] * tmid[1] > 0.25 && t1[0] * tmid[0] + t1[1] * tmid[1] > 0.25)
         {
             const Exact2 across{-tmid[1], tmid[0]};
-            const Exact2 a = Intersect({previousPoint.x, previousPoint.y}, {t0[0], t0[1]}, {middle.x, middle.y}, across);
+            const Exact2 a =
+                Intersect({previousPoint.x, previousPoint.y}, {t0[0], t0[1]}, {middle.x, middle.y}, across);
             const Exact2 b = Intersect({end.x, end.y}, {t1[0], t1[1]}, {middle.x, middle.y}, across);
             control = {(a.x + b.x) * 0.5, (a.y + b.y) * 0.5, middle.z};
         }

@@ -124,8 +124,10 @@ bool DynamicSystem::FitWallRun(WallRun& run, const EraArtSet& art)
         run.boundsMin = run.boundsMax = points[0];
         for (const ZhqVector3& p : points)
         {
-            run.boundsMin = {std::min(run.boundsMin.x, p.x), std::min(run.boundsMin.y, p.y), std::min(run.boundsMin.z, p.z)};
-            run.boundsMax = {std::max(run.boundsMax.x, p.x), std::max(run.boundsMax.y, p.y), std::max(run.boundsMax.z, p.z)};
+            run.boundsMin = {std::min(run.boundsMin.x, p.x), std::min(run.boundsMin.y, p.y),
+                             std::min(run.boundsMin.z, p.z)};
+            run.boundsMax = {std::max(run.boundsMax.x, p.x), std::max(run.boundsMax.y, p.y),
+                             std::max(run.boundsMax.z, p.z)};
         }
         if (art.pieceCount > 0 && art.assets[1])
         {
@@ -148,8 +150,8 @@ void DynamicSystem::PlaceWallPieces(WallRun& run, const EraArtSet& art)
     {
         // Three floats a point; a chain above one buffer keeps its first 512 floats.
         const size_t floats = run.resampled.points.size() * 3;
-        run.slot = m_Buffers.Allocate(static_cast<int32_t>(std::min<size_t>(floats, INT32_MAX)),
-                                      run.resampled.points.data());
+        run.slot =
+            m_Buffers.Allocate(static_cast<int32_t>(std::min<size_t>(floats, INT32_MAX)), run.resampled.points.data());
     }
     const float inverseLength = 1.0f / run.runLength;
     const float segments = static_cast<float>((run.resampled.points.size() - 1) / 2);
@@ -218,9 +220,9 @@ void DynamicSystem::AddWallBlocker(WallRun& run)
             triangles[k++] = static_cast<uint16_t>(std::min<size_t>(base + own[i], last));
     }
     static constexpr float kIdentity[6] = {0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 1.0f};
-    run.blocker = m_Services.blockers->AddBlocker(points, static_cast<uint32_t>(vertices), triangles,
-                                                  static_cast<uint32_t>(k / 3), kIdentity, kWallBlockerKind,
-                                                  &FreeOutline);
+    run.blocker =
+        m_Services.blockers->AddBlocker(points, static_cast<uint32_t>(vertices), triangles,
+                                        static_cast<uint32_t>(k / 3), kIdentity, kWallBlockerKind, &FreeOutline);
     if (!run.blocker)
         FreeOutline(points, triangles);
 }
@@ -261,7 +263,8 @@ void DynamicSystem::MakeWallVisuals(WallRun& run, uint32_t threadSlot)
                 inputs[i].id = i;
                 inputs[i].meshMask = ~0u;
             }
-        const float data[2] = {(run.flags & kDynGeoPlotFlag) ? 0.0f : 2.0f, (run.flags & kDynGeoPlotFlag) ? 0.0f : 3.0f};
+        const float data[2] = {(run.flags & kDynGeoPlotFlag) ? 0.0f : 2.0f,
+                               (run.flags & kDynGeoPlotFlag) ? 0.0f : 3.0f};
         uint8_t bytes[8];
         std::memcpy(bytes, data, sizeof bytes);
         for (uint32_t i = 0; i < count; ++i)

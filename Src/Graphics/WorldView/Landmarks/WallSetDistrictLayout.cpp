@@ -50,9 +50,9 @@ bool NearestPointOnPolyline2D(ZhqVector2 p, const ZhqVector2* points, uint32_t c
     return best < INFINITY;
 }
 
-bool PlanWallSetDistrict(uint64_t districtPlot, ZhqVector2 districtCentre, uint64_t cityCentrePlot,
-                         float openingWidth, float pieceHeight, const FeatureGrid& grid,
-                         const Engine::TerrainHeightSampler* heights, WallSetDistrictPlan& plan)
+bool PlanWallSetDistrict(uint64_t districtPlot, ZhqVector2 districtCentre, uint64_t cityCentrePlot, float openingWidth,
+                         float pieceHeight, const FeatureGrid& grid, const Engine::TerrainHeightSampler* heights,
+                         WallSetDistrictPlan& plan)
 {
     plan = WallSetDistrictPlan{};
     using namespace FeatureFlags;

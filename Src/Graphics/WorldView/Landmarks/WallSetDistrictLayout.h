@@ -41,9 +41,9 @@ struct WallSetDistrictPlan
 // False (an empty plan) without a qualifying edge or flagged neighbour, or for positions that are
 // not finite. The opening width pulls an open source back for its gate; the piece height is what
 // a mountain must rise above the city edge by.
-bool PlanWallSetDistrict(uint64_t districtPlot, ZhqVector2 districtCentre, uint64_t cityCentrePlot,
-                         float openingWidth, float pieceHeight, const FeatureGrid& grid,
-                         const Engine::TerrainHeightSampler* heights, WallSetDistrictPlan& plan);
+bool PlanWallSetDistrict(uint64_t districtPlot, ZhqVector2 districtCentre, uint64_t cityCentrePlot, float openingWidth,
+                         float pieceHeight, const FeatureGrid& grid, const Engine::TerrainHeightSampler* heights,
+                         WallSetDistrictPlan& plan);
 
 // Adds the pieces to the district's plot (its earlier pieces cleared by the caller). Nothing is
 // placed without a qualifying edge or flagged neighbour, or for positions that are not finite.

@@ -77,8 +77,8 @@ bool DynGeoVisSystem::AddTower(DynGeoVis* vis, uint8_t kind, ZhqVector3 position
 {
     if (!Usable(vis) || !MakeRoom(vis))
         return false;
-    Tower* tower = m_pSystem->CreateTower(vis->wallSet, vis->era, position, facing, kind, vis->fade,
-                                          vis->plotFlag != 0);
+    Tower* tower =
+        m_pSystem->CreateTower(vis->wallSet, vis->era, position, facing, kind, vis->fade, vis->plotFlag != 0);
     if (!tower)
         return false;
     m_pSystem->SetTowerState(tower, vis->visibility, vis->state);

@@ -30,7 +30,7 @@ namespace Graphics
 class FOWMeshVisSystem;
 class ModelVisSystem;
 class ModelVisDrawDataModels;
-}
+} // namespace Graphics
 namespace WorldView
 {
 struct WorldInfo;
@@ -200,7 +200,10 @@ public:
         m_pDecalObserver = observer;
         m_pDecalObserverUser = user;
     }
-    void SetAttachmentModelReader(LandmarkArtDefinitions::LandmarkEntryReader reader) { m_Context.attachmentModels = reader; }
+    void SetAttachmentModelReader(LandmarkArtDefinitions::LandmarkEntryReader reader)
+    {
+        m_Context.attachmentModels = reader;
+    }
     const LandmarkArtData* ArtData() const { return m_pArtData; }
     uint32_t GetBlockerStamp() const { return m_BlockerStamp; }
     // The visuals the visual builder made since the world was created.
@@ -211,7 +214,7 @@ public:
     BuiltCounts GetBuiltCounts() const { return m_Built; }
     struct PoolSizes
     {
-        uint32_t landmarks, cities, districts, buildings;       // records in use
+        uint32_t landmarks, cities, districts, buildings; // records in use
         uint32_t landmarkBlocks, cityBlocks, districtBlocks, buildingBlocks;
     };
     PoolSizes GetPoolSizes() const;

@@ -9,8 +9,7 @@
 #include <cstdint>
 #include <cstring>
 
-template <uint32_t InlineSlots>
-class AutoVertexArray
+template <uint32_t InlineSlots> class AutoVertexArray
 {
 public:
     AutoVertexArray() = default;
@@ -36,7 +35,8 @@ public:
         }
         const uint32_t doubled = m_capacity > UINT32_MAX / 2 ? UINT32_MAX : m_capacity * 2;
         const uint32_t capacity = n > doubled ? n : doubled;
-        auto* grown = static_cast<PolygonVertex*>(Platform::Allocate(static_cast<size_t>(capacity) * sizeof(PolygonVertex)));
+        auto* grown =
+            static_cast<PolygonVertex*>(Platform::Allocate(static_cast<size_t>(capacity) * sizeof(PolygonVertex)));
         if (!grown)
             return false;
         if (m_count)

@@ -347,8 +347,8 @@ bool BlockPlacer::Place(CityBlock& block, const PlacementCost& cost, uint8_t mas
         {
             if (!PolygonSet::IsConsistent(set))
                 break;
-            const PolygonPlacement placement = PolygonPlacementOps::CornerAnchor(set, vertexIndex, slot.vertices,
-                                                                                 slot.vertexCount, slot.corner, slot.side);
+            const PolygonPlacement placement = PolygonPlacementOps::CornerAnchor(
+                set, vertexIndex, slot.vertices, slot.vertexCount, slot.corner, slot.side);
             if (!footprint.Resize(slot.vertexCount))
                 return false;
             PolygonPlacementOps::Place(slot.vertices, slot.vertexCount, footprint.Data(), placement);
@@ -362,8 +362,8 @@ bool BlockPlacer::Place(CityBlock& block, const PlacementCost& cost, uint8_t mas
             PolygonSet::Merge(set, footprint.AsContour(), topology, false, true);
             return true;
         }
-        set.vertices[vertexIndex].packed &= ~((static_cast<uint32_t>(mask) << PolygonVertexBits::kKindShift) &
-                                              PolygonVertexBits::kKindMask);
+        set.vertices[vertexIndex].packed &=
+            ~((static_cast<uint32_t>(mask) << PolygonVertexBits::kKindShift) & PolygonVertexBits::kKindMask);
     }
     return false;
 }

@@ -54,7 +54,7 @@ struct PlacementCost
 
 struct PlacementResult
 {
-    float x, y; // block coordinates times 10
+    float x, y;  // block coordinates times 10
     float angle; // degrees
     uint16_t variantIndex;
     uint16_t serial;

@@ -12,13 +12,13 @@ class GameplayTypes;
 
 struct ClutterVariantRecord
 {
-    int32_t owner = -1;        // MakeHash of the owning element's name
-    int32_t terrain = -1;      // MakeHash of the referenced terrain, -1 none
-    int32_t other = -1;        // the referenced resource (for features) or feature, -1 none
-    int32_t ownerIndex = -1;   // first catalogue index with the owner's hash, -1 none
+    int32_t owner = -1;      // MakeHash of the owning element's name
+    int32_t terrain = -1;    // MakeHash of the referenced terrain, -1 none
+    int32_t other = -1;      // the referenced resource (for features) or feature, -1 none
+    int32_t ownerIndex = -1; // first catalogue index with the owner's hash, -1 none
     int32_t terrainIndex = -1;
     int32_t otherIndex = -1;
-    uint32_t clutter = 0;      // HashString of "XrefName"
+    uint32_t clutter = 0; // HashString of "XrefName"
 };
 
 // `otherReference` is "Resources" for the features' variants, "Feature" for the resources'.

@@ -246,9 +246,9 @@ void FeatureGrid::BuildPlainOutline(int32_t x, int32_t y)
     points[6] = points[0];
     const uint32_t run = m_Store.Add(points, 7);
     for (uint32_t e = 0; e < 6; ++e)
-        cell.edges[e] = run ? FeatureLineStore::MakeHandle(FeatureLineStore::Page(run) - 1,
-                                                           FeatureLineStore::First(run) + e, 2)
-                            : 0;
+        cell.edges[e] =
+            run ? FeatureLineStore::MakeHandle(FeatureLineStore::Page(run) - 1, FeatureLineStore::First(run) + e, 2)
+                : 0;
 }
 
 ZhqVector2 FeatureGrid::GetPlotCentre(int32_t x, int32_t y) const
@@ -300,8 +300,8 @@ FeatureRun FeatureGrid::GetOutline(const FeatureCell& cell) const
         count += n ? n - 1 : 0;
     }
     const uint32_t first = cell.edges[0];
-    const uint32_t whole = FeatureLineStore::MakeHandle(FeatureLineStore::Page(first) - 1,
-                                                        FeatureLineStore::First(first), count + 1);
+    const uint32_t whole =
+        FeatureLineStore::MakeHandle(FeatureLineStore::Page(first) - 1, FeatureLineStore::First(first), count + 1);
     const ZhqVector2* points = FeatureLineStore::Page(first) ? m_Store.Points(whole) : nullptr;
     return points ? FeatureRun{count, points} : FeatureRun{};
 }

@@ -114,7 +114,7 @@ private:
     std::vector<FeatureCell> m_Cells;
     FeatureLineStore m_Store;
     ZhqVector2 m_Origin = {0.0f, 0.0f}; // world centre of plot (0, 0)
-    ZhqVector2 m_Steps[6] = {};          // centre to neighbour centre, by edge
+    ZhqVector2 m_Steps[6] = {};         // centre to neighbour centre, by edge
     float m_fWorldWidth = 0.0f;
     uint32_t m_uFailedOutlines = 0;
     uint32_t m_uDroppedLineHandles = 0;

@@ -14,8 +14,7 @@ bool Fact(const Types::ArrayMap<int32_t, int32_t, 16>& map, uint32_t hash)
 }
 } // namespace
 
-void ReadTerrainTypeFacts(const GameplayQueryRows& terrains, const GameplayQueryRows& features,
-                          TerrainTypeFacts& facts)
+void ReadTerrainTypeFacts(const GameplayQueryRows& terrains, const GameplayQueryRows& features, TerrainTypeFacts& facts)
 {
     facts.mountain.Clear();
     facts.water.Clear();
@@ -68,7 +67,8 @@ void BuildFeatureGridFlags(const TerrainMapInput& input, const TerrainTypeFacts&
         const uint32_t terrainHash = terrain != -1 ? types.Hash(kKindTerrains, terrain) : 0u;
         if (plot.lake || (feature != -1 && Fact(facts.freshWater, featureHash)))
             word |= 1u << 26;
-        const bool wonder = feature != -1 && input.art && input.art->IsNaturalWonder(types.NameHash(kKindFeatures, feature));
+        const bool wonder =
+            feature != -1 && input.art && input.art->IsNaturalWonder(types.NameHash(kKindFeatures, feature));
         if (!wonder)
         {
             uint32_t ground = 2u; // neither water nor mountain

@@ -132,8 +132,8 @@ std::vector<ZhqVector2> RiverRing(const Sample* samples, size_t count)
     {
         const Sample& s = samples[i];
         const float length = Length(s.tangent);
-        const ZhqVector2 unit = length > 0.0f ? ZhqVector2{s.tangent.x / length, s.tangent.y / length}
-                                              : ZhqVector2{1.0f, 0.0f};
+        const ZhqVector2 unit =
+            length > 0.0f ? ZhqVector2{s.tangent.x / length, s.tangent.y / length} : ZhqVector2{1.0f, 0.0f};
         const ZhqVector2 normal = {-unit.y, unit.x};
         const float h = s.width + 1.0f;
         ZhqVector2 l = {s.p.x + normal.x * h, s.p.y + normal.y * h};

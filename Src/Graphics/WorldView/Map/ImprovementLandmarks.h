@@ -14,9 +14,9 @@ class GameplayTypes;
 
 struct ImprovementLandmarkRecord
 {
-    int32_t adjacent = 0;     // catalogue index of the neighbour's improvement, 0 none
-    uint32_t landmark = 0;    // art name hash
-    uint32_t fence = 0;       // art name hash, 0 none
+    int32_t adjacent = 0;  // catalogue index of the neighbour's improvement, 0 none
+    uint32_t landmark = 0; // art name hash
+    uint32_t fence = 0;    // art name hash, 0 none
     bool suppressResource = true;
 };
 

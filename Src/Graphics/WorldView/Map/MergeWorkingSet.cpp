@@ -48,8 +48,8 @@ bool SplitEdge(MergeWorkingSet& working, uint32_t e, uint32_t v)
         return false;
     const GridVertex& vertex = working.vertices[v];
     PolygonEdge& edge = working.edges[e];
-    const PolygonEdge tail{static_cast<uint16_t>(v), edge.end, edge.flags & ~kSharedStart, {vertex.x, vertex.y},
-                           edge.endPoint};
+    const PolygonEdge tail{
+        static_cast<uint16_t>(v), edge.end, edge.flags & ~kSharedStart, {vertex.x, vertex.y}, edge.endPoint};
     edge.end = static_cast<uint16_t>(v);
     edge.endPoint = ZhqVector2(vertex.x, vertex.y);
     if (e >= working.baseEdgeCount)
@@ -161,7 +161,8 @@ bool MergeWorkingSet::Build(MergeWorkingSet& working, const PolygonTopology& top
     working.vertices = arena.AllocateArray<GridVertex>(vertexCapacity);
     working.lookup = arena.AllocateArray<GridLookupEntry>(lookupCapacity);
     working.edges = arena.AllocateArray<PolygonEdge>(edgeCapacity);
-    if ((vertexCapacity && !working.vertices) || (lookupCapacity && !working.lookup) || (edgeCapacity && !working.edges))
+    if ((vertexCapacity && !working.vertices) || (lookupCapacity && !working.lookup) ||
+        (edgeCapacity && !working.edges))
         return false;
     working.vertexCapacity = static_cast<uint32_t>(vertexCapacity);
     working.lookupCapacity = static_cast<uint32_t>(lookupCapacity);
@@ -203,8 +204,11 @@ bool MergeWorkingSet::Build(MergeWorkingSet& working, const PolygonTopology& top
         if (working.edgeCount == firstOperandEdge || working.edges[working.edgeCount - 1].start != index)
         {
             const GridVertex& grid = working.vertices[index];
-            const PolygonEdge edge{static_cast<uint16_t>(index), kUnsetEdgeEnd,
-                                   kOperand | orientation | (point.Kind() << kKindShift), {grid.x, grid.y}, {}};
+            const PolygonEdge edge{static_cast<uint16_t>(index),
+                                   kUnsetEdgeEnd,
+                                   kOperand | orientation | (point.Kind() << kKindShift),
+                                   {grid.x, grid.y},
+                                   {}};
             if (!working.AddEdge(edge))
                 return false;
         }
@@ -281,13 +285,14 @@ bool MergeWorkingSet::SplitEdges(MergeWorkingSet& working, bool stopAtFirstCross
             ZhqVector2 crossing;
             const PolygonEdge base = working.edges[e];
             const PolygonEdge operand = working.edges[o];
-            if (!Math::IntersectSegments2D(base.startPoint, base.endPoint, operand.startPoint, operand.endPoint, crossing))
+            if (!Math::IntersectSegments2D(base.startPoint, base.endPoint, operand.startPoint, operand.endPoint,
+                                           crossing))
                 continue;
             const int64_t found =
                 working.FindInLookup(PolygonGridCoordinate(crossing.x), PolygonGridCoordinate(crossing.y));
             uint32_t v = static_cast<uint32_t>(found);
-            if (found < 0 && (!working.AddGridVertex(crossing.x, crossing.y, v) ||
-                              !working.AddLookup(working.vertices[v], v)))
+            if (found < 0 &&
+                (!working.AddGridVertex(crossing.x, crossing.y, v) || !working.AddLookup(working.vertices[v], v)))
                 return false;
             bool split = false;
             if (operand.start != v && operand.end != v)
@@ -382,7 +387,8 @@ bool MergeWorkingSet::ClassifyMerge(MergeWorkingSet& working, bool markSharedSta
             remove = haveTree && PolygonTopology::Coverage(working, midpoint) != c;
         else
         {
-            const uint32_t inside = static_cast<uint32_t>(Math::PointInPolygon2D(operand.vertices, operand.count, midpoint));
+            const uint32_t inside =
+                static_cast<uint32_t>(Math::PointInPolygon2D(operand.vertices, operand.count, midpoint));
             remove = c == 0 ? inside != 0 : inside == ((edge.flags & kCounterClockwise) ? 1u : 0u);
         }
         if (!remove)
@@ -423,7 +429,8 @@ bool MergeWorkingSet::ClassifyCarve(MergeWorkingSet& working)
         else if (edge.flags & kOperand)
             remove = haveTree && PolygonTopology::Coverage(working, Midpoint(edge)) == 1;
         else
-            remove = static_cast<uint32_t>(Math::PointInPolygon2D(operand.vertices, operand.count, Midpoint(edge))) != c;
+            remove =
+                static_cast<uint32_t>(Math::PointInPolygon2D(operand.vertices, operand.count, Midpoint(edge))) != c;
         if (remove)
             RemoveBySwap(working, i);
         else
@@ -444,10 +451,10 @@ bool MergeWorkingSet::WriteResult(MergeWorkingSet& working)
     const auto write = [&set](uint32_t a, const PolygonEdge& edge) {
         const uint32_t kind = (edge.flags & PolygonEdgeFlags::kKindMask) >> PolygonEdgeFlags::kKindShift;
         const uint32_t shared = (edge.flags & kSharedStart) ? PolygonVertexBits::kShared : 0u;
-        set.vertices[a] = PolygonVertex{edge.startPoint.x, edge.startPoint.y,
-                                        (kind << PolygonVertexBits::kKindShift) |
-                                            ((a << PolygonVertexBits::kIndexShift) & PolygonVertexBits::kIndexMask) |
-                                            shared};
+        set.vertices[a] =
+            PolygonVertex{edge.startPoint.x, edge.startPoint.y,
+                          (kind << PolygonVertexBits::kKindShift) |
+                              ((a << PolygonVertexBits::kIndexShift) & PolygonVertexBits::kIndexMask) | shared};
     };
     uint32_t a = 0;
     while (working.edgeCount != 0)

@@ -82,8 +82,7 @@ const PlotEntry* PlotGrid::FindEntry(uint64_t key) const
     return Find(key);
 }
 
-template <typename Traits>
-void PlotGrid::AddItems(uint64_t key, const PlotItemArray<typename Traits::Item>& items)
+template <typename Traits> void PlotGrid::AddItems(uint64_t key, const PlotItemArray<typename Traits::Item>& items)
 {
     PlotEntry* entry = items.count ? Find(key) : nullptr;
     if (!entry)
@@ -105,8 +104,7 @@ void PlotGrid::AddItems(uint64_t key, const PlotItemArray<typename Traits::Item>
     MarkDirty(key, kinds, Traits::kLarge);
 }
 
-template <typename Traits>
-void PlotGrid::RemoveItems(uint64_t key, uint32_t kinds)
+template <typename Traits> void PlotGrid::RemoveItems(uint64_t key, uint32_t kinds)
 {
     PlotEntry* entry = Find(key);
     if (!entry || !Traits::List(*entry))

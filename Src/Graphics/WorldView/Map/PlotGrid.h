@@ -67,10 +67,8 @@ public:
 
 private:
     PlotEntry* Find(uint64_t key) const;
-    template <typename Traits>
-    void AddItems(uint64_t key, const PlotItemArray<typename Traits::Item>& items);
-    template <typename Traits>
-    void RemoveItems(uint64_t key, uint32_t kinds);
+    template <typename Traits> void AddItems(uint64_t key, const PlotItemArray<typename Traits::Item>& items);
+    template <typename Traits> void RemoveItems(uint64_t key, uint32_t kinds);
     template <typename Traits>
     uint32_t GetItems(const PlotItemArray<typename Traits::Item>& out, uint64_t key, uint32_t kinds) const;
     void MarkDirty(uint64_t key, uint32_t kinds, bool large);

@@ -25,8 +25,7 @@ constexpr uint32_t PlotKindBit(uint8_t kind)
 }
 
 // Consecutive items of one size; for results, count is the capacity of the caller's array.
-template <typename Item>
-struct PlotItemArray
+template <typename Item> struct PlotItemArray
 {
     uint32_t count = 0;
     Item* items = nullptr;

@@ -35,7 +35,8 @@ bool PolygonSet::ResizeVertices(PolygonSet& set, uint32_t n)
         // Contours point into the array; keep them on the moved block.
         for (uint32_t i = 0; i < set.contourCount; ++i)
             set.contours[i].vertices = grown + (set.contours[i].vertices - set.vertices);
-        std::memset(grown + set.vertexCapacity, 0, static_cast<size_t>(capacity - set.vertexCapacity) * sizeof(PolygonVertex));
+        std::memset(grown + set.vertexCapacity, 0,
+                    static_cast<size_t>(capacity - set.vertexCapacity) * sizeof(PolygonVertex));
         set.vertices = grown;
         set.vertexCapacity = capacity;
     }

@@ -103,8 +103,9 @@ bool PolygonTopology::BuildContourTree(PolygonTopology& topology, Automem& arena
                 ++Depth(nodes[j]);
         }
     }
-    std::stable_sort(nodes, nodes + used,
-                     [](const ContourNode& a, const ContourNode& b) { return a.depthOrFirstChild < b.depthOrFirstChild; });
+    std::stable_sort(nodes, nodes + used, [](const ContourNode& a, const ContourNode& b) {
+        return a.depthOrFirstChild < b.depthOrFirstChild;
+    });
     if (used == 0 || nodes[0].depthOrFirstChild != 0)
         return true;
 

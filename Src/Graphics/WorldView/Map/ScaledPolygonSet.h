@@ -27,7 +27,8 @@ struct ScaledPolygonSet
     // useScale is false), orients them and merges them in. False for fewer than 3 points or
     // when nothing is left after near duplicates go.
     static bool AddTransformed(ScaledPolygonSet& block, const ZhqVector2* points, uint32_t count,
-                               const ZhqMatrixRow& matrix, uint32_t kind, PolygonOrientation orientation, bool useScale);
+                               const ZhqMatrixRow& matrix, uint32_t kind, PolygonOrientation orientation,
+                               bool useScale);
     static bool AddScaled(ScaledPolygonSet& block, const ZhqVector2* points, uint32_t count, uint32_t kind,
                           PolygonOrientation orientation);
 };

@@ -41,9 +41,15 @@ void Trace(const char* who, const char* what, std::initializer_list<TraceArg> ar
         const size_t left = sizeof line - static_cast<size_t>(used);
         switch (arg.kind)
         {
-        case TraceArg::kSigned: used += std::snprintf(at, left, " %" PRId64, arg.i); break;
-        case TraceArg::kUnsigned: used += std::snprintf(at, left, " %" PRIu64, arg.u); break;
-        case TraceArg::kFloat: used += std::snprintf(at, left, " %g", arg.f); break;
+        case TraceArg::kSigned:
+            used += std::snprintf(at, left, " %" PRId64, arg.i);
+            break;
+        case TraceArg::kUnsigned:
+            used += std::snprintf(at, left, " %" PRIu64, arg.u);
+            break;
+        case TraceArg::kFloat:
+            used += std::snprintf(at, left, " %g", arg.f);
+            break;
         }
     }
     Platform::StandInTrace::Record(who, line);

@@ -62,8 +62,7 @@ bool TerrainDescriptionGrid::IsMapCell(int32_t cx, int32_t cy) const
     return x >= 0 && y >= 0 && x < m_MapWidth && y < m_MapHeight;
 }
 
-bool TerrainDescriptionGrid::CellNeighbour(int32_t cx, int32_t cy, int32_t direction, int32_t& nx,
-                                           int32_t& ny) const
+bool TerrainDescriptionGrid::CellNeighbour(int32_t cx, int32_t cy, int32_t direction, int32_t& nx, int32_t& ny) const
 {
     return HexNeighbour(m_Width, m_Height, m_WrapX, cx, cy, direction, nx, ny);
 }
@@ -110,7 +109,8 @@ void TerrainDescriptionGrid::Build(const TerrainMapInput& input)
         return;
     for (int32_t y = 0; y < m_MapHeight; ++y)
         for (int32_t x = 0; x < m_MapWidth; ++x)
-            SetPlot(x, y, (*input.plots)[static_cast<size_t>(y) * static_cast<size_t>(m_MapWidth) + static_cast<size_t>(x)],
+            SetPlot(x, y,
+                    (*input.plots)[static_cast<size_t>(y) * static_cast<size_t>(m_MapWidth) + static_cast<size_t>(x)],
                     input);
     FillMargins();
     if (input.art)
@@ -228,9 +228,9 @@ void TerrainDescriptionGrid::FillMargins()
             }
             if (anyCounted)
             {
-                cell.terrainClass = static_cast<int32_t>(std::find_if(std::begin(classCounts), std::end(classCounts),
-                                                                      [](int32_t n) { return n > 0; }) -
-                                                         std::begin(classCounts));
+                cell.terrainClass = static_cast<int32_t>(
+                    std::find_if(std::begin(classCounts), std::end(classCounts), [](int32_t n) { return n > 0; }) -
+                    std::begin(classCounts));
                 cell.subClass = static_cast<int32_t>(
                     std::find_if(std::begin(subCounts), std::end(subCounts), [](int32_t n) { return n > 0; }) -
                     std::begin(subCounts));
@@ -265,7 +265,8 @@ void TerrainDescriptionGrid::LandNextToSubClass8()
                 if (!CellNeighbour(cx, cy, direction, nx, ny))
                     continue;
                 const TerrainDescriptionCell& n = *Cell(nx, ny);
-                if ((n.terrainClass == kClassFlat || n.terrainClass == kClassHill) && (n.subClass < 8 || n.subClass > 10))
+                if ((n.terrainClass == kClassFlat || n.terrainClass == kClassHill) &&
+                    (n.subClass < 8 || n.subClass > 10))
                 {
                     cell.subClass = 9;
                     break;

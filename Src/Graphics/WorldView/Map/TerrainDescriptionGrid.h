@@ -27,7 +27,7 @@ struct TerrainDescriptionCell
     int32_t featureHash = 0;
     uint8_t riverEdges = 0; // bit d: a river along the edge toward direction d
     uint8_t cliffEdges = 0;
-    uint8_t flags = 0;      // bit 0 lake
+    uint8_t flags = 0; // bit 0 lake
 };
 
 // What the terrain art knows of a feature: its class (-1 unknown) and lake bit, and whether

@@ -11,10 +11,10 @@ struct WorldViewCreateInfo
     static constexpr uint32_t kPlayerCount = 64;
     // Larger maps are refused.
     static constexpr int32_t kMaxMapSide = 16384;
-    int32_t mode = 0;          // 1 when the map wraps in x
-    uint32_t plotWidth = 0;    // world units
-    WorldGrid grid;            // plot-to-world and map transforms, world bounds
-    int32_t mapWidth = 0;      // plots
+    int32_t mode = 0;       // 1 when the map wraps in x
+    uint32_t plotWidth = 0; // world units
+    WorldGrid grid;         // plot-to-world and map transforms, world bounds
+    int32_t mapWidth = 0;   // plots
     int32_t mapHeight = 0;
     uint32_t lightingHash = 0; // FNV-1a of the lighting and water definitions' names
     uint32_t waterHash = 0;

@@ -42,7 +42,7 @@ struct WorldViewPlotInfo
     bool lake = false;
     bool cliff[3] = {false, false, false}; // the three edges the plot owns (A, B, C)
     bool river[3] = {false, false, false};
-    int32_t flow[3] = {0, 0, 0};            // directions 0 to 5
+    int32_t flow[3] = {0, 0, 0};                                   // directions 0 to 5
     bool crossing[6] = {false, false, false, false, false, false}; // library directions
 };
 
@@ -73,14 +73,24 @@ public:
     // -1 without a game.
     virtual int32_t GetLocalPlayerId() const { return -1; }
     // The local player's diplomacy query for a player slot (open borders with it).
-    virtual bool HasOpenBordersWith(int32_t slot) const { (void)slot; return false; }
+    virtual bool HasOpenBordersWith(int32_t slot) const
+    {
+        (void)slot;
+        return false;
+    }
     // The eras in the era interface's order.
     virtual void GetEras(std::vector<WorldViewEra>& out) const { out.clear(); }
     virtual void GetNationalParks(std::vector<WorldViewNationalPark>& out) const { out.clear(); }
     // The local observer's view of a plot: 0 hidden, 1 revealed, 2 visible.
-    virtual int32_t GetPlotVisibility(int32_t x, int32_t y) const { (void)x; (void)y; return 0; }
+    virtual int32_t GetPlotVisibility(int32_t x, int32_t y) const
+    {
+        (void)x;
+        (void)y;
+        return 0;
+    }
     // The name hashes of the plot's terrain, feature and improvement type names (0: none).
-    virtual void GetPlotTypeHashes(int32_t x, int32_t y, uint32_t& terrain, uint32_t& feature, uint32_t& improvement) const
+    virtual void GetPlotTypeHashes(int32_t x, int32_t y, uint32_t& terrain, uint32_t& feature,
+                                   uint32_t& improvement) const
     {
         (void)x;
         (void)y;
@@ -106,7 +116,12 @@ public:
     // The game's type catalogue (null without a game).
     virtual std::unique_ptr<WorldViewTypeCatalog> AcquireGameplayTypes() const { return nullptr; }
     // The plot's special type is the national park.
-    virtual bool IsNationalParkPlot(int32_t x, int32_t y) const { (void)x; (void)y; return false; }
+    virtual bool IsNationalParkPlot(int32_t x, int32_t y) const
+    {
+        (void)x;
+        (void)y;
+        return false;
+    }
 
     // The map's distance in plots (the map interface); without a game, the hex distance on a
     // map that does not wrap.

@@ -7,10 +7,10 @@
 
 namespace WorldViewNames
 {
-#define WORLDVIEW_NAME(reader, constant, literal) \
-    namespace reader                                \
-    {                                               \
-    inline constexpr uint32_t constant = Platform::HashStringConstexpr(literal); \
+#define WORLDVIEW_NAME(reader, constant, literal)                                                                      \
+    namespace reader                                                                                                   \
+    {                                                                                                                  \
+    inline constexpr uint32_t constant = Platform::HashStringConstexpr(literal);                                       \
     }
 #include "Graphics/WorldView/Map/WorldViewNames.def"
 #undef WORLDVIEW_NAME

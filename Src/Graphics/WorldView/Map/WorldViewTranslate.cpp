@@ -112,15 +112,21 @@ void WorldViewTranslate::Clear()
     featureClutterVariants.clear();
     improvementLandmarks.Clear();
     appealRanges.clear();
-    for (TypeArtTable* table : {&terrainClutter, &featureClutter, &resourceClutter, &resourceLandmark,
-                                &featureLandmark, &eraLandmarkArt, &districtLandmark, &districtNames,
-                                &improvementGreatWall, &buildingNames, &routeSystemTypes, &resourceNames,
-                                &aurevantNames, &buildingDistrictFlags, &districtBuildingFlag, &terrainSnow})
+    for (TypeArtTable* table :
+         {&terrainClutter, &featureClutter, &resourceClutter, &resourceLandmark, &featureLandmark, &eraLandmarkArt,
+          &districtLandmark, &districtNames, &improvementGreatWall, &buildingNames, &routeSystemTypes, &resourceNames,
+          &aurevantNames, &buildingDistrictFlags, &districtBuildingFlag, &terrainSnow})
         table->Clear();
 }
 
-uint32_t WorldViewTranslate::GetTerrainClutter(int32_t terrain) const { return Lookup(terrainClutter, terrain); }
-uint32_t WorldViewTranslate::GetTerrainSnow(int32_t terrain) const { return Lookup(terrainSnow, terrain); }
+uint32_t WorldViewTranslate::GetTerrainClutter(int32_t terrain) const
+{
+    return Lookup(terrainClutter, terrain);
+}
+uint32_t WorldViewTranslate::GetTerrainSnow(int32_t terrain) const
+{
+    return Lookup(terrainSnow, terrain);
+}
 
 uint32_t WorldViewTranslate::GetFeatureClutter(int32_t terrain, int32_t feature, int32_t resource) const
 {
@@ -134,8 +140,14 @@ uint32_t WorldViewTranslate::GetResourceClutter(int32_t terrain, int32_t feature
     return chosen ? chosen : Lookup(resourceClutter, resource);
 }
 
-uint32_t WorldViewTranslate::GetFeatureLandmark(int32_t feature) const { return Lookup(featureLandmark, feature); }
-uint32_t WorldViewTranslate::GetResourceLandmark(int32_t resource) const { return Lookup(resourceLandmark, resource); }
+uint32_t WorldViewTranslate::GetFeatureLandmark(int32_t feature) const
+{
+    return Lookup(featureLandmark, feature);
+}
+uint32_t WorldViewTranslate::GetResourceLandmark(int32_t resource) const
+{
+    return Lookup(resourceLandmark, resource);
+}
 
 const ImprovementLandmarkEntry* WorldViewTranslate::GetImprovementLandmarks(int32_t improvement) const
 {
@@ -146,13 +158,34 @@ uint32_t WorldViewTranslate::GetImprovementGreatWall(int32_t improvement) const
 {
     return Lookup(improvementGreatWall, improvement);
 }
-uint32_t WorldViewTranslate::GetDistrictLandmark(int32_t district) const { return Lookup(districtLandmark, district); }
-uint32_t WorldViewTranslate::GetDistrictNameHash(int32_t district) const { return Lookup(districtNames, district); }
-uint32_t WorldViewTranslate::GetBuildingNameHash(int32_t building) const { return Lookup(buildingNames, building); }
-uint32_t WorldViewTranslate::GetResourceNameHash(int32_t resource) const { return Lookup(resourceNames, resource); }
-uint32_t WorldViewTranslate::GetAurevantNameHash(int32_t aurevant) const { return Lookup(aurevantNames, aurevant); }
-uint32_t WorldViewTranslate::GetEraLandmarkArtEra(int32_t era) const { return Lookup(eraLandmarkArt, era); }
-uint32_t WorldViewTranslate::GetRouteSystemType(int32_t route) const { return Lookup(routeSystemTypes, route); }
+uint32_t WorldViewTranslate::GetDistrictLandmark(int32_t district) const
+{
+    return Lookup(districtLandmark, district);
+}
+uint32_t WorldViewTranslate::GetDistrictNameHash(int32_t district) const
+{
+    return Lookup(districtNames, district);
+}
+uint32_t WorldViewTranslate::GetBuildingNameHash(int32_t building) const
+{
+    return Lookup(buildingNames, building);
+}
+uint32_t WorldViewTranslate::GetResourceNameHash(int32_t resource) const
+{
+    return Lookup(resourceNames, resource);
+}
+uint32_t WorldViewTranslate::GetAurevantNameHash(int32_t aurevant) const
+{
+    return Lookup(aurevantNames, aurevant);
+}
+uint32_t WorldViewTranslate::GetEraLandmarkArtEra(int32_t era) const
+{
+    return Lookup(eraLandmarkArt, era);
+}
+uint32_t WorldViewTranslate::GetRouteSystemType(int32_t route) const
+{
+    return Lookup(routeSystemTypes, route);
+}
 
 void WorldViewTranslate::GetBuildingDistrictFlags(int32_t building, bool& canAffectDistrict,
                                                   bool& isAffectedByDistrict) const
@@ -167,4 +200,7 @@ bool WorldViewTranslate::GetDistrictCanAffectBuildings(int32_t district) const
     return Lookup(districtBuildingFlag, district) != 0;
 }
 
-uint32_t WorldViewTranslate::GetAppealTag(int32_t appeal) const { return FindAppealTag(appealRanges, appeal); }
+uint32_t WorldViewTranslate::GetAppealTag(int32_t appeal) const
+{
+    return FindAppealTag(appealRanges, appeal);
+}

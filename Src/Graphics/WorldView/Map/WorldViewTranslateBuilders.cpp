@@ -8,7 +8,6 @@
 
 #include <unordered_map>
 
-
 namespace
 {
 enum class Builder : uint8_t
@@ -184,12 +183,10 @@ void BuildRow(WorldViewTranslate& translate, const Row& row, const AssetObjects:
         BuildFlags(row, root, translate.*row.table, types);
         break;
     case Builder::FeatureVariants:
-        BuildClutterVariants(root, "Resources", kKindFeatures, kKindResources, types,
-                             translate.featureClutterVariants);
+        BuildClutterVariants(root, "Resources", kKindFeatures, kKindResources, types, translate.featureClutterVariants);
         break;
     case Builder::ResourceVariants:
-        BuildClutterVariants(root, "Feature", kKindResources, kKindFeatures, types,
-                             translate.resourceClutterVariants);
+        BuildClutterVariants(root, "Feature", kKindResources, kKindFeatures, types, translate.resourceClutterVariants);
         break;
     case Builder::ImprovementLandmarks:
         BuildImprovementLandmarks(root, types, translate.improvementLandmarks);
@@ -201,8 +198,7 @@ void BuildRow(WorldViewTranslate& translate, const Row& row, const AssetObjects:
 }
 } // namespace
 
-void BuildTranslateTables(WorldViewTranslate& translate, const AssetObjects::ArtDefSet& art,
-                          const GameplayTypes& types)
+void BuildTranslateTables(WorldViewTranslate& translate, const AssetObjects::ArtDefSet& art, const GameplayTypes& types)
 {
     for (const Row& row : kRows)
     {

@@ -90,8 +90,8 @@ Blocker* BlockerDatabase::AllocLargeBlocker()
     // only from a fresh block; retired ones come back in Update, which no add overlaps.
     auto pop = [this]() -> Blocker* {
         Blocker* head = m_pFree.load(std::memory_order_acquire);
-        while (head && !m_pFree.compare_exchange_weak(head, head->next, std::memory_order_acquire,
-                                                     std::memory_order_acquire))
+        while (head &&
+               !m_pFree.compare_exchange_weak(head, head->next, std::memory_order_acquire, std::memory_order_acquire))
         {
         }
         return head;
@@ -110,8 +110,8 @@ Blocker* BlockerDatabase::AllocLargeBlocker()
             if (m_uRecordBlockCount == m_uRecordBlockCapacity)
             {
                 m_uRecordBlockCapacity = m_uRecordBlockCapacity ? m_uRecordBlockCapacity * 2 : 4;
-                m_ppRecordBlocks = static_cast<void**>(
-                    Platform::Reallocate(m_ppRecordBlocks, sizeof(void*) * m_uRecordBlockCapacity));
+                m_ppRecordBlocks =
+                    static_cast<void**>(Platform::Reallocate(m_ppRecordBlocks, sizeof(void*) * m_uRecordBlockCapacity));
             }
             m_ppRecordBlocks[m_uRecordBlockCount++] = block;
             for (uint32_t i = 1; i < kBlockerRecordsPerBlock; ++i)
@@ -134,8 +134,8 @@ Blocker* BlockerDatabase::AllocLargeBlocker()
 Blocker* BlockerDatabase::Place(const DecalRect& bounds)
 {
     // An extent exactly the bin size is small.
-    const bool large = bounds.maxX - bounds.minX > m_Bins.GetBinSizeX() ||
-                       bounds.maxY - bounds.minY > m_Bins.GetBinSizeY();
+    const bool large =
+        bounds.maxX - bounds.minX > m_Bins.GetBinSizeX() || bounds.maxY - bounds.minY > m_Bins.GetBinSizeY();
     Blocker* blocker = nullptr;
     if (large)
         blocker = AllocLargeBlocker();
@@ -232,13 +232,13 @@ Blocker* BlockerDatabase::AddStripBlocker(const ZhqVector2* points, uint32_t qua
         }
     }
     blocker->test = &BlockerTestStrip;
-    blocker->flags = (blocker->flags & (kBlockerActive | kBlockerBinned)) | (kinds & 0xFF) |
-                     (kBlockerStrip << kBlockerShapeShift);
+    blocker->flags =
+        (blocker->flags & (kBlockerActive | kBlockerBinned)) | (kinds & 0xFF) | (kBlockerStrip << kBlockerShapeShift);
     return blocker;
 }
 
-Blocker* BlockerDatabase::AddPolygonBlocker(const BlockerPolygonRange* ranges, uint32_t count,
-                                            const float transform[6], uint32_t kinds, BlockerReleaseOne release)
+Blocker* BlockerDatabase::AddPolygonBlocker(const BlockerPolygonRange* ranges, uint32_t count, const float transform[6],
+                                            uint32_t kinds, BlockerReleaseOne release)
 {
     // The bounds of the placed outlines: queries reach the polygons through the inverse.
     BoundsBuilder bounds;
@@ -357,7 +357,8 @@ void BlockerDatabase::AppendChange(const Blocker& blocker)
     if (m_uChangeCount == m_uChangeCapacity)
     {
         m_uChangeCapacity = m_uChangeCapacity ? m_uChangeCapacity * 2 : 64;
-        m_pChanges = static_cast<BlockerChange*>(Platform::Reallocate(m_pChanges, sizeof(BlockerChange) * m_uChangeCapacity));
+        m_pChanges =
+            static_cast<BlockerChange*>(Platform::Reallocate(m_pChanges, sizeof(BlockerChange) * m_uChangeCapacity));
     }
     const uint32_t kinds = blocker.flags & kBlockerKindMask;
     m_pChanges[m_uChangeCount++] = {m_uUpdateCount, kinds, blocker.bounds};

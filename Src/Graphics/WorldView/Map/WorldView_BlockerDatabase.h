@@ -116,7 +116,8 @@ class BlockerDatabase
 {
 public:
     constexpr BlockerDatabase()
-        : m_Bins(sizeof(BinnedBlocker), kBlockerNodesPerBlock, static_cast<uint32_t>(__builtin_offsetof(BinnedBlocker, link)))
+        : m_Bins(sizeof(BinnedBlocker), kBlockerNodesPerBlock,
+                 static_cast<uint32_t>(__builtin_offsetof(BinnedBlocker, link)))
     {
     }
     ~BlockerDatabase();

@@ -41,8 +41,8 @@ struct IndirectGridSize
 
 struct IndirectGridDesc
 {
-    ZhqMatrixRow toGrid;                  // world position to (column, row) before the hex skew
-    IndirectPlotTypesFunction plotTypes;  // null: every plot takes the default colour
+    ZhqMatrixRow toGrid;                 // world position to (column, row) before the hex skew
+    IndirectPlotTypesFunction plotTypes; // null: every plot takes the default colour
     const IndirectGridSize* mapSize;
 };
 
@@ -106,7 +106,10 @@ public:
     using ColorMap = Types::HashTable<BounceColor>;
 
     // Fills the three maps and the intensity from the consumer's merged art.
-    void Configure(AssetObjects::ArtDefSet& art) override { Configure(static_cast<const AssetObjects::ArtDefSet&>(art)); }
+    void Configure(AssetObjects::ArtDefSet& art) override
+    {
+        Configure(static_cast<const AssetObjects::ArtDefSet&>(art));
+    }
     void Configure(const AssetObjects::ArtDefSet& art);
     // Game art: configured again in each game.
     bool LoadsOnlyInGame() const override { return true; }

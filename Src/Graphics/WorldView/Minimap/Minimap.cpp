@@ -224,8 +224,8 @@ void Minimap_Setup(int32_t options)
         state.mapContext.m_hVertexBuffer =
             Graphics::Renderer::CreateVertexBuffer(kMapVertexUsage, kMapVertexFormat, kMapVertexCount, nullptr, 0, 0);
     if (!state.stream || !buffers || !state.mapContextMade)
-        Platform::LogLinePrintf(u"Renderer.log",
-                                "Minimap: its stream, buffers or map context could not be made; parts are not drawn\r\n");
+        Platform::LogLinePrintf(
+            u"Renderer.log", "Minimap: its stream, buffers or map context could not be made; parts are not drawn\r\n");
     SubscribeHandlers();
 }
 

@@ -94,8 +94,8 @@ struct MinimapStats
     uint32_t textureHeight = 0; // the base height in texels (the width is 256)
     uint32_t blips = 0;
     uint32_t visibleBlips = 0;
-    uint32_t mapRenders = 0; // pictures of the map drawn since the start of the run
-    uint32_t frames = 0;     // frames drawn since the start of the run
+    uint32_t mapRenders = 0;     // pictures of the map drawn since the start of the run
+    uint32_t frames = 0;         // frames drawn since the start of the run
     uint32_t dirtyingEvents = 0; // events heard since the start of the run that changed the map
 };
 MinimapStats Minimap_GetStats();

@@ -167,8 +167,8 @@ void DrawOutlineAndSelection(Graphics::CommandStream& stream, const WorldGrid& g
     const double pulse = (std::cos(time * std::numbers::pi * 2.0 * double(art.flashRate)) + 1.0) * 0.5;
     const float alpha = art.selectedBlipOpacity * float(pulse);
     DrawConstants constants{};
-    WriteTransform(constants,
-                   BlipTransform(grid, state.selectedPlot[0], state.selectedPlot[1], art.selectedBlipWidth, copyOffset));
+    WriteTransform(constants, BlipTransform(grid, state.selectedPlot[0], state.selectedPlot[1], art.selectedBlipWidth,
+                                            copyOffset));
     for (int c = 0; c < 3; ++c)
         constants.colour[c] = art.selectedBlipColour[c] * alpha;
     constants.colour[3] = alpha;

@@ -12,8 +12,7 @@ inline constexpr uint16_t kNone = 0xFFFF;
 inline constexpr int32_t kMaxMapSide = 16384;
 
 // Cube offsets (dq, dr, ds); always walked in this order.
-inline constexpr int32_t kDirections[6][3] = {{0, 1, -1}, {-1, 0, 1}, {1, -1, 0},
-                                             {0, -1, 1}, {1, 0, -1}, {-1, 1, 0}};
+inline constexpr int32_t kDirections[6][3] = {{0, 1, -1}, {-1, 0, 1}, {1, -1, 0}, {0, -1, 1}, {1, 0, -1}, {-1, 1, 0}};
 
 inline constexpr uint32_t kLinePageVertices = BorderBuilderBlocks::kSecondBufferEntries;
 inline constexpr uint32_t kLineChunkVertices = BorderBuilderBlocks::kSecondBlockEntries;

@@ -294,8 +294,8 @@ uint32_t BordersBuilder::FindBoundaryLoops(std::vector<Engine::HexEdgeCode>& sta
     return boundaryPlots;
 }
 
-bool BordersBuilder::WalkLoop(const Engine::HexEdgeCode& start, uint32_t stepBound, std::vector<Vec2>& out,
-                              bool* open, FillStream* fill) const
+bool BordersBuilder::WalkLoop(const Engine::HexEdgeCode& start, uint32_t stepBound, std::vector<Vec2>& out, bool* open,
+                              FillStream* fill) const
 {
     out.clear();
     Engine::HexEdgeCode cursor = start;

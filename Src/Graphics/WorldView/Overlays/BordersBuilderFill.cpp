@@ -42,8 +42,8 @@ void BordersBuilder::FillStream::Truncate(size_t points, size_t rings)
 // the smoothed outline it leaves room for follows the unwrapped walk, so each placeholder
 // keeps the shift that brings it to the same place. Placeholders are known by position: a
 // real point may well lie at the world's origin.
-void BordersBuilder::AppendFillStep(FillStream& fill, const Engine::HexEdgeCode& cursor,
-                                    Engine::HexEdgeCode& ringStart, const Engine::HexEdgeCode& previous) const
+void BordersBuilder::AppendFillStep(FillStream& fill, const Engine::HexEdgeCode& cursor, Engine::HexEdgeCode& ringStart,
+                                    const Engine::HexEdgeCode& previous) const
 {
     Engine::HexOutline& outline = fill.outline;
     const size_t before = outline.points.size();
@@ -136,7 +136,8 @@ uint16_t BordersBuilder::BuildFill(const FillStream& fill, uint32_t owner, int32
     std::vector<Engine::SplinePoint> vertices = boundary;
     std::vector<uint32_t> triangles;
     auto triangle = [&triangles](size_t a, size_t b, size_t c) {
-        triangles.insert(triangles.end(), {static_cast<uint32_t>(a), static_cast<uint32_t>(b), static_cast<uint32_t>(c)});
+        triangles.insert(triangles.end(),
+                         {static_cast<uint32_t>(a), static_cast<uint32_t>(b), static_cast<uint32_t>(c)});
     };
     // Each ring is a fan round a boundary plot's centre, ending where the next ring starts or its
     // loop ends; it closes onto itself, or onto the next ring round the same hex.
@@ -243,7 +244,8 @@ uint16_t BordersBuilder::BuildFill(const FillStream& fill, uint32_t owner, int32
             const Engine::SplinePoint& a = vertices[triangles[t]];
             const Engine::SplinePoint& b = vertices[triangles[t + 1]];
             const Engine::SplinePoint& c = vertices[triangles[t + 2]];
-            const double area = 0.5 * ((double{b.x} - a.x) * (double{c.y} - a.y) - (double{c.x} - a.x) * (double{b.y} - a.y));
+            const double area =
+                0.5 * ((double{b.x} - a.x) * (double{c.y} - a.y) - (double{c.x} - a.x) * (double{b.y} - a.y));
             report.signedArea += area;
             report.absoluteArea += std::abs(area);
         }

@@ -17,7 +17,7 @@
 
 namespace
 {
-constexpr uint16_t kRing[HexGridOverlay::kIndicesPerHex] = {0, 6, 1, 1, 6,  7, 1, 7,  2, 2, 7,  8, 2, 8,  3,  3, 8,  9,
+constexpr uint16_t kRing[HexGridOverlay::kIndicesPerHex] = {0, 6, 1, 1, 6, 7,  1, 7,  2, 2, 7,  8,  2, 8,  3, 3, 8,  9,
                                                             3, 9, 4, 4, 9, 10, 4, 10, 5, 5, 10, 11, 5, 11, 0, 0, 11, 6};
 
 uint16_t DefaultTexture(const AssetObjects::ValueSet& fields)

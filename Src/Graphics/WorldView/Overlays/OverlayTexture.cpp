@@ -178,9 +178,9 @@ void BuildBorderLineIndices(uint16_t out[kLineIndices])
         const uint16_t a = static_cast<uint16_t>(2 + 2 * i);
         const uint16_t even[6] = {static_cast<uint16_t>(a - 2), a, static_cast<uint16_t>(a - 1),
                                   static_cast<uint16_t>(a - 1), a, static_cast<uint16_t>(a + 1)};
-        const uint16_t odd[6] = {static_cast<uint16_t>(a - 2), a, static_cast<uint16_t>(a + 1),
-                                 static_cast<uint16_t>(a - 2), static_cast<uint16_t>(a + 1),
-                                 static_cast<uint16_t>(a - 1)};
+        const uint16_t odd[6] = {static_cast<uint16_t>(a - 2), a,
+                                 static_cast<uint16_t>(a + 1), static_cast<uint16_t>(a - 2),
+                                 static_cast<uint16_t>(a + 1), static_cast<uint16_t>(a - 1)};
         std::memcpy(out + 6 * i, (i % 2 == 0) ? even : odd, sizeof even);
     }
 }

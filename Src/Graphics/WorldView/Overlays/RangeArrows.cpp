@@ -135,8 +135,7 @@ void RangeArrows::AddArrows(const RangeArrowPair* pairs, uint32_t count)
         ZhqMatrixRow rotation = ZhqMatrixRow::Identity();
         rotation.mRow0 = {c, s, 0.0f, 0.0f};
         rotation.mRow1 = {-s, c, 0.0f, 0.0f};
-        arrow.transform =
-            ZhqMatrixRow::Multiply(rotation, Translation(arrow.fromWorld[0], arrow.fromWorld[1], 0.0f));
+        arrow.transform = ZhqMatrixRow::Multiply(rotation, Translation(arrow.fromWorld[0], arrow.fromWorld[1], 0.0f));
         m_Arrows.push_back(arrow);
         // An arc asked for before these arrows waits for the next focus.
         flags = static_cast<uint8_t>(flags & ~1u);

@@ -82,7 +82,7 @@ struct RangeArrow
     float halfThickness = 0.0f;
     float height = 0.0f;
     float animSpeed = 0.0f;
-    float animTime = 0.0f; // seconds the arc has grown; 0 when added or unfocused
+    float animTime = 0.0f;       // seconds the arc has grown; 0 when added or unfocused
     uint16_t primitiveCount = 0; // 512 once its arc is built
     uint16_t texture = 0;
     const void* headModel = nullptr;

@@ -128,12 +128,8 @@ bool RouteBuilder::BuildMesh(const RoutePath& path, int32_t workerIndex, RouteMe
     for (uint32_t s = 0; s + 1 < m; ++s)
     {
         const uint16_t a = static_cast<uint16_t>(2 * s);
-        const uint16_t ring[6] = {a,
-                                  static_cast<uint16_t>(a + 2),
-                                  static_cast<uint16_t>(a + 3),
-                                  a,
-                                  static_cast<uint16_t>(a + 3),
-                                  static_cast<uint16_t>(a + 1)};
+        const uint16_t ring[6] = {a, static_cast<uint16_t>(a + 2), static_cast<uint16_t>(a + 3),
+                                  a, static_cast<uint16_t>(a + 3), static_cast<uint16_t>(a + 1)};
         indices->insert(indices->end(), ring, ring + 6);
     }
     (void)workerIndex;
@@ -161,7 +157,8 @@ void RouteBuilder::Execute(int32_t workerIndex)
         RouteMesh mesh;
         if (!BuildMesh(path, workerIndex, mesh))
             continue;
-        const auto same = std::find_if(meshes.begin(), meshes.end(), [&](const RouteMesh& m) { return m.key == path.key; });
+        const auto same =
+            std::find_if(meshes.begin(), meshes.end(), [&](const RouteMesh& m) { return m.key == path.key; });
         if (same != meshes.end())
         {
             retired.push_back(std::move(*same));

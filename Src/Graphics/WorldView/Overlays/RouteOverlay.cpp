@@ -132,10 +132,10 @@ void RouteOverlay::SetRoutePath(const RouteRecord& record)
     const auto Y = [&](uint32_t i) { return static_cast<int32_t>(record.plots[i] >> 32); };
     Routes::RoutePath path;
     // Unmasked, as the records' keys always were: coordinates above 255 overlap their neighbours.
-    path.key = (((static_cast<uint32_t>(X(0)) * 256u | static_cast<uint32_t>(Y(0))) * 256u |
-                 static_cast<uint32_t>(X(n - 1))) *
-                    256u |
-                static_cast<uint32_t>(Y(n - 1)));
+    path.key =
+        (((static_cast<uint32_t>(X(0)) * 256u | static_cast<uint32_t>(Y(0))) * 256u | static_cast<uint32_t>(X(n - 1))) *
+             256u |
+         static_cast<uint32_t>(Y(n - 1)));
     // A path across the seam stays continuous: from the first jump on, a running column
     // follows the steps instead of the plots' own columns.
     int mode = 0;
@@ -170,8 +170,9 @@ void RouteOverlay::SetRoutePath(const RouteRecord& record)
         std::copy_n(m_Colours.begin() + record.colourIndex * 4, 4, path.colour);
     path.width = m_RibbonWidth;
     path.segmentLength = m_SegmentLength;
-    m_Paths.erase(std::remove_if(m_Paths.begin(), m_Paths.end(), [&](const Routes::RoutePath& p) { return p.key == path.key; }),
-                  m_Paths.end());
+    m_Paths.erase(
+        std::remove_if(m_Paths.begin(), m_Paths.end(), [&](const Routes::RoutePath& p) { return p.key == path.key; }),
+        m_Paths.end());
     m_Paths.push_back(path);
     m_Flags |= kRebuild;
 }

@@ -8,7 +8,7 @@ namespace AssetObjects
 {
 class ArtDefCollection;
 class ValueSet;
-}
+} // namespace AssetObjects
 namespace BLP
 {
 struct PackageEntryRef;

@@ -31,9 +31,9 @@ float AwayFromZero(float distance)
 
 struct RayHits
 {
-    float nearestAhead = kInfinity;  // the nearest hit with t > 0
-    float secondAhead = kInfinity;   // the next one
-    float smallest = kInfinity;      // the hit of smallest magnitude, either way
+    float nearestAhead = kInfinity; // the nearest hit with t > 0
+    float secondAhead = kInfinity;  // the next one
+    float smallest = kInfinity;     // the hit of smallest magnitude, either way
 };
 
 RayHits CastAt(const ZhqVector2& origin, const ZhqVector2& direction, const FeatureRun& run)
@@ -87,7 +87,8 @@ void RouteGrid::BuildAnchors(int64_t cell)
             continue;
         for (uint32_t d = 0; d < 6; ++d)
         {
-            const RayHits hits = CastAt(anchor.position, anchor.direction, m_FeatureGrid->GetEdgeOutline(features, kFeatureEdges[d]));
+            const RayHits hits =
+                CastAt(anchor.position, anchor.direction, m_FeatureGrid->GetEdgeOutline(features, kFeatureEdges[d]));
             if (hits.nearestAhead < kInfinity)
             {
                 anchor.flags = static_cast<uint8_t>(d);
@@ -103,8 +104,8 @@ void RouteGrid::BuildAnchors(int64_t cell)
             uint32_t bestEdge = RouteAnchor::kNoRouteDirectionValue;
             for (uint32_t d = 0; d < 6; ++d)
             {
-                const RayHits hits =
-                    CastAt(anchor.position, anchor.direction, m_FeatureGrid->GetEdgeOutline(features, kFeatureEdges[d]));
+                const RayHits hits = CastAt(anchor.position, anchor.direction,
+                                            m_FeatureGrid->GetEdgeOutline(features, kFeatureEdges[d]));
                 if (std::fabs(hits.smallest) < std::fabs(best))
                 {
                     best = hits.smallest;
@@ -128,7 +129,8 @@ void RouteGrid::BuildAnchors(int64_t cell)
         if ((build.anchorEdges >> d) & 1u)
             continue;
         const ZhqVector2 toNeighbour = m_FeatureGrid->GetNeighbourCentre(x, y, kFeatureEdges[d]) - build.centre;
-        const RayHits hits = CastAt(build.centre, toNeighbour, m_FeatureGrid->GetEdgeOutline(features, kFeatureEdges[d]));
+        const RayHits hits =
+            CastAt(build.centre, toNeighbour, m_FeatureGrid->GetEdgeOutline(features, kFeatureEdges[d]));
         if (!(hits.nearestAhead < kInfinity))
             continue;
         const float reach = std::fmin(hits.nearestAhead, kMadeUpReach);

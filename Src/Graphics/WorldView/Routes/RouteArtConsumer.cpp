@@ -7,8 +7,10 @@ namespace WorldView
 void RouteArtConsumer::Configure(AssetObjects::ArtDefSet& set)
 {
     m_Data.Load(set);
-    const char* fallback = m_Data.Default() == &m_Data.BuiltIn() ? "built-in" : FindRouteName(m_Data.Default()->typeHash);
-    Platform::LogLinePrintf(u"Renderer.log", " Route art configured: %zu route descriptions, default description %s, %zu reports\r\n",
+    const char* fallback =
+        m_Data.Default() == &m_Data.BuiltIn() ? "built-in" : FindRouteName(m_Data.Default()->typeHash);
+    Platform::LogLinePrintf(u"Renderer.log",
+                            " Route art configured: %zu route descriptions, default description %s, %zu reports\r\n",
                             m_Data.Table().size(), fallback ? fallback : "unnamed", m_Data.Reports().size());
 }
 } // namespace WorldView

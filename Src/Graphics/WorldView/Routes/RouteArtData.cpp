@@ -99,17 +99,17 @@ RouteNameTable& Names()
 
 RouteSegmentState ParseRouteSegmentState(const char* text)
 {
-    static const std::pair<const char*, RouteSegmentState> names[] = {
-        {"ACTIVE", RouteSegmentState::Active}, {"NORMAL", RouteSegmentState::Normal},
-        {"PILLAGED", RouteSegmentState::Pillaged}};
+    static const std::pair<const char*, RouteSegmentState> names[] = {{"ACTIVE", RouteSegmentState::Active},
+                                                                      {"NORMAL", RouteSegmentState::Normal},
+                                                                      {"PILLAGED", RouteSegmentState::Pillaged}};
     return ParseName(text, names);
 }
 
 RouteSegmentType ParseRouteSegmentType(const char* text)
 {
-    static const std::pair<const char*, RouteSegmentType> names[] = {
-        {"TILED_PATH", RouteSegmentType::TiledPath}, {"FADEOUT", RouteSegmentType::Fadeout},
-        {"TRANSITION", RouteSegmentType::Transition}};
+    static const std::pair<const char*, RouteSegmentType> names[] = {{"TILED_PATH", RouteSegmentType::TiledPath},
+                                                                     {"FADEOUT", RouteSegmentType::Fadeout},
+                                                                     {"TRANSITION", RouteSegmentType::Transition}};
     return ParseName(text, names);
 }
 
@@ -123,7 +123,8 @@ RouteInternalDoodadType ParseRouteInternalDoodadType(const char* text)
 RouteTransitionType ParseRouteTransitionType(const char* text)
 {
     static const std::pair<const char*, RouteTransitionType> names[] = {
-        {"NORMAL", RouteTransitionType::Normal}, {"BRIDGE", RouteTransitionType::Bridge},
+        {"NORMAL", RouteTransitionType::Normal},
+        {"BRIDGE", RouteTransitionType::Bridge},
         {"RIVERCROSSING", RouteTransitionType::RiverCrossing}};
     return ParseName(text, names);
 }
@@ -191,7 +192,8 @@ RouteArtData::RouteArtData()
     m_BuiltIn.width = kBuiltInWidth;
     m_BuiltIn.priority = kBuiltInPriority;
     for (RouteSegmentType type : {RouteSegmentType::Fadeout, RouteSegmentType::TiledPath, RouteSegmentType::Transition})
-        for (RouteSegmentState state : {RouteSegmentState::Normal, RouteSegmentState::Active, RouteSegmentState::Pillaged})
+        for (RouteSegmentState state :
+             {RouteSegmentState::Normal, RouteSegmentState::Active, RouteSegmentState::Pillaged})
         {
             RouteSegment segment;
             segment.type = type;
@@ -267,47 +269,39 @@ void RouteArtData::Load(const AssetObjects::ArtDefSet& set, RouteArtReader reade
 
     ForEach(set.FindCollection(kConsumerName, "RouteTypes"), RegisterName);
     ForEach(set.FindCollection("Eras", "ArtEra"), RegisterName);
-    ForEach(set.FindCollection(kConsumerName, "Route Descriptions"),
-            [&](const ArtDefElement& element)
+    ForEach(set.FindCollection(kConsumerName, "Route Descriptions"), [&](const ArtDefElement& element) {
+        RegisterName(element);
+        std::unique_ptr<RouteDescription> description = ReadDescription(element, false);
+        if (!description)
+            return;
+        for (auto& pair : m_Table)
+            if (pair.first == description->typeHash)
             {
-                RegisterName(element);
-                std::unique_ptr<RouteDescription> description = ReadDescription(element, false);
-                if (!description)
-                    return;
-                for (auto& pair : m_Table)
-                    if (pair.first == description->typeHash)
-                    {
-                        // A later description of the same route type replaces the earlier one.
-                        delete pair.second;
-                        pair.second = description.release();
-                        return;
-                    }
-                const uint32_t hash = description->typeHash;
-                m_Table.emplace_back(hash, description.release());
-            });
-    ForEach(set.FindCollection(kConsumerName, "Route Transition Doodads"),
-            [&](const ArtDefElement& element)
-            {
-                RegisterName(element);
-                ReadTransitionDoodad(element);
-            });
-    ForEach(set.FindCollection(kConsumerName, "Route Internal Doodads"),
-            [&](const ArtDefElement& element)
-            {
-                RegisterName(element);
-                ReadInternalDoodad(element);
-            });
-    ForEach(set.FindCollection(kConsumerName, "RouteGlobals"),
-            [&](const ArtDefElement& element)
-            {
-                if (NameHash(element) != WorldViewNames::Route::kGlobals)
-                    return;
-                const ArtDefElement* named = element.m_Fields.GetArtDefReference("Ref_DefaultRouteDesc");
-                std::unique_ptr<RouteDescription> description = named ? ReadDescription(*named, true) : nullptr;
-                if (m_Default != &m_BuiltIn)
-                    delete m_Default;
-                m_Default = description ? description.release() : &m_BuiltIn;
-            });
+                // A later description of the same route type replaces the earlier one.
+                delete pair.second;
+                pair.second = description.release();
+                return;
+            }
+        const uint32_t hash = description->typeHash;
+        m_Table.emplace_back(hash, description.release());
+    });
+    ForEach(set.FindCollection(kConsumerName, "Route Transition Doodads"), [&](const ArtDefElement& element) {
+        RegisterName(element);
+        ReadTransitionDoodad(element);
+    });
+    ForEach(set.FindCollection(kConsumerName, "Route Internal Doodads"), [&](const ArtDefElement& element) {
+        RegisterName(element);
+        ReadInternalDoodad(element);
+    });
+    ForEach(set.FindCollection(kConsumerName, "RouteGlobals"), [&](const ArtDefElement& element) {
+        if (NameHash(element) != WorldViewNames::Route::kGlobals)
+            return;
+        const ArtDefElement* named = element.m_Fields.GetArtDefReference("Ref_DefaultRouteDesc");
+        std::unique_ptr<RouteDescription> description = named ? ReadDescription(*named, true) : nullptr;
+        if (m_Default != &m_BuiltIn)
+            delete m_Default;
+        m_Default = description ? description.release() : &m_BuiltIn;
+    });
 }
 
 std::unique_ptr<RouteDescription> RouteArtData::ReadDescription(const ArtDefElement& element, bool defaultMode)
@@ -327,9 +321,9 @@ std::unique_ptr<RouteDescription> RouteArtData::ReadDescription(const ArtDefElem
     description->width = fields.GetFloat("Width", 8.0f);
     description->priority = fields.GetInt("Priority", 0);
     const bool uvsByPoint = !fields.GetBool("TileUVs", false);
-    ForEach(element.FindChildCollection("Route Segments"),
-            [&](const ArtDefElement& segment)
-            { description->segments.push_back(ReadSegment(element, segment, description->width, uvsByPoint)); });
+    ForEach(element.FindChildCollection("Route Segments"), [&](const ArtDefElement& segment) {
+        description->segments.push_back(ReadSegment(element, segment, description->width, uvsByPoint));
+    });
     return description;
 }
 
@@ -343,48 +337,48 @@ RouteSegment RouteArtData::ReadSegment(const ArtDefElement& description, const A
     segment.type = ParseRouteSegmentType(fields.GetString("Segment Type", nullptr));
     segment.state = ParseRouteSegmentState(fields.GetString("State", nullptr));
     if (segment.type == RouteSegmentType::None || segment.state == RouteSegmentState::None)
-        Report("BrokenRouteDesc-%s", descriptionName, {"Route Descriptions", descriptionName, "Route Segments", segmentName});
+        Report("BrokenRouteDesc-%s", descriptionName,
+               {"Route Descriptions", descriptionName, "Route Segments", segmentName});
 
     uint32_t filled = 0;
     uint32_t elements = 0;
     const ArtDefCollection* layers = element.FindChildCollection("Layers");
-    ForEach(layers,
-            [&](const ArtDefElement& layerElement)
-            {
-                ++elements;
-                if (elements > RouteSegment::kMaxLayers)
-                    return;
-                const ArtDefElement* pieceElement = layerElement.m_Fields.GetArtDefReference("RoutePiece");
-                if (!pieceElement)
-                {
-                    Report("BrokenRouteDesc-%s", descriptionName,
-                           {"Route Descriptions", descriptionName, "Route Segments", segmentName, "Layers",
-                            layerElement.m_Name.c_str()});
-                    return;
-                }
-                const RoutePiece piece = ReadPiece(*pieceElement);
-                RouteLayer& layer = segment.layers[filled++];
-                layer.material = piece.material;
-                layer.u1 = piece.u1;
-                layer.v1 = piece.v1;
-                layer.u2 = piece.u2;
-                layer.v2 = piece.v2;
-                layer.dv = piece.dv;
-                layer.du = piece.du;
-                layer.aspect = piece.aspect;
-                layer.width = width;
-                layer.tileLength = std::fabs(piece.aspect * width);
-                layer.heightOffset = layerElement.m_Fields.GetFloat("Height", 0.0f) * 0.1f;
-                layer.tiled = segment.type == RouteSegmentType::TiledPath ? 1 : 0;
-                layer.uvsByPoint = uvsByPoint ? 1 : 0;
-                layer.present = 1;
-            });
+    ForEach(layers, [&](const ArtDefElement& layerElement) {
+        ++elements;
+        if (elements > RouteSegment::kMaxLayers)
+            return;
+        const ArtDefElement* pieceElement = layerElement.m_Fields.GetArtDefReference("RoutePiece");
+        if (!pieceElement)
+        {
+            Report("BrokenRouteDesc-%s", descriptionName,
+                   {"Route Descriptions", descriptionName, "Route Segments", segmentName, "Layers",
+                    layerElement.m_Name.c_str()});
+            return;
+        }
+        const RoutePiece piece = ReadPiece(*pieceElement);
+        RouteLayer& layer = segment.layers[filled++];
+        layer.material = piece.material;
+        layer.u1 = piece.u1;
+        layer.v1 = piece.v1;
+        layer.u2 = piece.u2;
+        layer.v2 = piece.v2;
+        layer.dv = piece.dv;
+        layer.du = piece.du;
+        layer.aspect = piece.aspect;
+        layer.width = width;
+        layer.tileLength = std::fabs(piece.aspect * width);
+        layer.heightOffset = layerElement.m_Fields.GetFloat("Height", 0.0f) * 0.1f;
+        layer.tiled = segment.type == RouteSegmentType::TiledPath ? 1 : 0;
+        layer.uvsByPoint = uvsByPoint ? 1 : 0;
+        layer.present = 1;
+    });
 
     // Sorted by height, one layer per height: the first of equal heights is kept.
     std::stable_sort(segment.layers, segment.layers + filled,
                      [](const RouteLayer& a, const RouteLayer& b) { return a.heightOffset < b.heightOffset; });
-    RouteLayer* kept = std::unique(segment.layers, segment.layers + filled,
-                                   [](const RouteLayer& a, const RouteLayer& b) { return a.heightOffset == b.heightOffset; });
+    RouteLayer* kept =
+        std::unique(segment.layers, segment.layers + filled,
+                    [](const RouteLayer& a, const RouteLayer& b) { return a.heightOffset == b.heightOffset; });
     const uint32_t keptCount = static_cast<uint32_t>(kept - segment.layers);
     for (uint32_t i = keptCount; i < RouteSegment::kMaxLayers; ++i)
         segment.layers[i] = RouteLayer{};

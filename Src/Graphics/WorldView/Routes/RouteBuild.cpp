@@ -69,8 +69,7 @@ void RouteGrid::ResetBuildPlot(int64_t cell)
     build.record = record;
     build.flags = static_cast<uint8_t>((record->appliedFlags & 0xFu) << 4);
     for (uint32_t d = 0; d < 6; ++d)
-        if (const int64_t n = NeighbourCell(x, y, d); n >= 0 && CellRecord(n) &&
-                                                      CellRecord(n)->description)
+        if (const int64_t n = NeighbourCell(x, y, d); n >= 0 && CellRecord(n) && CellRecord(n)->description)
             build.neighbourRoutes = static_cast<uint8_t>(build.neighbourRoutes | (1u << d));
     if (!(build.flags & RouteBuildPlot::kDistrict))
     {
@@ -143,8 +142,8 @@ void RouteGrid::ResolveRouteDirections(int64_t cell)
         const RouteBuildPlot& neighbour = m_Build[static_cast<size_t>(n)];
         const bool neighbourOwn = (neighbour.flags & RouteBuildPlot::kDistrict) || neighbour.connections;
         const uint8_t opposite = static_cast<uint8_t>(1u << ((d + 3) % 6));
-        if (((build.anchorEdges & bit) && (build.entryEdges & bit)) || !own || !neighbourOwn || (build.connections & bit) ||
-            (neighbour.connections & opposite))
+        if (((build.anchorEdges & bit) && (build.entryEdges & bit)) || !own || !neighbourOwn ||
+            (build.connections & bit) || (neighbour.connections & opposite))
             build.routeDirections |= bit;
     }
 }
@@ -241,7 +240,8 @@ RouteBuildCounts RouteGrid::ApplyBuild()
         {
             const size_t cell = static_cast<size_t>(y) * static_cast<size_t>(m_Width) + static_cast<size_t>(x);
             RouteBuildPlot& build = m_Build[cell];
-            if (!build.record || !(build.flags & RouteBuildPlot::kPhaseB) || CellRecord(static_cast<int64_t>(cell)) != build.record)
+            if (!build.record || !(build.flags & RouteBuildPlot::kPhaseB) ||
+                CellRecord(static_cast<int64_t>(cell)) != build.record)
                 continue;
             ReleaseRouteVisuals(*build.record);
             applied.decals += BuildSurface(build);

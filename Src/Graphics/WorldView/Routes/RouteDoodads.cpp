@@ -185,7 +185,8 @@ void RouteGrid::PlaceTransitions(int64_t cell)
         const bool river = (features.flags >> (FeatureFlags::kRiverShift + kFeatureEdges[i])) & 1u;
         if ((!coincide && !river) || (coincide && i >= 3))
             continue;
-        const bool bridges = (record.appliedFlags & RoutePlot::kBridge) && (neighbour->appliedFlags & RoutePlot::kBridge);
+        const bool bridges =
+            (record.appliedFlags & RoutePlot::kBridge) && (neighbour->appliedFlags & RoutePlot::kBridge);
         if (river && !bridges)
             continue;
         const RouteTransitionType type = river ? RouteTransitionType::Bridge : RouteTransitionType::Normal;
@@ -197,7 +198,8 @@ void RouteGrid::PlaceTransitions(int64_t cell)
         const RouteSide other{&m_Build[static_cast<size_t>(n)], neighbour->description, there};
         if (type == RouteTransitionType::Normal)
         {
-            if (other.description->priority < self.description->priority || (record.appliedFlags & RoutePlot::kPillaged))
+            if (other.description->priority < self.description->priority ||
+                (record.appliedFlags & RoutePlot::kPillaged))
                 MakeRouteTransitionStrip(self, other, state);
             else
             {

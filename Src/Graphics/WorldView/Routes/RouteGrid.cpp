@@ -26,7 +26,10 @@ uint64_t LoadBytes(const uint8_t* bytes)
     std::memcpy(&word, bytes, sizeof(word));
     return word;
 }
-void StoreBytes(uint8_t* bytes, uint64_t word) { std::memcpy(bytes, &word, sizeof(word)); }
+void StoreBytes(uint8_t* bytes, uint64_t word)
+{
+    std::memcpy(bytes, &word, sizeof(word));
+}
 
 // The x step to a neighbour in a direction, for a plot in a row of this parity.
 int32_t NeighbourStepX(uint32_t direction, int32_t parity)
@@ -160,7 +163,8 @@ RoutePlot* RouteGrid::FindNeighbour(uint64_t key, uint32_t direction) const
     const int64_t cell = CellIndex(key);
     if (cell < 0 || direction >= 6)
         return nullptr;
-    const int64_t neighbour = NeighbourCell(static_cast<int32_t>(cell % m_Width), static_cast<int32_t>(cell / m_Width), direction);
+    const int64_t neighbour =
+        NeighbourCell(static_cast<int32_t>(cell % m_Width), static_cast<int32_t>(cell / m_Width), direction);
     return neighbour < 0 ? nullptr : CellRecord(neighbour);
 }
 
@@ -289,8 +293,9 @@ void RouteGrid::SpreadMarks()
         uint8_t* __restrict dirty = m_Dirty.data() + static_cast<size_t>(y) * width;
         // Eight cells at a time while every byte read is on the row.
         for (x = 1; x + 8 < width; x += 8)
-            StoreBytes(dirty + x, LoadBytes(dirty + x) | LoadBytes(own + x - 1) | LoadBytes(own + x) | LoadBytes(own + x + 1) |
-                                      LoadBytes(beside + x - 1 + odd) | LoadBytes(beside + x + odd));
+            StoreBytes(dirty + x, LoadBytes(dirty + x) | LoadBytes(own + x - 1) | LoadBytes(own + x) |
+                                      LoadBytes(own + x + 1) | LoadBytes(beside + x - 1 + odd) |
+                                      LoadBytes(beside + x + odd));
         for (; x + 1 < width; ++x)
             dirty[x] |= static_cast<uint8_t>(own[x - 1] | own[x] | own[x + 1] | beside[x - 1 + odd] | beside[x + odd]);
         const int32_t shift = static_cast<int32_t>(odd);

@@ -137,7 +137,8 @@ public:
 
     static uint64_t MakeKey(int32_t x, int32_t y)
     {
-        return static_cast<uint64_t>(static_cast<uint32_t>(x)) | (static_cast<uint64_t>(static_cast<uint32_t>(y)) << 32);
+        return static_cast<uint64_t>(static_cast<uint32_t>(x)) |
+               (static_cast<uint64_t>(static_cast<uint32_t>(y)) << 32);
     }
     static int32_t KeyX(uint64_t key) { return static_cast<int32_t>(static_cast<uint32_t>(key)); }
     static int32_t KeyY(uint64_t key) { return static_cast<int32_t>(static_cast<uint32_t>(key >> 32)); }
@@ -164,8 +165,9 @@ public:
         const int32_t x = KeyX(key);
         const int32_t y = KeyY(key);
         // Keys on the map, by far the most, take no division.
-        if (static_cast<uint32_t>(x) < static_cast<uint32_t>(m_Width) && static_cast<uint32_t>(y) < static_cast<uint32_t>(m_Height))
-            [[likely]] return static_cast<int64_t>(y) * m_Width + x;
+        if (static_cast<uint32_t>(x) < static_cast<uint32_t>(m_Width) &&
+            static_cast<uint32_t>(y) < static_cast<uint32_t>(m_Height)) [[likely]]
+            return static_cast<int64_t>(y) * m_Width + x;
         return NormalisedCellIndex(key);
     }
     // The record's cell (its place among the grid's records).

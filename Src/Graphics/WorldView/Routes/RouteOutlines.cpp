@@ -179,7 +179,8 @@ uint32_t RouteGrid::AddRouteBlockers(RoutePlot& plot)
         return 0;
     const BlockerPolygonRange* ranges = RangesOf(record.outlines);
     // The record keeps the buffer: the blockers release nothing themselves.
-    record.blockerA = m_Blockers->AddPolygonBlocker(ranges, record.outerOutlines, kIdentity, kOuterBlockerKind, nullptr);
+    record.blockerA =
+        m_Blockers->AddPolygonBlocker(ranges, record.outerOutlines, kIdentity, kOuterBlockerKind, nullptr);
     record.blockerB = m_Blockers->AddPolygonBlocker(ranges + record.outerOutlines, record.innerOutlines, kIdentity,
                                                     kInnerBlockerKind, nullptr);
     if (!record.blockerA || !record.blockerB)

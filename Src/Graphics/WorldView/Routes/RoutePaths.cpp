@@ -60,7 +60,8 @@ bool RoutePath::IsDegenerate() const
 {
     if (points.size() < 2)
         return true;
-    if (points.size() == 2 && points[0].position.x == points[1].position.x && points[0].position.y == points[1].position.y)
+    if (points.size() == 2 && points[0].position.x == points[1].position.x &&
+        points[0].position.y == points[1].position.y)
         return true;
     for (size_t i = 0; i < points.size(); ++i)
     {
@@ -116,7 +117,8 @@ bool RoutePath::Trim(const ZhqVector2& centre, float radiusSq, ZhqVector2& cross
     return false;
 }
 
-bool RoutePath::NearestPoint(const ZhqVector2& point, ZhqVector2& nearest, ZhqVector2& direction, float& distanceSq) const
+bool RoutePath::NearestPoint(const ZhqVector2& point, ZhqVector2& nearest, ZhqVector2& direction,
+                             float& distanceSq) const
 {
     bool found = false;
     distanceSq = std::numeric_limits<float>::infinity();
@@ -206,7 +208,8 @@ void RouteGrid::BuildThroughPaths(int64_t cell)
         path.kind = RoutePathKind::Through;
         const ZhqVector2 startTangent = from.onEdge ? from.direction * -1.0f : ZhqVector2();
         const ZhqVector2 endTangent = to.onEdge ? to.direction : ZhqVector2();
-        if (!BuildPathCurve(build, from.position - build.centre, startTangent, to.position - build.centre, endTangent, path))
+        if (!BuildPathCurve(build, from.position - build.centre, startTangent, to.position - build.centre, endTangent,
+                            path))
             continue;
         const bool routeAtA = (build.neighbourRoutes >> a) & 1u;
         const bool routeAtB = (build.neighbourRoutes >> b) & 1u;
@@ -315,8 +318,8 @@ void RouteGrid::BuildCentrePaths(int64_t cell)
             // A dead end: inwards from the edge, as far as a fade-out takes or the free area
             // reaches. A cast that finds no exit (0) or misses (the largest float) takes the
             // fade-out length.
-            const ZhqVector2 inwards = start.onEdge ? start.direction * -1.0f
-                                                    : Navigation::Normalize(build.centre - start.position);
+            const ZhqVector2 inwards =
+                start.onEdge ? start.direction * -1.0f : Navigation::Normalize(build.centre - start.position);
             float reach = kFadeOutLength;
             if (!build.region.Empty())
             {

@@ -50,7 +50,8 @@ Ring Thin(const Ring& ring)
         {
             const ZhqVector2& next = kept[(i + 1) % kept.size()];
             const ZhqVector2& previous = kept[(i + kept.size() - 1) % kept.size()];
-            if ((kept[i] - next).LengthSquared() < toleranceSq || DistanceToChordSq(kept[i], previous, next) < toleranceSq)
+            if ((kept[i] - next).LengthSquared() < toleranceSq ||
+                DistanceToChordSq(kept[i], previous, next) < toleranceSq)
             {
                 kept.erase(kept.begin() + static_cast<std::ptrdiff_t>(i));
                 removed = true;
@@ -169,7 +170,8 @@ void RouteGrid::BuildRegion(int64_t cell)
     // wound against the counter-clockwise outline.
     std::vector<Ring> obstacles;
     PlotLargeItem items[kMaxObstacleItems];
-    const uint32_t count = m_PlotGrid ? m_PlotGrid->GetLargeItems({kMaxObstacleItems, items}, build.plot, kObstacleItemKinds) : 0;
+    const uint32_t count =
+        m_PlotGrid ? m_PlotGrid->GetLargeItems({kMaxObstacleItems, items}, build.plot, kObstacleItemKinds) : 0;
     if (count)
         build.flags |= RouteBuildPlot::kObstacles;
     for (uint32_t i = 0; i < count; ++i)

@@ -182,8 +182,8 @@ std::vector<RouteSurfaceDecal> BuildRouteSurface(const std::vector<RouteStrip>& 
                 decal.vertices.resize(first + 2 * points);
                 decal.indices.resize(3 * (firstTriangle + 2 * (points - 1)));
                 const RouteTessellation made =
-                    TessellateRouteStrip(*strip.path, layer, static_cast<uint32_t>(first), r, decal.vertices.data() + first,
-                                         decal.indices.data() + 3 * firstTriangle);
+                    TessellateRouteStrip(*strip.path, layer, static_cast<uint32_t>(first), r,
+                                         decal.vertices.data() + first, decal.indices.data() + 3 * firstTriangle);
                 decal.vertices.resize(first + made.vertices);
                 decal.indices.resize(3 * (firstTriangle + made.triangles));
             }
@@ -201,8 +201,9 @@ std::vector<RouteStrip> RouteGrid::ListStrips(const RouteBuildPlot& build) const
     for (const std::vector<RoutePath>* list : {&build.paths, &build.strips})
         for (const RoutePath& path : *list)
             if (path.Length() > 0.1f)
-                strips.push_back({description ? description->FindSegment(static_cast<RouteSegmentType>(path.segmentType), state)
-                                              : nullptr,
+                strips.push_back({description
+                                      ? description->FindSegment(static_cast<RouteSegmentType>(path.segmentType), state)
+                                      : nullptr,
                                   &path});
     return strips;
 }

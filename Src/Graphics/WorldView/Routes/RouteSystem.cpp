@@ -106,7 +106,8 @@ void RouteSystem::CreateDecals()
         for (const ZhqVector2& c : corners)
             world = {std::fmin(world.minX, c.x), std::fmin(world.minY, c.y), std::fmax(world.maxX, c.x),
                      std::fmax(world.maxY, c.y)};
-        m_Decals.Init({world.minX - margin, world.minY - margin, world.maxX + margin, world.maxY + margin}, width, height);
+        m_Decals.Init({world.minX - margin, world.minY - margin, world.maxX + margin, world.maxY + margin}, width,
+                      height);
     }
     m_Grid.SetDecalSink(m_ExternalSink ? m_ExternalSink : (m_Decals.IsReady() ? &m_Decals : nullptr));
 }
@@ -258,10 +259,11 @@ void RouteSystem::RunSyncStep(float seconds)
         if (!m_FirstBuildLogged)
         {
             m_FirstBuildLogged = true;
-            Platform::LogLinePrintf(u"Renderer.log",
-                                    " Route build: %u plots rebuilt, %u paths, %u route polygons, %u decals, %u doodads, %u blockers\r\n",
-                                    m_LastApplied.rebuilt, m_LastApplied.paths, m_LastApplied.routePolygons, m_LastApplied.decals,
-                                    m_LastApplied.doodads, m_LastApplied.blockers);
+            Platform::LogLinePrintf(
+                u"Renderer.log",
+                " Route build: %u plots rebuilt, %u paths, %u route polygons, %u decals, %u doodads, %u blockers\r\n",
+                m_LastApplied.rebuilt, m_LastApplied.paths, m_LastApplied.routePolygons, m_LastApplied.decals,
+                m_LastApplied.doodads, m_LastApplied.blockers);
         }
     }
     if (m_DebugToggled)
@@ -354,7 +356,8 @@ void RouteSystem::RunSyncStep(float seconds)
         // The records some words ahead are on their way while these are written.
         if (at + kPrefetchCells + 8 <= cells)
         {
-            const char* ahead = reinterpret_cast<const char*>(m_Grid.RecordAt(static_cast<int64_t>(at + kPrefetchCells)));
+            const char* ahead =
+                reinterpret_cast<const char*>(m_Grid.RecordAt(static_cast<int64_t>(at + kPrefetchCells)));
             for (size_t byte = 0; byte < 8 * sizeof(RoutePlot); byte += 64)
                 __builtin_prefetch(ahead + byte, 1);
         }
@@ -382,7 +385,8 @@ void RouteSystem::RunSyncStep(float seconds)
         noted = noted || spread;
         if (!spread)
             for (uint64_t bits = fresh; bits != 0; bits &= bits - 1)
-                m_Grid.MarkPlotAndNeighbours(m_Grid.RecordAt(static_cast<int64_t>(at) + (std::countr_zero(bits) >> 3))->plot);
+                m_Grid.MarkPlotAndNeighbours(
+                    m_Grid.RecordAt(static_cast<int64_t>(at) + (std::countr_zero(bits) >> 3))->plot);
         added -= CountNew(word);
     }
     m_FadingCount = fading;

@@ -104,7 +104,8 @@ private:
     }
     static uint8_t FlagsOf(const RouteEventData& route)
     {
-        return static_cast<uint8_t>((route.district ? RoutePlot::kDistrict : 0) | (route.pillaged ? RoutePlot::kPillaged : 0) |
+        return static_cast<uint8_t>((route.district ? RoutePlot::kDistrict : 0) |
+                                    (route.pillaged ? RoutePlot::kPillaged : 0) |
                                     (route.bridge ? RoutePlot::kBridge : 0));
     }
     static void SetWanted(RoutePlot& record, const RouteEventData& route)
@@ -127,7 +128,10 @@ private:
     static constexpr uint8_t kCellVisibility = 3 << kCellVisibilityShift;
     // kCellNew in each byte of eight cells' states read as one word.
     static constexpr uint64_t kNewBytes = 0x0101010101010101ull * kCellNew;
-    static bool IsLive(uint8_t state) { return (state & kCellNew) || (state & (kCellHeld | kCellRemoved)) == kCellHeld; }
+    static bool IsLive(uint8_t state)
+    {
+        return (state & kCellNew) || (state & (kCellHeld | kCellRemoved)) == kCellHeld;
+    }
     // The state byte of the plot's cell while a live route stands there (its cell in `cell`); null otherwise.
     uint8_t* LiveCellState(uint64_t plot, int64_t& cell)
     {

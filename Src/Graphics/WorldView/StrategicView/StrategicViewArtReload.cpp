@@ -25,15 +25,13 @@ void StrategicView_ReresolveTerrainArt(StrategicViewState& state, const IStrateg
             {
                 if (cell.m_nTerrainType[slot] == 0)
                     continue;
-                const StrategicViewTerrainType* type =
-                    art.FindTerrainType(uint32_t(cell.m_nTerrainType[slot]));
+                const StrategicViewTerrainType* type = art.FindTerrainType(uint32_t(cell.m_nTerrainType[slot]));
                 const int32_t variant = cell.m_nTerrainEntry[slot];
                 // The old textures went with the old art: a terrain or variant the reload lost
                 // leaves the slot without any rather than pointing into freed entries.
                 const StrategicViewTerrainTypeEntry* entry =
-                    type && variant >= 0 && size_t(variant) < type->entries.size()
-                        ? &type->entries[size_t(variant)]
-                        : nullptr;
+                    type && variant >= 0 && size_t(variant) < type->entries.size() ? &type->entries[size_t(variant)]
+                                                                                   : nullptr;
                 cell.m_pVisibleSprite[slot] = entry ? &entry->visible : nullptr;
                 cell.m_pRevealedSprite[slot] = entry ? &entry->revealed : nullptr;
 
@@ -63,8 +61,7 @@ void StrategicView_ReresolveTerrainArt(StrategicViewState& state, const IStrateg
         }
 }
 
-void StrategicView_ReassignBlendArt(StrategicViewState& state,
-                                    const std::vector<StrategicViewTerrainBlendArt>& blends,
+void StrategicView_ReassignBlendArt(StrategicViewState& state, const std::vector<StrategicViewTerrainBlendArt>& blends,
                                     const std::vector<const BlendCornersEntry*>& corners)
 {
     if (state.IsDisabled() || state.GetGrid().IsEmpty())

@@ -18,7 +18,6 @@ class IStrategicViewTerrainArt;
 void StrategicView_ReresolveTerrainArt(StrategicViewState& state, const IStrategicViewTerrainArt& art);
 
 // The same picks as a load makes (seed 42), then every cell rebuilt.
-void StrategicView_ReassignBlendArt(StrategicViewState& state,
-                                    const std::vector<StrategicViewTerrainBlendArt>& blends,
+void StrategicView_ReassignBlendArt(StrategicViewState& state, const std::vector<StrategicViewTerrainBlendArt>& blends,
                                     const std::vector<const BlendCornersEntry*>& corners);
 } // namespace StrategicView

@@ -61,9 +61,7 @@ int32_t TwoPlotShape(const std::vector<int32_t>& plots, const IStrategicViewFeat
                : water0         ? kShape2ForwardSlashSouthWest
                                 : kShape2ForwardSlashNorthEast;
     if (p1 == map.AdjacentPlotIndex(p0, 5))
-        return water0 == water1 ? kShape2Backslash
-               : water0         ? kShape2BackslashSouthEast
-                                : kShape2BackslashNorthWest;
+        return water0 == water1 ? kShape2Backslash : water0 ? kShape2BackslashSouthEast : kShape2BackslashNorthWest;
     return kShape1Dot;
 }
 
@@ -108,8 +106,7 @@ int32_t FourPlotShape(const std::vector<int32_t>& plots, const IStrategicViewFea
 }
 } // namespace
 
-StrategicViewFeatureShape StrategicView_GetFeatureShape(int32_t plotIndex,
-                                                        std::span<const uint16_t> featurePlots,
+StrategicViewFeatureShape StrategicView_GetFeatureShape(int32_t plotIndex, std::span<const uint16_t> featurePlots,
                                                         const IStrategicViewFeatureMap& map)
 {
     StrategicViewFeatureShape result;

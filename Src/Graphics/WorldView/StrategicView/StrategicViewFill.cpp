@@ -22,8 +22,8 @@ bool ShowsTerrain(const StrategicViewFeatureDef* feature)
     return !feature || feature->renderTerrainSprite;
 }
 
-SpriteRecord MakePlotSprite(const StrategicViewState& state, int32_t x, int32_t y, uint32_t layer,
-                            uint32_t type, int32_t visibility, const StrategicViewSpriteDef& art)
+SpriteRecord MakePlotSprite(const StrategicViewState& state, int32_t x, int32_t y, uint32_t layer, uint32_t type,
+                            int32_t visibility, const StrategicViewSpriteDef& art)
 {
     SpriteRecord record;
     record.placement = StrategicView_PlotCentre(x, y, state.GetCubeToWorld());
@@ -36,9 +36,8 @@ SpriteRecord MakePlotSprite(const StrategicViewState& state, int32_t x, int32_t 
     return record;
 }
 
-void FillCliffs(StrategicViewState& state, IStrategicViewMapSource& map, const IStrategicViewTerrainArt& art,
-                int32_t x, int32_t y, const StrategicViewMapPlot& plot,
-                const StrategicViewFeatureDef* feature)
+void FillCliffs(StrategicViewState& state, IStrategicViewMapSource& map, const IStrategicViewTerrainArt& art, int32_t x,
+                int32_t y, const StrategicViewMapPlot& plot, const StrategicViewFeatureDef* feature)
 {
     if (plot.cliffDirections == 0 || !ShowsTerrain(feature))
         return;
@@ -100,9 +99,9 @@ const StrategicViewSpriteDef* StrategicViewLoadedTerrainArt::FindTerrainSprite(u
     return nullptr;
 }
 
-const StrategicViewFeatureDef*
-StrategicView_GetFeatureArt(int32_t x, int32_t y, const StrategicViewMapPlot& plot,
-                            IStrategicViewMapSource& map, const IStrategicViewTerrainArt& art, int32_t& piece)
+const StrategicViewFeatureDef* StrategicView_GetFeatureArt(int32_t x, int32_t y, const StrategicViewMapPlot& plot,
+                                                           IStrategicViewMapSource& map,
+                                                           const IStrategicViewTerrainArt& art, int32_t& piece)
 {
     piece = -1;
     if (plot.featureType == -1)
@@ -134,8 +133,8 @@ uint32_t StrategicView_PickDominantTerrain(const StrategicViewState& state, int3
     std::vector<uint32_t> counts(candidates.size(), 0);
     for (int32_t direction = 0; direction < 6; ++direction)
     {
-        if (!map.WrapsY() && ((y == 0 && (direction == 2 || direction == 3)) ||
-                              (y == height - 1 && (direction == 0 || direction == 5))))
+        if (!map.WrapsY() &&
+            ((y == 0 && (direction == 2 || direction == 3)) || (y == height - 1 && (direction == 0 || direction == 5))))
             continue;
         if (!map.WrapsX() && ((x == 0 && direction >= 3) || (x == width - 1 && direction <= 2)))
             continue;
@@ -219,8 +218,8 @@ bool StrategicView_FillPlotTerrain(StrategicViewState& state, IStrategicViewMapS
             if (feature && feature->render && piece >= 0 && size_t(piece) < feature->entries.size())
             {
                 SpriteList& features = state.GetSprites().List(kListFeature);
-                features.Append(MakePlotSprite(state, x, y, kLayerFeature, uint32_t(plot.featureType),
-                                               plot.visibility, *feature));
+                features.Append(
+                    MakePlotSprite(state, x, y, kLayerFeature, uint32_t(plot.featureType), plot.visibility, *feature));
                 features.FindByKey(StrategicView_SpritePlotCode(x, y))->flags =
                     uint8_t((piece & kSpritePieceMask) | kSpriteDirty);
             }
@@ -232,8 +231,8 @@ bool StrategicView_FillPlotTerrain(StrategicViewState& state, IStrategicViewMapS
             {
                 // Nothing to pick from: refused like a missing name rather than read past the list.
                 Platform::LogLinePrintf(kStrategicViewLog,
-                                        " Strategic view: terrain 0x%08X has no entries (plot %d, %d)\r\n",
-                                        terrainName, x, y);
+                                        " Strategic view: terrain 0x%08X has no entries (plot %d, %d)\r\n", terrainName,
+                                        x, y);
                 return false;
             }
             const StrategicViewTerrainTypeEntry& entry = type->entries[variant];

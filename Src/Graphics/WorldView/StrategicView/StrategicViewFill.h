@@ -115,18 +115,15 @@ struct StrategicViewFeatureShape
 // The feature's plot indices sorted ascending, except that the two ends of one row of a
 // wrapping map put the east end first. Shape from the first three plots and their neighbours;
 // piece = the plot's position in the sorted list (0 when absent). No plots: shape 0, piece 0.
-StrategicViewFeatureShape StrategicView_GetFeatureShape(int32_t plotIndex,
-                                                        std::span<const uint16_t> featurePlots,
+StrategicViewFeatureShape StrategicView_GetFeatureShape(int32_t plotIndex, std::span<const uint16_t> featurePlots,
                                                         const IStrategicViewFeatureMap& map);
 
 // The feature art a plot draws, with its piece; null with piece -1 when the plot has no
 // feature, the feature no translation (reported) or the shape no name. A name the sprite art
 // lacks gives null with the piece kept.
-const StrategicViewFeatureDef* StrategicView_GetFeatureArt(int32_t x, int32_t y,
-                                                           const StrategicViewMapPlot& plot,
+const StrategicViewFeatureDef* StrategicView_GetFeatureArt(int32_t x, int32_t y, const StrategicViewMapPlot& plot,
                                                            IStrategicViewMapSource& map,
-                                                           const IStrategicViewTerrainArt& art,
-                                                           int32_t& piece);
+                                                           const IStrategicViewTerrainArt& art, int32_t& piece);
 
 // Of a feature's terrain overrides, the one most of the plot's neighbours translate to: one
 // counted by more than 3 neighbours wins at once, else the greatest count, the earliest on ties,

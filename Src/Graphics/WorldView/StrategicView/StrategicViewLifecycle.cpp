@@ -297,8 +297,8 @@ bool StrategicView_Load(uint32_t, const WorldViewCreateInfo& info)
     g.layout.plotWidth = float(info.plotWidth);
     // Every builder places its cells' hexagons on the map's grid, not in cube space.
     g.builders.terrain.m_CubeToWorld = info.grid.hexToWorld;
-    for (StrategicViewHexMesh* mesh : {&g.builders.water.m_Mesh, &g.builders.clutter.m_Mesh,
-                                       &g.builders.routes.m_Mesh, &g.builders.overlay.m_Mesh})
+    for (StrategicViewHexMesh* mesh :
+         {&g.builders.water.m_Mesh, &g.builders.clutter.m_Mesh, &g.builders.routes.m_Mesh, &g.builders.overlay.m_Mesh})
         mesh->m_CubeToWorld = info.grid.hexToWorld;
 
     const uint32_t players = std::min(info.playerCount, WorldViewCreateInfo::kPlayerCount);
@@ -481,7 +481,7 @@ void StrategicView_DestroyRenderContext(StrategicViewRenderContext& context)
 
 ZhqVector4* StrategicView_GetTerrainTiling(ZhqVector4* out)
 {
-    const float (&tiling)[2][2] = Art().properties.Get().terrainTiling;
+    const float(&tiling)[2][2] = Art().properties.Get().terrainTiling;
     *out = {tiling[0][0], tiling[0][1], tiling[1][0], tiling[1][1]};
     return out;
 }

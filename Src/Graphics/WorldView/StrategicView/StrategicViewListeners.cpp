@@ -8,7 +8,6 @@
 #include "Graphics/WorldView/StrategicView/Art/StrategicViewProperties.h"
 #include "Graphics/WorldView/StrategicView/Draw/StrategicViewBuilders.h"
 
-
 namespace StrategicView
 {
 namespace

@@ -10,8 +10,7 @@ bool StrategicView_LoadMap(StrategicViewState& state, const StrategicViewLoadRec
     if (!state.Load(record))
         return false;
     StrategicView_PlaceNationalParks(state, sources.parks, sources.forest);
-    if (sources.map && sources.terrainArt &&
-        !StrategicView_FillPlotTerrain(state, *sources.map, *sources.terrainArt))
+    if (sources.map && sources.terrainArt && !StrategicView_FillPlotTerrain(state, *sources.map, *sources.terrainArt))
         return false;
     StrategicViewCellGrid& grid = state.GetGrid();
     grid.FillEdgeRows();

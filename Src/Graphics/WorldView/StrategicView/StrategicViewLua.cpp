@@ -57,7 +57,8 @@ int SetReferenceMap(lua_State* state)
     size_t length = 0;
     const char* text = lua_tolstring(state, 1, &length);
     FileSystem::PathBuffer path;
-    const bool loaded = StrategicView_ConvertScriptPath(text, length, path) && StrategicView_ReferenceMapSet(path.c_str());
+    const bool loaded =
+        StrategicView_ConvertScriptPath(text, length, path) && StrategicView_ReferenceMapSet(path.c_str());
     lua_pushboolean(state, loaded ? 1 : 0);
     return 1;
 }
@@ -128,7 +129,8 @@ bool StrategicView_ConvertScriptPath(const char* text, size_t length, FileSystem
     if (text == nullptr || length == 0 || std::memchr(text, 0, length) != nullptr)
         return false;
     size_t needed = 0;
-    if (Platform::ConvertString(static_cast<char16_t*>(nullptr), 0, text, length, &needed) != Platform::kConvertSizeOnly ||
+    if (Platform::ConvertString(static_cast<char16_t*>(nullptr), 0, text, length, &needed) !=
+            Platform::kConvertSizeOnly ||
         needed > FileSystem::PathBuffer::kMaxLength)
         return false;
     char16_t wide[FileSystem::PathBuffer::kCapacity];

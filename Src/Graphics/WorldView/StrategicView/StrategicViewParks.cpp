@@ -78,10 +78,9 @@ void StrategicView_PlaceNationalParks(StrategicViewState& state, IStrategicViewP
         }
     }
     if (listsCut != 0 || plotsOutside != 0)
-        Platform::LogLinePrintf(
-            kStrategicViewLog,
-            " Strategic view: national parks: %u plot lists cut to %u, %u plots outside the "
-            "map skipped\r\n",
-            listsCut, kParkPlotLimit, plotsOutside);
+        Platform::LogLinePrintf(kStrategicViewLog,
+                                " Strategic view: national parks: %u plot lists cut to %u, %u plots outside the "
+                                "map skipped\r\n",
+                                listsCut, kParkPlotLimit, plotsOutside);
 }
 } // namespace StrategicView

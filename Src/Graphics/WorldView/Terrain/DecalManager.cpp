@@ -124,7 +124,8 @@ uint32_t DecalManager::SetDecals(uint32_t worker, DecalSet* set, const DecalPlac
         float rect[4] = {base[0] + placement.offset[0], base[1] + placement.offset[1], base[2] + placement.offset[0],
                          base[3] + placement.offset[1]};
         const float cx = 0.5f * (rect[0] + rect[2]), cy = 0.5f * (rect[1] + rect[3]);
-        const float hx = 0.5f * (rect[2] - rect[0]) * placement.scale, hy = 0.5f * (rect[3] - rect[1]) * placement.scale;
+        const float hx = 0.5f * (rect[2] - rect[0]) * placement.scale,
+                    hy = 0.5f * (rect[3] - rect[1]) * placement.scale;
         d.rect[0] = cx - hx;
         d.rect[1] = cy - hy;
         d.rect[2] = cx + hx;
@@ -212,8 +213,8 @@ void DecalManager::AddToStore(DecalSet& set)
                                            t->indexCount > 0 ? static_cast<uint32_t>(t->indexCount) / 3 : 0u,
                                            static_cast<uint32_t>(t->kind) & 7u};
         const DecalRect rect = {d.rect[0], d.rect[1], d.rect[2], d.rect[3]};
-        d.node = m_Store.Add(desc, rect, static_cast<uint32_t>(d.flipBits), d.sine, d.cosine, d.pathTable, d.params,
-                             source);
+        d.node =
+            m_Store.Add(desc, rect, static_cast<uint32_t>(d.flipBits), d.sine, d.cosine, d.pathTable, d.params, source);
     }
 }
 

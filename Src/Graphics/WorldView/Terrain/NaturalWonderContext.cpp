@@ -38,7 +38,7 @@ struct alignas(16) WonderVisRecord
     uint32_t count;
     uint32_t reserved;
     float plotPositions[2][8]; // four (x, y) pairs each
-    float (*Transforms())[16] { return reinterpret_cast<float (*)[16]>(this + 1); }
+    float (*Transforms())[16] { return reinterpret_cast<float(*)[16]>(this + 1); }
 };
 static_assert(sizeof(WonderVisRecord) == 112);
 
@@ -96,7 +96,8 @@ void Multiply(const float a[16], const float b[16], float out[16])
     float m[16];
     for (int r = 0; r < 4; ++r)
         for (int c = 0; c < 4; ++c)
-            m[r * 4 + c] = a[r * 4] * b[c] + a[r * 4 + 1] * b[4 + c] + a[r * 4 + 2] * b[8 + c] + a[r * 4 + 3] * b[12 + c];
+            m[r * 4 + c] =
+                a[r * 4] * b[c] + a[r * 4 + 1] * b[4 + c] + a[r * 4 + 2] * b[8 + c] + a[r * 4 + 3] * b[12 + c];
     std::memcpy(out, m, sizeof m);
 }
 
@@ -106,8 +107,14 @@ void Translation(float x, float y, float z, float out[16])
     std::memcpy(out, m, sizeof m);
 }
 
-int64_t KeyX(uint64_t key) { return static_cast<int32_t>(static_cast<uint32_t>(key)); }
-int64_t KeyY(uint64_t key) { return static_cast<int32_t>(static_cast<uint32_t>(key >> 32)); }
+int64_t KeyX(uint64_t key)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(key));
+}
+int64_t KeyY(uint64_t key)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(key >> 32));
+}
 
 void RestAll(NaturalWonderContext::Record& record)
 {
@@ -132,9 +139,7 @@ void NaturalWonderContext::RunUpdate(Record& w, uint32_t worker)
         }
     Graphics::ModelVisSystem* models = m_Services.models;
     Graphics::FOWMeshVisSystem* fogMeshes = m_Services.fogMeshes;
-    const auto advance =
-        [&](FadeValue& fade, std::vector<uint32_t>& tags, Graphics::VisRef vis, bool modelKind)
-    {
+    const auto advance = [&](FadeValue& fade, std::vector<uint32_t>& tags, Graphics::VisRef vis, bool modelKind) {
         if (!fade.active)
             return;
         fade.Advance(w.dt);
@@ -309,13 +314,16 @@ void NaturalWonderContext::PlaceVises(Record& w, uint32_t changed, uint32_t work
     Graphics::ModelVisSystem* models = m_Services.models;
     if (m > 0 && models)
     {
-        const uint32_t bytes = static_cast<uint32_t>(sizeof(WonderVisRecord)) + m * 16 * static_cast<uint32_t>(sizeof(float));
-        w.modelVis = models->CreateVis(worker, bytes, nullptr, {nullptr, &InitWonderVis}, &WonderVisDefinition(), bytes);
+        const uint32_t bytes =
+            static_cast<uint32_t>(sizeof(WonderVisRecord)) + m * 16 * static_cast<uint32_t>(sizeof(float));
+        w.modelVis =
+            models->CreateVis(worker, bytes, nullptr, {nullptr, &InitWonderVis}, &WonderVisDefinition(), bytes);
     }
     if (w.modelVis)
     {
-        auto* transforms = static_cast<float(*)[16]>(models->PostToRecord(worker, w.modelVis,
-            Graphics::MakeVisCallbacks(&ApplyCopyTransforms), m * 16 * sizeof(float), VIS_SOURCE_LOCATION));
+        auto* transforms = static_cast<float(*)[16]>(
+            models->PostToRecord(worker, w.modelVis, Graphics::MakeVisCallbacks(&ApplyCopyTransforms),
+                                 m * 16 * sizeof(float), VIS_SOURCE_LOCATION));
         Graphics::ModelVisInstanceInput* records = models->AddInstances(worker, w.modelVis, m, VIS_SOURCE_LOCATION);
         float box[6] = {INFINITY, INFINITY, INFINITY, -INFINITY, -INFINITY, -INFINITY};
         uint32_t n = 0;
@@ -347,8 +355,8 @@ void NaturalWonderContext::PlaceVises(Record& w, uint32_t changed, uint32_t work
                 w.fadingModels.push_back(p.attachment + 1);
             ++n;
         }
-        if (void* bounds = models->PostToRecord(worker, w.modelVis, Graphics::MakeVisCallbacks(&ApplySetBounds), sizeof(box),
-                                          VIS_SOURCE_LOCATION))
+        if (void* bounds = models->PostToRecord(worker, w.modelVis, Graphics::MakeVisCallbacks(&ApplySetBounds),
+                                                sizeof(box), VIS_SOURCE_LOCATION))
             std::memcpy(bounds, box, sizeof(box));
         float positions[2][8] = {};
         for (uint32_t i = 0; i < w.plotCount && i < 8; ++i)
@@ -462,8 +470,8 @@ void NaturalWonderContext::PlaceDecals(Record& w)
             const DecalRect rect{cx - hx, cy - hy, cx + hx, cy + hy};
             const TerrainDecalDesc desc{
                 decal.priority, {decal.textures[0], decal.textures[3], decal.textures[1], decal.textures[2]}, 3};
-            const TerrainDecalSource source{decal.vertexPool, decal.firstVertex, decal.secondValue, decal.thirdValue,
-                                            decal.indexCount / 3, decal.kind};
+            const TerrainDecalSource source{decal.vertexPool, decal.firstVertex,    decal.secondValue,
+                                            decal.thirdValue, decal.indexCount / 3, decal.kind};
             // A refused decal leaves the chain as it was.
             if (TerrainChainDecalNode* head =
                     m_pDecalStore->Add(w.decals, desc, rect, m[1] / length, m[0] / length, source))
@@ -473,13 +481,14 @@ void NaturalWonderContext::PlaceDecals(Record& w)
 }
 
 std::vector<NaturalWonderContext::ModelEntry> NaturalWonderContext::MakeModelList(const TerrainMaterialSet& materials,
-                                                                                 ModelQuery query, void* user,
-                                                                                 std::vector<Attachment>* attachments)
+                                                                                  ModelQuery query, void* user,
+                                                                                  std::vector<Attachment>* attachments)
 {
     std::vector<ModelEntry> list;
     if (attachments)
         attachments->clear();
-    const auto add = [&](const std::vector<TerrainPieceRecord>& pieces, const std::vector<TerrainFootprint>& footprints) {
+    const auto add = [&](const std::vector<TerrainPieceRecord>& pieces,
+                         const std::vector<TerrainFootprint>& footprints) {
         for (size_t i = 0; i < pieces.size() && i < footprints.size() && list.size() < kMaxModelEntries; ++i)
         {
             if (!pieces[i].asset)
@@ -613,7 +622,7 @@ NaturalWonderContext::Record** NaturalWonderContext::Cell(std::vector<Record*>& 
 }
 
 NaturalWonderContext::Record* const* NaturalWonderContext::Cell(const std::vector<Record*>& grid, int64_t x,
-                                                               int64_t y) const
+                                                                int64_t y) const
 {
     if (m_iWidth <= 0 || y < 0 || y >= m_iHeight || grid.empty())
         return nullptr;
@@ -649,7 +658,7 @@ NaturalWonderContext::Record* NaturalWonderContext::TakeRecord()
 }
 
 NaturalWonderContext::Record* NaturalWonderContext::AddRecord(std::vector<Record*>& grid, const uint64_t* plotKeys,
-                                                             uint32_t count, uint32_t rotation, uint32_t nameHash)
+                                                              uint32_t count, uint32_t rotation, uint32_t nameHash)
 {
     if (!plotKeys || count == 0)
         return nullptr;

@@ -41,7 +41,7 @@ namespace Graphics
 {
 class ModelVisSystem;
 struct ModelVisDrawDataModel;
-}
+} // namespace Graphics
 namespace ModelFramework
 {
 struct TerrainAssetModels;
@@ -50,7 +50,7 @@ namespace Graphics
 {
 class FOWMeshVisSystem;
 struct VisHandle;
-}
+} // namespace Graphics
 
 namespace WorldView
 {
@@ -89,7 +89,7 @@ public:
     using ModelQuery = const ModelFramework::TerrainAssetModels* (*)(void* user, const BLP::PackageEntryRef* asset);
     // What an attachment's model is drawn with; null: nothing.
     using VisModelQuery = const Graphics::ModelVisDrawDataModel* (*)(void* user, const BLP::PackageEntryRef* model,
-                                                                    uint32_t index);
+                                                                     uint32_t index);
     // The fog-of-war mesh drawn for an attachment's model under the fog of war; null: none.
     using FogMeshQuery = const ::FOWMeshVisSystem::FOWMeshDrawData* (*)(void* user, const BLP::PackageEntryRef* model);
     // What the update jobs place with; any may be null (nothing of that kind is placed).

@@ -117,8 +117,8 @@ int32_t AddSplineClutter(const Engine::SplineSet& splines, const WorldGrid& grid
         keys.clear();
         RasteriseSplinePlots(grid, splines.GetPoints(index), splines.GetPointCount(index),
                              splines.GetFloatsPerPoint(index), kSplineClutterWidth, keys);
-        const uint32_t seed = kind == kDecalRunKind ? static_cast<uint32_t>(index)
-                                                    : Math::Wang32(static_cast<uint32_t>(index));
+        const uint32_t seed =
+            kind == kDecalRunKind ? static_cast<uint32_t>(index) : Math::Wang32(static_cast<uint32_t>(index));
         plots.clear();
         for (uint64_t key : keys)
             plots.push_back({static_cast<int32_t>(key & 0xFFFFFFFFu), static_cast<int32_t>(key >> 32)});

@@ -201,8 +201,8 @@ bool TerrainContext::Build(const TerrainBuildParameters& parameters, const Terra
         Refuse("the map's world placement is not finite");
         return false;
     }
-    if (parameters.hexMap != nullptr &&
-        (parameters.hexMap->width != width || parameters.hexMap->height != height || parameters.hexMap->cells == nullptr))
+    if (parameters.hexMap != nullptr && (parameters.hexMap->width != width || parameters.hexMap->height != height ||
+                                         parameters.hexMap->cells == nullptr))
     {
         Refuse("the hex map does not match the map size");
         return false;
@@ -380,7 +380,8 @@ bool TerrainContext::Build(const TerrainBuildParameters& parameters, const Terra
 
         // Step 17.1: the meshes' buffers.
         const TerrainCellBufferCounts counts = meshes.CreateBuffers();
-        log.AddFormatted("Total geometry memory: %.2fMB\n", static_cast<double>(static_cast<uint32_t>(counts.bytes)) / 1048576.0);
+        log.AddFormatted("Total geometry memory: %.2fMB\n",
+                         static_cast<double>(static_cast<uint32_t>(counts.bytes)) / 1048576.0);
         meshes.FreeChunks();
         log.AddFormatted("%s", kDashes);
         log.AddFormatted("%s", kDashes);
@@ -444,7 +445,8 @@ bool TerrainContext::BuildCaches(const TerrainBuildMaterials& materials, uint32_
         return false;
     const uint64_t renderingBytes = bakeBytes & 0xFFFFFFFFu, compressionBytes = bakeBytes >> 32;
     log.AddFormatted("Terrain rendering data memory: %.2f MB (Compression data: %.2f MB)\n",
-                     static_cast<double>(renderingBytes) / 1048576.0, static_cast<double>(compressionBytes) / 1048576.0);
+                     static_cast<double>(renderingBytes) / 1048576.0,
+                     static_cast<double>(compressionBytes) / 1048576.0);
     m_uFlags |= kFlagBuilt;
 
     const uint32_t count = m_CellGrid.GetCellCount();

@@ -91,8 +91,7 @@ struct ChainEdgeWriter
     {
         Side s;
         s.plot = edges.WrapPlot(static_cast<int32_t>(x), static_cast<int32_t>(y));
-        s.centre =
-            PlotToGrid(conversion.plotToGrid, static_cast<float>(s.plot.x), static_cast<float>(s.plot.y));
+        s.centre = PlotToGrid(conversion.plotToGrid, static_cast<float>(s.plot.x), static_cast<float>(s.plot.y));
         return s;
     }
 
@@ -108,8 +107,7 @@ struct ChainEdgeWriter
     }
 
     // Whether the store's edge `code` of (x, y) is the entry's edge, seen from either side.
-    bool SameEdge(const Engine::HexEdgeCode& code, const Synthesis::ChainEntry& entry,
-                  const int32_t origin[2]) const
+    bool SameEdge(const Engine::HexEdgeCode& code, const Synthesis::ChainEntry& entry, const int32_t origin[2]) const
     {
         const int32_t e = code.code % 6;
         const Engine::HexPlot here = edges.WrapPlot(code.x, code.y);
@@ -130,8 +128,8 @@ struct ChainEdgeWriter
             for (const int32_t d : {1, -1})
             {
                 const Engine::HexEdgeCode from{x, y, -(x + y), c};
-                const Engine::HexEdgeCode to = d > 0 ? Engine::GameSplineDatabase::StepNext(from)
-                                                     : Engine::GameSplineDatabase::StepPrevious(from);
+                const Engine::HexEdgeCode to =
+                    d > 0 ? Engine::GameSplineDatabase::StepNext(from) : Engine::GameSplineDatabase::StepPrevious(from);
                 if (SameEdge(to, next, origin))
                 {
                     code = c;
@@ -161,13 +159,10 @@ struct ChainEdgeWriter
 
     // An open chain may begin before its first edge (a river at its mouth, a tributary at the
     // confluence): the first of the next three edge blocks nearest to the first edge's middle.
-    size_t Lead(const std::vector<uint32_t>& nodes, const Synthesis::ChainEntry& entry,
-                const int32_t origin[2]) const
+    size_t Lead(const std::vector<uint32_t>& nodes, const Synthesis::ChainEntry& entry, const int32_t origin[2]) const
     {
-        const float x =
-            static_cast<float>(entry.q - origin[0]) + 0.5f * static_cast<float>(kChainStep[entry.edge][0]);
-        const float y =
-            static_cast<float>(entry.r - origin[1]) + 0.5f * static_cast<float>(kChainStep[entry.edge][1]);
+        const float x = static_cast<float>(entry.q - origin[0]) + 0.5f * static_cast<float>(kChainStep[entry.edge][0]);
+        const float y = static_cast<float>(entry.r - origin[1]) + 0.5f * static_cast<float>(kChainStep[entry.edge][1]);
         const GridPoint middle = PlotToGrid(conversion.plotToGrid, x, y);
         size_t best = 0;
         float bestDistance = INFINITY;
@@ -201,8 +196,9 @@ struct ChainEdgeWriter
         const size_t lead = closed ? 0 : Lead(nodes, entries[0], conversion.origin);
         const size_t count = nodes.size();
         // A loop's indices run round it; an open line's must lie on it.
-        auto node = [&](int64_t index)
-        { return nodes[static_cast<size_t>((index % static_cast<int64_t>(count) + count) % count)]; };
+        auto node = [&](int64_t index) {
+            return nodes[static_cast<size_t>((index % static_cast<int64_t>(count) + count) % count)];
+        };
         // Open lines: the first edge has only its second half, the last its first; a loop
         // stores every edge and every corner, the closing one included.
         const uint32_t turns = closed ? n : n - 1;
@@ -233,9 +229,8 @@ struct ChainEdgeWriter
                     onB[forward ? 4 - k : k] = Place(at, b);
                 }
                 edges.AddEdgeSegment(Engine::HexEdgeCode{a.plot.x, a.plot.y, a.plot.z, entry.edge}, onA);
-                edges.AddEdgeSegment(Engine::HexEdgeCode{b.plot.x, b.plot.y, b.plot.z,
-                                                         static_cast<uint8_t>((entry.edge + 3) % 6)},
-                                     onB);
+                edges.AddEdgeSegment(
+                    Engine::HexEdgeCode{b.plot.x, b.plot.y, b.plot.z, static_cast<uint8_t>((entry.edge + 3) % 6)}, onB);
             }
             Engine::SplinePoint cornerA[Engine::GameSplineDatabase::kJointPoints];
             Engine::SplinePoint cornerB[Engine::GameSplineDatabase::kJointPoints];
@@ -256,10 +251,8 @@ struct ChainEdgeWriter
 Engine::SplinePoint NearestWrappedPosition(const float point[2], int32_t hexX, int32_t hexY,
                                            const TerrainEdgeConversion& conversion)
 {
-    const GridPoint centre =
-        PlotToGrid(conversion.plotToGrid, static_cast<float>(hexX), static_cast<float>(hexY));
-    return GridToWorld(conversion.gridToWorld,
-                       NearestCopy(GridPoint{point[0], point[1]}, centre, conversion.wrap));
+    const GridPoint centre = PlotToGrid(conversion.plotToGrid, static_cast<float>(hexX), static_cast<float>(hexY));
+    return GridToWorld(conversion.gridToWorld, NearestCopy(GridPoint{point[0], point[1]}, centre, conversion.wrap));
 }
 
 uint32_t AddChainEdges(Engine::GameSplineDatabase& edges, const Synthesis::FeatureLineGraph& graph,

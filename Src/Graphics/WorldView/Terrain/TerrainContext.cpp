@@ -239,7 +239,7 @@ void TerrainContext::BuildCellPlotLists()
     };
     float cx = 0.0f, cy = 0.0f;
     worldOf(0.0f, 0.0f, cx, cy);
-    constexpr float kCorners[6][2] = {{2.0f / 3, -1.0f / 3}, {1.0f / 3, 1.0f / 3},  {-1.0f / 3, 2.0f / 3},
+    constexpr float kCorners[6][2] = {{2.0f / 3, -1.0f / 3}, {1.0f / 3, 1.0f / 3},   {-1.0f / 3, 2.0f / 3},
                                       {-2.0f / 3, 1.0f / 3}, {-1.0f / 3, -1.0f / 3}, {1.0f / 3, -2.0f / 3}};
     for (const auto& corner : kCorners)
     {
@@ -293,15 +293,15 @@ void TerrainContext::BuildCellPlotLists()
                 {
                     if (!onMap(x))
                         continue;
-                    const int32_t column =
-                        m_bWrapX ? static_cast<int32_t>((x + 16LL * m_iMapWidth) % m_iMapWidth) : x;
+                    const int32_t column = m_bWrapX ? static_cast<int32_t>((x + 16LL * m_iMapWidth) % m_iMapWidth) : x;
                     const size_t at =
                         static_cast<size_t>(y) * static_cast<size_t>(rowLength) + static_cast<size_t>(x + 1);
                     const float px = plotX[at], py = plotY[at];
                     if (px + extentX < box.minX - marginX || px - extentX > box.maxX + marginX ||
                         py + extentY < box.minY - marginY || py - extentY > box.maxY + marginY)
                         continue;
-                    m_CellPlotKeys.push_back(static_cast<uint32_t>(column) | (uint64_t{static_cast<uint32_t>(y)} << 32));
+                    m_CellPlotKeys.push_back(static_cast<uint32_t>(column) |
+                                             (uint64_t{static_cast<uint32_t>(y)} << 32));
                     ++list.count[quarter];
                 }
             }

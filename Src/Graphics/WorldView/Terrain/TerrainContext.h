@@ -104,8 +104,7 @@ public:
     TerrainContext(const TerrainContext&) = delete;
     TerrainContext& operator=(const TerrainContext&) = delete;
 
-    static constexpr uint8_t kFlagBuilt = 0x1, kFlagSourceMips = 0x2, kFlagCellWireframe = 0x4,
-                             kFlagDecalMips = 0x8;
+    static constexpr uint8_t kFlagBuilt = 0x1, kFlagSourceMips = 0x2, kFlagCellWireframe = 0x4, kFlagDecalMips = 0x8;
     static constexpr uint32_t kMaxBakes = 8;
     static constexpr uint32_t kMaxVisibleCells = 2048;
 

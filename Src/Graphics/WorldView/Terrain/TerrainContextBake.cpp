@@ -31,9 +31,13 @@ bool TerrainContext::CreateBakeResources(uint32_t worker)
         TerrainBakeSlot& slot = m_BakeSlots[k];
         slot.baseConstants = Graphics::Renderer::CreateConstantSet(2, kSlotConstantBytes);
         slot.heightConstants = Graphics::Renderer::CreateConstantSet(2, kSlotConstantBytes);
-        slot.baseInstance = slot.baseConstants ? Graphics::Renderer::CreateShaderPackageInstance(&slot.baseConstants, 1, kBakePackage) : 0;
+        slot.baseInstance = slot.baseConstants
+                                ? Graphics::Renderer::CreateShaderPackageInstance(&slot.baseConstants, 1, kBakePackage)
+                                : 0;
         slot.heightInstance =
-            slot.heightConstants ? Graphics::Renderer::CreateShaderPackageInstance(&slot.heightConstants, 1, kBakePackage) : 0;
+            slot.heightConstants
+                ? Graphics::Renderer::CreateShaderPackageInstance(&slot.heightConstants, 1, kBakePackage)
+                : 0;
         if (slot.baseInstance == 0 || slot.heightInstance == 0)
             return false;
     }
@@ -45,7 +49,8 @@ void TerrainContext::ReleaseBakeResources()
     for (TerrainBakeSlot& slot : m_BakeSlots)
     {
         // An instance gives back the constant set it was made with; a lone set goes by itself.
-        const uint16_t pairs[2][2] = {{slot.baseInstance, slot.baseConstants}, {slot.heightInstance, slot.heightConstants}};
+        const uint16_t pairs[2][2] = {{slot.baseInstance, slot.baseConstants},
+                                      {slot.heightInstance, slot.heightConstants}};
         for (const auto& pair : pairs)
         {
             if (pair[0] != 0)
@@ -100,6 +105,7 @@ void TerrainContext::RecordBake(TerrainCell* cell, uint32_t bakeIndex, int16_t a
     request.asyncMode = asyncMode;
     request.bakeSlotBit = 1u << bakeIndex;
     request.kept = kBakeKept;
-    request.debugBits = static_cast<uint8_t>(((m_uFlags & kFlagDecalMips) ? 1 : 0) | ((m_uFlags & kFlagCellWireframe) ? 2 : 0));
+    request.debugBits =
+        static_cast<uint8_t>(((m_uFlags & kFlagDecalMips) ? 1 : 0) | ((m_uFlags & kFlagCellWireframe) ? 2 : 0));
     m_Baker.BakeCell(request, m_BakeSlots[bakeIndex], m_DecalStores, *m_pAssetSlots, *m_pStream, *m_pDrawList, worker);
 }

@@ -22,8 +22,7 @@ namespace
 {
 // Structure ids.
 constexpr uint32_t kCoastline = 1, kCoastChains = 3, kRiverChains = 14, kCliffClutter[3] = {4, 5, 6},
-                   kMountainRidges = 11, kRiverGraph = 12, kRiverDecals = 15, kWonders = 20,
-                   kRiverSources = 21;
+                   kMountainRidges = 11, kRiverGraph = 12, kRiverDecals = 15, kWonders = 20, kRiverSources = 21;
 // Line kinds.
 constexpr uint8_t kRidgeLines = 0, kCoastLines = 1, kRiverLines = 2, kDecalLines = 3, kClutterLines = 4;
 
@@ -58,8 +57,8 @@ struct GraphWalk
     {
         const Synthesis::FeatureLineNode& n = graph.NodeAt(node);
         float point[Engine::TerrainFeaturelineDatabase::kMaxFloatsPerPoint] = {};
-        ToWorld(conversion.toWorld, n.position[0] + wraps * conversion.wrap[0], n.position[1] + wraps * conversion.wrap[1],
-                point[0], point[1]);
+        ToWorld(conversion.toWorld, n.position[0] + wraps * conversion.wrap[0],
+                n.position[1] + wraps * conversion.wrap[1], point[0], point[1]);
         for (uint32_t c = 0; c < conversion.channelCount && 2 + c < std::size(point); ++c)
         {
             const TerrainLineConversion::Channel& channel = conversion.channels[c];
@@ -245,8 +244,8 @@ void HandOverRiverSources(const TerrainDatabaseInput& input, TerrainWonderReceiv
 
 void FillTerrainDatabases(const TerrainDatabaseInput& input, Engine::TerrainFeaturelineDatabase& lines,
                           Engine::GameSplineDatabase* edges, TerrainWonderReceiver* wonders,
-                          std::vector<TerrainRiverSourcePlot>* riverSources,
-                          const Synthesis::AllocatorRef& temporary, Synthesis::LogLines& log)
+                          std::vector<TerrainRiverSourcePlot>* riverSources, const Synthesis::AllocatorRef& temporary,
+                          Synthesis::LogLines& log)
 {
     using Synthesis::PayloadKind;
     if (wonders)
@@ -274,13 +273,15 @@ void FillTerrainDatabases(const TerrainDatabaseInput& input, Engine::TerrainFeat
     for (uint32_t id : kCliffClutter)
         if (const Synthesis::StructureSlot* slot = Find(input, id, PayloadKind::Instances))
             if (!AddInstanceLines(lines, slot->payload.instances, clutter))
-                log.AddFormatted("BuildTerrainDatabases: cliff clutter %u skipped, its lines take another point size\n", id);
+                log.AddFormatted("BuildTerrainDatabases: cliff clutter %u skipped, its lines take another point size\n",
+                                 id);
     TerrainLineConversion decals = base;
     decals.kind = kDecalLines;
     decals.heightOffset = -input.riverDepth;
     if (const Synthesis::StructureSlot* slot = Find(input, kRiverDecals, PayloadKind::Instances))
         if (!AddDecalLines(lines, slot->payload.instances, decals))
-            log.AddFormatted("BuildTerrainDatabases: river decal points skipped, their lines take another point size\n");
+            log.AddFormatted(
+                "BuildTerrainDatabases: river decal points skipped, their lines take another point size\n");
 
     TerrainLineConversion rivers = base;
     rivers.kind = kRiverLines;
@@ -301,17 +302,15 @@ void FillTerrainDatabases(const TerrainDatabaseInput& input, Engine::TerrainFeat
     edgeConversion.wrap[1] = base.wrap[1];
     edgeConversion.origin[0] = input.origin[0];
     edgeConversion.origin[1] = input.origin[1];
-    const auto chainEdges = [&](uint32_t graphId, uint32_t chainsId, const char* what)
-    {
+    const auto chainEdges = [&](uint32_t graphId, uint32_t chainsId, const char* what) {
         const Synthesis::StructureSlot* graph = Find(input, graphId, PayloadKind::FeatureLineGraph);
         const Synthesis::StructureSlot* chains = Find(input, chainsId, PayloadKind::ChainIndex);
         if (!graph || !chains)
             return;
         if (const uint32_t skipped =
                 AddChainEdges(*edges, graph->payload.graph.graph, chains->payload.chainIndex, edgeConversion))
-            log.AddFormatted(
-                "BuildTerrainDatabases: %u %s chains skipped, their lines do not fit their edges\n", skipped,
-                what);
+            log.AddFormatted("BuildTerrainDatabases: %u %s chains skipped, their lines do not fit their edges\n",
+                             skipped, what);
     };
     chainEdges(kCoastline, kCoastChains, "coast");
     chainEdges(kRiverGraph, kRiverChains, "river");
@@ -324,9 +323,9 @@ void BuildTerrainDatabases(TerrainBuildStepArgs& args, TerrainContext& context)
     input.structureCount = args.input.structureCount;
     input.gridToWorld = args.parameters.matrices[7];
     input.plotToGrid = args.parameters.matrices[2] * args.parameters.matrices[6];
-    input.gridWidth = ComputeTerrainGridSize(args.parameters.mapSize[0], args.parameters.mapSize[1],
-                                             args.parameters.unitsPerHex)
-                          .width;
+    input.gridWidth =
+        ComputeTerrainGridSize(args.parameters.mapSize[0], args.parameters.mapSize[1], args.parameters.unitsPerHex)
+            .width;
     input.mapWidth = args.parameters.mapSize[0];
     input.mapHeight = args.parameters.mapSize[1];
     input.wrap = args.parameters.hexMap && args.parameters.hexMap->wrapX;
@@ -337,8 +336,8 @@ void BuildTerrainDatabases(TerrainBuildStepArgs& args, TerrainContext& context)
         input.riverDepth = set->GetConstantB() + set->Values().riverChannelHeight;
         input.riverTop = set->GetConstantA();
     }
-    FillTerrainDatabases(input, context.GetFeatureLines(), &context.GetEdgeDatabase(), args.wonders,
-                         args.riverSources, args.temporary, args.log);
+    FillTerrainDatabases(input, context.GetFeatureLines(), &context.GetEdgeDatabase(), args.wonders, args.riverSources,
+                         args.temporary, args.log);
     if (const TerrainBuildTest::DatabaseFill fill = TerrainBuildTest::ActiveDatabaseFill())
         fill(context); // tests add lines of their own
 }

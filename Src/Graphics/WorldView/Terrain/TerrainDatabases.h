@@ -13,7 +13,7 @@ namespace Engine
 class GameSplineDatabase;
 class TerrainFeaturelineDatabase;
 struct SplinePoint;
-}
+} // namespace Engine
 namespace Synthesis
 {
 struct AllocatorRef;
@@ -49,8 +49,8 @@ struct TerrainLineConversion
         float upper = 3.4028235e38f;
     };
     uint8_t kind = 0;
-    ZhqMatrixRow toWorld;  // grid cube (a, b, -a - b) to the world, first two columns
-    float wrap[2] = {};    // one map width in grid cube coordinates
+    ZhqMatrixRow toWorld; // grid cube (a, b, -a - b) to the world, first two columns
+    float wrap[2] = {};   // one map width in grid cube coordinates
     uint32_t channelCount = 0;
     Channel channels[8];
     float heightOffset = 0.0f; // added to decal point heights
@@ -105,5 +105,5 @@ struct TerrainDatabaseInput
 // chains' edges are left out.
 void FillTerrainDatabases(const TerrainDatabaseInput& input, Engine::TerrainFeaturelineDatabase& lines,
                           Engine::GameSplineDatabase* edges, TerrainWonderReceiver* wonders,
-                          std::vector<TerrainRiverSourcePlot>* riverSources,
-                          const Synthesis::AllocatorRef& temporary, Synthesis::LogLines& log);
+                          std::vector<TerrainRiverSourcePlot>* riverSources, const Synthesis::AllocatorRef& temporary,
+                          Synthesis::LogLines& log);

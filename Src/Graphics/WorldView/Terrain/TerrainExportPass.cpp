@@ -22,8 +22,8 @@ using Synthesis::AllocatorRef;
 
 // The cell's local lattice point (axial offsets from the region's origin) in the synthesis
 // grid's offset coordinates.
-void GridPoint(const Synthesis::Tile& tile, const Synthesis::CellRegion& region, int16_t x, int16_t y,
-               int32_t& column, int32_t& row)
+void GridPoint(const Synthesis::Tile& tile, const Synthesis::CellRegion& region, int16_t x, int16_t y, int32_t& column,
+               int32_t& row)
 {
     const int32_t local = region.origin[0] + x;
     column = tile.padded.x0 + local;
@@ -328,7 +328,8 @@ void TerrainContextExport::ExportCell(Synthesis::JobContext& context, const Synt
                 }
             }
         }
-        bake[v] = pick >= 0 ? material.packed[offsets.vertexBase + static_cast<uint64_t>(pick)] : (render[v] & 0xFFFFFFFFull);
+        bake[v] =
+            pick >= 0 ? material.packed[offsets.vertexBase + static_cast<uint64_t>(pick)] : (render[v] & 0xFFFFFFFFull);
     }
 
     const TerrainCellSourceMesh mesh = {render, bake, keptVertices, indices, kept};
@@ -368,7 +369,8 @@ void TerrainContextExport::CopyHeights(const Synthesis::Tile& tile, const Synthe
                     break;
                 const uint32_t width = static_cast<uint32_t>(std::max(samples.values.size.x, 0));
                 const uint32_t count = sx < width ? std::min(kBlock, width - sx) : 0;
-                std::memcpy(block + y * kBlock, samples.values.Cells() + static_cast<uint64_t>(sy + y) * samples.values.pitch + sx,
+                std::memcpy(block + y * kBlock,
+                            samples.values.Cells() + static_cast<uint64_t>(sy + y) * samples.values.pitch + sx,
                             sizeof(float) * count);
             }
         }

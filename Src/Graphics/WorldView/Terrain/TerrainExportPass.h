@@ -21,7 +21,7 @@ struct TerrainExportParameters
     int32_t cellSize[2] = {0, 0}; // in synthesis cells, 2u each
     int32_t regionOffset[2] = {2, 2};
     int32_t regionSize[2] = {2, 18};
-    uint32_t levelShift = 0; // of the height samples
+    uint32_t levelShift = 0;                // of the height samples
     uint32_t geometryLevels[3] = {0, 0, 0}; // lower, upper and their difference
     float exportValues[7] = {};
     float lowerBounds[7] = {};

@@ -109,7 +109,8 @@ constexpr FlatRuleRow kFlatRules[] = {
     {kHill, kGrassland, Threshold::HighGrass, Id::kIdGrasslandHill, Id::kIdGrasslandHillsHigh},
     {kLandClasses, kAllTypes & ~(kGrassland | kIce), Threshold::HighPlains, Id::kIdPlains, Id::kIdPlainsHigh},
     {kHill, kPlains, Threshold::HighPlains, Id::kIdPlainsHills, Id::kIdPlainsHillsHigh},
-    {kLandClasses, kDesert | kTundra | kTundraBlend | kSnow | kMarsh | kFloodplains, Threshold::Never, Id::kIdDesert, 0},
+    {kLandClasses, kDesert | kTundra | kTundraBlend | kSnow | kMarsh | kFloodplains, Threshold::Never, Id::kIdDesert,
+     0},
     {kLandClasses, kTundra | kTundraBlend | kSnow | kMarsh | kFloodplains, Threshold::Never, Id::kIdTundra, 0},
     {kLandClasses, kTundraBlend | kSnow | kMarsh | kFloodplains, Threshold::Never, Id::kIdTundraBlend, 0},
     {kLandClasses, kSnow | kMarsh | kFloodplains, Threshold::Never, Id::kIdSnow, 0},
@@ -183,9 +184,17 @@ void FillTables(PassTables& t, const TerrainBuildMaterials& materials, const Ter
         const float threshold = row.threshold == Threshold::HighGrass    ? base + v.highGrassHeight
                                 : row.threshold == Threshold::HighPlains ? base + v.highPlainsHeight
                                                                          : FLT_MAX;
-        t.rules[i] = Synthesis::IdRule{row.coreMask1, row.coreMask2, kLandClasses, kAll,
-                                       kLandFlag,     kAll,          kLandFlag,    kAll,
-                                       threshold,     row.lowId | kLandFlag,       row.highId ? row.highId | kLandFlag : 0};
+        t.rules[i] = Synthesis::IdRule{row.coreMask1,
+                                       row.coreMask2,
+                                       kLandClasses,
+                                       kAll,
+                                       kLandFlag,
+                                       kAll,
+                                       kLandFlag,
+                                       kAll,
+                                       threshold,
+                                       row.lowId | kLandFlag,
+                                       row.highId ? row.highId | kLandFlag : 0};
     }
 
     for (uint32_t i = 0; i < 6; ++i)
@@ -215,7 +224,7 @@ Synthesis::ImageView BankNoise(const TerrainMaterialSet& set)
 
 Synthesis::HillImage HillImageOf(const TerrainHeightView& view)
 {
-    return Synthesis::HillImage{view.data, view.negativeBias, view.fromSample, static_cast<uint32_t>(view.rowPitch),
+    return Synthesis::HillImage{view.data,  view.negativeBias, view.fromSample, static_cast<uint32_t>(view.rowPitch),
                                 view.width, view.height};
 }
 
@@ -228,8 +237,7 @@ Synthesis::MapPass* MakeHillsPass(uint32_t cellMask, const PassContext& c)
     pass->baseHeight = c.set.GetConstantA();
     PassTables& t = c.tables;
     uint32_t count = 0;
-    const auto add = [&](float scale, float strength, float gain, uint32_t image, Synthesis::HexPredicate predicate)
-    {
+    const auto add = [&](float scale, float strength, float gain, uint32_t image, Synthesis::HexPredicate predicate) {
         if (count < Synthesis::HillsPass::kMaxLayers)
             pass->layers[count++] =
                 Synthesis::HillLayer{scale, strength, gain, &t.hillImages[image], t.hillMasks[image], predicate};

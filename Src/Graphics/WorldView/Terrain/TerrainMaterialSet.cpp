@@ -40,9 +40,8 @@ enum Layer : uint8_t
 };
 
 // The layer set's reference fields, in reading order.
-constexpr const char* kLayerFields[kLayerCount] = {"FlatLayer",        "HillsLayer", "MountainLayer",
-                                                   "DesertHillsLayer", "RiverLayer", "CoastlineLayer",
-                                                   "OceanLayer",       "IceLayer"};
+constexpr const char* kLayerFields[kLayerCount] = {"FlatLayer",  "HillsLayer",     "MountainLayer", "DesertHillsLayer",
+                                                   "RiverLayer", "CoastlineLayer", "OceanLayer",    "IceLayer"};
 
 constexpr Slot kNoSlot = Slot::Count;
 
@@ -188,8 +187,7 @@ struct FixedCurves
     FixedCurves()
     {
         Synthesis::CurveTable table;
-        auto build = [&](uint32_t index, const float* values, uint32_t valueCount, uint32_t count)
-        {
+        auto build = [&](uint32_t index, const float* values, uint32_t valueCount, uint32_t count) {
             Synthesis::BuildCurveTable(table, values, valueCount, count, samples[index]);
             counts[index] = count;
         };
@@ -330,10 +328,10 @@ void SortUnique(std::vector<BLP::BigDataRequest>& requests)
 {
     std::sort(requests.begin(), requests.end(),
               [](const BLP::BigDataRequest& a, const BLP::BigDataRequest& b) { return a.entry < b.entry; });
-    requests.erase(std::unique(requests.begin(), requests.end(),
-                               [](const BLP::BigDataRequest& a, const BLP::BigDataRequest& b)
-                               { return a.entry == b.entry; }),
-                   requests.end());
+    requests.erase(
+        std::unique(requests.begin(), requests.end(),
+                    [](const BLP::BigDataRequest& a, const BLP::BigDataRequest& b) { return a.entry == b.entry; }),
+        requests.end());
 }
 } // namespace
 
@@ -350,9 +348,8 @@ struct TerrainMaterialSet::Reader
         if (material == nullptr)
             return reference;
         for (BLP::TextureEntry* texture :
-             {material->m_pBaseColorTexture.Get(), material->m_pHeightTexture.Get(),
-              material->m_pSpecTexture.Get(), material->m_pFOWColorTexture.Get(),
-              material->m_pFuzzTexture.Get()})
+             {material->m_pBaseColorTexture.Get(), material->m_pHeightTexture.Get(), material->m_pSpecTexture.Get(),
+              material->m_pFOWColorTexture.Get(), material->m_pFuzzTexture.Get()})
             if (texture != nullptr)
                 set.m_TextureRequests.push_back({&set, &OnTextureRead, texture, reference->m_pRecord});
         return reference;
@@ -368,8 +365,7 @@ struct TerrainMaterialSet::Reader
             return;
         for (uint32_t level = 0; level < kTerrainDetailLevels; ++level)
         {
-            auto take = [&](uint32_t handle, BLP::BigDataEntry*& block)
-            {
+            auto take = [&](uint32_t handle, BLP::BigDataEntry*& block) {
                 block = handle != 0 ? package->GetBigDataEntry(BLP::BigDataType::BLOB, handle) : nullptr;
                 if (block != nullptr)
                     set.m_ElementRequests[level].push_back({nullptr, nullptr, block, reference->m_pRecord});
@@ -395,29 +391,26 @@ struct TerrainMaterialSet::Reader
         // first value of a name decides, and one of another type leaves the default (and is told).
         const FootprintFieldNames& names = FootprintFields();
         bool seen[2][kTerrainFootprintSlots] = {};
-        values.m_Values.ForEach(
-            [&](const AssetObjects::Value* value)
-            {
-                if (value == nullptr)
-                    return;
-                const char* name = value->GetName();
-                const uint32_t blocking = SlotOfField(name, "BlockingHex", names.blocking);
-                const uint32_t kind = blocking == 0 ? SlotOfField(name, "TerrainType", names.kind) : 0;
-                const uint32_t slot = blocking != 0 ? blocking : kind;
-                const uint32_t which = blocking != 0 ? 0 : 1;
-                if (slot == 0 || seen[which][slot])
-                    return;
-                seen[which][slot] = true;
-                const auto wanted = which == 0 ? AssetObjects::ValueType::BOOL : AssetObjects::ValueType::STRING;
-                if (value->m_eType != wanted)
-                    AssetObjects::ReportMistypedRead(values, *value, wanted);
-                else if (which == 0)
-                    footprint.slots[slot].blocking =
-                        static_cast<const AssetObjects::BoolValue*>(value)->m_bValue ? 1 : 0;
-                else
-                    footprint.slots[slot].kindMask = TerrainKindMask(
-                        static_cast<const AssetObjects::StringValue*>(value)->m_Value.c_str());
-            });
+        values.m_Values.ForEach([&](const AssetObjects::Value* value) {
+            if (value == nullptr)
+                return;
+            const char* name = value->GetName();
+            const uint32_t blocking = SlotOfField(name, "BlockingHex", names.blocking);
+            const uint32_t kind = blocking == 0 ? SlotOfField(name, "TerrainType", names.kind) : 0;
+            const uint32_t slot = blocking != 0 ? blocking : kind;
+            const uint32_t which = blocking != 0 ? 0 : 1;
+            if (slot == 0 || seen[which][slot])
+                return;
+            seen[which][slot] = true;
+            const auto wanted = which == 0 ? AssetObjects::ValueType::BOOL : AssetObjects::ValueType::STRING;
+            if (value->m_eType != wanted)
+                AssetObjects::ReportMistypedRead(values, *value, wanted);
+            else if (which == 0)
+                footprint.slots[slot].blocking = static_cast<const AssetObjects::BoolValue*>(value)->m_bValue ? 1 : 0;
+            else
+                footprint.slots[slot].kindMask =
+                    TerrainKindMask(static_cast<const AssetObjects::StringValue*>(value)->m_Value.c_str());
+        });
     }
 
     // Binds a piece's "WaterType" once per piece name.
@@ -444,30 +437,28 @@ struct TerrainMaterialSet::Reader
     {
         if (collection == nullptr)
             return;
-        collection->ForEachElement(
-            [&](ArtDefElement& element)
+        collection->ForEachElement([&](ArtDefElement& element) {
+            const ValueSet& values = element.m_Fields;
+            set.m_WonderPieces.push_back(ReadPiece(values));
+            TerrainFootprint footprint;
+            footprint.nameHash = NameHash(element);
+            const char* forced = values.GetString("ForceTerrainType", nullptr);
+            if (forced != nullptr && std::strcmp(forced, "Lake") == 0)
             {
-                const ValueSet& values = element.m_Fields;
-                set.m_WonderPieces.push_back(ReadPiece(values));
-                TerrainFootprint footprint;
-                footprint.nameHash = NameHash(element);
-                const char* forced = values.GetString("ForceTerrainType", nullptr);
-                if (forced != nullptr && std::strcmp(forced, "Lake") == 0)
-                {
-                    footprint.flags2 |= 2;
-                    footprint.forcedTerrainType = Platform::HashString("Shallows");
-                }
-                else if (forced != nullptr && std::strcmp(forced, "None") != 0)
-                    footprint.forcedTerrainType = Platform::HashString(forced);
-                if (values.GetBool("RemoveCliffs", false))
-                    footprint.flags2 |= 1;
-                ReadFootprint(values, footprint);
-                for (TerrainFootprintSlot& slot : footprint.slots)
-                    if (slot.blocking)
-                        slot.owner = footprint.nameHash;
-                set.m_WonderFootprints.push_back(footprint);
-                BindWaterType(values, footprint.nameHash);
-            });
+                footprint.flags2 |= 2;
+                footprint.forcedTerrainType = Platform::HashString("Shallows");
+            }
+            else if (forced != nullptr && std::strcmp(forced, "None") != 0)
+                footprint.forcedTerrainType = Platform::HashString(forced);
+            if (values.GetBool("RemoveCliffs", false))
+                footprint.flags2 |= 1;
+            ReadFootprint(values, footprint);
+            for (TerrainFootprintSlot& slot : footprint.slots)
+                if (slot.blocking)
+                    slot.owner = footprint.nameHash;
+            set.m_WonderFootprints.push_back(footprint);
+            BindWaterType(values, footprint.nameHash);
+        });
     }
 
     void ReadMaterialList(const ArtDefCollection* collection)
@@ -475,22 +466,19 @@ struct TerrainMaterialSet::Reader
         if (collection == nullptr)
             return;
         uint32_t dropped = 0;
-        collection->ForEachElement(
-            [&](ArtDefElement& element)
+        collection->ForEachElement([&](ArtDefElement& element) {
+            // The records end at 64: later entries would have no record to fill.
+            if (set.m_MaterialList.size() >= kListedMaterialMax)
             {
-                // The records end at 64: later entries would have no record to fill.
-                if (set.m_MaterialList.size() >= kListedMaterialMax)
-                {
-                    ++dropped;
-                    return;
-                }
-                set.m_MaterialList.push_back(RegisterMaterial(element.m_Fields, "Material"));
-                ++set.m_nMaterialCount;
-            });
+                ++dropped;
+                return;
+            }
+            set.m_MaterialList.push_back(RegisterMaterial(element.m_Fields, "Material"));
+            ++set.m_nMaterialCount;
+        });
         if (dropped != 0)
             Platform::LogLinePrintf(u"Renderer.log",
-                                    "TerrainMaterialSet: %u listed materials past the 64 records dropped\r\n",
-                                    dropped);
+                                    "TerrainMaterialSet: %u listed materials past the 64 records dropped\r\n", dropped);
     }
 
     void ReadMountainPieces(const ArtDefElement& layer)
@@ -498,58 +486,51 @@ struct TerrainMaterialSet::Reader
         const ArtDefCollection* pieces = layer.FindChildCollection("MountainPieces");
         if (pieces == nullptr)
             return;
-        pieces->ForEachElement(
-            [&](ArtDefElement& element)
+        pieces->ForEachElement([&](ArtDefElement& element) {
+            TerrainElementRecord record;
+            ReadElement(element.m_Fields, "TerrainElement", record, false);
+            set.m_MountainPieces.push_back(record);
+            TerrainFootprint footprint;
+            ReadFootprint(element.m_Fields, footprint);
+            footprint.nameHash = 0;
+            footprint.slots[0] = TerrainFootprintSlot{};
+            footprint.slots[0].kindMask = TerrainRegion::kMountain;
+            footprint.slots[0].blocking = 1;
+            for (uint32_t i = 1; i <= 6; ++i)
             {
-                TerrainElementRecord record;
-                ReadElement(element.m_Fields, "TerrainElement", record, false);
-                set.m_MountainPieces.push_back(record);
-                TerrainFootprint footprint;
-                ReadFootprint(element.m_Fields, footprint);
-                footprint.nameHash = 0;
-                footprint.slots[0] = TerrainFootprintSlot{};
-                footprint.slots[0].kindMask = TerrainRegion::kMountain;
-                footprint.slots[0].blocking = 1;
-                for (uint32_t i = 1; i <= 6; ++i)
-                {
-                    footprint.slots[i] = TerrainFootprintSlot{};
-                    footprint.slots[i].kindMask = TerrainRegion::kNotMountain;
-                }
-                set.m_MountainFootprints.push_back(footprint);
-            });
+                footprint.slots[i] = TerrainFootprintSlot{};
+                footprint.slots[i].kindMask = TerrainRegion::kNotMountain;
+            }
+            set.m_MountainFootprints.push_back(footprint);
+        });
     }
 
     void ReadRiverExtras(const ArtDefElement& layer)
     {
         if (const ArtDefCollection* clutter = layer.FindChildCollection("RiverClutter"))
-            clutter->ForEachElement(
-                [&](ArtDefElement& element)
-                {
-                    const ValueSet& values = element.m_Fields;
-                    const ArtDefElement* foliage = values.GetArtDefReference("ClutterSet");
-                    if (foliage == nullptr)
-                        return;
-                    set.m_RiverClutter.push_back({values.GetFloat("Density", 0.0f),
-                                                  values.GetInt("RiverSourcePadding", 0),
-                                                  values.GetInt("RiverMouthPadding", 0),
-                                                  values.GetInt("AdjacencyPadding", 0), NameHash(*foliage)});
-                });
+            clutter->ForEachElement([&](ArtDefElement& element) {
+                const ValueSet& values = element.m_Fields;
+                const ArtDefElement* foliage = values.GetArtDefReference("ClutterSet");
+                if (foliage == nullptr)
+                    return;
+                set.m_RiverClutter.push_back({values.GetFloat("Density", 0.0f), values.GetInt("RiverSourcePadding", 0),
+                                              values.GetInt("RiverMouthPadding", 0),
+                                              values.GetInt("AdjacencyPadding", 0), NameHash(*foliage)});
+            });
         if (const ArtDefCollection* sources = layer.FindChildCollection("RiverSources"))
-            sources->ForEachElement(
-                [&](ArtDefElement& element)
-                {
-                    const ValueSet& values = element.m_Fields;
-                    set.m_RiverSources.push_back(ReadPiece(values));
-                    TerrainFootprint footprint;
-                    footprint.nameHash = NameHash(element);
-                    ResetSlots(footprint);
-                    footprint.slots[0].kindMask = RiverSourceMask(values.GetString("TerrainType", nullptr));
-                    // Read by the synthesis structures that place sources.
-                    footprint.slots[0].bytes[0] = 12;
-                    footprint.slots[2].bytes[0] = 16;
-                    set.m_RiverSourceFootprints.push_back(footprint);
-                    BindWaterType(values, footprint.nameHash);
-                });
+            sources->ForEachElement([&](ArtDefElement& element) {
+                const ValueSet& values = element.m_Fields;
+                set.m_RiverSources.push_back(ReadPiece(values));
+                TerrainFootprint footprint;
+                footprint.nameHash = NameHash(element);
+                ResetSlots(footprint);
+                footprint.slots[0].kindMask = RiverSourceMask(values.GetString("TerrainType", nullptr));
+                // Read by the synthesis structures that place sources.
+                footprint.slots[0].bytes[0] = 12;
+                footprint.slots[2].bytes[0] = 16;
+                set.m_RiverSourceFootprints.push_back(footprint);
+                BindWaterType(values, footprint.nameHash);
+            });
     }
 
     void ReadCoastStyles(const ArtDefElement& layer)
@@ -572,28 +553,26 @@ struct TerrainMaterialSet::Reader
             const ArtDefCollection* clutter = element->FindChildCollection("ClutterSet");
             if (clutter == nullptr)
                 continue;
-            clutter->ForEachElement(
-                [&](ArtDefElement& entry)
+            clutter->ForEachElement([&](ArtDefElement& entry) {
+                if (style.clutterCount == kCoastClutterMax)
+                    return;
+                const ValueSet& fields = entry.m_Fields;
+                TerrainCoastClutter kept;
+                kept.minOffset = fields.GetFloat("OffsetMin", 0.0f);
+                kept.maxOffset = std::max(kept.minOffset, fields.GetFloat("OffsetMax", 0.0f));
+                const ArtDefElement* foliage = fields.GetArtDefReference("ClutterSet");
+                int64_t plants = 0;
+                if (foliage != nullptr)
                 {
-                    if (style.clutterCount == kCoastClutterMax)
-                        return;
-                    const ValueSet& fields = entry.m_Fields;
-                    TerrainCoastClutter kept;
-                    kept.minOffset = fields.GetFloat("OffsetMin", 0.0f);
-                    kept.maxOffset = std::max(kept.minOffset, fields.GetFloat("OffsetMax", 0.0f));
-                    const ArtDefElement* foliage = fields.GetArtDefReference("ClutterSet");
-                    int64_t plants = 0;
-                    if (foliage != nullptr)
-                    {
-                        kept.foliageSet = NameHash(*foliage);
-                        if (const ArtDefCollection* list = foliage->FindChildCollection("Plants"))
-                            list->ForEachElement([&](ArtDefElement& plant)
-                                                 { plants += plant.m_Fields.GetInt("Count", 0); });
-                    }
-                    kept.density = plants > 0 ? static_cast<float>(plants) / 64.0f : 0.0f;
-                    if (kept.density != 0.0f)
-                        style.clutter[style.clutterCount++] = kept;
-                });
+                    kept.foliageSet = NameHash(*foliage);
+                    if (const ArtDefCollection* list = foliage->FindChildCollection("Plants"))
+                        list->ForEachElement(
+                            [&](ArtDefElement& plant) { plants += plant.m_Fields.GetInt("Count", 0); });
+                }
+                kept.density = plants > 0 ? static_cast<float>(plants) / 64.0f : 0.0f;
+                if (kept.density != 0.0f)
+                    style.clutter[style.clutterCount++] = kept;
+            });
         }
     }
 
@@ -718,9 +697,8 @@ void TerrainMaterialSet::ResetForRead()
     m_WaterTypes.clear();
     for (uint32_t i = 0; i < TerrainRegion::kSingleBits; ++i)
         m_RegionBits[i] = int32_t(1) << i;
-    const int32_t unions[] = {TerrainRegion::kLand,        TerrainRegion::kHillOrMountain,
-                              TerrainRegion::kWater,       TerrainRegion::kLandOrWaterA,
-                              TerrainRegion::kLandOrWater, TerrainRegion::kAny,
+    const int32_t unions[] = {TerrainRegion::kLand,         TerrainRegion::kHillOrMountain, TerrainRegion::kWater,
+                              TerrainRegion::kLandOrWaterA, TerrainRegion::kLandOrWater,    TerrainRegion::kAny,
                               TerrainRegion::kUpper};
     std::copy(std::begin(unions), std::end(unions), m_RegionBits + TerrainRegion::kSingleBits);
     for (uint32_t k = 0; k < kTerrainMaterialRecordCount; ++k)
@@ -751,12 +729,10 @@ void TerrainMaterialSet::Read(const ArtDefSet& set)
     const ArtDefCollection* layers = set.FindCollection("TerrainMaterialSet", "LayerSet_Default");
     const ArtDefElement* layerSet = nullptr;
     if (layers != nullptr)
-        layers->ForEachElement(
-            [&](ArtDefElement& element)
-            {
-                if (layerSet == nullptr)
-                    layerSet = &element;
-            });
+        layers->ForEachElement([&](ArtDefElement& element) {
+            if (layerSet == nullptr)
+                layerSet = &element;
+        });
     if (layerSet != nullptr)
     {
         for (uint32_t layer = 0; layer < kLayerCount; ++layer)

@@ -285,19 +285,10 @@ public:
 
     // ---- What the build reads.
     const TerrainShapeValues& Values() const { return m_Values; }
-    const BLP::PackageEntryRef* GetMaterial(TerrainMaterialSlot slot) const
-    {
-        return m_Materials[uint32_t(slot)];
-    }
-    const TerrainElementRecord& GetElement(TerrainElementSlot slot) const
-    {
-        return m_Elements[uint32_t(slot)];
-    }
+    const BLP::PackageEntryRef* GetMaterial(TerrainMaterialSlot slot) const { return m_Materials[uint32_t(slot)]; }
+    const TerrainElementRecord& GetElement(TerrainElementSlot slot) const { return m_Elements[uint32_t(slot)]; }
     // The flat layer's nine views (flat element order), the hills' and the bank noise's.
-    const TerrainHeightView& GetHeightView(TerrainElementSlot slot) const
-    {
-        return m_HeightViews[uint32_t(slot)];
-    }
+    const TerrainHeightView& GetHeightView(TerrainElementSlot slot) const { return m_HeightViews[uint32_t(slot)]; }
     const std::vector<const BLP::PackageEntryRef*>& GetMaterialList() const { return m_MaterialList; }
     uint32_t GetMaterialCount() const { return m_nMaterialCount; }
     const TerrainGPUMaterial* GetGPUMaterials() const { return m_GPUMaterials; }

@@ -192,12 +192,10 @@ uint16_t TerrainMaterialSet::TakeTexture(const BLP::BigDataEntry* block) const
     return texture ? static_cast<uint16_t>(texture->m_hGraphicsHandle) : 0;
 }
 
-void TerrainMaterialSet::FillGPUMaterial(TerrainGPUMaterial& record,
-                                         const BLP::PackageEntryRef* reference) const
+void TerrainMaterialSet::FillGPUMaterial(TerrainGPUMaterial& record, const BLP::PackageEntryRef* reference) const
 {
     ResetRecord(record);
-    const auto* material =
-        reference ? dynamic_cast<const TerrainMaterialPackageEntry*>(reference->Resolve()) : nullptr;
+    const auto* material = reference ? dynamic_cast<const TerrainMaterialPackageEntry*>(reference->Resolve()) : nullptr;
     if (material == nullptr)
         return;
     record.id = material->m_nID >= 1 && material->m_nID <= 255 ? static_cast<uint8_t>(material->m_nID) : 0;
@@ -208,13 +206,12 @@ void TerrainMaterialSet::FillGPUMaterial(TerrainGPUMaterial& record,
     record.height = TakeTexture(material->m_pHeightTexture.Get());
     record.specular = TakeTexture(material->m_pSpecTexture.Get());
     record.fowColor = TakeTexture(material->m_pFOWColorTexture.Get());
-    record.fuzz =
-        material->m_pFuzzTexture ? TakeTexture(material->m_pFuzzTexture.Get()) : kTerrainNoFuzzTexture;
+    record.fuzz = material->m_pFuzzTexture ? TakeTexture(material->m_pFuzzTexture.Get()) : kTerrainNoFuzzTexture;
 
     // The scale follows the full-resolution width, whatever level was loaded.
     uint32_t width = 256;
-    const bool companion = material->m_pHeightTexture || material->m_pSpecTexture ||
-                           material->m_pFOWColorTexture || material->m_pFuzzTexture;
+    const bool companion = material->m_pHeightTexture || material->m_pSpecTexture || material->m_pFOWColorTexture ||
+                           material->m_pFuzzTexture;
     Graphics::TextureRecord created;
     if (material->m_pBaseColorTexture && companion && record.baseColor != 0 &&
         Graphics::Renderer::GetTextureRecord(record.baseColor, created) && created.width != 0)
@@ -246,8 +243,7 @@ void TerrainMaterialSet::BuildMaterialTable()
 
     // The records now own the textures: a texture no record took (a hills material without an
     // identifier, the beach style's cliff) is released here, and the blocks keep none.
-    auto held = [this](uint16_t handle)
-    {
+    auto held = [this](uint16_t handle) {
         for (const TerrainGPUMaterial& r : m_GPUMaterials)
             for (uint16_t h : {r.baseColor, r.height, r.specular, r.fowColor, r.fuzz})
                 if (h == handle)

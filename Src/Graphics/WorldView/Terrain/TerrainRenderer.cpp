@@ -88,9 +88,8 @@ bool TerrainRenderer::Init(const TerrainRenderSettings& settings, TerrainContext
     const uint32_t setCount = settings.viewConstants != 0 ? 2u : 1u;
     if (m_uFrameConstants != 0 && setCount == 2)
         Graphics::Renderer::AddRefConstantSet(settings.viewConstants);
-    m_uInstance = m_uFrameConstants != 0
-                      ? Graphics::Renderer::CreateShaderPackageInstance(sets, setCount, kTerrainPackage)
-                      : 0;
+    m_uInstance =
+        m_uFrameConstants != 0 ? Graphics::Renderer::CreateShaderPackageInstance(sets, setCount, kTerrainPackage) : 0;
     if (m_uInstance == 0 && m_uFrameConstants != 0 && setCount == 2)
         Graphics::Renderer::ReleaseConstantSet(settings.viewConstants);
     m_uHandleSet = m_uInstance != 0 ? Graphics::Renderer::CreateHandleSet(kHandleSetKind, m_uInstance, nullptr, 0) : 0;
@@ -399,7 +398,7 @@ void TerrainRenderer::RecordPass(const PassDesc& pass, const RenderView& view, c
             desc.pipelineTemplate = pass.pipeline;
             desc.targetCount = 1;
             desc.targets = &target;
-            desc.depthTarget = depth != 0                    ? depth
+            desc.depthTarget = depth != 0                  ? depth
                                : pass.kind == kPassShadow  ? m_Settings.shadowDepth
                                : pass.kind == kPassAODepth ? m_Settings.aoTargets[1]
                                                            : m_Settings.mainDepth;
@@ -439,8 +438,8 @@ void TerrainRenderer::RenderOverlay(const RenderView& view, const uint16_t* view
     RecordPass(kPass, view, viewConstants, nullptr, target);
 }
 
-void TerrainRenderer::RenderCells(const RenderView& view, const uint16_t* viewConstants,
-                                  const uint16_t* copyResources, uint16_t colour, uint16_t depth)
+void TerrainRenderer::RenderCells(const RenderView& view, const uint16_t* viewConstants, const uint16_t* copyResources,
+                                  uint16_t colour, uint16_t depth)
 {
     static constexpr PassDesc kPass = {"Terrain Cell Render", 45, kPassColour, 0, true};
     RecordPass(kPass, view, viewConstants, copyResources, colour != 0 ? colour : m_Settings.mainColor, depth);

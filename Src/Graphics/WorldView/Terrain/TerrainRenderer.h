@@ -46,8 +46,8 @@ struct TerrainGroundMap
 class TerrainRenderer
 {
 public:
-    static constexpr uint8_t kFlagInitialised = 0x1, kFlagWireframe = 0x2, kFlagSourceMips = 0x4,
-                             kFlagDecalMips = 0x8, kFlagPlainVariant = 0x10;
+    static constexpr uint8_t kFlagInitialised = 0x1, kFlagWireframe = 0x2, kFlagSourceMips = 0x4, kFlagDecalMips = 0x8,
+                             kFlagPlainVariant = 0x10;
     // Pass kinds of the draw-list entries.
     static constexpr uint32_t kPassShadow = 1, kPassColour = 2, kPassAODepth = 4, kPassOverlay = 8;
     // States of the non-colour entries; colour entries use their fog-of-war variant.

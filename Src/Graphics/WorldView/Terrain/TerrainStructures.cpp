@@ -83,8 +83,13 @@ ElementType ElementTypeOf(const TerrainFootprint& footprint)
     for (uint32_t i = 0; i < kFootprintCells; ++i)
     {
         const TerrainFootprintSlot& slot = footprint.slots[i];
-        type.footprint[i] = FootprintCell{slot.owner, static_cast<uint32_t>(slot.kindMask),
-                                          static_cast<uint32_t>(slot.second), slot.bytes[0], slot.bytes[1], 0, 0,
+        type.footprint[i] = FootprintCell{slot.owner,
+                                          static_cast<uint32_t>(slot.kindMask),
+                                          static_cast<uint32_t>(slot.second),
+                                          slot.bytes[0],
+                                          slot.bytes[1],
+                                          0,
+                                          0,
                                           slot.blocking};
     }
     // The piece's three views travel in the element data, as the stamp pass reads them.
@@ -121,8 +126,7 @@ void BuildElementSet(StructureStore& store, const StructureBuildRecord& build, c
 }
 
 // Cliff edges under the blocking hexes of every placed natural wonder that asks for it.
-void RemoveCliffsUnderWonders(const StructureStore& store, const std::vector<TerrainFootprint>& footprints,
-                              HexMap& map)
+void RemoveCliffsUnderWonders(const StructureStore& store, const std::vector<TerrainFootprint>& footprints, HexMap& map)
 {
     const StructureSlot* slot = store.Find(kWonderElements);
     if (!slot || slot->kind != PayloadKind::Placements || !slot->payload.placements.records || !map.cells)
@@ -145,7 +149,8 @@ void RemoveCliffsUnderWonders(const StructureStore& store, const std::vector<Ter
                 continue;
             int32_t at[3];
             for (int j = 0; j < 3; ++j)
-                at[j] = order[i][0] * turn.m[0][j] + order[i][1] * turn.m[1][j] + order[i][2] * turn.m[2][j] + turn.m[3][j];
+                at[j] =
+                    order[i][0] * turn.m[0][j] + order[i][1] * turn.m[1][j] + order[i][2] * turn.m[2][j] + turn.m[3][j];
             const int32_t q = at[0] + element.q, r = at[1] + element.r;
             if (const HexMapCell* cell = map.At(CubeToHexX(q, r), r))
                 map.cells[cell - map.cells].cliffEdges = 0;
@@ -167,7 +172,8 @@ void BuildCoastlines(StructureStore& store, const StructureBuildRecord& build, c
     };
     const std::array<float, kJitterRecordFloats> records[3] = {
         jitter(set.GetCopiedHeights()[3], 1.1f, 1.1f, 1.03f, 0.3f, 0.1f, 0.1f, 1.0f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f),
-        jitter(set.GetCoastStyle(kCliff).height, 1.1f, 1.1f, 1.1f, 0.5f, 0.5f, 0.5f, 1.3f, 1.3f, 1.3f, 0.5f, 0.5f, 0.5f),
+        jitter(set.GetCoastStyle(kCliff).height, 1.1f, 1.1f, 1.1f, 0.5f, 0.5f, 0.5f, 1.3f, 1.3f, 1.3f, 0.5f, 0.5f,
+               0.5f),
         jitter(set.GetCoastStyle(kCliffDover).height, 1.07f, 1.07f, 1.07f, 0.3f, 0.3f, 0.3f, 1.1f, 1.1f, 1.1f, 0.5f,
                0.5f, 0.5f),
     };
@@ -176,8 +182,8 @@ void BuildCoastlines(StructureStore& store, const StructureBuildRecord& build, c
         std::copy(records[i].begin(), records[i].end(), table[i]);
     const TerrainCoastStyle& dover = set.GetCoastStyle(kCliffDover);
     const EdgeClassRecord edgeClasses[3] = {
-        {0xFFFFFFFFu, -1, 0},                      // every other coast edge
-        {0, -1, 2},                                // edges that carry a cliff
+        {0xFFFFFFFFu, -1, 0},                        // every other coast edge
+        {0, -1, 2},                                  // edges that carry a cliff
         {0, dover.feature, dover.isCliff ? 2u : 0u}, // the dover feature's edges
     };
     static const uint32_t channels[3] = {4, 5, 6};
@@ -261,8 +267,7 @@ void BuildHeightGrids(StructureStore& store, const StructureBuildRecord& build, 
     shallows.valueB = values.shallowsHighHeight;
     shallows.valueInner = values.oceanHeight;
     shallows.outputId = kShallowsGrid;
-    store.BuildShallowsHeightGrid(shallows, build, args.persistent, args.temporary, &args.log,
-                                  "ShallowsHeightHexGrid");
+    store.BuildShallowsHeightGrid(shallows, build, args.persistent, args.temporary, &args.log, "ShallowsHeightHexGrid");
 
     // River edges at the land level, then the coast styles that have a feature or a cliff.
     LandRule rules[4];

@@ -47,11 +47,14 @@ namespace
     return valid;
 }
 // RoundCube on four points at once, lane for lane the same operations (SSE2).
-[[gnu::always_inline]] inline void RoundCube4(__m128 q, __m128 r, __m128 s, int32_t* hexQ, int32_t* hexR, int32_t* valid)
+[[gnu::always_inline]] inline void RoundCube4(__m128 q, __m128 r, __m128 s, int32_t* hexQ, int32_t* hexR,
+                                              int32_t* valid)
 {
     const __m128 signless = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
     const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f), half = _mm_set1_ps(0.5f);
-    const auto select = [](__m128 mask, __m128 a, __m128 b) { return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b)); };
+    const auto select = [](__m128 mask, __m128 a, __m128 b) {
+        return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b));
+    };
     const auto round = [&](__m128 v) {
         const __m128 small = _mm_cmplt_ps(_mm_and_ps(v, signless), _mm_set1_ps(8388608.0f));
         const __m128 whole = _mm_cvtepi32_ps(_mm_cvttps_epi32(_mm_and_ps(small, v)));
@@ -76,7 +79,8 @@ namespace
     const __m128 fq = select(remakeQ, _mm_xor_ps(_mm_add_ps(rr, rs), negative), rq);
     const __m128 fr = select(remakeR, _mm_xor_ps(_mm_add_ps(rq, rs), negative), rr);
     const __m128 bound = _mm_set1_ps(1.0e6f);
-    const __m128 ok = _mm_and_ps(_mm_cmplt_ps(_mm_and_ps(fq, signless), bound), _mm_cmplt_ps(_mm_and_ps(fr, signless), bound));
+    const __m128 ok =
+        _mm_and_ps(_mm_cmplt_ps(_mm_and_ps(fq, signless), bound), _mm_cmplt_ps(_mm_and_ps(fr, signless), bound));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(hexQ), _mm_cvttps_epi32(_mm_and_ps(ok, fq)));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(hexR), _mm_cvttps_epi32(_mm_and_ps(ok, fr)));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(valid), _mm_castps_si128(ok));
@@ -145,11 +149,13 @@ int32_t WaterPlotWaveQuery::RayByHexes(float x, float y, float dx, float dy, flo
         for (int32_t i = 0; i < count; i += 4)
         {
             const float base = static_cast<float>(k0 + i);
-            const __m128 distance = _mm_mul_ps(_mm_set1_ps(step), _mm_add_ps(_mm_set1_ps(base), _mm_set_ps(3.0f, 2.0f, 1.0f, 0.0f)));
+            const __m128 distance =
+                _mm_mul_ps(_mm_set1_ps(step), _mm_add_ps(_mm_set1_ps(base), _mm_set_ps(3.0f, 2.0f, 1.0f, 0.0f)));
             const __m128 px = _mm_add_ps(_mm_set1_ps(x), _mm_mul_ps(distance, _mm_set1_ps(dx)));
             const __m128 py = _mm_add_ps(_mm_set1_ps(y), _mm_mul_ps(distance, _mm_set1_ps(dy)));
             const auto row = [&](float a, float b, float c) {
-                return _mm_add_ps(_mm_add_ps(_mm_mul_ps(px, _mm_set1_ps(a)), _mm_mul_ps(py, _mm_set1_ps(b))), _mm_set1_ps(c));
+                return _mm_add_ps(_mm_add_ps(_mm_mul_ps(px, _mm_set1_ps(a)), _mm_mul_ps(py, _mm_set1_ps(b))),
+                                  _mm_set1_ps(c));
             };
             RoundCube4(row(m.mRow0.x, m.mRow1.x, m.mRow3.x), row(m.mRow0.y, m.mRow1.y, m.mRow3.y),
                        row(m.mRow0.z, m.mRow1.z, m.mRow3.z), hexQ + i, hexR + i, valid + i);
@@ -215,7 +221,8 @@ void WaterPlotWaveQuery::MakeLandDistances() const
             const size_t i = static_cast<size_t>(row) * static_cast<size_t>(width) + static_cast<size_t>(column);
             if (!(plots[i].waterClass >= 0 && plots[i].waterClass < 4))
             {
-                near[static_cast<size_t>(row) * words + static_cast<size_t>(column) / 64] |= uint64_t{1} << (column % 64);
+                near[static_cast<size_t>(row) * words + static_cast<size_t>(column) / 64] |= uint64_t{1}
+                                                                                             << (column % 64);
                 m_LandDistance[i] = 0;
             }
         }
@@ -298,8 +305,10 @@ int32_t WaterPlotWaveQuery::FirstLandAlong(float x, float y, float dx, float dy,
     // The bounds below hold while the points' rounding errors are far under their margin:
     // near the map, on short rays, with no overflow.
     // (Each cube part of a point is at most |x| times the largest x factor and so on.)
-    const float far = std::fabs(step) * std::max(std::fabs(static_cast<float>(first)), std::fabs(static_cast<float>(last)));
-    const float size = (std::fabs(x) + far * std::fabs(dx)) * m_fFactors[0] + (std::fabs(y) + far * std::fabs(dy)) * m_fFactors[1] + m_fFactors[2];
+    const float far =
+        std::fabs(step) * std::max(std::fabs(static_cast<float>(first)), std::fabs(static_cast<float>(last)));
+    const float size = (std::fabs(x) + far * std::fabs(dx)) * m_fFactors[0] +
+                       (std::fabs(y) + far * std::fabs(dy)) * m_fFactors[1] + m_fFactors[2];
     if (m_LandDistance.empty() || !(reach < 1024.0f) || !(far < 1.0e30f) || !(size < 2048.0f))
         return RayByHexes(x, y, dx, dy, step, first, last);
 
@@ -322,17 +331,20 @@ int32_t WaterPlotWaveQuery::FirstLandAlong(float x, float y, float dx, float dy,
     // A point in cube coordinates and its hex: false on land; else how many steps on
     // (backward: back) are water too.
     const auto certify = [&](float q, float r, float s, const Hex& hex, bool backward, float& clear)
-                             __attribute__((always_inline)) {
+        __attribute__((always_inline))
+    {
         const WaterPlot* plot = nullptr;
         if (TypeOf(hex, &plot) == CoastalWaves::WaterType::None)
             return false;
         const float land = static_cast<float>(m_LandDistance[static_cast<size_t>(plot - base)]);
-        const __m128 a = _mm_sub_ps(_mm_set_ps(0.0f, s, r, q),
-                                    _mm_set_ps(0.0f, -static_cast<float>(hex.q + hex.r), static_cast<float>(hex.r), static_cast<float>(hex.q)));
+        const __m128 a =
+            _mm_sub_ps(_mm_set_ps(0.0f, s, r, q), _mm_set_ps(0.0f, -static_cast<float>(hex.q + hex.r),
+                                                             static_cast<float>(hex.r), static_cast<float>(hex.q)));
         const __m128 aPair = _mm_sub_ps(a, _mm_shuffle_ps(a, a, _MM_SHUFFLE(3, 0, 2, 1)));
         const __m128 flip = backward ? signBit : _mm_setzero_ps();
         const __m128 pair = Reach4(aPair, _mm_xor_ps(signPair, flip), inversePair, _mm_set1_ps(land - kMargin));
-        const __m128 part = Reach4(a, _mm_xor_ps(signPart, flip), inversePart, _mm_set1_ps(land - 2.0f / 3.0f - kMargin));
+        const __m128 part =
+            Reach4(a, _mm_xor_ps(signPart, flip), inversePart, _mm_set1_ps(land - 2.0f / 3.0f - kMargin));
         // Each measure's least lane over 0-2, then the better of the two.
         const auto least3 = [](__m128 v) {
             const __m128 m = _mm_min_ps(v, _mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 0, 2, 1)));
@@ -358,12 +370,14 @@ int32_t WaterPlotWaveQuery::FirstLandAlong(float x, float y, float dx, float dy,
     alignas(16) float cube[3][4];
     alignas(16) int32_t hexQ[4], hexR[4], valid[4];
     {
-        const __m128 distance = _mm_mul_ps(_mm_set1_ps(step), _mm_set_ps(static_cast<float>(last), static_cast<float>(first),
-                                                                         static_cast<float>(last), static_cast<float>(first)));
+        const __m128 distance =
+            _mm_mul_ps(_mm_set1_ps(step), _mm_set_ps(static_cast<float>(last), static_cast<float>(first),
+                                                     static_cast<float>(last), static_cast<float>(first)));
         const __m128 px = _mm_add_ps(_mm_set1_ps(x), _mm_mul_ps(distance, _mm_set1_ps(dx)));
         const __m128 py = _mm_add_ps(_mm_set1_ps(y), _mm_mul_ps(distance, _mm_set1_ps(dy)));
         const auto row = [&](float a, float b, float c) {
-            return _mm_add_ps(_mm_add_ps(_mm_mul_ps(px, _mm_set1_ps(a)), _mm_mul_ps(py, _mm_set1_ps(b))), _mm_set1_ps(c));
+            return _mm_add_ps(_mm_add_ps(_mm_mul_ps(px, _mm_set1_ps(a)), _mm_mul_ps(py, _mm_set1_ps(b))),
+                              _mm_set1_ps(c));
         };
         const __m128 q = row(m.mRow0.x, m.mRow1.x, m.mRow3.x), r = row(m.mRow0.y, m.mRow1.y, m.mRow3.y),
                      s = row(m.mRow0.z, m.mRow1.z, m.mRow3.z);
@@ -375,8 +389,8 @@ int32_t WaterPlotWaveQuery::FirstLandAlong(float x, float y, float dx, float dy,
     float clearFirst = 0.0f, clearLast = 0.0f;
     if (!certify(cube[0][0], cube[1][0], cube[2][0], Hex{hexQ[0], hexR[0], valid[0] != 0}, false, clearFirst))
         return first;
-    const bool waterLast =
-        last > first && certify(cube[0][1], cube[1][1], cube[2][1], Hex{hexQ[1], hexR[1], valid[1] != 0}, true, clearLast);
+    const bool waterLast = last > first && certify(cube[0][1], cube[1][1], cube[2][1],
+                                                   Hex{hexQ[1], hexR[1], valid[1] != 0}, true, clearLast);
     if (!(clearFirst < static_cast<float>(last) - static_cast<float>(first)))
         return -1;
     // Points past `end` are known water; with land at the last point every one up to it is asked.
@@ -400,7 +414,8 @@ void WaterPlotWaveQuery::FirstLandAlong4(const float x[4], const float y[4], con
     const auto alone = [&](uint32_t i) { out[i] = FirstLandAlong(x[i], y[i], dx[i], dy[i], step, first, last); };
     if (m_pPlots && (!m_bFieldMade || m_uFieldChanges != m_pPlots->GetChangeCount()))
         MakeLandDistances();
-    const float far = std::fabs(step) * std::max(std::fabs(static_cast<float>(first)), std::fabs(static_cast<float>(last)));
+    const float far =
+        std::fabs(step) * std::max(std::fabs(static_cast<float>(first)), std::fabs(static_cast<float>(last)));
     if (!m_pPlots || m_LandDistance.empty() || !(last > first) || !(far < 1.0e30f))
     {
         for (uint32_t i = 0; i < count; ++i)
@@ -414,29 +429,39 @@ void WaterPlotWaveQuery::FirstLandAlong4(const float x[4], const float y[4], con
     const __m128 signBit = _mm_castsi128_ps(_mm_set1_epi32(static_cast<int32_t>(0x80000000u)));
     const __m128 vx = _mm_loadu_ps(x), vy = _mm_loadu_ps(y), vdx = _mm_loadu_ps(dx), vdy = _mm_loadu_ps(dy);
     const __m128 vstep = _mm_set1_ps(step);
-    const auto stepRow = [&](float a, float b) __attribute__((always_inline)) {
+    const auto stepRow = [&](float a, float b) __attribute__((always_inline))
+    {
         return _mm_mul_ps(vstep, _mm_add_ps(_mm_mul_ps(vdx, _mm_set1_ps(a)), _mm_mul_ps(vdy, _mm_set1_ps(b))));
     };
-    const __m128 w0 = stepRow(m.mRow0.x, m.mRow1.x), w1 = stepRow(m.mRow0.y, m.mRow1.y), w2 = stepRow(m.mRow0.z, m.mRow1.z);
+    const __m128 w0 = stepRow(m.mRow0.x, m.mRow1.x), w1 = stepRow(m.mRow0.y, m.mRow1.y),
+                 w2 = stepRow(m.mRow0.z, m.mRow1.z);
     // The one-ray bounds, and finite inputs (a lane of another kind is asked alone).
     const __m128 infinity = _mm_set1_ps(std::numeric_limits<float>::infinity());
-    const auto finite = [&](__m128 v) __attribute__((always_inline)) { return _mm_cmplt_ps(_mm_and_ps(v, signless), infinity); };
-    const __m128 reach = _mm_mul_ps(_mm_max_ps(_mm_max_ps(_mm_and_ps(w0, signless), _mm_and_ps(w1, signless)), _mm_and_ps(w2, signless)),
-                                    _mm_set1_ps(static_cast<float>(last) - static_cast<float>(first)));
+    const auto finite = [&](__m128 v) __attribute__((always_inline))
+    {
+        return _mm_cmplt_ps(_mm_and_ps(v, signless), infinity);
+    };
+    const __m128 reach =
+        _mm_mul_ps(_mm_max_ps(_mm_max_ps(_mm_and_ps(w0, signless), _mm_and_ps(w1, signless)), _mm_and_ps(w2, signless)),
+                   _mm_set1_ps(static_cast<float>(last) - static_cast<float>(first)));
     const __m128 vfar = _mm_set1_ps(far);
     const __m128 size = _mm_add_ps(
-        _mm_add_ps(_mm_mul_ps(_mm_add_ps(_mm_and_ps(vx, signless), _mm_mul_ps(vfar, _mm_and_ps(vdx, signless))), _mm_set1_ps(m_fFactors[0])),
-                   _mm_mul_ps(_mm_add_ps(_mm_and_ps(vy, signless), _mm_mul_ps(vfar, _mm_and_ps(vdy, signless))), _mm_set1_ps(m_fFactors[1]))),
+        _mm_add_ps(_mm_mul_ps(_mm_add_ps(_mm_and_ps(vx, signless), _mm_mul_ps(vfar, _mm_and_ps(vdx, signless))),
+                              _mm_set1_ps(m_fFactors[0])),
+                   _mm_mul_ps(_mm_add_ps(_mm_and_ps(vy, signless), _mm_mul_ps(vfar, _mm_and_ps(vdy, signless))),
+                              _mm_set1_ps(m_fFactors[1]))),
         _mm_set1_ps(m_fFactors[2]));
-    const __m128 usable = _mm_and_ps(_mm_and_ps(_mm_and_ps(finite(vx), finite(vy)), _mm_and_ps(finite(vdx), finite(vdy))),
-                                     _mm_and_ps(_mm_cmplt_ps(reach, _mm_set1_ps(1024.0f)), _mm_cmplt_ps(size, _mm_set1_ps(2048.0f))));
+    const __m128 usable =
+        _mm_and_ps(_mm_and_ps(_mm_and_ps(finite(vx), finite(vy)), _mm_and_ps(finite(vdx), finite(vdy))),
+                   _mm_and_ps(_mm_cmplt_ps(reach, _mm_set1_ps(1024.0f)), _mm_cmplt_ps(size, _mm_set1_ps(2048.0f))));
     const int usableLanes = _mm_movemask_ps(usable);
 
     // A hex's distance to land, 0 for land and off the map (TypeOf's None), without branches
     // on the usual path.
     const int32_t width = m_pPlots->GetWidth(), height = m_pPlots->GetHeight();
     const uint8_t* landDistance = m_LandDistance.data();
-    const auto landAt = [&](int32_t q, int32_t r, int32_t valid) __attribute__((always_inline)) {
+    const auto landAt = [&](int32_t q, int32_t r, int32_t valid) __attribute__((always_inline))
+    {
         int32_t column = q + (r >> 1);
         if (m_bWrap)
         {
@@ -463,12 +488,15 @@ void WaterPlotWaveQuery::FirstLandAlong4(const float x[4], const float y[4], con
     const __m128 inversePart0 = _mm_div_ps(one, _mm_andnot_ps(signBit, w0));
     const __m128 inversePart1 = _mm_div_ps(one, _mm_andnot_ps(signBit, w1));
     const __m128 inversePart2 = _mm_div_ps(one, _mm_andnot_ps(signBit, w2));
-    const auto end = [&](float distanceAlong, bool backward, int& water, float clear[4]) __attribute__((always_inline)) {
+    const auto end = [&](float distanceAlong, bool backward, int& water, float clear[4]) __attribute__((always_inline))
+    {
         const __m128 distance = _mm_set1_ps(distanceAlong);
         const __m128 px = _mm_add_ps(vx, _mm_mul_ps(distance, vdx));
         const __m128 py = _mm_add_ps(vy, _mm_mul_ps(distance, vdy));
-        const auto row = [&](float a, float b, float c) __attribute__((always_inline)) {
-            return _mm_add_ps(_mm_add_ps(_mm_mul_ps(px, _mm_set1_ps(a)), _mm_mul_ps(py, _mm_set1_ps(b))), _mm_set1_ps(c));
+        const auto row = [&](float a, float b, float c) __attribute__((always_inline))
+        {
+            return _mm_add_ps(_mm_add_ps(_mm_mul_ps(px, _mm_set1_ps(a)), _mm_mul_ps(py, _mm_set1_ps(b))),
+                              _mm_set1_ps(c));
         };
         const __m128 q = row(m.mRow0.x, m.mRow1.x, m.mRow3.x), r = row(m.mRow0.y, m.mRow1.y, m.mRow3.y),
                      s = row(m.mRow0.z, m.mRow1.z, m.mRow3.z);
@@ -487,14 +515,16 @@ void WaterPlotWaveQuery::FirstLandAlong4(const float x[4], const float y[4], con
         const __m128 flip = backward ? signBit : _mm_setzero_ps();
         const __m128 pairBound = _mm_sub_ps(vland, _mm_set1_ps(kMargin));
         const __m128 partBound = _mm_sub_ps(_mm_sub_ps(vland, _mm_set1_ps(2.0f / 3.0f)), _mm_set1_ps(kMargin));
-        const auto reach = [&](__m128 v, __m128 b, __m128 inverse, __m128 bound) __attribute__((always_inline)) {
+        const auto reach = [&](__m128 v, __m128 b, __m128 inverse, __m128 bound) __attribute__((always_inline))
+        {
             return Reach4(v, _mm_xor_ps(_mm_and_ps(b, signBit), flip), inverse, bound);
         };
         const __m128 pair = _mm_min_ps(_mm_min_ps(reach(_mm_sub_ps(a0, a1), wPair0, inversePair0, pairBound),
                                                   reach(_mm_sub_ps(a1, a2), wPair1, inversePair1, pairBound)),
                                        reach(_mm_sub_ps(a2, a0), wPair2, inversePair2, pairBound));
-        const __m128 part = _mm_min_ps(_mm_min_ps(reach(a0, w0, inversePart0, partBound), reach(a1, w1, inversePart1, partBound)),
-                                       reach(a2, w2, inversePart2, partBound));
+        const __m128 part =
+            _mm_min_ps(_mm_min_ps(reach(a0, w0, inversePart0, partBound), reach(a1, w1, inversePart1, partBound)),
+                       reach(a2, w2, inversePart2, partBound));
         _mm_storeu_ps(clear, _mm_max_ps(pair, part));
     };
     int waterFirst = 0, waterLast = 0;
@@ -531,7 +561,10 @@ namespace
 #define AUREVANT_WIDE __attribute__((target("avx2"), always_inline)) inline
 
 // The lanes of a where the mask is set, else b's (the mask all ones or all zeros a lane).
-AUREVANT_WIDE __m256 Select8(__m256 mask, __m256 a, __m256 b) { return _mm256_blendv_ps(b, a, mask); }
+AUREVANT_WIDE __m256 Select8(__m256 mask, __m256 a, __m256 b)
+{
+    return _mm256_blendv_ps(b, a, mask);
+}
 
 // RoundHalfAway's results, with the processor's rounding to nearest: it differs only at a
 // fraction of exactly one half (then below 2^23, where v plus half with v's sign is exact), and
@@ -608,12 +641,15 @@ AUREVANT_WIDE void WideEnd(const WideRays& in, __m256 vx, __m256 vy, __m256 vdx,
     const __m256 signBit = _mm256_castsi256_ps(_mm256_set1_epi32(static_cast<int32_t>(0x80000000u)));
     const __m256 px = _mm256_add_ps(vx, _mm256_mul_ps(distance, vdx));
     const __m256 py = _mm256_add_ps(vy, _mm256_mul_ps(distance, vdy));
-    const __m256 q = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(px, _mm256_set1_ps(m.mRow0.x)), _mm256_mul_ps(py, _mm256_set1_ps(m.mRow1.x))),
-                                   _mm256_set1_ps(m.mRow3.x));
-    const __m256 r = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(px, _mm256_set1_ps(m.mRow0.y)), _mm256_mul_ps(py, _mm256_set1_ps(m.mRow1.y))),
-                                   _mm256_set1_ps(m.mRow3.y));
-    const __m256 s = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(px, _mm256_set1_ps(m.mRow0.z)), _mm256_mul_ps(py, _mm256_set1_ps(m.mRow1.z))),
-                                   _mm256_set1_ps(m.mRow3.z));
+    const __m256 q = _mm256_add_ps(
+        _mm256_add_ps(_mm256_mul_ps(px, _mm256_set1_ps(m.mRow0.x)), _mm256_mul_ps(py, _mm256_set1_ps(m.mRow1.x))),
+        _mm256_set1_ps(m.mRow3.x));
+    const __m256 r = _mm256_add_ps(
+        _mm256_add_ps(_mm256_mul_ps(px, _mm256_set1_ps(m.mRow0.y)), _mm256_mul_ps(py, _mm256_set1_ps(m.mRow1.y))),
+        _mm256_set1_ps(m.mRow3.y));
+    const __m256 s = _mm256_add_ps(
+        _mm256_add_ps(_mm256_mul_ps(px, _mm256_set1_ps(m.mRow0.z)), _mm256_mul_ps(py, _mm256_set1_ps(m.mRow1.z))),
+        _mm256_set1_ps(m.mRow3.z));
     __m256i hexQ, hexR;
     __m256 valid;
     RoundCube8(q, r, s, hexQ, hexR, valid);
@@ -629,11 +665,14 @@ AUREVANT_WIDE void WideEnd(const WideRays& in, __m256 vx, __m256 vy, __m256 vdx,
         column = _mm256_add_epi32(column, _mm256_and_si256(_mm256_cmpgt_epi32(_mm256_setzero_si256(), column), width));
         column = _mm256_sub_epi32(column, _mm256_andnot_si256(_mm256_cmpgt_epi32(width, column), width));
     }
-    const __m256i inColumns = _mm256_and_si256(_mm256_cmpgt_epi32(column, _mm256_set1_epi32(-1)), _mm256_cmpgt_epi32(width, column));
-    const __m256i inRows = _mm256_and_si256(_mm256_cmpgt_epi32(hexR, _mm256_set1_epi32(-1)), _mm256_cmpgt_epi32(height, hexR));
+    const __m256i inColumns =
+        _mm256_and_si256(_mm256_cmpgt_epi32(column, _mm256_set1_epi32(-1)), _mm256_cmpgt_epi32(width, column));
+    const __m256i inRows =
+        _mm256_and_si256(_mm256_cmpgt_epi32(hexR, _mm256_set1_epi32(-1)), _mm256_cmpgt_epi32(height, hexR));
     const __m256i on = _mm256_and_si256(_mm256_and_si256(inColumns, inRows), _mm256_castps_si256(valid));
     const __m256i index = _mm256_and_si256(on, _mm256_add_epi32(_mm256_mullo_epi32(hexR, width), column));
-    const __m256i bytes = _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), reinterpret_cast<const int*>(in.landDistance), index, on, 1);
+    const __m256i bytes = _mm256_mask_i32gather_epi32(_mm256_setzero_si256(),
+                                                      reinterpret_cast<const int*>(in.landDistance), index, on, 1);
     land = _mm256_cvtepi32_ps(_mm256_and_si256(bytes, _mm256_set1_epi32(0xFF)));
     // The point less its hex, the pair differences, against the land distance.
     constexpr float kMargin = 0.01f;
@@ -642,9 +681,10 @@ AUREVANT_WIDE void WideEnd(const WideRays& in, __m256 vx, __m256 vy, __m256 vdx,
     const __m256 a2 = _mm256_sub_ps(s, _mm256_xor_ps(_mm256_cvtepi32_ps(_mm256_add_epi32(hexQ, hexR)), signBit));
     const __m256 pairBound = _mm256_sub_ps(land, _mm256_set1_ps(kMargin));
     const __m256 partBound = _mm256_sub_ps(_mm256_sub_ps(land, _mm256_set1_ps(2.0f / 3.0f)), _mm256_set1_ps(kMargin));
-    const __m256 pair = _mm256_min_ps(_mm256_min_ps(Reach8(_mm256_sub_ps(a0, a1), signs[0], inverses[0], pairBound, backward),
-                                                    Reach8(_mm256_sub_ps(a1, a2), signs[1], inverses[1], pairBound, backward)),
-                                      Reach8(_mm256_sub_ps(a2, a0), signs[2], inverses[2], pairBound, backward));
+    const __m256 pair =
+        _mm256_min_ps(_mm256_min_ps(Reach8(_mm256_sub_ps(a0, a1), signs[0], inverses[0], pairBound, backward),
+                                    Reach8(_mm256_sub_ps(a1, a2), signs[1], inverses[1], pairBound, backward)),
+                      Reach8(_mm256_sub_ps(a2, a0), signs[2], inverses[2], pairBound, backward));
     const __m256 part = _mm256_min_ps(_mm256_min_ps(Reach8(a0, signs[3], inverses[3], partBound, backward),
                                                     Reach8(a1, signs[4], inverses[4], partBound, backward)),
                                       Reach8(a2, signs[5], inverses[5], partBound, backward));
@@ -667,22 +707,31 @@ __attribute__((target("avx2"))) int WideRaysAnswer(const WideRays& in, int lanes
     const ZhqMatrixRow& m = *in.m;
     const __m256 signless = _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF));
     const __m256 signBit = _mm256_castsi256_ps(_mm256_set1_epi32(static_cast<int32_t>(0x80000000u)));
-    const __m256 vx = _mm256_loadu_ps(in.x), vy = _mm256_loadu_ps(in.y), vdx = _mm256_loadu_ps(in.dx), vdy = _mm256_loadu_ps(in.dy);
+    const __m256 vx = _mm256_loadu_ps(in.x), vy = _mm256_loadu_ps(in.y), vdx = _mm256_loadu_ps(in.dx),
+                 vdy = _mm256_loadu_ps(in.dy);
     const __m256 vstep = _mm256_set1_ps(in.step);
-    const __m256 w0 = _mm256_mul_ps(vstep, _mm256_add_ps(_mm256_mul_ps(vdx, _mm256_set1_ps(m.mRow0.x)), _mm256_mul_ps(vdy, _mm256_set1_ps(m.mRow1.x))));
-    const __m256 w1 = _mm256_mul_ps(vstep, _mm256_add_ps(_mm256_mul_ps(vdx, _mm256_set1_ps(m.mRow0.y)), _mm256_mul_ps(vdy, _mm256_set1_ps(m.mRow1.y))));
-    const __m256 w2 = _mm256_mul_ps(vstep, _mm256_add_ps(_mm256_mul_ps(vdx, _mm256_set1_ps(m.mRow0.z)), _mm256_mul_ps(vdy, _mm256_set1_ps(m.mRow1.z))));
+    const __m256 w0 = _mm256_mul_ps(vstep, _mm256_add_ps(_mm256_mul_ps(vdx, _mm256_set1_ps(m.mRow0.x)),
+                                                         _mm256_mul_ps(vdy, _mm256_set1_ps(m.mRow1.x))));
+    const __m256 w1 = _mm256_mul_ps(vstep, _mm256_add_ps(_mm256_mul_ps(vdx, _mm256_set1_ps(m.mRow0.y)),
+                                                         _mm256_mul_ps(vdy, _mm256_set1_ps(m.mRow1.y))));
+    const __m256 w2 = _mm256_mul_ps(vstep, _mm256_add_ps(_mm256_mul_ps(vdx, _mm256_set1_ps(m.mRow0.z)),
+                                                         _mm256_mul_ps(vdy, _mm256_set1_ps(m.mRow1.z))));
     // The one-ray bounds; they also keep out every lane with an input not finite (its size is
     // then infinite or not a number, the factors and far being finite and not negative).
-    const __m256 reach = _mm256_mul_ps(_mm256_max_ps(_mm256_max_ps(_mm256_and_ps(w0, signless), _mm256_and_ps(w1, signless)), _mm256_and_ps(w2, signless)),
-                                       _mm256_set1_ps(static_cast<float>(in.last) - static_cast<float>(in.first)));
+    const __m256 reach =
+        _mm256_mul_ps(_mm256_max_ps(_mm256_max_ps(_mm256_and_ps(w0, signless), _mm256_and_ps(w1, signless)),
+                                    _mm256_and_ps(w2, signless)),
+                      _mm256_set1_ps(static_cast<float>(in.last) - static_cast<float>(in.first)));
     const __m256 vfar = _mm256_set1_ps(in.far);
     const __m256 size = _mm256_add_ps(
-        _mm256_add_ps(_mm256_mul_ps(_mm256_add_ps(_mm256_and_ps(vx, signless), _mm256_mul_ps(vfar, _mm256_and_ps(vdx, signless))), _mm256_set1_ps(in.factors[0])),
-                      _mm256_mul_ps(_mm256_add_ps(_mm256_and_ps(vy, signless), _mm256_mul_ps(vfar, _mm256_and_ps(vdy, signless))), _mm256_set1_ps(in.factors[1]))),
+        _mm256_add_ps(
+            _mm256_mul_ps(_mm256_add_ps(_mm256_and_ps(vx, signless), _mm256_mul_ps(vfar, _mm256_and_ps(vdx, signless))),
+                          _mm256_set1_ps(in.factors[0])),
+            _mm256_mul_ps(_mm256_add_ps(_mm256_and_ps(vy, signless), _mm256_mul_ps(vfar, _mm256_and_ps(vdy, signless))),
+                          _mm256_set1_ps(in.factors[1]))),
         _mm256_set1_ps(in.factors[2]));
-    const int usable = _mm256_movemask_ps(
-        _mm256_and_ps(_mm256_cmp_ps(reach, _mm256_set1_ps(1024.0f), _CMP_LT_OS), _mm256_cmp_ps(size, _mm256_set1_ps(2048.0f), _CMP_LT_OS)));
+    const int usable = _mm256_movemask_ps(_mm256_and_ps(_mm256_cmp_ps(reach, _mm256_set1_ps(1024.0f), _CMP_LT_OS),
+                                                        _mm256_cmp_ps(size, _mm256_set1_ps(2048.0f), _CMP_LT_OS)));
     const __m256 one = _mm256_set1_ps(1.0f);
     const __m256 inverses[6] = {_mm256_div_ps(one, _mm256_andnot_ps(signBit, _mm256_sub_ps(w0, w1))),
                                 _mm256_div_ps(one, _mm256_andnot_ps(signBit, _mm256_sub_ps(w1, w2))),
@@ -691,8 +740,9 @@ __attribute__((target("avx2"))) int WideRaysAnswer(const WideRays& in, int lanes
                                 _mm256_div_ps(one, _mm256_andnot_ps(signBit, w1)),
                                 _mm256_div_ps(one, _mm256_andnot_ps(signBit, w2))};
     const __m256 wPair0 = _mm256_sub_ps(w0, w1), wPair1 = _mm256_sub_ps(w1, w2), wPair2 = _mm256_sub_ps(w2, w0);
-    const __m256 forward[6] = {_mm256_and_ps(wPair0, signBit), _mm256_and_ps(wPair1, signBit), _mm256_and_ps(wPair2, signBit),
-                               _mm256_and_ps(w0, signBit),     _mm256_and_ps(w1, signBit),     _mm256_and_ps(w2, signBit)};
+    const __m256 forward[6] = {_mm256_and_ps(wPair0, signBit), _mm256_and_ps(wPair1, signBit),
+                               _mm256_and_ps(wPair2, signBit), _mm256_and_ps(w0, signBit),
+                               _mm256_and_ps(w1, signBit),     _mm256_and_ps(w2, signBit)};
     __m256 landFirst, clearFirst, landLast, clearLast;
     int farFirst = 0, farLast = 0;
     WideEnd(in, vx, vy, vdx, vdy, forward, inverses, _mm256_set1_ps(in.step * static_cast<float>(in.first)), false,
@@ -703,21 +753,28 @@ __attribute__((target("avx2"))) int WideRaysAnswer(const WideRays& in, int lanes
     const __m256i ones = _mm256_set1_epi32(1);
     // The steps a clear lets a probe skip: its whole part from 1 on, else none (read only in
     // lanes where it is below 2^30).
-    const auto skip = [&](__m256 clear) __attribute__((target("avx2"), always_inline)) {
+    const auto skip = [&](__m256 clear) __attribute__((target("avx2"), always_inline))
+    {
         return _mm256_cvttps_epi32(_mm256_and_ps(_mm256_cmp_ps(clear, one, _CMP_GE_OS), clear));
     };
     const __m256 waterFirst = _mm256_cmp_ps(landFirst, zero, _CMP_GT_OS);
     const __m256 waterLast = _mm256_cmp_ps(landLast, zero, _CMP_GT_OS);
-    const __m256 open = _mm256_and_ps(waterFirst, _mm256_cmp_ps(clearFirst, _mm256_set1_ps(static_cast<float>(in.last) - static_cast<float>(in.first)), _CMP_LT_OS));
+    const __m256 open = _mm256_and_ps(
+        waterFirst,
+        _mm256_cmp_ps(clearFirst, _mm256_set1_ps(static_cast<float>(in.last) - static_cast<float>(in.first)),
+                      _CMP_LT_OS));
     // With water at the last point too and more steps cleared back than can be counted, the
     // one-ray answer is asked.
-    const __m256 countless = _mm256_and_ps(_mm256_and_ps(open, waterLast), _mm256_cmp_ps(clearLast, _mm256_set1_ps(1.0e9f), _CMP_NLT_US));
+    const __m256 countless =
+        _mm256_and_ps(_mm256_and_ps(open, waterLast), _mm256_cmp_ps(clearLast, _mm256_set1_ps(1.0e9f), _CMP_NLT_US));
     int alone = (~usable | farFirst | farLast | _mm256_movemask_ps(countless)) & lanes;
     // Land at the first point answers it; water it clears to the last answers none; else the
     // points from the first it does not clear up to the last the last does not (or the last
     // itself, on land) are probed in order.
-    __m256i answer = _mm256_blendv_epi8(_mm256_set1_epi32(in.first), _mm256_set1_epi32(-1), _mm256_castps_si256(waterFirst));
-    const __m256i end = _mm256_blendv_epi8(_mm256_set1_epi32(in.last), _mm256_sub_epi32(_mm256_set1_epi32(in.last - 1), skip(clearLast)),
+    __m256i answer =
+        _mm256_blendv_epi8(_mm256_set1_epi32(in.first), _mm256_set1_epi32(-1), _mm256_castps_si256(waterFirst));
+    const __m256i end = _mm256_blendv_epi8(_mm256_set1_epi32(in.last),
+                                           _mm256_sub_epi32(_mm256_set1_epi32(in.last - 1), skip(clearLast)),
                                            _mm256_castps_si256(waterLast));
     __m256i k = _mm256_add_epi32(_mm256_set1_epi32(in.first + 1), skip(clearFirst));
     int active = _mm256_movemask_ps(_mm256_andnot_ps(countless, open)) &
@@ -726,12 +783,14 @@ __attribute__((target("avx2"))) int WideRaysAnswer(const WideRays& in, int lanes
     {
         __m256 land, clear;
         int far = 0;
-        WideEnd(in, vx, vy, vdx, vdy, forward, inverses, _mm256_mul_ps(vstep, _mm256_cvtepi32_ps(k)), false, land, clear, far);
+        WideEnd(in, vx, vy, vdx, vdy, forward, inverses, _mm256_mul_ps(vstep, _mm256_cvtepi32_ps(k)), false, land,
+                clear, far);
         alone |= far & active;
         active &= ~far;
         const int water = _mm256_movemask_ps(_mm256_cmp_ps(land, zero, _CMP_GT_OS));
         answer = _mm256_blendv_epi8(answer, k, LaneMask(active & ~water));
-        const int onward = _mm256_movemask_ps(_mm256_cmp_ps(clear, _mm256_sub_ps(_mm256_cvtepi32_ps(end), _mm256_cvtepi32_ps(k)), _CMP_LT_OS));
+        const int onward = _mm256_movemask_ps(
+            _mm256_cmp_ps(clear, _mm256_sub_ps(_mm256_cvtepi32_ps(end), _mm256_cvtepi32_ps(k)), _CMP_LT_OS));
         k = _mm256_add_epi32(_mm256_add_epi32(k, ones), skip(clear));
         active &= water & onward & ~_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(k, end)));
     }
@@ -748,9 +807,14 @@ bool WideLanesSupported()
 }
 } // namespace
 
-WaterPlotWaveQuery::WaterPlotWaveQuery() : m_bWideLanes(WideLanesSupported()) {}
+WaterPlotWaveQuery::WaterPlotWaveQuery() : m_bWideLanes(WideLanesSupported())
+{
+}
 
-void WaterPlotWaveQuery::SetWideLanes(bool on) { m_bWideLanes = on && WideLanesSupported(); }
+void WaterPlotWaveQuery::SetWideLanes(bool on)
+{
+    m_bWideLanes = on && WideLanesSupported();
+}
 
 void WaterPlotWaveQuery::FirstLandAlong8(const float x[8], const float y[8], const float dx[8], const float dy[8],
                                          uint32_t count, float step, int32_t first, int32_t last, int32_t out[8]) const
@@ -758,19 +822,32 @@ void WaterPlotWaveQuery::FirstLandAlong8(const float x[8], const float y[8], con
     count = count < 8 ? count : 8;
     if (m_pPlots && (!m_bFieldMade || m_uFieldChanges != m_pPlots->GetChangeCount()))
         MakeLandDistances();
-    const float far = std::fabs(step) * std::max(std::fabs(static_cast<float>(first)), std::fabs(static_cast<float>(last)));
+    const float far =
+        std::fabs(step) * std::max(std::fabs(static_cast<float>(first)), std::fabs(static_cast<float>(last)));
     // The steps counted in 32 bits, their distances exactly as floats.
     constexpr int32_t kSteps = 1 << 24;
-    if (!m_bWideLanes || !m_pPlots || m_LandDistance.empty() || !(last > first) || !(far < 1.0e30f) || first < -kSteps ||
-        last > kSteps)
+    if (!m_bWideLanes || !m_pPlots || m_LandDistance.empty() || !(last > first) || !(far < 1.0e30f) ||
+        first < -kSteps || last > kSteps)
     {
         FirstLandAlong4(x, y, dx, dy, std::min(count, 4u), step, first, last, out);
         if (count > 4)
             FirstLandAlong4(x + 4, y + 4, dx + 4, dy + 4, count - 4, step, first, last, out + 4);
         return;
     }
-    const WideRays in{x, y, dx, dy, step, far, first, last, &m_WorldToHex, m_fFactors, m_LandDistance.data(),
-                      m_pPlots->GetWidth(), m_pPlots->GetHeight(), m_bWrap};
+    const WideRays in{x,
+                      y,
+                      dx,
+                      dy,
+                      step,
+                      far,
+                      first,
+                      last,
+                      &m_WorldToHex,
+                      m_fFactors,
+                      m_LandDistance.data(),
+                      m_pPlots->GetWidth(),
+                      m_pPlots->GetHeight(),
+                      m_bWrap};
     int32_t answers[8];
     const int alone = WideRaysAnswer(in, (1 << count) - 1, answers);
     for (uint32_t i = 0; i < count; ++i)

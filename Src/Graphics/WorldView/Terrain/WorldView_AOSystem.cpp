@@ -114,9 +114,8 @@ void AOSystem::CreateTargets()
     depth.width = depth.height = depthSide;
     depth.format = kOccluderFormat;
     m_nOccluderDepth = Graphics::Renderer::CreateDepthTarget(depth, 0);
-    m_nOccluderView = m_nOccluderDepth ? Graphics::Renderer::CreateTextureFromDepthTarget(m_nOccluderDepth,
-                                                                                          "AO_Occluder_Depth")
-                                       : 0;
+    m_nOccluderView =
+        m_nOccluderDepth ? Graphics::Renderer::CreateTextureFromDepthTarget(m_nOccluderDepth, "AO_Occluder_Depth") : 0;
     m_nReceiver = MakeTarget(depthSide, kReceiverFormat, "AO_Receiver_Normals_Depth (Color)", 0);
     m_nFilter1 = MakeTarget(renderSide, kFilterFormat, "AO_Filter1", kCompute);
     m_nFilter2 = MakeTarget(renderSide, kFilterFormat, "AO_Filter2", kCompute);
@@ -151,8 +150,7 @@ void AOSystem::SetBounds(float minZ, float maxZ, const float rect[4])
 {
     m_fDepthRange = maxZ - minZ;
     const float cx = 0.5f * (rect[0] + rect[2]), cy = 0.5f * (rect[1] + rect[3]);
-    ZhqMatrixRow::LookAt(m_View, ZhqVector3(cx, cy, maxZ), ZhqVector3(cx, cy, minZ),
-                         ZhqVector3(0.0f, 1.0f, 0.0f));
+    ZhqMatrixRow::LookAt(m_View, ZhqVector3(cx, cy, maxZ), ZhqVector3(cx, cy, minZ), ZhqVector3(0.0f, 1.0f, 0.0f));
     ZhqMatrixRow::Ortho(m_Projection, rect[2] - rect[0], rect[3] - rect[1], 0.0f, m_fDepthRange);
     std::copy(rect, rect + 4, m_Bounds);
     ZhqMatrixRow::Multiply(m_ViewProjection, m_View, m_Projection);
@@ -234,12 +232,9 @@ void AOSystem::SelectTiles(const RenderView& view, AOTileSelection& selection) c
     const float minX = m_Bounds[0], minY = m_Bounds[1];
     const float tileW = (m_Bounds[2] - m_Bounds[0]) / static_cast<float>(t);
     const float tileH = (m_Bounds[3] - m_Bounds[1]) / static_cast<float>(t);
-    auto box = [&](uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1, ZhqVector3& lo, ZhqVector3& hi)
-    {
-        lo =
-            ZhqVector3(minX + tileW * static_cast<float>(x0), minY + tileH * static_cast<float>(y0), m_fMinZ);
-        hi =
-            ZhqVector3(minX + tileW * static_cast<float>(x1), minY + tileH * static_cast<float>(y1), m_fMaxZ);
+    auto box = [&](uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1, ZhqVector3& lo, ZhqVector3& hi) {
+        lo = ZhqVector3(minX + tileW * static_cast<float>(x0), minY + tileH * static_cast<float>(y0), m_fMinZ);
+        hi = ZhqVector3(minX + tileW * static_cast<float>(x1), minY + tileH * static_cast<float>(y1), m_fMaxZ);
     };
     for (uint32_t gy = 0; gy < t; gy += kGroupTiles)
         for (uint32_t gx = 0; gx < t; gx += kGroupTiles)
@@ -289,8 +284,7 @@ void AOSystem::RecordTiles(const RenderView& view)
         stream.SetResource(1, m_nConstantsB);
         uint32_t pending = 0;
         float* block = nullptr;
-        auto flush = [&]
-        {
+        auto flush = [&] {
             const Graphics::DispatchDesc desc = MakeDispatch(pending, 1, m_nOccluderView, m_nFilter1);
             stream.Dispatch(stream.AddDispatchDesc(desc), 0, pass.method);
             pending = 0;
@@ -322,15 +316,12 @@ void AOSystem::RecordTiles(const RenderView& view)
 void AOSystem::RecordFilter()
 {
     Graphics::CommandStream& stream = *m_pStream;
-    const uint32_t rows =
-        static_cast<uint32_t>(std::ceil(static_cast<float>(m_nRenderResolution) * 0.016666668f));
+    const uint32_t rows = static_cast<uint32_t>(std::ceil(static_cast<float>(m_nRenderResolution) * 0.016666668f));
     stream.BeginDispatchSet("AO Filter");
     stream.SetResource(0, m_nConstantsA);
     stream.SetResource(1, m_nConstantsB);
-    stream.Dispatch(stream.AddDispatchDesc(MakeDispatch(rows, m_nRenderResolution, m_nFilter1, m_nFilter2)),
-                    0, 2);
-    stream.Dispatch(stream.AddDispatchDesc(MakeDispatch(rows, m_nRenderResolution, m_nFilter2, m_nFilter1)),
-                    0, 3);
+    stream.Dispatch(stream.AddDispatchDesc(MakeDispatch(rows, m_nRenderResolution, m_nFilter1, m_nFilter2)), 0, 2);
+    stream.Dispatch(stream.AddDispatchDesc(MakeDispatch(rows, m_nRenderResolution, m_nFilter2, m_nFilter1)), 0, 3);
     stream.EndDispatchSet();
 }
 
@@ -358,8 +349,7 @@ void AOSystem::Render(uint32_t worker, const RenderView& view)
         stream.BeginDispatchSet("AO Generation");
         stream.SetResource(0, m_nConstantsA);
         stream.SetResource(1, m_nConstantsB);
-        stream.Dispatch(stream.AddDispatchDesc(MakeDispatch(groups, groups, m_nOccluderView, m_nFilter1)), 0,
-                        0);
+        stream.Dispatch(stream.AddDispatchDesc(MakeDispatch(groups, groups, m_nOccluderView, m_nFilter1)), 0, 0);
         stream.EndDispatchSet();
     }
     else

@@ -75,7 +75,10 @@ public:
     static constexpr uint32_t kTilesPerBlock = 256;
 
     // The tuning's last "AO Tweaks" element wins; fields it lacks read 0.0.
-    void Configure(AssetObjects::ArtDefSet& art) override { Configure(static_cast<const AssetObjects::ArtDefSet&>(art)); }
+    void Configure(AssetObjects::ArtDefSet& art) override
+    {
+        Configure(static_cast<const AssetObjects::ArtDefSet&>(art));
+    }
     void Configure(const AssetObjects::ArtDefSet& art);
     // Game art: configured again in each game.
     bool LoadsOnlyInGame() const override { return true; }

@@ -19,10 +19,10 @@ namespace EffectArtFixture
 // The impacts the world view plays from events, lenses and the fallout.
 inline const std::vector<std::string>& ImpactNames()
 {
-    static const std::vector<std::string> names = {
-        "BUILDING_CREATED", "WONDER_CREATED",    "CITY_CREATED",  "DISTRICT_CREATED", "IMPROVEMENT_CREATED",
-        "NATURAL_WONDER_REVEALED", "UNIT_CREATED", "UNIT_ARMY_FORMED", "UNIT_CORPS_FORMED", "UNIT_SELECTED",
-        "NUCLEAR_FALLOUT"};
+    static const std::vector<std::string> names = {"BUILDING_CREATED", "WONDER_CREATED",      "CITY_CREATED",
+                                                   "DISTRICT_CREATED", "IMPROVEMENT_CREATED", "NATURAL_WONDER_REVEALED",
+                                                   "UNIT_CREATED",     "UNIT_ARMY_FORMED",    "UNIT_CORPS_FORMED",
+                                                   "UNIT_SELECTED",    "NUCLEAR_FALLOUT"};
     return names;
 }
 

@@ -106,7 +106,8 @@ TEST(SplineClutterRaster, ColumnsWrapOnAWrappingMapAndOffMapPlotsAreDropped)
         bool wraps;
         std::vector<uint64_t> expected;
     };
-    for (const Case& c : {Case{true, {Key(6, 2), Key(7, 2), Key(0, 2), Key(1, 2)}}, Case{false, {Key(6, 2), Key(7, 2)}}})
+    for (const Case& c :
+         {Case{true, {Key(6, 2), Key(7, 2), Key(0, 2), Key(1, 2)}}, Case{false, {Key(6, 2), Key(7, 2)}}})
     {
         const WorldGrid grid = Grid(8, 5, c.wraps);
         // Columns 8 and 9 lie right of the map.
@@ -181,9 +182,7 @@ TEST_F(SplineClutterCreation, TheClutterDecalStoreLivesWithTheWorld)
     ASSERT_TRUE(WorldView_Create(MakeCreateInfo(8, 6)));
     const TerrainDecalStoreList& stores = State().terrain.GetDecalStores();
     const TerrainDecalStore* clutter = &State().clutter.GetDecals().GetStore();
-    const auto listed = [&] {
-        return std::count(stores.GetStores(), stores.GetStores() + stores.GetCount(), clutter);
-    };
+    const auto listed = [&] { return std::count(stores.GetStores(), stores.GetStores() + stores.GetCount(), clutter); };
     EXPECT_EQ(listed(), 1);
     EXPECT_EQ(State().clutterPlots.GetWidth(), 8);
     EXPECT_EQ(State().clutterPlots.GetHeight(), 6);

@@ -10,9 +10,11 @@ using namespace UnitContextTest;
 
 std::string BehaviourUnits()
 {
-    return UnitType("UNIT_SQUAD", Ref("Formation", "FORM_BLOCK"), Member("M1", "MEMBER_FOOT", 3) + Member("M2", "MEMBER_HULL", 1)) +
-    UnitType("UNIT_BANNER", Ref("Formation", "FORM_BLOCK") + Int("DisplayLevel", 5), Member("M1", "MEMBER_HULL", 1)) +
-    UnitType("UNIT_PLAIN", Ref("Formation", "FORM_BLOCK"), Member("M1", "MEMBER_HULL", 1));
+    return UnitType("UNIT_SQUAD", Ref("Formation", "FORM_BLOCK"),
+                    Member("M1", "MEMBER_FOOT", 3) + Member("M2", "MEMBER_HULL", 1)) +
+           UnitType("UNIT_BANNER", Ref("Formation", "FORM_BLOCK") + Int("DisplayLevel", 5),
+                    Member("M1", "MEMBER_HULL", 1)) +
+           UnitType("UNIT_PLAIN", Ref("Formation", "FORM_BLOCK"), Member("M1", "MEMBER_HULL", 1));
 }
 
 std::string BehaviourActivities()
@@ -20,11 +22,11 @@ std::string BehaviourActivities()
     const auto activity = [](const std::string& name, const std::string& values) { return Element(name, values); };
     return ArtTest::ArtDefDocument(
         "UnitActivities",
-        Collection("UnitActivity", activity("ACTIVITY_FORTIFY", Text("Animation", "FORTIFY")) +
-                                       activity("ACTIVITY_EXPEND", Text("Animation", "READY") +
-                                                                       Text("ExpendAnimation", "EXPEND")) +
-                                       activity("ACTIVITY_ACTIVATE", Text("Animation", "WORK") +
-                                                                         Text("UnitActivationAnimation", "ACTIVATE"))));
+        Collection("UnitActivity",
+                   activity("ACTIVITY_FORTIFY", Text("Animation", "FORTIFY")) +
+                       activity("ACTIVITY_EXPEND", Text("Animation", "READY") + Text("ExpendAnimation", "EXPEND")) +
+                       activity("ACTIVITY_ACTIVATE",
+                                Text("Animation", "WORK") + Text("UnitActivationAnimation", "ACTIVATE"))));
 }
 
 // A journal row of a state request: "UnitAnimation group state".
@@ -40,7 +42,8 @@ protected:
     {
         UnitSystemTest::SetUp();
         AssetObjects::ArtDefSet set;
-        ArtTest::MergeDocuments({::UnitContextTest::Document(BehaviourUnits()), ::UnitContextTest::Eras(), BehaviourActivities()}, set);
+        ArtTest::MergeDocuments(
+            {::UnitContextTest::Document(BehaviourUnits()), ::UnitContextTest::Eras(), BehaviourActivities()}, set);
         art.Configure(set);
     }
     UnitMemberType& MemberType(const char* name)
@@ -90,7 +93,8 @@ TEST_F(UnitBehaviourTest, StatesChainAndTheDeadlinePlaysTheNext)
     // member's phase (flags 72), others not.
     units.PlayAnimationOnUnit(0, 1, "SPAWN", "IDLE");
     Lines posted = Applied();
-    EXPECT_EQ(Requests(posted), (Lines{RequestRow(3, "SPAWN"), RequestRow(2, "SPAWN"), RequestRow(1, "SPAWN"), RequestRow(0, "SPAWN")}));
+    EXPECT_EQ(Requests(posted),
+              (Lines{RequestRow(3, "SPAWN"), RequestRow(2, "SPAWN"), RequestRow(1, "SPAWN"), RequestRow(0, "SPAWN")}));
     ASSERT_FALSE(posted.empty());
     EXPECT_EQ(posted.front().substr(posted.front().rfind(' ') + 1), "0") << "SPAWN is no idle state";
 
@@ -108,8 +112,8 @@ TEST_F(UnitBehaviourTest, StatesChainAndTheDeadlinePlaysTheNext)
     EXPECT_EQ(Requests(Frame(1.0f)), Lines{}) << "armed";
     EXPECT_EQ(Requests(Frame(4.5f)), Lines{}) << "4.5 s after arming";
     const float phase = units.Find(1)->members[0].timeOffset;
-    EXPECT_EQ(Requests(Frame(1.0f)),
-              (Lines{RequestRow(0, "FORTIFY"), RequestRow(1, "FORTIFY"), RequestRow(2, "FORTIFY"), RequestRow(3, "FORTIFY")}));
+    EXPECT_EQ(Requests(Frame(1.0f)), (Lines{RequestRow(0, "FORTIFY"), RequestRow(1, "FORTIFY"),
+                                            RequestRow(2, "FORTIFY"), RequestRow(3, "FORTIFY")}));
     EXPECT_EQ(units.Find(1)->members[0].timeOffset, phase) << "a chained state keeps the phase";
     EXPECT_EQ(units.Find(1)->members[0].nextAnimation, "");
     EXPECT_EQ(Requests(Frame(10.0f)), Lines{}) << "nothing more is chained";
@@ -130,13 +134,19 @@ TEST_F(UnitBehaviourTest, ActivitiesChooseAnimationsAndCirclingIgnoresThem)
         uint32_t stored;
         const char* next; // of member 0
     } kSteps[] = {
-        {"fortify plays its animation", fortify,
-         {RequestRow(3, "FORTIFY"), RequestRow(2, "FORTIFY"), RequestRow(1, "FORTIFY"), RequestRow(0, "FORTIFY")}, 0,
-         fortify, ""},
+        {"fortify plays its animation",
+         fortify,
+         {RequestRow(3, "FORTIFY"), RequestRow(2, "FORTIFY"), RequestRow(1, "FORTIFY"), RequestRow(0, "FORTIFY")},
+         0,
+         fortify,
+         ""},
         {"the same activity again does nothing", fortify, {}, 0, fortify, ""},
-        {"an activation plays first, its animation next", activate,
+        {"an activation plays first, its animation next",
+         activate,
          {RequestRow(0, "ACTIVATE"), RequestRow(1, "ACTIVATE"), RequestRow(2, "ACTIVATE"), RequestRow(3, "ACTIVATE")},
-         0, activate, "WORK"},
+         0,
+         activate,
+         "WORK"},
         {"busy members queue the circling unit's IDLE", kUnitCirclingActivity, {}, 1, kUnitCirclingActivity, "IDLE"},
         {"a circling unit ignores other activities", fortify, {}, 1, kUnitCirclingActivity, "IDLE"},
         {"only one activity ends circling", endsCircling, {}, 0, endsCircling, "IDLE"},
@@ -153,8 +163,7 @@ TEST_F(UnitBehaviourTest, ActivitiesChooseAnimationsAndCirclingIgnoresThem)
     }
     Shown(2, "UNIT_WARRIOR");
     units.SetActivity(0, 2, kUnitCirclingActivity);
-    EXPECT_EQ(Requests(Applied()), Lines{})
-        << "idle members are already in the circling unit's IDLE";
+    EXPECT_EQ(Requests(Applied()), Lines{}) << "idle members are already in the circling unit's IDLE";
     EXPECT_EQ(units.Find(2)->circling, 1);
     units.SetActivity(0, 99, fortify); // an id never added
     units.PlayAnimationOnUnit(0, 99, "RUN", nullptr);
@@ -164,7 +173,8 @@ TEST_F(UnitBehaviourTest, ShowingAUnitAsksForItsActivityAnimation)
 {
     ASSERT_GE(Add(1, "UNIT_WARRIOR"), 0);
     units.SetVisible(0, 1, true);
-    EXPECT_EQ(Requests(Applied()), (Lines{RequestRow(0, "IDLE"), RequestRow(1, "IDLE"), RequestRow(2, "IDLE"), RequestRow(3, "IDLE")}));
+    EXPECT_EQ(Requests(Applied()),
+              (Lines{RequestRow(0, "IDLE"), RequestRow(1, "IDLE"), RequestRow(2, "IDLE"), RequestRow(3, "IDLE")}));
     units.SetVisible(0, 1, false);
     units.SetVisible(0, 1, true);
     EXPECT_EQ(Requests(Applied()), Lines{}) << "the model is still there: nothing asked again";
@@ -202,9 +212,13 @@ TEST_F(UnitBehaviourTest, DamageFellsAndHealingRevivesMembers)
         bool hullDiesLast;
         std::vector<std::pair<int32_t, std::string>> steps;
     } kCases[] = {
-        {"undamageable hull: 34 keeps two of three, 100 kills all, healing needs no hull", true, false,
+        {"undamageable hull: 34 keeps two of three, 100 kills all, healing needs no hull",
+         true,
+         false,
          {{34, "XX.X"}, {100, "...."}, {0, "XXX."}}},
-        {"the last to die falls last and rises first", false, true,
+        {"the last to die falls last and rises first",
+         false,
+         true,
          {{50, "X..X"}, {75, "...X"}, {100, "...."}, {75, "...X"}, {0, "XXXX"}}},
         {"hostile damage is clamped", false, false, {{-5, "XXXX"}, {1000000000, "...."}, {INT32_MIN, "XXXX"}}},
     };
@@ -242,8 +256,8 @@ TEST_F(UnitBehaviourTest, FallenMembersFadeOutAndTheirModelsGo)
     Shown(2, "UNIT_SQUAD");
     units.SetDamage(0, 2, 100);
     const Lines at = Applied();
-    EXPECT_EQ(std::count_if(at.begin(), at.end(), [](const std::string& l) { return l.rfind("UnitHideGroup", 0) == 0; }),
-              4)
+    EXPECT_EQ(
+        std::count_if(at.begin(), at.end(), [](const std::string& l) { return l.rfind("UnitHideGroup", 0) == 0; }), 4)
         << "members not yet faded in go at once";
 }
 
@@ -334,9 +348,9 @@ TEST_F(UnitBehaviourTest, TemporaryIdsRunOutAndTheSwapIsSkipped)
     ASSERT_GE(Add(7, "UNIT_LANDER"), 0);
     EXPECT_EQ(units.MakeTemporaryId(7), (static_cast<uint64_t>(~256u) << 32) | 7u);
     for (uint32_t i = 256; i < 256 + 1024; ++i)
-        ASSERT_GE(units.AddUnit(0, (static_cast<uint64_t>(~i) << 32) | 7u, PlotKey(1, 1), H("UNIT_SHIP"), 0, 0, 0, 0,
-                                0, 0),
-                  0);
+        ASSERT_GE(
+            units.AddUnit(0, (static_cast<uint64_t>(~i) << 32) | 7u, PlotKey(1, 1), H("UNIT_SHIP"), 0, 0, 0, 0, 0, 0),
+            0);
     EXPECT_EQ(units.MakeTemporaryId(7), 7u) << "all 1024 in use: the id itself";
     EXPECT_NE(units.MakeTemporaryId(8), 8u) << "another player's ids are free";
     units.SetVisible(0, 7, true);

@@ -40,7 +40,9 @@ TEST_F(UnitSystemTest, ModelsWaitAFrameAndRemovalsPlayOut)
         Lines journal;
     } kFrames[] = {
         {"the model's first frame waits", 1, 1, {}},
-        {"then the real heading, as the members fade in", 2, 0,
+        {"then the real heading, as the members fade in",
+         2,
+         0,
          {"UnitInstanceUpdate 4" + where + " " + Num(kUnitNewHeading) + " 0"}},
     };
     // The alphas of bodies and attachments, apart: the fade tests read them.
@@ -280,7 +282,6 @@ TEST_F(UnitSystemTest, HostileInputGivesClearResults)
     EXPECT_EQ(models.GetVisCount(), 0u);
 }
 
-
 // An action trigger queued by a member model reaches its listeners in the update, at once.
 TEST_F(UnitSystemTest, ActionTriggersAreRaisedAtOnce)
 {
@@ -382,8 +383,10 @@ std::string MemberTable(UnitArtDefinitions& art, Graphics::ModelVisSystem& model
         const char* type;
         const char* culture;
         const char* era;
-    } kUnits[] = {{"UNIT_WARRIOR", "CULTURE_NORTH", "ERA_ANCIENT"}, {"UNIT_WARRIOR", "Any", "ERA_MEDIEVAL"},
-                  {"UNIT_SHIP", "CULTURE_NORTH", "ERA_ANCIENT"},    {"UNIT_SPEARMAN", "Any", "ERA_MEDIEVAL"},
+    } kUnits[] = {{"UNIT_WARRIOR", "CULTURE_NORTH", "ERA_ANCIENT"},
+                  {"UNIT_WARRIOR", "Any", "ERA_MEDIEVAL"},
+                  {"UNIT_SHIP", "CULTURE_NORTH", "ERA_ANCIENT"},
+                  {"UNIT_SPEARMAN", "Any", "ERA_MEDIEVAL"},
                   {"UNIT_ARMY", "CULTURE_NORTH", "ERA_CLASSICAL"}};
     std::ostringstream json;
     json << "[\n";
@@ -440,7 +443,6 @@ TEST_F(UnitSystemTest, MemberTablesRepeatAndMatchTheGoldenFile)
     EXPECT_EQ(status, 0) << output;
 }
 
-
 // The headless run's check of the unit emitters: the audio side places a unit's emitter where
 // the unit visual stands, which for a new unit is its plot's centre; the python3 check finds
 // those centres from its own reference of the world grid and refuses an emitter a plot off.
@@ -480,8 +482,8 @@ TEST(UnitEmitterCheck, JournalsAgreeWithTheUnitsVisPositions)
                       "{\"call\":\"SoundEngine::SetSwitch\",\"object\":4,\"ids\":[%u,1]}\n"
                       "{\"call\":\"SoundEngine::SetPosition\",\"object\":4,\"position\":[%.7g,0,%.7g]}\n"
                       "{\"call\":\"SoundEngine::SetPosition\",\"object\":9,\"position\":[1,0,1]}\n",
-                      id("Play_Map_Ambience"), id("UNIT"), double(first.x), double(first.y), id("TERRAIN"), double(second.x),
-                      double(second.y));
+                      id("Play_Map_Ambience"), id("UNIT"), double(first.x), double(first.y), id("TERRAIN"),
+                      double(second.x), double(second.y));
         return std::string(text);
     };
     const struct

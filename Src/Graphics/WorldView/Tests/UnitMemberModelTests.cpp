@@ -69,7 +69,9 @@ TEST_F(UnitSystemTest, MemberBodiesAndAttachmentsBecomeInstancesOfTheUnitVis)
 // before bones, at most eight, (0, 0, 12) without any.
 TEST_F(UnitSystemTest, HitLocationsAreReadOncePerMemberType)
 {
-    const auto marker = [](int n, float x) { return UnitHitMesh::Marker{H(("FX_Hitloc_0" + std::to_string(n)).c_str()), {x, 0, 0}}; };
+    const auto marker = [](int n, float x) {
+        return UnitHitMesh::Marker{H(("FX_Hitloc_0" + std::to_string(n)).c_str()), {x, 0, 0}};
+    };
     const struct
     {
         const char* name;
@@ -77,7 +79,8 @@ TEST_F(UnitSystemTest, HitLocationsAreReadOncePerMemberType)
         std::vector<float> xs;
     } kCases[] = {
         {"markers, then bones of the names no marker has",
-         {{{marker(3, 3), marker(1, 1)}, {{"FX_Hitloc_02", {20, 0, 0}}, {"FX_Hitloc_03", {30, 0, 0}}, {"Spine", {9, 0, 0}}}}},
+         {{{marker(3, 3), marker(1, 1)},
+           {{"FX_Hitloc_02", {20, 0, 0}}, {"FX_Hitloc_03", {30, 0, 0}}, {"Spine", {9, 0, 0}}}}},
          {1, 3, 20}},
         {"eight at most, over the meshes",
          {{{marker(1, 1), marker(2, 2), marker(3, 3), marker(4, 4), marker(5, 5)}, {}},
@@ -116,8 +119,8 @@ TEST_F(UnitSystemTest, HitLocationsAreReadOncePerMemberType)
     const UnitVisual& unit = *units.Find(1);
     const UnitMemberVisual& member = unit.members[0];
     const float heading = member.orientation.z;
-    const ZhqVector3 ahead{member.position.x + 100.0f * std::cos(heading), member.position.y + 100.0f * std::sin(heading),
-                           member.position.z};
+    const ZhqVector3 ahead{member.position.x + 100.0f * std::cos(heading),
+                           member.position.y + 100.0f * std::sin(heading), member.position.z};
     int front = 0;
     for (int i = 0; i < 1000; ++i)
     {

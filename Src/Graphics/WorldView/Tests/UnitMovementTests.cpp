@@ -78,9 +78,9 @@ protected:
     void SetUp() override
     {
         UnitSystemTest::SetUp();
-        ConfigureArt(Document(MovementUnits(), true,
-                              Collection("UnitGlobals", Element("G", "", Collection("UnitFadingDistricts",
-                                                                                    Element("DISTRICT_FADE"))))));
+        ConfigureArt(Document(
+            MovementUnits(), true,
+            Collection("UnitGlobals", Element("G", "", Collection("UnitFadingDistricts", Element("DISTRICT_FADE"))))));
         SetUnitSimulationAccess(&simulation);
         WorldView_SetHost(&host);
     }
@@ -219,7 +219,8 @@ TEST_F(UnitMovementTest, SettledUnitsWakeWhenWhatTheyReadChanges)
         {"the banner leaves again", [&] { units.MoveUnit(0, 2, away.x, away.y); }, 1.0f},
         {"a wonder reveal hides it", [&] { units.BeginWonderReveal(); }, 0.0f},
         {"the reveal ends", [&] { units.EndWonderReveal(); }, 1.0f},
-        {"a fading district on its plot", [&] { units.SetPlotDistrict(H("DISTRICT_FADE"), PlotKey(2, 3), 0, 0); }, 0.0f},
+        {"a fading district on its plot", [&] { units.SetPlotDistrict(H("DISTRICT_FADE"), PlotKey(2, 3), 0, 0); },
+         0.0f},
         {"the district is one that does not fade",
          [&] { units.SetPlotDistrict(H("DISTRICT_OTHER"), PlotKey(2, 3), 0, 0); }, 1.0f},
         {"hidden by the game", [&] { units.SetVisible(0, 1, false); }, 0.0f},

@@ -143,9 +143,9 @@ TEST_F(UnitPreviewTest, CamerasFromPreviewCamsFallBackToDefaultThenBuiltIn)
     configure(other);
     EXPECT_EQ(cameras.GetCount(), 0u);
 
-    const std::string rider = ArtTest::ElementXml("Rider", ArtTest::Coord3DXml("Eye", 1, 2, 3) +
-                                                               ArtTest::Coord3DXml("At", 4, 5, 6) +
-                                                               ArtTest::FloatXml("FOV", 30));
+    const std::string rider =
+        ArtTest::ElementXml("Rider", ArtTest::Coord3DXml("Eye", 1, 2, 3) + ArtTest::Coord3DXml("At", 4, 5, 6) +
+                                         ArtTest::FloatXml("FOV", 30));
     // Missing values keep the default camera's.
     const std::string boat = ArtTest::ElementXml("Boat", ArtTest::FloatXml("FOV", 60));
     configure(other + ArtTest::CollectionXml("PreviewCams", rider + boat));
@@ -172,8 +172,9 @@ TEST_F(UnitPreviewTest, LoadRegistersOnceAndArtLoadsReachCamerasAndUnits)
     provider.Consumer("UIPreview", {"Preview.artdef"}, {});
     const std::string art = folder.Write(
         "Preview.artdef",
-        ArtTest::ArtDefDocument("UIPreview", ArtTest::CollectionXml("PreviewCams", ArtTest::ElementXml(
-                                                                                       "Default", ArtTest::FloatXml("FOV", 20)))));
+        ArtTest::ArtDefDocument(
+            "UIPreview",
+            ArtTest::CollectionXml("PreviewCams", ArtTest::ElementXml("Default", ArtTest::FloatXml("FOV", 20)))));
     provider.ArtDefFiles("Preview.artdef", {Platform::Utf8ToUtf16(art)});
     // The world view owns "Units"; the previewer only listens to it.
     provider.Consumer("Units", {"Units.artdef"}, {});
@@ -237,8 +238,7 @@ TEST_F(UnitPreviewTest, SlotsAreDrawnAtTwiceTheTextureSizeWithTheirCamerasMatric
     std::vector<uint8_t> pixels(200 * 100 * 4);
     Texture::ImageDesc image{};
     image.Init(pixels.data(), 0, 28, 200, 100, 1, 1);
-    const Graphics::TextureHandle texture =
-        Graphics::Renderer::CreateTextureFromImage(image, "Preview Target");
+    const Graphics::TextureHandle texture = Graphics::Renderer::CreateTextureFromImage(image, "Preview Target");
     ASSERT_NE(texture, 0);
 
     UnitPreviewRenderer& renderer = Renderer();
@@ -294,14 +294,12 @@ std::vector<std::string> PreviewSets(const Graphics::CommandStream* stream)
         switch (set.Kind())
         {
         case Graphics::CommandKind::ClearDS:
-            sets.push_back("ClearDS " + std::to_string(set.clearDS.target) + " " +
-                           std::to_string(set.clearDS.depth));
+            sets.push_back("ClearDS " + std::to_string(set.clearDS.target) + " " + std::to_string(set.clearDS.depth));
             break;
         case Graphics::CommandKind::ClearRT:
             sets.push_back("ClearRT " + std::to_string(set.clearRT.target) + " " +
-                           std::to_string(set.clearRT.color[0]) + "," + std::to_string(set.clearRT.color[1]) +
-                           "," + std::to_string(set.clearRT.color[2]) + "," +
-                           std::to_string(set.clearRT.color[3]));
+                           std::to_string(set.clearRT.color[0]) + "," + std::to_string(set.clearRT.color[1]) + "," +
+                           std::to_string(set.clearRT.color[2]) + "," + std::to_string(set.clearRT.color[3]));
             break;
         default:
             sets.push_back(set.name ? set.name : "?");
@@ -316,16 +314,15 @@ TEST_F(UnitPreviewTest, FramesStartWithADepthClearAndSlotsClearTheirBackgroundAn
     std::vector<uint8_t> pixels(16 * 8 * 4);
     Texture::ImageDesc image{};
     image.Init(pixels.data(), 0, 28, 16, 8, 1, 1);
-    const Graphics::TextureHandle texture =
-        Graphics::Renderer::CreateTextureFromImage(image, "Preview Target");
+    const Graphics::TextureHandle texture = Graphics::Renderer::CreateTextureFromImage(image, "Preview Target");
     ASSERT_NE(texture, 0);
     KilnUI::UIQuad quad;
     quad.SetTiling(false);
     const std::string yellow = "ClearRT 3 1.000000,1.000000,0.000000,1.000000";
     // The model passes record a set per row (plain and mirrored), in their places on the slot's
     // stream after its clears; the blit follows on the slot blitter's stream.
-    const std::vector<std::string> kScene = {"Models Visual",       "Models Visual",         "Effects Visual",
-                                             "Models Blend ZPrime", "Models Blend ZPrime",   "Models Blend",
+    const std::vector<std::string> kScene = {"Models Visual",         "Models Visual",       "Effects Visual",
+                                             "Models Blend ZPrime",   "Models Blend ZPrime", "Models Blend",
                                              "Models Blend Mirrored", "Effects Blend"};
     const auto with = [](std::vector<std::string> first, const std::vector<std::string>& rest) {
         first.insert(first.end(), rest.begin(), rest.end());
@@ -565,14 +562,15 @@ TEST_F(UnitPreviewTest, DrawingWritesTheViewConstantsOfBothSets)
         const Graphics::UnitPreviewView& drawn = slot.renderView;
 
         std::vector<float> mainRows = PreviewMatrixRows(viewProjection);
-        for (const ZhqMatrixRow* m : std::initializer_list<const ZhqMatrixRow*>{&view, &projection, &drawn.shadowViewProjection})
+        for (const ZhqMatrixRow* m :
+             std::initializer_list<const ZhqMatrixRow*>{&view, &projection, &drawn.shadowViewProjection})
         {
             const std::vector<float> rows = PreviewMatrixRows(*m);
             mainRows.insert(mainRows.end(), rows.begin(), rows.end());
         }
         mainRows.insert(mainRows.end(), {0.25f, 0.25f, 1.0f / 32.0f, 1.0f / 16.0f}); // time, step, 1/W, 1/H
-        mainRows.insert(mainRows.end(), {0.0f, 0.0f, 2.0f, 0.0f});                  // the sun
-        mainRows.insert(mainRows.end(), {-64.0f, -64.0f, 64.0f, 64.0f});            // bounds
+        mainRows.insert(mainRows.end(), {0.0f, 0.0f, 2.0f, 0.0f});                   // the sun
+        mainRows.insert(mainRows.end(), {-64.0f, -64.0f, 64.0f, 64.0f});             // bounds
         // Rows 19 to 31 stay zero; row 32 the grid constants (Python's reciprocals), then the
         // captured lighting.
         mainRows.resize(Graphics::kPreviewRowLightGrid * 4, 0.0f);

@@ -87,7 +87,10 @@ protected:
         models.UpdateVises();
         SetUnitSimulationAccess(nullptr);
     }
-    void ConfigureArt(const std::string& document = ::UnitContextTest::Document()) { ::UnitContextTest::Configure(art, document); }
+    void ConfigureArt(const std::string& document = ::UnitContextTest::Document())
+    {
+        ::UnitContextTest::Configure(art, document);
+    }
     static std::vector<uint32_t> EraOrder() { return ::UnitContextTest::EraOrder(); }
 
     int64_t Add(uint64_t id, const char* type, uint32_t era = 0, uint32_t culture = 0, uint32_t formationClass = 0,

@@ -49,8 +49,8 @@ struct Wonders
                       "text=\"WonderMovie\"/><m_XLPPath text=\"w.xlp\"/><m_BLPPackage text=\"w\"/><m_LibraryName "
                       "text=\"WonderMovie\"/><m_ParamName text=\"Asset\"/></Element>");
         AssetObjects::ArtDefSet set;
-        if (!ArtTest::MergeDocuments({ArtTest::ArtDefDocument("WonderMovie", ArtTest::CollectionXml("WonderMovie", elements))},
-                                     set))
+        if (!ArtTest::MergeDocuments(
+                {ArtTest::ArtDefDocument("WonderMovie", ArtTest::CollectionXml("WonderMovie", elements))}, set))
             return false;
         AssetObjects::ResolvePackageEntries(set, entries);
         // The fixture's entries are no library's.

@@ -49,8 +49,8 @@ public:
 void CollectLine(void* object, const void* payload)
 {
     const auto* output = static_cast<const UIEvent::UIE_DebugConsoleOutputData*>(payload);
-    static_cast<std::vector<std::string>*>(object)->emplace_back(
-        output->m_szText, strnlen(output->m_szText, sizeof output->m_szText));
+    static_cast<std::vector<std::string>*>(object)->emplace_back(output->m_szText,
+                                                                 strnlen(output->m_szText, sizeof output->m_szText));
 }
 
 class WorldViewConsoleTest : public WorldViewCoreTest
@@ -198,134 +198,197 @@ TEST_F(WorldViewConsoleTest, CommandsChangeTheirSettings)
     const RenderDebugSettings& render = GetRenderDebugSettings();
     const uint32_t hexGrid = OverlayDrawMask::kHexGrid;
     const std::vector<ConsoleCase> cases = {
-        {"overlay layer once", {"toggle overlay hexgrid"}, {}, [&](S s, H) {
+        {"overlay layer once",
+         {"toggle overlay hexgrid"},
+         {},
+         [&](S s, H) {
              EXPECT_EQ(OverlayDrawMask::Get(), OverlayDrawMask::kInitial ^ hexGrid);
              EXPECT_EQ(s.debugSwitches[kSwitchOverlays], 0);
          }},
-        {"overlay layer twice", {"toggle overlay hexgrid", "toggle overlay hexgrid"}, {}, [](S s, H) {
+        {"overlay layer twice",
+         {"toggle overlay hexgrid", "toggle overlay hexgrid"},
+         {},
+         [](S s, H) {
              EXPECT_EQ(OverlayDrawMask::Get(), OverlayDrawMask::kInitial);
              EXPECT_EQ(s.debugSwitches[kSwitchOverlays], 1);
          }},
-        {"overlay unknown name flips only the switch", {"toggle overlay nothing"}, {}, [](S s, H) {
+        {"overlay unknown name flips only the switch",
+         {"toggle overlay nothing"},
+         {},
+         [](S s, H) {
              EXPECT_EQ(OverlayDrawMask::Get(), OverlayDrawMask::kInitial);
              EXPECT_EQ(s.debugSwitches[kSwitchOverlays], 0);
          }},
-        {"tod set 24 ignored", {"tod set 24", "tod set -1", "tod set nan"}, {}, [](S s, H) {
-             EXPECT_EQ(s.timeOfDay.GetAmbientTime(), 6.0f);
-         }},
+        {"tod set 24 ignored",
+         {"tod set 24", "tod set -1", "tod set nan"},
+         {},
+         [](S s, H) { EXPECT_EQ(s.timeOfDay.GetAmbientTime(), 6.0f); }},
         {"tod set 0 is midnight", {"tod set 0"}, {}, [](S s, H) { EXPECT_EQ(s.timeOfDay.GetAmbientTime(), 0.0f); }},
         {"tod prints", {"tod set 12.5", "tod"}, {"TOD is: 12.500000"}, nullptr},
         {"tod set needs a value", {"tod set"}, {}, [](S s, H) { EXPECT_EQ(s.timeOfDay.GetAmbientTime(), 6.0f); }},
-        {"tod animate", {"tod animate", "tod animate"}, {"TOD is animating", "TOD is not animating"},
+        {"tod animate",
+         {"tod animate", "tod animate"},
+         {"TOD is animating", "TOD is not animating"},
          [](S s, H) { EXPECT_FALSE(s.timeOfDay.IsAnimating()); }},
         {"tod speed default", {"tod speed"}, {}, [](S s, H) { EXPECT_EQ(s.timeOfDay.GetSpeed(), 1.2f); }},
         {"tod speed value", {"tod speed 3.5"}, {}, [](S s, H) { EXPECT_EQ(s.timeOfDay.GetSpeed(), 3.5f); }},
-        {"tod speed not finite", {"tod speed nan", "tod speed inf"}, {}, [](S s, H) {
-             EXPECT_EQ(s.timeOfDay.GetSpeed(), 0.5f);
-         }},
-        {"lmsys usage", {"lmsys", "lmsys other"},
-         {"Usage: lmsys [mode] <parameters>", "Modes: ",
-          "lmsys flag [index: [0, 31]] <value: [0, 1]> /// Get and set individual bits of the flag mask",
+        {"tod speed not finite",
+         {"tod speed nan", "tod speed inf"},
+         {},
+         [](S s, H) { EXPECT_EQ(s.timeOfDay.GetSpeed(), 0.5f); }},
+        {"lmsys usage",
+         {"lmsys", "lmsys other"},
+         {"Usage: lmsys [mode] <parameters>",
+          "Modes: ", "lmsys flag [index: [0, 31]] <value: [0, 1]> /// Get and set individual bits of the flag mask",
           "lmsys mask <hex_value> /// Get and set all bits of the flag mask", "Usage: lmsys [mode] <parameters>",
           "Modes: ", "lmsys flag [index: [0, 31]] <value: [0, 1]> /// Get and set individual bits of the flag mask",
           "lmsys mask <hex_value> /// Get and set all bits of the flag mask"},
          nullptr},
-        {"lmsys mask", {"lmsys mask", "lmsys mask zz", "lmsys mask ff", "lmsys mask", "lmsys mask 1FFFFFFFF",
-                        "lmsys mask FFFFFFFF", "lmsys mask 0x1", "lmsys mask -1"},
+        {"lmsys mask",
+         {"lmsys mask", "lmsys mask zz", "lmsys mask ff", "lmsys mask", "lmsys mask 1FFFFFFFF", "lmsys mask FFFFFFFF",
+          "lmsys mask 0x1", "lmsys mask -1"},
          {"Flag mask is 0x0", "Mask must be a hexadecimal number between 0 and FFFFFFFF", "Flag mask set to 0xFF",
           "Flag mask is 0xFF", "Mask must be a hexadecimal number between 0 and FFFFFFFF",
           "Flag mask set to 0xFFFFFFFF", "Mask must be a hexadecimal number between 0 and FFFFFFFF",
           "Mask must be a hexadecimal number between 0 and FFFFFFFF"},
          [](S, H) { EXPECT_EQ(LandmarkSystem::GetDebugFlags(), 0xFFFFFFFFu); }},
-        {"lmsys flag", {"lmsys flag", "lmsys flag 32 1", "lmsys flag 3 2", "lmsys flag x", "lmsys flag 3 1",
-                        "lmsys flag 3", "lmsys flag 31 1", "lmsys flag 3 0", "lmsys flag -1", "lmsys flag 3 01"},
+        {"lmsys flag",
+         {"lmsys flag", "lmsys flag 32 1", "lmsys flag 3 2", "lmsys flag x", "lmsys flag 3 1", "lmsys flag 3",
+          "lmsys flag 31 1", "lmsys flag 3 0", "lmsys flag -1", "lmsys flag 3 01"},
          {"Usage: lmsys flag [index] <value>", "Flag index must be number between 0 and 31",
-          "Flag value must be 0 or 1", "Flag index must be number between 0 and 31", "Flag[3] set to 1",
-          "Flag[3] is 1", "Flag[31] set to 1", "Flag[3] set to 0", "Flag index must be number between 0 and 31",
-          "Flag[3] set to 1"},
+          "Flag value must be 0 or 1", "Flag index must be number between 0 and 31", "Flag[3] set to 1", "Flag[3] is 1",
+          "Flag[31] set to 1", "Flag[3] set to 0", "Flag index must be number between 0 and 31", "Flag[3] set to 1"},
          [](S, H) { EXPECT_EQ(LandmarkSystem::GetDebugFlags(), 0x80000008u); }},
-        {"river wireframe then river", {"toggle river wireframe"}, {}, [](S s, H) {
-             EXPECT_EQ(s.water.GetFlags(), ::WaterContext::kFlagRivers | ::WaterContext::kFlagOcean | ::WaterContext::kFlagRiverWireframe);
+        {"river wireframe then river",
+         {"toggle river wireframe"},
+         {},
+         [](S s, H) {
+             EXPECT_EQ(s.water.GetFlags(),
+                       ::WaterContext::kFlagRivers | ::WaterContext::kFlagOcean | ::WaterContext::kFlagRiverWireframe);
          }},
-        {"river alone", {"toggle river wireframe", "toggle river"}, {}, [](S s, H) {
+        {"river alone",
+         {"toggle river wireframe", "toggle river"},
+         {},
+         [](S s, H) {
              EXPECT_EQ(s.water.GetFlags(), ::WaterContext::kFlagOcean | ::WaterContext::kFlagRiverWireframe);
          }},
-        {"river with another word", {"toggle river other"}, {}, [](S s, H) {
-             EXPECT_EQ(s.water.GetFlags(), ::WaterContext::kFlagRivers | ::WaterContext::kFlagOcean);
-         }},
-        {"bloom only once", {"bloom off", "bloom only"}, {}, [&](S s, H) {
+        {"river with another word",
+         {"toggle river other"},
+         {},
+         [](S s, H) { EXPECT_EQ(s.water.GetFlags(), ::WaterContext::kFlagRivers | ::WaterContext::kFlagOcean); }},
+        {"bloom only once",
+         {"bloom off", "bloom only"},
+         {},
+         [&](S s, H) {
              EXPECT_FALSE(s.bloomOff);
              EXPECT_TRUE(render.bloomOnly);
          }},
-        {"bloom only twice", {"bloom only", "bloom only"}, {}, [&](S s, H) {
+        {"bloom only twice",
+         {"bloom only", "bloom only"},
+         {},
+         [&](S s, H) {
              EXPECT_FALSE(s.bloomOff);
              EXPECT_FALSE(render.bloomOnly);
          }},
-        {"bloom switches", {"bloom", "bloom on", "bloom off", "bloom other"}, {}, [](S s, H) { EXPECT_FALSE(s.bloomOff); }},
-        {"vfxlighting cycles", {"vfxlighting", "vfxlighting"}, {}, [](S s, H) {
-             EXPECT_EQ(s.effects.GetForcedLightingMode(), 2u);
+        {"bloom switches",
+         {"bloom", "bloom on", "bloom off", "bloom other"},
+         {},
+         [](S s, H) { EXPECT_FALSE(s.bloomOff); }},
+        {"vfxlighting cycles",
+         {"vfxlighting", "vfxlighting"},
+         {},
+         [](S s, H) { EXPECT_EQ(s.effects.GetForcedLightingMode(), 2u); }},
+        {"vfxlighting three times",
+         {"vfxlighting", "vfxlighting", "vfxlighting"},
+         {},
+         [](S s, H) { EXPECT_EQ(s.effects.GetForcedLightingMode(), 0u); }},
+        {"toggle ssr does nothing, ssreflect flips",
+         {"toggle ssr"},
+         {},
+         [](S s, H) { EXPECT_EQ(s.water.GetFlags(), ::WaterContext::kFlagRivers | ::WaterContext::kFlagOcean); }},
+        {"toggle ssreflect",
+         {"toggle ssreflect", "toggle oceanwaves", "water fowmask"},
+         {},
+         [](S s, H) {
+             EXPECT_EQ(s.water.GetFlags(), ::WaterContext::kFlagRivers | ::WaterContext::kFlagOcean |
+                                               ::WaterContext::kFlagReflection | ::WaterContext::kFlagOceanWaves |
+                                               ::WaterContext::kFlagFogMask);
          }},
-        {"vfxlighting three times", {"vfxlighting", "vfxlighting", "vfxlighting"}, {}, [](S s, H) {
-             EXPECT_EQ(s.effects.GetForcedLightingMode(), 0u);
-         }},
-        {"toggle ssr does nothing, ssreflect flips", {"toggle ssr"}, {}, [](S s, H) {
-             EXPECT_EQ(s.water.GetFlags(), ::WaterContext::kFlagRivers | ::WaterContext::kFlagOcean);
-         }},
-        {"toggle ssreflect", {"toggle ssreflect", "toggle oceanwaves", "water fowmask"}, {}, [](S s, H) {
-             EXPECT_EQ(s.water.GetFlags(), ::WaterContext::kFlagRivers | ::WaterContext::kFlagOcean | ::WaterContext::kFlagReflection |
-                                          ::WaterContext::kFlagOceanWaves | ::WaterContext::kFlagFogMask);
-         }},
-        {"ocean quality sets the application flag", {"toggle ocean quality"}, {}, [](S s, H h) {
+        {"ocean quality sets the application flag",
+         {"toggle ocean quality"},
+         {},
+         [](S s, H h) {
              EXPECT_TRUE(s.water.GetFlags() & ::WaterContext::kFlagLowQuality);
              EXPECT_TRUE(s.water.GetFlags() & ::WaterContext::kFlagOcean);
              EXPECT_TRUE(h.oceanQuality);
          }},
-        {"ocean quality twice clears it", {"toggle ocean quality", "toggle ocean quality", "toggle ocean"}, {},
+        {"ocean quality twice clears it",
+         {"toggle ocean quality", "toggle ocean quality", "toggle ocean"},
+         {},
          [](S s, H h) {
              EXPECT_EQ(s.water.GetFlags(), ::WaterContext::kFlagRivers);
              EXPECT_FALSE(h.oceanQuality);
          }},
-        {"terrain asynccompute steps from 2", {"toggle terrain asynccompute"}, {}, [](S s, H) {
-             EXPECT_EQ(s.terrain.GetAsyncComputeMode(), 6);
-         }},
-        {"terrain asynccompute twice", {"toggle terrain asynccompute", "toggle terrain asynccompute"}, {},
+        {"terrain asynccompute steps from 2",
+         {"toggle terrain asynccompute"},
+         {},
+         [](S s, H) { EXPECT_EQ(s.terrain.GetAsyncComputeMode(), 6); }},
+        {"terrain asynccompute twice",
+         {"toggle terrain asynccompute", "toggle terrain asynccompute"},
+         {},
          [](S s, H) { EXPECT_EQ(s.terrain.GetAsyncComputeMode(), 0); }},
         {"terrain asynccompute back to 2",
-         {"toggle terrain asynccompute", "toggle terrain asynccompute", "toggle terrain asynccompute"}, {},
+         {"toggle terrain asynccompute", "toggle terrain asynccompute", "toggle terrain asynccompute"},
+         {},
          [](S s, H) { EXPECT_EQ(s.terrain.GetAsyncComputeMode(), 2); }},
-        {"terrain update switch", {"toggle terrain update"}, {}, [](S s, H) {
-             EXPECT_EQ(s.debugSwitches[kSwitchTerrainUpdate], 0);
-         }},
-        {"terrain render flags and mode", {"terrain wireframe", "terrain quality", "terrain cell mip", "terrain basecolor"},
-         {}, [](S s, H) {
+        {"terrain update switch",
+         {"toggle terrain update"},
+         {},
+         [](S s, H) { EXPECT_EQ(s.debugSwitches[kSwitchTerrainUpdate], 0); }},
+        {"terrain render flags and mode",
+         {"terrain wireframe", "terrain quality", "terrain cell mip", "terrain basecolor"},
+         {},
+         [](S s, H) {
              EXPECT_EQ(s.terrainRenderer.GetFlags() & ~::TerrainRenderer::kFlagInitialised, 0x16);
              EXPECT_EQ(s.terrainRenderer.GetDebugView(), 1);
          }},
         {"terrain modes", {"terrain fowmask"}, {}, [](S s, H) { EXPECT_EQ(s.terrainRenderer.GetDebugView(), 2); }},
-        {"src mip turns decal mip off first", {"terrain decal mip", "terrain src mip"}, {}, [](S s, H) {
+        {"src mip turns decal mip off first",
+         {"terrain decal mip", "terrain src mip"},
+         {},
+         [](S s, H) {
              EXPECT_EQ(s.terrain.GetFlags() & ~::TerrainContext::kFlagBuilt, ::TerrainContext::kFlagSourceMips);
          }},
-        {"decal mip turns src mip off first", {"terrain src mip", "terrain decal mip", "terrain cell wireframe"}, {},
+        {"decal mip turns src mip off first",
+         {"terrain src mip", "terrain decal mip", "terrain cell wireframe"},
+         {},
          [](S s, H) {
              EXPECT_EQ(s.terrain.GetFlags() & ~::TerrainContext::kFlagBuilt,
                        ::TerrainContext::kFlagDecalMips | ::TerrainContext::kFlagCellWireframe);
          }},
-        {"decal layers", {"toggle decal diffuse", "toggle decal debug", "toggle decal diffuse", "toggle decal other"},
-         {}, [](S s, H) { EXPECT_EQ(s.terrain.GetDecalLayerMask(), 2); }},
-        {"colorkey unknown changes nothing", {"colorkey unknown"}, {}, [&](S, H) {
-             EXPECT_EQ(render.activeColorKey, 3);
-         }},
+        {"decal layers",
+         {"toggle decal diffuse", "toggle decal debug", "toggle decal diffuse", "toggle decal other"},
+         {},
+         [](S s, H) { EXPECT_EQ(s.terrain.GetDecalLayerMask(), 2); }},
+        {"colorkey unknown changes nothing",
+         {"colorkey unknown"},
+         {},
+         [&](S, H) { EXPECT_EQ(render.activeColorKey, 3); }},
         {"colorkey alone resets", {"colorkey"}, {}, [&](S, H) { EXPECT_EQ(render.activeColorKey, 0); }},
         {"colorkey by name", {"colorkey warm"}, {}, [&](S, H) { EXPECT_EQ(render.activeColorKey, 5); }},
-        {"tod config", {"tod config dusk", "tod config missing"}, {}, [](S s, H) {
-             EXPECT_EQ(s.timeOfDayConfig, Platform::HashString("dusk"));
-         }},
+        {"tod config",
+         {"tod config dusk", "tod config missing"},
+         {},
+         [](S s, H) { EXPECT_EQ(s.timeOfDayConfig, Platform::HashString("dusk")); }},
         {"tod listconfigs", {"tod listconfigs"}, {"    dawn\n", "    dusk\n"}, nullptr},
-        {"switch toggles", {"toggle vfx", "toggle terrainview", "toggle fowvis", "toggle meshvis", "toggle skybox",
-                            "toggle cubemapblend", "toggle overlaymip", "toggle joints", "toggle fow",
-                            "toggle wavecrashes", "toggle shadowdepth", "toggle dynlights", "toggle wireframe"},
-         {}, [&](S s, H) {
-             for (DebugSwitch which : {kSwitchEffects, kSwitchTerrainRender, kSwitchFogMeshes, kSwitchModels, kSwitchSkyBox})
+        {"switch toggles",
+         {"toggle vfx", "toggle terrainview", "toggle fowvis", "toggle meshvis", "toggle skybox", "toggle cubemapblend",
+          "toggle overlaymip", "toggle joints", "toggle fow", "toggle wavecrashes", "toggle shadowdepth",
+          "toggle dynlights", "toggle wireframe"},
+         {},
+         [&](S s, H) {
+             for (DebugSwitch which :
+                  {kSwitchEffects, kSwitchTerrainRender, kSwitchFogMeshes, kSwitchModels, kSwitchSkyBox})
                  EXPECT_EQ(s.debugSwitches[which], 0) << which;
              EXPECT_EQ(s.debugSwitches[kSwitchTerrainUpdate], 1);
              EXPECT_FALSE(s.cubemapBlend);
@@ -341,33 +404,50 @@ TEST_F(WorldViewConsoleTest, CommandsChangeTheirSettings)
              EXPECT_EQ(s.worldVis.GetCommandSetFlags(), 32u) << "the model passes draw wireframe too";
              EXPECT_EQ(s.effectVis.GetCommandSetFlags(), 32u);
          }},
-        {"screen-space overlay", {"toggle ssoverlay"}, {}, [](S s, H h) {
+        {"screen-space overlay",
+         {"toggle ssoverlay"},
+         {},
+         [](S s, H h) {
              EXPECT_TRUE(s.options.screenSpaceOverlayEnabled);
              EXPECT_TRUE(h.screenSpaceOverlay);
          }},
-        {"fog saturation and exposure", {"fogsaturation -0.5", "fogsaturation nan", "extra ev 2", "extra ev -3"}, {},
+        {"fog saturation and exposure",
+         {"fogsaturation -0.5", "fogsaturation nan", "extra ev 2", "extra ev -3"},
+         {},
          [&](S, H) {
              EXPECT_EQ(render.fogSaturation, -0.5f);
              EXPECT_EQ(render.extraExposure, 0.0f);
          }},
-        {"ssr passes", {"ssr passes 3.9"}, {}, [](S s, H) {
+        {"ssr passes",
+         {"ssr passes 3.9"},
+         {},
+         [](S s, H) {
              EXPECT_EQ(s.water.GetReflectionPasses(), 3);
              EXPECT_EQ(s.waterLibrary.GetReflectionPasses(), 3);
          }},
-        {"ssr passes out of range", {"ssr passes 1e30"}, {}, [](S s, H) {
-             EXPECT_EQ(s.water.GetReflectionPasses(), std::numeric_limits<int32_t>::max());
-         }},
-        {"ssr passes nan", {"ssr passes 4", "ssr passes nan"}, {}, [](S s, H) { EXPECT_EQ(s.water.GetReflectionPasses(), 0); }},
-        {"ao tweaks", {"ao power 3", "ao bias 0.5", "ao scale nan", "ao other 7", "ao min"}, {}, [](S s, H) {
+        {"ssr passes out of range",
+         {"ssr passes 1e30"},
+         {},
+         [](S s, H) { EXPECT_EQ(s.water.GetReflectionPasses(), std::numeric_limits<int32_t>::max()); }},
+        {"ssr passes nan",
+         {"ssr passes 4", "ssr passes nan"},
+         {},
+         [](S s, H) { EXPECT_EQ(s.water.GetReflectionPasses(), 0); }},
+        {"ao tweaks",
+         {"ao power 3", "ao bias 0.5", "ao scale nan", "ao other 7", "ao min"},
+         {},
+         [](S s, H) {
              const AOTuning& t = s.ambientOcclusion.GetTuning();
              EXPECT_EQ(t.power, 3.0f);
              EXPECT_EQ(t.scale, 1.0f);
              EXPECT_EQ(t.bias, 0.5f);
              EXPECT_EQ(t.min, 0.101f);
          }},
-        {"water and whitecaps", {"water scale 0.5", "water offset nan", "water offset 0.25", "whitecap min 0.1",
-                                 "whitecap max 0.9", "whitecap power inf", "whitecap power 2"},
-         {}, [](S s, H) {
+        {"water and whitecaps",
+         {"water scale 0.5", "water offset nan", "water offset 0.25", "whitecap min 0.1", "whitecap max 0.9",
+          "whitecap power inf", "whitecap power 2"},
+         {},
+         [](S s, H) {
              EXPECT_EQ(s.water.parallaxScale, 0.5f);
              EXPECT_EQ(s.water.parallaxOffset, 0.25f);
              EXPECT_EQ(s.water.whitecapMin, 0.1f);
@@ -375,9 +455,10 @@ TEST_F(WorldViewConsoleTest, CommandsChangeTheirSettings)
              EXPECT_EQ(s.water.whitecapPower, 2.0f);
          }},
         {"clutter detail", {"clutter detail high"}, {}, [](S s, H) { EXPECT_EQ(s.clutter.GetDetail(), 1); }},
-        {"clutter detail other", {"clutter detail high", "clutter detail other", "clutter detail"}, {}, [](S s, H) {
-             EXPECT_EQ(s.clutter.GetDetail(), 1);
-         }},
+        {"clutter detail other",
+         {"clutter detail high", "clutter detail other", "clutter detail"},
+         {},
+         [](S s, H) { EXPECT_EQ(s.clutter.GetDetail(), 1); }},
     };
     for (const ConsoleCase& c : cases)
     {
@@ -400,9 +481,9 @@ TEST_F(WorldViewConsoleTest, CommandsChangeTheirSettings)
 // Each console name flips the bit of its place in the overlay list, and only that bit.
 TEST_F(WorldViewConsoleTest, EveryOverlayNameTogglesItsOwnBit)
 {
-    const char* const names[] = {"hexhighlight",  "hexgrid",   "cultureborder", "movement",     "vfx",
-                                 "oneturnborder", "religionborder", "traderoute", "continent", "government",
-                                 "rangedattack",  "nationalparks", "greatpeople"};
+    const char* const names[] = {"hexhighlight",  "hexgrid",        "cultureborder", "movement",  "vfx",
+                                 "oneturnborder", "religionborder", "traderoute",    "continent", "government",
+                                 "rangedattack",  "nationalparks",  "greatpeople"};
     for (uint32_t bit = 0; bit < std::size(names); ++bit)
     {
         SCOPED_TRACE(names[bit]);

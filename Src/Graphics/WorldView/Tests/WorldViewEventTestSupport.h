@@ -104,7 +104,8 @@ protected:
         WorldViewCoreTest::SetUp();
         RegisterEventSystems();
         WorldView_SetHost(&m_Events);
-        WorldViewTranslate::Get().Configure(TranslateFixture::SmallArt(), TranslateFixture::ReadTypes(m_Events.catalog));
+        WorldViewTranslate::Get().Configure(TranslateFixture::SmallArt(),
+                                            TranslateFixture::ReadTypes(m_Events.catalog));
         // The landmark system finds its districts and landmarks in the fixture art.
         ASSERT_TRUE(LandmarkArtFixture::Configure(State().landmarkArt));
         LoadAndCreate(MakeCreateInfo(8, 6));
@@ -139,10 +140,7 @@ protected:
     }
 
     // A fresh record of E with its table defaults.
-    template <typename E> static typename E::Data Record()
-    {
-        return typename E::Data();
-    }
+    template <typename E> static typename E::Data Record() { return typename E::Data(); }
     template <typename T, typename R> static void Put(R& record, size_t offset, T value)
     {
         std::memcpy(reinterpret_cast<uint8_t*>(&record) + offset, &value, sizeof value);
@@ -152,10 +150,7 @@ protected:
         Put<int32_t>(record, offset, x);
         Put<int32_t>(record, offset + 4, y);
     }
-    template <typename E> static void Send(typename E::Data& record)
-    {
-        Events::Raise<E>(record);
-    }
+    template <typename E> static void Send(typename E::Data& record) { Events::Raise<E>(record); }
 
     // A route of the type on the plot, with its connections and its district, pillaged and
     // bridge bytes, committed by the route system's next synchronous step.
@@ -203,10 +198,7 @@ protected:
         std::vector<std::string> all = EffectArtFixture::QueuedEffects(State().effects, placed);
         return Unseen(std::move(all), m_SeenEffects);
     }
-    std::vector<std::string> NewStops()
-    {
-        return Unseen(EffectArtFixture::QueuedStops(State().effects), m_SeenStops);
-    }
+    std::vector<std::string> NewStops() { return Unseen(EffectArtFixture::QueuedStops(State().effects), m_SeenStops); }
     static std::vector<std::string> Unseen(std::vector<std::string> all, size_t& seen)
     {
         if (all.size() < seen)

@@ -52,7 +52,8 @@ size_t CountListener(const Events::EventDescriptor& descriptor, Events::Listener
          at = list->m_pSlots[at].m_uNext)
     {
         const Events::ListenerSlot& slot = list->m_pSlots[at];
-        found += slot.IsInUse() && slot.m_pObject == listener.GetObject() && slot.m_pfnFunction == listener.GetFunction();
+        found +=
+            slot.IsInUse() && slot.m_pObject == listener.GetObject() && slot.m_pfnFunction == listener.GetFunction();
     }
     return found;
 }
@@ -60,7 +61,7 @@ size_t CountListener(const Events::EventDescriptor& descriptor, Events::Listener
 std::vector<size_t> ListenerCounts()
 {
     std::vector<size_t> counts;
-#define WORLDVIEW_LISTENER(order, system, event, handler)                                                    \
+#define WORLDVIEW_LISTENER(order, system, event, handler)                                                              \
     counts.push_back(CountListener(Events::DescriptorOf<event>(), WorldViewEvents::GetListener(order)));
 #include "Graphics/WorldView/WorldViewEventList.def"
 #undef WORLDVIEW_LISTENER
@@ -68,12 +69,11 @@ std::vector<size_t> ListenerCounts()
 }
 
 // Sends one record of each listed event, with its table defaults.
-void SendEveryEventOnce()
-{
-#define WORLDVIEW_LISTENER(order, system, event, handler)                                                    \
-    {                                                                                                        \
-        event::Data record{};                                                                                \
-        Events::Raise<event>(record);                                                                        \
+void SendEveryEventOnce(){
+#define WORLDVIEW_LISTENER(order, system, event, handler)                                                              \
+    {                                                                                                                  \
+        event::Data record{};                                                                                          \
+        Events::Raise<event>(record);                                                                                  \
     }
 #include "Graphics/WorldView/WorldViewEventList.def"
 #undef WORLDVIEW_LISTENER
@@ -150,11 +150,12 @@ TEST(WorldViewEventRulesTest, WonderProgressStateCodesWrapAndVisibility)
         int32_t percent, low, high, expected;
     };
     const Remap remaps[] = {
-        {40, 20, 70, 40},  {100, 20, 70, 100}, {130, 20, 70, 130}, {40, 70, 20, 40}, {40, 20, 150, 52},
-        {40, -5, 100, 100}, {0, 20, 70, 20},   {-10, 20, 70, 20},  {99, 0, 100, 99},
+        {40, 20, 70, 40},   {100, 20, 70, 100}, {130, 20, 70, 130}, {40, 70, 20, 40}, {40, 20, 150, 52},
+        {40, -5, 100, 100}, {0, 20, 70, 20},    {-10, 20, 70, 20},  {99, 0, 100, 99},
     };
     for (const Remap& r : remaps)
-        EXPECT_EQ(RemapWonderProgress(r.percent, r.low, r.high), r.expected) << r.percent << " in " << r.low << ".." << r.high;
+        EXPECT_EQ(RemapWonderProgress(r.percent, r.low, r.high), r.expected)
+            << r.percent << " in " << r.low << ".." << r.high;
 
     EXPECT_EQ(WonderStateCode(true, true), 4u);
     EXPECT_EQ(WonderStateCode(true, false), 4u);
@@ -193,7 +194,8 @@ struct TestUnitArt
     {
         for (uint64_t id : {5, 6, 77})
             WorldViewInternal::GetWorldViewState().units.RemoveUnit(0, id, false);
-        WorldViewInternal::GetWorldViewState().units.Load(&UnitArtDefinitions::Get(), &WorldViewInternal::GetWorldViewState().worldVis);
+        WorldViewInternal::GetWorldViewState().units.Load(&UnitArtDefinitions::Get(),
+                                                          &WorldViewInternal::GetWorldViewState().worldVis);
     }
 };
 
@@ -367,10 +369,8 @@ TEST_F(WorldViewEventTest, CityEventsAndProjectMoviesFollowTheGameKind)
         bool starts;
     };
     const Case cases[] = {
-        {"local wonder", false, false, 0, 1, true},
-        {"hot-seat game", false, true, 0, 1, true},
-        {"network game", true, true, 0, 1, false},
-        {"another player's city", false, false, 3, 1, false},
+        {"local wonder", false, false, 0, 1, true},  {"hot-seat game", false, true, 0, 1, true},
+        {"network game", true, true, 0, 1, false},   {"another player's city", false, false, 3, 1, false},
         {"not a wonder", false, false, 0, 2, false},
     };
     // The wonder's movie on the project's plot.
@@ -498,9 +498,9 @@ TEST_F(WorldViewEventTest, BuildingsTakeTheirClassPath)
     LandmarkArtFixture::Art wallArt({ArtFixtures::Document(
         "DynamicGeometry",
         ArtFixtures::Collection(
-            "WallSet", ArtFixtures::Element("GateWalls", ArtFixtures::Text("Gameplay Name", "BUILDING_GATE"),
-                                            ArtFixtures::Collection("Era Art Set",
-                                                                    ArtFixtures::Element("Default", "")))))});
+            "WallSet",
+            ArtFixtures::Element("GateWalls", ArtFixtures::Text("Gameplay Name", "BUILDING_GATE"),
+                                 ArtFixtures::Collection("Era Art Set", ArtFixtures::Element("Default", "")))))});
     ASSERT_TRUE(wallArt.Read());
     State().dynamicArt.Configure(wallArt.Set());
     ASSERT_EQ(BuildingHash(1), Platform::HashString("BUILDING_GATE"));
@@ -683,7 +683,8 @@ TEST_F(WorldViewEventTest, WonderMoviesHoldTheirRecordAndASecondStopsTheFirst)
     const auto holdDelegate = Events::ListenerDelegate::Bind<&HeldGameCoreRecord::OnEvent>(&holder);
     Events::Subscribe<GameCoreEvent::TurnEnd>(holdDelegate);
     {
-        GameCoreEventQueue::Posted<GameCoreEvent::TurnEnd> posted(g_EventSystemGameCore.m_Queue, GameCoreEvent::TurnEnd::Data());
+        GameCoreEventQueue::Posted<GameCoreEvent::TurnEnd> posted(g_EventSystemGameCore.m_Queue,
+                                                                  GameCoreEvent::TurnEnd::Data());
     }
     EventSystem_GameCore::Publish();
     GameCoreEventKey* held = GameCoreEventQueue::FindBySequence(&g_EventSystemGameCore.m_Queue, holder.sequence);
@@ -692,8 +693,10 @@ TEST_F(WorldViewEventTest, WonderMoviesHoldTheirRecordAndASecondStopsTheFirst)
 
     EventSystem_LocalMachine::Publish(); // what earlier tests posted
     MoviePosts posts;
-    Events::Subscribe<LocalMachineEvent::Camera_SetPosition>(Events::ListenerDelegate::Bind<&MoviePosts::OnCamera>(&posts));
-    Events::Subscribe<LocalMachineEvent::BeginWonderReveal>(Events::ListenerDelegate::Bind<&MoviePosts::OnBegin>(&posts));
+    Events::Subscribe<LocalMachineEvent::Camera_SetPosition>(
+        Events::ListenerDelegate::Bind<&MoviePosts::OnCamera>(&posts));
+    Events::Subscribe<LocalMachineEvent::BeginWonderReveal>(
+        Events::ListenerDelegate::Bind<&MoviePosts::OnBegin>(&posts));
     Events::Subscribe<LocalMachineEvent::EndWonderReveal>(Events::ListenerDelegate::Bind<&MoviePosts::OnEnd>(&posts));
 
     SetWonderArt({0});
@@ -718,10 +721,11 @@ TEST_F(WorldViewEventTest, WonderMoviesHoldTheirRecordAndASecondStopsTheFirst)
 
     static std::string s_log;
     s_log.clear();
-    const auto previousLog = EXP_SetLogEventCallback([](const char16_t* name, const void* text, uint32_t length, uint32_t) {
-        if (name && std::u16string_view(name) == u"Renderer.log" && text)
-            s_log.append(static_cast<const char*>(text), length);
-    });
+    const auto previousLog =
+        EXP_SetLogEventCallback([](const char16_t* name, const void* text, uint32_t length, uint32_t) {
+            if (name && std::u16string_view(name) == u"Renderer.log" && text)
+                s_log.append(static_cast<const char*>(text), length);
+        });
     completed(3, 100);
     EXP_SetLogEventCallback(previousLog);
     EXPECT_NE(s_log.find(" Wonder movie: started at plot (3, 2) of city 10"), std::string::npos) << s_log;
@@ -743,8 +747,9 @@ TEST_F(WorldViewEventTest, WonderMoviesHoldTheirRecordAndASecondStopsTheFirst)
     EXPECT_EQ(State().wonderMovies.system.GetMovieCount(), 2u);
     EventSystem_LocalMachine::Publish();
     const std::string zoom = std::to_string(m_Camera.GetRequestedZoom());
-    EXPECT_EQ(posts.posts, (EventLines{"Camera 3 3 2 0.000000", "BeginWonderReveal", "Camera 3 3 2 " + zoom, "EndWonderReveal",
-                                       "Camera 3 5 2 0.000000", "BeginWonderReveal", "Camera 3 5 2 " + zoom, "EndWonderReveal"}));
+    EXPECT_EQ(posts.posts,
+              (EventLines{"Camera 3 3 2 0.000000", "BeginWonderReveal", "Camera 3 3 2 " + zoom, "EndWonderReveal",
+                          "Camera 3 5 2 0.000000", "BeginWonderReveal", "Camera 3 5 2 " + zoom, "EndWonderReveal"}));
 
     // A game view in another state starts nothing.
     m_Events.gameViewState = 1;

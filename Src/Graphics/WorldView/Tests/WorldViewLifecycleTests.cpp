@@ -67,24 +67,22 @@ size_t CountOf(const Lines& lines, const std::string& line)
 
 const Lines kLoadOrder = {
     "SceneSupport SetBloom 0",
-    "FOWContext Release", "FOWContext Load",
+    "FOWContext Release",
+    "FOWContext Load",
     "ClutterArtConsumer Load",
     "ClutterArtConsumer SetDrawSettings",
     "ClutterArtConsumer Link",
 };
 
 const Lines kCreateOrder = {
-    "PlotLandmarkState Create 8 x 6",
-    "TerrainBuilder Grid 12 x 9", "TerrainBuilder BuildTerrain", "TerrainBuilder FeatureClasses",
-    "TerrainBuilder SplineClutter 0",
-    "TerrainBuilder PlotClutter 0 0", "TerrainBuilder FeatureGridFlags 48",
-    "TerrainBuilder WaterPlotMap", "FOWContext Create",
+    "PlotLandmarkState Create 8 x 6",     "TerrainBuilder Grid 12 x 9",     "TerrainBuilder BuildTerrain",
+    "TerrainBuilder FeatureClasses",      "TerrainBuilder SplineClutter 0", "TerrainBuilder PlotClutter 0 0",
+    "TerrainBuilder FeatureGridFlags 48", "TerrainBuilder WaterPlotMap",    "FOWContext Create",
     "PlotLandmarkState Resolved 0"};
 
 const Lines kFlushOrder = {"AsyncUpdateManager Flush"};
 
-const Lines kShutdownOrderAfterFlush = {
-    "FOWContext Shutdown"};
+const Lines kShutdownOrderAfterFlush = {"FOWContext Shutdown"};
 
 const Lines kUnloadOrder = {
     "ClutterArtConsumer Release",
@@ -250,23 +248,45 @@ TEST_F(WorldViewCoreTest, ArtConsumersAndListenersRegisterInOrder)
     ASSERT_TRUE(ArtDefManager::Setup(nullptr));
     ArtDefManager& manager = *ArtDefManager::Get();
     WorldView_RegisterArtDefConsumers(manager);
-    const Lines consumers = {"Units",           "Clutter",     "Landmarks", "Farms",   "WonderMovie", "Terrain",
-                             "Water",           "Wave",        "GameLighting", "Overlay", "UILensAsset", "VFX",
-                             "WorldViewRoutes", "IndirectGrid", "DynamicGeometry", "RangeArrows", "AOSystem",
-                             "GenericObject",   "WorldView_Translate", "UIPreview"};
+    const Lines consumers = {"Units",
+                             "Clutter",
+                             "Landmarks",
+                             "Farms",
+                             "WonderMovie",
+                             "Terrain",
+                             "Water",
+                             "Wave",
+                             "GameLighting",
+                             "Overlay",
+                             "UILensAsset",
+                             "VFX",
+                             "WorldViewRoutes",
+                             "IndirectGrid",
+                             "DynamicGeometry",
+                             "RangeArrows",
+                             "AOSystem",
+                             "GenericObject",
+                             "WorldView_Translate",
+                             "UIPreview"};
     Lines registered;
     for (uint32_t i = 0; i < manager.GetConsumerCount(); ++i)
         registered.push_back(manager.GetConsumerName(i));
     EXPECT_EQ(registered, consumers);
-    const std::pair<const char*, const char*> pairs[] = {
-        {"Units", "UnitContext"},           {"Clutter", "ClutterSystem"},
-        {"Landmarks", "LandmarkSystem"},    {"Farms", "FarmSystem"},
-        {"WonderMovie", "WonderMovieSystem"}, {"Terrain", "TerrainContext"},
-        {"Terrain", "NaturalWonderContext"}, {"Water", "WaterContext"},
-        {"Terrain", "WaterContext"},        {"VFX", "VisualEffectArtConsumer"},
-        {"IndirectGrid", "IndirectGridSystem"}, {"DynamicGeometry", "DynamicSystem"},
-        {"FOW", "WorldViewFog"},              {"WorldViewRoutes", "RouteSystem"},
-        {"Landmarks", "RouteSystem"}};
+    const std::pair<const char*, const char*> pairs[] = {{"Units", "UnitContext"},
+                                                         {"Clutter", "ClutterSystem"},
+                                                         {"Landmarks", "LandmarkSystem"},
+                                                         {"Farms", "FarmSystem"},
+                                                         {"WonderMovie", "WonderMovieSystem"},
+                                                         {"Terrain", "TerrainContext"},
+                                                         {"Terrain", "NaturalWonderContext"},
+                                                         {"Water", "WaterContext"},
+                                                         {"Terrain", "WaterContext"},
+                                                         {"VFX", "VisualEffectArtConsumer"},
+                                                         {"IndirectGrid", "IndirectGridSystem"},
+                                                         {"DynamicGeometry", "DynamicSystem"},
+                                                         {"FOW", "WorldViewFog"},
+                                                         {"WorldViewRoutes", "RouteSystem"},
+                                                         {"Landmarks", "RouteSystem"}};
     Lines listeners;
     for (const auto& [consumer, system] : pairs)
     {
@@ -328,8 +348,7 @@ TEST_F(WorldViewCoreTest, TheDynamicGeometryArtConfiguresTheWallsAndAReloadRebui
         "</m_ChildCollections><m_Name text=\"Walls\"/><m_Fields><m_Values><Element "
         "class=\"AssetObjects::StringValue\"><m_Value text=\"BUILDING_WALLS\"/><m_ParamName text=\"Gameplay "
         "Name\"/></Element></m_Values></m_Fields></Element></Element>";
-    const std::string path =
-        folder.Write("DynamicGeometry.artdef", ArtTest::ArtDefDocument("DynamicGeometry", walls));
+    const std::string path = folder.Write("DynamicGeometry.artdef", ArtTest::ArtDefDocument("DynamicGeometry", walls));
     provider.ArtDefFiles("DynamicGeometry.artdef", {Platform::Utf8ToUtf16(path)});
     ASSERT_TRUE(ArtDefManager::Setup(&provider));
     ArtDefManager& manager = *ArtDefManager::Get();
@@ -605,7 +624,7 @@ TEST_F(WorldViewCoreTest, RefusedMapSizesLeaveTheWorldViewNotCreated)
         int32_t height;
         bool created;
     };
-    const Case cases[] = {{0, 6, false},     {8, 0, false},     {-4, 6, false}, {16385, 2, false},
+    const Case cases[] = {{0, 6, false},     {8, 0, false},    {-4, 6, false}, {16385, 2, false},
                           {2, 16385, false}, {16384, 1, true}, {1, 1, true}};
     RenderView view;
     for (const Case& c : cases)
@@ -692,7 +711,8 @@ TEST_F(WorldViewCoreTest, PlayerBordersRestyleOneSlotOrAllForTheLocalPlayer)
 {
     LoadAndCreate();
     // Styles arrive after the create's restyle: a restyled slot leaves the default texture 4.
-    for (const char* name : {"CultureBorders", "OpenCultureBorders", "CityStateCultureBorders", "OpenCityStateCultureBorders"})
+    for (const char* name :
+         {"CultureBorders", "OpenCultureBorders", "CityStateCultureBorders", "OpenCityStateCultureBorders"})
         SplineBorderStyles::List().push_back({Platform::HashString(name), 9, {1, 1, 1, 1}, 0.5f, 1.0f});
     const CultureBordersOverlay& borders = State().cultureBorders;
     auto restyled = [&] {

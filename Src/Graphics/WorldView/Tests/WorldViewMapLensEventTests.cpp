@@ -464,9 +464,17 @@ TEST_F(WorldViewLensEventTest, LayersSwitchColouringOrLensModelsByClass)
         uint64_t models;
     };
     const Case cases[] = {
-        {30, uint64_t{1} << 30, 0}, {32, uint64_t{1} << 32, 0}, {35, uint64_t{1} << 35, 0}, {53, uint64_t{1} << 53, 0},
-        {4, 0, uint64_t{1} << 4},   {47, 0, uint64_t{1} << 47}, {31, 0, 0},                 {36, 0, 0},
-        {0, 0, 0},                  {54, 0, 0},                 {255, 0, 0},
+        {30, uint64_t{1} << 30, 0},
+        {32, uint64_t{1} << 32, 0},
+        {35, uint64_t{1} << 35, 0},
+        {53, uint64_t{1} << 53, 0},
+        {4, 0, uint64_t{1} << 4},
+        {47, 0, uint64_t{1} << 47},
+        {31, 0, 0},
+        {36, 0, 0},
+        {0, 0, 0},
+        {54, 0, 0},
+        {255, 0, 0},
     };
     for (const Case& c : cases)
     {
@@ -490,7 +498,8 @@ TEST_F(WorldViewLensEventTest, ColouringLensesSwitchTheDrawMaskAndClearingBrings
         uint32_t mask;
     };
     const Case cases[] = {
-        {"government with plots", [] { Area(30, 2); }, (kInitial & ~(kCultureBorder | kReligionBorder | kContinent)) | kGovernment},
+        {"government with plots", [] { Area(30, 2); },
+         (kInitial & ~(kCultureBorder | kReligionBorder | kContinent)) | kGovernment},
         {"government cleared", [] { Clear(30); }, kInitial},
         {"government without plots", [] { Area(30, 0); }, kInitial},
         {"religion", [] { Area(35, 1); }, (kInitial & ~kCultureBorder) | kReligionBorder},
@@ -498,7 +507,8 @@ TEST_F(WorldViewLensEventTest, ColouringLensesSwitchTheDrawMaskAndClearingBrings
         {"continent keeps culture", [] { Area(32, 2, 7); }, kInitial | kContinent},
         {"continent cleared", [] { Clear(32); }, kInitial},
         {"appeal", [] { Area(33, 1); }, kInitial},
-        {"trade route path", [] {
+        {"trade route path",
+         [] {
              auto r = Record<SerialEvent::LensUpdatePath>();
              Put<uint8_t>(r, 4, 39);
              Send<SerialEvent::LensUpdatePath>(r);
@@ -508,20 +518,75 @@ TEST_F(WorldViewLensEventTest, ColouringLensesSwitchTheDrawMaskAndClearingBrings
         {"attack range", [] { Area(46, 3); }, kInitial},
         {"attack range cleared", [] { Clear(46); }, kInitial},
         {"one turn without plots", [] { Area(44, 0); }, kInitial},
-        {"yield icons retagged and restored", [] { Area(47, 1); Clear(47); }, kInitial},
-        {"unknown layer", [] { Area(29, 4); Clear(29); }, kInitial},
-        {"yield icons", [] { Area(4, 1); Clear(4); }, kInitial},
-        {"owing lens mode", [] { Area(31, 1); Clear(31); }, kInitial},
-        {"water availability", [] { Area(34, 1); }, (kInitial & ~(kReligionBorder | kContinent | kGovernment)) | kCultureBorder},
+        {"yield icons retagged and restored",
+         [] {
+             Area(47, 1);
+             Clear(47);
+         },
+         kInitial},
+        {"unknown layer",
+         [] {
+             Area(29, 4);
+             Clear(29);
+         },
+         kInitial},
+        {"yield icons",
+         [] {
+             Area(4, 1);
+             Clear(4);
+         },
+         kInitial},
+        {"owing lens mode",
+         [] {
+             Area(31, 1);
+             Clear(31);
+         },
+         kInitial},
+        {"water availability", [] { Area(34, 1); },
+         (kInitial & ~(kReligionBorder | kContinent | kGovernment)) | kCultureBorder},
         {"water availability cleared", [] { Clear(34); }, kInitial},
-        {"great people", [] { Area(36, 2); Clear(36); }, kInitial},
+        {"great people",
+         [] {
+             Area(36, 2);
+             Clear(36);
+         },
+         kInitial},
         {"great people without plots", [] { Area(36, 0); }, kInitial},
-        {"hex mask", [] { Area(42, 1); Clear(42); }, kInitial},
-        {"purchase, districts, bonus and numbers cleared", [] { Clear(43); Clear(48); Clear(49); Clear(50); }, kInitial},
+        {"hex mask",
+         [] {
+             Area(42, 1);
+             Clear(42);
+         },
+         kInitial},
+        {"purchase, districts, bonus and numbers cleared",
+         [] {
+             Clear(43);
+             Clear(48);
+             Clear(49);
+             Clear(50);
+         },
+         kInitial},
         {"districts", [] { Area(48, 1); }, kInitial},
-        {"one turn", [] { Area(44, 2); Clear(44); }, kInitial},
-        {"attack colouring", [] { Area(51, 1); Clear(51); }, kInitial},
-        {"placement and movement colouring", [] { Area(52, 1); Area(53, 1); Clear(52); Clear(53); }, kInitial},
+        {"one turn",
+         [] {
+             Area(44, 2);
+             Clear(44);
+         },
+         kInitial},
+        {"attack colouring",
+         [] {
+             Area(51, 1);
+             Clear(51);
+         },
+         kInitial},
+        {"placement and movement colouring",
+         [] {
+             Area(52, 1);
+             Area(53, 1);
+             Clear(52);
+             Clear(53);
+         },
+         kInitial},
     };
     for (const Case& c : cases)
     {
@@ -539,10 +604,12 @@ TEST_F(WorldViewLensEventTest, PathRecordsFillThePathOverlayCells)
     PathOverlay::SetTextureResolver([](const AssetObjects::ValueSet&) -> uint16_t { return 7; });
     AssetObjects::ArtDefSet set;
     ASSERT_TRUE(ArtTest::MergeDocuments(
-        {ArtTest::ArtDefDocument("Overlay", ArtTest::CollectionXml("Overlays", "<Element><m_ChildCollections>" +
-                                                                   ArtTest::CollectionXml("Texture", ArtTest::ElementXml("Marker", "")) +
-                                                                   "</m_ChildCollections><m_Name text=\"MOVE\"/>"
-                                                                   "<m_Fields><m_Values/></m_Fields></Element>"))},
+        {ArtTest::ArtDefDocument(
+            "Overlay", ArtTest::CollectionXml("Overlays",
+                                              "<Element><m_ChildCollections>" +
+                                                  ArtTest::CollectionXml("Texture", ArtTest::ElementXml("Marker", "")) +
+                                                  "</m_ChildCollections><m_Name text=\"MOVE\"/>"
+                                                  "<m_Fields><m_Values/></m_Fields></Element>"))},
         set));
     PathOverlay& overlay = State().pathOverlay;
     overlay.ConfigureArt(*set.FindCollection("Overlay", "Overlays"));
@@ -735,10 +802,11 @@ TEST_F(WorldViewLensEventTest, HighlightRecordsFillTheHexHighlightCells)
                              "<m_ParamName text=\"FillColor_Alpha\"/></Element></m_Values></m_Fields></Element>";
     AssetObjects::ArtDefSet set;
     ASSERT_TRUE(ArtTest::MergeDocuments(
-        {ArtTest::ArtDefDocument("Overlay", ArtTest::CollectionXml("Overlays", "<Element><m_ChildCollections>" +
-                                                                   ArtTest::CollectionXml("Filled", fill) +
-                                                                   "</m_ChildCollections><m_Name text=\"MOVE\"/>"
-                                                                   "<m_Fields><m_Values/></m_Fields></Element>"))},
+        {ArtTest::ArtDefDocument("Overlay",
+                                 ArtTest::CollectionXml("Overlays", "<Element><m_ChildCollections>" +
+                                                                        ArtTest::CollectionXml("Filled", fill) +
+                                                                        "</m_ChildCollections><m_Name text=\"MOVE\"/>"
+                                                                        "<m_Fields><m_Values/></m_Fields></Element>"))},
         set));
     State().hexHighlight.ConfigureArt(*set.FindCollection("Overlay", "Overlays"));
     auto highlight = Record<SerialEvent::HexHighlightChanged>();
@@ -805,11 +873,12 @@ TEST_F(WorldViewLensEventTest, LensRecordsReachTheLensModels)
     auto overlay = [&](const std::string& name) {
         overlays += "<Element><m_ChildCollections><Element><m_CollectionName text=\"Model\"/><Element>"
                     "<m_ChildCollections/><m_Name text=\"M\"/><m_Fields><m_Values>"
-                    "<Element class=\"AssetObjects::BLPEntryValue\"><m_EntryName text=\"" + name +
+                    "<Element class=\"AssetObjects::BLPEntryValue\"><m_EntryName text=\"" +
+                    name +
                     "\"/><m_XLPClass text=\"UILensAsset\"/><m_XLPPath text=\"lens.xlp\"/><m_BLPPackage text=\"lens\"/>"
                     "<m_LibraryName text=\"UILensAsset\"/><m_ParamName text=\"HexModel\"/></Element>"
-                    "</m_Values></m_Fields></Element></Element></m_ChildCollections><m_Name text=\"" + name +
-                    "\"/><m_Fields><m_Values/></m_Fields></Element>";
+                    "</m_Values></m_Fields></Element></Element></m_ChildCollections><m_Name text=\"" +
+                    name + "\"/><m_Fields><m_Values/></m_Fields></Element>";
     };
     overlay("YIELD_FOOD");
     overlay("DISTRICT");
@@ -942,7 +1011,8 @@ TEST_F(WorldViewLensEventTest, SelectionEffectIsKeyedSoClearingTheLensStopsIt)
     EXPECT_EQ(NewEffects().size(), 0u) << "a non-finite world position plays nothing";
     position(41, 0, nan, 1e30f, 0.0f);
     position(41, 0, 1e30f, -1e30f, 0.0f);
-    EXPECT_EQ(NewEffects(), (MapLines{"0 41 UNIT_SELECTED", "0 41 UNIT_SELECTED"})) << "a plot from any bits is still a plot";
+    EXPECT_EQ(NewEffects(), (MapLines{"0 41 UNIT_SELECTED", "0 41 UNIT_SELECTED"}))
+        << "a plot from any bits is still a plot";
     // A plot is posted as two 32-bit integers in the position's bytes: the effect plays at it.
     auto plot = Record<SerialEvent::LensUpdateSelectedPosition>();
     plot.m_uLayer = 41;
@@ -985,7 +1055,6 @@ TEST_F(WorldViewLensEventTest, CombatantsHighlightsAndFocusTakeOnlyWhatIsValid)
             State().units.RemoveUnit(0, id, false);
         State().units.Load(&UnitArtDefinitions::Get(), &State().worldVis);
     }
-
 
     // A clear record counting 255 plots reads only the 64 it holds.
     Clear(4, 255);

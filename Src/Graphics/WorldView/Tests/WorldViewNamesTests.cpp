@@ -88,7 +88,8 @@ TEST(GraphicsRegistrations, MessagesOnce)
     {
         static FNetMessage* Create() { return CreateNetModStatus(); }
     };
-    FNetMessageFactory::RegisterMessage(*FNetMessageFactory::GetInstance(), &Replacement::Create, kNetGameConfiguration);
+    FNetMessageFactory::RegisterMessage(*FNetMessageFactory::GetInstance(), &Replacement::Create,
+                                        kNetGameConfiguration);
     Graphics_RegisterStartupEntries();
     EXPECT_EQ(FNetMessageFactory::CreateMessage(kNetGameConfiguration)->m_uiMessageID, kNetModStatus);
     FNetMessageFactory::RegisterMessage(*FNetMessageFactory::GetInstance(), &CreateNetGameConfiguration,

@@ -186,8 +186,8 @@ Lines PerMapCopy(const Lines& lines)
                 out.insert(out.end(), fog->second.begin(), fog->second.end());
             continue;
         }
-        const auto model = std::find_if(kModelPasses.begin(), kModelPasses.end(),
-                                        [&](const Lines& rows) { return rows[0] == line; });
+        const auto model =
+            std::find_if(kModelPasses.begin(), kModelPasses.end(), [&](const Lines& rows) { return rows[0] == line; });
         if (model != kModelPasses.end())
         {
             for (uint32_t copy = 0; copy < kMaxWrapCopies; ++copy)
@@ -202,60 +202,60 @@ Lines PerMapCopy(const Lines& lines)
 
 // The frame with every switch on, in the order of the submission.
 const Lines kEverythingOn = PerMapCopy({"FOW Context",
-                             "ClearRT PrimaryOverlay",
-                             "Overlay Layers",
-                             "HexHighlightOverlay",
-                             "Mips PrimaryOverlay",
-                             "ClearDS AODepth",
-                             "ClearRT AONormals",
-                             "Terrain AO Depth Pass",
-                             "Models AO Depth",
-                             "Models AO Depth",
-                             "Fence wait 2 signal 0",
-                             "AO Generation",
-                             "AO Filter",
-                             "ClearDS ShadowDepth",
-                             "Terrain Shadow Pass",
-                             "Models Shadow",
-                             "Models Shadow",
-                             "ClearRT OpacityShadow",
-                             "VFX Shadow",
-                             "Models OSM",
-                             "Models OSM",
-                             "Fence wait 0 signal 2",
-                             "ClearRT ScreenSpaceOverlay",
-                             "ClearDS Main",
-                             "Terrain Overlay Render",
-                             "ClearRT PrimaryOverlay",
-                             "Overlay Layers",
-                             "ClearRT Main",
-                             "ClearDS Main",
-                             "FOWMesh Base",
-                             "FOWMesh Base passes",
-                             "Models Visual",
-                             "Models Visual",
-                             "Terrain Cell Render",
-                             "VFX Opaque",
-                             "SkyPlane",
-                             "Copy",
-                             "Linear Depth Resolve",
-                             "Waves",
-                             "FOW Overlay",
-                             "FOWMeshFins",
-                             "FOWMesh Blend passes",
-                             "FOWMesh Fin and wing passes",
-                             "FOWMeshWings",
-                             "FOWMeshWingsMirrored",
-                             "VFX Transparent",
-                             "Models Blend ZPrime",
-                             "Models Blend ZPrime",
-                             "VFX Late",
-                             "WorldView LensModels",
-                             "WorldView RangedArrow",
-                             "VFX Final",
-                             "Bloom Downsample",
-                             "Bloom Upsample",
-                             "Fullscreen Blit To sRGB"});
+                                        "ClearRT PrimaryOverlay",
+                                        "Overlay Layers",
+                                        "HexHighlightOverlay",
+                                        "Mips PrimaryOverlay",
+                                        "ClearDS AODepth",
+                                        "ClearRT AONormals",
+                                        "Terrain AO Depth Pass",
+                                        "Models AO Depth",
+                                        "Models AO Depth",
+                                        "Fence wait 2 signal 0",
+                                        "AO Generation",
+                                        "AO Filter",
+                                        "ClearDS ShadowDepth",
+                                        "Terrain Shadow Pass",
+                                        "Models Shadow",
+                                        "Models Shadow",
+                                        "ClearRT OpacityShadow",
+                                        "VFX Shadow",
+                                        "Models OSM",
+                                        "Models OSM",
+                                        "Fence wait 0 signal 2",
+                                        "ClearRT ScreenSpaceOverlay",
+                                        "ClearDS Main",
+                                        "Terrain Overlay Render",
+                                        "ClearRT PrimaryOverlay",
+                                        "Overlay Layers",
+                                        "ClearRT Main",
+                                        "ClearDS Main",
+                                        "FOWMesh Base",
+                                        "FOWMesh Base passes",
+                                        "Models Visual",
+                                        "Models Visual",
+                                        "Terrain Cell Render",
+                                        "VFX Opaque",
+                                        "SkyPlane",
+                                        "Copy",
+                                        "Linear Depth Resolve",
+                                        "Waves",
+                                        "FOW Overlay",
+                                        "FOWMeshFins",
+                                        "FOWMesh Blend passes",
+                                        "FOWMesh Fin and wing passes",
+                                        "FOWMeshWings",
+                                        "FOWMeshWingsMirrored",
+                                        "VFX Transparent",
+                                        "Models Blend ZPrime",
+                                        "Models Blend ZPrime",
+                                        "VFX Late",
+                                        "WorldView LensModels",
+                                        "WorldView RangedArrow",
+                                        "VFX Final",
+                                        "Bloom Downsample",
+                                        "Bloom Upsample",
+                                        "Fullscreen Blit To sRGB"});
 
 // The lines with one contiguous run taken out.
 Lines Without(Lines lines, const Lines& run)
@@ -368,8 +368,7 @@ TEST_F(WorldViewRenderTest, EachSwitchRowSubmitsThePassesInTheFixedOrder)
 
     // Bloom off: the colour key instead.
     State().bloomOff = true;
-    Lines colourKey =
-        Without(kEverythingOn, {"Bloom Downsample", "Bloom Upsample", "Fullscreen Blit To sRGB"});
+    Lines colourKey = Without(kEverythingOn, {"Bloom Downsample", "Bloom Upsample", "Fullscreen Blit To sRGB"});
     colourKey.insert(colourKey.end(), {"ColorKey Bend", "ColorKey"});
     EXPECT_EQ(RenderFrame(FrameView()), colourKey);
     State().bloomOff = false;
@@ -409,20 +408,10 @@ TEST_F(WorldViewRenderTest, EachSwitchRowSubmitsThePassesInTheFixedOrder)
         on = 0;
     State().cubemapBlend = State().overlayMips = false;
     State().ambientOcclusion.SetOn(false);
-    EXPECT_EQ(RenderFrame(FrameView()), PerMapCopy({"FOW Context",
-                                               "ClearDS ShadowDepth",
-                                               "ClearRT OpacityShadow",
-                                               "ClearRT Main",
-                                               "ClearDS Main",
-                                               "Copy",
-                                               "Linear Depth Resolve",
-                                               "Waves",
-                                               "FOW Overlay",
-                                               "WorldView LensModels",
-                                               "WorldView RangedArrow",
-                                               "Bloom Downsample",
-                                               "Bloom Upsample",
-                                               "Fullscreen Blit To sRGB"}));
+    EXPECT_EQ(RenderFrame(FrameView()),
+              PerMapCopy({"FOW Context", "ClearDS ShadowDepth", "ClearRT OpacityShadow", "ClearRT Main", "ClearDS Main",
+                          "Copy", "Linear Depth Resolve", "Waves", "FOW Overlay", "WorldView LensModels",
+                          "WorldView RangedArrow", "Bloom Downsample", "Bloom Upsample", "Fullscreen Blit To sRGB"}));
     EXPECT_EQ(Take("TerrainRenderer"), Lines{}); // the terrain job recorded nothing
     while (State().terrain.GetAsyncComputeMode() != 2)
         State().terrain.CycleAsyncComputeMode();

@@ -88,7 +88,8 @@ TEST(WorldViewHexMapCells, PlotsTheDescriptionLacksReadAsOcean)
     std::vector<WorldViewPlotInfo> plots(4);
     TerrainDescriptionGrid small;
     small.Build({2, 2, false, &plots, &types, nullptr});
-    for (const TerrainDescriptionGrid* description : {static_cast<const TerrainDescriptionGrid*>(&small), static_cast<const TerrainDescriptionGrid*>(nullptr)})
+    for (const TerrainDescriptionGrid* description :
+         {static_cast<const TerrainDescriptionGrid*>(&small), static_cast<const TerrainDescriptionGrid*>(nullptr)})
     {
         TerrainDescriptionGrid empty;
         std::vector<Synthesis::HexMapCell> cells;

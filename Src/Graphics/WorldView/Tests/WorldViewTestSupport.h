@@ -26,7 +26,11 @@ class FakeWorldViewFog final : public WorldViewFog
 {
 public:
     void Release() override { Record("Release"); }
-    bool Load() override { Record("Load"); return true; }
+    bool Load() override
+    {
+        Record("Load");
+        return true;
+    }
     bool Create(const WorldViewFogCreateRecord& record) override
     {
         created = record;
@@ -115,12 +119,13 @@ protected:
         };
         const std::string children =
             CollectionXml("SunZenith", point("Zenith", 6, 90) + point("Zenith", 12, 0) + point("Zenith", 18, -90)) +
-            CollectionXml("SunColor", ElementXml("C", FloatXml("Time", 0) + FloatXml("Red_Intensity", 1) +
-                                                          FloatXml("Green_Intensity", 1) +
-                                                          FloatXml("Blue_Intensity", 1))) +
+            CollectionXml("SunColor",
+                          ElementXml("C", FloatXml("Time", 0) + FloatXml("Red_Intensity", 1) +
+                                              FloatXml("Green_Intensity", 1) + FloatXml("Blue_Intensity", 1))) +
             CollectionXml("Exposure", point("ExposureValue", 0, exposureLog));
-        const std::string keyframe = "<Element><m_ChildCollections>" + children + "</m_ChildCollections><m_Name text=\"" +
-                                     name + "\"/><m_Fields><m_Values/></m_Fields></Element>";
+        const std::string keyframe = "<Element><m_ChildCollections>" + children +
+                                     "</m_ChildCollections><m_Name text=\"" + name +
+                                     "\"/><m_Fields><m_Values/></m_Fields></Element>";
         AssetObjects::ArtDefSet set;
         ASSERT_TRUE(ArtTest::MergeDocuments(
             {ArtTest::ArtDefDocument("GameLighting", CollectionXml("TimeOfDay", keyframe))}, set));

@@ -19,9 +19,8 @@ TEST_F(WorldViewCoreTest, TheUnitsArtConfiguresTheUnitTablesFromTheBaseArtAndOnR
     ArtTest::TempFolder folder;
     ArtTest::MemoryProvider provider;
     provider.Consumer("Units", {"Units.artdef"}, {});
-    provider.ArtDefFiles("Units.artdef",
-                         {Platform::Utf8ToUtf16(SCENE_GRAPHICS_FIXTURES_DIR
-                                                "/../../../../../Data/Base/ArtDefs/Units.artdef")});
+    provider.ArtDefFiles("Units.artdef", {Platform::Utf8ToUtf16(SCENE_GRAPHICS_FIXTURES_DIR
+                                                                "/../../../../../Data/Base/ArtDefs/Units.artdef")});
     ASSERT_TRUE(ArtDefManager::Setup(&provider));
     ArtDefManager& manager = *ArtDefManager::Get();
     WorldView_RegisterArtDefConsumers(manager);
@@ -52,20 +51,18 @@ TEST_F(WorldViewCoreTest, TheUnitsArtConfiguresTheUnitTablesFromTheBaseArtAndOnR
     ASSERT_EQ(art.TintTypes().size(), 1u);
 
     // One unit of one member type (a type needs "Cultures" to be recorded).
-    const std::string foot =
-        "<Element><m_ChildCollections>" + ArtTest::CollectionXml("Cultures", "") +
-        "</m_ChildCollections><m_Name text=\"FOOT\"/><m_Fields><m_Values/></m_Fields></Element>";
-    const std::string member =
-        "<Element><m_ChildCollections/><m_Name text=\"M\"/><m_Fields><m_Values>"
-        "<Element class=\"AssetObjects::ArtDefReferenceValue\"><m_ElementName text=\"FOOT\"/>"
-        "<m_RootCollectionName text=\"\"/><m_ParamName text=\"Type\"/></Element>"
-        "</m_Values></m_Fields></Element>";
+    const std::string foot = "<Element><m_ChildCollections>" + ArtTest::CollectionXml("Cultures", "") +
+                             "</m_ChildCollections><m_Name text=\"FOOT\"/><m_Fields><m_Values/></m_Fields></Element>";
+    const std::string member = "<Element><m_ChildCollections/><m_Name text=\"M\"/><m_Fields><m_Values>"
+                               "<Element class=\"AssetObjects::ArtDefReferenceValue\"><m_ElementName text=\"FOOT\"/>"
+                               "<m_RootCollectionName text=\"\"/><m_ParamName text=\"Type\"/></Element>"
+                               "</m_Values></m_Fields></Element>";
     const std::string troop =
         "<Element><m_ChildCollections>" + ArtTest::CollectionXml("Members", member) +
         "</m_ChildCollections><m_Name text=\"UNIT_TROOP\"/><m_Fields><m_Values/></m_Fields></Element>";
-    const std::string units = folder.Write(
-        "Units.artdef", ArtTest::ArtDefDocument("Units", ArtTest::CollectionXml("UnitMemberTypes", foot) +
-                                                             ArtTest::CollectionXml("Units", troop)));
+    const std::string units =
+        folder.Write("Units.artdef", ArtTest::ArtDefDocument("Units", ArtTest::CollectionXml("UnitMemberTypes", foot) +
+                                                                          ArtTest::CollectionXml("Units", troop)));
     provider.ArtDefFiles("Units.artdef", {Platform::Utf8ToUtf16(units)});
     Platform::StandInTrace::Take();
     manager.IssueLoadByConsumer("Units");

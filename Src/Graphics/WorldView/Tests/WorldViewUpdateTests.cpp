@@ -62,7 +62,6 @@ namespace
 {
 using Lines = std::vector<std::string>;
 
-
 // Keeps the job manager's workers up for a test.
 struct JobManagerScope
 {
@@ -285,10 +284,7 @@ struct AsyncFixtureSystems
     BlockerDatabase blockers;
     PlotGrid plotGrid;
     PlotChangeBuffer changeBuffer;
-    AsyncUpdateSystems Pointers()
-    {
-        return {&farms, &landmarks, &routes, &dynamicSystem, &blockers, &plotGrid};
-    }
+    AsyncUpdateSystems Pointers() { return {&farms, &landmarks, &routes, &dynamicSystem, &blockers, &plotGrid}; }
 };
 } // namespace
 
@@ -433,7 +429,7 @@ TEST_F(WorldViewCoreTest, WonderMovieKeepsPlayingWhileItsRecordIsHeld)
     Events::Subscribe<GameCoreEvent::TurnEnd>(delegate);
     {
         GameCoreEventQueue::Posted<GameCoreEvent::TurnEnd> posted(g_EventSystemGameCore.m_Queue,
-                                                                GameCoreEvent::TurnEnd::Data());
+                                                                  GameCoreEvent::TurnEnd::Data());
     }
     EventSystem_GameCore::Publish();
     ASSERT_NE(holder.sequence, 0u);

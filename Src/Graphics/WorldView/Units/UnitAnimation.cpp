@@ -67,8 +67,8 @@ void UnitContext::PlayAnimation(uint32_t worker, UnitVisual& unit, const std::st
     }
 }
 
-void UnitContext::PlayAnimationOnUnit(uint32_t worker, uint64_t id, const char* state, const char* next,
-                                      int32_t member, bool keepOffset)
+void UnitContext::PlayAnimationOnUnit(uint32_t worker, uint64_t id, const char* state, const char* next, int32_t member,
+                                      bool keepOffset)
 {
     if (UnitVisual* unit = FindMutable(id); unit != nullptr && state != nullptr)
         PlayAnimation(worker, *unit, state, member, next != nullptr ? next : "", keepOffset, false, false);

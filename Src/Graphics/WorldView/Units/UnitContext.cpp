@@ -117,7 +117,8 @@ UnitContext::UnitContext()
     m_pCallbacks->owner = this;
     m_pCallbacks->buildHitPoints = [](UnitVisualRecord& unit, uint32_t member, const void* modelData) {
         if (UnitCallbackContext* context = UnitModelCallbacks::Published())
-            static_cast<UnitContext*>(context->owner)->BuildHitPoints(static_cast<UnitVisual&>(unit), member, modelData);
+            static_cast<UnitContext*>(context->owner)
+                ->BuildHitPoints(static_cast<UnitVisual&>(unit), member, modelData);
     };
     m_pCallbacks->pickHitPoint = [](const UnitVisualRecord& unit, uint32_t member, const ZhqVector3& target) {
         UnitCallbackContext* context = UnitModelCallbacks::Published();
@@ -291,9 +292,9 @@ void UnitContext::SetPlotDistrict(uint32_t district, uint64_t plotKey, int32_t p
         cell->district = district;
         cell->progress = progress;
         cell->threshold = threshold;
-        const bool fades = m_pArt != nullptr && std::find(m_pArt->FadingDistricts().begin(),
-                                                          m_pArt->FadingDistricts().end(),
-                                                          district) != m_pArt->FadingDistricts().end();
+        const bool fades = m_pArt != nullptr &&
+                           std::find(m_pArt->FadingDistricts().begin(), m_pArt->FadingDistricts().end(), district) !=
+                               m_pArt->FadingDistricts().end();
         cell->fading = fades ? 1 : 0;
     }
 }
@@ -564,9 +565,9 @@ bool UnitContext::UpdateUnit(uint32_t worker, UnitVisual& unit, const UnitSimula
             update.position[0] = unit.position.x;
             update.position[1] = unit.position.y;
             update.heading = unit.heading;
-            const bool someVisible = std::any_of(unit.members.begin(), unit.members.end(), [](const UnitMemberVisual& m) {
-                return m.fadeAlpha[0] >= kHiddenAlpha;
-            });
+            const bool someVisible =
+                std::any_of(unit.members.begin(), unit.members.end(),
+                            [](const UnitMemberVisual& m) { return m.fadeAlpha[0] >= kHiddenAlpha; });
             update.state = !someVisible ? 1u : moved ? 2u : 0u;
             for (size_t m = 0; m < unit.members.size(); ++m)
             {
@@ -603,8 +604,7 @@ void UnitContext::ReplayCaches()
 
 // ---- the previewer ----
 
-bool UnitContext::AddUnitToPreview(uint32_t worker, ModelVisSystem& models, uint32_t& cameraNameHash,
-                                   uint64_t id) const
+bool UnitContext::AddUnitToPreview(uint32_t worker, ModelVisSystem& models, uint32_t& cameraNameHash, uint64_t id) const
 {
     const UnitVisual* unit = Find(id);
     if (unit == nullptr || unit->members.empty())

@@ -28,7 +28,7 @@ namespace Graphics
 {
 class ModelVisSystem;
 class VisualEffectSystem;
-}
+} // namespace Graphics
 
 // The map record the unit system keeps: hex axes and origin of the plot-to-world transform,
 // the world-to-hex matrix and the map size.

@@ -268,7 +268,8 @@ void UnitContext::SetFormationClass(uint32_t worker, uint64_t id, uint32_t forma
         return;
     const uint32_t before = unit->formationClass;
     unit->formationClass = formationClass;
-    if ((before != kUnitEmbarkedClass && formationClass != kUnitEmbarkedClass) || FlyingHeightOf(*unit) >= kFlyingHeight)
+    if ((before != kUnitEmbarkedClass && formationClass != kUnitEmbarkedClass) ||
+        FlyingHeightOf(*unit) >= kFlyingHeight)
         return;
     const uint64_t temp = MakeTemporaryId(id);
     if (temp == id)

@@ -131,9 +131,9 @@ void UnitFormationTypeTable::Configure(const AssetObjects::ArtDefSet& art)
     const AssetObjects::ArtDefCollection* types = art.FindCollection("Units", "UnitFormationTypes");
     if (types == nullptr)
         return;
-    types->ForEachElement(
-        [this](const AssetObjects::ArtDefElement& element)
-        { m_Types[Platform::HashString(element.m_Name.c_str())] = ReadFormation(element.m_Fields); });
+    types->ForEachElement([this](const AssetObjects::ArtDefElement& element) {
+        m_Types[Platform::HashString(element.m_Name.c_str())] = ReadFormation(element.m_Fields);
+    });
 }
 
 const UnitFormationType* UnitFormationTypeTable::Find(uint32_t nameHash) const
@@ -142,8 +142,7 @@ const UnitFormationType* UnitFormationTypeTable::Find(uint32_t nameHash) const
     return found != m_Types.end() ? &found->second : nullptr;
 }
 
-int32_t UnitFormationTypeTable::LayoutMembers(int32_t memberCount, const UnitFormationType& type,
-                                              int32_t widthCount)
+int32_t UnitFormationTypeTable::LayoutMembers(int32_t memberCount, const UnitFormationType& type, int32_t widthCount)
 {
     const int32_t count = std::clamp(memberCount, 0, kUnitFormationMaxMembers);
     const int32_t firstRow = UnitFormation::FirstRowWidth(type, widthCount);
@@ -169,8 +168,8 @@ int32_t UnitFormationTypeTable::LayoutMembers(int32_t memberCount, const UnitFor
     return count;
 }
 
-void UnitFormationTypeTable::LayoutArc(int32_t count, const UnitFormationType& type, int32_t firstRow,
-                                       float sx, float sy)
+void UnitFormationTypeTable::LayoutArc(int32_t count, const UnitFormationType& type, int32_t firstRow, float sx,
+                                       float sy)
 {
     int32_t rows[kUnitFormationMaxArcRows] = {};
     int32_t rowCount = 0;
@@ -202,15 +201,14 @@ void UnitFormationTypeTable::LayoutArc(int32_t count, const UnitFormationType& t
     {
         const int32_t k = rows[r];
         out -= k;
-        radius =
-            std::max({hx / std::sin(arc / static_cast<float>(k) * 0.5f), radius + sy, type.minimumRadius});
+        radius = std::max({hx / std::sin(arc / static_cast<float>(k) * 0.5f), radius + sy, type.minimumRadius});
         // A zero spacing gives radius 0; the members then share one point.
         const float step = radius > 0.0f ? 2.0f * std::asin(std::clamp(hx / radius, -1.0f, 1.0f)) : 0.0f;
         const int32_t odd = k % 2;
         for (int32_t j = 0; j < k; ++j)
         {
-            const float angle = sign * (static_cast<float>((j + 2 - odd) / 2) * step -
-                                        static_cast<float>(1 - odd) * step * 0.5f);
+            const float angle =
+                sign * (static_cast<float>((j + 2 - odd) / 2) * step - static_cast<float>(1 - odd) * step * 0.5f);
             m_Positions[out + j] = {radius * std::sin(angle), depth - radius * std::cos(angle)};
             m_Facings[out + j] = angle * type.facingBlend;
             sign = -sign;
@@ -218,8 +216,8 @@ void UnitFormationTypeTable::LayoutArc(int32_t count, const UnitFormationType& t
     }
 }
 
-void UnitFormationTypeTable::LayoutBlock(int32_t count, const UnitFormationType& type, int32_t firstRow,
-                                         float sx, float sy)
+void UnitFormationTypeTable::LayoutBlock(int32_t count, const UnitFormationType& type, int32_t firstRow, float sx,
+                                         float sy)
 {
     const float gx = static_cast<float>(type.xBlockSpacingCount) * sx;
     const float halfGap = type.centerBlockWidth == 0 ? gx * 0.5f : 0.0f;
@@ -239,8 +237,7 @@ void UnitFormationTypeTable::LayoutBlock(int32_t count, const UnitFormationType&
         // In 64 bits: the art may ask for rows as long as an int holds.
         const int64_t length = k;
         const int64_t odd = length % 2;
-        const float base =
-            static_cast<float>((length + 1) % 2) * sx * 0.5f - halfGap - static_cast<float>(blocks) * gx;
+        const float base = static_cast<float>((length + 1) % 2) * sx * 0.5f - halfGap - static_cast<float>(blocks) * gx;
         float x = sign * (static_cast<float>((i - odd + 2) / 2) * sx - base);
         float offset;
         if (type.yOffsetIsCurved)
@@ -255,8 +252,8 @@ void UnitFormationTypeTable::LayoutBlock(int32_t count, const UnitFormationType&
         const float u = m_Random.NextFloat();
         const float v = m_Random.NextFloat();
         x += (u - 0.5f) * 2.0f * sx * jitter;
-        const float y = (v - 0.5f) * 2.0f * sy * jitter + static_cast<float>(row) * sy + offset +
-                        static_cast<float>(row / by) * gy;
+        const float y =
+            (v - 0.5f) * 2.0f * sy * jitter + static_cast<float>(row) * sy + offset + static_cast<float>(row / by) * gy;
         m_Positions[member] = {x, y};
         m_Facings[member] = 0.0f;
         sign = -sign;
@@ -269,8 +266,7 @@ void UnitFormationTypeTable::LayoutBlock(int32_t count, const UnitFormationType&
     }
 }
 
-void UnitFormation::AssignFormationSlots(UnitFormationTypeTable& table,
-                                         const UnitFormationSlotRequest& request,
+void UnitFormation::AssignFormationSlots(UnitFormationTypeTable& table, const UnitFormationSlotRequest& request,
                                          std::span<UnitFormationMember> members)
 {
     uint32_t live = 0;

@@ -93,8 +93,7 @@ int32_t RowLength(const UnitFormationType& type, int32_t firstRow, int32_t row);
 int32_t FirstRowWidth(const UnitFormationType& type, int32_t widthCount);
 // Writes, per row of the block rule, the index of the row's last member (n - 1 for a final
 // row that is not full); returns the rows written, at most out.size().
-uint32_t ComputeRowEnds(int32_t memberCount, const UnitFormationType& type, int32_t widthCount,
-                        std::span<int32_t> out);
+uint32_t ComputeRowEnds(int32_t memberCount, const UnitFormationType& type, int32_t widthCount, std::span<int32_t> out);
 } // namespace UnitFormation
 
 // A unit's member as the slot assignment sees it.

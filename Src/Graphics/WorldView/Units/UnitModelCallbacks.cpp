@@ -74,9 +74,8 @@ UnitInstructionCache* CacheOf(UnitCallbackContext& context, uint32_t worker)
 {
     if (worker < context.caches.size())
         return &context.caches[worker];
-    Platform::LogLinePrintf(u"Units.log",
-                            "Unit trigger record of worker %u dropped: only %zu instruction caches", worker,
-                            context.caches.size());
+    Platform::LogLinePrintf(u"Units.log", "Unit trigger record of worker %u dropped: only %zu instruction caches",
+                            worker, context.caches.size());
     return nullptr;
 }
 
@@ -150,8 +149,7 @@ ZhqMatrixRow PlacedImpact(const ZhqMatrixRow& trigger, const ZhqVector3& at)
 }
 
 // The member's hit location nearest the trigger's position; the origin without any.
-ZhqVector3 PickHitPoint(const UnitMemberType& type, const ZhqVector3& memberPosition,
-                        const ZhqVector3& toward)
+ZhqVector3 PickHitPoint(const UnitMemberType& type, const ZhqVector3& memberPosition, const ZhqVector3& toward)
 {
     ZhqVector3 best;
     float bestDistance = -1.0f;
@@ -280,8 +278,7 @@ bool Transform(uint32_t worker, UnitMemberModelVis& vis, uint32_t instance, cons
     UnitCallbackContext* context = Published();
     if (!moved || context == nullptr)
         return moved;
-    if (UnitVisualRecord* visual = context->FindByVis(&vis);
-        visual != nullptr && instance < visual->members.size())
+    if (UnitVisualRecord* visual = context->FindByVis(&vis); visual != nullptr && instance < visual->members.size())
     {
         visual->members[instance].position = position;
         visual->members[instance].orientation = angles;
@@ -404,8 +401,7 @@ void PostAttachments(uint32_t worker, const void* vis, const std::vector<UnitAtt
         count += attachments[i].model != nullptr && attachments[i].modelData != nullptr ? 1u : 0u;
     if (count == 0)
         return;
-    UnitMemberModelPosts::Attachment* records =
-        models.AddAttachments(worker, vis, count, kUnitSystemSource, 3003);
+    UnitMemberModelPosts::Attachment* records = models.AddAttachments(worker, vis, count, kUnitSystemSource, 3003);
     if (records == nullptr)
         return;
     uint32_t ordinal = 0;
@@ -440,8 +436,7 @@ void SetupMemberModel(uint32_t worker, const void* vis, UnitVisualRecord* unit,
         models.SetInstanceModel(worker, vis, body.model, member, -1, kUnitSystemSource, 2973);
     PostAttachments(worker, vis, attachments, member, models);
     UnitCallbackContext* context = Published();
-    if (body.modelData != nullptr && unit != nullptr && context != nullptr &&
-        context->buildHitPoints != nullptr)
+    if (body.modelData != nullptr && unit != nullptr && context != nullptr && context->buildHitPoints != nullptr)
         context->buildHitPoints(*unit, member, body.modelData);
 }
 } // namespace UnitModelCallbacks

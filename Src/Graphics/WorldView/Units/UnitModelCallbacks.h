@@ -134,8 +134,8 @@ public:
         uint32_t flags = 0;
     };
     virtual ~UnitMemberModelPosts() = default;
-    virtual void SetInstanceModel(uint32_t worker, const void* vis, const void* model, uint32_t member,
-                                  int32_t parent, const char* file, int line) = 0;
+    virtual void SetInstanceModel(uint32_t worker, const void* vis, const void* model, uint32_t member, int32_t parent,
+                                  const char* file, int line) = 0;
     // Room for count records to fill; null when refused.
     virtual Attachment* AddAttachments(uint32_t worker, const void* vis, uint32_t count, const char* file,
                                        int line) = 0;
@@ -210,8 +210,7 @@ namespace UnitModelCallbacks
 using TransformCallback = bool (*)(uint32_t worker, UnitMemberModelVis& vis, uint32_t instance,
                                    const float rootMotion[6], ZhqMatrixRow& out);
 using ModelCallback = void (*)(void*);
-using TriggerCallback = void (*)(uint32_t worker, const void* vis, void* extra,
-                                 const UnitTriggerData& trigger);
+using TriggerCallback = void (*)(uint32_t worker, const void* vis, void* extra, const UnitTriggerData& trigger);
 using QueryCallback = uint32_t (*)(const void* vis);
 
 struct CallbackSet

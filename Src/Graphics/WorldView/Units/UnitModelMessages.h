@@ -16,7 +16,7 @@ namespace Graphics
 {
 class ModelVisSystem;
 struct VisHandle;
-}
+} // namespace Graphics
 struct UnitVisual;
 struct CullingVolumeSet;
 

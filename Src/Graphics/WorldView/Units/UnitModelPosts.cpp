@@ -25,9 +25,8 @@ Graphics::VisSourceLocation Source(const char* file, int line)
 
 const ModelEntry* EntryOf(const void* model)
 {
-    return model != nullptr
-               ? ModelEntry::FromHeader(static_cast<BLP::PackageEntryRef*>(const_cast<void*>(model)))
-               : nullptr;
+    return model != nullptr ? ModelEntry::FromHeader(static_cast<BLP::PackageEntryRef*>(const_cast<void*>(model)))
+                            : nullptr;
 }
 
 ZhqVector3 TranslationOf(const float* m)
@@ -73,14 +72,15 @@ void LibraryHitMeshes(void*, const void* modelData, std::vector<UnitHitMesh>& ou
                     if (point >= table.nCount || table.pBoneIDs == nullptr || table.pOffsets == nullptr)
                         continue;
                     const int32_t bone = table.pBoneIDs[point];
-                    const float* world = bone >= 0 && bone < skeleton->BoneCount ? ModelKit::GetWorldPose4x4(*pose, bone)
-                                                                                 : nullptr;
+                    const float* world =
+                        bone >= 0 && bone < skeleton->BoneCount ? ModelKit::GetWorldPose4x4(*pose, bone) : nullptr;
                     if (world == nullptr)
                         continue;
                     ZhqMatrixRow boneWorld;
                     std::memcpy(&boneWorld, world, sizeof boneWorld);
                     const ZhqMatrixRow placed = ZhqMatrixRow::Multiply(table.pOffsets[point], boneWorld);
-                    mesh.markers.push_back({labels[k].pFirst[l].first, {placed.mRow3.x, placed.mRow3.y, placed.mRow3.z}});
+                    mesh.markers.push_back(
+                        {labels[k].pFirst[l].first, {placed.mRow3.x, placed.mRow3.y, placed.mRow3.z}});
                 }
             }
             for (int32_t b = 0; b < skeleton->BoneCount; ++b)
@@ -197,7 +197,8 @@ void UnitModelPosts::SetInstanceModel(uint32_t worker, const void* vis, const vo
     m_Member = member;
     m_pMemberVis = vis;
     m_MemberIds.clear();
-    const Graphics::ModelVisDrawDataModel* drawn = m_Reader.drawn != nullptr ? m_Reader.drawn(m_Reader.user, model) : nullptr;
+    const Graphics::ModelVisDrawDataModel* drawn =
+        m_Reader.drawn != nullptr ? m_Reader.drawn(m_Reader.user, model) : nullptr;
     if (drawn == nullptr)
         return; // the vis would refuse it; its attachments then hang on nothing either
     Graphics::ModelVisInstanceInput input{};
@@ -210,7 +211,7 @@ void UnitModelPosts::SetInstanceModel(uint32_t worker, const void* vis, const vo
 }
 
 UnitMemberModelPosts::Attachment* UnitModelPosts::AddAttachments(uint32_t worker, const void* vis, uint32_t count,
-                                                                  const char* file, int line)
+                                                                 const char* file, int line)
 {
     Flush();
     if (count == 0 || count > Graphics::ModelVisSystem::kMaxInputInstances)

@@ -211,8 +211,8 @@ void UnitContext::PostMemberAlpha(uint32_t worker, UnitVisual& unit, float alpha
         return;
     UnitModelMessages::PostGroupAlpha(*m_pVis, worker, unit.vis, member, alpha);
     for (size_t k = 0; k < m.attachments.size(); ++k)
-        UnitModelMessages::PostGroupAlpha(*m_pVis, worker, unit.vis,
-                                          static_cast<uint32_t>((k + 1) * 65536u + member), alpha);
+        UnitModelMessages::PostGroupAlpha(*m_pVis, worker, unit.vis, static_cast<uint32_t>((k + 1) * 65536u + member),
+                                          alpha);
 }
 
 uint32_t UnitContext::StepPaths(uint32_t worker, UnitVisual& unit, const UnitSimulationRecord& record, float elapsed)
@@ -336,13 +336,15 @@ bool UnitContext::UpdateCircling(uint32_t worker, UnitVisual& unit, float elapse
         heading = simulation.WrapAngle(heading + turn);
         member.position.x += std::cos(heading) * speed * dt;
         member.position.y += std::sin(heading) * speed * dt;
-        const float dz = std::clamp(static_cast<float>(n) * kRingStep + movement->flyingHeight + ground - member.position.z,
-                                    -0.25f * speed, 0.25f * speed);
+        const float dz =
+            std::clamp(static_cast<float>(n) * kRingStep + movement->flyingHeight + ground - member.position.z,
+                       -0.25f * speed, 0.25f * speed);
         member.position.z += dz * dt;
         const float turnRate = turn / std::max(dt, 0.01f);
         const float wantedRoll = std::clamp(-(turnRate * movement->roll), -bankLimit, bankLimit);
         const float rollStep = kPi / 2.0f * dt;
-        member.orientation.x += std::clamp(simulation.WrapAngle(wantedRoll - member.orientation.x), -rollStep, rollStep);
+        member.orientation.x +=
+            std::clamp(simulation.WrapAngle(wantedRoll - member.orientation.x), -rollStep, rollStep);
         member.motion[0] = turnRate;
         if (member.animation != "RUN")
             PlayAnimation(worker, unit, "RUN", static_cast<int32_t>(i), "", false, false, false);
@@ -376,8 +378,8 @@ bool UnitContext::UpdateMembers(uint32_t worker, UnitVisual& unit, const UnitSim
     const bool driven = (record.flags & UnitSimulationRecord::kDriven) != 0;
     const int32_t inputs = (revealHide ? 1 : 0) | (plotHide ? 2 : 0) | (unit.visible ? 4 : 0) |
                            (unit.removing ? 8 : 0) | (driven ? 16 : 0) | (combat ? 32 : 0) |
-                           ((record.flags & UnitSimulationRecord::kHide) != 0 ? 64 : 0) | (unit.circling != 0 ? 128 : 0) |
-                           (unit.id == m_SelectedUnit ? 256 : 0) | (quick ? 512 : 0);
+                           ((record.flags & UnitSimulationRecord::kHide) != 0 ? 64 : 0) |
+                           (unit.circling != 0 ? 128 : 0) | (unit.id == m_SelectedUnit ? 256 : 0) | (quick ? 512 : 0);
     if (unit.settledInputs == inputs)
         return unit.settledVisible;
     bool settled = !combat;

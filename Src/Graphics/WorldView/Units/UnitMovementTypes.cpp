@@ -9,30 +9,28 @@ void UnitMovementTypeTable::Configure(const AssetObjects::ArtDefSet& art)
     const AssetObjects::ArtDefCollection* types = art.FindCollection("Units", "UnitMovementTypes");
     if (types == nullptr)
         return;
-    types->ForEachElement(
-        [this](const AssetObjects::ArtDefElement& element)
+    types->ForEachElement([this](const AssetObjects::ArtDefElement& element) {
+        const AssetObjects::ValueSet& values = element.m_Fields;
+        UnitMovementType type;
+        const struct
         {
-            const AssetObjects::ValueSet& values = element.m_Fields;
-            UnitMovementType type;
-            const struct
-            {
-                const char* name;
-                float UnitMovementType::*field;
-            } floats[] = {{"EaseIn", &UnitMovementType::easeIn},
-                          {"EaseOut", &UnitMovementType::easeOut},
-                          {"TotalTime", &UnitMovementType::totalTime},
-                          {"MemberDelay", &UnitMovementType::memberDelay},
-                          {"RowDelay", &UnitMovementType::rowDelay},
-                          {"Roll", &UnitMovementType::roll},
-                          {"FlyingHeight", &UnitMovementType::flyingHeight},
-                          {"RunStopTime", &UnitMovementType::runStopTime},
-                          {"RunStartTime", &UnitMovementType::runStartTime}};
-            for (const auto& value : floats)
-                type.*value.field = values.GetFloat(value.name, 0.0f);
-            type.subdivisions = values.GetInt("Subdivisions", 0);
-            type.canHover = values.GetBool("CanHover", false);
-            m_Types[Platform::HashString(element.m_Name.c_str())] = type;
-        });
+            const char* name;
+            float UnitMovementType::*field;
+        } floats[] = {{"EaseIn", &UnitMovementType::easeIn},
+                      {"EaseOut", &UnitMovementType::easeOut},
+                      {"TotalTime", &UnitMovementType::totalTime},
+                      {"MemberDelay", &UnitMovementType::memberDelay},
+                      {"RowDelay", &UnitMovementType::rowDelay},
+                      {"Roll", &UnitMovementType::roll},
+                      {"FlyingHeight", &UnitMovementType::flyingHeight},
+                      {"RunStopTime", &UnitMovementType::runStopTime},
+                      {"RunStartTime", &UnitMovementType::runStartTime}};
+        for (const auto& value : floats)
+            type.*value.field = values.GetFloat(value.name, 0.0f);
+        type.subdivisions = values.GetInt("Subdivisions", 0);
+        type.canHover = values.GetBool("CanHover", false);
+        m_Types[Platform::HashString(element.m_Name.c_str())] = type;
+    });
 }
 
 const UnitMovementType* UnitMovementTypeTable::Find(uint32_t nameHash) const

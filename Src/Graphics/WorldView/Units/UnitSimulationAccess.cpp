@@ -53,23 +53,31 @@ bool UnitSimulationAccess::AdvanceMember(uint64_t, uint32_t, float, bool, UnitMe
     return true;
 }
 
-void UnitSimulationAccess::DropCombatRecords(uint64_t, bool) const {}
+void UnitSimulationAccess::DropCombatRecords(uint64_t, bool) const
+{
+}
 
 void UnitSimulationAccess::SetUpPaths(UnitCombatRecord& record, uint32_t count) const
 {
     record.paths.assign(count, UnitCombatPath{});
 }
 
-void UnitSimulationAccess::TimePaths(uint64_t, UnitCombatRecord&, float, std::span<const int32_t>, float) const {}
+void UnitSimulationAccess::TimePaths(uint64_t, UnitCombatRecord&, float, std::span<const int32_t>, float) const
+{
+}
 
 void UnitSimulationAccess::OnMemberPathStart(uint64_t, uint32_t, const UnitCombatPath&, ZhqVector3, float,
                                              uint32_t) const
 {
 }
 
-void UnitSimulationAccess::RegisterCallbacks(const UnitVisualCallbacks*) const {}
+void UnitSimulationAccess::RegisterCallbacks(const UnitVisualCallbacks*) const
+{
+}
 
-void UnitSimulationAccess::RemoveCallbacks(const UnitVisualCallbacks*) const {}
+void UnitSimulationAccess::RemoveCallbacks(const UnitVisualCallbacks*) const
+{
+}
 
 void SetUnitSimulationAccess(const UnitSimulationAccess* access)
 {

@@ -130,8 +130,9 @@ public:
                 if (!Matches(g.name, group) || g.cultures.empty())
                     continue;
                 const auto has = [&g](uint32_t hash) {
-                    return std::any_of(g.cultures.begin(), g.cultures.end(),
-                                       [hash](const UnitAttachmentCulture& c) { return Platform::HashString(c.name.c_str()) == hash; });
+                    return std::any_of(g.cultures.begin(), g.cultures.end(), [hash](const UnitAttachmentCulture& c) {
+                        return Platform::HashString(c.name.c_str()) == hash;
+                    });
                 };
                 if (!has(culture))
                     culture = has(kAnyHash) ? kAnyHash : Platform::HashString(g.cultures.front().name.c_str());
@@ -172,7 +173,8 @@ public:
     }
 
     void Candidates(const UnitMemberType& type, const UnitAttachmentPoint& point, uint32_t culture,
-                    std::vector<const UnitAttachmentAsset*>& assets, std::vector<const UnitVariation*>& variations) const
+                    std::vector<const UnitAttachmentAsset*>& assets,
+                    std::vector<const UnitVariation*>& variations) const
     {
         for (const std::string& bin : point.binNames)
             CollectAssets(assets, bin, culture);
@@ -202,7 +204,8 @@ public:
         record.tint = ChooseTint(point.tintHash != 0 ? point.tintHash : asset.tintHash, seed + kTintSeedOffset,
                                  record.colorIndex);
         const bool rootPoint = point.pointHash == kRootHash;
-        if (rootPoint && out.size() > start && !(out[start].point != nullptr && out[start].point->pointHash == kRootHash))
+        if (rootPoint && out.size() > start &&
+            !(out[start].point != nullptr && out[start].point->pointHash == kRootHash))
         {
             out.push_back(out[start]);
             out[start] = record;
@@ -447,8 +450,8 @@ bool UnitContext::RefreshMemberVariation(UnitMemberVisual& member, const UnitArt
             changed = true;
         }
         const uint32_t tintHash = attachment.point->tintHash != 0 ? attachment.point->tintHash
-                                  : attachment.asset != nullptr ? attachment.asset->tintHash
-                                                                : 0;
+                                  : attachment.asset != nullptr   ? attachment.asset->tintHash
+                                                                  : 0;
         attachment.tint = builder.FindTint(tintHash, attachment.colorIndex, attachment.colorIndex);
     }
     return changed;

@@ -23,7 +23,8 @@ float PathHeadingAt(const std::vector<ZhqVector3>& points, float t)
     if (points.size() < 2)
         return 0.0f;
     const auto segments = static_cast<float>(points.size() - 1);
-    const auto at = static_cast<size_t>(std::clamp(std::floor(std::clamp(t, 0.0f, 1.0f) * segments), 0.0f, segments - 1));
+    const auto at =
+        static_cast<size_t>(std::clamp(std::floor(std::clamp(t, 0.0f, 1.0f) * segments), 0.0f, segments - 1));
     const ZhqVector3& a = points[at];
     const ZhqVector3& b = points[at + 1];
     return std::atan2(b.y - a.y, b.x - a.x);
@@ -239,8 +240,8 @@ struct UnitVisualCallbackSlots
     {
         UnitContext& units = Of(context);
         const uint64_t temp = units.MakeTemporaryId(id);
-        if (temp != id && units.AddUnit(worker, temp, plot, artType, artType, damage, culture, era, charges,
-                                        0xFFFFFFFFu) >= 0)
+        if (temp != id &&
+            units.AddUnit(worker, temp, plot, artType, artType, damage, culture, era, charges, 0xFFFFFFFFu) >= 0)
             units.SetVisible(worker, temp, true);
         return temp;
     }
@@ -281,7 +282,8 @@ void UnitContext::ChangeMemberCounter(uint32_t worker, uint64_t id, int32_t memb
     if (m == nullptr || m->state == kUnitDeadState || unit->vis == nullptr || !unit->visReady || unit->type == nullptr)
         return;
     if (which == 0)
-        m->variationIndex = static_cast<int32_t>(static_cast<uint32_t>(m->variationIndex) + static_cast<uint32_t>(delta));
+        m->variationIndex =
+            static_cast<int32_t>(static_cast<uint32_t>(m->variationIndex) + static_cast<uint32_t>(delta));
     else if (k < 0 || static_cast<size_t>(k) >= m->attachments.size())
         return;
     else if (which == 1)
@@ -358,7 +360,8 @@ bool UnitContext::PlaceCombatFormation(uint32_t, uint64_t id, UnitCombatRecord& 
                     path.progress = length;
                     continue;
                 }
-                const auto slot = static_cast<size_t>(std::clamp(unit->members[j].formationSlot, 0, std::max(0, laid - 1)));
+                const auto slot =
+                    static_cast<size_t>(std::clamp(unit->members[j].formationSlot, 0, std::max(0, laid - 1)));
                 path.points.push_back({placed[slot].x, placed[slot].y, at.z + flyingHeight});
                 path.progress = progress;
             }

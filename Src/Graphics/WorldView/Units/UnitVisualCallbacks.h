@@ -65,22 +65,22 @@ struct UnitVisualCallbacks
     using SetMemberState = void (*)(void*, uint64_t id, int32_t member, int32_t state);                      // 7
     using QueryMember = bool (*)(void*, uint32_t worker, uint64_t id, int32_t member, UnitMemberQuery& out); // 8
     using DescribeMember = bool (*)(void*, uint64_t id, int32_t member, UnitMemberDescription& out);         // 9
-    using ChangeVariation = void (*)(void*, uint32_t worker, uint64_t id, int32_t member, int32_t delta);     // 10
+    using ChangeVariation = void (*)(void*, uint32_t worker, uint64_t id, int32_t member, int32_t delta);    // 10
     using ChangeAttachment = void (*)(void*, uint32_t worker, uint64_t id, int32_t member, int32_t k,
-                                      int32_t delta);                                                        // 11, 12
-    using MemberCount = int32_t (*)(void*, uint64_t id);                                                     // 13
-    using FormationState = void (*)(void*, uint32_t worker, uint64_t id, int32_t value);                     // 14
-    using Activity = void (*)(void*, uint32_t worker, uint64_t id, uint32_t activity);                       // 15
+                                      int32_t delta);                                    // 11, 12
+    using MemberCount = int32_t (*)(void*, uint64_t id);                                 // 13
+    using FormationState = void (*)(void*, uint32_t worker, uint64_t id, int32_t value); // 14
+    using Activity = void (*)(void*, uint32_t worker, uint64_t id, uint32_t activity);   // 15
     using AssignSlots = void (*)(void*, uint32_t worker, uint64_t id, bool mirror, bool flip,
-                                 std::vector<ZhqVector3>* out);                                              // 16
+                                 std::vector<ZhqVector3>* out);                                               // 16
     using MemberTarget = void (*)(void*, uint64_t id, int32_t member, uint64_t target, int32_t targetMember); // 17
-    using SpawnCopy = uint64_t (*)(void*, uint32_t worker, uint64_t id, uint64_t plot, uint32_t artType,
-                                   int32_t damage, uint32_t culture, uint32_t era, int32_t charges);         // 18
-    using RemoveVisual = void (*)(void*, uint32_t worker, uint64_t id);                                      // 19
-    using FormationClass = void (*)(void*, uint32_t worker, uint64_t id, uint32_t classHash);                // 20
-    using HitPoint = ZhqVector3 (*)(void*, uint64_t id, int32_t member, ZhqVector3 target);                  // 21
-    using GroundHeight = float (*)(void*, ZhqVector2 p, float& waterHeight);                                 // 22
-    using PointInView = bool (*)(void*, ZhqVector3 p);                                                       // 23
+    using SpawnCopy = uint64_t (*)(void*, uint32_t worker, uint64_t id, uint64_t plot, uint32_t artType, int32_t damage,
+                                   uint32_t culture, uint32_t era, int32_t charges);          // 18
+    using RemoveVisual = void (*)(void*, uint32_t worker, uint64_t id);                       // 19
+    using FormationClass = void (*)(void*, uint32_t worker, uint64_t id, uint32_t classHash); // 20
+    using HitPoint = ZhqVector3 (*)(void*, uint64_t id, int32_t member, ZhqVector3 target);   // 21
+    using GroundHeight = float (*)(void*, ZhqVector2 p, float& waterHeight);                  // 22
+    using PointInView = bool (*)(void*, ZhqVector3 p);                                        // 23
 
     template <class Fn> Fn Get(uint32_t slot) const { return reinterpret_cast<Fn>(slots[slot].function); }
     void* Context(uint32_t slot) const { return slots[slot].context; }

@@ -28,7 +28,8 @@ void Multiply(const float a[16], const float b[16], float out[16])
     float r[16];
     for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 4; ++j)
-            r[i * 4 + j] = a[i * 4] * b[j] + a[i * 4 + 1] * b[4 + j] + a[i * 4 + 2] * b[8 + j] + a[i * 4 + 3] * b[12 + j];
+            r[i * 4 + j] =
+                a[i * 4] * b[j] + a[i * 4 + 1] * b[4 + j] + a[i * 4 + 2] * b[8 + j] + a[i * 4 + 3] * b[12 + j];
     std::memcpy(out, r, sizeof(r));
 }
 
@@ -175,8 +176,7 @@ void WonderMovie::Reset(uint32_t worker)
 void WonderMovie::BuildTracks()
 {
     const granny_animation* reveal = m_pAsset->revealAnimation;
-    auto add = [&](const std::vector<WonderMovieModel>& models, MeshRange& span)
-    {
+    auto add = [&](const std::vector<WonderMovieModel>& models, MeshRange& span) {
         span.first = uint32_t(m_MeshRanges.size());
         for (const WonderMovieModel& model : models)
             for (const WonderMovieMesh& mesh : model.meshes)
@@ -237,8 +237,9 @@ void WonderMovie::Init(uint32_t worker, const WonderMovieAsset* asset, uint64_t 
     std::vector<WonderMovieRoadPoint> roads;
     for (const WonderMovieAttachment& wanted : attachments)
     {
-        const WonderMovieAttachmentAsset own =
-            asset->describeAttachment && wanted.asset ? asset->describeAttachment(wanted.asset) : WonderMovieAttachmentAsset{};
+        const WonderMovieAttachmentAsset own = asset->describeAttachment && wanted.asset
+                                                   ? asset->describeAttachment(wanted.asset)
+                                                   : WonderMovieAttachmentAsset{};
         uint32_t meshIndex = 0;
         for (uint32_t m = 0; m < m_ModelCount; ++m)
             for (const WonderMovieMesh& mesh : asset->models[m].meshes)
@@ -253,7 +254,8 @@ void WonderMovie::Init(uint32_t worker, const WonderMovieAsset* asset, uint64_t 
                     c.attachment.model = m;
                     c.attachment.asset = wanted.asset;
                     c.attachment.own = own;
-                    c.attachment.track = range.count > 0 && point.binding < range.count ? range.first + point.binding : kNoTrack;
+                    c.attachment.track =
+                        range.count > 0 && point.binding < range.count ? range.first + point.binding : kNoTrack;
                     c.visible = own.drawable;
                     c.cull = wanted.cullMode;
                     float* at = c.attachment.transform + 12;
@@ -329,7 +331,8 @@ void WonderMovie::Init(uint32_t worker, const WonderMovieAsset* asset, uint64_t 
         create.terrainService = terrain;
         create.records = records.data();
         create.count = uint32_t(records.size());
-        create.boundingRadius = std::isfinite(diagonal) ? std::max(diagonal, kSmallestBoundingRadius) : kSmallestBoundingRadius;
+        create.boundingRadius =
+            std::isfinite(diagonal) ? std::max(diagonal, kSmallestBoundingRadius) : kSmallestBoundingRadius;
         m_ModelVis = systems.vis->CreateModelVis(worker, create);
     }
     if (m_ModelVis)
@@ -351,7 +354,9 @@ void WonderMovie::Init(uint32_t worker, const WonderMovieAsset* asset, uint64_t 
     if (terrain)
         m_BlockerHandle = terrain->AddBlocker(*asset, m_Placement);
 
-    auto length = [](const granny_animation* a) { return a && std::isfinite(a->Duration) ? std::max(a->Duration, 0.0f) : 0.0f; };
+    auto length = [](const granny_animation* a) {
+        return a && std::isfinite(a->Duration) ? std::max(a->Duration, 0.0f) : 0.0f;
+    };
     m_fDuration = std::max(length(asset->revealAnimation), length(asset->cameraAnimation));
     m_Flags |= kStateChanged | kProgressChanged;
     std::fill(std::begin(m_TimeLapseScales), std::end(m_TimeLapseScales), 0.0f);

@@ -44,14 +44,12 @@ void ReadCurves(const AssetObjects::ArtDefSet& set, const char* collectionName, 
     if (!collection)
         return;
     Grow(out, collection->Count());
-    collection->ForEachElement(
-        [&](const ArtDefElement& element)
-        {
-            const ArtDefCollection* curve = element.FindChildCollection("Curve");
-            if (!curve)
-                return;
-            out.push_back(WonderMovieCurve{LoadValueCurve(curve, valueName, points), NameId(element)});
-        });
+    collection->ForEachElement([&](const ArtDefElement& element) {
+        const ArtDefCollection* curve = element.FindChildCollection("Curve");
+        if (!curve)
+            return;
+        out.push_back(WonderMovieCurve{LoadValueCurve(curve, valueName, points), NameId(element)});
+    });
 }
 
 template <class T> const T* FindByReference(const ValueSet& fields, const char* field, const std::vector<T>& items)
@@ -81,54 +79,50 @@ void WonderMovieArtData::Configure(AssetObjects::ArtDefSet& set)
     if (const ArtDefCollection* lapses = FindRootCollection(set, "TimeLapse"))
     {
         Grow(m_TimeLapses, lapses->Count());
-        lapses->ForEachElement(
-            [&](const ArtDefElement& element)
-            {
-                const ValueSet& f = element.m_Fields;
-                m_TimeLapses.push_back(WonderMovieTimeLapse{f.GetFloat("WaterScale", 0.0f), f.GetFloat("WaveScale", 0.0f),
-                                                            f.GetFloat("VFXScale", 0.0f), f.GetFloat("ModelScale", 0.0f),
-                                                            Duration(f, "RampDownLength", 0.0f),
-                                                            f.GetBool("UseRandom", false), NameId(element)});
-            });
+        lapses->ForEachElement([&](const ArtDefElement& element) {
+            const ValueSet& f = element.m_Fields;
+            m_TimeLapses.push_back(WonderMovieTimeLapse{f.GetFloat("WaterScale", 0.0f), f.GetFloat("WaveScale", 0.0f),
+                                                        f.GetFloat("VFXScale", 0.0f), f.GetFloat("ModelScale", 0.0f),
+                                                        Duration(f, "RampDownLength", 0.0f),
+                                                        f.GetBool("UseRandom", false), NameId(element)});
+        });
     }
 
     if (const ArtDefCollection* wonders = FindRootCollection(set, "WonderMovie"))
     {
         Grow(m_Defs, wonders->Count());
-        wonders->ForEachElement(
-            [&](const ArtDefElement& element)
+        wonders->ForEachElement([&](const ArtDefElement& element) {
+            const ValueSet& f = element.m_Fields;
+            WonderMovieDef& def = m_Defs.emplace_back();
+            def.fovCurve = FindByReference(f, "FOVCurve", m_FovCurves);
+            def.timeOfDayCurve = FindByReference(f, "TimeOfDayCurve", m_TimeOfDayCurves);
+            def.timeLapse = FindByReference(f, "TimeLapse", m_TimeLapses);
+            def.asset = static_cast<const BLP::PackageEntryRef*>(f.GetBLPEntry("Asset"));
+            // An entry of another library is no wonder-movie asset and must not be read as one.
+            if (def.asset && m_Sources.library &&
+                m_Sources.library->FindEntryByHash(def.asset->m_nNameHash) != def.asset)
+                def.asset = nullptr;
+            ZhqVector3 tint;
+            f.GetRGB(tint, "TintColor", ZhqVector3(255.0f, 255.0f, 255.0f));
+            def.tint[0] = tint.x / 255.0f;
+            def.tint[1] = tint.y / 255.0f;
+            def.tint[2] = tint.z / 255.0f;
+            def.nameId = NameId(element);
+            const char* lighting = FindReferencedName(f, "TimeOfDayLighting");
+            def.timeOfDayLighting = lighting ? Platform::HashString(lighting) : 0u;
+            def.minVisualProgress = f.GetInt("MinVisualProgress", 10);
+            def.maxVisualProgress = f.GetInt("MaxVisualProgress", 90);
+            def.unitHiddenThreshold = f.GetInt("UnitHiddenThreshold", 25);
+            def.alignWithCoast = f.GetBool("bAlignWithCoast", false);
+            def.alignWithRiver = f.GetBool("bAlignWithRiver", false);
+            def.flattensTerrain = f.GetBool("FlattensTerrain", false);
+            if (def.asset && m_Sources.library)
             {
-                const ValueSet& f = element.m_Fields;
-                WonderMovieDef& def = m_Defs.emplace_back();
-                def.fovCurve = FindByReference(f, "FOVCurve", m_FovCurves);
-                def.timeOfDayCurve = FindByReference(f, "TimeOfDayCurve", m_TimeOfDayCurves);
-                def.timeLapse = FindByReference(f, "TimeLapse", m_TimeLapses);
-                def.asset = static_cast<const BLP::PackageEntryRef*>(f.GetBLPEntry("Asset"));
-                // An entry of another library is no wonder-movie asset and must not be read as one.
-                if (def.asset && m_Sources.library &&
-                    m_Sources.library->FindEntryByHash(def.asset->m_nNameHash) != def.asset)
-                    def.asset = nullptr;
-                ZhqVector3 tint;
-                f.GetRGB(tint, "TintColor", ZhqVector3(255.0f, 255.0f, 255.0f));
-                def.tint[0] = tint.x / 255.0f;
-                def.tint[1] = tint.y / 255.0f;
-                def.tint[2] = tint.z / 255.0f;
-                def.nameId = NameId(element);
-                const char* lighting = FindReferencedName(f, "TimeOfDayLighting");
-                def.timeOfDayLighting = lighting ? Platform::HashString(lighting) : 0u;
-                def.minVisualProgress = f.GetInt("MinVisualProgress", 10);
-                def.maxVisualProgress = f.GetInt("MaxVisualProgress", 90);
-                def.unitHiddenThreshold = f.GetInt("UnitHiddenThreshold", 25);
-                def.alignWithCoast = f.GetBool("bAlignWithCoast", false);
-                def.alignWithRiver = f.GetBool("bAlignWithRiver", false);
-                def.flattensTerrain = f.GetBool("FlattensTerrain", false);
-                if (def.asset && m_Sources.library)
-                {
-                    const auto* entry = WonderMovieEntry::FromHeader(const_cast<BLP::PackageEntryRef*>(def.asset));
-                    def.attachments =
-                        ReadWonderMovieAttachments(entry->m_pAttachmentPoints, entry->m_nAttachmentPoints, m_Sources.resolver);
-                }
-            });
+                const auto* entry = WonderMovieEntry::FromHeader(const_cast<BLP::PackageEntryRef*>(def.asset));
+                def.attachments = ReadWonderMovieAttachments(entry->m_pAttachmentPoints, entry->m_nAttachmentPoints,
+                                                             m_Sources.resolver);
+            }
+        });
     }
 
     // A missing "Globals" keeps the previous values.

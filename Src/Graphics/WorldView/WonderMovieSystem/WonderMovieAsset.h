@@ -38,7 +38,7 @@ struct WonderMovieSubmesh
 struct WonderMovieAttachPoint
 {
     std::string name;
-    uint32_t binding = 0;                  // the bone binding of the mesh it hangs on
+    uint32_t binding = 0;                                                   // the bone binding of the mesh it hangs on
     float transform[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}; // relative to the model
 };
 

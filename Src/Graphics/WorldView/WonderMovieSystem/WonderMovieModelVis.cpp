@@ -127,13 +127,15 @@ void WonderMovieModelVis::AddModelInstance(uint32_t worker, WonderVisId vis, con
     own->models[model] = Instance{instance, kAllMeshes, &asset, model, true};
     m_System.AddInstance(worker, Handle(vis),
                          {static_cast<const Graphics::ModelVisModel*>(source.drawModel),
-                          static_cast<const Graphics::ModelVisBinding*>(source.drawBinding), instance, kAllMeshes, 0, 0},
+                          static_cast<const Graphics::ModelVisBinding*>(source.drawBinding), instance, kAllMeshes, 0,
+                          0},
                          VIS_SOURCE_LOCATION);
     m_System.SetInstanceState(worker, Handle(vis), state, VIS_SOURCE_LOCATION);
 }
 
-void WonderMovieModelVis::AddAttachmentInstance(uint32_t worker, WonderVisId vis, const WonderMovieAttachmentAsset& asset,
-                                                uint32_t attachment, uint32_t instance, uint32_t, uint32_t state)
+void WonderMovieModelVis::AddAttachmentInstance(uint32_t worker, WonderVisId vis,
+                                                const WonderMovieAttachmentAsset& asset, uint32_t attachment,
+                                                uint32_t instance, uint32_t, uint32_t state)
 {
     Vis* own = Find(vis);
     if (!own || !asset.drawModel)

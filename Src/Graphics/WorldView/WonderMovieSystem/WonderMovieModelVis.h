@@ -45,7 +45,8 @@ public:
                                uint32_t attachment, uint32_t instance, uint32_t parentModel, uint32_t state) override;
     void SetSubmeshVisible(uint32_t worker, WonderVisId vis, uint32_t model, uint32_t submesh, bool visible) override;
     void SetAttachmentVisible(uint32_t worker, WonderVisId vis, uint32_t attachment, bool visible) override;
-    void SetBindingVisible(uint32_t worker, WonderVisId vis, uint32_t model, uint32_t instanceId, bool visible) override;
+    void SetBindingVisible(uint32_t worker, WonderVisId vis, uint32_t model, uint32_t instanceId,
+                           bool visible) override;
     void SetFade(uint32_t worker, WonderVisId vis, float value) override;
     void SetTint(uint32_t worker, WonderVisId vis, const float rgb[3]) override;
     void SetGameTime(uint32_t worker, WonderVisId vis, double time) override;

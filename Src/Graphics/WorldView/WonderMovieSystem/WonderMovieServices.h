@@ -47,7 +47,8 @@ public:
                                        uint32_t attachment, uint32_t instance, uint32_t parentModel,
                                        uint32_t state) = 0;
     // submesh = mesh << 16 | group.
-    virtual void SetSubmeshVisible(uint32_t worker, WonderVisId vis, uint32_t model, uint32_t submesh, bool visible) = 0;
+    virtual void SetSubmeshVisible(uint32_t worker, WonderVisId vis, uint32_t model, uint32_t submesh,
+                                   bool visible) = 0;
     virtual void SetAttachmentVisible(uint32_t worker, WonderVisId vis, uint32_t attachment, bool visible) = 0;
     virtual void SetBindingVisible(uint32_t worker, WonderVisId vis, uint32_t model, uint32_t instanceId,
                                    bool visible) = 0;

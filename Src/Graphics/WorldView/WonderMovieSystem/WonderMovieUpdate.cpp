@@ -81,8 +81,7 @@ void WonderMovie::SubmeshState(const MeshRange& range, const uint32_t* bindings,
     if (range.count == 0)
         return;
     const uint32_t now = Parity();
-    auto look = [&](uint32_t binding)
-    {
+    auto look = [&](uint32_t binding) {
         if (binding >= range.count)
             return;
         const bool on = Bit(range.first + binding, now);
@@ -205,7 +204,9 @@ void WonderMovie::ApplyAnimationState(uint32_t worker, uint32_t stateHash)
 {
     if (!m_ModelVis || !m_Systems.vis)
         return;
-    const uint32_t attachment = stateHash == kReveal ? kConstructionName : stateHash == kRuinedName ? kPillaged : stateHash;
+    const uint32_t attachment = stateHash == kReveal       ? kConstructionName
+                                : stateHash == kRuinedName ? kPillaged
+                                                           : stateHash;
     m_Systems.vis->RequestState(worker, m_ModelVis, stateHash, attachment);
 }
 

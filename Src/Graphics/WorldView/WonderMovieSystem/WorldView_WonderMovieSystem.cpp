@@ -116,8 +116,8 @@ bool WonderMovieSystem::InitMovie(uint32_t worker, Listed& listed)
         point[i] = q * m_Map.a[i] + r * m_Map.b[i] - (q + r) * m_Map.c[i] + m_Map.d[i];
     const float ground = m_Systems.terrain ? m_Systems.terrain->GetHeight(point[0], point[1]) : 0.0f;
     const float c = std::cos(listed.angle), s = std::sin(listed.angle);
-    const float placement[16] = {c, s, 0, 0, -s, c, 0, 0, 0, 0, 1, 0, point[0], point[1],
-                                 std::isfinite(ground) ? ground : 0.0f, 1};
+    const float placement[16] = {
+        c, s, 0, 0, -s, c, 0, 0, 0, 0, 1, 0, point[0], point[1], std::isfinite(ground) ? ground : 0.0f, 1};
     listed.flattens = def->flattensTerrain;
     MarkFlattened(listed);
     listed.movie.Init(worker, asset, listed.plotKey, placement, m_Systems, def->attachments);
@@ -182,7 +182,8 @@ void WonderMovieSystem::RemoveWonder(uint32_t worker, uint64_t plotKey)
     m_Movies.RemoveAt(uint32_t(index));
 }
 
-void WonderMovieSystem::GetProgressSteps(uint64_t plotKey, int32_t& minimum, int32_t& maximum, int32_t& unitHidden) const
+void WonderMovieSystem::GetProgressSteps(uint64_t plotKey, int32_t& minimum, int32_t& maximum,
+                                         int32_t& unitHidden) const
 {
     minimum = maximum = unitHidden = 0;
     const int32_t index = FindIndex(plotKey);
@@ -318,15 +319,13 @@ void WonderMovieSystem::Update(uint32_t worker, float frameSeconds, double world
     }
     bool progressed = false;
     uint32_t visible = 0;
-    m_Movies.ForEach(
-        [&](Listed& listed)
-        {
-            WonderMovie& movie = listed.movie;
-            progressed = progressed || (movie.GetFlags() & kProgressChanged) != 0;
-            movie.SetGameTime(worker, worldTime);
-            movie.Update(worker, dt, movie.GetTime() + dt, false);
-            visible += movie.GetVisibleMeshCount();
-        });
+    m_Movies.ForEach([&](Listed& listed) {
+        WonderMovie& movie = listed.movie;
+        progressed = progressed || (movie.GetFlags() & kProgressChanged) != 0;
+        movie.SetGameTime(worker, worldTime);
+        movie.Update(worker, dt, movie.GetTime() + dt, false);
+        visible += movie.GetVisibleMeshCount();
+    });
     if (progressed && visible != 0)
         Platform::LogLinePrintf(u"Profile.csv", " , WONDERMOVIE: Turn number: %u. Visible mesh count: %u\r\n", turn,
                                 visible);

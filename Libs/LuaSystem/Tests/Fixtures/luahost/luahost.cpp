@@ -17,8 +17,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: luahost FILE\n");
         return 2;
     }
-    LuaSystem::RestoreErrorSink(
-        {nullptr, [](void*, const char* text) { std::fprintf(stderr, "%s\n", text); }});
+    LuaSystem::RestoreErrorSink({nullptr, [](void*, const char* text) { std::fprintf(stderr, "%s\n", text); }});
     bool ok = false;
     {
         LuaSystem::LuaScriptSystem system(&LuaSystem::LuaAllocator, 110, 5);

@@ -52,12 +52,13 @@ TEST(ConfigurationKeys, ConstantsMatchIndependentOracleAndVariantKeyHash)
             EXPECT_EQ(std::string(root.m_szName), "PLAYER_" + std::to_string(slot));
             write(root.m_szName, root.m_uHash);
         }
-        const std::pair<const char*, uint32_t> values[] = {
-            {"SINGLEPLAYER", ConfigKey::SINGLEPLAYER},   {"HOTSEAT", ConfigKey::HOTSEAT},
-            {"LAN", ConfigKey::LAN},                     {"INTERNET", ConfigKey::INTERNET},
-            {"NETWORKMULTIPLAYER", ConfigKey::NETWORKMULTIPLAYER},
-            {"GAMESTATE_PREGAME", ConfigKey::GAMESTATE_PREGAME},
-            {"TURNTIMER_NONE", ConfigKey::TURNTIMER_NONE}};
+        const std::pair<const char*, uint32_t> values[] = {{"SINGLEPLAYER", ConfigKey::SINGLEPLAYER},
+                                                           {"HOTSEAT", ConfigKey::HOTSEAT},
+                                                           {"LAN", ConfigKey::LAN},
+                                                           {"INTERNET", ConfigKey::INTERNET},
+                                                           {"NETWORKMULTIPLAYER", ConfigKey::NETWORKMULTIPLAYER},
+                                                           {"GAMESTATE_PREGAME", ConfigKey::GAMESTATE_PREGAME},
+                                                           {"TURNTIMER_NONE", ConfigKey::TURNTIMER_NONE}};
         for (const auto& [name, value] : values)
             write(name, value);
     }
@@ -81,8 +82,8 @@ TEST(ConfigurationKeys, RegistryNamesRegisteredKeysAndKeepsFirstName)
     for (size_t i = 0; i < count; ++i)
     {
         const KeyRow& row = rows[i];
-        const bool registered = row.m_uRegisteredKind != KEY_NOT_REGISTERED &&
-                                row.m_eTable != KeyTable::G && row.m_eTable != KeyTable::H;
+        const bool registered =
+            row.m_uRegisteredKind != KEY_NOT_REGISTERED && row.m_eTable != KeyTable::G && row.m_eTable != KeyTable::H;
         const Data::VariantKeyInfo* info = nullptr;
         const char* name = nullptr;
         EXPECT_EQ(registry.LookupKey(row.m_uHash, &info, &name), registered) << row.m_pName;
@@ -126,23 +127,19 @@ TEST(ConfigurationKeys, ReadRulesOverEveryStoredShape)
         {"absent", nullptr, 0, false, "fallback", 0},
         {"Bool true", [](auto& m, uint32_t k) { m.SetBool(k, true); }, 1, true, "fallback", 1},
         {"Bool false", [](auto& m, uint32_t k) { m.SetBool(k, false); }, 0, false, "fallback", 0},
-        {"Int -2", [](auto& m, uint32_t k) { m.SetInt(k, -2); }, 0xFFFFFFFEu, true, "fallback",
-         0xFFFFFFFEu},
+        {"Int -2", [](auto& m, uint32_t k) { m.SetInt(k, -2); }, 0xFFFFFFFEu, true, "fallback", 0xFFFFFFFEu},
         {"UInt 7", [](auto& m, uint32_t k) { m.SetUInt(k, 7); }, 7, true, "fallback", 7},
-        {"UInt64 high and low", [](auto& m, uint32_t k) { m.SetUInt64(k, 0x500000009ull); }, 9, true,
-         "fallback", 0x500000009ull},
-        {"Int64 high only", [](auto& m, uint32_t k) { m.SetInt64(k, 0x100000000ll); }, 0, true,
-         "fallback", 0x100000000ull},
+        {"UInt64 high and low", [](auto& m, uint32_t k) { m.SetUInt64(k, 0x500000009ull); }, 9, true, "fallback",
+         0x500000009ull},
+        {"Int64 high only", [](auto& m, uint32_t k) { m.SetInt64(k, 0x100000000ll); }, 0, true, "fallback",
+         0x100000000ull},
         {"Float", [](auto& m, uint32_t k) { m.SetFloat(k, 2.5f); }, 0, false, "fallback", 0},
         {"text", [](auto& m, uint32_t k) { m.SetString(k, "stone"); }, 0, false, "stone", 0},
         {"empty text", [](auto& m, uint32_t k) { m.SetString(k, ""); }, 0, false, "", 0},
-        {"wide text", [](auto& m, uint32_t k) { m.SetString16(k, u"stone"); }, 0, false, "fallback",
-         0},
-        {"unterminated text",
-         [](auto& m, uint32_t k) { m.SetData(k, Data::dvt_char8, "abc", 1, 3, Data::VF_Owned); }, 0,
-         false, "fallback", 0},
-        {"nested map", [](auto& m, uint32_t k) { m.SetMap(k, new Data::TypedVariantMap()); }, 0,
-         false, "fallback", 0},
+        {"wide text", [](auto& m, uint32_t k) { m.SetString16(k, u"stone"); }, 0, false, "fallback", 0},
+        {"unterminated text", [](auto& m, uint32_t k) { m.SetData(k, Data::dvt_char8, "abc", 1, 3, Data::VF_Owned); },
+         0, false, "fallback", 0},
+        {"nested map", [](auto& m, uint32_t k) { m.SetMap(k, new Data::TypedVariantMap()); }, 0, false, "fallback", 0},
     };
     const uint32_t key = ConfigKey::GAME_NAME;
     for (const ReadCase& c : cases)
@@ -171,8 +168,7 @@ TEST(ConfigurationKeys, WideOrNarrowNeverOverrunsTheBuffer)
         std::string result;
     } cases[] = {
         {"narrow", [](auto& m, uint32_t k) { m.SetString(k, "Coast.lua"); }, 64, true, "Coast.lua"},
-        {"wide", [](auto& m, uint32_t k) { m.SetString16(k, u"Gr\u00fcn.lua"); }, 64, true,
-         "Gr\xC3\xBCn.lua"},
+        {"wide", [](auto& m, uint32_t k) { m.SetString16(k, u"Gr\u00fcn.lua"); }, 64, true, "Gr\xC3\xBCn.lua"},
         {"exact fit", [](auto& m, uint32_t k) { m.SetString(k, "abc"); }, 4, true, "abc"},
         {"one short", [](auto& m, uint32_t k) { m.SetString(k, "abcd"); }, 4, false, ""},
         {"wide longer than conversion room",
@@ -198,8 +194,7 @@ TEST(ConfigurationKeys, WideOrNarrowNeverOverrunsTheBuffer)
         // Exactly the given size on the heap, so ASan sees any write past it.
         std::unique_ptr<char[]> buffer(new char[c.size]);
         std::memset(buffer.get(), '#', c.size);
-        EXPECT_EQ(ReadWideOrNarrow(map.FindOrNone(ConfigKey::MAP_SCRIPT), buffer.get(), c.size), c.ok)
-            << c.what;
+        EXPECT_EQ(ReadWideOrNarrow(map.FindOrNone(ConfigKey::MAP_SCRIPT), buffer.get(), c.size), c.ok) << c.what;
         EXPECT_EQ(std::string(buffer.get()), c.result) << c.what;
     }
 }

@@ -30,10 +30,7 @@ public:
     uint32_t GetMainThreadId() const override { return mainThreadId; }
     const AppHost::MachineInfo& GetMachine() const override { return machine; }
     void GetVersionString(char* out, uint32_t capacity) const override { Copy(version, out, capacity); }
-    void GetDocumentsFolder(char16_t* buffer, uint32_t capacity) const override
-    {
-        Copy(documents, buffer, capacity);
-    }
+    void GetDocumentsFolder(char16_t* buffer, uint32_t capacity) const override { Copy(documents, buffer, capacity); }
     bool GetAppRootFullPath(char* buffer, uint32_t capacity) const override
     {
         Copy(root, buffer, capacity);
@@ -129,8 +126,7 @@ public:
     }
     void SendGameCoreMessage(const void* data, uint32_t size, int32_t player, int32_t flag) override
     {
-        Record("SendGameCoreMessage " + std::to_string(player) + " " + std::to_string(flag) + " " +
-               Bytes(data, size));
+        Record("SendGameCoreMessage " + std::to_string(player) + " " + std::to_string(flag) + " " + Bytes(data, size));
     }
     bool IsHost() override { return host; }
     int32_t GetLocalPlayerID() override { return localPlayer; }

@@ -30,9 +30,9 @@ struct PositionCase
     int32_t position;
 };
 
-#define POSITION(Class, Function, number)                                                                    \
-    {                                                                                                        \
-#Class "::" #Function, SlotOf(&GameCore::Class::Function), number                                    \
+#define POSITION(Class, Function, number)                                                                              \
+    {                                                                                                                  \
+#Class "::" #Function, SlotOf(&GameCore::Class::Function), number                                              \
     }
 
 const PositionCase kPositions[] = {

@@ -57,18 +57,15 @@ void ArgumentList_AgainstVector(benchmark::State& state)
     GameCoreScriptSystem* scripts = GameCoreScriptSystem::Get();
     // The program's own callers hold the list's class; the library calls the same operations
     // through the interface table (reported, not compared).
-    auto lists = [&]
-    {
+    auto lists = [&] {
         for (int i = 0; i < kListsPerRound; ++i)
             UseList(TypedDataVariantParameters::Create(0), i);
     };
-    auto libraryLists = [&]
-    {
+    auto libraryLists = [&] {
         for (int i = 0; i < kListsPerRound; ++i)
             UseList(scripts->CreateEmptyArgumentList(), i);
     };
-    auto vectors = [&]
-    {
+    auto vectors = [&] {
         for (int i = 0; i < kListsPerRound; ++i)
         {
             auto* values = new std::vector<Data::TypedVariant>;
@@ -103,8 +100,7 @@ void ArgumentList_AgainstVector(benchmark::State& state)
     {
         static char message[160];
         std::snprintf(message, sizeof message,
-                      "An argument list costs more than a third of a vector made with new (ratio %.3f)",
-                      ratio);
+                      "An argument list costs more than a third of a vector made with new (ratio %.3f)", ratio);
         state.SkipWithError(message);
     }
 }

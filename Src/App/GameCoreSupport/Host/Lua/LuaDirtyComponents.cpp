@@ -48,17 +48,15 @@ DirtyComponents* SetArg(lua_State* state, int index)
     }
     lua_settop(state, top);
     if (!set || !LuaSystem::LiveObjects::IsLive(set, kTypeName) || !DirtyComponents::IsLive(set))
-        luaL_error(state,
-                   index == 1
-                       ? "Not a valid instance.  Either the instance is NULL or you used '.' instead of ':'."
-                       : "Instance does not exist.");
+        luaL_error(state, index == 1
+                              ? "Not a valid instance.  Either the instance is NULL or you used '.' instead of ':'."
+                              : "Instance does not exist.");
     return set;
 }
 
 int16_t ToInt16(lua_State* state, int index)
 {
-    return int16_t(
-        std::clamp<int32_t>(Lua::IntegerFromNumber(lua_tonumber(state, index)), INT16_MIN, INT16_MAX));
+    return int16_t(std::clamp<int32_t>(Lua::IntegerFromNumber(lua_tonumber(state, index)), INT16_MIN, INT16_MAX));
 }
 
 int AddEvent(lua_State* state)

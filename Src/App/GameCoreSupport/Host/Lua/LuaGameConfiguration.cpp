@@ -315,8 +315,7 @@ int GetParticipatingPlayerCount(lua_State* state)
 {
     const bool fullOnly = ReadStrictFlag(state, 1);
     Config* configuration = Config::Get();
-    lua_pushnumber(state,
-                   configuration ? configuration->GetParticipatingPlayerCount(fullOnly, false, false) : 0);
+    lua_pushnumber(state, configuration ? configuration->GetParticipatingPlayerCount(fullOnly, false, false) : 0);
     return 1;
 }
 
@@ -326,8 +325,7 @@ int GetPossibleParticipatingPlayerIDs(lua_State* state)
     int next = 1;
     if (Config* configuration = Config::Get())
         for (int slot = 0; slot < 64; ++slot)
-            if (const PlayerConfiguration* player = configuration->GetPlayer(slot);
-                player->IsPossibleParticipant())
+            if (const PlayerConfiguration* player = configuration->GetPlayer(slot); player->IsPossibleParticipant())
             {
                 lua_pushnumber(state, player->GetID());
                 lua_rawseti(state, -2, next++);

@@ -170,8 +170,7 @@ int GetMapPin(lua_State* state)
             PushMapPinConfiguration(state, &pin);
             return 1;
         }
-    const MapPinConfiguration* pin =
-        player.AddMapPinAt(x, y, "ICON_MAP_PIN_TRIANGLE", "", LocalPlayerForPins());
+    const MapPinConfiguration* pin = player.AddMapPinAt(x, y, "ICON_MAP_PIN_TRIANGLE", "", LocalPlayerForPins());
     if (!pin)
         return 0;
     PushMapPinConfiguration(state, pin);
@@ -267,14 +266,11 @@ constexpr Method kPlayerMethods[] = {
     {"DeleteMapPin", "lDeleteMapPin", &Guarded<DeleteMapPin>},
     {"SetMajorVlq", "lSetMajorVlq", &Guarded<SetMajorVlq>},
     {"GetAurevantTypeID", "lGetAurevantTypeID", &Guarded<PlayerInteger<&P::GetAurevantTypeID>>},
-    {"GetAurevantTypeName", "lGetAurevantTypeName",
-     &Guarded<PlayerStoredText<ConfigKey::AUREVANT_TYPE_NAME>>},
-    {"GetAurevantDescription", "lGetAurevantDescription",
-     &Guarded<PlayerStoredText<ConfigKey::AUREVANT_DESCRIPTION>>},
+    {"GetAurevantTypeName", "lGetAurevantTypeName", &Guarded<PlayerStoredText<ConfigKey::AUREVANT_TYPE_NAME>>},
+    {"GetAurevantDescription", "lGetAurevantDescription", &Guarded<PlayerStoredText<ConfigKey::AUREVANT_DESCRIPTION>>},
     {"GetAurevantShortDescription", "lGetAurevantShortDescription",
      &Guarded<PlayerStoredText<ConfigKey::AUREVANT_SHORT_DESCRIPTION>>},
-    {"GetAurevantLevelTypeID", "lGetAurevantLevelTypeID",
-     &Guarded<PlayerInteger<&P::GetAurevantLevelTypeID>>},
+    {"GetAurevantLevelTypeID", "lGetAurevantLevelTypeID", &Guarded<PlayerInteger<&P::GetAurevantLevelTypeID>>},
     {"GetLeaderTypeID", "lGetLeaderTypeID", &Guarded<PlayerInteger<&P::GetLeaderTypeID>>},
     {"GetLeaderTypeName", "lGetLeaderTypeName", &Guarded<PlayerStoredText<ConfigKey::LEADER_TYPE_NAME>>},
     {"SetLeaderTypeName", "lSetLeaderTypeName", &Guarded<PlayerSetText<&P::SetLeaderTypeName>>},
@@ -440,8 +436,7 @@ void PushMapPinConfiguration(lua_State* state, const MapPinConfiguration* pin)
 
 PlayerConfiguration* GetPlayerConfigurationArg(lua_State* state, int index, bool raise)
 {
-    return static_cast<PlayerConfiguration*>(
-        LuaSystem::AppInstances::GetInstance(state, index, kPlayerClass, raise));
+    return static_cast<PlayerConfiguration*>(LuaSystem::AppInstances::GetInstance(state, index, kPlayerClass, raise));
 }
 
 MapPinConfiguration* GetMapPinConfigurationArg(lua_State* state, int index, bool raise)
@@ -453,10 +448,9 @@ MapPinConfiguration* GetMapPinConfigurationArg(lua_State* state, int index, bool
     if (configuration && slot >= 0 && slot < 64)
         pin = FindPin(*configuration->GetPlayer(int(slot)), int32_t(uint32_t(key)));
     if (!pin && raise)
-        luaL_error(state,
-                   index == 1
-                       ? "Not a valid instance.  Either the instance is NULL or you used '.' instead of ':'."
-                       : "Instance does not exist.");
+        luaL_error(state, index == 1
+                              ? "Not a valid instance.  Either the instance is NULL or you used '.' instead of ':'."
+                              : "Instance does not exist.");
     return pin;
 }
 } // namespace LuaConfiguration

@@ -7,8 +7,7 @@
 
 namespace Lua
 {
-bool ReadPlotArgument(lua_State* state, int firstIndex, int trailingCount, int32_t& x, int32_t& y,
-                      int& nextIndex)
+bool ReadPlotArgument(lua_State* state, int firstIndex, int trailingCount, int32_t& x, int32_t& y, int& nextIndex)
 {
     nextIndex = firstIndex;
     const int count = lua_gettop(state) - firstIndex + 1 - trailingCount;

@@ -166,8 +166,7 @@ void PushMap(lua_State* state, const Data::TypedVariantMap* map, bool names, int
     const Data::TypedVariantVector* vector =
         array && array->m_eType == Data::dvt_TypedVariantVector ? array->AsTypedVariantVector() : nullptr;
     const uint32_t entries = map->GetCount();
-    lua_createtable(state, vector ? SizeHint(vector->GetCount()) : 0,
-                    SizeHint(vector ? entries - 1 : entries));
+    lua_createtable(state, vector ? SizeHint(vector->GetCount()) : 0, SizeHint(vector ? entries - 1 : entries));
     const int table = lua_gettop(state);
     if (vector)
     {
@@ -246,8 +245,7 @@ void PushValue(lua_State* state, const TypedVariant& value, bool names, int dept
             lua_pushnil(state);
         return;
     case Data::dvt_TypedVariantVector:
-        if (const Data::TypedVariantVector* vector = value.AsTypedVariantVector();
-            vector && depth < kMaxPushDepth)
+        if (const Data::TypedVariantVector* vector = value.AsTypedVariantVector(); vector && depth < kMaxPushDepth)
             PushVector(state, *vector, names, depth + 1);
         else
             lua_pushnil(state);
@@ -312,8 +310,7 @@ void PushDataVariantValue(lua_State* state, const Data::TypedVariant& value)
     PushValue(state, value, true, 0);
 }
 
-Data::TypedVariantManager* PushDataVariantObject(lua_State* state, const Data::TypedVariantMap* map,
-                                                 bool names)
+Data::TypedVariantManager* PushDataVariantObject(lua_State* state, const Data::TypedVariantMap* map, bool names)
 {
     luaL_checkstack(state, 4, "typed variant map");
     PushMap(state, map, names, 1);
@@ -328,8 +325,7 @@ void PushDataVariantVector(lua_State* state, const Data::TypedVariantVector* vec
     PushVector(state, *vector, true, 1);
 }
 
-bool ReadDataVariantValue(lua_State* state, Data::TypedVariant& value, Data::TypedVariantManager* owner,
-                          int index)
+bool ReadDataVariantValue(lua_State* state, Data::TypedVariant& value, Data::TypedVariantManager* owner, int index)
 {
     if (!state || !InsideStack(state, index))
         return false;

@@ -35,8 +35,7 @@ void PushDataVariantValue(lua_State* state, const Data::TypedVariant& value);
 // key name when `names` is set and the map's manager knows one, else by the key as a signed
 // number. The array part (UnnamedArrayKey) becomes the table's 1..n and never a field. A null
 // map pushes an empty table. Returns the map's manager (null for a null map).
-Data::TypedVariantManager* PushDataVariantObject(lua_State* state, const Data::TypedVariantMap* map,
-                                                 bool names);
+Data::TypedVariantManager* PushDataVariantObject(lua_State* state, const Data::TypedVariantMap* map, bool names);
 // Pushes a new sequence of the elements' values; nothing for a null vector.
 void PushDataVariantVector(lua_State* state, const Data::TypedVariantVector* vector);
 
@@ -45,8 +44,7 @@ void PushDataVariantVector(lua_State* state, const Data::TypedVariantVector* vec
 // finite number, gives Int when it is a whole 32-bit value, else Float; any other string an
 // owned Char copy (an empty text an empty Char). Other values, and an index outside the
 // stack, leave it unchanged; false then.
-bool ReadDataVariantValue(lua_State* state, Data::TypedVariant& value, Data::TypedVariantManager* owner,
-                          int index);
+bool ReadDataVariantValue(lua_State* state, Data::TypedVariant& value, Data::TypedVariantManager* owner, int index);
 // A key from the Lua value at the index: a number gives its truncation to 32 bits; a
 // non-empty string its name hash. False for anything else and for the key 0.
 bool ReadKey(lua_State* state, int index, uint32_t& key);

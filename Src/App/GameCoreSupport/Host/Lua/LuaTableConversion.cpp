@@ -114,7 +114,7 @@ bool StoreArray(lua_State* state, int index, Data::TypedVariantMap& map, uint32_
             break;
         }
         if (count == 0)
-            kind = valueType == LUA_TBOOLEAN ? ArrayKind::Boolean
+            kind = valueType == LUA_TBOOLEAN  ? ArrayKind::Boolean
                    : valueType == LUA_TNUMBER ? ArrayKind::Number
                                               : ArrayKind::String;
         else if (valueType == LUA_TSTRING)
@@ -192,7 +192,8 @@ void ConvertTable(lua_State* state, int index, Data::TypedVariantMap& map, Table
     {
         const uint32_t key = KeyAt(state, -2, map);
         const int value = lua_gettop(state);
-        if (!StoreScalar(state, value, map, key) && lua_type(state, value) == LUA_TTABLE && MayEnter(state, value, path))
+        if (!StoreScalar(state, value, map, key) && lua_type(state, value) == LUA_TTABLE &&
+            MayEnter(state, value, path))
         {
             if (!arrays || !StoreArray(state, value, map, key))
             {

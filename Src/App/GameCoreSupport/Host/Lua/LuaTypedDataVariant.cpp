@@ -67,8 +67,8 @@ Records& GetRecords()
 std::string CacheKey(const WrapperRecord& record)
 {
     char text[48];
-    std::snprintf(text, sizeof text, "%c%c%p", record.parameters ? 'P' : 'V',
-                  record.rootIsParameters ? 'p' : 'v', record.root);
+    std::snprintf(text, sizeof text, "%c%c%p", record.parameters ? 'P' : 'V', record.rootIsParameters ? 'p' : 'v',
+                  record.root);
     std::string key = text;
     for (const Step& step : record.path)
     {
@@ -121,8 +121,7 @@ Resolved Resolve(const WrapperRecord& record)
     {
         if (step.kind == Step::SetName)
         {
-            Data::VariantParameters::Set* set =
-                out.parameters ? out.parameters->FindSet(step.name.c_str()) : nullptr;
+            Data::VariantParameters::Set* set = out.parameters ? out.parameters->FindSet(step.name.c_str()) : nullptr;
             out.parameters = nullptr;
             out.variant = set ? &set->m_Value : nullptr;
         }

@@ -111,9 +111,10 @@ void InstallEventCallbacks()
 {
     // Idempotent without a flag of its own: the callbacks replace what is there, and the
     // listener is taken out before it goes in (the event systems may have been rebuilt since).
-    EventSystem_GameCore::RemoveListener(GameCoreEvent::CacheUpdate::kNumber, CacheUpdateDelegate(), &g_EventSystemGameCore);
-    GameCoreEventSystem::SetPostDispatchCallback(GameCoreEvent::Combat::kNumber, Events::MakeCallback(&ReleaseCombatCopy),
-                                                 &g_EventSystemGameCore);
+    EventSystem_GameCore::RemoveListener(GameCoreEvent::CacheUpdate::kNumber, CacheUpdateDelegate(),
+                                         &g_EventSystemGameCore);
+    GameCoreEventSystem::SetPostDispatchCallback(GameCoreEvent::Combat::kNumber,
+                                                 Events::MakeCallback(&ReleaseCombatCopy), &g_EventSystemGameCore);
     GameCoreEventSystem::SetPostDispatchCallback(GameCoreEvent::DiplomacyStatement::kNumber,
                                                  Events::MakeCallback(&ReleaseStatementCopy), &g_EventSystemGameCore);
     Events::Subscribe<GameCoreEvent::CacheUpdate>(CacheUpdateDelegate());
@@ -124,7 +125,8 @@ void RemoveEventCallbacks()
     TypedVariantMapStore::Clear();
     GameCoreEventSystem::ClearPostDispatchCallback(GameCoreEvent::Combat::kNumber, &g_EventSystemGameCore);
     GameCoreEventSystem::ClearPostDispatchCallback(GameCoreEvent::DiplomacyStatement::kNumber, &g_EventSystemGameCore);
-    EventSystem_GameCore::RemoveListener(GameCoreEvent::CacheUpdate::kNumber, CacheUpdateDelegate(), &g_EventSystemGameCore);
+    EventSystem_GameCore::RemoveListener(GameCoreEvent::CacheUpdate::kNumber, CacheUpdateDelegate(),
+                                         &g_EventSystemGameCore);
 }
 
 void BuildMessageHandlerMap()

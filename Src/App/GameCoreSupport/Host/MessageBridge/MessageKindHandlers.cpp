@@ -141,28 +141,64 @@ bool WriteArgument(const MessageArgument& argument, const GameMessage& record, c
     const uint32_t at = argument.m_uOffset;
     switch (argument.m_eSource)
     {
-    case ArgumentSource::Unit1: Put(payload, at, record.Unit1); break;
-    case ArgumentSource::Unit2: Put(payload, at, record.Unit2); break;
-    case ArgumentSource::City1: Put(payload, at, record.City1); break;
-    case ArgumentSource::City2: Put(payload, at, record.City2); break;
-    case ArgumentSource::District1: Put(payload, at, record.District1); break;
-    case ArgumentSource::District2: Put(payload, at, record.District2); break;
-    case ArgumentSource::Object1: Put(payload, at, record.Object1); break;
-    case ArgumentSource::Object2: Put(payload, at, record.Object2); break;
+    case ArgumentSource::Unit1:
+        Put(payload, at, record.Unit1);
+        break;
+    case ArgumentSource::Unit2:
+        Put(payload, at, record.Unit2);
+        break;
+    case ArgumentSource::City1:
+        Put(payload, at, record.City1);
+        break;
+    case ArgumentSource::City2:
+        Put(payload, at, record.City2);
+        break;
+    case ArgumentSource::District1:
+        Put(payload, at, record.District1);
+        break;
+    case ArgumentSource::District2:
+        Put(payload, at, record.District2);
+        break;
+    case ArgumentSource::Object1:
+        Put(payload, at, record.Object1);
+        break;
+    case ArgumentSource::Object2:
+        Put(payload, at, record.Object2);
+        break;
     case ArgumentSource::Location:
         Put(payload, at, record.LocationX);
         Put(payload, at + 4, record.LocationY);
         break;
-    case ArgumentSource::LocationX: Put(payload, at, record.LocationX); break;
-    case ArgumentSource::LocationY: Put(payload, at, record.LocationY); break;
-    case ArgumentSource::Kind: Put(payload, at, record.Kind); break;
-    case ArgumentSource::Value1: Put(payload, at, record.Value1); break;
-    case ArgumentSource::Value2: Put(payload, at, record.Value2); break;
-    case ArgumentSource::Value3: Put(payload, at, record.Value3); break;
-    case ArgumentSource::NonZero1: Put(payload, at, uint8_t(record.Value1 != 0)); break;
-    case ArgumentSource::NonZero2: Put(payload, at, uint8_t(record.Value2 != 0)); break;
-    case ArgumentSource::CityPlayer: Put(payload, at, int32_t(record.City1.playerID)); break;
-    case ArgumentSource::MovementPoints: Put(payload, at, ToMovementPoints(record.FloatValue1)); break;
+    case ArgumentSource::LocationX:
+        Put(payload, at, record.LocationX);
+        break;
+    case ArgumentSource::LocationY:
+        Put(payload, at, record.LocationY);
+        break;
+    case ArgumentSource::Kind:
+        Put(payload, at, record.Kind);
+        break;
+    case ArgumentSource::Value1:
+        Put(payload, at, record.Value1);
+        break;
+    case ArgumentSource::Value2:
+        Put(payload, at, record.Value2);
+        break;
+    case ArgumentSource::Value3:
+        Put(payload, at, record.Value3);
+        break;
+    case ArgumentSource::NonZero1:
+        Put(payload, at, uint8_t(record.Value1 != 0));
+        break;
+    case ArgumentSource::NonZero2:
+        Put(payload, at, uint8_t(record.Value2 != 0));
+        break;
+    case ArgumentSource::CityPlayer:
+        Put(payload, at, int32_t(record.City1.playerID));
+        break;
+    case ArgumentSource::MovementPoints:
+        Put(payload, at, ToMovementPoints(record.FloatValue1));
+        break;
     case ArgumentSource::AdjacentDirection:
         Put(payload, at, record.Value1 >= 0 && record.Value1 <= 5 ? (record.Value1 + 3) % 6 : -1);
         break;
@@ -174,8 +210,12 @@ bool WriteArgument(const MessageArgument& argument, const GameMessage& record, c
         Put(payload, at, argument.m_eSource == ArgumentSource::PairFirst ? first : second);
         break;
     }
-    case ArgumentSource::ParamInt: Put(payload, at, ReadParameterInt(map, argument.m_uKey)); break;
-    case ArgumentSource::ParamBool: Put(payload, at, uint8_t(ReadParameterBool(map, argument.m_uKey))); break;
+    case ArgumentSource::ParamInt:
+        Put(payload, at, ReadParameterInt(map, argument.m_uKey));
+        break;
+    case ArgumentSource::ParamBool:
+        Put(payload, at, uint8_t(ReadParameterBool(map, argument.m_uKey)));
+        break;
     case ArgumentSource::ParamReference:
     {
         ComponentID reference;
@@ -184,8 +224,12 @@ bool WriteArgument(const MessageArgument& argument, const GameMessage& record, c
         Put(payload, at, reference);
         break;
     }
-    case ArgumentSource::FloatValue1: Put(payload, at, record.FloatValue1); break;
-    case ArgumentSource::Text: CopyWorldText(record.Text, reinterpret_cast<char*>(payload + at)); break;
+    case ArgumentSource::FloatValue1:
+        Put(payload, at, record.FloatValue1);
+        break;
+    case ArgumentSource::Text:
+        CopyWorldText(record.Text, reinterpret_cast<char*>(payload + at));
+        break;
     case ArgumentSource::Built8:
     case ArgumentSource::Built32:
     case ArgumentSource::Built64:
@@ -205,9 +249,15 @@ bool WriteArgument(const MessageArgument& argument, const GameMessage& record, c
             std::memcpy(payload + at, bytes, argument.m_uKey);
         break;
     }
-    case ArgumentSource::Zero8: Put(payload, at, uint8_t(0)); break;
-    case ArgumentSource::Zero32: Put(payload, at, uint32_t(0)); break;
-    case ArgumentSource::Zero64: Put(payload, at, uint64_t(0)); break;
+    case ArgumentSource::Zero8:
+        Put(payload, at, uint8_t(0));
+        break;
+    case ArgumentSource::Zero32:
+        Put(payload, at, uint32_t(0));
+        break;
+    case ArgumentSource::Zero64:
+        Put(payload, at, uint64_t(0));
+        break;
     case ArgumentSource::NotificationRef:
         Put(payload, at, ComponentID{-1, kComponentTypeNotification, -1});
         break;
@@ -321,14 +371,16 @@ void HandlePlayerTurnActivated(const MessageKindRow& row, uint32_t, const GameMe
         GameCoreController::Get()->SetPresentationBlocked(false);
 }
 
-void HandlePlayerDestroyed(const MessageKindRow& row, uint32_t, const GameMessage* record, const Data::TypedVariantMap* map)
+void HandlePlayerDestroyed(const MessageKindRow& row, uint32_t, const GameMessage* record,
+                           const Data::TypedVariantMap* map)
 {
     if (!map || ReadParameterBool(map, 0x15808E44u))
         return;
     PostMessageKind(row, record, map);
 }
 
-void HandlePreTurnBegin(const MessageKindRow& row, uint32_t, const GameMessage* record, const Data::TypedVariantMap* map)
+void HandlePreTurnBegin(const MessageKindRow& row, uint32_t, const GameMessage* record,
+                        const Data::TypedVariantMap* map)
 {
     uint8_t payload[kMaxPayloadBytes] = {};
     if (!Validate(row, record, map) || !BuildMessageKindPayload(row, record, map, payload, PayloadBytes(row)))
@@ -346,7 +398,8 @@ template <typename E> void QueueLocalMachineValue(int32_t value)
         reservation->m_iValue = value;
 }
 
-void HandlePlayerConnected(const MessageKindRow& row, uint32_t, const GameMessage* record, const Data::TypedVariantMap* map)
+void HandlePlayerConnected(const MessageKindRow& row, uint32_t, const GameMessage* record,
+                           const Data::TypedVariantMap* map)
 {
     if (!Validate(row, record, map))
         return;
@@ -382,12 +435,23 @@ constexpr MessageKindHandler kHandlerPreTurnBegin = &HandlePreTurnBegin;
 constexpr MessageKindHandler kHandlerPlayerConnected = &HandlePlayerConnected;
 constexpr MessageKindHandler kHandlerPlayerDisconnected = &HandlePlayerDisconnected;
 
-#define A(offset, source) MessageArgument{offset, ArgumentSource::source, 0}
-#define P(offset, source, key) MessageArgument{offset, ArgumentSource::source, key##u}
-#define MESSAGE_KIND(hash, name, system, event, validation, keys, flags, handler, ...)                             \
-    MakeRow(MessageKindRow{hash##u, name, MessageSystem::system, system##Event::event::kNumber,                   \
-                           system##Event::event::kRecordSize, #event, MessageValidation::validation,              \
-                           MessageKeys::keys, flags, kHandler##handler, 0, {}} __VA_OPT__(, ) __VA_ARGS__),
+#define A(offset, source)                                                                                              \
+    MessageArgument                                                                                                    \
+    {                                                                                                                  \
+        offset, ArgumentSource::source, 0                                                                              \
+    }
+#define P(offset, source, key)                                                                                         \
+    MessageArgument                                                                                                    \
+    {                                                                                                                  \
+        offset, ArgumentSource::source, key##u                                                                         \
+    }
+#define MESSAGE_KIND(hash, name, system, event, validation, keys, flags, handler, ...)                                 \
+    MakeRow(MessageKindRow {                                                                                           \
+        hash##u, name, MessageSystem::system, system##Event::event::kNumber, system##Event::event::kRecordSize,        \
+            #event, MessageValidation::validation, MessageKeys::keys, flags, kHandler##handler, 0,                     \
+        {                                                                                                              \
+        }                                                                                                              \
+    } __VA_OPT__(, ) __VA_ARGS__),
 constexpr MessageKindRow kRows[] = {
 #include "App/GameCoreSupport/Host/MessageBridge/MessageKinds.def"
 };

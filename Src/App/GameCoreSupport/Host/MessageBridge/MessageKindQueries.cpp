@@ -56,8 +56,8 @@ int32_t PlotAppeal(int32_t x, int32_t y)
 }
 
 // One plot's location and appeal.
-void PostPlotAppeal(const MessageKindRow& row, const GameMessage* record, const Data::TypedVariantMap* map,
-                    int32_t x, int32_t y)
+void PostPlotAppeal(const MessageKindRow& row, const GameMessage* record, const Data::TypedVariantMap* map, int32_t x,
+                    int32_t y)
 {
     MessageValues values;
     values.AddInt(x);
@@ -104,9 +104,8 @@ uint32_t NameHash(const char* name)
 int32_t FirstListInt(const Data::TypedVariantMap& map, uint32_t key)
 {
     const Data::TypedVariant* cell = map.Find(key);
-    if (!cell || cell->m_eType != Data::dvt_Int32 || !cell->m_Value.IsArray() ||
-        !cell->m_Value.m_Payload.m_pData || cell->m_Value.m_uiElementSize != sizeof(int32_t) ||
-        cell->m_Value.GetCount() == 0)
+    if (!cell || cell->m_eType != Data::dvt_Int32 || !cell->m_Value.IsArray() || !cell->m_Value.m_Payload.m_pData ||
+        cell->m_Value.m_uiElementSize != sizeof(int32_t) || cell->m_Value.GetCount() == 0)
         return -1;
     int32_t value;
     std::memcpy(&value, cell->m_Value.m_Payload.m_pData, sizeof value);
@@ -162,8 +161,7 @@ void AddDistrict(MessageValues& values, const DistrictFacts& facts)
 }
 
 // District, location (row), type, city, the owner's two hashes, value, appeal, data byte.
-void AddDistrictRecord(MessageValues& values, const GameMessage& record, const DistrictFacts& facts,
-                       int32_t value)
+void AddDistrictRecord(MessageValues& values, const GameMessage& record, const DistrictFacts& facts, int32_t value)
 {
     AddDistrict(values, facts);
     values.AddInt(GetPlayerTypeHash(record.District1.playerID));
@@ -270,8 +268,7 @@ bool QueryParks(bool byPark, const int32_t* xy, const ComponentRef& park, PlotPa
 }
 } // namespace
 
-void BuildCombat(const MessageKindRow& row, uint32_t, const GameMessage* record,
-                 const Data::TypedVariantMap* map)
+void BuildCombat(const MessageKindRow& row, uint32_t, const GameMessage* record, const Data::TypedVariantMap* map)
 {
     if (!ValidateMessageKind(row, record, map))
         return;
@@ -308,8 +305,7 @@ void BuildCombat(const MessageKindRow& row, uint32_t, const GameMessage* record,
         TypedVariantMapStore::ReleaseById(id);
 }
 
-void BuildDiplomacy(const MessageKindRow& row, uint32_t, const GameMessage* record,
-                    const Data::TypedVariantMap* map)
+void BuildDiplomacy(const MessageKindRow& row, uint32_t, const GameMessage* record, const Data::TypedVariantMap* map)
 {
     Data::TypedVariantMap* copy = nullptr;
     if (map)
@@ -337,8 +333,7 @@ void BuildUnitVisibility(const MessageKindRow& row, uint32_t, const GameMessage*
     PostMessageKind(row, record, map, &values);
 }
 
-void BuildVisibility(const MessageKindRow& row, uint32_t, const GameMessage* record,
-                     const Data::TypedVariantMap* map)
+void BuildVisibility(const MessageKindRow& row, uint32_t, const GameMessage* record, const Data::TypedVariantMap* map)
 {
     if (!ValidateMessageKind(row, record, map))
         return;
@@ -347,8 +342,7 @@ void BuildVisibility(const MessageKindRow& row, uint32_t, const GameMessage* rec
     PostMessageKind(row, record, map, &values);
 }
 
-void BuildPlayerValues(const MessageKindRow& row, uint32_t, const GameMessage* record,
-                       const Data::TypedVariantMap* map)
+void BuildPlayerValues(const MessageKindRow& row, uint32_t, const GameMessage* record, const Data::TypedVariantMap* map)
 {
     if (!ValidateMessageKind(row, record, map))
         return;
@@ -407,8 +401,7 @@ void BuildPlotOwnership(const MessageKindRow& row, uint32_t, const GameMessage* 
     PostMessageKind(row, record, map, &values);
 }
 
-void BuildPlotAppeal(const MessageKindRow& row, uint32_t, const GameMessage* record,
-                     const Data::TypedVariantMap* map)
+void BuildPlotAppeal(const MessageKindRow& row, uint32_t, const GameMessage* record, const Data::TypedVariantMap* map)
 {
     if (!ValidateMessageKind(row, record, map))
         return;
@@ -433,8 +426,7 @@ void BuildPlotAppeal(const MessageKindRow& row, uint32_t, const GameMessage* rec
     }
 }
 
-void BuildResource(const MessageKindRow& row, uint32_t, const GameMessage* record,
-                   const Data::TypedVariantMap* map)
+void BuildResource(const MessageKindRow& row, uint32_t, const GameMessage* record, const Data::TypedVariantMap* map)
 {
     if (!ValidateMessageKind(row, record, map))
         return;
@@ -498,8 +490,7 @@ void BuildCityProductionCompleted(const MessageKindRow& row, uint32_t, const Gam
     PostMessageKind(*project, record, map, &values);
 }
 
-void BuildImprovement(const MessageKindRow& row, uint32_t, const GameMessage* record,
-                      const Data::TypedVariantMap* map)
+void BuildImprovement(const MessageKindRow& row, uint32_t, const GameMessage* record, const Data::TypedVariantMap* map)
 {
     if (!ValidateMessageKind(row, record, map))
         return;
@@ -527,12 +518,10 @@ void BuildUnitAddedToMap(const MessageKindRow& row, uint32_t, const GameMessage*
     // The unit through the player the context names; without it everything after the
     // location stays 0.
     GameRef context = TheContext();
-    GameRef player = context
-                         ? GameRef::Interface(context.As<GameContext>()->GetPlayer(record->Unit1.playerID))
-                         : GameRef();
+    GameRef player =
+        context ? GameRef::Interface(context.As<GameContext>()->GetPlayer(record->Unit1.playerID)) : GameRef();
     GameRef units = player ? GameRef::Interface(player.As<IPlayer>()->GetUnits()) : GameRef();
-    GameRef unit =
-        units ? GameRef::Collected(units.As<ICollection>()->Find(record->Unit1.componentID)) : GameRef();
+    GameRef unit = units ? GameRef::Collected(units.As<ICollection>()->Find(record->Unit1.componentID)) : GameRef();
     if (unit)
     {
         IUnit* at = unit.As<IUnit>();
@@ -560,8 +549,7 @@ void BuildUnitAddedToMap(const MessageKindRow& row, uint32_t, const GameMessage*
     PostMessageKind(row, record, map, &values);
 }
 
-void BuildUnitActivity(const MessageKindRow& row, uint32_t, const GameMessage* record,
-                       const Data::TypedVariantMap* map)
+void BuildUnitActivity(const MessageKindRow& row, uint32_t, const GameMessage* record, const Data::TypedVariantMap* map)
 {
     if (!ValidateMessageKind(row, record, map))
         return;
@@ -601,8 +589,8 @@ void BuildUnitExperience(const MessageKindRow& row, uint32_t, const GameMessage*
     ComponentRef unit{record->Unit1.playerID, record->Unit1.componentType, record->Unit1.componentID};
     Data::TypedVariantMap parameters;
     Data::TypedVariantMap result;
-    if (!commands.As<IUnitCommands>()->CanStartCommand(&unit, 0xB4EDD43Fu /* UNITCOMMAND_PROMOTE */,
-                                                       &parameters, 1, &result))
+    if (!commands.As<IUnitCommands>()->CanStartCommand(&unit, 0xB4EDD43Fu /* UNITCOMMAND_PROMOTE */, &parameters, 1,
+                                                       &result))
         return;
     MessageValues values;
     values.AddReference(unit.playerId, unit.type, unit.id);
@@ -628,8 +616,7 @@ void BuildNaturalWonder(const MessageKindRow& row, uint32_t, const GameMessage* 
     PostMessageKind(row, record, map, &values);
 }
 
-void BuildRoute(const MessageKindRow& row, uint32_t, const GameMessage* record,
-                const Data::TypedVariantMap* map)
+void BuildRoute(const MessageKindRow& row, uint32_t, const GameMessage* record, const Data::TypedVariantMap* map)
 {
     if (!ValidateMessageKind(row, record, map))
         return;
@@ -647,13 +634,11 @@ void BuildRoute(const MessageKindRow& row, uint32_t, const GameMessage* record,
         GameRef routes = game ? GameRef::Interface(game.As<IGameObject>()->GetRouteValues()) : GameRef();
         values.AddInt(terrain.routeType);
         values.Add(types ? types.As<ITypeNames>()->GetTypeHash(terrain.typeIndex) : 0u);
-        values.Add(routes ? routes.As<IRouteValues>()->GetRouteValue(record->LocationX, record->LocationY)
-                          : 0u);
+        values.Add(routes ? routes.As<IRouteValues>()->GetRouteValue(record->LocationX, record->LocationY) : 0u);
         values.AddInt(record->Value2);
         values.AddInt(record->Value1);
         values.Add(ownership.districtId != -1 ? 1u : 0u);
-        values.Add(routes ? routes.As<IRouteValues>()->GetRouteByte(record->LocationX, record->LocationY)
-                          : 0u);
+        values.Add(routes ? routes.As<IRouteValues>()->GetRouteByte(record->LocationX, record->LocationY) : 0u);
         values.Add((terrain.flags >> 1) & 1u);
         values.Add((terrain.flags >> 2) & 1u);
     }
@@ -779,8 +764,7 @@ void BuildDistrictBuildingRestore(const MessageKindRow& row, uint32_t, const Gam
         for (uint32_t i = 0; i < count; ++i)
         {
             SourceEntry source;
-            std::memcpy(&source,
-                        static_cast<const uint8_t*>(list->m_Value.m_Payload.m_pData) + i * sizeof source,
+            std::memcpy(&source, static_cast<const uint8_t*>(list->m_Value.m_Payload.m_pData) + i * sizeof source,
                         sizeof source);
             entries[i] = {source.a, source.b, typeHash, aurevantHash, source.c, source.d, {}};
         }
@@ -846,8 +830,7 @@ void BuildBuildingChanged(const MessageKindRow& row, uint32_t, const GameMessage
     // The city is the message's; the district comes from the plot, when there is one to ask.
     const bool known = IsKnownCoordinate(record->LocationX, record->LocationY);
     const BuildingFacts facts = known ? ReadBuilding(record->LocationX, record->LocationY) : BuildingFacts{};
-    auto building = [&](MessageValues& values)
-    {
+    auto building = [&](MessageValues& values) {
         AddRef(values, facts.m_District);
         values.Add(facts.m_uByte);
     };

@@ -15,44 +15,44 @@ namespace GameCore
 {
 struct MessageKindRow;
 
-#define GAMECORE_MESSAGE_BUILDERS(X)                                                                         \
-    X(Combat)                                                                                                \
-    X(Diplomacy)                                                                                             \
-    X(UnitVisibility)                                                                                        \
-    X(Visibility)                                                                                            \
-    X(PlayerValues)                                                                                          \
-    X(UnitMoveComplete)                                                                                      \
-    X(PlotOwnership)                                                                                         \
-    X(PlotAppeal)                                                                                            \
-    X(Resource)                                                                                              \
-    X(PlotTypeVisibility)                                                                                    \
-    X(CityPlacement)                                                                                         \
-    X(CityPopulation)                                                                                        \
-    X(CityProductionCompleted)                                                                               \
-    X(Improvement)                                                                                           \
-    X(ImprovementVisibility)                                                                                 \
-    X(UnitAddedToMap)                                                                                        \
-    X(UnitActivity)                                                                                          \
-    X(UnitExperience)                                                                                        \
-    X(NaturalWonder)                                                                                         \
-    X(Route)                                                                                                 \
-    X(DistrictRecord)                                                                                        \
-    X(DistrictChanged)                                                                                       \
-    X(DistrictRemoved)                                                                                       \
-    X(DistrictCombat)                                                                                        \
-    X(DistrictDamage)                                                                                        \
-    X(DistrictVisibility)                                                                                    \
-    X(DistrictBuildingRestore)                                                                               \
-    X(BuildingAdded)                                                                                         \
-    X(BuildingRemoved)                                                                                       \
-    X(BuildingVisibility)                                                                                    \
-    X(BuildingChanged)                                                                                       \
-    X(GreatWorkCreated)                                                                                      \
-    X(NationalPark)                                                                                          \
+#define GAMECORE_MESSAGE_BUILDERS(X)                                                                                   \
+    X(Combat)                                                                                                          \
+    X(Diplomacy)                                                                                                       \
+    X(UnitVisibility)                                                                                                  \
+    X(Visibility)                                                                                                      \
+    X(PlayerValues)                                                                                                    \
+    X(UnitMoveComplete)                                                                                                \
+    X(PlotOwnership)                                                                                                   \
+    X(PlotAppeal)                                                                                                      \
+    X(Resource)                                                                                                        \
+    X(PlotTypeVisibility)                                                                                              \
+    X(CityPlacement)                                                                                                   \
+    X(CityPopulation)                                                                                                  \
+    X(CityProductionCompleted)                                                                                         \
+    X(Improvement)                                                                                                     \
+    X(ImprovementVisibility)                                                                                           \
+    X(UnitAddedToMap)                                                                                                  \
+    X(UnitActivity)                                                                                                    \
+    X(UnitExperience)                                                                                                  \
+    X(NaturalWonder)                                                                                                   \
+    X(Route)                                                                                                           \
+    X(DistrictRecord)                                                                                                  \
+    X(DistrictChanged)                                                                                                 \
+    X(DistrictRemoved)                                                                                                 \
+    X(DistrictCombat)                                                                                                  \
+    X(DistrictDamage)                                                                                                  \
+    X(DistrictVisibility)                                                                                              \
+    X(DistrictBuildingRestore)                                                                                         \
+    X(BuildingAdded)                                                                                                   \
+    X(BuildingRemoved)                                                                                                 \
+    X(BuildingVisibility)                                                                                              \
+    X(BuildingChanged)                                                                                                 \
+    X(GreatWorkCreated)                                                                                                \
+    X(NationalPark)                                                                                                    \
     X(NationalParkVisibility)
 
-#define GAMECORE_BUILDER_DECLARE(name)                                                                       \
-    void Build##name(const MessageKindRow& row, uint32_t messageType, const GameMessage* record,             \
+#define GAMECORE_BUILDER_DECLARE(name)                                                                                 \
+    void Build##name(const MessageKindRow& row, uint32_t messageType, const GameMessage* record,                       \
                      const Data::TypedVariantMap* map);
 #define GAMECORE_BUILDER_CONSTANT(name) constexpr MessageKindHandler kHandler##name = &Build##name;
 

@@ -22,9 +22,9 @@ enum class MessageSystem : uint8_t
 
 enum class MessageValidation : uint8_t
 {
-    Checked, // null record or wrong BaseId: nothing
-    None,    // the record is not read
-    Map,     // the parameter map is required; the record is not read
+    Checked,           // null record or wrong BaseId: nothing
+    None,              // the record is not read
+    Map,               // the parameter map is required; the record is not read
     CheckedInterfaces, // as Checked, and the game interfaces are cached
     MapInterfaces,     // as Map, and the game interfaces are cached
 };
@@ -70,11 +70,11 @@ enum class ArgumentSource : uint8_t
     PairSecond,        // 8 bytes: the second object of a pairing
 
     // Parameter reads (the row's key).
-    ParamInt,          // 4 bytes
-    ParamBool,         // 1 byte
-    ParamReference,    // 8 bytes; the event is not posted when the parameter is no reference
-    FloatValue1,       // 4 bytes
-    Text,              // 256 bytes: at most 255 bytes of Text, cut at a letter, terminated
+    ParamInt,       // 4 bytes
+    ParamBool,      // 1 byte
+    ParamReference, // 8 bytes; the event is not posted when the parameter is no reference
+    FloatValue1,    // 4 bytes
+    Text,           // 256 bytes: at most 255 bytes of Text, cut at a letter, terminated
 
     // Values the row's builder hands over, in row order.
     Built8,

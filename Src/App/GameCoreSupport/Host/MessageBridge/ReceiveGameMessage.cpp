@@ -101,21 +101,35 @@ template <size_t N> constexpr KeySlots BuildKeySlots(const KeyRow (&rows)[N])
 const KeyRow* FindKey(uint32_t key)
 {
     static constexpr KeyRow kListed[] = {
-        {0xF0548BB7u, &GameMessage::Unit1, Target::Whole},     {0xD6EE6F87u, &GameMessage::Unit1, Target::Player},
-        {0x438A2440u, &GameMessage::Unit1, Target::Id},        {0x8753BB21u, &GameMessage::Unit2, Target::Whole},
-        {0x1A446F19u, &GameMessage::Unit2, Target::Player},    {0xFB364325u, &GameMessage::Unit2, Target::Id},
-        {0x23739F42u, &GameMessage::City1, Target::Whole},     {0x3FEFDF17u, &GameMessage::City1, Target::Player},
-        {0x7B21F796u, &GameMessage::City1, Target::Id},        {0x5474AFD4u, &GameMessage::City2, Target::Whole},
-        {0xF345DF89u, &GameMessage::City2, Target::Player},    {0xC39D90F3u, &GameMessage::City2, Target::Id},
-        {0xF343DC5Au, &GameMessage::District1, Target::Whole}, {0x65677463u, &GameMessage::District1, Target::Player},
-        {0x949929E4u, &GameMessage::District1, Target::Id},    {0x8444ECCCu, &GameMessage::District2, Target::Whole},
-        {0xA9CD74FDu, &GameMessage::District2, Target::Player}, {0x2C254E81u, &GameMessage::District2, Target::Id},
-        {0x064207E2u, &GameMessage::Object1, Target::Whole},   {0x82DC566Du, &GameMessage::Object1, Target::Player},
+        {0xF0548BB7u, &GameMessage::Unit1, Target::Whole},
+        {0xD6EE6F87u, &GameMessage::Unit1, Target::Player},
+        {0x438A2440u, &GameMessage::Unit1, Target::Id},
+        {0x8753BB21u, &GameMessage::Unit2, Target::Whole},
+        {0x1A446F19u, &GameMessage::Unit2, Target::Player},
+        {0xFB364325u, &GameMessage::Unit2, Target::Id},
+        {0x23739F42u, &GameMessage::City1, Target::Whole},
+        {0x3FEFDF17u, &GameMessage::City1, Target::Player},
+        {0x7B21F796u, &GameMessage::City1, Target::Id},
+        {0x5474AFD4u, &GameMessage::City2, Target::Whole},
+        {0xF345DF89u, &GameMessage::City2, Target::Player},
+        {0xC39D90F3u, &GameMessage::City2, Target::Id},
+        {0xF343DC5Au, &GameMessage::District1, Target::Whole},
+        {0x65677463u, &GameMessage::District1, Target::Player},
+        {0x949929E4u, &GameMessage::District1, Target::Id},
+        {0x8444ECCCu, &GameMessage::District2, Target::Whole},
+        {0xA9CD74FDu, &GameMessage::District2, Target::Player},
+        {0x2C254E81u, &GameMessage::District2, Target::Id},
+        {0x064207E2u, &GameMessage::Object1, Target::Whole},
+        {0x82DC566Du, &GameMessage::Object1, Target::Player},
         {0x4A1FAAFBu, &GameMessage::Object1, Target::Id},
-        {0xA1E5A149u, nullptr, Target::Kind},                  {0xD6FCF3E4u, nullptr, Target::Value1},
-        {0xA1FBC372u, nullptr, Target::Value2},                {0x38F292C8u, nullptr, Target::Value3},
-        {0x53777B05u, nullptr, Target::X},                     {0x4A6C4A44u, nullptr, Target::Y},
-        {0x8C468E3Cu, nullptr, Target::Pair},                  {0xC4D568D1u, nullptr, Target::Text},
+        {0xA1E5A149u, nullptr, Target::Kind},
+        {0xD6FCF3E4u, nullptr, Target::Value1},
+        {0xA1FBC372u, nullptr, Target::Value2},
+        {0x38F292C8u, nullptr, Target::Value3},
+        {0x53777B05u, nullptr, Target::X},
+        {0x4A6C4A44u, nullptr, Target::Y},
+        {0x8C468E3Cu, nullptr, Target::Pair},
+        {0xC4D568D1u, nullptr, Target::Text},
     };
     // Every key of every message passes here, and a binary search over the rows mispredicts at
     // most of its steps. A multiplicative hash chosen at compile time puts each listed key in a
@@ -146,7 +160,8 @@ bool IsInlineInteger(const Data::TypedVariant& cell)
 
 void LogIgnored(uint32_t messageType, uint32_t key, uint16_t kind)
 {
-    Platform::LogLinePrintf(u"Engine.log", " GameMessage 0x%08X: key 0x%08X holds a value of kind %u, field keeps its preset\r\n",
+    Platform::LogLinePrintf(u"Engine.log",
+                            " GameMessage 0x%08X: key 0x%08X holds a value of kind %u, field keeps its preset\r\n",
                             messageType, key, unsigned(kind));
 }
 

@@ -34,9 +34,8 @@ TEST(FaceFakes, HostServicesNetworkPositionsReachTheNetworkFace)
     EXPECT_EQ(host->SendPayloadToLocal(&payload, 5), 0);
     EXPECT_EQ(host->GetGameSyncManager(), &network.syncManager);
     EXPECT_EQ(host->GetAutoArchiveFactory(), &network.archiveFactory);
-    EXPECT_EQ(network.calls,
-              (std::vector<std::string>{"BroadcastGameCoreMessage 01ab", "BroadcastGameCoreMessage ",
-                                        "SendGameCoreMessage 4 1 01ab"}));
+    EXPECT_EQ(network.calls, (std::vector<std::string>{"BroadcastGameCoreMessage 01ab", "BroadcastGameCoreMessage ",
+                                                       "SendGameCoreMessage 4 1 01ab"}));
     GameCoreHostServices::Destroy();
 }
 

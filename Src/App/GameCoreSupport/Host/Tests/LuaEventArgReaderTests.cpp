@@ -60,7 +60,8 @@ TEST(EventArgReaders, EveryReaderWithShortLongAndOddArguments)
         {"UnitTeleported", "return 0/0, 4294967295, -1e300, 2^31", {0, -1, INT_MIN, INT_MIN}},
         // Non-number arguments read as 0; numeric strings are not numbers here.
         {"UnitMoveComplete", "return nil, {}, print, '7'", {0, 0, 0, 0}},
-        {"UnitMoveComplete", "return io and io.stdout or coroutine.create(print), string.rep('9', 1048576), 5",
+        {"UnitMoveComplete",
+         "return io and io.stdout or coroutine.create(print), string.rep('9', 1048576), 5",
          {0, 0, 5, 0}},
         {"BuildingChanged", "return {}, {}, {}, {}, {}, {}", {0, 0, 0, 0, 0, 0}},
     };
@@ -79,8 +80,8 @@ TEST(EventArgReaders, TableNamesEveryEventOnceWithItsKinds)
         const char* event;
         const char* kinds;
     } rows[] = {
-        {"WonderCompleted", "iiiiib"},   {"UnitRemovedFromMap", "si"},        {"DiplomacyStatement", "ii"},
-        {"CityInitialized", "siii"},     {"UnitMovementPointsRestored", "sif"}, {"UnitUpgraded", "sii"},
+        {"WonderCompleted", "iiiiib"},    {"UnitRemovedFromMap", "si"},          {"DiplomacyStatement", "ii"},
+        {"CityInitialized", "siii"},      {"UnitMovementPointsRestored", "sif"}, {"UnitUpgraded", "sii"},
         {"UnitFormationChanged", "sisi"},
     };
     for (const auto& row : rows)

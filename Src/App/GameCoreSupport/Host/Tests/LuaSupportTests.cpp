@@ -71,8 +71,7 @@ TEST(LuaSupport, EveryKindMapsAndVectorsPushed)
 {
     SupportState lua;
     Data::TypedVariantManager& manager = *Data::TypedVariantManager::GetDefault();
-    auto make = [&](uint16_t type, const void* data, uint32_t size, uint32_t count)
-    {
+    auto make = [&](uint16_t type, const void* data, uint32_t size, uint32_t count) {
         auto value = std::make_unique<Data::TypedVariant>();
         EXPECT_TRUE(manager.MakeData(*value, type, data, size, count, Data::VF_Owned));
         return value;
@@ -91,8 +90,7 @@ TEST(LuaSupport, EveryKindMapsAndVectorsPushed)
         std::string expected;
     };
     std::vector<Case> cases;
-    auto inlineValue = [](uint16_t type, int32_t bits)
-    {
+    auto inlineValue = [](uint16_t type, int32_t bits) {
         auto value = std::make_unique<Data::TypedVariant>();
         value->m_eType = type;
         value->m_Value.m_Payload.m_iValue = bits;
@@ -114,16 +112,14 @@ TEST(LuaSupport, EveryKindMapsAndVectorsPushed)
     cases.push_back({"text", make(Data::dvt_char8, "word", 1, 5), "\"word\""});
     cases.push_back({"unterminated text", make(Data::dvt_char8, "word", 1, 4), "nil"});
     cases.push_back({"one coordinate", make(Data::dvt_Coord2DInt32, coords, 8, 1), "{1=3,2=-4}"});
-    cases.push_back(
-        {"two coordinates", make(Data::dvt_Coord2DInt32, coords, 8, 2), "{1={1=3,2=-4},2={1=5,2=6}}"});
+    cases.push_back({"two coordinates", make(Data::dvt_Coord2DInt32, coords, 8, 2), "{1={1=3,2=-4},2={1=5,2=6}}"});
     cases.push_back(
         {"one record", make(LuaSupport::kComponentRecordKind, records, 8, 1), "{id=70000,player=1,type=2}"});
     cases.push_back({"a record list of one", make(LuaSupport::kComponentRecordListKind, records, 8, 1),
                      "{1={id=70000,player=1,type=2}}"});
     cases.push_back({"two records", make(LuaSupport::kComponentRecordKind, records, 8, 2),
                      "{1={id=70000,player=1,type=2},2={id=-1,player=-1,type=0}}"});
-    cases.push_back(
-        {"records of the wrong size", make(LuaSupport::kComponentRecordKind, records, 4, 2), "nil"});
+    cases.push_back({"records of the wrong size", make(LuaSupport::kComponentRecordKind, records, 4, 2), "nil"});
     cases.push_back({"an out-of-line GUID", make(Data::dvt_GUID, ints, 4, 2), "0"});
     for (Case& c : cases)
     {

@@ -93,8 +93,7 @@ TEST(LuaTableConversion, CyclesAndDeepChainsAreCutWithOneLogLine)
         const char* expected;
     } const cases[] = {
         {"local t = {A = 1}; t.self = t; return t", "A=Int(1)"},
-        {"local a, b = {A = 1}, {B = 2}; a.next = b; b.back = a; return a",
-         "A=Int(1), next=TypedVariantMap(B=Int(2))"},
+        {"local a, b = {A = 1}, {B = 2}; a.next = b; b.back = a; return a", "A=Int(1), next=TypedVariantMap(B=Int(2))"},
         {"local root = {A = 1}; local t = root; for i = 1, 10000 do t.next = {}; t = t.next end; return root", ""},
     };
     for (const Case& c : cases)

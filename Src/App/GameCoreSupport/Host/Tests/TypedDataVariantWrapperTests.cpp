@@ -46,8 +46,7 @@ protected:
             lua_settop(m_pState, 0);
             return "error: " + error.substr(error.find(": ") == std::string::npos ? 0 : error.find(": ") + 2);
         }
-        std::string text =
-            lua_isstring(m_pState, -1) ? lua_tostring(m_pState, -1) : luaL_typename(m_pState, -1);
+        std::string text = lua_isstring(m_pState, -1) ? lua_tostring(m_pState, -1) : luaL_typename(m_pState, -1);
         lua_settop(m_pState, 0);
         return text;
     }
@@ -58,8 +57,7 @@ protected:
     Data::VariantParameters m_Parameters;
 };
 
-constexpr const char* kFirst =
-    "Not a valid instance.  Either the instance is NULL or you used '.' instead of ':'.";
+constexpr const char* kFirst = "Not a valid instance.  Either the instance is NULL or you used '.' instead of ':'.";
 
 TEST_F(WrapperTest, MethodsOnMapsVectorsAndParameterSets)
 {
@@ -97,13 +95,11 @@ TEST_F(WrapperTest, MethodsOnMapsVectorsAndParameterSets)
         {"return select(2, pcall(V.GetValue, {}))", kFirst},
         {"return select(2, pcall(P.Get, V, 'x'))", kFirst},
         {"return select(2, pcall(V.GetCount, P))", kFirst},
-        {"return select(2, pcall(V.GetCount, setmetatable({__instance = 1}, {__index = TypedDataVariant})))",
-         kFirst},
+        {"return select(2, pcall(V.GetCount, setmetatable({__instance = 1}, {__index = TypedDataVariant})))", kFirst},
         {"local S = P:Add('Set') P:SetValue('Set', 'k', 5) "
          "return P:GetValue('Set', 'k') .. P:Get('Set', 'k'):GetValue() .. S:GetValue('k')",
          "555"},
-        {"local C = P:Add('Set', 'child') C:SetValue('x', 1) return P:Get('Set'):Get('child'):GetValue('x')",
-         "1"},
+        {"local C = P:Add('Set', 'child') C:SetValue('x', 1) return P:Get('Set'):Get('child'):GetValue('x')", "1"},
         {"P:Remove('Set', 'k') return select('#', P:GetValue('Set', 'k'))", "0"},
         {"return select('#', P:Get(string.rep('n', 300))) .. select('#', P:Add(string.rep('n', 300)))", "00"},
         {"local S = P:Get('Set') P:Remove('Set') return select('#', P:Get('Set')) .. select('#', "
@@ -127,9 +123,7 @@ TEST_F(WrapperTest, MethodsOnMapsVectorsAndParameterSets)
 TEST_F(WrapperTest, StaleForgedAndCollectedWrappersTouchNothing)
 {
     // Wrappers of a removed entry and of an element past a shrunken vector find nothing.
-    EXPECT_EQ(
-        Run("M = V:Add('m') M:SetValue(1, 10) W = M:Get(1) M:Remove(1) return select('#', W:GetValue())"),
-        "0");
+    EXPECT_EQ(Run("M = V:Add('m') M:SetValue(1, 10) W = M:Get(1) M:Remove(1) return select('#', W:GetValue())"), "0");
     EXPECT_EQ(Run("L = V:Add('l') L:AppendValue(1) L:AppendValue(2) X = L:GetAt(1) L:RemoveAt(1) "
                   "return select('#', X:GetValue()) .. select('#', X:SetValue(3)) .. L:GetCount()"),
               "001");
@@ -148,12 +142,10 @@ TEST_F(WrapperTest, StaleForgedAndCollectedWrappersTouchNothing)
     lua_setglobal(m_pState, "Forged");
     EXPECT_EQ(Run("return select(2, pcall(V.GetValue, Forged))"), kFirst);
     // A wrapper expected as a later argument names the other error.
-    lua_pushcfunction(m_pState,
-                      [](lua_State* state)
-                      {
-                          LuaSupport::GetTypedDataVariant(state, 2, true);
-                          return 0;
-                      });
+    lua_pushcfunction(m_pState, [](lua_State* state) {
+        LuaSupport::GetTypedDataVariant(state, 2, true);
+        return 0;
+    });
     lua_setglobal(m_pState, "ReadSecond");
     EXPECT_EQ(Run("return select(2, pcall(ReadSecond, V, Forged))"), "Instance does not exist.");
     EXPECT_EQ(Run("return tostring(pcall(ReadSecond, V, V))"), "true");

@@ -43,7 +43,10 @@ public:
     const void* Begin() override { return cities.data(); }
     const void* Next(const void* cursor) override { return static_cast<const CycleCity*>(cursor) + 1; }
     const void* End() override { return cities.data() + cities.size(); }
-    IObject* GetAt(const void* cursor) override { return const_cast<CycleCity*>(static_cast<const CycleCity*>(cursor)); }
+    IObject* GetAt(const void* cursor) override
+    {
+        return const_cast<CycleCity*>(static_cast<const CycleCity*>(cursor));
+    }
 
     std::vector<CycleCity> cities;
 };
@@ -129,8 +132,11 @@ protected:
     {
         // The reference city 10 at x 0; others at distances 3, 1, 1, 2 in collection order;
         // one off the map.
-        m_Game.players.player.cities.cities = {CycleCity(10, 3, 0), CycleCity(11, 3, 3), CycleCity(12, 3, -1),
-                                               CycleCity(13, 3, 1), CycleCity(14, 3, kNoPlotCoordinate),
+        m_Game.players.player.cities.cities = {CycleCity(10, 3, 0),
+                                               CycleCity(11, 3, 3),
+                                               CycleCity(12, 3, -1),
+                                               CycleCity(13, 3, 1),
+                                               CycleCity(14, 3, kNoPlotCoordinate),
                                                CycleCity(15, 3, 2)};
         SetGameInterfaces(&m_Game);
         App::GameCoreUIManager::SetInstance(new App::GameCoreUIManager());

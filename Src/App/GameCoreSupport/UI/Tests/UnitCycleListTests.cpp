@@ -171,8 +171,7 @@ protected:
     }
     void SetOrdering(int32_t value)
     {
-        m_Store.SetInt(AppHost::Config::SectionId("Gameplay"), AppHost::Config::KeyId("UnitCycleProximityType"),
-                       value);
+        m_Store.SetInt(AppHost::Config::SectionId("Gameplay"), AppHost::Config::KeyId("UnitCycleProximityType"), value);
     }
     // Units with ids 10, 11, ... at those x, the first being the start.
     void Place(const std::vector<int32_t>& xs)
@@ -230,7 +229,7 @@ TEST_F(UnitCycleListTest, CandidatesAndStarts)
     auto& units = m_Game.players.player.units.units;
 
     // The candidate test: excluded, off the map on either axis, refused by the map.
-    units[1].m_bExcluded = true;     // 11
+    units[1].m_bExcluded = true;      // 11
     units[3].m_Y = kNoPlotCoordinate; // 13
     EXPECT_TRUE(UnitCycleList::IsCandidate(&units[0]));
     EXPECT_FALSE(UnitCycleList::IsCandidate(&units[1]));

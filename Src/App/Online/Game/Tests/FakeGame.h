@@ -103,7 +103,10 @@ public:
     explicit FakeCity(const CityTable& t) : table(t), queue(t) {}
     int32_t GetId() override { return table.id; }
     int32_t GetPopulation() override { return table.population; }
-    int32_t GetYieldPerTurn(int32_t yield) override { return yield == 0 ? table.food : yield == 1 ? table.production : 0; }
+    int32_t GetYieldPerTurn(int32_t yield) override
+    {
+        return yield == 0 ? table.food : yield == 1 ? table.production : 0;
+    }
     int32_t GetSpecialtyDistrictCount(bool, bool, bool) override { return table.specialtyDistricts; }
     ICityProductionQueue* GetProductionQueue() override { return table.hasQueue ? queue.HandOut() : nullptr; }
     void PushToLua(lua_State*) override {}
@@ -200,7 +203,8 @@ class FakeReligion final : public Counted<IPlayerReligion>
 class FakePlayer final : public Counted<IPlayer>
 {
 public:
-    FakePlayer(int32_t playerId, const PlayerTable& t) : id(playerId), table(t), technologies(t), civics(t), diplomacy(t)
+    FakePlayer(int32_t playerId, const PlayerTable& t)
+        : id(playerId), table(t), technologies(t), civics(t), diplomacy(t)
     {
         for (const CityTable& city : t.cities)
             cities.objects.push_back(std::make_unique<FakeCity>(city));
@@ -241,7 +245,10 @@ class FakeStatistics final : public Counted<IGameStatistics>
 {
 public:
     explicit FakeStatistics(const GameTable& t) : table(t) {}
-    int32_t GetStatisticId(int32_t statistic) override { return table.statistics.count(statistic) ? 500 + statistic : -1; }
+    int32_t GetStatisticId(int32_t statistic) override
+    {
+        return table.statistics.count(statistic) ? 500 + statistic : -1;
+    }
     int32_t GetValue(int32_t id, int32_t, int32_t) override { return table.statistics.at(id - 500); }
     const GameTable& table;
 };

@@ -41,7 +41,8 @@ TEST_F(GameEventSenderTest, EachRowBuildsItsRecordOrNothing)
          "TechBoost/App/4 Session=43981u PlayerID=1 Era=\"ERA_CLASSICAL\" Turn=7 Tech=\"TECH_POTTERY\" "
          "PlayerType=\"AI\" VlqLevel=\"AUREVANT_SOUTH\" | CurrentTurn=7"},
         {"government of a major", GameEvent::GovernmentChanged, Payload().Int(4, 0).Int(8, 40),
-         std::string("GovernmentChanged/App/4 ") + kPlayerNorth + " Government=\"GOVERNMENT_CHIEFDOM\" | CurrentTurn=7"},
+         std::string("GovernmentChanged/App/4 ") + kPlayerNorth +
+             " Government=\"GOVERNMENT_CHIEFDOM\" | CurrentTurn=7"},
         {"government of a minor", GameEvent::GovernmentChanged, Payload().Int(4, 1).Int(8, 40), ""},
         {"pantheon", GameEvent::PantheonFounded, Payload().Int(4, 0).Int(8, 50),
          std::string("PantheonFounded/App/4 ") + kPlayerNorth + " Belief=\"BELIEF_GOD\" | CurrentTurn=7"},

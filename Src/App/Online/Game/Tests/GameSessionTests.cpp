@@ -25,12 +25,10 @@ protected:
         GameTelemetryTest::SetUp();
         EventsTest::EnsureRegistered();
         OmbrelLive::FakeOmbrelLive::Install();
-        OmbrelLiveClient::SetAdapterSourceForTests(
-            [](std::vector<OmbrelLive::HostAdapterInfo>& adapters)
-            {
-                adapters.clear();
-                return true;
-            });
+        OmbrelLiveClient::SetAdapterSourceForTests([](std::vector<OmbrelLive::HostAdapterInfo>& adapters) {
+            adapters.clear();
+            return true;
+        });
         OmbrelLiveClient::CreateAndStart(0);
         m_store.AddString("Debug", "EndGameState", "", "End game state.");
         m_store.AddString("Debug", "TutorialState", "", "Tutorial state.");
@@ -71,8 +69,10 @@ protected:
         first.civicInProgress = 30;
         first.envoys = 3;
         m_game.players[1].envoysTowards = {{0, 2}};
-        m_game.statistics = {{GameCore::kStatCitiesBuilt, 0x300}, {GameCore::kStatCitiesLost, 0x100},
-                             {GameCore::kStatCitiesDestroyed, 0x080}, {GameCore::kStatCombats, 0x500}};
+        m_game.statistics = {{GameCore::kStatCitiesBuilt, 0x300},
+                             {GameCore::kStatCitiesLost, 0x100},
+                             {GameCore::kStatCitiesDestroyed, 0x080},
+                             {GameCore::kStatCombats, 0x500}};
         m_game.plotOwners = {0, 0, 1, 0, -1};
         m_game.plotImproved = {true, false, true, true, false};
     }
@@ -121,7 +121,8 @@ TEST_F(GameSessionTest, ANewHotseatGameSendsOneStartPerParticipantAndTheGame)
     ASSERT_EQ(Captured().size(), 6u);
     const std::string guid = GameCoreConfiguration::Get()->GetGameGuid();
     EXPECT_EQ(Describe(Captured()[1]), "GameStartPlayers/Event/8 gameSessionId=\"" + guid + "\" savegameId=\"" +
-                                           savegameId + "\" playerId=\"00000000000000000000000000000001\" "
+                                           savegameId +
+                                           "\" playerId=\"00000000000000000000000000000001\" "
                                            "aurevantSelected=\"AUREVANT_SOUTH\" leaderSelected=\"LEADER_SOUTH\" "
                                            "gameDifficulty=\"DIFFICULTY_TEST_EASY\" slotStatus=\"SS_COMPUTER\" |");
     EXPECT_EQ(Describe(Captured()[5]),
@@ -193,8 +194,11 @@ TEST_F(GameSessionTest, ProgressionHoldsFortyValuesInOrder)
     EXPECT_EQ(values, 40);
     EXPECT_EQ(Describe(local),
               "PlayerProgression/Event/8 gameSessionId=\"" + GameCoreConfiguration::Get()->GetGameGuid() +
-                  "\" savegameId=\"" + State().savegameId + "\" playerId=\"undef\" playerType=\"HUMAN\" "
-                  "sessionStartTime=" + std::to_string(State().gameStartTime) + "u isCompleted=0u victoryType=\"\" "
+                  "\" savegameId=\"" + State().savegameId +
+                  "\" playerId=\"undef\" playerType=\"HUMAN\" "
+                  "sessionStartTime=" +
+                  std::to_string(State().gameStartTime) +
+                  "u isCompleted=0u victoryType=\"\" "
                   "numberOfTurns=7u eraReached=\"ERA_ANCIENT\" numberOfCitiesBuilt=3f numberOfCitiesCaptured=0f "
                   "numberOfCitiesLostOrDestroyed=1.5f numberOfDistrictsBuilt=0f numberOfWondersBuilt=0f "
                   "numberOfBuildingsBuilt=0f numberOfWarsDeclared=0f numberOfWarsAgainstPlayer=0f "

@@ -35,13 +35,14 @@ inline bool Capture(const Telemetry::EventRecord& record)
 inline std::string Describe(const Telemetry::EventRecord& record)
 {
     std::string text = std::string(record.eventName) + "/" + record.category + "/" + std::to_string(record.kind);
-    auto slot = [](const Telemetry::EventRecord::Slot& s)
-    {
+    auto slot = [](const Telemetry::EventRecord::Slot& s) {
         std::string value;
         char number[64];
         switch (s.type)
         {
-        case Telemetry::EventRecord::kText: value = "\"" + std::string(s.value) + "\""; break;
+        case Telemetry::EventRecord::kText:
+            value = "\"" + std::string(s.value) + "\"";
+            break;
         case Telemetry::EventRecord::kInt64:
         {
             int64_t v;
@@ -64,7 +65,8 @@ inline std::string Describe(const Telemetry::EventRecord& record)
             value = number;
             break;
         }
-        default: break;
+        default:
+            break;
         }
         return std::string(s.name) + "=" + value;
     };
@@ -129,10 +131,10 @@ protected:
         second.major = false;
         second.era = 11;
         second.units = {{3, 70, true}};
-        m_game.typeNames = {{10, "ERA_ANCIENT"},   {11, "ERA_CLASSICAL"},     {20, "BUILDING_MONUMENT"},
-                            {30, "CIVIC_CODE"},    {31, "TECH_POTTERY"},      {40, "GOVERNMENT_CHIEFDOM"},
-                            {50, "BELIEF_GOD"},    {60, "RELIGION_FIRST"},    {70, "UNIT_WARRIOR"},
-                            {71, "UNIT_SCOUT"},    {80, "PROMOTION_VETERAN"}, {90, "DIFFICULTY_TEST_HARD"},
+        m_game.typeNames = {{10, "ERA_ANCIENT"},          {11, "ERA_CLASSICAL"},     {20, "BUILDING_MONUMENT"},
+                            {30, "CIVIC_CODE"},           {31, "TECH_POTTERY"},      {40, "GOVERNMENT_CHIEFDOM"},
+                            {50, "BELIEF_GOD"},           {60, "RELIGION_FIRST"},    {70, "UNIT_WARRIOR"},
+                            {71, "UNIT_SCOUT"},           {80, "PROMOTION_VETERAN"}, {90, "DIFFICULTY_TEST_HARD"},
                             {91, "DIFFICULTY_TEST_EASY"}, {95, "VICTORY_TEST"}};
         SetPlayer(0, SS_TAKEN, "AUREVANT_NORTH", "LEADER_NORTH", 90);
         SetPlayer(1, SS_COMPUTER, "AUREVANT_SOUTH", "LEADER_SOUTH", 91);
@@ -146,7 +148,8 @@ protected:
         player->SetLeaderTypeName(leader);
         player->SetHandicapTypeID(handicap);
         player->GetMap()->SetString(ConfigKey::AUREVANT_TYPE_NAME, aurevant);
-        player->GetMap()->SetInt(ConfigKey::AUREVANT_LEVEL_TYPE_ID, static_cast<int32_t>(GameCore::MakeHashConstexpr(level)));
+        player->GetMap()->SetInt(ConfigKey::AUREVANT_LEVEL_TYPE_ID,
+                                 static_cast<int32_t>(GameCore::MakeHashConstexpr(level)));
     }
 
     GameTable m_game;

@@ -242,8 +242,7 @@ TEST_F(SteamControllerInputTest, BindingsNameTheirControllerInputs)
     SteamControllerBinding* save = BindingsOf(m_iSave).at(0);
     // Nothing mapped yet: empty, and not kept.
     EXPECT_STREQ(save->GetDisplayString(), "");
-    const EControllerActionOrigin origins[] = {k_EControllerActionOrigin_LeftBumper,
-                                               k_EControllerActionOrigin_A};
+    const EControllerActionOrigin origins[] = {k_EControllerActionOrigin_LeftBumper, k_EControllerActionOrigin_A};
     Store::Test::SetDigitalActionOrigins(m_uGameSet, m_uSave, origins, 2);
     EXPECT_STREQ(save->GetDisplayString(), "Left Bumper+A");
     // Kept once built.
@@ -252,8 +251,7 @@ TEST_F(SteamControllerInputTest, BindingsNameTheirControllerInputs)
     EXPECT_STREQ(BindingsOf(m_iEndTurn).at(0)->GetDisplayString(), "");
 
     // Equality: same controller and digital action, whatever the source id.
-    const SteamControllerBinding same(99, 11, m_uSave), otherAction(1, 11, m_uEndTurn),
-        otherPad(1, 12, m_uSave);
+    const SteamControllerBinding same(99, 11, m_uSave), otherAction(1, 11, m_uEndTurn), otherPad(1, 12, m_uSave);
     const App::KeyboardGesture key(65, false, false, false);
     EXPECT_TRUE(save->Equals(&same));
     EXPECT_FALSE(save->Equals(&otherAction));

@@ -34,8 +34,7 @@ TEST_F(SteamStatsThreadTest, AdditionsFromTwoThreadsAreAllKept)
 {
     App::SteamStats stats;
     constexpr int kAdds = 500;
-    auto add = [&stats]
-    {
+    auto add = [&stats] {
         for (int n = 0; n < kAdds; ++n)
         {
             stats.AddToStatInt("STAT_HARVESTS", 1);
@@ -64,8 +63,7 @@ TEST_F(SteamStatsThreadTest, UnlocksFromTwoThreadsAreEachAnnouncedOnce)
     constexpr int kUnlocks = 300;
     std::atomic<int> running{2};
     std::atomic<int> refused{0};
-    auto unlock = [&](const char* name)
-    {
+    auto unlock = [&](const char* name) {
         for (int n = 0; n < kUnlocks; ++n)
             if (!stats.UnlockAchievement(name))
                 ++refused;

@@ -46,13 +46,13 @@ void OnVis(const char* name, const void* payload)
     const auto& data = *static_cast<const SerialEvent::CombatVisData*>(payload);
     std::ostringstream out;
     out << "{\"event\": \"" << name << "\", \"combatants\": [" << Ref(data.m_aCombatants[0]) << ", "
-        << Ref(data.m_aCombatants[1]) << ", " << Ref(data.m_aCombatants[2]) << ", "
-        << Ref(data.m_aCombatants[3]) << "], \"combatType\": " << static_cast<uint32_t>(data.m_iCombatType)
-        << ", \"resultValue\": " << data.m_iDefenseType << ", \"wmdType\": " << data.m_iWmdType
-        << ", \"plot\": [" << data.m_iX << ", " << data.m_iY << "], \"flags\": ["
-        << int(data.m_bAttackerAdvances) << ", " << int(data.m_bDefenderRetaliates) << ", "
-        << int(data.m_bDefenderCaptured) << ", " << int(data.m_bLocationPillaged) << ", "
-        << int(data.m_bQuickCombat) << "], \"revealed\": " << CombatVis::GetRevealFlags(&data) << "}";
+        << Ref(data.m_aCombatants[1]) << ", " << Ref(data.m_aCombatants[2]) << ", " << Ref(data.m_aCombatants[3])
+        << "], \"combatType\": " << static_cast<uint32_t>(data.m_iCombatType)
+        << ", \"resultValue\": " << data.m_iDefenseType << ", \"wmdType\": " << data.m_iWmdType << ", \"plot\": ["
+        << data.m_iX << ", " << data.m_iY << "], \"flags\": [" << int(data.m_bAttackerAdvances) << ", "
+        << int(data.m_bDefenderRetaliates) << ", " << int(data.m_bDefenderCaptured) << ", "
+        << int(data.m_bLocationPillaged) << ", " << int(data.m_bQuickCombat)
+        << "], \"revealed\": " << CombatVis::GetRevealFlags(&data) << "}";
     g_Records.push_back(out.str());
 }
 
@@ -70,9 +70,8 @@ void OnVisibility(const void* payload)
 {
     const auto& data = *static_cast<const SerialEvent::CombatVisibiltyChanged::Data*>(payload);
     char text[128];
-    std::snprintf(text, sizeof text,
-                  "{\"event\": \"CombatVisibiltyChanged\", \"plot\": [%d, %d], \"value\": %.3f}", data.m_iX,
-                  data.m_iY, static_cast<double>(data.m_fVisibility));
+    std::snprintf(text, sizeof text, "{\"event\": \"CombatVisibiltyChanged\", \"plot\": [%d, %d], \"value\": %.3f}",
+                  data.m_iX, data.m_iY, static_cast<double>(data.m_fVisibility));
     g_Records.push_back(text);
 }
 
@@ -217,8 +216,7 @@ std::string Play(const Fight& fight, Host& host, Visuals& visuals, int32_t idBas
             const char* phase = nullptr;
             if (side && side->CurrentPhase())
                 phase = Simulation::PhaseName(side->CurrentPhase()->GetType());
-            timeline << (slot ? ", " : "")
-                     << (phase ? "\"" + std::string(phase) + "\"" : std::string("null"));
+            timeline << (slot ? ", " : "") << (phase ? "\"" + std::string(phase) + "\"" : std::string("null"));
         }
         timeline << "], \"damage\": [";
         for (int32_t slot = 0; slot < 2; ++slot)
@@ -235,15 +233,13 @@ std::string Play(const Fight& fight, Host& host, Visuals& visuals, int32_t idBas
     timeline << "\n    ]";
     std::ostringstream out;
     out << "    {\"fight\": \"" << fight.name << "\", \"kinds\": " << kinds << ", \"toTake\": [" << toTake
-        << "], \"timeline\": " << timeline.str()
-        << ",\n     \"damage\": {";
+        << "], \"timeline\": " << timeline.str() << ",\n     \"damage\": {";
     bool firstDamage = true;
     for (const auto& [unit, members] : visuals.damage)
         for (const auto& [member, damage] : members)
         {
             char text[64];
-            std::snprintf(text, sizeof text, "%s\"%" PRIx64 ":%d\": %d", firstDamage ? "" : ", ", unit,
-                          member, damage);
+            std::snprintf(text, sizeof text, "%s\"%" PRIx64 ":%d\": %d", firstDamage ? "" : ", ", unit, member, damage);
             out << text;
             firstDamage = false;
         }

@@ -65,9 +65,9 @@ void PrintTick(int tick, float time)
     bool first = true;
     for (const SimUnit& unit : SimUnitSystem::Units())
     {
-        std::printf("%s{\"id\":%d,\"x\":%.4f,\"y\":%.4f,\"z\":%.4f,\"heading\":%.5f,\"paths\":%zu}",
-                    first ? "" : ",", static_cast<int32_t>(unit.UnitKey >> 32), unit.X, unit.Y, unit.Z,
-                    unit.Heading, unit.PathIds.size());
+        std::printf("%s{\"id\":%d,\"x\":%.4f,\"y\":%.4f,\"z\":%.4f,\"heading\":%.5f,\"paths\":%zu}", first ? "" : ",",
+                    static_cast<int32_t>(unit.UnitKey >> 32), unit.X, unit.Y, unit.Z, unit.Heading,
+                    unit.PathIds.size());
         first = false;
     }
     std::printf("],\"events\":[");

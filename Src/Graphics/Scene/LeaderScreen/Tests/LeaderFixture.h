@@ -156,7 +156,8 @@ inline Graphics::DrawState Describe(const Graphics::CommandStream& stream, uint3
 {
     Graphics::DrawState out = {};
     if (state & Graphics::kStreamStateBit)
-        out = static_cast<const Graphics::CommandStreamD3D12&>(stream).GetStateRecords()[state & ~Graphics::kStreamStateBit];
+        out = static_cast<const Graphics::CommandStreamD3D12&>(stream)
+                  .GetStateRecords()[state & ~Graphics::kStreamStateBit];
     else
         Graphics::Renderer::CopyStateBlock(state, out);
     return out;

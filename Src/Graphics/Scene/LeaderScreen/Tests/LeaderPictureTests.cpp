@@ -54,8 +54,10 @@ struct QuadBuffers
     void Place(LeaderRenderNode& node, const Quad& quad)
     {
         std::vector<uint8_t> bytes(4 * kVertexStride, 0);
-        const float corners[4][3] = {
-            {quad.x0, quad.y, quad.z0}, {quad.x1, quad.y, quad.z0}, {quad.x1, quad.y, quad.z1}, {quad.x0, quad.y, quad.z1}};
+        const float corners[4][3] = {{quad.x0, quad.y, quad.z0},
+                                     {quad.x1, quad.y, quad.z0},
+                                     {quad.x1, quad.y, quad.z1},
+                                     {quad.x0, quad.y, quad.z1}};
         for (int i = 0; i < 4; ++i)
         {
             std::memcpy(&bytes[size_t(i) * kVertexStride], corners[i], sizeof corners[i]);
@@ -170,11 +172,11 @@ TEST_F(LeaderPictureTest, TheFixtureLeaderMakesTheCheckedInPicture)
     buffers.Place(opaque[1], {-3.0f, 2.0f, 3.0f, 8.0f, 0.0f, kSkin});
     buffers.Place(transparent[0], {-2.0f, 4.0f, 2.0f, 6.0f, -1.0f, kDepthOnly});
     buffers.Place(transparent[1], {-1.0f, -2.0f, 1.0f, 0.0f, -0.5f, kGlass});
-    buffers.Place(background.entry.m_pGroups[LeaderHeadEntry::kRender][0], {-20.0f, -12.0f, 20.0f, 12.0f, 40.0f, kBackdrop});
+    buffers.Place(background.entry.m_pGroups[LeaderHeadEntry::kRender][0],
+                  {-20.0f, -12.0f, 20.0f, 12.0f, 40.0f, kBackdrop});
     // Both entries look from 50 units in front of the figure along +Y, +Z up.
     for (FixtureLeader* figure : {&leader, &background})
-        ZhqMatrixRow::LookAt(figure->entry.m_CamInfo.mat, {0.0f, -50.0f, 0.0f}, {0.0f, 0.0f, 0.0f},
-                             {0.0f, 0.0f, 1.0f});
+        ZhqMatrixRow::LookAt(figure->entry.m_CamInfo.mat, {0.0f, -50.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f});
     // The buffers' bytes reach the device at a frame's end.
     Graphics::Renderer::SubmitFrame();
     Graphics::Renderer::IncFrame();

@@ -192,8 +192,8 @@ TEST_F(LeaderSceneTest, OddRigsLightNothingAndAreRefusedWhenTheyLie)
     LeaderScene_DropLightRig(renderer);
     LeaderScene_SetActor(renderer, &leader.entry, 0, 7);
     Graphics::DrawState state;
-    ASSERT_TRUE(Graphics::Renderer::CopyStateBlock(renderer->actors[0]->lists[LeaderActor::kOpaque].items[0].state,
-                                                   state));
+    ASSERT_TRUE(
+        Graphics::Renderer::CopyStateBlock(renderer->actors[0]->lists[LeaderActor::kOpaque].items[0].state, state));
     EXPECT_EQ(state.textures[1], 3u);
     EXPECT_EQ(state.textures[3], 3u);
     EXPECT_EQ(state.textures[0], 2u) << "the node's own texture stays";
@@ -323,9 +323,9 @@ TEST_F(LeaderSceneTest, MainMethodsFollowTheKindAndTheDrawMode)
         bool force;
         uint16_t methods[3];
     };
-    const Case cases[] = {{0, false, {13, 0, 9}},  {1, true, {14, 1, 10}},  {1, false, {13, 1, 10}},
-                          {2, false, {15, 2, 11}}, {3, true, {16, 3, 12}},  {3, false, {15, 3, 12}},
-                          {4, true, {17, 4, 4}},   {6, false, {6, 6, 6}},   {8, false, {8, 8, 8}},
+    const Case cases[] = {{0, false, {13, 0, 9}},  {1, true, {14, 1, 10}}, {1, false, {13, 1, 10}},
+                          {2, false, {15, 2, 11}}, {3, true, {16, 3, 12}}, {3, false, {15, 3, 12}},
+                          {4, true, {17, 4, 4}},   {6, false, {6, 6, 6}},  {8, false, {8, 8, 8}},
                           {32, true, {32, 32, 32}}};
     for (const Case& c : cases)
         for (uint32_t d = 0; d < 3; ++d)
@@ -505,8 +505,7 @@ TEST_F(LeaderSceneTest, LightAndScreenSetsTakeEveryChangeInItsFrame)
     LeaderScene_SetActor(renderer, &leader.entry, 0, 7);
     const LeaderActor& actor = *renderer->actors[0];
     const float clear[4] = {1.3f, 0.3f, 0.3f, 1.0f};
-    auto renderAndRead = [&](uint16_t set, uint32_t bytes)
-    {
+    auto renderAndRead = [&](uint16_t set, uint32_t bytes) {
         LeaderScene_Render(renderer, clear, frame, camera, nullptr, false, false, false, true);
         const uint8_t* mapped = Graphics::Renderer::MapBuffer(set);
         std::vector<uint8_t> held(mapped, mapped != nullptr ? mapped + bytes : mapped);
@@ -538,8 +537,8 @@ TEST(LeaderShadowFit, EachLightSeesTheWholeFigureInItsClipBox)
     const ZhqVector3 points[3] = {{-1.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 3.0f}};
     ZhqMatrixRow lift;
     ZhqMatrixRow::Translation(lift, 0.0f, 5.0f, 0.0f);
-    for (const ZhqVector3& direction : {ZhqVector3{0.0f, -1.0f, 0.0f}, ZhqVector3{0.0f, 0.0f, 1.0f},
-                                        ZhqVector3{0.6f, 0.0f, 0.8f}})
+    for (const ZhqVector3& direction :
+         {ZhqVector3{0.0f, -1.0f, 0.0f}, ZhqVector3{0.0f, 0.0f, 1.0f}, ZhqVector3{0.6f, 0.0f, 0.8f}})
     {
         LeaderLight light;
         light.direction = direction;

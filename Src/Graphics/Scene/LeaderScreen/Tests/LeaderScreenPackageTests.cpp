@@ -121,11 +121,11 @@ protected:
         Load("LeaderFallback", "pictures.blp", PictureFile());
         AssetObjects::ArtDefSet leaders, pictures;
         ASSERT_TRUE(ArtTest::MergeDocuments(
-            {ArtTest::ArtDefDocument("Leaders", ArtTest::CollectionXml(
-                                                    "Leaders", ArtTest::ElementXml("LEADER_ADA",
-                                                                                   Blp("Leader_BLP_Entry", "HEAD_ADA") +
-                                                                                       Blp("Leader_Lightrig_BLP_Entry",
-                                                                                           "RIG_WARM"))))},
+            {ArtTest::ArtDefDocument(
+                "Leaders",
+                ArtTest::CollectionXml(
+                    "Leaders", ArtTest::ElementXml("LEADER_ADA", Blp("Leader_BLP_Entry", "HEAD_ADA") +
+                                                                     Blp("Leader_Lightrig_BLP_Entry", "RIG_WARM"))))},
             leaders));
         const std::string animations = ArtTest::ElementXml("DEFAULT", Blp("BLP Entry", "PIC_CALM")) +
                                        ArtTest::ElementXml("ANGRY", Blp("BLP Entry", "PIC_ANGRY"));
@@ -277,7 +277,8 @@ TEST_F(LeaderScreenPackageTest, TheRunTreesPicturesGreetAndRest)
         const char* animation;
         uint8_t top[3], bottom[3];
     };
-    for (const Case& c : {Case{"GREETING", {200, 70, 60}, {60, 170, 110}}, Case{"DEFAULT", {70, 130, 180}, {230, 200, 90}}})
+    for (const Case& c :
+         {Case{"GREETING", {200, 70, 60}, {60, 170, 110}}, Case{"DEFAULT", {70, 130, 180}, {230, 200, 90}}})
     {
         SCOPED_TRACE(c.animation);
         LeaderScreen_PlayAnimation(c.animation, 0, nullptr);

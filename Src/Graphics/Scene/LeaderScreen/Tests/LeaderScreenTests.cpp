@@ -41,8 +41,8 @@ std::string Blp(const std::string& name, const std::string& entry)
 
 std::string Text(const std::string& name, const std::string& value)
 {
-    return "<Element class=\"AssetObjects::StringValue\"><m_Value text=\"" + value + "\"/><m_ParamName text=\"" +
-           name + "\"/></Element>";
+    return "<Element class=\"AssetObjects::StringValue\"><m_Value text=\"" + value + "\"/><m_ParamName text=\"" + name +
+           "\"/></Element>";
 }
 
 struct LeaderArt
@@ -236,10 +236,9 @@ protected:
         std::vector<LeaderArt> leaders = {{"LEADER_ADA", "HEAD_ADA", "SET_GARDEN", "", "", "SWAY"}};
         if (withDefaultLeader)
             leaders.push_back({"LEADER_DEFAULT", "HEAD_DEFAULT", "", "", "", ""});
-        Configure(LeadersDocument(leaders), FallbackDocument({{"LEADER_BRAN", {{"DEFAULT", "PIC_BRAN_DEFAULT"},
-                                                                               {"ANGRY", "PIC_BRAN_ANGRY"}}},
-                                                              {"LEADER_DEFAULT", {{"DEFAULT", "PIC_ANY_DEFAULT"},
-                                                                                  {"HAPPY", "PIC_ANY_HAPPY"}}}}));
+        Configure(LeadersDocument(leaders),
+                  FallbackDocument({{"LEADER_BRAN", {{"DEFAULT", "PIC_BRAN_DEFAULT"}, {"ANGRY", "PIC_BRAN_ANGRY"}}},
+                                    {"LEADER_DEFAULT", {{"DEFAULT", "PIC_ANY_DEFAULT"}, {"HAPPY", "PIC_ANY_HAPPY"}}}}));
         const int32_t options[1] = {quality};
         LeaderScreen_Setup(0, options, 0, 0);
         LeaderScreen_UpdateQuality(quality);
@@ -276,7 +275,10 @@ protected:
         else
             LeaderTest::EndFrame({});
     }
-    const LeaderHeadEntry* Actor(uint32_t slot) { return LeaderScene_GetActorEntry(LeaderScreen_GetView().renderer, slot); }
+    const LeaderHeadEntry* Actor(uint32_t slot)
+    {
+        return LeaderScene_GetActorEntry(LeaderScreen_GetView().renderer, slot);
+    }
     const LeaderHeadEntry* Head(const char* name) { return &Store::Get().leaders[H(name)]->entry; }
 
     KilnUI::ImageControl* image = nullptr;
@@ -286,8 +288,9 @@ using Strings = std::vector<std::string>;
 
 TEST_F(LeaderScreenTest, RecordsAreReadAndReplacedByName)
 {
-    Configure(LeadersDocument({{"LEADER_ADA", "HEAD_ADA", "", "", "", ""}, {"LEADER_EMPTY", "", "", "", "", ""}}),
-              FallbackDocument({{"LEADER_BRAN", {{"DEFAULT", "PIC_BRAN_DEFAULT"}, {"SILENT", ""}}}, {"LEADER_NONE", {}}}));
+    Configure(
+        LeadersDocument({{"LEADER_ADA", "HEAD_ADA", "", "", "", ""}, {"LEADER_EMPTY", "", "", "", "", ""}}),
+        FallbackDocument({{"LEADER_BRAN", {{"DEFAULT", "PIC_BRAN_DEFAULT"}, {"SILENT", ""}}}, {"LEADER_NONE", {}}}));
     EXPECT_EQ(LeaderScreen_GetView().leaderRecords, 2u) << "a record without entries is still kept";
     EXPECT_EQ(LeaderScreen_GetView().fallbackRecords, 1u) << "animations without an entry are skipped";
     Configure(LeadersDocument({{"LEADER_ADA", "HEAD_DEFAULT", "", "", "", ""}}),
@@ -320,7 +323,7 @@ TEST_F(LeaderScreenTest, ALeaderIsShownInThreeDimensionsOrAsAPicture)
     EXPECT_EQ(Actor(0), Head("HEAD_ADA"));
     EXPECT_EQ(Actor(1), Head("SET_GARDEN"));
     EXPECT_EQ(Store::Get().calls, (Strings{"resident leader " + std::to_string(H("HEAD_ADA")) + " at 1",
-                                          "resident leader " + std::to_string(H("SET_GARDEN")) + " at 1"}));
+                                           "resident leader " + std::to_string(H("SET_GARDEN")) + " at 1"}));
 
     // Only pictures: fallback mode at once, although the default leader has a head.
     Store::Get().calls.clear();
@@ -417,8 +420,8 @@ TEST_F(LeaderScreenTest, PicturesFollowTheRequestedAnimationThroughTheFallbackPa
         const char* picture; // the shown one afterwards
     };
     const Case cases[] = {
-        {"ANGRY", "PIC_BRAN_ANGRY"},     // the leader's own
-        {"SAD", "PIC_BRAN_DEFAULT"},     // the leader's default
+        {"ANGRY", "PIC_BRAN_ANGRY"}, // the leader's own
+        {"SAD", "PIC_BRAN_DEFAULT"}, // the leader's default
         {"ANGRY", "PIC_BRAN_ANGRY"},
     };
     for (const Case& c : cases)

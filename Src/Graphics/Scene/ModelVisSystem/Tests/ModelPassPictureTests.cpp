@@ -231,7 +231,8 @@ TEST_F(ModelPassPictureTest, ViewSetsMakeOneInstancePerModelInstanceAndKeepFullO
     ASSERT_EQ(count, 2u);
     EXPECT_EQ(handles[1], viewConstants);
 
-    const uint16_t material[2] = {Graphics::Renderer::CreateConstantSet(2, 64), Graphics::Renderer::CreateConstantSet(2, 64)};
+    const uint16_t material[2] = {Graphics::Renderer::CreateConstantSet(2, 64),
+                                  Graphics::Renderer::CreateConstantSet(2, 64)};
     const uint16_t full = Graphics::Renderer::CreateShaderPackageInstance(material, 2, kModelPackage);
     ASSERT_NE(full, 0);
     EXPECT_EQ(sets.InstanceFor(full), full) << "its second set is the material's";

@@ -27,7 +27,9 @@ TEST_F(ModelVisTest, GroupTablesListTreesDepthFirst)
         std::vector<std::vector<uint32_t>> entries; // id, subtree size, instance index
     };
     const Case cases[] = {
-        {"one root, two children", {Child(one, 5, 5), Child(one, 7, 5), Child(one, 6, 5)}, {{5, 3, 0}, {7, 1, 1}, {6, 1, 2}}},
+        {"one root, two children",
+         {Child(one, 5, 5), Child(one, 7, 5), Child(one, 6, 5)},
+         {{5, 3, 0}, {7, 1, 1}, {6, 1, 2}}},
         {"two levels and a second root",
          {Child(one, 1, 1), Child(one, 2, 1), Child(one, 3, 2), Child(one, 4, 4), Child(one, 5, 1)},
          {{1, 4, 0}, {2, 2, 1}, {3, 1, 2}, {5, 1, 4}, {4, 1, 3}}},
@@ -96,12 +98,9 @@ TEST_F(ModelVisTest, DefaultTriggersAskTheEffectSystem)
     const ModelVisSystemDesc desc = SmallDesc(1);
     ASSERT_TRUE(system.Init(&effects, nullptr, &desc));
     const ModelTimedTrigger triggers[] = {
-        {0.5f, {3, 1, 0, 0, 0, 0x30, 0}},
-        {0.5f, {1, 1, 7, 0, 0, 0x10, 0}},
-        {0.5f, {2, 1, 0, 0, 0, 0x20, 0}},
-        {0.5f, {5, 1, 7, 0xA, 0xB, 0, 0}},
-        {0.5f, {6, 1, 7, 0, 0, 0x60, 0}},
-        {0.5f, {4, 1, 0, 0, std::bit_cast<uint32_t>(2.0f), 0x44, 0}},
+        {0.5f, {3, 1, 0, 0, 0, 0x30, 0}}, {0.5f, {1, 1, 7, 0, 0, 0x10, 0}},
+        {0.5f, {2, 1, 0, 0, 0, 0x20, 0}}, {0.5f, {5, 1, 7, 0xA, 0xB, 0, 0}},
+        {0.5f, {6, 1, 7, 0, 0, 0x60, 0}}, {0.5f, {4, 1, 0, 0, std::bit_cast<uint32_t>(2.0f), 0x44, 0}},
         {0.5f, {9, 1, 0, 0, 0, 0x90, 0}},
     };
     one.model.triggers = triggers;

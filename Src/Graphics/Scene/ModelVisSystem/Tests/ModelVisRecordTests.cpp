@@ -20,7 +20,9 @@ TEST_F(ModelVisTest, AcceptanceOfNewInstances)
         {"parent later drops the child", {Child(one, 2, 1), Child(one, 1, 1)}, {1}},
         {"a duplicate id drops the second", {Child(one, 1, 1), Child(one, 1, 1), Child(one, 3, 3)}, {1, 3}},
         {"an unknown bone drops the child", {Child(one, 1, 1), Child(one, 2, 1, 0xBAD)}, {1}},
-        {"no model or binding", {{{nullptr, &one.binding, 1, 1, 0, 0}, 1, 0}, {{&one.model, nullptr, 2, 1, 0, 0}, 2, 0}}, {}},
+        {"no model or binding",
+         {{{nullptr, &one.binding, 1, 1, 0, 0}, 1, 0}, {{&one.model, nullptr, 2, 1, 0, 0}, 2, 0}},
+         {}},
         {"a binding of another model", {{{&one.model, &foreign, 1, 1, 0, 0}, 1, 0}}, {}},
         {"a child under itself is a root", {Child(one, 4, 4)}, {4}},
     };
@@ -243,7 +245,8 @@ TEST_F(ModelVisTest, CallersRecordsAndTheirOwnMessages)
         uint32_t b;
     };
     static uint32_t s_extra;
-    const ModelVisSystem::InitCallback init = {nullptr, [](void*, uint32_t, void* record, const void* data, uint32_t extra) {
+    const ModelVisSystem::InitCallback init = {nullptr,
+                                               [](void*, uint32_t, void* record, const void* data, uint32_t extra) {
                                                    static_cast<Own*>(record)->a = *static_cast<const uint32_t*>(data);
                                                    s_extra = extra;
                                                }};
@@ -252,7 +255,9 @@ TEST_F(ModelVisTest, CallersRecordsAndTheirOwnMessages)
     ASSERT_NE(vis, nullptr);
     EXPECT_EQ(static_cast<const Own*>(ModelVisSystem::FindRecord(vis))->a, 41u);
     EXPECT_EQ(s_extra, 6u);
-    auto apply = [](uint32_t, void* record, void* payload) { static_cast<Own*>(record)->b = *static_cast<uint32_t*>(payload); };
+    auto apply = [](uint32_t, void* record, void* payload) {
+        static_cast<Own*>(record)->b = *static_cast<uint32_t*>(payload);
+    };
     *static_cast<uint32_t*>(system.PostToRecord(0, vis, MakeVisCallbacks(+apply), 4, VIS_SOURCE_LOCATION)) = 9;
     Frame();
     EXPECT_EQ(static_cast<const Own*>(ModelVisSystem::FindRecord(vis))->b, 9u);

@@ -121,11 +121,11 @@ TEST_F(ModelVisTest, PassesRecordTheirRowsPerView)
     system.RenderBlend(0, {7, 8}, 1, constants, viewport, 5);
     system.RenderOSM(0, {7, 8}, 0, constants);
     const std::vector<RecordedSet> expected = {
-        {"Models Visual", 43, 3, 0x1, 7, 5},          {"Models Visual", 44, 1536, 0x1, 7, 5},
-        {"Models Visual", 43, 3, 0x10, 7, 5},         {"Models Visual", 44, 1536, 0x10, 7, 5},
-        {"Models Shadow", 69, 12, 0x4, 0, 0},         {"Models Shadow", 70, 6144, 0x4, 0, 0},
+        {"Models Visual", 43, 3, 0x1, 7, 5},           {"Models Visual", 44, 1536, 0x1, 7, 5},
+        {"Models Visual", 43, 3, 0x10, 7, 5},          {"Models Visual", 44, 1536, 0x10, 7, 5},
+        {"Models Shadow", 69, 12, 0x4, 0, 0},          {"Models Shadow", 70, 6144, 0x4, 0, 0},
         {"Models Blend ZPrime", 70, 16384, 0x1, 0, 5}, {"Models Blend ZPrime", 69, 32, 0x1, 0, 5},
-        {"Models Blend", 41, 16, 0x1, 7, 0},          {"Models Blend Mirrored", 42, 8192, 0x1, 7, 0},
+        {"Models Blend", 41, 16, 0x1, 7, 0},           {"Models Blend Mirrored", 42, 8192, 0x1, 7, 0},
     };
     EXPECT_EQ(Sets(system), expected) << "a view count of 0 records nothing";
     const CommandSet& visual = system.GetSort()->GetSlot(0).stream->GetSets()[2];

@@ -29,7 +29,8 @@ inline constexpr uint32_t kFarFlag = Platform::HashStringConstexpr("Far"); // na
 // submesh 2: mesh bit 2, both modes, templates 3 (pass flags 4), with constants.
 struct TestModel
 {
-    ModelDrawTemplate templates[4] = {{11, 1, 0, 3, 5, 0}, {0, 1, 0, 3, 5, 0}, {12, 2, 0, 16, 6, 0}, {13, 3, 0, 4, 7, 0}};
+    ModelDrawTemplate templates[4] = {
+        {11, 1, 0, 3, 5, 0}, {0, 1, 0, 3, 5, 0}, {12, 2, 0, 16, 6, 0}, {13, 3, 0, 4, 7, 0}};
     ModelSubmeshDesc submeshes[3] = {{0x1, 0x00000000, 0, 2, 0, 0, 100, 0, 1, 0},
                                      {0x2, 0x00010001, 2, 1, 1, 0, 200, 1, 2, 0},
                                      {0x4, 0x00000000, 3, 1, 2, ModelSubmeshDesc::kConstantSource, 300, 1, 3, 16}};
@@ -100,7 +101,8 @@ protected:
     }
     void AddRoots(VisHandle* vis, std::initializer_list<ModelVisInstanceInput> inputs)
     {
-        ModelVisInstanceInput* out = system.AddInstances(0, vis, static_cast<uint32_t>(inputs.size()), VIS_SOURCE_LOCATION);
+        ModelVisInstanceInput* out =
+            system.AddInstances(0, vis, static_cast<uint32_t>(inputs.size()), VIS_SOURCE_LOCATION);
         ASSERT_NE(out, nullptr);
         std::copy(inputs.begin(), inputs.end(), out);
     }

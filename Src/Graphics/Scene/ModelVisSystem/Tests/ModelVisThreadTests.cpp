@@ -92,8 +92,9 @@ std::vector<Snapshot> RunFrames(ModelVisSystem& system, const TestModel& model, 
             for (uint32_t i = 0; i < model->instances.size(); ++i)
             {
                 const ModelVisInstance& instance = model->instances[i];
-                snapshot.emplace_back(instance.id, instance.meshMask, instance.opacity, model->kit.GetAnimation(i).state,
-                                      model->kit.GetAnimation(i).requests, model->groups[i].subtreeSize);
+                snapshot.emplace_back(instance.id, instance.meshMask, instance.opacity,
+                                      model->kit.GetAnimation(i).state, model->kit.GetAnimation(i).requests,
+                                      model->groups[i].subtreeSize);
             }
         result.push_back(std::move(snapshot));
     }

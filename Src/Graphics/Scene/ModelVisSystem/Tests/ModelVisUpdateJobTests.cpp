@@ -70,8 +70,8 @@ TEST_F(ModelVisTest, DrawItemsOfTheRecords)
         items.push_back({draw.state, draw.maskA, draw.maskB, draw.method, draw.shaderSet});
     // Submesh 0's second template has draw key 0; instance 3 draws only the records whose
     // opacity modes include 2 (submeshes 1 and 2).
-    const std::vector<Item> expected = {{11, 3, 0x11, 5, 1}, {11, 1536, 0x11, 5, 1}, {12, 16, 0x11, 6, 2},
-                                        {13, 4, 0x11, 7, 3}};
+    const std::vector<Item> expected = {
+        {11, 3, 0x11, 5, 1}, {11, 1536, 0x11, 5, 1}, {12, 16, 0x11, 6, 2}, {13, 4, 0x11, 7, 3}};
     EXPECT_EQ(items, expected);
     ASSERT_EQ(s_lights.size(), 4u);
     EXPECT_EQ(s_lights[0], (std::vector<float>{0, 0, 0, 10})) << "no grid: (0, 0, 0, z)";

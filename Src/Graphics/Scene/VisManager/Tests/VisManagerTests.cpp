@@ -76,8 +76,7 @@ public:
         EXPECT_NE(m_Manager.RegisterVis(*vis), nullptr);
         return vis;
     }
-    void Post(uint32_t slot, VisRef handle, uint64_t value,
-              const VisSourceLocation& source = VIS_SOURCE_LOCATION)
+    void Post(uint32_t slot, VisRef handle, uint64_t value, const VisSourceLocation& source = VIS_SOURCE_LOCATION)
     {
         void* payload = m_Manager.Post(slot, handle, MakeVisCallbacks(&Note), 8, source);
         ASSERT_NE(payload, nullptr);
@@ -113,7 +112,10 @@ TEST_F(VisManagerTest, MessagesDeletesAndTheirLogLines)
              t.Delete(1, a, {"First.cpp", 10, 0});
              t.Delete(2, a, {"Second.cpp", 20, 0});
          },
-         {}, {}, 1, {}},
+         {},
+         {},
+         1,
+         {}},
         {"a message after the delete in the same frame is skipped silently",
          [](VisManagerTest& t, VisHandle* a, VisHandle* b) {
              t.Post(0, b, 1);
@@ -121,7 +123,10 @@ TEST_F(VisManagerTest, MessagesDeletesAndTheirLogLines)
              t.Post(1, a, 2);
              t.Post(1, b, 3);
          },
-         {}, {1, 3}, 1, {}},
+         {},
+         {1, 3},
+         1,
+         {}},
         {"an overwritten footer drops the rest of its queue; the others apply",
          [](VisManagerTest& t, VisHandle* a, VisHandle* b) {
              t.Post(1, a, 1);
@@ -130,23 +135,36 @@ TEST_F(VisManagerTest, MessagesDeletesAndTheirLogLines)
              t.Post(1, a, 3);
              t.Post(2, b, 4);
          },
-         {1}, {4}, 0, {" CORRUPT MESSAGE FOOTER. Vis: 0x%x Message sent from: 'Bad.cpp':33\r\n."}},
+         {1},
+         {4},
+         0,
+         {" CORRUPT MESSAGE FOOTER. Vis: 0x%x Message sent from: 'Bad.cpp':33\r\n."}},
         {"a delete of a null handle does nothing",
-         [](VisManagerTest& t, VisHandle*, VisHandle*) { t.Delete(0, nullptr, VIS_SOURCE_LOCATION); }, {}, {}, 0, {}},
+         [](VisManagerTest& t, VisHandle*, VisHandle*) { t.Delete(0, nullptr, VIS_SOURCE_LOCATION); },
+         {},
+         {},
+         0,
+         {}},
         {"a delete of a deleted handle is logged with its source",
          [](VisManagerTest& t, VisHandle* a, VisHandle*) {
              t.Delete(0, a, VIS_SOURCE_LOCATION);
              t.Update();
              t.Delete(0, a, {"Late.cpp", 7, 0});
          },
-         {}, {}, 1, {" Delete of invalid Vis handle at: Late.cpp(7)\r\n"}},
+         {},
+         {},
+         1,
+         {" Delete of invalid Vis handle at: Late.cpp(7)\r\n"}},
         {"a message to a deleted handle is logged with its source",
          [](VisManagerTest& t, VisHandle* a, VisHandle*) {
              t.Delete(0, a, VIS_SOURCE_LOCATION);
              t.Update();
              t.Post(0, a, 5, {"Gone.cpp", 9, 0});
          },
-         {}, {}, 1, {" Message dispatched to invalid vis handle.  Sent from: 'Gone.cpp':9\r\n"}},
+         {},
+         {},
+         1,
+         {" Message dispatched to invalid vis handle.  Sent from: 'Gone.cpp':9\r\n"}},
     };
     for (const Case& c : cases)
     {
@@ -235,7 +253,8 @@ TEST_F(VisManagerTest, AMessageToAFreedHandleNeverReachesItsNextVis)
     Post(1, handle, 6, {"Fresh.cpp", 4, 0});
     Update();
     EXPECT_EQ(next->seen, std::vector<uint64_t>{6});
-    EXPECT_EQ(g_Lines, std::vector<std::string>{" Message dispatched to invalid vis handle.  Sent from: 'Stale.cpp':3\r\n"});
+    EXPECT_EQ(g_Lines,
+              std::vector<std::string>{" Message dispatched to invalid vis handle.  Sent from: 'Stale.cpp':3\r\n"});
 }
 
 // A caller that keeps its vis by handle and generation: once the vis is gone and the handle
@@ -272,12 +291,10 @@ TEST_F(VisManagerTest, APostFromAThreadWithoutASlotIsHandedToTheSharedQueue)
     m_Manager.Init(2);
     TestVis* vis = NewVis();
     TestVis* doomed = NewVis();
-    std::thread other(
-        [&]
-        {
-            Post(0, vis->handle, 1, {"Other.cpp", 4, 0});
-            Delete(0, doomed->handle, {"Other.cpp", 5, 0});
-        });
+    std::thread other([&] {
+        Post(0, vis->handle, 1, {"Other.cpp", 4, 0});
+        Delete(0, doomed->handle, {"Other.cpp", 5, 0});
+    });
     other.join();
     Post(5, vis->handle, 2, {"Past.cpp", 6, 0});
     EXPECT_EQ(m_Manager.PostingSlot(0), 0u);
@@ -305,12 +322,10 @@ TEST_F(VisManagerTest, TheAdoptingThreadPostsThroughSlotZero)
     EXPECT_EQ(m_Manager.PostingSlot(0), 0u);
     Post(0, vis->handle, 7, {"Frame.cpp", 2, 0});
     uint32_t loaderSlot = 0;
-    std::thread old(
-        [&]
-        {
-            loaderSlot = m_Manager.PostingSlot(0);
-            Post(0, vis->handle, 8, {"Loader.cpp", 3, 0});
-        });
+    std::thread old([&] {
+        loaderSlot = m_Manager.PostingSlot(0);
+        Post(0, vis->handle, 8, {"Loader.cpp", 3, 0});
+    });
     old.join();
     EXPECT_EQ(loaderSlot, 2u);
     Update();
@@ -348,8 +363,8 @@ struct SlotPostJob final : Platform::Job
     uint64_t value = 0;
     void Execute(int32_t worker) override
     {
-        void* payload = manager->Post(static_cast<uint32_t>(worker), handle, MakeVisCallbacks(&Note), 8,
-                                      VIS_SOURCE_LOCATION);
+        void* payload =
+            manager->Post(static_cast<uint32_t>(worker), handle, MakeVisCallbacks(&Note), 8, VIS_SOURCE_LOCATION);
         if (payload)
             std::memcpy(payload, &value, sizeof(value));
     }
@@ -374,15 +389,13 @@ TEST_F(VisManagerTest, JobsOnAThreadWithoutASlotLoseNoPost)
             jobs[i].handle = vises.back()->handle;
             jobs[i].value = i;
         }
-        std::thread poster(
-            [&]
-            {
-                Platform::JobSet set;
-                for (SlotPostJob& job : jobs)
-                    Platform::JobManager::AddJob(&job, &set, {"Post", 0});
-                Platform::JobManager::Wait(&set);
-                Platform::JobManager::DestroyJobSet(&set);
-            });
+        std::thread poster([&] {
+            Platform::JobSet set;
+            for (SlotPostJob& job : jobs)
+                Platform::JobManager::AddJob(&job, &set, {"Post", 0});
+            Platform::JobManager::Wait(&set);
+            Platform::JobManager::DestroyJobSet(&set);
+        });
         poster.join();
         Update();
         for (uint32_t i = 0; i < vises.size(); ++i)

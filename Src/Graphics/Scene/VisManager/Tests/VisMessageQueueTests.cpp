@@ -136,8 +136,8 @@ TEST(VisMessageQueue, FirstMessageOfAChunkStartsOnACacheLineWhenItFits)
         Record record;
         for (uint32_t i = 0; i < c.messages; ++i)
         {
-            auto* payload = static_cast<char*>(
-                queue.Allocate(MakeVisCallbacks(&Note), &record, c.payload, VIS_SOURCE_LOCATION));
+            auto* payload =
+                static_cast<char*>(queue.Allocate(MakeVisCallbacks(&Note), &record, c.payload, VIS_SOURCE_LOCATION));
             ASSERT_NE(payload, nullptr);
             std::memset(payload, 0, c.payload);
             const auto* message = payload - kVisMessageHeaderBytes;
@@ -273,8 +273,7 @@ TEST_F(VisQueueLog, CorruptGuardsAreLoggedAndTheRestOfTheQueueDropped)
         EXPECT_EQ(counts.corrupt, 1u);
         EXPECT_EQ(record.seen, (std::vector<uint64_t>{1}));
         char expected[256];
-        std::snprintf(expected, sizeof(expected), c.line,
-                      static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&record)));
+        std::snprintf(expected, sizeof(expected), c.line, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&record)));
         ASSERT_EQ(g_Log.size(), 1u) << c.flip;
         EXPECT_EQ(g_Log[0], expected);
         EXPECT_TRUE(queue.IsEmpty());

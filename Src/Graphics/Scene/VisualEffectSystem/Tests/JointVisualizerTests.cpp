@@ -103,8 +103,8 @@ TEST_F(JointVisualizerTest, WithoutABaseTextureTheVerticesAreWrittenAndNothingDr
 
 TEST_F(JointVisualizerTest, OnlyInstancesOfACameraViewBelowTheCopyCountAreWritten)
 {
-    Markers(2);           // view 0
-    Markers(1, 5000.0f);  // seen by no view
+    Markers(2);          // view 0
+    Markers(1, 5000.0f); // seen by no view
     ASSERT_EQ(effects.GetLiveCount(), 3u);
     JointVertex out[18];
     JointLineRange ranges[JointVisualizer::kCopies];

@@ -66,7 +66,7 @@ TEST(VFXModelBlocks, EveryWriterCutsThePerDrawDataToItsArea)
         uint32_t dataAt;
         uint32_t area;
     };
-    const Case cases[] = {{8, 2928, 40, 2880}, {9, 96, 0, 48},     {10, 1248, 96, 1152},
+    const Case cases[] = {{8, 2928, 40, 2880}, {9, 96, 0, 48},      {10, 1248, 96, 1152},
                           {11, 144, 96, 48},   {30, 2048, 0, 2048}, {31, 64, 0, 64}};
     std::vector<uint8_t> data(4000);
     for (size_t i = 0; i < data.size(); ++i)

@@ -81,8 +81,8 @@ public:
     }
     bool Load(const std::string& collections)
     {
-        const std::string types = ArtTest::CollectionXml(
-            "ImpactTypes", Element("DEFAULT", "") + Element("Fire", "") + Element("Ice", "") + Element("Stone", ""));
+        const std::string types = ArtTest::CollectionXml("ImpactTypes", Element("DEFAULT", "") + Element("Fire", "") +
+                                                                            Element("Ice", "") + Element("Stone", ""));
         set.Reset();
         if (!ArtTest::MergeDocuments({ArtTest::ArtDefDocument("VFX", collections + types)}, set))
             return false;
@@ -198,17 +198,15 @@ TEST(VFXImpacts, TheVFXArtBuildsTheImpactTable)
         "NormalVFX", Element("UNIT_SELECTED", Entry("Asset", "Smoke") + Text("Audio", "Select")) +
                          Element("SILENT", Entry("Asset", "Dust")));
     const std::string weapon = ArtTest::CollectionXml(
-        "WeaponVFX",
-        Element("ARROW", "",
-                ArtTest::CollectionXml("VFX", Variant("ImpactType", "DEFAULT", "Default", "Thud") +
-                                                  Variant("ImpactType", "Fire", "Burn", "Whoosh") +
-                                                  Variant("ImpactType", "", "Shatter") +
-                                                  Variant("ImpactType", "Ice", "Freeze"))) +
-            Element("ROCK", "", ArtTest::CollectionXml("VFX", Variant("ImpactType", "Stone", "Shatter"))) +
-            Element("EMPTY", ""));
+        "WeaponVFX", Element("ARROW", "",
+                             ArtTest::CollectionXml("VFX", Variant("ImpactType", "DEFAULT", "Default", "Thud") +
+                                                               Variant("ImpactType", "Fire", "Burn", "Whoosh") +
+                                                               Variant("ImpactType", "", "Shatter") +
+                                                               Variant("ImpactType", "Ice", "Freeze"))) +
+                         Element("ROCK", "", ArtTest::CollectionXml("VFX", Variant("ImpactType", "Stone", "Shatter"))) +
+                         Element("EMPTY", ""));
     const std::string terrain = ArtTest::CollectionXml(
-        "TerrainVFX",
-        Element("STEP", "", ArtTest::CollectionXml("VFX", Variant("TerrainType", "Stone", "Dust"))));
+        "TerrainVFX", Element("STEP", "", ArtTest::CollectionXml("VFX", Variant("TerrainType", "Stone", "Dust"))));
     ASSERT_TRUE(art.Load(normal + weapon + terrain));
     Graphics::VFXArtDefConsumer consumer;
     consumer.Configure(art.set);
@@ -216,7 +214,8 @@ TEST(VFXImpacts, TheVFXArtBuildsTheImpactTable)
     EXPECT_EQ(table.plain.size(), 2u);
     EXPECT_EQ(table.weapon.size(), 3u);
     EXPECT_EQ(table.terrain.size(), 1u);
-    EXPECT_EQ(table.variants.size(), 4u) << "Fire, Ice, Stone and the terrain's Stone; DEFAULT and the typeless child are none";
+    EXPECT_EQ(table.variants.size(), 4u)
+        << "Fire, Ice, Stone and the terrain's Stone; DEFAULT and the typeless child are none";
     EXPECT_TRUE(table.RangesAreValid());
 
     const uint32_t weaponCategory = Hash("WeaponVFX");
@@ -295,7 +294,8 @@ TEST(VFXImpacts, LargeArtStaysBounded)
     std::string variants;
     for (int i = 0; i < 10000; ++i)
         variants += Variant("ImpactType", i % 2 ? "Fire" : "Ice", "Burn");
-    ASSERT_TRUE(art.Load(ArtTest::CollectionXml("WeaponVFX", Element("MANY", "", ArtTest::CollectionXml("VFX", variants)))));
+    ASSERT_TRUE(
+        art.Load(ArtTest::CollectionXml("WeaponVFX", Element("MANY", "", ArtTest::CollectionXml("VFX", variants)))));
     Graphics::VFXArtDefConsumer consumer;
     consumer.Configure(art.set);
     EXPECT_EQ(consumer.GetImpacts().variants.size(), 10000u);

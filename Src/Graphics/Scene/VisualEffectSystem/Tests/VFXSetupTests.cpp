@@ -80,8 +80,10 @@ TEST(VFXSetup, DetailLevelsGiveTheirLimitsAndOutOfRangeTakesTheNearer)
         int32_t level;
         VFXSettings expected;
     };
-    const Case cases[] = {{0, {512, 512, 10000, 512}},     {1, {512, 1024, 17500, 1024}},
-                          {-7, {512, 512, 10000, 512}},    {9, {512, 1024, 17500, 1024}},
+    const Case cases[] = {{0, {512, 512, 10000, 512}},
+                          {1, {512, 1024, 17500, 1024}},
+                          {-7, {512, 512, 10000, 512}},
+                          {9, {512, 1024, 17500, 1024}},
                           {INT32_MIN, {512, 512, 10000, 512}}};
     for (const Case& c : cases)
     {
@@ -109,7 +111,8 @@ TEST(VFXSetup, HexOperationsFollowTheMapSize)
         int32_t cube[3];
         int32_t index;
     };
-    const Case cases[] = {{5, 3, {4, 3, -7}, 35}, {0, 0, {0, 0, 0}, 0}, {4, 4, {2, 4, -6}, 44}, {3, -1, {4, -1, -3}, -7}};
+    const Case cases[] = {
+        {5, 3, {4, 3, -7}, 35}, {0, 0, {0, 0, 0}, 0}, {4, 4, {2, 4, -6}, 44}, {3, -1, {4, -1, -3}, -7}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(testing::Message() << c.column << "," << c.row);
@@ -267,10 +270,8 @@ TEST(VFXParticleDefinitions, OnlyBlobsOfTheCurrentVersionAreRegisteredOnce)
     settings.maxParticles = 64;
     ASSERT_TRUE(system.Initialize(settings, 0));
     const std::vector<VFXDefinitionBlob> blobs = {
-        {"Good", good.Data(), good.Size(), 1, nullptr},
-        {"Old", old.Data(), old.Size(), 2, nullptr},
-        {"Garbage", garbage.data(), garbage.size(), 3, nullptr},
-        {"Empty", nullptr, 0, 4, nullptr},
+        {"Good", good.Data(), good.Size(), 1, nullptr},          {"Old", old.Data(), old.Size(), 2, nullptr},
+        {"Garbage", garbage.data(), garbage.size(), 3, nullptr}, {"Empty", nullptr, 0, 4, nullptr},
         {"GoodAgain", good.Data(), good.Size(), 1, nullptr},
     };
     EXPECT_EQ(RegisterParticleDefinitions(system, blobs), 1u);

@@ -186,7 +186,6 @@ TEST_F(VFXShaderVariantTest, KindsWithoutASetLeaveTheVariantAlone)
     EXPECT_EQ(variant.wordB, 0u);
     EXPECT_EQ(sets.Count(), 0u);
 
-
     // A glow variant takes the block's first value; one without a block writes nothing.
     const uint8_t block[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
     sets.Make(Particle::kShaderGlow, block, sizeof block, variant);
@@ -221,12 +220,8 @@ TEST_F(VFXShaderVariantTest, AKindsConstantsAreCopiedOnlyFromABlockThatHoldsThem
         uint32_t copied; // bytes of the block in the set's constants; 0 none
     };
     const Case cases[] = {
-        {Particle::kShaderMask, 16, 16},
-        {Particle::kShaderMask, 40, 16},
-        {Particle::kShaderMask, 15, 0},
-        {Particle::kShaderMask, 4, 0},
-        {Particle::kShaderGlow, 4, 4},
-        {Particle::kShaderGlow, 3, 0},
+        {Particle::kShaderMask, 16, 16},     {Particle::kShaderMask, 40, 16}, {Particle::kShaderMask, 15, 0},
+        {Particle::kShaderMask, 4, 0},       {Particle::kShaderGlow, 4, 4},   {Particle::kShaderGlow, 3, 0},
         {Particle::kShaderBrightness, 0, 0},
     };
     const uint8_t block[40] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20};
@@ -560,7 +555,8 @@ TEST_F(VFXParticlePictureTest, CameraViewParticlesRasteriseInTheirColourWhereThe
             continue;
         }
         // At the origin, the frame's centre; not at its corners.
-        EXPECT_TRUE(Near(texels[(kSide / 2) * kSide + kSide / 2], particle)) << std::hex << texels[(kSide / 2) * kSide + kSide / 2];
+        EXPECT_TRUE(Near(texels[(kSide / 2) * kSide + kSide / 2], particle))
+            << std::hex << texels[(kSide / 2) * kSide + kSide / 2];
         EXPECT_EQ(texels[0], kClear);
         EXPECT_EQ(texels[kSide * kSide - 1], kClear);
         EXPECT_GT(coloured, 4u);

@@ -84,10 +84,7 @@ struct VFXSystemTest : ::testing::Test
         else
             system.PlayVFXOnce(key, Hash(name), m, 1.0f, fog);
     }
-    void Update(float dt = 0.1f, float lightMapWeight = 0.0f)
-    {
-        system.VFX_Update(0, View(dt, lightMapWeight));
-    }
+    void Update(float dt = 0.1f, float lightMapWeight = 0.0f) { system.VFX_Update(0, View(dt, lightMapWeight)); }
     const Graphics::VFXInstance* Find(const VFXKey& key) const
     {
         const int32_t index = system.FindInstance(key);
@@ -114,8 +111,7 @@ TEST_F(VFXSystemTest, PostedRequestsDriveTheLiveInstances)
     const std::vector<Step> steps = {
         {"a keep-alive instance is made", [&] { Play("Plain", a, 1.0f, true); }, 0.1f, 1u,
          [&] { EXPECT_FLOAT_EQ(Find(a)->position[0], 1.0f); }},
-        {"the same key and asset moves it in place",
-         [&] { Play("Plain", a, 2.0f, true); }, 0.1f, 1u,
+        {"the same key and asset moves it in place", [&] { Play("Plain", a, 2.0f, true); }, 0.1f, 1u,
          [&] {
              EXPECT_FLOAT_EQ(Find(a)->position[0], 2.0f);
              EXPECT_EQ(particles.effects.size(), 1u) << "no new particle effect";
@@ -127,8 +123,7 @@ TEST_F(VFXSystemTest, PostedRequestsDriveTheLiveInstances)
              EXPECT_TRUE(particles.effects[0].ended) << "the old effect was ended";
              EXPECT_EQ(particles.Live(), 1u);
          }},
-        {"a one-shot instance lives through its first update", [&] { Play("Plain", b, 0.0f, false); }, 0.1f, 2u,
-         [] {}},
+        {"a one-shot instance lives through its first update", [&] { Play("Plain", b, 0.0f, false); }, 0.1f, 2u, [] {}},
         {"posted again it is kept and moved", [&] { Play("Plain", b, 4.0f, false); }, 0.1f, 2u,
          [&] { EXPECT_FLOAT_EQ(Find(b)->position[0], 4.0f); }},
         {"not posted again it goes", [] {}, 0.1f, 1u, [&] { EXPECT_EQ(Find(b), nullptr); }},
@@ -273,8 +268,8 @@ TEST_F(VFXSystemTest, RadiusZeroIsNeverCulledAndItsLightsCount)
     Place(nearOrigin, 0.0f, 0.0f, 0.5f);
     float farAway[16];
     Place(farAway, 1.0e5f, 0.0f, 0.5f);
-    system.PlayVFX(VFXKey(uint64_t(3), 1, 0, 0), Hash("Plain"), farAway, 1.0f, false);  // radius 0
-    system.PlayVFX(VFXKey(uint64_t(3), 2, 0, 0), Hash("Wide"), farAway, 1.0f, false);   // culled
+    system.PlayVFX(VFXKey(uint64_t(3), 1, 0, 0), Hash("Plain"), farAway, 1.0f, false);   // radius 0
+    system.PlayVFX(VFXKey(uint64_t(3), 2, 0, 0), Hash("Wide"), farAway, 1.0f, false);    // culled
     system.PlayVFX(VFXKey(uint64_t(3), 3, 0, 0), Hash("Wide"), nearOrigin, 1.0f, false); // seen
     system.PlayLightVFX(VFXKey(uint64_t(3), 4, 0, 0), Hash("Lamp"), nearOrigin, 1.0f, false);
     system.PlayLightVFX(VFXKey(uint64_t(3), 5, 0, 0), Hash("Dark"), nearOrigin, 1.0f, false);
@@ -387,7 +382,7 @@ TEST_F(VFXSystemTest, HexesOfPositions)
     };
     // The identity world-to-grid makes (x, y) the fractional cube coordinates.
     const Case cases[] = {
-        {0.0f, 0.0f, true, 0, 0},  {3.2f, 0.0f, true, 3, 0},   {-1.0f, 0.0f, true, 19, 0},
+        {0.0f, 0.0f, true, 0, 0},    {3.2f, 0.0f, true, 3, 0}, {-1.0f, 0.0f, true, 19, 0},
         {-1.0f, 0.0f, false, -1, 0}, {0.0f, 3.0f, true, 1, 3}, {1.0e30f, 0.0f, true, 0, 0},
     };
     for (const Case& c : cases)

@@ -41,8 +41,8 @@ bool WriteVfxPicture(const std::string& path, uint32_t width, uint32_t height, u
         for (size_t q = 0; q < quads; ++q)
         {
             const uint16_t n = uint16_t(4 * q);
-            list.insert(list.end(), {n, uint16_t(n + 1), uint16_t(n + 2), uint16_t(n + 2), uint16_t(n + 1),
-                                     uint16_t(n + 3)});
+            list.insert(list.end(),
+                        {n, uint16_t(n + 1), uint16_t(n + 2), uint16_t(n + 2), uint16_t(n + 1), uint16_t(n + 3)});
         }
         blockAt.push_back(bytes);
         bytes += kAlign;

@@ -102,8 +102,8 @@ void CullAgainstFourCopies(benchmark::State& state)
     for (uint32_t c = 0; c < 4; ++c)
     {
         const float left = static_cast<float>(c) * 2000.0f - 1000.0f;
-        const ZhqPlane planes[6] = {{1, 0, 0, -left}, {-1, 0, 0, left + 600.0f}, {0, 1, 0, 0},
-                                    {0, -1, 0, 300.0f}, {0, 0, 1, 100.0f}, {0, 0, -1, 100.0f}};
+        const ZhqPlane planes[6] = {{1, 0, 0, -left},   {-1, 0, 0, left + 600.0f}, {0, 1, 0, 0},
+                                    {0, -1, 0, 300.0f}, {0, 0, 1, 100.0f},         {0, 0, -1, 100.0f}};
         frustums.SetPlanes(4 * c, planes, 6);
     }
     std::vector<const Graphics::FOWMeshVis*> vises;

@@ -49,7 +49,8 @@ inline int32_t PlainHexPlot(float q, float r)
     rq = fixQ ? -rr - rs : rq;
     rr = fixR ? -rq - rs : rr;
     const int32_t column = rq + (rr >> 1);
-    const bool inside = static_cast<uint32_t>(column) < uint32_t(kWidth) && static_cast<uint32_t>(rr) < uint32_t(kHeight);
+    const bool inside =
+        static_cast<uint32_t>(column) < uint32_t(kWidth) && static_cast<uint32_t>(rr) < uint32_t(kHeight);
     return inside ? column + rr * kWidth : -1;
 }
 
@@ -89,7 +90,8 @@ struct Fixture
             const bool rounded = FOWVisibilityGrid::RoundToHex(xs[i], ys[i], q, r);
             const int32_t plot = PlainHexPlot(xs[i], ys[i]);
             const int32_t gridPlot = q + (r >> 1) + r * kWidth;
-            if (!rounded || plot < 0 || plot != gridPlot || plain[size_t(plot)] != grid.GetStateAtPosition(xs[i], ys[i]))
+            if (!rounded || plot < 0 || plot != gridPlot ||
+                plain[size_t(plot)] != grid.GetStateAtPosition(xs[i], ys[i]))
             {
                 std::fprintf(stderr, "plain hex rounding differs from the grid's at (%.9g, %.9g)\n", double(xs[i]),
                              double(ys[i]));
@@ -199,7 +201,8 @@ void CreateAndFill(benchmark::State& state)
         grid.Create(kWidth, kHeight, 1, ZhqMatrixRow::Identity());
         for (int32_t y = 0; y < kHeight; ++y)
             for (int32_t x = 0; x < kWidth; ++x)
-                grid.SetPlotState(static_cast<uint8_t>((x / 7 + y / 5) % 3), (uint64_t(uint32_t(y)) << 32) | uint32_t(x));
+                grid.SetPlotState(static_cast<uint8_t>((x / 7 + y / 5) % 3),
+                                  (uint64_t(uint32_t(y)) << 32) | uint32_t(x));
         benchmark::DoNotOptimize(grid.GetPlotState(1, 1));
     }
 }

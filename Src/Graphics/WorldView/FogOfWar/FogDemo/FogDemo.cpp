@@ -26,10 +26,9 @@ struct Event
 // Reveals spreading from (2, 2), one plot hidden again, a reveal outside the view, an event
 // that repeats the plot's visibility and one with unusable times.
 constexpr Event kEvents[] = {
-    {0, 2, 2, 2, 0.0f, 1.0f},  {0, 3, 2, 2, 1.0f, 1.0f},  {0, 4, 2, 2, 2.0f, 1.0f},
-    {0, 7, 2, 2, 1.0f, 1.0f},  {2, 1, 1, 1, 0.0f, 1.0f},  {4, 2, 2, 1, 0.5f, 1.0f},
-    {6, 3, 2, 2, 0.0f, 1.0f},  {8, 5, 5, 2, -1.0f, 1.0f}, {10, 0, 0, 2, 0.0f, 0.0f},
-    {12, 4, 2, 1, 0.0f, 2.0f},
+    {0, 2, 2, 2, 0.0f, 1.0f},  {0, 3, 2, 2, 1.0f, 1.0f},  {0, 4, 2, 2, 2.0f, 1.0f}, {0, 7, 2, 2, 1.0f, 1.0f},
+    {2, 1, 1, 1, 0.0f, 1.0f},  {4, 2, 2, 1, 0.5f, 1.0f},  {6, 3, 2, 2, 0.0f, 1.0f}, {8, 5, 5, 2, -1.0f, 1.0f},
+    {10, 0, 0, 2, 0.0f, 0.0f}, {12, 4, 2, 1, 0.0f, 2.0f},
 };
 
 void Apply(PlotVisibilityMap& map, const Event& e)
@@ -130,9 +129,9 @@ int main(int argc, char** argv)
     placement.map = &map;
     static const char* const kKinds[] = {"decoration", "wave", "border"};
     for (const FOWSpriteInstance& s : FOWSprites_Place(look, placement, map.GetWaterHash()))
-        std::fprintf(sprites, "%s %08x %.6f %.6f %.6f %.6f %.6f %.6f %.2f\n",
-                     kKinds[static_cast<int>(s.sprite->kind)], s.sprite->nameHash, double(s.x), double(s.y),
-                     double(s.a[0]), double(s.a[1]), double(s.b[0]), double(s.b[1]), double(s.z));
+        std::fprintf(sprites, "%s %08x %.6f %.6f %.6f %.6f %.6f %.6f %.2f\n", kKinds[static_cast<int>(s.sprite->kind)],
+                     s.sprite->nameHash, double(s.x), double(s.y), double(s.a[0]), double(s.a[1]), double(s.b[0]),
+                     double(s.b[1]), double(s.z));
     std::fclose(events);
     std::fclose(fades);
     std::fclose(sprites);

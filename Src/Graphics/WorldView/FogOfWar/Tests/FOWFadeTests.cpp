@@ -39,9 +39,18 @@ TEST(FOWFade, WeightsFollowTheChangeOverTime)
         bool inView;
         std::vector<Sample> samples;
     } cases[] = {
-        {"reveal", 0, 2, 2.0f, 1.0f, true,
-         {{0.5f, 1, 1, true}, {2.0f, 1, 1, true}, {2.5f, 0.5f, 0.5f, true}, {3.0f, 0, 0, true},
-          {3.5f, 0, 0, true}, {4.0f, 0, 0, false}}},
+        {"reveal",
+         0,
+         2,
+         2.0f,
+         1.0f,
+         true,
+         {{0.5f, 1, 1, true},
+          {2.0f, 1, 1, true},
+          {2.5f, 0.5f, 0.5f, true},
+          {3.0f, 0, 0, true},
+          {3.5f, 0, 0, true},
+          {4.0f, 0, 0, false}}},
         {"reveal off view", 0, 2, 2.0f, 1.0f, false, {{0.5f, 0, 0, false}}},
         {"no source", 0, 2, 0.0f, 0.0f, true, {{0.5f, 0, 0, false}}},
         {"visible to revealed", 2, 1, 0.0f, 1.0f, true, {{0.5f, 0.5f, 0, true}, {1.0f, 1, 0, true}}},

@@ -50,8 +50,8 @@ struct KindsMesh
 // The cube [-10, 10]^3 as the only view copy.
 CullingVolumeSet Cube()
 {
-    const ZhqPlane planes[6] = {{1, 0, 0, 10}, {-1, 0, 0, 10}, {0, 1, 0, 10},
-                                {0, -1, 0, 10}, {0, 0, 1, 10}, {0, 0, -1, 10}};
+    const ZhqPlane planes[6] = {{1, 0, 0, 10},  {-1, 0, 0, 10}, {0, 1, 0, 10},
+                                {0, -1, 0, 10}, {0, 0, 1, 10},  {0, 0, -1, 10}};
     CullingVolumeSet set;
     set.Reset();
     set.SetPlanes(0, planes, 6);
@@ -134,7 +134,9 @@ TEST_F(FOWMeshDrawTest, DrawJobsCullAndSortEachInstancesBatches)
         {"outside every frustum: nothing", Record(50.0f), 1.0f, {}},
         {"opaque: the batches of pass class bit 0", Record(0.0f), 1.0f, {{102, 2, 1}, {104, 4, 1}, {105, 8, 1}}},
         {"translucent: those of bit 1", Record(0.0f), 0.5f, {{101, 1, 1}, {103, 16, 1}, {104, 4, 1}, {105, 8, 1}}},
-        {"a mirroring matrix: the kinds shifted to the mirrored ones", Record(0.0f, -1.0f), 1.0f,
+        {"a mirroring matrix: the kinds shifted to the mirrored ones",
+         Record(0.0f, -1.0f),
+         1.0f,
          {{102, 1024, 1}, {104, 2048, 1}, {105, 4096, 1}}},
         {"a batch mask with no bit of the package batch's: nothing", Record(0.0f, 1.0f, 0x2), 1.0f, {}},
     };
@@ -212,7 +214,8 @@ TEST_F(FOWMeshDrawTest, PassesRecordEachKindPerCopyAndSubView)
             for (const GraphicsTest::RecordedDraw& draw : range.draws)
             {
                 keys.push_back(draw.record.state);
-                EXPECT_EQ(draw.constants.size(), draw.record.maskA >= 512 ? 80u : 64u) << "the mirrored one has extra constants";
+                EXPECT_EQ(draw.constants.size(), draw.record.maskA >= 512 ? 80u : 64u)
+                    << "the mirrored one has extra constants";
             }
         }
         // Slots with nothing for the pass still open it; join the slots of one pass.

@@ -129,22 +129,40 @@ TEST_F(FOWMeshVisTest, MessagesDeletesAndTheirLogLines)
              t.m_System.DestroyVis(v, 0, VIS_SOURCE_LOCATION);
              t.Add(0, v, {At(&t.m_Mesh, 0, 0, 0)});
          },
-         false, 0, {}, {}, {}},
+         false,
+         0,
+         {},
+         {},
+         {}},
         {"a double destroy logs once and frees once",
          [](FOWMeshVisTest& t, VisHandle* v) {
              t.m_System.DestroyVis(v, 0, {"First.cpp", 10, 0});
              t.m_System.DestroyVis(v, 0, {"Second.cpp", 20, 0});
          },
-         false, 0, {}, {}, {" Double-delete of vis in same update cycle. Extra delete at: Second.cpp(20)\r\n"}},
+         false,
+         0,
+         {},
+         {},
+         {" Double-delete of vis in same update cycle. Extra delete at: Second.cpp(20)\r\n"}},
         {"an add whose batch counts are all 0 leaves the vis unchanged",
-         [](FOWMeshVisTest& t, VisHandle* v) { t.Add(0, v, {At(&t.m_Mesh, 5, 5, 5, 0), At(&t.m_Mesh, 6, 6, 6, 0)}); },
-         true, 0, empty, {0, 0, 0, 0, 0, 0}, {}},
+         [](FOWMeshVisTest& t, VisHandle* v) {
+             t.Add(0, v, {At(&t.m_Mesh, 5, 5, 5, 0), At(&t.m_Mesh, 6, 6, 6, 0)});
+         },
+         true,
+         0,
+         empty,
+         {0, 0, 0, 0, 0, 0},
+         {}},
         {"two adds keep both sets, the box over both",
          [](FOWMeshVisTest& t, VisHandle* v) {
              t.Add(0, v, {At(&t.m_Mesh, 0, 0, 0)});
              t.Add(0, v, {At(&t.m_Mesh, 10, -4, 2), At(&t.m_Mesh, 3, 3, 3, 0)});
          },
-         true, 2, {0, -4, 0, 11, 1, 3}, {0, -4, 0, 11, 1, 3}, {}},
+         true,
+         2,
+         {0, -4, 0, 11, 1, 3},
+         {0, -4, 0, 11, 1, 3},
+         {}},
         {"an overwritten trailing marker stops only that worker's queue",
          [](FOWMeshVisTest& t, VisHandle* v) {
              t.Add(0, v, {At(&t.m_Mesh, 0, 0, 0)});
@@ -156,9 +174,18 @@ TEST_F(FOWMeshVisTest, MessagesDeletesAndTheirLogLines)
              VisHandle* other = t.m_System.CreateVis(0);
              t.Add(1, other, {At(&t.m_Mesh, 7, 7, 7)});
          },
-         true, 1, {0, 0, 0, 1, 1, 1}, {0, 0, 0, 1, 1, 1}, {" CORRUPT MESSAGE FOOTER. Vis: 0x%x Message sent from: 'Bad.cpp':33\r\n."}},
+         true,
+         1,
+         {0, 0, 0, 1, 1, 1},
+         {0, 0, 0, 1, 1, 1},
+         {" CORRUPT MESSAGE FOOTER. Vis: 0x%x Message sent from: 'Bad.cpp':33\r\n."}},
         {"a record without a mesh is kept but adds nothing to the box",
-         [](FOWMeshVisTest& t, VisHandle* v) { t.Add(0, v, {At(nullptr, 4, 4, 4, 1)}); }, true, 1, empty, empty, {}},
+         [](FOWMeshVisTest& t, VisHandle* v) { t.Add(0, v, {At(nullptr, 4, 4, 4, 1)}); },
+         true,
+         1,
+         empty,
+         empty,
+         {}},
     };
     for (const Case& c : cases)
     {

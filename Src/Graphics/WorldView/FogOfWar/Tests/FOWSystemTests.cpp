@@ -189,17 +189,18 @@ TEST_F(FOWSystemTest, ConfigureReadsTheDefaultElement)
                 Collection("Sprites", Sprite("FOW_Deco_Rose", "Rose", 0.5f) + Sprite("FOW_Whale", "Whale", 1.0f) +
                                           Sprite("FOW_Blank", "", 1.0f) + Sprite("FOW_Gull", "Gull", -1))));
     const std::string hatches =
-        Collection("HatchTextures", Element("A", EntryValue("HatchPattern", "Rose")) + Element("NoPattern", Float("X", 1)) +
+        Collection("HatchTextures", Element("A", EntryValue("HatchPattern", "Rose")) +
+                                        Element("NoPattern", Float("X", 1)) +
                                         Element("B", EntryValue("HatchPattern", "Whale")) +
                                         Element("C", EntryValue("HatchPattern", "Gull"))) +
         Collection("ModelHatchTextures", Element("Wide", EntryValue("HatchPattern", "Rose")) +
                                              Element("Narrow", EntryValue("HatchPattern", "Line")));
-    const std::string values =
-        Float("TerrainHatchRotation", 90) + Float("TerrainHatchTileRate", 2) + Float("FullFog_ParchmentTiling", 1) +
-        Rgb("FullFog_LineColor", 255, 128, 0) + Rgb("TerrainHatchColor", 255, 128, 0) +
-        Float("FullFog_LineIntervalX", 8) + Float("FullFog_LineThicknessX", 2) + Float("FullFog_LineOpacityTiling", 4) +
-        Float("CompassLine_SeperationAngle", 45) + EntryValue("CompassLine_Texture", "Line") +
-        EntryValue("MidFog_CoastalWaves", "Missing") + EntryValue("Models_Parchment", "Gull");
+    const std::string values = Float("TerrainHatchRotation", 90) + Float("TerrainHatchTileRate", 2) +
+                               Float("FullFog_ParchmentTiling", 1) + Rgb("FullFog_LineColor", 255, 128, 0) +
+                               Rgb("TerrainHatchColor", 255, 128, 0) + Float("FullFog_LineIntervalX", 8) +
+                               Float("FullFog_LineThicknessX", 2) + Float("FullFog_LineOpacityTiling", 4) +
+                               Float("CompassLine_SeperationAngle", 45) + EntryValue("CompassLine_Texture", "Line") +
+                               EntryValue("MidFog_CoastalWaves", "Missing") + EntryValue("Models_Parchment", "Gull");
     AssetObjects::ArtDefSet set;
     ASSERT_TRUE(Load(set, Collection("FOWConfig", Element("Default", values, deco + hatches))));
 

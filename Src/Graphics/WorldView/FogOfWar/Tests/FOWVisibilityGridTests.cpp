@@ -39,10 +39,9 @@ TEST(FOWVisibilityGrid, DominantStateAndTheNoisyEdge)
         uint8_t expected;
     };
     const Case cases[] = {
-        {0.2f, 0.4f, 0.4f, 2}, // visible equals revealed, revealed beats hidden
-        {0.2f, 0.5f, 0.3f, 1},
-        {0.5f, 0.5f, 0.0f, 0}, // hidden against revealed: hidden
-        {0.5f, 0.0f, 0.5f, 2}, // hidden against visible: visible
+        {0.2f, 0.4f, 0.4f, 2},                        // visible equals revealed, revealed beats hidden
+        {0.2f, 0.5f, 0.3f, 1}, {0.5f, 0.5f, 0.0f, 0}, // hidden against revealed: hidden
+        {0.5f, 0.0f, 0.5f, 2},                        // hidden against visible: visible
         {0.6f, 0.0f, 0.4f, 0},
     };
     for (const Case& c : cases)
@@ -68,9 +67,9 @@ TEST(FOWVisibilityGrid, NoiseCoordinatesWrapAndRoundUpToTexelZero)
         uint32_t index;
     };
     const Case cases[] = {
-        {0.999f, 0.0f, 0},                 // 255.74 rounds to 256: texel 0
+        {0.999f, 0.0f, 0}, // 255.74 rounds to 256: texel 0
         {0.5f, 0.25f, 128 + 64 * 256},
-        {-0.25f, 0.0f, 192},               // negative positions wrap
+        {-0.25f, 0.0f, 192}, // negative positions wrap
         {std::numeric_limits<float>::infinity(), 0.0f, 0},
     };
     for (const Case& c : cases)
@@ -180,7 +179,8 @@ TEST(FOWVisibilityGrid, HexRoundingAgreesWithTheCubeRounding)
         if (q != expected.q || r != expected.r)
         {
             ++mismatches;
-            ADD_FAILURE() << hx << "," << hy << " gives " << q << "," << r << " not " << expected.q << "," << expected.r;
+            ADD_FAILURE() << hx << "," << hy << " gives " << q << "," << r << " not " << expected.q << ","
+                          << expected.r;
         }
         FOWVisibilityGrid::RhombusPoint point;
         if (!FOWVisibilityGrid::InRhombus(hx, hy, point))
@@ -262,7 +262,8 @@ TEST(FOWVisibilityGrid, ClassifyAgreesWithTheBlendEverywhere)
             for (int32_t x = 0; x < c.width; ++x)
                 grid.SetPlotState(uint8_t((x / 3 + y / 3) % 3), Key(x, y));
         for (int i = 0; i < 6; ++i)
-            grid.SetPlotState(uint8_t(next() % 3), Key(int32_t(next() % uint32_t(c.width)), int32_t(next() % uint32_t(c.height))));
+            grid.SetPlotState(uint8_t(next() % 3),
+                              Key(int32_t(next() % uint32_t(c.width)), int32_t(next() % uint32_t(c.height))));
         grid.SetPlotState(7, Key(c.width / 2, c.height / 2));
         expectAgreement("plot writes");
         grid.SetPlotState(uint8_t((c.width / 2 / 3 + c.height / 2 / 3) % 3), Key(c.width / 2, c.height / 2));
@@ -333,8 +334,8 @@ TEST(FOWVisibilityGrid, NoiseRangesHoldTheirRectangles)
     {
         uint32_t u0, width, v0, height;
     };
-    const Case cases[] = {{0, 1, 0, 1},    {10, 5, 20, 7},   {253, 5, 254, 7}, // a window, wrapping both ways
-                          {3, 4, 3, 4},    {250, 9, 100, 2}, {0, 256, 0, 256}, {17, 40, 200, 64}};
+    const Case cases[] = {{0, 1, 0, 1}, {10, 5, 20, 7},   {253, 5, 254, 7}, // a window, wrapping both ways
+                          {3, 4, 3, 4}, {250, 9, 100, 2}, {0, 256, 0, 256}, {17, 40, 200, 64}};
     for (const Case& c : cases)
     {
         uint8_t low = 255, high = 0;
@@ -413,8 +414,9 @@ TEST(FOWVisibilityGrid, SettledAnswersAgreeWithTheBlendAfterEveryWrite)
             float x = 0.0f, y = 0.0f;
             worldOf(hx, hy, x, y);
             if (grid.ClassifyPosition(x, y) != grid.ClassifyPositionBlended(x, y) && ++mismatches <= 5)
-                ADD_FAILURE() << "hex (" << hx << ", " << hy << ") world (" << x << ", " << y << "): "
-                              << int(grid.ClassifyPosition(x, y)) << " not " << int(grid.ClassifyPositionBlended(x, y));
+                ADD_FAILURE() << "hex (" << hx << ", " << hy << ") world (" << x << ", " << y
+                              << "): " << int(grid.ClassifyPosition(x, y)) << " not "
+                              << int(grid.ClassifyPositionBlended(x, y));
         };
         // Anywhere over the map and a hex past it; on the edges of pieces (sixteenths) and a
         // hair either side of them.
@@ -445,9 +447,17 @@ TEST(FOWVisibilityGrid, SettledAnswersAgreeWithTheBlendAfterEveryWrite)
             int32_t x, y;
             uint8_t state;
         };
-        const Write writes[] = {{0, 0, 2},   {c.width - 1, 0, 1}, {0, c.height - 1, 2}, {c.width - 1, c.height - 1, 0},
-                                {-1, 1, 2},  {c.width, 2, 1},     {c.width / 2, c.height / 2, 7},
-                                {c.width / 2, c.height / 2, 1}, {1, 1, 1}, {1, 1, 2}, {2, 1, 0}};
+        const Write writes[] = {{0, 0, 2},
+                                {c.width - 1, 0, 1},
+                                {0, c.height - 1, 2},
+                                {c.width - 1, c.height - 1, 0},
+                                {-1, 1, 2},
+                                {c.width, 2, 1},
+                                {c.width / 2, c.height / 2, 7},
+                                {c.width / 2, c.height / 2, 1},
+                                {1, 1, 1},
+                                {1, 1, 2},
+                                {2, 1, 0}};
         for (const Write& w : writes)
         {
             grid.SetPlotState(w.state, Key(w.x, w.y));
@@ -504,8 +514,8 @@ TEST(FOWVisibilityGrid, SettledAnswersAgreeWithTheBlendAfterEveryWrite)
                  grid.ClassifyPosition(x, y) != byPlot.ClassifyPosition(x, y)) &&
                 ++mismatches <= 5)
                 ADD_FAILURE() << "world (" << x << ", " << y << "): at once " << int(grid.SettledAnswer(x, y)) << "/"
-                              << int(grid.ClassifyPosition(x, y)) << ", plot by plot " << int(byPlot.SettledAnswer(x, y))
-                              << "/" << int(byPlot.ClassifyPosition(x, y));
+                              << int(grid.ClassifyPosition(x, y)) << ", plot by plot "
+                              << int(byPlot.SettledAnswer(x, y)) << "/" << int(byPlot.ClassifyPosition(x, y));
         }
         sampleMap(3000);
         EXPECT_EQ(mismatches, 0u) << "after every plot at once";
@@ -625,7 +635,8 @@ TEST(FOWVisibilityGrid, APictureOfTheClassifiedMap)
     const std::filesystem::path folder = std::filesystem::path(testing::TempDir());
     const std::string raw = (folder / "fow_classify.raw").string();
     const std::string png = (folder / "fow_classify.png").string();
-    std::ofstream(raw, std::ios::binary).write(reinterpret_cast<const char*>(pixels.data()), std::streamsize(pixels.size()));
+    std::ofstream(raw, std::ios::binary)
+        .write(reinterpret_cast<const char*>(pixels.data()), std::streamsize(pixels.size()));
     const std::string script =
         "import sys, zlib, struct\n"
         "w, h = int(sys.argv[3]), int(sys.argv[4])\n"
@@ -640,9 +651,10 @@ TEST(FOWVisibilityGrid, APictureOfTheClassifiedMap)
         "grey = [back[y * (w + 1) + 1 + x] for y in range(h) for x in range(w)]\n"
         "print(grey.count(0), grey.count(127), grey.count(254))\n";
     int status = 0;
-    const std::string output = WorldViewTest::RunCapturingOutput(
-        python + " -c \"" + script + "\" " + raw + " " + png + " " + std::to_string(width) + " " + std::to_string(height),
-        status);
+    const std::string output =
+        WorldViewTest::RunCapturingOutput(python + " -c \"" + script + "\" " + raw + " " + png + " " +
+                                              std::to_string(width) + " " + std::to_string(height),
+                                          status);
     std::filesystem::remove(raw);
     ASSERT_EQ(status, 0) << output;
     std::istringstream read(output);

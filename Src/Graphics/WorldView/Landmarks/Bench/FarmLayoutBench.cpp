@@ -34,7 +34,8 @@ struct Scene
         const WorldGrid& grid = map.grid;
         for (uint32_t i = 0; i < kBlockers; ++i)
         {
-            const float x = uniform(grid.boundsMin.x, grid.boundsMax.x), y = uniform(grid.boundsMin.y, grid.boundsMax.y);
+            const float x = uniform(grid.boundsMin.x, grid.boundsMax.x),
+                        y = uniform(grid.boundsMin.y, grid.boundsMax.y);
             const float side = uniform(4, 20);
             map.blockerOutlines.push_back({{x, y}, {x + side, y + 2}, {x + side, y + side}, {x + 1, y + side}});
             const std::vector<ZhqVector2>& kept = map.blockerOutlines.back();

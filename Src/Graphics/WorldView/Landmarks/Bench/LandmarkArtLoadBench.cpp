@@ -43,8 +43,9 @@ std::string Int(const std::string& name, int value)
 std::string Entry(const std::string& name, const std::string& entry)
 {
     return Value("BLPEntryValue",
-                 "<m_EntryName text=\"" + entry + "\"/><m_XLPClass text=\"LandmarkLibrary\"/><m_BLPPackage "
-                 "text=\"landmarks\"/><m_LibraryName text=\"CityBuildings\"/>",
+                 "<m_EntryName text=\"" + entry +
+                     "\"/><m_XLPClass text=\"LandmarkLibrary\"/><m_BLPPackage "
+                     "text=\"landmarks\"/><m_LibraryName text=\"CityBuildings\"/>",
                  name);
 }
 std::string Ref(const std::string& name, const std::string& collection, const std::string& element)
@@ -110,22 +111,26 @@ std::vector<std::string> Documents()
     {
         std::string blocks, stages, bands;
         for (int b = 0; b < 8; ++b)
-            blocks += Element("B" + std::to_string(b),
-                              Ref("Tag_Culture", "Culture", Culture(b % kCultures)) + Ref("Tag_Era", "ArtEra", Era(b % kEras)) +
-                                  Entry("Asset_CityBlock", "CB" + std::to_string(1 + b % 10) + "_" + std::to_string(g)));
+            blocks += Element(
+                "B" + std::to_string(b),
+                Ref("Tag_Culture", "Culture", Culture(b % kCultures)) + Ref("Tag_Era", "ArtEra", Era(b % kEras)) +
+                    Entry("Asset_CityBlock", "CB" + std::to_string(1 + b % 10) + "_" + std::to_string(g)));
         for (int s = 0; s < 3; ++s)
-            stages += Element("S" + std::to_string(s), Int("Var_Population", 1 + 4 * s) + Float("Var_CityArea", 30.0f * float(s + 1)));
+            stages += Element("S" + std::to_string(s),
+                              Int("Var_Population", 1 + 4 * s) + Float("Var_CityArea", 30.0f * float(s + 1)));
         for (int e = 0; e < kEras; ++e)
         {
             std::string targets;
             for (int t = 0; t <= e; ++t)
-                targets += Element("T" + std::to_string(t),
-                                   Ref("Era", "ArtEra", Era(t)) + Float("Weight", 1.0f + float(t)) + Int("OrderFromCenter", e - t));
-            bands += Element("Band" + std::to_string(e), Ref("Era", "ArtEra", Era(e)), Collection("Distribution", targets));
+                targets +=
+                    Element("T" + std::to_string(t), Ref("Era", "ArtEra", Era(t)) + Float("Weight", 1.0f + float(t)) +
+                                                         Int("OrderFromCenter", e - t));
+            bands +=
+                Element("Band" + std::to_string(e), Ref("Era", "ArtEra", Era(e)), Collection("Distribution", targets));
         }
-        generators += Element("Generator_" + std::to_string(g), Value("StringValue", "<m_Value text=\"HEX_SPINED\"/>", "Var_Mode"),
-                              Collection("Block", blocks) + Collection("GrowthStage", stages) +
-                                  Collection("EraDistribution", bands));
+        generators += Element(
+            "Generator_" + std::to_string(g), Value("StringValue", "<m_Value text=\"HEX_SPINED\"/>", "Var_Mode"),
+            Collection("Block", blocks) + Collection("GrowthStage", stages) + Collection("EraDistribution", bands));
     }
 
     std::string districts;
@@ -133,27 +138,30 @@ std::vector<std::string> Documents()
     {
         std::string variants, sets, bases;
         for (int v = 0; v < 6; ++v)
-            variants += Element("V" + std::to_string(v), Ref("Tag_HeroBuilding", "HeroBuildingTags", Hero(v % kHeroBuildings)) +
-                                                              Tags(v % kCultures, v % kEras) +
-                                                              Entry("Asset", "D" + std::to_string(d) + "_V" + std::to_string(v)));
+            variants += Element("V" + std::to_string(v),
+                                Ref("Tag_HeroBuilding", "HeroBuildingTags", Hero(v % kHeroBuildings)) +
+                                    Tags(v % kCultures, v % kEras) +
+                                    Entry("Asset", "D" + std::to_string(d) + "_V" + std::to_string(v)));
         for (int s = 0; s < 2; ++s)
             sets += Element("Set" + std::to_string(s), RefList("Set", "HeroBuildingTags", {Hero(s), Hero(s + 2)}));
         for (int b = 0; b < 3; ++b)
-            bases += Element("Base" + std::to_string(b), Ref("Set_HeroBuildings", "BuildingSets", "Set" + std::to_string(b % 2)) +
-                                                            Tags(b % kCultures, b % kEras) +
-                                                            Entry("Asset", "D" + std::to_string(d) + "_B" + std::to_string(b)));
+            bases += Element("Base" + std::to_string(b),
+                             Ref("Set_HeroBuildings", "BuildingSets", "Set" + std::to_string(b % 2)) +
+                                 Tags(b % kCultures, b % kEras) +
+                                 Entry("Asset", "D" + std::to_string(d) + "_B" + std::to_string(b)));
         districts += Element("District_" + std::to_string(d),
                              Ref("DistrictGenerator", "Generator", "Generator_" + std::to_string(d % kGenerators)),
                              Collection("BuildingVariants", variants) + Collection("BuildingSets", sets) +
                                  Collection("BaseVariants", bases));
     }
-    const std::string globals = Collection(
-        "Globals", Element("Globals", Entry("Asset_HeroBuildingError", "HeroError") +
-                                          Entry("Asset_AttachmentBaseError", "BaseError") +
-                                          Entry("Asset_SubAttachmentBaseError", "SubError")));
-    return {Document("Cultures", Collection("Culture", cultures)), Document("Aurevants", Collection("Aurevant", aurevants)),
-            Document("Landmarks", globals + Collection("HeroBuildingTags", heroes) + Collection("Districts", districts)),
-            Document("CityGenerators", Collection("Generator", generators))};
+    const std::string globals =
+        Collection("Globals", Element("Globals", Entry("Asset_HeroBuildingError", "HeroError") +
+                                                     Entry("Asset_AttachmentBaseError", "BaseError") +
+                                                     Entry("Asset_SubAttachmentBaseError", "SubError")));
+    return {
+        Document("Cultures", Collection("Culture", cultures)), Document("Aurevants", Collection("Aurevant", aurevants)),
+        Document("Landmarks", globals + Collection("HeroBuildingTags", heroes) + Collection("Districts", districts)),
+        Document("CityGenerators", Collection("Generator", generators))};
 }
 
 // Package entries stand in by name: "CB<kind>_..." a 10 x 10 city block of that kind.
@@ -264,7 +272,8 @@ void BM_ConfigureDistrictsAndGenerators(benchmark::State& state)
     LandmarkArtData data;
     for (auto _ : state)
     {
-        const LandmarkArtDefinitions::LoadSummary summary = LandmarkArtDefinitions::Load(data, art.set, nullptr, readers);
+        const LandmarkArtDefinitions::LoadSummary summary =
+            LandmarkArtDefinitions::Load(data, art.set, nullptr, readers);
         if (summary.districts != kDistricts || summary.generators != kGenerators)
             state.SkipWithError("the generated art did not load in full");
         benchmark::DoNotOptimize(data.districts.Count());
@@ -302,15 +311,18 @@ template <bool ByName> uint64_t Walk(const AssetObjects::ArtDefElement& element)
             sum += reinterpret_cast<uintptr_t>(static_cast<const AssetObjects::BLPEntryValue*>(value)->m_pEntry) & 0xFF;
             break;
         case ValueType::ARTDEF_REF:
-            sum += reinterpret_cast<uintptr_t>(static_cast<const AssetObjects::ArtDefReferenceValue*>(value)->m_pElement) & 0xFF;
+            sum +=
+                reinterpret_cast<uintptr_t>(static_cast<const AssetObjects::ArtDefReferenceValue*>(value)->m_pElement) &
+                0xFF;
             break;
         case ValueType::COLLECTION:
-            static_cast<const AssetObjects::CollectionValue*>(value)->m_Values.ForEach([&](const AssetObjects::Value* member) {
-                if (member && member->m_eType == ValueType::ARTDEF_REF)
-                    sum += reinterpret_cast<uintptr_t>(
-                               static_cast<const AssetObjects::ArtDefReferenceValue*>(member)->m_pElement) &
-                           0xFF;
-            });
+            static_cast<const AssetObjects::CollectionValue*>(value)->m_Values.ForEach(
+                [&](const AssetObjects::Value* member) {
+                    if (member && member->m_eType == ValueType::ARTDEF_REF)
+                        sum += reinterpret_cast<uintptr_t>(
+                                   static_cast<const AssetObjects::ArtDefReferenceValue*>(member)->m_pElement) &
+                               0xFF;
+                });
             break;
         default:
             break;

@@ -75,7 +75,8 @@ void EntryPoints(benchmark::State& run)
             scene.system.SetLandmarkVisibility(Plot(static_cast<int32_t>(i % kWidth), static_cast<int32_t>(i / kWidth)),
                                                (round + e) % 3, 0.0f, 0.5f);
             const uint32_t city = i % kCities;
-            scene.system.SetBuildingState(city, i % kBuildingsPerCity + 1, static_cast<uint8_t>(1u << ((round + e) % 3)));
+            scene.system.SetBuildingState(city, i % kBuildingsPerCity + 1,
+                                          static_cast<uint8_t>(1u << ((round + e) % 3)));
         }
         run.PauseTiming();
         scene.system.Update(0, 0.0f);

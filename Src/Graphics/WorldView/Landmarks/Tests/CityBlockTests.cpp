@@ -103,8 +103,8 @@ TEST(CityBlockGeneration, GrowthStagesBlendByPopulation)
         float population, area, ratio;
     };
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    const Row rows[] = {{150, 24, 0.4f}, {50, 16, 0.2f}, {500, 32, 0.6f}, {100, 16, 0.2f}, {200, 32, 0.6f},
-                        {-5, 16, 0.2f},  {1e30f, 32, 0.6f}, {nan, 16, 0.2f}};
+    const Row rows[] = {{150, 24, 0.4f}, {50, 16, 0.2f}, {500, 32, 0.6f},   {100, 16, 0.2f},
+                        {200, 32, 0.6f}, {-5, 16, 0.2f}, {1e30f, 32, 0.6f}, {nan, 16, 0.2f}};
     for (const Row& row : rows)
     {
         const GrowthValues g = InterpolateGrowthStage(generator, row.population);
@@ -137,11 +137,11 @@ TEST(CityBlockFinishing, CountersTurnsHeightsAndOverlaps)
     const uint32_t h3 = Math::Wang32(3); // (h >> 7) & 3 == 3
     ASSERT_EQ((h3 >> 7) & 3u, 3u);
     const Turn turns[] = {
-        {0.5f, 2, false, h3, 0.5f + 1.5f * pi},  // a further 270 degrees
-        {0.5f, 1, false, 1u << 7, 0.5f + pi},    // a half turn
-        {0.5f, 0, false, h3, 0.5f},              // no symmetry: no turn
+        {0.5f, 2, false, h3, 0.5f + 1.5f * pi},                   // a further 270 degrees
+        {0.5f, 1, false, 1u << 7, 0.5f + pi},                     // a half turn
+        {0.5f, 0, false, h3, 0.5f},                               // no symmetry: no turn
         {6.0f, 2, false, 1u << 7, 6.0f + pi * 0.5f - 6.2831855f}, // wrapped once
-        {1.0f, 0, true, 0, 12.566371f - 1.0f},   // mirrored
+        {1.0f, 0, true, 0, 12.566371f - 1.0f},                    // mirrored
     };
     for (const Turn& t : turns)
         EXPECT_NEAR(FinishAngle(t.angle, t.symmetry, t.mirrored, t.h), t.expected, 1e-5f) << t.angle;
@@ -155,9 +155,13 @@ TEST(CityBlockFinishing, CountersTurnsHeightsAndOverlaps)
     EXPECT_NEAR(BlockHeight(generator, 10.0f, 10.0f, 0x80000000u), 2.5f, 1e-6f);
 
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    for (const auto& [w, kept] : std::vector<std::pair<float, bool>>{
-             {9.5f, false}, {0.0f, true}, {9.0f, true}, {-0.01f, false}, {nan, false},
-             {-2.3e-4f, true}}) // flat land as the sampler rounds it
+    for (const auto& [w, kept] :
+         std::vector<std::pair<float, bool>>{{9.5f, false},
+                                             {0.0f, true},
+                                             {9.0f, true},
+                                             {-0.01f, false},
+                                             {nan, false},
+                                             {-2.3e-4f, true}}) // flat land as the sampler rounds it
         EXPECT_EQ(GroundHeightKept(w), kept) << w;
 
     const ZhqVector2 square[4] = {{0, 0}, {0, 2}, {2, 2}, {2, 0}};
@@ -205,9 +209,9 @@ TEST(CityBlockFinishing, AThreeByOneModelSamplesOnePoint)
     ZhqMatrixRow at = ZhqMatrixRow::Identity();
     at.mRow3 = {40.0f, 50.0f, 0.0f, 1.0f};
     // floor(3 x 0.5) = 1 and floor(1 x 0.5) = 0 -> 1: only the bounds' minimum corner.
-    EXPECT_FLOAT_EQ(LandmarkVisuals::GroundHeightForModel(at, &model, &heights, TerrainFollowMode::AverageHeight, 0.5f,
-                                                          false),
-                    40.0f);
+    EXPECT_FLOAT_EQ(
+        LandmarkVisuals::GroundHeightForModel(at, &model, &heights, TerrainFollowMode::AverageHeight, 0.5f, false),
+        40.0f);
 }
 
 bool AnyOverlap(const DistrictRecord& a, const DistrictRecord& b)
@@ -335,9 +339,8 @@ TEST(CityBlockGeneration, BlocksStandOnlyOnGroundFromZeroToNine)
         bool large;
         bool stands;
     };
-    const Ground grounds[] = {{0.0f, false, true},    {9.5f, false, false},  {-1.0f, false, true},
-                              {4.0f, false, true},    {0.0f, true, true},    {-2.3e-4f, true, true},
-                              {-1.0f, true, false},   {9.5f, true, false}};
+    const Ground grounds[] = {{0.0f, false, true}, {9.5f, false, false},   {-1.0f, false, true}, {4.0f, false, true},
+                              {0.0f, true, true},  {-2.3e-4f, true, true}, {-1.0f, true, false}, {9.5f, true, false}};
     for (const auto& [ground, large, stands] : grounds)
     {
         Engine::TerrainHeightParameters parameters;

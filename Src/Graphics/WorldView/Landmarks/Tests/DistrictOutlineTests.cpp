@@ -46,8 +46,10 @@ std::vector<ZhqVector2> Circle(int n, float radius)
 
 std::vector<ZhqVector2> Square(float half)
 {
-    return {{kCentre.x - half, kCentre.y - half}, {kCentre.x + half, kCentre.y - half},
-            {kCentre.x + half, kCentre.y + half}, {kCentre.x - half, kCentre.y + half}};
+    return {{kCentre.x - half, kCentre.y - half},
+            {kCentre.x + half, kCentre.y - half},
+            {kCentre.x + half, kCentre.y + half},
+            {kCentre.x - half, kCentre.y + half}};
 }
 
 DistrictOutline Outline(std::vector<ZhqVector2> points)
@@ -130,8 +132,10 @@ TEST(DistrictOutline, ABlockReachingOutOfTheHexContributesNothing)
     FeatureGrid grid;
     grid.Create(map, nullptr);
     const ZhqVector2 centre = grid.GetPlotCentre(3, 2);
-    const ZhqVector2 inside[4] = {{centre.x - 5, centre.y - 5}, {centre.x + 5, centre.y - 5},
-                                  {centre.x + 5, centre.y + 5}, {centre.x - 5, centre.y + 5}};
+    const ZhqVector2 inside[4] = {{centre.x - 5, centre.y - 5},
+                                  {centre.x + 5, centre.y - 5},
+                                  {centre.x + 5, centre.y + 5},
+                                  {centre.x - 5, centre.y + 5}};
     ZhqVector2 reaching[4] = {inside[0], inside[1], inside[2], inside[3]};
     reaching[2] = grid.GetNeighbourCentre(3, 2, 0);
     EXPECT_TRUE(PointsInPlotOf(&grid, centre, inside, 4));
@@ -250,7 +254,8 @@ TEST(WallsFixture, TheFixtureMapWritesTheSameWallsEachRunAndMatchesItsGoldenTabl
     {
         const std::string sub = folder + std::to_string(run);
         int status = 0;
-        const std::string output = WorldViewTest::RunCapturingOutput("mkdir -p " + sub + " && " WALLS_SVG " " + sub, status);
+        const std::string output =
+            WorldViewTest::RunCapturingOutput("mkdir -p " + sub + " && " WALLS_SVG " " + sub, status);
         ASSERT_EQ(status, 0) << output;
         svgs += " " + sub + "/walls.svg";
         jsons += " " + sub + "/walls.json";

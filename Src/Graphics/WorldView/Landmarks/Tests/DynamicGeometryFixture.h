@@ -43,8 +43,7 @@ inline std::string Piece(const std::string& name, const std::string& entry, int 
 inline std::string EraArt(const std::string& name, const std::string& era, const std::string& towers, float unit,
                           const std::string& pieces, const std::string& gate = "")
 {
-    return Element(name,
-                   Ref("Era", "Eras", era) + Ref("Tower Set", "TowerSet", towers) + Float("Unit Length", unit),
+    return Element(name, Ref("Era", "Eras", era) + Ref("Tower Set", "TowerSet", towers) + Float("Unit Length", unit),
                    Collection("Wall Pieces", pieces) + (gate.empty() ? "" : Collection("Gate", gate)));
 }
 
@@ -53,17 +52,15 @@ inline std::string EraArt(const std::string& name, const std::string& era, const
 // fortress, a set with a broken unit length and one skipped for having no era art.
 inline std::string Art()
 {
-    const std::string towers =
-        Element("Towers", "",
-                Collection("Pieces", Element("T", Entry("Asset", "TowerModel") + Text("Type", "Tower") +
-                                                      Float("Scale", 2.0f)) +
-                                         Element("B", Entry("Asset", "TowerModel") + Text("Type", "Baths") +
-                                                          Float("Scale", 3.0f)) +
-                                         Element("B2", Entry("Asset", "TowerModel") +
-                                                           Text("Type", "BuildingTower") + Float("Scale", 0.5f)) +
-                                         Element("X", Entry("Asset", "TowerModel") + Text("Type", "Spire") +
-                                                          Float("Scale", 1.0f)) +
-                                         Element("W", Text("Type", "WheelCCW") + Float("Scale", 1.0f))));
+    const std::string towers = Element(
+        "Towers", "",
+        Collection(
+            "Pieces",
+            Element("T", Entry("Asset", "TowerModel") + Text("Type", "Tower") + Float("Scale", 2.0f)) +
+                Element("B", Entry("Asset", "TowerModel") + Text("Type", "Baths") + Float("Scale", 3.0f)) +
+                Element("B2", Entry("Asset", "TowerModel") + Text("Type", "BuildingTower") + Float("Scale", 0.5f)) +
+                Element("X", Entry("Asset", "TowerModel") + Text("Type", "Spire") + Float("Scale", 1.0f)) +
+                Element("W", Text("Type", "WheelCCW") + Float("Scale", 1.0f))));
     const std::string pieces = Piece("P1", "Wall1", 1) + Piece("P3", "Wall3", 3) + Piece("P2", "Wall2", 2) +
                                Element("NoAsset", Int("Unit Length", 5));
     const std::string gate = Element("G0", Float("Opening Width", 9.0f)) +

@@ -276,8 +276,7 @@ TEST(DynamicSystem, ShutdownLogsTheLiveRecordsAndFreesThem)
         f.system.Shutdown(0);
         EXPECT_EQ(log.Take(), (std::vector<std::string>{"Dynamic Manager Shutdown:\n", "1T, 1P\n",
                                                         "DM Towers: 1, DM Pieces 1\n", "Context Shutdown:\n",
-                                                        "1 towers, 1 pieces\n", "U: 1 D, 1 S\n",
-                                                        "K: 1 D, 1 S\n"}));
+                                                        "1 towers, 1 pieces\n", "U: 1 D, 1 S\n", "K: 1 D, 1 S\n"}));
         EXPECT_EQ(f.system.GetCounts().towers, 0u);
         EXPECT_EQ(f.device.released, 1u);
         f.Apply();

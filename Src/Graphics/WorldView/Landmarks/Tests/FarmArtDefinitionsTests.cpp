@@ -88,12 +88,11 @@ std::string TileSets(const std::string& tiles)
 
 TEST(FarmArt, PlotsSortByShapeAndBrokenEntriesAreSkipped)
 {
-    Loaded f(
-        Document(PlotSets(Plot("S2", "WheatA") + Plot("S1", "Wheat") + Plot("S2", "WheatB") +
-                          Plot("Q7", "Wheat") + Plot("T3", "MISSING_Wheat") + Plot("T4", "NOTMODEL_Rock")) +
-                 TileSets(Tile("Tile3", "Fence") + Tile("Tile9", "Fence") + Tile("Tile1", "MISSING_Gate") +
-                          Tile("Tile0", "")) +
-                 Collection("Farms", Farm("Farm", "IMPROVEMENT_FARM"))));
+    Loaded f(Document(
+        PlotSets(Plot("S2", "WheatA") + Plot("S1", "Wheat") + Plot("S2", "WheatB") + Plot("Q7", "Wheat") +
+                 Plot("T3", "MISSING_Wheat") + Plot("T4", "NOTMODEL_Rock")) +
+        TileSets(Tile("Tile3", "Fence") + Tile("Tile9", "Fence") + Tile("Tile1", "MISSING_Gate") + Tile("Tile0", "")) +
+        Collection("Farms", Farm("Farm", "IMPROVEMENT_FARM"))));
     const FarmArtDefinitions& d = f.definitions;
     ASSERT_TRUE(f.art.Read());
     ASSERT_EQ(d.PlotSets().size(), 3u);
@@ -143,14 +142,12 @@ TEST(FarmArt, AttachedObjectsKeepTheFirstSixteenThatResolve)
 TEST(FarmArt, FindFarmScoresResourceEraAndOrder)
 {
     const std::string farms =
-        Farm("General", "IMPROVEMENT_FARM") +
-        Farm("Wheat", "IMPROVEMENT_FARM", Ref("Resource", "RESOURCE_WHEAT")) +
+        Farm("General", "IMPROVEMENT_FARM") + Farm("Wheat", "IMPROVEMENT_FARM", Ref("Resource", "RESOURCE_WHEAT")) +
         Farm("Rice", "IMPROVEMENT_FARM", Ref("Resource", "RESOURCE_RICE")) +
-        Element("Pasture", Ref("CropPlots", "Bare") + Ref("TileSet", "Nowhere") +
-                               Ref("Improvement", "IMPROVEMENT_PASTURE")) +
+        Element("Pasture",
+                Ref("CropPlots", "Bare") + Ref("TileSet", "Nowhere") + Ref("Improvement", "IMPROVEMENT_PASTURE")) +
         Element("PastureTwin", Ref("CropPlots", "Crops") + Ref("Improvement", "IMPROVEMENT_PASTURE"));
-    Loaded f(Document(PlotSets(Plot("S1", "Wheat")) + TileSets(Tile("Tile0", "Fence")) +
-                      Collection("Farms", farms)));
+    Loaded f(Document(PlotSets(Plot("S1", "Wheat")) + TileSets(Tile("Tile0", "Fence")) + Collection("Farms", farms)));
     const FarmArtDefinitions& d = f.definitions;
     ASSERT_EQ(d.Definitions().size(), 5u);
     const uint32_t farm = GameCore::MakeHash("IMPROVEMENT_FARM");
@@ -186,8 +183,7 @@ TEST(FarmArt, FindFarmScoresResourceEraAndOrder)
 
 TEST(FarmArt, TheProgramsReaderTakesOnlyModelsOfItsLibrary)
 {
-    const std::string document =
-        Document(PlotSets(Plot("S1", "Wheat")) + TileSets("") + Collection("Farms", ""));
+    const std::string document = Document(PlotSets(Plot("S1", "Wheat")) + TileSets("") + Collection("Farms", ""));
     LandmarkArtFixture::Art art({document});
     ModelLibrary library("FarmTestModels");
     struct Case
@@ -196,8 +192,7 @@ TEST(FarmArt, TheProgramsReaderTakesOnlyModelsOfItsLibrary)
         const ModelLibrary* library;
         uint32_t plots;
     };
-    const Case cases[] = {{"no library: any entry", nullptr, 2},
-                          {"an entry the library does not hold", &library, 0}};
+    const Case cases[] = {{"no library: any entry", nullptr, 2}, {"an entry the library does not hold", &library, 0}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
@@ -210,10 +205,9 @@ TEST(FarmArt, TheProgramsReaderTakesOnlyModelsOfItsLibrary)
 
 TEST(FarmArt, GlobalsKeepTheirDefaultsAndMissingCollectionsReadNothing)
 {
-    Loaded f(
-        Document(PlotSets(Plot("S1", "Wheat")) + TileSets("") + Collection("Farms", "") +
-                 Collection("Globals", Element("G1", Float("MinHeight", 1.5f) + Float("MaxHeight", 7.0f)) +
-                                           Element("G2", Float("MinHeight", 2.0f)))));
+    Loaded f(Document(PlotSets(Plot("S1", "Wheat")) + TileSets("") + Collection("Farms", "") +
+                      Collection("Globals", Element("G1", Float("MinHeight", 1.5f) + Float("MaxHeight", 7.0f)) +
+                                                Element("G2", Float("MinHeight", 2.0f)))));
     EXPECT_FLOAT_EQ(f.definitions.MinHeight(), 2.0f) << "the last element wins";
     EXPECT_FLOAT_EQ(f.definitions.MaxHeight(), 7.0f);
 
@@ -221,11 +215,9 @@ TEST(FarmArt, GlobalsKeepTheirDefaultsAndMissingCollectionsReadNothing)
                           Collection("Globals", Element("G", Float("MinHeight", 1.0f)))));
     EXPECT_FLOAT_EQ(noMax.definitions.MaxHeight(), 10.0f) << "the value set at load";
 
-    Loaded noTiles(
-        Document(PlotSets(Plot("S1", "Wheat")) + Collection("Farms", Farm("Farm", "IMPROVEMENT_FARM"))));
+    Loaded noTiles(Document(PlotSets(Plot("S1", "Wheat")) + Collection("Farms", Farm("Farm", "IMPROVEMENT_FARM"))));
     EXPECT_TRUE(noTiles.definitions.PlotSets().empty());
     EXPECT_TRUE(noTiles.definitions.Definitions().empty());
-    EXPECT_EQ(noTiles.definitions.Patterns().shapeCount, kFarmShapeCount)
-        << "the pattern table is built at load";
+    EXPECT_EQ(noTiles.definitions.Patterns().shapeCount, kFarmShapeCount) << "the pattern table is built at load";
 }
 } // namespace FarmArtDefinitionsTests

@@ -10,8 +10,7 @@
 
 namespace FarmArtFixture
 {
-inline std::string Element(const std::string& name, const std::string& values,
-                           const std::string& children = "")
+inline std::string Element(const std::string& name, const std::string& values, const std::string& children = "")
 {
     return "<Element><m_ChildCollections>" + children + "</m_ChildCollections><m_Name text=\"" + name +
            "\"/><m_Fields><m_Values>" + values + "</m_Values></m_Fields></Element>";
@@ -24,8 +23,8 @@ inline std::string Collection(const std::string& name, const std::string& elemen
 
 inline std::string Text(const std::string& name, const std::string& value)
 {
-    return "<Element class=\"AssetObjects::StringValue\"><m_Value text=\"" + value +
-           "\"/><m_ParamName text=\"" + name + "\"/></Element>";
+    return "<Element class=\"AssetObjects::StringValue\"><m_Value text=\"" + value + "\"/><m_ParamName text=\"" + name +
+           "\"/></Element>";
 }
 
 inline std::string Float(const std::string& name, float value)
@@ -59,11 +58,10 @@ inline std::string Tile(const std::string& tile, const std::string& entry)
     return Element(tile + "_" + entry, Text("Tile", tile) + (entry.empty() ? "" : Entry("Asset", entry)));
 }
 
-inline std::string Farm(const std::string& name, const std::string& improvement,
-                        const std::string& extra = "")
+inline std::string Farm(const std::string& name, const std::string& improvement, const std::string& extra = "")
 {
-    return Element(name, Ref("CropPlots", "Crops") + Ref("BuildingPlots", "Buildings") +
-                             Ref("TileSet", "Decor") + Ref("Improvement", improvement) + extra);
+    return Element(name, Ref("CropPlots", "Crops") + Ref("BuildingPlots", "Buildings") + Ref("TileSet", "Decor") +
+                             Ref("Improvement", improvement) + extra);
 }
 
 // A document of the "Farms" template with the given root collections.
@@ -81,11 +79,10 @@ inline std::string BasicArt(const std::vector<std::string>& improvements)
     std::string farms;
     for (const std::string& improvement : improvements)
         farms += Farm("Farm_" + improvement, improvement);
-    return Document(
-        Collection("PlotSets", Element("Crops", "", Collection("Plots", Plot("S1", "Wheat"))) +
-                                   Element("Buildings", "", Collection("Plots", Plot("S5", "Barn")))) +
-        Collection("TileSets", Element("Decor", "", Collection("Tiles", Tile("Tile0", "Fence")))) +
-        Collection("Farms", farms));
+    return Document(Collection("PlotSets", Element("Crops", "", Collection("Plots", Plot("S1", "Wheat"))) +
+                                               Element("Buildings", "", Collection("Plots", Plot("S5", "Barn")))) +
+                    Collection("TileSets", Element("Decor", "", Collection("Tiles", Tile("Tile0", "Fence")))) +
+                    Collection("Farms", farms));
 }
 
 // Configures the consumer from the documents; false when they do not read.

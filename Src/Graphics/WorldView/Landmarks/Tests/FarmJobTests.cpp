@@ -53,7 +53,9 @@ struct Road
     explicit Road(const Map& map, int32_t y)
     {
         const ZhqVector2 left = map.context.PlotCentre(0, y), right = map.context.PlotCentre(map.width - 1, y);
-        outline = {{left.x - 40, left.y - 5}, {right.x + 40, right.y - 3}, {right.x + 40, right.y + 6},
+        outline = {{left.x - 40, left.y - 5},
+                   {right.x + 40, right.y - 3},
+                   {right.x + 40, right.y + 6},
                    {left.x - 40, left.y + 4}};
     }
     void Publish(PlotGrid& plots, int32_t width, int32_t y) const

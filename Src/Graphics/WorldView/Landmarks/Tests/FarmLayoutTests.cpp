@@ -256,8 +256,14 @@ TEST(FarmLayout, GroundAndObstaclesTheFieldsCannotTake)
         if (c.lowHeight != 0.0f)
         {
             Engine::TerrainHeightSampler lowered;
-            parameters = {map.heights.GetGrid().GetWidth(), map.heights.GetGrid().GetHeight(), minX, minY, maxX, maxY,
-                          c.lowHeight, 0.0f};
+            parameters = {map.heights.GetGrid().GetWidth(),
+                          map.heights.GetGrid().GetHeight(),
+                          minX,
+                          minY,
+                          maxX,
+                          maxY,
+                          c.lowHeight,
+                          0.0f};
             ASSERT_TRUE(lowered.Initialize(parameters, nullptr));
             for (uint32_t y = 0; y < parameters.height; ++y)
                 for (uint32_t x = 0; x < parameters.width; ++x)
@@ -287,7 +293,9 @@ TEST(FarmLayout, FeatureLineBlockersTakeCellsAndDecorationsAway)
     const FarmRecord open = map.LaidOut(5, 4);
     const ZhqVector2 centre = map.context.PlotCentre(5, 4);
     // A river across the whole plot blocks every cell and candidate under it.
-    map.BlockPolygon({{centre.x - 100, centre.y - 100}, {centre.x + 100, centre.y - 100}, {centre.x + 100, centre.y + 100},
+    map.BlockPolygon({{centre.x - 100, centre.y - 100},
+                      {centre.x + 100, centre.y - 100},
+                      {centre.x + 100, centre.y + 100},
                       {centre.x - 100, centre.y + 100}});
     const FarmRecord flooded = map.LaidOut(5, 4);
     EXPECT_GT(open.instanceCount, 0u);
@@ -324,10 +332,14 @@ TEST(FarmLayout, RouteClearanceHidesWhatThePolygonsCoverButNeverTheFarmstead)
     FarmRecord farm = map.LaidOut(5, 4);
     const ZhqVector2 centre = map.context.PlotCentre(5, 4);
     // A road through the plot centre and a bend crossing itself (even-odd leaves its knot open).
-    std::vector<ZhqVector2> road = {{centre.x - 90, centre.y - 6}, {centre.x + 90, centre.y - 2},
-                                    {centre.x + 90, centre.y + 8}, {centre.x - 90, centre.y + 6}};
-    std::vector<ZhqVector2> bend = {{centre.x - 30, centre.y + 20}, {centre.x + 30, centre.y - 30},
-                                    {centre.x + 30, centre.y + 20}, {centre.x - 30, centre.y - 30}};
+    std::vector<ZhqVector2> road = {{centre.x - 90, centre.y - 6},
+                                    {centre.x + 90, centre.y - 2},
+                                    {centre.x + 90, centre.y + 8},
+                                    {centre.x - 90, centre.y + 6}};
+    std::vector<ZhqVector2> bend = {{centre.x - 30, centre.y + 20},
+                                    {centre.x + 30, centre.y - 30},
+                                    {centre.x + 30, centre.y + 20},
+                                    {centre.x - 30, centre.y - 30}};
     // And a yard over the farmstead.
     FarmInstanceTransform before[FarmRecord::kMaxInstances];
     map.context.ComputeInstanceTransforms(before, FarmRecord::kMaxInstances, farm);
@@ -419,8 +431,8 @@ TEST(FarmLayout, TheFixtureFarmIsTheSameOnOneAndEightWorkersAndMatchesItsGoldenT
         folders[i] = testing::TempDir() + "farm_layout_" + std::to_string(i);
         std::filesystem::create_directories(folders[i]);
         int status = 0;
-        const std::string output =
-            WorldViewTest::RunCapturingOutput(std::string(FARM_LAYOUT_SVG) + " " + folders[i] + " " + workers[i], status);
+        const std::string output = WorldViewTest::RunCapturingOutput(
+            std::string(FARM_LAYOUT_SVG) + " " + folders[i] + " " + workers[i], status);
         ASSERT_EQ(status, 0) << output;
     }
     for (const char* file : {"/farm_layout.svg", "/farm_layout.json"})
@@ -431,10 +443,10 @@ TEST(FarmLayout, TheFixtureFarmIsTheSameOnOneAndEightWorkersAndMatchesItsGoldenT
         EXPECT_EQ(first, ReadFile(folders[2] + file)) << file << " on a second run";
     }
     int status = 0;
-    const std::string output = WorldViewTest::RunCapturingOutput(python + " " LANDMARK_TESTS_DIR
-                                                                 "/Fixtures/farm_layout_check.py " + folders[0] +
-                                                                 " " LANDMARK_TESTS_DIR "/Fixtures/farm_layout_golden.json",
-                                                                 status);
+    const std::string output =
+        WorldViewTest::RunCapturingOutput(python + " " LANDMARK_TESTS_DIR "/Fixtures/farm_layout_check.py " +
+                                              folders[0] + " " LANDMARK_TESTS_DIR "/Fixtures/farm_layout_golden.json",
+                                          status);
     EXPECT_EQ(status, 0) << output;
 }
 } // namespace FarmLayoutTests

@@ -31,9 +31,9 @@ struct Grid
     ~Grid() { grid.Release(*Platform::GetDefaultAllocator()); }
     std::vector<uint16_t> Cells() const
     {
-        return grid.cells ? std::vector<uint16_t>(grid.cells,
-                                                  grid.cells + static_cast<size_t>(grid.width) * grid.height)
-                          : std::vector<uint16_t>{};
+        return grid.cells
+                   ? std::vector<uint16_t>(grid.cells, grid.cells + static_cast<size_t>(grid.width) * grid.height)
+                   : std::vector<uint16_t>{};
     }
     FarmTileGrid grid;
 };
@@ -142,8 +142,7 @@ TEST(FarmTileGrid, EveryCellGetsATileAndTheSameSeedTheSameGrid)
     const Case cases[] = {{24, 16, true}, {24, 16, false}, {1, 7, true}, {106, 66, true}, {3, 1, false}};
     for (const Case& c : cases)
     {
-        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) +
-                     (c.wraps ? " wrapping" : ""));
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) + (c.wraps ? " wrapping" : ""));
         Grid a(t.table, c.width, c.height, c.wraps, kFarmTileSeed);
         Grid b(t.table, c.width, c.height, c.wraps, kFarmTileSeed);
         const std::vector<uint16_t> cells = a.Cells();

@@ -74,7 +74,8 @@ struct Visuals
     }
     size_t FogInstances() const
     {
-        const Graphics::FOWMeshVis* vis = farm.fogMeshVis ? Graphics::FOWMeshVisSystem::FindVis(farm.fogMeshVis) : nullptr;
+        const Graphics::FOWMeshVis* vis =
+            farm.fogMeshVis ? Graphics::FOWMeshVisSystem::FindVis(farm.fogMeshVis) : nullptr;
         return vis ? vis->instances.size() : 0;
     }
     uint32_t Count(uint16_t mask, uint16_t bits) const
@@ -192,7 +193,8 @@ TEST(FarmVisuals, StateKeysCentreAndTheRandomValuesOfEachBuild)
     {
         uint8_t state;
         const char* key;
-    } cases[] = {{4, "PILLAGED"}, {0, "ANY"}, {1, "WORKED"}, {2, "UNWORKED"}, {8, "CONSTRUCTION"}, {16, "UNBUILT"}, {3, "ANY"}};
+    } cases[] = {{4, "PILLAGED"},     {0, "ANY"},      {1, "WORKED"}, {2, "UNWORKED"},
+                 {8, "CONSTRUCTION"}, {16, "UNBUILT"}, {3, "ANY"}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.key);

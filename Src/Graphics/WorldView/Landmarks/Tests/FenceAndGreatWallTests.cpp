@@ -440,7 +440,10 @@ TEST(GreatWallSystem, OwnersAndDirectionsDecideTheLinks)
     const Case cases[] = {
         {"different owners stay apart", {0}, 2, 0, {kTowerKindBuildingTower}},
         {"a straight line of three", {0, 3}, 1, 2, {kTowerKindBuildingTower, kTowerKindTower, kTowerKindTower}},
-        {"directions 0, 1, 2 and 4 join 1 and 4", {0, 1, 2, 4}, 1, 2,
+        {"directions 0, 1, 2 and 4 join 1 and 4",
+         {0, 1, 2, 4},
+         1,
+         2,
          {kTowerKindBuildingTower, kTowerKindTower, kTowerKindTower}},
         {"two apart", {1, 5}, 1, 2, {kTowerKindBuildingTower, kTowerKindTower, kTowerKindTower}},
     };
@@ -617,8 +620,7 @@ struct DistrictMap
     }
     bool Plan(WallSetDistrictPlan& plan, float width = 0.0f, float height = 0.0f) const
     {
-        return PlanWallSetDistrict(P(dx, dy), grid.GetPlotCentre(dx, dy), P(3, 2), width, height, grid, nullptr,
-                                   plan);
+        return PlanWallSetDistrict(P(dx, dy), grid.GetPlotCentre(dx, dy), P(3, 2), width, height, grid, nullptr, plan);
     }
     int32_t dx = 0, dy = 0;
     FeatureGrid grid;
@@ -644,11 +646,17 @@ TEST(WallSetDistrict, TheSourceEdgeDecidesThePieces)
     };
     const Case cases[] = {
         {"a mountain edge only: no gate, no wheel", 0, {{0, kMountain}}, {kTowerKindTower, kTowerKindBuildingTower}},
-        {"a river edge with its flow bit", (1u << 0) | (1u << 6), {},
+        {"a river edge with its flow bit",
+         (1u << 0) | (1u << 6),
+         {},
          {kTowerKindGate, kTowerKindWheelCCW, kTowerKindTower, kTowerKindBuildingTower}},
-        {"the same river edge without it", 1u << 0, {},
+        {"the same river edge without it",
+         1u << 0,
+         {},
          {kTowerKindGate, kTowerKindCoastalTower, kTowerKindTower, kTowerKindBuildingTower}},
-        {"a flagged neighbour", 0, {{1, kLand | kSource}},
+        {"a flagged neighbour",
+         0,
+         {{1, kLand | kSource}},
          {kTowerKindGate, kTowerKindCoastalTower, kTowerKindTower, kTowerKindBuildingTower}},
         {"nothing qualifies", 0, {}, {}},
     };
@@ -738,7 +746,8 @@ TEST(WallSetDistrict, AMountainSourceClimbsUntilTheGroundClearsThePiece)
     ASSERT_TRUE(PlanWallSetDistrict(P(map.dx, map.dy), d, P(3, 2), 0.0f, 20.0f, map.grid, &heights, high));
     ASSERT_TRUE(PlanWallSetDistrict(P(map.dx, map.dy), d, P(3, 2), 0.0f, 1000.0f, map.grid, &heights, never));
     const ZhqVector2 m = map.grid.GetEdgeMidpoint(map.dx, map.dy, 0);
-    EXPECT_LT(Distance(Flat(low.curve.points[2]), m), Distance(Flat(high.curve.points[2]), m)) << "a taller piece climbs on";
+    EXPECT_LT(Distance(Flat(low.curve.points[2]), m), Distance(Flat(high.curve.points[2]), m))
+        << "a taller piece climbs on";
     EXPECT_LT(Distance(Flat(never.curve.points[2]), m + (peak - d)), 1e-3f) << "never high enough: M + t";
 }
 

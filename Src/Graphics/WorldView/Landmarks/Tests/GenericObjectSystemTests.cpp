@@ -173,7 +173,10 @@ struct EffectRegistry final : Graphics::VFXEffectRegistry
 };
 struct LightRegistry final : Graphics::VFXLightRegistry
 {
-    const LightEntry* FindLight(uint32_t hash) const override { return library->FindEntryByHash(hash) ? &entry : nullptr; }
+    const LightEntry* FindLight(uint32_t hash) const override
+    {
+        return library->FindEntryByHash(hash) ? &entry : nullptr;
+    }
     const LightEntry* DefaultLight() const override { return nullptr; }
     AssetLibrary* GetLibrary() const override { return library; }
     AssetLibrary* library = nullptr;

@@ -23,7 +23,8 @@ AssetLibrary& GenericObjectTestAssets::Add(const char* packageName, const std::v
     for (const std::string& entry : entries)
         rows.emplace_back(entry);
     const std::string file = std::string(packageName) + ".blp";
-    LoaderTest::WriteBytes(m_Folder.File(file), LoaderTest::BuildFile(LoaderTest::FileLayout(LoaderTest::BuildBody(rows))));
+    LoaderTest::WriteBytes(m_Folder.File(file),
+                           LoaderTest::BuildFile(LoaderTest::FileLayout(LoaderTest::BuildBody(rows))));
     const std::u16string path = m_Folder.Wide(file);
     const char16_t* list[] = {path.c_str()};
     m_Loader.LoadPackages(library, list, 1);

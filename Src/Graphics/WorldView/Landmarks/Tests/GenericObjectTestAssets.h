@@ -20,7 +20,8 @@ public:
 
     // A library of the entries, registered as packageName (loaded with one pass); the given
     // library instead of a plain one when not null (it must outlive this object).
-    AssetLibrary& Add(const char* packageName, const std::vector<std::string>& entries, AssetLibrary* library = nullptr);
+    AssetLibrary& Add(const char* packageName, const std::vector<std::string>& entries,
+                      AssetLibrary* library = nullptr);
 
 private:
     LoaderTest::TempFolder m_Folder;

@@ -101,7 +101,8 @@ struct LandmarkAssetPackageTest : ResourceTest::LibraryFixture<LandmarkLibrary>
         context.art = &art;
         granny_world_pose* pose = Granny::NewTempWorldPose(4);
         context.pose = pose;
-        const LandmarkAsset* asset = LandmarkArtDefinitions::BuildLandmarkAsset(data, BLP::HashName("Tower"), entry, context);
+        const LandmarkAsset* asset =
+            LandmarkArtDefinitions::BuildLandmarkAsset(data, BLP::HashName("Tower"), entry, context);
         Granny::FreeTempWorldPose(pose);
         return asset;
     }
@@ -121,7 +122,8 @@ TEST_F(LandmarkAssetPackageTest, CookDataIsReadInPlaceAndUnplacedPointsAreDroppe
     EXPECT_EQ(asset->model->m_nAttachmentPoints, 3u);
     EXPECT_TRUE(asset->attachments.empty()) << "no models: no bone carries a point";
     // Each point once for its resource type (the art has no such collection), once as dropped.
-    EXPECT_EQ(LandmarkArtDiagnostics::SummariesSince(before), std::vector<std::string>(6, "BrokenAttachmentBase-Tower"));
+    EXPECT_EQ(LandmarkArtDiagnostics::SummariesSince(before),
+              std::vector<std::string>(6, "BrokenAttachmentBase-Tower"));
     data.Clear();
     loader.UnloadAll();
 }

@@ -56,18 +56,18 @@ std::string Variant(const std::string& name, const char* era, const std::string&
 // Landmark L names "Tower" in two eras, then "Plain" (no landmark behind it) and "Bare".
 std::vector<std::string> Documents()
 {
-    const std::string globals = A::Collection(
-        "Globals", A::Element("G", A::Entry("Asset_HeroBuildingError", "HeroError") +
-                                       A::Entry("Asset_AttachmentBaseError", "BaseError") +
-                                       A::Entry("Asset_SubAttachmentBaseError", "SubError")));
-    const std::string tags = A::Collection("ResourceTags", A::Element("IRON", "")) +
-                             A::Collection("TerrainTags", A::Element("HILLS", ""));
-    const std::string landmarks = A::Collection(
-        "Landmarks", A::Element("L", "",
-                                A::Collection("Eras", Variant("E1", "ERA_ANCIENT", "Tower") +
-                                                          Variant("E2", "ERA_MEDIEVAL", "Tower") +
-                                                          Variant("E3", "ERA_MODERN", "Plain") +
-                                                          Variant("E4", "ERA_FUTURE", "Bare"))));
+    const std::string globals =
+        A::Collection("Globals", A::Element("G", A::Entry("Asset_HeroBuildingError", "HeroError") +
+                                                     A::Entry("Asset_AttachmentBaseError", "BaseError") +
+                                                     A::Entry("Asset_SubAttachmentBaseError", "SubError")));
+    const std::string tags =
+        A::Collection("ResourceTags", A::Element("IRON", "")) + A::Collection("TerrainTags", A::Element("HILLS", ""));
+    const std::string landmarks =
+        A::Collection("Landmarks", A::Element("L", "",
+                                              A::Collection("Eras", Variant("E1", "ERA_ANCIENT", "Tower") +
+                                                                        Variant("E2", "ERA_MEDIEVAL", "Tower") +
+                                                                        Variant("E3", "ERA_MODERN", "Plain") +
+                                                                        Variant("E4", "ERA_FUTURE", "Bare"))));
     return {A::Document("Landmarks", globals + tags + landmarks)};
 }
 

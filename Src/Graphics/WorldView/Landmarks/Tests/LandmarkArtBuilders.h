@@ -24,12 +24,12 @@ inline std::string RefList(const std::string& name, const std::string& collectio
 inline std::vector<std::string> CultureDocuments()
 {
     namespace A = ArtFixtures;
-    const std::string cultures = A::Collection(
-        "Culture", A::Element("NORTH", RefList("Aurevants", "Aurevant", {"VLQ_A", "VLQ_B"})) +
-                       A::Element("TWICE", RefList("Aurevants", "Aurevant", {"VLQ_A", "VLQ_A"})) +
-                       A::Element("EMPTY", RefList("Aurevants", "Aurevant", {})) +
-                       A::Element("GHOST", RefList("Aurevants", "Aurevant", {"VLQ_X", "VLQ_Y"})) +
-                       A::Element("PLAIN", ""));
+    const std::string cultures =
+        A::Collection("Culture", A::Element("NORTH", RefList("Aurevants", "Aurevant", {"VLQ_A", "VLQ_B"})) +
+                                     A::Element("TWICE", RefList("Aurevants", "Aurevant", {"VLQ_A", "VLQ_A"})) +
+                                     A::Element("EMPTY", RefList("Aurevants", "Aurevant", {})) +
+                                     A::Element("GHOST", RefList("Aurevants", "Aurevant", {"VLQ_X", "VLQ_Y"})) +
+                                     A::Element("PLAIN", ""));
     const std::string aurevants = A::Collection("Aurevant", A::Element("VLQ_A", "") + A::Element("VLQ_B", ""));
     return {A::Document("Cultures", cultures), A::Document("Aurevants", aurevants)};
 }

@@ -112,11 +112,10 @@ TEST(LandmarkArtDefinitions, LoadsTheFixtureArt)
         uint32_t key;
         std::vector<uint32_t> assets;
     };
-    const Row rows[] = {
-        {"era, DEFAULT culture, ANY appeal", kDefault ^ H("ERA_ANCIENT") ^ kAny, {H("Farm_Ancient")}},
-        {"era DEFAULT files under the appeal alone", H("APPEAL_BREATHTAKING"), {H("Farm_Scenic")}},
-        {"a missing asset files the error asset", kDefault ^ H("ERA_MEDIEVAL") ^ kAny, {kDefault}},
-        {"no culture tag is only reported", kDefault ^ H("ERA_CLASSICAL") ^ kAny, {}}};
+    const Row rows[] = {{"era, DEFAULT culture, ANY appeal", kDefault ^ H("ERA_ANCIENT") ^ kAny, {H("Farm_Ancient")}},
+                        {"era DEFAULT files under the appeal alone", H("APPEAL_BREATHTAKING"), {H("Farm_Scenic")}},
+                        {"a missing asset files the error asset", kDefault ^ H("ERA_MEDIEVAL") ^ kAny, {kDefault}},
+                        {"no culture tag is only reported", kDefault ^ H("ERA_CLASSICAL") ^ kAny, {}}};
     for (const Row& row : rows)
         EXPECT_EQ(VariantAssets(farm->set, row.key), row.assets) << row.name;
     const LandmarkArt* mine = d.FindLandmark(H("Landmark_Mine"));
@@ -214,15 +213,16 @@ TEST(LandmarkArtDefinitions, HostileArtLoadsWhatItCanAndGoesOn)
     const char* b = "liquid";
     ASSERT_EQ(H(a), H(b)) << "a known FNV-1a collision";
     const std::string landmarks = A::Collection(
-        "Landmarks",
-        A::Element("NoEras", A::Float("RotationType", 2.0f)) +
-            A::Element("Untyped", "", A::Collection("Eras", A::Element("Text", A::Text("Tag_Era", "ERA_ANCIENT") +
-                                                                                  A::Text("Tag_Appeal", "ANY") +
-                                                                                  A::Text("Asset", "Farm_A")))) +
-            A::Element("Empty", "", A::Collection("Eras", "")));
+        "Landmarks", A::Element("NoEras", A::Float("RotationType", 2.0f)) +
+                         A::Element("Untyped", "",
+                                    A::Collection("Eras", A::Element("Text", A::Text("Tag_Era", "ERA_ANCIENT") +
+                                                                                 A::Text("Tag_Appeal", "ANY") +
+                                                                                 A::Text("Asset", "Farm_A")))) +
+                         A::Element("Empty", "", A::Collection("Eras", "")));
     const std::string districts = A::Collection("Districts", A::Element(a, "") + A::Element(b, ""));
     const std::string globals = A::Collection("Globals", Globals("G", ""));
-    const std::string grounding = A::Collection("GroundingMaterials", A::Element("NoEra", LandmarkElement("Normal Material", "N")));
+    const std::string grounding =
+        A::Collection("GroundingMaterials", A::Element("NoEra", LandmarkElement("Normal Material", "N")));
     Loaded f({A::Document("Landmarks", landmarks + districts + globals), A::Document("CityGenerators", grounding)});
     EXPECT_TRUE(f.summary.globalsComplete);
     ASSERT_NE(f.data.FindLandmark(H("NoEras")), nullptr);
@@ -250,7 +250,8 @@ TEST(LandmarkArtDefinitions, VariantKeysMatchAnIndependentScript)
     for (uint32_t i = 0; i < f.data.landmarks.Count(); ++i)
     {
         const LandmarkArt& art = *f.data.landmarks.ValueAt(i);
-        json += (i ? ",\"" : "\"") + std::string(LandmarkNameRegistry::Get().NameFor(f.data.landmarks.KeyAt(i))) + "\":{";
+        json +=
+            (i ? ",\"" : "\"") + std::string(LandmarkNameRegistry::Get().NameFor(f.data.landmarks.KeyAt(i))) + "\":{";
         for (uint32_t k = 0; k < art.set.variants.Count(); ++k)
         {
             json += (k ? ",\"" : "\"") + std::to_string(art.set.variants.KeyAt(k)) + "\":[";
@@ -265,10 +266,10 @@ TEST(LandmarkArtDefinitions, VariantKeysMatchAnIndependentScript)
     const std::string dump = ::testing::TempDir() + "landmark_variants.json";
     std::ofstream(dump) << json;
     int status = 0;
-    const std::string output = WorldViewTest::RunCapturingOutput(
-        python + " " + LANDMARK_TESTS_DIR "/Fixtures/landmark_variant_keys.py " + LANDMARK_TESTS_DIR +
-            "/Data/Landmarks.artdef " + dump,
-        status);
+    const std::string output =
+        WorldViewTest::RunCapturingOutput(python + " " + LANDMARK_TESTS_DIR "/Fixtures/landmark_variant_keys.py " +
+                                              LANDMARK_TESTS_DIR + "/Data/Landmarks.artdef " + dump,
+                                          status);
     EXPECT_EQ(status, 0) << output;
     std::remove(dump.c_str());
 }
@@ -288,8 +289,11 @@ TEST(LandmarkArtDefinitions, EachConfigureLogsTheTablesItLoaded)
             lines.push_back(line);
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_NE(lines[0].find("Renderer.log"), std::string::npos) << lines[0];
-    EXPECT_NE(lines[0].find(" 5 landmarks, 3 districts, 2 generators, 2 grounding eras"), std::string::npos) << lines[0];
-    EXPECT_NE(lines[1].find(" 0 landmarks, 0 districts, 0 generators, 0 grounding eras, 0 assets with 0 attachment points\r\n"), std::string::npos)
+    EXPECT_NE(lines[0].find(" 5 landmarks, 3 districts, 2 generators, 2 grounding eras"), std::string::npos)
+        << lines[0];
+    EXPECT_NE(lines[1].find(
+                  " 0 landmarks, 0 districts, 0 generators, 0 grounding eras, 0 assets with 0 attachment points\r\n"),
+              std::string::npos)
         << lines[1];
     LandmarkArtData::buildingStateInfluenceRange = 10.0f;
 }

@@ -36,14 +36,15 @@ std::string Building(const std::string& name, const char* hero, const char* cult
 // Hero buildings X (riverside, affects the layout) and Y, beside the shared cultures.
 std::vector<std::string> Documents(const std::string& districtChildren)
 {
-    const std::string heroes = A::Collection(
-        "HeroBuildingTags", A::Element("X", A::Text("PlacementRules", "RIVERSIDE") + A::Bool("AffectsDistrictLayout", true) +
-                                                A::Text("TerrainFollowMode", "PIVOT HEIGHT")) +
-                                A::Element("Y", A::Text("PlacementRules", "SIDEWAYS")));
-    const std::string globals = A::Collection(
-        "Globals", A::Element("G", A::Entry("Asset_HeroBuildingError", "HeroError") +
-                                       A::Entry("Asset_AttachmentBaseError", "BaseError") +
-                                       A::Entry("Asset_SubAttachmentBaseError", "SubError")));
+    const std::string heroes =
+        A::Collection("HeroBuildingTags",
+                      A::Element("X", A::Text("PlacementRules", "RIVERSIDE") + A::Bool("AffectsDistrictLayout", true) +
+                                          A::Text("TerrainFollowMode", "PIVOT HEIGHT")) +
+                          A::Element("Y", A::Text("PlacementRules", "SIDEWAYS")));
+    const std::string globals =
+        A::Collection("Globals", A::Element("G", A::Entry("Asset_HeroBuildingError", "HeroError") +
+                                                     A::Entry("Asset_AttachmentBaseError", "BaseError") +
+                                                     A::Entry("Asset_SubAttachmentBaseError", "SubError")));
     std::vector<std::string> documents = LandmarkArtBuilders::CultureDocuments();
     documents.push_back(
         A::Document("Landmarks", globals + heroes + A::Collection("Districts", A::Element("D", "", districtChildren))));
@@ -115,8 +116,16 @@ TEST(LandmarkDistrictArt, BuildingVariantsExpandCulturesAndSettleCollisions)
          {{"PLAIN", {"First"}}},
          1,
          {"D-DuplicateBuildingVariant"}},
-        {"an aurevant listed twice gives one entry", Building("1", "X", "TWICE", "Twice"), {{"VLQ_A", {"Twice"}}}, 1, {}},
-        {"an empty aurevant list keys by the culture", Building("1", "X", "EMPTY", "Empty"), {{"EMPTY", {"Empty"}}}, 1, {}},
+        {"an aurevant listed twice gives one entry",
+         Building("1", "X", "TWICE", "Twice"),
+         {{"VLQ_A", {"Twice"}}},
+         1,
+         {}},
+        {"an empty aurevant list keys by the culture",
+         Building("1", "X", "EMPTY", "Empty"),
+         {{"EMPTY", {"Empty"}}},
+         1,
+         {}},
         {"unknown aurevants: one report each, no entry",
          Building("1", "X", "GHOST", "Ghost"),
          {},
@@ -172,8 +181,8 @@ TEST(LandmarkDistrictArt, BuildingSetsAndBaseVariants)
 {
     const std::string sets = A::Collection(
         "BuildingSets", A::Element("XY", RefList("Set", "HeroBuildingTags", {"X", "Y"})) +
-                            A::Element("YX", RefList("Set", "HeroBuildingTags", {"Y", "X"})) +
-                            A::Element("Bare", "") + A::Element("None", RefList("Set", "HeroBuildingTags", {})) +
+                            A::Element("YX", RefList("Set", "HeroBuildingTags", {"Y", "X"})) + A::Element("Bare", "") +
+                            A::Element("None", RefList("Set", "HeroBuildingTags", {})) +
                             A::Element("Ghostly", RefList("Set", "HeroBuildingTags", {"X", "NOBODY"})));
     auto base = [](const std::string& name, const char* set, const char* culture, const std::string& asset) {
         return A::Element(name, A::Ref("Set_HeroBuildings", "BuildingSets", set) + Tags(culture, asset));

@@ -85,12 +85,11 @@ inline void Assets(Writer& out, const LandmarkArtData& data)
             out.Open('[').Number(point.nameHash).Number(point.asset ? 1 : 0).Number(point.modelIndex);
             out.Number(point.connectionType).Number(point.resourceType).Number(point.terrainType);
             out.Number(int(point.follow)).Number(int(point.cull)).Number(point.randomizeAnimations ? 1 : 0);
-            for (const float value : {point.transform.mRow0.x, point.transform.mRow0.y, point.transform.mRow0.z,
-                                      point.transform.mRow0.w, point.transform.mRow1.x, point.transform.mRow1.y,
-                                      point.transform.mRow1.z, point.transform.mRow1.w, point.transform.mRow2.x,
-                                      point.transform.mRow2.y, point.transform.mRow2.z, point.transform.mRow2.w,
-                                      point.transform.mRow3.x, point.transform.mRow3.y, point.transform.mRow3.z,
-                                      point.transform.mRow3.w})
+            for (const float value :
+                 {point.transform.mRow0.x, point.transform.mRow0.y, point.transform.mRow0.z, point.transform.mRow0.w,
+                  point.transform.mRow1.x, point.transform.mRow1.y, point.transform.mRow1.z, point.transform.mRow1.w,
+                  point.transform.mRow2.x, point.transform.mRow2.y, point.transform.mRow2.z, point.transform.mRow2.w,
+                  point.transform.mRow3.x, point.transform.mRow3.y, point.transform.mRow3.z, point.transform.mRow3.w})
                 out.Number(value);
             out.Close(']');
         }
@@ -156,7 +155,13 @@ inline void Generators(Writer& out, const LandmarkArtData& data)
         for (uint32_t k = 0; k < generator.blockGroups.Count(); ++k)
         {
             const CityBlockGroup& group = generator.blockGroups.ValueAt(k);
-            out.Open('{').Key("key").Number(group.key).Key("classes").Number(group.shapeClasses).Key("shapes").Open('[');
+            out.Open('{')
+                .Key("key")
+                .Number(group.key)
+                .Key("classes")
+                .Number(group.shapeClasses)
+                .Key("shapes")
+                .Open('[');
             for (uint32_t s = 0; s < group.shapeCount; ++s)
             {
                 const BlockShape& shape = group.shapes[s];

@@ -18,24 +18,13 @@ TEST(LandmarkArtEnums, ParseByExactText)
         uint32_t follow, placement, rotation, cull, mode;
     };
     // Columns: terrain follow mode, placement rule, rotation type, cull mode, generator mode.
-    const Case cases[] = {{nullptr, 0, 0, 0, 0, 0},
-                          {"NONE", 1, 1, 0, 0, 0},
-                          {"None", 1, 0, 0, 0, 0},
-                          {"none", 0, 0, 0, 0, 0},
-                          {"Average Height", 2, 0, 0, 0, 0},
-                          {"MAXIMUM HEIGHT", 3, 0, 0, 0, 0},
-                          {"Pivot Height", 4, 0, 0, 0, 0},
-                          {"RIVERSIDE", 0, 2, 0, 0, 0},
-                          {"MOUNTAINSIDE", 0, 3, 0, 0, 0},
-                          {"ONLY_FIRST_60", 0, 0, 1, 0, 0},
-                          {"DIAGONAL_ONLY", 0, 0, 2, 0, 0},
-                          {"EVERY_60", 0, 0, 3, 0, 0},
-                          {"OPTIONAL", 0, 0, 0, 1, 0},
-                          {"IMPORTANT", 0, 0, 0, 2, 0},
-                          {"PERMANENT", 0, 0, 0, 3, 0},
-                          {"HEX_SPINED", 0, 0, 0, 0, 1},
-                          {"HEX_ONLY", 0, 0, 0, 0, 2},
-                          {"", 0, 0, 0, 0, 0}};
+    const Case cases[] = {
+        {nullptr, 0, 0, 0, 0, 0},         {"NONE", 1, 1, 0, 0, 0},           {"None", 1, 0, 0, 0, 0},
+        {"none", 0, 0, 0, 0, 0},          {"Average Height", 2, 0, 0, 0, 0}, {"MAXIMUM HEIGHT", 3, 0, 0, 0, 0},
+        {"Pivot Height", 4, 0, 0, 0, 0},  {"RIVERSIDE", 0, 2, 0, 0, 0},      {"MOUNTAINSIDE", 0, 3, 0, 0, 0},
+        {"ONLY_FIRST_60", 0, 0, 1, 0, 0}, {"DIAGONAL_ONLY", 0, 0, 2, 0, 0},  {"EVERY_60", 0, 0, 3, 0, 0},
+        {"OPTIONAL", 0, 0, 0, 1, 0},      {"IMPORTANT", 0, 0, 0, 2, 0},      {"PERMANENT", 0, 0, 0, 3, 0},
+        {"HEX_SPINED", 0, 0, 0, 0, 1},    {"HEX_ONLY", 0, 0, 0, 0, 2},       {"", 0, 0, 0, 0, 0}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.text ? c.text : "(absent)");
@@ -144,17 +133,20 @@ TEST(LandmarkArtDiagnostics, LocationTreesAndReportTags)
         const char* tree;
     };
     const Case cases[] = {
-        {"four items", {"Districts", "D", "BuildingVariants", "V"},
+        {"four items",
+         {"Districts", "D", "BuildingVariants", "V"},
          "R:\r\n    >> Districts\r\n        >> D\r\n            >> BuildingVariants --> [ V ]\r\n"},
         {"two items", {"Culture", "C"}, "R:\r\n    >> Culture --> [ C ]\r\n"},
-        {"ten items show eight", {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"},
+        {"ten items show eight",
+         {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"},
          "R:\r\n    >> 1\r\n        >> 2\r\n            >> 3\r\n                >> 4\r\n                    >> 5\r\n"
          "                        >> 6\r\n                            >> 7 --> [ 8 ]\r\n"},
         {"a null item is empty", {"A", nullptr}, "R:\r\n    >> A --> [  ]\r\n"}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        char* tree = LandmarkArtDiagnostics::BuildLocationTree("R", static_cast<uint32_t>(c.items.size()), c.items.data());
+        char* tree =
+            LandmarkArtDiagnostics::BuildLocationTree("R", static_cast<uint32_t>(c.items.size()), c.items.data());
         EXPECT_STREQ(tree, c.tree);
         ArtReportFree(tree);
     }

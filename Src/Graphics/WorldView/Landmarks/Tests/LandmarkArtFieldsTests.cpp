@@ -21,7 +21,8 @@ using namespace LandmarkArtFields;
 struct Reports
 {
     std::vector<std::string> names;
-    static void Visit(void* user, const AssetObjects::ValueSet&, const AssetObjects::Value& stored, AssetObjects::ValueType)
+    static void Visit(void* user, const AssetObjects::ValueSet&, const AssetObjects::Value& stored,
+                      AssetObjects::ValueType)
     {
         static_cast<Reports*>(user)->names.push_back(stored.GetName());
     }
@@ -51,9 +52,9 @@ TEST(LandmarkArtFields, OnePassReadsWhatTheGettersRead)
                                A::Ref("Tag_Era", "ArtEra", "ERA_LATE") + A::Int("Weight", 3) +
                                A::Text("Label", "first") + A::Text("Label", "second") + A::Float("Count", 2.5f) +
                                A::Ref("Tag_E", "ArtEra", "ERA_EARLY");
-    LandmarkArtFixture::Art art({A::Document("Test", A::Collection("Probe", A::Element("P", values))),
-                                 A::Document("Eras", A::Collection("ArtEra", A::Element("ERA_EARLY", "") +
-                                                                                  A::Element("ERA_LATE", "")))});
+    LandmarkArtFixture::Art art(
+        {A::Document("Test", A::Collection("Probe", A::Element("P", values))),
+         A::Document("Eras", A::Collection("ArtEra", A::Element("ERA_EARLY", "") + A::Element("ERA_LATE", "")))});
     ASSERT_TRUE(art.Read());
     const AssetObjects::ArtDefCollection* probes = art.Set().FindCollection("Test", "Probe");
     ASSERT_NE(probes, nullptr);
@@ -69,8 +70,7 @@ TEST(LandmarkArtFields, OnePassReadsWhatTheGettersRead)
         int32_t label, missing;
         const char* text;
     };
-    auto read = [&](Reports& reports, bool pass)
-    {
+    auto read = [&](Reports& reports, bool pass) {
         visitor.user = &reports;
         AssetObjects::ScopedMistypedReads scope(visitor);
         Read r{};
@@ -129,9 +129,9 @@ TEST(LandmarkArtFields, APassReadsTheValuesAsTheyAreAfterAChange)
     // The first "Tag_Era" removed and a "Weight" added after the art was indexed: the pass
     // takes neither the removed value nor what the index held.
     const std::string values = A::Ref("Tag_Era", "ArtEra", "ERA_EARLY") + A::Ref("Tag_Era", "ArtEra", "ERA_LATE");
-    LandmarkArtFixture::Art art({A::Document("Test", A::Collection("Probe", A::Element("P", values))),
-                                 A::Document("Eras", A::Collection("ArtEra", A::Element("ERA_EARLY", "") +
-                                                                                  A::Element("ERA_LATE", "")))});
+    LandmarkArtFixture::Art art(
+        {A::Document("Test", A::Collection("Probe", A::Element("P", values))),
+         A::Document("Eras", A::Collection("ArtEra", A::Element("ERA_EARLY", "") + A::Element("ERA_LATE", "")))});
     ASSERT_TRUE(art.Read());
     auto& fields =
         const_cast<AssetObjects::ValueSet&>(art.Set().FindCollection("Test", "Probe")->FindElement("P")->m_Fields);
@@ -250,23 +250,21 @@ TEST(LandmarkArtFields, ChildCollectionsAreFoundAsTheSearchFindsThem)
     // Child collections named alike (the first counts), of one hash and length ("Tag_xAaa",
     // "Tag_d2Gh"), a prefix of a wanted name, and a name none has: found by the ids the resolve
     // gave them, and by their texts without ids.
-    const std::string children = A::Collection("Tag_xAaa", A::Element("X0", "")) +
-                                 A::Collection("Blocks", A::Element("B0", "")) +
-                                 A::Collection("Block", A::Element("B1", "")) +
-                                 A::Collection("Tag_xAaa", A::Element("X1", ""));
-    const std::string other = A::Collection("Tag_d2Gh", A::Element("D0", "")) +
-                              A::Collection("Block", A::Element("B2", ""));
-    LandmarkArtFixture::Art art({A::Document(
-        "Test", A::Collection("Probe", A::Element("P0", "", children) + A::Element("P1", "", other) +
-                                           A::Element("P2", "")))});
+    const std::string children =
+        A::Collection("Tag_xAaa", A::Element("X0", "")) + A::Collection("Blocks", A::Element("B0", "")) +
+        A::Collection("Block", A::Element("B1", "")) + A::Collection("Tag_xAaa", A::Element("X1", ""));
+    const std::string other =
+        A::Collection("Tag_d2Gh", A::Element("D0", "")) + A::Collection("Block", A::Element("B2", ""));
+    LandmarkArtFixture::Art art(
+        {A::Document("Test", A::Collection("Probe", A::Element("P0", "", children) + A::Element("P1", "", other) +
+                                                        A::Element("P2", "")))});
     ASSERT_TRUE(art.Read());
     constexpr auto kWanted = MakeFieldNames("Tag_d2Gh", "Block", "Tag_xAaa", "Missing");
     for (const bool ids : {true, false})
         for (const char* probe : {"P0", "P1", "P2"})
         {
             SCOPED_TRACE(std::string(probe) + (ids ? " by ids" : " by texts"));
-            const AssetObjects::ArtDefElement& element =
-                *art.Set().FindCollection("Test", "Probe")->FindElement(probe);
+            const AssetObjects::ArtDefElement& element = *art.Set().FindCollection("Test", "Probe")->FindElement(probe);
             if (!ids)
                 const_cast<AssetObjects::ArtDefElement&>(element).m_ChildCollections.ForEach(
                     [](AssetObjects::ArtDefCollection& child) { child.m_nNameId = 0; });
@@ -366,8 +364,8 @@ TEST(LandmarkArtFields, SameBytesComparesEveryByteOfTheLength)
         {"Tag_Era!", "Tag_Era?", 7, true},
         {"Tag_Culture", "Tag_Cultura", 11, false},
         {"Tag_Culture", "Tag_Culture", 11, true},
-        {"Var_BlockHeightRange", "Var_BlockWeightRange", 20, false}, // in the middle word
-        {"Var_BlockHeightRange", "Var_BlockHeightRangx", 20, false}, // in the last byte
+        {"Var_BlockHeightRange", "Var_BlockWeightRange", 20, false},   // in the middle word
+        {"Var_BlockHeightRange", "Var_BlockHeightRangx", 20, false},   // in the last byte
         {"AVar_BlockHeightRange", "BVar_BlockHeightRange", 21, false}, // in the first byte
         {"Var_BlockMaxVariation", "Var_BlockMaxVariation", 21, true},
         {"Var_SpineLengthRange!", "Var_SpineLengthRange?", 20, true},
@@ -397,7 +395,8 @@ TEST(LandmarkArtFields, CultureExpansionsKeptInAScopeMatchFreshOnes)
     auto expand = [](const AssetObjects::ArtDefElement& probe) {
         const uint32_t before = LandmarkArtDiagnostics::ReportCount();
         const CultureExpansion out = ExpandCulture(probe.m_Fields, "Tag_Culture");
-        return Expansion{{out.firsts.begin(), out.firsts.end()}, out.expanded, LandmarkArtDiagnostics::ReportCount() - before};
+        return Expansion{
+            {out.firsts.begin(), out.firsts.end()}, out.expanded, LandmarkArtDiagnostics::ReportCount() - before};
     };
     std::vector<Expansion> fresh;
     collection->ForEachElement([&](const AssetObjects::ArtDefElement& probe) { fresh.push_back(expand(probe)); });

@@ -49,10 +49,10 @@ const std::string kSquare = Blocks(Block("B", "PLAIN", "ERA_ANCIENT", "CB1_Squar
 
 std::vector<std::string> Documents(const std::string& children)
 {
-    const std::string globals = A::Collection(
-        "Globals", A::Element("G", A::Entry("Asset_HeroBuildingError", "HeroError") +
-                                       A::Entry("Asset_AttachmentBaseError", "BaseError") +
-                                       A::Entry("Asset_SubAttachmentBaseError", "SubError")));
+    const std::string globals =
+        A::Collection("Globals", A::Element("G", A::Entry("Asset_HeroBuildingError", "HeroError") +
+                                                     A::Entry("Asset_AttachmentBaseError", "BaseError") +
+                                                     A::Entry("Asset_SubAttachmentBaseError", "SubError")));
     std::vector<std::string> documents = LandmarkArtBuilders::CultureDocuments();
     documents.push_back(A::Document("Landmarks", globals));
     documents.push_back(A::Document("CityGenerators", A::Collection("Generator", A::Element("Gen", "", children))));
@@ -61,8 +61,7 @@ std::vector<std::string> Documents(const std::string& children)
 
 struct Loaded
 {
-    explicit Loaded(const std::string& children,
-                    const std::function<void(LandmarkArtFixture::Art&)>& change = {})
+    explicit Loaded(const std::string& children, const std::function<void(LandmarkArtFixture::Art&)>& change = {})
         : art(Documents(children))
     {
         EXPECT_TRUE(art.Read());

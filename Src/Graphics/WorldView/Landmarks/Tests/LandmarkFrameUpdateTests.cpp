@@ -434,9 +434,9 @@ ScriptRun RunCityScript()
             f.Frame(0.1f);
             auto row = [&](const char* name, const LandmarkVisualSet& set, uint32_t visibility) {
                 char text[160];
-                std::snprintf(text, sizeof text, "%s[\"%s\",%u,%d,%d,%.4f,%.4f]", name[0] == 'd' && name[1] == '0' ? "" : ",",
-                              name, visibility, set.modelVis ? 1 : 0, set.fogVis ? 1 : 0, double(set.modelRamp.value),
-                              double(set.fogRamp.value));
+                std::snprintf(text, sizeof text, "%s[\"%s\",%u,%d,%d,%.4f,%.4f]",
+                              name[0] == 'd' && name[1] == '0' ? "" : ",", name, visibility, set.modelVis ? 1 : 0,
+                              set.fogVis ? 1 : 0, double(set.modelRamp.value), double(set.fogRamp.value));
                 table << text;
             };
             table << "{\"frame\":" << frame << ",\"records\":[";
@@ -474,8 +474,10 @@ TEST(LandmarkFrameUpdate, ACityScriptGivesOneJournalAndTheGoldenVisuals)
     std::ofstream(path) << first.table;
     int status = 0;
     const std::string output = WorldViewTest::RunCapturingOutput(
-        python + " " + LANDMARK_TESTS_DIR "/Fixtures/landmark_visuals_check.py " LANDMARK_TESTS_DIR
-                       "/Fixtures/landmark_visuals_golden.txt " + path,
+        python + " " +
+            LANDMARK_TESTS_DIR "/Fixtures/landmark_visuals_check.py " LANDMARK_TESTS_DIR
+                               "/Fixtures/landmark_visuals_golden.txt " +
+            path,
         status);
     EXPECT_EQ(status, 0) << output << "(the table is kept in " << path << ")";
     EXPECT_NE(output.find("60 frames match"), std::string::npos) << output;
@@ -578,9 +580,8 @@ TEST(LandmarkFrameUpdate, DecalsFollowTheModelItsStateAndWhatLiesBeneath)
          [](VisFixture& f) { f.system.SetLandmarkState(P(6, 6), kStatePillaged); }, true, 2, 2, "SetDecals"},
         {"over a city block both are off", 8, nullptr, true, 0, 0, "SetDecals"},
         {"over a route they stay", 32, nullptr, true, 2, 1, "SetDecals"},
-        {"hidden again, the set goes", 0,
-         [](VisFixture& f) { f.system.SetLandmarkVisibility(P(6, 6), 0, 0.0f, 0.0f); }, false, 0, 0,
-         "RemoveDecalSet"},
+        {"hidden again, the set goes", 0, [](VisFixture& f) { f.system.SetLandmarkVisibility(P(6, 6), 0, 0.0f, 0.0f); },
+         false, 0, 0, "RemoveDecalSet"},
     };
     for (const Case& c : cases)
     {
@@ -608,7 +609,8 @@ TEST(LandmarkFrameUpdate, DecalsFollowTheModelItsStateAndWhatLiesBeneath)
         }
         const DecalSet* set = f.Landmark(P(6, 6)).visuals.decalSet;
         ASSERT_EQ(set != nullptr, c.hasSet);
-        const uint32_t inStore = f.system.GetDecals().GetStore().Query({-100, -100, 1000, 1000}, 0xFF, nullptr, UINT32_MAX);
+        const uint32_t inStore =
+            f.system.GetDecals().GetStore().Query({-100, -100, 1000, 1000}, 0xFF, nullptr, UINT32_MAX);
         EXPECT_EQ(inStore, c.inStore);
         if (set)
         {
@@ -883,7 +885,8 @@ TEST(LandmarkFrameUpdate, CityBlocksLayTheDecalsOfTheirState)
         ASSERT_EQ(set->used, 4u) << "one decal of each block's state";
         for (uint32_t d = 0; d < 4; ++d)
         {
-            EXPECT_EQ(set->decals[d].decalTemplate->mask & 0xFFu, d < 2 ? uint32_t{kStateWorked} : uint32_t{kStatePillaged});
+            EXPECT_EQ(set->decals[d].decalTemplate->mask & 0xFFu,
+                      d < 2 ? uint32_t{kStateWorked} : uint32_t{kStatePillaged});
             EXPECT_NEAR(0.5f * (set->decals[d].rect[0] + set->decals[d].rect[2]), 100.0f + 10.0f * float(d), 1e-4f);
             EXPECT_EQ(set->decals[d].flipBits, d == 3 ? 1 : 0) << "the mirrored block";
         }

@@ -105,7 +105,7 @@ TEST(LandmarkGroundHeight, AWideModelIsSampledOnABoundedGrid)
     LandmarkEntry wide;
     wide.m_pBoundingBoxes = &box;
     wide.m_nModelCount = 1;
-    const float h = LandmarkVisuals::GroundHeightForModel(At(50, 50), &wide, &ramp.heights, Mode::MaximumHeight,
-                                                          0.5f, false);
+    const float h =
+        LandmarkVisuals::GroundHeightForModel(At(50, 50), &wide, &ramp.heights, Mode::MaximumHeight, 0.5f, false);
     EXPECT_NEAR(h, 49.9f, 1e-3f) << "the east end is clamped to the map's edge";
 }

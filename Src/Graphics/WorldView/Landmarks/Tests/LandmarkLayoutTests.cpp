@@ -64,9 +64,9 @@ TEST(LandmarkLayout, PlotSeedsMatchAnIndependentHashAndPickRotations)
         float degrees;
     };
     const Row rows[] = {
-        {LandmarkRotationType::None, 7, 0},          {LandmarkRotationType::OnlyFirst60, 6, 0},
-        {LandmarkRotationType::OnlyFirst60, 7, 60},  {LandmarkRotationType::DiagonalOnly, 4, 0},
-        {LandmarkRotationType::DiagonalOnly, 5, 60}, {LandmarkRotationType::DiagonalOnly, 6, 180},
+        {LandmarkRotationType::None, 7, 0},           {LandmarkRotationType::OnlyFirst60, 6, 0},
+        {LandmarkRotationType::OnlyFirst60, 7, 60},   {LandmarkRotationType::DiagonalOnly, 4, 0},
+        {LandmarkRotationType::DiagonalOnly, 5, 60},  {LandmarkRotationType::DiagonalOnly, 6, 180},
         {LandmarkRotationType::DiagonalOnly, 7, 240}, {LandmarkRotationType::Every60, 11, 300},
         {LandmarkRotationType::Every60, 12, 0},
     };

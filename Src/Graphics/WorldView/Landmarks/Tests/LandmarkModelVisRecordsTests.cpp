@@ -79,8 +79,7 @@ TEST(LandmarkModelVisRecords, ALandmarkOutsideEveryViewIsInNoViewsMask)
     volumes.SetPlanes(0, inFront, 2);
     volumes.SetPlanes(1, inFront, 1); // x >= 0
     LandmarkTransformVisRecord record{};
-    const auto setBounds = [&record](float x0, float x1)
-    {
+    const auto setBounds = [&record](float x0, float x1) {
         const float bounds[6] = {x0, -5.0f, 0.0f, x1, 5.0f, 8.0f};
         for (int i = 0; i < 6; ++i)
             record.params[i] = std::bit_cast<uint32_t>(bounds[i]);

@@ -287,11 +287,12 @@ TEST(LandmarkSystem, PlotsOffTheMapAreIgnoredAndXWrapsOnWrappingMaps)
         bool kept;
         int32_t keptX;
     };
-    const Case cases[] = {{"inside", false, 11, 7, true, 11},          {"row above", false, 3, -1, false, 0},
-                          {"row below", false, 3, 8, false, 0},         {"left, no wrap", false, -1, 3, false, 0},
-                          {"right, no wrap", false, 12, 3, false, 0},   {"left, wrapping", true, -1, 3, true, 11},
-                          {"right, wrapping", true, 12, 3, true, 0},    {"far right, wrapping", true, 12 * 5 + 4, 3, true, 4},
-                          {"row below, wrapping", true, 3, 8, false, 0}};
+    const Case cases[] = {
+        {"inside", false, 11, 7, true, 11},           {"row above", false, 3, -1, false, 0},
+        {"row below", false, 3, 8, false, 0},         {"left, no wrap", false, -1, 3, false, 0},
+        {"right, no wrap", false, 12, 3, false, 0},   {"left, wrapping", true, -1, 3, true, 11},
+        {"right, wrapping", true, 12, 3, true, 0},    {"far right, wrapping", true, 12 * 5 + 4, 3, true, 4},
+        {"row below, wrapping", true, 3, 8, false, 0}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
@@ -491,8 +492,9 @@ TEST(LandmarkSystem, AnEventScriptGivesTheGoldenRecordsOnEveryRun)
     std::ofstream(dump) << first;
     int status = 0;
     const std::string output = WorldViewTest::RunCapturingOutput(
-        python + " " + LANDMARK_TESTS_DIR "/Fixtures/landmark_records_check.py " LANDMARK_TESTS_DIR
-                 "/Fixtures/landmark_records_golden.json " +
+        python + " " +
+            LANDMARK_TESTS_DIR "/Fixtures/landmark_records_check.py " LANDMARK_TESTS_DIR
+                               "/Fixtures/landmark_records_golden.json " +
             dump,
         status);
     EXPECT_EQ(status, 0) << output << "(the records are kept in " << dump << ")";

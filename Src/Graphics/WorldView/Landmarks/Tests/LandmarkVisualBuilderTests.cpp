@@ -32,10 +32,9 @@ TEST(LandmarkVisualBuilder, IntactBlocksStayWithinTheBlockCount)
         float damage;
         uint32_t blocks, intact;
     } cases[] = {
-        {0.5f, 20, 10},   // (1 - 0.475) x 20 = 10.5, truncated
-        {0.0f, 20, 20},  {1.0f, 20, 0},    {2.0f, 20, 0},   {0.999f, 20, 1},
-        {-1.0f, 20, 20}, // would be 39
-        {nan, 20, 0},    {inf, 20, 0},     {-inf, 20, 20},  {0.5f, 0, 0},
+        {0.5f, 20, 10}, // (1 - 0.475) x 20 = 10.5, truncated
+        {0.0f, 20, 20}, {1.0f, 20, 0}, {2.0f, 20, 0},  {0.999f, 20, 1}, {-1.0f, 20, 20}, // would be 39
+        {nan, 20, 0},   {inf, 20, 0},  {-inf, 20, 20}, {0.5f, 0, 0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(LandmarkVisuals::IntactBlockCount(c.damage, c.blocks), c.intact)
@@ -89,7 +88,7 @@ TEST(LandmarkVisualBuilder, FootprintsJoinUnderTheirTransformsWithinSixteenBitIn
     std::vector<uint16_t> indices;
 
     const LandmarkVisuals::FootprintPart two[] = {part(square, 4, squareIndices, 6, 0),
-                                                   part(square, 4, squareIndices, 6, 10)};
+                                                  part(square, 4, squareIndices, 6, 10)};
     ASSERT_TRUE(LandmarkVisuals::BuildFootprint(two, 2, points, indices));
     ASSERT_EQ(points.size(), 8u);
     EXPECT_EQ(points[6].x, 11.0f) << "the second part moved by its transform";
@@ -97,9 +96,9 @@ TEST(LandmarkVisualBuilder, FootprintsJoinUnderTheirTransformsWithinSixteenBitIn
         << "offset by the points written before";
 
     const LandmarkVisuals::FootprintPart hostile[] = {
-        part(square, 4, pastTheEnd, 3, 0),                        // an index past its points
-        part(square, 4, partial, 4, 0),                           // not whole triangles
-        part(huge.data(), 70000, hugeIndices.data(), 3, 0),       // more than 16-bit indices reach
+        part(square, 4, pastTheEnd, 3, 0),                  // an index past its points
+        part(square, 4, partial, 4, 0),                     // not whole triangles
+        part(huge.data(), 70000, hugeIndices.data(), 3, 0), // more than 16-bit indices reach
         part(square, 4, squareIndices, 6, 0)};
     EXPECT_FALSE(LandmarkVisuals::BuildFootprint(hostile, 4, points, indices))
         << "the bad parts are refused and the square after the oversized one is left out: no blocker";
@@ -110,8 +109,8 @@ TEST(LandmarkVisualBuilder, FootprintsJoinUnderTheirTransformsWithinSixteenBitIn
     // Parts fill up to 65,535 points and the one that would pass it stops the build.
     std::vector<ZhqVector2> many(65532, ZhqVector2{0, 0});
     const LandmarkVisuals::FootprintPart full[] = {part(many.data(), 65532, hugeIndices.data(), 3, 0),
-                                                    part(square, 3, squareIndices, 3, 0),
-                                                    part(square, 4, squareIndices, 6, 0)};
+                                                   part(square, 3, squareIndices, 3, 0),
+                                                   part(square, 4, squareIndices, 6, 0)};
     ASSERT_TRUE(LandmarkVisuals::BuildFootprint(full, 3, points, indices));
     EXPECT_EQ(points.size(), 65535u);
     for (uint16_t index : indices)
@@ -160,9 +159,10 @@ TEST(LandmarkVisualBuilder, TheInfluencingBuildingIsTheNearestFootprintWithinRan
     bounded.m_pBoundingBoxes = &box;
     bounded.m_nModelCount = 1;
     LandmarkEntry shapeless;
-    const std::vector<LandmarkVisuals::BuildingAppearance> buildings = {
-        {&shapeless, kStatePillaged, 0}, {&polygon, kStatePillaged, 0}, {&bounded, kStateWorked, 0},
-        {&polygon, kStateWorked, 0}};
+    const std::vector<LandmarkVisuals::BuildingAppearance> buildings = {{&shapeless, kStatePillaged, 0},
+                                                                        {&polygon, kStatePillaged, 0},
+                                                                        {&bounded, kStateWorked, 0},
+                                                                        {&polygon, kStateWorked, 0}};
     struct Case
     {
         const char* name;
@@ -210,7 +210,11 @@ TEST(LandmarkVisualBuilder, TheCityBlockerCoversEveryBlockWithAMargin)
         std::vector<uint16_t> indices;
     } cases[] = {
         {"square", &square, 0.0f, {{100 - d, -d}, {100 - d, d}, {100 + d, d}, {100 + d, -d}}, {0, 1, 2, 1, 2, 3}},
-        {"kind 0 as a square", &unset, 0.0f, {{100 - d, -d}, {100 - d, d}, {100 + d, d}, {100 + d, -d}}, {0, 1, 2, 1, 2, 3}},
+        {"kind 0 as a square",
+         &unset,
+         0.0f,
+         {{100 - d, -d}, {100 - d, d}, {100 + d, d}, {100 + d, -d}},
+         {0, 1, 2, 1, 2, 3}},
         {"package bounds grown by 4", &packaged, 0.0f, {{94, -5}, {106, -5}, {106, 5}, {94, 5}}, {0, 1, 2, 0, 2, 3}},
         {"a plain landmark's bounds", &plain, 0.0f, {{94, -5}, {106, -5}, {106, 5}, {94, 5}}, {0, 1, 2, 0, 2, 3}},
         {"turned a quarter", &packaged, 1.5707964f, {{105, -6}, {105, 6}, {95, 6}, {95, -6}}, {0, 1, 2, 0, 2, 3}},
@@ -286,7 +290,8 @@ TEST(LandmarkVisualBuilder, TheCityBlockerFollowsAWalledDistrictsOutline)
         const WorldView::DistrictOutline* outlines[] = {c.outline};
         std::vector<ZhqVector2> points;
         std::vector<uint16_t> indices;
-        ASSERT_TRUE(LandmarkVisuals::BuildCityBlockerMesh(sets, 1, points, indices, c.outlinesGiven ? outlines : nullptr));
+        ASSERT_TRUE(
+            LandmarkVisuals::BuildCityBlockerMesh(sets, 1, points, indices, c.outlinesGiven ? outlines : nullptr));
         ASSERT_EQ(points.size(), c.points);
         ASSERT_EQ(indices.size(), c.firstIndices.size() + 6 * (c.squares - (c.outline == &hexagon ? 0 : 1)));
         EXPECT_TRUE(std::equal(c.firstIndices.begin(), c.firstIndices.end(), indices.begin()));

@@ -169,9 +169,9 @@ TEST(PlotLandmarkStateTest, NationalParkAnchorByFlatLandWithoutFreshWater)
     const uint32_t park = Art("NATIONAL_PARK");
     const int32_t plots[3][2] = {{0, 0}, {1, 0}, {2, 0}};
     std::vector<uint32_t> words(30, 0);
-    words[0] = 3u << 24;               // mountain
+    words[0] = 3u << 24;                // mountain
     words[1] = (2u << 24) | (1u << 26); // flat but fresh water
-    words[2] = 2u << 24;               // the anchor
+    words[2] = 2u << 24;                // the anchor
     for (const auto& plot : plots)
     {
         PlotLandmarkState& state = *world.grid.At(plot[0], plot[1]);

@@ -65,8 +65,12 @@ struct Scene
     BlockerQuery Query(uint32_t placement, std::vector<uint8_t>& blocked) const
     {
         std::fill(blocked.begin(), blocked.end(), 0);
-        return {{kPoints, blocked.data()}, {kPoints, xs[placement].data()}, {kPoints, ys[placement].data()},
-                boxes[placement], 1, kPoints};
+        return {{kPoints, blocked.data()},
+                {kPoints, xs[placement].data()},
+                {kPoints, ys[placement].data()},
+                boxes[placement],
+                1,
+                kPoints};
     }
 
     void PlainLoop(const BlockerQuery& query) const

@@ -22,8 +22,8 @@ void MakeBlock(PolygonSet& set)
     for (uint32_t i = 0; i < kBlockVertices; ++i)
     {
         const double angle = -2.0 * 3.14159265358979 * i / kBlockVertices; // clockwise
-        set.vertices[i] = PolygonVertex{static_cast<float>(100.0 * std::cos(angle)),
-                                        static_cast<float>(100.0 * std::sin(angle)), 0};
+        set.vertices[i] =
+            PolygonVertex{static_cast<float>(100.0 * std::cos(angle)), static_cast<float>(100.0 * std::sin(angle)), 0};
     }
     PolygonSet::AppendContour(set, kBlockVertices);
     PolygonContour::Tag(set.contours[0], 7);

@@ -81,8 +81,7 @@ float Sign(float v)
 }
 
 // Takes the last element out by moving the final one into its place.
-template <class T>
-void SwapRemove(std::vector<T>& list, size_t index)
+template <class T> void SwapRemove(std::vector<T>& list, size_t index)
 {
     list[index] = list.back();
     list.pop_back();
@@ -93,7 +92,8 @@ bool NavMesh::Reserve(NavMesh& mesh, uint32_t capacity)
 {
     if (capacity <= mesh.capacity)
         return true;
-    auto* grown = static_cast<NavTriangle**>(Platform::Reallocate(mesh.data, static_cast<size_t>(capacity) * sizeof(NavTriangle*)));
+    auto* grown = static_cast<NavTriangle**>(
+        Platform::Reallocate(mesh.data, static_cast<size_t>(capacity) * sizeof(NavTriangle*)));
     if (!grown)
         return false;
     mesh.data = grown;
@@ -358,7 +358,8 @@ NavTriangle* NavMesh::FindTriangle(const NavMesh& mesh, const ZhqVector2& point)
         for (uint32_t k = 0; k < 3; ++k)
         {
             ZhqVector2 closest;
-            Math::ClosestPointOnSegment2D(closest, triangle.Corner(k), triangle.Corner(NavTriangle::NextCorner(k)), point);
+            Math::ClosestPointOnSegment2D(closest, triangle.Corner(k), triangle.Corner(NavTriangle::NextCorner(k)),
+                                          point);
             const float distance = (closest - point).LengthSquared();
             if (!nearest || distance < best)
             {

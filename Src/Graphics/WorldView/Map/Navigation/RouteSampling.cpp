@@ -98,8 +98,8 @@ bool SampleRoute(uint32_t seed, ZhqVector2 startDirection, ZhqVector2 goalDirect
     float arc = Distance(route[0], route[1]);
     for (uint32_t j = 1; j + 1 < k; ++j)
     {
-        const float value = Math::SimplexNoise2(noise.origin.x + noise.direction.x * arc,
-                                                noise.origin.y + noise.direction.y * arc);
+        const float value =
+            Math::SimplexNoise2(noise.origin.x + noise.direction.x * arc, noise.origin.y + noise.direction.y * arc);
         float weight = total > 0.0f ? 0.05f * total * (0.5f - std::fabs(arc / total - 0.5f)) : 0.0f;
         weight = weight < 0.0f ? 0.0f : (weight > 1.0f ? 1.0f : weight);
         const float offset = (3.0f - 2.0f * weight) * weight * weight * (value + bias) * noise.amplitude;

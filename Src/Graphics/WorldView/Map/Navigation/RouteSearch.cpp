@@ -12,8 +12,7 @@ bool Finite(const ZhqVector2& v)
     return std::isfinite(v.x) && std::isfinite(v.y);
 }
 
-template <class List>
-bool Holds(const List& list, const NavTriangle* triangle)
+template <class List> bool Holds(const List& list, const NavTriangle* triangle)
 {
     return std::find(list.begin(), list.end(), triangle) != list.end();
 }
@@ -43,7 +42,8 @@ int32_t EdgeTowards(const NavTriangle& triangle, const NavTriangle* neighbour)
 }
 } // namespace
 
-float NavQuery::CorridorCost(const NavQuery& query, const NavTriangle& current, uint32_t corner, const NavTriangle* start)
+float NavQuery::CorridorCost(const NavQuery& query, const NavTriangle& current, uint32_t corner,
+                             const NavTriangle* start)
 {
     std::vector<const NavTriangle*> triangles{current.corners[corner].neighbour};
     for (const NavTriangle* t = &current; t && t != start; t = t->parent)

@@ -17,8 +17,7 @@ public:
     {
         ++allocations;
         lastAlignment = alignment;
-        return refuse ? nullptr
-                      : std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment);
+        return refuse ? nullptr : std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment);
     }
     void Free(void* pointer) override { std::free(pointer); }
     bool refuse = false;
@@ -50,8 +49,8 @@ TEST(ArtDefCurve, ReadsSortsByTimeAndConvertsDegrees)
     ArtDefCurve curve;
     ArtDefCurve_Read(curve, "Angle", collection, allocator);
     EXPECT_EQ(allocator.lastAlignment, 16u);
-    EXPECT_EQ(Pairs(curve), (std::vector<std::pair<float, float>>{
-                                {0.0f, 180.0f}, {0.0f, 45.0f}, {1.0f, 270.0f}, {2.0f, 90.0f}}));
+    EXPECT_EQ(Pairs(curve),
+              (std::vector<std::pair<float, float>>{{0.0f, 180.0f}, {0.0f, 45.0f}, {1.0f, 270.0f}, {2.0f, 90.0f}}));
     ArtDefCurve_DegreesToRadians(curve);
     EXPECT_FLOAT_EQ(curve.points[0].value, 3.1415927f);
     EXPECT_FLOAT_EQ(curve.points[1].value, 0.7853982f);

@@ -16,8 +16,8 @@ namespace
 {
 using namespace PolygonTest;
 
-const ZhqVector2 kUnitSquare[] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};      // clockwise
-const ZhqVector2 kLongBox[] = {{0, 0}, {0, 1}, {2, 1}, {2, 0}};         // clockwise
+const ZhqVector2 kUnitSquare[] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}}; // clockwise
+const ZhqVector2 kLongBox[] = {{0, 0}, {0, 1}, {2, 1}, {2, 0}};    // clockwise
 // Occupied L: the free pocket at (4, 4) is a square corner of the free space.
 const Points kOccupiedL = {{0, 0}, {0, 10}, {4, 10}, {4, 4}, {10, 4}, {10, 0}};
 
@@ -101,8 +101,8 @@ TEST(BlockPlacerTest, CornerCodesFollowTheOutlinesAsTheyAreNow)
     // few fixed shapes so that the placer holds more than it keeps in place.
     std::vector<ZhqVector2> outline(12);
     Math::TinyMT random(11);
-    const BlockShape fixed[] = {{kUnitSquare, 4, 0, 2, 0}, {kLongBox, 4, 1, 1, 0}, {kUnitSquare, 4, 2, 0, 0},
-                                {kLongBox, 4, 3, 0, 0}};
+    const BlockShape fixed[] = {
+        {kUnitSquare, 4, 0, 2, 0}, {kLongBox, 4, 1, 1, 0}, {kUnitSquare, 4, 2, 0, 0}, {kLongBox, 4, 3, 0, 0}};
     for (uint32_t round = 0; round < 60; ++round)
     {
         const uint32_t n = 3 + round % 10;
@@ -111,7 +111,8 @@ TEST(BlockPlacerTest, CornerCodesFollowTheOutlinesAsTheyAreNow)
             // A star of varying radius keeps every corner distinct; some rounds repeat points.
             const float angle = 6.2831853f * float(i) / float(n);
             const float radius = 2.0f + float(random.Next() % 1000) / 250.0f;
-            outline[i] = round % 7 == 3 && i == 1 ? outline[0] : ZhqVector2(radius * std::cos(angle), radius * std::sin(angle));
+            outline[i] =
+                round % 7 == 3 && i == 1 ? outline[0] : ZhqVector2(radius * std::cos(angle), radius * std::sin(angle));
         }
         const BlockShape shape{outline.data(), static_cast<uint16_t>(n), 4, 0, 0};
         BlockPlacer placer;

@@ -48,10 +48,7 @@ struct SquareShape
 {
     ZhqVector2 corners[4];
     uint16_t indices[6] = {0, 1, 2, 0, 2, 3};
-    SquareShape(float x, float y, float side)
-        : corners{{x, y}, {x + side, y}, {x + side, y + side}, {x, y + side}}
-    {
-    }
+    SquareShape(float x, float y, float side) : corners{{x, y}, {x + side, y}, {x + side, y + side}, {x, y + side}} {}
 };
 
 uint32_t g_uCalls = 0;
@@ -198,8 +195,8 @@ TEST(BlockerDatabase, DisabledBlockersBlockUntilTheNextUpdateThenReportChanges)
     int released = 0;
     static int* s_pReleased = nullptr;
     s_pReleased = &released;
-    Blocker* blocker = db.AddTriangleBlocker(square.corners, 4, square.indices, 2, 1u << 3,
-                                             [](void*, void*) { ++*s_pReleased; });
+    Blocker* blocker =
+        db.AddTriangleBlocker(square.corners, 4, square.indices, 2, 1u << 3, [](void*, void*) { ++*s_pReleased; });
     db.ClearChanges();
     db.Update();
     const uint32_t seen = db.GetUpdateCount();
@@ -463,7 +460,7 @@ TEST(BlockerDatabase, ShutdownWritesTheStatisticsLog)
             std::vector<SquareShape> squares(c.largeBlockers, SquareShape(0, 0, 15));
             for (SquareShape& s : squares)
                 db.AddTriangleBlocker(s.corners, 4, s.indices, 2, 1, nullptr);
-            const ZhqVector2 a[] = {{11, 1}, {14, 1}, {14, 3}}; // 3 x 2 in bin 1
+            const ZhqVector2 a[] = {{11, 1}, {14, 1}, {14, 3}};    // 3 x 2 in bin 1
             const ZhqVector2 b[] = {{31, 11}, {34, 11}, {34, 13}}; // bin 7
             const uint16_t triangle[] = {0, 1, 2};
             if (c.smallBlockers)

@@ -231,8 +231,12 @@ TEST(BlockerOracle, QueriesAgreeWithAPointByPointReference)
     for (Query& q : queries)
     {
         q.blocked.assign(q.count, 0);
-        db.QueryBlockers({{q.count, q.blocked.data()}, {q.count, xs.data() + q.first}, {q.count, ys.data() + q.first},
-                          q.box, q.kinds, q.count});
+        db.QueryBlockers({{q.count, q.blocked.data()},
+                          {q.count, xs.data() + q.first},
+                          {q.count, ys.data() + q.first},
+                          q.box,
+                          q.kinds,
+                          q.count});
         size_t hits = 0;
         for (uint8_t byte : q.blocked)
             hits += byte ? 1 : 0;
@@ -246,8 +250,8 @@ TEST(BlockerOracle, QueriesAgreeWithAPointByPointReference)
     }
     EXPECT_GT(localHits, 50u) << "the placements meet blockers";
 
-    const std::filesystem::path file = std::filesystem::temp_directory_path() /
-                                       ("blocker-oracle-" + std::to_string(::getpid()) + ".json");
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() / ("blocker-oracle-" + std::to_string(::getpid()) + ".json");
     {
         std::ofstream out(file);
         out.precision(9);

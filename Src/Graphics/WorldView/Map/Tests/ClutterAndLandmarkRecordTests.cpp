@@ -60,7 +60,8 @@ TEST(ClutterVariantTest, ResourceVariantsSwapTheRoles)
     translate.Configure(art, ReadTypes(catalog));
     EXPECT_EQ(translate.GetResourceClutter(0, 0, 1), Art("Clutter_SaltInWoods"));
     EXPECT_EQ(translate.GetResourceClutter(0, -1, 1), Art("Clutter_Salt"));
-    EXPECT_EQ(translate.GetResourceClutter(0, Type("FEATURE_WOODS"), Type("RESOURCE_SALT")), Art("Clutter_SaltInWoods"));
+    EXPECT_EQ(translate.GetResourceClutter(0, Type("FEATURE_WOODS"), Type("RESOURCE_SALT")),
+              Art("Clutter_SaltInWoods"));
 }
 
 TEST(ImprovementLandmarkTest, AdjacencyBecomesACatalogueIndex)
@@ -81,7 +82,7 @@ TEST(ImprovementLandmarkTest, AdjacencyBecomesACatalogueIndex)
     ASSERT_EQ(byIndex->records.size(), 3u);
     EXPECT_EQ(byIndex->index, 2);
     EXPECT_EQ(byHash->index, 2);
-    EXPECT_EQ(byIndex->records[0].adjacent, -1);                        // an element without a type
+    EXPECT_EQ(byIndex->records[0].adjacent, -1);                       // an element without a type
     EXPECT_EQ(byIndex->records[1].adjacent, Type("IMPROVEMENT_FARM")); // no entry: stays a hash
     EXPECT_EQ(byIndex->records[2].adjacent, 2);
     EXPECT_EQ(byHash->records[2].adjacent, 2);

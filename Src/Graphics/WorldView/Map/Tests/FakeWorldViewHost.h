@@ -26,7 +26,8 @@ public:
     int32_t GetPlotVisibility(int32_t, int32_t) const override { return plotVisibility; }
     bool IsNationalParkPlot(int32_t, int32_t) const override { return false; }
     // Terrain hash `terrainHash` on the left half of the map, nothing elsewhere.
-    void GetPlotTypeHashes(int32_t x, int32_t, uint32_t& terrain, uint32_t& feature, uint32_t& improvement) const override
+    void GetPlotTypeHashes(int32_t x, int32_t, uint32_t& terrain, uint32_t& feature,
+                           uint32_t& improvement) const override
     {
         terrain = x < leftHalfWidth ? terrainHash : 0u;
         feature = improvement = 0;

@@ -165,8 +165,9 @@ TEST(FeatureGrid, NeighboursWrapInXAndReflectInY)
     struct Off
     {
         int32_t x, y, expected;
-    } off[] = {{-1, 0, 5}, {-13, 1, 6 + 5}, {7, 2, 13}, {2, -3, 3 * 6 + 2}, {2, 9, 2 * 6 + 2},
-               {INT32_MIN, 0, static_cast<int32_t>((16LL * 6 * 22369622 + INT32_MIN) % 6)}};
+    } off[] = {{-1, 0, 5},        {-13, 1, 6 + 5},
+               {7, 2, 13},        {2, -3, 3 * 6 + 2},
+               {2, 9, 2 * 6 + 2}, {INT32_MIN, 0, static_cast<int32_t>((16LL * 6 * 22369622 + INT32_MIN) % 6)}};
     for (const Off& o : off)
         EXPECT_EQ(id(grid.GetCell(o.x, o.y)), o.expected) << o.x << "," << o.y;
     EXPECT_EQ(grid.GetInMapEdgeMask(0, 0) & (1u << 3), 1u << 3) << "wraps";
@@ -373,8 +374,8 @@ TEST(FeatureGrid, FixtureOutlinesStayOffTheRiver)
     EXPECT_GT(grid.GetOutline(grid.GetCell(3, 0)).count, 6u) << "the river bends row 0";
     EXPECT_GT(grid.GetOutline(grid.GetCell(3, 1)).count, 6u) << "and row 1";
 
-    const std::filesystem::path file = std::filesystem::temp_directory_path() /
-                                       ("feature-grid-" + std::to_string(::getpid()) + ".svg");
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() / ("feature-grid-" + std::to_string(::getpid()) + ".svg");
     {
         std::ofstream out(file);
         out.precision(9);

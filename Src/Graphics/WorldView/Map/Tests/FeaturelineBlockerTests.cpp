@@ -201,15 +201,19 @@ TEST(FeaturelineBlockers, QueriesAgreeWithAnIndependentStripReference)
     {
         std::vector<uint8_t>& bytes = blocked[kinds - 1];
         bytes.assign(xs.size(), 0);
-        world.db.QueryBlockers({{1000, bytes.data()}, {1000, xs.data()}, {1000, ys.data()},
-                                {kMinX - 50, -50, kMaxX + 50, 250}, kinds, 1000});
+        world.db.QueryBlockers({{1000, bytes.data()},
+                                {1000, xs.data()},
+                                {1000, ys.data()},
+                                {kMinX - 50, -50, kMaxX + 50, 250},
+                                kinds,
+                                1000});
         for (uint8_t b : bytes)
             hits += b ? 1 : 0;
     }
     EXPECT_GT(hits, 20u) << "the points meet the strips";
 
-    const std::filesystem::path file = std::filesystem::temp_directory_path() /
-                                       ("feature-line-oracle-" + std::to_string(::getpid()) + ".json");
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() / ("feature-line-oracle-" + std::to_string(::getpid()) + ".json");
     {
         std::ofstream out(file);
         out.precision(9);

@@ -26,15 +26,15 @@ std::string LightingElement(const std::string& name, std::initializer_list<Light
     int index = 0;
     for (const Lighting& entry : entries)
     {
-        std::string values = "<Element class=\"AssetObjects::RGBValue\"><m_r>" + std::to_string(entry.r) + "</m_r><m_g>" +
-                             std::to_string(entry.g) + "</m_g><m_b>" + std::to_string(entry.b) +
+        std::string values = "<Element class=\"AssetObjects::RGBValue\"><m_r>" + std::to_string(entry.r) +
+                             "</m_r><m_g>" + std::to_string(entry.g) + "</m_g><m_b>" + std::to_string(entry.b) +
                              "</m_b><m_ParamName text=\"BounceColor\"/></Element>";
         if (!std::isnan(entry.alpha))
             values += ArtTest::FloatXml("BounceAlpha", entry.alpha);
         items += ArtTest::ElementXml("Entry" + std::to_string(index++), values);
     }
-    return "<Element><m_ChildCollections>" + ArtTest::CollectionXml("Lighting", items) + "</m_ChildCollections><m_Name text=\"" +
-           name + "\"/></Element>";
+    return "<Element><m_ChildCollections>" + ArtTest::CollectionXml("Lighting", items) +
+           "</m_ChildCollections><m_Name text=\"" + name + "\"/></Element>";
 }
 
 // A document of one template holding one root collection.
@@ -76,7 +76,8 @@ void ConfigureFourTerrains(IndirectGridSystem& system, Lighting feature)
         const float level = 50.0f * static_cast<float>(x + 1);
         terrains += LightingElement("T" + std::to_string(x), {{level, level, level, kNoAlpha}});
     }
-    ConfigureFrom(system, {Typed("Terrains", "Terrain", terrains), Typed("Features", "Feature", LightingElement("F", {feature}))});
+    ConfigureFrom(system, {Typed("Terrains", "Terrain", terrains),
+                           Typed("Features", "Feature", LightingElement("F", {feature}))});
 }
 
 float Linear(float channel)
@@ -102,24 +103,31 @@ TEST(IndirectGrid, BounceColoursAreLinearisedAndBlendedByAlpha)
     const Case cases[] = {
         {"no entries: black", {}, false, {}, false, {0, 0, 0}},
         {"(255, 128, 0) linearised", {255, 128, 0, kNoAlpha}, true, {}, false, {1.0f, 0.2195f, 0.0f}},
-        {"alpha 0.5 halves the terrain and adds half the feature", {200, 0, 0, kNoAlpha}, true, {0, 200, 0, 0.5f}, true,
+        {"alpha 0.5 halves the terrain and adds half the feature",
+         {200, 0, 0, kNoAlpha},
+         true,
+         {0, 200, 0, 0.5f},
+         true,
          {half, half, 0}},
-        {"alpha 0.0 counts as 1.0: the feature replaces", {200, 0, 0, kNoAlpha}, true, {0, 0, 200, 0.0f}, true,
+        {"alpha 0.0 counts as 1.0: the feature replaces",
+         {200, 0, 0, kNoAlpha},
+         true,
+         {0, 0, 200, 0.0f},
+         true,
          {0, 0, Linear(200)}},
-        {"a feature alone blends from black", {}, false, {255, 255, 255, 0.25f}, true,
-         {0.25f, 0.25f, 0.25f}},
+        {"a feature alone blends from black", {}, false, {255, 255, 255, 0.25f}, true, {0.25f, 0.25f, 0.25f}},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
         // Without entries the terrain has no "Lighting" child.
-        const std::string terrain = c.hasTerrain ? LightingElement("TERRAIN_GRASS", {c.terrain})
-                                                 : ArtTest::ElementXml("TERRAIN_GRASS", "");
+        const std::string terrain =
+            c.hasTerrain ? LightingElement("TERRAIN_GRASS", {c.terrain}) : ArtTest::ElementXml("TERRAIN_GRASS", "");
         const std::string feature = c.hasFeature ? LightingElement("FEATURE_FOREST", {c.feature}) : "";
         IndirectGridSystem system;
         ConfigureFrom(system, {Typed("Terrains", "Terrain", terrain), Typed("Features", "Feature", feature)});
-        const IndirectColor got = system.LookupBounce(Platform::HashString("TERRAIN_GRASS"),
-                                                      Platform::HashString("FEATURE_FOREST"), 0);
+        const IndirectColor got =
+            system.LookupBounce(Platform::HashString("TERRAIN_GRASS"), Platform::HashString("FEATURE_FOREST"), 0);
         EXPECT_NEAR(got.r, c.expected.r, 1e-4);
         EXPECT_NEAR(got.g, c.expected.g, 1e-4);
         EXPECT_NEAR(got.b, c.expected.b, 1e-4);
@@ -280,7 +288,7 @@ TEST(IndirectGrid, EachUpdateSubtractsTheSkyLightFromAbove)
     IndirectGrid grid;
     system.AddGrid(grid, {ZhqMatrixRow::Identity(), nullptr, &size});
     IndirectSceneLight light = WhiteLight();
-    light.sky.DC[0] = 1.0f; // red sky, band 0 only
+    light.sky.DC[0] = 1.0f;  // red sky, band 0 only
     light.sky.DC[1] = -1.0f; // a negative green is clamped to nothing
     grid.Update(light);
     const float once = grid.GetHarmonics().DC[0];

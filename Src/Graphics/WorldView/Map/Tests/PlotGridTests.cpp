@@ -124,9 +124,9 @@ TEST(PlotGrid, KeysResolveWithWrappingColumns)
         int32_t x, y;
         int32_t plotX; // -1: off the map
     };
-    const Case cases[] = {{true, -1, 3, 79},  {true, 79, 3, 79},  {true, 80, 3, 0},   {true, 0, 3, 0},
+    const Case cases[] = {{true, -1, 3, 79},   {true, 79, 3, 79},  {true, 80, 3, 0},   {true, 0, 3, 0},
                           {true, -161, 3, 79}, {false, -1, 3, -1}, {false, 80, 3, -1}, {false, 79, 3, 79},
-                          {true, 5, -1, -1},  {true, 5, 4, -1}};
+                          {true, 5, -1, -1},   {true, 5, 4, -1}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(testing::Message() << "wrap " << c.wrap << " x " << c.x << " y " << c.y);

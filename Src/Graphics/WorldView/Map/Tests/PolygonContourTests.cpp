@@ -13,8 +13,8 @@ TEST(PolygonContourTest, CornerCodesFollowTheTurnFromPreviousToNext)
         PolygonVertex previous, vertex, next;
         uint32_t code;
     } cases[] = {
-        {{0, 1, 0}, {0, 0, 0}, {1, 0, 0}, 95}, // a left turn seen from the previous vertex: 270 degrees
-        {{1, 0, 0}, {0, 0, 0}, {0, 1, 0}, 31}, // 90 degrees, the corner of a clockwise square
+        {{0, 1, 0}, {0, 0, 0}, {1, 0, 0}, 95},  // a left turn seen from the previous vertex: 270 degrees
+        {{1, 0, 0}, {0, 0, 0}, {0, 1, 0}, 31},  // 90 degrees, the corner of a clockwise square
         {{-1, 0, 0}, {0, 0, 0}, {1, 0, 0}, 63}, // straight on: 180 degrees
         {{0, 0, 0}, {0, 0, 0}, {1, 0, 0}, 0},   // a repeated point has no angle
     };
@@ -50,8 +50,8 @@ TEST(PolygonContourTest, RemoveNearDuplicatesComparesWithTheInputPredecessor)
         uint32_t count;
         uint32_t contourCount; // the record's own count, changed only by dropping repeats of the first
     } cases[] = {
-        {{{0, 0}, {0, 1}, {1, 1}, {0.0001f, 0}}, 3, 3},      // the last point repeats the first
-        {{{0, 0}, {0.0004f, 0}, {0, 0.0005f}}, 1, 0},         // all within epsilon of the first
+        {{{0, 0}, {0, 1}, {1, 1}, {0.0001f, 0}}, 3, 3}, // the last point repeats the first
+        {{{0, 0}, {0.0004f, 0}, {0, 0.0005f}}, 1, 0},   // all within epsilon of the first
         // Steps of 0.0008 each stay under epsilon against their predecessor, so all go even
         // though they drift 0.0024 from the first.
         {{{0, 0}, {0.0008f, 0}, {0.0016f, 0}, {0.0024f, 0}, {1, 1}}, 2, 5},

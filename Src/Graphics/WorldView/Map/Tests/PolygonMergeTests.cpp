@@ -167,11 +167,11 @@ TEST(PolygonMergeTest, ContourTreeParentsSurviveTheSort)
     // that sorting the holes by parent swaps them.
     OwnedSet owned;
     PolygonSet& set = owned.set;
-    AddContour(set, Square(0, 0, 10));             // 0: left, clockwise
-    AddContour(set, Square(20, 0, 10));            // 1: right, clockwise
-    AddContour(set, Reversed(Square(21, 1, 8)));   // hole in the right
-    AddContour(set, Reversed(Square(1, 1, 8)));    // hole in the left
-    AddContour(set, Square(23, 3, 2));             // island in the right hole
+    AddContour(set, Square(0, 0, 10));           // 0: left, clockwise
+    AddContour(set, Square(20, 0, 10));          // 1: right, clockwise
+    AddContour(set, Reversed(Square(21, 1, 8))); // hole in the right
+    AddContour(set, Reversed(Square(1, 1, 8)));  // hole in the left
+    AddContour(set, Square(23, 3, 2));           // island in the right hole
     ScopedAutomem arena(PolygonSet::ScratchSize(set, 4) + PolygonSet::kArenaSlack);
     PolygonTopology topology;
     ASSERT_TRUE(PolygonTopology::Build(topology, arena.Get(), set));
@@ -182,11 +182,11 @@ TEST(PolygonMergeTest, ContourTreeParentsSurviveTheSort)
         ZhqVector2 point;
         uint32_t covered;
     } cases[] = {
-        {{24, 4}, 1},  // on the island
-        {{22, 2}, 0},  // in the right hole
+        {{24, 4}, 1},    // on the island
+        {{22, 2}, 0},    // in the right hole
         {{20.5f, 5}, 1}, // in the right square's rim
-        {{4, 4}, 0},   // in the left hole
-        {{15, 5}, 0},  // between them
+        {{4, 4}, 0},     // in the left hole
+        {{15, 5}, 0},    // between them
     };
     for (const auto& c : cases)
         EXPECT_EQ(PolygonTopology::Coverage(topology, c.point), c.covered) << c.point.x << "," << c.point.y;
@@ -268,7 +268,8 @@ TEST(PolygonMergeTest, WorkPastTheVertexLimitIsRefused)
     for (uint32_t i = 0; i < 65530; ++i)
     {
         const double angle = -2.0 * 3.14159265358979 * i / 65530.0; // clockwise
-        circle.emplace_back(static_cast<float>(20000.0 * std::cos(angle)), static_cast<float>(20000.0 * std::sin(angle)));
+        circle.emplace_back(static_cast<float>(20000.0 * std::cos(angle)),
+                            static_cast<float>(20000.0 * std::sin(angle)));
     }
     AddContour(owned.set, circle);
     const std::vector<uint8_t> before = Snapshot(owned.set);
@@ -276,7 +277,8 @@ TEST(PolygonMergeTest, WorkPastTheVertexLimitIsRefused)
     for (uint32_t i = 0; i < 10; ++i)
     {
         const double angle = -2.0 * 3.14159265358979 * i / 10.0;
-        decagon.emplace_back(static_cast<float>(50000.0 + 10.0 * std::cos(angle)), static_cast<float>(10.0 * std::sin(angle)));
+        decagon.emplace_back(static_cast<float>(50000.0 + 10.0 * std::cos(angle)),
+                             static_cast<float>(10.0 * std::sin(angle)));
     }
     Operand operand(decagon);
     EXPECT_FALSE(MergeAsClient(owned.set, operand.Get(), true, true));

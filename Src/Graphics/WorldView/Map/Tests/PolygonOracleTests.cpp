@@ -42,14 +42,13 @@ TEST(PolygonOracleTest, MergesAndCarvesAgreeWithAnIndependentGeometryLibrary)
     const std::string python = WorldViewTest::PythonWith("shapely");
     ASSERT_FALSE(python.empty()) << "python3-shapely is needed (scripts/setup installs it)";
     const std::string script = std::string(SCENE_GRAPHICS_FIXTURES_DIR) + "/polygon_oracle.py";
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() /
-                                         ("polygon-oracle-" + std::to_string(::getpid()));
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("polygon-oracle-" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
     const std::string cases = (folder / "cases.txt").string(), results = (folder / "results.txt").string();
 
     int status = 0;
-    const std::string generated =
-        RunCapturingOutput(python + " " + script + " generate 4242 200 " + cases, status);
+    const std::string generated = RunCapturingOutput(python + " " + script + " generate 4242 200 " + cases, status);
     ASSERT_EQ(status, 0) << generated;
 
     std::ifstream in(cases);
@@ -93,6 +92,7 @@ TEST(PolygonOracleTest, MergesAndCarvesAgreeWithAnIndependentGeometryLibrary)
     const std::string checked = RunCapturingOutput(python + " " + script + " check " + cases + " " + results, status);
     EXPECT_EQ(status, 0) << checked;
     EXPECT_EQ(ArenaRefusals(), 0u);
-    if (!std::getenv("POLYGON_ORACLE_KEEP")) std::filesystem::remove_all(folder);
+    if (!std::getenv("POLYGON_ORACLE_KEEP"))
+        std::filesystem::remove_all(folder);
 }
 } // namespace

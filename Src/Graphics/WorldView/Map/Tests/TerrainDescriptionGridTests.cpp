@@ -68,9 +68,8 @@ TEST(TerrainDescriptionGridTest, ClassesAndSubClassesOfEveryTerrain)
 {
     // Terrain t -> {class, sub-class}; sub-class 8 next to land becomes 9, so each case is
     // checked on a map of its own terrain only.
-    const int32_t expected[18][2] = {{0, 5}, {1, 5},  {2, 5},  {0, 6},  {1, 6},  {2, 6},
-                                     {0, 7}, {1, 7},  {2, 7},  {0, 8},  {1, 8},  {2, 8},
-                                     {0, 10}, {1, 10}, {2, 10}, {3, 10}, {4, 10}, {0, 5}};
+    const int32_t expected[18][2] = {{0, 5}, {1, 5}, {2, 5}, {0, 6},  {1, 6},  {2, 6},  {0, 7},  {1, 7},  {2, 7},
+                                     {0, 8}, {1, 8}, {2, 8}, {0, 10}, {1, 10}, {2, 10}, {3, 10}, {4, 10}, {0, 5}};
     for (int32_t t = 0; t < 18; ++t)
     {
         TerrainWorld world(t);
@@ -91,7 +90,7 @@ TEST(TerrainDescriptionGridTest, ClassesAndSubClassesOfEveryTerrain)
 
 TEST(TerrainDescriptionGridTest, FeaturesIceAndSubClass9)
 {
-    TerrainWorld world(9); // flat, sub-class 8
+    TerrainWorld world(9);        // flat, sub-class 8
     world.Plot(0, 0).feature = 1; // marsh
     world.Plot(1, 0).feature = 2; // floodplains
     world.Plot(2, 0).feature = 3; // ice
@@ -117,20 +116,50 @@ TEST(TerrainDescriptionGridTest, CliffAndRiverEdgesOnBothSides)
         const char* label;
         void (*set)(WorldViewPlotInfo&);
         bool river;
-        int32_t ownBit;       // -1: none on the plot
-        int32_t direction;    // neighbour direction, -1: none
+        int32_t ownBit;    // -1: none on the plot
+        int32_t direction; // neighbour direction, -1: none
         int32_t neighbourBit;
     };
     const Case cases[] = {
         {"cliff A", [](WorldViewPlotInfo& p) { p.cliff[0] = true; }, false, 4, 4, 1},
         {"cliff B", [](WorldViewPlotInfo& p) { p.cliff[1] = true; }, false, 2, 2, 5},
         {"cliff C", [](WorldViewPlotInfo& p) { p.cliff[2] = true; }, false, 3, 3, 0},
-        {"river A flow 3", [](WorldViewPlotInfo& p) { p.crossing[1] = true; p.flow[0] = 3; }, true, 4, -1, 0},
-        {"river A flow 0", [](WorldViewPlotInfo& p) { p.crossing[1] = true; p.flow[0] = 0; }, true, -1, 4, 1},
-        {"river B flow 4", [](WorldViewPlotInfo& p) { p.crossing[2] = true; p.flow[1] = 4; }, true, 2, -1, 0},
-        {"river B flow 1", [](WorldViewPlotInfo& p) { p.crossing[2] = true; p.flow[1] = 1; }, true, -1, 2, 5},
-        {"river C flow 5", [](WorldViewPlotInfo& p) { p.crossing[3] = true; p.flow[2] = 5; }, true, 3, -1, 0},
-        {"river C flow 2", [](WorldViewPlotInfo& p) { p.crossing[3] = true; p.flow[2] = 2; }, true, -1, 3, 0},
+        {"river A flow 3",
+         [](WorldViewPlotInfo& p) {
+             p.crossing[1] = true;
+             p.flow[0] = 3;
+         },
+         true, 4, -1, 0},
+        {"river A flow 0",
+         [](WorldViewPlotInfo& p) {
+             p.crossing[1] = true;
+             p.flow[0] = 0;
+         },
+         true, -1, 4, 1},
+        {"river B flow 4",
+         [](WorldViewPlotInfo& p) {
+             p.crossing[2] = true;
+             p.flow[1] = 4;
+         },
+         true, 2, -1, 0},
+        {"river B flow 1",
+         [](WorldViewPlotInfo& p) {
+             p.crossing[2] = true;
+             p.flow[1] = 1;
+         },
+         true, -1, 2, 5},
+        {"river C flow 5",
+         [](WorldViewPlotInfo& p) {
+             p.crossing[3] = true;
+             p.flow[2] = 5;
+         },
+         true, 3, -1, 0},
+        {"river C flow 2",
+         [](WorldViewPlotInfo& p) {
+             p.crossing[3] = true;
+             p.flow[2] = 2;
+         },
+         true, -1, 3, 0},
         {"flow without crossing", [](WorldViewPlotInfo& p) { p.flow[0] = 3; }, true, -1, -1, 0},
     };
     for (const Case& c : cases)
@@ -187,15 +216,15 @@ TEST(TerrainDescriptionGridTest, FeatureGridFlagsAndQueries)
     world.Plot(0, 0).crossing[4] = true; // bit 0
     world.Plot(1, 0).river[0] = true;    // flow 0: bit 6
     world.Plot(2, 0).river[1] = true;
-    world.Plot(2, 0).flow[1] = 1;        // bit 11
+    world.Plot(2, 0).flow[1] = 1; // bit 11
     world.Plot(3, 0).river[2] = true;
-    world.Plot(3, 0).flow[2] = 2;        // bit 10
+    world.Plot(3, 0).flow[2] = 2; // bit 10
     world.Plot(4, 0).cliff[0] = world.Plot(4, 0).cliff[1] = world.Plot(4, 0).cliff[2] = true;
-    world.Plot(0, 1).terrain = 16;       // water by the query
-    world.Plot(1, 1).terrain = 2;        // mountain by the query
-    world.Plot(2, 1).lake = true;        // fresh water
-    world.Plot(3, 1).feature = 0;        // woods add fresh water
-    world.Plot(4, 1).terrain = 5;        // snow art
+    world.Plot(0, 1).terrain = 16; // water by the query
+    world.Plot(1, 1).terrain = 2;  // mountain by the query
+    world.Plot(2, 1).lake = true;  // fresh water
+    world.Plot(3, 1).feature = 0;  // woods add fresh water
+    world.Plot(4, 1).terrain = 5;  // snow art
     TerrainTypeFacts facts;
     const GameplayQueryRows terrains = {{Type("TERRAIN_16"), 0, 1}, {Type("TERRAIN_2"), 1, 0}};
     const GameplayQueryRows features = {{Type("FEATURE_WOODS"), 1}};
@@ -230,7 +259,7 @@ TEST(TerrainDescriptionGridTest, FeatureGridFlagsAndQueries)
 
 TEST(TerrainDescriptionGridTest, WaterPlotClasses)
 {
-    TerrainWorld world(16); // ocean
+    TerrainWorld world(16);        // ocean
     world.Plot(0, 0).terrain = 15; // shallows
     world.Plot(1, 0).lake = true;
     world.Plot(3, 0).terrain = 0; // land

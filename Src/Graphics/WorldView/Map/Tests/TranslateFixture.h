@@ -54,11 +54,11 @@ public:
 inline FakeCatalog SmallCatalog()
 {
     FakeCatalog catalog;
-    catalog.names[kKindTerrains] = {"TERRAIN_MEADOW", "TERRAIN_STEPPE", "TERRAIN_DUNES", "TERRAIN_COAST", "TERRAIN_DEEP"};
+    catalog.names[kKindTerrains] = {"TERRAIN_MEADOW", "TERRAIN_STEPPE", "TERRAIN_DUNES", "TERRAIN_COAST",
+                                    "TERRAIN_DEEP"};
     catalog.names[kKindFeatures] = {"FEATURE_WOODS", "FEATURE_REEDS", "FEATURE_ICE"};
     catalog.names[kKindResources] = {"RESOURCE_COPPER", "RESOURCE_SALT", "RESOURCE_PEARLS"};
-    catalog.names[kKindImprovements] = {"IMPROVEMENT_HUT", "IMPROVEMENT_FARM", "IMPROVEMENT_MINE",
-                                        "IMPROVEMENT_WALL"};
+    catalog.names[kKindImprovements] = {"IMPROVEMENT_HUT", "IMPROVEMENT_FARM", "IMPROVEMENT_MINE", "IMPROVEMENT_WALL"};
     catalog.names[kKindDistricts] = {"DISTRICT_CORE", "DISTRICT_HARBOUR"};
     catalog.names[kKindBuildings] = {"BUILDING_HALL", "BUILDING_GATE", "BUILDING_TOWER"};
     catalog.names[kKindEras] = {"ERA_FIRST", "ERA_SECOND"};
@@ -104,9 +104,9 @@ private:
 // Every set the translator reads.
 inline const std::vector<std::string>& SmallArtFiles()
 {
-    static const std::vector<std::string> files = {
-        "Terrains.artdef", "Features.artdef", "Resources.artdef", "Improvements.artdef", "Buildings.artdef",
-        "Districts.artdef", "Eras.artdef",    "WorldViewRoutes.artdef", "Appeal.artdef"};
+    static const std::vector<std::string> files = {"Terrains.artdef",     "Features.artdef",        "Resources.artdef",
+                                                   "Improvements.artdef", "Buildings.artdef",       "Districts.artdef",
+                                                   "Eras.artdef",         "WorldViewRoutes.artdef", "Appeal.artdef"};
     return files;
 }
 

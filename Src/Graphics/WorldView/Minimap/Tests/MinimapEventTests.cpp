@@ -210,18 +210,18 @@ TEST_F(MinimapEventTest, ShutdownRemovesEveryHandler)
 TEST_F(MinimapEventTest, HostileCityRecordsAreIgnored)
 {
     RendererLogCapture log;
-    AddCity(1, 1, kColumns, 0);                // one past the last column
-    AddCity(1, 2, 0, kRows);                   // one past the last row
-    AddCity(1, 3, INT32_MAX, INT32_MAX);       // far off
-    AddCity(1, 4, -1, 3);                      // left of the map
+    AddCity(1, 1, kColumns, 0);                                  // one past the last column
+    AddCity(1, 2, 0, kRows);                                     // one past the last row
+    AddCity(1, 3, INT32_MAX, INT32_MAX);                         // far off
+    AddCity(1, 4, -1, 3);                                        // left of the map
     AddCity(int16_t(MinimapInternal::kMaxBlipColours), 5, 2, 2); // an owner past the colour table
-    AddCity(int16_t(-2), 6, 2, 3);             // a negative owner other than "none"
-    AddCity(2, 7, 3, 3);                       // a good one
+    AddCity(int16_t(-2), 6, 2, 3);                               // a negative owner other than "none"
+    AddCity(2, 7, 3, 3);                                         // a good one
     Publish();
     EXPECT_EQ(log.Count("Minimap: a city at"), 1u) << "one line a run";
     // The owners without colours keep their blips (their key is theirs) but draw nothing.
-    EXPECT_EQ(BlipKeys(), (std::vector<uint64_t>{CityKey(int16_t(MinimapInternal::kMaxBlipColours), 5),
-                                                 CityKey(-2, 6), CityKey(2, 7)}));
+    EXPECT_EQ(BlipKeys(), (std::vector<uint64_t>{CityKey(int16_t(MinimapInternal::kMaxBlipColours), 5), CityKey(-2, 6),
+                                                 CityKey(2, 7)}));
     const GraphicsTest::RecordedFrame frame = Frame(MainView(0.0f, 400.0f));
     uint32_t cityDraws = 0;
     for (const GraphicsTest::RecordedSet& set : frame.sets)

@@ -118,10 +118,10 @@ TEST_F(MinimapFrameTest, TheCameraFitsTheAreaAtTheTexturesAspect)
         float rect[4];
     } cases[] = {
         {{0, 0, 2000, 1000}, {0, 0, 2000, 1000}},
-        {{100, 400, 500, 500}, {100, 350, 500, 550}},     // wide: the height follows
-        {{100, 400, 200, 600}, {-50, 400, 350, 600}},     // tall: the width follows
-        {{100, 900, 500, 1000}, {100, 800, 500, 1000}},   // held below the top
-        {{100, -50, 500, 0}, {100, 0, 500, 200}},          // held above the bottom
+        {{100, 400, 500, 500}, {100, 350, 500, 550}},   // wide: the height follows
+        {{100, 400, 200, 600}, {-50, 400, 350, 600}},   // tall: the width follows
+        {{100, 900, 500, 1000}, {100, 800, 500, 1000}}, // held below the top
+        {{100, -50, 500, 0}, {100, 0, 500, 200}},       // held above the bottom
     };
     for (const auto& c : cases)
     {
@@ -137,7 +137,8 @@ TEST_F(MinimapFrameTest, TheCameraFitsTheAreaAtTheTexturesAspect)
         // The camera maps the rectangle's corners to the clip square's.
         const ZhqMatrixRow viewProjection = frame.camera * frame.projection;
         const ZhqVector4 low = ZhqMatrixRow::Transform4(ZhqVector4(frame.rect[0], frame.rect[1], 0, 1), viewProjection);
-        const ZhqVector4 high = ZhqMatrixRow::Transform4(ZhqVector4(frame.rect[2], frame.rect[3], 0, 1), viewProjection);
+        const ZhqVector4 high =
+            ZhqMatrixRow::Transform4(ZhqVector4(frame.rect[2], frame.rect[3], 0, 1), viewProjection);
         EXPECT_NEAR(low.x, -1.0f, 1e-4f);
         EXPECT_NEAR(low.y, -1.0f, 1e-4f);
         EXPECT_NEAR(high.x, 1.0f, 1e-4f);
@@ -268,11 +269,12 @@ TEST_F(MinimapFrameTest, BlipsCarryTheOwnersColourAndThePulse)
     {
         AssetObjects::ArtDefSet set;
         const std::string blip = ArtTest::CollectionXml(
-            "Blip", ArtTest::ElementXml("CityBlip", ArtTest::FloatXml("Width", 3.0f) + ArtTest::FloatXml("Opacity", 0.5f)) +
-                        ArtTest::ElementXml("SelectedBlip",
-                                            "<Element class=\"AssetObjects::RGBValue\"><m_r>255</m_r><m_g>127.5</m_g>"
-                                            "<m_b>0</m_b><m_ParamName text=\"Color\"/></Element>" +
-                                                ArtTest::FloatXml("FlashRate", 1.0f)));
+            "Blip",
+            ArtTest::ElementXml("CityBlip", ArtTest::FloatXml("Width", 3.0f) + ArtTest::FloatXml("Opacity", 0.5f)) +
+                ArtTest::ElementXml("SelectedBlip",
+                                    "<Element class=\"AssetObjects::RGBValue\"><m_r>255</m_r><m_g>127.5</m_g>"
+                                    "<m_b>0</m_b><m_ParamName text=\"Color\"/></Element>" +
+                                        ArtTest::FloatXml("FlashRate", 1.0f)));
         ASSERT_TRUE(ArtTest::MergeDocuments({ArtTest::ArtDefDocument("Minimap", blip)}, set));
         Minimap_ConfigureArt(set);
     }
@@ -334,12 +336,12 @@ TEST_F(MinimapFrameTest, MissingArtTakesTheDefaults)
         Minimap_ConfigureArt(set);
     };
     configure(ArtTest::CollectionXml(
-                  "Blip", ArtTest::ElementXml("SelectedBlip", ArtTest::FloatXml("Width", 4.0f) +
-                                                                  ArtTest::FloatXml("Opacity", 0.25f) +
-                                                                  ArtTest::FloatXml("FlashRate", 7.0f) +
-                                                                  "<Element class=\"AssetObjects::RGBValue\"><m_r>51</m_r>"
-                                                                  "<m_g>102</m_g><m_b>255</m_b><m_ParamName "
-                                                                  "text=\"Color\"/></Element>")) +
+                  "Blip", ArtTest::ElementXml("SelectedBlip",
+                                              ArtTest::FloatXml("Width", 4.0f) + ArtTest::FloatXml("Opacity", 0.25f) +
+                                                  ArtTest::FloatXml("FlashRate", 7.0f) +
+                                                  "<Element class=\"AssetObjects::RGBValue\"><m_r>51</m_r>"
+                                                  "<m_g>102</m_g><m_b>255</m_b><m_ParamName "
+                                                  "text=\"Color\"/></Element>")) +
               ArtTest::CollectionXml("Frustum", ArtTest::ElementXml("Default", ArtTest::FloatXml("Width", 3.0f))));
     MinimapArt art = MinimapInternal::CurrentArt();
     EXPECT_FLOAT_EQ(art.selectedBlipWidth, 4.0f);

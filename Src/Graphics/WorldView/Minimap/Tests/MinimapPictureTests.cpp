@@ -47,7 +47,8 @@ std::array<int, 3> Pixel1010102(const uint8_t* data, uint32_t width, uint32_t x,
 {
     uint32_t word;
     std::memcpy(&word, data + (size_t(y) * width + x) * 4, 4);
-    return {int(std::lround((word & 1023u) / 1023.0 * 255.0)), int(std::lround(((word >> 10) & 1023u) / 1023.0 * 255.0)),
+    return {int(std::lround((word & 1023u) / 1023.0 * 255.0)),
+            int(std::lround(((word >> 10) & 1023u) / 1023.0 * 255.0)),
             int(std::lround(((word >> 20) & 1023u) / 1023.0 * 255.0))};
 }
 
@@ -93,7 +94,8 @@ protected:
                     ASSERT_EQ(draw.constants.size(), 80u);
                     float constants[20];
                     std::memcpy(constants, draw.constants.data(), sizeof constants);
-                    const std::vector<uint8_t> vertexBytes = Graphics::Renderer::ReadVertexBufferData(state.vertexBuffer);
+                    const std::vector<uint8_t> vertexBytes =
+                        Graphics::Renderer::ReadVertexBufferData(state.vertexBuffer);
                     const std::vector<uint8_t> indexBytes = Graphics::Renderer::ReadIndexBufferData(state.indexBuffer);
                     ASSERT_GE(indexBytes.size(), state.primitiveCount * 3 * sizeof(uint16_t));
                     for (uint32_t i = 0; i < state.primitiveCount * 3; ++i)
@@ -203,8 +205,8 @@ TEST_F(MinimapPictureTest, CitiesAndTheCameraOutlineShowInTheReadBackPicture)
         const City& city = cities[i];
         facts << (i ? ", " : "") << "{\"x\": " << city.x << ", \"y\": " << city.y << ", \"colour\": ["
               << owners[city.player][0] << ", " << owners[city.player][1] << ", " << owners[city.player][2]
-              << "], \"visible\": " << (city.visible ? "true" : "false") << ", \"selected\": "
-              << (city.x == 12 && city.y == 5 ? "true" : "false") << "}";
+              << "], \"visible\": " << (city.visible ? "true" : "false")
+              << ", \"selected\": " << (city.x == 12 && city.y == 5 ? "true" : "false") << "}";
     }
     facts << "], \"outline\": [";
     for (int i = 0; i < 4; ++i)

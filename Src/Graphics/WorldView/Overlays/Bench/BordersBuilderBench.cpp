@@ -34,7 +34,8 @@ std::vector<std::string> VoronoiRows()
                 if (dx * dx + dy * dy < bestDistance)
                     bestDistance = dx * dx + dy * dy, best = i;
             }
-            rows[static_cast<size_t>(y)][static_cast<size_t>(x)] = static_cast<char>(best < 10 ? '0' + best : 'A' + best - 10);
+            rows[static_cast<size_t>(y)][static_cast<size_t>(x)] =
+                static_cast<char>(best < 10 ? '0' + best : 'A' + best - 10);
         }
     return rows;
 }
@@ -67,7 +68,8 @@ void OnePlotChange(benchmark::State& run)
     int32_t px = 0, py = 0;
     for (int32_t y = 0; y < kHeight && px == 0; ++y)
         for (int32_t x = 0; x + 1 < kWidth; ++x)
-            if (rows[static_cast<size_t>(y)][static_cast<size_t>(x)] != rows[static_cast<size_t>(y)][static_cast<size_t>(x + 1)])
+            if (rows[static_cast<size_t>(y)][static_cast<size_t>(x)] !=
+                rows[static_cast<size_t>(y)][static_cast<size_t>(x + 1)])
             {
                 px = x, py = y;
                 break;
@@ -103,7 +105,8 @@ void BoundaryEdgesOnly(benchmark::State& run)
                     if (ny < 0 || ny >= kHeight)
                         continue;
                     const int64_t nx = Borders::WrapColumn(Borders::OffsetX(q + d[0], ny), kWidth);
-                    if (rows[static_cast<size_t>(ny)][static_cast<size_t>(nx)] == rows[static_cast<size_t>(y)][static_cast<size_t>(x)])
+                    if (rows[static_cast<size_t>(ny)][static_cast<size_t>(nx)] ==
+                        rows[static_cast<size_t>(y)][static_cast<size_t>(x)])
                         continue;
                     const float cx = static_cast<float>(q) + 0.5f * static_cast<float>(d[0]);
                     const float cy = static_cast<float>(y) + 0.5f * static_cast<float>(d[1]);

@@ -50,8 +50,11 @@ struct Frame
         system.Create(layout);
         if (!context.Load(&system))
             return false;
-        context.SetDrawParts([](const LensModelEntry& model, void*) { return LensModelDrawParts{1, model.nameHash}; },
-                             nullptr);
+        context.SetDrawParts(
+            [](const LensModelEntry& model, void*) {
+                return LensModelDrawParts{1, model.nameHash};
+            },
+            nullptr);
         for (int32_t y = 0; y < layout.height; ++y)
             for (int32_t x = 0; x < layout.width; ++x)
                 for (int32_t i = 0; i < kPerPlot; ++i)
@@ -67,7 +70,8 @@ struct Frame
                 }
         system.SetLayer(4, true);
         // Plots (2, 2) .. (41, 26): the window's columns and rows.
-        view.visibleRegion = {2 * 10.0f + 2 * 5.0f / 2.0f + 1.0f, 2 * 8.0f + 1.0f, 42 * 10.0f, (kRows + 1) * 8.0f + 1.0f};
+        view.visibleRegion = {2 * 10.0f + 2 * 5.0f / 2.0f + 1.0f, 2 * 8.0f + 1.0f, 42 * 10.0f,
+                              (kRows + 1) * 8.0f + 1.0f};
         view.frameTime = 1.0f / 60.0f;
         return true;
     }

@@ -23,8 +23,8 @@
 
 namespace
 {
-using D3D12Test::ColouredVertex;
 using BorderTestFixture::Map;
+using D3D12Test::ColouredVertex;
 
 constexpr int32_t kMaxSide = 256;
 constexpr float kHexWidth = 64.0f;

@@ -101,8 +101,7 @@ public:
     // The shown instances in the view's ground window as draw records; animation advances.
     void RenderInstances(uint32_t worker, const RenderView& view);
     // Records the frame's draws for each map copy, pass 1 then pass 2, into the stream.
-    void SubmitInstances(const RenderView& view, Graphics::CommandStream& stream, uint16_t colour,
-                         uint16_t depth);
+    void SubmitInstances(const RenderView& view, Graphics::CommandStream& stream, uint16_t colour, uint16_t depth);
     Graphics::StateSort* Sort() const { return stateSort; }
     uint16_t ConstantBuffer(uint32_t copy) const { return copy < kMaxMapCopies ? constantBuffers[copy] : 0; }
     uint16_t HandleSet() const { return handleSet; }

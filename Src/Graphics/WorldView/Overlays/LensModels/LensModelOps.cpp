@@ -84,13 +84,20 @@ PlotRef LensModelContext::Neighbour(PlotRef plot, int32_t direction)
     const bool odd = (plot.y & 1) != 0;
     switch (direction)
     {
-    case 0: return {plot.x + (odd ? 1 : 0), plot.y + 1};
-    case 1: return {plot.x + 1, plot.y};
-    case 2: return {plot.x + (odd ? 1 : 0), plot.y - 1};
-    case 3: return {plot.x - (odd ? 0 : 1), plot.y - 1};
-    case 4: return {plot.x - 1, plot.y};
-    case 5: return {plot.x - (odd ? 0 : 1), plot.y + 1};
-    default: return plot;
+    case 0:
+        return {plot.x + (odd ? 1 : 0), plot.y + 1};
+    case 1:
+        return {plot.x + 1, plot.y};
+    case 2:
+        return {plot.x + (odd ? 1 : 0), plot.y - 1};
+    case 3:
+        return {plot.x - (odd ? 0 : 1), plot.y - 1};
+    case 4:
+        return {plot.x - 1, plot.y};
+    case 5:
+        return {plot.x - (odd ? 0 : 1), plot.y + 1};
+    default:
+        return plot;
     }
 }
 
@@ -223,8 +230,8 @@ void LensModelContext::AddAdjacencyArrows(const LensAdjacencyRecord& record)
         const LensMapLayout& map = system->Layout();
         // East of the last column of a map that does not wrap: the arrow's end point lies at
         // x = width, which no list is looked up for.
-        const bool eastEdge = record.direction == 1 && !map.wrapX && target.x == map.width && target.y >= 0 &&
-                              target.y < map.height;
+        const bool eastEdge =
+            record.direction == 1 && !map.wrapX && target.x == map.width && target.y >= 0 && target.y < map.height;
         if (system->IsOnMap(target.x, target.y) || eastEdge)
         {
             const float* arrow = system->arrowOffsets[kArrowOffsetOfDirection[record.direction]];
@@ -318,15 +325,15 @@ void LensModelContext::AddYieldIcons(const LensAreaRecord& record)
             for (size_t i = first; i < list.size() && list[i].layer == record.layer; ++i)
                 slots += i == 0 || !SameOffset(list[i], list[i - 1].offset);
             // Moves the slot at `first` (one instance, or two that shared its offset) to a column.
-            auto place = [&](int32_t column, uint32_t row)
-            {
+            auto place = [&](int32_t column, uint32_t row) {
                 if (first >= list.size() || list[first].layer != record.layer)
                     return;
                 const float old[3] = {list[first].offset[0], list[first].offset[1], list[first].offset[2]};
                 const float x = static_cast<float>(column) * yield[0];
                 const float y = static_cast<float>(row) * yield[1];
                 SetOffset(list[first], x, y, yield[2]);
-                if (first + 1 < list.size() && list[first + 1].layer == record.layer && SameOffset(list[first + 1], old))
+                if (first + 1 < list.size() && list[first + 1].layer == record.layer &&
+                    SameOffset(list[first + 1], old))
                 {
                     SetOffset(list[first + 1], x, y, yield[2]);
                     first += 2;

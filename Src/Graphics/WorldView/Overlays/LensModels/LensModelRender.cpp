@@ -267,8 +267,8 @@ void LensModelContext::RenderInstances(uint32_t worker, const RenderView& view)
     stateSort->SpawnSortJobs();
 }
 
-void LensModelContext::SubmitInstances(const RenderView& view, Graphics::CommandStream& stream,
-                                       uint16_t colour, uint16_t depth)
+void LensModelContext::SubmitInstances(const RenderView& view, Graphics::CommandStream& stream, uint16_t colour,
+                                       uint16_t depth)
 {
     if (!stateSort)
         return;

@@ -30,8 +30,7 @@ LensModelEntry ResolveFromArt(const ValueSet& fields, const char* name, void*)
     if (!value || value->m_eType != AssetObjects::ValueType::BLP_ENTRY)
         return found;
     found.entry = fields.GetBLPEntry(name);
-    found.nameHash =
-        Platform::HashString(static_cast<const AssetObjects::BLPEntryValue&>(*value).m_EntryName.c_str());
+    found.nameHash = Platform::HashString(static_cast<const AssetObjects::BLPEntryValue&>(*value).m_EntryName.c_str());
     return found;
 }
 
@@ -63,9 +62,12 @@ bool NamedOffset(const ArtDefCollection* offsets, const char* name, float (&out)
 uint32_t ParseAnimType(const char* text)
 {
     static constexpr std::pair<const char*, uint32_t> kNames[] = {
-        {"INTERPOLATE_FWD_ONCE", kAnimForwardOnce}, {"INTERPOLATE_BKWD_ONCE", kAnimBackwardOnce},
-        {"INTERPOLATE_LOOP", kAnimLoop},           {"FADE_IN_ONCE", kAnimFadeInOnce},
-        {"FADE_OUT_ONCE", kAnimFadeOutOnce},       {"FADE_LOOP", kAnimFadeLoop},
+        {"INTERPOLATE_FWD_ONCE", kAnimForwardOnce},
+        {"INTERPOLATE_BKWD_ONCE", kAnimBackwardOnce},
+        {"INTERPOLATE_LOOP", kAnimLoop},
+        {"FADE_IN_ONCE", kAnimFadeInOnce},
+        {"FADE_OUT_ONCE", kAnimFadeOutOnce},
+        {"FADE_LOOP", kAnimFadeLoop},
     };
     for (const auto& [name, value] : kNames)
         if (text && std::strcmp(text, name) == 0)
@@ -111,53 +113,49 @@ void LensModelSystem::Configure(const AssetObjects::ArtDefSet& set)
     modelDefs.clear();
     const ArtDefCollection* offsets = set.FindCollection("Overlay", "Coord3D_WS");
     const EntryResolver resolve = m_Resolver ? m_Resolver : &ResolveFromArt;
-    overlays->ForEachElement(
-        [&](const ArtDefElement& overlay)
-        {
-            const ArtDefCollection* models = overlay.FindChildCollection("Model");
-            if (!models)
+    overlays->ForEachElement([&](const ArtDefElement& overlay) {
+        const ArtDefCollection* models = overlay.FindChildCollection("Model");
+        if (!models)
+            return;
+        models->ForEachElement([&](const ArtDefElement& model) {
+            const ValueSet& fields = model.m_Fields;
+            LensModelDef def;
+            def.hexModel = resolve(fields, "HexModel", m_ResolverUser);
+            if (!def.hexModel)
                 return;
-            models->ForEachElement(
-                [&](const ArtDefElement& model)
-                {
-                    const ValueSet& fields = model.m_Fields;
-                    LensModelDef def;
-                    def.hexModel = resolve(fields, "HexModel", m_ResolverUser);
-                    if (!def.hexModel)
-                        return;
-                    def.overlayHash = Platform::HashString(overlay.m_Name.c_str());
-                    def.modelHash = Platform::HashString(model.m_Name.c_str());
-                    def.hexModelFOW = resolve(fields, "HexModelFOW", m_ResolverUser);
-                    if (!def.hexModelFOW)
-                        def.hexModelFOW = def.hexModel;
-                    if (const char* moveOffset = FindReferencedName(fields, "MoveOffset"))
-                    {
-                        const ArtDefElement* referenced = fields.GetArtDefReference("MoveOffset");
-                        ZhqVector3 offset;
-                        if (referenced)
-                            CopyVector(def.moveOffset, referenced->m_Fields.GetCoord3D(offset, "Offset", ZhqVector3{}));
-                        else if (!NamedOffset(offsets, moveOffset, def.moveOffset))
-                            CopyVector(def.moveOffset, ZhqVector3{});
-                    }
-                    else
-                    {
-                        def.moveOffset[2] = 5.0f;
-                    }
-                    ZhqVector3 colour;
-                    CopyVector(def.colour, fields.GetRGB(colour, "RGBColor", ZhqVector3{}));
-                    ZhqVector2 pair;
-                    CopyVector(def.numTiles, fields.GetCoord2D(pair, "NumTiles", ZhqVector2{}));
-                    CopyVector(def.uvOffsetStart, fields.GetCoord2D(pair, "UV Offset Start", ZhqVector2{}));
-                    CopyVector(def.uvScale, fields.GetCoord2D(pair, "UV_Scale", ZhqVector2{}));
-                    def.animDuration = fields.GetFloat("AnimDuration", 0.0f);
-                    def.animType = ParseAnimType(fields.GetString("AnimType", nullptr));
-                    def.alpha = fields.GetFloat("Alpha", 0.0f);
-                    def.flags = static_cast<uint8_t>((fields.GetBool("RotateToAlign", false) ? 1 : 0) |
-                                                     (fields.GetBool("AutoPlay", false) ? 2 : 0) |
-                                                     (fields.GetBool("IsBillboard", false) ? 4 : 0));
-                    modelDefs.push_back(def);
-                });
+            def.overlayHash = Platform::HashString(overlay.m_Name.c_str());
+            def.modelHash = Platform::HashString(model.m_Name.c_str());
+            def.hexModelFOW = resolve(fields, "HexModelFOW", m_ResolverUser);
+            if (!def.hexModelFOW)
+                def.hexModelFOW = def.hexModel;
+            if (const char* moveOffset = FindReferencedName(fields, "MoveOffset"))
+            {
+                const ArtDefElement* referenced = fields.GetArtDefReference("MoveOffset");
+                ZhqVector3 offset;
+                if (referenced)
+                    CopyVector(def.moveOffset, referenced->m_Fields.GetCoord3D(offset, "Offset", ZhqVector3{}));
+                else if (!NamedOffset(offsets, moveOffset, def.moveOffset))
+                    CopyVector(def.moveOffset, ZhqVector3{});
+            }
+            else
+            {
+                def.moveOffset[2] = 5.0f;
+            }
+            ZhqVector3 colour;
+            CopyVector(def.colour, fields.GetRGB(colour, "RGBColor", ZhqVector3{}));
+            ZhqVector2 pair;
+            CopyVector(def.numTiles, fields.GetCoord2D(pair, "NumTiles", ZhqVector2{}));
+            CopyVector(def.uvOffsetStart, fields.GetCoord2D(pair, "UV Offset Start", ZhqVector2{}));
+            CopyVector(def.uvScale, fields.GetCoord2D(pair, "UV_Scale", ZhqVector2{}));
+            def.animDuration = fields.GetFloat("AnimDuration", 0.0f);
+            def.animType = ParseAnimType(fields.GetString("AnimType", nullptr));
+            def.alpha = fields.GetFloat("Alpha", 0.0f);
+            def.flags = static_cast<uint8_t>((fields.GetBool("RotateToAlign", false) ? 1 : 0) |
+                                             (fields.GetBool("AutoPlay", false) ? 2 : 0) |
+                                             (fields.GetBool("IsBillboard", false) ? 4 : 0));
+            modelDefs.push_back(def);
         });
+    });
 
     if (!offsets || offsets->Count() == 0)
         return;
@@ -275,7 +273,7 @@ void LensModelSystem::Sort(LensModelCell& cell)
 {
     // Stable: the yield-icon layout reads the order in which a layer's instances were added.
     std::stable_sort(cell.begin(), cell.end(),
-              [](const LensModelInstance& a, const LensModelInstance& b) { return a.layer < b.layer; });
+                     [](const LensModelInstance& a, const LensModelInstance& b) { return a.layer < b.layer; });
 }
 
 size_t LensModelSystem::InstanceCount() const

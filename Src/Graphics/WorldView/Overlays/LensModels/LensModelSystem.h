@@ -132,7 +132,10 @@ public:
     LensModelSystem(const LensModelSystem&) = delete;
     LensModelSystem& operator=(const LensModelSystem&) = delete;
 
-    void Configure(AssetObjects::ArtDefSet& set) override { Configure(static_cast<const AssetObjects::ArtDefSet&>(set)); }
+    void Configure(AssetObjects::ArtDefSet& set) override
+    {
+        Configure(static_cast<const AssetObjects::ArtDefSet&>(set));
+    }
     // Art values and releases what a previous game left.
     void Init();
     // Registers the embedded model library under "UILensAsset" (a name already registered

@@ -74,8 +74,9 @@ protected:
             for (const auto& range : set.ranges)
                 for (const auto& draw : range.draws)
                 {
-                    const Graphics::DrawState& state = static_cast<const Graphics::CommandStreamD3D12*>(stream)
-                                                           ->GetStateRecords()[draw.record.state & ~Graphics::kStreamStateBit];
+                    const Graphics::DrawState& state =
+                        static_cast<const Graphics::CommandStreamD3D12*>(stream)
+                            ->GetStateRecords()[draw.record.state & ~Graphics::kStreamStateBit];
                     EXPECT_EQ(state.shaderPackage, HexGridOverlay::kProgram);
                     EXPECT_EQ(state.indexBuffer, overlay.GetIndexBuffer());
                     EXPECT_EQ(state.textures[1], 5u);
@@ -180,10 +181,11 @@ TEST_F(HexGridTest, WaterPlotsTakeTheArtTintAndTheRestIsBlack)
                                 "<m_ParamName text=\"TintColor\"/></Element></m_Values></m_Fields></Element>";
     AssetObjects::ArtDefSet set;
     ASSERT_TRUE(ArtTest::MergeDocuments(
-        {ArtTest::ArtDefDocument("Overlay", ArtTest::CollectionXml("Overlays", "<Element><m_ChildCollections>" +
-                                                                   ArtTest::CollectionXml("Texture", texture) +
-                                                                   "</m_ChildCollections><m_Name text=\"Grid\"/>"
-                                                                   "<m_Fields><m_Values/></m_Fields></Element>"))},
+        {ArtTest::ArtDefDocument("Overlay",
+                                 ArtTest::CollectionXml("Overlays", "<Element><m_ChildCollections>" +
+                                                                        ArtTest::CollectionXml("Texture", texture) +
+                                                                        "</m_ChildCollections><m_Name text=\"Grid\"/>"
+                                                                        "<m_Fields><m_Values/></m_Fields></Element>"))},
         set));
     overlay.ConfigureArt(*set.FindCollection("Overlay", "Overlays"));
     EXPECT_EQ(overlay.GetGridTexture(), 9u);

@@ -31,10 +31,13 @@ uint32_t H(const char* name)
 
 std::string Fill(const std::string& name, int r, int g, int b, int alpha)
 {
-    return "<Element><m_Name text=\"" + name + "\"/><m_Fields><m_Values>"
-           "<Element class=\"AssetObjects::RGBValue\"><m_r>" + std::to_string(r) + "</m_r><m_g>" + std::to_string(g) +
-           "</m_g><m_b>" + std::to_string(b) + "</m_b><m_ParamName text=\"FillColor_RGB\"/></Element>"
-           "<Element class=\"AssetObjects::IntValue\"><m_nValue>" + std::to_string(alpha) +
+    return "<Element><m_Name text=\"" + name +
+           "\"/><m_Fields><m_Values>"
+           "<Element class=\"AssetObjects::RGBValue\"><m_r>" +
+           std::to_string(r) + "</m_r><m_g>" + std::to_string(g) + "</m_g><m_b>" + std::to_string(b) +
+           "</m_b><m_ParamName text=\"FillColor_RGB\"/></Element>"
+           "<Element class=\"AssetObjects::IntValue\"><m_nValue>" +
+           std::to_string(alpha) +
            "</m_nValue><m_ParamName text=\"FillColor_Alpha\"/></Element></m_Values></m_Fields></Element>";
 }
 
@@ -68,10 +71,7 @@ protected:
         EXPECT_EQ(Graphics::Renderer::GetLiveBufferCount(), m_LiveBuffers) << "every buffer released";
         WorldViewRendererTest::TearDown();
     }
-    void CreateMap(int32_t width, int32_t height, bool wrap)
-    {
-        overlay.Create({width, height, wrap, HexToWorld()});
-    }
+    void CreateMap(int32_t width, int32_t height, bool wrap) { overlay.Create({width, height, wrap, HexToWorld()}); }
     // MOVE: blue then a half-transparent red on top; ATTACK: one red; NONE: colour 0, then green.
     void ConfigureArt()
     {
@@ -95,8 +95,7 @@ protected:
     }
     void Clear(uint32_t layer, const Plots& plots, bool whole)
     {
-        overlay.ClearLayer({layer, static_cast<uint32_t>(plots.size()),
-                            plots.data(), whole});
+        overlay.ClearLayer({layer, static_cast<uint32_t>(plots.size()), plots.data(), whole});
     }
     std::vector<uint32_t> Colours(int32_t x, int32_t y) const
     {
@@ -343,7 +342,8 @@ TEST_F(HexHighlightTest, RendersOneSetAndReplaysUnchangedFramesWithoutNewBuffers
             for (const auto& draw : range.draws)
             {
                 const auto* stream = static_cast<const Graphics::CommandStreamD3D12*>(set.stream);
-                const Graphics::DrawState& state = stream->GetStateRecords()[draw.record.state & ~Graphics::kStreamStateBit];
+                const Graphics::DrawState& state =
+                    stream->GetStateRecords()[draw.record.state & ~Graphics::kStreamStateBit];
                 EXPECT_EQ(state.shaderPackage, HexHighlightOverlay::kProgram);
                 // Two plots, two fills each: four hexagons of four triangles.
                 EXPECT_EQ(state.primitiveCount, 16u);

@@ -48,8 +48,8 @@ std::string Entry(const std::string& param, const std::string& entry)
 }
 std::string Text(const std::string& param, const std::string& value)
 {
-    return "<Element class=\"AssetObjects::StringValue\"><m_Value text=\"" + value + "\"/><m_ParamName text=\"" + param +
-           "\"/></Element>";
+    return "<Element class=\"AssetObjects::StringValue\"><m_Value text=\"" + value + "\"/><m_ParamName text=\"" +
+           param + "\"/></Element>";
 }
 std::string Reference(const std::string& param, const std::string& element)
 {
@@ -102,8 +102,9 @@ protected:
             Overlay("YIELD_FAITH", ElementXml("Icon", Entry("HexModel", "Faith"))) +
             Overlay("YIELD_SCIENCE", ElementXml("Icon", Entry("HexModel", "Science"))) +
             Overlay("YIELD_CULTURE", ElementXml("Icon", Entry("HexModel", "Culture"))) +
-            Overlay("DISTRICT", ElementXml("Marker", Entry("HexModel", "District") + Entry("HexModelFOW", "DistrictFog") +
-                                                         Text("AnimType", "FADE_LOOP") + FloatXml("AnimDuration", 1.0f))) +
+            Overlay("DISTRICT",
+                    ElementXml("Marker", Entry("HexModel", "District") + Entry("HexModelFOW", "DistrictFog") +
+                                             Text("AnimType", "FADE_LOOP") + FloatXml("AnimDuration", 1.0f))) +
             Overlay("PATH", ElementXml("Arrow", Entry("HexModel", "Arrow") + Reference("MoveOffset", "PathLift") +
                                                     Bool("RotateToAlign", true))) +
             Overlay("ADJACENCY", ElementXml("Box", Entry("HexModel", "AdjacencyArrow_Box")) +
@@ -111,16 +112,15 @@ protected:
         for (int d = 0; d <= 9; ++d)
             overlays += Overlay("MoveCounter_Digit" + std::to_string(d),
                                 ElementXml("Digit", Entry("HexModel", "Digit" + std::to_string(d))));
-        const std::string coords = offsets.empty()
-                                       ? Offset("YieldOffset", 1.0f, 2.0f, 3.0f) + Offset("PathLift", 0.0f, 0.0f, 1.5f) +
-                                             Offset("OnesDigitOffset", 1.0f, 0.0f, 2.0f) +
-                                             Offset("TensDigitOffset", -1.0f, 0.0f, 2.0f) +
-                                             Offset("AdjacencyArrowOffset_E", 7.0f, 0.0f, 1.0f)
-                                       : offsets;
-        ASSERT_TRUE(MergeDocuments(
-            {ArtDefDocument("Overlay", CollectionXml("Overlays", overlays + extraOverlays) +
-                                           CollectionXml("Coord3D_WS", coords))},
-            set));
+        const std::string coords =
+            offsets.empty()
+                ? Offset("YieldOffset", 1.0f, 2.0f, 3.0f) + Offset("PathLift", 0.0f, 0.0f, 1.5f) +
+                      Offset("OnesDigitOffset", 1.0f, 0.0f, 2.0f) + Offset("TensDigitOffset", -1.0f, 0.0f, 2.0f) +
+                      Offset("AdjacencyArrowOffset_E", 7.0f, 0.0f, 1.0f)
+                : offsets;
+        ASSERT_TRUE(MergeDocuments({ArtDefDocument("Overlay", CollectionXml("Overlays", overlays + extraOverlays) +
+                                                                  CollectionXml("Coord3D_WS", coords))},
+                                   set));
         system.Configure(set);
     }
     LensAreaRecord Area(const char* style, uint32_t layer, std::vector<PlotRef> plots)
@@ -139,8 +139,8 @@ protected:
         std::vector<std::string> out;
         for (const LensModelInstance& instance : *system.CellOf(x, y))
             out.push_back(*static_cast<const std::string*>(instance.hexModel.entry) + "@" +
-                          std::to_string(int(instance.offset[0])) + "," + std::to_string(int(instance.offset[1])) + "(" +
-                          std::to_string(instance.layer) + ")");
+                          std::to_string(int(instance.offset[0])) + "," + std::to_string(int(instance.offset[1])) +
+                          "(" + std::to_string(instance.layer) + ")");
         return out;
     }
 
@@ -153,7 +153,8 @@ protected:
 TEST_F(LensModelTest, ArtGivesOneDefinitionPerModelWithItsDefaults)
 {
     Configure(Overlay("THREE", ElementXml("A", Entry("HexModel", "A")) + ElementXml("B", Entry("HexModel", "B")) +
-                                   ElementXml("C", Entry("HexModel", "C")) + ElementXml("NoModel", FloatXml("Alpha", 1))) +
+                                   ElementXml("C", Entry("HexModel", "C")) +
+                                   ElementXml("NoModel", FloatXml("Alpha", 1))) +
               Overlay("ANIMS", ElementXml("Lower", Entry("HexModel", "L") + Text("AnimType", "interpolate_loop")) +
                                    ElementXml("Upper", Entry("HexModel", "U") + Text("AnimType", "INTERPOLATE_LOOP"))));
     std::vector<const LensModelDef*> three;
@@ -179,9 +180,10 @@ TEST_F(LensModelTest, ArtGivesOneDefinitionPerModelWithItsDefaults)
 
     // Only one of the digit offsets: neither changes; arrows and the yield offset each alone.
     AssetObjects::ArtDefSet second;
-    ASSERT_TRUE(MergeDocuments({ArtDefDocument("Overlay", CollectionXml("Overlays", Overlay("X", ElementXml("M", Entry("HexModel", "M")))) +
-                                                          CollectionXml("Coord3D_WS", Offset("OnesDigitOffset", 9, 9, 9)))},
-                               second));
+    ASSERT_TRUE(MergeDocuments(
+        {ArtDefDocument("Overlay", CollectionXml("Overlays", Overlay("X", ElementXml("M", Entry("HexModel", "M")))) +
+                                       CollectionXml("Coord3D_WS", Offset("OnesDigitOffset", 9, 9, 9)))},
+        second));
     system.Configure(second);
     EXPECT_EQ(system.onesDigitOffset[0], 1.0f);
     EXPECT_EQ(system.yieldOffset[2], 3.0f) << "a missing offset keeps its value";
@@ -332,7 +334,8 @@ TEST_F(LensModelTest, HostileRecordsPlaceNothingOffTheMap)
 {
     Configure();
     system.Create(Map());
-    LensAreaRecord area = Area("DISTRICT", kDistrictsLayer, {{-1, 0}, {6, 0}, {0, -1}, {0, 4}, {0x7FFFFFFF, 0}, {2, 2}});
+    LensAreaRecord area =
+        Area("DISTRICT", kDistrictsLayer, {{-1, 0}, {6, 0}, {0, -1}, {0, 4}, {0x7FFFFFFF, 0}, {2, 2}});
     area.linkCount = 2;
     area.links[0] = {H("PATH"), {2, 2}, {2, 99}};
     area.links[1] = {H("PATH"), {-50, 2}, {2, 2}};

@@ -63,8 +63,9 @@ std::vector<BorderDraw> RenderAll(CultureBordersOverlay& overlay, std::string& s
         for (const auto& range : set.ranges)
             for (const auto& draw : range.draws)
             {
-                const Graphics::DrawState& state = static_cast<const Graphics::CommandStreamD3D12*>(stream)
-                                                       ->GetStateRecords()[draw.record.state & ~Graphics::kStreamStateBit];
+                const Graphics::DrawState& state =
+                    static_cast<const Graphics::CommandStreamD3D12*>(stream)
+                        ->GetStateRecords()[draw.record.state & ~Graphics::kStreamStateBit];
                 EXPECT_EQ(state.shaderPackage, 33u);
                 EXPECT_EQ(state.textureCount, 2u);
                 BorderDraw d;
@@ -88,7 +89,8 @@ struct StyleReset
 };
 
 // The distinct line chains of the given cells (kNone left out).
-std::set<uint16_t> ChainsOf(const CultureBordersOverlay& overlay, int width, std::initializer_list<std::pair<int, int>> plots)
+std::set<uint16_t> ChainsOf(const CultureBordersOverlay& overlay, int width,
+                            std::initializer_list<std::pair<int, int>> plots)
 {
     std::set<uint16_t> chains;
     for (const auto& [x, y] : plots)

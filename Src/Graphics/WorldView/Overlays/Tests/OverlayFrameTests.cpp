@@ -179,8 +179,8 @@ TEST_F(CultureBordersRenderTest, RecordsOneCulledSetWithTheBorderConstants)
         EXPECT_EQ(block[i], 0.0f);
     EXPECT_FLOAT_EQ(block[12], 0.5f);
     EXPECT_FLOAT_EQ(block[13], 1.0f);
-    const Graphics::DrawState& state =
-        static_cast<Graphics::CommandStreamD3D12*>(stream)->GetStateRecords()[draw.record.state & ~Graphics::kStreamStateBit];
+    const Graphics::DrawState& state = static_cast<Graphics::CommandStreamD3D12*>(stream)
+                                           ->GetStateRecords()[draw.record.state & ~Graphics::kStreamStateBit];
     EXPECT_EQ(state.shaderPackage, 33);
     EXPECT_EQ(state.textureCount, 2u);
     // Culled: the second set holds no draw.

@@ -50,13 +50,15 @@ std::string Marker(const std::string& name, const std::string& texture, const st
                   "<m_LibraryName text=\"Overlay\"/><m_ParamName text=\"StaticTexture\"/></Element>";
     values += "<Element class=\"AssetObjects::StringValue\"><m_Value text=\"" + geometry +
               "\"/><m_ParamName text=\"GeomType\"/></Element>"
-              "<Element class=\"AssetObjects::BoolValue\"><m_bValue>" + std::string(rotate ? "true" : "false") +
+              "<Element class=\"AssetObjects::BoolValue\"><m_bValue>" +
+              std::string(rotate ? "true" : "false") +
               "</m_bValue><m_ParamName text=\"RotateToAlign\"/></Element>"
-              "<Element class=\"AssetObjects::Coord2DValue\"><m_x>" + Num(w) + "</m_x><m_y>" + Num(h) +
+              "<Element class=\"AssetObjects::Coord2DValue\"><m_x>" +
+              Num(w) + "</m_x><m_y>" + Num(h) +
               "</m_y><m_ParamName text=\"RectDims\"/></Element>"
               "<Element class=\"AssetObjects::Coord2DValue\"><m_x>2</m_x><m_y>3</m_y><m_ParamName text=\"NumTiles\"/>"
-              "</Element><Element class=\"AssetObjects::RGBValue\"><m_r>" + std::to_string(red) +
-              "</m_r><m_g>0</m_g><m_b>51</m_b><m_ParamName text=\"TintColor\"/></Element>";
+              "</Element><Element class=\"AssetObjects::RGBValue\"><m_r>" +
+              std::to_string(red) + "</m_r><m_g>0</m_g><m_b>51</m_b><m_ParamName text=\"TintColor\"/></Element>";
     return ArtTest::ElementXml(name, values);
 }
 
@@ -142,14 +144,13 @@ protected:
     // a rectangle and a hexagon; NOTEX: no texture or one that does not resolve.
     void ConfigureArt()
     {
-        const std::string overlays =
-            OverlayElement("STEP", Marker("StepTexture", "s", "RECT_GEO", true, 6, 2)) +
-            OverlayElement("FIXED", Marker("FixedTexture", "f", "", false, 6, 2)) +
-            OverlayElement("HEX", Marker("HexTexture", "h", "HEX_GEO", true, 6, 2)) +
-            OverlayElement("PAIR", Marker("PairRect", "p", "RECT_GEO", false, 4, 4) +
-                                       Marker("PairHex", "q", "HEX_GEO", false, 0, 0)) +
-            OverlayElement("NOTEX", Marker("NoEntry", "", "RECT_GEO", false, 1, 1) +
-                                        Marker("Unresolved", "u", "MISSING", false, 1, 1));
+        const std::string overlays = OverlayElement("STEP", Marker("StepTexture", "s", "RECT_GEO", true, 6, 2)) +
+                                     OverlayElement("FIXED", Marker("FixedTexture", "f", "", false, 6, 2)) +
+                                     OverlayElement("HEX", Marker("HexTexture", "h", "HEX_GEO", true, 6, 2)) +
+                                     OverlayElement("PAIR", Marker("PairRect", "p", "RECT_GEO", false, 4, 4) +
+                                                                Marker("PairHex", "q", "HEX_GEO", false, 0, 0)) +
+                                     OverlayElement("NOTEX", Marker("NoEntry", "", "RECT_GEO", false, 1, 1) +
+                                                                 Marker("Unresolved", "u", "MISSING", false, 1, 1));
         AssetObjects::ArtDefSet set;
         ASSERT_TRUE(ArtTest::MergeDocuments(
             {ArtTest::ArtDefDocument("Overlay", ArtTest::CollectionXml("Overlays", overlays))}, set));
@@ -193,8 +194,9 @@ protected:
             for (const auto& range : set.ranges)
                 for (const auto& draw : range.draws)
                 {
-                    const Graphics::DrawState& state = static_cast<const Graphics::CommandStreamD3D12*>(stream)
-                                                           ->GetStateRecords()[draw.record.state & ~Graphics::kStreamStateBit];
+                    const Graphics::DrawState& state =
+                        static_cast<const Graphics::CommandStreamD3D12*>(stream)
+                            ->GetStateRecords()[draw.record.state & ~Graphics::kStreamStateBit];
                     EXPECT_EQ(state.shaderPackage, PathOverlay::kProgram);
                     DrawnMarker marker;
                     marker.texture = state.textures[0];
@@ -269,38 +271,74 @@ TEST_F(PathOverlayTest, MarkersSitWhereTheStepsPutThem)
     };
     const Point unrotated = {1.0f, 0.0f};
     const std::vector<Case> cases = {
-        {"a path of four plots gives three turned steps", false,
-         [](PathOverlay& o) { o.AddPathMarkers(Record("STEP", 37, {{1, 1}, {2, 1}, {2, 2}, {3, 3}})); },
+        {"a path of four plots gives three turned steps",
+         false,
+         [](PathOverlay& o) {
+             o.AddPathMarkers(Record("STEP", 37, {{1, 1}, {2, 1}, {2, 2}, {3, 3}}));
+         },
          {{Midpoint(CentreOf(1, 1), CentreOf(2, 1)), {Direction(CentreOf(1, 1), CentreOf(2, 1))}},
           {Midpoint(CentreOf(2, 1), CentreOf(2, 2)), {Direction(CentreOf(2, 1), CentreOf(2, 2))}},
           {Midpoint(CentreOf(2, 2), CentreOf(3, 3)), {Direction(CentreOf(2, 2), CentreOf(3, 3))}}}},
-        {"a step west turns the other way", false,
-         [](PathOverlay& o) { o.AddPathMarkers(Record("STEP", 37, {{4, 2}, {3, 2}})); },
+        {"a step west turns the other way",
+         false,
+         [](PathOverlay& o) {
+             o.AddPathMarkers(Record("STEP", 37, {{4, 2}, {3, 2}}));
+         },
          {{Midpoint(CentreOf(4, 2), CentreOf(3, 2)), {{-1.0f, 0.0f}}}}},
-        {"a path of one plot adds nothing", false,
-         [](PathOverlay& o) { o.AddPathMarkers(Record("STEP", 37, {{1, 1}})); }, {}},
-        {"a rectangle style that does not turn stays square to the map", false,
-         [](PathOverlay& o) { o.AddPathMarkers(Record("FIXED", 37, {{1, 1}, {1, 2}})); },
+        {"a path of one plot adds nothing",
+         false,
+         [](PathOverlay& o) {
+             o.AddPathMarkers(Record("STEP", 37, {{1, 1}}));
+         },
+         {}},
+        {"a rectangle style that does not turn stays square to the map",
+         false,
+         [](PathOverlay& o) {
+             o.AddPathMarkers(Record("FIXED", 37, {{1, 1}, {1, 2}}));
+         },
          {{Midpoint(CentreOf(1, 1), CentreOf(1, 2)), {unrotated}}}},
-        {"a seam step east is drawn by the map edge", true,
-         [](PathOverlay& o) { o.AddPathMarkers(Record("STEP", 37, {{7, 2}, {0, 2}})); },
+        {"a seam step east is drawn by the map edge",
+         true,
+         [](PathOverlay& o) {
+             o.AddPathMarkers(Record("STEP", 37, {{7, 2}, {0, 2}}));
+         },
          {{Midpoint(CentreOf(-1, 2), CentreOf(0, 2)), {{1.0f, 0.0f}}}}},
-        {"a seam step west is drawn by the first plot", true,
-         [](PathOverlay& o) { o.AddPathMarkers(Record("STEP", 37, {{0, 2}, {7, 2}})); },
+        {"a seam step west is drawn by the first plot",
+         true,
+         [](PathOverlay& o) {
+             o.AddPathMarkers(Record("STEP", 37, {{0, 2}, {7, 2}}));
+         },
          {{Midpoint(CentreOf(0, 2), CentreOf(-1, 2)), {{-1.0f, 0.0f}}}}},
-        {"a hexagon on a two-plot entry stays on the first plot", false,
-         [](PathOverlay& o) { o.AddPathMarkers(Record("HEX", 37, {{3, 3}, {4, 3}})); },
+        {"a hexagon on a two-plot entry stays on the first plot",
+         false,
+         [](PathOverlay& o) {
+             o.AddPathMarkers(Record("HEX", 37, {{3, 3}, {4, 3}}));
+         },
          {{CentreOf(3, 3), {}}}},
-        {"a single-plot rectangle is not turned", false,
-         [](PathOverlay& o) { o.AddPlotMarkers(Record("STEP", 38, {{5, 4}})); }, {{CentreOf(5, 4), {unrotated}}}},
-        {"a pair adds every child of its own style at the from plot", false,
-         [](PathOverlay& o) { o.AddPairMarkers(Record("STEP", 39, {}, {{H("PAIR"), {1, 0}, {2, 0}}})); },
+        {"a single-plot rectangle is not turned",
+         false,
+         [](PathOverlay& o) {
+             o.AddPlotMarkers(Record("STEP", 38, {{5, 4}}));
+         },
+         {{CentreOf(5, 4), {unrotated}}}},
+        {"a pair adds every child of its own style at the from plot",
+         false,
+         [](PathOverlay& o) {
+             o.AddPairMarkers(Record("STEP", 39, {}, {{H("PAIR"), {1, 0}, {2, 0}}}));
+         },
          {{Midpoint(CentreOf(1, 0), CentreOf(2, 0)), {unrotated}}, {CentreOf(1, 0), {}}}},
-        {"attack targets sit on the to plot", false,
-         [](PathOverlay& o) { o.AddPairTargetMarkers(Record("STEP", 46, {}, {{H("HEX"), {1, 0}, {4, 5}}})); },
+        {"attack targets sit on the to plot",
+         false,
+         [](PathOverlay& o) {
+             o.AddPairTargetMarkers(Record("STEP", 46, {}, {{H("HEX"), {1, 0}, {4, 5}}}));
+         },
          {{CentreOf(4, 5), {}}}},
-        {"an unknown style adds nothing", false,
-         [](PathOverlay& o) { o.AddPlotMarkers(Record("NOTEX", 38, {{1, 1}, {2, 2}})); }, {}},
+        {"an unknown style adds nothing",
+         false,
+         [](PathOverlay& o) {
+             o.AddPlotMarkers(Record("NOTEX", 38, {{1, 1}, {2, 2}}));
+         },
+         {}},
     };
     for (const Case& c : cases)
     {

@@ -91,11 +91,18 @@ TEST(RouteCurveTest, TheHermiteSplineMatchesThePythonEvaluation)
                      {s * (kPoints[b][0] - kPoints[a][0]), s * (kPoints[b][1] - kPoints[a][1])});
     }
     const float table[][3] = {
-        {0.0f, 0.0f, 0.0f},           {0.125f, 43.359375f, 33.1054688f}, {0.25f, 65.625f, 51.09375f},
-        {0.375f, 121.25f, 43.828125f}, {0.5f, 155.0f, 7.5f},              {0.625f, 183.125f, -26.015625f},
-        {0.75f, 226.25f, -27.03125f},  {0.875f, 237.5f, -3.53515625f},    {1.0f, 260.0f, 40.0f},
+        {0.0f, 0.0f, 0.0f},
+        {0.125f, 43.359375f, 33.1054688f},
+        {0.25f, 65.625f, 51.09375f},
+        {0.375f, 121.25f, 43.828125f},
+        {0.5f, 155.0f, 7.5f},
+        {0.625f, 183.125f, -26.015625f},
+        {0.75f, 226.25f, -27.03125f},
+        {0.875f, 237.5f, -3.53515625f},
+        {1.0f, 260.0f, 40.0f},
         // Outside [0, 1] the parameter takes the nearer end.
-        {-0.5f, 0.0f, 0.0f},          {1.5f, 260.0f, 40.0f},
+        {-0.5f, 0.0f, 0.0f},
+        {1.5f, 260.0f, 40.0f},
     };
     for (const auto& row : table)
     {
@@ -317,14 +324,15 @@ TEST_F(RouteOverlayTest, ArtSetsTheRibbonAndDrawsScrollTheTexture)
                                 "<m_XLPClass text=\"Overlay\"/><m_XLPPath text=\"o.xlp\"/><m_BLPPackage text=\"o\"/>"
                                 "<m_LibraryName text=\"Overlay\"/><m_ParamName text=\"SplineTexture\"/></Element>";
     const std::string trade = ArtTest::ElementXml("TradeRoute", texture + ArtTest::FloatXml("SplineWidth", 12.0f) +
-                                                                     ArtTest::FloatXml("SplineScrollSpeed", 2.0f) +
-                                                                     ArtTest::FloatXml("SplineSegmentLength", 64.0f));
+                                                                    ArtTest::FloatXml("SplineScrollSpeed", 2.0f) +
+                                                                    ArtTest::FloatXml("SplineSegmentLength", 64.0f));
     AssetObjects::ArtDefSet set;
     ASSERT_TRUE(ArtTest::MergeDocuments(
-        {ArtTest::ArtDefDocument("Overlay", ArtTest::CollectionXml("Overlays", "<Element><m_ChildCollections>" +
-                                                                   ArtTest::CollectionXml("SplineBorder", trade) +
-                                                                   "</m_ChildCollections><m_Name text=\"Routes\"/>"
-                                                                   "<m_Fields><m_Values/></m_Fields></Element>"))},
+        {ArtTest::ArtDefDocument("Overlay",
+                                 ArtTest::CollectionXml("Overlays", "<Element><m_ChildCollections>" +
+                                                                        ArtTest::CollectionXml("SplineBorder", trade) +
+                                                                        "</m_ChildCollections><m_Name text=\"Routes\"/>"
+                                                                        "<m_Fields><m_Values/></m_Fields></Element>"))},
         set));
     overlay.ConfigureArt(*set.FindCollection("Overlay", "Overlays"));
     EXPECT_EQ(overlay.GetSplineTexture(), 7u);
@@ -348,7 +356,8 @@ TEST_F(RouteOverlayTest, ArtSetsTheRibbonAndDrawsScrollTheTexture)
         float rect[4];
         size_t draws;
         float scroll;
-    } frames[] = {{{-1e6f, -1e6f, 1e6f, 1e6f}, 1, 1.0f}, {{5000.0f, 5000.0f, 6000.0f, 6000.0f}, 0, 0.0f},
+    } frames[] = {{{-1e6f, -1e6f, 1e6f, 1e6f}, 1, 1.0f},
+                  {{5000.0f, 5000.0f, 6000.0f, 6000.0f}, 0, 0.0f},
                   {{-1e6f, -1e6f, 1e6f, 1e6f}, 1, 2.0f}};
     for (const Frame& f : frames)
     {
@@ -364,8 +373,9 @@ TEST_F(RouteOverlayTest, ArtSetsTheRibbonAndDrawsScrollTheTexture)
             for (const auto& draw : range.draws)
             {
                 ++draws;
-                const Graphics::DrawState& state = static_cast<const Graphics::CommandStreamD3D12*>(stream)
-                                                       ->GetStateRecords()[draw.record.state & ~Graphics::kStreamStateBit];
+                const Graphics::DrawState& state =
+                    static_cast<const Graphics::CommandStreamD3D12*>(stream)
+                        ->GetStateRecords()[draw.record.state & ~Graphics::kStreamStateBit];
                 EXPECT_EQ(state.shaderPackage, RouteOverlay::kProgram);
                 EXPECT_EQ(state.textures[0], 7u);
                 EXPECT_EQ(state.primitiveCount, overlay.GetMeshes()[0].triangleCount);
@@ -393,14 +403,15 @@ TEST_F(RouteOverlayTest, ArtValuesThatAreNoNumbersCountAsZero)
                                 "<m_XLPClass text=\"Overlay\"/><m_XLPPath text=\"o.xlp\"/><m_BLPPackage text=\"o\"/>"
                                 "<m_LibraryName text=\"Overlay\"/><m_ParamName text=\"SplineTexture\"/></Element>";
     const std::string trade = ArtTest::ElementXml("TradeRoute", texture + ArtTest::FloatXml("SplineWidth", nan) +
-                                                                     ArtTest::FloatXml("SplineScrollSpeed", inf) +
-                                                                     ArtTest::FloatXml("SplineSegmentLength", -inf));
+                                                                    ArtTest::FloatXml("SplineScrollSpeed", inf) +
+                                                                    ArtTest::FloatXml("SplineSegmentLength", -inf));
     AssetObjects::ArtDefSet set;
     ASSERT_TRUE(ArtTest::MergeDocuments(
-        {ArtTest::ArtDefDocument("Overlay", ArtTest::CollectionXml("Overlays", "<Element><m_ChildCollections>" +
-                                                                   ArtTest::CollectionXml("SplineBorder", trade) +
-                                                                   "</m_ChildCollections><m_Name text=\"Routes\"/>"
-                                                                   "<m_Fields><m_Values/></m_Fields></Element>"))},
+        {ArtTest::ArtDefDocument("Overlay",
+                                 ArtTest::CollectionXml("Overlays", "<Element><m_ChildCollections>" +
+                                                                        ArtTest::CollectionXml("SplineBorder", trade) +
+                                                                        "</m_ChildCollections><m_Name text=\"Routes\"/>"
+                                                                        "<m_Fields><m_Values/></m_Fields></Element>"))},
         set));
     overlay.ConfigureArt(*set.FindCollection("Overlay", "Overlays"));
     EXPECT_EQ(overlay.GetSplineTexture(), 7u);

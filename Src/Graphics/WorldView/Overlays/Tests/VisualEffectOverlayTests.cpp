@@ -14,7 +14,8 @@ namespace
 class RecordingEffects final : public VisualEffectOverlay::System
 {
 public:
-    void DrawOverlay(uint32_t viewIndex, uint16_t target, const float viewport[6], Graphics::CommandStream& stream) override
+    void DrawOverlay(uint32_t viewIndex, uint16_t target, const float viewport[6],
+                     Graphics::CommandStream& stream) override
     {
         views.push_back(viewIndex);
         targets.push_back(target);

@@ -166,7 +166,8 @@ void FlatArrayWritesByPlotKey(benchmark::State& run)
             const uint64_t key = WorldView::RouteGrid::MakeKey(plot % kWidth, plot / kWidth);
             const int32_t x = WorldView::RouteGrid::KeyX(key);
             const int32_t y = WorldView::RouteGrid::KeyY(key);
-            if (static_cast<uint32_t>(x) >= static_cast<uint32_t>(width) || static_cast<uint32_t>(y) >= static_cast<uint32_t>(height))
+            if (static_cast<uint32_t>(x) >= static_cast<uint32_t>(width) ||
+                static_cast<uint32_t>(y) >= static_cast<uint32_t>(height))
                 continue;
             FlatPlot& cell = plots[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)];
             if (i < 2 * kPlots)

@@ -275,11 +275,12 @@ TEST(RouteArtData, DebugReplacementAndReloads)
     const std::string document = ArtTest::ArtDefDocument(
         "WorldViewRoutes",
         Collection("RouteTypes", Element("ROUTE_ROAD")) +
-            Collection("RouteGlobals",
-                       Element("OTHER_GLOBALS",
-                               "<Element class=\"AssetObjects::ArtDefReferenceValue\"><m_ElementName text=\"DESC_ROAD\"/>"
-                               "<m_RootCollectionName text=\"Route Descriptions\"/><m_ParamName "
-                               "text=\"Ref_DefaultRouteDesc\"/></Element>")));
+            Collection(
+                "RouteGlobals",
+                Element("OTHER_GLOBALS",
+                        "<Element class=\"AssetObjects::ArtDefReferenceValue\"><m_ElementName text=\"DESC_ROAD\"/>"
+                        "<m_RootCollectionName text=\"Route Descriptions\"/><m_ParamName "
+                        "text=\"Ref_DefaultRouteDesc\"/></Element>")));
     AssetObjects::ArtDefSet set;
     ASSERT_TRUE(ArtTest::MergeDocuments({document}, set));
     art.Load(set, loaded.entries.Reader());
@@ -324,8 +325,7 @@ TEST(RouteArtData, PiecesOutsideOrWithoutATexture)
     // Textures too small to span, and any size for a rectangle the XML writes as NaN: the whole
     // texture and a finite aspect, never a division by zero.
     using namespace ArtXml;
-    const auto pieceDocument = [](const std::string& corner)
-    {
+    const auto pieceDocument = [](const std::string& corner) {
         const std::string coord = "<Element class=\"AssetObjects::Coord2DValue\"><m_x>" + corner + "</m_x><m_y>" +
                                   corner + "</m_y><m_ParamName text=\"DefaultUV_X2Y2\"/></Element>";
         const std::string entry = "<Element class=\"AssetObjects::BLPEntryValue\"><m_EntryName text=\"Mat\"/>"
@@ -333,11 +333,12 @@ TEST(RouteArtData, PiecesOutsideOrWithoutATexture)
         const std::string layer = Element("L", "<Element class=\"AssetObjects::ArtDefReferenceValue\"><m_ElementName "
                                                "text=\"P\"/><m_RootCollectionName text=\"RoutePieces\"/><m_ParamName "
                                                "text=\"RoutePiece\"/></Element>");
-        const std::string segment = Element("S", Text("Segment Type", "TILED_PATH") + Text("State", "NORMAL"),
-                                            Collection("Layers", layer));
+        const std::string segment =
+            Element("S", Text("Segment Type", "TILED_PATH") + Text("State", "NORMAL"), Collection("Layers", layer));
         const std::string description =
-            Element("D", "<Element class=\"AssetObjects::ArtDefReferenceValue\"><m_ElementName text=\"ROUTE_X\"/>"
-                         "<m_RootCollectionName text=\"RouteTypes\"/><m_ParamName text=\"Type\"/></Element>",
+            Element("D",
+                    "<Element class=\"AssetObjects::ArtDefReferenceValue\"><m_ElementName text=\"ROUTE_X\"/>"
+                    "<m_RootCollectionName text=\"RouteTypes\"/><m_ParamName text=\"Type\"/></Element>",
                     Collection("Route Segments", segment));
         return ArtTest::ArtDefDocument("WorldViewRoutes", Collection("RouteTypes", Element("ROUTE_X")) +
                                                               Collection("RoutePieces", Element("P", entry + coord)) +
@@ -383,7 +384,8 @@ TEST(RouteArtData, LibraryReaderTakesTheMaterialsTextureSize)
 {
     const RouteArtReader reader = LibraryRouteArtReader();
     RouteDecalMaterialLibrary materials;
-    auto* material = ::new (materials.GetEntryPool().Allocate()) RouteDecalMaterialEntry(MakeDefaultRouteDecalMaterial());
+    auto* material =
+        ::new (materials.GetEntryPool().Allocate()) RouteDecalMaterialEntry(MakeDefaultRouteDecalMaterial());
     material->m_nWidth = 512;
     material->m_nHeight = 128;
     RouteDecalMaterialLibrary other("OtherMaterials");

@@ -25,7 +25,9 @@ constexpr uint64_t kZeroToThree = 1ull << 4;
 
 uint32_t TypeHash(int32_t index, void*)
 {
-    return index == kRoad ? Platform::HashString("ROUTE_ROAD") : index == kRail ? Platform::HashString("ROUTE_RAIL") : 0u;
+    return index == kRoad   ? Platform::HashString("ROUTE_ROAD")
+           : index == kRail ? Platform::HashString("ROUTE_RAIL")
+                            : 0u;
 }
 
 // Package entries stand in as their names.

@@ -40,8 +40,8 @@ struct PathMap
     RouteSystem system;
     int32_t width;
 
-    explicit PathMap(uint32_t hexSize = 64, bool wraps = false, int32_t w = 10, int32_t h = 8, PlotGrid* plotGrid = nullptr,
-                     BlockerDatabase* blockers = nullptr)
+    explicit PathMap(uint32_t hexSize = 64, bool wraps = false, int32_t w = 10, int32_t h = 8,
+                     PlotGrid* plotGrid = nullptr, BlockerDatabase* blockers = nullptr)
         : width(w)
     {
         FeatureGridMap map;
@@ -280,7 +280,8 @@ TEST(RoutePaths, PathEndsMeetOnTheSharedEdge)
     const ZhqVector2 theirEdge = map.Midpoint(RouteGrid::MakeKey(map.width - 1, 4), 4);
     EXPECT_LT(Distance(theirs->Built().crossings[4].position, theirEdge), kEndSlack) << "in its own frame";
     const float seam = map.features.GetWorldWidth();
-    EXPECT_NEAR(theirs->Built().crossings[4].position.x - seam, mine->Built().crossings[1].position.x, 1e-3f) << "the same place";
+    EXPECT_NEAR(theirs->Built().crossings[4].position.x - seam, mine->Built().crossings[1].position.x, 1e-3f)
+        << "the same place";
     EXPECT_NEAR(theirs->Built().crossings[4].position.y, mine->Built().crossings[1].position.y, 1e-3f);
     EXPECT_GT(Distance(theirEdge, map.Midpoint(a, 1)), 100.0f);
     EXPECT_NEAR(mine->Built().crossings[1].normal.Length(), 1.0f, 1e-4f);
@@ -423,8 +424,12 @@ TEST(RoutePaths, OutlinesBecomeRoutePolygonsAndBlockers)
         for (const uint32_t kind : {16u, 32u})
         {
             q.blocked[0] = q.blocked[1] = 0;
-            blockers.QueryBlockers({{2, q.blocked}, {2, q.x}, {2, q.y}, {centre.x - 1, centre.y - 1, centre.x + 31, centre.y + 1},
-                                    kind, 2});
+            blockers.QueryBlockers({{2, q.blocked},
+                                    {2, q.x},
+                                    {2, q.y},
+                                    {centre.x - 1, centre.y - 1, centre.x + 31, centre.y + 1},
+                                    kind,
+                                    2});
             EXPECT_NE(q.blocked[0], 0) << kind;
             EXPECT_EQ(q.blocked[1], 0) << kind;
         }
@@ -435,7 +440,8 @@ TEST(RoutePaths, OutlinesBecomeRoutePolygonsAndBlockers)
         EXPECT_EQ(plotGrid.GetLargeItems({4, items}, a, 8), 0u);
         blockers.Update();
         q.blocked[0] = 0;
-        blockers.QueryBlockers({{1, q.blocked}, {1, q.x}, {1, q.y}, {centre.x - 1, centre.y - 1, centre.x + 1, centre.y + 1}, 48, 1});
+        blockers.QueryBlockers(
+            {{1, q.blocked}, {1, q.x}, {1, q.y}, {centre.x - 1, centre.y - 1, centre.x + 1, centre.y + 1}, 48, 1});
         EXPECT_EQ(q.blocked[0], 0);
         map.system.RunSyncStep(0.0f);
     }
@@ -574,7 +580,8 @@ TEST(RoutePaths, FortyEightAnchorsOnOnePlotBuildWholePaths)
         {
             const float angle = 0.37f * static_cast<float>(i);
             const float at = static_cast<float>(i % 7) * 5.0f;
-            const float fields[4] = {at * std::cos(angle), at * std::sin(angle), std::cos(angle * 3.0f), std::sin(angle * 3.0f)};
+            const float fields[4] = {at * std::cos(angle), at * std::sin(angle), std::cos(angle * 3.0f),
+                                     std::sin(angle * 3.0f)};
             items[i] = {{0, 0}, 100 + i, static_cast<uint8_t>(i % 3)};
             std::memcpy(items[i].payload, fields, sizeof(fields));
         }
@@ -610,14 +617,16 @@ TEST(RoutePaths, FixtureMapSvgPassesItsCheckAndRepeats)
 {
     const std::string python = WorldViewTest::PythonWith("xml.etree.ElementTree");
     ASSERT_FALSE(python.empty());
-    const std::filesystem::path base = std::filesystem::temp_directory_path() / ("route_svg_" + std::to_string(getpid()));
+    const std::filesystem::path base =
+        std::filesystem::temp_directory_path() / ("route_svg_" + std::to_string(getpid()));
     std::string outputs[2];
     for (int run = 0; run < 2; ++run)
     {
         const std::filesystem::path folder = base / std::to_string(run);
         std::filesystem::create_directories(folder);
         int status = 0;
-        const std::string made = WorldViewTest::RunCapturingOutput(std::string(ROUTE_SVG) + " " + folder.string(), status);
+        const std::string made =
+            WorldViewTest::RunCapturingOutput(std::string(ROUTE_SVG) + " " + folder.string(), status);
         ASSERT_EQ(status, 0) << made;
         std::ifstream svg(folder / "routes.svg"), json(folder / "routes.json");
         std::stringstream text;
@@ -734,7 +743,8 @@ TEST(RoutePaths, AnchorsNearTheirEdges)
         // Moved back, it lies its distance before the edge (the flipped one is a marker only).
         if (row.distance > 0.0f)
         {
-            EXPECT_NEAR(Distance(anchor->position + anchor->direction * anchor->distance, map.Midpoint(a, 0)), 0.0f, 0.01f);
+            EXPECT_NEAR(Distance(anchor->position + anchor->direction * anchor->distance, map.Midpoint(a, 0)), 0.0f,
+                        0.01f);
         }
         map.system.RunSyncStep(0.0f);
         map.system.Shutdown();
@@ -792,7 +802,8 @@ TEST(RoutePaths, RoadsGoRoundTheFootprintsOfOtherSystems)
         EXPECT_LT(Distance(path.points.front().position, map.Midpoint(a, 0)), kEndSlack);
         EXPECT_LT(Distance(path.points.back().position, map.Midpoint(a, 3)), kEndSlack);
         for (const RoutePathPoint& point : path.points)
-            EXPECT_FALSE(InsideSquare(point.position, centre + onLine, 7.5f)) << point.position.x << ", " << point.position.y;
+            EXPECT_FALSE(InsideSquare(point.position, centre + onLine, 7.5f))
+                << point.position.x << ", " << point.position.y;
     }
     struct Row
     {
@@ -964,7 +975,6 @@ TEST(RoutePaths, ConnectionPointsLinkAcrossTheirEdge)
         EXPECT_TRUE(published) << "the reached point is a route connection point";
     }
     map.system.RunSyncStep(0.0f);
-
 }
 
 TEST(RoutePaths, ARebuiltPointLinksToTheNeighboursLastCrossing)

@@ -70,7 +70,8 @@ TEST(RouteSpline, EvaluateAtTheEndsAndBeyond)
         float t;
         ZhqVector2 at;
     };
-    const Row rows[] = {{0.0f, {1, 2}}, {0.5f, {5, 5}}, {1.0f, {9, -1}}, {-3.0f, {1, 2}}, {7.0f, {9, -1}}, {nan, {1, 2}}};
+    const Row rows[] = {{0.0f, {1, 2}},  {0.5f, {5, 5}},  {1.0f, {9, -1}},
+                        {-3.0f, {1, 2}}, {7.0f, {9, -1}}, {nan, {1, 2}}};
     for (const Row& row : rows)
     {
         const ZhqVector2 at = spline.Evaluate(row.t);
@@ -129,8 +130,8 @@ TEST(RouteSpline, MatchesAnIndependentHermiteCurve)
         for (uint32_t i = 0; i < spline.Count(); ++i)
         {
             const RouteSplinePoint& p = spline.Points()[i];
-            json += (i ? ",[[" : "[[") + number(p.position.x) + "," + number(p.position.y) + "],[" + number(p.tangent.x) +
-                    "," + number(p.tangent.y) + "]]";
+            json += (i ? ",[[" : "[[") + number(p.position.x) + "," + number(p.position.y) + "],[" +
+                    number(p.tangent.x) + "," + number(p.tangent.y) + "]]";
         }
         json += "],\"evaluated\":[";
         for (int k = 0; k <= 12; ++k)

@@ -21,8 +21,8 @@ RoutePath Path(std::vector<ZhqVector2> at)
     for (size_t i = 0; i < at.size(); ++i)
         path.points[i].position = at[i];
     path.points.front().normal = Navigation::Normalize({at[1].y - at[0].y, at[0].x - at[1].x});
-    path.points.back().normal = Navigation::Normalize(
-        {at.back().y - at[at.size() - 2].y, at[at.size() - 2].x - at.back().x});
+    path.points.back().normal =
+        Navigation::Normalize({at.back().y - at[at.size() - 2].y, at[at.size() - 2].x - at.back().x});
     path.SetNormals();
     return path;
 }
@@ -55,7 +55,8 @@ Ribbon Tessellate(const RoutePath& path, const RouteLayer& layer, uint32_t first
     Ribbon ribbon;
     ribbon.vertices.resize(2 * path.points.size());
     ribbon.indices.resize(6 * (path.points.size() - 1));
-    const RouteTessellation made = TessellateRouteStrip(path, layer, first, r, ribbon.vertices.data(), ribbon.indices.data());
+    const RouteTessellation made =
+        TessellateRouteStrip(path, layer, first, r, ribbon.vertices.data(), ribbon.indices.data());
     ribbon.vertices.resize(made.vertices);
     ribbon.indices.resize(3 * made.triangles);
     return ribbon;
@@ -117,7 +118,8 @@ TEST(RouteSurface, TextureRunsAlongTheStrip)
     };
     const Row rows[] = {
         {"not tiled: the piece once over the strip", Layer(2.0f, false), 0.6f, 0.25f, 0.25f + 0.5f},
-        {"tiled: a tile every 4 units, from the offset", Layer(2.0f, true), 0.6f, 0.25f + 0.6f, 0.25f + 12.0f / 4.0f + 0.6f},
+        {"tiled: a tile every 4 units, from the offset", Layer(2.0f, true), 0.6f, 0.25f + 0.6f,
+         0.25f + 12.0f / 4.0f + 0.6f},
         {"tiled by point: one a point", Layer(2.0f, true, true), 0.6f, 0.25f + 0.6f, 0.25f + 2.0f},
     };
     for (const Row& row : rows)
@@ -143,7 +145,7 @@ TEST(RouteSurface, LayersMergeIntoAtMostFourDecals)
     RouteSegment a, b, wide;
     a.layers[0] = Layer(2.0f, true, false, &materials[0]);
     a.layers[1] = Layer(1.0f, true, false, &materials[1], 0.5f);
-    b.layers[0] = Layer(2.0f, true, false, &materials[0]); // same material and height as a's first
+    b.layers[0] = Layer(2.0f, true, false, &materials[0]);        // same material and height as a's first
     b.layers[2] = Layer(2.0f, true, false, &materials[0], 0.25f); // same material, another height
     for (uint32_t i = 0; i < 4; ++i)
         wide.layers[i] = Layer(2.0f, true, false, &materials[2 + i]);

@@ -22,7 +22,9 @@ constexpr int32_t kRail = 2;
 
 uint32_t TypeHash(int32_t index, void*)
 {
-    return index == kRoad ? Platform::HashString("ROUTE_ROAD") : index == kRail ? Platform::HashString("ROUTE_RAIL") : 0u;
+    return index == kRoad   ? Platform::HashString("ROUTE_ROAD")
+           : index == kRail ? Platform::HashString("ROUTE_RAIL")
+                            : 0u;
 }
 
 // The fixture art: a road, a rail and a default description of their own.
@@ -53,13 +55,12 @@ RouteEventData Event(int32_t type, uint64_t connections = 0x5, bool pillaged = f
 std::string Dump(const RouteSystem& system)
 {
     std::ostringstream out;
-    system.Grid().ForEachRecord(
-        [&](const RoutePlot& r)
-        {
-            out << "{\"x\":" << RouteGrid::KeyX(r.plot) << ",\"y\":" << RouteGrid::KeyY(r.plot)
-                << ",\"c\":" << r.appliedConnections << ",\"t\":" << r.appliedRouteType << ",\"f\":" << int(r.appliedFlags)
-                << ",\"v\":" << r.appliedVisibility << ",\"d\":" << int(system.Grid().IsDirty(r.plot)) << ",\"fade\":" << r.fade.value << "}\n";
-        });
+    system.Grid().ForEachRecord([&](const RoutePlot& r) {
+        out << "{\"x\":" << RouteGrid::KeyX(r.plot) << ",\"y\":" << RouteGrid::KeyY(r.plot)
+            << ",\"c\":" << r.appliedConnections << ",\"t\":" << r.appliedRouteType << ",\"f\":" << int(r.appliedFlags)
+            << ",\"v\":" << r.appliedVisibility << ",\"d\":" << int(system.Grid().IsDirty(r.plot))
+            << ",\"fade\":" << r.fade.value << "}\n";
+    });
     return out.str();
 }
 
@@ -75,7 +76,10 @@ TEST(RouteSystem, EntryPointsAndTheSynchronousStep)
     };
     const Row rows[] = {
         {"added and removed before the step: released at once",
-         [&](Routes& r) { r.system.OnRouteAdded(a, Event(kRoad)); r.system.OnRouteRemoved(a); },
+         [&](Routes& r) {
+             r.system.OnRouteAdded(a, Event(kRoad));
+             r.system.OnRouteRemoved(a);
+         },
          [&](Routes& r) {
              EXPECT_EQ(r.system.Grid().Find(a), nullptr);
              EXPECT_EQ(r.system.PlotCount(), 0u);
@@ -138,7 +142,10 @@ TEST(RouteSystem, EntryPointsAndTheSynchronousStep)
              EXPECT_EQ(r.system.PlotCount(), 2u);
          }},
         {"same visibility starts no fade",
-         [&](Routes& r) { r.system.OnRouteAdded(a, Event(kRoad)); r.system.OnRouteVisibilityChanged(a, 0, 1.0f, 0.0f); },
+         [&](Routes& r) {
+             r.system.OnRouteAdded(a, Event(kRoad));
+             r.system.OnRouteVisibilityChanged(a, 0, 1.0f, 0.0f);
+         },
          [&](Routes& r) { EXPECT_TRUE(r.system.Fading().empty()); }},
         {"an unusual visibility given again leaves its running fade alone",
          [&](Routes& r) {
@@ -171,7 +178,10 @@ TEST(RouteSystem, EntryPointsAndTheSynchronousStep)
              EXPECT_TRUE(r.system.Grid().Find(a)->fade.active);
          }},
         {"a building change on a plot without a route does nothing",
-         [&](Routes& r) { r.system.TouchPlot(b); r.system.SetPlotDistrict(b, true); },
+         [&](Routes& r) {
+             r.system.TouchPlot(b);
+             r.system.SetPlotDistrict(b, true);
+         },
          [&](Routes& r) {
              EXPECT_EQ(r.system.PlotCount(), 0u);
              EXPECT_FALSE(r.system.HasPendingWork());
@@ -183,8 +193,10 @@ TEST(RouteSystem, EntryPointsAndTheSynchronousStep)
              r.system.OnRouteChanged(a, Event(kRail));
          },
          [&](Routes& r) {
-             EXPECT_EQ(r.system.Grid().Find(a)->description, r.art.FindDescription(kRail, RouteTypeHashes{TypeHash, nullptr}));
-             EXPECT_NE(r.system.Grid().Find(a)->description, r.art.FindDescription(kRoad, RouteTypeHashes{TypeHash, nullptr}));
+             EXPECT_EQ(r.system.Grid().Find(a)->description,
+                       r.art.FindDescription(kRail, RouteTypeHashes{TypeHash, nullptr}));
+             EXPECT_NE(r.system.Grid().Find(a)->description,
+                       r.art.FindDescription(kRoad, RouteTypeHashes{TypeHash, nullptr}));
              EXPECT_EQ(r.system.Grid().Find(a)->appliedRouteType, kRail);
          }},
         {"neighbours of a changed plot are marked dirty",
@@ -407,7 +419,8 @@ TEST(RouteSystem, MarksReachChangedPlotsAndTheirNeighbours)
             columns.push_back(r.plot);
         });
         std::sort(columns.begin(), columns.end(), [](uint64_t a, uint64_t b) {
-            return std::pair(RouteGrid::KeyX(a), RouteGrid::KeyY(a)) < std::pair(RouteGrid::KeyX(b), RouteGrid::KeyY(b));
+            return std::pair(RouteGrid::KeyX(a), RouteGrid::KeyY(a)) <
+                   std::pair(RouteGrid::KeyX(b), RouteGrid::KeyY(b));
         });
         const auto keys = system.Grid().BuildKeys();
         EXPECT_EQ(std::vector<uint64_t>(keys.begin(), keys.end()), columns);
@@ -452,13 +465,12 @@ TEST(RouteSystem, RevealFadesFollowTheirRamps)
         float value;
     };
     const Row rows[] = {
-        {0, 1, 1.0f, 0.0f, 0.5f, 0.5f},   // hidden to revealed over a second
-        {0, 1, 0.1f, 0.0f, 0.05f, 0.5f},  // quick movement
-        {0, 1, 1.0f, 0.5f, 0.5f, 0.0f},   // still in its delay
-        {0, 1, 1.0f, 0.5f, 1.0f, 0.5f},
-        {1, 2, 1.0f, 0.0f, 2.0f, 0.0f},   // revealed to visible: the meshes go
-        {0, 2, 1.0f, 0.0f, 0.5f, 0.0f},   // both ends 0
-        {5, 1, 1.0f, 0.0f, 0.5f, 0.75f},  // from another value's 0.5
+        {0, 1, 1.0f, 0.0f, 0.5f, 0.5f},                                  // hidden to revealed over a second
+        {0, 1, 0.1f, 0.0f, 0.05f, 0.5f},                                 // quick movement
+        {0, 1, 1.0f, 0.5f, 0.5f, 0.0f},                                  // still in its delay
+        {0, 1, 1.0f, 0.5f, 1.0f, 0.5f},  {1, 2, 1.0f, 0.0f, 2.0f, 0.0f}, // revealed to visible: the meshes go
+        {0, 2, 1.0f, 0.0f, 0.5f, 0.0f},                                  // both ends 0
+        {5, 1, 1.0f, 0.0f, 0.5f, 0.75f},                                 // from another value's 0.5
     };
     for (const Row& row : rows)
     {
@@ -519,20 +531,28 @@ TEST(RouteSystem, HostileEventsStayBounded)
 
 TEST(RouteSystem, SameEventsGiveTheSameRecords)
 {
-    const auto run = []
-    {
+    const auto run = [] {
         Routes routes(20, 12);
         uint64_t seed = 7;
         for (int32_t i = 0; i < 2000; ++i)
         {
             seed = seed * 6364136223846793005ull + 1442695040888963407ull;
-            const uint64_t plot = RouteGrid::MakeKey(static_cast<int32_t>((seed >> 33) % 20), static_cast<int32_t>((seed >> 45) % 12));
+            const uint64_t plot =
+                RouteGrid::MakeKey(static_cast<int32_t>((seed >> 33) % 20), static_cast<int32_t>((seed >> 45) % 12));
             switch ((seed >> 60) % 4)
             {
-            case 0: routes.system.OnRouteAdded(plot, Event(kRoad, seed)); break;
-            case 1: routes.system.OnRouteChanged(plot, Event(kRail, seed >> 3, true)); break;
-            case 2: routes.system.OnRouteRemoved(plot); break;
-            default: routes.system.OnRouteVisibilityChanged(plot, static_cast<int32_t>(seed % 3), 1.0f, 0.1f); break;
+            case 0:
+                routes.system.OnRouteAdded(plot, Event(kRoad, seed));
+                break;
+            case 1:
+                routes.system.OnRouteChanged(plot, Event(kRail, seed >> 3, true));
+                break;
+            case 2:
+                routes.system.OnRouteRemoved(plot);
+                break;
+            default:
+                routes.system.OnRouteVisibilityChanged(plot, static_cast<int32_t>(seed % 3), 1.0f, 0.1f);
+                break;
             }
             if (i % 97 == 0)
                 routes.system.RunSyncStep(0.25f);

@@ -94,10 +94,9 @@ void StrategicViewTerrainBlendConsumer::Configure(AssetObjects::ArtDefSet& set)
         record.nameHash = Platform::HashString(element.m_Name.c_str());
         const uint32_t kind = GetBlendType(record.blend);
         // Before the first of its kind, so a later element of a kind comes first.
-        auto at = std::lower_bound(m_Blends.begin(), m_Blends.end(), kind,
-                                   [](const StrategicViewTerrainBlendArt& art, uint32_t k) {
-                                       return GetBlendType(art.blend) < k;
-                                   });
+        auto at = std::lower_bound(
+            m_Blends.begin(), m_Blends.end(), kind,
+            [](const StrategicViewTerrainBlendArt& art, uint32_t k) { return GetBlendType(art.blend) < k; });
         m_Blends.insert(at, std::move(record));
     });
 }

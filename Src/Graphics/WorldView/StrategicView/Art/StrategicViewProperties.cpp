@@ -52,7 +52,8 @@ void StrategicViewPropertiesConsumer::Configure(AssetObjects::ArtDefSet& set)
         if (tile == 0.0f)
         {
             // A tiling of 0 would scale the terrain by infinity.
-            Platform::LogLinePrintf(kArtLog, "StrategicView: TerrainTiling of %s is 0, %g used", name, double(kDefaultTiling));
+            Platform::LogLinePrintf(kArtLog, "StrategicView: TerrainTiling of %s is 0, %g used", name,
+                                    double(kDefaultTiling));
             tile = kDefaultTiling;
         }
         p.terrainTiling[0][0] = 1.0f / tile;

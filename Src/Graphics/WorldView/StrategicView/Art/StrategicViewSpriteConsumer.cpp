@@ -19,16 +19,20 @@ struct KindCollections
 
 // In reading order, which is the order of StrategicViewSpriteKind.
 constexpr KindCollections kKindCollections[kSpriteKindCount] = {
-    {"TerrainSpriteEntries", "TerrainSprites"}, {"FeatureEntries", "Features"},
-    {"ImprovementEntries", "Improvements"},     {"DistrictEntries", "Districts"},
-    {"BuildingEntries", "Buildings"},           {"CityEntries", "Cities"},
-    {"ParkEntries", "Parks"},                   {"EffectEntries", "Effects"},
+    {"TerrainSpriteEntries", "TerrainSprites"},
+    {"FeatureEntries", "Features"},
+    {"ImprovementEntries", "Improvements"},
+    {"DistrictEntries", "Districts"},
+    {"BuildingEntries", "Buildings"},
+    {"CityEntries", "Cities"},
+    {"ParkEntries", "Parks"},
+    {"EffectEntries", "Effects"},
     {"UILensEntries", "UILenses"},
 };
 
-constexpr const char* kRuleNames[] = {"Centered",          "Centered_Random",  "Centered_NotScaled",
-                                      "Centered_NotScaled_Animate", "AtEdges_NotScaled", "OneEntryPerTile",
-                                      "GreatWall",         "MultipleEntriesPerTile"};
+constexpr const char* kRuleNames[] = {
+    "Centered",          "Centered_Random", "Centered_NotScaled", "Centered_NotScaled_Animate",
+    "AtEdges_NotScaled", "OneEntryPerTile", "GreatWall",          "MultipleEntriesPerTile"};
 
 // What a definition resolves against.
 struct ReadLists
@@ -148,7 +152,8 @@ bool ReadAssetsAndCount(const AssetObjects::ArtDefElement& element, const ReadLi
     return entryCount >= tiles || assetCount >= tiles;
 }
 
-bool ReadImprovement(const AssetObjects::ArtDefElement& element, const ReadLists& lists, StrategicViewImprovementDef& out)
+bool ReadImprovement(const AssetObjects::ArtDefElement& element, const ReadLists& lists,
+                     StrategicViewImprovementDef& out)
 {
     if (!ReadHead(element, lists, out))
         return false;
@@ -226,9 +231,12 @@ uint32_t StrategicViewParseAnimType(const char* word)
         uint32_t value;
     };
     static constexpr Word kWords[] = {
-        {"INTERPOLATE_FWD_ONCE", kAnimInterpolateForwardOnce}, {"INTERPOLATE_BKWD_ONCE", kAnimInterpolateBackwardOnce},
-        {"INTERPOLATE_LOOP", kAnimInterpolateLoop},            {"FADE_IN_ONCE", kAnimFadeInOnce},
-        {"FADE_OUT_ONCE", kAnimFadeOutOnce},                   {"FADE_LOOP", kAnimFadeLoop},
+        {"INTERPOLATE_FWD_ONCE", kAnimInterpolateForwardOnce},
+        {"INTERPOLATE_BKWD_ONCE", kAnimInterpolateBackwardOnce},
+        {"INTERPOLATE_LOOP", kAnimInterpolateLoop},
+        {"FADE_IN_ONCE", kAnimFadeInOnce},
+        {"FADE_OUT_ONCE", kAnimFadeOutOnce},
+        {"FADE_LOOP", kAnimFadeLoop},
     };
     if (word != nullptr)
         for (const Word& candidate : kWords)

@@ -113,7 +113,10 @@ public:
     const std::vector<StrategicViewSpriteEntry>& Entries(StrategicViewSpriteKind kind) const { return m_Entries[kind]; }
     // The common definitions of terrain sprites, districts, cities, parks and effects (empty for
     // the other kinds, which have lists of their own).
-    const std::vector<StrategicViewSpriteDef>& Definitions(StrategicViewSpriteKind kind) const { return m_Common[kind]; }
+    const std::vector<StrategicViewSpriteDef>& Definitions(StrategicViewSpriteKind kind) const
+    {
+        return m_Common[kind];
+    }
     const std::vector<StrategicViewFeatureDef>& Features() const { return m_Features; }
     const std::vector<StrategicViewImprovementDef>& Improvements() const { return m_Improvements; }
     const std::vector<StrategicViewBuildingDef>& Buildings() const { return m_Buildings; }

@@ -33,13 +33,15 @@ float TintComponent(float value)
 }
 } // namespace
 
-void ReadColour(const AssetObjects::ValueSet& fields, const char* name, const char* element, float out[4], float divisor)
+void ReadColour(const AssetObjects::ValueSet& fields, const char* name, const char* element, float out[4],
+                float divisor)
 {
     ZhqVector3 rgb;
     fields.GetRGB(rgb, name, ZhqVector3{0.0f, 0.0f, 0.0f});
     if (!std::isfinite(rgb.x) || !std::isfinite(rgb.y) || !std::isfinite(rgb.z))
     {
-        Platform::LogLinePrintf(kArtLog, "StrategicView: %s of %s is not a number, black used", name, OrUnnamed(element));
+        Platform::LogLinePrintf(kArtLog, "StrategicView: %s of %s is not a number, black used", name,
+                                OrUnnamed(element));
         rgb = ZhqVector3{0.0f, 0.0f, 0.0f};
     }
     out[0] = rgb.x / divisor;
@@ -63,7 +65,8 @@ int32_t ReadCount(const AssetObjects::ValueSet& fields, const char* name, int32_
     const int32_t value = fields.GetInt(name, fallback);
     if (value >= 0 && value <= 65535)
         return value;
-    Platform::LogLinePrintf(kArtLog, "StrategicView: %s %d of %s is outside 0 to 65535", name, value, OrUnnamed(element));
+    Platform::LogLinePrintf(kArtLog, "StrategicView: %s %d of %s is outside 0 to 65535", name, value,
+                            OrUnnamed(element));
     return value < 0 ? value : fallback;
 }
 
@@ -77,7 +80,8 @@ bool StrategicViewReadXLPEntry(const AssetObjects::ValueSet& fields, const char*
     char bottomRightName[64];
     if (std::snprintf(entryName, sizeof(entryName), "%s_XLPEntry", prefix) >= int(sizeof(entryName)) ||
         std::snprintf(topLeftName, sizeof(topLeftName), "%s_TopLeft", prefix) >= int(sizeof(topLeftName)) ||
-        std::snprintf(bottomRightName, sizeof(bottomRightName), "%s_BottomRight", prefix) >= int(sizeof(bottomRightName)))
+        std::snprintf(bottomRightName, sizeof(bottomRightName), "%s_BottomRight", prefix) >=
+            int(sizeof(bottomRightName)))
         return false;
 
     const SpriteEntry* asset = RuntimeAsset<SpriteEntry>(fields.GetBLPEntry(entryName));

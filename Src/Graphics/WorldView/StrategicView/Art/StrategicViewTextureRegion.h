@@ -8,7 +8,7 @@ namespace AssetObjects
 {
 class ArtDefSet;
 class ValueSet;
-}
+} // namespace AssetObjects
 
 namespace StrategicView
 {

@@ -16,14 +16,33 @@ constexpr uint32_t kLargestIndex = 2047;
 constexpr uint32_t kNoType = 0xFFFFFFFFu;
 
 constexpr const char* kShapeWords[kFeatureShapeCount] = {
-    "1Dot",         "2Dash",        "2Dash_East",   "2Dash_West",      "2ForwardSlash", "2ForwardSlash_NorthEast",
-    "2ForwardSlash_SouthWest", "2Backslash", "2Backslash_SouthEast", "2Backslash_NorthWest", "3Dash",
-    "3ForwardSlash", "3Backslash",  "3V_North",     "3V_NorthEast",    "3V_SouthEast",  "3V_South",
-    "3V_SouthWest", "3V_NorthWest", "4Z",           "4S",              "4Diamond",      "4Tail",
+    "1Dot",
+    "2Dash",
+    "2Dash_East",
+    "2Dash_West",
+    "2ForwardSlash",
+    "2ForwardSlash_NorthEast",
+    "2ForwardSlash_SouthWest",
+    "2Backslash",
+    "2Backslash_SouthEast",
+    "2Backslash_NorthWest",
+    "3Dash",
+    "3ForwardSlash",
+    "3Backslash",
+    "3V_North",
+    "3V_NorthEast",
+    "3V_SouthEast",
+    "3V_South",
+    "3V_SouthWest",
+    "3V_NorthWest",
+    "4Z",
+    "4S",
+    "4Diamond",
+    "4Tail",
 };
 
 constexpr const char* kChainCollections[4] = {"Districts", "Buildings (Level 1)", "Buildings (Level 2)",
-                                               "Buildings (Level 3)"};
+                                              "Buildings (Level 3)"};
 
 uint32_t ArtHash(const AssetObjects::ValueSet& fields, const char* name, bool& present)
 {
@@ -170,34 +189,35 @@ void StrategicViewTranslateConsumer::Configure(AssetObjects::ArtDefSet& set)
     if (set.FindCollection("Terrains", "Terrain") != nullptr)
     {
         m_TerrainMap.Clear();
-        ForEachTypeEntry(set, "Terrains", "Terrain",
-                         [&](const AssetObjects::ArtDefElement& element, const AssetObjects::ArtDefCollection& entries) {
-                             uint32_t art = 0;
-                             entries.ForEachElement([&](const AssetObjects::ArtDefElement& entry) {
-                                 bool present = false;
-                                 const uint32_t hash = ArtHash(entry.m_Fields, "XrefName", present);
-                                 if (present)
-                                     art = hash;
-                             });
-                             m_TerrainMap.Set(TypeKey(element), art);
-                         });
+        ForEachTypeEntry(
+            set, "Terrains", "Terrain",
+            [&](const AssetObjects::ArtDefElement& element, const AssetObjects::ArtDefCollection& entries) {
+                uint32_t art = 0;
+                entries.ForEachElement([&](const AssetObjects::ArtDefElement& entry) {
+                    bool present = false;
+                    const uint32_t hash = ArtHash(entry.m_Fields, "XrefName", present);
+                    if (present)
+                        art = hash;
+                });
+                m_TerrainMap.Set(TypeKey(element), art);
+            });
     }
     if (set.FindCollection("Features", "Feature") != nullptr)
     {
         m_FeatureMap.Clear();
-        ForEachTypeEntry(set, "Features", "Feature",
-                         [&](const AssetObjects::ArtDefElement& element, const AssetObjects::ArtDefCollection& entries) {
-                             FeatureArt art{};
-                             entries.ForEachElement([&](const AssetObjects::ArtDefElement& entry) {
-                                 bool present = false;
-                                 const uint32_t hash = ArtHash(entry.m_Fields, "XrefName", present);
-                                 const int32_t shape =
-                                     StrategicViewParseFeatureShape(entry.m_Fields.GetString("Shape", nullptr));
-                                 if (present && shape >= 0)
-                                     art[size_t(shape)] = hash;
-                             });
-                             m_FeatureMap.Set(TypeKey(element), art);
-                         });
+        ForEachTypeEntry(
+            set, "Features", "Feature",
+            [&](const AssetObjects::ArtDefElement& element, const AssetObjects::ArtDefCollection& entries) {
+                FeatureArt art{};
+                entries.ForEachElement([&](const AssetObjects::ArtDefElement& entry) {
+                    bool present = false;
+                    const uint32_t hash = ArtHash(entry.m_Fields, "XrefName", present);
+                    const int32_t shape = StrategicViewParseFeatureShape(entry.m_Fields.GetString("Shape", nullptr));
+                    if (present && shape >= 0)
+                        art[size_t(shape)] = hash;
+                });
+                m_FeatureMap.Set(TypeKey(element), art);
+            });
     }
     ReadStateMap(set, "Routes", "Route", m_RouteMap);
     ReadStateMap(set, "Improvements", "Improvement", m_ImprovementMap);

@@ -191,8 +191,8 @@ void BM_GridPlotOperationsOnly(benchmark::State& run)
                 const StrategicViewMapPlot& plot = fixture.map.plots[size_t(y) * kWidth + size_t(x)];
                 const StrategicViewTerrainType& type = fixture.art.types[plot.terrainType];
                 const uint64_t key = MakePlotKey(x, y);
-                grid.SetPlotTerrain(key, int32_t(type.nameHash), 0, &type.entries[0].visible,
-                                    &type.entries[0].revealed, StrategicView_TerrainCategory(type.category));
+                grid.SetPlotTerrain(key, int32_t(type.nameHash), 0, &type.entries[0].visible, &type.entries[0].revealed,
+                                    StrategicView_TerrainCategory(type.category));
                 uint32_t rivers = 0;
                 for (int32_t direction = 0; direction < 6; ++direction)
                     if (plot.riverDirections & (1u << direction))

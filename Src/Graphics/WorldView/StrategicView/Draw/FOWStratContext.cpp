@@ -36,8 +36,8 @@ bool BeginSet(Graphics::CommandStream& stream, const uint16_t* target, const cha
 bool AmongNeverSeen(const PlotVisibilityMap& map, int32_t width, int32_t height, bool wraps, int32_t x, int32_t y)
 {
     const int32_t shift = y & 1; // odd rows lie half a hex east
-    const int32_t around[6][2] = {{x - 1, y},         {x + 1, y},         {x - 1 + shift, y + 1},
-                                  {x + shift, y + 1}, {x - 1 + shift, y - 1}, {x + shift, y - 1}};
+    const int32_t around[6][2] = {
+        {x - 1, y}, {x + 1, y}, {x - 1 + shift, y + 1}, {x + shift, y + 1}, {x - 1 + shift, y - 1}, {x + shift, y - 1}};
     const uint8_t* states = map.GetStates();
     for (const auto& [nx, ny] : around)
     {
@@ -225,7 +225,7 @@ uint32_t FOWStratContext::Render(const FOWStratView& view, StrategicView::Strate
     Graphics::CommandStream& stream = *context.m_pStreamSmall;
     const uint32_t copies = std::max(view.copyCount, 1u);
     static const float kNoOffset[1][2] = {{0.0f, 0.0f}};
-    const float (*offsets)[2] = view.copyOffsets ? view.copyOffsets : kNoOffset;
+    const float(*offsets)[2] = view.copyOffsets ? view.copyOffsets : kNoOffset;
     const uint32_t offsetCount = view.copyOffsets ? copies : 1;
     if (BeginSet(stream, &view.colourTarget, "FOWSprites StratView"))
     {

@@ -50,9 +50,9 @@ struct FOWStratView
     float clearColour[4] = {};
     bool wraps = false;
     uint32_t copyCount = 1;
-    const float (*copyOffsets)[2] = nullptr;  // per copy
+    const float (*copyOffsets)[2] = nullptr;     // per copy
     const uint16_t* copyViewConstants = nullptr; // per copy
-    float view[4] = {};                           // visible world rectangle
+    float view[4] = {};                          // visible world rectangle
     uint32_t spriteVertexBuffer = 0;
 };
 

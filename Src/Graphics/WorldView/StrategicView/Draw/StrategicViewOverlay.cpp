@@ -14,7 +14,7 @@ namespace
 {
 enum class KindData : uint8_t
 {
-    None,       // no textures, zero weights
+    None, // no textures, zero weights
     OwnerBorder,
     LayerBlock, // textures and weights of one layer block
 };
@@ -83,9 +83,15 @@ void FillBlock(StrategicViewOverlayConstants& block, const OverlayKind& kind, co
     {
         switch (kind.colour)
         {
-        case SlotColour::Fixed: CopyColour(block.colours[s], colours[kind.fixedColour]); break;
-        case SlotColour::Owner: CopyColour(block.colours[s], cell.m_vOwnerColor[s]); break;
-        case SlotColour::Highlight: CopyColour(block.colours[s], cell.m_vHighlight[s]); break;
+        case SlotColour::Fixed:
+            CopyColour(block.colours[s], colours[kind.fixedColour]);
+            break;
+        case SlotColour::Owner:
+            CopyColour(block.colours[s], cell.m_vOwnerColor[s]);
+            break;
+        case SlotColour::Highlight:
+            CopyColour(block.colours[s], cell.m_vHighlight[s]);
+            break;
         }
         if (kind.data == KindData::OwnerBorder)
             CopyColour(block.colours2[s], cell.m_vOwnerColor2[s]);
@@ -102,7 +108,8 @@ Graphics::DrawState KindState(const OverlayKind& kind, const StrategicViewCell& 
             state.textures[1 + t] = TextureHandleOf(static_cast<uint32_t>(cell.m_anBlendTexture[t]));
     else if (kind.data == KindData::LayerBlock)
         for (int t = 0; t < 4; ++t)
-            state.textures[1 + t] = TextureHandleOf(static_cast<uint32_t>(cell.m_aLayer[kind.layerBlock].m_anTexture[t]));
+            state.textures[1 + t] =
+                TextureHandleOf(static_cast<uint32_t>(cell.m_aLayer[kind.layerBlock].m_anTexture[t]));
     return state;
 }
 } // namespace
@@ -158,9 +165,9 @@ uint32_t StrategicViewOverlay::Render(StrategicViewCellGrid& grid, const RenderV
         }
     });
     const char* name = "Strategic View Overlay";
-    context.Flush(view, kPassOverlay, name,
-                  {kBucketHexGrid, kBucketOwnerBorders, kBucketFogLines, kBucketArea0, kBucketArea1, kBucketArea2,
-                   kBucketArea3});
+    context.Flush(
+        view, kPassOverlay, name,
+        {kBucketHexGrid, kBucketOwnerBorders, kBucketFogLines, kBucketArea0, kBucketArea1, kBucketArea2, kBucketArea3});
     context.Flush(view, kPassOverlayLate, name, {kBucketOverlayLate});
     return draws;
 }

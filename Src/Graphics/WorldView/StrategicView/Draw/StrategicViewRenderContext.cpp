@@ -63,11 +63,16 @@ StrategicViewBucketSize StrategicView_BucketSize(uint32_t bucket)
 {
     switch (bucket)
     {
-    case kBucketSprites: return {kTwoMiB, false};
-    case kBucketClutter: return {kDrawsPerNode * 192, true};
-    case kBucketRoutes: return {kDrawsPerNode * 208, true};
-    case kBucketReferenceMap: return {kDrawsPerNode * 32, true};
-    default: return {kTwoMiB, true};
+    case kBucketSprites:
+        return {kTwoMiB, false};
+    case kBucketClutter:
+        return {kDrawsPerNode * 192, true};
+    case kBucketRoutes:
+        return {kDrawsPerNode * 208, true};
+    case kBucketReferenceMap:
+        return {kDrawsPerNode * 32, true};
+    default:
+        return {kTwoMiB, true};
     }
 }
 
@@ -173,7 +178,7 @@ uint32_t StrategicViewRenderContext::AddDrawState(uint32_t bucket, const Graphic
 }
 
 Graphics::CommandStreamNode* StrategicViewRenderContext::NodeWithRoom(uint32_t bucket, uint32_t items,
-                                                                     uint32_t blockBytes)
+                                                                      uint32_t blockBytes)
 {
     return HasBucket(bucket) ? m_apBuckets[bucket]->ListWithRoom(0, items, blockBytes) : nullptr;
 }

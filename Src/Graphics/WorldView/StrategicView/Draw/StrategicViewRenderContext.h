@@ -61,9 +61,9 @@ inline constexpr uint32_t kCopyScaleBytes = 16;
 // One map copy's constant buffers.
 enum StrategicViewCopyBuffer : uint32_t
 {
-    kCopyScene = 0,     // set 5
-    kCopyView = 1,      // set 1
-    kCopyScale = 2,     // set 16
+    kCopyScene = 0, // set 5
+    kCopyView = 1,  // set 1
+    kCopyScale = 2, // set 16
 };
 
 // The vector multiplied so that a whole number of texture tiles spans the map width; a

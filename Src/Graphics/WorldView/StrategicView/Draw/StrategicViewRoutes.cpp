@@ -39,8 +39,8 @@ uint32_t StrategicViewRoutes::Render(const StrategicViewCellGrid& grid, const Re
     StrategicView_ForEachGridCell(grid, wrap, [&](const StrategicViewCell& cell, int32_t x, int32_t y) {
         if (!StrategicView_IsDrawnCell(cell) || (cell.m_uRoutes[0] | cell.m_uRoutes[1] | cell.m_uRoutes[2]) == 0)
             return;
-        Graphics::DrawState state = StrategicView_HexDrawState(kProgramRoutes, kHexTriangles, m_Mesh.m_hIndexBuffer,
-                                                               m_Mesh.m_hVertexBuffer, 4);
+        Graphics::DrawState state =
+            StrategicView_HexDrawState(kProgramRoutes, kHexTriangles, m_Mesh.m_hIndexBuffer, m_Mesh.m_hVertexBuffer, 4);
         state.textures[0] = TextureHandleOf(StrategicView_BlendTexture(cell));
         for (int s = 0; s < 3; ++s)
             state.textures[1 + s] = RouteTexture(cell, s);

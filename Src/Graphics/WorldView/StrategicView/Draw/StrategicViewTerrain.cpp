@@ -40,8 +40,8 @@ uint64_t HandleKey(const TerrainRecord& record)
 
 uint32_t SlotTexture(const StrategicViewCell& cell, int slot)
 {
-    const StrategicViewXLPEntry* sprite = cell.m_bNotVisible[slot] ? cell.m_pRevealedSprite[slot]
-                                                                   : cell.m_pVisibleSprite[slot];
+    const StrategicViewXLPEntry* sprite =
+        cell.m_bNotVisible[slot] ? cell.m_pRevealedSprite[slot] : cell.m_pVisibleSprite[slot];
     return sprite ? sprite->texture : kMissingTexture;
 }
 } // namespace

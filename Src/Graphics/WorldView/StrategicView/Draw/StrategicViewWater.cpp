@@ -94,8 +94,7 @@ uint32_t StrategicViewWater::Render(const StrategicViewCellGrid& grid, const Ren
         return 0;
     size_t count = 0;
     StrategicView_ForEachGridCell(grid, wrap, [&](const StrategicViewCell& cell, int32_t x, int32_t y) {
-        if (StrategicView_IsDrawnCell(cell) && (cell.m_uRiverShape != 0 || cell.m_uWaterShape != 0) &&
-            count < visited)
+        if (StrategicView_IsDrawnCell(cell) && (cell.m_uRiverShape != 0 || cell.m_uWaterShape != 0) && count < visited)
             records[count++] = {&cell, static_cast<int16_t>(x), static_cast<int16_t>(y)};
     });
     std::sort(records, records + count, WaterBefore);
@@ -108,8 +107,8 @@ uint32_t StrategicViewWater::Render(const StrategicViewCellGrid& grid, const Ren
         while (end < count && end - first < kWaterBatch && SameWaterTextures(records[first], records[end]))
             ++end;
         const StrategicViewCell& lead = *records[first].cell;
-        Graphics::DrawState state = StrategicView_HexDrawState(kProgramWater, kHexTriangles, m_Mesh.m_hIndexBuffer,
-                                                               m_Mesh.m_hVertexBuffer, 6);
+        Graphics::DrawState state =
+            StrategicView_HexDrawState(kProgramWater, kHexTriangles, m_Mesh.m_hIndexBuffer, m_Mesh.m_hVertexBuffer, 6);
         state.textures[0] = TextureHandleOf(StrategicView_BlendTexture(lead));
         for (int p = 0; p < kCellTerrainPieces; ++p)
             state.textures[1 + p] = PieceHandle(lead, p);

@@ -101,8 +101,7 @@ uint32_t StateIndex(const void* record, size_t percentAt, size_t pillagedAt)
     return RecordField<int32_t>(record, percentAt) < 100 ? kStateUnderConstruction : kStateCompleted;
 }
 
-template <class Def>
-const Def* DrawnArt(const std::vector<Def>& definitions, uint32_t name)
+template <class Def> const Def* DrawnArt(const std::vector<Def>& definitions, uint32_t name)
 {
     if (name == 0)
         return nullptr;
@@ -218,8 +217,7 @@ void MarkBuildingArt(const StrategicViewEventTarget& target, EventPlot at, int32
 
 void ChangeDistrict(const void* record, bool add)
 {
-    const auto [target, at, id, type] =
-        PlacedComponentOf(record, kDistrictPlotAt, kDistrictAt, kDistrictTypeAt);
+    const auto [target, at, id, type] = PlacedComponentOf(record, kDistrictPlotAt, kDistrictAt, kDistrictTypeAt);
     if (!target)
         return;
     const StrategicViewSpriteDef* art =
@@ -264,7 +262,8 @@ void ChangeCity(const void* record, bool add)
 
 // The plots of a park record, capped at what it holds and at the park limit.
 template <typename Data>
-uint32_t ParkPlots(const Data* record, const char* handler, size_t countAt, size_t keysAt, EventPlot (&plots)[kParkPlots])
+uint32_t ParkPlots(const Data* record, const char* handler, size_t countAt, size_t keysAt,
+                   EventPlot (&plots)[kParkPlots])
 {
     const size_t room = sizeof(Data) > keysAt ? (sizeof(Data) - keysAt) / sizeof(uint64_t) : 0;
     const uint32_t capacity = uint32_t(std::min<size_t>(kParkPlots, room));
@@ -390,7 +389,7 @@ void StrategicView_OnBuildingRemovedFromMap(const GameCoreEvent::BuildingRemoved
     const uint64_t key = BuildingKey(at, type);
     const SpriteRecord* sprite = List(*target, kListBuilding).FindByKey(key);
     if (!sprite || sprite->sortKey != StrategicView_SpriteSortKey(at.x, at.y, target->state->GetMapHeight(),
-                                                                 kLayerBuilding, uint32_t(type)))
+                                                                  kLayerBuilding, uint32_t(type)))
         return;
     // The next item below comes back into view.
     const auto* art = static_cast<const StrategicViewBuildingDef*>(sprite->art);
@@ -433,9 +432,9 @@ void StrategicView_OnWMDFalloutChanged(const GameCoreEvent::WMDFalloutChanged::D
     }
     const StrategicViewSpriteDef* art = FalloutArt(*target);
     SpriteList& fallout = List(*target, kListFallout);
-    if (!art || HasSpriteWithSortKey(fallout, code,
-                                     StrategicView_SpriteSortKey(at.x, at.y, target->state->GetMapHeight(),
-                                                                 kLayerFallout, 0)))
+    if (!art ||
+        HasSpriteWithSortKey(fallout, code,
+                             StrategicView_SpriteSortKey(at.x, at.y, target->state->GetMapHeight(), kLayerFallout, 0)))
         return;
     fallout.Append(MakeEventSprite(*target, at.x, at.y, kLayerFallout, 0, 0, *art));
 }
@@ -523,8 +522,8 @@ void StrategicView_OnPlotOwnershipChanged(const GameCoreEvent::PlotOwnershipChan
     const int32_t owner = RecordField<int32_t>(record, kOwnerAt);
     const StrategicViewState& state = *target->state;
     // Without the game's answers a player is one the colour tables know.
-    const bool exists = target->game ? target->game->HasPlayer(owner)
-                                     : owner >= 0 && uint32_t(owner) < state.GetColorCount();
+    const bool exists =
+        target->game ? target->game->HasPlayer(owner) : owner >= 0 && uint32_t(owner) < state.GetColorCount();
     const uint64_t key = MakePlotKey(at.x, at.y);
     if (!exists)
     {

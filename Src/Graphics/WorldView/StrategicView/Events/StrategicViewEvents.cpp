@@ -52,14 +52,14 @@ TargetSlot& Target()
 }
 
 // One plain-function listener per row: counts the call and hands the typed payload on.
-#define STRATEGICVIEW_LISTENER(order, system, event, handler)                                              \
-    void Listener##order(const void* payload)                                                              \
-    {                                                                                                      \
-        static_assert(order >= 1 && order <= kListenerCount, "list order");                                \
-        /* Listeners run on the publishing thread only: no locked add needed. */                           \
-        g_ListenerCalls[order].store(g_ListenerCalls[order].load(std::memory_order_relaxed) + 1,            \
-                                     std::memory_order_relaxed);                                            \
-        handler(static_cast<const event::Data*>(payload));                                                 \
+#define STRATEGICVIEW_LISTENER(order, system, event, handler)                                                          \
+    void Listener##order(const void* payload)                                                                          \
+    {                                                                                                                  \
+        static_assert(order >= 1 && order <= kListenerCount, "list order");                                            \
+        /* Listeners run on the publishing thread only: no locked add needed. */                                       \
+        g_ListenerCalls[order].store(g_ListenerCalls[order].load(std::memory_order_relaxed) + 1,                       \
+                                     std::memory_order_relaxed);                                                       \
+        handler(static_cast<const event::Data*>(payload));                                                             \
     }
 #include "Graphics/WorldView/StrategicView/Events/StrategicViewEventList.def"
 #undef STRATEGICVIEW_LISTENER
@@ -78,7 +78,7 @@ void StrategicView_SubscribeEvents()
 {
     StrategicView_ResetLensState();
     uint32_t added = 0;
-#define STRATEGICVIEW_LISTENER(order, system, event, handler)                                              \
+#define STRATEGICVIEW_LISTENER(order, system, event, handler)                                                          \
     added += SubscribePlainHandler<event>(&Listener##order) != Events::ListenerList::END;
 #include "Graphics/WorldView/StrategicView/Events/StrategicViewEventList.def"
 #undef STRATEGICVIEW_LISTENER

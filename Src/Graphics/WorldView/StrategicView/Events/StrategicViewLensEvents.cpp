@@ -285,7 +285,8 @@ void StrategicView_SetLensEdgeMarkerState(int32_t x, int32_t y, uint32_t layer, 
     SpriteList& edges = List(*target, kListLensEdge);
     for (uint32_t shift : {0u, offset})
     {
-        SpriteRecord* record = edges.FindByKey(StrategicView_LensEdgeSpriteKey(PlotCode(x, y), direction, shift, layer));
+        SpriteRecord* record =
+            edges.FindByKey(StrategicView_LensEdgeSpriteKey(PlotCode(x, y), direction, shift, layer));
         if (record && (record->flags & (1u << direction)))
         {
             record->flags |= kSpriteDirty;
@@ -367,10 +368,17 @@ void StrategicView_OnHexHighlightChanged(const SerialEvent::HexHighlightChanged:
     ZhqVector4 colour = kCleared;
     switch (record->m_uLayer)
     {
-    case 51: colour = kAttackColour; break;
-    case 52: colour = kPlacementColour; break;
-    case 53: colour = kMovementColour; break;
-    default: break;
+    case 51:
+        colour = kAttackColour;
+        break;
+    case 52:
+        colour = kPlacementColour;
+        break;
+    case 53:
+        colour = kMovementColour;
+        break;
+    default:
+        break;
     }
     for (uint32_t i = 0; i < count; ++i)
         Highlight(*target, {record->m_aHexes[i].m_iX, record->m_aHexes[i].m_iY}, colour);
@@ -486,9 +494,9 @@ void StrategicView_OnLensUpdatePath(const SerialEvent::LensUpdatePath::Data* rec
     {
         const AreaEntry& entry = path.entries[i];
         if (path.layer == 37)
-            StrategicView_AddLensMarker(entry.plot.x, entry.plot.y, entry.hash, path.layer,
-                                        StrategicView_PathStepBit(entry.plot.x, entry.plot.y, entry.second.x,
-                                                                  entry.second.y));
+            StrategicView_AddLensMarker(
+                entry.plot.x, entry.plot.y, entry.hash, path.layer,
+                StrategicView_PathStepBit(entry.plot.x, entry.plot.y, entry.second.x, entry.second.y));
         else
             Highlight(*target, entry.second, kMovementColour);
     }
@@ -582,13 +590,15 @@ void StrategicView_OnLensUpdateArea(const SerialEvent::LensUpdateArea::Data* rec
     case 52:
     case 53:
     {
-        const ZhqVector4& colour =
-            area.layer == 51 ? kAttackColour : area.layer == 52 ? kPlacementColour : kMovementColour;
+        const ZhqVector4& colour = area.layer == 51   ? kAttackColour
+                                   : area.layer == 52 ? kPlacementColour
+                                                      : kMovementColour;
         for (uint32_t i = 0; i < area.count; ++i)
             Highlight(*target, area.plots[i], colour);
         break;
     }
-    default: break;
+    default:
+        break;
     }
 }
 
@@ -611,7 +621,9 @@ void StrategicView_OnLensClear(const SerialEvent::LensClear::Data* record)
     case 42:
     case 51:
     case 52:
-    case 53: StrategicView_ClearHighlights(); return;
+    case 53:
+        StrategicView_ClearHighlights();
+        return;
     case 44:
         for (uint32_t i = 0; i < count; ++i)
             SetArea(*target, kMovementArea, plotAt(i), kOutOfArea);
@@ -632,7 +644,8 @@ void StrategicView_OnLensClear(const SerialEvent::LensClear::Data* record)
                                                          kEdgeMarkerOffset);
         Lens().cityYields.clear();
         return;
-    default: break;
+    default:
+        break;
     }
 
     // Any other layer: its markers go from the named plots, or from every plot of the map.

@@ -186,8 +186,7 @@ void AddRoute(const StrategicViewEventTarget& target, const void* record, EventP
 }
 
 // The improvement art of a type for its pillaged state, drawn; else null.
-const StrategicViewImprovementDef* ImprovementArtOf(const StrategicViewEventTarget& target, int32_t type,
-                                                    bool pillaged)
+const StrategicViewImprovementDef* ImprovementArtOf(const StrategicViewEventTarget& target, int32_t type, bool pillaged)
 {
     if (type == -1 || !target.translate || !target.sprites)
         return nullptr;
@@ -326,7 +325,8 @@ void StrategicView_OnFeatureChanged(const GameCoreEvent::FeatureChanged::Data* r
     if (!target || !IsPlotOnMap(*target, at.x, at.y))
         return;
     int32_t piece = -1;
-    if (const StrategicViewFeatureDef* art = FeatureArtOf(*target, at, RecordField<int32_t>(record, kLeadTypeAt), piece))
+    if (const StrategicViewFeatureDef* art =
+            FeatureArtOf(*target, at, RecordField<int32_t>(record, kLeadTypeAt), piece))
         List(*target, kListFeature).MarkArt(PlotCodeOf(at), art);
 }
 

@@ -162,8 +162,8 @@ void StrategicViewCellGrid::MarkPlotNeighbours(uint64_t plot, uint32_t bits)
 }
 
 void StrategicViewCellGrid::SetPlotTerrain(uint64_t plot, int32_t typeId, int32_t entryIndex,
-                                           const StrategicViewXLPEntry* visible,
-                                           const StrategicViewXLPEntry* revealed, int32_t category)
+                                           const StrategicViewXLPEntry* visible, const StrategicViewXLPEntry* revealed,
+                                           int32_t category)
 {
     if (!visible || !revealed || IsEmpty())
         return;

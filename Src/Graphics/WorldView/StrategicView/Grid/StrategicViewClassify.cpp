@@ -39,8 +39,7 @@ Neighbourhood Gather(const StrategicViewCellGrid& grid, int64_t x, int64_t y)
         const OffsetPoint p = OffsetNeighbour(kEvenRowsShifted, direction, x, y);
         return grid.GetCell(p.x, p.y);
     };
-    return {grid.GetCell(x, y), at(kNorthEast), at(kEast),      at(kSouthEast),
-            at(kSouthWest),     at(kWest),      at(kNorthWest)};
+    return {grid.GetCell(x, y), at(kNorthEast), at(kEast), at(kSouthEast), at(kSouthWest), at(kWest), at(kNorthWest)};
 }
 
 bool IsWater(int32_t category)
@@ -69,9 +68,12 @@ int32_t LayerValue(const StrategicViewCell* cell, int32_t layer, int slot)
 {
     switch (layer)
     {
-    case 0: return cell->m_nOwner[slot];
-    case 1: return cell->m_nVisibility[slot] == 2 ? 2 : -1;
-    default: return cell->m_nArea[layer - 2][slot];
+    case 0:
+        return cell->m_nOwner[slot];
+    case 1:
+        return cell->m_nVisibility[slot] == 2 ? 2 : -1;
+    default:
+        return cell->m_nArea[layer - 2][slot];
     }
 }
 

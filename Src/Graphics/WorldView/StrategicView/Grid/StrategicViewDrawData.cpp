@@ -69,12 +69,12 @@ struct RiverRow
     uint16_t skipWater;
 };
 constexpr RiverRow kRiverRows[] = {
-    {3, PieceGroup::A, 13, 17, 0},       {5, PieceGroup::Single, 29, 0, 0},   {6, PieceGroup::B, 21, 25, 0},
-    {7, PieceGroup::ThreeWay, 0, 0, 0},  {8, PieceGroup::Single, 33, 0, 0x10}, {10, PieceGroup::A, 37, 41, 0},
-    {12, PieceGroup::Single, 53, 0, 0},  {14, PieceGroup::B, 45, 49, 0},      {16, PieceGroup::A, 97, 101, 0x20},
-    {17, PieceGroup::Single, 105, 0, 0}, {20, PieceGroup::Single, 109, 0, 0}, {21, PieceGroup::Single, 113, 0, 0},
+    {3, PieceGroup::A, 13, 17, 0},       {5, PieceGroup::Single, 29, 0, 0},     {6, PieceGroup::B, 21, 25, 0},
+    {7, PieceGroup::ThreeWay, 0, 0, 0},  {8, PieceGroup::Single, 33, 0, 0x10},  {10, PieceGroup::A, 37, 41, 0},
+    {12, PieceGroup::Single, 53, 0, 0},  {14, PieceGroup::B, 45, 49, 0},        {16, PieceGroup::A, 97, 101, 0x20},
+    {17, PieceGroup::Single, 105, 0, 0}, {20, PieceGroup::Single, 109, 0, 0},   {21, PieceGroup::Single, 113, 0, 0},
     {28, PieceGroup::Single, 65, 0, 0},  {32, PieceGroup::Single, 69, 0, 0x08}, {33, PieceGroup::Single, 89, 0, 0},
-    {34, PieceGroup::B, 81, 85, 0},      {35, PieceGroup::A, 73, 77, 0},      {42, PieceGroup::A, 57, 61, 0},
+    {34, PieceGroup::B, 81, 85, 0},      {35, PieceGroup::A, 73, 77, 0},        {42, PieceGroup::A, 57, 61, 0},
     {49, PieceGroup::Single, 93, 0, 0},  {56, PieceGroup::Single, 117, 0, 0},
 };
 
@@ -400,7 +400,9 @@ void StrategicViewCellGrid::BuildRiverPieces(int64_t x, int64_t y)
             pieces.Pair(row.a, row.b, bit10, bit9);
             pieces.BlendGroup(row.a, row.b);
             break;
-        case PieceGroup::Single: pieces.Single(row.a, true, true); break;
+        case PieceGroup::Single:
+            pieces.Single(row.a, true, true);
+            break;
         case PieceGroup::ThreeWay:
         {
             StrategicViewWeights& northEast = pieces.AppendT(bit9 ? 17 : 13);
@@ -446,7 +448,9 @@ void StrategicViewCellGrid::BuildWaterPieces(int64_t x, int64_t y)
         pieces.Pair(21, 25, bit13, -1);
         pieces.BlendGroup(21, 25);
         break;
-    case 4: pieces.Single(29, false, true); break;
+    case 4:
+        pieces.Single(29, false, true);
+        break;
     case 8:
         if (Bit(river, 2))
         {
@@ -510,7 +514,8 @@ void StrategicViewCellGrid::BuildWaterPieces(int64_t x, int64_t y)
         else
             pieces.Single(Bit(river, 4) ? 113 : 29, true, false);
         break;
-    default: break;
+    default:
+        break;
     }
     pieces.FarCorners(water >> 6);
     pieces.FarLand(water >> 9);

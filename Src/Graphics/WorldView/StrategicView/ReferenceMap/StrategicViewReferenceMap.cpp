@@ -135,8 +135,7 @@ uint32_t StrategicViewReferenceMap::Render(const RenderView& view, StrategicView
 {
     if (m_hTexture == 0 || context.m_nMode != 0 || !context.HasBucket(kBucketReferenceMap))
         return 0;
-    Graphics::DrawState state =
-        StrategicView_HexDrawState(kProgramReferenceMap, 2, m_hIndexBuffer, m_hVertexBuffer, 1);
+    Graphics::DrawState state = StrategicView_HexDrawState(kProgramReferenceMap, 2, m_hIndexBuffer, m_hVertexBuffer, 1);
     state.textures[0] = m_hTexture;
     const uint32_t added = context.AddDrawState(kBucketReferenceMap, state);
     Graphics::CommandStreamNode* node =

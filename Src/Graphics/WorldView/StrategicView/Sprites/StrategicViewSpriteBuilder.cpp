@@ -52,17 +52,27 @@ const StrategicViewSpriteDef* FindDefinition(const StrategicViewSpriteConsumer& 
 {
     switch (list)
     {
-    case kListFeature: return FindByNameHash(art.Features(), name);
-    case kListImprovement: return FindByNameHash(art.Improvements(), name);
-    case kListBuilding: return FindByNameHash(art.Buildings(), name);
+    case kListFeature:
+        return FindByNameHash(art.Features(), name);
+    case kListImprovement:
+        return FindByNameHash(art.Improvements(), name);
+    case kListBuilding:
+        return FindByNameHash(art.Buildings(), name);
     case kListLens:
-    case kListLensEdge: return FindByNameHash(art.UILenses(), name);
-    case kListTerrain: return FindByNameHash(art.Definitions(kSpriteTerrain), name);
-    case kListDistrict: return FindByNameHash(art.Definitions(kSpriteDistrict), name);
-    case kListCity: return FindByNameHash(art.Definitions(kSpriteCity), name);
-    case kListPark: return FindByNameHash(art.Definitions(kSpritePark), name);
-    case kListFallout: return FindByNameHash(art.Definitions(kSpriteEffect), name);
-    default: return nullptr;
+    case kListLensEdge:
+        return FindByNameHash(art.UILenses(), name);
+    case kListTerrain:
+        return FindByNameHash(art.Definitions(kSpriteTerrain), name);
+    case kListDistrict:
+        return FindByNameHash(art.Definitions(kSpriteDistrict), name);
+    case kListCity:
+        return FindByNameHash(art.Definitions(kSpriteCity), name);
+    case kListPark:
+        return FindByNameHash(art.Definitions(kSpritePark), name);
+    case kListFallout:
+        return FindByNameHash(art.Definitions(kSpriteEffect), name);
+    default:
+        return nullptr;
     }
 }
 } // namespace
@@ -72,9 +82,15 @@ SpriteShading StrategicView_SpriteShading(const SpriteInstanceEntry& entry, uint
     SpriteShading s{{entry.tint[0], entry.tint[1], entry.tint[2], entry.tint[3]}, entry.anim, 0.0f};
     switch (mode)
     {
-    case 0: s = {{1, 1, 1, 1}, 0.0f, 1.0f}; break;
-    case 1: s = {{1, 1, 1, 1}, 0.0f, 0.0f}; break;
-    case kSpriteModeAnimated: s.colour[3] = 1.0f; break;
+    case 0:
+        s = {{1, 1, 1, 1}, 0.0f, 1.0f};
+        break;
+    case 1:
+        s = {{1, 1, 1, 1}, 0.0f, 0.0f};
+        break;
+    case kSpriteModeAnimated:
+        s.colour[3] = 1.0f;
+        break;
     case kSpriteModeNotScaled:
         s.colour[3] = 1.0f;
         s.a = 0.0f;
@@ -88,7 +104,8 @@ SpriteShading StrategicView_SpriteShading(const SpriteInstanceEntry& entry, uint
         s.a = 0.0f;
         s.t = 1.0f;
         break;
-    default: break;
+    default:
+        break;
     }
     return s;
 }
@@ -130,7 +147,8 @@ float StrategicView_AdvanceSpriteAnimation(uint32_t animType, float duration, fl
         }
         time += dt;
         return 2.0f - time / d;
-    default: return 0.0f;
+    default:
+        return 0.0f;
     }
 }
 
@@ -229,9 +247,9 @@ uint32_t SpriteBuilder::Draw(const RenderView& view, StrategicViewRenderContext&
     uint16_t handle0 = 0, handle1 = 0;
     uint32_t n = 0;
     // Every draw's state but its two textures.
-    const Graphics::DrawState common = StrategicView_HexDrawState(kProgramSprites, 2, m_hIndexBuffer, m_hVertexBuffer, 2);
-    const auto finish = [&]
-    {
+    const Graphics::DrawState common =
+        StrategicView_HexDrawState(kProgramSprites, 2, m_hIndexBuffer, m_hVertexBuffer, 2);
+    const auto finish = [&] {
         if (n == 0)
             return;
         if (block)

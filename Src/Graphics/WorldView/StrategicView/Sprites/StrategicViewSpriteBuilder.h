@@ -65,7 +65,8 @@ public:
     void Seed(uint32_t seed) { m_Random.Seed(seed); }
 
     // Step 1 and 2 of a frame: the number of draws.
-    uint32_t Render(const RenderView& view, StrategicViewRenderContext& context, const StrategicViewSpriteConsumer& art);
+    uint32_t Render(const RenderView& view, StrategicViewRenderContext& context,
+                    const StrategicViewSpriteConsumer& art);
     // Rebuilds dirty records and animates lens markers; the minimap (mode 1) leaves the lens lists alone.
     void Update(const StrategicViewSpriteConsumer& art, float dt, uint32_t mode);
     // Records the cached sprites into bucket 0 and replays it per map copy.
@@ -74,7 +75,10 @@ public:
     void ClearList(uint32_t list);
     void ClearAll();
     void RemoveByKey(uint32_t list, uint64_t key) { m_aLists[list].RemoveByKey(m_Cache, key); }
-    void SetFocus(uint64_t key, uint8_t focus) { StrategicView_SetSpriteFocus(m_aLists[kListLens], m_Cache, key, focus); }
+    void SetFocus(uint64_t key, uint8_t focus)
+    {
+        StrategicView_SetSpriteFocus(m_aLists[kListLens], m_Cache, key, focus);
+    }
     // After an art reload: each record takes the reloaded definition of its name and is rebuilt;
     // records whose definition is gone are dropped with their entries. The number dropped.
     uint32_t ResolveArt(const StrategicViewSpriteConsumer& reloaded);

@@ -23,8 +23,8 @@ bool MarkShown(SpriteList& list, uint64_t key, uint64_t sortKey, int32_t shown)
     return true;
 }
 
-bool UpdateChain(const SpriteChainLists& lists, const StrategicViewBuildingDef* art, int32_t buildingType,
-                 int32_t x, int32_t y, uint64_t districtId, int32_t shown, int32_t limit, bool upwards)
+bool UpdateChain(const SpriteChainLists& lists, const StrategicViewBuildingDef* art, int32_t buildingType, int32_t x,
+                 int32_t y, uint64_t districtId, int32_t shown, int32_t limit, bool upwards)
 {
     if (art == nullptr || buildingType == -1 || x < -9998 || y < -9998 || StrategicView_IsNoComponent(districtId))
         return false;
@@ -68,8 +68,7 @@ bool UpdateChain(const SpriteChainLists& lists, const StrategicViewBuildingDef* 
 
     int32_t changed = 0;
     const ptrdiff_t step = upwards ? 1 : -1;
-    for (ptrdiff_t i = own + step; i >= 0 && size_t(i) < chain.size() && (limit == -1 || changed < limit);
-         i += step)
+    for (ptrdiff_t i = own + step; i >= 0 && size_t(i) < chain.size() && (limit == -1 || changed < limit); i += step)
     {
         const StrategicViewBuildingChainLink& link = chain[size_t(i)];
         if (link.level == 0)

@@ -157,13 +157,16 @@ const StrategicViewSpriteEntry* PickEntry(const ResolvedDef& r, const SpriteReco
     const size_t n = r.def->entries.size();
     switch (r.rule)
     {
-    case kPlaceCentered: return EntryOf(*r.def, 0, art, kind);
+    case kPlaceCentered:
+        return EntryOf(*r.def, 0, art, kind);
     case kPlaceCenteredRandom:
         if (feature && !EveryEntryExists(*r.def, art, kind))
             return nullptr;
         return EntryOf(*r.def, RandomIndex(n, entry.random), art, kind);
-    case kPlaceOneEntryPerTile: return feature ? EntryOf(*r.def, record.flags & 0x7f, art, kind) : nullptr;
-    default: return nullptr;
+    case kPlaceOneEntryPerTile:
+        return feature ? EntryOf(*r.def, record.flags & 0x7f, art, kind) : nullptr;
+    default:
+        return nullptr;
     }
 }
 } // namespace
@@ -329,8 +332,7 @@ void SpriteBuilder::FillLens(SpriteInstanceEntry& entry, const SpriteRecord& rec
                                   ? kSpriteModeFading
                                   : kSpriteModeNotScaled;
         const StrategicViewSpriteEntry* second = EntryOf(*def, 1, art, kind);
-        const uint32_t texture1 =
-            second && second->visible.asset ? second->visible.texture : kNoSpriteTexture;
+        const uint32_t texture1 = second && second->visible.asset ? second->visible.texture : kNoSpriteTexture;
         if (Append(entry, region, mode, SpriteMatrix(p.data(), size.data(), record.placement), texture1))
             Tint(entry, region);
         return;
@@ -360,7 +362,8 @@ void SpriteBuilder::FillLens(SpriteInstanceEntry& entry, const SpriteRecord& rec
         }
         return;
     }
-    default: return;
+    default:
+        return;
     }
 }
 
@@ -369,11 +372,19 @@ void SpriteBuilder::Fill(uint32_t list, SpriteInstanceEntry& entry, const Sprite
 {
     switch (list)
     {
-    case kListFeature: FillFeature(entry, record, art, kSpriteFeature); break;
-    case kListImprovement: FillImprovement(entry, record, art); break;
+    case kListFeature:
+        FillFeature(entry, record, art, kSpriteFeature);
+        break;
+    case kListImprovement:
+        FillImprovement(entry, record, art);
+        break;
     case kListLens:
-    case kListLensEdge: FillLens(entry, record, art); break;
-    default: FillSimple(entry, record, art, KindOfList(list)); break;
+    case kListLensEdge:
+        FillLens(entry, record, art);
+        break;
+    default:
+        FillSimple(entry, record, art, KindOfList(list));
+        break;
     }
 }
 } // namespace StrategicView

@@ -70,8 +70,7 @@ constexpr uint32_t StrategicView_SpritePlotCode(int64_t x, int64_t y)
 
 // Sorting ascending draws the top row first, then by x, layer and type. 0 for plots outside
 // the codable range or the map's rows.
-constexpr uint64_t StrategicView_SpriteSortKey(int64_t x, int64_t y, int64_t mapHeight, uint32_t layer,
-                                               uint32_t type)
+constexpr uint64_t StrategicView_SpriteSortKey(int64_t x, int64_t y, int64_t mapHeight, uint32_t layer, uint32_t type)
 {
     if (x < 0 || y < 0 || x >= 0xffff || y >= 0xffff || mapHeight <= 0 || y > mapHeight - 1)
         return 0;

@@ -108,8 +108,8 @@ TEST(StrategicViewFeatureShapeTest, TheSeamPutsTheEastEndFirst)
     const int32_t east = I(TestFeatureMap::kWidth - 1, 1);
     const int32_t west = I(0, 1);
     map.water = {west};
-    for (const std::vector<uint16_t>& plots : {std::vector<uint16_t>{uint16_t(west), uint16_t(east)},
-                                               std::vector<uint16_t>{uint16_t(east), uint16_t(west)}})
+    for (const std::vector<uint16_t>& plots :
+         {std::vector<uint16_t>{uint16_t(west), uint16_t(east)}, std::vector<uint16_t>{uint16_t(east), uint16_t(west)}})
     {
         const StrategicViewFeatureShape atEast = StrategicView_GetFeatureShape(east, plots, map);
         EXPECT_EQ(atEast.shape, 2); // the east end first, the water plot east of it

@@ -45,11 +45,8 @@ class TestArt final : public IStrategicViewTerrainArt
 public:
     TestArt()
     {
-        m_Translation = {{kGrass, kGrassName},
-                         {kHills, kHillsName},
-                         {kHidden, 0},
-                         {kNoArt, 0xA0000003u},
-                         {kNoEntries, 0xA0000004u}};
+        m_Translation = {
+            {kGrass, kGrassName}, {kHills, kHillsName}, {kHidden, 0}, {kNoArt, 0xA0000003u}, {kNoEntries, 0xA0000004u}};
         m_Types[kGrassName] = MakeType(kGrassName, kTerrainFlat, 5);
         m_Types[kHillsName] = MakeType(kHillsName, kTerrainHills, 3);
         m_Types[0xA0000004u] = MakeType(0xA0000004u, kTerrainOcean, 0);
@@ -125,16 +122,12 @@ private:
 class TestMap final : public IStrategicViewMapSource
 {
 public:
-    TestMap(int32_t width, int32_t height)
-        : m_nWidth(width), m_nHeight(height), m_Plots(size_t(width) * size_t(height))
+    TestMap(int32_t width, int32_t height) : m_nWidth(width), m_nHeight(height), m_Plots(size_t(width) * size_t(height))
     {
         for (auto& plot : m_Plots)
             plot.terrainType = kGrass;
     }
-    StrategicViewMapPlot& At(int32_t x, int32_t y)
-    {
-        return m_Plots[size_t(y) * size_t(m_nWidth) + size_t(x)];
-    }
+    StrategicViewMapPlot& At(int32_t x, int32_t y) { return m_Plots[size_t(y) * size_t(m_nWidth) + size_t(x)]; }
     void RemovePlot(int32_t x, int32_t y) { m_Missing.emplace_back(x, y); }
 
     bool GetPlot(int32_t x, int32_t y, StrategicViewMapPlot& plot) override
@@ -234,8 +227,7 @@ TEST_F(StrategicViewFillTest, WalksRowsFromTheTopAndRepeatsItsDraws)
         const uint32_t count = x == 2 && y == 1 ? 3 : 5;
         const StrategicViewCell& cell = PlotCell(*m_pState, x, y);
         SCOPED_TRACE(testing::Message() << "plot " << x << ", " << y);
-        EXPECT_EQ(cell.m_nTerrainEntry[2],
-                  int32_t(StrategicViewState::PickVariant(reference.NextFloat(), count)));
+        EXPECT_EQ(cell.m_nTerrainEntry[2], int32_t(StrategicViewState::PickVariant(reference.NextFloat(), count)));
         EXPECT_EQ(cell.m_nTerrainType[2], int32_t(count == 3 ? kHillsName : kGrassName));
         EXPECT_EQ(cell.m_nTerrainCategory[2], count == 3 ? 1 : 0);
     }
@@ -364,14 +356,10 @@ TEST_F(StrategicViewFillTest, CliffsBelongToTheLandSide)
         uint32_t plotBits;
         uint32_t neighbourBits;
     } cases[] = {
-        {"land plot, south-west", false, 3, 1, 1, 0, 32, 0},
-        {"land plot, east", false, 1, 3, 2, 0, 1, 0},
-        {"land plot, south-east", false, 2, 2, 1, 0, 4, 0},
-        {"water plot, south-west", true, 3, 1, 1, 0, 0, 16},
-        {"water plot, east", true, 1, 3, 2, 0, 0, 2},
-        {"water plot, south-east", true, 2, 2, 1, 0, 0, 8},
-        {"reef on the plot", false, 1, 3, 2, 1, 0, 0},
-        {"reef on the neighbour", true, 1, 3, 2, 2, 0, 0},
+        {"land plot, south-west", false, 3, 1, 1, 0, 32, 0}, {"land plot, east", false, 1, 3, 2, 0, 1, 0},
+        {"land plot, south-east", false, 2, 2, 1, 0, 4, 0},  {"water plot, south-west", true, 3, 1, 1, 0, 0, 16},
+        {"water plot, east", true, 1, 3, 2, 0, 0, 2},        {"water plot, south-east", true, 2, 2, 1, 0, 0, 8},
+        {"reef on the plot", false, 1, 3, 2, 1, 0, 0},       {"reef on the neighbour", true, 1, 3, 2, 2, 0, 0},
     };
     for (const auto& entry : cases)
     {
@@ -419,8 +407,7 @@ TEST_F(StrategicViewFillTest, TheDominantNeighbourTerrainWins)
         for (uint32_t i = 0; i < entry.hillsAround; ++i)
             map.At(around[i].first, around[i].second).terrainType = kHills;
         Load(6, 4);
-        EXPECT_EQ(StrategicView_PickDominantTerrain(*m_pState, 2, 2, entry.candidates, map, m_Art),
-                  entry.chosen);
+        EXPECT_EQ(StrategicView_PickDominantTerrain(*m_pState, 2, 2, entry.candidates, map, m_Art), entry.chosen);
     }
 
     // A neighbour of unknown terrain is reported and counts nothing.
@@ -544,9 +531,8 @@ TEST(StrategicViewLoadTest, ALoadFillsThenFinishesTheGridOrStopsAtTheFirstBadPlo
         int32_t width;
         bool badPlot;
         bool result;
-    } cases[] = {{"a good map", 5, false, true},
-                 {"a plot without art", 5, true, false},
-                 {"a refused size", 0, false, false}};
+    } cases[] = {
+        {"a good map", 5, false, true}, {"a plot without art", 5, true, false}, {"a refused size", 0, false, false}};
     for (const auto& entry : cases)
     {
         SCOPED_TRACE(entry.name);
@@ -652,8 +638,7 @@ TEST(StrategicViewFillTables, DirectionsAndCategories)
         EXPECT_EQ(StrategicView_DirectionToEdgeBit(direction), edges[direction + 1]) << direction;
     // Opposite directions pair opposite edges.
     for (int32_t direction = 0; direction < 3; ++direction)
-        EXPECT_EQ(StrategicView_DirectionToEdgeBit(direction + 3), StrategicView_DirectionToEdgeBit(direction)
-                                                                       << 1)
+        EXPECT_EQ(StrategicView_DirectionToEdgeBit(direction + 3), StrategicView_DirectionToEdgeBit(direction) << 1)
             << direction;
     const int32_t categories[] = {0, 1, 2, 3, 4, 0, 0};
     for (uint32_t category = 0; category < 6; ++category)

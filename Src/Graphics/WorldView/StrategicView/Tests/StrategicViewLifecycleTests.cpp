@@ -186,17 +186,18 @@ TEST_F(StrategicViewLifecycleTest, ThreeDOnlyGamesSetUpRegisterAndDrawNothing)
     ArtDefManager::Shutdown();
     const AssetLibraryRegistry& registry = AssetLibraryRegistry::Get();
     std::vector<const AssetLibrary*> libraries;
-    for (const char* kind : {"StrategicView_TerrainBlend", "StrategicView_TerrainBlendCorners",
-                             "StrategicView_TerrainType", "StrategicView_Route", "StrategicView_Sprite",
-                             "StrategicView_DirectedAsset"})
+    for (const char* kind :
+         {"StrategicView_TerrainBlend", "StrategicView_TerrainBlendCorners", "StrategicView_TerrainType",
+          "StrategicView_Route", "StrategicView_Sprite", "StrategicView_DirectedAsset"})
     {
         libraries.push_back(registry.FindLibrary(kind));
         EXPECT_NE(libraries.back(), nullptr) << kind;
     }
     std::sort(libraries.begin(), libraries.end());
     EXPECT_EQ(std::unique(libraries.begin(), libraries.end()), libraries.end()) << "one library per kind";
-    EXPECT_NE(dynamic_cast<const StrategicView::DirectedAssetLibrary*>(registry.FindLibrary("StrategicView_DirectedAsset")),
-              nullptr);
+    EXPECT_NE(
+        dynamic_cast<const StrategicView::DirectedAssetLibrary*>(registry.FindLibrary("StrategicView_DirectedAsset")),
+        nullptr);
 }
 
 TEST_F(StrategicViewLifecycleTest, GamesInARowDrawTheirMapAndReleaseIt)
@@ -459,9 +460,10 @@ TEST_F(StrategicViewLifecycleTest, TheReferenceImageIsDrawnInTheGameViewOnly)
     const WorldViewCreateInfo info = Info(12, 8);
     ASSERT_TRUE(StrategicView_Load(0, info));
     RevealCells();
-    const std::filesystem::path file = std::filesystem::temp_directory_path() /
-                                       ("reference-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                                        "-" + std::to_string(reinterpret_cast<uintptr_t>(this)) + ".png");
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() /
+        ("reference-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+         std::to_string(reinterpret_cast<uintptr_t>(this)) + ".png");
     WritePng(file);
     const std::string narrow = file.string();
     const std::u16string wide(narrow.begin(), narrow.end());
@@ -489,11 +491,11 @@ TEST_F(StrategicViewLifecycleTest, TheReferenceImageIsDrawnInTheGameViewOnly)
 std::unique_ptr<AssetObjects::ArtDefSet> PropertiesArt(float shade)
 {
     using namespace SvArt;
-    const std::string colours = Rgb("HexGridColor", 255 * shade, 0.0f, 0.0f) + Rgb("FogOfWarLineColor", 0.0f, 255 * shade, 0.0f) +
-                                Rgb("MovementRangeBorderColor", 0.0f, 0.0f, 255 * shade) +
-                                Rgb("AttackRangeBorderColor", 51 * shade, 0.0f, 0.0f) +
-                                Rgb("NationalParkBorderColor", 0.0f, 51 * shade, 0.0f) +
-                                Rgb("GreatPeopleBorderColor", 0.0f, 0.0f, 51 * shade);
+    const std::string colours =
+        Rgb("HexGridColor", 255 * shade, 0.0f, 0.0f) + Rgb("FogOfWarLineColor", 0.0f, 255 * shade, 0.0f) +
+        Rgb("MovementRangeBorderColor", 0.0f, 0.0f, 255 * shade) +
+        Rgb("AttackRangeBorderColor", 51 * shade, 0.0f, 0.0f) + Rgb("NationalParkBorderColor", 0.0f, 51 * shade, 0.0f) +
+        Rgb("GreatPeopleBorderColor", 0.0f, 0.0f, 51 * shade);
     const std::string coast =
         Collection("CoastlineBank", Element("Bank", Rgb("VisibleColor", 102 * shade, 0.0f, 0.0f))) +
         Collection("CoastlineWater", Element("Water", Rgb("RevealedColor", 0.0f, 102 * shade, 0.0f)));

@@ -119,7 +119,8 @@ void BM_ClutterPatchesThreads(benchmark::State& state)
     std::vector<Platform::Job*> pointers;
     for (size_t i = 0; i < jobs.size(); ++i)
     {
-        jobs[i].context = forest.Patch(static_cast<int32_t>(i % kWidth), static_cast<int32_t>(i / kWidth * 4 % kHeight));
+        jobs[i].context =
+            forest.Patch(static_cast<int32_t>(i % kWidth), static_cast<int32_t>(i / kWidth * 4 % kHeight));
         pointers.push_back(&jobs[i]);
     }
     Platform::JobSet set;

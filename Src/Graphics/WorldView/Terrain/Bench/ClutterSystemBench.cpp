@@ -109,19 +109,26 @@ void BM_ClutterSystemRegeneratesAllPatches(benchmark::State& state)
         for (auto _ : state)
         {
             // Every patch dirty, as after a detail change.
-            system.ForEachPatch([&](const ClutterPatch& patch) { system.SchedulePatch(const_cast<ClutterPatch&>(patch), true); });
+            system.ForEachPatch(
+                [&](const ClutterPatch& patch) { system.SchedulePatch(const_cast<ClutterPatch&>(patch), true); });
             system.Update(0.0f);
             models.UpdateVises();
             fogMeshes.UpdateVises(0);
             system.ForEachPatch([&](const ClutterPatch& patch) { instances += patch.instanceCount; });
         }
-        state.counters["instances/patch"] = benchmark::Counter(
-            static_cast<double>(instances) / (static_cast<double>(kWidth * kHeight) * static_cast<double>(state.iterations())));
+        state.counters["instances/patch"] =
+            benchmark::Counter(static_cast<double>(instances) /
+                               (static_cast<double>(kWidth * kHeight) * static_cast<double>(state.iterations())));
         system.Shutdown();
         grid.Shutdown();
         models.Reset();
     }
     Platform::JobManager::Shutdown();
 }
-BENCHMARK(BM_ClutterSystemRegeneratesAllPatches)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK(BM_ClutterSystemRegeneratesAllPatches)
+    ->Arg(1)
+    ->Arg(8)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(1.0);
 } // namespace

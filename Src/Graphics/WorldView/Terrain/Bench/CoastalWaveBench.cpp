@@ -123,10 +123,16 @@ void PlaceWaves(benchmark::State& state, bool wide)
     state.counters["waves"] = waves.GetWaveCount();
     state.counters["digest"] = PlacementDigest(waves);
 }
-void WavePlacement(benchmark::State& state) { PlaceWaves(state, true); }
+void WavePlacement(benchmark::State& state)
+{
+    PlaceWaves(state, true);
+}
 BENCHMARK(WavePlacement)->Unit(benchmark::kMicrosecond);
 
-void WavePlacementFourLanes(benchmark::State& state) { PlaceWaves(state, false); }
+void WavePlacementFourLanes(benchmark::State& state)
+{
+    PlaceWaves(state, false);
+}
 BENCHMARK(WavePlacementFourLanes)->Unit(benchmark::kMicrosecond);
 
 // What the placement above does not pay again: the plots' distances to land, made by the first

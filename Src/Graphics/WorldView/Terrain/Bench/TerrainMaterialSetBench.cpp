@@ -31,44 +31,39 @@ Art& GetArt()
 double ReadAll(const AssetObjects::ArtDefCollection& collection)
 {
     double sum = 0;
-    collection.ForEachElement(
-        [&](AssetObjects::ArtDefElement& element)
-        {
-            element.m_Fields.m_Values.ForEach(
-                [&](AssetObjects::Value* value)
-                {
-                    if (value == nullptr)
-                        return;
-                    // Each value is found by name, as the reader finds it.
-                    const char* name = value->GetName();
-                    const AssetObjects::ValueSet& values = element.m_Fields;
-                    switch (value->m_eType)
-                    {
-                    case AssetObjects::ValueType::FLOAT:
-                        sum += values.GetFloat(name, 0.0f);
-                        break;
-                    case AssetObjects::ValueType::INT:
-                        sum += values.GetInt(name, 0);
-                        break;
-                    case AssetObjects::ValueType::BOOL:
-                        sum += values.GetBool(name, false) ? 1 : 0;
-                        break;
-                    case AssetObjects::ValueType::STRING:
-                        sum += values.GetString(name, "")[0];
-                        break;
-                    case AssetObjects::ValueType::BLP_ENTRY:
-                        sum += values.GetBLPEntry(name) != nullptr ? 1 : 0;
-                        break;
-                    case AssetObjects::ValueType::ARTDEF_REF:
-                        sum += values.GetArtDefReference(name) != nullptr ? 1 : 0;
-                        break;
-                    default:
-                        break;
-                    }
-                });
-            element.m_ChildCollections.ForEach([&](const AssetObjects::ArtDefCollection& child)
-                                               { sum += ReadAll(child); });
+    collection.ForEachElement([&](AssetObjects::ArtDefElement& element) {
+        element.m_Fields.m_Values.ForEach([&](AssetObjects::Value* value) {
+            if (value == nullptr)
+                return;
+            // Each value is found by name, as the reader finds it.
+            const char* name = value->GetName();
+            const AssetObjects::ValueSet& values = element.m_Fields;
+            switch (value->m_eType)
+            {
+            case AssetObjects::ValueType::FLOAT:
+                sum += values.GetFloat(name, 0.0f);
+                break;
+            case AssetObjects::ValueType::INT:
+                sum += values.GetInt(name, 0);
+                break;
+            case AssetObjects::ValueType::BOOL:
+                sum += values.GetBool(name, false) ? 1 : 0;
+                break;
+            case AssetObjects::ValueType::STRING:
+                sum += values.GetString(name, "")[0];
+                break;
+            case AssetObjects::ValueType::BLP_ENTRY:
+                sum += values.GetBLPEntry(name) != nullptr ? 1 : 0;
+                break;
+            case AssetObjects::ValueType::ARTDEF_REF:
+                sum += values.GetArtDefReference(name) != nullptr ? 1 : 0;
+                break;
+            default:
+                break;
+            }
         });
+        element.m_ChildCollections.ForEach([&](const AssetObjects::ArtDefCollection& child) { sum += ReadAll(child); });
+    });
     return sum;
 }
 

@@ -180,7 +180,8 @@ struct SetReader
                 group.totalCount += group.plants[i].count;
         }
         if (overflowed)
-            Platform::LogPrintf(kLogName, "Foliage set '%s' has more than %u plants in a group; the rest are ignored.\n",
+            Platform::LogPrintf(kLogName,
+                                "Foliage set '%s' has more than %u plants in a group; the rest are ignored.\n",
                                 set.name, kFoliageMaxPlants);
     }
 };
@@ -244,19 +245,16 @@ void ClutterDefinitions::Configure(AssetObjects::ArtDefSet& art)
     std::vector<const ArtDefElement*> elements;
     uint32_t blendTotal = 0;
     uint32_t blockTotal = 0;
-    root->ForEachElement(
-        [&](ArtDefElement& element)
-        {
-            m_Sets.emplace_back();
-            SetReader reader{m_Sets.back(), m_pModels};
-            reader.ReadFields(element);
-            elements.push_back(&element);
-            blendTotal += CollectionCount(element, "Blends");
-            blockTotal += CollectionCount(element, "Block");
-        });
+    root->ForEachElement([&](ArtDefElement& element) {
+        m_Sets.emplace_back();
+        SetReader reader{m_Sets.back(), m_pModels};
+        reader.ReadFields(element);
+        elements.push_back(&element);
+        blendTotal += CollectionCount(element, "Blends");
+        blockTotal += CollectionCount(element, "Block");
+    });
 
-    const auto findByReference = [&](const ValueSet& values, const char* field) -> const FoliageSet*
-    {
+    const auto findByReference = [&](const ValueSet& values, const char* field) -> const FoliageSet* {
         const char* name = FindReferencedName(values, field);
         return name != nullptr ? FindSet(Platform::HashString(name)) : nullptr;
     };
@@ -264,8 +262,7 @@ void ClutterDefinitions::Configure(AssetObjects::ArtDefSet& art)
         m_Sets[i].lowendSubstitute = findByReference(elements[i]->m_Fields, "Lowend Substitute");
 
     // One slice per set of one array per relation; entries naming no parsed set are dropped.
-    const auto resolve = [&](uint32_t total, const char* collectionName, bool needsEnable, auto member)
-    {
+    const auto resolve = [&](uint32_t total, const char* collectionName, bool needsEnable, auto member) {
         if (total == 0)
             return;
         auto** slots = static_cast<const FoliageSet**>(m_Relations.Allocate(uint64_t{total} * sizeof(void*)));
@@ -280,21 +277,17 @@ void ClutterDefinitions::Configure(AssetObjects::ArtDefSet& art)
             const ArtDefCollection* entries = elements[i]->FindChildCollection(collectionName);
             if (entries == nullptr)
                 continue;
-            entries->ForEachElement(
-                [&](ArtDefElement& entry)
-                {
-                    const FoliageSet* target = findByReference(entry.m_Fields, "Set");
-                    if (target == nullptr || (needsEnable && !entry.m_Fields.GetBool("EnableBlend", false)))
-                        return;
-                    slots[(*count)++] = target;
-                });
+            entries->ForEachElement([&](ArtDefElement& entry) {
+                const FoliageSet* target = findByReference(entry.m_Fields, "Set");
+                if (target == nullptr || (needsEnable && !entry.m_Fields.GetBool("EnableBlend", false)))
+                    return;
+                slots[(*count)++] = target;
+            });
             slots += *count;
         }
     };
-    resolve(blendTotal, "Blends", true,
-            [](FoliageSet& set) { return std::pair{&set.blendCount, &set.blends}; });
-    resolve(blockTotal, "Block", false,
-            [](FoliageSet& set) { return std::pair{&set.blockCount, &set.blocks}; });
+    resolve(blendTotal, "Blends", true, [](FoliageSet& set) { return std::pair{&set.blendCount, &set.blends}; });
+    resolve(blockTotal, "Block", false, [](FoliageSet& set) { return std::pair{&set.blockCount, &set.blocks}; });
 }
 
 const FoliageSet* ClutterDefinitions::FindSet(uint32_t id) const

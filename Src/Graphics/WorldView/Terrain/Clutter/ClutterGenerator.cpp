@@ -22,11 +22,11 @@ constexpr float kDirections[6][3] = {{0, 1, -1}, {-1, 0, 1}, {1, -1, 0}, {0, -1,
 
 // Offsets inside the unit disc at which the slope test samples the terrain, in order.
 constexpr float kSlopeOffsets[16][2] = {
-    {0.94626546f, -0.07973617f}, {0.749938f, 0.5409813f},     {-0.31145507f, 0.7975538f},
-    {-0.93427104f, -0.093134046f}, {-0.6656575f, -0.53457f},  {0.08919513f, -0.9156254f},
-    {0.7912924f, -0.43083757f},  {0.8569522f, 0.09107888f},   {-0.8410108f, -0.41107476f},
-    {-0.32219547f, -0.76755035f}, {-0.85650694f, -0.48625988f}, {0.82386506f, -0.17158592f},
-    {0.71325946f, -0.5583443f},  {-0.8597919f, 0.4935758f},   {0.68224406f, -0.6202849f},
+    {0.94626546f, -0.07973617f},   {0.749938f, 0.5409813f},      {-0.31145507f, 0.7975538f},
+    {-0.93427104f, -0.093134046f}, {-0.6656575f, -0.53457f},     {0.08919513f, -0.9156254f},
+    {0.7912924f, -0.43083757f},    {0.8569522f, 0.09107888f},    {-0.8410108f, -0.41107476f},
+    {-0.32219547f, -0.76755035f},  {-0.85650694f, -0.48625988f}, {0.82386506f, -0.17158592f},
+    {0.71325946f, -0.5583443f},    {-0.8597919f, 0.4935758f},    {0.68224406f, -0.6202849f},
     {-0.58858633f, 0.58669245f}};
 
 // Fisher-Yates from the top, one draw per swap.
@@ -186,8 +186,9 @@ void SamplePlot(const ClutterGeneratorContext& context, uint32_t n, ClutterGener
         }
     if (!(minX <= maxX) || !(minY <= maxY))
         return;
-    const ZhqRect rect = {{(std::floor(minX) - geometry.worldMin.x) / extent, (std::floor(minY) - geometry.worldMin.y) / extent},
-                          {(std::ceil(maxX) - geometry.worldMin.x) / extent, (std::ceil(maxY) - geometry.worldMin.y) / extent}};
+    const ZhqRect rect = {
+        {(std::floor(minX) - geometry.worldMin.x) / extent, (std::floor(minY) - geometry.worldMin.y) / extent},
+        {(std::ceil(maxX) - geometry.worldMin.x) / extent, (std::ceil(maxY) - geometry.worldMin.y) / extent}};
     Math::PointTiling(&OnPlotPoints, &sampler, static_cast<float>(n) * context.mapSpan2, rect);
 }
 
@@ -443,8 +444,9 @@ void Generate(const ClutterGeneratorContext& context, ClutterGeneratorRun& run)
         reader.width = maxX - reader.minX;
         reader.fallback = set->fixedHeight;
     }
-    const auto fogAt = [&](uint32_t c) -> uint8_t
-    { return context.fog != nullptr ? context.fog->GetVisibilityAt(run.xs[c], run.ys[c]) : uint8_t{2}; };
+    const auto fogAt = [&](uint32_t c) -> uint8_t {
+        return context.fog != nullptr ? context.fog->GetVisibilityAt(run.xs[c], run.ys[c]) : uint8_t{2};
+    };
     for (uint32_t c = 0; c < m; ++c)
     {
         const bool column = run.hasHeight[c] != 0;
@@ -514,8 +516,8 @@ void Generate(const ClutterGeneratorContext& context, ClutterGeneratorRun& run)
     }
 
     // ---- The centre model takes the survivor nearest the plot centre.
-    if (context.mode == ClutterMode::Plot && group.centerIndex < std::min<uint32_t>(group.plantCount, kFoliageMaxPlants) &&
-        context.geometry != nullptr)
+    if (context.mode == ClutterMode::Plot &&
+        group.centerIndex < std::min<uint32_t>(group.plantCount, kFoliageMaxPlants) && context.geometry != nullptr)
     {
         const float q = context.shape.plot.q, r = context.shape.plot.r;
         const ZhqVector2 centre = CubeToWorld(*context.geometry, q, r, -q - r);

@@ -160,7 +160,16 @@ float HexKernel(float x, float y, float z);
 // marks the query points inside the blocker and never clears a mark.
 namespace ClutterBlockerTest
 {
-inline void Polygon(const Blocker& blocker, const BlockerQuery& query) { BlockerTestPolygons(blocker, query); }
-inline void Strip(const Blocker& blocker, const BlockerQuery& query) { BlockerTestStrip(blocker, query); }
-inline void Triangles(const Blocker& blocker, const BlockerQuery& query) { BlockerTestTriangles(blocker, query); }
+inline void Polygon(const Blocker& blocker, const BlockerQuery& query)
+{
+    BlockerTestPolygons(blocker, query);
+}
+inline void Strip(const Blocker& blocker, const BlockerQuery& query)
+{
+    BlockerTestStrip(blocker, query);
+}
+inline void Triangles(const Blocker& blocker, const BlockerQuery& query)
+{
+    BlockerTestTriangles(blocker, query);
+}
 } // namespace ClutterBlockerTest

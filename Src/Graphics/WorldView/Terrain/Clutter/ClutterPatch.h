@@ -34,7 +34,7 @@ struct ClutterPatch
     uint16_t plotX = 0;
     uint16_t plotY = 0;
     float bounds[4] = {0.0f, 0.0f, 0.0f, 0.0f}; // the last generation's candidates: min x, min y, max x, max y
-    Graphics::VisRef modelVis; // with its generation
+    Graphics::VisRef modelVis;                  // with its generation
     Graphics::VisHandle* fowVis = nullptr;
     DecalSet* decals = nullptr;
     const FoliageSet* set = nullptr;

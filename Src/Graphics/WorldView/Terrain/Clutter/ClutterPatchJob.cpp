@@ -145,7 +145,8 @@ void DescribeClutterModel(const ModelLibrary* library, const BLP::PackageEntryRe
     if (entry->m_pBoundingBoxes && entry->m_nModelCount > 0)
     {
         const ZhqBoundBox& first = entry->m_pBoundingBoxes[0];
-        float box[6] = {first.m_v3Min.x, first.m_v3Min.y, first.m_v3Min.z, first.m_v3Max.x, first.m_v3Max.y, first.m_v3Max.z};
+        float box[6] = {first.m_v3Min.x, first.m_v3Min.y, first.m_v3Min.z,
+                        first.m_v3Max.x, first.m_v3Max.y, first.m_v3Max.z};
         for (uint32_t i = 1; i < entry->m_nModelCount; ++i)
         {
             const ZhqBoundBox& b = entry->m_pBoundingBoxes[i];
@@ -301,8 +302,8 @@ void RunClutterPatchJob(ClutterSystem& system, ClutterPatch& patch, float frameT
     {
         const uint32_t copyBytes = (visible * static_cast<uint32_t>(sizeof(ClutterInstance)) + 15) & ~15u;
         const uint32_t recordBytes = static_cast<uint32_t>(sizeof(ClutterVisRecord)) + copyBytes;
-        patch.modelVis =
-            models->CreateVis(worker, recordBytes, nullptr, {nullptr, &InitClutterVis}, &ClutterVisDefinition(), recordBytes);
+        patch.modelVis = models->CreateVis(worker, recordBytes, nullptr, {nullptr, &InitClutterVis},
+                                           &ClutterVisDefinition(), recordBytes);
     }
     if (patch.modelVis)
     {
@@ -312,8 +313,8 @@ void RunClutterPatchJob(ClutterSystem& system, ClutterPatch& patch, float frameT
             for (uint32_t i = 0, n = 0; i < count; ++i)
                 if (run.visibility[i] & kClutterVisible)
                     copies[n++] = run.instances[i];
-        if (void* bounds = models->PostToRecord(worker, patch.modelVis, Graphics::MakeVisCallbacks(&ApplySetBounds), sizeof(box),
-                                          VIS_SOURCE_LOCATION))
+        if (void* bounds = models->PostToRecord(worker, patch.modelVis, Graphics::MakeVisCallbacks(&ApplySetBounds),
+                                                sizeof(box), VIS_SOURCE_LOCATION))
             std::memcpy(bounds, box, sizeof(box));
         if (Graphics::ModelVisInstanceInput* records =
                 models->AddInstances(worker, patch.modelVis, visible, VIS_SOURCE_LOCATION))

@@ -256,7 +256,8 @@ void ClutterPlotGrid::LogInstances() const
     for (int32_t y = 0; y < m_iHeight; ++y)
         for (int32_t x = 0; x < m_iWidth; ++x)
         {
-            const ClutterSlot* slots = &m_Slots[(static_cast<size_t>(y) * static_cast<size_t>(m_iWidth) + static_cast<size_t>(x)) * kSlots];
+            const ClutterSlot* slots =
+                &m_Slots[(static_cast<size_t>(y) * static_cast<size_t>(m_iWidth) + static_cast<size_t>(x)) * kSlots];
             int32_t instances = 0, decals = 0;
             for (int32_t s = 0; s < kSlots; ++s)
                 if (slots[s].patch)
@@ -271,8 +272,8 @@ void ClutterPlotGrid::LogInstances() const
             for (int32_t s = 0; s < kSlots; ++s)
             {
                 const ClutterPatch* patch = slots[s].patch;
-                std::snprintf(buffer, sizeof(buffer), "%s [%d:%d],", SetName(patch),
-                              patch ? patch->instanceCount : 0, patch ? patch->decalCount : 0);
+                std::snprintf(buffer, sizeof(buffer), "%s [%d:%d],", SetName(patch), patch ? patch->instanceCount : 0,
+                              patch ? patch->decalCount : 0);
                 text += buffer;
             }
             text += "\n";

@@ -186,8 +186,8 @@ const FoliageSet* ClutterSystem::FindSet(uint32_t setId) const
     return m_Services.lookup ? m_Services.lookup(m_Services.lookupUser, setId) : nullptr;
 }
 
-ClutterPatch* ClutterSystem::CreatePatch(uint32_t setId, ClutterMode mode, const ClutterPatchShape& shape, uint32_t seed,
-                                         const ClutterPlot* plots, uint32_t plotCount)
+ClutterPatch* ClutterSystem::CreatePatch(uint32_t setId, ClutterMode mode, const ClutterPatchShape& shape,
+                                         uint32_t seed, const ClutterPlot* plots, uint32_t plotCount)
 {
     const FoliageSet* set = FindSet(setId);
     if (!set || !m_ppIndex || plotCount == 0)
@@ -349,7 +349,8 @@ void ClutterSystem::MarkChangedPlots()
     for (int32_t y = 0; y < height; ++y)
         for (int32_t x = 0; x < width; ++x)
             if (dirty[static_cast<size_t>(y) * static_cast<size_t>(changes->GetWidth()) + static_cast<size_t>(x)])
-                ForEachAt(static_cast<int64_t>(y) * m_iWidth + x, [&](ClutterPatch& patch) { SchedulePatch(patch, true); });
+                ForEachAt(static_cast<int64_t>(y) * m_iWidth + x,
+                          [&](ClutterPatch& patch) { SchedulePatch(patch, true); });
 }
 
 void ClutterSystem::StartBlockerJobs()

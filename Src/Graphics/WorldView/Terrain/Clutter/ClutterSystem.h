@@ -29,7 +29,7 @@ namespace Graphics
 {
 class FOWMeshVisSystem;
 class ModelVisSystem;
-}
+} // namespace Graphics
 
 // What creation hands over: the map's grid and the world rectangle of the clutter's decals.
 struct ClutterCreateInfo
@@ -114,8 +114,7 @@ public:
     uint32_t GetLiveCount() const { return m_uLive; }
     uint32_t GetPendingJobCount() const { return static_cast<uint32_t>(m_UpdateJobs.size()); }
     // Visits the live patches in pool order.
-    template <typename F>
-    void ForEachPatch(F&& visit) const
+    template <typename F> void ForEachPatch(F&& visit) const
     {
         for (const std::unique_ptr<ClutterPatch[]>& chunk : m_Chunks)
             for (uint32_t i = 0; i < kPatchesPerChunk; ++i)
@@ -146,8 +145,7 @@ private:
     void MarkChangedPlots();
     void StartBlockerJobs();
     void FreeIndex();
-    template <typename F>
-    void ForEachAt(int64_t plot, F&& visit) const
+    template <typename F> void ForEachAt(int64_t plot, F&& visit) const
     {
         for (const IndexNode* node = m_ppIndex ? m_ppIndex[plot] : nullptr; node; node = node->next)
             for (ClutterPatch* patch : node->patches)

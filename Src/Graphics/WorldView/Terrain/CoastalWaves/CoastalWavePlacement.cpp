@@ -51,8 +51,12 @@ constexpr QuadPattern MakeQuadPattern()
     for (uint32_t i = 0; i < CoastalWaveSystem::kSections; ++i)
     {
         const uint16_t b = static_cast<uint16_t>(2 * i);
-        const uint16_t quad[6] = {b, static_cast<uint16_t>(b + 2), static_cast<uint16_t>(b + 1),
-                                  static_cast<uint16_t>(b + 2), static_cast<uint16_t>(b + 3), static_cast<uint16_t>(b + 1)};
+        const uint16_t quad[6] = {b,
+                                  static_cast<uint16_t>(b + 2),
+                                  static_cast<uint16_t>(b + 1),
+                                  static_cast<uint16_t>(b + 2),
+                                  static_cast<uint16_t>(b + 3),
+                                  static_cast<uint16_t>(b + 1)};
         for (uint32_t k = 0; k < 6; ++k)
             pattern.values[6 * i + k] = quad[k];
     }
@@ -129,12 +133,12 @@ __attribute__((target("avx2"))) void SectionSegments8(float lastPlusOne, uint32_
     const __m256 end = _mm256_cmp_ps(t, _mm256_set1_ps(lastPlusOne), _CMP_GE_OQ);
     const __m256i inside = _mm256_castps_si256(_mm256_andnot_ps(end, above));
     const __m256i floor = _mm256_cvttps_epi32(t);
-    const __m256i first = _mm256_or_si256(_mm256_and_si256(inside, floor),
-                                          _mm256_and_si256(_mm256_castps_si256(end),
-                                                           _mm256_set1_epi32(static_cast<int32_t>(last))));
+    const __m256i first =
+        _mm256_or_si256(_mm256_and_si256(inside, floor),
+                        _mm256_and_si256(_mm256_castps_si256(end), _mm256_set1_epi32(static_cast<int32_t>(last))));
     const __m256 rest = _mm256_sub_ps(t, _mm256_cvtepi32_ps(floor));
-    const __m256 u = _mm256_or_ps(_mm256_and_ps(_mm256_castsi256_ps(inside), rest),
-                                  _mm256_and_ps(end, _mm256_set1_ps(1.0f)));
+    const __m256 u =
+        _mm256_or_ps(_mm256_and_ps(_mm256_castsi256_ps(inside), rest), _mm256_and_ps(end, _mm256_set1_ps(1.0f)));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(firsts), first);
     _mm256_storeu_ps(us, u);
 }
@@ -176,17 +180,16 @@ __attribute__((target("avx2"))) void SectionFrames8(const float* points, const i
 
 // The mean normals of four waves' frames, each lane MeanNormal's sums and Unit in their order,
 // stored as x, y pairs.
-template <typename Frames>
-void MeanNormals4(const Frames* frames, float* out)
+template <typename Frames> void MeanNormals4(const Frames* frames, float* out)
 {
     __m128 x = _mm_setzero_ps(), y = _mm_setzero_ps();
 #pragma GCC unroll 17
     for (uint32_t i = 0; i <= CoastalWaveSystem::kSections; ++i)
     {
-        x = _mm_add_ps(x, _mm_setr_ps(frames[0].normalX[i], frames[1].normalX[i], frames[2].normalX[i],
-                                      frames[3].normalX[i]));
-        y = _mm_add_ps(y, _mm_setr_ps(frames[0].normalY[i], frames[1].normalY[i], frames[2].normalY[i],
-                                      frames[3].normalY[i]));
+        x = _mm_add_ps(
+            x, _mm_setr_ps(frames[0].normalX[i], frames[1].normalX[i], frames[2].normalX[i], frames[3].normalX[i]));
+        y = _mm_add_ps(
+            y, _mm_setr_ps(frames[0].normalY[i], frames[1].normalY[i], frames[2].normalY[i], frames[3].normalY[i]));
     }
     const __m128 length = _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(x, x), _mm_mul_ps(y, y)));
     const __m128 some = _mm_cmpgt_ps(length, _mm_setzero_ps());
@@ -198,8 +201,7 @@ void MeanNormals4(const Frames* frames, float* out)
 // count value-made (zero) elements in place of what v held, copied in from a block of them:
 // the copy of trivially copyable elements is a move of bytes, several times faster than the
 // value-making one by one that assign and resize do.
-template <size_t kBlock, typename T>
-void AssignZeroed(std::vector<T>& v, size_t count)
+template <size_t kBlock, typename T> void AssignZeroed(std::vector<T>& v, size_t count)
 {
     static_assert(std::is_trivially_copyable_v<T>, "the elements are copied as bytes");
     static constexpr T kZero[kBlock] = {};
@@ -268,7 +270,7 @@ void SectionFrames4(const float* points, const int32_t* firsts, const float* us,
     for (int i = 0; i < 4; ++i)
     {
         const float* p = points + 2 * static_cast<uint32_t>(firsts[i]);
-        rows[i] = _mm_loadu_ps(p);                                                     // x0 y0 x1 y1
+        rows[i] = _mm_loadu_ps(p);                                                             // x0 y0 x1 y1
         tails[i] = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + 4))); // x2 y2
     }
     _MM_TRANSPOSE4_PS(rows[0], rows[1], rows[2], rows[3]);
@@ -355,9 +357,8 @@ struct StripLanes
 // count 4, or 1 for the last): their vertex pairs written from out, the box grown vertex after
 // vertex.
 template <uint32_t kCount>
-inline __attribute__((always_inline)) void StripGroup(const StripLanes& lanes, __m128 x, __m128 y, __m128 nX,
-                                                      __m128 nY, uint32_t first, float* out, __m128& low,
-                                                      __m128& high)
+inline __attribute__((always_inline)) void StripGroup(const StripLanes& lanes, __m128 x, __m128 y, __m128 nX, __m128 nY,
+                                                      uint32_t first, float* out, __m128& low, __m128& high)
 {
     const __m128 px = _mm_add_ps(x, lanes.offset);
     __m128 l0 = _mm_sub_ps(px, _mm_mul_ps(lanes.width, nX)), l1 = _mm_sub_ps(y, _mm_mul_ps(lanes.width, nY));
@@ -383,7 +384,8 @@ inline __attribute__((always_inline)) void StripGroup(const StripLanes& lanes, _
             _mm_storeu_ps(o + 11, _mm_or_ps(_mm_load_ps(kStripTails.right[i]), lanes.slotLane));
         else
         {
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(o + 11), _mm_load_si128(reinterpret_cast<const __m128i*>(kStripTails.right[i])));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(o + 11),
+                             _mm_load_si128(reinterpret_cast<const __m128i*>(kStripTails.right[i])));
             o[13] = lanes.slot;
         }
     }
@@ -395,8 +397,8 @@ inline __attribute__((always_inline)) void StripGroup(const StripLanes& lanes, _
 // and over the last four from nothing in the high halves; the high box taken after the low one
 // (min(v, box) keeps the box on ties and NaN) is the box the eight vertex pairs in order give.
 __attribute__((target("avx2"))) void StripGroup8(const StripLanes& lanes, const float* x, const float* y,
-                                                 const float* pulledX, const float* pulledY, uint32_t first,
-                                                 float* out, __m128& low, __m128& high)
+                                                 const float* pulledX, const float* pulledY, uint32_t first, float* out,
+                                                 __m128& low, __m128& high)
 {
     const __m256 width = _mm256_set1_ps(lanes.widthValue);
     const __m256 nX = _mm256_loadu_ps(pulledX), nY = _mm256_loadu_ps(pulledY);
@@ -442,8 +444,7 @@ __attribute__((target("avx2"))) void StripGroup8(const StripLanes& lanes, const 
 }
 } // namespace
 
-int32_t WaterQuery::FirstLandAlong(float x, float y, float dx, float dy, float step, int32_t first,
-                                   int32_t last) const
+int32_t WaterQuery::FirstLandAlong(float x, float y, float dx, float dy, float step, int32_t first, int32_t last) const
 {
     for (int32_t k = first; k <= last; ++k)
     {
@@ -527,7 +528,10 @@ bool CoastalWaveSystem::WideLanesSupported()
     return supported;
 }
 
-void CoastalWaveSystem::SetWideLanes(bool on) { m_bWideLanes = on && WideLanesSupported(); }
+void CoastalWaveSystem::SetWideLanes(bool on)
+{
+    m_bWideLanes = on && WideLanesSupported();
+}
 
 bool CoastalWaveSystem::HitsCrashSpline(float x, float y, float rx, float ry) const
 {
@@ -596,7 +600,8 @@ void CoastalWaveSystem::PlaceWaves(const WaveSettingsEntry& settings)
         if (kind == kCliffKind)
         {
             const uint32_t value = static_cast<uint32_t>(lines.GetValue(j));
-            if (std::find(settings.splineTypes.begin(), settings.splineTypes.end(), value) == settings.splineTypes.end())
+            if (std::find(settings.splineTypes.begin(), settings.splineTypes.end(), value) ==
+                settings.splineTypes.end())
                 continue;
             CrashSpline crash{line.points, line.count, line.points[0], line.points[1], line.points[0], line.points[1]};
             for (uint32_t k = 1; k < line.count; ++k)
@@ -834,10 +839,11 @@ void CoastalWaveSystem::BuildWave(uint32_t index, const WaveSettingsEntry& setti
     // The draw's remainder by a multiply (exact for every 32-bit draw) and the page's atlas
     // place from the build's table, when it has them.
     const uint32_t inUse = settings.crestPagesInUse;
-    const uint32_t page = !inUse ? 0
-                          : m_uPageMagic && m_uPageDivisor == inUse
-                              ? static_cast<uint32_t>((static_cast<unsigned __int128>(m_uPageMagic * pageDraw) * inUse) >> 64)
-                              : pageDraw % inUse;
+    const uint32_t page =
+        !inUse ? 0
+        : m_uPageMagic && m_uPageDivisor == inUse
+            ? static_cast<uint32_t>((static_cast<unsigned __int128>(m_uPageMagic * pageDraw) * inUse) >> 64)
+            : pageDraw % inUse;
     state.inverseCycle = 1.0f / cycle;
     state.elapsed = m_Random.NextFloat() * cycle;
     if (page < m_PageAtlas.size() / 2)
@@ -884,8 +890,9 @@ void CoastalWaveSystem::BuildWave(uint32_t index, const WaveSettingsEntry& setti
             const float x = frames.x[i] + wave.xOffset, y = frames.y[i];
             const float rx = frames.normalX[i], ry = frames.normalY[i];
             if (HitsCrashSpline(x, y, rx, ry))
-                crashes.points[crashes.count++] = {x + settings.crashDistance * rx, y + settings.crashDistance * ry, rx, ry,
-                                                   kNoCrash, static_cast<float>(i) / 17.0f};
+                crashes.points[crashes.count++] = {
+                    x + settings.crashDistance * rx, y + settings.crashDistance * ry, rx, ry, kNoCrash,
+                    static_cast<float>(i) / 17.0f};
         }
     // The strip four (or eight) sections at a time, the last in a group of its own.
     const float slot = static_cast<float>(index % kWavesPerChunk);
@@ -900,7 +907,8 @@ void CoastalWaveSystem::BuildWave(uint32_t index, const WaveSettingsEntry& setti
     // The strip's box in vertex order (lanes 0 and 1 the x and y): min(v, box) keeps the box
     // on ties and on NaN, so the chunk's box, the boxes of its strips in order after its first
     // vertex, is the one vertex after vertex finds.
-    __m128 low = _mm_set1_ps(std::numeric_limits<float>::infinity()), high = _mm_set1_ps(-std::numeric_limits<float>::infinity());
+    __m128 low = _mm_set1_ps(std::numeric_limits<float>::infinity()),
+           high = _mm_set1_ps(-std::numeric_limits<float>::infinity());
     if (m_bWideLanes)
         for (uint32_t first = 0; first < kSections; first += 8)
             StripGroup8(lanes, frames.x + first, frames.y + first, pulledX + first, pulledY + first, first,
@@ -908,8 +916,8 @@ void CoastalWaveSystem::BuildWave(uint32_t index, const WaveSettingsEntry& setti
     else
         for (uint32_t first = 0; first < kSections; first += 4)
             StripGroup<4>(lanes, _mm_loadu_ps(frames.x + first), _mm_loadu_ps(frames.y + first),
-                          _mm_loadu_ps(pulledX + first), _mm_loadu_ps(pulledY + first), first,
-                          &vertices[2 * first].x, low, high);
+                          _mm_loadu_ps(pulledX + first), _mm_loadu_ps(pulledY + first), first, &vertices[2 * first].x,
+                          low, high);
     StripGroup<1>(lanes, _mm_load_ss(frames.x + kSections), _mm_load_ss(frames.y + kSections),
                   _mm_load_ss(pulledX + kSections), _mm_load_ss(pulledY + kSections), kSections,
                   &vertices[2 * kSections].x, low, high);
@@ -923,9 +931,9 @@ void CoastalWaveSystem::BuildWave(uint32_t index, const WaveSettingsEntry& setti
         uint16_t* indices = m_Indices.data() + index * kIndicesPerWave;
         const __m128i slotBase = _mm_set1_epi16(static_cast<int16_t>(kVerticesPerWave * index));
         for (uint32_t k = 0; k < kIndicesPerWave; k += 8)
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(indices + k),
-                             _mm_add_epi16(_mm_load_si128(reinterpret_cast<const __m128i*>(kQuadPattern.values + k)),
-                                           slotBase));
+            _mm_storeu_si128(
+                reinterpret_cast<__m128i*>(indices + k),
+                _mm_add_epi16(_mm_load_si128(reinterpret_cast<const __m128i*>(kQuadPattern.values + k)), slotBase));
     }
     ComputeCrashTimes(crashes, settings, state, page);
 }

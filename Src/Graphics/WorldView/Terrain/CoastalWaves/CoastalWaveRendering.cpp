@@ -31,7 +31,10 @@ struct WaveConstants
 };
 static_assert(sizeof(WaveConstants) == 80, "the wave constants are 80 bytes");
 
-float Inverse(float a, float b) { return b != a ? 1.0f / (b - a) : 0.0f; }
+float Inverse(float a, float b)
+{
+    return b != a ? 1.0f / (b - a) : 0.0f;
+}
 
 WaveConstants MakeConstants(const WaveSettingsEntry& s)
 {
@@ -64,8 +67,8 @@ bool CoastalWaveSystem::Load()
     if (Graphics::GetVertexFormatStride(kWaveVertexFormat) == 0)
         Graphics::RegisterVertexFormatStride(kWaveVertexFormat, sizeof(WaveVertex));
     m_uConstantSet = Graphics::Renderer::CreateConstantSet(2, sizeof(WaveConstants));
-    m_uConstants = m_uConstantSet ? Graphics::Renderer::CreateShaderPackageInstance(&m_uConstantSet, 1, kWaveTechnique)
-                                  : 0;
+    m_uConstants =
+        m_uConstantSet ? Graphics::Renderer::CreateShaderPackageInstance(&m_uConstantSet, 1, kWaveTechnique) : 0;
     m_uTechnique = m_uConstants ? Graphics::Renderer::CreateHandleSet(kWaveTechnique, m_uConstants, nullptr, 0) : 0;
     if (m_uTechnique == 0)
     {

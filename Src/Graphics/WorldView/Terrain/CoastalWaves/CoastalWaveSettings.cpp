@@ -20,7 +20,10 @@ uint16_t HandleOf(const BLP::TextureEntry* texture)
     return texture ? static_cast<uint16_t>(texture->m_hGraphicsHandle) : 0;
 }
 
-float Linear(float channel) { return std::pow(channel / 255.0f, 2.2f); }
+float Linear(float channel)
+{
+    return std::pow(channel / 255.0f, 2.2f);
+}
 
 void ReadSplineTypes(const ValueSet& values, WaveSettingsEntry& entry)
 {

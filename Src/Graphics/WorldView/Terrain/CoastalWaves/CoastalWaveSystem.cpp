@@ -14,9 +14,14 @@ struct CoastalWaveSystem::QueuedSettings
     std::vector<WaveSettingsEntry> settings;
 };
 
-CoastalWaveSystem::CoastalWaveSystem() : m_pQueued(std::make_unique<QueuedSettings>()) {}
+CoastalWaveSystem::CoastalWaveSystem() : m_pQueued(std::make_unique<QueuedSettings>())
+{
+}
 
-CoastalWaveSystem::~CoastalWaveSystem() { Release(); }
+CoastalWaveSystem::~CoastalWaveSystem()
+{
+    Release();
+}
 
 void CoastalWaveSystem::QueueSettings(std::vector<WaveSettingsEntry> settings)
 {

@@ -45,8 +45,7 @@ public:
     // The first k from `first` to `last` whose point (x, y) + (step k) (dx, dy) has no water, or
     // -1: the answer the probes one at a time give. A query over plots answers it a plot at a
     // time.
-    virtual int32_t FirstLandAlong(float x, float y, float dx, float dy, float step, int32_t first,
-                                   int32_t last) const;
+    virtual int32_t FirstLandAlong(float x, float y, float dx, float dy, float step, int32_t first, int32_t last) const;
     // Up to four rays with the same steps: out[i] is FirstLandAlong of ray i, for i below the
     // count. All four lanes are read (a caller with fewer rays repeats one). A query over plots
     // answers most of them together.

@@ -51,8 +51,8 @@ __attribute__((target("avx2"))) void SegmentLengths8(const Line& line, float* le
         const __m256 by = _mm256_shuffle_ps(b0, b1, _MM_SHUFFLE(3, 1, 3, 1));
         const __m256 dx = _mm256_sub_ps(bx, ax), dy = _mm256_sub_ps(by, ay);
         const __m256 length = _mm256_sqrt_ps(_mm256_add_ps(_mm256_mul_ps(dx, dx), _mm256_mul_ps(dy, dy)));
-        _mm256_storeu_ps(lengths + k, _mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_castps_pd(length),
-                                                                             _MM_SHUFFLE(3, 1, 2, 0))));
+        _mm256_storeu_ps(lengths + k,
+                         _mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_castps_pd(length), _MM_SHUFFLE(3, 1, 2, 0))));
     }
     SegmentLengths(line, lengths, k);
 }
@@ -63,8 +63,7 @@ constexpr uint32_t kLaneLineCap = 1u << 16;
 // The walk of kLanes lines side by side: per lane SectionWalk's state (the segment, the
 // sections walked, the line's point count, room for records, its segment lengths and where its
 // records go, and the lengths and distances of the walk).
-template <uint32_t kLanes>
-struct LaneWalk
+template <uint32_t kLanes> struct LaneWalk
 {
     uint32_t segment[kLanes] = {}, walked[kLanes] = {}, count[kLanes] = {}, room[kLanes] = {};
     const float* lengths[kLanes] = {};
@@ -95,10 +94,10 @@ void StepLanes(LaneWalk<4>& s, float spacing)
     const float *const aEnd2 = s.lengths[2] + s.count[2] + 2, *const aEnd3 = s.lengths[3] + s.count[3] + 2;
     float *o0 = s.out[0] + 4 * size_t{s.walked[0]}, *o1 = s.out[1] + 4 * size_t{s.walked[1]};
     float *o2 = s.out[2] + 4 * size_t{s.walked[2]}, *o3 = s.out[3] + 4 * size_t{s.walked[3]};
-    float *const oEnd0 = s.out[0] + 4 * size_t{std::min(s.room[0], kLaneLineCap)};
-    float *const oEnd1 = s.out[1] + 4 * size_t{std::min(s.room[1], kLaneLineCap)};
-    float *const oEnd2 = s.out[2] + 4 * size_t{std::min(s.room[2], kLaneLineCap)};
-    float *const oEnd3 = s.out[3] + 4 * size_t{std::min(s.room[3], kLaneLineCap)};
+    float* const oEnd0 = s.out[0] + 4 * size_t{std::min(s.room[0], kLaneLineCap)};
+    float* const oEnd1 = s.out[1] + 4 * size_t{std::min(s.room[1], kLaneLineCap)};
+    float* const oEnd2 = s.out[2] + 4 * size_t{std::min(s.room[2], kLaneLineCap)};
+    float* const oEnd3 = s.out[3] + 4 * size_t{std::min(s.room[3], kLaneLineCap)};
     // A step moves a lane either to its next record or to its next segment, so the lanes'
     // smallest room left on either is a count of steps none of them stops in.
     for (;;)
@@ -231,9 +230,12 @@ __attribute__((target("avx2"))) void StepLanes(LaneWalk<8>& s, float spacing)
                 // One of the two, as SectionWalk steps: a lane that does not place enters.
                 const __m256 ahead = _mm256_setr_ps(*a[0], *a[1], *a[2], *a[3], *a[4], *a[5], *a[6], *a[7]);
                 entered = ~placed & 0xFFu;
-                vSegment = _mm256_add_epi32(vSegment, _mm256_add_epi32(_mm256_set1_epi32(1), _mm256_castps_si256(place)));
-                vAlong = _mm256_blendv_ps(_mm256_sub_ps(spacingLanes, vRemaining), _mm256_add_ps(vAlong, spacingLanes), place);
-                vRemaining = _mm256_blendv_ps(_mm256_add_ps(vRemaining, vNext), _mm256_sub_ps(vRemaining, spacingLanes), place);
+                vSegment =
+                    _mm256_add_epi32(vSegment, _mm256_add_epi32(_mm256_set1_epi32(1), _mm256_castps_si256(place)));
+                vAlong = _mm256_blendv_ps(_mm256_sub_ps(spacingLanes, vRemaining), _mm256_add_ps(vAlong, spacingLanes),
+                                          place);
+                vRemaining =
+                    _mm256_blendv_ps(_mm256_add_ps(vRemaining, vNext), _mm256_sub_ps(vRemaining, spacingLanes), place);
                 vLength = _mm256_blendv_ps(vNext, vLength, place);
                 vNext = _mm256_blendv_ps(vAfter, vNext, place);
                 vAfter = _mm256_blendv_ps(ahead, vAfter, place);
@@ -356,8 +358,7 @@ void CoastalWaveSystem::WalkLinesIn(const uint32_t* pointCounts, const float* co
         }
     };
     const auto stuck = [&](uint32_t lane) {
-        return s.segment[lane] + 1 >= s.count[lane] || s.walked[lane] >= s.room[lane] ||
-               s.walked[lane] >= kLaneLineCap;
+        return s.segment[lane] + 1 >= s.count[lane] || s.walked[lane] >= s.room[lane] || s.walked[lane] >= kLaneLineCap;
     };
     bool lanesFull = true;
     for (uint32_t lane = 0; lane < kLanes; ++lane)

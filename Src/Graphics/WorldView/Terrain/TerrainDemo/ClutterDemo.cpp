@@ -191,8 +191,9 @@ int RunClutterDemo(const ClutterDemoMap& map, const std::string& out)
     {
         int64_t nx = 0, ny = 0;
         ClutterNeighbour(x, map.riverRow, map.riverDirection, nx, ny);
-        rivers.push_back(EdgeStrip(WorldGrid::GetPlotCentre(info.grid, x, map.riverRow),
-                                   WorldGrid::GetPlotCentre(info.grid, static_cast<int32_t>(nx), static_cast<int32_t>(ny))));
+        rivers.push_back(
+            EdgeStrip(WorldGrid::GetPlotCentre(info.grid, x, map.riverRow),
+                      WorldGrid::GetPlotCentre(info.grid, static_cast<int32_t>(nx), static_cast<int32_t>(ny))));
     }
     for (const RiverQuad& quad : rivers)
         if (!blockers.AddStripBlocker(quad.points, 1, kClutterBlockRiver, nullptr))
@@ -226,7 +227,8 @@ int RunClutterDemo(const ClutterDemoMap& map, const std::string& out)
         models.UpdateVises();
         fogMeshes.UpdateVises(0);
         pending = system.GetPendingJobCount() > 0;
-        system.ForEachPatch([&pending](const ClutterPatch& patch) { pending = pending || patch.Has(kClutterPatchDirty); });
+        system.ForEachPatch(
+            [&pending](const ClutterPatch& patch) { pending = pending || patch.Has(kClutterPatchDirty); });
     }
 
     std::string table;
@@ -239,19 +241,20 @@ int RunClutterDemo(const ClutterDemoMap& map, const std::string& out)
     picture.ground = ColourBytes("#f4f1de");
     picture.river = ColourBytes("#1e88e5");
     std::string svg = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-    svg += Format("<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"%.1f %.1f %.1f %.1f\" width=\"%.0f\" height=\"%.0f\">\n",
-                  low.x, -high.y, high.x - low.x, high.y - low.y, high.x - low.x, high.y - low.y);
+    svg += Format(
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"%.1f %.1f %.1f %.1f\" width=\"%.0f\" height=\"%.0f\">\n",
+        low.x, -high.y, high.x - low.x, high.y - low.y, high.x - low.x, high.y - low.y);
     svg += "<rect x=\"" + std::to_string(low.x) + "\" y=\"" + std::to_string(-high.y) + "\" width=\"" +
            std::to_string(high.x - low.x) + "\" height=\"" + std::to_string(high.y - low.y) + "\" fill=\"#f4f1de\"/>\n";
     for (const RiverQuad& quad : rivers)
     {
         const ZhqVector2* p = quad.points;
         picture.rivers.push_back({p[0].x, p[0].y, p[1].x, p[1].y, p[2].x, p[2].y, p[3].x, p[3].y});
-        table += Format("river %.3f %.3f %.3f %.3f %.3f %.3f %.3f %.3f\n", p[0].x, p[0].y, p[1].x, p[1].y, p[2].x, p[2].y,
-                        p[3].x, p[3].y);
+        table += Format("river %.3f %.3f %.3f %.3f %.3f %.3f %.3f %.3f\n", p[0].x, p[0].y, p[1].x, p[1].y, p[2].x,
+                        p[2].y, p[3].x, p[3].y);
         // The strip's outline: one side, then the other backwards (y up becomes y down).
-        svg += Format("<polygon points=\"%.2f,%.2f %.2f,%.2f %.2f,%.2f %.2f,%.2f\" fill=\"#1e88e5\"/>\n", p[0].x, -p[0].y,
-                      p[2].x, -p[2].y, p[3].x, -p[3].y, p[1].x, -p[1].y);
+        svg += Format("<polygon points=\"%.2f,%.2f %.2f,%.2f %.2f,%.2f %.2f,%.2f\" fill=\"#1e88e5\"/>\n", p[0].x,
+                      -p[0].y, p[2].x, -p[2].y, p[3].x, -p[3].y, p[1].x, -p[1].y);
     }
     std::vector<std::string> plants;
     for (int32_t y = 0; y < map.height; ++y)
@@ -261,7 +264,8 @@ int RunClutterDemo(const ClutterDemoMap& map, const std::string& out)
             const ClutterPatch* patch = slot ? slot->patch : nullptr;
             if (!patch)
                 continue;
-            const auto* record = static_cast<const ClutterVisRecord*>(Graphics::ModelVisSystem::FindRecord(patch->modelVis));
+            const auto* record =
+                static_cast<const ClutterVisRecord*>(Graphics::ModelVisSystem::FindRecord(patch->modelVis));
             const Graphics::ModelVis* applied = Graphics::ModelVisSystem::FindVis(patch->modelVis);
             const size_t drawn = record && applied ? std::min<size_t>(record->count, applied->instances.size()) : 0;
             table += "plot " + std::to_string(x) + " " + std::to_string(y) + " " + forest->name + " " +

@@ -18,7 +18,7 @@ constexpr float kPixelsPerUnit = 0.5f;
 // The plant cone in the model's own space: its base of this radius at z 0, its tip above.
 constexpr float kConeRadius = 8.0f, kConeHeight = 16.0f;
 constexpr int kConeSides = 12;
-constexpr UINT kStride = 16; // three floats, then the colour
+constexpr UINT kStride = 16;       // three floats, then the colour
 constexpr UINT kRecordBytes = 256; // a constant buffer's alignment
 
 using Vertex = D3D12Test::WorldVertex;
@@ -80,9 +80,22 @@ bool WriteClutterPicture(const std::string& path, const ClutterPictureScene& sce
     if (d.buffer->Map(0, nullptr, reinterpret_cast<void**>(&mapped)) != S_OK || !mapped)
         return false;
     // Straight down: x and y of the world rectangle onto the target, depth 0.5.
-    const float viewProjection[16] = {2.0f / spanX, 0, 0, 0, 0, 2.0f / spanY, 0, 0, 0, 0, 0, 0,
+    const float viewProjection[16] = {2.0f / spanX,
+                                      0,
+                                      0,
+                                      0,
+                                      0,
+                                      2.0f / spanY,
+                                      0,
+                                      0,
+                                      0,
+                                      0,
+                                      0,
+                                      0,
                                       -(scene.world[0] + scene.world[2]) / spanX,
-                                      -(scene.world[1] + scene.world[3]) / spanY, 0.5f, 1};
+                                      -(scene.world[1] + scene.world[3]) / spanY,
+                                      0.5f,
+                                      1};
     std::memset(mapped, 0, size_t(bytes));
     std::memcpy(mapped, viewProjection, sizeof(viewProjection));
     std::memcpy(mapped + riversAt, rivers.data(), rivers.size() * kStride);

@@ -13,7 +13,9 @@ struct TerrainDemoArt::State
     TerrainGPUMaterial records[kTerrainMaterialRecordCount] = {};
 };
 
-TerrainDemoArt::TerrainDemoArt() : m_State(std::make_unique<State>()) {}
+TerrainDemoArt::TerrainDemoArt() : m_State(std::make_unique<State>())
+{
+}
 TerrainDemoArt::~TerrainDemoArt() = default;
 
 bool TerrainDemoArt::Load()
@@ -41,7 +43,9 @@ struct ClutterDemoArt::State
     ClutterDefinitions definitions;
 };
 
-ClutterDemoArt::ClutterDemoArt() : m_State(std::make_unique<State>()) {}
+ClutterDemoArt::ClutterDemoArt() : m_State(std::make_unique<State>())
+{
+}
 ClutterDemoArt::~ClutterDemoArt() = default;
 
 bool ClutterDemoArt::Load()
@@ -63,7 +67,9 @@ struct WaterDemoArt::State
     ArtFixtures::Fixture fixture;
 };
 
-WaterDemoArt::WaterDemoArt() : m_State(std::make_unique<State>()) {}
+WaterDemoArt::WaterDemoArt() : m_State(std::make_unique<State>())
+{
+}
 WaterDemoArt::~WaterDemoArt() = default;
 
 bool WaterDemoArt::Load()

@@ -51,12 +51,10 @@ constexpr float kLowHeight = -25.0f, kHighHeight = 110.0f;
 // The fixture map's plots: . ocean, c coast, g grassland, h hills, m mountain, i ice, l lake,
 // d desert; an island with hills, a mountain, a lake and desert, ice at the poles, a river.
 constexpr const char* kRows[kHeight] = {
-    "iiiiiiiiiiiiiiiiiiiiiiii", "........................", "....cccccccccccc........",
-    "...cggggghhhggggc.......", "...cgggghhmhhgggc.......", "...cggggghhhgggddc......",
-    "...cgglgggggggddddc.....", "...cggggggggggdddc......", "....cggggggggggcc.......",
-    ".....cccccccccc.........", "........................", "............ccc.........",
-    "...........cgggc........", "............ccc.........", "........................",
-    "iiiiiiiiiiiiiiiiiiiiiiii"};
+    "iiiiiiiiiiiiiiiiiiiiiiii", "........................", "....cccccccccccc........", "...cggggghhhggggc.......",
+    "...cgggghhmhhgggc.......", "...cggggghhhgggddc......", "...cgglgggggggddddc.....", "...cggggggggggdddc......",
+    "....cggggggggggcc.......", ".....cccccccccc.........", "........................", "............ccc.........",
+    "...........cgggc........", "............ccc.........", "........................", "iiiiiiiiiiiiiiiiiiiiiiii"};
 
 // The clutter's river: along the edge toward direction 0 of plots 6 to 11 of row 6.
 constexpr int32_t kRiverRow = 6, kRiverFirst = 6, kRiverLast = 11, kRiverDirection = 0;
@@ -176,7 +174,8 @@ bool WriteHeights(const std::string& path, const Engine::HeightGrid& grid)
         for (uint32_t x = 0; x < width; ++x)
         {
             const float h = grid.GetSample(static_cast<int32_t>(x), static_cast<int32_t>(y));
-            const float t = std::isfinite(h) ? std::clamp((h - kLowHeight) / (kHighHeight - kLowHeight), 0.0f, 1.0f) : 0.0f;
+            const float t =
+                std::isfinite(h) ? std::clamp((h - kLowHeight) / (kHighHeight - kLowHeight), 0.0f, 1.0f) : 0.0f;
             const auto value = static_cast<uint16_t>(std::lround(t * 65535.0f));
             row[2 * x] = static_cast<uint8_t>(value >> 8);
             row[2 * x + 1] = static_cast<uint8_t>(value & 0xFF);
@@ -221,9 +220,10 @@ bool WriteBuildFiles(const std::string& out, TerrainContext& context, const Fixt
     std::memcpy(layout.worldToGrid, &fixture.parameters.matrices[6], sizeof layout.worldToGrid);
     // Across the island's west coast on row 5; across the river from row 5 to row 8 through the
     // middle of the edge between plots (14, 6) and (14, 7); across the islet of row 12 at plot 13.
-    const TerrainDemoSection sections[] = {{"coast", 0.0f, 5 * 0.75f * kPlot, 7 * kPlot, 5 * 0.75f * kPlot},
-                                           {"river", 14.25f * kPlot, 5 * 0.75f * kPlot, 14.25f * kPlot, 8 * 0.75f * kPlot},
-                                           {"islet", 13 * kPlot, 10 * 0.75f * kPlot, 13 * kPlot, 14 * 0.75f * kPlot}};
+    const TerrainDemoSection sections[] = {
+        {"coast", 0.0f, 5 * 0.75f * kPlot, 7 * kPlot, 5 * 0.75f * kPlot},
+        {"river", 14.25f * kPlot, 5 * 0.75f * kPlot, 14.25f * kPlot, 8 * 0.75f * kPlot},
+        {"islet", 13 * kPlot, 10 * 0.75f * kPlot, 13 * kPlot, 14 * 0.75f * kPlot}};
     const TerrainDemoGrids& grids = TerrainDemoCapture::Grids();
     return WriteIdPicture(out + "/ids.pgm", grids, layout) &&
            WriteProfiles(out + "/profiles.txt", grids, layout, sections, 3, 0.5f * layout.step) &&
@@ -233,7 +233,8 @@ bool WriteBuildFiles(const std::string& out, TerrainContext& context, const Fixt
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: TerrainDemo --map fixture --out FOLDER [--threads N] [--shaders FOLDER] [--clutter|--water]\n");
+    std::fprintf(
+        stderr, "usage: TerrainDemo --map fixture --out FOLDER [--threads N] [--shaders FOLDER] [--clutter|--water]\n");
     return 2;
 }
 
@@ -245,7 +246,8 @@ struct Renderer
         Window::ResetForTests();
         if (!Window::RegisterClass("TerrainDemo", &Window::DefWindowProc))
             return false;
-        Window::Handle window = Window::CreateWindowEx(0, "TerrainDemo", u"TerrainDemo", Window::WS_POPUP, 0, 0, 64, 48);
+        Window::Handle window =
+            Window::CreateWindowEx(0, "TerrainDemo", u"TerrainDemo", Window::WS_POPUP, 0, 0, 64, 48);
         Graphics::Renderer::StartupParams params;
         params.windowed = 1;
         params.window = window;
@@ -362,8 +364,8 @@ int Run(const std::string& out, int32_t threads, const std::string& shaders)
             result = 1;
 
         // The camera pans from the island's west coast east and then over the small island.
-        const float boxes[5][4] = {{0, 0, 512, 384},     {256, 0, 768, 384},   {512, 128, 1024, 512},
-                                   {768, 256, 1280, 640}, {512, 384, 1024, 768}};
+        const float boxes[5][4] = {
+            {0, 0, 512, 384}, {256, 0, 768, 384}, {512, 128, 1024, 512}, {768, 256, 1280, 640}, {512, 384, 1024, 768}};
         std::string bakes, passes;
         for (int frame = 0; result == 0 && frame < 5; ++frame)
         {

@@ -64,11 +64,9 @@ public:
             for (int32_t e = tile.localCore.x0; e < tile.localCore.x1; ++e)
             {
                 const int32_t x = tile.padded.x0 + e, y = tile.padded.y0 + j;
-                if (x < 0 || y < 0 || x >= g_Grids.width || y >= g_Grids.height || e >= ids.size.x ||
-                    j >= ids.size.y)
+                if (x < 0 || y < 0 || x >= g_Grids.width || y >= g_Grids.height || e >= ids.size.x || j >= ids.size.y)
                     continue;
-                const size_t at =
-                    static_cast<size_t>(y) * static_cast<size_t>(g_Grids.width) + static_cast<size_t>(x);
+                const size_t at = static_cast<size_t>(y) * static_cast<size_t>(g_Grids.width) + static_cast<size_t>(x);
                 g_Grids.ids[at] = ids.Cells()[static_cast<size_t>(j) * ids.pitch + static_cast<size_t>(e)];
                 const auto quantised = static_cast<int32_t>(
                     heights.Cells()[static_cast<size_t>(j) * heights.pitch + static_cast<size_t>(e)]);
@@ -165,10 +163,10 @@ bool WriteIdPicture(const std::string& path, const TerrainDemoGrids& grids, cons
         for (int32_t i = 0; i < layout.columns; ++i)
         {
             size_t at = 0;
-            row[static_cast<size_t>(i)] = CellAt(grids, layout, static_cast<float>(i) * layout.step,
-                                                 static_cast<float>(j) * layout.step, at)
-                                              ? static_cast<uint8_t>(grids.ids[at] & 0xFF)
-                                              : 0;
+            row[static_cast<size_t>(i)] =
+                CellAt(grids, layout, static_cast<float>(i) * layout.step, static_cast<float>(j) * layout.step, at)
+                    ? static_cast<uint8_t>(grids.ids[at] & 0xFF)
+                    : 0;
         }
         std::fwrite(row.data(), 1, row.size(), out.file);
     }
@@ -224,8 +222,7 @@ bool WriteCellMeshes(const std::string& path, const TerrainContext& context)
             std::memcpy(offsets, &vertex, sizeof offsets);
             std::memcpy(&height, reinterpret_cast<const uint8_t*>(&vertex) + 4, sizeof height);
             float wx = 0.0f, wy = 0.0f;
-            grid.HexToWorld(static_cast<float>(cell->q + offsets[0]),
-                            static_cast<float>(cell->r + offsets[1]), wx, wy);
+            grid.HexToWorld(static_cast<float>(cell->q + offsets[0]), static_cast<float>(cell->r + offsets[1]), wx, wy);
             std::fprintf(out.file, "v %.3f %.3f %.3f\n", static_cast<double>(wx), static_cast<double>(wy),
                          static_cast<double>(Math::HalfToFloat(height)));
         }
@@ -252,9 +249,9 @@ bool WriteFeatureLines(const std::string& path, TerrainContext& context, const f
                  "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"%g %g %g %g\">\n"
                  "<rect x=\"%g\" y=\"%g\" width=\"%g\" height=\"%g\" fill=\"#f4f1e8\"/>\n"
                  "<g transform=\"matrix(1 0 0 -1 0 %g)\" fill=\"none\" stroke-width=\"2\">\n",
-                 static_cast<double>(worldRect[0]), static_cast<double>(worldRect[1]),
-                 static_cast<double>(width), static_cast<double>(height), static_cast<double>(worldRect[0]),
-                 static_cast<double>(worldRect[1]), static_cast<double>(width), static_cast<double>(height),
+                 static_cast<double>(worldRect[0]), static_cast<double>(worldRect[1]), static_cast<double>(width),
+                 static_cast<double>(height), static_cast<double>(worldRect[0]), static_cast<double>(worldRect[1]),
+                 static_cast<double>(width), static_cast<double>(height),
                  static_cast<double>(worldRect[1] + worldRect[3]));
     const Engine::TerrainFeaturelineDatabase& lines = context.GetFeatureLines();
     for (int32_t i = 0; i < lines.GetRecordCount(); ++i)
@@ -267,8 +264,7 @@ bool WriteFeatureLines(const std::string& path, TerrainContext& context, const f
         std::fprintf(out.file, "<polyline class=\"kind%u\" stroke=\"%s\" points=\"", record->kind, colour);
         for (int32_t p = 0; p < record->count; ++p)
         {
-            const float* point =
-                points + static_cast<size_t>(p) * static_cast<size_t>(record->floatsPerPoint);
+            const float* point = points + static_cast<size_t>(p) * static_cast<size_t>(record->floatsPerPoint);
             std::fprintf(out.file, "%s%.2f,%.2f", p == 0 ? "" : " ", static_cast<double>(point[0]),
                          static_cast<double>(point[1]));
         }

@@ -27,11 +27,16 @@ int32_t WaterClassOf(char c)
 {
     switch (c)
     {
-    case '.': return kWaterBodyDeep;
-    case 'c': return kWaterBodyCoast;
-    case 'l': return kWaterBodyLake;
-    case 'i': return kWaterBodyIce;
-    default: return kWaterBodyNone;
+    case '.':
+        return kWaterBodyDeep;
+    case 'c':
+        return kWaterBodyCoast;
+    case 'l':
+        return kWaterBodyLake;
+    case 'i':
+        return kWaterBodyIce;
+    default:
+        return kWaterBodyNone;
     }
 }
 
@@ -233,8 +238,8 @@ int RunWaterDemo(const WaterDemoMap& map, const std::string& out)
                         std::snprintf(point, sizeof point, "%s%.2f,%.2f", points.empty() ? "" : " ",
                                       static_cast<double>(px), static_cast<double>(-py));
                         points += point;
-                        names += (names.empty() ? "" : " ") + std::to_string(corner[0]) + "," +
-                                 std::to_string(corner[1]);
+                        names +=
+                            (names.empty() ? "" : " ") + std::to_string(corner[0]) + "," + std::to_string(corner[1]);
                     }
                     svg += "<polygon points=\"" + points + "\" fill=\"" +
                            kBucketColours[static_cast<size_t>(bucket) % std::size(kBucketColours)] +
@@ -259,8 +264,8 @@ int RunWaterDemo(const WaterDemoMap& map, const std::string& out)
             for (uint32_t m = 0; m < bucket.materialCount; ++m)
                 materials += (m ? "," : "") + std::to_string(bucket.materials[m]);
             table += "bucket " + std::to_string(b) + " variant " + std::to_string(bucket.variant) + " materials " +
-                     (materials.empty() ? "-" : materials) + " triangles " + std::to_string(counts[b]) +
-                     " drawn " + std::to_string(bucket.instances.size()) + "\n";
+                     (materials.empty() ? "-" : materials) + " triangles " + std::to_string(counts[b]) + " drawn " +
+                     std::to_string(bucket.instances.size()) + "\n";
         }
         table += "fading " + std::to_string(surface.GetRunningFadeCount()) + "\n";
         table += "rivers " + std::to_string(water.GetRivers().GetRanges().size()) + "\n";

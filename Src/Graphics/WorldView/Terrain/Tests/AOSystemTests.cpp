@@ -131,8 +131,7 @@ TEST_F(AOSystemRenderTest, OffAtLoadGivesOneTexelTargetsAndRecordsNothing)
     options.aoEnabled = false;
     AOSystem ao;
     ao.Init(options);
-    for (const uint16_t texture :
-         {ao.GetReceiverTarget(), ao.GetFilter1(), ao.GetFilter2(), ao.GetOccluderDepthView()})
+    for (const uint16_t texture : {ao.GetReceiverTarget(), ao.GetFilter1(), ao.GetFilter2(), ao.GetOccluderDepthView()})
     {
         Graphics::TextureRecord record;
         ASSERT_TRUE(Graphics::Renderer::GetTextureRecord(texture, record)) << texture;
@@ -164,8 +163,7 @@ TEST_F(AOSystemRenderTest, PathsRecordTheirPassesAndDispatchSizes)
     EXPECT_EQ(filter.width, 1000u);
     EXPECT_EQ(filter.format, AOSystem::kFilterFormat);
     Graphics::CommandStream& stream = *ao.GetCommandStream();
-    const auto groups = [&stream](uint32_t dispatch)
-    {
+    const auto groups = [&stream](uint32_t dispatch) {
         const Graphics::DispatchDesc& desc =
             stream.GetDispatchDescs()[stream.GetDispatches()[dispatch].dispatchDesc & 0x7FFF];
         return std::vector<uint32_t>{desc.groups[0], desc.groups[1]};
@@ -174,8 +172,7 @@ TEST_F(AOSystemRenderTest, PathsRecordTheirPassesAndDispatchSizes)
     // Pixel path with the filter: three "AO Generation" sets.
     ao.SetCompute(false);
     ao.Render(0, CoveringView());
-    EXPECT_EQ(SetNames(stream),
-              (std::vector<std::string>{"AO Generation", "AO Generation", "AO Generation"}));
+    EXPECT_EQ(SetNames(stream), (std::vector<std::string>{"AO Generation", "AO Generation", "AO Generation"}));
     stream.Reset();
     ao.SetFilter(false);
     ao.Render(0, CoveringView());

@@ -26,8 +26,8 @@ std::string Number(float value)
 
 std::string Value(const char* kind, const std::string& body, const std::string& name)
 {
-    return std::string("<Element class=\"AssetObjects::") + kind + "\">" + body + "<m_ParamName text=\"" +
-           name + "\"/></Element>";
+    return std::string("<Element class=\"AssetObjects::") + kind + "\">" + body + "<m_ParamName text=\"" + name +
+           "\"/></Element>";
 }
 } // namespace
 
@@ -62,12 +62,11 @@ std::string Entry(const std::string& name, const std::string& entry)
 
 std::string Ref(const std::string& name, const std::string& collection, const std::string& element)
 {
-    return Value(
-        "ArtDefReferenceValue",
-        "<m_ElementName text=\"" + element + "\"/><m_RootCollectionName text=\"" + collection +
-            "\"/><m_ArtDefPath text=\"Terrain.artdef\"/><m_CollectionIsLocked>false</m_CollectionIsLocked>"
-            "<m_TemplateName text=\"\"/>",
-        name);
+    return Value("ArtDefReferenceValue",
+                 "<m_ElementName text=\"" + element + "\"/><m_RootCollectionName text=\"" + collection +
+                     "\"/><m_ArtDefPath text=\"Terrain.artdef\"/><m_CollectionIsLocked>false</m_CollectionIsLocked>"
+                     "<m_TemplateName text=\"\"/>",
+                 name);
 }
 
 std::string Element(const std::string& name, const std::string& values, const std::string& children)
@@ -181,8 +180,8 @@ Package::~Package()
     m_Record.m_pHeaderObject = nullptr;
 }
 
-BLP::TextureEntry* Package::AddTexture(const std::string& name, uint32_t width, uint32_t height,
-                                       uint32_t mips, std::vector<uint8_t> bytes, uint16_t format)
+BLP::TextureEntry* Package::AddTexture(const std::string& name, uint32_t width, uint32_t height, uint32_t mips,
+                                       std::vector<uint8_t> bytes, uint16_t format)
 {
     BLP::TextureEntry& texture = *m_Package.m_Textures.PushBack();
     texture.m_Name.Assign(name.c_str());
@@ -345,8 +344,7 @@ constexpr MaterialName kLayerMaterials[] = {
     {"Ocean", "OceanMtl", "Ocean"},
     {"Ice", "IceMtl", "Ice"},
 };
-constexpr const char* kOtherMaterials[] = {"BeachCliff", "Cliff",   "CliffDover",
-                                           "Listed1",    "Listed2", "Listed3"};
+constexpr const char* kOtherMaterials[] = {"BeachCliff", "Cliff", "CliffDover", "Listed1", "Listed2", "Listed3"};
 
 std::string LayerMaterials(const std::string& layer)
 {
@@ -360,9 +358,8 @@ std::string LayerMaterials(const std::string& layer)
 std::string FlatElements()
 {
     std::string values;
-    for (const char* field :
-         {"GrasslandElement", "GrasslandHighElement", "GrassMarshElement", "TundraElement", "PlainsElement",
-          "PlainsHighElement", "SnowElement", "DesertElement"})
+    for (const char* field : {"GrasslandElement", "GrasslandHighElement", "GrassMarshElement", "TundraElement",
+                              "PlainsElement", "PlainsHighElement", "SnowElement", "DesertElement"})
         values += Entry(field, std::string(field) == "GrasslandElement" ? "GrassBump" : "FlatBump");
     return values;
 }
@@ -371,8 +368,7 @@ std::string Footprint(int32_t blockingHexes, const char* kind)
 {
     std::string values;
     for (int32_t i = 1; i <= blockingHexes; ++i)
-        values +=
-            Bool("BlockingHex" + std::to_string(i), true) + Text("TerrainType" + std::to_string(i), kind);
+        values += Bool("BlockingHex" + std::to_string(i), true) + Text("TerrainType" + std::to_string(i), kind);
     return values;
 }
 } // namespace
@@ -380,13 +376,11 @@ std::string Footprint(int32_t blockingHexes, const char* kind)
 void AddDefaultTerrainEntries(Package& package)
 {
     uint32_t colour = 0x10203000u;
-    auto texture = [&](const std::string& name)
-    {
+    auto texture = [&](const std::string& name) {
         colour += 0x100;
         return package.AddTexture(name, 8, 8, 4, FlatColorImage(8, 8, 4, colour));
     };
-    auto material = [&](const std::string& name, int32_t id)
-    {
+    auto material = [&](const std::string& name, int32_t id) {
         TerrainMaterialPackageEntry& entry = package.AddMaterial(name);
         entry.m_pBaseColorTexture = texture(name + "_Base");
         entry.m_pHeightTexture = texture(name + "_Height");
@@ -403,8 +397,7 @@ void AddDefaultTerrainEntries(Package& package)
     for (const char* name : kOtherMaterials)
         material(name, id++);
 
-    auto element = [&](const std::string& name, bool withMasks)
-    {
+    auto element = [&](const std::string& name, bool withMasks) {
         TerrainElementPackageEntry& entry = package.AddElement(name);
         entry.m_ahHeightData[0] = package.AddBlob(name + "_Height0", GaussianBump(32, 32));
         entry.m_ahHeightData[1] = package.AddBlob(name + "_Height1", GaussianBump(16, 16));
@@ -471,13 +464,13 @@ void AddDefaultWaterEntries(Package& package)
 
 std::vector<std::string> DefaultWaterArt()
 {
-    const std::string standard = Element(
-        "Standard", Entry("DeepMaterial", "WaterDeep") + Entry("CoastMaterial", "WaterCoast") +
-                        Entry("LakeMaterial", "WaterLake") + Entry("IceMaterial", "WaterIce") +
-                        Entry("RiverMaterial", "WaterRiver") + Float("FresnelF0", 0.02f) +
-                        Float("SpecExponentSun", 64.0f) + Float("SpecExponentDynamic", 16.0f) +
-                        Float("CurrentNoiseScale", 3.0f) + Float("CurrentNoiseStrength", 0.5f) +
-                        Float("SSOverlayRippleStrength", 0.25f) + Float("CoastalHaze_Width", 0.25f));
+    const std::string standard =
+        Element("Standard", Entry("DeepMaterial", "WaterDeep") + Entry("CoastMaterial", "WaterCoast") +
+                                Entry("LakeMaterial", "WaterLake") + Entry("IceMaterial", "WaterIce") +
+                                Entry("RiverMaterial", "WaterRiver") + Float("FresnelF0", 0.02f) +
+                                Float("SpecExponentSun", 64.0f) + Float("SpecExponentDynamic", 16.0f) +
+                                Float("CurrentNoiseScale", 3.0f) + Float("CurrentNoiseStrength", 0.5f) +
+                                Float("SSOverlayRippleStrength", 0.25f) + Float("CoastalHaze_Width", 0.25f));
     return {Document("WaterSettings", Collection("WaterSettings", standard))};
 }
 
@@ -489,50 +482,45 @@ std::vector<std::string> DefaultTerrainArt()
             Element("Hills", LayerMaterials("Hills") + Entry("HillElement", "HillBump") +
                                  Float("HighGrassHeight", 2.0f) + Float("HighPlainsHeight", 2.5f)) +
             Element("Mountain",
-                    LayerMaterials("Mountain") + Float("MountainWidth", 50.0f) +
-                        Float("MountainHeight", 30.0f) + Float("SnowLowHeight", 20.0f) +
-                        Float("SnowHighHeight", 22.0f),
+                    LayerMaterials("Mountain") + Float("MountainWidth", 50.0f) + Float("MountainHeight", 30.0f) +
+                        Float("SnowLowHeight", 20.0f) + Float("SnowHighHeight", 22.0f),
                     Collection("MountainPieces",
-                               Element("Peak", Entry("TerrainElement", "PeakElement") +
-                                                   Bool("DisableRotations", true) + Footprint(8, "Land")))) +
-            Element("DesertHills", LayerMaterials("DesertHills") + Float("DuneBase", 2.0f) +
-                                       Float("DuneHeight", 3.0f) + Float("DuneWidth", 5.0f) +
-                                       Float("DuneNoise", 0.5f) + Float("DuneAngle", 0.25f)) +
-            Element(
-                "River",
-                LayerMaterials("River") + Float("RiverBasinWidth", 18.0f) + Float("RiverBasinHeight", -1.5f) +
-                    Float("RiverBasinWidthVariation", 8.0f) + Float("RiverBasinHeightVariation", 1.25f) +
-                    Float("RiverChannelWidth", 6.0f) + Float("RiverChannelHeight", -2.0f) +
-                    Float("Roughness", 0.2f) + Float("HillMtnSmoothing", 0.25f) +
-                    Float("CurveSmoothing", 0.75f) + Entry("BankNoise", "Noise"),
-                Collection("RiverClutter",
-                           Element("Reeds", Ref("ClutterSet", "FoliageSets", "Reeds") +
-                                                Float("Density", 0.5f) + Int("AdjacencyPadding", 1) +
-                                                Int("RiverMouthPadding", 2) + Int("RiverSourcePadding", 3))) +
-                    Collection("RiverSources", Element("Spring", Entry("TerrainElement", "SpringElement") +
-                                                                     Entry("WaterType", "Lagoon") +
-                                                                     Text("TerrainType", "Hill")))) +
+                               Element("Peak", Entry("TerrainElement", "PeakElement") + Bool("DisableRotations", true) +
+                                                   Footprint(8, "Land")))) +
+            Element("DesertHills", LayerMaterials("DesertHills") + Float("DuneBase", 2.0f) + Float("DuneHeight", 3.0f) +
+                                       Float("DuneWidth", 5.0f) + Float("DuneNoise", 0.5f) +
+                                       Float("DuneAngle", 0.25f)) +
+            Element("River",
+                    LayerMaterials("River") + Float("RiverBasinWidth", 18.0f) + Float("RiverBasinHeight", -1.5f) +
+                        Float("RiverBasinWidthVariation", 8.0f) + Float("RiverBasinHeightVariation", 1.25f) +
+                        Float("RiverChannelWidth", 6.0f) + Float("RiverChannelHeight", -2.0f) +
+                        Float("Roughness", 0.2f) + Float("HillMtnSmoothing", 0.25f) + Float("CurveSmoothing", 0.75f) +
+                        Entry("BankNoise", "Noise"),
+                    Collection("RiverClutter",
+                               Element("Reeds", Ref("ClutterSet", "FoliageSets", "Reeds") + Float("Density", 0.5f) +
+                                                    Int("AdjacencyPadding", 1) + Int("RiverMouthPadding", 2) +
+                                                    Int("RiverSourcePadding", 3))) +
+                        Collection("RiverSources",
+                                   Element("Spring", Entry("TerrainElement", "SpringElement") +
+                                                         Entry("WaterType", "Lagoon") + Text("TerrainType", "Hill")))) +
             Element("Coastline",
-                    LayerMaterials("Coastline") + Float("CoastlineWidth", 20.0f) +
-                        Float("HighMtlCutoff", 1.0f) + Float("LowMtlCutoff", -1.0f) +
-                        Float("ShallowsHighHeight", -2.0f) + Float("ShallowsLowHeight", -6.0f),
-                    Collection(
-                        "Style",
-                        Element("Beach", Entry("CliffMtl", "BeachCliff") + Float("Height", 3.0f)) +
-                            Element("Cliff", Entry("CliffMtl", "Cliff") + Bool("IsCliff", true) +
-                                                 Ref("Feature", "Features", "FEATURE_CLIFFS")) +
-                            Element("CliffDover", Entry("CliffMtl", "CliffDover") + Bool("IsCliff", true)))) +
+                    LayerMaterials("Coastline") + Float("CoastlineWidth", 20.0f) + Float("HighMtlCutoff", 1.0f) +
+                        Float("LowMtlCutoff", -1.0f) + Float("ShallowsHighHeight", -2.0f) +
+                        Float("ShallowsLowHeight", -6.0f),
+                    Collection("Style",
+                               Element("Beach", Entry("CliffMtl", "BeachCliff") + Float("Height", 3.0f)) +
+                                   Element("Cliff", Entry("CliffMtl", "Cliff") + Bool("IsCliff", true) +
+                                                        Ref("Feature", "Features", "FEATURE_CLIFFS")) +
+                                   Element("CliffDover", Entry("CliffMtl", "CliffDover") + Bool("IsCliff", true)))) +
             Element("Ocean", LayerMaterials("Ocean") + Float("OceanHeight", -18.0f)) +
             Element("Ice", LayerMaterials("Ice") + Float("IceShelfHeight", 4.0f)));
 
-    const std::string wonders =
-        Collection("NaturalWonders",
-                   Element("WONDER_CRATER",
-                           Entry("TerrainElement", "WonderElement") + Entry("TerrainAsset", "WonderElement") +
-                               Entry("WaterType", "Lagoon") + Text("ForceTerrainType", "Lake") +
-                               Bool("RemoveCliffs", true) + Footprint(6, "Land")) +
-                       Element("WONDER_PEAKS",
-                               Entry("TerrainElement", "WonderElement") + Text("ForceTerrainType", "None")));
+    const std::string wonders = Collection(
+        "NaturalWonders",
+        Element("WONDER_CRATER", Entry("TerrainElement", "WonderElement") + Entry("TerrainAsset", "WonderElement") +
+                                     Entry("WaterType", "Lagoon") + Text("ForceTerrainType", "Lake") +
+                                     Bool("RemoveCliffs", true) + Footprint(6, "Land")) +
+            Element("WONDER_PEAKS", Entry("TerrainElement", "WonderElement") + Text("ForceTerrainType", "None")));
     const std::string listed = Collection("MaterialSet", Element("L1", Entry("Material", "Listed1")) +
                                                              Element("L2", Entry("Material", "Listed2")) +
                                                              Element("L3", Entry("Material", "Listed3")));
@@ -540,59 +528,60 @@ std::vector<std::string> DefaultTerrainArt()
         "LayerSet_Default",
         Element("Default",
                 Ref("FlatLayer", "Layers", "Flat") + Ref("HillsLayer", "Layers", "Hills") +
-                    Ref("MountainLayer", "Layers", "Mountain") +
-                    Ref("DesertHillsLayer", "Layers", "DesertHills") + Ref("RiverLayer", "Layers", "River") +
-                    Ref("CoastlineLayer", "Layers", "Coastline") + Ref("OceanLayer", "Layers", "Ocean") +
-                    Ref("IceLayer", "Layers", "Ice"),
+                    Ref("MountainLayer", "Layers", "Mountain") + Ref("DesertHillsLayer", "Layers", "DesertHills") +
+                    Ref("RiverLayer", "Layers", "River") + Ref("CoastlineLayer", "Layers", "Coastline") +
+                    Ref("OceanLayer", "Layers", "Ocean") + Ref("IceLayer", "Layers", "Ice"),
                 wonders + listed));
-    const std::string foliage = Collection(
-        "FoliageSets", Element("Reeds", "", Collection("Plants", Element("Reed", Int("Count", 32)))));
+    const std::string foliage =
+        Collection("FoliageSets", Element("Reeds", "", Collection("Plants", Element("Reed", Int("Count", 32)))));
     const std::string features = Collection("Features", Element("FEATURE_CLIFFS", ""));
     return {Document("TerrainMaterialSet", layerSet + layers + foliage + features)};
 }
 
 std::string ForestArt()
 {
-    const auto plant = [](const std::string& name, const std::string& asset, const std::string& values)
-    { return Element(name, (asset.empty() ? "" : Entry("Asset", asset)) + values); };
-    const auto set = [](const std::string& name, const std::string& values, const std::string& children)
-    { return Element(name, values, children); };
-    const auto blend = [](const std::string& target, bool enabled)
-    { return Element("Blend" + target, Ref("Set", "FoliageSets", target) + Bool("EnableBlend", enabled)); };
-    const auto block = [](const std::string& target)
-    { return Element("Block" + target, Ref("Set", "FoliageSets", target)); };
+    const auto plant = [](const std::string& name, const std::string& asset, const std::string& values) {
+        return Element(name, (asset.empty() ? "" : Entry("Asset", asset)) + values);
+    };
+    const auto set = [](const std::string& name, const std::string& values, const std::string& children) {
+        return Element(name, values, children);
+    };
+    const auto blend = [](const std::string& target, bool enabled) {
+        return Element("Blend" + target, Ref("Set", "FoliageSets", target) + Bool("EnableBlend", enabled));
+    };
+    const auto block = [](const std::string& target) {
+        return Element("Block" + target, Ref("Set", "FoliageSets", target));
+    };
 
-    const std::string forest = set(
-        "Forest",
-        Float("Density", 0.5f) + Float("EdgeFalloff", 0.25f) + Float("ClipLow", -10.0f) + Float("ClipHigh", 100.0f) +
-            Float("FixedHeight", 1.5f) + Bool("ClipRiver", true) + Bool("TerrainHeight", true) +
-            Ref("Lowend Substitute", "FoliageSets", "ForestLow"),
-        Collection("Plants",
-                   plant("Oak", "TreeOak",
-                         Int("Count", 3) + Float("LowendReduction", 0.5f) + Int("MinCount", 1) + Float("Scale", 1.0f) +
-                             Float("Width", 2.0f) + Float("ScaleVariation", 0.2f) + Int("Priority", 5) +
-                             Text("RotateMode", "RotateXYZ")) +
-                       plant("Pine", "TreePine",
-                             Int("Count", 5) + Float("LowendReduction", 0.5f) + Int("MinCount", 9) +
-                                 Float("Scale", 1.5f) + Int("Priority", 4) + Bool("AllowOverlap", false) +
-                                 Text("RotateMode", "rotatez")) +
-                       plant("Shrub", "Shrub",
-                             Int("Count", 2) + Float("LowendReduction", 1.0f) + Int("Priority", 3) +
-                                 Bool("ShowDecal", true) + Text("RotateMode", "RotateOff")) +
-                       plant("Stump", "Stump", Bool("IsCenterModel", true) + Int("Priority", 5)) +
-                       plant("Ghost", "", Int("Count", 4) + Int("Priority", 5))) +
-            Collection("Blends", blend("Jungle", true) + blend("Marsh", false) + blend("Nowhere", true)) +
-            Collection("Block", block("Marsh") + block("Nowhere")));
-    const std::string jungle =
-        set("Jungle", Float("Density", 1.0f),
-            Collection("Plants", plant("Palm", "Palm", Int("Count", 4) + Int("Priority", 5))) +
-                Collection("Blends", blend("Forest", true)));
-    const std::string marsh =
-        set("Marsh", Ref("Lowend Substitute", "FoliageSets", "Nowhere"),
-            Collection("Plants", plant("Reed", "Reed", Int("Count", 6) + Int("Priority", 5))));
-    const std::string low = set(
-        "ForestLow", Float("Density", 1.0f),
-        Collection("Plants", plant("Bush", "Bush", Int("Count", 2) + Float("LowendReduction", 0.5f) + Int("Priority", 5))));
+    const std::string forest =
+        set("Forest",
+            Float("Density", 0.5f) + Float("EdgeFalloff", 0.25f) + Float("ClipLow", -10.0f) +
+                Float("ClipHigh", 100.0f) + Float("FixedHeight", 1.5f) + Bool("ClipRiver", true) +
+                Bool("TerrainHeight", true) + Ref("Lowend Substitute", "FoliageSets", "ForestLow"),
+            Collection("Plants", plant("Oak", "TreeOak",
+                                       Int("Count", 3) + Float("LowendReduction", 0.5f) + Int("MinCount", 1) +
+                                           Float("Scale", 1.0f) + Float("Width", 2.0f) + Float("ScaleVariation", 0.2f) +
+                                           Int("Priority", 5) + Text("RotateMode", "RotateXYZ")) +
+                                     plant("Pine", "TreePine",
+                                           Int("Count", 5) + Float("LowendReduction", 0.5f) + Int("MinCount", 9) +
+                                               Float("Scale", 1.5f) + Int("Priority", 4) + Bool("AllowOverlap", false) +
+                                               Text("RotateMode", "rotatez")) +
+                                     plant("Shrub", "Shrub",
+                                           Int("Count", 2) + Float("LowendReduction", 1.0f) + Int("Priority", 3) +
+                                               Bool("ShowDecal", true) + Text("RotateMode", "RotateOff")) +
+                                     plant("Stump", "Stump", Bool("IsCenterModel", true) + Int("Priority", 5)) +
+                                     plant("Ghost", "", Int("Count", 4) + Int("Priority", 5))) +
+                Collection("Blends", blend("Jungle", true) + blend("Marsh", false) + blend("Nowhere", true)) +
+                Collection("Block", block("Marsh") + block("Nowhere")));
+    const std::string jungle = set("Jungle", Float("Density", 1.0f),
+                                   Collection("Plants", plant("Palm", "Palm", Int("Count", 4) + Int("Priority", 5))) +
+                                       Collection("Blends", blend("Forest", true)));
+    const std::string marsh = set("Marsh", Ref("Lowend Substitute", "FoliageSets", "Nowhere"),
+                                  Collection("Plants", plant("Reed", "Reed", Int("Count", 6) + Int("Priority", 5))));
+    const std::string low =
+        set("ForestLow", Float("Density", 1.0f),
+            Collection("Plants",
+                       plant("Bush", "Bush", Int("Count", 2) + Float("LowendReduction", 0.5f) + Int("Priority", 5))));
     return Document("Forest", Collection("FoliageSets", forest + jungle + marsh + low));
 }
 

@@ -100,8 +100,7 @@ TEST(CoastalWavePlacement, EightLanesPlaceTheWavesFourLanesPlace)
                 x += r;
                 water.circles.push_back({x, 500.0f + 7.0f * static_cast<float>(k), r - 30.0f});
                 lines.BeginLine(CoastalWaveSystem::kCoastlineKind, 0);
-                const int32_t points =
-                    static_cast<int32_t>(6.2831853f * r / (6.0f + static_cast<float>(k % 4)));
+                const int32_t points = static_cast<int32_t>(6.2831853f * r / (6.0f + static_cast<float>(k % 4)));
                 for (int32_t i = 0; i < points + 4; ++i)
                 {
                     const float a = 6.2831853f * static_cast<float>(i % points) / static_cast<float>(points);
@@ -160,8 +159,14 @@ TEST(CoastalWavePlacement, CrestPagesAreTheDrawsRemainders)
     {
         uint32_t pagesU, pagesV, inUse;
     };
-    const Case cases[] = {{2, 2, 4}, {7, 1, 7}, {3, 5, 13}, {16, 16, 255}, {20, 20, 397}, {1, 1, 1},
-                          {0x10000u, 0x10000u, 0xFFFFFFFFu}, {3, 3, 0x80000001u}};
+    const Case cases[] = {{2, 2, 4},
+                          {7, 1, 7},
+                          {3, 5, 13},
+                          {16, 16, 255},
+                          {20, 20, 397},
+                          {1, 1, 1},
+                          {0x10000u, 0x10000u, 0xFFFFFFFFu},
+                          {3, 3, 0x80000001u}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.inUse);

@@ -131,9 +131,9 @@ TEST_F(CoastalWaveRenderTest, EachViewCopyDrawsTheChunksItSees)
     Graphics::DrawState far{};
     ASSERT_TRUE(Graphics::Renderer::CopyStateBlock(sets[0].ranges[0].draws[0].record.state, far));
     EXPECT_EQ(far.primitiveCount, 32u * 45u);
-    EXPECT_EQ(std::memcmp(sets[0].ranges[0].draws[0].constants.data(), waves.GetStates().data() + 64,
-                          45 * sizeof(WaveState)),
-              0);
+    EXPECT_EQ(
+        std::memcmp(sets[0].ranges[0].draws[0].constants.data(), waves.GetStates().data() + 64, 45 * sizeof(WaveState)),
+        0);
 }
 
 // The world view's number (64) is not a set flag: it would discard the waves' depth target.

@@ -113,9 +113,13 @@ TEST(QuadraticBSpline, BlendsThreePointsAndHoldsTheEnds)
     {
         float t, x, tangentX;
     };
-    const Case cases[] = {{0.0f, 5.0f, 10.0f},  {1.25f, 17.5f, 10.0f}, {2.0f, 25.0f, 10.0f},
+    const Case cases[] = {{0.0f, 5.0f, 10.0f},
+                          {1.25f, 17.5f, 10.0f},
+                          {2.0f, 25.0f, 10.0f},
                           // k + 2 = n: the segment before it at u = 1.
-                          {3.0f, 35.0f, 10.0f}, {3.5f, 35.0f, 10.0f},  {-2.0f, 5.0f, 10.0f},
+                          {3.0f, 35.0f, 10.0f},
+                          {3.5f, 35.0f, 10.0f},
+                          {-2.0f, 5.0f, 10.0f},
                           {std::numeric_limits<float>::quiet_NaN(), 5.0f, 10.0f}};
     for (const Case& c : cases)
     {
@@ -461,10 +465,10 @@ TEST(CoastalWaveHostileInput, OddLinesAndArtNeverLoopOrCrash)
         float waveLength;
         float cycle;
     };
-    const Case cases[] = {{"no points", 0, 160.0f, 4.0f},         {"two points", 2, 160.0f, 4.0f},
-                          {"three points", 3, 160.0f, 4.0f},      {"100,000 points", 100000, 160.0f, 4.0f},
-                          {"zero length", 50, 0.0f, 4.0f},        {"NaN length", 50, std::nanf(""), 4.0f},
-                          {"tiny spacing", 50, 1.0e-3f, 4.0f},   {"zero cycle", 50, 160.0f, 0.0f}};
+    const Case cases[] = {{"no points", 0, 160.0f, 4.0f},      {"two points", 2, 160.0f, 4.0f},
+                          {"three points", 3, 160.0f, 4.0f},   {"100,000 points", 100000, 160.0f, 4.0f},
+                          {"zero length", 50, 0.0f, 4.0f},     {"NaN length", 50, std::nanf(""), 4.0f},
+                          {"tiny spacing", 50, 1.0e-3f, 4.0f}, {"zero cycle", 50, 160.0f, 0.0f}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
@@ -571,8 +575,9 @@ TEST(CoastalWavePlacement, ThePlotWaterAnswersARayAsItsProbesWould)
     const auto fill = [&](bool openSea) {
         for (int32_t y = 0; y < kHeight; ++y)
             for (int32_t x = 0; x < width; ++x)
-                plots.SetWaterClass(x, y, openSea ? (random.NextUInt() % 23 == 0 ? kWaterNone : kWaterOcean)
-                                                  : static_cast<int32_t>(random.NextUInt() % 6));
+                plots.SetWaterClass(x, y,
+                                    openSea ? (random.NextUInt() % 23 == 0 ? kWaterNone : kWaterOcean)
+                                            : static_cast<int32_t>(random.NextUInt() % 6));
     };
     ZhqMatrixRow worldToHex = ZhqMatrixRow::Identity();
     worldToHex.mRow0 = {1.0f / 64.0f, 0.0f, -1.0f / 64.0f, 0.0f};
@@ -594,7 +599,7 @@ TEST(CoastalWavePlacement, ThePlotWaterAnswersARayAsItsProbesWould)
             column = ((column % width) + width) % width;
         const WaterPlot* plot = plots.At(column, r);
         return !plot || plot->waterClass < 0 || plot->waterClass > 4 ? WaterType::None
-                                                                      : static_cast<WaterType>(plot->waterClass);
+                                                                     : static_cast<WaterType>(plot->waterClass);
     };
     // 70 plots: rows of more than one 64-bit word, the last one part full.
     struct Case
@@ -622,19 +627,23 @@ TEST(CoastalWavePlacement, ThePlotWaterAnswersARayAsItsProbesWould)
         uint32_t land = 0, clear = 0;
         for (int32_t n = 0; n < 4000; ++n)
         {
-            const float x = random.NextFloat() * (64.0f * static_cast<float>(width) + 200.0f) - 100.0f, y = random.NextFloat() * 500.0f - 60.0f;
+            const float x = random.NextFloat() * (64.0f * static_cast<float>(width) + 200.0f) - 100.0f,
+                        y = random.NextFloat() * 500.0f - 60.0f;
             const float angle = random.NextFloat() * 6.2831853f;
             float dx = std::cos(angle), dy = std::sin(angle);
             if (n % 100 == 0)
                 dx = dy = 0.0f;
             if (n % 101 == 0)
                 dx = std::numeric_limits<float>::quiet_NaN();
-            const int32_t first = static_cast<int32_t>(random.NextUInt() % 3), last = first + static_cast<int32_t>(random.NextUInt() % 20) - 2;
+            const int32_t first = static_cast<int32_t>(random.NextUInt() % 3),
+                          last = first + static_cast<int32_t>(random.NextUInt() % 20) - 2;
             const int32_t probed = water.WaterQuery::FirstLandAlong(x, y, dx, dy, 10.0f, first, last);
             ASSERT_EQ(water.FirstLandAlong(x, y, dx, dy, 10.0f, first, last), probed) << x << "," << y << " " << angle;
             for (int32_t k = first; k <= last; ++k)
-                ASSERT_EQ(water.GetWaterTypeAt(x + 10.0f * static_cast<float>(k) * dx, y + 10.0f * static_cast<float>(k) * dy),
-                          reference(x + 10.0f * static_cast<float>(k) * dx, y + 10.0f * static_cast<float>(k) * dy, wrap));
+                ASSERT_EQ(
+                    water.GetWaterTypeAt(x + 10.0f * static_cast<float>(k) * dx,
+                                         y + 10.0f * static_cast<float>(k) * dy),
+                    reference(x + 10.0f * static_cast<float>(k) * dx, y + 10.0f * static_cast<float>(k) * dy, wrap));
             (probed >= 0 ? land : clear) += 1;
         }
         EXPECT_GT(land, 300u);
@@ -718,10 +727,9 @@ TEST(CoastalWavePlacement, RaysAskedTogetherAnswerAsEachAlone)
                             EXPECT_EQ(eight[i], -7) << "lanes past the count are not answered";
                             continue;
                         }
-                        const int32_t alone =
-                            water.FirstLandAlong(x[i], y[i], dx[i], dy[i], 10.0f, first, last);
-                        ASSERT_EQ(eight[i], alone) << x[i] << "," << y[i] << " " << dx[i] << "," << dy[i]
-                                                   << " " << first << "-" << last;
+                        const int32_t alone = water.FirstLandAlong(x[i], y[i], dx[i], dy[i], 10.0f, first, last);
+                        ASSERT_EQ(eight[i], alone)
+                            << x[i] << "," << y[i] << " " << dx[i] << "," << dy[i] << " " << first << "-" << last;
                         const bool narrow = waves.FacesNarrowWater(x[i], y[i], dx[i], dy[i]);
                         ASSERT_EQ(narrowEight[i], narrow) << x[i] << "," << y[i];
                         if (i < 4)
@@ -830,8 +838,15 @@ TEST(CoastalWavePlacement, CoastlinesWalkedTogetherGiveTheWavesEachGivesAlone)
         {"one line", {{5 * 16 + 3, 0.0f}}},
         {"three lines", {{2 * 16 + 3, 0.0f}, {7 * 16 + 3, 0.0f}, {16 + 3, 0.0f}}},
         {"lines of many lengths",
-         {{5 * 16 + 3, 0.0f}, {16 + 3, 0.0f}, {15 * 16 + 3, 0.0f}, {3 * 16 + 3, 0.0f}, {7 * 16 + 3, 0.0f},
-          {2 * 16 + 3, 0.0f}, {4, 0.0f}, {11 * 16 + 3, 0.0f}, {9 * 16 + 7, 0.0f}}},
+         {{5 * 16 + 3, 0.0f},
+          {16 + 3, 0.0f},
+          {15 * 16 + 3, 0.0f},
+          {3 * 16 + 3, 0.0f},
+          {7 * 16 + 3, 0.0f},
+          {2 * 16 + 3, 0.0f},
+          {4, 0.0f},
+          {11 * 16 + 3, 0.0f},
+          {9 * 16 + 7, 0.0f}}},
         {"a line of many sections",
          {{3 * 16 + 3, 0.0f}, {6, 25003.0f}, {4 * 16 + 3, 0.0f}, {2 * 16 + 3, 0.0f}, {5 * 16 + 3, 0.0f}}},
         {"a line past the walk's cap",

@@ -161,7 +161,12 @@ TEST_F(FalloutContextTest, PagesFillAndEmptyFromTheEnd)
 TEST_F(FalloutContextTest, KeysOffTheMapAreIgnored)
 {
     const uint64_t keys[] = {
-        Key(-1, -1), Key(-1, 3), Key(3, -1), Key(0x7fffffff, 0), Key(0, kHeight), Key(kWidth - 1, kHeight - 1) + 1,
+        Key(-1, -1),
+        Key(-1, 3),
+        Key(3, -1),
+        Key(0x7fffffff, 0),
+        Key(0, kHeight),
+        Key(kWidth - 1, kHeight - 1) + 1,
         Key(0x7fffffff, 0x7fffffff),
         // One column past the edge would be the first plot of the next row.
         Key(kWidth, 0),

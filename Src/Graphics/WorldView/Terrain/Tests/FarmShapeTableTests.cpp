@@ -35,8 +35,8 @@ public:
         if (index >= 0)
             ++m_Shapes[index].splitCount;
     }
-    void SetOutline(uint32_t index, uint8_t key, std::initializer_list<std::pair<int8_t, int8_t>> points,
-                    int16_t maxX, int16_t maxY, std::initializer_list<uint8_t> cover)
+    void SetOutline(uint32_t index, uint8_t key, std::initializer_list<std::pair<int8_t, int8_t>> points, int16_t maxX,
+                    int16_t maxY, std::initializer_list<uint8_t> cover)
     {
         FarmShape& shape = m_Shapes[index];
         shape.key = key;
@@ -189,13 +189,12 @@ TEST(FarmShapeTableDeathTest, AddsPastTheCapacitiesAreRefused)
         {"fifth piece of an option",
          [](FarmTable& farm) { farm.Shape(0).splits[farm.Shape(0).splitCount].pieceCount = 4; },
          [](FarmShapeTable& table) { table.AddSplitPiece(2, 0, 0, 0); }},
-        {"seventh option",
-         [](FarmTable& farm) { farm.Shape(0).splitCount = 6; },
+        {"seventh option", [](FarmTable& farm) { farm.Shape(0).splitCount = 6; },
          [](FarmShapeTable& table) { table.AddSplitPiece(2, 0, 0, 0); }},
-        {"seventeenth layout piece",
-         [](FarmTable& farm) { farm.Layout(1).pieceCount = 16; },
+        {"seventeenth layout piece", [](FarmTable& farm) { farm.Layout(1).pieceCount = 16; },
          [](FarmShapeTable& table) { table.AddLayoutPiece(1, 0, 0, 0); }},
-        {"layout index at the count", [](FarmTable&) {}, [](FarmShapeTable& table) { table.AddLayoutPiece(2, 0, 0, 0); }},
+        {"layout index at the count", [](FarmTable&) {},
+         [](FarmShapeTable& table) { table.AddLayoutPiece(2, 0, 0, 0); }},
         {"layout index far out", [](FarmTable&) {},
          [](FarmShapeTable& table) { table.AddLayoutPiece(0xffffffffu, 0, 0, 0); }},
     };

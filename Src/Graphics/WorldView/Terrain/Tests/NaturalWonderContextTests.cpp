@@ -397,12 +397,21 @@ TEST(NaturalWonderModels, AttachmentsComeFromTheInstancesThenThePlacements)
     const Expected expected[] = {
         {"the first instance, at its transform record", &asset.self, 0, 0, {100.0f, 200.0f, 0.0f}},
         {"the second instance, without one", &asset.self, 1, 0, {0.0f, 0.0f, 0.0f}},
-        {"Tree: the point's matrix on its bone's rest place", &asset.tree, 0, NaturalWonderContext::kFollowTerrain,
+        {"Tree: the point's matrix on its bone's rest place",
+         &asset.tree,
+         0,
+         NaturalWonderContext::kFollowTerrain,
          {11.0f, 7.0f, 3.0f}},
-        {"Rock: no such point, so the first instance's place on the terrain", &asset.rock, 0,
-         NaturalWonderContext::kFollowTerrain, {100.0f, 200.0f, 0.0f}},
+        {"Rock: no such point, so the first instance's place on the terrain",
+         &asset.rock,
+         0,
+         NaturalWonderContext::kFollowTerrain,
+         {100.0f, 200.0f, 0.0f}},
         {"Tree again, not following the terrain", &asset.bush, 0, 0, {11.0f, 7.0f, 3.0f}},
-        {"Bush: its point's bone is not in the skeleton", &asset.bush, 0, NaturalWonderContext::kFollowTerrain,
+        {"Bush: its point's bone is not in the skeleton",
+         &asset.bush,
+         0,
+         NaturalWonderContext::kFollowTerrain,
          {100.0f, 200.0f, 0.0f}},
     };
     ASSERT_EQ(attachments.size(), std::size(expected)) << "the placement whose asset was not found is skipped";
@@ -633,8 +642,7 @@ TEST(NaturalWonderModels, PivotHeightFollowsTheTerrainUnderItsPivotAndSeamWonder
     f.UseHeights();
     // Columns 19 and 0 of row 4: (1,900, 300) and (0, 300); the anchor is the first.
     const NaturalWonderContext::Record& w =
-        f.Add({Key(19, 4), Key(0, 4)},
-              {At(0, 0, 1), At(60, 0, 1, NaturalWonderContext::kFollowTerrain), At(60, 0, 1)});
+        f.Add({Key(19, 4), Key(0, 4)}, {At(0, 0, 1), At(60, 0, 1, NaturalWonderContext::kFollowTerrain), At(60, 0, 1)});
     float placed[3][16];
     for (int i = 0; i < 3; ++i)
         f.wonders.PlaceAttachment(w, f.wonders.GetAttachments()[static_cast<size_t>(i)], placed[i]);

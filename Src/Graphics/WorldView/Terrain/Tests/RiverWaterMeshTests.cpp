@@ -92,8 +92,8 @@ TEST(RiverWaterMesh, FourPointRiverAndNarrowWidths)
     for (const Case c : {Case{0.5f, true}, Case{0.6f, true}, Case{2.0f, false}})
     {
         SCOPED_TRACE(c.width);
-        std::vector<RiverPoint> river = {{0, 0, c.width, 2, 9}, {10, 0, c.width, 2, 9}, {20, 5, c.width, 2, 9},
-                                         {30, 5, c.width, 2, 9}};
+        std::vector<RiverPoint> river = {
+            {0, 0, c.width, 2, 9}, {10, 0, c.width, 2, 9}, {20, 5, c.width, 2, 9}, {30, 5, c.width, 2, 9}};
         CapturedBuffers captured;
         RiverWaterMesh mesh;
         const RiverWaterMesh::Source source = SourceOf(river);

@@ -156,8 +156,8 @@ TEST_F(TerrainCellPictureTest, TheFixtureMapsCellsMakeTheCheckedInPicture)
         std::filesystem::temp_directory_path() / ("terrain-cells-" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
     const std::string raw = (folder / "cells.rgba").string();
-    std::ofstream(raw, std::ios::binary).write(reinterpret_cast<const char*>(pixels.data()),
-                                               static_cast<std::streamsize>(pixels.size()));
+    std::ofstream(raw, std::ios::binary)
+        .write(reinterpret_cast<const char*>(pixels.data()), static_cast<std::streamsize>(pixels.size()));
     const std::string fixtures = SCENE_GRAPHICS_FIXTURES_DIR;
     int status = 0;
     const std::string output = WorldViewTest::RunCapturingOutput(

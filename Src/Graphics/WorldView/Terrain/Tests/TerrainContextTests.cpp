@@ -66,11 +66,11 @@ TEST(TerrainBuildShapeTest, GridSizesFollowTheMapAndResolution)
         int64_t gridWidth, gridHeight;
     };
     const Case cases[] = {
-        {24, 16, 64, 1536, 768 + 128},    // 768 is a multiple of 128: a whole 2u more
-        {64, 40, 64, 4096, 1920 + 128},   // 1920 = 15 x 128
-        {80, 50, 64, 5120, 2432},         // the sample map: 2400 raised to 2432
-        {80, 50, 128, 10240, 4864},       // 4800 raised to 4864
-        {7, 3, 16, 112, 36 + 28},         // 36 raised to 64
+        {24, 16, 64, 1536, 768 + 128},  // 768 is a multiple of 128: a whole 2u more
+        {64, 40, 64, 4096, 1920 + 128}, // 1920 = 15 x 128
+        {80, 50, 64, 5120, 2432},       // the sample map: 2400 raised to 2432
+        {80, 50, 128, 10240, 4864},     // 4800 raised to 4864
+        {7, 3, 16, 112, 36 + 28},       // 36 raised to 64
     };
     for (const Case& c : cases)
     {
@@ -105,7 +105,11 @@ TEST(TerrainBuildShapeTest, CacheLevelsAndMarginsOfTheQualities)
 
 TEST(TerrainContextConsoleTest, MipViewsNeverBothOn)
 {
-    enum Op { Source, Decal };
+    enum Op
+    {
+        Source,
+        Decal
+    };
     struct Case
     {
         std::vector<Op> ops;
@@ -125,7 +129,8 @@ TEST(TerrainContextConsoleTest, MipViewsNeverBothOn)
         for (Op op : c.ops)
         {
             op == Source ? context.ToggleSourceMipView() : context.ToggleDecalMipView();
-            const uint8_t mips = context.GetFlags() & (TerrainContext::kFlagSourceMips | TerrainContext::kFlagDecalMips);
+            const uint8_t mips =
+                context.GetFlags() & (TerrainContext::kFlagSourceMips | TerrainContext::kFlagDecalMips);
             EXPECT_NE(mips, TerrainContext::kFlagSourceMips | TerrainContext::kFlagDecalMips);
         }
         EXPECT_EQ(context.GetFlags(), c.flags);
@@ -145,7 +150,9 @@ TEST(TerrainContextConsoleTest, MipViewsNeverBothOn)
 TEST(TerrainContextHexesTest, PointsGiveTheirHexAndNearNeighboursOnce)
 {
     const ZhqMatrixRow identity = ZhqMatrixRow::Identity();
-    auto key = [](int32_t q, int32_t r) { return static_cast<uint32_t>(q) | (uint64_t{static_cast<uint32_t>(r)} << 32); };
+    auto key = [](int32_t q, int32_t r) {
+        return static_cast<uint32_t>(q) | (uint64_t{static_cast<uint32_t>(r)} << 32);
+    };
     uint64_t hexes[16] = {};
     // On a hex centre with a small radius: that hex alone.
     const float centre[] = {2.0f, 3.0f};
@@ -220,9 +227,15 @@ TEST_F(TerrainContextBuildTest, ABuildWritesItsReportAndLaysOutCellsAndCaches)
 
         const std::vector<std::string> lines = SynthesisLines(log.Lines());
         // The step lines, the synthesis lines, then the report lines and the dash lines in order.
-        const char* report[] = {"Total geometry memory: ", "-----", "-----", "Terrain rendering data memory: ",
-                                "Terrain fixed cache texture memory: ", "Terrain view cache texture memory: ",
-                                "Terrain cache TOTAL memory: ", "-----", "-----"};
+        const char* report[] = {"Total geometry memory: ",
+                                "-----",
+                                "-----",
+                                "Terrain rendering data memory: ",
+                                "Terrain fixed cache texture memory: ",
+                                "Terrain view cache texture memory: ",
+                                "Terrain cache TOTAL memory: ",
+                                "-----",
+                                "-----"};
         ASSERT_GE(lines.size(), std::size(report) + 3);
         EXPECT_TRUE(StartsWith(lines[0], "GenerateStructures: "));
         EXPECT_TRUE(StartsWith(lines[1], "BuildTerrainDatabases: "));
@@ -235,7 +248,8 @@ TEST_F(TerrainContextBuildTest, ABuildWritesItsReportAndLaysOutCellsAndCaches)
         // Quality 7 lends the sets of quality 4.
         const TerrainCacheQuality& row = GetTerrainCacheQuality(static_cast<int32_t>(std::min(c.quality, 4u)));
         for (int32_t level = 0; level < static_cast<int32_t>(kTerrainCacheLevels); ++level)
-            EXPECT_EQ(context.GetViewCache().GetCapacity(level), level >= kTerrainCacheMinLevel ? row.viewLevels[level].count : 0u)
+            EXPECT_EQ(context.GetViewCache().GetCapacity(level),
+                      level >= kTerrainCacheMinLevel ? row.viewLevels[level].count : 0u)
                 << level;
         const TerrainCell* cells = context.GetCellGrid().GetCells();
         for (uint32_t i = 0; i < context.GetCellGrid().GetCellCount(); ++i)
@@ -298,8 +312,8 @@ TEST_F(TerrainContextBuildTest, HostileMapsAreRefusedBeforeAnyAllocation)
         bool built;
     };
     const Case cases[] = {
-        {"0x0", 0, 0, false, false},         {"1x1", 1, 1, false, true},
-        {"-3x8", -3, 8, false, false},       {"100000x100000", 100000, 100000, false, false},
+        {"0x0", 0, 0, false, false},          {"1x1", 1, 1, false, true},
+        {"-3x8", -3, 8, false, false},        {"100000x100000", 100000, 100000, false, false},
         {"NaN rectangle", 8, 8, true, false},
     };
     for (const Case& c : cases)

@@ -106,8 +106,7 @@ struct Databases
     {
         input.structures = slots.data();
         input.structureCount = static_cast<uint32_t>(slots.size());
-        FillTerrainDatabases(input, lines, edges.IsInitialized() ? &edges : nullptr, wonders, sources,
-                             temporary, log);
+        FillTerrainDatabases(input, lines, edges.IsInitialized() ? &edges : nullptr, wonders, sources, temporary, log);
     }
     std::vector<float> Points(int32_t record) const
     {
@@ -193,9 +192,9 @@ TEST(TerrainDatabasesTest, RiverChannelsTakeTheirOffsetAndBoundAndInstancesTheir
     EXPECT_EQ(db.Points(0), (std::vector<float>{10, 20, 11, 20}));
     const std::vector<float> d = db.Points(1);
     ASSERT_EQ(d.size(), 8u);
-    EXPECT_EQ(d[2], 5.0f); // 7 - 2
-    EXPECT_FLOAT_EQ(d[3], 1.5707964f);                 // heading along x
-    EXPECT_FLOAT_EQ(d[7], 3.1415927f);                 // along y
+    EXPECT_EQ(d[2], 5.0f);             // 7 - 2
+    EXPECT_FLOAT_EQ(d[3], 1.5707964f); // heading along x
+    EXPECT_FLOAT_EQ(d[7], 3.1415927f); // along y
     const std::vector<float> r = db.Points(2);
     ASSERT_EQ(r.size(), 15u);
     EXPECT_EQ(r[2], 8.0f);
@@ -322,8 +321,7 @@ Synthesis::Float2 Middle(const Synthesis::ChainEntry& e)
 // its middle).
 Synthesis::Float2 SharedCorner(const Synthesis::ChainEntry& a, const Synthesis::ChainEntry& b)
 {
-    auto ends = [](const Synthesis::ChainEntry& e, std::vector<Synthesis::Float2>& out)
-    {
+    auto ends = [](const Synthesis::ChainEntry& e, std::vector<Synthesis::Float2>& out) {
         const Synthesis::Float2 m = Middle(e);
         for (const auto& c : kCornerOffsets)
         {
@@ -398,8 +396,7 @@ struct ChainLine
                 prev[j] = {hasPrev ? (j + n - 1) % n : Synthesis::Links::kNoNode, 1};
         }
         graph = std::make_unique<Graph>(at, prev);
-        record = Synthesis::ChainRecord{0, static_cast<uint32_t>(entries.size()), f.closed ? 1u : 0u,
-                                        entries.data()};
+        record = Synthesis::ChainRecord{0, static_cast<uint32_t>(entries.size()), f.closed ? 1u : 0u, entries.data()};
         index = Synthesis::ChainIndexPayload{1, record.entryCount, 8, f.mode, &record, entries.data()};
     }
 };
@@ -424,8 +421,7 @@ Synthesis::ChainEntry E(int32_t q, int32_t r, uint8_t edge)
     return Synthesis::ChainEntry{q, r, edge, 0, 0};
 }
 
-void ExpectSame(const Engine::SplinePoint* a, const Engine::SplinePoint* b, int32_t n,
-                const std::string& what)
+void ExpectSame(const Engine::SplinePoint* a, const Engine::SplinePoint* b, int32_t n, const std::string& what)
 {
     for (int32_t i = 0; i < n; ++i)
     {
@@ -454,23 +450,13 @@ TEST(TerrainDatabasesTest, ChainEdgesAndCornersLandOnTheStoresOwnKeysAndSenses)
         // it runs its edges the other way round the hex, so its codes are 6 and above; the
         // same-hex steps turn -1, the step to the third hex +1.
         {"river",
-         {{E(2, 2, 0), E(2, 2, 5), E(2, 2, 1), E(2, 1, 5), E(2, 1, 1)},
-          false,
-          0,
-          {{2.0f, 3.0f}},
-          {{1.5f, 1.0f}},
-          0.0f},
+         {{E(2, 2, 0), E(2, 2, 5), E(2, 2, 1), E(2, 1, 5), E(2, 1, 1)}, false, 0, {{2.0f, 3.0f}}, {{1.5f, 1.0f}}, 0.0f},
          {{2, 2, 6, -1}, {2, 2, 11, -1}, {2, 2, 7, 1}, {2, 1, 11, -1}},
          {1, 2, 3}},
         // The island on the first column of a wrapping map, its nodes a map width away: every
         // point is taken next to its own plot, the neighbour across the seam included.
         {"seam",
-         {{E(-1, 2, 0), E(-1, 2, 4), E(-1, 2, 2), E(-1, 2, 3), E(-1, 2, 1), E(-1, 2, 5)},
-          true,
-          1,
-          {},
-          {},
-          1.0f},
+         {{E(-1, 2, 0), E(-1, 2, 4), E(-1, 2, 2), E(-1, 2, 3), E(-1, 2, 1), E(-1, 2, 5)}, true, 1, {}, {}, 1.0f},
          {{-1, 2, 0, 1}, {-1, 2, 4, 1}, {-1, 2, 2, 1}, {-1, 2, 3, 1}, {-1, 2, 1, 1}, {-1, 2, 5, 1}},
          {0, 1, 2, 3, 4, 5}},
     };
@@ -497,9 +483,8 @@ TEST(TerrainDatabasesTest, ChainEdgesAndCornersLandOnTheStoresOwnKeysAndSenses)
             for (const Engine::HexEdgeCode key :
                  {Engine::HexEdgeCode{a.x, a.y, a.z, k.code}, Engine::HexEdgeCode{b.x, b.y, b.z, flipped}})
             {
-                const std::string what = "joint " + std::to_string(key.x) + "," + std::to_string(key.y) +
-                                         " code " + std::to_string(key.code) + " dir " +
-                                         std::to_string(k.direction);
+                const std::string what = "joint " + std::to_string(key.x) + "," + std::to_string(key.y) + " code " +
+                                         std::to_string(key.code) + " dir " + std::to_string(k.direction);
                 Engine::SplinePoint got[3], want[3];
                 bool computed = true;
                 edges.GetJoint(key, k.direction, got, &computed);
@@ -515,16 +500,14 @@ TEST(TerrainDatabasesTest, ChainEdgesAndCornersLandOnTheStoresOwnKeysAndSenses)
         {
             const Synthesis::ChainEntry& entry = c.chain.entries[i];
             const Engine::HexPlot a = edges.WrapPlot(entry.q, entry.r);
-            const Engine::HexPlot b =
-                edges.WrapPlot(entry.q + kSteps[entry.edge][0], entry.r + kSteps[entry.edge][1]);
-            const bool stored =
-                std::find(c.storedEdges.begin(), c.storedEdges.end(), i) != c.storedEdges.end();
+            const Engine::HexPlot b = edges.WrapPlot(entry.q + kSteps[entry.edge][0], entry.r + kSteps[entry.edge][1]);
+            const bool stored = std::find(c.storedEdges.begin(), c.storedEdges.end(), i) != c.storedEdges.end();
             for (const Engine::HexEdgeCode key :
                  {Engine::HexEdgeCode{a.x, a.y, a.z, entry.edge},
                   Engine::HexEdgeCode{b.x, b.y, b.z, static_cast<uint8_t>((entry.edge + 3) % 6)}})
             {
-                const std::string what = "edge of entry " + std::to_string(i) + " at " +
-                                         std::to_string(key.x) + "," + std::to_string(key.y);
+                const std::string what =
+                    "edge of entry " + std::to_string(i) + " at " + std::to_string(key.x) + "," + std::to_string(key.y);
                 Engine::SplinePoint got[5], want[5];
                 bool computed = false;
                 edges.GetEdgeSegment(key, got, &computed);
@@ -586,8 +569,7 @@ TEST(TerrainDatabasesTest, TheBuildStoresCoastAndRiverEdgesWhenItHasAnEdgeStore)
         {E(2, 2, 0), E(2, 2, 4), E(2, 2, 2), E(2, 2, 3), E(2, 2, 1), E(2, 2, 5)}, true, 1, {}, {}, 0.0f};
     ChainFixture river{{E(5, 2, 0), E(5, 2, 5), E(5, 2, 1)}, false, 0, {{5.0f, 3.0f}}, {{4.5f, 1.0f}}, 0.0f};
     const ChainLine coast(island, 16.0f), rivers(river, 16.0f);
-    auto chains = [](uint32_t id, const ChainLine& line)
-    {
+    auto chains = [](uint32_t id, const ChainLine& line) {
         Synthesis::StructureSlot slot{};
         slot.id = id;
         slot.kind = Synthesis::PayloadKind::ChainIndex;

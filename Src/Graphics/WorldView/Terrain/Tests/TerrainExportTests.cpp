@@ -47,9 +47,9 @@ TEST(TerrainCompactMeshTest, UnusedVerticesGoAndIndicesFollow)
         SCOPED_TRACE(c.name);
         std::vector<uint64_t> vertices = c.vertices;
         std::vector<uint16_t> indices = c.indices;
-        const uint32_t kept = TerrainContext::CompactMesh(vertices.data(), indices.data(),
-                                                          static_cast<uint32_t>(vertices.size()),
-                                                          static_cast<uint32_t>(indices.size() / 3), heap);
+        const uint32_t kept =
+            TerrainContext::CompactMesh(vertices.data(), indices.data(), static_cast<uint32_t>(vertices.size()),
+                                        static_cast<uint32_t>(indices.size() / 3), heap);
         ASSERT_EQ(kept, c.keptVertices.size());
         EXPECT_EQ(std::vector<uint64_t>(vertices.begin(), vertices.begin() + kept), c.keptVertices);
         EXPECT_EQ(indices, c.keptIndices);

@@ -66,8 +66,7 @@ struct PassList
         TerrainBuildStepArgs args{parameters, materials, input, list, 32, persistent, persistent, log};
         SetupMapPasses(args);
     }
-    template <typename T>
-    T& Pass(const char* name)
+    template <typename T> T& Pass(const char* name)
     {
         for (uint32_t i = 0; i < list.count; ++i)
             if (std::string(passes[i]->name) == name)
@@ -93,10 +92,10 @@ TEST(TerrainMapPassesTest, SeventeenPassesInTheirOrder)
 {
     PassList list(DefaultTerrainArt());
     list.Make();
-    const char* names[] = {"OceanMask",      "LandMask",        "IceMask",        "ShallowsHeight", "LandHeight",
-                           "IceHeight",      "Desert Hills",    "Standard Hills", "MountainElements",
-                           "MountainsHeight", "FlatLandHeight", "CoastlineBlend", "NaturalWonders", "IceShelfBlend",
-                           "RiverSources",   "RiverHeights",    "FinalIDPass"};
+    const char* names[] = {"OceanMask",      "LandMask",       "IceMask",        "ShallowsHeight",   "LandHeight",
+                           "IceHeight",      "Desert Hills",   "Standard Hills", "MountainElements", "MountainsHeight",
+                           "FlatLandHeight", "CoastlineBlend", "NaturalWonders", "IceShelfBlend",    "RiverSources",
+                           "RiverHeights",   "FinalIDPass"};
     ASSERT_EQ(list.list.count, 17u);
     for (uint32_t i = 0; i < 17; ++i)
         EXPECT_STREQ(list.passes[i]->name, names[i]) << i;
@@ -109,7 +108,7 @@ TEST(TerrainMapPassesTest, ValuesComeFromTheBuildAndTheMaterialSet)
     list.parameters.unitsPerHex = 48;
     list.records[0].id = 7;
     list.records[1].id = 9;
-    list.records[5].id = 7; // a later record with the same number wins
+    list.records[5].id = 7;   // a later record with the same number wins
     list.records[40].id = 11; // past the material count: not entered
     list.Make();
     // Detail level 2: strips of 125 / 4 cells.

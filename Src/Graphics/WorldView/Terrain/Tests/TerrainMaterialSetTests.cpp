@@ -156,44 +156,38 @@ struct EdgeCase
 
 TEST(TerrainMaterialSetTest, EdgeCasesOfTheArt)
 {
-    const auto once = [](std::vector<std::string> documents)
-    {
-        return [documents](ReadArt& art)
-        {
+    const auto once = [](std::vector<std::string> documents) {
+        return [documents](ReadArt& art) {
             ASSERT_TRUE(art.Load(documents));
             art.set->Configure(art.fixture->Set());
         };
     };
-    const auto twice = [](std::vector<std::string> second)
-    {
-        return [second](ReadArt& art)
-        {
+    const auto twice = [](std::vector<std::string> second) {
+        return [second](ReadArt& art) {
             ASSERT_TRUE(art.Load(DefaultTerrainArt()));
             art.set->Configure(art.fixture->Set());
             art.Reread(second);
         };
     };
-    const std::string sixClutter =
-        Collection("ClutterSet",
-                   Element("C1", Ref("ClutterSet", "FoliageSets", "Reeds") + Float("OffsetMin", 1.0f)) +
-                       Element("C2", Ref("ClutterSet", "FoliageSets", "Bare")) +
-                       Element("C3", Ref("ClutterSet", "FoliageSets", "Reeds") + Float("OffsetMin", 3.0f) +
-                                         Float("OffsetMax", 2.0f)) +
-                       Element("C4", Ref("ClutterSet", "FoliageSets", "Reeds") + Float("OffsetMin", 4.0f)) +
-                       Element("C5", Ref("ClutterSet", "FoliageSets", "Reeds") + Float("OffsetMin", 5.0f)) +
-                       Element("C6", Ref("ClutterSet", "FoliageSets", "Reeds") + Float("OffsetMin", 6.0f)));
+    const std::string sixClutter = Collection(
+        "ClutterSet", Element("C1", Ref("ClutterSet", "FoliageSets", "Reeds") + Float("OffsetMin", 1.0f)) +
+                          Element("C2", Ref("ClutterSet", "FoliageSets", "Bare")) +
+                          Element("C3", Ref("ClutterSet", "FoliageSets", "Reeds") + Float("OffsetMin", 3.0f) +
+                                            Float("OffsetMax", 2.0f)) +
+                          Element("C4", Ref("ClutterSet", "FoliageSets", "Reeds") + Float("OffsetMin", 4.0f)) +
+                          Element("C5", Ref("ClutterSet", "FoliageSets", "Reeds") + Float("OffsetMin", 5.0f)) +
+                          Element("C6", Ref("ClutterSet", "FoliageSets", "Reeds") + Float("OffsetMin", 6.0f)));
     std::vector<std::string> withTwoLists = DefaultTerrainArt();
-    withTwoLists.push_back(Document(
-        "TerrainMaterialSet", Collection("MaterialSet", Element("R1", Entry("Material", "Listed1")) +
-                                                            Element("R2", Entry("Material", "Listed2")) +
-                                                            Element("R3", Entry("Material", "Listed3")) +
-                                                            Element("R4", Entry("Material", "Listed4")))));
+    withTwoLists.push_back(
+        Document("TerrainMaterialSet", Collection("MaterialSet", Element("R1", Entry("Material", "Listed1")) +
+                                                                     Element("R2", Entry("Material", "Listed2")) +
+                                                                     Element("R3", Entry("Material", "Listed3")) +
+                                                                     Element("R4", Entry("Material", "Listed4")))));
 
     const EdgeCase cases[] = {
         {"no hills layer keeps the materials, heights 1.5",
          twice(Edited("<m_ParamName text=\"HillsLayer\"/>", "<m_ParamName text=\"NoHills\"/>")),
-         [](const TerrainMaterialSet& set)
-         {
+         [](const TerrainMaterialSet& set) {
              EXPECT_STREQ(MaterialName(set.GetMaterial(TerrainMaterialSlot::GrasslandHill)), "GrasslandHill");
              EXPECT_FLOAT_EQ(set.Values().highGrassHeight, 1.5f);
              EXPECT_FLOAT_EQ(set.Values().highPlainsHeight, 1.5f);
@@ -207,27 +201,24 @@ TEST(TerrainMaterialSetTest, EdgeCasesOfTheArt)
          [](const TerrainMaterialSet& set) { EXPECT_FLOAT_EQ(set.Values().iceShelfHeight, 5.0f); }},
         {"a river layer without the width variation keeps the value held",
          twice(Edited(Float("RiverBasinWidthVariation", 8.0f), "")),
-         [](const TerrainMaterialSet& set)
-         {
+         [](const TerrainMaterialSet& set) {
              EXPECT_FLOAT_EQ(set.Values().riverBasinWidthVariation, 8.0f);
              EXPECT_FLOAT_EQ(set.Values().riverBasinHeightVariation, 1.25f);
              EXPECT_EQ(set.GetRiverSources().size(), 1u); // read again, not appended
              EXPECT_EQ(set.GetMountainPieces().size(), 1u);
          }},
         {"six coast clutter entries, the second without plants, keep 1, 3, 4, 5",
-         [&](ReadArt& art)
-         {
-             std::vector<std::string> documents = Edited(
-                 Element("Beach", Entry("CliffMtl", "BeachCliff") + Float("Height", 3.0f)),
-                 Element("Beach", Entry("CliffMtl", "BeachCliff") + Float("Height", 3.0f), sixClutter));
+         [&](ReadArt& art) {
+             std::vector<std::string> documents =
+                 Edited(Element("Beach", Entry("CliffMtl", "BeachCliff") + Float("Height", 3.0f)),
+                        Element("Beach", Entry("CliffMtl", "BeachCliff") + Float("Height", 3.0f), sixClutter));
              const size_t at = documents[0].find("<m_CollectionName text=\"FoliageSets\"/>");
              ASSERT_NE(at, std::string::npos);
              documents[0].insert(at + std::string("<m_CollectionName text=\"FoliageSets\"/>").size(),
                                  Element("Bare", ""));
              once(documents)(art);
          },
-         [](const TerrainMaterialSet& set)
-         {
+         [](const TerrainMaterialSet& set) {
              const TerrainCoastStyle& beach = set.GetCoastStyle(0);
              ASSERT_EQ(beach.clutterCount, 4u);
              const float kept[] = {1.0f, 3.0f, 4.0f, 5.0f};
@@ -237,8 +228,7 @@ TEST(TerrainMaterialSetTest, EdgeCasesOfTheArt)
              EXPECT_FLOAT_EQ(beach.clutter[0].density, 0.5f);   // 32 plants / 64
          }},
         {"two material lists of 3 and 4 give 32 materials, ids 26 to 32", once(withTwoLists),
-         [](const TerrainMaterialSet& set)
-         {
+         [](const TerrainMaterialSet& set) {
              EXPECT_EQ(set.GetMaterialCount(), 32u);
              ASSERT_EQ(set.GetMaterialList().size(), 7u);
              EXPECT_STREQ(MaterialName(set.GetMaterialList()[3]), "Listed1");
@@ -246,8 +236,7 @@ TEST(TerrainMaterialSetTest, EdgeCasesOfTheArt)
              EXPECT_EQ(set.GetMaterialIds()[31], 32u);
          }},
         {"forced terrain types", once(DefaultTerrainArt()),
-         [](const TerrainMaterialSet& set)
-         {
+         [](const TerrainMaterialSet& set) {
              const TerrainForcedType lake = set.GetForcedTerrainType(Platform::HashString("WONDER_CRATER"));
              EXPECT_EQ(lake.terrainType, Platform::HashString("Shallows"));
              EXPECT_TRUE(lake.lake);
@@ -256,10 +245,10 @@ TEST(TerrainMaterialSetTest, EdgeCasesOfTheArt)
              EXPECT_FALSE(none.lake);
              EXPECT_EQ(set.GetForcedTerrainType(12345u).terrainType, 0u);
          }},
-        {"terrain kinds compare without case",
-         once(Edited("<m_Value text=\"Land\"/>", "<m_Value text=\"land\"/>")),
-         [](const TerrainMaterialSet& set)
-         { EXPECT_EQ(set.GetMountainFootprints()[0].slots[7].kindMask, TerrainRegion::kLand); }},
+        {"terrain kinds compare without case", once(Edited("<m_Value text=\"Land\"/>", "<m_Value text=\"land\"/>")),
+         [](const TerrainMaterialSet& set) {
+             EXPECT_EQ(set.GetMountainFootprints()[0].slots[7].kindMask, TerrainRegion::kLand);
+         }},
     };
     for (const EdgeCase& c : cases)
     {
@@ -275,10 +264,9 @@ TEST(TerrainMaterialSetTest, TwoMaterialsNamingOneTextureBlockMakeOneRequest)
     ReadArt art;
     ASSERT_TRUE(art.Load(DefaultTerrainArt()));
     // "Listed2" takes "Listed1"'s base colour texture: one block behind two materials.
-    auto* listed1 = dynamic_cast<const TerrainMaterialPackageEntry*>(
-        art.fixture->Blocks().Reference("Listed1")->Resolve());
-    auto* listed2 =
-        dynamic_cast<TerrainMaterialPackageEntry*>(art.fixture->Blocks().Reference("Listed2")->Resolve());
+    auto* listed1 =
+        dynamic_cast<const TerrainMaterialPackageEntry*>(art.fixture->Blocks().Reference("Listed1")->Resolve());
+    auto* listed2 = dynamic_cast<TerrainMaterialPackageEntry*>(art.fixture->Blocks().Reference("Listed2")->Resolve());
     ASSERT_TRUE(listed1 && listed2);
     listed2->m_pBaseColorTexture = listed1->m_pBaseColorTexture.Get();
     art.set->Configure(art.fixture->Set());
@@ -307,8 +295,8 @@ TEST(TerrainMaterialSetTest, FootprintValuesOfAnotherTypeAreTold)
     {
         SCOPED_TRACE(edited);
         ReadArt art;
-        ASSERT_TRUE(art.Load(edited ? Edited(Bool("BlockingHex7", true), Text("BlockingHex7", "yes"))
-                                    : DefaultTerrainArt()));
+        ASSERT_TRUE(
+            art.Load(edited ? Edited(Bool("BlockingHex7", true), Text("BlockingHex7", "yes")) : DefaultTerrainArt()));
         told.clear();
         art.set->Configure(art.fixture->Set());
         EXPECT_EQ(told, edited ? std::vector<std::string>{"BlockingHex7 4 for 2"} : std::vector<std::string>{});
@@ -330,13 +318,11 @@ TEST(TerrainMaterialSetTest, MissingArtGivesTheDefaults)
                                                   Text("GrasslandHillMtl", "Grassland"))) +
         Collection("LayerSet_Default", Element("Default", Ref("HillsLayer", "Layers", "Hills")));
     const std::string nullEntries =
-        Collection("Layers",
-                   Element("Hills", Entry("HillElement", "Nowhere") + Entry("GrasslandHillMtl", "Nothing"))) +
+        Collection("Layers", Element("Hills", Entry("HillElement", "Nowhere") + Entry("GrasslandHillMtl", "Nothing"))) +
         Collection("LayerSet_Default", Element("Default", Ref("HillsLayer", "Layers", "Hills")));
     const Case cases[] = {
         {"no art at all", {}},
-        {"another art definition only",
-         {Document("Forest", Collection("FoliageSets", Element("Reeds", "")))}},
+        {"another art definition only", {Document("Forest", Collection("FoliageSets", Element("Reeds", "")))}},
         {"no layer set, root lists read", {Document("TerrainMaterialSet", rootLists)}},
         {"fields of the wrong type", {Document("TerrainMaterialSet", wrongTypes)}},
         {"null package entries", {Document("TerrainMaterialSet", nullEntries)}},
@@ -384,8 +370,7 @@ TEST(TerrainMaterialSetTest, MissingArtGivesTheDefaults)
 TEST(TerrainMaterialSetTest, AbsentLayersTakeTheirDefaults)
 {
     ReadArt art;
-    ASSERT_TRUE(
-        art.Load({Document("TerrainMaterialSet", Collection("LayerSet_Default", Element("Default", "")))}));
+    ASSERT_TRUE(art.Load({Document("TerrainMaterialSet", Collection("LayerSet_Default", Element("Default", "")))}));
     art.set->Configure(art.fixture->Set());
     const TerrainShapeValues& v = art.set->Values();
     const std::pair<float, float> expected[] = {

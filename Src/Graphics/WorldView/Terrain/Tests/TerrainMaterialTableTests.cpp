@@ -109,11 +109,9 @@ TEST_F(TerrainMaterialTableTest, MissingTexturesAndBlocksThatAreNoTexture)
 {
     // Plains: base colour only. Snow: no fuzz. Desert: a base colour block that describes no image.
     TerrainMaterialPackageEntry& plains = Material("Plains");
-    plains.m_pHeightTexture = plains.m_pSpecTexture = plains.m_pFOWColorTexture = plains.m_pFuzzTexture =
-        nullptr;
+    plains.m_pHeightTexture = plains.m_pSpecTexture = plains.m_pFOWColorTexture = plains.m_pFuzzTexture = nullptr;
     Material("Snow").m_pFuzzTexture = nullptr;
-    Material("Desert").m_pBaseColorTexture =
-        fixture.Blocks().AddTexture("Broken", 8, 8, 4, std::vector<uint8_t>(16));
+    Material("Desert").m_pBaseColorTexture = fixture.Blocks().AddTexture("Broken", 8, 8, 4, std::vector<uint8_t>(16));
     set.SetResolutionShift(1);
     Read();
     set.BuildMaterialTable();
@@ -254,8 +252,7 @@ TEST_F(TerrainMaterialTableTest, ElementDataThatDoesNotMatchItsDimensionsGivesAZ
         {"overflowing", 0x7fffffff, 0x7fffffff},
         {"min int", INT32_MIN, 32},
     };
-    auto& hill =
-        *dynamic_cast<TerrainElementPackageEntry*>(fixture.Blocks().Reference("HillBump")->Resolve());
+    auto& hill = *dynamic_cast<TerrainElementPackageEntry*>(fixture.Blocks().Reference("HillBump")->Resolve());
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
@@ -282,11 +279,9 @@ TEST_F(TerrainMaterialTableTest, ElementDataThatDoesNotMatchItsDimensionsGivesAZ
         uint32_t level;
         int64_t bytes;
     };
-    for (const Size& s :
-         {Size{32, 32, 0, 1024}, Size{32, 32, 2, 64}, Size{3, 32, 2, -1}, Size{65536, 65536, 0, -1},
-          Size{65536, 65535, 0, 65536ll * 65535}, Size{8, 8, 40, -1}})
-        EXPECT_EQ(TerrainElementBytesAtLevel(s.width, s.height, s.level), s.bytes)
-            << s.width << " " << s.level;
+    for (const Size& s : {Size{32, 32, 0, 1024}, Size{32, 32, 2, 64}, Size{3, 32, 2, -1}, Size{65536, 65536, 0, -1},
+                          Size{65536, 65535, 0, 65536ll * 65535}, Size{8, 8, 40, -1}})
+        EXPECT_EQ(TerrainElementBytesAtLevel(s.width, s.height, s.level), s.bytes) << s.width << " " << s.level;
 }
 
 // ---- The manager.
@@ -338,16 +333,14 @@ TEST(TerrainAssetManagerTest, LoaderThreadsGetDistinctSlots)
     std::vector<TerrainAssetItem> items(kThreads * kPerThread);
     std::vector<std::thread> threads;
     for (uint32_t t = 0; t < kThreads; ++t)
-        threads.emplace_back(
-            [&, t]
+        threads.emplace_back([&, t] {
+            for (uint32_t i = t * kPerThread; i < (t + 1) * kPerThread; ++i)
             {
-                for (uint32_t i = t * kPerThread; i < (t + 1) * kPerThread; ++i)
-                {
-                    items[i].data = &data[i];
-                    items[i].tag = i;
-                    manager.OnAssetLoaded(items[i]);
-                }
-            });
+                items[i].data = &data[i];
+                items[i].tag = i;
+                manager.OnAssetLoaded(items[i]);
+            }
+        });
     for (std::thread& thread : threads)
         thread.join();
     std::set<uint32_t> slots;
@@ -391,8 +384,7 @@ TEST(TerrainAssetManagerTest, TheTerrainKindsGiveTheirLoadedEntriesSlots)
     ASSERT_NE(library, nullptr);
     for (const char* kind : {"TerrainAsset", "TerrainElement", "TerrainMaterial"})
         EXPECT_EQ(AssetLibraryRegistry::Get().FindLibrary(kind), library) << kind;
-    auto holders = [&](const void* data)
-    {
+    auto holders = [&](const void* data) {
         Platform::ScopedCriticalSection lock(manager.GetSlotTable().GetLock());
         uint32_t count = 0;
         for (uint32_t i = 1; i < manager.GetSlotTable().GetCount(); ++i)

@@ -122,9 +122,9 @@ TEST_F(TerrainRendererTest, EachPassRecordsOneSetPerMapCopyWithItsEntries)
     // Two copies of a map of no width: both see every cell.
     view.lastCopy = 1;
     const GraphicsTest::RecordedFrame frame = Frame();
-    const char* names[] = {"Terrain AO Depth Pass", "Terrain AO Depth Pass", "Terrain Shadow Pass",
-                           "Terrain Shadow Pass", "Terrain Overlay Render", "Terrain Overlay Render",
-                           "Terrain Cell Render", "Terrain Cell Render"};
+    const char* names[] = {"Terrain AO Depth Pass", "Terrain AO Depth Pass",  "Terrain Shadow Pass",
+                           "Terrain Shadow Pass",   "Terrain Overlay Render", "Terrain Overlay Render",
+                           "Terrain Cell Render",   "Terrain Cell Render"};
     ASSERT_EQ(frame.sets.size(), std::size(names));
     for (size_t i = 0; i < std::size(names); ++i)
     {

@@ -61,7 +61,10 @@ struct StructureRun
         ReleaseStructures(args);
         log.Release();
     }
-    TerrainBuildStepArgs Args() { return TerrainBuildStepArgs{parameters, materials, input, passes, 0, heap, heap, log}; }
+    TerrainBuildStepArgs Args()
+    {
+        return TerrainBuildStepArgs{parameters, materials, input, passes, 0, heap, heap, log};
+    }
     Synthesis::HexMapCell& Hex(int32_t column, int32_t row) { return cells[static_cast<size_t>(row) * 12 + column]; }
     std::vector<uint32_t> Ids() const
     {
@@ -88,11 +91,16 @@ TEST(TerrainStructuresTest, EveryBuilderRunsOnceInItsOrder)
     StructureRun run;
     TerrainBuildStepArgs args = run.Args();
     GenerateStructures(args);
-    const std::vector<std::string> expected = {"NaturalWonderElementSet", "RiverSourceElementSet",
-                                               "MountainElementSet",      "CoastlineSplines",
-                                               "CliffClutter",            "CliffClutter",
-                                               "IceSplines",              "ShallowsHeightHexGrid",
-                                               "LandHexHeightGrid",       "MountainFeaturelines",
+    const std::vector<std::string> expected = {"NaturalWonderElementSet",
+                                               "RiverSourceElementSet",
+                                               "MountainElementSet",
+                                               "CoastlineSplines",
+                                               "CliffClutter",
+                                               "CliffClutter",
+                                               "IceSplines",
+                                               "ShallowsHeightHexGrid",
+                                               "LandHexHeightGrid",
+                                               "MountainFeaturelines",
                                                "RiverFeaturelines"};
     EXPECT_EQ(run.StructureLines(), expected);
     const std::vector<uint32_t> ids = run.Ids();
@@ -114,7 +122,8 @@ TEST(TerrainStructuresTest, ANaturalWonderThatRemovesCliffsClearsThemUnderItsBlo
 {
     StructureRun run;
     const std::vector<TerrainFootprint>& wonders = run.set.GetWonderFootprints();
-    const auto crater = std::find_if(wonders.begin(), wonders.end(), [](const TerrainFootprint& f) { return f.flags2 & 1u; });
+    const auto crater =
+        std::find_if(wonders.begin(), wonders.end(), [](const TerrainFootprint& f) { return f.flags2 & 1u; });
     ASSERT_NE(crater, wonders.end()) << "the default art has a wonder that removes cliffs";
     // The wonder's feature on hex (5, 4) and its six neighbours: the only place it fits.
     const int32_t q = 5 - (4 >> 1), r = 4;
@@ -137,8 +146,9 @@ TEST(TerrainStructuresTest, ANaturalWonderThatRemovesCliffsClearsThemUnderItsBlo
     for (int32_t row = 0; row < 10; ++row)
         for (int32_t column = 0; column < 12; ++column)
         {
-            const bool under = std::any_of(std::begin(ring), std::end(ring), [&](const auto& d)
-                                           { return column == q + d[0] + ((r + d[1]) >> 1) && row == r + d[1]; });
+            const bool under = std::any_of(std::begin(ring), std::end(ring), [&](const auto& d) {
+                return column == q + d[0] + ((r + d[1]) >> 1) && row == r + d[1];
+            });
             EXPECT_EQ(run.Hex(column, row).cliffEdges, under ? 0 : 0x3F) << column << "," << row;
             cleared += run.Hex(column, row).cliffEdges == 0;
         }
@@ -155,10 +165,11 @@ std::vector<std::string> CliffClutterArt()
         const std::string bare = "<m_ChildCollections></m_ChildCollections><m_Name text=\"" + style + "\"/>";
         const size_t at = text.find(bare);
         ASSERT_NE(at, std::string::npos) << style;
-        const std::string clutter = Collection(
-            "ClutterSet", Element(style + "Rocks", Ref("ClutterSet", "FoliageSets", foliage) + Float("OffsetMin", 2.0f) +
-                                                       Float("OffsetMax", 4.0f)));
-        text.replace(at, bare.size(), "<m_ChildCollections>" + clutter + "</m_ChildCollections><m_Name text=\"" + style + "\"/>");
+        const std::string clutter =
+            Collection("ClutterSet", Element(style + "Rocks", Ref("ClutterSet", "FoliageSets", foliage) +
+                                                                  Float("OffsetMin", 2.0f) + Float("OffsetMax", 4.0f)));
+        text.replace(at, bare.size(),
+                     "<m_ChildCollections>" + clutter + "</m_ChildCollections><m_Name text=\"" + style + "\"/>");
     };
     addClutter("Cliff", "Reeds");
     addClutter("CliffDover", "Boulders");
@@ -166,7 +177,8 @@ std::vector<std::string> CliffClutterArt()
     const size_t at = text.find(reeds);
     EXPECT_NE(at, std::string::npos);
     if (at != std::string::npos)
-        text.insert(at + reeds.size(), Element("Boulders", "", Collection("Plants", Element("Boulder", Int("Count", 64)))));
+        text.insert(at + reeds.size(),
+                    Element("Boulders", "", Collection("Plants", Element("Boulder", Int("Count", 64)))));
     return art;
 }
 

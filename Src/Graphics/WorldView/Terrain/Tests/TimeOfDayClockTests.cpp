@@ -25,9 +25,9 @@ std::string Keyframe(const char* name, float zenith, float red, float green, flo
     using ArtTest::FloatXml;
     const std::string children =
         CollectionXml("SunZenith", ElementXml("P", FloatXml("Time", 0.0f) + FloatXml("Zenith", zenith))) +
-        CollectionXml("SunColor", ElementXml("C", FloatXml("Time", 0.0f) + FloatXml("Red_Intensity", red) +
-                                                      FloatXml("Green_Intensity", green) +
-                                                      FloatXml("Blue_Intensity", blue)));
+        CollectionXml("SunColor",
+                      ElementXml("C", FloatXml("Time", 0.0f) + FloatXml("Red_Intensity", red) +
+                                          FloatXml("Green_Intensity", green) + FloatXml("Blue_Intensity", blue)));
     return std::string("<Element><m_ChildCollections>") + children + "</m_ChildCollections><m_Name text=\"" + name +
            "\"/><m_Fields><m_Values/></m_Fields></Element>";
 }
@@ -40,10 +40,10 @@ protected:
     {
         AssetObjects::ArtDefSet set;
         ASSERT_TRUE(ArtTest::MergeDocuments(
-            {ArtTest::ArtDefDocument("GameLighting",
-                                     ArtTest::CollectionXml("TimeOfDay", Keyframe("LIGHTING_AMBIENT", 0.0f, 1, 1, 1) +
-                                                                             Keyframe("LIGHTING_REVEAL", 90.0f, 1.0f,
-                                                                                      0.8f, 0.6f)))},
+            {ArtTest::ArtDefDocument(
+                "GameLighting",
+                ArtTest::CollectionXml("TimeOfDay", Keyframe("LIGHTING_AMBIENT", 0.0f, 1, 1, 1) +
+                                                        Keyframe("LIGHTING_REVEAL", 90.0f, 1.0f, 0.8f, 0.6f)))},
             set));
         lighting.Configure(set);
         ASSERT_EQ(lighting.GetKeyframeCount(), 2u);

@@ -98,7 +98,11 @@ public:
         for (uint32_t i = m_uBlockerChanges; i < count; ++i)
         {
             const BlockerChange& change = blockers.GetChanges()[i];
-            m_Entries.push_back({"BlockerDatabase", 0, "BlockerChange", "", 0,
+            m_Entries.push_back({"BlockerDatabase",
+                                 0,
+                                 "BlockerChange",
+                                 "",
+                                 0,
                                  {double(change.kinds), change.bounds.minX, change.bounds.minY, change.bounds.maxX,
                                   change.bounds.maxY}});
         }

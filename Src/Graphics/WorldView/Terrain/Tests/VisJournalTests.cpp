@@ -78,8 +78,9 @@ TEST(VisJournal, BlockerChangesAreReadOnceEach)
     blockers.DisableBlocker(blocker);
     blockers.Update();
     reader.DrainBlockers(blockers);
-    EXPECT_EQ(reader.ToJsonLines(),
-              "{\"system\":\"BlockerDatabase\",\"vis\":0,\"kind\":\"BlockerChange\",\"source\":\":0\",\"values\":[4,10,10,20,30]}\n"
-              "{\"system\":\"BlockerDatabase\",\"vis\":0,\"kind\":\"BlockerChange\",\"source\":\":0\",\"values\":[4,10,10,20,30]}\n");
+    EXPECT_EQ(
+        reader.ToJsonLines(),
+        "{\"system\":\"BlockerDatabase\",\"vis\":0,\"kind\":\"BlockerChange\",\"source\":\":0\",\"values\":[4,10,10,20,30]}\n"
+        "{\"system\":\"BlockerDatabase\",\"vis\":0,\"kind\":\"BlockerChange\",\"source\":\":0\",\"values\":[4,10,10,20,30]}\n");
     blockers.Shutdown();
 }

@@ -80,8 +80,7 @@ TEST(WaterSettingsTest, EntriesFollowTheElementsWithDefaultsAndStoredForms)
              EXPECT_STREQ(EntryName(library.FindEntry(a)->materials[WaterSettingsEntry::kDeep]), "WaterDeep");
              EXPECT_EQ(library.FindEntry(b), nullptr);
          }},
-        {"a material naming no package entry counts as missing",
-         Element("A", Materials("NoSuchWater", "WaterIce")),
+        {"a material naming no package entry counts as missing", Element("A", Materials("NoSuchWater", "WaterIce")),
          [](const WaterLibrary& library) { EXPECT_TRUE(library.GetEntries().empty()); }},
     };
     for (const Case& c : cases)
@@ -186,7 +185,9 @@ TEST_F(WaterContextTest, GridsBorderTypesAndLookUps)
     EXPECT_EQ(m_Water.GetWaterTypeAt(std::nanf(""), y), kWaterBodyNone);
     EXPECT_EQ(m_Water.GetWaterTypeAt(1e30f, y), kWaterBodyNone);
 
-    const TypeAt stripes = [](int32_t px, int32_t) { return WaterTypeCell{px == 0 ? kWaterBodyLake : kWaterBodyDeep, 0}; };
+    const TypeAt stripes = [](int32_t px, int32_t) {
+        return WaterTypeCell{px == 0 ? kWaterBodyLake : kWaterBodyDeep, 0};
+    };
     ASSERT_TRUE(CreateMap(6, 4, true, stripes));
     EXPECT_EQ(m_Water.GetTypeGrid().GetWidth(), 6);
     PlotCentre(6, 2, x, y); // one past the right edge: column 0
@@ -270,7 +271,8 @@ class MissingIceTest : public WaterTest
 protected:
     std::vector<std::string> ArtDefs() const override
     {
-        return {Document("WaterSettings", Collection("WaterSettings", Element("Standard", Materials("WaterDeep", ""))))};
+        return {
+            Document("WaterSettings", Collection("WaterSettings", Element("Standard", Materials("WaterDeep", ""))))};
     }
 };
 
@@ -329,7 +331,9 @@ TEST_F(WaterContextTest, HostileMapsAndEvents)
     for (int i = 0; i < 2000; ++i)
         longRiver.push_back({0.01f * float(i), 2.0f + std::sin(0.1f * float(i)), 0.5f, 0.0f, 1.0f});
     AddRiver(longRiver);
-    const TypeAt many = [](int32_t x, int32_t y) { return WaterTypeCell{kWaterBodyDeep, 1000u + uint32_t(y * 8 + x) % 40}; };
+    const TypeAt many = [](int32_t x, int32_t y) {
+        return WaterTypeCell{kWaterBodyDeep, 1000u + uint32_t(y * 8 + x) % 40};
+    };
     ASSERT_TRUE(CreateMap(8, 6, true, many));
     EXPECT_GE(m_Water.GetRivers().GetRanges().size(), 8u);
     for (const WorldView::RiverRange& range : m_Water.GetRivers().GetRanges())

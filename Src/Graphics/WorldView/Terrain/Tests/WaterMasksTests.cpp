@@ -326,7 +326,8 @@ TEST_F(WaterMasksRender, GenerationPassesTranslateWithTheShaderPackage)
         if (names[i] != nullptr && names[i][0] != '\0')
             counted.emplace_back(names[i], counts[i]);
     std::sort(counted.begin(), counted.end());
-    EXPECT_EQ(counted, (std::vector<std::pair<std::string, uint32_t>>{{"CurlNoise", 1}, {"GenerateMips", 4}, {"MaskGeneration", 3}}));
+    EXPECT_EQ(counted, (std::vector<std::pair<std::string, uint32_t>>{
+                           {"CurlNoise", 1}, {"GenerateMips", 4}, {"MaskGeneration", 3}}));
     Graphics::Renderer::SubmitFrame();
     Graphics::Renderer::IncFrame();
     Graphics::CommandStream::Destroy(stream);

@@ -24,7 +24,7 @@ struct Draw
 {
     uint32_t instances; // constant bytes / 16
     uint16_t variant;
-    float shift;        // the first constant float (rivers: k x W)
+    float shift; // the first constant float (rivers: k x W)
     bool operator==(const Draw&) const = default;
 };
 

@@ -89,10 +89,10 @@ TEST(HexGrid, BordersWrapAndRefusedShapes)
         int32_t column; // when inside
     };
     const Case cases[] = {
-        {&bordered, -2, 0, true, 0},  {&bordered, -3, 0, false, 0},     {&bordered, 5, 0, true, 7},
-        {&bordered, 6, 0, false, 0},  {&bordered, 0, -2, true, 2},      {&bordered, 0, -3, false, 0},
-        {&bordered, 0, 4, true, 2},   {&bordered, 0, 5, false, 0},      {&wrapped, -1, 0, true, 3},
-        {&wrapped, 4, 0, true, 0},    {&wrapped, -17, 1, true, 3},      {&wrapped, INT32_MIN, 0, true, 0},
+        {&bordered, -2, 0, true, 0},       {&bordered, -3, 0, false, 0},       {&bordered, 5, 0, true, 7},
+        {&bordered, 6, 0, false, 0},       {&bordered, 0, -2, true, 2},        {&bordered, 0, -3, false, 0},
+        {&bordered, 0, 4, true, 2},        {&bordered, 0, 5, false, 0},        {&wrapped, -1, 0, true, 3},
+        {&wrapped, 4, 0, true, 0},         {&wrapped, -17, 1, true, 3},        {&wrapped, INT32_MIN, 0, true, 0},
         {&wrapped, INT32_MAX, 0, true, 3}, {&wrapped, 0, INT32_MIN, false, 0}, {&wrapped, 0, 5, false, 0},
     };
     for (const Case& c : cases)
@@ -184,8 +184,8 @@ TEST(WaterSurface, HiddenPlotsFadeBeforeTheirTrianglesMove)
     // Plot (2, 2) is a corner of both triangles of (2, 2) and (1, 2), of the down one of
     // (1, 3) and of the up one of (1, 1).
     auto around = [&] {
-        return std::vector<int16_t>{UpBucket(surface, 2, 2), DownBucket(surface, 2, 2), UpBucket(surface, 1, 2),
-                                    DownBucket(surface, 1, 2), UpBucket(surface, 1, 1), DownBucket(surface, 1, 3)};
+        return std::vector<int16_t>{UpBucket(surface, 2, 2),   DownBucket(surface, 2, 2), UpBucket(surface, 1, 2),
+                                    DownBucket(surface, 1, 2), UpBucket(surface, 1, 1),   DownBucket(surface, 1, 3)};
     };
     EXPECT_EQ(around(), std::vector<int16_t>(6, lit));
     EXPECT_EQ(UpBucket(surface, 4, 4), 0);
@@ -238,8 +238,8 @@ TEST(WaterSurface, FadesEndWhenTheirFadeValueWould)
     {
         float delay, duration;
     };
-    const Case cases[] = {{0, 0},    {0, 0.5f},   {0.25f, 0.5f}, {0, -1},  {nan, 1},   {0.5f, nan},
-                          {inf, 0},  {0, 1.75f},  {1, 0.25f},    {-1, 2},  {0.1f, 0.1f}, {0, inf}};
+    const Case cases[] = {{0, 0},   {0, 0.5f},  {0.25f, 0.5f}, {0, -1}, {nan, 1},     {0.5f, nan},
+                          {inf, 0}, {0, 1.75f}, {1, 0.25f},    {-1, 2}, {0.1f, 0.1f}, {0, inf}};
     WaterSurface surface;
     const int32_t count = static_cast<int32_t>(std::size(cases));
     ASSERT_TRUE(surface.Create(UnitMap(3 * count, 3, false)));
@@ -339,7 +339,7 @@ TEST(WaterSurface, WrappingViewDrawsCopiesAcrossTheSeam)
     // up one of (-1, -1), and both of (0, 0) and of (-1, 0); column -1 is column 2, and every
     // column appears once per width of the range.
     const std::vector<std::vector<float>> expected = {
-        {-3.5f, -1.0f, 1.0f}, {-0.5f, -1.0f, 1.0f},                                        // row -1
+        {-3.5f, -1.0f, 1.0f}, {-0.5f, -1.0f, 1.0f},                                            // row -1
         {-4.0f, 0.0f, 1.0f},  {-4.0f, 0.0f, -1.0f}, {-3.0f, 0.0f, 1.0f}, {-3.0f, 0.0f, -1.0f}, // row 0
         {-1.0f, 0.0f, 1.0f},  {-1.0f, 0.0f, -1.0f}, {0.0f, 0.0f, 1.0f},  {0.0f, 0.0f, -1.0f},
     };
@@ -372,7 +372,7 @@ TEST(WaterSurface, HostileMapsAndEvents)
         bool creates;
     };
     const Case cases[] = {
-        {"0 x 0", 0, 0, false, 1, 1.0f, false},       {"negative", -4, 3, false, 1, 1.0f, false},
+        {"0 x 0", 0, 0, false, 1, 1.0f, false},        {"negative", -4, 3, false, 1, 1.0f, false},
         {"too wide", 16385, 1, false, 1, 1.0f, false}, {"1 x 1", 1, 1, false, 1, 1.0f, true},
         {"1 x 1 wrapping", 1, 1, true, 1, 1.0f, true}, {"all water", 12, 8, true, 1, 1.0f, true},
         {"no water", 12, 8, false, 0, 1.0f, true},     {"40 materials", 30, 20, false, 40, 1.0f, true},
@@ -390,8 +390,12 @@ TEST(WaterSurface, HostileMapsAndEvents)
                 for (int32_t x = 0; x < c.width; ++x)
                     surface.GetCells().At(x, y).SetMaterialIndex((x + y) % c.materials);
         surface.BuildBuckets(static_cast<uint32_t>(c.materials), 0);
-        for (auto [x, y] : {std::pair<int64_t, int64_t>{0, 0}, {-1, -1}, {INT64_MIN / 2, 0}, {0, INT64_MAX / 2},
-                            {INT32_MAX, INT32_MIN}, {c.width, c.height}})
+        for (auto [x, y] : {std::pair<int64_t, int64_t>{0, 0},
+                            {-1, -1},
+                            {INT64_MIN / 2, 0},
+                            {0, INT64_MAX / 2},
+                            {INT32_MAX, INT32_MIN},
+                            {c.width, c.height}})
         {
             surface.SetPlotVisible(x, y, true, 0.0f, 0.0f);
             surface.SetPlotVisible(x, y, false, 0.5f, 0.0f);

@@ -50,8 +50,7 @@ void CloseRiverBuffer(RiverBuild& build)
 {
     if (build.open < 0)
         return;
-    std::memset(build.staging + build.fill, 0,
-                sizeof(RiverVertex) * (RiverWaterMesh::kVerticesPerBuffer - build.fill));
+    std::memset(build.staging + build.fill, 0, sizeof(RiverVertex) * (RiverWaterMesh::kVerticesPerBuffer - build.fill));
     build.handles->push_back(build.sink.create(build.sink.user, build.staging, build.fill));
     build.open = -1;
     build.fill = 0;

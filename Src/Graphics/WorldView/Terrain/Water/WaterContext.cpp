@@ -155,8 +155,7 @@ bool WaterContext::BuildSurfaceDraws()
     desc.nodeDraws = std::max(1024u, u);
     desc.nodeConstantBudget = std::max(256u, 4096u * u);
     desc.uploadSpace = 0;
-    desc.commandSets =
-        std::max(2u * materials, static_cast<uint32_t>(m_Surface.GetBuckets().size())) + 2u;
+    desc.commandSets = std::max(2u * materials, static_cast<uint32_t>(m_Surface.GetBuckets().size())) + 2u;
     desc.dispatchRecords = 0;
     desc.stateRecords = std::max(1024u, u);
     m_pMainStream = Graphics::CommandStream::Create(desc, 0);

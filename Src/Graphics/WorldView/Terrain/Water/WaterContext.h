@@ -24,7 +24,7 @@ namespace Graphics
 {
 class CommandStream;
 struct DrawState;
-}
+} // namespace Graphics
 class TerrainBlockReader;
 
 // What the world view creates the water from.

@@ -73,8 +73,8 @@ void WaterLibrary::Configure(AssetObjects::ArtDefSet& set)
     });
 }
 
-bool WaterLibrary::Load(uint32_t frame, const std::vector<TerrainWaterTypeBinding>* bindings,
-                        int32_t reflectionPasses, bool dropTopMip)
+bool WaterLibrary::Load(uint32_t frame, const std::vector<TerrainWaterTypeBinding>* bindings, int32_t reflectionPasses,
+                        bool dropTopMip)
 {
     m_nRefCount = 0;
     m_nReflectionPasses = reflectionPasses;
@@ -143,8 +143,8 @@ void WaterLibrary::Detach(WaterContext& context)
 uint32_t WaterLibrary::CreateRiverIndexBuffer(uint32_t frame)
 {
     (void)frame;
-    auto* indices = static_cast<uint16_t*>(
-        Platform::TempHeapAllocateWithFallback(kRiverIndexCount * sizeof(uint16_t), 16));
+    auto* indices =
+        static_cast<uint16_t*>(Platform::TempHeapAllocateWithFallback(kRiverIndexCount * sizeof(uint16_t), 16));
     if (indices == nullptr)
         return 0;
     WorldView::RiverWaterMesh::FillIndices(indices);

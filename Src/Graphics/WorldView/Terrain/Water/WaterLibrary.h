@@ -17,11 +17,11 @@ class WaterContext;
 // The techniques of the water passes, in the order of the library's handle sets.
 enum WaterTechnique : uint32_t
 {
-    kWaterTechniqueSurface,    // "Water"
-    kWaterTechniqueRiver,      // "RiverWater"
-    kWaterTechniqueCurlNoise,  // the flow noise
-    kWaterTechniqueMask,       // the mask layers
-    kWaterTechniqueUnused,     // made with the others, drawn by no pass
+    kWaterTechniqueSurface,   // "Water"
+    kWaterTechniqueRiver,     // "RiverWater"
+    kWaterTechniqueCurlNoise, // the flow noise
+    kWaterTechniqueMask,      // the mask layers
+    kWaterTechniqueUnused,    // made with the others, drawn by no pass
     kWaterTechniqueCount
 };
 // The technique numbers: each handle set is tagged with the number its draws carry.

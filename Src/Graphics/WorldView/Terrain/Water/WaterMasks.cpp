@@ -123,8 +123,8 @@ bool WaterMasks::Build(const WaterSurface& surface, uint32_t materialCount)
         WaterMaskSlice& slice = m_Slices[j];
         slice.pointCount = static_cast<uint32_t>(points[j].size());
         if (!points[j].empty())
-            slice.pointBuffer = Graphics::Renderer::CreateStructuredBuffer(
-                0, sizeof(WaterMaskPoint), slice.pointCount, points[j].data(), 0);
+            slice.pointBuffer = Graphics::Renderer::CreateStructuredBuffer(0, sizeof(WaterMaskPoint), slice.pointCount,
+                                                                           points[j].data(), 0);
         Graphics::TextureViewDesc view;
         view.firstSlice = j;
         view.sliceCount = 1;

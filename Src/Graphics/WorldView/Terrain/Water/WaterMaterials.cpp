@@ -111,8 +111,7 @@ void WaterContext::AssignMaterials(const WaterSettingsEntry& entry)
 
     LoadMaterialTextures();
 
-    const auto* riverEntry =
-        river != nullptr ? dynamic_cast<const RiverWaterPackageEntry*>(river->Resolve()) : nullptr;
+    const auto* riverEntry = river != nullptr ? dynamic_cast<const RiverWaterPackageEntry*>(river->Resolve()) : nullptr;
     if (riverEntry != nullptr)
     {
         const WaterMaterialData& data = riverEntry->m_kMaterialData;

@@ -211,7 +211,8 @@ void WaterContext::CollectRiverDraws(const WaterRenderView& view, std::vector<Ri
                     draws.push_back({i, k});
             }
     }
-    std::stable_sort(draws.begin(), draws.end(), [](const RiverDraw& x, const RiverDraw& y) { return x.copy < y.copy; });
+    std::stable_sort(draws.begin(), draws.end(),
+                     [](const RiverDraw& x, const RiverDraw& y) { return x.copy < y.copy; });
 }
 
 bool WaterContext::BeginRiverDraw(Graphics::CommandStream& stream, const RiverDraw& river, float worldWidth,
@@ -242,8 +243,8 @@ void WaterContext::Render(uint32_t frame, const WaterTargets& targets, const Wat
     const float w = view.world[2] - view.world[0];
     if (m_uFlags & kFlagRegenerate)
     {
-        m_Masks.RenderNoise(stream, m_TechniqueInstances[kWaterTechniqueCurlNoise], {currentNoiseScale, currentNoiseStrength},
-                            m_nWidth, m_nHeight);
+        m_Masks.RenderNoise(stream, m_TechniqueInstances[kWaterTechniqueCurlNoise],
+                            {currentNoiseScale, currentNoiseStrength}, m_nWidth, m_nHeight);
         m_Masks.RenderMasks(stream, m_TechniqueInstances[kWaterTechniqueMask], view.world, (m_uFlags & kFlagWrapX) != 0,
                             m_fHexSpacing);
         m_uFlags &= ~kFlagRegenerate;

@@ -283,8 +283,8 @@ WaterVisibleRange WaterSurface::UpdateVisibleInstances(const float region[4])
     else
     {
         // A view never spans more than a few copies of the map; a wider one is cut.
-        range.endColumn = static_cast<int32_t>(
-            std::min<int64_t>(range.endColumn, int64_t{range.startColumn} + 4 * int64_t{width}));
+        range.endColumn =
+            static_cast<int32_t>(std::min<int64_t>(range.endColumn, int64_t{range.startColumn} + 4 * int64_t{width}));
     }
     if (m_RangeValid && range == m_Range)
         return range;

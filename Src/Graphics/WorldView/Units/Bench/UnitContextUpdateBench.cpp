@@ -56,7 +56,8 @@ void UnitUpdate(benchmark::State& run, uint64_t total, uint64_t changed)
     units.Create(UnitMapTransforms::FromGrid(grid, 80, 50, false), {}, {});
     for (uint64_t id = 1; id <= total; ++id)
     {
-        units.AddUnit(0, id, (id % 80) | ((id / 80 % 50) << 32), Platform::HashString("UNIT_WARRIOR"), 0, 0, 0, 0, 0, 0);
+        units.AddUnit(0, id, (id % 80) | ((id / 80 % 50) << 32), Platform::HashString("UNIT_WARRIOR"), 0, 0, 0, 0, 0,
+                      0);
         units.SetVisible(0, id, true);
     }
     for (int i = 0; i < 20; ++i) // past the fades

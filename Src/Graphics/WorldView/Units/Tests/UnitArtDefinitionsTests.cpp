@@ -124,8 +124,7 @@ std::string Units(const std::string& elements)
 }
 std::string FootMember()
 {
-    return Collection("UnitMemberTypes",
-                      Element("FOOT", "", Collection("Cultures", Element("C"))) + Element("BARE"));
+    return Collection("UnitMemberTypes", Element("FOOT", "", Collection("Cultures", Element("C"))) + Element("BARE"));
 }
 std::string Members(int count, const char* type = "FOOT")
 {
@@ -307,8 +306,8 @@ TEST(UnitArtDefinitions, EdgeCasesOfTheArt)
 
 std::string RawFloat(const std::string& name, const std::string& text)
 {
-    return "<Element class=\"AssetObjects::FloatValue\"><m_fValue>" + text +
-           "</m_fValue><m_ParamName text=\"" + name + "\"/></Element>";
+    return "<Element class=\"AssetObjects::FloatValue\"><m_fValue>" + text + "</m_fValue><m_ParamName text=\"" + name +
+           "\"/></Element>";
 }
 
 // Art as a careless or hostile file may hold it: collections missing, references to nothing,
@@ -321,23 +320,20 @@ TEST(UnitArtDefinitions, HostileArtLoadsWithDefaultsAndItsLayoutsStayInTheTables
     const std::string formations = Collection(
         "UnitFormationTypes",
         Element("WILD", Ref("Type", "Spiral") + RawFloat("SpacingX", "nan") + Float("SpacingY", 1) +
-                            Float("SpacingMultiplier", 1) + RawFloat("ArcSize", "inf") +
-                            Int("FirstRowWidth", -3)) +
+                            Float("SpacingMultiplier", 1) + RawFloat("ArcSize", "inf") + Int("FirstRowWidth", -3)) +
             Element("ARC", Ref("Type", "RowArc") + Float("SpacingX", 1) + Float("SpacingMultiplier", 1) +
                                RawFloat("ArcSize", "nan") + RawFloat("MinimumRadius", "-inf")));
     const std::string members = Collection(
         "UnitMemberTypes",
-        Element(
-            longName, Ref("Movement", "NOWHERE") + Ref("Combat", "NOBODY") + Ref("VFXMaterialType", ""),
-            Collection(
-                "Cultures",
-                Element(longName, "",
-                        Collection(
-                            "Variations",
-                            Element(longName, "",
-                                    Collection("Attachments",
-                                               Element("P", Text("Point", longName) + Ref("Tint", "NO_TINT"),
-                                                       Collection("Bins", Element(longName))))))))));
+        Element(longName, Ref("Movement", "NOWHERE") + Ref("Combat", "NOBODY") + Ref("VFXMaterialType", ""),
+                Collection(
+                    "Cultures",
+                    Element(longName, "",
+                            Collection("Variations",
+                                       Element(longName, "",
+                                               Collection("Attachments",
+                                                          Element("P", Text("Point", longName) + Ref("Tint", "NO_TINT"),
+                                                                  Collection("Bins", Element(longName))))))))));
     const std::string units =
         Units(Element("HUGE", Ref("Formation", "WILD") + Ref("EscortFormation", "ARC") + Ref("Era", "NO_ERA"),
                       Collection("Members", Element("A", Ref("Type", longName) + Int("Count", 10000)) +
@@ -411,8 +407,7 @@ TEST(UnitArtDefinitions, ActivitiesOfTheSameNameMakeOneEntryTheLaterWinning)
     EXPECT_EQ(art.FindActivity(GameCore::MakeHash("ACT_B"))->animation, "SECOND");
     EXPECT_EQ(art.FindActivity(GameCore::MakeHash("ACT_NONE")), nullptr);
     EXPECT_TRUE(std::is_sorted(art.Activities().begin(), art.Activities().end(),
-                               [](const UnitActivityEntry& a, const UnitActivityEntry& b)
-                               { return a.key < b.key; }));
+                               [](const UnitActivityEntry& a, const UnitActivityEntry& b) { return a.key < b.key; }));
 }
 
 TEST(UnitArtDefinitions, AReloadRebuildsTheTablesButKeepsModifiersErasAndActivities)
@@ -425,8 +420,8 @@ TEST(UnitArtDefinitions, AReloadRebuildsTheTablesButKeepsModifiersErasAndActivit
     }
     ASSERT_EQ(art.UnitTypes().size(), 2u);
     AssetObjects::ArtDefSet reload;
-    ASSERT_TRUE(ArtTest::MergeDocuments(
-        {UnitsDocument(FootMember() + Units(Element("ONLY", "", Members(1))))}, reload));
+    ASSERT_TRUE(
+        ArtTest::MergeDocuments({UnitsDocument(FootMember() + Units(Element("ONLY", "", Members(1))))}, reload));
     art.Configure(reload);
     ASSERT_EQ(art.UnitTypes().size(), 1u);
     EXPECT_EQ(art.UnitTypes()[0].memberTypes[0], art.FindMemberType(H("FOOT")));
@@ -484,8 +479,9 @@ TEST(UnitArtDefinitions, TheBaseArtLoadsWithoutMistypedReads)
     ASSERT_FALSE(base.empty());
     int mistyped = 0;
     AssetObjects::MistypedReadVisitor visitor;
-    visitor.visit = [](void* user, const AssetObjects::ValueSet&, const AssetObjects::Value&,
-                       AssetObjects::ValueType) { ++*static_cast<int*>(user); };
+    visitor.visit = [](void* user, const AssetObjects::ValueSet&, const AssetObjects::Value&, AssetObjects::ValueType) {
+        ++*static_cast<int*>(user);
+    };
     visitor.user = &mistyped;
     AssetObjects::ScopedMistypedReads scope(visitor);
     const auto art = Configured({base});

@@ -57,8 +57,7 @@ Layout LayOut(const UnitFormationType& type, int32_t count, int32_t seed = -1)
     const int32_t laid = table.LayoutMembers(count, type, count);
     Layout layout;
     for (int32_t i = 0; i < laid; ++i)
-        layout.values.insert(layout.values.end(),
-                             {table.Positions()[i].x, table.Positions()[i].y, table.Facings()[i]});
+        layout.values.insert(layout.values.end(), {table.Positions()[i].x, table.Positions()[i].y, table.Facings()[i]});
     return layout;
 }
 
@@ -70,8 +69,7 @@ TEST(UnitFormation, EdgeCasesOfTheLayout)
         std::function<void()> check;
     } rows[] = {
         {"first row width 0 with 9 members is 4",
-         []
-         {
+         [] {
              const UnitFormationType type = Block();
              EXPECT_EQ(UnitFormation::FirstRowWidth(type, 9), 4);
              int32_t ends[8] = {};
@@ -81,8 +79,7 @@ TEST(UnitFormation, EdgeCasesOfTheLayout)
              EXPECT_EQ(ends[2], 8) << "the last row is not full";
          }},
         {"first row widths of 1 and 11 are kept, 12 is not",
-         []
-         {
+         [] {
              UnitFormationType type = Block();
              type.firstRowWidth = 1;
              EXPECT_EQ(UnitFormation::FirstRowWidth(type, 9), 1);
@@ -91,13 +88,10 @@ TEST(UnitFormation, EdgeCasesOfTheLayout)
              type.firstRowWidth = 12;
              EXPECT_EQ(UnitFormation::FirstRowWidth(type, 9), 4);
          }},
-        {"an arc of 5 degrees lays out as 10",
-         [] { EXPECT_EQ(LayOut(Arc(5.0f), 7), LayOut(Arc(10.0f), 7)); }},
-        {"an arc of 400 degrees lays out as 360",
-         [] { EXPECT_EQ(LayOut(Arc(400.0f), 7), LayOut(Arc(360.0f), 7)); }},
+        {"an arc of 5 degrees lays out as 10", [] { EXPECT_EQ(LayOut(Arc(5.0f), 7), LayOut(Arc(10.0f), 7)); }},
+        {"an arc of 400 degrees lays out as 360", [] { EXPECT_EQ(LayOut(Arc(400.0f), 7), LayOut(Arc(360.0f), 7)); }},
         {"FillArc lays out as Block",
-         []
-         {
+         [] {
              UnitFormationType block = Block();
              block.memberRandomness = 0.5f;
              block.perRowIncrement = 1;
@@ -110,24 +104,21 @@ TEST(UnitFormation, EdgeCasesOfTheLayout)
         {"randomness 0 does not depend on the generator",
          [] { EXPECT_EQ(LayOut(Block(), 10, 1), LayOut(Block(), 10, 999)); }},
         {"randomness above 0 is reproduced by its seed",
-         []
-         {
+         [] {
              UnitFormationType type = Block();
              type.memberRandomness = 1.0f;
              EXPECT_EQ(LayOut(type, 10, 5), LayOut(type, 10, 5));
              EXPECT_FALSE(LayOut(type, 10, 5) == LayOut(type, 10, 6));
          }},
         {"one member stands at (sx / 4, 0)",
-         []
-         {
+         [] {
              const Layout one = LayOut(Block(2.0f, 3.0f), 1);
              ASSERT_EQ(one.values.size(), 3u);
              EXPECT_FLOAT_EQ(one.values[0], 0.5f);
              EXPECT_FLOAT_EQ(one.values[1], 0.0f);
          }},
         {"one arc member stands on the arc's centre line",
-         []
-         {
+         [] {
              UnitFormationType type = Arc(90.0f);
              type.firstRowWidth = 0;
              type.spacingY = 0.0f;
@@ -137,15 +128,13 @@ TEST(UnitFormation, EdgeCasesOfTheLayout)
              EXPECT_NEAR(one.values[1], -0.5f * (std::sqrt(2.0f) - 1.0f), 1e-5f);
          }},
         {"counts are clamped to 0 .. 64",
-         []
-         {
+         [] {
              EXPECT_EQ(LayOut(Block(), 10000).values.size(), 64u * 3u);
              EXPECT_EQ(LayOut(Arc(90.0f), 10000).values.size(), 64u * 3u);
              EXPECT_TRUE(LayOut(Block(), -5).values.empty());
          }},
         {"members beyond 16 arc rows extend the last row",
-         []
-         {
+         [] {
              UnitFormationType type = Arc(120.0f);
              type.firstRowWidth = 1;
              const Layout many = LayOut(type, 64);
@@ -154,8 +143,7 @@ TEST(UnitFormation, EdgeCasesOfTheLayout)
                  EXPECT_TRUE(std::isfinite(value));
          }},
         {"rows the art makes empty still take members",
-         []
-         {
+         [] {
              UnitFormationType type = Block();
              type.firstRowWidth = 2;
              type.perRowIncrement = -3;
@@ -165,8 +153,7 @@ TEST(UnitFormation, EdgeCasesOfTheLayout)
              EXPECT_EQ(UnitFormation::ComputeRowEnds(20, type, 20, ends), 19u);
          }},
         {"rows as long as an int holds lay out",
-         []
-         {
+         [] {
              UnitFormationType type = Block();
              type.firstRowWidth = 11;
              type.perRowIncrement = 2000000000;
@@ -180,8 +167,7 @@ TEST(UnitFormation, EdgeCasesOfTheLayout)
              EXPECT_EQ(LayOut(type, 64).values.size(), 192u);
          }},
         {"zero spacing puts every member on the origin",
-         []
-         {
+         [] {
              UnitFormationType type = Arc(90.0f);
              type.spacingMultiplier = 0.0f;
              for (float value : LayOut(type, 9).values)
@@ -202,8 +188,7 @@ std::string Csv(const Layout& layout)
     {
         char line[96];
         std::snprintf(line, sizeof line, "%zu,%.5f,%.5f,%.5f\n", i, static_cast<double>(layout.values[i * 3]),
-                      static_cast<double>(layout.values[i * 3 + 1]),
-                      static_cast<double>(layout.values[i * 3 + 2]));
+                      static_cast<double>(layout.values[i * 3 + 1]), static_cast<double>(layout.values[i * 3 + 2]));
         text += line;
     }
     return text;
@@ -220,13 +205,11 @@ std::string OracleCase(const std::string& golden, int32_t count, int32_t seed, c
         "YOffsetIncrement=%.9g StaggerIncrement=%d MemberRandomness=%.9g FirstRowWidth=%d XBlockSize=%d "
         "XBlockSpacingCount=%d YBlockSize=%d YBlockSpacingCount=%d CenterBlockWidth=%d FacingBlend=%.9g "
         "MinimumRadius=%.9g ArcSize=%.9g YOffsetIsCurved=%d\n",
-        golden.c_str(), count, seed, kinds[static_cast<uint32_t>(type.type) % 3],
-        static_cast<double>(type.spacingX), static_cast<double>(type.spacingY),
-        static_cast<double>(type.spacingMultiplier), type.perRowIncrement,
-        static_cast<double>(type.yOffsetIncrement), type.staggerIncrement,
-        static_cast<double>(type.memberRandomness), type.firstRowWidth, type.xBlockSize,
-        type.xBlockSpacingCount, type.yBlockSize, type.yBlockSpacingCount, type.centerBlockWidth,
-        static_cast<double>(type.facingBlend), static_cast<double>(type.minimumRadius),
+        golden.c_str(), count, seed, kinds[static_cast<uint32_t>(type.type) % 3], static_cast<double>(type.spacingX),
+        static_cast<double>(type.spacingY), static_cast<double>(type.spacingMultiplier), type.perRowIncrement,
+        static_cast<double>(type.yOffsetIncrement), type.staggerIncrement, static_cast<double>(type.memberRandomness),
+        type.firstRowWidth, type.xBlockSize, type.xBlockSpacingCount, type.yBlockSize, type.yBlockSpacingCount,
+        type.centerBlockWidth, static_cast<double>(type.facingBlend), static_cast<double>(type.minimumRadius),
         static_cast<double>(type.arcSize), type.yOffsetIsCurved ? 1 : 0);
     return line;
 }
@@ -293,8 +276,7 @@ TEST(UnitFormation, ASeedGivesByteIdenticalLayoutsOnOneAndOnEightThreads)
     type.yOffsetIncrement = 0.3f;
     UnitFormationType arc = Arc(140.0f);
     arc.minimumRadius = 2.0f;
-    auto run = [&](int32_t seed)
-    {
+    auto run = [&](int32_t seed) {
         Layout all;
         for (int32_t count = 1; count <= 16; ++count)
             for (const UnitFormationType* formation : {&type, &arc})

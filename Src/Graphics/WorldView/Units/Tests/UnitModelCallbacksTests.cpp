@@ -19,11 +19,10 @@ namespace UnitModelCallbacksTests
 class RecordingPosts final : public UnitMemberModelPosts
 {
 public:
-    void SetInstanceModel(uint32_t, const void*, const void* model, uint32_t member, int32_t parent,
-                          const char*, int line) override
+    void SetInstanceModel(uint32_t, const void*, const void* model, uint32_t member, int32_t parent, const char*,
+                          int line) override
     {
-        calls.push_back("model " + std::to_string(member) + " " + std::to_string(parent) + " " +
-                        std::to_string(line));
+        calls.push_back("model " + std::to_string(member) + " " + std::to_string(parent) + " " + std::to_string(line));
         lastModel = model;
     }
     Attachment* AddAttachments(uint32_t, const void*, uint32_t count, const char*, int line) override
@@ -363,13 +362,13 @@ TEST_F(UnitModelCallbacksTest, MemberSetUpPostsTheBodyAndItsAttachments)
     constexpr uint32_t kRoot = Platform::HashStringConstexpr("Root");
     static std::vector<std::string> hitPoints;
     hitPoints.clear();
-    context.buildHitPoints = [](UnitVisualRecord& unit, uint32_t member, const void*)
-    { hitPoints.push_back(std::to_string(unit.id) + " " + std::to_string(member)); };
+    context.buildHitPoints = [](UnitVisualRecord& unit, uint32_t member, const void*) {
+        hitPoints.push_back(std::to_string(unit.id) + " " + std::to_string(member));
+    };
     UnitModelCallbacks::SetupMemberModel(0, &vis, &visual, {}, 3, posts);
     EXPECT_TRUE(posts.calls.empty());
     UnitModelCallbacks::SetupMemberModel(0, &vis, &visual, {{&body, nullptr, false, 0, 0}}, 3, posts);
-    EXPECT_EQ(posts.calls, std::vector<std::string>{"model 3 -1 2973"})
-        << "a body-only list posts one message";
+    EXPECT_EQ(posts.calls, std::vector<std::string>{"model 3 -1 2973"}) << "a body-only list posts one message";
     EXPECT_TRUE(hitPoints.empty()) << "a body without model data builds no hit locations";
     posts.calls.clear();
     const std::vector<UnitAttachmentInstance> list = {{&body, &data0, true, 0, 0},

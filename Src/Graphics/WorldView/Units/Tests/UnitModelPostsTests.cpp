@@ -283,9 +283,9 @@ TEST_F(UnitModelPostsTest, AttachmentsHangOnWhatWasPosted)
     posts.SetInstanceModel(0, vis, body, 3, -1, "F", 1);
     UnitMemberModelPosts::Attachment* records = posts.AddAttachments(0, vis, 3, "F", 2);
     ASSERT_NE(records, nullptr);
-    records[0] = Hung(3, 1, nothing, 3);            // draws nothing
-    records[1] = Hung(3, 2, helm, 3 | 1u << 16);    // its parent drew nothing: on the body
-    records[2] = Hung(3, 3, helm, 3 | 2u << 16);    // on the one before
+    records[0] = Hung(3, 1, nothing, 3);         // draws nothing
+    records[1] = Hung(3, 2, helm, 3 | 1u << 16); // its parent drew nothing: on the body
+    records[2] = Hung(3, 3, helm, 3 | 2u << 16); // on the one before
     posts.Flush();
     EXPECT_EQ(Instances(), (Lines{"3", std::to_string(3 | 2u << 16) + "<-3",
                                   std::to_string(3 | 3u << 16) + "<-" + std::to_string(3 | 2u << 16)}));

@@ -11,8 +11,7 @@ namespace UnitSimulationAccessTests
 class AnsweringSimulation final : public UnitSimulationAccess
 {
 public:
-    bool QueryMovementParameters(uint64_t unitId, const UnitMovementType*,
-                                 UnitMovementParameters& out) const override
+    bool QueryMovementParameters(uint64_t unitId, const UnitMovementType*, UnitMovementParameters& out) const override
     {
         out.totalTime = static_cast<float>(unitId);
         return true;

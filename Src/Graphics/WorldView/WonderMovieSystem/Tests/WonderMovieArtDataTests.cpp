@@ -65,25 +65,26 @@ void Configure(WonderMovieArtData& art, const std::string& collections)
 
 const std::string kCurves =
     CollectionXml("FOVCurves", CurveElement("WIDE", "FOV", {{"1", "40"}, {"0", "60"}, {"0.5", "50"}})) +
-    CollectionXml("TimeOfDayCurves",
-                  CurveElement("DUSK", "TimeOfDay", {{"0.75", "18"}, {"nan", "3"}, {"0.25", "inf"}, {"0.25", "9"},
-                                                     {"0.25", "10"}, {"0", "6"}})) +
+    CollectionXml(
+        "TimeOfDayCurves",
+        CurveElement("DUSK", "TimeOfDay",
+                     {{"0.75", "18"}, {"nan", "3"}, {"0.25", "inf"}, {"0.25", "9"}, {"0.25", "10"}, {"0", "6"}})) +
     CollectionXml("TimeLapse", ElementXml("FAST", FloatXml("WaterScale", 2.0f) + FloatXml("RampDownLength", -3.0f) +
                                                       Bool("UseRandom", true)));
 
 TEST(WonderMovieArt, DefinitionsTakeDefaultsAndResolveTheirReferences)
 {
     WonderMovieArtData art;
-    Configure(art, kCurves + CollectionXml("WonderMovie",
-                                           ElementXml("BUILDING_PLAIN", "") +
-                                               ElementXml("BUILDING_DUSK", Reference("TimeOfDayCurve", "DUSK") +
-                                                                               Reference("FOVCurve", "WIDE") +
-                                                                               Reference("TimeLapse", "FAST") +
-                                                                               Rgb("TintColor", 255, 51, 0) +
-                                                                               Int("MinVisualProgress", 5) +
-                                                                               Bool("FlattensTerrain", true)) +
-                                               ElementXml("BUILDING_LOST", Reference("TimeOfDayCurve", "NOON"))) +
-                         CollectionXml("Globals", ElementXml("G", FloatXml("TerrainFlattening", 0.5f))));
+    Configure(art,
+              kCurves +
+                  CollectionXml("WonderMovie",
+                                ElementXml("BUILDING_PLAIN", "") +
+                                    ElementXml("BUILDING_DUSK",
+                                               Reference("TimeOfDayCurve", "DUSK") + Reference("FOVCurve", "WIDE") +
+                                                   Reference("TimeLapse", "FAST") + Rgb("TintColor", 255, 51, 0) +
+                                                   Int("MinVisualProgress", 5) + Bool("FlattensTerrain", true)) +
+                                    ElementXml("BUILDING_LOST", Reference("TimeOfDayCurve", "NOON"))) +
+                  CollectionXml("Globals", ElementXml("G", FloatXml("TerrainFlattening", 0.5f))));
     ASSERT_EQ(art.GetDefs().size(), 3u);
     const auto* plain = art.FindDef(Platform::HashString("BUILDING_PLAIN"));
     ASSERT_NE(plain, nullptr);
@@ -168,15 +169,12 @@ TEST(WonderMovieArt, AttachmentsKeepResolvedAssetsAndRoadsWithTheirModes)
         const char* connection;
     };
     const Point table[] = {
-        {"Statue", "Statue", "IMPORTANT", "None", nullptr},
-        {"Gate", "Missing", "OPTIONAL", nullptr, "ROAD"},
-        {"Lamp", "Missing", "IMPORTANT", nullptr, "RIVER"},
-        {"Flag", "Flag", "optional", "Average Height", nullptr},
+        {"Statue", "Statue", "IMPORTANT", "None", nullptr}, {"Gate", "Missing", "OPTIONAL", nullptr, "ROAD"},
+        {"Lamp", "Missing", "IMPORTANT", nullptr, "RIVER"}, {"Flag", "Flag", "optional", "Average Height", nullptr},
         {"Path", nullptr, nullptr, nullptr, "ROAD"},
     };
     std::vector<AttachmentPointCookData> points(std::size(table));
-    auto text = [&](BLP::ValueSet& set, const char* param, const char* value)
-    {
+    auto text = [&](BLP::ValueSet& set, const char* param, const char* value) {
         if (!value)
             return;
         auto* v = new BLP::StringValue();
@@ -200,7 +198,8 @@ TEST(WonderMovieArt, AttachmentsKeepResolvedAssetsAndRoadsWithTheirModes)
         text(points[i].m_ValueSet, "ConnectionType", table[i].connection);
     }
     NamedAssets resolver;
-    const auto attachments = WonderMovies::ReadWonderMovieAttachments(points.data(), uint32_t(points.size()), &resolver);
+    const auto attachments =
+        WonderMovies::ReadWonderMovieAttachments(points.data(), uint32_t(points.size()), &resolver);
     ASSERT_EQ(attachments.size(), 4u) << "the lamp resolves nothing and is no road";
     const struct
     {

@@ -35,7 +35,8 @@ TEST(WonderMovieFogVis, RunsBecomeInstancesAndTheFadedFormGoes)
         movie.Update(0, 0.5f, 0.0f, false); // half faded in
         fogSystem.UpdateVises(0);
         const WonderVisId vis = movie.GetFogVis();
-        const Graphics::FOWMeshVis* form = Graphics::FOWMeshVisSystem::FindVis(reinterpret_cast<Graphics::VisHandle*>(vis));
+        const Graphics::FOWMeshVis* form =
+            Graphics::FOWMeshVisSystem::FindVis(reinterpret_cast<Graphics::VisHandle*>(vis));
         ASSERT_NE(form, nullptr);
         ASSERT_EQ(form->instances.size(), 2u) << "Base and Tower in one run, Plain's CONSTRUCTION mesh in another";
         EXPECT_EQ(form->instances[0].firstBatch, 0u);

@@ -25,9 +25,8 @@ using namespace Graphics;
 struct DrawModel
 {
     ModelDrawTemplate templates[1] = {{11, 1, 0, 3, 5, 0}};
-    ModelSubmeshDesc submeshes[3] = {{0x1, 0, 0, 1, 0, 0, 100, 0, 1, 0},
-                                     {0x2, 0, 0, 1, 0, 0, 100, 0, 1, 0},
-                                     {0x4, 0, 0, 1, 0, 0, 100, 0, 1, 0}};
+    ModelSubmeshDesc submeshes[3] = {
+        {0x1, 0, 0, 1, 0, 0, 100, 0, 1, 0}, {0x2, 0, 0, 1, 0, 0, 100, 0, 1, 0}, {0x4, 0, 0, 1, 0, 0, 100, 0, 1, 0}};
     ModelVisModel model;
     ModelVisBinding binding;
     DrawModel()
@@ -56,8 +55,7 @@ protected:
         model.meshes[0].submeshes[0].meshMask = 0x1;
         model.meshes[0].submeshes[1].meshMask = 0x2;
         model.meshes[1].submeshes[0].meshMask = 0x4;
-        wonder.asset.describeAttachment = [](const void*)
-        {
+        wonder.asset.describeAttachment = [](const void*) {
             static DrawModel statue;
             WonderMovieAttachmentAsset own;
             own.drawable = true;

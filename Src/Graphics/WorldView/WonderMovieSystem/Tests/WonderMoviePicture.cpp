@@ -85,8 +85,22 @@ bool DrawPicture(const float world[4], const std::vector<PictureSquare>& squares
     uint8_t* mapped = nullptr;
     if (d.buffer->Map(0, nullptr, reinterpret_cast<void**>(&mapped)) != S_OK || !mapped)
         return false;
-    const float viewProjection[16] = {2.0f / spanX, 0, 0, 0, 0, 2.0f / spanY, 0, 0, 0, 0, 0, 0,
-                                      -(world[0] + world[2]) / spanX, -(world[1] + world[3]) / spanY, 0.5f, 1};
+    const float viewProjection[16] = {2.0f / spanX,
+                                      0,
+                                      0,
+                                      0,
+                                      0,
+                                      2.0f / spanY,
+                                      0,
+                                      0,
+                                      0,
+                                      0,
+                                      0,
+                                      0,
+                                      -(world[0] + world[2]) / spanX,
+                                      -(world[1] + world[3]) / spanY,
+                                      0.5f,
+                                      1};
     std::memset(mapped, 0, size_t(bytes));
     std::memcpy(mapped, viewProjection, sizeof(viewProjection));
     std::memcpy(mapped + groundAt, ground.data(), ground.size() * kStride);

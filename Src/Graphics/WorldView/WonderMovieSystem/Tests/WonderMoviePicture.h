@@ -11,7 +11,7 @@ namespace WonderMovieTest
 {
 struct PictureSquare
 {
-    float matrix[16]; // object to world, row-major, translation last
+    float matrix[16];     // object to world, row-major, translation last
     float x0, y0, x1, y1; // in the object's space
     uint32_t colour;      // RGBA8 as the bytes r, g, b, a
 };

@@ -50,9 +50,10 @@ public:
 // The art: a coast wonder, a river wonder, a plain wonder and one without asset.
 std::string Art(bool withPlain = true)
 {
-    std::string wonders = ElementXml("COAST", Asset("W") + Bool("bAlignWithCoast", true) + Bool("FlattensTerrain", true)) +
-                          ElementXml("RIVER", Asset("W") + Bool("bAlignWithRiver", true)) +
-                          ElementXml("NOASSET", Bool("bAlignWithCoast", true));
+    std::string wonders =
+        ElementXml("COAST", Asset("W") + Bool("bAlignWithCoast", true) + Bool("FlattensTerrain", true)) +
+        ElementXml("RIVER", Asset("W") + Bool("bAlignWithRiver", true)) +
+        ElementXml("NOASSET", Bool("bAlignWithCoast", true));
     if (withPlain)
         wonders += ElementXml("PLAIN", Asset("W"));
     return ArtDefDocument("WonderMovie", CollectionXml("WonderMovie", wonders));
@@ -75,16 +76,17 @@ struct SystemFixture
         world.context = this;
         world.width = 10;
         world.height = 8;
-        world.plotFlags = [](void* context, int32_t x, int32_t y)
-        {
+        world.plotFlags = [](void* context, int32_t x, int32_t y) {
             auto& flags = static_cast<SystemFixture*>(context)->plotFlags;
             auto found = flags.find({x, y});
             return found == flags.end() ? 0u : found->second;
         };
-        world.markFlattened = [](void* context, int32_t q, int32_t r)
-        { static_cast<SystemFixture*>(context)->flattened.push_back({q, r}); };
-        world.describe = [](void* context, const BLP::PackageEntryRef*) -> const WonderMovieAsset*
-        { return &static_cast<SystemFixture*>(context)->wonder.asset; };
+        world.markFlattened = [](void* context, int32_t q, int32_t r) {
+            static_cast<SystemFixture*>(context)->flattened.push_back({q, r});
+        };
+        world.describe = [](void* context, const BLP::PackageEntryRef*) -> const WonderMovieAsset* {
+            return &static_cast<SystemFixture*>(context)->wonder.asset;
+        };
         WonderMovieSystems all = systems.All();
         all.fog = nullptr;
         movies.Load(&art, all, world);
@@ -301,8 +303,7 @@ TEST(WonderMovieSystemList, APlotKeepsItsOneMovie)
 // A fixed script of calls and frame clock: the same vis journal and "Profile.csv" each run.
 TEST(WonderMovieSystemFrame, AFixedScriptPlaysTheSameTwice)
 {
-    auto play = []
-    {
+    auto play = [] {
         SystemFixture f;
         f.plotFlags[{1, 2}] = 1u << (12 + 3);
         ProfileText().clear();

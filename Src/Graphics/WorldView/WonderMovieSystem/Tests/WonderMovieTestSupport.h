@@ -66,8 +66,8 @@ public:
     {
         m_Journal.Add("model %llu %u at %u state %u", (unsigned long long)vis, model, instance, state);
     }
-    void AddAttachmentInstance(uint32_t, WonderVisId vis, const WonderMovieAttachmentAsset&, uint32_t attachment, uint32_t instance,
-                               uint32_t parent, uint32_t state) override
+    void AddAttachmentInstance(uint32_t, WonderVisId vis, const WonderMovieAttachmentAsset&, uint32_t attachment,
+                               uint32_t instance, uint32_t parent, uint32_t state) override
     {
         m_Journal.Add("attachment %llu %u at %u on %u state %u", (unsigned long long)vis, attachment, instance, parent,
                       state);
@@ -147,7 +147,10 @@ public:
     {
         m_Journal.Add("fog fade %llu %.3f", (unsigned long long)vis, value);
     }
-    void DestroyFogVis(uint32_t, WonderVisId vis) override { m_Journal.Add("fog destroy %llu", (unsigned long long)vis); }
+    void DestroyFogVis(uint32_t, WonderVisId vis) override
+    {
+        m_Journal.Add("fog destroy %llu", (unsigned long long)vis);
+    }
 
 private:
     Journal& m_Journal;
@@ -221,8 +224,7 @@ struct Systems
 struct Step
 {
     ModelKit::CurveKey keys[3];
-    explicit Step(float from)
-        : keys{{0.0f, 0.0f}, {from - 0.001f, 0.0f}, {from, 1.0f}}
+    explicit Step(float from) : keys{{0.0f, 0.0f}, {from - 0.001f, 0.0f}, {from, 1.0f}}
     {
         if (from <= 0.0f)
             keys[0] = {0.0f, 1.0f}, keys[1] = {1.0f, 1.0f}, keys[2] = {2.0f, 1.0f};
@@ -282,9 +284,11 @@ struct FixtureWonder
                            {Platform::HashString("Tower"), kConstruction},
                            {Platform::HashString("Plain"), kRuined},
                            {Platform::HashString("Plain"), kConstruction}};
-        asset.describeAttachment = [](const void*) { WonderMovieAttachmentAsset own;
+        asset.describeAttachment = [](const void*) {
+            WonderMovieAttachmentAsset own;
             own.drawable = true;
-            return own; };
+            return own;
+        };
     }
     FixtureWonder(const FixtureWonder&) = delete;
     FixtureWonder& operator=(const FixtureWonder&) = delete;

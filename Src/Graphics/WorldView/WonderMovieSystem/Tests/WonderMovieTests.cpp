@@ -106,8 +106,7 @@ TEST(WonderMovieSequence, BehavioursOfTheRevealAndOfProgress)
     const SequenceCase cases[] = {
         {"no camera model still plays visibility",
          {false, 10.0f},
-         [](Sequence& s)
-         {
+         [](Sequence& s) {
              EXPECT_FALSE(s.movie.GetCamera().IsValid());
              ASSERT_TRUE(s.movie.StartReveal(0));
              s.systems.journal.Take();
@@ -121,8 +120,7 @@ TEST(WonderMovieSequence, BehavioursOfTheRevealAndOfProgress)
          }},
         {"no curves keep the hour at noon and the camera's own field of view",
          {true, 10.0f},
-         [](Sequence& s)
-         {
+         [](Sequence& s) {
              ASSERT_TRUE(s.movie.StartReveal(0));
              s.movie.Update(0, 0.1f, 1.0f, false);
              EXPECT_EQ(s.movie.GetHour(), 12.0f);
@@ -130,8 +128,7 @@ TEST(WonderMovieSequence, BehavioursOfTheRevealAndOfProgress)
          }},
         {"curves give the hour and the field of view by share of the duration",
          {true, 10.0f},
-         [](Sequence& s)
-         {
+         [](Sequence& s) {
              s.movie.SetCurves(&fovCurve, &hourCurve);
              ASSERT_TRUE(s.movie.StartReveal(0));
              s.movie.Update(0, 0.1f, 2.5f, false);
@@ -140,8 +137,7 @@ TEST(WonderMovieSequence, BehavioursOfTheRevealAndOfProgress)
          }},
         {"duration 0 evaluates at the middle and any time finishes",
          {false, 0.0f},
-         [](Sequence& s)
-         {
+         [](Sequence& s) {
              s.movie.SetCurves(&fovCurve, &hourCurve);
              EXPECT_EQ(s.movie.GetDuration(), 0.0f);
              ASSERT_TRUE(s.movie.StartReveal(0));
@@ -153,8 +149,7 @@ TEST(WonderMovieSequence, BehavioursOfTheRevealAndOfProgress)
          }},
         {"progress 150 shows what 100 does",
          {true, 10.0f},
-         [](Sequence& s)
-         {
+         [](Sequence& s) {
              s.movie.SetProgress(100);
              s.movie.Update(0, 0.1f, 0.0f, false);
              const uint32_t full = s.movie.GetVisibleMeshCount();
@@ -170,8 +165,7 @@ TEST(WonderMovieSequence, BehavioursOfTheRevealAndOfProgress)
          }},
         {"a 20 s fade takes 10 s and a negative delay counts as 0",
          {true, 10.0f},
-         [](Sequence& s)
-         {
+         [](Sequence& s) {
              s.movie.SetDisplayMode(kShowModel, 20.0f, -4.0f);
              EXPECT_EQ(s.movie.GetModelFade().duration, 10.0f);
              EXPECT_EQ(s.movie.GetModelFade().delay, 0.0f);
@@ -183,8 +177,7 @@ TEST(WonderMovieSequence, BehavioursOfTheRevealAndOfProgress)
          }},
         {"fog of war is created once and fades out and goes when the model shows",
          {true, 10.0f},
-         [](Sequence& s)
-         {
+         [](Sequence& s) {
              s.movie.SetProgress(100);
              s.movie.SetDisplayMode(kShowFogOfWar, 1.0f, 0.0f);
              s.movie.Update(0, 0.1f, 0.0f, false);
@@ -206,8 +199,7 @@ TEST(WonderMovieSequence, BehavioursOfTheRevealAndOfProgress)
          }},
         {"a mesh without visibility track always shows",
          {true, 10.0f},
-         [](Sequence& s)
-         {
+         [](Sequence& s) {
              s.movie.SetProgress(0);
              s.movie.Update(0, 0.1f, 0.0f, false);
              const auto lines = s.systems.journal.Take();
@@ -217,8 +209,7 @@ TEST(WonderMovieSequence, BehavioursOfTheRevealAndOfProgress)
          }},
         {"after the first push only changes post messages",
          {true, 10.0f},
-         [](Sequence& s)
-         {
+         [](Sequence& s) {
              ASSERT_TRUE(s.movie.StartReveal(0));
              EXPECT_EQ(CountOf(s.systems.journal.Take(), "submesh"), 4u) << "the forced first push";
              for (float t : {0.5f, 1.0f, 1.5f})
@@ -243,8 +234,7 @@ TEST(WonderMovieSequence, BehavioursOfTheRevealAndOfProgress)
          }},
         {"state and progress changes outside the reveal post their messages",
          {true, 10.0f},
-         [](Sequence& s)
-         {
+         [](Sequence& s) {
              s.movie.SetProgress(0);
              s.movie.Update(0, 0.1f, 0.0f, false);
              s.movie.Update(0, 0.1f, 0.0f, false);
@@ -288,7 +278,7 @@ TEST(WonderMovieSequence, RevealRequestsItsStatesAndSettersPostTheirMessages)
     s.movie.SetTint(0, 1.0f, 0.5f, 0.25f);
     s.movie.SetGameTime(0, 42.0);
     EXPECT_EQ(s.systems.journal.Take(), (std::vector<std::string>{"param 1 0.0 0.0", "param 1 3.0 3.0",
-                                                                   "tint 1 1.00 0.50 0.25", "time 1 42.00"}));
+                                                                  "tint 1 1.00 0.50 0.25", "time 1 42.00"}));
     EXPECT_EQ(s.movie.GetFlags() & kInstanceParam, 0);
 
     WonderMovie none;

@@ -62,8 +62,8 @@ int main(int argc, char** argv)
             {
                 const DistrictBlock& block = district.blocks[b];
                 json << (b ? ", " : "") << "{\"x\": " << Number(block.x) << ", \"y\": " << Number(block.y)
-                     << ", \"z\": " << Number(block.z) << ", \"angle\": " << Number(block.angle) << ", \"core\": "
-                     << int(block.core) << ", \"model\": \"" << ModelName(f, block.model) << "\"}";
+                     << ", \"z\": " << Number(block.z) << ", \"angle\": " << Number(block.angle)
+                     << ", \"core\": " << int(block.core) << ", \"model\": \"" << ModelName(f, block.model) << "\"}";
                 ZhqVector2 corners[4];
                 if (CityBlockGeneration::BlockCorners(block.model, block.x, block.y, block.angle, corners))
                 {

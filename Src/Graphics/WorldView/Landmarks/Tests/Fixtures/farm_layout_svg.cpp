@@ -58,12 +58,16 @@ int main(int argc, char** argv)
         Map map(12, 10, true);
         const ZhqVector2 centre = map.context.PlotCentre(kPlotX, kPlotY);
         // The river: a feature-line blocker along the plot's south-west side.
-        const std::vector<ZhqVector2> river = {{centre.x - 60, centre.y - 34}, {centre.x + 10, centre.y - 42},
-                                               {centre.x + 10, centre.y - 30}, {centre.x - 60, centre.y - 22}};
+        const std::vector<ZhqVector2> river = {{centre.x - 60, centre.y - 34},
+                                               {centre.x + 10, centre.y - 42},
+                                               {centre.x + 10, centre.y - 30},
+                                               {centre.x - 60, centre.y - 22}};
         map.BlockPolygon(river);
         // The road: a route polygon across the plot, published between layout and clearance.
-        const std::vector<ZhqVector2> road = {{centre.x - 70, centre.y - 8}, {centre.x + 70, centre.y},
-                                              {centre.x + 70, centre.y + 14}, {centre.x - 70, centre.y + 6}};
+        const std::vector<ZhqVector2> road = {{centre.x - 70, centre.y - 8},
+                                              {centre.x + 70, centre.y},
+                                              {centre.x + 70, centre.y + 14},
+                                              {centre.x - 70, centre.y + 6}};
 
         FarmSystem system;
         system.Load(&map.definitions, nullptr, nullptr, &map.blockers);
@@ -105,7 +109,8 @@ int main(int argc, char** argv)
             const float(&m)[4][4] = system.Context().hexToWorld;
             const ZhqVector2 neighbour = {q * m[0][0] + r * m[1][0] + s * m[2][0] + m[3][0],
                                           q * m[0][1] + r * m[1][1] + s * m[2][1] + m[3][1]};
-            hexagon.push_back({centre.x + (neighbour.x - centre.x) * 0.577f, centre.y + (neighbour.y - centre.y) * 0.577f});
+            hexagon.push_back(
+                {centre.x + (neighbour.x - centre.x) * 0.577f, centre.y + (neighbour.y - centre.y) * 0.577f});
         }
         svg << "<polygon class=\"plot\" fill=\"none\" stroke=\"black\" points=\"" << Points(hexagon) << "\"/>\n";
         svg << "<polygon class=\"river\" fill=\"#7ab\" points=\"" << Points(river) << "\"/>\n";
@@ -126,20 +131,20 @@ int main(int argc, char** argv)
                     << Number(y) << "\" r=\"1.5\" fill=\"" << colour << "\"/>\n";
             else
                 svg << "<rect class=\"" << kind << (hidden ? " hidden" : "") << "\" x=\"" << Number(x) << "\" y=\""
-                    << Number(y) << "\" width=\"" << Number(2 * c) << "\" height=\"" << Number(2 * c)
-                    << "\" fill=\"" << colour << "\" fill-opacity=\"0.7\"/>\n";
+                    << Number(y) << "\" width=\"" << Number(2 * c) << "\" height=\"" << Number(2 * c) << "\" fill=\""
+                    << colour << "\" fill-opacity=\"0.7\"/>\n";
             if (!attached)
                 fields << (fields.tellp() > 0 ? "," : "") << "\n    {\"cell\": [" << instance.cellX << ", "
                        << instance.cellY << "], \"model\": \"" << map.AssetName(instance.packed)
-                       << "\", \"farmstead\": " << (farmstead ? "true" : "false") << ", \"hidden\": "
-                       << (hidden ? "true" : "false") << "}";
+                       << "\", \"farmstead\": " << (farmstead ? "true" : "false")
+                       << ", \"hidden\": " << (hidden ? "true" : "false") << "}";
         }
         svg << "</svg>\n";
         std::ostringstream json;
         json << "{\n  \"plot\": [" << kPlotX << ", " << kPlotY << "],\n  \"fitted\": " << int(farm.fieldCount)
-             << ",\n  \"instances\": " << n << ",\n  \"fields\": " << counts[0] << ",\n  \"farmsteadModels\": "
-             << counts[1] << ",\n  \"decorations\": " << counts[2] << ",\n  \"hidden\": " << counts[3]
-             << ",\n  \"plotModels\": [" << fields.str() << "\n  ]\n}\n";
+             << ",\n  \"instances\": " << n << ",\n  \"fields\": " << counts[0]
+             << ",\n  \"farmsteadModels\": " << counts[1] << ",\n  \"decorations\": " << counts[2]
+             << ",\n  \"hidden\": " << counts[3] << ",\n  \"plotModels\": [" << fields.str() << "\n  ]\n}\n";
         const std::string folder = argv[1];
         std::ofstream(folder + "/farm_layout.svg", std::ios::binary) << svg.str();
         std::ofstream(folder + "/farm_layout.json", std::ios::binary) << json.str();

@@ -27,8 +27,7 @@ int main(int argc, char** argv)
         argc == 6 ? static_cast<unsigned>(std::strtoul(argv[5], nullptr, 10)) : WorldView::kFarmTileSeed;
     if (width <= 0 || height <= 0 || width > 4096 || height > 4096)
     {
-        std::fprintf(stderr, "farm_tiles_dump: a map of 1 to 4096 plots a side, not %d x %d\n", width,
-                     height);
+        std::fprintf(stderr, "farm_tiles_dump: a map of 1 to 4096 plots a side, not %d x %d\n", width, height);
         return 2;
     }
     Platform::Allocator& allocator = *Platform::GetDefaultAllocator();

@@ -144,8 +144,8 @@ int main(int argc, char** argv)
         {
             const WallCurvePoint at = WallCurveMath::Evaluate(resampled.points, s);
             char text[128];
-            std::snprintf(text, sizeof text, "<circle cx=\"%.4f\" cy=\"%.4f\" r=\"0.12\" fill=\"red\"/>\n", at.position.x,
-                          at.position.y);
+            std::snprintf(text, sizeof text, "<circle cx=\"%.4f\" cy=\"%.4f\" r=\"0.12\" fill=\"red\"/>\n",
+                          at.position.x, at.position.y);
             svg += text;
         }
     }

@@ -126,7 +126,7 @@ int main(int argc, char** argv)
         const District& d = districts[i];
         const ZhqVector2 c = grid.GetPlotCentre(d.x, d.y);
         std::vector<ZhqVector2> candidates = {{c.x - 12, c.y - 9}, {c.x + 12, c.y - 10}, {c.x + 14, c.y + 8},
-                                              {c.x - 3, c.y + 15}, {c.x - 13, c.y + 6}, {c.x, c.y}};
+                                              {c.x - 3, c.y + 15}, {c.x - 13, c.y + 6},  {c.x, c.y}};
         ZhqVector2 neighbours[6];
         for (int32_t k = 0; k < 6; ++k)
             neighbours[k] = grid.GetNeighbourCentre(d.x, d.y, k);
@@ -166,8 +166,8 @@ int main(int argc, char** argv)
     std::map<uint8_t, uint32_t> posts;
     for (const uint64_t plot : park)
         Records(fences.CellAt(plot)->vis, out, "green", fenceRuns, posts);
-    out.json += "  \"fences\": {\"plots\": 5, \"runs\": " + std::to_string(fenceRuns) + ", \"towers\": " + Kinds(posts) +
-                "},\n";
+    out.json += "  \"fences\": {\"plots\": 5, \"runs\": " + std::to_string(fenceRuns) +
+                ", \"towers\": " + Kinds(posts) + "},\n";
 
     // The great wall: from the mountain at (4, 1) to the coast at column 9.
     GreatWallSystem walls;

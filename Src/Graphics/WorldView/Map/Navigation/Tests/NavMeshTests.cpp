@@ -128,9 +128,9 @@ TEST(NavMeshTest, PointAndRayQueries)
     EXPECT_NEAR(closest.y, 0.0f, 1e-4f);
 
     EXPECT_NEAR(NavMesh::RayDistance({6, 1}, {1, 0}, mesh), 6.0f, 1e-3f);
-    EXPECT_NEAR(NavMesh::RayDistance({6, 1.5f}, {0, 2}, mesh), 0.25f, 1e-3f); // in units of the direction
+    EXPECT_NEAR(NavMesh::RayDistance({6, 1.5f}, {0, 2}, mesh), 0.25f, 1e-3f);    // in units of the direction
     EXPECT_NEAR(NavMesh::RayDistance({0.5f, 1.5f}, {1, 0}, mesh), 11.5f, 1e-3f); // across several triangles
-    EXPECT_EQ(NavMesh::RayDistance({6, 10}, {1, 0}, mesh), FLT_MAX);        // misses the mesh
+    EXPECT_EQ(NavMesh::RayDistance({6, 10}, {1, 0}, mesh), FLT_MAX);             // misses the mesh
 
     // A corner's clearance starts from its shorter edge and only shrinks.
     for (uint32_t i = 0; i < mesh.count; ++i)
@@ -147,8 +147,7 @@ TEST(NavMeshTest, PointAndRayQueries)
     }
     // Across the corridor the wall is 2 away: the clearance of a corner with a long edge
     // along one wall and its wedge open toward the other is 4.
-    EXPECT_FLOAT_EQ(NavMesh::CornerClearance({12, 0}, {0, 0}, {0, 2},
-                                             {LoadAreas("corridor.json")[0].outer.data(), 4}),
+    EXPECT_FLOAT_EQ(NavMesh::CornerClearance({12, 0}, {0, 0}, {0, 2}, {LoadAreas("corridor.json")[0].outer.data(), 4}),
                     4.0f);
     // A square corner with edges of 10 along the walls: a cut-off wall x + y = 13 lies in its
     // wedge at 84.5; walls outside the wedge, or only at its edges, do not count.
@@ -170,7 +169,8 @@ TEST(NavMeshTest, TrianglesCoverTheAreaOnceByAnIndependentMeasure)
     std::filesystem::create_directories(folder);
     const std::string outlines = (folder / "outlines.txt").string(), results = (folder / "meshes.txt").string();
     int status = 0;
-    const std::string made = WorldViewTest::RunCapturingOutput(python + " " + script + " outlines 4242 50 " + outlines, status);
+    const std::string made =
+        WorldViewTest::RunCapturingOutput(python + " " + script + " outlines 4242 50 " + outlines, status);
     ASSERT_EQ(status, 0) << made;
 
     std::vector<std::pair<std::string, std::vector<Area>>> cases;

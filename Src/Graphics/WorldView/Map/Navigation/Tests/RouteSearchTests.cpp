@@ -86,7 +86,7 @@ TEST(RouteSearchTest, RoutesAreSampledAndBentReproducibly)
     ASSERT_TRUE(Navigation::FindRoutePath({1, 5}, {1, 0}, {9, 5}, {1, 0}, 0x00ff1234, holed.mesh, highBits));
     ASSERT_TRUE(Navigation::FindRoutePath({1, 5}, {0, 0}, {9, 5}, {0, 0}, 0x4321, holed.mesh, other));
     EXPECT_EQ(first, again);
-    EXPECT_NE(first, highBits); // another noise...
+    EXPECT_NE(first, highBits);                                                                    // another noise...
     EXPECT_EQ(Navigation::NoiseFor(0x1234).amplitude, Navigation::NoiseFor(0x00ff1234).amplitude); // ...as strong
     EXPECT_EQ(first.size(), 8u); // one sample a unit over the path of about 8.3 around the hole
     // The ends stay where the path starts and ends; every sample is finite.
@@ -111,7 +111,8 @@ TEST(RouteSearchTest, HostileRoutesAreRefused)
     ASSERT_TRUE(BuildAreas(LoadAreas("disconnected.json"), disconnected.mesh));
     const float nan = std::numeric_limits<float>::quiet_NaN();
     NavRoute route{{7, 7}};
-    EXPECT_FALSE(Navigation::FindRoutePath({1, 1}, {1, 0}, {10, 1}, {1, 0}, 3, disconnected.mesh, route)); // unreachable
+    EXPECT_FALSE(
+        Navigation::FindRoutePath({1, 1}, {1, 0}, {10, 1}, {1, 0}, 3, disconnected.mesh, route)); // unreachable
     EXPECT_FALSE(Navigation::FindRoutePath({1, nan}, {1, 0}, {3, 3}, {1, 0}, 3, disconnected.mesh, route));
     EXPECT_FALSE(Navigation::FindRoutePath({1, 1}, {nan, 0}, {3, 3}, {1, 0}, 3, disconnected.mesh, route));
     EXPECT_EQ(route, NavRoute({{7, 7}}));

@@ -126,8 +126,9 @@ int main(int argc, char** argv)
             if (!build || !build->record)
                 continue;
             const ZhqVector2 centre = features.GetPlotCentre(x, y);
-            plots += std::string(plots.empty() ? "" : ",") + "{\"x\":" + std::to_string(x) + ",\"y\":" + std::to_string(y) +
-                     ",\"centre\":[" + Number(centre.x) + "," + Number(centre.y) + "],\"edges\":[";
+            plots += std::string(plots.empty() ? "" : ",") + "{\"x\":" + std::to_string(x) +
+                     ",\"y\":" + std::to_string(y) + ",\"centre\":[" + Number(centre.x) + "," + Number(centre.y) +
+                     "],\"edges\":[";
             for (uint32_t d = 0; d < 6; ++d)
             {
                 const ZhqVector2 m = features.GetEdgeMidpoint(x, y, kFeatureEdges[d]);
@@ -182,11 +183,11 @@ int main(int argc, char** argv)
         }
     svg += "</svg>\n";
     const RouteBuildCounts& built = system.LastApplied();
-    const std::string json = "{\"plots\":[" + plots + "],\"paths\":" + std::to_string(paths) +
-                             ",\"polygons\":" + std::to_string(polygons) + ",\"rebuilt\":" + std::to_string(built.rebuilt) +
-                             ",\"blockers\":" + std::to_string(built.blockers) + ",\"strips\":" + std::to_string(strips) +
-                             ",\"decals\":" + std::to_string(built.decals) + ",\"triangles\":" +
-                             std::to_string(triangles) + ",\"doodads\":" + std::to_string(built.doodads) + "}\n";
+    const std::string json =
+        "{\"plots\":[" + plots + "],\"paths\":" + std::to_string(paths) + ",\"polygons\":" + std::to_string(polygons) +
+        ",\"rebuilt\":" + std::to_string(built.rebuilt) + ",\"blockers\":" + std::to_string(built.blockers) +
+        ",\"strips\":" + std::to_string(strips) + ",\"decals\":" + std::to_string(built.decals) +
+        ",\"triangles\":" + std::to_string(triangles) + ",\"doodads\":" + std::to_string(built.doodads) + "}\n";
     std::ofstream(folder + "/routes.svg") << svg;
     std::ofstream(folder + "/routes.json") << json;
     system.Shutdown();

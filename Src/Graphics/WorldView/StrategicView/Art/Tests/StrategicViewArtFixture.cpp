@@ -61,8 +61,8 @@ std::string Document(const std::string& templateName, const std::string& collect
 
 std::string Float(const std::string& name, const std::string& value)
 {
-    return "<Element class=\"AssetObjects::FloatValue\"><m_fValue>" + value + "</m_fValue><m_ParamName text=\"" +
-           name + "\"/></Element>";
+    return "<Element class=\"AssetObjects::FloatValue\"><m_fValue>" + value + "</m_fValue><m_ParamName text=\"" + name +
+           "\"/></Element>";
 }
 
 std::string Float(const std::string& name, float value)
@@ -84,8 +84,8 @@ std::string Bool(const std::string& name, bool value)
 
 std::string Str(const std::string& name, const std::string& value)
 {
-    return "<Element class=\"AssetObjects::StringValue\"><m_Value text=\"" + value + "\"/><m_ParamName text=\"" +
-           name + "\"/></Element>";
+    return "<Element class=\"AssetObjects::StringValue\"><m_Value text=\"" + value + "\"/><m_ParamName text=\"" + name +
+           "\"/></Element>";
 }
 
 std::string Rgb(const std::string& name, const std::string& r, const std::string& g, const std::string& b)
@@ -120,8 +120,8 @@ std::string BlpIn(const std::string& name, const std::string& entry, const std::
 {
     return "<Element class=\"AssetObjects::BLPEntryValue\"><m_EntryName text=\"" + entry +
            "\"/><m_XLPClass text=\"StrategicView\"/><m_XLPPath text=\"strategic.xlp\"/><m_BLPPackage "
-           "text=\"strategic\"/><m_LibraryName text=\"" + library + "\"/><m_ParamName text=\"" +
-           name + "\"/></Element>";
+           "text=\"strategic\"/><m_LibraryName text=\"" +
+           library + "\"/><m_ParamName text=\"" + name + "\"/></Element>";
 }
 
 std::string RefCollection(const std::string& name, const std::vector<std::string>& elements)
@@ -157,8 +157,8 @@ const StrategicView::RouteEntry* Assets::Route(const std::string& entry)
     return &route;
 }
 
-const StrategicView::DirectedAssetEntry* Assets::Directed(const std::string& entry, uint16_t visible,
-                                                          uint16_t revealed, uint16_t width, uint16_t height)
+const StrategicView::DirectedAssetEntry* Assets::Directed(const std::string& entry, uint16_t visible, uint16_t revealed,
+                                                          uint16_t width, uint16_t height)
 {
     StrategicView::DirectedAssetEntry& directed = m_Directed.emplace_back();
     directed.m_hVisible = visible;

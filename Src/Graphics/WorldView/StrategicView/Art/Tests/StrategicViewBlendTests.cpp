@@ -67,16 +67,15 @@ TEST(StrategicViewTerrainBlends, SortedByKindLaterFirstAndRebuiltOnReload)
     const std::string both = Collection("Bridges", Element("B", Blp("XLPEntry", "cliff")) + Element("Unbound", "")) +
                              Collection("Cliffs", Element("C", Blp("XLPEntry", "cliff")));
     const std::string empty = Collection("Bridges", "") + Collection("Cliffs", "");
-    const std::string blends = Element("A", Blp("XLPEntry", "kind2a"), both) +
-                               Element("B", Blp("XLPEntry", "kind1"), empty) +
-                               Element("C", Blp("XLPEntry", "kind2b"), empty) +
-                               Element("NoCliffs", Blp("XLPEntry", "kind1"), Collection("Bridges", "")) +
-                               Element("NoTexture", "", empty);
-    auto set = MakeSet({Document("StrategicView", Collection("TerrainBlends", blends) +
-                                                      Collection("TerrainBlendCorners",
-                                                                 Element("K1", Blp("XLPEntry", "corner")) +
-                                                                     Element("K2", "")))},
-                       assets);
+    const std::string blends =
+        Element("A", Blp("XLPEntry", "kind2a"), both) + Element("B", Blp("XLPEntry", "kind1"), empty) +
+        Element("C", Blp("XLPEntry", "kind2b"), empty) +
+        Element("NoCliffs", Blp("XLPEntry", "kind1"), Collection("Bridges", "")) + Element("NoTexture", "", empty);
+    auto set = MakeSet(
+        {Document("StrategicView",
+                  Collection("TerrainBlends", blends) +
+                      Collection("TerrainBlendCorners", Element("K1", Blp("XLPEntry", "corner")) + Element("K2", "")))},
+        assets);
     ASSERT_TRUE(set);
     StrategicViewTerrainBlendConsumer consumer;
     consumer.Configure(*set);
@@ -98,9 +97,9 @@ TEST(StrategicViewTerrainBlends, SortedByKindLaterFirstAndRebuiltOnReload)
     corners.Configure(*set);
     EXPECT_EQ(corners.Corners(), (std::vector<const BlendCornersEntry*>{corner}));
 
-    auto reloaded =
-        MakeSet({Document("StrategicView", Collection("TerrainBlends", Element("Only", Blp("XLPEntry", "kind1"), empty)))},
-                assets);
+    auto reloaded = MakeSet(
+        {Document("StrategicView", Collection("TerrainBlends", Element("Only", Blp("XLPEntry", "kind1"), empty)))},
+        assets);
     consumer.Configure(*reloaded);
     ASSERT_EQ(consumer.Blends().size(), 1u);
     EXPECT_EQ(consumer.Blends()[0].nameHash, NameHash("Only"));

@@ -13,14 +13,30 @@ namespace
 {
 // Every collection the consumers read, with the art definition that holds it.
 const std::pair<const char*, const char*> kCollections[] = {
-    {"StrategicView", "Properties"},      {"StrategicView", "TerrainTypes"},   {"StrategicView", "PositionSets"},
-    {"StrategicView", "PlacementRules"},  {"StrategicView", "TerrainSprites"}, {"StrategicView", "Features"},
-    {"StrategicView", "FeatureEntries"},  {"StrategicView", "Improvements"},   {"StrategicView", "Districts"},
-    {"StrategicView", "Buildings"},       {"StrategicView", "UILenses"},       {"StrategicView", "UILensEntries"},
-    {"StrategicView", "Routes"},          {"StrategicView", "TerrainBlends"},  {"StrategicView", "TerrainBlendCorners"},
-    {"Overlay", "Overlays"},              {"Terrains", "Terrain"},             {"Features", "Feature"},
-    {"Routes", "Route"},                  {"Improvements", "Improvement"},     {"Districts", "District"},
-    {"Buildings", "Building"},            {"Buildings", "BuildingChains"},     {"Cities", "City"},
+    {"StrategicView", "Properties"},
+    {"StrategicView", "TerrainTypes"},
+    {"StrategicView", "PositionSets"},
+    {"StrategicView", "PlacementRules"},
+    {"StrategicView", "TerrainSprites"},
+    {"StrategicView", "Features"},
+    {"StrategicView", "FeatureEntries"},
+    {"StrategicView", "Improvements"},
+    {"StrategicView", "Districts"},
+    {"StrategicView", "Buildings"},
+    {"StrategicView", "UILenses"},
+    {"StrategicView", "UILensEntries"},
+    {"StrategicView", "Routes"},
+    {"StrategicView", "TerrainBlends"},
+    {"StrategicView", "TerrainBlendCorners"},
+    {"Overlay", "Overlays"},
+    {"Terrains", "Terrain"},
+    {"Features", "Feature"},
+    {"Routes", "Route"},
+    {"Improvements", "Improvement"},
+    {"Districts", "District"},
+    {"Buildings", "Building"},
+    {"Buildings", "BuildingChains"},
+    {"Cities", "City"},
 };
 } // namespace
 
@@ -39,26 +55,28 @@ TEST(StrategicViewBrokenArt, EveryConsumerSurvivesBrokenElements)
     };
     const Case cases[] = {
         {"nothing at all", "", ""},
-        {"wrong kinds", Str("TileCount", "3") + Int("PositionSet", 1) + Float("Entries", 2.0f) +
-                            Rgb("Category", 1, 2, 3) + Int("Visible_XLPEntry", 4) + Float("XrefName", 1.0f) +
-                            Str("State", "Completed") + Bool("Era", true) + Int("AnimType", 64),
+        {"wrong kinds",
+         Str("TileCount", "3") + Int("PositionSet", 1) + Float("Entries", 2.0f) + Rgb("Category", 1, 2, 3) +
+             Int("Visible_XLPEntry", 4) + Float("XrefName", 1.0f) + Str("State", "Completed") + Bool("Era", true) +
+             Int("AnimType", 64),
          ""},
-        {"huge and broken numbers", head + Int("TileCount", 2147483647) + Float("Scale", "nan") +
-                                        Float("AnimDuration", "inf") + Rgb("TintColor", "1e30", "-1e30", "nan") +
-                                        Int("FillColor_Alpha", -2147483647) + Float("TerrainTiling", "-inf") +
-                                        Rgb("HexGridColor", "inf", "nan", "0") +
-                                        Coord("Visible_TopLeft", 3.0e38f, -3.0e38f),
+        {"huge and broken numbers",
+         head + Int("TileCount", 2147483647) + Float("Scale", "nan") + Float("AnimDuration", "inf") +
+             Rgb("TintColor", "1e30", "-1e30", "nan") + Int("FillColor_Alpha", -2147483647) +
+             Float("TerrainTiling", "-inf") + Rgb("HexGridColor", "inf", "nan", "0") +
+             Coord("Visible_TopLeft", 3.0e38f, -3.0e38f),
          ""},
-        {"references to nothing", head + Ref("Sprite", "") + Ref("BuildingChain", "Nowhere") + Ref("XrefName", "") +
-                                      Ref("Era", "") + Ref("State", "Nowhere"),
+        {"references to nothing",
+         head + Ref("Sprite", "") + Ref("BuildingChain", "Nowhere") + Ref("XrefName", "") + Ref("Era", "") +
+             Ref("State", "Nowhere"),
          Collection("Entries", Element("e", Ref("ArtDefEntry", "Nowhere")) + Element("", "")) +
              Collection("StrategicView", Element("s", Ref("XrefName", "X") + Str("Shape", ""))) +
              Collection("Assets", Element("a", Blp("XLPEntry", "unbound")))},
         {"entries of a texture without pixels", WholeRegions("empty", "empty") + Blp("XLPEntry", "tex2") + head,
          Collection("Entries", Element("e", WholeRegions("empty", "tex"))) + Collection("Bridges", "") +
              Collection("Cliffs", Element("c", Blp("XLPEntry", "tex2")))},
-        {"partial children", head + RefCollection("TerrainTypeOverride", {""}) +
-                                 RefCollection("Buildings (Level 1)", {"B"}),
+        {"partial children",
+         head + RefCollection("TerrainTypeOverride", {""}) + RefCollection("Buildings (Level 1)", {"B"}),
          Collection("Districts", Element("d", "")) + Collection("Positions", Element("p", "")) +
              Collection("CoastlineBank", Element("b", Rgb("VisibleColor", "nan", "0", "0"))) +
              Collection("Filled", Element("f", Rgb("FillColor_RGB", "inf", "0", "0")))},
@@ -93,16 +111,16 @@ TEST(StrategicViewBrokenArt, OutOfRangeCountsAreLoggedPerElement)
     assets.Sprite("tex", 4, 4);
     const std::string head = Ref("PositionSet", "P") + Ref("PlacementRule", "Centered");
     const std::string entries = Collection("Entries", Element("e", Ref("ArtDefEntry", "E")));
-    auto set = MakeSet(
-        {Document("StrategicView",
-                  Collection("PositionSets", Element("P", "", Collection("Positions", Element("p", "")))) +
-                      Collection("PlacementRules", Element("Centered", "")) +
-                      Collection("EffectEntries", Element("E", WholeRegions("tex", "tex"))) +
-                      Collection("Effects", Element("Huge", head + Int("TileCount", 65536), entries) +
-                                                Element("Negative", head + Int("TileCount", -1), entries) +
-                                                Element("Largest", head + Int("TileCount", 65535), entries) +
-                                                Element("One", head + Int("TileCount", 1), entries)))},
-        assets);
+    auto set =
+        MakeSet({Document("StrategicView",
+                          Collection("PositionSets", Element("P", "", Collection("Positions", Element("p", "")))) +
+                              Collection("PlacementRules", Element("Centered", "")) +
+                              Collection("EffectEntries", Element("E", WholeRegions("tex", "tex"))) +
+                              Collection("Effects", Element("Huge", head + Int("TileCount", 65536), entries) +
+                                                        Element("Negative", head + Int("TileCount", -1), entries) +
+                                                        Element("Largest", head + Int("TileCount", 65535), entries) +
+                                                        Element("One", head + Int("TileCount", 1), entries)))},
+                assets);
     ASSERT_TRUE(set);
     StrategicViewSpriteConsumer consumer;
     consumer.Configure(*set);

@@ -48,24 +48,47 @@ TEST(StrategicViewRegion, CornersGiveTheRegionItsUvsAndScaledSize)
     };
     const Case cases[] = {
         {"both absent: whole texture", "", 64, 32, 2.0f, {0, 0, 1, 1}, {128, 64}},
-        {"equal corners: whole texture", Coord("Visible_TopLeft", 7, 7) + Coord("Visible_BottomRight", 7, 7), 64, 32,
-         1.0f, {0, 0, 1, 1}, {64, 32}},
-        {"swapped corners", Coord("Visible_TopLeft", 10, 20) + Coord("Visible_BottomRight", 3, 5), 64, 32, 1.5f,
-         {3.0f / 64, 5.0f / 32, 11.0f / 64, 21.0f / 32}, {12, 24}},
+        {"equal corners: whole texture",
+         Coord("Visible_TopLeft", 7, 7) + Coord("Visible_BottomRight", 7, 7),
+         64,
+         32,
+         1.0f,
+         {0, 0, 1, 1},
+         {64, 32}},
+        {"swapped corners",
+         Coord("Visible_TopLeft", 10, 20) + Coord("Visible_BottomRight", 3, 5),
+         64,
+         32,
+         1.5f,
+         {3.0f / 64, 5.0f / 32, 11.0f / 64, 21.0f / 32},
+         {12, 24}},
         {"beyond the texture: last pixel, top-left one before it",
-         Coord("Visible_TopLeft", 63, 31) + Coord("Visible_BottomRight", 500, 900), 64, 32, 1.0f,
-         {62.0f / 64, 30.0f / 32, 1, 1}, {2, 2}},
+         Coord("Visible_TopLeft", 63, 31) + Coord("Visible_BottomRight", 500, 900),
+         64,
+         32,
+         1.0f,
+         {62.0f / 64, 30.0f / 32, 1, 1},
+         {2, 2}},
         {"negative corners clamp to the first pixels",
-         Coord("Visible_TopLeft", -5, -9) + Coord("Visible_BottomRight", -1, -2), 64, 32, 1.0f,
-         {0, 0, 2.0f / 64, 2.0f / 32}, {2, 2}},
-        {"one-pixel texture keeps its pixel", Coord("Visible_TopLeft", 0, 0) + Coord("Visible_BottomRight", 4, 4), 1,
-         1, 1.0f, {0, 0, 1, 1}, {1, 1}},
+         Coord("Visible_TopLeft", -5, -9) + Coord("Visible_BottomRight", -1, -2),
+         64,
+         32,
+         1.0f,
+         {0, 0, 2.0f / 64, 2.0f / 32},
+         {2, 2}},
+        {"one-pixel texture keeps its pixel",
+         Coord("Visible_TopLeft", 0, 0) + Coord("Visible_BottomRight", 4, 4),
+         1,
+         1,
+         1.0f,
+         {0, 0, 1, 1},
+         {1, 1}},
     };
     for (const Case& c : cases)
     {
         StrategicViewXLPEntry entry;
-        ASSERT_TRUE(ReadRegion(Blp("Visible_XLPEntry", "tex") + c.corners + Float("Scale", c.scale), c.width,
-                               c.height, entry))
+        ASSERT_TRUE(
+            ReadRegion(Blp("Visible_XLPEntry", "tex") + c.corners + Float("Scale", c.scale), c.width, c.height, entry))
             << c.name;
         ExpectQuad(entry.uv, c.uv, c.name);
         EXPECT_FLOAT_EQ(entry.size[0], c.size[0]) << c.name;
@@ -194,10 +217,11 @@ TEST(StrategicViewProperties, BrokenNumbersAreTheirDefaults)
 {
     ArtTest::LogCapture log;
     Assets assets;
-    const std::string element = Element(
-        "P", Rgb("HexGridColor", "nan", "1", "2") + Rgb("AttackRangeBorderColor", "inf", "0", "0") +
-                 Float("TerrainTiling", "0"),
-        Collection("CoastlineBank", "") + Collection("CoastlineWater", ""));
+    const std::string element =
+        Element("P",
+                Rgb("HexGridColor", "nan", "1", "2") + Rgb("AttackRangeBorderColor", "inf", "0", "0") +
+                    Float("TerrainTiling", "0"),
+                Collection("CoastlineBank", "") + Collection("CoastlineWater", ""));
     auto set = MakeSet({Document("StrategicView", Collection("Properties", element))}, assets);
     ASSERT_TRUE(set);
     StrategicViewPropertiesConsumer consumer;
@@ -215,12 +239,11 @@ TEST(StrategicViewTerrainTypes, CategoriesEntriesAndSkippedTypes)
     const std::string good = Element("Good", WholeRegions("grass", "grass") + Ref("Sprite", "Tree"));
     const std::string bare = Element("Bare", WholeRegions("grass", "grass"));
     const std::string broken = Element("Broken", Blp("Visible_XLPEntry", "grass"));
-    const std::string types =
-        Element("Hilly", Str("Category", "Hills"), Collection("Entries", good + broken + bare)) +
-        Element("Lowercase", Str("Category", "hills"), Collection("Entries", good)) +
-        Element("NoEntries", Str("Category", "Ocean")) +
-        Element("AllFail", Str("Category", "Coast"), Collection("Entries", broken)) +
-        Element("Peaks", Str("Category", "Mountains"), Collection("Entries", ""));
+    const std::string types = Element("Hilly", Str("Category", "Hills"), Collection("Entries", good + broken + bare)) +
+                              Element("Lowercase", Str("Category", "hills"), Collection("Entries", good)) +
+                              Element("NoEntries", Str("Category", "Ocean")) +
+                              Element("AllFail", Str("Category", "Coast"), Collection("Entries", broken)) +
+                              Element("Peaks", Str("Category", "Mountains"), Collection("Entries", ""));
     auto set = MakeSet({Document("StrategicView", Collection("TerrainTypes", types))}, assets);
     ASSERT_TRUE(set);
     StrategicViewTerrainTypeConsumer consumer;

@@ -13,12 +13,12 @@ using namespace SvArt;
 namespace
 {
 const std::string kPositionSets = Collection(
-    "PositionSets", Element("Pair", "", Collection("Positions", Element("P0", Coord("Coordinate", 0.25f, -0.5f)) +
-                                                                   Element("P1", ""))) +
-                        Element("Empty", "", Collection("Positions", "")) + Element("NoPositions", ""));
-const std::string kRules = Collection("PlacementRules", Element("Centered", "") + Element("GreatWall", "") +
-                                                            Element("OneEntryPerTile", "") +
-                                                            Element("centered", "") + Element("Sideways", ""));
+    "PositionSets",
+    Element("Pair", "", Collection("Positions", Element("P0", Coord("Coordinate", 0.25f, -0.5f)) + Element("P1", ""))) +
+        Element("Empty", "", Collection("Positions", "")) + Element("NoPositions", ""));
+const std::string kRules =
+    Collection("PlacementRules", Element("Centered", "") + Element("GreatWall", "") + Element("OneEntryPerTile", "") +
+                                     Element("centered", "") + Element("Sideways", ""));
 
 std::string Head(const std::string& set = "Pair", const std::string& rule = "Centered")
 {
@@ -46,9 +46,9 @@ struct SpriteArt
         assets.Sprite("tex", 16, 16);
         std::string entries;
         for (const std::string& name : entryCollections)
-            entries += Collection(name, Element("E1", WholeRegions("tex", "tex")) +
-                                            Element("E2", WholeRegions("tex", "tex")) +
-                                            Element("E3", WholeRegions("tex", "tex")));
+            entries +=
+                Collection(name, Element("E1", WholeRegions("tex", "tex")) + Element("E2", WholeRegions("tex", "tex")) +
+                                     Element("E3", WholeRegions("tex", "tex")));
         set = MakeSet({Document("StrategicView", kPositionSets + kRules + entries + collections)}, assets);
         ASSERT_TRUE(set);
         consumer.Configure(*set);
@@ -77,9 +77,14 @@ TEST(StrategicViewSprites, PositionSetsAndRulesAreExactWords)
         const char* word;
         uint32_t value;
     };
-    for (const Word& w : {Word{"FADE_LOOP", 64}, {"fade_loop", 1}, {"INTERPOLATE_FWD_ONCE", 2},
-                          {"INTERPOLATE_BKWD_ONCE", 4}, {"INTERPOLATE_LOOP", 8}, {"FADE_IN_ONCE", 16},
-                          {"FADE_OUT_ONCE", 32}, {"", 1}})
+    for (const Word& w : {Word{"FADE_LOOP", 64},
+                          {"fade_loop", 1},
+                          {"INTERPOLATE_FWD_ONCE", 2},
+                          {"INTERPOLATE_BKWD_ONCE", 4},
+                          {"INTERPOLATE_LOOP", 8},
+                          {"FADE_IN_ONCE", 16},
+                          {"FADE_OUT_ONCE", 32},
+                          {"", 1}})
         EXPECT_EQ(StrategicViewParseAnimType(w.word), w.value) << w.word;
     EXPECT_EQ(StrategicViewParseAnimType(nullptr), 1u);
 }
@@ -148,12 +153,11 @@ TEST(StrategicViewSprites, DirectedAssetsAreKeptApartFromSpriteAssets)
     SpriteArt art;
     const SpriteEntry* sprite = art.assets.Sprite("piece", 4, 4);
     const DirectedAssetEntry* tower = art.assets.Directed("tower", 7, 8, 32, 16);
-    const std::string assets =
-        Collection("Assets", Element("A", Blp("XLPEntry", "piece")) +
-                                 Element("B", BlpIn("XLPEntry", "tower", kDirectedAssetKind)) +
-                                 Element("C", BlpIn("XLPEntry", "missing", kDirectedAssetKind)));
-    art.Load(Collection("Improvements", Element("Wall", Head("Pair", "GreatWall") + Int("TileCount", 3),
-                                                EntryRefs({"E1"}) + assets)),
+    const std::string assets = Collection("Assets", Element("A", Blp("XLPEntry", "piece")) +
+                                                        Element("B", BlpIn("XLPEntry", "tower", kDirectedAssetKind)) +
+                                                        Element("C", BlpIn("XLPEntry", "missing", kDirectedAssetKind)));
+    art.Load(Collection("Improvements",
+                        Element("Wall", Head("Pair", "GreatWall") + Int("TileCount", 3), EntryRefs({"E1"}) + assets)),
              {"ImprovementEntries"});
     const auto& improvements = art.consumer.Improvements();
     ASSERT_EQ(improvements.size(), 1u) << "three asset elements for three tiles";
@@ -168,19 +172,20 @@ TEST(StrategicViewSprites, ImprovementsFeaturesBuildingsAndLenses)
     art.assets.Sprite("asset", 4, 4);
     const std::string assets = Collection("Assets", Element("A", Blp("XLPEntry", "asset")) + Element("B", ""));
     const std::string overrides = RefCollection("TerrainTypeOverride", {"Grass", "Sand"});
-    art.Load(Collection("Improvements", Element("AssetsOnly", Head(), EntryRefs({}) + assets) +
-                                            Element("Nothing", Head(), EntryRefs({}) + Collection("Assets", "")) +
-                                            Element("ThreeTilesTwoAssets", Head() + Int("TileCount", 3),
-                                                    EntryRefs({"E1"}) + assets) +
-                                            Element("NoAssets", Head(), EntryRefs({"E1"}))) +
+    art.Load(Collection("Improvements",
+                        Element("AssetsOnly", Head(), EntryRefs({}) + assets) +
+                            Element("Nothing", Head(), EntryRefs({}) + Collection("Assets", "")) +
+                            Element("ThreeTilesTwoAssets", Head() + Int("TileCount", 3), EntryRefs({"E1"}) + assets) +
+                            Element("NoAssets", Head(), EntryRefs({"E1"}))) +
                  Collection("Features", Element("F", Head() + overrides + Bool("RenderTerrainSprite", true),
                                                 EntryRefs({"E1"}) + assets) +
                                             Element("NoOverride", Head(), EntryRefs({"E1"}) + assets)) +
-                 Collection("Buildings", Element("B", Head() + Ref("BuildingChain", "Chain") + Int("TileCount", 9),
-                                                 EntryRefs({})) +
-                                             Element("NoEntries", Head())) +
-                 Collection("UILenses", Element("Fade", Head() + Str("AnimType", "FADE_LOOP") +
-                                                            Float("AnimDuration", 0.5f) + Bool("RotateToAlign", true),
+                 Collection("Buildings",
+                            Element("B", Head() + Ref("BuildingChain", "Chain") + Int("TileCount", 9), EntryRefs({})) +
+                                Element("NoEntries", Head())) +
+                 Collection("UILenses", Element("Fade",
+                                                Head() + Str("AnimType", "FADE_LOOP") + Float("AnimDuration", 0.5f) +
+                                                    Bool("RotateToAlign", true),
                                                 EntryRefs({"E3"})) +
                                             Element("Lower", Head() + Str("AnimType", "fade_loop"), EntryRefs({})) +
                                             Element("NoType", Head(), EntryRefs({"E1"}))),
@@ -223,14 +228,14 @@ TEST(StrategicViewSprites, HotReloadRebuildsEveryList)
 
     Assets assets;
     assets.Sprite("tex", 8, 8);
-    auto reloaded = MakeSet(
-        {Document("StrategicView",
-                  Collection("PositionSets", Element("Other", "", Collection("Positions", Element("Q", "")))) +
-                      Collection("PlacementRules", Element("GreatWall", "")) +
-                      Collection("CityEntries", Element("New", WholeRegions("tex", "tex"))) +
-                      Collection("Cities", Element("C2", Head("Other", "GreatWall"), EntryRefs({"New"})) +
-                                               Element("Stale", Head(), EntryRefs({"E3"}))))},
-        assets);
+    auto reloaded =
+        MakeSet({Document("StrategicView",
+                          Collection("PositionSets", Element("Other", "", Collection("Positions", Element("Q", "")))) +
+                              Collection("PlacementRules", Element("GreatWall", "")) +
+                              Collection("CityEntries", Element("New", WholeRegions("tex", "tex"))) +
+                              Collection("Cities", Element("C2", Head("Other", "GreatWall"), EntryRefs({"New"})) +
+                                                       Element("Stale", Head(), EntryRefs({"E3"}))))},
+                assets);
     ASSERT_TRUE(reloaded);
     art.consumer.Configure(*reloaded);
     art.set.reset();

@@ -68,41 +68,50 @@ TEST(StrategicViewTranslate, TypeMapsFromTheWorldViewArt)
 {
     auto set = Load({
         Document("Terrains", Collection("Terrain", Type("TERRAIN_MEADOW", Entry("a", Ref("XrefName", "Meadow1")) +
-                                                                           Entry("b", Ref("XrefName", "Meadow2")) +
-                                                                           Entry("c", "")) +
+                                                                              Entry("b", Ref("XrefName", "Meadow2")) +
+                                                                              Entry("c", "")) +
                                                        Element("TERRAIN_BARE", ""))),
         Document("Features",
-                 Collection("Feature", Type("FEATURE_WOODS", Entry("a", Ref("XrefName", "Woods") + Str("Shape", "3V_North")) +
-                                                                Entry("b", Ref("XrefName", "Lower") + Str("Shape", "3v_north")) +
-                                                                Entry("c", Ref("XrefName", "Dot") + Str("Shape", "1Dot")) +
-                                                                Entry("d", Ref("XrefName", "NoShape"))))),
-        Document("Improvements",
-                 Collection("Improvement", Type("IMPROVEMENT_FARM", Entry("a", Ref("XrefName", "Farm") + Ref("State", "Completed")) +
-                                                                        Entry("b", Ref("XrefName", "Wip") + Ref("State", "UnderConstruction")) +
-                                                                        Entry("c", Ref("XrefName", "Ruin") + Ref("State", "Pillaged"))))),
+                 Collection("Feature",
+                            Type("FEATURE_WOODS", Entry("a", Ref("XrefName", "Woods") + Str("Shape", "3V_North")) +
+                                                      Entry("b", Ref("XrefName", "Lower") + Str("Shape", "3v_north")) +
+                                                      Entry("c", Ref("XrefName", "Dot") + Str("Shape", "1Dot")) +
+                                                      Entry("d", Ref("XrefName", "NoShape"))))),
+        Document(
+            "Improvements",
+            Collection("Improvement", Type("IMPROVEMENT_FARM",
+                                           Entry("a", Ref("XrefName", "Farm") + Ref("State", "Completed")) +
+                                               Entry("b", Ref("XrefName", "Wip") + Ref("State", "UnderConstruction")) +
+                                               Entry("c", Ref("XrefName", "Ruin") + Ref("State", "Pillaged"))))),
         Document("Districts",
-                 Collection("District", Type("DISTRICT_HARBOUR", Entry("a", Ref("XrefName", "Wip") + Ref("State", "UnderConstruction")) +
-                                                                     Entry("b", Ref("XrefName", "Harbour") + Ref("State", "Completed")) +
-                                                                     Entry("c", Ref("XrefName", "X") + Ref("State", "completed"))))),
-        Document("Routes", Collection("Route", Type("ROUTE_ROAD", Entry("a", Ref("XrefName", "Road") + Ref("State", "Completed"))))),
+                 Collection("District", Type("DISTRICT_HARBOUR",
+                                             Entry("a", Ref("XrefName", "Wip") + Ref("State", "UnderConstruction")) +
+                                                 Entry("b", Ref("XrefName", "Harbour") + Ref("State", "Completed")) +
+                                                 Entry("c", Ref("XrefName", "X") + Ref("State", "completed"))))),
+        Document("Routes", Collection("Route", Type("ROUTE_ROAD",
+                                                    Entry("a", Ref("XrefName", "Road") + Ref("State", "Completed"))))),
         Document("Cities", Collection("City", Element("One", Ref("XrefName", "Early") + Ref("Era", "ERA_FIRST")) +
                                                   Element("Two", Ref("XrefName", "Later") + Ref("Era", "ERA_FIRST")) +
                                                   Element("NoEra", Ref("XrefName", "Lost")))),
-        Document("Buildings",
-                 Collection("Building", Type("BUILDING_MILL", Entry("a", Ref("XrefName", "Mill") + Ref("State", "Pillaged")))) +
-                     Collection("BuildingChains",
-                                Element("Whole", "",
-                                        Collection("Districts", Element("d", Ref("District", "DISTRICT_HARBOUR")) + Element("e", "")) +
-                                            Collection("Buildings (Level 1)", Element("b", Ref("Building", "BUILDING_MILL"))) +
-                                            Collection("Buildings (Level 2)", "") +
-                                            Collection("Buildings (Level 3)", Element("c", Ref("Building", "BUILDING_TOWER")))) +
-                                    Element("AsValues", RefCollection("Districts", {"DISTRICT_A"}) +
-                                                            RefCollection("Buildings (Level 1)", {}) +
-                                                            RefCollection("Buildings (Level 2)", {"BUILDING_B"}) +
-                                                            RefCollection("Buildings (Level 3)", {"BUILDING_C", "BUILDING_D"})) +
-                                    Element("NoLevel3", "",
-                                            Collection("Districts", "") + Collection("Buildings (Level 1)", "") +
-                                                Collection("Buildings (Level 2)", "")))),
+        Document(
+            "Buildings",
+            Collection("Building",
+                       Type("BUILDING_MILL", Entry("a", Ref("XrefName", "Mill") + Ref("State", "Pillaged")))) +
+                Collection(
+                    "BuildingChains",
+                    Element("Whole", "",
+                            Collection("Districts",
+                                       Element("d", Ref("District", "DISTRICT_HARBOUR")) + Element("e", "")) +
+                                Collection("Buildings (Level 1)", Element("b", Ref("Building", "BUILDING_MILL"))) +
+                                Collection("Buildings (Level 2)", "") +
+                                Collection("Buildings (Level 3)", Element("c", Ref("Building", "BUILDING_TOWER")))) +
+                        Element("AsValues", RefCollection("Districts", {"DISTRICT_A"}) +
+                                                RefCollection("Buildings (Level 1)", {}) +
+                                                RefCollection("Buildings (Level 2)", {"BUILDING_B"}) +
+                                                RefCollection("Buildings (Level 3)", {"BUILDING_C", "BUILDING_D"})) +
+                        Element("NoLevel3", "",
+                                Collection("Districts", "") + Collection("Buildings (Level 1)", "") +
+                                    Collection("Buildings (Level 2)", "")))),
     });
     ASSERT_TRUE(set);
     StrategicViewTranslateConsumer consumer;
@@ -163,8 +172,9 @@ TEST(StrategicViewTranslate, TypeMapsFromTheWorldViewArt)
 
 TEST(StrategicViewTranslate, SmallValuesAreIndexesLargeOnesHashes)
 {
-    auto set = Load({Document("Terrains", Collection("Terrain", Type("T2_2047", Entry("a", Ref("XrefName", "Indexed"))) +
-                                                                   Type("T2_7", Entry("a", Ref("XrefName", "Seven")))))});
+    auto set =
+        Load({Document("Terrains", Collection("Terrain", Type("T2_2047", Entry("a", Ref("XrefName", "Indexed"))) +
+                                                             Type("T2_7", Entry("a", Ref("XrefName", "Seven")))))});
     StrategicViewTranslateConsumer consumer;
     consumer.Configure(*set);
 

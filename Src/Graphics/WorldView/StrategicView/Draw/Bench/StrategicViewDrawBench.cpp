@@ -78,8 +78,8 @@ struct Frame
                 }
                 cell.m_pTerrainBlend = &blend;
                 cell.m_pTerrainBlendCorners = &corners;
-                cell.m_uLayers = kLayerMode | ((x + y) % 6 == 0 ? kLayerOwnerBorder : 0u) |
-                                 ((x % 10) == 3 ? kLayerVisibility : 0u);
+                cell.m_uLayers =
+                    kLayerMode | ((x + y) % 6 == 0 ? kLayerOwnerBorder : 0u) | ((x % 10) == 3 ? kLayerVisibility : 0u);
                 if (x == 12)
                 {
                     cell.m_uWaterShape = 1;

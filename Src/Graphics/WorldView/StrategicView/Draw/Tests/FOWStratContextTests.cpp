@@ -91,12 +91,16 @@ TEST_F(FOWStratContextTest, OnlyNeverSeenPlotsGetParchmentAndTheSetsComeInOrder)
     Start();
     EXPECT_EQ(m_Fog.GetSpriteSeed(), m_Map.GetWaterHash());
     ASSERT_GT(m_Fog.GetCompassLines().GetQuadCount(), 0u);
-    m_Map.GetStates()[5] = 1; // revealed
+    m_Map.GetStates()[5] = 1;  // revealed
     m_Map.GetStates()[20] = 2; // visible
     EXPECT_EQ(m_Fog.Render(View(2), m_Context), 12u * 8u - 2u);
     const std::vector<std::string> names = SetNames(m_Context.m_pStreamSmall);
-    const std::vector<std::string> expected = {"ClearRT", "FOWBackground", "FOWBackground", "FOWSprites StratView",
-                                               "FOWCompassLines StratView", "FOWCompassLines StratView"};
+    const std::vector<std::string> expected = {"ClearRT",
+                                               "FOWBackground",
+                                               "FOWBackground",
+                                               "FOWSprites StratView",
+                                               "FOWCompassLines StratView",
+                                               "FOWCompassLines StratView"};
     EXPECT_EQ(names, expected);
 }
 
@@ -134,8 +138,8 @@ TEST_F(FOWStratContextTest, EdgeHexesAreSqueezedOntoTheMap)
         int32_t x, y;
         bool wraps;
         bool xInside; // every corner's x inside the rectangle
-    } cases[] = {{0, 3, false, true}, {11, 4, false, true}, {0, 3, true, false}, {11, 4, true, false},
-                 {5, 0, true, true},  {5, 7, true, true}};
+    } cases[] = {{0, 3, false, true},  {11, 4, false, true}, {0, 3, true, false},
+                 {11, 4, true, false}, {5, 0, true, true},   {5, 7, true, true}};
     for (const Case& c : cases)
     {
         FOWBackgroundVertex v[6];

@@ -55,7 +55,7 @@ float CopyOffset(const FlatMapLayout& layout, const GraphicsTest::RecordedSet& s
 } // namespace
 
 std::vector<D3D12Test::ColouredVertex> FlatMapTriangles(const GraphicsTest::RecordedFrame& frame,
-                                                         const FlatMapLayout& layout, const FlatMapPalette& palette)
+                                                        const FlatMapLayout& layout, const FlatMapPalette& palette)
 {
     std::vector<D3D12Test::ColouredVertex> out;
     Painter painter{layout, out};

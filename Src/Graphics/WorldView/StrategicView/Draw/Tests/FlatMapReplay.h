@@ -28,10 +28,9 @@ struct FlatMapLayout
 };
 
 // RGB 0 to 255, or none to leave the draw out.
-using FlatMapPalette =
-    std::function<std::optional<std::array<uint8_t, 3>>(const std::string& set, const Graphics::DrawState& state,
-                                                        const Graphics::DrawRecord& draw)>;
+using FlatMapPalette = std::function<std::optional<std::array<uint8_t, 3>>(
+    const std::string& set, const Graphics::DrawState& state, const Graphics::DrawRecord& draw)>;
 
 std::vector<D3D12Test::ColouredVertex> FlatMapTriangles(const GraphicsTest::RecordedFrame& frame,
-                                                         const FlatMapLayout& layout, const FlatMapPalette& palette);
+                                                        const FlatMapLayout& layout, const FlatMapPalette& palette);
 } // namespace SvDrawTest

@@ -19,14 +19,12 @@ TEST(StrategicViewTiling, SnapsToWholeTilesAcrossTheMap)
         float expectedScale; // of the vector, after an invalid x became 1
         float expectedX;
     } cases[] = {
-        {10.0f, 0.37f, 3.0f / 3.7f, 0.3f},  // 3.7 tiles -> 3
-        {10.0f, 0.4f, 1.0f, 0.4f},          // already whole
-        {10.0f, 0.05f, 2.0f, 0.1f},         // half a tile -> one, never zero
-        {10.0f, nan, 1.0f, 1.0f},           // from outside: taken as 1 (10 tiles)
-        {10.0f, inf, 1.0f, 1.0f},
-        {10.0f, -0.25f, 1.0f, 1.0f},
-        {10.0f, 0.0f, 1.0f, 1.0f},
-        {0.0f, 0.37f, 1.0f, 0.37f},         // a view of no map keeps the vector
+        {10.0f, 0.37f, 3.0f / 3.7f, 0.3f}, // 3.7 tiles -> 3
+        {10.0f, 0.4f, 1.0f, 0.4f},         // already whole
+        {10.0f, 0.05f, 2.0f, 0.1f},        // half a tile -> one, never zero
+        {10.0f, nan, 1.0f, 1.0f},          // from outside: taken as 1 (10 tiles)
+        {10.0f, inf, 1.0f, 1.0f},          {10.0f, -0.25f, 1.0f, 1.0f},
+        {10.0f, 0.0f, 1.0f, 1.0f},         {0.0f, 0.37f, 1.0f, 0.37f}, // a view of no map keeps the vector
     };
     for (const Case& c : cases)
     {
@@ -77,9 +75,9 @@ TEST(StrategicViewPlacement, CellCentresAndEdgeMasks)
         bool wrap;
         std::array<float, 3> mask;
     } cases[] = {
-        {2, 0, false, {0, 0, 1}},  {2, 5, false, {1, 1, 0}},  {2, 2, false, {1, 1, 1}},
-        {0, 2, false, {1, 0, 1}},  {0, 3, false, {1, 0, 0}},  {4, 2, false, {0, 1, 0}},
-        {4, 3, false, {0, 1, 1}},  {0, 3, true, {1, 1, 1}},   {0, 0, false, {0, 0, 1}},
+        {2, 0, false, {0, 0, 1}}, {2, 5, false, {1, 1, 0}}, {2, 2, false, {1, 1, 1}},
+        {0, 2, false, {1, 0, 1}}, {0, 3, false, {1, 0, 0}}, {4, 2, false, {0, 1, 0}},
+        {4, 3, false, {0, 1, 1}}, {0, 3, true, {1, 1, 1}},  {0, 0, false, {0, 0, 1}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(StrategicView_CellEdgeMask(c.x, c.y, 4, 5, c.wrap), c.mask) << c.x << ", " << c.y;
@@ -150,8 +148,7 @@ TEST_F(DrawTest, ThePerFrameConstantsHoldTheViewTheCopiesAndTheSnappedTilings)
     Graphics::EndCommandFrame();
     context.UpdateConstants(view, {0.37f, 0.0f, 0.0f, -0.37f}, {0.25f, 0.5f, 0.0f, 0.0f});
 
-    const auto read = [](uint16_t set, size_t floats)
-    {
+    const auto read = [](uint16_t set, size_t floats) {
         std::vector<float> out(floats);
         const uint8_t* mapped = set != 0 ? Graphics::Renderer::MapBuffer(set) : nullptr;
         EXPECT_NE(mapped, nullptr);
@@ -159,8 +156,7 @@ TEST_F(DrawTest, ThePerFrameConstantsHoldTheViewTheCopiesAndTheSnappedTilings)
             std::memcpy(out.data(), mapped, floats * sizeof(float));
         return out;
     };
-    const auto near = [](const std::vector<float>& got, const std::vector<float>& expected, const char* what)
-    {
+    const auto near = [](const std::vector<float>& got, const std::vector<float>& expected, const char* what) {
         ASSERT_EQ(got.size(), expected.size()) << what;
         for (size_t i = 0; i < got.size(); ++i)
             EXPECT_NEAR(got[i], expected[i], 1e-4f) << what << " float " << i;
@@ -169,8 +165,7 @@ TEST_F(DrawTest, ThePerFrameConstantsHoldTheViewTheCopiesAndTheSnappedTilings)
     const float a = 3.0f / 3.7f; // 3.7 tiles across the map: 3
     const std::vector<float> tilingA = {0.37f * a, 0.0f, 0.0f, -0.37f * a};
     const std::vector<float> tilingB = {0.2f, 0.4f, 0.0f, 0.0f}; // 2.5 tiles: 2
-    const auto join = [](std::initializer_list<std::vector<float>> parts)
-    {
+    const auto join = [](std::initializer_list<std::vector<float>> parts) {
         std::vector<float> out;
         for (const std::vector<float>& part : parts)
             out.insert(out.end(), part.begin(), part.end());

@@ -130,7 +130,8 @@ protected:
             for (const auto& range : set.ranges)
                 for (const auto& draw : range.draws)
                 {
-                    Draw out{set.name, set.record.surface.pipelineTemplate, set.bindings, draw.record, {}, draw.constants};
+                    Draw out{set.name,      set.record.surface.pipelineTemplate, set.bindings, draw.record, {},
+                             draw.constants};
                     const auto* stream = static_cast<const Graphics::CommandStreamD3D12*>(set.stream);
                     const uint32_t index = draw.record.state & ~Graphics::kStreamStateBit;
                     if ((draw.record.state & Graphics::kStreamStateBit) && index < stream->GetStateCount())

@@ -47,14 +47,15 @@ std::vector<Instance> Instances(const std::vector<Draw>& draws)
             int32_t index = -1;
             std::memcpy(&index, &block.weights[k][3], sizeof index);
             EXPECT_EQ(index, static_cast<int32_t>(k));
-            out.push_back({x, y, {block.weights[k][0], block.weights[k][1], block.weights[k][2]},
-                           {draw.state.textures[0], draw.state.textures[1], draw.state.textures[2],
-                            draw.state.textures[3]}});
+            out.push_back(
+                {x,
+                 y,
+                 {block.weights[k][0], block.weights[k][1], block.weights[k][2]},
+                 {draw.state.textures[0], draw.state.textures[1], draw.state.textures[2], draw.state.textures[3]}});
         }
     }
-    std::sort(out.begin(), out.end(), [](const Instance& a, const Instance& b) {
-        return a.y != b.y ? a.y < b.y : a.x < b.x;
-    });
+    std::sort(out.begin(), out.end(),
+              [](const Instance& a, const Instance& b) { return a.y != b.y ? a.y < b.y : a.x < b.x; });
     return out;
 }
 
@@ -167,8 +168,8 @@ TEST_F(TerrainTest, AMapNarrowerThanTheWindowDrawsEachColumnOncePerCopy)
     {
         const char* name;
         bool wrap;
-        int32_t x0, x1;        // the window
-        int32_t first, last;   // the positions expected, ends included
+        int32_t x0, x1;      // the window
+        int32_t first, last; // the positions expected, ends included
     };
     const Case cases[] = {
         {"three copies, off the copy edges", true, -3, 9, -3, 8},
@@ -312,8 +313,7 @@ TEST_F(WaterTest, DrawsWithTheProgramsInstanceOverItsColoursAndTheViewBlock)
     ASSERT_EQ(draws.size(), 1u);
     uint32_t package = 0, count = 0;
     uint16_t held[4] = {};
-    ASSERT_TRUE(
-        Graphics::Renderer::GetShaderPackageInstanceInfo(draws[0].record.shaderSet, package, held, count))
+    ASSERT_TRUE(Graphics::Renderer::GetShaderPackageInstanceInfo(draws[0].record.shaderSet, package, held, count))
         << "the water draws with a plain handle set";
     EXPECT_EQ(package, kProgramWater);
     EXPECT_EQ((std::vector<uint16_t>(held, held + count)), (std::vector<uint16_t>{water.m_hConstants, view}));

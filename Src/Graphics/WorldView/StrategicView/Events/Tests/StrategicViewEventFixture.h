@@ -178,7 +178,8 @@ struct EventArt
     {
         std::string entries;
         for (size_t i = 0; i < names.size(); ++i)
-            entries += SvArt::Element("S" + std::to_string(i), SvArt::Ref("XrefName", names[i].first) + SvArt::Ref("State", names[i].second));
+            entries += SvArt::Element("S" + std::to_string(i),
+                                      SvArt::Ref("XrefName", names[i].first) + SvArt::Ref("State", names[i].second));
         return SvArt::Element(type, "", SvArt::Collection("StrategicView", entries));
     }
     static std::string Def(const std::string& name, const std::string& extra = "", bool render = true,
@@ -212,62 +213,73 @@ struct EventArt
         const std::string learning = SvArt::Ref("BuildingChain", "Learning");
         const std::string lens = SvArt::Str("AnimType", "NONE");
         std::string entryLists;
-        for (const char* kind : {"ImprovementEntries", "DistrictEntries", "BuildingEntries", "CityEntries", "ParkEntries",
-                                 "EffectEntries", "UILensEntries"})
+        for (const char* kind : {"ImprovementEntries", "DistrictEntries", "BuildingEntries", "CityEntries",
+                                 "ParkEntries", "EffectEntries", "UILensEntries"})
             entryLists += SvArt::Collection(kind, SvArt::Element("E1", SvArt::WholeRegions("tex", "tex")));
         const std::string strategic =
-            SvArt::Collection("PositionSets",
-                       SvArt::Element("Mid", "", SvArt::Collection("Positions", SvArt::Element("P0", SvArt::Coord("Coordinate", 0.0f, 0.0f))))) +
+            SvArt::Collection(
+                "PositionSets",
+                SvArt::Element(
+                    "Mid", "",
+                    SvArt::Collection("Positions", SvArt::Element("P0", SvArt::Coord("Coordinate", 0.0f, 0.0f))))) +
             SvArt::Collection("PlacementRules", SvArt::Element("Centered", "")) + entryLists +
             SvArt::Collection("Improvements", ImprovementDef("Farm", SvArt::Int("TileCount", 1)) +
                                                   ImprovementDef("FarmRuin", SvArt::Int("TileCount", 1)) +
                                                   ImprovementDef("Fence")) +
             Defs("Districts", {"Campus", "CampusWip", "CampusRuin"}) +
             SvArt::Collection("Buildings", Def("Library", learning) + Def("LibraryWip", learning) +
-                                        Def("LibraryRuin", learning) + Def("University", learning) +
-                                        Def("UniversityWip", learning) + Def("UniversityRuin", learning)) +
+                                               Def("LibraryRuin", learning) + Def("University", learning) +
+                                               Def("UniversityWip", learning) + Def("UniversityRuin", learning)) +
             Defs("Cities", {"Town"}) + Defs("Parks", {"NationalForest"}) + Defs("Effects", {"NuclearFallout"}) +
             SvArt::Collection("UILenses", Def("Marker", lens) + Def("Second", lens) + Def("Hidden", lens, false) +
                                               Def("AdjacencyArrow", lens) +
                                               Def("CityPanel_HexBorderGrowth_Container", lens) +
                                               Def("MoveCounter_Digit2", lens) + Def("MoveCounter_Digit3", lens) +
                                               Def("MoveCounter_Digit7", lens) + Def("Yield", lens)) +
-            SvArt::Collection("Routes", SvArt::Element("Road", SvArt::Blp("RouteXLPEntry", "road") + SvArt::Blp("BridgeXLPEntry", "bridge")) +
-                                     SvArt::Element("RuinedRoad", SvArt::Blp("RouteXLPEntry", "bridge") + SvArt::Blp("BridgeXLPEntry", "road")));
+            SvArt::Collection("Routes", SvArt::Element("Road", SvArt::Blp("RouteXLPEntry", "road") +
+                                                                   SvArt::Blp("BridgeXLPEntry", "bridge")) +
+                                            SvArt::Element("RuinedRoad", SvArt::Blp("RouteXLPEntry", "bridge") +
+                                                                             SvArt::Blp("BridgeXLPEntry", "road")));
         const auto chainLevel = [](const std::string& collection, const std::string& ref, const std::string& type) {
             return SvArt::Collection(collection, SvArt::Element("L", SvArt::Ref(ref, type)));
         };
         set = SvArt::MakeSet(
             {SvArt::Document("StrategicView", strategic),
-             SvArt::Document("Routes", SvArt::Collection("Route", States(TypeName(kTypeRoute, kRoad),
-                                                           {{"Road", "Completed"}, {"RuinedRoad", "Pillaged"}}))),
-             SvArt::Document("Improvements",
-                      SvArt::Collection("Improvement",
-                                 States(TypeName(kTypeImprovement, kFarm), {{"Farm", "Completed"}, {"FarmRuin", "Pillaged"}}) +
-                                     States(TypeName(kTypeImprovement, kFence), {{"Fence", "Completed"}}))),
-             SvArt::Document("Districts",
-                      SvArt::Collection("District", States(TypeName(kTypeDistrict, kCampus),
-                                                    {{"Campus", "Completed"},
-                                                     {"CampusRuin", "Pillaged"},
-                                                     {"CampusWip", "UnderConstruction"}}))),
-             SvArt::Document("Buildings",
-                      SvArt::Collection("Building",
-                                 States(TypeName(kTypeBuilding, kLibrary), {{"Library", "Completed"},
-                                                                            {"LibraryRuin", "Pillaged"},
-                                                                            {"LibraryWip", "UnderConstruction"}}) +
-                                     States(TypeName(kTypeBuilding, kUniversity), {{"University", "Completed"},
-                                                                                   {"UniversityRuin", "Pillaged"},
-                                                                                   {"UniversityWip", "UnderConstruction"}})) +
-                          SvArt::Collection("BuildingChains",
-                                     SvArt::Element("Learning", "",
-                                             chainLevel("Districts", "District", TypeName(kTypeDistrict, kCampus)) +
-                                                 chainLevel("Buildings (Level 1)", "Building",
-                                                            TypeName(kTypeBuilding, kLibrary)) +
-                                                 chainLevel("Buildings (Level 2)", "Building",
-                                                            TypeName(kTypeBuilding, kUniversity)) +
-                                                 SvArt::Collection("Buildings (Level 3)", "")))),
-             SvArt::Document("Cities", SvArt::Collection("City", SvArt::Element("One", SvArt::Ref("XrefName", "Town") +
-                                                                      SvArt::Ref("Era", TypeName(kTypeEra, kEra)))))},
+             SvArt::Document("Routes",
+                             SvArt::Collection("Route", States(TypeName(kTypeRoute, kRoad),
+                                                               {{"Road", "Completed"}, {"RuinedRoad", "Pillaged"}}))),
+             SvArt::Document(
+                 "Improvements",
+                 SvArt::Collection(
+                     "Improvement",
+                     States(TypeName(kTypeImprovement, kFarm), {{"Farm", "Completed"}, {"FarmRuin", "Pillaged"}}) +
+                         States(TypeName(kTypeImprovement, kFence), {{"Fence", "Completed"}}))),
+             SvArt::Document("Districts", SvArt::Collection("District", States(TypeName(kTypeDistrict, kCampus),
+                                                                               {{"Campus", "Completed"},
+                                                                                {"CampusRuin", "Pillaged"},
+                                                                                {"CampusWip", "UnderConstruction"}}))),
+             SvArt::Document(
+                 "Buildings",
+                 SvArt::Collection("Building",
+                                   States(TypeName(kTypeBuilding, kLibrary), {{"Library", "Completed"},
+                                                                              {"LibraryRuin", "Pillaged"},
+                                                                              {"LibraryWip", "UnderConstruction"}}) +
+                                       States(TypeName(kTypeBuilding, kUniversity),
+                                              {{"University", "Completed"},
+                                               {"UniversityRuin", "Pillaged"},
+                                               {"UniversityWip", "UnderConstruction"}})) +
+                     SvArt::Collection(
+                         "BuildingChains",
+                         SvArt::Element(
+                             "Learning", "",
+                             chainLevel("Districts", "District", TypeName(kTypeDistrict, kCampus)) +
+                                 chainLevel("Buildings (Level 1)", "Building", TypeName(kTypeBuilding, kLibrary)) +
+                                 chainLevel("Buildings (Level 2)", "Building", TypeName(kTypeBuilding, kUniversity)) +
+                                 SvArt::Collection("Buildings (Level 3)", "")))),
+             SvArt::Document(
+                 "Cities",
+                 SvArt::Collection("City", SvArt::Element("One", SvArt::Ref("XrefName", "Town") +
+                                                                     SvArt::Ref("Era", TypeName(kTypeEra, kEra)))))},
             assets);
         if (!set)
             return false;

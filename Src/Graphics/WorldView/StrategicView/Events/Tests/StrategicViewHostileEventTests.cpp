@@ -41,8 +41,8 @@ protected:
         EXP_SetLogEventCallback(m_pPreviousLog);
         StrategicViewEventTest::TearDown();
     }
-    template <typename E> void SendAt(std::initializer_list<std::pair<size_t, int32_t>> fields, size_t plotAt,
-                                      int32_t x, int32_t y)
+    template <typename E>
+    void SendAt(std::initializer_list<std::pair<size_t, int32_t>> fields, size_t plotAt, int32_t x, int32_t y)
     {
         auto r = Record<E>();
         for (const auto& [offset, value] : fields)
@@ -56,15 +56,21 @@ protected:
 
 TEST_F(StrategicViewHostileEventTest, PlotsOutsideTheMapAreNeverWritten)
 {
-    const std::pair<int32_t, int32_t> outside[] = {{-1, 2},      {kWidth, 2},       {2, kHeight},
-                                                   {2, -1},      {-10000, -10000},  {INT_MIN, INT_MAX},
+    const std::pair<int32_t, int32_t> outside[] = {{-1, 2},      {kWidth, 2},      {2, kHeight},
+                                                   {2, -1},      {-10000, -10000}, {INT_MIN, INT_MAX},
                                                    {0x10000, 1}, {kWidth * 16, 0}};
     const uint64_t district = Component(1, 40);
     // One sender per handler that writes a plot.
     const std::function<void(int32_t, int32_t)> senders[] = {
-        [&](int32_t x, int32_t y) { SendAt<GameCoreEvent::FeatureAddedToMap>({{12, kWoods}}, 4, x, y); },
-        [&](int32_t x, int32_t y) { SendAt<GameCoreEvent::ImprovementAddedToMap>({{24, kFence}}, 8, x, y); },
-        [&](int32_t x, int32_t y) { SendAt<GameCoreEvent::TerrainTypeChanged>({{12, 1}}, 4, x, y); },
+        [&](int32_t x, int32_t y) {
+            SendAt<GameCoreEvent::FeatureAddedToMap>({{12, kWoods}}, 4, x, y);
+        },
+        [&](int32_t x, int32_t y) {
+            SendAt<GameCoreEvent::ImprovementAddedToMap>({{24, kFence}}, 8, x, y);
+        },
+        [&](int32_t x, int32_t y) {
+            SendAt<GameCoreEvent::TerrainTypeChanged>({{12, 1}}, 4, x, y);
+        },
         [&](int32_t x, int32_t y) {
             auto r = Record<GameCoreEvent::CityAddedToMap>();
             Put<uint64_t>(r, 8, Component(1, 7));
@@ -88,13 +94,27 @@ TEST_F(StrategicViewHostileEventTest, PlotsOutsideTheMapAreNeverWritten)
             Put<int32_t>(r, 40, 100);
             Send<GameCoreEvent::BuildingAddedToMap>(r);
         },
-        [&](int32_t x, int32_t y) { SendAt<GameCoreEvent::PlotVisibilityChanged>({{16, 2}}, 8, x, y); },
-        [&](int32_t x, int32_t y) { SendAt<GameCoreEvent::PlotOwnershipChanged>({{12, 1}}, 4, x, y); },
-        [&](int32_t x, int32_t y) { SendAt<GameCoreEvent::RiverAddedToMap>({{12, 1}, {16, 3}, {20, 2}, {24, 4}}, 4, x, y); },
-        [&](int32_t x, int32_t y) { SendAt<GameCoreEvent::CliffAddedToMap>({{12, 1}, {16, 3}, {20, 2}, {24, 4}}, 4, x, y); },
-        [&](int32_t x, int32_t y) { SendAt<GameCoreEvent::RouteAddedToMap>({{16, kRoad}}, 8, x, y); },
-        [&](int32_t x, int32_t y) { SendAt<GameCoreEvent::WMDFalloutChanged>({{12, 1}}, 4, x, y); },
-        [&](int32_t x, int32_t y) { SendAt<GameCoreEvent::NationalParkAdded>({{40, 1}}, 44, x, y); },
+        [&](int32_t x, int32_t y) {
+            SendAt<GameCoreEvent::PlotVisibilityChanged>({{16, 2}}, 8, x, y);
+        },
+        [&](int32_t x, int32_t y) {
+            SendAt<GameCoreEvent::PlotOwnershipChanged>({{12, 1}}, 4, x, y);
+        },
+        [&](int32_t x, int32_t y) {
+            SendAt<GameCoreEvent::RiverAddedToMap>({{12, 1}, {16, 3}, {20, 2}, {24, 4}}, 4, x, y);
+        },
+        [&](int32_t x, int32_t y) {
+            SendAt<GameCoreEvent::CliffAddedToMap>({{12, 1}, {16, 3}, {20, 2}, {24, 4}}, 4, x, y);
+        },
+        [&](int32_t x, int32_t y) {
+            SendAt<GameCoreEvent::RouteAddedToMap>({{16, kRoad}}, 8, x, y);
+        },
+        [&](int32_t x, int32_t y) {
+            SendAt<GameCoreEvent::WMDFalloutChanged>({{12, 1}}, 4, x, y);
+        },
+        [&](int32_t x, int32_t y) {
+            SendAt<GameCoreEvent::NationalParkAdded>({{40, 1}}, 44, x, y);
+        },
         [&](int32_t x, int32_t y) {
             auto r = Record<SerialEvent::HexHighlightChanged>();
             r.m_uLayer = 51;

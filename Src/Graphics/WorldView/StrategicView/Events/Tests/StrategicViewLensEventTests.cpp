@@ -168,7 +168,8 @@ TEST_F(StrategicViewLensEventTest, MarkersWithBitsAreNotDoubledAndThoseWithoutAr
     Adjacency(3, 3, 2, 49);
     Adjacency(3, 3, 9, 49); // no direction: bits 0, appended
     const uint32_t arrow = Hash("AdjacencyArrow");
-    EXPECT_EQ(Markers(3, 3, 49), (std::vector<std::pair<uint32_t, uint32_t>>{{arrow, 1u << 0}, {arrow, 1u << 2}, {arrow, 0}}));
+    EXPECT_EQ(Markers(3, 3, 49),
+              (std::vector<std::pair<uint32_t, uint32_t>>{{arrow, 1u << 0}, {arrow, 1u << 2}, {arrow, 0}}));
 
     // Bonus markers (bits 0) are appended on every post; one clear takes them all.
     Bonus(2, 2, Hash("Marker"), 48);
@@ -217,8 +218,7 @@ TEST_F(StrategicViewLensEventTest, AClearOfTheWholeLayerRemovesItsMarkersEverywh
 TEST_F(StrategicViewLensEventTest, PathsMarkEachStepTowardTheNextPlot)
 {
     // (2, 2) east to (3, 2), then north-east (odd row 3 above an even row: (3, 3)).
-    SendArea<SerialEvent::LensUpdatePath>(37, Hash("Marker"), {{2, 2}, {3, 2}, {3, 3}},
-                                          {{Hash("Second"), 5, 5, 5, 5}});
+    SendArea<SerialEvent::LensUpdatePath>(37, Hash("Marker"), {{2, 2}, {3, 2}, {3, 3}}, {{Hash("Second"), 5, 5, 5, 5}});
     EXPECT_EQ(Markers(2, 2, 37), (std::vector<std::pair<uint32_t, uint32_t>>{{Hash("Marker"), 1u << 0}}));
     EXPECT_EQ(Markers(3, 2, 37), (std::vector<std::pair<uint32_t, uint32_t>>{{Hash("Marker"), 1u << 4}}));
     EXPECT_TRUE(Markers(3, 3, 37).empty());
@@ -236,9 +236,9 @@ TEST_F(StrategicViewLensEventTest, PathsMarkEachStepTowardTheNextPlot)
     {
         int32_t fx, fy, tx, ty;
         uint32_t bit;
-    } const steps[] = {{2, 2, 1, 2, 1u << 1}, {2, 2, 2, 1, 1u << 2}, {2, 2, 1, 3, 1u << 3}, {2, 2, 1, 1, 1u << 5},
-                       {3, 3, 4, 2, 1u << 2}, {3, 3, 3, 4, 1u << 3}, {3, 3, 4, 4, 1u << 4}, {2, 2, 4, 2, 0},
-                       {2, 2, 2, 2, 0}};
+    } const steps[] = {{2, 2, 1, 2, 1u << 1}, {2, 2, 2, 1, 1u << 2}, {2, 2, 1, 3, 1u << 3},
+                       {2, 2, 1, 1, 1u << 5}, {3, 3, 4, 2, 1u << 2}, {3, 3, 3, 4, 1u << 3},
+                       {3, 3, 4, 4, 1u << 4}, {2, 2, 4, 2, 0},       {2, 2, 2, 2, 0}};
     for (const Step& s : steps)
         EXPECT_EQ(StrategicView_PathStepBit(s.fx, s.fy, s.tx, s.ty), s.bit) << s.fx << s.fy << s.tx << s.ty;
 }

@@ -13,8 +13,8 @@ constexpr uint32_t kEdgeBit[6] = {16, 1, 4, 32, 2, 8}; // gameplay direction -> 
 class StrategicViewMapEventTest : public StrategicViewEventTest
 {
 protected:
-    template <typename E> void SendEdge(int32_t ax, int32_t ay, int32_t directionA, int32_t bx, int32_t by,
-                                        int32_t directionB)
+    template <typename E>
+    void SendEdge(int32_t ax, int32_t ay, int32_t directionA, int32_t bx, int32_t by, int32_t directionB)
     {
         auto r = Record<E>();
         PutPlot(r, 4, ax, ay);

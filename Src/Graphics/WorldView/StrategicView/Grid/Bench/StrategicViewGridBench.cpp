@@ -31,7 +31,10 @@ struct Map
             {
                 const uint64_t plot = MakePlotKey(x, y);
                 // Land with hills and a sea in the west, a few owners, scattered rivers.
-                SetCategory(grid, art, x, y, x < 12 ? kCellCategoryOcean : x < 14 ? kCellCategoryCoast : int32_t(random() % 3));
+                SetCategory(grid, art, x, y,
+                            x < 12   ? kCellCategoryOcean
+                            : x < 14 ? kCellCategoryCoast
+                                     : int32_t(random() % 3));
                 grid.SetPlotOwner(plot, (x / 12 + y / 9) % 7 - 1, {0.5f, 0.2f, 0.1f, 1}, {1, 1, 1, 1});
                 grid.SetPlotVisibility(plot, int32_t(random() % 3));
                 if (random() % 8 == 0)

@@ -160,8 +160,8 @@ int main(int argc, char** argv)
         return 1;
     }
     const StratGridDemo::PictureSize size = StratGridDemo::PictureSizeOf(map.width, map.height);
-    if (!D3D12Test::DrawTrianglePicture(size.width, size.height, StratGridDemo::GridTriangles(grid, map.width, map.height),
-                                 argv[2]))
+    if (!D3D12Test::DrawTrianglePicture(size.width, size.height,
+                                        StratGridDemo::GridTriangles(grid, map.width, map.height), argv[2]))
         return 1;
     std::printf("StratGridDemo: %d x %d plots, %d x %d cells, picture %u x %u\n", map.width, map.height,
                 grid.GetWidth(), grid.GetHeight(), size.width, size.height);

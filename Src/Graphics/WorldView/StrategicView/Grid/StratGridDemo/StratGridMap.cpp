@@ -13,12 +13,18 @@ int32_t CategoryOf(char c)
 {
     switch (c)
     {
-    case '.': return 0;
-    case 'h': return 1;
-    case 'm': return 2;
-    case 'c': return 3;
-    case 'o': return 4;
-    default: return -1;
+    case '.':
+        return 0;
+    case 'h':
+        return 1;
+    case 'm':
+        return 2;
+    case 'c':
+        return 3;
+    case 'o':
+        return 4;
+    default:
+        return -1;
     }
 }
 
@@ -107,8 +113,9 @@ bool ReadDemoMap(const std::string& path, DemoMap& map, std::string& error)
         if (section == Section::None)
             return Fail(error, line, "unknown line");
         if (rowsRead >= map.height || int32_t(text.size()) != map.width)
-            return Fail(error, line, "a row of " + std::to_string(map.width) + " letters, at most " +
-                                         std::to_string(map.height) + " rows");
+            return Fail(error, line,
+                        "a row of " + std::to_string(map.width) + " letters, at most " + std::to_string(map.height) +
+                            " rows");
         for (int32_t x = 0; x < map.width; ++x)
         {
             const size_t at = size_t(rowsRead) * map.width + x;

@@ -116,7 +116,7 @@ PictureSize PictureSizeOf(int32_t mapWidth, int32_t mapHeight)
 }
 
 std::vector<D3D12Test::ColouredVertex> GridTriangles(const StrategicViewCellGrid& grid, int32_t mapWidth,
-                                                      int32_t mapHeight)
+                                                     int32_t mapHeight)
 {
     std::vector<D3D12Test::ColouredVertex> out;
     Painter paint(PictureSizeOf(mapWidth, mapHeight), out);
@@ -135,9 +135,9 @@ std::vector<D3D12Test::ColouredVertex> GridTriangles(const StrategicViewCellGrid
             for (int64_t cx = -1; cx <= mapWidth; ++cx)
             {
                 const StrategicViewCell& cell = *grid.GetCell(cx, cy);
-                const StrategicViewCell& northEast = *grid.GetCell(
-                    HexMath::OffsetNeighbour(HexMath::kEvenRowsShifted, HexMath::kNorthEast, cx, cy).x,
-                    HexMath::OffsetNeighbour(HexMath::kEvenRowsShifted, HexMath::kNorthEast, cx, cy).y);
+                const StrategicViewCell& northEast =
+                    *grid.GetCell(HexMath::OffsetNeighbour(HexMath::kEvenRowsShifted, HexMath::kNorthEast, cx, cy).x,
+                                  HexMath::OffsetNeighbour(HexMath::kEvenRowsShifted, HexMath::kNorthEast, cx, cy).y);
                 const Corner c = CornerOf(cx, cy);
                 const Point* m = c.centre;
                 const Point south{c.corner.x, c.corner.y - kCornerRadius};

@@ -26,6 +26,6 @@ struct PictureSize
 PictureSize PictureSizeOf(int32_t mapWidth, int32_t mapHeight);
 
 // In clip space of a picture of that size.
-std::vector<D3D12Test::ColouredVertex> GridTriangles(const StrategicView::StrategicViewCellGrid& grid,
-                                                      int32_t mapWidth, int32_t mapHeight);
+std::vector<D3D12Test::ColouredVertex> GridTriangles(const StrategicView::StrategicViewCellGrid& grid, int32_t mapWidth,
+                                                     int32_t mapHeight);
 } // namespace StratGridDemo

@@ -137,12 +137,24 @@ TEST(StrategicViewClassifyTerrain, RiverShapes)
         for (Edge edge : c.rivers)
             switch (edge)
             {
-            case kNE: map.AddRiver(3, 2, HexMath::kNorthWest); break;
-            case kS: map.AddRiver(2, 2, HexMath::kEast); break;
-            case kNW: map.AddRiver(2, 2, HexMath::kNorthEast); break;
-            case kFarNE: map.AddRiver(3, 2, HexMath::kNorthEast); break;
-            case kFarS: map.AddRiver(3, 2, HexMath::kSouthWest); break;
-            case kTurnNE: map.AddRiver(2, 3, HexMath::kEast); break;
+            case kNE:
+                map.AddRiver(3, 2, HexMath::kNorthWest);
+                break;
+            case kS:
+                map.AddRiver(2, 2, HexMath::kEast);
+                break;
+            case kNW:
+                map.AddRiver(2, 2, HexMath::kNorthEast);
+                break;
+            case kFarNE:
+                map.AddRiver(3, 2, HexMath::kNorthEast);
+                break;
+            case kFarS:
+                map.AddRiver(3, 2, HexMath::kSouthWest);
+                break;
+            case kTurnNE:
+                map.AddRiver(2, 3, HexMath::kEast);
+                break;
             }
         EXPECT_EQ(map.Updated().m_uRiverShape, c.expected) << c.name;
     }
@@ -318,8 +330,7 @@ TEST(StrategicViewAssignCellArt, TheSeamCellsCopyColumnAndRowZeroUntilTheirOwnPi
         const std::vector<StrategicViewTerrainBlendArt> plainOnly = {map.art.blends[0]};
         Math::TinyMT random;
         map.grid.AssignCellArt(plainOnly, map.art.cornerList, random, 42);
-        const auto same = [&](int32_t x, int32_t y, int32_t sx, int32_t sy)
-        {
+        const auto same = [&](int32_t x, int32_t y, int32_t sx, int32_t sy) {
             const StrategicViewCell& copy = *map.grid.GetCell(x, y);
             const StrategicViewCell& source = *map.grid.GetCell(sx, sy);
             ASSERT_NE(source.m_pTerrainBlend, nullptr) << sx << ", " << sy;

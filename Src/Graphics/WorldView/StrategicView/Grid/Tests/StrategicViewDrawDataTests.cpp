@@ -89,18 +89,12 @@ TEST(StrategicViewDrawData, OwnerBorderFromThreeOwners)
         std::vector<WeightAt> expected;
     };
     const std::vector<Case> cases = {
-        {0x7, 0, 0x3000, {{1, 0, 0}, {3, 0, 1}, {4, 0, 2}}},
-        {0x38, 0, 0, {{0, 1, 1}, {2, 1, 2}, {4, 1, 0}}},
-        {0x38, 0, 0x1000, {{1, 1, 1}, {2, 1, 2}, {4, 1, 0}}},
-        {0x1C0, 0, 0, {{5, 0, 2}, {5, 1, 1}, {5, 2, 0}}},
-        {0x1C0, 0x01, 0, {{5, 0, 2}, {5, 1, 1}, {6, 2, 0}}},
-        {0x1C0, 0, 0x200, {{5, 0, 2}, {5, 1, 1}, {6, 2, 0}}},
-        {0x1C0, 0, 0x400, {{5, 0, 2}, {5, 2, 0}, {6, 1, 1}}},
-        {0x1C0, 0x02, 0, {{5, 0, 2}, {5, 2, 0}, {6, 1, 1}}},
-        {0x1C0, 0x100, 0, {{5, 1, 1}, {5, 2, 0}, {6, 0, 2}}},
-        {0x1C0, 0, 0x800, {{5, 1, 1}, {5, 2, 0}, {6, 0, 2}}},
-        {0x1C0, 0, 0x1B, {{6, 0, 2}, {6, 1, 1}, {6, 2, 0}}},
-        {0, 0x1FF, 0x3FFF, {}},
+        {0x7, 0, 0x3000, {{1, 0, 0}, {3, 0, 1}, {4, 0, 2}}},  {0x38, 0, 0, {{0, 1, 1}, {2, 1, 2}, {4, 1, 0}}},
+        {0x38, 0, 0x1000, {{1, 1, 1}, {2, 1, 2}, {4, 1, 0}}}, {0x1C0, 0, 0, {{5, 0, 2}, {5, 1, 1}, {5, 2, 0}}},
+        {0x1C0, 0x01, 0, {{5, 0, 2}, {5, 1, 1}, {6, 2, 0}}},  {0x1C0, 0, 0x200, {{5, 0, 2}, {5, 1, 1}, {6, 2, 0}}},
+        {0x1C0, 0, 0x400, {{5, 0, 2}, {5, 2, 0}, {6, 1, 1}}}, {0x1C0, 0x02, 0, {{5, 0, 2}, {5, 2, 0}, {6, 1, 1}}},
+        {0x1C0, 0x100, 0, {{5, 1, 1}, {5, 2, 0}, {6, 0, 2}}}, {0x1C0, 0, 0x800, {{5, 1, 1}, {5, 2, 0}, {6, 0, 2}}},
+        {0x1C0, 0, 0x1B, {{6, 0, 2}, {6, 1, 1}, {6, 2, 0}}},  {0, 0x1FF, 0x3FFF, {}},
     };
     for (const Case& c : cases)
     {
@@ -145,8 +139,8 @@ TEST(StrategicViewDrawData, LayerBlocksFromVisibilityAndAreas)
     g.grid.ResetLayerBlocks(kX, kY);
     g.grid.BuildLayerWeights(4, kX, kY);
     EXPECT_EQ(SetElements(poked.m_aLayer[4].m_aWeights),
-              (std::vector<WeightAt>{{0, 0, 0}, {0, 1, 1}, {1, 0, 1}, {1, 1, 2}, {2, 0, 2}, {2, 1, 0}, {3, 0, 2},
-                                    {3, 1, 1}, {3, 2, 0}}));
+              (std::vector<WeightAt>{
+                  {0, 0, 0}, {0, 1, 1}, {1, 0, 1}, {1, 1, 2}, {2, 0, 2}, {2, 1, 0}, {3, 0, 2}, {3, 1, 1}, {3, 2, 0}}));
     EXPECT_NE(poked.m_uLayers & kLayerArea3, 0u);
 }
 
@@ -177,21 +171,49 @@ TEST(StrategicViewDrawData, RiverPieces)
 {
     const std::vector<int32_t> plain = {T(1), T(1), T(2), T(2), T(3), K(0), K(3)};
     const TerrainCase cases[] = {
-        {"north-east and south joined", 3, 0, {T(13), T(17)}, {{{0, 0, 0}, {0, 1, 1}, {0, 2, 3}}, {}},
+        {"north-east and south joined",
+         3,
+         0,
+         {T(13), T(17)},
+         {{{0, 0, 0}, {0, 1, 1}, {0, 2, 3}}, {}},
          {T(14), T(18), T(15), T(19), T(16), K(0), K(3)}},
-        {"joined, bit 9 moves (1, 1)", 3 | 0x200, 0, {T(13), T(17)}, {{{0, 0, 0}, {0, 2, 3}}, {{0, 1, 1}}},
+        {"joined, bit 9 moves (1, 1)",
+         3 | 0x200,
+         0,
+         {T(13), T(17)},
+         {{{0, 0, 0}, {0, 2, 3}}, {{0, 1, 1}}},
          {T(14), T(18), T(15), T(19), T(16), K(0), K(3)}},
-        {"group B, bit 9 moves (0, 0)", 6 | 0x200, 0, {T(21), T(25)}, {{{0, 1, 1}, {0, 2, 3}}, {{0, 0, 0}}},
+        {"group B, bit 9 moves (0, 0)",
+         6 | 0x200,
+         0,
+         {T(21), T(25)},
+         {{{0, 1, 1}, {0, 2, 3}}, {{0, 0, 0}}},
          {T(22), T(26), T(23), T(27), T(24), K(0), K(3)}},
-        {"three joined edges", 7 | 0x200, 0, {T(17), T(21), T(29)},
+        {"three joined edges",
+         7 | 0x200,
+         0,
+         {T(17), T(21), T(29)},
          {{{0, 1, 0}, {0, 2, 3}}, {{0, 1, 1}, {0, 2, 3}}, {{0, 1, 2}, {0, 2, 3}}},
          {T(14), T(18), T(23), T(27), T(32), K(0), K(3)}},
         {"single", 5, 0, {T(29)}, {{{0, 0, 0}, {0, 1, 1}, {0, 2, 3}}}, {T(30), T(30), T(31), T(31), T(32), K(0), K(3)}},
         {"free end left to the water", 8, 0x10, {}, {}, plain},
-        {"free end", 8, 0, {T(33)}, {{{0, 0, 0}, {0, 1, 1}, {0, 2, 3}}}, {T(34), T(34), T(35), T(35), T(36), K(0), K(3)}},
-        {"turn at the north-east far corner", 0x40, 0, {K(1), K(2)}, {{{0, 2, 2}}, {{0, 2, 3}}},
+        {"free end",
+         8,
+         0,
+         {T(33)},
+         {{{0, 0, 0}, {0, 1, 1}, {0, 2, 3}}},
+         {T(34), T(34), T(35), T(35), T(36), K(0), K(3)}},
+        {"turn at the north-east far corner",
+         0x40,
+         0,
+         {K(1), K(2)},
+         {{{0, 2, 2}}, {{0, 2, 3}}},
          {T(4), T(4), T(2), T(2), T(10), K(0), K(3)}},
-        {"turns at the other far corners", 0x180, 0, {K(1), K(2)}, {{{0, 0, 2}, {0, 1, 2}}, {{0, 0, 3}, {0, 1, 3}}},
+        {"turns at the other far corners",
+         0x180,
+         0,
+         {K(1), K(2)},
+         {{{0, 0, 2}, {0, 1, 2}}, {{0, 0, 3}, {0, 1, 3}}},
          {T(5), T(5), T(7), T(7), T(11), K(0), K(3)}},
         {"no such shape", 9, 0, {}, {}, plain},
     };
@@ -205,18 +227,47 @@ TEST(StrategicViewDrawData, RiverPieces)
 TEST(StrategicViewDrawData, WaterPieces)
 {
     const TerrainCase cases[] = {
-        {"slot 0 the only land, bit 12", 0, 1 | 0x1000, {T(13), T(17)}, {{{0, 2, 3}}, {{0, 1, 1}}},
+        {"slot 0 the only land, bit 12",
+         0,
+         1 | 0x1000,
+         {T(13), T(17)},
+         {{{0, 2, 3}}, {{0, 1, 1}}},
          {T(14), T(18), T(15), T(19), T(16), K(0), K(3)}},
-        {"slot 2 the only land", 0, 4, {T(29)}, {{{0, 1, 1}, {0, 2, 3}}}, {T(30), T(30), T(31), T(31), T(32), K(0), K(3)}},
-        {"slot 0 the only water beside a free river end", 1u << 5, 8, {T(73), T(77)}, {{{0, 0, 0}, {0, 2, 3}}, {}},
+        {"slot 2 the only land",
+         0,
+         4,
+         {T(29)},
+         {{{0, 1, 1}, {0, 2, 3}}},
+         {T(30), T(30), T(31), T(31), T(32), K(0), K(3)}},
+        {"slot 0 the only water beside a free river end",
+         1u << 5,
+         8,
+         {T(73), T(77)},
+         {{{0, 0, 0}, {0, 2, 3}}, {}},
          {T(74), T(78), T(75), T(79), T(76), K(0), K(3)}},
-        {"slot 0 the only water, bit 13", 0, 8 | 0x2000, {T(13), T(17)}, {{{0, 2, 3}}, {{0, 0, 0}}},
+        {"slot 0 the only water, bit 13",
+         0,
+         8 | 0x2000,
+         {T(13), T(17)},
+         {{{0, 2, 3}}, {{0, 0, 0}}},
          {T(14), T(18), T(15), T(19), T(16), K(0), K(3)}},
-        {"slot 2 the only water beside a free south end", 1u << 4, 32, {T(113)}, {{{0, 0, 0}, {0, 2, 3}}},
+        {"slot 2 the only water beside a free south end",
+         1u << 4,
+         32,
+         {T(113)},
+         {{{0, 0, 0}, {0, 2, 3}}},
          {T(114), T(114), T(115), T(115), T(116), K(0), K(3)}},
-        {"land at the north-east far corner", 0, 0x200, {K(2)}, {{{0, 2, 3}}},
+        {"land at the north-east far corner",
+         0,
+         0x200,
+         {K(2)},
+         {{{0, 2, 3}}},
          {T(4), T(4), T(2), T(2), T(10), K(0), K(3)}},
-        {"water at the south far corner", 0, 0x80, {K(1), K(2)}, {{{0, 1, 2}}, {{0, 1, 3}}},
+        {"water at the south far corner",
+         0,
+         0x80,
+         {K(1), K(2)},
+         {{{0, 1, 2}}, {{0, 1, 3}}},
          {T(5), T(5), T(8), T(8), T(3), K(0), K(3)}},
     };
     for (const TerrainCase& c : cases)
@@ -318,8 +369,9 @@ TEST(StrategicViewDrawData, RouteWordBits)
         uint32_t a, b, bits;
     };
     const Case cases[] = {
-        {0, 1, 1u << 0}, {1, 0, 1u << 5}, {3, 4, 1u << 18}, {5, 4, 1u << 29}, {2, 2, 0},
-        {4, 6, (0x1Fu << 20) | (1u << 30)}, {6, 1, 0}, {0, 7, 0},
+        {0, 1, 1u << 0},  {1, 0, 1u << 5}, {3, 4, 1u << 18},
+        {5, 4, 1u << 29}, {2, 2, 0},       {4, 6, (0x1Fu << 20) | (1u << 30)},
+        {6, 1, 0},        {0, 7, 0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(StrategicView_RouteConnectionBits(c.a, c.b), c.bits) << c.a << " to " << c.b;
@@ -342,7 +394,9 @@ TEST(StrategicViewDrawData, RoutePieces)
     const Case cases[] = {
         {"first edge onward, second edge onward", 0, Conn(3, 0) | Conn(1, 4), {{0, 0, 2, 1}, {0, 0, 3, 1}}},
         {"first edge to the near north-east only", 0, Conn(3, 4), {{0, 0, 0, 1}}},
-        {"both near edges with the second edge onward", 0, Conn(3, 4) | Conn(3, 1) | Conn(1, 2),
+        {"both near edges with the second edge onward",
+         0,
+         Conn(3, 4) | Conn(3, 1) | Conn(1, 2),
          {{0, 0, 2, 1}, {0, 0, 2, 1}, {0, 0, 3, 1}}},
         {"second edge to the south-west only", 0, Conn(1, 5), {{1, 1, 1, 1}}},
         {"first edge onward, second to the south-west", 0, Conn(3, 2) | Conn(1, 5), {{0, 0, 2, 1}, {0, 0, 3, 1}}},
@@ -367,8 +421,7 @@ TEST(StrategicViewDrawData, RoutePieces)
         {
             if (other == c.slot)
                 continue;
-            EXPECT_EQ(Record(cell.m_aRoutePiece[0][other], cell.m_aRoutePiece[0][other] + 4), Record(4, 0))
-                    << c.name;
+            EXPECT_EQ(Record(cell.m_aRoutePiece[0][other], cell.m_aRoutePiece[0][other] + 4), Record(4, 0)) << c.name;
         }
     }
 

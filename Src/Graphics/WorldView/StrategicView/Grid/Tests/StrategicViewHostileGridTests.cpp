@@ -194,8 +194,8 @@ TEST(StrategicViewHostileGrids, HostileValuesAreIgnoredOrClamped)
         int32_t layer, value;
         int8_t stored;
     };
-    const AreaCase areas[] = {{0, 5, 5}, {0, 255, -1}, {0, 256, -1}, {0, -129, -1}, {0, 200, int8_t(200)},
-                              {1, -1, -1}, {4, 3, -1}, {-1, 3, -1}};
+    const AreaCase areas[] = {{0, 5, 5},   {0, 255, -1}, {0, 256, -1}, {0, -129, -1}, {0, 200, int8_t(200)},
+                              {1, -1, -1}, {4, 3, -1},   {-1, 3, -1}};
     for (const AreaCase& c : areas)
     {
         grid.SetPlotArea(0, plot, -1);

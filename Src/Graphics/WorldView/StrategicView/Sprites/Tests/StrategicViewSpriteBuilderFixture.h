@@ -56,33 +56,36 @@ struct SpriteArt
         std::string edges;
         for (int i = 0; i < 6; ++i)
             edges += Element("P" + std::to_string(i), Coord("Coordinate", 0.1f * float(i), 0.0f));
-        const std::string sets = Collection(
-            "PositionSets", Element("Mid", "", Collection("Positions", Element("P0", Coord("Coordinate", 0.25f, -0.5f)))) +
-                                Element("Edges", "", Collection("Positions", edges)));
-        const std::string rules =
-            Collection("PlacementRules", Element("Centered", "") + Element("GreatWall", "") +
-                                             Element("Centered_NotScaled", "") +
-                                             Element("Centered_NotScaled_Animate", "") + Element("AtEdges_NotScaled", ""));
+        const std::string sets =
+            Collection("PositionSets",
+                       Element("Mid", "", Collection("Positions", Element("P0", Coord("Coordinate", 0.25f, -0.5f)))) +
+                           Element("Edges", "", Collection("Positions", edges)));
+        const std::string rules = Collection(
+            "PlacementRules", Element("Centered", "") + Element("GreatWall", "") + Element("Centered_NotScaled", "") +
+                                  Element("Centered_NotScaled_Animate", "") + Element("AtEdges_NotScaled", ""));
         auto entries = [](const std::string& kind) {
-            return Collection(kind, Element("E1", WholeRegions("texA", "texA")) + Element("E2", WholeRegions("texB", "texB")));
+            return Collection(kind, Element("E1", WholeRegions("texA", "texA")) +
+                                        Element("E2", WholeRegions("texB", "texB")));
         };
         const std::vector<std::string> ten(10, "E1");
-        const std::string districts = Collection(
-            "Districts", (withDistrictA ? Def("A", "Mid", "Centered", {"E1"}) : "") + Def("B", "Mid", "Centered", {"E2"}));
-        const std::string improvements =
-            Collection("Improvements",
-                       Def("Wall", "Mid", "GreatWall", {"E1"}, "",
-                           Collection("Assets", Element("A", Blp("XLPEntry", "wall")))) +
-                           Def("Tower", "Mid", "GreatWall", {"E1"}, "",
-                               Collection("Assets", Element("A", BlpIn("XLPEntry", "tower", kDirectedAssetKind)))));
-        const std::string lenses = Collection(
-            "UILenses", Def("Fade", "Mid", "Centered_NotScaled_Animate", {"E1", "E2"},
-                            Str("AnimType", "FADE_LOOP") + Float("AnimDuration", 1.0f)) +
-                            Def("Ten", "Mid", "Centered_NotScaled", ten, Str("AnimType", "NONE")) +
-                            Def("Edge", "Edges", "AtEdges_NotScaled", {"E2"}, Str("AnimType", "NONE") + Bool("RotateToAlign", true)));
-        set = MakeSet({Document("StrategicView", sets + rules + entries("DistrictEntries") + entries("ImprovementEntries") +
-                                                     entries("UILensEntries") + districts + improvements + lenses)},
-                      assets);
+        const std::string districts =
+            Collection("Districts", (withDistrictA ? Def("A", "Mid", "Centered", {"E1"}) : "") +
+                                        Def("B", "Mid", "Centered", {"E2"}));
+        const std::string improvements = Collection(
+            "Improvements",
+            Def("Wall", "Mid", "GreatWall", {"E1"}, "", Collection("Assets", Element("A", Blp("XLPEntry", "wall")))) +
+                Def("Tower", "Mid", "GreatWall", {"E1"}, "",
+                    Collection("Assets", Element("A", BlpIn("XLPEntry", "tower", kDirectedAssetKind)))));
+        const std::string lenses =
+            Collection("UILenses", Def("Fade", "Mid", "Centered_NotScaled_Animate", {"E1", "E2"},
+                                       Str("AnimType", "FADE_LOOP") + Float("AnimDuration", 1.0f)) +
+                                       Def("Ten", "Mid", "Centered_NotScaled", ten, Str("AnimType", "NONE")) +
+                                       Def("Edge", "Edges", "AtEdges_NotScaled", {"E2"},
+                                           Str("AnimType", "NONE") + Bool("RotateToAlign", true)));
+        set = MakeSet(
+            {Document("StrategicView", sets + rules + entries("DistrictEntries") + entries("ImprovementEntries") +
+                                           entries("UILensEntries") + districts + improvements + lenses)},
+            assets);
         if (!set)
             return false;
         consumer.Configure(*set);

@@ -163,7 +163,8 @@ TEST_F(BuilderTest, FadeLoopOvershootsOneStepAtEachTurn)
     {
         uint32_t type;
         float values[3];
-    } onces[] = {{kAnimInterpolateForwardOnce, {0.5f, 1.0f, 1.5f}}, {kAnimFadeOutOnce, {0.5f, 0.0f, -0.5f}},
+    } onces[] = {{kAnimInterpolateForwardOnce, {0.5f, 1.0f, 1.5f}},
+                 {kAnimFadeOutOnce, {0.5f, 0.0f, -0.5f}},
                  {kAnimOther, {0.0f, 0.0f, 0.0f}}};
     for (const Once& once : onces)
     {

@@ -56,7 +56,7 @@ TEST(StrategicViewSpriteKeys, SortKeyTable)
         {3, 11, 10, 4, 7, 0},     // above it
         {0xffff, 0, 10, 1, 1, 0}, // x not codable
         {0, 0xffff, 0x10000, 1, 1, 0},
-        {0, 0, 0, 1, 1, 0},       // no map
+        {0, 0, 0, 1, 1, 0}, // no map
         {-1, 0, 10, 1, 1, 0},
         {0, -1, 10, 1, 1, 0},
     };
@@ -142,8 +142,8 @@ TEST(StrategicViewSpriteList, FocusDropsAPendingRebuildOnlyWhenCached)
     StrategicView_SetSpriteFocus(lens, cache, 1, kSpriteFocused);
     StrategicView_SetSpriteFocus(lens, cache, 2, kSpriteFocused);
     StrategicView_SetSpriteFocus(lens, cache, 3, kSpriteFocused); // absent
-    EXPECT_EQ(lens[0].flags, kSpriteFocused);                 // cached: only animated
-    EXPECT_EQ(lens[1].flags, kSpriteDirty | kSpriteFocused);  // not cached: still built
+    EXPECT_EQ(lens[0].flags, kSpriteFocused);                     // cached: only animated
+    EXPECT_EQ(lens[1].flags, kSpriteDirty | kSpriteFocused);      // not cached: still built
     StrategicView_SetSpriteFocus(lens, cache, 2, 0);
     EXPECT_EQ(lens[1].flags, kSpriteDirty);
 }
@@ -214,12 +214,14 @@ struct ChainFixture
     ChainFixture()
     {
         static SvArt::Assets s_None;
-        set = SvArt::MakeSet({Document("Buildings", Collection("BuildingChains",
-                                                                Element("Study", RefCollection("Districts", {kChainTypes[0]}) +
-                                                                                     RefCollection("Buildings (Level 1)", {kChainTypes[1]}) +
-                                                                                     RefCollection("Buildings (Level 2)", {kChainTypes[2]}) +
-                                                                                     RefCollection("Buildings (Level 3)", {kChainTypes[3]}))))},
-                             s_None);
+        set = SvArt::MakeSet(
+            {Document("Buildings",
+                      Collection("BuildingChains",
+                                 Element("Study", RefCollection("Districts", {kChainTypes[0]}) +
+                                                      RefCollection("Buildings (Level 1)", {kChainTypes[1]}) +
+                                                      RefCollection("Buildings (Level 2)", {kChainTypes[2]}) +
+                                                      RefCollection("Buildings (Level 3)", {kChainTypes[3]}))))},
+            s_None);
         translate.Configure(*set);
         art.buildingChain = SvArt::NameHash("Study");
         lists.translate = &translate;
@@ -228,7 +230,8 @@ struct ChainFixture
         lists.mapHeight = kHeight;
         lists.typeHash = TestTypeHash;
         lists.typeIndex = TestTypeIndex;
-        SpriteRecord district = Record(kDistrictId, StrategicView_SpriteSortKey(kX, kY, kHeight, kLayerDistrict, kDistrictType));
+        SpriteRecord district =
+            Record(kDistrictId, StrategicView_SpriteSortKey(kX, kY, kHeight, kLayerDistrict, kDistrictType));
         district.flags = 0;
         districts.Append(district);
     }
@@ -244,7 +247,8 @@ struct ChainFixture
     {
         if (level == 0)
             return districts[0].shown;
-        const uint64_t key = StrategicView_BuildingSpriteKey(StrategicView_SpritePlotCode(kX, kY), kBuildingTypes[level - 1]);
+        const uint64_t key =
+            StrategicView_BuildingSpriteKey(StrategicView_SpritePlotCode(kX, kY), kBuildingTypes[level - 1]);
         return buildings.FindByKey(key)->shown;
     }
     std::unique_ptr<AssetObjects::ArtDefSet> set;
@@ -312,8 +316,9 @@ TEST(StrategicViewSpriteChains, RefusalsChangeNothing)
     };
     for (const Case& c : cases)
     {
-        const bool changed = c.below ? StrategicView_UpdateChainBelow(f.lists, c.art, c.type, c.x, c.y, c.district, 0, -1)
-                                     : StrategicView_UpdateChainAbove(f.lists, c.art, c.type, c.x, c.y, c.district, 0, -1);
+        const bool changed = c.below
+                                 ? StrategicView_UpdateChainBelow(f.lists, c.art, c.type, c.x, c.y, c.district, 0, -1)
+                                 : StrategicView_UpdateChainAbove(f.lists, c.art, c.type, c.x, c.y, c.district, 0, -1);
         EXPECT_FALSE(changed) << c.name;
         EXPECT_EQ(f.Shown(0), 1) << c.name;
         EXPECT_EQ(f.Shown(1), 1) << c.name;

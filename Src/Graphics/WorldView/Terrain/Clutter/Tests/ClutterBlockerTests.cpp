@@ -35,7 +35,7 @@ TEST(ClutterBlockerTest, TrianglesMarkPointsInsideOrOnAnEdge)
     const uint16_t indices[3] = {0, 1, 2};
     Blocker blocker = {};
     blocker.shape.triangles = {corners, indices, 3, nullptr};
-    const float moved[6] = {10, 0, 1, 0, 0, 1}; // shifted 10 in x
+    const float moved[6] = {10, 0, 1, 0, 0, 1};    // shifted 10 in x
     const float flipped[6] = {0, 0, -1, 0, 0, -1}; // turned half round
     const struct
     {

@@ -121,9 +121,10 @@ TEST(ClutterDefinitions, ReadsTheForestSetsWithTheirGroupsAndRelations)
 // One set "S" with one plant of the given values.
 std::string OnePlant(const std::string& values, const std::string& setValues = "")
 {
-    return Document("Forest", Collection("FoliageSets",
-                                         Element("S", setValues,
-                                                 Collection("Plants", Element("P", Entry("Asset", "TreeOak") + values)))));
+    return Document(
+        "Forest",
+        Collection("FoliageSets",
+                   Element("S", setValues, Collection("Plants", Element("P", Entry("Asset", "TreeOak") + values)))));
 }
 
 TEST(ClutterDefinitions, PlantCountsPrioritiesAndRotateModes)

@@ -91,8 +91,9 @@ struct Map
         ASSERT_TRUE(heights.Initialize(p, nullptr));
         for (uint32_t y = 0; y < p.height; ++y)
             for (uint32_t x = 0; x < p.width; ++x)
-                heights.GetGrid().SetSample(x, y, f(p.minX + (p.maxX - p.minX) * x / (p.width - 1),
-                                                    p.minY + (p.maxY - p.minY) * y / (p.height - 1)));
+                heights.GetGrid().SetSample(
+                    x, y,
+                    f(p.minX + (p.maxX - p.minX) * x / (p.width - 1), p.minY + (p.maxY - p.minY) * y / (p.height - 1)));
     }
     void SetFog(uint8_t state)
     {
@@ -186,10 +187,11 @@ TEST(ClutterGenerator, SameSeedSetAndDetailGiveTheSameInstances)
 {
     Map map(24, 16, true);
     map.SetHeights([](float x, float y) { return 0.01f * x + 0.02f * y; });
-    FoliageSet set = MakeSet({Plant(6, 0, kPlantAllowOverlap, FoliageRotateMode::AboutXYZ),
-                              Plant(5, 1, 0, FoliageRotateMode::AboutZ), Plant(4, 2, kPlantAllowOverlap, FoliageRotateMode::Off),
-                              Plant(0, 0, kPlantIsCenterModel | kPlantAllowOverlap)},
-                             0.8f);
+    FoliageSet set =
+        MakeSet({Plant(6, 0, kPlantAllowOverlap, FoliageRotateMode::AboutXYZ),
+                 Plant(5, 1, 0, FoliageRotateMode::AboutZ), Plant(4, 2, kPlantAllowOverlap, FoliageRotateMode::Off),
+                 Plant(0, 0, kPlantIsCenterModel | kPlantAllowOverlap)},
+                0.8f);
     set.flags = kFoliageTerrainHeight;
     set.inverseEdgeFalloff = 2.0f;
     const std::vector<float> rows = Rows(12, 400.0f, 300.0f);
@@ -212,12 +214,18 @@ TEST(ClutterGenerator, SameSeedSetAndDetailGiveTheSameInstances)
     };
     const Patch patches[] = {{"plot", plot}, {"seam", seam}, {"points", points}};
     const Golden golden[] = {
-        {10, {{-445.065674f, -123.423828f, -0.999849f, 1.153817f, 0}, {-417.741089f, -94.580841f, 0.806133f, 0.783287f, 0},
-              {-447.559082f, -100.086975f, 0.813401f, 1.000667f, 3}}},
-        {11, {{-704.309387f, -62.400146f, -0.913985f, 0.800928f, 0}, {-741.401733f, -43.544861f, 0.802869f, 1.050500f, 0},
-              {-766.435242f, -38.207062f, 0.767245f, 0.827935f, 0}}},
-        {12, {{400.0f, 300.0f, -0.323820f, 1.137733f, 0}, {403.0f, 300.0f, 0.680533f, 1.246855f, 0},
-              {406.0f, 300.0f, 0.105307f, 0.766273f, 0}}},
+        {10,
+         {{-445.065674f, -123.423828f, -0.999849f, 1.153817f, 0},
+          {-417.741089f, -94.580841f, 0.806133f, 0.783287f, 0},
+          {-447.559082f, -100.086975f, 0.813401f, 1.000667f, 3}}},
+        {11,
+         {{-704.309387f, -62.400146f, -0.913985f, 0.800928f, 0},
+          {-741.401733f, -43.544861f, 0.802869f, 1.050500f, 0},
+          {-766.435242f, -38.207062f, 0.767245f, 0.827935f, 0}}},
+        {12,
+         {{400.0f, 300.0f, -0.323820f, 1.137733f, 0},
+          {403.0f, 300.0f, 0.680533f, 1.246855f, 0},
+          {406.0f, 300.0f, 0.105307f, 0.766273f, 0}}},
     };
     for (size_t p = 0; p < 3; ++p)
     {
@@ -258,8 +266,7 @@ TEST(ClutterGenerator, EdgeFalloffThinsOnlyTowardEdgesThatDoNotBlend)
 {
     Map map(24, 16, false);
     FoliageSet set = MakeSet({Plant(40, 0)});
-    const auto count = [&](float inverse, uint8_t mask)
-    {
+    const auto count = [&](float inverse, uint8_t mask) {
         set.inverseEdgeFalloff = inverse;
         const auto run = Generate(map.Plot(set, 10, 8, mask));
         for (uint32_t i = 0; i < run->count; ++i)
@@ -336,8 +343,8 @@ struct River
     River(BlockerDatabase& db, const Map& map, float x0, float y0, float x1, float y1)
         : points{{x0, y0}, {x0, y1}, {x1, y0}, {x1, y1}}
     {
-        db.Init({{map.geometry.worldMin.x, map.geometry.worldMin.y, map.geometry.worldMax.x, map.geometry.worldMax.y},
-                 64});
+        db.Init(
+            {{map.geometry.worldMin.x, map.geometry.worldMin.y, map.geometry.worldMax.x, map.geometry.worldMax.y}, 64});
         EXPECT_NE(db.AddStripBlocker(points, 1, kClutterBlockRiver, nullptr), nullptr);
         db.Update();
     }
@@ -348,7 +355,7 @@ TEST(ClutterGenerator, RejectedCandidatesComeBackUpToTheMinimumCount)
     Map map(24, 16, false);
     map.SetHeights([](float, float) { return 50.0f; });
     River river(map.blockers, map, -410.0f, -5.0f, -300.0f, 5.0f); // over every row below
-    const std::vector<float> rows = Rows(10, -400.0f, 0.0f); // no height column (stride 4, none named)
+    const std::vector<float> rows = Rows(10, -400.0f, 0.0f);       // no height column (stride 4, none named)
     const struct
     {
         const char* name;
@@ -418,8 +425,11 @@ TEST(ClutterGenerator, FogOfWarDecidesWhatIsDrawn)
         uint32_t minCount;
         uint32_t expected;
         uint8_t visibility;
-    } cases[] = {{-1, 0, 6, kClutterVisible}, {2, 0, 6, kClutterVisible}, {1, 0, 6, kClutterRevealed},
-                 {0, 0, 0, 0},                {0, 2, 2, 0}};
+    } cases[] = {{-1, 0, 6, kClutterVisible},
+                 {2, 0, 6, kClutterVisible},
+                 {1, 0, 6, kClutterRevealed},
+                 {0, 0, 0, 0},
+                 {0, 2, 2, 0}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE(testing::Message() << c.state << " " << c.minCount);
@@ -450,8 +460,10 @@ TEST(ClutterGenerator, HeightsOfPointSets)
         bool column, terrain, sampler;
         float first;
     } cases[] = {
-        {"height column", true, true, true, 20.0f},   {"fixed height", false, false, true, 1.25f},
-        {"terrain height", false, true, true, 7.0f},  {"terrain height without a sampler", false, true, false, 1.25f},
+        {"height column", true, true, true, 20.0f},
+        {"fixed height", false, false, true, 1.25f},
+        {"terrain height", false, true, true, 7.0f},
+        {"terrain height without a sampler", false, true, false, 1.25f},
     };
     for (const auto& c : cases)
     {
@@ -505,8 +517,11 @@ TEST(ClutterGenerator, SlopedGroundRemovesInstances)
         float slope; // height per world unit in x
         float width;
         uint32_t expected;
-    } cases[] = {{"flat", 0.0f, 4.0f, 5}, {"gentle", 0.01f, 4.0f, 5}, {"steep", 0.5f, 4.0f, 0},
-                 {"steep, narrow", 0.5f, 0.2f, 5}, {"width not a number", 0.5f, NAN, 5}};
+    } cases[] = {{"flat", 0.0f, 4.0f, 5},
+                 {"gentle", 0.01f, 4.0f, 5},
+                 {"steep", 0.5f, 4.0f, 0},
+                 {"steep, narrow", 0.5f, 0.2f, 5},
+                 {"width not a number", 0.5f, NAN, 5}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
@@ -586,8 +601,8 @@ TEST(ClutterGenerator, RotationsFollowThePlantsRotateMode)
 {
     Map map(24, 16, false);
     const std::vector<float> rows = Rows(8, -400.0f, 0.0f); // headings 0.1 i in column 3
-    for (const FoliageRotateMode mode : {FoliageRotateMode::Off, FoliageRotateMode::AboutZ,
-                                         FoliageRotateMode::AboutXYZ, FoliageRotateMode::FeatureAligned})
+    for (const FoliageRotateMode mode : {FoliageRotateMode::Off, FoliageRotateMode::AboutZ, FoliageRotateMode::AboutXYZ,
+                                         FoliageRotateMode::FeatureAligned})
     {
         SCOPED_TRACE(static_cast<int>(mode));
         const FoliageSet set = MakeSet({Plant(8, 0, kPlantAllowOverlap, mode)});
@@ -634,23 +649,20 @@ TEST(ClutterGenerator, HostileInputStaysBounded)
         {"huge map span", [](FoliageSet&, ClutterGeneratorContext& c) { c.mapSpan2 = 1e30f; }, -1},
         {"zero counts", [](FoliageSet& s, ClutterGeneratorContext&) { s.groups[1].totalCount = 0; }, 0},
         {"a group claiming 40 plants",
-         [](FoliageSet& s, ClutterGeneratorContext&)
-         {
+         [](FoliageSet& s, ClutterGeneratorContext&) {
              s.groups[1].plantCount = 40;
              s.groups[1].centerIndex = 35;
          },
          -1},
         {"scale 0", [](FoliageSet& s, ClutterGeneratorContext&) { s.groups[1].plants[0].scale = 0.0f; }, -1},
         {"scale not a number",
-         [](FoliageSet& s, ClutterGeneratorContext&)
-         {
+         [](FoliageSet& s, ClutterGeneratorContext&) {
              s.groups[1].plants[0].scale = NAN;
              s.groups[1].plants[0].flags = 0;
          },
          -1},
         {"sizes not numbers",
-         [](FoliageSet& s, ClutterGeneratorContext&)
-         {
+         [](FoliageSet& s, ClutterGeneratorContext&) {
              s.flags = kFoliageClipSloped | kFoliageTerrainHeight | kFoliageClipRiver;
              s.groups[1].plants[0].width = NAN;
              s.groups[1].plants[0].radius = NAN;
@@ -665,10 +677,10 @@ TEST(ClutterGenerator, HostileInputStaysBounded)
         {"no geometry", [](FoliageSet&, ClutterGeneratorContext& c) { c.geometry = nullptr; }, 0},
         {"more rows than candidates", [&](FoliageSet&, ClutterGeneratorContext& c) { c = map.Points(*c.set, many, 4); },
          -1},
-        {"positions not numbers", [&](FoliageSet&, ClutterGeneratorContext& c) { c = map.Points(*c.set, nans, 4, 2, 3); },
-         -1},
-        {"columns past the row", [&](FoliageSet&, ClutterGeneratorContext& c) { c = map.Points(*c.set, nans, 4, 9, 200); },
-         -1},
+        {"positions not numbers",
+         [&](FoliageSet&, ClutterGeneratorContext& c) { c = map.Points(*c.set, nans, 4, 2, 3); }, -1},
+        {"columns past the row",
+         [&](FoliageSet&, ClutterGeneratorContext& c) { c = map.Points(*c.set, nans, 4, 9, 200); }, -1},
         {"rows of one float", [&](FoliageSet&, ClutterGeneratorContext& c) { c = map.Points(*c.set, nans, 1); }, 0},
         {"no rows", [&](FoliageSet&, ClutterGeneratorContext& c) { c.mode = ClutterMode::Points; }, 0},
         {"no mode", [&](FoliageSet&, ClutterGeneratorContext& c) { c.mode = ClutterMode::None; }, 0},

@@ -226,11 +226,11 @@ TEST(ClutterPatchJob, AVisiblePatchDrawsItsMeshesAndPlacesEveryDecal)
         decorated += FakeModelOf(out.model->instances[i]) == 1;
     EXPECT_EQ(patch.decalCount, patch.decals->used);
     EXPECT_GT(patch.decalCount, decorated) << "the undrawn bushes have decals too";
-    EXPECT_EQ(map.system.GetDecals().GetStore().Query(
-                  {map.system.GetGrid().boundsMin.x, map.system.GetGrid().boundsMin.y, map.system.GetGrid().boundsMax.x,
-                   map.system.GetGrid().boundsMax.y},
-                  0xFF, nullptr, UINT32_MAX),
-              patch.decalCount)
+    EXPECT_EQ(
+        map.system.GetDecals().GetStore().Query({map.system.GetGrid().boundsMin.x, map.system.GetGrid().boundsMin.y,
+                                                 map.system.GetGrid().boundsMax.x, map.system.GetGrid().boundsMax.y},
+                                                0xFF, nullptr, UINT32_MAX),
+        patch.decalCount)
         << "applied at the end of the update";
 }
 
@@ -384,9 +384,9 @@ Summary RunFixtureMap(int32_t threads)
                 {
                     const ClutterPatch* patch = map.Patch(x, y, slot);
                     summary.counts.push_back(patch ? patch->instanceCount : 0u);
-                    const ClutterVisRecord* record =
-                        patch ? static_cast<const ClutterVisRecord*>(Graphics::ModelVisSystem::FindRecord(patch->modelVis))
-                              : nullptr;
+                    const ClutterVisRecord* record = patch ? static_cast<const ClutterVisRecord*>(
+                                                                 Graphics::ModelVisSystem::FindRecord(patch->modelVis))
+                                                           : nullptr;
                     const uint8_t* bytes = record ? reinterpret_cast<const uint8_t*>(record->Instances()) : nullptr;
                     if (bytes)
                         drawn.insert(drawn.end(), bytes, bytes + record->count * sizeof(ClutterInstance));
@@ -421,11 +421,13 @@ TEST(ClutterPatchJob, HostileSetsAndReloads)
         {"no plants", [](FoliageSet& set) { set.groups[0] = set.groups[1] = FoliagePlantGroup{}; }},
         {"density NaN", [](FoliageSet& set) { set.density = NAN; }},
         {"density 1e9", [](FoliageSet& set) { set.density = 1e9f; }},
-        {"scale 0", [](FoliageSet& set) {
+        {"scale 0",
+         [](FoliageSet& set) {
              for (FoliagePlant& plant : set.groups[1].plants)
                  plant.scale = 0.0f;
          }},
-        {"32 plants", [](FoliageSet& set) {
+        {"32 plants",
+         [](FoliageSet& set) {
              FoliagePlantGroup& group = set.groups[1];
              for (uint16_t i = group.plantCount; i < kFoliageMaxPlants; ++i)
              {
@@ -446,14 +448,15 @@ TEST(ClutterPatchJob, HostileSetsAndReloads)
         for (auto [x, y] : std::initializer_list<std::pair<int, int>>{{0, 3}, {5, 0}, {0, 0}, {5, 3}, {-1, 2}})
             map.grid.AddClutter(x, y, set.id, 0, true);
         const WorldGrid& grid = map.system.GetGrid();
-        const float points[3][2] = {{grid.boundsMin.x - 5.0f, grid.boundsMin.y}, {grid.boundsMin.x + 5.0f, 0.0f},
-                                    {NAN, INFINITY}};
+        const float points[3][2] = {
+            {grid.boundsMin.x - 5.0f, grid.boundsMin.y}, {grid.boundsMin.x + 5.0f, 0.0f}, {NAN, INFINITY}};
         ClutterPatchShape shape;
         shape.points = {&points[0][0], 2, 3, kClutterNoColumn, kClutterNoColumn};
         const ClutterPlot plots[2] = {{0, 0}, {5, 0}};
         ASSERT_NE(map.system.CreatePatch(set.id, ClutterMode::Points, shape, 7, plots, 2), nullptr);
         map.Frame(0.0f);
-        map.system.ForEachPatch([](const ClutterPatch& patch) { EXPECT_LE(patch.instanceCount, kClutterMaxCandidates); });
+        map.system.ForEachPatch(
+            [](const ClutterPatch& patch) { EXPECT_LE(patch.instanceCount, kClutterMaxCandidates); });
 
         // The art is configured again while patches wait: every set record is replaced.
         map.system.RebuildAll();
@@ -498,9 +501,10 @@ TEST(ClutterPatchJob, NewBlockersRegenerateThePatchesUnderThem)
 
     // A building's square over all of plot (1, 1).
     const ZhqVector2 centre = WorldGrid::GetPlotCentre(grid, 1, 1);
-    const ZhqVector2 corners[4] = {
-        {centre.x - 80.0f, centre.y - 80.0f}, {centre.x + 80.0f, centre.y - 80.0f},
-        {centre.x + 80.0f, centre.y + 80.0f}, {centre.x - 80.0f, centre.y + 80.0f}};
+    const ZhqVector2 corners[4] = {{centre.x - 80.0f, centre.y - 80.0f},
+                                   {centre.x + 80.0f, centre.y - 80.0f},
+                                   {centre.x + 80.0f, centre.y + 80.0f},
+                                   {centre.x - 80.0f, centre.y + 80.0f}};
     const uint16_t indices[6] = {0, 1, 2, 0, 2, 3};
     ASSERT_NE(blockers.AddTriangleBlocker(corners, 4, indices, 2, 1u << 2, nullptr), nullptr);
     blockers.Update();

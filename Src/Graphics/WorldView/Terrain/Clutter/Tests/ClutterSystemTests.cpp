@@ -59,8 +59,14 @@ TEST(ClutterPlotGrid, PlotPatchIsEnteredAtItsPlotAndNeighbours)
     EXPECT_TRUE(Pending(patch));
     // (0, 1)'s neighbours on the map: (0, 2), (1, 2), (1, 1), (0, 0), (1, 0); none west of x = 0.
     ClutterPatch* found[8];
-    for (auto [x, y, entered] : std::initializer_list<std::tuple<int, int, bool>>{
-             {0, 1, true}, {0, 2, true}, {1, 2, true}, {1, 1, true}, {0, 0, true}, {1, 0, true}, {2, 1, false}, {5, 1, false}})
+    for (auto [x, y, entered] : std::initializer_list<std::tuple<int, int, bool>>{{0, 1, true},
+                                                                                  {0, 2, true},
+                                                                                  {1, 2, true},
+                                                                                  {1, 1, true},
+                                                                                  {0, 0, true},
+                                                                                  {1, 0, true},
+                                                                                  {2, 1, false},
+                                                                                  {5, 1, false}})
         EXPECT_EQ(map.system.GetPatchesAt(x, y, found, 8), entered ? 1u : 0u) << x << "," << y;
 }
 
@@ -92,8 +98,10 @@ TEST(ClutterPlotGrid, EdgeCases)
              m.SetBlocks(b, {&a});
              m.grid.AddClutter(2, 2, b.id, 1, true);
              m.grid.AddClutter(2, 2, a.id, 2, true);
-             EXPECT_EQ(m.grid.GetSlot(2, 2, 1)->flags & (kClutterSlotBlocking | kClutterSlotBlocked), kClutterSlotBlocking);
-             EXPECT_EQ(m.grid.GetSlot(2, 2, 2)->flags & (kClutterSlotBlocking | kClutterSlotBlocked), kClutterSlotBlocked);
+             EXPECT_EQ(m.grid.GetSlot(2, 2, 1)->flags & (kClutterSlotBlocking | kClutterSlotBlocked),
+                       kClutterSlotBlocking);
+             EXPECT_EQ(m.grid.GetSlot(2, 2, 2)->flags & (kClutterSlotBlocking | kClutterSlotBlocked),
+                       kClutterSlotBlocked);
              EXPECT_TRUE(Enabled(m.Patch(2, 2, 1)));
              EXPECT_FALSE(Enabled(m.Patch(2, 2, 2)));
          }},
