@@ -1302,7 +1302,9 @@ TEST_F(AppRunTest, HeadlessGameIsHeardInTheSoundEnginesJournal)
     // loaded machine may see a quick move only at its end. Positions on the way lead to the end.
     ASSERT_FALSE(moves.front().front().empty());
     if (moves.front().front().size() > 1)
+    {
         EXPECT_NE(moves.front().front().front(), moves.front().front().back()) << "it went somewhere";
+    }
     ASSERT_FALSE(m_trace.empty());
     for (const std::string& line : m_trace)
     {
