@@ -60,12 +60,12 @@ UINT MultisampleQualityLevels(DXGI_FORMAT format, UINT count)
                 return entry.levels;
         }
     }
-    // By default every format with a texel layout has one level at 1, 2, 4 and 8 samples.
+    // By default every format with a texel layout has one level at one sample and none above:
+    // the raster path draws single-sampled targets only, so answering more would let callers
+    // make targets nothing can draw into (tests that need multisampled resources set levels).
     uint32_t bytes, bw, bh;
-    bool known = DXGIFormatElement(format, bytes, bw, bh);
-    if (count == 1)
-        return known ? 1 : 0;
-    return known && bw == 1 && (count == 2 || count == 4 || count == 8) ? 1 : 0;
+    const bool known = DXGIFormatElement(format, bytes, bw, bh);
+    return known && count == 1 ? 1 : 0;
 }
 
 namespace

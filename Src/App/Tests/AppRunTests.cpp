@@ -383,7 +383,8 @@ TEST_F(AppRunTest, FullScreenKeySwitchesTheModeAndTheOptionsFileFollows)
 }
 
 // The graphics options file holds the table's keys in order, the renderer's log names the
-// adapter and the impacts it chose, and a second run reads the file back unchanged.
+// adapter and the impacts it chose and that it draws one sample a pixel, and a second run reads
+// the file back unchanged.
 TEST_F(AppRunTest, GraphicsOptionsFileIsWrittenOnceAndReadBackUnchanged)
 {
     m_script = (m_home / "short.hostscript").string();
@@ -403,6 +404,10 @@ TEST_F(AppRunTest, GraphicsOptionsFileIsWrittenOnceAndReadBackUnchanged)
                            }),
               renderer.end())
         << ReadFile(Logs() / "Renderer.log");
+    // The device draws single-sampled targets only, so the level's MSAA 8 is validated down to 1.
+    EXPECT_EQ(RunPython(Quote(std::string(AUREVANT_SOURCE_DIR) + "/Src/App/Tests/Fixtures/check_game_logs.py") +
+                        " --single-sampled " + Quote(Logs().string())),
+              0);
     const std::string first = ReadFile(file);
     ASSERT_EQ(Run().exitCode, 0);
     EXPECT_EQ(ReadFile(file), first);

@@ -6,6 +6,8 @@ Usage: check_game_logs.py LOGS_FOLDER
        check_game_logs.py --coast-waves LOGS_FOLDER   (only that every game's coast placed waves
                                                       with crash points)
        check_game_logs.py --no-errors LOGS_FOLDER     (only that no log holds an error line)
+       check_game_logs.py --single-sampled LOGS_FOLDER (only that the device's single-sample
+                                                      drawing is named and the options hold MSAA 1)
 Prints one line per problem and exits 1 when there is any; exits 0 otherwise.
 """
 import os
@@ -85,6 +87,26 @@ def error_line_problems(logs):
     return problems
 
 
+SINGLE_SAMPLED = re.compile(r" The graphics device draws single-sampled targets only: MSAA (-?\d+)")
+
+
+def single_sample_problems(logs):
+    """The software device draws single-sampled targets only: Renderer.log says so once a start,
+    and the graphics options beside the logs folder hold "MSAA 1"."""
+    problems = []
+    said = [m for m in (SINGLE_SAMPLED.fullmatch(t) for t in renderer_lines(logs)) if m]
+    if not said:
+        problems.append("Renderer.log: no line saying the device draws single-sampled targets only")
+    problems += ["Renderer.log: MSAA %s where the device draws one sample" % m.group(1)
+                 for m in said if m.group(1) != "1"]
+    options = os.path.join(os.path.dirname(os.path.abspath(logs)), "GraphicsOptions.txt")
+    values = [l.split() for l in lines_of(options)] if os.path.exists(options) else []
+    msaa = [v[1] for v in values if len(v) == 2 and v[0] == "MSAA"]
+    if msaa != ["1"]:
+        problems.append("GraphicsOptions.txt: MSAA %r, not 1" % msaa)
+    return problems
+
+
 def renderer_lines(logs):
     return [STAMP.sub("", l) for l in lines_of(os.path.join(logs, "Renderer.log"))]
 
@@ -110,6 +132,13 @@ def main():
             print(p)
         if not problems:
             print("Logs: no error line")
+        return 1 if problems else 0
+    if len(sys.argv) == 3 and sys.argv[1] == "--single-sampled":
+        problems = single_sample_problems(sys.argv[2])
+        for p in problems:
+            print(p)
+        if not problems:
+            print("MSAA: the device draws single-sampled targets and the options hold MSAA 1")
         return 1 if problems else 0
     logs = sys.argv[1]
     problems = []
