@@ -87,7 +87,7 @@ def error_line_problems(logs):
     return problems
 
 
-SINGLE_SAMPLED = re.compile(r" The graphics device draws single-sampled targets only: MSAA (-?\d+)")
+SINGLE_SAMPLED = re.compile(r"The graphics device draws single-sampled targets only: MSAA (-?\d+)")
 
 
 def single_sample_problems(logs):
