@@ -1,6 +1,7 @@
 // The application driven through the real host inside a child process (one per scenario):
 // a clock installed in the host runs the scenario's step between ticks, on the main thread,
 // where it queues events, sends host events and reads the application's state.
+#include "App/Tests/TestTimeLimits.h"
 #include "App/AppUI.h"
 #include "App/Audio/GameAudioXref.h"
 #include "App/Benchmark/BenchmarkSystem.h"
@@ -153,9 +154,11 @@ public:
         {
             m_lastFrame = m_app.GetFrameNumber();
             m_done = m_step(m_app, m_steps++);
-            if (!m_done && ScenarioMonotonicNanoseconds() - m_started > kScenarioLimitSeconds * 1000000000)
+            if (!m_done &&
+                ScenarioMonotonicNanoseconds() - m_started > AppTestTime::Scaled(kScenarioLimitSeconds) * 1000000000)
             {
-                g_failures.push_back("scenario did not end within " + std::to_string(kScenarioLimitSeconds) + " s (" +
+                g_failures.push_back("scenario did not end within " +
+                                     std::to_string(AppTestTime::Scaled(kScenarioLimitSeconds)) + " s (" +
                                      std::to_string(m_steps) + " frames)");
                 m_done = true;
                 AppHost::RequestQuit(99);
