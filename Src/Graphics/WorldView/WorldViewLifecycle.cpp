@@ -362,8 +362,7 @@ IArtDefConsumer* RealConsumer(WorldViewState& state, const char* name, std::span
         {"DynamicGeometry", &state.dynamicArt, kDynamicGeometry},
         {"GameLighting", state.gameLighting, kGameLighting},
         {"Units", &UnitArtDefinitions::Get(), UnitArtDefinitions::RootCollections()},
-        // Declares nothing yet, like the landmarks.
-        {"WorldViewRoutes", &state.routeArt, {}},
+        {"WorldViewRoutes", &state.routeArt, WorldView::RouteArtConsumer::RootCollections()},
         // Reads the "Overlay" art's models and offsets, which the overlay list's file declares.
         {"UILensAsset", &state.lensModelSystem, {}},
         {"VFX", &state.effectArt, kVFX},
@@ -852,6 +851,7 @@ void WorldView_RegisterArtDefConsumers(ArtDefManager& manager)
     // manager keeps an object once).
     static StandInArtDefConsumer standIns[std::size(kConsumers)];
     UnitArtDefinitions::Get().RegisterModelLibrary();
+    state.routeArt.RegisterMaterialLibrary();
     for (size_t i = 0; i < std::size(kConsumers); ++i)
     {
         std::span<const char* const> roots;
@@ -997,7 +997,7 @@ bool WorldView_Create(const WorldViewCreateInfo& info)
     CreateFarms(state);
     state.greatWall.Create(&state.dynGeoVis, {info.mapWidth, info.mapHeight, info.mode == 1},
                            &state.terrain.GetHeightSampler(), &state.featureGrid);
-    state.routes.Create(info.mapWidth, info.mapHeight, info.mode == 1);
+    state.routes.Create(info.mapWidth, info.mapHeight, info.mode == 1, &state.terrain.GetDecalStores());
     state.wonderMovies.Start(state.worldVis, state.fowMeshVis, info.grid, info.mapWidth, info.mapHeight);
 
     RestoreNationalParkFences(state);

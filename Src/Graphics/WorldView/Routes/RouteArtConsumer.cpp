@@ -1,9 +1,23 @@
 #include "Graphics/WorldView/Routes/RouteArtConsumer.h"
 
+#include "Graphics/ArtDefs/AssetLibraryRegistry.h"
 #include "Platform/Log.h"
 
 namespace WorldView
 {
+void RouteArtConsumer::RegisterMaterialLibrary()
+{
+    AssetLibraryRegistry::Get().RegisterLibrary(kRouteDecalMaterialLibraryName, &m_Materials);
+}
+
+std::span<const char* const> RouteArtConsumer::RootCollections()
+{
+    static constexpr const char* kRoots[] = {"RouteTypes",           "RoutePieces",
+                                             "Route Descriptions",   "Route Transition Doodads",
+                                             "Route Internal Doodads", "RouteGlobals"};
+    return kRoots;
+}
+
 void RouteArtConsumer::Configure(AssetObjects::ArtDefSet& set)
 {
     m_Data.Load(set);

@@ -123,6 +123,10 @@ struct RouteArtReader
 // material library registered under this name (0 for an entry the library does not hold).
 inline constexpr const char* kRouteDecalMaterialLibraryName = "RouteDecalMaterials";
 RouteArtReader LibraryRouteArtReader();
+// The four textures a decal of the material draws with (base colour, height map, specular,
+// fog-of-war colour): an entry of that library gives its own, anything else (no material, or
+// one the library does not hold) the library's default material's built-in textures.
+void RouteMaterialTextures(const void* material, uint16_t textures[4]);
 
 // The translation of a gameplay route type index to its type hash (0 when absent), which the
 // world view's art tables answer.
