@@ -6,6 +6,9 @@ Usage: check_game_logs.py LOGS_FOLDER
        check_game_logs.py --coast-waves LOGS_FOLDER   (only that every game's coast placed waves
                                                       with crash points)
        check_game_logs.py --no-errors LOGS_FOLDER     (only that no log holds an error line)
+       check_game_logs.py --world-systems LOGS_FOLDER [SYSTEM ...]
+                                                      (only that every game's world systems, all
+                                                      of WORLD_SYSTEMS or the ones named, did work)
 Prints one line per problem and exits 1 when there is any; exits 0 otherwise.
 """
 import os
@@ -62,6 +65,71 @@ def city_block_problems(renderer):
     return []
 
 
+GAME_START = re.compile(r" World view events: (\d+) of \1 listeners subscribed")
+
+
+def games_of(renderer):
+    """Renderer.log's lines cut into games: each from the line where the world view subscribed
+    its listeners up to the next such line."""
+    games = []
+    for text in renderer:
+        if GAME_START.fullmatch(text):
+            games.append([])
+        elif games:
+            games[-1].append(text)
+    return games
+
+
+ROUTE_BUILD = re.compile(r" Route build: (\d+) plots rebuilt, (\d+) paths, (\d+) route polygons, (\d+) decals, "
+                         r"(\d+) doodads, (\d+) blockers")
+ROUTE_PLOTS = re.compile(r" Routes: (\d+) route plots at shutdown")
+
+
+def route_problems(game):
+    """The game's road between its cities (Data/Headless/game_messages.txt): the route build made
+    paths, laid decals in the terrain's list and placed doodads, and the routes were still held
+    at shutdown."""
+    builds = [m for m in (ROUTE_BUILD.fullmatch(t) for t in game) if m]
+    problems = []
+    if not builds:
+        problems.append("no route build line")
+    elif any(int(builds[0].group(i)) == 0 for i in (2, 4, 5)):
+        problems.append("the route build made no paths, decals or doodads: %r" % builds[0].group(0))
+    plots = [m for m in (ROUTE_PLOTS.fullmatch(t) for t in game) if m]
+    if not plots:
+        problems.append("no line of the route plots at shutdown")
+    elif int(plots[-1].group(1)) == 0:
+        problems.append("no route plot at shutdown: %r" % plots[-1].group(0))
+    return problems
+
+
+# The world view's systems that run on the run tree's art: (name, check of one game's
+# Renderer.log lines, the art files of our own whose package entries ArtDef.log must not miss).
+# A system joins with a row.
+WORLD_SYSTEMS = [
+    ("routes", route_problems, ("Routes.artdef", "GameCoreRoutes.artdef")),
+]
+
+
+def world_system_problems(logs, names=None):
+    """Each of the run's games (the new one and the loaded one: at least two) passes the check of
+    every system named (all of WORLD_SYSTEMS without names)."""
+    systems = [row for row in WORLD_SYSTEMS if not names or row[0] in names]
+    unknown = sorted(set(names or []) - {row[0] for row in WORLD_SYSTEMS})
+    problems = ["no world system named %r" % n for n in unknown]
+    games = games_of(renderer_lines(logs))
+    if len(games) < 2:
+        problems.append("Renderer.log: %d games, not the new one and the loaded one" % len(games))
+    art = lines_of(os.path.join(logs, "ArtDef.log"))
+    for name, check, files in systems:
+        for number, game in enumerate(games, 1):
+            problems += ["Renderer.log, game %d, %s: %s" % (number, name, p) for p in check(game)]
+        for line in art:
+            if "names package entry" in line and any("'%s'" % f in line for f in files):
+                problems.append("ArtDef.log, %s: %s" % (name, line.strip()))
+    return problems
+
+
 ERROR_WORD = re.compile(r"\b(errors?|fail(s|ed|ure)?)\b", re.IGNORECASE)
 # No bug-helper program ships beside the executable: every run says so, and it is no error.
 KNOWN_NOTICE = " Failed to start bug helper"
@@ -110,6 +178,14 @@ def main():
             print(p)
         if not problems:
             print("Logs: no error line")
+        return 1 if problems else 0
+    if len(sys.argv) >= 3 and sys.argv[1] == "--world-systems":
+        problems = world_system_problems(sys.argv[2], sys.argv[3:])
+        for p in problems:
+            print(p)
+        if not problems:
+            print("World systems: every game's %s did work" %
+                  ", ".join(n for n, _, _ in WORLD_SYSTEMS if len(sys.argv) == 3 or n in sys.argv[3:]))
         return 1 if problems else 0
     logs = sys.argv[1]
     problems = []
