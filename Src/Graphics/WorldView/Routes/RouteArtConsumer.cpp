@@ -3,6 +3,8 @@
 #include "Graphics/ArtDefs/AssetLibraryRegistry.h"
 #include "Platform/Log.h"
 
+#include <algorithm>
+
 namespace WorldView
 {
 void RouteArtConsumer::RegisterMaterialLibrary()
@@ -26,5 +28,13 @@ void RouteArtConsumer::Configure(AssetObjects::ArtDefSet& set)
     Platform::LogLinePrintf(u"Renderer.log",
                             " Route art configured: %zu route descriptions, default description %s, %zu reports\r\n",
                             m_Data.Table().size(), fallback ? fallback : "unnamed", m_Data.Reports().size());
+    // Each fault of the art named once where it stands; a flood of them is cut after a few.
+    const size_t named = std::min(m_Data.Reports().size(), kNamedReports);
+    for (size_t i = 0; i < named; ++i)
+        Platform::LogPrintf(u"ArtDef.log", " Route art: %s at %s\r\n", m_Data.Reports()[i].summary.c_str(),
+                                m_Data.Reports()[i].location.c_str());
+    if (m_Data.Reports().size() > named)
+        Platform::LogPrintf(u"ArtDef.log", " Route art: %zu more reports not named\r\n",
+                                m_Data.Reports().size() - named);
 }
 } // namespace WorldView

@@ -25,6 +25,9 @@ public:
     // The root collections "Routes.artdef" may hold; the manager names any other once.
     static std::span<const char* const> RootCollections();
 
+    // The reports of one load that ArtDef.log names one by one.
+    static constexpr size_t kNamedReports = 20;
+
 private:
     RouteDecalMaterialLibrary m_Materials;
     RouteArtData m_Data;

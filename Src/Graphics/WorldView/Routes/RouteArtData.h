@@ -150,6 +150,10 @@ public:
     static constexpr const char* kConsumerName = "WorldViewRoutes";
     static constexpr float kBuiltInWidth = 6.0f;
     static constexpr int32_t kBuiltInPriority = 101;
+    // Art values past these are read as broken (a road a few plots wide is already absurd).
+    static constexpr float kMaxRouteWidth = 1000.0f;
+    static constexpr float kMaxLayerHeight = 1000.0f;
+    static constexpr float kMaxTransitionLength = 10000.0f;
 
     RouteArtData();
     ~RouteArtData();
@@ -186,6 +190,10 @@ private:
     void ReadInternalDoodad(const AssetObjects::ArtDefElement& element);
     RouteDescription* FindOwn(uint32_t typeHash) const;
     void Report(const char* tag, const std::string& name, std::vector<std::string> location);
+    // A float field that must be finite and inside the limit (above 0 too, unless signed); a
+    // value outside is reported under the field and the fallback taken.
+    float CheckedValue(const AssetObjects::ValueSet& fields, const char* field, float fallback, float limit,
+                       const std::string& name, std::vector<std::string> location, bool signedValue = false);
 
     std::vector<std::pair<uint32_t, RouteDescription*>> m_Table;
     RoutePiece m_BuiltInPiece;
