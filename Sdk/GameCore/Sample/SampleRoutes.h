@@ -33,7 +33,8 @@ public:
 private:
     static uint64_t Key(int32_t x, int32_t y)
     {
-        return static_cast<uint64_t>(static_cast<uint32_t>(x)) | (static_cast<uint64_t>(static_cast<uint32_t>(y)) << 32);
+        return static_cast<uint64_t>(static_cast<uint32_t>(x)) |
+               (static_cast<uint64_t>(static_cast<uint32_t>(y)) << 32);
     }
     mutable std::mutex m_Lock;
     std::unordered_map<uint64_t, int32_t> m_Types;

@@ -204,7 +204,8 @@ TEST_F(WorldViewInGameTest, TheHeadlessRunsRoadReachesTheRouteSystem)
         const WorldView::RoutePlot* road = routes.FindPlot(key);
         ASSERT_NE(road, nullptr) << plot.x << ", " << plot.y;
         EXPECT_EQ(road->wantedRouteType, plot.type) << plot.x << ", " << plot.y;
-        EXPECT_EQ((road->wantedFlags & WorldView::RoutePlot::kDistrict) != 0, plot.district) << plot.x << ", " << plot.y;
+        EXPECT_EQ((road->wantedFlags & WorldView::RoutePlot::kDistrict) != 0, plot.district)
+            << plot.x << ", " << plot.y;
         EXPECT_EQ(road->wantedFlags & (WorldView::RoutePlot::kPillaged | WorldView::RoutePlot::kBridge), 0)
             << plot.x << ", " << plot.y;
     }

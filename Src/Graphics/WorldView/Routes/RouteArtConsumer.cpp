@@ -14,9 +14,9 @@ void RouteArtConsumer::RegisterMaterialLibrary()
 
 std::span<const char* const> RouteArtConsumer::RootCollections()
 {
-    static constexpr const char* kRoots[] = {"RouteTypes",           "RoutePieces",
-                                             "Route Descriptions",   "Route Transition Doodads",
-                                             "Route Internal Doodads", "RouteGlobals"};
+    static constexpr const char* kRoots[] = {
+        "RouteTypes",  "RoutePieces", "Route Descriptions", "Route Transition Doodads", "Route Internal Doodads",
+        "RouteGlobals"};
     return kRoots;
 }
 
@@ -32,9 +32,9 @@ void RouteArtConsumer::Configure(AssetObjects::ArtDefSet& set)
     const size_t named = std::min(m_Data.Reports().size(), kNamedReports);
     for (size_t i = 0; i < named; ++i)
         Platform::LogPrintf(u"ArtDef.log", " Route art: %s at %s\r\n", m_Data.Reports()[i].summary.c_str(),
-                                m_Data.Reports()[i].location.c_str());
+                            m_Data.Reports()[i].location.c_str());
     if (m_Data.Reports().size() > named)
         Platform::LogPrintf(u"ArtDef.log", " Route art: %zu more reports not named\r\n",
-                                m_Data.Reports().size() - named);
+                            m_Data.Reports().size() - named);
 }
 } // namespace WorldView

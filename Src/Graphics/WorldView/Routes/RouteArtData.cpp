@@ -392,12 +392,11 @@ RouteSegment RouteArtData::ReadSegment(const ArtDefElement& description, const A
         layer.aspect = piece.aspect;
         layer.width = width;
         layer.tileLength = std::fabs(piece.aspect * width);
-        layer.heightOffset =
-            CheckedValue(layerElement.m_Fields, "Height", 0.0f, kMaxLayerHeight, descriptionName,
-                         {"Route Descriptions", descriptionName, "Route Segments", segmentName, "Layers",
-                          layerElement.m_Name.c_str()},
-                         true) *
-            0.1f;
+        layer.heightOffset = CheckedValue(layerElement.m_Fields, "Height", 0.0f, kMaxLayerHeight, descriptionName,
+                                          {"Route Descriptions", descriptionName, "Route Segments", segmentName,
+                                           "Layers", layerElement.m_Name.c_str()},
+                                          true) *
+                             0.1f;
         layer.tiled = segment.type == RouteSegmentType::TiledPath ? 1 : 0;
         layer.uvsByPoint = uvsByPoint ? 1 : 0;
         layer.present = 1;
@@ -494,8 +493,9 @@ void RouteArtData::ReadTransitionDoodad(const ArtDefElement& element)
     doodad.asset = m_Reader.entry(fields, "Asset", m_Reader.context);
     doodad.contoursToRoad = fields.GetBool("ContoursToRoad", false) ? 1 : 0;
     doodad.scaleToGap = fields.GetBool("ScaleToGap", false) ? 1 : 0;
-    doodad.transitionLength = CheckedValue(fields, "TransitionLength", 80.0f, kMaxTransitionLength,
-                                           element.m_Name.c_str(), {"Route Transition Doodads", element.m_Name.c_str()});
+    doodad.transitionLength =
+        CheckedValue(fields, "TransitionLength", 80.0f, kMaxTransitionLength, element.m_Name.c_str(),
+                     {"Route Transition Doodads", element.m_Name.c_str()});
     RouteDescription* origin = FindOwn(ReferenceHash(fields, "Origin"));
     RouteDescription* destination = FindOwn(ReferenceHash(fields, "Destination"));
     if (doodad.type == RouteTransitionType::None || !doodad.asset || !origin || !destination)

@@ -395,11 +395,10 @@ TEST(RouteArtData, HostileValuesAreReportedAndTakeTheirDefaults)
                                   "<m_ParamName text=\"DefaultMaterial\"/></Element>";
         const std::string model = "<Element class=\"AssetObjects::BLPEntryValue\"><m_EntryName text=\"Seam\"/>"
                                   "<m_ParamName text=\"Asset\"/></Element>";
-        const std::string layer = Element("L",
-                                          "<Element class=\"AssetObjects::ArtDefReferenceValue\"><m_ElementName "
-                                          "text=\"P\"/><m_RootCollectionName text=\"RoutePieces\"/><m_ParamName "
-                                          "text=\"RoutePiece\"/></Element>" +
-                                              number("Height", height));
+        const std::string layer = Element("L", "<Element class=\"AssetObjects::ArtDefReferenceValue\"><m_ElementName "
+                                               "text=\"P\"/><m_RootCollectionName text=\"RoutePieces\"/><m_ParamName "
+                                               "text=\"RoutePiece\"/></Element>" +
+                                                   number("Height", height));
         const std::string segment =
             Element("S", Text("Segment Type", "TILED_PATH") + Text("State", "NORMAL"), Collection("Layers", layer));
         const std::string description =

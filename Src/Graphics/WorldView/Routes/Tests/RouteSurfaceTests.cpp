@@ -261,9 +261,8 @@ TEST(RouteSurface, RebuiltPlotsHandOverTheirDecals)
     TerrainDecalRecord found[4];
     EXPECT_EQ(stores.GetStores()[0]->Query({centre.x - 25, centre.y - 25, centre.x + 25, centre.y + 25}, ~0u, found, 4),
               1u);
-    EXPECT_EQ(stores.GetStores()[0]->Query({centre.x + 100, centre.y - 25, centre.x + 150, centre.y + 25}, ~0u, found,
-                                           4),
-              0u)
+    EXPECT_EQ(
+        stores.GetStores()[0]->Query({centre.x + 100, centre.y - 25, centre.x + 150, centre.y + 25}, ~0u, found, 4), 0u)
         << "nothing a plot away";
     system.OnRouteRemoved(a);
     system.RunSyncStep(0.0f);
