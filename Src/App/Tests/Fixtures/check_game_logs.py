@@ -93,8 +93,10 @@ def route_problems(game):
     problems = []
     if not builds:
         problems.append("no route build line")
-    elif any(int(builds[0].group(i)) == 0 for i in (2, 4, 5)):
-        problems.append("the route build made no paths, decals or doodads: %r" % builds[0].group(0))
+    else:
+        none = [what for what, i in (("paths", 2), ("decals", 4), ("doodads", 5)) if int(builds[0].group(i)) == 0]
+        if none:
+            problems.append("the route build made no %s: %r" % (" and no ".join(none), builds[0].group(0)))
     plots = [m for m in (ROUTE_PLOTS.fullmatch(t) for t in game) if m]
     if not plots:
         problems.append("no line of the route plots at shutdown")
