@@ -246,11 +246,13 @@ def main():
         t)]
     if len(fences) != 1:
         problems.append("Renderer.log: %d fences and great walls lines, not 1" % len(fences))
-    # The first route build of the game names what it built.
-    routes = [t for t in renderer if re.fullmatch(
-        r" Route build: \d+ plots rebuilt, \d+ paths, \d+ route polygons, \d+ decals, \d+ doodads, \d+ blockers", t)]
-    if not routes:
-        problems.append("Renderer.log: no route build line")
+    # The first route build of the game names what it built: the road between its cities on the
+    # run tree's route art.
+    games = games_of(renderer)
+    if not games:
+        problems.append("Renderer.log: no game of the world view")
+    for game in games:
+        problems += ["Renderer.log, routes: %s" % p for p in route_problems(game)]
     # The landmark layout regenerates the city blocks of the first game.
     blocks = [t for t in renderer if re.fullmatch(
         r" Landmark layout regenerated city blocks: \d+ cities, \d+ blocks placed, \d+ culled", t)]
@@ -272,7 +274,7 @@ def main():
     problems += coast_wave_problems(renderer)
     # Every package entry the run tree's art of our own names is in its packages.
     art = lines_of(os.path.join(logs, "ArtDef.log"))
-    for name in ("VFX.artdef", "Waves.artdef", "Clutter.artdef"):
+    for name in ("VFX.artdef", "Waves.artdef", "Clutter.artdef", "Routes.artdef", "GameCoreRoutes.artdef"):
         for line in art:
             if "'%s'" % name in line and "names package entry" in line:
                 problems.append("ArtDef.log: %s" % line.strip())
