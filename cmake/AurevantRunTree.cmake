@@ -87,6 +87,11 @@ list(APPEND base_art_files ${base_strategic_packages})
 aurevant_base_package(sprites StrategicViewSprites.blp StrategicView_City=c8283c)
 # The fog of war's full-fog parchment (FOWConfig.artdef), one plain colour.
 aurevant_base_package(fog BaseFog.blp FullFogParchment=d8c8a0)
+# The route decal materials "Routes.artdef" names (the road's, the railway bed's and its rails'
+# colours) and its doodads' cone models (junction, ends, road-rail seam, bridge).
+aurevant_base_package(routes BaseRoutes.blp RoadMaterial=c89650 RailBedMaterial=8c7864 RailMaterial=3c3c46)
+aurevant_base_package(cones BaseRouteDoodads.blp RouteJunction=a07848 RouteRoadEnd=b48c5a RouteRailEnd=505058
+  RouteRoadRail=786450 RouteBridge=6e5032)
 add_custom_target(AurevantBaseArt ALL DEPENDS ${base_art_files})
 
 function(aurevant_stage_run_tree target)

@@ -16,7 +16,9 @@
 //   every blend kind the cells ask for) and one set of blend corners ("StrategicViewCorners")
 //   show a white texture;
 // - a fog-of-war texture package and a strategic-view sprite package: each named entry shows
-//   one 4 x 4 texture of one plain colour.
+//   one 4 x 4 texture of one plain colour;
+// - a route decal material package: each named material's base colour and fog-of-war colour are
+//   one 4 x 4 texture of one plain colour, its height map and specular texture built-in ones.
 //
 //   ArtPackageWriter effects <package file> <effect name>=<definition blob file> ...
 //   ArtPackageWriter waves <package file> <material name> <delay samples> <delay>
@@ -26,6 +28,7 @@
 //       <terrain-type entry>=<rrggbb> ...
 //   ArtPackageWriter fog <package file> <fog texture entry>=<rrggbb> ...
 //   ArtPackageWriter sprites <package file> <strategic-view sprite entry>=<rrggbb> ...
+//   ArtPackageWriter routes <package file> <route decal material>=<rrggbb> ...
 #include "BLP/Entries/EffectEntryReflection.h"
 #include "BLP/Entries/EntryReflection.h"
 #include "BLP/Entries/FOWTextureEntry.h"
@@ -33,6 +36,7 @@
 #include "BLP/Entries/MapEntryReflection.h"
 #include "BLP/Entries/ModelPackageReflection.h"
 #include "BLP/Entries/ModelUserData.h"
+#include "BLP/Entries/OverlayEntries.h"
 #include "BLP/Entries/StrategicViewEntries.h"
 #include "BLP/Entries/WaterEntries.h"
 #include "BLP/Package/Hash.h"
@@ -409,13 +413,11 @@ bool WriteTexturePackage(const std::string& out, BLP::Package& package, const st
     return WriteFile(out, PackageFile(body, bigData));
 }
 
-// Entries of one texture each, one plain colour a texture, from "<entry>=<rrggbb>" arguments;
-// false (with a line) at the first argument that is none.
-template <class Entry>
-bool AddPlainEntries(BLP::Package& package, std::vector<uint8_t>& bigData, int count, char** arguments)
+// One plain texture for each "<entry>=<rrggbb>" argument, with its entry's name; false (with a
+// line) at the first argument that is none.
+bool AddNamedTextures(BLP::Package& package, std::vector<uint8_t>& bigData, int count, char** arguments,
+                      std::vector<std::pair<std::string, uint32_t>>& named)
 {
-    // Textures first: the entries point into the finished texture list.
-    std::vector<std::pair<std::string, uint32_t>> named;
     for (int i = 0; i < count; ++i)
     {
         const std::string argument = arguments[i];
@@ -429,6 +431,18 @@ bool AddPlainEntries(BLP::Package& package, std::vector<uint8_t>& bigData, int c
         const std::string name = argument.substr(0, equals);
         named.emplace_back(name, AddPlainTexture(package, bigData, name + "_texture", colour));
     }
+    return true;
+}
+
+// Entries of one texture each, one plain colour a texture, from "<entry>=<rrggbb>" arguments;
+// false (with a line) at the first argument that is none.
+template <class Entry>
+bool AddPlainEntries(BLP::Package& package, std::vector<uint8_t>& bigData, int count, char** arguments)
+{
+    // Textures first: the entries point into the finished texture list.
+    std::vector<std::pair<std::string, uint32_t>> named;
+    if (!AddNamedTextures(package, bigData, count, arguments, named))
+        return false;
     for (const auto& [name, texture] : named)
         AddEntry<Entry>(package, name, texture)->m_pTexture = &package.m_Textures[texture];
     return true;
@@ -442,6 +456,26 @@ template <class Entry> int WritePlainEntries(const std::string& out, int count, 
     std::vector<uint8_t> bigData;
     if (!AddPlainEntries<Entry>(package, bigData, count, arguments))
         return 2;
+    return WriteTexturePackage(out, package, bigData) ? 0 : 3;
+}
+
+// Route decal materials: the plain texture is the base colour and the fog-of-war colour; the
+// height map and the specular texture are the built-in "Black 2D" (index 1, not package data).
+int WriteRouteMaterials(const std::string& out, int count, char** arguments)
+{
+    BLP::RegisterEntryDescriptors();
+    BLP::Package package;
+    std::vector<uint8_t> bigData;
+    std::vector<std::pair<std::string, uint32_t>> named;
+    if (!AddNamedTextures(package, bigData, count, arguments, named))
+        return 2;
+    for (const auto& [name, texture] : named)
+    {
+        auto* material = AddEntry<RouteDecalMaterialPackageEntry>(package, name, texture);
+        material->nBaseColorTexIndex = material->nFOWColorTexIndex = texture;
+        material->bBaseColorIsBigData = material->bFOWColorIsBigData = true;
+        material->nHeightmapTexIndex = material->nSpecTexIndex = 1;
+    }
     return WriteTexturePackage(out, package, bigData) ? 0 : 3;
 }
 
@@ -495,6 +529,8 @@ int main(int argc, char** argv)
         return WritePlainEntries<FOWTexturePackageEntry>(argv[2], argc - 3, argv + 3);
     if (argc >= 4 && std::strcmp(argv[1], "sprites") == 0)
         return WritePlainEntries<StrategicView_SpritePackageEntry>(argv[2], argc - 3, argv + 3);
+    if (argc >= 4 && std::strcmp(argv[1], "routes") == 0)
+        return WriteRouteMaterials(argv[2], argc - 3, argv + 3);
     if (argc == 6 && std::strcmp(argv[1], "waves") == 0)
         return WriteWaves(argv[2], argv[3], argv[4], argv[5]);
     std::fprintf(stderr, "usage: ArtPackageWriter effects <package file> <effect name>=<definition blob file> ...\n"
@@ -504,6 +540,7 @@ int main(int argc, char** argv)
                          "       ArtPackageWriter strategic <terrain-type package> <blend package> <corners package>\n"
                          "           <terrain-type entry>=<rrggbb> ...\n"
                          "       ArtPackageWriter fog <package file> <fog texture entry>=<rrggbb> ...\n"
-                         "       ArtPackageWriter sprites <package file> <strategic-view sprite entry>=<rrggbb> ...\n");
+                         "       ArtPackageWriter sprites <package file> <strategic-view sprite entry>=<rrggbb> ...\n"
+                         "       ArtPackageWriter routes <package file> <route decal material>=<rrggbb> ...\n");
     return 2;
 }

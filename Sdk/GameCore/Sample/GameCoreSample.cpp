@@ -74,6 +74,7 @@
 #include "LuaVM/LuaVM.h"
 #include "MessagePlayer.h"
 #include "SampleCity.h"
+#include "SampleRoutes.h"
 #include "SampleMap.h"
 #include "SampleMapSize.h"
 #include "TurnLoop.h"
@@ -287,6 +288,9 @@ public:
             return;
         record->cityId = x % 2;
         record->districtId = y % 2;
+        // A plot the game laid a route on holds a district only where a city centre stands.
+        if (int32_t type = 0; SampleRoutes::Get().Find(x, y, type))
+            record->districtId = CityCentres::Get().DistrictAt(x, y, record->districtId) ? record->districtId : -1;
         record->owner = static_cast<int8_t>(GetOwner());
         record->flag = 1;
     }
@@ -299,6 +303,12 @@ public:
         record->routeType = 1;
         record->typeIndex = static_cast<uint8_t>(SampleTerrainAt(x, y));
         record->flags = 0x6;
+        // A laid route has its own type and is neither pillaged nor a bridge (flag bits 1 and 2).
+        if (int32_t type = 0; SampleRoutes::Get().Find(x, y, type))
+        {
+            record->routeType = type;
+            record->flags = 0;
+        }
     }
     // The plots interface hands out pointers to these.
     int32_t x = 0;
@@ -830,7 +840,12 @@ class RouteValues final : public Counted<IRouteValues>
 {
 public:
     uint8_t GetRouteByte(int32_t x, int32_t y) override { return static_cast<uint8_t>(x + y); }
-    uint64_t GetRouteValue(int32_t x, int32_t) override { return 0x1122334400000000ull + static_cast<uint32_t>(x); }
+    // A laid route names no connections: it joins every neighbouring route.
+    uint64_t GetRouteValue(int32_t x, int32_t y) override
+    {
+        int32_t type = 0;
+        return SampleRoutes::Get().Find(x, y, type) ? 0u : 0x1122334400000000ull + static_cast<uint32_t>(x);
+    }
 };
 
 class Visibility final : public Counted<IVisibility>
@@ -1481,6 +1496,8 @@ public:
         CityCentres::Get().Clear();
         CityCentres::Get().SetTrace(&Trace);
         m_Messages.SetCityObserver(&CityCentres::OnCityAdded, &CityCentres::Get());
+        SampleRoutes::Get().Clear();
+        m_Messages.SetRouteObserver(&SampleRoutes::OnRouteLaid, &SampleRoutes::Get());
     }
 
     // Gives back what the host was handed a reference to.

@@ -58,6 +58,14 @@ struct CityNote
     int32_t y;
 };
 using CityObserver = void (*)(void* context, GameCore::IHostServices* host, const CityNote& note);
+// A route the game lays on a plot, and its gameplay route type.
+struct RouteNote
+{
+    int32_t x;
+    int32_t y;
+    int32_t type;
+};
+using RouteObserver = void (*)(void* context, const RouteNote& note);
 
 // Values as the library sends them: a plot pair, and a unit reference held out of line.
 void SetPairValue(Data::TypedVariantMap& map, uint32_t key, int32_t x, int32_t y);
@@ -77,6 +85,9 @@ public:
     bool IsEmpty() const { return m_aLines.empty(); }
     void SetUnitObserver(UnitPlotObserver observer, void* context);
     void SetCityObserver(CityObserver observer, void* context);
+    // Told of a ROUTE_ADDED_TO_MAP with a location before it is sent, so the host's queries of
+    // the plot find the route.
+    void SetRouteObserver(RouteObserver observer, void* context);
 
 private:
     enum class ValueKind : uint8_t
@@ -125,6 +136,7 @@ private:
     void NoteUnitPlot(const Line& line) const;
     // The city observer's note of a founded city, when the line tells one.
     void NoteCity(GameCore::IHostServices* host, const Line& line) const;
+    void NoteRoute(const Line& line) const;
 
     std::vector<Line> m_aLines;
     size_t m_uNext = 0;
@@ -133,6 +145,8 @@ private:
     void* m_pUnitObserverContext = nullptr;
     CityObserver m_pfnCityObserver = nullptr;
     void* m_pCityObserverContext = nullptr;
+    RouteObserver m_pfnRouteObserver = nullptr;
+    void* m_pRouteObserverContext = nullptr;
 };
 
 // The host's name hash (CRC-32 without the final inversion).

@@ -8,6 +8,9 @@ Usage: check_game_logs.py LOGS_FOLDER
        check_game_logs.py --no-errors LOGS_FOLDER     (only that no log holds an error line)
        check_game_logs.py --single-sampled LOGS_FOLDER (only that the device's single-sample
                                                       drawing is named and the options hold MSAA 1)
+       check_game_logs.py --world-systems LOGS_FOLDER [SYSTEM ...]
+                                                      (only that every game's world systems, all
+                                                      of WORLD_SYSTEMS or the ones named, did work)
 Prints one line per problem and exits 1 when there is any; exits 0 otherwise.
 """
 import os
@@ -62,6 +65,73 @@ def city_block_problems(renderer):
     if not any(int(m.group(2)) > 0 for m in lines):
         return ["Renderer.log: the first city placed no city blocks: %r" % [m.group(0) for m in lines]]
     return []
+
+
+GAME_START = re.compile(r" World view events: (\d+) of \1 listeners subscribed")
+
+
+def games_of(renderer):
+    """Renderer.log's lines cut into games: each from the line where the world view subscribed
+    its listeners up to the next such line."""
+    games = []
+    for text in renderer:
+        if GAME_START.fullmatch(text):
+            games.append([])
+        elif games:
+            games[-1].append(text)
+    return games
+
+
+ROUTE_BUILD = re.compile(r" Route build: (\d+) plots rebuilt, (\d+) paths, (\d+) route polygons, (\d+) decals, "
+                         r"(\d+) doodads, (\d+) blockers")
+ROUTE_PLOTS = re.compile(r" Routes: (\d+) route plots at shutdown")
+
+
+def route_problems(game):
+    """The game's road between its cities (Data/Headless/game_messages.txt): the route build made
+    paths, laid decals in the terrain's list and placed doodads, and the routes were still held
+    at shutdown."""
+    builds = [m for m in (ROUTE_BUILD.fullmatch(t) for t in game) if m]
+    problems = []
+    if not builds:
+        problems.append("no route build line")
+    else:
+        none = [what for what, i in (("paths", 2), ("decals", 4), ("doodads", 5)) if int(builds[0].group(i)) == 0]
+        if none:
+            problems.append("the route build made no %s: %r" % (" and no ".join(none), builds[0].group(0)))
+    plots = [m for m in (ROUTE_PLOTS.fullmatch(t) for t in game) if m]
+    if not plots:
+        problems.append("no line of the route plots at shutdown")
+    elif int(plots[-1].group(1)) == 0:
+        problems.append("no route plot at shutdown: %r" % plots[-1].group(0))
+    return problems
+
+
+# The world view's systems that run on the run tree's art: (name, check of one game's
+# Renderer.log lines, the art files of our own whose package entries ArtDef.log must not miss).
+# A system joins with a row.
+WORLD_SYSTEMS = [
+    ("routes", route_problems, ("Routes.artdef", "GameCoreRoutes.artdef")),
+]
+
+
+def world_system_problems(logs, names=None):
+    """Each of the run's games (the new one and the loaded one: at least two) passes the check of
+    every system named (all of WORLD_SYSTEMS without names)."""
+    systems = [row for row in WORLD_SYSTEMS if not names or row[0] in names]
+    unknown = sorted(set(names or []) - {row[0] for row in WORLD_SYSTEMS})
+    problems = ["no world system named %r" % n for n in unknown]
+    games = games_of(renderer_lines(logs))
+    if len(games) < 2:
+        problems.append("Renderer.log: %d games, not the new one and the loaded one" % len(games))
+    art = lines_of(os.path.join(logs, "ArtDef.log"))
+    for name, check, files in systems:
+        for number, game in enumerate(games, 1):
+            problems += ["Renderer.log, game %d, %s: %s" % (number, name, p) for p in check(game)]
+        for line in art:
+            if "names package entry" in line and any("'%s'" % f in line for f in files):
+                problems.append("ArtDef.log, %s: %s" % (name, line.strip()))
+    return problems
 
 
 ERROR_WORD = re.compile(r"\b(errors?|fail(s|ed|ure)?)\b", re.IGNORECASE)
@@ -140,6 +210,14 @@ def main():
         if not problems:
             print("MSAA: the device draws single-sampled targets and the options hold MSAA 1")
         return 1 if problems else 0
+    if len(sys.argv) >= 3 and sys.argv[1] == "--world-systems":
+        problems = world_system_problems(sys.argv[2], sys.argv[3:])
+        for p in problems:
+            print(p)
+        if not problems:
+            print("World systems: every game's %s did work" %
+                  ", ".join(n for n, _, _ in WORLD_SYSTEMS if len(sys.argv) == 3 or n in sys.argv[3:]))
+        return 1 if problems else 0
     logs = sys.argv[1]
     problems = []
     load = lines_of(os.path.join(logs, "LoadGameViewState.log"))
@@ -197,11 +275,13 @@ def main():
         t)]
     if len(fences) != 1:
         problems.append("Renderer.log: %d fences and great walls lines, not 1" % len(fences))
-    # The first route build of the game names what it built.
-    routes = [t for t in renderer if re.fullmatch(
-        r" Route build: \d+ plots rebuilt, \d+ paths, \d+ route polygons, \d+ decals, \d+ doodads, \d+ blockers", t)]
-    if not routes:
-        problems.append("Renderer.log: no route build line")
+    # The first route build of the game names what it built: the road between its cities on the
+    # run tree's route art.
+    games = games_of(renderer)
+    if not games:
+        problems.append("Renderer.log: no game of the world view")
+    for game in games:
+        problems += ["Renderer.log, routes: %s" % p for p in route_problems(game)]
     # The landmark layout regenerates the city blocks of the first game.
     blocks = [t for t in renderer if re.fullmatch(
         r" Landmark layout regenerated city blocks: \d+ cities, \d+ blocks placed, \d+ culled", t)]
@@ -223,7 +303,7 @@ def main():
     problems += coast_wave_problems(renderer)
     # Every package entry the run tree's art of our own names is in its packages.
     art = lines_of(os.path.join(logs, "ArtDef.log"))
-    for name in ("VFX.artdef", "Waves.artdef", "Clutter.artdef"):
+    for name in ("VFX.artdef", "Waves.artdef", "Clutter.artdef", "Routes.artdef", "GameCoreRoutes.artdef"):
         for line in art:
             if "'%s'" % name in line and "names package entry" in line:
                 problems.append("ArtDef.log: %s" % line.strip())
