@@ -156,6 +156,19 @@ local function CheckMenu()
     MapConfiguration.SetMapSize(MAP_SIZE)
     GameConfiguration.SetParticipatingPlayerCount(PLAYERS)
     GameConfiguration.SetValue("GAME_SYNC_RANDOM_SEED", seed)
+    -- Each player's people, so its units take the culture the unit art gives that people.
+    local peoples = { "AUREVANT_FIRST", "AUREVANT_SECOND" }
+    Check(failures, "PlayerConfigurations", type(PlayerConfigurations) == "table")
+    for player = 0, PLAYERS - 1 do
+        local people = peoples[(player % #peoples) + 1]
+        local configuration = PlayerConfigurations and PlayerConfigurations[player]
+        if configuration ~= nil then
+            configuration:SetValue("AUREVANT_TYPE_NAME", people)
+            configuration:SetValue("AUREVANT_TYPE_ID", GameConfiguration.MakeHash(people))
+        end
+        Check(failures, "player " .. player .. " people " .. people,
+            configuration ~= nil and configuration:GetAurevantTypeName() == people)
+    end
     Check(failures, "map size " .. MAP_SIZE, MapConfiguration.GetMapSize() == GameConfiguration.MakeHash(MAP_SIZE))
     Check(failures, "map script " .. MAP_SCRIPT, MapConfiguration.GetScript() == MAP_SCRIPT)
     Check(failures, PLAYERS .. " players", GameConfiguration.GetParticipatingPlayerCount() == PLAYERS)

@@ -129,6 +129,9 @@ public:
     uint16_t compassLineTextureHeight = 0; // texels; 0 without the texture
     // Elements of the hatch collections skipped for want of "HatchPattern", last configure.
     uint32_t skippedHatchElements = 0;
+    // Textures the last configure found resident and took: the six references, the hatch
+    // slices, the models' parchment and the sprites' distinct textures.
+    uint32_t texturesLoaded = 0;
 
     // Renderer resources made by FOWSystem_Load.
     uint16_t defaultTexture = 0;

@@ -5,6 +5,7 @@
 #include "Graphics/Common/Tests/StartedRenderer.h"
 
 #include "BLP/AssetObjects/ArtDefSet.h"
+#include "Platform/Log.h"
 #include "Platform/TextHash.h"
 #include "XMLSerialization/Document.h"
 #include "XMLSerialization/Element.h"
@@ -255,6 +256,75 @@ TEST_F(FOWSystemTest, ConfigureReadsTheDefaultElement)
     ASSERT_TRUE(Load(other, Collection("FOWConfig", Element("Other", Float("TerrainHatchTileRate", 9)))));
     look.Configure(other);
     EXPECT_NEAR(look.terrainHatchUV[1], -0.5f, 1e-5f);
+    FOWSystem_Shutdown(look);
+}
+
+namespace FOWSystemTests
+{
+std::vector<std::string> s_rendererLines;
+void CaptureRendererLog(const char16_t* name, const void* text, uint32_t length, uint32_t)
+{
+    if (name && std::u16string(name) == u"Renderer.log")
+        s_rendererLines.emplace_back(static_cast<const char*>(text), length);
+}
+} // namespace FOWSystemTests
+
+// Hostile sprite sets: rarities and scales that are no usable number, and more sprites than the
+// rarity table holds, are left out with one line naming the collection; the rest still reads.
+TEST_F(FOWSystemTest, HostileSpriteSetsAreLeftOutWithOneNamedLine)
+{
+    using FOWSystemTests::s_rendererLines;
+    std::string many;
+    for (int i = 0; i < 300; ++i)
+        many += Sprite("Gull" + std::to_string(i), "Gull", 1.0f);
+    const struct
+    {
+        const char* name;
+        std::string sets;
+        size_t kept;
+        const char* line; // the one line expected (after its time), or null for none
+    } cases[] = {
+        {"a rarity that is no number",
+         Element("S", Float("Rarity", NAN), Collection("Sprites", Sprite("A", "Rose", 1))), 0,
+         "Fog of war: 1 sprite(s) of \"OceanWaveSets\" have a \"Rarity\" or \"ScaleFactor\""},
+        {"a negative scale and a huge one",
+         Element("S", Float("Rarity", 1),
+                 Collection("Sprites", Element("A", EntryValue("SpriteTexture", "Rose") + Float("ScaleFactor", -2)) +
+                                           Sprite("B", "Rose", 3e38f) + Sprite("C", "Rose", 1))),
+         1, "Fog of war: 2 sprite(s) of \"OceanWaveSets\""},
+        {"a scale whose size is too large",
+         Element("S", Float("Rarity", 1), Collection("Sprites", Sprite("A", "Rose", 1e5f))), 0,
+         "Fog of war: 1 sprite(s) of \"OceanWaveSets\""},
+        {"more sprites than the table", Element("S", Float("Rarity", 1), Collection("Sprites", many)), 256,
+         "Fog of war: \"OceanWaveSets\" lists 300 sprites; the first 256 are used"},
+        {"a texture in a missing package",
+         Element("S", Float("Rarity", 1), Collection("Sprites", Sprite("A", "Gone", 1))), 1, nullptr},
+    };
+    FOWSystem look;
+    ASSERT_TRUE(FOWSystem_Load(look));
+    for (const auto& c : cases)
+    {
+        AssetObjects::ArtDefSet set;
+        ASSERT_TRUE(Load(set, Collection("FOWConfig", Element("Default", Float("CompassLine_Width", 3),
+                                                              Collection("OceanWaveSets", c.sets)))))
+            << c.name;
+        s_rendererLines.clear();
+        EXP_SetLogEventCallback(&FOWSystemTests::CaptureRendererLog);
+        look.Configure(set);
+        EXP_SetLogEventCallback(nullptr);
+        EXPECT_EQ(look.oceanWaves.size(), c.kept) << c.name;
+        EXPECT_FLOAT_EQ(look.compassLineWidth, 3.0f) << c.name;
+        for (const FOWSpriteEntry& sprite : look.oceanWaves)
+            EXPECT_TRUE(std::isfinite(sprite.radius)) << c.name;
+        size_t named = 0, fog = 0;
+        for (const std::string& line : s_rendererLines)
+        {
+            named += c.line && line.find(c.line) != std::string::npos ? 1 : 0;
+            fog += line.find("Fog of war: ") != std::string::npos ? 1 : 0;
+        }
+        EXPECT_EQ(named, c.line ? 1u : 0u) << c.name;
+        EXPECT_EQ(fog, c.line ? 1u : 0u) << c.name << ": no other fog line";
+    }
     FOWSystem_Shutdown(look);
 }
 
