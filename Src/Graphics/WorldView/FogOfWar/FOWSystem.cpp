@@ -60,14 +60,30 @@ void ReadRGB(const ValueSet& values, const char* name, float out[3], bool linear
         out[i] = linear ? FOWSystem_LinearChannel(channels[i]) : channels[i] * 0.003921569f;
 }
 
-uint16_t ReadTextureHandle(const ValueSet& values, const char* name)
+// A texture reference of the look: its handle slot and the entry it names.
+struct TextureSlot
 {
-    FOWTextureInfo info;
-    return ReadTexture(values, name, info) ? info.handle : uint16_t{0};
+    uint16_t* handle;
+    const void* entry;
+};
+
+// The reference's handle; an entry that is not resident joins the pending loads.
+uint16_t ReadTextureHandle(const ValueSet& values, const char* name, FOWTextureLoadList& pending,
+                           std::vector<TextureSlot>& slots, uint16_t* slot, FOWTextureInfo* info = nullptr)
+{
+    FOWTextureInfo read;
+    FOWTextureInfo& out = info ? *info : read;
+    if (!ReadTexture(values, name, out))
+        return 0;
+    const void* entry = EntryValue(values, name)->m_pEntry;
+    pending.Add(entry, out.handle);
+    if (out.handle == 0)
+        slots.push_back({slot, entry});
+    return out.handle;
 }
 
 void ReadSpriteSets(std::vector<FOWSpriteEntry>& list, const char* name, const AssetObjects::ArtDefElement& element,
-                    FOWSpriteKind kind)
+                    FOWSpriteKind kind, FOWTextureLoadList& pending)
 {
     list.clear();
     const AssetObjects::ArtDefCollection* sets = element.FindChildCollection(name);
@@ -91,8 +107,9 @@ void ReadSpriteSets(std::vector<FOWSpriteEntry>& list, const char* name, const A
             if (!texture)
                 return;
             FOWTextureInfo info;
-            if (texture->m_pEntry)
-                g_TextureReader(texture->m_pEntry, info);
+            const bool resolved = texture->m_pEntry && g_TextureReader(texture->m_pEntry, info);
+            if (resolved)
+                pending.Add(texture->m_pEntry, info.handle);
             const float scale = sprite.m_Fields.GetFloat("ScaleFactor", 0.0f);
             if (!UsableNumber(scale) || !UsableNumber(static_cast<float>(info.width) * scale) ||
                 !UsableNumber(static_cast<float>(info.height) * scale))
@@ -109,6 +126,7 @@ void ReadSpriteSets(std::vector<FOWSpriteEntry>& list, const char* name, const A
             entry.textureNameHash = Platform::HashString(texture->m_EntryName.c_str());
             entry.texture = info.handle;
             entry.kind = kind;
+            entry.textureEntry = resolved ? texture->m_pEntry : nullptr;
             list.push_back(entry);
         });
     });
@@ -306,20 +324,44 @@ void FOWSystem::ConfigureFrom(const AssetObjects::ArtDefElement& element)
         if (uint8_t* block = Graphics::Renderer::MapBuffer(lineConstants))
             std::memcpy(block, &lines, sizeof lines);
 
-    shallowWaterParchment = ReadTextureHandle(v, "MidFog_ShallowWaterParchment");
-    deepWaterParchment = ReadTextureHandle(v, "MidFog_DeepWaterParchment");
-    riverParchment = ReadTextureHandle(v, "MidFog_RiverParchment");
-    fullFogParchment = ReadTextureHandle(v, "FullFog_Parchment");
-    coastalWaves = ReadTextureHandle(v, "MidFog_CoastalWaves");
+    // What the last configure made goes; entries still not resident are made again below.
+    for (uint16_t texture : ownTextures)
+        Graphics::Renderer::ReleaseTexture(texture);
+    ownTextures.clear();
+    std::vector<TextureSlot> slots;
+    shallowWaterParchment =
+        ReadTextureHandle(v, "MidFog_ShallowWaterParchment", pendingLoads, slots, &shallowWaterParchment);
+    deepWaterParchment = ReadTextureHandle(v, "MidFog_DeepWaterParchment", pendingLoads, slots, &deepWaterParchment);
+    riverParchment = ReadTextureHandle(v, "MidFog_RiverParchment", pendingLoads, slots, &riverParchment);
+    fullFogParchment = ReadTextureHandle(v, "FullFog_Parchment", pendingLoads, slots, &fullFogParchment);
+    coastalWaves = ReadTextureHandle(v, "MidFog_CoastalWaves", pendingLoads, slots, &coastalWaves);
     FOWTextureInfo compass;
-    ReadTexture(v, "CompassLine_Texture", compass);
-    compassLineTexture = compass.handle;
+    compassLineTexture =
+        ReadTextureHandle(v, "CompassLine_Texture", pendingLoads, slots, &compassLineTexture, &compass);
     compassLineTextureHeight = compass.height;
 
-    ReadSpriteSets(oceanWaves, "OceanWaveSets", element, FOWSpriteKind::MidFogWave);
-    ReadSpriteSets(fullFogDecorations, "FullFogDecoSets", element, FOWSpriteKind::FullFogDeco);
-    ReadSpriteSets(shallowWaves, "ShallowWaveSets", element, FOWSpriteKind::MidFogWave);
-    ReadSpriteSets(mapBorders, "MapBorders", element, FOWSpriteKind::MapBorder);
+    ReadSpriteSets(oceanWaves, "OceanWaveSets", element, FOWSpriteKind::MidFogWave, pendingLoads);
+    ReadSpriteSets(fullFogDecorations, "FullFogDecoSets", element, FOWSpriteKind::FullFogDeco, pendingLoads);
+    ReadSpriteSets(shallowWaves, "ShallowWaveSets", element, FOWSpriteKind::MidFogWave, pendingLoads);
+    ReadSpriteSets(mapBorders, "MapBorders", element, FOWSpriteKind::MapBorder, pendingLoads);
+
+    // The pending loads in one batch; the references and sprites that named them take them.
+    std::vector<FOWTextureLoadList::Made> made;
+    pendingLoads.LoadAll(made);
+    const auto madeOf = [&made](const void* entry) -> uint16_t {
+        for (const FOWTextureLoadList::Made& m : made)
+            if (m.first == entry)
+                return m.second;
+        return 0;
+    };
+    for (const FOWTextureLoadList::Made& m : made)
+        ownTextures.push_back(m.second);
+    for (const TextureSlot& slot : slots)
+        *slot.handle = madeOf(slot.entry);
+    for (std::vector<FOWSpriteEntry>* list : {&oceanWaves, &fullFogDecorations, &shallowWaves, &mapBorders})
+        for (FOWSpriteEntry& sprite : *list)
+            if (sprite.texture == 0 && sprite.textureEntry != nullptr)
+                sprite.texture = madeOf(sprite.textureEntry);
 
     skippedHatchElements = 0;
     const uint32_t terrainSlices =

@@ -3,6 +3,7 @@
 #include "Graphics/WorldView/FogOfWar/FOWTextureInfo.h"
 
 #include "Graphics/Common/Tests/StartedRenderer.h"
+#include "Graphics/Renderer.h"
 
 #include "BLP/AssetObjects/ArtDefSet.h"
 #include "Platform/Log.h"
@@ -257,6 +258,53 @@ TEST_F(FOWSystemTest, ConfigureReadsTheDefaultElement)
     look.Configure(other);
     EXPECT_NEAR(look.terrainHatchUV[1], -0.5f, 1e-5f);
     FOWSystem_Shutdown(look);
+}
+
+// Entries whose textures are not resident join the pending loads once, are read in one batch
+// and become the look's own textures, which the references and sprites naming them take; the
+// list is empty after and keeps its memory; a reconfigure and the shutdown give them back.
+TEST_F(FOWSystemTest, TexturesNotResidentAreLoadedInOneBatch)
+{
+    Textures()["Cold"] = {0, 16, 8};
+    Textures()["Frost"] = {0, 4, 4};
+    const std::string sets = Collection(
+        "OceanWaveSets",
+        Element("S", Float("Rarity", 1),
+                Collection("Sprites", Sprite("A", "Frost", 1) + Sprite("B", "Frost", 2) + Sprite("C", "Rose", 1))));
+    AssetObjects::ArtDefSet set;
+    ASSERT_TRUE(Load(set, Collection("FOWConfig", Element("Default",
+                                                          EntryValue("MidFog_CoastalWaves", "Cold") +
+                                                              EntryValue("CompassLine_Texture", "Line"),
+                                                          sets))));
+    const uint32_t before = Graphics::Renderer::GetLiveHandleCount();
+    FOWSystem look;
+    ASSERT_TRUE(FOWSystem_Load(look));
+    const uint32_t loaded = Graphics::Renderer::GetLiveHandleCount();
+    look.Configure(set);
+    // One batch of the two entries that were not resident, each once.
+    ASSERT_EQ(ImageReads().size(), 1u);
+    EXPECT_EQ(ImageReads()[0].size(), 2u);
+    EXPECT_TRUE(look.pendingLoads.IsEmpty());
+    const size_t capacity = look.pendingLoads.Capacity();
+    EXPECT_GE(capacity, 2u);
+    ASSERT_EQ(look.ownTextures.size(), 2u);
+    EXPECT_NE(look.coastalWaves, 0);
+    EXPECT_EQ(look.coastalWaves, look.ownTextures[0]);
+    EXPECT_EQ(look.compassLineTexture, 10) << "a resident texture is taken as it is";
+    ASSERT_EQ(look.oceanWaves.size(), 3u);
+    EXPECT_EQ(look.oceanWaves[0].texture, look.ownTextures[1]);
+    EXPECT_EQ(look.oceanWaves[1].texture, look.ownTextures[1]) << "one texture for both sprites";
+    EXPECT_EQ(look.oceanWaves[2].texture, 7);
+    EXPECT_EQ(Graphics::Renderer::GetLiveHandleCount(), loaded + 2);
+
+    // Again: the last configure's textures go, the list keeps its memory.
+    look.Configure(set);
+    EXPECT_EQ(ImageReads().size(), 2u);
+    EXPECT_EQ(look.ownTextures.size(), 2u);
+    EXPECT_EQ(look.pendingLoads.Capacity(), capacity);
+    EXPECT_EQ(Graphics::Renderer::GetLiveHandleCount(), loaded + 2);
+    FOWSystem_Shutdown(look);
+    EXPECT_EQ(Graphics::Renderer::GetLiveHandleCount(), before);
 }
 
 namespace FOWSystemTests
