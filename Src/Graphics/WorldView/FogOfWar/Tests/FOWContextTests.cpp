@@ -104,6 +104,17 @@ protected:
         FOWSystem_Shutdown(m_Look);
         WorldViewRendererTest::TearDown();
     }
+    // One decoration, a compass rose, and the lines between roses.
+    void AddCompassRoses()
+    {
+        m_Look.fullFogDecorations.resize(1);
+        FOWSpriteEntry& rose = m_Look.fullFogDecorations[0];
+        rose.width = rose.height = rose.radius = 20.0f;
+        rose.weight = 0.05f;
+        rose.textureNameHash = Platform::HashString("FOW_Deco_Compass");
+        m_Look.compassLineSeparation = 90.0f;
+        m_Look.compassLineWidth = 4.0f;
+    }
     WorldViewFogCreateRecord Record()
     {
         WorldViewFogCreateRecord r;
@@ -141,13 +152,7 @@ TEST_F(FOWContextTest, LoadFailingHalfwayReleasesWhatItMade)
 
 TEST_F(FOWContextTest, AFrameRecordsTheFogPassesInOrder)
 {
-    m_Look.fullFogDecorations.resize(1);
-    FOWSpriteEntry& rose = m_Look.fullFogDecorations[0];
-    rose.width = rose.height = rose.radius = 20.0f;
-    rose.weight = 0.05f;
-    rose.textureNameHash = Platform::HashString("FOW_Deco_Compass");
-    m_Look.compassLineSeparation = 90.0f;
-    m_Look.compassLineWidth = 4.0f;
+    AddCompassRoses();
     m_Map.SetAll(0);
 
     // The look's resources and its library for the art's fog-of-war entries.
@@ -225,13 +230,7 @@ TEST_F(FOWContextTest, AFrameRecordsTheFogPassesInOrder)
 // record carries the worker's).
 TEST_F(FOWContextTest, RenderOnAWorkerRecordsWhatTheMainThreadRecords)
 {
-    m_Look.fullFogDecorations.resize(1);
-    FOWSpriteEntry& rose = m_Look.fullFogDecorations[0];
-    rose.width = rose.height = rose.radius = 20.0f;
-    rose.weight = 0.05f;
-    rose.textureNameHash = Platform::HashString("FOW_Deco_Compass");
-    m_Look.compassLineSeparation = 90.0f;
-    m_Look.compassLineWidth = 4.0f;
+    AddCompassRoses();
     for (int32_t i = 0; i < 12 * 8; ++i)
         m_Map.GetStates()[i] = static_cast<uint8_t>((i % 12 < 4 ? PlotVisibilityMap::kDeepWater : 0) | (i % 3));
     FOWContext fog(m_Look);

@@ -102,6 +102,18 @@ protected:
         system.SetLayer(layer, true);
         return system.CellOf(x, y)->back();
     }
+    // On a wrapping map: arrow 1 held by the last column towards column 0, arrow 2 the way back.
+    void PlaceSeamArrows()
+    {
+        layout.wrapX = true;
+        system.Create(layout);
+        LensModelInstance& east = Place(5, 0, 1);
+        east.target[0] = 0;
+        east.flags |= kRotateToAlign;
+        LensModelInstance& west = Place(0, 0, 2);
+        west.target[0] = 5;
+        west.flags |= kRotateToAlign;
+    }
     // geometry id -> the instance record its draw points at.
     std::map<uint32_t, LensModelInstanceData> Render()
     {
@@ -166,15 +178,7 @@ TEST_F(LensModelRenderTest, ALayerSwitchedOffIsNeitherDrawnNorAnimated)
 
 TEST_F(LensModelRenderTest, ArrowsMeetTheirTargetsAcrossTheSeamAndTurnToThem)
 {
-    layout.wrapX = true;
-    system.Create(layout);
-    // An arrow held by the last column towards column 0, and the way back.
-    LensModelInstance& east = Place(5, 0, 1);
-    east.target[0] = 0;
-    east.flags |= kRotateToAlign;
-    LensModelInstance& west = Place(0, 0, 2);
-    west.target[0] = 5;
-    west.flags |= kRotateToAlign;
+    PlaceSeamArrows();
     const auto records = Render();
     ASSERT_EQ(records.size(), 2u);
     // (5, 0) centres at x 50, the seam neighbour (6, 0) at 60: the midpoint 55, pointing +x.
@@ -190,14 +194,7 @@ TEST_F(LensModelRenderTest, ArrowsMeetTheirTargetsAcrossTheSeamAndTurnToThem)
 // from the first.
 TEST_F(LensModelRenderTest, SeamArrowsPointAcrossTheSeamInTheDevicesPicture)
 {
-    layout.wrapX = true;
-    system.Create(layout);
-    LensModelInstance& east = Place(5, 0, 1);
-    east.target[0] = 0;
-    east.flags |= kRotateToAlign;
-    LensModelInstance& west = Place(0, 0, 2);
-    west.target[0] = 5;
-    west.flags |= kRotateToAlign;
+    PlaceSeamArrows();
     const auto records = Render();
     ASSERT_EQ(records.size(), 2u);
 
