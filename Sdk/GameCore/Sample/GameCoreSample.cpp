@@ -77,6 +77,7 @@
 #include "SampleRoutes.h"
 #include "SampleMap.h"
 #include "SampleMapSize.h"
+#include "SampleVisibility.h"
 #include "TurnLoop.h"
 
 namespace GameCore
@@ -851,12 +852,19 @@ public:
 class Visibility final : public Counted<IVisibility>
 {
 public:
+    bool IsRevealed(int32_t playerId, int32_t plotIndex) override { return m_Seen.IsRevealed(playerId, plotIndex); }
+    bool IsVisible(int32_t playerId, int32_t plotIndex) override { return m_Seen.IsVisible(playerId, plotIndex); }
     void ChangeVisibility(int32_t playerId, int32_t plotIndex, int32_t delta) override
     {
         const int32_t slot = g_Stats.visibilityCallCount.fetch_add(1);
         if (slot < kMaxVisibilityCalls)
             g_Stats.visibilityCalls[slot] = {playerId, plotIndex, delta};
+        m_Seen.Change(playerId, plotIndex, delta);
     }
+    SampleVisibility& Seen() { return m_Seen; }
+
+private:
+    SampleVisibility m_Seen;
 };
 
 struct PlayerRecord
@@ -1498,6 +1506,9 @@ public:
         m_Messages.SetCityObserver(&CityCentres::OnCityAdded, &CityCentres::Get());
         SampleRoutes::Get().Clear();
         m_Messages.SetRouteObserver(&SampleRoutes::OnRouteLaid, &SampleRoutes::Get());
+        // What the fixture reveals is kept, so a save and its load show it.
+        m_Visibility.Seen().Reset(m_iLocalPlayer);
+        m_Messages.SetVisibilityObserver(&SampleVisibility::NoteLocal, &m_Visibility.Seen());
     }
 
     // Gives back what the host was handed a reference to.
@@ -1662,6 +1673,9 @@ public:
     {
         Trace(loaded ? "ctx 61 1" : "ctx 61 0");
         g_Stats.gamesAnnounced.fetch_add(1);
+        // A loaded game keeps what its saved state revealed.
+        if (!loaded)
+            m_Visibility.Seen().Reset(m_iLocalPlayer);
         m_TurnLoop.Start(loaded, m_iLocalPlayer);
         m_Scripts.RunGameplayScripts();
     }
@@ -1713,7 +1727,8 @@ public:
             done += n;
         }
         // A game in progress adds its turn record.
-        if (output && m_TurnLoop.IsRunning() && !m_TurnLoop.WriteRecord(output))
+        if (output && m_TurnLoop.IsRunning() &&
+            (!m_TurnLoop.WriteRecord(output) || !m_Visibility.Seen().WriteRecord(output)))
             return 1;
         return 0;
     }
@@ -1734,11 +1749,22 @@ public:
                     return kStateMismatch;
             done += n;
         }
-        if (m_TurnLoop.ReadRecord(input) < 0)
+        TurnLoop::SavedTurn turn{};
+        const int32_t turnRecord = TurnLoop::ReadRecord(input, turn);
+        if (turnRecord < 0)
         {
             Trace("ctx 42 damaged turn record");
             return kStateMismatch;
         }
+        // Saves from before the visibility record end after the turn record. Neither record is
+        // taken unless both read.
+        if (turnRecord > 0 && m_Visibility.Seen().ReadRecord(input) < 0)
+        {
+            Trace("ctx 42 damaged visibility record");
+            return kStateMismatch;
+        }
+        if (turnRecord > 0)
+            m_TurnLoop.TakeRecord(turn);
         g_Stats.stateMatches.fetch_add(1);
         return 0;
     }

@@ -2416,8 +2416,9 @@ TEST(AppScenario, TheShoresCrashEffectsShowInTheDebugPanelsParticleLine)
 }
 
 // The game plays with the real fog of war: its mask stream records the mask and the coastline
-// mask, its decoration stream the coastlines and the sprites; with a "FOWConfig" that places
-// compass roses (configured and then announced as the art reload would), the compass lines too.
+// mask, its decoration stream the coastlines, the sprites and, as the base art places compass
+// roses, the compass lines; a "FOWConfig" without roses (configured and then announced as the
+// art reload would) leaves the compass lines out.
 TEST(AppScenario, TheGameDrawsTheFogOfWarPasses)
 {
     SCENARIO({
@@ -2436,20 +2437,13 @@ TEST(AppScenario, TheGameDrawsTheFogOfWarPasses)
                     return "<Element><m_ChildCollections>" + children + "</m_ChildCollections><m_Name text=\"" + name +
                            "\"/><m_Fields><m_Values>" + values + "</m_Values></m_Fields></Element>";
                 };
-                const std::string texture =
-                    "<Element class=\"AssetObjects::BLPEntryValue\"><m_EntryName text=\"FOW_Deco_Compass\"/>"
-                    "<m_XLPClass text=\"FOWTexture\"/><m_XLPPath text=\"fow.xlp\"/><m_BLPPackage text=\"fow\"/>"
-                    "<m_LibraryName text=\"FOWTexture\"/><m_ParamName text=\"SpriteTexture\"/></Element>";
-                const std::string roses = ArtTest::CollectionXml(
-                    "FullFogDecoSets", element("Roses", ArtTest::FloatXml("Rarity", 0.05f),
-                                               ArtTest::CollectionXml("Sprites", element("Rose", texture, ""))));
                 AssetObjects::ArtDefSet art;
                 Check(ArtTest::MergeDocuments(
                           {ArtTest::ArtDefDocument(
                               "FOWConfig",
                               ArtTest::CollectionXml(
                                   "FOWConfig",
-                                  element("Default", ArtTest::FloatXml("CompassLine_SeperationAngle", 90.0f), roses)))},
+                                  element("Default", ArtTest::FloatXml("CompassLine_SeperationAngle", 90.0f), "")))},
                           art),
                       "the fog art did not read");
                 view.GetFogSystem().Configure(art);
@@ -2467,11 +2461,10 @@ TEST(AppScenario, TheGameDrawsTheFogOfWarPasses)
         const int code = RunApplication(GameRunArguments(), PlayNewGame(play));
         const std::vector<std::string> order = {"ClearRT",          "ClearRT",       "FOWMask",
                                                 "FOWCoastlineMask", "FOWCoastlines", "FOWSprites"};
-        Check(plain == order, "the fog's sets without art: " + ::testing::PrintToString(plain));
         std::vector<std::string> withRoses = order;
         withRoses.push_back("FOWCompassLines");
-        Check(decorated.size() >= withRoses.size() && std::equal(withRoses.begin(), withRoses.end(), decorated.begin()),
-              "the fog's sets with compass roses: " + ::testing::PrintToString(decorated));
+        Check(plain == withRoses, "the fog's sets with the base art's roses: " + ::testing::PrintToString(plain));
+        Check(decorated == order, "the fog's sets without roses: " + ::testing::PrintToString(decorated));
         Finish(code, 0);
     });
 }

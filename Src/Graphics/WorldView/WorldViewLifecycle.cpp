@@ -203,6 +203,10 @@ void CreateWorldFog(WorldViewState& state)
     record.terrainHeightMask = targets.terrainHeightMask;
     record.fogMask = targets.fowMask;
     record.coastSplines = &coast;
+    // Bit 6 of a plot's byte: the plot is marked in the change mask (its ground lowered).
+    record.flagGrid = state.plotChangeMask.GetBytes();
+    record.flagWidth = state.plotChangeMask.GetWidth();
+    record.flagHeight = state.plotChangeMask.GetHeight();
     state.shared.fog->Create(record);
 }
 

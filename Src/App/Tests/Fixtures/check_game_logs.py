@@ -107,23 +107,53 @@ def route_problems(game):
     return problems
 
 
+FOG_MAP = re.compile(r"Fog of war: a map of (\d+)x(\d+) plots, (\d+) look textures loaded, (\d+) sprites placed "
+                     r"\((\d+) compass roses\), (\d+) compass line quads")
+
+
+def fog_problems(game):
+    """The fog's look of the run tree's art ("FOWConfig.artdef"): one map a game, with its look's
+    textures loaded and its sprites placed."""
+    maps = [m for m in (FOG_MAP.fullmatch(t) for t in game) if m]
+    if len(maps) != 1:
+        return ["%d fog-of-war map lines, not one" % len(maps)]
+    none = [what for what, i in (("look textures", 3), ("sprites", 4)) if int(maps[0].group(i)) == 0]
+    return ["the fog's map has no %s: %r" % (" and no ".join(none), maps[0].group(0))] if none else []
+
+
 # The world view's systems that run on the run tree's art: (name, check of one game's
 # Renderer.log lines, the art files of our own whose package entries ArtDef.log must not miss).
 # A system joins with a row.
 WORLD_SYSTEMS = [
     ("routes", route_problems, ("Routes.artdef", "GameCoreRoutes.artdef")),
+    ("fog", fog_problems, ("FOWConfig.artdef",)),
 ]
+
+UNIT_CULTURE = re.compile(r"Unit 0 in the simulation: heading [-\d.]+, members \d+, culture (\S+)")
+
+
+def culture_problems(logs):
+    """The units' culture comes from the art ("Cultures.artdef" gives the run's peoples one): the
+    scripted run names it once a game, for the new game and the loaded one."""
+    path = os.path.join(logs, "Automation.log")
+    lines = [STAMP.sub("", l) for l in lines_of(path)] if os.path.exists(path) else []
+    cultures = [m.group(1) for m in (UNIT_CULTURE.search(t) for t in lines) if m]
+    if len(cultures) < 2:
+        return ["Automation.log: %d lines of unit 0 in the simulation, not one a game" % len(cultures)]
+    return ["Automation.log: unit 0 has no culture from the art (%s)" % c for c in cultures if c == "none"]
 
 
 def world_system_problems(logs, names=None):
     """Each of the run's games (the new one and the loaded one: at least two) passes the check of
     every system named (all of WORLD_SYSTEMS without names)."""
     systems = [row for row in WORLD_SYSTEMS if not names or row[0] in names]
-    unknown = sorted(set(names or []) - {row[0] for row in WORLD_SYSTEMS})
+    unknown = sorted(set(names or []) - {row[0] for row in WORLD_SYSTEMS} - {"cultures"})
     problems = ["no world system named %r" % n for n in unknown]
     games = games_of(renderer_lines(logs))
     if len(games) < 2:
         problems.append("Renderer.log: %d games, not the new one and the loaded one" % len(games))
+    if not names or "cultures" in names:
+        problems += culture_problems(logs)
     art = lines_of(os.path.join(logs, "ArtDef.log"))
     for name, check, files in systems:
         for number, game in enumerate(games, 1):
@@ -216,7 +246,8 @@ def main():
             print(p)
         if not problems:
             print("World systems: every game's %s did work" %
-                  ", ".join(n for n, _, _ in WORLD_SYSTEMS if len(sys.argv) == 3 or n in sys.argv[3:]))
+                  ", ".join(n for n in [row[0] for row in WORLD_SYSTEMS] + ["cultures"]
+                            if len(sys.argv) == 3 or n in sys.argv[3:]))
         return 1 if problems else 0
     logs = sys.argv[1]
     problems = []
