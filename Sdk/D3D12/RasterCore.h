@@ -36,6 +36,24 @@ UINT StoredTexelBytes(DXGI_FORMAT format);
 // for A8, (0, 0, 0, a).
 void ReadColor(DXGI_FORMAT format, const uint8_t* texel, float out[4]);
 void WriteColor(DXGI_FORMAT format, const float in[4], uint8_t* texel);
+// Four floats in one register: a colour read whole after being written whole does not stall
+// the way four separate stores read back by one wide load do.
+using FloatQuad = float __attribute__((vector_size(16)));
+// ReadColor and WriteColor of one format, chosen once for a draw's many texels.
+using TexelReader = FloatQuad (*)(const uint8_t* texel);
+using TexelWriter = void (*)(const float in[4], uint8_t* texel);
+TexelReader TexelReaderFor(DXGI_FORMAT format);
+TexelWriter TexelWriterFor(DXGI_FORMAT format);
+
+// Each byte's value as a plain and as an sRGB-decoded channel, worked out once: the same
+// division and power a texel read would make, so a read through the table gives the same floats.
+struct ByteChannels
+{
+    float plain[256];
+    float decoded[256];
+    float tenBit[1024]; // the 10:10:10:2 format's colour fields
+};
+extern const ByteChannels kByteChannels;
 float BlendFactor(D3D12_BLEND factor, const float src[4], const float dst[4], int channel);
 float BlendOp(D3D12_BLEND_OP op, float source, float dest);
 bool Compare(D3D12_COMPARISON_FUNC function, double value, double stored);
@@ -46,6 +64,8 @@ struct TextureSource
     const uint8_t* bytes = nullptr;
     SubresourceLayout layout{};
     DXGI_FORMAT format = DXGI_FORMAT_UNKNOWN;
+    TexelReader read = nullptr; // of the format, set with `present`
+    UINT texelBytes = 0;
     bool present = false; // false: a null view, every sample (0, 0, 0, 0)
     bool linear = false;
     D3D12_TEXTURE_ADDRESS_MODE address[2] = {D3D12_TEXTURE_ADDRESS_MODE_CLAMP, D3D12_TEXTURE_ADDRESS_MODE_CLAMP};
@@ -71,24 +91,22 @@ struct TextureSource
             return std::clamp<int64_t>(i, 0, size - 1);
         }
     }
-    void Texel(int64_t x, int64_t y, float out[4]) const
+    FloatQuad Texel(int64_t x, int64_t y) const
     {
         x = Address(x, layout.width, address[0]);
         y = Address(y, layout.height, address[1]);
         if (x < 0 || y < 0)
         {
-            std::memcpy(out, border, sizeof(border));
-            return;
+            FloatQuad out;
+            std::memcpy(&out, border, sizeof(border));
+            return out;
         }
-        ReadColor(format, bytes + uint64_t(y) * layout.rowBytes + uint64_t(x) * ColorTexelBytes(format), out);
+        return read(bytes + uint64_t(y) * layout.rowBytes + uint64_t(x) * texelBytes);
     }
-    void Sample(float u, float v, float out[4]) const
+    FloatQuad Sample(float u, float v) const
     {
         if (!present)
-        {
-            out[0] = out[1] = out[2] = out[3] = 0.0f;
-            return;
-        }
+            return FloatQuad{0.0f, 0.0f, 0.0f, 0.0f};
         if (std::isnan(u))
             u = 0.0f;
         if (std::isnan(v))
@@ -98,20 +116,18 @@ struct TextureSource
         v = std::clamp(v, -65536.0f, 65536.0f);
         const float x = u * float(layout.width), y = v * float(layout.height);
         if (!linear)
-        {
-            Texel(int64_t(std::floor(x)), int64_t(std::floor(y)), out);
-            return;
-        }
+            return Texel(int64_t(std::floor(x)), int64_t(std::floor(y)));
         const float fx = x - 0.5f, fy = y - 0.5f;
         const int64_t x0 = int64_t(std::floor(fx)), y0 = int64_t(std::floor(fy));
         const float ax = fx - float(x0), ay = fy - float(y0);
-        float t00[4], t10[4], t01[4], t11[4];
-        Texel(x0, y0, t00);
-        Texel(x0 + 1, y0, t10);
-        Texel(x0, y0 + 1, t01);
-        Texel(x0 + 1, y0 + 1, t11);
-        for (int i = 0; i < 4; ++i)
-            out[i] = (t00[i] * (1 - ax) + t10[i] * ax) * (1 - ay) + (t01[i] * (1 - ax) + t11[i] * ax) * ay;
+        const FloatQuad t00 = Texel(x0, y0), t10 = Texel(x0 + 1, y0), t01 = Texel(x0, y0 + 1),
+                        t11 = Texel(x0 + 1, y0 + 1);
+        return (t00 * (1 - ax) + t10 * ax) * (1 - ay) + (t01 * (1 - ax) + t11 * ax) * ay;
+    }
+    void Sample(float u, float v, float out[4]) const
+    {
+        const FloatQuad sample = Sample(u, v);
+        std::memcpy(out, &sample, sizeof(sample));
     }
 };
 
@@ -240,12 +256,15 @@ protected:
     ~PixelProgram() = default;
 };
 
+// Two doubles worked lane by lane: the same IEEE arithmetic as two scalars, half the divisions.
+using DoublePair = double __attribute__((vector_size(16)));
+
 struct ScreenVertex
 {
     int64_t x, y; // 1/256 pixel
     double z;     // depth after the viewport
     double invW;
-    float varyings[kVaryings]; // divided by w
+    DoublePair varyings[kVaryings / 2]; // divided by w (and rounded to float), in pairs
 };
 
 constexpr int64_t kSubpixel = 256;
@@ -279,8 +298,12 @@ public:
         m_right = int64_t(std::max(left, right));
         m_bottom = int64_t(std::max(top, bottom));
         m_texelBytes = ColorTexelBytes(targets.colorFormat);
+        m_readTarget = TexelReaderFor(targets.colorFormat);
+        m_writeTarget = TexelWriterFor(targets.colorFormat);
+        m_floatTarget = uint32_t(targets.colorFormat) == 2 || uint32_t(targets.colorFormat) == 10;
         const D3D12_RENDER_TARGET_BLEND_DESC& blend = program.blend;
         m_overwrites = !blend.BlendEnable && !blend.LogicOpEnable && (blend.RenderTargetWriteMask & 0xF) == 0xF;
+        m_straightAlpha = StraightAlpha(blend, m_sourceAlphaFactor);
     }
     // The triangles kept for a batch are drawn before the drawer goes.
     ~TriangleDrawer() { Flush(); }
@@ -430,9 +453,11 @@ private:
             if (from <= to)
             {
                 int64_t w[3] = {row[0] + from * stepX[0], row[1] + from * stepX[1], row[2] + from * stepX[2]};
+                const DoublePair areas = {area, area};
                 for (int64_t k = from; k <= to; ++k)
                 {
-                    Shade(v, double(w[0]) / area, double(w[1]) / area, double(w[2]) / area, t.minX + k, y, lastWrite);
+                    const DoublePair b = DoublePair{double(w[0]), double(w[1])} / areas;
+                    Shade(v, b[0], b[1], double(w[2]) / area, t.minX + k, y, lastWrite);
                     w[0] += stepX[0];
                     w[1] += stepX[1];
                     w[2] += stepX[2];
@@ -458,8 +483,10 @@ private:
         out.y = RoundHalfAway(y * kSubpixel);
         out.z = in.position[2] / w;
         out.invW = 1.0 / w;
+        for (uint32_t i = 0; i < kVaryings / 2; ++i)
+            out.varyings[i] = DoublePair{0.0, 0.0};
         for (uint32_t i = 0; i < m_varyingCount; ++i)
-            out.varyings[i] = float(in.varyings[i] * out.invW);
+            out.varyings[i / 2][i % 2] = double(float(in.varyings[i] * out.invW));
         return true;
     }
 
@@ -476,8 +503,17 @@ private:
             return;
         const double invW = b0 * v[0].invW + b1 * v[1].invW + b2 * v[2].invW;
         float varyings[kVaryings];
-        for (uint32_t i = 0; i < m_varyingCount; ++i)
-            varyings[i] = float((b0 * v[0].varyings[i] + b1 * v[1].varyings[i] + b2 * v[2].varyings[i]) / invW);
+        const DoublePair p0 = {b0, b0}, p1 = {b1, b1}, p2 = {b2, b2}, w = {invW, invW};
+        for (uint32_t i = 0; 4 * i < m_varyingCount; ++i)
+        {
+            const DoublePair* a = v[0].varyings + 2 * i;
+            const DoublePair* b = v[1].varyings + 2 * i;
+            const DoublePair* c = v[2].varyings + 2 * i;
+            const DoublePair low = (p0 * a[0] + p1 * b[0] + p2 * c[0]) / w;
+            const DoublePair high = (p0 * a[1] + p1 * b[1] + p2 * c[1]) / w;
+            const FloatQuad four = {float(low[0]), float(low[1]), float(high[0]), float(high[1])};
+            std::memcpy(varyings + 4 * i, &four, sizeof(four));
+        }
         float color[4];
         if (!m_pixel.Shade(varyings, x, y, color))
             return;
@@ -521,12 +557,63 @@ private:
             std::memcpy(texel, last.bytes, m_texelBytes);
             return;
         }
-        BlendInto(m_program.blend, m_targets.colorFormat, color, texel);
-        if (!m_overwrites)
+        if (m_straightAlpha && !m_floatTarget)
+        {
+            BlendStraightAlpha(color, texel);
             return;
+        }
+        if (!m_overwrites)
+        {
+            BlendInto(m_program.blend, m_targets.colorFormat, color, texel);
+            return;
+        }
+        float src[4];
+        for (int i = 0; i < 4; ++i)
+            src[i] = m_floatTarget ? color[i] : Saturate(color[i]);
+        m_writeTarget(src, texel);
         std::memcpy(last.color, color, sizeof(last.color));
         std::memcpy(last.bytes, texel, m_texelBytes);
         last.known = true;
+    }
+
+    // The usual see-through blend, colour times its alpha over the target times one minus it,
+    // with every channel written: BlendInto's arithmetic without its choices per texel.
+    // `sourceAlpha` tells the source alpha's factor (1, 0 or the alpha itself: -1).
+    static bool StraightAlpha(const D3D12_RENDER_TARGET_BLEND_DESC& blend, float& sourceAlpha)
+    {
+        if (!blend.BlendEnable || blend.LogicOpEnable || (blend.RenderTargetWriteMask & 0xF) != 0xF ||
+            blend.SrcBlend != D3D12_BLEND_SRC_ALPHA || blend.DestBlend != D3D12_BLEND_INV_SRC_ALPHA ||
+            blend.BlendOp != D3D12_BLEND_OP_ADD || blend.DestBlendAlpha != D3D12_BLEND_INV_SRC_ALPHA ||
+            blend.BlendOpAlpha != D3D12_BLEND_OP_ADD)
+            return false;
+        switch (blend.SrcBlendAlpha)
+        {
+        case D3D12_BLEND_ONE:
+            sourceAlpha = 1.0f;
+            return true;
+        case D3D12_BLEND_ZERO:
+            sourceAlpha = 0.0f;
+            return true;
+        case D3D12_BLEND_SRC_ALPHA:
+            sourceAlpha = -1.0f;
+            return true;
+        default:
+            return false;
+        }
+    }
+    void BlendStraightAlpha(const float color[4], uint8_t* texel) const
+    {
+        FloatQuad src;
+        for (int i = 0; i < 4; ++i)
+            src[i] = Saturate(color[i]);
+        const FloatQuad dst = m_readTarget(texel);
+        const float sf = src[3], df = 1.0f - src[3];
+        const float alpha = src[3] * (m_sourceAlphaFactor < 0.0f ? sf : m_sourceAlphaFactor) + dst[3] * df;
+        FloatQuad out = src * sf + dst * df;
+        out[3] = alpha;
+        float written[4];
+        std::memcpy(written, &out, sizeof(out));
+        m_writeTarget(written, texel);
     }
 
     const RasterProgram& m_program;
@@ -536,8 +623,13 @@ private:
     uint32_t m_varyingCount;
     int64_t m_left = 0, m_top = 0, m_right = 0, m_bottom = 0; // pixels that may be written
     UINT m_texelBytes = 0;
+    TexelReader m_readTarget = nullptr;
+    TexelWriter m_writeTarget = nullptr;
+    bool m_floatTarget = false;
     // Unblended writes of every channel: the texel is the colour alone.
     bool m_overwrites = false;
+    bool m_straightAlpha = false;
+    float m_sourceAlphaFactor = 1.0f;
     std::vector<Triangle> m_triangles;
     uint64_t m_pixels = 0; // of the kept triangles' bounds
 };
