@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <optional>
 #include <vector>
 
 namespace D3D12Internal::Raster
@@ -305,8 +307,13 @@ public:
         m_overwrites = !blend.BlendEnable && !blend.LogicOpEnable && (blend.RenderTargetWriteMask & 0xF) == 0xF;
         m_straightAlpha = StraightAlpha(blend, m_sourceAlphaFactor);
     }
-    // The triangles kept for a batch are drawn before the drawer goes.
-    ~TriangleDrawer() { Flush(); }
+    // The triangles kept for a batch are drawn before the drawer goes (a held drawer's by
+    // DrawHeldDraws).
+    ~TriangleDrawer()
+    {
+        if (!m_held)
+            Flush();
+    }
     TriangleDrawer(const TriangleDrawer&) = delete;
     TriangleDrawer& operator=(const TriangleDrawer&) = delete;
 
@@ -319,9 +326,17 @@ public:
             return;
         m_pixels += uint64_t(t.maxX - t.minX + 1) * uint64_t(t.maxY - t.minY + 1);
         m_triangles.push_back(t);
-        if (m_triangles.size() >= kBatchTriangles)
+        if (m_triangles.size() >= kBatchTriangles && !m_held)
             Flush();
     }
+
+    // The triangles wait for DrawHeldDraws, which draws them with other draws' (see HeldDraw).
+    void Hold() { m_held = true; }
+    uint64_t Pixels() const { return m_pixels; }
+    int64_t Top() const { return m_top; }
+    int64_t Bottom() const { return m_bottom; }
+    // A held drawer's pixels in rows [first, last).
+    void DrawHeldRows(int64_t first, int64_t last) const { DrawRows(first, last); }
 
     // Draws the kept triangles: across the job threads when they cover enough pixels.
     void Flush()
@@ -336,9 +351,11 @@ public:
         m_pixels = 0;
     }
 
+    // Pixels of a batch's bounds from which its rows are shared among the job threads.
+    static constexpr uint64_t kSharedPixels = 16384;
+
 private:
     static constexpr size_t kBatchTriangles = 4096;
-    static constexpr uint64_t kSharedPixels = 16384;
 
     struct Triangle
     {
@@ -632,5 +649,48 @@ private:
     float m_sourceAlphaFactor = 1.0f;
     std::vector<Triangle> m_triangles;
     uint64_t m_pixels = 0; // of the kept triangles' bounds
+    bool m_held = false;
 };
+
+// A draw whose triangles wait, with those of the draws after it into the same targets, to be
+// drawn together: many small draws (the UI's) then share their rows among the job threads as
+// one large draw does, and each pixel still sees the draws in their order.
+class HeldDraw
+{
+public:
+    virtual ~HeldDraw() = default;
+    virtual const TriangleDrawer& Drawer() const = 0;
+    virtual const Targets& DrawTargets() const = 0;
+};
+
+// What a held draw keeps: copies of the draw and its targets, the parts its pixel program
+// reads (the program among them), and the drawer over them.
+template <class Parts> class KeptDraw final : public HeldDraw
+{
+public:
+    KeptDraw(const D3D12Test::DrawLogEntry& entry, const Targets& targets) : m_entry(entry), m_targets(targets) {}
+
+    Parts parts;
+
+    TriangleDrawer& Start(const RasterProgram& program, const PixelProgram& pixels, uint32_t varyingCount)
+    {
+        m_drawer.emplace(program, m_entry, m_targets, pixels, varyingCount);
+        m_drawer->Hold();
+        return *m_drawer;
+    }
+    const TriangleDrawer& Drawer() const override { return *m_drawer; }
+    const Targets& DrawTargets() const override { return m_targets; }
+
+private:
+    D3D12Test::DrawLogEntry m_entry;
+    Targets m_targets;
+    std::optional<TriangleDrawer> m_drawer;
+};
+
+// Keeps a started draw after the held ones (drawn first when their targets differ), and the
+// program it draws with until then (RasterBands.cpp).
+void HoldDraw(std::unique_ptr<HeldDraw> draw, std::shared_ptr<const RasterProgram> program);
+// Draws the held draws in their order and lets them go: at the end of a run of draws, and
+// before any draw that is not held.
+void DrawHeldDraws();
 } // namespace D3D12Internal::Raster
