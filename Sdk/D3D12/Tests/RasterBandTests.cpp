@@ -1,6 +1,7 @@
 // Draws share their rows among the platform's job threads: the picture of blended, overlapping
 // triangles drawn on eight threads is the one drawn on the calling thread alone, byte for byte;
 // so is that of many small UI draws held to be drawn together, with another draw between them.
+// A large clear's copies shared among the threads still reach every texel.
 #include "D3D12/D3D12.h"
 #include "D3D12/D3D12PipelineState.h"
 #include "D3D12/D3D12RootSignature.h"
@@ -285,5 +286,33 @@ TEST_F(HeldUIDrawTest, ManySmallDrawsOnEightThreadsDrawThePictureOfOneDrawAtATim
     }
     EXPECT_EQ(differingAlone, 0u) << "one thread";
     EXPECT_EQ(differingShared, 0u) << "eight threads";
+}
+
+// Over 4 MB of texels, not a whole number of the fill's shared pieces.
+constexpr UINT kClearWidth = 1000, kClearHeight = 1100;
+
+class SharedClearTest : public ReferenceDrawTest
+{
+protected:
+    SharedClearTest() : ReferenceDrawTest(kClearWidth, kClearHeight, 256) {}
+};
+
+TEST_F(SharedClearTest, ALargeClearOnEightThreadsReachesEveryTexel)
+{
+    Platform::JobManager::Init(8);
+    const float colours[2][4] = {{0.2f, 0.4f, 0.6f, 0.8f}, {1.0f, 0.0f, 0.5f, 0.0f}};
+    const uint32_t expected[2] = {0xCC996633u, 0x008000FFu};
+    for (int i = 0; i < 2; ++i)
+    {
+        m_list->ClearRenderTargetView(TargetView(), colours[i], 0, nullptr);
+        Execute();
+        std::vector<uint32_t> texels(size_t(kClearWidth) * kClearHeight);
+        ASSERT_TRUE(D3D12Test::ReadResourceBytes(m_target, 0, texels.data(), texels.size() * 4));
+        size_t wrong = 0;
+        for (uint32_t texel : texels)
+            wrong += texel != expected[i];
+        EXPECT_EQ(wrong, 0u) << "clear " << i;
+    }
+    Platform::JobManager::Shutdown();
 }
 } // namespace RasterBandTests
