@@ -371,20 +371,6 @@ bool FindTargets(const RasterProgram& program, const D3D12Test::DrawLogEntry& en
     return true;
 }
 
-// Index `i` of the draw: from the index buffer (out of range reads as 0, as D3D12 does) or
-// the vertex number itself.
-uint64_t VertexIndex(const D3D12Test::DrawLogEntry& entry, const uint8_t* indices, uint64_t indexBytes, UINT i)
-{
-    if (entry.kind != D3D12Test::DrawLogEntry::DrawIndexed)
-        return uint64_t(entry.start) + i;
-    const bool wide = entry.indexBuffer.Format == DXGI_FORMAT_R32_UINT;
-    const uint64_t at = (uint64_t(entry.start) + i) * (wide ? 4 : 2);
-    uint32_t index = 0;
-    if (indices && at + (wide ? 4 : 2) <= indexBytes)
-        std::memcpy(&index, indices + at, wide ? 4 : 2);
-    return uint64_t(int64_t(index) + entry.baseVertex);
-}
-
 // The bytes behind a GPU address (resource id in the high half) and how many of them a view
 // of `size` bytes may read.
 // A vertex element as four floats, missing components (0, 0, 0, 1); false for a format the

@@ -155,7 +155,18 @@ bool FindTargets(const RasterProgram& program, const D3D12Test::DrawLogEntry& en
                  DXGI_FORMAT targetFormat, Targets& targets);
 // Index `i` of the draw: from the index buffer (out of range reads as 0, as D3D12 does) or
 // the vertex number itself.
-uint64_t VertexIndex(const D3D12Test::DrawLogEntry& entry, const uint8_t* indices, uint64_t indexBytes, UINT i);
+inline uint64_t VertexIndex(const D3D12Test::DrawLogEntry& entry, const uint8_t* indices, uint64_t indexBytes, UINT i)
+{
+    if (entry.kind != D3D12Test::DrawLogEntry::DrawIndexed)
+        return uint64_t(entry.start) + i;
+    const bool wide = entry.indexBuffer.Format == DXGI_FORMAT_R32_UINT;
+    const uint64_t at = (uint64_t(entry.start) + i) * (wide ? 4 : 2);
+    uint32_t index = 0;
+    if (indices && at + (wide ? 4 : 2) <= indexBytes)
+        std::memcpy(&index, indices + at, wide ? 4 : 2);
+    return uint64_t(int64_t(index) + entry.baseVertex);
+}
+
 // The bytes behind a GPU address (resource id in the high half) and how many of them a view
 // of `size` bytes may read.
 const uint8_t* BufferBytes(D3D12_GPU_VIRTUAL_ADDRESS address, uint64_t size, uint64_t& available);
@@ -356,6 +367,7 @@ public:
 
 private:
     static constexpr size_t kBatchTriangles = 4096;
+    static constexpr int64_t kNarrowSpan = 16; // pixels of a triangle's bounds
 
     struct Triangle
     {
@@ -454,7 +466,20 @@ private:
         {
             // Pixels k = 0..span of the row: inside edge i while row[i] + bias[i] + k * stepX[i] >= 0.
             int64_t from = 0, to = span;
-            for (int i = 0; i < 3 && from <= to; ++i)
+            if (span < kNarrowSpan)
+            {
+                // A narrow row: its first and last pixels inside, tested one by one, cost less
+                // than the divisions.
+                const auto inside = [&](int64_t k) {
+                    return row[0] + t.bias[0] + k * stepX[0] >= 0 && row[1] + t.bias[1] + k * stepX[1] >= 0 &&
+                           row[2] + t.bias[2] + k * stepX[2] >= 0;
+                };
+                while (from <= to && !inside(from))
+                    ++from;
+                while (to >= from && !inside(to))
+                    --to;
+            }
+            for (int i = 0; i < 3 && from <= to && span >= kNarrowSpan; ++i)
             {
                 const int64_t start = row[i] + t.bias[i];
                 if (stepX[i] == 0)
