@@ -333,12 +333,19 @@ public:
     void Draw(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c)
     {
         Triangle t;
-        if (!Setup(a, b, c, t))
-            return;
-        m_pixels += uint64_t(t.maxX - t.minX + 1) * uint64_t(t.maxY - t.minY + 1);
-        m_triangles.push_back(t);
-        if (m_triangles.size() >= kBatchTriangles && !m_held)
-            Flush();
+        if (ToScreen(a, t.v[0]) && ToScreen(b, t.v[1]) && ToScreen(c, t.v[2]))
+            DrawPlaced(t);
+    }
+    // A corner placed on the screen once for the triangles that share it; false when the
+    // triangles with it are dropped (behind the eye or past the guard band).
+    bool Place(const RasterVertex& corner, ScreenVertex& out) const { return ToScreen(corner, out); }
+    void Draw(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c)
+    {
+        Triangle t;
+        t.v[0] = a;
+        t.v[1] = b;
+        t.v[2] = c;
+        DrawPlaced(t);
     }
 
     // The triangles wait for DrawHeldDraws, which draws them with other draws' (see HeldDraw).
@@ -359,6 +366,7 @@ public:
         else
             DrawRows(m_top, m_bottom);
         m_triangles.clear();
+        m_rows.clear();
         m_pixels = 0;
     }
 
@@ -377,6 +385,18 @@ private:
         int64_t minX, maxX, minY, maxY;
     };
 
+    // A triangle of placed corners (t.v) set up and kept for the batch.
+    void DrawPlaced(Triangle& t)
+    {
+        if (!Setup(t))
+            return;
+        m_pixels += uint64_t(t.maxX - t.minX + 1) * uint64_t(t.maxY - t.minY + 1);
+        m_triangles.push_back(t);
+        m_rows.push_back({t.minY, t.maxY});
+        if (m_triangles.size() >= kBatchTriangles && !m_held)
+            Flush();
+    }
+
     // What one band of rows keeps while it draws: its last opaque colour and the bytes it gave.
     struct LastWrite
     {
@@ -392,11 +412,9 @@ private:
         return (b.x - a.x) * (py - a.y) - (b.y - a.y) * (px - a.x);
     }
 
-    bool Setup(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c, Triangle& t) const
+    bool Setup(Triangle& t) const
     {
         ScreenVertex* v = t.v;
-        if (!ToScreen(a, v[0]) || !ToScreen(b, v[1]) || !ToScreen(c, v[2]))
-            return false;
         int64_t area = Edge(v[0], v[1], v[2].x, v[2].y);
         if (area == 0)
             return false;
@@ -439,8 +457,13 @@ private:
     void DrawRows(int64_t first, int64_t last) const
     {
         LastWrite lastWrite;
-        for (const Triangle& t : m_triangles)
-            DrawTriangleRows(t, std::max(first, t.minY), std::min(last - 1, t.maxY), lastWrite);
+        // A band passes over the triangles outside it by their rows alone.
+        for (size_t i = 0; i < m_rows.size(); ++i)
+            if (m_rows[i].maxY >= first && m_rows[i].minY < last)
+            {
+                const Triangle& t = m_triangles[i];
+                DrawTriangleRows(t, std::max(first, t.minY), std::min(last - 1, t.maxY), lastWrite);
+            }
     }
 
     // Edge i's value at pixel centres steps by a constant per pixel and per row; the row's
@@ -672,8 +695,13 @@ private:
     bool m_overwrites = false;
     bool m_straightAlpha = false;
     float m_sourceAlphaFactor = 1.0f;
+    struct Rows
+    {
+        int64_t minY, maxY;
+    };
     std::vector<Triangle> m_triangles;
-    uint64_t m_pixels = 0; // of the kept triangles' bounds
+    std::vector<Rows> m_rows; // each kept triangle's, for the bands to look through
+    uint64_t m_pixels = 0;    // of the kept triangles' bounds
     bool m_held = false;
 };
 
