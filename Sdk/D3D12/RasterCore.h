@@ -569,7 +569,9 @@ private:
         const double invW = b0 * v[0].invW + b1 * v[1].invW + b2 * v[2].invW;
         float varyings[kVaryings];
         const DoublePair p0 = {b0, b0}, p1 = {b1, b1}, p2 = {b2, b2}, w = {invW, invW};
-        for (uint32_t i = 0; 4 * i < m_varyingCount; ++i)
+        // Whole fours stored at once (pixel programs read them as one), then the pairs left.
+        const uint32_t quads = m_varyingCount / 4, pairs = 2 * quads + (m_varyingCount % 4 + 1) / 2;
+        for (uint32_t i = 0; i < quads; ++i)
         {
             const DoublePair* a = v[0].varyings + 2 * i;
             const DoublePair* b = v[1].varyings + 2 * i;
@@ -578,6 +580,12 @@ private:
             const DoublePair high = (p0 * a[1] + p1 * b[1] + p2 * c[1]) / w;
             const FloatQuad four = {float(low[0]), float(low[1]), float(high[0]), float(high[1])};
             std::memcpy(varyings + 4 * i, &four, sizeof(four));
+        }
+        for (uint32_t i = 2 * quads; i < pairs; ++i)
+        {
+            const DoublePair value = (p0 * v[0].varyings[i] + p1 * v[1].varyings[i] + p2 * v[2].varyings[i]) / w;
+            varyings[2 * i] = float(value[0]);
+            varyings[2 * i + 1] = float(value[1]);
         }
         float color[4];
         if (!m_pixel.Shade(varyings, x, y, color))
