@@ -218,12 +218,7 @@ protected:
     }
     void Bind()
     {
-        const D3D12_CPU_DESCRIPTOR_HANDLE target = TargetView();
-        m_list->OMSetRenderTargets(1, &target, 0, nullptr);
-        const D3D12_VIEWPORT viewport{0, 0, float(kWidth), float(kHeight), 0, 1};
-        m_list->RSSetViewports(1, &viewport);
-        const D3D12_RECT scissor{0, 0, int32_t(kWidth), int32_t(kHeight)};
-        m_list->RSSetScissorRects(1, &scissor);
+        Cover();
         m_list->SetGraphicsRootSignature(m_root);
     }
     // The boxes, the triangle after the first 80 of them, then the rest; all in one list, or
