@@ -21,23 +21,35 @@ uint32_t ToUnorm(float value, uint32_t maximum)
     return uint32_t(Saturate(value) * float(maximum) + 0.5f);
 }
 
-ByteChannels MakeByteChannels()
+// Each byte's value as a plain and as an sRGB-decoded channel, worked out once: the same
+// division and power a texel read would make, so a read through the table gives the same floats.
+struct ByteChannels
 {
-    ByteChannels made{};
-    for (int b = 0; b < 256; ++b)
-    {
-        made.plain[b] = float(b) / 255.0f;
-        made.decoded[b] = DecodeSrgb(made.plain[b]);
-    }
-    for (int field = 0; field < 1024; ++field)
-        made.tenBit[field] = float(field) / 1023.0f;
-    return made;
+    float plain[256];
+    float decoded[256];
+    float tenBit[1024]; // the 10:10:10:2 format's colour fields
+};
+
+inline const ByteChannels& Channels()
+{
+    static const ByteChannels channels = [] {
+        ByteChannels made{};
+        for (int b = 0; b < 256; ++b)
+        {
+            made.plain[b] = float(b) / 255.0f;
+            made.decoded[b] = DecodeSrgb(made.plain[b]);
+        }
+        for (int field = 0; field < 1024; ++field)
+            made.tenBit[field] = float(field) / 1023.0f;
+        return made;
+    }();
+    return channels;
 }
 
 // A texel of format F as four floats (see ReadColor).
 template <uint32_t F> FloatQuad ReadAs(const uint8_t* texel)
 {
-    const ByteChannels& channels = kByteChannels;
+    const ByteChannels& channels = Channels();
     if constexpr (F == 2)
     {
         FloatQuad out;
@@ -102,8 +114,6 @@ template <uint32_t F> void WriteAs(const float in[4], uint8_t* texel)
     }
 }
 } // namespace
-
-const ByteChannels kByteChannels = MakeByteChannels();
 
 // Texel bytes of the colour formats the rasteriser reads and writes; 0 for others.
 UINT ColorTexelBytes(DXGI_FORMAT format)

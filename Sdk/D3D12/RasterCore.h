@@ -46,16 +46,6 @@ using TexelReader = FloatQuad (*)(const uint8_t* texel);
 using TexelWriter = void (*)(const float in[4], uint8_t* texel);
 TexelReader TexelReaderFor(DXGI_FORMAT format);
 TexelWriter TexelWriterFor(DXGI_FORMAT format);
-
-// Each byte's value as a plain and as an sRGB-decoded channel, worked out once: the same
-// division and power a texel read would make, so a read through the table gives the same floats.
-struct ByteChannels
-{
-    float plain[256];
-    float decoded[256];
-    float tenBit[1024]; // the 10:10:10:2 format's colour fields
-};
-extern const ByteChannels kByteChannels;
 float BlendFactor(D3D12_BLEND factor, const float src[4], const float dst[4], int channel);
 float BlendOp(D3D12_BLEND_OP op, float source, float dest);
 bool Compare(D3D12_COMPARISON_FUNC function, double value, double stored);
