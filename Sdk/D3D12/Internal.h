@@ -267,6 +267,9 @@ ID3D12Device* GetQueueDevice(ID3D12CommandQueue* queue);
 // Reference paths of shaders with a behaviour id (Reference.cpp), run when a draw or dispatch
 // executes; targetMip and targetFormat are render target 0's view when the draw was recorded.
 void RunReference(uint8_t behaviour, const D3D12Test::DrawLogEntry& entry, UINT targetMip, DXGI_FORMAT targetFormat);
+// Draws the UI draws RunReference still holds (they wait to share their rows among the job
+// threads): at the end of every run of draws.
+void FinishReferenceDraws();
 
 // Pipeline states (PipelineState.cpp).
 HRESULT CreateGraphicsPipeline(UINT nodeCount, const D3D12_GRAPHICS_PIPELINE_STATE_DESC* desc,
