@@ -18,7 +18,7 @@ constexpr size_t kMaxKept = 16;
 struct StoragePool
 {
     std::mutex lock;
-    std::vector<std::vector<uint8_t>> kept;
+    std::vector<ResourceStorage> kept;
     size_t bytes = 0;
 };
 
@@ -31,7 +31,7 @@ StoragePool& Pool()
 }
 } // namespace
 
-void KeepStorage(std::vector<uint8_t>&& storage)
+void KeepStorage(ResourceStorage&& storage)
 {
     const size_t size = storage.capacity();
     if (size < kSmallest || size > kPoolBytes)
@@ -44,7 +44,7 @@ void KeepStorage(std::vector<uint8_t>&& storage)
     pool.kept.push_back(std::move(storage));
 }
 
-void MakeZeroedStorage(std::vector<uint8_t>& storage, uint64_t size, uint64_t overwrittenBegin, uint64_t overwrittenEnd)
+void MakeZeroedStorage(ResourceStorage& storage, uint64_t size, uint64_t overwrittenBegin, uint64_t overwrittenEnd)
 {
     if (size >= kSmallest)
     {
@@ -69,6 +69,7 @@ void MakeZeroedStorage(std::vector<uint8_t>& storage, uint64_t size, uint64_t ov
             return;
         }
     }
-    storage.resize(size, 0);
+    // Fresh from the allocator: zero already, and untouched.
+    storage = ResourceStorage(size_t(size));
 }
 } // namespace D3D12Internal
