@@ -12,7 +12,9 @@ namespace D3D12Internal
 namespace
 {
 constexpr size_t kSmallest = 256 * 1024; // smaller storage comes from the heap cheaply
-constexpr size_t kPoolBytes = 64u << 20; // kept at most
+// Kept at most: two read-backs of a 1080p frame. A game's caches released at its end are not
+// held over the next game's load.
+constexpr size_t kPoolBytes = 16u << 20;
 constexpr size_t kMaxKept = 16;
 
 struct StoragePool
