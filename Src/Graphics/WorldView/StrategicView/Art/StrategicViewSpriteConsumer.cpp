@@ -28,6 +28,7 @@ constexpr KindCollections kKindCollections[kSpriteKindCount] = {
     {"ParkEntries", "Parks"},
     {"EffectEntries", "Effects"},
     {"UILensEntries", "UILenses"},
+    {"UnitEntries", "Units"},
 };
 
 constexpr const char* kRuleNames[] = {

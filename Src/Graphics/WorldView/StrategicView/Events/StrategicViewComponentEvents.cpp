@@ -543,6 +543,6 @@ void StrategicView_OnLocalPlayerChanged(const GameCoreEvent::LocalPlayerChanged:
     target->state->GetGrid().ResetVisibility(0);
     // Parks and fallout keep what they showed.
     for (uint32_t list : {kListTerrain, kListDistrict, kListBuilding, kListCity, kListFeature, kListImprovement,
-                          kListLens, kListLensEdge})
+                          kListLens, kListLensEdge, kListUnit})
         List(*target, list).MarkAllDirty();
 }

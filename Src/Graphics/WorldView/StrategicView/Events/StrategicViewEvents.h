@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-// Adds the 52 listeners, clearing the yield-icon layer flag of the last game; removes them and
+// Adds the 58 listeners, clearing the yield-icon layer flag of the last game; removes them and
 // empties the highlight list.
 void StrategicView_SubscribeEvents();
 void StrategicView_UnsubscribeEvents();

@@ -214,7 +214,7 @@ struct EventArt
         const std::string lens = SvArt::Str("AnimType", "NONE");
         std::string entryLists;
         for (const char* kind : {"ImprovementEntries", "DistrictEntries", "BuildingEntries", "CityEntries",
-                                 "ParkEntries", "EffectEntries", "UILensEntries"})
+                                 "ParkEntries", "EffectEntries", "UILensEntries", "UnitEntries"})
             entryLists += SvArt::Collection(kind, SvArt::Element("E1", SvArt::WholeRegions("tex", "tex")));
         const std::string strategic =
             SvArt::Collection(
@@ -231,6 +231,7 @@ struct EventArt
                                                Def("LibraryRuin", learning) + Def("University", learning) +
                                                Def("UniversityWip", learning) + Def("UniversityRuin", learning)) +
             Defs("Cities", {"Town"}) + Defs("Parks", {"NationalForest"}) + Defs("Effects", {"NuclearFallout"}) +
+            SvArt::Collection("Units", Def("Hidden", "", false) + Def("Warrior") + Def("Settler")) +
             SvArt::Collection("UILenses", Def("Marker", lens) + Def("Second", lens) + Def("Hidden", lens, false) +
                                               Def("AdjacencyArrow", lens) +
                                               Def("CityPanel_HexBorderGrowth_Container", lens) +
