@@ -3570,8 +3570,26 @@ TEST(AppScenario, TheStrategicViewShowsTheRevealedPlotsFlatInTheirTerrainColours
                         if ((grid.GetPlotRivers(StrategicView::MakePlotKey(x, y)) & 1u) != 0 &&
                             WorldView_GetHost().GetPlotVisibility(x + 1, y) != 0 &&
                             StrategicPlotPixel(viewProjection, hexToWorld, x + 1, y, width, height, ex, ey))
+                        {
                             expected += "river " + std::to_string(x) + " " + std::to_string(y) + " " +
                                         std::to_string((px + ex) / 2) + " " + std::to_string((py + ey) / 2) + "\n";
+                            // And along it, most of the way to each of its two corners: the corner
+                            // is the middle of the two plots and the one both share in the next
+                            // (or last) row.
+                            for (const int32_t row : {y + 1, y - 1})
+                            {
+                                uint32_t nx = 0, ny = 0;
+                                if (!StrategicPlotPixel(viewProjection, hexToWorld, x + (y & 1), row, width, height, nx,
+                                                        ny))
+                                    continue;
+                                const float mx = (float(px) + float(ex)) / 2, my = (float(py) + float(ey)) / 2;
+                                const float cx = (float(px) + float(ex) + float(nx)) / 3;
+                                const float cy = (float(py) + float(ey) + float(ny)) / 3;
+                                expected += "river " + std::to_string(x) + " " + std::to_string(y) + " " +
+                                            std::to_string(int(std::lround(mx + 0.7f * (cx - mx)))) + " " +
+                                            std::to_string(int(std::lround(my + 0.7f * (cy - my)))) + "\n";
+                            }
+                        }
                         // The game hides the first visible plot again, and the moved unit goes
                         // to the first other revealed one; neither under a marker.
                         const bool free = std::find(marked.begin(), marked.end(),

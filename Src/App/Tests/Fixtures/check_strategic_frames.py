@@ -14,9 +14,9 @@ plot's colour at its centre, the hidden frame every kept plot's and the parchmen
 one's; the 3D frames show those colours at fewer than half of the centres. The strategic frame shows each side
 of the coasts, in one of its colours, at more pixels than the 3D frame before it. The strategic
 frame shows the parchment at every never-seen plot's centre and at no revealed one's; the 3D
-frame before it at fewer than half of the never-seen ones. "river <x> <y> <px> <py>": the middle of
-the east edge of plot (x, y), which carries a river; the strategic frame shows the coasts' water
-colour (visible or revealed) there. "city <px> <py> <r> <g> <b>": a city the game reports seen, the
+frame before it at fewer than half of the never-seen ones. "river <x> <y> <px> <py>": a point of
+the east edge of plot (x, y), which carries a river (its middle, and most of the way to each of its
+corners); the strategic frame shows the coasts' water colour (visible or revealed) there. "city <px> <py> <r> <g> <b>": a city the game reports seen, the
 pixel of its plot's centre and its marker's colour, which the strategic frame shows there; at
 least one city is named. "unit <role> <px> <py> <r> <g> <b>": a unit the game reports seen, where
 the frame of that role shows its marker's colour; "unitleft <role> <px> <py> <r> <g> <b>": a plot's
