@@ -134,7 +134,7 @@ StrategicViewArtConsumers& Art()
 
 const StrategicViewLoadedTerrainArt& TerrainArt()
 {
-    static const StrategicViewLoadedTerrainArt s_Art(Art().translate, Art().terrainTypes, Art().sprites);
+    static const StrategicViewLoadedTerrainArt s_Art(Art().translate, Art().terrainTypes, Art().sprites, Art().blends);
     return s_Art;
 }
 

@@ -68,6 +68,9 @@ struct StrategicViewImprovementDef : StrategicViewSpriteDef
     // The "Assets" entries of the directed-asset library, in their order (a great wall's
     // pieces, one array slice a direction); the other entries are sprites.
     std::vector<const DirectedAssetEntry*> directedAssets;
+    // The package entry name of the first "Assets" element with an entry, whichever kind: the
+    // cliff art a feature drawn without sprites gives its plot. 0 for none.
+    uint32_t firstAssetName = 0;
 };
 
 struct StrategicViewFeatureDef : StrategicViewImprovementDef

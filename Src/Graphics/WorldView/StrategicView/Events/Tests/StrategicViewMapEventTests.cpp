@@ -2,6 +2,7 @@
 // chains, cities, parks, fallout, owners, visibility and the local player.
 #include "Graphics/WorldView/StrategicView/Events/StrategicViewRouteWord.h"
 #include "Graphics/WorldView/StrategicView/Events/Tests/StrategicViewEventFixture.h"
+#include "Platform/Log.h"
 
 using namespace SvEventTest;
 
@@ -371,6 +372,41 @@ TEST_F(StrategicViewMapEventTest, ANewTerrainReplacesThePlotsTerrainSpriteAndGri
     EXPECT_EQ(GridBytes(), before);
     ASSERT_EQ(m_Game.reported.size(), 1u);
     EXPECT_EQ(m_Game.reported[0], std::make_pair(int32_t(kTypeTerrain), 77));
+}
+
+namespace
+{
+std::vector<std::string> g_MapEventLog;
+void CaptureMapEventLog(const char16_t* name, const void* text, uint32_t length, uint32_t)
+{
+    if (std::u16string(name) == u"StrategicView.log")
+        g_MapEventLog.emplace_back(static_cast<const char*>(text), length);
+}
+} // namespace
+
+// A feature drawn without a sprite piece gives its plot the cliff art its first asset names;
+// one whose first asset names no cliff art is refused with one line and changes nothing.
+TEST_F(StrategicViewMapEventTest, AFeatureWithoutPiecesGivesItsPlotTheCliffArtItsFirstAssetNames)
+{
+    g_MapEventLog.clear();
+    const Platform::LogEventCallback previous = EXP_SetLogEventCallback(&CaptureMapEventLog);
+    auto added = Record<GameCoreEvent::FeatureAddedToMap>();
+    PutPlot(added, 4, 2, 3);
+    Put<int32_t>(added, 12, kCliffs);
+    Send<GameCoreEvent::FeatureAddedToMap>(added);
+    EXPECT_EQ(PlotCell(2, 3).m_pCliffArt[2], &m_TerrainArt.CliffArt());
+    EXPECT_EQ(List(kListFeature).Size(), 0u) << "no piece to draw";
+    EXPECT_TRUE(g_MapEventLog.empty());
+
+    PutPlot(added, 4, 4, 1);
+    Put<int32_t>(added, 12, kBadCliffs);
+    Send<GameCoreEvent::FeatureAddedToMap>(added);
+    EXP_SetLogEventCallback(previous);
+    EXPECT_EQ(PlotCell(4, 1).m_pCliffArt[2], nullptr);
+    EXPECT_EQ(List(kListFeature).Size(), 0u);
+    ASSERT_EQ(g_MapEventLog.size(), 1u);
+    EXPECT_NE(g_MapEventLog[0].find("at (4, 1)"), std::string::npos) << g_MapEventLog[0];
+    EXPECT_NE(g_MapEventLog[0].find("is no cliff art"), std::string::npos) << g_MapEventLog[0];
 }
 
 TEST_F(StrategicViewMapEventTest, FeaturesAddTheirPieceFollowTheirVisibilityAndGo)
