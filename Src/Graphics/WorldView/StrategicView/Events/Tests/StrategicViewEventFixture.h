@@ -186,10 +186,18 @@ public:
         return true;
     }
     bool HasPlayer(int32_t player) override { return player >= 0 && player < 4; }
+    bool GetPlayerEra(int32_t player, int32_t& era) override
+    {
+        if (!HasPlayer(player))
+            return false;
+        era = eras[size_t(player)];
+        return true;
+    }
     bool IsPlayerExcluded(int32_t player) override { return player == 3; }
     void ReportMissingType(int32_t kind, int32_t type) override { reported.push_back({kind, type}); }
 
     std::vector<std::pair<int32_t, int32_t>> reported;
+    std::array<int32_t, 4> eras{kEra, kEra, kEra, kEra};
 };
 
 // The translations of the world view's type art and the strategic view's sprite and route art.

@@ -286,6 +286,47 @@ TEST_F(StrategicViewMapEventTest, DistrictBuildingRestorePlacesEachBuildingWithI
     EXPECT_EQ(Building(4, 3, kUniversity)->artName, Hash("UniversityWip"));
 }
 
+// The game's new city names its owner, not an era: the city is drawn in its owner's era, and
+// in the first era when the game knows no such owner or its era is none of the game's.
+TEST_F(StrategicViewMapEventTest, ANewCityIsDrawnInItsOwnersEra)
+{
+    const struct
+    {
+        const char* name;
+        int32_t owner;
+        int32_t ownersEra;
+        bool drawn;
+        int32_t reportedEra;
+    } cases[] = {
+        {"the owner's era has city art", 1, kEra, true, -1},
+        {"the owner's era has none", 1, 5, false, 5},
+        {"an owner the game does not know", 9, kEra, false, 0},
+        {"an era past the game's eras", 1, 40, false, 0},
+    };
+    int32_t id = 1;
+    for (const auto& c : cases)
+    {
+        m_Game.reported.clear();
+        m_Game.eras[1] = c.ownersEra;
+        auto r = Record<GameCoreEvent::CityAddedToMap>();
+        Put<uint64_t>(r, 8, Component(int16_t(c.owner == 9 ? 1 : c.owner), id));
+        PutPlot(r, 16, 1 + id, 2);
+        Put<int32_t>(r, 24, c.owner);
+        Send<GameCoreEvent::CityAddedToMap>(r);
+        const SpriteRecord* city = List(kListCity).FindByKey(Component(int16_t(c.owner == 9 ? 1 : c.owner), id));
+        EXPECT_EQ(city != nullptr, c.drawn) << c.name;
+        if (city)
+        {
+            EXPECT_EQ(city->artName, Hash("Town")) << c.name;
+        }
+        const std::vector<std::pair<int32_t, int32_t>> reported =
+            c.reportedEra < 0 ? std::vector<std::pair<int32_t, int32_t>>{}
+                              : std::vector<std::pair<int32_t, int32_t>>{{kTypeEra, c.reportedEra}};
+        EXPECT_EQ(m_Game.reported, reported) << c.name;
+        ++id;
+    }
+}
+
 TEST_F(StrategicViewMapEventTest, AfterALocalPlayerChangeOnlyParksAndFalloutStaySeen)
 {
     AddCity(Component(1, 7), 2, 2);
