@@ -5,12 +5,14 @@
 #include "Graphics/CommandStream.h"
 #include "Graphics/Common/Tests/StartedRenderer.h"
 #include "Graphics/FrameLists.h"
+#include "Graphics/Renderer.h"
 #include "Graphics/Scene/WorldGrid.h"
 #include "Graphics/WorldView/StrategicView/Draw/StrategicViewRenderContext.h"
 #include "Platform/TextHash.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -163,4 +165,50 @@ TEST_F(FOWStratContextTest, RebuildAndRenderBeforeCreateDoNothing)
     EXPECT_EQ(m_Fog.Render(View(1), m_Context), 0u);
     EXPECT_TRUE(SetNames(m_Context.m_pStreamSmall).empty());
     EXPECT_FALSE(m_Fog.Create(nullptr, m_Geometry));
+}
+
+// The compass lines, as the device will draw them: four per rose (90 degrees apart), each a band
+// of the line's width from the rose's rim to the map's edge in its direction.
+TEST_F(FOWStratContextTest, TheCompassLinesRunFromEachRosesRimToTheMapsEdge)
+{
+    m_Map.SetAll(0);
+    Start();
+    const auto& positions = m_Fog.GetSprites().GetCompassPositions();
+    const auto& extents = m_Fog.GetSprites().GetCompassExtents();
+    ASSERT_FALSE(positions.empty());
+    ASSERT_EQ(extents.size(), positions.size());
+    // Static buffers read back once the frame's uploads ran.
+    Graphics::Renderer::IncFrame();
+    const std::vector<uint8_t> bytes =
+        Graphics::Renderer::ReadVertexBufferData(m_Fog.GetCompassLines().GetVertexBuffer());
+    const size_t roses = std::min<size_t>(positions.size(), 256 / 4);
+    ASSERT_EQ(bytes.size(), roses * 4 * 4 * 5 * sizeof(float));
+    std::vector<float> v(bytes.size() / sizeof(float));
+    std::memcpy(v.data(), bytes.data(), bytes.size());
+    const float x0 = m_Geometry.rect[0], y0 = m_Geometry.rect[1], x1 = m_Geometry.rect[2], y1 = m_Geometry.rect[3];
+    const float hw = m_Look.compassLineWidth / 2;
+    for (size_t i = 0; i < roses; ++i)
+    {
+        const float px = positions[i][0], py = positions[i][1], radius = extents[i][0];
+        // East, north, west, south: the direction and the distance to the edge it meets.
+        const struct
+        {
+            float dx, dy, reach;
+        } rays[4] = {{1, 0, x1 - px}, {0, 1, y1 - py}, {-1, 0, px - x0}, {0, -1, py - y0}};
+        for (size_t j = 0; j < 4; ++j)
+        {
+            const auto& ray = rays[j];
+            const float sx = px + ray.dx * radius, sy = py + ray.dy * radius;
+            const float ex = px + ray.dx * ray.reach, ey = py + ray.dy * ray.reach;
+            const float nx = -ray.dy * hw, ny = ray.dx * hw; // half the width, to the line's left
+            const float expected[4][2] = {
+                {sx - nx, sy - ny}, {sx + nx, sy + ny}, {ex + nx, ey + ny}, {ex - nx, ey - ny}};
+            for (size_t c = 0; c < 4; ++c)
+            {
+                const float* vertex = &v[((i * 4 + j) * 4 + c) * 5];
+                EXPECT_NEAR(vertex[0], expected[c][0], 0.01f) << "rose " << i << " line " << j << " corner " << c;
+                EXPECT_NEAR(vertex[1], expected[c][1], 0.01f) << "rose " << i << " line " << j << " corner " << c;
+            }
+        }
+    }
 }
