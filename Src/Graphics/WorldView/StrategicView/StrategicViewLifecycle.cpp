@@ -391,7 +391,6 @@ void DrawMap(const RenderView& view, StrategicViewRenderContext& context,
         fogView.view[1] = view.visibleRegion.minY;
         fogView.view[2] = view.visibleRegion.maxX;
         fogView.view[3] = view.visibleRegion.maxY;
-        fogView.spriteVertexBuffer = context.m_hVertexBuffer;
         passes.emplace_back("Fog", g.fog.Render(fogView, context));
         FOWStratContext::Submit(context);
     }

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -211,4 +213,44 @@ TEST_F(FOWStratContextTest, TheCompassLinesRunFromEachRosesRimToTheMapsEdge)
             }
         }
     }
+}
+
+// Each map copy draws every decoration at its place plus the copy's offset, into the fog's own
+// vertex buffer when the view names none.
+TEST_F(FOWStratContextTest, EveryMapCopyDrawsEachDecorationAtItsOffset)
+{
+    m_Map.SetAll(0);
+    Start();
+    const std::vector<FOWSpriteInstance>& instances = m_Fog.GetSprites().GetInstances();
+    ASSERT_FALSE(instances.empty());
+    ASSERT_LE(2 * instances.size(), kFOWMaxDrawnSprites);
+    FOWStratView view = View(2);
+    view.view[2] += m_Offsets[1][0]; // the view spans both copies
+    m_Fog.Render(view, m_Context);
+    ASSERT_NE(m_Fog.GetSpriteVertexBuffer(), 0u);
+    const std::vector<uint8_t> bytes = Graphics::Renderer::ReadVertexBufferData(m_Fog.GetSpriteVertexBuffer());
+    ASSERT_GE(bytes.size(), 2 * instances.size() * 4 * 5 * sizeof(float));
+    std::vector<float> v(2 * instances.size() * 4 * 5);
+    std::memcpy(v.data(), bytes.data(), v.size() * sizeof(float));
+    // The middle of each written quad.
+    std::vector<std::pair<float, float>> centres;
+    for (size_t q = 0; q < 2 * instances.size(); ++q)
+    {
+        float x = 0, y = 0;
+        for (size_t c = 0; c < 4; ++c)
+        {
+            x += v[(q * 4 + c) * 5] / 4;
+            y += v[(q * 4 + c) * 5 + 1] / 4;
+        }
+        centres.emplace_back(x, y);
+    }
+    for (const FOWSpriteInstance& s : instances)
+        for (uint32_t copy = 0; copy < 2; ++copy)
+        {
+            const float x = s.x + m_Offsets[copy][0], y = s.y + m_Offsets[copy][1];
+            const bool drawn = std::any_of(centres.begin(), centres.end(), [&](const auto& centre) {
+                return std::fabs(centre.first - x) < 0.01f && std::fabs(centre.second - y) < 0.01f;
+            });
+            EXPECT_TRUE(drawn) << "the decoration at (" << s.x << ", " << s.y << ") in copy " << copy;
+        }
 }
