@@ -37,43 +37,55 @@ const StrategicViewSpriteDef* UnitArtOf(const StrategicViewEventTarget& target, 
     return nullptr;
 }
 
+// The unit and the plot a record names, with the target to write to; false without a loaded
+// game, for no unit or for a plot off the map.
+struct PlacedUnit
+{
+    const StrategicViewEventTarget* target = nullptr;
+    uint64_t id = 0;
+    EventPlot at;
+};
+bool ReadPlacedUnit(const void* record, PlacedUnit& unit)
+{
+    unit.target = EventTargetForWrite();
+    if (!unit.target)
+        return false;
+    unit.id = ComponentKey(RecordField<uint64_t>(record, kUnitAt));
+    unit.at = RecordPlot(record, kUnitPlotAt);
+    return !StrategicView_IsNoComponent(unit.id) && IsPlotOnMap(*unit.target, unit.at.x, unit.at.y);
+}
+
 // The unit's marker to the plot the record names; a plot off the map leaves it where it was.
 void MoveUnit(const void* record)
 {
-    const StrategicViewEventTarget* target = EventTargetForWrite();
-    if (!target)
+    PlacedUnit unit;
+    if (!ReadPlacedUnit(record, unit))
         return;
-    const uint64_t id = ComponentKey(RecordField<uint64_t>(record, kUnitAt));
-    const EventPlot at = RecordPlot(record, kUnitPlotAt);
-    if (StrategicView_IsNoComponent(id) || !IsPlotOnMap(*target, at.x, at.y))
-        return;
-    target->state->GetSprites().MoveRecord(
-        kListUnit, id, StrategicView_PlotCentre(at.x, at.y, target->state->GetCubeToWorld()),
-        StrategicView_SpriteSortKey(at.x, at.y, target->state->GetMapHeight(), kLayerUnit, UnitSortType(id)));
+    StrategicViewState& state = *unit.target->state;
+    state.GetSprites().MoveRecord(
+        kListUnit, unit.id, StrategicView_PlotCentre(unit.at.x, unit.at.y, state.GetCubeToWorld()),
+        StrategicView_SpriteSortKey(unit.at.x, unit.at.y, state.GetMapHeight(), kLayerUnit, UnitSortType(unit.id)));
 }
 } // namespace
 
 void StrategicView_OnUnitAddedToMap(const GameCoreEvent::UnitAddedToMap::Data* record)
 {
-    const StrategicViewEventTarget* target = EventTargetForWrite();
-    if (!target)
+    PlacedUnit unit;
+    if (!ReadPlacedUnit(record, unit))
         return;
-    const uint64_t id = ComponentKey(RecordField<uint64_t>(record, kUnitAt));
-    const EventPlot at = RecordPlot(record, kUnitPlotAt);
-    if (StrategicView_IsNoComponent(id) || !IsPlotOnMap(*target, at.x, at.y))
-        return;
-    SpriteList& units = target->state->GetSprites().List(kListUnit);
+    SpriteList& units = unit.target->state->GetSprites().List(kListUnit);
     // A unit is on the map once: added again, it stands where the last report put it.
-    if (units.FindByKey(id))
+    if (units.FindByKey(unit.id))
     {
         MoveUnit(record);
         return;
     }
-    const StrategicViewSpriteDef* art = UnitArtOf(*target, RecordField<uint32_t>(record, kUnitNameAt));
+    const StrategicViewSpriteDef* art = UnitArtOf(*unit.target, RecordField<uint32_t>(record, kUnitNameAt));
     if (!art)
         return;
-    SpriteRecord sprite = MakeEventSprite(*target, at.x, at.y, kLayerUnit, UnitSortType(id), 0, *art);
-    sprite.key = id;
+    SpriteRecord sprite =
+        MakeEventSprite(*unit.target, unit.at.x, unit.at.y, kLayerUnit, UnitSortType(unit.id), 0, *art);
+    sprite.key = unit.id;
     units.Append(sprite);
 }
 
