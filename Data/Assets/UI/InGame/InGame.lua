@@ -119,6 +119,11 @@ local keysHeld = {}
 local ARROWS = {[Keys.VK_LEFT] = {-1, 0}, [Keys.VK_RIGHT] = {1, 0}, [Keys.VK_UP] = {0, 1}, [Keys.VK_DOWN] = {0, -1}}
 local pan = {0, 0}
 local drag = nil
+-- The edge pans only while a pointer of the player's is over the window: not before it has
+-- moved in this game (a headless run's pointer stays where it started), nor after it left or
+-- the window lost the focus.
+local pointerInWindow = false
+local firstPointer = nil
 
 local function PanDirection()
     local x, y = 0, 0
@@ -127,7 +132,7 @@ local function PanDirection()
             x, y = x + direction[1], y + direction[2]
         end
     end
-    if x == 0 and y == 0 and not MenuShown() and drag == nil then
+    if x == 0 and y == 0 and pointerInWindow and not MenuShown() and drag == nil then
         local mouseX, mouseY = UIManager:GetMousePos()
         local width, height = UIManager:GetScreenSizeVal()
         if width > 0 and height > 0 and mouseX >= 0 and mouseY >= 0 and mouseX < width and mouseY < height then
@@ -146,12 +151,10 @@ local function UpdatePan()
     end
 end
 
-ContextPtr:SetUpdate(function()
+ContextPtr:SetAppLostFocusHandler(function()
+    pointerInWindow = false
+    keysHeld = {}
     UpdatePan()
-    if drag ~= nil then
-        local x, y = UIManager:GetNormalizedMousePos()
-        UI.DragMap(x, y, drag[1], drag[2], 0, 0)
-    end
 end)
 
 local function HandleKey(input)
@@ -185,6 +188,24 @@ end
 
 local function HandleMouse(input)
     local message = input:GetMessageType()
+    -- Pan and drag follow the pointer's moves: a handler of every frame would keep the view
+    -- from ever settling.
+    if message == MouseEvents.MouseMove then
+        local x, y = UIManager:GetMousePos()
+        firstPointer = firstPointer or {x, y}
+        pointerInWindow = pointerInWindow or x ~= firstPointer[1] or y ~= firstPointer[2]
+        UpdatePan()
+        if drag ~= nil then
+            local x, y = UIManager:GetNormalizedMousePos()
+            UI.DragMap(x, y, drag[1], drag[2], 0, 0)
+        end
+        return false
+    end
+    if message == MouseEvents.PointerLeave then
+        pointerInWindow = false
+        UpdatePan()
+        return false
+    end
     if message == MouseEvents.LButtonUp then
         if MenuShown() then
             return MenuClicks.Click(menuLines)
