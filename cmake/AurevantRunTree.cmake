@@ -87,6 +87,9 @@ list(APPEND base_art_files ${base_strategic_packages})
 aurevant_base_package(sprites StrategicViewSprites.blp StrategicView_City=c8283c)
 # The fog of war's full-fog parchment (FOWConfig.artdef), one plain colour.
 aurevant_base_package(fog BaseFog.blp FullFogParchment=d8c8a0)
+# The natural wonder of the terrain art (TerrainMaterials.artdef's "NaturalWonders"): its terrain
+# element and its terrain asset, a cone.
+aurevant_base_package(wonders BaseTerrainAssets.blp AurevantSpireElement:AurevantSpire=9e8c6a)
 add_custom_target(AurevantBaseArt ALL DEPENDS ${base_art_files})
 
 function(aurevant_stage_run_tree target)

@@ -105,8 +105,16 @@ int32_t SampleTerrainAt(int32_t x, int32_t y)
     return NextToLand(x, y) ? kTerrainCoast : kTerrainOcean;
 }
 
+bool IsSampleWonderPlot(int32_t x, int32_t y)
+{
+    const SampleMapSize size = GetSampleMapSize();
+    return WrappedX(x, size.width) == size.width * 3 / 4 && y == size.height - 3 && !IsSeaPlot(x, y);
+}
+
 int32_t SampleFeatureAt(int32_t x, int32_t y)
 {
+    if (IsSampleWonderPlot(x, y))
+        return kFeatureWonder;
     return IsSeaPlot(x, y) ? -1 : WrappedX(x) % 3;
 }
 

@@ -6,6 +6,8 @@ Usage: check_game_logs.py LOGS_FOLDER
        check_game_logs.py --coast-waves LOGS_FOLDER   (only that every game's coast placed waves
                                                       with crash points)
        check_game_logs.py --no-errors LOGS_FOLDER     (only that no log holds an error line)
+       check_game_logs.py --natural-wonders LOGS_FOLDER (only that every game's natural wonder
+                                                      placed its terrain asset's models)
        check_game_logs.py --single-sampled LOGS_FOLDER (only that the device's single-sample
                                                       drawing is named and the options hold MSAA 1)
 Prints one line per problem and exits 1 when there is any; exits 0 otherwise.
@@ -61,6 +63,20 @@ def city_block_problems(renderer):
         return ["Renderer.log: no landmark layout city blocks line"]
     if not any(int(m.group(2)) > 0 for m in lines):
         return ["Renderer.log: the first city placed no city blocks: %r" % [m.group(0) for m in lines]]
+    return []
+
+
+WONDERS = re.compile(r"Natural wonders: (\d+) asset models placed")
+
+
+def natural_wonder_problems(renderer):
+    """The sample map's natural wonder: every game's terrain build placed its terrain asset's
+    models (one line per build)."""
+    lines = [m for m in (WONDERS.fullmatch(t) for t in renderer) if m]
+    if not lines:
+        return ["Renderer.log: no natural wonders line"]
+    if any(int(m.group(1)) == 0 for m in lines):
+        return ["Renderer.log: a natural wonder placed no asset models: %r" % [m.group(0) for m in lines]]
     return []
 
 
@@ -132,6 +148,13 @@ def main():
             print(p)
         if not problems:
             print("Logs: no error line")
+        return 1 if problems else 0
+    if len(sys.argv) == 3 and sys.argv[1] == "--natural-wonders":
+        problems = natural_wonder_problems(renderer_lines(sys.argv[2]))
+        for p in problems:
+            print(p)
+        if not problems:
+            print("Natural wonders: every game's wonder placed its asset models")
         return 1 if problems else 0
     if len(sys.argv) == 3 and sys.argv[1] == "--single-sampled":
         problems = single_sample_problems(sys.argv[2])

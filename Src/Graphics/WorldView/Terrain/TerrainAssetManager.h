@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <unordered_map>
 #include <vector>
@@ -21,6 +22,7 @@ namespace ModelFramework
 struct TerrainAssetModels;
 }
 
+class TerrainAssetModelData;
 class TerrainContext;
 struct TerrainBuildParameters;
 
@@ -88,6 +90,11 @@ public:
     // loads the asset's model data until it sets null; any thread.
     void SetAssetModels(const BLP::PackageEntryRef* asset, const ModelFramework::TerrainAssetModels* models);
     const ModelFramework::TerrainAssetModels* FindAssetModels(const BLP::PackageEntryRef* asset) const;
+    // The handler's part: a loaded terrain asset's own models (a plain model entry; anything
+    // else is another terrain kind and has none) are made and set, a refused one is named once
+    // in "Renderer.log"; released, they are cleared and freed.
+    void LoadAssetModels(const BLP::PackageEntryRef* asset, const BLP::PackageAssetEntry* entry);
+    void ReleaseAssetModels(const BLP::PackageEntryRef* asset);
     float GetRiverChannelWidth() const { return m_fRiverChannelWidth; }
     float GetRiverValue() const { return m_fRiverValue; }
 
@@ -118,4 +125,5 @@ private:
     std::atomic<bool> m_bBuilding{false};
     mutable std::mutex m_ModelsLock;
     std::unordered_map<const BLP::PackageEntryRef*, const ModelFramework::TerrainAssetModels*> m_AssetModels;
+    std::unordered_map<const BLP::PackageEntryRef*, std::unique_ptr<TerrainAssetModelData>> m_OwnedModels;
 };
