@@ -3,8 +3,9 @@
 // terrain material set, the asset slot table, the build counter and the river values the water
 // reads. It is the art-definition consumer "Terrain" and the handler of the asset kinds
 // "TerrainAsset", "TerrainElement", "TerrainMaterial" and "Terrain": loaded items of these
-// kinds get a slot number. Configure runs on an art job while no build runs; builds run on
-// the thread that creates the world view; the slot table is the only state behind a lock.
+// kinds get a slot number, and a loaded terrain asset its models. Configure runs on an art job
+// while no build runs; builds run on the thread that creates the world view; the slot table and
+// the asset models are the only state behind locks.
 #include "Graphics/ArtDefs/ArtDefInterfaces.h"
 #include "Graphics/ArtDefs/AssetLibrary.h"
 #include "Graphics/WorldView/Terrain/TerrainMaterialSet.h"
