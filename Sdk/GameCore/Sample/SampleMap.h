@@ -23,8 +23,8 @@ const char* const* SampleTerrainNames();
 // Plots of the map (x wraps, rows outside the map are land of no one and none of these).
 bool IsSeaPlot(int32_t x, int32_t y);
 int32_t SampleTerrainAt(int32_t x, int32_t y);
-// The natural wonder's feature index, and its one plot: three quarters along x in the third
-// row from the last (a row no one owns).
+// The natural wonder's feature index, and its one plot: on the first jungle column from three
+// quarters along x, in the third row from the last (a row no one owns).
 inline constexpr int32_t kFeatureWonder = 3;
 bool IsSampleWonderPlot(int32_t x, int32_t y);
 // The plot's feature index: the wonder on its plot, -1 on the sea, else x mod 3 (forest, jungle,
