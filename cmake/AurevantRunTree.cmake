@@ -98,6 +98,9 @@ aurevant_base_package(fog BaseFog.blp FullFogParchment=d8c8a0 MidFogShallowWater
 aurevant_base_package(routes BaseRoutes.blp RoadMaterial=c89650 RailBedMaterial=8c7864 RailMaterial=3c3c46)
 aurevant_base_package(cones BaseRouteDoodads.blp RouteJunction=a07848 RouteRoadEnd=b48c5a RouteRailEnd=505058
   RouteRoadRail=786450 RouteBridge=6e5032)
+# The natural wonder of the terrain art (TerrainMaterials.artdef's "NaturalWonders"): its terrain
+# element and its terrain asset, a cone.
+aurevant_base_package(wonders BaseTerrainAssets.blp AurevantSpireElement:AurevantSpire=9e8c6a)
 add_custom_target(AurevantBaseArt ALL DEPENDS ${base_art_files})
 
 function(aurevant_stage_run_tree target)

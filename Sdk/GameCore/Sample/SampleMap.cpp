@@ -105,8 +105,20 @@ int32_t SampleTerrainAt(int32_t x, int32_t y)
     return NextToLand(x, y) ? kTerrainCoast : kTerrainOcean;
 }
 
+// On the first jungle column (x mod 3 is 1) from three quarters along x: the forests keep every
+// plot of theirs.
+bool IsSampleWonderPlot(int32_t x, int32_t y)
+{
+    const SampleMapSize size = GetSampleMapSize();
+    const int32_t quarter = size.width * 3 / 4;
+    const int32_t column = quarter + (4 - quarter % 3) % 3;
+    return WrappedX(x, size.width) == column && y == size.height - 3 && !IsSeaPlot(x, y);
+}
+
 int32_t SampleFeatureAt(int32_t x, int32_t y)
 {
+    if (IsSampleWonderPlot(x, y))
+        return kFeatureWonder;
     return IsSeaPlot(x, y) ? -1 : WrappedX(x) % 3;
 }
 
