@@ -63,7 +63,7 @@
 #include "Graphics/WorldView/Terrain/Clutter/ClutterDefinitions.h"
 #include "Graphics/WorldView/Terrain/Clutter/ClutterPlotGrid.h"
 #include "Graphics/WorldView/Terrain/Clutter/ClutterSystem.h"
-#include "Graphics/WorldView/Terrain/CoastalWaves/CoastalWaveSystem.h"
+#include "Graphics/WorldView/Terrain/CoastalWaves/WorldViewWaves.h"
 #include "Graphics/WorldView/Terrain/FalloutContext.h"
 #include "Graphics/WorldView/Terrain/NaturalWonderContext.h"
 #include "Graphics/WorldView/Terrain/TerrainContext.h"
@@ -75,7 +75,6 @@
 #include "Graphics/WorldView/WorldViewWonderMovies.h"
 #include "Graphics/WorldView/WorldView_AsyncUpdateManager.h"
 #include "Graphics/Scene/VisualEffectSystem/VFXModelVis.h"
-#include "Graphics/WorldView/Terrain/CoastalWaves/CoastalWaveSettings.h"
 #include "Graphics/WorldView/Overlays/OverlayStandIns.h"
 #include "Graphics/WorldView/WorldViewState.h"
 #include "Graphics/WorldView/Map/WorldViewTranslate.h"
@@ -352,7 +351,7 @@ IArtDefConsumer* RealConsumer(WorldViewState& state, const char* name, std::span
         {"AOSystem", &state.ambientOcclusion, kAOSystem},
         {"Terrain", &TerrainAssetManager::Get(), kTerrain},
         {"Water", &state.waterLibrary, kWater},
-        {"Wave", &state.waveArt, kWave},
+        {"Wave", &state.waves.Art(), kWave},
         {"Clutter", &state.clutterDefinitions, kClutter},
         // Declares nothing yet: its art is not checked for unknown collections.
         {"Landmarks", &state.landmarkArt, {}},
@@ -1205,7 +1204,7 @@ void WorldView_Unload()
     state.landmarks.UnregisterAssetClasses(&state.landmarkArt);
     state.farmArt.Release();
     state.clutterDefinitions.UnregisterModelLibrary();
-    state.waves.Init();
+    state.waves.Unload();
     state.timeOfDay.Init();
     WorldView_GetGenericObjectSystem().Init();
     if (state.shared.fog)
