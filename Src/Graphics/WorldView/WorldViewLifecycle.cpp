@@ -64,7 +64,7 @@
 #include "Graphics/WorldView/Terrain/Clutter/ClutterPlotGrid.h"
 #include "Graphics/WorldView/Terrain/Clutter/ClutterSystem.h"
 #include "Graphics/WorldView/Terrain/CoastalWaves/WorldViewWaves.h"
-#include "Graphics/WorldView/Terrain/FalloutContext.h"
+#include "Graphics/WorldView/Terrain/WorldViewFallout.h"
 #include "Graphics/WorldView/Terrain/NaturalWonderContext.h"
 #include "Graphics/WorldView/Terrain/TerrainContext.h"
 #include "Graphics/WorldView/Terrain/TimeOfDayClock.h"
@@ -795,8 +795,7 @@ bool WorldView_Load(uint32_t worker, const GraphicsOptions* settings, const Worl
         state.renderFlags |= kRenderFlagDynamicLights;
     else
         state.renderFlags &= static_cast<uint8_t>(~kRenderFlagDynamicLights);
-    state.fallout.Init();
-    state.fallout.SetEffectSystem(&state.effects);
+    state.fallout.Load(&state.effects);
     {
         // The wonders place their terrain assets' models through the world's vis systems.
         WorldView::NaturalWonderContext::Services wonders;
@@ -1224,7 +1223,7 @@ void WorldView_Unload()
     state.lensModels.Init();
     state.sky = nullptr;
     state.rangeArrows.Init();
-    state.fallout.Init();
+    state.fallout.Unload();
     state.hexGrid.Init();
     for (CultureBordersOverlay* overlay : BorderOverlays(state))
         overlay->Init();

@@ -61,7 +61,7 @@
 #include "Graphics/WorldView/Terrain/Clutter/ClutterSystem.h"
 #include "Graphics/WorldView/Terrain/CoastalWaves/WorldViewWaves.h"
 #include "Graphics/WorldView/Terrain/DecalManager.h"
-#include "Graphics/WorldView/Terrain/FalloutContext.h"
+#include "Graphics/WorldView/Terrain/WorldViewFallout.h"
 #include "Graphics/WorldView/Terrain/NaturalWonderContext.h"
 #include "Graphics/WorldView/Terrain/TerrainContext.h"
 #include "Graphics/WorldView/Terrain/TerrainRenderer.h"
@@ -152,7 +152,7 @@ WorldViewState::WorldViewState()
       overlayList(owner.Make<::OverlayTexture>()), overlayRenderer(owner.Make<::OverlayRenderer>()),
       worldVis(owner.Make<Graphics::ModelVisSystem>()), effectVis(owner.Make<Graphics::ModelVisSystem>()),
       fowMeshVis(owner.Make<Graphics::FOWMeshVisSystem>()), waves(owner.Adopt(CoastalWaves::MakeWorldViewWaves())),
-      fallout(owner.Make<WorldView::FalloutContext>()), indirectGridSystem(owner.Make<IndirectGridSystem>()),
+      fallout(owner.Adopt(WorldView::MakeWorldViewFallout())), indirectGridSystem(owner.Make<IndirectGridSystem>()),
       indirectGrid(owner.Make<IndirectGrid>()), indirectGridSize(owner.Make<IndirectGridSize>()),
       dynLights(owner.Make<::DynLightContext>()), lightResources(owner.Make<DynLightResources>()),
       ambientOcclusion(owner.Make<::AOSystem>()), blockers(owner.Make<BlockerDatabase>()),

@@ -103,7 +103,7 @@ class FarmSystem;
 class FarmArtDefinitions;
 class RouteSystem;
 class RouteArtConsumer;
-class FalloutContext;
+class WorldViewFallout;
 } // namespace WorldView
 namespace CoastalWaves
 {
@@ -302,7 +302,7 @@ struct WorldViewState
     Graphics::FOWMeshVisSystem& fowMeshVis;
     // The coastal waves, their "Wave" art consumer and water query.
     CoastalWaves::WorldViewWaves& waves;
-    WorldView::FalloutContext& fallout;
+    WorldView::WorldViewFallout& fallout;
     IndirectGridSystem& indirectGridSystem; // the "IndirectGrid" art consumer
     IndirectGrid& indirectGrid;
     IndirectGridSize& indirectGridSize;
