@@ -49,6 +49,15 @@ set(AUREVANT_TEST_CODE_FLAGS -O0 CACHE STRING "Extra compile flags of the test f
 set(AUREVANT_UNITY_BATCH 4 CACHE STRING "Test files per unity translation unit (0: no unity build)")
 set(AUREVANT_TEST_SHARDS 8 CACHE STRING "Processes each test binary's cases are split over (0: one per case)")
 set(AUREVANT_TEST_FILES_PER_SHARD 4 CACHE STRING "Test files per extra shard, up to AUREVANT_TEST_SHARDS")
+# The whole-program tests' time limits (the program's "-autoexit", host-script ticks, a
+# scenario's limit) are multiplied by this, given to every test entry as
+# AUREVANT_TEST_TIME_FACTOR: the thread sanitizer's tree runs the program many times slower.
+if(CMAKE_BUILD_TYPE STREQUAL "Tsan")
+  set(_aurevant_time_factor 8)
+else()
+  set(_aurevant_time_factor 1)
+endif()
+set(AUREVANT_TEST_TIME_FACTOR ${_aurevant_time_factor} CACHE STRING "Factor of the whole-program tests' time limits")
 # The descriptor the test main keeps the repository root open on (see __FILE__ below).
 set(AUREVANT_TEST_ROOT_FD 1000)
 
@@ -447,7 +456,7 @@ function(_aurevant_add_tests NAME tests per_case)
   if(per_case OR AUREVANT_TEST_SHARDS LESS_EQUAL 0)
     gtest_discover_tests(${NAME}_Tests
       WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-      PROPERTIES LABELS ${NAME}
+      PROPERTIES LABELS ${NAME} ENVIRONMENT "AUREVANT_TEST_TIME_FACTOR=${AUREVANT_TEST_TIME_FACTOR}"
       DISCOVERY_MODE PRE_TEST
       DISCOVERY_TIMEOUT 120)
     return()
@@ -465,7 +474,7 @@ function(_aurevant_add_tests NAME tests per_case)
     set(test ${NAME}_Tests/${number}-of-${shards})
     add_test(NAME ${test} COMMAND ${NAME}_Tests WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
     set_tests_properties(${test} PROPERTIES LABELS ${NAME}
-      ENVIRONMENT "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index}")
+      ENVIRONMENT "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index};AUREVANT_TEST_TIME_FACTOR=${AUREVANT_TEST_TIME_FACTOR}")
   endforeach()
 endfunction()
 

@@ -85,8 +85,18 @@ add_custom_command(OUTPUT ${base_strategic_packages}
 list(APPEND base_art_files ${base_strategic_packages})
 # The strategic view's city marker (StrategicView.artdef's "CityEntries"), one plain colour.
 aurevant_base_package(sprites StrategicViewSprites.blp StrategicView_City=c8283c)
-# The fog of war's full-fog parchment (FOWConfig.artdef), one plain colour.
-aurevant_base_package(fog BaseFog.blp FullFogParchment=d8c8a0)
+# The fog of war's look (FOWConfig.artdef): its parchments, coastal waves, compass line and the
+# models' parchment in plain colours, hatch patterns in stripes, and the sprites of its four sets.
+aurevant_base_package(fog BaseFog.blp FullFogParchment=d8c8a0 MidFogShallowWaterParchment=c8d2c0
+  MidFogDeepWaterParchment=a0b4b4 MidFogRiverParchment=b4c8c8 MidFogCoastalWaves=f0e6c8/c8b48c
+  CompassLine=6e5032 ModelParchment=e6d7b4 TerrainHatchWide=ffffff/000000 TerrainHatchNarrow=ffffff/808080
+  ModelHatch=ffffff/404040 FOW_Deco_Compass=8c6e46 FOW_Deco_Monster=5a7864 FOW_Wave_Ocean=3c5a78
+  FOW_Wave_Shallow=78a0b4 FOW_Border_Edge=50463c)
+# The route decal materials "Routes.artdef" names (the road's, the railway bed's and its rails'
+# colours) and its doodads' cone models (junction, ends, road-rail seam, bridge).
+aurevant_base_package(routes BaseRoutes.blp RoadMaterial=c89650 RailBedMaterial=8c7864 RailMaterial=3c3c46)
+aurevant_base_package(cones BaseRouteDoodads.blp RouteJunction=a07848 RouteRoadEnd=b48c5a RouteRailEnd=505058
+  RouteRoadRail=786450 RouteBridge=6e5032)
 add_custom_target(AurevantBaseArt ALL DEPENDS ${base_art_files})
 
 function(aurevant_stage_run_tree target)

@@ -156,6 +156,25 @@ local function CheckMenu()
     MapConfiguration.SetMapSize(MAP_SIZE)
     GameConfiguration.SetParticipatingPlayerCount(PLAYERS)
     GameConfiguration.SetValue("GAME_SYNC_RANDOM_SEED", seed)
+    -- Each player's people, so its units take the culture the unit art gives that people.
+    local peoples = { "AUREVANT_FIRST", "AUREVANT_SECOND" }
+    Check(failures, "PlayerConfigurations", type(PlayerConfigurations) == "table")
+    for player = 0, PLAYERS - 1 do
+        local people = peoples[(player % #peoples) + 1]
+        local configuration = PlayerConfigurations and PlayerConfigurations[player]
+        -- The type's hash as the signed 32-bit number the configuration keeps.
+        local id = GameConfiguration.MakeHash(people)
+        if id >= 2147483648 then
+            id = id - 4294967296
+        end
+        if configuration ~= nil then
+            configuration:SetValue("AUREVANT_TYPE_NAME", people)
+            configuration:SetValue("AUREVANT_TYPE_ID", id)
+        end
+        Check(failures, "player " .. player .. " people " .. people,
+            configuration ~= nil and configuration:GetAurevantTypeName() == people and
+            configuration:GetValue("AUREVANT_TYPE_ID") == id)
+    end
     Check(failures, "map size " .. MAP_SIZE, MapConfiguration.GetMapSize() == GameConfiguration.MakeHash(MAP_SIZE))
     Check(failures, "map script " .. MAP_SCRIPT, MapConfiguration.GetScript() == MAP_SCRIPT)
     Check(failures, PLAYERS .. " players", GameConfiguration.GetParticipatingPlayerCount() == PLAYERS)
@@ -184,8 +203,12 @@ local function LogSimulatedUnit()
     unitLogged = true
     local art = SimUnitSystem.GetVisMemberArtState(unit, 0)
     local culture = (art ~= nil and art.Culture ~= nil and art.Culture ~= "") and art.Culture or "none"
+    local configuration = PlayerConfigurations and PlayerConfigurations[0]
+    local people = configuration and configuration:GetAurevantTypeName() or "none"
     Automation.Log(string.format("Unit 0 in the simulation: heading %.4f, members %d, culture %s",
         SimUnitSystem.GetVisHeading(unit), SimUnitSystem.GetVisMemberCount(unit), culture))
+    Automation.Log(string.format("Unit 0's people: %s, its first member %s of %s", tostring(people),
+        tostring(art and art.Type), tostring(art and art.UnitType)))
 end
 
 -- Every position the unit simulation reports as it eases a unit along its path.

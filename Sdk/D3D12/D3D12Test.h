@@ -96,10 +96,22 @@ void ResetPresentImageFolder();
 uint64_t GetPresentImageCount();
 
 // What CheckFeatureSupport(MULTISAMPLE_QUALITY_LEVELS) answers for a format and sample count,
-// and which qualities resources may be made with. Default: one level at 1, 2, 4 and 8 samples
-// for every format with a texel layout (1 sample only for block formats), none otherwise.
+// and which qualities resources may be made with. Default: one level at 1 sample for every
+// format with a texel layout, none otherwise: the device draws single-sampled targets only.
 void SetMultisampleQualityLevels(DXGI_FORMAT format, UINT sampleCount, UINT levels);
 void ResetMultisampleQualityLevels();
+// Makes the device answer as an adapter that draws multisampled targets would: one quality level
+// at 2, 4 and 8 samples for every uncompressed format (the table's entries still win). Off again
+// with false or ResetAll; ResetMultisampleQualityLevels only drops the table's entries.
+void AnswerMultisampleLevels(bool answer = true);
+// A test's multisampling adapter, for as long as it lives.
+struct MultisampledAdapter
+{
+    MultisampledAdapter() { AnswerMultisampleLevels(true); }
+    ~MultisampledAdapter() { AnswerMultisampleLevels(false); }
+    MultisampledAdapter(const MultisampledAdapter&) = delete;
+    MultisampledAdapter& operator=(const MultisampledAdapter&) = delete;
+};
 
 // Budget of a node's segment group and the usage of everything else on it; the usage the
 // adapter reports adds the resident resources made on that node (default heaps are local,

@@ -17,6 +17,7 @@ struct QualityTable
 {
     std::mutex lock;
     std::vector<QualityEntry> entries; // overrides of the default answer
+    bool multisampled = false;         // the default answers levels above one sample
 };
 QualityTable& GetQualityTable()
 {
@@ -47,10 +48,18 @@ void D3D12Test::ResetMultisampleQualityLevels()
     table.entries.clear();
 }
 
+void D3D12Test::AnswerMultisampleLevels(bool answer)
+{
+    QualityTable& table = GetQualityTable();
+    std::lock_guard<std::mutex> guard(table.lock);
+    table.multisampled = answer;
+}
+
 namespace D3D12Internal
 {
 UINT MultisampleQualityLevels(DXGI_FORMAT format, UINT count)
 {
+    bool multisampled = false;
     {
         QualityTable& table = GetQualityTable();
         std::lock_guard<std::mutex> guard(table.lock);
@@ -59,13 +68,16 @@ UINT MultisampleQualityLevels(DXGI_FORMAT format, UINT count)
             if (entry.format == format && entry.count == count)
                 return entry.levels;
         }
+        multisampled = table.multisampled;
     }
-    // By default every format with a texel layout has one level at 1, 2, 4 and 8 samples.
+    // By default every format with a texel layout has one level at one sample and none above:
+    // the raster path draws single-sampled targets only, so answering more would let callers
+    // make targets nothing can draw into (tests that need multisampled resources set levels).
     uint32_t bytes, bw, bh;
-    bool known = DXGIFormatElement(format, bytes, bw, bh);
+    const bool known = DXGIFormatElement(format, bytes, bw, bh);
     if (count == 1)
         return known ? 1 : 0;
-    return known && bw == 1 && (count == 2 || count == 4 || count == 8) ? 1 : 0;
+    return multisampled && known && bw == 1 && (count == 2 || count == 4 || count == 8) ? 1 : 0;
 }
 
 namespace

@@ -494,6 +494,7 @@ void ResetAll()
     ClearFailures();
     ResetVideoMemory();
     ResetMultisampleQualityLevels();
+    AnswerMultisampleLevels(false);
     ResetDebugLayer();
     ResetPresentImageFolder();
     TakeDeviceErrors();

@@ -232,6 +232,9 @@ bool Vlq6App::SetupGraphics()
     InstallDisplayHooks(true);
     m_Targets.backBuffer = Graphics::Renderer::GetBackBuffer();
     m_Targets.msaaSamples = m_pRenderSettings->msaaSamples;
+    if (adapter.maxMSAASampleCount <= 1)
+        Graphics::RendererLog::Info("The graphics device draws single-sampled targets only: MSAA %d",
+                                    m_pRenderSettings->msaaSamples);
     m_Targets.msaaQuality = m_pRenderSettings->msaaQuality;
     m_Targets.width = m_settings.renderWidth;
     m_Targets.height = m_settings.renderHeight;

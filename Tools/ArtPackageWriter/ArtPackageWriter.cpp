@@ -16,7 +16,10 @@
 //   every blend kind the cells ask for) and one set of blend corners ("StrategicViewCorners")
 //   show a white texture;
 // - a fog-of-war texture package and a strategic-view sprite package: each named entry shows
-//   one 4 x 4 texture of one plain colour.
+//   one 4 x 4 texture of one plain colour, or, with a second colour, of diagonal stripes of the
+//   two (a hatch pattern, say);
+// - a route decal material package: each named material's base colour and fog-of-war colour are
+//   one 4 x 4 texture of one plain colour, its height map and specular texture built-in ones.
 //
 //   ArtPackageWriter effects <package file> <effect name>=<definition blob file> ...
 //   ArtPackageWriter waves <package file> <material name> <delay samples> <delay>
@@ -24,8 +27,9 @@
 //   ArtPackageWriter units <package file> <model name>=<rrggbb>@<fire seconds> ...
 //   ArtPackageWriter strategic <terrain-type package> <blend package> <corners package>
 //       <terrain-type entry>=<rrggbb> ...
-//   ArtPackageWriter fog <package file> <fog texture entry>=<rrggbb> ...
+//   ArtPackageWriter fog <package file> <fog texture entry>=<rrggbb>[/<rrggbb>] ...
 //   ArtPackageWriter sprites <package file> <strategic-view sprite entry>=<rrggbb> ...
+//   ArtPackageWriter routes <package file> <route decal material>=<rrggbb> ...
 #include "BLP/Entries/EffectEntryReflection.h"
 #include "BLP/Entries/EntryReflection.h"
 #include "BLP/Entries/FOWTextureEntry.h"
@@ -33,6 +37,7 @@
 #include "BLP/Entries/MapEntryReflection.h"
 #include "BLP/Entries/ModelPackageReflection.h"
 #include "BLP/Entries/ModelUserData.h"
+#include "BLP/Entries/OverlayEntries.h"
 #include "BLP/Entries/StrategicViewEntries.h"
 #include "BLP/Entries/WaterEntries.h"
 #include "BLP/Package/Hash.h"
@@ -369,10 +374,16 @@ int WriteUnits(const std::string& out, int count, char** units)
 }
 constexpr uint32_t kPlainTextureSide = 4, kPlainTextureFormat = 28;
 
-// A texture of one colour (the bytes r, g, b, a) in the package, its texels in the big data.
-uint32_t AddPlainTexture(BLP::Package& package, std::vector<uint8_t>& bigData, const std::string& name, uint32_t colour)
+// A texture of one colour (the bytes r, g, b, a) in the package, its texels in the big data;
+// with another stripe colour, texels where (x + y) mod 4 is 2 or 3 take that one.
+uint32_t AddPlainTexture(BLP::Package& package, std::vector<uint8_t>& bigData, const std::string& name, uint32_t colour,
+                         uint32_t stripe)
 {
     std::vector<uint32_t> texels(kPlainTextureSide * kPlainTextureSide, colour);
+    for (uint32_t y = 0; y < kPlainTextureSide; ++y)
+        for (uint32_t x = 0; x < kPlainTextureSide; ++x)
+            if ((x + y) % 4 >= 2)
+                texels[y * kPlainTextureSide + x] = stripe;
     BLP::TextureEntry& texture = *package.m_Textures.PushBack();
     texture.m_Name.Assign(name.c_str());
     texture.m_nNameHash = BLP::HashName(name.c_str());
@@ -409,6 +420,32 @@ bool WriteTexturePackage(const std::string& out, BLP::Package& package, const st
     return WriteFile(out, PackageFile(body, bigData));
 }
 
+// One plain texture for each "<entry>=<rrggbb>" argument, with its entry's name; false (with a
+// line) at the first argument that is none.
+bool AddNamedTextures(BLP::Package& package, std::vector<uint8_t>& bigData, int count, char** arguments,
+                      std::vector<std::pair<std::string, uint32_t>>& named)
+{
+    for (int i = 0; i < count; ++i)
+    {
+        const std::string argument = arguments[i];
+        const size_t equals = argument.find('=');
+        const size_t slash = equals == std::string::npos ? std::string::npos : argument.find('/', equals);
+        uint32_t colour = 0, stripe = 0;
+        const std::string first = argument.substr(equals + 1, slash == std::string::npos ? slash : slash - equals - 1);
+        if (equals == 0 || equals == std::string::npos || !ReadColour(first, colour) ||
+            (slash != std::string::npos && !ReadColour(argument.substr(slash + 1), stripe)))
+        {
+            std::fprintf(stderr, "ArtPackageWriter: '%s' is no <entry>=<rrggbb>[/<rrggbb>]\n", argument.c_str());
+            return false;
+        }
+        if (slash == std::string::npos)
+            stripe = colour;
+        const std::string name = argument.substr(0, equals);
+        named.emplace_back(name, AddPlainTexture(package, bigData, name + "_texture", colour, stripe));
+    }
+    return true;
+}
+
 // Entries of one texture each, one plain colour a texture, from "<entry>=<rrggbb>" arguments;
 // false (with a line) at the first argument that is none.
 template <class Entry>
@@ -416,19 +453,8 @@ bool AddPlainEntries(BLP::Package& package, std::vector<uint8_t>& bigData, int c
 {
     // Textures first: the entries point into the finished texture list.
     std::vector<std::pair<std::string, uint32_t>> named;
-    for (int i = 0; i < count; ++i)
-    {
-        const std::string argument = arguments[i];
-        const size_t equals = argument.find('=');
-        uint32_t colour = 0;
-        if (equals == 0 || equals == std::string::npos || !ReadColour(argument.substr(equals + 1), colour))
-        {
-            std::fprintf(stderr, "ArtPackageWriter: '%s' is no <entry>=<rrggbb>\n", argument.c_str());
-            return false;
-        }
-        const std::string name = argument.substr(0, equals);
-        named.emplace_back(name, AddPlainTexture(package, bigData, name + "_texture", colour));
-    }
+    if (!AddNamedTextures(package, bigData, count, arguments, named))
+        return false;
     for (const auto& [name, texture] : named)
         AddEntry<Entry>(package, name, texture)->m_pTexture = &package.m_Textures[texture];
     return true;
@@ -445,6 +471,26 @@ template <class Entry> int WritePlainEntries(const std::string& out, int count, 
     return WriteTexturePackage(out, package, bigData) ? 0 : 3;
 }
 
+// Route decal materials: the plain texture is the base colour and the fog-of-war colour; the
+// height map and the specular texture are the built-in "Black 2D" (index 1, not package data).
+int WriteRouteMaterials(const std::string& out, int count, char** arguments)
+{
+    BLP::RegisterEntryDescriptors();
+    BLP::Package package;
+    std::vector<uint8_t> bigData;
+    std::vector<std::pair<std::string, uint32_t>> named;
+    if (!AddNamedTextures(package, bigData, count, arguments, named))
+        return 2;
+    for (const auto& [name, texture] : named)
+    {
+        auto* material = AddEntry<RouteDecalMaterialPackageEntry>(package, name, texture);
+        material->nBaseColorTexIndex = material->nFOWColorTexIndex = texture;
+        material->bBaseColorIsBigData = material->bFOWColorIsBigData = true;
+        material->nHeightmapTexIndex = material->nSpecTexIndex = 1;
+    }
+    return WriteTexturePackage(out, package, bigData) ? 0 : 3;
+}
+
 // One package per library: a library takes the entries of the packages it loads itself.
 int WriteStrategic(const std::string& typesOut, const std::string& blendOut, const std::string& cornersOut, int count,
                    char** types)
@@ -457,7 +503,8 @@ int WriteStrategic(const std::string& typesOut, const std::string& blendOut, con
 
     BLP::Package blendPackage;
     std::vector<uint8_t> blendData;
-    const uint32_t blendWhite = AddPlainTexture(blendPackage, blendData, "StrategicViewBlendWhite", 0xFFFFFFFFu);
+    const uint32_t blendWhite =
+        AddPlainTexture(blendPackage, blendData, "StrategicViewBlendWhite", 0xFFFFFFFFu, 0xFFFFFFFFu);
     auto* blend = AddEntry<StrategicView_TerrainBlendPackageEntry>(blendPackage, "StrategicViewBlend", blendWhite);
     blend->m_Textures.PushBack(&blendPackage.m_Textures[blendWhite]);
     // Plain land, water edges and both river kinds: every cell finds it.
@@ -468,7 +515,8 @@ int WriteStrategic(const std::string& typesOut, const std::string& blendOut, con
 
     BLP::Package cornerPackage;
     std::vector<uint8_t> cornerData;
-    const uint32_t cornerWhite = AddPlainTexture(cornerPackage, cornerData, "StrategicViewCornerWhite", 0xFFFFFFFFu);
+    const uint32_t cornerWhite =
+        AddPlainTexture(cornerPackage, cornerData, "StrategicViewCornerWhite", 0xFFFFFFFFu, 0xFFFFFFFFu);
     auto* corners =
         AddEntry<StrategicView_TerrainBlendCornersPackageEntry>(cornerPackage, "StrategicViewCorners", cornerWhite);
     for (auto& corner : corners->m_pTextures)
@@ -495,6 +543,8 @@ int main(int argc, char** argv)
         return WritePlainEntries<FOWTexturePackageEntry>(argv[2], argc - 3, argv + 3);
     if (argc >= 4 && std::strcmp(argv[1], "sprites") == 0)
         return WritePlainEntries<StrategicView_SpritePackageEntry>(argv[2], argc - 3, argv + 3);
+    if (argc >= 4 && std::strcmp(argv[1], "routes") == 0)
+        return WriteRouteMaterials(argv[2], argc - 3, argv + 3);
     if (argc == 6 && std::strcmp(argv[1], "waves") == 0)
         return WriteWaves(argv[2], argv[3], argv[4], argv[5]);
     std::fprintf(stderr, "usage: ArtPackageWriter effects <package file> <effect name>=<definition blob file> ...\n"
@@ -503,7 +553,8 @@ int main(int argc, char** argv)
                          "       ArtPackageWriter units <package file> <model name>=<rrggbb>@<fire seconds> ...\n"
                          "       ArtPackageWriter strategic <terrain-type package> <blend package> <corners package>\n"
                          "           <terrain-type entry>=<rrggbb> ...\n"
-                         "       ArtPackageWriter fog <package file> <fog texture entry>=<rrggbb> ...\n"
-                         "       ArtPackageWriter sprites <package file> <strategic-view sprite entry>=<rrggbb> ...\n");
+                         "       ArtPackageWriter fog <package file> <fog texture entry>=<rrggbb>[/<rrggbb>] ...\n"
+                         "       ArtPackageWriter sprites <package file> <strategic-view sprite entry>=<rrggbb> ...\n"
+                         "       ArtPackageWriter routes <package file> <route decal material>=<rrggbb> ...\n");
     return 2;
 }

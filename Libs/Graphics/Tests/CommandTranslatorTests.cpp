@@ -3,6 +3,7 @@
 #include "GraphicsTestSupport.h"
 #include "StartedRendererFixture.h"
 
+#include "D3D12/D3D12Test.h"
 #include "Graphics/CommandStream.h"
 #include "Graphics/CommandStreamNode.h"
 #include "Graphics/D3D12/Adapters.h"
@@ -320,6 +321,7 @@ TEST_F(TranslatorTest, UpdateSubresourcePlacesTheRectangleAndCopiesTakeTheLastMi
 
 TEST_F(TranslatorTest, MultisampledCopiesResolveToTheAverageOfTheSamples)
 {
+    const D3D12Test::MultisampledAdapter multisampled; // targets of more than one sample
     const Graphics::TextureHandle msaa =
         Graphics::Renderer::CreateRenderTexture({.width = 2, .height = 1, .samples = 4}, "Samples", 0);
     const Graphics::TextureHandle msaaCopy =

@@ -32,6 +32,7 @@ namespace
 {
 TEST(RendererResourcesTest, StartRenderReadBackAndShutDown)
 {
+    const D3D12Test::MultisampledAdapter multisampled; // targets of more than one sample
     Window::ResetForTests();
     ASSERT_TRUE(Window::RegisterClass("RendererTest", &Window::DefWindowProc));
     Window::Handle window = Window::CreateWindowEx(0, "RendererTest", u"t", Window::WS_POPUP, 0, 0, 64, 48);
@@ -118,6 +119,7 @@ namespace
 {
 TEST(RendererResourcesTest, RenderTexturesResolveMipsSamplesAndViews)
 {
+    const D3D12Test::MultisampledAdapter multisampled; // targets of more than one sample
     Window::ResetForTests();
     ASSERT_TRUE(Window::RegisterClass("RendererTest", &Window::DefWindowProc));
     Window::Handle window = Window::CreateWindowEx(0, "RendererTest", u"t", Window::WS_POPUP, 0, 0, 64, 48);
@@ -616,6 +618,7 @@ protected:
 
 TEST_F(RunningRendererTest, RenderTexturesDepthTargetsAndViewsAreResourceManagerResources)
 {
+    const D3D12Test::MultisampledAdapter multisampled; // targets of more than one sample
     // 1024x512 with mip count 0: the full chain of 11 on the device too, one sample.
     const Graphics::TextureHandle chain = Graphics::Renderer::CreateRenderTexture(
         {.width = 1024, .height = 512, .mipCount = 0, .samples = 0}, "Chain", 0);
@@ -720,6 +723,7 @@ TEST_F(RunningRendererTest, RenderTexturesDepthTargetsAndViewsAreResourceManager
 // frame-by-frame three; the copy queued is of the slice named, whatever the frame.
 TEST_F(RunningRendererTest, DynamicTextureSlicesMapAndUploadByNumber)
 {
+    const D3D12Test::MultisampledAdapter multisampled; // targets of more than one sample
     struct Case
     {
         uint32_t askedSlices, slices;

@@ -31,6 +31,8 @@ DXGI_MODE_DESC Mode(UINT width, UINT height, UINT numerator, UINT denominator, D
 class ScreenModeTest : public StartedRendererTest
 {
 protected:
+    // Screen modes of an adapter that draws multisampled targets, from the renderer's start.
+    const D3D12Test::MultisampledAdapter m_Multisampled;
     void TearDown() override
     {
         StartedRendererTest::TearDown();

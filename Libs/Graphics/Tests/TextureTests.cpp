@@ -172,6 +172,7 @@ TEST_F(TextureTest, RenderTextureRecordsFollowTheirRequest)
 
 TEST_F(TextureTest, SampleCountAndQualityComeFromTheDevice)
 {
+    const D3D12Test::MultisampledAdapter multisampled; // targets of more than one sample
     // -1: the highest count with a quality level, and its highest quality.
     D3D12Test::SetMultisampleQualityLevels(DXGI_FORMAT_R8G8B8A8_UNORM, 8, 4);
     ASSERT_TRUE(CreateRenderTexture(1, 32, 32, 1, 28, "msaa", -1, 0, false, 1, -1));

@@ -56,8 +56,8 @@ struct HeldPipeline
 };
 } // namespace
 
-bool DrawTrianglePicture(uint32_t width, uint32_t height, const std::vector<ColouredVertex>& triangles,
-                         const std::string& pngPath)
+bool DrawTriangles(uint32_t width, uint32_t height, const std::vector<ColouredVertex>& triangles,
+                   std::vector<uint8_t>& rgba)
 {
     const uint64_t vertexBytes = std::max<uint64_t>(triangles.size(), 3) * sizeof(DeviceVertex);
     WorldPictureDevice d;
@@ -84,9 +84,16 @@ bool DrawTrianglePicture(uint32_t width, uint32_t height, const std::vector<Colo
     d.list->IASetVertexBuffers(0, 1, &view);
     if (!triangles.empty())
         d.list->DrawInstanced(static_cast<UINT>(triangles.size()), 1, 0, 0);
-    std::vector<uint8_t> rgba;
     if (!d.EndFrame(rgba))
         return Fail("the picture was not drawn or read back");
-    return WritePicturePng(pngPath, width, height, rgba, PictureAlpha::Keep);
+    return true;
+}
+
+bool DrawTrianglePicture(uint32_t width, uint32_t height, const std::vector<ColouredVertex>& triangles,
+                         const std::string& pngPath)
+{
+    std::vector<uint8_t> rgba;
+    return DrawTriangles(width, height, triangles, rgba) &&
+           WritePicturePng(pngPath, width, height, rgba, PictureAlpha::Keep);
 }
 } // namespace D3D12Test

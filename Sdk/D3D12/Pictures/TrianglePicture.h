@@ -19,4 +19,8 @@ struct ColouredVertex
 // to transparent black. False, with a line on stderr, when the device or the file fails.
 bool DrawTrianglePicture(uint32_t width, uint32_t height, const std::vector<ColouredVertex>& triangles,
                          const std::string& pngPath);
+// The same picture read back into rgba (width x height pixels of four bytes, row 0 first) and
+// not written.
+bool DrawTriangles(uint32_t width, uint32_t height, const std::vector<ColouredVertex>& triangles,
+                   std::vector<uint8_t>& rgba);
 } // namespace D3D12Test

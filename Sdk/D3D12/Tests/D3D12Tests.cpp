@@ -198,8 +198,12 @@ TEST_F(D3D12Test_, ResourceDescriptionsAreChecked)
         UINT flags, samples;
         bool ok;
     };
+    // The device draws one sample a pixel; an adapter that answers more is set up here.
+    D3D12Test::SetMultisampleQualityLevels(DXGI_FORMAT_D24_UNORM_S8_UINT, 4, 1);
+    D3D12Test::SetMultisampleQualityLevels(DXGI_FORMAT_R10G10B10A2_UNORM, 8, 1);
     const Case cases[] = {
         {64, 32, DXGI_FORMAT_R8G8B8A8_UNORM, D3D12_RESOURCE_FLAG_ALLOW_RENDER_TARGET, 1, true},
+        {64, 32, DXGI_FORMAT_R8G8B8A8_UNORM, D3D12_RESOURCE_FLAG_ALLOW_RENDER_TARGET, 4, false},
         {64, 32, DXGI_FORMAT_D24_UNORM_S8_UINT, D3D12_RESOURCE_FLAG_ALLOW_DEPTH_STENCIL, 4, true},
         {64, 32, DXGI_FORMAT_R10G10B10A2_UNORM, D3D12_RESOURCE_FLAG_ALLOW_RENDER_TARGET, 8, true},
         {0, 32, DXGI_FORMAT_R8G8B8A8_UNORM, 0, 1, false},
@@ -230,6 +234,10 @@ TEST_F(D3D12Test_, ResourceDescriptionsAreChecked)
               S_OK);
     EXPECT_EQ(levels.NumQualityLevels, 1u);
     levels.SampleCount = 16;
+    context.device->CheckFeatureSupport(D3D12_FEATURE_MULTISAMPLE_QUALITY_LEVELS, &levels, sizeof(levels));
+    EXPECT_EQ(levels.NumQualityLevels, 0u);
+    D3D12Test::ResetMultisampleQualityLevels();
+    levels.SampleCount = 8;
     context.device->CheckFeatureSupport(D3D12_FEATURE_MULTISAMPLE_QUALITY_LEVELS, &levels, sizeof(levels));
     EXPECT_EQ(levels.NumQualityLevels, 0u);
 }

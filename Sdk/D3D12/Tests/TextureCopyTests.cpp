@@ -259,7 +259,7 @@ TEST_F(TextureCopyTest, MultisampleQualitiesFollowTheTable)
         DXGI_FORMAT format;
         UINT count, levels;
     } defaults[] = {
-        {DXGI_FORMAT_R8G8B8A8_UNORM, 1, 1}, {DXGI_FORMAT_R8G8B8A8_UNORM, 8, 1}, {DXGI_FORMAT_R8G8B8A8_UNORM, 16, 0},
+        {DXGI_FORMAT_R8G8B8A8_UNORM, 1, 1}, {DXGI_FORMAT_R8G8B8A8_UNORM, 8, 0}, {DXGI_FORMAT_R8G8B8A8_UNORM, 16, 0},
         {DXGI_FORMAT_BC1_UNORM, 1, 1},      {DXGI_FORMAT_BC1_UNORM, 4, 0},      {DXGI_FORMAT(999), 1, 0},
     };
     for (const auto& entry : defaults)
@@ -284,7 +284,7 @@ TEST_F(TextureCopyTest, MultisampleQualitiesFollowTheTable)
     EXPECT_EQ(m_device->CreateCommittedResource(&heap, 0, &desc, D3D12_RESOURCE_STATE_COMMON, nullptr, &refused),
               E_INVALIDARG);
     D3D12Test::ResetMultisampleQualityLevels();
-    EXPECT_EQ(levels(DXGI_FORMAT_R8G8B8A8_UNORM, 4), 1u);
+    EXPECT_EQ(levels(DXGI_FORMAT_R8G8B8A8_UNORM, 4), 0u); // the device draws one sample a pixel
 }
 // Storage of released resources is handed to new ones: a new resource still reads as zero, and
 // a read-back copy into fresh storage leaves every byte outside the copied rows zero.

@@ -74,8 +74,10 @@
 #include "LuaVM/LuaVM.h"
 #include "MessagePlayer.h"
 #include "SampleCity.h"
+#include "SampleRoutes.h"
 #include "SampleMap.h"
 #include "SampleMapSize.h"
+#include "SampleVisibility.h"
 #include "TurnLoop.h"
 
 namespace GameCore
@@ -287,6 +289,9 @@ public:
             return;
         record->cityId = x % 2;
         record->districtId = y % 2;
+        // A plot the game laid a route on holds a district only where a city centre stands.
+        if (int32_t type = 0; SampleRoutes::Get().Find(x, y, type))
+            record->districtId = CityCentres::Get().DistrictAt(x, y, record->districtId) ? record->districtId : -1;
         record->owner = static_cast<int8_t>(GetOwner());
         record->flag = 1;
     }
@@ -299,6 +304,12 @@ public:
         record->routeType = 1;
         record->typeIndex = static_cast<uint8_t>(SampleTerrainAt(x, y));
         record->flags = 0x6;
+        // A laid route has its own type and is neither pillaged nor a bridge (flag bits 1 and 2).
+        if (int32_t type = 0; SampleRoutes::Get().Find(x, y, type))
+        {
+            record->routeType = type;
+            record->flags = 0;
+        }
     }
     // The plots interface hands out pointers to these.
     int32_t x = 0;
@@ -830,18 +841,30 @@ class RouteValues final : public Counted<IRouteValues>
 {
 public:
     uint8_t GetRouteByte(int32_t x, int32_t y) override { return static_cast<uint8_t>(x + y); }
-    uint64_t GetRouteValue(int32_t x, int32_t) override { return 0x1122334400000000ull + static_cast<uint32_t>(x); }
+    // A laid route names no connections: it joins every neighbouring route.
+    uint64_t GetRouteValue(int32_t x, int32_t y) override
+    {
+        int32_t type = 0;
+        return SampleRoutes::Get().Find(x, y, type) ? 0u : 0x1122334400000000ull + static_cast<uint32_t>(x);
+    }
 };
 
 class Visibility final : public Counted<IVisibility>
 {
 public:
+    bool IsRevealed(int32_t playerId, int32_t plotIndex) override { return m_Seen.IsRevealed(playerId, plotIndex); }
+    bool IsVisible(int32_t playerId, int32_t plotIndex) override { return m_Seen.IsVisible(playerId, plotIndex); }
     void ChangeVisibility(int32_t playerId, int32_t plotIndex, int32_t delta) override
     {
         const int32_t slot = g_Stats.visibilityCallCount.fetch_add(1);
         if (slot < kMaxVisibilityCalls)
             g_Stats.visibilityCalls[slot] = {playerId, plotIndex, delta};
+        m_Seen.Change(playerId, plotIndex, delta);
     }
+    SampleVisibility& Seen() { return m_Seen; }
+
+private:
+    SampleVisibility m_Seen;
 };
 
 struct PlayerRecord
@@ -1481,6 +1504,11 @@ public:
         CityCentres::Get().Clear();
         CityCentres::Get().SetTrace(&Trace);
         m_Messages.SetCityObserver(&CityCentres::OnCityAdded, &CityCentres::Get());
+        SampleRoutes::Get().Clear();
+        m_Messages.SetRouteObserver(&SampleRoutes::OnRouteLaid, &SampleRoutes::Get());
+        // What the fixture reveals is kept, so a save and its load show it.
+        m_Visibility.Seen().Reset(m_iLocalPlayer);
+        m_Messages.SetVisibilityObserver(&SampleVisibility::NoteLocal, &m_Visibility.Seen());
     }
 
     // Gives back what the host was handed a reference to.
@@ -1645,6 +1673,9 @@ public:
     {
         Trace(loaded ? "ctx 61 1" : "ctx 61 0");
         g_Stats.gamesAnnounced.fetch_add(1);
+        // A loaded game keeps what its saved state revealed.
+        if (!loaded)
+            m_Visibility.Seen().Reset(m_iLocalPlayer);
         m_TurnLoop.Start(loaded, m_iLocalPlayer);
         m_Scripts.RunGameplayScripts();
     }
@@ -1696,7 +1727,8 @@ public:
             done += n;
         }
         // A game in progress adds its turn record.
-        if (output && m_TurnLoop.IsRunning() && !m_TurnLoop.WriteRecord(output))
+        if (output && m_TurnLoop.IsRunning() &&
+            (!m_TurnLoop.WriteRecord(output) || !m_Visibility.Seen().WriteRecord(output)))
             return 1;
         return 0;
     }
@@ -1717,11 +1749,22 @@ public:
                     return kStateMismatch;
             done += n;
         }
-        if (m_TurnLoop.ReadRecord(input) < 0)
+        TurnLoop::SavedTurn turn{};
+        const int32_t turnRecord = TurnLoop::ReadRecord(input, turn);
+        if (turnRecord < 0)
         {
             Trace("ctx 42 damaged turn record");
             return kStateMismatch;
         }
+        // Saves from before the visibility record end after the turn record. Neither record is
+        // taken unless both read.
+        if (turnRecord > 0 && m_Visibility.Seen().ReadRecord(input) < 0)
+        {
+            Trace("ctx 42 damaged visibility record");
+            return kStateMismatch;
+        }
+        if (turnRecord > 0)
+            m_TurnLoop.TakeRecord(turn);
         g_Stats.stateMatches.fetch_add(1);
         return 0;
     }

@@ -42,6 +42,12 @@ constexpr uint32_t kUnitRemovedMessage = 0xD8ADFD71u;
 constexpr uint32_t kCityAddedMessage = 0xFA5B1159u;
 constexpr uint32_t kCityKey = 0x23739F42u;
 constexpr uint16_t kComponentCity = 2;
+// "ROUTE_ADDED_TO_MAP" and the key of its route type ("ROUTE_TYPE").
+constexpr uint32_t kRouteAddedMessage = 0x5D0F4014u;
+constexpr uint32_t kRouteTypeKey = 0x143A9B68u;
+// "PLOT_VISIBILITY_CHANGED" and the key of its visibility.
+constexpr uint32_t kPlotVisibilityMessage = 0x827289E6u;
+constexpr uint32_t kVisibilityValueKey = 0xD6FCF3E4u;
 
 bool ReadInteger(const std::string& text, int64_t low, int64_t high, int64_t* value)
 {
@@ -113,6 +119,34 @@ void SetComponentReference(Data::TypedVariantMap& map, uint32_t key, int16_t pla
     SetReference(map, key, Reference{player, type, id});
 }
 
+void MessagePlayer::SetRouteObserver(RouteObserver observer, void* context)
+{
+    m_pfnRouteObserver = observer;
+    m_pRouteObserverContext = context;
+}
+
+void MessagePlayer::NoteRoute(const Line& line) const
+{
+    if (!m_pfnRouteObserver || line.m_uType != kRouteAddedMessage)
+        return;
+    const Entry* plot = nullptr;
+    RouteNote note{0, 0, 0};
+    for (const Entry& entry : line.m_aEntries)
+    {
+        if (entry.m_bNested)
+            continue;
+        if (entry.m_uKey == kLocationKey && entry.m_eKind == ValueKind::Pair)
+            plot = &entry;
+        else if (entry.m_uKey == kRouteTypeKey && entry.m_eKind == ValueKind::Int)
+            note.type = static_cast<int32_t>(entry.m_aNumbers[0]);
+    }
+    if (!plot)
+        return;
+    note.x = static_cast<int32_t>(plot->m_aNumbers[0]);
+    note.y = static_cast<int32_t>(plot->m_aNumbers[1]);
+    m_pfnRouteObserver(m_pRouteObserverContext, note);
+}
+
 void MessagePlayer::SetCityObserver(CityObserver observer, void* context)
 {
     m_pfnCityObserver = observer;
@@ -139,6 +173,32 @@ void MessagePlayer::NoteCity(GameCore::IHostServices* host, const Line& line) co
     const CityNote note{static_cast<int16_t>(city->m_aNumbers[0]), static_cast<int32_t>(city->m_aNumbers[2]),
                         static_cast<int32_t>(plot->m_aNumbers[0]), static_cast<int32_t>(plot->m_aNumbers[1])};
     m_pfnCityObserver(m_pCityObserverContext, host, note);
+}
+
+void MessagePlayer::SetVisibilityObserver(VisibilityObserver observer, void* context)
+{
+    m_pfnVisibilityObserver = observer;
+    m_pVisibilityObserverContext = context;
+}
+
+void MessagePlayer::NoteVisibility(const Line& line) const
+{
+    if (!m_pfnVisibilityObserver || line.m_uType != kPlotVisibilityMessage)
+        return;
+    const Entry* plot = nullptr;
+    const Entry* value = nullptr;
+    for (const Entry& entry : line.m_aEntries)
+    {
+        if (entry.m_bNested)
+            continue;
+        if (entry.m_uKey == kLocationKey && entry.m_eKind == ValueKind::Pair)
+            plot = &entry;
+        else if (entry.m_uKey == kVisibilityValueKey && entry.m_eKind == ValueKind::Int)
+            value = &entry;
+    }
+    if (plot && value)
+        m_pfnVisibilityObserver(m_pVisibilityObserverContext, static_cast<int32_t>(plot->m_aNumbers[0]),
+                                static_cast<int32_t>(plot->m_aNumbers[1]), static_cast<int32_t>(value->m_aNumbers[0]));
 }
 
 void MessagePlayer::SetUnitObserver(UnitPlotObserver observer, void* context)
@@ -415,6 +475,7 @@ int32_t MessagePlayer::PlayFrame(GameCore::IHostServices* host, void (*afterEach
             if (Data::TypedVariantMap* inner = outer ? outer->AsTypedVariantMap() : nullptr)
                 SetEntry(*inner, entry);
         }
+        NoteRoute(line);
         // The library sends its messages while it holds the GC lock.
         host->LockGameCore();
         host->ReceiveGameMessage(line.m_uType, map);
@@ -422,6 +483,7 @@ int32_t MessagePlayer::PlayFrame(GameCore::IHostServices* host, void (*afterEach
         delete map;
         NoteUnitPlot(line);
         NoteCity(host, line);
+        NoteVisibility(line);
         if (afterEach)
             afterEach();
         ++sent;

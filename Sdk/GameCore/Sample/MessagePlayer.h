@@ -17,7 +17,9 @@
 // Where the game's units stand, as the unit messages sent tell it (UNIT_ADDED_TO_MAP and
 // UNIT_MOVE_COMPLETE with a unit and a location, UNIT_REMOVED_FROM_MAP with a unit), goes to the
 // unit observer after each such message, and a city the game founds (CITY_ADDED_TO_MAP with a
-// city and a location) to the city observer, which may send messages of its own at once.
+// city and a location) to the city observer, which may send messages of its own at once, and
+// a plot's visibility (PLOT_VISIBILITY_CHANGED with a location and a value) to the visibility
+// observer.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -58,6 +60,17 @@ struct CityNote
     int32_t y;
 };
 using CityObserver = void (*)(void* context, GameCore::IHostServices* host, const CityNote& note);
+// A route the game lays on a plot, and its gameplay route type.
+struct RouteNote
+{
+    int32_t x;
+    int32_t y;
+    int32_t type;
+};
+using RouteObserver = void (*)(void* context, const RouteNote& note);
+
+// A plot-visibility message: the plot and the visibility it tells (0, 1 or 2).
+using VisibilityObserver = void (*)(void* context, int32_t x, int32_t y, int32_t value);
 
 // Values as the library sends them: a plot pair, and a unit reference held out of line.
 void SetPairValue(Data::TypedVariantMap& map, uint32_t key, int32_t x, int32_t y);
@@ -77,6 +90,10 @@ public:
     bool IsEmpty() const { return m_aLines.empty(); }
     void SetUnitObserver(UnitPlotObserver observer, void* context);
     void SetCityObserver(CityObserver observer, void* context);
+    // Told of a ROUTE_ADDED_TO_MAP with a location before it is sent, so the host's queries of
+    // the plot find the route.
+    void SetRouteObserver(RouteObserver observer, void* context);
+    void SetVisibilityObserver(VisibilityObserver observer, void* context);
 
 private:
     enum class ValueKind : uint8_t
@@ -125,6 +142,8 @@ private:
     void NoteUnitPlot(const Line& line) const;
     // The city observer's note of a founded city, when the line tells one.
     void NoteCity(GameCore::IHostServices* host, const Line& line) const;
+    void NoteRoute(const Line& line) const;
+    void NoteVisibility(const Line& line) const;
 
     std::vector<Line> m_aLines;
     size_t m_uNext = 0;
@@ -133,6 +152,10 @@ private:
     void* m_pUnitObserverContext = nullptr;
     CityObserver m_pfnCityObserver = nullptr;
     void* m_pCityObserverContext = nullptr;
+    RouteObserver m_pfnRouteObserver = nullptr;
+    void* m_pRouteObserverContext = nullptr;
+    VisibilityObserver m_pfnVisibilityObserver = nullptr;
+    void* m_pVisibilityObserverContext = nullptr;
 };
 
 // The host's name hash (CRC-32 without the final inversion).

@@ -70,6 +70,19 @@ bool CityCentres::Find(int32_t player, int32_t district, CityCentre& centre) con
     return true;
 }
 
+bool CityCentres::DistrictAt(int32_t x, int32_t y, int32_t& district) const
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    for (int32_t player = 0; player < kPlayerCount; ++player)
+        for (int32_t city = 0; city < kCitiesPerPlayer; ++city)
+            if (m_bFounded[player][city] && m_Centres[player][city].x == x && m_Centres[player][city].y == y)
+            {
+                district = DistrictOf(city);
+                return true;
+            }
+    return false;
+}
+
 void CityCentres::OnCityAdded(void* centres, GameCore::IHostServices* host, const CityNote& note)
 {
     if (!centres || !static_cast<CityCentres*>(centres)->Found(note) || !host)

@@ -46,6 +46,8 @@ public:
     bool Found(const CityNote& note);
     // The centre that district is, if it is one.
     bool Find(int32_t player, int32_t district, CityCentre& centre) const;
+    // The district of the centre that stands on the plot, if one does.
+    bool DistrictAt(int32_t x, int32_t y, int32_t& district) const;
     // The message player's city observer: founds the centre and reports it.
     static void OnCityAdded(void* centres, GameCore::IHostServices* host, const CityNote& note);
 

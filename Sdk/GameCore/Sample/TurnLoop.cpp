@@ -234,7 +234,7 @@ bool TurnLoop::WriteRecord(GameCore::IStateOutput* output) const
     return output && output->Write(&record, sizeof record);
 }
 
-int32_t TurnLoop::ReadRecord(GameCore::IStateInput* input)
+int32_t TurnLoop::ReadRecord(GameCore::IStateInput* input, SavedTurn& saved)
 {
     if (!input)
         return 0;
@@ -250,15 +250,23 @@ int32_t TurnLoop::ReadRecord(GameCore::IStateInput* input)
     for (int32_t i = 0; i < kPlayers * kUnits; ++i)
         if (at[2 * i] < 0 || at[2 * i] >= size.width || at[2 * i + 1] < 0 || at[2 * i + 1] >= size.height)
             return -1;
+    saved.turn = record.turn;
+    saved.seed = record.seed;
+    std::memcpy(saved.plots, record.plots, sizeof saved.plots);
+    return 1;
+}
+
+void TurnLoop::TakeRecord(const SavedTurn& saved)
+{
+    const int32_t* at = saved.plots;
     std::lock_guard<std::mutex> guard(m_Lock);
-    m_iTurn = record.turn;
-    m_uSeed = record.seed;
+    m_iTurn = saved.turn;
+    m_uSeed = saved.seed;
     for (auto& units : m_Units)
         for (Plot& unit : units)
         {
             unit.x = *at++;
             unit.y = *at++;
         }
-    return 1;
 }
 } // namespace GameCoreSample

@@ -54,8 +54,17 @@ public:
 
     // The record after the rest of the state; false when it could not be written.
     bool WriteRecord(GameCore::IStateOutput* output) const;
-    // 1: a record was read and taken; 0: no record (the state ends first); -1: damaged.
-    int32_t ReadRecord(GameCore::IStateInput* input);
+    // A record as read, before the loop takes it.
+    struct SavedTurn
+    {
+        int32_t turn;
+        uint32_t seed;
+        int32_t plots[kPlayers * kUnits * 2];
+    };
+    // 1: a record was read into saved (the loop is unchanged); 0: no record (the state ends
+    // first); -1: damaged.
+    static int32_t ReadRecord(GameCore::IStateInput* input, SavedTurn& saved);
+    void TakeRecord(const SavedTurn& saved);
 
 private:
     struct Plot

@@ -35,6 +35,9 @@ public:
     void ClearDirty();
     // The dirty byte of each plot (column + row * width); null before Initialize.
     const uint8_t* GetDirtyBytes() const { return m_pDirty; }
+    // Each plot's byte (column + row * width), as the fog's mask reads bit 6; null before
+    // Initialize.
+    const uint8_t* GetBytes() const { return m_pData; }
 
     // In [minimum weight, 1]: 1 away from marked plots, lower towards their centres.
     float GetWeight(float x, float y) const;

@@ -71,8 +71,11 @@ struct TerrainHeightParameters
     float minY = 0.0f;
     float maxX = 0.0f;
     float maxY = 0.0f;
-    // Kept for the terrain: the low (water) height.
+    // Kept for the terrain: the low height (the farms keep above it).
     float lowHeight = 0.0f;
+    // The map's water level: units and wonders stand no lower, and a bridge's crossing ends rise
+    // to it.
+    float waterHeight = 0.0f;
     // The height the mask lowers towards.
     float baseHeight = 0.0f;
 };
@@ -94,6 +97,7 @@ public:
     float GetHeightAt(ZhqVector2& position) const;
     void GetBounds(float& minX, float& minY, float& maxX, float& maxY) const;
     float GetLowHeight() const { return m_Parameters.lowHeight; }
+    float GetWaterHeight() const { return m_Parameters.waterHeight; }
     float GetBaseHeight() const { return m_Parameters.baseHeight; }
     float GetCellSizeX() const { return m_fCellSizeX; }
     float GetCellSizeY() const { return m_fCellSizeY; }

@@ -425,7 +425,7 @@ public:
         GameCore::PlotTerrainRecord record{};
         return GameCore::ReadPlotTerrain(*plot.As<GameCore::IPlot>(), record) ? record.typeIndex : -1;
     }
-    int32_t GetVisibility(int32_t, int32_t) const override { return 0; }
+    int32_t GetVisibility(int32_t x, int32_t y) const override { return GameCore::GetLocalPlotVisibility(x, y); }
 };
 
 GameViewWorldViewHost& WorldViewHostOfGameView()

@@ -1,6 +1,7 @@
 // Whole-program runs of aurevant6 in the staged run tree, each with its own HOME: the
 // headless run to the main menu and out, the exit paths with injected failures, and the
 // logs kept from the previous run.
+#include "App/Tests/TestTimeLimits.h"
 #include "SoundEngine/SoundEngine.h"
 
 #include <gtest/gtest.h>
@@ -109,19 +110,20 @@ protected:
         const fs::path err = m_home / "err.txt";
         const fs::path trace = m_home / "trace.txt";
         fs::remove(trace);
-        std::string command = "cd " + Quote(AUREVANT_SOURCE_DIR) + " && env HOME=" + Quote(m_home.string()) +
-                              " XDG_DOCUMENTS_DIR= AUREVANT_STANDIN_TRACE=" + Quote(trace.string()) +
-                              // The sanitizer build plays its games without the world view: its
-                              // terrain's first bakes alone would take most of a run's minute.
-                              // A test's own settings come after, so they can bring it back.
-                              " AUREVANT_SAMPLE_REDUCED_PRESENTATION=1" +
-                              // The start-up and menu states' 14 ms pacing would be most of a
-                              // run's time; the states still ask for it, the host waits 1 ms.
-                              " AUREVANT_TEST_MAX_TICK_MS=1" + m_environment +
-                              " AUREVANT_TEST_FAIL=" + Quote(failures) + " " + Quote(program) +
-                              (m_acceptEula ? " -AcceptEULA" : "") + " -TickIntervalInMS " +
-                              std::to_string(tickIntervalMs) + " -HostScript " + Quote(m_script) + m_extraArguments +
-                              " > " + Quote(out.string()) + " 2> " + Quote(err.string());
+        const std::string script = ScaledScript();
+        std::string command =
+            "cd " + Quote(AUREVANT_SOURCE_DIR) + " && env HOME=" + Quote(m_home.string()) +
+            " XDG_DOCUMENTS_DIR= AUREVANT_STANDIN_TRACE=" + Quote(trace.string()) +
+            // The sanitizer build plays its games without the world view: its
+            // terrain's first bakes alone would take most of a run's minute.
+            // A test's own settings come after, so they can bring it back.
+            " AUREVANT_SAMPLE_REDUCED_PRESENTATION=1" +
+            // The start-up and menu states' 14 ms pacing would be most of a
+            // run's time; the states still ask for it, the host waits 1 ms.
+            " AUREVANT_TEST_MAX_TICK_MS=1" + m_environment + " AUREVANT_TEST_FAIL=" + Quote(failures) + " " +
+            Quote(program) + (m_acceptEula ? " -AcceptEULA" : "") + " -TickIntervalInMS " +
+            std::to_string(tickIntervalMs) + " -HostScript " + Quote(script) +
+            AppTestTime::ScaleAutoexit(m_extraArguments) + " > " + Quote(out.string()) + " 2> " + Quote(err.string());
         // Three job threads, as a small machine has, unless the test picks its own: one per core
         // made every run start a dozen workers that each fault in their stacks and heap caches.
         if (m_extraArguments.find("-MaxJobThreads") == std::string::npos)
@@ -133,6 +135,23 @@ protected:
         result.err = ReadFile(err);
         m_trace = ReadLines(trace);
         return result;
+    }
+
+    // The host script with its ticks scaled to the build's time factor (the script itself
+    // when the factor is 1 or the script cannot be read).
+    std::string ScaledScript() const
+    {
+        if (AppTestTime::Factor() == 1)
+            return m_script;
+        const fs::path from =
+            fs::path(m_script).is_absolute() ? fs::path(m_script) : fs::path(AUREVANT_SOURCE_DIR) / m_script;
+        std::ifstream in(from, std::ios::binary);
+        if (!in)
+            return m_script;
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const fs::path scaled = m_home / "scaled.hostscript";
+        std::ofstream(scaled, std::ios::binary) << AppTestTime::ScaleHostScript(text);
+        return scaled.string();
     }
 
     std::vector<std::string> StartupTexts() const
@@ -269,6 +288,29 @@ std::vector<std::string> FailedStartShutdown(const std::string& finalShutdown, b
             finalShutdown};
 }
 
+// A slower build's factor stretches the program's limits and the script's ticks alike, keeps
+// the script's order and comments, and a bad factor reads as 1.
+TEST(AppRunTimeLimits, TheFactorScalesLimitsAndTicks)
+{
+    const char* before = std::getenv("AUREVANT_TEST_TIME_FACTOR");
+    const std::string kept = before ? before : "";
+    setenv("AUREVANT_TEST_TIME_FACTOR", "8", 1);
+    EXPECT_EQ(AppTestTime::ScaleAutoexit(" -autoexit 60 -x 5 -autoexit 180"), " -autoexit 480 -x 5 -autoexit 1440");
+    EXPECT_EQ(
+        AppTestTime::ScaleHostScript("# ends\n30 WM_KEYDOWN VK_F11\n31 WM_KEYUP VK_F11\n100000000 WM_ENDSESSION 1\n"),
+        "# ends\n240 WM_KEYDOWN VK_F11\n248 WM_KEYUP VK_F11\n800000000 WM_ENDSESSION 1\n");
+    EXPECT_EQ(AppTestTime::Scaled(120), 960);
+    for (const char* bad : {"0", "-3", "8x", "", "1000"})
+    {
+        setenv("AUREVANT_TEST_TIME_FACTOR", bad, 1);
+        EXPECT_EQ(AppTestTime::Factor(), 1) << bad;
+    }
+    if (before)
+        setenv("AUREVANT_TEST_TIME_FACTOR", kept.c_str(), 1);
+    else
+        unsetenv("AUREVANT_TEST_TIME_FACTOR");
+}
+
 TEST_F(AppRunTest, HeadlessRunReachesMainMenuAndExitsCleanly)
 {
     // The smoke script's 200 ticks at 1 ms: the same road as scripts/run, without its waiting.
@@ -383,7 +425,8 @@ TEST_F(AppRunTest, FullScreenKeySwitchesTheModeAndTheOptionsFileFollows)
 }
 
 // The graphics options file holds the table's keys in order, the renderer's log names the
-// adapter and the impacts it chose, and a second run reads the file back unchanged.
+// adapter and the impacts it chose and that it draws one sample a pixel, and a second run reads
+// the file back unchanged.
 TEST_F(AppRunTest, GraphicsOptionsFileIsWrittenOnceAndReadBackUnchanged)
 {
     m_script = (m_home / "short.hostscript").string();
@@ -403,6 +446,10 @@ TEST_F(AppRunTest, GraphicsOptionsFileIsWrittenOnceAndReadBackUnchanged)
                            }),
               renderer.end())
         << ReadFile(Logs() / "Renderer.log");
+    // The device draws single-sampled targets only, so the level's MSAA 8 is validated down to 1.
+    EXPECT_EQ(RunPython(Quote(std::string(AUREVANT_SOURCE_DIR) + "/Src/App/Tests/Fixtures/check_game_logs.py") +
+                        " --single-sampled " + Quote(Logs().string())),
+              0);
     const std::string first = ReadFile(file);
     ASSERT_EQ(Run().exitCode, 0);
     EXPECT_EQ(ReadFile(file), first);
@@ -1239,10 +1286,11 @@ TEST_F(AppRunTest, HeadlessGameIsHeardInTheSoundEnginesJournal)
         " AUREVANT_SAMPLE_MESSAGES=" + Quote(std::string(AUREVANT_SOURCE_DIR) + "/Data/Headless/game_messages.txt") +
         " AUREVANT_SAMPLE_OBSERVER=0 AUREVANT_AUDIO_JOURNAL=" + Quote(journal.string());
     // The UI's smallest frames: the game shows the strategic view, whose every frame the software
-    // device draws, and the moves' positions below are counted in frames.
+    // device draws, and the moves' positions below are counted in frames. The time limit is only a
+    // backstop: a loaded machine takes several times the idle 15 s.
     m_extraArguments = " -autoscript " + Quote(std::string(AUREVANT_SOURCE_DIR) + "/Data/Headless/run.lua") +
                        " -autoparams " + Quote("Frames=2;Turns=1;HoldFrames=60") +
-                       " -autoexit 60 -QuickMovement 1 -RenderWidth 1024 -RenderHeight 768";
+                       " -autoexit 180 -QuickMovement 1 -RenderWidth 1024 -RenderHeight 768";
     const RunResult run = Run();
     ASSERT_EQ(run.exitCode, 0) << run.err;
     // Each game's units reach the unit simulation at their plots with the default heading; the

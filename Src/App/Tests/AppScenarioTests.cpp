@@ -1,6 +1,7 @@
 // The application driven through the real host inside a child process (one per scenario):
 // a clock installed in the host runs the scenario's step between ticks, on the main thread,
 // where it queues events, sends host events and reads the application's state.
+#include "App/Tests/TestTimeLimits.h"
 #include "App/AppUI.h"
 #include "App/Audio/GameAudioXref.h"
 #include "App/Benchmark/BenchmarkSystem.h"
@@ -154,9 +155,11 @@ public:
         {
             m_lastFrame = m_app.GetFrameNumber();
             m_done = m_step(m_app, m_steps++);
-            if (!m_done && ScenarioMonotonicNanoseconds() - m_started > kScenarioLimitSeconds * 1000000000)
+            if (!m_done &&
+                ScenarioMonotonicNanoseconds() - m_started > AppTestTime::Scaled(kScenarioLimitSeconds) * 1000000000)
             {
-                g_failures.push_back("scenario did not end within " + std::to_string(kScenarioLimitSeconds) + " s (" +
+                g_failures.push_back("scenario did not end within " +
+                                     std::to_string(AppTestTime::Scaled(kScenarioLimitSeconds)) + " s (" +
                                      std::to_string(m_steps) + " frames)");
                 m_done = true;
                 AppHost::RequestQuit(99);
@@ -2414,8 +2417,9 @@ TEST(AppScenario, TheShoresCrashEffectsShowInTheDebugPanelsParticleLine)
 }
 
 // The game plays with the real fog of war: its mask stream records the mask and the coastline
-// mask, its decoration stream the coastlines and the sprites; with a "FOWConfig" that places
-// compass roses (configured and then announced as the art reload would), the compass lines too.
+// mask, its decoration stream the coastlines, the sprites and, as the base art places compass
+// roses, the compass lines; a "FOWConfig" without roses (configured and then announced as the
+// art reload would) leaves the compass lines out.
 TEST(AppScenario, TheGameDrawsTheFogOfWarPasses)
 {
     SCENARIO({
@@ -2434,20 +2438,13 @@ TEST(AppScenario, TheGameDrawsTheFogOfWarPasses)
                     return "<Element><m_ChildCollections>" + children + "</m_ChildCollections><m_Name text=\"" + name +
                            "\"/><m_Fields><m_Values>" + values + "</m_Values></m_Fields></Element>";
                 };
-                const std::string texture =
-                    "<Element class=\"AssetObjects::BLPEntryValue\"><m_EntryName text=\"FOW_Deco_Compass\"/>"
-                    "<m_XLPClass text=\"FOWTexture\"/><m_XLPPath text=\"fow.xlp\"/><m_BLPPackage text=\"fow\"/>"
-                    "<m_LibraryName text=\"FOWTexture\"/><m_ParamName text=\"SpriteTexture\"/></Element>";
-                const std::string roses = ArtTest::CollectionXml(
-                    "FullFogDecoSets", element("Roses", ArtTest::FloatXml("Rarity", 0.05f),
-                                               ArtTest::CollectionXml("Sprites", element("Rose", texture, ""))));
                 AssetObjects::ArtDefSet art;
                 Check(ArtTest::MergeDocuments(
                           {ArtTest::ArtDefDocument(
                               "FOWConfig",
                               ArtTest::CollectionXml(
                                   "FOWConfig",
-                                  element("Default", ArtTest::FloatXml("CompassLine_SeperationAngle", 90.0f), roses)))},
+                                  element("Default", ArtTest::FloatXml("CompassLine_SeperationAngle", 90.0f), "")))},
                           art),
                       "the fog art did not read");
                 view.GetFogSystem().Configure(art);
@@ -2465,11 +2462,10 @@ TEST(AppScenario, TheGameDrawsTheFogOfWarPasses)
         const int code = RunApplication(GameRunArguments(), PlayNewGame(play));
         const std::vector<std::string> order = {"ClearRT",          "ClearRT",       "FOWMask",
                                                 "FOWCoastlineMask", "FOWCoastlines", "FOWSprites"};
-        Check(plain == order, "the fog's sets without art: " + ::testing::PrintToString(plain));
         std::vector<std::string> withRoses = order;
         withRoses.push_back("FOWCompassLines");
-        Check(decorated.size() >= withRoses.size() && std::equal(withRoses.begin(), withRoses.end(), decorated.begin()),
-              "the fog's sets with compass roses: " + ::testing::PrintToString(decorated));
+        Check(plain == withRoses, "the fog's sets with the base art's roses: " + ::testing::PrintToString(plain));
+        Check(decorated == order, "the fog's sets without roses: " + ::testing::PrintToString(decorated));
         Finish(code, 0);
     });
 }

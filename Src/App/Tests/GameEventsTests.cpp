@@ -1,6 +1,7 @@
 // GameEvents over two script contexts and the native raises: entries per context, handlers
 // of every context reached by every raise, the five folds, handler errors and list changes
 // during a raise, and the shared metatables closed to scripts.
+#include "App/Tests/TestTimeLimits.h"
 #include "App/GameCoreSupport/Host/GameCore_ScriptSystem.h"
 #include "App/Scripting/AppLuaScriptSystem.h"
 #include "App/Scripting/GameEvents.h"
@@ -257,7 +258,7 @@ TEST_F(GameEventsTest, RaisesFromAnotherThreadDuringUIUpdates)
         done = true;
         return answeredTrue;
     });
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(AppTestTime::Scaled(60));
     while (!done)
     {
         {

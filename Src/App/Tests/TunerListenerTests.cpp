@@ -10,6 +10,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "App/Tests/TestTimeLimits.h"
 #include "App/GameCoreSupport/Configuration/ConfigurationKeys.h"
 #include "App/GameCoreSupport/Configuration/GameCore_Configuration.h"
 #include "App/Graphics/ArtDefProvider.h"
@@ -1257,7 +1258,8 @@ TEST(TlProgramTest, TheRunningProgramServesBothToolsOnLoopbackOnly)
         const std::string command = "cd " + GameCoreTest::Quote(AUREVANT_SOURCE_DIR) +
                                     " && env -u VLQ6_TUNER_TOKEN HOME=" + GameCoreTest::Quote(home) +
                                     " XDG_DOCUMENTS_DIR= " + GameCoreTest::Quote(AUREVANT6_PATH) +
-                                    " -AcceptEULA -TickIntervalInMS 10 -TunerIP 0.0.0.0 -autoexit 60 -autoscript " +
+                                    " -AcceptEULA -TickIntervalInMS 10 -TunerIP 0.0.0.0 -autoexit " +
+                                    std::to_string(AppTestTime::Scaled(60)) + " -autoscript " +
                                     GameCoreTest::Quote(home + "/run.lua") + " > " +
                                     GameCoreTest::Quote(home + "/out.txt") + " 2>&1";
         const int status = std::system(command.c_str());

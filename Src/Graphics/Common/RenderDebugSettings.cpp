@@ -8,15 +8,6 @@ const RenderDebugSettings::TimeOfDayConfig* RenderDebugSettings::FindTimeOfDayCo
     return nullptr;
 }
 
-uint16_t RenderDebugSettings::FindColorKey(uint32_t hash) const
-{
-    // A key without a name answers to no name, not to the hash 0.
-    for (uint16_t key = 0; key < kColorKeyCount; ++key)
-        if (colorKeyHashes[key] != 0 && colorKeyHashes[key] == hash)
-            return key;
-    return kNoColorKey;
-}
-
 RenderDebugSettings& GetRenderDebugSettings()
 {
     static RenderDebugSettings settings;

@@ -15,17 +15,13 @@ struct RenderDebugSettings
         uint32_t hash = 0;
         std::string name;
     };
-    static constexpr uint16_t kColorKeyCount = 7;
-    // What FindColorKey answers for a name that is not a key.
-    static constexpr uint16_t kNoColorKey = 7;
     // The wireframe draw state's value while wireframe is on.
     static constexpr uint32_t kWireframeOn = 32;
 
     std::vector<TimeOfDayConfig> timeOfDayConfigs;
     bool shadowDepthShown = false;
     uint32_t wireframeStates[3] = {0, 0, 0};
-    // The name hashes of keys 0 to 6 (0: the key has no name yet).
-    uint32_t colorKeyHashes[kColorKeyCount] = {};
+    // The texture of the colour key the console chose ("colorkey <name>"); 0 when none is.
     uint16_t activeColorKey = 0;
     float fogSaturation = 0.0f;
     float extraExposure = 0.0f;
@@ -33,8 +29,6 @@ struct RenderDebugSettings
 
     // The configuration with the hash, or null.
     const TimeOfDayConfig* FindTimeOfDayConfig(uint32_t hash) const;
-    // Key 0 to 6, or kNoColorKey.
-    uint16_t FindColorKey(uint32_t hash) const;
 };
 
 RenderDebugSettings& GetRenderDebugSettings();

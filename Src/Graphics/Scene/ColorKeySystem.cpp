@@ -146,6 +146,7 @@ public:
     }
 
     uint16_t GetTexture(uint32_t nameHash) const { return m_Table.GetTexture(nameHash); }
+    void AddKeys(const std::vector<LoadedKey>& keys) { m_Table.Update(keys); }
 
     ColorKeyLibrary library;
     bool listening = false;
@@ -207,4 +208,9 @@ void ColorKeySystem_Shutdown()
     if (consumer.listening)
         Events::Unsubscribe<UIEvent::DebugConsoleInput>(ColorKeys::ConsoleListener());
     consumer.listening = false;
+}
+
+void ColorKeySystemTest::AddKeys(const std::vector<ColorKeys::LoadedKey>& keys)
+{
+    ColorKeys::Consumer().AddKeys(keys);
 }

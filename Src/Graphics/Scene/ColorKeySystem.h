@@ -83,3 +83,9 @@ private:
 // was a command of this system.
 bool RunConsoleCommand(const char* const* words, uint32_t count, const std::vector<std::string>& names);
 } // namespace ColorKeys
+
+namespace ColorKeySystemTest
+{
+// Puts keys in the system's table as a load of their entries would.
+void AddKeys(const std::vector<ColorKeys::LoadedKey>& keys);
+} // namespace ColorKeySystemTest

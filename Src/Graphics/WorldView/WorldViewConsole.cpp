@@ -6,6 +6,7 @@
 #include "Graphics/WorldView/Overlays/OverlayDrawMask.h"
 #include "Graphics/WorldView/WorldViewEventHandlers.h"
 #include "Graphics/WorldView/Map/WorldViewHost.h"
+#include "Graphics/Scene/ColorKeySystem.h"
 #include "Graphics/Scene/ModelVisSystem/ModelVisSystem.h"
 #include "Graphics/Scene/VisualEffectSystem/VisualEffectSystem.h"
 #include "Graphics/Scene/WorldView_DynLightContext.h"
@@ -439,8 +440,9 @@ void ColorKeyCommand(const ConsoleLine& line, WorldViewState&)
         render.activeColorKey = 0;
         return;
     }
-    const uint16_t key = render.FindColorKey(Platform::HashString(line.Word(1)));
-    if (key != RenderDebugSettings::kNoColorKey)
+    // The key's texture, as the loaded "ColorKey" entries name it; a name no entry has changes nothing.
+    const uint16_t key = ColorKeySystem_GetTexture(Platform::HashString(line.Word(1)));
+    if (key != ColorKeys::kNoColorKeyTexture)
         render.activeColorKey = key;
 }
 

@@ -202,6 +202,10 @@ void CreateWorldFog(WorldViewState& state)
     record.terrainHeightMask = targets.terrainHeightMask;
     record.fogMask = targets.fowMask;
     record.coastSplines = &coast;
+    // Bit 6 of a plot's byte: the plot is marked in the change mask (its ground lowered).
+    record.flagGrid = state.plotChangeMask.GetBytes();
+    record.flagWidth = state.plotChangeMask.GetWidth();
+    record.flagHeight = state.plotChangeMask.GetHeight();
     state.shared.fog->Create(record);
 }
 
@@ -240,7 +244,7 @@ float UnitHeightAt(const void* sampler, float x, float y)
     ZhqVector2 at{x, y};
     // Units stand on the water where it lies above the ground.
     const auto* heights = static_cast<const Engine::TerrainHeightSampler*>(sampler);
-    return std::max(heights->GetHeightAt(at), heights->GetLowHeight());
+    return std::max(heights->GetHeightAt(at), heights->GetWaterHeight());
 }
 
 // The unit system reads the game's eras once per game, in their order.
@@ -361,8 +365,7 @@ IArtDefConsumer* RealConsumer(WorldViewState& state, const char* name, std::span
         {"DynamicGeometry", &state.dynamicArt, kDynamicGeometry},
         {"GameLighting", state.gameLighting, kGameLighting},
         {"Units", &UnitArtDefinitions::Get(), UnitArtDefinitions::RootCollections()},
-        // Declares nothing yet, like the landmarks.
-        {"WorldViewRoutes", &state.routeArt, {}},
+        {"WorldViewRoutes", &state.routeArt, WorldView::RouteArtConsumer::RootCollections()},
         // Reads the "Overlay" art's models and offsets, which the overlay list's file declares.
         {"UILensAsset", &state.lensModelSystem, {}},
         {"VFX", &state.effectArt, kVFX},
@@ -771,15 +774,6 @@ bool WorldView_Load(uint32_t worker, const GraphicsOptions* settings, const Worl
     state.farms.Load(&state.farmArt, &state.worldVis, &state.fowMeshVis, &state.blockers);
     state.routes.Load(&state.routeArt.Data(), {RouteTypeHash, nullptr}, &state.plotGrid, &state.featureGrid,
                       &state.blockers);
-    {
-        WorldView::RouteHeightSampler heights;
-        heights.height = [](float x, float y, void* sampler) {
-            ZhqVector2 at(x, y);
-            return static_cast<const Engine::TerrainHeightSampler*>(sampler)->GetHeightAt(at);
-        };
-        heights.context = &state.terrain.GetHeightSampler();
-        state.routes.SetHeightSampler(heights);
-    }
     state.wonderMovies.Load();
     // The walls read their models from the landmark library, which loads the "DynamicGeo" entries.
     state.dynamicAssets.SetLibrary(&state.landmarkArt.Models());
@@ -850,6 +844,7 @@ void WorldView_RegisterArtDefConsumers(ArtDefManager& manager)
     // manager keeps an object once).
     static StandInArtDefConsumer standIns[std::size(kConsumers)];
     UnitArtDefinitions::Get().RegisterModelLibrary();
+    state.routeArt.RegisterMaterialLibrary();
     for (size_t i = 0; i < std::size(kConsumers); ++i)
     {
         std::span<const char* const> roots;
@@ -995,7 +990,19 @@ bool WorldView_Create(const WorldViewCreateInfo& info)
     CreateFarms(state);
     state.greatWall.Create(&state.dynGeoVis, {info.mapWidth, info.mapHeight, info.mode == 1},
                            &state.terrain.GetHeightSampler(), &state.featureGrid);
-    state.routes.Create(info.mapWidth, info.mapHeight, info.mode == 1);
+    {
+        // The terrain of this map: its heights, and its water level for the bridges' ends.
+        Engine::TerrainHeightSampler& sampler = state.terrain.GetHeightSampler();
+        WorldView::RouteHeightSampler heights;
+        heights.height = [](float x, float y, void* context) {
+            ZhqVector2 at(x, y);
+            return static_cast<const Engine::TerrainHeightSampler*>(context)->GetHeightAt(at);
+        };
+        heights.context = &sampler;
+        heights.waterHeight = sampler.GetWaterHeight();
+        state.routes.SetHeightSampler(heights);
+    }
+    state.routes.Create(info.mapWidth, info.mapHeight, info.mode == 1, &state.terrain.GetDecalStores());
     state.wonderMovies.Start(state.worldVis, state.fowMeshVis, info.grid, info.mapWidth, info.mapHeight);
 
     RestoreNationalParkFences(state);

@@ -9,7 +9,9 @@
 #include "Graphics/WorldView/Map/FeatureGrid.h"
 #include "Graphics/WorldView/Overlays/CultureBordersOverlay.h"
 #include "Graphics/WorldView/Overlays/ReligionBorderOverlay.h"
+#include "Graphics/WorldView/Terrain/TerrainAssetManager.h"
 #include "Graphics/WorldView/Terrain/TerrainContext.h"
+#include "Graphics/WorldView/Terrain/TerrainWonderFeatureArt.h"
 #include "Graphics/WorldView/Map/StandInSystem.h"
 #include "Graphics/WorldView/WorldViewState.h"
 #include "Graphics/WorldView/Map/WorldViewTranslate.h"
@@ -68,10 +70,10 @@ private:
     WorldViewState& m_State;
 };
 
-// The terrain art stand-in knows no feature classes and no natural wonders.
-const TerrainFeatureArt& StandInFeatureArt()
+// The feature classes the terrain art forces: its natural wonders' terrain types.
+const TerrainFeatureArt& WonderFeatureArt()
 {
-    static const TerrainFeatureArt art;
+    static const TerrainWonderFeatureArt art(TerrainAssetManager::Get().GetMaterialSet());
     return art;
 }
 
@@ -203,7 +205,7 @@ void DescribeTerrain(WorldViewState& state)
     const GameplayTypes types = ReadTypes();
     state.describedPlots = ReadPlots(state);
     const TerrainMapInput input{Width(state),          Height(state), state.wrapX,
-                                &state.describedPlots, &types,        &StandInFeatureArt()};
+                                &state.describedPlots, &types,        &WonderFeatureArt()};
     TerrainDescriptionGrid& grid = state.terrainDescription;
     grid.Build(input);
     WorldViewStandIn::RecordF("TerrainBuilder", "Grid", "%d x %d", grid.Width(), grid.Height());
@@ -215,7 +217,7 @@ void BuildTerrainDescription(WorldViewState& state)
     const WorldViewTranslate& translate = WorldViewTranslate::Get();
     const GameplayTypes types = ReadTypes();
     const std::vector<WorldViewPlotInfo>& plots = state.describedPlots;
-    const TerrainMapInput input{Width(state), Height(state), state.wrapX, &plots, &types, &StandInFeatureArt()};
+    const TerrainMapInput input{Width(state), Height(state), state.wrapX, &plots, &types, &WonderFeatureArt()};
 
     TerrainDescriptionGrid& grid = state.terrainDescription;
     // The river sources the terrain build placed, with their water keys.

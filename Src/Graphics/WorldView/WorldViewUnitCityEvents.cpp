@@ -21,8 +21,8 @@ constexpr size_t kPlotAt = 16;   // the plot key
 constexpr size_t kValueAt = 16;  // the first 32-bit value after an id
 constexpr size_t kSecondAt = 20; // the second
 constexpr size_t kCityThirdAt = 24;
-// UnitAddedToMap's seven fields in record order (28 is always zero).
-constexpr size_t kUnitFieldsAt[7] = {24, 32, 36, 40, 44, 48, 52};
+// UnitAddedToMap's seven fields in record order, after the type index (24) and a zero (28).
+constexpr size_t kUnitFieldsAt[7] = {32, 36, 40, 44, 48, 52, 56};
 // CityProjectCompleted: the building type and the plot.
 constexpr size_t kProjectBuildingAt = 16;
 constexpr size_t kProjectPlotAt = 24;

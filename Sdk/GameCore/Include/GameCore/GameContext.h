@@ -641,7 +641,21 @@ protected:
 class IVisibility : public IObject
 {
 public:
-    GAMECORE_RESERVED(2) GAMECORE_RESERVED(3) GAMECORE_RESERVED(4) GAMECORE_RESERVED(5) GAMECORE_RESERVED(6)
+    // 2 and 3: whether the player has seen the plot (plot index x + y * map width) once, and
+    // whether it sees it now. Libraries without them answer false: every plot starts unseen.
+    virtual bool IsRevealed(int32_t playerId, int32_t plotIndex)
+    {
+        (void)playerId;
+        (void)plotIndex;
+        return false;
+    }
+    virtual bool IsVisible(int32_t playerId, int32_t plotIndex)
+    {
+        (void)playerId;
+        (void)plotIndex;
+        return false;
+    }
+    GAMECORE_RESERVED(4) GAMECORE_RESERVED(5) GAMECORE_RESERVED(6)
     GAMECORE_RESERVED(7) GAMECORE_RESERVED(8) GAMECORE_RESERVED(9) GAMECORE_RESERVED(10) GAMECORE_RESERVED(11)
     // 12: changes the player's visibility of a plot by delta (1 reveals, -1 hides again).
     virtual void ChangeVisibility(int32_t playerId, int32_t plotIndex, int32_t delta) = 0;

@@ -6,6 +6,11 @@ Usage: check_game_logs.py LOGS_FOLDER
        check_game_logs.py --coast-waves LOGS_FOLDER   (only that every game's coast placed waves
                                                       with crash points)
        check_game_logs.py --no-errors LOGS_FOLDER     (only that no log holds an error line)
+       check_game_logs.py --single-sampled LOGS_FOLDER (only that the device's single-sample
+                                                      drawing is named and the options hold MSAA 1)
+       check_game_logs.py --world-systems LOGS_FOLDER [SYSTEM ...]
+                                                      (only that every game's world systems, all
+                                                      of WORLD_SYSTEMS or the ones named, did work)
 Prints one line per problem and exits 1 when there is any; exits 0 otherwise.
 """
 import os
@@ -62,6 +67,103 @@ def city_block_problems(renderer):
     return []
 
 
+GAME_START = re.compile(r" World view events: (\d+) of \1 listeners subscribed")
+
+
+def games_of(renderer):
+    """Renderer.log's lines cut into games: each from the line where the world view subscribed
+    its listeners up to the next such line."""
+    games = []
+    for text in renderer:
+        if GAME_START.fullmatch(text):
+            games.append([])
+        elif games:
+            games[-1].append(text)
+    return games
+
+
+ROUTE_BUILD = re.compile(r" Route build: (\d+) plots rebuilt, (\d+) paths, (\d+) route polygons, (\d+) decals, "
+                         r"(\d+) doodads, (\d+) blockers")
+ROUTE_PLOTS = re.compile(r" Routes: (\d+) route plots at shutdown")
+
+
+def route_problems(game):
+    """The game's road between its cities (Data/Headless/game_messages.txt): the route build made
+    paths, laid decals in the terrain's list and placed doodads, and the routes were still held
+    at shutdown."""
+    builds = [m for m in (ROUTE_BUILD.fullmatch(t) for t in game) if m]
+    problems = []
+    if not builds:
+        problems.append("no route build line")
+    else:
+        none = [what for what, i in (("paths", 2), ("decals", 4), ("doodads", 5)) if int(builds[0].group(i)) == 0]
+        if none:
+            problems.append("the route build made no %s: %r" % (" and no ".join(none), builds[0].group(0)))
+    plots = [m for m in (ROUTE_PLOTS.fullmatch(t) for t in game) if m]
+    if not plots:
+        problems.append("no line of the route plots at shutdown")
+    elif int(plots[-1].group(1)) == 0:
+        problems.append("no route plot at shutdown: %r" % plots[-1].group(0))
+    return problems
+
+
+FOG_MAP = re.compile(r"Fog of war: a map of (\d+)x(\d+) plots, (\d+) look textures loaded, (\d+) sprites placed "
+                     r"\((\d+) compass roses\), (\d+) compass line quads")
+
+
+def fog_problems(game):
+    """The fog's look of the run tree's art ("FOWConfig.artdef"): one map a game, with its look's
+    textures loaded and its sprites placed."""
+    maps = [m for m in (FOG_MAP.fullmatch(t) for t in game) if m]
+    if len(maps) != 1:
+        return ["%d fog-of-war map lines, not one" % len(maps)]
+    none = [what for what, i in (("look textures", 3), ("sprites", 4)) if int(maps[0].group(i)) == 0]
+    return ["the fog's map has no %s: %r" % (" and no ".join(none), maps[0].group(0))] if none else []
+
+
+# The world view's systems that run on the run tree's art: (name, check of one game's
+# Renderer.log lines, the art files of our own whose package entries ArtDef.log must not miss).
+# A system joins with a row.
+WORLD_SYSTEMS = [
+    ("routes", route_problems, ("Routes.artdef", "GameCoreRoutes.artdef")),
+    ("fog", fog_problems, ("FOWConfig.artdef",)),
+]
+
+UNIT_CULTURE = re.compile(r"Unit 0 in the simulation: heading [-\d.]+, members \d+, culture (\S+)")
+
+
+def culture_problems(logs):
+    """The units' culture comes from the art ("Cultures.artdef" gives the run's peoples one): the
+    scripted run names it once a game, for the new game and the loaded one."""
+    path = os.path.join(logs, "Automation.log")
+    lines = [STAMP.sub("", l) for l in lines_of(path)] if os.path.exists(path) else []
+    cultures = [m.group(1) for m in (UNIT_CULTURE.search(t) for t in lines) if m]
+    if len(cultures) < 2:
+        return ["Automation.log: %d lines of unit 0 in the simulation, not one a game" % len(cultures)]
+    return ["Automation.log: unit 0 has no culture from the art (%s)" % c for c in cultures if c == "none"]
+
+
+def world_system_problems(logs, names=None):
+    """Each of the run's games (the new one and the loaded one: at least two) passes the check of
+    every system named (all of WORLD_SYSTEMS without names)."""
+    systems = [row for row in WORLD_SYSTEMS if not names or row[0] in names]
+    unknown = sorted(set(names or []) - {row[0] for row in WORLD_SYSTEMS} - {"cultures"})
+    problems = ["no world system named %r" % n for n in unknown]
+    games = games_of(renderer_lines(logs))
+    if len(games) < 2:
+        problems.append("Renderer.log: %d games, not the new one and the loaded one" % len(games))
+    if not names or "cultures" in names:
+        problems += culture_problems(logs)
+    art = lines_of(os.path.join(logs, "ArtDef.log"))
+    for name, check, files in systems:
+        for number, game in enumerate(games, 1):
+            problems += ["Renderer.log, game %d, %s: %s" % (number, name, p) for p in check(game)]
+        for line in art:
+            if "names package entry" in line and any("'%s'" % f in line for f in files):
+                problems.append("ArtDef.log, %s: %s" % (name, line.strip()))
+    return problems
+
+
 ERROR_WORD = re.compile(r"\b(errors?|fail(s|ed|ure)?)\b", re.IGNORECASE)
 # No bug-helper program ships beside the executable: every run says so, and it is no error.
 KNOWN_NOTICE = " Failed to start bug helper"
@@ -82,6 +184,26 @@ def error_line_problems(logs):
                 continue
             if ERROR_WORD.search(text) or (errors_log and text.strip()):
                 problems.append("%s: %s" % (name, text.strip()))
+    return problems
+
+
+SINGLE_SAMPLED = re.compile(r"The graphics device draws single-sampled targets only: MSAA (-?\d+)")
+
+
+def single_sample_problems(logs):
+    """The software device draws single-sampled targets only: Renderer.log says so once a start,
+    and the graphics options beside the logs folder hold "MSAA 1"."""
+    problems = []
+    said = [m for m in (SINGLE_SAMPLED.fullmatch(t) for t in renderer_lines(logs)) if m]
+    if not said:
+        problems.append("Renderer.log: no line saying the device draws single-sampled targets only")
+    problems += ["Renderer.log: MSAA %s where the device draws one sample" % m.group(1)
+                 for m in said if m.group(1) != "1"]
+    options = os.path.join(os.path.dirname(os.path.abspath(logs)), "GraphicsOptions.txt")
+    values = [l.split() for l in lines_of(options)] if os.path.exists(options) else []
+    msaa = [v[1] for v in values if len(v) == 2 and v[0] == "MSAA"]
+    if msaa != ["1"]:
+        problems.append("GraphicsOptions.txt: MSAA %r, not 1" % msaa)
     return problems
 
 
@@ -110,6 +232,22 @@ def main():
             print(p)
         if not problems:
             print("Logs: no error line")
+        return 1 if problems else 0
+    if len(sys.argv) == 3 and sys.argv[1] == "--single-sampled":
+        problems = single_sample_problems(sys.argv[2])
+        for p in problems:
+            print(p)
+        if not problems:
+            print("MSAA: the device draws single-sampled targets and the options hold MSAA 1")
+        return 1 if problems else 0
+    if len(sys.argv) >= 3 and sys.argv[1] == "--world-systems":
+        problems = world_system_problems(sys.argv[2], sys.argv[3:])
+        for p in problems:
+            print(p)
+        if not problems:
+            print("World systems: every game's %s did work" %
+                  ", ".join(n for n in [row[0] for row in WORLD_SYSTEMS] + ["cultures"]
+                            if len(sys.argv) == 3 or n in sys.argv[3:]))
         return 1 if problems else 0
     logs = sys.argv[1]
     problems = []
@@ -168,11 +306,13 @@ def main():
         t)]
     if len(fences) != 1:
         problems.append("Renderer.log: %d fences and great walls lines, not 1" % len(fences))
-    # The first route build of the game names what it built.
-    routes = [t for t in renderer if re.fullmatch(
-        r" Route build: \d+ plots rebuilt, \d+ paths, \d+ route polygons, \d+ decals, \d+ doodads, \d+ blockers", t)]
-    if not routes:
-        problems.append("Renderer.log: no route build line")
+    # The first route build of the game names what it built: the road between its cities on the
+    # run tree's route art.
+    games = games_of(renderer)
+    if not games:
+        problems.append("Renderer.log: no game of the world view")
+    for game in games:
+        problems += ["Renderer.log, routes: %s" % p for p in route_problems(game)]
     # The landmark layout regenerates the city blocks of the first game.
     blocks = [t for t in renderer if re.fullmatch(
         r" Landmark layout regenerated city blocks: \d+ cities, \d+ blocks placed, \d+ culled", t)]
@@ -194,7 +334,7 @@ def main():
     problems += coast_wave_problems(renderer)
     # Every package entry the run tree's art of our own names is in its packages.
     art = lines_of(os.path.join(logs, "ArtDef.log"))
-    for name in ("VFX.artdef", "Waves.artdef", "Clutter.artdef"):
+    for name in ("VFX.artdef", "Waves.artdef", "Clutter.artdef", "Routes.artdef", "GameCoreRoutes.artdef"):
         for line in art:
             if "'%s'" % name in line and "names package entry" in line:
                 problems.append("ArtDef.log: %s" % line.strip())

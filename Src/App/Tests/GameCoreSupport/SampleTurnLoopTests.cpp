@@ -248,4 +248,78 @@ TEST_F(SampleTurnLoopTest, UnitsOnTheMapStepEastAtEachTurnsEnd)
         Events::ListenerDelegate::Bind<&TurnEventLog::OnMoveComplete>(&m_Log));
     std::remove(fixture.c_str());
 }
+
+// What the game revealed (the fixture's plot-visibility messages for the local player, the
+// host's changes for any player) is kept, saved after the turn record and read back with a
+// loaded game; a new game starts unseen, a save from before the record reveals nothing and a
+// damaged record fails the load.
+TEST_F(SampleTurnLoopTest, WhatTheGameRevealedIsSavedAndComesBack)
+{
+    const std::string fixture = ::testing::TempDir() + "turn_loop_visibility.txt";
+    std::ofstream(fixture) << "msg PLOT_VISIBILITY_CHANGED 0x8C468E3C=pair:3,4 0xD6FCF3E4=i:2\n"
+                              "msg PLOT_VISIBILITY_CHANGED 0x8C468E3C=pair:5,6 0xD6FCF3E4=i:2\n"
+                              "msg PLOT_VISIBILITY_CHANGED 0x8C468E3C=pair:5,6 0xD6FCF3E4=i:1\n"
+                              "msg PLOT_VISIBILITY_CHANGED 0x8C468E3C=pair:9999,6 0xD6FCF3E4=i:2\n"
+                              "msg PLOT_VISIBILITY_CHANGED 0x8C468E3C=pair:7,7 0xD6FCF3E4=i:9\n"
+                              "frame\n";
+    setenv("AUREVANT_SAMPLE_MESSAGES", fixture.c_str(), 1);
+    m_pContext = LoadSample();
+    unsetenv("AUREVANT_SAMPLE_MESSAGES");
+    ASSERT_NE(m_pContext, nullptr);
+    GameCore::IVisibility* visibility = m_pContext->GetVisibility();
+    ASSERT_NE(visibility, nullptr);
+    const int32_t width = 80;
+    const int32_t seenNow = 3 + 4 * width, seenOnce = 5 + 6 * width, other = 7 + 7 * width;
+    // "seen now, seen once, other plot, player 1's plot"
+    const auto sight = [&]() {
+        std::string text;
+        for (const auto& [player, plot] : {std::pair{0, seenNow}, {0, seenOnce}, {0, other}, {1, 11}})
+            text += std::string(visibility->IsVisible(player, plot)    ? "v"
+                                : visibility->IsRevealed(player, plot) ? "r"
+                                                                       : "-");
+        return text;
+    };
+
+    m_pContext->SetSyncRandomSeed(5);
+    m_pContext->OnGameStarted(false);
+    Step();
+    visibility->ChangeVisibility(1, 11, 1);
+    EXPECT_EQ(sight(), "vr-v");
+    EXPECT_FALSE(visibility->IsRevealed(0, -1));
+    EXPECT_FALSE(visibility->IsRevealed(5, seenNow));
+    const std::vector<uint8_t> saved = WriteState();
+
+    // The record: a 16-byte head, then a byte per plot for each of the two players.
+    const size_t record = 16 + 2 * 80 * 50;
+    ASSERT_GT(saved.size(), kPlainStateBytes + record);
+    const std::vector<uint8_t> older(saved.begin(), saved.end() - static_cast<std::ptrdiff_t>(record));
+    std::vector<uint8_t> flipped = saved, cut = saved;
+    flipped.back() ^= 0x02;
+    cut.resize(cut.size() - 5);
+    struct Case
+    {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        int32_t result;
+        const char* sightAfterLoad;
+    };
+    m_pContext->OnGameStarted(false);
+    EXPECT_EQ(sight(), "----") << "a new game has seen nothing";
+    const Case cases[] = {
+        {"whole", saved, 0, "vr-v"},
+        {"a save from before the record", older, 0, "----"},
+        {"a flipped plot byte", flipped, GameCoreSample::kStateMismatch, "----"},
+        {"a cut record", cut, GameCoreSample::kStateMismatch, "----"},
+    };
+    for (const Case& c : cases)
+    {
+        m_pContext->OnGameStarted(false);
+        TurnLoopStateInput input(c.bytes);
+        EXPECT_EQ(m_pContext->ReadState(&input), c.result) << c.name;
+        m_pContext->OnGameStarted(true);
+        EXPECT_EQ(sight(), c.sightAfterLoad) << c.name;
+    }
+    visibility->Release();
+    std::remove(fixture.c_str());
+}
 } // namespace

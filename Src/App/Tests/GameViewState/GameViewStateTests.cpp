@@ -201,6 +201,70 @@ TEST_F(GameViewTest, SetUpTakesTheGamesMapAndRevealsNothing)
               (ZhqVector4{grid.boundsMin.x, grid.boundsMin.y, grid.boundsMax.x, grid.boundsMax.y}));
 }
 
+namespace GameViewStateTests
+{
+class StateBytesOut final : public GameCore::IStateOutput
+{
+public:
+    bool Write(const void* data, uint64_t size) override
+    {
+        bytes.insert(bytes.end(), static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size);
+        return true;
+    }
+    std::vector<uint8_t> bytes;
+};
+class StateBytesIn final : public GameCore::IStateInput
+{
+public:
+    explicit StateBytesIn(const std::vector<uint8_t>& from) : bytes(from) {}
+    uint64_t Read(void* data, uint64_t size) override
+    {
+        const uint64_t n = std::min<uint64_t>(size, bytes.size() - at);
+        std::memcpy(data, bytes.data() + at, n);
+        at += n;
+        return n;
+    }
+    const std::vector<uint8_t>& bytes;
+    uint64_t at = 0;
+};
+} // namespace GameViewStateTests
+
+// The fog map starts from what the local player has seen: a game saved and loaded shows the
+// plots revealed before the save from its set-up on, before any event reveals them again.
+TEST_F(GameViewTest, ALoadedGameShowsThePlotsRevealedBeforeTheSave)
+{
+    m_pContext->OnGameStarted(false);
+    GameCore::IVisibility* visibility = m_pContext->GetVisibility();
+    ASSERT_NE(visibility, nullptr);
+    const int32_t local = GameCore::GetLocalPlayerID();
+    ASSERT_GE(local, 0);
+    visibility->ChangeVisibility(local, 12 + 7 * 80, 1);
+    visibility->ChangeVisibility(local, 13 + 7 * 80, 1);
+    visibility->ChangeVisibility(local, 13 + 7 * 80, -1);
+    visibility->ChangeVisibility(1 - local, 20 + 7 * 80, 1);
+    GameViewStateTests::StateBytesOut saved;
+    ASSERT_EQ(m_pContext->WriteState(&saved), 0);
+
+    // Another game sees nothing; the save read back sees what it saw.
+    m_pContext->OnGameStarted(false);
+    StartGame();
+    EXPECT_EQ(PlotVisibilityMap::Get().GetStates()[12 + 7 * 80] & PlotVisibilityMap::kStateMask, 0);
+    m_pView.reset();
+    WorldView_Unload();
+    GameViewStateTests::StateBytesIn input(saved.bytes);
+    ASSERT_EQ(m_pContext->ReadState(&input), 0);
+    m_pContext->OnGameStarted(true);
+    StartGame();
+    const PlotVisibilityMap& map = PlotVisibilityMap::Get();
+    size_t seen = 0;
+    for (int32_t i = 0; i < 80 * 50; ++i)
+        seen += (map.GetStates()[i] & PlotVisibilityMap::kStateMask) != 0 ? 1 : 0;
+    EXPECT_EQ(seen, 2u) << "only the local player's plots";
+    EXPECT_EQ(map.GetStates()[12 + 7 * 80] & PlotVisibilityMap::kStateMask, 2) << "seen now";
+    EXPECT_EQ(map.GetStates()[13 + 7 * 80] & PlotVisibilityMap::kStateMask, 1) << "seen once";
+    visibility->Release();
+}
+
 // The unit simulation reads the game through the host the game view installs: the player range,
 // the watching player, the movement option and the game's type hashes; without a game view the
 // built-in answers come back.

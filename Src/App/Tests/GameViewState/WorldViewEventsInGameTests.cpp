@@ -13,6 +13,7 @@
 #include "Events/Systems/EventSystem_Serial.h"
 #include "Graphics/Scene/PlotVisibilityMap.h"
 #include "Graphics/WorldView/Routes/RouteSystem.h"
+#include "Graphics/WorldView/Terrain/TerrainContext.h"
 #include "Graphics/WorldView/Units/UnitContext.h"
 #include "Graphics/WorldView/Overlays/CultureBordersOverlay.h"
 #include "Graphics/WorldView/Tests/WonderMovieArtFixture.h"
@@ -24,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -158,8 +160,11 @@ TEST_F(WorldViewInGameTest, OwnersPostedInTheGameBecomeCultureBorders)
     EXPECT_NE(cell(10, 10).lineChunk, ringChain);
 }
 
-// The headless run's game lays a road of two plots beside its units: the sample library's route
-// posts reach the world view's route system, which holds both plots, and no stand-in hears them.
+// The headless run's game lays a road of two plots beside its units, and a road between its two
+// cities with a railway plot meeting it: the sample library's route posts reach the world view's
+// route system with the types the game laid, a district only on the cities' centres (so the
+// road runs through the other plots), and no stand-in hears them. The build makes paths and
+// lays their surface on the terrain.
 TEST_F(WorldViewInGameTest, TheHeadlessRunsRoadReachesTheRouteSystem)
 {
     PlayMessages(std::string(AUREVANT_SOURCE_DIR) + "/Data/Headless/game_messages.txt");
@@ -168,20 +173,49 @@ TEST_F(WorldViewInGameTest, TheHeadlessRunsRoadReachesTheRouteSystem)
     Platform::StandInTrace::Enable();
     OpenGameView();
     ASSERT_TRUE(WorldView_IsCreated());
-    for (int frame = 0; frame < 3; ++frame)
+    const int32_t worldView = 0;
+    m_pView->OnSetWorldRenderView(&worldView);
+    WorldView::RouteSystem& routes = WorldViewInternal::GetWorldViewState().routes;
+    WorldView::RouteBuildCounts most;
+    for (int frame = 0; frame < 12; ++frame)
+    {
         PlayFrame();
+        App::GameViewFrameInfo info{};
+        info.frameTime = 0.1f;
+        m_pView->Tick(info);
+        EventSystem_Serial::Publish();
+        most.paths = std::max(most.paths, routes.LastApplied().paths);
+        most.decals = std::max(most.decals, routes.LastApplied().decals);
+    }
     const std::vector<std::string> trace = Platform::StandInTrace::Take();
     Platform::StandInTrace::Disable();
     EXPECT_TRUE(Lines(trace, "RouteSystem").empty()) << Lines(trace, "RouteSystem").front();
-    WorldView::RouteSystem& routes = WorldViewInternal::GetWorldViewState().routes;
-    EXPECT_EQ(routes.PlotCount(), 2u);
-    for (const int32_t x : {40, 41})
+    EXPECT_EQ(routes.PlotCount(), 7u);
+    const struct
     {
-        const uint64_t key = static_cast<uint64_t>(static_cast<uint32_t>(x)) | (uint64_t{24} << 32);
+        int32_t x, y, type;
+        bool district;
+    } laid[] = {{40, 24, 0, false}, {41, 24, 0, false}, {40, 26, 0, true}, {41, 26, 0, false},
+                {42, 26, 0, false}, {43, 26, 0, true},  {42, 27, 1, false}};
+    for (const auto& plot : laid)
+    {
+        const uint64_t key =
+            static_cast<uint64_t>(static_cast<uint32_t>(plot.x)) | (static_cast<uint64_t>(plot.y) << 32);
         const WorldView::RoutePlot* road = routes.FindPlot(key);
-        ASSERT_NE(road, nullptr) << x;
-        EXPECT_EQ(road->wantedRouteType, 1) << "the plot's route type";
+        ASSERT_NE(road, nullptr) << plot.x << ", " << plot.y;
+        EXPECT_EQ(road->wantedRouteType, plot.type) << plot.x << ", " << plot.y;
+        EXPECT_EQ((road->wantedFlags & WorldView::RoutePlot::kDistrict) != 0, plot.district)
+            << plot.x << ", " << plot.y;
+        EXPECT_EQ(road->wantedFlags & (WorldView::RoutePlot::kPillaged | WorldView::RoutePlot::kBridge), 0)
+            << plot.x << ", " << plot.y;
     }
+    EXPECT_GT(most.paths, 0u);
+    EXPECT_GT(most.decals, 0u) << "the surface is in the terrain's decal list";
+    const TerrainDecalStoreList& stores = WorldViewInternal::GetWorldViewState().terrain.GetDecalStores();
+    uint32_t listed = 0;
+    for (uint32_t i = 0; i < stores.GetCount(); ++i)
+        listed += stores.GetStores()[i] == &routes.ProceduralDecals().Set();
+    EXPECT_EQ(listed, 1u);
 }
 
 namespace

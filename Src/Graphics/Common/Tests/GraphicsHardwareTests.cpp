@@ -196,7 +196,12 @@ TEST_F(AdapterDetectionTest, CompletingSelectsTheAdapterAndAddsItsMaximumSampleC
         selected.info = adapter;
         CompleteAdapterInfo(&selected, &selected, 24);
         EXPECT_EQ(Graphics::GetDeviceSlot(0).adapterIndex, int32_t(adapter.adapterIndex));
-        EXPECT_EQ(selected.maxMSAASampleCount, 8); // the software device's default levels
+        EXPECT_EQ(selected.maxMSAASampleCount, 1); // the software device draws one sample a pixel
+        {
+            const D3D12Test::MultisampledAdapter multisampled;
+            CompleteAdapterInfo(&selected, &selected, 24);
+            EXPECT_EQ(selected.maxMSAASampleCount, 8);
+        }
         EXPECT_EQ(selected.unratedDevice, adapter.performanceLevel == 8 ? 1 : 0);
         EXPECT_NE(selected.driver.driverVersion[0], 0);
         EXPECT_EQ(selected.driver.vendorId, adapter.vendorId);

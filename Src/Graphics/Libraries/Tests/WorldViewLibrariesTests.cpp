@@ -134,6 +134,50 @@ TEST_F(RouteDecalMaterialTest, FlagsChooseBetweenPackageTexturesAndBuiltIns)
     loader.UnloadAll();
 }
 
+// A route material package cut short or with flipped bytes loads what it can or is refused;
+// a material that loads never names a texture handle the package did not make.
+TEST_F(RouteDecalMaterialTest, CutAndFlippedMaterialPackagesLoadOrAreRefused)
+{
+    ArtTest::LogCapture log;
+    BLP::RegisterEntryDescriptors();
+    BLP::Package package;
+    ResourceTest::PackageBuilder build(package);
+    build.Texture("road", 4, 4, 1);
+    auto* material = AddEntry<RouteDecalMaterialPackageEntry>(package, "Road");
+    material->nBaseColorTexIndex = material->nFOWColorTexIndex = 0;
+    material->bBaseColorIsBigData = material->bFOWColorIsBigData = true;
+    material->nHeightmapTexIndex = material->nSpecTexIndex = 1;
+    material->AddBigDataDependency({BigDataType::TEXTURE, 0});
+    const std::vector<uint8_t> whole = build.File(ResourceTest::WritePlainPackage(package));
+    ASSERT_GT(whole.size(), 64u);
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> files;
+    for (const size_t cut : {size_t{0}, size_t{16}, whole.size() / 4, whole.size() / 2, whole.size() - 1})
+        files.emplace_back("cut" + std::to_string(cut) + ".blp",
+                           std::vector<uint8_t>(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(cut)));
+    for (size_t at = 0; at < whole.size(); at += whole.size() / 13 + 1)
+    {
+        std::vector<uint8_t> flipped = whole;
+        flipped[at] ^= 0xA5;
+        files.emplace_back("flip" + std::to_string(at) + ".blp", flipped);
+    }
+    for (const auto& [name, bytes] : files)
+    {
+        SCOPED_TRACE(name);
+        BLP::PackageRecord* record = Pass(bytes, name.c_str());
+        const BLP::PackageEntryRef* found = library.FindEntry("Road");
+        if (!record || !found)
+            continue;
+        const RouteDecalMaterialEntry* entry =
+            RouteDecalMaterialEntry::FromHeader(const_cast<BLP::PackageEntryRef*>(found));
+        const auto& textures = record->m_pHeaderObject->m_Textures;
+        const uint16_t made = textures.Size() ? uint16_t(textures[0].m_hGraphicsHandle) : 0;
+        for (const uint16_t handle : {entry->m_hBaseColor, entry->m_hFOWColor})
+            EXPECT_TRUE(handle == made || handle == 0) << handle;
+        library.UnloadPackage(record);
+    }
+    loader.UnloadAll();
+}
+
 // ---- wonder movies
 
 using WonderMovieTest = PassFixture<WonderMovieLibrary>;

@@ -129,7 +129,8 @@ bool FOWContext::Create(const WorldViewFogCreateRecord& record)
     m_bWraps = record.wraps;
     m_fHexWidth = record.hexWidth;
     m_fWorldWidth = static_cast<float>(m_iWidth) * m_fHexWidth;
-    m_pFlags = record.flagGrid;
+    const bool flagsFit = record.flagWidth == m_iWidth && record.flagHeight == m_iHeight;
+    m_pFlags = flagsFit ? record.flagGrid : nullptr;
     m_bEnabled = true;
     m_bLoggedFirstFrame = false;
     PlaceSprites();
@@ -137,6 +138,12 @@ bool FOWContext::Create(const WorldViewFogCreateRecord& record)
     m_CoastGeometry = record.coastSplines ? FOWCoast_Build(*record.coastSplines) : FOWCoastGeometry{};
     m_Coast.Build(m_CoastGeometry, m_Look.coastalWavesExtrude, m_Look.coastalWavesTiling);
     BuildCompassLines();
+    Platform::LogLinePrintf(
+        u"Renderer.log",
+        "Fog of war: a map of %dx%d plots, %u look textures loaded, %zu sprites placed (%zu compass "
+        "roses), %u compass line quads\r\n",
+        m_iWidth, m_iHeight, m_Look.texturesLoaded, m_Sprites.GetInstances().size(),
+        m_Sprites.GetCompassPositions().size(), m_CompassLines.GetQuadCount());
     return true;
 }
 

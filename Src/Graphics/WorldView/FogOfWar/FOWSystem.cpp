@@ -13,6 +13,7 @@
 #include "Platform/TextHash.h"
 #include "Texture/ImageDesc.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -24,6 +25,15 @@ constexpr float kDegreesToRadians = 0.017453292f;
 constexpr size_t kRarityTableSize = 256;
 
 using AssetObjects::ValueSet;
+
+// Rarities, scales and the sizes they give past this (or not numbers) are refused: the
+// placement's sums and the sprites' quads stay finite.
+constexpr float kLargestSpriteNumber = 1.0e6f;
+
+bool UsableNumber(float value)
+{
+    return value >= 0.0f && value <= kLargestSpriteNumber;
+}
 
 const AssetObjects::BLPEntryValue* EntryValue(const ValueSet& values, const char* name)
 {
@@ -50,34 +60,63 @@ void ReadRGB(const ValueSet& values, const char* name, float out[3], bool linear
         out[i] = linear ? FOWSystem_LinearChannel(channels[i]) : channels[i] * 0.003921569f;
 }
 
-uint16_t ReadTextureHandle(const ValueSet& values, const char* name)
+// A texture reference of the look: its handle slot and the entry it names.
+struct TextureSlot
 {
-    FOWTextureInfo info;
-    return ReadTexture(values, name, info) ? info.handle : uint16_t{0};
+    uint16_t* handle;
+    const void* entry;
+};
+
+// The reference's handle; an entry that is not resident joins the pending loads.
+uint16_t ReadTextureHandle(const ValueSet& values, const char* name, FOWTextureLoadList& pending,
+                           std::vector<TextureSlot>& slots, uint16_t* slot, FOWTextureInfo* info = nullptr)
+{
+    FOWTextureInfo read;
+    FOWTextureInfo& out = info ? *info : read;
+    if (!ReadTexture(values, name, out))
+        return 0;
+    const void* entry = EntryValue(values, name)->m_pEntry;
+    pending.Add(entry, out.handle);
+    if (out.handle == 0)
+        slots.push_back({slot, entry});
+    return out.handle;
 }
 
 void ReadSpriteSets(std::vector<FOWSpriteEntry>& list, const char* name, const AssetObjects::ArtDefElement& element,
-                    FOWSpriteKind kind)
+                    FOWSpriteKind kind, FOWTextureLoadList& pending)
 {
     list.clear();
     const AssetObjects::ArtDefCollection* sets = element.FindChildCollection(name);
     if (!sets)
         return;
+    uint32_t refused = 0;
     sets->ForEachElement([&](AssetObjects::ArtDefElement& set) {
         const float rarity = set.m_Fields.GetFloat("Rarity", 0.0f);
         const AssetObjects::ArtDefCollection* sprites = set.FindChildCollection("Sprites");
         const uint32_t n = sprites ? sprites->Count() : 0;
         if (n == 0)
             return;
+        if (!UsableNumber(rarity))
+        {
+            refused += n;
+            return;
+        }
         sprites->ForEachElement([&](AssetObjects::ArtDefElement& sprite) {
             // A sprite without a texture still counts in its set's share of the rarity.
             const AssetObjects::BLPEntryValue* texture = EntryValue(sprite.m_Fields, "SpriteTexture");
             if (!texture)
                 return;
             FOWTextureInfo info;
-            if (texture->m_pEntry)
-                g_TextureReader(texture->m_pEntry, info);
+            const bool resolved = texture->m_pEntry && g_TextureReader(texture->m_pEntry, info);
+            if (resolved)
+                pending.Add(texture->m_pEntry, info.handle);
             const float scale = sprite.m_Fields.GetFloat("ScaleFactor", 0.0f);
+            if (!UsableNumber(scale) || !UsableNumber(static_cast<float>(info.width) * scale) ||
+                !UsableNumber(static_cast<float>(info.height) * scale))
+            {
+                ++refused;
+                return;
+            }
             FOWSpriteEntry entry;
             entry.weight = rarity / static_cast<float>(n);
             entry.width = static_cast<float>(info.width) * scale;
@@ -87,9 +126,15 @@ void ReadSpriteSets(std::vector<FOWSpriteEntry>& list, const char* name, const A
             entry.textureNameHash = Platform::HashString(texture->m_EntryName.c_str());
             entry.texture = info.handle;
             entry.kind = kind;
+            entry.textureEntry = resolved ? texture->m_pEntry : nullptr;
             list.push_back(entry);
         });
     });
+    if (refused != 0)
+        Platform::LogLinePrintf(u"Renderer.log",
+                                "Fog of war: %u sprite(s) of \"%s\" have a \"Rarity\" or \"ScaleFactor\" that is "
+                                "no number from 0 to %g; left out\r\n",
+                                refused, name, double(kLargestSpriteNumber));
     if (list.size() > kRarityTableSize)
     {
         Platform::LogLinePrintf(u"Renderer.log", "Fog of war: \"%s\" lists %zu sprites; the first %zu are used\r\n",
@@ -101,12 +146,13 @@ void ReadSpriteSets(std::vector<FOWSpriteEntry>& list, const char* name, const A
 // One array of the collection's hatch patterns, in collection order, into the handle made at
 // load (or a new one); an element without a pattern is skipped. A missing collection, or
 // patterns that do not read or differ in shape, keep the array and its count.
-void BuildHatchArray(uint16_t& handle, int32_t& count, const AssetObjects::ArtDefElement& element, const char* name,
-                     uint32_t& skipped)
+// Returns the number of slices built (0 when the array was kept).
+uint32_t BuildHatchArray(uint16_t& handle, int32_t& count, const AssetObjects::ArtDefElement& element, const char* name,
+                         uint32_t& skipped)
 {
     const AssetObjects::ArtDefCollection* hatches = element.FindChildCollection(name);
     if (!hatches)
-        return;
+        return 0;
     std::vector<const void*> entries;
     uint32_t without = 0;
     hatches->ForEachElement([&](AssetObjects::ArtDefElement& hatch) {
@@ -122,12 +168,12 @@ void BuildHatchArray(uint16_t& handle, int32_t& count, const AssetObjects::ArtDe
                                 name);
     skipped += without;
     if (entries.empty())
-        return;
+        return 0;
     std::vector<FOWImage> images;
     if (!FOWGetImageReader()(entries.data(), static_cast<uint32_t>(entries.size()), images))
     {
         Platform::LogLinePrintf(u"Renderer.log", "Fog of war: the patterns of \"%s\" did not read; kept\r\n", name);
-        return;
+        return 0;
     }
     std::vector<Texture::ImageDesc> slices;
     for (const FOWImage& image : images)
@@ -136,7 +182,7 @@ void BuildHatchArray(uint16_t& handle, int32_t& count, const AssetObjects::ArtDe
         {
             Platform::LogLinePrintf(u"Renderer.log",
                                     "Fog of war: the patterns of \"%s\" differ in size or format; kept\r\n", name);
-            return;
+            return 0;
         }
         slices.push_back(image.image);
     }
@@ -144,19 +190,32 @@ void BuildHatchArray(uint16_t& handle, int32_t& count, const AssetObjects::ArtDe
     const bool made =
         handle != 0 ? Graphics::Renderer::RecreateTextureFromImage(handle, slices[0], n, "FOWHatchesArray")
                     : (handle = Graphics::Renderer::CreateTextureArrayFromImage(slices[0], n, "FOWHatchesArray")) != 0;
-    if (made)
-        count = static_cast<int32_t>(n);
+    if (!made)
+        return 0;
+    count = static_cast<int32_t>(n);
+    return n;
 }
 
-void ReadModelParchment(uint16_t handle, const ValueSet& values)
+bool ReadModelParchment(uint16_t handle, const ValueSet& values)
 {
     const AssetObjects::BLPEntryValue* parchment = EntryValue(values, "Models_Parchment");
     if (!parchment || !parchment->m_pEntry || handle == 0)
-        return;
+        return false;
     std::vector<FOWImage> images;
     const void* entry = parchment->m_pEntry;
-    if (FOWGetImageReader()(&entry, 1, images))
-        Graphics::Renderer::RecreateTextureFromImage(handle, images[0].image, 1, "Model Parchment");
+    return FOWGetImageReader()(&entry, 1, images) &&
+           Graphics::Renderer::RecreateTextureFromImage(handle, images[0].image, 1, "Model Parchment");
+}
+
+// The distinct resident textures of the sprite lists.
+uint32_t CountSpriteTextures(const std::vector<FOWSpriteEntry>* const* lists, size_t count)
+{
+    std::vector<uint16_t> seen;
+    for (size_t i = 0; i < count; ++i)
+        for (const FOWSpriteEntry& sprite : *lists[i])
+            if (sprite.texture != 0 && std::find(seen.begin(), seen.end(), sprite.texture) == seen.end())
+                seen.push_back(sprite.texture);
+    return static_cast<uint32_t>(seen.size());
 }
 
 void Write(uint8_t* block, size_t offset, const float* values, size_t count)
@@ -265,25 +324,65 @@ void FOWSystem::ConfigureFrom(const AssetObjects::ArtDefElement& element)
         if (uint8_t* block = Graphics::Renderer::MapBuffer(lineConstants))
             std::memcpy(block, &lines, sizeof lines);
 
-    shallowWaterParchment = ReadTextureHandle(v, "MidFog_ShallowWaterParchment");
-    deepWaterParchment = ReadTextureHandle(v, "MidFog_DeepWaterParchment");
-    riverParchment = ReadTextureHandle(v, "MidFog_RiverParchment");
-    fullFogParchment = ReadTextureHandle(v, "FullFog_Parchment");
-    coastalWaves = ReadTextureHandle(v, "MidFog_CoastalWaves");
+    // What the last configure made goes; entries still not resident are made again below.
+    for (uint16_t texture : ownTextures)
+        Graphics::Renderer::ReleaseTexture(texture);
+    ownTextures.clear();
+    std::vector<TextureSlot> slots;
+    shallowWaterParchment =
+        ReadTextureHandle(v, "MidFog_ShallowWaterParchment", pendingLoads, slots, &shallowWaterParchment);
+    deepWaterParchment = ReadTextureHandle(v, "MidFog_DeepWaterParchment", pendingLoads, slots, &deepWaterParchment);
+    riverParchment = ReadTextureHandle(v, "MidFog_RiverParchment", pendingLoads, slots, &riverParchment);
+    fullFogParchment = ReadTextureHandle(v, "FullFog_Parchment", pendingLoads, slots, &fullFogParchment);
+    coastalWaves = ReadTextureHandle(v, "MidFog_CoastalWaves", pendingLoads, slots, &coastalWaves);
     FOWTextureInfo compass;
-    ReadTexture(v, "CompassLine_Texture", compass);
-    compassLineTexture = compass.handle;
+    compassLineTexture =
+        ReadTextureHandle(v, "CompassLine_Texture", pendingLoads, slots, &compassLineTexture, &compass);
     compassLineTextureHeight = compass.height;
 
-    ReadSpriteSets(oceanWaves, "OceanWaveSets", element, FOWSpriteKind::MidFogWave);
-    ReadSpriteSets(fullFogDecorations, "FullFogDecoSets", element, FOWSpriteKind::FullFogDeco);
-    ReadSpriteSets(shallowWaves, "ShallowWaveSets", element, FOWSpriteKind::MidFogWave);
-    ReadSpriteSets(mapBorders, "MapBorders", element, FOWSpriteKind::MapBorder);
+    ReadSpriteSets(oceanWaves, "OceanWaveSets", element, FOWSpriteKind::MidFogWave, pendingLoads);
+    ReadSpriteSets(fullFogDecorations, "FullFogDecoSets", element, FOWSpriteKind::FullFogDeco, pendingLoads);
+    ReadSpriteSets(shallowWaves, "ShallowWaveSets", element, FOWSpriteKind::MidFogWave, pendingLoads);
+    ReadSpriteSets(mapBorders, "MapBorders", element, FOWSpriteKind::MapBorder, pendingLoads);
+
+    // The pending loads in one batch; the references and sprites that named them take them.
+    std::vector<FOWTextureLoadList::Made> made;
+    pendingLoads.LoadAll(made);
+    const auto madeOf = [&made](const void* entry) -> uint16_t {
+        for (const FOWTextureLoadList::Made& m : made)
+            if (m.first == entry)
+                return m.second;
+        return 0;
+    };
+    for (const FOWTextureLoadList::Made& m : made)
+        ownTextures.push_back(m.second);
+    for (const TextureSlot& slot : slots)
+        *slot.handle = madeOf(slot.entry);
+    for (std::vector<FOWSpriteEntry>* list : {&oceanWaves, &fullFogDecorations, &shallowWaves, &mapBorders})
+        for (FOWSpriteEntry& sprite : *list)
+            if (sprite.texture == 0 && sprite.textureEntry != nullptr)
+                sprite.texture = madeOf(sprite.textureEntry);
 
     skippedHatchElements = 0;
-    BuildHatchArray(terrainHatches, terrainHatchCount, element, "HatchTextures", skippedHatchElements);
-    BuildHatchArray(modelHatches, modelHatchCount, element, "ModelHatchTextures", skippedHatchElements);
-    ReadModelParchment(modelParchment, v);
+    const uint32_t terrainSlices =
+        BuildHatchArray(terrainHatches, terrainHatchCount, element, "HatchTextures", skippedHatchElements);
+    const uint32_t modelSlices =
+        BuildHatchArray(modelHatches, modelHatchCount, element, "ModelHatchTextures", skippedHatchElements);
+    const bool parchment = ReadModelParchment(modelParchment, v);
+
+    const uint16_t references[] = {shallowWaterParchment, deepWaterParchment, riverParchment,
+                                   fullFogParchment,      coastalWaves,       compassLineTexture};
+    const uint32_t referenced = static_cast<uint32_t>(
+        std::count_if(std::begin(references), std::end(references), [](uint16_t h) { return h; }));
+    const std::vector<FOWSpriteEntry>* lists[] = {&fullFogDecorations, &oceanWaves, &shallowWaves, &mapBorders};
+    const uint32_t spriteTextures = CountSpriteTextures(lists, std::size(lists));
+    texturesLoaded = referenced + terrainSlices + modelSlices + (parchment ? 1u : 0u) + spriteTextures;
+    Platform::LogLinePrintf(u"Renderer.log",
+                            "Fog of war look: %u textures loaded (%u of 6 references, hatch slices %u + %u, models' "
+                            "parchment %u, sprite textures %u); sprites: %zu decorations, %zu ocean waves, %zu shallow "
+                            "waves, %zu map borders\r\n",
+                            texturesLoaded, referenced, terrainSlices, modelSlices, parchment ? 1u : 0u, spriteTextures,
+                            fullFogDecorations.size(), oceanWaves.size(), shallowWaves.size(), mapBorders.size());
 }
 
 void FOWSystem_FillSceneConstants(const FOWSystem& s, uint8_t* block, size_t size)

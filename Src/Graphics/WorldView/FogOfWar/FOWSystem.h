@@ -6,6 +6,7 @@
 // threads between reloads.
 #include "Graphics/ArtDefs/ArtDefInterfaces.h"
 #include "Graphics/ArtDefs/AssetLibrary.h"
+#include "Graphics/WorldView/FogOfWar/FOWTextureLoadList.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -37,6 +38,7 @@ struct FOWSpriteEntry
     uint32_t textureNameHash = 0;
     uint16_t texture = 0; // the texture's renderer handle, 0 while not resident
     FOWSpriteKind kind = FOWSpriteKind::FullFogDeco;
+    const void* textureEntry = nullptr; // the "SpriteTexture" entry (null: none resolved)
 };
 
 // The 48-byte line block of the full-fog ruling.
@@ -129,6 +131,13 @@ public:
     uint16_t compassLineTextureHeight = 0; // texels; 0 without the texture
     // Elements of the hatch collections skipped for want of "HatchPattern", last configure.
     uint32_t skippedHatchElements = 0;
+    // Textures the last configure found resident and took: the six references, the hatch
+    // slices, the models' parchment and the sprites' distinct textures.
+    uint32_t texturesLoaded = 0;
+    // The entries the configuration names whose textures were not resident, and the textures
+    // the look made of them (its own: released at the next configure and at shutdown).
+    FOWTextureLoadList pendingLoads;
+    std::vector<uint16_t> ownTextures;
 
     // Renderer resources made by FOWSystem_Load.
     uint16_t defaultTexture = 0;

@@ -129,5 +129,8 @@ void FOWSystem_Shutdown(FOWSystem& s)
     ReleaseTexture(s.modelParchment);
     ReleaseTexture(s.hexSplineLUT);
     ReleaseTexture(s.noise);
+    for (uint16_t& texture : s.ownTextures)
+        ReleaseTexture(texture);
+    s.ownTextures.clear();
     s.loaded = false;
 }

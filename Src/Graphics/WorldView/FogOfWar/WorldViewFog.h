@@ -25,8 +25,11 @@ struct WorldViewFogCreateRecord
     uint16_t primaryOverlay = 0;
     uint16_t terrainHeightMask = 0;
     uint16_t fogMask = 0;
-    // The world view's per-plot flags (row-major, width x height; null: none set).
+    // The world view's per-plot flags (row-major, flagWidth x flagHeight; null: none set). A
+    // grid of another size than the plot map is not read.
     const uint8_t* flagGrid = nullptr;
+    int32_t flagWidth = 0;
+    int32_t flagHeight = 0;
     // The coastlines of the map (kind 1 lines), read during the call only.
     const Engine::SplineSet* coastSplines = nullptr;
 };

@@ -150,6 +150,19 @@ const char* FindRouteName(uint32_t hash)
     return nullptr;
 }
 
+void RouteMaterialTextures(const void* material, uint16_t textures[4])
+{
+    AssetLibrary* library = AssetLibraryRegistry::Get().FindLibrary(kRouteDecalMaterialLibraryName);
+    const RouteDecalMaterialEntry fallback = MakeDefaultRouteDecalMaterial();
+    const RouteDecalMaterialEntry& entry = library && material && library->GetEntryPool().Owns(material)
+                                               ? *static_cast<const RouteDecalMaterialEntry*>(material)
+                                               : fallback;
+    textures[0] = entry.m_hBaseColor;
+    textures[1] = entry.m_hHeightmap;
+    textures[2] = entry.m_hSpecular;
+    textures[3] = entry.m_hFOWColor;
+}
+
 RouteArtReader LibraryRouteArtReader()
 {
     RouteArtReader reader;
@@ -232,6 +245,18 @@ void RouteArtData::Clear()
     if (m_Default != &m_BuiltIn)
         delete m_Default;
     m_Default = &m_BuiltIn;
+}
+
+float RouteArtData::CheckedValue(const ValueSet& fields, const char* field, float fallback, float limit,
+                                 const std::string& name, std::vector<std::string> location, bool signedValue)
+{
+    const float value = fields.GetFloat(field, fallback);
+    const bool inRange = signedValue ? std::fabs(value) <= limit : value > 0.0f && value <= limit;
+    if (inRange)
+        return value;
+    location.push_back(field);
+    Report("BadRouteValue-%s", name, std::move(location));
+    return fallback;
 }
 
 void RouteArtData::Report(const char* tag, const std::string& name, std::vector<std::string> location)
@@ -318,7 +343,7 @@ std::unique_ptr<RouteDescription> RouteArtData::ReadDescription(const ArtDefElem
         return nullptr;
     auto description = std::make_unique<RouteDescription>();
     description->typeHash = typeHash;
-    description->width = fields.GetFloat("Width", 8.0f);
+    description->width = CheckedValue(fields, "Width", 8.0f, kMaxRouteWidth, name, {"Route Descriptions", name});
     description->priority = fields.GetInt("Priority", 0);
     const bool uvsByPoint = !fields.GetBool("TileUVs", false);
     ForEach(element.FindChildCollection("Route Segments"), [&](const ArtDefElement& segment) {
@@ -367,7 +392,11 @@ RouteSegment RouteArtData::ReadSegment(const ArtDefElement& description, const A
         layer.aspect = piece.aspect;
         layer.width = width;
         layer.tileLength = std::fabs(piece.aspect * width);
-        layer.heightOffset = layerElement.m_Fields.GetFloat("Height", 0.0f) * 0.1f;
+        layer.heightOffset = CheckedValue(layerElement.m_Fields, "Height", 0.0f, kMaxLayerHeight, descriptionName,
+                                          {"Route Descriptions", descriptionName, "Route Segments", segmentName,
+                                           "Layers", layerElement.m_Name.c_str()},
+                                          true) *
+                             0.1f;
         layer.tiled = segment.type == RouteSegmentType::TiledPath ? 1 : 0;
         layer.uvsByPoint = uvsByPoint ? 1 : 0;
         layer.present = 1;
@@ -464,7 +493,9 @@ void RouteArtData::ReadTransitionDoodad(const ArtDefElement& element)
     doodad.asset = m_Reader.entry(fields, "Asset", m_Reader.context);
     doodad.contoursToRoad = fields.GetBool("ContoursToRoad", false) ? 1 : 0;
     doodad.scaleToGap = fields.GetBool("ScaleToGap", false) ? 1 : 0;
-    doodad.transitionLength = fields.GetFloat("TransitionLength", 80.0f);
+    doodad.transitionLength =
+        CheckedValue(fields, "TransitionLength", 80.0f, kMaxTransitionLength, element.m_Name.c_str(),
+                     {"Route Transition Doodads", element.m_Name.c_str()});
     RouteDescription* origin = FindOwn(ReferenceHash(fields, "Origin"));
     RouteDescription* destination = FindOwn(ReferenceHash(fields, "Destination"));
     if (doodad.type == RouteTransitionType::None || !doodad.asset || !origin || !destination)

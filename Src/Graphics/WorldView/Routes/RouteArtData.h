@@ -123,6 +123,10 @@ struct RouteArtReader
 // material library registered under this name (0 for an entry the library does not hold).
 inline constexpr const char* kRouteDecalMaterialLibraryName = "RouteDecalMaterials";
 RouteArtReader LibraryRouteArtReader();
+// The four textures a decal of the material draws with (base colour, height map, specular,
+// fog-of-war colour): an entry of that library gives its own, anything else (no material, or
+// one the library does not hold) the library's default material's built-in textures.
+void RouteMaterialTextures(const void* material, uint16_t textures[4]);
 
 // The translation of a gameplay route type index to its type hash (0 when absent), which the
 // world view's art tables answer.
@@ -146,6 +150,10 @@ public:
     static constexpr const char* kConsumerName = "WorldViewRoutes";
     static constexpr float kBuiltInWidth = 6.0f;
     static constexpr int32_t kBuiltInPriority = 101;
+    // Art values past these are read as broken (a road a few plots wide is already absurd).
+    static constexpr float kMaxRouteWidth = 1000.0f;
+    static constexpr float kMaxLayerHeight = 1000.0f;
+    static constexpr float kMaxTransitionLength = 10000.0f;
 
     RouteArtData();
     ~RouteArtData();
@@ -182,6 +190,10 @@ private:
     void ReadInternalDoodad(const AssetObjects::ArtDefElement& element);
     RouteDescription* FindOwn(uint32_t typeHash) const;
     void Report(const char* tag, const std::string& name, std::vector<std::string> location);
+    // A float field that must be finite and inside the limit (above 0 too, unless signed); a
+    // value outside is reported under the field and the fallback taken.
+    float CheckedValue(const AssetObjects::ValueSet& fields, const char* field, float fallback, float limit,
+                       const std::string& name, std::vector<std::string> location, bool signedValue = false);
 
     std::vector<std::pair<uint32_t, RouteDescription*>> m_Table;
     RoutePiece m_BuiltInPiece;

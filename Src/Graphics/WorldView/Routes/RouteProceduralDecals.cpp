@@ -2,17 +2,25 @@
 
 namespace WorldView
 {
-void RouteProceduralDecals::Init(const DecalRect& world, int32_t columns, int32_t rows)
+void RouteProceduralDecals::Init(const DecalRect& world, int32_t columns, int32_t rows, TerrainDecalStoreList* stores)
 {
     Shutdown();
     if (columns <= 0 || rows <= 0 || !(world.maxX > world.minX) || !(world.maxY > world.minY))
         return;
     m_Set.Init(world, columns, rows, kName);
     m_Ready = true;
+    if (stores)
+    {
+        stores->Add(&m_Set);
+        m_Stores = stores;
+    }
 }
 
 void RouteProceduralDecals::Shutdown()
 {
+    if (m_Stores)
+        m_Stores->Remove(&m_Set);
+    m_Stores = nullptr;
     if (m_Ready)
         m_Set.Shutdown();
     m_Ready = false;
@@ -21,13 +29,14 @@ void RouteProceduralDecals::Shutdown()
 
 void* RouteProceduralDecals::AddDecal(const RouteSurfaceDecal& decal)
 {
-    if (!m_Ready || decal.indices.empty() || decal.vertices.empty())
+    if (!m_Ready || !m_Stores || decal.indices.empty() || decal.vertices.empty())
         return nullptr;
-    // The material's textures are bound by the terrain's draw; the height offset orders the
-    // decals of one place.
+    // The height offset orders the decals of one place; the terrain's bake draws each with its
+    // material's textures.
     TerrainDecalDesc desc{};
     desc.priority = decal.heightOffset;
     desc.mask = kDecalMask;
+    RouteMaterialTextures(decal.material, desc.textures);
     TerrainProceduralDecalNode* node =
         m_Set.Add(desc, &decal.vertices[0].x, static_cast<uint32_t>(decal.vertices.size()), decal.indices.data(),
                   static_cast<uint32_t>(decal.indices.size() / 3));

@@ -63,9 +63,10 @@ void RouteSystem::Load(RouteArtData* art, RouteTypeHashes types, PlotGrid* plotG
     m_FeatureGrid = featureGrid;
 }
 
-void RouteSystem::Create(int32_t width, int32_t height, bool wrapX)
+void RouteSystem::Create(int32_t width, int32_t height, bool wrapX, TerrainDecalStoreList* decalStores)
 {
     Shutdown();
+    m_DecalStores = decalStores;
     m_DebugToggled = false;
     m_Grid.Create(width, height, wrapX);
     m_Changed.assign(m_Grid.CellCount(), nullptr);
@@ -88,6 +89,7 @@ void RouteSystem::Shutdown()
     std::fill(m_CellStates.begin(), m_CellStates.end(), uint8_t{0});
     m_Grid.ReleaseAll();
     m_Decals.Shutdown();
+    m_DecalStores = nullptr;
     m_Grid.SetDecalSink(m_ExternalSink);
 }
 
@@ -107,7 +109,7 @@ void RouteSystem::CreateDecals()
             world = {std::fmin(world.minX, c.x), std::fmin(world.minY, c.y), std::fmax(world.maxX, c.x),
                      std::fmax(world.maxY, c.y)};
         m_Decals.Init({world.minX - margin, world.minY - margin, world.maxX + margin, world.maxY + margin}, width,
-                      height);
+                      height, m_DecalStores);
     }
     m_Grid.SetDecalSink(m_ExternalSink ? m_ExternalSink : (m_Decals.IsReady() ? &m_Decals : nullptr));
 }

@@ -47,7 +47,9 @@ public:
     // blockers.
     void Load(RouteArtData* art, RouteTypeHashes types, PlotGrid* plotGrid = nullptr,
               const FeatureGrid* featureGrid = nullptr, BlockerDatabase* blockers = nullptr);
-    void Create(int32_t width, int32_t height, bool wrapX = true);
+    // The road surfaces go into the "Routes_Procedural" set, which joins the terrain's list of
+    // decal stores (may be null: then no surface is drawn, and none is counted).
+    void Create(int32_t width, int32_t height, bool wrapX = true, TerrainDecalStoreList* decalStores = nullptr);
     void Shutdown();
     // Route records held, in the grid or waiting for the next synchronous step.
     uint32_t PlotCount() const;
@@ -77,7 +79,6 @@ public:
     const RouteGrid& Grid() const { return m_Grid; }
     // Forgets the rebuild marks of every plot, so what marks them next shows alone.
     void ClearDirtyMarks() { m_Grid.ClearDirtyMarks(); }
-    // Where the rebuilt plots' surface decals go.
     // Where the rebuilt plots' surface decals go instead of the system's own decal set.
     void SetDecalSink(RouteDecalSink* sink)
     {
@@ -181,6 +182,7 @@ private:
     RouteGrid m_Grid;
     RouteProceduralDecals m_Decals;
     RouteDecalSink* m_ExternalSink = nullptr;
+    TerrainDecalStoreList* m_DecalStores = nullptr;
     const FeatureGrid* m_FeatureGrid = nullptr;
     bool m_BuildRequested = false;
     bool m_ApplyPending = false;

@@ -6,6 +6,7 @@
 #include "Graphics/WorldView/Overlays/OverlayDrawMask.h"
 #include "KilnUI/Core/UIText.h"
 #include "KilnUI/Events/UIEventSystem.h"
+#include "Graphics/Scene/ColorKeySystem.h"
 #include "Graphics/Scene/ModelVisSystem/ModelVisSystem.h"
 #include "Graphics/Scene/VisualEffectSystem/VisualEffectSystem.h"
 #include "Graphics/Scene/WorldView_DynLightContext.h"
@@ -376,7 +377,11 @@ TEST_F(WorldViewConsoleTest, CommandsChangeTheirSettings)
          {},
          [&](S, H) { EXPECT_EQ(render.activeColorKey, 3); }},
         {"colorkey alone resets", {"colorkey"}, {}, [&](S, H) { EXPECT_EQ(render.activeColorKey, 0); }},
-        {"colorkey by name", {"colorkey warm"}, {}, [&](S, H) { EXPECT_EQ(render.activeColorKey, 5); }},
+        {"colorkey by name", {"colorkey warm"}, {}, [&](S, H) { EXPECT_EQ(render.activeColorKey, 42); }},
+        {"colorkey by name, then alone",
+         {"colorkey warm", "colorkey"},
+         {},
+         [&](S, H) { EXPECT_EQ(render.activeColorKey, 0); }},
         {"tod config",
          {"tod config dusk", "tod config missing"},
          {},
@@ -466,7 +471,7 @@ TEST_F(WorldViewConsoleTest, CommandsChangeTheirSettings)
         ResetSettings();
         RenderDebugSettings& settings = GetRenderDebugSettings();
         settings.activeColorKey = 3;
-        settings.colorKeyHashes[5] = Platform::HashString("warm");
+        ColorKeySystemTest::AddKeys({{Platform::HashString("warm"), "warm", 42}});
         settings.timeOfDayConfigs = {{Platform::HashString("dawn"), "dawn"}, {Platform::HashString("dusk"), "dusk"}};
         m_Console.oceanQuality = m_Console.screenSpaceOverlay = false;
         for (const std::string& line : c.lines)

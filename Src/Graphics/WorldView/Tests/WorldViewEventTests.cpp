@@ -221,7 +221,10 @@ TEST_F(WorldViewEventTest, UnitEventsDriveTheUnitContext)
              auto r = Record<GameCoreEvent::UnitAddedToMap>();
              Put<uint64_t>(r, 8, 77);
              PutPlot(r, 16, 2, 3);
-             const size_t at[7] = {24, 32, 36, 40, 44, 48, 52};
+             // As the message bridge writes it: the type index, a zero, then the seven values
+             // (art types, culture, era, damage, charges, formation class).
+             Put<int32_t>(r, 24, 99);
+             const size_t at[7] = {32, 36, 40, 44, 48, 52, 56};
              for (int i = 0; i < 7; ++i)
                  Put<int32_t>(r, at[i], i + 1);
              Send<GameCoreEvent::UnitAddedToMap>(r);

@@ -1,6 +1,7 @@
 // The world view's life cycle against the trace of its systems: the order of each entry point's
 // calls, the disabled world view, the overlays' reads during a load, the culture variant table,
 // national-park fences and the refused creations.
+#include "App/Engine/PlotMask.h"
 #include "App/Engine/TerrainFeaturelineDatabase.h"
 #include "Graphics/ArtDefs/Tests/ArtDefTestSupport.h"
 #include "Graphics/UnitPreview/UnitPreview.h"
@@ -858,6 +859,11 @@ TEST_F(WorldViewCoreTest, TheFogIsDrivenThroughItsInterface)
     EXPECT_EQ(m_Fog.created.fogMask, WorldView_GetRenderTargets().fowMask);
     EXPECT_EQ(m_Fog.created.terrainHeightMask, WorldView_GetRenderTargets().terrainHeightMask);
     EXPECT_NE(m_Fog.created.coastSplines, nullptr);
+    // The mask's flag grid is the world view's change mask, whose bit 6 marks a plot.
+    ASSERT_NE(m_Fog.created.flagGrid, nullptr);
+    EXPECT_EQ(m_Fog.created.flagGrid, State().plotChangeMask.GetBytes());
+    EXPECT_EQ(m_Fog.created.flagWidth, 8);
+    EXPECT_EQ(m_Fog.created.flagHeight, 6);
 
     RenderView view;
     view.frameTime = 0.5f;

@@ -1,4 +1,5 @@
 #include "Events/Events_Base.h"
+#include "D3D12/D3D12Test.h"
 #include "Graphics/CommandStream.h"
 #include "Graphics/CommandStreamNode.h"
 #include "Graphics/Common/RenderGlobals.h"
@@ -543,6 +544,7 @@ TEST_F(WorldViewRenderTest, BothModelVisSystemsBuildTheirVisesInTheFrame)
 
 TEST_F(WorldViewRenderTest, MultisampledMainTargetIsResolvedTwiceSingleSampledCopied)
 {
+    const D3D12Test::MultisampledAdapter multisampled; // targets of more than one sample
     LoadAndCreate();
     Graphics::RenderTextureDesc desc;
     desc.width = 64;

@@ -146,6 +146,8 @@ const PositionCase kPositions[] = {
     POSITION(IMap, GetPathInterface, 21),
     POSITION(IMap, GetAuxiliaryInterface, 23),
     POSITION(IMap, GetMapRecord, 28),
+    POSITION(IVisibility, IsRevealed, 2),
+    POSITION(IVisibility, IsVisible, 3),
     POSITION(IVisibility, ChangeVisibility, 12),
     POSITION(IPlayerRecordTable, GetRecord, 2),
     POSITION(IUnit, PushToLua, 26),

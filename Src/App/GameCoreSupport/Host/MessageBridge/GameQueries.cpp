@@ -163,6 +163,23 @@ uint32_t GetPlayerCulture(int32_t playerId)
     return culture;
 }
 
+int32_t GetLocalPlotVisibility(int32_t x, int32_t y)
+{
+    const int32_t width = GetMapWidth();
+    int32_t observer = GetLocalObserverID();
+    if (observer == kNoPlayer)
+        observer = GetLocalPlayerID();
+    if (observer == kNoPlayer || width <= 0 || x < 0 || y < 0 || x >= width || y >= GetMapHeight())
+        return 0;
+    GameRef context = Context();
+    GameRef visibility = context ? GameRef::Interface(context.As<GameContext>()->GetVisibility()) : GameRef();
+    if (!visibility)
+        return 0;
+    const int32_t index = PlotXYToIndex(x, y);
+    IVisibility& sight = *visibility.As<IVisibility>();
+    return sight.IsVisible(observer, index) ? 2 : sight.IsRevealed(observer, index) ? 1 : 0;
+}
+
 Visibility ReadVisibility(const Data::TypedVariantMap* map)
 {
     Visibility visibility;

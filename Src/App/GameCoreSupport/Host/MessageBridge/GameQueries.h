@@ -70,6 +70,10 @@ int32_t GetAurevantTypeHash(int32_t playerId);
 // types without an entry.
 uint32_t GetPlayerCulture(int32_t playerId);
 
+// The local observer's sight of the plot (the local player's without an observer): 2 it sees
+// it now, 1 it has seen it, 0 neither, and 0 without a game, a map or a visibility interface.
+int32_t GetLocalPlotVisibility(int32_t x, int32_t y);
+
 // The visibility arguments: x and y stay -9999 and value 0 unless the game interfaces are
 // cached and the map names a plot index (0xA1FBC372) of a map with a width; value is then the
 // int of 0x38F292C8. The revealing object is the reference under 0x5B55A347.

@@ -3,13 +3,21 @@
 #include "App/Engine/TerrainFeaturelineDatabase.h"
 #include "Graphics/ArtDefs/AssetLibraryRegistry.h"
 #include "Graphics/CommandStream.h"
+#include "Graphics/CommandStreamNode.h"
+#include "Graphics/Renderer.h"
 #include "Graphics/Common/Tests/StartedRenderer.h"
 #include "Graphics/Scene/WorldGrid.h"
+#include "Platform/Jobs/Job.h"
+#include "Platform/Jobs/JobManager.h"
 #include "Platform/TextHash.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -22,6 +30,62 @@ std::vector<std::string> SetNames(const Graphics::CommandStream* stream)
         names.push_back(stream->GetSets()[i].name ? stream->GetSets()[i].name : "?");
     return names;
 }
+
+// What a stream recorded, as text: each set's name, kind and bindings, and for each draw its
+// shader set, instance range and constant bytes (a frame's draw states are made anew).
+std::string StreamRecord(const Graphics::CommandStream* stream)
+{
+    std::string out;
+    for (uint32_t i = 0; stream && i < stream->GetSetCount(); ++i)
+    {
+        const Graphics::CommandSet& set = stream->GetSets()[i];
+        out += std::string(set.name ? set.name : "?") + " kind " + std::to_string(uint32_t(set.Kind())) + " bind";
+        for (uint32_t b = 0; b < set.bindingCount; ++b)
+            out += " " + std::to_string(set.bindingSlots[b]) + "=" + std::to_string(set.bindingHandles[b]);
+        out += "\n";
+        if (set.Kind() != Graphics::CommandKind::SurfaceSet)
+            continue;
+        for (uint32_t r = set.surface.firstRange; r < set.surface.endRange; ++r)
+        {
+            const Graphics::DrawRange& range = stream->GetRanges()[r];
+            const Graphics::CommandStreamNode* node = Graphics::Renderer::GetCommandStreamNode(range.node);
+            const bool all = range.firstDraw == Graphics::kAllNodeDraws;
+            const uint32_t first = all ? 0 : range.firstDraw;
+            const uint32_t end =
+                node ? (all ? node->GetDrawCount() : std::min(node->GetDrawCount(), first + range.drawCount)) : 0;
+            for (uint32_t d = first; d < end; ++d)
+            {
+                const Graphics::DrawRecord& draw = node->GetDraws()[d];
+                out += "  draw " + std::to_string(draw.shaderSet) + " " + std::to_string(draw.startInstance) + "+" +
+                       std::to_string(draw.instanceCount) + " bytes";
+                for (uint16_t k = 0; draw.constants && k < draw.constantSize; ++k)
+                    out += " " + std::to_string(draw.constants[k]);
+                out += "\n";
+            }
+        }
+    }
+    return out;
+}
+
+// One fog render as a job, noting the worker that ran it.
+class FogRenderJob final : public Platform::Job
+{
+public:
+    FogRenderJob(FOWContext& fog, const WorldViewFogRenderRecord& view) : m_rFog(fog), m_View(view) {}
+    void Execute(int32_t workerIndex) override
+    {
+        m_View.worker = Platform::JobManager::GetWorkerIndex();
+        ranOn = workerIndex;
+        m_rFog.Render(m_View);
+        done = true;
+    }
+    std::atomic<bool> done{false};
+    int32_t ranOn = -1;
+
+private:
+    FOWContext& m_rFog;
+    WorldViewFogRenderRecord m_View;
+};
 
 class FOWContextTest : public WorldViewRendererTest
 {
@@ -39,6 +103,17 @@ protected:
     {
         FOWSystem_Shutdown(m_Look);
         WorldViewRendererTest::TearDown();
+    }
+    // One decoration, a compass rose, and the lines between roses.
+    void AddCompassRoses()
+    {
+        m_Look.fullFogDecorations.resize(1);
+        FOWSpriteEntry& rose = m_Look.fullFogDecorations[0];
+        rose.width = rose.height = rose.radius = 20.0f;
+        rose.weight = 0.05f;
+        rose.textureNameHash = Platform::HashString("FOW_Deco_Compass");
+        m_Look.compassLineSeparation = 90.0f;
+        m_Look.compassLineWidth = 4.0f;
     }
     WorldViewFogCreateRecord Record()
     {
@@ -77,13 +152,7 @@ TEST_F(FOWContextTest, LoadFailingHalfwayReleasesWhatItMade)
 
 TEST_F(FOWContextTest, AFrameRecordsTheFogPassesInOrder)
 {
-    m_Look.fullFogDecorations.resize(1);
-    FOWSpriteEntry& rose = m_Look.fullFogDecorations[0];
-    rose.width = rose.height = rose.radius = 20.0f;
-    rose.weight = 0.05f;
-    rose.textureNameHash = Platform::HashString("FOW_Deco_Compass");
-    m_Look.compassLineSeparation = 90.0f;
-    m_Look.compassLineWidth = 4.0f;
+    AddCompassRoses();
     m_Map.SetAll(0);
 
     // The look's resources and its library for the art's fog-of-war entries.
@@ -153,5 +222,61 @@ TEST_F(FOWContextTest, AFrameRecordsTheFogPassesInOrder)
     EXPECT_TRUE(SetNames(fog.GetDecorationStream()).empty());
     fog.Shutdown();
     fog.Rebuild(); // no map: nothing
+    fog.Release();
+}
+
+// The fog's render runs on a job of the world view's render: on a worker it records the same
+// sets, draws and bytes as on the main thread (the device's maps take no worker index; the
+// record carries the worker's).
+TEST_F(FOWContextTest, RenderOnAWorkerRecordsWhatTheMainThreadRecords)
+{
+    AddCompassRoses();
+    for (int32_t i = 0; i < 12 * 8; ++i)
+        m_Map.GetStates()[i] = static_cast<uint8_t>((i % 12 < 4 ? PlotVisibilityMap::kDeepWater : 0) | (i % 3));
+    FOWContext fog(m_Look);
+    ASSERT_TRUE(fog.Load());
+    ASSERT_TRUE(fog.Create(Record()));
+    WorldViewFogFrame frame;
+    frame.elapsed = 0.1f;
+    std::copy(&m_Grid.boundsMin.x, &m_Grid.boundsMin.x + 2, frame.visibleMin);
+    std::copy(&m_Grid.boundsMax.x, &m_Grid.boundsMax.x + 2, frame.visibleMax);
+    fog.Update(frame);
+    WorldViewFogRenderRecord view;
+    std::copy(frame.visibleMin, frame.visibleMin + 2, view.visibleMin);
+    std::copy(frame.visibleMax, frame.visibleMax + 2, view.visibleMax);
+    view.wraps = true;
+    view.colourTarget = 2;
+
+    view.worker = 0;
+    fog.Render(view);
+    const std::string mask = StreamRecord(fog.GetMaskStream());
+    const std::string decorations = StreamRecord(fog.GetDecorationStream());
+    const std::vector<float> weights = fog.GetLastMask().weights;
+    ASSERT_NE(mask.find("FOWMask"), std::string::npos);
+    ASSERT_NE(mask.find("draw"), std::string::npos);
+
+    Platform::JobManager::Init(2);
+    FogRenderJob job(fog, view);
+    Platform::JobSet set;
+    Platform::JobManager::AddJob(&job, &set, {"FOW Render", 0});
+    // A worker takes it: the main thread waits without running it.
+    for (int i = 0; i < 5000 && !job.done; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    Platform::JobManager::Wait(&set);
+    Platform::JobManager::DestroyJobSet(&set);
+    Platform::JobManager::Shutdown();
+    ASSERT_TRUE(job.done);
+    EXPECT_GT(job.ranOn, 0) << "a worker ran it";
+    // Compared whole; a difference names where it starts (the records are long).
+    const auto same = [](const std::string& a, const std::string& b) {
+        const size_t at = std::mismatch(a.begin(), a.end(), b.begin(), b.end()).first - a.begin();
+        return at == a.size() && a.size() == b.size()
+                   ? std::string("same")
+                   : "differs from byte " + std::to_string(at) + ": " + a.substr(at > 40 ? at - 40 : 0, 120);
+    };
+    EXPECT_EQ(same(StreamRecord(fog.GetMaskStream()), mask), "same");
+    EXPECT_EQ(same(StreamRecord(fog.GetDecorationStream()), decorations), "same");
+    EXPECT_TRUE(fog.GetLastMask().weights == weights);
+    fog.Shutdown();
     fog.Release();
 }

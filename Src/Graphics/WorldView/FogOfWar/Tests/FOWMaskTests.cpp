@@ -52,6 +52,36 @@ TEST(FOWMask, VisibleLandIsUniformAndEdgesAreMixed)
     EXPECT_FLOAT_EQ(frame.batches[0].centres[1], centre.y);
 }
 
+// Entry 4 is the seen plot without bit 6 of its flag byte; the other bits and the other
+// entries do not follow the flag.
+TEST(FOWMask, TheFlagGridsBitSixClearsEntryFour)
+{
+    const struct
+    {
+        const char* name;
+        uint8_t visibility;
+        uint8_t flag;
+        float entry3, entry4;
+    } cases[] = {
+        {"visible, no flag", 2, 0x00, 1.0f, 1.0f},    {"visible, bit 6", 2, 0x40, 1.0f, 0.0f},
+        {"revealed, bit 6", 1, 0x40, 1.0f, 0.0f},     {"visible, neighbour bits only", 2, 0x3F, 1.0f, 1.0f},
+        {"unrevealed, no flag", 0, 0x00, 0.0f, 0.0f},
+    };
+    for (const auto& c : cases)
+    {
+        MaskMap m(6, 4);
+        m.map.SetAll(c.visibility);
+        std::vector<uint8_t> flags(6 * 4, 0);
+        flags[2 + 1 * 6] = c.flag;
+        m.source.flagGrid = flags.data();
+        const FOWMaskEntry entry = FOWMask_Entry(m.source, 2, 1);
+        EXPECT_EQ(entry[3], c.entry3) << c.name;
+        EXPECT_EQ(entry[4], c.entry4) << c.name;
+        // Its neighbour reads its own byte.
+        EXPECT_EQ(FOWMask_Entry(m.source, 3, 1)[4], c.visibility != 0 ? 1.0f : 0.0f) << c.name;
+    }
+}
+
 TEST(FOWMask, BatchesHoldAtMost250HexesAndStayInsideTheBuffer)
 {
     MaskMap m(64, 64);

@@ -3,8 +3,10 @@
 #include "Graphics/WorldView/FogOfWar/FOWTextureInfo.h"
 
 #include "Graphics/Common/Tests/StartedRenderer.h"
+#include "Graphics/Renderer.h"
 
 #include "BLP/AssetObjects/ArtDefSet.h"
+#include "Platform/Log.h"
 #include "Platform/TextHash.h"
 #include "XMLSerialization/Document.h"
 #include "XMLSerialization/Element.h"
@@ -255,6 +257,122 @@ TEST_F(FOWSystemTest, ConfigureReadsTheDefaultElement)
     ASSERT_TRUE(Load(other, Collection("FOWConfig", Element("Other", Float("TerrainHatchTileRate", 9)))));
     look.Configure(other);
     EXPECT_NEAR(look.terrainHatchUV[1], -0.5f, 1e-5f);
+    FOWSystem_Shutdown(look);
+}
+
+// Entries whose textures are not resident join the pending loads once, are read in one batch
+// and become the look's own textures, which the references and sprites naming them take; the
+// list is empty after and keeps its memory; a reconfigure and the shutdown give them back.
+TEST_F(FOWSystemTest, TexturesNotResidentAreLoadedInOneBatch)
+{
+    Textures()["Cold"] = {0, 16, 8};
+    Textures()["Frost"] = {0, 4, 4};
+    const std::string sets = Collection(
+        "OceanWaveSets",
+        Element("S", Float("Rarity", 1),
+                Collection("Sprites", Sprite("A", "Frost", 1) + Sprite("B", "Frost", 2) + Sprite("C", "Rose", 1))));
+    AssetObjects::ArtDefSet set;
+    ASSERT_TRUE(Load(set, Collection("FOWConfig", Element("Default",
+                                                          EntryValue("MidFog_CoastalWaves", "Cold") +
+                                                              EntryValue("CompassLine_Texture", "Line"),
+                                                          sets))));
+    const uint32_t before = Graphics::Renderer::GetLiveHandleCount();
+    FOWSystem look;
+    ASSERT_TRUE(FOWSystem_Load(look));
+    const uint32_t loaded = Graphics::Renderer::GetLiveHandleCount();
+    look.Configure(set);
+    // One batch of the two entries that were not resident, each once.
+    ASSERT_EQ(ImageReads().size(), 1u);
+    EXPECT_EQ(ImageReads()[0].size(), 2u);
+    EXPECT_TRUE(look.pendingLoads.IsEmpty());
+    const size_t capacity = look.pendingLoads.Capacity();
+    EXPECT_GE(capacity, 2u);
+    ASSERT_EQ(look.ownTextures.size(), 2u);
+    EXPECT_NE(look.coastalWaves, 0);
+    EXPECT_EQ(look.coastalWaves, look.ownTextures[0]);
+    EXPECT_EQ(look.compassLineTexture, 10) << "a resident texture is taken as it is";
+    ASSERT_EQ(look.oceanWaves.size(), 3u);
+    EXPECT_EQ(look.oceanWaves[0].texture, look.ownTextures[1]);
+    EXPECT_EQ(look.oceanWaves[1].texture, look.ownTextures[1]) << "one texture for both sprites";
+    EXPECT_EQ(look.oceanWaves[2].texture, 7);
+    EXPECT_EQ(Graphics::Renderer::GetLiveHandleCount(), loaded + 2);
+
+    // Again: the last configure's textures go, the list keeps its memory.
+    look.Configure(set);
+    EXPECT_EQ(ImageReads().size(), 2u);
+    EXPECT_EQ(look.ownTextures.size(), 2u);
+    EXPECT_EQ(look.pendingLoads.Capacity(), capacity);
+    EXPECT_EQ(Graphics::Renderer::GetLiveHandleCount(), loaded + 2);
+    FOWSystem_Shutdown(look);
+    EXPECT_EQ(Graphics::Renderer::GetLiveHandleCount(), before);
+}
+
+namespace FOWSystemTests
+{
+std::vector<std::string> s_rendererLines;
+void CaptureRendererLog(const char16_t* name, const void* text, uint32_t length, uint32_t)
+{
+    if (name && std::u16string(name) == u"Renderer.log")
+        s_rendererLines.emplace_back(static_cast<const char*>(text), length);
+}
+} // namespace FOWSystemTests
+
+// Hostile sprite sets: rarities and scales that are no usable number, and more sprites than the
+// rarity table holds, are left out with one line naming the collection; the rest still reads.
+TEST_F(FOWSystemTest, HostileSpriteSetsAreLeftOutWithOneNamedLine)
+{
+    using FOWSystemTests::s_rendererLines;
+    std::string many;
+    for (int i = 0; i < 300; ++i)
+        many += Sprite("Gull" + std::to_string(i), "Gull", 1.0f);
+    const struct
+    {
+        const char* name;
+        std::string sets;
+        size_t kept;
+        const char* line; // the one line expected (after its time), or null for none
+    } cases[] = {
+        {"a rarity that is no number",
+         Element("S", Float("Rarity", NAN), Collection("Sprites", Sprite("A", "Rose", 1))), 0,
+         "Fog of war: 1 sprite(s) of \"OceanWaveSets\" have a \"Rarity\" or \"ScaleFactor\""},
+        {"a negative scale and a huge one",
+         Element("S", Float("Rarity", 1),
+                 Collection("Sprites", Element("A", EntryValue("SpriteTexture", "Rose") + Float("ScaleFactor", -2)) +
+                                           Sprite("B", "Rose", 3e38f) + Sprite("C", "Rose", 1))),
+         1, "Fog of war: 2 sprite(s) of \"OceanWaveSets\""},
+        {"a scale whose size is too large",
+         Element("S", Float("Rarity", 1), Collection("Sprites", Sprite("A", "Rose", 1e5f))), 0,
+         "Fog of war: 1 sprite(s) of \"OceanWaveSets\""},
+        {"more sprites than the table", Element("S", Float("Rarity", 1), Collection("Sprites", many)), 256,
+         "Fog of war: \"OceanWaveSets\" lists 300 sprites; the first 256 are used"},
+        {"a texture in a missing package",
+         Element("S", Float("Rarity", 1), Collection("Sprites", Sprite("A", "Gone", 1))), 1, nullptr},
+    };
+    FOWSystem look;
+    ASSERT_TRUE(FOWSystem_Load(look));
+    for (const auto& c : cases)
+    {
+        AssetObjects::ArtDefSet set;
+        ASSERT_TRUE(Load(set, Collection("FOWConfig", Element("Default", Float("CompassLine_Width", 3),
+                                                              Collection("OceanWaveSets", c.sets)))))
+            << c.name;
+        s_rendererLines.clear();
+        EXP_SetLogEventCallback(&FOWSystemTests::CaptureRendererLog);
+        look.Configure(set);
+        EXP_SetLogEventCallback(nullptr);
+        EXPECT_EQ(look.oceanWaves.size(), c.kept) << c.name;
+        EXPECT_FLOAT_EQ(look.compassLineWidth, 3.0f) << c.name;
+        for (const FOWSpriteEntry& sprite : look.oceanWaves)
+            EXPECT_TRUE(std::isfinite(sprite.radius)) << c.name;
+        size_t named = 0, fog = 0;
+        for (const std::string& line : s_rendererLines)
+        {
+            named += c.line && line.find(c.line) != std::string::npos ? 1 : 0;
+            fog += line.find("Fog of war: ") != std::string::npos ? 1 : 0;
+        }
+        EXPECT_EQ(named, c.line ? 1u : 0u) << c.name;
+        EXPECT_EQ(fog, c.line ? 1u : 0u) << c.name << ": no other fog line";
+    }
     FOWSystem_Shutdown(look);
 }
 

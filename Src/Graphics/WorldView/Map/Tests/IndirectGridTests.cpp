@@ -6,7 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <limits>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -297,4 +301,40 @@ TEST(IndirectGrid, EachUpdateSubtractsTheSkyLightFromAbove)
     EXPECT_EQ(grid.GetHarmonics().DC[1], 0.0f);
     grid.Update(light);
     EXPECT_NEAR(grid.GetHarmonics().DC[0], 2 * once, 1e-6) << "never reset";
+}
+
+// The base game's "IndirectGrid" row of Base.dep and the art it lists: every terrain has a bounce
+// colour of its own (without one the grid lights the whole map black) and the features blend in.
+TEST(IndirectGrid, TheBaseArtGivesEveryTerrainABounceColour)
+{
+    const std::filesystem::path base = std::filesystem::path(__FILE__).parent_path() / "../../../../../Data/Base";
+    const auto read = [](const std::filesystem::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    const std::string dep = read(base / "Base.dep");
+    const size_t row = dep.find("<ConsumerName text=\"IndirectGrid\"/>");
+    ASSERT_NE(row, std::string::npos) << "Base.dep names no IndirectGrid art";
+    const std::string paths = dep.substr(row, dep.find("</ArtDefDependencyPaths>", row) - row);
+    std::vector<std::string> documents;
+    const std::regex file("<Element text=\"([^\"]+)\"/>");
+    for (std::sregex_iterator at(paths.begin(), paths.end(), file), last; at != last; ++at)
+        documents.push_back(read(base / "ArtDefs" / (*at)[1].str()));
+    IndirectGridSystem system;
+    ConfigureFrom(system, documents);
+
+    const std::string terrains = read(base / "ArtDefs/Terrains.artdef");
+    const std::regex terrain("<m_Name text=\"(TERRAIN_[A-Z_]+)\"/>");
+    int count = 0;
+    for (std::sregex_iterator at(terrains.begin(), terrains.end(), terrain), last; at != last; ++at, ++count)
+    {
+        const IndirectColor c = system.LookupBounce(Platform::HashString((*at)[1].str().c_str()), 0, 0);
+        EXPECT_GT(c.r + c.g + c.b, 0.01f) << (*at)[1].str();
+    }
+    EXPECT_GT(count, 10);
+    const IndirectColor grass = system.LookupBounce(Platform::HashString("TERRAIN_GRASS"), 0, 0);
+    const IndirectColor forest =
+        system.LookupBounce(Platform::HashString("TERRAIN_GRASS"), Platform::HashString("FEATURE_FOREST"), 0);
+    EXPECT_LT(forest.g, grass.g) << "the forest darkens the grass under it";
+    EXPECT_GT(forest.g, 0.0f) << "blended, not replaced";
 }

@@ -2,6 +2,7 @@
 #include "Graphics/WorldView/Overlays/LensModels/LensModelContext.h"
 #include "Graphics/WorldView/Overlays/LensModels/LensModelInstanceData.h"
 
+#include "D3D12/Pictures/TrianglePicture.h"
 #include "Graphics/CommandStreamNode.h"
 #include "Graphics/Scene/RenderView.h"
 #include "Graphics/Scene/StateSort.h"
@@ -9,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -99,6 +102,18 @@ protected:
         system.SetLayer(layer, true);
         return system.CellOf(x, y)->back();
     }
+    // On a wrapping map: arrow 1 held by the last column towards column 0, arrow 2 the way back.
+    void PlaceSeamArrows()
+    {
+        layout.wrapX = true;
+        system.Create(layout);
+        LensModelInstance& east = Place(5, 0, 1);
+        east.target[0] = 0;
+        east.flags |= kRotateToAlign;
+        LensModelInstance& west = Place(0, 0, 2);
+        west.target[0] = 5;
+        west.flags |= kRotateToAlign;
+    }
     // geometry id -> the instance record its draw points at.
     std::map<uint32_t, LensModelInstanceData> Render()
     {
@@ -163,15 +178,7 @@ TEST_F(LensModelRenderTest, ALayerSwitchedOffIsNeitherDrawnNorAnimated)
 
 TEST_F(LensModelRenderTest, ArrowsMeetTheirTargetsAcrossTheSeamAndTurnToThem)
 {
-    layout.wrapX = true;
-    system.Create(layout);
-    // An arrow held by the last column towards column 0, and the way back.
-    LensModelInstance& east = Place(5, 0, 1);
-    east.target[0] = 0;
-    east.flags |= kRotateToAlign;
-    LensModelInstance& west = Place(0, 0, 2);
-    west.target[0] = 5;
-    west.flags |= kRotateToAlign;
+    PlaceSeamArrows();
     const auto records = Render();
     ASSERT_EQ(records.size(), 2u);
     // (5, 0) centres at x 50, the seam neighbour (6, 0) at 60: the midpoint 55, pointing +x.
@@ -180,6 +187,68 @@ TEST_F(LensModelRenderTest, ArrowsMeetTheirTargetsAcrossTheSeamAndTurnToThem)
     // (0, 0) at 0, the neighbour (-1, 0) at -10: midpoint -5, pointing -x.
     EXPECT_FLOAT_EQ(records.at(2).world[3][0], -5.0f);
     EXPECT_NEAR(records.at(2).world[0][0], -1.0f, 1e-5f);
+}
+
+// The seam's arrows drawn through the software device: an arrow model (tip at +x) placed by each
+// record's transform lands on the seam and points across it, east from the last column and west
+// from the first.
+TEST_F(LensModelRenderTest, SeamArrowsPointAcrossTheSeamInTheDevicesPicture)
+{
+    PlaceSeamArrows();
+    const auto records = Render();
+    ASSERT_EQ(records.size(), 2u);
+
+    // The picture spans world x -20..70 and y -10..10 at two pixels a unit.
+    constexpr uint32_t kWidth = 180, kHeight = 40;
+    const auto clip = [](float x, float y) { return std::array<float, 2>{(x + 20.0f) / 45.0f - 1.0f, y / 10.0f}; };
+    const float arrow[3][2] = {{4.0f, 0.0f}, {-4.0f, 3.0f}, {-4.0f, -3.0f}};
+    std::vector<D3D12Test::ColouredVertex> triangles;
+    const float colours[2][4] = {{1, 0, 0, 1}, {0, 0, 1, 1}};
+    for (uint32_t id : {1u, 2u})
+        for (const auto& corner : arrow)
+        {
+            const LensModelInstanceData& r = records.at(id);
+            // Row vector (x, y, 0, 1) times the record's transform.
+            const float x = corner[0] * r.world[0][0] + corner[1] * r.world[1][0] + r.world[3][0];
+            const float y = corner[0] * r.world[0][1] + corner[1] * r.world[1][1] + r.world[3][1];
+            D3D12Test::ColouredVertex v;
+            v.x = clip(x, y)[0];
+            v.y = clip(x, y)[1];
+            std::copy(colours[id - 1], colours[id - 1] + 4, v.colour);
+            triangles.push_back(v);
+        }
+    std::vector<uint8_t> rgba;
+    ASSERT_TRUE(D3D12Test::DrawTriangles(kWidth, kHeight, triangles, rgba));
+    ASSERT_EQ(rgba.size(), size_t{kWidth} * kHeight * 4);
+
+    // Per arrow colour: the world x range it covers (a pixel's centre inside the triangle; the
+    // tip's pixels are thin) and its height at each end.
+    struct Extent
+    {
+        float left = 1e9f, right = -1e9f;
+        std::vector<uint32_t> heights = std::vector<uint32_t>(kWidth, 0);
+    } extents[2];
+    for (uint32_t row = 0; row < kHeight; ++row)
+        for (uint32_t column = 0; column < kWidth; ++column)
+        {
+            const uint8_t* p = &rgba[(size_t{row} * kWidth + column) * 4];
+            const int which = p[0] > 200 && p[2] < 50 ? 0 : p[2] > 200 && p[0] < 50 ? 1 : -1;
+            if (which < 0)
+                continue;
+            const float x = (static_cast<float>(column) + 0.5f) / 2.0f - 20.0f;
+            extents[which].left = std::min(extents[which].left, x);
+            extents[which].right = std::max(extents[which].right, x);
+            ++extents[which].heights[column];
+        }
+    const auto heightAt = [&](const Extent& e, float x) { return e.heights[static_cast<size_t>((x + 20.0f) * 2.0f)]; };
+    // East: from 51 to 59 around the seam at 55, wide at 51, a point at 59.
+    EXPECT_NEAR(extents[0].left, 51.0f, 1.0f);
+    EXPECT_NEAR(extents[0].right, 59.0f, 1.0f);
+    EXPECT_GT(heightAt(extents[0], 51.5f), heightAt(extents[0], 58.5f) + 6);
+    // West: from -9 to -1 around the seam's other side at -5, the point at -9.
+    EXPECT_NEAR(extents[1].left, -9.0f, 1.0f);
+    EXPECT_NEAR(extents[1].right, -1.0f, 1.0f);
+    EXPECT_GT(heightAt(extents[1], -1.5f), heightAt(extents[1], -8.5f) + 6);
 }
 
 TEST_F(LensModelRenderTest, ColumnsOffAMapThatDoesNotWrapAreSkipped)

@@ -1,4 +1,5 @@
 #include "Graphics/Common/Tests/PythonOracle.h"
+#include "Graphics/WorldView/Routes/RouteArtConsumer.h"
 #include "Graphics/WorldView/Routes/RouteArtData.h"
 #include "Graphics/ArtDefs/Tests/ArtDefXmlBuilders.h"
 
@@ -376,6 +377,89 @@ TEST(RouteArtData, PiecesOutsideOrWithoutATexture)
         EXPECT_TRUE(std::isfinite(layer.v2));
         EXPECT_EQ(!art.Reports().empty(), row.reported);
     }
+}
+
+// Hostile numbers in the art (NaN, infinities, negative or absurd widths and lengths) are each
+// reported once under their field and read as the field's default, so the roads stay finite.
+TEST(RouteArtData, HostileValuesAreReportedAndTakeTheirDefaults)
+{
+    using namespace ArtXml;
+    const auto number = [](const std::string& name, const std::string& text) {
+        return "<Element class=\"AssetObjects::FloatValue\"><m_fValue>" + text + "</m_fValue><m_ParamName text=\"" +
+               name + "\"/></Element>";
+    };
+    const auto document = [&](const std::string& width, const std::string& height, const std::string& length) {
+        const std::string type = "<Element class=\"AssetObjects::ArtDefReferenceValue\"><m_ElementName "
+                                 "text=\"ROUTE_X\"/><m_RootCollectionName text=\"RouteTypes\"/><m_ParamName text=\"";
+        const std::string entry = "<Element class=\"AssetObjects::BLPEntryValue\"><m_EntryName text=\"Mat_17x17\"/>"
+                                  "<m_ParamName text=\"DefaultMaterial\"/></Element>";
+        const std::string model = "<Element class=\"AssetObjects::BLPEntryValue\"><m_EntryName text=\"Seam\"/>"
+                                  "<m_ParamName text=\"Asset\"/></Element>";
+        const std::string layer = Element("L", "<Element class=\"AssetObjects::ArtDefReferenceValue\"><m_ElementName "
+                                               "text=\"P\"/><m_RootCollectionName text=\"RoutePieces\"/><m_ParamName "
+                                               "text=\"RoutePiece\"/></Element>" +
+                                                   number("Height", height));
+        const std::string segment =
+            Element("S", Text("Segment Type", "TILED_PATH") + Text("State", "NORMAL"), Collection("Layers", layer));
+        const std::string description =
+            Element("D", type + "Type\"/></Element>" + number("Width", width), Collection("Route Segments", segment));
+        const std::string seam = Element("T", Text("Type", "NORMAL") + model + type + "Origin\"/></Element>" + type +
+                                                  "Destination\"/></Element>" + number("TransitionLength", length));
+        return ArtTest::ArtDefDocument("WorldViewRoutes", Collection("RouteTypes", Element("ROUTE_X")) +
+                                                              Collection("RoutePieces", Element("P", entry)) +
+                                                              Collection("Route Descriptions", description) +
+                                                              Collection("Route Transition Doodads", seam));
+    };
+    const std::string layers = "Routes.artdef/Route Descriptions/D/Route Segments/S/Layers/L/Height";
+    const struct
+    {
+        const char* name;
+        const char* width;
+        const char* height;
+        const char* length;
+        float wantWidth, wantHeight, wantLength;
+        std::string reportedAt; // empty: no report
+    } rows[] = {
+        {"sound values", "8", "2", "40", 8.0f, 0.2f, 40.0f, ""},
+        {"NaN width", "nan", "2", "40", 8.0f, 0.2f, 40.0f, "Routes.artdef/Route Descriptions/D/Width"},
+        {"negative width", "-3", "2", "40", 8.0f, 0.2f, 40.0f, "Routes.artdef/Route Descriptions/D/Width"},
+        {"absurd width", "1e30", "2", "40", 8.0f, 0.2f, 40.0f, "Routes.artdef/Route Descriptions/D/Width"},
+        {"infinite layer height", "8", "inf", "40", 8.0f, 0.0f, 40.0f, layers},
+        {"negative layer height is sound", "8", "-2", "40", 8.0f, -0.2f, 40.0f, ""},
+        {"NaN transition length", "8", "2", "nan", 8.0f, 0.2f, 80.0f,
+         "Routes.artdef/Route Transition Doodads/T/TransitionLength"},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        LoadedArt loaded({document(row.width, row.height, row.length)});
+        const RouteDescription* description = loaded.art.FindDescriptionByHash(H("ROUTE_X"));
+        ASSERT_NE(description, &loaded.art.BuiltIn());
+        EXPECT_FLOAT_EQ(description->width, row.wantWidth);
+        ASSERT_FALSE(description->segments.empty());
+        EXPECT_FLOAT_EQ(description->segments[0].layers[0].heightOffset, row.wantHeight);
+        EXPECT_FLOAT_EQ(description->segments[0].layers[0].width, row.wantWidth);
+        ASSERT_FALSE(description->transitionDoodads.empty());
+        EXPECT_FLOAT_EQ(description->transitionDoodads[0].transitionLength, row.wantLength);
+        if (row.reportedAt.empty())
+        {
+            EXPECT_TRUE(loaded.art.Reports().empty()) << loaded.art.Reports()[0].summary;
+            continue;
+        }
+        ASSERT_EQ(loaded.art.Reports().size(), 1u) << "one report a fault";
+        EXPECT_EQ(loaded.art.Reports()[0].location, row.reportedAt);
+    }
+
+    // The consumer names each fault once in ArtDef.log: here the width, and the piece whose
+    // material no package holds.
+    AssetObjects::ArtDefSet set;
+    ASSERT_TRUE(ArtTest::MergeDocuments({document("nan", "2", "40")}, set));
+    AssetObjects::ResolveReferences(set);
+    ArtTest::LogCapture log;
+    RouteArtConsumer consumer;
+    consumer.Configure(set);
+    EXPECT_EQ(log.Count(" Route art: BadRouteValue-D at Routes.artdef/Route Descriptions/D/Width"), 1u);
+    EXPECT_EQ(log.Count(" Route art: BrokenRoutePiece-P at Routes.artdef/RoutePieces/P"), 1u);
 }
 
 // The program's reader knows the size of a material of the registered route decal material

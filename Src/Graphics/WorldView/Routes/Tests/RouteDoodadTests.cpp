@@ -84,9 +84,10 @@ struct DoodadMap
         system.Create(10, 8, false);
     }
     ~DoodadMap() { system.Shutdown(); }
-    void Add(uint64_t plot, int32_t type, uint64_t connections = 0, bool bridge = false)
+    void Add(uint64_t plot, int32_t type, uint64_t connections = 0, bool bridge = false, bool pillaged = false)
     {
-        system.OnRouteAdded(plot, {connections, type, 0, 0, static_cast<uint8_t>(bridge), 0});
+        system.OnRouteAdded(plot,
+                            {connections, type, 0, static_cast<uint8_t>(pillaged), static_cast<uint8_t>(bridge), 0});
     }
     const RouteBuildPlot& Built(uint64_t plot)
     {
@@ -205,12 +206,14 @@ TEST(RouteDoodads, OneTransitionStripByPriority)
         int32_t mine, theirs;
         int32_t railPriority;
         uint32_t onMine, onTheirs;
+        bool minePillaged = false;
     };
     const Row rows[] = {
         {"a railway over a road: the railway's", kRail, kRoad, 5, 1, 0},
         {"a road beside a railway over it: the railway's", kRoad, kRail, 5, 0, 1},
         {"a road over a railway: the road's, which has none", kRail, kRoad, 0, 0, 0},
         {"two railways: one, the neighbour's", kRail, kRail, 0, 0, 1},
+        {"two railways, this one pillaged: this plot's", kRail, kRail, 0, 1, 0, true},
     };
     for (const Row& row : rows)
     {
@@ -223,12 +226,12 @@ TEST(RouteDoodads, OneTransitionStripByPriority)
                 description->priority = row.railPriority;
                 for (RouteSegment& segment : description->segments)
                     if (segment.type == RouteSegmentType::Transition)
-                        segment.state = RouteSegmentState::Normal;
+                        segment.state = row.minePillaged ? RouteSegmentState::Pillaged : RouteSegmentState::Normal;
             }
         // Through routes on a and b, each going on beyond with its own type.
         const uint64_t b = map.Beside(a, 0);
         map.Add(map.Beside(a, 3), row.mine);
-        map.Add(a, row.mine, kZeroToThree);
+        map.Add(a, row.mine, kZeroToThree, false, row.minePillaged);
         map.Add(b, row.theirs, kZeroToThree);
         map.Add(map.Beside(b, 0), row.theirs);
         map.system.RunSyncStep(0.0f);

@@ -1,3 +1,5 @@
+#include "Graphics/ArtDefs/AssetLibraryRegistry.h"
+#include "Graphics/Libraries/RouteDecalMaterialLibrary.h"
 #include "Graphics/Scene/WorldGrid.h"
 #include "Graphics/WorldView/Map/FeatureGrid.h"
 #include "Graphics/WorldView/Map/Navigation/RouteSearch.h"
@@ -8,6 +10,7 @@
 
 #include <cmath>
 #include <memory>
+#include <new>
 #include <vector>
 
 namespace RouteSurfaceTests
@@ -240,29 +243,130 @@ TEST(RouteSurface, RebuiltPlotsHandOverTheirDecals)
     EXPECT_EQ(sink.removed, 2u) << "removed with the road";
     system.Shutdown();
 
-    // Without a sink of its own the system draws into its "Routes_Procedural" set, where the
-    // terrain finds the decal over the plot.
+    // Without a sink of its own the system draws into its "Routes_Procedural" set, which is in
+    // the terrain's list of decal stores, where the terrain finds the decal over the plot.
+    TerrainDecalStoreList stores;
     system.SetDecalSink(nullptr);
-    system.Create(10, 8, false);
+    system.Create(10, 8, false, &stores);
     ASSERT_TRUE(system.ProceduralDecals().IsReady());
     system.OnRouteAdded(a, {0, 1, 0, 0, 0, 0});
     system.RunSyncStep(0.0f);
     system.RunAsyncStep();
     system.RunSyncStep(0.0f);
     EXPECT_EQ(system.ProceduralDecals().LiveDecals(), 1u);
+    EXPECT_EQ(system.LastApplied().decals, 1u);
     const ZhqVector2 centre = features.GetPlotCentre(4, 4);
-    system.ProceduralDecals().Set().Commit(slots);
+    ASSERT_EQ(stores.GetCount(), 1u);
+    stores.GetStores()[0]->Commit(slots);
     TerrainDecalRecord found[4];
-    EXPECT_EQ(system.ProceduralDecals().Set().Query({centre.x - 25, centre.y - 25, centre.x + 25, centre.y + 25}, ~0u,
-                                                    found, 4),
+    EXPECT_EQ(stores.GetStores()[0]->Query({centre.x - 25, centre.y - 25, centre.x + 25, centre.y + 25}, ~0u, found, 4),
               1u);
-    EXPECT_EQ(system.ProceduralDecals().Set().Query({centre.x + 100, centre.y - 25, centre.x + 150, centre.y + 25}, ~0u,
-                                                    found, 4),
-              0u)
+    EXPECT_EQ(
+        stores.GetStores()[0]->Query({centre.x + 100, centre.y - 25, centre.x + 150, centre.y + 25}, ~0u, found, 4), 0u)
         << "nothing a plot away";
     system.OnRouteRemoved(a);
     system.RunSyncStep(0.0f);
     EXPECT_EQ(system.ProceduralDecals().LiveDecals(), 0u);
     system.Shutdown();
+}
+
+void BuildOneRoad(RouteSystem& system, uint64_t plot)
+{
+    system.OnRouteAdded(plot, {0, 1, 0, 0, 0, 0});
+    system.RunSyncStep(0.0f);
+    system.RunAsyncStep();
+    system.RunSyncStep(0.0f);
+}
+
+// The road surfaces count only what the terrain holds: the set joins the terrain's list once a
+// game (a second game, as after a load, finds it there once), leaves it at shutdown, and without
+// a list no decal is made or counted.
+TEST(RouteSurface, TheSurfaceSetIsInTheTerrainsListOnceAGame)
+{
+    FeatureGrid features;
+    FeatureGridMap map;
+    WorldGrid::Init(map.grid, {10, 8}, false, 64);
+    map.width = 10;
+    map.height = 8;
+    map.wraps = false;
+    features.Create(map, nullptr);
+    for (int32_t y = 0; y < 8; ++y)
+        for (int32_t x = 0; x < 10; ++x)
+            features.SetPlotFlags(x, y, FeatureFlags::kLand << FeatureFlags::kKindShift, 0);
+    features.LinkEdges();
+    features.Build();
+    AssetSlotTable slots;
+    RouteArtData art;
+    RouteSystem system;
+    TerrainDecalStoreList stores;
+    system.Load(&art, {}, nullptr, &features, nullptr);
+    const uint64_t a = RouteGrid::MakeKey(4, 4);
+    for (int game = 0; game < 2; ++game)
+    {
+        system.Create(10, 8, false, &stores);
+        ASSERT_EQ(stores.GetCount(), 1u) << game;
+        EXPECT_EQ(stores.GetStores()[0], &system.ProceduralDecals().Set()) << game;
+        EXPECT_STREQ(stores.GetStores()[0]->GetName(), "Routes_Procedural");
+        BuildOneRoad(system, a);
+        EXPECT_EQ(system.LastApplied().decals, 1u) << game;
+        EXPECT_EQ(system.ProceduralDecals().LiveDecals(), 1u) << game;
+        system.Shutdown();
+        EXPECT_EQ(stores.GetCount(), 0u) << "taken out at shutdown";
+    }
+    system.Create(10, 8, false, nullptr);
+    BuildOneRoad(system, a);
+    EXPECT_EQ(system.LastApplied().decals, 0u) << "no terrain list: nothing shows, nothing counts";
+    EXPECT_EQ(system.ProceduralDecals().LiveDecals(), 0u);
+    EXPECT_EQ(system.Grid().Find(a)->Built().decals[0], nullptr);
+    system.Shutdown();
+}
+
+// A decal takes its material's four textures (base colour, height map, specular, fog colour)
+// when the registered material library holds the material, and the default material's
+// built-in ones otherwise.
+TEST(RouteSurface, DecalsCarryTheirMaterialsTextures)
+{
+    RouteDecalMaterialLibrary materials;
+    auto* material =
+        ::new (materials.GetEntryPool().Allocate()) RouteDecalMaterialEntry(MakeDefaultRouteDecalMaterial());
+    material->m_hBaseColor = 41;
+    material->m_hHeightmap = 42;
+    material->m_hSpecular = 43;
+    material->m_hFOWColor = 44;
+    AssetLibraryRegistry::Get().RegisterLibrary(kRouteDecalMaterialLibraryName, &materials);
+    TerrainDecalStoreList stores;
+    AssetSlotTable slots;
+    RouteProceduralDecals decals;
+    decals.Init({0, 0, 100, 100}, 4, 4, &stores);
+    const RouteDecalMaterialEntry fallback = MakeDefaultRouteDecalMaterial();
+    const int stranger = 0;
+    const struct
+    {
+        const void* material;
+        uint16_t textures[4];
+    } rows[] = {
+        {material, {41, 42, 43, 44}},
+        {nullptr, {fallback.m_hBaseColor, fallback.m_hHeightmap, fallback.m_hSpecular, fallback.m_hFOWColor}},
+        {&stranger, {fallback.m_hBaseColor, fallback.m_hHeightmap, fallback.m_hSpecular, fallback.m_hFOWColor}},
+    };
+    for (const auto& row : rows)
+    {
+        RouteSurfaceDecal decal;
+        decal.material = row.material;
+        decal.vertices = {{40, 40, 0, 0}, {60, 40, 1, 0}, {50, 60, 0, 1}};
+        decal.indices = {0, 1, 2};
+        void* handle = decals.AddDecal(decal);
+        ASSERT_NE(handle, nullptr);
+        decals.Set().Commit(slots);
+        TerrainDecalRecord found[2];
+        ASSERT_EQ(decals.Set().Query({45, 45, 55, 55}, ~0u, found, 2), 1u);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(found[0].textures[i], row.textures[i]) << i;
+        decals.RemoveDecal(handle);
+    }
+    decals.Shutdown();
+    EXPECT_EQ(stores.GetCount(), 0u);
+    AssetLibraryRegistry::Get().UnregisterLibrary(&materials);
+    materials.GetEntryPool().Release(material);
 }
 } // namespace RouteSurfaceTests

@@ -1,6 +1,11 @@
 #include "ArtFixtures.h"
 
 #include "App/Engine/TerrainHeightSampler.h"
+#include "Graphics/Common/Tests/StartedRenderer.h"
+#include "Graphics/Scene/RenderView.h"
+#include "Graphics/Scene/StateSort.h"
+#include "Graphics/Tests/RecordedFrame.h"
+#include "Platform/Jobs/JobManager.h"
 #include "BLP/Loader/PackageEntryRef.h"
 #include "BLP/Package/Hash.h"
 #include "Graphics/Scene/ModelVisSystem/ModelVisSystem.h"
@@ -634,6 +639,77 @@ TEST(NaturalWonderModels, SeenAttachmentsAreModelsAndRevealedOnesFogMeshesFading
     EXPECT_EQ(Graphics::ModelVisSystem::FindVis(w.modelVis)->instances.size(), 2u) << "both in sight, placed again";
     EXPECT_EQ(w.meshVis, nullptr) << "nothing only revealed";
     EXPECT_EQ(Graphics::ModelVisSystem::FindVis(fading), nullptr) << "the fading vis was destroyed";
+}
+
+namespace NaturalWonderContextTests
+{
+class NaturalWonderFogPassTest : public WorldViewRendererTest
+{
+protected:
+    void SetUp() override
+    {
+        WorldViewRendererTest::SetUp();
+        Platform::JobManager::Init(2);
+    }
+    void TearDown() override
+    {
+        Platform::JobManager::Shutdown();
+        WorldViewRendererTest::TearDown();
+    }
+};
+} // namespace NaturalWonderContextTests
+
+// A revealed natural wonder's fog-of-war mesh is drawn by the fog-mesh passes (57 to 65): its
+// opaque batch in the base pass, its fins and wings in theirs.
+TEST_F(NaturalWonderFogPassTest, ARevealedWondersFogMeshesReachTheFogMeshPasses)
+{
+    PlacingFixture f;
+    // draw key, package batch, 16-bit value, 8-bit value, pass classes, kind: base, fins, wings.
+    ::FOWMeshVisSystem::FOWMeshDrawRecord records[3] = {
+        {102, 0, 7, 1, 1, 2}, {105, 0, 7, 1, 3, 8}, {104, 0, 7, 1, 3, 4}};
+    ::FOWMeshVisSystem::PackageAABB box{{0, 0, 0}, {1, 1, 1}};
+    ::FOWMeshVisSystem::PackageBatch batch;
+    batch.nStateMask = 0x1;
+    f.fogMesh.nDrawRecords = 3;
+    f.fogMesh.pDrawRecords = records;
+    f.fogMesh.nGeoAABBs = 1;
+    f.fogMesh.pGeoAABBs = &box;
+    f.fogMesh.nBatches = 1;
+    f.fogMesh.pFirstBatch = &batch;
+    // Plot (3, 4) stands at (300, 300): revealed, not in sight.
+    const NaturalWonderContext::Record& w = f.Add({Key(3, 4)}, {At(0, 0, 0)});
+    f.wonders.OnPlotVisibilityChanged(Key(3, 4), 1, 0.0f, 0.0f);
+    f.wonders.Update(0.1f);
+    f.Apply();
+    ASSERT_NE(w.meshVis, nullptr);
+
+    constexpr uint16_t kSlot = 3;
+    f.fogMeshes.SetResourceSlot(kSlot);
+    f.fogMeshes.GetStateSort()->MergeThreadLists();
+    const ZhqPlane planes[6] = {{1, 0, 0, -250}, {-1, 0, 0, 350}, {0, 1, 0, -250},
+                                {0, -1, 0, 350}, {0, 0, 1, 1000}, {0, 0, -1, 1000}};
+    CullingVolumeSet frustums;
+    frustums.Reset();
+    frustums.SetPlanes(0, planes, 6);
+    f.fogMeshes.SetFrustums(frustums, false);
+    f.fogMeshes.RunDrawJobs();
+    Graphics::SubmissionList::EndFrame();
+    RenderView view;
+    const uint16_t cascades[4] = {41, 42, 43, 44};
+    f.fogMeshes.RenderBase(0, view, cascades);
+    f.fogMeshes.RenderBlend(0, view, cascades);
+    f.fogMeshes.RenderFinsAndWings(0, view, cascades);
+    // The passes that drew the wonder's batches, by pipeline template and draw key.
+    std::vector<std::pair<uint16_t, uint32_t>> drawn;
+    for (const GraphicsTest::RecordedSet& set : GraphicsTest::RecordedFrame::Read().sets)
+        if (set.kind == Graphics::CommandKind::SurfaceSet)
+            for (const GraphicsTest::RecordedRange& range : set.ranges)
+                for (const GraphicsTest::RecordedDraw& draw : range.draws)
+                    drawn.emplace_back(set.record.surface.pipelineTemplate, draw.record.state);
+    std::sort(drawn.begin(), drawn.end());
+    EXPECT_EQ(drawn, (std::vector<std::pair<uint16_t, uint32_t>>{{59, 102}, {63, 104}, {65, 105}}));
+    for (const auto& [pass, key] : drawn)
+        EXPECT_TRUE(pass >= 57 && pass <= 65) << pass;
 }
 
 TEST(NaturalWonderModels, PivotHeightFollowsTheTerrainUnderItsPivotAndSeamWondersFindPlotsAcrossTheSeam)

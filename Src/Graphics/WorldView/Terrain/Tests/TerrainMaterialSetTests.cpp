@@ -2,6 +2,7 @@
 
 #include "BLP/AssetObjects/ArtDefSet.h"
 #include "Graphics/WorldView/Terrain/TerrainMaterialSet.h"
+#include "Graphics/WorldView/Terrain/TerrainWonderFeatureArt.h"
 #include "Platform/TextHash.h"
 
 #include <gtest/gtest.h>
@@ -256,6 +257,32 @@ TEST(TerrainMaterialSetTest, EdgeCasesOfTheArt)
         ReadArt art;
         c.read(art);
         c.check(*art.set);
+    }
+}
+
+// The world view describes a wonder's plots with the terrain type its piece forces: a lake is
+// shallow water with the lake bit, a class name its class, anything else no class.
+TEST(TerrainMaterialSetTest, WondersForceTheirPlotsTerrainClass)
+{
+    const struct
+    {
+        const char* peaks; // the second wonder's "ForceTerrainType"
+        int32_t peaksClass;
+    } cases[] = {{"None", -1}, {"Mountain", 2}, {"Flat", 0}, {"Volcano", -1}};
+    for (const auto& c : cases)
+    {
+        ReadArt art;
+        ASSERT_TRUE(art.Load(Edited(Text("ForceTerrainType", "None"), Text("ForceTerrainType", c.peaks))));
+        art.set->Configure(art.fixture->Set());
+        const TerrainWonderFeatureArt wonders(*art.set);
+        bool lake = false;
+        EXPECT_EQ(wonders.GetFeatureClass(Platform::HashString("WONDER_CRATER"), lake), 3) << c.peaks;
+        EXPECT_TRUE(lake);
+        EXPECT_EQ(wonders.GetFeatureClass(Platform::HashString("WONDER_PEAKS"), lake), c.peaksClass) << c.peaks;
+        EXPECT_FALSE(lake);
+        EXPECT_EQ(wonders.GetFeatureClass(Platform::HashString("FEATURE_FOREST"), lake), -1);
+        EXPECT_TRUE(wonders.IsNaturalWonder(Platform::HashString("WONDER_PEAKS"))) << "a wonder without an asset";
+        EXPECT_FALSE(wonders.IsNaturalWonder(Platform::HashString("FEATURE_FOREST")));
     }
 }
 
