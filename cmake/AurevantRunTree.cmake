@@ -83,8 +83,9 @@ add_custom_command(OUTPUT ${base_strategic_packages}
   DEPENDS ArtPackageWriter
   VERBATIM)
 list(APPEND base_art_files ${base_strategic_packages})
-# The strategic view's city marker (StrategicView.artdef's "CityEntries"), one plain colour.
-aurevant_base_package(sprites StrategicViewSprites.blp StrategicView_City=c8283c)
+# The strategic view's city and unit markers (StrategicView.artdef's "CityEntries" and "UnitEntries"), one
+# plain colour each.
+aurevant_base_package(sprites StrategicViewSprites.blp StrategicView_City=c8283c StrategicView_Unit=3c64dc)
 # The fog of war's look (FOWConfig.artdef): its parchments, coastal waves, compass line and the
 # models' parchment in plain colours, hatch patterns in stripes, and the sprites of its four sets.
 aurevant_base_package(fog BaseFog.blp FullFogParchment=d8c8a0 MidFogShallowWaterParchment=c8d2c0

@@ -263,6 +263,10 @@ public:
     bool IsRiver(int32_t edge) override { return IsSampleRiver(x, y, edge); }
     int32_t GetRiverFlow(int32_t edge) override { return IsRiver(edge) ? 4 : 0; }
     bool IsRiverCrossing(int32_t direction) override { return direction == 2 && IsSampleRiver(x, y, 1); }
+    int32_t GetFeaturePlots(uint16_t* plots, int32_t capacity) override
+    {
+        return SampleFeaturePlots(x, y, plots, capacity);
+    }
     int32_t GetImprovementValue() override { return x % 2; }
     uint8_t GetImprovementByte() override { return static_cast<uint8_t>(y); }
     bool HasCity() override

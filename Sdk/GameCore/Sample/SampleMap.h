@@ -24,6 +24,10 @@ bool IsSeaPlot(int32_t x, int32_t y);
 int32_t SampleTerrainAt(int32_t x, int32_t y);
 // The plot's feature index: -1 on the sea, else x mod 3 (forest, jungle, marsh).
 int32_t SampleFeatureAt(int32_t x, int32_t y);
+// The plots of the plot's feature: a jungle and the jungle of the other row of its row pair
+// (rows 2k and 2k + 1) are one feature of two plots; any other feature is one plot. Writes at
+// most `capacity` plot indices (y x width + x) and answers the feature's count, 0 for none.
+int32_t SampleFeaturePlots(int32_t x, int32_t y, uint16_t* plots, int32_t capacity);
 bool IsSampleLake(int32_t x, int32_t y);
 // Edge 0 (A) faces the next plot of the row (x + 1), 1 (B) and 2 (C) the two plots of the row
 // before (y - 1): B the one further along x, C the other (odd rows sit half a plot along x).
