@@ -122,8 +122,17 @@ function(aurevant_library NAME)
     set(scope INTERFACE)
   endif()
   # No area is an include root: a library sees its own folder and those of the libraries it
-  # links, through an include root of its own.
-  _aurevant_include_root(${NAME} ${scope} "${nested_dirs}")
+  # links, through an include root of its own. Its Tests/ folders are not in it: its own tests
+  # and benchmarks see them through its tests root, other libraries' through NAMETestSupport.
+  _aurevant_tests_dirs(${dir} "${nested_dirs}" tests_dirs)
+  _aurevant_include_root(${NAME} ${scope} "${nested_dirs};${tests_dirs}")
+  set(tests_root ${CMAKE_BINARY_DIR}/include/${NAME}_Tests)
+  _aurevant_tests_root(${dir} ${tests_root} "${tests_dirs}")
+  # Shared test files: a library of test code for the tests, benchmarks and demos that name it.
+  # Without the test binaries it is built only for what links it.
+  if(ARG_TEST_SUPPORT)
+    _aurevant_test_support(${NAME} "${ARG_TEST_SUPPORT}" "${ARG_TEST_SUPPORT_DEPS}" ${tests_root})
+  endif()
   target_link_libraries(${NAME} ${scope} ${ARG_DEPS} Threads::Threads ${CMAKE_DL_LIBS})
 
   if(AUREVANT_BUILD_TESTS)
@@ -134,7 +143,6 @@ function(aurevant_library NAME)
       list(FILTER tests EXCLUDE REGEX "^${nested_dir}/")
     endforeach()
     if(ARG_TEST_SUPPORT)
-      _aurevant_test_support(${NAME} "${ARG_TEST_SUPPORT}" "${ARG_TEST_SUPPORT_DEPS}")
       foreach(file ${ARG_TEST_SUPPORT})
         list(REMOVE_ITEM tests ${dir}/${file})
       endforeach()
@@ -150,6 +158,7 @@ function(aurevant_library NAME)
     _aurevant_test_main()
     target_link_libraries(${NAME}_Tests PRIVATE ${NAME} ${ARG_TEST_DEPS}
       GTest::gtest GTest::gmock AurevantTestMain)
+    target_include_directories(${NAME}_Tests PRIVATE ${tests_root})
 
     _aurevant_test_pch_owner()
     target_precompile_headers(${NAME}_Tests REUSE_FROM AurevantTestPch)
@@ -191,52 +200,97 @@ function(aurevant_library NAME)
       add_executable(${NAME}_Bench ${benches})
       target_link_libraries(${NAME}_Bench PRIVATE ${NAME} ${ARG_BENCH_DEPS}
         benchmark::benchmark benchmark::benchmark_main)
+      target_include_directories(${NAME}_Bench PRIVATE ${tests_root})
     endif()
   endif()
 endfunction()
 
 # NAMETestSupport: the library's shared test files, compiled as its test files are (the tests'
 # standard headers and flags, __FILE__ through the repository root's descriptor). An archive of
-# test code, which scripts/check-static-init leaves out.
-function(_aurevant_test_support NAME files deps)
+# test code, which scripts/check-static-init leaves out; headers alone make an interface
+# library. Its include root is the library's tests root, so what links it sees the library's
+# Tests/ folders. Without the test binaries it is left out of `all`: built when a benchmark or
+# a demo links it.
+function(_aurevant_test_support NAME files deps tests_root)
   set(support ${NAME}TestSupport)
   set(dir ${CMAKE_CURRENT_SOURCE_DIR})
   set(sources)
-  set(folders)
+  set(compiled)
   foreach(file ${files})
     if(NOT EXISTS ${dir}/${file} OR NOT file MATCHES "(^|/)Tests/")
       message(FATAL_ERROR "${NAME}: TEST_SUPPORT ${file} is no file of the folder's Tests/")
     endif()
     list(APPEND sources ${dir}/${file})
-    get_filename_component(folder ${file} DIRECTORY)
-    list(APPEND folders ${folder})
+    if(file MATCHES "\\.(c|cpp)$")
+      list(APPEND compiled ${dir}/${file})
+    endif()
   endforeach()
-  list(REMOVE_DUPLICATES folders)
+  set(gtest $<TARGET_NAME_IF_EXISTS:GTest::gtest> $<TARGET_NAME_IF_EXISTS:GTest::gmock>)
+  if(NOT compiled)
+    add_library(${support} INTERFACE ${sources})
+    target_link_libraries(${support} INTERFACE ${NAME} ${deps} ${gtest})
+    target_include_directories(${support} INTERFACE ${tests_root})
+    return()
+  endif()
   add_library(${support} STATIC ${sources})
-  target_link_libraries(${support} PUBLIC ${NAME} ${deps} GTest::gtest GTest::gmock)
-  # The include root: <build>/include/<support>/<path below the area>/<folder> for each folder of
-  # its files.
-  foreach(area Src Libs Sdk Tools)
-    string(FIND "${dir}/" "${PROJECT_SOURCE_DIR}/${area}/" at)
-    if(at EQUAL 0)
-      file(RELATIVE_PATH below_area ${PROJECT_SOURCE_DIR}/${area} ${dir})
-    endif()
-  endforeach()
-  set(include_root ${CMAKE_BINARY_DIR}/include/${support})
-  foreach(folder ${folders})
-    set(link ${include_root}/${below_area}/${folder})
-    get_filename_component(parent ${link} DIRECTORY)
-    file(MAKE_DIRECTORY ${parent})
-    if(NOT IS_SYMLINK ${link})
-      file(CREATE_LINK ${dir}/${folder} ${link} SYMBOLIC)
-    endif()
-  endforeach()
-  target_include_directories(${support} PUBLIC ${include_root})
+  if(NOT AUREVANT_BUILD_TESTS)
+    set_target_properties(${support} PROPERTIES EXCLUDE_FROM_ALL ON)
+  endif()
+  target_link_libraries(${support} PUBLIC ${NAME} ${deps} ${gtest})
+  target_include_directories(${support} PUBLIC ${tests_root})
   set(root_link /proc/self/fd/${AUREVANT_TEST_ROOT_FD})
   target_compile_options(${support} PRIVATE ${AUREVANT_TEST_CODE_FLAGS}
     "SHELL:-include ${PROJECT_SOURCE_DIR}/cmake/TestPch.h"
     -fmacro-prefix-map=${PROJECT_SOURCE_DIR}/=${root_link}/
     -fmacro-prefix-map=${aurevant_root_from_build}/=${root_link}/)
+endfunction()
+
+# The Tests/ folders of the library in `dir` (the outermost at each place; none of a nested
+# library's).
+function(_aurevant_tests_dirs dir nested_dirs out)
+  file(GLOB_RECURSE candidates LIST_DIRECTORIES true CONFIGURE_DEPENDS ${dir}/*Tests)
+  set(found)
+  foreach(candidate ${candidates})
+    if(NOT IS_DIRECTORY ${candidate} OR NOT candidate MATCHES "/Tests$")
+      continue()
+    endif()
+    file(RELATIVE_PATH below ${dir} ${candidate})
+    if(below MATCHES "(^|/)Tests/")
+      continue() # inside an outer Tests/
+    endif()
+    set(in_nested OFF)
+    foreach(nested_dir ${nested_dirs})
+      string(FIND "${candidate}/" "${nested_dir}/" at)
+      if(at EQUAL 0)
+        set(in_nested ON)
+      endif()
+    endforeach()
+    if(NOT in_nested)
+      list(APPEND found ${candidate})
+    endif()
+  endforeach()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
+# The tests root of the library in `dir`: <root>/<path below the area>/.../Tests, one link per
+# Tests/ folder of the library, by the paths its include root gives the rest
+# ("Graphics/Common/Tests/StartedRenderer.h").
+function(_aurevant_tests_root dir root tests_dirs)
+  foreach(area Src Libs Sdk Tools)
+    string(FIND "${dir}/" "${PROJECT_SOURCE_DIR}/${area}/" at)
+    if(at EQUAL 0)
+      set(area_dir ${PROJECT_SOURCE_DIR}/${area})
+    endif()
+  endforeach()
+  foreach(tests_dir ${tests_dirs})
+    file(RELATIVE_PATH below ${area_dir} ${tests_dir})
+    set(link ${root}/${below})
+    get_filename_component(parent ${link} DIRECTORY)
+    file(MAKE_DIRECTORY ${parent})
+    if(NOT IS_SYMLINK ${link})
+      file(CREATE_LINK ${tests_dir} ${link} SYMBOLIC)
+    endif()
+  endforeach()
 endfunction()
 
 # The subfolders of `dir` with a CMakeLists.txt of their own (outside Tests/ and Bench/): each
@@ -255,10 +309,10 @@ endfunction()
 
 # A library in <area>/<path> (area Src, Libs, Sdk or Tools) gets <build>/include/<NAME>/<path>/
 # as its include root: one symbolic link per entry of its folder, except the folders of nested
-# libraries, which are seen only through their own targets. So each header has one path in the
-# build, and a library that includes a folder it does not link fails with "No such file or
-# directory".
-function(_aurevant_include_root NAME scope nested_dirs)
+# libraries, which are seen only through their own targets, and its Tests/ folders (`hidden`).
+# So each header has one path in the build, and a library that includes a folder it does not
+# link fails with "No such file or directory".
+function(_aurevant_include_root NAME scope hidden)
   set(dir ${CMAKE_CURRENT_SOURCE_DIR})
   set(below_area)
   foreach(area Src Libs Sdk Tools)
@@ -274,7 +328,7 @@ function(_aurevant_include_root NAME scope nested_dirs)
     message(FATAL_ERROR "${NAME}: a library lives in a folder below Src/, Libs/, Sdk/ or Tools/")
   endif()
   set(include_root ${CMAKE_BINARY_DIR}/include/${NAME})
-  _aurevant_stage_entries(${dir} ${include_root}/${below_area} "${nested_dirs}")
+  _aurevant_stage_entries(${dir} ${include_root}/${below_area} "${hidden}")
   target_include_directories(${NAME} ${scope} ${include_root})
 endfunction()
 
@@ -282,7 +336,14 @@ endfunction()
 # by hand (add_library) in the calling folder, as aurevant_library gives one.
 function(aurevant_include_root target scope)
   _aurevant_nested_dirs(${CMAKE_CURRENT_SOURCE_DIR} nested_dirs)
-  _aurevant_include_root(${target} ${scope} "${nested_dirs}")
+  _aurevant_tests_dirs(${CMAKE_CURRENT_SOURCE_DIR} "${nested_dirs}" tests_dirs)
+  _aurevant_include_root(${target} ${scope} "${nested_dirs};${tests_dirs}")
+endfunction()
+
+# aurevant_tests_root(<target> <library>): a helper program of the library's Tests/ (a fixture
+# writer, a replay tool) sees the library's Tests/ folders as its tests do.
+function(aurevant_tests_root target library)
+  target_include_directories(${target} PRIVATE ${CMAKE_BINARY_DIR}/include/${library}_Tests)
 endfunction()
 
 # aurevant_include_roots_of(<target> PUBLIC|PRIVATE|INTERFACE <library>...): the include roots of
@@ -294,20 +355,21 @@ function(aurevant_include_roots_of target scope)
   endforeach()
 endfunction()
 
-# Links every entry of folder `from` into `to`; a folder that holds a nested library deeper
-# down becomes a real folder staged the same way. Links of entries that are gone are removed.
-function(_aurevant_stage_entries from to nested_dirs)
+# Links every entry of folder `from` into `to` but the `hidden` folders (nested libraries, Tests/);
+# a folder that holds a hidden one deeper down becomes a real folder staged the same way. Links
+# of entries that are gone are removed.
+function(_aurevant_stage_entries from to hidden)
   file(MAKE_DIRECTORY ${to})
   file(GLOB entries LIST_DIRECTORIES true CONFIGURE_DEPENDS RELATIVE ${from} ${from}/*)
   foreach(entry ${entries})
     set(path ${from}/${entry})
     set(link ${to}/${entry})
-    if(path IN_LIST nested_dirs)
+    if(path IN_LIST hidden)
       continue()
     endif()
     set(holds_nested OFF)
-    foreach(nested_dir ${nested_dirs})
-      string(FIND "${nested_dir}" "${path}/" at)
+    foreach(hidden_dir ${hidden})
+      string(FIND "${hidden_dir}" "${path}/" at)
       if(at EQUAL 0)
         set(holds_nested ON)
       endif()
@@ -316,7 +378,7 @@ function(_aurevant_stage_entries from to nested_dirs)
       if(IS_SYMLINK ${link})
         file(REMOVE ${link})
       endif()
-      _aurevant_stage_entries(${path} ${link} "${nested_dirs}")
+      _aurevant_stage_entries(${path} ${link} "${hidden}")
       continue()
     endif()
     if(IS_SYMLINK ${link})
@@ -332,7 +394,7 @@ function(_aurevant_stage_entries from to nested_dirs)
   endforeach()
   file(GLOB staged LIST_DIRECTORIES true RELATIVE ${to} ${to}/*)
   foreach(entry ${staged})
-    if(entry IN_LIST entries AND NOT ${from}/${entry} IN_LIST nested_dirs)
+    if(entry IN_LIST entries AND NOT ${from}/${entry} IN_LIST hidden)
       continue()
     endif()
     if(IS_SYMLINK ${to}/${entry})

@@ -7,6 +7,8 @@
 #include "Window/HostScript.h"
 
 #include <cfloat>
+#include <cstdio>
+#include <cstdlib>
 
 namespace AppHost
 {
@@ -24,6 +26,27 @@ struct TickStatistics
 double NowSeconds(ITimeSource& clock)
 {
     return static_cast<double>(clock.GetCounter()) / static_cast<double>(clock.GetFrequency());
+}
+
+// AUREVANT_FIXED_TICK_MS: every tick counts that many milliseconds whatever the clock measured
+// (the pacing still sleeps), so that two headless runs animate alike frame by frame. Read at
+// the loop's start; 0 or a value that is not a whole number of 1 to 10000 keeps the clock.
+double FixedTickSeconds()
+{
+    const char* text = std::getenv("AUREVANT_FIXED_TICK_MS");
+    if (!text || !*text)
+        return 0.0;
+    char* end = nullptr;
+    const long value = std::strtol(text, &end, 10);
+    if (*end != '\0' || value < 0 || value > 10000)
+    {
+        std::fprintf(stderr,
+                     "AUREVANT_FIXED_TICK_MS=%s is not a tick length in milliseconds (0 to 10000): "
+                     "ticks follow the clock\n",
+                     text);
+        return 0.0;
+    }
+    return static_cast<double>(value) / 1000.0;
 }
 
 void RecordTick(TickStatistics& stats, const TickInfo& tick, ITimeSource& clock)
@@ -128,6 +151,7 @@ void MainLoop()
     int64_t current = clock.GetCounter();
     TickStatistics stats{NowSeconds(clock), DBL_MAX, 0.0};
     TickInfo tick{0.0, 0};
+    const double fixedTick = FixedTickSeconds();
     const Window::Handle mainWindow = state.application ? state.application->m_machine.mainWindow : 0;
 
     for (;;)
@@ -159,6 +183,8 @@ void MainLoop()
                 tick.seconds = static_cast<double>(current - previous) / frequency;
             }
         }
+        if (fixedTick > 0.0)
+            tick.seconds = fixedTick;
 
         RecordTick(stats, tick, clock);
         if (state.application)

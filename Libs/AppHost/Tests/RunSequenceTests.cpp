@@ -4,6 +4,7 @@
 #include "AppHost/MachineFacts.h"
 #include "Lighting/Lighting.h"
 #include "Window/KnownFolders.h"
+#include "Window/Tests/ScopedEnv.h"
 
 #include <algorithm>
 #include <fstream>
@@ -194,6 +195,40 @@ TEST_F(RunSequence, TickIntervalTopsUpEachTickWithSleep)
         EXPECT_NEAR(app.ticks[2].seconds, c.expectedSeconds, 1e-9);
         EXPECT_EQ(app.ticks[0].tickNumber, 1u);
         EXPECT_EQ(app.ticks[2].tickNumber, 3u);
+    }
+}
+
+// A fixed tick length replaces what the clock measured (pacing unchanged); a value that is no
+// tick length leaves the clock's.
+TEST_F(RunSequence, FixedTickLengthReplacesTheMeasuredOne)
+{
+    struct Case
+    {
+        const char* value;
+        double expectedSeconds;
+    };
+    const Case cases[] = {
+        {"25", 0.025}, {nullptr, 0.020}, {"0", 0.020}, {"25ms", 0.020}, {"-5", 0.020}, {"20000", 0.020},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.value ? c.value : "(unset)");
+        WindowTest::ScopedEnv fixed("AUREVANT_FIXED_TICK_MS", c.value);
+        HostTest::ResetAll();
+        FakeClock fake;
+        AppHost::SetTimeSource(&fake);
+        FakeApp app;
+        app.onPreInit = [](FakeApp& a) { a.m_settings.tickInterval = 16; };
+        app.onUpdate = [&](FakeApp&, const AppHost::TickInfo& tick) {
+            fake.AdvanceMs(20.0);
+            if (tick.tickNumber == 3)
+                AppHost::RequestQuit(0);
+        };
+        ASSERT_EQ(Run(app), 0);
+        ASSERT_EQ(app.ticks.size(), 3u);
+        EXPECT_EQ(fake.sleeps, std::vector<uint32_t>{16});
+        EXPECT_NEAR(app.ticks[1].seconds, c.expectedSeconds, 1e-9);
+        EXPECT_NEAR(app.ticks[2].seconds, c.expectedSeconds, 1e-9);
     }
 }
 

@@ -68,6 +68,7 @@
 #include "Graphics/WorldView/Terrain/Clutter/ClutterPlotGrid.h"
 #include "Graphics/WorldView/Terrain/Clutter/ClutterSystem.h"
 #include "Graphics/WorldView/Terrain/CoastalWaves/CoastalWaveSystem.h"
+#include "Graphics/WorldView/Terrain/CoastalWaves/WorldViewWaves.h"
 #include "Graphics/WorldView/WorldView_AsyncUpdateManager.h"
 #include "Graphics/WorldView/Landmarks/WorldView_LandmarkSims.h"
 #include "Graphics/WorldView/WorldViewRenderTargets.h"
@@ -2363,7 +2364,7 @@ TEST(AppScenario, TheShoresCrashEffectsShowInTheDebugPanelsParticleLine)
                     return InGame::Stay;
                 if (WorldView_GetHost().GetPlotVisibility(33, 25) != 2 && frame.number < 200)
                     return InGame::Stay;
-                CoastalWaves::CoastalWaveSystem& system = WorldViewInternal::GetWorldViewState().waves;
+                CoastalWaves::CoastalWaveSystem& system = WorldViewInternal::GetWorldViewState().waves.System();
                 waves = system.GetWaveCount();
                 for (size_t j = 0; j < system.GetCrashLists().size(); ++j)
                 {

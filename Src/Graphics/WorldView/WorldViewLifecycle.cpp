@@ -63,8 +63,8 @@
 #include "Graphics/WorldView/Terrain/Clutter/ClutterDefinitions.h"
 #include "Graphics/WorldView/Terrain/Clutter/ClutterPlotGrid.h"
 #include "Graphics/WorldView/Terrain/Clutter/ClutterSystem.h"
-#include "Graphics/WorldView/Terrain/CoastalWaves/CoastalWaveSystem.h"
-#include "Graphics/WorldView/Terrain/FalloutContext.h"
+#include "Graphics/WorldView/Terrain/CoastalWaves/WorldViewWaves.h"
+#include "Graphics/WorldView/Terrain/WorldViewFallout.h"
 #include "Graphics/WorldView/Terrain/NaturalWonderContext.h"
 #include "Graphics/WorldView/Terrain/TerrainContext.h"
 #include "Graphics/WorldView/Terrain/TimeOfDayClock.h"
@@ -75,7 +75,6 @@
 #include "Graphics/WorldView/WorldViewWonderMovies.h"
 #include "Graphics/WorldView/WorldView_AsyncUpdateManager.h"
 #include "Graphics/Scene/VisualEffectSystem/VFXModelVis.h"
-#include "Graphics/WorldView/Terrain/CoastalWaves/CoastalWaveSettings.h"
 #include "Graphics/WorldView/Overlays/OverlayStandIns.h"
 #include "Graphics/WorldView/WorldViewState.h"
 #include "Graphics/WorldView/Map/WorldViewTranslate.h"
@@ -356,7 +355,7 @@ IArtDefConsumer* RealConsumer(WorldViewState& state, const char* name, std::span
         {"AOSystem", &state.ambientOcclusion, kAOSystem},
         {"Terrain", &TerrainAssetManager::Get(), kTerrain},
         {"Water", &state.waterLibrary, kWater},
-        {"Wave", &state.waveArt, kWave},
+        {"Wave", &state.waves.Art(), kWave},
         {"Clutter", &state.clutterDefinitions, kClutter},
         // Declares nothing yet: its art is not checked for unknown collections.
         {"Landmarks", &state.landmarkArt, {}},
@@ -790,8 +789,7 @@ bool WorldView_Load(uint32_t worker, const GraphicsOptions* settings, const Worl
         state.renderFlags |= kRenderFlagDynamicLights;
     else
         state.renderFlags &= static_cast<uint8_t>(~kRenderFlagDynamicLights);
-    state.fallout.Init();
-    state.fallout.SetEffectSystem(&state.effects);
+    state.fallout.Load(&state.effects);
     {
         // The wonders place their terrain assets' models through the world's vis systems.
         WorldView::NaturalWonderContext::Services wonders;
@@ -1212,7 +1210,7 @@ void WorldView_Unload()
     state.landmarks.UnregisterAssetClasses(&state.landmarkArt);
     state.farmArt.Release();
     state.clutterDefinitions.UnregisterModelLibrary();
-    state.waves.Init();
+    state.waves.Unload();
     state.timeOfDay.Init();
     WorldView_GetGenericObjectSystem().Init();
     if (state.shared.fog)
@@ -1232,7 +1230,7 @@ void WorldView_Unload()
     state.lensModels.Init();
     state.sky = nullptr;
     state.rangeArrows.Init();
-    state.fallout.Init();
+    state.fallout.Unload();
     state.hexGrid.Init();
     for (CultureBordersOverlay* overlay : BorderOverlays(state))
         overlay->Init();

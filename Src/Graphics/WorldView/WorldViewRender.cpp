@@ -22,7 +22,7 @@
 #include "Graphics/WorldView/Overlays/LensModels/LensModelContext.h"
 #include "Graphics/WorldView/Overlays/OverlayTexture.h"
 #include "Graphics/WorldView/Overlays/RangeArrows.h"
-#include "Graphics/WorldView/Terrain/CoastalWaves/CoastalWaveSystem.h"
+#include "Graphics/WorldView/Terrain/CoastalWaves/WorldViewWaves.h"
 #include "Graphics/WorldView/Terrain/TerrainContext.h"
 #include "Graphics/WorldView/Terrain/TerrainRenderer.h"
 #include "Graphics/WorldView/Terrain/TimeOfDayClock.h"
@@ -628,7 +628,6 @@ void BuildSystemStreams(WorldViewState& state, uint32_t worker, const RenderView
         // Every view copy draws with the one view-constant buffer of the frame.
         const uint16_t viewConstants = WorldView_GetRenderTargets().viewConstants;
         const uint16_t perCopy[kMaxWrapCopies] = {viewConstants, viewConstants, viewConstants, viewConstants};
-        state.waves.CreateDrawStates(0, 0);
         state.waves.Render(view, perCopy);
     }
     if (s[kSwitchOverlays])

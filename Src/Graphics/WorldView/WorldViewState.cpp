@@ -59,17 +59,15 @@
 #include "Graphics/WorldView/Terrain/Clutter/ClutterDefinitions.h"
 #include "Graphics/WorldView/Terrain/Clutter/ClutterPlotGrid.h"
 #include "Graphics/WorldView/Terrain/Clutter/ClutterSystem.h"
-#include "Graphics/WorldView/Terrain/CoastalWaves/CoastalWaveSettings.h"
-#include "Graphics/WorldView/Terrain/CoastalWaves/CoastalWaveSystem.h"
+#include "Graphics/WorldView/Terrain/CoastalWaves/WorldViewWaves.h"
 #include "Graphics/WorldView/Terrain/DecalManager.h"
-#include "Graphics/WorldView/Terrain/FalloutContext.h"
+#include "Graphics/WorldView/Terrain/WorldViewFallout.h"
 #include "Graphics/WorldView/Terrain/NaturalWonderContext.h"
 #include "Graphics/WorldView/Terrain/TerrainContext.h"
 #include "Graphics/WorldView/Terrain/TerrainRenderer.h"
 #include "Graphics/WorldView/Terrain/TimeOfDayClock.h"
 #include "Graphics/WorldView/Terrain/Water/WaterContext.h"
 #include "Graphics/WorldView/Terrain/Water/WaterLibrary.h"
-#include "Graphics/WorldView/Terrain/WaterPlotWaveQuery.h"
 #include "Graphics/WorldView/Terrain/WorldView_AOSystem.h"
 #include "Graphics/WorldView/Units/UnitContext.h"
 #include "Graphics/WorldView/WorldView.h"
@@ -104,6 +102,14 @@ template <class System, class... Args> System& SystemOwner::Make(Args&&... args)
     System* system = new System(std::forward<Args>(args)...);
     owned_.push_back({system, [](void* held) { delete static_cast<System*>(held); }});
     return *system;
+}
+
+template <class Face> Face& SystemOwner::Adopt(std::unique_ptr<Face> system)
+{
+    owned_.reserve(owned_.size() + 1);
+    Face* held = system.release();
+    owned_.push_back({held, [](void* face) { delete static_cast<Face*>(face); }});
+    return *held;
 }
 
 SystemOwner::~SystemOwner()
@@ -145,9 +151,8 @@ WorldViewState::WorldViewState()
       effectOverlayDrawing(owner.Make<WorldViewStandIn::EffectOverlayDrawing>()),
       overlayList(owner.Make<::OverlayTexture>()), overlayRenderer(owner.Make<::OverlayRenderer>()),
       worldVis(owner.Make<Graphics::ModelVisSystem>()), effectVis(owner.Make<Graphics::ModelVisSystem>()),
-      fowMeshVis(owner.Make<Graphics::FOWMeshVisSystem>()), waves(owner.Make<CoastalWaves::CoastalWaveSystem>()),
-      waveWater(owner.Make<WaterPlotWaveQuery>()), waveArt(owner.Make<CoastalWaves::WaveSettingsConsumer>(waves)),
-      fallout(owner.Make<WorldView::FalloutContext>()), indirectGridSystem(owner.Make<IndirectGridSystem>()),
+      fowMeshVis(owner.Make<Graphics::FOWMeshVisSystem>()), waves(owner.Adopt(CoastalWaves::MakeWorldViewWaves())),
+      fallout(owner.Adopt(WorldView::MakeWorldViewFallout())), indirectGridSystem(owner.Make<IndirectGridSystem>()),
       indirectGrid(owner.Make<IndirectGrid>()), indirectGridSize(owner.Make<IndirectGridSize>()),
       dynLights(owner.Make<::DynLightContext>()), lightResources(owner.Make<DynLightResources>()),
       ambientOcclusion(owner.Make<::AOSystem>()), blockers(owner.Make<BlockerDatabase>()),

@@ -47,7 +47,6 @@ class RangeArrowResources;
 class VisualEffectOverlay;
 class OverlayTexture;
 class OverlayRenderer;
-class WaterPlotWaveQuery;
 class IndirectGridSystem;
 class IndirectGrid;
 struct IndirectGridSize;
@@ -104,12 +103,11 @@ class FarmSystem;
 class FarmArtDefinitions;
 class RouteSystem;
 class RouteArtConsumer;
-class FalloutContext;
+class WorldViewFallout;
 } // namespace WorldView
 namespace CoastalWaves
 {
-class CoastalWaveSystem;
-class WaveSettingsConsumer;
+class WorldViewWaves;
 } // namespace CoastalWaves
 namespace LensModels
 {
@@ -162,6 +160,8 @@ public:
     SystemOwner& operator=(const SystemOwner&) = delete;
     ~SystemOwner();
     template <class System, class... Args> System& Make(Args&&... args);
+    // A system made behind its face by the library that owns it.
+    template <class Face> Face& Adopt(std::unique_ptr<Face> system);
 
 private:
     struct Owned
@@ -300,10 +300,9 @@ struct WorldViewState
     Graphics::ModelVisSystem& worldVis;
     Graphics::ModelVisSystem& effectVis;
     Graphics::FOWMeshVisSystem& fowMeshVis;
-    CoastalWaves::CoastalWaveSystem& waves;
-    WaterPlotWaveQuery& waveWater;
-    CoastalWaves::WaveSettingsConsumer& waveArt; // the "Wave" art consumer
-    WorldView::FalloutContext& fallout;
+    // The coastal waves, their "Wave" art consumer and water query.
+    CoastalWaves::WorldViewWaves& waves;
+    WorldView::WorldViewFallout& fallout;
     IndirectGridSystem& indirectGridSystem; // the "IndirectGrid" art consumer
     IndirectGrid& indirectGrid;
     IndirectGridSize& indirectGridSize;

@@ -21,8 +21,8 @@
 #include "Graphics/WorldView/Overlays/RangeArrows.h"
 #include "Graphics/WorldView/Overlays/RouteOverlay.h"
 #include "Graphics/WorldView/Terrain/Clutter/ClutterSystem.h"
-#include "Graphics/WorldView/Terrain/CoastalWaves/CoastalWaveSystem.h"
-#include "Graphics/WorldView/Terrain/FalloutContext.h"
+#include "Graphics/WorldView/Terrain/CoastalWaves/WorldViewWaves.h"
+#include "Graphics/WorldView/Terrain/WorldViewFallout.h"
 #include "Graphics/WorldView/Terrain/NaturalWonderContext.h"
 #include "Graphics/WorldView/Terrain/TerrainContext.h"
 #include "Graphics/WorldView/Terrain/TerrainRenderer.h"
@@ -361,7 +361,7 @@ void WorldView_UpdateGraphicsOptions(const GraphicsOptions* oldSettings, const G
     if (after.ssReflectPasses != before.ssReflectPasses)
         state.water.SetReflectionPasses(after.ssReflectPasses);
 
-    state.waves.ClearDrawStates();
+    state.waves.OptionsChanged();
 
     if (after.leaderQuality != before.leaderQuality)
         WorldViewStandIn::RecordF("SceneSupport", "SetLeaderQuality", "%d", after.leaderQuality);

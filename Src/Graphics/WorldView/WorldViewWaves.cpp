@@ -1,6 +1,5 @@
-#include "Graphics/WorldView/Terrain/CoastalWaves/CoastalWaveSystem.h"
+#include "Graphics/WorldView/Terrain/CoastalWaves/WorldViewWaves.h"
 #include "Graphics/WorldView/Terrain/TerrainContext.h"
-#include "Graphics/WorldView/Terrain/WaterPlotWaveQuery.h"
 #include "Graphics/WorldView/WorldViewState.h"
 
 namespace WorldViewInternal
@@ -8,11 +7,17 @@ namespace WorldViewInternal
 void CreateCoastalWaves(WorldViewState& state)
 {
     const WorldViewCreateInfo& info = state.createInfo;
-    state.waveWater.Set(&state.waterPlots, info.grid.worldToHex, info.mapWidth, state.wrapX);
-    CoastalWaves::WaveMapInfo map;
-    map.worldMinX = info.grid.boundsMin.x;
-    map.worldMaxX = info.grid.boundsMax.x;
-    map.worldWidth = static_cast<float>(info.mapWidth) * static_cast<float>(info.plotWidth);
-    state.waves.Create(&state.terrain.GetFeatureLines(), &state.waveWater, &state.effects, &state.blockers, 0, map);
+    CoastalWaves::WorldViewWavesCreateRecord record;
+    record.lines = &state.terrain.GetFeatureLines();
+    record.waterPlots = &state.waterPlots;
+    record.worldToHex = info.grid.worldToHex;
+    record.mapWidth = info.mapWidth;
+    record.wraps = state.wrapX;
+    record.effects = &state.effects;
+    record.blockers = &state.blockers;
+    record.worldMinX = info.grid.boundsMin.x;
+    record.worldMaxX = info.grid.boundsMax.x;
+    record.worldWidth = static_cast<float>(info.mapWidth) * static_cast<float>(info.plotWidth);
+    state.waves.Create(record);
 }
 } // namespace WorldViewInternal

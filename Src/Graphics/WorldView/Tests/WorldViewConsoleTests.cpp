@@ -15,6 +15,7 @@
 #include "Graphics/WorldView/Routes/RouteSystem.h"
 #include "Graphics/WorldView/Terrain/Clutter/ClutterSystem.h"
 #include "Graphics/WorldView/Terrain/CoastalWaves/CoastalWaveSystem.h"
+#include "Graphics/WorldView/Terrain/CoastalWaves/WorldViewWaves.h"
 #include "Graphics/WorldView/Terrain/TerrainContext.h"
 #include "Graphics/WorldView/Terrain/TerrainRenderer.h"
 #include "Graphics/WorldView/Terrain/TimeOfDayClock.h"
@@ -554,7 +555,7 @@ TEST_F(WorldViewConsoleTest, RebuildCultureBordersMarksEveryOwnedPlot)
 
 TEST_F(WorldViewConsoleTest, CoastalWaveSwitches)
 {
-    CoastalWaves::CoastalWaveSystem& waves = State().waves;
+    CoastalWaves::CoastalWaveSystem& waves = State().waves.System();
     ASSERT_TRUE(waves.IsEnabled());
     Run("toggle coastwaves");
     EXPECT_FALSE(waves.IsEnabled());

@@ -24,6 +24,7 @@
 #include "Graphics/WorldView/Terrain/Clutter/ClutterPlotGrid.h"
 #include "Graphics/WorldView/Terrain/Clutter/ClutterSystem.h"
 #include "Graphics/WorldView/Terrain/FalloutContext.h"
+#include "Graphics/WorldView/Terrain/WorldViewFallout.h"
 #include "Graphics/WorldView/Terrain/NaturalWonderContext.h"
 #include "Graphics/WorldView/Units/UnitContext.h"
 #include "Graphics/WorldView/Landmarks/WorldView_LandmarkSims.h"
@@ -1105,7 +1106,7 @@ TEST_F(WorldViewMapEventTest, FalloutEventsPlayTheFalloutEffectOnTheirPlotsEachF
     fallout(-1, -1, 1);
     fallout(8, 0, 1);
     fallout(5, 1, 0);
-    const std::vector<WorldView::FalloutContext::Entry> entries = State().fallout.GetEntries();
+    const std::vector<WorldView::FalloutContext::Entry> entries = State().fallout.Context().GetEntries();
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0].plotIndex, 4u * 8u + 3u);
     const ZhqVector2 centre = WorldGrid::GetPlotCentre(State().createInfo.grid, 3, 4);
@@ -1132,7 +1133,7 @@ TEST_F(WorldViewMapEventTest, FalloutEventsPlayTheFalloutEffectOnTheirPlotsEachF
         }
     } particles;
     const Graphics::VisualEffectSystem& effects = State().effects;
-    const Graphics::VFXKey key(&State().fallout, entries[0].plotIndex, 0, 0);
+    const Graphics::VFXKey key(&State().fallout.Context(), entries[0].plotIndex, 0, 0);
     // With the game view shown the render runs the effects' step after the update.
     const auto frame = [&view] {
         WorldView_Update(0, view);

@@ -4,6 +4,7 @@
 #include "Graphics/Scene/WorldGrid.h"
 #include "Graphics/WorldView/Map/Tests/TranslateFixture.h"
 #include "Graphics/WorldView/Terrain/CoastalWaves/CoastalWaveSystem.h"
+#include "Graphics/WorldView/Terrain/CoastalWaves/WorldViewWaves.h"
 #include "Graphics/WorldView/Terrain/TerrainBuildSteps.h"
 #include "Graphics/WorldView/Terrain/TerrainContext.h"
 #include "Graphics/WorldView/Tests/WorldViewTestSupport.h"
@@ -216,9 +217,9 @@ TEST_F(WorldViewTerrainTest, WavesArePlacedAlongThePlotsCoast)
         CoastHost host(east);
         WorldView_SetHost(&host);
         Load();
-        State().waves.SetSettings({RunTreeWaveSettings()});
+        State().waves.System().SetSettings({RunTreeWaveSettings()});
         ASSERT_TRUE(WorldView_Create(info));
-        const CoastalWaves::CoastalWaveSystem& waves = State().waves;
+        const CoastalWaves::CoastalWaveSystem& waves = State().waves.System();
         if (east == 16)
         {
             ASSERT_GT(waves.GetWaveCount(), 0u) << "the plots' coast holds waves";

@@ -27,6 +27,7 @@
 #include "Graphics/WorldView/Routes/RouteSystem.h"
 #include "Graphics/WorldView/Terrain/Clutter/ClutterSystem.h"
 #include "Graphics/WorldView/Terrain/CoastalWaves/CoastalWaveSystem.h"
+#include "Graphics/WorldView/Terrain/CoastalWaves/WorldViewWaves.h"
 #include "Graphics/WorldView/Terrain/TerrainContext.h"
 #include "Graphics/WorldView/Terrain/TerrainRenderer.h"
 #include "Graphics/WorldView/Terrain/TimeOfDayClock.h"
@@ -599,18 +600,18 @@ TEST_F(WorldViewCoreTest, OptionsUpdateAppliesEachChangedOption)
         m_Settings = WorldViewTestOptions();
         m_Settings.terrainSynthesisDetailLevel = 2; // the fixture's quick terrain, as set up
         LoadAndCreate();
-        State().waves.CreateDrawStates(1, 2);
-        ASSERT_TRUE(State().waves.AreDrawStatesReady());
+        State().waves.System().CreateDrawStates(1, 2);
+        ASSERT_TRUE(State().waves.System().AreDrawStatesReady());
         State().water.SetLowQuality(true);
         GraphicsOptions changed = m_Settings;
         c.change(changed);
         // Without a gate nothing happens.
         WorldView_UpdateGraphicsOptions(&m_Settings, &changed, nullptr);
         EXPECT_TRUE(Take().empty());
-        EXPECT_TRUE(State().waves.AreDrawStatesReady());
+        EXPECT_TRUE(State().waves.System().AreDrawStatesReady());
         WorldView_UpdateGraphicsOptions(&m_Settings, &changed, &gate);
         c.check(State(), Take());
-        EXPECT_FALSE(State().waves.AreDrawStatesReady()) << "made again at the next render";
+        EXPECT_FALSE(State().waves.System().AreDrawStatesReady()) << "made again at the next render";
         WorldView_Unload();
         State().dynLights = DynLightContext{};
         State().ambientOcclusion = AOSystem{};
