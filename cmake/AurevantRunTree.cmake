@@ -92,6 +92,9 @@ aurevant_base_package(fog BaseFog.blp FullFogParchment=d8c8a0)
 aurevant_base_package(routes BaseRoutes.blp RoadMaterial=c89650 RailBedMaterial=8c7864 RailMaterial=3c3c46)
 aurevant_base_package(cones BaseRouteDoodads.blp RouteJunction=a07848 RouteRoadEnd=b48c5a RouteRailEnd=505058
   RouteRoadRail=786450 RouteBridge=6e5032)
+# The walled city's wall piece, tower and gate models "DynamicGeometry.artdef" names, each on its
+# footprint.
+aurevant_base_package(walls BaseWalls.blp WallPiece=9a9488 WallTower=7a746a WallGate=5a4a3a)
 add_custom_target(AurevantBaseArt ALL DEPENDS ${base_art_files})
 
 function(aurevant_stage_run_tree target)

@@ -18,7 +18,9 @@
 // - a fog-of-war texture package and a strategic-view sprite package: each named entry shows
 //   one 4 x 4 texture of one plain colour;
 // - a route decal material package: each named material's base colour and fog-of-war colour are
-//   one 4 x 4 texture of one plain colour, its height map and specular texture built-in ones.
+//   one 4 x 4 texture of one plain colour, its height map and specular texture built-in ones;
+// - a model package of wall pieces, towers and gates: the cones' landmark models, each with the
+//   footprint it stands on (the cone's base square as two triangles and a four-sided outline).
 //
 //   ArtPackageWriter effects <package file> <effect name>=<definition blob file> ...
 //   ArtPackageWriter waves <package file> <material name> <delay samples> <delay>
@@ -29,6 +31,7 @@
 //   ArtPackageWriter fog <package file> <fog texture entry>=<rrggbb> ...
 //   ArtPackageWriter sprites <package file> <strategic-view sprite entry>=<rrggbb> ...
 //   ArtPackageWriter routes <package file> <route decal material>=<rrggbb> ...
+//   ArtPackageWriter walls <package file> <model name>=<rrggbb> ...
 #include "BLP/Entries/EffectEntryReflection.h"
 #include "BLP/Entries/EntryReflection.h"
 #include "BLP/Entries/FOWTextureEntry.h"
@@ -300,7 +303,25 @@ int WriteModelPackage(const std::string& out, ModelPackage& package, const std::
     return WriteFile(out, PackageFile(body, bigData)) ? 0 : 4;
 }
 
-int WriteCones(const std::string& out, int count, char** cones)
+// The square under the cone's base: the blockers and the walls' outlines read the triangles.
+void AddConeFootprint(LandmarkPackageEntry& entry)
+{
+    ObstructionProfileGeometry& shape = entry.m_Obstruction;
+    const ZhqVector2 corners[4] = {{-kConeRadius, -kConeRadius},
+                                   {kConeRadius, -kConeRadius},
+                                   {kConeRadius, kConeRadius},
+                                   {-kConeRadius, kConeRadius}};
+    for (uint32_t i = 0; i < 4; ++i)
+    {
+        *shape.m_PolygonVertices.PushBack() = corners[i];
+        *shape.m_PolygonIndices.PushBack() = TZhqUInt2{i, (i + 1) % 4};
+        *shape.m_TriangleVertices.PushBack() = corners[i];
+    }
+    for (uint16_t index : {0, 1, 2, 0, 2, 3})
+        *shape.m_TriangleIndices.PushBack() = index;
+}
+
+int WriteCones(const std::string& out, int count, char** cones, bool footprints = false)
 {
     BLP::RegisterEntryDescriptors();
     ModelPackage package;
@@ -316,7 +337,10 @@ int WriteCones(const std::string& out, int count, char** cones)
             return 2;
         }
         // Landmark models: the clutter's model library takes those. Their behaviour has no animation.
-        AddCone(package, bigData, *new LandmarkPackageEntry(), argument.substr(0, equals), colour, "Landmark");
+        auto* entry = new LandmarkPackageEntry();
+        AddCone(package, bigData, *entry, argument.substr(0, equals), colour, "Landmark");
+        if (footprints)
+            AddConeFootprint(*entry);
     }
     return WriteModelPackage(out, package, bigData);
 }
@@ -521,6 +545,8 @@ int main(int argc, char** argv)
         return WriteEffects(argv[2], argc - 3, argv + 3);
     if (argc >= 4 && std::strcmp(argv[1], "cones") == 0)
         return WriteCones(argv[2], argc - 3, argv + 3);
+    if (argc >= 4 && std::strcmp(argv[1], "walls") == 0)
+        return WriteCones(argv[2], argc - 3, argv + 3, true);
     if (argc >= 4 && std::strcmp(argv[1], "units") == 0)
         return WriteUnits(argv[2], argc - 3, argv + 3);
     if (argc >= 6 && std::strcmp(argv[1], "strategic") == 0)
@@ -541,6 +567,7 @@ int main(int argc, char** argv)
                          "           <terrain-type entry>=<rrggbb> ...\n"
                          "       ArtPackageWriter fog <package file> <fog texture entry>=<rrggbb> ...\n"
                          "       ArtPackageWriter sprites <package file> <strategic-view sprite entry>=<rrggbb> ...\n"
-                         "       ArtPackageWriter routes <package file> <route decal material>=<rrggbb> ...\n");
+                         "       ArtPackageWriter routes <package file> <route decal material>=<rrggbb> ...\n"
+                         "       ArtPackageWriter walls <package file> <model name>=<rrggbb> ...\n");
     return 2;
 }
