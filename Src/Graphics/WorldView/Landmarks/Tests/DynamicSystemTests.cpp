@@ -1,3 +1,5 @@
+#include "Graphics/Scene/CullingVolumeSet.h"
+#include "Graphics/Scene/RenderView.h"
 #include "Graphics/WorldView/Landmarks/DynGeoModelVisType.h"
 #include "Graphics/WorldView/Landmarks/Tests/DynamicGeometryFixture.h"
 #include "Terrain/TerrainDecalStore.h"
@@ -428,6 +430,39 @@ TEST(DynamicSystem, TowersChooseTheirModelScaleStateAndFacing)
         f.Frame();
     }
     f.system.ReleaseFadePair(pair);
+}
+
+// A wall or tower is drawn in the views whose volume its world box reaches: one bit per view
+// volume; every view while the frame has set no volumes.
+TEST(DynamicSystem, TheViewMaskTestsTheWorldBoxAgainstEachViewVolume)
+{
+    DynGeoFixture f;
+    FadePair* pair = f.system.AllocateFadePair();
+    Tower* tower =
+        f.system.CreateTower(N("CityWalls"), N("ERA_ANCIENT"), {10, 20, 1}, {1, 0}, kTowerKindTower, pair, false);
+    f.system.SetTowerState(tower, 2, kDynGeoWorked);
+    f.Frame();
+    ASSERT_NE(tower->modelVis, nullptr);
+    const Graphics::ModelVis* vis = Graphics::ModelVisSystem::FindVis(tower->modelVis);
+    ASSERT_NE(vis, nullptr);
+    const DynGeoVisRecord* record = RecordOf(tower->modelVis);
+    const float low = record->boundsMin[0], high = record->boundsMax[0];
+    ASSERT_LT(low, high);
+    CullingVolumeSet volumes;
+    volumes.Reset();
+    // Keep x >= d: view 0 holds the whole box, view 1 cuts through it, view 2 lies past it.
+    const float from[3] = {low - 5.0f, (low + high) / 2, high + 5.0f};
+    for (uint32_t slot = 0; slot < 3; ++slot)
+    {
+        const ZhqPlane plane{1.0f, 0.0f, 0.0f, -from[slot]};
+        volumes.SetPlanes(slot, &plane, 1);
+    }
+    const RenderView view{};
+    EXPECT_EQ(DynGeoViewMask(*vis, view), ~0u) << "without volumes every view";
+    SetDynGeoCullingVolumes(&volumes);
+    EXPECT_EQ(DynGeoViewMask(*vis, view), 0b011u);
+    SetDynGeoCullingVolumes(nullptr);
+    EXPECT_EQ(DynGeoVisDefinition().viewMask, &DynGeoViewMask);
 }
 
 TEST(DynamicManager, HostileInputGivesClearResults)
