@@ -101,6 +101,9 @@ aurevant_base_package(cones BaseRouteDoodads.blp RouteJunction=a07848 RouteRoadE
 # The natural wonder of the terrain art (TerrainMaterials.artdef's "NaturalWonders"): its terrain
 # element and its terrain asset, a cone.
 aurevant_base_package(wonders BaseTerrainAssets.blp AurevantSpireElement:AurevantSpire=9e8c6a)
+# The walled city's wall piece, tower and gate models "DynamicGeometry.artdef" names, each on its
+# footprint.
+aurevant_base_package(walls BaseWalls.blp WallPiece=9a9488 WallTower=7a746a WallGate=5a4a3a)
 add_custom_target(AurevantBaseArt ALL DEPENDS ${base_art_files})
 
 function(aurevant_stage_run_tree target)

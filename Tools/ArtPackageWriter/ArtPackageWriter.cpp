@@ -22,7 +22,9 @@
 //   one 4 x 4 texture of one plain colour, its height map and specular texture built-in ones;
 // - a terrain package of natural-wonder pieces: each named piece is a terrain element without
 //   data (the wonder stamps no ground of its own) and a terrain asset, the same cone as a plain
-//   model entry (the terrain asset manager takes each container of one as a model instance).
+//   model entry (the terrain asset manager takes each container of one as a model instance);
+// - a model package of wall pieces, towers and gates: the cones' landmark models, each with the
+//   footprint it stands on (the cone's base square as two triangles and a four-sided outline).
 //
 //   ArtPackageWriter effects <package file> <effect name>=<definition blob file> ...
 //   ArtPackageWriter waves <package file> <material name> <delay samples> <delay>
@@ -34,6 +36,7 @@
 //   ArtPackageWriter sprites <package file> <strategic-view sprite entry>=<rrggbb> ...
 //   ArtPackageWriter routes <package file> <route decal material>=<rrggbb> ...
 //   ArtPackageWriter wonders <package file> <element name>:<asset name>=<rrggbb> ...
+//   ArtPackageWriter walls <package file> <model name>=<rrggbb> ...
 #include "BLP/Entries/EffectEntryReflection.h"
 #include "BLP/Entries/EntryReflection.h"
 #include "BLP/Entries/FOWTextureEntry.h"
@@ -305,7 +308,25 @@ int WriteModelPackage(const std::string& out, ModelPackage& package, const std::
     return WriteFile(out, PackageFile(body, bigData)) ? 0 : 4;
 }
 
-int WriteCones(const std::string& out, int count, char** cones)
+// The square under the cone's base: the blockers and the walls' outlines read the triangles.
+void AddConeFootprint(LandmarkPackageEntry& entry)
+{
+    ObstructionProfileGeometry& shape = entry.m_Obstruction;
+    const ZhqVector2 corners[4] = {{-kConeRadius, -kConeRadius},
+                                   {kConeRadius, -kConeRadius},
+                                   {kConeRadius, kConeRadius},
+                                   {-kConeRadius, kConeRadius}};
+    for (uint32_t i = 0; i < 4; ++i)
+    {
+        *shape.m_PolygonVertices.PushBack() = corners[i];
+        *shape.m_PolygonIndices.PushBack() = TZhqUInt2{i, (i + 1) % 4};
+        *shape.m_TriangleVertices.PushBack() = corners[i];
+    }
+    for (uint16_t index : {0, 1, 2, 0, 2, 3})
+        *shape.m_TriangleIndices.PushBack() = index;
+}
+
+int WriteCones(const std::string& out, int count, char** cones, bool footprints = false)
 {
     BLP::RegisterEntryDescriptors();
     ModelPackage package;
@@ -321,7 +342,10 @@ int WriteCones(const std::string& out, int count, char** cones)
             return 2;
         }
         // Landmark models: the clutter's model library takes those. Their behaviour has no animation.
-        AddCone(package, bigData, *new LandmarkPackageEntry(), argument.substr(0, equals), colour, "Landmark");
+        auto* entry = new LandmarkPackageEntry();
+        AddCone(package, bigData, *entry, argument.substr(0, equals), colour, "Landmark");
+        if (footprints)
+            AddConeFootprint(*entry);
     }
     return WriteModelPackage(out, package, bigData);
 }
@@ -570,6 +594,8 @@ int main(int argc, char** argv)
         return WriteEffects(argv[2], argc - 3, argv + 3);
     if (argc >= 4 && std::strcmp(argv[1], "cones") == 0)
         return WriteCones(argv[2], argc - 3, argv + 3);
+    if (argc >= 4 && std::strcmp(argv[1], "walls") == 0)
+        return WriteCones(argv[2], argc - 3, argv + 3, true);
     if (argc >= 4 && std::strcmp(argv[1], "units") == 0)
         return WriteUnits(argv[2], argc - 3, argv + 3);
     if (argc >= 6 && std::strcmp(argv[1], "strategic") == 0)
@@ -593,6 +619,7 @@ int main(int argc, char** argv)
                          "       ArtPackageWriter fog <package file> <fog texture entry>=<rrggbb>[/<rrggbb>] ...\n"
                          "       ArtPackageWriter sprites <package file> <strategic-view sprite entry>=<rrggbb> ...\n"
                          "       ArtPackageWriter routes <package file> <route decal material>=<rrggbb> ...\n"
-                         "       ArtPackageWriter wonders <package file> <element name>:<asset name>=<rrggbb> ...\n");
+                         "       ArtPackageWriter wonders <package file> <element name>:<asset name>=<rrggbb> ...\n"
+                         "       ArtPackageWriter walls <package file> <model name>=<rrggbb> ...\n");
     return 2;
 }

@@ -9,6 +9,7 @@
 #include "Graphics/Scene/PlotVisibilityMap.h"
 #include "Graphics/UnitPreview/UnitPreview.h"
 #include "App/Engine/TerrainFeaturelineDatabase.h"
+#include "Graphics/WorldView/Landmarks/DynGeoModelVisType.h"
 #include "Graphics/WorldView/Landmarks/FarmVisType.h"
 #include "Graphics/WorldView/Landmarks/GenericObjectSystem.h"
 #include "Graphics/WorldView/Landmarks/LandmarkVisType.h"
@@ -1157,6 +1158,7 @@ void WorldView_Shutdown()
     state.terrainFlatten.Release();
     LogFarms(state);
     WorldView::SetFarmCullingVolumes(nullptr);
+    WorldView::SetDynGeoCullingVolumes(nullptr);
     LandmarkVisuals::SetLandmarkCullingVolumes(nullptr);
     state.farms.Shutdown(worker);
     Platform::LogLinePrintf(u"Renderer.log", " Routes: %u route plots at shutdown\r\n", state.routes.PlotCount());

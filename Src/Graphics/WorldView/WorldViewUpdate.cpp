@@ -4,6 +4,7 @@
 #include "Events/EventSystem_GameCore.h"
 #include "Graphics/Scene/GameCamera.h"
 #include "Graphics/Scene/RenderView.h"
+#include "Graphics/WorldView/Landmarks/DynGeoModelVisType.h"
 #include "Graphics/WorldView/Landmarks/FarmVisType.h"
 #include "Graphics/WorldView/Landmarks/GenericObjectSystem.h"
 #include "Graphics/WorldView/Landmarks/LandmarkVisType.h"
@@ -132,6 +133,7 @@ void WorldView_Update(uint32_t worker, const RenderView& view)
     // The farms are culled against this frame's view, as the units are.
     view.BuildCullingVolumes(state.farmCulling, false, view.GetSplitScreenOverlap(), false);
     WorldView::SetFarmCullingVolumes(&state.farmCulling);
+    WorldView::SetDynGeoCullingVolumes(&state.farmCulling);
     LandmarkVisuals::SetLandmarkCullingVolumes(&state.farmCulling);
     {
         PLATFORM_PROFILE_SCOPE("LandmarkManager_Update", Ms(0.01));

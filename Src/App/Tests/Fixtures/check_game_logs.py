@@ -123,12 +123,40 @@ def fog_problems(game):
     return ["the fog's map has no %s: %r" % (" and no ".join(none), maps[0].group(0))] if none else []
 
 
+DYNAMIC_ART = re.compile(r" Dynamic geometry: (\d+) tower sets, (\d+) wall sets read")
+WALLS_BUILT = re.compile(r" Walls at shutdown: (\d+) runs of (\d+) pieces, (\d+) gates, (\d+) towers")
+
+
+def wall_problems(game):
+    """The first city's walls (Data/Headless/game_messages.txt): the game read tower and wall
+    sets, and at shutdown held wall runs filled with pieces, a gate where the road arrives and
+    towers."""
+    problems = []
+    art = [m for m in (DYNAMIC_ART.fullmatch(t) for t in game) if m]
+    if not art:
+        problems.append("no line of the dynamic geometry's art")
+    else:
+        none = [what for what, i in (("tower sets", 1), ("wall sets", 2)) if int(art[0].group(i)) == 0]
+        if none:
+            problems.append("the dynamic geometry read no %s: %r" % (" and no ".join(none), art[0].group(0)))
+    built = [m for m in (WALLS_BUILT.fullmatch(t) for t in game) if m]
+    if not built:
+        problems.append("no line of the walls at shutdown")
+    else:
+        none = [what for what, i in (("wall runs", 1), ("wall pieces", 2), ("gates", 3), ("towers", 4))
+                if int(built[-1].group(i)) == 0]
+        if none:
+            problems.append("the walls built no %s: %r" % (" and no ".join(none), built[-1].group(0)))
+    return problems
+
+
 # The world view's systems that run on the run tree's art: (name, check of one game's
 # Renderer.log lines, the art files of our own whose package entries ArtDef.log must not miss).
 # A system joins with a row.
 WORLD_SYSTEMS = [
     ("routes", route_problems, ("Routes.artdef", "GameCoreRoutes.artdef")),
     ("fog", fog_problems, ("FOWConfig.artdef",)),
+    ("walls", wall_problems, ("DynamicGeometry.artdef",)),
 ]
 
 UNIT_CULTURE = re.compile(r"Unit 0 in the simulation: heading [-\d.]+, members \d+, culture (\S+)")

@@ -33,13 +33,6 @@ uint32_t WangPartial(uint32_t x)
     return x;
 }
 
-int32_t LayoutClass(const LandmarkEntry* model)
-{
-    if (model && model->GetKind() == LandmarkEntry::kCityBlockKind)
-        return static_cast<const CityBlockEntry*>(model)->m_eShape;
-    return 0;
-}
-
 bool ModelBounds(const LandmarkEntry* model, float& x0, float& y0, float& x1, float& y1)
 {
     if (!model || !model->m_pBoundingBoxes)
@@ -309,6 +302,13 @@ void HandOver(const CityBlockFill& fill, DistrictRecord& district, uint8_t core)
 
 namespace CityBlockGeneration
 {
+int32_t LayoutClass(const LandmarkEntry* model)
+{
+    if (model && model->GetKind() == LandmarkEntry::kCityBlockKind)
+        return static_cast<const CityBlockEntry*>(model)->m_eShape;
+    return 0;
+}
+
 bool BlockOverlapsDistrict(const DistrictBlock& block, const DistrictRecord& other)
 {
     ZhqVector2 corners[4];

@@ -111,6 +111,9 @@ uint32_t Finish(CityBlockFill& fill, const LandmarkLayoutContext& context);
 
 // Two polygons overlap when a vertex of one lies in the other or two edges come within 0.01.
 bool PolygonsOverlap(const ZhqVector2* a, uint32_t na, const ZhqVector2* b, uint32_t nb);
+// A city block's shape (from 8 on the large models, which keep their own height and outline);
+// 0 for other models.
+int32_t LayoutClass(const LandmarkEntry* model);
 // The four corners of the model's 2D bounds under the block's transform; false without bounds.
 bool BlockCorners(const LandmarkEntry* model, float x, float y, float angle, ZhqVector2 out[4]);
 // Drops the fill's blocks that overlap the core blocks the district already holds.

@@ -100,7 +100,7 @@ bool BuildDistrictOutline(std::vector<ZhqVector2> candidates, const ZhqVector2 n
 }
 
 void GetRoadAttachments(const DistrictOutline& outline, ZhqVector2 centre, const ZhqVector2 neighbourCentres[6],
-                        const std::vector<ZhqVector2>& blockPositions, RoadAttachment out[6])
+                        const std::vector<RoadAttachmentBlock>& blocks, RoadAttachment out[6])
 {
     const uint32_t count = static_cast<uint32_t>(outline.points.size());
     for (uint32_t i = 0; i < 6; ++i)
@@ -114,13 +114,15 @@ void GetRoadAttachments(const DistrictOutline& outline, ZhqVector2 centre, const
         const ZhqVector2 n = neighbourCentres[i];
         const ZhqVector2* nearest = nullptr;
         float best = INFINITY;
-        for (const ZhqVector2& block : blockPositions)
+        for (const RoadAttachmentBlock& block : blocks)
         {
-            const float d = DistanceSquared(block, n);
+            if (block.layoutClass >= kRoadAttachmentLayoutClasses)
+                continue;
+            const float d = DistanceSquared(block.position, n);
             if (d < best)
             {
                 best = d;
-                nearest = &block;
+                nearest = &block.position;
             }
         }
         const ZhqVector2 from = nearest ? *nearest : centre;

@@ -41,15 +41,22 @@ bool BuildDistrictOutline(std::vector<ZhqVector2> candidates, const ZhqVector2 n
 
 // The six road attachment points offered to the route build, relative to the centre, with their
 // directions and entry numbers: on the outline's entries, or without an outline at the block
-// nearest to each neighbour (the first on ties), or at the centre when there is no block.
+// nearest to each neighbour (the first on ties) among the blocks of a layout class below 8 (the
+// large models are no place for a road to end), or at the centre when there is none.
 struct RoadAttachment
 {
     ZhqVector2 position;
     ZhqVector2 direction;
     uint32_t index;
 };
+struct RoadAttachmentBlock
+{
+    ZhqVector2 position;
+    int32_t layoutClass = 0;
+};
+constexpr int32_t kRoadAttachmentLayoutClasses = 8;
 void GetRoadAttachments(const DistrictOutline& outline, ZhqVector2 centre, const ZhqVector2 neighbourCentres[6],
-                        const std::vector<ZhqVector2>& blockPositions, RoadAttachment out[6]);
+                        const std::vector<RoadAttachmentBlock>& blocks, RoadAttachment out[6]);
 
 // Whether every point lies in the same plot as the centre (no grid: all do).
 bool PointsInPlotOf(const FeatureGrid* grid, ZhqVector2 centre, const ZhqVector2* points, uint32_t count);

@@ -1,8 +1,10 @@
 #include "Graphics/WorldView/Landmarks/DynGeoModelVisType.h"
 
+#include "Graphics/Scene/CullingVolumeSet.h"
 #include "Graphics/Scene/ModelVisSystem/ModelVis.h"
 #include "Graphics/Scene/ModelVisSystem/ModelVisSystem.h"
 
+#include <atomic>
 #include <cstring>
 #include <new>
 
@@ -38,7 +40,28 @@ void PlaceInstance(uint32_t, Graphics::ModelVis& vis, uint32_t, uint32_t, float 
     }
     record->WorldMatrix(world);
 }
+
+std::atomic<const CullingVolumeSet*>& CullingVolumes()
+{
+    static std::atomic<const CullingVolumeSet*> s_volumes{nullptr};
+    return s_volumes;
+}
 } // namespace
+
+uint32_t DynGeoViewMask(const Graphics::ModelVis& vis, const RenderView&)
+{
+    const auto* record = static_cast<const DynGeoVisRecord*>(vis.record);
+    const CullingVolumeSet* volumes = CullingVolumes().load(std::memory_order_acquire);
+    if (!record || !volumes)
+        return ~0u;
+    return volumes->TestBox({record->boundsMin[0], record->boundsMin[1], record->boundsMin[2]},
+                            {record->boundsMax[0], record->boundsMax[1], record->boundsMax[2]});
+}
+
+void SetDynGeoCullingVolumes(const CullingVolumeSet* volumes)
+{
+    CullingVolumes().store(volumes, std::memory_order_release);
+}
 
 void DynGeoVisRecord::WorldMatrix(float out[16]) const
 {
@@ -53,6 +76,7 @@ const Graphics::ModelVisDefinition& DynGeoVisDefinition()
     static const Graphics::ModelVisDefinition s_definition = [] {
         Graphics::ModelVisDefinition definition = Graphics::ModelVisDefinition::Default();
         definition.transform = &PlaceInstance;
+        definition.viewMask = &DynGeoViewMask;
         return definition;
     }();
     return s_definition;

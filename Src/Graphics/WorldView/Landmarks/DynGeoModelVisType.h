@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+struct CullingVolumeSet;
+
 namespace Graphics
 {
 class ModelVisSystem;
@@ -35,6 +37,11 @@ struct DynGeoVisRecord
 };
 
 const Graphics::ModelVisDefinition& DynGeoVisDefinition();
+// The views a wall or tower is seen in: its world box against each of this frame's view volumes
+// (bit n for volume n); every view while no volumes are set or for a vis without a record.
+uint32_t DynGeoViewMask(const Graphics::ModelVis& vis, const RenderView& view);
+// This frame's view volumes (null: none); the world view sets them before the vises draw.
+void SetDynGeoCullingVolumes(const CullingVolumeSet* volumes);
 // A vis whose record is the payload and the piece offsets after it; null when refused.
 Graphics::VisHandle* CreateDynGeoVis(Graphics::ModelVisSystem& models, uint32_t threadSlot,
                                      const DynGeoVisRecord& payload, const float* pieceOffsets);

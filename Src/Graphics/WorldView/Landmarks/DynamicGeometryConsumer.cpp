@@ -3,12 +3,15 @@
 #include "BLP/AssetObjects/ArtDefSet.h"
 #include "BLP/Loader/PackageEntryRef.h"
 #include "Graphics/ArtDefs/ArtDefQueries.h"
+#include "Graphics/Libraries/LandmarkLibraries.h"
 #include "Graphics/Libraries/ModelLibrary.h"
+#include "Platform/Log.h"
 #include "Platform/TextHash.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 
 using AssetObjects::ArtDefCollection;
 using AssetObjects::ArtDefElement;
@@ -32,6 +35,24 @@ int32_t TowerSlotOf(const char* type)
         if (std::strcmp(type, entry.name) == 0)
             return entry.slot;
     return -1;
+}
+
+// One "ArtDef.log" line for a value of the art that is refused or cut, named by its place.
+void Report(const char* what, const std::string& where)
+{
+    Platform::LogPrintf(u"ArtDef.log", " Dynamic geometry art: %s at DynamicGeometry.artdef/%s\r\n", what,
+                        where.c_str());
+}
+
+// A length or scale from the art: finite and positive (zero too where allowed), else 0 with a report.
+float CheckedLength(const ValueSet& fields, const char* field, const std::string& where, bool zeroAllowed)
+{
+    const float value = fields.GetFloat(field, 0.0f);
+    if (std::isfinite(value) && (value > 0.0f || (zeroAllowed && value == 0.0f)))
+        return value;
+    Report(zeroAllowed ? "a length that is not finite or is negative" : "a length that is not finite and positive",
+           where + "/" + field);
+    return 0.0f;
 }
 
 uint32_t ReferenceHash(const ValueSet& fields, const char* field)
@@ -87,7 +108,12 @@ void DynamicGeometryConsumer::Configure(AssetObjects::ArtDefSet& set)
                     const int32_t slot = TowerSlotOf(piece.m_Fields.GetString("Type", nullptr));
                     if (!asset || slot < 0)
                         return;
-                    record.slots[slot] = {asset, piece.m_Fields.GetFloat("Scale", 0.0f)};
+                    // A tower of no size (or NaN) is refused: its transform would carry it.
+                    const std::string where =
+                        std::string("TowerSet/") + element.m_Name.c_str() + "/Pieces/" + piece.m_Name.c_str();
+                    const float scale = CheckedLength(piece.m_Fields, "Scale", where, false);
+                    if (scale > 0.0f)
+                        record.slots[slot] = {asset, scale};
                 });
             m_TowerSets.push_back(record);
         });
@@ -110,26 +136,34 @@ void DynamicGeometryConsumer::Configure(AssetObjects::ArtDefSet& set)
         record.gameplayName = Platform::HashString(gameplayName);
         record.ordering = static_cast<uint32_t>(element.m_Fields.GetInt("Ordering", 0));
         eras->ForEachElement([&](const ArtDefElement& entry) {
+            const std::string where =
+                std::string("WallSet/") + element.m_Name.c_str() + "/Era Art Set/" + entry.m_Name.c_str();
             if (record.eraArtSetCount >= WallSet::kMaxEraArtSets)
+            {
+                Report("an era art set past the fifth, not read", where);
                 return;
+            }
             EraArtSet& art = record.eraArtSets[record.eraArtSetCount++];
             const ValueSet& fields = entry.m_Fields;
             art.era = ReferenceHash(fields, "Era");
             art.towerSet = FindTowerSet(ReferenceHash(fields, "Tower Set"));
-            art.unitLength = fields.GetFloat("Unit Length", 0.0f);
+            art.unitLength = CheckedLength(fields, "Unit Length", where, false);
             if (const ArtDefCollection* gates = entry.FindChildCollection("Gate"))
                 gates->ForEachElement([&](const ArtDefElement& gate) {
                     const DynGeoAsset* asset = ReadAsset(gate.m_Fields.GetBLPEntry("Asset"));
                     if (art.gateCount > 0 || !asset)
                         return;
                     art.assets[0] = asset;
-                    art.openingWidth = gate.m_Fields.GetFloat("Opening Width", 0.0f);
+                    art.openingWidth =
+                        CheckedLength(gate.m_Fields, "Opening Width", where + "/Gate/" + gate.m_Name.c_str(), true);
                     art.gateCount = 1;
                 });
             std::vector<WallPieceChoice> pieces;
             if (const ArtDefCollection* wallPieces = entry.FindChildCollection("Wall Pieces"))
                 wallPieces->ForEachElement([&](const ArtDefElement& piece) {
                     const DynGeoAsset* asset = ReadAsset(piece.m_Fields.GetBLPEntry("Asset"));
+                    if (asset && pieces.size() >= EraArtSet::kMaxPieces)
+                        Report("a wall piece past the 31st, not read", where + "/Wall Pieces/" + piece.m_Name.c_str());
                     if (!asset || pieces.size() >= EraArtSet::kMaxPieces)
                         return;
                     const int32_t units = piece.m_Fields.GetInt("Unit Length", 0);
@@ -210,6 +244,23 @@ const DynGeoAsset* DynGeoModelAssets::ReadModel(const void* entry, void* context
     {
         const ZhqBoundBox& box = model->m_pBoundingBoxes[0];
         std::memcpy(asset.bounds, &box, sizeof asset.bounds);
+    }
+    // A landmark model's footprint triangles are the piece's outline (only indices that name one
+    // of its vertices are kept: they come from a package file).
+    asset.outline.clear();
+    asset.outlineIndices.clear();
+    if (const auto* landmark = dynamic_cast<const LandmarkEntry*>(model))
+    {
+        const ObstructionProfileGeometry::View& shape = landmark->m_Obstruction;
+        if (shape.pTriangleVertices && shape.pTriangleIndices && shape.nTriangleVertices <= 0xFFFFu)
+        {
+            asset.outline.assign(shape.pTriangleVertices, shape.pTriangleVertices + shape.nTriangleVertices);
+            for (uint32_t i = 0; i + 3 <= shape.nTriangleIndices; i += 3)
+                if (std::all_of(shape.pTriangleIndices + i, shape.pTriangleIndices + i + 3,
+                                [&](uint16_t index) { return index < shape.nTriangleVertices; }))
+                    asset.outlineIndices.insert(asset.outlineIndices.end(), shape.pTriangleIndices + i,
+                                                shape.pTriangleIndices + i + 3);
+        }
     }
     return &asset;
 }

@@ -52,8 +52,8 @@ private:
     std::deque<WallSet> m_WallSets;
 };
 
-// The program's reader: a model entry's draw data, bounds and fog mesh (the model library's
-// entries carry no outline or decals). The records live as long as the reader.
+// The program's reader: a model entry's draw data, bounds and fog mesh, and a landmark model's
+// footprint triangles as its outline. The records live as long as the reader.
 class DynGeoModelAssets
 {
 public:

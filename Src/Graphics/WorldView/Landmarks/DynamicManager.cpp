@@ -295,6 +295,8 @@ void DynamicManager::Shutdown()
     std::lock_guard<std::mutex> guard(m_Lock);
     Platform::LogPrintf(kLog, "Dynamic Manager Shutdown:\n");
     uint32_t towers = 0, runs = 0;
+    // What the walls built this game: the pieces the runs were filled with, gates and the other towers.
+    uint32_t pieces = 0, gates = 0;
     for (uint64_t key : m_Tracked)
         if (const DynamicPlotCell* cell = static_cast<const DynamicManager*>(this)->CellOf(key))
         {
@@ -302,10 +304,18 @@ void DynamicManager::Shutdown()
                                 static_cast<int>(cell->wallRuns.size()));
             towers += static_cast<uint32_t>(cell->towers.size());
             runs += static_cast<uint32_t>(cell->wallRuns.size());
+            for (const WallRun* run : cell->wallRuns)
+                pieces += static_cast<uint32_t>(run->pieces.size());
+            for (const Tower* tower : cell->towers)
+                gates += tower->kind == kTowerKindGate ? 1u : 0u;
         }
     while (!m_Tracked.empty())
         RemoveLocked(m_Tracked.back());
     Platform::LogPrintf(kLog, "DM Towers: %d, DM Pieces %d\n", static_cast<int>(towers), static_cast<int>(runs));
+    Platform::LogPrintf(kLog, "DM Walls: %u runs of %u pieces, %u gates, %u towers\n", runs, pieces, gates,
+                        towers - gates);
+    Platform::LogLinePrintf(u"Renderer.log", " Walls at shutdown: %u runs of %u pieces, %u gates, %u towers\r\n", runs,
+                            pieces, gates, towers - gates);
     m_Cells.clear();
     m_Cells.shrink_to_fit();
 }

@@ -6,6 +6,7 @@
 #include "Graphics/WorldView/Landmarks/CityBlockGeneration.h"
 #include "Graphics/WorldView/Landmarks/LandmarkLayoutPass.h"
 #include "Graphics/WorldView/Landmarks/LandmarkPlacementRules.h"
+#include "Graphics/WorldView/Landmarks/LandmarkVisualBuilder.h"
 #include "Graphics/WorldView/Landmarks/DistrictRoadFit.h"
 #include "Graphics/WorldView/Landmarks/DynamicManager.h"
 #include "Graphics/WorldView/Landmarks/WallSetDistrictLayout.h"
@@ -106,6 +107,34 @@ void LandmarkSystem::UpdateDistrictLayout(DistrictRecord& district, uint64_t cen
         LandmarkLayout::RegisterVariantItems(*m_Context.plotGrid, district.plot, district.mainVisuals.variant);
 }
 
+void LandmarkLayout::AddCoreBlockOutlinePoints(const DistrictRecord& district, const FeatureGrid* grid,
+                                               std::vector<ZhqVector2>& candidates)
+{
+    const ZhqVector2 centre = {district.position[0], district.position[1]};
+    for (const DistrictBlock& block : district.blocks)
+    {
+        if (!block.core)
+            continue;
+        ZhqVector2 corners[4];
+        if (CityBlockGeneration::BlockCorners(block.model, block.x, block.y, block.angle, corners))
+        {
+            if (WorldView::PointsInPlotOf(grid, centre, corners, 4))
+                candidates.insert(candidates.end(), corners, corners + 4);
+            continue;
+        }
+        // A block without a model (a filler standing at its pivot) has its own footprint outline.
+        const auto& shape = block.model ? block.model->m_Obstruction : ObstructionProfileGeometry::View{};
+        if (!shape.pPolygonVertices || shape.nPolygonVertices == 0)
+            continue;
+        const ZhqMatrixRow m = LandmarkVisuals::BlockTransform(block);
+        std::vector<ZhqVector2> outline;
+        for (uint32_t k = 0; k < shape.nPolygonVertices; ++k)
+            outline.push_back(ZhqMatrixRow::TransformCoord2(shape.pPolygonVertices[k], m));
+        if (WorldView::PointsInPlotOf(grid, centre, outline.data(), static_cast<uint32_t>(outline.size())))
+            candidates.insert(candidates.end(), outline.begin(), outline.end());
+    }
+}
+
 void LandmarkSystem::BuildDistrictOutline(DistrictRecord& district) const
 {
     district.outline = WorldView::DistrictOutline{};
@@ -123,15 +152,7 @@ void LandmarkSystem::BuildDistrictOutline(DistrictRecord& district) const
             for (uint32_t i = 0; i < shape.nPolygonVertices; ++i)
                 candidates.push_back(shape.pPolygonVertices[i] + centre);
     }
-    for (const DistrictBlock& block : district.blocks)
-    {
-        ZhqVector2 corners[4];
-        if (block.core && CityBlockGeneration::BlockCorners(block.model, block.x, block.y, block.angle, corners) &&
-            WorldView::PointsInPlotOf(m_Context.featureGrid, centre, corners, 4))
-            candidates.insert(candidates.end(), corners, corners + 4);
-    }
-    if (candidates.empty())
-        return;
+    LandmarkLayout::AddCoreBlockOutlinePoints(district, m_Context.featureGrid, candidates);
     ZhqVector2 neighbours[6];
     for (int32_t k = 0; k < 6; ++k)
     {
@@ -142,13 +163,19 @@ void LandmarkSystem::BuildDistrictOutline(DistrictRecord& district) const
         PlotPosition(PlotKey(nx, ny), at);
         neighbours[k] = {at[0], at[1]};
     }
-    WorldView::BuildDistrictOutline(std::move(candidates), neighbours, m_Context.heights, m_Context.map.wrapMode == 1,
-                                    district.outline);
-    // A walled district's roads arrive at its outline's entries, where its gates open.
-    if (!m_Context.plotGrid || district.outline.points.empty())
+    if (!candidates.empty())
+        WorldView::BuildDistrictOutline(std::move(candidates), neighbours, m_Context.heights,
+                                        m_Context.map.wrapMode == 1, district.outline);
+    // A walled district's roads arrive at its outline's entries, where its gates open; without an
+    // outline at its blocks nearest the neighbours.
+    if (!m_Context.plotGrid)
         return;
+    std::vector<WorldView::RoadAttachmentBlock> blocks;
+    if (district.outline.points.empty())
+        for (const DistrictBlock& block : district.blocks)
+            blocks.push_back({{block.x, block.y}, CityBlockGeneration::LayoutClass(block.model)});
     WorldView::RoadAttachment attachments[6];
-    WorldView::GetRoadAttachments(district.outline, centre, neighbours, {}, attachments);
+    WorldView::GetRoadAttachments(district.outline, centre, neighbours, blocks, attachments);
     PlotSmallItem items[6] = {};
     for (uint32_t i = 0; i < 6; ++i)
     {
@@ -272,7 +299,13 @@ void LandmarkSystem::FitCityToRoads(CityRecord& city)
         const uint32_t connected = DistrictRoadFit::ConnectedEntries(*grid, district->plot);
         if (dynamic && dynamic->GetPlotCell(district->plot).wallSet != 0 &&
             !dynamic->IsWallBuilding(district->typeHash))
+        {
+            // Which walled districts had an outline to wall, and where their roads arrived.
+            Platform::LogPrintf(u"DynGeoLog.log", "Walled district (%d, %d): outline of %zu points, roads at 0x%02X\n",
+                                PlotColumn(district->plot), PlotRow(district->plot), district->outline.points.size(),
+                                connected);
             WorldView::BuildDistrictWalls(district->outline, connected, district->plot, *dynamic);
+        }
     }
     // The plots of the generated districts and their neighbours, each once.
     const int32_t width = m_Context.map.width, height = m_Context.map.height;

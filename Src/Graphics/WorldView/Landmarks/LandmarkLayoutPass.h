@@ -5,9 +5,12 @@
 #include "Graphics/WorldView/Landmarks/LandmarkArtData.h"
 
 #include <cstdint>
+#include <vector>
 
+class FeatureGrid;
 class PlotGrid;
 struct BuildingRecord;
+struct DistrictRecord;
 
 namespace LandmarkLayout
 {
@@ -33,6 +36,11 @@ struct VariantTags
 const LandmarkAsset* FindEraVariant(const LandmarkArt& art, const VariantTags& tags, uint32_t seed);
 // As above over the building art's variants; null for a building without art.
 const LandmarkAsset* FindBuildingVariant(const DistrictBuildingArt* art, const VariantTags& tags, uint32_t seed);
+// The points a walled district's outline is built around from its core blocks: each block's model
+// bounds, or for a block without (a filler standing at its pivot) its own footprint outline,
+// when all of them lie in the district's plot (no grid: all do).
+void AddCoreBlockOutlinePoints(const DistrictRecord& district, const FeatureGrid* grid,
+                               std::vector<ZhqVector2>& candidates);
 // The district's base model for the building signature; null (with the diagnostic) when none.
 const LandmarkAsset* FindBaseVariant(const DistrictArt& art, uint32_t signature, const VariantTags& tags);
 // The first block group by era, culture fall-backs whose shape classes meet the mask's low

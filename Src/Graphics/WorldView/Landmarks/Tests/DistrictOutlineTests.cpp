@@ -288,10 +288,19 @@ TEST(DistrictOutline, RoadAttachmentsSitOnTheEntriesOrFallBackToBlocksAndTheCent
         EXPECT_EQ(out[i].index, i);
     }
     // Without an outline: the block nearest each neighbour, else the centre.
-    const std::vector<ZhqVector2> blocks = {{kCentre.x + 20, kCentre.y}, {kCentre.x - 20, kCentre.y}};
+    const std::vector<RoadAttachmentBlock> blocks = {{{kCentre.x + 20, kCentre.y}}, {{kCentre.x - 20, kCentre.y}}};
     GetRoadAttachments(DistrictOutline{}, kCentre, n.at, blocks, out);
     EXPECT_EQ(out[0].position, (ZhqVector2{20.0f, 0.0f})) << "neighbour 0 lies towards +x";
     EXPECT_EQ(out[3].position, (ZhqVector2{-20.0f, 0.0f}));
+    // A large model (layout class 8 and up) nearer the neighbour is no place for the road: the
+    // block of class 7 beyond it is taken, and with only large models the centre.
+    const std::vector<RoadAttachmentBlock> classed = {
+        {{kCentre.x + 30, kCentre.y}, 8}, {{kCentre.x + 10, kCentre.y}, 7}, {{kCentre.x - 30, kCentre.y}, 9}};
+    GetRoadAttachments(DistrictOutline{}, kCentre, n.at, classed, out);
+    EXPECT_EQ(out[0].position, (ZhqVector2{10.0f, 0.0f}));
+    EXPECT_EQ(out[3].position, (ZhqVector2{10.0f, 0.0f})) << "the class-9 block towards -x is skipped";
+    GetRoadAttachments(DistrictOutline{}, kCentre, n.at, {{{kCentre.x + 30, kCentre.y}, 8}}, out);
+    EXPECT_EQ(out[0].position, (ZhqVector2{0.0f, 0.0f}));
     GetRoadAttachments(DistrictOutline{}, kCentre, n.at, {}, out);
     for (uint32_t i = 0; i < 6; ++i)
     {

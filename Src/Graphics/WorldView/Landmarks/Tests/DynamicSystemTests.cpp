@@ -1,3 +1,5 @@
+#include "Graphics/Scene/CullingVolumeSet.h"
+#include "Graphics/Scene/RenderView.h"
 #include "Graphics/WorldView/Landmarks/DynGeoModelVisType.h"
 #include "Graphics/WorldView/Landmarks/Tests/DynamicGeometryFixture.h"
 #include "Terrain/TerrainDecalStore.h"
@@ -70,6 +72,97 @@ TEST(DynamicGeometryConsumer, ReadsTowerSetsAndWallSets)
     // A second configure rebuilds the tables rather than adding to them.
     f.consumer.Configure(f.art.Set());
     EXPECT_EQ(f.consumer.GetWallSetCount(), 5u);
+}
+
+// "ArtDef.log" lines while it lives.
+struct HostileArtLog
+{
+    static HostileArtLog*& Current()
+    {
+        static HostileArtLog* current = nullptr;
+        return current;
+    }
+    HostileArtLog()
+    {
+        Current() = this;
+        previous = EXP_SetLogEventCallback(&Sink);
+    }
+    ~HostileArtLog()
+    {
+        EXP_SetLogEventCallback(previous);
+        Current() = nullptr;
+    }
+    static void Sink(const char16_t* name, const void* text, uint32_t length, uint32_t)
+    {
+        if (std::u16string(name) == u"ArtDef.log" && Current())
+            Current()->lines.emplace_back(static_cast<const char*>(text), length);
+    }
+    std::vector<std::string> lines;
+    Platform::LogEventCallback previous = nullptr;
+};
+
+// Hostile values of the art are refused with one "ArtDef.log" line each, naming where they
+// stand: a NaN or negative tower scale leaves its slot empty, a unit length that is not positive
+// reads as 0 (the run places no pieces), a NaN opening width as 0, and the pieces past the 31st
+// and era art sets past the fifth are not read.
+TEST(DynamicGeometryConsumer, HostileValuesAreRefusedWithOneNamedLineEach)
+{
+    using namespace ArtFixtures;
+    std::string pieces;
+    for (int i = 0; i < 33; ++i)
+        pieces += Piece("P" + std::to_string(i), "Wall", 1);
+    std::string eras;
+    for (int i = 0; i < 6; ++i)
+        eras += EraArt("E" + std::to_string(i), "ERA_" + std::to_string(i), "Towers", i == 0 ? NAN : 1.0f,
+                       i == 0 ? pieces : Piece("P", "Wall", 1),
+                       i == 1 ? Element("G", Entry("Asset", "Wall") + Float("Opening Width", NAN)) : "");
+    const std::string towers = Element(
+        "Towers", "",
+        Collection("Pieces", Element("T", Entry("Asset", "Wall") + Text("Type", "Tower") + Float("Scale", NAN)) +
+                                 Element("B", Entry("Asset", "Wall") + Text("Type", "Baths") + Float("Scale", -2.0f))));
+    LandmarkArtFixture::Art art{
+        {Document("DynamicGeometry", Collection("TowerSet", towers) +
+                                         Collection("WallSet", Element("W", Text("Gameplay Name", "BUILDING_WALLS"),
+                                                                       Collection("Era Art Set", eras))))}};
+    ASSERT_TRUE(art.Read());
+    static DynGeoAsset wall;
+    static const void* wallEntry = nullptr;
+    wallEntry = art.EntryOf("Wall");
+    DynamicGeometryConsumer consumer;
+    consumer.SetAssetReader(
+        {[](const void* entry, void*) -> const DynGeoAsset* { return entry == wallEntry ? &wall : nullptr; }, nullptr});
+    HostileArtLog log;
+    consumer.Configure(art.Set());
+
+    const TowerSet* set = consumer.FindTowerSet(N("Towers"));
+    ASSERT_NE(set, nullptr);
+    EXPECT_EQ(set->slots[0].asset, nullptr) << "a NaN scale";
+    EXPECT_EQ(set->slots[1].asset, nullptr) << "a negative scale";
+    const WallSet* walls = consumer.FindWallSet(N("W"));
+    ASSERT_NE(walls, nullptr);
+    ASSERT_EQ(walls->eraArtSetCount, WallSet::kMaxEraArtSets);
+    EXPECT_EQ(walls->eraArtSets[0].unitLength, 0.0f);
+    EXPECT_TRUE(walls->eraArtSets[0].FillLength(100.0f).empty());
+    EXPECT_EQ(walls->eraArtSets[0].pieceCount, EraArtSet::kMaxPieces);
+    EXPECT_EQ(walls->eraArtSets[1].openingWidth, 0.0f);
+    EXPECT_EQ(walls->eraArtSets[1].gateCount, 1) << "the gate stays, with no opening";
+
+    const std::string place = " at DynamicGeometry.artdef/";
+    const std::vector<std::string> expected = {
+        place + "TowerSet/Towers/Pieces/T/Scale",
+        place + "TowerSet/Towers/Pieces/B/Scale",
+        place + "WallSet/W/Era Art Set/E0/Unit Length",
+        place + "WallSet/W/Era Art Set/E0/Wall Pieces/P31",
+        place + "WallSet/W/Era Art Set/E0/Wall Pieces/P32",
+        place + "WallSet/W/Era Art Set/E1/Gate/G/Opening Width",
+        place + "WallSet/W/Era Art Set/E5",
+    };
+    ASSERT_EQ(log.lines.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i)
+    {
+        EXPECT_EQ(log.lines[i].rfind(" Dynamic geometry art: ", 0), 0u) << log.lines[i];
+        EXPECT_NE(log.lines[i].find(expected[i] + "\r\n"), std::string::npos) << log.lines[i];
+    }
 }
 
 TEST(DynamicManager, TheHigherOrderingWinsAPlotAndTiesGoToTheLastAdded)
@@ -274,9 +367,11 @@ TEST(DynamicSystem, ShutdownLogsTheLiveRecordsAndFreesThem)
         log.Take();
         f.manager.Shutdown();
         f.system.Shutdown(0);
-        EXPECT_EQ(log.Take(), (std::vector<std::string>{"Dynamic Manager Shutdown:\n", "1T, 1P\n",
-                                                        "DM Towers: 1, DM Pieces 1\n", "Context Shutdown:\n",
-                                                        "1 towers, 1 pieces\n", "U: 1 D, 1 S\n", "K: 1 D, 1 S\n"}));
+        // The walls line counts the pieces the four units took and tells gates from towers.
+        EXPECT_EQ(log.Take(),
+                  (std::vector<std::string>{"Dynamic Manager Shutdown:\n", "1T, 1P\n", "DM Towers: 1, DM Pieces 1\n",
+                                            "DM Walls: 1 runs of 2 pieces, 0 gates, 1 towers\n", "Context Shutdown:\n",
+                                            "1 towers, 1 pieces\n", "U: 1 D, 1 S\n", "K: 1 D, 1 S\n"}));
         EXPECT_EQ(f.system.GetCounts().towers, 0u);
         EXPECT_EQ(f.device.released, 1u);
         f.Apply();
@@ -335,6 +430,39 @@ TEST(DynamicSystem, TowersChooseTheirModelScaleStateAndFacing)
         f.Frame();
     }
     f.system.ReleaseFadePair(pair);
+}
+
+// A wall or tower is drawn in the views whose volume its world box reaches: one bit per view
+// volume; every view while the frame has set no volumes.
+TEST(DynamicSystem, TheViewMaskTestsTheWorldBoxAgainstEachViewVolume)
+{
+    DynGeoFixture f;
+    FadePair* pair = f.system.AllocateFadePair();
+    Tower* tower =
+        f.system.CreateTower(N("CityWalls"), N("ERA_ANCIENT"), {10, 20, 1}, {1, 0}, kTowerKindTower, pair, false);
+    f.system.SetTowerState(tower, 2, kDynGeoWorked);
+    f.Frame();
+    ASSERT_NE(tower->modelVis, nullptr);
+    const Graphics::ModelVis* vis = Graphics::ModelVisSystem::FindVis(tower->modelVis);
+    ASSERT_NE(vis, nullptr);
+    const DynGeoVisRecord* record = RecordOf(tower->modelVis);
+    const float low = record->boundsMin[0], high = record->boundsMax[0];
+    ASSERT_LT(low, high);
+    CullingVolumeSet volumes;
+    volumes.Reset();
+    // Keep x >= d: view 0 holds the whole box, view 1 cuts through it, view 2 lies past it.
+    const float from[3] = {low - 5.0f, (low + high) / 2, high + 5.0f};
+    for (uint32_t slot = 0; slot < 3; ++slot)
+    {
+        const ZhqPlane plane{1.0f, 0.0f, 0.0f, -from[slot]};
+        volumes.SetPlanes(slot, &plane, 1);
+    }
+    const RenderView view{};
+    EXPECT_EQ(DynGeoViewMask(*vis, view), ~0u) << "without volumes every view";
+    SetDynGeoCullingVolumes(&volumes);
+    EXPECT_EQ(DynGeoViewMask(*vis, view), 0b011u);
+    SetDynGeoCullingVolumes(nullptr);
+    EXPECT_EQ(DynGeoVisDefinition().viewMask, &DynGeoViewMask);
 }
 
 TEST(DynamicManager, HostileInputGivesClearResults)

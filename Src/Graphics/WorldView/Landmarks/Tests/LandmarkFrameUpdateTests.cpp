@@ -10,6 +10,7 @@
 #include "Graphics/WorldView/Terrain/Tests/ArtFixtures.h"
 #include "Graphics/WorldView/Map/StandInSystem.h"
 #include "Graphics/WorldView/Landmarks/LandmarkVisualBuilder.h"
+#include "Graphics/WorldView/Landmarks/Tests/DynamicGeometryFixture.h"
 #include "Graphics/WorldView/Landmarks/Tests/LandmarkArtFixture.h"
 #include "Graphics/WorldView/Landmarks/WorldView_LandmarkSims.h"
 #include "Graphics/WorldView/Map/PlotGrid.h"
@@ -984,6 +985,93 @@ TEST(LandmarkFrameUpdate, AWalledDistrictsBlockerFollowsItsOutline)
     EXPECT_NEAR(blocker->bounds.minY, 10.0f, 1e-3f) << "the ring reaches lower than any square";
     EXPECT_NEAR(blocker->bounds.minX, 60.0f, 1e-3f);
     EXPECT_GT(blocker->bounds.maxX, 300.0f + 10.5f) << "the district without an outline keeps its square";
+}
+
+// A walled city with a road, through its three passes: the layout pass builds the district's
+// outline and offers the route build its six attachments on it; the route build (its connection
+// points, kind-4 items naming the entries a road reached) connects entry 0; the road-fit pass
+// then walls the outline with the gate at that entry. Without a road the gate stands at the entry
+// lowest in y, and no district without a wall set gets walls.
+TEST(LandmarkFrameUpdate, AWalledCityWithARoadGetsItsGateWhereTheRoadArrives)
+{
+    // The city walls of the dynamic-geometry fixture's art, whose ancient era has a gate model.
+    DynamicGeometryFixture::DynGeoFixture walls;
+    VisFixture f;
+    f.dynamic.Create(&walls.system, {12, 8, false});
+    const ZhqVector2 footprint[4] = {{-3, -3}, {3, -3}, {3, 3}, {-3, 3}};
+    f.entry.m_Obstruction.pPolygonVertices = footprint;
+    f.entry.m_Obstruction.nPolygonVertices = 4;
+    f.system.SetLayoutGeneration(true);
+    f.system.AddCity(1, P(2, 2), 0);
+    for (uint64_t plot : {P(3, 2), P(3, 3)})
+    {
+        f.system.AddDistrict(1, plot, kHarbour);
+        f.District(plot).mainVisuals.variant = &f.asset;
+        f.system.SetDistrictVisibility(1, plot, 2, 0.0f, 0.0f);
+    }
+    f.system.AddWallBuilding(1, P(3, 2), N("BUILDING_WALLS"));
+    f.dynamic.SetPlotEra(P(3, 2), N("ERA_ANCIENT"));
+    for (int i = 0; i < 3; ++i)
+        f.Frame();
+    const DistrictRecord& walled = f.District(P(3, 2));
+    ASSERT_GE(walled.outline.points.size(), 12u);
+    const auto entryPoint = [&](uint32_t entry) {
+        return walled.outline.points[walled.outline.entries[entry].index % walled.outline.points.size()];
+    };
+    // The layout pass's attachments (kind-0 items) sit on the outline's entries.
+    PlotSmallItem items[kPlotSmallListSlots];
+    ASSERT_EQ(f.plotGrid.GetSmallItems({kPlotSmallListSlots, items}, P(3, 2), PlotKindBit(0)), 6u);
+    for (uint32_t i = 0; i < 6; ++i)
+    {
+        float at[2];
+        std::memcpy(at, items[i].payload, sizeof at);
+        EXPECT_NEAR(at[0] + walled.position[0], entryPoint(items[i].value).x, 1e-3f);
+        EXPECT_NEAR(at[1] + walled.position[1], entryPoint(items[i].value).y, 1e-3f);
+    }
+
+    const auto gates = [&] {
+        std::vector<ZhqVector3> at;
+        for (const WorldView::Tower* tower : f.dynamic.TowersOf(P(3, 2)))
+            if (tower->kind == WorldView::kTowerKindGate)
+                at.push_back(tower->position);
+        return at;
+    };
+    const auto roadFit = [&] {
+        f.system.RunRoadFitPass(0);
+        f.plotGrid.ClearDirtyKinds(0xFFFFFFFFu, 0xFFFFFFFFu);
+    };
+    // No road yet: one gate, at the entry lowest in y. (The route build marks the plots whose
+    // route polygons, kind-3 large items, it rebuilt.)
+    f.plotGrid.MarkLargeDirty(P(3, 2), PlotKindBit(3));
+    roadFit();
+    uint32_t lowest = 0;
+    for (uint32_t e = 1; e < 6; ++e)
+        if (entryPoint(e).y < entryPoint(lowest).y)
+            lowest = e;
+    ASSERT_EQ(gates().size(), 1u);
+    EXPECT_EQ(gates()[0].x, entryPoint(lowest).x);
+    EXPECT_EQ(gates()[0].y, entryPoint(lowest).y);
+    const uint32_t road = lowest == 0 ? 1u : 0u;
+
+    // The road arrives at entry `road`: the route build's connection point, then the road fit.
+    PlotSmallItem point = {{0, 0}, road, 4};
+    f.plotGrid.AddSmallItems(P(3, 2), {1, &point});
+    f.plotGrid.MarkLargeDirty(P(3, 2), PlotKindBit(3));
+    roadFit();
+    ASSERT_EQ(gates().size(), 1u) << "one road, one gate";
+    EXPECT_EQ(gates()[0].x, entryPoint(road).x);
+    EXPECT_EQ(gates()[0].y, entryPoint(road).y);
+    EXPECT_FALSE(f.dynamic.WallRunsOf(P(3, 2)).empty());
+    EXPECT_TRUE(f.dynamic.WallRunsOf(P(3, 3)).empty()) << "no wall set on its plot";
+    EXPECT_TRUE(f.dynamic.TowersOf(P(3, 3)).empty());
+
+    f.system.RemoveDistrict(1, P(3, 2));
+    f.system.RemoveDistrict(1, P(3, 3));
+    f.system.RemoveCity(1);
+    for (int i = 0; i < 3; ++i)
+        f.Frame();
+    f.system.Shutdown(0);
+    f.dynamic.Shutdown();
 }
 
 // Through the layout pass: only the district inside the walls gets an outline, and the city

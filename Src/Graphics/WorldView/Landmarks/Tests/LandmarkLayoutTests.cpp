@@ -124,6 +124,43 @@ TEST(LandmarkLayout, VariantLookupsFallBackInTheirOrder)
     EXPECT_EQ(LandmarkLayout::FindBlockVariant(generator, culture, era, 0x100), nullptr) << "only the low eight bits";
 }
 
+// A walled district's outline points from its core blocks: a block with model bounds gives its
+// box's corners; a filler block (no model, so no bounds) its own footprint, placed by the block;
+// blocks that are not core, or have neither, give nothing.
+TEST(LandmarkLayout, CoreBlocksGiveTheOutlineTheirBoundsOrTheirFootprint)
+{
+    CityBlockEntry filler;
+    const ZhqVector2 footprint[4] = {{-2, -1}, {2, -1}, {2, 1}, {-2, 1}};
+    filler.m_Obstruction.pPolygonVertices = footprint;
+    filler.m_Obstruction.nPolygonVertices = 4;
+    CityBlockEntry bounded;
+    const ZhqBoundBox box{{-1, -1, 0}, {1, 1, 1}};
+    bounded.m_pBoundingBoxes = &box;
+    bounded.m_nModelCount = 1;
+    DistrictRecord district;
+    district.position[0] = 10.0f;
+    district.position[1] = 20.0f;
+    const auto block = [](const LandmarkEntry* model, float x, float y, uint8_t core) {
+        DistrictBlock b;
+        b.model = model;
+        b.x = x;
+        b.y = y;
+        b.core = core;
+        return b;
+    };
+    district.blocks = {block(&filler, 11, 20, 1), block(&filler, 5, 5, 0), block(&bounded, 8, 22, 1),
+                       block(nullptr, 9, 9, 1)};
+    std::vector<ZhqVector2> points;
+    LandmarkLayout::AddCoreBlockOutlinePoints(district, nullptr, points);
+    const std::vector<ZhqVector2> expected = {{9, 19}, {13, 19}, {13, 21}, {9, 21}, {7, 21}, {9, 21}, {9, 23}, {7, 23}};
+    ASSERT_EQ(points.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i)
+    {
+        EXPECT_NEAR(points[i].x, expected[i].x, 1e-4f) << i;
+        EXPECT_NEAR(points[i].y, expected[i].y, 1e-4f) << i;
+    }
+}
+
 TEST(LandmarkLayout, VariantItemsStopAtThePlotLimits)
 {
     PlotGrid grid;
