@@ -104,13 +104,14 @@ protected:
             pixel.textureEntries = 1u | (1u << kGroundEntry);
         }
         const std::vector<uint8_t> vs = D3D12ShaderBlob::Write(vertex), ps = D3D12ShaderBlob::Write(pixel);
-        const D3D12_GRAPHICS_PIPELINE_STATE_DESC desc = D3D12Test::PictureDesc(
-            m_root, vs, ps, {layout.elements.data(), UINT(layout.elements.size())}, D3D12Test::PictureOverwrite());
+        const D3D12_GRAPHICS_PIPELINE_STATE_DESC desc =
+            D3D12Test::PictureDesc(m_root, vs, ps, {layout.elements.data(), UINT(layout.elements.size())}, m_blend);
         ID3D12PipelineState* pipeline = nullptr;
         EXPECT_EQ(m_device->CreateGraphicsPipelineState(&desc, &pipeline), S_OK);
         return Keep(pipeline);
     }
     uint8_t m_behaviour = D3D12ShaderBlob::kWorldMesh;
+    D3D12_RENDER_TARGET_BLEND_DESC m_blend = D3D12Test::PictureOverwrite();
 
     // One indexed triangle-list draw of the vertices over the cleared target.
     void Draw(const Layout& layout, bool textured, const std::vector<uint8_t>& vertices,
@@ -203,6 +204,28 @@ TEST_F(WorldReferenceTest, WorldPositionsGoThroughTheViewBlocksViewProjection)
         std::memset(white.data() + 24 * c + 12, 0xFF, 4);
     Draw(coloured, true, white, indices);
     ExpectPixels("white times texture 0", [](UINT x, UINT) { return x < 8 ? 0xFFFF0000u : 0xFF00FF00u; });
+}
+
+// The fog's decorations and compass lines: corners of position and texture coordinate alone
+// (x, y, z, u, v) are white, so the pixel is texture 0's texel, blended over what is drawn: a
+// transparent texel leaves the target as it was.
+TEST_F(WorldReferenceTest, DecorationCornersWithoutColourShowTheirTextureBlendedOverTheTarget)
+{
+    const Layout decoration{{{"POSITION", 0, DXGI_FORMAT(6), 0, 0, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0},
+                             {"TEXCOORD", 0, DXGI_FORMAT(16), 0, 12, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0}},
+                            20};
+    std::vector<uint8_t> square;
+    for (int c = 0; c < 4; ++c)
+    {
+        const float x = float(c & 1), y = float(c >> 1);
+        Append<float>(square, {x, y, 5.0f, x, 1.0f - y});
+    }
+    // Texture 0: the left half opaque blue, the right half transparent green.
+    SetTexture(0, 2, 1, {0xFFFF0000u, 0x0000FF00u});
+    m_blend = D3D12Test::PictureAlphaBlend();
+    Write(kViewAt, ScaleMove(2.0f, -1.0f, -1.0f).data(), 64);
+    Draw(decoration, true, square, {0, 1, 2, 2, 1, 3});
+    ExpectPixels("decoration", [](UINT x, UINT) { return x < 8 ? 0xFFFF0000u : kClear; });
 }
 
 // The terrain cell form: hex offsets from the record's origin through the terrain block's
