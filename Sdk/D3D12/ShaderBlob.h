@@ -96,6 +96,9 @@ enum Behaviour : uint8_t
     // The strategic view's sprites: each instance's quad placed by its matrix in the record, in
     // its region of texture 0's slice, times its colour (StrategicReference.h).
     kStrategicSprites = 32,
+    // The strategic view's routes: the cell's hexagon placed by its matrix in the record, each
+    // slot's road of the record's route piece in its route art (StrategicReference.h).
+    kStrategicRoutes = 33,
 };
 
 inline constexpr size_t kHeaderBytes = 12;

@@ -1,6 +1,6 @@
 // The strategic view's behaviours (see StrategicReference.h): the terrain rows' hexagons placed
 // from their record, each pixel in the colour of the cell's nearest plot, and the coasts along the
-// edges between water and land plots.
+// edges between water and land plots, the sprites and the routes' roads.
 #include "StrategicReference.h"
 
 #include "ShaderBlob.h"
@@ -301,12 +301,162 @@ bool DrawStrategicSprites(const RasterProgram& program, const D3D12Test::DrawLog
                             });
     return true;
 }
+// The routes' record (b0): the cell's world matrix at 0, its slots' revealed weights at 128 and
+// its route piece at 144 (a record of four words a slot: x flip, y flip, kind, 1).
+constexpr uint32_t kRouteRevealedAt = 128, kRoutePieceAt = 144, kRouteRecordBytes = 208;
+// How near its line, in cube distance, a road is drawn.
+constexpr float kRoadBand = 0.1f;
+// Per slot: its plot's corner of the hexagon, and the far corners of its first and second edges
+// (the plot's two edges that meet at the cell's middle).
+constexpr uint32_t kSlotCorner[kSlots] = {0, 4, 2};
+constexpr uint32_t kFirstEdgeCorner[kSlots] = {1, 3, 1};
+constexpr uint32_t kSecondEdgeCorner[kSlots] = {5, 5, 3};
+
+// A road's line in the slot's frame: (a, b) stands for the plot's centre plus a times the way to
+// the first edge's far corner and b times the way to the second's; the cell's middle is (1, 1).
+struct RoadLine
+{
+    float from[2], to[2];
+};
+// The lines the route pieces stand for, by what the road does in the slot: through the plot's
+// centre out over the first or the second edge's middle, or bending round the first edge's far
+// corner, the cell's middle or the second edge's far corner.
+constexpr RoadLine kThroughFirst{{0.0f, 0.0f}, {1.0f, 0.5f}};
+constexpr RoadLine kThroughSecond{{0.0f, 0.0f}, {0.5f, 1.0f}};
+constexpr RoadLine kRoundFirst{{1.0f, 0.5f}, {0.75f, 0.0f}};
+constexpr RoadLine kRoundMiddle{{1.0f, 0.5f}, {0.5f, 1.0f}};
+constexpr RoadLine kRoundSecond{{0.5f, 1.0f}, {0.0f, 0.75f}};
+
+struct RoutePiece
+{
+    int32_t slot, flipX, flipY, kind;
+    const RoadLine* line;
+};
+// The records the cell grid writes, slot by slot (x flip, y flip, kind).
+constexpr RoutePiece kRoutePieces[] = {
+    {0, 0, 0, 2, &kThroughFirst},  {0, 0, 0, 3, &kThroughSecond}, {0, 0, 0, 0, &kRoundFirst},
+    {0, 1, 0, 1, &kRoundMiddle},   {0, 1, 1, 1, &kRoundSecond},   {1, 1, 0, 2, &kThroughFirst},
+    {1, 1, 0, 3, &kThroughSecond}, {1, 0, 0, 1, &kRoundMiddle},   {1, 0, 0, 0, &kRoundFirst},
+    {1, 0, 1, 1, &kRoundSecond},   {2, 1, 1, 2, &kThroughFirst},  {2, 0, 1, 2, &kThroughSecond},
+    {2, 0, 1, 0, &kRoundMiddle},   {2, 0, 1, 1, &kRoundFirst},    {2, 1, 1, 1, &kRoundSecond},
+};
+
+const RoadLine* RoadOf(uint32_t slot, const int32_t record[4])
+{
+    if (record[3] != 1)
+        return nullptr;
+    for (const RoutePiece& piece : kRoutePieces)
+        if (uint32_t(piece.slot) == slot && piece.flipX == record[0] && piece.flipY == record[1] &&
+            piece.kind == record[2])
+            return piece.line;
+    return nullptr;
+}
+
+// The cube point of (a, b) in the slot's frame.
+void SlotPoint(uint32_t slot, const float ab[2], float out[3])
+{
+    const float* centre = kCorners[kSlotCorner[slot]];
+    const float* first = kCorners[kFirstEdgeCorner[slot]];
+    const float* second = kCorners[kSecondEdgeCorner[slot]];
+    for (int i = 0; i < 3; ++i)
+        out[i] = centre[i] + ab[0] * (first[i] - centre[i]) + ab[1] * (second[i] - centre[i]);
+}
+
+// The distance in cube space from p to the segment a-b.
+float DistanceToSegment(const float p[3], const float a[3], const float b[3])
+{
+    float along = 0.0f, length = 0.0f;
+    for (int i = 0; i < 3; ++i)
+    {
+        along += (p[i] - a[i]) * (b[i] - a[i]);
+        length += (b[i] - a[i]) * (b[i] - a[i]);
+    }
+    const float t = length > 0.0f ? std::clamp(along / length, 0.0f, 1.0f) : 0.0f;
+    float distance = 0.0f;
+    for (int i = 0; i < 3; ++i)
+    {
+        const float d = p[i] - (a[i] + t * (b[i] - a[i]));
+        distance += d * d;
+    }
+    return std::sqrt(distance);
+}
+
+struct RoadSlot
+{
+    float from[3], to[3];
+    float colour[4]; // alpha 0: the slot draws no road
+};
+
+class RoutePixels final : public PixelProgram
+{
+public:
+    const RoadSlot* slots = nullptr;
+
+    // Varyings: the pixel's cube offset from the cell's middle.
+    bool Shade(const float* varyings, int64_t, int64_t, float out[4]) const override
+    {
+        const float along[kSlots] = {varyings[0], varyings[2], varyings[1]};
+        uint32_t nearest = 0;
+        for (uint32_t s = 1; s < kSlots; ++s)
+            if (along[s] > along[nearest])
+                nearest = s;
+        const RoadSlot& slot = slots[nearest];
+        if (!(slot.colour[3] > 0.0f) || DistanceToSegment(varyings, slot.from, slot.to) > kRoadBand)
+            return false;
+        std::memcpy(out, slot.colour, sizeof(float) * 4);
+        return true;
+    }
+};
+
+bool DrawStrategicRoutes(const RasterProgram& program, const D3D12Test::DrawLogEntry& entry, const Targets& targets)
+{
+    if (entry.kind != D3D12Test::DrawLogEntry::DrawIndexed || entry.topology != D3D_PRIMITIVE_TOPOLOGY_TRIANGLELIST)
+        return false;
+    const uint8_t* view = ConstantBytes(program, entry, kViewBlockRegister, kMatrixBytes);
+    const uint8_t* record = ConstantBytes(program, entry, kRecordRegister, kRouteRecordBytes);
+    if (!view || !record)
+        return false;
+    float viewProjection[4][4], revealed[4];
+    int32_t piece[kSlots][4];
+    std::memcpy(viewProjection, view, sizeof(viewProjection));
+    std::memcpy(revealed, record + kRouteRevealedAt, sizeof(revealed));
+    std::memcpy(piece, record + kRoutePieceAt, sizeof(piece));
+    RoadSlot slots[kSlots] = {};
+    for (uint32_t s = 0; s < kSlots; ++s)
+    {
+        const RoadLine* line = RoadOf(s, piece[s]);
+        if (!line || !(revealed[s] > 0.0f))
+            continue;
+        SlotPoint(s, line->from, slots[s].from);
+        SlotPoint(s, line->to, slots[s].to);
+        float texel[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+        FindTexture(program, entry, s + 1).Sample(0.5f, 0.5f, texel);
+        slots[s].colour[0] = texel[0];
+        slots[s].colour[1] = texel[1];
+        slots[s].colour[2] = texel[2];
+        slots[s].colour[3] = 1.0f;
+    }
+
+    RoutePixels pixels;
+    pixels.slots = slots;
+    TriangleDrawer drawer(program, entry, targets, pixels, 3);
+    ForEachInstanceTriangle(entry, record, 1, drawer,
+                            [&](uint32_t, const float(&world)[4][4], uint64_t index, RasterVertex& out) {
+                                if (index >= 6)
+                                    return false;
+                                out = PlacedCorner(world, viewProjection, kCorners[index], kCorners[index], 0);
+                                return true;
+                            });
+    return true;
+}
 } // namespace
 
 bool DrawStrategic(const RasterProgram& program, const D3D12Test::DrawLogEntry& entry, const Targets& targets)
 {
     if (program.behaviour == D3D12ShaderBlob::kStrategicSprites)
         return DrawStrategicSprites(program, entry, targets);
+    if (program.behaviour == D3D12ShaderBlob::kStrategicRoutes)
+        return DrawStrategicRoutes(program, entry, targets);
     return program.behaviour == D3D12ShaderBlob::kStrategicWater ? DrawStrategicWater(program, entry, targets)
                                                                  : DrawStrategicTerrain(program, entry, targets);
 }

@@ -37,6 +37,23 @@
 // 2560 + 16 k and at 3072 + 16 k the slice of texture 0 (table entry 0) it shows. Each pixel
 // takes texture 0 at the quad's point of the region, times the colour; a texel of alpha 0 leaves
 // the pixel as it is. A draw whose view block or record is missing or short draws nothing.
+//
+// The routes (kStrategicRoutes): a draw of the flat hexagon's 12 indices (vertex v is corner v of
+// the unit hexagon), one route piece of one cell a draw. What it reads: b8, the view block, as
+// above; b0, the draw's record (208 bytes): the cell's world matrix at 0, its three slots'
+// revealed weights at 128 and from 144 the piece's route record of each slot (four 32-bit words:
+// x flip, y flip, kind, 1; all zero where the slot has none); table entries 1-3, the slots' route
+// art, each sampled once at its middle. Each pixel takes its nearest slot as the terrain rows do
+// and is drawn in that slot's route colour when it lies within 0.1 (cube distance) of the road
+// the slot's record stands for. A slot's road lies in the third of the hexagon between its plot's
+// centre (corner 0, 4 or 2), its plot's first edge (from the middle to corner 1, 3 or 1) and its
+// second (to corner 5, 5 or 3): of kind 2 and 3 the straight road from the plot's centre to the
+// first or the second edge's middle (which kind goes over which edge follows the slot and its
+// flips, as the cell grid writes them); of kinds 0 and 1 the diagonal bends from one edge's
+// middle round the first edge's far corner, the cell's middle or the second edge's far corner.
+// A record the cell grid does not write, or a slot not revealed, draws nothing; the blend
+// texture (entry 0) is not read. A draw whose view block or record is missing or short draws
+// nothing.
 #include "RasterCore.h"
 
 namespace D3D12Internal

@@ -54,6 +54,7 @@ constexpr NamedPath kPaths[] = {
     {"StrategicTerrain", B::kStrategicTerrain},
     {"StrategicWater", B::kStrategicWater},
     {"StrategicSprites", B::kStrategicSprites},
+    {"StrategicRoutes", B::kStrategicRoutes},
 };
 } // namespace
 

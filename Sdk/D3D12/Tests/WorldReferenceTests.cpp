@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -101,16 +102,18 @@ protected:
         if (textured)
         {
             pixel.textureTable = 3;
-            pixel.textureEntries = 1u | (1u << kGroundEntry);
+            pixel.textureEntries = m_textureEntries;
         }
         const std::vector<uint8_t> vs = D3D12ShaderBlob::Write(vertex), ps = D3D12ShaderBlob::Write(pixel);
-        const D3D12_GRAPHICS_PIPELINE_STATE_DESC desc = D3D12Test::PictureDesc(
-            m_root, vs, ps, {layout.elements.data(), UINT(layout.elements.size())}, D3D12Test::PictureOverwrite());
+        const D3D12_GRAPHICS_PIPELINE_STATE_DESC desc =
+            D3D12Test::PictureDesc(m_root, vs, ps, {layout.elements.data(), UINT(layout.elements.size())}, m_blend);
         ID3D12PipelineState* pipeline = nullptr;
         EXPECT_EQ(m_device->CreateGraphicsPipelineState(&desc, &pipeline), S_OK);
         return Keep(pipeline);
     }
     uint8_t m_behaviour = D3D12ShaderBlob::kWorldMesh;
+    uint32_t m_textureEntries = 1u | (1u << kGroundEntry);
+    D3D12_RENDER_TARGET_BLEND_DESC m_blend = D3D12Test::PictureOverwrite();
 
     // One indexed triangle-list draw of the vertices over the cleared target.
     void Draw(const Layout& layout, bool textured, const std::vector<uint8_t>& vertices,
@@ -203,6 +206,28 @@ TEST_F(WorldReferenceTest, WorldPositionsGoThroughTheViewBlocksViewProjection)
         std::memset(white.data() + 24 * c + 12, 0xFF, 4);
     Draw(coloured, true, white, indices);
     ExpectPixels("white times texture 0", [](UINT x, UINT) { return x < 8 ? 0xFFFF0000u : 0xFF00FF00u; });
+}
+
+// The fog's decorations and compass lines: corners of position and texture coordinate alone
+// (x, y, z, u, v) are white, so the pixel is texture 0's texel, blended over what is drawn: a
+// transparent texel leaves the target as it was.
+TEST_F(WorldReferenceTest, DecorationCornersWithoutColourShowTheirTextureBlendedOverTheTarget)
+{
+    const Layout decoration{{{"POSITION", 0, DXGI_FORMAT(6), 0, 0, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0},
+                             {"TEXCOORD", 0, DXGI_FORMAT(16), 0, 12, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0}},
+                            20};
+    std::vector<uint8_t> square;
+    for (int c = 0; c < 4; ++c)
+    {
+        const float x = float(c & 1), y = float(c >> 1);
+        Append<float>(square, {x, y, 5.0f, x, 1.0f - y});
+    }
+    // Texture 0: the left half opaque blue, the right half transparent green.
+    SetTexture(0, 2, 1, {0xFFFF0000u, 0x0000FF00u});
+    m_blend = D3D12Test::PictureAlphaBlend();
+    Write(kViewAt, ScaleMove(2.0f, -1.0f, -1.0f).data(), 64);
+    Draw(decoration, true, square, {0, 1, 2, 2, 1, 3});
+    ExpectPixels("decoration", [](UINT x, UINT) { return x < 8 ? 0xFFFF0000u : kClear; });
 }
 
 // The terrain cell form: hex offsets from the record's origin through the terrain block's
@@ -525,6 +550,120 @@ TEST_F(WorldReferenceTest, StrategicCoastsRunAlongTheEdgesBetweenWaterAndLandPlo
             }
         EXPECT_EQ(coast > 0, (c.waterSlots != 0 || c.riverEdges != 0) && c.revealed[1] > 0)
             << c.name << ": coast and river pixels " << coast;
+    }
+}
+
+// The routes: one piece of a cell, each slot's road where its record says, in the slot's route
+// art (entries 1-3). The expected roads are the segments worked out here from the hexagon's
+// corners (a plot's centre, its edges' middles); pixels near a road's band edge or a slot's
+// border are not judged.
+TEST_F(WorldReferenceTest, StrategicRoadsRunWhereTheirRouteRecordsSay)
+{
+    m_behaviour = D3D12ShaderBlob::kStrategicRoutes;
+    m_textureEntries = 0b1111u;
+    const Layout hexagon{{{"POSITION", 0, DXGI_FORMAT(6), 0, 0, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0},
+                          {"NORMAL", 0, DXGI_FORMAT(6), 0, 12, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0},
+                          {"TEXCOORD", 0, DXGI_FORMAT(16), 0, 24, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0}},
+                         32};
+    using Point = std::array<float, 3>;
+    const Point corner[6] = {{{2.0f / 3, -1.0f / 3, -1.0f / 3}}, {{1.0f / 3, 1.0f / 3, -2.0f / 3}},
+                             {{-1.0f / 3, 2.0f / 3, -1.0f / 3}}, {{-2.0f / 3, 1.0f / 3, 1.0f / 3}},
+                             {{-1.0f / 3, -1.0f / 3, 2.0f / 3}}, {{1.0f / 3, -2.0f / 3, 1.0f / 3}}};
+    const auto mix = [](const Point& a, const Point& b, float t) {
+        return Point{a[0] + t * (b[0] - a[0]), a[1] + t * (b[1] - a[1]), a[2] + t * (b[2] - a[2])};
+    };
+    const Point middle = {0, 0, 0};
+    std::vector<uint8_t> vertices(6 * 32, 0);
+    for (int c = 0; c < 6; ++c)
+        std::memcpy(vertices.data() + 32 * c, corner[c].data(), 12);
+    const std::vector<uint16_t> indices = {1, 3, 2, 1, 4, 3, 1, 0, 4, 0, 5, 4};
+    const std::vector<float> viewProjection = ScaleMove(1.4f, 0.0f, 0.0f);
+    Write(kViewAt, viewProjection.data(), 64);
+    // The slots' route art: slot 0 red, slot 1 green, slot 2 blue.
+    constexpr uint32_t kArt[3] = {0xFF0000FFu, 0xFF00FF00u, 0xFFFF0000u};
+    for (UINT s = 0; s < 3; ++s)
+        SetTexture(s + 1, 1, 1, {kArt[s]});
+    struct Case
+    {
+        const char* name;
+        int slot;
+        int32_t record[4];
+        float revealed;
+        Point from, to; // the road expected; from == to: none
+    };
+    const Case cases[] = {
+        {"slot 0 through its first edge", 0, {0, 0, 2, 1}, 1, corner[0], mix(middle, corner[1], 0.5f)},
+        {"slot 1 through its second edge", 1, {1, 0, 3, 1}, 1, corner[4], mix(middle, corner[5], 0.5f)},
+        {"slot 2 round its first edge's far corner",
+         2,
+         {0, 1, 1, 1},
+         1,
+         mix(middle, corner[1], 0.5f),
+         mix(corner[2], corner[1], 0.75f)},
+        {"slot 0 round the cell's middle",
+         0,
+         {1, 0, 1, 1},
+         1,
+         mix(middle, corner[1], 0.5f),
+         mix(middle, corner[5], 0.5f)},
+        {"slot 1 round its second edge's far corner",
+         1,
+         {0, 1, 1, 1},
+         1,
+         mix(middle, corner[5], 0.5f),
+         mix(corner[4], corner[5], 0.75f)},
+        {"a record the grid never writes", 0, {1, 1, 2, 1}, 1, middle, middle},
+        {"a slot not revealed", 0, {0, 0, 2, 1}, 0, middle, middle},
+    };
+    for (const Case& c : cases)
+    {
+        // The world matrix maps cube (q, r, s) to world (q, r).
+        std::vector<uint8_t> record(208, 0);
+        const float world[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
+        std::memcpy(record.data(), world, sizeof world);
+        const float revealed[3] = {c.revealed, c.revealed, c.revealed};
+        std::memcpy(record.data() + 128, revealed, sizeof revealed);
+        std::memcpy(record.data() + 144 + 16 * c.slot, c.record, 16);
+        Write(kRecordAt, record.data(), record.size());
+        Draw(hexagon, true, vertices, indices);
+
+        const bool road = c.from != c.to;
+        int drawn = 0;
+        for (UINT y = 0; y < kHeight; ++y)
+            for (UINT x = 0; x < kWidth; ++x)
+            {
+                const float q = ((float(x) + 0.5f) / kWidth * 2 - 1) / 1.4f;
+                const float r = (1 - (float(y) + 0.5f) / kHeight * 2) / 1.4f;
+                const Point p = {q, r, -q - r};
+                const float along[3] = {p[0], p[2], p[1]}; // slots 0, 1, 2
+                int order[3] = {0, 1, 2};
+                std::sort(order, order + 3, [&](int a, int b) { return along[a] > along[b]; });
+                if (along[order[0]] - along[order[1]] < 0.05f ||
+                    std::max({std::fabs(p[0] - p[1]), std::fabs(p[1] - p[2]), std::fabs(p[2] - p[0])}) > 0.9f)
+                    continue; // on a slots' border or near the hexagon's outline
+                float distance = 1e9f;
+                if (road)
+                {
+                    Point d;
+                    float t = 0, length = 0;
+                    for (int i = 0; i < 3; ++i)
+                    {
+                        t += (p[i] - c.from[i]) * (c.to[i] - c.from[i]);
+                        length += (c.to[i] - c.from[i]) * (c.to[i] - c.from[i]);
+                    }
+                    t = std::clamp(t / length, 0.0f, 1.0f);
+                    for (int i = 0; i < 3; ++i)
+                        d[i] = p[i] - c.from[i] - t * (c.to[i] - c.from[i]);
+                    distance = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+                }
+                if (std::fabs(distance - 0.1f) < 0.03f)
+                    continue; // on the band's edge
+                const bool onRoad = distance < 0.1f && order[0] == c.slot;
+                drawn += onRoad;
+                EXPECT_EQ(Pixel(x, y), onRoad ? kArt[c.slot] : kClear)
+                    << c.name << ": pixel (" << x << ", " << y << ")";
+            }
+        EXPECT_EQ(drawn > 0, road) << c.name << ": road pixels " << drawn;
     }
 }
 } // namespace WorldReferenceTests

@@ -232,7 +232,7 @@ uint32_t FOWStratContext::Render(const FOWStratView& view, StrategicView::Strate
     static const float kNoOffset[1][2] = {{0.0f, 0.0f}};
     const float(*offsets)[2] = view.copyOffsets ? view.copyOffsets : kNoOffset;
     const uint32_t offsetCount = view.copyOffsets ? copies : 1;
-    if (BeginSet(stream, &view.colourTarget, "FOWSprites StratView"))
+    if (BeginSet(stream, &view.colourTarget, "FOWSprites StratView", kFOWDecorationPass))
     {
         stream.SetResource(StrategicView::kConstantSetView, view.copyViewConstants ? view.copyViewConstants[0] : 0);
         // No visibility grid: this view draws every decoration in view.
@@ -243,7 +243,7 @@ uint32_t FOWStratContext::Render(const FOWStratView& view, StrategicView::Strate
     if (m_CompassLines.GetQuadCount() != 0)
         for (uint32_t i = 0; i < copies; ++i)
         {
-            if (!BeginSet(stream, &view.colourTarget, "FOWCompassLines StratView"))
+            if (!BeginSet(stream, &view.colourTarget, "FOWCompassLines StratView", kFOWDecorationPass))
                 break;
             stream.SetResource(StrategicView::kConstantSetView, view.copyViewConstants ? view.copyViewConstants[i] : 0);
             if (uint8_t* constants = stream.AllocateConstantData(16))

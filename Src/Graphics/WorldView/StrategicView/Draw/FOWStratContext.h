@@ -15,6 +15,8 @@
 
 inline constexpr uint16_t kFOWBackgroundProgram = 26;
 inline constexpr uint16_t kFOWBackgroundPass = 85;
+// The decorations and compass lines: blended over the parchment and the map.
+inline constexpr uint16_t kFOWDecorationPass = 86;
 inline constexpr uint32_t kFOWBackgroundVertexFormat = 26;
 
 // Position, twice the corner's cube coordinates and 1, colour (both as half floats).
