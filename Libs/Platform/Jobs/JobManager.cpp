@@ -298,13 +298,16 @@ bool Shutdown()
     for (TbbArena* arena : manager.spareArenas)
         DestroyArena(arena);
     manager.spareArenas.clear();
-    DestroyGlobalControl(manager.globalControl);
-    manager.globalControl = nullptr;
     manager.threadCount.store(0, std::memory_order_release);
     // A worker still on its way out of a destroyed arena holds libtbb's records until it
     // leaves: the workers are joined here, so none outlives the manager (or the program).
+    // The parallelism limit is kept until they are: without it libtbb falls back to one worker
+    // less than the process's cores, none on a single core, and then waits for ever for the
+    // destroyed arenas to be released.
     const bool joined = FinalizeScheduler(manager.scheduler);
     manager.scheduler = nullptr;
+    DestroyGlobalControl(manager.globalControl);
+    manager.globalControl = nullptr;
     if (!joined)
         std::fprintf(stderr, "JobManager: the worker threads were not joined: another thread is still inside the "
                              "scheduler\n");
