@@ -79,6 +79,12 @@ bool ShowFrame(Handle window, const Frame& frame, uint32_t syncInterval)
     return display ? display->ShowFrame(window, frame, syncInterval) : true;
 }
 
+float GetDrawableScale(Handle window)
+{
+    Detail::DisplayBackend* display = Detail::GetDisplayBackend();
+    return display ? display->DrawableScale(window) : 1.0f;
+}
+
 bool SetWindowFullscreen(Handle window, bool fullscreen)
 {
     Detail::DisplayBackend* display = Detail::GetDisplayBackend();

@@ -47,6 +47,9 @@ struct Frame
 bool ShowFrame(Handle window, const Frame& frame, uint32_t syncInterval);
 // Desktop full screen on the window's display, or back to its window. Headless: true.
 bool SetWindowFullscreen(Handle window, bool fullscreen);
+// Drawable pixels a window point holds (2 on a display that doubles): the UI grows by it to
+// keep its size on the screen. Headless, or where the display does not scale: 1.
+float GetDrawableScale(Handle window);
 
 // Where the display back end writes its lines: why a display did not open, what it could
 // not do, and, when message logging is on, one line per translated message. Null: stderr.

@@ -2,6 +2,7 @@
 // display's events turned into messages (SdlEvents.cpp). SDL's video calls belong to the
 // thread that started it, the program's main thread; a call from elsewhere does nothing.
 #include "Window/Display.h"
+#include "Window/DrawableFit.h"
 #include "Window/SdlEvents.h"
 #include "Window/SdlX11.h"
 #include "Window/WindowState.h"
@@ -98,9 +99,9 @@ public:
         if (!Detail::GetClientScreenRect(window, client))
             return;
         const uint32_t style = GetWindowLong(window, GWL_STYLE);
-        // Without high-DPI drawables a window's points are its client pixels; a scaling display
-        // scales the whole window.
-        uint32_t flags = (style & WS_VISIBLE) ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN;
+        // A high-DPI drawable where the display has one: client pixels are then the drawable's,
+        // and the window's points fewer (X11 gives points and pixels alike).
+        uint32_t flags = ((style & WS_VISIBLE) ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN) | SDL_WINDOW_ALLOW_HIGHDPI;
         if (style & WS_POPUP)
             flags |= SDL_WINDOW_BORDERLESS;
         const std::string title = Detail::Utf16ToUtf8(caption ? caption : u"");
@@ -226,8 +227,9 @@ public:
                 shown->renderer = SDL_CreateRenderer(shown->window, -1, SDL_RENDERER_SOFTWARE);
             if (!shown->renderer)
                 return Failed(*shown, SDL_GetError());
-            // The renderer may have made the window anew.
+            // The renderer may have made the window anew, at its windowed size.
             SdlX11::Watch(shown->window);
+            CoverDesktop(*shown);
         }
         if (!shown->texture || shown->textureWidth != frame.width || shown->textureHeight != frame.height ||
             shown->textureLayout != frame.layout)
@@ -272,12 +274,38 @@ public:
         // Read back: the window manager does the resizing, and the log says what SDL holds.
         const uint32_t flags = SDL_GetWindowFlags(shown->window);
         const bool now = (flags & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
+        CoverDesktop(*shown);
         DisplayLog("The window is %s", now ? "full screen on the desktop" : "a window again");
         return now == fullscreen;
     }
 
 private:
     bool OnSdlThread() const { return std::this_thread::get_id() == m_thread; }
+
+    float DrawableScale(Handle window) override
+    {
+        ShownWindow* shown = Find(window);
+        if (!shown || !Usable(*shown))
+            return 1.0f;
+        int pointsWide = 0, pointsHigh = 0;
+        SDL_GetWindowSize(shown->window, &pointsWide, &pointsHigh);
+        int pixelsWide = 0, pixelsHigh = 0;
+        DrawableSize(*shown, pixelsWide, pixelsHigh);
+        return Sdl::FitDrawable(pointsWide, pointsHigh, pixelsWide, pixelsHigh).uiScale;
+    }
+
+    // SDL tells the program of the desktop's size when it goes full screen; without a window
+    // manager the window would keep its own and show a corner of each frame, or nothing.
+    static void CoverDesktop(ShownWindow& shown)
+    {
+        const uint32_t flags = SDL_GetWindowFlags(shown.window);
+        if ((flags & SDL_WINDOW_FULLSCREEN_DESKTOP) != SDL_WINDOW_FULLSCREEN_DESKTOP)
+            return;
+        SDL_Rect desktop{};
+        const int displayIndex = SDL_GetWindowDisplayIndex(shown.window);
+        if (displayIndex >= 0 && SDL_GetDisplayBounds(displayIndex, &desktop) == 0)
+            SdlX11::CoverWhenNotResized(shown.window, desktop.x, desktop.y, desktop.w, desktop.h);
+    }
 
     // A window another program destroyed, or on a display that went away, takes no more calls.
     bool Usable(const ShownWindow& shown) const
@@ -354,14 +382,26 @@ private:
         SDL_GetWindowSize(shown.window, &target.windowWidth, &target.windowHeight);
         target.focused = (SDL_GetWindowFlags(shown.window) & SDL_WINDOW_INPUT_FOCUS) != 0;
         int pixelsWide = 0, pixelsHigh = 0;
-        if (shown.renderer && SDL_GetRendererOutputSize(shown.renderer, &pixelsWide, &pixelsHigh) == 0 &&
-            pixelsWide > 0 && pixelsHigh > 0)
+        DrawableSize(shown, pixelsWide, pixelsHigh);
+        if (pixelsWide > 0 && pixelsHigh > 0)
         {
             // High DPI: client pixels are the drawable's; the client keeps its place.
-            target.client.right = target.client.left + pixelsWide;
-            target.client.bottom = target.client.top + pixelsHigh;
+            const Sdl::DrawableFit fit =
+                Sdl::FitDrawable(target.windowWidth, target.windowHeight, pixelsWide, pixelsHigh);
+            target.client.right = target.client.left + fit.width;
+            target.client.bottom = target.client.top + fit.height;
         }
         return target;
+    }
+
+    // The pixels frames are drawn into: the renderer's once there is one, else the window's.
+    static void DrawableSize(const ShownWindow& shown, int& pixelsWide, int& pixelsHigh)
+    {
+        pixelsWide = pixelsHigh = 0;
+        if (shown.renderer && SDL_GetRendererOutputSize(shown.renderer, &pixelsWide, &pixelsHigh) == 0 &&
+            pixelsWide > 0 && pixelsHigh > 0)
+            return;
+        SDL_GetWindowSizeInPixels(shown.window, &pixelsWide, &pixelsHigh);
     }
 
     // Client pixels as the window's own units, the inverse of WindowToClient.

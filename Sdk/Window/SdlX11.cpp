@@ -180,4 +180,20 @@ bool IsGone(SDL_Window* window)
     }
     return false;
 }
+
+void CoverWhenNotResized(SDL_Window* window, int x, int y, int width, int height)
+{
+    SDL_SysWMinfo info;
+    if (!X11Info(window, info) || ConnectionLost() || IsGone(window) || width <= 0 || height <= 0)
+        return;
+    ::Display* display = info.info.x11.display;
+    XSync(display, False);
+    XWindowAttributes attributes{};
+    if (!XGetWindowAttributes(display, info.info.x11.window, &attributes))
+        return;
+    if (attributes.width == width && attributes.height == height)
+        return;
+    XMoveResizeWindow(display, info.info.x11.window, x, y, unsigned(width), unsigned(height));
+    XSync(display, False);
+}
 } // namespace SdlX11

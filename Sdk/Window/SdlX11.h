@@ -25,4 +25,8 @@ void See(const SDL_Event& event);
 bool ConnectionLost();
 // True when the window was destroyed by another program.
 bool IsGone(SDL_Window* window);
+// Without a window manager nobody resizes a window SDL made full screen, though SDL reports
+// the desktop's size: the window is made to cover the given place itself, so its drawable is
+// what SDL says. Does nothing when the X window has that size already or is not X11's.
+void CoverWhenNotResized(SDL_Window* window, int x, int y, int width, int height);
 } // namespace SdlX11

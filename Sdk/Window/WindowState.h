@@ -35,6 +35,8 @@ public:
     virtual void CursorShown(bool visible) = 0;
     virtual bool ShowFrame(Handle window, const Frame& frame, uint32_t syncInterval) = 0;
     virtual bool SetFullscreen(Handle window, bool fullscreen) = 0;
+    // Drawable pixels a window point holds.
+    virtual float DrawableScale(Handle) { return 1.0f; }
     // Turns what the display has queued into posted (or, where Windows sends them, sent)
     // messages.
     virtual void Pump() = 0;

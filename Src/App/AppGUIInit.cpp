@@ -36,6 +36,7 @@
 #include "Platform/Log.h"
 #include "Platform/NumberConversion.h"
 #include "Platform/Utf.h"
+#include "Window/Display.h"
 
 #include <cmath>
 #include <cstdio>
@@ -132,11 +133,16 @@ float Vlq6App::GetUIScaleOption(const AppHost::Config& store) const
     return static_cast<float>(value + 1.0);
 }
 
+float Vlq6App::GetUIScaleOfWindow(const AppHost::Config& store) const
+{
+    return GetUIScaleOption(store) * Window::GetDrawableScale(m_machine.mainWindow);
+}
+
 bool Vlq6App::SetupUI()
 {
     const int32_t width = m_Targets.width > 0 ? m_Targets.width : m_settings.renderWidth;
     const int32_t height = m_Targets.height > 0 ? m_Targets.height : m_settings.renderHeight;
-    float scale = GetUIScaleOption(m_AppOptions);
+    float scale = GetUIScaleOfWindow(m_AppOptions);
     if (!IsUIResolutionSupported(width, height, scale))
         scale = 1.0f;
     CreateUI(width, height, scale, m_machine.maximumTouchPoints, m_machine.inputDeviceFlags, m_machine.mainWindow);

@@ -93,7 +93,7 @@ void Vlq6App::OnResize(int32_t width, int32_t height)
 
 void Vlq6App::ApplyUIResolution(bool fullScreen, int32_t width, int32_t height)
 {
-    float scale = GetUIScaleOption(m_AppOptions);
+    float scale = GetUIScaleOfWindow(m_AppOptions);
     if (!IsUIResolutionSupported(width, height, scale))
         scale = 1.0f;
     SetUIResolution(width, height, scale);

@@ -69,6 +69,13 @@ public:
     {
         Graphics::Renderer::ViewResized(static_cast<uint32_t>(std::max(width, 0)),
                                         static_cast<uint32_t>(std::max(height, 0)));
+        // The resize let go of the back buffer the app's targets name, and the UI keeps its
+        // old resolution: both follow the buffers, or every frame's draws are skipped.
+        Vlq6App* app = Vlq6App::Get();
+        const int32_t bufferWidth = static_cast<int32_t>(Graphics::Renderer::GetBackBufferWidth());
+        const int32_t bufferHeight = static_cast<int32_t>(Graphics::Renderer::GetBackBufferHeight());
+        if (app && app->GetRenderTargets().backBuffer && bufferWidth > 0 && bufferHeight > 0)
+            app->OnResize(bufferWidth, bufferHeight);
     }
     void OnAppActivated() override { Graphics::Renderer::OnAppActivated(); }
     void OnAppDeactivated() override { Graphics::Renderer::OnAppDeactivated(); }

@@ -136,6 +136,8 @@ public:
     void ApplyUserOptions();
     // "UIUpscale" + 1, with a non-finite or -1-or-less value taken as 0 (one log line).
     float GetUIScaleOption(const AppHost::Config& store) const;
+    // The option's scale times the drawable pixels a window point holds (high DPI).
+    float GetUIScaleOfWindow(const AppHost::Config& store) const;
 
     AppHost::Config& GetAppOptions() { return m_AppOptions; }
     // The process-wide art-definition manager and art provider (null before SetupArtManager).

@@ -81,7 +81,7 @@ bool Vlq6App::ApplyOptionChanges()
     const double newUpscale = m_AppOptions.GetFloat(video, upscale);
     if (!(oldUpscale == newUpscale))
     {
-        float scale = GetUIScaleOption(m_AppOptions);
+        float scale = GetUIScaleOfWindow(m_AppOptions);
         if (!IsUIResolutionSupported(m_settings.renderWidth, m_settings.renderHeight, scale))
             scale = 1.0f;
         if (scale != GetUIPixelScale())
