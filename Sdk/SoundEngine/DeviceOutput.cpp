@@ -13,11 +13,19 @@ namespace
 constexpr size_t kChannels = 2;
 // About 170 ms: enough to ride out a slow frame, short enough that a click follows its button.
 constexpr size_t kMaxQueuedFrames = kBlockFrames * 8;
+
+// SDL keeps per-thread data (its error text) that it frees only when a thread of its own ends;
+// the engine starts and stops on the program's worker threads, which SDL never sees end.
+struct ThreadDataRelease
+{
+    ~ThreadDataRelease() { SDL_TLSCleanup(); }
+};
 } // namespace
 
 bool DeviceOutput::Open(std::string& why)
 {
     Close();
+    const ThreadDataRelease release;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
     {
         why = SDL_GetError();
@@ -57,6 +65,7 @@ void DeviceOutput::Close()
 {
     if (m_device == 0)
         return;
+    const ThreadDataRelease release;
     SDL_CloseAudioDevice(m_device);
     m_device = 0;
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
