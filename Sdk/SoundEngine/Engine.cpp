@@ -137,6 +137,61 @@ struct PendingCallback
     AkCallbackType type;
     AkEventCallbackInfo info;
 };
+
+// Headless the clock steps one block a render. On the audio device it keeps pace with what the
+// device plays, so a sound lasts as long as it is heard whatever the frame rate: blocks until a
+// few wait for the device, none while they do.
+constexpr size_t kDeviceQueuedBlocks = 3;
+
+uint32_t BlocksToRender(EngineState& state)
+{
+    if (!state.audioDevice.IsOpen())
+        return 1;
+    const size_t queued = state.audioDevice.QueuedFrames() / ::SoundEngine::kBlockFrames;
+    return queued >= kDeviceQueuedBlocks ? 0 : static_cast<uint32_t>(kDeviceQueuedBlocks - queued);
+}
+
+// The lock is held: one block mixed to the outputs, the clock advanced, the ended voices gone
+// with their callbacks added to pending.
+void RenderBlock(EngineState& state, std::vector<PendingCallback>& pending)
+{
+    const uint64_t blockEnd = state.frame + ::SoundEngine::kBlockFrames;
+    if (state.wav.IsOpen() || state.audioDevice.IsOpen())
+    {
+        const float gain = MasterGain(state);
+        std::vector<::SoundEngine::MixVoice*> mixing;
+        for (Voice& voice : state.voices)
+            if (!voice.stopped && (voice.mix.toneHz > 0.0f || voice.mix.samples != nullptr))
+            {
+                ::SoundEngine::PanGains(PanOf(state, voice.object), gain, voice.mix.gainLeft, voice.mix.gainRight);
+                mixing.push_back(&voice.mix);
+            }
+        // Voices that end inside the block still sound for the whole block: the clock's
+        // grain is one block.
+        ::SoundEngine::MixVoices(mixing, ::SoundEngine::kBlockFrames, state.block);
+        state.wav.WriteBlock(state.block);
+        state.audioDevice.Push(state.block);
+    }
+    state.frame = blockEnd;
+    for (auto it = state.voices.begin(); it != state.voices.end();)
+    {
+        const bool ended = it->stopped || (it->endFrame != 0 && it->endFrame <= state.frame);
+        if (!ended)
+        {
+            ++it;
+            continue;
+        }
+        if (it->callback != nullptr)
+        {
+            const AkEventCallbackInfo info{{it->cookie, it->object}, it->playingId, it->eventId};
+            if (it->music && !it->stopped && (it->flags & AK_MusicSyncUserCue) != 0)
+                pending.push_back({it->callback, AK_MusicSyncUserCue, info});
+            if ((it->flags & AK_EndOfEvent) != 0)
+                pending.push_back({it->callback, AK_EndOfEvent, info});
+        }
+        it = state.voices.erase(it);
+    }
+}
 } // namespace
 
 IAkStreamMgr* IAkStreamMgr::Get()
@@ -535,42 +590,8 @@ AKRESULT RenderAudio()
         Journal(state, {"SoundEngine::RenderAudio", false, 0, {}, {double(state.voices.size())}});
         if (!state.soundReady)
             return AK_Fail;
-        const uint64_t blockEnd = state.frame + ::SoundEngine::kBlockFrames;
-        if (state.wav.IsOpen() || state.audioDevice.IsOpen())
-        {
-            const float gain = MasterGain(state);
-            std::vector<::SoundEngine::MixVoice*> mixing;
-            for (Voice& voice : state.voices)
-                if (!voice.stopped && (voice.mix.toneHz > 0.0f || voice.mix.samples != nullptr))
-                {
-                    ::SoundEngine::PanGains(PanOf(state, voice.object), gain, voice.mix.gainLeft, voice.mix.gainRight);
-                    mixing.push_back(&voice.mix);
-                }
-            // Voices that end inside the block still sound for the whole block: the clock's
-            // grain is one block.
-            ::SoundEngine::MixVoices(mixing, ::SoundEngine::kBlockFrames, state.block);
-            state.wav.WriteBlock(state.block);
-            state.audioDevice.Push(state.block);
-        }
-        state.frame = blockEnd;
-        for (auto it = state.voices.begin(); it != state.voices.end();)
-        {
-            const bool ended = it->stopped || (it->endFrame != 0 && it->endFrame <= state.frame);
-            if (!ended)
-            {
-                ++it;
-                continue;
-            }
-            if (it->callback != nullptr)
-            {
-                const AkEventCallbackInfo info{{it->cookie, it->object}, it->playingId, it->eventId};
-                if (it->music && !it->stopped && (it->flags & AK_MusicSyncUserCue) != 0)
-                    pending.push_back({it->callback, AK_MusicSyncUserCue, info});
-                if ((it->flags & AK_EndOfEvent) != 0)
-                    pending.push_back({it->callback, AK_EndOfEvent, info});
-            }
-            it = state.voices.erase(it);
-        }
+        for (uint32_t block = BlocksToRender(state); block > 0; --block)
+            RenderBlock(state, pending);
     }
     // Outside the lock: a callback may post the next event.
     for (PendingCallback& call : pending)

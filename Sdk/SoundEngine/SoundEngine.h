@@ -277,8 +277,9 @@ AKRESULT SetActiveListeners(AkGameObjectID object, AkUInt32 listenerMask);
 AKRESULT SetPosition(AkGameObjectID object, const AkSoundPosition& position);
 AKRESULT SetListenerPosition(const AkListenerPosition& position, AkUInt32 listenerIndex = 0);
 void StopAll(AkGameObjectID object = AK_INVALID_GAME_OBJECT);
-// Mixes one 1024-frame block, advances the audio clock and fires the callbacks of the events
-// that ended, on the calling thread.
+// Mixes one 1024-frame block (on the audio device: as many as keep it fed, maybe none),
+// advances the audio clock and fires the callbacks of the events that ended, on the calling
+// thread.
 AKRESULT RenderAudio();
 } // namespace SoundEngine
 

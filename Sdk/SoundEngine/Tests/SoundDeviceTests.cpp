@@ -202,6 +202,29 @@ TEST(SoundEngineDevice, TheMixReachesTheAudioCallback)
         ASSERT_EQ(samples[i], 0) << "silence after the click, at sample " << i;
 }
 
+// On the device the audio clock follows what the device plays, not how often the program
+// renders: renders in a tight loop keep a few blocks waiting and no more, so a sound lasts as
+// long as it is heard.
+TEST(SoundEngineDevice, TheClockKeepsPaceWithTheDevice)
+{
+    const std::string stream = TempPath("pace");
+    DriverScope driver("disk", stream);
+    KitRun kit(true);
+    ASSERT_TRUE(SoundEngine::Test::AudioDeviceOpen());
+    const double blockMs = 1024.0 / 48.0;
+    const auto start = std::chrono::steady_clock::now();
+    AK::SoundEngine::RenderAudio();
+    EXPECT_GE(SoundEngine::Test::AudioTimeMs(), 2 * blockMs) << "the device is fed at once";
+    for (int render = 0; render < 20; ++render)
+        AK::SoundEngine::RenderAudio();
+    const double elapsedMs =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LE(SoundEngine::Test::AudioTimeMs(), (4 + std::ceil(elapsedMs / blockMs)) * blockMs)
+        << "20 renders in " << elapsedMs << " ms";
+    EXPECT_LE(SoundEngine::Test::AudioDeviceQueuedFrames(), 3u * 1024u);
+    std::filesystem::remove(stream);
+}
+
 // Headless (no device asked for) nothing is opened even where a driver is there; asked for with
 // no device to give, one line says so and the kit runs on silent: events still end on time.
 TEST(SoundEngineDevice, NoDeviceHeadlessAndSilenceWithoutOne)
