@@ -83,8 +83,9 @@ add_custom_command(OUTPUT ${base_strategic_packages}
   DEPENDS ArtPackageWriter
   VERBATIM)
 list(APPEND base_art_files ${base_strategic_packages})
-# The strategic view's city marker (StrategicView.artdef's "CityEntries"), one plain colour.
-aurevant_base_package(sprites StrategicViewSprites.blp StrategicView_City=c8283c)
+# The strategic view's city and unit markers (StrategicView.artdef's "CityEntries" and "UnitEntries"), one
+# plain colour each.
+aurevant_base_package(sprites StrategicViewSprites.blp StrategicView_City=c8283c StrategicView_Unit=3c64dc)
 # The fog of war's look (FOWConfig.artdef): its parchments, coastal waves, compass line and the
 # models' parchment in plain colours, hatch patterns in stripes, and the sprites of its four sets.
 aurevant_base_package(fog BaseFog.blp FullFogParchment=d8c8a0 MidFogShallowWaterParchment=c8d2c0
@@ -97,6 +98,9 @@ aurevant_base_package(fog BaseFog.blp FullFogParchment=d8c8a0 MidFogShallowWater
 aurevant_base_package(routes BaseRoutes.blp RoadMaterial=c89650 RailBedMaterial=8c7864 RailMaterial=3c3c46)
 aurevant_base_package(cones BaseRouteDoodads.blp RouteJunction=a07848 RouteRoadEnd=b48c5a RouteRailEnd=505058
   RouteRoadRail=786450 RouteBridge=6e5032)
+# The natural wonder of the terrain art (TerrainMaterials.artdef's "NaturalWonders"): its terrain
+# element and its terrain asset, a cone.
+aurevant_base_package(wonders BaseTerrainAssets.blp AurevantSpireElement:AurevantSpire=9e8c6a)
 # The program's own sounds (a button's click, the end of a turn), synthesised with sox into
 # sound banks in the base game's "Platforms/Windows/Audio" folder, with their bank list
 # (target AurevantSounds).

@@ -52,7 +52,7 @@ public:
         float x = 0.0f;
         float y = 0.0f; // baseline
         bool clip = false;
-        float clipBox[4] = {}; // pixels
+        float clipBox[4] = {}; // pixels: left, top, right, bottom
         float rotation[4] = {1.0f, 0.0f, 0.0f, 1.0f};
         float extraFirst = 0.0f;
         float extraSecond = 0.0f;

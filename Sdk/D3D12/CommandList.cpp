@@ -1334,6 +1334,9 @@ void CommandList::RunDraws(size_t& next, size_t end)
     std::unique_lock<std::mutex> logGuard(GetDrawLog().lock);
     while (next < end)
         RunDraw(m_draws[next++], logGuard);
+    logGuard.unlock();
+    // The commands after the draws (and the lists' readers) see every pixel they drew.
+    FinishReferenceDraws();
 }
 
 void CommandList::RunDraw(const DrawCall& call, std::unique_lock<std::mutex>& logGuard)

@@ -137,6 +137,12 @@ void Resource::Discard(UINT first, UINT count)
 
 bool Resource::HoldsFill(const void* pattern, uint32_t size) const
 {
+    // Storage not made yet is zero when it is: a clear to zero writes nothing into it, so a
+    // target only ever cleared to zero takes no memory.
+    const auto* bytes = static_cast<const uint8_t*>(pattern);
+    if (m_bytes.load(std::memory_order_acquire) == nullptr && size <= sizeof(m_fill) &&
+        std::all_of(bytes, bytes + size, [](uint8_t byte) { return byte == 0; }))
+        return true;
     return !m_mapped.load(std::memory_order_relaxed) && m_fillStamp == m_mipStamps[0] && size == m_fillSize &&
            size <= sizeof(m_fill) && std::memcmp(m_fill, pattern, size) == 0;
 }

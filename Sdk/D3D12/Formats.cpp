@@ -1,4 +1,5 @@
 #include "Internal.h"
+#include "RasterCore.h"
 
 #include <algorithm>
 #include <cmath>
@@ -155,9 +156,40 @@ template <class Fill> void ForEachTexel(Resource& target, UINT rectCount, const 
     });
 }
 
+// Writes the pattern at `first` (its first `filled` bytes) on through `total` bytes, doubling
+// the written run.
+void DoubleInto(uint8_t* first, uint64_t filled, uint64_t total)
+{
+    while (filled < total)
+    {
+        const uint64_t step = std::min(filled, total - filled);
+        std::memcpy(first + filled, first, step);
+        filled += step;
+    }
+}
+
+// A run of a large fill: its first piece made, then copied into the others on the job threads.
+struct SharedFill
+{
+    static constexpr uint64_t kPieceBytes = 256 * 1024; // and from 16 pieces a run is shared
+    uint8_t* first;
+    uint64_t piece, total;
+
+    static void Copy(void* context, int64_t from, int64_t to)
+    {
+        const auto& fill = *static_cast<const SharedFill*>(context);
+        for (int64_t i = from; i < to; ++i)
+        {
+            const uint64_t at = uint64_t(i) * fill.piece;
+            std::memcpy(fill.first + at, fill.first, std::min(fill.piece, fill.total - at));
+        }
+    }
+};
+
 // Writes the size-byte pattern into every texel inside the rectangles: one texel, then the
-// row doubled into itself, so a full-screen clear costs a few copies per row, not one per texel.
-// A whole clear of a target that still holds that very clear costs nothing.
+// row doubled into itself, so a full-screen clear costs a few copies per row, not one per texel
+// (a large run's copies shared among the job threads). A whole clear of a target that still
+// holds that very clear costs nothing.
 void FillTexels(Resource& target, UINT rectCount, const D3D12_RECT* rects, const void* pattern, uint32_t size)
 {
     const bool whole = rectCount == 0 || !rects;
@@ -166,12 +198,15 @@ void FillTexels(Resource& target, UINT rectCount, const D3D12_RECT* rects, const
     ForEachRow(target, rectCount, rects, [&](uint8_t* first, uint64_t count) {
         const uint64_t total = count * size;
         std::memcpy(first, pattern, size);
-        for (uint64_t filled = size; filled < total;)
+        const uint64_t piece = SharedFill::kPieceBytes / size * size;
+        if (total < 16 * SharedFill::kPieceBytes || Raster::RasterThreadCount() <= 1)
         {
-            const uint64_t step = std::min(filled, total - filled);
-            std::memcpy(first + filled, first, step);
-            filled += step;
+            DoubleInto(first, size, total);
+            return;
         }
+        DoubleInto(first, size, piece);
+        SharedFill fill{first, piece, total};
+        Raster::RunRowBands(1, int64_t((total + piece - 1) / piece), &SharedFill::Copy, &fill);
     });
     if (whole)
         target.MarkFilled(pattern, size);

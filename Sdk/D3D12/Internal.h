@@ -5,6 +5,9 @@
 
 #include <cstdint>
 #include <atomic>
+#include <cstdlib>
+#include <new>
+#include <utility>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -70,12 +73,37 @@ UINT MipCountOf(const D3D12_RESOURCE_DESC& desc);
 // The quality levels the device reports for a format and sample count (D3D12Test table).
 UINT MultisampleQualityLevels(DXGI_FORMAT format, UINT count);
 
+// Bytes that come zeroed from the C library (calloc) and are not written when the vector grows:
+// pages fresh from the system stay unmapped until a command writes them, so the mips nothing
+// makes, the buffer space nothing fills and the targets nothing draws take no memory.
+template <class T> struct ZeroPageAllocator
+{
+    using value_type = T;
+    ZeroPageAllocator() = default;
+    template <class U> ZeroPageAllocator(const ZeroPageAllocator<U>&) noexcept {}
+    T* allocate(size_t count)
+    {
+        if (void* memory = std::calloc(count, sizeof(T)))
+            return static_cast<T*>(memory);
+        throw std::bad_alloc();
+    }
+    void deallocate(T* memory, size_t) noexcept { std::free(memory); }
+    // Growing leaves the new bytes as the allocation gave them.
+    template <class U> void construct(U*) noexcept {}
+    template <class U, class... Arguments> void construct(U* at, Arguments&&... arguments)
+    {
+        ::new (static_cast<void*>(at)) U(std::forward<Arguments>(arguments)...);
+    }
+    template <class U> bool operator==(const ZeroPageAllocator<U>&) const noexcept { return true; }
+};
+using ResourceStorage = std::vector<uint8_t, ZeroPageAllocator<uint8_t>>;
+
 // Zero-filled storage of `size` bytes, from storage released resources left (StoragePool.cpp)
 // when one of about that size is kept; KeepStorage offers a released resource's storage.
 // [overwrittenBegin, overwrittenEnd) is left as it comes: the caller writes it at once.
-void MakeZeroedStorage(std::vector<uint8_t>& storage, uint64_t size, uint64_t overwrittenBegin = 0,
+void MakeZeroedStorage(ResourceStorage& storage, uint64_t size, uint64_t overwrittenBegin = 0,
                        uint64_t overwrittenEnd = 0);
-void KeepStorage(std::vector<uint8_t>&& storage);
+void KeepStorage(ResourceStorage&& storage);
 
 // Every live resource has a process-unique id; views hold ids, so a view of a released
 // resource is found to be stale instead of reaching freed memory.
@@ -156,7 +184,7 @@ private:
     D3D12_CLEAR_VALUE m_clearValue{};
     // Made on first use, which may come from several threads at once (Map is free-threaded):
     // the first maker holds the lock, and later callers read the published pointer.
-    std::vector<uint8_t> m_storage;
+    ResourceStorage m_storage;
     std::mutex m_storageLock;
     std::atomic<uint8_t*> m_bytes{nullptr};
     std::vector<uint32_t> m_states;
@@ -267,6 +295,9 @@ ID3D12Device* GetQueueDevice(ID3D12CommandQueue* queue);
 // Reference paths of shaders with a behaviour id (Reference.cpp), run when a draw or dispatch
 // executes; targetMip and targetFormat are render target 0's view when the draw was recorded.
 void RunReference(uint8_t behaviour, const D3D12Test::DrawLogEntry& entry, UINT targetMip, DXGI_FORMAT targetFormat);
+// Draws the UI draws RunReference still holds (they wait to share their rows among the job
+// threads): at the end of every run of draws.
+void FinishReferenceDraws();
 
 // Pipeline states (PipelineState.cpp).
 HRESULT CreateGraphicsPipeline(UINT nodeCount, const D3D12_GRAPHICS_PIPELINE_STATE_DESC* desc,

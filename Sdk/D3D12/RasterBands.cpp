@@ -29,7 +29,66 @@ struct BandSet
     Platform::JobSet set;
     ~BandSet() { Platform::JobManager::DestroyJobSet(&set); }
 };
+// The calling thread's held draws (see HeldDraw).
+struct HeldDraws
+{
+    std::vector<std::unique_ptr<HeldDraw>> draws;
+    std::vector<std::shared_ptr<const RasterProgram>> programs;
+    uint64_t pixels = 0;
+    int64_t top = 0, bottom = 0;
+};
+
+// Enough held draws to share a frame's UI; more are drawn before the next is held.
+constexpr size_t kMaxHeldDraws = 8192;
+
+HeldDraws& Held()
+{
+    thread_local HeldDraws held;
+    return held;
+}
+
+bool SameTargets(const Targets& a, const Targets& b)
+{
+    return a.color == b.color && a.colorFormat == b.colorFormat && a.colorLayout.rowBytes == b.colorLayout.rowBytes &&
+           a.depth == b.depth;
+}
+
+void DrawHeldBand(void* context, int64_t first, int64_t last)
+{
+    for (const std::unique_ptr<HeldDraw>& draw : static_cast<HeldDraws*>(context)->draws)
+        draw->Drawer().DrawHeldRows(first, last);
+}
 } // namespace
+
+void HoldDraw(std::unique_ptr<HeldDraw> draw, std::shared_ptr<const RasterProgram> program)
+{
+    HeldDraws& held = Held();
+    if (!held.draws.empty() && !SameTargets(held.draws.back()->DrawTargets(), draw->DrawTargets()))
+        DrawHeldDraws();
+    const TriangleDrawer& drawer = draw->Drawer();
+    held.top = held.draws.empty() ? drawer.Top() : std::min(held.top, drawer.Top());
+    held.bottom = held.draws.empty() ? drawer.Bottom() : std::max(held.bottom, drawer.Bottom());
+    held.pixels += drawer.Pixels();
+    held.draws.push_back(std::move(draw));
+    if (held.programs.empty() || held.programs.back() != program)
+        held.programs.push_back(std::move(program));
+    if (held.draws.size() >= kMaxHeldDraws)
+        DrawHeldDraws();
+}
+
+void DrawHeldDraws()
+{
+    HeldDraws& held = Held();
+    if (held.draws.empty())
+        return;
+    if (held.pixels >= TriangleDrawer::kSharedPixels && held.bottom - held.top > 1 && RasterThreadCount() > 1)
+        RunRowBands(held.top, held.bottom, &DrawHeldBand, &held);
+    else
+        DrawHeldBand(&held, held.top, held.bottom);
+    held.draws.clear();
+    held.programs.clear();
+    held.pixels = 0;
+}
 
 int32_t RasterThreadCount()
 {

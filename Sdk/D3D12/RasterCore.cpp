@@ -21,11 +21,6 @@ uint32_t ToUnorm(float value, uint32_t maximum)
     return uint32_t(Saturate(value) * float(maximum) + 0.5f);
 }
 
-bool IsSrgbFormat(DXGI_FORMAT format)
-{
-    return uint32_t(format) == 29 || uint32_t(format) == 91;
-}
-
 // Each byte's value as a plain and as an sRGB-decoded channel, worked out once: the same
 // division and power a texel read would make, so a read through the table gives the same floats.
 struct ByteChannels
@@ -35,7 +30,7 @@ struct ByteChannels
     float tenBit[1024]; // the 10:10:10:2 format's colour fields
 };
 
-const ByteChannels& Channels()
+inline const ByteChannels& Channels()
 {
     static const ByteChannels channels = [] {
         ByteChannels made{};
@@ -51,6 +46,73 @@ const ByteChannels& Channels()
     return channels;
 }
 
+// A texel of format F as four floats (see ReadColor).
+template <uint32_t F> FloatQuad ReadAs(const uint8_t* texel)
+{
+    const ByteChannels& channels = Channels();
+    if constexpr (F == 2)
+    {
+        FloatQuad out;
+        std::memcpy(&out, texel, 16);
+        return out;
+    }
+    else if constexpr (F == 10)
+    {
+        uint16_t half[4];
+        std::memcpy(half, texel, 8);
+        return FloatQuad{HalfToFloat(half[0]), HalfToFloat(half[1]), HalfToFloat(half[2]), HalfToFloat(half[3])};
+    }
+    else if constexpr (F == 24)
+    {
+        uint32_t bits;
+        std::memcpy(&bits, texel, 4);
+        static constexpr float kAlpha[4] = {0.0f / 3.0f, 1.0f / 3.0f, 2.0f / 3.0f, 3.0f / 3.0f};
+        return FloatQuad{channels.tenBit[bits & 0x3FF], channels.tenBit[(bits >> 10) & 0x3FF],
+                         channels.tenBit[(bits >> 20) & 0x3FF], kAlpha[bits >> 30]};
+    }
+    else if constexpr (F == 61)
+        return FloatQuad{channels.plain[texel[0]], 0.0f, 0.0f, 1.0f};
+    else if constexpr (F == 65)
+        return FloatQuad{0.0f, 0.0f, 0.0f, channels.plain[texel[0]]};
+    else
+    {
+        const float* colour = F == 29 || F == 91 ? channels.decoded : channels.plain;
+        const bool bgra = F == 87 || F == 91;
+        return FloatQuad{colour[texel[bgra ? 2 : 0]], colour[texel[1]], colour[texel[bgra ? 0 : 2]],
+                         channels.plain[texel[3]]};
+    }
+}
+
+// Four floats as a texel of format F (see WriteColor).
+template <uint32_t F> void WriteAs(const float in[4], uint8_t* texel)
+{
+    if constexpr (F == 2)
+        std::memcpy(texel, in, 16);
+    else if constexpr (F == 10)
+        for (int i = 0; i < 4; ++i)
+        {
+            const uint16_t half = FloatToHalf(in[i]);
+            std::memcpy(texel + 2 * i, &half, 2);
+        }
+    else if constexpr (F == 24)
+    {
+        const uint32_t bits =
+            ToUnorm(in[0], 1023) | ToUnorm(in[1], 1023) << 10 | ToUnorm(in[2], 1023) << 20 | ToUnorm(in[3], 3) << 30;
+        std::memcpy(texel, &bits, 4);
+    }
+    else
+    {
+        float c[4] = {in[0], in[1], in[2], in[3]};
+        if constexpr (F == 29 || F == 91)
+            for (int i = 0; i < 3; ++i)
+                c[i] = EncodeSrgb(Saturate(c[i]));
+        const bool bgra = F == 87 || F == 91;
+        texel[0] = uint8_t(ToUnorm(c[bgra ? 2 : 0], 255));
+        texel[1] = uint8_t(ToUnorm(c[1], 255));
+        texel[2] = uint8_t(ToUnorm(c[bgra ? 0 : 2], 255));
+        texel[3] = uint8_t(ToUnorm(c[3], 255));
+    }
+}
 } // namespace
 
 // Texel bytes of the colour formats the rasteriser reads and writes; 0 for others.
@@ -86,98 +148,64 @@ UINT StoredTexelBytes(DXGI_FORMAT format)
     return bytes;
 }
 
-// A texel as four floats, sRGB decoded to linear.
-void ReadColor(DXGI_FORMAT format, const uint8_t* texel, float out[4])
+TexelReader TexelReaderFor(DXGI_FORMAT format)
 {
     switch (uint32_t(format))
     {
     case 2:
-        std::memcpy(out, texel, 16);
-        return;
+        return ReadAs<2>;
     case 10:
-        for (int i = 0; i < 4; ++i)
-        {
-            uint16_t half;
-            std::memcpy(&half, texel + 2 * i, 2);
-            out[i] = HalfToFloat(half);
-        }
-        return;
+        return ReadAs<10>;
     case 24:
-    {
-        uint32_t bits;
-        std::memcpy(&bits, texel, 4);
-        static constexpr float kAlpha[4] = {0.0f / 3.0f, 1.0f / 3.0f, 2.0f / 3.0f, 3.0f / 3.0f};
-        const float* fields = Channels().tenBit;
-        out[0] = fields[bits & 0x3FF];
-        out[1] = fields[(bits >> 10) & 0x3FF];
-        out[2] = fields[(bits >> 20) & 0x3FF];
-        out[3] = kAlpha[bits >> 30];
-        return;
-    }
+        return ReadAs<24>;
+    case 28:
+        return ReadAs<28>;
+    case 29:
+        return ReadAs<29>;
+    case 61:
+        return ReadAs<61>;
+    case 65:
+        return ReadAs<65>;
+    case 87:
+        return ReadAs<87>;
+    case 91:
+        return ReadAs<91>;
     default:
-        break;
+        return ReadAs<28>;
     }
-    const ByteChannels& channels = Channels();
-    const float* colour = IsSrgbFormat(format) ? channels.decoded : channels.plain;
+}
+
+TexelWriter TexelWriterFor(DXGI_FORMAT format)
+{
     switch (uint32_t(format))
     {
-    case 61:
-        out[0] = channels.plain[texel[0]];
-        out[1] = out[2] = 0.0f;
-        out[3] = 1.0f;
-        return;
-    case 65:
-        out[0] = out[1] = out[2] = 0.0f;
-        out[3] = channels.plain[texel[0]];
-        return;
+    case 2:
+        return WriteAs<2>;
+    case 10:
+        return WriteAs<10>;
+    case 24:
+        return WriteAs<24>;
+    case 29:
+        return WriteAs<29>;
     case 87:
+        return WriteAs<87>;
     case 91:
-        out[0] = colour[texel[2]];
-        out[1] = colour[texel[1]];
-        out[2] = colour[texel[0]];
-        out[3] = channels.plain[texel[3]];
-        return;
-    default: // 28, 29
-        for (int i = 0; i < 3; ++i)
-            out[i] = colour[texel[i]];
-        out[3] = channels.plain[texel[3]];
-        return;
+        return WriteAs<91>;
+    default:
+        return WriteAs<28>;
     }
+}
+
+// A texel as four floats, sRGB decoded to linear.
+void ReadColor(DXGI_FORMAT format, const uint8_t* texel, float out[4])
+{
+    const FloatQuad color = TexelReaderFor(format)(texel);
+    std::memcpy(out, &color, sizeof(color));
 }
 
 void WriteColor(DXGI_FORMAT format, const float in[4], uint8_t* texel)
 {
-    switch (uint32_t(format))
-    {
-    case 2:
-        std::memcpy(texel, in, 16);
-        return;
-    case 10:
-        for (int i = 0; i < 4; ++i)
-        {
-            const uint16_t half = FloatToHalf(in[i]);
-            std::memcpy(texel + 2 * i, &half, 2);
-        }
-        return;
-    case 24:
-    {
-        const uint32_t bits =
-            ToUnorm(in[0], 1023) | ToUnorm(in[1], 1023) << 10 | ToUnorm(in[2], 1023) << 20 | ToUnorm(in[3], 3) << 30;
-        std::memcpy(texel, &bits, 4);
-        return;
-    }
-    default:
-        break;
-    }
-    float c[4] = {in[0], in[1], in[2], in[3]};
-    if (IsSrgbFormat(format))
-        for (int i = 0; i < 3; ++i)
-            c[i] = EncodeSrgb(Saturate(c[i]));
-    const bool bgra = uint32_t(format) == 87 || uint32_t(format) == 91;
-    texel[0] = uint8_t(ToUnorm(c[bgra ? 2 : 0], 255));
-    texel[1] = uint8_t(ToUnorm(c[1], 255));
-    texel[2] = uint8_t(ToUnorm(c[bgra ? 0 : 2], 255));
-    texel[3] = uint8_t(ToUnorm(c[3], 255));
+    TexelWriterFor(format)(in, texel);
 }
 
 TextureSource FindTexture(const RasterProgram& program, const D3D12Test::DrawLogEntry& entry, UINT slot,
@@ -220,6 +248,8 @@ TextureSource FindTexture(const RasterProgram& program, const D3D12Test::DrawLog
         !StoredSubresource(desc, subresource, texture.layout) || texture.layout.samples != 1)
         return texture; // a texture the reference path cannot read samples as a null view
     texture.bytes = resource->Bytes() + texture.layout.offset;
+    texture.read = TexelReaderFor(texture.format);
+    texture.texelBytes = ColorTexelBytes(texture.format);
     texture.present = true;
     if (program.hasSampler)
     {
@@ -349,20 +379,6 @@ bool FindTargets(const RasterProgram& program, const D3D12Test::DrawLogEntry& en
         targets.depth24 = format == 45;
     }
     return true;
-}
-
-// Index `i` of the draw: from the index buffer (out of range reads as 0, as D3D12 does) or
-// the vertex number itself.
-uint64_t VertexIndex(const D3D12Test::DrawLogEntry& entry, const uint8_t* indices, uint64_t indexBytes, UINT i)
-{
-    if (entry.kind != D3D12Test::DrawLogEntry::DrawIndexed)
-        return uint64_t(entry.start) + i;
-    const bool wide = entry.indexBuffer.Format == DXGI_FORMAT_R32_UINT;
-    const uint64_t at = (uint64_t(entry.start) + i) * (wide ? 4 : 2);
-    uint32_t index = 0;
-    if (indices && at + (wide ? 4 : 2) <= indexBytes)
-        std::memcpy(&index, indices + at, wide ? 4 : 2);
-    return uint64_t(int64_t(index) + entry.baseVertex);
 }
 
 // The bytes behind a GPU address (resource id in the high half) and how many of them a view

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <optional>
 #include <vector>
 
 namespace D3D12Internal::Raster
@@ -36,6 +38,14 @@ UINT StoredTexelBytes(DXGI_FORMAT format);
 // for A8, (0, 0, 0, a).
 void ReadColor(DXGI_FORMAT format, const uint8_t* texel, float out[4]);
 void WriteColor(DXGI_FORMAT format, const float in[4], uint8_t* texel);
+// Four floats in one register: a colour read whole after being written whole does not stall
+// the way four separate stores read back by one wide load do.
+using FloatQuad = float __attribute__((vector_size(16)));
+// ReadColor and WriteColor of one format, chosen once for a draw's many texels.
+using TexelReader = FloatQuad (*)(const uint8_t* texel);
+using TexelWriter = void (*)(const float in[4], uint8_t* texel);
+TexelReader TexelReaderFor(DXGI_FORMAT format);
+TexelWriter TexelWriterFor(DXGI_FORMAT format);
 float BlendFactor(D3D12_BLEND factor, const float src[4], const float dst[4], int channel);
 float BlendOp(D3D12_BLEND_OP op, float source, float dest);
 bool Compare(D3D12_COMPARISON_FUNC function, double value, double stored);
@@ -46,6 +56,8 @@ struct TextureSource
     const uint8_t* bytes = nullptr;
     SubresourceLayout layout{};
     DXGI_FORMAT format = DXGI_FORMAT_UNKNOWN;
+    TexelReader read = nullptr; // of the format, set with `present`
+    UINT texelBytes = 0;
     bool present = false; // false: a null view, every sample (0, 0, 0, 0)
     bool linear = false;
     D3D12_TEXTURE_ADDRESS_MODE address[2] = {D3D12_TEXTURE_ADDRESS_MODE_CLAMP, D3D12_TEXTURE_ADDRESS_MODE_CLAMP};
@@ -71,24 +83,22 @@ struct TextureSource
             return std::clamp<int64_t>(i, 0, size - 1);
         }
     }
-    void Texel(int64_t x, int64_t y, float out[4]) const
+    FloatQuad Texel(int64_t x, int64_t y) const
     {
         x = Address(x, layout.width, address[0]);
         y = Address(y, layout.height, address[1]);
         if (x < 0 || y < 0)
         {
-            std::memcpy(out, border, sizeof(border));
-            return;
+            FloatQuad out;
+            std::memcpy(&out, border, sizeof(border));
+            return out;
         }
-        ReadColor(format, bytes + uint64_t(y) * layout.rowBytes + uint64_t(x) * ColorTexelBytes(format), out);
+        return read(bytes + uint64_t(y) * layout.rowBytes + uint64_t(x) * texelBytes);
     }
-    void Sample(float u, float v, float out[4]) const
+    FloatQuad Sample(float u, float v) const
     {
         if (!present)
-        {
-            out[0] = out[1] = out[2] = out[3] = 0.0f;
-            return;
-        }
+            return FloatQuad{0.0f, 0.0f, 0.0f, 0.0f};
         if (std::isnan(u))
             u = 0.0f;
         if (std::isnan(v))
@@ -98,20 +108,18 @@ struct TextureSource
         v = std::clamp(v, -65536.0f, 65536.0f);
         const float x = u * float(layout.width), y = v * float(layout.height);
         if (!linear)
-        {
-            Texel(int64_t(std::floor(x)), int64_t(std::floor(y)), out);
-            return;
-        }
+            return Texel(int64_t(std::floor(x)), int64_t(std::floor(y)));
         const float fx = x - 0.5f, fy = y - 0.5f;
         const int64_t x0 = int64_t(std::floor(fx)), y0 = int64_t(std::floor(fy));
         const float ax = fx - float(x0), ay = fy - float(y0);
-        float t00[4], t10[4], t01[4], t11[4];
-        Texel(x0, y0, t00);
-        Texel(x0 + 1, y0, t10);
-        Texel(x0, y0 + 1, t01);
-        Texel(x0 + 1, y0 + 1, t11);
-        for (int i = 0; i < 4; ++i)
-            out[i] = (t00[i] * (1 - ax) + t10[i] * ax) * (1 - ay) + (t01[i] * (1 - ax) + t11[i] * ax) * ay;
+        const FloatQuad t00 = Texel(x0, y0), t10 = Texel(x0 + 1, y0), t01 = Texel(x0, y0 + 1),
+                        t11 = Texel(x0 + 1, y0 + 1);
+        return (t00 * (1 - ax) + t10 * ax) * (1 - ay) + (t01 * (1 - ax) + t11 * ax) * ay;
+    }
+    void Sample(float u, float v, float out[4]) const
+    {
+        const FloatQuad sample = Sample(u, v);
+        std::memcpy(out, &sample, sizeof(sample));
     }
 };
 
@@ -137,7 +145,18 @@ bool FindTargets(const RasterProgram& program, const D3D12Test::DrawLogEntry& en
                  DXGI_FORMAT targetFormat, Targets& targets);
 // Index `i` of the draw: from the index buffer (out of range reads as 0, as D3D12 does) or
 // the vertex number itself.
-uint64_t VertexIndex(const D3D12Test::DrawLogEntry& entry, const uint8_t* indices, uint64_t indexBytes, UINT i);
+inline uint64_t VertexIndex(const D3D12Test::DrawLogEntry& entry, const uint8_t* indices, uint64_t indexBytes, UINT i)
+{
+    if (entry.kind != D3D12Test::DrawLogEntry::DrawIndexed)
+        return uint64_t(entry.start) + i;
+    const bool wide = entry.indexBuffer.Format == DXGI_FORMAT_R32_UINT;
+    const uint64_t at = (uint64_t(entry.start) + i) * (wide ? 4 : 2);
+    uint32_t index = 0;
+    if (indices && at + (wide ? 4 : 2) <= indexBytes)
+        std::memcpy(&index, indices + at, wide ? 4 : 2);
+    return uint64_t(int64_t(index) + entry.baseVertex);
+}
+
 // The bytes behind a GPU address (resource id in the high half) and how many of them a view
 // of `size` bytes may read.
 const uint8_t* BufferBytes(D3D12_GPU_VIRTUAL_ADDRESS address, uint64_t size, uint64_t& available);
@@ -240,12 +259,15 @@ protected:
     ~PixelProgram() = default;
 };
 
+// Two doubles worked lane by lane: the same IEEE arithmetic as two scalars, half the divisions.
+using DoublePair = double __attribute__((vector_size(16)));
+
 struct ScreenVertex
 {
     int64_t x, y; // 1/256 pixel
     double z;     // depth after the viewport
     double invW;
-    float varyings[kVaryings]; // divided by w
+    DoublePair varyings[kVaryings / 2]; // divided by w (and rounded to float), in pairs
 };
 
 constexpr int64_t kSubpixel = 256;
@@ -279,11 +301,20 @@ public:
         m_right = int64_t(std::max(left, right));
         m_bottom = int64_t(std::max(top, bottom));
         m_texelBytes = ColorTexelBytes(targets.colorFormat);
+        m_readTarget = TexelReaderFor(targets.colorFormat);
+        m_writeTarget = TexelWriterFor(targets.colorFormat);
+        m_floatTarget = uint32_t(targets.colorFormat) == 2 || uint32_t(targets.colorFormat) == 10;
         const D3D12_RENDER_TARGET_BLEND_DESC& blend = program.blend;
         m_overwrites = !blend.BlendEnable && !blend.LogicOpEnable && (blend.RenderTargetWriteMask & 0xF) == 0xF;
+        m_straightAlpha = StraightAlpha(blend, m_sourceAlphaFactor);
     }
-    // The triangles kept for a batch are drawn before the drawer goes.
-    ~TriangleDrawer() { Flush(); }
+    // The triangles kept for a batch are drawn before the drawer goes (a held drawer's by
+    // DrawHeldDraws).
+    ~TriangleDrawer()
+    {
+        if (!m_held)
+            Flush();
+    }
     TriangleDrawer(const TriangleDrawer&) = delete;
     TriangleDrawer& operator=(const TriangleDrawer&) = delete;
 
@@ -292,13 +323,28 @@ public:
     void Draw(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c)
     {
         Triangle t;
-        if (!Setup(a, b, c, t))
-            return;
-        m_pixels += uint64_t(t.maxX - t.minX + 1) * uint64_t(t.maxY - t.minY + 1);
-        m_triangles.push_back(t);
-        if (m_triangles.size() >= kBatchTriangles)
-            Flush();
+        if (ToScreen(a, t.v[0]) && ToScreen(b, t.v[1]) && ToScreen(c, t.v[2]))
+            DrawPlaced(t);
     }
+    // A corner placed on the screen once for the triangles that share it; false when the
+    // triangles with it are dropped (behind the eye or past the guard band).
+    bool Place(const RasterVertex& corner, ScreenVertex& out) const { return ToScreen(corner, out); }
+    void Draw(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c)
+    {
+        Triangle t;
+        t.v[0] = a;
+        t.v[1] = b;
+        t.v[2] = c;
+        DrawPlaced(t);
+    }
+
+    // The triangles wait for DrawHeldDraws, which draws them with other draws' (see HeldDraw).
+    void Hold() { m_held = true; }
+    uint64_t Pixels() const { return m_pixels; }
+    int64_t Top() const { return m_top; }
+    int64_t Bottom() const { return m_bottom; }
+    // A held drawer's pixels in rows [first, last).
+    void DrawHeldRows(int64_t first, int64_t last) const { DrawRows(first, last); }
 
     // Draws the kept triangles: across the job threads when they cover enough pixels.
     void Flush()
@@ -310,12 +356,16 @@ public:
         else
             DrawRows(m_top, m_bottom);
         m_triangles.clear();
+        m_rows.clear();
         m_pixels = 0;
     }
 
+    // Pixels of a batch's bounds from which its rows are shared among the job threads.
+    static constexpr uint64_t kSharedPixels = 16384;
+
 private:
     static constexpr size_t kBatchTriangles = 4096;
-    static constexpr uint64_t kSharedPixels = 16384;
+    static constexpr int64_t kNarrowSpan = 16; // pixels of a triangle's bounds
 
     struct Triangle
     {
@@ -324,6 +374,18 @@ private:
         int64_t bias[3];
         int64_t minX, maxX, minY, maxY;
     };
+
+    // A triangle of placed corners (t.v) set up and kept for the batch.
+    void DrawPlaced(Triangle& t)
+    {
+        if (!Setup(t))
+            return;
+        m_pixels += uint64_t(t.maxX - t.minX + 1) * uint64_t(t.maxY - t.minY + 1);
+        m_triangles.push_back(t);
+        m_rows.push_back({t.minY, t.maxY});
+        if (m_triangles.size() >= kBatchTriangles && !m_held)
+            Flush();
+    }
 
     // What one band of rows keeps while it draws: its last opaque colour and the bytes it gave.
     struct LastWrite
@@ -340,11 +402,9 @@ private:
         return (b.x - a.x) * (py - a.y) - (b.y - a.y) * (px - a.x);
     }
 
-    bool Setup(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c, Triangle& t) const
+    bool Setup(Triangle& t) const
     {
         ScreenVertex* v = t.v;
-        if (!ToScreen(a, v[0]) || !ToScreen(b, v[1]) || !ToScreen(c, v[2]))
-            return false;
         int64_t area = Edge(v[0], v[1], v[2].x, v[2].y);
         if (area == 0)
             return false;
@@ -387,8 +447,13 @@ private:
     void DrawRows(int64_t first, int64_t last) const
     {
         LastWrite lastWrite;
-        for (const Triangle& t : m_triangles)
-            DrawTriangleRows(t, std::max(first, t.minY), std::min(last - 1, t.maxY), lastWrite);
+        // A band passes over the triangles outside it by their rows alone.
+        for (size_t i = 0; i < m_rows.size(); ++i)
+            if (m_rows[i].maxY >= first && m_rows[i].minY < last)
+            {
+                const Triangle& t = m_triangles[i];
+                DrawTriangleRows(t, std::max(first, t.minY), std::min(last - 1, t.maxY), lastWrite);
+            }
     }
 
     // Edge i's value at pixel centres steps by a constant per pixel and per row; the row's
@@ -414,7 +479,20 @@ private:
         {
             // Pixels k = 0..span of the row: inside edge i while row[i] + bias[i] + k * stepX[i] >= 0.
             int64_t from = 0, to = span;
-            for (int i = 0; i < 3 && from <= to; ++i)
+            if (span < kNarrowSpan)
+            {
+                // A narrow row: its first and last pixels inside, tested one by one, cost less
+                // than the divisions.
+                const auto inside = [&](int64_t k) {
+                    return row[0] + t.bias[0] + k * stepX[0] >= 0 && row[1] + t.bias[1] + k * stepX[1] >= 0 &&
+                           row[2] + t.bias[2] + k * stepX[2] >= 0;
+                };
+                while (from <= to && !inside(from))
+                    ++from;
+                while (to >= from && !inside(to))
+                    --to;
+            }
+            for (int i = 0; i < 3 && from <= to && span >= kNarrowSpan; ++i)
             {
                 const int64_t start = row[i] + t.bias[i];
                 if (stepX[i] == 0)
@@ -430,9 +508,11 @@ private:
             if (from <= to)
             {
                 int64_t w[3] = {row[0] + from * stepX[0], row[1] + from * stepX[1], row[2] + from * stepX[2]};
+                const DoublePair areas = {area, area};
                 for (int64_t k = from; k <= to; ++k)
                 {
-                    Shade(v, double(w[0]) / area, double(w[1]) / area, double(w[2]) / area, t.minX + k, y, lastWrite);
+                    const DoublePair b = DoublePair{double(w[0]), double(w[1])} / areas;
+                    Shade(v, b[0], b[1], double(w[2]) / area, t.minX + k, y, lastWrite);
                     w[0] += stepX[0];
                     w[1] += stepX[1];
                     w[2] += stepX[2];
@@ -458,8 +538,10 @@ private:
         out.y = RoundHalfAway(y * kSubpixel);
         out.z = in.position[2] / w;
         out.invW = 1.0 / w;
+        for (uint32_t i = 0; i < kVaryings / 2; ++i)
+            out.varyings[i] = DoublePair{0.0, 0.0};
         for (uint32_t i = 0; i < m_varyingCount; ++i)
-            out.varyings[i] = float(in.varyings[i] * out.invW);
+            out.varyings[i / 2][i % 2] = double(float(in.varyings[i] * out.invW));
         return true;
     }
 
@@ -476,8 +558,25 @@ private:
             return;
         const double invW = b0 * v[0].invW + b1 * v[1].invW + b2 * v[2].invW;
         float varyings[kVaryings];
-        for (uint32_t i = 0; i < m_varyingCount; ++i)
-            varyings[i] = float((b0 * v[0].varyings[i] + b1 * v[1].varyings[i] + b2 * v[2].varyings[i]) / invW);
+        const DoublePair p0 = {b0, b0}, p1 = {b1, b1}, p2 = {b2, b2}, w = {invW, invW};
+        // Whole fours stored at once (pixel programs read them as one), then the pairs left.
+        const uint32_t quads = m_varyingCount / 4, pairs = 2 * quads + (m_varyingCount % 4 + 1) / 2;
+        for (uint32_t i = 0; i < quads; ++i)
+        {
+            const DoublePair* a = v[0].varyings + 2 * i;
+            const DoublePair* b = v[1].varyings + 2 * i;
+            const DoublePair* c = v[2].varyings + 2 * i;
+            const DoublePair low = (p0 * a[0] + p1 * b[0] + p2 * c[0]) / w;
+            const DoublePair high = (p0 * a[1] + p1 * b[1] + p2 * c[1]) / w;
+            const FloatQuad four = {float(low[0]), float(low[1]), float(high[0]), float(high[1])};
+            std::memcpy(varyings + 4 * i, &four, sizeof(four));
+        }
+        for (uint32_t i = 2 * quads; i < pairs; ++i)
+        {
+            const DoublePair value = (p0 * v[0].varyings[i] + p1 * v[1].varyings[i] + p2 * v[2].varyings[i]) / w;
+            varyings[2 * i] = float(value[0]);
+            varyings[2 * i + 1] = float(value[1]);
+        }
         float color[4];
         if (!m_pixel.Shade(varyings, x, y, color))
             return;
@@ -521,12 +620,63 @@ private:
             std::memcpy(texel, last.bytes, m_texelBytes);
             return;
         }
-        BlendInto(m_program.blend, m_targets.colorFormat, color, texel);
-        if (!m_overwrites)
+        if (m_straightAlpha && !m_floatTarget)
+        {
+            BlendStraightAlpha(color, texel);
             return;
+        }
+        if (!m_overwrites)
+        {
+            BlendInto(m_program.blend, m_targets.colorFormat, color, texel);
+            return;
+        }
+        float src[4];
+        for (int i = 0; i < 4; ++i)
+            src[i] = m_floatTarget ? color[i] : Saturate(color[i]);
+        m_writeTarget(src, texel);
         std::memcpy(last.color, color, sizeof(last.color));
         std::memcpy(last.bytes, texel, m_texelBytes);
         last.known = true;
+    }
+
+    // The usual see-through blend, colour times its alpha over the target times one minus it,
+    // with every channel written: BlendInto's arithmetic without its choices per texel.
+    // `sourceAlpha` tells the source alpha's factor (1, 0 or the alpha itself: -1).
+    static bool StraightAlpha(const D3D12_RENDER_TARGET_BLEND_DESC& blend, float& sourceAlpha)
+    {
+        if (!blend.BlendEnable || blend.LogicOpEnable || (blend.RenderTargetWriteMask & 0xF) != 0xF ||
+            blend.SrcBlend != D3D12_BLEND_SRC_ALPHA || blend.DestBlend != D3D12_BLEND_INV_SRC_ALPHA ||
+            blend.BlendOp != D3D12_BLEND_OP_ADD || blend.DestBlendAlpha != D3D12_BLEND_INV_SRC_ALPHA ||
+            blend.BlendOpAlpha != D3D12_BLEND_OP_ADD)
+            return false;
+        switch (blend.SrcBlendAlpha)
+        {
+        case D3D12_BLEND_ONE:
+            sourceAlpha = 1.0f;
+            return true;
+        case D3D12_BLEND_ZERO:
+            sourceAlpha = 0.0f;
+            return true;
+        case D3D12_BLEND_SRC_ALPHA:
+            sourceAlpha = -1.0f;
+            return true;
+        default:
+            return false;
+        }
+    }
+    void BlendStraightAlpha(const float color[4], uint8_t* texel) const
+    {
+        FloatQuad src;
+        for (int i = 0; i < 4; ++i)
+            src[i] = Saturate(color[i]);
+        const FloatQuad dst = m_readTarget(texel);
+        const float sf = src[3], df = 1.0f - src[3];
+        const float alpha = src[3] * (m_sourceAlphaFactor < 0.0f ? sf : m_sourceAlphaFactor) + dst[3] * df;
+        FloatQuad out = src * sf + dst * df;
+        out[3] = alpha;
+        float written[4];
+        std::memcpy(written, &out, sizeof(out));
+        m_writeTarget(written, texel);
     }
 
     const RasterProgram& m_program;
@@ -536,9 +686,62 @@ private:
     uint32_t m_varyingCount;
     int64_t m_left = 0, m_top = 0, m_right = 0, m_bottom = 0; // pixels that may be written
     UINT m_texelBytes = 0;
+    TexelReader m_readTarget = nullptr;
+    TexelWriter m_writeTarget = nullptr;
+    bool m_floatTarget = false;
     // Unblended writes of every channel: the texel is the colour alone.
     bool m_overwrites = false;
+    bool m_straightAlpha = false;
+    float m_sourceAlphaFactor = 1.0f;
+    struct Rows
+    {
+        int64_t minY, maxY;
+    };
     std::vector<Triangle> m_triangles;
-    uint64_t m_pixels = 0; // of the kept triangles' bounds
+    std::vector<Rows> m_rows; // each kept triangle's, for the bands to look through
+    uint64_t m_pixels = 0;    // of the kept triangles' bounds
+    bool m_held = false;
 };
+
+// A draw whose triangles wait, with those of the draws after it into the same targets, to be
+// drawn together: many small draws (the UI's) then share their rows among the job threads as
+// one large draw does, and each pixel still sees the draws in their order.
+class HeldDraw
+{
+public:
+    virtual ~HeldDraw() = default;
+    virtual const TriangleDrawer& Drawer() const = 0;
+    virtual const Targets& DrawTargets() const = 0;
+};
+
+// What a held draw keeps: copies of the draw and its targets, the parts its pixel program
+// reads (the program among them), and the drawer over them.
+template <class Parts> class KeptDraw final : public HeldDraw
+{
+public:
+    KeptDraw(const D3D12Test::DrawLogEntry& entry, const Targets& targets) : m_entry(entry), m_targets(targets) {}
+
+    Parts parts;
+
+    TriangleDrawer& Start(const RasterProgram& program, const PixelProgram& pixels, uint32_t varyingCount)
+    {
+        m_drawer.emplace(program, m_entry, m_targets, pixels, varyingCount);
+        m_drawer->Hold();
+        return *m_drawer;
+    }
+    const TriangleDrawer& Drawer() const override { return *m_drawer; }
+    const Targets& DrawTargets() const override { return m_targets; }
+
+private:
+    D3D12Test::DrawLogEntry m_entry;
+    Targets m_targets;
+    std::optional<TriangleDrawer> m_drawer;
+};
+
+// Keeps a started draw after the held ones (drawn first when their targets differ), and the
+// program it draws with until then (RasterBands.cpp).
+void HoldDraw(std::unique_ptr<HeldDraw> draw, std::shared_ptr<const RasterProgram> program);
+// Draws the held draws in their order and lets them go: at the end of a run of draws, and
+// before any draw that is not held.
+void DrawHeldDraws();
 } // namespace D3D12Internal::Raster

@@ -350,6 +350,6 @@ bool Rasterize(const D3D12Test::DrawLogEntry& entry, UINT targetMip, DXGI_FORMAT
         return DrawWorld(*program, entry, targets);
     if (IsScreenPassBehaviour(program->behaviour))
         return DrawScreenPass(*program, entry, targets);
-    return DrawUI(*program, entry, targets);
+    return DrawUI(program, entry, targets);
 }
 } // namespace D3D12Internal

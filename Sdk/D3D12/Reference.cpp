@@ -444,6 +444,9 @@ void CountUndrawn(uint8_t behaviour)
 
 void RunReference(uint8_t behaviour, const D3D12Test::DrawLogEntry& entry, UINT targetMip, DXGI_FORMAT targetFormat)
 {
+    // Only UI draws are held: any other sees the pixels of those before it.
+    if (!IsUIBehaviour(behaviour))
+        Raster::DrawHeldDraws();
     if (behaviour == D3D12ShaderBlob::kColorTimesTexturePixel || IsUIBehaviour(behaviour) ||
         IsWorldBehaviour(behaviour) || IsScreenPassBehaviour(behaviour))
     {
@@ -482,6 +485,11 @@ void RunReference(uint8_t behaviour, const D3D12Test::DrawLogEntry& entry, UINT 
         auto* target = static_cast<Resource*>(entry.targets[0]);
         BoxFilter(*source, sourceMip, *target, targetMip, IsSrgb(targetFormat));
     }
+}
+
+void FinishReferenceDraws()
+{
+    Raster::DrawHeldDraws();
 }
 } // namespace D3D12Internal
 

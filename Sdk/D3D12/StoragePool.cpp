@@ -12,13 +12,15 @@ namespace D3D12Internal
 namespace
 {
 constexpr size_t kSmallest = 256 * 1024; // smaller storage comes from the heap cheaply
-constexpr size_t kPoolBytes = 64u << 20; // kept at most
+// Kept at most: two read-backs of a 1080p frame. A game's caches released at its end are not
+// held over the next game's load.
+constexpr size_t kPoolBytes = 16u << 20;
 constexpr size_t kMaxKept = 16;
 
 struct StoragePool
 {
     std::mutex lock;
-    std::vector<std::vector<uint8_t>> kept;
+    std::vector<ResourceStorage> kept;
     size_t bytes = 0;
 };
 
@@ -31,7 +33,7 @@ StoragePool& Pool()
 }
 } // namespace
 
-void KeepStorage(std::vector<uint8_t>&& storage)
+void KeepStorage(ResourceStorage&& storage)
 {
     const size_t size = storage.capacity();
     if (size < kSmallest || size > kPoolBytes)
@@ -44,7 +46,7 @@ void KeepStorage(std::vector<uint8_t>&& storage)
     pool.kept.push_back(std::move(storage));
 }
 
-void MakeZeroedStorage(std::vector<uint8_t>& storage, uint64_t size, uint64_t overwrittenBegin, uint64_t overwrittenEnd)
+void MakeZeroedStorage(ResourceStorage& storage, uint64_t size, uint64_t overwrittenBegin, uint64_t overwrittenEnd)
 {
     if (size >= kSmallest)
     {
@@ -69,6 +71,7 @@ void MakeZeroedStorage(std::vector<uint8_t>& storage, uint64_t size, uint64_t ov
             return;
         }
     }
-    storage.resize(size, 0);
+    // Fresh from the allocator: zero already, and untouched.
+    storage = ResourceStorage(size_t(size));
 }
 } // namespace D3D12Internal

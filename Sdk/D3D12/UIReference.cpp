@@ -176,6 +176,13 @@ public:
     }
 };
 
+// What a quad's or grid's held draw keeps.
+struct QuadParts
+{
+    QuadPixels pixels;
+    TextureSource texture, mask;
+};
+
 // The quad's four corners: (0, 0), (1, 0), (0, 1), (1, 1) of its rectangle, as two triangles.
 void DrawCorners(TriangleDrawer& drawer, const RasterVertex corners[4])
 {
@@ -183,23 +190,25 @@ void DrawCorners(TriangleDrawer& drawer, const RasterVertex corners[4])
     drawer.Draw(corners[2], corners[1], corners[3]);
 }
 
-bool DrawQuad(const UISet& set, const RasterProgram& program, const D3D12Test::DrawLogEntry& entry,
+bool DrawQuad(const UISet& set, const std::shared_ptr<const RasterProgram>& kept, const D3D12Test::DrawLogEntry& entry,
               const Targets& targets, const Screen& screen)
 {
+    const RasterProgram& program = *kept;
     Record r;
     if (!r.Read(entry, kQuadBytes))
         return false;
     const float w = r.F(0), h = r.F(4), px = r.F(8), py = r.F(12);
     if (!Finite({w, h, px, py}))
         return false;
-    QuadPixels pixels;
+    auto draw = std::make_unique<KeptDraw<QuadParts>>(entry, targets);
+    QuadPixels& pixels = draw->parts.pixels;
     for (int i = 0; i < 4; ++i)
         pixels.color[i] = Saturate(r.F(96 + 4 * i));
     pixels.color[3] *= Saturate(r.F(124));
     // A plain colour box has its own clipped twin: its box words are not its own.
     if (set.kind != Kind::ColorBox || set.clipped)
         pixels.clip = ClipBox::Of(r.F(128), r.F(132), r.F(136), r.F(140), set.clipped);
-    TextureSource texture, mask;
+    TextureSource &texture = draw->parts.texture, &mask = draw->parts.mask;
     const bool textured = set.kind != Kind::ColorBox;
     float rotation[4] = {1, 0, 0, 1};
     if (textured)
@@ -230,8 +239,8 @@ bool DrawQuad(const UISet& set, const RasterProgram& program, const D3D12Test::D
         v[2] = r.F(88) + r.F(80) * (cx * r.F(48) - r.F(56));
         v[3] = r.F(92) + r.F(84) * (cy * r.F(52) - r.F(60));
     }
-    TriangleDrawer drawer(program, entry, targets, pixels, 4);
-    DrawCorners(drawer, corners);
+    DrawCorners(draw->Start(program, pixels, 4), corners);
+    HoldDraw(std::move(draw), kept);
     return true;
 }
 
@@ -257,6 +266,12 @@ public:
     }
 };
 
+struct TextParts
+{
+    TextPixels pixels;
+    TextureSource glyphs;
+};
+
 // The glyph quads' corners: the bound index buffer from the draw's first index (the text draws
 // name their first index whatever their topology).
 struct GlyphIndices
@@ -274,9 +289,10 @@ struct GlyphIndices
     }
 };
 
-bool DrawText(const UISet& set, const RasterProgram& program, const D3D12Test::DrawLogEntry& entry,
+bool DrawText(const UISet& set, const std::shared_ptr<const RasterProgram>& kept, const D3D12Test::DrawLogEntry& entry,
               const Targets& targets, const Screen& screen)
 {
+    const RasterProgram& program = *kept;
     constexpr UINT kGlyphVertexBytes = 28; // what the set reads of a corner
     Record r;
     if (!r.Read(entry, kTextBytes) || entry.kind == D3D12Test::DrawLogEntry::Dispatch)
@@ -304,12 +320,13 @@ bool DrawText(const UISet& set, const RasterProgram& program, const D3D12Test::D
     const float rotation[4] = {r.F(32), r.F(36), r.F(40), r.F(44)};
     if (!Finite({ox, oy, rotation[0], rotation[1], rotation[2], rotation[3]}))
         return false;
-    TextPixels pixels;
+    auto draw = std::make_unique<KeptDraw<TextParts>>(entry, targets);
+    TextPixels& pixels = draw->parts.pixels;
     pixels.alpha = Saturate(r.F(28));
     pixels.clip = ClipBox::Of(r.F(64), r.F(72), r.F(68), r.F(76), set.clipped);
-    const TextureSource glyphs = FindTexture(program, entry, 0);
-    pixels.glyphs = &glyphs;
-    TriangleDrawer drawer(program, entry, targets, pixels, 6);
+    draw->parts.glyphs = FindTexture(program, entry, 0);
+    pixels.glyphs = &draw->parts.glyphs;
+    TriangleDrawer& drawer = draw->Start(program, pixels, 6);
     for (uint64_t t = 0; t < triangles; ++t)
     {
         RasterVertex v[3];
@@ -333,6 +350,7 @@ bool DrawText(const UISet& set, const RasterProgram& program, const D3D12Test::D
         }
         drawer.Draw(v[0], v[1], v[2]);
     }
+    HoldDraw(std::move(draw), kept);
     return true;
 }
 
@@ -353,9 +371,10 @@ public:
     }
 };
 
-bool DrawLine(const UISet& set, const RasterProgram& program, const D3D12Test::DrawLogEntry& entry,
+bool DrawLine(const UISet& set, const std::shared_ptr<const RasterProgram>& kept, const D3D12Test::DrawLogEntry& entry,
               const Targets& targets, const Screen& screen)
 {
+    const RasterProgram& program = *kept;
     Record r;
     if (!r.Read(entry, kLineBytes))
         return false;
@@ -364,7 +383,8 @@ bool DrawLine(const UISet& set, const RasterProgram& program, const D3D12Test::D
     const float width = r.F(136);
     if (!Finite({ax, ay, bx, by, width}))
         return false;
-    FlatPixels pixels;
+    auto draw = std::make_unique<KeptDraw<FlatPixels>>(entry, targets);
+    FlatPixels& pixels = draw->parts;
     for (int i = 0; i < 4; ++i)
         pixels.color[i] = Saturate(r.F(4 * i));
     pixels.color[3] *= Saturate(r.F(28));
@@ -378,27 +398,29 @@ bool DrawLine(const UISet& set, const RasterProgram& program, const D3D12Test::D
     screen.Place(bx + nx, by + ny, corners[1]);
     screen.Place(ax - nx, ay - ny, corners[2]);
     screen.Place(bx - nx, by - ny, corners[3]);
-    TriangleDrawer drawer(program, entry, targets, pixels, 0);
-    DrawCorners(drawer, corners);
+    DrawCorners(draw->Start(program, pixels, 0), corners);
+    HoldDraw(std::move(draw), kept);
     return true;
 }
 
 // ---- Grids
 
-bool DrawGrid(const UISet& set, const RasterProgram& program, const D3D12Test::DrawLogEntry& entry,
+bool DrawGrid(const UISet& set, const std::shared_ptr<const RasterProgram>& kept, const D3D12Test::DrawLogEntry& entry,
               const Targets& targets, const Screen& screen)
 {
+    const RasterProgram& program = *kept;
     Record r;
     if (!r.Read(entry, kGridBytes))
         return false;
-    QuadPixels pixels;
+    auto draw = std::make_unique<KeptDraw<QuadParts>>(entry, targets);
+    QuadPixels& pixels = draw->parts.pixels;
     for (int i = 0; i < 4; ++i)
         pixels.color[i] = Saturate(r.F(432 + 4 * i));
     pixels.color[3] *= Saturate(r.F(460));
     pixels.clip = ClipBox::Of(r.F(480), r.F(484), r.F(488), r.F(492), set.clipped);
-    const TextureSource texture = FindTexture(program, entry, 1);
-    pixels.texture = &texture;
-    TriangleDrawer drawer(program, entry, targets, pixels, 2);
+    draw->parts.texture = FindTexture(program, entry, 1);
+    pixels.texture = &draw->parts.texture;
+    TriangleDrawer& drawer = draw->Start(program, pixels, 2);
     for (uint32_t piece = 0; piece < kGridPieces; ++piece)
     {
         const uint32_t at = 16 * piece;
@@ -416,6 +438,7 @@ bool DrawGrid(const UISet& set, const RasterProgram& program, const D3D12Test::D
         }
         DrawCorners(drawer, corners);
     }
+    HoldDraw(std::move(draw), kept);
     return true;
 }
 } // namespace
@@ -431,9 +454,10 @@ const char* UIBehaviourName(uint8_t behaviour)
     return set ? set->name : nullptr;
 }
 
-bool DrawUI(const RasterProgram& program, const D3D12Test::DrawLogEntry& entry, const Targets& targets)
+bool DrawUI(const std::shared_ptr<const RasterProgram>& program, const D3D12Test::DrawLogEntry& entry,
+            const Targets& targets)
 {
-    const UISet* set = FindSet(program.behaviour);
+    const UISet* set = FindSet(program->behaviour);
     const Screen screen(entry.viewport);
     if (!set || !screen.Usable())
         return false;

@@ -47,6 +47,8 @@ namespace D3D12Internal
 bool IsUIBehaviour(uint8_t behaviour);
 // The set a behaviour stands for ("MenuShader perspective quad"); null for none.
 const char* UIBehaviourName(uint8_t behaviour);
-// Draws one draw of a UI behaviour; false when it draws nothing because it cannot run it.
-bool DrawUI(const RasterProgram& program, const D3D12Test::DrawLogEntry& entry, const Raster::Targets& targets);
+// Draws one draw of a UI behaviour; false when it draws nothing because it cannot run it. Its
+// triangles are held (Raster::HoldDraw) with those of the UI draws after it.
+bool DrawUI(const std::shared_ptr<const RasterProgram>& program, const D3D12Test::DrawLogEntry& entry,
+            const Raster::Targets& targets);
 } // namespace D3D12Internal

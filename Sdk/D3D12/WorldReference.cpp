@@ -239,18 +239,25 @@ private:
     float m_groundRows[2][4] = {};
 };
 
+// A corner as the triangles that share it take it: placed on the screen, or not placeable.
+struct PlacedCorner
+{
+    ScreenVertex screen;
+    bool placed;
+};
+
 // The corners one draw placed, by vertex index; a slot counts only when its stamp is the draw's.
 struct CornerCache
 {
-    std::vector<RasterVertex> corners;
+    std::vector<PlacedCorner> corners;
     std::vector<uint32_t> stamps;
     uint32_t stamp = 0;
 
-    const RasterVertex* Find(uint64_t index) const
+    const PlacedCorner* Find(uint64_t index) const
     {
         return index < stamps.size() && stamps[index] == stamp ? &corners[index] : nullptr;
     }
-    void Keep(uint64_t index, const RasterVertex& corner)
+    void Keep(uint64_t index, const PlacedCorner& corner)
     {
         if (index >= stamps.size())
             return;
@@ -262,7 +269,7 @@ struct CornerCache
 // The thread's cache, cleared for a draw of `vertices` vertices (none past a bound the cache keeps).
 CornerCache& Cache(uint64_t vertices)
 {
-    constexpr uint64_t kMaxCached = uint64_t(1) << 20;
+    constexpr uint64_t kMaxCached = uint64_t(1) << 19;
     thread_local CornerCache cache;
     const size_t size = size_t(std::min(vertices, kMaxCached));
     if (cache.stamps.size() < size)
@@ -365,22 +372,30 @@ bool DrawWorld(const RasterProgram& program, const D3D12Test::DrawLogEntry& entr
     // Corners shared by several triangles (a mesh's usual case) are placed once a draw.
     CornerCache& cache = Cache(corners.VertexCount());
     ForEachTriangle(entry, [&](const UINT* at) {
-        RasterVertex v[3];
+        ScreenVertex v[3];
         for (int c = 0; c < 3; ++c)
         {
             const uint64_t index = VertexIndex(entry, indices, indexBytes, at[c]);
-            if (const RasterVertex* known = cache.Find(index))
+            if (const PlacedCorner* known = cache.Find(index))
             {
-                v[c] = *known;
+                if (!known->placed)
+                    return;
+                v[c] = known->screen;
                 continue;
             }
+            RasterVertex corner;
             float world[3];
-            if (!corners.Fetch(index, world, v[c].varyings))
+            if (!corners.Fetch(index, world, corner.varyings))
                 return;
             for (int i = 0; i < 3; ++i)
-                v[c].varyings[i] *= light[i];
-            viewProjection.Transform(world, v[c].position);
-            cache.Keep(index, v[c]);
+                corner.varyings[i] *= light[i];
+            viewProjection.Transform(world, corner.position);
+            PlacedCorner placed;
+            placed.placed = drawer.Place(corner, placed.screen);
+            cache.Keep(index, placed);
+            if (!placed.placed)
+                return;
+            v[c] = placed.screen;
         }
         drawer.Draw(v[0], v[1], v[2]);
     });

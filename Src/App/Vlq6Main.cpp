@@ -11,6 +11,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace
 {
@@ -28,6 +31,13 @@ void PrintBanner(const char* display)
 
 int main(int argc, char** argv)
 {
+#if defined(__GLIBC__)
+    // Blocks of a megabyte and more (terrain arenas, synthesis grids, the device's storage)
+    // come and go with each game. Left to itself the C library raises this threshold to the
+    // largest block freed, and later blocks that size then come from the heap, which keeps
+    // their pages once they are freed: the second game's load stood on the first's.
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
+#endif
     // Before anything else, so a crash anywhere in start-up is reported. Dumps go to the
     // system temp folder until the application names the user's own Dumps folder (PreInit).
     Platform::DebugHelper::Install();

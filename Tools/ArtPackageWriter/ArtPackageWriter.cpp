@@ -19,7 +19,10 @@
 //   one 4 x 4 texture of one plain colour, or, with a second colour, of diagonal stripes of the
 //   two (a hatch pattern, say);
 // - a route decal material package: each named material's base colour and fog-of-war colour are
-//   one 4 x 4 texture of one plain colour, its height map and specular texture built-in ones.
+//   one 4 x 4 texture of one plain colour, its height map and specular texture built-in ones;
+// - a terrain package of natural-wonder pieces: each named piece is a terrain element without
+//   data (the wonder stamps no ground of its own) and a terrain asset, the same cone as a plain
+//   model entry (the terrain asset manager takes each container of one as a model instance).
 //
 //   ArtPackageWriter effects <package file> <effect name>=<definition blob file> ...
 //   ArtPackageWriter waves <package file> <material name> <delay samples> <delay>
@@ -30,6 +33,7 @@
 //   ArtPackageWriter fog <package file> <fog texture entry>=<rrggbb>[/<rrggbb>] ...
 //   ArtPackageWriter sprites <package file> <strategic-view sprite entry>=<rrggbb> ...
 //   ArtPackageWriter routes <package file> <route decal material>=<rrggbb> ...
+//   ArtPackageWriter wonders <package file> <element name>:<asset name>=<rrggbb> ...
 #include "BLP/Entries/EffectEntryReflection.h"
 #include "BLP/Entries/EntryReflection.h"
 #include "BLP/Entries/FOWTextureEntry.h"
@@ -372,6 +376,37 @@ int WriteUnits(const std::string& out, int count, char** units)
     }
     return WriteModelPackage(out, package, bigData);
 }
+// Each "<element>:<asset>=<rrggbb>": a terrain element without data and a cone terrain asset.
+int WriteWonders(const std::string& out, int count, char** pieces)
+{
+    BLP::RegisterEntryDescriptors();
+    ModelPackage package;
+    std::vector<uint8_t> bigData;
+    for (int i = 0; i < count; ++i)
+    {
+        const std::string argument = pieces[i];
+        const size_t colon = argument.find(':'), equals = argument.find('=');
+        uint32_t colour = 0;
+        if (colon == 0 || colon == std::string::npos || equals == std::string::npos || equals <= colon + 1 ||
+            !ReadColour(argument.substr(equals + 1), colour))
+        {
+            std::fprintf(stderr, "ArtPackageWriter: '%s' is no <element name>:<asset name>=<rrggbb>\n",
+                         argument.c_str());
+            return 2;
+        }
+        auto* element = new TerrainElementPackageEntry();
+        const std::string elementName = argument.substr(0, colon);
+        element->m_Name.Assign(elementName.c_str());
+        element->m_nNameHash = BLP::HashName(elementName.c_str());
+        BLP::Package::EntryMap& row = *package.m_Entries.PushBack();
+        row.nNameHash = element->m_nNameHash;
+        row.pEntry = element;
+        AddCone(package, bigData, *new ModelPackageEntry(), argument.substr(colon + 1, equals - colon - 1), colour,
+                "TerrainAsset");
+    }
+    return WriteModelPackage(out, package, bigData);
+}
+
 constexpr uint32_t kPlainTextureSide = 4, kPlainTextureFormat = 28;
 
 // A texture of one colour (the bytes r, g, b, a) in the package, its texels in the big data;
@@ -545,6 +580,8 @@ int main(int argc, char** argv)
         return WritePlainEntries<StrategicView_SpritePackageEntry>(argv[2], argc - 3, argv + 3);
     if (argc >= 4 && std::strcmp(argv[1], "routes") == 0)
         return WriteRouteMaterials(argv[2], argc - 3, argv + 3);
+    if (argc >= 4 && std::strcmp(argv[1], "wonders") == 0)
+        return WriteWonders(argv[2], argc - 3, argv + 3);
     if (argc == 6 && std::strcmp(argv[1], "waves") == 0)
         return WriteWaves(argv[2], argv[3], argv[4], argv[5]);
     std::fprintf(stderr, "usage: ArtPackageWriter effects <package file> <effect name>=<definition blob file> ...\n"
@@ -555,6 +592,7 @@ int main(int argc, char** argv)
                          "           <terrain-type entry>=<rrggbb> ...\n"
                          "       ArtPackageWriter fog <package file> <fog texture entry>=<rrggbb>[/<rrggbb>] ...\n"
                          "       ArtPackageWriter sprites <package file> <strategic-view sprite entry>=<rrggbb> ...\n"
-                         "       ArtPackageWriter routes <package file> <route decal material>=<rrggbb> ...\n");
+                         "       ArtPackageWriter routes <package file> <route decal material>=<rrggbb> ...\n"
+                         "       ArtPackageWriter wonders <package file> <element name>:<asset name>=<rrggbb> ...\n");
     return 2;
 }

@@ -3,6 +3,7 @@
 #include "RenderTestSupport.h"
 
 #include "Font/FontSystem.h"
+#include "Font/TextDrawRecord.h"
 #include "Font/TextRenderer.h"
 #include "KilnUI/Context.h"
 #include "KilnUI/Events/UIEventPayloads.h"
@@ -180,6 +181,33 @@ TEST_F(TextControlTest, DrawsRunsThroughTheTextRenderer)
         label->ClipRender(Layer(0), ZhqVector2(0, 0), alpha, scale, scale, clip);
     }
     renderer->EndFrame(0);
+}
+
+// A clipped label's text record carries its box as left, top, right, bottom, as the device
+// reads it: in the quads' order a box right of its own top clipped all of an edit box's text.
+TEST_F(TextControlTest, ClippedTextCarriesItsBoxAsLeftTopRightBottom)
+{
+    KilnUI::TextControl* label = Label(R"(<Label String="abc"/>)");
+    ASSERT_NE(label, nullptr);
+    Graphics::CommandStream* stream = Layer(0);
+    const size_t before = Draws(stream).size();
+    const KilnUI::AABB clip{600.0f, 300.0f, 760.0f, 316.0f};
+    label->ClipRender(stream, ZhqVector2(600, 300), 1.0f, 1.0f, 1.0f, clip);
+    const auto draws = Draws(stream);
+    bool sawText = false;
+    for (size_t i = before; i < draws.size(); ++i)
+    {
+        if (draws[i].constants.size() != sizeof(Font::TextDrawRecord))
+            continue;
+        sawText = true;
+        const uint32_t word = offsetof(Font::TextDrawRecord, clip) / 4;
+        EXPECT_FLOAT_EQ(draws[i].F(word), 600.0f);
+        EXPECT_FLOAT_EQ(draws[i].F(word + 1), 300.0f);
+        EXPECT_FLOAT_EQ(draws[i].F(word + 2), 760.0f);
+        EXPECT_FLOAT_EQ(draws[i].F(word + 3), 316.0f);
+    }
+    EXPECT_TRUE(sawText);
+    m_Manager->GetTextRenderer()->EndFrame(0);
 }
 
 const KilnUI::TextIcon* LabelIconLookup(const char* name, uint32_t)

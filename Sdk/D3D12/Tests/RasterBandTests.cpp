@@ -1,5 +1,7 @@
 // Draws share their rows among the platform's job threads: the picture of blended, overlapping
-// triangles drawn on eight threads is the one drawn on the calling thread alone, byte for byte.
+// triangles drawn on eight threads is the one drawn on the calling thread alone, byte for byte;
+// so is that of many small UI draws held to be drawn together, with another draw between them.
+// A large clear's copies shared among the threads still reach every texel.
 #include "D3D12/D3D12.h"
 #include "D3D12/D3D12PipelineState.h"
 #include "D3D12/D3D12RootSignature.h"
@@ -135,5 +137,177 @@ TEST_F(RasterBandTest, EightThreadsDrawThePictureOfOne)
     for (size_t i = 0; i < alone.size(); ++i)
         differing += alone[i] != shared[i];
     EXPECT_EQ(differing, 0u);
+}
+
+constexpr UINT kBoxes = 120, kBoxesBeforeTriangle = 80;
+constexpr UINT kRecordStep = 256;
+constexpr UINT kTriangleAt = kBoxes * kRecordStep;
+
+struct ColorVertex
+{
+    float position[4];
+    float color[4];
+};
+
+class HeldUIDrawTest : public ReferenceDrawTest
+{
+protected:
+    HeldUIDrawTest() : ReferenceDrawTest(kWidth, kHeight, kTriangleAt + 3 * sizeof(ColorVertex)) {}
+    void SetUp() override
+    {
+        ReferenceDrawTest::SetUp();
+        D3D12_ROOT_PARAMETER parameter{};
+        parameter.ParameterType = D3D12_ROOT_PARAMETER_TYPE_CBV;
+        const D3D12_ROOT_SIGNATURE_DESC root{1, &parameter, 0, nullptr,
+                                             D3D12_ROOT_SIGNATURE_FLAG_ALLOW_INPUT_ASSEMBLER_INPUT_LAYOUT};
+        ID3DBlob* blob = nullptr;
+        ASSERT_EQ(D3D12SerializeRootSignature(&root, D3D_ROOT_SIGNATURE_VERSION_1_0, &blob, nullptr), S_OK);
+        ASSERT_EQ(m_device->CreateRootSignature(0, blob->GetBufferPointer(), blob->GetBufferSize(), &m_root), S_OK);
+        blob->Release();
+        m_boxes = MakePipeline(D3D12ShaderBlob::kUIColorBox, {});
+        const D3D12_INPUT_ELEMENT_DESC elements[] = {
+            {"POSITION", 0, DXGI_FORMAT_R32G32B32A32_FLOAT, 0, 0, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0},
+            {"COLOR", 0, DXGI_FORMAT_R32G32B32A32_FLOAT, 0, 16, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0}};
+        m_triangle = MakePipeline(D3D12ShaderBlob::kColorTimesTexturePixel, {elements, 2});
+        // See-through boxes over one another: each pixel's colour depends on their order.
+        uint32_t seed = 777;
+        auto next = [&seed] {
+            seed = seed * 1664525u + 1013904223u;
+            return float(seed >> 8) / float(1 << 24);
+        };
+        for (UINT i = 0; i < kBoxes; ++i)
+        {
+            float record[52] = {};
+            const float fields[] = {24 + 40 * next(), 16 + 30 * next(), next() * 200, next() * 100};
+            std::memcpy(record, fields, sizeof(fields));
+            const float color[4] = {next(), next(), next(), 0.3f + 0.5f * next()};
+            std::memcpy(record + 24, color, sizeof(color));
+            record[31] = 1.0f; // opacity
+            Write(i * kRecordStep, record, sizeof(record));
+        }
+        const ColorVertex triangle[3] = {{{-0.9f, -0.9f, 0, 1}, {0.9f, 0.2f, 0.1f, 0.6f}},
+                                         {{0.0f, 0.95f, 0, 1}, {0.1f, 0.9f, 0.2f, 0.6f}},
+                                         {{0.9f, -0.7f, 0, 1}, {0.2f, 0.1f, 0.9f, 0.6f}}};
+        Write(kTriangleAt, triangle, sizeof(triangle));
+    }
+    ID3D12PipelineState* MakePipeline(uint8_t behaviour, D3D12_INPUT_LAYOUT_DESC layout)
+    {
+        D3D12ShaderBlob::Shader vertex;
+        vertex.stage = D3D12ShaderBlob::kVertex;
+        if (layout.NumElements != 0)
+        {
+            vertex.behaviour = D3D12ShaderBlob::kPassThroughVertex;
+            for (const char* name : {"POSITION", "COLOR"})
+            {
+                D3D12ShaderBlob::InputElement input{};
+                std::strncpy(input.semantic, name, sizeof(input.semantic) - 1);
+                vertex.inputs.push_back(input);
+            }
+        }
+        D3D12ShaderBlob::Shader pixel;
+        pixel.stage = D3D12ShaderBlob::kPixel;
+        pixel.behaviour = behaviour;
+        pixel.outputCount = 1;
+        const std::vector<uint8_t> vs = D3D12ShaderBlob::Write(vertex), ps = D3D12ShaderBlob::Write(pixel);
+        const D3D12_GRAPHICS_PIPELINE_STATE_DESC desc = D3D12Test::PictureDesc(
+            m_root, vs, ps, layout, D3D12Test::PictureAlphaBlend(),
+            layout.NumElements != 0 ? D3D12_PRIMITIVE_TOPOLOGY_TYPE_TRIANGLE : D3D12_PRIMITIVE_TOPOLOGY_TYPE_POINT);
+        ID3D12PipelineState* pipeline = nullptr;
+        EXPECT_EQ(m_device->CreateGraphicsPipelineState(&desc, &pipeline), S_OK);
+        return Keep(pipeline);
+    }
+    void Bind()
+    {
+        Cover();
+        m_list->SetGraphicsRootSignature(m_root);
+    }
+    // The boxes, the triangle after the first 80 of them, then the rest; all in one list, or
+    // each draw in a list of its own (nothing held from one draw to the next).
+    std::vector<uint8_t> DrawPicture(bool listPerDraw)
+    {
+        ClearAndCover();
+        for (UINT i = 0; i <= kBoxes; ++i)
+        {
+            if (listPerDraw && i > 0)
+            {
+                Execute();
+                Bind();
+            }
+            else if (i == 0)
+                Bind();
+            const bool triangle = i == kBoxesBeforeTriangle;
+            const UINT box = i < kBoxesBeforeTriangle ? i : i - 1;
+            if (triangle)
+            {
+                m_list->SetPipelineState(m_triangle);
+                m_list->IASetPrimitiveTopology(D3D_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+                const D3D12_VERTEX_BUFFER_VIEW vb{m_buffer->GetGPUVirtualAddress() + kTriangleAt,
+                                                  UINT(3 * sizeof(ColorVertex)), UINT(sizeof(ColorVertex))};
+                m_list->IASetVertexBuffers(0, 1, &vb);
+                m_list->DrawInstanced(3, 1, 0, 0);
+                continue;
+            }
+            m_list->SetPipelineState(m_boxes);
+            m_list->IASetPrimitiveTopology(D3D_PRIMITIVE_TOPOLOGY_POINTLIST);
+            m_list->SetGraphicsRootConstantBufferView(0, m_buffer->GetGPUVirtualAddress() + box * kRecordStep);
+            m_list->DrawInstanced(1, 1, 0, 0);
+        }
+        Execute();
+        std::vector<uint8_t> bytes(size_t(kWidth) * kHeight * 4);
+        EXPECT_TRUE(D3D12Test::ReadResourceBytes(m_target, 0, bytes.data(), bytes.size()));
+        return bytes;
+    }
+    ID3D12PipelineState* m_boxes = nullptr;
+    ID3D12PipelineState* m_triangle = nullptr;
+};
+
+TEST_F(HeldUIDrawTest, ManySmallDrawsOnEightThreadsDrawThePictureOfOneDrawAtATime)
+{
+    ASSERT_FALSE(Platform::JobManager::IsRunning());
+    const std::vector<uint8_t> oneAtATime = DrawPicture(true);
+    size_t drawn = 0;
+    for (size_t i = 0; i < oneAtATime.size(); i += 4)
+        drawn += oneAtATime[i] != 32 || oneAtATime[i + 1] != 32 || oneAtATime[i + 2] != 32;
+    EXPECT_GT(drawn, oneAtATime.size() / 4 / 2) << "most pixels are covered";
+    const std::vector<uint8_t> alone = DrawPicture(false);
+    Platform::JobManager::Init(8);
+    const std::vector<uint8_t> shared = DrawPicture(false);
+    Platform::JobManager::Shutdown();
+    size_t differingAlone = 0, differingShared = 0;
+    for (size_t i = 0; i < oneAtATime.size(); ++i)
+    {
+        differingAlone += alone[i] != oneAtATime[i];
+        differingShared += shared[i] != oneAtATime[i];
+    }
+    EXPECT_EQ(differingAlone, 0u) << "one thread";
+    EXPECT_EQ(differingShared, 0u) << "eight threads";
+}
+
+// Over 4 MB of texels, not a whole number of the fill's shared pieces.
+constexpr UINT kClearWidth = 1000, kClearHeight = 1100;
+
+class SharedClearTest : public ReferenceDrawTest
+{
+protected:
+    SharedClearTest() : ReferenceDrawTest(kClearWidth, kClearHeight, 256) {}
+};
+
+TEST_F(SharedClearTest, ALargeClearOnEightThreadsReachesEveryTexel)
+{
+    Platform::JobManager::Init(8);
+    const float colours[2][4] = {{0.2f, 0.4f, 0.6f, 0.8f}, {1.0f, 0.0f, 0.5f, 0.0f}};
+    const uint32_t expected[2] = {0xCC996633u, 0x008000FFu};
+    for (int i = 0; i < 2; ++i)
+    {
+        m_list->ClearRenderTargetView(TargetView(), colours[i], 0, nullptr);
+        Execute();
+        std::vector<uint32_t> texels(size_t(kClearWidth) * kClearHeight);
+        ASSERT_TRUE(D3D12Test::ReadResourceBytes(m_target, 0, texels.data(), texels.size() * 4));
+        size_t wrong = 0;
+        for (uint32_t texel : texels)
+            wrong += texel != expected[i];
+        EXPECT_EQ(wrong, 0u) << "clear " << i;
+    }
+    Platform::JobManager::Shutdown();
 }
 } // namespace RasterBandTests

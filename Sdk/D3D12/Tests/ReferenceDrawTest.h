@@ -94,6 +94,11 @@ protected:
     {
         const float clear[4] = {32 / 255.0f, 32 / 255.0f, 32 / 255.0f, 1.0f};
         m_list->ClearRenderTargetView(TargetView(), clear, 0, nullptr);
+        Cover();
+    }
+    // The target bound, the viewport and scissor over it.
+    void Cover()
+    {
         const D3D12_CPU_DESCRIPTOR_HANDLE target = TargetView();
         m_list->OMSetRenderTargets(1, &target, 0, nullptr);
         const D3D12_VIEWPORT viewport{0, 0, float(m_width), float(m_height), 0, 1};

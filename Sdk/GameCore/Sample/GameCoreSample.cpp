@@ -263,6 +263,10 @@ public:
     bool IsRiver(int32_t edge) override { return IsSampleRiver(x, y, edge); }
     int32_t GetRiverFlow(int32_t edge) override { return IsRiver(edge) ? 4 : 0; }
     bool IsRiverCrossing(int32_t direction) override { return direction == 2 && IsSampleRiver(x, y, 1); }
+    int32_t GetFeaturePlots(uint16_t* plots, int32_t capacity) override
+    {
+        return SampleFeaturePlots(x, y, plots, capacity);
+    }
     int32_t GetImprovementValue() override { return x % 2; }
     uint8_t GetImprovementByte() override { return static_cast<uint8_t>(y); }
     bool HasCity() override
@@ -1083,7 +1087,8 @@ SampleTypeList SampleTypes(int32_t kind)
 {
     static constexpr const char* kEras[] = {"ERA_ANCIENT",    "ERA_CLASSICAL", "ERA_MEDIEVAL", "ERA_RENAISSANCE",
                                             "ERA_INDUSTRIAL", "ERA_MODERN",    nullptr};
-    static constexpr const char* kFeatures[] = {"FEATURE_FOREST", "FEATURE_JUNGLE", "FEATURE_MARSH"};
+    static constexpr const char* kFeatures[] = {"FEATURE_FOREST", "FEATURE_JUNGLE", "FEATURE_MARSH",
+                                                "FEATURE_AUREVANT_SPIRE"};
     static constexpr const char* kImprovements[] = {"IMPROVEMENT_FARM", "IMPROVEMENT_MINE", "IMPROVEMENT_PASTURE",
                                                     "IMPROVEMENT_CAMP", "IMPROVEMENT_QUARRY"};
     static constexpr const char* kResources[] = {"RESOURCE_IRON", "RESOURCE_HORSES", "RESOURCE_WHEAT", "RESOURCE_FISH"};
@@ -1112,7 +1117,7 @@ SampleTypeList SampleTypes(int32_t kind)
     case kGameplayTerrains:
         return {SampleTerrainNames(), SampleTerrainCount()};
     case kGameplayFeatures:
-        return {kFeatures, 3};
+        return {kFeatures, 4};
     case kGameplayImprovements:
         return {kImprovements, 5};
     case kGameplayGoodyHuts:

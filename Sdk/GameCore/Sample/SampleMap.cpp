@@ -105,9 +105,38 @@ int32_t SampleTerrainAt(int32_t x, int32_t y)
     return NextToLand(x, y) ? kTerrainCoast : kTerrainOcean;
 }
 
+// On the first jungle column (x mod 3 is 1) from three quarters along x: the forests keep every
+// plot of theirs.
+bool IsSampleWonderPlot(int32_t x, int32_t y)
+{
+    const SampleMapSize size = GetSampleMapSize();
+    const int32_t quarter = size.width * 3 / 4;
+    const int32_t column = quarter + (4 - quarter % 3) % 3;
+    return WrappedX(x, size.width) == column && y == size.height - 3 && !IsSeaPlot(x, y);
+}
+
 int32_t SampleFeatureAt(int32_t x, int32_t y)
 {
+    if (IsSampleWonderPlot(x, y))
+        return kFeatureWonder;
     return IsSeaPlot(x, y) ? -1 : WrappedX(x) % 3;
+}
+
+int32_t SampleFeaturePlots(int32_t x, int32_t y, uint16_t* plots, int32_t capacity)
+{
+    const SampleMapSize size = GetSampleMapSize();
+    // Plot indices are 16 bits: a larger map's features are given as none.
+    if (y < 0 || y >= size.height || int64_t(size.width) * size.height > 0x10000 || SampleFeatureAt(x, y) < 0)
+        return 0;
+    constexpr int32_t kJungle = 1;
+    const int32_t other = y ^ 1;
+    const bool pair = SampleFeatureAt(x, y) == kJungle && other < size.height && SampleFeatureAt(x, other) == kJungle;
+    const int32_t rows[2] = {pair ? std::min(y, other) : y, std::max(y, other)};
+    const int32_t count = pair ? 2 : 1;
+    const int32_t column = WrappedX(x, size.width);
+    for (int32_t i = 0; plots && i < count && i < capacity; ++i)
+        plots[i] = static_cast<uint16_t>(rows[i] * size.width + column);
+    return count;
 }
 
 bool IsSampleLake(int32_t x, int32_t y)

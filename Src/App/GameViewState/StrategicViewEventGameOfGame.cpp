@@ -36,6 +36,16 @@ bool StrategicViewEventGameOfGame::HasPlayer(int32_t player)
     return players && player >= 0 && players->HasPlayer(player);
 }
 
+bool StrategicViewEventGameOfGame::GetPlayerEra(int32_t player, int32_t& era)
+{
+    GameCore::IPlayer* found = player >= 0 ? GameCore::GetPlayer(player) : nullptr;
+    if (!found)
+        return false;
+    era = found->GetTypeIndex();
+    found->Release();
+    return true;
+}
+
 bool StrategicViewEventGameOfGame::IsPlayerExcluded(int32_t player)
 {
     return std::find(m_Excluded.begin(), m_Excluded.end(), player) != m_Excluded.end();

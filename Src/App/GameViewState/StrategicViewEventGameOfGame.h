@@ -17,6 +17,7 @@ public:
 
     bool GetLocalVisibility(int32_t x, int32_t y, int32_t& visibility) override;
     bool HasPlayer(int32_t player) override;
+    bool GetPlayerEra(int32_t player, int32_t& era) override;
     bool IsPlayerExcluded(int32_t player) override;
     void ReportMissingType(int32_t kind, int32_t type) override;
 

@@ -124,6 +124,9 @@ bool StrategicViewMapOfGame::GetPlot(int32_t x, int32_t y, StrategicView::Strate
         out.terrainType = record.typeIndex;
         out.featureType = record.featureType >= 0 ? record.featureType : -1;
     }
+    if (out.featureType >= 0)
+        ReadFeaturePlots(p, m_nWidth, m_nHeight, out.featurePlots);
+
     const uint8_t bits = VisibilityBits(x, y);
     const uint8_t seen = bits & PlotVisibilityMap::kStateMask;
     out.visibility = seen >= 2 ? 2 : seen;
@@ -145,6 +148,19 @@ bool StrategicViewMapOfGame::GetPlot(int32_t x, int32_t y, StrategicView::Strate
                     out.riverDirections |= 1u << opposite;
     }
     return true;
+}
+
+void StrategicViewMapOfGame::ReadFeaturePlots(GameCore::IPlot& plot, int32_t width, int32_t height,
+                                              std::vector<uint16_t>& out)
+{
+    out.clear();
+    uint16_t plots[kMaxFeaturePlots];
+    const int32_t count = std::clamp(plot.GetFeaturePlots(plots, kMaxFeaturePlots), 0, kMaxFeaturePlots);
+    // An index past the map would name no plot of it: the feature's shape reads only real ones.
+    const int64_t plotCount = int64_t(width) * int64_t(height);
+    for (int32_t i = 0; i < count; ++i)
+        if (plots[i] < plotCount)
+            out.push_back(plots[i]);
 }
 
 void StrategicViewMapOfGame::ReportMissingTerrain(uint32_t terrainType)

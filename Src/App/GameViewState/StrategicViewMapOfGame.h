@@ -8,6 +8,11 @@
 #include <cstdint>
 #include <vector>
 
+namespace GameCore
+{
+class IPlot;
+}
+
 namespace App
 {
 class StrategicViewMapOfGame final : public StrategicView::IStrategicViewMapSource,
@@ -32,6 +37,10 @@ public:
     // shifted half a hex east, y growing north); false off the map.
     static bool Neighbour(int32_t width, int32_t height, bool wraps, int32_t x, int32_t y, int32_t direction,
                           int32_t& outX, int32_t& outY);
+    // The plot indices of the plot's feature as the library gives them, at most
+    // kMaxFeaturePlots and only those inside a map of that size; empty for none.
+    static constexpr int32_t kMaxFeaturePlots = 64;
+    static void ReadFeaturePlots(GameCore::IPlot& plot, int32_t width, int32_t height, std::vector<uint16_t>& out);
 
 private:
     int32_t m_nWidth = 0;

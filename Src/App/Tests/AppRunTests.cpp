@@ -1295,12 +1295,13 @@ TEST_F(AppRunTest, HeadlessGameIsHeardInTheSoundEnginesJournal)
         " AUREVANT_SAMPLE_MESSAGES=" + Quote(std::string(AUREVANT_SOURCE_DIR) + "/Data/Headless/game_messages.txt") +
         " AUREVANT_SAMPLE_OBSERVER=0 AUREVANT_AUDIO_JOURNAL=" + Quote(journal.string()) +
         " SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + Quote(stream.string());
-    // The UI's smallest frames: the game shows the strategic view, whose every frame the software
-    // device draws, and the moves' positions below are counted in frames. The time limit is only a
-    // backstop: a loaded machine takes several times the idle 15 s.
+    // Small frames: the game shows the strategic view, whose every frame the software device
+    // draws (its fog's parchment over the whole unexplored map), and the moves' positions below
+    // are counted in frames. Windowed, since full screen takes the output's nearest mode, 1280 x 720.
+    // The time limit is only a backstop: a loaded machine takes several times the idle time.
     m_extraArguments = " -autoscript " + Quote(std::string(AUREVANT_SOURCE_DIR) + "/Data/Headless/run.lua") +
                        " -autoparams " + Quote("Frames=2;Turns=1;HoldFrames=60") +
-                       " -autoexit 180 -QuickMovement 1 -RenderWidth 1024 -RenderHeight 768";
+                       " -autoexit 180 -QuickMovement 1 -FullScreen 0 -RenderWidth 320 -RenderHeight 180";
     const RunResult run = Run();
     ASSERT_EQ(run.exitCode, 0) << run.err;
     // Each game's units reach the unit simulation at their plots with the default heading; the

@@ -3390,6 +3390,25 @@ bool StrategicPointPixel(const ZhqMatrixRow& viewProjection, float wx, float wy,
     return true;
 }
 
+// The marker colour of the run tree's units ("UnitEntries" of StrategicView.artdef).
+constexpr const char* kUnitMarker = "60 100 220";
+
+// An expectation line for each seen unit's marker in the frame of that role.
+std::string SeenUnitMarkers(const char* role, const ZhqMatrixRow& viewProjection, uint32_t width, uint32_t height)
+{
+    std::string lines;
+    for (const StrategicView::SpriteRecord& unit :
+         StrategicView_GetState().GetSprites().List(StrategicView::kListUnit).Records())
+    {
+        uint32_t px = 0, py = 0;
+        if (unit.Active() &&
+            StrategicPointPixel(viewProjection, unit.placement.mRow3.x, unit.placement.mRow3.y, width, height, px, py))
+            lines += std::string("unit ") + role + " " + std::to_string(px) + " " + std::to_string(py) + " " +
+                     kUnitMarker + "\n";
+    }
+    return lines;
+}
+
 bool StrategicPlotPixel(const ZhqMatrixRow& viewProjection, const ZhqMatrixRow& hexToWorld, int32_t x, int32_t y,
                         uint32_t width, uint32_t height, uint32_t& px, uint32_t& py)
 {
@@ -3414,6 +3433,13 @@ TEST(AppScenario, TheStrategicViewShowsTheRevealedPlotsFlatInTheirTerrainColours
     SCENARIO({
         static uint32_t revealed = 0, drawable = 0;
         static std::string undrawn, expected, misframed;
+        // Pixels under a city's or unit's marker; the unit moved while the view is shown, from
+        // its pixel to its new plot.
+        static std::vector<std::pair<uint32_t, uint32_t>> marked;
+        static uint64_t movedUnit = 0; // player 0's unit 0 has key 0
+        static bool unitChosen = false;
+        static std::pair<uint32_t, uint32_t> unitFrom{0, 0};
+        static std::pair<int32_t, int32_t> unitTo{-1, -1};
         // The strategic view's renders so far: each frame either draws it with the flat map's
         // framing or the 3D view with the game camera's (a perspective one).
         static uint32_t flatRenders = 0;
@@ -3479,6 +3505,27 @@ TEST(AppScenario, TheStrategicViewShowsTheRevealedPlotsFlatInTheirTerrainColours
                         StrategicPointPixel(viewProjection, city.placement.mRow3.x, city.placement.mRow3.y, width,
                                             height, px, py))
                         expected += "city " + std::to_string(px) + " " + std::to_string(py) + " 200 40 60\n";
+                    if (city.state != 0 && city.shown != 0)
+                        marked.push_back({px, py});
+                }
+                // Each unit the game reports, seen, under its marker ("UnitEntries"); the first
+                // is moved to another plot while the view is shown.
+                expected += SeenUnitMarkers("strategic", viewProjection, width, height);
+                for (const StrategicView::SpriteRecord& unit :
+                     StrategicView_GetState().GetSprites().List(StrategicView::kListUnit).Records())
+                {
+                    uint32_t px = 0, py = 0;
+                    if (unit.Active() && StrategicPointPixel(viewProjection, unit.placement.mRow3.x,
+                                                             unit.placement.mRow3.y, width, height, px, py))
+                    {
+                        marked.push_back({px, py});
+                        if (!unitChosen)
+                        {
+                            unitChosen = true;
+                            movedUnit = unit.key;
+                            unitFrom = {px, py};
+                        }
+                    }
                 }
                 for (int32_t y = 0; y < StrategicView_GetState().GetMapHeight(); ++y)
                     for (int32_t x = 0; x < StrategicView_GetState().GetMapWidth(); ++x)
@@ -3519,12 +3566,35 @@ TEST(AppScenario, TheStrategicViewShowsTheRevealedPlotsFlatInTheirTerrainColours
                         if ((grid.GetPlotRivers(StrategicView::MakePlotKey(x, y)) & 1u) != 0 &&
                             WorldView_GetHost().GetPlotVisibility(x + 1, y) != 0 &&
                             StrategicPlotPixel(viewProjection, hexToWorld, x + 1, y, width, height, ex, ey))
+                        {
                             expected += "river " + std::to_string(x) + " " + std::to_string(y) + " " +
                                         std::to_string((px + ex) / 2) + " " + std::to_string((py + ey) / 2) + "\n";
-                        // The game hides the first visible plot again.
-                        const bool hide = hidden.first < 0 && visibility == 2;
+                            // And along it, most of the way to each of its two corners: the corner
+                            // is the middle of the two plots and the one both share in the next
+                            // (or last) row.
+                            for (const int32_t row : {y + 1, y - 1})
+                            {
+                                uint32_t nx = 0, ny = 0;
+                                if (!StrategicPlotPixel(viewProjection, hexToWorld, x + (y & 1), row, width, height, nx,
+                                                        ny))
+                                    continue;
+                                const float mx = (float(px) + float(ex)) / 2, my = (float(py) + float(ey)) / 2;
+                                const float cx = (float(px) + float(ex) + float(nx)) / 3;
+                                const float cy = (float(py) + float(ey) + float(ny)) / 3;
+                                expected += "river " + std::to_string(x) + " " + std::to_string(y) + " " +
+                                            std::to_string(int(std::lround(mx + 0.7f * (cx - mx)))) + " " +
+                                            std::to_string(int(std::lround(my + 0.7f * (cy - my)))) + "\n";
+                            }
+                        }
+                        // The game hides the first visible plot again, and the moved unit goes
+                        // to the first other revealed one; neither under a marker.
+                        const bool free = std::find(marked.begin(), marked.end(),
+                                                    std::pair<uint32_t, uint32_t>{px, py}) == marked.end();
+                        const bool hide = hidden.first < 0 && visibility == 2 && free;
                         if (hide)
                             hidden = {x, y};
+                        else if (unitTo.first < 0 && free)
+                            unitTo = {x, y};
                         char line[96];
                         std::snprintf(line, sizeof line, "plot %d %d %u %u %u %u %u %d\n", x, y, px, py, colour->rgb[0],
                                       colour->rgb[1], colour->rgb[2], hide ? 0 : 1);
@@ -3536,6 +3606,16 @@ TEST(AppScenario, TheStrategicViewShowsTheRevealedPlotsFlatInTheirTerrainColours
                     std::memcpy(reinterpret_cast<uint8_t*>(&data) + 8, &hidden.first, 4);
                     std::memcpy(reinterpret_cast<uint8_t*>(&data) + 12, &hidden.second, 4);
                     GameCoreEventQueue::Posted<GameCoreEvent::PlotVisibilityChanged> posted(
+                        g_EventSystemGameCore.CurrentQueue(), data);
+                }
+                Check(unitChosen && unitTo.first >= 0, "no seen unit and free plot to move it to");
+                if (unitChosen && unitTo.first >= 0)
+                {
+                    GameCoreEvent::UnitTeleported::Data data{};
+                    std::memcpy(reinterpret_cast<uint8_t*>(&data) + 8, &movedUnit, 8);
+                    std::memcpy(reinterpret_cast<uint8_t*>(&data) + 16, &unitTo.first, 4);
+                    std::memcpy(reinterpret_cast<uint8_t*>(&data) + 20, &unitTo.second, 4);
+                    GameCoreEventQueue::Posted<GameCoreEvent::UnitTeleported> posted(
                         g_EventSystemGameCore.CurrentQueue(), data);
                 }
                 break;
@@ -3551,6 +3631,12 @@ TEST(AppScenario, TheStrategicViewShowsTheRevealedPlotsFlatInTheirTerrainColours
             if (hiddenAt != 0 && gameFrames == hiddenAt + 3)
             {
                 expected += "frame hidden " + presented + "\n";
+                // The moved unit's marker, where the view now has it, and not where it stood.
+                const uint32_t width = Graphics::Renderer::GetBackBufferWidth();
+                const uint32_t height = Graphics::Renderer::GetBackBufferHeight();
+                expected += SeenUnitMarkers("hidden", view.GetRenderView().viewProjection, width, height);
+                expected += "unitleft hidden " + std::to_string(unitFrom.first) + " " +
+                            std::to_string(unitFrom.second) + " " + kUnitMarker + "\n";
                 switchBack = &view;
             }
             if (hiddenAt != 0 && gameFrames == hiddenAt + 7)

@@ -345,11 +345,17 @@ void Blitter::RenderBloom(uint16_t destination, uint16_t scene, uint32_t keyCoun
         Put(block, kTexelSize, size, 2);
         PutBloom(block, exposure, bloomStrength, bloomWidth, bloomThreshold);
         Put(block, kGrainStrength, grainStrength);
-        // The grain moves every frame.
-        uint32_t words[2];
-        Math::MersenneTwister::FirstOutputs(Graphics::Renderer::GetFrameCounter(), words, 2);
-        const float r1 = UnitInterval(words[0]), r2 = UnitInterval(words[1]);
-        const float offset[2] = {r2 * size[0], r1 * size[1]};
+        // The grain moves every frame. Without grain (black and of no strength) its offset
+        // changes nothing, and the frame's generator is a few hundred dependent steps.
+        float offset[2] = {0.0f, 0.0f};
+        if (grainStrength > 0.0f)
+        {
+            uint32_t words[2];
+            Math::MersenneTwister::FirstOutputs(Graphics::Renderer::GetFrameCounter(), words, 2);
+            const float r1 = UnitInterval(words[0]), r2 = UnitInterval(words[1]);
+            offset[0] = r2 * size[0];
+            offset[1] = r1 * size[1];
+        }
         Put(block, kGrainOffset, offset, 2);
     }
     Finish(pass);

@@ -7,6 +7,7 @@
 #include "Graphics/WorldView/Terrain/TerrainContext.h"
 #include "Graphics/WorldView/Terrain/TerrainRenderer.h"
 #include "Graphics/WorldView/WorldViewState.h"
+#include "Platform/Log.h"
 
 #include "Graphics/Scene/WorldGrid.h"
 #include "Synthesis/HexMap.h"
@@ -131,6 +132,8 @@ void CreateWorldTerrain(WorldViewState& state, const WorldViewCreateInfo& info, 
         TerrainAssetManager::Get().BuildTerrain(state.terrain, parameters,
                                                 TerrainBuildInput{static_cast<uint32_t>(parameters.detailLimits[1])},
                                                 riverSources, worker);
+        Platform::LogLinePrintf(u"Renderer.log", "Natural wonders: %u asset models placed\r\n",
+                                state.naturalWonders.CountPlacedModels());
         // As (plot index, key) for the water plot map; plots off the map are dropped there.
         state.riverSourceKeys.clear();
         for (const TerrainRiverSourcePlot& source : riverSources)

@@ -823,9 +823,10 @@ void TextControl::SubmitBlocks(Graphics::CommandStream* stream, const ZhqVector2
     run.clip = clip;
     if (clip && box)
     {
+        // The text record's order (left, top, right, bottom), not the quads' (x, x, y, y).
         run.clipBox[0] = box->minX * scale;
-        run.clipBox[1] = box->maxX * scale;
-        run.clipBox[2] = box->minY * scale;
+        run.clipBox[1] = box->minY * scale;
+        run.clipBox[2] = box->maxX * scale;
         run.clipBox[3] = box->maxY * scale;
     }
     run.alpha = alpha;

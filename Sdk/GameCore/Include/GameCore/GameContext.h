@@ -585,7 +585,10 @@ public:
     virtual int32_t GetRiverFlow(int32_t edge) { (void)edge; return 0; }
     // 16: a river crosses toward the library's direction 0 to 5.
     virtual bool IsRiverCrossing(int32_t direction) { (void)direction; return false; }
-    GAMECORE_RESERVED(17) GAMECORE_RESERVED(18) GAMECORE_RESERVED(19)
+    // 17: the plot indices (y x width + x) of the plot's feature, the plot's own among them:
+    // writes at most `capacity` of them and answers how many the feature has (0 for none).
+    virtual int32_t GetFeaturePlots(uint16_t* plots, int32_t capacity) { (void)plots; (void)capacity; return 0; }
+    GAMECORE_RESERVED(18) GAMECORE_RESERVED(19)
     GAMECORE_RESERVED(20)
     // 21: tested > 0; 22: one byte of the improvement.
     virtual int32_t GetImprovementValue() { return 0; }

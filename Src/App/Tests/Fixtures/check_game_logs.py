@@ -6,6 +6,8 @@ Usage: check_game_logs.py LOGS_FOLDER
        check_game_logs.py --coast-waves LOGS_FOLDER   (only that every game's coast placed waves
                                                       with crash points)
        check_game_logs.py --no-errors LOGS_FOLDER     (only that no log holds an error line)
+       check_game_logs.py --natural-wonders LOGS_FOLDER (only that every game's natural wonder
+                                                      placed its terrain asset's models)
        check_game_logs.py --single-sampled LOGS_FOLDER (only that the device's single-sample
                                                       drawing is named and the options hold MSAA 1)
        check_game_logs.py --world-systems LOGS_FOLDER [SYSTEM ...]
@@ -164,6 +166,20 @@ def world_system_problems(logs, names=None):
     return problems
 
 
+WONDERS = re.compile(r"Natural wonders: (\d+) asset models placed")
+
+
+def natural_wonder_problems(renderer):
+    """The sample map's natural wonder: every game's terrain build placed its terrain asset's
+    models (one line per build)."""
+    lines = [m for m in (WONDERS.fullmatch(t) for t in renderer) if m]
+    if not lines:
+        return ["Renderer.log: no natural wonders line"]
+    if any(int(m.group(1)) == 0 for m in lines):
+        return ["Renderer.log: a natural wonder placed no asset models: %r" % [m.group(0) for m in lines]]
+    return []
+
+
 ERROR_WORD = re.compile(r"\b(errors?|fail(s|ed|ure)?)\b", re.IGNORECASE)
 # No bug-helper program ships beside the executable: every run says so, and it is no error.
 KNOWN_NOTICE = " Failed to start bug helper"
@@ -232,6 +248,13 @@ def main():
             print(p)
         if not problems:
             print("Logs: no error line")
+        return 1 if problems else 0
+    if len(sys.argv) == 3 and sys.argv[1] == "--natural-wonders":
+        problems = natural_wonder_problems(renderer_lines(sys.argv[2]))
+        for p in problems:
+            print(p)
+        if not problems:
+            print("Natural wonders: every game's wonder placed its asset models")
         return 1 if problems else 0
     if len(sys.argv) == 3 and sys.argv[1] == "--single-sampled":
         problems = single_sample_problems(sys.argv[2])

@@ -14,11 +14,14 @@ plot's colour at its centre, the hidden frame every kept plot's and the parchmen
 one's; the 3D frames show those colours at fewer than half of the centres. The strategic frame shows each side
 of the coasts, in one of its colours, at more pixels than the 3D frame before it. The strategic
 frame shows the parchment at every never-seen plot's centre and at no revealed one's; the 3D
-frame before it at fewer than half of the never-seen ones. "river <x> <y> <px> <py>": the middle of
-the east edge of plot (x, y), which carries a river; the strategic frame shows the coasts' water
-colour (visible or revealed) there. "city <px> <py> <r> <g> <b>": a city the game reports seen, the
+frame before it at fewer than half of the never-seen ones. "river <x> <y> <px> <py>": a point of
+the east edge of plot (x, y), which carries a river (its middle, and most of the way to each of its
+corners); the strategic frame shows the coasts' water colour (visible or revealed) there. "city <px> <py> <r> <g> <b>": a city the game reports seen, the
 pixel of its plot's centre and its marker's colour, which the strategic frame shows there; at
-least one city is named.
+least one city is named. "unit <role> <px> <py> <r> <g> <b>": a unit the game reports seen, where
+the frame of that role shows its marker's colour; "unitleft <role> <px> <py> <r> <g> <b>": a plot's
+centre the unit has left, where that frame shows the marker's colour no more. Both the strategic
+and the hidden frame name a unit, at different pixels: it moved while the view was shown.
 """
 MIN_COAST_PIXELS = 20
 import sys
@@ -33,6 +36,7 @@ def close(a, b):
 def main():
     folder, expected = sys.argv[1], sys.argv[2]
     frames, plots, coasts, fogged, parchment, rivers, cities = {}, [], {}, [], None, [], []
+    units, left = [], []
     with open(expected) as f:
         for line in f:
             words = line.split()
@@ -44,6 +48,9 @@ def main():
             elif words and words[0] == "city":
                 px, py, r, g, b = map(int, words[1:6])
                 cities.append(((px, py), (r, g, b)))
+            elif words and words[0] in ("unit", "unitleft"):
+                px, py, r, g, b = map(int, words[2:7])
+                (units if words[0] == "unit" else left).append((words[1], (px, py), (r, g, b)))
             elif words and words[0] == "river":
                 x, y, px, py = map(int, words[1:5])
                 rivers.append(((x, y), (px, py)))
@@ -67,8 +74,8 @@ def main():
     marked = {pixel for pixel, _ in cities}
     for role in ("strategic", "hidden"):
         for plot, pixel, colour, kept in plots:
-            if pixel in marked:
-                continue  # a city's marker covers the plot's centre
+            if pixel in marked or (role, pixel) in {(r, p) for r, p, _ in units}:
+                continue  # a city's or unit's marker covers the plot's centre
             got = pictures[role].getpixel(pixel)
             shown = close(got, colour)
             if role == "hidden" and not kept:
@@ -111,12 +118,23 @@ def main():
             problems.append("strategic frame: the city at %s is %s, not its marker's %s" % (pixel, got, colour))
     if not cities:
         problems.append("the expectations name no city seen")
+    for role, pixel, colour in units:
+        got = pictures[role].getpixel(pixel)
+        if not close(got, colour):
+            problems.append("%s frame: the unit at %s is %s, not its marker's %s" % (role, pixel, got, colour))
+    for role, pixel, colour in left:
+        got = pictures[role].getpixel(pixel)
+        if close(got, colour):
+            problems.append("%s frame: the plot the unit left at %s still shows its marker" % (role, pixel))
+    at = {role: {pixel for r, pixel, _ in units if r == role} for role in ("strategic", "hidden")}
+    if not at["strategic"] or not at["hidden"] or at["strategic"] == at["hidden"]:
+        problems.append("the expectations name no unit that moved while the view was shown: %s" % sorted(at.items()))
     for problem in problems[:10]:
         print(problem)
     if problems:
         return 1
-    print("the flat map in the strategic view's frames: %d plots, %d under the fog, coasts %s, %d rivers, %d cities"
-          % (len(plots), len(fogged), sorted(coasts), len(rivers), len(cities)))
+    print("the flat map in the strategic view's frames: %d plots, %d under the fog, coasts %s, %d rivers, %d cities, "
+          "%d unit markers" % (len(plots), len(fogged), sorted(coasts), len(rivers), len(cities), len(units)))
     return 0
 
 

@@ -12,6 +12,7 @@
 #include "Graphics/WorldView/Minimap/Minimap.h"
 #include "Graphics/WorldView/StrategicView/StrategicView.h"
 #include "Graphics/WorldView/StrategicView/StrategicViewState.h"
+#include "App/GameCoreSupport/Context/GameCore_Interfaces.h"
 #include "App/Vlq6App.h"
 #include "AppHost/Config.h"
 #include "Events/Systems/EventSystem_Serial.h"
@@ -24,6 +25,7 @@
 #include "Graphics/Tests/RecordedFrame.h"
 #include "Graphics/VertexFormatStrides.h"
 #include "Graphics/WorldView/StrategicView/Art/StrategicViewTextureRegion.h"
+#include "GameCore/GameContext.h"
 #include "Graphics/WorldView/WorldView.h"
 #include "KilnUI/Core/UIText.h"
 #include "KilnUI/Events/UIEventSystem.h"
@@ -242,4 +244,99 @@ TEST(StrategicViewMapOfGame, NeighboursFollowTheOffsetRowsAndTheWrap)
     EXPECT_EQ(map.AdjacentPlotIndex(60, 1), -1) << "past the last plot";
     map.EndMap();
     EXPECT_EQ(map.AdjacentPlotIndex(0, 1), -1) << "no map";
+}
+
+namespace
+{
+// A plot whose feature covers the plots it is given, answering `count` for them.
+class FeaturePlotsOfTest final : public GameCore::IPlot
+{
+public:
+    void* Query(const GameCore::InterfaceId&) override { return nullptr; }
+    void Release() override {}
+    int32_t GetFeaturePlots(uint16_t* out, int32_t capacity) override
+    {
+        for (int32_t i = 0; i < int32_t(plots.size()) && i < capacity; ++i)
+            out[i] = plots[size_t(i)];
+        return count;
+    }
+    std::vector<uint16_t> plots;
+    int32_t count = 0;
+};
+} // namespace
+
+// The feature's plots as the load's feature shapes read them: what the library wrote, within
+// the room it was given and the map's plots.
+TEST(StrategicViewMapOfGame, FeaturePlotsAreTheLibrarysWithinTheRoomAndTheMap)
+{
+    constexpr int32_t kRoom = App::StrategicViewMapOfGame::kMaxFeaturePlots;
+    std::vector<uint16_t> many(kRoom + 10);
+    for (size_t i = 0; i < many.size(); ++i)
+        many[i] = uint16_t(i);
+    const struct
+    {
+        const char* name;
+        std::vector<uint16_t> plots;
+        int32_t count;
+        std::vector<uint16_t> read;
+    } cases[] = {
+        {"none", {}, 0, {}},
+        {"two plots", {13, 23}, 2, {13, 23}},
+        {"a count below what was written", {13, 23}, 1, {13}},
+        {"a negative count", {13}, -5, {}},
+        {"an index past the map's 60 plots", {13, 60, 59}, 3, {13, 59}},
+        {"more than the room", many, int32_t(many.size()), std::vector<uint16_t>(many.begin(), many.begin() + 60)},
+    };
+    for (const auto& c : cases)
+    {
+        FeaturePlotsOfTest plot;
+        plot.plots = c.plots;
+        plot.count = c.count;
+        std::vector<uint16_t> read{7, 7, 7};
+        App::StrategicViewMapOfGame::ReadFeaturePlots(plot, 10, 6, read);
+        EXPECT_EQ(read, c.read) << c.name;
+    }
+}
+
+using StrategicViewSampleFeatureTest = GameCoreTest::SampleMessagesFixture;
+
+// The sample's jungles pair up across the rows 2k and 2k + 1: the load reads one feature of two
+// plots at each of them, and one plot of its own at every other feature.
+TEST_F(StrategicViewSampleFeatureTest, TheLoadReadsEachFeaturesPlotsFromTheLibrary)
+{
+    ASSERT_TRUE(BeginSampleGame());
+    int32_t width = 0, height = 0;
+    GameCore::GetMapSize(width, height);
+    ASSERT_GT(width, 0);
+    App::StrategicViewMapOfGame& map = App::StrategicViewMapOfGame::Get();
+    map.BeginMap(width, height, GameCore::IsMapWrapX());
+    constexpr int32_t kJungle = 1;
+    uint32_t pairs = 0, single = 0;
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x)
+        {
+            StrategicView::StrategicViewMapPlot plot;
+            if (!map.GetPlot(x, y, plot) || plot.featureType < 0)
+            {
+                EXPECT_TRUE(plot.featurePlots.empty()) << x << ", " << y;
+                continue;
+            }
+            const uint16_t own = uint16_t(y * width + x);
+            StrategicView::StrategicViewMapPlot partner;
+            const bool paired = plot.featureType == kJungle && (y ^ 1) < height && map.GetPlot(x, y ^ 1, partner) &&
+                                partner.featureType == kJungle;
+            if (!paired)
+            {
+                EXPECT_EQ(plot.featurePlots, std::vector<uint16_t>{own}) << x << ", " << y;
+                ++single;
+                continue;
+            }
+            const uint16_t other = uint16_t((y ^ 1) * width + x);
+            EXPECT_EQ(plot.featurePlots, (std::vector<uint16_t>{std::min(own, other), std::max(own, other)}))
+                << x << ", " << y;
+            ++pairs;
+        }
+    map.EndMap();
+    EXPECT_GT(pairs, 0u);
+    EXPECT_GT(single, 0u);
 }

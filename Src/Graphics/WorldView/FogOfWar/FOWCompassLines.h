@@ -48,6 +48,8 @@ public:
     void Release();
     uint32_t GetQuadCount() const { return static_cast<uint32_t>(m_States.size()); }
     uint16_t GetResourceSet() const { return m_ResourceSet; }
+    // Four (x, y, z, u, v) vertices a quad, in the quads' order.
+    uint32_t GetVertexBuffer() const { return m_Vertices; }
 
 private:
     uint16_t m_ResourceSet = 0;

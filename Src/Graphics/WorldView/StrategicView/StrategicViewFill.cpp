@@ -1,6 +1,8 @@
 #include "Graphics/WorldView/StrategicView/StrategicViewFill.h"
 
+#include "Graphics/Libraries/StrategicViewLibraries.h"
 #include "Graphics/WorldView/StrategicView/StrategicViewState.h"
+#include "Graphics/WorldView/StrategicView/Art/StrategicViewBlendConsumers.h"
 #include "Graphics/WorldView/StrategicView/Art/StrategicViewSpriteConsumer.h"
 #include "Graphics/WorldView/StrategicView/Art/StrategicViewTerrainTypes.h"
 #include "Graphics/WorldView/StrategicView/Art/StrategicViewTranslateConsumer.h"
@@ -97,6 +99,34 @@ const StrategicViewSpriteDef* StrategicViewLoadedTerrainArt::FindTerrainSprite(u
         if (definition.nameHash == nameHash)
             return &definition;
     return nullptr;
+}
+
+const RouteEntry* StrategicViewLoadedTerrainArt::FindCliffArt(uint32_t entryName) const
+{
+    if (entryName == 0)
+        return nullptr;
+    for (const StrategicViewTerrainBlendArt& blend : m_Blends.Blends())
+        for (const RouteEntry* cliff : blend.cliffs)
+            if (cliff && cliff->m_Header.m_nNameHash == entryName)
+                return cliff;
+    return nullptr;
+}
+
+bool StrategicView_SetFeatureCliffArt(StrategicViewState& state, int32_t x, int32_t y,
+                                      const StrategicViewFeatureDef& feature, const IStrategicViewTerrainArt& art)
+{
+    if (feature.assets.empty() && feature.directedAssets.empty())
+        return false;
+    if (const RouteEntry* cliff = art.FindCliffArt(feature.firstAssetName))
+    {
+        state.GetGrid().SetPlotCliffArt(MakePlotKey(x, y), cliff);
+        return true;
+    }
+    Platform::LogPrintf(kStrategicViewLog,
+                        " Strategic view: feature art %08X at (%d, %d): its first asset (entry %08X) is no cliff art "
+                        "of the terrain blends; the plot's cliffs keep their art.\r\n",
+                        feature.nameHash, x, y, feature.firstAssetName);
+    return false;
 }
 
 const StrategicViewFeatureDef* StrategicView_GetFeatureArt(int32_t x, int32_t y, const StrategicViewMapPlot& plot,
@@ -223,6 +253,8 @@ bool StrategicView_FillPlotTerrain(StrategicViewState& state, IStrategicViewMapS
                 features.FindByKey(StrategicView_SpritePlotCode(x, y))->flags =
                     uint8_t((piece & kSpritePieceMask) | kSpriteDirty);
             }
+            else if (feature && feature->render)
+                StrategicView_SetFeatureCliffArt(state, x, y, *feature, art);
             const StrategicViewTerrainType* type = art.FindTerrainType(terrainName);
             if (!type)
                 return false;

@@ -13,7 +13,9 @@ class StrategicViewState;
 class StrategicViewTranslateConsumer;
 class StrategicViewTerrainTypeConsumer;
 class StrategicViewSpriteConsumer;
+class StrategicViewTerrainBlendConsumer;
 struct StrategicViewTerrainType;
+struct RouteEntry;
 struct StrategicViewFeatureDef;
 struct StrategicViewSpriteDef;
 
@@ -77,6 +79,12 @@ public:
     // The sprite art's feature and terrain-sprite definitions, or null.
     virtual const StrategicViewFeatureDef* FindFeature(uint32_t nameHash) const = 0;
     virtual const StrategicViewSpriteDef* FindTerrainSprite(uint32_t nameHash) const = 0;
+    // The terrain blends' cliff art of that package entry name, or null.
+    virtual const RouteEntry* FindCliffArt(uint32_t entryName) const
+    {
+        (void)entryName;
+        return nullptr;
+    }
 
 protected:
     ~IStrategicViewTerrainArt() = default;
@@ -88,8 +96,9 @@ class StrategicViewLoadedTerrainArt final : public IStrategicViewTerrainArt
 public:
     StrategicViewLoadedTerrainArt(const StrategicViewTranslateConsumer& translate,
                                   const StrategicViewTerrainTypeConsumer& terrainTypes,
-                                  const StrategicViewSpriteConsumer& sprites)
-        : m_Translate(translate), m_TerrainTypes(terrainTypes), m_Sprites(sprites)
+                                  const StrategicViewSpriteConsumer& sprites,
+                                  const StrategicViewTerrainBlendConsumer& blends)
+        : m_Translate(translate), m_TerrainTypes(terrainTypes), m_Sprites(sprites), m_Blends(blends)
     {
     }
     const uint32_t* TranslateTerrain(uint32_t terrainType) const override;
@@ -97,12 +106,20 @@ public:
     const std::array<uint32_t, 23>* TranslateFeature(int32_t featureType) const override;
     const StrategicViewFeatureDef* FindFeature(uint32_t nameHash) const override;
     const StrategicViewSpriteDef* FindTerrainSprite(uint32_t nameHash) const override;
+    const RouteEntry* FindCliffArt(uint32_t entryName) const override;
 
 private:
     const StrategicViewTranslateConsumer& m_Translate;
     const StrategicViewTerrainTypeConsumer& m_TerrainTypes;
     const StrategicViewSpriteConsumer& m_Sprites;
+    const StrategicViewTerrainBlendConsumer& m_Blends;
 };
+
+// A feature drawn without a sprite piece that has "Assets" gives its plot the cliff art its
+// first asset names; one whose first asset names none is refused with a line in
+// "StrategicView.log". True when the plot took cliff art.
+bool StrategicView_SetFeatureCliffArt(StrategicViewState& state, int32_t x, int32_t y,
+                                      const StrategicViewFeatureDef& feature, const IStrategicViewTerrainArt& art);
 
 // Which of a feature's 23 shapes (0 "1Dot" to 21 "4Diamond") a multi-plot feature draws,
 // and which piece of it the plot is.

@@ -134,7 +134,7 @@ StrategicViewArtConsumers& Art()
 
 const StrategicViewLoadedTerrainArt& TerrainArt()
 {
-    static const StrategicViewLoadedTerrainArt s_Art(Art().translate, Art().terrainTypes, Art().sprites);
+    static const StrategicViewLoadedTerrainArt s_Art(Art().translate, Art().terrainTypes, Art().sprites, Art().blends);
     return s_Art;
 }
 
@@ -391,7 +391,6 @@ void DrawMap(const RenderView& view, StrategicViewRenderContext& context,
         fogView.view[1] = view.visibleRegion.minY;
         fogView.view[2] = view.visibleRegion.maxX;
         fogView.view[3] = view.visibleRegion.maxY;
-        fogView.spriteVertexBuffer = context.m_hVertexBuffer;
         passes.emplace_back("Fog", g.fog.Render(fogView, context));
         FOWStratContext::Submit(context);
     }

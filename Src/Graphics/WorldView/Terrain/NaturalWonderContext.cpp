@@ -2,6 +2,7 @@
 
 #include "App/Engine/TerrainHeightSampler.h"
 #include "BLP/Loader/PackageEntryRef.h"
+#include "BLP/Loader/PackageRecord.h"
 #include "Graphics/Libraries/ModelLibrary.h"
 #include "Graphics/Scene/ModelVisSystem/ModelVisSystem.h"
 #include "Graphics/WorldView/Terrain/TerrainMaterialSet.h"
@@ -202,7 +203,9 @@ const Graphics::ModelVisDrawDataModel* NaturalWonderContext::VisModelOf(const At
 {
     if (m_Services.visModel)
         return m_Services.visModel(m_Services.visModelUser, a.model, a.index);
-    if (!a.model)
+    // A terrain asset's own instances are entries of the terrain asset manager, not of a model
+    // library: only a model library's entry may be read as a model entry.
+    if (!a.model || !a.model->m_pRecord || !dynamic_cast<ModelLibrary*>(a.model->m_pRecord->m_pLibrary))
         return nullptr;
     const ::ModelEntry* entry = ::ModelEntry::FromHeader(const_cast<BLP::PackageEntryRef*>(a.model));
     return entry ? m_VisModels.Find(entry->m_pDrawData) : nullptr;
@@ -770,6 +773,19 @@ template <class F> void NaturalWonderContext::ForEachRecord(F&& f)
         for (uint32_t i = 0; i < kRecordsPerBlock; ++i)
             if (!block[i].free)
                 f(block[i]);
+}
+
+uint32_t NaturalWonderContext::CountPlacedModels() const
+{
+    uint32_t placed = 0;
+    for (const std::unique_ptr<Record[]>& block : m_Blocks)
+        for (uint32_t i = 0; i < kRecordsPerBlock; ++i)
+        {
+            const Record& w = block[i];
+            if (!w.free && !(w.flags & kRiverSource) && w.model >= 0 && static_cast<size_t>(w.model) < m_Models.size())
+                placed += m_Models[static_cast<size_t>(w.model)].attachmentCount;
+        }
+    return placed;
 }
 
 void NaturalWonderContext::OnLocalPlayerChanged(uint32_t visibility)

@@ -209,6 +209,9 @@ public:
     uint32_t GetRecordCount() const { return static_cast<uint32_t>(m_uUsed); }
     const std::vector<ModelEntry>& GetModelList() const { return m_Models; }
     const std::vector<Attachment>& GetAttachments() const { return m_Attachments; }
+    // The models the natural wonders on the map place: the attachments of their model entries
+    // (river sources not counted).
+    uint32_t CountPlacedModels() const;
     // The world transform a wonder gives one of its attachments (the rotation, the anchor and
     // the height: the anchor's, or the terrain's under the pivot when it follows the terrain).
     void PlaceAttachment(const Record& record, const Attachment& attachment, float out[16]) const;

@@ -4,12 +4,14 @@
 #include "BLP/Package/BigDataStorage.h"
 #include "BLP/Package/ResourceEntries.h"
 #include "Graphics/ArtDefs/AssetLibraryRegistry.h"
+#include "Graphics/WorldView/Terrain/TerrainAssetModelData.h"
 #include "Graphics/WorldView/Terrain/TerrainContext.h"
 #include "Platform/Log.h"
 
 #include <algorithm>
 #include <cassert>
 #include <new>
+#include <string>
 
 namespace
 {
@@ -58,6 +60,7 @@ void TerrainAssetManager::Handler::FreeEntry(BLP::PackageEntryRef* reference)
     // An entry freed while it still holds a slot gives the slot back first.
     if (reference != nullptr && EntryOf(reference).item.slot != 0)
         m_Owner.OnAssetReleased(EntryOf(reference).item);
+    m_Owner.ReleaseAssetModels(reference);
     AssetLibrary::FreeEntry(reference);
 }
 
@@ -68,12 +71,15 @@ void TerrainAssetManager::Handler::CreateEntry(BLP::PackageEntryRef* reference, 
     TerrainAssetItem& item = EntryOf(reference).item;
     item.data = entry;
     m_Owner.OnAssetLoaded(item);
+    m_Owner.LoadAssetModels(reference, entry);
 }
 
 void TerrainAssetManager::Handler::ReleaseEntry(BLP::PackageEntryRef* reference)
 {
-    if (reference != nullptr)
-        m_Owner.OnAssetReleased(EntryOf(reference).item);
+    if (reference == nullptr)
+        return;
+    m_Owner.ReleaseAssetModels(reference);
+    m_Owner.OnAssetReleased(EntryOf(reference).item);
 }
 
 TerrainAssetManager& TerrainAssetManager::Get()
@@ -193,4 +199,39 @@ const ModelFramework::TerrainAssetModels* TerrainAssetManager::FindAssetModels(c
     std::lock_guard<std::mutex> guard(m_ModelsLock);
     const auto found = m_AssetModels.find(asset);
     return found != m_AssetModels.end() ? found->second : nullptr;
+}
+
+void TerrainAssetManager::LoadAssetModels(const BLP::PackageEntryRef* asset, const BLP::PackageAssetEntry* entry)
+{
+    if (asset == nullptr)
+        return;
+    ReleaseAssetModels(asset); // a reload replaces what the entry had
+    std::string refusal;
+    std::unique_ptr<TerrainAssetModelData> data = TerrainAssetModelData::FromEntry(entry, refusal);
+    if (!refusal.empty())
+    {
+        Platform::LogLinePrintf(u"Renderer.log", "Terrain asset '%s' refused: %s; it places no models\r\n",
+                                asset->m_pName != nullptr ? asset->m_pName : "(unnamed)", refusal.c_str());
+        return;
+    }
+    if (data == nullptr)
+        return;
+    std::lock_guard<std::mutex> guard(m_ModelsLock);
+    m_AssetModels[asset] = &data->Models();
+    m_OwnedModels[asset] = std::move(data);
+}
+
+void TerrainAssetManager::ReleaseAssetModels(const BLP::PackageEntryRef* asset)
+{
+    std::unique_ptr<TerrainAssetModelData> owned;
+    std::lock_guard<std::mutex> guard(m_ModelsLock);
+    const auto found = m_OwnedModels.find(asset);
+    if (found == m_OwnedModels.end())
+        return;
+    // Only the models this manager made: another owner's set for the entry stays theirs.
+    const auto set = m_AssetModels.find(asset);
+    if (set != m_AssetModels.end() && set->second == &found->second->Models())
+        m_AssetModels.erase(set);
+    owned = std::move(found->second);
+    m_OwnedModels.erase(found);
 }

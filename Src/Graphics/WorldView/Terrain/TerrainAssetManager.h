@@ -3,8 +3,9 @@
 // terrain material set, the asset slot table, the build counter and the river values the water
 // reads. It is the art-definition consumer "Terrain" and the handler of the asset kinds
 // "TerrainAsset", "TerrainElement", "TerrainMaterial" and "Terrain": loaded items of these
-// kinds get a slot number. Configure runs on an art job while no build runs; builds run on
-// the thread that creates the world view; the slot table is the only state behind a lock.
+// kinds get a slot number, and a loaded terrain asset its models. Configure runs on an art job
+// while no build runs; builds run on the thread that creates the world view; the slot table and
+// the asset models are the only state behind locks.
 #include "Graphics/ArtDefs/ArtDefInterfaces.h"
 #include "Graphics/ArtDefs/AssetLibrary.h"
 #include "Graphics/WorldView/Terrain/TerrainMaterialSet.h"
@@ -12,6 +13,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <unordered_map>
 #include <vector>
@@ -21,6 +23,7 @@ namespace ModelFramework
 struct TerrainAssetModels;
 }
 
+class TerrainAssetModelData;
 class TerrainContext;
 struct TerrainBuildParameters;
 
@@ -88,6 +91,11 @@ public:
     // loads the asset's model data until it sets null; any thread.
     void SetAssetModels(const BLP::PackageEntryRef* asset, const ModelFramework::TerrainAssetModels* models);
     const ModelFramework::TerrainAssetModels* FindAssetModels(const BLP::PackageEntryRef* asset) const;
+    // The handler's part: a loaded terrain asset's own models (a plain model entry; anything
+    // else is another terrain kind and has none) are made and set, a refused one is named once
+    // in "Renderer.log"; released, they are cleared and freed.
+    void LoadAssetModels(const BLP::PackageEntryRef* asset, const BLP::PackageAssetEntry* entry);
+    void ReleaseAssetModels(const BLP::PackageEntryRef* asset);
     float GetRiverChannelWidth() const { return m_fRiverChannelWidth; }
     float GetRiverValue() const { return m_fRiverValue; }
 
@@ -118,4 +126,5 @@ private:
     std::atomic<bool> m_bBuilding{false};
     mutable std::mutex m_ModelsLock;
     std::unordered_map<const BLP::PackageEntryRef*, const ModelFramework::TerrainAssetModels*> m_AssetModels;
+    std::unordered_map<const BLP::PackageEntryRef*, std::unique_ptr<TerrainAssetModelData>> m_OwnedModels;
 };

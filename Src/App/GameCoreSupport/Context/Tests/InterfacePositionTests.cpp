@@ -181,6 +181,7 @@ const PositionCase kPositions[] = {
     POSITION(IPlot, IsRiver, 14),
     POSITION(IPlot, GetRiverFlow, 15),
     POSITION(IPlot, IsRiverCrossing, 16),
+    POSITION(IPlot, GetFeaturePlots, 17),
     POSITION(IPlot, GetImprovementValue, 21),
     POSITION(IPlot, GetImprovementByte, 22),
     POSITION(IPlot, GetOwnershipRecord, 41),

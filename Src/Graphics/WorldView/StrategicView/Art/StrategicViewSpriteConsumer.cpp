@@ -28,6 +28,7 @@ constexpr KindCollections kKindCollections[kSpriteKindCount] = {
     {"ParkEntries", "Parks"},
     {"EffectEntries", "Effects"},
     {"UILensEntries", "UILenses"},
+    {"UnitEntries", "Units"},
 };
 
 constexpr const char* kRuleNames[] = {
@@ -141,10 +142,19 @@ bool ReadAssetsAndCount(const AssetObjects::ArtDefElement& element, const ReadLi
         if (entry == nullptr)
             return;
         // The value's library tells what kind of runtime asset it points to.
+        uint32_t name = 0;
         if (IsDirectedAsset(asset.m_Fields.FindValue("XLPEntry")))
+        {
             out.directedAssets.push_back(RuntimeAsset<DirectedAssetEntry>(entry));
+            name = out.directedAssets.back() ? out.directedAssets.back()->m_Header.m_nNameHash : 0;
+        }
         else
+        {
             out.assets.push_back(RuntimeAsset<SpriteEntry>(entry));
+            name = out.assets.back() ? out.assets.back()->m_Header.m_nNameHash : 0;
+        }
+        if (out.firstAssetName == 0)
+            out.firstAssetName = name;
     });
     const uint32_t tiles = uint32_t(out.tileCount);
     if (tiles == 0)

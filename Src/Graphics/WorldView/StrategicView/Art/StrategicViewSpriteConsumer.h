@@ -1,6 +1,6 @@
 #pragma once
 // Everything the strategic view draws over the terrain: position sets, the eight placement
-// rules and, for nine kinds, sprite entries and the definitions that use them. Definitions keep
+// rules and, for ten kinds, sprite entries and the definitions that use them. Definitions keep
 // indexes into this consumer's lists, which every Configure rebuilds together, so none can
 // outlive the lists it refers to.
 #include "Graphics/ArtDefs/ArtDefInterfaces.h"
@@ -68,6 +68,9 @@ struct StrategicViewImprovementDef : StrategicViewSpriteDef
     // The "Assets" entries of the directed-asset library, in their order (a great wall's
     // pieces, one array slice a direction); the other entries are sprites.
     std::vector<const DirectedAssetEntry*> directedAssets;
+    // The package entry name of the first "Assets" element with an entry, whichever kind: the
+    // cliff art a feature drawn without sprites gives its plot. 0 for none.
+    uint32_t firstAssetName = 0;
 };
 
 struct StrategicViewFeatureDef : StrategicViewImprovementDef
@@ -100,6 +103,7 @@ enum StrategicViewSpriteKind : uint32_t
     kSpritePark,
     kSpriteEffect,
     kSpriteUILens,
+    kSpriteUnit,
     kSpriteKindCount
 };
 
@@ -111,7 +115,7 @@ public:
     const std::vector<StrategicViewPositionSet>& PositionSets() const { return m_PositionSets; }
     const std::vector<StrategicViewPlacementRuleEntry>& PlacementRules() const { return m_Rules; }
     const std::vector<StrategicViewSpriteEntry>& Entries(StrategicViewSpriteKind kind) const { return m_Entries[kind]; }
-    // The common definitions of terrain sprites, districts, cities, parks and effects (empty for
+    // The common definitions of terrain sprites, districts, cities, parks, effects and units (empty for
     // the other kinds, which have lists of their own).
     const std::vector<StrategicViewSpriteDef>& Definitions(StrategicViewSpriteKind kind) const
     {

@@ -2,6 +2,7 @@
 
 #include "Graphics/WorldView/FogOfWar/FOWVertexFormats.h"
 #include "Graphics/CommandStream.h"
+#include "Graphics/Renderer.h"
 #include "Graphics/WorldView/StrategicView/Draw/StrategicViewRenderContext.h"
 #include "Types/Math/Half.h"
 
@@ -15,6 +16,7 @@ constexpr float kCornerCubes[6][3] = {{2.0f / 3, -1.0f / 3, -1.0f / 3}, {1.0f / 
                                       {-1.0f / 3, -1.0f / 3, 2.0f / 3}, {1.0f / 3, -2.0f / 3, 1.0f / 3}};
 constexpr uint16_t kHexIndices[12] = {1, 3, 2, 1, 4, 3, 1, 0, 4, 0, 5, 4};
 constexpr int32_t kSpriteVariant = 3;
+constexpr uint32_t kDynamicUsage = 1; // written every frame
 
 ZhqVector2 HexToWorld(const ZhqMatrixRow& m, float q, float r, float s)
 {
@@ -116,7 +118,10 @@ bool FOWStratContext::Load(FOWSystem& look)
     if (!FOWEnsureVertexFormat(kFOWBackgroundVertexFormat, sizeof(FOWBackgroundVertex)) || !m_Sprites.Create())
         return false;
     m_LineSet = look.strategicLineResourceSet;
-    return true;
+    if (m_SpriteVertices == 0 && FOWEnsureVertexFormat(kFOWPositionUVFormat, kFOWPositionUVStride))
+        m_SpriteVertices = Graphics::Renderer::CreateVertexBuffer(kDynamicUsage, kFOWPositionUVFormat,
+                                                                  4 * kFOWMaxDrawnSprites, nullptr, 0, 0);
+    return m_SpriteVertices != 0;
 }
 
 bool FOWStratContext::Create(const PlotVisibilityMap* map, const FOWStratGeometry& geometry)
@@ -231,7 +236,8 @@ uint32_t FOWStratContext::Render(const FOWStratView& view, StrategicView::Strate
     {
         stream.SetResource(StrategicView::kConstantSetView, view.copyViewConstants ? view.copyViewConstants[0] : 0);
         // No visibility grid: this view draws every decoration in view.
-        m_Sprites.Draw(stream, view.view, offsets, offsetCount, nullptr, kSpriteVariant, 0, 0, view.spriteVertexBuffer);
+        m_Sprites.Draw(stream, view.view, offsets, offsetCount, nullptr, kSpriteVariant, 0, 0,
+                       view.spriteVertexBuffer ? view.spriteVertexBuffer : m_SpriteVertices);
         stream.EndCommandSet();
     }
     if (m_CompassLines.GetQuadCount() != 0)
@@ -263,6 +269,9 @@ void FOWStratContext::Shutdown()
     for (StrategicView::StrategicViewProgramInstances& instances : m_BackgroundInstances)
         instances.Release();
     m_LineSet = 0;
+    if (m_SpriteVertices != 0)
+        Graphics::Renderer::ReleaseVertexBuffer(m_SpriteVertices);
+    m_SpriteVertices = 0;
     m_pMap = nullptr;
     m_CompassLines.Release();
     m_Sprites.Release();

@@ -53,13 +53,15 @@ struct FOWStratView
     const float (*copyOffsets)[2] = nullptr;     // per copy
     const uint16_t* copyViewConstants = nullptr; // per copy
     float view[4] = {};                          // visible world rectangle
+    // The decorations' vertices are written here; 0: the fog's own buffer.
     uint32_t spriteVertexBuffer = 0;
 };
 
 class FOWStratContext
 {
 public:
-    // The look must be loaded. False when the sprite field cannot be made.
+    // The look must be loaded. False when the sprite field or the decorations' vertex buffer
+    // cannot be made.
     bool Load(FOWSystem& look);
     // Once per map: places the decorations and borders and builds the compass lines.
     bool Create(const PlotVisibilityMap* map, const FOWStratGeometry& geometry);
@@ -74,6 +76,7 @@ public:
     const FOWSpriteField& GetSprites() const { return m_Sprites; }
     const FOWCompassLines& GetCompassLines() const { return m_CompassLines; }
     uint32_t GetSpriteSeed() const { return m_uSeed; }
+    uint32_t GetSpriteVertexBuffer() const { return m_SpriteVertices; }
 
 private:
     void PlaceSprites();
@@ -83,6 +86,8 @@ private:
     FOWSpriteField m_Sprites;
     FOWCompassLines m_CompassLines;
     uint16_t m_LineSet = 0;
+    // A frame's decorations, four vertices each, when the view names no buffer of its own.
+    uint32_t m_SpriteVertices = 0;
     // The background's program over each map copy's view block (the game view's and the
     // minimap's), which the device's path places the hexagons by.
     StrategicView::StrategicViewProgramInstances m_BackgroundInstances[StrategicView::kMaxMapCopies];

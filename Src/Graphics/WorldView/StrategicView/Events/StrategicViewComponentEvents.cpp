@@ -7,9 +7,11 @@
 #include "Graphics/WorldView/StrategicView/Art/StrategicViewArtConsumers.h"
 #include "Graphics/WorldView/StrategicView/Sprites/StrategicViewSpriteChains.h"
 #include "Graphics/WorldView/StrategicView/Sprites/StrategicViewSpriteList.h"
+#include "Graphics/WorldView/Map/WorldViewHost.h"
 #include "Platform/TextHash.h"
 
 #include <algorithm>
+#include <memory>
 
 using namespace StrategicView;
 
@@ -43,7 +45,7 @@ constexpr size_t kBuildingStateAt = 40;
 // City records.
 constexpr size_t kCityAt = 8;
 constexpr size_t kCityPlotAt = 16;
-constexpr size_t kCityAddedEraAt = 24;
+constexpr size_t kCityOwnerAt = 24;
 constexpr size_t kCityChangedEraAt = 16;
 constexpr size_t kCityStateAt = 16;
 // Parks, fallout, plots.
@@ -133,6 +135,18 @@ const StrategicViewBuildingDef* BuildingArtOf(const StrategicViewEventTarget& ta
         return nullptr;
     }
     return DrawnArt(target.sprites->Buildings(), (*names)[state]);
+}
+
+// The era a new city is drawn in: its owner's, as the game tells it. A city whose owner the game
+// does not know, or whose owner's era is none of the game's eras, is drawn in the first era
+// rather than not at all.
+int32_t OwnersEra(const StrategicViewEventTarget& target, int32_t owner)
+{
+    int32_t era = 0;
+    if (!target.game || !target.game->GetPlayerEra(owner, era))
+        return 0;
+    const std::unique_ptr<WorldViewTypeCatalog> types = WorldView_GetHost().AcquireGameplayTypes();
+    return types && era >= 0 && era < types->GetTypeCount(kTypeEra) ? era : 0;
 }
 
 const StrategicViewSpriteDef* CityArtOf(const StrategicViewEventTarget& target, int32_t era)
@@ -243,8 +257,9 @@ void ChangeCity(const void* record, bool add)
     const uint64_t id = ComponentKey(RecordField<uint64_t>(record, kCityAt));
     if (StrategicView_IsNoComponent(id))
         return;
-    const StrategicViewSpriteDef* art =
-        CityArtOf(*target, RecordField<int32_t>(record, add ? kCityAddedEraAt : kCityChangedEraAt));
+    const int32_t era = add ? OwnersEra(*target, RecordField<int32_t>(record, kCityOwnerAt))
+                            : RecordField<int32_t>(record, kCityChangedEraAt);
+    const StrategicViewSpriteDef* art = CityArtOf(*target, era);
     if (!art)
         return;
     if (!add)
@@ -543,6 +558,6 @@ void StrategicView_OnLocalPlayerChanged(const GameCoreEvent::LocalPlayerChanged:
     target->state->GetGrid().ResetVisibility(0);
     // Parks and fallout keep what they showed.
     for (uint32_t list : {kListTerrain, kListDistrict, kListBuilding, kListCity, kListFeature, kListImprovement,
-                          kListLens, kListLensEdge})
+                          kListLens, kListLensEdge, kListUnit})
         List(*target, list).MarkAllDirty();
 }

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-// Adds the 52 listeners, clearing the yield-icon layer flag of the last game; removes them and
+// Adds the 58 listeners, clearing the yield-icon layer flag of the last game; removes them and
 // empties the highlight list.
 void StrategicView_SubscribeEvents();
 void StrategicView_UnsubscribeEvents();
@@ -36,6 +36,9 @@ public:
     // whose visibility could be asked.
     virtual bool GetLocalVisibility(int32_t x, int32_t y, int32_t& visibility) = 0;
     virtual bool HasPlayer(int32_t player) = 0;
+    // The player's current era (an index of the game's eras); false when the game has no such
+    // player.
+    virtual bool GetPlayerEra(int32_t player, int32_t& era) = 0;
     // The player interface's exclusion query: such an owner stays out of the grid.
     virtual bool IsPlayerExcluded(int32_t player) = 0;
     // A type the translation does not know, reported to the game's type database by kind

@@ -309,10 +309,14 @@ void StrategicView_OnFeatureAddedToMap(const GameCoreEvent::FeatureAddedToMap::D
     const int32_t type = RecordField<int32_t>(record, kLeadTypeAt);
     int32_t piece = -1;
     const StrategicViewFeatureDef* art = FeatureArtOf(*target, at, type, piece);
-    // A piece past the art's entries would draw from the feature's assets as cliff art, which
-    // the grid keeps as route art of another kind: such a feature adds nothing here.
-    if (!art || piece < 0 || size_t(piece) >= art->entries.size())
+    if (!art)
         return;
+    // A piece past the art's entries draws no sprite: its first asset is the plot's cliff art.
+    if (piece < 0 || size_t(piece) >= art->entries.size())
+    {
+        StrategicView_SetFeatureCliffArt(*target->state, at.x, at.y, *art, *target->terrainArt);
+        return;
+    }
     SpriteList& list = List(*target, kListFeature);
     list.Append(MakeEventSprite(*target, at.x, at.y, kLayerFeature, uint32_t(type), 0, *art));
     list.FindByKey(PlotCodeOf(at))->flags = uint8_t((piece & kSpritePieceMask) | kSpriteDirty);

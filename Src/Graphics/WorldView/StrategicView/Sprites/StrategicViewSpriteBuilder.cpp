@@ -71,6 +71,8 @@ const StrategicViewSpriteDef* FindDefinition(const StrategicViewSpriteConsumer& 
         return FindByNameHash(art.Definitions(kSpritePark), name);
     case kListFallout:
         return FindByNameHash(art.Definitions(kSpriteEffect), name);
+    case kListUnit:
+        return FindByNameHash(art.Definitions(kSpriteUnit), name);
     default:
         return nullptr;
     }
@@ -227,6 +229,7 @@ void SpriteBuilder::Update(const StrategicViewSpriteConsumer& art, float dt, uin
 {
     for (uint32_t list = kListTerrain; list <= kListFallout; ++list)
         UpdateList(list, art, dt, false);
+    UpdateList(kListUnit, art, dt, false);
     if (mode != 1)
     {
         UpdateList(kListLens, art, dt, true);
@@ -347,9 +350,28 @@ void SpriteBuilder::ClearList(uint32_t list)
 
 void SpriteBuilder::ClearAll()
 {
-    for (uint32_t list : {7u, 6u, 5u, 4u, 3u, 2u, 1u, 0u, 8u, 9u})
+    for (uint32_t list : {7u, 6u, 5u, 4u, 3u, 2u, 1u, 0u, 8u, 9u, uint32_t(kListUnit)})
         ClearList(list);
     m_Cache.Clear();
+}
+
+void SpriteBuilder::MoveRecord(uint32_t list, uint64_t key, const ZhqMatrixRow& placement, uint64_t sortKey)
+{
+    if (list >= kSpriteListCount)
+        return;
+    SpriteRecord* record = m_aLists[list].FindByKey(key);
+    if (!record || record->sortKey == sortKey)
+        return;
+    // The cache holds one entry a sort key: the old plot's entry goes, and any other record that
+    // drew through it is rebuilt on the next frame.
+    const uint64_t from = record->sortKey;
+    m_Cache.RemoveKey(from);
+    record->placement = placement;
+    record->sortKey = sortKey;
+    record->flags |= kSpriteDirty;
+    for (SpriteRecord& other : m_aLists[list].Records())
+        if (other.sortKey == from)
+            other.flags |= kSpriteDirty;
 }
 
 uint32_t SpriteBuilder::ResolveArt(const StrategicViewSpriteConsumer& reloaded)

@@ -1,5 +1,5 @@
 #pragma once
-// Draws every sprite of the strategic view. It owns the ten sprite lists and the instance cache;
+// Draws every sprite of the strategic view. It owns the eleven sprite lists and the instance cache;
 // each frame it rebuilds the entries of dirty records by their definition's placement rule,
 // animates focused lens markers and draws the cached sprites as instanced quads, in runs of
 // equal texture pairs of at most 32, in sort-key order. Main thread only.
@@ -75,6 +75,9 @@ public:
     void ClearList(uint32_t list);
     void ClearAll();
     void RemoveByKey(uint32_t list, uint64_t key) { m_aLists[list].RemoveByKey(m_Cache, key); }
+    // The first record of the key to another plot's placement and sort key, rebuilt there on the
+    // next frame. Nothing without one, or when the sort key is the one it has.
+    void MoveRecord(uint32_t list, uint64_t key, const ZhqMatrixRow& placement, uint64_t sortKey);
     void SetFocus(uint64_t key, uint8_t focus)
     {
         StrategicView_SetSpriteFocus(m_aLists[kListLens], m_Cache, key, focus);

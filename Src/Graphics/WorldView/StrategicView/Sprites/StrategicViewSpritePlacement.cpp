@@ -21,6 +21,8 @@ constexpr float kEdgeAngles[6] = {0.0f, kPi, 5.0f * kPi / 3.0f, 2.0f * kPi / 3.0
 
 uint32_t KindOfList(uint32_t list)
 {
+    if (list == kListUnit)
+        return kSpriteUnit;
     return list >= kListLens ? kSpriteUILens : list;
 }
 

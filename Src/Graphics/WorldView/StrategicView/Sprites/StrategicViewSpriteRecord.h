@@ -1,5 +1,5 @@
 #pragma once
-// One object the flat map draws as a sprite on a plot, the ten lists such records live in, and
+// One object the flat map draws as a sprite on a plot, the eleven lists such records live in, and
 // their identity and draw-order keys.
 #include "Types/Math/ZhqMatrixRow.h"
 
@@ -21,6 +21,9 @@ enum SpriteListId : uint32_t
     kListFallout,
     kListLens,
     kListLensEdge,
+    // The units on the map, keyed by their component id; a unit's record follows it from plot
+    // to plot.
+    kListUnit,
     kSpriteListCount
 };
 
@@ -33,6 +36,7 @@ enum SpriteLayer : uint32_t
     kLayerDistrict = 5,
     kLayerCity = 6,
     kLayerBuilding = 7,
+    kLayerUnit = 8, // over the city and its buildings, under parks, fallout and lenses
     kLayerPark = 9,
     kLayerFallout = 10,
     kLayerLens = 11,
@@ -94,7 +98,7 @@ constexpr uint64_t StrategicView_LensEdgeSpriteKey(uint32_t plotCode, uint32_t d
     return uint64_t(plotCode) << 16 | ((direction + offset) & 0xff) << 8 | (lensLayer & 0xff);
 }
 
-// Component ids of cities and districts: player in the low 16 bits, the id in the high 32.
+// Component ids of cities, districts and units: player in the low 16 bits, the id in the high 32.
 constexpr bool StrategicView_IsNoComponent(uint64_t id)
 {
     return int16_t(uint16_t(id)) == -1 || int32_t(uint32_t(id >> 32)) == -1;

@@ -34,7 +34,10 @@ constexpr uint32_t kTreeSprite = 0xB0000001u;
 constexpr int32_t kForest = 3; // gameplay feature types
 constexpr int32_t kReef = 4;   // hides the terrain sprite
 constexpr int32_t kUnknownFeature = 5;
-constexpr int32_t kMarsh = 6; // draws on the terrain its neighbours mostly have
+constexpr int32_t kMarsh = 6;        // draws on the terrain its neighbours mostly have
+constexpr int32_t kCliffFeature = 7; // no sprite piece: its first asset is cliff art
+constexpr uint32_t kCliffFeatureArt = 0xC0000005u;
+constexpr uint32_t kCliffAssetName = 0xD0000005u;
 constexpr uint32_t kForestArt = 0xC0000001u;
 constexpr uint32_t kForestPairArt = 0xC0000002u;
 constexpr uint32_t kReefArt = 0xC0000003u;
@@ -65,7 +68,18 @@ public:
         m_FeatureNames[kMarsh].fill(kMarshArt);
         m_Features[kMarshArt] = MakeFeature(kMarshArt, 1, true);
         m_Features[kMarshArt].terrainOverrides = {kHillsName, kGrassName};
+        m_FeatureNames[kCliffFeature].fill(kCliffFeatureArt);
+        m_Features[kCliffFeatureArt] = MakeFeature(kCliffFeatureArt, 0, true);
+        m_CliffAsset.m_Header.m_nNameHash = kCliffAssetName;
+        m_Features[kCliffFeatureArt].assets.push_back(&m_CliffAsset);
+        m_Features[kCliffFeatureArt].firstAssetName = kCliffAssetName;
+        m_Cliff.m_Header.m_nNameHash = kCliffAssetName;
     }
+    const RouteEntry* FindCliffArt(uint32_t name) const override
+    {
+        return name == kCliffAssetName ? &m_Cliff : nullptr;
+    }
+    const RouteEntry& Cliff() const { return m_Cliff; }
     const std::array<uint32_t, 23>* TranslateFeature(int32_t featureType) const override
     {
         auto found = m_FeatureNames.find(featureType);
@@ -117,6 +131,8 @@ private:
     std::map<int32_t, std::array<uint32_t, 23>> m_FeatureNames;
     std::map<uint32_t, StrategicViewFeatureDef> m_Features;
     StrategicViewSpriteDef m_TreeSprite;
+    SpriteEntry m_CliffAsset;
+    RouteEntry m_Cliff;
 };
 
 class TestMap final : public IStrategicViewMapSource
@@ -303,6 +319,7 @@ TEST_F(StrategicViewFillTest, FeatureAndTerrainSprites)
     map.At(3, 2).featurePlots = map.At(4, 2).featurePlots = {uint16_t(2 * 6 + 4), uint16_t(2 * 6 + 3)};
     map.At(0, 3).featureType = kReef;
     map.At(5, 0).featureType = kUnknownFeature;
+    map.At(2, 0).featureType = kCliffFeature;
     Load(6, 4);
     ASSERT_TRUE(StrategicView_FillPlotTerrain(*m_pState, map, m_Art));
     EXPECT_EQ(map.reportedFeatures, std::vector<int32_t>{kUnknownFeature});
@@ -330,6 +347,9 @@ TEST_F(StrategicViewFillTest, FeatureAndTerrainSprites)
         EXPECT_EQ(features[i].sortKey & 0xFFFFFFFFu,
                   uint64_t(kLayerFeature) << 16 | uint32_t(i == 0 ? kReef : kForest));
     }
+    // The feature without pieces gave its plot its cliff art, and no other plot has any.
+    EXPECT_EQ(PlotCell(*m_pState, 2, 0).m_pCliffArt[2], &m_Art.Cliff());
+    EXPECT_EQ(PlotCell(*m_pState, 1, 1).m_pCliffArt[2], nullptr);
     // Every grass plot gets its tree sprite except under the reef.
     const SpriteList& terrain = m_pState->GetSprites().List(kListTerrain);
     EXPECT_EQ(terrain.Size(), 23u);

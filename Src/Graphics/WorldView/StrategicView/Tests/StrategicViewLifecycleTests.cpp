@@ -280,6 +280,7 @@ class NoGame final : public IStrategicViewEventGame
 public:
     bool GetLocalVisibility(int32_t, int32_t, int32_t&) override { return false; }
     bool HasPlayer(int32_t) override { return false; }
+    bool GetPlayerEra(int32_t, int32_t&) override { return false; }
     bool IsPlayerExcluded(int32_t) override { return false; }
     void ReportMissingType(int32_t, int32_t) override {}
 };

@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace NaturalWonderContextTests
@@ -710,6 +711,25 @@ TEST_F(NaturalWonderFogPassTest, ARevealedWondersFogMeshesReachTheFogMeshPasses)
     EXPECT_EQ(drawn, (std::vector<std::pair<uint16_t, uint32_t>>{{59, 102}, {63, 104}, {65, 105}}));
     for (const auto& [pass, key] : drawn)
         EXPECT_TRUE(pass >= 57 && pass <= 65) << pass;
+}
+
+// A terrain asset's own instances are entries of the terrain asset manager, not of a model
+// library: without a draw query they place no model, and the entry is never read as a model one.
+TEST(NaturalWonderModels, ATerrainAssetsOwnInstanceIsNotReadAsAModelLibraryEntry)
+{
+    PlacingFixture f;
+    NaturalWonderContext::Services services = f.Services();
+    services.visModel = nullptr;
+    f.wonders.SetServices(services);
+    const auto terrainAsset = std::make_unique<BLP::PackageEntryRef>(); // just the header, no model entry around it
+    Attachment own = At(0, 0, 0);
+    own.model = terrainAsset.get();
+    const NaturalWonderContext::Record& w = f.Add({Key(3, 4)}, {own});
+    f.wonders.OnPlotVisibilityChanged(Key(3, 4), 2, 0.0f, 0.0f);
+    f.wonders.Update(0.1f);
+    f.Apply();
+    const Graphics::ModelVis* seen = Graphics::ModelVisSystem::FindVis(w.modelVis);
+    EXPECT_TRUE(seen == nullptr || seen->instances.empty()) << "an instance without a model draws nothing";
 }
 
 TEST(NaturalWonderModels, PivotHeightFollowsTheTerrainUnderItsPivotAndSeamWondersFindPlotsAcrossTheSeam)

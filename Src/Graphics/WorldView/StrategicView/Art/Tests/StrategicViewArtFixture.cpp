@@ -145,6 +145,7 @@ const StrategicView::SpriteEntry* Assets::Sprite(const std::string& entry, uint1
     sprite.m_nWidth = width;
     sprite.m_nHeight = height;
     sprite.m_nPackedTexture = packed;
+    sprite.m_Header.m_nNameHash = NameHash(entry.c_str());
     m_ByName[entry] = &sprite.m_Header;
     return &sprite;
 }
@@ -153,6 +154,7 @@ const StrategicView::RouteEntry* Assets::Route(const std::string& entry)
 {
     StrategicView::RouteEntry& route = m_Routes.emplace_back();
     route.m_hVisible = uint16_t(m_Routes.size());
+    route.m_Header.m_nNameHash = NameHash(entry.c_str());
     m_ByName[entry] = &route.m_Header;
     return &route;
 }
@@ -165,6 +167,7 @@ const StrategicView::DirectedAssetEntry* Assets::Directed(const std::string& ent
     directed.m_hRevealed = revealed;
     directed.m_nWidth = width;
     directed.m_nHeight = height;
+    directed.m_Header.m_nNameHash = NameHash(entry.c_str());
     m_ByName[entry] = &directed.m_Header;
     return &directed;
 }

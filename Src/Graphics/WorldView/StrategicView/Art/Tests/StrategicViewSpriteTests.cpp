@@ -164,6 +164,21 @@ TEST(StrategicViewSprites, DirectedAssetsAreKeptApartFromSpriteAssets)
     EXPECT_EQ(improvements[0].assets, (std::vector<const SpriteEntry*>{sprite}));
     EXPECT_EQ(improvements[0].directedAssets, (std::vector<const DirectedAssetEntry*>{tower}))
         << "an entry that does not resolve is left out";
+    // The first asset in the collection's order, of either kind, names the plot's cliff art.
+    EXPECT_EQ(improvements[0].firstAssetName, NameHash("piece"));
+
+    SpriteArt towerFirst;
+    towerFirst.assets.Directed("tower", 7, 8, 32, 16);
+    towerFirst.assets.Sprite("piece", 4, 4);
+    towerFirst.Load(
+        Collection("Improvements",
+                   Element("Wall", Head("Pair", "GreatWall") + Int("TileCount", 2),
+                           EntryRefs({"E1"}) +
+                               Collection("Assets", Element("B", BlpIn("XLPEntry", "tower", kDirectedAssetKind)) +
+                                                        Element("A", Blp("XLPEntry", "piece"))))),
+        {"ImprovementEntries"});
+    ASSERT_EQ(towerFirst.consumer.Improvements().size(), 1u);
+    EXPECT_EQ(towerFirst.consumer.Improvements()[0].firstAssetName, NameHash("tower"));
 }
 
 TEST(StrategicViewSprites, ImprovementsFeaturesBuildingsAndLenses)

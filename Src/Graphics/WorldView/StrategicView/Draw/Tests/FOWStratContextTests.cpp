@@ -5,12 +5,16 @@
 #include "Graphics/CommandStream.h"
 #include "Graphics/Common/Tests/StartedRenderer.h"
 #include "Graphics/FrameLists.h"
+#include "Graphics/Renderer.h"
 #include "Graphics/Scene/WorldGrid.h"
 #include "Graphics/WorldView/StrategicView/Draw/StrategicViewRenderContext.h"
 #include "Platform/TextHash.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -163,4 +167,90 @@ TEST_F(FOWStratContextTest, RebuildAndRenderBeforeCreateDoNothing)
     EXPECT_EQ(m_Fog.Render(View(1), m_Context), 0u);
     EXPECT_TRUE(SetNames(m_Context.m_pStreamSmall).empty());
     EXPECT_FALSE(m_Fog.Create(nullptr, m_Geometry));
+}
+
+// The compass lines, as the device will draw them: four per rose (90 degrees apart), each a band
+// of the line's width from the rose's rim to the map's edge in its direction.
+TEST_F(FOWStratContextTest, TheCompassLinesRunFromEachRosesRimToTheMapsEdge)
+{
+    m_Map.SetAll(0);
+    Start();
+    const auto& positions = m_Fog.GetSprites().GetCompassPositions();
+    const auto& extents = m_Fog.GetSprites().GetCompassExtents();
+    ASSERT_FALSE(positions.empty());
+    ASSERT_EQ(extents.size(), positions.size());
+    // Static buffers read back once the frame's uploads ran.
+    Graphics::Renderer::IncFrame();
+    const std::vector<uint8_t> bytes =
+        Graphics::Renderer::ReadVertexBufferData(m_Fog.GetCompassLines().GetVertexBuffer());
+    const size_t roses = std::min<size_t>(positions.size(), 256 / 4);
+    ASSERT_EQ(bytes.size(), roses * 4 * 4 * 5 * sizeof(float));
+    std::vector<float> v(bytes.size() / sizeof(float));
+    std::memcpy(v.data(), bytes.data(), bytes.size());
+    const float x0 = m_Geometry.rect[0], y0 = m_Geometry.rect[1], x1 = m_Geometry.rect[2], y1 = m_Geometry.rect[3];
+    const float hw = m_Look.compassLineWidth / 2;
+    for (size_t i = 0; i < roses; ++i)
+    {
+        const float px = positions[i][0], py = positions[i][1], radius = extents[i][0];
+        // East, north, west, south: the direction and the distance to the edge it meets.
+        const struct
+        {
+            float dx, dy, reach;
+        } rays[4] = {{1, 0, x1 - px}, {0, 1, y1 - py}, {-1, 0, px - x0}, {0, -1, py - y0}};
+        for (size_t j = 0; j < 4; ++j)
+        {
+            const auto& ray = rays[j];
+            const float sx = px + ray.dx * radius, sy = py + ray.dy * radius;
+            const float ex = px + ray.dx * ray.reach, ey = py + ray.dy * ray.reach;
+            const float nx = -ray.dy * hw, ny = ray.dx * hw; // half the width, to the line's left
+            const float expected[4][2] = {
+                {sx - nx, sy - ny}, {sx + nx, sy + ny}, {ex + nx, ey + ny}, {ex - nx, ey - ny}};
+            for (size_t c = 0; c < 4; ++c)
+            {
+                const float* vertex = &v[((i * 4 + j) * 4 + c) * 5];
+                EXPECT_NEAR(vertex[0], expected[c][0], 0.01f) << "rose " << i << " line " << j << " corner " << c;
+                EXPECT_NEAR(vertex[1], expected[c][1], 0.01f) << "rose " << i << " line " << j << " corner " << c;
+            }
+        }
+    }
+}
+
+// Each map copy draws every decoration at its place plus the copy's offset, into the fog's own
+// vertex buffer when the view names none.
+TEST_F(FOWStratContextTest, EveryMapCopyDrawsEachDecorationAtItsOffset)
+{
+    m_Map.SetAll(0);
+    Start();
+    const std::vector<FOWSpriteInstance>& instances = m_Fog.GetSprites().GetInstances();
+    ASSERT_FALSE(instances.empty());
+    ASSERT_LE(2 * instances.size(), kFOWMaxDrawnSprites);
+    FOWStratView view = View(2);
+    view.view[2] += m_Offsets[1][0]; // the view spans both copies
+    m_Fog.Render(view, m_Context);
+    ASSERT_NE(m_Fog.GetSpriteVertexBuffer(), 0u);
+    const std::vector<uint8_t> bytes = Graphics::Renderer::ReadVertexBufferData(m_Fog.GetSpriteVertexBuffer());
+    ASSERT_GE(bytes.size(), 2 * instances.size() * 4 * 5 * sizeof(float));
+    std::vector<float> v(2 * instances.size() * 4 * 5);
+    std::memcpy(v.data(), bytes.data(), v.size() * sizeof(float));
+    // The middle of each written quad.
+    std::vector<std::pair<float, float>> centres;
+    for (size_t q = 0; q < 2 * instances.size(); ++q)
+    {
+        float x = 0, y = 0;
+        for (size_t c = 0; c < 4; ++c)
+        {
+            x += v[(q * 4 + c) * 5] / 4;
+            y += v[(q * 4 + c) * 5 + 1] / 4;
+        }
+        centres.emplace_back(x, y);
+    }
+    for (const FOWSpriteInstance& s : instances)
+        for (uint32_t copy = 0; copy < 2; ++copy)
+        {
+            const float x = s.x + m_Offsets[copy][0], y = s.y + m_Offsets[copy][1];
+            const bool drawn = std::any_of(centres.begin(), centres.end(), [&](const auto& centre) {
+                return std::fabs(centre.first - x) < 0.01f && std::fabs(centre.second - y) < 0.01f;
+            });
+            EXPECT_TRUE(drawn) << "the decoration at (" << s.x << ", " << s.y << ") in copy " << copy;
+        }
 }

@@ -10,6 +10,7 @@
 #include "Events/Systems/EventSystem_LocalMachine.h"
 #include "Events/Systems/EventSystem_Sequence.h"
 #include "GameCore/GameCore_Hash.h"
+#include "Graphics/Libraries/StrategicViewLibraries.h"
 #include "Graphics/WorldView/Map/WorldViewHost.h"
 #include "Graphics/WorldView/StrategicView/Art/StrategicViewArtConsumers.h"
 #include "Graphics/WorldView/StrategicView/Art/Tests/StrategicViewArtFixture.h"
@@ -41,6 +42,10 @@ inline constexpr int32_t kLibrary = 1; // level 1 of the chain
 inline constexpr int32_t kUniversity = 2;
 inline constexpr int32_t kEra = 2;
 inline constexpr int32_t kWoods = 3; // features: a test art list
+// Features drawn without sprites: their first asset is the plot's cliff art, or names none.
+inline constexpr int32_t kCliffs = 4;
+inline constexpr int32_t kBadCliffs = 6;
+inline constexpr uint32_t kCliffAsset = 0xD0000001u;
 inline constexpr uint32_t kWoodsArt = 0xC0000001u;
 inline constexpr uint32_t kMeadow = 5; // terrains: a test art list
 inline constexpr uint32_t kMeadowArt = 0xA0000001u;
@@ -124,6 +129,17 @@ public:
             entry.spriteHash = kTreeSprite;
         m_Tree.nameHash = kTreeSprite;
         m_Tree.render = true;
+        for (int i = 0; i < 2; ++i)
+        {
+            StrategicViewFeatureDef& cliffs = m_Cliffs[i];
+            m_CliffNames[i].fill(0);
+            m_CliffNames[i][0] = cliffs.nameHash = 0xC0000002u + uint32_t(i);
+            cliffs.render = true;
+            m_CliffAssets[i].m_Header.m_nNameHash = i == 0 ? kCliffAsset : kCliffAsset + 1;
+            cliffs.assets.push_back(&m_CliffAssets[i]);
+            cliffs.firstAssetName = m_CliffAssets[i].m_Header.m_nNameHash;
+        }
+        m_Cliff.m_Header.m_nNameHash = kCliffAsset;
     }
     const uint32_t* TranslateTerrain(uint32_t type) const override { return type == kMeadow ? &kMeadowArt : nullptr; }
     const StrategicViewTerrainType* FindTerrainType(uint32_t name) const override
@@ -132,12 +148,19 @@ public:
     }
     const std::array<uint32_t, 23>* TranslateFeature(int32_t type) const override
     {
+        if (type == kCliffs || type == kBadCliffs)
+            return &m_CliffNames[type == kCliffs ? 0 : 1];
         return type == kWoods ? &m_WoodsNames : nullptr;
     }
     const StrategicViewFeatureDef* FindFeature(uint32_t name) const override
     {
+        for (const StrategicViewFeatureDef& cliffs : m_Cliffs)
+            if (name == cliffs.nameHash)
+                return &cliffs;
         return name == kWoodsArt ? &m_Woods : nullptr;
     }
+    const RouteEntry* FindCliffArt(uint32_t name) const override { return name == kCliffAsset ? &m_Cliff : nullptr; }
+    const RouteEntry& CliffArt() const { return m_Cliff; }
     const StrategicViewSpriteDef* FindTerrainSprite(uint32_t name) const override
     {
         return name == kTreeSprite ? &m_Tree : nullptr;
@@ -148,6 +171,10 @@ private:
     StrategicViewFeatureDef m_Woods;
     StrategicViewTerrainType m_Meadow;
     StrategicViewSpriteDef m_Tree;
+    std::array<uint32_t, 23> m_CliffNames[2]{};
+    StrategicViewFeatureDef m_Cliffs[2];
+    SpriteEntry m_CliffAssets[2];
+    RouteEntry m_Cliff;
 };
 
 class TestGame final : public IStrategicViewEventGame
@@ -159,10 +186,18 @@ public:
         return true;
     }
     bool HasPlayer(int32_t player) override { return player >= 0 && player < 4; }
+    bool GetPlayerEra(int32_t player, int32_t& era) override
+    {
+        if (!HasPlayer(player))
+            return false;
+        era = eras[size_t(player)];
+        return true;
+    }
     bool IsPlayerExcluded(int32_t player) override { return player == 3; }
     void ReportMissingType(int32_t kind, int32_t type) override { reported.push_back({kind, type}); }
 
     std::vector<std::pair<int32_t, int32_t>> reported;
+    std::array<int32_t, 4> eras{kEra, kEra, kEra, kEra};
 };
 
 // The translations of the world view's type art and the strategic view's sprite and route art.
@@ -214,7 +249,7 @@ struct EventArt
         const std::string lens = SvArt::Str("AnimType", "NONE");
         std::string entryLists;
         for (const char* kind : {"ImprovementEntries", "DistrictEntries", "BuildingEntries", "CityEntries",
-                                 "ParkEntries", "EffectEntries", "UILensEntries"})
+                                 "ParkEntries", "EffectEntries", "UILensEntries", "UnitEntries"})
             entryLists += SvArt::Collection(kind, SvArt::Element("E1", SvArt::WholeRegions("tex", "tex")));
         const std::string strategic =
             SvArt::Collection(
@@ -231,6 +266,7 @@ struct EventArt
                                                Def("LibraryRuin", learning) + Def("University", learning) +
                                                Def("UniversityWip", learning) + Def("UniversityRuin", learning)) +
             Defs("Cities", {"Town"}) + Defs("Parks", {"NationalForest"}) + Defs("Effects", {"NuclearFallout"}) +
+            SvArt::Collection("Units", Def("Hidden", "", false) + Def("Warrior") + Def("Settler")) +
             SvArt::Collection("UILenses", Def("Marker", lens) + Def("Second", lens) + Def("Hidden", lens, false) +
                                               Def("AdjacencyArrow", lens) +
                                               Def("CityPanel_HexBorderGrowth_Container", lens) +

@@ -2,6 +2,7 @@
 // chains, cities, parks, fallout, owners, visibility and the local player.
 #include "Graphics/WorldView/StrategicView/Events/StrategicViewRouteWord.h"
 #include "Graphics/WorldView/StrategicView/Events/Tests/StrategicViewEventFixture.h"
+#include "Platform/Log.h"
 
 using namespace SvEventTest;
 
@@ -285,6 +286,47 @@ TEST_F(StrategicViewMapEventTest, DistrictBuildingRestorePlacesEachBuildingWithI
     EXPECT_EQ(Building(4, 3, kUniversity)->artName, Hash("UniversityWip"));
 }
 
+// The game's new city names its owner, not an era: the city is drawn in its owner's era, and
+// in the first era when the game knows no such owner or its era is none of the game's.
+TEST_F(StrategicViewMapEventTest, ANewCityIsDrawnInItsOwnersEra)
+{
+    const struct
+    {
+        const char* name;
+        int32_t owner;
+        int32_t ownersEra;
+        bool drawn;
+        int32_t reportedEra;
+    } cases[] = {
+        {"the owner's era has city art", 1, kEra, true, -1},
+        {"the owner's era has none", 1, 5, false, 5},
+        {"an owner the game does not know", 9, kEra, false, 0},
+        {"an era past the game's eras", 1, 40, false, 0},
+    };
+    int32_t id = 1;
+    for (const auto& c : cases)
+    {
+        m_Game.reported.clear();
+        m_Game.eras[1] = c.ownersEra;
+        auto r = Record<GameCoreEvent::CityAddedToMap>();
+        Put<uint64_t>(r, 8, Component(int16_t(c.owner == 9 ? 1 : c.owner), id));
+        PutPlot(r, 16, 1 + id, 2);
+        Put<int32_t>(r, 24, c.owner);
+        Send<GameCoreEvent::CityAddedToMap>(r);
+        const SpriteRecord* city = List(kListCity).FindByKey(Component(int16_t(c.owner == 9 ? 1 : c.owner), id));
+        EXPECT_EQ(city != nullptr, c.drawn) << c.name;
+        if (city)
+        {
+            EXPECT_EQ(city->artName, Hash("Town")) << c.name;
+        }
+        const std::vector<std::pair<int32_t, int32_t>> reported =
+            c.reportedEra < 0 ? std::vector<std::pair<int32_t, int32_t>>{}
+                              : std::vector<std::pair<int32_t, int32_t>>{{kTypeEra, c.reportedEra}};
+        EXPECT_EQ(m_Game.reported, reported) << c.name;
+        ++id;
+    }
+}
+
 TEST_F(StrategicViewMapEventTest, AfterALocalPlayerChangeOnlyParksAndFalloutStaySeen)
 {
     AddCity(Component(1, 7), 2, 2);
@@ -371,6 +413,41 @@ TEST_F(StrategicViewMapEventTest, ANewTerrainReplacesThePlotsTerrainSpriteAndGri
     EXPECT_EQ(GridBytes(), before);
     ASSERT_EQ(m_Game.reported.size(), 1u);
     EXPECT_EQ(m_Game.reported[0], std::make_pair(int32_t(kTypeTerrain), 77));
+}
+
+namespace
+{
+std::vector<std::string> g_MapEventLog;
+void CaptureMapEventLog(const char16_t* name, const void* text, uint32_t length, uint32_t)
+{
+    if (std::u16string(name) == u"StrategicView.log")
+        g_MapEventLog.emplace_back(static_cast<const char*>(text), length);
+}
+} // namespace
+
+// A feature drawn without a sprite piece gives its plot the cliff art its first asset names;
+// one whose first asset names no cliff art is refused with one line and changes nothing.
+TEST_F(StrategicViewMapEventTest, AFeatureWithoutPiecesGivesItsPlotTheCliffArtItsFirstAssetNames)
+{
+    g_MapEventLog.clear();
+    const Platform::LogEventCallback previous = EXP_SetLogEventCallback(&CaptureMapEventLog);
+    auto added = Record<GameCoreEvent::FeatureAddedToMap>();
+    PutPlot(added, 4, 2, 3);
+    Put<int32_t>(added, 12, kCliffs);
+    Send<GameCoreEvent::FeatureAddedToMap>(added);
+    EXPECT_EQ(PlotCell(2, 3).m_pCliffArt[2], &m_TerrainArt.CliffArt());
+    EXPECT_EQ(List(kListFeature).Size(), 0u) << "no piece to draw";
+    EXPECT_TRUE(g_MapEventLog.empty());
+
+    PutPlot(added, 4, 4, 1);
+    Put<int32_t>(added, 12, kBadCliffs);
+    Send<GameCoreEvent::FeatureAddedToMap>(added);
+    EXP_SetLogEventCallback(previous);
+    EXPECT_EQ(PlotCell(4, 1).m_pCliffArt[2], nullptr);
+    EXPECT_EQ(List(kListFeature).Size(), 0u);
+    ASSERT_EQ(g_MapEventLog.size(), 1u);
+    EXPECT_NE(g_MapEventLog[0].find("at (4, 1)"), std::string::npos) << g_MapEventLog[0];
+    EXPECT_NE(g_MapEventLog[0].find("is no cliff art"), std::string::npos) << g_MapEventLog[0];
 }
 
 TEST_F(StrategicViewMapEventTest, FeaturesAddTheirPieceFollowTheirVisibilityAndGo)

@@ -79,8 +79,8 @@ TEST_F(StrategicViewSubscriptionTest, AHandlerSubscribedTwiceRunsTwiceInSubscrip
 TEST_F(StrategicViewSubscriptionTest, EveryListenerOfTheTableIsAddedAndRemovedGameAfterGame)
 {
     // The fixture's game subscribed once already.
-    EXPECT_EQ(StrategicView_GetEventListenerCount(), 52u);
-    EXPECT_EQ(StrategicView_GetSubscribedEventListeners(), 52u);
+    EXPECT_EQ(StrategicView_GetEventListenerCount(), 58u);
+    EXPECT_EQ(StrategicView_GetSubscribedEventListeners(), 58u);
     const std::vector<uint32_t> subscribed = TableListenerCounts();
     StrategicView_UnsubscribeEvents();
     EXPECT_EQ(StrategicView_GetSubscribedEventListeners(), 0u);
@@ -92,7 +92,7 @@ TEST_F(StrategicViewSubscriptionTest, EveryListenerOfTheTableIsAddedAndRemovedGa
     // A second game: each listener once again, not twice.
     StrategicView_SubscribeEvents();
     EXPECT_EQ(TableListenerCounts(), subscribed);
-    EXPECT_EQ(StrategicView_GetSubscribedEventListeners(), 52u);
+    EXPECT_EQ(StrategicView_GetSubscribedEventListeners(), 58u);
 }
 
 TEST_F(StrategicViewSubscriptionTest, WithoutALoadedGameEveryHandlerLeavesTheViewAlone)
