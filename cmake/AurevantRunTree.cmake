@@ -7,7 +7,7 @@
 # provider scans.
 #
 # aurevant_stage_run_tree(<target>) puts an executable target into Bin/Linux and makes it
-# depend on the staged assets (target AurevantRunTree, Tools/DatabaseBuilder), the start-up
+# depend on the staged assets (target AurevantRunTree, Tools/DatabaseBuilder), the sounds, the start-up
 # movie (target AurevantStartupMovie, Libs/Movie) and the sky art package (target
 # AurevantSkyArt, Src/Graphics/Scene).
 set(AUREVANT_GAME_DIR ${CMAKE_BINARY_DIR}/Game)
@@ -104,9 +104,21 @@ aurevant_base_package(wonders BaseTerrainAssets.blp AurevantSpireElement:Aurevan
 # The walled city's wall piece, tower and gate models "DynamicGeometry.artdef" names, each on its
 # footprint.
 aurevant_base_package(walls BaseWalls.blp WallPiece=9a9488 WallTower=7a746a WallGate=5a4a3a)
+# The program's own sounds (a button's click, the end of a turn), synthesised with sox into
+# sound banks in the base game's "Platforms/Windows/Audio" folder, with their bank list
+# (target AurevantSounds).
+set(AUREVANT_SOUND_BANKS ${CMAKE_BINARY_DIR}/Base/Platforms/Windows/Audio)
+set(base_sound_files ${AUREVANT_SOUND_BANKS}/Banks.ini ${AUREVANT_SOUND_BANKS}/Init.bnk
+  ${AUREVANT_SOUND_BANKS}/Interface.bnk)
+add_custom_command(OUTPUT ${base_sound_files}
+  COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/Tools/SoundWriter/write_sounds.py ${AUREVANT_SOUND_BANKS}
+  DEPENDS ${PROJECT_SOURCE_DIR}/Tools/SoundWriter/write_sounds.py
+    ${PROJECT_SOURCE_DIR}/Sdk/SoundEngine/Tests/Tools/make_bank.py
+  VERBATIM)
+add_custom_target(AurevantSounds ALL DEPENDS ${base_sound_files})
 add_custom_target(AurevantBaseArt ALL DEPENDS ${base_art_files})
 
 function(aurevant_stage_run_tree target)
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${AUREVANT_GAME_DIR}/Bin/Linux)
-  add_dependencies(${target} AurevantRunTree AurevantBaseArt AurevantStartupMovie AurevantSkyArt)
+  add_dependencies(${target} AurevantRunTree AurevantBaseArt AurevantSounds AurevantStartupMovie AurevantSkyArt)
 endfunction()

@@ -3,6 +3,7 @@
 
 #include "Platform/StandInTrace.h"
 #include "SoundEngine/BankFormat.h"
+#include "SoundEngine/DeviceOutput.h"
 #include "SoundEngine/Journal.h"
 #include "SoundEngine/WavMixer.h"
 
@@ -62,6 +63,9 @@ struct EngineState
     AkPlayingID nextPlaying = 1;
     uint64_t frame = 0;
     ::SoundEngine::WavMixer wav;
+    bool deviceWanted = false;
+    ::SoundEngine::DeviceOutput audioDevice;
+    std::vector<int16_t> block;
 };
 
 EngineState& State()
@@ -133,6 +137,61 @@ struct PendingCallback
     AkCallbackType type;
     AkEventCallbackInfo info;
 };
+
+// Headless the clock steps one block a render. On the audio device it keeps pace with what the
+// device plays, so a sound lasts as long as it is heard whatever the frame rate: blocks until a
+// few wait for the device, none while they do.
+constexpr size_t kDeviceQueuedBlocks = 3;
+
+uint32_t BlocksToRender(EngineState& state)
+{
+    if (!state.audioDevice.IsOpen())
+        return 1;
+    const size_t queued = state.audioDevice.QueuedFrames() / ::SoundEngine::kBlockFrames;
+    return queued >= kDeviceQueuedBlocks ? 0 : static_cast<uint32_t>(kDeviceQueuedBlocks - queued);
+}
+
+// The lock is held: one block mixed to the outputs, the clock advanced, the ended voices gone
+// with their callbacks added to pending.
+void RenderBlock(EngineState& state, std::vector<PendingCallback>& pending)
+{
+    const uint64_t blockEnd = state.frame + ::SoundEngine::kBlockFrames;
+    if (state.wav.IsOpen() || state.audioDevice.IsOpen())
+    {
+        const float gain = MasterGain(state);
+        std::vector<::SoundEngine::MixVoice*> mixing;
+        for (Voice& voice : state.voices)
+            if (!voice.stopped && (voice.mix.toneHz > 0.0f || voice.mix.samples != nullptr))
+            {
+                ::SoundEngine::PanGains(PanOf(state, voice.object), gain, voice.mix.gainLeft, voice.mix.gainRight);
+                mixing.push_back(&voice.mix);
+            }
+        // Voices that end inside the block still sound for the whole block: the clock's
+        // grain is one block.
+        ::SoundEngine::MixVoices(mixing, ::SoundEngine::kBlockFrames, state.block);
+        state.wav.WriteBlock(state.block);
+        state.audioDevice.Push(state.block);
+    }
+    state.frame = blockEnd;
+    for (auto it = state.voices.begin(); it != state.voices.end();)
+    {
+        const bool ended = it->stopped || (it->endFrame != 0 && it->endFrame <= state.frame);
+        if (!ended)
+        {
+            ++it;
+            continue;
+        }
+        if (it->callback != nullptr)
+        {
+            const AkEventCallbackInfo info{{it->cookie, it->object}, it->playingId, it->eventId};
+            if (it->music && !it->stopped && (it->flags & AK_MusicSyncUserCue) != 0)
+                pending.push_back({it->callback, AK_MusicSyncUserCue, info});
+            if ((it->flags & AK_EndOfEvent) != 0)
+                pending.push_back({it->callback, AK_EndOfEvent, info});
+        }
+        it = state.voices.erase(it);
+    }
+}
 } // namespace
 
 IAkStreamMgr* IAkStreamMgr::Get()
@@ -288,6 +347,8 @@ AKRESULT Init(AkInitSettings* settings, AkPlatformInitSettings* platformSettings
     const char* wavPath = std::getenv("AUREVANT_AUDIO_WAV");
     if (wavPath != nullptr && *wavPath != '\0' && !state.wav.Open(wavPath))
         std::fprintf(stderr, "Sound engine: cannot write \"%s\"; output stays silent.\n", wavPath);
+    if (std::string why; state.deviceWanted && !state.audioDevice.Open(why))
+        std::fprintf(stderr, "Sound engine: no audio device (%s); the sound stays silent.\n", why.c_str());
     return AK_Success;
 }
 
@@ -309,6 +370,7 @@ void Term()
     state.positions.clear();
     state.voices.clear();
     state.wav.Close();
+    state.audioDevice.Close();
 }
 
 void RegisterCodec(AkUInt32 companyId, AkUInt32 codecId, AkCreateFileSourceCallback, AkCreateBankSourceCallback)
@@ -419,6 +481,7 @@ AkPlayingID PostEvent(AkUniqueID eventId, AkGameObjectID object, AkUInt32 flags,
             ? 0
             : state.frame + std::max<uint64_t>(1, uint64_t(std::llround(event->durationMs * kFramesPerMs)));
     voice.mix.toneHz = static_cast<float>(event->toneHz);
+    voice.mix.samples = event->samples;
     state.voices.push_back(voice);
     return playingId;
 }
@@ -527,40 +590,8 @@ AKRESULT RenderAudio()
         Journal(state, {"SoundEngine::RenderAudio", false, 0, {}, {double(state.voices.size())}});
         if (!state.soundReady)
             return AK_Fail;
-        const uint64_t blockEnd = state.frame + ::SoundEngine::kBlockFrames;
-        if (state.wav.IsOpen())
-        {
-            const float gain = MasterGain(state);
-            std::vector<::SoundEngine::MixVoice*> mixing;
-            for (Voice& voice : state.voices)
-                if (!voice.stopped && voice.mix.toneHz > 0.0f)
-                {
-                    ::SoundEngine::PanGains(PanOf(state, voice.object), gain, voice.mix.gainLeft, voice.mix.gainRight);
-                    mixing.push_back(&voice.mix);
-                }
-            // Voices that end inside the block still sound for the whole block: the clock's
-            // grain is one block.
-            state.wav.MixBlock(mixing, ::SoundEngine::kBlockFrames);
-        }
-        state.frame = blockEnd;
-        for (auto it = state.voices.begin(); it != state.voices.end();)
-        {
-            const bool ended = it->stopped || (it->endFrame != 0 && it->endFrame <= state.frame);
-            if (!ended)
-            {
-                ++it;
-                continue;
-            }
-            if (it->callback != nullptr)
-            {
-                const AkEventCallbackInfo info{{it->cookie, it->object}, it->playingId, it->eventId};
-                if (it->music && !it->stopped && (it->flags & AK_MusicSyncUserCue) != 0)
-                    pending.push_back({it->callback, AK_MusicSyncUserCue, info});
-                if ((it->flags & AK_EndOfEvent) != 0)
-                    pending.push_back({it->callback, AK_EndOfEvent, info});
-            }
-            it = state.voices.erase(it);
-        }
+        for (uint32_t block = BlocksToRender(state); block > 0; --block)
+            RenderBlock(state, pending);
     }
     // Outside the lock: a callback may post the next event.
     for (PendingCallback& call : pending)
@@ -599,8 +630,29 @@ void Term()
 
 namespace SoundEngine
 {
+void UseAudioDevice(bool on)
+{
+    AK::EngineState& state = AK::State();
+    std::lock_guard<std::mutex> guard(state.lock);
+    state.deviceWanted = on;
+}
+
 namespace Test
 {
+bool AudioDeviceOpen()
+{
+    AK::EngineState& state = AK::State();
+    std::lock_guard<std::mutex> guard(state.lock);
+    return state.audioDevice.IsOpen();
+}
+
+size_t AudioDeviceQueuedFrames()
+{
+    AK::EngineState& state = AK::State();
+    std::lock_guard<std::mutex> guard(state.lock);
+    return state.audioDevice.QueuedFrames();
+}
+
 uint32_t PlayingCount()
 {
     AK::EngineState& state = AK::State();

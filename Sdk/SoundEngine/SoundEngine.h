@@ -1,8 +1,9 @@
 #pragma once
 // The sound-engine kit: the calls the sound-engine layer makes, with the kit's own names.
 // Output levels: off (Init fails when the "audio-start" test failure is requested), silent
-// (events play for their bank durations and fire their callbacks, nothing is heard) and WAV
-// (AUREVANT_AUDIO_WAV=<file>: a tone per playing event mixed into a 48 kHz stereo file).
+// (events play for their bank durations and fire their callbacks, nothing is heard), WAV
+// (AUREVANT_AUDIO_WAV=<file>: each playing event's frames, or a tone, mixed into a 48 kHz
+// stereo file) and the audio device (UseAudioDevice: the same mix, heard).
 // AUREVANT_AUDIO_JOURNAL=<file> writes one JSON line per call.
 #include <cstddef>
 #include <cstdint>
@@ -276,8 +277,9 @@ AKRESULT SetActiveListeners(AkGameObjectID object, AkUInt32 listenerMask);
 AKRESULT SetPosition(AkGameObjectID object, const AkSoundPosition& position);
 AKRESULT SetListenerPosition(const AkListenerPosition& position, AkUInt32 listenerIndex = 0);
 void StopAll(AkGameObjectID object = AK_INVALID_GAME_OBJECT);
-// Mixes one 1024-frame block, advances the audio clock and fires the callbacks of the events
-// that ended, on the calling thread.
+// Mixes one 1024-frame block (on the audio device: as many as keep it fed, maybe none),
+// advances the audio clock and fires the callbacks of the events that ended, on the calling
+// thread.
 AKRESULT RenderAudio();
 } // namespace SoundEngine
 
@@ -294,6 +296,9 @@ namespace SoundEngine
 // A line of the program's own in the journal, beside the engine's calls (what the program
 // tried that never reached the engine, such as a bank list it did not find).
 void JournalNote(const char* call, std::initializer_list<uint64_t> ids, const char* text);
+// Whether the next Init opens the desktop's audio device (the program runs in a window). Without
+// a device Init still succeeds: one line on stderr and the sound stays silent.
+void UseAudioDevice(bool on);
 
 namespace Test
 {
@@ -308,5 +313,8 @@ void SetJournalListener(JournalListener listener);
 uint32_t PlayingCount();
 // The audio clock in milliseconds.
 double AudioTimeMs();
+bool AudioDeviceOpen();
+// Rendered frames the device has not taken yet.
+size_t AudioDeviceQueuedFrames();
 } // namespace Test
 } // namespace SoundEngine

@@ -42,6 +42,37 @@ void PanGains(float pan, float gain, float& left, float& right)
     right = gain * std::sin(angle);
 }
 
+void MixVoices(std::vector<MixVoice*>& voices, uint32_t frames, std::vector<int16_t>& out)
+{
+    std::vector<float> mix(size_t(frames) * kChannels, 0.0f);
+    for (MixVoice* voice : voices)
+    {
+        if (voice->samples != nullptr)
+        {
+            const std::vector<int16_t>& samples = *voice->samples;
+            for (uint32_t f = 0; f < frames && voice->nextFrame < samples.size(); ++f, ++voice->nextFrame)
+            {
+                const float sample = samples[voice->nextFrame] / 32768.0f;
+                mix[f * 2] += sample * voice->gainLeft;
+                mix[f * 2 + 1] += sample * voice->gainRight;
+            }
+            continue;
+        }
+        const double step = double(voice->toneHz) / kSampleRate;
+        for (uint32_t f = 0; f < frames; ++f)
+        {
+            const float sample =
+                kToneAmplitude * static_cast<float>(std::sin(6.283185307179586 * (voice->phase + step * f)));
+            mix[f * 2] += sample * voice->gainLeft;
+            mix[f * 2 + 1] += sample * voice->gainRight;
+        }
+        voice->phase = std::fmod(voice->phase + step * frames, 1.0);
+    }
+    out.resize(mix.size());
+    for (size_t i = 0; i < mix.size(); ++i)
+        out[i] = static_cast<int16_t>(std::lround(std::clamp(mix[i], -1.0f, 1.0f) * 32767.0f));
+}
+
 bool WavMixer::Open(const char* path)
 {
     Close();
@@ -53,27 +84,14 @@ bool WavMixer::Open(const char* path)
     return true;
 }
 
-void WavMixer::MixBlock(std::vector<MixVoice*>& voices, uint32_t frames)
+void WavMixer::WriteBlock(const std::vector<int16_t>& interleaved)
 {
     if (m_file == nullptr)
         return;
-    m_mix.assign(size_t(frames) * kChannels, 0.0f);
-    for (MixVoice* voice : voices)
+    m_bytes.resize(interleaved.size() * kBytesPerSample);
+    for (size_t i = 0; i < interleaved.size(); ++i)
     {
-        const double step = double(voice->toneHz) / kSampleRate;
-        for (uint32_t f = 0; f < frames; ++f)
-        {
-            const float sample =
-                kToneAmplitude * static_cast<float>(std::sin(6.283185307179586 * (voice->phase + step * f)));
-            m_mix[f * 2] += sample * voice->gainLeft;
-            m_mix[f * 2 + 1] += sample * voice->gainRight;
-        }
-        voice->phase = std::fmod(voice->phase + step * frames, 1.0);
-    }
-    m_bytes.resize(m_mix.size() * kBytesPerSample);
-    for (size_t i = 0; i < m_mix.size(); ++i)
-    {
-        const auto value = static_cast<int16_t>(std::lround(std::clamp(m_mix[i], -1.0f, 1.0f) * 32767.0f));
+        const int16_t value = interleaved[i];
         m_bytes[i * 2] = static_cast<unsigned char>(value & 0xFF);
         m_bytes[i * 2 + 1] = static_cast<unsigned char>((value >> 8) & 0xFF);
     }

@@ -1,7 +1,9 @@
 #pragma once
-// WAV output: 48 kHz, stereo, 16-bit PCM. Every playing voice adds a sine of its tone.
+// The mix: 48 kHz, stereo, 16-bit PCM. Every playing voice adds its recorded frames, or a sine
+// of its tone when it has none. The mix goes to a WAV file, to the audio device, or both.
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 namespace SoundEngine
@@ -15,10 +17,15 @@ struct MixVoice
     double phase; // advanced by each block, in cycles
     float gainLeft;
     float gainRight;
+    std::shared_ptr<const std::vector<int16_t>> samples; // null: the tone
+    size_t nextFrame = 0;                                // of the samples
 };
 
 // Constant-power gains for a pan from -1 (left) to 1 (right).
 void PanGains(float pan, float gain, float& left, float& right);
+
+// One block of the voices, interleaved left/right, into out (resized to frames * 2).
+void MixVoices(std::vector<MixVoice*>& voices, uint32_t frames, std::vector<int16_t>& out);
 
 class WavMixer
 {
@@ -26,14 +33,13 @@ public:
     ~WavMixer() { Close(); }
     bool Open(const char* path);
     bool IsOpen() const { return m_file != nullptr; }
-    void MixBlock(std::vector<MixVoice*>& voices, uint32_t frames);
+    void WriteBlock(const std::vector<int16_t>& interleaved);
     // Writes the final sizes into the header.
     void Close();
 
 private:
     FILE* m_file = nullptr;
     uint32_t m_dataBytes = 0;
-    std::vector<float> m_mix;
     std::vector<unsigned char> m_bytes;
 };
 } // namespace SoundEngine

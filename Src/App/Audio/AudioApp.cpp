@@ -8,10 +8,13 @@
 #include "App/Audio/GameSoundTriggers.h"
 #include "App/Audio/NotificationSoundQueue.h"
 #include "App/Audio/SoundOptionsHost.h"
+#include "App/Audio/TurnSound.h"
 #include "Events/Events_Base.h"
 #include "KilnUI/Events/UIEventSystem.h"
 #include "Platform/ProfileScope.h"
 #include "Platform/StandInTrace.h"
+#include "SoundEngine/SoundEngine.h"
+#include "Window/Display.h"
 
 namespace AudioApp
 {
@@ -28,12 +31,15 @@ Events::ListenerDelegate ConsoleListener()
 
 bool Startup()
 {
+    // Heard only in a window: headless runs stay silent (a journal or a WAV file at most).
+    SoundEngine::UseAudioDevice(Window::GetDisplayKind() != Window::DisplayKind::Headless);
     const bool started = AudioSoundbanks::Start();
     if (started)
     {
         AudioMiner::Init();
         AudioMusic::Init();
         NotificationSoundQueue::Init();
+        TurnSound::Init();
         Events::Subscribe<UIEvent::DebugConsoleInput>(ConsoleListener());
     }
     AudioOptions::MarkAudioSetUp();
@@ -47,6 +53,7 @@ void Shutdown(App::SoundOptionsHost& app)
     Events::Unsubscribe<UIEvent::DebugConsoleInput>(ConsoleListener());
     Platform::StandInTrace::Record("Audio", "SaveSoundOptions");
     app.SaveSoundOptions();
+    TurnSound::Shutdown();
     NotificationSoundQueue::Shutdown();
     AudioMusic::Shutdown();
     AudioMiner::Shutdown();

@@ -1237,12 +1237,14 @@ TEST_F(AppRunTest, ModWithFailingSqlAndScriptIsReportedAndTheGamePlaysOn)
 
 namespace
 {
-// One call of the sound engine's journal: its name, game object and first id.
+// One call of the sound engine's journal: its name, game object, first and last id (a post's
+// playing id, 0 when no bank held the event).
 struct JournalCall
 {
     std::string call;
     std::string object;
     uint32_t id = 0;
+    uint32_t lastId = 0;
 };
 
 std::string JournalField(const std::string& line, const char* key)
@@ -1266,6 +1268,11 @@ std::vector<JournalCall> ReadJournal(const fs::path& path)
         const std::string id = JournalField(line, "ids");
         if (!id.empty())
             call.id = static_cast<uint32_t>(std::stoul(id));
+        if (const size_t ids = line.find("\"ids\":["); ids != std::string::npos)
+        {
+            const std::string list = line.substr(ids + 7, line.find(']', ids) - ids - 7);
+            call.lastId = static_cast<uint32_t>(std::stoul(list.substr(list.rfind(',') + 1)));
+        }
         calls.push_back(call);
     }
     return calls;
@@ -1282,9 +1289,12 @@ TEST_F(AppRunTest, HeadlessGameIsHeardInTheSoundEnginesJournal)
     m_script = (m_home / "long.hostscript").string();
     std::ofstream(m_script) << kAutoexitBackstop;
     const fs::path journal = m_home / "journal.txt";
+    // SDL's disk driver would write the sound here, were a device opened headless.
+    const fs::path stream = m_home / "stream.raw";
     m_environment =
         " AUREVANT_SAMPLE_MESSAGES=" + Quote(std::string(AUREVANT_SOURCE_DIR) + "/Data/Headless/game_messages.txt") +
-        " AUREVANT_SAMPLE_OBSERVER=0 AUREVANT_AUDIO_JOURNAL=" + Quote(journal.string());
+        " AUREVANT_SAMPLE_OBSERVER=0 AUREVANT_AUDIO_JOURNAL=" + Quote(journal.string()) +
+        " SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + Quote(stream.string());
     // Small frames: the game shows the strategic view, whose every frame the software device
     // draws (its fog's parchment over the whole unexplored map), and the moves' positions below
     // are counted in frames. Windowed, since full screen takes the output's nearest mode, 1280 x 720.
@@ -1380,6 +1390,23 @@ TEST_F(AppRunTest, HeadlessGameIsHeardInTheSoundEnginesJournal)
             games.back().end = i;
     }
     ASSERT_EQ(games.size(), 2u) << "the new game and the loaded one";
+    EXPECT_FALSE(fs::exists(stream)) << "headless, no audio device is opened";
+    // The run tree's own sounds: the interface bank loads with the global group, and each game's
+    // one ended turn plays the end-of-turn sound from it.
+    EXPECT_TRUE(std::any_of(calls.begin(), calls.end(), [](const JournalCall& call) {
+        return call.call == "SoundEngine::LoadBank" && call.id == AK::SoundEngine::GetIDFromString("Interface");
+    }));
+    for (const Game& game : games)
+    {
+        size_t turnEnds = 0;
+        for (size_t i = game.begin; i < game.end; ++i)
+            if (posted(calls[i], "Play_Turn_End"))
+            {
+                ++turnEnds;
+                EXPECT_NE(calls[i].lastId, 0u) << "a bank holds the end of a turn";
+            }
+        EXPECT_EQ(turnEnds, 1u);
+    }
     const char* loops[] = {"Play_Ambience_Forest", "Play_Ambience_Jungle", "Play_Ambience_Swamp"};
     const char* stops[] = {"Stop_Ambience_Forest", "Stop_Ambience_Jungle", "Stop_Ambience_Swamp"};
     for (size_t g = 0; g < games.size(); ++g)

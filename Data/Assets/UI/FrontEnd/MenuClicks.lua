@@ -18,6 +18,7 @@ function MenuClicks.Click(lines)
     for _, line in ipairs(lines) do
         if MenuClicks.IsUnderMouse(line[1]) then
             line[2]()
+            UI.PlaySound("Play_UI_Click")
             return true
         end
     end
