@@ -26,6 +26,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -919,7 +920,8 @@ TEST_F(RunningRendererTest, ShaderPackageMakesItsPipelinesAtStartUp)
     EXPECT_EQ(Graphics::GetVertexFormatStride(37), 8u);
     EXPECT_EQ(Graphics::GetVertexFormatStride(38), 0u);
 
-    const std::string folder = ::testing::TempDir() + "renderer_package";
+    // A folder of this process's own: builds of other trees run this test at the same time.
+    const std::string folder = ::testing::TempDir() + "renderer_package_" + std::to_string(::getpid());
     std::filesystem::create_directories(folder);
     const std::string staged = std::string(GRAPHICS_SHADER_PACKAGE_DIR) + "/" + kShaderDefFileName;
     const std::string copy = folder + "/" + kShaderDefFileName;
