@@ -137,24 +137,46 @@ namespace ScreenPassPictureTests
 {
 // A camera straight above a 60 x 40 map: the sky's frame covers what lies round the projected
 // map and leaves the map's own pixels alone; a camera over empty space gets the full screen.
+// The sky's renderer and a 64 x 48 scene colour and depth target for it to draw into.
+struct SkyScene
+{
+    static constexpr uint32_t kWidth = 64, kHeight = 48;
+    SkyRenderer sky;
+    uint16_t colour = 0, depth = 0;
+    ZhqMatrixRow projection;
+
+    SkyScene()
+    {
+        EXPECT_TRUE(sky.Create(2));
+        Graphics::RenderTextureDesc desc;
+        desc.width = kWidth;
+        desc.height = kHeight;
+        colour = Graphics::Renderer::CreateRenderTexture(desc, "Scene", 0);
+        Graphics::DepthTargetDesc depthDesc;
+        depthDesc.width = kWidth;
+        depthDesc.height = kHeight;
+        depth = Graphics::Renderer::CreateDepthTarget(depthDesc, 0);
+        ZhqMatrixRow::PerspectiveFov(projection, 1.0f, 64.0f / 48.0f, 1.0f, 10000.0f);
+    }
+    ~SkyScene()
+    {
+        sky.Release();
+        Graphics::Renderer::ReleaseTexture(colour);
+        Graphics::Renderer::ReleaseDepthTarget(depth);
+    }
+};
+
 TEST_F(ScreenPassPictureTest, TheSkyFillsWhatTheMapLeavesUncovered)
 {
-    SkyRenderer sky;
-    ASSERT_TRUE(sky.Create(2));
-    Graphics::RenderTextureDesc desc;
-    desc.width = 64;
-    desc.height = 48;
-    const uint16_t colour = Graphics::Renderer::CreateRenderTexture(desc, "Scene", 0);
-    Graphics::DepthTargetDesc depthDesc;
-    depthDesc.width = 64;
-    depthDesc.height = 48;
-    const uint16_t depth = Graphics::Renderer::CreateDepthTarget(depthDesc, 0);
+    SkyScene scene;
+    SkyRenderer& sky = scene.sky;
+    const uint16_t colour = scene.colour, depth = scene.depth;
     ASSERT_TRUE(colour != 0 && depth != 0);
     const float skyColour[4] = {0.2f, 0.6f, 1.0f, 1.0f};
     static constexpr float kBlack[4] = {0, 0, 0, 1};
 
-    ZhqMatrixRow view, projection;
-    ZhqMatrixRow::PerspectiveFov(projection, 1.0f, 64.0f / 48.0f, 1.0f, 10000.0f);
+    ZhqMatrixRow view;
+    const ZhqMatrixRow& projection = scene.projection;
     const float centre[3] = {0.0f, 0.0f, 0.0f}, size[2] = {60.0f, 40.0f};
     struct Case
     {
@@ -189,31 +211,21 @@ TEST_F(ScreenPassPictureTest, TheSkyFillsWhatTheMapLeavesUncovered)
         EXPECT_EQ(texels[64 * 48 - 1], kSky) << std::hex << texels[64 * 48 - 1];
         EXPECT_EQ(texels[24 * 64 + 32], c.centreIsSky ? kSky : kClear) << std::hex << texels[24 * 64 + 32];
     }
-    sky.Release();
-    Graphics::Renderer::ReleaseTexture(colour);
-    Graphics::Renderer::ReleaseDepthTarget(depth);
 }
 
 // The sky lies at the far plane and its pipeline tests depth: where something nearer stands (a
 // model past the map's edge against the sky), the sky leaves its pixels, in both of its forms.
 TEST_F(ScreenPassPictureTest, TheSkyIsHiddenByWhatStandsNearer)
 {
-    SkyRenderer sky;
-    ASSERT_TRUE(sky.Create(2));
-    constexpr uint32_t kWidth = 64, kHeight = 48;
-    Graphics::RenderTextureDesc desc;
-    desc.width = kWidth;
-    desc.height = kHeight;
-    const uint16_t colour = Graphics::Renderer::CreateRenderTexture(desc, "Scene", 0);
-    Graphics::DepthTargetDesc depthDesc;
-    depthDesc.width = kWidth;
-    depthDesc.height = kHeight;
-    const uint16_t depth = Graphics::Renderer::CreateDepthTarget(depthDesc, 0);
+    SkyScene scene;
+    SkyRenderer& sky = scene.sky;
+    const uint16_t colour = scene.colour, depth = scene.depth;
     ASSERT_TRUE(colour != 0 && depth != 0);
+    constexpr uint32_t kWidth = SkyScene::kWidth, kHeight = SkyScene::kHeight;
     const float skyColour[4] = {0.2f, 0.6f, 1.0f, 1.0f};
     static constexpr float kBlack[4] = {0, 0, 0, 1};
-    ZhqMatrixRow view, projection;
-    ZhqMatrixRow::PerspectiveFov(projection, 1.0f, 64.0f / 48.0f, 1.0f, 10000.0f);
+    ZhqMatrixRow view;
+    const ZhqMatrixRow& projection = scene.projection;
     // Far beside the map: the sky's frame covers the whole view.
     ZhqMatrixRow::LookAt(view, ZhqVector3{5000.0f, 0.0f, 150.0f}, ZhqVector3{5000.0f, 0.0f, 0.0f},
                          ZhqVector3{0.0f, 1.0f, 0.0f});
@@ -283,9 +295,6 @@ TEST_F(ScreenPassPictureTest, TheSkyIsHiddenByWhatStandsNearer)
                 ASSERT_EQ(depths[i] & 0xFFFFFFu, inBlock(x, y) ? kNearer : kFar) << std::hex << "at " << x << ", " << y;
             }
     }
-    sky.Release();
-    Graphics::Renderer::ReleaseTexture(colour);
-    Graphics::Renderer::ReleaseDepthTarget(depth);
 }
 } // namespace ScreenPassPictureTests
 
