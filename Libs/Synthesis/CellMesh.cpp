@@ -156,14 +156,14 @@ struct CellBuilder
     }
 
     // The level-0 lattice point of the same column `depth` rows below the grid's first row
-    // (half a row more in odd columns, whose rows sit half a row up); false when it cannot be
-    // had.
-    bool Below(uint16_t number, int32_t depth, uint16_t& below)
+    // (half a row more in odd columns, whose rows sit half a row up), or `depth` rows above
+    // row `northRow`; false when it cannot be had.
+    bool Beyond(uint16_t number, int32_t depth, bool north, int32_t northRow, uint16_t& beyond)
     {
         const int32_t column = PointOf(number).column;
-        const int32_t twiceRow = -2 * depth - (column & 1);
+        const int32_t twiceRow = north ? 2 * (northRow + depth) + (column & 1) : -2 * depth - (column & 1);
         const uint32_t dropped = result.droppedVertices;
-        below = Vertex(column, (twiceRow - column) / 2, 0);
+        beyond = Vertex(column, (twiceRow - column) / 2, 0);
         return result.droppedVertices == dropped;
     }
 
@@ -192,8 +192,11 @@ struct CellBuilder
     // the coarsest level they are whole at. Every stretch of the mesh's lower boundary in the
     // cell's columns is joined to the points `depth` rows below the edge in its end columns:
     // the mesh then reaches past the edge by that much in every column (so a view along the
-    // ground sees no gap where the edge's heights stand above it), never over itself.
-    void CoverSouthEdge(int32_t depth)
+    // ground sees no gap where the edge's heights stand above it), never over itself. The
+    // north edge (row `northRow`, one past the grid's last) is covered alike from the mesh's
+    // upper boundary: there the coarsest triangles reach `depth` rows past it and the finer
+    // ones stop short of it, as no ring of points lies beyond the grid.
+    void CoverEdge(int32_t depth, bool north, int32_t northRow)
     {
         // The cell's columns: from its own first one to the easternmost its triangles reach.
         const int32_t first = region.inner[0].x0;
@@ -202,7 +205,7 @@ struct CellBuilder
             end = std::max(end, PointOf(mesh.IndexAt(cell, n)).column);
         if (end <= first)
             return;
-        // Per level-0 column strip, the lowest triangle edge over it.
+        // Per level-0 column strip, the lowest (north: highest) triangle edge over it.
         struct Edge
         {
             uint16_t from, to; // from the western end
@@ -235,7 +238,8 @@ struct CellBuilder
                 {
                     Edge& low = lowest[static_cast<size_t>(strip - first)];
                     const int64_t lowWidth = low.east.column - low.west.column;
-                    if (!low.found || heightAt(e, strip) * lowWidth < heightAt(low, strip) * width)
+                    const int64_t here = heightAt(e, strip) * lowWidth, there = heightAt(low, strip) * width;
+                    if (!low.found || (north ? here > there : here < there))
                         low = e;
                 }
             }
@@ -263,14 +267,13 @@ struct CellBuilder
                     east = e.to;
                 else if (after && after->found && after->west.column == next)
                     east = after->from;
-                // Only a boundary near the edge: a hole higher up is not the edge's to fill.
-                if (west >= 0 && east >= 0 &&
-                    std::max(PointOf(static_cast<uint16_t>(west)).twiceRow,
-                             PointOf(static_cast<uint16_t>(east)).twiceRow) <= kSouthReach)
+                // Only a boundary near the edge: a hole further in is not the edge's to fill.
+                if (west >= 0 && east >= 0 && NearTheEdge(static_cast<uint16_t>(west), north, northRow) &&
+                    NearTheEdge(static_cast<uint16_t>(east), north, northRow))
                 {
                     const auto w = static_cast<uint16_t>(west), x = static_cast<uint16_t>(east);
                     uint16_t wb = 0, xb = 0;
-                    if (Below(w, depth, wb) && Below(x, depth, xb))
+                    if (Beyond(w, depth, north, northRow, wb) && Beyond(x, depth, north, northRow, xb))
                     {
                         Emit(w, xb, wb);
                         Emit(w, x, xb);
@@ -281,9 +284,15 @@ struct CellBuilder
         }
     }
 
+    bool NearTheEdge(uint16_t number, bool north, int32_t northRow) const
+    {
+        const int32_t twiceRow = PointOf(number).twiceRow;
+        return north ? twiceRow >= 2 * northRow - kEdgeReach : twiceRow <= kEdgeReach;
+    }
+
     // Twice the deepest notch the coarsest level leaves, in rows, with room for the odd
     // columns' half row.
-    static constexpr int32_t kSouthReach = int32_t{1} << kMaxRegionLevels;
+    static constexpr int32_t kEdgeReach = int32_t{1} << kMaxRegionLevels;
 };
 } // namespace
 
@@ -306,7 +315,7 @@ Int2 PatternPoint(uint32_t pattern, bool odd, uint32_t index, uint32_t corner)
 }
 
 MeshBuildResult BuildMeshes(JobContext&, MeshSet& mesh, const CellOffsets* offsets, const CellRegionList& regions,
-                            const GridPyramid& map, Grid& vertexMap, SouthEdge southEdge)
+                            const GridPyramid& map, Grid& vertexMap, GridEdges edges)
 {
     MeshBuildResult total;
     const uint32_t cells = std::min(regions.count, mesh.cellCount);
@@ -352,14 +361,20 @@ MeshBuildResult BuildMeshes(JobContext&, MeshSet& mesh, const CellOffsets* offse
             mesh.levelCounts[static_cast<uint64_t>(i) * kLevelCountsPerCell + static_cast<uint32_t>(LevelOfCount(k))] =
                 builder.vertexCount;
         }
-        // A cell on the grid's first row (the tile's levels start there too, no rows below):
-        // its cover reaches half a row of the coarsest level past the edge, as deep as that
-        // level's notches, and stays inside the vertex map's margin. The points it adds are
-        // level-0 ones.
-        if (southEdge == SouthEdge::Covered && region.cellY == 0 && region.inner[0].y0 == 0)
+        // A cell on the grid's first row (the tile's levels start there too, no rows below), or
+        // one whose ring of rows meets the grid's end (a tile's apron ends only at the grid's
+        // last row): its cover reaches half a row of the coarsest level past the edge, as deep
+        // as that level's notches, and stays inside the vertex map's margin, which is as wide
+        // at the north as at the south. The points it adds are level-0 ones.
+        if (edges == GridEdges::Covered && map.levelCount > 0)
         {
             const uint32_t top = std::min({region.levelCount, map.levelCount, kMaxRegionLevels});
-            builder.CoverSouthEdge(top >= 2 ? int32_t{1} << (top - 2) : 1);
+            const int32_t depth = top >= 2 ? int32_t{1} << (top - 2) : 1;
+            const int32_t rows = map.levels[0].size.y;
+            if (region.cellY == 0 && region.inner[0].y0 == 0)
+                builder.CoverEdge(depth, false, rows);
+            if (region.inner[0].y1 >= rows && region.inner[0].y0 < rows)
+                builder.CoverEdge(depth, true, rows);
             mesh.levelCounts[static_cast<uint64_t>(i) * kLevelCountsPerCell] = builder.vertexCount;
         }
         mesh.triangleCounts[i] = builder.triangleCount;
@@ -535,7 +550,7 @@ MeshBuildResult BuildGeometryMeshes(JobContext& context, const HexGradientKernel
         context.TessMapDerive(regions, i + 1, levels.endLevel, map);
     }
     const MeshBuildResult result =
-        BuildMeshes(context, buffers.geometry, buffers.offsets, regions, map, buffers.border, SouthEdge::Covered);
+        BuildMeshes(context, buffers.geometry, buffers.offsets, regions, map, buffers.border, GridEdges::Covered);
     context.ComputeVertexSlopes(buffers.geometry, buffers.offsets, regions, kernels, scale, data.pyramid0);
     PackGeometryVertices(context, buffers.geometry, buffers.offsets, regions, data.pyramid0);
     return result;

@@ -96,10 +96,11 @@ struct MeshBuildResult
     uint32_t droppedTriangles = 0; // patterns left out at a cell's triangle limit
 };
 
-// Whether the cells on the grid's first row get the cover that takes their mesh past the
-// grid's south edge, by half a row of the coarsest level, in every column: the lattice
-// triangles alone leave notches up to that deep there. The drawn (geometry) meshes get it.
-enum class SouthEdge : uint8_t
+// Whether the cells on the grid's first and last rows get the cover that takes their mesh past
+// the grid's south and north edges, by half a row of the coarsest level, in every column: the
+// lattice triangles alone leave notches up to that deep there. The drawn (geometry) meshes get
+// it.
+enum class GridEdges : uint8_t
 {
     Lattice,
     Covered,
@@ -109,7 +110,7 @@ enum class SouthEdge : uint8_t
 // export buffers' border grid.
 MeshBuildResult BuildMeshes(JobContext& context, MeshSet& mesh, const CellOffsets* offsets,
                             const CellRegionList& regions, const GridPyramid& map, Grid& vertexMap,
-                            SouthEdge southEdge = SouthEdge::Lattice);
+                            GridEdges edges = GridEdges::Lattice);
 void PackGeometryVertices(JobContext& context, MeshSet& mesh, const CellOffsets* offsets, const CellRegionList& regions,
                           const GridPyramid& heights);
 void ComputeMaterialWeights(JobContext& context, MeshSet& mesh, const CellOffsets* offsets,

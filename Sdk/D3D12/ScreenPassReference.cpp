@@ -109,30 +109,34 @@ private:
     const float (&m_rows)[kMovieRowFloats];
 };
 
-RasterVertex Corner(float x, float y)
+// The blits lie at the near plane, the sky at the far one.
+constexpr float kBlitDepth = 0.0f, kSkyDepth = 1.0f;
+
+RasterVertex Corner(float x, float y, float z = kBlitDepth)
 {
     RasterVertex v{};
     v.position[0] = x;
     v.position[1] = y;
-    v.position[2] = 0.0f;
+    v.position[2] = z;
     v.position[3] = 1.0f;
     return v;
 }
 
 // Clip space -1..1 both ways, as two triangles.
-void DrawWholeViewport(TriangleDrawer& drawer)
+void DrawWholeViewport(TriangleDrawer& drawer, float z = kBlitDepth)
 {
-    const RasterVertex a = Corner(-1, 1), b = Corner(1, 1), c = Corner(-1, -1), d = Corner(1, -1);
+    const RasterVertex a = Corner(-1, 1, z), b = Corner(1, 1, z), c = Corner(-1, -1, z), d = Corner(1, -1, z);
     drawer.Draw(a, b, c);
     drawer.Draw(c, b, d);
 }
 
-// The passes overwrite what they cover: no depth is read or written.
-Targets WithoutDepth(const Targets& targets)
+// The sky's pipeline as it draws: the far plane is inside the depth range whatever the
+// rounding of the corners' weights (a real device's depth is exactly 1 there).
+RasterProgram AtTheFarPlane(const RasterProgram& program)
 {
-    Targets colourOnly = targets;
-    colourOnly.depth = nullptr;
-    return colourOnly;
+    RasterProgram sky = program;
+    sky.raster.DepthClipEnable = 0;
+    return sky;
 }
 
 // A whole-target copy at unit exposure between textures of one size and format, unblended:
@@ -146,7 +150,8 @@ bool CopyRows(const RasterProgram& program, const D3D12Test::DrawLogEntry& entry
     const D3D12_RECT& sc = entry.scissor;
     const uint64_t width = targets.colorLayout.width, height = targets.colorLayout.height;
     const UINT texel = ColorTexelBytes(targets.colorFormat);
-    const bool plain = !blend.BlendEnable && !blend.LogicOpEnable && (blend.RenderTargetWriteMask & 0xF) == 0xF;
+    const bool plain = !blend.BlendEnable && !blend.LogicOpEnable && (blend.RenderTargetWriteMask & 0xF) == 0xF &&
+                       (!targets.depth || !program.depthStencil.DepthEnable);
     const bool whole = vp.TopLeftX == 0.0f && vp.TopLeftY == 0.0f && vp.Width == float(width) &&
                        vp.Height == float(height) && sc.left <= 0 && sc.top <= 0 && sc.right >= int64_t(width) &&
                        sc.bottom >= int64_t(height);
@@ -197,8 +202,7 @@ bool DrawBlit(const RasterProgram& program, const D3D12Test::DrawLogEntry& entry
     }
     if (!subrect && pixels.factor == 1.0f && CopyRows(program, entry, texture, targets))
         return true;
-    const Targets colourOnly = WithoutDepth(targets);
-    TriangleDrawer drawer(program, entry, colourOnly, pixels, 0);
+    TriangleDrawer drawer(program, entry, targets, pixels, 0);
     DrawWholeViewport(drawer);
     return true;
 }
@@ -213,11 +217,11 @@ bool DrawSky(const RasterProgram& program, const D3D12Test::DrawLogEntry& entry,
     ScreenPixels pixels(texture, uv);
     const float aspect = r.F(kAspectAt);
     pixels.scale[0] = std::isfinite(aspect) && aspect > 0.0f ? aspect : 1.0f;
-    const Targets colourOnly = WithoutDepth(targets);
-    TriangleDrawer drawer(program, entry, colourOnly, pixels, 0);
+    const RasterProgram sky = AtTheFarPlane(program);
+    TriangleDrawer drawer(sky, entry, targets, pixels, 0);
     if (!frame)
     {
-        DrawWholeViewport(drawer);
+        DrawWholeViewport(drawer, kSkyDepth);
         return true;
     }
     RasterVertex corners[kFrameCorners];
@@ -226,7 +230,7 @@ bool DrawSky(const RasterProgram& program, const D3D12Test::DrawLogEntry& entry,
         const float x = r.F(kFrameCornersAt + 16 * i), y = r.F(kFrameCornersAt + 16 * i + 4);
         if (!std::isfinite(x) || !std::isfinite(y))
             return false;
-        corners[i] = Corner(x, y);
+        corners[i] = Corner(x, y, kSkyDepth);
     }
     if (entry.kind != D3D12Test::DrawLogEntry::DrawIndexed)
         return false;
@@ -256,8 +260,7 @@ bool DrawMovieBlit(const RasterProgram& program, const D3D12Test::DrawLogEntry& 
     ScreenPixels pixels(texture, uv);
     if (CopyRows(program, entry, texture, targets))
         return true;
-    const Targets colourOnly = WithoutDepth(targets);
-    TriangleDrawer drawer(program, entry, colourOnly, pixels, 0);
+    TriangleDrawer drawer(program, entry, targets, pixels, 0);
     DrawWholeViewport(drawer);
     return true;
 }
@@ -278,8 +281,7 @@ bool DrawMovieConversion(const RasterProgram& program, const D3D12Test::DrawLogE
     const TextureSource planes[kMoviePlanes] = {FindTexture(program, entry, 0), FindTexture(program, entry, 1),
                                                 FindTexture(program, entry, 2), FindTexture(program, entry, 3)};
     MoviePixels pixels(planes, uv, rows);
-    const Targets colourOnly = WithoutDepth(targets);
-    TriangleDrawer drawer(program, entry, colourOnly, pixels, 0);
+    TriangleDrawer drawer(program, entry, targets, pixels, 0);
     DrawWholeViewport(drawer);
     return true;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // Reference behaviours of the world view's screen passes and its sky, named by the pixel
-// shader, so the final image and the sky become pixels on the software device. None tests or
-// writes depth: the passes fill the screen, and the sky is drawn first at the far plane.
+// shader, so the final image and the sky become pixels on the software device. Each tests and
+// writes depth as its pipeline says: the passes lie at the near plane (their pipelines draw
+// without depth), the sky at the far plane, so whatever stands nearer hides it.
 //
 // What each reads (root constant buffer 0, little-endian floats; texture table entry 0):
 // - kScreenCopy: the 96-byte blit record (only its presence); every viewport pixel takes

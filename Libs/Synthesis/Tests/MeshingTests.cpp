@@ -468,14 +468,16 @@ struct Coverage
 };
 
 // Every geometry triangle of the tile's cells, in fine columns and rows of the padded grid;
-// also the lowest point and how many triangles turn the other way round (the lattice's turn
-// clockwise, and a renderer that culls by winding would drop the others).
-Coverage CoverageOf(const TileFixture& f, float bottom, float top, float& lowest, uint32_t& anticlockwise)
+// also the lowest and highest points and how many triangles turn the other way round (the
+// lattice's turn clockwise, and a renderer that culls by winding would drop the others).
+Coverage CoverageOf(const TileFixture& f, float bottom, float top, float& lowest, float& highest,
+                    uint32_t& anticlockwise)
 {
     const Rect& core = f.tile.core;
     Coverage coverage(static_cast<float>(core.x0), bottom, static_cast<float>(core.x1), top);
     const MeshSet& mesh = f.buffers.geometry;
     lowest = INFINITY;
+    highest = -INFINITY;
     anticlockwise = 0;
     for (uint32_t i = 0; i < f.buffers.regions.count; ++i)
     {
@@ -492,6 +494,7 @@ Coverage CoverageOf(const TileFixture& f, float bottom, float top, float& lowest
                 p[c][0] = static_cast<float>(column);
                 p[c][1] = static_cast<float>(r) + 0.5f * static_cast<float>(column);
                 lowest = std::min(lowest, p[c][1]);
+                highest = std::max(highest, p[c][1]);
             }
             const float turn = (p[1][0] - p[0][0]) * (p[2][1] - p[0][1]) - (p[1][1] - p[0][1]) * (p[2][0] - p[0][0]);
             anticlockwise += turn >= 0.0f ? 1u : 0u;
@@ -511,16 +514,22 @@ float BumpsByTheSouthEdge(int32_t x, int32_t y)
     };
     return 6.0f * bump(8.0f, 2.0f, 8.0f) + 1.5f * bump(36.0f, 4.0f, 24.0f);
 }
+
+// The same by the north edge of a 64-row grid.
+float BumpsByTheNorthEdge(int32_t x, int32_t y)
+{
+    return BumpsByTheSouthEdge(x, 63 - y);
+}
 } // namespace
 
 TEST(CellMeshTest, MeshesCoverTheGridFromItsSouthEdgeToItsNorthEdge)
 {
-    // The sky shows wherever the terrain leaves the map rectangle open, and the map's south
-    // edge is the grid's first row. Whole coarse triangles along it zigzag between row 0 and
-    // half a coarse row up; the mesh must still reach past row 0 in every column, by half a
-    // coarsest (level-3) row, up to the grid's last row, with no triangle over another. A core
-    // above the grid's first row has the cells of the tile below it there: its mesh stays
-    // above.
+    // The sky shows wherever the terrain leaves the map rectangle open; the map's south edge
+    // is the grid's first row and its north edge the grid's end. Whole coarse triangles zigzag
+    // by each edge over half a coarse row, and the finer ones stop short of the north edge (no
+    // ring of points lies past the grid); the mesh must still reach past both edges in every
+    // column, by half a coarsest (level-3) row, with no triangle over another. A core inside
+    // the grid has the cells of the neighbouring tile past that side: its mesh stays inside.
     struct Case
     {
         const char* what;
@@ -529,8 +538,10 @@ TEST(CellMeshTest, MeshesCoverTheGridFromItsSouthEdgeToItsNorthEdge)
         Rect core;
     } cases[] = {
         {"flat: the coarsest triangles alone", &Flat, {64, 64}, Rect{}},
-        {"bumps: every level meets the edge somewhere", &BumpsByTheSouthEdge, {64, 64}, Rect{}},
+        {"bumps: every level meets the south edge somewhere", &BumpsByTheSouthEdge, {64, 64}, Rect{}},
+        {"bumps: every level meets the north edge somewhere", &BumpsByTheNorthEdge, {64, 64}, Rect{}},
         {"a core above the grid's first row", &Flat, {64, 96}, Rect{0, 32, 64, 96}},
+        {"a core below the grid's last row", &Flat, {64, 96}, Rect{0, 0, 64, 64}},
     };
     HexGradientKernels kernels;
     kernels.Build();
@@ -543,24 +554,33 @@ TEST(CellMeshTest, MeshesCoverTheGridFromItsSouthEdgeToItsNorthEdge)
         const MeshBuildResult result =
             BuildGeometryMeshes(context, kernels, f.buffers, TileFixture::Levels(0, 3, 0.995f), 1.0f, f.data);
         EXPECT_EQ(result.droppedVertices + result.droppedTriangles, 0u);
-        const bool onTheEdge = f.tile.core.y0 == 0;
-        const float south = onTheEdge ? -4.0f : static_cast<float>(f.tile.core.y0);
-        const float north = static_cast<float>(f.tile.core.y1);
-        float lowest = 0.0f;
+        const bool onTheSouthEdge = f.tile.core.y0 == 0;
+        const bool onTheNorthEdge = f.tile.core.y1 == c.size.y;
+        const float south = onTheSouthEdge ? -4.0f : static_cast<float>(f.tile.core.y0);
+        const float north = static_cast<float>(f.tile.core.y1) + (onTheNorthEdge ? 4.0f : 0.0f);
+        float lowest = 0.0f, highest = 0.0f;
         uint32_t anticlockwise = 0;
-        const Coverage coverage = CoverageOf(f, south, north, lowest, anticlockwise);
+        const Coverage coverage = CoverageOf(f, south, north, lowest, highest, anticlockwise);
         EXPECT_EQ(anticlockwise, 0u);
+        // Inside, and past a covered edge, exactly once; by an edge left to a neighbouring
+        // tile, the zigzag (up to half a coarse row and the odd columns' half) at most once.
+        const float whole0 = onTheSouthEdge ? south : south + 4.5f;
+        const float whole1 = onTheNorthEdge ? north : north - 4.5f;
         for (int32_t j = 0; j < coverage.rows; ++j)
             for (int32_t i = 0; i < coverage.columns; ++i)
             {
                 const uint8_t count = coverage.At(i, j);
-                if (onTheEdge)
+                if (coverage.Y(j) > whole0 && coverage.Y(j) < whole1)
                     ASSERT_EQ(count, 1u) << "at column " << coverage.X(i) << ", row " << coverage.Y(j);
                 else
                     ASSERT_LE(count, 1u) << "at column " << coverage.X(i) << ", row " << coverage.Y(j);
             }
-        // No further than that (odd columns' points sit half a row lower).
-        EXPECT_GE(lowest, onTheEdge ? -4.5f : south);
+        // No further than that (odd columns' points sit half a row further out).
+        EXPECT_GE(lowest, onTheSouthEdge ? -4.5f : south);
+        if (onTheNorthEdge)
+        {
+            EXPECT_LE(highest, north + 0.5f);
+        }
 
         // The cover only adds: the lattice's own triangles and points come first, as they are
         // without it.
@@ -579,10 +599,10 @@ TEST(CellMeshTest, MeshesCoverTheGridFromItsSouthEdgeToItsNorthEdge)
             }
         }
         BuildMeshes(context, f.buffers.geometry, f.buffers.offsets, f.buffers.regions, f.data.pyramid1,
-                    f.buffers.border, SouthEdge::Lattice);
-        uint32_t added = 0;
+                    f.buffers.border, GridEdges::Lattice);
         for (uint32_t i = 0; i < f.buffers.regions.count; ++i)
         {
+            const CellRegion& region = f.buffers.regions.regions[i];
             const CellOffsets& cell = f.buffers.offsets[i];
             ASSERT_LE(3 * mesh.triangleCounts[i], coveredIndices[i].size());
             ASSERT_LE(mesh.levelCounts[i * kLevelCountsPerCell], coveredPoints[i].size());
@@ -593,8 +613,10 @@ TEST(CellMeshTest, MeshesCoverTheGridFromItsSouthEdgeToItsNorthEdge)
                 const MeshVertex& vertex = mesh.vertices[cell.vertexBase + v];
                 ASSERT_EQ(std::make_tuple(vertex.x, vertex.y, vertex.level), coveredPoints[i][v]) << "cell " << i;
             }
-            added += static_cast<uint32_t>(coveredIndices[i].size() / 3) - mesh.triangleCounts[i];
+            const uint32_t added = static_cast<uint32_t>(coveredIndices[i].size() / 3) - mesh.triangleCounts[i];
+            const bool onAnEdge = region.inner[0].y0 == 0 || region.inner[0].y0 + 32 == c.size.y;
+            EXPECT_EQ(added > 0, onAnEdge)
+                << "cell " << i << ": only cells on the grid's first or last row are covered";
         }
-        EXPECT_EQ(added > 0, onTheEdge) << "only cells on the grid's first row are covered";
     }
 }

@@ -137,24 +137,46 @@ namespace ScreenPassPictureTests
 {
 // A camera straight above a 60 x 40 map: the sky's frame covers what lies round the projected
 // map and leaves the map's own pixels alone; a camera over empty space gets the full screen.
+// The sky's renderer and a 64 x 48 scene colour and depth target for it to draw into.
+struct SkyScene
+{
+    static constexpr uint32_t kWidth = 64, kHeight = 48;
+    SkyRenderer sky;
+    uint16_t colour = 0, depth = 0;
+    ZhqMatrixRow projection;
+
+    SkyScene()
+    {
+        EXPECT_TRUE(sky.Create(2));
+        Graphics::RenderTextureDesc desc;
+        desc.width = kWidth;
+        desc.height = kHeight;
+        colour = Graphics::Renderer::CreateRenderTexture(desc, "Scene", 0);
+        Graphics::DepthTargetDesc depthDesc;
+        depthDesc.width = kWidth;
+        depthDesc.height = kHeight;
+        depth = Graphics::Renderer::CreateDepthTarget(depthDesc, 0);
+        ZhqMatrixRow::PerspectiveFov(projection, 1.0f, 64.0f / 48.0f, 1.0f, 10000.0f);
+    }
+    ~SkyScene()
+    {
+        sky.Release();
+        Graphics::Renderer::ReleaseTexture(colour);
+        Graphics::Renderer::ReleaseDepthTarget(depth);
+    }
+};
+
 TEST_F(ScreenPassPictureTest, TheSkyFillsWhatTheMapLeavesUncovered)
 {
-    SkyRenderer sky;
-    ASSERT_TRUE(sky.Create(2));
-    Graphics::RenderTextureDesc desc;
-    desc.width = 64;
-    desc.height = 48;
-    const uint16_t colour = Graphics::Renderer::CreateRenderTexture(desc, "Scene", 0);
-    Graphics::DepthTargetDesc depthDesc;
-    depthDesc.width = 64;
-    depthDesc.height = 48;
-    const uint16_t depth = Graphics::Renderer::CreateDepthTarget(depthDesc, 0);
+    SkyScene scene;
+    SkyRenderer& sky = scene.sky;
+    const uint16_t colour = scene.colour, depth = scene.depth;
     ASSERT_TRUE(colour != 0 && depth != 0);
     const float skyColour[4] = {0.2f, 0.6f, 1.0f, 1.0f};
     static constexpr float kBlack[4] = {0, 0, 0, 1};
 
-    ZhqMatrixRow view, projection;
-    ZhqMatrixRow::PerspectiveFov(projection, 1.0f, 64.0f / 48.0f, 1.0f, 10000.0f);
+    ZhqMatrixRow view;
+    const ZhqMatrixRow& projection = scene.projection;
     const float centre[3] = {0.0f, 0.0f, 0.0f}, size[2] = {60.0f, 40.0f};
     struct Case
     {
@@ -171,6 +193,7 @@ TEST_F(ScreenPassPictureTest, TheSkyFillsWhatTheMapLeavesUncovered)
         D3D12Test::TakeDrawLog();
         clears->Submit(clears->ClearRT(source, skyColour));
         clears->Submit(clears->ClearRT(colour, kBlack));
+        clears->Submit(clears->ClearDS(depth, 1.0f, 0)); // as the world frame clears it before the sky
         sky.Draw(view, projection, centre, size, colour, depth, source, 0, Sky::kDrawKeyBase);
         Graphics::Renderer::SubmitFrame();
         Graphics::Renderer::IncFrame();
@@ -188,9 +211,90 @@ TEST_F(ScreenPassPictureTest, TheSkyFillsWhatTheMapLeavesUncovered)
         EXPECT_EQ(texels[64 * 48 - 1], kSky) << std::hex << texels[64 * 48 - 1];
         EXPECT_EQ(texels[24 * 64 + 32], c.centreIsSky ? kSky : kClear) << std::hex << texels[24 * 64 + 32];
     }
-    sky.Release();
-    Graphics::Renderer::ReleaseTexture(colour);
-    Graphics::Renderer::ReleaseDepthTarget(depth);
+}
+
+// The sky lies at the far plane and its pipeline tests depth: where something nearer stands (a
+// model past the map's edge against the sky), the sky leaves its pixels, in both of its forms.
+TEST_F(ScreenPassPictureTest, TheSkyIsHiddenByWhatStandsNearer)
+{
+    SkyScene scene;
+    SkyRenderer& sky = scene.sky;
+    const uint16_t colour = scene.colour, depth = scene.depth;
+    ASSERT_TRUE(colour != 0 && depth != 0);
+    constexpr uint32_t kWidth = SkyScene::kWidth, kHeight = SkyScene::kHeight;
+    const float skyColour[4] = {0.2f, 0.6f, 1.0f, 1.0f};
+    static constexpr float kBlack[4] = {0, 0, 0, 1};
+    ZhqMatrixRow view;
+    const ZhqMatrixRow& projection = scene.projection;
+    // Far beside the map: the sky's frame covers the whole view.
+    ZhqMatrixRow::LookAt(view, ZhqVector3{5000.0f, 0.0f, 150.0f}, ZhqVector3{5000.0f, 0.0f, 0.0f},
+                         ZhqVector3{0.0f, 1.0f, 0.0f});
+    const float centre[3] = {0.0f, 0.0f, 0.0f}, size[2] = {60.0f, 40.0f};
+    // The nearer thing: a block of depth 0.5 (24-bit depth, stencil 0).
+    constexpr uint32_t kBlock[4] = {20, 10, 40, 30}; // x0, y0, x1, y1
+    constexpr uint32_t kNearer = 0x7FFFFFu, kFar = 0xFFFFFFu;
+    const auto inBlock = [&](uint32_t x, uint32_t y) {
+        return x >= kBlock[0] && x < kBlock[2] && y >= kBlock[1] && y < kBlock[3];
+    };
+    struct Case
+    {
+        const char* what;
+        bool fullScreen;
+    };
+    for (const Case& c : {Case{"the frame round the map", false}, Case{"the full-screen form", true}})
+    {
+        SCOPED_TRACE(c.what);
+        // Each frame: the colour cleared, the depth cleared to the far plane, then the sky.
+        // The second frame writes the block into the cleared depth before the sky draws.
+        ID3D12Resource* depthResource = nullptr;
+        std::vector<uint32_t> texels(kWidth * kHeight), depths(kWidth * kHeight);
+        for (int frame = 0; frame < 2; ++frame)
+        {
+            D3D12Test::TakeDrawLog();
+            clears->Submit(clears->ClearRT(source, skyColour));
+            clears->Submit(clears->ClearRT(colour, kBlack));
+            clears->Submit(clears->ClearDS(depth, 1.0f, 0));
+            if (frame == 1)
+            {
+                // The clears run before the block is written.
+                Graphics::Renderer::SubmitFrame();
+                Graphics::Renderer::IncFrame();
+                D3D12Test::FlushQueues();
+                ASSERT_NE(depthResource, nullptr);
+                std::vector<uint32_t> block(kWidth * kHeight);
+                for (uint32_t y = 0; y < kHeight; ++y)
+                    for (uint32_t x = 0; x < kWidth; ++x)
+                        block[y * kWidth + x] = inBlock(x, y) ? kNearer : kFar;
+                ASSERT_TRUE(D3D12Test::WriteResourceBytes(depthResource, 0, block.data(), block.size() * 4));
+                D3D12Test::TakeDrawLog();
+            }
+            if (c.fullScreen)
+                sky.DrawFullScreen(view, projection, colour, depth, source, 0, Sky::kDrawKeyBase);
+            else
+                sky.Draw(view, projection, centre, size, colour, depth, source, 0, Sky::kDrawKeyBase);
+            Graphics::Renderer::SubmitFrame();
+            Graphics::Renderer::IncFrame();
+            D3D12Test::FlushQueues();
+            bool drawn = false;
+            for (const D3D12Test::DrawLogEntry& entry : D3D12Test::TakeDrawLog())
+                if (entry.targetCount == 1 && entry.depth != nullptr && !drawn)
+                {
+                    drawn = true;
+                    depthResource = entry.depth;
+                    EXPECT_TRUE(D3D12Test::ReadResourceBytes(entry.targets[0], 0, texels.data(), texels.size() * 4));
+                    EXPECT_TRUE(D3D12Test::ReadResourceBytes(entry.depth, 0, depths.data(), depths.size() * 4));
+                }
+            ASSERT_TRUE(drawn) << "the sky drew nothing with the depth target";
+        }
+        constexpr uint32_t kSky = 0xFFFF9933u, kClear = 0xFF000000u;
+        for (uint32_t y = 0; y < kHeight; ++y)
+            for (uint32_t x = 0; x < kWidth; ++x)
+            {
+                const uint32_t i = y * kWidth + x;
+                ASSERT_EQ(texels[i], inBlock(x, y) ? kClear : kSky) << std::hex << "at " << x << ", " << y;
+                ASSERT_EQ(depths[i] & 0xFFFFFFu, inBlock(x, y) ? kNearer : kFar) << std::hex << "at " << x << ", " << y;
+            }
+    }
 }
 } // namespace ScreenPassPictureTests
 
@@ -238,7 +342,7 @@ TEST_F(ScreenPassPictureTest, TheSkyDrawsTheTextureOfItsPackageEntry)
     ASSERT_TRUE(Graphics::Renderer::GetTextureRecord(sky.GetTexture(), record));
     EXPECT_EQ(record.width, 4u);
 
-    // The sky's pipeline draws with the world's depth target.
+    // The sky's pipeline draws with the world's depth target, cleared to the far plane.
     Graphics::DepthTargetDesc depthDesc;
     depthDesc.width = depthDesc.height = 2 * kSide;
     const Graphics::DepthTargetHandle depth = Graphics::Renderer::CreateDepthTarget(depthDesc, 0);
@@ -246,6 +350,7 @@ TEST_F(ScreenPassPictureTest, TheSkyDrawsTheTextureOfItsPackageEntry)
     const float colour[4] = {0.0f, 0.0f, 0.0f, 1.0f};
     const ZhqMatrixRow identity = ZhqMatrixRow::Identity();
     const std::vector<uint32_t> texels = Run(colour, [&] {
+        clears->Submit(clears->ClearDS(depth, 1.0f, 0));
         sky.GetRenderer().DrawFullScreen(identity, identity, target, depth, sky.GetTexture(), 0, Sky::kDrawKeyBase);
     });
     Graphics::Renderer::ReleaseDepthTarget(depth);
