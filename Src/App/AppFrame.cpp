@@ -238,6 +238,7 @@ void Vlq6App::UpdateNoRenderStatistics(float scaledTime)
 void Vlq6App::UpdateFrame(float scaledTime, float doublyScaledTime)
 {
     PLATFORM_PROFILE_SCOPE("Vlq6App_UpdateFrame", 0.1);
+    ApplyPendingUIResolution();
     UpdateNoRenderStatistics(scaledTime);
     const bool screenshot = m_Screenshot.requested;
     if (screenshot)

@@ -270,6 +270,7 @@ void Vlq6App::AppInitialInit(Vlq6App* app, uint32_t workerIndex, uint32_t system
     }
     app->IssueArtLoads(Option(app->m_AppOptions, "Debug", "EnableBackgroundArtLoading") == 0);
     WorldView_GiveBack();
+    app->m_pJobs->initDone.store(true, std::memory_order_release);
     // Queued under the Sequencer's lock word, which the reservation holds until it commits.
     if (auto done = Events::Queue<SequenceEvent::AppInitComplete>())
         done->m_bSucceeded = success ? 1 : 0;

@@ -52,5 +52,15 @@ struct AppJobs
     bool initSpawned = false;
     bool audioSpawned = false;
     bool luaSpawned = false;
+    // Set by the init job when it is done with the UI: a resize before then keeps its UI
+    // resolution for the first frame after, as the job reads the screen's metrics meanwhile.
+    std::atomic<bool> initDone{false};
+    struct PendingUIResolution
+    {
+        bool pending = false;
+        bool fullScreen = false;
+        int32_t width = 0;
+        int32_t height = 0;
+    } pendingUIResolution;
 };
 } // namespace App

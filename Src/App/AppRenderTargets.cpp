@@ -1,6 +1,7 @@
 // Vlq6App: the render targets, resizing, the UI resolution, MSAA validation, resolution
 // changes with their fallback and the full-screen toggle.
 #include "App/Vlq6App.h"
+#include "App/AppJobs.h"
 
 #include "App/AppUI.h"
 #include "App/Options/AppOptions.h"
@@ -88,7 +89,21 @@ void Vlq6App::OnResize(int32_t width, int32_t height)
     m_Targets.width = width;
     m_Targets.height = height;
     CreateRenderTargets();
+    if (m_pJobs && m_pJobs->initSpawned && !m_pJobs->initDone.load(std::memory_order_acquire))
+    {
+        m_pJobs->pendingUIResolution = {true, Graphics::Renderer::GetFullscreenFlag(), width, height};
+        return;
+    }
     ApplyUIResolution(Graphics::Renderer::GetFullscreenFlag(), width, height);
+}
+
+void Vlq6App::ApplyPendingUIResolution()
+{
+    AppJobs::PendingUIResolution& pending = m_pJobs->pendingUIResolution;
+    if (!pending.pending || !m_pJobs->initDone.load(std::memory_order_acquire))
+        return;
+    pending.pending = false;
+    ApplyUIResolution(pending.fullScreen, pending.width, pending.height);
 }
 
 void Vlq6App::ApplyUIResolution(bool fullScreen, int32_t width, int32_t height)

@@ -242,6 +242,8 @@ public:
     void CreateRenderTargets();
     void ReleaseRenderTargets();
     void OnResize(int32_t width, int32_t height);
+    // A UI resolution a resize during the init job left for after it.
+    void ApplyPendingUIResolution();
     void ApplyUIResolution(bool fullScreen, int32_t width, int32_t height);
     bool IsUIResolutionSupported(int32_t width, int32_t height, float scale) const;
     bool ValidateMSAA(int32_t samples, int32_t quality) const;

@@ -240,7 +240,10 @@ void Init(int32_t threadCount)
     if (threadCount > WorkerIndex::kMaxThreads)
         threadCount = WorkerIndex::kMaxThreads;
     manager.scheduler = AttachScheduler();
+    // A limit kept by a shut-down whose workers were not joined goes once the new one holds.
+    void* const previousControl = manager.globalControl;
     manager.globalControl = CreateGlobalControl(threadCount);
+    DestroyGlobalControl(previousControl);
     manager.threadCount.store(threadCount, std::memory_order_release);
     WorkerIndex::Begin(threadCount);
     WorkerIndex::RaisePriorityOnce();
@@ -306,8 +309,13 @@ bool Shutdown()
     // destroyed arenas to be released.
     const bool joined = FinalizeScheduler(manager.scheduler);
     manager.scheduler = nullptr;
-    DestroyGlobalControl(manager.globalControl);
-    manager.globalControl = nullptr;
+    // Workers still running read the limit: it is kept until the next start when they were not
+    // joined.
+    if (joined)
+    {
+        DestroyGlobalControl(manager.globalControl);
+        manager.globalControl = nullptr;
+    }
     if (!joined)
         std::fprintf(stderr, "JobManager: the worker threads were not joined: another thread is still inside the "
                              "scheduler\n");

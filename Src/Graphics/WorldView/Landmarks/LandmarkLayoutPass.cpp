@@ -223,7 +223,7 @@ void LandmarkSystem::RunLayoutPass(uint32_t worker)
             // Every district's blocks were made again.
             for (DistrictRecord* district : city->districts)
                 district->work |= kWorkVisuals;
-            city->listFlags |= CityRecord::kRoadFit;
+            city->roadFitPending = true;
             ++generated;
         }
     }
@@ -283,7 +283,7 @@ void LandmarkSystem::RunRoadFitPass(uint32_t worker)
         if (city->work & CityRecord::kWorkGenerate)
         {
             FitCityToRoads(*city);
-            city->listFlags &= static_cast<uint8_t>(~CityRecord::kRoadFit);
+            city->roadFitPending = false;
         }
 }
 

@@ -178,7 +178,6 @@ struct CityRecord
         kInDirtyList = 1,
         kRemoved = 2,
         kInFadeList = 4,
-        kRoadFit = 8,
         kFresh = 16, // allocated since the last frame update
     };
     enum Work : uint8_t
@@ -201,6 +200,9 @@ struct CityRecord
     LandmarkRecordList<BuildingRecord> pendingBuildings;
     float centre[2] = {0.0f, 0.0f};
     uint8_t listFlags = 0;
+    // Set by the layout pass when it made the blocks again, cleared by the road fit. Both run on
+    // the layout job, while the main thread's look-ups read listFlags: a byte of its own.
+    bool roadFitPending = false;
     CityRecord* nextFree = nullptr;
     uint8_t free = 0;
 };

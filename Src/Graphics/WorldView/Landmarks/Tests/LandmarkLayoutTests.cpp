@@ -317,7 +317,7 @@ TEST(LandmarkLayout, PassesQueueAndRegenerateCities)
              f.District(P(3, 2)).work |= kWorkLayout;
              f.system.RunLayoutPass(0);
              EXPECT_TRUE(city.work & CityRecord::kWorkGenerate);
-             EXPECT_TRUE(city.listFlags & CityRecord::kRoadFit);
+             EXPECT_TRUE(city.roadFitPending);
              EXPECT_TRUE(f.District(P(3, 2)).work & kWorkVisuals);
          }},
         {"a route beside a district queues its city again",
@@ -332,7 +332,7 @@ TEST(LandmarkLayout, PassesQueueAndRegenerateCities)
              EXPECT_EQ(f.system.GetListSizes().cityWork, 1u);
              EXPECT_TRUE(f.City(1).work & CityRecord::kWorkGenerate);
              EXPECT_TRUE(f.District(P(3, 2)).work & kWorkLayout);
-             EXPECT_FALSE(f.City(1).listFlags & CityRecord::kRoadFit) << "cleared by the fit";
+             EXPECT_FALSE(f.City(1).roadFitPending) << "cleared by the fit";
              // Twice: the city is listed once.
              f.AddRoute(P(3, 2));
              f.system.RunRoadFitPass(0);
