@@ -315,6 +315,8 @@ void DestroyCursor(CursorHandle cursor)
         if (state.current == cursor)
             state.current = nullptr;
     }
+    if (Detail::DisplayBackend* display = Detail::GetDisplayBackend())
+        display->CursorDestroyed(cursor);
     delete cursor;
 }
 
@@ -364,12 +366,25 @@ CursorHandle GetClassCursor(Handle window)
     return found == state.classCursors.end() ? nullptr : found->second;
 }
 
+namespace
+{
+void TellDisplayOfCursor()
+{
+    if (Detail::DisplayBackend* display = Detail::GetDisplayBackend())
+        display->CursorChanged();
+}
+} // namespace
+
 CursorHandle SetCursor(CursorHandle cursor)
 {
-    CursorState& state = GetCursorState();
-    std::lock_guard<std::mutex> guard(state.lock);
-    CursorHandle previous = state.current;
-    state.current = cursor;
+    CursorHandle previous = nullptr;
+    {
+        CursorState& state = GetCursorState();
+        std::lock_guard<std::mutex> guard(state.lock);
+        previous = state.current;
+        state.current = cursor;
+    }
+    TellDisplayOfCursor();
     return previous;
 }
 
@@ -384,12 +399,15 @@ bool DefaultSetCursor(Handle window, int64_t lParam)
 {
     if ((static_cast<uint64_t>(lParam) & 0xFFFF) != HTCLIENT)
         return false;
-    CursorState& state = GetCursorState();
-    std::lock_guard<std::mutex> guard(state.lock);
-    auto found = state.classCursors.find(window);
-    if (found == state.classCursors.end() || !found->second)
-        return false;
-    state.current = found->second;
+    {
+        CursorState& state = GetCursorState();
+        std::lock_guard<std::mutex> guard(state.lock);
+        auto found = state.classCursors.find(window);
+        if (found == state.classCursors.end() || !found->second)
+            return false;
+        state.current = found->second;
+    }
+    TellDisplayOfCursor();
     return true;
 }
 

@@ -3,6 +3,7 @@
 // thread that started it, the program's main thread; a call from elsewhere does nothing.
 #include "Window/Display.h"
 #include "Window/DrawableFit.h"
+#include "Window/SdlCursors.h"
 #include "Window/SdlEvents.h"
 #include "Window/SdlX11.h"
 #include "Window/WindowState.h"
@@ -75,6 +76,7 @@ public:
 
     void Stop()
     {
+        m_cursors.FreeAll(SdlX11::ConnectionLost());
         for (auto& entry : m_windows)
             Close(entry.second);
         m_windows.clear();
@@ -179,10 +181,23 @@ public:
             SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
     }
 
+    void CursorChanged() override
+    {
+        if (OnSdlThread() && !SdlX11::ConnectionLost())
+            m_cursors.Step(SDL_GetTicks());
+    }
+
+    void CursorDestroyed(CursorHandle cursor) override
+    {
+        m_cursors.Forget(cursor, OnSdlThread() && !SdlX11::ConnectionLost());
+    }
+
     void Pump() override
     {
         if (!OnSdlThread())
             return;
+        if (!SdlX11::ConnectionLost())
+            m_cursors.Step(SDL_GetTicks());
         SDL_Event event;
         std::vector<Message> messages;
         while (!SdlX11::ConnectionLost() && SDL_PollEvent(&event))
@@ -550,6 +565,7 @@ private:
     std::thread::id m_thread;
     std::map<Handle, ShownWindow> m_windows;
     Sdl::EventTranslator m_translator;
+    Sdl::CursorShower m_cursors;
 };
 
 SdlDisplay* g_display = nullptr;

@@ -1,6 +1,7 @@
 #pragma once
 // Internals shared by the sources of the window layer: the headless records and the hooks a
 // display back end (SdlWindow.cpp) follows them with.
+#include "Window/Cursors.h"
 #include "Window/Display.h"
 #include "Window/Window.h"
 
@@ -33,6 +34,9 @@ public:
     // Null: released. Screen coordinates.
     virtual void CursorClipped(const Rect* clip) = 0;
     virtual void CursorShown(bool visible) = 0;
+    // The current cursor changed (any thread); a cursor is about to be deleted (any thread).
+    virtual void CursorChanged() {}
+    virtual void CursorDestroyed(CursorHandle) {}
     virtual bool ShowFrame(Handle window, const Frame& frame, uint32_t syncInterval) = 0;
     virtual bool SetFullscreen(Handle window, bool fullscreen) = 0;
     // Drawable pixels a window point holds.

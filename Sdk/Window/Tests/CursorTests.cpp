@@ -1,7 +1,9 @@
 // Cursor files written by Tools/CursorWriter: valid ones load with their frames and images,
-// hostile ones load as null with one line; the window records the class and current cursors.
+// hostile ones load as null with one line; the window records the class and current cursors
+// and tells the display of them.
 #include "Window/Cursors.h"
 #include "Window/Window.h"
+#include "Window/WindowState.h"
 
 #include <gtest/gtest.h>
 
@@ -149,5 +151,52 @@ TEST(WindowCursors, TheDefaultProcedureShowsTheClassCursorOverTheClientArea)
     Window::DestroyCursor(cursor);
     EXPECT_EQ(Window::GetCursor(), nullptr);
     EXPECT_EQ(Window::GetClassCursor(window), nullptr);
+    Window::ResetCursorsForTests();
+}
+
+namespace
+{
+// Writes what it hears of cursors: the current one when told it changed, and the frames a
+// cursor about to be deleted still has (a display frees its own copies then).
+class CursorWatchingDisplay final : public Window::Detail::DisplayBackend
+{
+public:
+    void WindowCreated(Window::Handle, const char16_t*) override {}
+    void WindowDestroyed(Window::Handle) override {}
+    void WindowChanged(Window::Handle) override {}
+    void CursorClipped(const Window::Rect*) override {}
+    void CursorShown(bool) override {}
+    bool ShowFrame(Window::Handle, const Window::Frame&, uint32_t) override { return false; }
+    bool SetFullscreen(Window::Handle, bool) override { return false; }
+    void Pump() override {}
+    void CursorChanged() override { heard.push_back(Window::GetCursor() == watched ? "changed to it" : "changed"); }
+    void CursorDestroyed(Window::CursorHandle cursor) override
+    {
+        heard.push_back(cursor == watched && Window::GetCursorFrameCount(cursor) == 2 ? "destroying it, whole"
+                                                                                      : "destroying");
+    }
+
+    Window::CursorHandle watched = nullptr;
+    std::vector<std::string> heard;
+};
+} // namespace
+
+TEST(WindowCursors, TheDisplayHearsOfEachChangeAndOfADeletionBeforeIt)
+{
+    Window::ResetCursorsForTests();
+    CursorWatchingDisplay display;
+    display.watched = Window::LoadCursorFromFile(CursorFixture("Valid.ani").c_str());
+    ASSERT_NE(display.watched, nullptr);
+    ASSERT_EQ(Window::GetCursorFrameCount(display.watched), 2u);
+    Window::Detail::SetDisplayBackend(&display);
+    const Window::Handle window = 6;
+    Window::SetClassCursor(window, display.watched);
+    Window::DefWindowProc(window, Window::WM_SETCURSOR, window, 0x02000001);
+    Window::SetCursor(nullptr);
+    Window::SetCursor(display.watched);
+    Window::DestroyCursor(display.watched);
+    Window::Detail::SetDisplayBackend(nullptr);
+    const std::vector<std::string> expected = {"changed to it", "changed", "changed to it", "destroying it, whole"};
+    EXPECT_EQ(display.heard, expected);
     Window::ResetCursorsForTests();
 }

@@ -216,6 +216,7 @@ void LoadGameViewState::LoadUI()
     manager->AddRootContext(context);
     static_cast<KilnUI::LuaContext*>(context)->InitializeFromFile(u"LoadScreen");
     m_pLoadScreen = context;
+    AppUIManager::SetUICursor(AppUIManager::kCursorWait);
 }
 
 void LoadGameViewState::UnloadUI()
@@ -231,6 +232,7 @@ void LoadGameViewState::UnloadUI()
     m_pLoadScreen->Shutdown();
     m_pLoadScreen->DestroyControl();
     m_pLoadScreen = nullptr;
+    AppUIManager::SetUICursor(AppUIManager::kCursorNormal);
 }
 
 void LoadGameViewState::LoadGameViewInitJob(int32_t workerIndex)
