@@ -1,5 +1,6 @@
 // Vlq6App: view-state switching, the event listeners, host events and store callbacks.
 #include "App/Vlq6App.h"
+#include "App/AppJobs.h"
 
 #include "App/Applet/ArxApplet.h"
 #include "App/AppUI.h"
@@ -282,7 +283,10 @@ bool Vlq6App::HandleEvent(AppHost::HostEvent& event)
 
     if (m_pCurrentState && GetCurrentState()->HandleEvent(event))
         return true;
-    if (UITakesInput(event))
+    // The init job builds the UI's contexts meanwhile: input reaches the UI once it has handed
+    // the UI over (a window's focus change would walk the contexts it is adding).
+    const bool uiBuilding = m_pJobs && m_pJobs->initSpawned && !m_pJobs->initDone.load(std::memory_order_acquire);
+    if (!uiBuilding && UITakesInput(event))
         return true;
     return m_InputBindings.GetKeyStateTracker().HandleEvent(event);
 }
