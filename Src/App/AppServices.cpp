@@ -22,6 +22,7 @@
 #include "FileSystem/Catalog/CatalogManager.h"
 #include "FileSystem/Path.h"
 #include "GameCore/GameContext.h"
+#include "KilnUI/Manager/UIManager.h"
 #include "Graphics/ArtDefs/ArtDefManager.h"
 #include "Graphics/Common/RenderResourceRegistry.h"
 #include "Graphics/Libraries/MusicThemes.h"
@@ -203,8 +204,13 @@ void Vlq6App::SetupArtManager()
 
 void Vlq6App::RegisterUIArt()
 {
+    // The UI's texture source is the UI manager's texture loader (none without a UI: the
+    // registry says so in "Renderer.log").
     if (RenderResourceRegistry* registry = RenderResourceRegistry::Get())
-        registry->Register("UITexture", nullptr);
+    {
+        const KilnUI::KilnUI_UIManager* ui = KilnUI::KilnUI_UIManager::GetGlobal();
+        registry->Register("UITexture", ui ? ui->GetTextureLoader() : nullptr);
+    }
     if (ArtDefManager* manager = ArtDefManager::Get())
     {
         manager->RegisterConsumer("UI", &GetUIArtConsumer(), 0);

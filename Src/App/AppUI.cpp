@@ -9,6 +9,7 @@
 #include "AppHost/HostEvent.h"
 #include "Events/Events_Base.h"
 #include "Graphics/CommandStream.h"
+#include "Graphics/Common/RenderResourceRegistry.h"
 #include "KilnUI/Context.h"
 #include "KilnUI/Managers/UILog.h"
 #include "KilnUI/Core/UIText.h"
@@ -116,6 +117,9 @@ void DestroyUI()
     KilnUI::KilnUI_UIManager* manager = UI();
     if (!manager)
         return;
+    // The loader goes with the manager; the next UI registers its own.
+    if (RenderResourceRegistry* registry = RenderResourceRegistry::Get())
+        registry->Unregister(manager->GetTextureLoader());
     manager->Shutdown();
     delete manager;
     KilnUI::KilnUI_UIManager::SetGlobal(nullptr);

@@ -50,6 +50,8 @@
 #include "Graphics/Renderer.h"
 #include "Graphics/Scene/VisualEffectSystem/VisualEffectSystem.h"
 #include "Graphics/Tests/RecordedFrame.h"
+#include "Graphics/Common/RenderResourceRegistry.h"
+#include "Graphics/ArtDefs/AssetLibraryRegistry.h"
 #include "Graphics/WorldView/Map/WorldViewHost.h"
 #include "Graphics/WorldView/Minimap/Minimap.h"
 #include "Graphics/WorldView/Overlays/OverlayRenderContext.h"
@@ -1810,6 +1812,17 @@ TEST(AppScenario, NewGamePlaysAndReturnsToTheMainMenu)
             // every frame.
             Check(!WaterContext::Get().IsCreated() && WaterContext::Get().GetMainStream() == nullptr,
                   "water made without any water art");
+            // The texture sources, each found under its name as the object that serves it.
+            const RenderResourceRegistry* registry = RenderResourceRegistry::Get();
+            Check(registry != nullptr, "no render-resource registry");
+            const KilnUI::KilnUI_UIManager* ui = KilnUI::KilnUI_UIManager::GetGlobal();
+            Check(ui && ui->GetTextureLoader() && registry->Find("UITexture") == ui->GetTextureLoader(),
+                  "\"UITexture\" is not the UI's texture loader");
+            Check(registry->Find("OverlayTexture") == &WorldViewInternal::GetWorldViewState().overlayList,
+                  "\"OverlayTexture\" is not the world view's overlay list");
+            const AssetLibrary* fog = AssetLibraryRegistry::Get().FindLibrary("FOWTexture");
+            Check(fog && registry->Find("FOWTexture") == fog && registry->Find("FOWSprite") == fog,
+                  "\"FOWTexture\" and \"FOWSprite\" are not the fog's texture library");
             return InGame::Leave;
         };
         const auto atMenu = [](Vlq6App& app) {
@@ -1837,6 +1850,16 @@ TEST(AppScenario, NewGamePlaysAndReturnsToTheMainMenu)
                                       line.rfind("DynGeoVisSystem", 0) == 0;
                            }),
               "the fences or the great wall are traced as stand-ins");
+        // Nor the render globals, the render targets, the resource registry and the scene support.
+        Check(std::none_of(trace.begin(), trace.end(),
+                           [](const std::string& line) {
+                               for (const char* writer :
+                                    {"RenderGlobals ", "RenderTarget ", "RenderResourceRegistry ", "SceneSupport "})
+                                   if (line.rfind(writer, 0) == 0)
+                                       return true;
+                               return false;
+                           }),
+              "the render globals, targets, resource registry or scene support write to the stand-ins' trace");
         // Nor the scripted objects and the wonder movies, not even as art listeners.
         Check(std::none_of(trace.begin(), trace.end(),
                            [](const std::string& line) {

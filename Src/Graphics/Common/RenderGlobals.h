@@ -1,38 +1,79 @@
 #pragma once
-// Stand-in for the scene-support layer's render globals, replaced by scene rendering
-// support: per-frame, release and report steps that only trace, the graphics options applied
-// (shadows) and the render targets the world view draws with.
-#include "Types/Math/ZhqMatrixRow.h"
+// The render globals: what the scene's renderers share for a frame. Their lighting half is the
+// game lighting (the scene's "GameLighting" art consumer, one object for the program), which
+// holds the shadow map, the opacity shadow map and the two specular lookups and installs
+// itself here as RenderGlobalsLighting; the render globals hand its handles and its shadow
+// switch to the world view and list its keyframes as the time-of-day configurations. They also
+// keep the graphics settings in effect and report them, and hold the shared textures the
+// water samples.
+#include "Graphics/Common/RenderDebugSettings.h"
 
+#include <cstdint>
+#include <string>
 #include <vector>
 
 struct GraphicsOptions;
 
+// The five handles the terrain renderer and the model draws take from the render globals.
+struct RenderGlobalsLightingHandles
+{
+    uint16_t shadowMap = 0; // the shadow depth target's texture "ShadowMap"
+    uint16_t opacityShadowMap = 0;
+    uint16_t beckmanLUT = 0; // "BeckmanPowerLUT"
+    uint16_t ggxLUT = 0;     // "GGXPowerLUT"
+    uint16_t shadowDepthTarget = 0;
+};
+
+// What the game lighting answers; it installs itself with RenderGlobals::SetLighting.
+class RenderGlobalsLighting
+{
+public:
+    virtual RenderGlobalsLightingHandles GetLightingHandles() const = 0;
+    virtual bool AreShadowsEnabled() const = 0;
+    // Changes each time the keyframes are rebuilt (an art load or reload).
+    virtual uint32_t GetKeyframeGeneration() const = 0;
+    // The keyframes' names and name hashes, in their art's order.
+    virtual std::vector<RenderDebugSettings::TimeOfDayConfig> ListKeyframes() const = 0;
+
+protected:
+    ~RenderGlobalsLighting() = default;
+};
+
 class RenderGlobals
 {
 public:
-    static void ApplyGraphicsOptions(const GraphicsOptions& settings);
-    static void PerFrame();
-    static void ReleaseRenderResources();
-    static void ReportSettings(const GraphicsOptions& settings);
+    // The program's lighting (null: none, every handle 0 and shadows off).
+    static void SetLighting(RenderGlobalsLighting* lighting);
+    static RenderGlobalsLighting* GetLighting();
+    static RenderGlobalsLightingHandles GetLightingHandles();
 
-    // The render globals' textures the world view draws with: three shared textures (the first
-    // an array of five slices with four mips, which the world view takes views of), the shadow
-    // depth and opacity-shadow targets, and the frame's main colour, depth and resolve targets
-    // at the back-buffer size. Made on first use (main thread), released with the render
+    // Keeps the settings in effect (the options record as read from the store).
+    static void ApplyGraphicsOptions(const GraphicsOptions& settings);
+    static const GraphicsOptions& GetSettings();
+    // Main thread, once a frame: the time-of-day configurations follow the keyframes after
+    // each load or reload of them.
+    static void PerFrame();
+    // Fills the console's time-of-day configurations from the lighting's keyframes (main
+    // thread).
+    static void RefreshTimeOfDayConfigs();
+    static void ReleaseRenderResources();
+    // One "Renderer.log" line of the settings in effect (DescribeSettings).
+    static void ReportSettings(const GraphicsOptions& settings);
+    static std::string DescribeSettings(const GraphicsOptions& settings);
+
+    // The shared textures the world view takes views of (the first an array of five slices
+    // with four mips) and the frame's main colour, depth and resolve targets at the
+    // back-buffer size. Made on first use (main thread), released with the render
     // resources; handles are 0 while the renderer does not run.
     struct Targets
     {
         uint16_t shared[3] = {};
-        uint16_t shadowDepth = 0;
-        uint16_t opacityShadow = 0;
         uint16_t mainColor = 0;
         uint16_t mainDepth = 0;
         uint16_t mainResolve = 0;
     };
     static const Targets& AcquireTargets();
     static void ReleaseTargets();
-    // Whether the frame draws shadows (the graphics options' shadows).
+    // Whether the frame draws shadows: the game lighting's shadow switch.
     static bool AreShadowsOn();
-    static void SetShadowsOn(bool on);
 };

@@ -1,10 +1,8 @@
-// The render globals' textures and targets the world view draws with (stand-in sizes: the
-// scene-support layer decides them).
+// The render globals' shared textures and the frame's main targets the world view draws with.
+// The shadow maps are the game lighting's (RenderGlobals::GetLightingHandles).
 #include "Graphics/Common/RenderGlobals.h"
 
 #include "Graphics/Renderer.h"
-
-#include <atomic>
 
 namespace
 {
@@ -14,16 +12,9 @@ RenderGlobals::Targets& TargetStorage()
     return targets;
 }
 
-std::atomic<bool>& ShadowsFlag()
-{
-    static std::atomic<bool> on{false};
-    return on;
-}
-
 constexpr uint32_t kSharedSide = 16;
 constexpr uint32_t kSharedSlices = 5;
 constexpr uint32_t kSharedMips = 4;
-constexpr uint32_t kShadowSide = 64;
 
 uint16_t MakeTexture(uint32_t width, uint32_t height, uint32_t format, const char* name, uint32_t slices = 1,
                      uint32_t mips = 1)
@@ -56,10 +47,6 @@ const RenderGlobals::Targets& RenderGlobals::AcquireTargets()
         targets.shared[1] = MakeTexture(kSharedSide, kSharedSide, 28, "RenderGlobals Environment");
     if (!targets.shared[2])
         targets.shared[2] = MakeTexture(kSharedSide, kSharedSide, 28, "RenderGlobals Lighting");
-    if (!targets.shadowDepth)
-        targets.shadowDepth = MakeDepth(kShadowSide, kShadowSide);
-    if (!targets.opacityShadow)
-        targets.opacityShadow = MakeTexture(kShadowSide, kShadowSide, 28, "OpacityShadowMap");
     const uint32_t width = Graphics::Renderer::GetBackBufferWidth(), height = Graphics::Renderer::GetBackBufferHeight();
     const uint32_t w = width ? width : 1, h = height ? height : 1;
     if (!targets.mainColor)
@@ -74,27 +61,14 @@ const RenderGlobals::Targets& RenderGlobals::AcquireTargets()
 void RenderGlobals::ReleaseTargets()
 {
     Targets& targets = TargetStorage();
-    for (uint16_t* texture : {&targets.shared[0], &targets.shared[1], &targets.shared[2], &targets.opacityShadow,
-                              &targets.mainColor, &targets.mainResolve})
+    for (uint16_t* texture :
+         {&targets.shared[0], &targets.shared[1], &targets.shared[2], &targets.mainColor, &targets.mainResolve})
     {
         if (*texture)
             Graphics::Renderer::ReleaseTexture(*texture);
         *texture = 0;
     }
-    for (uint16_t* depth : {&targets.shadowDepth, &targets.mainDepth})
-    {
-        if (*depth)
-            Graphics::Renderer::ReleaseDepthTarget(*depth);
-        *depth = 0;
-    }
-}
-
-bool RenderGlobals::AreShadowsOn()
-{
-    return ShadowsFlag().load(std::memory_order_relaxed);
-}
-
-void RenderGlobals::SetShadowsOn(bool on)
-{
-    ShadowsFlag().store(on, std::memory_order_relaxed);
+    if (targets.mainDepth)
+        Graphics::Renderer::ReleaseDepthTarget(targets.mainDepth);
+    targets.mainDepth = 0;
 }

@@ -3,6 +3,7 @@
 // flips the overlay switch). Words come from the console's word table; output is one
 // console line per call.
 #include "Graphics/Common/RenderDebugSettings.h"
+#include "Graphics/Common/RenderGlobals.h"
 #include "Graphics/WorldView/Overlays/OverlayDrawMask.h"
 #include "Graphics/WorldView/WorldViewEventHandlers.h"
 #include "Graphics/WorldView/Map/WorldViewHost.h"
@@ -18,6 +19,7 @@
 #include "Graphics/WorldView/Terrain/CoastalWaves/WorldViewWaves.h"
 #include "Graphics/WorldView/Terrain/TerrainContext.h"
 #include "Graphics/WorldView/Terrain/TerrainRenderer.h"
+#include "Graphics/WorldView/Terrain/TimeOfDayClock.h"
 #include "Graphics/WorldView/Terrain/Water/WaterContext.h"
 #include "Graphics/WorldView/Terrain/Water/WaterLibrary.h"
 #include "Graphics/WorldView/Terrain/WorldView_AOSystem.h"
@@ -208,12 +210,17 @@ void TimeOfDayCommand(const ConsoleLine& line, WorldViewState& state)
         if (time >= 0.0f && time < 24.0f)
             WorldView_SetAmbientTimeOfDay(time);
     }
+    // The table lists the game lighting's keyframes as they are now.
+    RenderGlobals::RefreshTimeOfDayConfigs();
     const RenderDebugSettings& render = GetRenderDebugSettings();
     if (line.Is(1, "config") && line.Count() >= 3)
     {
         const uint32_t hash = Platform::HashString(line.Word(2));
         if (render.FindTimeOfDayConfig(hash))
+        {
             state.timeOfDayConfig = hash;
+            state.timeOfDay.SetCurrentSet(hash);
+        }
     }
     if (line.Is(1, "listconfigs"))
         for (const RenderDebugSettings::TimeOfDayConfig& config : render.timeOfDayConfigs)

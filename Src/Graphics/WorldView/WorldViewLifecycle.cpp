@@ -694,7 +694,6 @@ bool WorldView_Load(uint32_t worker, const GraphicsOptions* settings, const Worl
     state.shared = systems;
     state.options = options;
     state.bloomOff = !options.bloomEnabled;
-    WorldViewStandIn::RecordF("SceneSupport", "SetBloom", "%d", options.bloomEnabled ? 1 : 0);
     Events::Subscribe<LocalMachineEvent::ResolutionChanged>(ResolutionListener());
     WorldViewTargetSetup targets;
     targets.overlaySize = options.overlayResolution;

@@ -216,8 +216,10 @@ FrameTargets GatherTargets(const WorldViewState& state, const RenderView& view)
     t.handles[kScreenSpaceOverlay] = own.screenSpaceOverlay;
     t.handles[kAODepth] = state.ambientOcclusion.GetOccluderDepthTarget();
     t.handles[kAONormals] = state.ambientOcclusion.GetReceiverTarget();
-    t.handles[kShadowDepth] = globals.shadowDepth;
-    t.handles[kOpacityShadow] = globals.opacityShadow;
+    // The game lighting's shadow maps (1 x 1 with shadows off).
+    const RenderGlobalsLightingHandles lighting = RenderGlobals::GetLightingHandles();
+    t.handles[kShadowDepth] = lighting.shadowDepthTarget;
+    t.handles[kOpacityShadow] = lighting.opacityShadowMap;
     const ViewTargetDesc& target = view.target;
     const bool own_main = target.colorTarget != 0;
     t.handles[kMainColor] = own_main ? target.colorTarget : globals.mainColor;

@@ -8,7 +8,6 @@
 #include "Graphics/Common/RenderGlobals.h"
 #include "Graphics/Renderer.h"
 #include "Graphics/Scene/SceneConstants.h"
-#include "Graphics/WorldView/Map/StandInSystem.h"
 #include "Graphics/WorldView/WorldView.h"
 
 #include <algorithm>
@@ -132,7 +131,6 @@ void WorldView_ResizePrimaryOverlay(int32_t size)
 
 void WorldView_ResizeScreenSpaceOverlay(int32_t width, int32_t height)
 {
-    WorldViewStandIn::RecordF("RenderTarget", "Resize", "ScreenSpaceOverlay %d %d", width, height);
     WorldViewRenderTargets& t = WorldView_GetRenderTargets();
     if (!t.screenSpaceOverlay)
         return;

@@ -298,10 +298,7 @@ void WorldView_UpdateGraphicsOptions(const GraphicsOptions* oldSettings, const G
         state.ambientOcclusion.ResizeTargets();
 
     if (after.bloomEnabled != before.bloomEnabled)
-    {
         state.bloomOff = !after.bloomEnabled;
-        WorldViewStandIn::RecordF("SceneSupport", "SetBloom", "%d", after.bloomEnabled ? 1 : 0);
-    }
 
     if (after.dynamicLightingEnabled != before.dynamicLightingEnabled)
     {
@@ -321,8 +318,6 @@ void WorldView_UpdateGraphicsOptions(const GraphicsOptions* oldSettings, const G
     const bool shadowMapChanged = after.shadowmapResolution != before.shadowmapResolution;
     if (shadowsChanged || shadowMapChanged)
     {
-        WorldViewStandIn::RecordF("RenderGlobals", "RebuildShadowTargets", "%d %d", after.shadowsEnabled ? 1 : 0,
-                                  after.shadowmapResolution);
         // The option's size as it stands; the lighting keeps at least 1.
         if (Lighting::GameLighting* lighting = state.gameLighting)
         {
@@ -333,11 +328,7 @@ void WorldView_UpdateGraphicsOptions(const GraphicsOptions* oldSettings, const G
     }
 
     if (after.overlayResolution != before.overlayResolution)
-    {
-        WorldViewStandIn::RecordF("RenderTarget", "Resize", "PrimaryOverlay %d %d", after.overlayResolution,
-                                  after.overlayResolution);
         WorldView_ResizePrimaryOverlay(after.overlayResolution);
-    }
 
     if (after.screenSpaceOverlayEnabled != before.screenSpaceOverlayEnabled)
     {
@@ -364,9 +355,6 @@ void WorldView_UpdateGraphicsOptions(const GraphicsOptions* oldSettings, const G
         state.water.SetReflectionPasses(after.ssReflectPasses);
 
     state.waves.OptionsChanged();
-
-    if (after.leaderQuality != before.leaderQuality)
-        WorldViewStandIn::RecordF("SceneSupport", "SetLeaderQuality", "%d", after.leaderQuality);
 }
 
 void WorldView_SetupFrameSunShadow(RenderView& view)

@@ -10,6 +10,8 @@ Usage: check_game_logs.py LOGS_FOLDER
                                                       placed its terrain asset's models)
        check_game_logs.py --single-sampled LOGS_FOLDER (only that the device's single-sample
                                                       drawing is named and the options hold MSAA 1)
+       check_game_logs.py --render-settings LOGS_FOLDER (only that Renderer.log reports the render
+                                                      settings in effect, as GraphicsOptions.txt holds them)
        check_game_logs.py --world-systems LOGS_FOLDER [SYSTEM ...]
                                                       (only that every game's world systems, all
                                                       of WORLD_SYSTEMS or the ones named, did work)
@@ -251,6 +253,28 @@ def single_sample_problems(logs):
     return problems
 
 
+RENDER_SETTINGS = re.compile(
+    r" Render settings: PerformanceImpact (?P<PerformanceImpact>-?\d+), MemoryImpact (?P<MemoryImpact>-?\d+), "
+    r"MSAA (?P<MSAA>-?\d+)/(?P<MSAAQuality>-?\d+), shadows [01] at (?P<ShadowMapResolution>-?\d+), "
+    r"overlay (?P<OverlayResolution>-?\d+), fog mask (?P<TerrainHeightMaskResolution>-?\d+), "
+    r"AO [01] at (?P<AODepthResolution>-?\d+)/(?P<AORenderResolution>-?\d+), .*")
+
+
+def render_settings_problems(logs):
+    """Each start reports the render settings in effect in one Renderer.log line; its values are the
+    ones of GraphicsOptions.txt beside the logs folder."""
+    said = [m for m in (RENDER_SETTINGS.fullmatch(t) for t in renderer_lines(logs)) if m]
+    if not said:
+        return ["Renderer.log: no line of the render settings in effect"]
+    options = os.path.join(os.path.dirname(os.path.abspath(logs)), "GraphicsOptions.txt")
+    values = dict(tuple(l.split()) for l in lines_of(options) if len(l.split()) == 2) if os.path.exists(options) else {}
+    problems = []
+    for key, value in said[-1].groupdict().items():
+        if values.get(key) != value:
+            problems.append("Renderer.log: render settings %s %s, GraphicsOptions.txt %r" % (key, value, values.get(key)))
+    return problems
+
+
 def renderer_lines(logs):
     return [STAMP.sub("", l) for l in lines_of(os.path.join(logs, "Renderer.log"))]
 
@@ -290,6 +314,13 @@ def main():
             print(p)
         if not problems:
             print("MSAA: the device draws single-sampled targets and the options hold MSAA 1")
+        return 1 if problems else 0
+    if len(sys.argv) == 3 and sys.argv[1] == "--render-settings":
+        problems = render_settings_problems(sys.argv[2])
+        for p in problems:
+            print(p)
+        if not problems:
+            print("Render settings: Renderer.log reports the settings GraphicsOptions.txt holds")
         return 1 if problems else 0
     if len(sys.argv) >= 3 and sys.argv[1] == "--world-systems":
         problems = world_system_problems(sys.argv[2], sys.argv[3:])

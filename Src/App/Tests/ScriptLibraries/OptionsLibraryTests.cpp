@@ -13,6 +13,7 @@
 #include "Events/Systems/LocalMachinePayloads.h"
 #include "Graphics/D3D12/Adapters.h"
 #include "Graphics/Common/GraphicsOptions.h"
+#include "Graphics/Common/RenderGlobals.h"
 #include "Graphics/Renderer.h"
 #include "LuaSystem/LuaLock.h"
 #include "LuaSystem/LuaThread.h"
@@ -139,6 +140,10 @@ protected:
 TEST_F(OptionsLibraryTest, EntriesAreReadAndSetByTypeWithOneEventPerChange)
 {
     const std::string longName = "Options.SetUserOption('Test', '" + m_longName + "', 4)";
+    // A record the graphics options' store never gives: the set below derives the settings again.
+    GraphicsOptions marker;
+    marker.leaderQuality = -7;
+    RenderGlobals::ApplyGraphicsOptions(marker);
     const struct
     {
         std::string call;
@@ -174,8 +179,7 @@ TEST_F(OptionsLibraryTest, EntriesAreReadAndSetByTypeWithOneEventPerChange)
     EXPECT_EQ(m_events.changed[4], std::make_pair(5u, std::string("Motto")));
     EXPECT_EQ(m_events.changed[5], std::make_pair(3u, std::string("Palette")));
     EXPECT_EQ(m_events.changed[6], std::make_pair(5u, std::string(127, 'n')));
-    const std::vector<std::string> trace = Platform::StandInTrace::Lines();
-    EXPECT_EQ(std::count(trace.begin(), trace.end(), "RenderGlobals ApplyGraphicsOptions"), 1);
+    EXPECT_NE(RenderGlobals::GetSettings().leaderQuality, -7) << "the graphics set applied the options";
 
     // Refusals leave the entry alone and post nothing.
     m_events.changed.clear();

@@ -34,17 +34,22 @@ uint16_t MakeLUT(uint32_t format, const char* name, void (*fill)(const Texture::
 GameLighting& GameLighting::Get()
 {
     static GameLighting s_Lighting;
+    static const bool s_Installed = (RenderGlobals::SetLighting(&s_Lighting), true);
+    (void)s_Installed;
     return s_Lighting;
 }
 
 GameLighting::~GameLighting()
 {
+    if (RenderGlobals::GetLighting() == this)
+        RenderGlobals::SetLighting(nullptr);
     AssetLibraryRegistry::Get().UnregisterLibrary(&m_Probes);
 }
 
 void GameLighting::Configure(AssetObjects::ArtDefSet& set)
 {
     std::unique_lock<std::shared_mutex> guard(m_KeyframeLock);
+    m_uKeyframeGeneration.fetch_add(1, std::memory_order_acq_rel);
     m_Keyframes.clear();
     m_Store.Reset();
     m_uSkippedPoints = 0;
@@ -73,6 +78,21 @@ void GameLighting::Configure(AssetObjects::ArtDefSet& set)
     if (m_uSkippedPoints != 0)
         Platform::LogLinePrintf(kRendererLog, " Game lighting: %u values that are not finite left out\r\n",
                                 m_uSkippedPoints);
+}
+
+uint32_t GameLighting::GetKeyframeGeneration() const
+{
+    return m_uKeyframeGeneration.load(std::memory_order_acquire);
+}
+
+std::vector<RenderDebugSettings::TimeOfDayConfig> GameLighting::ListKeyframes() const
+{
+    std::shared_lock<std::shared_mutex> guard(m_KeyframeLock);
+    std::vector<RenderDebugSettings::TimeOfDayConfig> configs;
+    configs.reserve(m_Keyframes.size());
+    for (const auto& [hash, keyframe] : m_Keyframes)
+        configs.push_back({hash, GetKeyframeName(keyframe)});
+    return configs;
 }
 
 const TimeOfDayKeyframe* GameLighting::FindKeyframe(uint32_t nameHash) const

@@ -1,15 +1,18 @@
 #pragma once
 // The world view's lighting resources and time-of-day keyframes: the consumer of the
 // "GameLighting" art, the registry of its light-probe entries, the blended environment cubes,
-// the two specular lookup textures and the sun's shadow maps. One object for the program; the
-// game view sets it up for each game and shuts it down with the world view, the keyframes
-// staying until the art is loaded again.
+// the two specular lookup textures and the sun's shadow maps. One object for the program: the
+// render globals' lighting (it installs itself there), whose shadow maps are the ones the
+// world view draws; the game view sets it up for each game and shuts it down with the world
+// view, the keyframes staying until the art is loaded again.
 #include "Graphics/ArtDefs/ArtDefInterfaces.h"
+#include "Graphics/Common/RenderGlobals.h"
 #include "Graphics/Libraries/LeaderScreenLibraries.h"
 #include "Graphics/Scene/Lighting/EnvironmentCubes.h"
 #include "Graphics/Scene/Lighting/TimeOfDay.h"
 #include "Types/ChunkAllocator.h"
 
+#include <atomic>
 #include <cstdint>
 #include <shared_mutex>
 #include <utility>
@@ -17,14 +20,14 @@
 
 namespace Lighting
 {
-class GameLighting final : public IArtDefConsumer
+class GameLighting final : public IArtDefConsumer, public RenderGlobalsLighting
 {
 public:
     static constexpr uint32_t kCubeEdge = 32;
     static constexpr uint32_t kCubeCount = 16;
     static constexpr uint32_t kOpacityShadowMapFormat = 61;
 
-    // The program's object.
+    // The program's object, the render globals' lighting.
     static GameLighting& Get();
 
     GameLighting() = default;
@@ -57,7 +60,7 @@ public:
 
     void SetShadowsEnabled(bool enabled) { m_bShadowsEnabled = enabled; }
     void SetShadowMapSize(uint32_t size) { m_uShadowMapSize = size; }
-    bool AreShadowsEnabled() const { return m_bShadowsEnabled; }
+    bool AreShadowsEnabled() const override { return m_bShadowsEnabled; }
     uint32_t GetShadowMapSize() const { return m_uShadowMapSize; }
     uint32_t GetShadowMapFormat() const { return m_uShadowMapFormat; }
     uint32_t GetOpacityShadowMapFormat() const { return m_uOpacityShadowMapFormat; }
@@ -66,6 +69,12 @@ public:
     uint16_t GetBeckmanLUT() const { return m_hBeckmanLUT; }
     uint16_t GetGGXLUT() const { return m_hGGXLUT; }
     uint16_t GetShadowDepthTarget() const { return m_hShadowDepthTarget; }
+    RenderGlobalsLightingHandles GetLightingHandles() const override
+    {
+        return {m_hShadowMap, m_hOpacityShadowMap, m_hBeckmanLUT, m_hGGXLUT, m_hShadowDepthTarget};
+    }
+    uint32_t GetKeyframeGeneration() const override;
+    std::vector<RenderDebugSettings::TimeOfDayConfig> ListKeyframes() const override;
     const EnvironmentCubeArray& GetCubes() const { return m_Cubes; }
     GameEnvironmentLibrary& GetProbeLibrary() { return m_Probes; }
 
@@ -87,5 +96,6 @@ private:
     Types::ChunkAllocator m_Store;
     std::vector<std::pair<uint32_t, TimeOfDayKeyframe*>> m_Keyframes;
     uint32_t m_uSkippedPoints = 0;
+    std::atomic<uint32_t> m_uKeyframeGeneration{0};
 };
 } // namespace Lighting

@@ -5,6 +5,7 @@
 #include "Events/Events_Base.h"
 #include "Graphics/ArtDefs/NamedObjectRegistry.h"
 #include "Graphics/ArtDefs/Tests/ArtDefTestSupport.h"
+#include "Graphics/Common/RenderGlobals.h"
 #include "Graphics/Common/Tests/PythonOracle.h"
 #include "Graphics/Common/Tests/StartedRenderer.h"
 #include "Graphics/Scene/ColorKeySystem.h"
@@ -17,6 +18,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <sstream>
@@ -550,6 +552,42 @@ TEST_F(GameLightingResources, SetupResizeAndShutdown)
     ASSERT_TRUE(Graphics::Renderer::GetTextureRecord(lighting.GetShadowMapTexture(), record));
     EXPECT_EQ(record.width, 256u);
     EXPECT_EQ(NamedObjectRegistry::Get().Find("GameLighting"), &lighting.GetProbeLibrary());
+    // The render globals hand the world view these, not maps of their own.
+    const RenderGlobalsLightingHandles globals = RenderGlobals::GetLightingHandles();
+    EXPECT_EQ(globals.shadowMap, lighting.GetShadowMapTexture());
+    EXPECT_EQ(globals.opacityShadowMap, lighting.GetOpacityShadowMap());
+    EXPECT_EQ(globals.beckmanLUT, lighting.GetBeckmanLUT());
+    EXPECT_EQ(globals.ggxLUT, lighting.GetGGXLUT());
+    EXPECT_EQ(globals.shadowDepthTarget, lighting.GetShadowDepthTarget());
+    EXPECT_TRUE(RenderGlobals::AreShadowsOn());
+    lighting.SetShadowsEnabled(false);
+    EXPECT_FALSE(RenderGlobals::AreShadowsOn());
     lighting.Shutdown();
+}
+
+// The console's time-of-day configurations are the keyframes of the run tree's lighting art,
+// and follow a reload of it.
+TEST(GameLightingConfigurations, TheRenderGlobalsListTheRunTreesKeyframes)
+{
+    std::ifstream file(BASE_ARTDEFS_DIR "/GameLighting.artdef", std::ios::binary);
+    ASSERT_TRUE(file.good());
+    std::ostringstream text;
+    text << file.rdbuf();
+    AssetObjects::ArtDefSet runTree;
+    ASSERT_TRUE(ArtTest::MergeDocuments({text.str()}, runTree));
+    GameLighting& lighting = GameLighting::Get();
+    ASSERT_EQ(RenderGlobals::GetLighting(), &lighting);
+    lighting.Configure(runTree);
+    RenderGlobals::PerFrame();
+    const std::vector<RenderDebugSettings::TimeOfDayConfig>& configs = GetRenderDebugSettings().timeOfDayConfigs;
+    ASSERT_EQ(configs.size(), 1u);
+    EXPECT_EQ(configs[0].name, "DEFAULT_LIGHTING");
+    EXPECT_EQ(configs[0].hash, Platform::HashString("DEFAULT_LIGHTING"));
+    EXPECT_NE(GetRenderDebugSettings().FindTimeOfDayConfig(configs[0].hash), nullptr);
+
+    AssetObjects::ArtDefSet none;
+    lighting.Configure(none);
+    RenderGlobals::PerFrame();
+    EXPECT_TRUE(GetRenderDebugSettings().timeOfDayConfigs.empty());
 }
 } // namespace TimeOfDayLightingTests

@@ -5,6 +5,7 @@
 #include "BLP/Loader/PackageRecord.h"
 #include "Graphics/ArtDefs/ArtDefManager.h"
 #include "Graphics/ArtDefs/AssetLibraryRegistry.h"
+#include "Graphics/Common/RenderResourceRegistry.h"
 #include "Graphics/ArtDefs/PackageResources.h"
 #include "Graphics/Renderer.h"
 #include "Texture/ImageDesc.h"
@@ -49,6 +50,11 @@ bool FOWSystem_Load(FOWSystem& s)
         FOWSystem_Shutdown(s);
     AssetLibraryRegistry::Get().RegisterLibrary("FOWTexture", &s.library);
     AssetLibraryRegistry::Get().RegisterLibrary("FOWSprite", &s.library);
+    // The art loader finds the element types' library above; the texture sources are named
+    // in the render-resource registry with the UI's and the overlays'.
+    if (RenderResourceRegistry* registry = RenderResourceRegistry::Get())
+        for (const char* name : {"FOWTexture", "FOWSprite"})
+            registry->Register(name, &s.library);
     s.defaultTexture = FOWSystem::kDefaultTexture;
 
     // Blank slices, so the shaders always have something bound until the art names patterns.
@@ -111,6 +117,8 @@ FOWSystem::~FOWSystem()
     if (ArtDefManager* art = ArtDefManager::Get())
         art->UnloadLibrary(&library);
     AssetLibraryRegistry::Get().UnregisterLibrary(&library);
+    if (RenderResourceRegistry* registry = RenderResourceRegistry::Get())
+        registry->Unregister(&library);
 }
 
 void FOWSystem_Shutdown(FOWSystem& s)

@@ -25,6 +25,12 @@ uint32_t UsableMask(uint32_t requested, uint32_t count)
 }
 } // namespace
 
+OverlayTexture::~OverlayTexture()
+{
+    if (RenderResourceRegistry* registry = RenderResourceRegistry::Get())
+        registry->Unregister(this);
+}
+
 void OverlayTexture::Register(Overlay* const* overlays, uint32_t count)
 {
     // The passes that sample the overlay target find it under this name.

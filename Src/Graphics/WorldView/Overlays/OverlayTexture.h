@@ -16,6 +16,12 @@ public:
     static constexpr uint32_t kCapacity = 32;
     static constexpr const char* kTextureSourceName = "OverlayTexture";
 
+    OverlayTexture() = default;
+    // Leaves the name to the next world view's list.
+    ~OverlayTexture() override;
+    OverlayTexture(const OverlayTexture&) = delete;
+    OverlayTexture& operator=(const OverlayTexture&) = delete;
+
     // At most kCapacity overlays, in bit order; the list registers itself as the texture
     // source "OverlayTexture".
     void Register(Overlay* const* overlays, uint32_t count);

@@ -66,6 +66,8 @@ public:
     float GetConfiguredTime() const { return m_fConfiguredTime; }
     float GetAmbientTime() const { return m_fAmbientTime.load(std::memory_order_relaxed); }
     uint32_t GetCurrentSet() const { return m_uCurrentSet; }
+    // The keyframe the clock lights with from now on (the console's "tod config").
+    void SetCurrentSet(uint32_t lightingSet) { m_uCurrentSet = lightingSet; }
     uint32_t GetFlags() const { return m_uFlags; }
     // The set a running transition moves to, else the current set.
     uint32_t GetTargetSet() const { return IsTransitioning() ? m_uToSet : m_uCurrentSet; }

@@ -193,6 +193,22 @@ struct ConsoleCase
     std::function<void(const WorldViewState&, const ConsoleHost&)> check;
 };
 
+namespace
+{
+// The program's lighting with keyframes of these names (and nothing else in them).
+void ConsoleTestLightingOf(const std::vector<std::string>& names)
+{
+    std::string keyframes;
+    for (const std::string& name : names)
+        keyframes += "<Element><m_ChildCollections></m_ChildCollections><m_Name text=\"" + name +
+                     "\"/><m_Fields><m_Values/></m_Fields></Element>";
+    AssetObjects::ArtDefSet set;
+    ASSERT_TRUE(ArtTest::MergeDocuments(
+        {ArtTest::ArtDefDocument("GameLighting", ArtTest::CollectionXml("TimeOfDay", keyframes))}, set));
+    Lighting::GameLighting::Get().Configure(set);
+}
+} // namespace
+
 TEST_F(WorldViewConsoleTest, CommandsChangeTheirSettings)
 {
     using S = const WorldViewState&;
@@ -385,7 +401,10 @@ TEST_F(WorldViewConsoleTest, CommandsChangeTheirSettings)
         {"tod config",
          {"tod config dusk", "tod config missing"},
          {},
-         [](S s, H) { EXPECT_EQ(s.timeOfDayConfig, Platform::HashString("dusk")); }},
+         [](S s, H) {
+             EXPECT_EQ(s.timeOfDayConfig, Platform::HashString("dusk"));
+             EXPECT_EQ(s.timeOfDay.GetCurrentSet(), Platform::HashString("dusk")) << "the clock lights with it";
+         }},
         {"tod listconfigs", {"tod listconfigs"}, {"    dawn\n", "    dusk\n"}, nullptr},
         {"switch toggles",
          {"toggle vfx", "toggle terrainview", "toggle fowvis", "toggle meshvis", "toggle skybox", "toggle cubemapblend",
@@ -472,7 +491,7 @@ TEST_F(WorldViewConsoleTest, CommandsChangeTheirSettings)
         RenderDebugSettings& settings = GetRenderDebugSettings();
         settings.activeColorKey = 3;
         ColorKeySystemTest::AddKeys({{Platform::HashString("warm"), "warm", 42}});
-        settings.timeOfDayConfigs = {{Platform::HashString("dawn"), "dawn"}, {Platform::HashString("dusk"), "dusk"}};
+        ConsoleTestLightingOf({"dawn", "dusk"});
         m_Console.oceanQuality = m_Console.screenSpaceOverlay = false;
         for (const std::string& line : c.lines)
             Run(line);
@@ -483,7 +502,6 @@ TEST_F(WorldViewConsoleTest, CommandsChangeTheirSettings)
     }
 }
 
-// Commands that call into the systems: the calls, in order.
 // Each console name flips the bit of its place in the overlay list, and only that bit.
 TEST_F(WorldViewConsoleTest, EveryOverlayNameTogglesItsOwnBit)
 {
@@ -498,31 +516,6 @@ TEST_F(WorldViewConsoleTest, EveryOverlayNameTogglesItsOwnBit)
         EXPECT_EQ(OverlayDrawMask::Get() ^ OverlayDrawMask::kInitial, 1u << bit);
         Run(std::string("toggle overlay ") + names[bit]);
         EXPECT_EQ(OverlayDrawMask::Get(), OverlayDrawMask::kInitial);
-    }
-}
-
-TEST_F(WorldViewConsoleTest, CommandsDriveTheirSystems)
-{
-    struct Case
-    {
-        const char* line;
-        std::vector<std::string> calls;
-    };
-    const Case cases[] = {
-        {"rebuild culture", {}},
-        {"toggle ssoverlay", {"RenderTarget Resize ScreenSpaceOverlay 1920 1080"}},
-        {"toggle ssoverlay", {"RenderTarget Resize ScreenSpaceOverlay 1 1"}},
-    };
-    for (const Case& c : cases)
-    {
-        Take();
-        Run(c.line);
-        std::vector<std::string> calls;
-        for (const std::string& line : Take())
-            for (const char* system : {"RenderTarget Resize"})
-                if (line.rfind(system, 0) == 0)
-                    calls.push_back(line);
-        EXPECT_EQ(calls, c.calls) << c.line;
     }
 }
 

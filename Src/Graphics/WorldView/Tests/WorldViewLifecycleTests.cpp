@@ -67,11 +67,7 @@ size_t CountOf(const Lines& lines, const std::string& line)
 }
 
 const Lines kLoadOrder = {
-    "SceneSupport SetBloom 0",
-    "FOWContext Release",
-    "FOWContext Load",
-    "ClutterArtConsumer Load",
-    "ClutterArtConsumer SetDrawSettings",
+    "FOWContext Release",      "FOWContext Load", "ClutterArtConsumer Load", "ClutterArtConsumer SetDrawSettings",
     "ClutterArtConsumer Link",
 };
 

@@ -26,6 +26,8 @@
 #include "Graphics/WorldView/Terrain/TimeOfDayClock.h"
 #include "Graphics/WorldView/Terrain/WorldView_AOSystem.h"
 #include "Platform/Jobs/JobManager.h"
+#include "KilnUI/Events/UIEventPayloads.h"
+#include "KilnUI/Core/UIText.h"
 
 #include <gtest/gtest.h>
 
@@ -39,6 +41,8 @@ namespace
 {
 using Lines = std::vector<std::string>;
 
+constexpr uint32_t kRenderTestShadowSide = 16;
+
 class WorldViewRenderTest : public WorldViewCoreTest
 {
 protected:
@@ -47,7 +51,8 @@ protected:
         WorldViewCoreTest::SetUp();
         m_Renderer.Start();
         Platform::JobManager::Init(3);
-        RenderGlobals::SetShadowsOn(true);
+        // The frame's shadow maps are the game lighting's, here small and with shadows on.
+        ASSERT_TRUE(Lighting::GameLighting::Get().Setup("", true, kRenderTestShadowSide, 40));
         m_Settings.screenSpaceOverlayEnabled = true;
         m_Settings.aoEnabled = true;
         m_Settings.bloomEnabled = true;
@@ -68,7 +73,8 @@ protected:
         Sky::Get().Shutdown();
         WorldViewCoreTest::TearDown();
         Platform::JobManager::Shutdown();
-        RenderGlobals::SetShadowsOn(false);
+        Lighting::GameLighting::Get().Shutdown();
+        Lighting::GameLighting::Get().SetShadowsEnabled(false);
         ResetSwitches();
         m_Renderer.Stop();
     }
@@ -97,11 +103,11 @@ protected:
             {own.primaryOverlay, "PrimaryOverlay"},
             {own.screenSpaceOverlay, "ScreenSpaceOverlay"},
             {State().ambientOcclusion.GetReceiverTarget(), "AONormals"},
-            {globals.opacityShadow, "OpacityShadow"},
+            {RenderGlobals::GetLightingHandles().opacityShadowMap, "OpacityShadow"},
             {view.target.colorTarget ? view.target.colorTarget : globals.mainColor, "Main"}};
         std::map<uint16_t, std::string> depth = {
             {State().ambientOcclusion.GetOccluderDepthTarget(), "AODepth"},
-            {globals.shadowDepth, "ShadowDepth"},
+            {RenderGlobals::GetLightingHandles().shadowDepthTarget, "ShadowDepth"},
             {view.target.depthTarget ? view.target.depthTarget : globals.mainDepth, "Main"}};
         Lines lines;
         const Graphics::SubmissionEntry* entries = Graphics::SubmissionList::GetEntries();
@@ -201,62 +207,68 @@ Lines PerMapCopy(const Lines& lines)
     return out;
 }
 
-// The frame with every switch on, in the order of the submission.
-const Lines kEverythingOn = PerMapCopy({"FOW Context",
-                                        "ClearRT PrimaryOverlay",
-                                        "Overlay Layers",
-                                        "HexHighlightOverlay",
-                                        "Mips PrimaryOverlay",
-                                        "ClearDS AODepth",
-                                        "ClearRT AONormals",
-                                        "Terrain AO Depth Pass",
-                                        "Models AO Depth",
-                                        "Models AO Depth",
-                                        "Fence wait 2 signal 0",
-                                        "AO Generation",
-                                        "AO Filter",
-                                        "ClearDS ShadowDepth",
-                                        "Terrain Shadow Pass",
-                                        "Models Shadow",
-                                        "Models Shadow",
-                                        "ClearRT OpacityShadow",
-                                        "VFX Shadow",
-                                        "Models OSM",
-                                        "Models OSM",
-                                        "Fence wait 0 signal 2",
-                                        "ClearRT ScreenSpaceOverlay",
-                                        "ClearDS Main",
-                                        "Terrain Overlay Render",
-                                        "ClearRT PrimaryOverlay",
-                                        "Overlay Layers",
-                                        "ClearRT Main",
-                                        "ClearDS Main",
-                                        "FOWMesh Base",
-                                        "FOWMesh Base passes",
-                                        "Models Visual",
-                                        "Models Visual",
-                                        "Terrain Cell Render",
-                                        "VFX Opaque",
-                                        "SkyPlane",
-                                        "Copy",
-                                        "Linear Depth Resolve",
-                                        "Waves",
-                                        "FOW Overlay",
-                                        "FOWMeshFins",
-                                        "FOWMesh Blend passes",
-                                        "FOWMesh Fin and wing passes",
-                                        "FOWMeshWings",
-                                        "FOWMeshWingsMirrored",
-                                        "VFX Transparent",
-                                        "Models Blend ZPrime",
-                                        "Models Blend ZPrime",
-                                        "VFX Late",
-                                        "WorldView LensModels",
-                                        "WorldView RangedArrow",
-                                        "VFX Final",
-                                        "Bloom Downsample",
-                                        "Bloom Upsample",
-                                        "Fullscreen Blit To sRGB"});
+// The frame with every switch on, in the order of the submission: the cube blend first, one
+// dispatch per level of the game lighting's array, which the fixture sets up as a game does.
+Lines AfterTheCubeBlend(Lines frame)
+{
+    frame.insert(frame.begin(), 3, "CubeMap Blend CS");
+    return frame;
+}
+const Lines kEverythingOn = AfterTheCubeBlend(PerMapCopy({"FOW Context",
+                                                          "ClearRT PrimaryOverlay",
+                                                          "Overlay Layers",
+                                                          "HexHighlightOverlay",
+                                                          "Mips PrimaryOverlay",
+                                                          "ClearDS AODepth",
+                                                          "ClearRT AONormals",
+                                                          "Terrain AO Depth Pass",
+                                                          "Models AO Depth",
+                                                          "Models AO Depth",
+                                                          "Fence wait 2 signal 0",
+                                                          "AO Generation",
+                                                          "AO Filter",
+                                                          "ClearDS ShadowDepth",
+                                                          "Terrain Shadow Pass",
+                                                          "Models Shadow",
+                                                          "Models Shadow",
+                                                          "ClearRT OpacityShadow",
+                                                          "VFX Shadow",
+                                                          "Models OSM",
+                                                          "Models OSM",
+                                                          "Fence wait 0 signal 2",
+                                                          "ClearRT ScreenSpaceOverlay",
+                                                          "ClearDS Main",
+                                                          "Terrain Overlay Render",
+                                                          "ClearRT PrimaryOverlay",
+                                                          "Overlay Layers",
+                                                          "ClearRT Main",
+                                                          "ClearDS Main",
+                                                          "FOWMesh Base",
+                                                          "FOWMesh Base passes",
+                                                          "Models Visual",
+                                                          "Models Visual",
+                                                          "Terrain Cell Render",
+                                                          "VFX Opaque",
+                                                          "SkyPlane",
+                                                          "Copy",
+                                                          "Linear Depth Resolve",
+                                                          "Waves",
+                                                          "FOW Overlay",
+                                                          "FOWMeshFins",
+                                                          "FOWMesh Blend passes",
+                                                          "FOWMesh Fin and wing passes",
+                                                          "FOWMeshWings",
+                                                          "FOWMeshWingsMirrored",
+                                                          "VFX Transparent",
+                                                          "Models Blend ZPrime",
+                                                          "Models Blend ZPrime",
+                                                          "VFX Late",
+                                                          "WorldView LensModels",
+                                                          "WorldView RangedArrow",
+                                                          "VFX Final",
+                                                          "Bloom Downsample",
+                                                          "Bloom Upsample",
+                                                          "Fullscreen Blit To sRGB"}));
 
 // The lines with one contiguous run taken out.
 Lines Without(Lines lines, const Lines& run)
@@ -351,6 +363,86 @@ TEST_F(WorldViewRenderTest, TheEffectOverlayIsSubmittedOnItsOwnAfterTheScreenSpa
     state.overlayRenderer.Init(&state.overlayList, 8191, OverlayRenderer::kMaxViews);
 }
 
+// The frame draws its shadows into the game lighting's two maps. An options change re-creates
+// both at the new size under the same handles; shadows off leaves them 1 x 1 and the frame
+// without its shadow passes.
+TEST_F(WorldViewRenderTest, ShadowOptionsResizeTheGameLightingsMapsTheFrameDrawsInto)
+{
+    LoadAndCreate();
+    const RenderGlobalsLightingHandles handles = RenderGlobals::GetLightingHandles();
+    ASSERT_NE(handles.shadowDepthTarget, 0);
+    ASSERT_NE(handles.opacityShadowMap, 0);
+    const auto sides = [&] {
+        Graphics::TextureRecord depth, opacity;
+        EXPECT_TRUE(Graphics::Renderer::GetTextureRecord(handles.shadowMap, depth));
+        EXPECT_TRUE(Graphics::Renderer::GetTextureRecord(handles.opacityShadowMap, opacity));
+        EXPECT_EQ(depth.height, depth.width);
+        EXPECT_EQ(opacity.width, depth.width);
+        EXPECT_EQ(opacity.height, depth.width);
+        return depth.width;
+    };
+    EXPECT_EQ(sides(), kRenderTestShadowSide);
+    const WorldGrid gate;
+    const struct
+    {
+        bool shadows;
+        int32_t resolution;
+        uint32_t side;
+    } cases[] = {{true, 32, 32}, {false, 32, 1}, {true, 8, 8}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.side);
+        GraphicsOptions before = State().options, after = before;
+        after.shadowsEnabled = c.shadows;
+        after.shadowmapResolution = c.resolution;
+        WorldView_UpdateGraphicsOptions(&before, &after, &gate);
+        EXPECT_EQ(sides(), c.side);
+        const RenderGlobalsLightingHandles now = RenderGlobals::GetLightingHandles();
+        EXPECT_EQ(now.shadowMap, handles.shadowMap);
+        EXPECT_EQ(now.opacityShadowMap, handles.opacityShadowMap);
+        EXPECT_EQ(now.shadowDepthTarget, handles.shadowDepthTarget);
+        EXPECT_EQ(RenderGlobals::AreShadowsOn(), c.shadows);
+        const Lines frame = RenderFrame(FrameView());
+        for (const char* pass : {"ClearDS ShadowDepth", "Terrain Shadow Pass", "ClearRT OpacityShadow", "VFX Shadow"})
+            EXPECT_EQ(std::count(frame.begin(), frame.end(), pass) != 0, c.shadows) << pass;
+        Graphics::Renderer::SubmitFrame();
+        Graphics::Renderer::IncFrame();
+    }
+    EXPECT_TRUE(D3D12Test::TakeDeviceErrors().empty());
+}
+
+// The options and the console resize the overlay targets in place.
+TEST_F(WorldViewRenderTest, OptionsAndTheConsoleResizeTheOverlayTargets)
+{
+    LoadAndCreate();
+    const WorldViewRenderTargets& t = WorldView_GetRenderTargets();
+    const uint16_t overlay = t.primaryOverlay, screen = t.screenSpaceOverlay;
+    const auto size = [](uint16_t texture) {
+        Graphics::TextureRecord record;
+        EXPECT_TRUE(Graphics::Renderer::GetTextureRecord(texture, record));
+        return std::pair<uint32_t, uint32_t>{record.width, record.height};
+    };
+    const WorldGrid gate;
+    GraphicsOptions before = State().options, after = before;
+    after.overlayResolution = 128;
+    after.screenSpaceOverlayEnabled = !before.screenSpaceOverlayEnabled;
+    WorldView_UpdateGraphicsOptions(&before, &after, &gate);
+    EXPECT_EQ(size(overlay), (std::pair<uint32_t, uint32_t>{128, 128}));
+    EXPECT_EQ(size(screen), (std::pair<uint32_t, uint32_t>{1, 1})) << "off";
+    int32_t width = 0, height = 0;
+    WorldView_GetHost().GetRenderSize(width, height);
+    const std::pair<uint32_t, uint32_t> full{uint32_t(width), uint32_t(height)};
+    for (const std::pair<uint32_t, uint32_t>& expected : {full, std::pair<uint32_t, uint32_t>{1, 1}})
+    {
+        UIEvent::UIE_DebugConsoleInputData record{};
+        KilnUI::SplitWords(record.m_uWordCount, record.m_szText, sizeof record.m_szText, "toggle ssoverlay");
+        WorldView_OnDebugConsoleCommand(&record);
+        EXPECT_EQ(size(screen), expected);
+    }
+    EXPECT_EQ(t.primaryOverlay, overlay);
+    EXPECT_EQ(t.screenSpaceOverlay, screen);
+}
+
 TEST_F(WorldViewRenderTest, EachSwitchRowSubmitsThePassesInTheFixedOrder)
 {
     LoadAndCreate();
@@ -422,8 +514,7 @@ TEST_F(WorldViewRenderTest, EachSwitchRowSubmitsThePassesInTheFixedOrder)
 // depth resolve follows the main colour's copy, its variant chosen by the water's shading.
 TEST_F(WorldViewRenderTest, EachFrameBlendsTheCubesFirstAndResolvesTheDepthAfterTheOpaquePasses)
 {
-    Lighting::GameLighting& lighting = Lighting::GameLighting::Get();
-    ASSERT_TRUE(lighting.Setup("", false, 1, 0));
+    const Lighting::GameLighting& lighting = Lighting::GameLighting::Get();
     LoadAndCreate();
     const Lighting::EnvironmentCubeArray& cubes = lighting.GetCubes();
     ASSERT_EQ(cubes.levelCount, 3u);
@@ -437,8 +528,7 @@ TEST_F(WorldViewRenderTest, EachFrameBlendsTheCubesFirstAndResolvesTheDepthAfter
     const Graphics::CommandStream& blends = *State().timeOfDay.GetBlender().GetStream();
     const Graphics::CommandStream& resolves = *WorldView_GetRenderTargets().depthResolver.GetStream();
 
-    Lines blended = kEverythingOn;
-    blended.insert(blended.begin(), 3, "CubeMap Blend CS");
+    const Lines blended = kEverythingOn;
     Lines refracted = blended;
     *std::find(refracted.begin(), refracted.end(), "Linear Depth Resolve") = "Linear Depth Resolve+Refract";
     const struct
@@ -485,10 +575,9 @@ TEST_F(WorldViewRenderTest, EachFrameBlendsTheCubesFirstAndResolvesTheDepthAfter
     // The switch off: no blend, the resolve still.
     State().options.lowQualityWaterShading = true;
     State().cubemapBlend = false;
-    EXPECT_EQ(RenderFrame(view), kEverythingOn);
+    EXPECT_EQ(RenderFrame(view), Without(kEverythingOn, Lines(3, "CubeMap Blend CS")));
     EXPECT_EQ(blends.GetDispatchDescCount(), 0u);
     EXPECT_EQ(resolves.GetSetCount(), 1u);
-    lighting.Shutdown();
 }
 
 // The draw keys the sort's lists hold, with the view mask of each.

@@ -536,7 +536,7 @@ TEST_F(WorldViewCoreTest, OptionsUpdateAppliesEachChangedOption)
         {"bloom", [](GraphicsOptions& s) { s.bloomEnabled = true; },
          [](const WorldViewState& state, const Lines& lines) {
              EXPECT_FALSE(state.bloomOff);
-             EXPECT_EQ(lines, Lines{"SceneSupport SetBloom 1"});
+             EXPECT_TRUE(lines.empty());
          }},
         {"dynamic lighting", [](GraphicsOptions& s) { s.dynamicLightingEnabled = true; },
          [](const WorldViewState& state, const Lines& lines) {
@@ -550,18 +550,14 @@ TEST_F(WorldViewCoreTest, OptionsUpdateAppliesEachChangedOption)
          [](const WorldViewState& state, const Lines&) { EXPECT_EQ(state.timeOfDay.GetConfiguredTime(), 18.5f); }},
         {"shadows", [](GraphicsOptions& s) { s.shadowsEnabled = true; },
          [](const WorldViewState& state, const Lines& lines) {
-             EXPECT_EQ(lines, (Lines{"RenderGlobals RebuildShadowTargets 1 1024"}));
+             EXPECT_TRUE(lines.empty());
              EXPECT_TRUE(state.gameLighting->AreShadowsEnabled());
              EXPECT_EQ(state.gameLighting->GetShadowMapSize(), 1024u);
          }},
         {"overlay resolution", [](GraphicsOptions& s) { s.overlayResolution = 2048; },
-         [](const WorldViewState&, const Lines& lines) {
-             EXPECT_EQ(lines, Lines{"RenderTarget Resize PrimaryOverlay 2048 2048"});
-         }},
+         [](const WorldViewState&, const Lines& lines) { EXPECT_TRUE(lines.empty()); }},
         {"screen-space overlay", [](GraphicsOptions& s) { s.screenSpaceOverlayEnabled = true; },
-         [](const WorldViewState&, const Lines& lines) {
-             EXPECT_EQ(lines, Lines{"RenderTarget Resize ScreenSpaceOverlay 1920 1080"});
-         }},
+         [](const WorldViewState&, const Lines& lines) { EXPECT_TRUE(lines.empty()); }},
         {"terrain shading", [](GraphicsOptions& s) { s.lowQualityTerrainShading = false; },
          [](const WorldViewState& state, const Lines&) {
              EXPECT_EQ(state.terrainRenderer.GetFlags() & ::TerrainRenderer::kFlagPlainVariant,
@@ -584,7 +580,10 @@ TEST_F(WorldViewCoreTest, OptionsUpdateAppliesEachChangedOption)
              EXPECT_EQ(state.waterLibrary.GetReflectionPasses(), 3);
          }},
         {"leader quality", [](GraphicsOptions& s) { s.leaderQuality = 2; },
-         [](const WorldViewState&, const Lines& lines) { EXPECT_EQ(lines, Lines{"SceneSupport SetLeaderQuality 2"}); }},
+         [](const WorldViewState& state, const Lines& lines) {
+             EXPECT_EQ(state.options.leaderQuality, 2);
+             EXPECT_TRUE(lines.empty());
+         }},
     };
     const WorldGrid gate;
     // Each case builds the world afresh; its terrain's cell meshes are no part of any option

@@ -5,6 +5,7 @@
 
 #include "BLP/Package/Hash.h"
 #include "Graphics/Common/Tests/StartedRenderer.h"
+#include "Graphics/Scene/Lighting/GameLighting.h"
 #include "Graphics/Scene/LeaderScreen/Tests/LeaderFixture.h"
 
 #include <gtest/gtest.h>
@@ -262,6 +263,49 @@ TEST_F(LeaderSceneTest, APlaceholderShadowMapSkipsBothShadowPassesButStillClears
     LeaderScene_CreateSharedResources(0, shadowTexture, shadowDepth, false);
     Graphics::Renderer::ReleaseTexture(flatTexture);
     Graphics::Renderer::ReleaseDepthTarget(flatDepth);
+}
+
+// The leader draws its shadows into the game lighting's shadow map: the options' shadows on
+// record both passes, off (the map 1 x 1, the same handles) skip them and keep the clear.
+TEST_F(LeaderSceneTest, TheGameLightingsShadowSwitchDecidesTheShadowPasses)
+{
+    Lighting::GameLighting& lighting = Lighting::GameLighting::Get();
+    ASSERT_TRUE(lighting.Setup("", true, 256, 55));
+    const uint16_t texture = lighting.GetShadowMapTexture(), depth = lighting.GetShadowDepthTarget();
+    LeaderScene_DestroySharedResources();
+    LeaderScene_CreateSharedResources(0, texture, depth, false);
+    FixtureLeader leader = MakeLeader();
+    LeaderScene_SetActor(renderer, &leader.entry, 0, 7);
+    FixtureRig rig(1);
+    LeaderScene_SetLightRig(renderer, &rig.entry);
+    const struct
+    {
+        bool shadows;
+        size_t passes;
+    } cases[] = {{true, 1}, {false, 0}, {true, 1}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.shadows ? "shadows on" : "shadows off");
+        lighting.SetShadowsEnabled(c.shadows);
+        lighting.ResizeShadowMaps();
+        ASSERT_EQ(lighting.GetShadowMapTexture(), texture);
+        ASSERT_EQ(lighting.GetShadowDepthTarget(), depth);
+        const std::vector<RecordedSet> sets = Render();
+        const auto shadow = Named(sets, "Leader Shadow Pass");
+        EXPECT_EQ(shadow.size(), c.passes);
+        EXPECT_EQ(Named(sets, "Leader Hair Shadow Pass").size(), c.passes);
+        const auto clear = Named(sets, "Leader Shadow Clear");
+        ASSERT_EQ(clear.size(), 1u);
+        EXPECT_EQ(clear[0]->depth, depth);
+        if (!shadow.empty())
+        {
+            EXPECT_EQ(shadow[0]->depth, depth);
+        }
+    }
+    LeaderScene_DestroySharedResources();
+    LeaderScene_CreateSharedResources(0, shadowTexture, shadowDepth, false);
+    lighting.Shutdown();
+    lighting.SetShadowsEnabled(false);
 }
 
 TEST_F(LeaderSceneTest, MaterialKindsChooseTheirPassesAndMethods)
