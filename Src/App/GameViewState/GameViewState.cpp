@@ -47,6 +47,7 @@
 #include "Graphics/ArtDefs/ArtDefManager.h"
 #include "Graphics/CommandStream.h"
 #include "Graphics/Common/GraphicsOptions.h"
+#include "Graphics/Common/RenderDebugSettings.h"
 #include "Graphics/Common/RenderGlobals.h"
 #include "Graphics/Libraries/RegisterGraphicsPackageTypes.h"
 #include "Graphics/Renderer.h"
@@ -1476,10 +1477,13 @@ void GameViewState::UpdateRenderView(const GameViewFrameInfo& frame)
     m_Camera.GetFogValues(fog);
     for (int i = 0; i < 3; ++i)
         m_RenderView.fogParams[i] = fog[i];
-    m_RenderView.fogParams[3] = 0.0f;
+    // The fourth: the render globals' fog saturation (the console's "fogsaturation").
+    const RenderDebugSettings& debug = GetRenderDebugSettings();
+    m_RenderView.fogParams[3] = debug.fogSaturation;
     float bloom[4];
     m_Camera.GetBloomValues(bloom);
-    m_RenderView.SetBloomAndExposure(bloom[0], bloom[1], bloom[2], bloom[3]);
+    // The console's "extra ev" adds to the camera's extra exposure range.
+    m_RenderView.SetBloomAndExposure(bloom[0], bloom[1], bloom[2], bloom[3] + debug.extraExposure);
     const ZhqVector4 revealed = ComputeRevealedBounds();
     const float creatorValue[4] = {revealed.x, revealed.y, revealed.z, revealed.w};
     std::memcpy(m_RenderView.creatorValue, creatorValue, sizeof creatorValue);

@@ -356,15 +356,11 @@ void ToggleScreenSpaceOverlay(const ConsoleLine&, WorldViewState& state)
     WorldView_ResizeScreenSpaceOverlay(width, height);
 }
 
-void ToggleWireframe(const ConsoleLine&, WorldViewState& state)
+void ToggleWireframe(const ConsoleLine&, WorldViewState&)
 {
+    // The model, terrain and effect passes of the next frames draw with them.
     for (uint32_t& drawState : GetRenderDebugSettings().wireframeStates)
         drawState = drawState == 0 ? RenderDebugSettings::kWireframeOn : 0;
-    // The model passes carry it in their command-set flags.
-    constexpr uint32_t kWireframeSets = 32;
-    const uint32_t flags = state.worldVis.GetCommandSetFlags() == 0 ? kWireframeSets : 0;
-    state.worldVis.SetCommandSetFlags(flags);
-    state.effectVis.SetCommandSetFlags(flags);
 }
 
 void ToggleRiver(const ConsoleLine& line, WorldViewState& state)

@@ -3,6 +3,7 @@
 // main command stream in one fixed order (kSubmission), each step with the switches it needs.
 #include "Graphics/WorldView/WorldViewRender.h"
 #include "Graphics/CommandStream.h"
+#include "Graphics/Common/RenderDebugSettings.h"
 #include "Graphics/Common/RenderGlobals.h"
 #include "Graphics/Renderer.h"
 #include "Graphics/Scene/ModelVisSystem/ModelVisSystem.h"
@@ -708,6 +709,11 @@ void WorldView_Render(uint32_t worker, const RenderView& view, const WorldGrid& 
     WorldViewState& state = GetWorldViewState();
     PLATFORM_PROFILE_SCOPE("WorldView_Render", Ms(0.1));
     const WorldViewRenderTargets& own = WorldView_GetRenderTargets();
+    // The render globals' wireframe draw states: the model, terrain and effect passes.
+    const uint32_t* wireframe = GetRenderDebugSettings().wireframeStates;
+    state.worldVis.SetCommandSetFlags(wireframe[0]);
+    state.terrainRenderer.SetDrawStateFlags(wireframe[1]);
+    state.effectVis.SetCommandSetFlags(wireframe[2]);
 
     WorldViewRenderJob terrainJob(WorldViewRenderJob::kTerrain, view);
     terrainJob.m_nAOTarget = state.ambientOcclusion.IsOn() ? state.ambientOcclusion.GetReceiverTarget() : 1;

@@ -30,6 +30,7 @@
 #include "Graphics/ArtDefs/Tests/ArtDefTestSupport.h"
 #include "Graphics/CommandRecords.h"
 #include "Graphics/Common/GraphicsOptions.h"
+#include "Graphics/Common/RenderDebugSettings.h"
 #include "Graphics/Common/RenderGlobals.h"
 #include "Graphics/FrameLists.h"
 #include "Graphics/Renderer.h"
@@ -1104,6 +1105,33 @@ TEST_F(GameViewTest, RenderViewTakesTheCameraConfigurationsValuesAtTheZoom)
         EXPECT_EQ(rendered.GetBloomThreshold(), 2.5f);
         EXPECT_EQ(rendered.GetExposureScale(), c.power) << c.exposure;
     }
+}
+
+// The console's fog saturation and extra exposure are the render globals' values the frame's
+// view reads: the fourth fog parameter (the fog colours saturate with it) and the exposure.
+TEST_F(GameViewTest, TheConsolesFogSaturationAndExtraExposureReachTheFramesView)
+{
+    App::GameViewState& view = StartGame();
+    App::GameViewFrameInfo frame{};
+    RenderDebugSettings& debug = GetRenderDebugSettings();
+    const struct
+    {
+        float saturation, extra;
+    } cases[] = {{0.0f, 0.0f}, {-0.5f, 2.0f}, {0.75f, 0.0f}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.saturation);
+        debug.fogSaturation = c.saturation;
+        debug.extraExposure = c.extra;
+        view.PreAsyncSetup(frame);
+        const RenderView& rendered = view.GetRenderView();
+        EXPECT_EQ(rendered.fogParams[3], c.saturation);
+        EXPECT_EQ(view.GetSceneConstants().g_vFogParams[3], c.saturation);
+        float bloom[4];
+        view.GetCamera().GetBloomValues(bloom);
+        EXPECT_EQ(rendered.GetExposureScale(), std::exp2(std::max(0.0f, bloom[3] + c.extra)));
+    }
+    debug.fogSaturation = debug.extraExposure = 0.0f;
 }
 
 TEST_F(GameViewTest, SceneConstantsFollowTheRenderView)

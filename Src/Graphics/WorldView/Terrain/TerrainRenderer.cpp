@@ -404,7 +404,7 @@ void TerrainRenderer::RecordPass(const PassDesc& pass, const RenderView& view, c
                                                            : m_Settings.mainDepth;
             desc.reserved = subState;
             desc.viewIndex = pass.viewIndex ? view.GetViewIndex() : 0u;
-            desc.flags = pass.kind == kPassColour && (m_uFlags & kFlagWireframe) ? 0x20u : 0u;
+            desc.flags = pass.kind == kPassColour ? ((m_uFlags & kFlagWireframe) ? 0x20u : 0u) | m_uDrawStateFlags : 0u;
             const uint32_t set = m_pStream->BeginCommandSet(desc, pass.name);
             if (set == Graphics::kNoRecord)
                 continue;

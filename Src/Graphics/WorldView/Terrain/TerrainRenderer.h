@@ -83,6 +83,10 @@ public:
     // Console switches: the wireframe, the cell mip view, the source-mip view and the plainer
     // variant.
     void ToggleFlags(uint8_t bits) { m_uFlags ^= static_cast<uint8_t>(bits & ~kFlagInitialised); }
+    // The render globals' terrain draw state (the console's wireframe): added to the colour
+    // passes' command-set flags.
+    void SetDrawStateFlags(uint32_t flags) { m_uDrawStateFlags = flags; }
+    uint32_t GetDrawStateFlags() const { return m_uDrawStateFlags; }
 
     // The "Terrain Render" job's body.
     void CullAndBuildDrawList(uint32_t worker, const RenderView& view, uint32_t flags);
@@ -116,6 +120,7 @@ private:
     TerrainContext* m_pContext = nullptr;
     const TerrainCellGrid* m_pGrid = nullptr;
     TerrainRenderSettings m_Settings;
+    uint32_t m_uDrawStateFlags = 0;
     Graphics::CommandStream* m_pStream = nullptr;
     Graphics::CommandStreamNode* m_pDrawList = nullptr;
     uint16_t m_uHandleSet = 0;

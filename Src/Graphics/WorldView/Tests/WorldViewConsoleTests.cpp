@@ -426,8 +426,6 @@ TEST_F(WorldViewConsoleTest, CommandsChangeTheirSettings)
              EXPECT_EQ(s.dynLights.GetFlags() & DynLightContext::kFlagShown, 0u);
              for (uint32_t value : render.wireframeStates)
                  EXPECT_EQ(value, RenderDebugSettings::kWireframeOn);
-             EXPECT_EQ(s.worldVis.GetCommandSetFlags(), 32u) << "the model passes draw wireframe too";
-             EXPECT_EQ(s.effectVis.GetCommandSetFlags(), 32u);
          }},
         {"screen-space overlay",
          {"toggle ssoverlay"},

@@ -2,6 +2,7 @@
 #include "D3D12/D3D12Test.h"
 #include "Graphics/CommandStream.h"
 #include "Graphics/CommandStreamNode.h"
+#include "Graphics/Common/RenderDebugSettings.h"
 #include "Graphics/Common/RenderGlobals.h"
 #include "Graphics/Renderer.h"
 #include "Graphics/Scene/Lighting/GameLighting.h"
@@ -441,6 +442,60 @@ TEST_F(WorldViewRenderTest, OptionsAndTheConsoleResizeTheOverlayTargets)
     }
     EXPECT_EQ(t.primaryOverlay, overlay);
     EXPECT_EQ(t.screenSpaceOverlay, screen);
+}
+
+// The console's wireframe is three render-globals draw states: the model passes, the terrain's
+// colour passes and the effect models draw with them (command-set flag 0x20), and only then.
+TEST_F(WorldViewRenderTest, TheWireframeDrawStatesReachTheModelTerrainAndEffectPasses)
+{
+    LoadAndCreate();
+    const auto wireframeSets = [&] {
+        RenderFrame(FrameView());
+        std::map<std::string, uint32_t> sets;
+        const Graphics::SubmissionEntry* entries = Graphics::SubmissionList::GetEntries();
+        for (uint32_t i = 0; i < Graphics::SubmissionList::GetCount(); ++i)
+        {
+            const Graphics::CommandSet& set = *entries[i].set;
+            if (set.Kind() == Graphics::CommandKind::SurfaceSet && (set.Flags() & 0x20) && set.name)
+                ++sets[set.name];
+        }
+        return sets;
+    };
+    RenderDebugSettings& debug = GetRenderDebugSettings();
+    EXPECT_TRUE(wireframeSets().empty());
+    const struct
+    {
+        uint32_t states[3];
+        std::vector<std::string> drawn;
+    } cases[] = {
+        {{32, 0, 0}, {"Models Visual"}},
+        {{0, 32, 0}, {"Terrain Cell Render"}},
+        {{32, 32, 32}, {"Models Visual", "Terrain Cell Render"}},
+    };
+    for (const auto& c : cases)
+    {
+        std::copy(std::begin(c.states), std::end(c.states), debug.wireframeStates);
+        const std::map<std::string, uint32_t> sets = wireframeSets();
+        for (const std::string& name : c.drawn)
+            EXPECT_EQ(sets.count(name), 1u) << name << " " << c.states[0] << c.states[1] << c.states[2];
+        if (!c.states[0] && !c.states[2])
+        {
+            EXPECT_EQ(sets.count("Models Visual"), 0u);
+        }
+        if (!c.states[1])
+        {
+            EXPECT_EQ(sets.count("Terrain Cell Render"), 0u);
+        }
+        EXPECT_EQ(sets.count("Terrain Shadow Pass"), 0u) << "only the colour passes";
+        EXPECT_EQ(sets.count("Terrain Overlay Render"), 0u);
+    }
+    // The effect models take the third.
+    debug.wireframeStates[0] = debug.wireframeStates[1] = 0;
+    wireframeSets();
+    EXPECT_EQ(State().effectVis.GetCommandSetFlags(), 32u);
+    EXPECT_EQ(State().worldVis.GetCommandSetFlags(), 0u);
+    EXPECT_EQ(State().terrainRenderer.GetDrawStateFlags(), 0u);
+    debug = RenderDebugSettings{};
 }
 
 TEST_F(WorldViewRenderTest, EachSwitchRowSubmitsThePassesInTheFixedOrder)
