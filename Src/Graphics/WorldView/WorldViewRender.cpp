@@ -74,6 +74,7 @@ enum Condition : uint32_t
     kBloom = 1u << 15,
     kNoBloom = 1u << 16,
     kTerrainCompute = 1u << 17, // the terrain baked this frame on the compute queue
+    kShadowDepthShown = 1u << 18, // the console's "toggle shadowdepth"
 };
 
 enum class Step : uint8_t
@@ -103,6 +104,7 @@ enum class Step : uint8_t
     WorldModels,          // a model pass of the world's model vis system, named as the pass
     EffectModels,         // the same of the effects' models
     Sky,                  // the sky around the map, on its own stream
+    ShadowDepthDisplay,   // the shadow map in the frame's top-left corner, on its own stream
 };
 
 enum Target : uint8_t
@@ -200,6 +202,7 @@ constexpr SubmissionStep kSubmission[] = {
     {Step::Pass, "Fullscreen Blit To sRGB", kBloom, kMainColor, kNoTarget},
     {Step::Pass, "ColorKey Bend", kNoBloom, kMainColor, kNoTarget},
     {Step::Pass, "ColorKey", kNoBloom, kMainColor, kNoTarget},
+    {Step::ShadowDepthDisplay, "Shadow Depth Display", kShadowDepthShown, kMainColor, kNoTarget},
 };
 
 struct FrameTargets
@@ -263,10 +266,25 @@ uint32_t FrameConditions(const WorldViewState& state, const RenderView& view, co
     c |= (view.flags & RenderView::kFlagReconstruct) ? kReconstruct : 0u;
     c |= state.bloomOff ? kNoBloom : kBloom;
     c |= (c & kAOCompute) ? kComputeWait : 0u;
+    c |= GetRenderDebugSettings().shadowDepthShown ? kShadowDepthShown : 0u;
     // The world view's async-compute switch is the "aocompute" one.
     const TerrainContext& terrain = state.terrain;
     c |= ao.IsCompute() && terrain.BakedThisFrame() && terrain.GetAsyncComputeMode() == 2 ? kTerrainCompute : 0u;
     return c;
+}
+
+// The shadow map in the top-left corner of the frame, a quarter of its shorter side square.
+void ShowShadowDepth(uint16_t colour)
+{
+    const uint16_t shadowMap = RenderGlobals::GetLightingHandles().shadowMap;
+    Graphics::TextureRecord target, source;
+    if (colour == 0 || !Graphics::Renderer::GetTextureRecord(colour, target) ||
+        !Graphics::Renderer::GetTextureRecord(shadowMap, source))
+        return;
+    const float side = static_cast<float>(std::max(std::min(target.width, target.height) / 4, 1u));
+    const float corner[4] = {0.0f, 0.0f, side, side};
+    const float whole[4] = {0.0f, 0.0f, static_cast<float>(source.width), static_cast<float>(source.height)};
+    WorldView_GetRenderTargets().shadowDepthDisplay.SubrectBlitUnitExposure(colour, shadowMap, corner, whole);
 }
 
 // The overlays draw once per horizontal map copy the view shows.
@@ -389,6 +407,9 @@ void RunStep(const SubmissionStep& step, Graphics::CommandStream& stream, WorldV
             state.lensModels.SubmitInstances(view, stream, colour, depth);
         break;
     }
+    case Step::ShadowDepthDisplay:
+        ShowShadowDepth(colour);
+        break;
     case Step::Sky:
         if (state.sky != nullptr)
         {

@@ -19,6 +19,7 @@ namespace
 constexpr Graphics::CommandStreamDesc kMainStreamDesc = {20, 0, 0, 64u << 10, 256, 0, 0, 0, 0};
 constexpr uint32_t kSlotsOfFive = 4;
 constexpr uint32_t kSlices = 5;
+constexpr uint32_t kShadowDepthDisplaysPerFrame = 2;
 
 uint32_t Side(int32_t size)
 {
@@ -86,6 +87,7 @@ bool WorldView_CreateRenderTargets(const WorldViewTargetSetup& setup)
     for (uint32_t i = 0; i < 2; ++i)
         t.objects[i] = Graphics::Renderer::CreateCommandStreamNode({i == 0 ? 20u : 1u, 0, 0});
     t.depthResolver.Create(1);
+    t.shadowDepthDisplay.Create(kShadowDepthDisplaysPerFrame);
     return t.primaryOverlay && t.fowMask && t.terrainHeightMask && t.screenSpaceOverlay && t.mainStream;
 }
 
@@ -108,6 +110,7 @@ void WorldView_ReleaseRenderTargets()
         Graphics::CommandStream::Destroy(t.mainStream);
     t.mainStream = nullptr;
     t.depthResolver.Destroy();
+    t.shadowDepthDisplay.Destroy();
     for (uint16_t* set : {&t.cascadeConstants[0], &t.cascadeConstants[1], &t.cascadeConstants[2],
                           &t.cascadeConstants[3], &t.sceneConstants, &t.viewConstants})
     {

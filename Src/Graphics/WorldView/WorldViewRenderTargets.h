@@ -3,6 +3,7 @@
 // "ScreenSpaceOverlay"), the handles it derives from the render globals' shared textures, its
 // two prepared render objects and the main command stream every pass of a frame goes into.
 // Created at load and released at unload, never while a frame renders.
+#include "Graphics/Scene/Blitter.h"
 #include "Graphics/Scene/Lighting/DepthResolver.h"
 
 #include <cstdint>
@@ -38,6 +39,8 @@ struct WorldViewRenderTargets
     uint16_t viewConstants = 0;
     // The frame's one linear depth resolve after the opaque passes, on a stream of its own.
     Lighting::DepthResolver depthResolver;
+    // The console's shadow-depth display: the shadow map copied into a corner of the frame.
+    Blitter shadowDepthDisplay;
 };
 
 // What the targets are sized from: the set-up's overlay and mask sizes (below 2 give 1), the

@@ -96,6 +96,8 @@ protected:
             stream->Reset();
         if (Graphics::CommandStream* stream = State().rangeArrows.GetStream())
             stream->Reset();
+        if (Graphics::CommandStream* stream = WorldView_GetRenderTargets().shadowDepthDisplay.GetStream())
+            stream->Reset();
         Platform::StandInTrace::Take();
         WorldView_Render(0, view, WorldGrid{});
         const WorldViewRenderTargets& own = WorldView_GetRenderTargets();
@@ -496,6 +498,36 @@ TEST_F(WorldViewRenderTest, TheWireframeDrawStatesReachTheModelTerrainAndEffectP
     EXPECT_EQ(State().worldVis.GetCommandSetFlags(), 0u);
     EXPECT_EQ(State().terrainRenderer.GetDrawStateFlags(), 0u);
     debug = RenderDebugSettings{};
+}
+
+// "toggle shadowdepth" shows the game lighting's shadow map in the frame's corner: one copy
+// into the main colour after the composite, each frame while the flag is set.
+TEST_F(WorldViewRenderTest, TheShadowDepthDisplayCopiesTheShadowMapIntoTheFrame)
+{
+    LoadAndCreate();
+    RenderDebugSettings& debug = GetRenderDebugSettings();
+    const RenderView view = FrameView();
+    const uint16_t main = view.target.colorTarget ? view.target.colorTarget : RenderGlobals::AcquireTargets().mainColor;
+    for (const bool shown : {true, true, false})
+    {
+        debug.shadowDepthShown = shown;
+        Lines expected = kEverythingOn;
+        if (shown)
+            expected.push_back("Subrect Blit");
+        EXPECT_EQ(RenderFrame(view), expected);
+        const Graphics::SubmissionEntry* entries = Graphics::SubmissionList::GetEntries();
+        const uint32_t count = Graphics::SubmissionList::GetCount();
+        ASSERT_GT(count, 0u);
+        const Graphics::CommandSet& last = *entries[count - 1].set;
+        if (shown)
+        {
+            EXPECT_EQ(last.surface.targets[0], main);
+            EXPECT_EQ(last.surface.targetCount, 1u);
+        }
+        Graphics::Renderer::SubmitFrame();
+        Graphics::Renderer::IncFrame();
+    }
+    EXPECT_TRUE(D3D12Test::TakeDeviceErrors().empty());
 }
 
 TEST_F(WorldViewRenderTest, EachSwitchRowSubmitsThePassesInTheFixedOrder)
