@@ -48,8 +48,13 @@ bool RenderGlobals::AreShadowsOn()
     return lighting && lighting->AreShadowsEnabled();
 }
 
-void RenderGlobals::ApplyGraphicsOptions(const GraphicsOptions& settings)
+void RenderGlobals::ApplyGraphicsOptions(AppHost::Config* store, const SelectedGraphicsAdapter& adapter,
+                                         GraphicsOptions& settings)
 {
+    if (!store)
+        return;
+    GraphicsOptions::ApplyPresets(store, adapter);
+    settings.Read(*store, adapter);
     State().settings = settings;
 }
 
@@ -104,6 +109,6 @@ std::string RenderGlobals::DescribeSettings(const GraphicsOptions& s)
 
 void RenderGlobals::ReportSettings(const GraphicsOptions& settings)
 {
-    ApplyGraphicsOptions(settings);
+    State().settings = settings;
     Platform::LogLinePrintf(u"Renderer.log", " %s\r\n", DescribeSettings(settings).c_str());
 }

@@ -12,7 +12,12 @@
 #include <string>
 #include <vector>
 
+namespace AppHost
+{
+class Config;
+}
 struct GraphicsOptions;
+struct SelectedGraphicsAdapter;
 
 // The five handles the terrain renderer and the model draws take from the render globals.
 struct RenderGlobalsLightingHandles
@@ -47,8 +52,12 @@ public:
     static RenderGlobalsLighting* GetLighting();
     static RenderGlobalsLightingHandles GetLightingHandles();
 
-    // Keeps the settings in effect (the options record as read from the store).
-    static void ApplyGraphicsOptions(const GraphicsOptions& settings);
+    // Derives the renderer's detailed settings from the graphics options' store after a change
+    // (an option set or the options reset): the "PerformanceImpact" and "MemoryImpact" presets
+    // over the detail options (a master key of -1 leaves them as set), then the record is read
+    // into settings and kept as the settings in effect. Null store: nothing.
+    static void ApplyGraphicsOptions(AppHost::Config* store, const SelectedGraphicsAdapter& adapter,
+                                     GraphicsOptions& settings);
     static const GraphicsOptions& GetSettings();
     // Main thread, once a frame: the time-of-day configurations follow the keyframes after
     // each load or reload of them.
@@ -57,7 +66,8 @@ public:
     // thread).
     static void RefreshTimeOfDayConfigs();
     static void ReleaseRenderResources();
-    // One "Renderer.log" line of the settings in effect (DescribeSettings).
+    // Keeps the settings as the ones in effect and writes them as one "Renderer.log" line
+    // (DescribeSettings).
     static void ReportSettings(const GraphicsOptions& settings);
     static std::string DescribeSettings(const GraphicsOptions& settings);
 

@@ -89,16 +89,10 @@ void SaveCategory(App::ApplicationServices& app, const OptionCategory& row)
 // The renderer settings derived again from the graphics options.
 void ApplyGraphicsStore(App::ApplicationServices& app)
 {
-    const AppHost::Config& graphics = app.GetGraphicsOptions();
-    if (GraphicsOptions* settings = app.GetRenderSettings())
-    {
-        settings->Read(graphics, app.GetGraphicsAdapter());
-        RenderGlobals::ApplyGraphicsOptions(*settings);
-        return;
-    }
-    GraphicsOptions settings = GraphicsOptions::LowProfile();
-    settings.Read(graphics, app.GetGraphicsAdapter());
-    RenderGlobals::ApplyGraphicsOptions(settings);
+    GraphicsOptions fallback = GraphicsOptions::LowProfile();
+    GraphicsOptions* settings = app.GetRenderSettings();
+    RenderGlobals::ApplyGraphicsOptions(&app.GetGraphicsOptions(), app.GetGraphicsAdapter(),
+                                        settings ? *settings : fallback);
 }
 
 AppHost::Config::Entry* FindArgumentEntry(lua_State* state, AppHost::Config& store, const char*& section,

@@ -143,7 +143,7 @@ TEST_F(OptionsLibraryTest, EntriesAreReadAndSetByTypeWithOneEventPerChange)
     // A record the graphics options' store never gives: the set below derives the settings again.
     GraphicsOptions marker;
     marker.leaderQuality = -7;
-    RenderGlobals::ApplyGraphicsOptions(marker);
+    RenderGlobals::ReportSettings(marker);
     const struct
     {
         std::string call;
@@ -206,6 +206,34 @@ TEST_F(OptionsLibraryTest, EntriesAreReadAndSetByTypeWithOneEventPerChange)
     EXPECT_EQ(Call("Options.GetUserOption('Test', 'Motto')"), "1:steady");
     Publish();
     EXPECT_TRUE(m_events.changed.empty());
+}
+
+// A graphics option set derives the renderer's settings again: a performance profile sets the
+// detail options it covers, and with the profile at -1 the detail options stand as set.
+TEST_F(OptionsLibraryTest, SettingAGraphicsOptionDerivesTheRenderSettingsFromTheProfiles)
+{
+    const struct
+    {
+        const char* call;
+        bool shadows, bloom;
+        int32_t reflections;
+    } cases[] = {
+        {"Options.SetGraphicsOption('Video', 'PerformanceImpact', 0)", false, false, 0},
+        {"Options.SetGraphicsOption('Video', 'PerformanceImpact', 4)", true, true, 4},
+        // The profile decides while it is set.
+        {"Options.SetGraphicsOption('Shadows', 'EnableShadows', 0)", true, true, 4},
+        {"Options.SetGraphicsOption('Video', 'PerformanceImpact', -1)", true, true, 4},
+        {"Options.SetGraphicsOption('Shadows', 'EnableShadows', 0)", false, true, 4},
+        {"Options.SetGraphicsOption('General', 'SSReflectPasses', 1)", false, true, 1},
+    };
+    for (const auto& c : cases)
+    {
+        ASSERT_EQ(Call(c.call), "0:nil") << c.call;
+        const GraphicsOptions& settings = RenderGlobals::GetSettings();
+        EXPECT_EQ(settings.shadowsEnabled, c.shadows) << c.call;
+        EXPECT_EQ(settings.bloomEnabled, c.bloom) << c.call;
+        EXPECT_EQ(settings.ssReflectPasses, c.reflections) << c.call;
+    }
 }
 
 TEST_F(OptionsLibraryTest, SaveRevertAndResetGoThroughTheFiles)
