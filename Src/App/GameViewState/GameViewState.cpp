@@ -673,6 +673,8 @@ void GameViewState::PreAsyncSetup(const GameViewFrameInfo& frame)
     m_iFramedView = m_iRenderViewSelection;
     m_Camera.Update(frame.aspectRatio, frame.frameTime, m_iFramedView == kStrategicView);
     UpdateRenderView(frame);
+    // One record per map copy the view sees, for the UI and the render of this frame.
+    RenderGlobals::PublishShadowCascades(m_RenderView.GetShadowCascades());
 }
 
 // The fog of war's background colour tints the fogged plots.
@@ -1303,6 +1305,7 @@ void GameViewState::ShutdownWorldView()
     m_Camera.Shutdown();
     FOWSystem_Shutdown(m_Fog);
     Sky::Get().Shutdown();
+    RenderGlobals::ClearShadowCascades();
     Graphics::CommandStream::Destroy(m_pCommandStream);
     m_pCommandStream = nullptr;
     if (ArtDefManager* art = ArtDefManager::Get())

@@ -3,8 +3,10 @@
 #include "Graphics/Common/GraphicsOptions.h"
 #include "Platform/Log.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <mutex>
 
 namespace
 {
@@ -24,7 +26,39 @@ SettingsState& State()
     static SettingsState state;
     return state;
 }
+
+struct PublishedCascades
+{
+    std::mutex lock;
+    RenderGlobalsShadowCascades cascades;
+};
+
+PublishedCascades& Cascades()
+{
+    static PublishedCascades published;
+    return published;
+}
 } // namespace
+
+void RenderGlobals::PublishShadowCascades(const RenderGlobalsShadowCascades& cascades)
+{
+    PublishedCascades& published = Cascades();
+    std::lock_guard<std::mutex> guard(published.lock);
+    published.cascades = cascades;
+    published.cascades.count = std::min(cascades.count, RenderGlobalsShadowCascades::kMaxCascades);
+}
+
+RenderGlobalsShadowCascades RenderGlobals::GetShadowCascades()
+{
+    PublishedCascades& published = Cascades();
+    std::lock_guard<std::mutex> guard(published.lock);
+    return published.cascades;
+}
+
+void RenderGlobals::ClearShadowCascades()
+{
+    PublishShadowCascades(RenderGlobalsShadowCascades{});
+}
 
 void RenderGlobals::SetLighting(RenderGlobalsLighting* lighting)
 {

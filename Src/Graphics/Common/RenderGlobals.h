@@ -7,6 +7,7 @@
 // keep the graphics settings in effect and report them, and hold the shared textures the
 // water samples.
 #include "Graphics/Common/RenderDebugSettings.h"
+#include "Types/Math/ZhqMatrixRow.h"
 
 #include <cstdint>
 #include <string>
@@ -42,6 +43,25 @@ public:
 
 protected:
     ~RenderGlobalsLighting() = default;
+};
+
+// The frame's shadow cascades as the game view publishes them: one per horizontal map copy the
+// view sees (at most four), each with its split record {s, 0, 0} and Translation(s, 0, 0) x the
+// view's view matrix, and a copy of the view's projection.
+struct RenderGlobalsShadowCascades
+{
+    static constexpr uint32_t kMaxCascades = 4;
+    struct Split
+    {
+        float distance = 0.0f;
+        float zero = 0.0f;
+        uint32_t zeroWord = 0;
+    };
+    uint32_t count = 0;
+    ZhqMatrixRow projection = ZhqMatrixRow::Identity();
+    Split splits[kMaxCascades];
+    ZhqMatrixRow matrices[kMaxCascades] = {ZhqMatrixRow::Identity(), ZhqMatrixRow::Identity(), ZhqMatrixRow::Identity(),
+                                           ZhqMatrixRow::Identity()};
 };
 
 class RenderGlobals
@@ -86,4 +106,10 @@ public:
     static void ReleaseTargets();
     // Whether the frame draws shadows: the game lighting's shadow switch.
     static bool AreShadowsOn();
+
+    // The game view publishes the frame's cascades before the UI update; the UI and the
+    // render read them (any thread). Clear: none (count 0), as when no game view runs.
+    static void PublishShadowCascades(const RenderGlobalsShadowCascades& cascades);
+    static RenderGlobalsShadowCascades GetShadowCascades();
+    static void ClearShadowCascades();
 };

@@ -207,6 +207,23 @@ void RenderView::GetWrapTranslation(ZhqMatrixRow& out, uint32_t i) const
     ZhqMatrixRow::Translation(out, offset[0], 0.0f, 0.0f);
 }
 
+RenderGlobalsShadowCascades RenderView::GetShadowCascades() const
+{
+    RenderGlobalsShadowCascades cascades;
+    cascades.count = std::min(GetWrapCopyCount(), RenderGlobalsShadowCascades::kMaxCascades);
+    cascades.projection = projection;
+    for (uint32_t i = 0; i < cascades.count; ++i)
+    {
+        float offset[2];
+        GetWrapCopyOffset(offset, i);
+        cascades.splits[i].distance = offset[0];
+        ZhqMatrixRow translation;
+        ZhqMatrixRow::Translation(translation, offset[0], 0.0f, 0.0f);
+        cascades.matrices[i] = translation * view;
+    }
+    return cascades;
+}
+
 ZhqMatrixRow RenderView::GetCopyViewProjection(uint32_t i) const
 {
     ZhqMatrixRow translation;

@@ -3,6 +3,7 @@
 // from them, the target, fog, bloom and exposure, the view's lighting, the shadow light, the
 // top-down overlay projection, the ground the view sees and the map copies it shows. A plain
 // value: built once a frame, copied into the frame's jobs and only read by the passes.
+#include "Graphics/Common/RenderGlobals.h"
 #include "Graphics/Scene/SceneConstants.h"
 #include "Graphics/Scene/ViewRegion.h"
 #include "Types/Math/SphericalHarmonics.h"
@@ -136,6 +137,8 @@ struct RenderView
     // The horizontal offset of the view's i-th copy.
     void GetWrapCopyOffset(float out[2], uint32_t i) const;
     void GetWrapTranslation(ZhqMatrixRow& out, uint32_t i) const;
+    // The render globals' shadow cascades of this view: one per map copy it sees.
+    RenderGlobalsShadowCascades GetShadowCascades() const;
     // The wrap translation of copy i times the view-projection: the copy seen through the view.
     ZhqMatrixRow GetCopyViewProjection(uint32_t i) const;
 

@@ -1130,6 +1130,10 @@ TEST_F(GameViewTest, TheConsolesFogSaturationAndExtraExposureReachTheFramesView)
         float bloom[4];
         view.GetCamera().GetBloomValues(bloom);
         EXPECT_EQ(rendered.GetExposureScale(), std::exp2(std::max(0.0f, bloom[3] + c.extra)));
+        // The same set-up published the frame's cascades, one per map copy the view sees.
+        const RenderGlobalsShadowCascades cascades = RenderGlobals::GetShadowCascades();
+        EXPECT_EQ(cascades.count, std::min(rendered.GetWrapCopyCount(), 4u));
+        EXPECT_EQ(std::memcmp(&cascades.projection, &rendered.projection, sizeof rendered.projection), 0);
     }
     debug.fogSaturation = debug.extraExposure = 0.0f;
 }

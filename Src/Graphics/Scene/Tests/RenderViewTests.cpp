@@ -140,6 +140,46 @@ TEST(RenderViewFaultTest, ALightWithNoUpwardZIsTakenAsOverhead)
                     "light direction does not point up"});
 }
 
+// The render globals' shadow cascades of a view that sees two copies of a wrapping map: per
+// copy its offset as the split and the view moved by it, worked out by hand here: for row
+// vectors Translation(s, 0, 0) x V keeps V's first three rows and adds s x row 0 to row 3.
+TEST(RenderViewTest, TheShadowCascadesAreTheViewOfEachMapCopy)
+{
+    const WorldGrid grid = ViewGrid();
+    RenderViewCamera camera = TopDownCamera(1.5f);
+    const float edge = grid.boundsMax.x;
+    ZhqMatrixRow::LookAt(camera.view, {edge, 30.0f, 2000.0f}, {edge, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f});
+    RenderView view;
+    ASSERT_TRUE(BuildWorldView(view, Target(640, 480), camera, grid));
+    ASSERT_EQ(view.GetWrapCopyCount(), 2u);
+    const RenderGlobalsShadowCascades cascades = view.GetShadowCascades();
+    ASSERT_EQ(cascades.count, 2u);
+    EXPECT_EQ(std::memcmp(&cascades.projection, &view.projection, sizeof view.projection), 0);
+    const ZhqMatrixRow& v = view.view;
+    for (uint32_t i = 0; i < 2; ++i)
+    {
+        SCOPED_TRACE(i);
+        const float s = float(view.firstCopy + int32_t(i)) * 5376.0f;
+        EXPECT_EQ(cascades.splits[i].distance, s);
+        EXPECT_EQ(cascades.splits[i].zero, 0.0f);
+        EXPECT_EQ(cascades.splits[i].zeroWord, 0u);
+        const ZhqMatrixRow& m = cascades.matrices[i];
+        EXPECT_EQ(std::memcmp(&m.mRow0, &v.mRow0, sizeof v.mRow0), 0);
+        EXPECT_EQ(std::memcmp(&m.mRow1, &v.mRow1, sizeof v.mRow1), 0);
+        EXPECT_EQ(std::memcmp(&m.mRow2, &v.mRow2, sizeof v.mRow2), 0);
+        EXPECT_NEAR(m.mRow3.x, v.mRow3.x + s * v.mRow0.x, 1e-3f);
+        EXPECT_NEAR(m.mRow3.y, v.mRow3.y + s * v.mRow0.y, 1e-3f);
+        EXPECT_NEAR(m.mRow3.z, v.mRow3.z + s * v.mRow0.z, 1e-3f);
+        EXPECT_NEAR(m.mRow3.w, v.mRow3.w + s * v.mRow0.w, 1e-6f);
+    }
+    // Published, the frame's readers get the same record; cleared, none.
+    RenderGlobals::PublishShadowCascades(cascades);
+    EXPECT_EQ(RenderGlobals::GetShadowCascades().count, 2u);
+    EXPECT_EQ(RenderGlobals::GetShadowCascades().splits[1].distance, cascades.splits[1].distance);
+    RenderGlobals::ClearShadowCascades();
+    EXPECT_EQ(RenderGlobals::GetShadowCascades().count, 0u);
+}
+
 TEST(RenderViewTest, AWrappingMapShowsTheCopiesAtItsEdge)
 {
     const WorldGrid grid = ViewGrid();
