@@ -91,10 +91,10 @@ public:
     static void ReportSettings(const GraphicsOptions& settings);
     static std::string DescribeSettings(const GraphicsOptions& settings);
 
-    // The shared textures the world view takes views of (the first an array of five slices
-    // with four mips) and the frame's main colour, depth and resolve targets at the
-    // back-buffer size. Made on first use (main thread), released with the render
-    // resources; handles are 0 while the renderer does not run.
+    // The shared textures the world view takes views of ("WaterSharedSlices", an array of five
+    // slices with four mips; "WaterEnvironment"; "LightingFallback") and the frame's main
+    // colour, depth and resolve targets at the back-buffer size. Made on first use (main thread), released with the
+    // render resources; handles are 0 while the renderer does not run.
     struct Targets
     {
         uint16_t shared[3] = {};

@@ -12,7 +12,14 @@ RenderGlobals::Targets& TargetStorage()
     return targets;
 }
 
-constexpr uint32_t kSharedSide = 16;
+// The shared textures by the role the water gives them (its shaders sample none of them yet,
+// so each is as small as its shape allows):
+// - "WaterSharedSlices": five slices of four mips, the world view's 20 slice views, the
+//   water's S0-S3 the first four; 8 x 8 is the least side with four mips;
+// - "WaterEnvironment": the water's lighting handle, 1 x 1;
+// - "LightingFallback": bound in place of a lighting texture the game lighting has not made,
+//   1 x 1.
+constexpr uint32_t kSlicesSide = 8;
 constexpr uint32_t kSharedSlices = 5;
 constexpr uint32_t kSharedMips = 4;
 
@@ -41,12 +48,11 @@ const RenderGlobals::Targets& RenderGlobals::AcquireTargets()
 {
     Targets& targets = TargetStorage();
     if (!targets.shared[0])
-        targets.shared[0] =
-            MakeTexture(kSharedSide, kSharedSide, 28, "RenderGlobals Shared", kSharedSlices, kSharedMips);
+        targets.shared[0] = MakeTexture(kSlicesSide, kSlicesSide, 28, "WaterSharedSlices", kSharedSlices, kSharedMips);
     if (!targets.shared[1])
-        targets.shared[1] = MakeTexture(kSharedSide, kSharedSide, 28, "RenderGlobals Environment");
+        targets.shared[1] = MakeTexture(1, 1, 28, "WaterEnvironment");
     if (!targets.shared[2])
-        targets.shared[2] = MakeTexture(kSharedSide, kSharedSide, 28, "RenderGlobals Lighting");
+        targets.shared[2] = MakeTexture(1, 1, 28, "LightingFallback");
     const uint32_t width = Graphics::Renderer::GetBackBufferWidth(), height = Graphics::Renderer::GetBackBufferHeight();
     const uint32_t w = width ? width : 1, h = height ? height : 1;
     if (!targets.mainColor)

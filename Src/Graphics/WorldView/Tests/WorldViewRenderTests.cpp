@@ -854,6 +854,22 @@ TEST_F(WorldViewRenderTest, TargetsFollowTheSetUpAndTheWindowAndAllGoAtUnload)
         EXPECT_EQ(record.width, 1u);
         for (const uint16_t derived : t.derived)
             EXPECT_NE(derived, 0);
+        // The render globals' shared textures at the sizes their roles need: the water's slices
+        // (five, four mips), its environment and the lighting fallback.
+        const RenderGlobals::Targets& globals = RenderGlobals::AcquireTargets();
+        const struct
+        {
+            uint16_t texture;
+            uint32_t side, slices, mips;
+        } shared[] = {{globals.shared[0], 8, 5, 4}, {globals.shared[1], 1, 1, 1}, {globals.shared[2], 1, 1, 1}};
+        for (const auto& texture : shared)
+        {
+            ASSERT_TRUE(Graphics::Renderer::GetTextureRecord(texture.texture, record));
+            EXPECT_EQ(record.width, texture.side);
+            EXPECT_EQ(record.height, texture.side);
+            EXPECT_EQ(record.arrayLayers, texture.slices);
+            EXPECT_EQ(record.mipCount, texture.mips);
+        }
 
         // An overlay-size option change rebuilds "PrimaryOverlay" with its full chain.
         WorldView_ResizePrimaryOverlay(16);
