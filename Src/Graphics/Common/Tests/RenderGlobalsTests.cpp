@@ -1,27 +1,16 @@
 #include "Graphics/Common/RenderGlobals.h"
 
 #include "Graphics/Common/GraphicsOptions.h"
-#include "Platform/Log.h"
+#include "Graphics/Common/Tests/RendererLogLines.h"
 
 #include <gtest/gtest.h>
 
-#include <mutex>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace
 {
-std::mutex g_globalsLogLock;
-std::vector<std::string> g_globalsLogLines;
-
-void CaptureGlobalsLog(const char16_t* name, const void* text, uint32_t length, uint32_t)
-{
-    if (name == nullptr || std::u16string(name) != u"Renderer.log")
-        return;
-    std::lock_guard<std::mutex> guard(g_globalsLogLock);
-    g_globalsLogLines.emplace_back(static_cast<const char*>(text), length);
-}
-
 // A lighting whose keyframes the test sets.
 class ListedLighting final : public RenderGlobalsLighting
 {
@@ -47,24 +36,18 @@ protected:
     void SetUp() override
     {
         m_previousLighting = RenderGlobals::GetLighting();
-        std::lock_guard<std::mutex> guard(g_globalsLogLock);
-        g_globalsLogLines.clear();
-        m_previousLog = EXP_SetLogEventCallback(&CaptureGlobalsLog);
+        m_log = std::make_unique<CommonTest::RendererLogLines>();
     }
     void TearDown() override
     {
-        EXP_SetLogEventCallback(m_previousLog);
+        m_log.reset();
         RenderGlobals::SetLighting(m_previousLighting);
         GetRenderDebugSettings() = RenderDebugSettings{};
     }
-    static std::vector<std::string> LogLines()
-    {
-        std::lock_guard<std::mutex> guard(g_globalsLogLock);
-        return g_globalsLogLines;
-    }
+    std::vector<std::string> LogLines() const { return m_log->Lines(); }
 
     RenderGlobalsLighting* m_previousLighting = nullptr;
-    Platform::LogEventCallback m_previousLog = nullptr;
+    std::unique_ptr<CommonTest::RendererLogLines> m_log;
 };
 
 TEST_F(RenderGlobalsTest, TheSettingsLineReportsTheSettingsInEffect)

@@ -1,27 +1,16 @@
 #include "Graphics/Common/RenderResourceRegistry.h"
 
-#include "Platform/Log.h"
+#include "Graphics/Common/Tests/RendererLogLines.h"
 #include "Platform/TextHash.h"
 
 #include <gtest/gtest.h>
 
-#include <mutex>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace
 {
-std::mutex g_registryLogLock;
-std::vector<std::string> g_registryLogLines;
-
-void CaptureRegistryLog(const char16_t* name, const void* text, uint32_t length, uint32_t)
-{
-    if (name == nullptr || std::u16string(name) != u"Renderer.log")
-        return;
-    std::lock_guard<std::mutex> guard(g_registryLogLock);
-    g_registryLogLines.emplace_back(static_cast<const char*>(text), length);
-}
-
 class RenderResourceRegistryTest : public ::testing::Test
 {
 protected:
@@ -29,23 +18,17 @@ protected:
     {
         RenderResourceRegistry::Destroy();
         m_registry = RenderResourceRegistry::Create();
-        std::lock_guard<std::mutex> guard(g_registryLogLock);
-        g_registryLogLines.clear();
-        m_previousLog = EXP_SetLogEventCallback(&CaptureRegistryLog);
+        m_log = std::make_unique<CommonTest::RendererLogLines>();
     }
     void TearDown() override
     {
-        EXP_SetLogEventCallback(m_previousLog);
+        m_log.reset();
         RenderResourceRegistry::Destroy();
     }
-    static std::vector<std::string> LogLines()
-    {
-        std::lock_guard<std::mutex> guard(g_registryLogLock);
-        return g_registryLogLines;
-    }
+    std::vector<std::string> LogLines() const { return m_log->Lines(); }
 
     RenderResourceRegistry* m_registry = nullptr;
-    Platform::LogEventCallback m_previousLog = nullptr;
+    std::unique_ptr<CommonTest::RendererLogLines> m_log;
 };
 
 TEST_F(RenderResourceRegistryTest, OneProcessWideRegistryUntilDestroyed)
