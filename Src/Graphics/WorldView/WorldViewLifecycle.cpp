@@ -742,6 +742,7 @@ bool WorldView_Load(uint32_t worker, const GraphicsOptions* settings, const Worl
         &state.continentBorder,  &state.religionBorder3, &state.rangedAttackBorder, &state.nationalParksBorder,
         &state.greatPeopleBorder};
     state.overlayList.Register(overlays, static_cast<uint32_t>(std::size(overlays)));
+    state.overlayList.SetTargetTexture(WorldView_GetRenderTargets().primaryOverlay);
 
     state.lensModelSystem.Init();
     state.lensModelSystem.Load();

@@ -1,6 +1,7 @@
 // The world view's water steps: the type grid from the water plot map, the create with the
 // plots the local player sees, and the render view the water draws from each frame.
 #include "Graphics/Common/RenderGlobals.h"
+#include "Graphics/WorldView/Overlays/OverlayTexture.h"
 #include "Graphics/Scene/PlotVisibilityMap.h"
 #include "Graphics/Scene/RenderView.h"
 #include "Graphics/Scene/WorldGrid.h"
@@ -140,7 +141,8 @@ void RenderWorldWater(WorldViewState& state, const RenderView& view, uint16_t co
     WaterWorldBounds(state.createInfo, w.world);
     VisibleRegion(view, w.world, w.visible);
     w.viewConstants = own.viewConstants;
-    w.primaryOverlay = own.primaryOverlay;
+    // The overlay target through its texture source, "OverlayTexture".
+    w.primaryOverlay = OverlayTexture::FindRegisteredTexture();
     w.screenSpaceOverlay = own.screenSpaceOverlay;
     w.fowMask = own.fowMask;
     for (int i = 0; i < 4; ++i)

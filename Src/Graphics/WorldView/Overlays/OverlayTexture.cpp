@@ -31,6 +31,14 @@ OverlayTexture::~OverlayTexture()
         registry->Unregister(this);
 }
 
+uint16_t OverlayTexture::FindRegisteredTexture()
+{
+    const RenderResourceRegistry* registry = RenderResourceRegistry::Get();
+    // Only an OverlayTexture registers under this name.
+    const auto* source = registry ? static_cast<const OverlayTexture*>(registry->Find(kTextureSourceName)) : nullptr;
+    return source ? source->GetTargetTexture() : 0;
+}
+
 void OverlayTexture::Register(Overlay* const* overlays, uint32_t count)
 {
     // The passes that sample the overlay target find it under this name.

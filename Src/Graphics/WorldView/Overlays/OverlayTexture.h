@@ -25,7 +25,11 @@ public:
     // At most kCapacity overlays, in bit order; the list registers itself as the texture
     // source "OverlayTexture".
     void Register(Overlay* const* overlays, uint32_t count);
-    void Clear() { m_Count = 0; }
+    void Clear()
+    {
+        m_Count = 0;
+        m_uTargetTexture = 0;
+    }
     // Hands the "Overlays" collection of the "Overlay" art to every overlay, unless it is
     // missing or empty.
     void Configure(AssetObjects::ArtDefSet& set) override;
@@ -34,7 +38,15 @@ public:
     uint32_t GetCount() const { return m_Count; }
     Overlay* Get(uint32_t i) const { return i < m_Count ? m_Overlays[i] : nullptr; }
 
+    // The texture the source serves: the overlay target the overlays draw into ("PrimaryOverlay",
+    // re-created in place on a resize); the passes that sample it find it through the registry.
+    void SetTargetTexture(uint16_t texture) { m_uTargetTexture = texture; }
+    uint16_t GetTargetTexture() const { return m_uTargetTexture; }
+    // The texture of the source registered as "OverlayTexture"; 0 without one.
+    static uint16_t FindRegisteredTexture();
+
 private:
+    uint16_t m_uTargetTexture = 0;
     uint32_t m_Count = 0;
     Overlay* m_Overlays[kCapacity] = {};
 };

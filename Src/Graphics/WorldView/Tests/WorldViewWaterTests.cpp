@@ -1,5 +1,6 @@
 // The water through the world view: made from the water plot map at create, its fades run
 // by the "Water Update" job, its sets submitted in the frame, and released at shut-down.
+#include "Graphics/Common/RenderResourceRegistry.h"
 #include "Graphics/WorldView/Terrain/Tests/ArtFixtures.h"
 
 #include "Graphics/D3D12/CommandStreamD3D12.h"
@@ -162,6 +163,44 @@ TEST_F(WorldViewWaterTest, TheMapsWaterIsCreatedDrawnFadedAndReleased)
     EXPECT_EQ(water.GetNoiseTexture(), 0);
     EXPECT_EQ(water.GetMaskTexture(), 0);
     EXPECT_EQ(water.GetSettingsHash(), 0u);
+}
+
+// The water samples the overlay target through its texture source: the world view's overlay
+// list, registered as "OverlayTexture" in the render-resource registry; without the source it
+// samples nothing.
+TEST_F(WorldViewWaterTest, TheWaterFindsTheOverlayTargetThroughItsTextureSource)
+{
+    for (const bool registered : {true, false})
+    {
+        SCOPED_TRACE(registered);
+        if (registered)
+            RenderResourceRegistry::Create();
+        Load();
+        ConfigureWater();
+        PlotVisibilityMap::Get().Create(10, 8);
+        ASSERT_TRUE(WorldView_Create(WaterInfo()));
+        const WorldViewRenderTargets& own = WorldView_GetRenderTargets();
+        ASSERT_NE(own.primaryOverlay, 0);
+        const RenderResourceRegistry* registry = RenderResourceRegistry::Get();
+        EXPECT_EQ(registry ? registry->Find("OverlayTexture") : nullptr, registered ? &State().overlayList : nullptr);
+        Frame();
+        Frame();
+        size_t surfaceDraws = 0;
+        for (const GraphicsTest::RecordedSet& set : m_Recorded.sets)
+            for (const GraphicsTest::RecordedRange& range : set.ranges)
+                for (const GraphicsTest::RecordedDraw& draw : range.draws)
+                    if (set.name == "Water" && set.stream == State().water.GetMainStream())
+                    {
+                        const Graphics::DrawState& state =
+                            static_cast<const Graphics::CommandStreamD3D12*>(set.stream)
+                                ->GetStateRecords()[draw.record.state & ~Graphics::kStreamStateBit];
+                        EXPECT_EQ(state.textures[9], registered ? own.primaryOverlay : 0);
+                        ++surfaceDraws;
+                    }
+        EXPECT_EQ(surfaceDraws, 1u);
+        WorldView_Unload();
+        RenderResourceRegistry::Destroy();
+    }
 }
 
 TEST_F(WorldViewWaterTest, AMapWithoutItsWaterSettingsStaysDry)
