@@ -4,8 +4,8 @@
 // holds the shadow map, the opacity shadow map and the two specular lookups and installs
 // itself here as RenderGlobalsLighting; the render globals hand its handles and its shadow
 // switch to the world view and list its keyframes as the time-of-day configurations. They also
-// keep the graphics settings in effect and report them, and hold the shared textures the
-// water samples.
+// keep the graphics settings in effect and report them, publish the frame's shadow cascades
+// and hold the shared textures the water binds.
 #include "Graphics/Common/RenderDebugSettings.h"
 #include "Types/Math/ZhqMatrixRow.h"
 
