@@ -73,7 +73,7 @@ enum Condition : uint32_t
     kReconstruct = 1u << 14,
     kBloom = 1u << 15,
     kNoBloom = 1u << 16,
-    kTerrainCompute = 1u << 17, // the terrain baked this frame on the compute queue
+    kTerrainCompute = 1u << 17,   // the terrain baked this frame on the compute queue
     kShadowDepthShown = 1u << 18, // the console's "toggle shadowdepth"
 };
 
