@@ -97,6 +97,7 @@ struct TimedModel
 {
     Graphics::ModelVisDrawDataModel drawn;
     std::vector<Graphics::ModelTimedTrigger> triggers;
+    std::vector<Graphics::ModelAnimationState> states;
 };
 
 const Graphics::ModelVisDrawDataModel* LibraryDrawn(void* user, const void* model)
@@ -152,8 +153,15 @@ const Graphics::ModelVisDrawDataModel* UnitModelCache::Find(const void* libraryE
     if (found == set.timed.end())
     {
         auto made = std::make_unique<TimedModel>();
-        UnitModelTimelines::CollectTimedTriggers(*timelines, made->triggers);
-        if (made->triggers.empty())
+        // Triggers stand at the model's labelled points, as its hit locations do.
+        std::vector<UnitHitMesh> meshes;
+        LibraryHitMeshes(nullptr, libraryEntry, meshes);
+        std::vector<UnitModelTimelines::NamedPoint> points;
+        for (const UnitHitMesh& mesh : meshes)
+            for (const UnitHitMesh::Marker& marker : mesh.markers)
+                points.push_back({marker.nameHash, {marker.position.x, marker.position.y, marker.position.z}});
+        UnitModelTimelines::CollectTimedTriggers(*timelines, made->triggers, made->states, points);
+        if (made->triggers.empty() && made->states.empty())
             made.reset();
         else
         {
@@ -162,6 +170,8 @@ const Graphics::ModelVisDrawDataModel* UnitModelCache::Find(const void* libraryE
             made->drawn.model.submeshes = made->drawn.submeshes.data();
             made->drawn.model.triggers = made->triggers.data();
             made->drawn.model.triggerCount = static_cast<uint32_t>(made->triggers.size());
+            made->drawn.model.states = made->states.data();
+            made->drawn.model.stateCount = static_cast<uint32_t>(made->states.size());
             made->drawn.binding.model = &made->drawn.model;
         }
         found = set.timed.emplace(libraryEntry, std::move(made)).first;
