@@ -5,6 +5,7 @@
 #include "Graphics/Scene/ModelVisSystem/ModelVisSystem.h"
 #include "Graphics/WorldView/Units/UnitModelTimelines.h"
 #include "ModelKit/KitPose.h"
+#include "Platform/Log.h"
 #include "Platform/Memory.h"
 #include "Platform/TextHash.h"
 
@@ -69,13 +70,19 @@ void LibraryHitMeshes(void*, const void* modelData, std::vector<UnitHitMesh>& ou
                 {
                     // Indices come from package data: out of range places nothing.
                     const uint32_t point = binding.GetAttachmentBone(k, l);
-                    if (point >= table.nCount || table.pBoneIDs == nullptr || table.pOffsets == nullptr)
-                        continue;
-                    const int32_t bone = table.pBoneIDs[point];
+                    const int32_t bone = point < table.nCount && table.pBoneIDs != nullptr && table.pOffsets != nullptr
+                                             ? table.pBoneIDs[point]
+                                             : -1;
                     const float* world =
                         bone >= 0 && bone < skeleton->BoneCount ? ModelKit::GetWorldPose4x4(*pose, bone) : nullptr;
                     if (world == nullptr)
+                    {
+                        Platform::LogLinePrintf(u"Units.log",
+                                                "Unit model %s: labelled point %u names no bone of its skeleton; "
+                                                "left out of its points",
+                                                skeleton->Name != nullptr ? skeleton->Name : "?", l);
                         continue;
+                    }
                     ZhqMatrixRow boneWorld;
                     std::memcpy(&boneWorld, world, sizeof boneWorld);
                     const ZhqMatrixRow placed = ZhqMatrixRow::Multiply(table.pOffsets[point], boneWorld);
