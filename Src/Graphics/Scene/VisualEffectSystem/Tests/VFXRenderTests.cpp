@@ -181,18 +181,35 @@ TEST(VFXRenderSetup, ViewConstantsTakeTheOverlayTargetForTheThirdGroup)
 
 namespace VFXRenderTests
 {
-TEST(VFXRenderMeshParticles, EndedMeshParticlesLoseTheirInstancesAndModels)
+// An effect system over one modelled effect asset of the given name, with fake effect models.
+struct ModelledEffects
 {
+    explicit ModelledEffects(const char* asset)
+    {
+        registry.effects[VFXTesting::Hash(asset)] = &modelled.record;
+        consumer.SetRegistries(&registry, &registry);
+        consumer.Load(&effects);
+        effects.Configure(VFXSettings{});
+        effects.SetEffectModels(&models);
+    }
+    ~ModelledEffects()
+    {
+        effects.Release();
+        effects.SetEffectModels(nullptr);
+        consumer.Teardown(&effects);
+    }
     VFXTesting::Registry registry;
     VFXTesting::Asset modelled{{}, 1};
-    registry.effects[VFXTesting::Hash("Banner")] = &modelled.record;
     VFXArtDefConsumer consumer;
-    consumer.SetRegistries(&registry, &registry);
     VisualEffectSystem effects;
-    consumer.Load(&effects);
-    effects.Configure(VFXSettings{});
     VFXTesting::FakeModels models;
-    effects.SetEffectModels(&models);
+};
+
+TEST(VFXRenderMeshParticles, EndedMeshParticlesLoseTheirInstancesAndModels)
+{
+    ModelledEffects world("Banner");
+    VisualEffectSystem& effects = world.effects;
+    VFXTesting::FakeModels& models = world.models;
     // Two particles' effects, keyed by the particle as the hand-off keys them, and one other.
     const ParticleKit::Particle* particles[3] = {reinterpret_cast<const ParticleKit::Particle*>(0x1000),
                                                  reinterpret_cast<const ParticleKit::Particle*>(0x2000), nullptr};
@@ -212,9 +229,6 @@ TEST(VFXRenderMeshParticles, EndedMeshParticlesLoseTheirInstancesAndModels)
     EXPECT_EQ(effects.GetEffectModelCount(), 1u);
     EXPECT_EQ(VFXRender::MeshEmissionNotice(&render, particles, 2), 0) << "already gone";
     EXPECT_EQ(VFXRender::MeshEmissionNotice(nullptr, particles, 2), 0);
-    effects.Release();
-    effects.SetEffectModels(nullptr);
-    consumer.Teardown(&effects);
 }
 } // namespace VFXRenderTests
 
@@ -237,16 +251,9 @@ void CaptureMeshDrawerLog(const char16_t* name, const void* text, uint32_t lengt
 
 TEST(VFXRenderMeshParticles, TheDrawerMakesASpawnedInstancePerParticle)
 {
-    VFXTesting::Registry registry;
-    VFXTesting::Asset modelled{{}, 1};
-    registry.effects[VFXTesting::Hash("Splinters")] = &modelled.record;
-    VFXArtDefConsumer consumer;
-    consumer.SetRegistries(&registry, &registry);
-    VisualEffectSystem effects;
-    consumer.Load(&effects);
-    effects.Configure(VFXSettings{});
-    VFXTesting::FakeModels models;
-    effects.SetEffectModels(&models);
+    ModelledEffects world("Splinters");
+    VisualEffectSystem& effects = world.effects;
+    VFXTesting::FakeModels& models = world.models;
     VFXRender render(effects);
 
     ParticleKit::Particle particle{};
@@ -302,8 +309,5 @@ TEST(VFXRenderMeshParticles, TheDrawerMakesASpawnedInstancePerParticle)
     EXPECT_EQ(VFXRender::MeshEmissionNotice(&render, ended, 1), 1);
     EXPECT_EQ(effects.GetLiveCount(), 0u);
     EXPECT_TRUE(models.live.empty()) << "its model went with it";
-    effects.Release();
-    effects.SetEffectModels(nullptr);
-    consumer.Teardown(&effects);
 }
 } // namespace VFXRenderTests
