@@ -533,7 +533,8 @@ void UnitContext::Update(uint32_t worker, float elapsed, const RenderView* view)
     m_Active.clear();
     // Every unit moves before any shows or hides: the plots the moves marked settle once, so
     // each member update this frame reads its plot's new top unit.
-    std::vector<UnitFrameStep> steps(visiting.size());
+    std::vector<UnitFrameStep>& steps = m_FrameSteps;
+    steps.assign(visiting.size(), UnitFrameStep{});
     for (size_t i = 0; i < visiting.size(); ++i)
         MoveUnitForFrame(worker, *visiting[i], simulation, elapsed, removals, steps[i]);
     FlushPlotTopUnits();

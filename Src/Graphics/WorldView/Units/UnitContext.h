@@ -275,6 +275,7 @@ private:
     bool m_HasCulling = false;
     // The units the next update visits; every unit when something they all read changed.
     mutable std::vector<UnitVisual*> m_Active;
+    std::vector<UnitFrameStep> m_FrameSteps; // the frame's first parts, kept for the next frame
     bool m_WakeAll = true;
     bool m_LastQuick = false;
 };
