@@ -1,5 +1,7 @@
 #include "Particle/Particle_SDK/ParticleVertices.h"
 
+#include "Particle/Particle_SDK/ParticleSystem.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -605,8 +607,17 @@ void FillMeshRecord(const ParticleDrawContext& c, const GatheredParticle& p, uin
 {
     std::memset(&out, 0, sizeof(out));
     out.particle = p.particle;
+    out.owner = c.owner != nullptr ? c.owner->Owner() : nullptr;
+    if (IsMeshEmitter(c.definition))
+        out.meshAsset = ParticleKit::ReferenceSlot(c.definition, ReferenceList::Textures, 0);
     std::memcpy(out.position, p.position, 12);
     out.age = p.particle != nullptr ? p.particle->age : 0.0f;
+    out.life = p.particle != nullptr ? p.particle->lifetime : 0.0f;
+    out.scale = p.particle != nullptr ? p.particle->size : 1.0f;
+    if (p.particle != nullptr)
+        std::memcpy(out.color, p.particle->color, 16);
+    else
+        out.color[0] = out.color[1] = out.color[2] = out.color[3] = 1.0f;
     std::memcpy(out.values, p.values, 16);
     Set(out.normal, c.basis.normal);
     Set(out.up, c.basis.up);

@@ -131,8 +131,13 @@ struct LightParticleRecord
 struct MeshParticleRecord
 {
     const ParticleKit::Particle* particle;
+    void* owner;        // the particle system's owner
+    uint64_t meshAsset; // the slot of the definition's first texture reference (kind 2); 0: none
     float position[3];
     float age;
+    float life;
+    float scale;    // the particle's size
+    float color[4]; // the particle's colour; the definition's is its multiplier
     float values[4];
     float normal[3];
     float up[3];

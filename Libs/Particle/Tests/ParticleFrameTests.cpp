@@ -211,6 +211,11 @@ TEST(ParticleFrame, LightAndMeshEmittersGoToTheDrawers)
     Frame f(4096, 4, 0b11);
     f.system.SetLightParticleDrawer(Light);
     f.system.SetMeshParticleDrawer(Mesh);
+    // The owner resolves the mesh emitter's model; its records carry it and the owner.
+    int owner = 0;
+    f.system.SetOwner(&owner);
+    f.system.SetExternalResourceResolver(
+        [](void*, const char* name, bool) -> uint32_t { return std::string(name) == "Rock.mesh" ? 77u : 0u; });
     f.Start(3, 1, "", R"(, "flags3": 4128, "light": [2, 3])"); // 0x1020: a light with its record bit
     f.Start(2, 1, "", R"(, "textures": [{"kind": 2, "file": "Rock.mesh"}], "flags1": 8)");
     f.system.Update(0.1f);
@@ -221,6 +226,10 @@ TEST(ParticleFrame, LightAndMeshEmittersGoToTheDrawers)
     ASSERT_EQ(g_meshes.size(), 4u);
     EXPECT_EQ(g_meshes[0].facing, 1); // flags word 1 bit 8
     EXPECT_EQ(g_meshes[1].gatheredIndex, g_meshes[0].gatheredIndex + 1);
+    EXPECT_EQ(g_meshes[0].meshAsset, 77u) << "the first texture reference, of kind 2";
+    EXPECT_EQ(g_meshes[0].owner, &owner);
+    EXPECT_EQ(g_meshes[0].life, g_meshes[0].particle->lifetime);
+    EXPECT_EQ(g_meshes[0].scale, g_meshes[0].particle->size);
     f.system.SetDrawLightParticles(false);
     f.system.Update(0.1f);
     EXPECT_EQ(g_lights.size(), 6u);

@@ -124,11 +124,9 @@ bool CombatParticipant::Update(float clock, float step)
         m_fPitch = state.Pitch;
         m_fRoll = state.Roll;
         // The member's animation has played out (or none plays): the started action ends next step.
-        // An attack that shoots waits for its shot even when the visuals give no animation times:
-        // its animation's transfer launches it (and ends the attack), or the attack's timeout does.
         const float a = state.Duration, b = state.Elapsed;
         if (m_Action.type != ActionType::kNone && m_Action.armed && m_Action.start < Math::kCombatEpsilon &&
-            ((a == 0.0f && m_Action.type != ActionType::kRangedReaction && !AwaitsShot()) || (a != 0.0f && !(a > b))))
+            ((a == 0.0f && m_Action.type != ActionType::kRangedReaction) || (a != 0.0f && !(a > b))))
             m_Action.end = 0.01f;
     }
     bool done = false;

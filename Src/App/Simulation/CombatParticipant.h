@@ -106,7 +106,6 @@ struct ParticipantAction
     uint32_t triggerB = 0;
     String::Global name;
     bool armed = false;
-    bool shotLeft = false; // its transfer launched a shot
 };
 
 // What one step of an action brought.
@@ -214,9 +213,6 @@ public:
     bool CanTakeHitOrAttack() const;
     // Not armed, no type, or not started yet.
     bool IsActionIdle() const;
-    // The running attack shoots, the member's model sends the transfer that launches its shot,
-    // and the shot has not left yet.
-    bool AwaitsShot() const;
     bool IsEngaging() const { return m_Current.engage; }
     // Within the attack arc toward the point; without a half-angle always.
     bool InAttackArc(const ZhqVector3& point, float targetRadius, float halfAngle = 0.0f) const;
@@ -276,8 +272,6 @@ public:
     ProjectileId m_InterceptProjectile;
     bool m_bAirborne = false;
     bool m_bHasAttacked = false;
-    // Its model has sent a transfer trigger, so its shooting attacks wait for their transfer.
-    bool m_bSendsTransfers = false;
 
 protected:
     void PushPose();

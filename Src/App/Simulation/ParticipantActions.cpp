@@ -22,6 +22,15 @@ bool IsAttackType(ActionType type)
     return type == ActionType::kAttack || type == ActionType::kCounterAttack;
 }
 
+bool FiniteMatrix(const ZhqMatrixRow& m)
+{
+    const ZhqVector4* rows[] = {&m.mRow0, &m.mRow1, &m.mRow2, &m.mRow3};
+    for (const ZhqVector4* row : rows)
+        if (!std::isfinite(row->x) || !std::isfinite(row->y) || !std::isfinite(row->z) || !std::isfinite(row->w))
+            return false;
+    return true;
+}
+
 float Distance2D(const ZhqVector3& a, const ZhqVector3& b)
 {
     const float dx = a.x - b.x, dy = a.y - b.y;
@@ -116,26 +125,15 @@ bool CombatParticipant::TakeTransfer(const void* record)
     const auto& trigger = *static_cast<const ::UnitSimTriggerData*>(record);
     const int32_t damage = m_nPendingDamage;
     ReleasePendingDamage();
-    // The transfer record names no muzzle: the shot leaves from the member, facing its heading.
-    ZhqMatrixRow muzzle;
-    ZhqMatrixRow::RotationZ(muzzle, m_fHeading);
-    muzzle.mRow3 = ZhqVector4(m_Position.x, m_Position.y, m_Position.z, 1.0f);
-    const bool awaited = AwaitsShot();
-    if (!own->LaunchProjectile(m_Ref, GetTarget(), damage, trigger.effects, ProjectileModel{}, 0, muzzle))
-        return false;
-    // The shot has left: an attack that waited for it ends next step.
-    if (awaited)
-        m_Action.end = 0.01f;
-    m_Action.shotLeft = true;
-    return true;
-}
-
-bool CombatParticipant::AwaitsShot() const
-{
-    if (!m_bSendsTransfers || !IsAttackType(m_Action.type) || m_Action.triggerB == 0 || m_Action.shotLeft)
-        return false;
-    const AppSimulation::CombatAttackDef* entry = AttackEntryInUse();
-    return entry && entry->ProjectileSpeed > kEpsilon;
+    // The shot leaves from the trigger's point of the model at the trigger's time; a record
+    // without a usable transform launches from the member, facing its heading.
+    ZhqMatrixRow muzzle = trigger.transform;
+    if (!FiniteMatrix(muzzle))
+    {
+        ZhqMatrixRow::RotationZ(muzzle, m_fHeading);
+        muzzle.mRow3 = ZhqVector4(m_Position.x, m_Position.y, m_Position.z, 1.0f);
+    }
+    return own->LaunchProjectile(m_Ref, GetTarget(), damage, trigger.effects, ProjectileModel{}, 0, muzzle);
 }
 
 bool CombatParticipant::StartAttack(CombatParticipant* target, bool counter)

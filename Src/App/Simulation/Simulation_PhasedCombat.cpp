@@ -163,13 +163,6 @@ void PhasedCombatScene::OnTransferTrigger(const void* record)
         return;
     const auto& trigger = *static_cast<const ::UnitSimTriggerData*>(record);
     const int32_t unitId = FromUnitKey(trigger.unitId).id;
-    // The member's model sends transfers: its shots leave with them from now on.
-    for (const auto& side : m_Sides)
-        if (side)
-            for (const auto& participant : side->m_Participants)
-                if (participant->m_Ref.unit.id == unitId &&
-                    participant->m_Ref.member == static_cast<int32_t>(trigger.instanceIndex))
-                    participant->m_bSendsTransfers = true;
     for (const TriggerRegistration& entry : m_Triggers)
         if (entry.simUnitId == unitId && entry.member == static_cast<int32_t>(trigger.instanceIndex) &&
             entry.triggerHash == CombatNames::kTriggerFire && entry.participant->TakeTransfer(record))

@@ -98,8 +98,10 @@ void LogEffectFigures(const WorldViewState& state, const char* when)
     const Graphics::VisualEffectStats& stats = state.effects.GetStats();
     Platform::LogLinePrintf(u"Renderer.log",
                             "Visual effects %s: %u requests applied, %u refused, %u non-finite dropped, %d live, "
-                            "%d effect models, %d particle definitions, %d particles simulated\r\n",
+                            "%d effect models, %d particle definitions, %d particles simulated, %u spawned for mesh "
+                            "particles\r\n",
                             when, stats.requestsApplied, stats.requestsRefused, stats.requestsNonFinite,
-                            stats.allocatedVFXs, stats.allocatedVFXModels, stats.maxPSBs, stats.simulatedParticles);
+                            stats.allocatedVFXs, stats.allocatedVFXModels, stats.maxPSBs, stats.simulatedParticles,
+                            state.effects.GetSpawnedCount());
 }
 } // namespace WorldViewInternal

@@ -243,9 +243,13 @@ void BuildCultureVariantTable(WorldViewState& state)
 float UnitHeightAt(const void* sampler, float x, float y)
 {
     ZhqVector2 at{x, y};
-    // Units stand on the water where it lies above the ground.
-    const auto* heights = static_cast<const Engine::TerrainHeightSampler*>(sampler);
-    return std::max(heights->GetHeightAt(at), heights->GetWaterHeight());
+    return static_cast<const Engine::TerrainHeightSampler*>(sampler)->GetHeightAt(at);
+}
+
+// Units stand on the water where it lies above the ground.
+float UnitWaterHeight(const void* sampler)
+{
+    return static_cast<const Engine::TerrainHeightSampler*>(sampler)->GetWaterHeight();
 }
 
 // The unit system reads the game's eras once per game, in their order.
@@ -259,7 +263,7 @@ void CreateUnits(WorldViewState& state, const WorldViewCreateInfo& info)
     for (const WorldViewEra& era : eras)
         order.push_back(Platform::HashString(era.name.c_str()));
     state.units.Create(UnitMapTransforms::FromGrid(info.grid, info.mapWidth, info.mapHeight, info.mode == 1),
-                       {&state.terrain.GetHeightSampler(), &UnitHeightAt}, std::move(order));
+                       {&state.terrain.GetHeightSampler(), &UnitHeightAt, &UnitWaterHeight}, std::move(order));
 }
 
 void BuildDrawSettings(WorldViewState& state)

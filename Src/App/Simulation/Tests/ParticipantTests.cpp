@@ -331,37 +331,44 @@ TEST_F(ParticipantTest, AShotFiredByTheAnimationFliesAndLands)
     EXPECT_EQ(a->FindProjectile({}), nullptr);
 }
 
-// The visuals give no animation times, which reads as "nothing plays": a started attack ends the
-// step after it starts. A shooting attack of a member whose model sends transfers (one came
-// before) waits for its transfer instead, which launches its shot; it ends the step after.
-TEST_F(ParticipantTest, AShootingAttackWaitsForTheTransferOfAModelThatSendsThem)
+// An attack lasts its member's animation as the visuals report it (duration, elapsed): it
+// ends the step after the animation has played out, and a model's transfer inside it launches
+// the shot from the trigger's point (here 12 above the member). A member whose model plays no
+// animation (both times 0) ends its attack the step after it starts, whether its model sent a
+// transfer before or not: nothing waits for a shot.
+TEST_F(ParticipantTest, AnAttackLastsItsAnimationAndItsShotLeavesFromTheTriggersPoint)
 {
     AppSimulation::MemberCombatDef bow;
     bow.CombatAttacks[0].IsDefined = true;
     bow.CombatAttacks[0].ProjectileSpeed = 100.0f;
-    const ComponentRef attacker = AddUnit(0, 5, 3, 2, 2);
-    const ComponentRef defender = AddUnit(1, 6, 4, 2, 2);
-    CombatSide* a = SideOf(0, attacker, 2);
-    CombatSide* d = SideOf(1, defender, 2, 30.0f, 0.0f);
+    const ComponentRef attacker = AddUnit(0, 5, 3, 2, 3);
+    const ComponentRef defender = AddUnit(1, 6, 4, 2, 3);
+    CombatSide* a = SideOf(0, attacker, 3);
+    CombatSide* d = SideOf(1, defender, 3, 30.0f, 0.0f);
     a->m_bAtRange = true;
-    d->m_nDamageToTake = 140;
-    d->m_nMaxDamage = 200;
+    d->m_nDamageToTake = 210;
+    d->m_nMaxDamage = 300;
     UnitSimTriggerData fire;
     fire.unitId = Simulation::ToUnitKey(attacker);
     fire.triggerId = CombatNames::kTriggerFire;
-    fire.transform = ZhqMatrixRow::Identity();
     Graphics::VisualEffectSystem effects;
     fire.effects = &effects;
-    // Member 0's model sent a transfer before any attack (nobody shoots with it); member 1's never.
-    fire.instanceIndex = 0;
+    // Member 2's model sent a transfer before any attack (nobody shoots with it).
+    fire.instanceIndex = 2;
+    fire.transform = ZhqMatrixRow::Identity();
     scene.OnTransferTrigger(&fire);
     ASSERT_TRUE(a->m_Projectiles.empty());
     struct Shooter
     {
         const char* name;
-        bool sendsTransfers;
+        float duration; // of its attack animation; 0: its model plays none
+        bool transfer;  // its animation sends one at 0.4 s
     };
-    const Shooter kShooters[] = {{"a model that sends transfers", true}, {"a model without them", false}};
+    const Shooter kShooters[] = {{"a one-second animation with a transfer", 1.0f, true},
+                                 {"a one-second animation without one", 1.0f, false},
+                                 {"no animation, a transfer sent before", 0.0f, false}};
+    float started[3] = {-1.0f, -1.0f, -1.0f};
+    float ended[3] = {-1.0f, -1.0f, -1.0f};
     for (size_t i = 0; i < std::size(kShooters); ++i)
     {
         CombatParticipant* archer = a->GetParticipant(i);
@@ -371,38 +378,55 @@ TEST_F(ParticipantTest, AShootingAttackWaitsForTheTransferOfAModelThatSendsThem)
         volley.target = d->GetParticipant(i)->m_Ref;
         volley.attackRange = archer->AttackRange();
         archer->StartCommand(volley);
-        EXPECT_EQ(archer->m_bSendsTransfers, kShooters[i].sendsTransfers) << kShooters[i].name;
     }
-    auto step = [&] {
+    ZhqVector3 muzzle{};
+    for (int n = 0; n < 40; ++n)
+    {
         scene.m_fElapsed = clock;
         for (size_t i = 0; i < std::size(kShooters); ++i)
-            a->GetParticipant(i)->Update(clock, kStep);
+        {
+            CombatParticipant* archer = a->GetParticipant(i);
+            SimMemberState& state = *visuals.Find(Key(attacker), static_cast<int32_t>(i));
+            const bool attacking = archer->CurrentAction().type == ActionType::kAttack &&
+                                   archer->CurrentAction().armed && archer->CurrentAction().start < 0.005f;
+            if (attacking && started[i] < 0.0f)
+                started[i] = clock;
+            // The visuals play the attack from the step it started.
+            state.Duration = started[i] >= 0.0f && ended[i] < 0.0f ? kShooters[i].duration : 0.0f;
+            state.Elapsed = started[i] >= 0.0f ? std::min(clock - started[i], kShooters[i].duration) : 0.0f;
+            if (kShooters[i].transfer && started[i] >= 0.0f && a->m_Projectiles.empty() &&
+                clock - started[i] >= 0.4f - 1e-4f)
+            {
+                fire.instanceIndex = static_cast<uint32_t>(i);
+                muzzle = {state.X, state.Y, state.Z + 12.0f};
+                fire.transform = ZhqMatrixRow::Identity();
+                fire.transform.mRow3 = ZhqVector4(muzzle.x, muzzle.y, muzzle.z, 1.0f);
+                scene.OnTransferTrigger(&fire);
+            }
+            archer->Update(clock, kStep);
+            if (started[i] >= 0.0f && ended[i] < 0.0f && archer->CurrentAction().type == ActionType::kNone)
+                ended[i] = clock;
+        }
         clock += kStep;
-    };
-    for (int i = 0; i < 20 && a->GetParticipant(0)->IsActionIdle(); ++i)
-        step();
-    ASSERT_EQ(a->GetParticipant(0)->CurrentAction().type, ActionType::kAttack);
-    for (int i = 0; i < 3; ++i)
-        step();
+    }
     for (size_t i = 0; i < std::size(kShooters); ++i)
     {
-        EXPECT_TRUE(a->GetParticipant(i)->m_bHasAttacked) << kShooters[i].name;
-        EXPECT_EQ(a->GetParticipant(i)->CurrentAction().type,
-                  kShooters[i].sendsTransfers ? ActionType::kAttack : ActionType::kNone)
-            << kShooters[i].name;
+        SCOPED_TRACE(kShooters[i].name);
+        ASSERT_GE(started[i], 0.0f) << "it attacked";
+        ASSERT_GE(ended[i], 0.0f);
+        // The step that reads the played-out animation ends the attack on the next.
+        EXPECT_NEAR(ended[i] - started[i], kShooters[i].duration + (kShooters[i].duration > 0.0f ? kStep : 0.0f),
+                    kStep + 1e-3f);
     }
-    scene.OnTransferTrigger(&fire);
-    ASSERT_EQ(a->m_Projectiles.size(), 1u);
+    ASSERT_EQ(a->m_nShotsLaunched, 1u) << "only the transfer launches a shot";
+    ASSERT_FALSE(a->m_Projectiles.empty());
+    const ZhqMatrixRow& launched = a->m_Projectiles[0]->m_LaunchTransform;
+    EXPECT_FLOAT_EQ(launched.mRow3.x, muzzle.x) << "from the trigger's point, not the member";
+    EXPECT_FLOAT_EQ(launched.mRow3.z, muzzle.z);
     EXPECT_EQ(a->m_Projectiles[0]->m_Source.member, 0);
-    step();
-    EXPECT_EQ(a->GetParticipant(0)->CurrentAction().type, ActionType::kNone) << "its shot has left";
     scene.m_fStep = kStep;
     for (int i = 0; i < 40 && !a->m_Projectiles.empty(); ++i)
-    {
-        step();
         a->Step(0);
-    }
-    EXPECT_EQ(a->m_nShotsLaunched, 1u);
     EXPECT_EQ(a->m_nShotsLanded, 1u);
     ExpectNoIncoming("after the volley");
 }

@@ -402,7 +402,7 @@ def main():
         problems.append("Renderer.log: no landmark layout city blocks line")
     problems += [p for p in city_block_problems(renderer) if p not in problems]
     # The run tree's effect package gives the effect system its crash effect's particle definition.
-    effects = [re.fullmatch(r"Visual effects released: .*, (\d+) particle definitions, \d+ particles simulated", t)
+    effects = [re.fullmatch(r"Visual effects released: .*, (\d+) particle definitions, \d+ particles simulated, \d+ spawned for mesh particles", t)
                for t in renderer]
     effects = [m for m in effects if m]
     if not effects:

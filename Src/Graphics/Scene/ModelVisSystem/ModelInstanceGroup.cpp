@@ -34,6 +34,14 @@ bool ModelVisBinding::Find(uint32_t nameHash, uint32_t& value) const
     return false;
 }
 
+const ModelAnimationState* ModelVisModel::FindState(uint32_t stateHash) const
+{
+    for (uint32_t i = 0; i < stateCount && states; ++i)
+        if (states[i].stateHash == stateHash)
+            return &states[i];
+    return nullptr;
+}
+
 const ModelDrawTemplate* ModelVisModel::TemplatesOf(const ModelSubmeshDesc& submesh) const
 {
     if (!templates || submesh.templateOffset > templateCount ||
@@ -163,9 +171,21 @@ void ModelInstanceGroup::EvaluateTriggers(float previousTime, float time, const 
         const float rate = instance.animation.rate;
         const float from = (previousTime - instance.animation.start) * rate;
         const float to = (time - instance.animation.start) * rate;
-        const float length = model->loopLength;
+        uint32_t first = 0, count = model->triggerCount;
+        float length = model->loopLength;
+        if (model->stateCount != 0)
+        {
+            // A state's triggers play while it does, once, from its start.
+            const ModelAnimationState* state = model->FindState(instance.animation.state);
+            if (instance.animation.state == 0 || !state || state->firstTrigger > model->triggerCount ||
+                state->triggerCount > model->triggerCount - state->firstTrigger)
+                continue;
+            first = state->firstTrigger;
+            count = state->triggerCount;
+            length = 0.0f;
+        }
         // Bounded: a long frame over a short loop reports each trigger at most once.
-        for (uint32_t t = 0; t < model->triggerCount; ++t)
+        for (uint32_t t = first; t < first + count; ++t)
         {
             const float at = model->triggers[t].time;
             bool passed = from < at && at <= to;
@@ -177,16 +197,34 @@ void ModelInstanceGroup::EvaluateTriggers(float previousTime, float time, const 
             }
             if (!passed)
                 continue;
-            const ModelTriggerEvent event{&model->triggers[t].record,
-                                          instance.tag,
-                                          matrices ? matrices[i].m : instance.matrix,
-                                          0,
-                                          t,
-                                          instance.tag,
-                                          0};
+            // The trigger's world transform: the instance's, moved to the trigger's point.
+            const ModelTimedTrigger& trigger = model->triggers[t];
+            float placed[16];
+            std::memcpy(placed, matrices ? matrices[i].m : instance.matrix, sizeof placed);
+            for (uint32_t c = 0; c < 3; ++c)
+                placed[12 + c] +=
+                    trigger.point[0] * placed[c] + trigger.point[1] * placed[4 + c] + trigger.point[2] * placed[8 + c];
+            const ModelTriggerEvent event{&trigger.record, instance.tag, placed, 0, t, instance.tag, 0};
             callback(user, event);
         }
     }
+}
+
+bool ModelInstanceGroup::QueryState(uint32_t index, float time, StateQuery& out) const
+{
+    out = StateQuery{};
+    if (index >= m_Instances.size())
+        return false;
+    const Instance& instance = m_Instances[index];
+    const ModelVisModel* model = ModelOf(instance.binding);
+    const ModelAnimationState* state =
+        model && instance.animation.state != 0 ? model->FindState(instance.animation.state) : nullptr;
+    if (!state)
+        return false;
+    out.duration = std::isfinite(state->duration) ? std::max(state->duration, 0.0f) : 0.0f;
+    const float elapsed = (time - instance.animation.start) * instance.animation.rate;
+    out.position = std::isfinite(elapsed) ? std::clamp(elapsed, 0.0f, out.duration) : 0.0f;
+    return true;
 }
 
 bool ModelInstanceGroup::GetTransform(uint32_t index, float, float out[16]) const

@@ -27,7 +27,7 @@ struct ModelTriggerEvent
 {
     const ModelTriggerRecord* record; // the model's trigger of triggerIndex
     uint32_t owner;                   // the instance's tag
-    const float* transform;           // the instance's world matrix
+    const float* transform;           // the trigger point's world matrix (the instance's, moved)
     uint16_t value;
     uint32_t triggerIndex;
     uint32_t id;
@@ -77,13 +77,23 @@ public:
     // from their parent) and zeroes each instance's vectors.
     void EvaluatePoses(ScratchMatrix* matrices, ScratchVector* vectors, float previousTime, float time,
                        ModelPlacementFn placement, void* user);
-    // Reports the triggers each instance's clock passes in (previousTime, time].
+    // Reports the triggers each instance's clock passes in (previousTime, time]: of a model with
+    // states only those of the instance's current state, timed from the state's start.
     void EvaluateTriggers(float previousTime, float time, const ScratchMatrix* matrices, ModelTriggerFn callback,
                           void* user) const;
     // The instance's last evaluated world matrix; false for an index that is no instance.
     bool GetTransform(uint32_t index, float time, float out[16]) const;
 
     void ApplyAnimation(uint32_t index, const ZhqModelFramework::AnimationRequest& request, uint32_t selector);
+    // The state query of an instance at a time: whether its current state is one its model
+    // has, the state's duration and the playback position (rate x time since the request,
+    // held at the duration). False for no state, a state the model lacks, or no instance.
+    struct StateQuery
+    {
+        float duration = 0.0f;
+        float position = 0.0f;
+    };
+    bool QueryState(uint32_t index, float time, StateQuery& out) const;
     void ResetAnimation(uint32_t index);
     void SetNamedBit(uint32_t index, uint32_t bit, bool on);
     // The caller has checked the switch against the instance's model.

@@ -51,11 +51,23 @@ struct ModelTriggerRecord
 };
 static_assert(sizeof(ModelTriggerRecord) == 28, "a trigger record is 28 bytes");
 
-// A trigger placed on a model's clock, in seconds from the start of its loop.
+// A trigger placed on a model's clock, in seconds from the start of its loop (or its state),
+// at a point of the model (in its own space; the origin: the instance's own place).
 struct ModelTimedTrigger
 {
     float time;
     ModelTriggerRecord record;
+    float point[3] = {0.0f, 0.0f, 0.0f};
+};
+
+// An animation state of a model: its length, and its triggers, the run [firstTrigger,
+// firstTrigger + triggerCount) of the model's triggers, timed from the state's start.
+struct ModelAnimationState
+{
+    uint32_t stateHash;
+    float duration;
+    uint32_t firstTrigger;
+    uint32_t triggerCount;
 };
 
 struct ModelBindingEntry
@@ -90,7 +102,13 @@ struct ModelVisModel
     const ModelTimedTrigger* triggers = nullptr;
     uint32_t triggerCount = 0;
     float loopLength = 0.0f; // 0: the triggers fire once
+    // With states, only the current state's triggers fire, each once from its start; without,
+    // every trigger runs on the instance's one clock.
+    const ModelAnimationState* states = nullptr;
+    uint32_t stateCount = 0;
 
+    // The state of that hash, or null.
+    const ModelAnimationState* FindState(uint32_t stateHash) const;
     // The submesh's templates when they lie inside the table, else null.
     const ModelDrawTemplate* TemplatesOf(const ModelSubmeshDesc& submesh) const;
     bool HasSwitch(uint32_t switchId) const

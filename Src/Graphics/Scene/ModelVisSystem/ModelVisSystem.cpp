@@ -7,6 +7,7 @@
 #include "Platform/Memory.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -173,6 +174,39 @@ bool ModelVisSystem::GetInstanceBoneTransform(uint32_t, VisHandle* vis, uint32_t
                                    static_cast<float>(model->lastTime), out);
 }
 
+bool ModelVisSystem::GetGroupAnimation(const VisHandle* vis, uint32_t group, GroupAnimation& out)
+{
+    out = GroupAnimation{};
+    const ModelVis* model = FindVis(vis);
+    const int32_t entry = model ? model->FindGroupEntry(group) : -1;
+    if (entry < 0)
+        return false;
+    ModelInstanceGroup::StateQuery state;
+    if (!model->kit.QueryState(model->groups[static_cast<uint32_t>(entry)].instanceIndex,
+                               static_cast<float>(model->lastTime), state))
+        return false;
+    out.stateHash = model->kit.GetAnimation(model->groups[static_cast<uint32_t>(entry)].instanceIndex).state;
+    out.elapsed = state.position;
+    out.duration = state.duration;
+    return true;
+}
+
+bool ModelVisSystem::FindGroupState(const VisHandle* vis, uint32_t group, uint32_t stateHash, float& duration)
+{
+    duration = 0.0f;
+    const ModelVis* model = FindVis(vis);
+    const int32_t entry = model ? model->FindGroupEntry(group) : -1;
+    if (entry < 0)
+        return false;
+    const uint32_t index = model->groups[static_cast<uint32_t>(entry)].instanceIndex;
+    const ModelVisModel* kitModel = index < model->instances.size() ? model->instances[index].model : nullptr;
+    const ModelAnimationState* state = kitModel ? kitModel->FindState(stateHash) : nullptr;
+    if (!state)
+        return false;
+    duration = std::isfinite(state->duration) ? std::max(state->duration, 0.0f) : 0.0f;
+    return true;
+}
+
 void ModelVisSystem::UpdateVises()
 {
     if (!m_bInitialized)
@@ -213,6 +247,8 @@ void ModelVisSystem::BuildCommandStreams(uint32_t worker, double time, const Ren
             UpdateVisJob(vis, worker);
         else if (HasPendingState(vis) || vis.definition.viewMask(vis, m_View) != 0)
             m_PendingJobs.push_back(&handle);
+        else
+            AdvanceVisClock(vis); // out of every view, its animations still run
     });
     if (!here && !m_PendingJobs.empty())
     {

@@ -124,6 +124,19 @@ public:
 
     // Queries: only while no update runs.
     bool GetInstanceBoneTransform(uint32_t worker, VisHandle* vis, uint32_t id, float out[16]) const;
+    // The current animation of a model group (the instance of that id): false when the group
+    // has none its model knows; else its elapsed time and its duration (finished once the
+    // first reaches the second).
+    struct GroupAnimation
+    {
+        uint32_t stateHash = 0;
+        float elapsed = 0.0f;
+        float duration = 0.0f;
+    };
+    static bool GetGroupAnimation(const VisHandle* vis, uint32_t group, GroupAnimation& out);
+    // The duration of a state of the group's model (one requested and not yet applied); false
+    // when the model has no such state.
+    static bool FindGroupState(const VisHandle* vis, uint32_t group, uint32_t stateHash, float& duration);
     static const ModelVis* FindVis(const VisHandle* vis);
     static const void* FindRecord(const VisHandle* vis);
     size_t GetVisCount() const { return m_VisCount.load(std::memory_order_relaxed); }
@@ -147,6 +160,9 @@ public:
     void RenderBlend(uint32_t worker, const ModelVisPassTargets& targets, uint32_t viewCount,
                      const uint16_t* viewConstants, const float* viewport, uint8_t stateByte);
 
+    // The vis's clock (the system's, its own or the shared one) to this build's time: requests
+    // start at it and the state queries read it, in view or not.
+    void AdvanceVisClock(ModelVis& vis) const;
     // The update job of one vis (ModelVisUpdateJob.cpp).
     void UpdateVisJob(ModelVis& vis, uint32_t worker);
     void ExecuteVisJob(VisRecord& vis, int32_t worker) override;

@@ -53,6 +53,14 @@ float Determinant3(const float* m)
 }
 } // namespace
 
+void ModelVisSystem::AdvanceVisClock(ModelVis& vis) const
+{
+    const double own = (vis.options & ModelVis::kSharedClock) ? m_dSharedTime : vis.ownTime;
+    const double t = (vis.options & ModelVis::kOwnTime) ? own : m_dTime;
+    vis.lastTime = t;
+    vis.kit.AdvanceTo(static_cast<float>(t));
+}
+
 void ModelVisSystem::UpdateVisJob(ModelVis& vis, uint32_t worker)
 {
     // 2 to 4: the derived state.
@@ -63,10 +71,9 @@ void ModelVisSystem::UpdateVisJob(ModelVis& vis, uint32_t worker)
     if (vis.state & ModelVis::kRebuildDraws)
         vis.RebuildDrawRecords();
     // 5 and 6: the clock and who sees the vis.
-    const double own = (vis.options & ModelVis::kSharedClock) ? m_dSharedTime : vis.ownTime;
-    const double t = (vis.options & ModelVis::kOwnTime) ? own : m_dTime;
     const double previous = vis.lastTime;
-    vis.lastTime = t;
+    AdvanceVisClock(vis);
+    const double t = vis.lastTime;
     const uint32_t viewMask = vis.definition.viewMask(vis, m_View);
     if (viewMask == 0)
         return;
@@ -76,7 +83,6 @@ void ModelVisSystem::UpdateVisJob(ModelVis& vis, uint32_t worker)
     if (!scratch.Allocate(Platform::c_eMPoolTypeVextral, kit.GetBoneCount(), kit.GetMatrixCount(), kit.GetVectorCount(),
                           kit.GetPoseBoneCount()))
         return;
-    kit.AdvanceTo(static_cast<float>(t));
     JobContext job{&vis, this, worker};
     ScratchMatrix* matrices = scratch.matrices;
     kit.EvaluatePoses(matrices, scratch.vectors, static_cast<float>(previous), static_cast<float>(t), &Place, &job);

@@ -10,9 +10,11 @@
 #include "Graphics/Scene/VisualEffectSystem/VisualEffectSystem.h"
 #include "Particle/Particle_SDK/ParticleDefinitionBlob.h"
 #include "Platform/Jobs/JobManager.h"
+#include "Platform/TextHash.h"
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 namespace Graphics
 {
@@ -27,6 +29,17 @@ uint32_t ResolvePackageTexture(void* owner, const char* name, bool)
     const char* dot = std::strrchr(name, '.');
     const size_t length = dot ? size_t(dot - name) : std::strlen(name);
     return VFXLibrary::FindPackageTexture(package, name, uint32_t(length));
+}
+
+// A mesh emitter names its model's effect asset as a file: the asset of that name without its
+// extension (its name hash; the mesh-particle drawer finds the asset, or tells that none is).
+uint32_t ResolveMeshAsset(void*, const char* name, bool)
+{
+    if (!name || !*name)
+        return 0;
+    const char* dot = std::strrchr(name, '.');
+    const std::string stem(name, dot ? size_t(dot - name) : std::strlen(name));
+    return Platform::HashString(stem.c_str());
 }
 
 // The effects being started: the per-view resource query takes no owner, and the particle
@@ -75,6 +88,7 @@ uint32_t RegisterParticleDefinitions(Particle::ParticleSystem& system, const std
             continue;
         system.SetOwner(const_cast<BLP::Package*>(entry.package));
         system.SetExternalTextureResolver(&ResolvePackageTexture);
+        system.SetExternalResourceResolver(&ResolveMeshAsset);
         if (system.RegisterDefinition(entry.name ? entry.name : "", entry.blob, entry.size, entry.key))
             ++registered;
     }
@@ -132,6 +146,7 @@ bool ParticleSystemEffects::Start(uint32_t worker, const VFXSettings& limits)
     m_System.SetOwner(m_pRender);
     m_System.SetVisibilityQuery(m_pRender ? &VFXRender::VisibilityQuery : nullptr);
     m_System.SetMeshEmissionNotice(m_pRender ? &VFXRender::MeshEmissionNotice : nullptr);
+    m_System.SetMeshParticleDrawer(m_pRender ? &VFXRender::MeshParticleDrawer : nullptr);
     return true;
 }
 

@@ -8,6 +8,8 @@
 #include "Graphics/Scene/VisualEffectSystem/VFXModelVis.h"
 #include "Graphics/Scene/VisualEffectSystem/VisualEffectSystem.h"
 #include "Particle/Particle_SDK/ParticleSystem.h"
+#include "Particle/Particle_SDK/ParticleVertices.h"
+#include "Platform/Log.h"
 
 #include <algorithm>
 #include <cmath>
@@ -249,6 +251,53 @@ int VFXRender::MeshEmissionNotice(void* owner, const ParticleKit::Particle* cons
         if (particles[i] && render->m_Effects.DestroyKeyed(VFXKey(reinterpret_cast<uintptr_t>(particles[i]), 0, 0, 0)))
             ++destroyed;
     return destroyed;
+}
+
+void VFXRender::MeshParticleDrawer(void*, uint32_t, uint32_t, const Particle::MeshParticleRecord& record)
+{
+    auto* render = static_cast<VFXRender*>(record.owner);
+    if (!render || !record.particle || record.meshAsset == 0)
+        return;
+    const auto name = static_cast<uint32_t>(record.meshAsset);
+    const VFXEffectRecord* asset = render->m_Effects.FindNamedEffect(name);
+    if (!asset)
+    {
+        // Mod art may name a model it does not ship: told once, the particle draws nothing.
+        if (std::find(render->m_MissingMeshAssets.begin(), render->m_MissingMeshAssets.end(), name) ==
+            render->m_MissingMeshAssets.end())
+        {
+            render->m_MissingMeshAssets.push_back(name);
+            Platform::LogLinePrintf(u"Renderer.log",
+                                    "Visual effects: a mesh emitter names effect asset %08x, which is not loaded; its "
+                                    "particles draw nothing\r\n",
+                                    name);
+        }
+        return;
+    }
+    Particle::ParticlePlacement placement;
+    std::memcpy(placement.position, record.position, sizeof placement.position);
+    std::memcpy(placement.angles, record.angles, sizeof placement.angles);
+    ZhqMatrixRow placed;
+    Particle::BuildPlacementMatrix(placement, placed);
+    // Unit axes: the scale is the request's own.
+    for (ZhqVector4* row : {&placed.mRow0, &placed.mRow1, &placed.mRow2})
+    {
+        const float length = std::sqrt(row->x * row->x + row->y * row->y + row->z * row->z + row->w * row->w);
+        if (length > 0.0f)
+            *row = ZhqVector4(row->x / length, row->y / length, row->z / length, row->w / length);
+    }
+    float transform[16];
+    std::memcpy(transform, &placed, sizeof transform);
+    const VFXKey key(reinterpret_cast<uintptr_t>(record.particle), 0, 0, 0);
+    VFXRequest request = VFXRequest::Build(key, asset, record.scale, transform, false, false, record.passThrough != 0);
+    request.startTime = record.age;
+    request.duration = record.life;
+    std::memcpy(&request.parameterA, &record.values[0], sizeof request.parameterA);
+    std::memcpy(&request.parameterB, &record.values[1], sizeof request.parameterB);
+    for (int c = 0; c < 3; ++c)
+        request.tint[c] = record.color[c] * record.definitionColor[c];
+    request.flags |= VFXRequestFlags::kEffect | VFXRequestFlags::kSpawned;
+    render->m_Effects.ApplyMeshParticle(request);
 }
 
 uint32_t VFXRender::Submit(uint32_t, uint32_t view, int32_t passKind, const VFXTextureRecord& textures, uint32_t copy,

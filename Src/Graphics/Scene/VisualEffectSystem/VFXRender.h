@@ -15,6 +15,7 @@
 // - A submission draws into the pass's colour and depth targets, and submits the command sets
 //   it records (one per run of batches with the same pipeline) with the frame's others.
 #include <cstdint>
+#include <vector>
 
 #include "Graphics/Scene/CullingVolumeSet.h"
 
@@ -30,6 +31,7 @@ namespace Particle
 {
 class ParticleSystem;
 struct ParticleVisibilityQuery;
+struct MeshParticleRecord;
 } // namespace Particle
 
 namespace Graphics
@@ -114,6 +116,13 @@ public:
                                    const Particle::ParticleVisibilityQuery& query);
     // The mesh particles listed lose their instances (keyed by the particle), and so their models.
     static int MeshEmissionNotice(void* owner, const ParticleKit::Particle* const* particles, uint32_t count);
+    // A mesh particle as an effect instance keyed by the particle: made on first sight, moved
+    // every later call, its age the particle's (a spawned instance). A particle naming no asset
+    // makes nothing; one naming an asset the effects lack makes nothing either, told once per
+    // name in "Renderer.log".
+    static void MeshParticleDrawer(void* ownerData, uint32_t slot, uint32_t view,
+                                   const Particle::MeshParticleRecord& record);
+
     // The 144 bytes of a view: second matrix, view matrix, target A (overlay views) or B.
     void FillViewConstants(uint32_t view, const float* viewMatrix, const float* secondMatrix, float out[36]) const;
 
@@ -134,6 +143,7 @@ private:
     uint16_t m_uShadow = 0;
     uint32_t m_uDrawFlags = 0;
     uint32_t m_uFramesRun = 0;
+    std::vector<uint32_t> m_MissingMeshAssets; // told once each
     float m_SortMatrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 };
 } // namespace Graphics

@@ -117,6 +117,12 @@ const VFXEffectRecord* VisualEffectSystem::FindEffectAsset(uint32_t nameHash) co
     return asset ? asset : registry->DefaultEffect();
 }
 
+const VFXEffectRecord* VisualEffectSystem::FindNamedEffect(uint32_t nameHash) const
+{
+    const VFXEffectRegistry* registry = m_pOwner ? m_pOwner->GetEffectRegistry() : nullptr;
+    return registry && nameHash != 0 ? registry->FindEffect(nameHash) : nullptr;
+}
+
 const LightEntry* VisualEffectSystem::FindLightAsset(uint32_t nameHash) const
 {
     const VFXLightRegistry* registry = m_pOwner ? m_pOwner->GetLightRegistry() : nullptr;

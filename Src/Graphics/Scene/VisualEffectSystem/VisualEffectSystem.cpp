@@ -351,7 +351,14 @@ bool VisualEffectSystem::ApplyRequest(const VFXRequest& request)
         DestroyInstance(instance);
         return false;
     }
+    if (request.flags & kSpawned)
+        ++m_uSpawned;
     return true;
+}
+
+bool VisualEffectSystem::HasLiveKey(const VFXKey& key) const
+{
+    return FindInstance(key) >= 0;
 }
 
 bool VisualEffectSystem::PassesEffectTest(const VFXEffectRecord& asset) const

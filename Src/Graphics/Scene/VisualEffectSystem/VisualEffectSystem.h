@@ -313,6 +313,14 @@ public:
     // Destroys the live instance with the key at once (the particle system's mesh particles
     // that ended); false when there is none.
     bool DestroyKeyed(const VFXKey& key);
+    // A mesh particle's request, applied at once (made on first sight, moved after); whether a
+    // live instance has its key now.
+    bool ApplyMeshParticle(const VFXRequest& request) { return ApplyRequest(request); }
+    bool HasLiveKey(const VFXKey& key) const;
+    // The effect asset of the name hash, without the default effect's stand-in; null: none.
+    const VFXEffectRecord* FindNamedEffect(uint32_t nameHash) const;
+    // Effect instances made for mesh particles since configuration.
+    uint32_t GetSpawnedCount() const { return m_uSpawned; }
     void GetHex(const float position[3], int32_t& column, int32_t& row) const;
     bool IsHexVisible(int32_t column, int32_t row) const;
 
@@ -435,6 +443,7 @@ private:
     float m_fNightFactor = 1.0f;
     float m_fNightThreshold = 0.5f;
     uint32_t m_uLightingMode = 0;
+    uint32_t m_uSpawned = 0;
     uint32_t m_uLiveContexts = 0;
     uint8_t m_nFlags = 0;
     bool m_bConfigured = false;

@@ -270,6 +270,7 @@ bool TerrainContext::Build(const TerrainBuildParameters& parameters, const Terra
     heights.maxX = m_fWorldBounds[2];
     heights.maxY = m_fWorldBounds[3];
     heights.baseHeight = 3.5f;
+    heights.waterHeight = std::isfinite(parameters.waterHeight) ? parameters.waterHeight : 0.0f;
     if (!m_HeightSampler.Initialize(heights, nullptr) || !m_FeatureLines.Initialize(1048576))
     {
         log.AddFormatted("Terrain build failed: the height sampler cannot be made\n");

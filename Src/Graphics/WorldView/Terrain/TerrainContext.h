@@ -72,6 +72,8 @@ struct TerrainBuildParameters
     uint32_t detailLimits[4] = {0, 4, 0, 4}; // lower and upper limit of each pair
     uint32_t levelShift = 1;
     float exportValue = 0.8f;
+    // The map's water level: the height sampler's water height, which units stand no lower than.
+    float waterHeight = 0.0f;
     // Who shows the natural wonders and river sources the build places (none: not handed on).
     TerrainWonderReceiver* wonders = nullptr;
     // Scratch arenas of one build; tests use small ones.

@@ -342,4 +342,67 @@ TEST_F(UnitMovementTest, CirclingMembersFlyOnRingsAndCapTheirStep)
     EXPECT_NEAR(std::sqrt(dx * dx + dy * dy), 32.0f * 0.1f, 1e-3);
     Hull().movement = nullptr;
 }
+// A unit the simulation moves onto a plot becomes its top unit in the same frame: the unit
+// already there (earlier in the list) starts hiding in that frame's member update, not a frame
+// late.
+TEST_F(UnitMovementTest, APlotsNewTopUnitShowsInTheSameFrame)
+{
+    UnitVisual& plain = Shown(1, "UNIT_PLAIN");
+    UnitVisual& banner = Shown(2, "UNIT_BANNER", PlotKey(5, 3));
+    for (int i = 0; i < 12; ++i)
+        Frame();
+    ASSERT_FLOAT_EQ(plain.members[0].fadeAlpha[0], 1.0f);
+    ASSERT_FLOAT_EQ(banner.members[0].fadeAlpha[0], 1.0f);
+    UnitSimulationRecord& record = simulation.records[2];
+    record.hasPosition = true;
+    record.x = plain.position.x;
+    record.y = plain.position.y;
+    Frame(0.1f);
+    EXPECT_EQ(TopOf(1), 2u) << "the higher display level";
+    EXPECT_EQ(plain.members[0].fadeAlpha[1], 0.0f) << "hidden in the frame of the move";
+    EXPECT_LT(plain.members[0].fadeAlpha[0], 1.0f);
+    EXPECT_EQ(banner.members[0].fadeAlpha[1], 1.0f);
+}
+
+// The circling bank's limit comes from the roll's size: a negative roll banks the other way
+// within the same limit, 0 does not bank, a huge roll stays a finite angle and one that is no
+// number banks as 0 (no undefined clamp under the sanitizers).
+TEST_F(UnitMovementTest, CirclingBanksWithinTheLimitOfTheRollsSize)
+{
+    UnitMovementType flight;
+    flight.flyingHeight = 40.0f;
+    flight.totalTime = 2.0f;
+    flight.roll = 0.05f;
+    Hull().movement = &flight;
+    const struct
+    {
+        const char* name;
+        float roll;
+    } kRolls[] = {{"positive", 0.05f},
+                  {"negative", -0.05f},
+                  {"zero", 0.0f},
+                  {"huge", 1e30f},
+                  {"no number", std::numeric_limits<float>::quiet_NaN()}};
+    float banks[5] = {};
+    for (size_t r = 0; r < std::size(kRolls); ++r)
+    {
+        SCOPED_TRACE(kRolls[r].name);
+        flight.roll = kRolls[r].roll;
+        const uint64_t id = 10 + r;
+        UnitVisual& unit = Shown(id, "UNIT_FLIGHT", PlotKey(2 + static_cast<int32_t>(r) * 3, 5));
+        units.SetActivity(0, id, kUnitCirclingActivity);
+        for (int i = 0; i < 200; ++i)
+            units.Update(0, 0.1f);
+        Applied();
+        banks[r] = unit.members[0].orientation.x;
+        for (const UnitMemberVisual& member : unit.members)
+            EXPECT_TRUE(std::isfinite(member.orientation.x));
+    }
+    EXPECT_GT(std::fabs(banks[0]), 1e-3f) << "it turns, so it banks";
+    EXPECT_LE(std::fabs(banks[0]), 0.7854f * 0.05f + 1e-4f);
+    EXPECT_NEAR(banks[1], -banks[0], 1e-4f) << "the same bank the other way";
+    EXPECT_EQ(banks[2], 0.0f);
+    EXPECT_EQ(banks[4], 0.0f) << "a roll that is no number banks as 0";
+    Hull().movement = nullptr;
+}
 } // namespace

@@ -1,5 +1,6 @@
 // Members' animation states: requests with chained next states and their deadline, the
 // activities that choose animations, visibility that makes models, and selection.
+#include "Graphics/Scene/ModelVisSystem/ModelVisSystem.h"
 #include "Graphics/WorldView/Units/UnitArtDefinitions.h"
 #include "Graphics/WorldView/Units/UnitContext.h"
 #include "Graphics/WorldView/Units/UnitModelMessages.h"
@@ -141,24 +142,52 @@ void UnitContext::SetSelected(uint64_t id, bool selected)
     m_WakeAll = true;
 }
 
-// The chained state of a member once its animation ended or its deadline passed. The vis
-// system reports no animation ends to us, so the deadline is what plays it.
-void UnitContext::StepNextState(uint32_t worker, UnitVisual& unit, uint32_t index)
+bool UnitContext::CurrentAnimation(const UnitVisual& unit, uint32_t index, UnitAnimationTimes& out) const
+{
+    out = UnitAnimationTimes{};
+    if (index >= unit.members.size() || unit.vis == nullptr)
+        return false;
+    const UnitMemberVisual& member = unit.members[index];
+    const uint32_t requested = Platform::HashString(member.animation.empty() ? "IDLE" : member.animation.c_str());
+    Graphics::ModelVisSystem::GroupAnimation current;
+    if (Graphics::ModelVisSystem::GetGroupAnimation(unit.vis, index, current) && current.stateHash == requested)
+    {
+        out.elapsed = current.elapsed;
+        out.duration = current.duration;
+        return true;
+    }
+    // Requested and not yet applied by the vis system: it starts from the beginning.
+    return Graphics::ModelVisSystem::FindGroupState(unit.vis, index, requested, out.duration);
+}
+
+// The chained state of a member once its current animation has ended, or its deadline passed
+// for an animation that never reports an end (one its model lacks). True while the current
+// animation of a removing unit's member still plays.
+bool UnitContext::StepNextState(uint32_t worker, UnitVisual& unit, uint32_t index)
 {
     UnitMemberVisual& member = unit.members[index];
+    bool found = false, finished = false;
+    if (unit.removing || (!member.nextAnimation.empty() && member.deadline >= kArmed))
+    {
+        UnitAnimationTimes current;
+        found = CurrentAnimation(unit, index, current);
+        finished = found && current.elapsed >= current.duration;
+    }
+    const bool playing = unit.removing && found && !finished;
     if (member.nextAnimation.empty())
-        return;
+        return playing;
     if (member.deadline < kArmed)
     {
         member.deadline = static_cast<float>(m_Clock) + kNextStateDeadline;
-        return;
+        return playing;
     }
-    if (m_Clock <= member.deadline)
-        return;
+    if (!(found && finished) && m_Clock <= member.deadline)
+        return playing;
     const std::string next = member.nextAnimation;
     if (member.animation == next)
         member.nextAnimation.clear(); // already there: nothing left to chain
     else
         RequestState(worker, unit, index, next, "", true);
+    return playing;
 }
 } // namespace Graphics

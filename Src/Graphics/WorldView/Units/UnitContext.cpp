@@ -29,6 +29,21 @@ constexpr float kHiddenAlpha = 0.005f;
 constexpr const char* kUnitSource = "Src/Graphics/WorldView/WorldView_UnitSystem";
 constexpr uint32_t kClockLine = 2960;
 
+} // namespace
+
+// What the first part of a unit's frame hands the second: its simulation record, or that the
+// frame is over for it (and whether it stays awake).
+struct UnitFrameStep
+{
+    UnitSimulationRecord record;
+    bool hasRecord = false;
+    float elapsed = 0.0f;
+    bool done = false;
+    bool wake = false;
+};
+
+namespace
+{
 // Raised at once: the listeners get the unit system's record, not a queued copy.
 template <class Event> void RaiseAtOnce(UnitSimTriggerData& data)
 {
@@ -516,33 +531,42 @@ void UnitContext::Update(uint32_t worker, float elapsed, const RenderView* view)
     for (UnitVisual* unit : visiting)
         unit->active = false;
     m_Active.clear();
-    for (UnitVisual* unit : visiting)
-        if (UpdateUnit(worker, *unit, simulation, elapsed, removals))
-            Wake(*unit);
+    // Every unit moves before any shows or hides: the plots the moves marked settle once, so
+    // each member update this frame reads its plot's new top unit.
+    std::vector<UnitFrameStep>& steps = m_FrameSteps;
+    steps.assign(visiting.size(), UnitFrameStep{});
+    for (size_t i = 0; i < visiting.size(); ++i)
+        MoveUnitForFrame(worker, *visiting[i], simulation, elapsed, removals, steps[i]);
+    FlushPlotTopUnits();
+    for (size_t i = 0; i < visiting.size(); ++i)
+        if (steps[i].done ? steps[i].wake : ShowUnitForFrame(worker, *visiting[i], steps[i]))
+            Wake(*visiting[i]);
     for (uint64_t id : removals)
         RemoveUnit(worker, id, false);
     ReplayCaches();
 }
 
-bool UnitContext::UpdateUnit(uint32_t worker, UnitVisual& unit, const UnitSimulationAccess& simulation, float elapsed,
-                             std::vector<uint64_t>& removals)
+void UnitContext::MoveUnitForFrame(uint32_t worker, UnitVisual& unit, const UnitSimulationAccess& simulation,
+                                   float elapsed, std::vector<uint64_t>& removals, UnitFrameStep& step)
 {
+    step.elapsed = elapsed;
     if (unit.vis == nullptr)
     {
         if (unit.removing)
             removals.push_back(unit.id);
-        return false;
+        step.done = true;
+        return;
     }
     if (!unit.visReady)
     {
         unit.visReady = true;
-        return true;
+        step.done = step.wake = true;
+        return;
     }
-    UnitSimulationRecord record;
-    const bool hasRecord = simulation.FindRecord(unit.id, record);
-    if (!hasRecord)
+    UnitSimulationRecord& record = step.record;
+    step.hasRecord = simulation.FindRecord(unit.id, record);
+    if (!step.hasRecord)
         record = UnitSimulationRecord{};
-    const bool moved = (record.flags & UnitSimulationRecord::kDriven) != 0;
     if (record.hasPosition && std::isfinite(record.x) && std::isfinite(record.y) &&
         (record.x != unit.position.x || record.y != unit.position.y))
     {
@@ -555,6 +579,14 @@ bool UnitContext::UpdateUnit(uint32_t worker, UnitVisual& unit, const UnitSimula
         arrived = StepPaths(worker, unit, record, elapsed);
     if (unit.circling != 0 && UpdateCircling(worker, unit, elapsed, arrived))
         unit.dirty = true;
+}
+
+bool UnitContext::ShowUnitForFrame(uint32_t worker, UnitVisual& unit, const UnitFrameStep& step)
+{
+    const UnitSimulationRecord& record = step.record;
+    const bool hasRecord = step.hasRecord;
+    const float elapsed = step.elapsed;
+    const bool moved = (record.flags & UnitSimulationRecord::kDriven) != 0;
     const bool anyVisible = UpdateMembers(worker, unit, record, elapsed);
     if ((unit.visible && !unit.removing) || anyVisible)
     {

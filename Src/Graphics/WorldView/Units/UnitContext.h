@@ -19,6 +19,7 @@
 
 class UnitArtDefinitions;
 struct UnitSimulationRecord;
+struct UnitFrameStep;
 class UnitSimulationAccess;
 struct UnitCombatRecord;
 struct CullingVolumeSet;
@@ -43,11 +44,20 @@ struct UnitMapTransforms
     static UnitMapTransforms FromGrid(const WorldGrid& grid, int32_t width, int32_t height, bool wrapsX);
 };
 
-// The terrain height under a world point (the larger of land and water); null: 0.
+// The terrain height under a world point and the map's water height; units stand on the
+// higher of the two. Without heightAt both are 0; without waterHeight the water is at 0.
 struct UnitHeightSampler
 {
     const void* object = nullptr;
     float (*heightAt)(const void* object, float x, float y) = nullptr;
+    float (*waterHeight)(const void* object) = nullptr;
+};
+
+// A member's current animation as its model plays it.
+struct UnitAnimationTimes
+{
+    float elapsed = 0.0f;
+    float duration = 0.0f;
 };
 
 namespace Graphics
@@ -181,8 +191,15 @@ public:
     void ApplyDamage(uint32_t worker, UnitVisual& unit, int32_t oldDamage, int32_t newDamage);
     void ApplyCharges(uint32_t worker, UnitVisual& unit, int32_t charges, int32_t referenceCharges);
     void AssignFormationSlots(UnitVisual& unit, bool mirror, bool flip, std::vector<ZhqVector3>* positions);
-    // The terrain height at the point (0 without a sampler).
+    // Where members stand: the terrain height at the point, or the water height where that is
+    // higher (0 without a sampler).
     float GroundHeight(float x, float y) const;
+    float TerrainHeight(float x, float y) const;
+    float WaterHeight() const;
+    // The member's current animation (the state last requested for it) as its model plays it:
+    // false when the model has no such state (or no model is there); a request the vis system
+    // has not applied yet counts as just started.
+    bool CurrentAnimation(const UnitVisual& unit, uint32_t index, UnitAnimationTimes& out) const;
     // The world-view clock the next-state deadlines run on.
     double GetClock() const { return m_Clock; }
 
@@ -191,9 +208,12 @@ private:
     // The unit, put on the next update's list: whoever changes a unit finds it here.
     UnitVisual* FindMutable(uint64_t id);
     void Wake(const UnitVisual& unit) const;
-    // One unit's step of the frame; false once it is settled and nothing of it is pending.
-    bool UpdateUnit(uint32_t worker, UnitVisual& unit, const UnitSimulationAccess& simulation, float elapsed,
-                    std::vector<uint64_t>& removals);
+    // One unit's step of the frame in two parts: where it stands (its record, paths and
+    // circling), then, once every unit has moved, what of it shows. The second is false once
+    // the unit is settled and nothing of it is pending.
+    void MoveUnitForFrame(uint32_t worker, UnitVisual& unit, const UnitSimulationAccess& simulation, float elapsed,
+                          std::vector<uint64_t>& removals, UnitFrameStep& step);
+    bool ShowUnitForFrame(uint32_t worker, UnitVisual& unit, const UnitFrameStep& step);
     size_t IndexOf(uint64_t id) const;
     void TakeOff(size_t index);
     UnitPlotCell* WritableCell(uint64_t plotKey);
@@ -208,7 +228,8 @@ private:
     void ChangeMemberCounter(uint32_t worker, uint64_t id, int32_t member, int32_t k, int32_t delta, int which);
     void RequestState(uint32_t worker, UnitVisual& unit, uint32_t index, const std::string& state,
                       const std::string& next, bool keepOffset);
-    void StepNextState(uint32_t worker, UnitVisual& unit, uint32_t index);
+    // True while the current animation of a removing unit's member plays.
+    bool StepNextState(uint32_t worker, UnitVisual& unit, uint32_t index);
     bool ShownBefore(const UnitVisual& candidate, bool candidateDriven, bool candidateMoving, const UnitVisual& best,
                      bool bestDriven, bool bestMoving) const;
     void FlushPlotTopUnits() const;
@@ -254,6 +275,7 @@ private:
     bool m_HasCulling = false;
     // The units the next update visits; every unit when something they all read changed.
     mutable std::vector<UnitVisual*> m_Active;
+    std::vector<UnitFrameStep> m_FrameSteps; // the frame's first parts, kept for the next frame
     bool m_WakeAll = true;
     bool m_LastQuick = false;
 };

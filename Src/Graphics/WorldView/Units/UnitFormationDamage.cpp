@@ -53,9 +53,20 @@ void UnitContext::RotateFormationPoints(float heading, ZhqVector2 origin, int32_
         out[i] = {points[i].x * c - points[i].y * s + origin.x, points[i].x * s + points[i].y * c + origin.y};
 }
 
-float UnitContext::GroundHeight(float x, float y) const
+float UnitContext::TerrainHeight(float x, float y) const
 {
     return m_Heights.heightAt != nullptr ? m_Heights.heightAt(m_Heights.object, x, y) : 0.0f;
+}
+
+float UnitContext::WaterHeight() const
+{
+    return m_Heights.heightAt != nullptr && m_Heights.waterHeight != nullptr ? m_Heights.waterHeight(m_Heights.object)
+                                                                             : 0.0f;
+}
+
+float UnitContext::GroundHeight(float x, float y) const
+{
+    return m_Heights.heightAt != nullptr ? std::max(TerrainHeight(x, y), WaterHeight()) : 0.0f;
 }
 
 bool UnitContext::LayoutFormation(UnitVisual& unit)

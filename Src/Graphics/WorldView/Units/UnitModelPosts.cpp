@@ -5,6 +5,7 @@
 #include "Graphics/Scene/ModelVisSystem/ModelVisSystem.h"
 #include "Graphics/WorldView/Units/UnitModelTimelines.h"
 #include "ModelKit/KitPose.h"
+#include "Platform/Log.h"
 #include "Platform/Memory.h"
 #include "Platform/TextHash.h"
 
@@ -69,13 +70,19 @@ void LibraryHitMeshes(void*, const void* modelData, std::vector<UnitHitMesh>& ou
                 {
                     // Indices come from package data: out of range places nothing.
                     const uint32_t point = binding.GetAttachmentBone(k, l);
-                    if (point >= table.nCount || table.pBoneIDs == nullptr || table.pOffsets == nullptr)
-                        continue;
-                    const int32_t bone = table.pBoneIDs[point];
+                    const int32_t bone = point < table.nCount && table.pBoneIDs != nullptr && table.pOffsets != nullptr
+                                             ? table.pBoneIDs[point]
+                                             : -1;
                     const float* world =
                         bone >= 0 && bone < skeleton->BoneCount ? ModelKit::GetWorldPose4x4(*pose, bone) : nullptr;
                     if (world == nullptr)
+                    {
+                        Platform::LogLinePrintf(u"Units.log",
+                                                "Unit model %s: labelled point %u names no bone of its skeleton; "
+                                                "left out of its points",
+                                                skeleton->Name != nullptr ? skeleton->Name : "?", l);
                         continue;
+                    }
                     ZhqMatrixRow boneWorld;
                     std::memcpy(&boneWorld, world, sizeof boneWorld);
                     const ZhqMatrixRow placed = ZhqMatrixRow::Multiply(table.pOffsets[point], boneWorld);
@@ -97,6 +104,7 @@ struct TimedModel
 {
     Graphics::ModelVisDrawDataModel drawn;
     std::vector<Graphics::ModelTimedTrigger> triggers;
+    std::vector<Graphics::ModelAnimationState> states;
 };
 
 const Graphics::ModelVisDrawDataModel* LibraryDrawn(void* user, const void* model)
@@ -152,8 +160,15 @@ const Graphics::ModelVisDrawDataModel* UnitModelCache::Find(const void* libraryE
     if (found == set.timed.end())
     {
         auto made = std::make_unique<TimedModel>();
-        UnitModelTimelines::CollectTimedTriggers(*timelines, made->triggers);
-        if (made->triggers.empty())
+        // Triggers stand at the model's labelled points, as its hit locations do.
+        std::vector<UnitHitMesh> meshes;
+        LibraryHitMeshes(nullptr, libraryEntry, meshes);
+        std::vector<UnitModelTimelines::NamedPoint> points;
+        for (const UnitHitMesh& mesh : meshes)
+            for (const UnitHitMesh::Marker& marker : mesh.markers)
+                points.push_back({marker.nameHash, {marker.position.x, marker.position.y, marker.position.z}});
+        UnitModelTimelines::CollectTimedTriggers(*timelines, made->triggers, made->states, points);
+        if (made->triggers.empty() && made->states.empty())
             made.reset();
         else
         {
@@ -162,6 +177,8 @@ const Graphics::ModelVisDrawDataModel* UnitModelCache::Find(const void* libraryE
             made->drawn.model.submeshes = made->drawn.submeshes.data();
             made->drawn.model.triggers = made->triggers.data();
             made->drawn.model.triggerCount = static_cast<uint32_t>(made->triggers.size());
+            made->drawn.model.states = made->states.data();
+            made->drawn.model.stateCount = static_cast<uint32_t>(made->states.size());
             made->drawn.binding.model = &made->drawn.model;
         }
         found = set.timed.emplace(libraryEntry, std::move(made)).first;

@@ -305,7 +305,10 @@ bool UnitContext::UpdateCircling(uint32_t worker, UnitVisual& unit, float elapse
     const float speed = kCircleRadius / std::max(movement->totalTime, kShortestLap);
     const float dt = std::min(SafeTime(elapsed), kLargestStep);
     const float ground = GroundHeight(unit.position.x, unit.position.y);
-    const float bankLimit = 45.0f * kPi / 180.0f * movement->roll;
+    // The bank's limit from the roll's size, as the simulation leans: a negative roll still
+    // banks into the turn, and a limit below 0 would make the clamp meaningless.
+    const float roll = std::isfinite(movement->roll) ? movement->roll : 0.0f;
+    const float bankLimit = 45.0f * kPi / 180.0f * std::fabs(roll);
     bool moved = false;
     uint32_t n = 0;
     for (uint32_t i = 0; i < unit.members.size(); ++i)
@@ -341,7 +344,7 @@ bool UnitContext::UpdateCircling(uint32_t worker, UnitVisual& unit, float elapse
                        -0.25f * speed, 0.25f * speed);
         member.position.z += dz * dt;
         const float turnRate = turn / std::max(dt, 0.01f);
-        const float wantedRoll = std::clamp(-(turnRate * movement->roll), -bankLimit, bankLimit);
+        const float wantedRoll = std::clamp(-(turnRate * roll), -bankLimit, bankLimit);
         const float rollStep = kPi / 2.0f * dt;
         member.orientation.x +=
             std::clamp(simulation.WrapAngle(wantedRoll - member.orientation.x), -rollStep, rollStep);
@@ -362,8 +365,10 @@ bool UnitContext::UpdateMembers(uint32_t worker, UnitVisual& unit, const UnitSim
     bool plotHide = false;
     if (unit.id != m_SelectedUnit)
     {
-        // Every frame: the plot from the unit's cache, not from its position again. Cells
-        // marked during this frame's update settle at the next read or frame.
+        // Every frame: the plot from the unit's cache, not from its position again. The moves
+        // of the frame marked their plots before any unit shows (one pass settles them all);
+        // what marks a plot since settles before this read.
+        FlushPlotTopUnits();
         if (unit.plotOf.x != unit.position.x || unit.plotOf.y != unit.position.y)
         {
             WorldToPlot(unit.position.x, unit.position.y, unit.plotX, unit.plotY);
@@ -386,11 +391,12 @@ bool UnitContext::UpdateMembers(uint32_t worker, UnitVisual& unit, const UnitSim
     bool anyVisible = false;
     for (uint32_t i = 0; i < unit.members.size(); ++i)
     {
-        StepNextState(worker, unit, i);
+        const bool stillPlaying = StepNextState(worker, unit, i);
         UnitMemberVisual& member = unit.members[i];
         const bool dead = member.state == kUnitDeadState;
-        // The vis system reports no animation ends: a dying member stays while its death is chained.
-        const bool forced = dead && !member.nextAnimation.empty();
+        // A dying member stays while its death is chained, a removed unit's members while their
+        // current animation (its death) plays.
+        const bool forced = (dead && !member.nextAnimation.empty()) || stillPlaying;
         bool hide = ((dead || !unit.visible || unit.removing) && !forced) || revealHide;
         const float remaining = member.pathRemaining;
         if (!driven && unit.circling == 0)
@@ -441,7 +447,8 @@ bool UnitContext::UpdateMembers(uint32_t worker, UnitVisual& unit, const UnitSim
                 UnitModelMessages::HideMemberGroup(*m_pVis, worker, unit.vis, i);
         }
         anyVisible = anyVisible || member.fadeAlpha[0] > kArrivalMargin || (!dead && combat);
-        settled = settled && member.nextAnimation.empty() && member.fadeAlpha[0] == member.fadeAlpha[1];
+        settled =
+            settled && !stillPlaying && member.nextAnimation.empty() && member.fadeAlpha[0] == member.fadeAlpha[1];
     }
     unit.settledInputs = settled ? inputs : -1;
     unit.settledVisible = anyVisible;

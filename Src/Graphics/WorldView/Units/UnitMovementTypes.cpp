@@ -1,7 +1,10 @@
 #include "Graphics/WorldView/Units/UnitMovementTypes.h"
 
 #include "BLP/AssetObjects/ArtDefSet.h"
+#include "Platform/Log.h"
 #include "Platform/TextHash.h"
+
+#include <cmath>
 
 void UnitMovementTypeTable::Configure(const AssetObjects::ArtDefSet& art)
 {
@@ -27,6 +30,14 @@ void UnitMovementTypeTable::Configure(const AssetObjects::ArtDefSet& art)
                       {"RunStartTime", &UnitMovementType::runStartTime}};
         for (const auto& value : floats)
             type.*value.field = values.GetFloat(value.name, 0.0f);
+        // The roll scales the circling bank and its limit: a value that is no number would
+        // reach every member's orientation.
+        if (!std::isfinite(type.roll))
+        {
+            Platform::LogPrintf(u"ArtDef.log", " Unit movement type %s: Roll is no finite number, read as 0\r\n",
+                                element.m_Name.c_str());
+            type.roll = 0.0f;
+        }
         type.subdivisions = values.GetInt("Subdivisions", 0);
         type.canHover = values.GetBool("CanHover", false);
         m_Types[Platform::HashString(element.m_Name.c_str())] = type;

@@ -151,8 +151,14 @@ struct UnitVisualCallbackSlots
         }
         out.animation = m->animation;
         out.state = m->state;
-        // The vis system reports no animation times to us: a ready model would give them here.
-        out.animationTimes[0] = out.animationTimes[1] = 0.0f;
+        // The current animation's duration and elapsed time, while its model plays it.
+        UnitAnimationTimes current;
+        if (m->state != kUnitDeadState && unit->visReady &&
+            Of(context).CurrentAnimation(*unit, static_cast<uint32_t>(member), current))
+        {
+            out.animationTimes[0] = current.duration;
+            out.animationTimes[1] = current.elapsed;
+        }
         out.position = m->position;
         out.heading = m->orientation.z;
         out.pitch = m->orientation.y;
@@ -259,9 +265,8 @@ struct UnitVisualCallbackSlots
     }
     static float GroundHeight(void* context, ZhqVector2 p, float& waterHeight)
     {
-        // Our sampler answers the larger of land and water; it keeps no water height apart.
-        waterHeight = 0.0f;
-        return Of(context).GroundHeight(p.x, p.y);
+        waterHeight = Of(context).WaterHeight();
+        return Of(context).TerrainHeight(p.x, p.y);
     }
     static bool PointInView(void* context, ZhqVector3 p)
     {

@@ -21,7 +21,7 @@ struct UnitMemberQuery
 {
     std::string animation;
     int32_t state = 0;
-    float animationTimes[2] = {};
+    float animationTimes[2] = {}; // the current animation's duration and elapsed time
     ZhqVector3 position;
     float heading = 0.0f;
     float pitch = 0.0f;

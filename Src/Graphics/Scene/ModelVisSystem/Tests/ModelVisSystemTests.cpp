@@ -92,10 +92,10 @@ TEST_F(ModelVisTest, PendingStateGetsAJobWhateverTheViewMask)
     Frame(1.0);
     EXPECT_EQ(system.GetLastJobCount(), 1u) << "instances to register, though hidden";
     EXPECT_EQ(Vis(pending).groups.size(), 1u);
-    EXPECT_DOUBLE_EQ(Vis(idle).lastTime, 0.0) << "nothing pending, nothing visible";
+    EXPECT_DOUBLE_EQ(Vis(idle).lastTime, 1.0) << "nothing pending, nothing visible: no job, but its clock runs";
     Frame(2.0);
     EXPECT_EQ(system.GetLastJobCount(), 0u);
-    EXPECT_DOUBLE_EQ(Vis(pending).lastTime, 1.0);
+    EXPECT_DOUBLE_EQ(Vis(pending).lastTime, 2.0);
     system.SetInstanceMeshMask(0, pending, 0, 0x1, VIS_SOURCE_LOCATION);
     Frame(3.0);
     EXPECT_EQ(system.GetLastJobCount(), 1u);

@@ -2,10 +2,15 @@
 #include "Graphics/Scene/VisualEffectSystem/Tests/VFXTesting.h"
 #include "Graphics/Scene/VisualEffectSystem/VFXRender.h"
 #include "Particle/Particle_SDK/ParticleSystem.h"
+#include "Particle/Particle_SDK/ParticleVertices.h"
+#include "Platform/Log.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace VFXRenderTests
 {
@@ -176,18 +181,35 @@ TEST(VFXRenderSetup, ViewConstantsTakeTheOverlayTargetForTheThirdGroup)
 
 namespace VFXRenderTests
 {
-TEST(VFXRenderMeshParticles, EndedMeshParticlesLoseTheirInstancesAndModels)
+// An effect system over one modelled effect asset of the given name, with fake effect models.
+struct ModelledEffects
 {
+    explicit ModelledEffects(const char* asset)
+    {
+        registry.effects[VFXTesting::Hash(asset)] = &modelled.record;
+        consumer.SetRegistries(&registry, &registry);
+        consumer.Load(&effects);
+        effects.Configure(VFXSettings{});
+        effects.SetEffectModels(&models);
+    }
+    ~ModelledEffects()
+    {
+        effects.Release();
+        effects.SetEffectModels(nullptr);
+        consumer.Teardown(&effects);
+    }
     VFXTesting::Registry registry;
     VFXTesting::Asset modelled{{}, 1};
-    registry.effects[VFXTesting::Hash("Banner")] = &modelled.record;
     VFXArtDefConsumer consumer;
-    consumer.SetRegistries(&registry, &registry);
     VisualEffectSystem effects;
-    consumer.Load(&effects);
-    effects.Configure(VFXSettings{});
     VFXTesting::FakeModels models;
-    effects.SetEffectModels(&models);
+};
+
+TEST(VFXRenderMeshParticles, EndedMeshParticlesLoseTheirInstancesAndModels)
+{
+    ModelledEffects world("Banner");
+    VisualEffectSystem& effects = world.effects;
+    VFXTesting::FakeModels& models = world.models;
     // Two particles' effects, keyed by the particle as the hand-off keys them, and one other.
     const ParticleKit::Particle* particles[3] = {reinterpret_cast<const ParticleKit::Particle*>(0x1000),
                                                  reinterpret_cast<const ParticleKit::Particle*>(0x2000), nullptr};
@@ -207,8 +229,85 @@ TEST(VFXRenderMeshParticles, EndedMeshParticlesLoseTheirInstancesAndModels)
     EXPECT_EQ(effects.GetEffectModelCount(), 1u);
     EXPECT_EQ(VFXRender::MeshEmissionNotice(&render, particles, 2), 0) << "already gone";
     EXPECT_EQ(VFXRender::MeshEmissionNotice(nullptr, particles, 2), 0);
-    effects.Release();
-    effects.SetEffectModels(nullptr);
-    consumer.Teardown(&effects);
+}
+} // namespace VFXRenderTests
+
+namespace VFXRenderTests
+{
+// The mesh-particle drawer: a particle naming no asset makes nothing, and one naming an asset
+// the effects lack makes nothing with one "Renderer.log" line per name; one naming a loaded
+// asset makes a spawned instance keyed by the particle on first sight, whose age follows the
+// particle's at every later call, and the mesh-emission notice takes it and its model away.
+std::vector<std::string>& MeshDrawerLog()
+{
+    static std::vector<std::string> lines;
+    return lines;
+}
+void CaptureMeshDrawerLog(const char16_t* name, const void* text, uint32_t length, uint32_t)
+{
+    if (name != nullptr && std::u16string_view(name) == u"Renderer.log" && text != nullptr)
+        MeshDrawerLog().emplace_back(static_cast<const char*>(text), length);
+}
+
+TEST(VFXRenderMeshParticles, TheDrawerMakesASpawnedInstancePerParticle)
+{
+    ModelledEffects world("Splinters");
+    VisualEffectSystem& effects = world.effects;
+    VFXTesting::FakeModels& models = world.models;
+    VFXRender render(effects);
+
+    ParticleKit::Particle particle{};
+    particle.position[0] = 10.0f;
+    particle.age = 0.25f;
+    particle.lifetime = 2.0f;
+    particle.size = 3.0f;
+    particle.color[0] = particle.color[1] = particle.color[2] = particle.color[3] = 1.0f;
+    Particle::MeshParticleRecord record{};
+    record.particle = &particle;
+    record.owner = &render;
+    std::memcpy(record.position, particle.position, sizeof record.position);
+    record.age = particle.age;
+    record.life = particle.lifetime;
+    record.scale = particle.size;
+    record.color[0] = 0.5f, record.color[1] = 1.0f, record.color[2] = 1.0f;
+    record.definitionColor[0] = record.definitionColor[1] = record.definitionColor[2] = 1.0f;
+    const VFXKey key(reinterpret_cast<uintptr_t>(&particle), 0, 0, 0);
+
+    MeshDrawerLog().clear();
+    EXP_SetLogEventCallback(&CaptureMeshDrawerLog);
+    VFXRender::MeshParticleDrawer(nullptr, 0, 0, record);
+    EXPECT_EQ(effects.GetLiveCount(), 0u) << "no asset: nothing";
+    record.meshAsset = VFXTesting::Hash("Missing");
+    VFXRender::MeshParticleDrawer(nullptr, 0, 0, record);
+    VFXRender::MeshParticleDrawer(nullptr, 0, 1, record);
+    EXP_SetLogEventCallback(nullptr);
+    EXPECT_EQ(effects.GetLiveCount(), 0u) << "an asset the effects lack: nothing";
+    ASSERT_EQ(MeshDrawerLog().size(), 1u) << "told once";
+    EXPECT_NE(MeshDrawerLog()[0].find("names effect asset"), std::string::npos) << MeshDrawerLog()[0];
+
+    record.meshAsset = VFXTesting::Hash("Splinters");
+    VFXRender::MeshParticleDrawer(nullptr, 0, 0, record);
+    ASSERT_EQ(effects.GetLiveCount(), 1u);
+    EXPECT_TRUE(effects.HasLiveKey(key));
+    EXPECT_EQ(effects.GetSpawnedCount(), 1u);
+    const VFXInstance& made = effects.GetInstance(0);
+    EXPECT_NE(made.flags & VFXInstanceFlags::kSpawned, 0);
+    EXPECT_FLOAT_EQ(made.age, 0.25f) << "its age is the particle's";
+    EXPECT_FLOAT_EQ(made.duration, 2.0f);
+    EXPECT_FLOAT_EQ(made.position[0], 10.0f);
+    ASSERT_EQ(models.live.size(), 1u);
+
+    record.age = 1.0f;
+    record.position[0] = 12.0f;
+    VFXRender::MeshParticleDrawer(nullptr, 0, 0, record);
+    ASSERT_EQ(effects.GetLiveCount(), 1u) << "moved, not made again";
+    EXPECT_EQ(effects.GetSpawnedCount(), 1u);
+    EXPECT_FLOAT_EQ(effects.GetInstance(0).age, 1.0f);
+    EXPECT_FLOAT_EQ(effects.GetInstance(0).position[0], 12.0f);
+
+    const ParticleKit::Particle* ended[1] = {&particle};
+    EXPECT_EQ(VFXRender::MeshEmissionNotice(&render, ended, 1), 1);
+    EXPECT_EQ(effects.GetLiveCount(), 0u);
+    EXPECT_TRUE(models.live.empty()) << "its model went with it";
 }
 } // namespace VFXRenderTests

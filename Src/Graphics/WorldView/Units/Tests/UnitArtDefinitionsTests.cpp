@@ -310,6 +310,32 @@ std::string RawFloat(const std::string& name, const std::string& text)
            "\"/></Element>";
 }
 
+// A movement type's "Roll" that is no finite number reads as 0, told once in "ArtDef.log";
+// negative and huge rolls are kept (the circling bank takes their size).
+TEST(UnitArtDefinitions, ARollThatIsNoNumberReadsAsZeroWithOneLine)
+{
+    const std::string movements =
+        Collection("UnitMovementTypes",
+                   Element("MOVE_NAN", RawFloat("Roll", "nan")) + Element("MOVE_INF", RawFloat("Roll", "-inf")) +
+                       Element("MOVE_BACK", Float("Roll", -0.5f)) + Element("MOVE_HUGE", Float("Roll", 1e30f)));
+    ArtTest::LogCapture log;
+    const auto art = Configured({UnitsDocument(movements)});
+    const struct
+    {
+        const char* name;
+        float roll;
+    } kCases[] = {{"MOVE_NAN", 0.0f}, {"MOVE_INF", 0.0f}, {"MOVE_BACK", -0.5f}, {"MOVE_HUGE", 1e30f}};
+    for (const auto& c : kCases)
+    {
+        const UnitMovementType* type = art->Movements().Find(H(c.name));
+        ASSERT_NE(type, nullptr) << c.name;
+        EXPECT_EQ(type->roll, c.roll) << c.name;
+    }
+    EXPECT_EQ(log.Count(" Unit movement type MOVE_NAN: Roll is no finite number, read as 0"), 1u);
+    EXPECT_EQ(log.Count(" Unit movement type MOVE_INF: Roll is no finite number, read as 0"), 1u);
+    EXPECT_EQ(log.Count(" Unit movement type MOVE_BACK"), 0u);
+}
+
 // Art as a careless or hostile file may hold it: collections missing, references to nothing,
 // names of 300 characters, member counts far past what a unit shows (read as the bound and told
 // to the read visitor, which names them in "ArtDef.log" with the file) and spacings that are no

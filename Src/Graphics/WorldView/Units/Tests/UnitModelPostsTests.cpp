@@ -93,7 +93,8 @@ struct Timelines
 std::vector<std::string> Placed(const TimelineSet& set)
 {
     std::vector<Graphics::ModelTimedTrigger> out;
-    UnitModelTimelines::CollectTimedTriggers(set, out);
+    std::vector<Graphics::ModelAnimationState> states;
+    UnitModelTimelines::CollectTimedTriggers(set, out, states);
     std::vector<std::string> text;
     for (const Graphics::ModelTimedTrigger& t : out)
     {
@@ -162,6 +163,45 @@ TEST(UnitModelTimelines, PlacesEachTimelinesTriggersAndLeavesOutWhatCannotBePlac
         c.fill(timelines, fire);
         EXPECT_EQ(Placed(timelines.set), c.expected) << c.name;
     }
+}
+
+// Each timeline is the state of its name with its duration and its run of placed triggers; a
+// trigger naming a point of the model stands there (a transfer at the point of the action it
+// refers to), one naming no known point at the root.
+TEST(UnitModelTimelines, EachTimelineIsAStateWithItsTriggersAtTheirPoints)
+{
+    const uint32_t fire = Platform::HashString("FIRE");
+    const uint32_t muzzle = Platform::HashString("Muzzle");
+    Timelines t;
+    t.Add(TimelineSet::Sound, 0.1f, 7);
+    t.Add(TimelineSet::Action, 0.4f, fire);
+    t.Add(TimelineSet::Transfer, 0.4f, 0);
+    t.Add(TimelineSet::Action, 0.5f, fire);
+    t.set.Triggers[1].AttachmentPointNameHash = muzzle;
+    t.set.Triggers[3].AttachmentPointNameHash = Platform::HashString("Nowhere");
+    t.Timeline("IDLE", 0, 1);
+    t.Timeline("ATTACK", 1, 3);
+    t.Timeline("BROKEN", 2, 9);
+    t.set.Timelines[0].Duration = std::nanf("");
+    std::vector<Graphics::ModelTimedTrigger> out;
+    std::vector<Graphics::ModelAnimationState> states;
+    UnitModelTimelines::CollectTimedTriggers(t.set, out, states, {{muzzle, {1.0f, 2.0f, 12.0f}}});
+    ASSERT_EQ(states.size(), 2u) << "a run leaving the list makes no state";
+    EXPECT_EQ(states[0].stateHash, Platform::HashString("IDLE"));
+    EXPECT_EQ(states[0].duration, 0.0f) << "a duration that is no number";
+    EXPECT_EQ(states[0].firstTrigger, 0u);
+    EXPECT_EQ(states[0].triggerCount, 1u);
+    EXPECT_EQ(states[1].stateHash, Platform::HashString("ATTACK"));
+    EXPECT_EQ(states[1].duration, 1.0f);
+    EXPECT_EQ(states[1].firstTrigger, 1u);
+    ASSERT_EQ(states[1].triggerCount, 3u);
+    ASSERT_EQ(out.size(), 4u);
+    EXPECT_EQ(out[1].point[2], 12.0f) << "the action at its point";
+    EXPECT_EQ(out[2].record.kind, uint32_t(TimelineSet::Transfer));
+    EXPECT_EQ(out[2].point[0], 1.0f) << "the transfer at its action's point";
+    EXPECT_EQ(out[2].point[1], 2.0f);
+    EXPECT_EQ(out[3].point[2], 0.0f) << "a point the model lacks: the root";
+    EXPECT_EQ(out[0].point[2], 0.0f);
 }
 
 // An entry whose behaviour has timelines draws with a model carrying their triggers (pointing
