@@ -19,7 +19,10 @@
 #include "Graphics/WorldView/Landmarks/DynamicGeometryConsumer.h"
 #include "Graphics/WorldView/Landmarks/DynamicManager.h"
 #include "Graphics/WorldView/Landmarks/DynamicSystem.h"
+#include "Graphics/WorldView/Landmarks/FarmSystem.h"
 #include "Graphics/WorldView/Landmarks/FencingSystem.h"
+#include "Graphics/WorldView/Terrain/NaturalWonderContext.h"
+#include "Graphics/WorldView/Terrain/Water/WaterContext.h"
 #include "Graphics/WorldView/Landmarks/WallCurve.h"
 #include "Graphics/WorldView/Landmarks/WorldView_LandmarkSims.h"
 #include "Graphics/WorldView/Map/FeatureGrid.h"
@@ -45,6 +48,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <thread>
 
@@ -288,16 +292,40 @@ TEST_F(WorldViewCoreTest, ArtConsumersAndListenersRegisterInOrder)
                                                          {"FOW", "WorldViewFog"},
                                                          {"WorldViewRoutes", "RouteSystem"},
                                                          {"Landmarks", "RouteSystem"}};
-    Lines listeners;
+    // Each system's own object listens (the terrain context itself among them), each name's
+    // systems in order and the generic objects after the first; a pair is kept once.
+    WorldViewInternal::WorldViewState& state = State();
+    IArtDefListener* generic = &WorldView_GetGenericObjectSystem().ArtListener();
+    auto L = [](IArtDefListener* listener) { return listener; };
+    const std::map<std::string, IArtDefListener*> objects = {{"UnitContext", L(&state.units)},
+                                                             {"ClutterSystem", L(&state.clutter)},
+                                                             {"LandmarkSystem", L(&state.landmarks)},
+                                                             {"FarmSystem", L(&state.farms)},
+                                                             {"WonderMovieSystem", L(&state.wonderMovies.listener)},
+                                                             {"TerrainContext", L(&state.terrain)},
+                                                             {"NaturalWonderContext", L(&state.naturalWonderArt)},
+                                                             {"WaterContext", L(&state.water)},
+                                                             {"VisualEffectArtConsumer", L(&state.effectArt)},
+                                                             {"IndirectGridSystem", L(&state.indirectGridSystem)},
+                                                             {"DynamicSystem", L(&state.dynamicSystem)},
+                                                             {"WorldViewFog", L(&state.fogArt)},
+                                                             {"RouteSystem", L(&state.routes)}};
+    std::map<std::string, std::vector<IArtDefListener*>> expected;
     for (const auto& [consumer, system] : pairs)
+        for (IArtDefListener* listener : {objects.at(system), generic})
+            if (std::find(expected[consumer].begin(), expected[consumer].end(), listener) == expected[consumer].end())
+                expected[consumer].push_back(listener);
+    expected["GenericObject"] = {generic};
+    for (const auto& [consumer, listeners] : expected)
     {
-        // Built, so not in the stand-in trace (nor are the generic objects, which listen to each).
-        if (std::string(system) != "UnitContext" && std::string(system) != "WonderMovieSystem")
-            listeners.push_back(std::string("ArtDefListener ") + consumer + " " + system);
+        // Other systems (the unit previewer) may listen after the world view's.
+        std::vector<IArtDefListener*> got = manager.GetListenersOf(consumer.c_str());
+        got.resize(std::min(got.size(), listeners.size()));
+        EXPECT_EQ(got, listeners) << consumer;
     }
-    EXPECT_EQ(Take("ArtDefListener"), listeners);
     ArtDefManager::Shutdown();
 }
+
 
 // The water and wave consumers: passes configure them in a game only, and a configure tells
 // the systems listening to that name.
@@ -906,4 +934,82 @@ TEST_F(WorldViewCoreTest, FogMaskResolutionIsClamped)
     EXP_SetLogEventCallback(nullptr);
     EXPECT_NE(RendererLogText().find("fog mask resolution 9000 clamped to 8192"), std::string::npos)
         << RendererLogText();
+}
+
+// A consumer name the world view has no object for is a fault of the set-up: it is named in
+// the log and left unregistered, never served by an object that reads nothing.
+TEST_F(WorldViewCoreTest, AConsumerWithoutItsObjectIsNamedAndNotRegistered)
+{
+    Load();
+    ASSERT_TRUE(ArtDefManager::Setup(nullptr));
+    ArtDefManager& manager = *ArtDefManager::Get();
+    Lighting::GameLighting* lighting = State().gameLighting;
+    State().gameLighting = nullptr;
+    RendererLogText().clear();
+    EXP_SetLogEventCallback(&CaptureRendererLog);
+    WorldView_RegisterArtDefConsumers(manager);
+    EXP_SetLogEventCallback(nullptr);
+    State().gameLighting = lighting;
+    EXPECT_NE(RendererLogText().find("World view art consumer \"GameLighting\" has no object: not registered"),
+              std::string::npos);
+    Lines registered;
+    for (uint32_t i = 0; i < manager.GetConsumerCount(); ++i)
+        registered.push_back(manager.GetConsumerName(i));
+    EXPECT_EQ(std::count(registered.begin(), registered.end(), "GameLighting"), 0);
+    EXPECT_EQ(std::count(registered.begin(), registered.end(), "Terrain"), 1);
+    ArtDefManager::Shutdown();
+}
+
+// The terrain context listens to the "Terrain" art: a reload of it marks every cell once, and
+// the next frames (a view over the whole map) rebake each cell once.
+TEST_F(WorldViewCoreTest, ATerrainArtReloadRebakesEveryCellOnce)
+{
+    ArtTest::TempFolder folder;
+    ArtTest::MemoryProvider provider;
+    provider.Consumer("Terrain", {"Terrain.artdef"}, {});
+    const std::string path = folder.Write("Terrain.artdef", ArtTest::ArtDefDocument("Terrain", ""));
+    provider.ArtDefFiles("Terrain.artdef", {Platform::Utf8ToUtf16(path)});
+    LoadAndCreate();
+    TerrainContext& terrain = State().terrain;
+    ASSERT_TRUE(terrain.IsBuilt());
+    ASSERT_TRUE(ArtDefManager::Setup(&provider));
+    ArtDefManager& manager = *ArtDefManager::Get();
+    WorldView_RegisterArtDefConsumers(manager);
+    manager.SetInGame(true);
+    manager.IssueAllLoads();
+    manager.WaitForLoads();
+    RenderView view;
+    const WorldGrid& grid = State().createInfo.grid;
+    const float x0 = grid.boundsMin.x, y0 = grid.boundsMin.y, x1 = grid.boundsMax.x, y1 = grid.boundsMax.y;
+    ZhqMatrixRow& m = view.viewProjection;
+    ZhqMatrixRow::SetIdentity(m);
+    m.mRow0 = {2.0f / (x1 - x0), 0.0f, 0.0f, 0.0f};
+    m.mRow1 = {0.0f, 2.0f / (y1 - y0), 0.0f, 0.0f};
+    m.mRow2 = {0.0f, 0.0f, 0.0f, 0.0f};
+    m.mRow3 = {-(x0 + x1) / (x1 - x0), -(y0 + y1) / (y1 - y0), 0.5f, 1.0f};
+    view.firstCopy = view.lastCopy = 0;
+    view.camera.mRow3 = {x0, y0, 40.0f, 1.0f};
+    auto rebakes = [&terrain, &view] {
+        std::map<uint64_t, uint32_t> baked;
+        for (int frame = 0; frame < 64; ++frame)
+        {
+            terrain.Update(0, view);
+            for (const TerrainBakeRecord& bake : terrain.GetLastBakes())
+                ++baked[bake.cellKey];
+        }
+        return baked;
+    };
+    rebakes();
+    EXPECT_TRUE(rebakes().empty()) << "settled";
+
+    manager.IssueLoadByConsumer("Terrain");
+    manager.WaitForLoads();
+    const std::map<uint64_t, uint32_t> baked = rebakes();
+    const TerrainCellGrid& cells = terrain.GetCellGrid();
+    ASSERT_GT(cells.GetCellCount(), 0u);
+    EXPECT_EQ(baked.size(), cells.GetCellCount());
+    for (const auto& [key, count] : baked)
+        EXPECT_EQ(count, 1u) << key;
+    EXPECT_TRUE(rebakes().empty()) << "marked once";
+    ArtDefManager::Shutdown();
 }
