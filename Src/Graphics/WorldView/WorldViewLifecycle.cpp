@@ -252,12 +252,6 @@ void CreateUnits(WorldViewState& state, const WorldViewCreateInfo& info)
                        {&state.terrain.GetHeightSampler(), &UnitHeightAt}, std::move(order));
 }
 
-void BuildDrawSettings(WorldViewState& state)
-{
-    // The model-drawing consumers share one set of resource handles (none in the stand-ins).
-    state.clutterArt.SetDrawSettings();
-}
-
 IndirectPlotTypes PlotTypesOfWorld(int32_t x, int32_t y)
 {
     IndirectPlotTypes types;
@@ -758,7 +752,6 @@ bool WorldView_Load(uint32_t worker, const GraphicsOptions* settings, const Worl
 
     InitModelVisSystems(state);
 
-    state.clutterArt.Load();
     state.landmarks.Load(&state.landmarkArt, &state.worldVis, &state.fowMeshVis, &state.blockers);
     state.landmarks.RegisterAssetClasses(&state.landmarkArt, {}, {});
     state.farmArt.Load(kFarmPlotSize, WorldView::LandmarkFarmModelReader(state.landmarkArt));
@@ -773,9 +766,6 @@ bool WorldView_Load(uint32_t worker, const GraphicsOptions* settings, const Worl
     state.dynamicSystem.Load({&state.worldVis, &state.fowMeshVis, &state.blockers, nullptr, &state.dynamicArt});
     state.ambientOcclusion.Init(options);
 
-    BuildDrawSettings(state);
-
-    state.clutterArt.Link();
     if (options.dynamicLightingEnabled)
         state.renderFlags |= kRenderFlagDynamicLights;
     else
@@ -1204,7 +1194,6 @@ void WorldView_Unload()
     if (state.created)
         WorldView_Shutdown();
     Graphics::UnitPreview_Reset();
-    state.clutterArt.Release();
     state.dynamicArt.Release();
     state.dynamicAssets.Clear();
     state.routeArt.Release();

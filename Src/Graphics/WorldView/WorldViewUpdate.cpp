@@ -262,7 +262,6 @@ void WorldView_FlushAsyncUpdates(uint32_t worker)
     for (CultureBordersOverlay* overlay : BorderOverlays(state))
         overlay->Flush(static_cast<int32_t>(worker));
     state.routeOverlay.FlushUpdate(static_cast<int32_t>(worker));
-    WorldViewStandIn::Record("AsyncUpdateManager", "Flush");
     state.asyncUpdates.Flush();
 }
 

@@ -52,6 +52,7 @@
 #include "Graphics/WorldView/WorldView.h"
 #include "Graphics/WorldView/WorldViewRenderTargets.h"
 #include "Graphics/WorldView/WorldViewState.h"
+#include "Graphics/WorldView/WorldView_AsyncUpdateManager.h"
 #include "Lighting/Lighting.h"
 #include "Platform/StandInTrace.h"
 #include "Platform/TextHash.h"
@@ -1276,8 +1277,8 @@ TEST_F(GameViewSetupTest, ProgramSetUpAndExitGoInOrder)
         expected.clear();
         if (both)
             expected.push_back("StrategicView Shutdown");
-        expected.insert(expected.end(), {"GameCamera Shutdown"});
         EXPECT_EQ(PresentationTrace(), expected);
+        EXPECT_EQ(view.GetCamera().GetConfigCount(), 0u) << "the camera's art goes with the world view";
         EXPECT_FALSE(Minimap_GetStats().setUp);
         EXPECT_FALSE(Sky::Get().IsEnabled());
         EXPECT_EQ(LeaderScreen_GetView().renderer, nullptr);
@@ -1301,11 +1302,11 @@ TEST_F(GameViewSetupTest, GameSetUpAndShutdownGoInOrder)
         std::vector<std::string> shutdown;
     } cases[] = {
         {0,
-         {"GameCamera Setup", "StrategicView Load", "Audio OnGameViewSetup"},
-         {"Automation OnGameEnded", "GameCamera ClearConfig", "Audio OnGameViewShutdown", "StrategicView ReleaseGame"}},
+         {"StrategicView Load", "Audio OnGameViewSetup"},
+         {"Automation OnGameEnded", "Audio OnGameViewShutdown", "StrategicView ReleaseGame"}},
         {3,
-         {"GameCamera Setup", "StrategicView Load", "Audio OnGameViewSetup"},
-         {"Automation OnGameEnded", "GameCamera ClearConfig", "Audio OnGameViewShutdown", "StrategicView ReleaseGame"}},
+         {"StrategicView Load", "Audio OnGameViewSetup"},
+         {"Automation OnGameEnded", "Audio OnGameViewShutdown", "StrategicView ReleaseGame"}},
     };
     for (const auto& c : cases)
     {
@@ -1318,6 +1319,8 @@ TEST_F(GameViewSetupTest, GameSetUpAndShutdownGoInOrder)
         EXPECT_EQ(PresentationTrace(), c.setup);
         // The minimap is sized for the 80 x 50 map, as tall as the world rectangle is.
         const WorldGrid& grid = m_pView->GetWorldGrid();
+        // The camera is set up over the map's world rectangle.
+        EXPECT_EQ(m_pView->GetCamera().GetGrid().boundsMax.x, grid.boundsMax.x);
         EXPECT_EQ(Minimap_GetStats().textureHeight,
                   uint32_t((grid.boundsMax.y - grid.boundsMin.y) / (grid.boundsMax.x - grid.boundsMin.x) * 256.0f));
         // The library's reduced presentation keeps the leader quality it had.
@@ -1325,6 +1328,7 @@ TEST_F(GameViewSetupTest, GameSetUpAndShutdownGoInOrder)
         EXPECT_EQ(WorldView_IsCreated(), c.flags == 0);
         m_pView->Shutdown();
         EXPECT_EQ(PresentationTrace(), c.shutdown);
+        EXPECT_EQ(m_pView->GetCamera().GetConfig(), nullptr) << "the game's camera configuration is cleared";
         EXPECT_FALSE(Minimap_GetStats().hasMapPicture);
         EXPECT_EQ(Minimap_GetStats().blips, 0u);
         EXPECT_FALSE(WorldView_IsCreated());
@@ -1365,9 +1369,10 @@ TEST_F(GameViewSetupTest, ArtLoadsHotLoadsAndThePreviewer)
     art->IssueLoadByConsumer("FOW");
     EXPECT_EQ(view.GetFogBackground().rgb[0], 0.0f);
 
-    Platform::StandInTrace::Take();
+    const uint32_t flushes = WorldViewInternal::GetWorldViewState().asyncUpdates.GetFlushCount();
     view.OnBeginContentHotload();
-    EXPECT_EQ(TraceOf("AsyncUpdateManager"), std::vector<std::string>{"AsyncUpdateManager Flush"});
+    EXPECT_EQ(WorldViewInternal::GetWorldViewState().asyncUpdates.GetFlushCount(), flushes + 1)
+        << "a hot load begins with the world view's asynchronous work done";
     // The end of a hot load applies what both model vis systems were sent meanwhile.
     WorldViewInternal::WorldViewState& world = WorldViewInternal::GetWorldViewState();
     Graphics::ModelVisSystem* systems[2] = {&world.worldVis, &world.effectVis};

@@ -11,6 +11,7 @@
 #include "Graphics/WorldView/Map/Tests/TranslateFixture.h"
 #include "Graphics/WorldView/Tests/WorldViewTestSupport.h"
 #include "Graphics/WorldView/WorldViewRenderTargets.h"
+#include "Graphics/WorldView/WorldView_AsyncUpdateManager.h"
 #include "Graphics/WorldView/Overlays/SplineBorderStyles.h"
 #include "Platform/Log.h"
 #include "Platform/TextHash.h"
@@ -74,23 +75,13 @@ const Lines kLoadOrder = {
     "SceneSupport SetBloom 0",
     "FOWContext Release",
     "FOWContext Load",
-    "ClutterArtConsumer Load",
-    "ClutterArtConsumer SetDrawSettings",
-    "ClutterArtConsumer Link",
 };
 
-const Lines kCreateOrder = {
-    "PlotLandmarkState Create 8 x 6",     "TerrainBuilder Grid 12 x 9",     "TerrainBuilder BuildTerrain",
-    "TerrainBuilder FeatureClasses",      "TerrainBuilder SplineClutter 0", "TerrainBuilder PlotClutter 0 0",
-    "TerrainBuilder FeatureGridFlags 48", "TerrainBuilder WaterPlotMap",    "FOWContext Create",
-    "PlotLandmarkState Resolved 0"};
+const Lines kCreateOrder = {"FOWContext Create"};
 
-const Lines kFlushOrder = {"AsyncUpdateManager Flush"};
-
-const Lines kShutdownOrderAfterFlush = {"FOWContext Shutdown"};
+const Lines kShutdownOrder = {"FOWContext Shutdown"};
 
 const Lines kUnloadOrder = {
-    "ClutterArtConsumer Release",
     "FOWContext Release",
 };
 
@@ -150,6 +141,13 @@ TEST_F(WorldViewCoreTest, EachEntryPointDrivesItsSystemsInOrder)
     ASSERT_TRUE(WorldView_Create(MakeCreateInfo()));
     EXPECT_TRUE(State().pathOverlay.IsCreated());
     EXPECT_EQ(Take(), kCreateOrder);
+    // The plots' landmark records, the feature grid's flags and the water plot map span the
+    // map; the description and the plots it was made of are gone once the world is built.
+    EXPECT_NE(State().plotLandmarks.At(7, 5), nullptr);
+    EXPECT_EQ(State().featureGridFlags.words.size(), 48u);
+    EXPECT_EQ(State().terrainDescription.Width(), 0);
+    EXPECT_TRUE(State().describedPlots.empty());
+    EXPECT_EQ(State().splineClutterRuns, 0);
     EXPECT_EQ(State().effects.GetSettings().maxEmitters, 512u) << "the low effect detail's limits";
     EXPECT_EQ(State().effects.GetOwner(), &State().effectArt);
     EXPECT_TRUE(WorldView_IsCreated());
@@ -182,13 +180,13 @@ TEST_F(WorldViewCoreTest, EachEntryPointDrivesItsSystemsInOrder)
         for (int32_t x = 0; x < 8; ++x)
             EXPECT_GE(State().featureGrid.GetOutline(State().featureGrid.GetCell(x, y)).count, 6u) << x << "," << y;
 
+    const uint32_t flushes = State().asyncUpdates.GetFlushCount();
     WorldView_FlushAsyncUpdates(0);
-    EXPECT_EQ(Take(), kFlushOrder);
+    EXPECT_EQ(State().asyncUpdates.GetFlushCount(), flushes + 1);
 
     WorldView_Shutdown();
-    Lines shutdown = kFlushOrder;
-    shutdown.insert(shutdown.end(), kShutdownOrderAfterFlush.begin(), kShutdownOrderAfterFlush.end());
-    EXPECT_EQ(Take(), shutdown);
+    EXPECT_EQ(Take(), kShutdownOrder);
+    EXPECT_EQ(State().asyncUpdates.GetFlushCount(), flushes + 2) << "the shut-down flushes first";
     EXPECT_FALSE(WorldView_IsCreated());
     EXPECT_FALSE(State().pathOverlay.IsCreated());
     EXPECT_EQ(State().plotGrid.GetWidth(), 0);
@@ -868,7 +866,15 @@ TEST_F(WorldViewCoreTest, CreationGivesOwnersVisibilityAndClutterOfEveryPlot)
     // The clutter's plot visibility is the plot's.
     EXPECT_EQ(State().clutter.GetVisibility(2, 3), (2 + 3) % 3);
     EXPECT_EQ(State().clutter.GetVisibility(7, 3), 0);
-    EXPECT_EQ(CountOf(lines, "TerrainBuilder PlotClutter 48 0"), 1u);
+    int32_t clutterPlots = 0, icePlots = 0;
+    for (int32_t y = 0; y < 6; ++y)
+        for (int32_t x = 0; x < 8; ++x)
+        {
+            clutterPlots += clutter.GetClutter(x, y, 0) != 0 || clutter.GetClutter(x, y, 1) != 0;
+            icePlots += clutter.GetClutter(x, y, 3) != 0;
+        }
+    EXPECT_EQ(clutterPlots, 48);
+    EXPECT_EQ(icePlots, 0);
     WorldView_Shutdown();
     visibility.Release();
     WorldViewTranslate::Get().Clear();
