@@ -1026,10 +1026,12 @@ void GameViewState::SetupCamera()
     }
     AppSimulation::RegisterUnitArtConsumers(*art);
     GameAudio::RegisterAudioConsumer(*art);
+    // The lens manager is the game-core UI manager's; a game view without one (no in-game UI)
+    // has no lenses, and nothing reads "Lenses".
     if (GameCoreUIManager* ui = GameCoreUIManager::GetInstance())
         ui->GetLensManager().RegisterArtDefConsumer(*art);
     else
-        art->RegisterConsumer("Lenses", &m_LensArt, 1);
+        Platform::LogLinePrintf(u"Renderer.log", "Game view without the in-game UI: no \"Lenses\" consumer\r\n");
     WorldView_RegisterArtDefConsumers(*art);
     // The camera, the fog of war's background colour, the fog of war and the sky box load
     // their art through the manager.
@@ -1045,8 +1047,7 @@ void GameViewState::UnregisterArtConsumers(ArtDefManager& art)
 {
     for (const IArtDefConsumer* consumer :
          {static_cast<const IArtDefConsumer*>(&m_FogBackground), static_cast<const IArtDefConsumer*>(&m_Camera),
-          static_cast<const IArtDefConsumer*>(&m_Fog), static_cast<const IArtDefConsumer*>(&Sky::Get()),
-          static_cast<const IArtDefConsumer*>(&m_LensArt)})
+          static_cast<const IArtDefConsumer*>(&m_Fog), static_cast<const IArtDefConsumer*>(&Sky::Get())})
         art.UnregisterConsumer(consumer);
 }
 

@@ -1257,17 +1257,17 @@ TEST_F(GameViewSetupTest, ProgramSetUpAndExitGoInOrder)
         // The previewer listens to "Units" without registering it again; the world view listens
         // to "FOW" without registering it. The combat art's "Units" comes with the cultures.
         consumers.insert(consumers.end(), {"Cultures",    "UnitSimulation",  "Units",         "Audio",
-                                           "Lenses",      "Units",           "Clutter",       "Landmarks",
+                                           "Units",           "Clutter",       "Landmarks",
                                            "Farms",       "WonderMovie",     "Terrain",       "Water",
                                            "Wave",        "GameLighting",    "Overlay",       "UILensAsset",
                                            "VFX",         "WorldViewRoutes", "IndirectGrid",  "DynamicGeometry",
                                            "RangeArrows", "AOSystem",        "GenericObject", "WorldView_Translate",
                                            "UIPreview"});
-        // Every system but the game view's own (the lenses' stand-in, camera, fog, sky box)
-        // registers objects of the process: registered once, by the first game view.
+        // Every system but the game view's own (camera, fog, sky box) registers objects of the
+        // process: registered once, by the first game view. Without the in-game UI there are no
+        // lenses.
         for (const std::string& name : known)
-            if (name != "Lenses")
-                std::erase(consumers, name);
+            std::erase(consumers, name);
         consumers.insert(consumers.end(), {"Camera", "FOW", "FOW", "SkyBox"});
         std::vector<std::string> names = ConsumerNames();
         names.erase(names.begin(), names.begin() + consumersBefore);
@@ -1335,6 +1335,27 @@ TEST_F(GameViewSetupTest, GameSetUpAndShutdownGoInOrder)
         m_pView->Shutdown();
         EXPECT_TRUE(PresentationTrace().empty());
         m_pView->ShutdownWorldView();
+    }
+}
+
+// The lenses are the in-game UI's lens manager: a game view with that UI registers it as
+// "Lenses", one without it registers no "Lenses" consumer at all.
+TEST_F(GameViewSetupTest, TheLensesConsumerIsTheInGameUIsLensManager)
+{
+    for (const bool withUI : {false, true})
+    {
+        SCOPED_TRACE(withUI);
+        if (withUI)
+            App::GameCoreUIManager::SetInstance(new App::GameCoreUIManager());
+        const uint32_t before = ArtDefManager::Get()->GetConsumerCount();
+        App::GameViewState& view = StartGame();
+        view.SetupCamera();
+        std::vector<std::string> names = ConsumerNames();
+        names.erase(names.begin(), names.begin() + before);
+        EXPECT_EQ(std::count(names.begin(), names.end(), "Lenses"), withUI ? 1 : 0);
+        if (withUI)
+            App::GameCoreUIManager::SetInstance(nullptr);
+        m_pView.reset();
     }
 }
 
