@@ -677,8 +677,8 @@ bool WorldView_Load(uint32_t worker, const GraphicsOptions* settings, const Worl
         return true;
     state.shared = systems;
     state.options = options;
+    // The game view gives the leader screen the bloom option and makes the bloom chain.
     state.bloomOff = !options.bloomEnabled;
-    WorldViewStandIn::RecordF("SceneSupport", "SetBloom", "%d", options.bloomEnabled ? 1 : 0);
     Events::Subscribe<LocalMachineEvent::ResolutionChanged>(ResolutionListener());
     WorldViewTargetSetup targets;
     targets.overlaySize = options.overlayResolution;

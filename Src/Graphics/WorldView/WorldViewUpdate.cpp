@@ -2,7 +2,9 @@
 // the asynchronous update manager, the wonder-movie step, the graphics-options update and
 // the sun-shadow set-up.
 #include "Events/EventSystem_GameCore.h"
+#include "Graphics/ArtDefs/ArtDefManager.h"
 #include "Graphics/Scene/GameCamera.h"
+#include "Graphics/Scene/LeaderScreen/LeaderScreen.h"
 #include "Graphics/Scene/RenderView.h"
 #include "Graphics/WorldView/Landmarks/DynGeoModelVisType.h"
 #include "Graphics/WorldView/Landmarks/FarmVisType.h"
@@ -296,11 +298,9 @@ void WorldView_UpdateGraphicsOptions(const GraphicsOptions* oldSettings, const G
     if ((aoSwitched || aoResized) && state.ambientOcclusion.IsOn())
         state.ambientOcclusion.ResizeTargets();
 
+    // The leader screen's bloom and the bloom chain follow the option through the game view.
     if (after.bloomEnabled != before.bloomEnabled)
-    {
         state.bloomOff = !after.bloomEnabled;
-        WorldViewStandIn::RecordF("SceneSupport", "SetBloom", "%d", after.bloomEnabled ? 1 : 0);
-    }
 
     if (after.dynamicLightingEnabled != before.dynamicLightingEnabled)
     {
@@ -364,8 +364,10 @@ void WorldView_UpdateGraphicsOptions(const GraphicsOptions* oldSettings, const G
 
     state.waves.OptionsChanged();
 
+    // The leader screen takes the quality; its art consumers are registered the first time the
+    // quality is not 0.
     if (after.leaderQuality != before.leaderQuality)
-        WorldViewStandIn::RecordF("SceneSupport", "SetLeaderQuality", "%d", after.leaderQuality);
+        LeaderScreen_SetupQuality(ArtDefManager::Get(), after.leaderQuality);
 }
 
 void WorldView_SetupFrameSunShadow(RenderView& view)

@@ -72,7 +72,6 @@ size_t CountOf(const Lines& lines, const std::string& line)
 }
 
 const Lines kLoadOrder = {
-    "SceneSupport SetBloom 0",
     "FOWContext Release",
     "FOWContext Load",
 };
