@@ -155,7 +155,7 @@ void LogFeatureClassOverrides(const std::vector<WorldViewPlotInfo>& plots, const
         bool lake = false;
         overridden += WonderFeatureArt().GetFeatureClass(types.NameHash(kKindFeatures, plot.feature), lake) >= 0;
     }
-    Platform::LogLinePrintf(u"Renderer.log", "Terrain description: %d plots take their feature's class from the terrain art\r\n",
+    Platform::LogLinePrintf(u"Renderer.log", "Terrain description: feature classes from the terrain art on %d plots\r\n",
                             overridden);
 }
 

@@ -211,7 +211,7 @@ def natural_wonder_problems(renderer):
     return []
 
 
-OVERRIDES = re.compile(r"Terrain description: (\d+) plots take their feature's class from the terrain art")
+OVERRIDES = re.compile(r"Terrain description: feature classes from the terrain art on (\d+) plots")
 
 
 def feature_override_problems(renderer):
