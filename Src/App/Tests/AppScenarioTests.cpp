@@ -1801,7 +1801,8 @@ namespace
 constexpr const char* kBuiltTraceWriters[] = {
     "FarmSystem",       "DynamicSystem",     "DynamicManager", "FencingSystem", "GreatWallSystem",
     "DynGeoVisSystem",  "TerrainBuilder",    "PlotLandmarkState", "ArtDefListener", "ClutterArtConsumer",
-    "AsyncUpdateManager", "GameCamera",      "UIPreview",      "WorldView",
+    "AsyncUpdateManager", "GameCamera",      "UIPreview",      "WorldView",        "Movie",
+    "MovieBlitter",
 };
 } // namespace
 
