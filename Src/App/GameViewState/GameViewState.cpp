@@ -23,6 +23,7 @@
 #include "App/GameCoreSupport/Saves/GameCore_Serializer.h"
 #include "App/GameCoreSupport/UI/GameCoreUIManager.h"
 #include "App/GameViewState/GameViewCoordinates.h"
+#include "App/GameViewState/GameViewWorldAnchors.h"
 #include "App/GameViewState/GameViewSimulationHost.h"
 #include "App/GameViewState/StrategicViewEventGameOfGame.h"
 #include "App/GameViewState/StrategicViewMapOfGame.h"
@@ -672,6 +673,8 @@ void GameViewState::PreAsyncSetup(const GameViewFrameInfo& frame)
     m_iFramedView = m_iRenderViewSelection;
     m_Camera.Update(frame.aspectRatio, frame.frameTime, m_iFramedView == kStrategicView);
     UpdateRenderView(frame);
+    // Before the UI's update: its world anchors follow this frame's map.
+    PublishWorldAnchorState(m_RenderView);
 }
 
 // The fog of war's background colour tints the fogged plots.
@@ -1151,6 +1154,7 @@ void GameViewState::Shutdown()
     if (!m_bRunning)
         return;
     m_bRunning = false;
+    ClearWorldAnchorState();
     // A load request has already left the network game.
     if (GameCoreSerializer::GetActiveRequestType() != GameCoreSerializer::REQUEST_LOAD)
         NetworkManager::LeaveGame();

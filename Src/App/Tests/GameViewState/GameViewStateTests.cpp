@@ -51,7 +51,9 @@
 #include "Graphics/WorldView/Units/UnitArtDefinitions.h"
 #include "Graphics/WorldView/WorldView.h"
 #include "Graphics/WorldView/WorldViewRenderTargets.h"
+#include "App/GameViewState/GameViewWorldAnchors.h"
 #include "Graphics/WorldView/WorldViewState.h"
+#include "KilnUI/Manager/WorldViewState.h"
 #include "Graphics/WorldView/WorldView_AsyncUpdateManager.h"
 #include "Lighting/Lighting.h"
 #include "Platform/StandInTrace.h"
@@ -1058,6 +1060,49 @@ TEST_F(GameViewTest, FrameSetUpBuildsTheWorldViewAndTheFogColour)
     EXPECT_FLOAT_EQ(view.GetRenderView().lighting.fogOfWarTint.z, 0.0f);
     // The ticks opened a command frame: close it while its streams still exist.
     Graphics::EndCommandFrame();
+}
+
+// The UI's world anchors project with the game view's copies of the map: each frame's set-up
+// publishes them before the UI update, and the end of the game view clears them.
+TEST_F(GameViewTest, TheFrameSetUpPublishesTheWorldAnchorsCopiesOfTheMap)
+{
+    // A view across the seam of a map 100 wide: copies -1 and 0.
+    RenderView across;
+    across.firstCopy = -1;
+    across.lastCopy = 0;
+    across.wrapWidth = 100.0f;
+    across.view.mRow0 = {0.0f, 1.0f, 0.0f, 0.0f};
+    across.view.mRow1 = {1.0f, 0.0f, 0.5f, 0.0f};
+    across.view.mRow2 = {0.0f, 0.0f, 1.0f, 0.0f};
+    across.view.mRow3 = {3.0f, 4.0f, 5.0f, 1.0f};
+    across.projection.mRow0 = {2.0f, 0.0f, 0.0f, 0.0f};
+    App::PublishWorldAnchorState(across);
+    const KilnUI::WorldViewState& state = KilnUI::GetWorldViewState();
+    ASSERT_EQ(state.copyCount, 2u);
+    for (uint32_t i = 0; i < 2; ++i)
+    {
+        // (p + offset) x view: the view's rows, its last row moved by offset x its first.
+        const float offset = (static_cast<float>(i) - 1.0f) * 100.0f;
+        EXPECT_EQ(state.copyOffsets[i].x, offset) << i;
+        EXPECT_EQ(state.copyOffsets[i].y, 0.0f) << i;
+        ZhqMatrixRow expected = across.view;
+        expected.mRow3 = {across.view.mRow3.x + offset * across.view.mRow0.x,
+                          across.view.mRow3.y + offset * across.view.mRow0.y,
+                          across.view.mRow3.z + offset * across.view.mRow0.z, 1.0f};
+        EXPECT_EQ(state.copyViews[i], expected) << i;
+    }
+    EXPECT_EQ(state.projection, across.projection);
+
+    App::GameViewState& view = StartGame();
+    App::GameViewFrameInfo frame{};
+    frame.frameTime = 0.1f;
+    view.PreAsyncSetup(frame);
+    const RenderView& rendered = view.GetRenderView();
+    EXPECT_EQ(state.copyCount, std::min(rendered.GetWrapCopyCount(), KilnUI::WorldViewState::kMaxCopies));
+    EXPECT_GE(state.copyCount, 1u);
+    EXPECT_EQ(state.projection, rendered.projection);
+    view.Shutdown();
+    EXPECT_EQ(state.copyCount, 0u) << "no anchor shows once the game view has ended";
 }
 
 TEST_F(GameViewTest, RenderViewTakesTheCameraConfigurationsValuesAtTheZoom)
