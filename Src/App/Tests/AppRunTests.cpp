@@ -1798,9 +1798,8 @@ TEST_F(AppRunTest, TheStartupMovieIsInTheFramesAndItsEndMovesTheRunOn)
     m_environment = " AUREVANT_PRESENT_PNG=" + Quote(frames.string()) + " AUREVANT_HEADLESS_DISPLAY=320x180";
     const RunResult run = Run("", AUREVANT6_PATH, 1);
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_TRUE(InOrder(LogTexts(Logs() / "Movie.log"),
-                        {"Movie opened: ../../Assets/logos.bk2", "Movie clip finished",
-                         "Movie not opened: ../../Assets/vlq6_cinematic.bk2"}));
+    EXPECT_TRUE(InOrder(LogTexts(Logs() / "Movie.log"), {"Movie opened: ../../Assets/logos.bk2", "Movie clip finished",
+                                                         "Movie not opened: ../../Assets/vlq6_cinematic.bk2"}));
     EXPECT_TRUE(InOrder(m_trace, {"UIManager AddRootContext ../../Assets/UI/FrontEnd/StartupScreen"}));
     const fs::path check = m_home / "check.txt";
     const std::string command = "python3 " +

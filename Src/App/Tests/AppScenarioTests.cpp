@@ -1799,9 +1799,9 @@ namespace
 // The systems of a game with its world view that are built, not stand-ins: the first word of a
 // trace line names its writer, and none of these may write one.
 constexpr const char* kBuiltTraceWriters[] = {
-    "FarmSystem",       "DynamicSystem",     "DynamicManager", "FencingSystem", "GreatWallSystem",
-    "DynGeoVisSystem",  "TerrainBuilder",    "PlotLandmarkState", "ArtDefListener", "ClutterArtConsumer",
-    "AsyncUpdateManager", "GameCamera",      "UIPreview",      "WorldView",        "Movie",
+    "FarmSystem",         "DynamicSystem",  "DynamicManager",    "FencingSystem",  "GreatWallSystem",
+    "DynGeoVisSystem",    "TerrainBuilder", "PlotLandmarkState", "ArtDefListener", "ClutterArtConsumer",
+    "AsyncUpdateManager", "GameCamera",     "UIPreview",         "WorldView",      "Movie",
     "MovieBlitter",
 };
 } // namespace

@@ -227,8 +227,8 @@ protected:
         if (state != nullptr && state->GetBlitter().GetBlitCount() != m_uBlits)
         {
             m_uBlits = state->GetBlitter().GetBlitCount();
-            m_calls.log.push_back("Movie blit " + std::to_string(state->GetBlitter().GetLastMovieTexture()) +
-                                  " mode " + std::to_string(state->GetBlitter().GetLastMode()));
+            m_calls.log.push_back("Movie blit " + std::to_string(state->GetBlitter().GetLastMovieTexture()) + " mode " +
+                                  std::to_string(state->GetBlitter().GetLastMode()));
         }
     }
 

@@ -155,8 +155,8 @@ void LogFeatureClassOverrides(const std::vector<WorldViewPlotInfo>& plots, const
         bool lake = false;
         overridden += WonderFeatureArt().GetFeatureClass(types.NameHash(kKindFeatures, plot.feature), lake) >= 0;
     }
-    Platform::LogLinePrintf(u"Renderer.log", "Terrain description: feature classes from the terrain art on %d plots\r\n",
-                            overridden);
+    Platform::LogLinePrintf(u"Renderer.log",
+                            "Terrain description: feature classes from the terrain art on %d plots\r\n", overridden);
 }
 
 GameplayTypes ReadTypes()

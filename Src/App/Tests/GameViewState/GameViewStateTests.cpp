@@ -1301,12 +1301,29 @@ TEST_F(GameViewSetupTest, ProgramSetUpAndExitGoInOrder)
             consumers.insert(consumers.end(), strategicConsumers.begin(), strategicConsumers.end());
         // The previewer listens to "Units" without registering it again; the world view listens
         // to "FOW" without registering it. The combat art's "Units" comes with the cultures.
-        consumers.insert(consumers.end(), {"Cultures",    "UnitSimulation",  "Units",         "Audio",
-                                           "Units",           "Clutter",       "Landmarks",
-                                           "Farms",       "WonderMovie",     "Terrain",       "Water",
-                                           "Wave",        "GameLighting",    "Overlay",       "UILensAsset",
-                                           "VFX",         "WorldViewRoutes", "IndirectGrid",  "DynamicGeometry",
-                                           "RangeArrows", "AOSystem",        "GenericObject", "WorldView_Translate",
+        consumers.insert(consumers.end(), {"Cultures",
+                                           "UnitSimulation",
+                                           "Units",
+                                           "Audio",
+                                           "Units",
+                                           "Clutter",
+                                           "Landmarks",
+                                           "Farms",
+                                           "WonderMovie",
+                                           "Terrain",
+                                           "Water",
+                                           "Wave",
+                                           "GameLighting",
+                                           "Overlay",
+                                           "UILensAsset",
+                                           "VFX",
+                                           "WorldViewRoutes",
+                                           "IndirectGrid",
+                                           "DynamicGeometry",
+                                           "RangeArrows",
+                                           "AOSystem",
+                                           "GenericObject",
+                                           "WorldView_Translate",
                                            "UIPreview"});
         // Every system but the game view's own (camera, fog, sky box) registers objects of the
         // process: registered once, by the first game view. Without the in-game UI there are no

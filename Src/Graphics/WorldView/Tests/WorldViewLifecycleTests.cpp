@@ -323,7 +323,6 @@ TEST_F(WorldViewCoreTest, ArtConsumersAndListenersRegisterInOrder)
     ArtDefManager::Shutdown();
 }
 
-
 // The water and wave consumers: passes configure them in a game only, and a configure tells
 // the systems listening to that name.
 TEST_F(WorldViewCoreTest, StandInConsumersLoadInGameAndTellTheirListeningSystems)

@@ -436,11 +436,10 @@ TEST(FOWSystemMath, HexSplineTableHoldsTheWeightsOfEveryTexel)
 // the same textures with the art's slices and counts; one without them keeps the placeholders.
 TEST_F(FOWSystemTest, TheArtsPatternsReplaceThePlaceholdersInPlace)
 {
-    const std::string patterns =
-        Collection("HatchTextures", Element("A", EntryValue("HatchPattern", "Rose")) +
-                                        Element("B", EntryValue("HatchPattern", "Whale")) +
-                                        Element("C", EntryValue("HatchPattern", "Gull"))) +
-        Collection("ModelHatchTextures", Element("Wide", EntryValue("HatchPattern", "Whale")));
+    const std::string patterns = Collection("HatchTextures", Element("A", EntryValue("HatchPattern", "Rose")) +
+                                                                 Element("B", EntryValue("HatchPattern", "Whale")) +
+                                                                 Element("C", EntryValue("HatchPattern", "Gull"))) +
+                                 Collection("ModelHatchTextures", Element("Wide", EntryValue("HatchPattern", "Whale")));
     const struct
     {
         const char* name;

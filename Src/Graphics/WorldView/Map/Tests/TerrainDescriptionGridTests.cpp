@@ -344,7 +344,9 @@ TEST(TerrainDescriptionGridTest, TheTerrainArtsPiecesForceTheirPlotsClasses)
 
     FeatureGridFlags flags;
     BuildFeatureGridFlags(world.Input(false, &art), TerrainTypeFacts{}, WorldViewTranslate{}, flags);
-    auto ground = [&](int32_t x, int32_t y) { return (flags.words[static_cast<size_t>(y * world.width + x)] >> 24) & 7u; };
+    auto ground = [&](int32_t x, int32_t y) {
+        return (flags.words[static_cast<size_t>(y * world.width + x)] >> 24) & 7u;
+    };
     EXPECT_EQ(ground(1, 1), 0u) << "a natural wonder";
     EXPECT_EQ(ground(3, 1), 0u) << "a natural wonder";
     EXPECT_EQ(ground(4, 3), 2u) << "land";
