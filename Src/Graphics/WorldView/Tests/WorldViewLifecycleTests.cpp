@@ -122,6 +122,14 @@ TEST_F(WorldViewCoreTest, EachEntryPointDrivesItsSystemsInOrder)
     Load();
     EXPECT_EQ(Take(), kLoadOrder);
     EXPECT_TRUE(WorldView_IsLoaded());
+    // The "Clutter" consumer's definitions are linked to the clutter with the world's vis
+    // systems, the blockers and the plot change mask.
+    const ClutterServices& clutter = State().clutter.GetServices();
+    EXPECT_EQ(clutter.definitions, &State().clutterDefinitions);
+    EXPECT_EQ(clutter.models, &State().worldVis);
+    EXPECT_EQ(clutter.fogMeshes, &State().fowMeshVis);
+    EXPECT_EQ(clutter.blockers, &State().blockers);
+    EXPECT_EQ(clutter.changes, &State().plotChangeMask);
     EXPECT_EQ(State().sky, &Sky::Get());
     // The previewer draws with the world view's effect system and unit context.
     EXPECT_EQ(Graphics::UnitPreview_GetSetup().effectSystem, &WorldView_GetVisualEffectSystem());
