@@ -725,31 +725,23 @@ void Renderer::SetSubmissionConfiguration(const SubmissionConfiguration& configu
 
 namespace
 {
-// Textures made from images: the slot keeps level 0 of every slice and face; while
-// the device runs the images also get their resource, uploaded at the frame end. Every slice
-// of an array has the first one's shape.
-TextureHandle MakeImageTexture(const Texture::ImageDesc* images, uint32_t count, const char* name)
+// The slot's record and bytes from `count` slices in a row (false when the images make no
+// texture: no bytes, no size, or a slice unlike the first).
+bool DescribeImageSlot(Slot& slot, const Texture::ImageDesc* images, uint32_t count)
 {
     static RendererLog::Site refused;
     const Texture::ImageDesc& image = images[0];
     if (image.mips[0].data[0] == nullptr || image.mips[0].width == 0 || image.mips[0].height == 0)
-        return 0;
+        return false;
     uint64_t rowSize = 0;
     uint64_t sliceSize = 0;
     Texture::GetRowPitch(image.format, image.mips[0].width, image.mips[0].height, rowSize, sliceSize);
     const uint64_t depth = image.type == 1 ? (image.mips[0].depth ? image.mips[0].depth : 1) : 1;
     const uint64_t faceBytes = sliceSize * depth;
     if (faceBytes == 0)
-        return 0;
-    Slot slot;
-    slot.kind = Kind::Texture;
-    slot.name = name ? name : "";
-    slot.record.width = image.mips[0].width;
-    slot.record.height = image.mips[0].height;
-    slot.record.format = image.format;
-    slot.record.mipCount = image.mipCount;
-    slot.record.arrayLayers = count;
-    slot.bytes.reserve(size_t(faceBytes) * count * image.GetFaceCount()); // one block for every slice
+        return false;
+    std::vector<uint8_t> bytes;
+    bytes.reserve(size_t(faceBytes) * count * image.GetFaceCount()); // one block for every slice
     for (uint32_t slice = 0; slice < count; ++slice)
     {
         const Texture::ImageDesc& each = images[slice];
@@ -757,17 +749,38 @@ TextureHandle MakeImageTexture(const Texture::ImageDesc* images, uint32_t count,
         {
             RendererLog::Counted(refused, "Texture %s: array slice %u differs from the first", slot.name.c_str(),
                                  slice);
-            return 0;
+            return false;
         }
         for (uint32_t face = 0; face < each.GetFaceCount(); ++face)
         {
-            const uint8_t* bytes = each.GetData(face, 0);
-            if (bytes == nullptr)
-                return 0;
-            slot.bytes.insert(slot.bytes.end(), bytes, bytes + faceBytes);
+            const uint8_t* data = each.GetData(face, 0);
+            if (data == nullptr)
+                return false;
+            bytes.insert(bytes.end(), data, data + faceBytes);
         }
     }
+    slot.record.width = image.mips[0].width;
+    slot.record.height = image.mips[0].height;
+    slot.record.format = image.format;
+    slot.record.mipCount = image.mipCount;
+    slot.record.arrayLayers = count;
+    slot.bytes = std::move(bytes);
     slot.record.byteSize = slot.bytes.size();
+    return true;
+}
+
+// Textures made from images: the slot keeps level 0 of every slice and face; while
+// the device runs the images also get their resource, uploaded at the frame end. Every slice
+// of an array has the first one's shape.
+TextureHandle MakeImageTexture(const Texture::ImageDesc* images, uint32_t count, const char* name)
+{
+    static RendererLog::Site refused;
+    const Texture::ImageDesc& image = images[0];
+    Slot slot;
+    slot.kind = Kind::Texture;
+    slot.name = name ? name : "";
+    if (!DescribeImageSlot(slot, images, count))
+        return 0;
     State& state = GetState();
     std::lock_guard<std::recursive_mutex> guard(state.lock);
     const std::string textureName = slot.name;
@@ -800,7 +813,15 @@ bool Renderer::RecreateTextureFromImage(TextureHandle texture, const Texture::Im
     // The back buffer's handle belongs to the swap chain.
     if (texture != 0 && texture == GetBackBuffer())
         return false;
-    return Internal::RecreateTextureAtHandle(texture, image, arraySize, name);
+    if (!Internal::RecreateTextureAtHandle(texture, image, arraySize, name))
+        return false;
+    // A texture made from images describes the new ones, so its record and bytes read back what
+    // the resource now holds.
+    State& state = GetState();
+    std::lock_guard<std::recursive_mutex> guard(state.lock);
+    if (texture < state.slots.size() && state.slots[texture].kind == Kind::Texture)
+        DescribeImageSlot(state.slots[texture], &image, arraySize ? arraySize : 1);
+    return true;
 }
 
 bool Renderer::GetTextureRecord(TextureHandle texture, TextureRecord& record)

@@ -3,7 +3,6 @@
 #include "Graphics/CommandStream.h"
 #include "Graphics/D3D12/ResourceManagerStartup.h"
 #include "Graphics/Renderer.h"
-#include "Platform/StandInTrace.h"
 
 #include <string>
 
@@ -12,11 +11,6 @@ namespace
 constexpr uint16_t kBlitShaderSet = 70;
 constexpr uint16_t kBlitPipeline = 90;
 
-void TraceBlitter(const std::string& what)
-{
-    if (Platform::StandInTrace::IsEnabled())
-        Platform::StandInTrace::Record("MovieBlitter", what.c_str());
-}
 } // namespace
 
 bool MovieBlitter::Viewport(int32_t mode, float movieWidth, float movieHeight, float targetWidth, float targetHeight,
@@ -50,7 +44,6 @@ bool MovieBlitter::Viewport(int32_t mode, float movieWidth, float movieHeight, f
 void MovieBlitter::Init(uint32_t capacity, uint32_t workerIndex)
 {
     Release();
-    TraceBlitter("Init " + std::to_string(capacity));
     Graphics::CommandStreamDesc desc{};
     desc.nodeDraws = capacity;
     desc.commandSets = capacity;
@@ -67,7 +60,9 @@ void MovieBlitter::Blit(uint16_t target, uint16_t movieTexture, int32_t mode)
 {
     if (movieTexture == 0 || (mode != kFit && mode != kStretch))
         return;
-    TraceBlitter("Blit " + std::to_string(movieTexture) + " mode " + std::to_string(mode));
+    ++m_uBlits;
+    m_uLastMovieTexture = movieTexture;
+    m_iLastMode = mode;
     Graphics::TextureRecord movie;
     if (!m_pStream || !m_uShaderSet || !Graphics::Renderer::GetTextureRecord(movieTexture, movie))
         return;
@@ -104,7 +99,6 @@ void MovieBlitter::Release()
 {
     if (!m_bInitialized)
         return;
-    TraceBlitter("Release");
     if (Graphics::IsResourceManagerStarted())
     {
         if (m_uShaderSet)

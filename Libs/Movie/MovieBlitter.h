@@ -21,6 +21,10 @@ public:
     void Release();
     bool IsInitialized() const { return m_bInitialized; }
     Graphics::CommandStream* GetStream() const { return m_pStream; }
+    // The blits asked for (a movie texture and a known mode) and the last one's texture and mode.
+    uint32_t GetBlitCount() const { return m_uBlits; }
+    uint16_t GetLastMovieTexture() const { return m_uLastMovieTexture; }
+    int32_t GetLastMode() const { return m_iLastMode; }
 
     // Left, top, width, height of a movie of that size on the target; false for another mode.
     static bool Viewport(int32_t mode, float movieWidth, float movieHeight, float targetWidth, float targetHeight,
@@ -30,4 +34,7 @@ private:
     Graphics::CommandStream* m_pStream = nullptr;
     uint16_t m_uShaderSet = 0;
     bool m_bInitialized = false;
+    uint32_t m_uBlits = 0;
+    uint16_t m_uLastMovieTexture = 0;
+    int32_t m_iLastMode = kFit;
 };

@@ -1,7 +1,6 @@
 #include "Movie/MovieModuleState.h"
 
 #include "Platform/Log.h"
-#include "Platform/StandInTrace.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -38,12 +37,6 @@ void* HeapAllocate(void*, size_t size, size_t alignment)
 void HeapFree(void*, void* memory)
 {
     std::free(memory);
-}
-
-void Trace(const char* who, const std::string& what)
-{
-    if (Platform::StandInTrace::IsEnabled())
-        Platform::StandInTrace::Record(who, what.c_str());
 }
 
 void DebugOutput(const char* format, ...)

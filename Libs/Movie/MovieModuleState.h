@@ -96,8 +96,6 @@ public:
 // Lock-free helpers (no table lock needed).
 void* HeapAllocate(void* context, size_t size, size_t alignment);
 void HeapFree(void* context, void* memory);
-// Calls are traced while a test records (Platform::StandInTrace); nothing otherwise.
-void Trace(const char* who, const std::string& what);
 // The module's debug output: "Movie.log", and the last lines for Movie_TakeDebugOutput.
 void DebugOutput(const char* format, ...) __attribute__((format(printf, 1, 2)));
 std::vector<std::string> TakeDebugOutput();

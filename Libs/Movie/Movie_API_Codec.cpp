@@ -136,7 +136,7 @@ void RaiseEvents(const std::vector<PendingEvent>& events)
     {
         if (event.frame == 0)
         {
-            Trace("Movie", "ClipFinished");
+            Platform::LogLinePrintf(u"Movie.log", " Movie clip finished\r\n");
             MovieEvent::ClipFinishedData data{event.movie};
             Events::Raise<MovieEvent::ClipFinished>(data);
         }
@@ -176,13 +176,12 @@ void Movie_Init(const MovieAllocator* movieAllocator, const MovieAllocator* tran
         module.resolver = {nullptr, &CopyPath};
     module.initialized.store(true, std::memory_order_release);
     Platform::LogLinePrintf(u"Movie.log", " Movie playback started: %u decode threads\r\n", started);
-    Trace("Movie", "Init");
 }
 
 void Movie_Shutdown()
 {
     ModuleState& module = Module();
-    Trace("Movie", "Shutdown");
+    Platform::LogLinePrintf(u"Movie.log", " Movie playback stopped\r\n");
     {
         TableLock lock;
         for (uint32_t i = 0; i < module.count; ++i)
@@ -216,14 +215,15 @@ MovieHandle* Movie_Open(MovieInfo& info, const char16_t* path, const MovieOpenOp
     const MovieOpenOptions& open = options ? *options : kNoOptions;
     info = MovieInfo{};
     const std::u16string callerPath = path ? path : u"";
-    std::string line = "Open " + Platform::Utf16ToUtf8(callerPath);
+    // The movie as the log names it: its path and the subtitles asked for.
+    std::string line = Platform::Utf16ToUtf8(callerPath);
     if (open.subtitleLanguageLength > 0)
         line += " subtitles " +
                 Platform::Utf16ToUtf8(std::u16string_view(
                     open.subtitleLanguage, std::min(open.subtitleLanguageLength, MovieOpenOptions::kLanguageCapacity)));
     if (MovieHandle* fake = MovieFakes::Open(callerPath, open, info))
     {
-        Trace("Movie", line);
+        Platform::LogLinePrintf(u"Movie.log", " Movie opened: %s\r\n", line.c_str());
         return fake;
     }
     Movie_Init();
@@ -231,7 +231,7 @@ MovieHandle* Movie_Open(MovieInfo& info, const char16_t* path, const MovieOpenOp
     TableLock lock;
     if (module.count >= kMaxOpenMovies || callerPath.empty())
     {
-        Trace("Movie", line + " failed");
+        Platform::LogLinePrintf(u"Movie.log", " Movie not opened: %s\r\n", line.c_str());
         if (!callerPath.empty())
             DebugOutput("Cannot open movie %s: %u movies are open\n", Platform::Utf16ToUtf8(callerPath).c_str(),
                         kMaxOpenMovies);
@@ -270,7 +270,7 @@ MovieHandle* Movie_Open(MovieInfo& info, const char16_t* path, const MovieOpenOp
                     utf8.empty() ? Platform::Utf16ToUtf8(callerPath).c_str() : utf8.c_str(), error.c_str());
         ReleaseSlot(slot);
         --module.count;
-        Trace("Movie", line + " failed");
+        Platform::LogLinePrintf(u"Movie.log", " Movie not opened: %s\r\n", line.c_str());
         return nullptr;
     }
     StartDecode(slot);
@@ -283,7 +283,7 @@ MovieHandle* Movie_Open(MovieInfo& info, const char16_t* path, const MovieOpenOp
     info.frameRateNumerator = slot.handle->rateNumerator;
     info.frameRateDivisor = slot.handle->rateDenominator;
     info.texture = slot.output;
-    Trace("Movie", line);
+    Platform::LogLinePrintf(u"Movie.log", " Movie opened: %s\r\n", line.c_str());
     return slot.handle;
 }
 
@@ -291,14 +291,14 @@ void Movie_Close(MovieHandle* movie)
 {
     if (MovieFakes::IsFake(movie))
     {
-        Trace("Movie", "Close");
+        Platform::LogLinePrintf(u"Movie.log", " Movie closed\r\n");
         MovieFakes::Close(movie);
         return;
     }
     TableLock lock;
     if (MovieSlot* slot = FindSlot(movie); slot && !(slot->flags & kMovieCloseFlag))
     {
-        Trace("Movie", "Close");
+        Platform::LogLinePrintf(u"Movie.log", " Movie closed\r\n");
         slot->flags |= kMovieCloseFlag;
     }
 }

@@ -62,6 +62,7 @@ public:
     bool IsMoviePlaying() const { return m_bMoviePlaying; }
     bool IsSkipRequested() const { return m_bSkipRequested; }
     bool IsSkippable() const { return m_bSkippable; }
+    const MovieBlitter& GetBlitter() const { return m_Blitter; }
     uint32_t GetAudioObject() const { return m_iAudioObject; }
     uint16_t GetMovieTexture() const { return m_uMovieTexture; }
     KilnUI::ContextBase* GetStartupScreen() const { return m_pStartupScreen; }

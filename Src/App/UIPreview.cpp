@@ -1,7 +1,6 @@
 #include "App/UIPreview.h"
 
 #include "Graphics/UnitPreview/UnitPreview.h"
-#include "Platform/StandInTrace.h"
 
 #include <atomic>
 
@@ -22,7 +21,6 @@ void SetGameViewActive(bool active)
         Graphics::UnitPreview_Enable();
     else
         Graphics::UnitPreview_Disable();
-    Platform::StandInTrace::Record("UIPreview", active ? "SetGameViewActive 1" : "SetGameViewActive 0");
 }
 
 bool IsGameViewActive()

@@ -1,6 +1,6 @@
 #pragma once
-// The game view's switch of the unit previewer: enables it while the game view runs, keeps
-// the flag and records each change in Platform::StandInTrace.
+// The game view's switch of the unit previewer: enables it while the game view runs and
+// keeps the flag.
 namespace App
 {
 namespace UIPreview

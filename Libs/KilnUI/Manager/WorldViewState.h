@@ -1,8 +1,8 @@
 #pragma once
-// Stand-in: the world-view state world anchors project with. The game view will publish it
-// once per frame before the UI update (the visible wrapped copies of the map, their offsets
-// and view matrices, the camera projection), replacing this record's source; until it does,
-// the record holds zero copies and every world anchor stays hidden. Tests fill it.
+// The world-view state world anchors project with: the game view publishes it once per frame
+// before the UI update (the visible wrapped copies of the map, their offsets and view
+// matrices, the camera projection) and clears it when it ends. With zero copies (no game
+// view) every world anchor stays hidden.
 #include <cstdint>
 
 #include "Types/Math/ZhqMatrixRow.h"

@@ -11,10 +11,13 @@
 #include "Graphics/Renderer.h"
 #include "Movie/Movie_API.h"
 #include "MovieCodec/MovieDecoder.h"
+#include "Platform/Log.h"
 #include "Platform/StandInTrace.h"
 #include "Window/Window.h"
 
 #include <gtest/gtest.h>
+
+#include <string_view>
 
 #include <cmath>
 
@@ -165,21 +168,35 @@ TEST_F(MovieRenderTest, DrawsOnlyOnceAFrameIsReady)
     EXPECT_EQ(masked->GetMovie(), nullptr);
 }
 
+// The "Movie opened" lines of "Movie.log" (one test at a time writes them).
+std::vector<std::string>& MovieControlOpenLog()
+{
+    static std::vector<std::string> lines;
+    return lines;
+}
+void CaptureMovieControlOpens(const char16_t* name, const void* text, uint32_t length, uint32_t)
+{
+    if (name == nullptr || std::u16string_view(name) != u"Movie.log" || text == nullptr)
+        return;
+    const std::string line(static_cast<const char*>(text), length);
+    if (const size_t at = line.find(" Movie opened: "); at != std::string::npos)
+        MovieControlOpenLog().push_back(line.substr(at));
+}
+
 TEST_F(MovieRenderTest, MovieAndMaskMovieLifetimes)
 {
-    Platform::StandInTrace::Enable();
-    Platform::StandInTrace::Take();
     TickMovies();
     const uint32_t before = Movie_GetOpenCount();
+    MovieControlOpenLog().clear();
+    const Platform::LogEventCallback previous = EXP_GetLogEventCallback();
+    EXP_SetLogEventCallback(&CaptureMovieControlOpens);
     KilnUI::MovieControl* movie = BuildMovie("Size='16,8' Movie='" + MovieFile("count60.y4m") + "' MovieMask='" +
                                              MovieFile("mask.y4m") + "' LoopMovie='true'");
+    EXP_SetLogEventCallback(previous);
     ASSERT_NE(movie, nullptr);
-    std::vector<std::string> opens;
-    for (const std::string& line : Platform::StandInTrace::Take())
-        if (line.rfind("Movie Open", 0) == 0)
-            opens.push_back(line);
-    EXPECT_EQ(opens, (std::vector<std::string>{"Movie Open " + MovieFile("count60.y4m"),
-                                               "Movie Open " + MovieFile("mask.y4m")}));
+    // The movie, then its mask.
+    EXPECT_EQ(MovieControlOpenLog(), (std::vector<std::string>{" Movie opened: " + MovieFile("count60.y4m") + "\r\n",
+                                                               " Movie opened: " + MovieFile("mask.y4m") + "\r\n"}));
     EXPECT_EQ(movie->GetQuad()->GetDrawMode(), 5);
     EXPECT_TRUE(MovieLoops(movie->GetMovie())) << "LoopMovie applies at Initialize";
 

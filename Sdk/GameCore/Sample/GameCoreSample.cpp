@@ -1088,7 +1088,7 @@ SampleTypeList SampleTypes(int32_t kind)
     static constexpr const char* kEras[] = {"ERA_ANCIENT",    "ERA_CLASSICAL", "ERA_MEDIEVAL", "ERA_RENAISSANCE",
                                             "ERA_INDUSTRIAL", "ERA_MODERN",    nullptr};
     static constexpr const char* kFeatures[] = {"FEATURE_FOREST", "FEATURE_JUNGLE", "FEATURE_MARSH",
-                                                "FEATURE_AUREVANT_SPIRE"};
+                                                "FEATURE_AUREVANT_SPIRE", "FEATURE_AUREVANT_MERE"};
     static constexpr const char* kImprovements[] = {"IMPROVEMENT_FARM", "IMPROVEMENT_MINE", "IMPROVEMENT_PASTURE",
                                                     "IMPROVEMENT_CAMP", "IMPROVEMENT_QUARRY"};
     static constexpr const char* kResources[] = {"RESOURCE_IRON", "RESOURCE_HORSES", "RESOURCE_WHEAT", "RESOURCE_FISH"};
@@ -1117,7 +1117,7 @@ SampleTypeList SampleTypes(int32_t kind)
     case kGameplayTerrains:
         return {SampleTerrainNames(), SampleTerrainCount()};
     case kGameplayFeatures:
-        return {kFeatures, 4};
+        return {kFeatures, 5};
     case kGameplayImprovements:
         return {kImprovements, 5};
     case kGameplayGoodyHuts:

@@ -115,10 +115,17 @@ bool IsSampleWonderPlot(int32_t x, int32_t y)
     return WrappedX(x, size.width) == column && y == size.height - 3 && !IsSeaPlot(x, y);
 }
 
+bool IsSampleMerePlot(int32_t x, int32_t y)
+{
+    return IsSampleWonderPlot(x - 1, y) && !IsSeaPlot(x, y);
+}
+
 int32_t SampleFeatureAt(int32_t x, int32_t y)
 {
     if (IsSampleWonderPlot(x, y))
         return kFeatureWonder;
+    if (IsSampleMerePlot(x, y))
+        return kFeatureMere;
     return IsSeaPlot(x, y) ? -1 : WrappedX(x) % 3;
 }
 

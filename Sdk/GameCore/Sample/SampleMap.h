@@ -27,8 +27,11 @@ int32_t SampleTerrainAt(int32_t x, int32_t y);
 // quarters along x, in the third row from the last (a row no one owns).
 inline constexpr int32_t kFeatureWonder = 3;
 bool IsSampleWonderPlot(int32_t x, int32_t y);
-// The plot's feature index: the wonder on its plot, -1 on the sea, else x mod 3 (forest, jungle,
-// marsh).
+// A lake the terrain art makes of its one plot: the marsh plot east of the wonder's.
+inline constexpr int32_t kFeatureMere = 4;
+bool IsSampleMerePlot(int32_t x, int32_t y);
+// The plot's feature index: the wonder and the mere on theirs, -1 on the sea, else x mod 3
+// (forest, jungle, marsh).
 int32_t SampleFeatureAt(int32_t x, int32_t y);
 // The plots of the plot's feature: a jungle and the jungle of the other row of its row pair
 // (rows 2k and 2k + 1) are one feature of two plots; any other feature is one plot. Writes at

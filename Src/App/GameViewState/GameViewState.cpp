@@ -23,6 +23,7 @@
 #include "App/GameCoreSupport/Saves/GameCore_Serializer.h"
 #include "App/GameCoreSupport/UI/GameCoreUIManager.h"
 #include "App/GameViewState/GameViewCoordinates.h"
+#include "App/GameViewState/GameViewWorldAnchors.h"
 #include "App/GameViewState/GameViewSimulationHost.h"
 #include "App/GameViewState/StrategicViewEventGameOfGame.h"
 #include "App/GameViewState/StrategicViewMapOfGame.h"
@@ -675,6 +676,8 @@ void GameViewState::PreAsyncSetup(const GameViewFrameInfo& frame)
     UpdateRenderView(frame);
     // One record per map copy the view sees, for the UI and the render of this frame.
     RenderGlobals::PublishShadowCascades(m_RenderView.GetShadowCascades());
+    // Before the UI's update: its world anchors follow this frame's map.
+    PublishWorldAnchorState(m_RenderView);
 }
 
 // The fog of war's background colour tints the fogged plots.
@@ -1029,10 +1032,12 @@ void GameViewState::SetupCamera()
     }
     AppSimulation::RegisterUnitArtConsumers(*art);
     GameAudio::RegisterAudioConsumer(*art);
+    // The lens manager is the game-core UI manager's; a game view without one (no in-game UI)
+    // has no lenses, and nothing reads "Lenses".
     if (GameCoreUIManager* ui = GameCoreUIManager::GetInstance())
         ui->GetLensManager().RegisterArtDefConsumer(*art);
     else
-        art->RegisterConsumer("Lenses", &m_LensArt, 1);
+        Platform::LogLinePrintf(u"Renderer.log", "Game view without the in-game UI: no \"Lenses\" consumer\r\n");
     WorldView_RegisterArtDefConsumers(*art);
     // The camera, the fog of war's background colour, the fog of war and the sky box load
     // their art through the manager.
@@ -1048,8 +1053,7 @@ void GameViewState::UnregisterArtConsumers(ArtDefManager& art)
 {
     for (const IArtDefConsumer* consumer :
          {static_cast<const IArtDefConsumer*>(&m_FogBackground), static_cast<const IArtDefConsumer*>(&m_Camera),
-          static_cast<const IArtDefConsumer*>(&m_Fog), static_cast<const IArtDefConsumer*>(&Sky::Get()),
-          static_cast<const IArtDefConsumer*>(&m_LensArt)})
+          static_cast<const IArtDefConsumer*>(&m_Fog), static_cast<const IArtDefConsumer*>(&Sky::Get())})
         art.UnregisterConsumer(consumer);
 }
 
@@ -1153,6 +1157,7 @@ void GameViewState::Shutdown()
     if (!m_bRunning)
         return;
     m_bRunning = false;
+    ClearWorldAnchorState();
     // A load request has already left the network game.
     if (GameCoreSerializer::GetActiveRequestType() != GameCoreSerializer::REQUEST_LOAD)
         NetworkManager::LeaveGame();

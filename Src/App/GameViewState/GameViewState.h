@@ -48,12 +48,6 @@ struct FOWBackgroundColor final : public IArtDefConsumer
     void Configure(AssetObjects::ArtDefSet& set) override;
 };
 
-// An art consumer that reads nothing: configuring does nothing.
-struct StandInArtConsumer final : public IArtDefConsumer
-{
-    void Configure(AssetObjects::ArtDefSet&) override {}
-};
-
 class GameViewState final : public ViewState, public GameViewServices
 {
 public:
@@ -205,8 +199,6 @@ private:
     StrategicView::StrategicViewRenderContext m_StrategicContext;
     BloomMipChain m_BloomChain;
     FOWBackgroundColor m_FogBackground;
-    // "Lenses" when no game-core UI manager holds the lens manager.
-    StandInArtConsumer m_LensArt;
     FOWSystem m_Fog;
     FOWContext m_FogContext{m_Fog};
     Graphics::CommandStream* m_pCommandStream = nullptr;

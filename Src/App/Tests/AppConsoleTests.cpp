@@ -6,7 +6,7 @@
 #include "Events/Events_Base.h"
 #include "Events/Systems/LocalMachinePayloads.h"
 #include "Graphics/ArtDefs/ArtDefManager.h"
-#include "Graphics/ArtDefs/ArtDefStandIns.h"
+#include "Graphics/ArtDefs/ArtDefInterfaces.h"
 #include "Graphics/Renderer.h"
 #include "KilnUI/Managers/UILog.h"
 #include "KilnUI/Core/UIText.h"
@@ -271,8 +271,13 @@ TEST_F(ConsoleTest, HelpPrintsTheCommandListThenTheArtConsumers)
     std::vector<std::string> expected = plain;
 
     ArtDefManager::Setup(nullptr);
-    StandInArtDefConsumer units;
-    StandInArtDefConsumer landmarks;
+    // Consumers that read nothing: the help lists a reload line for each name.
+    struct HelpListedConsumer final : IArtDefConsumer
+    {
+        void Configure(AssetObjects::ArtDefSet&) override {}
+    };
+    HelpListedConsumer units;
+    HelpListedConsumer landmarks;
     ArtDefManager::Get()->RegisterConsumer("Units", &units, 1);
     ArtDefManager::Get()->RegisterConsumer("Landmarks", &landmarks, 1);
     expected.push_back("   artdef reload Units");

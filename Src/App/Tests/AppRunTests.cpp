@@ -48,6 +48,16 @@ std::vector<std::string> ReadLines(const fs::path& path)
     return lines;
 }
 
+// A log's lines without their time stamps and the space after them.
+std::vector<std::string> LogTexts(const fs::path& path)
+{
+    std::vector<std::string> texts = ReadLines(path);
+    for (std::string& line : texts)
+        if (const size_t tab = line.find("]\t"); !line.empty() && line[0] == '[' && tab != std::string::npos)
+            line.erase(0, line.compare(tab + 2, 1, " ") == 0 ? tab + 3 : tab + 2);
+    return texts;
+}
+
 std::string Quote(const std::string& text)
 {
     std::string quoted = "'";
@@ -236,8 +246,7 @@ bool IsDatabaseLogLine(const std::string& text)
 const std::string kFixtures = std::string(AUREVANT_SOURCE_DIR) + "/Src/App/Tests/Fixtures/";
 
 // The shut-down steps every run that got past GUIInit takes, in order.
-const std::vector<std::string> kNormalShutdown = {"Movie Shutdown",
-                                                  "Automation Shutdown",
+const std::vector<std::string> kNormalShutdown = {"Automation Shutdown",
                                                   "SteamControllerInput Delete",
                                                   "Vlq6App WaitJobSets",
                                                   "GameViewState Shutdown",
@@ -327,6 +336,7 @@ TEST_F(AppRunTest, HeadlessRunReachesMainMenuAndExitsCleanly)
     const std::string diff = "diff " + Quote(golden) + " " + Quote((Product() / "SoundOpts.txt").string());
     EXPECT_EQ(std::system((diff + " > /dev/null").c_str()), 0) << diff;
     EXPECT_TRUE(InOrder(m_trace, kNormalShutdown));
+    EXPECT_TRUE(InOrder(LogTexts(Logs() / "Movie.log"), {"Movie playback stopped"}));
 
     // The online client starts as the null client, never connects and stops its worker.
     const std::vector<std::string> online = ReadLines(Logs() / "OmbrelLive.log");
@@ -1787,11 +1797,9 @@ TEST_F(AppRunTest, TheStartupMovieIsInTheFramesAndItsEndMovesTheRunOn)
     m_environment = " AUREVANT_PRESENT_PNG=" + Quote(frames.string()) + " AUREVANT_HEADLESS_DISPLAY=320x180";
     const RunResult run = Run("", AUREVANT6_PATH, 1);
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_TRUE(InOrder(m_trace, {"Movie Open ../../Assets/logos.bk2", "Movie ClipFinished",
-                                  "Movie Open ../../Assets/vlq6_cinematic.bk2 failed",
-                                  "UIManager AddRootContext ../../Assets/UI/FrontEnd/StartupScreen"}));
-    EXPECT_TRUE(std::any_of(m_trace.begin(), m_trace.end(),
-                            [](const std::string& line) { return line.rfind("MovieBlitter Blit ", 0) == 0; }));
+    EXPECT_TRUE(InOrder(LogTexts(Logs() / "Movie.log"), {"Movie opened: ../../Assets/logos.bk2", "Movie clip finished",
+                                                         "Movie not opened: ../../Assets/vlq6_cinematic.bk2"}));
+    EXPECT_TRUE(InOrder(m_trace, {"UIManager AddRootContext ../../Assets/UI/FrontEnd/StartupScreen"}));
     const fs::path check = m_home / "check.txt";
     const std::string command = "python3 " +
                                 Quote(std::string(AUREVANT_SOURCE_DIR) + "/Data/Headless/check_pictures.py") +

@@ -1796,6 +1796,34 @@ void CheckTerrainTable(bool built)
 }
 } // namespace
 
+namespace
+{
+// The systems of a game with its world view that are built, not stand-ins: the first word of a
+// trace line names its writer, and none of these may write one.
+constexpr const char* kBuiltTraceWriters[] = {
+    "FarmSystem",
+    "DynamicSystem",
+    "DynamicManager",
+    "FencingSystem",
+    "GreatWallSystem",
+    "DynGeoVisSystem",
+    "TerrainBuilder",
+    "PlotLandmarkState",
+    "ArtDefListener",
+    "ClutterArtConsumer",
+    "AsyncUpdateManager",
+    "GameCamera",
+    "UIPreview",
+    "WorldView",
+    "Movie",
+    "MovieBlitter",
+    "RenderGlobals",
+    "RenderTarget",
+    "RenderResourceRegistry",
+    "SceneSupport",
+};
+} // namespace
+
 TEST(AppScenario, NewGamePlaysAndReturnsToTheMainMenu)
 {
     SCENARIO({
@@ -1831,35 +1859,17 @@ TEST(AppScenario, NewGamePlaysAndReturnsToTheMainMenu)
         };
         const int code = RunApplication(GameRunArguments(), PlayNewGame(play, atMenu));
         Check(GameCoreController::Get()->GetTurnReadyCount() > 0, "no turn-ready request sent");
-        // The farm system is real: the stand-in trace holds no line of its own (the art manager
-        // still records it as the "Farms" listener).
+        // Built systems write nothing to the stand-in trace: no line starts with one of their
+        // names.
         const std::vector<std::string> trace = Platform::StandInTrace::Take();
-        Check(std::none_of(trace.begin(), trace.end(),
-                           [](const std::string& line) { return line.rfind("FarmSystem", 0) == 0; }),
-              "the farm system is traced as a stand-in");
-        // Nor are the walls' system and plot registry.
-        Check(std::none_of(trace.begin(), trace.end(),
-                           [](const std::string& line) {
-                               return line.rfind("DynamicSystem", 0) == 0 || line.rfind("DynamicManager", 0) == 0;
-                           }),
-              "the dynamic geometry is traced as a stand-in");
-        // Nor the fences, the great wall and their handles.
-        Check(std::none_of(trace.begin(), trace.end(),
-                           [](const std::string& line) {
-                               return line.rfind("FencingSystem", 0) == 0 || line.rfind("GreatWallSystem", 0) == 0 ||
-                                      line.rfind("DynGeoVisSystem", 0) == 0;
-                           }),
-              "the fences or the great wall are traced as stand-ins");
-        // Nor the render globals, the render targets, the resource registry and the scene support.
-        Check(std::none_of(trace.begin(), trace.end(),
-                           [](const std::string& line) {
-                               for (const char* writer :
-                                    {"RenderGlobals ", "RenderTarget ", "RenderResourceRegistry ", "SceneSupport "})
-                                   if (line.rfind(writer, 0) == 0)
-                                       return true;
-                               return false;
-                           }),
-              "the render globals, targets, resource registry or scene support write to the stand-ins' trace");
+        Check(!trace.empty(), "the trace recorded nothing");
+        for (const char* writer : kBuiltTraceWriters)
+            Check(std::none_of(trace.begin(), trace.end(),
+                               [writer](const std::string& line) {
+                                   return line.rfind(writer, 0) == 0 && line.size() > std::strlen(writer) &&
+                                          line[std::strlen(writer)] == ' ';
+                               }),
+                  std::string(writer) + " is traced as a stand-in");
         // Nor the scripted objects and the wonder movies, not even as art listeners.
         Check(std::none_of(trace.begin(), trace.end(),
                            [](const std::string& line) {

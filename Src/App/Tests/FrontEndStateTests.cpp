@@ -19,6 +19,7 @@
 #include "Movie/MovieEvents.h"
 #include "Movie/MovieFakeMovies.h"
 #include "Movie/Movie_API.h"
+#include "Platform/Log.h"
 #include "Platform/StandInTrace.h"
 #include "Window/Window.h"
 
@@ -30,8 +31,10 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <unistd.h>
 #include <vector>
 
@@ -125,6 +128,29 @@ bool IsRootContext(KilnUI::KilnUI_UIManager* manager, KilnUI::ContextBase* conte
     return false;
 }
 
+// The movie module's "Movie.log" lines of opens, closes and clip ends, each without its time
+// stamp, leading space and line end.
+std::mutex g_FrontEndMovieLogLock;
+std::vector<std::string> g_FrontEndMovieLog;
+void CaptureFrontEndMovieLog(const char16_t* name, const void* text, uint32_t length, uint32_t)
+{
+    if (name == nullptr || std::u16string_view(name) != u"Movie.log" || text == nullptr)
+        return;
+    std::string line(static_cast<const char*>(text), length);
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+        line.pop_back();
+    if (const size_t stamp = line.find("]\t"); !line.empty() && line.front() == '[' && stamp != std::string::npos)
+        line.erase(0, stamp + 2);
+    if (!line.empty() && line.front() == ' ')
+        line.erase(0, 1);
+    // The calls of interest: opens, closes and clip ends.
+    if (line.rfind("Movie opened", 0) != 0 && line.rfind("Movie not opened", 0) != 0 &&
+        line.rfind("Movie closed", 0) != 0 && line.rfind("Movie clip finished", 0) != 0)
+        return;
+    std::lock_guard<std::mutex> guard(g_FrontEndMovieLogLock);
+    g_FrontEndMovieLog.push_back(line);
+}
+
 class FrontEndTest : public ::testing::Test
 {
 protected:
@@ -137,6 +163,8 @@ protected:
         EventSystem_Movie::RegisterEvents();
         KilnUI::UIEventSystem::ResetForTests();
         Platform::StandInTrace::Enable();
+        m_previousLog = EXP_GetLogEventCallback();
+        EXP_SetLogEventCallback(&CaptureFrontEndMovieLog);
         AudioJournalTrace::Start();
         MovieTest::Clear();
         Automation::SetActiveForTests(false);
@@ -158,23 +186,21 @@ protected:
         MovieTest::Clear();
         AudioAppTest::Stop();
         Platform::StandInTrace::Disable();
+        EXP_SetLogEventCallback(m_previousLog);
         Events::DestroySystems();
         EXPECT_EQ(KilnUI::KilnUI_UIManager::GetContextBlocksAvailable(), -1);
     }
 
-    // Moves the trace lines of interest into the log.
-    void Collect()
+    // Moves the trace lines of interest into the log, then the movie module's log lines and,
+    // when the state's blitter drew since the last call, "Movie blit <texture> mode <mode>".
+    void Collect(const App::StartupState* state = nullptr)
     {
         static const char* const kKept[] = {"App ",
                                             "Script ",
-                                            "Movie Open",
-                                            "Movie Close",
-                                            "Movie ClipFinished",
                                             "LLAudio",
                                             "AudioSoundbanks",
                                             "UIManager AddRootContext",
                                             "UIManager RemoveRootContext",
-                                            "MovieBlitter Blit",
                                             "TextControl",
                                             "UIManager SetClearPrimaryTarget",
                                             "UIManager PopAllInterrupts",
@@ -193,6 +219,17 @@ protected:
                 }
             }
         }
+        {
+            std::lock_guard<std::mutex> guard(g_FrontEndMovieLogLock);
+            m_calls.log.insert(m_calls.log.end(), g_FrontEndMovieLog.begin(), g_FrontEndMovieLog.end());
+            g_FrontEndMovieLog.clear();
+        }
+        if (state != nullptr && state->GetBlitter().GetBlitCount() != m_uBlits)
+        {
+            m_uBlits = state->GetBlitter().GetBlitCount();
+            m_calls.log.push_back("Movie blit " + std::to_string(state->GetBlitter().GetLastMovieTexture()) + " mode " +
+                                  std::to_string(state->GetBlitter().GetLastMode()));
+        }
     }
 
     std::string Log() const
@@ -204,6 +241,8 @@ protected:
     }
 
     KilnUI::KilnUI_UIManager* m_manager = nullptr;
+    Platform::LogEventCallback m_previousLog = nullptr;
+    uint32_t m_uBlits = 0;
     Calls m_calls;
     Queued m_queued;
 };
@@ -315,7 +354,7 @@ TEST_F(FrontEndTest, StartupScenariosTickByTick)
          [](int, App::StartupState&, std::vector<bool>&) { return true; },
          [](const StartupRun& run) {
              EXPECT_NE(run.begin.find("AudioSoundbanks LoadTextTable FMV"), std::string::npos);
-             EXPECT_NE(run.begin.find("Movie Open ../../Assets/logos.bk2 failed"), std::string::npos);
+             EXPECT_NE(run.begin.find("Movie not opened: ../../Assets/logos.bk2"), std::string::npos);
              EXPECT_EQ(FirstTick(run, "LLAudio PostEvent " + AudioJournalTrace::Id("Play_Cinematic_Intro") + " on 1"),
                        1);
              EXPECT_EQ(FirstTick(run, "LLAudio PostEvent " + AudioJournalTrace::Id("Stop_Cinematic_Intro") + " on 1"),
@@ -325,14 +364,14 @@ TEST_F(FrontEndTest, StartupScenariosTickByTick)
              EXPECT_EQ(FirstTick(run, "LLAudio UnregisterGameObject 1"), 7);
              EXPECT_EQ(run.ticks[6].phase, 2);
              EXPECT_EQ(run.ticks[9].phase, 2) << "the start-up screen waits for the agreement";
-             EXPECT_EQ(FirstTick(run, "MovieBlitter Blit"), -1);
+             EXPECT_EQ(FirstTick(run, "Movie blit"), -1);
              EXPECT_EQ(run.end.find("LLAudio UnregisterGameObject"), std::string::npos) << "released once";
          }},
         {"automation accepts after five seconds, every frame until the phase changes",
          [] { Automation::SetActiveForTests(true); }, 1, 16, 0.5f,
          [](int tick, App::StartupState&, std::vector<bool>&) { return tick >= 14; },
          [](const StartupRun& run) {
-             EXPECT_EQ(run.begin.find("Movie Open"), std::string::npos);
+             EXPECT_EQ(run.begin.find("Movie opened"), std::string::npos);
              EXPECT_EQ(run.begin.find("AudioSoundbanks"), std::string::npos);
              EXPECT_EQ(run.begin.find("LLAudio"), std::string::npos);
              EXPECT_NE(run.begin.find("UIManager AddRootContext ../../Assets/UI/FrontEnd/StartupScreen"),
@@ -359,9 +398,9 @@ TEST_F(FrontEndTest, StartupScenariosTickByTick)
          },
          [](const StartupRun& run) {
              EXPECT_EQ(run.consumed, (std::vector<bool>{true, false}));
-             EXPECT_EQ(FirstTick(run, "Movie ClipFinished"), 12) << "the logos play to their end";
+             EXPECT_EQ(FirstTick(run, "Movie clip finished"), 12) << "the logos play to their end";
              EXPECT_EQ(run.ticks[10].phase, 0);
-             EXPECT_TRUE(Has(run.ticks[10].calls, "MovieBlitter Blit 100 mode 0"));
+             EXPECT_TRUE(Has(run.ticks[10].calls, "Movie blit 100 mode 0"));
              EXPECT_EQ(FirstTick(run, "UIManager AddRootContext ../../Assets/UI/FrontEnd/StartupScreen"), 16);
              EXPECT_EQ(FirstTick(run, "LLAudio PostEvent " + AudioJournalTrace::Id("Play_Cinematic_Intro")), -1);
              EXPECT_EQ(run.ticks[19].phase, 2);
@@ -397,17 +436,17 @@ TEST_F(FrontEndTest, StartupScenariosTickByTick)
          },
          [](const StartupRun& run) {
              EXPECT_EQ(run.consumed, (std::vector<bool>{false, false, false, true}));
-             EXPECT_EQ(FirstTick(run, "Movie Open ../../Assets/vlq6_cinematic.bk2 subtitles pt_BR"), 6);
+             EXPECT_EQ(FirstTick(run, "Movie opened: ../../Assets/vlq6_cinematic.bk2 subtitles pt_BR"), 6);
              EXPECT_EQ(FirstTick(run, "LLAudio PostEvent " + AudioJournalTrace::Id("Play_Cinematic_Intro") + " on 1"),
                        6);
              EXPECT_EQ(FirstTick(run, "TextControl SetText SubtitleText First words"), 8);
-             EXPECT_TRUE(Has(run.ticks[10].calls, "MovieBlitter Blit")) << "the cinematic is drawn";
+             EXPECT_TRUE(Has(run.ticks[10].calls, "Movie blit")) << "the cinematic is drawn";
              EXPECT_EQ(run.ticks[10].phase, 1) << "another clip's end is ignored";
              EXPECT_EQ(FirstTick(run, "LLAudio PostEvent " + AudioJournalTrace::Id("Stop_Cinematic_Intro") + " on 1"),
                        12);
-             EXPECT_TRUE(Has(run.ticks[11].calls, "Movie Close"));
+             EXPECT_TRUE(Has(run.ticks[11].calls, "Movie closed"));
              for (int t = 12; t <= 17; ++t)
-                 EXPECT_FALSE(Has(run.ticks[t - 1].calls, "MovieBlitter Blit")) << "tick " << t;
+                 EXPECT_FALSE(Has(run.ticks[t - 1].calls, "Movie blit")) << "tick " << t;
              EXPECT_EQ(FirstTick(run, "AudioSoundbanks UnloadBankGroup FMV"), 17);
              EXPECT_EQ(FirstTick(run, "LLAudio UnregisterGameObject 1"), 17);
              EXPECT_EQ(FirstTick(run, "UIManager AddRootContext ../../Assets/UI/FrontEnd/StartupScreen"), 17);
@@ -417,7 +456,7 @@ TEST_F(FrontEndTest, StartupScenariosTickByTick)
          [](int, App::StartupState&, std::vector<bool>&) { return true; },
          [](const StartupRun& run) {
              EXPECT_EQ(FirstTick(run, "TextControl SetFontSize SubtitleText 32"), 1);
-             EXPECT_EQ(FirstTick(run, "Movie Open ../../Assets/vlq6_cinematic.bk2 failed"), 1)
+             EXPECT_EQ(FirstTick(run, "Movie not opened: ../../Assets/vlq6_cinematic.bk2"), 1)
                  << "no subtitles asked for";
          }},
         {"a close request is confirmed at once", nullptr, 1, 3, 0.016f,
@@ -453,6 +492,11 @@ TEST_F(FrontEndTest, StartupScenariosTickByTick)
         StartupRun run;
         Platform::StandInTrace::Take();
         {
+            std::lock_guard<std::mutex> guard(g_FrontEndMovieLogLock);
+            g_FrontEndMovieLog.clear();
+        }
+        m_uBlits = 0;
+        {
             App::StartupState state(m_calls.Make());
             state.Begin();
             EXPECT_EQ(AppHost::GetTickInterval(), 14);
@@ -467,7 +511,7 @@ TEST_F(FrontEndTest, StartupScenariosTickByTick)
                     EventSystem_LocalMachine::Publish();
                 Movie_Tick();
                 state.Tick(frame);
-                Collect();
+                Collect(&state);
                 run.ticks.push_back({state.GetPhase(), state.GetSkipDelay(), m_calls.log});
             }
             m_calls.log.clear();

@@ -72,6 +72,19 @@ void ArtDefManager::RegisterListener(const char* consumerName, IArtDefListener* 
     m_ChangedListeners.rehash(size_t(std::lround(double(m_Listeners.size()) / 0.7)));
 }
 
+std::vector<IArtDefListener*> ArtDefManager::GetListenersOf(const char* consumerName)
+{
+    std::vector<IArtDefListener*> listeners;
+    if (consumerName == nullptr)
+        return listeners;
+    const uint32_t consumerNameHash = Platform::HashStringNoCase(consumerName);
+    SectionGuard guard(m_ListenerLock);
+    for (const ListenerRecord& record : m_Listeners)
+        if (record.consumerNameHash == consumerNameHash)
+            listeners.push_back(record.listener);
+    return listeners;
+}
+
 void ArtDefManager::RegisterReloadCallback(IArtDefReloadCallback* callback)
 {
     if (callback == nullptr || !MayRegisterListeners("a reload callback"))

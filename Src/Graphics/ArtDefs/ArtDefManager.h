@@ -109,6 +109,8 @@ public:
     // Every consumer registered, in registration order (a name per record).
     uint32_t GetConsumerCount() const { return uint32_t(m_Consumers.size()); }
     const char* GetConsumerName(uint32_t index) const;
+    // The listeners registered for that consumer name (case-insensitive), in registration order.
+    std::vector<IArtDefListener*> GetListenersOf(const char* consumerName);
 
 private:
     friend class LoadConsumerJob;

@@ -3,7 +3,6 @@
 #include "Audio/LLAudio.h"
 #include "Events/Events_Base.h"
 #include "Platform/Log.h"
-#include "Platform/StandInTrace.h"
 #include "Types/Math/CameraUtil.h"
 
 #include <algorithm>
@@ -125,7 +124,6 @@ void GameCamera::Setup(const CameraSettings* config, const WorldGrid& grid, floa
     m_fScriptedFov = 60.0f;
     m_ScriptedTransform = ZhqMatrixRow::Identity();
     m_uReportedBadEvents = 0;
-    Platform::StandInTrace::Record("GameCamera", "Setup");
     Platform::LogLinePrintf(
         u"Renderer.log", " Game camera: configuration \"%s\" (%u in the \"Camera\" art), zoom %.2f\r\n",
         m_pCurrent ? m_pCurrent->name : "(none, built-in values)", GetConfigCount(), static_cast<double>(m_fZoom));
@@ -138,7 +136,6 @@ void GameCamera::Shutdown()
     m_Store.reset();
     m_pCurrent = nullptr;
     m_pDefault = nullptr;
-    Platform::StandInTrace::Record("GameCamera", "Shutdown");
 }
 
 void GameCamera::Lock()

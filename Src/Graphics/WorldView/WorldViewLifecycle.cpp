@@ -2,7 +2,6 @@
 // world view, in the order the systems expect.
 #include "Graphics/ArtDefs/ArtDefManager.h"
 #include "Graphics/Libraries/LandmarkLibraries.h"
-#include "Graphics/ArtDefs/ArtDefStandIns.h"
 #include "Graphics/Libraries/ModelLibrary.h"
 #include "ZhqModelFramework/ModelDrawData.h"
 #include "Graphics/Scene/GameCamera.h"
@@ -88,7 +87,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <deque>
 #include <iterator>
 #include <span>
 #include <string>
@@ -144,10 +142,11 @@ Events::ListenerDelegate ResolutionListener()
 }
 
 // The listener of a world-view system, one object a system, so a system listening to several
-// consumers is told once a pass. A system without a listener of its own (the terrain context)
-// listens through a stand-in.
+// consumers is told once a pass; null for a name no system answers to.
 IArtDefListener* SystemListener(WorldViewState& state, const char* system)
 {
+    if (std::strcmp(system, "TerrainContext") == 0)
+        return &state.terrain;
     if (std::strcmp(system, "IndirectGridSystem") == 0)
         return &state.indirectGridSystem;
     if (std::strcmp(system, "WaterContext") == 0)
@@ -174,16 +173,7 @@ IArtDefListener* SystemListener(WorldViewState& state, const char* system)
         return &state.effectArt;
     if (std::strcmp(system, "GenericObjectSystem") == 0)
         return &WorldView_GetGenericObjectSystem().ArtListener();
-    struct StandIn
-    {
-        std::string system;
-        StandInArtDefListener listener;
-    };
-    static std::deque<StandIn> standIns; // never moves: the manager keeps the addresses
-    for (StandIn& standIn : standIns)
-        if (standIn.system == system)
-            return &standIn.listener;
-    return &standIns.emplace_back(StandIn{system, {}}).listener;
+    return nullptr;
 }
 
 // The fog of war of the map: its targets, the plot visibility map and the terrain's coastlines.
@@ -264,12 +254,6 @@ void CreateUnits(WorldViewState& state, const WorldViewCreateInfo& info)
         order.push_back(Platform::HashString(era.name.c_str()));
     state.units.Create(UnitMapTransforms::FromGrid(info.grid, info.mapWidth, info.mapHeight, info.mode == 1),
                        {&state.terrain.GetHeightSampler(), &UnitHeightAt, &UnitWaterHeight}, std::move(order));
-}
-
-void BuildDrawSettings(WorldViewState& state)
-{
-    // The model-drawing consumers share one set of resource handles (none in the stand-ins).
-    state.clutterArt.SetDrawSettings();
 }
 
 IndirectPlotTypes PlotTypesOfWorld(int32_t x, int32_t y)
@@ -697,6 +681,7 @@ bool WorldView_Load(uint32_t worker, const GraphicsOptions* settings, const Worl
         return true;
     state.shared = systems;
     state.options = options;
+    // The game view gives the leader screen the bloom option and makes the bloom chain.
     state.bloomOff = !options.bloomEnabled;
     Events::Subscribe<LocalMachineEvent::ResolutionChanged>(ResolutionListener());
     WorldViewTargetSetup targets;
@@ -772,7 +757,6 @@ bool WorldView_Load(uint32_t worker, const GraphicsOptions* settings, const Worl
 
     InitModelVisSystems(state);
 
-    state.clutterArt.Load();
     state.landmarks.Load(&state.landmarkArt, &state.worldVis, &state.fowMeshVis, &state.blockers);
     state.landmarks.RegisterAssetClasses(&state.landmarkArt, {}, {});
     state.farmArt.Load(kFarmPlotSize, WorldView::LandmarkFarmModelReader(state.landmarkArt));
@@ -787,9 +771,6 @@ bool WorldView_Load(uint32_t worker, const GraphicsOptions* settings, const Worl
     state.dynamicSystem.Load({&state.worldVis, &state.fowMeshVis, &state.blockers, nullptr, &state.dynamicArt});
     state.ambientOcclusion.Init(options);
 
-    BuildDrawSettings(state);
-
-    state.clutterArt.Link();
     if (options.dynamicLightingEnabled)
         state.renderFlags |= kRenderFlagDynamicLights;
     else
@@ -845,16 +826,21 @@ void WorldView_RegisterArtDefConsumers(ArtDefManager& manager)
         "Units",           "Clutter",      "Landmarks",       "Farms",       "WonderMovie", "Terrain",
         "Water",           "Wave",         "GameLighting",    "Overlay",     "UILensAsset", "VFX",
         "WorldViewRoutes", "IndirectGrid", "DynamicGeometry", "RangeArrows", "AOSystem",    "GenericObject"};
-    // A name without its consumer (no game lighting) takes a stand-in, one object a name (the
-    // manager keeps an object once).
-    static StandInArtDefConsumer standIns[std::size(kConsumers)];
     UnitArtDefinitions::Get().RegisterModelLibrary();
     state.routeArt.RegisterMaterialLibrary();
     for (size_t i = 0; i < std::size(kConsumers); ++i)
     {
         std::span<const char* const> roots;
         IArtDefConsumer* consumer = RealConsumer(state, kConsumers[i], roots);
-        manager.RegisterConsumer(kConsumers[i], consumer != nullptr ? consumer : &standIns[i], 1, roots);
+        // A name without its object (no render globals handed to the load) is a fault of the
+        // set-up: said once, and the name stays unregistered rather than read by nothing.
+        if (consumer == nullptr)
+        {
+            Platform::LogLinePrintf(u"Renderer.log", "World view art consumer \"%s\" has no object: not registered",
+                                    kConsumers[i]);
+            continue;
+        }
+        manager.RegisterConsumer(kConsumers[i], consumer, 1, roots);
     }
 
     // Each named consumer's system listens, followed by the generic-object system.
@@ -879,11 +865,15 @@ void WorldView_RegisterArtDefConsumers(ArtDefManager& manager)
                                               {"WorldViewRoutes", "RouteSystem"},
                                               {"Landmarks", "RouteSystem"}};
     auto listen = [&manager, &state](const char* consumer, const char* system) {
-        manager.RegisterListener(consumer, SystemListener(state, system));
-        // The built systems are not in the stand-in trace.
-        if (std::strcmp(system, "UnitContext") != 0 && std::strcmp(system, "WonderMovieSystem") != 0 &&
-            std::strcmp(system, "GenericObjectSystem") != 0)
-            WorldViewStandIn::RecordF("ArtDefListener", consumer, "%s", system);
+        IArtDefListener* listener = SystemListener(state, system);
+        if (listener == nullptr)
+        {
+            Platform::LogLinePrintf(u"Renderer.log",
+                                    "World view art listener \"%s\" of \"%s\" has no object: not registered", system,
+                                    consumer);
+            return;
+        }
+        manager.RegisterListener(consumer, listener);
     };
     for (const Listener& listener : kListeners)
     {
@@ -1209,7 +1199,6 @@ void WorldView_Unload()
     if (state.created)
         WorldView_Shutdown();
     Graphics::UnitPreview_Reset();
-    state.clutterArt.Release();
     state.dynamicArt.Release();
     state.dynamicAssets.Clear();
     state.routeArt.Release();

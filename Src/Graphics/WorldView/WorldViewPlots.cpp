@@ -12,9 +12,9 @@
 #include "Graphics/WorldView/Terrain/TerrainAssetManager.h"
 #include "Graphics/WorldView/Terrain/TerrainContext.h"
 #include "Graphics/WorldView/Terrain/TerrainWonderFeatureArt.h"
-#include "Graphics/WorldView/Map/StandInSystem.h"
 #include "Graphics/WorldView/WorldViewState.h"
 #include "Graphics/WorldView/Map/WorldViewTranslate.h"
+#include "Platform/Log.h"
 #include "Platform/TextHash.h"
 
 namespace WorldViewInternal
@@ -111,7 +111,6 @@ void ApplyPlotOwnersVisibilityAndClutter(WorldViewState& state, const std::vecto
     const WorldViewHost& host = WorldView_GetHost();
     const WorldViewTranslate& translate = WorldViewTranslate::Get();
     const uint32_t ice = Platform::HashString("CLUTTER_ICE");
-    int32_t clutterPlots = 0, icePlots = 0;
     for (int32_t y = 0; y < Height(state); ++y)
         for (int32_t x = 0; x < Width(state); ++x)
         {
@@ -137,14 +136,27 @@ void ApplyPlotOwnersVisibilityAndClutter(WorldViewState& state, const std::vecto
                 translate.GetFeatureClutter(record->terrainType, record->featureType, record->resourceType);
             WorldView_SetPlotClutter(terrain, key, kTerrainClutterLayer, 1);
             WorldView_SetPlotClutter(feature, key, kFeatureClutterLayer, 1);
-            clutterPlots += terrain != 0 || feature != 0;
             // "CLUTTER_ICE" on water next to ice, unless the plot has feature clutter.
             const bool iceNextToWater = feature == 0 && grid.NeedsIceClutter(x, y);
             if (iceNextToWater)
                 WorldView_SetPlotClutter(ice, key, kIceClutterLayer, 1);
-            icePlots += iceNextToWater;
         }
-    WorldViewStandIn::RecordF("TerrainBuilder", "PlotClutter", "%d %d", clutterPlots, icePlots);
+}
+
+// How many of the map's plots have a feature whose terrain class the terrain art forces (a
+// natural wonder's piece): said once a game, so a run shows the art reached the description.
+void LogFeatureClassOverrides(const std::vector<WorldViewPlotInfo>& plots, const GameplayTypes& types)
+{
+    int32_t overridden = 0;
+    for (const WorldViewPlotInfo& plot : plots)
+    {
+        if (plot.feature < 0 || plot.feature >= types.Count(kKindFeatures))
+            continue;
+        bool lake = false;
+        overridden += WonderFeatureArt().GetFeatureClass(types.NameHash(kKindFeatures, plot.feature), lake) >= 0;
+    }
+    Platform::LogLinePrintf(u"Renderer.log",
+                            "Terrain description: feature classes from the terrain art on %d plots\r\n", overridden);
 }
 
 GameplayTypes ReadTypes()
@@ -181,7 +193,6 @@ void CreatePlotLandmarkGrid(WorldViewState& state)
             const int32_t seen = host.GetPlotVisibility(x, y);
             record.featureVisibility = seen == 2 ? 2 : (seen == 1 ? 1 : 0);
         }
-    WorldViewStandIn::RecordF("PlotLandmarkState", "Create", "%d x %d", Width(state), Height(state));
 }
 
 // The plots' outlines from the gameplay flags and the terrain's river and coastline lines.
@@ -208,7 +219,6 @@ void DescribeTerrain(WorldViewState& state)
                                 &state.describedPlots, &types,        &WonderFeatureArt()};
     TerrainDescriptionGrid& grid = state.terrainDescription;
     grid.Build(input);
-    WorldViewStandIn::RecordF("TerrainBuilder", "Grid", "%d x %d", grid.Width(), grid.Height());
 }
 
 void BuildTerrainDescription(WorldViewState& state)
@@ -222,14 +232,12 @@ void BuildTerrainDescription(WorldViewState& state)
     TerrainDescriptionGrid& grid = state.terrainDescription;
     // The river sources the terrain build placed, with their water keys.
     const std::vector<std::pair<int32_t, int32_t>>& builderOutput = state.riverSourceKeys;
-    WorldViewStandIn::Record("TerrainBuilder", "BuildTerrain");
     grid.ApplyWaterFeatureClasses(input);
-    WorldViewStandIn::Record("TerrainBuilder", "FeatureClasses");
+    LogFeatureClassOverrides(plots, types);
 
     CreateClutter(state);
     const Engine::SplineSet splines(&state.terrain.GetFeatureLines());
-    const int32_t lines = AddSplineClutter(splines, state.createInfo.grid, state.clutter);
-    WorldViewStandIn::RecordF("TerrainBuilder", "SplineClutter", "%d", lines);
+    state.splineClutterRuns = AddSplineClutter(splines, state.createInfo.grid, state.clutter);
 
     ApplyPlotOwnersVisibilityAndClutter(state, plots, grid);
 
@@ -239,12 +247,10 @@ void BuildTerrainDescription(WorldViewState& state)
     TerrainTypeFacts facts;
     ReadTerrainTypeFacts(terrainRows, featureRows, facts);
     BuildFeatureGridFlags(input, facts, translate, state.featureGridFlags);
-    WorldViewStandIn::RecordF("TerrainBuilder", "FeatureGridFlags", "%zu", state.featureGridFlags.words.size());
     BuildFeatureGrid(state, splines);
 
     state.waterPlots.Create(Width(state), Height(state), state.wrapX);
     state.waterPlots.Fill(grid, input, builderOutput);
-    WorldViewStandIn::Record("TerrainBuilder", "WaterPlotMap");
     // The grid and the plots are only needed while the world is built.
     grid.Release();
     state.describedPlots.clear();
@@ -253,14 +259,9 @@ void BuildTerrainDescription(WorldViewState& state)
 
 void ResolveAllPlots(WorldViewState& state)
 {
-    int32_t shown = 0;
     for (int32_t y = 0; y < Height(state); ++y)
         for (int32_t x = 0; x < Width(state); ++x)
-        {
             state.plotLandmarks.RefreshPlotState(x, y);
-            shown += state.plotLandmarks.At(x, y)->shownLayer != kLayerNone;
-        }
-    WorldViewStandIn::RecordF("PlotLandmarkState", "Resolved", "%d", shown);
 }
 
 void ReleasePlotData(WorldViewState& state)

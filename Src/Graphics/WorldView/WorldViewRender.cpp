@@ -36,7 +36,6 @@
 #include "Platform/Jobs/JobManager.h"
 #include "Platform/Log.h"
 #include "Platform/ProfileScope.h"
-#include "Platform/StandInTrace.h"
 
 #include <algorithm>
 #include <cstring>
@@ -783,7 +782,6 @@ void WorldView_Render(uint32_t worker, const RenderView& view, const WorldGrid& 
     lightingFloats[4] = sun.y;
     lightingFloats[5] = sun.z;
     Graphics::UnitPreview_CaptureFrame(view.frameTime, Graphics::UnitPreviewFrameTargets{}, lighting);
-    Platform::StandInTrace::Record("WorldView", "Render");
 }
 
 void WorldView_CompleteRenderView(RenderView& view)

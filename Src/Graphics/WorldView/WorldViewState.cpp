@@ -16,7 +16,6 @@
 #include "Graphics/Scene/VisualEffectSystem/VFXRender.h"
 #include "Graphics/Scene/VisualEffectSystem/VisualEffectSystem.h"
 #include "Graphics/Scene/WorldView_DynLightContext.h"
-#include "Graphics/WorldView/CoreStandIns.h"
 #include "Graphics/WorldView/FogOfWar/FOWMeshVisSystem.h"
 #include "Graphics/WorldView/FogOfWar/FOWVisibilityGrid.h"
 #include "Graphics/WorldView/FogOfWar/WorldViewFog.h"
@@ -130,7 +129,6 @@ WorldViewState::WorldViewState()
       dynamicManager(owner.Make<WorldView::DynamicManager>()), dynamicDecals(owner.Make<DecalManager>()),
       genericObjectDecals(owner.Make<DecalManager>()), clutterDefinitions(owner.Make<::ClutterDefinitions>()),
       clutter(owner.Make<::ClutterSystem>()), clutterPlots(owner.Make<::ClutterPlotGrid>()),
-      clutterArt(owner.Make<WorldViewStandIn::ArtConsumer>("ClutterArtConsumer")),
       landmarks(owner.Make<::LandmarkSystem>()), landmarkArt(owner.Make<::LandmarkArtConsumer>()),
       terrainFlatten(owner.Make<Engine::TerrainFlattenGrid>()), farms(owner.Make<WorldView::FarmSystem>()),
       farmCulling(owner.Make<CullingVolumeSet>()), farmArt(owner.Make<WorldView::FarmArtDefinitions>()),

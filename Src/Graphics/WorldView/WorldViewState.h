@@ -116,7 +116,6 @@ class LensModelContext;
 } // namespace LensModels
 namespace WorldViewStandIn
 {
-class ArtConsumer;
 class EffectOverlayDrawing;
 } // namespace WorldViewStandIn
 
@@ -218,6 +217,8 @@ struct WorldViewState
     TerrainDescriptionGrid terrainDescription;
     // The terrain build's river-source plots as (plot index, water key), for the water.
     std::vector<std::pair<int32_t, int32_t>> riverSourceKeys;
+    // The feature lines the creation handed to the clutter as runs.
+    int32_t splineClutterRuns = 0;
     CultureVariantStorage cultureVariants;
     WorldViewLighting lighting;
     Platform::JobSet jobSet;
@@ -261,7 +262,6 @@ struct WorldViewState
     ::ClutterDefinitions& clutterDefinitions;
     ::ClutterSystem& clutter;
     ::ClutterPlotGrid& clutterPlots;
-    WorldViewStandIn::ArtConsumer& clutterArt;
     ::LandmarkSystem& landmarks;
     ::LandmarkArtConsumer& landmarkArt; // the "Landmarks" art consumer
     Engine::TerrainFlattenGrid& terrainFlatten;

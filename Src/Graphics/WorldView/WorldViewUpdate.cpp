@@ -2,7 +2,9 @@
 // the asynchronous update manager, the wonder-movie step, the graphics-options update and
 // the sun-shadow set-up.
 #include "Events/EventSystem_GameCore.h"
+#include "Graphics/ArtDefs/ArtDefManager.h"
 #include "Graphics/Scene/GameCamera.h"
+#include "Graphics/Scene/LeaderScreen/LeaderScreen.h"
 #include "Graphics/Scene/RenderView.h"
 #include "Graphics/WorldView/Landmarks/DynGeoModelVisType.h"
 #include "Graphics/WorldView/Landmarks/FarmVisType.h"
@@ -262,7 +264,6 @@ void WorldView_FlushAsyncUpdates(uint32_t worker)
     for (CultureBordersOverlay* overlay : BorderOverlays(state))
         overlay->Flush(static_cast<int32_t>(worker));
     state.routeOverlay.FlushUpdate(static_cast<int32_t>(worker));
-    WorldViewStandIn::Record("AsyncUpdateManager", "Flush");
     state.asyncUpdates.Flush();
 }
 
@@ -297,6 +298,7 @@ void WorldView_UpdateGraphicsOptions(const GraphicsOptions* oldSettings, const G
     if ((aoSwitched || aoResized) && state.ambientOcclusion.IsOn())
         state.ambientOcclusion.ResizeTargets();
 
+    // The leader screen's bloom and the bloom chain follow the option through the game view.
     if (after.bloomEnabled != before.bloomEnabled)
         state.bloomOff = !after.bloomEnabled;
 
@@ -355,6 +357,11 @@ void WorldView_UpdateGraphicsOptions(const GraphicsOptions* oldSettings, const G
         state.water.SetReflectionPasses(after.ssReflectPasses);
 
     state.waves.OptionsChanged();
+
+    // The leader screen takes the quality; its art consumers are registered the first time the
+    // quality is not 0.
+    if (after.leaderQuality != before.leaderQuality)
+        LeaderScreen_SetupQuality(ArtDefManager::Get(), after.leaderQuality);
 }
 
 void WorldView_SetupFrameSunShadow(RenderView& view)

@@ -1,6 +1,5 @@
 #include "Graphics/WorldView/WorldView_AsyncUpdateManager.h"
 
-#include "Graphics/WorldView/CoreStandIns.h"
 #include "Graphics/WorldView/Landmarks/FarmSystem.h"
 #include "Graphics/WorldView/Landmarks/DynamicSystem.h"
 #include "Graphics/WorldView/Landmarks/WorldView_LandmarkSims.h"
@@ -73,6 +72,7 @@ void AsyncUpdateManager::Update(uint32_t worker, float elapsed)
 void AsyncUpdateManager::Flush()
 {
     Platform::JobManager::Wait(&m_JobSet);
+    ++m_uFlushes;
 }
 
 void AsyncUpdateManager::Release()

@@ -59,6 +59,8 @@ public:
     // Does nothing before Create or after Release.
     void Update(uint32_t worker, float elapsed);
     void Flush();
+    // Flushes since the program started (the content hot-load and the shut-down each flush).
+    uint32_t GetFlushCount() const { return m_uFlushes; }
     // Waits, deletes the job and forgets every system but the plot grid.
     void Release();
 
@@ -70,4 +72,5 @@ private:
     AsyncUpdateJob* m_pJob = nullptr;
     Platform::JobSet m_JobSet;
     AsyncUpdateSystems m_Systems;
+    uint32_t m_uFlushes = 0;
 };

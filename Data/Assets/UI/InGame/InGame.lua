@@ -23,6 +23,17 @@ Events.TurnBegin.Add(function(number)
     print("Top bar: Turn " .. tostring(number))
 end)
 
+-- The first city the game places gets the world anchor's label over its plot.
+Events.CityAddedToMap.Add(function(player, city, x, y)
+    if not Controls.FirstCityAnchor:IsHidden() then
+        return
+    end
+    local wx, wy, wz = UI.GridToWorld(x, y)
+    Controls.FirstCityAnchor:SetWorldPositionVal(wx, wy, wz)
+    Controls.FirstCityAnchor:SetHide(false)
+    print("World anchor: the first city's label over plot " .. tostring(x) .. "," .. tostring(y))
+end)
+
 local function EndTurn()
     if turn == nil or saving ~= nil then
         return

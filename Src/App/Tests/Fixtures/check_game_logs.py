@@ -8,6 +8,9 @@ Usage: check_game_logs.py LOGS_FOLDER
        check_game_logs.py --no-errors LOGS_FOLDER     (only that no log holds an error line)
        check_game_logs.py --natural-wonders LOGS_FOLDER (only that every game's natural wonder
                                                       placed its terrain asset's models)
+       check_game_logs.py --feature-overrides LOGS_FOLDER (only that every game's terrain
+                                                      description took a plot's class from the
+                                                      terrain art)
        check_game_logs.py --single-sampled LOGS_FOLDER (only that the device's single-sample
                                                       drawing is named and the options hold MSAA 1)
        check_game_logs.py --render-settings LOGS_FOLDER (only that Renderer.log reports the render
@@ -210,6 +213,20 @@ def natural_wonder_problems(renderer):
     return []
 
 
+OVERRIDES = re.compile(r"Terrain description: feature classes from the terrain art on (\d+) plots")
+
+
+def feature_override_problems(renderer):
+    """The sample map's mere: every game's terrain description gave at least one plot the class
+    its feature's natural-wonder piece forces (one line per game)."""
+    lines = [m for m in (OVERRIDES.fullmatch(t) for t in renderer) if m]
+    if not lines:
+        return ["Renderer.log: no terrain description line"]
+    if any(int(m.group(1)) == 0 for m in lines):
+        return ["Renderer.log: a terrain description took no class from the art: %r" % [m.group(0) for m in lines]]
+    return []
+
+
 ERROR_WORD = re.compile(r"\b(errors?|fail(s|ed|ure)?)\b", re.IGNORECASE)
 # No bug-helper program ships beside the executable: every run says so, and it is no error.
 KNOWN_NOTICE = " Failed to start bug helper"
@@ -307,6 +324,13 @@ def main():
             print(p)
         if not problems:
             print("Natural wonders: every game's wonder placed its asset models")
+        return 1 if problems else 0
+    if len(sys.argv) == 3 and sys.argv[1] == "--feature-overrides":
+        problems = feature_override_problems(renderer_lines(sys.argv[2]))
+        for p in problems:
+            print(p)
+        if not problems:
+            print("Feature art: every game's description took a plot's class from the terrain art")
         return 1 if problems else 0
     if len(sys.argv) == 3 and sys.argv[1] == "--single-sampled":
         problems = single_sample_problems(sys.argv[2])

@@ -52,7 +52,10 @@
 #include "Graphics/WorldView/Units/UnitArtDefinitions.h"
 #include "Graphics/WorldView/WorldView.h"
 #include "Graphics/WorldView/WorldViewRenderTargets.h"
+#include "App/GameViewState/GameViewWorldAnchors.h"
 #include "Graphics/WorldView/WorldViewState.h"
+#include "KilnUI/Manager/WorldViewState.h"
+#include "Graphics/WorldView/WorldView_AsyncUpdateManager.h"
 #include "Lighting/Lighting.h"
 #include "Platform/StandInTrace.h"
 #include "Platform/TextHash.h"
@@ -1060,6 +1063,49 @@ TEST_F(GameViewTest, FrameSetUpBuildsTheWorldViewAndTheFogColour)
     Graphics::EndCommandFrame();
 }
 
+// The UI's world anchors project with the game view's copies of the map: each frame's set-up
+// publishes them before the UI update, and the end of the game view clears them.
+TEST_F(GameViewTest, TheFrameSetUpPublishesTheWorldAnchorsCopiesOfTheMap)
+{
+    // A view across the seam of a map 100 wide: copies -1 and 0.
+    RenderView across;
+    across.firstCopy = -1;
+    across.lastCopy = 0;
+    across.wrapWidth = 100.0f;
+    across.view.mRow0 = {0.0f, 1.0f, 0.0f, 0.0f};
+    across.view.mRow1 = {1.0f, 0.0f, 0.5f, 0.0f};
+    across.view.mRow2 = {0.0f, 0.0f, 1.0f, 0.0f};
+    across.view.mRow3 = {3.0f, 4.0f, 5.0f, 1.0f};
+    across.projection.mRow0 = {2.0f, 0.0f, 0.0f, 0.0f};
+    App::PublishWorldAnchorState(across);
+    const KilnUI::WorldViewState& state = KilnUI::GetWorldViewState();
+    ASSERT_EQ(state.copyCount, 2u);
+    for (uint32_t i = 0; i < 2; ++i)
+    {
+        // (p + offset) x view: the view's rows, its last row moved by offset x its first.
+        const float offset = (static_cast<float>(i) - 1.0f) * 100.0f;
+        EXPECT_EQ(state.copyOffsets[i].x, offset) << i;
+        EXPECT_EQ(state.copyOffsets[i].y, 0.0f) << i;
+        ZhqMatrixRow expected = across.view;
+        expected.mRow3 = {across.view.mRow3.x + offset * across.view.mRow0.x,
+                          across.view.mRow3.y + offset * across.view.mRow0.y,
+                          across.view.mRow3.z + offset * across.view.mRow0.z, 1.0f};
+        EXPECT_EQ(state.copyViews[i], expected) << i;
+    }
+    EXPECT_EQ(state.projection, across.projection);
+
+    App::GameViewState& view = StartGame();
+    App::GameViewFrameInfo frame{};
+    frame.frameTime = 0.1f;
+    view.PreAsyncSetup(frame);
+    const RenderView& rendered = view.GetRenderView();
+    EXPECT_EQ(state.copyCount, std::min(rendered.GetWrapCopyCount(), KilnUI::WorldViewState::kMaxCopies));
+    EXPECT_GE(state.copyCount, 1u);
+    EXPECT_EQ(state.projection, rendered.projection);
+    view.Shutdown();
+    EXPECT_EQ(state.copyCount, 0u) << "no anchor shows once the game view has ended";
+}
+
 TEST_F(GameViewTest, RenderViewTakesTheCameraConfigurationsValuesAtTheZoom)
 {
     // Fog curves 10 i + zoom percent; a flat field of view of 60 degrees.
@@ -1287,18 +1333,35 @@ TEST_F(GameViewSetupTest, ProgramSetUpAndExitGoInOrder)
             consumers.insert(consumers.end(), strategicConsumers.begin(), strategicConsumers.end());
         // The previewer listens to "Units" without registering it again; the world view listens
         // to "FOW" without registering it. The combat art's "Units" comes with the cultures.
-        consumers.insert(consumers.end(), {"Cultures",    "UnitSimulation",  "Units",         "Audio",
-                                           "Lenses",      "Units",           "Clutter",       "Landmarks",
-                                           "Farms",       "WonderMovie",     "Terrain",       "Water",
-                                           "Wave",        "GameLighting",    "Overlay",       "UILensAsset",
-                                           "VFX",         "WorldViewRoutes", "IndirectGrid",  "DynamicGeometry",
-                                           "RangeArrows", "AOSystem",        "GenericObject", "WorldView_Translate",
+        consumers.insert(consumers.end(), {"Cultures",
+                                           "UnitSimulation",
+                                           "Units",
+                                           "Audio",
+                                           "Units",
+                                           "Clutter",
+                                           "Landmarks",
+                                           "Farms",
+                                           "WonderMovie",
+                                           "Terrain",
+                                           "Water",
+                                           "Wave",
+                                           "GameLighting",
+                                           "Overlay",
+                                           "UILensAsset",
+                                           "VFX",
+                                           "WorldViewRoutes",
+                                           "IndirectGrid",
+                                           "DynamicGeometry",
+                                           "RangeArrows",
+                                           "AOSystem",
+                                           "GenericObject",
+                                           "WorldView_Translate",
                                            "UIPreview"});
-        // Every system but the game view's own (the lenses' stand-in, camera, fog, sky box)
-        // registers objects of the process: registered once, by the first game view.
+        // Every system but the game view's own (camera, fog, sky box) registers objects of the
+        // process: registered once, by the first game view. Without the in-game UI there are no
+        // lenses.
         for (const std::string& name : known)
-            if (name != "Lenses")
-                std::erase(consumers, name);
+            std::erase(consumers, name);
         consumers.insert(consumers.end(), {"Camera", "FOW", "FOW", "SkyBox"});
         std::vector<std::string> names = ConsumerNames();
         names.erase(names.begin(), names.begin() + consumersBefore);
@@ -1308,8 +1371,8 @@ TEST_F(GameViewSetupTest, ProgramSetUpAndExitGoInOrder)
         expected.clear();
         if (both)
             expected.push_back("StrategicView Shutdown");
-        expected.insert(expected.end(), {"GameCamera Shutdown"});
         EXPECT_EQ(PresentationTrace(), expected);
+        EXPECT_EQ(view.GetCamera().GetConfigCount(), 0u) << "the camera's art goes with the world view";
         EXPECT_FALSE(Minimap_GetStats().setUp);
         EXPECT_FALSE(Sky::Get().IsEnabled());
         EXPECT_EQ(LeaderScreen_GetView().renderer, nullptr);
@@ -1333,11 +1396,11 @@ TEST_F(GameViewSetupTest, GameSetUpAndShutdownGoInOrder)
         std::vector<std::string> shutdown;
     } cases[] = {
         {0,
-         {"GameCamera Setup", "StrategicView Load", "Audio OnGameViewSetup"},
-         {"Automation OnGameEnded", "GameCamera ClearConfig", "Audio OnGameViewShutdown", "StrategicView ReleaseGame"}},
+         {"StrategicView Load", "Audio OnGameViewSetup"},
+         {"Automation OnGameEnded", "Audio OnGameViewShutdown", "StrategicView ReleaseGame"}},
         {3,
-         {"GameCamera Setup", "StrategicView Load", "Audio OnGameViewSetup"},
-         {"Automation OnGameEnded", "GameCamera ClearConfig", "Audio OnGameViewShutdown", "StrategicView ReleaseGame"}},
+         {"StrategicView Load", "Audio OnGameViewSetup"},
+         {"Automation OnGameEnded", "Audio OnGameViewShutdown", "StrategicView ReleaseGame"}},
     };
     for (const auto& c : cases)
     {
@@ -1350,6 +1413,8 @@ TEST_F(GameViewSetupTest, GameSetUpAndShutdownGoInOrder)
         EXPECT_EQ(PresentationTrace(), c.setup);
         // The minimap is sized for the 80 x 50 map, as tall as the world rectangle is.
         const WorldGrid& grid = m_pView->GetWorldGrid();
+        // The camera is set up over the map's world rectangle.
+        EXPECT_EQ(m_pView->GetCamera().GetGrid().boundsMax.x, grid.boundsMax.x);
         EXPECT_EQ(Minimap_GetStats().textureHeight,
                   uint32_t((grid.boundsMax.y - grid.boundsMin.y) / (grid.boundsMax.x - grid.boundsMin.x) * 256.0f));
         // The library's reduced presentation keeps the leader quality it had.
@@ -1357,12 +1422,34 @@ TEST_F(GameViewSetupTest, GameSetUpAndShutdownGoInOrder)
         EXPECT_EQ(WorldView_IsCreated(), c.flags == 0);
         m_pView->Shutdown();
         EXPECT_EQ(PresentationTrace(), c.shutdown);
+        EXPECT_EQ(m_pView->GetCamera().GetConfig(), nullptr) << "the game's camera configuration is cleared";
         EXPECT_FALSE(Minimap_GetStats().hasMapPicture);
         EXPECT_EQ(Minimap_GetStats().blips, 0u);
         EXPECT_FALSE(WorldView_IsCreated());
         m_pView->Shutdown();
         EXPECT_TRUE(PresentationTrace().empty());
         m_pView->ShutdownWorldView();
+    }
+}
+
+// The lenses are the in-game UI's lens manager: a game view with that UI registers it as
+// "Lenses", one without it registers no "Lenses" consumer at all.
+TEST_F(GameViewSetupTest, TheLensesConsumerIsTheInGameUIsLensManager)
+{
+    for (const bool withUI : {false, true})
+    {
+        SCOPED_TRACE(withUI);
+        if (withUI)
+            App::GameCoreUIManager::SetInstance(new App::GameCoreUIManager());
+        const uint32_t before = ArtDefManager::Get()->GetConsumerCount();
+        App::GameViewState& view = StartGame();
+        view.SetupCamera();
+        std::vector<std::string> names = ConsumerNames();
+        names.erase(names.begin(), names.begin() + before);
+        EXPECT_EQ(std::count(names.begin(), names.end(), "Lenses"), withUI ? 1 : 0);
+        if (withUI)
+            App::GameCoreUIManager::SetInstance(nullptr);
+        m_pView.reset();
     }
 }
 
@@ -1397,9 +1484,10 @@ TEST_F(GameViewSetupTest, ArtLoadsHotLoadsAndThePreviewer)
     art->IssueLoadByConsumer("FOW");
     EXPECT_EQ(view.GetFogBackground().rgb[0], 0.0f);
 
-    Platform::StandInTrace::Take();
+    const uint32_t flushes = WorldViewInternal::GetWorldViewState().asyncUpdates.GetFlushCount();
     view.OnBeginContentHotload();
-    EXPECT_EQ(TraceOf("AsyncUpdateManager"), std::vector<std::string>{"AsyncUpdateManager Flush"});
+    EXPECT_EQ(WorldViewInternal::GetWorldViewState().asyncUpdates.GetFlushCount(), flushes + 1)
+        << "a hot load begins with the world view's asynchronous work done";
     // The end of a hot load applies what both model vis systems were sent meanwhile.
     WorldViewInternal::WorldViewState& world = WorldViewInternal::GetWorldViewState();
     Graphics::ModelVisSystem* systems[2] = {&world.worldVis, &world.effectVis};

@@ -4,7 +4,6 @@
 
 #include "BLP/AssetObjects/ArtDefSet.h"
 #include "Graphics/ArtDefs/ArtDefQueries.h"
-#include "Platform/StandInTrace.h"
 #include "Platform/TextHash.h"
 
 #include <cstring>
@@ -158,5 +157,4 @@ const CameraSettings* GameCamera::FindDefaultConfig()
 void GameCamera::ClearConfig()
 {
     m_pCurrent = nullptr;
-    Platform::StandInTrace::Record("GameCamera", "ClearConfig");
 }

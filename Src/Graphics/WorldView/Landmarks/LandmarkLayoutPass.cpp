@@ -10,7 +10,6 @@
 #include "Graphics/WorldView/Landmarks/DistrictRoadFit.h"
 #include "Graphics/WorldView/Landmarks/DynamicManager.h"
 #include "Graphics/WorldView/Landmarks/WallSetDistrictLayout.h"
-#include "Graphics/WorldView/Map/StandInSystem.h"
 #include "Graphics/WorldView/Landmarks/WorldView_LandmarkSims.h"
 #include "Graphics/WorldView/Map/PlotGrid.h"
 #include "Graphics/WorldView/Map/WorldViewTranslate.h"

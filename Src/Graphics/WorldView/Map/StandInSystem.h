@@ -1,8 +1,7 @@
 #pragma once
-// The common base of the world-view stand-ins (the clutter art consumer): each call a system gets
-// is appended to Platform::StandInTrace as "<system> <operation>", so tests read the order in
-// which the world view drives them from one trace. Each system keeps only what the world
-// view reads back: its pending and has-async-work flags, which tests script.
+// The trace of the world view's remaining stand-ins: each call is appended to
+// Platform::StandInTrace as "<system> <operation>", so tests read the order in which the world
+// view drives them from one trace.
 #include <cstdint>
 #include <initializer_list>
 
@@ -38,45 +37,4 @@ void RecordF(const char* who, const char* what, const char* format, ...) __attri
 // "<who> <what> <arg> <arg> ..."; nothing while the trace is off.
 void Trace(const char* who, const char* what, std::initializer_list<TraceArg> args);
 
-class System
-{
-public:
-    explicit System(const char* name) : m_szName(name) {}
-    const char* GetName() const { return m_szName; }
-    void Record(const char* what) const { WorldViewStandIn::Record(m_szName, what); }
-    void Trace(const char* what, std::initializer_list<TraceArg> args) const
-    {
-        WorldViewStandIn::Trace(m_szName, what, args);
-    }
-
-    // Scripted by tests: the answers the world view reads back.
-    bool pending = false;
-    bool asyncWork = false;
-
-private:
-    const char* m_szName;
-};
-
-// An art-definition consumer object of a system: loaded, linked and released.
-class ArtConsumer : public System
-{
-public:
-    using System::System;
-    void Load() { Record("Load"); }
-    void Link() { Record("Link"); }
-    void Release() { Record("Release"); }
-    void SetDrawSettings() { Record("SetDrawSettings"); }
-};
-
-// A system driven only through create, update and release.
-class PlainSystem : public System
-{
-public:
-    using System::System;
-    void Load() { Record("Load"); }
-    void Create() { Record("Create"); }
-    void Link() { Record("Link"); }
-    void Update() { Record("Update"); }
-    void Release() { Record("Release"); }
-};
 } // namespace WorldViewStandIn

@@ -5,6 +5,7 @@
 // world-view creation and emptied at shut-down; every per-frame call on an empty one does
 // nothing.
 #include "App/Engine/GameSplineDatabase.h"
+#include "Graphics/ArtDefs/ArtDefInterfaces.h"
 #include "App/Engine/TerrainFeaturelineDatabase.h"
 #include "App/Engine/TerrainHeightSampler.h"
 #include "Terrain/AssetSlotTable.h"
@@ -14,6 +15,7 @@
 #include "Terrain/Terrain_Cell.h"
 #include "Types/Math/ZhqMatrixRow.h"
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -96,13 +98,14 @@ struct TerrainGridSize
 // one already.
 TerrainGridSize ComputeTerrainGridSize(int32_t mapWidth, int32_t mapHeight, uint32_t unitsPerHex);
 
-class TerrainContext
+// The listener of the "Terrain" art: a reload marks every cell for a rebake.
+class TerrainContext final : public IArtDefListener
 {
 public:
     static TerrainContext& Get();
 
     TerrainContext();
-    ~TerrainContext();
+    ~TerrainContext() override;
     TerrainContext(const TerrainContext&) = delete;
     TerrainContext& operator=(const TerrainContext&) = delete;
 
@@ -136,6 +139,9 @@ public:
     }
     void MarkAllCellsForRebake();
     void OnArtChanged() { MarkAllCellsForRebake(); }
+    // Runs on an art manager worker: the cells are marked by the next update or post-load step
+    // on the main thread, which owns them.
+    void OnArtDefsChanged(uint32_t) override { m_bArtChanged.store(true, std::memory_order_release); }
     void SetDecalDebugFlags(uint8_t value);
 
     // A renderer initialised for this context is listed and drawn; false lists nothing.
@@ -259,6 +265,7 @@ private:
     std::vector<CellPlotList> m_CellPlotLists;
     std::vector<uint64_t> m_CellPlotKeys;
     uint32_t m_uBakeCount = 0;
+    std::atomic<bool> m_bArtChanged{false};
     uint32_t m_uCopyCount = 0;
     uint32_t m_uDroppedCells = 0;
     bool m_bBakedThisFrame = false;

@@ -210,6 +210,8 @@ void TerrainContext::Update(uint32_t worker, const RenderView& view)
     m_LastBakes.clear();
     if (!IsBuilt())
         return;
+    if (m_bArtChanged.exchange(false, std::memory_order_acq_rel))
+        OnArtChanged();
     m_CellGrid.MarkDecalDirty(m_DecalStores);
     BeginBakeFrame(worker);
     CollectVisibleCells(view);
@@ -274,6 +276,8 @@ bool TerrainContext::PostLoadUpdate(uint32_t worker)
     m_LastBakes.clear();
     if (!IsBuilt())
         return false;
+    if (m_bArtChanged.exchange(false, std::memory_order_acq_rel))
+        OnArtChanged();
     BeginBakeFrame(worker);
     m_CellGrid.MarkDecalDirty(m_DecalStores);
     std::vector<uint64_t> keys;

@@ -161,13 +161,11 @@ TEST_F(SplineClutterCreation, CreationHandsTheDecalAndClutterRunsToTheClutter)
     Load();
     const WorldViewCreateInfo info = MakeCreateInfo(8, 6);
     TerrainBuildTest::SetDatabaseFill(&AddFixtureLines);
-    Platform::StandInTrace::Take();
     const bool created = WorldView_Create(info);
     TerrainBuildTest::SetDatabaseFill(nullptr);
     ASSERT_TRUE(created);
     ASSERT_TRUE(State().terrain.IsBuilt());
-    const std::vector<std::string> all = Take();
-    EXPECT_EQ(std::count(all.begin(), all.end(), "TerrainBuilder SplineClutter 2"), 1);
+    EXPECT_EQ(State().splineClutterRuns, 2);
     // No art names sets 22 or 33: the lines make no patches.
     EXPECT_EQ(State().clutter.GetLiveCount(), 0u);
     WorldView_Shutdown();

@@ -11,6 +11,7 @@
 #include "Graphics/WorldView/Map/Tests/TranslateFixture.h"
 #include "Graphics/WorldView/Tests/WorldViewTestSupport.h"
 #include "Graphics/WorldView/WorldViewRenderTargets.h"
+#include "Graphics/WorldView/WorldView_AsyncUpdateManager.h"
 #include "Graphics/WorldView/Overlays/SplineBorderStyles.h"
 #include "Platform/Log.h"
 #include "Platform/TextHash.h"
@@ -19,7 +20,10 @@
 #include "Graphics/WorldView/Landmarks/DynamicGeometryConsumer.h"
 #include "Graphics/WorldView/Landmarks/DynamicManager.h"
 #include "Graphics/WorldView/Landmarks/DynamicSystem.h"
+#include "Graphics/WorldView/Landmarks/FarmSystem.h"
 #include "Graphics/WorldView/Landmarks/FencingSystem.h"
+#include "Graphics/WorldView/Terrain/NaturalWonderContext.h"
+#include "Graphics/WorldView/Terrain/Water/WaterContext.h"
 #include "Graphics/WorldView/Landmarks/WallCurve.h"
 #include "Graphics/WorldView/Landmarks/WorldView_LandmarkSims.h"
 #include "Graphics/WorldView/Map/FeatureGrid.h"
@@ -45,6 +49,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <thread>
 
@@ -67,22 +72,15 @@ size_t CountOf(const Lines& lines, const std::string& line)
 }
 
 const Lines kLoadOrder = {
-    "FOWContext Release",      "FOWContext Load", "ClutterArtConsumer Load", "ClutterArtConsumer SetDrawSettings",
-    "ClutterArtConsumer Link",
+    "FOWContext Release",
+    "FOWContext Load",
 };
 
-const Lines kCreateOrder = {
-    "PlotLandmarkState Create 8 x 6",     "TerrainBuilder Grid 12 x 9",     "TerrainBuilder BuildTerrain",
-    "TerrainBuilder FeatureClasses",      "TerrainBuilder SplineClutter 0", "TerrainBuilder PlotClutter 0 0",
-    "TerrainBuilder FeatureGridFlags 48", "TerrainBuilder WaterPlotMap",    "FOWContext Create",
-    "PlotLandmarkState Resolved 0"};
+const Lines kCreateOrder = {"FOWContext Create"};
 
-const Lines kFlushOrder = {"AsyncUpdateManager Flush"};
-
-const Lines kShutdownOrderAfterFlush = {"FOWContext Shutdown"};
+const Lines kShutdownOrder = {"FOWContext Shutdown"};
 
 const Lines kUnloadOrder = {
-    "ClutterArtConsumer Release",
     "FOWContext Release",
 };
 
@@ -124,6 +122,14 @@ TEST_F(WorldViewCoreTest, EachEntryPointDrivesItsSystemsInOrder)
     Load();
     EXPECT_EQ(Take(), kLoadOrder);
     EXPECT_TRUE(WorldView_IsLoaded());
+    // The "Clutter" consumer's definitions are linked to the clutter with the world's vis
+    // systems, the blockers and the plot change mask.
+    const ClutterServices& clutter = State().clutter.GetServices();
+    EXPECT_EQ(clutter.definitions, &State().clutterDefinitions);
+    EXPECT_EQ(clutter.models, &State().worldVis);
+    EXPECT_EQ(clutter.fogMeshes, &State().fowMeshVis);
+    EXPECT_EQ(clutter.blockers, &State().blockers);
+    EXPECT_EQ(clutter.changes, &State().plotChangeMask);
     EXPECT_EQ(State().sky, &Sky::Get());
     // The previewer draws with the world view's effect system and unit context.
     EXPECT_EQ(Graphics::UnitPreview_GetSetup().effectSystem, &WorldView_GetVisualEffectSystem());
@@ -142,6 +148,13 @@ TEST_F(WorldViewCoreTest, EachEntryPointDrivesItsSystemsInOrder)
     ASSERT_TRUE(WorldView_Create(MakeCreateInfo()));
     EXPECT_TRUE(State().pathOverlay.IsCreated());
     EXPECT_EQ(Take(), kCreateOrder);
+    // The plots' landmark records, the feature grid's flags and the water plot map span the
+    // map; the description and the plots it was made of are gone once the world is built.
+    EXPECT_NE(State().plotLandmarks.At(7, 5), nullptr);
+    EXPECT_EQ(State().featureGridFlags.words.size(), 48u);
+    EXPECT_EQ(State().terrainDescription.Width(), 0);
+    EXPECT_TRUE(State().describedPlots.empty());
+    EXPECT_EQ(State().splineClutterRuns, 0);
     EXPECT_EQ(State().effects.GetSettings().maxEmitters, 512u) << "the low effect detail's limits";
     EXPECT_EQ(State().effects.GetOwner(), &State().effectArt);
     EXPECT_TRUE(WorldView_IsCreated());
@@ -174,13 +187,13 @@ TEST_F(WorldViewCoreTest, EachEntryPointDrivesItsSystemsInOrder)
         for (int32_t x = 0; x < 8; ++x)
             EXPECT_GE(State().featureGrid.GetOutline(State().featureGrid.GetCell(x, y)).count, 6u) << x << "," << y;
 
+    const uint32_t flushes = State().asyncUpdates.GetFlushCount();
     WorldView_FlushAsyncUpdates(0);
-    EXPECT_EQ(Take(), kFlushOrder);
+    EXPECT_EQ(State().asyncUpdates.GetFlushCount(), flushes + 1);
 
     WorldView_Shutdown();
-    Lines shutdown = kFlushOrder;
-    shutdown.insert(shutdown.end(), kShutdownOrderAfterFlush.begin(), kShutdownOrderAfterFlush.end());
-    EXPECT_EQ(Take(), shutdown);
+    EXPECT_EQ(Take(), kShutdownOrder);
+    EXPECT_EQ(State().asyncUpdates.GetFlushCount(), flushes + 2) << "the shut-down flushes first";
     EXPECT_FALSE(WorldView_IsCreated());
     EXPECT_FALSE(State().pathOverlay.IsCreated());
     EXPECT_EQ(State().plotGrid.GetWidth(), 0);
@@ -284,14 +297,37 @@ TEST_F(WorldViewCoreTest, ArtConsumersAndListenersRegisterInOrder)
                                                          {"FOW", "WorldViewFog"},
                                                          {"WorldViewRoutes", "RouteSystem"},
                                                          {"Landmarks", "RouteSystem"}};
-    Lines listeners;
+    // Each system's own object listens (the terrain context itself among them), each name's
+    // systems in order and the generic objects after the first; a pair is kept once.
+    WorldViewInternal::WorldViewState& state = State();
+    IArtDefListener* generic = &WorldView_GetGenericObjectSystem().ArtListener();
+    auto L = [](IArtDefListener* listener) { return listener; };
+    const std::map<std::string, IArtDefListener*> objects = {{"UnitContext", L(&state.units)},
+                                                             {"ClutterSystem", L(&state.clutter)},
+                                                             {"LandmarkSystem", L(&state.landmarks)},
+                                                             {"FarmSystem", L(&state.farms)},
+                                                             {"WonderMovieSystem", L(&state.wonderMovies.listener)},
+                                                             {"TerrainContext", L(&state.terrain)},
+                                                             {"NaturalWonderContext", L(&state.naturalWonderArt)},
+                                                             {"WaterContext", L(&state.water)},
+                                                             {"VisualEffectArtConsumer", L(&state.effectArt)},
+                                                             {"IndirectGridSystem", L(&state.indirectGridSystem)},
+                                                             {"DynamicSystem", L(&state.dynamicSystem)},
+                                                             {"WorldViewFog", L(&state.fogArt)},
+                                                             {"RouteSystem", L(&state.routes)}};
+    std::map<std::string, std::vector<IArtDefListener*>> expected;
     for (const auto& [consumer, system] : pairs)
+        for (IArtDefListener* listener : {objects.at(system), generic})
+            if (std::find(expected[consumer].begin(), expected[consumer].end(), listener) == expected[consumer].end())
+                expected[consumer].push_back(listener);
+    expected["GenericObject"] = {generic};
+    for (const auto& [consumer, listeners] : expected)
     {
-        // Built, so not in the stand-in trace (nor are the generic objects, which listen to each).
-        if (std::string(system) != "UnitContext" && std::string(system) != "WonderMovieSystem")
-            listeners.push_back(std::string("ArtDefListener ") + consumer + " " + system);
+        // Other systems (the unit previewer) may listen after the world view's.
+        std::vector<IArtDefListener*> got = manager.GetListenersOf(consumer.c_str());
+        got.resize(std::min(got.size(), listeners.size()));
+        EXPECT_EQ(got, listeners) << consumer;
     }
-    EXPECT_EQ(Take("ArtDefListener"), listeners);
     ArtDefManager::Shutdown();
 }
 
@@ -836,7 +872,15 @@ TEST_F(WorldViewCoreTest, CreationGivesOwnersVisibilityAndClutterOfEveryPlot)
     // The clutter's plot visibility is the plot's.
     EXPECT_EQ(State().clutter.GetVisibility(2, 3), (2 + 3) % 3);
     EXPECT_EQ(State().clutter.GetVisibility(7, 3), 0);
-    EXPECT_EQ(CountOf(lines, "TerrainBuilder PlotClutter 48 0"), 1u);
+    int32_t clutterPlots = 0, icePlots = 0;
+    for (int32_t y = 0; y < 6; ++y)
+        for (int32_t x = 0; x < 8; ++x)
+        {
+            clutterPlots += clutter.GetClutter(x, y, 0) != 0 || clutter.GetClutter(x, y, 1) != 0;
+            icePlots += clutter.GetClutter(x, y, 3) != 0;
+        }
+    EXPECT_EQ(clutterPlots, 48);
+    EXPECT_EQ(icePlots, 0);
     WorldView_Shutdown();
     visibility.Release();
     WorldViewTranslate::Get().Clear();
@@ -902,4 +946,82 @@ TEST_F(WorldViewCoreTest, FogMaskResolutionIsClamped)
     EXP_SetLogEventCallback(nullptr);
     EXPECT_NE(RendererLogText().find("fog mask resolution 9000 clamped to 8192"), std::string::npos)
         << RendererLogText();
+}
+
+// A consumer name the world view has no object for is a fault of the set-up: it is named in
+// the log and left unregistered, never served by an object that reads nothing.
+TEST_F(WorldViewCoreTest, AConsumerWithoutItsObjectIsNamedAndNotRegistered)
+{
+    Load();
+    ASSERT_TRUE(ArtDefManager::Setup(nullptr));
+    ArtDefManager& manager = *ArtDefManager::Get();
+    Lighting::GameLighting* lighting = State().gameLighting;
+    State().gameLighting = nullptr;
+    RendererLogText().clear();
+    EXP_SetLogEventCallback(&CaptureRendererLog);
+    WorldView_RegisterArtDefConsumers(manager);
+    EXP_SetLogEventCallback(nullptr);
+    State().gameLighting = lighting;
+    EXPECT_NE(RendererLogText().find("World view art consumer \"GameLighting\" has no object: not registered"),
+              std::string::npos);
+    Lines registered;
+    for (uint32_t i = 0; i < manager.GetConsumerCount(); ++i)
+        registered.push_back(manager.GetConsumerName(i));
+    EXPECT_EQ(std::count(registered.begin(), registered.end(), "GameLighting"), 0);
+    EXPECT_EQ(std::count(registered.begin(), registered.end(), "Terrain"), 1);
+    ArtDefManager::Shutdown();
+}
+
+// The terrain context listens to the "Terrain" art: a reload of it marks every cell once, and
+// the next frames (a view over the whole map) rebake each cell once.
+TEST_F(WorldViewCoreTest, ATerrainArtReloadRebakesEveryCellOnce)
+{
+    ArtTest::TempFolder folder;
+    ArtTest::MemoryProvider provider;
+    provider.Consumer("Terrain", {"Terrain.artdef"}, {});
+    const std::string path = folder.Write("Terrain.artdef", ArtTest::ArtDefDocument("Terrain", ""));
+    provider.ArtDefFiles("Terrain.artdef", {Platform::Utf8ToUtf16(path)});
+    LoadAndCreate();
+    TerrainContext& terrain = State().terrain;
+    ASSERT_TRUE(terrain.IsBuilt());
+    ASSERT_TRUE(ArtDefManager::Setup(&provider));
+    ArtDefManager& manager = *ArtDefManager::Get();
+    WorldView_RegisterArtDefConsumers(manager);
+    manager.SetInGame(true);
+    manager.IssueAllLoads();
+    manager.WaitForLoads();
+    RenderView view;
+    const WorldGrid& grid = State().createInfo.grid;
+    const float x0 = grid.boundsMin.x, y0 = grid.boundsMin.y, x1 = grid.boundsMax.x, y1 = grid.boundsMax.y;
+    ZhqMatrixRow& m = view.viewProjection;
+    ZhqMatrixRow::SetIdentity(m);
+    m.mRow0 = {2.0f / (x1 - x0), 0.0f, 0.0f, 0.0f};
+    m.mRow1 = {0.0f, 2.0f / (y1 - y0), 0.0f, 0.0f};
+    m.mRow2 = {0.0f, 0.0f, 0.0f, 0.0f};
+    m.mRow3 = {-(x0 + x1) / (x1 - x0), -(y0 + y1) / (y1 - y0), 0.5f, 1.0f};
+    view.firstCopy = view.lastCopy = 0;
+    view.camera.mRow3 = {x0, y0, 40.0f, 1.0f};
+    auto rebakes = [&terrain, &view] {
+        std::map<uint64_t, uint32_t> baked;
+        for (int frame = 0; frame < 64; ++frame)
+        {
+            terrain.Update(0, view);
+            for (const TerrainBakeRecord& bake : terrain.GetLastBakes())
+                ++baked[bake.cellKey];
+        }
+        return baked;
+    };
+    rebakes();
+    EXPECT_TRUE(rebakes().empty()) << "settled";
+
+    manager.IssueLoadByConsumer("Terrain");
+    manager.WaitForLoads();
+    const std::map<uint64_t, uint32_t> baked = rebakes();
+    const TerrainCellGrid& cells = terrain.GetCellGrid();
+    ASSERT_GT(cells.GetCellCount(), 0u);
+    EXPECT_EQ(baked.size(), cells.GetCellCount());
+    for (const auto& [key, count] : baked)
+        EXPECT_EQ(count, 1u) << key;
+    EXPECT_TRUE(rebakes().empty()) << "marked once";
+    ArtDefManager::Shutdown();
 }

@@ -16,6 +16,8 @@
 #include "Graphics/WorldView/Terrain/TerrainBuildSteps.h"
 #include "Graphics/WorldView/Map/WorldView_BlockerDatabase.h"
 #include "Graphics/WorldView/Tests/WonderMovieArtFixture.h"
+#include "Graphics/ArtDefs/ArtDefManager.h"
+#include "Graphics/Scene/LeaderScreen/LeaderScreen.h"
 #include "Graphics/WorldView/Tests/WorldViewTestSupport.h"
 #include "Platform/Jobs/JobManager.h"
 #include "App/Engine/PlotMask.h"
@@ -582,7 +584,9 @@ TEST_F(WorldViewCoreTest, OptionsUpdateAppliesEachChangedOption)
         {"leader quality", [](GraphicsOptions& s) { s.leaderQuality = 2; },
          [](const WorldViewState& state, const Lines& lines) {
              EXPECT_EQ(state.options.leaderQuality, 2);
+             EXPECT_EQ(LeaderScreen_GetView().quality, 2);
              EXPECT_TRUE(lines.empty());
+             LeaderScreen_UpdateQuality(0);
          }},
     };
     const WorldGrid gate;
@@ -693,4 +697,39 @@ TEST_F(WorldViewCoreTest, AccessorsReadTheirSystems)
         EXPECT_EQ(frame.flags, c.flags);
         EXPECT_EQ(frame.lightMatrix != ZhqMatrixRow::Identity(), c.shadows) << c.asked;
     }
+}
+
+// The leader screen takes each new "Leaders.quality"; the first one that is not 0 registers the
+// leader art's two consumers, and no later change registers them again.
+TEST_F(WorldViewCoreTest, ALeaderQualityChangeRegistersTheLeaderArtOnce)
+{
+    LeaderScreen_ResetForTests();
+    ASSERT_TRUE(ArtDefManager::Setup(nullptr));
+    LoadAndCreate();
+    const WorldGrid gate;
+    auto change = [&gate](int32_t from, int32_t to) {
+        GraphicsOptions before = WorldViewTestOptions(), after = WorldViewTestOptions();
+        before.leaderQuality = from;
+        after.leaderQuality = to;
+        WorldView_UpdateGraphicsOptions(&before, &after, &gate);
+    };
+    auto registered = [](const char* name) {
+        uint32_t count = 0;
+        for (uint32_t i = 0; i < ArtDefManager::Get()->GetConsumerCount(); ++i)
+            count += std::string(ArtDefManager::Get()->GetConsumerName(i)) == name;
+        return count;
+    };
+    change(1, 0);
+    EXPECT_EQ(LeaderScreen_GetView().quality, 0);
+    EXPECT_EQ(registered("Leaders"), 0u) << "quality 0 loads no leader art";
+    change(0, 2);
+    EXPECT_EQ(LeaderScreen_GetView().quality, 2);
+    EXPECT_TRUE(LeaderScreen_GetView().artLoaded);
+    change(2, 3);
+    EXPECT_EQ(LeaderScreen_GetView().quality, 3);
+    EXPECT_EQ(registered("LeaderLighting"), 1u);
+    EXPECT_EQ(registered("Leaders"), 1u);
+    WorldView_Unload();
+    ArtDefManager::Shutdown();
+    LeaderScreen_ResetForTests();
 }

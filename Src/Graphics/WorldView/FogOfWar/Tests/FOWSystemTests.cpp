@@ -430,3 +430,51 @@ TEST(FOWSystemMath, HexSplineTableHoldsTheWeightsOfEveryTexel)
         ASSERT_LE(sum, 255) << i;
     }
 }
+
+// The look starts with placeholder patterns (blank 4 x 4 slices, two to an array) that the
+// shaders bind until the art names its own: a configuration with patterns and a parchment fills
+// the same textures with the art's slices and counts; one without them keeps the placeholders.
+TEST_F(FOWSystemTest, TheArtsPatternsReplaceThePlaceholdersInPlace)
+{
+    const std::string patterns = Collection("HatchTextures", Element("A", EntryValue("HatchPattern", "Rose")) +
+                                                                 Element("B", EntryValue("HatchPattern", "Whale")) +
+                                                                 Element("C", EntryValue("HatchPattern", "Gull"))) +
+                                 Collection("ModelHatchTextures", Element("Wide", EntryValue("HatchPattern", "Whale")));
+    const struct
+    {
+        const char* name;
+        std::string values, children;
+        uint32_t terrainSlices, modelSlices, side;
+    } cases[] = {
+        {"with patterns", EntryValue("Models_Parchment", "Gull"), patterns, 3, 1, 8},
+        {"without patterns", Float("TerrainHatchTileRate", 2), "", 2, 2, 4},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        AssetObjects::ArtDefSet set;
+        ASSERT_TRUE(Load(set, Collection("FOWConfig", Element("Default", c.values, c.children))));
+        FOWSystem look;
+        ASSERT_TRUE(FOWSystem_Load(look));
+        const uint16_t handles[3] = {look.terrainHatches, look.modelHatches, look.modelParchment};
+        look.Configure(set);
+        EXPECT_EQ(look.terrainHatches, handles[0]);
+        EXPECT_EQ(look.modelHatches, handles[1]);
+        EXPECT_EQ(look.modelParchment, handles[2]);
+        EXPECT_EQ(look.terrainHatchCount, static_cast<int32_t>(c.terrainSlices));
+        EXPECT_EQ(look.modelHatchCount, static_cast<int32_t>(c.modelSlices));
+        const struct
+        {
+            uint16_t handle;
+            uint32_t layers;
+        } textures[] = {{handles[0], c.terrainSlices}, {handles[1], c.modelSlices}, {handles[2], 1}};
+        for (const auto& t : textures)
+        {
+            Graphics::TextureRecord record;
+            ASSERT_TRUE(Graphics::Renderer::GetTextureRecord(t.handle, record));
+            EXPECT_EQ(record.width, c.side);
+            EXPECT_EQ(record.arrayLayers, t.layers);
+        }
+        FOWSystem_Shutdown(look);
+    }
+}

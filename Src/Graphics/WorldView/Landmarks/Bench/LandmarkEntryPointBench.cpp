@@ -3,7 +3,6 @@
 // records, in the same run. No goal: the entry points run per event, not per frame, and their
 // look-ups walk the pools by design.
 #include "Graphics/WorldView/Landmarks/DynamicManager.h"
-#include "Graphics/WorldView/Map/StandInSystem.h"
 #include "Graphics/WorldView/Landmarks/WorldView_LandmarkSims.h"
 #include "Graphics/WorldView/Map/WorldInfo.h"
 #include "Platform/TextHash.h"

@@ -288,3 +288,66 @@ TEST(TerrainDescriptionGridTest, WaterPlotClasses)
     grid.Build(world.Input(true));
     EXPECT_FALSE(grid.NeedsIceClutter(4, 4));
 }
+
+namespace
+{
+// Natural-wonder pieces as the terrain art gives them: the marsh's forces a lake, the
+// floodplains' a mountain; the woods have no piece.
+class WonderPieceArt final : public TerrainFeatureArt
+{
+public:
+    int32_t GetFeatureClass(uint32_t featureHash, bool& lake) const override
+    {
+        lake = featureHash == Art("FEATURE_MARSH");
+        if (lake)
+            return kClassShallows;
+        return featureHash == Art("FEATURE_FLOODPLAINS") ? kClassMountain : -1;
+    }
+    bool IsNaturalWonder(uint32_t featureHash) const override
+    {
+        return featureHash == Art("FEATURE_MARSH") || featureHash == Art("FEATURE_FLOODPLAINS");
+    }
+};
+} // namespace
+
+// A forced land class is the first pass's, a lake the second's (shallow water of sub-class 10
+// with the lake bit); a feature without a piece keeps its terrain's class; a natural wonder's
+// plot has no ground class in the feature grid.
+TEST(TerrainDescriptionGridTest, TheTerrainArtsPiecesForceTheirPlotsClasses)
+{
+    TerrainWorld world(9);        // flat, sub-class 8
+    world.Plot(1, 1).feature = 1; // marsh: the lake piece
+    world.Plot(3, 1).feature = 2; // floodplains: the mountain piece
+    world.Plot(4, 3).feature = 0; // woods: no piece
+    const WonderPieceArt art;
+    TerrainDescriptionGrid grid;
+    grid.Build(world.Input(true, &art));
+    EXPECT_EQ(grid.PlotCell(1, 1)->terrainClass, kClassFlat) << "the lake waits for the second pass";
+    EXPECT_EQ(grid.PlotCell(3, 1)->terrainClass, kClassMountain);
+    EXPECT_EQ(grid.PlotCell(4, 3)->terrainClass, kClassFlat);
+    grid.ApplyWaterFeatureClasses(world.Input(true, &art));
+    const struct
+    {
+        int32_t x, y, terrainClass, subClass;
+        bool lake;
+    } cases[] = {{1, 1, kClassShallows, 10, true}, {3, 1, kClassMountain, -1, false}, {4, 3, kClassFlat, -1, false}};
+    for (const auto& c : cases)
+    {
+        const TerrainDescriptionCell& cell = *grid.PlotCell(c.x, c.y);
+        EXPECT_EQ(cell.terrainClass, c.terrainClass) << c.x << "," << c.y;
+        if (c.subClass >= 0)
+        {
+            EXPECT_EQ(cell.subClass, c.subClass) << c.x << "," << c.y;
+        }
+        EXPECT_EQ((cell.flags & 1) != 0, c.lake) << c.x << "," << c.y;
+    }
+
+    FeatureGridFlags flags;
+    BuildFeatureGridFlags(world.Input(false, &art), TerrainTypeFacts{}, WorldViewTranslate{}, flags);
+    auto ground = [&](int32_t x, int32_t y) {
+        return (flags.words[static_cast<size_t>(y * world.width + x)] >> 24) & 7u;
+    };
+    EXPECT_EQ(ground(1, 1), 0u) << "a natural wonder";
+    EXPECT_EQ(ground(3, 1), 0u) << "a natural wonder";
+    EXPECT_EQ(ground(4, 3), 2u) << "land";
+}

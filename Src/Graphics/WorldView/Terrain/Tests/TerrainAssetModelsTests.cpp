@@ -207,9 +207,15 @@ TEST(TerrainAssetModelsTest, TheBaseArtsNaturalWonderReachesTheMaterialSetWithIt
     set.Configure(art);
     const uint32_t spire = Platform::HashString("FEATURE_AUREVANT_SPIRE");
     EXPECT_TRUE(set.HasNaturalWonderAsset(spire));
-    ASSERT_EQ(set.GetWonderFootprints().size(), 1u);
+    // The spire, then the mere: a lake piece without an asset of its own.
+    ASSERT_EQ(set.GetWonderFootprints().size(), 2u);
     EXPECT_EQ(set.GetWonderFootprints()[0].nameHash, spire);
     EXPECT_EQ(set.GetWonderFootprints()[0].slots[0].owner, spire) << "its one plot carries the feature";
+    const uint32_t mere = Platform::HashString("FEATURE_AUREVANT_MERE");
+    EXPECT_EQ(set.GetWonderFootprints()[1].nameHash, mere);
+    EXPECT_FALSE(set.HasNaturalWonderAsset(mere));
+    EXPECT_TRUE(set.GetForcedTerrainType(mere).lake);
+    EXPECT_EQ(set.GetForcedTerrainType(mere).terrainType, Platform::HashString("Shallows"));
     // Both of its entries name the package the build writes with them, through the library.
     const std::string cmake = ReadSourceFile(root / "cmake/AurevantRunTree.cmake");
     ASSERT_EQ(resolver.named.size(), 2u);
@@ -224,5 +230,6 @@ TEST(TerrainAssetModelsTest, TheBaseArtsNaturalWonderReachesTheMaterialSetWithIt
         << "the writer's element and asset names";
     const std::string sample = ReadSourceFile(root / "Sdk/GameCore/Sample/GameCoreSample.cpp");
     EXPECT_NE(sample.find("\"FEATURE_AUREVANT_SPIRE\""), std::string::npos) << "the sample library places it";
+    EXPECT_NE(sample.find("\"FEATURE_AUREVANT_MERE\""), std::string::npos) << "and the mere";
 }
 } // namespace TerrainAssetModelsTests
