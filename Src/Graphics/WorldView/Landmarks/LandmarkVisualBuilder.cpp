@@ -826,6 +826,8 @@ const Graphics::ModelVisDefinition& BlockVisDefinition()
     static const Graphics::ModelVisDefinition s_definition = [] {
         Graphics::ModelVisDefinition definition = Graphics::ModelVisDefinition::Default();
         definition.transform = &PlaceBlockInstance;
+        // The software device's model path places each block's draws by their record.
+        definition.drawSetups.fill(&Graphics::ModelVisDrawSetup::WriteObjectToWorld);
         // The blocks' bounds lead the parameter block, as a landmark's do.
         definition.viewMask = [](const Graphics::ModelVis& vis, const RenderView&) -> uint32_t {
             const auto* record = static_cast<const LandmarkParamVisRecord*>(vis.record);
