@@ -253,10 +253,6 @@ def cone_colours(lights):
     return {(r + a, g + b, bl + c) for r, g, bl in exact for a in near for b in near for c in near}
 
 
-def model_colour_sets(names, lights):
-    """{model name: every colour its cone may show under the lights} of the run tree's models."""
-    return {name: picture_units.shaded_colours(base, lights, lit, COLOUR_TOLERANCE)
-            for name, base in picture_units.model_colours(RUN_TREE_ART, names).items()}
 
 
 def hex_plots(width, height, view_projection):
@@ -522,7 +518,8 @@ def particles_near_coast(image, view, particles):
 def plot_pixels(width, height, view_projection, occupied=frozenset()):
     """(pixel x, pixel y, expected colour, plot) of the plots read: of each kind, the PLOTS_EACH
     whose centres, projected through the view, fall nearest the frame's centre, leaving out the
-    occupied plots (units and cities stand on their centres)."""
+    occupied plots, the forest's and the sea's coast (units, cities, trees and the waves' crashes
+    stand over their centres)."""
     ref = world_view_reference()
     grid = ref.Grid(MAP_COLUMNS, MAP_ROWS, HEX_SIZE)
     seen = {LAND: [], WATER: []}
@@ -531,7 +528,8 @@ def plot_pixels(width, height, view_projection, occupied=frozenset()):
             centre = grid.plot_centre(column, row)
             x, y, _ = ref.project([centre[0], centre[1], 0.0], view_projection)
             px, py = int((x + 1) / 2 * width), int((1 - y) / 2 * height)
-            if (column, row) in occupied:
+            if (column, row) in occupied or (occupied and (coast_plot(column, row) or (
+                    not water_plot(column, row) and column % FOREST_EVERY == 0))):
                 continue
             if EDGE_MARGIN <= px < width - EDGE_MARGIN and TOP_PANEL_HEIGHT + EDGE_MARGIN <= py < height - EDGE_MARGIN:
                 colour = WATER if water_plot(column, row) else LAND
@@ -574,9 +572,9 @@ def night_to_noon(shots, pixels):
     return None
 
 
-def text_bands(image, world=()):
-    """Bands of rows inside the menu's box that differ from the box's corner colour and from
-    the world's colours."""
+def text_bands(image, world=(), models=()):
+    """Bands of rows inside the menu's box that differ from the box's corner colour, from
+    the world's colours and from the colours of the models' cones."""
     width, height = image.size
     left, top = (width - MENU_WIDTH) // 2, (height - MENU_HEIGHT) // 2
     box = image.crop((left, top, left + MENU_WIDTH, top + MENU_HEIGHT))
@@ -584,7 +582,8 @@ def text_bands(image, world=()):
     px = box.load()
     bands, start = [], None
     for y in range(MENU_HEIGHT + 1):
-        inked = [x for x in range(MENU_WIDTH) if y < MENU_HEIGHT and px[x, y] not in background]
+        inked = [x for x in range(MENU_WIDTH)
+                 if y < MENU_HEIGHT and px[x, y] not in background and px[x, y] not in models]
         if inked and start is None:
             start, span = y, [min(inked), max(inked)]
         elif inked:
@@ -743,13 +742,11 @@ def main():
         failures.append(games)
         games = []
     occupied = picture_units.occupied_plots(games)
-    unit_sets = model_colour_sets(picture_units.UNIT_MODELS.values(), lights) if view else {}
-    block_sets = model_colour_sets(picture_units.BLOCK_MODELS, lights) if view else {}
-    if view and (len(unit_sets) < len(picture_units.UNIT_MODELS) or len(block_sets) < len(picture_units.BLOCK_MODELS)):
+    names = list(picture_units.UNIT_MODELS.values()) + list(picture_units.BLOCK_MODELS)
+    bases = picture_units.model_colours(RUN_TREE_ART, names) if view else {}
+    if view and len(bases) < len(names):
         failures.append("no unit or city-block model colours in %s" % RUN_TREE_ART)
-    block_colours = set().union(*block_sets.values()) if block_sets else set()
-    world_colours |= set().union(*unit_sets.values()) if unit_sets else set()
-    world_colours |= block_colours
+    models = picture_units.ModelColours(bases, lights, lit)
     units_check, game_index, new_game = None, -1, True
     world_colours |= particles
     hexes, forest_frames, cones_over_water = None, [], []
@@ -773,12 +770,13 @@ def main():
         bands = text_bands(image)
         if len([b for b in bands if b[2] >= 10]) >= 4:
             menus.append(os.path.basename(path))
-            new_game = True
+        # A game's frames end where frames without the turn (the menus, the load screen) begin.
+        new_game = new_game or not shows_turn(image)
         if shows_turn(image):
             game_views += 1
             if new_game:
                 game_index, new_game = game_index + 1, False
-            if text_bands(image, world_colours):
+            if text_bands(image, world_colours, models):
                 stale.append(os.path.basename(path))
             if view and image.size != (view[0], view[1]):
                 unseen.append("%s (%d x %d, the view %d x %d)" % ((os.path.basename(path),) + image.size + view[:2]))
@@ -789,7 +787,7 @@ def main():
                     # A frame of the game's first view: its units and blocks.
                     hexes = hexes or hex_plots(*view)
                     units_check = units_check or picture_units.UnitPictureCheck(
-                        games, unit_sets, block_colours, [h[:4] for h in hexes])
+                        games, models, [h[:4] for h in hexes])
                     units_check.add_frame(game_index, os.path.basename(path), image, TOP_PANEL_HEIGHT)
                 # A frame of the free camera is held to its own view instead.
                 for index, sky_view in enumerate(skies if misses else []):

@@ -14,6 +14,7 @@ game's first view:
 - no unit colour stands in the hex of a plot that the game put no unit of that colour on;
 - some frame shows the blocks' colours inside the hex of the game's first city.
 """
+import math
 import os
 import re
 
@@ -48,15 +49,48 @@ def model_colours(cmake, names):
     return found
 
 
-def shaded_colours(base, lights, lit, tolerance):
-    """Every colour a cone of that base colour may show under one of the lights, within the tolerance."""
-    tip = tuple(c | 0x20 for c in base)
-    exact = set()
-    for step in range(CONE_TIP_STEP + 1):
-        shade = tuple(int(b + (t - b) * step / CONE_TIP_STEP + 0.5) for b, t in zip(base, tip))
-        exact |= {lit(shade, light) for light in lights}
-    near = range(-tolerance, tolerance + 1)
-    return {(r + a, g + b, bl + c) for r, g, bl in exact for a in near for b in near for c in near}
+class ModelColours:
+    """Which model's cone a pixel shows: the model passes shade a cone along its normals, so a
+    pixel is told by its chromaticity (its channels over their sum), within CHROMA_TOLERANCE of
+    the model's base or tip colour lit by one of the run's lights, at a brightness near that
+    lit colour's."""
+
+    CHROMA_TOLERANCE = 0.03
+    BRIGHTNESS = (0.6, 1.5)
+    DARKEST = 30
+
+    def __init__(self, bases, lights, lit):
+        self.targets = {}
+        for name, base in bases.items():
+            tip = tuple(c | 0x20 for c in base)
+            self.targets[name] = [(self.chroma(shade), sum(shade)) for colour in (base, tip)
+                                  for shade in (lit(colour, light) for light in lights)]
+        self.known = {}
+
+    @staticmethod
+    def chroma(colour):
+        total = float(sum(colour)) or 1.0
+        return tuple(c / total for c in colour)
+
+    def name_of(self, colour):
+        """The model whose cone the colour is, or None."""
+        if colour in self.known:
+            return self.known[colour]
+        found = None
+        total = sum(colour)
+        if total >= self.DARKEST:
+            mine = self.chroma(colour)
+            for name, targets in self.targets.items():
+                if any(all(abs(a - b) <= self.CHROMA_TOLERANCE for a, b in zip(mine, chroma)) and
+                       self.BRIGHTNESS[0] * bright <= total <= self.BRIGHTNESS[1] * bright
+                       for chroma, bright in targets):
+                    found = name
+                    break
+        self.known[colour] = found
+        return found
+
+    def __contains__(self, colour):
+        return self.name_of(colour) is not None
 
 
 class Game:
@@ -112,39 +146,36 @@ def occupied_plots(games):
     return plots
 
 
-def hexes_showing(image, hexes, colour_sets, top):
-    """{name: set of plots} of the hexes in which some pixel has a colour of that name's set."""
+def hexes_showing(image, hexes, models, top):
+    """{model name: set of plots} of the hexes in which some pixel shows that model's cone."""
+    shown = {name: set() for name in models.targets}
     present = {colour for _, colour in image.getcolors(image.size[0] * image.size[1])}
-    wanted = {name: colours for name, colours in colour_sets.items() if present & colours}
-    shown = {name: set() for name in colour_sets}
-    if not wanted:
+    watched = {colour for colour in present if colour in models}
+    if not watched:
         return shown
     px = image.load()
     width, height = image.size
     for x0, y0, radius, plot in hexes:
         reach = int(radius)
-        remaining = dict(wanted)
         for dy in range(-reach, reach + 1, 2):
-            for dx in range(-reach, reach + 1, 2):
-                x, y = int(x0) + dx, int(y0) + dy
-                if dx * dx + dy * dy > radius * radius or not (0 <= x < width and top <= y < height):
-                    continue
+            y = int(y0) + dy
+            if not top <= y < height:
+                continue
+            span = int(math.sqrt(max(0.0, radius * radius - dy * dy)))
+            for x in range(max(0, int(x0) - span), min(width, int(x0) + span + 1), 2):
                 colour = px[x, y]
-                for name in [n for n, colours in remaining.items() if colour in colours]:
-                    shown[name].add(plot)
-                    del remaining[name]
-            if not remaining:
-                break
+                if colour in watched:
+                    shown[models.name_of(colour)].add(plot)
     return shown
 
 
 class UnitPictureCheck:
     """Collects the first view's frames of each game and judges the units and blocks in them."""
 
-    def __init__(self, games, unit_colours, block_colours, hexes):
+    def __init__(self, games, models, hexes):
         self.games = games
-        self.unit_colours = unit_colours  # {model name: colour set}
-        self.block_colours = block_colours
+        self.models = models  # ModelColours of the units' and the blocks' models
+        self.unit_colours = [name for name in UNIT_MODELS.values() if name in models.targets]
         self.in_view = {plot for _, _, _, plot in hexes}
         self.hexes = hexes
         self.frames = [[] for _ in games]  # per game: [(frame name, {name: plots})]
@@ -152,9 +183,9 @@ class UnitPictureCheck:
     def add_frame(self, game_index, name, image, top):
         if game_index >= len(self.games):
             return
-        sets = dict(self.unit_colours)
-        sets["blocks"] = self.block_colours
-        self.frames[game_index].append((name, hexes_showing(image, self.hexes, sets, top)))
+        shown = hexes_showing(image, self.hexes, self.models, top)
+        shown["blocks"] = set().union(*(shown.pop(block, set()) for block in BLOCK_MODELS))
+        self.frames[game_index].append((name, shown))
 
     def model_of(self, unit):
         return UNIT_MODELS.get(unit[1])

@@ -417,7 +417,8 @@ void Fill(CityBlockFill& fill, CityBlock& regions)
     (void)previous;
 }
 
-void GenerateBlocks(CityRecord& city, const LandmarkLayoutContext& context, Totals& totals)
+void GenerateBlocks(CityRecord& city, const LandmarkLayoutContext& context, Totals& totals,
+                    const OutlineBuilder& outlines)
 {
     if (city.districts.Count() == 0)
         return;
@@ -431,7 +432,11 @@ void GenerateBlocks(CityRecord& city, const LandmarkLayoutContext& context, Tota
     for (DistrictRecord* d : city.districts)
         if (HasGenerator(*d) && InList(ring, 7, d->plot) && d->art->generator->mode == CityGeneratorMode::HexSpined)
             GenerateCore(context, city, *d, totals);
-    // District outlines (and the road points of walled districts) come with district walls.
+    // A walled district's outline goes round its base and core blocks, and the blocks around
+    // them keep off it.
+    if (outlines)
+        for (DistrictRecord* d : city.districts)
+            outlines(*d);
     for (DistrictRecord* d : city.districts)
     {
         if (!HasGenerator(*d) || !InList(ring, 7, d->plot))

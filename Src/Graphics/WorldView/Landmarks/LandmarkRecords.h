@@ -141,6 +141,8 @@ struct DistrictRecord
     LandmarkVisualSet blockVisuals;
     std::vector<DistrictBlock> blocks;  // block generation's
     WorldView::DistrictOutline outline; // a walled city's; rebuilt by each layout pass
+    // The plot's road points are the outline's (its base variant registered none).
+    uint8_t outlineRoadPoints = 0;
     DistrictValues wanted;
     DistrictValues applied;
     uint8_t flags = 0;

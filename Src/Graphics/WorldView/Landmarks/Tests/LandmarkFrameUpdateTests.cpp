@@ -1123,6 +1123,52 @@ TEST(LandmarkFrameUpdate, AWalledCityWithARoadGetsItsGateWhereTheRoadArrives)
     f.dynamic.Shutdown();
 }
 
+// A walled district's outline adds its six road points only where the base variant registered
+// none: a variant with a "ROAD" point keeps it (and only it), one without gets the outline's six,
+// and a layout pass again replaces the outline's own six rather than keeping them.
+TEST(LandmarkFrameUpdate, AWalledDistrictKeepsItsVariantsRoadPoints)
+{
+    for (const bool variantRoad : {false, true})
+    {
+        SCOPED_TRACE(variantRoad ? "the variant's road point" : "no road point of its own");
+        DynamicGeometryFixture::DynGeoFixture walls;
+        VisFixture f;
+        f.dynamic.Create(&walls.system, {12, 8, false});
+        const ZhqVector2 footprint[4] = {{-3, -3}, {3, -3}, {3, 3}, {-3, 3}};
+        f.entry.m_Obstruction.pPolygonVertices = footprint;
+        f.entry.m_Obstruction.nPolygonVertices = 4;
+        if (variantRoad)
+        {
+            LandmarkAttachment road;
+            ZhqMatrixRow::Translation(road.transform, 2.0f, 1.0f, 0.0f);
+            road.connectionType = Platform::HashString("ROAD");
+            road.nameHash = N("RoadPoint");
+            f.asset.attachments.push_back(road);
+        }
+        f.system.SetLayoutGeneration(true);
+        f.system.AddCity(1, P(2, 2), 0);
+        f.system.AddDistrict(1, P(3, 2), kHarbour);
+        f.District(P(3, 2)).mainVisuals.variant = &f.asset;
+        f.system.SetDistrictVisibility(1, P(3, 2), 2, 0.0f, 0.0f);
+        f.system.AddWallBuilding(1, P(3, 2), N("BUILDING_WALLS"));
+        f.dynamic.SetPlotEra(P(3, 2), N("ERA_ANCIENT"));
+        for (int i = 0; i < 3; ++i)
+            f.Frame();
+        ASSERT_GE(f.District(P(3, 2)).outline.points.size(), 12u);
+        PlotSmallItem items[kPlotSmallListSlots];
+        const auto roadPoints = [&] {
+            return f.plotGrid.GetSmallItems({kPlotSmallListSlots, items}, P(3, 2), PlotKindBit(0));
+        };
+        ASSERT_EQ(roadPoints(), variantRoad ? 1u : 6u);
+        EXPECT_EQ(items[0].value, variantRoad ? N("RoadPoint") : 0u) << "an outline's point names its entry";
+        // The city grows: its blocks and outline are made again, the road points with them.
+        f.system.SetCityPopulation(1, 5);
+        for (int i = 0; i < 3; ++i)
+            f.Frame();
+        EXPECT_EQ(roadPoints(), variantRoad ? 1u : 6u);
+    }
+}
+
 // Through the layout pass: only the district inside the walls gets an outline, and the city
 // blocker covers it by the outline; the district outside keeps its footprint-free blocker part.
 TEST(LandmarkFrameUpdate, OnlyAWalledDistrictIsLaidOutWithAnOutlineForItsBlocker)
