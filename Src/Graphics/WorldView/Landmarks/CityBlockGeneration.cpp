@@ -146,6 +146,15 @@ void AddDistrictHexObstacle(const HexTransform& hex, CityBlock& regions)
     ScaledPolygonSet::AddScaled(regions.area, corners, 6, kDistrictKind, PolygonOrientation::Clockwise);
 }
 
+// Placements keep to the district's hex grown by the scale.
+void SetHexBounds(const HexTransform& hex, CityBlock& regions, float scale)
+{
+    ZhqVector2 corners[6];
+    for (uint32_t k = 0; k < 6; ++k)
+        corners[k] = hex.Corner(k) * (scale * regions.area.scale);
+    regions.SetBoundary(corners, 6);
+}
+
 // The free area capped by the growth stage's city area; a cap that is not a number (broken
 // stage values) gives a target that places nothing.
 float CappedTarget(float free, float cap)
@@ -234,6 +243,7 @@ void GenerateAround(const LandmarkLayoutContext& context, const CityRecord& city
     AddCityObstacles(plots, 7, city, d, s.regions);
     const HexTransform hex = HexTransform::FromMap(context.map);
     AddDistrictHexObstacle(hex, s.regions);
+    SetHexBounds(hex, s.regions, spined ? 2.0f : 1.15f);
     HexBlockLayout hexLayout;
     SpinedBlockLayout spinedLayout;
     if (spined)
@@ -390,8 +400,9 @@ void Fill(CityBlockFill& fill, CityBlock& regions)
         else if (fill.stage == CityBlockFill::kFiller)
             mask = kFillerClass;
         const CityBlockGroup* group = ChooseBlock(fill, sum, mask);
-        // The landed placer takes fresh candidates at each call, so a change of group needs no
-        // separate tagging of the set's candidates.
+        // Corners the previous group could not use may take this one's shapes.
+        if (previous && group != previous)
+            regions.TagCandidates(static_cast<uint8_t>(mask));
         PlacementResult placed{};
         if (!group ||
             !const_cast<BlockPlacer&>(group->shapeSet).Place(regions, cost, static_cast<uint8_t>(mask), placed))
@@ -414,7 +425,6 @@ void Fill(CityBlockFill& fill, CityBlock& regions)
             return;
         previous = group;
     }
-    (void)previous;
 }
 
 void GenerateBlocks(CityRecord& city, const LandmarkLayoutContext& context, Totals& totals,
