@@ -33,6 +33,10 @@
   cmake/AurevantRunTree.cmake, drawn by the model passes and lit like the ground) inside the
   hexes of at least three forest plots, and none shows them inside a water plot's hex (every
   tenth game-view frame is read for them);
+- with --world too, in the frames of each game's first view, the units stand where the game put
+  them and the first city shows its blocks (Data/Headless/picture_units.py: the plots from
+  Automation.log, each unit's colour in its plot's hex, along its path and never back, gone after
+  its removal, no unit colour where no unit stands);
 - with a screenshots folder, every screenshot (TGA) holds the pixels of a presented frame;
   with --world too, the console's noon and midnight screenshots ("TimeOfDay12.tga",
   "TimeOfDay0.tga"), when the run took them, show those plots darker at night than at noon

@@ -427,6 +427,24 @@ void Fill(CityBlockFill& fill, CityBlock& regions)
     }
 }
 
+void GrowBlockBounds(DistrictRecord& district)
+{
+    constexpr float kBig = std::numeric_limits<float>::max();
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        district.blockBounds[axis] = kBig;
+        district.blockBounds[3 + axis] = -kBig;
+    }
+    for (const DistrictBlock& block : district.blocks)
+    {
+        if (!block.model || !block.model->m_pBoundingBoxes)
+            continue;
+        const ZhqMatrixRow m = LandmarkVisuals::BlockTransform(block);
+        for (uint32_t i = 0; i < block.model->m_nModelCount; ++i)
+            LandmarkVisuals::GrowBounds(district.blockBounds, block.model->m_pBoundingBoxes[i], &m.mRow0.x);
+    }
+}
+
 void GenerateBlocks(CityRecord& city, const LandmarkLayoutContext& context, Totals& totals,
                     const OutlineBuilder& outlines)
 {
@@ -478,6 +496,9 @@ void GenerateBlocks(CityRecord& city, const LandmarkLayoutContext& context, Tota
         }
     }
     for (DistrictRecord* d : city.districts)
+    {
         totals.placed += static_cast<uint32_t>(d->blocks.size());
+        GrowBlockBounds(*d);
+    }
 }
 } // namespace CityBlockGeneration

@@ -131,6 +131,8 @@ uint32_t CullByDistrictLayout(CityBlockFill& fill, const DistrictRecord& distric
 uint32_t ThinByOccupancy(std::vector<BlockInstance>& blocks, float occupancy);
 void HandOver(const CityBlockFill& fill, DistrictRecord& district, uint8_t core);
 
+// The district's block bounds made again from its blocks' models as placed.
+void GrowBlockBounds(DistrictRecord& district);
 // Rebuilds one district's outline (and its road points) between the core fill and the others.
 using OutlineBuilder = std::function<void(DistrictRecord&)>;
 // The whole generation for one city: every district's blocks emptied and made again; the

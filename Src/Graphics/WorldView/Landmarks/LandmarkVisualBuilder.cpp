@@ -48,6 +48,8 @@ void ApplyPartEntries(uint32_t, void* vis, void* payload, uint32_t size, const G
     std::memcpy(static_cast<LandmarkTransformVisRecord*>(vis) + 1, payload, size);
 }
 
+} // namespace
+
 void GrowBounds(float bounds[6], const ZhqBoundBox& box, const float m[16])
 {
     if (box.m_v3Max.x < box.m_v3Min.x || box.m_v3Max.y < box.m_v3Min.y || box.m_v3Max.z < box.m_v3Min.z)
@@ -65,6 +67,8 @@ void GrowBounds(float bounds[6], const ZhqBoundBox& box, const float m[16])
     }
 }
 
+namespace
+{
 void ReleaseFootprint(void* points, void* indices)
 {
     delete[] static_cast<ZhqVector2*>(points);

@@ -323,12 +323,43 @@ TEST(CityBlockGeneration, DistrictsFillByModeRingAndPopulation)
                  EXPECT_LE(block.z, 6.0f + 0.0f);
              }
          }},
-        {"a hex district two plots from the centre gets nothing",
+        {"a hex district two plots from the centre gets nothing, and empty block bounds",
          [] {
              CityFixture f;
              DistrictRecord& d = f.AddDistrict(7, 5);
              f.Generate();
              EXPECT_TRUE(d.blocks.empty());
+             for (int axis = 0; axis < 3; ++axis)
+                 EXPECT_GT(d.blockBounds[axis], d.blockBounds[3 + axis]) << axis;
+         }},
+        {"a district's block bounds hold every block's model box as placed, and no more",
+         [] {
+             CityFixture f(CityGeneratorMode::HexSpined);
+             DistrictRecord& d = f.AddDistrict(5, 5);
+             f.Generate();
+             ASSERT_GT(d.blocks.size(), 1u);
+             // Each block's box corners turned by its angle (mirrored in x above 2 pi) and moved.
+             float expected[6] = {1e30f, 1e30f, 1e30f, -1e30f, -1e30f, -1e30f};
+             for (const DistrictBlock& block : d.blocks)
+             {
+                 const ZhqBoundBox& box = block.model->m_pBoundingBoxes[0];
+                 const float mirror = block.angle > 6.28318f ? -1.0f : 1.0f;
+                 const double c = std::cos(double(block.angle)), s = std::sin(double(block.angle));
+                 for (int corner = 0; corner < 8; ++corner)
+                 {
+                     const double x = (corner & 1 ? box.m_v3Max.x : box.m_v3Min.x) * mirror;
+                     const double y = corner & 2 ? box.m_v3Max.y : box.m_v3Min.y;
+                     const double p[3] = {x * c - y * s + block.x, x * s + y * c + block.y,
+                                          (corner & 4 ? box.m_v3Max.z : box.m_v3Min.z) + double(block.z)};
+                     for (int axis = 0; axis < 3; ++axis)
+                     {
+                         expected[axis] = std::min(expected[axis], float(p[axis]));
+                         expected[3 + axis] = std::max(expected[3 + axis], float(p[axis]));
+                     }
+                 }
+             }
+             for (int i = 0; i < 6; ++i)
+                 EXPECT_NEAR(d.blockBounds[i], expected[i], 1e-3f) << i;
          }},
         {"a spined district in the ring gets core blocks, then spined ones, in one pass",
          [] {
