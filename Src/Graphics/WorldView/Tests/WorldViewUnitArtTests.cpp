@@ -49,7 +49,7 @@ TEST_F(WorldViewCoreTest, TheUnitsArtConfiguresTheUnitTablesFromTheBaseArtAndOnR
     EXPECT_EQ(art.UnitTypes()[0].name, "UNIT_WARRIOR");
     EXPECT_EQ(art.UnitTypes()[0].memberCounts[0], 4);
     EXPECT_EQ(art.UnitTypes()[1].name, "UNIT_WALKER");
-    EXPECT_EQ(art.UnitTypes()[1].memberCounts[0], 3);
+    EXPECT_EQ(art.UnitTypes()[1].memberCounts[0], 4) << "as many as the warrior they stood in for";
     EXPECT_EQ(art.UnitTypes()[2].name, "UNIT_RIDER_ELITE");
     EXPECT_EQ(art.UnitTypes()[2].memberCounts[0], 2);
     ASSERT_EQ(art.TintTypes().size(), 1u);

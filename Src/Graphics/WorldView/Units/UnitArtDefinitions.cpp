@@ -170,9 +170,9 @@ void UnitArtDefinitions::Configure(AssetObjects::ArtDefSet& art)
                         " Units art read: %zu unit types (of %u elements, %zu left out: no members and no proxy), "
                         "%zu member types, %u formation types, %u movement types, "
                         "%zu tint types, %zu attachment bins, %zu era tags, %zu activities\r\n",
-                        m_UnitTypes.size(), unitElements, unitElements - m_UnitTypes.size(), m_MemberTypes.size(), m_Formations.Count(),
-                        m_Movements.Count(), m_TintTypes.size(), m_AttachmentBins.size(), m_EraTags.size(),
-                        m_Activities.size());
+                        m_UnitTypes.size(), unitElements, unitElements - m_UnitTypes.size(), m_MemberTypes.size(),
+                        m_Formations.Count(), m_Movements.Count(), m_TintTypes.size(), m_AttachmentBins.size(),
+                        m_EraTags.size(), m_Activities.size());
 }
 
 void UnitArtDefinitions::Clear()
