@@ -70,8 +70,9 @@ list(APPEND base_art_files ${base_effect_package})
 aurevant_base_package(waves BaseWaves.blp CoastFoam 16 0.5)
 # The forest's cone models the "FoliageSets" art names (Clutter.artdef): two greens.
 aurevant_base_package(cones BaseForest.blp ForestCone=2e7d32 ForestConeDark=1b5e20)
-# The ranged unit's body model the "Units" art names (MEMBER_BOWMAN): its attack fires at 0.4 s.
-aurevant_base_package(units BaseUnits.blp Bowman=8d4e2a@0.4)
+# The units' body models the "Units" art names, one colour each: the mounted bowmen's (MEMBER_BOWMAN;
+# its attack fires at 0.4 s) and the walkers' (MEMBER_WALKER).
+aurevant_base_package(units BaseUnits.blp Bowman=8d4e2a@0.4 Walker=c83c8c@0.4)
 # The strategic view's terrain types (StrategicView.artdef), one plain colour each, and its
 # blend and blend corners, a package for each of their libraries.
 set(base_strategic_packages ${AUREVANT_BASE_PACKAGES}/StrategicViewTerrain.blp
@@ -104,6 +105,9 @@ aurevant_base_package(wonders BaseTerrainAssets.blp AurevantSpireElement:Aurevan
 # The walled city's wall piece, tower and gate models "DynamicGeometry.artdef" names, each on its
 # footprint.
 aurevant_base_package(walls BaseWalls.blp WallPiece=9a9488 WallTower=7a746a WallGate=5a4a3a)
+# The city blocks the "CityGenerators" art names, fillers on their own outlines (half sizes),
+# each drawn as a cone of its colour.
+aurevant_base_package(blocks SampleCityBlocks.blp SampleBlockYard=d25a32@2x2 SampleBlockRow=e6c83c@3x1.5)
 # The program's own sounds (a button's click, the end of a turn), synthesised with sox into
 # sound banks in the base game's "Platforms/Windows/Audio" folder, with their bank list
 # (target AurevantSounds).

@@ -33,6 +33,10 @@
   cmake/AurevantRunTree.cmake, drawn by the model passes and lit like the ground) inside the
   hexes of at least three forest plots, and none shows them inside a water plot's hex (every
   tenth game-view frame is read for them);
+- with --world too, in the frames of each game's first view, the units stand where the game put
+  them and the first city shows its blocks (Data/Headless/picture_units.py: the plots from
+  Automation.log, each unit's colour in its plot's hex, along its path and never back, gone after
+  its removal, no unit colour where no unit stands);
 - with a screenshots folder, every screenshot (TGA) holds the pixels of a presented frame;
   with --world too, the console's noon and midnight screenshots ("TimeOfDay12.tga",
   "TimeOfDay0.tga"), when the run took them, show those plots darker at night than at noon
@@ -63,6 +67,8 @@ import re
 import sys
 
 from PIL import Image, ImageChops
+
+import picture_units
 
 MENU_WIDTH, MENU_HEIGHT = 320, 240
 TOP_PANEL_WIDTH, TOP_PANEL_HEIGHT = 200, 32
@@ -163,11 +169,10 @@ CONES = ((0x2E, 0x7D, 0x32), (0x1B, 0x5E, 0x20))
 CONE_TIP_STEP = 0x20
 FOREST_EVERY = 3
 CONE_PLOTS = 3
-# The run tree's unit art (cmake/AurevantRunTree.cmake, "ArtPackageWriter units"): the bowman's
-# body, a cone of its colour whose tip is that colour with 0x20 set in each channel, drawn by
-# the model passes and lit as the ground is; the game view's camera starts over the units, so
-# it stands in the menu's box of the world's frames.
-UNIT_CONES = ((0x8D, 0x4E, 0x2A),)
+# The run tree's unit and city-block art (cmake/AurevantRunTree.cmake, "ArtPackageWriter units"
+# and "blocks", Data/Headless/picture_units.py): cones drawn by the model passes and lit as the
+# ground is; the game view's camera starts over the units and the city, so they stand in the
+# menu's box of the world's frames.
 # Read inside this share of a hex's inner radius, on a grid of this many pixels, in every this
 # many game-view frames.
 HEX_READ_SHARE, HEX_READ_STEP, CONE_FRAME_EVERY = 0.8, 2, 10
@@ -252,17 +257,6 @@ def cone_colours(lights):
     return {(r + a, g + b, bl + c) for r, g, bl in exact for a in near for b in near for c in near}
 
 
-def unit_colours(lights):
-    """Every colour a unit cone's pixel may have under one of the lights, within the tolerance:
-    the base colour shading to the tip's along the cone."""
-    exact = set()
-    for base in UNIT_CONES:
-        tip = tuple(c | 0x20 for c in base)
-        for step in range(CONE_TIP_STEP + 1):
-            shade = tuple(int(b + (t - b) * step / CONE_TIP_STEP + 0.5) for b, t in zip(base, tip))
-            exact |= {lit(shade, light) for light in lights}
-    near = range(-COLOUR_TOLERANCE, COLOUR_TOLERANCE + 1)
-    return {(r + a, g + b, bl + c) for r, g, bl in exact for a in near for b in near for c in near}
 
 
 def hex_plots(width, height, view_projection):
@@ -525,9 +519,11 @@ def particles_near_coast(image, view, particles):
     return plots, len(seen)
 
 
-def plot_pixels(width, height, view_projection):
+def plot_pixels(width, height, view_projection, occupied=frozenset()):
     """(pixel x, pixel y, expected colour, plot) of the plots read: of each kind, the PLOTS_EACH
-    whose centres, projected through the view, fall nearest the frame's centre."""
+    whose centres, projected through the view, fall nearest the frame's centre, leaving out the
+    occupied plots, the forest's and the sea's coast (units, cities, trees and the waves' crashes
+    stand over their centres)."""
     ref = world_view_reference()
     grid = ref.Grid(MAP_COLUMNS, MAP_ROWS, HEX_SIZE)
     seen = {LAND: [], WATER: []}
@@ -536,6 +532,9 @@ def plot_pixels(width, height, view_projection):
             centre = grid.plot_centre(column, row)
             x, y, _ = ref.project([centre[0], centre[1], 0.0], view_projection)
             px, py = int((x + 1) / 2 * width), int((1 - y) / 2 * height)
+            if (column, row) in occupied or (occupied and (coast_plot(column, row) or (
+                    not water_plot(column, row) and column % FOREST_EVERY == 0))):
+                continue
             if EDGE_MARGIN <= px < width - EDGE_MARGIN and TOP_PANEL_HEIGHT + EDGE_MARGIN <= py < height - EDGE_MARGIN:
                 colour = WATER if water_plot(column, row) else LAND
                 away = (px - width / 2) ** 2 + (py - height / 2) ** 2
@@ -577,9 +576,9 @@ def night_to_noon(shots, pixels):
     return None
 
 
-def text_bands(image, world=()):
-    """Bands of rows inside the menu's box that differ from the box's corner colour and from
-    the world's colours."""
+def text_bands(image, world=(), models=()):
+    """Bands of rows inside the menu's box that differ from the box's corner colour, from
+    the world's colours and from the colours of the models' cones."""
     width, height = image.size
     left, top = (width - MENU_WIDTH) // 2, (height - MENU_HEIGHT) // 2
     box = image.crop((left, top, left + MENU_WIDTH, top + MENU_HEIGHT))
@@ -587,7 +586,8 @@ def text_bands(image, world=()):
     px = box.load()
     bands, start = [], None
     for y in range(MENU_HEIGHT + 1):
-        inked = [x for x in range(MENU_WIDTH) if y < MENU_HEIGHT and px[x, y] not in background]
+        inked = [x for x in range(MENU_WIDTH)
+                 if y < MENU_HEIGHT and px[x, y] not in background and px[x, y] not in models]
         if inked and start is None:
             start, span = y, [min(inked), max(inked)]
         elif inked:
@@ -741,8 +741,17 @@ def main():
         world_colours.add(sky)
     cones = cone_colours(lights) if view else set()
     world_colours |= cones
-    if view:
-        world_colours |= unit_colours(lights)
+    games = picture_units.game_reports(os.path.dirname(log)) if view else []
+    if isinstance(games, str):
+        failures.append(games)
+        games = []
+    occupied = picture_units.occupied_plots(games)
+    names = list(picture_units.UNIT_MODELS.values()) + list(picture_units.BLOCK_MODELS)
+    bases = picture_units.model_colours(RUN_TREE_ART, names) if view else {}
+    if view and len(bases) < len(names):
+        failures.append("no unit or city-block model colours in %s" % RUN_TREE_ART)
+    models = picture_units.ModelColours(bases, lights, lit)
+    units_check, game_index, new_game = None, -1, True
     world_colours |= particles
     hexes, forest_frames, cones_over_water = None, [], []
     flat = flat_map_colours() if view and strategic_shown(log) else None
@@ -765,15 +774,25 @@ def main():
         bands = text_bands(image)
         if len([b for b in bands if b[2] >= 10]) >= 4:
             menus.append(os.path.basename(path))
+        # A game's frames end where frames without the turn (the menus, the load screen) begin.
+        new_game = new_game or not shows_turn(image)
         if shows_turn(image):
             game_views += 1
-            if text_bands(image, world_colours):
+            if new_game:
+                game_index, new_game = game_index + 1, False
+            if text_bands(image, world_colours, models):
                 stale.append(os.path.basename(path))
             if view and image.size != (view[0], view[1]):
                 unseen.append("%s (%d x %d, the view %d x %d)" % ((os.path.basename(path),) + image.size + view[:2]))
             elif view:
-                pixels = pixels or plot_pixels(*view)
+                pixels = pixels or plot_pixels(*view, occupied)
                 misses = world_misses(image, pixels, lights)
+                if not misses and games:
+                    # A frame of the game's first view: its units and blocks.
+                    hexes = hexes or hex_plots(*view)
+                    units_check = units_check or picture_units.UnitPictureCheck(
+                        games, models, [h[:4] for h in hexes])
+                    units_check.add_frame(game_index, os.path.basename(path), image, TOP_PANEL_HEIGHT)
                 # A frame of the free camera is held to its own view instead.
                 for index, sky_view in enumerate(skies if misses else []):
                     sky_reasons, sky_points, plots = sky_misses(image, sky_view, lights, sky)
@@ -870,6 +889,13 @@ def main():
     elif view and game_views:
         print("the forest's cones in %d of the game-view frames read, first %s inside %d forest plots" %
               ((len(forest_frames),) + forest_frames[0]))
+    if units_check:
+        unit_failures, unit_lines = units_check.results()
+        failures += unit_failures
+        for line in unit_lines:
+            print(line)
+    elif games:
+        failures.append("no game-view frame of the first view to find the units in")
     if cones_over_water:
         failures.append("%d game-view frames show cones over water, first %s" %
                         (len(cones_over_water), cones_over_water[0]))

@@ -230,6 +230,17 @@ Events.UnitRemovedFromMap.Add(function(player, unit)
     unitsMoving[player .. "-" .. unit] = nil
 end)
 
+-- Each plot of a unit's path as the game moves it there (Data/Headless/check_pictures.py follows
+-- a move's frames along them).
+Events.UnitMoved.Add(function(player, unit, x, y)
+    Automation.Log(string.format("Unit %d-%d moving through plot %d, %d", player, unit, x, y))
+end)
+
+-- The plots of the game's cities (check_pictures.py finds their blocks there).
+Events.CityAddedToMap.Add(function(player, city, x, y)
+    Automation.Log(string.format("City %d-%d added at plot %d, %d", player, city, x, y))
+end)
+
 Events.UnitMoveComplete.Add(function(player, unit, x, y)
     Automation.Log(string.format("Unit %d-%d moved to plot %d, %d", player, unit, x, y))
     unitsMoving[player .. "-" .. unit] = true

@@ -24,7 +24,9 @@
 //   data (the wonder stamps no ground of its own) and a terrain asset, the same cone as a plain
 //   model entry (the terrain asset manager takes each container of one as a model instance);
 // - a model package of wall pieces, towers and gates: the cones' landmark models, each with the
-//   footprint it stands on (the cone's base square as two triangles and a four-sided outline).
+//   footprint it stands on (the cone's base square as two triangles and a four-sided outline);
+// - a package of city blocks: filler blocks (their own outline, a rectangle of the given half
+//   sizes, is their footprint) whose model is a cone of their colour.
 //
 //   ArtPackageWriter effects <package file> <effect name>=<definition blob file> ...
 //   ArtPackageWriter waves <package file> <material name> <delay samples> <delay>
@@ -37,6 +39,8 @@
 //   ArtPackageWriter routes <package file> <route decal material>=<rrggbb> ...
 //   ArtPackageWriter wonders <package file> <element name>:<asset name>=<rrggbb> ...
 //   ArtPackageWriter walls <package file> <model name>=<rrggbb> ...
+//   ArtPackageWriter blocks <package file> <block name>=<rrggbb>@<half width>x<half depth> ...
+#include "BLP/Entries/CityBlockEntry.h"
 #include "BLP/Entries/EffectEntryReflection.h"
 #include "BLP/Entries/EntryReflection.h"
 #include "BLP/Entries/FOWTextureEntry.h"
@@ -350,6 +354,44 @@ int WriteCones(const std::string& out, int count, char** cones, bool footprints 
     return WriteModelPackage(out, package, bigData);
 }
 
+// FILLER: the city generator lays a block of this shape by its own outline.
+constexpr uint32_t kFillerBlockShape = 8;
+
+// Each "<name>=<rrggbb>@<half width>x<half depth>": a filler block on that rectangle, drawn as a cone.
+int WriteBlocks(const std::string& out, int count, char** blocks)
+{
+    BLP::RegisterEntryDescriptors();
+    ModelPackage package;
+    std::vector<uint8_t> bigData;
+    for (int i = 0; i < count; ++i)
+    {
+        const std::string argument = blocks[i];
+        const size_t equals = argument.find('=');
+        const size_t at = argument.find('@', equals == std::string::npos ? 0 : equals);
+        uint32_t colour = 0;
+        float halfWidth = 0.0f, halfDepth = 0.0f;
+        char tail = 0;
+        if (equals == 0 || equals == std::string::npos || at == std::string::npos ||
+            !ReadColour(argument.substr(equals + 1, at - equals - 1), colour) ||
+            std::sscanf(argument.c_str() + at + 1, "%fx%f%c", &halfWidth, &halfDepth, &tail) != 2 ||
+            !(halfWidth > 0.0f && halfDepth > 0.0f))
+        {
+            std::fprintf(stderr, "ArtPackageWriter: '%s' is no <block name>=<rrggbb>@<half width>x<half depth>\n",
+                         argument.c_str());
+            return 2;
+        }
+        auto* block = new CityBlockPackageEntry();
+        AddCone(package, bigData, *block, argument.substr(0, equals), colour, "Landmark");
+        block->m_eShape = kFillerBlockShape;
+        const ZhqVector2 corners[4] = {
+            {-halfWidth, -halfDepth}, {-halfWidth, halfDepth}, {halfWidth, halfDepth}, {halfWidth, -halfDepth}};
+        for (const ZhqVector2& corner : corners)
+            *block->m_Obstruction.m_PolygonVertices.PushBack() = corner;
+        *block->m_Obstruction.m_PolygonIndices.PushBack() = TZhqUInt2{0, 4};
+    }
+    return WriteModelPackage(out, package, bigData);
+}
+
 constexpr float kAttackSeconds = 1.0f;
 
 // The attack's timeline: the action "FIRE" at the given time, and the transfer that refers to
@@ -596,6 +638,8 @@ int main(int argc, char** argv)
         return WriteCones(argv[2], argc - 3, argv + 3);
     if (argc >= 4 && std::strcmp(argv[1], "walls") == 0)
         return WriteCones(argv[2], argc - 3, argv + 3, true);
+    if (argc >= 4 && std::strcmp(argv[1], "blocks") == 0)
+        return WriteBlocks(argv[2], argc - 3, argv + 3);
     if (argc >= 4 && std::strcmp(argv[1], "units") == 0)
         return WriteUnits(argv[2], argc - 3, argv + 3);
     if (argc >= 6 && std::strcmp(argv[1], "strategic") == 0)
@@ -620,6 +664,8 @@ int main(int argc, char** argv)
                          "       ArtPackageWriter sprites <package file> <strategic-view sprite entry>=<rrggbb> ...\n"
                          "       ArtPackageWriter routes <package file> <route decal material>=<rrggbb> ...\n"
                          "       ArtPackageWriter wonders <package file> <element name>:<asset name>=<rrggbb> ...\n"
-                         "       ArtPackageWriter walls <package file> <model name>=<rrggbb> ...\n");
+                         "       ArtPackageWriter walls <package file> <model name>=<rrggbb> ...\n"
+                         "       ArtPackageWriter blocks <package file> <block name>=<rrggbb>@<half width>x<half "
+                         "depth> ...\n");
     return 2;
 }

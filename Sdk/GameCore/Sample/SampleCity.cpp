@@ -9,8 +9,11 @@ namespace GameCoreSample
 {
 namespace
 {
-// "DISTRICT_ADDED_TO_MAP", its district key and the progress key.
+// "DISTRICT_ADDED_TO_MAP" and "DISTRICT_VISIBILITY_CHANGED", the district key and the value key
+// (the progress, or the visibility).
 constexpr uint32_t kDistrictAddedMessage = 0xC3183902u;
+constexpr uint32_t kDistrictVisibilityMessage = 0x28D6EBBEu;
+constexpr int32_t kVisible = 2;
 constexpr uint32_t kDistrictKey = 0xF343DC5Au;
 constexpr uint32_t kValueKey = 0xD6FCF3E4u;
 constexpr uint16_t kComponentDistrict = 3;
@@ -94,6 +97,9 @@ void CityCentres::OnCityAdded(void* centres, GameCore::IHostServices* host, cons
     map->SetInt(kValueKey, kCityCentreProgress);
     host->LockGameCore();
     host->ReceiveGameMessage(kDistrictAddedMessage, map);
+    // Its player sees the centre it founded, as it sees the city.
+    map->SetInt(kValueKey, kVisible);
+    host->ReceiveGameMessage(kDistrictVisibilityMessage, map);
     host->UnlockGameCore();
     delete map;
 }

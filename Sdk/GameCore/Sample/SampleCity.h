@@ -3,7 +3,8 @@
 // CITY_ADDED_TO_MAP) gets its centre district at once, as a real founding does: district
 // kDistrictsPerPlayer + c of its player for city c, of the catalogue's first district type
 // ("DISTRICT_CITY_CENTER") on the city's plot, reported to the host right after the city
-// (DISTRICT_ADDED_TO_MAP with the district, its plot and its progress, built). The host's
+// (DISTRICT_ADDED_TO_MAP with the district, its plot and its progress, built), and shown to its
+// player (DISTRICT_VISIBILITY_CHANGED, visible). The host's
 // queries of that district (type, city, plot) answer from here; every other district keeps
 // the sample world's fixed facts. A new context starts with no city founded.
 #include <cstdint>

@@ -238,15 +238,30 @@ bool BlockCorners(const LandmarkEntry* model, float x, float y, float angle, Zhq
     return true;
 }
 
+bool PolygonOverlapsOutline(const ZhqVector2* a, uint32_t na, const WorldView::DistrictOutline& outline)
+{
+    std::vector<ZhqVector2> ring;
+    ring.reserve(outline.points.size());
+    for (const ZhqVector3& point : outline.points)
+        ring.push_back({point.x, point.y});
+    return PolygonsOverlap(a, na, ring.data(), static_cast<uint32_t>(ring.size()));
+}
+
+bool BlockOverlapsOwnDistrict(const ZhqVector2 corners[4], const DistrictRecord& district)
+{
+    if (!district.outline.points.empty())
+        return PolygonOverlapsOutline(corners, 4, district.outline);
+    return OverlapsCoreBlock(corners, district.blocks, true);
+}
+
 uint32_t CullByDistrictLayout(CityBlockFill& fill, const DistrictRecord& district)
 {
-    // Outlines come with district walls; until then the core blocks are the district's layout.
     size_t kept = 0;
     for (const BlockInstance& block : fill.blocks)
     {
         ZhqVector2 corners[4];
         if (BlockCorners(block.model, block.x, block.y, block.angle, corners) &&
-            OverlapsCoreBlock(corners, district.blocks, true))
+            BlockOverlapsOwnDistrict(corners, district))
             continue;
         fill.blocks[kept++] = block;
     }
@@ -312,7 +327,10 @@ int32_t LayoutClass(const LandmarkEntry* model)
 bool BlockOverlapsDistrict(const DistrictBlock& block, const DistrictRecord& other)
 {
     ZhqVector2 corners[4];
-    return BlockCorners(block.model, block.x, block.y, block.angle, corners) &&
-           OverlapsCoreBlock(corners, other.blocks, false);
+    if (!BlockCorners(block.model, block.x, block.y, block.angle, corners))
+        return false;
+    const bool outlined = !other.outline.points.empty();
+    return (outlined && PolygonOverlapsOutline(corners, 4, other.outline)) ||
+           OverlapsCoreBlock(corners, other.blocks, outlined);
 }
 } // namespace CityBlockGeneration

@@ -146,6 +146,15 @@ void AddDistrictHexObstacle(const HexTransform& hex, CityBlock& regions)
     ScaledPolygonSet::AddScaled(regions.area, corners, 6, kDistrictKind, PolygonOrientation::Clockwise);
 }
 
+// Placements keep to the district's hex grown by the scale.
+void SetHexBounds(const HexTransform& hex, CityBlock& regions, float scale)
+{
+    ZhqVector2 corners[6];
+    for (uint32_t k = 0; k < 6; ++k)
+        corners[k] = hex.Corner(k) * (scale * regions.area.scale);
+    regions.SetBoundary(corners, 6);
+}
+
 // The free area capped by the growth stage's city area; a cap that is not a number (broken
 // stage values) gives a target that places nothing.
 float CappedTarget(float free, float cap)
@@ -234,6 +243,7 @@ void GenerateAround(const LandmarkLayoutContext& context, const CityRecord& city
     AddCityObstacles(plots, 7, city, d, s.regions);
     const HexTransform hex = HexTransform::FromMap(context.map);
     AddDistrictHexObstacle(hex, s.regions);
+    SetHexBounds(hex, s.regions, spined ? 2.0f : 1.15f);
     HexBlockLayout hexLayout;
     SpinedBlockLayout spinedLayout;
     if (spined)
@@ -390,8 +400,9 @@ void Fill(CityBlockFill& fill, CityBlock& regions)
         else if (fill.stage == CityBlockFill::kFiller)
             mask = kFillerClass;
         const CityBlockGroup* group = ChooseBlock(fill, sum, mask);
-        // The landed placer takes fresh candidates at each call, so a change of group needs no
-        // separate tagging of the set's candidates.
+        // Corners the previous group could not use may take this one's shapes.
+        if (previous && group != previous)
+            regions.TagCandidates(static_cast<uint8_t>(mask));
         PlacementResult placed{};
         if (!group ||
             !const_cast<BlockPlacer&>(group->shapeSet).Place(regions, cost, static_cast<uint8_t>(mask), placed))
@@ -414,10 +425,28 @@ void Fill(CityBlockFill& fill, CityBlock& regions)
             return;
         previous = group;
     }
-    (void)previous;
 }
 
-void GenerateBlocks(CityRecord& city, const LandmarkLayoutContext& context, Totals& totals)
+void GrowBlockBounds(DistrictRecord& district)
+{
+    constexpr float kBig = std::numeric_limits<float>::max();
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        district.blockBounds[axis] = kBig;
+        district.blockBounds[3 + axis] = -kBig;
+    }
+    for (const DistrictBlock& block : district.blocks)
+    {
+        if (!block.model || !block.model->m_pBoundingBoxes)
+            continue;
+        const ZhqMatrixRow m = LandmarkVisuals::BlockTransform(block);
+        for (uint32_t i = 0; i < block.model->m_nModelCount; ++i)
+            LandmarkVisuals::GrowBounds(district.blockBounds, block.model->m_pBoundingBoxes[i], &m.mRow0.x);
+    }
+}
+
+void GenerateBlocks(CityRecord& city, const LandmarkLayoutContext& context, Totals& totals,
+                    const OutlineBuilder& outlines)
 {
     if (city.districts.Count() == 0)
         return;
@@ -431,7 +460,11 @@ void GenerateBlocks(CityRecord& city, const LandmarkLayoutContext& context, Tota
     for (DistrictRecord* d : city.districts)
         if (HasGenerator(*d) && InList(ring, 7, d->plot) && d->art->generator->mode == CityGeneratorMode::HexSpined)
             GenerateCore(context, city, *d, totals);
-    // District outlines (and the road points of walled districts) come with district walls.
+    // A walled district's outline goes round its base and core blocks, and the blocks around
+    // them keep off it.
+    if (outlines)
+        for (DistrictRecord* d : city.districts)
+            outlines(*d);
     for (DistrictRecord* d : city.districts)
     {
         if (!HasGenerator(*d) || !InList(ring, 7, d->plot))
@@ -463,6 +496,9 @@ void GenerateBlocks(CityRecord& city, const LandmarkLayoutContext& context, Tota
         }
     }
     for (DistrictRecord* d : city.districts)
+    {
         totals.placed += static_cast<uint32_t>(d->blocks.size());
+        GrowBlockBounds(*d);
+    }
 }
 } // namespace CityBlockGeneration

@@ -8,6 +8,7 @@
 #include "Graphics/WorldView/Landmarks/LandmarkRecords.h"
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 struct CityGeneratorArt;
@@ -116,15 +117,26 @@ bool PolygonsOverlap(const ZhqVector2* a, uint32_t na, const ZhqVector2* b, uint
 int32_t LayoutClass(const LandmarkEntry* model);
 // The four corners of the model's 2D bounds under the block's transform; false without bounds.
 bool BlockCorners(const LandmarkEntry* model, float x, float y, float angle, ZhqVector2 out[4]);
-// Drops the fill's blocks that overlap the core blocks the district already holds.
-// A block of one district against another district's blocks (its whole layout until outlines
-// come).
+// PolygonsOverlap against a district outline's points read as (x, y); an outline of fewer
+// than three points contains nothing.
+bool PolygonOverlapsOutline(const ZhqVector2* a, uint32_t na, const WorldView::DistrictOutline& outline);
+// A block against its own district: its outline where it has one, else its core blocks.
+bool BlockOverlapsOwnDistrict(const ZhqVector2 corners[4], const DistrictRecord& district);
+// A block of one district against another district: its outline or its core blocks where it
+// has an outline, else any of its blocks.
 bool BlockOverlapsDistrict(const DistrictBlock& block, const DistrictRecord& other);
+// Drops the fill's blocks that overlap their own district's layout.
 uint32_t CullByDistrictLayout(CityBlockFill& fill, const DistrictRecord& district);
 // Thins the outer blocks by noise against the occupancy.
 uint32_t ThinByOccupancy(std::vector<BlockInstance>& blocks, float occupancy);
 void HandOver(const CityBlockFill& fill, DistrictRecord& district, uint8_t core);
 
-// The whole generation for one city: every district's blocks emptied and made again.
-void GenerateBlocks(CityRecord& city, const LandmarkLayoutContext& context, Totals& totals);
+// The district's block bounds made again from its blocks' models as placed.
+void GrowBlockBounds(DistrictRecord& district);
+// Rebuilds one district's outline (and its road points) between the core fill and the others.
+using OutlineBuilder = std::function<void(DistrictRecord&)>;
+// The whole generation for one city: every district's blocks emptied and made again; the
+// outlines, when a builder is given, after the core blocks and before the blocks around them.
+void GenerateBlocks(CityRecord& city, const LandmarkLayoutContext& context, Totals& totals,
+                    const OutlineBuilder& outlines = {});
 } // namespace CityBlockGeneration

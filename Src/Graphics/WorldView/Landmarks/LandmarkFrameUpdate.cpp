@@ -139,6 +139,8 @@ void LandmarkSystem::RebuildDistrictVisuals(CityRecord& city, DistrictRecord& di
     CountBuilt(district.mainVisuals);
     // A pillaged district shows every block pillaged.
     const float damage = district.applied.state == kStatePillaged ? 1.0f : district.applied.damage;
+    // The blocks' vis is culled by their bounds as the generation left them.
+    std::memcpy(district.blockVisuals.bounds, district.blockBounds, sizeof district.blockBounds);
     LandmarkVisuals::BuildBlocks(district.blockVisuals, district.blocks, m_Worker, district.applied.visibility, damage,
                                  m_Context, plotFlag);
     CountBuilt(district.blockVisuals);

@@ -82,6 +82,7 @@ void LandmarkSystem::UpdateDistrictLayout(DistrictRecord& district, uint64_t cen
     {
         m_Context.plotGrid->RemoveSmallItems(district.plot, kLayoutItemKinds);
         m_Context.plotGrid->RemoveLargeItems(district.plot, kLayoutItemKinds);
+        district.outlineRoadPoints = 0;
     }
     // A district whose type names a wall set lays its run and towers out from the city centre.
     WorldView::DynamicManager* dynamic = m_Context.dynamic;
@@ -166,8 +167,14 @@ void LandmarkSystem::BuildDistrictOutline(DistrictRecord& district) const
         WorldView::BuildDistrictOutline(std::move(candidates), neighbours, m_Context.heights,
                                         m_Context.map.wrapMode == 1, district.outline);
     // A walled district's roads arrive at its outline's entries, where its gates open; without an
-    // outline at its blocks nearest the neighbours.
+    // outline at its blocks nearest the neighbours. A base variant's own road points stay.
     if (!m_Context.plotGrid)
+        return;
+    if (district.outlineRoadPoints)
+        m_Context.plotGrid->RemoveSmallItems(district.plot, PlotKindBit(0));
+    district.outlineRoadPoints = 0;
+    PlotSmallItem held[1];
+    if (m_Context.plotGrid->GetSmallItems({1, held}, district.plot, PlotKindBit(0)) > 0)
         return;
     std::vector<WorldView::RoadAttachmentBlock> blocks;
     if (district.outline.points.empty())
@@ -184,8 +191,8 @@ void LandmarkSystem::BuildDistrictOutline(DistrictRecord& district) const
         items[i].value = attachments[i].index;
         items[i].kind = 0;
     }
-    m_Context.plotGrid->RemoveSmallItems(district.plot, PlotKindBit(0));
     m_Context.plotGrid->AddSmallItems(district.plot, {6, items});
+    district.outlineRoadPoints = 1;
 }
 
 void LandmarkSystem::RunLayoutPass(uint32_t worker)
@@ -215,10 +222,8 @@ void LandmarkSystem::RunLayoutPass(uint32_t worker)
             }
         if (m_bLayoutGeneration && (city->work & CityRecord::kWorkGenerate))
         {
-            CityBlockGeneration::GenerateBlocks(*city, m_Context, totals);
-            // Around the base and the core blocks just made.
-            for (DistrictRecord* district : city->districts)
-                BuildDistrictOutline(*district);
+            CityBlockGeneration::GenerateBlocks(*city, m_Context, totals,
+                                                [this](DistrictRecord& district) { BuildDistrictOutline(district); });
             // Every district's blocks were made again.
             for (DistrictRecord* district : city->districts)
                 district->work |= kWorkVisuals;

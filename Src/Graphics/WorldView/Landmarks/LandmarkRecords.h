@@ -141,6 +141,11 @@ struct DistrictRecord
     LandmarkVisualSet blockVisuals;
     std::vector<DistrictBlock> blocks;  // block generation's
     WorldView::DistrictOutline outline; // a walled city's; rebuilt by each layout pass
+    // The plot's road points are the outline's (its base variant registered none).
+    uint8_t outlineRoadPoints = 0;
+    // Minimum x, y, z and maximum x, y, z of its blocks' models as placed; empty (every minimum
+    // above its maximum) without blocks.
+    float blockBounds[6] = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
     DistrictValues wanted;
     DistrictValues applied;
     uint8_t flags = 0;

@@ -48,6 +48,8 @@ void ApplyPartEntries(uint32_t, void* vis, void* payload, uint32_t size, const G
     std::memcpy(static_cast<LandmarkTransformVisRecord*>(vis) + 1, payload, size);
 }
 
+} // namespace
+
 void GrowBounds(float bounds[6], const ZhqBoundBox& box, const float m[16])
 {
     if (box.m_v3Max.x < box.m_v3Min.x || box.m_v3Max.y < box.m_v3Min.y || box.m_v3Max.z < box.m_v3Min.z)
@@ -65,6 +67,8 @@ void GrowBounds(float bounds[6], const ZhqBoundBox& box, const float m[16])
     }
 }
 
+namespace
+{
 void ReleaseFootprint(void* points, void* indices)
 {
     delete[] static_cast<ZhqVector2*>(points);
@@ -826,6 +830,8 @@ const Graphics::ModelVisDefinition& BlockVisDefinition()
     static const Graphics::ModelVisDefinition s_definition = [] {
         Graphics::ModelVisDefinition definition = Graphics::ModelVisDefinition::Default();
         definition.transform = &PlaceBlockInstance;
+        // The software device's model path places each block's draws by their record.
+        definition.drawSetups.fill(&Graphics::ModelVisDrawSetup::WriteObjectToWorld);
         // The blocks' bounds lead the parameter block, as a landmark's do.
         definition.viewMask = [](const Graphics::ModelVis& vis, const RenderView&) -> uint32_t {
             const auto* record = static_cast<const LandmarkParamVisRecord*>(vis.record);

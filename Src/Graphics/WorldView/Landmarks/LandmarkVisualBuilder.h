@@ -5,6 +5,7 @@
 // Main thread only, while the asynchronous job is not running.
 #include "Graphics/WorldView/Landmarks/LandmarkArtEnums.h"
 #include "Graphics/WorldView/Landmarks/WorldView_LandmarkSims.h"
+#include "Types/Math/Bounds.h"
 #include "Types/Math/ZhqMatrixRow.h"
 #include "Types/Math/ZhqVector.h"
 
@@ -78,6 +79,9 @@ void BuildBlocks(LandmarkVisualSet& set, std::vector<DistrictBlock>& blocks, uin
                  float damage, const LandmarkLayoutContext& context, bool plotFlag);
 // Rotation about the up axis by the angle, mirrored in x above 2 pi, then the translation.
 ZhqMatrixRow BlockTransform(const DistrictBlock& block);
+// Grows the bounds (minimum x, y, z, maximum x, y, z) by the box's eight corners under the
+// row-major matrix; an empty box grows nothing.
+void GrowBounds(float bounds[6], const ZhqBoundBox& box, const float m[16]);
 // The city blocker's mesh over the blocks of the given districts: a block of a standard kind
 // (0 to 7; 0 as 1) by its kind's outline pushed 4 units out, one of a package outline by its
 // model's 2D bounds grown by 4; each under its block transform. A district with an outline

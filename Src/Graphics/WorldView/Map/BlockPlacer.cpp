@@ -262,7 +262,7 @@ bool BlockPlacer::Place(CityBlock& block, const PlacementCost& cost, uint8_t mas
     for (uint32_t v = 0; v < set.vertexCount; ++v)
     {
         const PolygonVertex& vertex = set.vertices[v];
-        if ((vertex.Kind() & mask) == 0)
+        if ((vertex.Kind() & mask) == 0 || !block.InBoundary(vertex.x, vertex.y))
             continue;
         float c = CostAt(cost, vertex.x, vertex.y, mask);
         if (!(c >= 0.0f))

@@ -56,6 +56,33 @@ bool ScaledPolygonSet::AddTransformed(ScaledPolygonSet& block, const ZhqVector2*
     return MergeOutline(block, outline, kind, orientation);
 }
 
+void CityBlock::SetBoundary(const ZhqVector2* points, uint32_t count)
+{
+    boundary.assign(points, points + (points ? count : 0));
+}
+
+bool CityBlock::InBoundary(float x, float y) const
+{
+    const size_t n = boundary.size();
+    if (n < 3)
+        return true;
+    bool inside = false;
+    for (size_t i = 0, j = n - 1; i < n; j = i++)
+    {
+        const ZhqVector2& a = boundary[i];
+        const ZhqVector2& b = boundary[j];
+        if ((a.y > y) != (b.y > y) && x < (b.x - a.x) * (y - a.y) / (b.y - a.y) + a.x)
+            inside = !inside;
+    }
+    return inside;
+}
+
+void CityBlock::TagCandidates(uint8_t mask)
+{
+    if (area.set.vertices)
+        PolygonPlacementOps::AddKind(area.set.vertices, area.set.vertexCount, mask);
+}
+
 bool ScaledPolygonSet::AddScaled(ScaledPolygonSet& block, const ZhqVector2* points, uint32_t count, uint32_t kind,
                                  PolygonOrientation orientation)
 {

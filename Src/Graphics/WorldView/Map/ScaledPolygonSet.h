@@ -7,6 +7,7 @@
 #include "Types/Math/ZhqVector.h"
 
 #include <cstdint>
+#include <vector>
 
 struct ZhqMatrixRow;
 
@@ -33,11 +34,20 @@ struct ScaledPolygonSet
                           PolygonOrientation orientation);
 };
 
-// A block with the counter of buildings placed in it.
+// A block with the counter of buildings placed in it and the boundary its placements keep to.
 struct CityBlock
 {
     ScaledPolygonSet area;
     uint16_t placementCounter = 0;
+    // In set units; empty (or under three points): no limit.
+    std::vector<ZhqVector2> boundary;
+
+    // Limits the candidate corners to those inside the polygon (even-odd).
+    void SetBoundary(const ZhqVector2* points, uint32_t count);
+    bool InBoundary(float x, float y) const;
+    // ORs the shape-class mask into the tag bits of every candidate corner, so that corners a
+    // previous group could not use are offered again.
+    void TagCandidates(uint8_t mask);
 };
 
 // Rotation and translation of a placed contour: position + R(angle) p, angle in degrees.

@@ -182,6 +182,10 @@ TEST_F(UnitSystemTest, PreviewModelsShowTheFirstMemberIdle)
     EXPECT_EQ(world.definition.viewMask(world, RenderView{}), 0u) << "the world's unit is culled";
     UnitModelMessages::SetCullingVolumes(nullptr);
     EXPECT_EQ(world.definition.viewMask(world, RenderView{}), ~0u) << "no volumes: every view";
+    // The software device's model path places a member's draws by their record: its matrix.
+    for (const Graphics::ModelVis* vis : {&model, &world})
+        for (size_t kind = 0; kind < vis->definition.drawSetups.size(); ++kind)
+            EXPECT_EQ(vis->definition.drawSetups[kind], &Graphics::ModelVisDrawSetup::WriteObjectToWorld) << kind;
     preview.DestroyAll();
     preview.UpdateVises();
     units.Shutdown();

@@ -38,16 +38,20 @@ TEST_F(WorldViewCoreTest, TheUnitsArtConfiguresTheUnitTablesFromTheBaseArtAndOnR
     manager.IssueAllLoads();
     manager.WaitForLoads();
     EXPECT_EQ(log.Count(" Consumer 'Units' configured in "), 1u);
-    // Of the base units the warrior (the fallback of every unit) and the mounted bowmen have
-    // members, so they are the unit types.
-    EXPECT_EQ(log.Count(" Units art read: 2 unit types (of 7 elements), 2 member types, 1 formation types"), 1u);
+    // Of the base units the warrior (the fallback of every unit), the walkers and the mounted
+    // bowmen have members, so they are the unit types; the other four are left out.
+    EXPECT_EQ(log.Count(" Units art read: 3 unit types (of 7 elements, 4 left out: no members and no proxy), 3 member "
+                        "types, 1 formation types"),
+              1u);
     for (const std::string& line : log.Lines())
         EXPECT_EQ(line.find("rror"), std::string::npos) << line;
-    ASSERT_EQ(art.UnitTypes().size(), 2u);
+    ASSERT_EQ(art.UnitTypes().size(), 3u);
     EXPECT_EQ(art.UnitTypes()[0].name, "UNIT_WARRIOR");
     EXPECT_EQ(art.UnitTypes()[0].memberCounts[0], 4);
-    EXPECT_EQ(art.UnitTypes()[1].name, "UNIT_RIDER_ELITE");
-    EXPECT_EQ(art.UnitTypes()[1].memberCounts[0], 2);
+    EXPECT_EQ(art.UnitTypes()[1].name, "UNIT_WALKER");
+    EXPECT_EQ(art.UnitTypes()[1].memberCounts[0], 4) << "as many as the warrior they stood in for";
+    EXPECT_EQ(art.UnitTypes()[2].name, "UNIT_RIDER_ELITE");
+    EXPECT_EQ(art.UnitTypes()[2].memberCounts[0], 2);
     ASSERT_EQ(art.TintTypes().size(), 1u);
 
     // One unit of one member type (a type needs "Cultures" to be recorded).

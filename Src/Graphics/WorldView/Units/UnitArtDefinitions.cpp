@@ -167,12 +167,12 @@ void UnitArtDefinitions::Configure(AssetObjects::ArtDefSet& art)
     ReadActivities(art.FindCollection("UnitActivities", "UnitActivity"));
 
     Platform::LogPrintf(u"ArtDef.log",
-                        " Units art read: %zu unit types (of %u elements), %zu member types, %u formation "
-                        "types, %u movement types, "
+                        " Units art read: %zu unit types (of %u elements, %zu left out: no members and no proxy), "
+                        "%zu member types, %u formation types, %u movement types, "
                         "%zu tint types, %zu attachment bins, %zu era tags, %zu activities\r\n",
-                        m_UnitTypes.size(), unitElements, m_MemberTypes.size(), m_Formations.Count(),
-                        m_Movements.Count(), m_TintTypes.size(), m_AttachmentBins.size(), m_EraTags.size(),
-                        m_Activities.size());
+                        m_UnitTypes.size(), unitElements, unitElements - m_UnitTypes.size(), m_MemberTypes.size(),
+                        m_Formations.Count(), m_Movements.Count(), m_TintTypes.size(), m_AttachmentBins.size(),
+                        m_EraTags.size(), m_Activities.size());
 }
 
 void UnitArtDefinitions::Clear()

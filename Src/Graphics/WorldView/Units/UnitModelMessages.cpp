@@ -91,24 +91,22 @@ void SetUnitTriggers(Graphics::ModelVisDefinition& d)
     d.triggers[6] = &UnitTrigger<&UnitModelCallbacks::OnPlaySecondaryEffect, true>;
 }
 
+// Every member's draws carry its instance's placement, which the software device's model path
+// draws them by.
+Graphics::ModelVisDefinition MemberDefinition(uint32_t (*viewMask)(const Graphics::ModelVis&, const RenderView&))
+{
+    Graphics::ModelVisDefinition d = Graphics::ModelVisDefinition::Default();
+    d.transform = &PlaceMember;
+    d.viewMask = viewMask;
+    d.drawSetups.fill(&Graphics::ModelVisDrawSetup::WriteObjectToWorld);
+    SetUnitTriggers(d);
+    return d;
+}
+
 const Graphics::ModelVisDefinition& UnitVisDefinition(bool culled)
 {
-    static const Graphics::ModelVisDefinition kDefinitions[2] = {
-        [] {
-            Graphics::ModelVisDefinition d = Graphics::ModelVisDefinition::Default();
-            d.transform = &PlaceMember;
-            d.viewMask = &PreviewViews;
-            SetUnitTriggers(d);
-            return d;
-        }(),
-        [] {
-            Graphics::ModelVisDefinition d = Graphics::ModelVisDefinition::Default();
-            d.transform = &PlaceMember;
-            d.viewMask = &CulledViews;
-            SetUnitTriggers(d);
-            return d;
-        }(),
-    };
+    static const Graphics::ModelVisDefinition kDefinitions[2] = {MemberDefinition(&PreviewViews),
+                                                                 MemberDefinition(&CulledViews)};
     return kDefinitions[culled ? 1 : 0];
 }
 

@@ -190,6 +190,82 @@ TEST(CityBlockFinishing, CountersTurnsHeightsAndOverlaps)
     EXPECT_EQ(ThinByOccupancy(empty, 0.0f), 0u);
 }
 
+// A block against a district's layout. Its own district: the outline where it has one (a core
+// block inside the outline no longer counts), else its core blocks. Another district: its
+// outline or its core blocks where it has an outline, else any of its blocks.
+TEST(CityBlockFinishing, BlocksOverlapADistrictsOutlineOrItsBlocks)
+{
+    LandmarkEntry model;
+    const ZhqBoundBox box = {{-1, -1, 0}, {1, 1, 1}};
+    model.m_pBoundingBoxes = &box;
+    model.m_nModelCount = 1;
+    const auto blockAt = [&](float x, float y, bool core) {
+        DistrictBlock block;
+        block.model = &model;
+        block.x = x;
+        block.y = y;
+        block.core = core ? 1 : 0;
+        return block;
+    };
+    // A 10 x 10 square outline round the origin, with its edge midpoints as outlines hold them.
+    WorldView::DistrictOutline outline;
+    for (const ZhqVector3& point : std::vector<ZhqVector3>{
+             {-5, -5, 0}, {0, -5, 0}, {5, -5, 0}, {5, 0, 0}, {5, 5, 0}, {0, 5, 0}, {-5, 5, 0}, {-5, 0, 0}})
+        outline.points.push_back(point);
+    struct Case
+    {
+        const char* name;
+        bool outlined;
+        float x, y;
+        bool own, other;
+    } cases[] = {
+        {"inside the outline", true, 0, 0, true, true},
+        {"across the outline's edge", true, 5, 2, true, true},
+        {"outside the outline, on a core block", true, 20, 0, false, true},
+        {"outside the outline, on a plain block", true, 30, 0, false, false},
+        {"outside everything", true, 50, 50, false, false},
+        {"no outline: on a core block", false, 20, 0, true, true},
+        {"no outline: on a plain block", false, 30, 0, false, true},
+        {"no outline: inside where the outline was", false, 0, 0, false, false},
+    };
+    for (const Case& c : cases)
+    {
+        DistrictRecord district;
+        district.blocks = {blockAt(20, 0, true), blockAt(30, 0, false)};
+        if (c.outlined)
+            district.outline = outline;
+        const DistrictBlock block = blockAt(c.x, c.y, false);
+        ZhqVector2 corners[4];
+        ASSERT_TRUE(BlockCorners(&model, c.x, c.y, 0.0f, corners));
+        EXPECT_EQ(BlockOverlapsOwnDistrict(corners, district), c.own) << c.name;
+        EXPECT_EQ(BlockOverlapsDistrict(block, district), c.other) << c.name;
+    }
+    // An outline of fewer than three points holds nothing, though its edge still counts.
+    WorldView::DistrictOutline line;
+    line.points = {{-5, 0, 0}, {5, 0, 0}};
+    const ZhqVector2 away[4] = {{-1, 2}, {1, 2}, {1, 3}, {-1, 3}};
+    const ZhqVector2 across[4] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+    EXPECT_FALSE(PolygonOverlapsOutline(away, 4, line));
+    EXPECT_TRUE(PolygonOverlapsOutline(across, 4, line));
+    EXPECT_FALSE(PolygonOverlapsOutline(across, 4, WorldView::DistrictOutline{}));
+
+    // The fill's cull keeps, in order, the blocks clear of the outline.
+    DistrictRecord walled;
+    walled.outline = outline;
+    CityBlockFill fill;
+    for (const float x : {0.0f, 12.0f, 4.5f, 15.0f})
+    {
+        BlockInstance instance;
+        instance.model = &model;
+        instance.x = x;
+        fill.blocks.push_back(instance);
+    }
+    EXPECT_EQ(CullByDistrictLayout(fill, walled), 2u);
+    ASSERT_EQ(fill.blocks.size(), 2u);
+    EXPECT_EQ(fill.blocks[0].x, 12.0f);
+    EXPECT_EQ(fill.blocks[1].x, 15.0f);
+}
+
 TEST(CityBlockFinishing, AThreeByOneModelSamplesOnePoint)
 {
     Engine::TerrainHeightParameters parameters;
@@ -247,12 +323,43 @@ TEST(CityBlockGeneration, DistrictsFillByModeRingAndPopulation)
                  EXPECT_LE(block.z, 6.0f + 0.0f);
              }
          }},
-        {"a hex district two plots from the centre gets nothing",
+        {"a hex district two plots from the centre gets nothing, and empty block bounds",
          [] {
              CityFixture f;
              DistrictRecord& d = f.AddDistrict(7, 5);
              f.Generate();
              EXPECT_TRUE(d.blocks.empty());
+             for (int axis = 0; axis < 3; ++axis)
+                 EXPECT_GT(d.blockBounds[axis], d.blockBounds[3 + axis]) << axis;
+         }},
+        {"a district's block bounds hold every block's model box as placed, and no more",
+         [] {
+             CityFixture f(CityGeneratorMode::HexSpined);
+             DistrictRecord& d = f.AddDistrict(5, 5);
+             f.Generate();
+             ASSERT_GT(d.blocks.size(), 1u);
+             // Each block's box corners turned by its angle (mirrored in x above 2 pi) and moved.
+             float expected[6] = {1e30f, 1e30f, 1e30f, -1e30f, -1e30f, -1e30f};
+             for (const DistrictBlock& block : d.blocks)
+             {
+                 const ZhqBoundBox& box = block.model->m_pBoundingBoxes[0];
+                 const float mirror = block.angle > 6.28318f ? -1.0f : 1.0f;
+                 const double c = std::cos(double(block.angle)), s = std::sin(double(block.angle));
+                 for (int corner = 0; corner < 8; ++corner)
+                 {
+                     const double x = (corner & 1 ? box.m_v3Max.x : box.m_v3Min.x) * mirror;
+                     const double y = corner & 2 ? box.m_v3Max.y : box.m_v3Min.y;
+                     const double p[3] = {x * c - y * s + block.x, x * s + y * c + block.y,
+                                          (corner & 4 ? box.m_v3Max.z : box.m_v3Min.z) + double(block.z)};
+                     for (int axis = 0; axis < 3; ++axis)
+                     {
+                         expected[axis] = std::min(expected[axis], float(p[axis]));
+                         expected[3 + axis] = std::max(expected[3 + axis], float(p[axis]));
+                     }
+                 }
+             }
+             for (int i = 0; i < 6; ++i)
+                 EXPECT_NEAR(d.blockBounds[i], expected[i], 1e-3f) << i;
          }},
         {"a spined district in the ring gets core blocks, then spined ones, in one pass",
          [] {

@@ -842,6 +842,55 @@ TEST(LandmarkFrameUpdate, CityBlocksShowDamageAndGiveWayToWalls)
     }
 }
 
+// A visible district's blocks are one model vis, an instance a block placed at its block, and
+// every draw carries that placement as its record (the software device's model path draws
+// each block where its record puts it, not at the world's origin).
+TEST(LandmarkFrameUpdate, VisibleCityBlocksDrawEachAtItsOwnPlace)
+{
+    VisFixture f;
+    ZhqModel::ModelDrawData drawn;
+    ZhqModel::ModelDrawItem item;
+    item.hStateBlock = 10;
+    item.hHandleSet = 1;
+    item.nPassBit = 3;
+    drawn.m_Draws.PushBack(item);
+    struct Release
+    {
+        ZhqModel::ModelDrawData& data;
+        ~Release() { data.m_Draws.Release(); }
+    } release{drawn};
+    f.entry.m_pDrawData = &drawn;
+    f.entry.m_nModelCount = 1;
+    f.system.AddCity(1, P(2, 2), 0);
+    f.system.AddDistrict(1, P(3, 2), kHarbour);
+    f.system.SetDistrictVisibility(1, P(3, 2), 2, 0.0f, 0.0f);
+    DistrictRecord& district = f.District(P(3, 2));
+    for (int i = 0; i < 3; ++i)
+    {
+        DistrictBlock block;
+        block.model = &f.entry;
+        block.x = 100.0f + 10.0f * float(i);
+        block.y = 50.0f + float(i);
+        block.angle = 0.0f;
+        district.blocks.push_back(block);
+    }
+    for (int i = 0; i < 3; ++i)
+        f.Frame();
+    const Graphics::ModelVis* vis = Graphics::ModelVisSystem::FindVis(district.blockVisuals.modelVis);
+    ASSERT_NE(vis, nullptr);
+    ASSERT_EQ(vis->instances.size(), 3u);
+    for (size_t kind = 0; kind < vis->definition.drawSetups.size(); ++kind)
+        EXPECT_EQ(vis->definition.drawSetups[kind], &Graphics::ModelVisDrawSetup::WriteObjectToWorld) << kind;
+    auto& placed = *const_cast<Graphics::ModelVis*>(vis);
+    for (uint32_t id = 0; id < 3; ++id)
+    {
+        float world[16];
+        vis->definition.transform(0, placed, id, 0, world);
+        EXPECT_EQ(world[12], district.blocks[id].x) << id;
+        EXPECT_EQ(world[13], district.blocks[id].y) << id;
+    }
+}
+
 // Each shown block lays the decals of its model that show in its own state; a mirrored block
 // lays them flipped.
 TEST(LandmarkFrameUpdate, CityBlocksLayTheDecalsOfTheirState)
@@ -1071,6 +1120,52 @@ TEST(LandmarkFrameUpdate, AWalledCityWithARoadGetsItsGateWhereTheRoadArrives)
         f.Frame();
     f.system.Shutdown(0);
     f.dynamic.Shutdown();
+}
+
+// A walled district's outline adds its six road points only where the base variant registered
+// none: a variant with a "ROAD" point keeps it (and only it), one without gets the outline's six,
+// and a layout pass again replaces the outline's own six rather than keeping them.
+TEST(LandmarkFrameUpdate, AWalledDistrictKeepsItsVariantsRoadPoints)
+{
+    for (const bool variantRoad : {false, true})
+    {
+        SCOPED_TRACE(variantRoad ? "the variant's road point" : "no road point of its own");
+        DynamicGeometryFixture::DynGeoFixture walls;
+        VisFixture f;
+        f.dynamic.Create(&walls.system, {12, 8, false});
+        const ZhqVector2 footprint[4] = {{-3, -3}, {3, -3}, {3, 3}, {-3, 3}};
+        f.entry.m_Obstruction.pPolygonVertices = footprint;
+        f.entry.m_Obstruction.nPolygonVertices = 4;
+        if (variantRoad)
+        {
+            LandmarkAttachment road;
+            ZhqMatrixRow::Translation(road.transform, 2.0f, 1.0f, 0.0f);
+            road.connectionType = Platform::HashString("ROAD");
+            road.nameHash = N("RoadPoint");
+            f.asset.attachments.push_back(road);
+        }
+        f.system.SetLayoutGeneration(true);
+        f.system.AddCity(1, P(2, 2), 0);
+        f.system.AddDistrict(1, P(3, 2), kHarbour);
+        f.District(P(3, 2)).mainVisuals.variant = &f.asset;
+        f.system.SetDistrictVisibility(1, P(3, 2), 2, 0.0f, 0.0f);
+        f.system.AddWallBuilding(1, P(3, 2), N("BUILDING_WALLS"));
+        f.dynamic.SetPlotEra(P(3, 2), N("ERA_ANCIENT"));
+        for (int i = 0; i < 3; ++i)
+            f.Frame();
+        ASSERT_GE(f.District(P(3, 2)).outline.points.size(), 12u);
+        PlotSmallItem items[kPlotSmallListSlots];
+        const auto roadPoints = [&] {
+            return f.plotGrid.GetSmallItems({kPlotSmallListSlots, items}, P(3, 2), PlotKindBit(0));
+        };
+        ASSERT_EQ(roadPoints(), variantRoad ? 1u : 6u);
+        EXPECT_EQ(items[0].value, variantRoad ? N("RoadPoint") : 0u) << "an outline's point names its entry";
+        // The city grows: its blocks and outline are made again, the road points with them.
+        f.system.SetCityPopulation(1, 5);
+        for (int i = 0; i < 3; ++i)
+            f.Frame();
+        EXPECT_EQ(roadPoints(), variantRoad ? 1u : 6u);
+    }
 }
 
 // Through the layout pass: only the district inside the walls gets an outline, and the city

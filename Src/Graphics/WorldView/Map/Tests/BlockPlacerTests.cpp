@@ -305,6 +305,80 @@ TEST(BlockPlacerTest, RefusedCornersLoseTheMaskAndAreSkippedLater)
     }
 }
 
+// A boundary keeps the placer to the corners inside it: those outside are never asked about
+// (nor placed at), and a block without one offers every corner.
+TEST(BlockPlacerTest, CornersOutsideTheBoundaryAreNeverCandidates)
+{
+    const BlockShape square{kUnitSquare, 4, 0, 0, 0};
+    BlockPlacer placer;
+    placer.AddShape(&square, 1);
+    placer.CollectCornerCodes();
+    // The pocket's corner (4, 4) and the L's inner ones inside; (10, 0), (10, 4), (0, 10), (4, 10) out.
+    const ZhqVector2 boundary[4] = {{-1, -1}, {-1, 6}, {6, 6}, {6, -1}};
+    for (const bool bounded : {true, false})
+    {
+        SCOPED_TRACE(bounded ? "bounded" : "unbounded");
+        Block block;
+        AddContour(block.Set(), kOccupiedL, 1);
+        if (bounded)
+            block.block.SetBoundary(boundary, 4);
+        Costs costs;
+        PlacementResult result{};
+        ASSERT_TRUE(placer.Place(block.block, costs.Get(), 1, result));
+        bool outsideAsked = false;
+        for (size_t i = 0; i < std::min<size_t>(costs.asked.size(), 6); ++i)
+            outsideAsked = outsideAsked || costs.asked[i].x > 6.0f || costs.asked[i].y > 6.0f;
+        EXPECT_EQ(outsideAsked, !bounded) << "the corner costs come first, one a candidate";
+        EXPECT_LE(result.x * 0.1f, 6.0f);
+    }
+    CityBlock block;
+    EXPECT_TRUE(block.InBoundary(1e6f, -1e6f)) << "no boundary: no limit";
+    block.SetBoundary(boundary, 2);
+    EXPECT_TRUE(block.InBoundary(1e6f, -1e6f)) << "under three points: no limit";
+    block.SetBoundary(boundary, 4);
+    EXPECT_TRUE(block.InBoundary(0.5f, 0.5f));
+    EXPECT_FALSE(block.InBoundary(7.0f, 0.5f));
+    EXPECT_FALSE(block.InBoundary(std::nanf(""), 0.5f));
+}
+
+// Corners a group could not use lose its mask; tagging, when the fill moves to another group,
+// gives every corner the new mask again, and without it they stay off.
+TEST(BlockPlacerTest, TaggingOffersRefusedCornersToTheNextGroup)
+{
+    const BlockShape square{kUnitSquare, 4, 0, 0, 0};
+    BlockPlacer placer;
+    placer.AddShape(&square, 1);
+    placer.CollectCornerCodes();
+    for (const bool tagged : {false, true})
+    {
+        SCOPED_TRACE(tagged ? "tagged" : "not tagged");
+        Block block;
+        AddContour(block.Set(), kOccupiedL, 1);
+        Costs refuse;
+        refuse.rule = [](const ZhqVector2& p) {
+            for (const auto& corner : kOccupiedL)
+                if (std::fabs(p.x - corner.first) < 1e-3f && std::fabs(p.y - corner.second) < 1e-3f)
+                    return 1.0f;
+            return -1.0f;
+        };
+        PlacementResult result{};
+        ASSERT_FALSE(placer.Place(block.block, refuse.Get(), 1, result));
+        if (tagged)
+            block.block.TagCandidates(1);
+        uint32_t offered = 0;
+        for (uint32_t v = 0; v < block.Set().vertexCount; ++v)
+            offered += (block.Set().vertices[v].Kind() & 1u) != 0 ? 1u : 0u;
+        EXPECT_EQ(offered, tagged ? block.Set().vertexCount : 0u);
+        Costs costs;
+        placer.Place(block.block, costs.Get(), 1, result);
+        bool cornerAsked = false;
+        for (const ZhqVector2& p : costs.asked)
+            for (const auto& corner : kOccupiedL)
+                cornerAsked = cornerAsked || Near(p, {corner.first, corner.second});
+        EXPECT_EQ(cornerAsked, tagged);
+    }
+}
+
 TEST(BlockPlacerTest, SlotsThatCompleteTheCornerComeFirstThenByMask)
 {
     std::vector<PolygonVertex> corners(6);

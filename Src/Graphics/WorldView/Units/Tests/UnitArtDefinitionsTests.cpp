@@ -512,14 +512,17 @@ TEST(UnitArtDefinitions, TheBaseArtLoadsWithoutMistypedReads)
     AssetObjects::ScopedMistypedReads scope(visitor);
     const auto art = Configured({base});
     EXPECT_EQ(mistyped, 0);
-    // Its units carry audio entries; the warrior, every unit's fallback, and the mounted bowmen
-    // have members.
-    ASSERT_EQ(art->UnitTypes().size(), 2u);
+    // Its units carry audio entries; the warrior, every unit's fallback, the walkers and the
+    // mounted bowmen have members.
+    ASSERT_EQ(art->UnitTypes().size(), 3u);
     EXPECT_EQ(art->UnitTypes()[0].name, "UNIT_WARRIOR");
     ASSERT_NE(art->UnitTypes()[0].formation, nullptr);
     EXPECT_EQ(art->UnitTypes()[0].memberEntryCount, 1u);
-    EXPECT_EQ(art->UnitTypes()[1].name, "UNIT_RIDER_ELITE");
+    EXPECT_EQ(art->UnitTypes()[1].name, "UNIT_WALKER");
+    ASSERT_NE(art->UnitTypes()[1].formation, nullptr);
     EXPECT_EQ(art->UnitTypes()[1].memberEntryCount, 1u);
+    EXPECT_EQ(art->UnitTypes()[2].name, "UNIT_RIDER_ELITE");
+    EXPECT_EQ(art->UnitTypes()[2].memberEntryCount, 1u);
     EXPECT_EQ(art->TintTypes().size(), 1u);
     // The bowman's body: one variation whose root point takes the bin of the unit library's model.
     const UnitMemberType* bowman = art->FindMemberType(H("MEMBER_BOWMAN"));
@@ -530,9 +533,12 @@ TEST(UnitArtDefinitions, TheBaseArtLoadsWithoutMistypedReads)
     ASSERT_EQ(body.attachmentPoints.size(), 1u);
     EXPECT_EQ(body.attachmentPoints[0].pointHash, H("Root"));
     EXPECT_EQ(body.attachmentPoints[0].binNames, std::vector<std::string>{"BowmanBody"});
-    ASSERT_EQ(art->AttachmentBins().size(), 1u);
+    ASSERT_EQ(art->AttachmentBins().size(), 2u);
     EXPECT_EQ(art->AttachmentBins()[0].name, "BowmanBody");
     EXPECT_EQ(art->AttachmentBins()[0].groups.at(0).cultures.at(0).assets.at(0).name, std::string("Bowman"));
+    // The walkers' body the same way, on a model of its own.
+    EXPECT_EQ(art->AttachmentBins()[1].name, "WalkerBody");
+    EXPECT_EQ(art->AttachmentBins()[1].groups.at(0).cultures.at(0).assets.at(0).name, std::string("Walker"));
 }
 
 TEST(UnitArtDefinitions, TheMembersModelLibraryIsTheUnitAssetClass)

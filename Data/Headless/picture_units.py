@@ -1,0 +1,284 @@
+"""The units and the city blocks in the game-view frames of a headless run, for check_pictures.py --world.
+
+Where each unit and city stands comes from what the game reported (Automation.log, whose lines
+Data/Headless/run.lua writes), never from the renderer's positions. Each unit draws as its type's
+body model, a cone of the model's colour (cmake/AurevantRunTree.cmake, "ArtPackageWriter
+units"); the city's blocks as cones of theirs ("ArtPackageWriter blocks"). In the frames of the
+game's first view:
+- every unit the game reported on a plot in view (added there, or moved there) shows its colour
+  inside that plot's hex in some frame of its game;
+- across a game's frames a unit's colour goes along its reported path (every plot it was added
+  at, moved through or moved to) and never back;
+- a unit removed from the map shows nowhere after its removal: its colour leaves its last plot's
+  hex and does not come back;
+- no unit colour stands in the hex of a plot that the game put no unit of that colour on;
+- some frame shows the blocks' colours inside the hex of the game's first city.
+"""
+import math
+import os
+import re
+
+# The sample library's units (Sdk/GameCore/Sample/GameCoreSample.cpp): unit u of a player is of
+# type index 20 + u, "UNIT_WALKER" for unit 0 and "UNIT_RIDER" (drawn as its second type,
+# "UNIT_RIDER_ELITE") for unit 1; their members' body models (Data/Base/ArtDefs/Units.artdef).
+UNIT_MODELS = {0: "Walker", 1: "Bowman"}
+BLOCK_MODELS = ("SampleBlockYard", "SampleBlockRow")
+# A cone's pixel shades from its base colour to the base with 0x20 set in each channel at its tip.
+CONE_TIP_STEP = 0x20
+
+GAME_BEGAN = "Game view reached"
+UNIT_PLOT = re.compile(r"^Unit (-?\d+)-(-?\d+) (added at|moving through|moved to) plot (-?\d+), (-?\d+)$")
+UNIT_REMOVED = re.compile(r"^Unit (-?\d+)-(-?\d+) removed from the map$")
+CITY_ADDED = re.compile(r"^City (-?\d+)-(-?\d+) added at plot (-?\d+), (-?\d+)$")
+
+
+def model_colours(cmake, names):
+    """{model name: (r, g, b)} of the run tree's models of those names, from their
+    "<name>=<rrggbb>" arguments."""
+    try:
+        with open(cmake, encoding="utf-8") as f:
+            text = f.read()
+    except OSError:
+        return {}
+    found = {}
+    for name in names:
+        match = re.search(r"\b%s=([0-9a-fA-F]{6})\b" % re.escape(name), text)
+        if match:
+            value = int(match.group(1), 16)
+            found[name] = ((value >> 16) & 0xFF, (value >> 8) & 0xFF, value & 0xFF)
+    return found
+
+
+class ModelColours:
+    """Which model's cone a pixel shows: the model passes shade a cone along its normals, so a
+    pixel is told by its chromaticity (its channels over their sum), within CHROMA_TOLERANCE of
+    the model's base or tip colour lit by one of the run's lights, at a brightness near that
+    lit colour's."""
+
+    CHROMA_TOLERANCE = 0.03
+    BRIGHTNESS = (0.6, 1.5)
+    DARKEST = 30
+
+    def __init__(self, bases, lights, lit):
+        self.targets = {}
+        for name, base in bases.items():
+            tip = tuple(c | 0x20 for c in base)
+            self.targets[name] = [(self.chroma(shade), sum(shade)) for colour in (base, tip)
+                                  for shade in (lit(colour, light) for light in lights)]
+        self.known = {}
+
+    @staticmethod
+    def chroma(colour):
+        total = float(sum(colour)) or 1.0
+        return tuple(c / total for c in colour)
+
+    def name_of(self, colour):
+        """The model whose cone the colour is, or None."""
+        if colour in self.known:
+            return self.known[colour]
+        found = None
+        total = sum(colour)
+        if total >= self.DARKEST:
+            mine = self.chroma(colour)
+            for name, targets in self.targets.items():
+                if any(all(abs(a - b) <= self.CHROMA_TOLERANCE for a, b in zip(mine, chroma)) and
+                       self.BRIGHTNESS[0] * bright <= total <= self.BRIGHTNESS[1] * bright
+                       for chroma, bright in targets):
+                    found = name
+                    break
+        self.known[colour] = found
+        return found
+
+    def __contains__(self, colour):
+        return self.name_of(colour) is not None
+
+
+class Game:
+    """What one game reported: its units' plots in order, its removed units and its cities."""
+
+    def __init__(self):
+        self.paths = {}  # (player, unit): [plot, ...], consecutive repeats dropped
+        self.resting = {}  # (player, unit): plots it was added at or moved to
+        self.removed = set()
+        self.cities = []
+
+    def note(self, unit, how, plot):
+        path = self.paths.setdefault(unit, [])
+        if not path or path[-1] != plot:
+            path.append(plot)
+        if how != "moving through":
+            self.resting.setdefault(unit, []).append(plot)
+
+
+def game_reports(log_dir):
+    """The games of Automation.log in order, or a reason."""
+    path = os.path.join(log_dir, "Automation.log")
+    try:
+        with open(path, encoding="utf-8", errors="replace") as f:
+            lines = [line.strip() for line in f]
+    except OSError as error:
+        return "cannot read %s: %s" % (path, error)
+    games = []
+    for line in lines:
+        if line.startswith(GAME_BEGAN):
+            games.append(Game())
+            continue
+        if not games:
+            continue
+        game = games[-1]
+        if m := UNIT_PLOT.match(line):
+            game.note((int(m.group(1)), int(m.group(2))), m.group(3), (int(m.group(4)), int(m.group(5))))
+        elif m := UNIT_REMOVED.match(line):
+            game.removed.add((int(m.group(1)), int(m.group(2))))
+        elif m := CITY_ADDED.match(line):
+            game.cities.append((int(m.group(3)), int(m.group(4))))
+    return games
+
+
+def occupied_plots(games):
+    """Every plot a unit or a city (with the ring round it its blocks fill) stands on in any game."""
+    plots = set()
+    for game in games:
+        for path in game.paths.values():
+            plots |= set(path)
+        for x, y in game.cities:
+            plots |= {(x + dx, y + dy) for dx in (-1, 0, 1) for dy in (-1, 0, 1)}
+    return plots
+
+
+def hexes_showing(image, hexes, models, top):
+    """{model name: set of plots} of the hexes in which some pixel shows that model's cone."""
+    shown = {name: set() for name in models.targets}
+    present = {colour for _, colour in image.getcolors(image.size[0] * image.size[1])}
+    watched = {colour for colour in present if colour in models}
+    if not watched:
+        return shown
+    px = image.load()
+    width, height = image.size
+    for x0, y0, radius, plot in hexes:
+        reach = int(radius)
+        for dy in range(-reach, reach + 1, 2):
+            y = int(y0) + dy
+            if not top <= y < height:
+                continue
+            span = int(math.sqrt(max(0.0, radius * radius - dy * dy)))
+            for x in range(max(0, int(x0) - span), min(width, int(x0) + span + 1), 2):
+                colour = px[x, y]
+                if colour in watched:
+                    shown[models.name_of(colour)].add(plot)
+    return shown
+
+
+class UnitPictureCheck:
+    """Collects the first view's frames of each game and judges the units and blocks in them."""
+
+    def __init__(self, games, models, hexes):
+        self.games = games
+        self.models = models  # ModelColours of the units' and the blocks' models
+        self.unit_colours = [name for name in UNIT_MODELS.values() if name in models.targets]
+        self.in_view = {plot for _, _, _, plot in hexes}
+        self.hexes = hexes
+        self.frames = [[] for _ in games]  # per game: [(frame name, {name: plots})]
+
+    def add_frame(self, game_index, name, image, top):
+        if game_index >= len(self.games):
+            return
+        shown = hexes_showing(image, self.hexes, self.models, top)
+        shown["blocks"] = set().union(*(shown.pop(block, set()) for block in BLOCK_MODELS))
+        self.frames[game_index].append((name, shown))
+
+    def model_of(self, unit):
+        return UNIT_MODELS.get(unit[1])
+
+    def results(self):
+        """(failures, lines said when they hold)."""
+        failures, said = [], []
+        seen_units, city_frames = 0, []
+        for index, (game, frames) in enumerate(zip(self.games, self.frames)):
+            if not frames:
+                failures.append("game %d: no frame of the first view to find its units in" % (index + 1))
+                continue
+            where = "game %d" % (index + 1)
+            plots_of = {}
+            for unit, path in game.paths.items():
+                plots_of.setdefault(self.model_of(unit), set()).update(path)
+            for unit, resting in sorted(game.resting.items()):
+                model = self.model_of(unit)
+                if model not in self.unit_colours:
+                    failures.append("%s: unit %d-%d has no body model colour to look for" % ((where,) + unit))
+                    continue
+                for plot in resting:
+                    if plot not in self.in_view:
+                        continue
+                    if not any(plot in shown[model] for _, shown in frames):
+                        failures.append("%s: unit %d-%d's colour (%s) shows in no frame inside the hex of plot %d,%d, "
+                                        "where the game put it" % ((where,) + unit + (model,) + plot))
+                    else:
+                        seen_units += 1
+                failures += self.along_path(where, unit, model, game, frames)
+            for unit in sorted(game.removed):
+                failures += self.gone_after_removal(where, unit, game, frames)
+            for name, shown in frames:
+                for model in self.unit_colours:
+                    stray = sorted(shown[model] - plots_of.get(model, set()))
+                    if stray:
+                        failures.append("%s: %s shows %s's colour inside the hex of plot %d,%d, where the game put "
+                                        "no such unit" % ((where, name, model) + stray[0]))
+                        break
+            if game.cities:
+                city = game.cities[0]
+                showing = [name for name, shown in frames if city in shown["blocks"]]
+                if city in self.in_view and not showing:
+                    failures.append("%s: no frame shows the city blocks' colours inside the hex of the city at "
+                                    "plot %d,%d" % ((where,) + city))
+                elif showing:
+                    city_frames.append((where, city, len(showing), showing[0]))
+        if not failures:
+            said.append("the units in the first view's frames: %d reported plots in view show their unit's colour "
+                        "in their hexes, every move along its path and never back, a removed unit nowhere after, "
+                        "no unit colour where the game put no unit" % seen_units)
+            for where, city, count, first in city_frames:
+                said.append("%s: the city blocks' colours inside the hex of the city at plot %d,%d in %d frames, "
+                            "first %s" % ((where,) + city + (count, first)))
+        return failures, said
+
+    def along_path(self, where, unit, model, game, frames):
+        """The unit's colour, over the frames, at path plots later or equal to the last one seen."""
+        path = game.paths[unit]
+        others = set()
+        for other, other_path in game.paths.items():
+            if other != unit and self.model_of(other) == model:
+                others |= set(other_path)
+        furthest, furthest_frame = -1, None
+        for name, shown in frames:
+            at = [i for i, plot in enumerate(path) if plot in shown[model] and plot not in others]
+            if not at:
+                continue
+            if max(at) < furthest:
+                return ["%s: unit %d-%d went back in %s: its colour at plot %d,%d of its path, after plot %d,%d in %s" %
+                        ((where,) + unit + (name,) + path[max(at)] + path[furthest] + (furthest_frame,))]
+            if max(at) > furthest:
+                furthest, furthest_frame = max(at), name
+        return []
+
+    def gone_after_removal(self, where, unit, game, frames):
+        """Once the removed unit's colour has left its last plot's hex, it does not come back."""
+        model = self.model_of(unit)
+        if model not in self.unit_colours or not game.paths.get(unit):
+            return []
+        last = game.paths[unit][-1]
+        others = any(last in path for other, path in game.paths.items()
+                     if other != unit and self.model_of(other) == model)
+        if others:
+            return []
+        state = "before"
+        for name, shown in frames:
+            here = last in shown[model]
+            if state == "before" and here:
+                state = "shown"
+            elif state == "shown" and not here:
+                state = "gone"
+            elif state == "gone" and here:
+                return ["%s: unit %d-%d, removed from the map, shows again inside the hex of plot %d,%d in %s" %
+                        ((where,) + unit + last + (name,))]
+        return []
