@@ -276,7 +276,7 @@ bool COMMON::setDebugOption(int32_t option, bool value)
 bool COMMON::setDebugValue(int32_t option, int32_t value)
 {
     if (option == 2) {
-        if (RestRequest* rest = HeapSingleton<RestRequest>::getInstance())
+        if (RestRequest* rest = HeapSingleton<RestRequest>::peekInstance())
             rest->m_selfCheckMode = value;
         return true;
     }
@@ -322,9 +322,9 @@ int32_t COMMON::getConnectionMode(bool* accepted, bool* anonymous)
     bool online = false;
     int32_t networkState = 0;
     int32_t listenerState = 0;
-    if (RestRequest* rest = HeapSingleton<RestRequest>::getInstance())
+    if (RestRequest* rest = HeapSingleton<RestRequest>::peekInstance())
         online = rest->initialised && rest->m_isPortvaneOnline;
-    if (PortvaneClient* discovery = HeapSingleton<PortvaneClient>::getInstance(); discovery && discovery->initialised) {
+    if (PortvaneClient* discovery = HeapSingleton<PortvaneClient>::peekInstance(); discovery && discovery->initialised) {
         networkState = discovery->networkState;
         listenerState = discovery->listenerState;
     }
@@ -334,7 +334,7 @@ int32_t COMMON::getConnectionMode(bool* accepted, bool* anonymous)
         second = (flags & 0x400000u) == 0;
 
     int32_t mode = -5;
-    SSO_API* sso = HeapSingleton<SSO_API>::getInstance();
+    SSO_API* sso = HeapSingleton<SSO_API>::peekInstance();
     const bool signOnReady = sso != nullptr && sso->initialised;
     if (signOnReady && sso->getLoginState() > 0) {
         if (sso->getAccountType() == 1)
