@@ -24,6 +24,9 @@ constexpr const char* kStatusCreate = "2";
 constexpr const char* kStatusCredentials = "3";
 constexpr const char* kStatusPlatform = "4";
 
+// SSO_Logon and SSO_Logoff: the call was queued and its completion follows.
+constexpr int32_t kSsoQueued = 14;
+
 // The login status's logon types.
 constexpr int32_t kLogonTypePlatform = 4;
 constexpr int32_t kLogonTypeLogout = 3;
@@ -95,11 +98,11 @@ constexpr SSO_Callbacks kCallbacks{nullptr,           &OnLogonInfo,   &OnDOBInfo
                                    nullptr,           &OnLegalAccept, &OnConnectionStatus, &OnLoggedOff,
                                    &OnBusyStatus,     &OnPlatformInfo};
 
-void LogonDone(int32_t requestId, int32_t dispatchValue, void* container)
+// The container is the logon's results, the SDK's shared empty one: not the bridge's to free.
+void LogonDone(int32_t requestId, int32_t dispatchValue, void*)
 {
     if (MyZephBridge* bridge = g_bridge.load())
-        bridge->OnLogonDone(requestId, dispatchValue);
-    Container_Free(container);
+        bridge->OnLogonDone(requestId, SSO_GetSSOResult(dispatchValue));
 }
 
 int32_t RunBridge(void* self)
@@ -333,8 +336,7 @@ void MyZephBridge::QueueLogon(int32_t logonType, uint32_t flags)
         const int32_t result = SSO_Logon(flags, nullptr, &requestId, &LogonDone);
         Log(__FILE__, __LINE__, 1, "MyZephBridge: SSO_Logon(%08x) %d (request %d)", unsigned(flags), int(result),
             int(requestId));
-        // 101: queued, the completion follows; anything else ends the command now.
-        if (result != 101 && result != 0)
+        if (result != kSsoQueued)
             OnLogonDone(requestId, result);
     });
     if (!queued)
@@ -373,7 +375,7 @@ void MyZephBridge::Logout()
     if (!Queue("Logoff", [this] {
             int32_t requestId = 0;
             const int32_t result = SSO_Logoff(kAsync, &requestId, &LogonDone);
-            if (result != 101 && result != 0)
+            if (result != kSsoQueued)
                 OnLogonDone(requestId, result);
         }))
         m_commandPending.store(false);
@@ -557,6 +559,7 @@ int32_t MyZephBridge::OnQuestion(int32_t type, const char* a, const char* b, con
     {
         // Nothing in the program answers it: cancelled at once, so the SDK never waits.
         Container_SetString(info, "status", kStatusCancel);
+        AnswerNow();
         return 0;
     }
     Notification record;
@@ -595,7 +598,14 @@ int32_t MyZephBridge::OnNotice(int32_t type, const char* a, const char* b, const
 int32_t MyZephBridge::OnBusy(uint8_t busy)
 {
     m_sdkBusy.store(busy != 0);
+    AnswerNow();
     return 0;
+}
+
+void MyZephBridge::AnswerNow()
+{
+    // In event mode every question waits for its completion; this one is answered already.
+    Common_SetDispatchEventCompleted(nullptr);
 }
 
 int32_t MyZephBridge::OnPlatformInfo(void* info)
@@ -613,12 +623,12 @@ int32_t MyZephBridge::OnPlatformInfo(void* info)
             Container_SetString(info, "servicePlatformTicket", m_ticket.c_str());
     }
     Container_SetString(info, "status", kStatusPlatform);
+    AnswerNow();
     return 0;
 }
 
-void MyZephBridge::OnLogonDone(int32_t requestId, int32_t dispatchValue)
+void MyZephBridge::OnLogonDone(int32_t requestId, int32_t result)
 {
-    const int32_t result = SSO_GetSSOResult(dispatchValue);
     m_loggedIn.store(SSO_IsLoggedIn());
     m_fullAccount.store(SSO_IsFullAccount());
     Notification record;

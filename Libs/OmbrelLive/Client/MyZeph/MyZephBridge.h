@@ -82,7 +82,8 @@ public:
     int32_t OnNotice(int32_t type, const char* a, const char* b, const char* c);
     int32_t OnBusy(uint8_t busy);
     int32_t OnPlatformInfo(void* info);
-    void OnLogonDone(int32_t requestId, int32_t dispatchValue);
+    // The end of a logon or log-off command with its SSO result.
+    void OnLogonDone(int32_t requestId, int32_t result);
 
 private:
     bool SetUp();
@@ -94,6 +95,7 @@ private:
     void Answer(const NotificationResult& result);
     void DeclineOpenQuestion();
     void Complete(void* container);
+    void AnswerNow();
 
     MyZephSettings m_settings;
     Post m_post;
