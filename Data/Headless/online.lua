@@ -7,6 +7,9 @@
 -- is signed on and "SignedOnFrames" (default 30) more frames have run, FAIL when the sign-on
 -- has not happened within "OnlineWait" frames (default 3000).
 local report = Automation.GetStartupParameter("OnlineReport", 0) == 1
+-- With "OnlineOff" 1 (a run that names no service) it reports PASS when the account service
+-- never connected within "OnlineWait" frames.
+local off = Automation.GetStartupParameter("OnlineOff", 0) == 1
 local signedOnFrames = Automation.GetStartupParameter("SignedOnFrames", 30)
 local waitFrames = Automation.GetStartupParameter("OnlineWait", 3000)
 local inMenu = false
@@ -73,6 +76,14 @@ LuaEvents.AutomationAppUpdateComplete.Add(function()
         OmbrelLive.MyZephMessageResponse(CONNECTION_MESSAGE, true)
     end
     if not report then
+        return
+    end
+    if off then
+        if connectedAt ~= nil then
+            Finish("FAIL: the account service connected in a run that names no service")
+        elseif frames >= waitFrames then
+            Finish("PASS no account service after " .. frames .. " frames")
+        end
         return
     end
     if signedOnAt ~= nil and frames >= signedOnAt + signedOnFrames then

@@ -76,10 +76,57 @@ def requests(log_path):
     return found
 
 
+def private(path):
+    return os.path.isfile(path) and stat.S_IMODE(os.stat(path).st_mode) == 0o600
+
+
+def check(log_path, logs, online, client_file):
+    """One line per check; true when all pass."""
+    sent = requests(log_path)
+    actions = [action for _, action, _ in sent]
+    results = []
+
+    def row(name, passed, detail=""):
+        results.append(passed)
+        print("%s: %s%s" % (name, "PASS" if passed else "FAIL", " (" + detail + ")" if detail and not passed else ""))
+
+    row("Discovery", "configs.generate" in actions and sent and sent[0][0] == "/portvane/1",
+        "no configs.generate to the bootstrap URL first")
+    row("Sign-on strings", "strings.get" in actions)
+    row("Languages", "languages.get" in actions)
+    row("Telemetry configuration", "telemetry.configs.generate" in actions)
+    row("News configuration", "news.configs.generate" in actions)
+    row("Statistics configuration", "stats.configs.generate" in actions)
+    row("Logon", "auths.logon" in actions)
+    ombrel = os.path.join(logs, "OmbrelLive.log")
+    text = open(ombrel, errors="replace").read() if os.path.isfile(ombrel) else ""
+    row("Tamber connected", "Tamber has become connected" in text, ombrel)
+    row("Login status", "LoginStatusNotify: [type=PlatformLogin, Successful" in text, ombrel)
+    tamber_log = os.path.join(logs, "tamberC.log")
+    row("tamberC.log 0600", private(tamber_log), tamber_log)
+    files = [os.path.join(online, name) for name in sorted(os.listdir(online))] if os.path.isdir(online) else []
+    loose = [path for path in files if os.path.isfile(path) and not private(path)]
+    row("Online folder files 0600", bool(files) and not loose, ", ".join(loose) or "no files")
+    leaks = []
+    for folder in (logs,):
+        for root, _, names in os.walk(folder):
+            for name in names:
+                path = os.path.join(root, name)
+                content = open(path, errors="replace").read()
+                leaks += ["%s in %s" % (secret[:6], path) for secret in SECRETS if secret in content]
+    if os.path.isfile(client_file):
+        content = open(client_file, errors="replace").read()
+        leaks += ["%s in %s" % (secret[:6], client_file) for secret in SECRETS if secret in content]
+    row("No token or session id stored or logged", not leaks, "; ".join(leaks))
+    return all(results)
+
+
 def main(argv):
     if len(argv) == 4 and argv[1] == "script":
         write_script(int(argv[2]), argv[3])
         return 0
+    if len(argv) == 6 and argv[1] == "check":
+        return 0 if check(*argv[2:6]) else 2
     print(__doc__)
     return 3
 
