@@ -327,7 +327,7 @@ bool MyZephBridge::IsAccountLinked() const
     return m_fullAccount.load();
 }
 
-void MyZephBridge::QueueLogon(int32_t logonType, uint32_t flags)
+bool MyZephBridge::QueueLogon(int32_t logonType, uint32_t flags)
 {
     m_commandPending.store(true);
     m_logonType.store(logonType);
@@ -341,6 +341,7 @@ void MyZephBridge::QueueLogon(int32_t logonType, uint32_t flags)
     });
     if (!queued)
         m_commandPending.store(false);
+    return queued;
 }
 
 bool MyZephBridge::Login(int32_t logonType)
@@ -364,8 +365,7 @@ bool MyZephBridge::Login(int32_t logonType)
         Log(__FILE__, __LINE__, 0, "MyZephLogin: refused while busy");
         return false;
     }
-    QueueLogon(kLogonTypePlatform, kAsync | kLogonPlatform);
-    return true;
+    return QueueLogon(kLogonTypePlatform, kAsync | kLogonPlatform);
 }
 
 void MyZephBridge::Logout()
@@ -385,16 +385,14 @@ bool MyZephBridge::Link()
 {
     if (IsBusy())
         return false;
-    QueueLogon(kLogonTypeLink, kAsync | kLogonPlatform | kLogonLink);
-    return true;
+    return QueueLogon(kLogonTypeLink, kAsync | kLogonPlatform | kLogonLink);
 }
 
 bool MyZephBridge::Unlink()
 {
     if (IsBusy())
         return false;
-    QueueLogon(kLogonTypeUnlink, kAsync | kLogonPlatform | kLogonUnlink);
-    return true;
+    return QueueLogon(kLogonTypeUnlink, kAsync | kLogonPlatform | kLogonUnlink);
 }
 
 bool MyZephBridge::Upgrade()
@@ -402,8 +400,7 @@ bool MyZephBridge::Upgrade()
     const int32_t mode = m_connectionMode.load();
     if (IsBusy() || (mode >= -4 && mode <= -1))
         return false;
-    QueueLogon(kLogonTypeUpgrade, kAsync | kLogonPlatform | kLogonUpgrade);
-    return true;
+    return QueueLogon(kLogonTypeUpgrade, kAsync | kLogonPlatform | kLogonUpgrade);
 }
 
 int32_t MyZephBridge::SetBusyStatus(int32_t mode)

@@ -91,7 +91,7 @@ private:
     void RunCommands();
     // Queues a command for the bridge's thread unless one is pending or the SDK is busy.
     bool Queue(const char* name, std::function<void()> command);
-    void QueueLogon(int32_t logonType, uint32_t flags);
+    bool QueueLogon(int32_t logonType, uint32_t flags);
     void Answer(const NotificationResult& result);
     void DeclineOpenQuestion();
     void Complete(void* container);
