@@ -24,7 +24,8 @@ static void note(const char* line)
         return;
     pthread_mutex_lock(&g_lock);
     FILE* out = fopen(path, "a");
-    if (out != NULL) {
+    if (out != NULL)
+    {
         fputs(line, out);
         fputc('\n', out);
         fclose(out);
@@ -36,21 +37,32 @@ static void noteAddress(const char* call, const struct sockaddr* address)
 {
     char line[256];
     char text[INET6_ADDRSTRLEN] = "-";
-    if (address == NULL) {
+    if (address == NULL)
+    {
         snprintf(line, sizeof line, "%s none - -", call);
-    } else if (address->sa_family == AF_INET) {
+    }
+    else if (address->sa_family == AF_INET)
+    {
         const struct sockaddr_in* in = (const struct sockaddr_in*)address;
         inet_ntop(AF_INET, &in->sin_addr, text, sizeof text);
         snprintf(line, sizeof line, "%s inet %s %u", call, text, (unsigned)ntohs(in->sin_port));
-    } else if (address->sa_family == AF_INET6) {
+    }
+    else if (address->sa_family == AF_INET6)
+    {
         const struct sockaddr_in6* in6 = (const struct sockaddr_in6*)address;
         inet_ntop(AF_INET6, &in6->sin6_addr, text, sizeof text);
         snprintf(line, sizeof line, "%s inet6 %s %u", call, text, (unsigned)ntohs(in6->sin6_port));
-    } else if (address->sa_family == AF_UNIX) {
+    }
+    else if (address->sa_family == AF_UNIX)
+    {
         snprintf(line, sizeof line, "%s unix - -", call);
-    } else if (address->sa_family == AF_NETLINK) {
+    }
+    else if (address->sa_family == AF_NETLINK)
+    {
         snprintf(line, sizeof line, "%s netlink - -", call);
-    } else {
+    }
+    else
+    {
         snprintf(line, sizeof line, "%s %d - -", call, (int)address->sa_family);
     }
     note(line);
@@ -118,7 +130,7 @@ int gethostbyname_r(const char* name, struct hostent* entry, char* buffer, size_
     static int (*real)(const char*, struct hostent*, char*, size_t, struct hostent**, int*) = NULL;
     if (real == NULL)
         real = (int (*)(const char*, struct hostent*, char*, size_t, struct hostent**, int*))dlsym(RTLD_NEXT,
-                                                                                                  "gethostbyname_r");
+                                                                                                   "gethostbyname_r");
     noteLookup(name);
     return real(name, entry, buffer, size, result, error);
 }

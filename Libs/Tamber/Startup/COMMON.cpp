@@ -324,7 +324,8 @@ int32_t COMMON::getConnectionMode(bool* accepted, bool* anonymous)
     int32_t listenerState = 0;
     if (RestRequest* rest = HeapSingleton<RestRequest>::peekInstance())
         online = rest->initialised && rest->m_isPortvaneOnline;
-    if (PortvaneClient* discovery = HeapSingleton<PortvaneClient>::peekInstance(); discovery && discovery->initialised) {
+    if (PortvaneClient* discovery = HeapSingleton<PortvaneClient>::peekInstance();
+        discovery && discovery->initialised) {
         networkState = discovery->networkState;
         listenerState = discovery->listenerState;
     }

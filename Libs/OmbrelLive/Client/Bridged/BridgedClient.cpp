@@ -29,8 +29,9 @@ std::shared_ptr<IOmbrelLive> BridgedClient::CreateConfigured(const InternalAttri
     if (!Common_IsBootstrapUrl(service.c_str()))
     {
         // The value may be anything the user typed: only the variable's name is logged.
-        Platform::LogPrintf(u"OmbrelLive.log", "%s is not a bootstrap URL (https://<id>.<domain>/<path>): the online "
-                                               "services stay off\n",
+        Platform::LogPrintf(u"OmbrelLive.log",
+                            "%s is not a bootstrap URL (https://<id>.<domain>/<path>): the online "
+                            "services stay off\n",
                             kServiceVariable);
         return {};
     }
@@ -49,8 +50,8 @@ std::shared_ptr<IOmbrelLive> BridgedClient::CreateConfigured(const InternalAttri
 }
 
 BridgedClient::BridgedClient(const InternalAttrib& attributes, MyZephSettings settings)
-    : NullClient(attributes),
-      m_bridge(std::make_unique<MyZephBridge>(std::move(settings), [this](Notification record) { Queue(std::move(record)); }))
+    : NullClient(attributes), m_bridge(std::make_unique<MyZephBridge>(
+                                  std::move(settings), [this](Notification record) { Queue(std::move(record)); }))
 {
 }
 

@@ -94,9 +94,9 @@ int32_t OnPlatformInfo(void* info, void* user)
 }
 
 // Eight of the ten: the menu and the terms questions take the SDK's no-callback path.
-constexpr SSO_Callbacks kCallbacks{nullptr,           &OnLogonInfo,   &OnDOBInfo,    &OnNewAccountInfo,
-                                   nullptr,           &OnLegalAccept, &OnConnectionStatus, &OnLoggedOff,
-                                   &OnBusyStatus,     &OnPlatformInfo};
+constexpr SSO_Callbacks kCallbacks{nullptr,       &OnLogonInfo,   &OnDOBInfo,          &OnNewAccountInfo,
+                                   nullptr,       &OnLegalAccept, &OnConnectionStatus, &OnLoggedOff,
+                                   &OnBusyStatus, &OnPlatformInfo};
 
 // The container is the logon's results, the SDK's shared empty one: not the bridge's to free.
 void LogonDone(int32_t requestId, int32_t dispatchValue, void*)
@@ -127,7 +127,8 @@ bool MyZephSettings::ReadAttributes(const InternalAttrib& attributes)
     return !userId.empty() && !clientId.empty();
 }
 
-MyZephBridge::MyZephBridge(MyZephSettings settings, Post post) : m_settings(std::move(settings)), m_post(std::move(post))
+MyZephBridge::MyZephBridge(MyZephSettings settings, Post post)
+    : m_settings(std::move(settings)), m_post(std::move(post))
 {
 }
 
@@ -549,8 +550,7 @@ void MyZephBridge::DeclineOpenQuestion()
     Log(__FILE__, __LINE__, 1, "MyZephBridge: declined the open question %d", int(open));
 }
 
-int32_t MyZephBridge::OnQuestion(int32_t type, const char* a, const char* b, const char* c, void* documents,
-                                 void* info)
+int32_t MyZephBridge::OnQuestion(int32_t type, const char* a, const char* b, const char* c, void* documents, void* info)
 {
     if (type == kNotifyGetDOBData || !m_started.load())
     {
