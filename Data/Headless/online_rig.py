@@ -20,8 +20,13 @@ APP_REFRESH = "a1" * 16
 PLAYER_TOKEN = "b0" * 16
 PLAYER_REFRESH = "b1" * 16
 SESSION_ID = "5e" * 16
+SESSION_TOKEN = "c0" * 16
+SESSION_REFRESH = "c1" * 16
 PLAYER_ID = "7a" * 16
-SECRETS = [APP_TOKEN, APP_REFRESH, PLAYER_TOKEN, PLAYER_REFRESH, SESSION_ID]
+SECRETS = [APP_TOKEN, APP_REFRESH, PLAYER_TOKEN, PLAYER_REFRESH, SESSION_ID, SESSION_TOKEN, SESSION_REFRESH]
+STAT_GROUP = "5a" * 16
+# The event definition id of "DeviceInfo" in the rig's telemetry configuration.
+DEVICE_INFO_DEF = "00" * 16
 SERVICES = ["singlesignon", "sessions", "telemetry", "content", "news", "stats", "players", "storage", "apps"]
 
 
@@ -45,11 +50,40 @@ def answers(port):
                 "refreshToken": PLAYER_REFRESH, "refreshExpiresIn": 7200, "sessionId": SESSION_ID,
                 "playerId": PLAYER_ID, "accountType": 2, "platformType": 3, "onlineStoreType": 1,
                 "onlineServicePlatform": 2})
+    # The first logon is asked for the legal documents, the retry carries the answers.
+    legal_docs = [{"context": "d1" * 16, "type": 1, "totalSize": 100, "title": "Terms", "mustRead": False},
+                  {"context": "d2" * 16, "type": 2, "totalSize": 100, "title": "Privacy", "mustRead": False}]
+    asked = {"json": {"header": {"code": 1000, "detailedCode": -3001}, "result": {"legalDocs": legal_docs}}}
+    # Telemetry: the SDK's own events, sent as soon as one is queued; DeviceInfo's screen width
+    # feeds a statistic, whose group flushes at each value.
+    definitions = [{"name": name, "eventDefId": "%02d" % index * 16, "priority": 1}
+                   for index, name in enumerate(["DeviceInfo", "EventStatistics", "NetStatistics",
+                                                 "ServiceDiscovery", "InvalidEmailAccountEntered"])]
+    # The SDK's event statistics (queued each second) feed a statistic of the rig's group.
+    definitions[1]["reportStats"] = [{"statGroupId": STAT_GROUP, "fields": [
+        {"fromTelemetry": "totalEvents", "toStats": "events"}]}]
+    telemetry = {"json": {"header": {"code": 0}, "result": [{
+        "configDefId": "cf" * 16, "name": "app", "type": "business", "serverTime": 1000,
+        "properties": {"shouldFlushAtQueueSize": True, "flushAtQueueSize": 1, "periodicEventIntervalSeconds": 1},
+        "eventDefGroups": [{"eventDefGroupId": "9a" * 16, "status": 0, "version": 1, "eventDefs": definitions}]}]}}
+    stats = ok({"statGroups": [{"statGroupId": STAT_GROUP, "statGroupName": "device", "version": 1,
+                                "props": {"flushOnCount": 1}, "values": [
+                                    {"name": "events", "operation": "sum", "numericType": "long",
+                                     "defaultValue": 0, "localValue": 0, "serverValue": 0, "isDirty": False,
+                                     "isReset": False}]}]})
+    news = ok({"configs": [{"configId": "news-1", "name": "front", "refreshIntervalSeconds": 3600}]})
     return {
         "/portvane/1": discovery,
-        "/singlesignon#auths.logon": logon,
-        "/sessions#sessions.start": ok({"sessionId": SESSION_ID, "sessionType": "game", "newSession": True,
-                                        "newMember": True}),
+        "/singlesignon#auths.logon": [asked, logon],
+        "/sessions#sessions.start": ok({"sessionId": SESSION_ID, "sessionType": "SOLO", "tokenType": "bearer", "accessToken": SESSION_TOKEN,
+                                        "expiresIn": 3600, "refreshToken": SESSION_REFRESH,
+                                        "refreshExpiresIn": 7200, "newSession": True}),
+        "/telemetry#telemetry.configs.generate": telemetry,
+        "/telemetry": {"batch": {}},
+        "/sessions#sessions.stop": ok({"success": True, "membersRevoked": False, "membersUpdated": False}),
+        "/stats#stats.configs.generate": stats,
+        "/stats": {"stats": {}},
+        "/news#news.configs.generate": news,
     }
 
 
@@ -76,6 +110,14 @@ def requests(log_path):
     return found
 
 
+def device_info_sent(log_path):
+    """Whether a telemetry batch the rig received holds the SDK's "DeviceInfo" event."""
+    checker = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "Libs", "Tamber", "Tests",
+                           "Fixtures", "batch_check.py")
+    listed = subprocess.run([sys.executable, checker, log_path, "/telemetry", "list"], capture_output=True, text=True)
+    return listed.returncode == 0 and (":%s:" % DEVICE_INFO_DEF) in listed.stdout
+
+
 def private(path):
     return os.path.isfile(path) and stat.S_IMODE(os.stat(path).st_mode) == 0o600
 
@@ -98,6 +140,12 @@ def check(log_path, logs, online, client_file):
     row("News configuration", "news.configs.generate" in actions)
     row("Statistics configuration", "stats.configs.generate" in actions)
     row("Logon", "auths.logon" in actions)
+    logons = [body for _, action, body in sent if action == "auths.logon"]
+    row("Legal documents accepted", any('"accepted":true' in body.replace(" ", "") for body in logons),
+        "no logon sent the legal documents' acceptance")
+    row("Session start", "sessions.start" in actions)
+    row("Telemetry batch with DeviceInfo", device_info_sent(log_path), "batch_check.py found none")
+    row("Statistics flush", "stats.values.set" in actions or "values.set" in actions)
     ombrel = os.path.join(logs, "OmbrelLive.log")
     text = open(ombrel, errors="replace").read() if os.path.isfile(ombrel) else ""
     row("Tamber connected", "Tamber has become connected" in text, ombrel)

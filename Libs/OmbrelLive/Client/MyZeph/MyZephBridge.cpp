@@ -8,7 +8,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
+#include <unistd.h>
+#include <vector>
 
 namespace OmbrelLive
 {
@@ -24,8 +27,9 @@ constexpr const char* kStatusCreate = "2";
 constexpr const char* kStatusCredentials = "3";
 constexpr const char* kStatusPlatform = "4";
 
-// SSO_Logon and SSO_Logoff: the call was queued and its completion follows.
+// SSO_Logon and SSO_Logoff, and the session calls: the call was queued and its completion follows.
 constexpr int32_t kSsoQueued = 14;
+constexpr int32_t kSessionQueued = 1;
 
 // The login status's logon types.
 constexpr int32_t kLogonTypePlatform = 4;
@@ -53,6 +57,27 @@ int32_t ClientAccountType(int32_t sdkType)
 const char* Text(const char* text)
 {
     return text ? text : "";
+}
+
+// The labels of a buttons text "{7=Accept&1=Decline}", in order.
+std::vector<std::string> ButtonLabels(const std::string& buttons)
+{
+    std::vector<std::string> labels;
+    const size_t open = buttons.find('{');
+    const size_t close = buttons.rfind('}');
+    if (open == std::string::npos || close == std::string::npos || close <= open)
+        return labels;
+    const std::string inside = buttons.substr(open + 1, close - open - 1);
+    size_t start = 0;
+    while (start <= inside.size())
+    {
+        const size_t end = std::min(inside.find('&', start), inside.size());
+        const std::string entry = inside.substr(start, end - start);
+        const size_t equals = entry.find('=');
+        labels.push_back(equals == std::string::npos ? entry : entry.substr(equals + 1));
+        start = end + 1;
+    }
+    return labels;
 }
 
 MyZephBridge* Bridge(void* userData)
@@ -103,6 +128,18 @@ void LogonDone(int32_t requestId, int32_t dispatchValue, void*)
 {
     if (MyZephBridge* bridge = g_bridge.load())
         bridge->OnLogonDone(requestId, SSO_GetSSOResult(dispatchValue));
+}
+
+void SessionStarted(int32_t, int32_t dispatchValue, void* container)
+{
+    if (MyZephBridge* bridge = g_bridge.load())
+        bridge->OnSessionStarted(Session_GetSessionResult(dispatchValue), container);
+}
+
+void SessionStopped(int32_t, int32_t dispatchValue, void* container)
+{
+    if (MyZephBridge* bridge = g_bridge.load())
+        bridge->OnSessionStopped(Session_GetSessionResult(dispatchValue), container);
 }
 
 int32_t RunBridge(void* self)
@@ -222,6 +259,9 @@ bool MyZephBridge::SetUp()
 
 void MyZephBridge::Stop()
 {
+    if (!m_started.load())
+        return;
+    StopSession();
     if (!m_started.exchange(false))
         return;
     // Queued so the decline runs on the bridge's thread; the thread then ends on its next pass.
@@ -242,6 +282,9 @@ void MyZephBridge::Stop()
     if (m_networkStarted.exchange(false))
         SSO_StopNetwork();
     Common_Shutdown();
+    // A start whose answer never came: the SDK's commands are gone, its result is the bridge's.
+    Container_Free(m_sessionResult);
+    m_sessionResult = nullptr;
     Common_Terminate();
     MyZephFiles::RestrictFiles(m_settings.onlineFolder);
     g_bridge.store(nullptr);
@@ -562,6 +605,14 @@ int32_t MyZephBridge::OnQuestion(int32_t type, const char* a, const char* b, con
     Notification record;
     record.type = type;
     record.texts = {Text(a), Text(b), Text(c)};
+    if (type == kNotifyLegal)
+    {
+        // Title, message, the buttons text, then the agree and the disagree labels (slots 3, 5).
+        const std::vector<std::string> labels = ButtonLabels(Text(c));
+        record.texts.resize(7);
+        record.texts[3] = labels.size() > 0 ? labels[0] : "";
+        record.texts[5] = labels.size() > 1 ? labels[1] : "";
+    }
     if (type == kNotifyLegal && documents)
     {
         const int32_t count = Legal_CountDocuments(documents);
@@ -624,6 +675,79 @@ int32_t MyZephBridge::OnPlatformInfo(void* info)
     return 0;
 }
 
+void MyZephBridge::StartSession()
+{
+    // The player's play session for the run; its id is the SDK's to keep, never logged.
+    constexpr int32_t kSessionTypeSolo = 1;
+    if (m_sessionPending.load() || !m_sessionId.empty())
+        return;
+    m_sessionResult = Container_Create();
+    if (!m_sessionResult)
+        return;
+    m_sessionPending.store(true);
+    int32_t requestId = 0;
+    const int32_t result = Session_StartSession(kAsync, m_sessionResult, &requestId, &SessionStarted,
+                                                kSessionTypeSolo, nullptr, nullptr, nullptr, nullptr, 0);
+    Log(__FILE__, __LINE__, 1, "MyZephBridge: Session_StartSession %d (request %d)", int(result), int(requestId));
+    if (result != kSessionQueued && result != SESSION_SUCCESS)
+    {
+        m_sessionPending.store(false);
+        Container_Free(m_sessionResult);
+        m_sessionResult = nullptr;
+    }
+}
+
+void MyZephBridge::OnSessionStarted(int32_t result, void* container)
+{
+    m_sessionPending.store(false);
+    if (result == SESSION_SUCCESS && container)
+        if (SessionStartInfo* info = Session_ParseStartResponse(container))
+        {
+            m_sessionId = info->sessionId;
+            Session_FreeStartInfo(info);
+        }
+    Log(__FILE__, __LINE__, 1, "MyZephBridge: the play session %s", m_sessionId.empty() ? "did not start" : "started");
+    if (container == m_sessionResult)
+        m_sessionResult = nullptr;
+    Container_Free(container);
+}
+
+void MyZephBridge::StopSession()
+{
+    // Run on the bridge's thread and pumped there; bounded, so a silent service never holds
+    // the shut-down.
+    constexpr int kWaitSteps = 60;
+    constexpr uint32_t kWaitStepMs = 50;
+    m_sessionStopped.store(false);
+    if (!Queue("StopSession", [this] {
+            if (m_sessionId.empty())
+            {
+                m_sessionStopped.store(true);
+                return;
+            }
+            void* result = Container_Create();
+            int32_t requestId = 0;
+            const int32_t stopped =
+                Session_StopSession(kAsync, result, &requestId, &SessionStopped, m_sessionId.c_str(), nullptr, 0);
+            m_sessionId.clear();
+            if (stopped != kSessionQueued && stopped != SESSION_SUCCESS)
+            {
+                Container_Free(result);
+                m_sessionStopped.store(true);
+            }
+        }))
+        return;
+    for (int step = 0; step < kWaitSteps && !m_sessionStopped.load(); ++step)
+        ::usleep(kWaitStepMs * 1000);
+}
+
+void MyZephBridge::OnSessionStopped(int32_t result, void* container)
+{
+    Log(__FILE__, __LINE__, 1, "MyZephBridge: the play session stopped (%d)", int(result));
+    Container_Free(container);
+    m_sessionStopped.store(true);
+}
+
 void MyZephBridge::OnLogonDone(int32_t requestId, int32_t result)
 {
     m_loggedIn.store(SSO_IsLoggedIn());
@@ -636,6 +760,9 @@ void MyZephBridge::OnLogonDone(int32_t requestId, int32_t result)
     record.texts = {record.success ? "" : SSO_ResultName(result)};
     m_commandPending.store(false);
     Log(__FILE__, __LINE__, 1, "MyZephBridge: logon %d finished: %s", int(requestId), SSO_ResultName(result));
+    const bool signedOn = record.success && record.value != kLogonTypeLogout;
     m_post(std::move(record));
+    if (signedOn)
+        StartSession();
 }
 } // namespace OmbrelLive

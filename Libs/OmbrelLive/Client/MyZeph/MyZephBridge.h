@@ -84,6 +84,8 @@ public:
     int32_t OnPlatformInfo(void* info);
     // The end of a logon or log-off command with its SSO result.
     void OnLogonDone(int32_t requestId, int32_t result);
+    void OnSessionStarted(int32_t result, void* container);
+    void OnSessionStopped(int32_t result, void* container);
 
 private:
     bool SetUp();
@@ -94,6 +96,9 @@ private:
     bool QueueLogon(int32_t logonType, uint32_t flags);
     void Answer(const NotificationResult& result);
     void DeclineOpenQuestion();
+    // The play session of a signed-on player: started after the logon, stopped at shut-down.
+    void StartSession();
+    void StopSession();
     void Complete(void* container);
     void AnswerNow();
 
@@ -115,5 +120,10 @@ private:
     std::deque<std::function<void()>> m_commands;
     std::deque<std::shared_ptr<NotificationResult>> m_results;
     std::string m_ticket;
+    // Read and written on the bridge's thread only.
+    std::string m_sessionId;
+    void* m_sessionResult = nullptr;
+    std::atomic<bool> m_sessionPending{false};
+    std::atomic<bool> m_sessionStopped{false};
 };
 } // namespace OmbrelLive
