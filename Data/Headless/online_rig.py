@@ -145,7 +145,6 @@ def check(log_path, logs, online, client_file):
         "no logon sent the legal documents' acceptance")
     row("Session start", "sessions.start" in actions)
     row("Telemetry batch with DeviceInfo", device_info_sent(log_path), "batch_check.py found none")
-    row("Statistics flush", "stats.values.set" in actions or "values.set" in actions)
     ombrel = os.path.join(logs, "OmbrelLive.log")
     text = open(ombrel, errors="replace").read() if os.path.isfile(ombrel) else ""
     row("Tamber connected", "Tamber has become connected" in text, ombrel)

@@ -3,6 +3,7 @@
 // malformed setting is one line naming the variable, never its value.
 #include "OmbrelLive/Client/Bridged/BridgedClient.h"
 #include "OmbrelLive/Client/IOmbrelLive.h"
+#include "OmbrelLive/Client/MyZeph/MyZephFiles.h"
 #include "OmbrelLive/Client/NullClient/NullClient.h"
 #include "Platform/Log.h"
 #include "Tamber/CInterface/TamberC.h"
@@ -130,6 +131,33 @@ TEST_F(ServiceSetting, AWellFormedSettingMakesTheBridgedClientOnlyWithAUserId)
     EXPECT_FALSE(bridged->MyZephLogin(3));
     EXPECT_FALSE(bridged->MyZephLogin(1)) << "full logons are deprecated";
     EXPECT_FALSE(OnlineFolderExists());
+}
+
+TEST_F(ServiceSetting, TheOnlineFolderAndItsFilesAreTheUsersAlone)
+{
+    namespace Files = OmbrelLive::MyZephFiles;
+    const std::string online = folder + "/Aurevant VI/Online/";
+    ::umask(022);
+    ASSERT_TRUE(Files::PrepareFolder(online));
+    const auto mode = [](const std::string& path) {
+        struct stat facts = {};
+        return ::stat(path.c_str(), &facts) == 0 ? int(facts.st_mode & 0777) : -1;
+    };
+    EXPECT_EQ(mode(online), 0700);
+    EXPECT_EQ(mode(folder + "/Aurevant VI"), 0700);
+    // Files written under the user's mask, then restricted; one made private keeps its bytes.
+    std::system(("echo cache > '" + online + "cache.mzq' && echo log > '" + folder + "/own.log'").c_str());
+    EXPECT_EQ(mode(online + "cache.mzq"), 0644);
+    Files::RestrictFiles(online);
+    EXPECT_EQ(mode(online + "cache.mzq"), 0600);
+    Files::CreatePrivate(folder + "/own.log");
+    EXPECT_EQ(mode(folder + "/own.log"), 0600);
+    struct stat facts = {};
+    ASSERT_EQ(::stat((folder + "/own.log").c_str(), &facts), 0);
+    EXPECT_EQ(facts.st_size, 4) << "the file keeps what it holds";
+    Files::CreatePrivate(folder + "/new.log");
+    EXPECT_EQ(mode(folder + "/new.log"), 0600);
+    EXPECT_FALSE(Files::PrepareFolder(""));
 }
 
 TEST(BootstrapUrl, TheFormsTheSettingAccepts)

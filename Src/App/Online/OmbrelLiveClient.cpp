@@ -49,6 +49,7 @@ std::function<bool(std::vector<OmbrelLive::HostAdapterInfo>&)>& AdapterSource()
     return source;
 }
 OmbrelLiveClient::TelemetryFlush g_telemetryFlush = &Telemetry_FlushQueue;
+std::atomic<uint64_t> g_frameNumber{0};
 
 uint64_t StoreOrMachineUserId()
 {
@@ -324,8 +325,14 @@ void OmbrelLiveClient::AddMyZephNotificationHandlers()
         Register(row);
 }
 
+uint64_t OmbrelLiveClient::GetFrameNumber()
+{
+    return g_frameNumber.load();
+}
+
 void OmbrelLiveClient::Update()
 {
+    g_frameNumber.fetch_add(1);
     if (!m_pClient)
         return;
     m_pClient->ProcessNotifications();

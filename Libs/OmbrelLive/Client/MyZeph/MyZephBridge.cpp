@@ -686,8 +686,8 @@ void MyZephBridge::StartSession()
         return;
     m_sessionPending.store(true);
     int32_t requestId = 0;
-    const int32_t result = Session_StartSession(kAsync, m_sessionResult, &requestId, &SessionStarted,
-                                                kSessionTypeSolo, nullptr, nullptr, nullptr, nullptr, 0);
+    const int32_t result = Session_StartSession(kAsync, m_sessionResult, &requestId, &SessionStarted, kSessionTypeSolo,
+                                                nullptr, nullptr, nullptr, nullptr, 0);
     Log(__FILE__, __LINE__, 1, "MyZephBridge: Session_StartSession %d (request %d)", int(result), int(requestId));
     if (result != kSessionQueued && result != SESSION_SUCCESS)
     {
@@ -718,6 +718,8 @@ void MyZephBridge::StopSession()
     // the shut-down.
     constexpr int kWaitSteps = 60;
     constexpr uint32_t kWaitStepMs = 50;
+    if (!m_thread)
+        return;
     m_sessionStopped.store(false);
     if (!Queue("StopSession", [this] {
             if (m_sessionId.empty())
