@@ -220,11 +220,15 @@ bool MyZephBridge::SetUp()
     Log(__FILE__, __LINE__, 1, "MyZephBridge: publisher SDK %s", Text(Common_GetVersion()));
     if (!MyZephFiles::PrepareFolder(m_settings.onlineFolder))
         return false;
-    const tamber::ResourceBank bank(m_settings.caFile.empty() ? nullptr : m_settings.caFile.c_str());
-    const tamber::ResourceBank builtIn;
-    const tamber::ResourceBank& source = m_settings.caFile.empty() ? builtIn : bank;
+    // A CA file of the run's own takes the bundle's place; one that cannot be read leaves an
+    // empty bundle, so nothing is trusted and the game plays offline.
+    if (!m_settings.caFile.empty() && ::access(m_settings.caFile.c_str(), R_OK) != 0)
+        Log(__FILE__, __LINE__, 0, "MyZephBridge: AUREVANT_ONLINE_CA names no readable file");
+    const std::unique_ptr<tamber::ResourceBank> bank =
+        m_settings.caFile.empty() ? std::make_unique<tamber::ResourceBank>()
+                                  : std::make_unique<tamber::ResourceBank>(m_settings.caFile.c_str());
     const Result written =
-        source.WriteNamed({"ca-bundle", m_settings.clientId + ".precache"}, m_settings.onlineFolder.c_str(), false);
+        bank->WriteNamed({"ca-bundle", m_settings.clientId + ".precache"}, m_settings.onlineFolder.c_str(), false);
     if (!written.ok)
         Log(__FILE__, __LINE__, 0, "MyZephBridge: the resource bank was not written: %s", written.message);
     MyZephFiles::RestrictFiles(m_settings.onlineFolder);
@@ -264,7 +268,7 @@ void MyZephBridge::Stop()
     StopSession();
     if (!m_started.exchange(false))
         return;
-    // Queued so the decline runs on the bridge's thread; the thread then ends on its next pass.
+    // What is still queued is dropped: the thread ends on its next pass.
     {
         std::lock_guard<std::mutex> guard(m_lock);
         m_commands.clear();
