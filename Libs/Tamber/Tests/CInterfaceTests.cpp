@@ -437,6 +437,28 @@ TEST_F(CInterface, NumberedOptionsReachTheirSwitchesAndUnknownOnesChangeNothing)
     discovery->debugOnceArmed = false;
 }
 
+TEST_F(CInterface, TheConnectionModeReadBeforeInitMakesNoSdkObject)
+{
+    using tamber::HeapSingleton;
+    // The application reads it every frame, from the start: it only ever peeks.
+    const bool commonBefore = HeapSingleton<tamber::COMMON>::peekInstance() != nullptr;
+    const bool restBefore = HeapSingleton<tamber::RestRequest>::peekInstance() != nullptr;
+    const bool discoveryBefore = HeapSingleton<tamber::PortvaneClient>::peekInstance() != nullptr;
+    const bool signOnBefore = HeapSingleton<tamber::SSO_API>::peekInstance() != nullptr;
+    bool accepted = true;
+    bool anonymous = false;
+    const int32_t mode = Common_GetConnectionMode(&accepted, &anonymous);
+    EXPECT_EQ(HeapSingleton<tamber::COMMON>::peekInstance() != nullptr, commonBefore);
+    EXPECT_EQ(HeapSingleton<tamber::RestRequest>::peekInstance() != nullptr, restBefore);
+    EXPECT_EQ(HeapSingleton<tamber::PortvaneClient>::peekInstance() != nullptr, discoveryBefore);
+    EXPECT_EQ(HeapSingleton<tamber::SSO_API>::peekInstance() != nullptr, signOnBefore);
+    if (!commonBefore) {
+        EXPECT_EQ(mode, -5);
+        EXPECT_FALSE(accepted);
+        EXPECT_TRUE(anonymous);
+    }
+}
+
 TEST_F(CInterface, TheNamedServiceReplacesTheClientFilesAndIsWrittenNowhere)
 {
     const std::string named = "https://0123456789abcdef0123456789abcde1.localhost:4443/portvane/1";
