@@ -42,7 +42,9 @@ def answers(port):
                  "serviceInstances": [{"protocol": "https", "host": host, "baseUri": "/" + name}]}
                 for name in SERVICES]
     discovery = ok({
-        "clientConfigSettings": {"portvaneSleepDuration": 1, "portvaneConnectTimeout": 5, "logLevel": 0},
+        # Statistics flush at each value (no flood control), so no check waits on a period.
+        "clientConfigSettings": {"portvaneSleepDuration": 1, "portvaneConnectTimeout": 5, "logLevel": 0,
+                                 "statsFlushSettingsUseFloodControl": False},
         "authorization": {"accessToken": APP_TOKEN, "expiresIn": 3600, "refreshToken": APP_REFRESH,
                           "refreshExpiresIn": 7200},
         "services": services})
@@ -64,7 +66,7 @@ def answers(port):
         {"fromTelemetry": "totalEvents", "toStats": "events"}]}]
     telemetry = {"json": {"header": {"code": 0}, "result": [{
         "configDefId": "cf" * 16, "name": "app", "type": "business", "serverTime": 1000,
-        "properties": {"shouldFlushAtQueueSize": True, "flushAtQueueSize": 1, "periodicEventIntervalSeconds": 1},
+        "properties": {"shouldFlushAtQueueSize": True, "flushAtQueueSize": 1, "periodicEventIntervalSeconds": 1.0},
         "eventDefGroups": [{"eventDefGroupId": "9a" * 16, "status": 0, "version": 1, "eventDefs": definitions}]}]}}
     stats = ok({"statGroups": [{"statGroupId": STAT_GROUP, "statGroupName": "device", "version": 1,
                                 "props": {"flushOnCount": 1}, "values": [
@@ -144,6 +146,7 @@ def check(log_path, logs, online, client_file):
     row("Legal documents accepted", any('"accepted":true' in body.replace(" ", "") for body in logons),
         "no logon sent the legal documents' acceptance")
     row("Session start", "sessions.start" in actions)
+    row("Statistics flush", "stats.values.set" in actions)
     row("Telemetry batch with DeviceInfo", device_info_sent(log_path), "batch_check.py found none")
     ombrel = os.path.join(logs, "OmbrelLive.log")
     text = open(ombrel, errors="replace").read() if os.path.isfile(ombrel) else ""
