@@ -1,6 +1,6 @@
 // The zlib wrapper's round trip of 1 MiB against compress2/uncompress called directly on the
 // same data, and Twofish ECB over 64 KiB against libgcrypt's Twofish, each pair in one run.
-#include "OmbrelLive/Compress/ICompress.h"
+#include "OmbrelLive/Core/Compress/ICompress.h"
 #include "OmbrelLive/Core/Cipher.h"
 
 #include <benchmark/benchmark.h>

@@ -1,5 +1,6 @@
 #include "OmbrelLive/Client/IOmbrelLive.h"
 
+#include "OmbrelLive/Client/Bridged/BridgedClient.h"
 #include "OmbrelLive/Client/NullClient/NullClient.h"
 #include "OmbrelLive/Core/UniqueId.h"
 
@@ -36,6 +37,8 @@ std::shared_ptr<IOmbrelLive> IOmbrelLive::Create(const InternalAttrib& attribute
     }
     if (factory)
         return factory(attributes);
+    if (std::shared_ptr<IOmbrelLive> bridged = BridgedClient::CreateConfigured(attributes))
+        return bridged;
     return std::make_shared<NullClient>(attributes);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
-// The online client as the application sees it. The product's client is the null client
-// (never connected, no account bridge); tests install a scripted one through the factory.
+// The online client as the application sees it: the null client (never connected, no account
+// bridge), or, when the run names an online service, the bridged client with the account
+// bridge; tests install a scripted one through the factory.
 #include "OmbrelLive/Client/InternalAttrib.h"
 #include "OmbrelLive/Client/Notification.h"
 
@@ -27,7 +28,8 @@ public:
     static constexpr int32_t kApiVersion = 238142;
     static constexpr const char* kApiVersionText = "olClient Live Build:238142";
 
-    // The null client, or the test factory's; empty when the client cannot be created.
+    // The test factory's, the bridged client when AUREVANT_ONLINE_SERVICE names a service, or
+    // the null client; empty when the client cannot be created.
     static std::shared_ptr<IOmbrelLive> Create(const InternalAttrib& attributes);
 
     virtual ~IOmbrelLive() = default;

@@ -95,5 +95,11 @@ class NotificationResult
 public:
     virtual ~NotificationResult() = default;
     virtual int32_t GetType() const = 0;
+    // What the bridge reads of each type; the types without the field answer these defaults.
+    virtual int32_t GetResult() const { return 0; }
+    virtual const char* GetEmail() const { return ""; }
+    virtual const char* GetPassword() const { return ""; }
+    virtual uint64_t GetCount() const { return 0; }
+    virtual const char* GetDocumentID(size_t) const { return ""; }
 };
 } // namespace OmbrelLive

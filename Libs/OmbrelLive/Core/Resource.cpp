@@ -1,6 +1,6 @@
 #include "OmbrelLive/Core/Resource.h"
 
-#include "OmbrelLive/Compress/ICompress.h"
+#include "OmbrelLive/Core/Compress/ICompress.h"
 #include "OmbrelLive/Core/File.h"
 
 #include <cstring>

@@ -1,5 +1,5 @@
 #include "LogCapture.h"
-#include "OmbrelLive/Compress/ICompress.h"
+#include "OmbrelLive/Core/Compress/ICompress.h"
 #include "OmbrelLive/Core/File.h"
 #include "OmbrelLive/Core/Resource.h"
 #include "OracleSupport.h"

@@ -101,6 +101,7 @@ void Common_Init(const SSO_Callbacks* ssoCallbacksTable, void* callbackUserData,
             discovery->serviceStatusCallback = *serviceStatusCallback;
     if (!Global::GetInstance().init(record))
         return;
+    tamber::CInterface::applyNamedService();
     tamber::CInterface::g_ssoCallbacks = ssoCallbacksTable;
     tamber::CInterface::g_ssoUserData = callbackUserData;
     tamber::CInterface::installCallbacks(ssoCallbacksTable, callbackUserData);
@@ -264,7 +265,8 @@ const char* Common_GetApiName(void)
 
 int32_t Common_GetConnectionMode(bool* accepted, bool* anonymous)
 {
-    COMMON* common = HeapSingleton<COMMON>::getInstance();
+    // Read from the application's thread: it peeks, and never makes the SDK's objects.
+    COMMON* common = HeapSingleton<COMMON>::peekInstance();
     if (common != nullptr)
         return common->getConnectionMode(accepted, anonymous);
     if (accepted != nullptr)

@@ -7,5 +7,7 @@ const void* ssoCallbacks();
 void* ssoCallbackUserData();
 // True between Common_Init and Common_Shutdown.
 bool commonInitialised();
+// Points discovery at the service named by Common_SetBootstrapUrl, when one is.
+void applyNamedService();
 
 } // namespace tamber::CInterface

@@ -130,7 +130,8 @@ void* Container_Clone3(void* container)
 void Container_Free(void* container)
 {
     Container* held = AsContainer(container);
-    if (held == nullptr ||
+    // The shared empty container (the default results of a call) is never freed.
+    if (held == nullptr || held == &Container::GetEmpty() ||
         (held->m_ownership != Container::kOwnedByApplication && held->m_ownership != Container::kOwnedBySdk))
         return;
     held->clear(Container::kOwnedByApplication, true);

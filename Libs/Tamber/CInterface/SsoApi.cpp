@@ -189,16 +189,23 @@ int32_t SSO_GetAccountType(void)
     return sso != nullptr ? sso->getAccountType() : 0;
 }
 
+// The logon record's texts are copied under its lock: the command thread may be switching it.
 char* SSO_GetSessionId(char* buffer, uint32_t size)
 {
     const tamber::SSO_API* sso = tamber::HeapSingleton<tamber::SSO_API>::peekInstance();
-    return CopyOut(sso != nullptr ? sso->getSessionId().c_str() : "", buffer, size);
+    if (sso == nullptr)
+        return CopyOut("", buffer, size);
+    tamber::SSO_API::RecordLock hold(sso->m_recordLock);
+    return CopyOut(sso->getSessionId().c_str(), buffer, size);
 }
 
 char* SSO_GetFullAccountId(char* buffer, uint32_t size)
 {
     const tamber::SSO_API* sso = tamber::HeapSingleton<tamber::SSO_API>::peekInstance();
-    return CopyOut(sso != nullptr ? sso->getFullAccountId().c_str() : "", buffer, size);
+    if (sso == nullptr)
+        return CopyOut("", buffer, size);
+    tamber::SSO_API::RecordLock hold(sso->m_recordLock);
+    return CopyOut(sso->getFullAccountId().c_str(), buffer, size);
 }
 
 bool SSO_CanUpgradeAccount(void)
@@ -236,9 +243,11 @@ int32_t SSO_GetSSOResult(int32_t dispatchValue)
 char* SSO_GetPlayerId(char* buffer, uint32_t size)
 {
     tamber::SSO_API* sso = tamber::HeapSingleton<tamber::SSO_API>::peekInstance();
+    if (sso == nullptr)
+        return CopyOut(tamber::keys::k_undef.c_str(), buffer, size);
     // An SDK that never logged on has no player: the service's "undef" stands for it.
-    const char* id =
-        sso != nullptr && !sso->getPlayerId().empty() ? sso->getPlayerId().c_str() : tamber::keys::k_undef.c_str();
+    tamber::SSO_API::RecordLock hold(sso->m_recordLock);
+    const char* id = !sso->getPlayerId().empty() ? sso->getPlayerId().c_str() : tamber::keys::k_undef.c_str();
     return CopyOut(id, buffer, size);
 }
 

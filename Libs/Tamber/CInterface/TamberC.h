@@ -64,6 +64,13 @@ const char* Common_GetPrecacheFileName(void);
 bool Common_SetCacheFileName(const char* fileName);
 const char* Common_GetCacheFileName(void);
 
+/* The discovery service's bootstrap URL ("https://<id>.<domain>/<path>", or plain http, which
+   the transport allows only to a loopback address) in place of the built-in one and of the
+   client file's; applied at Common_Init, never written to a file. Null or empty removes it;
+   a malformed URL is refused and changes nothing. */
+bool Common_IsBootstrapUrl(const char* url);
+bool Common_SetBootstrapUrl(const char* url);
+
 /* Logging, memory, threads and flags. */
 typedef void* (*TamberAllocateFunction)(uint64_t size);
 typedef void (*TamberFreeFunction)(void* block);

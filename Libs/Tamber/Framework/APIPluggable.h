@@ -1,6 +1,7 @@
 #pragma once
 // The base of every SDK API: its lifecycle slots, its tick and the broadcasts of service
 // discovery, sign-on and client configuration, with the shared default bodies.
+#include <atomic>
 #include <cstdint>
 
 #include "Tamber/Framework/Asserter.h"
@@ -68,7 +69,8 @@ public:
     using EndpointLookup = string (*)(const string& serviceName);
     static void setEndpointLookup(EndpointLookup lookup);
 
-    bool initialised = false;
+    // Read from the application's thread too (the connection mode) while an SDK thread sets it.
+    std::atomic<bool> initialised{false};
     string m_restUrl;
 };
 

@@ -23,6 +23,7 @@ constexpr const char* kMaskedKeys[] = {
     "portvaneSecret",
     "appSecret",
     "dob",
+    "sessionId",
 };
 constexpr const char* kMaskedSuffixes[] = {"token", "secret", "password"};
 

@@ -205,12 +205,16 @@ int32_t SSO_API::refuseInCachedMode(LogonRun& run)
 // Saves what a failed logon gives back, starts a fresh logon record and loads the strings.
 bool SSO_API::beginLogon(LogonRun& run)
 {
-    m_savedSessionStatus = m_sessionStatus;
-    Token::getInstance().saveTokens(1);
+    // The login state before the lock: it takes the API manager's, never under the record's.
     previousLoginState = getLoginState();
-    m_sessionStatus.reset();
-    m_sessionStatus.logonFlags = run.flags;
-    m_sessionStatus.logonInProgress = true;
+    Token::getInstance().saveTokens(1);
+    {
+        RecordLock hold(m_recordLock);
+        m_savedSessionStatus = m_sessionStatus;
+        m_sessionStatus.reset();
+        m_sessionStatus.logonFlags = run.flags;
+        m_sessionStatus.logonInProgress = true;
+    }
     run.interactive = (run.flags & (COMMON_SILENT | COMMON_DONT_SHOW_BUSY)) == 0;
     Logger::log(0, "SSO(%08x): Start of Logon...", run.flags);
     return internalLoadStrings(Context::GetInstance().nextRequestId(), run.flags | COMMON_INTERNAL);
@@ -707,11 +711,17 @@ int32_t SSO_API::logonOffline(LogonRun& run, int32_t level, const char* message,
 int32_t SSO_API::restoreSession(LogonRun& run, int32_t restored, bool showStatus, bool offline)
 {
     Logger::log(1, "SSO_API::Logon(%s): Restoring session.", ssoModeName(run.flags));
-    m_sessionStatus = m_savedSessionStatus;
+    {
+        RecordLock hold(m_recordLock);
+        m_sessionStatus = m_savedSessionStatus;
+    }
     Token::getInstance().setTokensFromSaved(nullptr);
     if (showStatus)
         showLogonStatus(run.target, restored, run.choice, run.flags, offline);
-    m_sessionStatus.logonInProgress = false;
+    {
+        RecordLock hold(m_recordLock);
+        m_sessionStatus.logonInProgress = false;
+    }
     deliver(1, run.command, run.flags, restored, run.results, run.callback);
     return restored;
 }
@@ -731,8 +741,11 @@ void SSO_API::requestLegalAgain(LogonRun& run, int32_t silentLevel, const char* 
 int32_t SSO_API::abandonLogon(LogonRun& run)
 {
     Logger::log(2, "SSO_API::Logon(): The dialogue was abandoned, the SDK is shutting down.");
-    m_sessionStatus = m_savedSessionStatus;
-    m_sessionStatus.logonInProgress = false;
+    {
+        RecordLock hold(m_recordLock);
+        m_sessionStatus = m_savedSessionStatus;
+        m_sessionStatus.logonInProgress = false;
+    }
     Token::getInstance().setTokensFromSaved(nullptr);
     deliver(1, run.command, run.flags, -1, run.results, run.callback);
     return -1;
@@ -742,7 +755,10 @@ int32_t SSO_API::abandonLogon(LogonRun& run)
 int32_t SSO_API::logonOutOfMemory(LogonRun&)
 {
     Logger::log(4, "SSO_API::Logon(): out of memory for the telemetry event.");
-    m_sessionStatus.logonInProgress = false;
+    {
+        RecordLock hold(m_recordLock);
+        m_sessionStatus.logonInProgress = false;
+    }
     clearPlayerTokens();
     return -109;
 }
@@ -779,7 +795,10 @@ int32_t SSO_API::finishLogon(LogonRun& run)
     }
     const uint32_t flags = run.flags;
     result = setupLogonSession(result, run.response, &run.answer, flags);
-    m_sessionStatus.logonInProgress = false;
+    {
+        RecordLock hold(m_recordLock);
+        m_sessionStatus.logonInProgress = false;
+    }
     if (m_sessionStatus.isCached && (result == -12 || result == -11))
         result = -110;
     if (result == -110 || result == -102)

@@ -147,7 +147,10 @@ SSO_API::LegalStepOutcome SSO_API::legalStep(uint32_t flags, int32_t& result, in
                 const SessionStatus kept = m_sessionStatus;
                 Container platformInfo;
                 readLegalInfo(flags, platformInfo, answer, legalRecord);
-                m_sessionStatus = kept;
+                {
+                    RecordLock hold(m_recordLock);
+                    m_sessionStatus = kept;
+                }
                 bool legalAsked = false;
                 bool allAccepted = false;
                 bool optional = false;

@@ -53,6 +53,7 @@ int32_t SSO_API::CheckOffline(int32_t result, int32_t command, uint32_t flags, S
     const bool platform = (flags & TAMBER_LOGON_PLATFORM) != 0;
     if (platform) {
         const string firstParty = textOf(loginInfo, "firstPartyPlayerId");
+        RecordLock hold(m_recordLock);
         if (Utility::isValidID(firstParty)) {
             m_sessionStatus.firstPartyPlayerId = firstParty;
             m_sessionStatus.accountType = 2;
@@ -105,7 +106,10 @@ int32_t SSO_API::CheckOffline(int32_t result, int32_t command, uint32_t flags, S
     }
     CacheManager::GetInstance().saveCache(nullptr);
     APIManager::GetInstance().notifyFailedLogon();
-    m_sessionStatus.logonInProgress = false;
+    {
+        RecordLock hold(m_recordLock);
+        m_sessionStatus.logonInProgress = false;
+    }
     deliver(1, command, flags, result, results, callback);
     return result;
 }
@@ -114,8 +118,11 @@ int32_t SSO_API::CheckOfflineTOS(int32_t command, uint32_t flags, Container* res
                                  Completion callback, bool fromLogon)
 {
     flags |= RequestSettings::current().flags;
-    if (!m_sessionStatus.logonInProgress)
-        m_savedSessionStatus = m_sessionStatus;
+    {
+        RecordLock hold(m_recordLock);
+        if (!m_sessionStatus.logonInProgress)
+            m_savedSessionStatus = m_sessionStatus;
+    }
     const string locale = offlineLocale();
     if (!ThreadManager::isOfType(TT_ThreadCommand)) {
         if ((flags & COMMON_ASYNC) != 0) {
@@ -178,7 +185,10 @@ int32_t SSO_API::checkOfflineTosBody(int32_t command, uint32_t flags, Container*
     Container scratchResults;
     Container& out = results != nullptr && results != &Container::GetEmpty() ? *results : scratchResults;
     OfflineTosRun run(command, flags, results, loginInfo, callback, listenerFor(flags), out, fromLogon);
-    m_sessionStatus.reset();
+    {
+        RecordLock hold(m_recordLock);
+        m_sessionStatus.reset();
+    }
     out.clear(Container::kOwnedBySdk, false);
     refreshLanguages(flags & 0xFFFF0000u);
     LoadStrings(Context::GetInstance().nextRequestId(), (flags & 0xFFFF0000u & ~COMMON_ASYNC) | COMMON_INTERNAL,

@@ -61,7 +61,10 @@ string SSO_API::offlineEmailKey(const char* email)
 
 bool SSO_API::readLegalInfo(uint32_t flags, Container& platformInfo, Container& loginInfo, Container& legalRecord)
 {
-    m_sessionStatus.offlineLegalAgreed = false;
+    {
+        RecordLock hold(m_recordLock);
+        m_sessionStatus.offlineLegalAgreed = false;
+    }
     if (m_clientSettings == nullptr) {
         Logger::log(4, "CheckofflineTOS:readLegalInfo: No incoming client settings container is present.");
         return false;
@@ -75,24 +78,30 @@ bool SSO_API::readLegalInfo(uint32_t flags, Container& platformInfo, Container& 
             RequestSettings::current().productVersion = version;
         const string firstParty = textOf(platformInfo, "firstPartyPlayerId");
         const string local = textOf(platformInfo, "firstPartyLocalPlayerId");
-        if (Utility::isValidID(firstParty)) {
-            m_sessionStatus.firstPartyPlayerId = firstParty;
-            m_sessionStatus.encryptedFirstPartyPlayerId = Utility::encryptID(firstParty.c_str(), true);
+        const bool validFirstParty = Utility::isValidID(firstParty);
+        const string encrypted = validFirstParty ? Utility::encryptID(firstParty.c_str(), true) : string(kOfflineKey);
+        {
+            // Only the assignments under the lock: a log line takes the dispatch queue's.
+            RecordLock hold(m_recordLock);
+            if (validFirstParty || local.empty()) {
+                m_sessionStatus.firstPartyPlayerId = validFirstParty ? firstParty : string(kOfflineKey);
+                m_sessionStatus.encryptedFirstPartyPlayerId = encrypted;
+            }
+            if (!local.empty())
+                m_sessionStatus.firstPartyLocalPlayerId = local;
+        }
+        if (validFirstParty) {
             // Platform ids are personal: the line says which kind, never which one.
             Logger::log(1, "CheckOfflineTOS:readLegalInfo: Checking TOS for 1st Party ID %s", "********");
-            key = m_sessionStatus.encryptedFirstPartyPlayerId;
+            key = encrypted;
         }
         if (!local.empty()) {
-            m_sessionStatus.firstPartyLocalPlayerId = local;
             Logger::log(1, "CheckOfflineTOS:readLegalInfo: Checking TOS for 1st Party local player ID %s", "********");
             key = local;
         }
-        if (!Utility::isValidID(firstParty) && local.empty()) {
+        if (!validFirstParty && local.empty())
             Logger::log(2, "CheckOfflineTOS:readLegalInfo: Cant find valid 1st party id or local 1st party id, "
                            "defaulting to read in non-platform mode.");
-            m_sessionStatus.firstPartyPlayerId = kOfflineKey;
-            m_sessionStatus.encryptedFirstPartyPlayerId = kOfflineKey;
-        }
     } else if (loginInfo.exists(staticstring::literal("email"))) {
         key = offlineEmailKey(textOf(loginInfo, "email").c_str());
     }
@@ -108,6 +117,7 @@ bool SSO_API::readLegalInfo(uint32_t flags, Container& platformInfo, Container& 
     bool agreed = false;
     const char* agreeKey = (flags & TAMBER_LOGON_LEGACY_TOS) != 0 ? "offline_TOS_PP_agree" : "offline_Legal_agree";
     if (record->findBool(staticstring(agreeKey), agreed) != Container::end() && agreed) {
+        RecordLock hold(m_recordLock);
         m_sessionStatus.offlineLegalAgreed = true;
         legalRecord.insertBool(staticstring::literal("tosAccepted"), true);
     }
@@ -120,7 +130,10 @@ bool SSO_API::writeLegalInfo(uint32_t flags, bool agreed, Container& loginInfo, 
         Logger::log(4, "CheckofflineTOS:writeLegalInfo: No incoming client settings container is present.");
         return false;
     }
-    m_sessionStatus.offlineLegalAgreed = agreed;
+    {
+        RecordLock hold(m_recordLock);
+        m_sessionStatus.offlineLegalAgreed = agreed;
+    }
     Container* legal = legalSection(*m_clientSettings, true);
     if (legal == nullptr)
         return false;

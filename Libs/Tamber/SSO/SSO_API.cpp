@@ -308,6 +308,7 @@ int32_t SSO_API::getLoginState() const
 {
     if (!ssoReady(nullptr))
         return 0;
+    RecordLock hold(m_recordLock);
     const SessionStatus& record = activeRecord();
     if (record.accountType == 0)
         return 0;
@@ -325,14 +326,19 @@ bool SSO_API::isFullAccount() const
 {
     if (!initialised)
         return false;
-    if (getLoginState() == 0)
+    // The login state first: it takes the API manager's lock, never under the record's.
+    const int32_t state = getLoginState();
+    RecordLock hold(m_recordLock);
+    if (state == 0)
         return m_sessionStatus.offlineLegalAgreed;
     return m_sessionStatus.accountType > 1;
 }
 
 bool SSO_API::canUpgradeAccount() const
 {
-    if (getLoginState() == 0 || (m_sessionStatus.logonFlags & TAMBER_LOGON_PLATFORM) == 0)
+    const int32_t state = getLoginState();
+    RecordLock hold(m_recordLock);
+    if (state == 0 || (m_sessionStatus.logonFlags & TAMBER_LOGON_PLATFORM) == 0)
         return false;
     const SessionStatus& record = activeRecord();
     return record.accountType == 3 && !record.fullAccountId.empty();

@@ -5,6 +5,7 @@
 // is a question to the application's listener, or, on the command thread, a UI item the
 // command thread waits on until the application pumps.
 #include <cstdint>
+#include <mutex>
 #include <optional>
 
 #include "Tamber/Auth/LegalAcceptance.h"
@@ -184,7 +185,11 @@ public:
 
     // Accessors; read on any thread without a lock.
     int32_t getLoginState() const;
-    int32_t getAccountType() const { return activeRecord().accountType; }
+    int32_t getAccountType() const
+    {
+        RecordLock hold(m_recordLock);
+        return activeRecord().accountType;
+    }
     const string& getPlayerId() const { return activeRecord().playerId; }
     const string& getSessionId() const { return m_sessionStatus.sessionId; }
     const string& getFullAccountId() const { return m_sessionStatus.fullAccountId; }
@@ -200,7 +205,11 @@ public:
     const string& signedOnFirstPartyLocalPlayerId() const override { return getFirstPartyLocalPlayerId(); }
     // The session's sign-on hook.
     int32_t signOnAgain(int32_t command) override;
-    void resetLogonRecord() override { m_sessionStatus.reset(); }
+    void resetLogonRecord() override
+    {
+        RecordLock hold(m_recordLock);
+        m_sessionStatus.reset();
+    }
     bool isVerified() const { return m_sessionStatus.isVerified; }
     bool hasPlayedApp() const { return !m_sessionStatus.firstTimeInApp; }
     bool isPlatformMode() const { return (m_sessionStatus.logonFlags & TAMBER_LOGON_PLATFORM) != 0; }
@@ -246,6 +255,12 @@ public:
     bool legalTextUnavailable = false;
     SessionStatus m_sessionStatus;
     SessionStatus m_savedSessionStatus;
+    // Held by the command thread where the logon record switches (a logon begins or ends, the
+    // offline check or a log-off sets it) and by the state reads of other threads (the
+    // connection mode, the C interface), so they see one whole record. Never held across a
+    // call that waits for the application.
+    using RecordLock = std::lock_guard<std::recursive_mutex>;
+    mutable std::recursive_mutex m_recordLock;
     int32_t previousLoginState = 0;
     // A logon refused because the account belongs to another online-service platform.
     bool refusedOtherPlatform = false;

@@ -172,6 +172,7 @@ int32_t SSO_API::logoffBody(int32_t, uint32_t flags, Container*)
         Container results;
         stopped = session != nullptr && session->Stop(0, flags, nullptr, &results, nullptr) >= 0;
     } else {
+        RecordLock hold(m_recordLock);
         m_sessionStatus.reset();
     }
     if (busyShown)
@@ -416,8 +417,10 @@ int32_t SSO_API::signOnAgain(int32_t command)
         last | COMMON_DONT_SHOW_BUSY | ((last & TAMBER_LOGON_PLATFORM) != 0 ? COMMON_SILENT : TAMBER_LOGON_TOKEN_ONLY);
     Container results;
     const int32_t result = Logon(command, again, &results, nullptr);
-    if (result < 0)
+    if (result < 0) {
+        RecordLock hold(m_recordLock);
         m_sessionStatus = m_savedSessionStatus;
+    }
     return result;
 }
 

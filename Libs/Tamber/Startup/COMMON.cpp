@@ -276,7 +276,7 @@ bool COMMON::setDebugOption(int32_t option, bool value)
 bool COMMON::setDebugValue(int32_t option, int32_t value)
 {
     if (option == 2) {
-        if (RestRequest* rest = HeapSingleton<RestRequest>::getInstance())
+        if (RestRequest* rest = HeapSingleton<RestRequest>::peekInstance())
             rest->m_selfCheckMode = value;
         return true;
     }
@@ -322,9 +322,10 @@ int32_t COMMON::getConnectionMode(bool* accepted, bool* anonymous)
     bool online = false;
     int32_t networkState = 0;
     int32_t listenerState = 0;
-    if (RestRequest* rest = HeapSingleton<RestRequest>::getInstance())
+    if (RestRequest* rest = HeapSingleton<RestRequest>::peekInstance())
         online = rest->initialised && rest->m_isPortvaneOnline;
-    if (PortvaneClient* discovery = HeapSingleton<PortvaneClient>::getInstance(); discovery && discovery->initialised) {
+    if (PortvaneClient* discovery = HeapSingleton<PortvaneClient>::peekInstance();
+        discovery && discovery->initialised) {
         networkState = discovery->networkState;
         listenerState = discovery->listenerState;
     }
@@ -334,17 +335,32 @@ int32_t COMMON::getConnectionMode(bool* accepted, bool* anonymous)
         second = (flags & 0x400000u) == 0;
 
     int32_t mode = -5;
-    SSO_API* sso = HeapSingleton<SSO_API>::getInstance();
+    SSO_API* sso = HeapSingleton<SSO_API>::peekInstance();
     const bool signOnReady = sso != nullptr && sso->initialised;
-    if (signOnReady && sso->getLoginState() > 0) {
-        if (sso->getAccountType() == 1)
+    // The logon record is the command thread's: what this reads of it is taken under its lock,
+    // and nothing that takes another lock runs while it is held (the login state takes the
+    // API manager's first).
+    const int32_t loginState = signOnReady ? sso->getLoginState() : 0;
+    int32_t accountType = 0;
+    bool cached = false;
+    bool offlineAgreed = false;
+    bool refused = false;
+    if (signOnReady) {
+        SSO_API::RecordLock hold(sso->m_recordLock);
+        accountType = sso->getAccountType();
+        cached = sso->m_sessionStatus.isCached;
+        offlineAgreed = sso->m_sessionStatus.offlineLegalAgreed;
+        refused = sso->refusedOtherPlatform;
+    }
+    if (loginState > 0) {
+        if (accountType == 1)
             second = true;
-        first = sso->getAccountType() == 2 || sso->getAccountType() == 3;
-        mode = sso->m_sessionStatus.isCached ? 1 : (online ? 4 : 2);
+        first = accountType == 2 || accountType == 3;
+        mode = cached ? 1 : (online ? 4 : 2);
     } else {
         if (signOnReady)
-            first = sso->m_sessionStatus.offlineLegalAgreed;
-        if (signOnReady && sso->refusedOtherPlatform)
+            first = offlineAgreed;
+        if (signOnReady && refused)
             mode = -4;
         else if (networkState == -2)
             mode = -2;

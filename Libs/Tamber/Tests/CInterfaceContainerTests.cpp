@@ -217,6 +217,13 @@ TEST(CInterfaceContainers, OwnershipAcrossTheBoundary)
     Container_Clear2(&foreign);
     EXPECT_EQ(Container_GetInt64(&foreign, "kept"), 1);
     Container_Free(nullptr);
+    // The shared empty container a call's results default to is the SDK's for good: a
+    // completion callback that frees what it is handed leaves it alone.
+    Container& shared = Container::GetEmpty();
+    Container_Free(&shared);
+    Container_Delete(&shared);
+    EXPECT_TRUE(Container_IsEmpty(&shared));
+    EXPECT_EQ(&Container::GetEmpty(), &shared);
 
     // Copies are deep and independent.
     void* copy = Container_Clone3(made.get());

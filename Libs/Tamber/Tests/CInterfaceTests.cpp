@@ -51,6 +51,7 @@ protected:
     void TearDown() override
     {
         Common_Shutdown();
+        Common_SetBootstrapUrl(nullptr);
         // A later case may look at a fresh SDK state record.
         tamber::Global::GetInstance().shuttingDown = 0;
         tamber::FilepathManager::GetInstance().reset();
@@ -434,6 +435,59 @@ TEST_F(CInterface, NumberedOptionsReachTheirSwitchesAndUnknownOnesChangeNothing)
     rest->m_selfCheckMode = 0;
     session->forcedFailurePeriod = 0;
     discovery->debugOnceArmed = false;
+}
+
+TEST_F(CInterface, TheConnectionModeReadBeforeInitMakesNoSdkObject)
+{
+    using tamber::HeapSingleton;
+    // The application reads it every frame, from the start: it only ever peeks.
+    const bool commonBefore = HeapSingleton<tamber::COMMON>::peekInstance() != nullptr;
+    const bool restBefore = HeapSingleton<tamber::RestRequest>::peekInstance() != nullptr;
+    const bool discoveryBefore = HeapSingleton<tamber::PortvaneClient>::peekInstance() != nullptr;
+    const bool signOnBefore = HeapSingleton<tamber::SSO_API>::peekInstance() != nullptr;
+    bool accepted = true;
+    bool anonymous = false;
+    const int32_t mode = Common_GetConnectionMode(&accepted, &anonymous);
+    EXPECT_EQ(HeapSingleton<tamber::COMMON>::peekInstance() != nullptr, commonBefore);
+    EXPECT_EQ(HeapSingleton<tamber::RestRequest>::peekInstance() != nullptr, restBefore);
+    EXPECT_EQ(HeapSingleton<tamber::PortvaneClient>::peekInstance() != nullptr, discoveryBefore);
+    EXPECT_EQ(HeapSingleton<tamber::SSO_API>::peekInstance() != nullptr, signOnBefore);
+    if (!commonBefore) {
+        EXPECT_EQ(mode, -5);
+        EXPECT_FALSE(accepted);
+        EXPECT_TRUE(anonymous);
+    }
+}
+
+TEST_F(CInterface, TheNamedServiceReplacesTheClientFilesAndIsWrittenNowhere)
+{
+    const std::string named = "https://0123456789abcdef0123456789abcde1.localhost:4443/portvane/1";
+    const std::string kept = "https://0123456789abcdef0123456789abcde2.elsewhere.example/portvane/1";
+    {
+        std::ofstream client(folder / "client.mzq");
+        client << R"({"PortvaneClient": {"portvane_url": ")" << kept << R"("}, "version": {"api": "1.13.0.1"}})";
+    }
+    EXPECT_FALSE(Common_SetBootstrapUrl("https://nothex.localhost/portvane/1")) << "a malformed URL is refused";
+    ASSERT_TRUE(Common_SetBootstrapUrl(named.c_str()));
+    ASSERT_TRUE(Common_SetPath(TYPE_ALL, cacheFolder().c_str()));
+    Common_Init(nullptr, nullptr, nullptr, nullptr, nullptr, 0);
+    tamber::PortvaneClient* discovery = tamber::HeapSingleton<tamber::PortvaneClient>::peekInstance();
+    ASSERT_NE(discovery, nullptr);
+    EXPECT_STREQ(discovery->m_bootstrapUrl.getUrl().c_str(), named.c_str());
+    discovery->storeClientConfig();
+    Common_WriteClientInfo();
+    Common_Shutdown();
+    const std::string written = TamberTest::readFile((folder / "client.mzq").string());
+    EXPECT_EQ(written.find("localhost:4443"), std::string::npos) << written;
+    EXPECT_NE(written.find(kept), std::string::npos) << "the file's own address stays: " << written;
+
+    // Removed, the next start goes where the file says.
+    ASSERT_TRUE(Common_SetBootstrapUrl(nullptr));
+    ASSERT_TRUE(Common_SetPath(TYPE_ALL, cacheFolder().c_str()));
+    Common_Init(nullptr, nullptr, nullptr, nullptr, nullptr, 0);
+    discovery = tamber::HeapSingleton<tamber::PortvaneClient>::peekInstance();
+    ASSERT_NE(discovery, nullptr);
+    EXPECT_STREQ(discovery->m_bootstrapUrl.getUrl().c_str(), kept.c_str());
 }
 
 TEST_F(CInterface, FindApiAndWriteClientInfoUseTheManagersRegistry)

@@ -71,7 +71,7 @@ public:
             DispatchCommand::GetInstance().AddEventCommand(0, 1, owner->dispatchId, 0, true, nullptr, nullptr, false);
             // Work after the answer still reads the API's own state.
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            owner->liveAtEnd = owner->initialised;
+            owner->liveAtEnd = owner->initialised.load();
             owner->commandEnded = ++owner->sequence;
             return 0;
         }

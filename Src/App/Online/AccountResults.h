@@ -16,9 +16,9 @@ public:
     void SetEmail(const char* email);
     void SetPassword(const char* password);
     void SetResult(int32_t result) { m_iResult = result; }
-    const char* GetEmail() const { return m_Email; }
-    const char* GetPassword() const { return m_Password; }
-    int32_t GetResult() const { return m_iResult; }
+    const char* GetEmail() const override { return m_Email; }
+    const char* GetPassword() const override { return m_Password; }
+    int32_t GetResult() const override { return m_iResult; }
 
 private:
     char m_Email[320] = {};
@@ -33,8 +33,8 @@ public:
     int32_t GetType() const override { return kType; }
     void SetEmail(const char* email);
     void SetResult(int32_t result) { m_iResult = result; }
-    const char* GetEmail() const { return m_Email; }
-    int32_t GetResult() const { return m_iResult; }
+    const char* GetEmail() const override { return m_Email; }
+    int32_t GetResult() const override { return m_iResult; }
 
 private:
     char m_Email[320] = {};
@@ -61,8 +61,8 @@ public:
     void AddDocumentID(const char* id);
     void RemoveDocumentID(const char* id);
     bool HasDocumentID(const char* id) const;
-    uint64_t GetCount() const { return m_uCount; }
-    const char* GetDocumentID(size_t index) const { return index < kMaxDocuments ? m_Ids[index] : ""; }
+    uint64_t GetCount() const override { return m_uCount; }
+    const char* GetDocumentID(size_t index) const override { return index < kMaxDocuments ? m_Ids[index] : ""; }
 
 private:
     uint64_t m_uCount = 0;

@@ -1,6 +1,7 @@
 #include "App/Online/LuaOmbrelLiveLibrary.h"
 
 #include "App/Online/OmbrelLiveClient.h"
+#include "LuaSystem/ErrorReporting.h"
 #include "LuaSystem/Libraries.h"
 #include "LuaSystem/LuaLock.h"
 #include "LuaSystem/NativeGuard.h"
@@ -9,6 +10,8 @@
 #include "Platform/NumberConversion.h"
 
 #include <iterator>
+#include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -59,6 +62,38 @@ bool MatchIdArg(lua_State* state, uint32_t& id)
         return false;
     id = uint32_t(Platform::ClampToInt64(lua_tonumber(state, 1)));
     return true;
+}
+
+// CheckArgCount says nothing of a mismatch: this library reports it itself, one line naming
+// the field and both counts, once per call site and frame (a script calling in a loop writes
+// one line a frame, not thousands).
+bool CheckCount(lua_State* state, int expected)
+{
+    const int given = lua_gettop(state);
+    if (LuaSystem::CheckArgCount(state, expected))
+        return true;
+    lua_Debug called = {};
+    const char* field =
+        lua_getstack(state, 0, &called) && lua_getinfo(state, "n", &called) && called.name ? called.name : "?";
+    std::string site = field;
+    lua_Debug caller = {};
+    if (lua_getstack(state, 1, &caller) && lua_getinfo(state, "Sl", &caller))
+        site += std::string("@") + caller.short_src + ":" + std::to_string(caller.currentline);
+    static std::mutex lock;
+    static std::map<std::string, uint64_t> reportedAt;
+    const uint64_t frame = OmbrelLiveClient::GetFrameNumber();
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        constexpr size_t kMaxSites = 256;
+        if (reportedAt.size() >= kMaxSites && !reportedAt.count(site))
+            reportedAt.clear();
+        const auto found = reportedAt.find(site);
+        if (found != reportedAt.end() && found->second == frame)
+            return false;
+        reportedAt[site] = frame;
+    }
+    LuaSystem::ReportError("OmbrelLive.%s: expected %d arguments, got %d", field, expected, given);
+    return false;
 }
 
 int IsFullyLoggedIn(lua_State* state)
@@ -133,14 +168,14 @@ int MyZephNewUserResponseCancel(lua_State*)
 }
 int MyZephBeginLogin(lua_State* state)
 {
-    if (!LuaSystem::CheckArgCount(state, 0))
+    if (!CheckCount(state, 0))
         return Answer(state, false);
     AppOmbrelLiveClient* client = Client();
     return Answer(state, client && client->BeginLogonIfPossible());
 }
 int MyZephLegalResponse(lua_State* state)
 {
-    if (!LuaSystem::CheckArgCount(state, 1) || !lua_istable(state, 1))
+    if (!CheckCount(state, 1) || !lua_istable(state, 1))
         return Answer(state, false);
     std::vector<std::string> accepted;
     {
@@ -161,7 +196,7 @@ int MyZephLegalResponse(lua_State* state)
 }
 int MyZephUnlinkAccount(lua_State* state)
 {
-    if (!LuaSystem::CheckArgCount(state, 0))
+    if (!CheckCount(state, 0))
         return Answer(state, false);
     AppOmbrelLiveClient* client = Client();
     return Answer(state, client && client->MyZephUnlinkAccount());
@@ -169,7 +204,7 @@ int MyZephUnlinkAccount(lua_State* state)
 
 template <bool (OmbrelLiveClient::*Request)()> int NoArgumentRequest(lua_State* state)
 {
-    if (!LuaSystem::CheckArgCount(state, 0))
+    if (!CheckCount(state, 0))
         return Answer(state, false);
     AppOmbrelLiveClient* client = Client();
     return Answer(state, client && (client->*Request)());
@@ -178,7 +213,7 @@ template <bool (OmbrelLiveClient::*Request)()> int NoArgumentRequest(lua_State* 
 template <bool (OmbrelLiveClient::*Request)(uint32_t)> int MatchRequest(lua_State* state)
 {
     uint32_t id = 0;
-    if (!LuaSystem::CheckArgCount(state, 1) || !MatchIdArg(state, id))
+    if (!CheckCount(state, 1) || !MatchIdArg(state, id))
         return Answer(state, false);
     AppOmbrelLiveClient* client = Client();
     return Answer(state, client && (client->*Request)(id));
@@ -186,7 +221,7 @@ template <bool (OmbrelLiveClient::*Request)(uint32_t)> int MatchRequest(lua_Stat
 
 int GetCloudGames(lua_State* state)
 {
-    const bool counted = LuaSystem::CheckArgCount(state, 0);
+    const bool counted = CheckCount(state, 0);
     lua_settop(state, 0);
     AppOmbrelLiveClient* client = Client();
     if (!counted || !client)
@@ -212,7 +247,7 @@ int GetCloudGames(lua_State* state)
 
 int SetUIReady(lua_State* state)
 {
-    const bool counted = LuaSystem::CheckArgCount(state, 0);
+    const bool counted = CheckCount(state, 0);
     lua_settop(state, 0);
     if (counted)
         if (AppOmbrelLiveClient* client = Client())

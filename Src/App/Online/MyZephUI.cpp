@@ -79,8 +79,16 @@ int RunCall(lua_State* state)
 bool Run(Call call)
 {
     KilnUI::KilnUI_UIManager* manager = KilnUI::KilnUI_UIManager::GetGlobal();
-    KilnUI::ControlBase* control = manager ? manager->InternalLookUpControl(MyZephUI::kContextPath) : nullptr;
-    if (!control || control->GetType() != KilnUI::ControlBase::TYPE_LUA_CONTEXT)
+    const auto screen = [manager](const char* path) -> KilnUI::ControlBase* {
+        KilnUI::ControlBase* found = manager ? manager->InternalLookUpControl(path) : nullptr;
+        return found && found->GetType() == KilnUI::ControlBase::TYPE_LUA_CONTEXT ? found : nullptr;
+    };
+    // The game's main menu is a container of the front end's context, so the screen inside it
+    // is the front end's control; a main menu that is a context of its own holds it itself.
+    KilnUI::ControlBase* control = screen(MyZephUI::kContextPath);
+    if (!control)
+        control = screen(MyZephUI::kFrontEndPath);
+    if (!control)
         return false;
     auto* context = static_cast<KilnUI::LuaContext*>(control);
     context->DoDeferredLoad();

@@ -10,6 +10,8 @@
 namespace MyZephUI
 {
 inline constexpr const char* kContextPath = "/FrontEnd/MainMenu/MyZeph";
+// The same screen when the main menu is a container of the front end rather than a context.
+inline constexpr const char* kFrontEndPath = "/FrontEnd/MyZeph";
 
 bool ShowLoginDialog(const char* title, const char* message, const char* emailTitle, const char* passwordTitle,
                      const char* login, const char* cancel, const char* create);

@@ -21,7 +21,7 @@
 #define AUREVANT_ONLINE_APP_ID_KEY "0123456789abcdef:TestOnlyApplicationKeyNotForAnyDeployment00"
 #endif
 #ifndef AUREVANT_ACCOUNT_CLIENT_ID
-#define AUREVANT_ACCOUNT_CLIENT_ID "00000000000000000000000000000000"
+#define AUREVANT_ACCOUNT_CLIENT_ID "0123456789abcdef0123456789abcde1"
 #endif
 #ifndef AUREVANT_ACCOUNT_CLIENT_SECRET
 #define AUREVANT_ACCOUNT_CLIENT_SECRET "ffffffffffffffffffffffffffffffff"
@@ -49,6 +49,7 @@ std::function<bool(std::vector<OmbrelLive::HostAdapterInfo>&)>& AdapterSource()
     return source;
 }
 OmbrelLiveClient::TelemetryFlush g_telemetryFlush = &Telemetry_FlushQueue;
+std::atomic<uint64_t> g_frameNumber{0};
 
 uint64_t StoreOrMachineUserId()
 {
@@ -324,8 +325,14 @@ void OmbrelLiveClient::AddMyZephNotificationHandlers()
         Register(row);
 }
 
+uint64_t OmbrelLiveClient::GetFrameNumber()
+{
+    return g_frameNumber.load();
+}
+
 void OmbrelLiveClient::Update()
 {
+    g_frameNumber.fetch_add(1);
     if (!m_pClient)
         return;
     m_pClient->ProcessNotifications();

@@ -58,6 +58,8 @@ public:
     static bool CreateAndStart(uint64_t userId, uint32_t buildVersion = 0);
     static void Shutdown();
     static bool SetServicePlatformTicket(const char* ticket);
+    // Counts the client's updates, one a frame.
+    static uint64_t GetFrameNumber();
 
     // The language tag the client is started with: '_' becomes '-', and everything between
     // the first and the last '-' goes (zh_Hant_TW -> zh-TW).

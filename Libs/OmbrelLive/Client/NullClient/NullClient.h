@@ -30,7 +30,7 @@ private:
     std::shared_ptr<IDebugSink> m_host;
 };
 
-class NullClient final : public IOmbrelLive
+class NullClient : public IOmbrelLive
 {
 public:
     static constexpr int32_t kWorkerSleepMs = 50;

@@ -84,9 +84,10 @@ TEST(LogMessage, NoCredentialOrMailboxReachesTheLogFile)
 
 TEST(LogMessage, OnlyCredentialKeysAreMasked)
 {
-    for (const char* key : {"accessToken", "REFRESHTOKEN", "appSecret", "dob", "servicePlatformTicket", "xPassword"})
+    for (const char* key :
+         {"accessToken", "REFRESHTOKEN", "appSecret", "dob", "servicePlatformTicket", "xPassword", "sessionId"})
         EXPECT_TRUE(tamber::Utility::isMaskedKey(key)) << key;
-    for (const char* key : {"code", "detailedCode", "tokenSelector", "action", "sessionId", "appPublicId", ""})
+    for (const char* key : {"code", "detailedCode", "tokenSelector", "action", "sessionType", "appPublicId", ""})
         EXPECT_FALSE(tamber::Utility::isMaskedKey(key)) << key;
 }
 

@@ -197,6 +197,33 @@ TEST_F(OmbrelLiveLua, EveryFieldAnswersAsItsRowSays)
               "2First7nil83");
 }
 
+TEST_F(OmbrelLiveLua, AWrongArgumentCountIsOneLineAtACallSiteEachFrame)
+{
+    KilnUI::LuaContext* screen = LoadAccountScreen();
+    ASSERT_NE(screen, nullptr) << Reports();
+    StartClient();
+    const auto lines = [this](const std::string& part) {
+        size_t count = 0;
+        for (const std::string& report : m_Reports)
+            count += report.find(part) != std::string::npos;
+        return count;
+    };
+    const std::string beginLogin = "OmbrelLive.MyZephBeginLogin: expected 0 arguments, got 2";
+    m_Reports.clear();
+    // Five calls from one site in one frame, one from another site: two lines.
+    EXPECT_EQ(Eval(screen, "(function() for i = 1, 5 do OmbrelLive.MyZephBeginLogin(1, 2) end\n"
+                           "return tostring(OmbrelLive.MyZephBeginLogin(1, 2)) end)()"),
+              "false");
+    EXPECT_EQ(lines(beginLogin), 2u) << Reports();
+    EXPECT_EQ(lines("OmbrelLive.CloudMatchJoin"), 0u);
+    Eval(screen, "OmbrelLive.CloudMatchJoin()");
+    EXPECT_EQ(lines("OmbrelLive.CloudMatchJoin: expected 1 arguments, got 0"), 1u) << Reports();
+    // The next frame reports the first site again.
+    AppOmbrelLiveClient::Get()->Update();
+    Eval(screen, "(function() for i = 1, 5 do OmbrelLive.MyZephBeginLogin(1, 2) end end)()");
+    EXPECT_EQ(lines(beginLogin), 3u) << Reports();
+}
+
 TEST_F(OmbrelLiveLua, TheLegalResponseAcceptsOnlyWhenEveryDocumentIsNamed)
 {
     KilnUI::LuaContext* screen = LoadAccountScreen();

@@ -1,4 +1,4 @@
-#include "OmbrelLive/Compress/ICompress.h"
+#include "OmbrelLive/Core/Compress/ICompress.h"
 
 #include <zlib.h>
 

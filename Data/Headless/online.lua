@@ -1,0 +1,94 @@
+-- The online services in a scripted run (scripts/online-loopback). In the main menu it waits
+-- until the account service is connected and then starts the logon through the OmbrelLive table
+-- when the program's own automatic logon did not (it starts only when the service was
+-- connected at both of its moments); it accepts the legal documents the account screen shows
+-- and acknowledges its messages.
+-- Beside run.lua it only does that; alone ("OnlineReport" 1) it reports PASS once the player
+-- is signed on and "SignedOnFrames" (default 30) more frames have run, FAIL when the sign-on
+-- has not happened within "OnlineWait" frames (default 3000).
+local report = Automation.GetStartupParameter("OnlineReport", 0) == 1
+-- With "OnlineOff" 1 (a run that names no service) it reports PASS when the account service
+-- never connected within "OnlineWait" frames.
+local off = Automation.GetStartupParameter("OnlineOff", 0) == 1
+local signedOnFrames = Automation.GetStartupParameter("SignedOnFrames", 30)
+local waitFrames = Automation.GetStartupParameter("OnlineWait", 3000)
+local inMenu = false
+local frames = 0
+local connectedAt = nil
+local loginRequested = false
+local signedOnAt = nil
+local finished = false
+-- The dialog id of the account service's connection messages.
+local CONNECTION_MESSAGE = 8
+
+local function Finish(text)
+    if finished then
+        return
+    end
+    finished = true
+    Automation.Log("Online: " .. text)
+    Automation.SendTestComplete(text)
+end
+
+LuaEvents.MyZephLegalShown.Add(function(ids)
+    local accepted = {AgreeCount = #ids}
+    for index, id in ipairs(ids) do
+        accepted[index] = id
+    end
+    Automation.Log("Online: accepting " .. #ids .. " legal documents: " ..
+                   tostring(OmbrelLive.MyZephLegalResponse(accepted)))
+end)
+
+LuaEvents.MyZephMessageShown.Add(function(id)
+    Automation.Log("Online: message " .. tostring(id) .. " acknowledged")
+    OmbrelLive.MyZephMessageResponse(id, true)
+end)
+
+LuaEvents.AutomationMainMenuStarted.Add(function()
+    inMenu = true
+end)
+
+LuaEvents.AutomationGameStarted.Add(function()
+    inMenu = false
+end)
+
+LuaEvents.AutomationAppUpdateComplete.Add(function()
+    if finished or not inMenu then
+        return
+    end
+    frames = frames + 1
+    if connectedAt == nil and OmbrelLive.IsMyZephConnected() then
+        connectedAt = frames
+        Automation.Log("Online: account service connected after " .. frames .. " frames")
+    end
+    if connectedAt ~= nil and not loginRequested and not OmbrelLive.IsMyZephLoggedIn() then
+        -- False while the automatic logon runs: it is tried again at the next frame.
+        loginRequested = OmbrelLive.MyZephBeginLogin()
+        if loginRequested then
+            Automation.Log("Online: logon started by the script")
+        end
+    end
+    if signedOnAt == nil and OmbrelLive.IsMyZephLoggedIn() then
+        signedOnAt = frames
+        Automation.Log("Online: signed on after " .. frames .. " frames")
+        -- The logon's connection message is held while the account screen was not ready at
+        -- both moments of the automatic logon; the sign-on ends once it is acknowledged.
+        OmbrelLive.MyZephMessageResponse(CONNECTION_MESSAGE, true)
+    end
+    if not report then
+        return
+    end
+    if off then
+        if connectedAt ~= nil then
+            Finish("FAIL: the account service connected in a run that names no service")
+        elseif frames >= waitFrames then
+            Finish("PASS no account service after " .. frames .. " frames")
+        end
+        return
+    end
+    if signedOnAt ~= nil and frames >= signedOnAt + signedOnFrames then
+        Finish("PASS signed on to the account service after " .. signedOnAt .. " frames")
+    elseif frames >= waitFrames then
+        Finish("FAIL: not signed on after " .. frames .. " frames (connected: " .. tostring(connectedAt ~= nil) .. ")")
+    end
+end)
