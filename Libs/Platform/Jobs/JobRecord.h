@@ -51,6 +51,9 @@ struct JobSetState
     JobRecord* readyHead = nullptr;
     JobRecord* readyTail = nullptr;
     int32_t queuedTurns = 0;
+    // Raised (release) for each turn queued and read (acquire) as a turn's first act: the turn
+    // reaches the worker through libtbb, which ThreadSanitizer does not see.
+    std::atomic<uint32_t> handedTurns{0};
     // One for the set, one for each queued turn: the last to let go frees the state.
     std::atomic<int32_t> holds{1};
     JobSetState* prevLive = nullptr; // registry of live states, for Shutdown

@@ -38,6 +38,7 @@ uint32_t ReserveTurns(JobSetState* state, uint32_t wanted, TbbArena* workers)
     const uint32_t turns = room > 0 ? std::min(wanted, uint32_t(room)) : 0;
     state->queuedTurns += int32_t(turns);
     state->holds.fetch_add(int32_t(turns), std::memory_order_relaxed);
+    state->handedTurns.fetch_add(turns, std::memory_order_release);
     return turns;
 }
 
@@ -73,6 +74,7 @@ void HelpWithSet(JobSetState* state)
 
 void TakeTurn(JobSetState* state, TbbArena* workers)
 {
+    state->handedTurns.load(std::memory_order_acquire);
     {
         std::lock_guard<std::mutex> guard(state->readyLock);
         --state->queuedTurns;
