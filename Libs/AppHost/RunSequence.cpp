@@ -519,6 +519,11 @@ int32_t RunApplication(int32_t argc, char** argv, IApplication* application)
         return -1;
     }
 
+    // The pad's first probe starts SDL's controller support, which sets an SDL hint: SDL's hints
+    // are not guarded, and the init job GUIInit starts reads them on a worker as it opens the
+    // sound device.
+    ProbeController();
+
     // 22.
     const int32_t guiInit = Timed("GUIInit", [&] { return application->GUIInit(); });
     if (guiInit != 0)

@@ -1,9 +1,9 @@
 #pragma once
 // Internal to the job manager: lets Shutdown close the scheduler to new work and wait for
 // the threads still handing work to it. A thread adding jobs holds a pass for the whole
-// hand-off (its set's state, the count, the arena entry), so no arena is taken or entered
-// after Shutdown has looked at the sets; once the gate is closed passes are refused and
-// the jobs run at once on the adding thread.
+// hand-off (its set's state, the count, the set's queue and the workers' turns), so no set
+// gets work after Shutdown has looked at the sets; once the gate is closed passes are refused
+// and the jobs run at once on the adding thread.
 #include <cstdint>
 
 namespace Platform::JobsDetail::AddGate

@@ -4,6 +4,7 @@
 #include "Platform/Jobs/JobExports.h"
 #include "Platform/Jobs/JobLists.h"
 #include "Platform/Jobs/JobRecord.h"
+#include "Platform/Jobs/ReadyQueue.h"
 #include "Platform/Jobs/TbbBridge.h"
 #include "Platform/Jobs/WorkerIndex.h"
 
@@ -24,17 +25,15 @@ namespace
 
 struct Manager
 {
-    std::mutex lock;           // registry, spare arenas, Init and Shutdown
+    std::mutex lock;           // registry, Init and Shutdown
     void* scheduler = nullptr; // held from Init, so Shutdown can wait for the workers
     void* globalControl = nullptr;
+    // The arena the workers run every set's jobs in; null while not running or with no worker.
+    std::atomic<TbbArena*> workers{nullptr};
     std::atomic<int32_t> threadCount{0};
     std::atomic<uint32_t> generation{0}; // current Init; 0 while not running
     uint32_t lastGeneration = 0;
     JobSetState* live = nullptr; // states of this generation
-    // Arenas of destroyed sets, kept for later sets until Shutdown: detaching an observer
-    // while workers are inside would lose their exit notifications, and with them the
-    // worker indices they hold.
-    std::vector<TbbArena*> spareArenas;
 };
 
 Manager& GetManager()
@@ -52,6 +51,20 @@ void DefaultAssertHandler(const char* message)
 }
 
 std::atomic<AssertHandler> g_assertHandler{&DefaultAssertHandler};
+
+// Threads asleep waiting for a set, and the word they sleep on: raised when a set's last job
+// finishes or jobs are queued while someone sleeps. One word for all sets, as a set's own
+// state may be gone the moment its last job has finished.
+std::atomic<int32_t> g_sleepers{0};
+std::atomic<uint32_t> g_progress{0};
+
+void WakeSleepers()
+{
+    if (g_sleepers.load(std::memory_order_seq_cst) == 0)
+        return;
+    g_progress.fetch_add(1, std::memory_order_seq_cst);
+    g_progress.notify_all();
+}
 
 void ReportMisuse(const char* message)
 {
@@ -85,15 +98,44 @@ bool IsCurrent(const JobSetState* state)
     return generation != 0 && state->generation.load(std::memory_order_acquire) == generation;
 }
 
-TbbArena* TakeArena(Manager& manager)
+TbbArena* Workers()
 {
-    if (!manager.spareArenas.empty())
+    return GetManager().workers.load(std::memory_order_acquire);
+}
+
+// Hands count published records (head to tail) to their set.
+void Queue(JobSetState* state, JobRecord* head, JobRecord* tail, uint32_t count)
+{
+    QueueReady(state, head, tail, count, Workers());
+    WakeSleepers();
+}
+
+// Returns once nothing of the set is queued or running. The thread runs the set's own ready
+// jobs (and no other set's), then spins a little and sleeps until some set's work ends or
+// more is queued. Without workers it never sleeps: the waiting threads run every job.
+void WaitForSet(JobSetState* state)
+{
+    constexpr int kSpinRounds = 64;
+    const bool workers = Workers() != nullptr;
+    for (int round = 0; state->outstanding.load(std::memory_order_acquire) != 0; ++round)
     {
-        TbbArena* arena = manager.spareArenas.back();
-        manager.spareArenas.pop_back();
-        return arena;
+        HelpWithSet(state);
+        if (state->outstanding.load(std::memory_order_acquire) == 0)
+            break;
+        // Left over: jobs running on other threads, or a parent whose children are on a list
+        // not spawned yet.
+        if (!workers || round < kSpinRounds)
+        {
+            std::this_thread::yield();
+            continue;
+        }
+        g_sleepers.fetch_add(1, std::memory_order_seq_cst);
+        const uint32_t seen = g_progress.load(std::memory_order_seq_cst);
+        HelpWithSet(state);
+        if (state->outstanding.load(std::memory_order_seq_cst) != 0)
+            g_progress.wait(seen, std::memory_order_seq_cst);
+        g_sleepers.fetch_sub(1, std::memory_order_seq_cst);
     }
-    return CreateArena(manager.threadCount.load(std::memory_order_relaxed));
 }
 
 void Register(Manager& manager, JobSetState* state)
@@ -133,11 +175,9 @@ JobSetState* EnsureState(JobSet* set, const AddGate::Pass& pass)
     state = static_cast<JobSetState*>(owned.load(std::memory_order_acquire));
     if (state != nullptr && state->generation.load(std::memory_order_relaxed) == generation)
         return state;
-    bool fresh = state == nullptr;
-    if (fresh)
+    // A state left from before a Shutdown is taken again: its jobs all ran there.
+    if (state == nullptr)
         state = new JobSetState;
-    // A state left from before a Shutdown lost its arena there; it is given a new one.
-    state->arena = TakeArena(manager);
     state->outstanding.store(0, std::memory_order_relaxed);
     state->generation.store(generation, std::memory_order_release);
     Register(manager, state);
@@ -161,8 +201,8 @@ void ExecuteJob(Job* job, int32_t workerIndex) noexcept
     job->Execute(workerIndex);
 }
 
-// Hands a record whose count reached zero to its set's group (or runs it here when no
-// scheduler runs). Its outstanding count was taken when it was reached.
+// Hands a record whose count reached zero to its set (or runs it here when no scheduler
+// runs). Its outstanding count was taken when it was reached.
 void Launch(JobRecord* record)
 {
     JobSetState* state = record->state;
@@ -171,9 +211,8 @@ void Launch(JobRecord* record)
         RunRecord(record);
         return;
     }
-    record->next = nullptr;
     record->published.store(1, std::memory_order_release);
-    RunChain(state->arena, record);
+    Queue(state, record, record, 1);
 }
 
 void Release(JobRecord* record);
@@ -244,6 +283,7 @@ void Init(int32_t threadCount)
     void* const previousControl = manager.globalControl;
     manager.globalControl = CreateGlobalControl(threadCount);
     DestroyGlobalControl(previousControl);
+    manager.workers.store(CreateWorkerArena(threadCount), std::memory_order_release);
     manager.threadCount.store(threadCount, std::memory_order_release);
     WorkerIndex::Begin(threadCount);
     WorkerIndex::RaisePriorityOnce();
@@ -279,28 +319,18 @@ bool Shutdown()
         if (busy.empty())
             break;
         for (JobSetState* state : busy)
-        {
-            while (state->outstanding.load(std::memory_order_acquire) != 0)
-            {
-                WaitInArena(state->arena);
-                if (state->outstanding.load(std::memory_order_acquire) != 0)
-                    std::this_thread::yield();
-            }
-        }
+            WaitForSet(state);
     }
 
     std::lock_guard<std::mutex> guard(manager.lock);
     WorkerIndex::End();
     manager.generation.store(0, std::memory_order_release);
+    // The set keeps its state until DestroyJobSet or reuse.
     while (JobSetState* state = manager.live)
-    {
         Unregister(manager, state);
-        DestroyArena(state->arena);
-        state->arena = nullptr; // the set keeps the state until DestroyJobSet or reuse
-    }
-    for (TbbArena* arena : manager.spareArenas)
-        DestroyArena(arena);
-    manager.spareArenas.clear();
+    // Its queue holds only turns at sets whose jobs have all run: they let go of the states.
+    if (TbbArena* workers = manager.workers.exchange(nullptr, std::memory_order_acq_rel))
+        DestroyArena(workers);
     manager.threadCount.store(0, std::memory_order_release);
     // A worker still on its way out of a destroyed arena holds libtbb's records until it
     // leaves: the workers are joined here, so none outlives the manager (or the program).
@@ -376,6 +406,9 @@ void AddJobs(Job* const* jobs, int32_t count, JobSet* set, const JobDescriptor& 
     // The batch's records lie in one array of its own: records from the pool were last
     // freed by the workers, so the adding thread found every one of them in another cache.
     auto* records = new JobRecord[reached];
+    auto* batch = new RecordBatch;
+    batch->left.store(reached, std::memory_order_relaxed);
+    batch->records = records;
     uint32_t next = 0;
     for (int32_t i = 0; i < count; ++i)
     {
@@ -385,7 +418,8 @@ void AddJobs(Job* const* jobs, int32_t count, JobSet* set, const JobDescriptor& 
         record.job = jobs[i];
         record.set = set;
         record.state = state;
-        record.batched = true;
+        record.batch = batch;
+        record.next = next < reached ? &records[next] : nullptr;
         jobs[i]->m_task = &record;
         jobs[i]->m_set = set;
         jobs[i]->m_descriptor = descriptor;
@@ -395,7 +429,7 @@ void AddJobs(Job* const* jobs, int32_t count, JobSet* set, const JobDescriptor& 
     ActiveWord(set).store(state, std::memory_order_release);
     for (uint32_t i = 0; i < reached; ++i)
         records[i].published.store(1, std::memory_order_release);
-    RunBatch(state->arena, records, reached);
+    Queue(state, &records[0], &records[reached - 1], reached);
 }
 
 int32_t CreateJobList()
@@ -470,6 +504,7 @@ void SpawnList(int32_t list)
     // next ready one is written: after that it belongs to whichever worker runs it.
     JobRecord* readyHead = nullptr;
     JobRecord* readyLast = nullptr;
+    uint32_t readyCount = 0;
     JobSetState* commonState = nullptr;
     bool oneSet = true;
     for (JobRecord* record = head; record != nullptr;)
@@ -490,6 +525,7 @@ void SpawnList(int32_t list)
                 readyLast->published.store(1, std::memory_order_release);
             }
             readyLast = record;
+            ++readyCount;
         }
         record = next;
     }
@@ -499,7 +535,7 @@ void SpawnList(int32_t list)
     readyLast->published.store(1, std::memory_order_release);
     if (oneSet && commonState != nullptr)
     {
-        RunChain(commonState->arena, readyHead);
+        Queue(commonState, readyHead, readyLast, readyCount);
         return;
     }
     while (readyHead != nullptr)
@@ -538,15 +574,7 @@ void Wait(JobSet* set)
         return;
     JobSetState* state = static_cast<JobSetState*>(OwnedWord(set).load(std::memory_order_acquire));
     if (state != nullptr && IsCurrent(state))
-    {
-        while (state->outstanding.load(std::memory_order_acquire) != 0)
-        {
-            WaitInArena(state->arena);
-            // Left over: a parent whose children are on a list not spawned yet.
-            if (state->outstanding.load(std::memory_order_acquire) != 0)
-                std::this_thread::yield();
-        }
-    }
+        WaitForSet(state);
     ActiveWord(set).store(nullptr, std::memory_order_release);
 }
 
@@ -571,14 +599,12 @@ void DestroyJobSet(JobSet* set)
         if (IsCurrent(state))
         {
             Wait(set);
-            WaitInArena(state->arena); // tasks finishing after their count went
             Manager& manager = GetManager();
             std::lock_guard<std::mutex> guard(manager.lock);
             Unregister(manager, state);
-            manager.spareArenas.push_back(state->arena);
         }
-        // After Shutdown the arena is already gone: only the memory is left.
-        delete state;
+        // Turns still queued at the set hold it until they have run.
+        ReleaseState(state);
     }
     OwnedWord(set).store(nullptr, std::memory_order_release);
     ActiveWord(set).store(nullptr, std::memory_order_release);
@@ -601,16 +627,22 @@ void RunRecord(JobRecord* record)
     Job* job = record->job;
     JobSetState* state = record->state;
     JobRecord* parent = record->parent;
-    const bool batched = record->batched;
+    RecordBatch* batch = record->batch;
     job->m_task = nullptr;
     job->m_set = nullptr;
     JobManager::ExecuteJob(job, WorkerIndex::Get());
-    if (!batched)
+    if (batch == nullptr)
         FreeRecord(record);
+    else if (batch->left.fetch_sub(1, std::memory_order_acq_rel) == 1)
+    {
+        delete[] batch->records;
+        delete batch;
+    }
     if (parent != nullptr)
         JobManager::Release(parent);
-    if (state != nullptr)
-        state->outstanding.fetch_sub(1, std::memory_order_acq_rel);
+    // The state may be gone once the count is down: only shared words are touched after it.
+    if (state != nullptr && state->outstanding.fetch_sub(1, std::memory_order_seq_cst) == 1)
+        JobManager::WakeSleepers();
 }
 
 } // namespace Platform::JobsDetail

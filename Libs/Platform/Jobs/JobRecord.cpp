@@ -94,7 +94,7 @@ JobRecord* AllocateRecord()
     record->pending.store(0, std::memory_order_relaxed);
     record->published.store(0, std::memory_order_relaxed);
     record->dropped.store(false, std::memory_order_relaxed);
-    record->batched = false;
+    record->batch = nullptr;
     return record;
 }
 

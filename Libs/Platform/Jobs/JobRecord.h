@@ -3,18 +3,19 @@
 #include "Platform/Jobs/Job.h"
 
 #include <atomic>
+#include <mutex>
 
 namespace Platform::JobsDetail
 {
 
-struct TbbArena;
 struct JobSetState;
+struct RecordBatch;
 
 // One per queued job, kept in the job's task field. Taken from a pool, so adding a job
 // makes no heap call once the pool has grown.
 struct JobRecord
 {
-    JobRecord* next = nullptr;   // list link, or the pool's free link
+    JobRecord* next = nullptr;   // list link, ready-queue link, or the pool's free link
     JobRecord* parent = nullptr; // the record that waits for this one
     Job* job = nullptr;
     JobSet* set = nullptr;
@@ -26,18 +27,35 @@ struct JobRecord
     std::atomic<uint32_t> published{0};
     // On a list that was freed before it was spawned: never run.
     std::atomic<bool> dropped{false};
-    // Part of a batch's own array (AddJobs), freed with the batch instead of to the pool.
-    bool batched = false;
+    // The batch (AddJobs) whose own array holds the record, freed with it instead of to the pool.
+    RecordBatch* batch = nullptr;
+};
+
+// The records of one AddJobs call, freed together once the last one has run.
+struct RecordBatch
+{
+    std::atomic<uint32_t> left{0};
+    JobRecord* records = nullptr;
 };
 
 // A job set's scheduler state (the set's first word points here).
 struct JobSetState
 {
-    TbbArena* arena = nullptr;
     std::atomic<uint32_t> generation{0}; // the Init it belongs to
     // +1 when a job is spawned or held as a parent that SpawnList reached, -1 after its
     // Execute returned.
     std::atomic<int64_t> outstanding{0};
+    // Ready jobs nobody has taken yet, oldest first (linked by next), and the workers' turns at
+    // the set that are queued and not yet begun.
+    std::mutex readyLock;
+    JobRecord* readyHead = nullptr;
+    JobRecord* readyTail = nullptr;
+    int32_t queuedTurns = 0;
+    // Raised (release) for each turn queued and read (acquire) as a turn's first act: the turn
+    // reaches the worker through libtbb, which ThreadSanitizer does not see.
+    std::atomic<uint32_t> handedTurns{0};
+    // One for the set, one for each queued turn: the last to let go frees the state.
+    std::atomic<int32_t> holds{1};
     JobSetState* prevLive = nullptr; // registry of live states, for Shutdown
     JobSetState* nextLive = nullptr;
 };

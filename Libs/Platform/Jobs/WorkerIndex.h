@@ -1,6 +1,6 @@
 #pragma once
 // Internal to the job manager: worker indices leased to worker threads while they are
-// inside a set's arena. Each Init opens a generation with the free indices 1..N-1; an
+// inside the workers' arena. Each Init opens a generation with the free indices 1..N-1; an
 // index held from an earlier generation is never reported again.
 #include <cstdint>
 
@@ -14,7 +14,7 @@ void Begin(int32_t threadCount);
 // Closes the generation: no index is handed out until the next Begin.
 void End();
 
-// Called by the arenas' observer when a worker enters or leaves. A nested entry keeps the
+// Called by the workers' arena's observer when a worker enters or leaves. A nested entry keeps the
 // index already held; when none is free the worker yields until one is returned.
 void OnWorkerEntry();
 void OnWorkerExit();

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <vector>
 
@@ -133,6 +134,98 @@ TEST(JobManagerOneCoreTest, EveryPathFinishesOnOneCore)
                     result = RunEveryJobPath(threads);
             }
             _exit(result);
+        },
+        testing::ExitedWithCode(0), "");
+}
+
+} // namespace
+
+namespace
+{
+
+struct OneCoreSpinJob : Job
+{
+    std::chrono::microseconds length{0};
+    std::atomic<int> runs{0};
+    void Execute(int32_t) override
+    {
+        const auto until = std::chrono::steady_clock::now() + length;
+        while (std::chrono::steady_clock::now() < until)
+        {
+        }
+        runs.fetch_add(1);
+    }
+};
+
+// Adds itself to its set again every time it runs, until told to stop.
+struct OneCoreRefillJob : Job
+{
+    JobSet* set = nullptr;
+    std::atomic<bool> stop{false};
+    void Execute(int32_t) override
+    {
+        if (!stop.load())
+            JobManager::AddJob(this, set, kOneCoreDescriptor);
+    }
+};
+
+// The program's frame loop: one set waited for every frame, one refilled whenever its last
+// job is done, one whose job adds itself again all the time, and a loading job of a fourth set
+// that nobody waits for. Milliseconds until the loading job ran, or -1 when it had not after
+// two seconds.
+int MillisecondsUntilTheUnwaitedJobRan(int32_t threads)
+{
+    JobManager::Init(threads);
+    JobSet frameSet, refilledSet, selfRefilledSet, loadSet;
+    OneCoreSpinJob frameJob, refilledJob, loadJob;
+    frameJob.length = std::chrono::microseconds(300);
+    refilledJob.length = std::chrono::microseconds(2000);
+    OneCoreRefillJob selfRefilledJob;
+    selfRefilledJob.set = &selfRefilledSet;
+    const auto start = std::chrono::steady_clock::now();
+    JobManager::AddJob(&selfRefilledJob, &selfRefilledSet, kOneCoreDescriptor);
+    JobManager::AddJob(&refilledJob, &refilledSet, kOneCoreDescriptor);
+    JobManager::AddJob(&frameJob, &frameSet, kOneCoreDescriptor);
+    JobManager::AddJob(&loadJob, &loadSet, kOneCoreDescriptor);
+    int result = -1;
+    while (result < 0 && std::chrono::steady_clock::now() < start + std::chrono::seconds(2))
+    {
+        JobManager::Wait(&frameSet);
+        JobManager::AddJob(&frameJob, &frameSet, kOneCoreDescriptor);
+        if (JobManager::TryWait(&refilledSet))
+            JobManager::AddJob(&refilledJob, &refilledSet, kOneCoreDescriptor);
+        if (loadJob.runs.load() != 0)
+            result = int(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
+                             .count());
+        const auto frameEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(1);
+        while (std::chrono::steady_clock::now() < frameEnd)
+        {
+        }
+    }
+    selfRefilledJob.stop = true;
+    for (JobSet* set : {&frameSet, &refilledSet, &selfRefilledSet, &loadSet})
+        JobManager::DestroyJobSet(set);
+    JobManager::Shutdown();
+    return result;
+}
+
+// With fewer workers than sets that have work, every set still gets its turn: a set nobody
+// waits for is not kept from the workers by sets refilled all the time.
+TEST(JobManagerOneCoreTest, ASetNobodyWaitsForRunsBesideSetsRefilledEveryFrame)
+{
+    EXPECT_EXIT(
+        {
+            alarm(10);
+            if (!PinToOneCore())
+                _exit(100);
+            for (int32_t threads : {2, 3})
+            {
+                const int milliseconds = MillisecondsUntilTheUnwaitedJobRan(threads);
+                std::fprintf(stderr, "%d threads: %d ms\n", threads, milliseconds);
+                if (milliseconds < 0)
+                    _exit(threads);
+            }
+            _exit(0);
         },
         testing::ExitedWithCode(0), "");
 }
