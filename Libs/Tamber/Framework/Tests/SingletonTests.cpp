@@ -1,3 +1,5 @@
+#include <atomic>
+#include <chrono>
 #include <limits>
 #include <set>
 #include <thread>
@@ -130,6 +132,39 @@ TEST(HeapSingleton, AFailedAllocationStaysNullAndIsRetried)
     Api::destroyInstance();
     EXPECT_EQ(CountedApi::destroyed, 1);
     EXPECT_EQ(Api::peekInstance(), nullptr);
+}
+
+// A constructor slow enough that every racing thread reaches the creation before it ends.
+struct SlowApi {
+    SlowApi()
+    {
+        ++made;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    static inline std::atomic<int> made{0};
+};
+
+TEST(HeapSingleton, EightRacingFirstUsesBuildOneInstance)
+{
+    using Api = tamber::HeapSingleton<SlowApi>;
+    SlowApi::made = 0;
+    std::atomic<int> waiting{8};
+    std::vector<SlowApi*> seen(8, nullptr);
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < seen.size(); ++i)
+        threads.emplace_back([&, i] {
+            --waiting;
+            while (waiting.load() > 0)
+                std::this_thread::yield();
+            seen[i] = Api::getInstance();
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(SlowApi::made.load(), 1);
+    ASSERT_NE(seen[0], nullptr);
+    for (SlowApi* instance : seen)
+        EXPECT_EQ(instance, seen[0]);
+    Api::destroyInstance();
 }
 
 TEST(SdkState, FreshRecords)
