@@ -164,8 +164,13 @@ TEST_F(DispatchTest, TableCommandsQueueTheirResultsOnTheirDispatcher)
             }
         }
         commandThread.join();
+        // The command thread's wait has a limit of its own: a slow pump may still find it queued.
+        for (int32_t pumped = 0, pumpedPacked = 0; Pump(0, &pumped, &pumpedPacked) == tamber::kDispatchHandled;
+             ++deliveries) {
+            command = pumped;
+            packed = pumpedPacked;
+        }
         EXPECT_EQ(answered, row.answer) << row.requestId;
-        EXPECT_EQ(Pump(0), tamber::kDispatchNothingToDispatch) << row.requestId;
         if (row.delivered == 0) {
             EXPECT_EQ(deliveries, 0) << row.requestId;
             continue;

@@ -1,5 +1,6 @@
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <limits>
 #include <set>
 #include <thread>
@@ -105,6 +106,31 @@ TEST(FilepathManager, ConfigurationFixesPaths)
     config.Get(tamber::keys::k_overrideTypeToTemp).setBool(true);
     paths.applyConfig(config);
     EXPECT_STREQ(paths.GetPath(FilepathManager::TYPE_CERTS).c_str(), "/every/");
+}
+
+// The command thread, the timer and the application read paths at the same time; the
+// thread sanitizer sees any lookup that changes the map unlocked.
+TEST(FilepathManager, PathsAreReadFromSeveralThreadsAtOnce)
+{
+    FilepathManager paths;
+    paths.setOverride(FilepathManager::TYPE_LOG, "/fixed/log/");
+    ASSERT_TRUE(paths.SetPath(FilepathManager::TYPE_PERM, "/perm/"));
+    ASSERT_TRUE(paths.SetPath(FilepathManager::TYPE_CERTS, "/certs/"));
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> readers;
+    for (int reader = 0; reader < 4; ++reader)
+        readers.emplace_back([&paths, &wrong, reader] {
+            const FilepathManager::Type type =
+                reader % 2 == 0 ? FilepathManager::TYPE_PERM : FilepathManager::TYPE_CERTS;
+            const char* expected = reader % 2 == 0 ? "/perm/" : "/certs/";
+            for (int i = 0; i < 2000; ++i)
+                if (std::strcmp(paths.GetPath(type).c_str(), expected) != 0 ||
+                    std::strcmp(paths.GetPath(FilepathManager::TYPE_LOG).c_str(), "/fixed/log/") != 0)
+                    ++wrong;
+        });
+    for (std::thread& reader : readers)
+        reader.join();
+    EXPECT_EQ(wrong.load(), 0);
 }
 
 struct CountedApi {
