@@ -147,6 +147,7 @@ void COMMON::failNextHandlerAllocationForTests(bool dispatch)
 
 void COMMON::releaseHandlers()
 {
+    m_logLineDispatcher.store(0, std::memory_order_release);
     if (dispatchHandler != nullptr) {
         DispatchCommand::GetInstance().removeHandler(dispatchHandler);
         deleteHandler(dispatchHandler);
@@ -188,6 +189,7 @@ int32_t COMMON::init(Container&)
         commandHandlerIndex = ThreadCommand::getInstance().addHandler(commandHandler);
         if (commandHandlerIndex >= 0 && commandHandlerIndex <= 16) {
             initialised = true;
+            m_logLineDispatcher.store(m_dispatchId, std::memory_order_release);
             return 0;
         }
     }
