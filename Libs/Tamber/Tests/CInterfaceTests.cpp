@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Fixtures/FamiliesHarness.h"
 #include "Fixtures/LifecycleHarness.h"
 #include "OmbrelLive/Core/File.h"
 #include "Tamber/CInterface/CommonState.h"
@@ -90,6 +91,33 @@ bool WriteBank(const char* folder, void* userData)
     const tamber::ResourceBank bank(write->pem.c_str());
     write->ok = bank.WriteNamed({"ca-bundle", std::string(kAppId) + ".precache"}, folder, true).ok;
     return write->ok;
+}
+
+// The telemetry, sign-on, session and legal families from C before any sign-on: nothing
+// signed on, refusals for what lacks its parameters, and the records and memory freed by C.
+TEST_F(CInterface, FamiliesHarnessAnswersAsBeforeSignOn)
+{
+    Common_SetAppIds(kAppId, "00112233445566778899aabbccddeeff");
+    ASSERT_TRUE(Common_SetPath(TYPE_ALL, cacheFolder().c_str()));
+    TamberFamiliesReport report;
+    ASSERT_EQ(tamber_families_harness(&report), 0);
+    // Telemetry takes events once discovery has brought its configuration.
+    EXPECT_EQ(report.queued, TELEMETRY_FAILED_API_NOT_INITIALIZED);
+    EXPECT_EQ(report.queuedTwice, TELEMETRY_FAILED_API_NOT_INITIALIZED);
+    EXPECT_EQ(report.flushed, -11);
+    EXPECT_EQ(report.configVersion, TELEMETRY_SUCCESS);
+    EXPECT_FALSE(report.loggedIn);
+    EXPECT_EQ(report.accountType, 0);
+    EXPECT_FALSE(report.refreshToken);
+    EXPECT_FALSE(report.fullAccount);
+    EXPECT_STREQ(report.playerId, "undef");
+    EXPECT_STREQ(report.sessionId, "");
+    EXPECT_EQ(report.badSessionStart, SESSION_FAILED_INVALID_PARAMETERS);
+    EXPECT_EQ(report.badSessionStop, SESSION_FAILED_INVALID_PARAMETERS);
+    EXPECT_EQ(report.noManifestResult, -1);
+    EXPECT_EQ(report.nullDocumentCount, -1);
+    EXPECT_TRUE(report.emptyAdminFind);
+    EXPECT_FALSE(Common_IsInitialized());
 }
 
 TEST_F(CInterface, HarnessInTheBridgesOrderLeavesTheFilesInTheCacheFolder)
