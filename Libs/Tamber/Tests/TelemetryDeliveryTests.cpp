@@ -4,10 +4,12 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/utsname.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <set>
 #include <string>
@@ -754,10 +756,19 @@ TEST_F(Delivery, EachSignOnReportsTheDevice)
     ASSERT_TRUE(drain());
     std::vector<std::string> reports = filedReports("DeviceInfo");
     ASSERT_EQ(reports.size(), 1u);
-    EXPECT_EQ(TamberTest::jqSorted(reports[0]),
-              TamberTest::jqSorted(R"({"eventName": "DeviceInfo", "deviceId": "N/A", "systemId": "N/A",
-                  "consoleSoftwareVersion": "N/A", "consoleFirmwareVersion": "N/A", "screenResX": 0,
-                  "screenResY": 0, "screenResTV": "N/A"})"));
+    // The system and its kernel release; what no one knows keeps its default.
+    utsname system = {};
+    ASSERT_EQ(::uname(&system), 0);
+    EXPECT_EQ(TamberTest::jqSorted(reports[0], "[.eventName, .systemId, .consoleSoftwareVersion]"),
+              std::string("[\"DeviceInfo\",\"Linux\",\"") + system.release + "\"]");
+    EXPECT_EQ(TamberTest::jqSorted(reports[0], "[.consoleFirmwareVersion, .screenResX, .screenResY, .screenResTV]"),
+              "[\"N/A\",0,0,\"N/A\"]");
+    const std::string deviceId = TamberTest::jqSorted(reports[0], ".deviceId");
+    if (std::filesystem::exists("/etc/machine-id")) {
+        EXPECT_EQ(deviceId.size(), 66u) << deviceId; // 64 hex digits in quotes
+    } else {
+        EXPECT_EQ(deviceId, "\"N/A\"");
+    }
     // A sign-on from the cache reports it as well.
     tamber::APIManager::GetInstance().notifyLoggedOn(true);
     ASSERT_TRUE(drain());
