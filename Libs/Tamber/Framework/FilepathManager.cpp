@@ -150,8 +150,8 @@ bool FilepathManager::applyConfig(Container& config, bool confine)
 void FilepathManager::reset()
 {
     ScopedLock hold(m_lock);
-    if (initialised == 0)
-        return;
+    // Paths set before a start (the maps hold them even while uninitialised) go as well: the
+    // pool pages under their nodes are released next.
     paths.Clear();
     overridePaths.Clear();
     initialised = 0;

@@ -160,6 +160,15 @@ void COMMON::releaseHandlers()
     commandHandlerIndex = -1;
 }
 
+void COMMON::stopServices()
+{
+    CacheManager::GetInstance().deinit();
+    Token::getInstance().deinit();
+    TimerCommand::getInstance().stop();
+    DispatchCommand::GetInstance().deinit();
+    ThreadCommand::getInstance().deinit();
+}
+
 int32_t COMMON::init(Container&)
 {
     if (initialised)
@@ -176,14 +185,19 @@ int32_t COMMON::init(Container&)
     productEditionLoaded = false;
     Logger::log(1, "productEdition: %s", getProductEdition().c_str());
 
+    // A start that fails takes down what it started: nothing it made outlives the shut-down,
+    // which releases every pool page.
     dispatchHandler = makeHandler<DispatchHandler>(g_failDispatchHandler);
-    if (dispatchHandler == nullptr)
+    if (dispatchHandler == nullptr) {
+        stopServices();
         return -109;
+    }
     m_dispatchId = DispatchCommand::GetInstance().addHandler(dispatchHandler, 1);
     if (m_dispatchId >= 1 && m_dispatchId <= 16) {
         commandHandler = makeHandler<CommandHandler>(g_failCommandHandler);
         if (commandHandler == nullptr) {
             releaseHandlers();
+            stopServices();
             return -109;
         }
         commandHandlerIndex = ThreadCommand::getInstance().addHandler(commandHandler);
@@ -194,6 +208,7 @@ int32_t COMMON::init(Container&)
         }
     }
     releaseHandlers();
+    stopServices();
     return -111;
 }
 
@@ -216,11 +231,7 @@ void COMMON::deinit()
     savedRestLogToFile = -1;
     restLogToFileSaved = false;
     savedLogLevel = 5;
-    CacheManager::GetInstance().deinit();
-    Token::getInstance().deinit();
-    TimerCommand::getInstance().stop();
-    DispatchCommand::GetInstance().deinit();
-    ThreadCommand::getInstance().deinit();
+    stopServices();
     m_restUrl.clear();
     initialised = false;
 }

@@ -136,6 +136,8 @@ public:
 
 private:
     void releaseHandlers();
+    // Stops what init started before its handlers: the cache, tokens, timer, queue and command thread.
+    void stopServices();
     void resetForPrecache(const char* publicId, const char* secret, const char* edition, const char* precacheEdition);
     void clearPlayerState();
 };

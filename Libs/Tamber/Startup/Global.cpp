@@ -130,6 +130,7 @@ void Global::shutdown()
     APIManager::GetInstance().deinit();
     Logger::GetInstance().deinit();
     FilepathManager::GetInstance().reset();
+    Container::GetEmpty().clear(Container::kOwnedBySdk, false);
     ContainerArrayIndices::GetInstance().release();
     startup = Startup{};
     initialised = 0;

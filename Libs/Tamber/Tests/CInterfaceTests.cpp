@@ -93,6 +93,34 @@ bool WriteBank(const char* folder, void* userData)
     return write->ok;
 }
 
+// Shut-down releases every pool page; a second start in the same process builds containers,
+// maps and the whole SDK again on fresh pages (the sanitizer sees any block kept across).
+TEST_F(CInterface, ASecondStartAfterAShutDownRunsOnFreshPages)
+{
+    for (int start = 0; start < 2; ++start) {
+        SCOPED_TRACE(start);
+        Common_SetAppIds(kAppId, "00112233445566778899aabbccddeeff");
+        ASSERT_TRUE(Common_SetPath(TYPE_ALL, cacheFolder().c_str()));
+        Common_Init(nullptr, nullptr, nullptr, nullptr, nullptr, 0);
+        ASSERT_TRUE(Common_IsInitialized());
+        EXPECT_EQ(Common_SetLocale("en-US"), COMMON_SUCCESS);
+        void* container = Container_Create();
+        ASSERT_NE(container, nullptr);
+        for (int i = 0; i < 200; ++i)
+            EXPECT_EQ(Container_SetString(container, ("key" + std::to_string(i)).c_str(), "value"), 0);
+        EXPECT_STREQ(Container_GetString(container, "key199"), "value");
+        Container_Free(container);
+        int32_t requestId = 0;
+        int32_t count = 0;
+        EXPECT_EQ(Common_Dispatch(0, &requestId, &count), 4);
+        Common_Shutdown();
+        EXPECT_FALSE(Common_IsInitialized());
+        tamber::Global::GetInstance().shuttingDown = 0;
+    }
+    EXPECT_NE(TamberTest::readFile((folder / "tamberC.log").string()).find("\"initialized\":\"Tamber API\""),
+              std::string::npos);
+}
+
 // The telemetry, sign-on, session and legal families from C before any sign-on: nothing
 // signed on, refusals for what lacks its parameters, and the records and memory freed by C.
 TEST_F(CInterface, FamiliesHarnessAnswersAsBeforeSignOn)
