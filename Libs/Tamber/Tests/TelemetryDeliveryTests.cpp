@@ -557,6 +557,8 @@ TEST_F(Delivery, NothingIsLostWhileTheServiceIsStopped)
     ASSERT_EQ(apply(R"({"shouldFlushPeriodically": true, "shouldFlushAtQueueSize": true, "flushAtQueueSize": 20,
         "maxBufferBytes": 100000000, "periodicEventIntervalSeconds": 1e9})"),
               0);
+    // Made here only for its request settings: a later case's start makes its own.
+    const bool madeCommon = tamber::HeapSingleton<tamber::COMMON>::peekInstance() == nullptr;
     tamber::COMMON* common = tamber::HeapSingleton<tamber::COMMON>::getInstance();
     common->appPublicId = "0123456789abcdef0123456789abcdef";
     common->appSecret = "fedcba9876543210fedcba9876543210";
@@ -611,6 +613,8 @@ TEST_F(Delivery, NothingIsLostWhileTheServiceIsStopped)
         session->setLoggingLockdown(false);
         session->setLogLevel(0);
     }
+    if (madeCommon)
+        tamber::HeapSingleton<tamber::COMMON>::destroyInstance();
 }
 
 TEST_F(Delivery, TheHardCapBoundsABufferThatCannotBeSent)
