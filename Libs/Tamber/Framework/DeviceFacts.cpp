@@ -9,6 +9,7 @@
 #include <openssl/evp.h>
 
 #include "Tamber/Framework/Container.h"
+#include "Tamber/Framework/Utility.h"
 
 namespace tamber {
 
@@ -53,13 +54,8 @@ string deviceIdOf(const char* machineId, const char* appPublicId)
     hashed = hashed && EVP_DigestFinal_ex(context, digest, &length) == 1;
     EVP_MD_CTX_free(context);
     string text;
-    if (!hashed)
-        return text;
-    static constexpr char kHex[] = "0123456789abcdef";
-    for (unsigned int i = 0; i < length; ++i) {
-        const char pair[2] = {kHex[digest[i] >> 4], kHex[digest[i] & 0x0F]};
-        text.appendBytes(pair, 2);
-    }
+    if (hashed)
+        Utility::lowerHex(digest, length, text);
     return text;
 }
 

@@ -13,6 +13,7 @@
 #include "Tamber/Framework/Logger.h"
 #include "Tamber/Framework/TextTests.h"
 #include "Tamber/Framework/TokenStore.h"
+#include "Tamber/Framework/Utility.h"
 
 namespace tamber {
 
@@ -72,12 +73,7 @@ bool TokenSettings::sealingKeyText(string& keyText)
                     path.c_str());
         return false;
     }
-    static constexpr char kHex[] = "0123456789abcdef";
-    keyText.clear();
-    for (uint8_t byte : key) {
-        const char pair[2] = {kHex[byte >> 4], kHex[byte & 0x0F]};
-        keyText.appendBytes(pair, 2);
-    }
+    Utility::lowerHex(key, kKeyBytes, keyText);
     std::memset(key, 0, sizeof(key));
     return true;
 }

@@ -13,6 +13,7 @@
 #include "Tamber/Portvane/PortvaneClient.h"
 #include "Tamber/Framework/Container.h"
 #include "Tamber/Framework/FilepathManager.h"
+#include "Tamber/Framework/Logger.h"
 #include "Tamber/Framework/Random.h"
 #include "Tamber/Framework/SdkState.h"
 #include "Tamber/Framework/TimeUtility.h"
@@ -48,6 +49,11 @@ void SessionRig::SetUp()
     tamber::PortvaneClient::registerApi();
     tamber::OAuth::registerApi();
     tamber::Session::registerApi();
+    // The start gives back the log level it found, through the session's limits: an earlier
+    // case's session (with its limits) and level do not carry over.
+    if (tamber::Session* earlier = tamber::HeapSingleton<tamber::Session>::peekInstance())
+        earlier->setLoggingLockdown(false);
+    tamber::Logger::setThreshold(0);
     tamber::Global::Startup record;
     ASSERT_TRUE(tamber::Global::GetInstance().init(record));
     tamber::TimerCommand::getInstance().removeTimer(tamber::Session::kTimerId);
