@@ -42,7 +42,11 @@ void SessionRig::SetUp()
     tamber::Rest::resetForTests();
     tamber::Rest::setTimeoutsForTests(1000, 1000);
     tamber::Random::seed(7);
-    // Whatever an earlier case left registered: the core APIs and sessions, nothing else.
+    // Whatever an earlier case left registered: the core APIs and sessions, nothing else. A
+    // core API an earlier case made for its settings goes too: the start makes its own, whose
+    // constructor registers the APIs.
+    if (!tamber::Global::GetInstance().initialised)
+        tamber::HeapSingleton<tamber::COMMON>::destroyInstance();
     tamber::APIManager::Registrar::getInstance().clearForTests();
     tamber::COMMON::registerApi();
     tamber::RestRequest::registerApi();
