@@ -48,6 +48,9 @@ protected:
                                               ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(folder);
         fs::create_directories(folder);
+        // A discovery client an earlier case made without a start would answer for this one.
+        if (!tamber::Global::GetInstance().initialised)
+            tamber::HeapSingleton<tamber::PortvaneClient>::destroyInstance();
     }
     void TearDown() override
     {
