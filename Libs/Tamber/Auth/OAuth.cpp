@@ -8,6 +8,7 @@
 #include "Tamber/Framework/CommonFace.h"
 #include "Tamber/Framework/Container.h"
 #include "Tamber/Framework/ErrorCodes.h"
+#include "Tamber/Framework/LogMask.h"
 #include "Tamber/Framework/Logger.h"
 #include "Tamber/Framework/RequestId.h"
 #include "Tamber/Framework/StaticString.h"
@@ -335,12 +336,12 @@ bool OAuth::refreshAccessToken(int32_t tokenKind, const char* sessionId)
             Logger::log(2,
                         "OAuth::refreshAccessToken - Refreshed access token with sessionId [%s] but received a new "
                         "sessionId [%s] updating sessionId",
-                        sessionId, newId.c_str());
+                        Utility::shownId(sessionId).c_str(), Utility::shownId(newId.c_str()).c_str());
             if (tokens.removeSession(sessionId))
                 tokens.setSessionToken(response, storeKind, newId.c_str());
             else
                 Logger::log(2, "OAuth::refreshAccessToken - Could not remove sessionInfo with sessionId=[%s]",
-                            sessionId);
+                            Utility::shownId(sessionId).c_str());
         }
     } else {
         tokens.setSessionToken(response, storeKind, nullptr);

@@ -483,8 +483,8 @@ void Telemetry_FreeGroupConfigDef(TelemetryEventDefGroupConfigDef* record);
 void Telemetry_FreeGeneratedConfig(TelemetryGeneratedConfig* record);
 
 /* Administration: ids are lower-case hexadecimal texts. A created id and the arrays of the
-   find functions come from the SDK's memory functions (each record freed with its free
-   function first). */
+   find functions come from the SDK's memory functions: each goes back through
+   Telemetry_FreeAdminMemory (each record of an array freed with its free function first). */
 #define TAMBER_TELEMETRY_ADMIN(Kind, Kinds, Record)                                                                    \
     int32_t Telemetry_Create##Kind(const Record* record, char** createdId);                                            \
     int32_t Telemetry_Delete##Kind(const char* id, Record* deleted);                                                   \
@@ -501,6 +501,8 @@ int32_t Telemetry_GenerateConfig(TelemetryGeneratedConfig* record);
 int32_t Telemetry_SetServerConfig(void* config);
 int32_t Telemetry_SetAdminAppPublicId(const char* appPublicId);
 int32_t Telemetry_ClearAdminAppPublicId(void);
+/* Frees a created id or a find function's array; null is ignored. */
+void Telemetry_FreeAdminMemory(void* block);
 
 #ifdef __cplusplus
 }

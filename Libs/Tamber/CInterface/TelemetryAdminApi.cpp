@@ -297,6 +297,12 @@ int32_t Telemetry_SetAdminAppPublicId(const char* appPublicId)
     return TELEMETRY_SUCCESS;
 }
 
+void Telemetry_FreeAdminMemory(void* block)
+{
+    if (block != nullptr)
+        tamber::freeMemory(block);
+}
+
 int32_t Telemetry_ClearAdminAppPublicId(void)
 {
     if (Telemetry* telemetry = HeapSingleton<Telemetry>::getInstance())

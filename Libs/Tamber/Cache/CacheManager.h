@@ -95,7 +95,8 @@ private:
                   const staticstring& key);
     bool _decrypt(const binary& bytes, const char* keyText, const char* saltText, string& text);
     bool _serializeObjectCache(Container& objectCache);
-    bool _readJsonPayload(Container& entry, const char* entryName, string& text);
+    bool _readJsonPayload(Container& entry, const char* entryName, const char* keyText, string& text,
+                          bool quiet = false);
     void destroyCipher();
     string _path(int32_t type, const char* fileName, const string& fallback);
 

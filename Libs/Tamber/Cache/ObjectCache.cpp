@@ -17,6 +17,12 @@ void CachableObject::setInsertionEpoch(bool now)
     m_insertionEpoch = now ? Utility::getTime() : 0;
 }
 
+bool CachableObject::sealingKeyText(string& keyText)
+{
+    keyText = getCacheKeyText();
+    return true;
+}
+
 string CachableObject::entryName(const string& name) const
 {
     if (m_playerId.empty())
@@ -55,7 +61,8 @@ bool CacheManager::isObjectCacheDirty() const
     return false;
 }
 
-bool CacheManager::_readJsonPayload(Container& entry, const char* entryName, string& text)
+bool CacheManager::_readJsonPayload(Container& entry, const char* entryName, const char* keyText, string& text,
+                                    bool quiet)
 {
     int64_t type = 0;
     entry.findI64(keys::k_ptype, type);
@@ -84,11 +91,12 @@ bool CacheManager::_readJsonPayload(Container& entry, const char* entryName, str
             return true;
         }
         if (type == 1) {
-            if (_decrypt(bytes, getCacheKeyText(), getCacheSaltText(), text))
+            if (_decrypt(bytes, keyText, getCacheSaltText(), text))
                 return true;
-            Logger::log(
-                2, "CacheManager::_readJsonPayload: Could not decrypt [%s] with encryption type [%d]. Ignoring it.",
-                entryName, static_cast<int32_t>(type));
+            if (!quiet)
+                Logger::log(
+                    2, "CacheManager::_readJsonPayload: Could not decrypt [%s] with encryption type [%d]. Ignoring it.",
+                    entryName, static_cast<int32_t>(type));
             return false;
         }
         Logger::log(2,
@@ -133,11 +141,21 @@ bool CacheManager::refreshFromObjectCache(CachableObject* object, bool playerIdR
         object->m_onlineTtl = online;
         object->m_offlineTtl = offline;
     }
+    // The object's own key first; an entry of the older form opens with the built-in one.
+    string ownKey;
+    const bool triesOwnKey = object->hasOwnKey() && object->sealingKeyText(ownKey);
     string text;
-    if (!_readJsonPayload(*entry, name.c_str(), text))
-        return false;
     Container settings;
-    if (!settings.parseJson(text.c_str(), text.size())) {
+    bool opened = triesOwnKey && _readJsonPayload(*entry, name.c_str(), ownKey.c_str(), text, true) &&
+                  settings.parseJson(text.c_str(), text.size());
+    const bool builtInForm = !opened;
+    if (!opened) {
+        settings.clear(0, false);
+        if (!_readJsonPayload(*entry, name.c_str(), getCacheKeyText(), text))
+            return false;
+        opened = settings.parseJson(text.c_str(), text.size());
+    }
+    if (!opened) {
         Logger::log(2,
                     "CacheManager::refreshFromObjectCache: Could not parse serialized data for [%s] since it's not "
                     "valid JSON. Ignoring it.",
@@ -151,7 +169,7 @@ bool CacheManager::refreshFromObjectCache(CachableObject* object, bool playerIdR
                     name.c_str());
         return false;
     }
-    object->m_isDirty = false;
+    object->m_isDirty = builtInForm && object->hasOwnKey();
     return true;
 }
 
@@ -168,10 +186,20 @@ bool CacheManager::_serializeObjectCache(Container& objectCache)
         entry->insertI64(keys::k_offlineTtl, object->m_offlineTtl);
         entry->insertI64(keys::k_ptype, CacheFile::eCipherMode_PreSharedKey);
         Container settings;
+        string keyText;
+        if (!object->sealingKeyText(keyText)) {
+            // No key to seal it with: the object is not kept (nor its older entry), nothing
+            // else is lost.
+            Container::destroy(entry);
+            object->m_isDirty = false;
+            const string name = object->entryName(registeredName);
+            objectCache.erase(staticstring(name.c_str(), name.size()));
+            continue;
+        }
         if (object->toContainer(settings)) {
             string text;
             settings.toJson(text, false, false);
-            if (!_encrypt(text, getCacheKeyText(), getCacheSaltText(), *entry, keys::k_serialized)) {
+            if (!_encrypt(text, keyText.c_str(), getCacheSaltText(), *entry, keys::k_serialized)) {
                 Container::destroy(entry);
                 return false;
             }

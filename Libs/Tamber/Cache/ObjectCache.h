@@ -32,6 +32,14 @@ public:
     // "<name>" or "<name>+<player id>".
     string entryName(const string& name) const;
 
+    // The key text that seals this object's entry: the built-in cache key unless the object
+    // keeps a key of its own. False when its own key cannot be had: the entry is then not
+    // written. An entry that opens only with the built-in key is read and marked dirty, so the
+    // next save seals it again under the object's key.
+    virtual bool sealingKeyText(string& keyText);
+    // Whether sealingKeyText gives a key of the object's own.
+    virtual bool hasOwnKey() const { return false; }
+
     int64_t m_insertionEpoch = 0;
     int64_t m_onlineTtl = -1;
     int64_t m_offlineTtl = -1;

@@ -11,6 +11,8 @@
 #include <unistd.h>
 
 #include "Tamber/Framework/Asserter.h"
+#include "Tamber/Framework/CommonFace.h"
+#include "Tamber/Framework/DeviceFacts.h"
 #include "Tamber/Framework/FilepathManager.h"
 #include "Tamber/Framework/Logger.h"
 #include "Tamber/Framework/SdkVersion.h"
@@ -254,6 +256,8 @@ void APIManager::deinit()
     // A write asked for before the next start waits for that start's read of the file.
     m_clientInfoLoaded = false;
     m_discoveryInfo.clear(2, false);
+    m_deviceInfo.clear(2, false);
+    m_deviceInfoFilled = false;
     if (m_clientConfig != nullptr) {
         Container::destroy(m_clientConfig);
         m_clientConfig = nullptr;
@@ -433,6 +437,10 @@ void APIManager::notifyServiceDefsRetrieved(bool isConfigOnly)
 
 void APIManager::notifyLoggedOn(bool isCached)
 {
+    if (!m_deviceInfoFilled) {
+        fillDeviceFacts(m_deviceInfo, RequestSettings::current().appPublicId.c_str());
+        m_deviceInfoFilled = true;
+    }
     forEachApi([&](APIPluggable& api) { api.onLoggedOn(isCached); });
 }
 

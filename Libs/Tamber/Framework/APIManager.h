@@ -105,6 +105,9 @@ public:
     void notifyFailedLogon();
 
     Container& serviceDiscoveryInfo() { return m_discoveryInfo; }
+    // The device facts "DeviceInfo" reports, filled once before the first sign-on of a start
+    // (what the application put in stays).
+    Container& deviceInfo() { return m_deviceInfo; }
 
     // Tests that add entries by hand start and end with none (nothing is deinitialised).
     void clearEntriesForTests()
@@ -130,6 +133,8 @@ private:
     uint32_t m_entryCount = 0;
     Container m_clientInfo{false, 2, false};
     Container m_discoveryInfo{false, 2, false};
+    Container m_deviceInfo{false, 2, false};
+    bool m_deviceInfoFilled = false;
     Container* m_clientConfig = nullptr;
     CriticalSection m_lock;
     APIPluggable* m_apis[TAMBER_API_COUNT] = {};

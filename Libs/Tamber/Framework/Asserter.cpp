@@ -21,11 +21,11 @@ void QueueAssertEvent(const char* expression, const string& message, int32_t lin
         return;
     event->insertString(keys::k_eventName, keys::k_assert.c_str());
     if (expression != nullptr)
-        event->insertString(keys::k_expression, expression);
+        event->insertCString(keys::k_expression, expression);
     if (!message.empty())
         event->insertString(keys::k_message, message.c_str());
     if (file != nullptr)
-        event->insertString(keys::k_filename, file);
+        event->insertCString(keys::k_filename, file);
     event->insertInt(keys::k_line, line);
     const int32_t requestId = Context::GetInstance().nextRequestId();
     TelemetrySink* telemetry = TelemetrySink::peek();

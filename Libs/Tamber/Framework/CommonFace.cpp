@@ -1,6 +1,7 @@
 #include "Tamber/Framework/CommonFace.h"
 
 #include "Tamber/Framework/ErrorCodes.h"
+#include "Tamber/Framework/Logger.h"
 
 namespace tamber {
 
@@ -12,6 +13,11 @@ RequestSettings& RequestSettings::current()
 
 int32_t resultFromResponse(Container& response, const char* operation)
 {
+    // A header or code of the wrong type is no answer at all, never a success.
+    if (ErrorCodes::hasMalformedCodes(response)) {
+        Logger::log(3, "%s: Invalid answer: the header or its codes have the wrong type.", operation);
+        return -102;
+    }
     const int32_t code = ErrorCodes::getCode(response);
     const int32_t detailed = ErrorCodes::getDetailCode(response);
     struct Rule {

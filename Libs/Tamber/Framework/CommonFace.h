@@ -45,6 +45,9 @@ public:
     virtual void restoreLogLevel() = 0;
     // The saved debug-mode pair: -1 and false when nothing is saved.
     virtual void getSavedDebugMode(int32_t& mode, bool& set) const = 0;
+    // The dispatcher whose handler writes the worker threads' log lines (event state 2) on the
+    // pumping thread; 0 while COMMON is not initialised. Read from any thread.
+    virtual int32_t logLineDispatcher() const = 0;
 
 protected:
     ~CommonFace() = default;

@@ -111,6 +111,11 @@ public:
     // non-empty array). A child leaves any other parent; one inserted into itself is refused.
     iterator insert(const staticstring& key, Container* child);
     iterator insertString(const staticstring& key, const char* value);
+    // A C text as an SDK string; a null text is the empty string.
+    iterator insertCString(const staticstring& key, const char* text)
+    {
+        return insertString(key, text != nullptr ? text : "");
+    }
     iterator insertInt(const staticstring& key, int32_t value) { return insertI64(key, value); }
     iterator insertI64(const staticstring& key, int64_t value);
     iterator insertDouble(const staticstring& key, double value);

@@ -135,18 +135,52 @@ bool SetText(Container& header, const staticstring& key, const char* text)
     return node.setCString(text);
 }
 
+// The header's integer field, or null when it or the header is absent; malformed when either
+// has another type.
+ContainerNode* CodeNode(Container& response, const staticstring& key, bool& malformed)
+{
+    malformed = false;
+    ContainerNode* header = *response.find(keys::k_header);
+    if (header == nullptr)
+        return nullptr;
+    if (!header->isOfType(Container::T_Container) || header->AsContainer() == nullptr ||
+        header->AsContainer()->isArray()) {
+        malformed = true;
+        return nullptr;
+    }
+    ContainerNode* node = *header->AsContainer()->find(key);
+    malformed = node != nullptr && !node->isOfType(Container::T_Int);
+    return malformed ? nullptr : node;
+}
+
+int32_t CodeField(Container& response, const staticstring& key)
+{
+    bool malformed = false;
+    ContainerNode* node = CodeNode(response, key, malformed);
+    if (malformed)
+        return ErrorCodes::kMalformedCode;
+    return node != nullptr ? static_cast<int32_t>(node->AsInt64()) : 0;
+}
+
 } // namespace
 
 int32_t ErrorCodes::getCode(Container& response)
 {
-    ContainerNode* node = FindField(response, keys::k_code, Container::T_Int);
-    return node != nullptr ? static_cast<int32_t>(node->AsInt64()) : 0;
+    return CodeField(response, keys::k_code);
 }
 
 int32_t ErrorCodes::getDetailCode(Container& response)
 {
-    ContainerNode* node = FindField(response, keys::k_detailedCode, Container::T_Int);
-    return node != nullptr ? static_cast<int32_t>(node->AsInt64()) : 0;
+    return CodeField(response, keys::k_detailedCode);
+}
+
+bool ErrorCodes::hasMalformedCodes(Container& response)
+{
+    bool code = false;
+    bool detail = false;
+    CodeNode(response, keys::k_code, code);
+    CodeNode(response, keys::k_detailedCode, detail);
+    return code || detail;
 }
 
 string ErrorCodes::getDebugMessage(Container& response)

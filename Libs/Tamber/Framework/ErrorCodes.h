@@ -11,8 +11,13 @@ class Container;
 
 class ErrorCodes {
 public:
+    // 0 without a header or field; kMalformedCode when the header is no object or the field no
+    // integer, so that a wrong-typed answer never reads as success.
     static int32_t getCode(Container& response);
     static int32_t getDetailCode(Container& response);
+    // A "header" that is not an object, or a "code"/"detailedCode" of another type than integer.
+    static bool hasMalformedCodes(Container& response);
+    static constexpr int32_t kMalformedCode = -1;
     static string getDebugMessage(Container& response);
     static bool isWarning(Container& response);
     // "UNKNOWN" for a code outside the table.

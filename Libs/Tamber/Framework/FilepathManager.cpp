@@ -20,6 +20,7 @@ FilepathManager::~FilepathManager() = default;
 
 bool FilepathManager::init()
 {
+    ScopedLock hold(m_lock);
     if (initialised != 0)
         return true;
     for (Type type : {TYPE_TEMP, TYPE_LOG, TYPE_PERM, TYPE_CERTS, TYPE_ALL})
@@ -33,6 +34,9 @@ const string& FilepathManager::GetPath(Type type)
     if (type == TYPE_ALL)
         Asserter::fail("type != TYPE_ALL", __LINE__, "FilepathManager.cpp", "%s", "");
     const Type key = typeToTemp != 0 ? TYPE_TEMP : type;
+    // The command thread, the timer and the application read the paths at once, and every
+    // lookup rearranges the (splay) tree.
+    ScopedLock hold(m_lock);
     if (auto* fixed = overridePaths.find(key, true))
         return fixed->value;
     // operator[] answers a shared empty text when no node can be had.
@@ -41,6 +45,7 @@ const string& FilepathManager::GetPath(Type type)
 
 bool FilepathManager::setOne(Type type, const string& path)
 {
+    ScopedLock hold(m_lock);
     if (overridePaths.find(type, false) != nullptr)
         return false;
     auto* node = paths.insertOrAssign(type, path);
@@ -59,6 +64,7 @@ bool FilepathManager::SetPath(Type type, const string& path)
 
 void FilepathManager::setOverride(Type type, const string& path)
 {
+    ScopedLock hold(m_lock);
     overridePaths.insertOrAssign(type, path);
 }
 
@@ -95,6 +101,7 @@ bool FilepathManager::isInsideSetFolder(const string& path)
     const std::filesystem::path wanted = normalised(path.c_str());
     if (wanted.empty())
         return false;
+    ScopedLock hold(m_lock);
     for (Type type : {TYPE_TEMP, TYPE_LOG, TYPE_PERM, TYPE_CERTS}) {
         auto* set = paths.find(type, false);
         if (set == nullptr || set->value.empty())
@@ -142,8 +149,9 @@ bool FilepathManager::applyConfig(Container& config, bool confine)
 
 void FilepathManager::reset()
 {
-    if (initialised == 0)
-        return;
+    ScopedLock hold(m_lock);
+    // Paths set before a start (the maps hold them even while uninitialised) go as well: the
+    // pool pages under their nodes are released next.
     paths.Clear();
     overridePaths.Clear();
     initialised = 0;

@@ -4,6 +4,7 @@
 // typeToTemp every kind reads the temporary-files path.
 #include <cstdint>
 
+#include "Tamber/Framework/CriticalSection.h"
 #include "Tamber/Framework/Map.h"
 #include "Tamber/Framework/Singleton.h"
 #include "Tamber/Framework/String.h"
@@ -39,6 +40,8 @@ public:
 private:
     bool setOne(Type type, const string& path);
 
+    // Held by every reader and writer of the maps: a lookup rearranges the tree.
+    CriticalSection m_lock;
     uint8_t initialised = 0;
     map<Type, string> paths;
     map<Type, string> overridePaths;

@@ -8,13 +8,39 @@ namespace tamber {
 
 namespace {
 
-// This project's own default texts (obfuscation only, see the header).
-constexpr char kDefaultIdKey[] = "5c0a7e1f93d24b68a0e7c3195f28d4b6";
-constexpr char kDefaultIdSalt[] = "e41b9a27c6d0f358";
-constexpr char kDefaultCacheKey[] = "9f3e2d1c0b4a59687766554433221100a1b2c3d4e5f60718293a4b5c6d7e8f90";
-constexpr char kDefaultCachePayloadKey1[] = "07e9d2c4b6a81f3e5d7c9b0a2f4e6d8c1b3a5f7e9d0c2b4a6f8e1d3c5b7a9f02";
-constexpr char kDefaultCachePayloadKey2[] = "d8c6b4a2f0e9d7c5b3a1f8e6d4c2b0a9f7e5d3c1b8a6f4e2d0c9b7a5f3e1d806";
-constexpr char kDefaultCacheSalt[] = "3a7f0c5e9b1d6284";
+// The build's texts (Framework/CMakeLists.txt: obfuscation only, see the header); without the
+// build settings, this project's own.
+#ifndef TAMBER_ID_KEY_TEXT
+#define TAMBER_ID_KEY_TEXT "5c0a7e1f93d24b68a0e7c3195f28d4b6"
+#define TAMBER_ID_SALT_TEXT "e41b9a27c6d0f358"
+#define TAMBER_CACHE_KEY_TEXT "9f3e2d1c0b4a59687766554433221100a1b2c3d4e5f60718293a4b5c6d7e8f90"
+#define TAMBER_CACHE_PAYLOAD_KEY1_TEXT "07e9d2c4b6a81f3e5d7c9b0a2f4e6d8c1b3a5f7e9d0c2b4a6f8e1d3c5b7a9f02"
+#define TAMBER_CACHE_PAYLOAD_KEY2_TEXT "d8c6b4a2f0e9d7c5b3a1f8e6d4c2b0a9f7e5d3c1b8a6f4e2d0c9b7a5f3e1d806"
+#define TAMBER_CACHE_SALT_TEXT "3a7f0c5e9b1d6284"
+#endif
+constexpr char kDefaultIdKey[] = TAMBER_ID_KEY_TEXT;
+constexpr char kDefaultIdSalt[] = TAMBER_ID_SALT_TEXT;
+constexpr char kDefaultCacheKey[] = TAMBER_CACHE_KEY_TEXT;
+constexpr char kDefaultCachePayloadKey1[] = TAMBER_CACHE_PAYLOAD_KEY1_TEXT;
+constexpr char kDefaultCachePayloadKey2[] = TAMBER_CACHE_PAYLOAD_KEY2_TEXT;
+constexpr char kDefaultCacheSalt[] = TAMBER_CACHE_SALT_TEXT;
+
+// A build setting of the wrong form fails the build, as setKeyTexts refuses it at run time.
+template <size_t N> constexpr bool lowerHexOf(const char (&text)[N], size_t length)
+{
+    if (N != length + 1)
+        return false;
+    for (size_t i = 0; i < length; ++i)
+        if (!((text[i] >= '0' && text[i] <= '9') || (text[i] >= 'a' && text[i] <= 'f')))
+            return false;
+    return true;
+}
+static_assert(lowerHexOf(kDefaultIdKey, 32), "TAMBER_ID_KEY_TEXT: 32 lower-case hex digits");
+static_assert(lowerHexOf(kDefaultIdSalt, 16), "TAMBER_ID_SALT_TEXT: 16 lower-case hex digits");
+static_assert(lowerHexOf(kDefaultCacheKey, 64), "TAMBER_CACHE_KEY_TEXT: 64 lower-case hex digits");
+static_assert(lowerHexOf(kDefaultCachePayloadKey1, 64), "TAMBER_CACHE_PAYLOAD_KEY1_TEXT: 64 lower-case hex digits");
+static_assert(lowerHexOf(kDefaultCachePayloadKey2, 64), "TAMBER_CACHE_PAYLOAD_KEY2_TEXT: 64 lower-case hex digits");
+static_assert(lowerHexOf(kDefaultCacheSalt, 16), "TAMBER_CACHE_SALT_TEXT: 16 lower-case hex digits");
 
 // Room for the longest form and its terminator; constant-initialised, so no start-up order.
 struct Texts {

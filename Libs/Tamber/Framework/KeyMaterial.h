@@ -1,9 +1,9 @@
 #pragma once
 // The key texts from which the SDK derives its AES keys. They are deployment settings, not
 // secrets: anything shipped in the program can be read out of it, so these keys only keep
-// stored ids and the cache from being plain text. The defaults are this project's own
-// texts; an application replaces them once, before the SDK starts. Encrypting and
-// decrypting always read the same getters.
+// stored ids and the cache from being plain text. The defaults are build settings
+// (Framework/CMakeLists.txt); an application may replace them once, before the SDK starts.
+// Encrypting and decrypting always read the same getters.
 #include <cstdint>
 
 namespace tamber {

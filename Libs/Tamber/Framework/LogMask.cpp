@@ -85,6 +85,20 @@ void maskCredentials(Container& container)
     maskTree(container);
 }
 
+string shownId(const char* id)
+{
+    // Enough to tell ids apart in one log, too little to present as the id.
+    constexpr uint64_t kShownCharacters = 4;
+    if (id == nullptr)
+        return string();
+    const uint64_t length = std::strlen(id);
+    if (length <= kShownCharacters)
+        return string(id, length);
+    string shown(id, kShownCharacters);
+    shown.appendBytes("...", 3);
+    return shown;
+}
+
 bool isMaskedKey(const char* key)
 {
     if (key == nullptr)

@@ -10,6 +10,7 @@
 #include "Platform/Time.h"
 #include "Tamber/Framework/Container.h"
 #include "Tamber/Framework/ContainerJson.h"
+#include "Tamber/Framework/CommonFace.h"
 #include "Tamber/Framework/DispatchCommand.h"
 #include "Tamber/Framework/LogMask.h"
 #include "Tamber/Framework/MapImpl.h"
@@ -59,8 +60,8 @@ std::string FormatMessage(const char* format, va_list args)
 // The state of a forwarded log line.
 constexpr int32_t kLogLineState = 2;
 
-// Writes forwarded worker-thread lines on the pumping thread. It serves until the common API
-// takes the lines over with its own dispatcher.
+// Writes forwarded worker-thread lines on the pumping thread while the common API has no
+// dispatcher of its own to write them.
 class LogLineHandler : public DispatchCommand::Handler {
 public:
     int32_t handleEvent(int32_t state, uint32_t, int32_t*, DispatchCommand* dispatcher) override
@@ -85,7 +86,10 @@ bool ForwardLine(int32_t level, const char* header, const char* message)
     if (!ThreadManager::isOfType(TT_ThreadCommand) && !ThreadManager::isOfType(TT_TimerCommand))
         return false;
     DispatchCommand& queue = DispatchCommand::GetInstance();
-    const int32_t id = queue.addHandler(&TheLogLineHandler(), 1);
+    const CommonFace* common = CommonFace::peek();
+    int32_t id = common != nullptr ? common->logLineDispatcher() : 0;
+    if (id == 0)
+        id = queue.addHandler(&TheLogLineHandler(), 1);
     if (id == 0)
         return false; // no dispatcher to carry it: written here rather than lost
     string headerText(header);

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <jansson.h>
 
+#include "Tamber/Framework/Asserter.h"
 #include "Tamber/Framework/Logger.h"
 #include "Tamber/Framework/PoolAllocatorManager.h"
 
@@ -36,8 +37,16 @@ void defaultFree(void* block)
 
 void defaultOutOfMemory(uint64_t size)
 {
+    // The report itself may allocate (a sink, the stack's symbols): an allocation failing
+    // inside it is not reported again.
+    static thread_local bool reporting = false;
+    if (reporting)
+        return;
+    reporting = true;
     // Reported only: the allocation goes on to its last attempt.
     Logger::debug("*** FATAL: tamber::defaultOutOfMemory, allocation=%llu", static_cast<unsigned long long>(size));
+    Asserter::onBreak(693, "src\\Framework\\tambermemory");
+    reporting = false;
 }
 
 Allocator& GetMemoryFunctions()

@@ -184,6 +184,9 @@ void PoolAllocatorBase::releaseAll()
     }
     pages = nullptr;
     freeList = nullptr;
+    // Counted afresh: a pool used again after the release starts from no page.
+    pageCount = 0;
+    usedCount = 0;
 }
 
 } // namespace tamber

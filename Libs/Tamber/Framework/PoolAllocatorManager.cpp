@@ -35,15 +35,11 @@ void PoolAllocatorManager::compactAll()
 
 void PoolAllocatorManager::releaseAll()
 {
+    // The pools stay listed: each registers once, on first use, so a start after this shutdown
+    // in the same process still compacts them.
     ScopedLock hold(lock);
-    LinkedPoolAllocator* pool = allocators;
-    allocators = nullptr;
-    while (pool != nullptr) {
-        LinkedPoolAllocator* next = pool->next;
+    for (LinkedPoolAllocator* pool = allocators; pool != nullptr; pool = pool->next)
         pool->releaseAll();
-        --count;
-        pool = next;
-    }
 }
 
 void PoolAllocatorManager::tick()

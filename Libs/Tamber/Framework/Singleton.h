@@ -29,23 +29,14 @@ public:
     static T* getInstance()
     {
         T* instance = m_instance.load(std::memory_order_acquire);
-        return instance != nullptr ? instance : CreateInstance();
+        return instance != nullptr ? instance : createOnce();
     }
 
     static T* CreateInstance()
     {
         if (m_instance.load(std::memory_order_acquire) != nullptr)
             Asserter::fail("!m_instance", 0, "", "%s", "");
-        ScopedLock hold(lock());
-        void* block = allocateWithRetry(sizeof(T));
-        if (block == nullptr) {
-            m_instance.store(nullptr, std::memory_order_release);
-            return nullptr;
-        }
-        T* made = new (block) T();
-        m_instance.store(made, std::memory_order_release);
-        publishFacesOf(made);
-        return made;
+        return createOnce();
     }
 
     static void destroyInstance()
@@ -69,6 +60,22 @@ public:
     }
 
 private:
+    // Threads that met no instance queue on the lock; the first makes it and the others,
+    // checking again under the lock, take that one.
+    static T* createOnce()
+    {
+        ScopedLock hold(lock());
+        if (T* existing = m_instance.load(std::memory_order_acquire))
+            return existing;
+        void* block = allocateWithRetry(sizeof(T));
+        if (block == nullptr)
+            return nullptr;
+        T* made = new (block) T();
+        m_instance.store(made, std::memory_order_release);
+        publishFacesOf(made);
+        return made;
+    }
+
     // An API that a lower row reaches through a face (Framework/PublishedFace.h) publishes the
     // face with its instance and withdraws it with it, so the face is null exactly when
     // peekInstance is.

@@ -220,6 +220,17 @@ uint64_t base64Decode(const char* text, uint8_t* out)
     return written;
 }
 
+string& lowerHex(const uint8_t* bytes, uint64_t length, string& out)
+{
+    static constexpr char kDigits[] = "0123456789abcdef";
+    out.clear();
+    for (uint64_t i = 0; i < length; ++i) {
+        const char pair[2] = {kDigits[bytes[i] >> 4], kDigits[bytes[i] & 0x0F]};
+        out.appendBytes(pair, 2);
+    }
+    return out;
+}
+
 string& md5Hex(const string& text, string& out)
 {
     Hash::MD5 md5;

@@ -29,6 +29,9 @@ uint64_t base64EncodedLength(uint64_t length);
 uint64_t base64Decode(const char* text, uint8_t* out);
 uint64_t base64DecodedLength(const char* text);
 
+// Two lower-case hex digits per byte.
+string& lowerHex(const uint8_t* bytes, uint64_t length, string& out);
+
 // 32 upper-case hex digits of the MD5 digest of the string's bytes.
 string& md5Hex(const string& text, string& out);
 

@@ -41,14 +41,10 @@ void writeError(Container& response, const RestError& error, const char* message
     ErrorCodes::setDebugInfo(response, message != nullptr ? message : error.message, "CoalescedRequest.cpp", -1);
 }
 
-// The body quoted in an error: at most the engine's limit, then "...".
+// The body quoted in an error: at most the engine's limit, escaped.
 string quoted(const string& body)
 {
-    if (body.size() <= RestErrors::kQuotedBodyLimit)
-        return body;
-    string cut(body.c_str(), RestErrors::kQuotedBodyLimit);
-    cut.appendBytes("...", 3);
-    return cut;
+    return RestErrors::quotedBody(body.c_str(), body.size());
 }
 
 } // namespace

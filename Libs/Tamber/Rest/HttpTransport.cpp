@@ -1,6 +1,9 @@
 #include "Tamber/Rest/HttpTransport.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -39,6 +42,7 @@ struct TransportState {
     int32_t connectMsForTests = 0;
     int32_t requestMsForTests = 0;
     uint64_t responseLimitForTests = 0;
+    curl_slist* resolveForTests = nullptr;
     bool cooperative = false;
     TransferStatistics last;
 };
@@ -120,6 +124,37 @@ bool isLoopbackHost(const char* host)
         return true;
     return strncasecmp(host, kLocalDiscovery, discoveryLength) == 0 &&
            (host[discoveryLength] == '\0' || host[discoveryLength] == '.');
+}
+
+bool isLoopbackAddress(const curl_sockaddr& address)
+{
+    if (address.family == AF_INET && address.addrlen >= sizeof(sockaddr_in)) {
+        const auto* inet = reinterpret_cast<const sockaddr_in*>(&address.addr);
+        return (ntohl(inet->sin_addr.s_addr) >> 24) == 127;
+    }
+    if (address.family == AF_INET6 && address.addrlen >= sizeof(sockaddr_in6)) {
+        const auto* inet6 = reinterpret_cast<const sockaddr_in6*>(&address.addr);
+        return IN6_IS_ADDR_LOOPBACK(&inet6->sin6_addr);
+    }
+    return false;
+}
+
+// Plain http: a local name is only a first filter, as a name can resolve anywhere. The
+// address libcurl is about to connect to decides, before any byte leaves.
+curl_socket_t openLoopbackSocket(void* host, curlsocktype, curl_sockaddr* address)
+{
+    if (address == nullptr || !isLoopbackAddress(*address)) {
+        char shown[INET6_ADDRSTRLEN] = "?";
+        if (address != nullptr && address->family == AF_INET)
+            ::inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(&address->addr)->sin_addr, shown, sizeof(shown));
+        else if (address != nullptr && address->family == AF_INET6)
+            ::inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(&address->addr)->sin6_addr, shown,
+                        sizeof(shown));
+        Logger::log(kLevelError, "HTTP_ERROR: refused plain http to [%s]: it resolves to %s, not this machine.",
+                    static_cast<const char*>(host), shown);
+        return CURL_SOCKET_BAD;
+    }
+    return ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
 }
 
 // The URL's scheme and host as libcurl itself reads them; false when it cannot read the URL.
@@ -319,6 +354,8 @@ bool Rest::perform(const char* url, const char* body, uint64_t bodyLength, strin
         curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE,
                          static_cast<curl_off_t>(body != nullptr ? bodyLength : 0));
     }
+    char curlError[CURL_ERROR_SIZE] = "";
+    curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, curlError);
     ResponseSink sink{&response};
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &writeCallback);
     curl_easy_setopt(handle, CURLOPT_WRITEDATA, &sink);
@@ -334,6 +371,7 @@ bool Rest::perform(const char* url, const char* body, uint64_t bodyLength, strin
     }
 
     const CURLcode code = curl_easy_perform(handle);
+    curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, nullptr);
     curl_off_t received = 0;
     curl_off_t sent = 0;
     curl_easy_getinfo(handle, CURLINFO_SIZE_DOWNLOAD_T, &received);
@@ -353,8 +391,12 @@ bool Rest::perform(const char* url, const char* body, uint64_t bodyLength, strin
     stats.failed = code != CURLE_OK || statusCode != CURLE_OK || (status != 200 && status != 400);
     stats.tlsFailure = isTlsFailure(curlCode);
     stats.timedOut = curlCode == CURLE_OPERATION_TIMEDOUT;
-    if (code != CURLE_OK)
+    if (code != CURLE_OK) {
         Logger::log(-1, "cURL error %d", static_cast<int>(code));
+        // libcurl's own words name the host and what went wrong.
+        Logger::log(kLevelFatal, "HTTP_ERROR: Rest API Error: %s",
+                    curlError[0] != '\0' ? curlError : curl_easy_strerror(code));
+    }
     return code == CURLE_OK;
 }
 
@@ -367,7 +409,9 @@ int32_t Rest::transfer(const char* url, const char* body, uint64_t bodyLength, s
     }
     httpStatus = 0;
     // Tokens ride in the body: plain http reaches the machine itself only.
-    if (!isAllowedUrl(url)) {
+    string scheme;
+    string host;
+    if (!isAllowedUrl(url) || !urlParts(url, scheme, host)) {
         Logger::log(kLevelError, "HTTP_ERROR: refused a URL that is neither https nor local.");
         g_state.last = TransferStatistics{};
         g_state.last.failed = true;
@@ -386,6 +430,12 @@ int32_t Rest::transfer(const char* url, const char* body, uint64_t bodyLength, s
     curl_easy_setopt(handle, CURLOPT_USERPWD, nullptr);
     curl_easy_setopt(handle, CURLOPT_USERAGENT, userAgent);
     curl_easy_setopt(handle, CURLOPT_IPRESOLVE, static_cast<long>(CURL_IPRESOLVE_V4));
+    if (scheme == string("http")) {
+        curl_easy_setopt(handle, CURLOPT_OPENSOCKETFUNCTION, &openLoopbackSocket);
+        curl_easy_setopt(handle, CURLOPT_OPENSOCKETDATA, const_cast<char*>(host.c_str()));
+    }
+    if (g_state.resolveForTests != nullptr)
+        curl_easy_setopt(handle, CURLOPT_RESOLVE, g_state.resolveForTests);
     setSecureTransport(url);
     setDebugging(traceToFile, trace, tracePath);
     if (!setHeaders(true, true))
@@ -394,7 +444,6 @@ int32_t Rest::transfer(const char* url, const char* body, uint64_t bodyLength, s
 
     int32_t result = 0;
     if (!perform(url, body, bodyLength, response, httpStatus, get)) {
-        Logger::log(kLevelFatal, "HTTP_ERROR: Rest API Error");
         result = -3;
     } else if (httpStatus != 200 && httpStatus != 400) {
         Logger::log(kLevelError, "HTTP_ERROR: %d", httpStatus);
@@ -441,9 +490,16 @@ void Rest::setResponseLimitForTests(uint64_t bytes)
     g_state.responseLimitForTests = bytes;
 }
 
+void Rest::setResolveForTests(const char* entry)
+{
+    curl_slist_free_all(g_state.resolveForTests);
+    g_state.resolveForTests = entry != nullptr ? curl_slist_append(nullptr, entry) : nullptr;
+}
+
 void Rest::resetForTests()
 {
     close(true);
+    setResolveForTests(nullptr);
     const int32_t connectMs = g_state.connectMsForTests;
     const int32_t requestMs = g_state.requestMsForTests;
     const uint64_t responseLimit = g_state.responseLimitForTests;

@@ -38,7 +38,8 @@ public:
     static void close(bool force);
     static bool open();
 
-    // Plain http only reaches the machine itself (a local discovery host included).
+    // Plain http only to a local name (a local discovery host included); the transfer then
+    // connects only to a loopback address.
     static bool isAllowedUrl(const char* url);
 
     // The REST engine's settings the transfer reads.
@@ -52,6 +53,8 @@ public:
     // Tests only: a lower answer limit in place of kMaxResponseBytes (0 goes back), so that an
     // oversized answer need not be sixteen MiB long.
     static void setResponseLimitForTests(uint64_t bytes);
+    // Tests only: one "host:port:address" entry that pins a name (libcurl's resolve list); null drops it.
+    static void setResolveForTests(const char* entry);
     // Tests only: the handle closed and the process-wide bundle and trace flags as at start.
     static void resetForTests();
 };

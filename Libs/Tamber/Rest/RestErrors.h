@@ -3,6 +3,8 @@
 // code, the detailed code and the message (a printf format where it takes values).
 #include <cstdint>
 
+#include "Tamber/Framework/String.h"
+
 namespace tamber {
 
 struct RestError {
@@ -26,8 +28,12 @@ inline constexpr RestError kWrongContext{
     -2000, -2003, "context received from server does not match the context or context is malformed."};
 inline constexpr RestError kInvalidSession{-3000, -3002, "one of the parameters requested is invalid or missing."};
 
-// A body quoted in an error (message and log line) is cut here and marked with "...".
-inline constexpr uint64_t kQuotedBodyLimit = 256;
+// A body quoted in an error (message and log line) is cut here and marked with "...": an
+// answer can carry anything, a token included.
+inline constexpr uint64_t kQuotedBodyLimit = 64;
+
+// At most kQuotedBodyLimit bytes of the body, each byte that is not printable ASCII as "\xNN".
+string quotedBody(const char* text, uint64_t length);
 
 } // namespace RestErrors
 

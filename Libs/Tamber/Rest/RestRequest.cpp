@@ -48,18 +48,11 @@ void writeError(Container& response, const RestError& error, const char* message
     ErrorCodes::setDebugInfo(response, message != nullptr ? message : error.message, "RestRequest.cpp", -1);
 }
 
-// A body quoted in an error text: at most the limit, then "...".
-string quotedBody(const char* text, uint64_t length)
-{
-    if (length <= RestErrors::kQuotedBodyLimit)
-        return string(text, length);
-    string cut(text, RestErrors::kQuotedBodyLimit);
-    cut.appendBytes("...", 3);
-    return cut;
-}
-
 int32_t resultOf(Container& response)
 {
+    const bool cachedAnswer = RestRequest::isCachedResponse(response);
+    if (ErrorCodes::hasMalformedCodes(response))
+        return cachedAnswer ? -5 : -4;
     Container* header = headerOf(response);
     if (header == nullptr)
         return 0;
@@ -336,8 +329,8 @@ int32_t RestRequest::send(const char* caller, const string& endpoint, Container&
             header->erase(keys::k_cache);
         return -8;
     }
-    const string agent = string::format("myZeph/%s (%s, %s)", SdkVersion::GetInstance().toString().c_str(), "Windows",
-                                        m_language.c_str());
+    const string agent =
+        string::format("myZeph/%s (%s, %s)", SdkVersion::GetInstance().toString().c_str(), "Linux", m_language.c_str());
     const string logPath =
         string::format("%srest.log", FilepathManager::GetInstance().GetPath(FilepathManager::TYPE_LOG).c_str());
     const SessionSwitches* state = session();
@@ -402,10 +395,17 @@ bool RestRequest::evaluateResponse(Container& response, Pass& pass)
             pass.raw = -1;
             pass.result = -9;
             string why(RestErrors::kInvalidResponse.message);
-            const string quoted = quotedBody(pass.body.c_str(), pass.body.size());
+            const string quoted = RestErrors::quotedBody(pass.body.c_str(), pass.body.size());
             why.appendBytes(quoted.c_str(), quoted.size());
             Logger::log(3, "RestRequest::Request %s", why.c_str());
             writeError(response, RestErrors::kInvalidResponse, why.c_str());
+            return false;
+        }
+        if (ErrorCodes::hasMalformedCodes(response)) {
+            // Kept as it came for the caller's judgement (-102), but neither stored nor a success.
+            pass.raw = -1;
+            pass.result = -4;
+            Logger::log(3, "RestRequest::Request Invalid answer: the header or its codes have the wrong type.");
             return false;
         }
         if (response.empty()) {
@@ -415,7 +415,7 @@ bool RestRequest::evaluateResponse(Container& response, Pass& pass)
             if (start == nullptr)
                 start = pass.body.c_str();
             const uint64_t rest = pass.body.size() - static_cast<uint64_t>(start - pass.body.c_str());
-            writeError(response, RestErrors::kNoResponse, quotedBody(start, rest).c_str());
+            writeError(response, RestErrors::kNoResponse, RestErrors::quotedBody(start, rest).c_str());
             return false;
         }
         if (context != -1 && context != pass.expectedContext) {

@@ -135,6 +135,11 @@ SSO_API::SSO_API()
 SSO_API::~SSO_API()
 {
     deinit();
+    // An init that failed part-way registered the stored token and copied the settings
+    // already: the cache must not keep a pointer to the one, nor the other leak.
+    CacheManager::GetInstance().unregisterCachableObject(&tokenSettings);
+    Container::destroy(m_clientSettings);
+    m_clientSettings = nullptr;
 }
 
 void SSO_API::registerApi()

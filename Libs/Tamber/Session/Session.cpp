@@ -161,6 +161,15 @@ void Session::deinit()
     initialised = false;
 }
 
+const Session::CommandRow Session::kCommands[6] = {
+    {0, "Heartbeat", nullptr},
+    {1, "Portvane", nullptr},
+    {2, "StartSession", &Session::startCommand},
+    {3, "StopSession", &Session::stopCommand},
+    {4, "UpdatePlayers", &Session::updatePlayers},
+    {5, "GetSessionInfo", &Session::getSessionInfo},
+};
+
 // --- queueing and dispatch ---
 
 int32_t Session::runEntry(int32_t commandId, Container* params, uint32_t flags, int32_t command, Container* response,
@@ -184,27 +193,12 @@ int32_t Session::runEntry(int32_t commandId, Container* params, uint32_t flags, 
         Logger::log(0, "%s(%08x)", name, flags);
     Container scratch;
     Container& answer = response != nullptr ? *response : scratch;
-    const int32_t result = runOperation(commandId, *params, answer, flags) >= 0 ? 0 : -1;
+    const Operation operation = kCommands[commandId].handler;
+    const int32_t result = (this->*operation)(*params, answer, flags) >= 0 ? 0 : -1;
     Container::destroy(params);
     DispatchCommand::GetInstance().callHandler(commandId, m_dispatchId, flags & 0xFFFF0000u, command, result,
                                                commandId == 3 ? nullptr : response, toQueueCallback(callback));
     return result;
-}
-
-int32_t Session::runOperation(int32_t commandId, Container& params, Container& response, uint32_t flags)
-{
-    switch (commandId) {
-    case 2:
-        return startCommand(params, response, flags);
-    case 3:
-        return stopCommand(params, response, flags);
-    case 4:
-        return updatePlayers(params, response, flags);
-    case 5:
-        return getSessionInfo(params, response, flags);
-    default:
-        return -1;
-    }
 }
 
 int32_t Session::startCommand(Container& params, Container& response, uint32_t flags)
@@ -269,23 +263,22 @@ int32_t Session::CommandHandler::handleCommand(int32_t state, int32_t command, u
     case 1:
         session->DoPortvane();
         return kDispatchEventHeld;
-    case 2:
-    case 3:
-    case 4:
-    case 5: {
+    default: {
         auto* response = static_cast<Container*>(userData);
-        int32_t result = -103;
-        if (params != nullptr) {
+        TableCommand queued;
+        queued.flags = flags;
+        queued.requestId = command;
+        queued.dispatcherId = session->m_dispatchId;
+        queued.params = params;
+        queued.results = response;
+        queued.callback = callback;
+        const auto run = [&](Operation operation) {
             Container scratch;
-            result =
-                session->runOperation(state, *params, response != nullptr ? *response : scratch, flags) >= 0 ? 0 : -1;
-        }
-        queue.addCommand(flags, state, 1, session->m_dispatchId, command, result, true, response, callback);
-        return kDispatchEventHeld;
+            return (session->*operation)(*params, response != nullptr ? *response : scratch, flags) >= 0 ? 0 : -1;
+        };
+        return runTableCommand(kCommands, state, queued, run,
+                               "Session::handleCommand(): Unhandled Dispatch event (%d)\n");
     }
-    default:
-        Logger::log(3, "Session::handleCommand(): Unhandled Dispatch event (%d)\n", state);
-        return kThreadCommandUnhandled;
     }
 }
 

@@ -12,6 +12,7 @@
 
 #include "Tamber/Framework/APIPluggable.h"
 #include "Tamber/Framework/SessionSwitches.h"
+#include "Tamber/Framework/CommandTable.h"
 #include "Tamber/Framework/CriticalSection.h"
 #include "Tamber/Framework/DispatchCommand.h"
 #include "Tamber/Framework/Singleton.h"
@@ -25,15 +26,11 @@ class Container;
 
 class Session : public APIPluggable, public HeapSingleton<Session>, public SessionSwitches {
 public:
-    // The command table: the id is the row; the name is what the queueing line prints.
-    struct CommandRow {
-        int32_t id;
-        const char* name;
-    };
-    static constexpr CommandRow kCommands[6] = {
-        {0, "Heartbeat"},   {1, "Portvane"},      {2, "StartSession"},
-        {3, "StopSession"}, {4, "UpdatePlayers"}, {5, "GetSessionInfo"},
-    };
+    // The command table: the id is the row; the name is what the queueing line prints. The
+    // heartbeat and discovery rows have no operation: the command handler runs them itself.
+    using Operation = int32_t (Session::*)(Container& params, Container& response, uint32_t flags);
+    using CommandRow = tamber::CommandRow<Operation>;
+    static const CommandRow kCommands[6];
     static constexpr int32_t kTimerId = 7;
     static constexpr int32_t kDispatchApiType = 10;
     static constexpr int32_t kDependencies = 0x43;
@@ -146,11 +143,9 @@ public:
     static inline constinit int32_t forcedFailureCounter = 0;
 
 private:
-    using Operation = int32_t (Session::*)(Container& params, Container& response, uint32_t flags);
     int32_t runEntry(int32_t commandId, Container* params, uint32_t flags, int32_t command, Container* response,
                      Completion callback);
     // The body of commands 2 to 5 on whatever thread runs them.
-    int32_t runOperation(int32_t commandId, Container& params, Container& response, uint32_t flags);
     int32_t startCommand(Container& params, Container& response, uint32_t flags);
     int32_t stopCommand(Container& params, Container& response, uint32_t flags);
     int32_t openSession(int32_t sessionType, Container& params, Container& response, uint32_t flags);

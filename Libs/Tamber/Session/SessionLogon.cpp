@@ -5,6 +5,7 @@
 #include "Tamber/Auth/OAuth.h"
 #include "Tamber/Framework/Container.h"
 #include "Tamber/Framework/ErrorCodes.h"
+#include "Tamber/Framework/LogMask.h"
 #include "Tamber/Framework/Logger.h"
 #include "Tamber/Framework/RequestId.h"
 #include "Tamber/Framework/TextTests.h"
@@ -190,9 +191,10 @@ int32_t checkInputs(const ActionRow& row, Container& params, Container& response
         return 0;
     case kPlatform:
         if (!platformId.empty()) {
-            Logger::log(0, "Session::Start(PLATFORM): Logon Platform User (user id string [%s])", platformId.c_str());
+            Logger::log(0, "Session::Start(PLATFORM): Logon Platform User (user id string [%s])",
+                        Utility::shownId(platformId.c_str()).c_str());
             Logger::log(1, "Session::Start(PLATFORM): Exchanging Platform ID for Access Token (user id string [%s])",
-                        platformId.c_str());
+                        Utility::shownId(platformId.c_str()).c_str());
             return 0;
         }
         if (!readText(params, "firstPartyLocalPlayerId").empty()) {
@@ -242,11 +244,12 @@ int32_t checkInputs(const ActionRow& row, Container& params, Container& response
         if (platformId.empty())
             return invalidInput(response, -104,
                                 "Session::Start(UPGRADE): Invalid Action: Upgrade missing 1st party id.");
-        Logger::log(1, "Session::Start(UPGRADE): Upgrade to Platform User (user id string [%s])", platformId.c_str());
+        Logger::log(1, "Session::Start(UPGRADE): Upgrade to Platform User (user id string [%s])",
+                    Utility::shownId(platformId.c_str()).c_str());
         Logger::log(1,
                     "Session::Start(UPGRADE): Upgrade Platform ID for Platform Account Access Token (user id string "
                     "[%s])",
-                    platformId.c_str());
+                    Utility::shownId(platformId.c_str()).c_str());
         return 0;
     default: // REFRESH
         if (!validTokenAt(params, "refreshToken", "refreshExpiresOn"))

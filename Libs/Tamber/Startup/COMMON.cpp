@@ -147,6 +147,7 @@ void COMMON::failNextHandlerAllocationForTests(bool dispatch)
 
 void COMMON::releaseHandlers()
 {
+    m_logLineDispatcher.store(0, std::memory_order_release);
     if (dispatchHandler != nullptr) {
         DispatchCommand::GetInstance().removeHandler(dispatchHandler);
         deleteHandler(dispatchHandler);
@@ -157,6 +158,15 @@ void COMMON::releaseHandlers()
         deleteHandler(commandHandler);
     }
     commandHandlerIndex = -1;
+}
+
+void COMMON::stopServices()
+{
+    CacheManager::GetInstance().deinit();
+    Token::getInstance().deinit();
+    TimerCommand::getInstance().stop();
+    DispatchCommand::GetInstance().deinit();
+    ThreadCommand::getInstance().deinit();
 }
 
 int32_t COMMON::init(Container&)
@@ -175,23 +185,30 @@ int32_t COMMON::init(Container&)
     productEditionLoaded = false;
     Logger::log(1, "productEdition: %s", getProductEdition().c_str());
 
+    // A start that fails takes down what it started: nothing it made outlives the shut-down,
+    // which releases every pool page.
     dispatchHandler = makeHandler<DispatchHandler>(g_failDispatchHandler);
-    if (dispatchHandler == nullptr)
+    if (dispatchHandler == nullptr) {
+        stopServices();
         return -109;
+    }
     m_dispatchId = DispatchCommand::GetInstance().addHandler(dispatchHandler, 1);
     if (m_dispatchId >= 1 && m_dispatchId <= 16) {
         commandHandler = makeHandler<CommandHandler>(g_failCommandHandler);
         if (commandHandler == nullptr) {
             releaseHandlers();
+            stopServices();
             return -109;
         }
         commandHandlerIndex = ThreadCommand::getInstance().addHandler(commandHandler);
         if (commandHandlerIndex >= 0 && commandHandlerIndex <= 16) {
             initialised = true;
+            m_logLineDispatcher.store(m_dispatchId, std::memory_order_release);
             return 0;
         }
     }
     releaseHandlers();
+    stopServices();
     return -111;
 }
 
@@ -214,11 +231,7 @@ void COMMON::deinit()
     savedRestLogToFile = -1;
     restLogToFileSaved = false;
     savedLogLevel = 5;
-    CacheManager::GetInstance().deinit();
-    Token::getInstance().deinit();
-    TimerCommand::getInstance().stop();
-    DispatchCommand::GetInstance().deinit();
-    ThreadCommand::getInstance().deinit();
+    stopServices();
     m_restUrl.clear();
     initialised = false;
 }

@@ -4,6 +4,7 @@
 // error codes) and its deinit takes them down again, last of all the APIs. It also fills the
 // request settings every call reads (the framework's record, Framework/CommonFace.h) and answers
 // the connection-mode query for the rows below.
+#include <atomic>
 #include <cstdint>
 
 #include "Tamber/Framework/APIPluggable.h"
@@ -82,6 +83,7 @@ public:
     void restoreLogLevel() override;
     // The saved debug-mode pair: -1 and false when nothing is saved.
     void getSavedDebugMode(int32_t& mode, bool& set) const override;
+    int32_t logLineDispatcher() const override { return m_logLineDispatcher.load(std::memory_order_acquire); }
 
     // The product edition every request reports, kept as an item of the response cache.
     const string& getProductEdition();
@@ -117,6 +119,8 @@ public:
     DispatchHandler* dispatchHandler = nullptr;
     CommandHandler* commandHandler = nullptr;
     int32_t m_dispatchId = 0;
+    // m_dispatchId once COMMON is initialised, for the worker threads' log lines.
+    std::atomic<int32_t> m_logLineDispatcher{0};
     int32_t commandHandlerIndex = -1;
     bool debugSwitch = false;
     bool productEditionLoaded = false;
@@ -132,6 +136,8 @@ public:
 
 private:
     void releaseHandlers();
+    // Stops what init started before its handlers: the cache, tokens, timer, queue and command thread.
+    void stopServices();
     void resetForPrecache(const char* publicId, const char* secret, const char* edition, const char* precacheEdition);
     void clearPlayerState();
 };

@@ -19,7 +19,6 @@
 #include "Tamber/Framework/StaticString.h"
 #include "Tamber/Framework/ThreadCommand.h"
 #include "Tamber/Framework/TimerCommand.h"
-#include "Tamber/Session/Session.h"
 
 namespace tamber {
 
@@ -30,25 +29,33 @@ void markShuttingDownAtExit()
     Global::GetInstance().shuttingDown = 1;
 }
 
-// Start-up logs everything; the session's own setting comes back afterwards.
+// Start-up logs everything, through the core API's temporary full logging: debug mode on, the
+// REST log to its file, level 0; each setting comes back afterwards. The limits stay 0 to 1 (as
+// around the network start), so the session's own mode is what comes back.
 class FullLoggingDuringStartup {
 public:
     FullLoggingDuringStartup()
     {
-        if (session != nullptr)
-            saved = session->debugMode.exchange(1);
+        if (common == nullptr)
+            return;
+        common->forceDebugMode(true, false, true);
+        common->forceRestLogToFile(true);
+        common->forceLogLevel(0);
     }
     ~FullLoggingDuringStartup()
     {
-        if (session != nullptr)
-            session->debugMode.store(saved);
+        if (COMMON* live = HeapSingleton<COMMON>::peekInstance()) {
+            live->restoreDebugMode();
+            live->restoreRestLogToFile();
+            live->restoreLogLevel();
+        }
     }
     FullLoggingDuringStartup(const FullLoggingDuringStartup&) = delete;
     FullLoggingDuringStartup& operator=(const FullLoggingDuringStartup&) = delete;
 
 private:
-    Session* session = HeapSingleton<Session>::getInstance();
-    int32_t saved = 0;
+    // Made here at the latest: its constructor registers the APIs the manager creates.
+    COMMON* common = HeapSingleton<COMMON>::getInstance();
 };
 
 } // namespace
@@ -74,8 +81,6 @@ bool Global::init(const Startup& record)
         started.insertString(staticstring("version"), SdkVersion::GetInstance().toString().c_str());
         started.insertString(staticstring("type"), "Release");
         Logger::logContainer(-1, started, 0);
-        // Made here at the latest: its constructor registers the APIs the manager creates.
-        HeapSingleton<COMMON>::getInstance();
         APIManager::GetInstance().init();
     }
     initialised = 1;
@@ -125,6 +130,7 @@ void Global::shutdown()
     APIManager::GetInstance().deinit();
     Logger::GetInstance().deinit();
     FilepathManager::GetInstance().reset();
+    Container::GetEmpty().clear(Container::kOwnedBySdk, false);
     ContainerArrayIndices::GetInstance().release();
     startup = Startup{};
     initialised = 0;

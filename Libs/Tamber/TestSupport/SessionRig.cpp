@@ -13,6 +13,7 @@
 #include "Tamber/Portvane/PortvaneClient.h"
 #include "Tamber/Framework/Container.h"
 #include "Tamber/Framework/FilepathManager.h"
+#include "Tamber/Framework/Logger.h"
 #include "Tamber/Framework/Random.h"
 #include "Tamber/Framework/SdkState.h"
 #include "Tamber/Framework/TimeUtility.h"
@@ -41,13 +42,23 @@ void SessionRig::SetUp()
     tamber::Rest::resetForTests();
     tamber::Rest::setTimeoutsForTests(1000, 1000);
     tamber::Random::seed(7);
-    // Whatever an earlier case left registered: the core APIs and sessions, nothing else.
+    // Whatever an earlier case left registered: the core APIs and sessions, nothing else. The
+    // APIs an earlier case made without a start go too, so the start makes its own: the core
+    // API's constructor registers the APIs; a kept session would keep that case's hosted
+    // sessions (stopped, and waiting for a pump, when this case goes offline) and logging limits.
+    if (!tamber::Global::GetInstance().initialised) {
+        tamber::HeapSingleton<tamber::COMMON>::destroyInstance();
+        tamber::HeapSingleton<tamber::Session>::destroyInstance();
+        tamber::HeapSingleton<tamber::PortvaneClient>::destroyInstance();
+    }
     tamber::APIManager::Registrar::getInstance().clearForTests();
     tamber::COMMON::registerApi();
     tamber::RestRequest::registerApi();
     tamber::PortvaneClient::registerApi();
     tamber::OAuth::registerApi();
     tamber::Session::registerApi();
+    // The start gives back the log level it found: an earlier case's level does not carry over.
+    tamber::Logger::setThreshold(0);
     tamber::Global::Startup record;
     ASSERT_TRUE(tamber::Global::GetInstance().init(record));
     tamber::TimerCommand::getInstance().removeTimer(tamber::Session::kTimerId);

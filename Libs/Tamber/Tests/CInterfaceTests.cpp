@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Fixtures/FamiliesHarness.h"
 #include "Fixtures/LifecycleHarness.h"
 #include "OmbrelLive/Core/File.h"
 #include "Tamber/CInterface/CommonState.h"
@@ -47,6 +48,9 @@ protected:
                                               ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(folder);
         fs::create_directories(folder);
+        // A discovery client an earlier case made without a start would answer for this one.
+        if (!tamber::Global::GetInstance().initialised)
+            tamber::HeapSingleton<tamber::PortvaneClient>::destroyInstance();
     }
     void TearDown() override
     {
@@ -91,6 +95,61 @@ bool WriteBank(const char* folder, void* userData)
     const tamber::ResourceBank bank(write->pem.c_str());
     write->ok = bank.WriteNamed({"ca-bundle", std::string(kAppId) + ".precache"}, folder, true).ok;
     return write->ok;
+}
+
+// Shut-down releases every pool page; a second start in the same process builds containers,
+// maps and the whole SDK again on fresh pages (the sanitizer sees any block kept across).
+TEST_F(CInterface, ASecondStartAfterAShutDownRunsOnFreshPages)
+{
+    for (int start = 0; start < 2; ++start) {
+        SCOPED_TRACE(start);
+        Common_SetAppIds(kAppId, "00112233445566778899aabbccddeeff");
+        ASSERT_TRUE(Common_SetPath(TYPE_ALL, cacheFolder().c_str()));
+        Common_Init(nullptr, nullptr, nullptr, nullptr, nullptr, 0);
+        ASSERT_TRUE(Common_IsInitialized());
+        EXPECT_EQ(Common_SetLocale("en-US"), COMMON_SUCCESS);
+        void* container = Container_Create();
+        ASSERT_NE(container, nullptr);
+        for (int i = 0; i < 200; ++i)
+            EXPECT_EQ(Container_SetString(container, ("key" + std::to_string(i)).c_str(), "value"), 0);
+        EXPECT_STREQ(Container_GetString(container, "key199"), "value");
+        Container_Free(container);
+        int32_t requestId = 0;
+        int32_t count = 0;
+        EXPECT_EQ(Common_Dispatch(0, &requestId, &count), 4);
+        Common_Shutdown();
+        EXPECT_FALSE(Common_IsInitialized());
+        tamber::Global::GetInstance().shuttingDown = 0;
+    }
+    EXPECT_NE(TamberTest::readFile((folder / "tamberC.log").string()).find("\"initialized\":\"Tamber API\""),
+              std::string::npos);
+}
+
+// The telemetry, sign-on, session and legal families from C before any sign-on: nothing
+// signed on, refusals for what lacks its parameters, and the records and memory freed by C.
+TEST_F(CInterface, FamiliesHarnessAnswersAsBeforeSignOn)
+{
+    Common_SetAppIds(kAppId, "00112233445566778899aabbccddeeff");
+    ASSERT_TRUE(Common_SetPath(TYPE_ALL, cacheFolder().c_str()));
+    TamberFamiliesReport report;
+    ASSERT_EQ(tamber_families_harness(&report), 0);
+    // Telemetry takes events once discovery has brought its configuration.
+    EXPECT_EQ(report.queued, TELEMETRY_FAILED_API_NOT_INITIALIZED);
+    EXPECT_EQ(report.queuedTwice, TELEMETRY_FAILED_API_NOT_INITIALIZED);
+    EXPECT_EQ(report.flushed, -11);
+    EXPECT_EQ(report.configVersion, TELEMETRY_SUCCESS);
+    EXPECT_FALSE(report.loggedIn);
+    EXPECT_EQ(report.accountType, 0);
+    EXPECT_FALSE(report.refreshToken);
+    EXPECT_FALSE(report.fullAccount);
+    EXPECT_STREQ(report.playerId, "undef");
+    EXPECT_STREQ(report.sessionId, "");
+    EXPECT_EQ(report.badSessionStart, SESSION_FAILED_INVALID_PARAMETERS);
+    EXPECT_EQ(report.badSessionStop, SESSION_FAILED_INVALID_PARAMETERS);
+    EXPECT_EQ(report.noManifestResult, -1);
+    EXPECT_EQ(report.nullDocumentCount, -1);
+    EXPECT_TRUE(report.emptyAdminFind);
+    EXPECT_FALSE(Common_IsInitialized());
 }
 
 TEST_F(CInterface, HarnessInTheBridgesOrderLeavesTheFilesInTheCacheFolder)

@@ -380,6 +380,16 @@ TEST_F(CoalescedRig, SingleAnswerFailuresMixWithSuccesses)
     EXPECT_EQ(send(*batch(2), again).result, -1);
 }
 
+// An entry whose header holds a wrong-typed code failed; it is not an answered success.
+TEST_F(CoalescedRig, AWrongTypedEntryCodeIsAFailedAnswer)
+{
+    for (const char* members : {"\"code\": \"0\"", "\"code\": 0, \"detailedCode\": {}"}) {
+        rig->script("\"/svc\": " + batchAnswer({entry(2001), entry(2002, members)}));
+        Container response;
+        EXPECT_EQ(send(*batch(2), response).result, 4) << members;
+    }
+}
+
 TEST_F(CoalescedRig, TransportFailuresEndTheCall)
 {
     const struct {

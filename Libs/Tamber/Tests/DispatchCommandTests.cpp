@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Tamber/Framework/CommandTable.h"
 #include "Tamber/Framework/Container.h"
 #include "Tamber/Framework/DispatchCommand.h"
 #include "Tamber/Framework/Keys.h"
@@ -91,6 +92,97 @@ class DispatchTest : public ::testing::Test {
 protected:
     void SetUp() override { g_callbackCommands.clear(); }
 };
+
+// A small API whose commands run through a table, as the session and statistics APIs do.
+struct TabledApi {
+    int32_t answer(tamber::Container*) { return 7; }
+    int32_t refuse(tamber::Container*) { return -4; }
+    using Operation = int32_t (TabledApi::*)(tamber::Container*);
+    static constexpr tamber::CommandRow<Operation> kTable[3] = {
+        {0, "RunsItself", nullptr}, {1, "Answer", &TabledApi::answer}, {2, "Refuse", &TabledApi::refuse}};
+};
+
+TEST_F(DispatchTest, TableCommandsQueueTheirResultsOnTheirDispatcher)
+{
+    TamberTest::captureLog();
+    RecordingHandler handler;
+    const int32_t id = Queue().addHandler(&handler, 1);
+    ASSERT_GT(id, 0);
+    TabledApi api;
+    tamber::Container params;
+    const auto run = [&api, &params, id](int32_t command, int32_t requestId, bool withParams, bool queueResult) {
+        tamber::TableCommand queued;
+        queued.requestId = requestId;
+        queued.dispatcherId = id;
+        queued.params = withParams ? &params : nullptr;
+        queued.callback = &RecordCallback;
+        queued.queueResult = queueResult;
+        return tamber::runTableCommand(
+            TabledApi::kTable, command, queued,
+            [&api, &params](TabledApi::Operation operation) { return (api.*operation)(&params); }, "unknown %d");
+    };
+    const struct {
+        int32_t command;
+        int32_t requestId;
+        bool withParams;
+        bool queueResult;
+        int32_t answer;
+        int32_t delivered; // the result queued, or 0 for nothing queued
+    } rows[] = {
+        {1, 2001, true, true, tamber::kCommandHandled, 7},
+        {2, 2002, true, true, tamber::kCommandHandled, -4},
+        {1, 2003, false, true, tamber::kCommandHandled, tamber::kResultMissingParameters},
+        {1, 2004, true, false, tamber::kCommandHandled, 0},
+        {0, 2005, true, true, tamber::kCommandHandled, 0},
+        {3, 2006, true, true, tamber::kCommandUnhandled, 0},
+        {-1, 2007, true, true, tamber::kCommandUnhandled, 0},
+    };
+    for (const auto& row : rows) {
+        g_callbackCommands.clear();
+        // Queued as the command thread queues it: that thread waits until the pump has delivered.
+        std::atomic<bool> done{false};
+        int32_t answered = 0;
+        std::thread commandThread([&] {
+            tamber::ThreadManager::registerCurrentThread(tamber::TT_ThreadCommand);
+            answered = run(row.command, row.requestId, row.withParams, row.queueResult);
+            tamber::ThreadManager::unregisterThread(tamber::TT_ThreadCommand);
+            done = true;
+        });
+        int32_t command = 0;
+        int32_t packed = 0;
+        int32_t deliveries = 0;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!done && std::chrono::steady_clock::now() < until) {
+            int32_t pumped = 0;
+            int32_t pumpedPacked = 0;
+            if (Pump(0, &pumped, &pumpedPacked) == tamber::kDispatchHandled) {
+                command = pumped;
+                packed = pumpedPacked;
+                ++deliveries;
+            } else {
+                std::this_thread::yield();
+            }
+        }
+        commandThread.join();
+        // The command thread's wait has a limit of its own: a slow pump may still find it queued.
+        for (int32_t pumped = 0, pumpedPacked = 0; Pump(0, &pumped, &pumpedPacked) == tamber::kDispatchHandled;
+             ++deliveries) {
+            command = pumped;
+            packed = pumpedPacked;
+        }
+        EXPECT_EQ(answered, row.answer) << row.requestId;
+        if (row.delivered == 0) {
+            EXPECT_EQ(deliveries, 0) << row.requestId;
+            continue;
+        }
+        EXPECT_EQ(deliveries, 1) << row.requestId;
+        EXPECT_EQ(command, row.requestId);
+        EXPECT_EQ(packed, (id << 24) | (row.delivered & 0xFFFFFF)) << row.requestId;
+        EXPECT_EQ(g_callbackCommands, (std::vector<int32_t>{row.requestId}));
+    }
+    EXPECT_TRUE(TamberTest::logHas("unknown 3"));
+    Queue().removeHandler(&handler);
+}
 
 TEST_F(DispatchTest, AnEmptyPumpHasNothingToDispatch)
 {

@@ -3,6 +3,7 @@
 // life with the SDK.
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <unistd.h>
 
 #include "Tamber/API/Telemetry/Telemetry.h"
@@ -12,7 +13,9 @@
 #include "Tamber/Startup/COMMON.h"
 #include "Tamber/Framework/Container.h"
 #include "Tamber/Framework/DispatchCommand.h"
+#include "Tamber/Framework/ThreadManager.h"
 #include "Tamber/Framework/FilepathManager.h"
+#include "Tamber/Framework/Logger.h"
 #include "Tamber/Framework/StaticString.h"
 #include "Tamber/Framework/SdkState.h"
 #include "Tamber/Framework/TimeUtility.h"
@@ -290,6 +293,46 @@ TEST_F(SdkLifecycle, HandlerAllocationFailureRefusesTheCoreAndItsDependents)
     NeedsCore::registerApi();
     ASSERT_TRUE(start());
     EXPECT_TRUE(APIManager::GetInstance().isApiRegistered(NeedsCore::kId));
+}
+
+// Start-up logs in full through the core API's switches, each given back afterwards.
+TEST_F(SdkLifecycle, StartUpLogsInFullAndGivesTheSettingsBack)
+{
+    tamber::Session* session = tamber::HeapSingleton<tamber::Session>::getInstance();
+    session->debugMode = 0;
+    session->restLogToFile = 0;
+    tamber::Logger::setThreshold(3);
+    ASSERT_TRUE(start());
+    EXPECT_NE(TamberTest::readFile(folder + "tamberC.log").find("productEdition: "), std::string::npos);
+    EXPECT_EQ(session->debugMode.load(), 0);
+    EXPECT_EQ(session->restLogToFile.load(), 0);
+    EXPECT_EQ(tamber::Logger::getThreshold(), 3);
+    int32_t mode = 0;
+    bool set = true;
+    tamber::HeapSingleton<COMMON>::peekInstance()->getSavedDebugMode(mode, set);
+    EXPECT_EQ(mode, -1);
+    EXPECT_FALSE(set);
+    tamber::Logger::setThreshold(0);
+}
+
+// A worker thread's line goes to the core API's dispatcher and is written when the
+// application pumps; no stand-in handler is added for it.
+TEST_F(SdkLifecycle, AWorkerThreadsLineGoesThroughTheCoreDispatcher)
+{
+    ASSERT_TRUE(start());
+    tamber::HeapSingleton<tamber::Session>::getInstance()->debugMode = 1;
+    const int32_t handlers = DispatchCommand::GetInstance().getHandlerCount();
+    std::thread worker([] {
+        tamber::ThreadManager::registerCurrentThread(tamber::TT_ThreadCommand);
+        tamber::Logger::log(1, "a line from the command thread");
+        tamber::ThreadManager::unregisterThread(tamber::TT_ThreadCommand);
+    });
+    worker.join();
+    EXPECT_EQ(DispatchCommand::GetInstance().getHandlerCount(), handlers);
+    EXPECT_EQ(TamberTest::readFile(folder + "tamberC.log").find("a line from the command thread"), std::string::npos)
+        << "written by the pumping thread only";
+    pump();
+    EXPECT_NE(TamberTest::readFile(folder + "tamberC.log").find("a line from the command thread"), std::string::npos);
 }
 
 TEST_F(SdkLifecycle, ForwardedLogLineIsWrittenByTheCoreDispatcher)

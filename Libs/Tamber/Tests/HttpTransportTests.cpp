@@ -257,6 +257,29 @@ TEST_F(HttpTransport, PlainHttpReachesOnlyThisMachine)
     EXPECT_EQ(rig->requests()[0].listener, "plain");
 }
 
+// A local discovery name is only a first filter: pinned elsewhere, it is refused before libcurl
+// connects; pinned to this machine, it still reaches the plain listener.
+TEST_F(HttpTransport, PlainHttpByNameConnectsOnlyToLoopbackAddresses)
+{
+    const std::string port = std::to_string(rig->plainPort());
+    const std::string url = "http://local.portvane.example.test:" + port + "/plain";
+    tamber::Rest::setTimeoutsForTests(4000, 4000);
+    tamber::Rest::setResolveForTests(("local.portvane.example.test:" + port + ":192.0.2.7").c_str());
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(post(url).result, -3);
+    // Refused at once, not after a connect attempt ran into its time-out.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    EXPECT_FALSE(tamber::Rest::lastTransfer().timedOut);
+    EXPECT_TRUE(logHas("HTTP_ERROR: refused plain http to [local.portvane.example.test]: it resolves to 192.0.2.7"));
+    EXPECT_TRUE(logHas("HTTP_ERROR: Rest API Error: "));
+
+    tamber::Rest::resetForTests();
+    tamber::Rest::setResolveForTests(("local.portvane.example.test:" + port + ":127.0.0.1").c_str());
+    EXPECT_EQ(post(url).result, 0);
+    ASSERT_EQ(rig->requests().size(), 1u);
+    EXPECT_EQ(rig->requests()[0].listener, "plain");
+}
+
 TEST_F(HttpTransport, MissingBundleIsReportedOnceThenFound)
 {
     // No bundle: libcurl's own store, which does not trust the rig, so TLS fails.

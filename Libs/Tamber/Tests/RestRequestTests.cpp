@@ -18,9 +18,11 @@
 #include "Tamber/Auth/OAuth.h"
 #include "Tamber/Cache/CacheManager.h"
 #include "Tamber/Startup/COMMON.h"
+#include "Tamber/Framework/CommonFace.h"
 #include "Tamber/Framework/Container.h"
 #include "Tamber/Framework/ErrorCodes.h"
 #include "Tamber/Framework/FilepathManager.h"
+#include "Tamber/Framework/SdkVersion.h"
 #include "Tamber/Framework/TimeUtility.h"
 #include "Tamber/Framework/TokenStore.h"
 #include "Tamber/Rest/HttpTransport.h"
@@ -365,6 +367,46 @@ TEST_F(RestRequestRig, AnswerJudgement)
     }
 }
 
+// A header that is no object, or a code that is no integer, never reads as success: the answer
+// fails, is not stored, and the caller's judgement finds it invalid (-102).
+TEST_F(RestRequestRig, WrongTypedHeaderFieldsAreInvalidAnswers)
+{
+    const struct {
+        const char* what;
+        std::string reply;
+    } rows[] = {
+        {"header a text", "{\"json\": {\"header\": \"fine\", \"result\": {\"v\": 1}}}"},
+        {"header an array", "{\"json\": {\"header\": [0], \"result\": {\"v\": 1}}}"},
+        {"code a text", answer("\"code\": \"0\", " + kPolicy)},
+        {"code a boolean", answer("\"code\": false, " + kPolicy)},
+        {"detailedCode a text", answer("\"code\": 0, \"detailedCode\": \"0\", " + kPolicy)},
+    };
+    for (const auto& row : rows) {
+        rig->script("\"/svc\": " + row.reply);
+        Container response;
+        const Outcome outcome = call(*message(), 0x10, endpoint, response);
+        EXPECT_EQ(outcome.result, -4) << row.what;
+        EXPECT_EQ(tamber::resultFromResponse(response, "Probe"), -102) << row.what;
+        EXPECT_EQ(call(0x01).result, -1) << row.what << ": stored";
+    }
+    EXPECT_TRUE(
+        TamberTest::logHas("RestRequest::Request Invalid answer: the header or its codes have the wrong type."));
+}
+
+// The client-identification header names the system this client runs on.
+TEST_F(RestRequestRig, TheAgentNamesLinux)
+{
+    rig->script("\"/svc\": " + answer("\"code\": 0"));
+    rest->m_language = "en-US";
+    ASSERT_EQ(call(0x10).result, 0);
+    ASSERT_EQ(sent(), 1u);
+    const std::string agent =
+        "User-Agent: myZeph/" + std::string(tamber::SdkVersion::GetInstance().toString().c_str()) + " (Linux, en-US)";
+    const std::vector<std::string> headers = rig->requests()[0].headers;
+    EXPECT_NE(std::find(headers.begin(), headers.end(), agent), headers.end()) << agent;
+    rest->m_language.clear();
+}
+
 TEST_F(RestRequestRig, HostileRepliesLoseNothingAndLeaveTheLockFree)
 {
     rig->script("\"/svc\": " + answer("\"code\": 0, " + kPolicy));
@@ -422,14 +464,19 @@ TEST_F(RestRequestRig, HostileRepliesLoseNothingAndLeaveTheLockFree)
     EXPECT_TRUE(lockFree());
 }
 
+// An answer that is no JSON may hold anything: 64 bytes of it at most reach the error text and
+// the log, control bytes escaped.
 TEST_F(RestRequestRig, QuotedBodiesAreCutInTheErrorText)
 {
     rig->script("\"/svc\": {\"body\": \"" + std::string(5000, 'z') + "\"}");
     const Outcome outcome = call(0x10);
     EXPECT_EQ(outcome.result, -9);
-    EXPECT_EQ(outcome.message, "Invalid Json Data: " + std::string(256, 'z') + "...");
+    EXPECT_EQ(outcome.message, "Invalid Json Data: " + std::string(64, 'z') + "...");
     for (const std::string& line : TamberTest::capturedLines())
-        EXPECT_EQ(line.find(std::string(257, 'z')), std::string::npos);
+        EXPECT_EQ(line.find(std::string(65, 'z')), std::string::npos);
+
+    rig->script("\"/svc\": {\"body\": \"ab\\u001b[2J\\ncd\"}");
+    EXPECT_EQ(call(0x10).message, "Invalid Json Data: ab\\x1b[2J\\x0acd");
 }
 
 TEST_F(RestRequestRig, StatisticsAreRefusedDuringARequestAndZeroedWhenRead)

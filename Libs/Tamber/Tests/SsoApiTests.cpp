@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include "SessionRig.h"
@@ -400,6 +402,81 @@ TEST_F(SsoApi, TheStoredRefreshTokenComesBackAndLogoffDropsIt)
     EXPECT_FALSE(cache.objectCache().exists(staticstring(tamber::TokenSettings::kName)));
     EXPECT_TRUE(cache.isDirty());
     tokens.reset(nullptr);
+}
+
+// The stored token as every cache file held it before: sealed with the built-in cache key.
+struct BuiltInKeySettings final : tamber::CachableObject {
+    bool fromContainer(Container& container) override
+    {
+        return container.findString(staticstring("refreshToken"), token) != Container::end();
+    }
+    bool toContainer(Container& container) override
+    {
+        container.insertString(staticstring("refreshToken"), token.c_str());
+        container.insertI64(staticstring("refreshExpiresOn"), tamber::Utility::getTime() + 3600);
+        return true;
+    }
+    tamber::string token;
+};
+
+// The refresh token is sealed with a random key of the user's own (a 0600 file beside the
+// cache); a cache file of the older form still yields its token and is sealed again; without
+// the key file the token is gone (a fresh sign-on), one line, and nothing else.
+TEST_F(SsoApi, TheStoredTokenIsSealedWithAPerUserKey)
+{
+    const char* stored = "00112233445566778899aabbccddeeff";
+    tamber::CacheManager& cache = tamber::CacheManager::GetInstance();
+    const std::string keyFile = folder + tamber::TokenSettings::kKeyFileName;
+    std::filesystem::remove(keyFile);
+    const auto restart = [&] {
+        sso->deinit();
+        sso->tokenSettings.clear();
+        Container settings;
+        ASSERT_EQ(sso->init(settings), 0);
+        sso->listener = &listener;
+    };
+    // Reads the entry with the built-in key only, as the older program did.
+    const auto readsWithBuiltInKey = [&cache](tamber::string& token) {
+        BuiltInKeySettings old;
+        EXPECT_TRUE(cache.registerCachableObject(&old, tamber::TokenSettings::kName));
+        const bool read = cache.refreshFromObjectCache(&old, false);
+        cache.unregisterCachableObject(&old);
+        token = old.token;
+        return read;
+    };
+
+    // Today's form, written under the built-in key.
+    sso->deinit();
+    BuiltInKeySettings old;
+    old.token = stored;
+    old.setDirty(true);
+    ASSERT_TRUE(cache.registerCachableObject(&old, tamber::TokenSettings::kName));
+    ASSERT_TRUE(cache.saveCache(nullptr));
+    cache.unregisterCachableObject(&old);
+    restart();
+    EXPECT_STREQ(sso->tokenSettings.refreshToken().c_str(), stored) << "the older form is still read";
+    ASSERT_TRUE(cache.saveCache(nullptr));
+
+    struct stat status = {};
+    ASSERT_EQ(::stat(keyFile.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0600u);
+    EXPECT_EQ(status.st_size, 32);
+    tamber::string token;
+    EXPECT_FALSE(readsWithBuiltInKey(token)) << "sealed again under the user's key";
+    restart();
+    EXPECT_STREQ(sso->tokenSettings.refreshToken().c_str(), stored);
+    EXPECT_FALSE(cache.isObjectCacheDirty());
+
+    // Without the key file: a fresh sign-on, and the rest of the cache is as it was.
+    std::filesystem::remove(keyFile);
+    TamberTest::captureLog();
+    restart();
+    EXPECT_STREQ(sso->tokenSettings.refreshToken().c_str(), "");
+    EXPECT_TRUE(TamberTest::logHas("Could not decrypt [SSO::TokenSettings]"));
+    for (const std::string& line : TamberTest::capturedLines())
+        EXPECT_EQ(line.find(stored), std::string::npos) << line;
+    sso->dropTokenSettings();
+    tamber::Token::getInstance().reset(nullptr);
 }
 
 // An expired stored token gives way to the token store's unexpired one.

@@ -48,6 +48,7 @@
 #include "Tamber/Framework/TimeUtility.h"
 #include "Tamber/Framework/TokenStore.h"
 #include "Tamber/SSO/SSO_API.h"
+#include "Tamber/SSO/TokenSettings.h"
 #include "Platform/Time.h"
 #include "Tamber/Session/Session.h"
 
@@ -974,9 +975,20 @@ TEST_F(SsoLogon, AfterARestartTheStoredTokenSignsOn)
     {
         std::ofstream(folder + "token_oracle.py") << kTokenOracle;
     }
-    const std::string stored = run("python3 '" + folder + "token_oracle.py' '" + cacheFile + "' " +
-                                   tamber::getCacheSaltText() + " " + tamber::getCacheKeyText());
+    // Sealed with the user's own key (hex of the key file), not with the one built into the program.
+    const std::string keyBytes = TamberTest::readFile(folder + tamber::TokenSettings::kKeyFileName);
+    ASSERT_EQ(keyBytes.size(), 32u);
+    std::string userKey;
+    for (unsigned char byte : keyBytes) {
+        static const char kHex[] = "0123456789abcdef";
+        userKey += kHex[byte >> 4];
+        userKey += kHex[byte & 15];
+    }
+    const std::string oracle =
+        "python3 '" + folder + "token_oracle.py' '" + cacheFile + "' " + tamber::getCacheSaltText() + " ";
+    const std::string stored = run(oracle + userKey + " 2>/dev/null");
     EXPECT_NE(stored.find(kRefresh), std::string::npos) << stored;
+    EXPECT_EQ(run(oracle + tamber::getCacheKeyText() + " 2>/dev/null").find(kRefresh), std::string::npos);
 
     // Shut down and start again in the same folder.
     for (tamber::APIPluggable* api : dataApis)

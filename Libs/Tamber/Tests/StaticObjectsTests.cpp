@@ -9,7 +9,6 @@
 #include "Tamber/API/PlayerStats/PlayerStats.h"
 #include "Tamber/Framework/Container.h"
 #include "Tamber/Framework/CriticalSection.h"
-#include "Tamber/Framework/CommandOutcomes.h"
 #include "Tamber/Framework/Keys.h"
 #include "Tamber/Framework/Memory.h"
 #include "Tamber/Framework/PoolAllocator.h"

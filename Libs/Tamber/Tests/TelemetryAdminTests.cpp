@@ -406,7 +406,8 @@ TEST_F(TelemetryAdminRig, HostileAnswersGiveClearResults)
         {"result a string", R"({"json": {"header": {"code": 0}, "result": "text"}})", -102, 0},
         {"no result", R"({"json": {"header": {"code": 0}}})", -102, 0},
         {"an array", R"({"json": [1, 2]})", -102, 0},
-        {"header a number", R"({"json": {"header": 7, "result": {"a": 1}}})", 0, 0},
+        // A header that is no object is no answer: nothing of it is applied.
+        {"header a number", R"({"json": {"header": 7, "result": {"a": 1}}})", kFailed, kFailed},
         {"deep",
          R"({"json": {"header": {"code": 0}, "result": )" + std::string(400, '[') + std::string(400, ']') + "}}", 0, 0},
         {"refused", R"({"json": {"header": {"code": 9}, "result": {"a": 1}}})", kFailed, kFailed},

@@ -4,10 +4,12 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/utsname.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <set>
 #include <string>
@@ -555,6 +557,8 @@ TEST_F(Delivery, NothingIsLostWhileTheServiceIsStopped)
     ASSERT_EQ(apply(R"({"shouldFlushPeriodically": true, "shouldFlushAtQueueSize": true, "flushAtQueueSize": 20,
         "maxBufferBytes": 100000000, "periodicEventIntervalSeconds": 1e9})"),
               0);
+    // Made here only for its request settings: a later case's start makes its own.
+    const bool madeCommon = tamber::HeapSingleton<tamber::COMMON>::peekInstance() == nullptr;
     tamber::COMMON* common = tamber::HeapSingleton<tamber::COMMON>::getInstance();
     common->appPublicId = "0123456789abcdef0123456789abcdef";
     common->appSecret = "fedcba9876543210fedcba9876543210";
@@ -609,6 +613,8 @@ TEST_F(Delivery, NothingIsLostWhileTheServiceIsStopped)
         session->setLoggingLockdown(false);
         session->setLogLevel(0);
     }
+    if (madeCommon)
+        tamber::HeapSingleton<tamber::COMMON>::destroyInstance();
 }
 
 TEST_F(Delivery, TheHardCapBoundsABufferThatCannotBeSent)
@@ -754,10 +760,19 @@ TEST_F(Delivery, EachSignOnReportsTheDevice)
     ASSERT_TRUE(drain());
     std::vector<std::string> reports = filedReports("DeviceInfo");
     ASSERT_EQ(reports.size(), 1u);
-    EXPECT_EQ(TamberTest::jqSorted(reports[0]),
-              TamberTest::jqSorted(R"({"eventName": "DeviceInfo", "deviceId": "N/A", "systemId": "N/A",
-                  "consoleSoftwareVersion": "N/A", "consoleFirmwareVersion": "N/A", "screenResX": 0,
-                  "screenResY": 0, "screenResTV": "N/A"})"));
+    // The system and its kernel release; what no one knows keeps its default.
+    utsname system = {};
+    ASSERT_EQ(::uname(&system), 0);
+    EXPECT_EQ(TamberTest::jqSorted(reports[0], "[.eventName, .systemId, .consoleSoftwareVersion]"),
+              std::string("[\"DeviceInfo\",\"Linux\",\"") + system.release + "\"]");
+    EXPECT_EQ(TamberTest::jqSorted(reports[0], "[.consoleFirmwareVersion, .screenResX, .screenResY, .screenResTV]"),
+              "[\"N/A\",0,0,\"N/A\"]");
+    const std::string deviceId = TamberTest::jqSorted(reports[0], ".deviceId");
+    if (std::filesystem::exists("/etc/machine-id")) {
+        EXPECT_EQ(deviceId.size(), 66u) << deviceId; // 64 hex digits in quotes
+    } else {
+        EXPECT_EQ(deviceId, "\"N/A\"");
+    }
     // A sign-on from the cache reports it as well.
     tamber::APIManager::GetInstance().notifyLoggedOn(true);
     ASSERT_TRUE(drain());

@@ -191,8 +191,8 @@ TEST_F(TelemetrySignOn, TheSignOnFilesTheDeviceReport)
     EXPECT_STREQ(sso->getPlayerId().c_str(), kPlayer.c_str());
     const std::vector<std::string> reports = filed("DeviceInfo");
     ASSERT_EQ(reports.size(), 1u);
-    EXPECT_EQ(TamberTest::jqSorted(reports[0], "[.deviceId, .systemId, .screenResX, .screenResY, .screenResTV]"),
-              "[\"N/A\",\"N/A\",0,0,\"N/A\"]");
+    EXPECT_EQ(TamberTest::jqSorted(reports[0], "[.systemId, .screenResX, .screenResY, .screenResTV]"),
+              "[\"Linux\",0,0,\"N/A\"]");
 }
 
 TEST_F(TelemetrySignOn, ASignedOnPlayerKeepsAConfigurationItemOfItsOwn)

@@ -140,18 +140,18 @@ void PlayerStats::onServiceDefsRetrieved(bool isConfigOnly)
 int32_t PlayerStats::runCommand(int32_t type, int32_t requestId, uint32_t flags, Container* params, Container* results,
                                 Completion callback)
 {
-    if (type < 0 || type > 11) {
-        Logger::log(3, "ERROR: PlayerStats::CommandHandler::handleCommand(): Unhandled Dispatch event (%d)\n", type);
-        return kThreadCommandUnhandled;
-    }
-    int32_t result = -103;
-    if (params != nullptr) {
-        const CommandRow& row = kCommands[type];
-        result = (this->*row.handler)(flags, requestId, callback, params, results);
-    }
-    if ((flags & 0x8000000u) != 0)
-        return 10002;
-    return post(type, requestId, flags, result, results, callback);
+    TableCommand command;
+    command.flags = flags;
+    command.requestId = requestId;
+    command.dispatcherId = dispatchId();
+    command.params = params;
+    command.results = results;
+    command.callback = toQueueCallback(callback);
+    command.queueResult = (flags & 0x8000000u) == 0;
+    return runTableCommand(
+        kCommands, type, command,
+        [&](Implementation handler) { return (this->*handler)(flags, requestId, callback, params, results); },
+        "ERROR: PlayerStats::CommandHandler::handleCommand(): Unhandled Dispatch event (%d)\n");
 }
 
 bool PlayerStats::_queueCommand(int32_t index, uint32_t flags, int32_t requestId, Completion callback,

@@ -11,6 +11,7 @@
 #include "Tamber/API/PlayerStats/GroupList.h"
 #include "Tamber/API/PlayerStats/PlayerStatsSettings.h"
 #include "Tamber/API/PlayerStats/ValueCountPair.h"
+#include "Tamber/Framework/CommandTable.h"
 #include "Tamber/Framework/Map.h"
 #include "Tamber/Framework/Singleton.h"
 #include "Tamber/Framework/String.h"
@@ -33,11 +34,7 @@ public:
     // argument Container and the results Container (either may be null).
     using Implementation = int32_t (PlayerStats::*)(uint32_t flags, int32_t requestId, Completion callback,
                                                     Container* arguments, Container* results);
-    struct CommandRow {
-        int32_t id;
-        const char* name;
-        Implementation handler;
-    };
+    using CommandRow = tamber::CommandRow<Implementation>;
     static const CommandRow kCommands[12];
     static constexpr int32_t kApiId = 16;
     // The owner id of the API's one-second timer.

@@ -1,6 +1,8 @@
 // The SDK's reports on itself, filed through the ordinary intake as internal events: the
 // device at each sign-on, the REST layer's network counters and each buffer's intake counters.
 #include "Tamber/API/Telemetry/Telemetry.h"
+
+#include "Tamber/Framework/APIManager.h"
 #include "Tamber/Framework/Container.h"
 #include "Tamber/Framework/Singleton.h"
 #include "Tamber/Rest/RestRequest.h"
@@ -73,8 +75,8 @@ Container* eventStatistics(const TelemetryBuffers::EventBuffer& buffer)
 
 void Telemetry::onLoggedOn(bool)
 {
-    // The platform layer has no device facts yet: every member takes its default.
-    _sendDeviceInfo(Container::create());
+    // A fresh copy each sign-on: the manager's facts stay as they were.
+    _sendDeviceInfo(Container::createCopy(APIManager::GetInstance().deviceInfo()));
 }
 
 int32_t Telemetry::_sendDeviceInfo(Container* copy)

@@ -44,6 +44,7 @@ public:
     // The JSON-lines request log, for readers other than this class.
     const std::string& logPath() const { return m_logPath; }
     int32_t port() const { return m_port; }
+    int32_t plainPort() const { return m_plainPort; }
 
     // Canned replies by path, as the members of a JSON object:
     // "\"/a\": [{\"status\": 400, \"json\": {}}]". Replaces the previous script.

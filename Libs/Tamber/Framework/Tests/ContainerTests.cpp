@@ -63,6 +63,19 @@ TEST(Container, InsertsAndAppendsRefuseWhatTheyMustNot)
     EXPECT_TRUE(**array.find(Key("0001")) == true);
 }
 
+TEST(Container, ACTextInsertsAsAStringAndNullAsEmpty)
+{
+    tamber::Container container;
+    ASSERT_NE(container.insertCString(tamber::staticstring("a"), "text"), tamber::Container::end());
+    ASSERT_NE(container.insertCString(tamber::staticstring("b"), nullptr), tamber::Container::end());
+    tamber::string a;
+    tamber::string b("x");
+    EXPECT_NE(container.findString(tamber::staticstring("a"), a), tamber::Container::end());
+    EXPECT_NE(container.findString(tamber::staticstring("b"), b), tamber::Container::end());
+    EXPECT_STREQ(a.c_str(), "text");
+    EXPECT_STREQ(b.c_str(), "");
+}
+
 TEST(Container, AnArrayStopsAtItsLastKey)
 {
     TamberTest::captureLog();

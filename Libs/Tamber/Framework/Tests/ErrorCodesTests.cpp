@@ -42,7 +42,9 @@ TEST(ErrorCodes, FieldsOfAnotherTypeReadAsDefaults)
     header.insertString(tamber::staticstring("code"), "10007");
     header.Get(keys::k_isWarning).setI64(1);
     header.Get(keys::k_debugMessage).setI64(3);
-    EXPECT_EQ(ErrorCodes::getCode(response), 0);
+    // A code of another type is no success: it reads as the malformed code.
+    EXPECT_EQ(ErrorCodes::getCode(response), ErrorCodes::kMalformedCode);
+    EXPECT_TRUE(ErrorCodes::hasMalformedCodes(response));
     EXPECT_FALSE(ErrorCodes::isWarning(response));
     EXPECT_TRUE(ErrorCodes::getDebugMessage(response).empty());
 }

@@ -2,7 +2,11 @@
 // heap, and the critical-section wrapper.
 #include <jansson.h>
 
+#include <string>
+#include <vector>
+
 #include "Tamber/Framework/CriticalSection.h"
+#include "Tamber/Framework/Logger.h"
 #include "Tamber/Framework/Memory.h"
 #include "TamberTestSupport.h"
 
@@ -18,7 +22,35 @@ void CountOutOfMemory(uint64_t size)
     g_outOfMemorySize = size;
 }
 
+std::vector<std::string> g_memoryDebugLines;
+int g_memorySinkDepth = 0;
+// Keeps each debug line; the first line also fails another allocation inside the report, as a
+// sink that allocates would while memory is short.
+void KeepLineAndFailInside(const char* line)
+{
+    g_memoryDebugLines.emplace_back(line);
+    if (g_memorySinkDepth < 3) {
+        ++g_memorySinkDepth;
+        tamber::defaultOutOfMemory(5);
+        --g_memorySinkDepth;
+    }
+}
+
 } // namespace
+
+TEST(TamberMemory, TheDefaultOutOfMemoryReportBreaksOnceAndNeverRecurses)
+{
+    g_memoryDebugLines.clear();
+    tamber::Logger::setDebugSink(&KeepLineAndFailInside);
+    tamber::defaultOutOfMemory(77);
+    tamber::Logger::setDebugSink(nullptr);
+    ASSERT_GE(g_memoryDebugLines.size(), 2u);
+    EXPECT_EQ(g_memoryDebugLines[0], "*** FATAL: tamber::defaultOutOfMemory, allocation=77");
+    EXPECT_EQ(g_memoryDebugLines[1], "src\\Framework\\tambermemory (693): BREAK  ");
+    for (size_t i = 1; i < g_memoryDebugLines.size(); ++i)
+        EXPECT_EQ(g_memoryDebugLines[i].find("FATAL"), std::string::npos)
+            << "reported again: " << g_memoryDebugLines[i];
+}
 
 TEST(TamberMemory, DefaultsAndReplacementBySlot)
 {

@@ -205,10 +205,14 @@ TEST(TamberPool, ManagerReleasesEveryRegisteredPool)
     manager.compactAll(); // blocks in use: nothing to give back
     EXPECT_EQ(first.pageCount + second.pageCount, 2u);
     manager.releaseAll();
-    EXPECT_EQ(manager.allocators, nullptr);
-    EXPECT_EQ(manager.registeredCount(), 0);
     EXPECT_EQ(first.pages, nullptr);
     EXPECT_EQ(second.pages, nullptr);
+    // Still listed: a later start compacts them again.
+    EXPECT_EQ(manager.allocators, &second);
+    EXPECT_EQ(manager.registeredCount(), 2);
+    first.allocate();
+    EXPECT_EQ(first.pageCount, 1u);
+    manager.releaseAll();
 }
 
 TEST(TamberPool, TickCompactsOnlyWhenAskedAndDue)

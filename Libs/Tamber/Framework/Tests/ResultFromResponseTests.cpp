@@ -7,6 +7,7 @@
 
 #include "TamberTestSupport.h"
 #include "Tamber/Framework/Container.h"
+#include "Tamber/Framework/ErrorCodes.h"
 
 TEST(TamberGlobal, FailedAnswersMapToResultCodes)
 {
@@ -25,7 +26,13 @@ TEST(TamberGlobal, FailedAnswersMapToResultCodes)
         {R"({"header": {"code": 500, "detailedCode": -2003}})", -112, true},
         {R"({"header": {"code": 500, "detailedCode": 10011}})", -103, true},
         {R"({"header": {"code": 500}})", -1, true},
-        {R"({"header": "not a container"})", -101, false},
+        // A wrong-typed header or code is an invalid answer, never a success.
+        {R"({"header": "not a container"})", -102, false},
+        {R"({"header": [1, 2]})", -102, false},
+        {R"({"header": {"code": "0"}})", -102, false},
+        {R"({"header": {"code": true}})", -102, false},
+        {R"({"header": {"code": 0, "detailedCode": "10009"}})", -102, false},
+        {R"({"header": {"code": 0.5}})", -102, false},
     };
     for (const auto& row : rows) {
         tamber::Container response;
@@ -35,5 +42,10 @@ TEST(TamberGlobal, FailedAnswersMapToResultCodes)
         const std::vector<std::string> lines = TamberTest::capturedLines();
         const bool reported = lines.size() > before && lines.back().find("Probe: Error Reported") != std::string::npos;
         EXPECT_EQ(reported, row.reported) << row.answer;
+        if (row.result == -102) {
+            EXPECT_NE(lines.back().find("Probe: Invalid answer"), std::string::npos) << row.answer;
+            EXPECT_TRUE(tamber::ErrorCodes::getCode(response) != 0 || tamber::ErrorCodes::getDetailCode(response) != 0)
+                << row.answer;
+        }
     }
 }

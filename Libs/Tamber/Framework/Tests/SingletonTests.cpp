@@ -1,3 +1,6 @@
+#include <atomic>
+#include <chrono>
+#include <cstring>
 #include <limits>
 #include <set>
 #include <thread>
@@ -105,6 +108,31 @@ TEST(FilepathManager, ConfigurationFixesPaths)
     EXPECT_STREQ(paths.GetPath(FilepathManager::TYPE_CERTS).c_str(), "/every/");
 }
 
+// The command thread, the timer and the application read paths at the same time; the
+// thread sanitizer sees any lookup that changes the map unlocked.
+TEST(FilepathManager, PathsAreReadFromSeveralThreadsAtOnce)
+{
+    FilepathManager paths;
+    paths.setOverride(FilepathManager::TYPE_LOG, "/fixed/log/");
+    ASSERT_TRUE(paths.SetPath(FilepathManager::TYPE_PERM, "/perm/"));
+    ASSERT_TRUE(paths.SetPath(FilepathManager::TYPE_CERTS, "/certs/"));
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> readers;
+    for (int reader = 0; reader < 4; ++reader)
+        readers.emplace_back([&paths, &wrong, reader] {
+            const FilepathManager::Type type =
+                reader % 2 == 0 ? FilepathManager::TYPE_PERM : FilepathManager::TYPE_CERTS;
+            const char* expected = reader % 2 == 0 ? "/perm/" : "/certs/";
+            for (int i = 0; i < 2000; ++i)
+                if (std::strcmp(paths.GetPath(type).c_str(), expected) != 0 ||
+                    std::strcmp(paths.GetPath(FilepathManager::TYPE_LOG).c_str(), "/fixed/log/") != 0)
+                    ++wrong;
+        });
+    for (std::thread& reader : readers)
+        reader.join();
+    EXPECT_EQ(wrong.load(), 0);
+}
+
 struct CountedApi {
     CountedApi() { ++made; }
     ~CountedApi() { ++destroyed; }
@@ -130,6 +158,39 @@ TEST(HeapSingleton, AFailedAllocationStaysNullAndIsRetried)
     Api::destroyInstance();
     EXPECT_EQ(CountedApi::destroyed, 1);
     EXPECT_EQ(Api::peekInstance(), nullptr);
+}
+
+// A constructor slow enough that every racing thread reaches the creation before it ends.
+struct SlowApi {
+    SlowApi()
+    {
+        ++made;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    static inline std::atomic<int> made{0};
+};
+
+TEST(HeapSingleton, EightRacingFirstUsesBuildOneInstance)
+{
+    using Api = tamber::HeapSingleton<SlowApi>;
+    SlowApi::made = 0;
+    std::atomic<int> waiting{8};
+    std::vector<SlowApi*> seen(8, nullptr);
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < seen.size(); ++i)
+        threads.emplace_back([&, i] {
+            --waiting;
+            while (waiting.load() > 0)
+                std::this_thread::yield();
+            seen[i] = Api::getInstance();
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(SlowApi::made.load(), 1);
+    ASSERT_NE(seen[0], nullptr);
+    for (SlowApi* instance : seen)
+        EXPECT_EQ(instance, seen[0]);
+    Api::destroyInstance();
 }
 
 TEST(SdkState, FreshRecords)

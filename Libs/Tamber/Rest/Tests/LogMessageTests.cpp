@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "Tamber/Framework/LogMask.h"
+
 #include "TamberTestSupport.h"
 #include "Tamber/Framework/Container.h"
 #include "Tamber/Framework/FilepathManager.h"
@@ -89,6 +91,22 @@ TEST(LogMessage, OnlyCredentialKeysAreMasked)
         EXPECT_TRUE(tamber::Utility::isMaskedKey(key)) << key;
     for (const char* key : {"code", "detailedCode", "tokenSelector", "action", "sessionType", "appPublicId", ""})
         EXPECT_FALSE(tamber::Utility::isMaskedKey(key)) << key;
+}
+
+TEST(LogMessage, IdsAreShownByAShortPrefix)
+{
+    const struct {
+        const char* id;
+        const char* shown;
+    } rows[] = {
+        {"0123456789abcdef0123456789abc001", "0123..."},
+        {"abcde", "abcd..."},
+        {"abcd", "abcd"},
+        {"", ""},
+        {nullptr, ""},
+    };
+    for (const auto& row : rows)
+        EXPECT_STREQ(tamber::Utility::shownId(row.id).c_str(), row.shown) << (row.id != nullptr ? row.id : "null");
 }
 
 TEST(LogMessage, NothingWrittenWhenTheLevelIsOff)

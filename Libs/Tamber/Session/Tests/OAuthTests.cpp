@@ -414,7 +414,11 @@ TEST_F(OAuthRig, SessionRefreshFollowsANewSessionId)
     EXPECT_EQ(Text(renewed->refresh.token), kRefresh);
     const std::string body = rig->requests().at(0).body;
     EXPECT_NE(body.find("abcd03"), std::string::npos);
-    EXPECT_TRUE(TamberTest::logHas("received a new sessionId [" + newId + "]"));
+    // The ids are shown by a prefix only, in the lines and in the logged containers.
+    EXPECT_TRUE(TamberTest::logHas("with sessionId [0123...] but received a new sessionId [0123...]"));
+    for (const std::string& line : TamberTest::capturedLines())
+        for (const std::string& id : {oldId, newId})
+            EXPECT_EQ(line.find(id), std::string::npos) << line;
 }
 
 TEST_F(OAuthRig, LogoffDropsTheTokensUnlessItFailed)
