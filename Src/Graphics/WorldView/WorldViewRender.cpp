@@ -12,6 +12,7 @@
 #include "Graphics/WorldView/Overlays/OverlayDrawMask.h"
 #include "Graphics/WorldView/WorldView.h"
 #include "Graphics/WorldView/WorldViewRenderJobs.h"
+#include "Graphics/WorldView/WorldViewComposite.h"
 #include "Graphics/WorldView/WorldViewRenderTargets.h"
 #include "Graphics/Scene/Lighting/GameLighting.h"
 #include "Graphics/Scene/Lighting/TimeOfDay.h"
@@ -71,7 +72,6 @@ enum Condition : uint32_t
     kMsaa = 1u << 13,
     kReconstruct = 1u << 14,
     kBloom = 1u << 15,
-    kNoBloom = 1u << 16,
     kTerrainCompute = 1u << 17, // the terrain baked this frame on the compute queue
 };
 
@@ -102,6 +102,7 @@ enum class Step : uint8_t
     WorldModels,          // a model pass of the world's model vis system, named as the pass
     EffectModels,         // the same of the effects' models
     Sky,                  // the sky around the map, on its own stream
+    Composite,            // the scene graded, with bloom unless it is off, into the frame's output
 };
 
 enum Target : uint8_t
@@ -194,11 +195,7 @@ constexpr SubmissionStep kSubmission[] = {
     {Step::ResolveMsaa, "Main Color", kMsaa, kMainColor, kNoTarget},
     {Step::Reconstruct, "Main Color", kReconstruct, kMainColor, kNoTarget},
     // Post-processing.
-    {Step::Pass, "Bloom Downsample", kBloom, kMainColor, kNoTarget},
-    {Step::Pass, "Bloom Upsample", kBloom, kMainColor, kNoTarget},
-    {Step::Pass, "Fullscreen Blit To sRGB", kBloom, kMainColor, kNoTarget},
-    {Step::Pass, "ColorKey Bend", kNoBloom, kMainColor, kNoTarget},
-    {Step::Pass, "ColorKey", kNoBloom, kMainColor, kNoTarget},
+    {Step::Composite, "Composite", kAlways, kMainColor, kNoTarget},
 };
 
 struct FrameTargets
@@ -258,7 +255,7 @@ uint32_t FrameConditions(const WorldViewState& state, const RenderView& view, co
     c |= state.cubemapBlend ? kCubemap : 0u;
     c |= IsMultisampled(targets.handles[kMainColor]) ? kMsaa : 0u;
     c |= (view.flags & RenderView::kFlagReconstruct) ? kReconstruct : 0u;
-    c |= state.bloomOff ? kNoBloom : kBloom;
+    c |= state.bloomOff ? 0u : kBloom;
     c |= (c & kAOCompute) ? kComputeWait : 0u;
     // The world view's async-compute switch is the "aocompute" one.
     const TerrainContext& terrain = state.terrain;
@@ -354,10 +351,21 @@ void ResolveMainDepth(const WorldViewState& state, const FrameTargets& targets, 
                                        record.sampleCount, matrix);
 }
 
-void RunStep(const SubmissionStep& step, Graphics::CommandStream& stream, WorldViewState& state,
-             const FrameTargets& targets, uint32_t conditions, uint16_t constants, const RenderView& view,
-             uint32_t worker)
+// What a frame's steps share beside its targets.
+struct FrameSteps
 {
+    uint32_t conditions = 0;
+    uint16_t constants = 0;
+    uint32_t worker = 0;
+    const WorldViewFrameOutput* output = nullptr;
+    bool firstOfGame = false;
+};
+
+void RunStep(const SubmissionStep& step, Graphics::CommandStream& stream, WorldViewState& state,
+             const FrameTargets& targets, const FrameSteps& frame, const RenderView& view)
+{
+    const uint32_t conditions = frame.conditions, worker = frame.worker;
+    const uint16_t constants = frame.constants;
     const uint16_t* cascadeConstants = WorldView_GetRenderTargets().cascadeConstants;
     const uint16_t colour = targets.handles[step.colour], depth = targets.handles[step.depth];
     static constexpr float kClear[4] = {0.0f, 0.0f, 0.0f, 0.0f};
@@ -472,6 +480,11 @@ void RunStep(const SubmissionStep& step, Graphics::CommandStream& stream, WorldV
         break;
     case Step::WorldModels:
         RecordModelPass(state.worldVis, step, colour, depth, view, worker);
+        break;
+    case Step::Composite:
+        // A multisampled scene was resolved after its last pass.
+        WorldView_Composite(state, view, (conditions & kMsaa) ? targets.resolve : colour, *frame.output,
+                            (conditions & kBloom) != 0, frame.firstOfGame);
         break;
     case Step::EffectModels:
     {
@@ -679,16 +692,22 @@ const WorldViewRenderFrameInfo& WorldView_GetLastRenderInfo()
 namespace
 {
 
-// The first frame of each game says in "Renderer.log" what it submitted.
-void LogFirstFrame(const WorldViewState& state, const Graphics::CommandStream& stream)
+// True for the first frame of each game (a frame before the world is created is none).
+bool CountFrameOfGame(const WorldViewState& state)
 {
     static uint32_t s_FramesOfWorld = 0;
     if (!state.created)
     {
         s_FramesOfWorld = 0;
-        return;
+        return false;
     }
-    if (++s_FramesOfWorld != 1 || stream.GetSetCount() == 0)
+    return ++s_FramesOfWorld == 1;
+}
+
+// The first frame of each game says in "Renderer.log" what it submitted.
+void LogFirstFrame(const Graphics::CommandStream& stream)
+{
+    if (stream.GetSetCount() == 0)
         return;
     const Graphics::CommandSet* sets = stream.GetSets();
     const uint32_t count = stream.GetSetCount();
@@ -698,7 +717,8 @@ void LogFirstFrame(const WorldViewState& state, const Graphics::CommandStream& s
 }
 } // namespace
 
-void WorldView_Render(uint32_t worker, const RenderView& view, const WorldGrid& grid)
+void WorldView_Render(uint32_t worker, const RenderView& view, const WorldGrid& grid,
+                      const WorldViewFrameOutput& output)
 {
     (void)grid;
     WorldViewRenderFrameInfo& info = LastInfo();
@@ -733,16 +753,23 @@ void WorldView_Render(uint32_t worker, const RenderView& view, const WorldGrid& 
     {
         PLATFORM_PROFILE_SCOPE("WorldView_Render_Submission", Ms(0.025));
         const FrameTargets targets = GatherTargets(state, view);
-        const uint32_t conditions = FrameConditions(state, view, targets);
+        FrameSteps frame;
+        frame.conditions = FrameConditions(state, view, targets);
+        frame.constants = own.sceneConstants;
+        frame.worker = worker;
+        frame.output = &output;
+        frame.firstOfGame = CountFrameOfGame(state);
         info.submitted = true;
+        info.frame = Graphics::Renderer::GetFrameCounter();
         // The model passes take their places in the frame's one stream.
         state.worldVis.SetPassStream(stream);
         state.effectVis.SetPassStream(stream);
         state.fowMeshVis.SetPassStream(stream);
         for (const SubmissionStep& step : kSubmission)
-            if ((conditions & step.when) == step.when)
-                RunStep(step, *stream, state, targets, conditions, own.sceneConstants, view, worker);
-        LogFirstFrame(state, *stream);
+            if ((frame.conditions & step.when) == step.when)
+                RunStep(step, *stream, state, targets, frame, view);
+        if (frame.firstOfGame)
+            LogFirstFrame(*stream);
     }
 
     // The previewer's pass: it draws with the frame's lighting (the sun is the fourth to sixth

@@ -9,6 +9,7 @@
 #include "Graphics/Renderer.h"
 #include "Graphics/Scene/SceneConstants.h"
 #include "Graphics/WorldView/Map/StandInSystem.h"
+#include "Graphics/WorldView/WorldViewComposite.h"
 #include "Graphics/WorldView/WorldView.h"
 
 #include <algorithm>
@@ -109,6 +110,7 @@ void WorldView_ReleaseRenderTargets()
         Graphics::CommandStream::Destroy(t.mainStream);
     t.mainStream = nullptr;
     t.depthResolver.Destroy();
+    WorldView_ReleaseComposite();
     for (uint16_t* set : {&t.cascadeConstants[0], &t.cascadeConstants[1], &t.cascadeConstants[2],
                           &t.cascadeConstants[3], &t.sceneConstants, &t.viewConstants})
     {

@@ -4,6 +4,7 @@
 #include "Graphics/CommandStreamNode.h"
 #include "Graphics/Common/RenderGlobals.h"
 #include "Graphics/Renderer.h"
+#include "Graphics/Scene/Blitter.h"
 #include "Graphics/Scene/Lighting/GameLighting.h"
 #include "Graphics/Scene/ModelVisSystem/ModelVisDrawDataModels.h"
 #include "Graphics/Scene/ModelVisSystem/ModelVisSystem.h"
@@ -13,6 +14,7 @@
 #include "Graphics/WorldView/Overlays/OverlayDrawMask.h"
 #include "Graphics/WorldView/Overlays/OverlayRenderContext.h"
 #include "Graphics/WorldView/Tests/WorldViewTestSupport.h"
+#include "Graphics/WorldView/WorldViewComposite.h"
 #include "Graphics/WorldView/WorldViewRender.h"
 #include "Graphics/WorldView/WorldViewRenderJobs.h"
 #include "Graphics/WorldView/WorldViewRenderTargets.h"
@@ -46,6 +48,9 @@ protected:
     {
         WorldViewCoreTest::SetUp();
         m_Renderer.Start();
+        // The composite's passes draw with the screen passes' package.
+        ASSERT_TRUE(Graphics::Renderer::LoadShaderPackage(WORLD_VIEW_SHADER_PACKAGE_DIR));
+        ASSERT_TRUE(m_BloomChain.Create(64, 64));
         Platform::JobManager::Init(3);
         RenderGlobals::SetShadowsOn(true);
         m_Settings.screenSpaceOverlayEnabled = true;
@@ -65,6 +70,7 @@ protected:
     void TearDown() override
     {
         Graphics::SubmissionList::EndFrame();
+        m_BloomChain.Release();
         Sky::Get().Shutdown();
         WorldViewCoreTest::TearDown();
         Platform::JobManager::Shutdown();
@@ -89,8 +95,10 @@ protected:
             stream->Reset();
         if (Graphics::CommandStream* stream = State().rangeArrows.GetStream())
             stream->Reset();
+        if (Graphics::CommandStream* stream = WorldView_GetCompositeStream())
+            stream->Reset();
         Platform::StandInTrace::Take();
-        WorldView_Render(0, view, WorldGrid{});
+        WorldView_Render(0, view, WorldGrid{}, WorldViewFrameOutput{&m_BloomChain, 0});
         const WorldViewRenderTargets& own = WorldView_GetRenderTargets();
         const RenderGlobals::Targets& globals = RenderGlobals::AcquireTargets();
         std::map<uint16_t, std::string> colour = {
@@ -149,6 +157,7 @@ protected:
     }
 
     WorldViewTestRenderer m_Renderer;
+    BloomMipChain m_BloomChain;
 };
 
 // The terrain renderer records each of its passes once per map copy (the view has four), but
@@ -255,8 +264,20 @@ const Lines kEverythingOn = PerMapCopy({"FOW Context",
                                         "WorldView RangedArrow",
                                         "VFX Final",
                                         "Bloom Downsample",
+                                        "Bloom Downsample",
+                                        "Bloom Downsample",
+                                        "Bloom Downsample",
+                                        "Bloom Downsample",
+                                        "Bloom Upsample",
+                                        "Bloom Upsample",
+                                        "Bloom Upsample",
                                         "Bloom Upsample",
                                         "Fullscreen Blit To sRGB"});
+
+// The composite of a frame with bloom: five downsamples, four upsamples and the composite.
+const Lines kBloomComposite = {"Bloom Downsample", "Bloom Downsample",       "Bloom Downsample", "Bloom Downsample",
+                               "Bloom Downsample", "Bloom Upsample",         "Bloom Upsample",   "Bloom Upsample",
+                               "Bloom Upsample",   "Fullscreen Blit To sRGB"};
 
 // The lines with one contiguous run taken out.
 Lines Without(Lines lines, const Lines& run)
@@ -358,7 +379,8 @@ TEST_F(WorldViewRenderTest, EachSwitchRowSubmitsThePassesInTheFixedOrder)
     EXPECT_TRUE(WorldView_GetLastRenderInfo().submitted);
     Graphics::Renderer::SubmitFrame();
     Graphics::Renderer::IncFrame();
-    EXPECT_TRUE(D3D12Test::TakeDeviceErrors().empty());
+    for (const std::string& error : D3D12Test::TakeDeviceErrors())
+        ADD_FAILURE() << error;
 
     // The screen-space overlay off: overlays draw into "PrimaryOverlay" only.
     State().options.screenSpaceOverlayEnabled = false;
@@ -367,10 +389,10 @@ TEST_F(WorldViewRenderTest, EachSwitchRowSubmitsThePassesInTheFixedOrder)
                                                  "ClearRT PrimaryOverlay", "Overlay Layers"})));
     State().options.screenSpaceOverlayEnabled = true;
 
-    // Bloom off: the colour key instead.
+    // Bloom off: the colour-key pass instead, which without a key is the plain sRGB blit.
     State().bloomOff = true;
-    Lines colourKey = Without(kEverythingOn, {"Bloom Downsample", "Bloom Upsample", "Fullscreen Blit To sRGB"});
-    colourKey.insert(colourKey.end(), {"ColorKey Bend", "ColorKey"});
+    Lines colourKey = Without(kEverythingOn, kBloomComposite);
+    colourKey.insert(colourKey.end(), {"Fullscreen Blit To sRGB"});
     EXPECT_EQ(RenderFrame(FrameView()), colourKey);
     State().bloomOff = false;
 
@@ -409,10 +431,11 @@ TEST_F(WorldViewRenderTest, EachSwitchRowSubmitsThePassesInTheFixedOrder)
         on = 0;
     State().cubemapBlend = State().overlayMips = false;
     State().ambientOcclusion.SetOn(false);
-    EXPECT_EQ(RenderFrame(FrameView()),
-              PerMapCopy({"FOW Context", "ClearDS ShadowDepth", "ClearRT OpacityShadow", "ClearRT Main", "ClearDS Main",
-                          "Copy", "Linear Depth Resolve", "Waves", "FOW Overlay", "WorldView LensModels",
-                          "WorldView RangedArrow", "Bloom Downsample", "Bloom Upsample", "Fullscreen Blit To sRGB"}));
+    Lines bare = PerMapCopy({"FOW Context", "ClearDS ShadowDepth", "ClearRT OpacityShadow", "ClearRT Main",
+                             "ClearDS Main", "Copy", "Linear Depth Resolve", "Waves", "FOW Overlay",
+                             "WorldView LensModels", "WorldView RangedArrow"});
+    bare.insert(bare.end(), kBloomComposite.begin(), kBloomComposite.end());
+    EXPECT_EQ(RenderFrame(FrameView()), bare);
     EXPECT_EQ(Take("TerrainRenderer"), Lines{}); // the terrain job recorded nothing
     while (State().terrain.GetAsyncComputeMode() != 2)
         State().terrain.CycleAsyncComputeMode();
