@@ -104,6 +104,9 @@ aurevant_base_package(wonders BaseTerrainAssets.blp AurevantSpireElement:Aurevan
 # The walled city's wall piece, tower and gate models "DynamicGeometry.artdef" names, each on its
 # footprint.
 aurevant_base_package(walls BaseWalls.blp WallPiece=9a9488 WallTower=7a746a WallGate=5a4a3a)
+# The night's colour key (GameLighting.artdef's "ColorKeys"): a table that tints towards blue and
+# darkens.
+aurevant_base_package(colorkeys BaseColorKeys.blp NightKey=1a2a5a@0.35)
 # The program's own sounds (a button's click, the end of a turn), synthesised with sox into
 # sound banks in the base game's "Platforms/Windows/Audio" folder, with their bank list
 # (target AurevantSounds).

@@ -47,7 +47,7 @@ public:
 
     bool Shade(const float*, int64_t x, int64_t y, float out[4]) const override
     {
-        FloatQuad c;
+        FloatQuad c = {0.0f, 0.0f, 0.0f, 0.0f};
         switch (m_mode)
         {
         case Mode::Bright:

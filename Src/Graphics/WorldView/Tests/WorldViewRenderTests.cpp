@@ -2,6 +2,7 @@
 #include "D3D12/D3D12Test.h"
 #include "Graphics/CommandStream.h"
 #include "Graphics/CommandStreamNode.h"
+#include "Graphics/Common/RenderDebugSettings.h"
 #include "Graphics/Common/RenderGlobals.h"
 #include "Graphics/Renderer.h"
 #include "Graphics/Scene/Blitter.h"
@@ -443,6 +444,55 @@ TEST_F(WorldViewRenderTest, EachSwitchRowSubmitsThePassesInTheFixedOrder)
 
 // The cube blend opens the frame, one dispatch per level of the game lighting's array; the
 // depth resolve follows the main colour's copy, its variant chosen by the water's shading.
+// The composite's keys: the console's one alone at weight 1, else the time of day's top two (a
+// count past two is cut); the frame without bloom ends in the one-key pass while the console's
+// key is set, and in the plain blit again once "colorkey" alone resets it.
+TEST_F(WorldViewRenderTest, TheCompositeTakesTheConsolesKeyAloneElseTheTimeOfDaysKeys)
+{
+    Lighting::LightEnvironment environment;
+    environment.colorKeyCount = 2;
+    environment.colorKeyTextures[0] = 20;
+    environment.colorKeyTextures[1] = 21;
+    environment.colorKeyWeights[0] = 0.6f;
+    environment.colorKeyWeights[1] = 0.3f;
+    Lighting::LightEnvironment bogus = environment;
+    bogus.colorKeyCount = 5;
+    struct Case
+    {
+        const char* what;
+        const Lighting::LightEnvironment* environment;
+        uint16_t console;
+        WorldViewCompositeKeys expected;
+    };
+    const Lighting::LightEnvironment none;
+    const Case cases[] = {
+        {"the time of day's two", &environment, 0, {2, {20, 21}, {0.6f, 0.3f}}},
+        {"the console's over them", &environment, 33, {1, {33, 0}, {1.0f, 0.0f}}},
+        {"a count past two cut", &bogus, 0, {2, {20, 21}, {0.6f, 0.3f}}},
+        {"none", &none, 0, {0, {0, 0}, {0.0f, 0.0f}}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const WorldViewCompositeKeys keys = WorldView_CompositeKeys(*c.environment, c.console);
+        ASSERT_EQ(keys.count, c.expected.count);
+        for (uint32_t i = 0; i < keys.count; ++i)
+        {
+            EXPECT_EQ(keys.textures[i], c.expected.textures[i]);
+            EXPECT_EQ(keys.weights[i], c.expected.weights[i]);
+        }
+    }
+
+    LoadAndCreate();
+    State().bloomOff = true;
+    RenderDebugSettings& debug = GetRenderDebugSettings();
+    debug.activeColorKey = Blitter::kBuiltInNoColorKey;
+    EXPECT_EQ(RenderFrame(FrameView()).back(), "ColorKey");
+    debug.activeColorKey = 0; // what "colorkey" alone leaves
+    EXPECT_EQ(RenderFrame(FrameView()).back(), "Fullscreen Blit To sRGB");
+    State().bloomOff = false;
+}
+
 TEST_F(WorldViewRenderTest, EachFrameBlendsTheCubesFirstAndResolvesTheDepthAfterTheOpaquePasses)
 {
     Lighting::GameLighting& lighting = Lighting::GameLighting::Get();
