@@ -328,18 +328,22 @@ void BlendEnvironmentCubes(WorldViewState& state, uint32_t worker)
     state.timeOfDay.BlendCubes(state.gameLighting->GetCubes(), environment, worker);
 }
 
-// The main depth resolved in place; the refraction variant also writes the resolved colour the
-// water reads. The view's depth is made with its colour's size and sample count.
+// The main depth resolved into a single-sample target of its own (a device cannot read the
+// depth it draws into); the refraction variant also writes the resolved colour the water reads.
 void ResolveMainDepth(const WorldViewState& state, const FrameTargets& targets, uint16_t colour, uint16_t depth,
                       const RenderView& view)
 {
-    Lighting::DepthResolver& resolver = WorldView_GetRenderTargets().depthResolver;
+    WorldViewRenderTargets& own = WorldView_GetRenderTargets();
     Graphics::TextureRecord record;
     if (colour == 0 || !Graphics::Renderer::GetTextureRecord(colour, record))
         record = Graphics::TextureRecord{};
+    if (!WorldView_PrepareResolvedDepth(depth, record.width, record.height))
+        return;
+    Lighting::DepthResolver& resolver = own.depthResolver;
     if (state.options.lowQualityWaterShading)
     {
-        resolver.ResolveLinearDepth(depth, depth, view.nearValue, view.farValue, record.sampleCount);
+        resolver.ResolveLinearDepth(own.resolvedDepth, own.mainDepthTexture, view.nearValue, view.farValue,
+                                    record.sampleCount);
         return;
     }
     const float size[2] = {static_cast<float>(std::max(record.width, 1u)),
@@ -347,8 +351,8 @@ void ResolveMainDepth(const WorldViewState& state, const FrameTargets& targets, 
     static_assert(sizeof(ZhqMatrixRow) == 16 * sizeof(float), "four rows of four floats");
     float matrix[16];
     std::memcpy(matrix, &view.textureToWorld, sizeof matrix);
-    resolver.ResolveLinearDepthRefract(depth, targets.resolve, depth, size, view.nearValue, view.farValue,
-                                       record.sampleCount, matrix);
+    resolver.ResolveLinearDepthRefract(own.resolvedDepth, targets.resolve, own.mainDepthTexture, size, view.nearValue,
+                                       view.farValue, record.sampleCount, matrix);
 }
 
 // What a frame's steps share beside its targets.

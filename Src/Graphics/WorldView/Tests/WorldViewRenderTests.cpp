@@ -533,7 +533,14 @@ TEST_F(WorldViewRenderTest, EachFrameBlendsTheCubesFirstAndResolvesTheDepthAfter
         }
         ASSERT_EQ(resolves.GetSetCount(), 1u);
         const Graphics::CommandSet& set = resolves.GetSets()[0];
-        EXPECT_EQ(set.surface.depthTarget, mainDepth);
+        // A target of its own: a device cannot read the depth it draws into, and the later
+        // passes test against the main depth.
+        const WorldViewRenderTargets& own = WorldView_GetRenderTargets();
+        EXPECT_NE(own.resolvedDepth, 0);
+        EXPECT_NE(own.resolvedDepth, mainDepth);
+        EXPECT_EQ(set.surface.depthTarget, own.resolvedDepth);
+        EXPECT_EQ(own.resolvedFor, mainDepth);
+        EXPECT_NE(own.mainDepthTexture, 0);
         EXPECT_EQ(set.surface.targetCount, c.lowQualityWater ? 0 : 1);
         if (!c.lowQualityWater)
         {
