@@ -36,7 +36,8 @@
 - with a screenshots folder, every screenshot (TGA) holds the pixels of a presented frame;
   with --world too, the console's noon and midnight screenshots ("TimeOfDay12.tga",
   "TimeOfDay0.tga"), when the run took them, show those plots darker at night than at noon
-  by the ratio the lighting art gives (within 5%).
+  by the ratio the lighting art gives (within 5%), the night's graded by the run tree's night
+  colour key at the weight the art gives it then.
 - with --movie (a run that plays the start-up movie: no automation script, no -AcceptEULA),
   only this is checked: some presented frame shows the run tree's start-up clip (Libs/Movie/Tests/Fixtures/
   make_test_movies.py --startup): at the centres of its four bars, fitted into the frame with
@@ -141,6 +142,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 LIGHTING_ART = os.path.join(HERE, "..", "Base", "ArtDefs", "GameLighting.artdef")
 GAME_VIEW_CONSOLE = os.path.join(HERE, "gameview.console")
 NOON_SHOT, NIGHT_SHOT = "TimeOfDay12.tga", "TimeOfDay0.tga"
+RUN_TREE_CMAKE = os.path.join(HERE, "..", "..", "cmake", "AurevantRunTree.cmake")
 RATIO_TOLERANCE = 0.05
 FREE_VIEW = re.compile(r"the free camera's view, (\d+) x (\d+); camera view \[([^\]]*)\] "
                        r"projection \[([^\]]*)\]; view-projection \[([^\]]*)\]")
@@ -219,13 +221,39 @@ def sample(keys, hour, field):
 
 def lighting_at(hour, art=LIGHTING_ART):
     """The light the world's ground takes at the hour: the sun's colour times e to the
-    exposure, from the art's one time-of-day keyframe."""
+    exposure, from the art's one time-of-day keyframe, and fourth the night colour key's weight
+    then (its "ColorKeys" weight curve; 0 leaves the lit colour as it is)."""
     import math
     with open(art, encoding="utf-8") as f:
         text = f.read()
     colours = collection_keys(text, "SunColor")
     exposure = math.exp(max(-80.0, min(80.0, sample(collection_keys(text, "Exposure"), hour, "ExposureValue"))))
-    return tuple(sample(colours, hour, c + "_Intensity") * exposure for c in ("Red", "Green", "Blue"))
+    weights = [k for k in collection_keys(text, "WeightCurve") if "Time" in k and "Weight" in k]
+    key = max(0.0, min(1.0, sample(weights, hour, "Weight")))
+    return tuple(sample(colours, hour, c + "_Intensity") * exposure for c in ("Red", "Green", "Blue")) + (key,)
+
+
+def night_key():
+    """The run tree's night key (cmake/AurevantRunTree.cmake, "ArtPackageWriter colorkeys"):
+    its colour (0..255 each) and the share its table mixes in."""
+    with open(RUN_TREE_CMAKE, encoding="utf-8") as f:
+        m = re.search(r"colorkeys BaseColorKeys\.blp NightKey=([0-9a-f]{6})@([0-9.]+)", f.read())
+    rgb = m.group(1)
+    return tuple(int(rgb[i:i + 2], 16) for i in (0, 2, 4)), float(m.group(2))
+
+
+NIGHT_KEY = night_key()
+
+
+def keyed(channel, index, key):
+    """A channel (0..1) through the key's table: 32 texels, texel i holding its centre's value
+    mixed towards the key, rounded to 8 bits, read linearly between centres (clamped)."""
+    colour, share = key
+    texel = lambda i: round((1 - share) * (i + 0.5) / 32 * 255 + share * colour[index]) / 255
+    x = channel * 32 - 0.5
+    i = math.floor(x)
+    t = x - i
+    return (1 - t) * texel(max(0, min(31, i))) + t * texel(max(0, min(31, i + 1)))
 
 
 def run_hours(console=GAME_VIEW_CONSOLE):
@@ -240,8 +268,14 @@ def run_hours(console=GAME_VIEW_CONSOLE):
 
 
 def lit(colour, light):
-    """A ground colour under the light, as the device writes it (8 bits, rounded)."""
-    return tuple(int(min(1.0, max(0.0, c / 255.0 * l)) * 255.0 + 0.5) for c, l in zip(colour, light))
+    """A ground colour under the light, as the device writes it (8 bits, rounded); with a night
+    key weight, graded: that share of the key's mapping over the rest of the lit colour."""
+    g = [min(1.0, max(0.0, c / 255.0 * l)) for c, l in zip(colour, light)]
+    weight = light[3] if len(light) > 3 else 0.0
+    if weight > 0.0:
+        key = NIGHT_KEY
+        g = [weight * keyed(v, i, key) + (1 - weight) * v for i, v in enumerate(g)]
+    return tuple(int(min(1.0, max(0.0, v)) * 255.0 + 0.5) for v in g)
 
 
 def cone_colours(lights):
@@ -564,8 +598,9 @@ def night_to_noon(shots, pixels):
     ratio of the art's light at the two hours, else None."""
     noon, night = (Image.open(os.path.join(shots, name)).convert("RGB") for name in (NOON_SHOT, NIGHT_SHOT))
     day_light, night_light = lighting_at(12.0), lighting_at(0.0)
-    expected = (sum(c * l for _, _, colour, _ in pixels for c, l in zip(colour, night_light)) /
-                sum(c * l for _, _, colour, _ in pixels for c, l in zip(colour, day_light)))
+    # The night's plots are graded by the night key, the noon's are not (its weight is 0 then).
+    expected = (sum(sum(lit(colour, night_light)) for _, _, colour, _ in pixels) /
+                sum(sum(lit(colour, day_light)) for _, _, colour, _ in pixels))
     seen_noon = sum(sum(noon.getpixel((x, y))) for x, y, _, _ in pixels)
     seen_night = sum(sum(night.getpixel((x, y))) for x, y, _, _ in pixels)
     if seen_noon == 0:

@@ -113,10 +113,11 @@ private:
         return mean;
     }
 
+    // Only near-white light blooms: the measure is the colour's least channel.
     FloatQuad BrightPart(FloatQuad c) const
     {
-        const float luminance = 0.2126f * c[0] + 0.7152f * c[1] + 0.0722f * c[2];
-        const float scale = luminance > threshold && luminance > 0.0f ? (luminance - threshold) / luminance : 0.0f;
+        const float measure = std::min({c[0], c[1], c[2]});
+        const float scale = measure > threshold && measure > 0.0f ? (measure - threshold) / measure : 0.0f;
         c *= scale;
         c[3] = 1.0f;
         return c;

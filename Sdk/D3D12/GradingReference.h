@@ -8,8 +8,8 @@
 // threshold at 68. Textures by table entry: 0 the source, 1 the bloom level, 7 and 8 the
 // colour keys (32 x 32 x 32 volumes); a missing texture samples as 0. A pixel's source area
 // is the part of texture 0 its viewport footprint covers.
-// - kBloomBright: the source area's mean times the exposure; of it, only what its luminance
-//   (0.2126 R + 0.7152 G + 0.0722 B) has above the threshold: colour x (L - t) / L, else 0.
+// - kBloomBright: the source area's mean times the exposure; of it, only what its least
+//   channel m has above the threshold (near-white light): colour x (m - t) / m, else 0.
 // - kBloomDownsample: the source area's mean (no record).
 // - kBloomUpsample: texture 0 plus the width times texture 1, both bilinear at the pixel.
 // - kBloomComposite*: c = the exposure times texture 0 at the pixel (point) plus the strength

@@ -253,16 +253,20 @@ def single_sample_problems(logs):
     return problems
 
 
-COMPOSITE = re.compile(r" World view: the frame's composite: bloom (on \(width \S+, strength \S+, threshold \S+\)|off), "
+COMPOSITE = re.compile(r"World view: the frame's composite: bloom (on \(width \S+, strength \S+, threshold \S+\)|off), "
                        r"(\d+) colour keys?(: .*)?")
 
 
+WORLD_FIRST_FRAME = re.compile(r"World view: the game's first frame submitted .*")
+
+
 def composite_problems(renderer):
-    """Each game's first frame names its composite once: bloom on (with the camera's width,
-    strength and threshold) or off, and the colour keys with their textures and weights."""
-    games = games_of(renderer)
+    """Each game whose world view drew (a game of the strategic view alone draws none) names its
+    composite once, with its first frame: bloom on (with the camera's width, strength and
+    threshold) or off, and the colour keys with their textures and weights."""
+    games = [g for g in games_of(renderer) if any(WORLD_FIRST_FRAME.fullmatch(t) for t in g)]
     if not games:
-        return ["Renderer.log: no game"]
+        return ["Renderer.log: no game whose world view drew"]
     problems = []
     for index, game in enumerate(games):
         said = [m for m in (COMPOSITE.fullmatch(t) for t in game) if m]

@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <sstream>
+#include <string>
 #include <vector>
 
 namespace GradingPictureTests
@@ -137,19 +138,29 @@ protected:
     uint16_t target = 0, scene = 0, plainScene = 0, blue = 0;
 };
 
-std::vector<int> Model(const char* name)
+// The model's images of the cases, one a line.
+std::vector<std::vector<int>> Model(const std::vector<std::string>& cases)
 {
     const std::string python = WorldViewTest::PythonWith("struct");
     EXPECT_FALSE(python.empty());
+    std::string command = python + " " SCENE_GRAPHICS_FIXTURES_DIR "/grading_reference.py";
+    for (const std::string& name : cases)
+        command += " " + name;
     int status = 0;
-    const std::string output = WorldViewTest::RunCapturingOutput(
-        python + " " SCENE_GRAPHICS_FIXTURES_DIR "/grading_reference.py " + name, status);
+    const std::string output = WorldViewTest::RunCapturingOutput(command, status);
     EXPECT_EQ(status, 0) << output;
-    std::istringstream in(output);
-    std::vector<int> bytes;
-    for (int v; in >> v;)
-        bytes.push_back(v);
-    return bytes;
+    std::istringstream lines(output);
+    std::vector<std::vector<int>> images;
+    for (std::string line; std::getline(lines, line);)
+    {
+        std::istringstream in(line);
+        images.emplace_back();
+        for (int v; in >> v;)
+            images.back().push_back(v);
+    }
+    EXPECT_EQ(images.size(), cases.size());
+    images.resize(cases.size());
+    return images;
 }
 
 // Within one step of a byte: the model works in doubles, the device in floats.
@@ -176,12 +187,14 @@ TEST_F(GradingPictureTest, EachCompositeAndGradingMethodDrawsWhatTheModelCompute
     const uint16_t twoKeys[2] = {blue, identity};
     const float oneWeight[1] = {0.75f};
     const float twoWeights[2] = {0.5f, 0.25f};
-    ExpectNear(Bloom(scene, 0, nullptr, nullptr), Model("bloom"), "bloom, no key (method 8)");
-    ExpectNear(Bloom(scene, 0, nullptr, nullptr, true), Model("bloom-only"), "bloom only");
-    ExpectNear(Bloom(scene, 1, oneKey, oneWeight), Model("bloom-one-key"), "bloom, one key (method 13)");
-    ExpectNear(Bloom(scene, 2, twoKeys, twoWeights), Model("bloom-two-keys"), "bloom, two keys (method 14)");
-    ExpectNear(Keys(1, oneKey, oneWeight), Model("one-key"), "one key (method 11)");
-    ExpectNear(Keys(2, twoKeys, twoWeights), Model("two-keys"), "two keys (method 12)");
+    const std::vector<std::vector<int>> model =
+        Model({"bloom", "bloom-only", "bloom-one-key", "bloom-two-keys", "one-key", "two-keys"});
+    ExpectNear(Bloom(scene, 0, nullptr, nullptr), model[0], "bloom, no key (method 8)");
+    ExpectNear(Bloom(scene, 0, nullptr, nullptr, true), model[1], "bloom only");
+    ExpectNear(Bloom(scene, 1, oneKey, oneWeight), model[2], "bloom, one key (method 13)");
+    ExpectNear(Bloom(scene, 2, twoKeys, twoWeights), model[3], "bloom, two keys (method 14)");
+    ExpectNear(Keys(1, oneKey, oneWeight), model[4], "one key (method 11)");
+    ExpectNear(Keys(2, twoKeys, twoWeights), model[5], "two keys (method 12)");
 }
 
 TEST_F(GradingPictureTest, BloomLightsBeyondTheSpotLessSoFurtherOutAndOnlyTheHaloShowsAlone)

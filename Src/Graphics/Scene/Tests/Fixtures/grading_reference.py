@@ -5,7 +5,8 @@ The scene is 64 x 64 RGBA8: (51, 102, 153, 255) with a white 8 x 8 spot at x, y 
 Key "blue" is a 32^3 RGBA8 table whose texel at centre c holds (0.6 r, 0.6 g, 0.6 b + 0.4);
 key "identity" holds c itself (both rounded to bytes). The chain's levels are 16, 8, 4, 2
 and 1 texels square, stored as 11-11-10 floats. Bloom width 1, strength 0.5, threshold 0.8,
-exposure 1. Prints, for the case named on the command line, the 64 x 64 x 4 output bytes.
+exposure 1. Prints, for each case named on the command line, a line of its 64 x 64 x 4 output
+bytes.
 """
 import math
 import struct
@@ -73,8 +74,9 @@ def area_mean(source, x, y, side):
 
 
 def bright(c):
-    luminance = 0.2126 * c[0] + 0.7152 * c[1] + 0.0722 * c[2]
-    scale = (luminance - THRESHOLD) / luminance if luminance > THRESHOLD else 0.0
+    """The part of a colour that blooms: what its least channel has above the threshold."""
+    measure = min(c)
+    scale = (measure - THRESHOLD) / measure if measure > THRESHOLD else 0.0
     return [v * scale for v in c]
 
 
@@ -152,11 +154,7 @@ def graded(c, keys, weights):
     return [out[i] + second[i] * weights[1] + g[i] * weights[2] for i in range(3)]
 
 
-def main():
-    case = sys.argv[1]
-    scene = Level(SIDE, [[scene_texel(x, y) for x in range(SIDE)] for y in range(SIDE)])
-    blue, identity = key_table('blue'), key_table('identity')
-    bloom = chain(scene) if case.startswith('bloom') else None
+def image(case, scene, blue, identity, bloom):
     cases = {
         'bloom': ([], None, False),
         'bloom-only': ([], None, True),
@@ -166,6 +164,7 @@ def main():
         'two-keys': ([blue, identity], (0.5, 0.25, 0.25), False),
     }
     keys, weights, only = cases[case]
+    bloom = bloom if case.startswith('bloom') else None
     out = []
     for y in range(SIDE):
         for x in range(SIDE):
@@ -177,7 +176,15 @@ def main():
             if keys:
                 c = graded(c, keys, weights)
             out.extend([byte(c[0]), byte(c[1]), byte(c[2]), byte(s[3])])
-    print(' '.join(str(v) for v in out))
+    return out
+
+
+def main():
+    scene = Level(SIDE, [[scene_texel(x, y) for x in range(SIDE)] for y in range(SIDE)])
+    blue, identity = key_table('blue'), key_table('identity')
+    bloom = chain(scene)
+    for case in sys.argv[1:]:
+        print(' '.join(str(v) for v in image(case, scene, blue, identity, bloom)))
 
 
 if __name__ == '__main__':
