@@ -337,8 +337,8 @@ void ResolveMainDepth(const WorldViewState& state, const FrameTargets& targets, 
     Graphics::TextureRecord record;
     if (colour == 0 || !Graphics::Renderer::GetTextureRecord(colour, record))
         record = Graphics::TextureRecord{};
-    if (!WorldView_PrepareResolvedDepth(depth, record.width, record.height))
-        return;
+    // Without its targets (no renderer's textures behind the handles) the pass binds nothing.
+    WorldView_PrepareResolvedDepth(depth, record.width, record.height);
     Lighting::DepthResolver& resolver = own.depthResolver;
     if (state.options.lowQualityWaterShading)
     {
