@@ -37,7 +37,9 @@
   with --world too, the console's noon and midnight screenshots ("TimeOfDay12.tga",
   "TimeOfDay0.tga"), when the run took them, show those plots darker at night than at noon
   by the ratio the lighting art gives (within 5%), the night's graded by the run tree's night
-  colour key at the weight the art gives it then.
+  colour key at the weight the art gives it then; and the console's keyed noon screenshot
+  ("ColorKeyNoon.tga", "colorkey NightKey" at noon) shows those plots in the key's mapping of
+  the noon's lit colours.
 - with --movie (a run that plays the start-up movie: no automation script, no -AcceptEULA),
   only this is checked: some presented frame shows the run tree's start-up clip (Libs/Movie/Tests/Fixtures/
   make_test_movies.py --startup): at the centres of its four bars, fitted into the frame with
@@ -141,7 +143,7 @@ DEFAULT_HOUR = 11.5
 HERE = os.path.dirname(os.path.abspath(__file__))
 LIGHTING_ART = os.path.join(HERE, "..", "Base", "ArtDefs", "GameLighting.artdef")
 GAME_VIEW_CONSOLE = os.path.join(HERE, "gameview.console")
-NOON_SHOT, NIGHT_SHOT = "TimeOfDay12.tga", "TimeOfDay0.tga"
+NOON_SHOT, NIGHT_SHOT, KEYED_SHOT = "TimeOfDay12.tga", "TimeOfDay0.tga", "ColorKeyNoon.tga"
 RUN_TREE_CMAKE = os.path.join(HERE, "..", "..", "cmake", "AurevantRunTree.cmake")
 RATIO_TOLERANCE = 0.05
 FREE_VIEW = re.compile(r"the free camera's view, (\d+) x (\d+); camera view \[([^\]]*)\] "
@@ -254,6 +256,30 @@ def keyed(channel, index, key):
     i = math.floor(x)
     t = x - i
     return (1 - t) * texel(max(0, min(31, i))) + t * texel(max(0, min(31, i + 1)))
+
+
+def console_keyed(console=GAME_VIEW_CONSOLE):
+    """Whether the run's game-view console chooses a colour key ("colorkey <name>"), which
+    grades the frames by it alone whatever the hour until "colorkey" alone."""
+    try:
+        with open(console, encoding="utf-8") as f:
+            return re.search(r"^colorkey \S+\s*$", f.read(), re.M) is not None
+    except OSError:
+        return False
+
+
+def keyed_noon(shots, pixels):
+    """A reason when the console's keyed noon screenshot's plots are not the night key's mapping
+    of the noon's lit colours (the key alone, weight 1), else None."""
+    shot = Image.open(os.path.join(shots, KEYED_SHOT)).convert("RGB")
+    keyed = lighting_at(12.0)[:3] + (1.0,)
+    misses = ["plot %d,%d at (%d, %d) is %s, keyed %s" % (plot + (x, y, shot.getpixel((x, y)), lit(colour, keyed)))
+              for x, y, colour, plot in pixels if not close(shot.getpixel((x, y)), lit(colour, keyed))]
+    if misses:
+        return "%s: %d of %d plots miss the key's colours, first %s" % (KEYED_SHOT, len(misses), len(pixels),
+                                                                      misses[0])
+    print("the console's colour key at noon at %d plots of %s" % (len(pixels), KEYED_SHOT))
+    return None
 
 
 def run_hours(console=GAME_VIEW_CONSOLE):
@@ -753,6 +779,8 @@ def main():
     game_views, stale, unseen = 0, [], []
     pixels = None
     lights = [lighting_at(hour) for hour in run_hours()] if view else [(1.0, 1.0, 1.0)]
+    # The console's colour key grades its frames by the key alone at the hours it holds.
+    lights += [light[:3] + (1.0,) for light in lights] if view and console_keyed() else []
     world_colours = {lit(c, light) for c in (LAND, WATER) for light in lights} | {NO_WORLD}
     diplomacy = leader_screen_frames(frames)
     skies = free_views(log) if view else []
@@ -933,6 +961,10 @@ def main():
                       (len(diplomacy), DIPLOMACY_SHOT))
         if view and pixels and {NOON_SHOT, NIGHT_SHOT} <= names:
             reason = night_to_noon(args[1], pixels)
+            if reason:
+                failures.append(reason)
+        if view and pixels and KEYED_SHOT in names:
+            reason = keyed_noon(args[1], pixels)
             if reason:
                 failures.append(reason)
         elif view:

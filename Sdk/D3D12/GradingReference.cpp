@@ -157,6 +157,22 @@ TextureSource Point(const RasterProgram& program, const D3D12Test::DrawLogEntry&
     return texture;
 }
 
+// Every texel of the level 0 in every channel (a missing level is black too).
+bool IsBlack(const TextureSource& texture)
+{
+    if (!texture.present)
+        return true;
+    const uint64_t rowBytes = uint64_t(texture.layout.width) * texture.texelBytes;
+    for (uint32_t y = 0; y < texture.layout.height; ++y)
+    {
+        const uint8_t* row = texture.bytes + uint64_t(y) * texture.layout.rowBytes;
+        for (uint64_t i = 0; i < rowBytes; ++i)
+            if (row[i] != 0)
+                return false;
+    }
+    return true;
+}
+
 Mode ModeOf(uint8_t behaviour)
 {
     switch (behaviour)
@@ -214,6 +230,14 @@ bool DrawGradingPass(const RasterProgram& program, const D3D12Test::DrawLogEntry
         pixels.keyCount = 2;
     pixels.keys[0] = FindVolume(program, entry, kFirstKeySlot);
     pixels.keys[1] = FindVolume(program, entry, kSecondKeySlot);
+    // A frame with nothing above the threshold composites the scene alone: without a key at
+    // unit exposure those are its rows as they are (the same pixels, a copy's cost).
+    if (mode == Mode::Composite && IsBlack(pixels.bloom))
+    {
+        pixels.bloom = TextureSource{};
+        if (pixels.keyCount == 0 && pixels.exposure == 1.0f && CopyRows(program, entry, pixels.source, targets))
+            return true;
+    }
     TriangleDrawer drawer(program, entry, targets, pixels, 0);
     DrawWholeViewport(drawer);
     return true;

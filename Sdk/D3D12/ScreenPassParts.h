@@ -62,4 +62,28 @@ inline void DrawWholeViewport(TriangleDrawer& drawer, float z = kBlitDepth)
     drawer.Draw(a, b, c);
     drawer.Draw(c, b, d);
 }
+// A whole-target copy at unit exposure between textures of one size and format, unblended:
+// the rows as they are, which is what the pixel loop would write (point sampling at texel
+// centres). The final blit of every frame takes this path.
+inline bool CopyRows(const RasterProgram& program, const D3D12Test::DrawLogEntry& entry, const TextureSource& texture,
+                     const Targets& targets)
+{
+    const D3D12_RENDER_TARGET_BLEND_DESC& blend = program.blend;
+    const D3D12_VIEWPORT& vp = entry.viewport;
+    const D3D12_RECT& sc = entry.scissor;
+    const uint64_t width = targets.colorLayout.width, height = targets.colorLayout.height;
+    const UINT texel = ColorTexelBytes(targets.colorFormat);
+    const bool plain = !blend.BlendEnable && !blend.LogicOpEnable && (blend.RenderTargetWriteMask & 0xF) == 0xF &&
+                       (!targets.depth || !program.depthStencil.DepthEnable);
+    const bool whole = vp.TopLeftX == 0.0f && vp.TopLeftY == 0.0f && vp.Width == float(width) &&
+                       vp.Height == float(height) && sc.left <= 0 && sc.top <= 0 && sc.right >= int64_t(width) &&
+                       sc.bottom >= int64_t(height);
+    if (!plain || !whole || texel == 0 || !texture.present || texture.format != targets.colorFormat ||
+        texture.layout.width != width || texture.layout.height != height)
+        return false;
+    for (uint64_t y = 0; y < height; ++y)
+        std::memcpy(targets.color + y * targets.colorLayout.rowBytes, texture.bytes + y * texture.layout.rowBytes,
+                    width * texel);
+    return true;
+}
 } // namespace D3D12Internal::ScreenPass

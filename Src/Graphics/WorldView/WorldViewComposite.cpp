@@ -5,8 +5,6 @@
 #include "Graphics/Scene/Blitter.h"
 #include "Graphics/Scene/RenderView.h"
 #include "Graphics/WorldView/WorldView.h"
-#include "Graphics/WorldView/Terrain/TimeOfDayClock.h"
-#include "Graphics/WorldView/WorldViewState.h"
 #include "Platform/Log.h"
 
 #include <algorithm>
@@ -47,7 +45,7 @@ void LogComposite(const WorldViewCompositeKeys& keys, bool bloom, const RenderVi
 }
 } // namespace
 
-WorldViewCompositeKeys WorldView_CompositeKeys(const Lighting::LightEnvironment& environment, uint16_t consoleKey)
+WorldViewCompositeKeys WorldView_CompositeKeys(const ViewLighting& lighting, uint16_t consoleKey)
 {
     WorldViewCompositeKeys keys;
     if (consoleKey != 0)
@@ -57,17 +55,17 @@ WorldViewCompositeKeys WorldView_CompositeKeys(const Lighting::LightEnvironment&
         keys.weights[0] = 1.0f;
         return keys;
     }
-    keys.count = static_cast<uint32_t>(std::min<uint64_t>(environment.colorKeyCount, Lighting::kMaxActiveColorKeys));
+    keys.count = std::min(lighting.colorKeyCount, ViewLighting::kMaxColorKeys);
     for (uint32_t i = 0; i < keys.count; ++i)
     {
-        keys.textures[i] = environment.colorKeyTextures[i];
-        keys.weights[i] = environment.colorKeyWeights[i];
+        keys.textures[i] = lighting.colorKeyTextures[i];
+        keys.weights[i] = lighting.colorKeyWeights[i];
     }
     return keys;
 }
 
-void WorldView_Composite(WorldViewInternal::WorldViewState& state, const RenderView& view, uint16_t scene,
-                         const WorldViewFrameOutput& output, bool bloom, bool logged)
+void WorldView_Composite(const RenderView& view, uint16_t scene, const WorldViewFrameOutput& output, bool bloom,
+                         bool logged)
 {
     CompositeBlitter& composite = Composite();
     // Made with the first frame: the screen passes' package is loaded by then.
@@ -75,10 +73,9 @@ void WorldView_Composite(WorldViewInternal::WorldViewState& state, const RenderV
         composite.made = composite.blitter.Create(kCompositeSets);
     if (!composite.made)
         return;
-    Lighting::LightEnvironment environment;
-    state.timeOfDay.EvaluateLighting(environment);
     const RenderDebugSettings& debug = GetRenderDebugSettings();
-    const WorldViewCompositeKeys keys = WorldView_CompositeKeys(environment, debug.activeColorKey);
+    // The keys of the lighting the frame's passes were lit by.
+    const WorldViewCompositeKeys keys = WorldView_CompositeKeys(view.lighting, debug.activeColorKey);
     const uint16_t target = output.target != 0 ? output.target : Graphics::Renderer::GetBackBuffer();
     const float exposure = view.GetExposureScale();
     if (bloom)

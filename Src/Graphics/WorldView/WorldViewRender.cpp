@@ -487,7 +487,7 @@ void RunStep(const SubmissionStep& step, Graphics::CommandStream& stream, WorldV
         break;
     case Step::Composite:
         // A multisampled scene was resolved after its last pass.
-        WorldView_Composite(state, view, (conditions & kMsaa) ? targets.resolve : colour, *frame.output,
+        WorldView_Composite(view, (conditions & kMsaa) ? targets.resolve : colour, *frame.output,
                             (conditions & kBloom) != 0, frame.firstOfGame);
         break;
     case Step::EffectModels:

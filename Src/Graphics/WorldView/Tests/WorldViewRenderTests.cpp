@@ -449,32 +449,32 @@ TEST_F(WorldViewRenderTest, EachSwitchRowSubmitsThePassesInTheFixedOrder)
 // key is set, and in the plain blit again once "colorkey" alone resets it.
 TEST_F(WorldViewRenderTest, TheCompositeTakesTheConsolesKeyAloneElseTheTimeOfDaysKeys)
 {
-    Lighting::LightEnvironment environment;
-    environment.colorKeyCount = 2;
-    environment.colorKeyTextures[0] = 20;
-    environment.colorKeyTextures[1] = 21;
-    environment.colorKeyWeights[0] = 0.6f;
-    environment.colorKeyWeights[1] = 0.3f;
-    Lighting::LightEnvironment bogus = environment;
+    ViewLighting lighting;
+    lighting.colorKeyCount = 2;
+    lighting.colorKeyTextures[0] = 20;
+    lighting.colorKeyTextures[1] = 21;
+    lighting.colorKeyWeights[0] = 0.6f;
+    lighting.colorKeyWeights[1] = 0.3f;
+    ViewLighting bogus = lighting;
     bogus.colorKeyCount = 5;
     struct Case
     {
         const char* what;
-        const Lighting::LightEnvironment* environment;
+        const ViewLighting* lighting;
         uint16_t console;
         WorldViewCompositeKeys expected;
     };
-    const Lighting::LightEnvironment none;
+    const ViewLighting none;
     const Case cases[] = {
-        {"the time of day's two", &environment, 0, {2, {20, 21}, {0.6f, 0.3f}}},
-        {"the console's over them", &environment, 33, {1, {33, 0}, {1.0f, 0.0f}}},
+        {"the time of day's two", &lighting, 0, {2, {20, 21}, {0.6f, 0.3f}}},
+        {"the console's over them", &lighting, 33, {1, {33, 0}, {1.0f, 0.0f}}},
         {"a count past two cut", &bogus, 0, {2, {20, 21}, {0.6f, 0.3f}}},
         {"none", &none, 0, {0, {0, 0}, {0.0f, 0.0f}}},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
-        const WorldViewCompositeKeys keys = WorldView_CompositeKeys(*c.environment, c.console);
+        const WorldViewCompositeKeys keys = WorldView_CompositeKeys(*c.lighting, c.console);
         ASSERT_EQ(keys.count, c.expected.count);
         for (uint32_t i = 0; i < keys.count; ++i)
         {
@@ -484,6 +484,13 @@ TEST_F(WorldViewRenderTest, TheCompositeTakesTheConsolesKeyAloneElseTheTimeOfDay
     }
 
     LoadAndCreate();
+    // Each of the composite's sets draws its pass.
+    const Lines frame = RenderFrame(FrameView());
+    ASSERT_TRUE(std::equal(kBloomComposite.rbegin(), kBloomComposite.rend(), frame.rbegin()));
+    const Graphics::SubmissionEntry* entries = Graphics::SubmissionList::GetEntries();
+    const uint32_t count = Graphics::SubmissionList::GetCount();
+    for (uint32_t i = count - static_cast<uint32_t>(kBloomComposite.size()); i < count; ++i)
+        EXPECT_GT(entries[i].set->surface.endRange, entries[i].set->surface.firstRange) << entries[i].set->name;
     State().bloomOff = true;
     RenderDebugSettings& debug = GetRenderDebugSettings();
     debug.activeColorKey = Blitter::kBuiltInNoColorKey;
