@@ -459,12 +459,14 @@ def sky_misses(image, view, lights, sky):
     inverse = ref.inverse(view_projection)
     px = image.load()
     misses, sky_points = [], 0
+    # The sky is unlit, but graded with the frame by the colour key of the hour.
+    looks = {lit(sky, (1.0, 1.0, 1.0, light[3] if len(light) > 3 else 0.0)) for light in lights}
     for y in range(TOP_PANEL_HEIGHT + EDGE_MARGIN, height - EDGE_MARGIN, SKY_STEP):
         for x in range(EDGE_MARGIN, width - EDGE_MARGIN, SKY_STEP):
             point = ground_under(x, y, width, height, inverse)
             if point is None or point[1] < grid.min[1] - EDGE_BAND or point[1] > grid.max[1] + EDGE_BAND:
                 sky_points += 1
-                if not close(px[x, y], sky):
+                if not any(close(px[x, y], look) for look in looks):
                     misses.append("(%d, %d) past the map's edge is %s, the sky %s" % (x, y, px[x, y], sky))
     # Plots behind the eye project into the frame too: they are not in view.
     plots = [p for p in plot_pixels(width, height, view_projection)
@@ -782,6 +784,10 @@ def main():
     # The console's colour key grades its frames by the key alone at the hours it holds.
     lights += [light[:3] + (1.0,) for light in lights] if view and console_keyed() else []
     world_colours = {lit(c, light) for c in (LAND, WATER) for light in lights} | {NO_WORLD}
+    # A graded colour is the key table's, within a step of the model's.
+    near = range(-1, 2)
+    world_colours |= {(r + a, g + b, bl + d) for c in (LAND, WATER) for light in lights if len(light) > 3 and light[3] > 0
+                      for r, g, bl in [lit(c, light)] for a in near for b in near for d in near}
     diplomacy = leader_screen_frames(frames)
     skies = free_views(log) if view else []
     if isinstance(skies, str):
@@ -794,7 +800,11 @@ def main():
     crash = crash_colour() if shores else None
     if shores and crash is None:
         failures.append("no particle colour in %s" % CRASH_EFFECT)
-    particles = particle_colours(crash, lights) if crash else set()
+    # Blends of the ungraded colours, then as the hours' colour keys grade the whole frame.
+    plain_lights = sorted({light[:3] for light in lights})
+    weights = {light[3] for light in lights if len(light) > 3 and light[3] > 0}
+    particles = particle_colours(crash, plain_lights) if crash else set()
+    particles |= {lit(c, (1.0, 1.0, 1.0, w)) for c in list(particles) for w in weights}
     sky = sky_colour() if skies else None
     if skies and sky is None:
         failures.append("no sky colour in %s" % SKY_ART)
@@ -803,9 +813,9 @@ def main():
     if sky:
         world_colours.add(sky)
     cones = cone_colours(lights) if view else set()
-    world_colours |= cones
+    world_colours |= cone_colours(plain_lights) if view else set()
     if view:
-        world_colours |= unit_colours(lights)
+        world_colours |= unit_colours(plain_lights)
     world_colours |= particles
     hexes, forest_frames, cones_over_water = None, [], []
     flat = flat_map_colours() if view and strategic_shown(log) else None
@@ -814,6 +824,8 @@ def main():
     if flat:
         # The flat map's colours, its coasts' and lines' too, are the map's, not text.
         world_colours |= set(flat[0]) | {flat[1]} | strategic_art_colours()
+    # The hours' colour keys grade the whole frame: the world's colours as they are graded too.
+    world_colours |= {lit(c, (1.0, 1.0, 1.0, w)) for c in list(world_colours) for w in weights}
     flat_frames, last_game_view = [], None
     for path in frames:
         image = Image.open(path).convert("RGB")

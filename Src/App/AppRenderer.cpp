@@ -105,7 +105,7 @@ struct FinalPass
 };
 FinalPass g_final;
 
-// The strategic view's image at its own brightness.
+// The scene target's image at its own brightness.
 constexpr float kFinalExposure = 1.0f;
 
 bool PresentedFramesKept()
@@ -124,6 +124,14 @@ bool WorldComposited()
 {
     return WorldView_IsCreated() && WorldView_GetLastRenderInfo().submitted &&
            WorldView_GetLastRenderInfo().frame == Graphics::Renderer::GetFrameCounter();
+}
+
+// The scene's colour target once the strategic view (which draws into it in place of the world)
+// or the world view has drawn it, else 0.
+Graphics::TextureHandle SceneColor(bool strategic)
+{
+    const bool drawn = strategic || (WorldView_IsCreated() && WorldView_GetLastRenderInfo().submitted);
+    return drawn ? RenderGlobals::AcquireTargets().mainColor : 0;
 }
 
 void ReleaseFinalPassState()
@@ -233,20 +241,20 @@ void Vlq6App::RenderFrame()
         // still holds the last frame the world drew.
         const bool leaderScreen = gameView && m_pGameViewState->IsLeaderScreenShown();
         const bool strategic = gameView && m_pGameViewState->GetRenderViewSelection() == GameViewState::kStrategicView;
-        // The strategic view draws into the scene's colour target in place of the world; its
-        // frame is copied onto the back buffer here.
-        Graphics::TextureHandle strategicFrame =
-            gameView && !leaderScreen && strategic ? RenderGlobals::AcquireTargets().mainColor : 0;
+        // A frame the world view composited is on the back buffer already. Otherwise the scene's
+        // colour target is copied there: the strategic view's frame, or the last one drawn in a
+        // frame that drew none (the one switching back from the strategic view).
+        const bool world = gameView && !leaderScreen && WorldComposited();
+        Graphics::TextureHandle scene = gameView && !leaderScreen && !world ? SceneColor(strategic) : 0;
         // Made with the view's first frame: its shader set's package is loaded by then.
-        if (strategicFrame && !g_final.blitterMade)
+        if (scene && !g_final.blitterMade)
             g_final.blitterMade = g_final.blitter.Create(2);
-        if (strategicFrame && g_final.blitterMade)
-            g_final.blitter.ApplyColorKeys(backBuffer, strategicFrame, 0, nullptr, nullptr, kFinalExposure);
+        if (scene && g_final.blitterMade)
+            g_final.blitter.ApplyColorKeys(backBuffer, scene, 0, nullptr, nullptr, kFinalExposure);
         else
-            strategicFrame = 0;
-        const bool world = gameView && !leaderScreen && !strategic && WorldComposited();
+            scene = 0;
         if (g_shot.readBack || PresentedFramesKept())
-            ComposeUIAndCapture(backBuffer, !world && !strategicFrame && !leaderScreen, targets);
+            ComposeUIAndCapture(backBuffer, !world && !scene && !leaderScreen, targets);
     }
     Graphics::Renderer::SubmitFrame();
 }
