@@ -108,6 +108,9 @@ aurevant_base_package(walls BaseWalls.blp WallPiece=9a9488 WallTower=7a746a Wall
 # The city blocks the "CityGenerators" art names, fillers on their own outlines (half sizes),
 # each drawn as a cone of its colour.
 aurevant_base_package(blocks SampleCityBlocks.blp SampleBlockYard=d25a32@2x2 SampleBlockRow=e6c83c@3x1.5)
+# The night's colour key (GameLighting.artdef's "ColorKeys"): a table that tints towards blue and
+# darkens.
+aurevant_base_package(colorkeys BaseColorKeys.blp NightKey=1a2a5a@0.35)
 # The program's own sounds (a button's click, the end of a turn), synthesised with sox into
 # sound banks in the base game's "Platforms/Windows/Audio" folder, with their bank list
 # (target AurevantSounds).

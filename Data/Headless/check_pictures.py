@@ -40,7 +40,10 @@
 - with a screenshots folder, every screenshot (TGA) holds the pixels of a presented frame;
   with --world too, the console's noon and midnight screenshots ("TimeOfDay12.tga",
   "TimeOfDay0.tga"), when the run took them, show those plots darker at night than at noon
-  by the ratio the lighting art gives (within 5%).
+  by the ratio the lighting art gives (within 5%), the night's graded by the run tree's night
+  colour key at the weight the art gives it then; and the console's keyed noon screenshot
+  ("ColorKeyNoon.tga", "colorkey NightKey" at noon) shows those plots in the key's mapping of
+  the noon's lit colours.
 - with --movie (a run that plays the start-up movie: no automation script, no -AcceptEULA),
   only this is checked: some presented frame shows the run tree's start-up clip (Libs/Movie/Tests/Fixtures/
   make_test_movies.py --startup): at the centres of its four bars, fitted into the frame with
@@ -146,7 +149,8 @@ DEFAULT_HOUR = 11.5
 HERE = os.path.dirname(os.path.abspath(__file__))
 LIGHTING_ART = os.path.join(HERE, "..", "Base", "ArtDefs", "GameLighting.artdef")
 GAME_VIEW_CONSOLE = os.path.join(HERE, "gameview.console")
-NOON_SHOT, NIGHT_SHOT = "TimeOfDay12.tga", "TimeOfDay0.tga"
+NOON_SHOT, NIGHT_SHOT, KEYED_SHOT = "TimeOfDay12.tga", "TimeOfDay0.tga", "ColorKeyNoon.tga"
+RUN_TREE_CMAKE = os.path.join(HERE, "..", "..", "cmake", "AurevantRunTree.cmake")
 RATIO_TOLERANCE = 0.05
 FREE_VIEW = re.compile(r"the free camera's view, (\d+) x (\d+); camera view \[([^\]]*)\] "
                        r"projection \[([^\]]*)\]; view-projection \[([^\]]*)\]")
@@ -224,13 +228,63 @@ def sample(keys, hour, field):
 
 def lighting_at(hour, art=LIGHTING_ART):
     """The light the world's ground takes at the hour: the sun's colour times e to the
-    exposure, from the art's one time-of-day keyframe."""
+    exposure, from the art's one time-of-day keyframe, and fourth the night colour key's weight
+    then (its "ColorKeys" weight curve; 0 leaves the lit colour as it is)."""
     import math
     with open(art, encoding="utf-8") as f:
         text = f.read()
     colours = collection_keys(text, "SunColor")
     exposure = math.exp(max(-80.0, min(80.0, sample(collection_keys(text, "Exposure"), hour, "ExposureValue"))))
-    return tuple(sample(colours, hour, c + "_Intensity") * exposure for c in ("Red", "Green", "Blue"))
+    weights = [k for k in collection_keys(text, "WeightCurve") if "Time" in k and "Weight" in k]
+    key = max(0.0, min(1.0, sample(weights, hour, "Weight")))
+    return tuple(sample(colours, hour, c + "_Intensity") * exposure for c in ("Red", "Green", "Blue")) + (key,)
+
+
+def night_key():
+    """The run tree's night key (cmake/AurevantRunTree.cmake, "ArtPackageWriter colorkeys"):
+    its colour (0..255 each) and the share its table mixes in."""
+    with open(RUN_TREE_CMAKE, encoding="utf-8") as f:
+        m = re.search(r"colorkeys BaseColorKeys\.blp NightKey=([0-9a-f]{6})@([0-9.]+)", f.read())
+    rgb = m.group(1)
+    return tuple(int(rgb[i:i + 2], 16) for i in (0, 2, 4)), float(m.group(2))
+
+
+NIGHT_KEY = night_key()
+
+
+def keyed(channel, index, key):
+    """A channel (0..1) through the key's table: 32 texels, texel i holding its centre's value
+    mixed towards the key, rounded to 8 bits, read linearly between centres (clamped)."""
+    colour, share = key
+    texel = lambda i: round((1 - share) * (i + 0.5) / 32 * 255 + share * colour[index]) / 255
+    x = channel * 32 - 0.5
+    i = math.floor(x)
+    t = x - i
+    return (1 - t) * texel(max(0, min(31, i))) + t * texel(max(0, min(31, i + 1)))
+
+
+def console_keyed(console=GAME_VIEW_CONSOLE):
+    """Whether the run's game-view console chooses a colour key ("colorkey <name>"), which
+    grades the frames by it alone whatever the hour until "colorkey" alone."""
+    try:
+        with open(console, encoding="utf-8") as f:
+            return re.search(r"^colorkey \S+\s*$", f.read(), re.M) is not None
+    except OSError:
+        return False
+
+
+def keyed_noon(shots, pixels):
+    """A reason when the console's keyed noon screenshot's plots are not the night key's mapping
+    of the noon's lit colours (the key alone, weight 1), else None."""
+    shot = Image.open(os.path.join(shots, KEYED_SHOT)).convert("RGB")
+    keyed = lighting_at(12.0)[:3] + (1.0,)
+    misses = ["plot %d,%d at (%d, %d) is %s, keyed %s" % (plot + (x, y, shot.getpixel((x, y)), lit(colour, keyed)))
+              for x, y, colour, plot in pixels if not close(shot.getpixel((x, y)), lit(colour, keyed))]
+    if misses:
+        return "%s: %d of %d plots miss the key's colours, first %s" % (KEYED_SHOT, len(misses), len(pixels),
+                                                                      misses[0])
+    print("the console's colour key at noon at %d plots of %s" % (len(pixels), KEYED_SHOT))
+    return None
 
 
 def run_hours(console=GAME_VIEW_CONSOLE):
@@ -245,8 +299,14 @@ def run_hours(console=GAME_VIEW_CONSOLE):
 
 
 def lit(colour, light):
-    """A ground colour under the light, as the device writes it (8 bits, rounded)."""
-    return tuple(int(min(1.0, max(0.0, c / 255.0 * l)) * 255.0 + 0.5) for c, l in zip(colour, light))
+    """A ground colour under the light, as the device writes it (8 bits, rounded); with a night
+    key weight, graded: that share of the key's mapping over the rest of the lit colour."""
+    g = [min(1.0, max(0.0, c / 255.0 * l)) for c, l in zip(colour, light)]
+    weight = light[3] if len(light) > 3 else 0.0
+    if weight > 0.0:
+        key = NIGHT_KEY
+        g = [weight * keyed(v, i, key) + (1 - weight) * v for i, v in enumerate(g)]
+    return tuple(int(min(1.0, max(0.0, v)) * 255.0 + 0.5) for v in g)
 
 
 def cone_colours(lights):
@@ -393,12 +453,14 @@ def sky_misses(image, view, lights, sky):
     inverse = ref.inverse(view_projection)
     px = image.load()
     misses, sky_points = [], 0
+    # The sky is unlit, but graded with the frame by the colour key of the hour.
+    looks = {lit(sky, (1.0, 1.0, 1.0, light[3] if len(light) > 3 else 0.0)) for light in lights}
     for y in range(TOP_PANEL_HEIGHT + EDGE_MARGIN, height - EDGE_MARGIN, SKY_STEP):
         for x in range(EDGE_MARGIN, width - EDGE_MARGIN, SKY_STEP):
             point = ground_under(x, y, width, height, inverse)
             if point is None or point[1] < grid.min[1] - EDGE_BAND or point[1] > grid.max[1] + EDGE_BAND:
                 sky_points += 1
-                if not close(px[x, y], sky):
+                if not any(close(px[x, y], look) for look in looks):
                     misses.append("(%d, %d) past the map's edge is %s, the sky %s" % (x, y, px[x, y], sky))
     # Plots behind the eye project into the frame too: they are not in view.
     plots = [p for p in plot_pixels(width, height, view_projection)
@@ -563,8 +625,9 @@ def night_to_noon(shots, pixels):
     ratio of the art's light at the two hours, else None."""
     noon, night = (Image.open(os.path.join(shots, name)).convert("RGB") for name in (NOON_SHOT, NIGHT_SHOT))
     day_light, night_light = lighting_at(12.0), lighting_at(0.0)
-    expected = (sum(c * l for _, _, colour, _ in pixels for c, l in zip(colour, night_light)) /
-                sum(c * l for _, _, colour, _ in pixels for c, l in zip(colour, day_light)))
+    # The night's plots are graded by the night key, the noon's are not (its weight is 0 then).
+    expected = (sum(sum(lit(colour, night_light)) for _, _, colour, _ in pixels) /
+                sum(sum(lit(colour, day_light)) for _, _, colour, _ in pixels))
     seen_noon = sum(sum(noon.getpixel((x, y))) for x, y, _, _ in pixels)
     seen_night = sum(sum(night.getpixel((x, y))) for x, y, _, _ in pixels)
     if seen_noon == 0:
@@ -718,7 +781,13 @@ def main():
     game_views, stale, unseen = 0, [], []
     pixels = None
     lights = [lighting_at(hour) for hour in run_hours()] if view else [(1.0, 1.0, 1.0)]
+    # The console's colour key grades its frames by the key alone at the hours it holds.
+    lights += [light[:3] + (1.0,) for light in lights] if view and console_keyed() else []
     world_colours = {lit(c, light) for c in (LAND, WATER) for light in lights} | {NO_WORLD}
+    # A graded colour is the key table's, within a step of the model's.
+    near = range(-1, 2)
+    world_colours |= {(r + a, g + b, bl + d) for c in (LAND, WATER) for light in lights if len(light) > 3 and light[3] > 0
+                      for r, g, bl in [lit(c, light)] for a in near for b in near for d in near}
     diplomacy = leader_screen_frames(frames)
     skies = free_views(log) if view else []
     if isinstance(skies, str):
@@ -731,7 +800,11 @@ def main():
     crash = crash_colour() if shores else None
     if shores and crash is None:
         failures.append("no particle colour in %s" % CRASH_EFFECT)
-    particles = particle_colours(crash, lights) if crash else set()
+    # Blends of the ungraded colours, then as the hours' colour keys grade the whole frame.
+    plain_lights = sorted({light[:3] for light in lights})
+    weights = {light[3] for light in lights if len(light) > 3 and light[3] > 0}
+    particles = particle_colours(crash, plain_lights) if crash else set()
+    particles |= {lit(c, (1.0, 1.0, 1.0, w)) for c in list(particles) for w in weights}
     sky = sky_colour() if skies else None
     if skies and sky is None:
         failures.append("no sky colour in %s" % SKY_ART)
@@ -740,7 +813,7 @@ def main():
     if sky:
         world_colours.add(sky)
     cones = cone_colours(lights) if view else set()
-    world_colours |= cones
+    world_colours |= cone_colours(plain_lights) if view else set()
     games = picture_units.game_reports(os.path.dirname(log)) if view else []
     if isinstance(games, str):
         failures.append(games)
@@ -760,6 +833,8 @@ def main():
     if flat:
         # The flat map's colours, its coasts' and lines' too, are the map's, not text.
         world_colours |= set(flat[0]) | {flat[1]} | strategic_art_colours()
+    # The hours' colour keys grade the whole frame: the world's colours as they are graded too.
+    world_colours |= {lit(c, (1.0, 1.0, 1.0, w)) for c in list(world_colours) for w in weights}
     flat_frames, last_game_view = [], None
     for path in frames:
         image = Image.open(path).convert("RGB")
@@ -924,6 +999,10 @@ def main():
                       (len(diplomacy), DIPLOMACY_SHOT))
         if view and pixels and {NOON_SHOT, NIGHT_SHOT} <= names:
             reason = night_to_noon(args[1], pixels)
+            if reason:
+                failures.append(reason)
+        if view and pixels and KEYED_SHOT in names:
+            reason = keyed_noon(args[1], pixels)
             if reason:
                 failures.append(reason)
         elif view:

@@ -14,6 +14,7 @@ uint32_t DXGIFormatBytesPerPixel(DXGI_FORMAT format)
     case DXGI_FORMAT_R16G16B16A16_FLOAT:
         return 8;
     case DXGI_FORMAT_R10G10B10A2_UNORM:
+    case DXGI_FORMAT_R11G11B10_FLOAT:
     case DXGI_FORMAT_R8G8B8A8_UNORM:
     case DXGI_FORMAT_R8G8B8A8_UNORM_SRGB:
     case DXGI_FORMAT_D32_FLOAT:
@@ -51,10 +52,11 @@ uint32_t Unorm(float value, uint32_t maximum)
 // The texel the colour becomes in the format; returns its size.
 uint32_t EncodeColor(DXGI_FORMAT format, const FLOAT color[4], uint8_t out[16])
 {
-    switch (format)
+    switch (uint32_t(format))
     {
     case DXGI_FORMAT_R8G8B8A8_UNORM:
     case DXGI_FORMAT_R8G8B8A8_UNORM_SRGB:
+    case 27: // typeless, viewed as one of the two (the sRGB view's clear is not encoded either)
         for (int i = 0; i < 4; ++i)
             out[i] = uint8_t(Unorm(color[i], 255));
         return 4;
@@ -68,6 +70,12 @@ uint32_t EncodeColor(DXGI_FORMAT format, const FLOAT color[4], uint8_t out[16])
     {
         uint32_t packed = Unorm(color[0], 1023) | (Unorm(color[1], 1023) << 10) | (Unorm(color[2], 1023) << 20) |
                           (Unorm(color[3], 3) << 30);
+        std::memcpy(out, &packed, 4);
+        return 4;
+    }
+    case DXGI_FORMAT_R11G11B10_FLOAT:
+    {
+        const uint32_t packed = Raster::PackR11G11B10(color);
         std::memcpy(out, &packed, 4);
         return 4;
     }

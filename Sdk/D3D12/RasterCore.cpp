@@ -62,6 +62,13 @@ template <uint32_t F> FloatQuad ReadAs(const uint8_t* texel)
         std::memcpy(half, texel, 8);
         return FloatQuad{HalfToFloat(half[0]), HalfToFloat(half[1]), HalfToFloat(half[2]), HalfToFloat(half[3])};
     }
+    else if constexpr (F == 26)
+    {
+        uint32_t bits;
+        std::memcpy(&bits, texel, 4);
+        return FloatQuad{SmallFloatToFloat(bits & 0x7FF, 6), SmallFloatToFloat((bits >> 11) & 0x7FF, 6),
+                         SmallFloatToFloat(bits >> 22, 5), 1.0f};
+    }
     else if constexpr (F == 24)
     {
         uint32_t bits;
@@ -94,6 +101,11 @@ template <uint32_t F> void WriteAs(const float in[4], uint8_t* texel)
             const uint16_t half = FloatToHalf(in[i]);
             std::memcpy(texel + 2 * i, &half, 2);
         }
+    else if constexpr (F == 26)
+    {
+        const uint32_t bits = PackR11G11B10(in);
+        std::memcpy(texel, &bits, 4);
+    }
     else if constexpr (F == 24)
     {
         const uint32_t bits =
@@ -115,6 +127,27 @@ template <uint32_t F> void WriteAs(const float in[4], uint8_t* texel)
 }
 } // namespace
 
+uint32_t FloatToSmallFloat(float value, int mantissa)
+{
+    if (!(value > 0.0f))
+        return 0;
+    const int drop = 10 - mantissa;
+    const uint32_t largest = (0x1Eu << mantissa) | ((1u << mantissa) - 1);
+    const uint32_t half = FloatToHalf(value) & 0x7FFF;
+    const uint32_t rounded = (half + (1u << (drop - 1))) >> drop;
+    return std::min(rounded, largest);
+}
+
+float SmallFloatToFloat(uint32_t bits, int mantissa)
+{
+    return HalfToFloat(uint16_t(bits << (10 - mantissa)));
+}
+
+uint32_t PackR11G11B10(const float in[3])
+{
+    return FloatToSmallFloat(in[0], 6) | FloatToSmallFloat(in[1], 6) << 11 | FloatToSmallFloat(in[2], 5) << 22;
+}
+
 // Texel bytes of the colour formats the rasteriser reads and writes; 0 for others.
 UINT ColorTexelBytes(DXGI_FORMAT format)
 {
@@ -125,6 +158,7 @@ UINT ColorTexelBytes(DXGI_FORMAT format)
     case 10:
         return 8;
     case 24:
+    case 26:
     case 28:
     case 29:
     case 87:
@@ -158,6 +192,8 @@ TexelReader TexelReaderFor(DXGI_FORMAT format)
         return ReadAs<10>;
     case 24:
         return ReadAs<24>;
+    case 26:
+        return ReadAs<26>;
     case 28:
         return ReadAs<28>;
     case 29:
@@ -185,6 +221,8 @@ TexelWriter TexelWriterFor(DXGI_FORMAT format)
         return WriteAs<10>;
     case 24:
         return WriteAs<24>;
+    case 26:
+        return WriteAs<26>;
     case 29:
         return WriteAs<29>;
     case 87:
@@ -263,6 +301,37 @@ TextureSource FindTexture(const RasterProgram& program, const D3D12Test::DrawLog
         texture.border[3] = alpha;
     }
     return texture;
+}
+
+VolumeSource FindVolume(const RasterProgram& program, const D3D12Test::DrawLogEntry& entry, UINT slot)
+{
+    VolumeSource volume;
+    if (program.textureTable >= 8 || entry.tables[program.textureTable] == 0 || slot >= 32)
+        return volume;
+    const uint64_t handle = entry.tables[program.textureTable] + uint64_t(slot) * sizeof(Descriptor);
+    DescriptorHeapObject* heap = FindHeapOf(entry.tables[program.textureTable]);
+    if (!heap || FindHeapOf(handle) != heap)
+        return volume;
+    const Descriptor* descriptor = DescriptorAt(handle);
+    if (descriptor->kind != Descriptor::ShaderResourceView || descriptor->resource == 0)
+        return volume;
+    Resource* resource = FindResource(descriptor->resource);
+    if (!resource)
+        return volume;
+    D3D12_SHADER_RESOURCE_VIEW_DESC view{};
+    std::memcpy(&view, descriptor->view, sizeof(view));
+    const D3D12_RESOURCE_DESC desc = resource->GetDesc();
+    const DXGI_FORMAT format = view.Format != DXGI_FORMAT_UNKNOWN ? view.Format : desc.Format;
+    const UINT mip = view.ViewDimension == D3D12_SRV_DIMENSION_TEXTURE3D ? view.Texture3D.MostDetailedMip : 0;
+    if (desc.Dimension != D3D12_RESOURCE_DIMENSION_TEXTURE3D || ColorTexelBytes(format) == 0 ||
+        ColorTexelBytes(format) != StoredTexelBytes(desc.Format) || !StoredSubresource(desc, mip, volume.layout) ||
+        volume.layout.width == 0 || volume.layout.height == 0 || volume.layout.depth == 0)
+        return volume;
+    volume.bytes = resource->Bytes() + volume.layout.offset;
+    volume.read = TexelReaderFor(format);
+    volume.texelBytes = ColorTexelBytes(format);
+    volume.present = true;
+    return volume;
 }
 
 float BlendFactor(D3D12_BLEND factor, const float src[4], const float dst[4], int channel)
@@ -352,6 +421,7 @@ bool FindTargets(const RasterProgram& program, const D3D12Test::DrawLogEntry& en
     {
     case 10:
     case 24:
+    case 26:
     case 28:
     case 29:
     case 87:

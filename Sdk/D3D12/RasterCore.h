@@ -30,8 +30,19 @@ inline int64_t RoundHalfAway(double value)
         --whole;
     return whole;
 }
+// The 11-11-10 format's channels: unsigned floats with a half's five exponent bits and the
+// top `mantissa` bits of its mantissa (6, 6, 5). Below 0 and NaN become 0; past the largest
+// value, it.
+uint32_t FloatToSmallFloat(float value, int mantissa);
+float SmallFloatToFloat(uint32_t bits, int mantissa);
+uint32_t PackR11G11B10(const float in[3]);
 // Texel bytes of the colour formats the rasteriser reads and writes; 0 for others.
 UINT ColorTexelBytes(DXGI_FORMAT format);
+// Float targets keep what a shader writes above 1 (the 11-11-10 floats drop what is below 0).
+inline bool IsFloatColorFormat(DXGI_FORMAT format)
+{
+    return uint32_t(format) == 2 || uint32_t(format) == 10 || uint32_t(format) == 26;
+}
 // Bytes of a stored texel of any format with a layout; 0 for block formats and others.
 UINT StoredTexelBytes(DXGI_FORMAT format);
 // A texel as four floats, sRGB decoded to linear; one-channel formats read (r, 0, 0, 1) or,
@@ -123,6 +134,60 @@ struct TextureSource
     }
 };
 
+// A volume texture (a colour key's table) as the pixel shader samples it: trilinear between
+// texel centres, clamped at the edges.
+struct VolumeSource
+{
+    const uint8_t* bytes = nullptr;
+    SubresourceLayout layout{};
+    TexelReader read = nullptr;
+    UINT texelBytes = 0;
+    bool present = false; // false: a null view, every sample (0, 0, 0, 0)
+
+    FloatQuad Texel(int64_t x, int64_t y, int64_t z) const
+    {
+        x = std::clamp<int64_t>(x, 0, layout.width - 1);
+        y = std::clamp<int64_t>(y, 0, layout.height - 1);
+        z = std::clamp<int64_t>(z, 0, layout.depth - 1);
+        const uint64_t slice = layout.rowBytes * layout.rows;
+        return read(bytes + uint64_t(z) * slice + uint64_t(y) * layout.rowBytes + uint64_t(x) * texelBytes);
+    }
+    // Normalised coordinates, texel centres at (i + 1/2) / size.
+    FloatQuad Sample(float u, float v, float w) const
+    {
+        if (!present)
+            return FloatQuad{0.0f, 0.0f, 0.0f, 0.0f};
+        const float at[3] = {u, v, w};
+        const UINT sizes[3] = {layout.width, layout.height, layout.depth};
+        int64_t low[3];
+        float fraction[3];
+        for (int i = 0; i < 3; ++i)
+        {
+            const float texel = std::clamp(std::isnan(at[i]) ? 0.0f : at[i], -1.0f, 2.0f) * float(sizes[i]) - 0.5f;
+            low[i] = int64_t(std::floor(texel));
+            fraction[i] = texel - float(low[i]);
+        }
+        FloatQuad out = {0.0f, 0.0f, 0.0f, 0.0f};
+        for (int corner = 0; corner < 8; ++corner)
+        {
+            float weight = 1.0f;
+            int64_t index[3];
+            for (int i = 0; i < 3; ++i)
+            {
+                const bool high = (corner >> i) & 1;
+                index[i] = low[i] + (high ? 1 : 0);
+                weight *= high ? fraction[i] : 1.0f - fraction[i];
+            }
+            if (weight != 0.0f)
+                out += Texel(index[0], index[1], index[2]) * weight;
+        }
+        return out;
+    }
+};
+
+// Entry `slot` of the pixel shader's texture table as a volume; a null view for anything else.
+VolumeSource FindVolume(const RasterProgram& program, const D3D12Test::DrawLogEntry& entry, UINT slot);
+
 // Entry `slot` of the pixel shader's texture table, sampled with its static sampler.
 // Slice `arraySlice` of an array view (past the view's slices: a null view).
 TextureSource FindTexture(const RasterProgram& program, const D3D12Test::DrawLogEntry& entry, UINT slot = 0,
@@ -192,7 +257,7 @@ inline void BlendInto(const D3D12_RENDER_TARGET_BLEND_DESC& blend, DXGI_FORMAT f
                       uint8_t* texel)
 {
     float src[4];
-    const bool floatTarget = uint32_t(format) == 2 || uint32_t(format) == 10;
+    const bool floatTarget = IsFloatColorFormat(format);
     for (int i = 0; i < 4; ++i)
         src[i] = floatTarget ? color[i] : Saturate(color[i]);
     // An unblended write of every channel does not read the target.
@@ -303,7 +368,7 @@ public:
         m_texelBytes = ColorTexelBytes(targets.colorFormat);
         m_readTarget = TexelReaderFor(targets.colorFormat);
         m_writeTarget = TexelWriterFor(targets.colorFormat);
-        m_floatTarget = uint32_t(targets.colorFormat) == 2 || uint32_t(targets.colorFormat) == 10;
+        m_floatTarget = IsFloatColorFormat(targets.colorFormat);
         const D3D12_RENDER_TARGET_BLEND_DESC& blend = program.blend;
         m_overwrites = !blend.BlendEnable && !blend.LogicOpEnable && (blend.RenderTargetWriteMask & 0xF) == 0xF;
         m_straightAlpha = StraightAlpha(blend, m_sourceAlphaFactor);

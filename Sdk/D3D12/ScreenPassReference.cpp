@@ -1,17 +1,17 @@
 // The screen passes' and the sky's reference behaviours (see ScreenPassReference.h): each
 // builds clip-space triangles over what it covers and samples its texture at the pixel.
 #include "ScreenPassReference.h"
+#include "GradingReference.h"
+#include "ScreenPassParts.h"
 
 namespace D3D12Internal
 {
 namespace
 {
-using namespace Raster;
+using namespace ScreenPass;
 using Blob = D3D12ShaderBlob::Behaviour;
 
-constexpr uint32_t kBlitBytes = 96;
 constexpr uint32_t kSkyBytes = 336;
-constexpr uint32_t kExposureAt = 56;
 constexpr uint32_t kSourceRectAt = 16;
 constexpr uint32_t kDestinationRectAt = 32;
 constexpr uint32_t kAspectAt = 72;
@@ -19,38 +19,6 @@ constexpr uint32_t kFrameCornersAt = 80;
 constexpr uint32_t kFrameCorners = 16;
 constexpr uint32_t kMovieRowFloats = 16;
 constexpr uint32_t kMoviePlanes = 4;
-
-struct Record
-{
-    const uint8_t* bytes = nullptr;
-
-    bool Read(const D3D12Test::DrawLogEntry& entry, uint32_t size)
-    {
-        uint64_t available = 0;
-        bytes = BufferBytes(entry.constantBuffers[0], size, available);
-        return bytes && available >= size;
-    }
-    float F(uint32_t offset) const
-    {
-        float value;
-        std::memcpy(&value, bytes + offset, 4);
-        return value;
-    }
-};
-
-// Pixel (x, y) of the viewport as texture coordinates: (0, 0) its top-left corner.
-struct ViewportUV
-{
-    double x0, y0, width, height;
-
-    explicit ViewportUV(const D3D12_VIEWPORT& viewport)
-        : x0(viewport.TopLeftX), y0(viewport.TopLeftY), width(viewport.Width), height(viewport.Height)
-    {
-    }
-    bool Usable() const { return width > 0.0 && height > 0.0 && std::isfinite(width) && std::isfinite(height); }
-    float U(int64_t x) const { return float((double(x) + 0.5 - x0) / width); }
-    float V(int64_t y) const { return float((double(y) + 0.5 - y0) / height); }
-};
 
 // Texture 0 at the pixel's viewport coordinates, mapped by scale and offset, times a factor on
 // the colour channels.
@@ -109,27 +77,6 @@ private:
     const float (&m_rows)[kMovieRowFloats];
 };
 
-// The blits lie at the near plane, the sky at the far one.
-constexpr float kBlitDepth = 0.0f, kSkyDepth = 1.0f;
-
-RasterVertex Corner(float x, float y, float z = kBlitDepth)
-{
-    RasterVertex v{};
-    v.position[0] = x;
-    v.position[1] = y;
-    v.position[2] = z;
-    v.position[3] = 1.0f;
-    return v;
-}
-
-// Clip space -1..1 both ways, as two triangles.
-void DrawWholeViewport(TriangleDrawer& drawer, float z = kBlitDepth)
-{
-    const RasterVertex a = Corner(-1, 1, z), b = Corner(1, 1, z), c = Corner(-1, -1, z), d = Corner(1, -1, z);
-    drawer.Draw(a, b, c);
-    drawer.Draw(c, b, d);
-}
-
 // The sky's pipeline as it draws: the far plane is inside the depth range whatever the
 // rounding of the corners' weights (a real device's depth is exactly 1 there).
 RasterProgram AtTheFarPlane(const RasterProgram& program)
@@ -137,31 +84,6 @@ RasterProgram AtTheFarPlane(const RasterProgram& program)
     RasterProgram sky = program;
     sky.raster.DepthClipEnable = 0;
     return sky;
-}
-
-// A whole-target copy at unit exposure between textures of one size and format, unblended:
-// the rows as they are, which is what the pixel loop would write (point sampling at texel
-// centres). The final blit of every frame takes this path.
-bool CopyRows(const RasterProgram& program, const D3D12Test::DrawLogEntry& entry, const TextureSource& texture,
-              const Targets& targets)
-{
-    const D3D12_RENDER_TARGET_BLEND_DESC& blend = program.blend;
-    const D3D12_VIEWPORT& vp = entry.viewport;
-    const D3D12_RECT& sc = entry.scissor;
-    const uint64_t width = targets.colorLayout.width, height = targets.colorLayout.height;
-    const UINT texel = ColorTexelBytes(targets.colorFormat);
-    const bool plain = !blend.BlendEnable && !blend.LogicOpEnable && (blend.RenderTargetWriteMask & 0xF) == 0xF &&
-                       (!targets.depth || !program.depthStencil.DepthEnable);
-    const bool whole = vp.TopLeftX == 0.0f && vp.TopLeftY == 0.0f && vp.Width == float(width) &&
-                       vp.Height == float(height) && sc.left <= 0 && sc.top <= 0 && sc.right >= int64_t(width) &&
-                       sc.bottom >= int64_t(height);
-    if (!plain || !whole || texel == 0 || !texture.present || texture.format != targets.colorFormat ||
-        texture.layout.width != width || texture.layout.height != height)
-        return false;
-    for (uint64_t y = 0; y < height; ++y)
-        std::memcpy(targets.color + y * targets.colorLayout.rowBytes, texture.bytes + y * texture.layout.rowBytes,
-                    width * texel);
-    return true;
 }
 
 bool DrawBlit(const RasterProgram& program, const D3D12Test::DrawLogEntry& entry, const Targets& targets, bool subrect,
@@ -289,9 +211,9 @@ bool DrawMovieConversion(const RasterProgram& program, const D3D12Test::DrawLogE
 
 bool IsScreenPassBehaviour(uint8_t behaviour)
 {
-    return behaviour == Blob::kScreenExposure || behaviour == Blob::kScreenSubrect || behaviour == Blob::kSkyFrame ||
-           behaviour == Blob::kSkyFullScreen || behaviour == Blob::kScreenCopy || behaviour == Blob::kMovieBlit ||
-           behaviour == Blob::kMovieConvert;
+    return IsGradingBehaviour(behaviour) || behaviour == Blob::kScreenExposure || behaviour == Blob::kScreenSubrect ||
+           behaviour == Blob::kSkyFrame || behaviour == Blob::kSkyFullScreen || behaviour == Blob::kScreenCopy ||
+           behaviour == Blob::kMovieBlit || behaviour == Blob::kMovieConvert;
 }
 
 bool DrawScreenPass(const RasterProgram& program, const D3D12Test::DrawLogEntry& entry, const Targets& targets)
@@ -313,7 +235,7 @@ bool DrawScreenPass(const RasterProgram& program, const D3D12Test::DrawLogEntry&
     case Blob::kMovieConvert:
         return DrawMovieConversion(program, entry, targets);
     default:
-        return false;
+        return DrawGradingPass(program, entry, targets);
     }
 }
 } // namespace D3D12Internal

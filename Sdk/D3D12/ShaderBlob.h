@@ -99,6 +99,15 @@ enum Behaviour : uint8_t
     // The strategic view's routes: the cell's hexagon placed by its matrix in the record, each
     // slot's road of the record's route piece in its route art (StrategicReference.h).
     kStrategicRoutes = 33,
+    // The bloom chain and the colour-key grading of the final image, named by their pixel
+    // shader (GradingReference.h says what each reads).
+    kBloomBright = 34,           // the first downsample: the part above the threshold
+    kBloomDownsample = 35,       // the further downsamples: the mean of the level below
+    kBloomUpsample = 36,         // the level above plus the upsampled levels above it
+    kBloomComposite = 37,        // the scene plus the bloom
+    kBloomCompositeOneKey = 38,  // the same, graded by one colour key
+    kBloomCompositeTwoKeys = 39, // the same, graded by two colour keys
+    kColorKeyGrade = 40,         // the scene graded by its colour keys
 };
 
 inline constexpr size_t kHeaderBytes = 12;

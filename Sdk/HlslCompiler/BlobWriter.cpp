@@ -157,6 +157,9 @@ std::vector<uint8_t> WriteShaderBlob(const Reflection& r, const char* text, size
     shader.behaviour = behaviour == kNoNamedBehaviour ? ChooseBehaviour(r) : uint8_t(behaviour);
     for (const ParameterInfo& p : r.inputs)
     {
+        // The input assembler makes the vertex and instance numbers; no input layout holds them.
+        if (r.stage == 0 && (p.systemValue == D3D_NAME_VERTEX_ID || p.systemValue == D3D_NAME_INSTANCE_ID))
+            continue;
         D3D12ShaderBlob::InputElement element{};
         std::strncpy(element.semantic, p.semanticName.c_str(), D3D12ShaderBlob::kSemanticBytes - 1);
         element.semanticIndex = uint8_t(p.semanticIndex);

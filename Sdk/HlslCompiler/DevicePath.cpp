@@ -55,6 +55,13 @@ constexpr NamedPath kPaths[] = {
     {"StrategicWater", B::kStrategicWater},
     {"StrategicSprites", B::kStrategicSprites},
     {"StrategicRoutes", B::kStrategicRoutes},
+    {"BloomBright", B::kBloomBright},
+    {"BloomDownsample", B::kBloomDownsample},
+    {"BloomUpsample", B::kBloomUpsample},
+    {"BloomComposite", B::kBloomComposite},
+    {"BloomCompositeOneKey", B::kBloomCompositeOneKey},
+    {"BloomCompositeTwoKeys", B::kBloomCompositeTwoKeys},
+    {"ColorKeyGrade", B::kColorKeyGrade},
 };
 } // namespace
 

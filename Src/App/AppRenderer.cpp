@@ -87,12 +87,12 @@ RendererDisplayHooks& DisplayHooks()
     return hooks;
 }
 
-// Every frame the world view's colour target reaches the back buffer through the final sRGB
-// blit. The frame's primary colour (the UI) is blended over it (over a cleared back buffer in
-// frames without the world) through the full-screen quad's set, and a screenshot's read-back
-// texture copies the back buffer: presented frames and screenshots show what was drawn. The
-// software device draws the UI's pass pixel by pixel over the whole frame, so that pass runs
-// only for frames someone looks at: in a window, while presented frames are kept as pictures
+// The world view composites its frame onto the back buffer, the strategic view's colour target
+// reaches it through the final sRGB blit. The frame's primary colour (the UI) is blended over it (over a cleared back
+// buffer in frames without the world) through the full-screen quad's set, and a screenshot's read-back texture copies
+// the back buffer: presented frames and screenshots show what was drawn. The software device draws the UI's pass pixel
+// by pixel over the whole frame, so that pass runs only for frames someone looks at: in a window, while presented
+// frames are kept as pictures
 // ("AUREVANT_PRESENT_PNG") or for a screenshot.
 struct FinalPass
 {
@@ -105,7 +105,7 @@ struct FinalPass
 };
 FinalPass g_final;
 
-// The world view's image at its own brightness: the grading keys come with time of day.
+// The scene target's image at its own brightness.
 constexpr float kFinalExposure = 1.0f;
 
 bool PresentedFramesKept()
@@ -118,10 +118,17 @@ bool PresentedFramesKept()
 constexpr float kFrameClear[4] = {0.2f, 0.2f, 0.2f, 1.0f};
 constexpr uint32_t kClearColorTarget = 4;
 
-// The world view's colour target when the world view drew this frame, else 0.
-// The scene's colour target, once the world view or the strategic view (which draws into it
-// in place of the world) has drawn it.
-Graphics::TextureHandle WorldColor(bool strategic)
+// The world view composites its frame onto the back buffer itself, graded; true when it did
+// this frame.
+bool WorldComposited()
+{
+    return WorldView_IsCreated() && WorldView_GetLastRenderInfo().submitted &&
+           WorldView_GetLastRenderInfo().frame == Graphics::Renderer::GetFrameCounter();
+}
+
+// The scene's colour target once the strategic view (which draws into it in place of the world)
+// or the world view has drawn it, else 0.
+Graphics::TextureHandle SceneColor(bool strategic)
 {
     const bool drawn = strategic || (WorldView_IsCreated() && WorldView_GetLastRenderInfo().submitted);
     return drawn ? RenderGlobals::AcquireTargets().mainColor : 0;
@@ -234,16 +241,20 @@ void Vlq6App::RenderFrame()
         // still holds the last frame the world drew.
         const bool leaderScreen = gameView && m_pGameViewState->IsLeaderScreenShown();
         const bool strategic = gameView && m_pGameViewState->GetRenderViewSelection() == GameViewState::kStrategicView;
-        Graphics::TextureHandle world = gameView && !leaderScreen ? WorldColor(strategic) : 0;
-        // Made with the world's first frame: its shader set's package is loaded by then.
-        if (world && !g_final.blitterMade)
+        // A frame the world view composited is on the back buffer already. Otherwise the scene's
+        // colour target is copied there: the strategic view's frame, or the last one drawn in a
+        // frame that drew none (the one switching back from the strategic view).
+        const bool world = gameView && !leaderScreen && WorldComposited();
+        Graphics::TextureHandle scene = gameView && !leaderScreen && !world ? SceneColor(strategic) : 0;
+        // Made with the view's first frame: its shader set's package is loaded by then.
+        if (scene && !g_final.blitterMade)
             g_final.blitterMade = g_final.blitter.Create(2);
-        if (world && g_final.blitterMade)
-            g_final.blitter.ApplyColorKeys(backBuffer, world, 0, nullptr, nullptr, kFinalExposure);
+        if (scene && g_final.blitterMade)
+            g_final.blitter.ApplyColorKeys(backBuffer, scene, 0, nullptr, nullptr, kFinalExposure);
         else
-            world = 0;
+            scene = 0;
         if (g_shot.readBack || PresentedFramesKept())
-            ComposeUIAndCapture(backBuffer, !world && !leaderScreen, targets);
+            ComposeUIAndCapture(backBuffer, !world && !scene && !leaderScreen, targets);
     }
     Graphics::Renderer::SubmitFrame();
 }

@@ -27,6 +27,8 @@
 //   footprint it stands on (the cone's base square as two triangles and a four-sided outline);
 // - a package of city blocks: filler blocks (their own outline, a rectangle of the given half
 //   sizes, is their footprint) whose model is a cone of their colour.
+// - a colour-key package: each named key is a 32 x 32 x 32 colour table whose texel holds the
+//   colour of its centre mixed towards the key's colour by the key's share ((1 - s) c + s k).
 //
 //   ArtPackageWriter effects <package file> <effect name>=<definition blob file> ...
 //   ArtPackageWriter waves <package file> <material name> <delay samples> <delay>
@@ -40,7 +42,9 @@
 //   ArtPackageWriter wonders <package file> <element name>:<asset name>=<rrggbb> ...
 //   ArtPackageWriter walls <package file> <model name>=<rrggbb> ...
 //   ArtPackageWriter blocks <package file> <block name>=<rrggbb>@<half width>x<half depth> ...
+//   ArtPackageWriter colorkeys <package file> <key name>=<rrggbb>@<share> ...
 #include "BLP/Entries/CityBlockEntry.h"
+#include "BLP/Entries/ColorKeyEntry.h"
 #include "BLP/Entries/EffectEntryReflection.h"
 #include "BLP/Entries/EntryReflection.h"
 #include "BLP/Entries/FOWTextureEntry.h"
@@ -592,6 +596,62 @@ int WriteRouteMaterials(const std::string& out, int count, char** arguments)
     return WriteTexturePackage(out, package, bigData) ? 0 : 3;
 }
 
+// Colour keys: "<key>=<rrggbb>@<share>", each a 32^3 table (red along x, green along y, blue
+// along z) of the grading the composite looks the frame's colours up in.
+int WriteColorKeys(const std::string& out, int count, char** arguments)
+{
+    constexpr uint32_t kSide = 32;
+    BLP::RegisterEntryDescriptors();
+    BLP::Package package;
+    std::vector<uint8_t> bigData;
+    std::vector<std::pair<std::string, uint32_t>> named;
+    for (int i = 0; i < count; ++i)
+    {
+        const std::string argument = arguments[i];
+        const size_t equals = argument.find('='), at = argument.find('@');
+        uint32_t colour = 0;
+        char* end = nullptr;
+        const double share = at == std::string::npos ? -1.0 : std::strtod(argument.c_str() + at + 1, &end);
+        if (equals == 0 || equals == std::string::npos || at == std::string::npos || at < equals ||
+            !ReadColour(argument.substr(equals + 1, at - equals - 1), colour) || *end != 0 || !(share >= 0.0) ||
+            share > 1.0)
+        {
+            std::fprintf(stderr, "ArtPackageWriter: '%s' is no <key>=<rrggbb>@<share in 0..1>\n", argument.c_str());
+            return 2;
+        }
+        const double key[3] = {double(colour & 0xFF), double((colour >> 8) & 0xFF), double((colour >> 16) & 0xFF)};
+        std::vector<uint8_t> texels;
+        texels.reserve(kSide * kSide * kSide * 4);
+        for (uint32_t z = 0; z < kSide; ++z)
+            for (uint32_t y = 0; y < kSide; ++y)
+                for (uint32_t x = 0; x < kSide; ++x)
+                {
+                    const uint32_t at3[3] = {x, y, z};
+                    for (int c = 0; c < 3; ++c)
+                    {
+                        const double centre = (at3[c] + 0.5) / kSide * 255.0;
+                        texels.push_back(uint8_t(std::lround((1.0 - share) * centre + share * key[c])));
+                    }
+                    texels.push_back(255);
+                }
+        const std::string name = argument.substr(0, equals);
+        BLP::TextureEntry& texture = *package.m_Textures.PushBack();
+        texture.m_Name.Assign((name + "_table").c_str());
+        texture.m_nNameHash = BLP::HashName((name + "_table").c_str());
+        texture.m_TextureClass.Assign("ColorKey");
+        texture.m_eFormat = kPlainTextureFormat;
+        texture.m_eType = 1; // a volume
+        texture.m_nWidth = texture.m_nHeight = texture.m_nDepth = kSide;
+        texture.m_nArraySize = texture.m_nMips = 1;
+        texture.m_nSize = uint32_t(texels.size());
+        Append(bigData, texels, texture.m_nOffset);
+        named.emplace_back(name, package.m_Textures.Size() - 1);
+    }
+    for (const auto& [name, texture] : named)
+        AddEntry<ColorKeySystem::PackageEntry>(package, name, texture)->pTexture = &package.m_Textures[texture];
+    return WriteTexturePackage(out, package, bigData) ? 0 : 3;
+}
+
 // One package per library: a library takes the entries of the packages it loads itself.
 int WriteStrategic(const std::string& typesOut, const std::string& blendOut, const std::string& cornersOut, int count,
                    char** types)
@@ -654,6 +714,8 @@ int main(int argc, char** argv)
         return WriteWonders(argv[2], argc - 3, argv + 3);
     if (argc == 6 && std::strcmp(argv[1], "waves") == 0)
         return WriteWaves(argv[2], argv[3], argv[4], argv[5]);
+    if (argc >= 4 && std::strcmp(argv[1], "colorkeys") == 0)
+        return WriteColorKeys(argv[2], argc - 3, argv + 3);
     std::fprintf(stderr, "usage: ArtPackageWriter effects <package file> <effect name>=<definition blob file> ...\n"
                          "       ArtPackageWriter waves <package file> <material name> <delay samples> <delay>\n"
                          "       ArtPackageWriter cones <package file> <model name>=<rrggbb> ...\n"
@@ -667,5 +729,6 @@ int main(int argc, char** argv)
                          "       ArtPackageWriter walls <package file> <model name>=<rrggbb> ...\n"
                          "       ArtPackageWriter blocks <package file> <block name>=<rrggbb>@<half width>x<half "
                          "depth> ...\n");
-    return 2;
+                         "       ArtPackageWriter colorkeys <package file> <key name>=<rrggbb>@<share> ...\n");
+                         return 2;
 }

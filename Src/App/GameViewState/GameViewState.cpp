@@ -742,7 +742,7 @@ void GameViewState::Tick(const GameViewFrameInfo& frame)
                     if (m_bMinimapShown)
                         Minimap_Render(m_RenderView, MinimapViewOf(m_Grid));
                     if (m_iFramedView == kWorldView)
-                        WorldView_Render(worker, m_RenderView, m_Grid);
+                        WorldView_Render(worker, m_RenderView, m_Grid, WorldFrameOutput());
                     else
                         StrategicView_Render(worker, m_RenderView, m_StrategicContext);
                 }
@@ -1288,7 +1288,7 @@ bool GameViewState::PostLoadStep(const GameViewFrameInfo& frame)
     {
         if (m_bMinimapShown)
             Minimap_Render(m_RenderView, MinimapViewOf(m_Grid));
-        WorldView_Render(worker, m_RenderView, m_Grid);
+        WorldView_Render(worker, m_RenderView, m_Grid, WorldFrameOutput());
     }
     return true;
 }
@@ -1512,6 +1512,14 @@ void GameViewState::OnShowLeaderScreen(const void* payload)
     m_bLeaderScreenShown = true;
     LeaderScreen_ShowLeader(true, data->m_bFlag != 0, m_szLeaderName);
     Platform::StandInTrace::Record("Audio", "Enter_Leader_Screen");
+}
+
+WorldViewFrameOutput GameViewState::WorldFrameOutput() const
+{
+    WorldViewFrameOutput output;
+    output.bloomChain = &m_BloomChain;
+    output.target = Graphics::Renderer::GetBackBuffer();
+    return output;
 }
 
 // In place of the world view: the back buffer cleared to black, then the leader's scene (or

@@ -22,6 +22,7 @@
 #include <vector>
 
 struct GraphicsOptions;
+struct WorldViewFrameOutput;
 class ArtDefManager;
 
 namespace Graphics
@@ -127,6 +128,8 @@ public:
     void OnShowLeaderScreen(const void* payload);
     void OnHideLeaderScreen(const void* payload);
     void RenderLeaderScreen(uint32_t worker);
+    // The world frame's composite goes onto the back buffer with the game view's bloom chain.
+    WorldViewFrameOutput WorldFrameOutput() const;
     void OnToggleGrid(const void* payload);
     void OnSetWorldRenderView(const void* payload);
     void OnBeginWonderReveal(const void* payload);

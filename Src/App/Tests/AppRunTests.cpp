@@ -1754,6 +1754,8 @@ TEST_F(AppRunTest, GameViewFramesHoldNoFrontEndText)
     {
         EXPECT_NE(ReadFile(check).find("the world in "), std::string::npos) << ReadFile(check);
         EXPECT_NE(ReadFile(check).find("night to noon at "), std::string::npos) << ReadFile(check);
+        // The console's colour key grades the noon's frames by the night key.
+        EXPECT_NE(ReadFile(check).find("the console's colour key at noon at "), std::string::npos) << ReadFile(check);
         // The console's free camera looks past the map's edge: the sky beyond it.
         EXPECT_NE(ReadFile(check).find("the sky past the map's edge in "), std::string::npos) << ReadFile(check);
         // The forest's cones, drawn by the model passes, stand in the frames.

@@ -43,6 +43,11 @@ struct ViewLighting
     float sceneExposure = 1.0f;
     float lightMapWeight = 0.0f;
     float shadowDepthBias = 0.0f;
+    // The time of day's top colour keys, which the frame's composite grades by.
+    static constexpr uint32_t kMaxColorKeys = 2;
+    uint32_t colorKeyCount = 0;
+    uint16_t colorKeyTextures[kMaxColorKeys] = {};
+    float colorKeyWeights[kMaxColorKeys] = {};
 };
 
 // What a builder reads of a camera.

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 struct RenderView;
+struct BloomMipChain;
 struct GraphicsOptions;
 class ArtDefManager;
 class WorldViewFog;
@@ -108,7 +109,15 @@ void WorldView_UpdateGraphicsOptions(const GraphicsOptions* oldSettings, const G
 // asks, kFlagShadows when shadows are on) and then refits the view's shadow light to the sun.
 void WorldView_SetupFrameSunShadow(RenderView& view);
 void WorldView_ResizeScreenSpaceOverlay(int32_t width, int32_t height);
-void WorldView_Render(uint32_t worker, const RenderView& view, const WorldGrid& grid);
+// What the frame's composite takes from the game view: its bloom chain (null: no levels) and
+// the target the graded world goes to (0: the renderer's back buffer).
+struct WorldViewFrameOutput
+{
+    const BloomMipChain* bloomChain = nullptr;
+    uint16_t target = 0;
+};
+void WorldView_Render(uint32_t worker, const RenderView& view, const WorldGrid& grid,
+                      const WorldViewFrameOutput& output = {});
 // Fills the render view's values that depend on the world view.
 void WorldView_CompleteRenderView(RenderView& view);
 // The world view's own debug console commands: the line of the record, its words read from

@@ -13,6 +13,7 @@
 #include "Graphics/WorldView/Overlays/OverlayDrawMask.h"
 #include "Graphics/WorldView/WorldView.h"
 #include "Graphics/WorldView/WorldViewRenderJobs.h"
+#include "Graphics/WorldView/WorldViewComposite.h"
 #include "Graphics/WorldView/WorldViewRenderTargets.h"
 #include "Graphics/Scene/Lighting/GameLighting.h"
 #include "Graphics/Scene/Lighting/TimeOfDay.h"
@@ -71,7 +72,6 @@ enum Condition : uint32_t
     kMsaa = 1u << 13,
     kReconstruct = 1u << 14,
     kBloom = 1u << 15,
-    kNoBloom = 1u << 16,
     kTerrainCompute = 1u << 17,   // the terrain baked this frame on the compute queue
     kShadowDepthShown = 1u << 18, // the console's "toggle shadowdepth"
 };
@@ -104,6 +104,7 @@ enum class Step : uint8_t
     EffectModels,         // the same of the effects' models
     Sky,                  // the sky around the map, on its own stream
     ShadowDepthDisplay,   // the shadow map in the frame's top-left corner, on its own stream
+    Composite,            // the scene graded, with bloom unless it is off, into the frame's output
 };
 
 enum Target : uint8_t
@@ -202,6 +203,7 @@ constexpr SubmissionStep kSubmission[] = {
     {Step::Pass, "ColorKey Bend", kNoBloom, kMainColor, kNoTarget},
     {Step::Pass, "ColorKey", kNoBloom, kMainColor, kNoTarget},
     {Step::ShadowDepthDisplay, "Shadow Depth Display", kShadowDepthShown, kMainColor, kNoTarget},
+    {Step::Composite, "Composite", kAlways, kMainColor, kNoTarget},
 };
 
 struct FrameTargets
@@ -263,7 +265,7 @@ uint32_t FrameConditions(const WorldViewState& state, const RenderView& view, co
     c |= state.cubemapBlend ? kCubemap : 0u;
     c |= IsMultisampled(targets.handles[kMainColor]) ? kMsaa : 0u;
     c |= (view.flags & RenderView::kFlagReconstruct) ? kReconstruct : 0u;
-    c |= state.bloomOff ? kNoBloom : kBloom;
+    c |= state.bloomOff ? 0u : kBloom;
     c |= (c & kAOCompute) ? kComputeWait : 0u;
     c |= GetRenderDebugSettings().shadowDepthShown ? kShadowDepthShown : 0u;
     // The world view's async-compute switch is the "aocompute" one.
@@ -351,18 +353,22 @@ void BlendEnvironmentCubes(WorldViewState& state, uint32_t worker)
     state.timeOfDay.BlendCubes(state.gameLighting->GetCubes(), environment, worker);
 }
 
-// The main depth resolved in place; the refraction variant also writes the resolved colour the
-// water reads. The view's depth is made with its colour's size and sample count.
+// The main depth resolved into a single-sample target of its own (a device cannot read the
+// depth it draws into); the refraction variant also writes the resolved colour the water reads.
 void ResolveMainDepth(const WorldViewState& state, const FrameTargets& targets, uint16_t colour, uint16_t depth,
                       const RenderView& view)
 {
-    Lighting::DepthResolver& resolver = WorldView_GetRenderTargets().depthResolver;
+    WorldViewRenderTargets& own = WorldView_GetRenderTargets();
     Graphics::TextureRecord record;
     if (colour == 0 || !Graphics::Renderer::GetTextureRecord(colour, record))
         record = Graphics::TextureRecord{};
+    // Without its targets (no renderer's textures behind the handles) the pass binds nothing.
+    WorldView_PrepareResolvedDepth(depth, record.width, record.height);
+    Lighting::DepthResolver& resolver = own.depthResolver;
     if (state.options.lowQualityWaterShading)
     {
-        resolver.ResolveLinearDepth(depth, depth, view.nearValue, view.farValue, record.sampleCount);
+        resolver.ResolveLinearDepth(own.resolvedDepth, own.mainDepthTexture, view.nearValue, view.farValue,
+                                    record.sampleCount);
         return;
     }
     const float size[2] = {static_cast<float>(std::max(record.width, 1u)),
@@ -370,14 +376,25 @@ void ResolveMainDepth(const WorldViewState& state, const FrameTargets& targets, 
     static_assert(sizeof(ZhqMatrixRow) == 16 * sizeof(float), "four rows of four floats");
     float matrix[16];
     std::memcpy(matrix, &view.textureToWorld, sizeof matrix);
-    resolver.ResolveLinearDepthRefract(depth, targets.resolve, depth, size, view.nearValue, view.farValue,
-                                       record.sampleCount, matrix);
+    resolver.ResolveLinearDepthRefract(own.resolvedDepth, targets.resolve, own.mainDepthTexture, size, view.nearValue,
+                                       view.farValue, record.sampleCount, matrix);
 }
 
-void RunStep(const SubmissionStep& step, Graphics::CommandStream& stream, WorldViewState& state,
-             const FrameTargets& targets, uint32_t conditions, uint16_t constants, const RenderView& view,
-             uint32_t worker)
+// What a frame's steps share beside its targets.
+struct FrameSteps
 {
+    uint32_t conditions = 0;
+    uint16_t constants = 0;
+    uint32_t worker = 0;
+    const WorldViewFrameOutput* output = nullptr;
+    bool firstOfGame = false;
+};
+
+void RunStep(const SubmissionStep& step, Graphics::CommandStream& stream, WorldViewState& state,
+             const FrameTargets& targets, const FrameSteps& frame, const RenderView& view)
+{
+    const uint32_t conditions = frame.conditions, worker = frame.worker;
+    const uint16_t constants = frame.constants;
     const uint16_t* cascadeConstants = WorldView_GetRenderTargets().cascadeConstants;
     const uint16_t colour = targets.handles[step.colour], depth = targets.handles[step.depth];
     static constexpr float kClear[4] = {0.0f, 0.0f, 0.0f, 0.0f};
@@ -495,6 +512,11 @@ void RunStep(const SubmissionStep& step, Graphics::CommandStream& stream, WorldV
         break;
     case Step::WorldModels:
         RecordModelPass(state.worldVis, step, colour, depth, view, worker);
+        break;
+    case Step::Composite:
+        // A multisampled scene was resolved after its last pass.
+        WorldView_Composite(view, (conditions & kMsaa) ? targets.resolve : colour, *frame.output,
+                            (conditions & kBloom) != 0, frame.firstOfGame);
         break;
     case Step::EffectModels:
     {
@@ -702,16 +724,22 @@ const WorldViewRenderFrameInfo& WorldView_GetLastRenderInfo()
 namespace
 {
 
-// The first frame of each game says in "Renderer.log" what it submitted.
-void LogFirstFrame(const WorldViewState& state, const Graphics::CommandStream& stream)
+// True for the first frame of each game (a frame before the world is created is none).
+bool CountFrameOfGame(const WorldViewState& state)
 {
     static uint32_t s_FramesOfWorld = 0;
     if (!state.created)
     {
         s_FramesOfWorld = 0;
-        return;
+        return false;
     }
-    if (++s_FramesOfWorld != 1 || stream.GetSetCount() == 0)
+    return ++s_FramesOfWorld == 1;
+}
+
+// The first frame of each game says in "Renderer.log" what it submitted.
+void LogFirstFrame(const Graphics::CommandStream& stream)
+{
+    if (stream.GetSetCount() == 0)
         return;
     const Graphics::CommandSet* sets = stream.GetSets();
     const uint32_t count = stream.GetSetCount();
@@ -721,7 +749,8 @@ void LogFirstFrame(const WorldViewState& state, const Graphics::CommandStream& s
 }
 } // namespace
 
-void WorldView_Render(uint32_t worker, const RenderView& view, const WorldGrid& grid)
+void WorldView_Render(uint32_t worker, const RenderView& view, const WorldGrid& grid,
+                      const WorldViewFrameOutput& output)
 {
     (void)grid;
     WorldViewRenderFrameInfo& info = LastInfo();
@@ -761,16 +790,23 @@ void WorldView_Render(uint32_t worker, const RenderView& view, const WorldGrid& 
     {
         PLATFORM_PROFILE_SCOPE("WorldView_Render_Submission", Ms(0.025));
         const FrameTargets targets = GatherTargets(state, view);
-        const uint32_t conditions = FrameConditions(state, view, targets);
+        FrameSteps frame;
+        frame.conditions = FrameConditions(state, view, targets);
+        frame.constants = own.sceneConstants;
+        frame.worker = worker;
+        frame.output = &output;
+        frame.firstOfGame = CountFrameOfGame(state);
         info.submitted = true;
+        info.frame = Graphics::Renderer::GetFrameCounter();
         // The model passes take their places in the frame's one stream.
         state.worldVis.SetPassStream(stream);
         state.effectVis.SetPassStream(stream);
         state.fowMeshVis.SetPassStream(stream);
         for (const SubmissionStep& step : kSubmission)
-            if ((conditions & step.when) == step.when)
-                RunStep(step, *stream, state, targets, conditions, own.sceneConstants, view, worker);
-        LogFirstFrame(state, *stream);
+            if ((frame.conditions & step.when) == step.when)
+                RunStep(step, *stream, state, targets, frame, view);
+        if (frame.firstOfGame)
+            LogFirstFrame(*stream);
     }
 
     // The previewer's pass: it draws with the frame's lighting (the sun is the fourth to sixth

@@ -18,5 +18,6 @@ struct WorldViewRenderFrameInfo
     bool submitted = false;   // the main stream took the frame's passes
     int32_t fogWorker = -1;   // the worker the fog-of-war job ran on
     uint32_t overlayMask = 0; // the overlays recorded and submitted
+    uint32_t frame = 0;       // the renderer's frame counter when it submitted
 };
 const WorldViewRenderFrameInfo& WorldView_GetLastRenderInfo();

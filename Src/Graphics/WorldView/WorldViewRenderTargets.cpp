@@ -8,6 +8,7 @@
 #include "Graphics/Common/RenderGlobals.h"
 #include "Graphics/Renderer.h"
 #include "Graphics/Scene/SceneConstants.h"
+#include "Graphics/WorldView/WorldViewComposite.h"
 #include "Graphics/WorldView/WorldView.h"
 
 #include <algorithm>
@@ -91,6 +92,49 @@ bool WorldView_CreateRenderTargets(const WorldViewTargetSetup& setup)
     return t.primaryOverlay && t.fowMask && t.terrainHeightMask && t.screenSpaceOverlay && t.mainStream;
 }
 
+namespace
+{
+void ReleaseResolvedDepth(WorldViewRenderTargets& t)
+{
+    for (uint16_t* texture : {&t.resolvedDepthTexture, &t.mainDepthTexture})
+    {
+        if (*texture)
+            Graphics::Renderer::ReleaseTexture(*texture);
+        *texture = 0;
+    }
+    if (t.resolvedDepth)
+        Graphics::Renderer::ReleaseDepthTarget(t.resolvedDepth);
+    t.resolvedDepth = t.resolvedFor = 0;
+    t.resolvedSize[0] = t.resolvedSize[1] = 0;
+}
+} // namespace
+
+bool WorldView_PrepareResolvedDepth(uint16_t mainDepth, uint32_t width, uint32_t height)
+{
+    WorldViewRenderTargets& t = WorldView_GetRenderTargets();
+    if (t.resolvedFor == mainDepth && t.resolvedSize[0] == width && t.resolvedSize[1] == height && t.resolvedDepth)
+        return true;
+    ReleaseResolvedDepth(t);
+    if (mainDepth == 0 || width == 0 || height == 0)
+        return false;
+    Graphics::DepthTargetDesc desc;
+    desc.width = width;
+    desc.height = height;
+    t.resolvedDepth = Graphics::Renderer::CreateDepthTarget(desc, 0);
+    t.resolvedDepthTexture =
+        t.resolvedDepth ? Graphics::Renderer::CreateTextureFromDepthTarget(t.resolvedDepth, "Resolved Depth") : 0;
+    t.mainDepthTexture = Graphics::Renderer::CreateTextureFromDepthTarget(mainDepth, "Main Depth Source");
+    if (!t.resolvedDepth || !t.resolvedDepthTexture || !t.mainDepthTexture)
+    {
+        ReleaseResolvedDepth(t);
+        return false;
+    }
+    t.resolvedFor = mainDepth;
+    t.resolvedSize[0] = width;
+    t.resolvedSize[1] = height;
+    return true;
+}
+
 void WorldView_ReleaseRenderTargets()
 {
     WorldViewRenderTargets& t = WorldView_GetRenderTargets();
@@ -111,6 +155,8 @@ void WorldView_ReleaseRenderTargets()
     t.mainStream = nullptr;
     t.depthResolver.Destroy();
     t.shadowDepthDisplay.Destroy();
+    ReleaseResolvedDepth(t);
+    WorldView_ReleaseComposite();
     for (uint16_t* set : {&t.cascadeConstants[0], &t.cascadeConstants[1], &t.cascadeConstants[2],
                           &t.cascadeConstants[3], &t.sceneConstants, &t.viewConstants})
     {

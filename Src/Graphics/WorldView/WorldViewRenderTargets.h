@@ -37,11 +37,22 @@ struct WorldViewRenderTargets
     uint16_t cascadeConstants[4] = {};
     uint16_t sceneConstants = 0;
     uint16_t viewConstants = 0;
-    // The frame's one linear depth resolve after the opaque passes, on a stream of its own.
+    // The frame's one linear depth resolve after the opaque passes, on a stream of its own. It
+    // reads the main depth through a texture of it and writes a single-sample target of its own
+    // (the main depth stays the depth the later passes test against); the water reads the
+    // resolved depth's texture. Made for the main depth and size named, again when they change.
     Lighting::DepthResolver depthResolver;
     // The console's shadow-depth display: the shadow map copied into a corner of the frame.
     Blitter shadowDepthDisplay;
+    uint16_t resolvedDepth = 0;
+    uint16_t resolvedDepthTexture = 0;
+    uint16_t mainDepthTexture = 0;
+    uint16_t resolvedFor = 0;
+    uint32_t resolvedSize[2] = {};
 };
+
+// The resolve's targets for this main depth at this size; false when one cannot be made.
+bool WorldView_PrepareResolvedDepth(uint16_t mainDepth, uint32_t width, uint32_t height);
 
 // What the targets are sized from: the set-up's overlay and mask sizes (below 2 give 1), the
 // screen-space overlay flag and the back buffer.

@@ -1,5 +1,7 @@
 #include "Graphics/WorldView/WorldViewTimeOfDay.h"
 
+#include <algorithm>
+
 #include "Graphics/Scene/RenderView.h"
 #include "Graphics/WorldView/Terrain/TimeOfDayClock.h"
 #include "Graphics/WorldView/WorldView.h"
@@ -28,6 +30,14 @@ void FillViewLighting(const WorldView::TimeOfDayClock& clock, ViewLighting& out)
     out.sceneExposure = environment.exposure;
     out.lightMapWeight = environment.lightMapWeight;
     out.shadowDepthBias = environment.shadowMapBias;
+    static_assert(ViewLighting::kMaxColorKeys == Lighting::kMaxActiveColorKeys);
+    out.colorKeyCount =
+        static_cast<uint32_t>(std::min<uint64_t>(environment.colorKeyCount, ViewLighting::kMaxColorKeys));
+    for (uint32_t i = 0; i < ViewLighting::kMaxColorKeys; ++i)
+    {
+        out.colorKeyTextures[i] = i < out.colorKeyCount ? environment.colorKeyTextures[i] : uint16_t(0);
+        out.colorKeyWeights[i] = i < out.colorKeyCount ? environment.colorKeyWeights[i] : 0.0f;
+    }
 }
 
 void FillFrameLighting(const WorldView::TimeOfDayClock& clock, uint8_t* block)

@@ -171,6 +171,10 @@ void RenderWorldWater(WorldViewState& state, const RenderView& view, uint16_t co
     WaterTargets targets;
     targets.colour = colour;
     targets.depth = depth;
+    // R0 and R1: the scene's colour and its linear depth as the frame's resolve leaves them.
+    targets.textures[0] =
+        view.target.colorTarget != 0 ? view.target.resolveTarget : RenderGlobals::AcquireTargets().mainResolve;
+    targets.textures[1] = own.resolvedDepthTexture;
     targets.overlay = own.screenSpaceOverlay;
     if (overlay)
         water.RenderOverlaySurface(worker, targets, w);

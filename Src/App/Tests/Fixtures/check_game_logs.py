@@ -15,6 +15,8 @@ Usage: check_game_logs.py LOGS_FOLDER
                                                       drawing is named and the options hold MSAA 1)
        check_game_logs.py --render-settings LOGS_FOLDER (only that Renderer.log reports the render
                                                       settings in effect, as GraphicsOptions.txt holds them)
+       check_game_logs.py --composite LOGS_FOLDER     (only that every game named its frames'
+                                                      composite once: bloom on or off, its keys)
        check_game_logs.py --world-systems LOGS_FOLDER [SYSTEM ...]
                                                       (only that every game's world systems, all
                                                       of WORLD_SYSTEMS or the ones named, did work)
@@ -292,6 +294,30 @@ def render_settings_problems(logs):
     return problems
 
 
+COMPOSITE = re.compile(r"World view: the frame's composite: bloom (on \(width \S+, strength \S+, threshold \S+\)|off), "
+                       r"(\d+) colour keys?(: .*)?")
+
+
+WORLD_FIRST_FRAME = re.compile(r"World view: the game's first frame submitted .*")
+
+
+def composite_problems(renderer):
+    """Each game whose world view drew (a game of the strategic view alone draws none) names its
+    composite once, with its first frame: bloom on (with the camera's width, strength and
+    threshold) or off, and the colour keys with their textures and weights."""
+    games = [g for g in games_of(renderer) if any(WORLD_FIRST_FRAME.fullmatch(t) for t in g)]
+    if not games:
+        return ["Renderer.log: no game whose world view drew"]
+    problems = []
+    for index, game in enumerate(games):
+        said = [m for m in (COMPOSITE.fullmatch(t) for t in game) if m]
+        if len(said) != 1:
+            problems.append("Renderer.log: game %d names its composite %d times, not once" % (index + 1, len(said)))
+        problems += ["Renderer.log: game %d's composite names %s keys, more than two" % (index + 1, m.group(2))
+                     for m in said if int(m.group(2)) > 2]
+    return problems
+
+
 def renderer_lines(logs):
     return [STAMP.sub("", l) for l in lines_of(os.path.join(logs, "Renderer.log"))]
 
@@ -345,6 +371,13 @@ def main():
             print(p)
         if not problems:
             print("Render settings: Renderer.log reports the settings GraphicsOptions.txt holds")
+        return 1 if problems else 0
+    if len(sys.argv) == 3 and sys.argv[1] == "--composite":
+        problems = composite_problems(renderer_lines(sys.argv[2]))
+        for p in problems:
+            print(p)
+        if not problems:
+            print("Composite: every game named its frames' composite once")
         return 1 if problems else 0
     if len(sys.argv) >= 3 and sys.argv[1] == "--world-systems":
         problems = world_system_problems(sys.argv[2], sys.argv[3:])

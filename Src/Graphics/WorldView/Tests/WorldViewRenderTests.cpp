@@ -5,6 +5,7 @@
 #include "Graphics/Common/RenderDebugSettings.h"
 #include "Graphics/Common/RenderGlobals.h"
 #include "Graphics/Renderer.h"
+#include "Graphics/Scene/Blitter.h"
 #include "Graphics/Scene/Lighting/GameLighting.h"
 #include "Graphics/Scene/ModelVisSystem/ModelVisDrawDataModels.h"
 #include "Graphics/Scene/ModelVisSystem/ModelVisSystem.h"
@@ -14,6 +15,7 @@
 #include "Graphics/WorldView/Overlays/OverlayDrawMask.h"
 #include "Graphics/WorldView/Overlays/OverlayRenderContext.h"
 #include "Graphics/WorldView/Tests/WorldViewTestSupport.h"
+#include "Graphics/WorldView/WorldViewComposite.h"
 #include "Graphics/WorldView/WorldViewRender.h"
 #include "Graphics/WorldView/WorldViewRenderJobs.h"
 #include "Graphics/WorldView/WorldViewRenderTargets.h"
@@ -51,6 +53,9 @@ protected:
     {
         WorldViewCoreTest::SetUp();
         m_Renderer.Start();
+        // The composite's passes draw with the screen passes' package.
+        ASSERT_TRUE(Graphics::Renderer::LoadShaderPackage(WORLD_VIEW_SHADER_PACKAGE_DIR));
+        ASSERT_TRUE(m_BloomChain.Create(64, 64));
         Platform::JobManager::Init(3);
         // The frame's shadow maps are the game lighting's, here small and with shadows on.
         ASSERT_TRUE(Lighting::GameLighting::Get().Setup("", true, kRenderTestShadowSide, 40));
@@ -71,6 +76,7 @@ protected:
     void TearDown() override
     {
         Graphics::SubmissionList::EndFrame();
+        m_BloomChain.Release();
         Sky::Get().Shutdown();
         WorldViewCoreTest::TearDown();
         Platform::JobManager::Shutdown();
@@ -98,8 +104,10 @@ protected:
             stream->Reset();
         if (Graphics::CommandStream* stream = WorldView_GetRenderTargets().shadowDepthDisplay.GetStream())
             stream->Reset();
+        if (Graphics::CommandStream* stream = WorldView_GetCompositeStream())
+            stream->Reset();
         Platform::StandInTrace::Take();
-        WorldView_Render(0, view, WorldGrid{});
+        WorldView_Render(0, view, WorldGrid{}, WorldViewFrameOutput{&m_BloomChain, 0});
         const WorldViewRenderTargets& own = WorldView_GetRenderTargets();
         const RenderGlobals::Targets& globals = RenderGlobals::AcquireTargets();
         std::map<uint16_t, std::string> colour = {
@@ -158,6 +166,7 @@ protected:
     }
 
     WorldViewTestRenderer m_Renderer;
+    BloomMipChain m_BloomChain;
 };
 
 // The terrain renderer records each of its passes once per map copy (the view has four), but
@@ -270,8 +279,20 @@ const Lines kEverythingOn = AfterTheCubeBlend(PerMapCopy({"FOW Context",
                                                           "WorldView RangedArrow",
                                                           "VFX Final",
                                                           "Bloom Downsample",
+                                                          "Bloom Downsample",
+                                                          "Bloom Downsample",
+                                                          "Bloom Downsample",
+                                                          "Bloom Downsample",
+                                                          "Bloom Upsample",
+                                                          "Bloom Upsample",
+                                                          "Bloom Upsample",
                                                           "Bloom Upsample",
                                                           "Fullscreen Blit To sRGB"}));
+
+// The composite of a frame with bloom: five downsamples, four upsamples and the composite.
+const Lines kBloomComposite = {"Bloom Downsample", "Bloom Downsample",       "Bloom Downsample", "Bloom Downsample",
+                               "Bloom Downsample", "Bloom Upsample",         "Bloom Upsample",   "Bloom Upsample",
+                               "Bloom Upsample",   "Fullscreen Blit To sRGB"};
 
 // The lines with one contiguous run taken out.
 Lines Without(Lines lines, const Lines& run)
@@ -537,7 +558,8 @@ TEST_F(WorldViewRenderTest, EachSwitchRowSubmitsThePassesInTheFixedOrder)
     EXPECT_TRUE(WorldView_GetLastRenderInfo().submitted);
     Graphics::Renderer::SubmitFrame();
     Graphics::Renderer::IncFrame();
-    EXPECT_TRUE(D3D12Test::TakeDeviceErrors().empty());
+    for (const std::string& error : D3D12Test::TakeDeviceErrors())
+        ADD_FAILURE() << error;
 
     // The screen-space overlay off: overlays draw into "PrimaryOverlay" only.
     State().options.screenSpaceOverlayEnabled = false;
@@ -546,10 +568,10 @@ TEST_F(WorldViewRenderTest, EachSwitchRowSubmitsThePassesInTheFixedOrder)
                                                  "ClearRT PrimaryOverlay", "Overlay Layers"})));
     State().options.screenSpaceOverlayEnabled = true;
 
-    // Bloom off: the colour key instead.
+    // Bloom off: the colour-key pass instead, which without a key is the plain sRGB blit.
     State().bloomOff = true;
-    Lines colourKey = Without(kEverythingOn, {"Bloom Downsample", "Bloom Upsample", "Fullscreen Blit To sRGB"});
-    colourKey.insert(colourKey.end(), {"ColorKey Bend", "ColorKey"});
+    Lines colourKey = Without(kEverythingOn, kBloomComposite);
+    colourKey.insert(colourKey.end(), {"Fullscreen Blit To sRGB"});
     EXPECT_EQ(RenderFrame(FrameView()), colourKey);
     State().bloomOff = false;
 
@@ -588,10 +610,11 @@ TEST_F(WorldViewRenderTest, EachSwitchRowSubmitsThePassesInTheFixedOrder)
         on = 0;
     State().cubemapBlend = State().overlayMips = false;
     State().ambientOcclusion.SetOn(false);
-    EXPECT_EQ(RenderFrame(FrameView()),
-              PerMapCopy({"FOW Context", "ClearDS ShadowDepth", "ClearRT OpacityShadow", "ClearRT Main", "ClearDS Main",
-                          "Copy", "Linear Depth Resolve", "Waves", "FOW Overlay", "WorldView LensModels",
-                          "WorldView RangedArrow", "Bloom Downsample", "Bloom Upsample", "Fullscreen Blit To sRGB"}));
+    Lines bare = PerMapCopy({"FOW Context", "ClearDS ShadowDepth", "ClearRT OpacityShadow", "ClearRT Main",
+                             "ClearDS Main", "Copy", "Linear Depth Resolve", "Waves", "FOW Overlay",
+                             "WorldView LensModels", "WorldView RangedArrow"});
+    bare.insert(bare.end(), kBloomComposite.begin(), kBloomComposite.end());
+    EXPECT_EQ(RenderFrame(FrameView()), bare);
     EXPECT_EQ(Take("TerrainRenderer"), Lines{}); // the terrain job recorded nothing
     while (State().terrain.GetAsyncComputeMode() != 2)
         State().terrain.CycleAsyncComputeMode();
@@ -599,6 +622,62 @@ TEST_F(WorldViewRenderTest, EachSwitchRowSubmitsThePassesInTheFixedOrder)
 
 // The cube blend opens the frame, one dispatch per level of the game lighting's array; the
 // depth resolve follows the main colour's copy, its variant chosen by the water's shading.
+// The composite's keys: the console's one alone at weight 1, else the time of day's top two (a
+// count past two is cut); the frame without bloom ends in the one-key pass while the console's
+// key is set, and in the plain blit again once "colorkey" alone resets it.
+TEST_F(WorldViewRenderTest, TheCompositeTakesTheConsolesKeyAloneElseTheTimeOfDaysKeys)
+{
+    ViewLighting lighting;
+    lighting.colorKeyCount = 2;
+    lighting.colorKeyTextures[0] = 20;
+    lighting.colorKeyTextures[1] = 21;
+    lighting.colorKeyWeights[0] = 0.6f;
+    lighting.colorKeyWeights[1] = 0.3f;
+    ViewLighting bogus = lighting;
+    bogus.colorKeyCount = 5;
+    struct Case
+    {
+        const char* what;
+        const ViewLighting* lighting;
+        uint16_t console;
+        WorldViewCompositeKeys expected;
+    };
+    const ViewLighting none;
+    const Case cases[] = {
+        {"the time of day's two", &lighting, 0, {2, {20, 21}, {0.6f, 0.3f}}},
+        {"the console's over them", &lighting, 33, {1, {33, 0}, {1.0f, 0.0f}}},
+        {"a count past two cut", &bogus, 0, {2, {20, 21}, {0.6f, 0.3f}}},
+        {"none", &none, 0, {0, {0, 0}, {0.0f, 0.0f}}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const WorldViewCompositeKeys keys = WorldView_CompositeKeys(*c.lighting, c.console);
+        ASSERT_EQ(keys.count, c.expected.count);
+        for (uint32_t i = 0; i < keys.count; ++i)
+        {
+            EXPECT_EQ(keys.textures[i], c.expected.textures[i]);
+            EXPECT_EQ(keys.weights[i], c.expected.weights[i]);
+        }
+    }
+
+    LoadAndCreate();
+    // Each of the composite's sets draws its pass.
+    const Lines frame = RenderFrame(FrameView());
+    ASSERT_TRUE(std::equal(kBloomComposite.rbegin(), kBloomComposite.rend(), frame.rbegin()));
+    const Graphics::SubmissionEntry* entries = Graphics::SubmissionList::GetEntries();
+    const uint32_t count = Graphics::SubmissionList::GetCount();
+    for (uint32_t i = count - static_cast<uint32_t>(kBloomComposite.size()); i < count; ++i)
+        EXPECT_GT(entries[i].set->surface.endRange, entries[i].set->surface.firstRange) << entries[i].set->name;
+    State().bloomOff = true;
+    RenderDebugSettings& debug = GetRenderDebugSettings();
+    debug.activeColorKey = Blitter::kBuiltInNoColorKey;
+    EXPECT_EQ(RenderFrame(FrameView()).back(), "ColorKey");
+    debug.activeColorKey = 0; // what "colorkey" alone leaves
+    EXPECT_EQ(RenderFrame(FrameView()).back(), "Fullscreen Blit To sRGB");
+    State().bloomOff = false;
+}
+
 TEST_F(WorldViewRenderTest, EachFrameBlendsTheCubesFirstAndResolvesTheDepthAfterTheOpaquePasses)
 {
     const Lighting::GameLighting& lighting = Lighting::GameLighting::Get();
@@ -637,7 +716,14 @@ TEST_F(WorldViewRenderTest, EachFrameBlendsTheCubesFirstAndResolvesTheDepthAfter
         }
         ASSERT_EQ(resolves.GetSetCount(), 1u);
         const Graphics::CommandSet& set = resolves.GetSets()[0];
-        EXPECT_EQ(set.surface.depthTarget, mainDepth);
+        // A target of its own: a device cannot read the depth it draws into, and the later
+        // passes test against the main depth.
+        const WorldViewRenderTargets& own = WorldView_GetRenderTargets();
+        EXPECT_NE(own.resolvedDepth, 0);
+        EXPECT_NE(own.resolvedDepth, mainDepth);
+        EXPECT_EQ(set.surface.depthTarget, own.resolvedDepth);
+        EXPECT_EQ(own.resolvedFor, mainDepth);
+        EXPECT_NE(own.mainDepthTexture, 0);
         EXPECT_EQ(set.surface.targetCount, c.lowQualityWater ? 0 : 1);
         if (!c.lowQualityWater)
         {

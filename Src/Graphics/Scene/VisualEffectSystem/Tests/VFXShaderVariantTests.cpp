@@ -453,8 +453,9 @@ protected:
 
     // The target's texels after the effect's particles of a few frames are submitted for the
     // camera view; the particles' draws name instances with the given view block (0 none). A
-    // shift adds a second map copy whose view-projection moves clip x by it.
-    std::vector<uint32_t> Draw(uint16_t viewBlock, float shift = 0.0f)
+    // shift adds a second map copy whose view-projection moves clip x by it; the depth target
+    // is cleared to `depthClear` first.
+    std::vector<uint32_t> Draw(uint16_t viewBlock, float shift = 0.0f, float depthClear = 1.0f)
     {
         StartedParticles started(viewBlock);
         auto& [particles, start, effects, render] = started;
@@ -484,7 +485,7 @@ protected:
         static constexpr float kBlack[4] = {0, 0, 0, 1};
         D3D12Test::TakeDrawLog();
         clears->Submit(clears->ClearRT(colour, kBlack));
-        clears->Submit(clears->ClearDS(depth, 1.0f, 0));
+        clears->Submit(clears->ClearDS(depth, depthClear, 0));
         const uint16_t handles[2] = {colour, depth};
         EXPECT_EQ(render.SubmitParticles(0, 0, handles, setup.copyCount, -1, nullptr, 0), setup.copyCount);
         Renderer::SubmitFrame();
@@ -567,6 +568,36 @@ TEST_F(VFXParticlePictureTest, CameraViewParticlesRasteriseInTheirColourWhereThe
             EXPECT_TRUE(Near(texels[right], particle)) << std::hex << texels[right];
         else
             EXPECT_EQ(texels[right], kClear);
+    }
+}
+
+// The camera view's particles test the frame's depth without writing it: what stands nearer
+// (a ridge between the camera and the burst) hides them, open ground behind them does not.
+TEST_F(VFXParticlePictureTest, CameraViewParticlesAreHiddenByWhatStandsNearerAndShownBeforeWhatLiesBehind)
+{
+    const char* emitter = R"({"burst": 8, "renderType": 1, "extents": [8, 8, 0, 0], "colour": [1, 1, 1, 1],)"
+                          R"( "parameter0": [1, 0.5, 0.25, 1], "parameter1": [1, 0.5, 0.25, 1],)"
+                          R"( "parameter2": [1, 0.5, 0.25, 1], "parameter3": [1, 0.5, 0.25, 1],)"
+                          R"( "floats": {"108": 100}})";
+    ASSERT_TRUE(Use(std::string(R"({"chunks": [{"type": 0, "name": "E", "emitter": )") + emitter + "}]}"));
+    const uint8_t particle[3] = {0xFF, 0x80, 0x40};
+    struct Case
+    {
+        const char* what;
+        float depth;
+        bool shown;
+    };
+    for (const Case& c : {Case{"a ridge nearer than the burst", 0.0f, false}, Case{"ground behind it", 1.0f, true}})
+    {
+        SCOPED_TRACE(c.what);
+        const std::vector<uint32_t> texels = Draw(viewConstants, 0.0f, c.depth);
+        EXPECT_GT(drawn, 0u) << "the particles' draws reach the device";
+        const uint32_t centre = texels[(kSide / 2) * kSide + kSide / 2];
+        EXPECT_EQ(Near(centre, particle), c.shown) << std::hex << centre;
+        if (!c.shown)
+        {
+            EXPECT_EQ(centre, kClear) << std::hex << centre;
+        }
     }
 }
 } // namespace VFXShaderVariantTests
