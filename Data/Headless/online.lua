@@ -71,8 +71,13 @@ LuaEvents.AutomationAppUpdateComplete.Add(function()
     if signedOnAt == nil and OmbrelLive.IsMyZephLoggedIn() then
         signedOnAt = frames
         Automation.Log("Online: signed on after " .. frames .. " frames")
+    end
+    if signedOnAt ~= nil and frames < signedOnAt + signedOnFrames then
         -- The logon's connection message is held while the account screen was not ready at
-        -- both moments of the automatic logon; the sign-on ends once it is acknowledged.
+        -- both moments of the automatic logon; the sign-on ends once it is acknowledged. The
+        -- service may ask it after the player shows as signed on, and an answer given before
+        -- the question is dropped, so it is answered at each frame until the run ends (an
+        -- answer with no question open changes nothing).
         OmbrelLive.MyZephMessageResponse(CONNECTION_MESSAGE, true)
     end
     if not report then

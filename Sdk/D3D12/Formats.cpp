@@ -24,6 +24,8 @@ uint32_t DXGIFormatBytesPerPixel(DXGI_FORMAT format)
         return 4;
     case DXGI_FORMAT_D16_UNORM:
         return 2;
+    case DXGI_FORMAT_R8_UNORM:
+        return 1;
     default:
         return 0;
     }
@@ -60,6 +62,9 @@ uint32_t EncodeColor(DXGI_FORMAT format, const FLOAT color[4], uint8_t out[16])
         for (int i = 0; i < 4; ++i)
             out[i] = uint8_t(Unorm(color[i], 255));
         return 4;
+    case DXGI_FORMAT_R8_UNORM:
+        out[0] = uint8_t(Unorm(color[0], 255));
+        return 1;
     case DXGI_FORMAT_B8G8R8A8_UNORM:
         out[0] = uint8_t(Unorm(color[2], 255));
         out[1] = uint8_t(Unorm(color[1], 255));

@@ -728,7 +728,7 @@ int main(int argc, char** argv)
                          "       ArtPackageWriter wonders <package file> <element name>:<asset name>=<rrggbb> ...\n"
                          "       ArtPackageWriter walls <package file> <model name>=<rrggbb> ...\n"
                          "       ArtPackageWriter blocks <package file> <block name>=<rrggbb>@<half width>x<half "
-                         "depth> ...\n");
+                         "depth> ...\n"
                          "       ArtPackageWriter colorkeys <package file> <key name>=<rrggbb>@<share> ...\n");
-                         return 2;
+    return 2;
 }

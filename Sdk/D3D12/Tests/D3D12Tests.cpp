@@ -273,6 +273,17 @@ TEST_F(D3D12Test_, ClearAndReadBack)
     EXPECT_EQ(context.ReadBack(bgra), (std::vector<uint8_t>{255, 64, 128, 0}));
     color->Release();
     bgra->Release();
+
+    // A one-channel target (the ambient occlusion's filter) clears its red alone.
+    ID3D12Resource* single =
+        context.Texture(D3D12_HEAP_TYPE_DEFAULT, 2, 1, DXGI_FORMAT_R8_UNORM, D3D12_RESOURCE_FLAG_ALLOW_RENDER_TARGET);
+    ASSERT_TRUE(single);
+    context.device->CreateRenderTargetView(single, nullptr, context.View(2));
+    context.list->ClearRenderTargetView(context.View(2), half, 0, nullptr);
+    context.Run();
+    EXPECT_EQ(context.ReadBack(single), (std::vector<uint8_t>{128, 128}));
+    EXPECT_TRUE(D3D12Test::TakeDeviceErrors().empty());
+    single->Release();
 }
 
 TEST_F(D3D12Test_, DepthClearKeepsTheOtherPart)

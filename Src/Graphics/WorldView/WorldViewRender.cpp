@@ -197,11 +197,6 @@ constexpr SubmissionStep kSubmission[] = {
     {Step::ResolveMsaa, "Main Color", kMsaa, kMainColor, kNoTarget},
     {Step::Reconstruct, "Main Color", kReconstruct, kMainColor, kNoTarget},
     // Post-processing.
-    {Step::Pass, "Bloom Downsample", kBloom, kMainColor, kNoTarget},
-    {Step::Pass, "Bloom Upsample", kBloom, kMainColor, kNoTarget},
-    {Step::Pass, "Fullscreen Blit To sRGB", kBloom, kMainColor, kNoTarget},
-    {Step::Pass, "ColorKey Bend", kNoBloom, kMainColor, kNoTarget},
-    {Step::Pass, "ColorKey", kNoBloom, kMainColor, kNoTarget},
     {Step::ShadowDepthDisplay, "Shadow Depth Display", kShadowDepthShown, kMainColor, kNoTarget},
     {Step::Composite, "Composite", kAlways, kMainColor, kNoTarget},
 };

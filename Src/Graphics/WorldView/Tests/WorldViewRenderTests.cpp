@@ -522,7 +522,8 @@ TEST_F(WorldViewRenderTest, TheWireframeDrawStatesReachTheModelTerrainAndEffectP
 }
 
 // "toggle shadowdepth" shows the game lighting's shadow map in the frame's corner: one copy
-// into the main colour after the composite, each frame while the flag is set.
+// into the main colour just before the composite takes the scene to the frame's output, each
+// frame while the flag is set.
 TEST_F(WorldViewRenderTest, TheShadowDepthDisplayCopiesTheShadowMapIntoTheFrame)
 {
     LoadAndCreate();
@@ -534,16 +535,16 @@ TEST_F(WorldViewRenderTest, TheShadowDepthDisplayCopiesTheShadowMapIntoTheFrame)
         debug.shadowDepthShown = shown;
         Lines expected = kEverythingOn;
         if (shown)
-            expected.push_back("Subrect Blit");
+            expected.insert(expected.end() - static_cast<std::ptrdiff_t>(kBloomComposite.size()), "Subrect Blit");
         EXPECT_EQ(RenderFrame(view), expected);
         const Graphics::SubmissionEntry* entries = Graphics::SubmissionList::GetEntries();
         const uint32_t count = Graphics::SubmissionList::GetCount();
-        ASSERT_GT(count, 0u);
-        const Graphics::CommandSet& last = *entries[count - 1].set;
+        ASSERT_GT(count, static_cast<uint32_t>(kBloomComposite.size()));
+        const Graphics::CommandSet& display = *entries[count - 1 - kBloomComposite.size()].set;
         if (shown)
         {
-            EXPECT_EQ(last.surface.targets[0], main);
-            EXPECT_EQ(last.surface.targetCount, 1u);
+            EXPECT_EQ(display.surface.targets[0], main);
+            EXPECT_EQ(display.surface.targetCount, 1u);
         }
         Graphics::Renderer::SubmitFrame();
         Graphics::Renderer::IncFrame();
