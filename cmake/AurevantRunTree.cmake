@@ -59,6 +59,8 @@ foreach(effect ${base_effects})
   list(APPEND base_effect_blobs ${effect_blob})
   list(APPEND base_effect_arguments ${effect_name}=${effect_blob})
 endforeach()
+# The splinters the arrow's impact throws as mesh particles: one cone effect.
+list(APPEND base_effect_arguments ARROW_SPLINTERS=model:8d6e63)
 set(base_effect_package ${AUREVANT_BASE_PACKAGES}/BaseEffects.blp)
 add_custom_command(OUTPUT ${base_effect_package}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${AUREVANT_BASE_PACKAGES}

@@ -1,7 +1,8 @@
 // Writes the run tree's packages of our own:
 // - an effect package: each named effect is a particle asset over one particle definition blob
 //   read from a file (mapped under its name and owned by the package), the blobs in the
-//   package's big-data area after the body;
+//   package's big-data area after the body; an effect given as model:<rrggbb> is the cone of
+//   that colour without particles instead (the model a mesh emitter names);
 // - a coastline wave package: one wave material of one crest page without textures, whose
 //   delay samples all hold the given delay (every sample of the page crests);
 // - a model package of cones: each named model is a landmark model of one cone (its base of radius 8 at z 0,
@@ -30,7 +31,7 @@
 // - a colour-key package: each named key is a 32 x 32 x 32 colour table whose texel holds the
 //   colour of its centre mixed towards the key's colour by the key's share ((1 - s) c + s k).
 //
-//   ArtPackageWriter effects <package file> <effect name>=<definition blob file> ...
+//   ArtPackageWriter effects <package file> <effect name>=<definition blob file>|model:<rrggbb> ...
 //   ArtPackageWriter waves <package file> <material name> <delay samples> <delay>
 //   ArtPackageWriter cones <package file> <model name>=<rrggbb> ...
 //   ArtPackageWriter units <package file> <model name>=<rrggbb>@<fire seconds> ...
@@ -88,13 +89,16 @@ bool ReadFile(const std::string& path, std::vector<uint8_t>& out)
     return !out.empty();
 }
 
+constexpr uint32_t kNoBlob = 0xFFFFFFFFu;
+
 VFXPackageEntry* MakeEffect(const std::string& name, uint32_t blob)
 {
     auto* entry = new VFXPackageEntry();
     entry->m_Name.Assign(name.c_str());
     entry->m_nNameHash = BLP::HashName(name.c_str());
     entry->m_nAssetNameHash = entry->m_nNameHash;
-    entry->m_BlobIDs.PushBack(blob);
+    if (blob != kNoBlob)
+        entry->m_BlobIDs.PushBack(blob);
     return entry;
 }
 
@@ -162,6 +166,9 @@ bool WriteFile(const std::string& out, const std::vector<uint8_t>& file)
     return bool(stream);
 }
 
+bool AddConeEffect(VFXPackage& package, std::vector<uint8_t>& bigData, const std::string& name,
+                   const std::string& colour);
+
 int WriteEffects(const std::string& out, int count, char** effects)
 {
     BLP::RegisterEntryDescriptors();
@@ -171,6 +178,12 @@ int WriteEffects(const std::string& out, int count, char** effects)
     {
         const std::string argument = effects[i];
         const size_t equals = argument.find('=');
+        if (equals != 0 && equals != std::string::npos && argument.compare(equals + 1, 6, "model:") == 0)
+        {
+            if (!AddConeEffect(package, bigData, argument.substr(0, equals), argument.substr(equals + 7)))
+                return 2;
+            continue;
+        }
         std::vector<uint8_t> blob;
         if (equals == 0 || equals == std::string::npos || !ReadFile(argument.substr(equals + 1), blob))
         {
@@ -302,6 +315,25 @@ ZhqModelFramework::BehaviorDesc& AddCone(ModelPackage& package, std::vector<uint
     element.nNameHash = entry.m_nNameHash;
     element.pEntry = &entry;
     return *entry.m_BehaviorDesc.PushBack();
+}
+
+// An effect that is one cone model and no particles; the package owns the entry.
+bool AddConeEffect(VFXPackage& package, std::vector<uint8_t>& bigData, const std::string& name,
+                   const std::string& colourText)
+{
+    uint32_t colour = 0;
+    if (!ReadColour(colourText, colour))
+    {
+        std::fprintf(stderr, "ArtPackageWriter: '%s=model:%s' names no <rrggbb> colour\n", name.c_str(),
+                     colourText.c_str());
+        return false;
+    }
+    // Mapped under its name with the model, and owned by the package, as the particle effects are.
+    VFXPackageEntry* mapped = MakeEffect(name, kNoBlob);
+    AddCone(package, bigData, *mapped, name, colour, "VFX");
+    VFXPackageEntry* owned = MakeEffect(name, kNoBlob);
+    package.m_InternalEntries.PushBack(ptr64<VFXPackageEntry>(owned));
+    return true;
 }
 
 int WriteModelPackage(const std::string& out, ModelPackage& package, const std::vector<uint8_t>& bigData)
@@ -716,19 +748,21 @@ int main(int argc, char** argv)
         return WriteWaves(argv[2], argv[3], argv[4], argv[5]);
     if (argc >= 4 && std::strcmp(argv[1], "colorkeys") == 0)
         return WriteColorKeys(argv[2], argc - 3, argv + 3);
-    std::fprintf(stderr, "usage: ArtPackageWriter effects <package file> <effect name>=<definition blob file> ...\n"
-                         "       ArtPackageWriter waves <package file> <material name> <delay samples> <delay>\n"
-                         "       ArtPackageWriter cones <package file> <model name>=<rrggbb> ...\n"
-                         "       ArtPackageWriter units <package file> <model name>=<rrggbb>@<fire seconds> ...\n"
-                         "       ArtPackageWriter strategic <terrain-type package> <blend package> <corners package>\n"
-                         "           <terrain-type entry>=<rrggbb> ...\n"
-                         "       ArtPackageWriter fog <package file> <fog texture entry>=<rrggbb>[/<rrggbb>] ...\n"
-                         "       ArtPackageWriter sprites <package file> <strategic-view sprite entry>=<rrggbb> ...\n"
-                         "       ArtPackageWriter routes <package file> <route decal material>=<rrggbb> ...\n"
-                         "       ArtPackageWriter wonders <package file> <element name>:<asset name>=<rrggbb> ...\n"
-                         "       ArtPackageWriter walls <package file> <model name>=<rrggbb> ...\n"
-                         "       ArtPackageWriter blocks <package file> <block name>=<rrggbb>@<half width>x<half "
-                         "depth> ...\n"
-                         "       ArtPackageWriter colorkeys <package file> <key name>=<rrggbb>@<share> ...\n");
+    std::fprintf(
+        stderr,
+        "usage: ArtPackageWriter effects <package file> <effect name>=<definition blob file>|model:<rrggbb> ...\n"
+        "       ArtPackageWriter waves <package file> <material name> <delay samples> <delay>\n"
+        "       ArtPackageWriter cones <package file> <model name>=<rrggbb> ...\n"
+        "       ArtPackageWriter units <package file> <model name>=<rrggbb>@<fire seconds> ...\n"
+        "       ArtPackageWriter strategic <terrain-type package> <blend package> <corners package>\n"
+        "           <terrain-type entry>=<rrggbb> ...\n"
+        "       ArtPackageWriter fog <package file> <fog texture entry>=<rrggbb>[/<rrggbb>] ...\n"
+        "       ArtPackageWriter sprites <package file> <strategic-view sprite entry>=<rrggbb> ...\n"
+        "       ArtPackageWriter routes <package file> <route decal material>=<rrggbb> ...\n"
+        "       ArtPackageWriter wonders <package file> <element name>:<asset name>=<rrggbb> ...\n"
+        "       ArtPackageWriter walls <package file> <model name>=<rrggbb> ...\n"
+        "       ArtPackageWriter blocks <package file> <block name>=<rrggbb>@<half width>x<half "
+        "depth> ...\n"
+        "       ArtPackageWriter colorkeys <package file> <key name>=<rrggbb>@<share> ...\n");
     return 2;
 }

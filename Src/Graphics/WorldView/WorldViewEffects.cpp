@@ -99,9 +99,9 @@ void LogEffectFigures(const WorldViewState& state, const char* when)
     Platform::LogLinePrintf(u"Renderer.log",
                             "Visual effects %s: %u requests applied, %u refused, %u non-finite dropped, %d live, "
                             "%d effect models, %d particle definitions, %d particles simulated, %u spawned for mesh "
-                            "particles\r\n",
+                            "particles, %u with a model\r\n",
                             when, stats.requestsApplied, stats.requestsRefused, stats.requestsNonFinite,
                             stats.allocatedVFXs, stats.allocatedVFXModels, stats.maxPSBs, stats.simulatedParticles,
-                            state.effects.GetSpawnedCount());
+                            state.effects.GetSpawnedCount(), state.effectModels.GetSpawnedWithModelCount());
 }
 } // namespace WorldViewInternal

@@ -20,6 +20,8 @@ Usage: check_game_logs.py LOGS_FOLDER
        check_game_logs.py --world-systems LOGS_FOLDER [SYSTEM ...]
                                                       (only that every game's world systems, all
                                                       of WORLD_SYSTEMS or the ones named, did work)
+       check_game_logs.py --mesh-particles LOGS_FOLDER (only that every game's effects spawned
+                                                      instances with a model for mesh particles)
 Prints one line per problem and exits 1 when there is any; exits 0 otherwise.
 """
 import os
@@ -318,6 +320,20 @@ def composite_problems(renderer):
     return problems
 
 
+EFFECTS_RELEASED = re.compile(r"Visual effects released: .*, (\d+) particle definitions, \d+ particles simulated, "
+                              r"(\d+) spawned for mesh particles, (\d+) with a model")
+
+
+# The arrow's impact throws splinters as mesh particles: each game's release line counts the
+# instances made for them and those whose vis got the splinter model to draw.
+def mesh_particle_problems(renderer):
+    released = [m for m in (EFFECTS_RELEASED.fullmatch(t) for t in renderer) if m]
+    if not released:
+        return ["Renderer.log: no line of the visual effects' release"]
+    return ["Renderer.log: a game's effects spawned no mesh particle with a model: %r" % m.group(0)
+            for m in released if int(m.group(2)) == 0 or int(m.group(3)) == 0]
+
+
 def renderer_lines(logs):
     return [STAMP.sub("", l) for l in lines_of(os.path.join(logs, "Renderer.log"))]
 
@@ -378,6 +394,13 @@ def main():
             print(p)
         if not problems:
             print("Composite: every game named its frames' composite once")
+        return 1 if problems else 0
+    if len(sys.argv) == 3 and sys.argv[1] == "--mesh-particles":
+        problems = mesh_particle_problems(renderer_lines(sys.argv[2]))
+        for p in problems:
+            print(p)
+        if not problems:
+            print("Mesh particles: every game's arrow impacts spawned splinter models")
         return 1 if problems else 0
     if len(sys.argv) >= 3 and sys.argv[1] == "--world-systems":
         problems = world_system_problems(sys.argv[2], sys.argv[3:])
@@ -459,8 +482,7 @@ def main():
         problems.append("Renderer.log: no landmark layout city blocks line")
     problems += [p for p in city_block_problems(renderer) if p not in problems]
     # The run tree's effect package gives the effect system its crash effect's particle definition.
-    effects = [re.fullmatch(r"Visual effects released: .*, (\d+) particle definitions, \d+ particles simulated, \d+ spawned for mesh particles", t)
-               for t in renderer]
+    effects = [EFFECTS_RELEASED.fullmatch(t) for t in renderer]
     effects = [m for m in effects if m]
     if not effects:
         problems.append("Renderer.log: no line of the visual effects' release")

@@ -516,6 +516,9 @@ void* VFXModelVisHost::Create(uint32_t worker, const VFXEffectRecord& asset, con
                                        m_pfnResolver, m_uLastInstances);
     if (vis)
         m_Instances[vis] = m_uLastInstances;
+    if (vis && (request.flags & VFXRequestFlags::kSpawned) && m_uLastInstances != 0 && m_pfnResolver &&
+        m_pfnResolver(m_pResolverObject, asset, 0))
+        ++m_uSpawnedWithModel;
     return vis;
 }
 

@@ -118,6 +118,8 @@ public:
 
     // Vis instances asked for by the last Create (tests).
     uint32_t GetLastInstanceCount() const { return m_uLastInstances; }
+    // Spawned effects (mesh particles) whose vis was given a model to draw, since start.
+    uint32_t GetSpawnedWithModelCount() const { return m_uSpawnedWithModel; }
 
 private:
     ModelVisSystem& m_Models;
@@ -125,6 +127,7 @@ private:
     void* m_pResolverObject = nullptr;
     VFXModelResolver m_pfnResolver = nullptr;
     uint32_t m_uLastInstances = 0;
+    uint32_t m_uSpawnedWithModel = 0;
     // The instances each live vis was given (its visibility reaches each of them).
     std::unordered_map<void*, uint32_t> m_Instances;
 };

@@ -406,3 +406,42 @@ TEST_F(VFXModelVisTest, VisibilityReachesEveryInstanceOfTheVis)
     EXPECT_EQ(system.GetVisCount(), 0u);
 }
 } // namespace VFXModelVisTests
+
+namespace VFXModelVisTests
+{
+// The release line's count of mesh particles drawn with a model: only a spawned effect whose
+// vis was given a model counts; one whose model does not resolve, or one not spawned, does not.
+const ModelVisDrawDataModel* ResolveNoModel(void*, const VFXEffectRecord&, uint32_t)
+{
+    return nullptr;
+}
+
+TEST_F(VFXModelVisTest, OnlySpawnedEffectsWithAModelCountAsDrawnMeshParticles)
+{
+    VisualEffectSystem effects;
+    VFXModelVisHost host(system, effects);
+    VFXTesting::Asset asset{{}, 1};
+    VFXRequest spawned;
+    spawned.flags = VFXRequestFlags::kEffect | VFXRequestFlags::kSpawned;
+    VFXRequest played;
+    played.flags = VFXRequestFlags::kEffect;
+
+    host.SetResolver(&drawn, &ResolveNoModel);
+    void* unresolved = host.Create(0, asset.record, spawned);
+    ASSERT_NE(unresolved, nullptr);
+    EXPECT_EQ(host.GetSpawnedWithModelCount(), 0u) << "no model to draw";
+    host.SetResolver(&drawn, &Resolve);
+    void* plain = host.Create(0, asset.record, played);
+    EXPECT_EQ(host.GetSpawnedWithModelCount(), 0u) << "not a mesh particle";
+    void* modelled = host.Create(0, asset.record, spawned);
+    EXPECT_EQ(host.GetSpawnedWithModelCount(), 1u);
+    Frame();
+    const ModelVis& made = Vis(static_cast<VisHandle*>(modelled));
+    ASSERT_EQ(made.instances.size(), 1u);
+    EXPECT_EQ(made.instances[0].model, &drawn.model) << "drawn with the asset's model";
+    for (void* vis : {unresolved, plain, modelled})
+        host.Destroy(0, vis);
+    Frame();
+    EXPECT_EQ(system.GetVisCount(), 0u);
+}
+} // namespace VFXModelVisTests
