@@ -17,6 +17,7 @@
 #include "Tamber/Framework/Logger.h"
 #include "Tamber/Framework/SdkVersion.h"
 #include "Tamber/Framework/StaticString.h"
+#include "Tamber/Framework/Thread.h"
 #include "Tamber/Framework/TimeUtility.h"
 
 namespace tamber {
@@ -427,6 +428,41 @@ void APIManager::notifyPortvaneOffline()
     if (APIPluggable* discovery = lookup(TAMBER_API_PortvaneClient))
         discovery->onPortvaneOffline();
     forEachApi([](APIPluggable& api) { api.onPortvaneOffline(); });
+}
+
+namespace {
+constinit APIManager::DiscoveryRunner g_discoveryRunner;
+} // namespace
+
+void APIManager::setDiscoveryRunner(DiscoveryRunner runner)
+{
+    g_discoveryRunner = runner;
+}
+
+int32_t APIManager::retrieveServiceDefsAndNotify(int32_t attempts, int32_t* finalState)
+{
+    constexpr int32_t kRetrieved = 2;
+    constexpr int32_t kLastUnblocked = -1;
+    const int32_t limit = RequestSettings::current().precacheMode >= 1 ? 3 : attempts;
+    int32_t state = -1;
+    int32_t result = -1;
+    if (g_discoveryRunner.retrieve != nullptr) {
+        for (int32_t made = 0;;) {
+            result = g_discoveryRunner.retrieve(state);
+            ++made;
+            if (result >= 0 || result == -5 || state == kRetrieved || state < kLastUnblocked || made >= limit)
+                break;
+            const int32_t delay =
+                g_discoveryRunner.retryDelaySeconds != nullptr ? g_discoveryRunner.retryDelaySeconds() : 0;
+            if (delay > 0)
+                Thread::sleep(static_cast<uint32_t>(delay) * 1000u);
+        }
+    }
+    if (state == kRetrieved)
+        notifyPortvaneOnline();
+    if (finalState != nullptr)
+        *finalState = state;
+    return result;
 }
 
 void APIManager::notifyServiceDefsRetrieved(bool isConfigOnly)

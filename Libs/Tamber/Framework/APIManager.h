@@ -99,6 +99,16 @@ public:
     void setClientConfig(Container* config);
     void notifyPortvaneOnline();
     void notifyPortvaneOffline();
+    // Discovery with up to that many attempts (three while a pre-cache is built), then every
+    // API's onPortvaneOnline when the services came back. The result of the last attempt; its
+    // discovery state goes to the out argument when given.
+    int32_t retrieveServiceDefsAndNotify(int32_t attempts, int32_t* finalState = nullptr);
+    // The discovery client sits above this row and fills these in when it is made.
+    struct DiscoveryRunner {
+        int32_t (*retrieve)(int32_t& state) = nullptr;
+        int32_t (*retryDelaySeconds)() = nullptr;
+    };
+    static void setDiscoveryRunner(DiscoveryRunner runner);
     void notifyServiceDefsRetrieved(bool isConfigOnly);
     void notifyLoggedOn(bool isCached);
     void notifyLoggedOff();

@@ -1,8 +1,8 @@
 #pragma once
 // The service-discovery client, made by its heap singleton: the bootstrap URL, one discovery
 // ("configs.generate" with its alternate rounds), the endpoint lookup and its client
-// configuration, and the telemetry event of each discovery. Not yet here: the network state
-// machine and the debug switches' own discoveries.
+// configuration, the telemetry event of each discovery, the network state machine and the
+// debug switches that force a blocked answer.
 #include <atomic>
 #include <cstdint>
 #include <string>
@@ -12,6 +12,7 @@
 #include "Tamber/Framework/Container.h"
 #include "Tamber/Framework/CriticalSection.h"
 #include "Tamber/Portvane/BootstrapUrl.h"
+#include "Tamber/Portvane/NetworkStateFSM.h"
 #include "Tamber/Framework/String.h"
 
 namespace tamber {
@@ -30,7 +31,7 @@ public:
     static constexpr int32_t kStateServiceDefsRetrieved = 2;
     static constexpr int32_t kMaxAlternateRounds = 3;
 
-    PortvaneClient() = default;
+    PortvaneClient();
     PortvaneClient(const PortvaneClient&) = delete;
     PortvaneClient& operator=(const PortvaneClient&) = delete;
     ~PortvaneClient() override;
@@ -89,12 +90,12 @@ public:
     string m_uiMessage;
     string m_uiLabel;
 
-    // 1 while the network runs; -2 and -3 are discovery failures. The sign-on API switches it
-    // on the caller's thread while discovery reads it on the command thread.
-    std::atomic<int32_t> networkState{0};
+    // -1 never started, 0 stopped, 1 started. The sign-on API switches it on the caller's
+    // thread while discovery reads it on the command thread.
+    NetworkStateFSM networkState;
     // The application's networking switch: 0 on, -1 off. Off, no busy indicator nor
     // connection dialogue of a platform call appears.
-    std::atomic<int32_t> networkSwitch{0};
+    UserNetworkRequestFSM networkSwitch;
     // 2 once service definitions are present; -4 a failure.
     std::atomic<int32_t> listenerState{0};
     // Never logged nor written to a file.
@@ -108,6 +109,12 @@ public:
     bool debugForceAtCapacity = false;
     bool debugForceFailedWhiteList = false;
     bool debugForceBanned = false;
+    // Debug options 8 to 10: switching one on announces the services offline and runs a
+    // discovery that meets the forced answer; switching it off drops the definitions and runs
+    // one that meets the real answer.
+    void setDebugForceAtCapacity(bool value);
+    void setDebugForceFailedWhiteList(bool value);
+    void setDebugForceBanned(bool value);
 
 private:
     // Tests run one request of a discovery and read the response it fills: a retrieval
@@ -130,6 +137,7 @@ private:
     // The bootstrap URL from a "portvane" definition's first instance; false when incomplete.
     bool takeBootstrapFrom(Container& service);
     void clearAnswerState();
+    void switchDebugForce(bool& field, bool value, const char* caller, const char* onText, const char* offText);
     void startDiscoveryEvent();
     // The three lists of the event; empty texts unless the answer was judged.
     void finishDiscoveryEvent(bool judged);

@@ -29,7 +29,25 @@ void AddRequested(const char* serviceName)
         client->addRequestedService(serviceName);
 }
 
+// The API manager's discovery loop reaches the client through these.
+int32_t RetrieveThroughSingleton(int32_t& state)
+{
+    PortvaneClient* client = HeapSingleton<PortvaneClient>::peekInstance();
+    return client != nullptr ? client->retrieveServiceDefs(state) : -1;
+}
+
+int32_t RetryDelayOfSingleton()
+{
+    const PortvaneClient* client = HeapSingleton<PortvaneClient>::peekInstance();
+    return client != nullptr ? client->m_sleepDuration : 0;
+}
+
 } // namespace
+
+PortvaneClient::PortvaneClient()
+{
+    APIManager::setDiscoveryRunner({&RetrieveThroughSingleton, &RetryDelayOfSingleton});
+}
 
 void PortvaneClient::registerApi()
 {

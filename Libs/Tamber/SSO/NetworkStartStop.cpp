@@ -44,11 +44,12 @@ int32_t SSO_API::startNetworkBody(int32_t command, uint32_t flags, Container*)
     PortvaneClient* discovery = HeapSingleton<PortvaneClient>::getInstance();
     if (discovery == nullptr)
         return -110;
-    discovery->networkSwitch = 0;
-    if (discovery->networkState == 1)
+    discovery->networkSwitch.setState(kNetworkSwitchOn);
+    if (discovery->networkState == kNetworkStarted)
         return 0;
-    if (discovery->networkState == 0) {
-        discovery->networkState = 1;
+    // A restart runs its discovery through the state machine; the first start its own loop.
+    if (discovery->networkState == kNetworkStopped) {
+        discovery->networkState.setState(kNetworkStarted);
         return 0;
     }
     return fullNetworkStart(command, flags);
@@ -107,7 +108,7 @@ int32_t SSO_API::fullNetworkStart(int32_t command, uint32_t flags)
         }
     }
     if (result >= 0)
-        discovery->networkState = 1;
+        discovery->networkState = kNetworkStarted;
     if (common != nullptr) {
         common->restoreDebugMode();
         common->restoreRestLogToFile();
@@ -121,9 +122,9 @@ int32_t SSO_API::stopNetwork()
     PortvaneClient* discovery = HeapSingleton<PortvaneClient>::getInstance();
     if (discovery == nullptr)
         return -1;
-    discovery->networkSwitch = -1;
-    if (discovery->networkState == 1) {
-        discovery->networkState = 0;
+    discovery->networkSwitch.setState(kNetworkSwitchOff);
+    if (discovery->networkState == kNetworkStarted) {
+        discovery->networkState.setState(kNetworkStopped);
         return 0;
     }
     Logger::log(2, "SSO_API::stopNetwork() failed since network was not started.");

@@ -344,15 +344,15 @@ void Session::DoPortvane()
     PortvaneClient* discovery = HeapSingleton<PortvaneClient>::peekInstance();
     if (discovery != nullptr && discovery->networkState == 1) {
         int32_t state = 0;
-        const int32_t result = discovery->retrieveServiceDefs(state);
+        int32_t result = 0;
+        {
+            ScopedLock hold(m_transitionLock);
+            result = APIManager::GetInstance().retrieveServiceDefsAndNotify(1, &state);
+        }
         if (result >= 0)
             Logger::log(0, "Session::DoPortvane(): Portvane initialized successfully.");
-        if (state == PortvaneClient::kStateServiceDefsRetrieved) {
-            ScopedLock hold(m_transitionLock);
-            APIManager::GetInstance().notifyPortvaneOnline();
-        } else if (state == PortvaneClient::kStateBanned || state == PortvaneClient::kStateFailedWhiteList) {
+        if (state == PortvaneClient::kStateBanned || state == PortvaneClient::kStateFailedWhiteList)
             settings.interval = settings.slowInterval.load();
-        }
     }
     debugMode.store(savedDebugMode);
 }

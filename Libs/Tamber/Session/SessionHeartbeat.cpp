@@ -211,11 +211,7 @@ void Session::heartbeatSucceeded(Container* result)
 {
     if (m_isOffline.exchange(false)) {
         ScopedLock hold(m_transitionLock);
-        PortvaneClient* discovery = HeapSingleton<PortvaneClient>::peekInstance();
-        int32_t state = 0;
-        if (discovery != nullptr)
-            discovery->retrieveServiceDefs(state);
-        APIManager::GetInstance().notifyPortvaneOnline();
+        APIManager::GetInstance().retrieveServiceDefsAndNotify(1);
     }
     heartbeatErrorCount = 0;
     applyHeartbeatSettings(result, false);

@@ -267,13 +267,13 @@ bool COMMON::setDebugOption(int32_t option, bool value)
             discovery->alternateBuiltInId = value;
             break;
         case 8:
-            discovery->debugForceAtCapacity = value;
+            discovery->setDebugForceAtCapacity(value);
             break;
         case 9:
-            discovery->debugForceFailedWhiteList = value;
+            discovery->setDebugForceFailedWhiteList(value);
             break;
         default:
-            discovery->debugForceBanned = value;
+            discovery->setDebugForceBanned(value);
             break;
         }
         return true;

@@ -1,6 +1,7 @@
 // Service discovery inside the started SDK, against the loopback rig: what every API hears
 // of a retrieval, what "client.mzq" holds after one and keeps through broken ones, and the
-// cache-only request of a stopped network.
+// cache-only request of a stopped network; the network's state changes, the API manager's
+// discovery with its attempts and the debug switches that force a blocked answer.
 #include <unistd.h>
 
 #include <filesystem>
@@ -50,11 +51,16 @@ public:
         heard.push_back(isConfigOnly);
         APIPluggable::onServiceDefsRetrieved(isConfigOnly);
     }
+    // Counted only: the probes have no endpoint of their own to complain about.
+    void onPortvaneOnline() override { ++online; }
+    void onPortvaneOffline() override { ++offline; }
     const tamber::string& getName() override { return m_name; }
     const tamber::string& getServiceName() override { return m_service; }
     int32_t getApiId() override { return m_id; }
 
     std::vector<bool> heard;
+    int32_t online = 0;
+    int32_t offline = 0;
 
 private:
     int32_t m_id;
@@ -125,6 +131,7 @@ protected:
         return "https://" + std::string(FakeServices::kDiscoveryId) + ".localhost" +
                plain.substr(std::string("https://localhost").size());
     }
+    std::string serviceError() const { return "{\"json\": {\"header\": {\"code\": 10000, \"detailedCode\": 10006}}}"; }
     std::string clientFile() const { return TamberTest::readFile((folder / "client.mzq").string()); }
     std::string answer(const std::string& resultMembers) const
     {
@@ -325,6 +332,108 @@ TEST_F(DiscoveryInSdk, BrokenAnswersEndOfflineAndTheClientFileKeepsWhatItHeld)
     EXPECT_EQ(retrieve(), 0);
     EXPECT_EQ(state, PortvaneClient::kStateServiceDefsRetrieved);
     EXPECT_EQ(clientFile(), held);
+}
+
+TEST_F(DiscoveryInSdk, NetworkStateChangesRunDiscoveryOrAnnounceTheServicesOffline)
+{
+    // A new client has never started the network nor had its switch turned on, so the first
+    // start runs its discovery at once.
+    const PortvaneClient fresh;
+    EXPECT_EQ(fresh.networkState.load(), -1);
+    EXPECT_EQ(fresh.networkSwitch.load(), -1);
+
+    rig->script("\"/portvane/1\": " + soundAnswer());
+    // The first start runs a loop of its own: leaving the never-started state does nothing.
+    discovery->networkState = -1;
+    discovery->networkState.setState(1);
+    settle();
+    EXPECT_EQ(rig->requestCount("/portvane/1"), 0);
+    EXPECT_EQ(newsProbe.offline + newsProbe.online, 0);
+
+    // Stopped: every API hears the services went offline; setting it again does nothing more.
+    discovery->networkState.setState(0);
+    discovery->networkState.setState(0);
+    EXPECT_EQ(newsProbe.offline, 1);
+    EXPECT_EQ(otherProbe.offline, 1);
+    EXPECT_EQ(rig->requestCount("/portvane/1"), 0);
+
+    // Started again: a discovery at once, and every API hears the services are back.
+    discovery->networkState.setState(1);
+    settle();
+    EXPECT_EQ(rig->requestCount("/portvane/1"), 1);
+    EXPECT_EQ(discovery->state(), PortvaneClient::kStateServiceDefsRetrieved);
+    EXPECT_EQ(newsProbe.online, 1);
+    EXPECT_EQ(otherProbe.online, 1);
+}
+
+TEST_F(DiscoveryInSdk, TheManagersDiscoveryRetriesUntilAnAnswerCountsAndBroadcastsOnlyRetrieval)
+{
+    const struct {
+        const char* name;
+        std::string reply;
+        int32_t attempts;
+        int32_t requests;
+        int32_t state;
+        int32_t online;
+    } rows[] = {
+        {"sound", soundAnswer(), 3, 1, PortvaneClient::kStateServiceDefsRetrieved, 1},
+        {"service error", serviceError(), 3, 3, PortvaneClient::kStateOffline, 0},
+        {"service error, one attempt", serviceError(), 1, 1, PortvaneClient::kStateOffline, 0},
+        {"banned", "{\"json\": {\"header\": {\"code\": 18000, \"detailedCode\": 18002}}}", 3, 1,
+         PortvaneClient::kStateBanned, 0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        rig->reset();
+        rig->script("\"/portvane/1\": " + row.reply);
+        newsProbe.online = 0;
+        discovery->m_state = PortvaneClient::kStateOffline;
+        // A sound answer's configuration sets the pause between attempts.
+        discovery->m_sleepDuration = 0;
+        settle();
+        int32_t finalState = -100;
+        tamber::APIManager::GetInstance().retrieveServiceDefsAndNotify(row.attempts, &finalState);
+        settle();
+        EXPECT_EQ(rig->requestCount("/portvane/1"), row.requests);
+        EXPECT_EQ(finalState, row.state);
+        EXPECT_EQ(newsProbe.online, row.online);
+    }
+}
+
+TEST_F(DiscoveryInSdk, DebugSwitchesRunTheirDiscoveriesAtOnce)
+{
+    const struct {
+        int32_t option;
+        int32_t forced;
+    } rows[] = {
+        {8, PortvaneClient::kStateAtCapacity},
+        {9, PortvaneClient::kStateFailedWhiteList},
+        {10, PortvaneClient::kStateBanned},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.option);
+        rig->reset();
+        rig->script("\"/portvane/1\": " + soundAnswer());
+        newsProbe.online = newsProbe.offline = 0;
+        settle();
+        // On: the services go offline and the discovery meets the forced answer.
+        ASSERT_TRUE(common->setDebugOption(row.option, true));
+        settle();
+        EXPECT_EQ(rig->requestCount("/portvane/1"), 1);
+        EXPECT_EQ(discovery->state(), row.forced);
+        EXPECT_GE(newsProbe.offline, 1);
+        EXPECT_EQ(newsProbe.online, 0);
+        // On again: nothing more.
+        common->setDebugOption(row.option, true);
+        settle();
+        EXPECT_EQ(rig->requestCount("/portvane/1"), 1);
+        // Off: the real answer brings the services back.
+        common->setDebugOption(row.option, false);
+        settle();
+        EXPECT_EQ(rig->requestCount("/portvane/1"), 2);
+        EXPECT_EQ(discovery->state(), PortvaneClient::kStateServiceDefsRetrieved);
+        EXPECT_EQ(newsProbe.online, 1);
+    }
 }
 
 } // namespace PortvaneSdkTests

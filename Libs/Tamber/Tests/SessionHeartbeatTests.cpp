@@ -283,10 +283,10 @@ TEST_F(SessionHeartbeat, ASuccessAfterGoingOfflineMeanwhileBringsEveryApiBack)
     session->m_isOffline = true;
     EXPECT_TRUE(TamberTest::waitUntil([] { return !tamber::ThreadCommand::getInstance().hasBusyCommand(); }));
     EXPECT_FALSE(session->isOffline());
-    // Discovery found no services, yet every API was told it is online: those left without an
-    // endpoint say so.
+    // Discovery found no services, so no API is told it is online (none left without an
+    // endpoint complains).
     const std::vector<std::string> asserts = TamberTest::assertExpressions();
-    EXPECT_NE(std::find(asserts.begin(), asserts.end(), "!m_restUrl.empty()"), asserts.end());
+    EXPECT_EQ(std::find(asserts.begin(), asserts.end(), "!m_restUrl.empty()"), asserts.end());
     EXPECT_EQ(session->heartbeatErrorCount.load(), 0);
     EXPECT_EQ(session->settings.interval, 40u);
     settleDiscovery();

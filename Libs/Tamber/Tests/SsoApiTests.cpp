@@ -141,6 +141,8 @@ protected:
         sso->listener = &listener;
         discovery = HeapSingleton<PortvaneClient>::getInstance();
         savedNetworkState = discovery->networkState;
+        // The application switched networking on, as a network start does.
+        discovery->networkSwitch = 0;
         tamber::Logger::setThreshold(0);
         g_delivery = {};
     }
