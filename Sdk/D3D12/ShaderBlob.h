@@ -99,6 +99,9 @@ enum Behaviour : uint8_t
     // The strategic view's routes: the cell's hexagon placed by its matrix in the record, each
     // slot's road of the record's route piece in its route art (StrategicReference.h).
     kStrategicRoutes = 33,
+    // The terrain cache bake's decal base pass: world-space decal triangles placed into the
+    // bake's target by the bake rectangle of the slot block, in texture 0 (WorldReference.h).
+    kTerrainCacheDecal = 34,
 };
 
 inline constexpr size_t kHeaderBytes = 12;

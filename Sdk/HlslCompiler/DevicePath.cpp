@@ -55,6 +55,7 @@ constexpr NamedPath kPaths[] = {
     {"StrategicWater", B::kStrategicWater},
     {"StrategicSprites", B::kStrategicSprites},
     {"StrategicRoutes", B::kStrategicRoutes},
+    {"TerrainCacheDecal", B::kTerrainCacheDecal},
 };
 } // namespace
 
