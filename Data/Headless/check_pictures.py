@@ -38,8 +38,8 @@
   decal pass and lit like the ground) inside a hex two or more plots away from every route
   plot Data/Headless/game_messages.txt lays (its ROUTE_ADDED_TO_MAP lines); with --road, some
   game-view frame shows it inside the hexes of at least three of the road plots (ROUTE_TYPE
-  0: the road between the two cities); the route plots are left out of the ground colours'
-  plot centres;
+  0: the road between the two cities); a route plot's centre may show the road's colour in
+  place of its ground colour;
 - with a screenshots folder, every screenshot (TGA) holds the pixels of a presented frame;
   with --world too, the console's noon and midnight screenshots ("TimeOfDay12.tga",
   "TimeOfDay0.tga"), when the run took them, show those plots darker at night than at noon
@@ -586,16 +586,12 @@ def particles_near_coast(image, view, particles):
 
 def plot_pixels(width, height, view_projection):
     """(pixel x, pixel y, expected colour, plot) of the plots read: of each kind, the PLOTS_EACH
-    whose centres, projected through the view, fall nearest the frame's centre; the route plots,
-    whose centres may show the road, are not read."""
+    whose centres, projected through the view, fall nearest the frame's centre."""
     ref = world_view_reference()
     grid = ref.Grid(MAP_COLUMNS, MAP_ROWS, HEX_SIZE)
     seen = {LAND: [], WATER: []}
-    routes = route_plots()[1]
     for row in range(MAP_ROWS):
         for column in range(MAP_COLUMNS):
-            if (column, row) in routes:
-                continue
             centre = grid.plot_centre(column, row)
             x, y, _ = ref.project([centre[0], centre[1], 0.0], view_projection)
             px, py = int((x + 1) / 2 * width), int((1 - y) / 2 * height)
@@ -610,13 +606,16 @@ def close(a, b):
     return all(abs(p - q) <= COLOUR_TOLERANCE for p, q in zip(a, b))
 
 
-def world_misses(image, pixels, lights):
+def world_misses(image, pixels, lights, road=None, routes=()):
     """The checked plots whose centre does not show their ground colour under the light of
-    one of the hours (the one that fits best): empty when one hour fits every plot."""
+    one of the hours (the one that fits best), or at a route plot the road's: empty when one
+    hour fits every plot."""
     best = None
     for light in lights:
+        shows = lambda x, y, colour, plot: close(image.getpixel((x, y)), lit(colour, light)) or (
+            road is not None and plot in routes and close(image.getpixel((x, y)), lit(road, light)))
         misses = ["plot %d,%d at (%d, %d) is %s, lit %s" % (plot + (x, y, image.getpixel((x, y)), lit(colour, light)))
-                  for x, y, colour, plot in pixels if not close(image.getpixel((x, y)), lit(colour, light))]
+                  for x, y, colour, plot in pixels if not shows(x, y, colour, plot)]
         if best is None or len(misses) < len(best):
             best = misses
     return best or []
@@ -846,7 +845,7 @@ def main():
                 unseen.append("%s (%d x %d, the view %d x %d)" % ((os.path.basename(path),) + image.size + view[:2]))
             elif view:
                 pixels = pixels or plot_pixels(*view)
-                misses = world_misses(image, pixels, lights)
+                misses = world_misses(image, pixels, lights, road, routes)
                 # A frame of the free camera is held to its own view instead.
                 for index, sky_view in enumerate(skies if misses else []):
                     sky_reasons, sky_points, plots = sky_misses(image, sky_view, lights, sky)
