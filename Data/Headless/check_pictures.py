@@ -1,6 +1,6 @@
 """Checks the pictures of a headless run (README, "Pictures of the run"):
 
-    check_pictures.py [--world <Renderer.log>] <presented frames folder> [<screenshots folder>]
+    check_pictures.py [--road] [--world <Renderer.log>] <presented frames folder> [<screenshots folder>]
 
 - some presented frame shows the main menu: inside the menu's box (320 x 240, centred on the
   frame, as Data/Assets/UI/FrontEnd/FrontEnd.xml lays it out) the title and the three entries
@@ -37,6 +37,13 @@
   them and the first city shows its blocks (Data/Headless/picture_units.py: the plots from
   Automation.log, each unit's colour in its plot's hex, along its path and never back, gone after
   its removal, no unit colour where no unit stands);
+- with --world too, no game-view frame shows the run tree's road material colour
+  (cmake/AurevantRunTree.cmake, "RoadMaterial", baked into the terrain's cache pages by the
+  decal pass and lit like the ground) inside a hex two or more plots away from every route
+  plot Data/Headless/game_messages.txt lays (its ROUTE_ADDED_TO_MAP lines); with --road, some
+  game-view frame shows it inside the hexes of at least three of the road plots (ROUTE_TYPE
+  0: the road between the two cities); a route plot's centre may show the road's colour in
+  place of its ground colour;
 - with a screenshots folder, every screenshot (TGA) holds the pixels of a presented frame;
   with --world too, the console's noon and midnight screenshots ("TimeOfDay12.tga",
   "TimeOfDay0.tga"), when the run took them, show those plots darker at night than at noon
@@ -177,6 +184,11 @@ CONE_PLOTS = 3
 # and "blocks", Data/Headless/picture_units.py): cones drawn by the model passes and lit as the
 # ground is; the game view's camera starts over the units and the city, so they stand in the
 # menu's box of the world's frames.
+# The run tree's road material and the game's route plots (the road's, type 0, and the others);
+# some game-view frame shows the road in the hexes of this many road plots.
+GAME_MESSAGES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "game_messages.txt")
+ROUTE_LINE = re.compile(r"^msg ROUTE_ADDED_TO_MAP 0x8C468E3C=pair:(\d+),(\d+)(?: ROUTE_TYPE=i:(\d+))?", re.M)
+ROAD_PLOTS_SEEN = 3
 # Read inside this share of a hex's inner radius, on a grid of this many pixels, in every this
 # many game-view frames.
 HEX_READ_SHARE, HEX_READ_STEP, CONE_FRAME_EVERY = 0.8, 2, 10
@@ -319,6 +331,58 @@ def cone_colours(lights):
 
 
 
+def colour_in_hex(px, width, height, x0, y0, radius, colours):
+    """Whether one of the colours lies within the radius of (x0, y0), below the top panel, on
+    the read grid."""
+    reach = int(radius)
+    return any(0 <= int(x0) + dx < width and TOP_PANEL_HEIGHT <= int(y0) + dy < height and
+               px[int(x0) + dx, int(y0) + dy] in colours
+               for dy in range(-reach, reach + 1, HEX_READ_STEP) for dx in range(-reach, reach + 1, HEX_READ_STEP)
+               if dx * dx + dy * dy <= radius * radius)
+
+
+def road_colour(cmake=RUN_TREE_ART):
+    """The road material's plain colour the run tree's route package holds, or None."""
+    with open(cmake) as f:
+        found = re.findall(r"RoadMaterial=([0-9a-fA-F]{6})", f.read())
+    return tuple(int(found[0][i:i + 2], 16) for i in (0, 2, 4)) if found else None
+
+
+def route_plots(messages=GAME_MESSAGES):
+    """(road plots, every route plot) the game's messages lay; a route of no type is a road."""
+    with open(messages) as f:
+        routes = [(int(x), int(y), int(t or 0)) for x, y, t in ROUTE_LINE.findall(f.read())]
+    return {(x, y) for x, y, t in routes if t == 0}, {(x, y) for x, y, _ in routes}
+
+
+def near_route(plot, routes, reach=1):
+    """Whether the plot lies within `reach` plots of a route plot (columns and rows apart)."""
+    return any(abs(plot[0] - x) <= reach and abs(plot[1] - y) <= reach for x, y in routes)
+
+
+def road_colours(colour, lights):
+    """Every colour the baked road may show under one of the lights, within the tolerance."""
+    near = range(-COLOUR_TOLERANCE, COLOUR_TOLERANCE + 1)
+    exact = {lit(colour, light) for light in lights}
+    return {(r + a, g + b, bl + c) for r, g, bl in exact for a in near for b in near for c in near}
+
+
+def road_plots_seen(image, plots, colours, roads, routes):
+    """(road plots with the road's colour inside their hexes, plots far from every route with it)."""
+    if not any(colour in colours for _, colour in image.getcolors(image.size[0] * image.size[1])):
+        return [], []
+    px = image.load()
+    width, height = image.size
+    seen, stray = [], []
+    for x0, y0, radius, plot, _, _ in plots:
+        far = not near_route(plot, routes)
+        if plot not in roads and not far:
+            continue
+        if colour_in_hex(px, width, height, x0, y0, radius, colours):
+            (stray if far else seen).append(plot)
+    return seen, stray
+
+
 def hex_plots(width, height, view_projection):
     """(pixel x, pixel y, read radius, plot, water, forest) of the plots whose centres fall
     inside the frame below the top panel."""
@@ -349,12 +413,7 @@ def cone_plots(image, plots, colours):
     for x0, y0, radius, plot, water, forest in plots:
         if not (water or forest):
             continue
-        step, reach = HEX_READ_STEP, int(radius)
-        found = any(0 <= int(x0) + dx < width and TOP_PANEL_HEIGHT <= int(y0) + dy < height and
-                    px[int(x0) + dx, int(y0) + dy] in colours
-                    for dy in range(-reach, reach + 1, step) for dx in range(-reach, reach + 1, step)
-                    if dx * dx + dy * dy <= radius * radius)
-        if found:
+        if colour_in_hex(px, width, height, x0, y0, radius, colours):
             (waters if water else forests).append(plot)
     return forests, waters
 
@@ -608,13 +667,16 @@ def close(a, b):
     return all(abs(p - q) <= COLOUR_TOLERANCE for p, q in zip(a, b))
 
 
-def world_misses(image, pixels, lights):
+def world_misses(image, pixels, lights, road=None, routes=()):
     """The checked plots whose centre does not show their ground colour under the light of
-    one of the hours (the one that fits best): empty when one hour fits every plot."""
+    one of the hours (the one that fits best), or at a route plot the road's: empty when one
+    hour fits every plot."""
     best = None
     for light in lights:
+        shows = lambda x, y, colour, plot: close(image.getpixel((x, y)), lit(colour, light)) or (
+            road is not None and plot in routes and close(image.getpixel((x, y)), lit(road, light)))
         misses = ["plot %d,%d at (%d, %d) is %s, lit %s" % (plot + (x, y, image.getpixel((x, y)), lit(colour, light)))
-                  for x, y, colour, plot in pixels if not close(image.getpixel((x, y)), lit(colour, light))]
+                  for x, y, colour, plot in pixels if not shows(x, y, colour, plot)]
         if best is None or len(misses) < len(best):
             best = misses
     return best or []
@@ -759,6 +821,9 @@ def main():
     movie = False
     if args[:1] == ["--movie"]:
         movie, args = True, args[1:]
+    road_required = False
+    if args[:1] == ["--road"]:
+        road_required, args = True, args[1:]
     if args[:1] == ["--world"]:
         if len(args) < 2:
             print("--world names the run's Renderer.log")
@@ -827,6 +892,13 @@ def main():
     units_check, game_index, new_game = None, -1, True
     world_colours |= particles
     hexes, forest_frames, cones_over_water = None, [], []
+    road = road_colour() if view else None
+    if view and road is None:
+        failures.append("no road material colour in %s" % RUN_TREE_ART)
+    roads, routes = route_plots() if road else (set(), set())
+    roads_lit = road_colours(road, lights) if road else set()
+    world_colours |= roads_lit
+    road_frames, stray_roads = [], []
     flat = flat_map_colours() if view and strategic_shown(log) else None
     if view and strategic_shown(log) and not flat:
         failures.append("no strategic terrain or parchment colours in %s" % RUN_TREE_ART)
@@ -861,7 +933,7 @@ def main():
                 unseen.append("%s (%d x %d, the view %d x %d)" % ((os.path.basename(path),) + image.size + view[:2]))
             elif view:
                 pixels = pixels or plot_pixels(*view, occupied)
-                misses = world_misses(image, pixels, lights)
+                misses = world_misses(image, pixels, lights, road, routes)
                 if not misses and games:
                     # A frame of the game's first view: its units and blocks.
                     hexes = hexes or hex_plots(*view)
@@ -900,6 +972,12 @@ def main():
                     forest_frames.append((os.path.basename(path), len(forests)))
                 if waters:
                     cones_over_water.append("%s (plot %d,%d)" % ((os.path.basename(path),) + waters[0]))
+                if roads_lit and game_views % CONE_FRAME_EVERY == 1:
+                    seen, stray = road_plots_seen(image, hexes, roads_lit, roads, routes)
+                    if len(seen) >= ROAD_PLOTS_SEEN:
+                        road_frames.append((os.path.basename(path), sorted(seen)))
+                    if stray:
+                        stray_roads.append("%s (plot %d,%d)" % ((os.path.basename(path),) + stray[0]))
     if movie and not movie_frames:
         failures.append("no presented frame shows the start-up movie's bars %s" %
                         ", ".join("%s at (%d, %d)" % (rgb, x, y) for x, y, rgb in movie_pixels or []))
@@ -974,6 +1052,15 @@ def main():
     if cones_over_water:
         failures.append("%d game-view frames show cones over water, first %s" %
                         (len(cones_over_water), cones_over_water[0]))
+    if view and game_views and roads_lit and not road_frames and road_required:
+        failures.append("no game-view frame shows the road's colour %s inside the hexes of %d of the road plots %s" %
+                        (road, ROAD_PLOTS_SEEN, ", ".join("%d,%d" % p for p in sorted(roads))))
+    elif road_frames:
+        print("the road in %d of the game-view frames read, first %s inside road plots %s" %
+              (len(road_frames), road_frames[0][0], ", ".join("%d,%d" % p for p in road_frames[0][1])))
+    if stray_roads:
+        failures.append("%d game-view frames show the road's colour far from every route plot, first %s" %
+                        (len(stray_roads), stray_roads[0]))
     if len(args) > 1:
         shots = sorted(glob.glob(os.path.join(args[1], "*.tga")))
         if not shots:

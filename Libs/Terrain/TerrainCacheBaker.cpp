@@ -487,6 +487,9 @@ void TerrainCacheBaker::BakeCell(const TerrainBakeRequest& request, const Terrai
         stream.ClearRT(target, zero);
     stream.BeginCommandSet(SetDesc(kDecalBase, colours, 3, 0), "TerrainCacheBake_DecalBasePass");
     stream.SetResource(0, slot.baseInstance);
+    // The decal draws read the bake rectangle from their instance's set: the slot's replaces it.
+    if (m_DecalPool.GetRectConstants() && slot.baseConstants)
+        stream.SetResource(m_DecalPool.GetRectConstants(), slot.baseConstants);
     stream.AddNodeDraws(drawList.GetSlot(), 1, request.bakeSlotBit);
     stream.EndCommandSet();
 
@@ -521,6 +524,8 @@ void TerrainCacheBaker::BakeCell(const TerrainBakeRequest& request, const Terrai
 
     stream.BeginCommandSet(SetDesc(kDecalHeight, &resolved, 1, 0), "TerrainCacheBake_DecalHeightPass");
     stream.SetResource(0, slot.heightInstance);
+    if (m_DecalPool.GetRectConstants() && slot.heightConstants)
+        stream.SetResource(m_DecalPool.GetRectConstants(), slot.heightConstants);
     stream.AddNodeDraws(drawList.GetSlot(), 2, request.bakeSlotBit);
     stream.EndCommandSet();
 

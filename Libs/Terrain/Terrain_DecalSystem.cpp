@@ -141,16 +141,25 @@ bool TerrainDecalVertexPool::Create(uint32_t worker)
     m_bShaderConstructed = Graphics::ShaderRegistry::ConstructShaderSet("TerrainDecalShader", view);
     m_uShaderInstance = m_bShaderConstructed ? view.instance : 0;
     m_uHandleSet = Graphics::Renderer::CreateHandleSet(kDrawKind, m_uShaderInstance, nullptr, 0);
+    m_uRectConstants = Graphics::Renderer::CreateConstantSet(kRectConstantType, kRectConstantBytes);
+    m_uDrawInstance =
+        m_uRectConstants ? Graphics::Renderer::CreateShaderPackageInstance(&m_uRectConstants, 1, kDrawKind) : 0;
     m_Buffers[0] = {Graphics::Renderer::CreateVertexBuffer(2, kVertexFormat, kBufferVertices, nullptr, 0, 0), 0,
                     nullptr};
     m_uBufferCount = m_Buffers[0].handle ? 1 : 0;
-    return m_uHandleSet != 0 && m_uBufferCount == 1;
+    return m_uHandleSet != 0 && m_uDrawInstance != 0 && m_uBufferCount == 1;
 }
 
 void TerrainDecalVertexPool::Release()
 {
     if (m_uHandleSet)
         Graphics::Renderer::ReleaseHandleSet(m_uHandleSet);
+    // An instance gives back the constant set it was made with; a lone set goes by itself.
+    if (m_uDrawInstance)
+        Graphics::Renderer::ReleaseShaderPackageInstance(m_uDrawInstance);
+    else if (m_uRectConstants)
+        Graphics::Renderer::ReleaseConstantSet(m_uRectConstants);
+    m_uDrawInstance = m_uRectConstants = 0;
     if (m_bShaderConstructed)
     {
         Graphics::ShaderRegistry::ShaderPackageInstanceView view = {};
@@ -258,11 +267,12 @@ bool TerrainDecalBatcher::DrawBatch(const TerrainDecalRecord* first, const Terra
         return false;
     if (drawList.GetDrawCapacity() - drawList.GetDrawCount() < 2)
         return false;
-    const uint16_t handleSet = m_Pool.GetHandleSet();
-    if (handleSet)
+    // Draws name the package instance: a handle set's number would name another package's.
+    const uint16_t instance = m_Pool.GetHandleSet() ? m_Pool.GetDrawInstance() : 0;
+    if (instance)
     {
-        drawList.AddDraw(id, handleSet, static_cast<uint16_t>(query.decalMipDebug), kBasePass, query.bakeSlotBit, 0);
-        drawList.AddDraw(id, handleSet, kHeightPassSubFlag, kHeightPass, query.bakeSlotBit, 0);
+        drawList.AddDraw(id, instance, static_cast<uint16_t>(query.decalMipDebug), kBasePass, query.bakeSlotBit, 0);
+        drawList.AddDraw(id, instance, kHeightPassSubFlag, kHeightPass, query.bakeSlotBit, 0);
     }
     return true;
 }

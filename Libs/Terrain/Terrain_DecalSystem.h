@@ -48,6 +48,12 @@ public:
     Buffer* TakeRoom(uint32_t count, uint32_t worker);
 
     uint16_t GetHandleSet() const { return m_uHandleSet; }
+    // The package instance the bake's draws name (the renderer reads a draw's set as an
+    // instance): the decal shader's, with one constant set of the bake slots' type and size,
+    // which a bake's command set replaces with its slot's (the bake rectangle).
+    uint16_t GetDrawInstance() const { return m_uDrawInstance; }
+    uint16_t GetRectConstants() const { return m_uRectConstants; }
+    static constexpr uint32_t kRectConstantType = 2, kRectConstantBytes = 32;
     uint32_t GetBufferCount() const { return m_uBufferCount; }
     const Buffer& GetBuffer(uint32_t index) const { return m_Buffers[index]; }
     bool IsFrameOpen() const { return m_iFrameOpen != 0; }
@@ -57,6 +63,8 @@ private:
     uint32_t m_uBufferCount = 0;
     Buffer m_Buffers[kMaxBuffers] = {};
     uint16_t m_uShaderInstance = 0;
+    uint16_t m_uRectConstants = 0;
+    uint16_t m_uDrawInstance = 0;
     uint16_t m_uHandleSet = 0;
     bool m_bShaderConstructed = false;
 };

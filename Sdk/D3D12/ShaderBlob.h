@@ -108,6 +108,9 @@ enum Behaviour : uint8_t
     kBloomCompositeOneKey = 38,  // the same, graded by one colour key
     kBloomCompositeTwoKeys = 39, // the same, graded by two colour keys
     kColorKeyGrade = 40,         // the scene graded by its colour keys
+    // The terrain cache bake's decal base pass: world-space decal triangles placed into the
+    // bake's target by the bake rectangle of the slot block, in texture 0 (WorldReference.h).
+    kTerrainCacheDecal = 41,
 };
 
 inline constexpr size_t kHeaderBytes = 12;

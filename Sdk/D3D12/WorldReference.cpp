@@ -21,6 +21,10 @@ constexpr uint32_t kMatrixBytes = 64;
 constexpr uint32_t kCellRecordBytes = 40;    // what the terrain form reads of the record
 constexpr uint32_t kTerrainBlockBytes = 112; // the matrix, then the two texture rows at 80 and 96
 constexpr uint32_t kCopyOffsetAt = 32;       // of the record: the map copy's offset
+constexpr uint32_t kPageRectAt = 48;         // of the record: the cell page's world rectangle
+constexpr uint32_t kPagedRecordBytes = 64;
+constexpr uint32_t kBakeRectAt = 16; // of the bake slot's block (b7)
+constexpr uint32_t kBakeBlockBytes = 32;
 constexpr UINT kGroundTextureEntry = 16;
 
 struct Matrix
@@ -45,6 +49,29 @@ bool ReadViewProjection(const RasterProgram& program, const D3D12Test::DrawLogEn
     if (!block)
         return false;
     out.Read(block + kViewProjectionOffset);
+    return true;
+}
+
+// The cache bake's decal placement: the bake rectangle (min x, min y, max x, max y of the world)
+// of the slot's block onto the whole target, min y at its top row, as a matrix of the row-vector
+// form. An empty or non-finite rectangle places nothing.
+bool ReadBakeRect(const RasterProgram& program, const D3D12Test::DrawLogEntry& entry, Matrix& out)
+{
+    const uint8_t* block = ConstantBytes(program, entry, kTerrainBlockRegister, kBakeBlockBytes);
+    if (!block)
+        return false;
+    float rect[4];
+    std::memcpy(rect, block + kBakeRectAt, sizeof(rect));
+    const float w = rect[2] - rect[0], h = rect[3] - rect[1];
+    if (!(w > 0.0f) || !(h > 0.0f) || !std::isfinite(w) || !std::isfinite(h))
+        return false;
+    out = Matrix{};
+    out.m[0][0] = 2.0f / w;
+    out.m[1][1] = -2.0f / h;
+    out.m[3][0] = -1.0f - 2.0f * rect[0] / w;
+    out.m[3][1] = 1.0f + 2.0f * rect[1] / h;
+    out.m[3][2] = 0.5f;
+    out.m[3][3] = 1.0f;
     return true;
 }
 
@@ -114,6 +141,7 @@ public:
         m_hexToWorld.Read(terrain);
         std::memcpy(m_groundRows, terrain + 80, sizeof(m_groundRows));
         m_terrain = true;
+        ReadPageRect(ConstantBytes(m_program, entry, kRecordRegister, kPagedRecordBytes));
         return true;
     }
 
@@ -123,6 +151,8 @@ public:
     // Whether the view's light falls on the corners: the ground and models are lit, the plain
     // world form and particles carry their own colour.
     bool Lit() const { return m_terrain || m_model; }
+    // Whether the cell's baked page (texture 0) lies over the ground colours.
+    bool Paged() const { return m_paged; }
 
     bool Fetch(uint64_t index, float world[3], float varyings[6]) const
     {
@@ -173,6 +203,22 @@ public:
     }
 
 private:
+    // A record long enough to name its page's rectangle, of positive extent, lays the page over
+    // the ground; a shorter one, or an empty rectangle, shows the ground alone.
+    void ReadPageRect(const uint8_t* record)
+    {
+        if (!record)
+            return;
+        float rect[4];
+        std::memcpy(rect, record + kPageRectAt, sizeof(rect));
+        const float w = rect[2] - rect[0], h = rect[3] - rect[1];
+        if (!(w > 0.0f) || !(h > 0.0f) || !std::isfinite(w) || !std::isfinite(h))
+            return;
+        m_pageRows[0] = 1.0f / w, m_pageRows[1] = -rect[0] / w;
+        m_pageRows[2] = 1.0f / h, m_pageRows[3] = -rect[1] / h;
+        m_paged = true;
+    }
+
     bool PrepareParticle()
     {
         constexpr uint32_t kFloat4 = 2, kFloat3 = 6;
@@ -222,6 +268,8 @@ private:
             const float* row = m_groundRows[i];
             varyings[4 + i] = world[0] * row[0] + world[1] * row[1] + row[2];
         }
+        varyings[6] = world[0] * m_pageRows[0] + m_pageRows[1];
+        varyings[7] = world[1] * m_pageRows[2] + m_pageRows[3];
         world[0] += m_copyOffset[0];
         world[1] += m_copyOffset[1];
         return std::isfinite(world[0]) && std::isfinite(world[1]);
@@ -237,6 +285,8 @@ private:
     float m_copyOffset[2] = {0.0f, 0.0f};
     Matrix m_hexToWorld{};
     float m_groundRows[2][4] = {};
+    bool m_paged = false;
+    float m_pageRows[4] = {}; // u = x a + b, v = y c + d of the page
 };
 
 // A corner as the triangles that share it take it: placed on the screen, or not placeable.
@@ -290,6 +340,7 @@ class WorldPixels final : public PixelProgram
 {
 public:
     const TextureSource* texture = nullptr; // null: the corner's colour alone
+    const TextureSource* page = nullptr;    // a terrain cell's baked page, over the ground by its alpha
 
     bool Shade(const float* varyings, int64_t, int64_t, float out[4]) const override
     {
@@ -298,6 +349,14 @@ public:
         {
             float texel[4];
             texture->Sample(varyings[4], varyings[5], texel);
+            if (page)
+            {
+                float baked[4];
+                page->Sample(varyings[6], varyings[7], baked);
+                const float a = Saturate(baked[3]);
+                for (int i = 0; i < 3; ++i)
+                    texel[i] += (baked[i] - texel[i]) * a;
+            }
             for (int i = 0; i < 4; ++i)
                 out[i] *= texel[i];
         }
@@ -341,7 +400,7 @@ bool IsWorldBehaviour(uint8_t behaviour)
     return behaviour == D3D12ShaderBlob::kWorldMesh || behaviour == D3D12ShaderBlob::kWorldModel ||
            behaviour == D3D12ShaderBlob::kWorldParticle || behaviour == D3D12ShaderBlob::kStrategicTerrain ||
            behaviour == D3D12ShaderBlob::kStrategicWater || behaviour == D3D12ShaderBlob::kStrategicSprites ||
-           behaviour == D3D12ShaderBlob::kStrategicRoutes;
+           behaviour == D3D12ShaderBlob::kStrategicRoutes || behaviour == D3D12ShaderBlob::kTerrainCacheDecal;
 }
 
 bool DrawWorld(const RasterProgram& program, const D3D12Test::DrawLogEntry& entry, const Targets& targets)
@@ -356,7 +415,10 @@ bool DrawWorld(const RasterProgram& program, const D3D12Test::DrawLogEntry& entr
         return false;
     Matrix viewProjection;
     CornerSource corners(program, entry);
-    if (!ReadViewProjection(program, entry, viewProjection) || !corners.Prepare(entry))
+    const bool placed = program.behaviour == D3D12ShaderBlob::kTerrainCacheDecal
+                            ? ReadBakeRect(program, entry, viewProjection)
+                            : ReadViewProjection(program, entry, viewProjection);
+    if (!placed || !corners.Prepare(entry))
         return false;
     uint64_t indexBytes = 0;
     const uint8_t* indices =
@@ -367,10 +429,13 @@ bool DrawWorld(const RasterProgram& program, const D3D12Test::DrawLogEntry& entr
     WorldPixels pixels;
     if (program.textureTable != D3D12ShaderBlob::kNoTextureTable)
         pixels.texture = &texture;
+    const TextureSource page = corners.Paged() ? FindTexture(program, entry, 0) : TextureSource{};
+    if (pixels.texture && page.present)
+        pixels.page = &page;
     float light[3] = {1.0f, 1.0f, 1.0f};
     if (corners.Lit())
         ReadLight(program, entry, light);
-    TriangleDrawer drawer(program, entry, targets, pixels, 6);
+    TriangleDrawer drawer(program, entry, targets, pixels, pixels.page ? 8 : 6);
     // Corners shared by several triangles (a mesh's usual case) are placed once a draw.
     CornerCache& cache = Cache(corners.VertexCount());
     ForEachTriangle(entry, [&](const UINT* at) {

@@ -20,6 +20,13 @@
 //     of the ground-colour texture's coordinates (u = x a + y b + c of the world position, and
 //     v alike), taken before the copy's offset moves the corner. The corner's colour is white;
 //     the texture is table entry 16, the map's ground colours (entries 0-15 are cache pages).
+//     A record of 64 bytes whose bytes 48-63 give the cell page's world rectangle (min x, min y,
+//     max x, max y; min y the page's top row) lays texture 0, the cell's baked page, over the
+//     ground by the page's alpha, where the bake's decals cover it.
+// - cache decal form (kTerrainCacheDecal): the world form's POSITION (x, y) placed onto the whole
+//   target by the bake rectangle at bytes 16-31 of b7 (the bake slot's block; min x, min y, max
+//   x, max y, min y at the top row), in texture 0 at TEXCOORD0, unlit, blended as the pipeline
+//   says into render target 0 (the base colour; the fog and specular targets are left alone).
 // - model form (kWorldModel): the world form's vertices in the model's own space, placed by the
 //   object-to-world matrix in the first 64 bytes of the draw's record (b0);
 // - particle form (kWorldParticle): POSITION four floats, the particle's centre; TEXCOORD1's

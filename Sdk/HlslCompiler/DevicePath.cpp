@@ -62,6 +62,7 @@ constexpr NamedPath kPaths[] = {
     {"BloomCompositeOneKey", B::kBloomCompositeOneKey},
     {"BloomCompositeTwoKeys", B::kBloomCompositeTwoKeys},
     {"ColorKeyGrade", B::kColorKeyGrade},
+    {"TerrainCacheDecal", B::kTerrainCacheDecal},
 };
 } // namespace
 

@@ -207,6 +207,50 @@ TEST_F(TerrainCacheBakerTest, ACellBakeRecordsEveryPassInOrder)
     EXPECT_EQ(Baked().flags & (kTerrainCellBakeNeeded | kTerrainCellDecalDirty), 0);
 }
 
+// The decal draws name the pool's instance, whose constant set the decal passes replace with
+// the bake slot's (the rectangle the bake writes): without it the decals land nowhere in the
+// bake's targets.
+TEST_F(TerrainCacheBakerTest, DecalPassesHandTheirDrawsTheSlotsRectangle)
+{
+    const TerrainDecalVertexPool& pool = m_Baker.GetDecalPool();
+    ASSERT_NE(pool.GetRectConstants(), 0);
+    ASSERT_NE(pool.GetDrawInstance(), 0);
+    const uint16_t base = Graphics::Renderer::CreateConstantSet(TerrainDecalVertexPool::kRectConstantType,
+                                                                TerrainDecalVertexPool::kRectConstantBytes);
+    const uint16_t height = Graphics::Renderer::CreateConstantSet(TerrainDecalVertexPool::kRectConstantType,
+                                                                  TerrainDecalVertexPool::kRectConstantBytes);
+    ASSERT_NE(base, 0);
+    ASSERT_NE(height, 0);
+    TerrainBakeSlot slot = {};
+    slot.baseConstants = base;
+    slot.heightConstants = height;
+    m_Baker.BakeCell(Request(0), slot, m_Stores, m_Table, *m_pStream, *m_pDrawList, 0);
+    m_pStream->SubmitAll();
+    const GraphicsTest::RecordedFrame frame = GraphicsTest::RecordedFrame::Read();
+    const std::pair<const char*, uint16_t> passes[2] = {{"TerrainCacheBake_DecalBasePass", base},
+                                                        {"TerrainCacheBake_DecalHeightPass", height}};
+    for (const auto& [name, constants] : passes)
+    {
+        SCOPED_TRACE(name);
+        const GraphicsTest::RecordedSet* set = Find(frame, name);
+        ASSERT_NE(set, nullptr);
+        const std::pair<uint16_t, uint16_t> clone{pool.GetRectConstants(), constants};
+        EXPECT_NE(std::find(set->bindings.begin(), set->bindings.end(), clone), set->bindings.end());
+        ASSERT_EQ(set->ranges.size(), 1u);
+        for (const auto& draw : set->ranges[0].draws)
+            EXPECT_EQ(draw.record.shaderSet, pool.GetDrawInstance());
+    }
+    // The rectangle itself: the bake's cell box moved by the request's offset.
+    const float* rect = reinterpret_cast<const float*>(Graphics::Renderer::MapBuffer(base));
+    ASSERT_NE(rect, nullptr);
+    const TerrainCell& cell = Baked();
+    const float w = cell.box.maxX - cell.box.minX;
+    EXPECT_FLOAT_EQ(rect[4], cell.box.minX - 0.25f * w);
+    EXPECT_FLOAT_EQ(rect[6], cell.box.maxX - 0.25f * w);
+    Graphics::Renderer::ReleaseConstantSet(base);
+    Graphics::Renderer::ReleaseConstantSet(height);
+}
+
 TEST_F(TerrainCacheBakerTest, MaterialPassesDrawOnlyRangesWithTriangles)
 {
     const GraphicsTest::RecordedFrame frame = Bake(Request(0));

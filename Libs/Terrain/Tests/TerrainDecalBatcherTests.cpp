@@ -168,7 +168,7 @@ TEST_F(TerrainDecalBatcherTest, EqualKeysShareADrawAndPathDecalsDrawAlone)
         EXPECT_EQ(entries[i].maskA, i % 2 ? 2u : 1u) << "base, then height pass";
         EXPECT_EQ(entries[i].maskB, 0x10u);
         EXPECT_EQ(entries[i].method, i % 2 ? 2 : 1);
-        EXPECT_EQ(entries[i].shaderSet, m_Pool.GetHandleSet());
+        EXPECT_EQ(entries[i].shaderSet, m_Pool.GetDrawInstance()) << "the renderer reads the set as an instance";
     }
     const Graphics::DrawState& shared = State(entries[0].state);
     EXPECT_EQ(shared.shaderPackage, 77);

@@ -158,6 +158,37 @@ bool In(UINT x, UINT y, UINT left, UINT top, UINT right, UINT bottom)
     return x >= left && x < right && y >= top && y < bottom;
 }
 
+// The terrain cell form's layout: hex offsets, then the packed height word.
+Layout CellLayout()
+{
+    return {{{"POSITION", 0, DXGI_FORMAT(38), 0, 0, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0},
+             {"TEXCOORD", 0, DXGI_FORMAT_R32_UINT, 0, 4, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0}},
+            8};
+}
+
+// Offsets (0, 0), (2, 0), (0, 2), (2, 2) from the origin; height 0 (half 0).
+std::vector<uint8_t> CellSquare()
+{
+    std::vector<uint8_t> vertices;
+    for (int c = 0; c < 4; ++c)
+    {
+        Append<int16_t>(vertices, {int16_t(2 * (c & 1)), int16_t(2 * (c >> 1))});
+        Append<uint32_t>(vertices, {0u});
+    }
+    return vertices;
+}
+
+// A hex (q, r) at (q, r): A = (1, 0), B = (0, 1), C = 0, O = 0. The ground texture spans world
+// x -1..1 (u = (x + 1) / 2) and y -1..1 (v = (y + 1) / 2).
+std::vector<uint8_t> UnitHexTerrain()
+{
+    std::vector<uint8_t> terrain;
+    Append<float>(terrain, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1});
+    Append<float>(terrain, {0, 0, 0, 0});
+    Append<float>(terrain, {0.5f, 0, 0.5f, 0, 0, 0.5f, 0.5f, 0});
+    return terrain;
+}
+
 // The world form: a unit square (0..1 in x and y) through the view-projection, coloured by its
 // corners' colour or by texture 0 at its texture coordinates.
 TEST_F(WorldReferenceTest, WorldPositionsGoThroughTheViewBlocksViewProjection)
@@ -235,25 +266,13 @@ TEST_F(WorldReferenceTest, DecorationCornersWithoutColourShowTheirTextureBlended
 // position; a draw without the view block draws nothing.
 TEST_F(WorldReferenceTest, TerrainCellsArePlacedFromTheirHexOriginAndColouredByTheGround)
 {
-    const Layout cell{{{"POSITION", 0, DXGI_FORMAT(38), 0, 0, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0},
-                       {"TEXCOORD", 0, DXGI_FORMAT_R32_UINT, 0, 4, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0}},
-                      8};
-    // Offsets (0, 0), (2, 0), (0, 2), (2, 2) from the origin (-1, -1); height 0 (half 0).
-    std::vector<uint8_t> vertices;
-    for (int c = 0; c < 4; ++c)
-    {
-        Append<int16_t>(vertices, {int16_t(2 * (c & 1)), int16_t(2 * (c >> 1))});
-        Append<uint32_t>(vertices, {0u});
-    }
+    const Layout cell = CellLayout();
+    // The square from the origin (-1, -1).
+    const std::vector<uint8_t> vertices = CellSquare();
     const std::vector<uint16_t> indices = {0, 1, 2, 2, 1, 3};
     std::vector<uint8_t> record;
     Append<int32_t>(record, {0, 0, -1, -1});
-    // A hex (q, r) at (q, r): A = (1, 0), B = (0, 1), C = 0, O = 0. The ground texture spans
-    // world x -1..1 (u = (x + 1) / 2) and y -1..1 (v = (y + 1) / 2).
-    std::vector<uint8_t> terrain;
-    Append<float>(terrain, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1});
-    Append<float>(terrain, {0, 0, 0, 0});
-    Append<float>(terrain, {0.5f, 0, 0.5f, 0, 0, 0.5f, 0.5f, 0});
+    const std::vector<uint8_t> terrain = UnitHexTerrain();
     Write(kRecordAt, record.data(), record.size());
     Write(kTerrainAt, terrain.data(), terrain.size());
     // Ground: land (green) on the left, water (blue) on the right; texture 0 must not be read.
@@ -278,6 +297,89 @@ TEST_F(WorldReferenceTest, TerrainCellsArePlacedFromTheirHexOriginAndColouredByT
     BindView(false);
     Draw(cell, true, vertices, indices);
     ExpectPixels("no view block", [](UINT, UINT) { return kClear; });
+}
+
+// A record naming its page's world rectangle (bytes 48-63) lays the cell's baked page (texture
+// 0) over the ground by the page's alpha: where the bake's decals covered it, they show.
+TEST_F(WorldReferenceTest, TerrainCellsShowTheirBakedPageOverTheGroundWhereItCovers)
+{
+    const Layout cell = CellLayout();
+    const std::vector<uint8_t> vertices = CellSquare();
+    const std::vector<uint8_t> terrain = UnitHexTerrain();
+    Write(kTerrainAt, terrain.data(), terrain.size());
+    SetTexture(kGroundEntry, 2, 1, {0xFF338C4Du, 0xFF994019u});
+    // The page: a road (opaque red) in its top-left quarter, nothing (alpha 0) elsewhere.
+    SetTexture(0, 2, 2, {0xFF0000FFu, 0x00FFFFFFu, 0x00FFFFFFu, 0x00FFFFFFu});
+    Write(kViewAt, ScaleMove(1.0f, 0.0f, 0.0f).data(), 64);
+    const auto ground = [](UINT x, UINT) { return x < 8 ? 0xFF338C4Du : 0xFF994019u; };
+    struct Case
+    {
+        const char* name;
+        float rect[4];
+        std::function<uint32_t(UINT, UINT)> expected;
+    };
+    const Case cases[] = {
+        // The page over the whole cell: world y -1..0 is the page's top row, drawn at the
+        // target's bottom half (the view keeps y up).
+        {"page over the cell",
+         {-1, -1, 1, 1},
+         [&](UINT x, UINT y) { return x < 8 && y >= 8 ? 0xFF0000FFu : ground(x, y); }},
+        // The page over world -1..3 x -1..3: its red quarter covers the cell's whole width and height.
+        {"a larger page", {-1, -1, 3, 3}, [](UINT, UINT) { return 0xFF0000FFu; }},
+        {"an empty rectangle", {1, -1, 1, 1}, ground},
+        {"no rectangle", {0, 0, 0, 0}, ground},
+    };
+    for (const Case& c : cases)
+    {
+        std::vector<uint8_t> record;
+        Append<int32_t>(record, {0, 0, -1, -1, 0, 0, 0, 0});
+        Append<float>(record, {0, 0, 0, 0, c.rect[0], c.rect[1], c.rect[2], c.rect[3]});
+        Write(kRecordAt, record.data(), record.size());
+        Draw(cell, true, vertices, {0, 1, 2, 2, 1, 3});
+        ExpectPixels(c.name, c.expected);
+    }
+}
+
+// The cache bake's decal form: world positions onto the whole target by the bake rectangle of
+// b7 (min y at the top row), in texture 0 blended over the target; the view block is not read,
+// an empty rectangle draws nothing.
+TEST_F(WorldReferenceTest, CacheDecalsArePlacedOntoTheBakeTargetByTheBakeRectangle)
+{
+    m_behaviour = D3D12ShaderBlob::kTerrainCacheDecal;
+    const Layout decal{{{"POSITION", 0, DXGI_FORMAT(16), 0, 0, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0},
+                        {"TEXCOORD", 0, DXGI_FORMAT(16), 0, 8, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0}},
+                       16};
+    // A road piece over world x 10..12, y 20..21; its texture opaque red on the left half
+    // (u < 0.5), transparent on the right.
+    std::vector<uint8_t> piece;
+    for (int c = 0; c < 4; ++c)
+        Append<float>(piece, {10.0f + 2.0f * float(c & 1), 20.0f + float(c >> 1), float(c & 1), float(c >> 1)});
+    SetTexture(0, 2, 1, {0xFF0000FFu, 0x0000FF00u});
+    m_blend = D3D12Test::PictureAlphaBlend();
+    BindView(false);
+    struct Case
+    {
+        const char* name;
+        float rect[4];
+        std::function<uint32_t(UINT, UINT)> expected;
+    };
+    const Case cases[] = {
+        {"the bake of 10..14 x 20..24",
+         {10, 20, 14, 24},
+         [](UINT x, UINT y) { return In(x, y, 0, 0, 4, 4) ? 0xFF0000FFu : kClear; }},
+        {"the bake of 8..12 x 19..21",
+         {8, 19, 12, 21},
+         [](UINT x, UINT y) { return In(x, y, 8, 8, 12, 16) ? 0xFF0000FFu : kClear; }},
+        {"a bake elsewhere", {0, 0, 4, 4}, [](UINT, UINT) { return kClear; }},
+        {"an empty rectangle", {10, 20, 10, 24}, [](UINT, UINT) { return kClear; }},
+    };
+    for (const Case& c : cases)
+    {
+        const float block[8] = {0.0078125f, 0.0078125f, 0, 0, c.rect[0], c.rect[1], c.rect[2], c.rect[3]};
+        Write(kTerrainAt, block, sizeof(block));
+        Draw(decal, true, piece, {0, 1, 2, 2, 1, 3});
+        ExpectPixels(c.name, c.expected);
+    }
 }
 
 // The view's light (bytes 144-159 of the view block: sun colour, exposure) falls on the

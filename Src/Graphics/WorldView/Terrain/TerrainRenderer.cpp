@@ -23,7 +23,10 @@ constexpr uint32_t kTerrainPackage = 66;
 // The grid-to-world matrix, the world bounds' minimum, columns and width, the ground rows.
 constexpr uint32_t kFrameConstantBytes = 112;
 // The cell, its hex origin, four cache levels, then the map copy offset of its colour draws.
-constexpr uint16_t kCellRecordBytes = 48;
+constexpr uint16_t kCellRecordBytes = 64;
+// Of the record: the world rectangle the cell's page was baked over (its box), which the colour
+// draws read the page through.
+constexpr uint32_t kPageRectAt = 48;
 constexpr uint32_t kCopyOffsetAt = 32;
 constexpr uint32_t kDrawListEntries = 4096;
 constexpr uint32_t kDrawListConstants = 65536;
@@ -289,6 +292,8 @@ void TerrainRenderer::CullAndBuildDrawList(uint32_t worker, const RenderView& vi
         // The hex origin the cell's vertex offsets count from.
         std::memcpy(record + 8, &cell.q, 4);
         std::memcpy(record + 12, &cell.r, 4);
+        const float pageRect[4] = {cell.box.minX, cell.box.minY, cell.box.maxX, cell.box.maxY};
+        std::memcpy(record + kPageRectAt, pageRect, sizeof pageRect);
         uint16_t textures[16] = {};
         const bool main = (u & mainMask) != 0;
         if (main)
