@@ -1040,8 +1040,12 @@ TEST(AppScreenshots, NumberedDefaultsPlainNamesAndHostileNamesStayInside)
             {
                 Check(fs::exists(shots / "Vlq6Screen0002.tga"), "empty name did not write Vlq6Screen0002.tga");
                 const std::string check = std::string(AUREVANT_SOURCE_DIR) + "/Src/App/Tests/Fixtures/check_tga.py";
+                // The presented frame's size: the device's output offers no mode as small as the
+                // monitor, and the screenshot copies the frame the window shows.
+                const std::string size = std::to_string(Graphics::Renderer::GetBackBufferWidth()) + " " +
+                                         std::to_string(Graphics::Renderer::GetBackBufferHeight());
                 const int status = std::system(
-                    ("python3 '" + check + "' '" + (shots / "Vlq6Screen0002.tga").string() + "' 320 200").c_str());
+                    ("python3 '" + check + "' '" + (shots / "Vlq6Screen0002.tga").string() + "' " + size).c_str());
                 Check(WIFEXITED(status) && WEXITSTATUS(status) == 0, "TGA check failed");
                 RequestScreenshot(u"plain name");
                 phase = 3;
