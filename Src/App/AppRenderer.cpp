@@ -100,6 +100,12 @@ struct FinalPass
     uint16_t shaderSet = 0;
     uint32_t state = 0;
     Graphics::TextureHandle source = 0;
+    // The set's pipeline takes a depth view, which the device holds to the back buffer's size:
+    // a depth of its own when the frame's targets have another size (a window of another size
+    // than the render options'), else the frame's own.
+    Graphics::DepthTargetHandle depth = 0;
+    uint32_t depthWidth = 0;
+    uint32_t depthHeight = 0;
     Blitter blitter;
     bool blitterMade = false;
 };
@@ -132,6 +138,38 @@ Graphics::TextureHandle SceneColor(bool strategic)
 {
     const bool drawn = strategic || (WorldView_IsCreated() && WorldView_GetLastRenderInfo().submitted);
     return drawn ? RenderGlobals::AcquireTargets().mainColor : 0;
+}
+
+void ReleaseFinalPassDepth()
+{
+    if (g_final.depth)
+        Graphics::Renderer::ReleaseDepthTarget(g_final.depth);
+    g_final.depth = 0;
+    g_final.depthWidth = g_final.depthHeight = 0;
+}
+
+// The depth the final pass binds with the back buffer: one of the back buffer's size.
+Graphics::DepthTargetHandle FinalPassDepth(const RenderTargetBlock& targets)
+{
+    const uint32_t width = Graphics::Renderer::GetBackBufferWidth();
+    const uint32_t height = Graphics::Renderer::GetBackBufferHeight();
+    if (int64_t(width) == targets.width && int64_t(height) == targets.height)
+    {
+        ReleaseFinalPassDepth();
+        return targets.primaryDepthBuffer;
+    }
+    if (!g_final.depth || g_final.depthWidth != width || g_final.depthHeight != height)
+    {
+        ReleaseFinalPassDepth();
+        Graphics::DepthTargetDesc depth;
+        depth.width = width;
+        depth.height = height;
+        depth.format = static_cast<uint32_t>(targets.depthFormat);
+        g_final.depth = Graphics::Renderer::CreateDepthTarget(depth, 1);
+        g_final.depthWidth = g_final.depth ? width : 0;
+        g_final.depthHeight = g_final.depth ? height : 0;
+    }
+    return g_final.depth;
 }
 
 void ReleaseFinalPassState()
@@ -177,6 +215,7 @@ bool PrepareFinalPass(Graphics::TextureHandle source)
 void ReleaseFinalPass()
 {
     ReleaseFinalPassState();
+    ReleaseFinalPassDepth();
     if (g_final.shaderSet)
         Graphics::Renderer::ReleaseShaderPackageInstance(g_final.shaderSet);
     g_final.shaderSet = 0;
@@ -210,15 +249,16 @@ static void ComposeUIAndCapture(Graphics::TextureHandle backBuffer, bool clear, 
     Graphics::CommandSetDesc desc{};
     desc.targetCount = 1;
     desc.targets = &backBuffer;
-    desc.depthTarget = targets.primaryDepthBuffer; // the set's format names one; nothing tests it
+    desc.depthTarget = FinalPassDepth(targets);
     const uint32_t set = g_final.stream->BeginCommandSet(desc, "FinalPass");
     if (clear)
         g_final.stream->SetClearValues(kClearColorTarget, kFrameClear, 0.0f, 0);
     g_final.stream->Draw(g_final.state, g_final.shaderSet, 0);
     g_final.stream->EndCommandSet();
     g_final.stream->Submit(set);
-    // A screenshot of another size than the frame waits for a final pass that scales.
-    if (g_shot.readBack && g_shot.width == targets.width && g_shot.height == targets.height)
+    // A screenshot of another size than the presented frame waits for a final pass that scales.
+    if (g_shot.readBack && int64_t(g_shot.width) == Graphics::Renderer::GetBackBufferWidth() &&
+        int64_t(g_shot.height) == Graphics::Renderer::GetBackBufferHeight())
     {
         Graphics::CopyResourceDesc copy{};
         copy.destination = g_shot.readBack;
@@ -308,10 +348,12 @@ void Vlq6App::RunRendererDebugAction()
 void Vlq6App::PrepareScreenshotTargets()
 {
     ReleaseScreenshotTargets();
-    // The console's overrides; 0 keeps the current value.
+    // The console's overrides; 0 keeps the presented frame's size, which the read-back copies.
     const int32_t* overrides = m_iScreenshotOverrides;
-    const int32_t width = overrides[0] ? overrides[0] : m_Targets.width;
-    const int32_t height = overrides[1] ? overrides[1] : m_Targets.height;
+    const int32_t bufferWidth = static_cast<int32_t>(Graphics::Renderer::GetBackBufferWidth());
+    const int32_t bufferHeight = static_cast<int32_t>(Graphics::Renderer::GetBackBufferHeight());
+    const int32_t width = overrides[0] ? overrides[0] : (bufferWidth > 0 ? bufferWidth : m_Targets.width);
+    const int32_t height = overrides[1] ? overrides[1] : (bufferHeight > 0 ? bufferHeight : m_Targets.height);
     const int32_t samples = overrides[2] ? overrides[2] : m_Targets.msaaSamples;
     Graphics::DepthTargetDesc depth;
     depth.width = width;

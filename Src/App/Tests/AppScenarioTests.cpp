@@ -96,6 +96,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -1039,8 +1040,12 @@ TEST(AppScreenshots, NumberedDefaultsPlainNamesAndHostileNamesStayInside)
             {
                 Check(fs::exists(shots / "Vlq6Screen0002.tga"), "empty name did not write Vlq6Screen0002.tga");
                 const std::string check = std::string(AUREVANT_SOURCE_DIR) + "/Src/App/Tests/Fixtures/check_tga.py";
+                // The presented frame's size: the device's output offers no mode as small as the
+                // monitor, and the screenshot copies the frame the window shows.
+                const std::string size = std::to_string(Graphics::Renderer::GetBackBufferWidth()) + " " +
+                                         std::to_string(Graphics::Renderer::GetBackBufferHeight());
                 const int status = std::system(
-                    ("python3 '" + check + "' '" + (shots / "Vlq6Screen0002.tga").string() + "' 320 200").c_str());
+                    ("python3 '" + check + "' '" + (shots / "Vlq6Screen0002.tga").string() + "' " + size).c_str());
                 Check(WIFEXITED(status) && WEXITSTATUS(status) == 0, "TGA check failed");
                 RequestScreenshot(u"plain name");
                 phase = 3;
@@ -3716,6 +3721,149 @@ TEST(AppScenario, TheStrategicViewShowsTheRevealedPlotsFlatInTheirTerrainColours
         Check(status == 0, "the frames: " + checked);
         if (g_failures.empty())
             fs::remove_all(frames);
+        Finish(code, 0);
+    });
+}
+
+namespace
+{
+// The plot the in-game UI's Lua logged its first-city anchor over; false before that line.
+bool AnchoredPlot(int32_t& x, int32_t& y)
+{
+    for (const std::string& line : ReadFileLines(Product() / "Logs" / "Lua.log"))
+    {
+        const size_t at = line.find("World anchor: the first city's label over plot ");
+        if (at != std::string::npos &&
+            std::sscanf(line.c_str() + at, "World anchor: the first city's label over plot %d,%d", &x, &y) == 2)
+            return true;
+    }
+    return false;
+}
+
+// A screenshot as the player gets it: uncompressed 32-bit TGA, rows from the top, BGRA.
+struct ShotPixels
+{
+    uint32_t width = 0, height = 0;
+    std::string bytes;
+    bool Read(const fs::path& path)
+    {
+        bytes = FileText(path);
+        if (bytes.size() < 18 || bytes[2] != 2 || uint8_t(bytes[16]) != 32)
+            return false;
+        width = uint8_t(bytes[12]) | uint32_t(uint8_t(bytes[13])) << 8;
+        height = uint8_t(bytes[14]) | uint32_t(uint8_t(bytes[15])) << 8;
+        return bytes.size() >= 18 + uint8_t(bytes[0]) + size_t(width) * height * 4;
+    }
+    // R, G, B of pixel (x, y); black off the picture.
+    std::array<int, 3> At(int64_t x, int64_t y) const
+    {
+        if (x < 0 || y < 0 || x >= int64_t(width) || y >= int64_t(height))
+            return {0, 0, 0};
+        const size_t at = 18 + uint8_t(bytes[0]) + (size_t(y) * width + size_t(x)) * 4;
+        return {uint8_t(bytes[at + 2]), uint8_t(bytes[at + 1]), uint8_t(bytes[at])};
+    }
+};
+
+// The plate's colour and place in InGame.xml: 72 x 16 UI pixels, its top left at (-36, -44)
+// from the anchor.
+constexpr std::array<int, 3> kPlateColour = {150, 30, 120};
+constexpr int kPlateLeft = -36, kPlateTop = -44, kPlateWidth = 72, kPlateHeight = 16;
+
+bool NearColour(const std::array<int, 3>& a, const std::array<int, 3>& b)
+{
+    return std::abs(a[0] - b[0]) <= 2 && std::abs(a[1] - b[1]) <= 2 && std::abs(a[2] - b[2]) <= 2;
+}
+} // namespace
+
+// The in-game UI puts a plate with a label over the first city's plot (Data/Assets/UI/InGame):
+// a screenshot of the game view (the presented frame's copy) shows the plate's colour at its
+// corners and the label's light text inside it, placed over the plot's centre projected
+// through the frame's camera. The UI's resolution (the render options') differs from the
+// window's, as the scenarios' window is 1280 x 720: the UI is scaled onto the frame.
+TEST(AppScenario, TheFirstCitysWorldAnchorShowsItsPlateOverThePlotInTheGameView)
+{
+    SCENARIO({
+        setenv("AUREVANT_SAMPLE_MESSAGES",
+               (fs::path(AUREVANT_SOURCE_DIR) / "Data" / "Headless" / "game_messages.txt").c_str(), 1);
+        static std::string seen;
+        static uint32_t px = 0, py = 0;
+        const auto play = [](Vlq6App& app, int& phase, GameFrame frame) {
+            static int shotFrame = 0;
+            const fs::path shot = Product() / "Screenshots" / "Anchor.tga";
+            if (phase == 2)
+            {
+                int32_t x = 0, y = 0;
+                if (!AnchoredPlot(x, y))
+                {
+                    if (frame.number < 600)
+                        return InGame::Stay;
+                    seen = "no first city's anchor in Lua.log";
+                    return InGame::Leave;
+                }
+                App::GameViewState& view = *app.GetGameViewState();
+                const ZhqMatrixRow centre =
+                    StrategicView::StrategicView_PlotCentre(x, y, view.GetWorldGrid().hexToWorld);
+                if (!StrategicPointPixel(view.GetRenderView().viewProjection, centre.mRow3.x, centre.mRow3.y,
+                                         Graphics::Renderer::GetBackBufferWidth(),
+                                         Graphics::Renderer::GetBackBufferHeight(), px, py))
+                {
+                    seen = "the first city's plot is off the frame";
+                    return InGame::Leave;
+                }
+                RequestScreenshot(u"Anchor");
+                shotFrame = frame.number;
+                phase = 3;
+                return InGame::Stay;
+            }
+            if (!fs::exists(shot))
+            {
+                if (frame.number - shotFrame < 10)
+                    return InGame::Stay;
+                seen = "no screenshot";
+                return InGame::Leave;
+            }
+            ShotPixels pixels;
+            if (!pixels.Read(shot) || pixels.width != Graphics::Renderer::GetBackBufferWidth() ||
+                pixels.height != Graphics::Renderer::GetBackBufferHeight())
+            {
+                seen = "the screenshot is not the presented frame's size";
+                return InGame::Leave;
+            }
+            // UI pixels to the frame's.
+            const App::RenderTargetBlock& ui = app.GetRenderTargets();
+            const double sx = double(pixels.width) / ui.width, sy = double(pixels.height) / ui.height;
+            const auto framePixel = [&](int ux, int uy) {
+                return pixels.At(int64_t(px + ux * sx), int64_t(py + uy * sy));
+            };
+            // Two UI pixels in from each corner: clear of the edges' rounding.
+            for (const int ux : {kPlateLeft + 2, kPlateLeft + kPlateWidth - 3})
+                for (const int uy : {kPlateTop + 2, kPlateTop + kPlateHeight - 3})
+                {
+                    const std::array<int, 3> c = framePixel(ux, uy);
+                    if (!NearColour(c, kPlateColour))
+                        seen += " plate corner (" + std::to_string(ux) + ", " + std::to_string(uy) + ") is " +
+                                std::to_string(c[0]) + " " + std::to_string(c[1]) + " " + std::to_string(c[2]) + ";";
+                }
+            uint32_t text = 0;
+            for (int uy = kPlateTop; uy < kPlateTop + kPlateHeight; ++uy)
+                for (int ux = kPlateLeft + 8; ux < kPlateLeft + kPlateWidth - 8; ++ux)
+                {
+                    const std::array<int, 3> c = framePixel(ux, uy);
+                    text += c[0] > 180 && c[1] > 180 && c[2] > 180;
+                }
+            if (text < 10)
+                seen += " the label's text: " + std::to_string(text) + " light pixels on the plate;";
+            // Not the plate's colour everywhere: just above it lies the world.
+            if (NearColour(framePixel(0, kPlateTop - 4), kPlateColour))
+                seen += " the plate's colour above the plate;";
+            if (seen.empty())
+                seen = "ok";
+            return InGame::Leave;
+        };
+        const int code = RunApplication(GameRunArguments(), PlayNewGame(play));
+        unsetenv("AUREVANT_SAMPLE_MESSAGES");
+        Check(seen == "ok", "the first city's anchor in the screenshot at (" + std::to_string(px) + ", " +
+                                std::to_string(py) + "):" + seen);
         Finish(code, 0);
     });
 }
