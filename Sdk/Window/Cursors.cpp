@@ -16,6 +16,7 @@ struct Cursor
 {
     bool animated = false;
     uint32_t frameMilliseconds = 0;
+    std::vector<uint32_t> frameTimes; // per frame when the file has a rate table, else empty
     std::vector<CursorFrame> frames;
     std::vector<std::vector<uint8_t>> pixels; // a frame's RGBA rows, top first
 };
@@ -145,8 +146,33 @@ bool ParseIconDirectory(const uint8_t* bytes, size_t size, CursorFrame& frame, s
     return true;
 }
 
+// Rates are in sixtieths of a second; 0 would spin and a very long one looks hung.
+uint32_t JiffiesToMilliseconds(uint32_t jiffies)
+{
+    return (jiffies == 0 || jiffies > 600 ? 8 : jiffies) * 1000 / 60;
+}
+
+// The "rate" chunk: one rate a step, as many as the header declares. Without a "seq " chunk the
+// steps are the frames in order and each frame gets its own time; with one, the steps replay
+// frames in another order, which is not followed: the header's rate drives every frame.
+bool ReadRateTable(const uint8_t* data, uint32_t size, uint32_t steps, bool sequenced, Cursor& cursor)
+{
+    if (steps == 0 || steps > kMaxCursorFrames)
+        return Fail("step count out of range");
+    if (size != static_cast<size_t>(steps) * 4)
+        return Fail("rate table size disagrees with the step count");
+    if (sequenced)
+        return true;
+    if (steps != cursor.frames.size())
+        return Fail("rate table disagrees with the frame count");
+    cursor.frameTimes.resize(steps);
+    for (uint32_t i = 0; i < steps; ++i)
+        cursor.frameTimes[i] = JiffiesToMilliseconds(ReadU32(data + i * 4));
+    return true;
+}
+
 // RIFF "ACON": "anih" first declares the frames; the "fram" list holds one "icon" chunk a
-// frame. Other chunks ("rate", "seq ", "INFO" lists) are skipped.
+// frame and "rate" a time a frame. Other chunks ("seq ", "INFO" lists) are skipped.
 bool ParseAnimated(const uint8_t* bytes, size_t size, Cursor& cursor)
 {
     if (size < 12)
@@ -157,8 +183,12 @@ bool ParseAnimated(const uint8_t* bytes, size_t size, Cursor& cursor)
     const uint8_t* end = bytes + 8 + riffSize;
     const uint8_t* p = bytes + 12;
     uint32_t declared = 0;
+    uint32_t steps = 0;
     bool header = false;
     bool frameList = false;
+    bool sequenced = false;
+    const uint8_t* rates = nullptr;
+    uint32_t ratesSize = 0;
     while (p < end)
     {
         if (static_cast<size_t>(end - p) < 8)
@@ -174,11 +204,21 @@ bool ParseAnimated(const uint8_t* bytes, size_t size, Cursor& cursor)
             declared = ReadU32(data + 4);
             if (declared == 0 || declared > kMaxCursorFrames)
                 return Fail("frame count out of range");
-            // The rate is in sixtieths of a second; 0 would spin.
-            const uint32_t jiffies = ReadU32(data + 28);
-            cursor.frameMilliseconds = (jiffies == 0 || jiffies > 600 ? 8 : jiffies) * 1000 / 60;
+            steps = ReadU32(data + 8);
+            cursor.frameMilliseconds = JiffiesToMilliseconds(ReadU32(data + 28));
             header = true;
         }
+        else if (std::memcmp(p, "rate", 4) == 0)
+        {
+            if (!header)
+                return Fail("rate table before the anih header");
+            if (rates)
+                return Fail("more than one rate table");
+            rates = data;
+            ratesSize = chunkSize;
+        }
+        else if (std::memcmp(p, "seq ", 4) == 0)
+            sequenced = true;
         else if (std::memcmp(p, "LIST", 4) == 0 && chunkSize >= 4 && std::memcmp(data, "fram", 4) == 0)
         {
             if (!header)
@@ -219,6 +259,8 @@ bool ParseAnimated(const uint8_t* bytes, size_t size, Cursor& cursor)
         return Fail("no anih header");
     if (!frameList || cursor.frames.empty())
         return Fail("no frames");
+    if (rates && !ReadRateTable(rates, ratesSize, steps, sequenced, cursor))
+        return false;
     cursor.animated = true;
     return true;
 }
@@ -346,6 +388,42 @@ const uint8_t* GetCursorFramePixels(CursorHandle cursor, uint32_t index)
 uint32_t GetCursorFrameMilliseconds(CursorHandle cursor)
 {
     return cursor ? cursor->frameMilliseconds : 0;
+}
+
+uint32_t GetCursorFrameMilliseconds(CursorHandle cursor, uint32_t index)
+{
+    if (!cursor || index >= cursor->frames.size())
+        return 0;
+    return index < cursor->frameTimes.size() ? cursor->frameTimes[index] : cursor->frameMilliseconds;
+}
+
+bool AdvanceCursorFrame(const uint32_t* times, size_t count, uint32_t now, uint32_t& frame, uint32_t& frameStart)
+{
+    if (!times || count < 2)
+        return false;
+    uint64_t cycle = 0;
+    for (size_t i = 0; i < count; ++i)
+        cycle += times[i];
+    if (cycle == 0)
+        return false;
+    const uint32_t before = frame;
+    if (frame >= count)
+        frame = 0;
+    uint32_t elapsed = now - frameStart;
+    // Whole cycles end on the frame they started on.
+    if (elapsed >= cycle)
+    {
+        const uint32_t whole = static_cast<uint32_t>(elapsed / cycle * cycle);
+        frameStart += whole;
+        elapsed -= whole;
+    }
+    while (times[frame] <= elapsed)
+    {
+        frameStart += times[frame];
+        elapsed -= times[frame];
+        frame = static_cast<uint32_t>((frame + 1) % count);
+    }
+    return frame != before;
 }
 
 CursorHandle SetClassCursor(Handle window, CursorHandle cursor)

@@ -42,8 +42,16 @@ uint32_t GetCursorFrameCount(CursorHandle cursor);
 bool GetCursorFrame(CursorHandle cursor, uint32_t index, CursorFrame& out);
 // A frame's image: width x height RGBA pixels, rows top first; null outside 0 to count - 1.
 const uint8_t* GetCursorFramePixels(CursorHandle cursor, uint32_t index);
-// How long an animated cursor shows each frame; 0 for a plain one.
+// The header's rate: how long an animated cursor shows a frame its rate table does not time;
+// 0 for a plain one.
 uint32_t GetCursorFrameMilliseconds(CursorHandle cursor);
+// How long the frame shows: its entry of the file's rate table, else the header's rate; 0 for a
+// plain cursor or outside 0 to count - 1.
+uint32_t GetCursorFrameMilliseconds(CursorHandle cursor, uint32_t index);
+// Moves an animated cursor's frame on to the time now, each frame shown for its own time
+// (times: one a frame, in milliseconds). frameStart is when the current frame began; a long
+// gap skips whole cycles. True when the frame changed.
+bool AdvanceCursorFrame(const uint32_t* times, size_t count, uint32_t now, uint32_t& frame, uint32_t& frameStart);
 
 // SetClassLongPtr(window, GCLP_HCURSOR, ...): returns the previous class cursor.
 CursorHandle SetClassCursor(Handle window, CursorHandle cursor);

@@ -29,8 +29,8 @@ CursorShower::Made CursorShower::MakeFrom(CursorHandle cursor)
             return made;
         }
         made.frames.push_back(shown);
+        made.frameTimes.push_back(GetCursorFrameMilliseconds(cursor, index));
     }
-    made.frameMilliseconds = GetCursorFrameMilliseconds(cursor);
     return made;
 }
 
@@ -61,22 +61,16 @@ void CursorShower::Step(uint32_t nowMilliseconds)
         SDL_SetCursor(made.frames[0]);
         CursorFrame frame{};
         GetCursorFrame(wanted, 0, frame);
-        DisplayLog("Cursor shown: %ux%u, hot spot %u,%u, frames %zu at %u ms; SDL's current cursor is %s", frame.width,
-                   frame.height, frame.hotspotX, frame.hotspotY, made.frames.size(), made.frameMilliseconds,
+        DisplayLog("Cursor shown: %ux%u, hot spot %u,%u, frames %zu at %u ms first; SDL's current cursor is %s",
+                   frame.width, frame.height, frame.hotspotX, frame.hotspotY, made.frames.size(), made.frameTimes[0],
                    SDL_GetCursor() == made.frames[0] ? "the one made from it" : "another");
         return;
     }
     if (!m_shown)
         return;
     const Made& made = m_made[m_shown];
-    if (made.frames.size() < 2 || made.frameMilliseconds == 0)
-        return;
-    const uint32_t steps = (nowMilliseconds - m_frameStart) / made.frameMilliseconds;
-    if (steps == 0)
-        return;
-    m_frameStart += steps * made.frameMilliseconds;
-    m_frame = (m_frame + steps) % made.frames.size();
-    SDL_SetCursor(made.frames[m_frame]);
+    if (AdvanceCursorFrame(made.frameTimes.data(), made.frameTimes.size(), nowMilliseconds, m_frame, m_frameStart))
+        SDL_SetCursor(made.frames[m_frame]);
 }
 
 void CursorShower::Forget(CursorHandle cursor, bool onVideoThread)

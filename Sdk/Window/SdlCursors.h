@@ -1,6 +1,6 @@
 #pragma once
 // The window layer's current cursor shown as an SDL colour cursor: one SDL cursor a frame,
-// made when the cursor is first shown, an animated one stepped by its rate. SDL's cursors
+// made when the cursor is first shown, an animated one stepped by each frame's own time. SDL's cursors
 // belong to the video thread: they are made, set and freed there only, and all are freed
 // before the display closes. A cursor destroyed on another thread leaves its SDL cursors
 // to be freed on the video thread's next step.
@@ -29,8 +29,8 @@ public:
 private:
     struct Made
     {
-        std::vector<SDL_Cursor*> frames; // empty: could not be made, the system arrow stays
-        uint32_t frameMilliseconds = 0;
+        std::vector<SDL_Cursor*> frames;  // empty: could not be made, the system arrow stays
+        std::vector<uint32_t> frameTimes; // milliseconds, one a frame
     };
     Made MakeFrom(CursorHandle cursor);
     void FreeStale();
@@ -39,7 +39,7 @@ private:
     std::map<CursorHandle, Made> m_made;
     std::vector<SDL_Cursor*> m_stale;
     CursorHandle m_shown = nullptr;
-    size_t m_frame = 0;
+    uint32_t m_frame = 0;
     uint32_t m_frameStart = 0;
 };
 } // namespace Window::Sdl

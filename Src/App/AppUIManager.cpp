@@ -64,6 +64,7 @@ AppUIManager::AppUIManager(const AppHost::Config* options) : m_pOptions(options)
 AppUIManager::~AppUIManager()
 {
     LuaSystem::LiveObjects::UnregisterAll(this);
+    ReleaseCursorEntries();
     DestroyUICursors();
     // The atlas watch calls this object: it must not outlive it.
     if (m_WatchedAtlas[0])

@@ -2,9 +2,13 @@
 // The application's UI manager: the application's side of the UI (contexts for the view
 // states, the UI cursor). Grown by the issues that need more of it.
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "GameCore/Records.h"
 #include "KilnUI/Manager/UIManager.h"
+#include "KilnUI/Textures/UITextureInfo.h"
+#include "Window/Cursors.h"
 #include "Window/Window.h"
 
 namespace AppHost
@@ -134,6 +138,12 @@ private:
     double m_dUITime = 0.0;
     Window::Handle m_hWindow = 0;
     uint32_t m_uCursorId = 0;
+    // The framework's cursor entries this manager filled: the id of each slot and its image
+    // (the frames side by side), released before the framework's entries go.
+    std::vector<uint32_t> m_CursorSlotIds;
+    std::vector<std::unique_ptr<KilnUI::UITextureInfo>> m_CursorImages;
+    void FillCursorEntry(uint32_t id, Window::CursorHandle cursor);
+    void ReleaseCursorEntries();
     // The watched atlas path (empty: no watch).
     char16_t m_WatchedAtlas[kFontNameChars] = {};
     char16_t m_StyleSheet[kFontNameChars] = {};

@@ -38,14 +38,22 @@ def chunk(tag, data):
     return tag + struct.pack('<I', len(data)) + data + pad
 
 
-def anih(frames, rate=8, declared=None):
+def anih(frames, rate=8, declared=None, steps=None):
     count = frames if declared is None else declared
-    return chunk(b'anih', struct.pack('<9I', 36, count, count, SIZE, SIZE, 32, 1, rate, 1))
+    steps = count if steps is None else steps
+    return chunk(b'anih', struct.pack('<9I', 36, count, steps, SIZE, SIZE, 32, 1, rate, 1))
 
 
-def ani(frames, rate=8, declared=None):
-    body = b'ACON' + anih(len(frames), rate, declared)
+def rate_table(rates):
+    return chunk(b'rate', struct.pack('<%dI' % len(rates), *rates))
+
+
+# rates: a time a frame in sixtieths of a second, written as the "rate" chunk after the frames.
+def ani(frames, rate=8, declared=None, rates=None, steps=None, before=b''):
+    body = b'ACON' + before + anih(len(frames), rate, declared, steps)
     body += chunk(b'LIST', b'fram' + b''.join(chunk(b'icon', frame) for frame in frames))
+    if rates is not None:
+        body += rate_table(rates)
     return b'RIFF' + struct.pack('<I', len(body)) + body
 
 
@@ -78,7 +86,7 @@ def write(folder, name, data):
 
 def assets(folder):
     write(folder, 'Pointer.ani', ani([cur(arrow)]))
-    write(folder, 'Waiting.ani', ani([cur(dial(i), (16, 16)) for i in range(2)]))
+    write(folder, 'Waiting.ani', ani([cur(dial(i), (16, 16)) for i in range(2)], rates=[6, 18]))
     write(folder, 'Airbomb.ani', ani([cur(marker((220, 60, 40)), (16, 16))]))
     write(folder, 'Move.ani', ani([cur(marker((60, 160, 220)), (16, 16))]))
 
@@ -111,6 +119,17 @@ def fixtures(folder):
     write(folder, 'PixelsCut.cur', cur(arrow, data=image(arrow)[:40 + 100]))
     # The hot spot lies outside the image.
     write(folder, 'HotspotOutside.cur', cur(arrow, (40, 3)))
+    dials = [cur(dial(0), (16, 16)), cur(dial(1), (16, 16)), cur(dial(2), (16, 16))]
+    # Each frame its own time: 1/10 s, 1/2 s, and 0 (which would spin: the default).
+    write(folder, 'Rated.ani', ani(dials, rate=20, rates=[6, 30, 0]))
+    # A rate table one entry short, and one for more steps than there are frames.
+    write(folder, 'RateTableShort.ani', ani(dials, rates=[6, 30]))
+    write(folder, 'RateStepsLie.ani', ani(dials, rates=[6, 30, 6, 6], steps=4))
+    # 2^31 steps with a table of three.
+    write(folder, 'RateStepsHuge.ani', ani(dials, rates=[6, 30, 6], steps=0x80000000))
+    write(folder, 'RateBeforeHeader.ani', ani(dials, before=rate_table([6, 30, 6])))
+    body = ani(dials, rates=[6, 30, 6])[8:] + rate_table([6, 30, 6])
+    write(folder, 'TwoRateTables.ani', b'RIFF' + struct.pack('<I', len(body)) + body)
 
 
 def main():

@@ -83,6 +83,81 @@ TEST(WindowCursors, ValidAnimatedAndPlainCursorsLoadWithTheirFrames)
     Window::DestroyCursor(plain);
 }
 
+// The rate table times each frame; a rate of 0 takes the default, a file without a table
+// shows every frame for the header's rate.
+TEST(WindowCursors, EachFrameShowsForItsOwnRate)
+{
+    Window::CursorHandle rated = Window::LoadCursorFromFile(CursorFixture("Rated.ani").c_str());
+    Window::CursorHandle untimed = Window::LoadCursorFromFile(CursorFixture("Valid.ani").c_str());
+    Window::CursorHandle plain = Window::LoadCursorFromFile(CursorFixture("Valid.cur").c_str());
+    ASSERT_NE(rated, nullptr);
+    ASSERT_NE(untimed, nullptr);
+    ASSERT_NE(plain, nullptr);
+    const struct
+    {
+        Window::CursorHandle cursor;
+        uint32_t frame;
+        uint32_t milliseconds;
+    } cases[] = {
+        {rated, 0, 6 * 1000 / 60},
+        {rated, 1, 30 * 1000 / 60},
+        {rated, 2, 8 * 1000 / 60},
+        {rated, 3, 0},
+        {untimed, 0, 8 * 1000 / 60},
+        {untimed, 1, 8 * 1000 / 60},
+        {plain, 0, 0},
+        {nullptr, 0, 0},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "frame " << c.frame);
+        EXPECT_EQ(Window::GetCursorFrameMilliseconds(c.cursor, c.frame), c.milliseconds);
+    }
+    EXPECT_EQ(Window::GetCursorFrameMilliseconds(rated), 20u * 1000 / 60);
+    Window::DestroyCursor(rated);
+    Window::DestroyCursor(untimed);
+    Window::DestroyCursor(plain);
+}
+
+// Frames of 100, 500 and 50 ms (a cycle of 650) started at 1000.
+TEST(WindowCursors, TheFrameMovesOnByEachFramesOwnTime)
+{
+    const uint32_t times[] = {100, 500, 50};
+    const struct
+    {
+        uint32_t frame;
+        uint32_t start;
+        uint32_t now;
+        uint32_t expectFrame;
+        uint32_t expectStart;
+        bool changed;
+    } cases[] = {
+        {0, 1000, 1099, 0, 1000, false},                                 // the first frame's time not yet up
+        {0, 1000, 1100, 1, 1100, true},                                  // just up
+        {0, 1000, 1599, 1, 1100, true},                                  // the long second frame holds
+        {0, 1000, 1600, 2, 1600, true},                                  // the third
+        {0, 1000, 1650, 0, 1650, false},                                 // a whole cycle ends where it began
+        {1, 1100, 1100 + 650 * 1000 + 499, 1, 1100 + 650 * 1000, false}, // a long gap skips cycles
+        {2, 0xFFFFFFF0u, 0x22u, 0, 0x22u, true},                         // the clock wraps: 50 ms later
+        {7, 1000, 1000, 0, 1000, true},                                  // a frame past the end starts again
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "frame " << c.frame << " now " << c.now);
+        uint32_t frame = c.frame;
+        uint32_t start = c.start;
+        EXPECT_EQ(Window::AdvanceCursorFrame(times, 3, c.now, frame, start), c.changed);
+        EXPECT_EQ(frame, c.expectFrame);
+        EXPECT_EQ(start, c.expectStart);
+    }
+    // One frame or none never moves.
+    uint32_t frame = 0;
+    uint32_t start = 0;
+    EXPECT_FALSE(Window::AdvanceCursorFrame(times, 1, 5000, frame, start));
+    EXPECT_FALSE(Window::AdvanceCursorFrame(nullptr, 3, 5000, frame, start));
+    EXPECT_EQ(frame, 0u);
+}
+
 TEST(WindowCursors, HostileFilesLoadAsNull)
 {
     const struct
@@ -102,6 +177,11 @@ TEST(WindowCursors, HostileFilesLoadAsNull)
         {"ImageSizeLies.ani", "image size disagrees with its entry"},
         {"PixelsCut.cur", "image pixels past the end"},
         {"HotspotOutside.cur", "hot spot outside the image"},
+        {"RateTableShort.ani", "rate table size disagrees with the step count"},
+        {"RateStepsLie.ani", "rate table disagrees with the frame count"},
+        {"RateStepsHuge.ani", "step count out of range"},
+        {"RateBeforeHeader.ani", "rate table before the anih header"},
+        {"TwoRateTables.ani", "more than one rate table"},
         {"Missing.ani", "not found"},
     };
     for (const auto& c : cases)

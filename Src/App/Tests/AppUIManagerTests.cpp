@@ -21,6 +21,8 @@
 #include "LuaSystem/Exposure/RegistrationCallbacks.h"
 #include "LuaSystem/LuaThread.h"
 #include "Platform/Utf.h"
+#include "KilnUI/Controls/Anim/FlipAnim.h"
+#include "KilnUI/Render/UIQuad.h"
 #include "Window/Cursors.h"
 
 #include <gtest/gtest.h>
@@ -428,6 +430,59 @@ TEST(AppUIManagerCursors, CursorsLoadUnderIdsAndTheWindowShowsTheSelection)
     }
     manager.SelectUICursor(kOther);
     EXPECT_TRUE(Window::IsAnimatedCursor(Window::GetCursor()));
+    Window::ResetCursorsForTests();
+}
+
+// The selected cursor's framework entry drives the world cursor's flip book: its frames side
+// by side in one texture, one frame a step, at the mean of the file's frame times.
+TEST(AppUIManagerCursors, TheWorldCursorsFlipBookShowsTheSelectedCursorsFrames)
+{
+    const std::string folder = std::string(AUREVANT_SOURCE_DIR) + "/Sdk/Window/Tests/Fixtures/Cursors/";
+    auto fixture = [&](const char* name) { return Platform::Utf8ToUtf16(folder + name); };
+    Window::ResetCursorsForTests();
+    AppHost::Config options;
+    App::AppUIManager manager(&options);
+    manager.SetWindow(9);
+    constexpr uint32_t kStill = 0x4321;
+    ASSERT_TRUE(manager.LoadUICursor(fixture("Rated.ani").c_str(), App::AppUIManager::kCursorNormal));
+    ASSERT_TRUE(manager.LoadUICursor(fixture("Valid.cur").c_str(), kStill));
+    manager.flags |= KilnUI::KilnUI_UIManager::kFlagWorldCursor;
+    manager.StartupGame();
+    ASSERT_NE(manager.GetWorldCursor(), nullptr);
+    manager.SelectUICursor(App::AppUIManager::kCursorNormal);
+    auto* anim = static_cast<KilnUI::FlipAnim*>(manager.GetWorldCursorAnim());
+    ASSERT_NE(anim, nullptr);
+    ASSERT_NE(anim->GetQuad(), nullptr);
+    const KilnUI::UITextureInfo* image = anim->GetQuad()->GetTexture();
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->width, 96u) << "three 32-pixel frames in a row";
+    EXPECT_EQ(image->height, 32u);
+    EXPECT_EQ(anim->GetSize().x, 32.0f);
+    EXPECT_EQ(anim->GetOffset().x, -16.0f) << "the hot spot at the pointer";
+    EXPECT_EQ(anim->GetLastFrame(), 2);
+    EXPECT_EQ(anim->GetColumns(), 3);
+    // Frames of 100, 500 and 133 ms: a mean of 244 ms.
+    EXPECT_NEAR(anim->GetFramesPerSecond(), 3000.0f / (100 + 500 + 133), 0.01f);
+    // The flip book steps through the frames in order as time passes.
+    const struct
+    {
+        float seconds;
+        int32_t frame;
+    } steps[] = {{0.1f, 0}, {0.1f, 1}, {0.15f, 2}};
+    for (const auto& step : steps)
+    {
+        anim->Update(step.seconds);
+        EXPECT_EQ(anim->GetCurrentFrame(), step.frame);
+    }
+    // A still cursor has no flip book; a bad file under the animated id empties its entry.
+    manager.SelectUICursor(kStill);
+    EXPECT_EQ(manager.GetWorldCursorAnim(), nullptr);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(manager.LoadUICursor(fixture("RateTableShort.ani").c_str(), App::AppUIManager::kCursorNormal));
+    testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(manager.GetCursorEntry(0)->animated);
+    EXPECT_EQ(manager.GetCursorEntry(0)->texture, nullptr);
+    manager.ShutdownGame();
     Window::ResetCursorsForTests();
 }
 
