@@ -33,6 +33,15 @@ def close(a, b):
     return all(abs(int(x) - int(y)) <= 2 for x, y in zip(a, b))
 
 
+# The in-game UI drawn over the map: the top bar's box and the first city's plate
+# (Data/Assets/UI/InGame/InGame.xml). A map point under one of them shows the UI, not the map.
+UI_COLOURS = ((24, 28, 36), (150, 30, 120))
+
+
+def under_ui(got):
+    return any(close(got, c) for c in UI_COLOURS)
+
+
 def main():
     folder, expected = sys.argv[1], sys.argv[2]
     frames, plots, coasts, fogged, parchment, rivers, cities = {}, [], {}, [], None, [], []
@@ -77,6 +86,8 @@ def main():
             if pixel in marked or (role, pixel) in {(r, p) for r, p, _ in units}:
                 continue  # a city's or unit's marker covers the plot's centre
             got = pictures[role].getpixel(pixel)
+            if under_ui(got):
+                continue
             shown = close(got, colour)
             if role == "hidden" and not kept:
                 if shown or not close(got, parchment):
@@ -97,7 +108,7 @@ def main():
                             % (side, counts["strategic"], counts["world"]))
     for plot, pixel in fogged:
         got = pictures["strategic"].getpixel(pixel)
-        if not close(got, parchment):
+        if not close(got, parchment) and not under_ui(got):
             problems.append("strategic frame: the never-seen plot %s at %s is %s, not the parchment" % (plot, pixel, got))
     for plot, pixel, _, _ in plots:
         if close(pictures["strategic"].getpixel(pixel), parchment):
