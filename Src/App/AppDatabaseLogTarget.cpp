@@ -1,7 +1,10 @@
 #include "App/AppDatabaseLogTarget.h"
 
-#include "Platform/Log.h"
-#include "Platform/Time.h"
+#include "App/GameCoreSupport/Configuration/LogFile.h"
+#include "App/GameCoreSupport/Configuration/LogFileSet.h"
+#include "Platform/Utf.h"
+
+#include <string>
 
 namespace App
 {
@@ -9,38 +12,18 @@ void AppDatabaseLogTarget::Register(uint32_t id, const char* fileName, uint32_t 
 {
     if (!fileName)
         return;
-    std::lock_guard<std::mutex> guard(m_lock);
-    for (const Entry& entry : m_entries)
-        if (entry.id == id)
-            return;
-    // Log file names are ASCII.
-    std::u16string name;
-    for (const char* p = fileName; *p; ++p)
-        name += static_cast<char16_t>(static_cast<unsigned char>(*p));
-    m_entries.push_back({id, name, mode});
-    if (header)
-        Platform::LogPrintf(name.c_str(), "%s\r\n", header);
+    const std::u16string name = Platform::Utf8ToUtf16(fileName);
+    LogFileSet* set = LogFileSet::Get();
+    set->Configure(id, name.c_str(), mode, header);
+    set->SetFileEnabled(id, true);
 }
 
 bool AppDatabaseLogTarget::Write(uint32_t id, const char* line)
 {
-    std::u16string name;
-    uint32_t mode = 0;
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        const Entry* found = nullptr;
-        for (const Entry& entry : m_entries)
-            if (entry.id == id)
-                found = &entry;
-        if (!found)
-            return false;
-        name = found->fileName;
-        mode = found->mode;
-    }
-    if (mode & 1)
-        Platform::LogPrintf(name.c_str(), "[%.3f] %s\r\n", Platform::GetSeconds(), line ? line : "");
-    else
-        Platform::LogPrintf(name.c_str(), "%s\r\n", line ? line : "");
+    LogFile* file = LogFileSet::Get()->FindFile(id);
+    if (!file || !file->IsEnabled())
+        return false;
+    file->Printf("%s", line ? line : "");
     return true;
 }
 } // namespace App

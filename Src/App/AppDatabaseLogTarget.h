@@ -1,12 +1,8 @@
 #pragma once
-// Stand-in for the log-file set's side of "Database.log" (LogFileSet.h replaces it): keeps the
-// logs the database layer registers (id, file, mode) and writes their lines through the
-// platform log, with the "[seconds] " prefix when mode bit 0 is set.
+// The database layer's "Database.log" in the application's log-file set: registering configures
+// and enables the set's entry of that id (mode bit 0 is the set's time prefix), and a line goes
+// to that entry's file, so the log has one writer with the gameplay library's logs.
 #include "Database/DatabaseLogTarget.h"
-
-#include <mutex>
-#include <string>
-#include <vector>
 
 namespace App
 {
@@ -14,17 +10,7 @@ class AppDatabaseLogTarget final : public DatabaseLogTarget
 {
 public:
     void Register(uint32_t id, const char* fileName, uint32_t mode, const char* header) override;
+    // False when the set has no enabled entry of that id.
     bool Write(uint32_t id, const char* line) override;
-
-private:
-    struct Entry
-    {
-        uint32_t id;
-        std::u16string fileName;
-        uint32_t mode;
-    };
-
-    std::mutex m_lock;
-    std::vector<Entry> m_entries;
 };
 } // namespace App

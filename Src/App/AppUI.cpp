@@ -164,9 +164,7 @@ void SetUIPixelScale(float scale)
     KilnUI::KilnUI_UIManager* manager = UI();
     if (!manager)
         return;
-    KilnUI::KilnUI_UIManager::LockGlyphCache();
-    KilnUI::KilnUI_UIManager::MarkGlyphsForReraster();
-    KilnUI::KilnUI_UIManager::UnlockGlyphCache();
+    // A changed scale purges the font system's glyphs under its own lock (SetPixelScale).
     manager->SetPixelScale(scale);
 }
 

@@ -4,8 +4,8 @@
 // render layers, starts up from a StartupDesc, updates once per frame and shuts down in a
 // fixed order. It holds the fonts, the textures, the renderer pieces and the helper managers
 // (tooltips, touch, tutorial overlay, icons). The few members that still stand in for work
-// not built (the glyph-cache lock and re-raster mark, the input pre-processors, the context
-// allowance) are gathered in UIManagerStandIns.cpp, which says what replaces each.
+// not built (the host-event pre-processors, the context allowance) are gathered in
+// UIManagerStandIns.cpp, which says what replaces each.
 #include "KilnUI/Manager/Colors.h"
 #include "KilnUI/Manager/Localize.h"
 #include "KilnUI/Manager/ScreenMetrics.h"
@@ -444,12 +444,6 @@ public:
     void DisablePopupQueue(bool on) { SetFlag(kFlagPopupQueueDisabled, on); }
     // The number pad built at Initialize in touch mode, if any.
     ContextBase* GetNumpadContext() const { return m_pNumpadContext; }
-
-    // The glyph cache: a lock taken around a pixel-scale change and the re-raster mark.
-    static void LockGlyphCache();
-    static void UnlockGlyphCache();
-    static void MarkGlyphsForReraster();
-    static uint32_t GetRerasterCount();
 
     // ---- Drawing (Render/RenderPass.cpp).
     // Writes the frame constants, opens one "UI" command set per layer stream (the view

@@ -1,7 +1,5 @@
 // Stand-in members of the UI manager, kept with the behaviour the application relies on. What
 // replaces each:
-// - the glyph-cache lock and re-raster mark: the font system's own lock and its faces made at
-//   the pixel scale (Font/FontSystem.h);
 // - the host-event pre-processors (the automation hook): the record pre-processors
 //   (AddInputPreProcessor with an InputDelegate, InputRouting.cpp);
 // - the context allowance (a limit tests set on contexts taken): the UI memory report;
@@ -11,11 +9,9 @@
 #include "KilnUI/Context.h"
 #include "KilnUI/Contexts/ContextBase.h"
 #include "KilnUI/Managers/ToolTipManager.h"
-#include "Platform/StandInTrace.h"
 
 #include <algorithm>
 #include <atomic>
-#include <mutex>
 #include <new>
 #include <set>
 #include <vector>
@@ -24,13 +20,7 @@ namespace KilnUI
 {
 namespace
 {
-std::mutex g_glyphLock;
-std::atomic<uint32_t> g_reraster{0};
 std::atomic<int32_t> g_blocksAvailable{-1};
-void StandInTrace(const std::string& what)
-{
-    Platform::StandInTrace::Record("UIManager", what.c_str());
-}
 } // namespace
 
 namespace
@@ -62,27 +52,6 @@ bool KilnUI_UIManager::OfferToInputPreProcessors(const AppHost::HostEvent& event
         if (function(event))
             return true;
     return false;
-}
-
-void KilnUI_UIManager::LockGlyphCache()
-{
-    g_glyphLock.lock();
-}
-
-void KilnUI_UIManager::UnlockGlyphCache()
-{
-    g_glyphLock.unlock();
-}
-
-void KilnUI_UIManager::MarkGlyphsForReraster()
-{
-    StandInTrace("MarkGlyphsForReraster");
-    g_reraster.fetch_add(1);
-}
-
-uint32_t KilnUI_UIManager::GetRerasterCount()
-{
-    return g_reraster.load();
 }
 
 bool KilnUI_UIManager::TakeContextAllowance()

@@ -14,9 +14,6 @@ TEST(KilnUIStandInTest, GlobalManagerGlyphLockAndPixelScale)
     KilnUI::KilnUI_UIManager manager;
     KilnUI::KilnUI_UIManager::SetGlobal(&manager);
     EXPECT_EQ(KilnUI::KilnUI_UIManager::GetGlobal(), &manager);
-    KilnUI::KilnUI_UIManager::LockGlyphCache();
-    KilnUI::KilnUI_UIManager::MarkGlyphsForReraster();
-    KilnUI::KilnUI_UIManager::UnlockGlyphCache();
     manager.SetPixelScale(2.0f);
     EXPECT_EQ(manager.GetPixelScale(), 2.0f);
 }

@@ -1,7 +1,8 @@
 // The `Automation` table every script context and the gameplay scripting state get: one
 // table of {name, function}.
 #include "App/Automation/Automation.h"
-#include "App/Automation/AutomationVariantLua.h"
+#include "App/GameCoreSupport/Host/Lua/LuaSupport.h"
+#include "App/GameCoreSupport/Host/Lua/LuaTableConversion.h"
 
 #include "DataVariant/Data_TypedVariantMap.h"
 #include "DataVariant/Data_VariantParameters.h"
@@ -59,7 +60,10 @@ int GetParameter(lua_State* state, const char* setName, const char* key, int def
     if (!setName || !key)
         return 0;
     if (const Data::TypedVariant* value = Parameters().GetValue(setName, key))
-        return PushTypedVariant(state, *value) ? 1 : 0;
+    {
+        LuaSupport::PushDataVariantValue(state, *value);
+        return 1;
+    }
     if (lua_gettop(state) < defaultIndex || lua_isnil(state, defaultIndex))
         return 0;
     if (!IsTypedValue(state, defaultIndex))
@@ -139,7 +143,9 @@ int lGetParameterSet(lua_State* state)
     Data::VariantParameters::Set* set = setName ? Parameters().FindSet(setName) : nullptr;
     if (!set)
         return 0;
-    return PushTypedVariant(state, set->m_Value) ? 1 : 0;
+    // Keys by name where the set's manager knows them, so a table stored by name reads back so.
+    LuaSupport::PushDataVariantObject(state, Data::VariantParameters::GetSetMap(set), true);
+    return 1;
 }
 
 int lSetParameterSet(lua_State* state)
@@ -152,7 +158,7 @@ int lSetParameterSet(lua_State* state)
     if (!map)
         return 0;
     map->Clear();
-    ReadTableIntoMap(state, 2, *map);
+    Lua::TableToVariantMap(state, 2, *map);
     return 0;
 }
 

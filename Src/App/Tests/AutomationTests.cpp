@@ -234,6 +234,11 @@ TEST_F(AutomationTest, ParameterFunctionsStoreTypedValues)
     EXPECT_EQ(Run("Automation.ClearParameterSet('Mine') return next(Automation.GetParameterSet('Mine')) == nil"),
               "true");
     EXPECT_EQ(Run("return Automation.GetParameterSet('Nothing')"), "");
+    // A set reads back by the names it was stored with, nested tables and number keys too.
+    EXPECT_EQ(Run("Automation.SetParameterSet('Named', {x = 1, y = {z = true}, [3] = 'c'}) "
+                  "local t = Automation.GetParameterSet('Named') "
+                  "return tostring(t.x) .. ' ' .. tostring(t.y.z) .. ' ' .. tostring(t[3])"),
+              "1 true c");
 
     // Switching on clears Local and logs one banner however often it is asked.
     EXPECT_EQ(Run("Automation.SetActive(true) Automation.SetActive(1) return Automation.IsActive()"), "true");

@@ -2,7 +2,7 @@
 
 #include "App/GameCoreSupport/Context/GameCore_Context.h"
 #include "App/GameCoreSupport/Context/GameCore_Interfaces.h"
-#include "App/GameCoreSupport/Host/GameCore_DataQueryStandIn.h"
+#include "App/GameCoreSupport/Host/GameCore_DataQuery.h"
 #include "GameCore/GameContext.h"
 #include "LuaSystem/Lua/Read.h"
 #include "LuaVM/LuaVM.h"

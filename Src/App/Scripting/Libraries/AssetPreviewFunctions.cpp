@@ -1,7 +1,7 @@
 #include "App/Scripting/Libraries/AssetPreviewFunctions.h"
 
 #include "App/GameCoreSupport/Context/GameCore_Interfaces.h"
-#include "App/GameCoreSupport/Host/GameCore_DataQueryStandIn.h"
+#include "App/GameCoreSupport/Host/GameCore_DataQuery.h"
 #include "Graphics/WorldView/Landmarks/GenericObjectSystem.h"
 #include "LuaSystem/NativeGuard.h"
 #include "LuaVM/LuaVM.h"

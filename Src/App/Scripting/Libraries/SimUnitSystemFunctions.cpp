@@ -1,6 +1,6 @@
 #include "App/Scripting/Libraries/SimUnitSystemFunctions.h"
 
-#include "App/GameCoreSupport/Host/GameCore_DataQueryStandIn.h"
+#include "App/GameCoreSupport/Host/GameCore_DataQuery.h"
 #include "App/Simulation/SimUnitSystem.h"
 #include "GameCore/GameCore_Hash.h"
 #include "LuaSystem/NativeGuard.h"

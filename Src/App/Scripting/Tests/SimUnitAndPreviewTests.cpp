@@ -2,7 +2,7 @@
 // over the unit simulation (a recording handler set) and the world view's generic objects (on
 // a small grid with rising ground and a package of two assets), with units and plots handed
 // to scripts as marked tables.
-#include "App/GameCoreSupport/Host/GameCore_DataQueryStandIn.h"
+#include "App/GameCoreSupport/Host/GameCore_DataQuery.h"
 #include "App/Scripting/AppLuaScriptSystem.h"
 #include "App/Simulation/SimUnitSystem.h"
 #include "App/Simulation/Tests/SimUnitRecordingHandlers.h"

@@ -1,7 +1,7 @@
 // The GameCore module of scripts: built once from the gameplay library's registrations and
 // copied into each thread that asks for it.
 #include "App/GameCoreSupport/Host/GameCoreLua.h"
-#include "App/GameCoreSupport/Host/GameCore_DataQueryStandIn.h"
+#include "App/GameCoreSupport/Host/GameCore_DataQuery.h"
 #include "App/GameCoreSupport/Host/GameCore_Library.h"
 #include "App/Scripting/AppLuaScriptSystem.h"
 #include "App/Simulation/SimUnitSystem.h"

@@ -1,5 +1,6 @@
 #include "GameCoreTestSupport.h"
 
+#include "App/AppDatabaseLogTarget.h"
 #include "App/GameCoreSupport/Configuration/LogFile.h"
 #include "App/GameCoreSupport/Configuration/LogFileSet.h"
 #include "App/GameCoreSupport/Host/GameCoreController.h"
@@ -99,6 +100,25 @@ TEST_F(LogFileSetTest, NamesDifferingInCaseAndFixedIdsShareOneFile)
     fixed->Printf("second line");
     EXPECT_EQ(ReadLog("Database.log"), "first line\nsecond line\n");
     EXPECT_EQ(m_pSet->GetEntryCount(), 2u);
+}
+
+// The database layer's log is the program set's entry of its fixed id: registered (again, too)
+// it is enabled with the time prefix, and a disabled entry drops lines.
+TEST_F(LogFileSetTest, DatabaseLogTargetWritesThroughTheProgramSet)
+{
+    constexpr uint32_t kDatabaseLogId = 0x0D1C6135u;
+    App::AppDatabaseLogTarget target;
+    EXPECT_FALSE(target.Write(kDatabaseLogId, "before registration"));
+    target.Register(kDatabaseLogId, "Database.log", 5, nullptr);
+    target.Register(kDatabaseLogId, "Database.log", 5, nullptr);
+    EXPECT_TRUE(LogFileSet::Get()->IsFileEnabled(kDatabaseLogId));
+    EXPECT_TRUE(target.Write(kDatabaseLogId, "[Main]: opened"));
+    const std::string written = ReadLog("Database.log");
+    EXPECT_TRUE(std::regex_match(written, std::regex(R"(^\[\d+\.\d{3}\] \[Main\]: opened\n$)"))) << written;
+
+    LogFileSet::Get()->SetFileEnabled(kDatabaseLogId, false);
+    EXPECT_FALSE(target.Write(kDatabaseLogId, "[Main]: dropped"));
+    EXPECT_EQ(ReadLog("Database.log"), written);
 }
 
 // Spellings of one path are one entry, so no second create-always open wipes the first.

@@ -4,7 +4,7 @@
 #include "GameCoreTestSupport.h"
 
 #include "App/GameCoreSupport/Context/GameCore_Interfaces.h"
-#include "App/GameCoreSupport/Host/GameCore_DataQueryStandIn.h"
+#include "App/GameCoreSupport/Host/GameCore_DataQuery.h"
 #include "App/GameCoreSupport/UI/GameCoreUIManager.h"
 #include "App/Scripting/AppLuaScriptSystem.h"
 #include "Events/Systems/EventSystem_LocalMachine.h"

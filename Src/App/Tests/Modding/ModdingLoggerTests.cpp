@@ -4,6 +4,7 @@
 #include "App/GameCoreSupport/Configuration/LogFileSet.h"
 #include "App/Modding/ModdingLogger.h"
 #include "Database/Database.h"
+#include "Database/DatabaseLogTarget.h"
 #include "Database/MakeHashFunction.h"
 #include "Modding/DatabaseLogRelay.h"
 #include "Modding/Framework.h"
@@ -19,6 +20,21 @@ namespace
 class ModdingLoggerTest : public GameCoreTest::GameCoreFixture
 {
 protected:
+    // A program started by an earlier test leaves its "Database.log" target installed, which
+    // would add the framework database's log to the set's entries.
+    void SetUp() override
+    {
+        GameCoreFixture::SetUp();
+        m_pDatabaseLogTarget = DatabaseLogTarget::Get();
+        DatabaseLogTarget::Install(nullptr);
+    }
+    void TearDown() override
+    {
+        DatabaseLogTarget::Install(m_pDatabaseLogTarget);
+        GameCoreFixture::TearDown();
+    }
+    DatabaseLogTarget* m_pDatabaseLogTarget = nullptr;
+
     std::vector<std::string> ModdingLogLines() const
     {
         std::vector<std::string> lines;

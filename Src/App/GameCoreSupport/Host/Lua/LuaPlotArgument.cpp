@@ -1,7 +1,7 @@
 #include "App/GameCoreSupport/Host/Lua/LuaPlotArgument.h"
 
 #include "App/GameCoreSupport/Context/GameCore_Interfaces.h"
-#include "App/GameCoreSupport/Host/GameCore_DataQueryStandIn.h"
+#include "App/GameCoreSupport/Host/GameCore_DataQuery.h"
 #include "LuaVM/LuaVM.h"
 #include "Platform/NumberConversion.h"
 

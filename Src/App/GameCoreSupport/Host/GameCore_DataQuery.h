@@ -1,9 +1,10 @@
 #pragma once
-// Stand-in for the gameplay library's data-query objects in Lua, replaced by the library's own
-// Lua interface. The script bridge marks the unit and plot tables it hands out (MarkDataObject,
-// kept in a weak-keyed registry table); a query resolves such a table to a counted object
-// carrying its 64-bit id (unit component id or plot key), anything else to null. Tests can install a reader that
-// decides what a plot object is.
+// The gameplay library's data-query objects in Lua, in the form the sample gameplay library
+// gives them (DataObjects.h; a library with a Lua interface of its own brings its own objects).
+// The script bridge marks the unit and plot tables it hands out (MarkDataObject, kept in a
+// weak-keyed registry table); a query resolves such a table to a counted object carrying its
+// 64-bit id (unit component id or plot key), anything else to null. Tests can install a reader
+// that decides what a plot object is.
 #include "GameCore/DataObjects.h"
 
 #include <atomic>

@@ -1,4 +1,4 @@
-#include "App/GameCoreSupport/Host/GameCore_DataQueryStandIn.h"
+#include "App/GameCoreSupport/Host/GameCore_DataQuery.h"
 
 #include "App/GameCoreSupport/Context/GameCore_Interfaces.h"
 #include "LuaVM/LuaVM.h"
