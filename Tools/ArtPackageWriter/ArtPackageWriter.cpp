@@ -19,6 +19,8 @@
 // - a fog-of-war texture package and a strategic-view sprite package: each named entry shows
 //   one 4 x 4 texture of one plain colour, or, with a second colour, of diagonal stripes of the
 //   two (a hatch pattern, say);
+// - a strategic-view route package: each named route entry shows one 4 x 4 texture of one plain
+//   colour where the map is visible and where it is only revealed;
 // - a route decal material package: each named material's base colour and fog-of-war colour are
 //   one 4 x 4 texture of one plain colour, its height map and specular texture built-in ones;
 // - a terrain package of natural-wonder pieces: each named piece is a terrain element without
@@ -39,6 +41,7 @@
 //       <terrain-type entry>=<rrggbb> ...
 //   ArtPackageWriter fog <package file> <fog texture entry>=<rrggbb>[/<rrggbb>] ...
 //   ArtPackageWriter sprites <package file> <strategic-view sprite entry>=<rrggbb> ...
+//   ArtPackageWriter strategicroutes <package file> <strategic-view route entry>=<rrggbb> ...
 //   ArtPackageWriter routes <package file> <route decal material>=<rrggbb> ...
 //   ArtPackageWriter wonders <package file> <element name>:<asset name>=<rrggbb> ...
 //   ArtPackageWriter walls <package file> <model name>=<rrggbb> ...
@@ -608,6 +611,23 @@ template <class Entry> int WritePlainEntries(const std::string& out, int count, 
     return WriteTexturePackage(out, package, bigData) ? 0 : 3;
 }
 
+// Strategic-view routes: the plain texture is both the visible and the revealed array.
+int WriteStrategicRoutes(const std::string& out, int count, char** arguments)
+{
+    BLP::RegisterEntryDescriptors();
+    BLP::Package package;
+    std::vector<uint8_t> bigData;
+    std::vector<std::pair<std::string, uint32_t>> named;
+    if (!AddNamedTextures(package, bigData, count, arguments, named))
+        return 2;
+    for (const auto& [name, texture] : named)
+    {
+        auto* route = AddEntry<StrategicView_RoutePackageEntry>(package, name, texture);
+        route->m_pVisibleTextureArrayEntry = route->m_pRevealedTextureArrayEntry = &package.m_Textures[texture];
+    }
+    return WriteTexturePackage(out, package, bigData) ? 0 : 3;
+}
+
 // Route decal materials: the plain texture is the base colour and the fog-of-war colour; the
 // height map and the specular texture are the built-in "Black 2D" (index 1, not package data).
 int WriteRouteMaterials(const std::string& out, int count, char** arguments)
@@ -740,6 +760,8 @@ int main(int argc, char** argv)
         return WritePlainEntries<FOWTexturePackageEntry>(argv[2], argc - 3, argv + 3);
     if (argc >= 4 && std::strcmp(argv[1], "sprites") == 0)
         return WritePlainEntries<StrategicView_SpritePackageEntry>(argv[2], argc - 3, argv + 3);
+    if (argc >= 4 && std::strcmp(argv[1], "strategicroutes") == 0)
+        return WriteStrategicRoutes(argv[2], argc - 3, argv + 3);
     if (argc >= 4 && std::strcmp(argv[1], "routes") == 0)
         return WriteRouteMaterials(argv[2], argc - 3, argv + 3);
     if (argc >= 4 && std::strcmp(argv[1], "wonders") == 0)
@@ -758,6 +780,7 @@ int main(int argc, char** argv)
         "           <terrain-type entry>=<rrggbb> ...\n"
         "       ArtPackageWriter fog <package file> <fog texture entry>=<rrggbb>[/<rrggbb>] ...\n"
         "       ArtPackageWriter sprites <package file> <strategic-view sprite entry>=<rrggbb> ...\n"
+        "       ArtPackageWriter strategicroutes <package file> <strategic-view route entry>=<rrggbb> ...\n"
         "       ArtPackageWriter routes <package file> <route decal material>=<rrggbb> ...\n"
         "       ArtPackageWriter wonders <package file> <element name>:<asset name>=<rrggbb> ...\n"
         "       ArtPackageWriter walls <package file> <model name>=<rrggbb> ...\n"

@@ -3599,15 +3599,31 @@ TEST(AppScenario, TheStrategicViewShowsTheRevealedPlotsFlatInTheirTerrainColours
                         uint32_t px = 0, py = 0;
                         if (!colour || !StrategicPlotPixel(viewProjection, hexToWorld, x, y, width, height, px, py))
                             continue;
-                        // A river along the plot's east edge, between two revealed plots: the
-                        // middle of that edge.
+                        // A road or railway the game built over a plot's east edge runs from the
+                        // plot's centre to that edge's middle: the quarter of the way to the next
+                        // plot's centre shows its route art (StrategicView.artdef's "Routes"). Over
+                        // a route plot's centre no terrain colour is expected.
+                        constexpr uint32_t kEastEdgeRoutes = 0x1Fu, kWestEdgeRoutes = 0x1Fu << 5;
+                        const uint32_t routes = grid.GetPlotRoutes(StrategicView::MakePlotKey(x, y));
+                        const bool crossed =
+                            (routes & kEastEdgeRoutes) != 0 ||
+                            (grid.GetPlotRoutes(StrategicView::MakePlotKey(x + 1, y)) & kWestEdgeRoutes) != 0;
                         uint32_t ex = 0, ey = 0;
+                        if ((routes & kEastEdgeRoutes) != 0 &&
+                            StrategicPlotPixel(viewProjection, hexToWorld, x + 1, y, width, height, ex, ey))
+                            expected +=
+                                "road " + std::to_string(x) + " " + std::to_string(y) + " " +
+                                std::to_string(int(std::lround(float(px) + 0.25f * (float(ex) - float(px))))) + " " +
+                                std::to_string(int(std::lround(float(py) + 0.25f * (float(ey) - float(py))))) + "\n";
+                        // A river along the plot's east edge, between two revealed plots: the
+                        // middle of that edge (unless a road crosses it there).
                         if ((grid.GetPlotRivers(StrategicView::MakePlotKey(x, y)) & 1u) != 0 &&
                             WorldView_GetHost().GetPlotVisibility(x + 1, y) != 0 &&
                             StrategicPlotPixel(viewProjection, hexToWorld, x + 1, y, width, height, ex, ey))
                         {
-                            expected += "river " + std::to_string(x) + " " + std::to_string(y) + " " +
-                                        std::to_string((px + ex) / 2) + " " + std::to_string((py + ey) / 2) + "\n";
+                            if (!crossed)
+                                expected += "river " + std::to_string(x) + " " + std::to_string(y) + " " +
+                                            std::to_string((px + ex) / 2) + " " + std::to_string((py + ey) / 2) + "\n";
                             // And along it, most of the way to each of its two corners: the corner
                             // is the middle of the two plots and the one both share in the next
                             // (or last) row.
@@ -3625,6 +3641,8 @@ TEST(AppScenario, TheStrategicViewShowsTheRevealedPlotsFlatInTheirTerrainColours
                                             std::to_string(int(std::lround(my + 0.7f * (cy - my)))) + "\n";
                             }
                         }
+                        if (routes != 0)
+                            continue;
                         // The game hides the first visible plot again, and the moved unit goes
                         // to the first other revealed one; neither under a marker.
                         const bool free = std::find(marked.begin(), marked.end(),
@@ -3701,7 +3719,8 @@ TEST(AppScenario, TheStrategicViewShowsTheRevealedPlotsFlatInTheirTerrainColours
         Check(misframed.empty(), "frames drawn with the other view's camera, at game frames" + misframed);
         Check(revealed >= 20, "plots revealed: " + std::to_string(revealed));
         Check(drawable == revealed, "revealed plots without drawn art:" + undrawn);
-        for (const char* pass : {"Fog", "TerrainRow", "Strategic View Water", "Strategic View Overlay"})
+        for (const char* pass :
+             {"Fog", "TerrainRow", "Strategic View Water", "Strategic View Overlay", "Strategic View Routes"})
             Check(FirstFramePassCount(pass) > 0,
                   std::string(pass) + " in the first frame: " + std::to_string(FirstFramePassCount(pass)));
         // The load filled every plot: no terrain refused it.

@@ -21,9 +21,14 @@ pixel of its plot's centre and its marker's colour, which the strategic frame sh
 least one city is named. "unit <role> <px> <py> <r> <g> <b>": a unit the game reports seen, where
 the frame of that role shows its marker's colour; "unitleft <role> <px> <py> <r> <g> <b>": a plot's
 centre the unit has left, where that frame shows the marker's colour no more. Both the strategic
-and the hidden frame name a unit, at different pixels: it moved while the view was shown.
+and the hidden frame name a unit, at different pixels: it moved while the view was shown. "road <x>
+<y> <px> <py>": a point on the line from the centre of plot (x, y), whose route crosses its east
+edge, to that edge's middle; the strategic frame shows a route's colour there, and at least one
+road is named.
 """
 MIN_COAST_PIXELS = 20
+# StrategicView.artdef's "Routes": the road's and the railway's colours.
+ROUTE_COLOURS = ((140, 60, 20), (40, 40, 40))
 import sys
 
 from PIL import Image
@@ -45,7 +50,7 @@ def under_ui(got):
 def main():
     folder, expected = sys.argv[1], sys.argv[2]
     frames, plots, coasts, fogged, parchment, rivers, cities = {}, [], {}, [], None, [], []
-    units, left = [], []
+    units, left, roads = [], [], []
     with open(expected) as f:
         for line in f:
             words = line.split()
@@ -60,6 +65,9 @@ def main():
             elif words and words[0] in ("unit", "unitleft"):
                 px, py, r, g, b = map(int, words[2:7])
                 (units if words[0] == "unit" else left).append((words[1], (px, py), (r, g, b)))
+            elif words and words[0] == "road":
+                x, y, px, py = map(int, words[1:5])
+                roads.append(((x, y), (px, py)))
             elif words and words[0] == "river":
                 x, y, px, py = map(int, words[1:5])
                 rivers.append(((x, y), (px, py)))
@@ -123,6 +131,12 @@ def main():
                             % (plot, pixel, got))
     if not rivers:
         problems.append("the expectations name no river between revealed plots")
+    for plot, pixel in roads:
+        got = pictures["strategic"].getpixel(pixel)
+        if not any(close(got, c) for c in ROUTE_COLOURS):
+            problems.append("strategic frame: the road of plot %s at %s is %s, not a route's colour" % (plot, pixel, got))
+    if not roads:
+        problems.append("the expectations name no road between revealed route plots")
     for pixel, colour in cities:
         got = pictures["strategic"].getpixel(pixel)
         if not close(got, colour):
@@ -145,7 +159,8 @@ def main():
     if problems:
         return 1
     print("the flat map in the strategic view's frames: %d plots, %d under the fog, coasts %s, %d rivers, %d cities, "
-          "%d unit markers" % (len(plots), len(fogged), sorted(coasts), len(rivers), len(cities), len(units)))
+          "%d unit markers, %d road points" % (len(plots), len(fogged), sorted(coasts), len(rivers), len(cities),
+                                               len(units), len(roads)))
     return 0
 
 

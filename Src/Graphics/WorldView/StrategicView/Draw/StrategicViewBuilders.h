@@ -163,11 +163,17 @@ struct StrategicViewWater
 struct StrategicViewRoutes
 {
     StrategicViewHexMesh m_Mesh;
+    // The program's instances over each context's view block, which the device's routes read.
+    StrategicViewProgramInstances m_Instances;
 
     bool Create(uint32_t worker);
     uint32_t Render(const StrategicViewCellGrid& grid, const RenderView& view, StrategicViewRenderContext& context,
                     bool wrap);
-    void Destroy() { m_Mesh.Destroy(); }
+    void Destroy()
+    {
+        m_Instances.Release();
+        m_Mesh.Destroy();
+    }
 };
 
 struct StrategicViewClutter

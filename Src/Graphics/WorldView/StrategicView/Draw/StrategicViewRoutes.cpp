@@ -67,7 +67,9 @@ uint32_t StrategicViewRoutes::Render(const StrategicViewCellGrid& grid, const Re
             std::copy(weights.begin(), weights.end(), block->revealed);
             std::memcpy(block->piece, cell.m_aRoutePiece[k], sizeof block->piece);
             block->blendSlice = TextureSliceOf(StrategicView_BlendTexture(cell));
-            if (node->AddDraw(added, m_Mesh.m_hResourceSet, 0, 0xFFFFFFFFu, 0xFFFFFFFFu, 0))
+            const uint16_t instance =
+                m_Instances.For(context.m_hViewConstantsB, context.m_hViewConstantsB, kProgramRoutes);
+            if (node->AddDraw(added, instance ? instance : m_Mesh.m_hResourceSet, 0, 0xFFFFFFFFu, 0xFFFFFFFFu, 0))
                 ++draws;
         }
     });
