@@ -3714,7 +3714,8 @@ TEST(AppScenario, TheStrategicViewShowsTheRevealedPlotsFlatInTheirTerrainColours
         fs::remove_all(frames);
         fs::create_directories(frames);
         setenv("AUREVANT_PRESENT_PNG", frames.c_str(), 1);
-        const int code = RunApplication(GameRunArguments(), PlayNewGame(play));
+        const int code = RunApplication(
+            GameRunArguments({"-FullScreen", "0", "-RenderWidth", "640", "-RenderHeight", "360"}), PlayNewGame(play));
         StrategicView_SetCallObserver(nullptr);
         Check(misframed.empty(), "frames drawn with the other view's camera, at game frames" + misframed);
         Check(revealed >= 20, "plots revealed: " + std::to_string(revealed));

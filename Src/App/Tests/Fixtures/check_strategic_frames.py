@@ -38,13 +38,15 @@ def close(a, b):
     return all(abs(int(x) - int(y)) <= 2 for x, y in zip(a, b))
 
 
-# The in-game UI drawn over the map: the top bar's box and the first city's plate
-# (Data/Assets/UI/InGame/InGame.xml). A map point under one of them shows the UI, not the map.
+# The in-game UI drawn over the map (Data/Assets/UI/InGame/InGame.xml): the top bar, 32 pixels
+# high with its texts, and the first city's plate. A map point under one of them shows the UI,
+# not the map.
 UI_COLOURS = ((24, 28, 36), (150, 30, 120))
+TOP_BAR_HEIGHT = 32
 
 
-def under_ui(got):
-    return any(close(got, c) for c in UI_COLOURS)
+def under_ui(got, pixel):
+    return pixel[1] < TOP_BAR_HEIGHT or any(close(got, c) for c in UI_COLOURS)
 
 
 def main():
@@ -94,7 +96,7 @@ def main():
             if pixel in marked or (role, pixel) in {(r, p) for r, p, _ in units}:
                 continue  # a city's or unit's marker covers the plot's centre
             got = pictures[role].getpixel(pixel)
-            if under_ui(got):
+            if under_ui(got, pixel):
                 continue
             shown = close(got, colour)
             if role == "hidden" and not kept:
@@ -116,7 +118,7 @@ def main():
                             % (side, counts["strategic"], counts["world"]))
     for plot, pixel in fogged:
         got = pictures["strategic"].getpixel(pixel)
-        if not close(got, parchment) and not under_ui(got):
+        if not close(got, parchment) and not under_ui(got, pixel):
             problems.append("strategic frame: the never-seen plot %s at %s is %s, not the parchment" % (plot, pixel, got))
     for plot, pixel, _, _ in plots:
         if close(pictures["strategic"].getpixel(pixel), parchment):
