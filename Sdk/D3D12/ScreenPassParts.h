@@ -10,6 +10,7 @@ using namespace Raster;
 // The blitter's record and where its exposure lies.
 inline constexpr uint32_t kBlitBytes = 96, kExposureAt = 56;
 
+// A record of root constant buffer 0, read whole or not at all.
 struct Record
 {
     const uint8_t* bytes = nullptr;
@@ -23,6 +24,12 @@ struct Record
     float F(uint32_t offset) const
     {
         float value;
+        std::memcpy(&value, bytes + offset, 4);
+        return value;
+    }
+    uint32_t U(uint32_t offset) const
+    {
+        uint32_t value;
         std::memcpy(&value, bytes + offset, 4);
         return value;
     }

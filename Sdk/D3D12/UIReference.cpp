@@ -2,6 +2,8 @@
 // draw's records and hands them to the triangle drawer with a pixel program of its own.
 #include "UIReference.h"
 
+#include "ScreenPassParts.h"
+
 namespace D3D12Internal
 {
 namespace
@@ -59,30 +61,7 @@ constexpr uint32_t kLineBytes = 160;
 constexpr uint32_t kGridBytes = 528;
 constexpr uint32_t kGridPieces = 9;
 
-// A record of root constant buffer 0, read whole or not at all.
-struct Record
-{
-    const uint8_t* bytes = nullptr;
-
-    bool Read(const D3D12Test::DrawLogEntry& entry, uint32_t size)
-    {
-        uint64_t available = 0;
-        bytes = BufferBytes(entry.constantBuffers[0], size, available);
-        return bytes && available >= size;
-    }
-    float F(uint32_t offset) const
-    {
-        float value;
-        std::memcpy(&value, bytes + offset, 4);
-        return value;
-    }
-    uint32_t U(uint32_t offset) const
-    {
-        uint32_t value;
-        std::memcpy(&value, bytes + offset, 4);
-        return value;
-    }
-};
+using ScreenPass::Record;
 
 // A clip box in target pixels; `on` false: no clipping.
 struct ClipBox
