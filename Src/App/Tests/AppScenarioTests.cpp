@@ -1679,7 +1679,11 @@ struct LoadResults
 std::vector<std::string> GameRunArguments(std::vector<std::string> extra = {})
 {
     std::vector<std::string> arguments = {"-AcceptEULA", "-TickIntervalInMS", "1", "-LoadGameTickIntervalInMS", "1",
-                                          "-MaxJobThreads", "3", "-RenderWidth", "1024", "-RenderHeight", "768",
+                                          "-MaxJobThreads", "3",
+                                          // A small window: the software device shades the world and the UI
+                                          // every frame, and a window keeps the render size (full screen takes
+                                          // the output's 1280 x 720).
+                                          "-FullScreen", "0", "-RenderWidth", "640", "-RenderHeight", "360",
                                           // The low profile: the game's flow is under test, not its detail.
                                           "-PerformanceImpact", "0", "-MemoryImpact", "0"};
     arguments.insert(arguments.end(), extra.begin(), extra.end());
@@ -3714,8 +3718,7 @@ TEST(AppScenario, TheStrategicViewShowsTheRevealedPlotsFlatInTheirTerrainColours
         fs::remove_all(frames);
         fs::create_directories(frames);
         setenv("AUREVANT_PRESENT_PNG", frames.c_str(), 1);
-        const int code = RunApplication(
-            GameRunArguments({"-FullScreen", "0", "-RenderWidth", "640", "-RenderHeight", "360"}), PlayNewGame(play));
+        const int code = RunApplication(GameRunArguments(), PlayNewGame(play));
         StrategicView_SetCallObserver(nullptr);
         Check(misframed.empty(), "frames drawn with the other view's camera, at game frames" + misframed);
         Check(revealed >= 20, "plots revealed: " + std::to_string(revealed));
