@@ -16,10 +16,26 @@ struct Cursor
 {
     bool animated = false;
     uint32_t frameMilliseconds = 0;
-    std::vector<uint32_t> frameTimes; // per frame when the file has a rate table, else empty
+    std::vector<uint32_t> frameTimes; // per step when the file has a rate table, else empty
     std::vector<CursorFrame> frames;
     std::vector<std::vector<uint8_t>> pixels; // a frame's RGBA rows, top first
+    std::vector<uint32_t> order;              // the frame each step shows ("seq "), else empty
 };
+
+namespace
+{
+// What the accessors call frames are the steps shown in turn: the file's frames in order, or
+// the frames its "seq " chunk names, a frame named twice shown twice.
+uint32_t StepCount(const Cursor& cursor)
+{
+    return static_cast<uint32_t>(cursor.order.empty() ? cursor.frames.size() : cursor.order.size());
+}
+
+uint32_t FrameOfStep(const Cursor& cursor, uint32_t step)
+{
+    return cursor.order.empty() ? step : cursor.order[step];
+}
+} // namespace
 
 namespace
 {
@@ -152,18 +168,33 @@ uint32_t JiffiesToMilliseconds(uint32_t jiffies)
     return (jiffies == 0 || jiffies > 600 ? 8 : jiffies) * 1000 / 60;
 }
 
+// The "seq " chunk: the frame each step shows, as many steps as the header declares; read once
+// the frames are known, as the chunk may come before the frame list.
+bool ReadSequence(const uint8_t* data, uint32_t size, uint32_t steps, Cursor& cursor)
+{
+    if (steps == 0 || steps > kMaxCursorFrames)
+        return Fail("step count out of range");
+    if (size != static_cast<size_t>(steps) * 4)
+        return Fail("sequence size disagrees with the step count");
+    cursor.order.resize(steps);
+    for (uint32_t i = 0; i < steps; ++i)
+    {
+        cursor.order[i] = ReadU32(data + i * 4);
+        if (cursor.order[i] >= cursor.frames.size())
+            return Fail("sequence names a frame past the frame list");
+    }
+    return true;
+}
+
 // The "rate" chunk: one rate a step, as many as the header declares. Without a "seq " chunk the
-// steps are the frames in order and each frame gets its own time; with one, the steps replay
-// frames in another order, which is not followed: the header's rate drives every frame.
-bool ReadRateTable(const uint8_t* data, uint32_t size, uint32_t steps, bool sequenced, Cursor& cursor)
+// steps are the frames in order, so there must be as many as frames.
+bool ReadRateTable(const uint8_t* data, uint32_t size, uint32_t steps, Cursor& cursor)
 {
     if (steps == 0 || steps > kMaxCursorFrames)
         return Fail("step count out of range");
     if (size != static_cast<size_t>(steps) * 4)
         return Fail("rate table size disagrees with the step count");
-    if (sequenced)
-        return true;
-    if (steps != cursor.frames.size())
+    if (cursor.order.empty() && steps != cursor.frames.size())
         return Fail("rate table disagrees with the frame count");
     cursor.frameTimes.resize(steps);
     for (uint32_t i = 0; i < steps; ++i)
@@ -172,7 +203,8 @@ bool ReadRateTable(const uint8_t* data, uint32_t size, uint32_t steps, bool sequ
 }
 
 // RIFF "ACON": "anih" first declares the frames; the "fram" list holds one "icon" chunk a
-// frame and "rate" a time a frame. Other chunks ("seq ", "INFO" lists) are skipped.
+// frame, "seq " the order the steps show them in and "rate" a time a step. Other chunks ("INFO"
+// lists) are skipped.
 bool ParseAnimated(const uint8_t* bytes, size_t size, Cursor& cursor)
 {
     if (size < 12)
@@ -186,7 +218,8 @@ bool ParseAnimated(const uint8_t* bytes, size_t size, Cursor& cursor)
     uint32_t steps = 0;
     bool header = false;
     bool frameList = false;
-    bool sequenced = false;
+    const uint8_t* sequence = nullptr;
+    uint32_t sequenceSize = 0;
     const uint8_t* rates = nullptr;
     uint32_t ratesSize = 0;
     while (p < end)
@@ -218,7 +251,14 @@ bool ParseAnimated(const uint8_t* bytes, size_t size, Cursor& cursor)
             ratesSize = chunkSize;
         }
         else if (std::memcmp(p, "seq ", 4) == 0)
-            sequenced = true;
+        {
+            if (!header)
+                return Fail("sequence before the anih header");
+            if (sequence)
+                return Fail("more than one sequence");
+            sequence = data;
+            sequenceSize = chunkSize;
+        }
         else if (std::memcmp(p, "LIST", 4) == 0 && chunkSize >= 4 && std::memcmp(data, "fram", 4) == 0)
         {
             if (!header)
@@ -259,7 +299,9 @@ bool ParseAnimated(const uint8_t* bytes, size_t size, Cursor& cursor)
         return Fail("no anih header");
     if (!frameList || cursor.frames.empty())
         return Fail("no frames");
-    if (rates && !ReadRateTable(rates, ratesSize, steps, sequenced, cursor))
+    if (sequence && !ReadSequence(sequence, sequenceSize, steps, cursor))
+        return false;
+    if (rates && !ReadRateTable(rates, ratesSize, steps, cursor))
         return false;
     cursor.animated = true;
     return true;
@@ -369,20 +411,20 @@ bool IsAnimatedCursor(CursorHandle cursor)
 
 uint32_t GetCursorFrameCount(CursorHandle cursor)
 {
-    return cursor ? static_cast<uint32_t>(cursor->frames.size()) : 0;
+    return cursor ? StepCount(*cursor) : 0;
 }
 
 bool GetCursorFrame(CursorHandle cursor, uint32_t index, CursorFrame& out)
 {
-    if (!cursor || index >= cursor->frames.size())
+    if (!cursor || index >= StepCount(*cursor))
         return false;
-    out = cursor->frames[index];
+    out = cursor->frames[FrameOfStep(*cursor, index)];
     return true;
 }
 
 const uint8_t* GetCursorFramePixels(CursorHandle cursor, uint32_t index)
 {
-    return cursor && index < cursor->pixels.size() ? cursor->pixels[index].data() : nullptr;
+    return cursor && index < StepCount(*cursor) ? cursor->pixels[FrameOfStep(*cursor, index)].data() : nullptr;
 }
 
 uint32_t GetCursorFrameMilliseconds(CursorHandle cursor)
@@ -392,7 +434,7 @@ uint32_t GetCursorFrameMilliseconds(CursorHandle cursor)
 
 uint32_t GetCursorFrameMilliseconds(CursorHandle cursor, uint32_t index)
 {
-    if (!cursor || index >= cursor->frames.size())
+    if (!cursor || index >= StepCount(*cursor))
         return 0;
     return index < cursor->frameTimes.size() ? cursor->frameTimes[index] : cursor->frameMilliseconds;
 }

@@ -1,7 +1,9 @@
 #pragma once
 // Cursors of the window layer. A cursor is the parsed content of a cursor file: a plain
-// cursor (".cur") or an animated one (RIFF "ACON": an "anih" header and a "fram" list of
-// icon frames, each a 32-bit image). Files are outside input: every size is checked against
+// cursor (".cur") or an animated one (RIFF "ACON": an "anih" header, a "fram" list of icon
+// frames, each a 32-bit image, and optionally a "seq " order of steps and a "rate" time a step).
+// The frames below are the steps shown in turn: with a "seq " chunk a file frame may be shown
+// at several steps. Files are outside input: every size is checked against
 // the bytes left and frame counts and sizes are capped; a file that fails a check loads as
 // null, with one line on stderr naming it. The window records the class cursor and the
 // current cursor (tests read them); the frames' images are there for a display to show.

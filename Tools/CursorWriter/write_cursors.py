@@ -48,9 +48,16 @@ def rate_table(rates):
     return chunk(b'rate', struct.pack('<%dI' % len(rates), *rates))
 
 
+def sequence(order):
+    return chunk(b'seq ', struct.pack('<%dI' % len(order), *order))
+
+
 # rates: a time a frame in sixtieths of a second, written as the "rate" chunk after the frames.
-def ani(frames, rate=8, declared=None, rates=None, steps=None, before=b''):
+# seq: the frame each step shows, written as the "seq " chunk before the frames.
+def ani(frames, rate=8, declared=None, rates=None, steps=None, before=b'', seq=None):
     body = b'ACON' + before + anih(len(frames), rate, declared, steps)
+    if seq is not None:
+        body += sequence(seq)
     body += chunk(b'LIST', b'fram' + b''.join(chunk(b'icon', frame) for frame in frames))
     if rates is not None:
         body += rate_table(rates)
@@ -130,6 +137,14 @@ def fixtures(folder):
     write(folder, 'RateBeforeHeader.ani', ani(dials, before=rate_table([6, 30, 6])))
     body = ani(dials, rates=[6, 30, 6])[8:] + rate_table([6, 30, 6])
     write(folder, 'TwoRateTables.ani', b'RIFF' + struct.pack('<I', len(body)) + body)
+    # Five steps over three frames, the first frame shown again, each step its own time.
+    write(folder, 'Sequenced.ani', ani(dials, rates=[6, 30, 12, 18, 24], steps=5, seq=[0, 1, 2, 1, 0]))
+    write(folder, 'SequencedUntimed.ani', ani(dials, rate=20, steps=4, seq=[2, 2, 1, 0]))
+    write(folder, 'SequencePastFrames.ani', ani(dials, steps=3, seq=[0, 1, 3]))
+    write(folder, 'SequenceShort.ani', ani(dials, steps=4, seq=[0, 1, 2]))
+    write(folder, 'SequenceBeforeHeader.ani', ani(dials, before=sequence([0, 1, 2])))
+    body = ani(dials, steps=3, seq=[0, 1, 2])[8:] + sequence([2, 1, 0])
+    write(folder, 'TwoSequences.ani', b'RIFF' + struct.pack('<I', len(body)) + body)
 
 
 def main():

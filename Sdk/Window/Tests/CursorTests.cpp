@@ -119,6 +119,41 @@ TEST(WindowCursors, EachFrameShowsForItsOwnRate)
     Window::DestroyCursor(plain);
 }
 
+// A "seq " chunk orders the steps: five steps over three frames show frames 0 1 2 1 0, each
+// step for its own rate; without a rate table every step takes the header's rate.
+TEST(WindowCursors, AStepOrderShowsTheFramesItNamesEachForItsStepsRate)
+{
+    Window::CursorHandle sequenced = Window::LoadCursorFromFile(CursorFixture("Sequenced.ani").c_str());
+    Window::CursorHandle untimed = Window::LoadCursorFromFile(CursorFixture("SequencedUntimed.ani").c_str());
+    ASSERT_NE(sequenced, nullptr);
+    ASSERT_NE(untimed, nullptr);
+    ASSERT_EQ(Window::GetCursorFrameCount(sequenced), 5u);
+    const std::vector<int> dial{200, 180, 60, 255};
+    const uint32_t rates[] = {6, 30, 12, 18, 24};
+    for (uint32_t step = 0; step < 5; ++step)
+    {
+        SCOPED_TRACE(testing::Message() << "step " << step);
+        EXPECT_EQ(Window::GetCursorFrameMilliseconds(sequenced, step), rates[step] * 1000 / 60);
+        // Frames 0 and 2 point the hand up, frame 1 to the right.
+        EXPECT_EQ(CursorPixelAt(sequenced, step, 16, 14) == dial, step != 1 && step != 3);
+    }
+    EXPECT_EQ(Window::GetCursorFramePixels(sequenced, 4), Window::GetCursorFramePixels(sequenced, 0));
+    EXPECT_EQ(Window::GetCursorFramePixels(sequenced, 3), Window::GetCursorFramePixels(sequenced, 1));
+    EXPECT_NE(Window::GetCursorFramePixels(sequenced, 2), Window::GetCursorFramePixels(sequenced, 0));
+    Window::CursorFrame frame{};
+    EXPECT_TRUE(Window::GetCursorFrame(sequenced, 4, frame));
+    EXPECT_FALSE(Window::GetCursorFrame(sequenced, 5, frame));
+    EXPECT_EQ(Window::GetCursorFramePixels(sequenced, 5), nullptr);
+    EXPECT_EQ(Window::GetCursorFrameMilliseconds(sequenced, 5), 0u);
+
+    ASSERT_EQ(Window::GetCursorFrameCount(untimed), 4u);
+    EXPECT_EQ(Window::GetCursorFramePixels(untimed, 1), Window::GetCursorFramePixels(untimed, 0));
+    for (uint32_t step = 0; step < 4; ++step)
+        EXPECT_EQ(Window::GetCursorFrameMilliseconds(untimed, step), 20u * 1000 / 60);
+    Window::DestroyCursor(sequenced);
+    Window::DestroyCursor(untimed);
+}
+
 // Frames of 100, 500 and 50 ms (a cycle of 650) started at 1000.
 TEST(WindowCursors, TheFrameMovesOnByEachFramesOwnTime)
 {
@@ -182,6 +217,10 @@ TEST(WindowCursors, HostileFilesLoadAsNull)
         {"RateStepsHuge.ani", "step count out of range"},
         {"RateBeforeHeader.ani", "rate table before the anih header"},
         {"TwoRateTables.ani", "more than one rate table"},
+        {"SequencePastFrames.ani", "sequence names a frame past the frame list"},
+        {"SequenceShort.ani", "sequence size disagrees with the step count"},
+        {"SequenceBeforeHeader.ani", "sequence before the anih header"},
+        {"TwoSequences.ani", "more than one sequence"},
         {"Missing.ani", "not found"},
     };
     for (const auto& c : cases)
