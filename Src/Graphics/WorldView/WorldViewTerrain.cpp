@@ -132,8 +132,8 @@ void CreateWorldTerrain(WorldViewState& state, const WorldViewCreateInfo& info, 
         TerrainAssetManager::Get().BuildTerrain(state.terrain, parameters,
                                                 TerrainBuildInput{static_cast<uint32_t>(parameters.detailLimits[1])},
                                                 riverSources, worker);
-        Platform::LogLinePrintf(u"Renderer.log", "Natural wonders: %u asset models placed\r\n",
-                                state.naturalWonders.CountPlacedModels());
+        Platform::LogLinePrintf(u"Renderer.log", "Natural wonders: %u asset models placed, %u drawn\r\n",
+                                state.naturalWonders.CountPlacedModels(), state.naturalWonders.CountDrawnModels());
         // As (plot index, key) for the water plot map; plots off the map are dropped there.
         state.riverSourceKeys.clear();
         for (const TerrainRiverSourcePlot& source : riverSources)

@@ -203,17 +203,19 @@ def world_system_problems(logs, names=None):
     return problems
 
 
-WONDERS = re.compile(r"Natural wonders: (\d+) asset models placed")
+WONDERS = re.compile(r"Natural wonders: (\d+) asset models placed, (\d+) drawn")
 
 
 def natural_wonder_problems(renderer):
     """The sample map's natural wonder: every game's terrain build placed its terrain asset's
-    models (one line per build)."""
+    models, each with draw data (one line per build)."""
     lines = [m for m in (WONDERS.fullmatch(t) for t in renderer) if m]
     if not lines:
         return ["Renderer.log: no natural wonders line"]
     if any(int(m.group(1)) == 0 for m in lines):
         return ["Renderer.log: a natural wonder placed no asset models: %r" % [m.group(0) for m in lines]]
+    if any(m.group(2) != m.group(1) for m in lines):
+        return ["Renderer.log: a natural wonder's models have nothing to draw with: %r" % [m.group(0) for m in lines]]
     return []
 
 
@@ -365,7 +367,7 @@ def main():
         for p in problems:
             print(p)
         if not problems:
-            print("Natural wonders: every game's wonder placed its asset models")
+            print("Natural wonders: every game's wonder placed its asset models, each drawn")
         return 1 if problems else 0
     if len(sys.argv) == 3 and sys.argv[1] == "--feature-overrides":
         problems = feature_override_problems(renderer_lines(sys.argv[2]))

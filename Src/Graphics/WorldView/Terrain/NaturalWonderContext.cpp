@@ -203,12 +203,14 @@ const Graphics::ModelVisDrawDataModel* NaturalWonderContext::VisModelOf(const At
 {
     if (m_Services.visModel)
         return m_Services.visModel(m_Services.visModelUser, a.model, a.index);
-    // A terrain asset's own instances are entries of the terrain asset manager, not of a model
-    // library: only a model library's entry may be read as a model entry.
+    // Only a model library's entry may be read as a model entry (the terrain asset manager's
+    // handler is one: a terrain asset's own instance i draws the entry's model i).
     if (!a.model || !a.model->m_pRecord || !dynamic_cast<ModelLibrary*>(a.model->m_pRecord->m_pLibrary))
         return nullptr;
     const ::ModelEntry* entry = ::ModelEntry::FromHeader(const_cast<BLP::PackageEntryRef*>(a.model));
-    return entry ? m_VisModels.Find(entry->m_pDrawData) : nullptr;
+    if (!entry || !entry->m_pDrawData || a.index >= entry->m_nModelCount)
+        return nullptr;
+    return m_VisModels.Find(entry->m_pDrawData + a.index);
 }
 
 const ::FOWMeshVisSystem::FOWMeshDrawData* NaturalWonderContext::FogMeshOf(const Attachment& a) const
@@ -786,6 +788,24 @@ uint32_t NaturalWonderContext::CountPlacedModels() const
                 placed += m_Models[static_cast<size_t>(w.model)].attachmentCount;
         }
     return placed;
+}
+
+uint32_t NaturalWonderContext::CountDrawnModels()
+{
+    uint32_t drawn = 0;
+    for (const std::unique_ptr<Record[]>& block : m_Blocks)
+        for (uint32_t i = 0; i < kRecordsPerBlock; ++i)
+        {
+            const Record& w = block[i];
+            if (w.free || (w.flags & kRiverSource) || w.model < 0 || static_cast<size_t>(w.model) >= m_Models.size())
+                continue;
+            const ModelEntry& entry = m_Models[static_cast<size_t>(w.model)];
+            for (uint32_t k = 0; k < entry.attachmentCount; ++k)
+                if (entry.firstAttachment + k < m_Attachments.size() &&
+                    VisModelOf(m_Attachments[entry.firstAttachment + k]) != nullptr)
+                    ++drawn;
+        }
+    return drawn;
 }
 
 void NaturalWonderContext::OnLocalPlayerChanged(uint32_t visibility)

@@ -212,6 +212,8 @@ public:
     // The models the natural wonders on the map place: the attachments of their model entries
     // (river sources not counted).
     uint32_t CountPlacedModels() const;
+    // Of those, the ones that have something to draw with.
+    uint32_t CountDrawnModels();
     // The world transform a wonder gives one of its attachments (the rotation, the anchor and
     // the height: the anchor's, or the terrain's under the pivot when it follows the terrain).
     void PlaceAttachment(const Record& record, const Attachment& attachment, float out[16]) const;

@@ -18,16 +18,16 @@ namespace
 // The asset kinds the manager handles.
 constexpr const char* kAssetKinds[] = {"TerrainAsset", "TerrainElement", "TerrainMaterial", "Terrain"};
 
-// A handler entry: the loader's reference, then the item it stands for.
-struct HandlerEntry
+// A handler entry: a model entry (its models, none for the kinds other than terrain assets),
+// then the item it stands for.
+struct HandlerEntry final : ModelEntry
 {
-    BLP::PackageEntryRef reference;
     TerrainAssetItem item;
 };
 
 HandlerEntry& EntryOf(BLP::PackageEntryRef* reference)
 {
-    return *reinterpret_cast<HandlerEntry*>(reference);
+    return *static_cast<HandlerEntry*>(ModelEntry::FromHeader(reference));
 }
 
 // Marks a terrain build in progress, so a configure that comes during one is caught.
@@ -43,31 +43,35 @@ private:
 } // namespace
 
 TerrainAssetManager::Handler::Handler(TerrainAssetManager& owner)
-    : AssetLibrary("Terrain", sizeof(HandlerEntry), alignof(HandlerEntry)), m_Owner(owner)
+    : ModelLibrary("Terrain", sizeof(HandlerEntry)), m_Owner(owner)
 {
 }
 
 BLP::PackageEntryRef* TerrainAssetManager::Handler::AllocateEntry(BLP::PackageAssetEntry* entry)
 {
-    BLP::PackageEntryRef* reference = AssetLibrary::AllocateEntry(entry);
-    if (reference != nullptr)
-        ::new (&EntryOf(reference).item) TerrainAssetItem();
-    return reference;
+    void* slot = m_EntryPool.Allocate();
+    if (slot == nullptr)
+        return AssetLibrary::AllocateEntry(nullptr); // reports the pool's failure once
+    return PlaceEntry(m_EntryPool, slot, ::new (slot) HandlerEntry(), entry);
 }
 
 void TerrainAssetManager::Handler::FreeEntry(BLP::PackageEntryRef* reference)
 {
+    if (reference == nullptr)
+        return;
     // An entry freed while it still holds a slot gives the slot back first.
-    if (reference != nullptr && EntryOf(reference).item.slot != 0)
+    if (EntryOf(reference).item.slot != 0)
         m_Owner.OnAssetReleased(EntryOf(reference).item);
     m_Owner.ReleaseAssetModels(reference);
-    AssetLibrary::FreeEntry(reference);
+    EntryOf(reference).Release(*this);
+    ModelLibrary::FreeEntry(reference);
 }
 
 void TerrainAssetManager::Handler::CreateEntry(BLP::PackageEntryRef* reference, BLP::PackageAssetEntry* entry)
 {
     if (reference == nullptr)
         return;
+    ModelLibrary::CreateEntry(reference, entry);
     TerrainAssetItem& item = EntryOf(reference).item;
     item.data = entry;
     m_Owner.OnAssetLoaded(item);
@@ -80,6 +84,7 @@ void TerrainAssetManager::Handler::ReleaseEntry(BLP::PackageEntryRef* reference)
         return;
     m_Owner.ReleaseAssetModels(reference);
     m_Owner.OnAssetReleased(EntryOf(reference).item);
+    ModelLibrary::ReleaseEntry(reference);
 }
 
 TerrainAssetManager& TerrainAssetManager::Get()

@@ -8,6 +8,7 @@
 // the asset models are the only state behind locks.
 #include "Graphics/ArtDefs/ArtDefInterfaces.h"
 #include "Graphics/ArtDefs/AssetLibrary.h"
+#include "Graphics/Libraries/ModelLibrary.h"
 #include "Graphics/WorldView/Terrain/TerrainMaterialSet.h"
 #include "Terrain/AssetSlotTable.h"
 
@@ -103,8 +104,10 @@ public:
     static uint32_t ResolutionShiftOfQuality(int32_t quality);
 
 private:
-    // The asset library registered under the terrain kinds: its entries carry slot numbers.
-    class Handler final : public AssetLibrary
+    // The asset library registered under the terrain kinds: its entries carry slot numbers. It
+    // is a model library, so a terrain asset's own models (a plain model entry) get their draw
+    // data and resources as any model package's do; the other kinds' entries hold no models.
+    class Handler final : public ModelLibrary
     {
     public:
         explicit Handler(TerrainAssetManager& owner);

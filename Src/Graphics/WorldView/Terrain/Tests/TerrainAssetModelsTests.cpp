@@ -6,6 +6,10 @@
 #include "BLP/Loader/PackageEntryRef.h"
 #include "Graphics/ArtDefs/AssetLibraryRegistry.h"
 #include "Graphics/ArtDefs/Tests/ArtDefTestSupport.h"
+#include "Graphics/ArtDefs/Tests/ResourceTestSupport.h"
+#include "Graphics/Libraries/ModelLibrary.h"
+#include "Graphics/WorldView/Terrain/NaturalWonderContext.h"
+#include "PackageTool/PackageAssembler.h"
 #include "Graphics/WorldView/Terrain/TerrainAssetManager.h"
 #include "Graphics/WorldView/Terrain/TerrainMaterialSet.h"
 #include "ModelKit/ModelKit.h"
@@ -157,6 +161,99 @@ TEST(TerrainAssetModelsTest, AHostileOrCutTerrainAssetIsRefusedWithOneNamedLine)
         library.ReleaseEntry(reference);
         library.FreeEntry(reference);
     }
+}
+
+// "Spire": one terrain asset model (one primitive group, a lit material on texture 0) with a
+// behaviour and a box, as the run tree's wonder package holds it.
+std::vector<uint8_t> SpireFile()
+{
+    BLP::RegisterEntryDescriptors();
+    ModelPackage package;
+    ResourceTest::PackageBuilder build(package);
+    build.VertexBuffer("vb", "VF_TerrainPacked", 4, 4 * 24);
+    build.IndexBuffer("ib", 2, 12, 24);
+    build.Texture("diffuse", 4, 4, 1);
+    auto* spire = new ModelPackageEntry();
+    spire->m_Name.Assign("Spire");
+    spire->m_nNameHash = BLP::HashName("Spire");
+    BLP::Package::EntryMap& row = *package.m_Entries.PushBack();
+    row.nNameHash = spire->m_nNameHash;
+    row.pEntry = spire;
+    spire->AddBigDataDependency({BLP::BigDataType::VB, 0});
+    spire->AddBigDataDependency({BLP::BigDataType::IB, 0});
+    spire->AddBigDataDependency({BLP::BigDataType::TEXTURE, 0});
+    ZhqModel::ContainerDesc& model = *spire->m_ModelDesc.PushBack();
+    model.m_AssetClassName.Assign("TerrainAsset");
+    model.m_Models.PushBack()->m_nMeshCount = 1;
+    model.m_Meshes.PushBack()->m_nGroupCount = 1;
+    ZhqModel::ContainerDesc::PrimGroup& group = *model.m_PrimGroups.PushBack();
+    auto* range = new ModelPrimGroupData();
+    range->m_VertexBuffer = 0;
+    range->m_IndexBuffer = 0;
+    range->m_nIndexCount = 6;
+    group.m_UserData.Add(range);
+    auto* material = new ModelMaterialData();
+    material->m_nDiffuseTint = 0;
+    model.m_Materials.PushBack()->m_UserData.Add(material);
+    spire->m_BehaviorDesc.PushBack();
+    spire->m_ModelAABBs.PushBack(ZhqBoundBox{{-1, -1, 0}, {1, 1, 4}});
+    std::vector<uint8_t> body;
+    std::string error;
+    EXPECT_TRUE(PackageTool::AssemblePackage(body, &package, Serialization::GetTypeInfo<ModelPackage>(), {}, &error))
+        << error;
+    return build.File(body);
+}
+
+// A terrain asset loaded from its package through the terrain kinds' handler is a model entry
+// with draw data, so the wonder that places it has its model to draw, not only its place.
+TEST(TerrainAssetModelsTest, ALoadedTerrainAssetsOwnModelsHaveDrawDataAndItsWonderDrawsThem)
+{
+    WorldViewTestRenderer renderer;
+    renderer.Start();
+    ASSERT_TRUE(Graphics::ShaderRegistry::InitVertexFormats());
+    Granny::Initialize();
+    AssetLibrary& library = TerrainAssetHandler();
+    ASSERT_NE(dynamic_cast<ModelLibrary*>(&library), nullptr) << "the handler makes its entries' draw data";
+    LoaderTest::TempFolder folder;
+    BLP::PackageLoader loader;
+    LoaderTest::WriteBytes(folder.File("wonders.blp"), SpireFile());
+    const std::u16string path = folder.Wide("wonders.blp");
+    const char16_t* list[] = {path.c_str()};
+    loader.LoadPackages(&library, list, 1);
+    loader.WaitForLoads();
+    loader.CloseFiles();
+    {
+        BLP::PackageEntryRef* reference = library.FindEntry("Spire");
+        ASSERT_NE(reference, nullptr);
+        const ModelEntry* entry = ModelEntry::FromHeader(reference);
+        ASSERT_EQ(entry->m_nModelCount, 1u);
+        ASSERT_NE(entry->m_pDrawData, nullptr);
+        EXPECT_FALSE(entry->m_pDrawData[0].m_Draws.Empty()) << "the model's passes compiled";
+        const ModelFramework::TerrainAssetModels* models = TerrainAssetManager::Get().FindAssetModels(reference);
+        ASSERT_NE(models, nullptr);
+
+        WorldView::NaturalWonderContext wonders;
+        WorldView::WorldInfo info;
+        info.mapWidth = 8;
+        info.mapHeight = 8;
+        info.hexToWorld[0][0] = 100.0f;
+        info.hexToWorld[1][1] = 75.0f;
+        info.hexToWorld[3][3] = 1.0f;
+        wonders.Setup(info, nullptr);
+        std::vector<WorldView::NaturalWonderContext::Attachment> attachments;
+        WorldView::NaturalWonderContext::AddAttachments(reference, *models, attachments);
+        const uint32_t count = static_cast<uint32_t>(attachments.size());
+        wonders.SetModelList({{reference, BLP::HashName("Spire"), count, 0}}, std::move(attachments));
+        const uint64_t plot = uint64_t{3} << 32 | 2;
+        wonders.AddNaturalWonder(&plot, 1, 0, BLP::HashName("Spire"));
+        EXPECT_EQ(wonders.CountPlacedModels(), 1u);
+        EXPECT_EQ(wonders.CountDrawnModels(), 1u) << "its own instance draws the entry's model";
+        wonders.Shutdown();
+    }
+    loader.UnloadAll();
+    loader.Shutdown();
+    Graphics::Renderer::FlushResources();
+    renderer.Stop();
 }
 
 std::string ReadSourceFile(const std::filesystem::path& path)
