@@ -2,6 +2,9 @@
 // DXGI does. There is no display server, so the list is the whole truth about the displays.
 #include "Internal.h"
 
+#include "Window/Window.h"
+
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -24,18 +27,27 @@ OutputList& Outputs()
     return list;
 }
 
+// 1280x720 and 1920x1080, and the window layer's primary monitor (the headless display's size)
+// when it is neither: full screen on that monitor then takes the monitor's size, as frames on a
+// real display would.
 D3D12Test::OutputSetup DefaultOutput()
 {
     D3D12Test::OutputSetup output{};
     const char16_t name[] = u"SoftwareOutput0";
     std::memcpy(output.name, name, sizeof(name));
+    const UINT monitorWidth = static_cast<UINT>(std::max(0, Window::GetScreenWidth()));
+    const UINT monitorHeight = static_cast<UINT>(std::max(0, Window::GetScreenHeight()));
+    std::vector<std::pair<UINT, UINT>> sizes = {{1280, 720}, {1920, 1080}};
+    if (monitorWidth > 0 && monitorHeight > 0 &&
+        std::find(sizes.begin(), sizes.end(), std::make_pair(monitorWidth, monitorHeight)) == sizes.end())
+        sizes.insert(uint64_t(monitorWidth) * monitorHeight < 1280u * 720u    ? sizes.begin()
+                     : uint64_t(monitorWidth) * monitorHeight < 1920u * 1080u ? sizes.begin() + 1
+                                                                              : sizes.end(),
+                     {monitorWidth, monitorHeight});
     for (DXGI_FORMAT format : {DXGI_FORMAT_R8G8B8A8_UNORM, DXGI_FORMAT_B8G8R8A8_UNORM, DXGI_FORMAT_R10G10B10A2_UNORM})
-    {
-        output.modes.push_back(
-            {1280, 720, {60, 1}, format, DXGI_MODE_SCANLINE_ORDER_PROGRESSIVE, DXGI_MODE_SCALING_UNSPECIFIED});
-        output.modes.push_back(
-            {1920, 1080, {60, 1}, format, DXGI_MODE_SCANLINE_ORDER_PROGRESSIVE, DXGI_MODE_SCALING_UNSPECIFIED});
-    }
+        for (const auto& [width, height] : sizes)
+            output.modes.push_back(
+                {width, height, {60, 1}, format, DXGI_MODE_SCANLINE_ORDER_PROGRESSIVE, DXGI_MODE_SCALING_UNSPECIFIED});
     return output;
 }
 

@@ -63,7 +63,8 @@ State& GetState()
     return state;
 }
 
-// AUREVANT_HEADLESS_DISPLAY: "WxH" or "WxH@DPI"; anything else keeps 1920x1080 at 96.
+// AUREVANT_HEADLESS_DISPLAY: "WxH" or "WxH@DPI"; anything else keeps 1920x1080 at 96, with a
+// line on stderr, so a run does not go on at another size than asked without a word.
 void DefaultDisplay(int32_t& width, int32_t& height, int32_t& dpi)
 {
     width = 1920;
@@ -74,12 +75,17 @@ void DefaultDisplay(int32_t& width, int32_t& height, int32_t& dpi)
         return;
     int w = 0, h = 0, d = 96;
     const int n = std::sscanf(text, "%dx%d@%d", &w, &h, &d);
-    if (n >= 2 && w >= 320 && h >= 200 && w <= 32768 && h <= 32768 && d >= 48 && d <= 960)
+    if (n >= 2 && w >= 320 && h >= 180 && w <= 32768 && h <= 32768 && d >= 48 && d <= 960)
     {
         width = w;
         height = h;
         dpi = d;
+        return;
     }
+    std::fprintf(stderr,
+                 "AUREVANT_HEADLESS_DISPLAY \"%.64s\" ignored: it takes WxH or WxH@DPI, 320x180 to 32768x32768 at "
+                 "48 to 960 DPI; the display stays 1920x1080 at 96 DPI\n",
+                 text);
 }
 
 // Callers hold the lock.

@@ -1,5 +1,6 @@
 #include "D3D12/D3D12.h"
 #include "D3D12/D3D12Test.h"
+#include "Window/Window.h"
 
 #include <gtest/gtest.h>
 
@@ -47,6 +48,37 @@ DXGI_MODE_DESC Mode(UINT width, UINT height, UINT numerator, UINT denominator, D
                     DXGI_MODE_SCALING scaling = DXGI_MODE_SCALING_UNSPECIFIED)
 {
     return {width, height, {numerator, denominator}, format, order, scaling};
+}
+
+// The window layer's monitor (the headless display) is a mode too, in order of size, so full
+// screen on a small display makes frames of its size.
+TEST_F(OutputTest, DefaultOutputListsTheMonitorsSizeAmongItsModes)
+{
+    const struct
+    {
+        int32_t width, height;
+        std::vector<std::pair<UINT, UINT>> sizes;
+    } cases[] = {
+        {320, 180, {{320, 180}, {1280, 720}, {1920, 1080}}},
+        {1600, 900, {{1280, 720}, {1600, 900}, {1920, 1080}}},
+        {3840, 2160, {{1280, 720}, {1920, 1080}, {3840, 2160}}},
+        {1280, 720, {{1280, 720}, {1920, 1080}}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
+        const Window::MonitorInfo monitor{
+            {0, 0, c.width, c.height}, {0, 0, c.width, c.height}, Window::MONITORINFOF_PRIMARY};
+        Window::SetMonitors(&monitor, 1);
+        IDXGIOutput* output = nullptr;
+        ASSERT_EQ(m_adapter->EnumOutputs(0, &output), S_OK);
+        std::vector<std::pair<UINT, UINT>> listed;
+        for (const DXGI_MODE_DESC& mode : Modes(output, DXGI_FORMAT_B8G8R8A8_UNORM))
+            listed.emplace_back(mode.Width, mode.Height);
+        EXPECT_EQ(listed, c.sizes);
+        output->Release();
+    }
+    Window::ResetForTests();
 }
 
 TEST_F(OutputTest, DefaultOutputListsTwoProgressiveModesPerFormat)

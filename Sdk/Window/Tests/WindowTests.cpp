@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -156,9 +158,25 @@ TEST_F(WindowLayer, MonitorsAndDisplayFacts)
     ScopedEnv display("AUREVANT_HEADLESS_DISPLAY", "3840x2160@192");
     EXPECT_EQ(Window::GetScreenWidth(), 3840);
     EXPECT_EQ(Window::GetDisplayFacts().dpi, 192);
+    // A size out of range or a text of no size keeps the default, and says so once.
+    for (const char* refused : {"huge", "320x100", "40000x1080", "1920x1080@10"})
+    {
+        SCOPED_TRACE(refused);
+        Window::ResetForTests();
+        ScopedEnv bad("AUREVANT_HEADLESS_DISPLAY", refused);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(Window::GetScreenWidth(), 1920);
+        EXPECT_EQ(Window::GetScreenHeight(), 1080);
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_NE(said.find(std::string("AUREVANT_HEADLESS_DISPLAY \"") + refused + "\" ignored"), std::string::npos)
+            << said;
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    }
     Window::ResetForTests();
-    ScopedEnv bad("AUREVANT_HEADLESS_DISPLAY", "huge");
-    EXPECT_EQ(Window::GetScreenWidth(), 1920);
+    ScopedEnv smallest("AUREVANT_HEADLESS_DISPLAY", "320x180");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Window::GetScreenHeight(), 180);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
 TEST_F(WindowLayer, ActivationFollowsWmActivate)

@@ -1794,7 +1794,7 @@ TEST_F(AppRunTest, TheStartupMovieIsInTheFramesAndItsEndMovesTheRunOn)
     // The clip plays by the clock (8 frames at 30 fps, each the same bars); the run's ticks
     // outlast it and the phases after it (the start-up screen comes some 10 ticks after its
     // end). The clip's own aspect: the frame is the clip, five times over.
-    std::ofstream(m_script) << "40 WM_ENDSESSION 1\n";
+    std::ofstream(m_script) << "400 WM_ENDSESSION 1\n";
     const fs::path frames = m_home / "frames";
     m_environment = " AUREVANT_PRESENT_PNG=" + Quote(frames.string()) + " AUREVANT_HEADLESS_DISPLAY=320x180";
     const RunResult run = Run("", AUREVANT6_PATH, 1);
@@ -1808,5 +1808,16 @@ TEST_F(AppRunTest, TheStartupMovieIsInTheFramesAndItsEndMovesTheRunOn)
                                 " --movie " + Quote(frames.string()) + " > " + Quote(check.string()) + " 2>&1";
     EXPECT_EQ(std::system(command.c_str()), 0) << ReadFile(check);
     EXPECT_NE(ReadFile(check).find("the start-up movie in "), std::string::npos) << ReadFile(check);
+    // Full screen on the 320x180 display: the frames are its size (a PNG's IHDR width and height).
+    const std::string first = ReadFile(frames / "present-000001.png");
+    ASSERT_GE(first.size(), 24u);
+    const auto word = [&first](size_t at) {
+        uint32_t value = 0;
+        for (size_t i = 0; i < 4; ++i)
+            value = value << 8 | static_cast<unsigned char>(first[at + i]);
+        return value;
+    };
+    EXPECT_EQ(word(16), 320u);
+    EXPECT_EQ(word(20), 180u);
 }
 } // namespace
