@@ -486,24 +486,51 @@ TEST(UnitEmitterCheck, JournalsAgreeWithTheUnitsVisPositions)
                       double(second.x), double(second.y));
         return std::string(text);
     };
+    // A third unit's emitter at the plot aside, unregistered at `dropped`, the others at 2 (the
+    // game's closing unregistrations).
+    const auto third = [&id, &aside](int dropped) {
+        char text[512];
+        std::snprintf(text, sizeof text,
+                      "{\"call\":\"SoundEngine::SetSwitch\",\"object\":5,\"ids\":[%u,1]}\n"
+                      "{\"call\":\"SoundEngine::SetPosition\",\"object\":5,\"position\":[%.7g,0,%.7g]}\n"
+                      "{\"call\":\"SoundEngine::UnregisterGameObj\",\"object\":5,\"time\":%d}\n"
+                      "{\"call\":\"SoundEngine::UnregisterGameObj\",\"object\":3,\"time\":2}\n"
+                      "{\"call\":\"SoundEngine::UnregisterGameObj\",\"object\":4,\"time\":2}\n",
+                      id("UNIT"), double(aside.x), double(aside.y), dropped);
+        return std::string(text);
+    };
+    const std::string fought = "Game set up\nUnit 0-0 added at plot 40, 25\nUnit 0-1 added at plot 41, 25\n"
+                               "Unit 1-0 added at plot 42, 25\nUnit 1-0 removed from the map\n";
+    // Without a log, the plots of the fixture's units are given for every game.
     const struct
     {
         const char* name;
         std::string journal;
+        std::string log;
         int status;
     } kCases[] = {
-        {"both games at the plot centres", game(a, b) + game(b, a), 0},
-        {"an emitter a plot off", game(a, b) + game(a, aside), 1},
-        {"no game", "", 1},
+        {"both games at the plot centres", game(a, b) + game(b, a), "", 0},
+        {"an emitter a plot off", game(a, b) + game(a, aside), "", 1},
+        {"no game", "", "", 1},
+        {"a unit's emitter dropped before the game's end is not counted", game(a, b) + third(1), "", 0},
+        {"a third emitter to the end is one too many", game(a, b) + third(2), "", 1},
+        {"the log's plots, a removed unit's emitter still there at the end", game(a, b) + third(2), fought, 0},
+        {"the log moved a unit the emitters did not follow", game(a, b),
+         "Game set up\nUnit 0-0 added at plot 40, 25\nUnit 0-1 added at plot 41, 25\nUnit 0-1 moved to plot 42, 25\n",
+         1},
+        {"a log of two games for a journal of one", game(a, b), fought + fought, 1},
     };
     const std::string script =
         std::string(SCENE_GRAPHICS_FIXTURES_DIR) + "/../../../../../Data/Headless/check_unit_emitters.py";
     for (const auto& c : kCases)
     {
         const std::string written = ::testing::TempDir() + "unit_emitters.jsonl";
+        const std::string log = ::testing::TempDir() + "unit_emitters_Automation.log";
         std::ofstream(written, std::ios::binary) << c.journal;
+        std::ofstream(log, std::ios::binary) << c.log;
+        const std::string plots = c.log.empty() ? " 40,25 41,25" : " --log '" + log + "'";
         int status = 0;
-        const std::string output = RunCapturingOutput(python + " '" + script + "' '" + written + "'", status);
+        const std::string output = RunCapturingOutput(python + " '" + script + "' '" + written + "'" + plots, status);
         EXPECT_EQ(status != 0, c.status != 0) << c.name << ": " << output;
     }
 }
