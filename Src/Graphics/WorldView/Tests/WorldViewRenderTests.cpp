@@ -10,6 +10,9 @@
 #include "Graphics/Scene/ModelVisSystem/ModelVisDrawDataModels.h"
 #include "Graphics/Scene/ModelVisSystem/ModelVisSystem.h"
 #include "Graphics/Scene/StateSort.h"
+#include "Graphics/Scene/VisualEffectSystem/VFXParticles.h"
+#include "Graphics/Scene/VisualEffectSystem/VFXRender.h"
+#include "Graphics/Scene/VisualEffectSystem/VisualEffectSystem.h"
 #include "Graphics/SubmissionList.h"
 #include "Graphics/Common/Tests/StartedRenderer.h"
 #include "Graphics/WorldView/Overlays/OverlayDrawMask.h"
@@ -31,6 +34,8 @@
 #include "Platform/Jobs/JobManager.h"
 #include "KilnUI/Events/UIEventPayloads.h"
 #include "KilnUI/Core/UIText.h"
+#include "Particle/Particle_SDK/ParticleDefinitionBlob.h"
+#include "ParticleKit/Tests/BlobFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -226,9 +231,7 @@ Lines AfterTheCubeBlend(Lines frame)
     frame.insert(frame.begin(), 3, "CubeMap Blend CS");
     return frame;
 }
-const Lines kEverythingOn = AfterTheCubeBlend(PerMapCopy({"FOW Context",
-                                                          "ClearRT PrimaryOverlay",
-                                                          "Overlay Layers",
+const Lines kEverythingOn = AfterTheCubeBlend(PerMapCopy({"ClearRT PrimaryOverlay",
                                                           "HexHighlightOverlay",
                                                           "Mips PrimaryOverlay",
                                                           "ClearDS AODepth",
@@ -244,7 +247,6 @@ const Lines kEverythingOn = AfterTheCubeBlend(PerMapCopy({"FOW Context",
                                                           "Models Shadow",
                                                           "Models Shadow",
                                                           "ClearRT OpacityShadow",
-                                                          "VFX Shadow",
                                                           "Models OSM",
                                                           "Models OSM",
                                                           "Fence wait 0 signal 2",
@@ -252,32 +254,20 @@ const Lines kEverythingOn = AfterTheCubeBlend(PerMapCopy({"FOW Context",
                                                           "ClearDS Main",
                                                           "Terrain Overlay Render",
                                                           "ClearRT PrimaryOverlay",
-                                                          "Overlay Layers",
                                                           "ClearRT Main",
                                                           "ClearDS Main",
-                                                          "FOWMesh Base",
                                                           "FOWMesh Base passes",
                                                           "Models Visual",
                                                           "Models Visual",
                                                           "Terrain Cell Render",
-                                                          "VFX Opaque",
                                                           "SkyPlane",
                                                           "Copy",
                                                           "Linear Depth Resolve",
-                                                          "Waves",
-                                                          "FOW Overlay",
-                                                          "FOWMeshFins",
                                                           "FOWMesh Blend passes",
                                                           "FOWMesh Fin and wing passes",
-                                                          "FOWMeshWings",
-                                                          "FOWMeshWingsMirrored",
-                                                          "VFX Transparent",
                                                           "Models Blend ZPrime",
                                                           "Models Blend ZPrime",
-                                                          "VFX Late",
-                                                          "WorldView LensModels",
                                                           "WorldView RangedArrow",
-                                                          "VFX Final",
                                                           "Bloom Downsample",
                                                           "Bloom Downsample",
                                                           "Bloom Downsample",
@@ -343,16 +333,158 @@ public:
     void ConfigureArt(const AssetObjects::ArtDefCollection&) override {}
 };
 
-// The listed effect overlay hands every map copy's render to the effect system's overlay drawing.
-TEST_F(WorldViewRenderTest, TheEffectOverlayDrawsTheEffectsOncePerMapCopy)
+// The world view's particle system restarted over one test definition, and one effect of it at
+// the origin: its emitters burst into long-lived particles of one colour, filling the view.
+namespace RenderParticles
+{
+constexpr uint64_t kKey = 7;
+BlobFixture::Blob g_Blob; // the particle system reads it in place while it runs
+std::vector<Graphics::VFXDefinitionBlob> Definitions(void*)
+{
+    return {{"Effect", g_Blob.Data(), g_Blob.Size(), kKey, nullptr}};
+}
+
+struct Emitter
+{
+    uint32_t pass;
+    uint32_t flags3; // 2: also casts shadows; 0x100: drawn in the overlay views only
+};
+
+std::string EmitterJson(const Emitter& emitter, uint32_t index)
+{
+    return R"({"type": 0, "name": "E)" + std::to_string(index) +
+           R"(", "emitter": {"burst": 4, "renderType": 1, "extents": [8, 8, 0, 0], "colour": [1, 1, 1, 1],)"
+           R"( "parameter0": [1, 0.5, 0.25, 1], "parameter1": [1, 0.5, 0.25, 1],)"
+           R"( "parameter2": [1, 0.5, 0.25, 1], "parameter3": [1, 0.5, 0.25, 1], "floats": {"108": 100},)"
+           R"( "pass": )" +
+           std::to_string(emitter.pass) + R"(, "flags3": )" + std::to_string(emitter.flags3) + "}}";
+}
+
+bool Start(WorldViewInternal::WorldViewState& state, const std::vector<Emitter>& emitters)
+{
+    // The running system reads the last blob until it is released.
+    state.effects.Release();
+    std::string chunks;
+    for (uint32_t i = 0; i < emitters.size(); ++i)
+        chunks += (i ? ", " : "") + EmitterJson(emitters[i], i);
+    g_Blob = BlobFixture::Write(R"({"chunks": [)" + chunks + "]}");
+    if (g_Blob.bytes.empty() || !Particle::PrepareDefinitionBlob(g_Blob.Data(), g_Blob.Size(), kKey))
+        return false;
+    state.particleEffects.SetStartSource(nullptr, &Definitions);
+    state.effects.Configure(Graphics::VFXSettingsForDetailLevel(state.options.vfxDetailLevel));
+    if (!state.effectRender.ParticlesReady())
+        return false;
+    Particle::ParticleEffectParams params;
+    params.assetKey = kKey;
+    params.scale = 1.0f;
+    int32_t index = -1;
+    state.particles.CreateEffect(params, index);
+    return index >= 0;
+}
+} // namespace RenderParticles
+
+// Each particle draws once a frame, in the effects' step of its definition's pass, one set per
+// map copy; a shadow caster also draws into the opacity shadow map (its views 4 to 7).
+TEST_F(WorldViewRenderTest, EachEffectStepDrawsTheParticlesOfItsPassOnce)
+{
+    using RenderParticles::Emitter;
+    // The steps' places: the lines each one's particle sets stand between.
+    const struct
+    {
+        const char* step;
+        const char* after;
+        const char* before;
+    } steps[] = {{"VFX Shadow", "ClearRT OpacityShadow", "Models OSM"},
+                 {"VFX Transparent", "FOWMeshWingsMirrored", "Models Blend ZPrime"},
+                 {"VFX Late", "Models Blend Mirrored", "WorldView RangedArrow"},
+                 {"VFX Final", "WorldView RangedArrowHead", "Bloom Downsample"}};
+    const struct
+    {
+        const char* what;
+        std::vector<Emitter> emitters;
+        uint32_t sets[4]; // per copy, by step
+    } cases[] = {
+        {"pass 0", {{0, 0}}, {0, 1, 0, 0}},
+        {"pass 1", {{1, 0}}, {0, 0, 1, 0}},
+        {"pass 2", {{2, 0}}, {0, 0, 0, 1}},
+        {"one of each pass", {{0, 0}, {1, 0}, {2, 0}}, {0, 1, 1, 1}},
+        {"a shadow caster of pass 0", {{0, 2}}, {1, 1, 0, 0}},
+        {"an overlay emitter", {{0, 0x100}}, {0, 0, 0, 0}},
+    };
+    LoadAndCreate();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(RenderParticles::Start(State(), c.emitters));
+        Lines frame;
+        for (int i = 0; i < 3; ++i)
+        {
+            frame = RenderFrame(FrameView());
+            Graphics::Renderer::SubmitFrame();
+            Graphics::Renderer::IncFrame();
+        }
+        uint32_t total = 0, expected = 0;
+        for (uint32_t s = 0; s < std::size(steps); ++s)
+        {
+            const auto from = std::find(frame.rbegin(), frame.rend(), steps[s].after).base();
+            const auto to = std::find(from, frame.end(), steps[s].before);
+            ASSERT_NE(to, frame.end()) << steps[s].step;
+            const auto drawn = uint32_t(std::count(from, to, "Particles"));
+            EXPECT_EQ(drawn, c.sets[s] * kMaxWrapCopies) << steps[s].step;
+            EXPECT_EQ(uint32_t(to - from), drawn) << steps[s].step << ": nothing else between its neighbours";
+            total += drawn;
+            expected += c.sets[s] * kMaxWrapCopies;
+        }
+        const uint32_t everywhere = uint32_t(std::count(frame.begin(), frame.end(), "Particles"));
+        // The overlay emitter's sets are the effect overlay's (below).
+        if (c.emitters[0].flags3 != 0x100)
+        {
+            EXPECT_EQ(everywhere, expected) << "no particle drawn twice";
+        }
+        EXPECT_EQ(total, expected);
+        for (const std::string& error : D3D12Test::TakeDeviceErrors())
+            ADD_FAILURE() << error;
+    }
+}
+
+// The listed effect overlay hands every map copy's render to the effect system, which draws its
+// overlay views' particles into "PrimaryOverlay": one set of draws per copy, submitted once, with
+// the overlay effects after the screen-space overlay.
+TEST_F(WorldViewRenderTest, TheEffectOverlayDrawsTheOverlayParticlesOncePerMapCopy)
 {
     LoadAndCreate();
-    RenderFrame(FrameView());
-    const std::vector<std::string> trace = Platform::StandInTrace::Take();
-    const auto draws = std::count_if(trace.begin(), trace.end(), [](const std::string& line) {
-        return line.rfind("VisualEffectSystem DrawOverlay ", 0) == 0;
-    });
-    EXPECT_EQ(draws, kMaxWrapCopies);
+    ASSERT_TRUE(RenderParticles::Start(State(), {{0, 0x100}}));
+    const uint16_t overlay = WorldView_GetRenderTargets().primaryOverlay;
+    // The overlay views look down on the map as a game's do: the burst at the middle of a
+    // region 32 units wide.
+    RenderView view = FrameView();
+    ZhqMatrixRow::Translation(view.overlayTranslation, 0.0f, 0.0f, -2.0f);
+    ZhqMatrixRow ortho;
+    ZhqMatrixRow::Ortho(ortho, 32.0f, 32.0f, 1.0f, 5000.0f);
+    ZhqMatrixRow::Multiply(view.overlayViewProjection, view.overlayTranslation, ortho);
+    Lines frame;
+    std::vector<uint16_t> targets;
+    for (int i = 0; i < 3; ++i)
+    {
+        frame = RenderFrame(view);
+        targets.clear();
+        const Graphics::SubmissionEntry* entries = Graphics::SubmissionList::GetEntries();
+        for (uint32_t e = 0; e < Graphics::SubmissionList::GetCount(); ++e)
+            if (entries[e].set->name && std::strcmp(entries[e].set->name, "Particles") == 0)
+            {
+                targets.push_back(entries[e].set->surface.targets[0]);
+                EXPECT_GT(entries[e].set->surface.endRange, entries[e].set->surface.firstRange) << "a set with draws";
+            }
+        Graphics::Renderer::SubmitFrame();
+        Graphics::Renderer::IncFrame();
+    }
+    ASSERT_EQ(targets.size(), size_t{kMaxWrapCopies});
+    for (uint16_t target : targets)
+        EXPECT_EQ(target, overlay);
+    const auto screen = std::find(frame.rbegin(), frame.rend(), "ClearRT PrimaryOverlay");
+    EXPECT_EQ(std::count(frame.begin(), screen.base(), "Particles"), 0) << "after the overlay's second clear";
+    for (const std::string& error : D3D12Test::TakeDeviceErrors())
+        ADD_FAILURE() << error;
 }
 
 TEST_F(WorldViewRenderTest, TheEffectOverlayIsSubmittedOnItsOwnAfterTheScreenSpaceOverlay)
@@ -427,7 +559,7 @@ TEST_F(WorldViewRenderTest, ShadowOptionsResizeTheGameLightingsMapsTheFrameDraws
         EXPECT_EQ(now.shadowDepthTarget, handles.shadowDepthTarget);
         EXPECT_EQ(RenderGlobals::AreShadowsOn(), c.shadows);
         const Lines frame = RenderFrame(FrameView());
-        for (const char* pass : {"ClearDS ShadowDepth", "Terrain Shadow Pass", "ClearRT OpacityShadow", "VFX Shadow"})
+        for (const char* pass : {"ClearDS ShadowDepth", "Terrain Shadow Pass", "ClearRT OpacityShadow"})
             EXPECT_EQ(std::count(frame.begin(), frame.end(), pass) != 0, c.shadows) << pass;
         Graphics::Renderer::SubmitFrame();
         Graphics::Renderer::IncFrame();
@@ -566,7 +698,7 @@ TEST_F(WorldViewRenderTest, EachSwitchRowSubmitsThePassesInTheFixedOrder)
     State().options.screenSpaceOverlayEnabled = false;
     EXPECT_EQ(RenderFrame(FrameView()),
               Without(kEverythingOn, PerMapCopy({"ClearRT ScreenSpaceOverlay", "ClearDS Main", "Terrain Overlay Render",
-                                                 "ClearRT PrimaryOverlay", "Overlay Layers"})));
+                                                 "ClearRT PrimaryOverlay"})));
     State().options.screenSpaceOverlayEnabled = true;
 
     // Bloom off: the colour-key pass instead, which without a key is the plain sRGB blit.
@@ -611,9 +743,8 @@ TEST_F(WorldViewRenderTest, EachSwitchRowSubmitsThePassesInTheFixedOrder)
         on = 0;
     State().cubemapBlend = State().overlayMips = false;
     State().ambientOcclusion.SetOn(false);
-    Lines bare = PerMapCopy({"FOW Context", "ClearDS ShadowDepth", "ClearRT OpacityShadow", "ClearRT Main",
-                             "ClearDS Main", "Copy", "Linear Depth Resolve", "Waves", "FOW Overlay",
-                             "WorldView LensModels", "WorldView RangedArrow"});
+    Lines bare = PerMapCopy({"ClearDS ShadowDepth", "ClearRT OpacityShadow", "ClearRT Main", "ClearDS Main", "Copy",
+                             "Linear Depth Resolve", "WorldView RangedArrow"});
     bare.insert(bare.end(), kBloomComposite.begin(), kBloomComposite.end());
     EXPECT_EQ(RenderFrame(FrameView()), bare);
     EXPECT_EQ(Take("TerrainRenderer"), Lines{}); // the terrain job recorded nothing
