@@ -2,6 +2,7 @@
 #include "D3D12/D3D12Test.h"
 #include "Graphics/CommandStream.h"
 #include "Graphics/CommandStreamNode.h"
+#include "Graphics/D3D12/RendererTextures.h"
 #include "Graphics/Common/RenderDebugSettings.h"
 #include "Graphics/Common/RenderGlobals.h"
 #include "Graphics/Renderer.h"
@@ -449,15 +450,16 @@ TEST_F(WorldViewRenderTest, EachEffectStepDrawsTheParticlesOfItsPassOnce)
 
 // The listed effect overlay hands every map copy's render to the effect system, which draws its
 // overlay views' particles into "PrimaryOverlay": one set of draws per copy, submitted once, with
-// the overlay effects after the screen-space overlay.
+// the overlay effects after the screen-space overlay; the particles' colour read back from it.
 TEST_F(WorldViewRenderTest, TheEffectOverlayDrawsTheOverlayParticlesOncePerMapCopy)
 {
     LoadAndCreate();
     ASSERT_TRUE(RenderParticles::Start(State(), {{0, 0x100}}));
     const uint16_t overlay = WorldView_GetRenderTargets().primaryOverlay;
     // The overlay views look down on the map as a game's do: the burst at the middle of a
-    // region 32 units wide.
+    // region 32 units wide, the camera high above it (the particles fade out near the eye).
     RenderView view = FrameView();
+    view.camera.mRow3 = {0.0f, 0.0f, 500.0f, 1.0f};
     ZhqMatrixRow::Translation(view.overlayTranslation, 0.0f, 0.0f, -2.0f);
     ZhqMatrixRow ortho;
     ZhqMatrixRow::Ortho(ortho, 32.0f, 32.0f, 1.0f, 5000.0f);
@@ -483,6 +485,22 @@ TEST_F(WorldViewRenderTest, TheEffectOverlayDrawsTheOverlayParticlesOncePerMapCo
         EXPECT_EQ(target, overlay);
     const auto screen = std::find(frame.rbegin(), frame.rend(), "ClearRT PrimaryOverlay");
     EXPECT_EQ(std::count(frame.begin(), screen.base(), "Particles"), 0) << "after the overlay's second clear";
+
+    // The burst covers the middle of the overlay in its colour (the target keeps sRGB bytes).
+    D3D12Test::FlushQueues();
+    Graphics::TextureRecord record;
+    ASSERT_TRUE(Graphics::Renderer::GetTextureRecord(overlay, record));
+    ID3D12Resource* resource = Graphics::Internal::AcquireTextureResource(overlay);
+    ASSERT_NE(resource, nullptr);
+    std::vector<uint32_t> texels(size_t{record.width} * record.height);
+    EXPECT_TRUE(D3D12Test::ReadResourceBytes(resource, 0, texels.data(), texels.size() * 4));
+    resource->Release();
+    const uint32_t centre = texels[(record.height / 2) * record.width + record.width / 2];
+    // (1, 0.5, 0.25) in sRGB bytes.
+    const int expected[4] = {0xFF, 0xBC, 0x89, 0xFF};
+    for (int c = 0; c < 4; ++c)
+        EXPECT_NEAR(int((centre >> (8 * c)) & 0xFF), expected[c], 2) << std::hex << centre;
+    EXPECT_EQ(texels[0], 0u) << "the corner beyond the burst keeps the clear";
     for (const std::string& error : D3D12Test::TakeDeviceErrors())
         ADD_FAILURE() << error;
 }
