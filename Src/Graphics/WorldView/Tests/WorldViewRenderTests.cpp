@@ -1,3 +1,4 @@
+#include "App/Engine/TerrainFeaturelineDatabase.h"
 #include "Events/Events_Base.h"
 #include "D3D12/D3D12Test.h"
 #include "Graphics/CommandStream.h"
@@ -28,6 +29,8 @@
 #include "Graphics/WorldView/Overlays/Overlay.h"
 #include "Graphics/WorldView/Overlays/OverlayTexture.h"
 #include "Graphics/WorldView/Overlays/RangeArrows.h"
+#include "Graphics/WorldView/Terrain/CoastalWaves/CoastalWaveSystem.h"
+#include "Graphics/WorldView/Terrain/CoastalWaves/WorldViewWaves.h"
 #include "Graphics/WorldView/Terrain/TerrainContext.h"
 #include "Graphics/WorldView/Terrain/TerrainRenderer.h"
 #include "Graphics/WorldView/Terrain/TimeOfDayClock.h"
@@ -503,6 +506,52 @@ TEST_F(WorldViewRenderTest, TheEffectOverlayDrawsTheOverlayParticlesOncePerMapCo
     EXPECT_EQ(texels[0], 0u) << "the corner beyond the burst keeps the clear";
     for (const std::string& error : D3D12Test::TakeDeviceErrors())
         ADD_FAILURE() << error;
+}
+
+// The coastal waves draw at their step, after the water, into the frame's main targets: one set
+// per map copy. (They were submitted while the systems built their streams, before the frame's
+// clears, into the render view's own target, which is none when the frame draws into the render
+// globals' targets.)
+TEST_F(WorldViewRenderTest, TheCoastalWavesDrawAtTheirStepIntoTheFramesTargets)
+{
+    LoadAndCreate();
+    CoastalWaves::CoastalWaveSystem& waves = State().waves.System();
+    Engine::TerrainFeaturelineDatabase lines;
+    ASSERT_TRUE(lines.Initialize(1024));
+    lines.BeginLine(CoastalWaves::CoastalWaveSystem::kCoastlineKind, 0);
+    for (int i = 0; i < 67; ++i)
+    {
+        const float p[2] = {10.0f * static_cast<float>(i), 0.0f};
+        lines.AddPoint(p, 2);
+    }
+    CoastalWaves::WaveSettingsEntry settings;
+    settings.waveLength = 160.0f;
+    settings.waveWidth = 8.0f;
+    settings.cycleTimeMin = settings.cycleTimeMax = 4.0f;
+    settings.crestPagesU = settings.crestPagesV = settings.crestPagesInUse = 1;
+    waves.SetSettings({settings});
+    ASSERT_TRUE(waves.Load());
+    ASSERT_TRUE(waves.Create(&lines, nullptr, nullptr, nullptr, 7, {-1.0e9f, 1.0e9f, 1.0e9f}));
+    ASSERT_GT(waves.GetWaveCount(), 0u);
+
+    RenderView view = FrameView();
+    view.visibleRegion = {-100.0f, -100.0f, 800.0f, 100.0f};
+    const Lines frame = RenderFrame(view);
+    const auto first = std::find(frame.begin(), frame.end(), "Waves");
+    ASSERT_NE(first, frame.end());
+    EXPECT_EQ(std::count(first, frame.end(), "Waves"), kMaxWrapCopies);
+    EXPECT_EQ(*(first - 1), "Linear Depth Resolve") << "after the depth resolve and the water";
+    const uint16_t main = RenderGlobals::AcquireTargets().mainColor;
+    const Graphics::SubmissionEntry* entries = Graphics::SubmissionList::GetEntries();
+    for (uint32_t i = 0; i < Graphics::SubmissionList::GetCount(); ++i)
+        if (entries[i].set->name && std::strcmp(entries[i].set->name, "Waves") == 0)
+        {
+            EXPECT_EQ(entries[i].set->surface.targets[0], main);
+            EXPECT_EQ(entries[i].set->surface.depthTarget, RenderGlobals::AcquireTargets().mainDepth);
+        }
+    // The world view's waves go back to the fixture's: no settings, nothing placed.
+    waves.Shutdown();
+    waves.ClearSettings();
 }
 
 TEST_F(WorldViewRenderTest, TheEffectOverlayIsSubmittedOnItsOwnAfterTheScreenSpaceOverlay)
