@@ -1830,6 +1830,7 @@ constexpr const char* kBuiltTraceWriters[] = {
     "RenderTarget",
     "RenderResourceRegistry",
     "SceneSupport",
+    "VisualEffectSystem",
 };
 } // namespace
 

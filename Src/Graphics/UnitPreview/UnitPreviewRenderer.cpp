@@ -110,7 +110,7 @@ void UnitPreviewRenderer::Compose(UnitPreviewSlot& slot, const KilnUI::ExternalR
     if (setup.shadowsOn)
     {
         constexpr float kNoShadow[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-        ScenePassTargets shadow;
+        VisualEffectTargets shadow;
         shadow.depth = setup.shadowDepthTarget;
         stream->Submit(stream->ClearDS(setup.shadowDepthTarget, 1.0f, 0));
         slot.models->RenderShadow(worker, {0, shadow.depth}, 1, &slot.constantsB);
@@ -138,7 +138,7 @@ void UnitPreviewRenderer::Compose(UnitPreviewSlot& slot, const KilnUI::ExternalR
         stream->Submit(stream->ClearRT(m_Frame.colour, kNoBackground));
     }
     // The unit over its background, within the region drawn at twice the texture's size.
-    ScenePassTargets scene;
+    VisualEffectTargets scene;
     scene.colour = m_Frame.colour;
     scene.depth = m_Frame.depth;
     for (int i = 0; i < 4; ++i)

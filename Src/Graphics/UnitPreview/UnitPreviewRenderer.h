@@ -8,7 +8,6 @@
 
 #include "Graphics/Scene/VisualEffectSystem/VisualEffectSystem.h"
 #include "Graphics/Scene/ModelVisSystem/ModelVisSystem.h"
-#include "Graphics/Scene/ScenePass.h"
 #include "Graphics/Scene/Blitter.h"
 #include "Graphics/UnitPreview/UnitPreviewCameras.h"
 #include "Graphics/UnitPreview/UnitPreviewView.h"

@@ -39,7 +39,6 @@
 #include "Graphics/WorldView/Map/FeaturelineBlockerManager.h"
 #include "Graphics/WorldView/Map/PlotChangeBuffer.h"
 #include "Graphics/WorldView/Map/PlotGrid.h"
-#include "Graphics/WorldView/Map/StandInSystem.h"
 #include "Graphics/WorldView/Map/WorldInfo.h"
 #include "Graphics/WorldView/Map/WorldView_BlockerDatabase.h"
 #include "Graphics/WorldView/Map/WorldView_IndirectGrid.h"
@@ -75,7 +74,7 @@
 #include "Graphics/WorldView/WorldViewWonderMovies.h"
 #include "Graphics/WorldView/WorldView_AsyncUpdateManager.h"
 #include "Graphics/Scene/VisualEffectSystem/VFXModelVis.h"
-#include "Graphics/WorldView/Overlays/OverlayStandIns.h"
+#include "Graphics/WorldView/WorldViewEffectOverlay.h"
 #include "Graphics/WorldView/WorldViewState.h"
 #include "Graphics/WorldView/Map/WorldViewTranslate.h"
 #include "Events/Events_Base.h"
@@ -721,6 +720,7 @@ bool WorldView_Load(uint32_t worker, const GraphicsOptions* settings, const Worl
     state.hexHighlight.Load();
     state.pathOverlay.Init();
     state.pathOverlay.Load();
+    state.effectOverlayDrawing.Bind(&state.effectRender, &state.debugSwitches[kSwitchEffects]);
     state.effectOverlay.SetSystem(&state.effectOverlayDrawing);
     state.routeOverlay.Init();
     state.routeOverlay.Load();

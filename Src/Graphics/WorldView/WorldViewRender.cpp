@@ -7,7 +7,6 @@
 #include "Graphics/Common/RenderGlobals.h"
 #include "Graphics/Renderer.h"
 #include "Graphics/Scene/ModelVisSystem/ModelVisSystem.h"
-#include "Graphics/Scene/ScenePass.h"
 #include "Graphics/Scene/RenderView.h"
 #include "Graphics/UnitPreview/UnitPreview.h"
 #include "Graphics/WorldView/Overlays/OverlayDrawMask.h"
@@ -78,17 +77,22 @@ enum Condition : uint32_t
 
 enum class Step : uint8_t
 {
-    Pass,        // a system's pass: a named set into the step's targets
-    ClearColor,  // the colour target
-    ClearDepth,  // the depth target (1.0, stencil 0)
-    Mips,        // the mip chain of the colour target
-    FenceSignal, // "MainComputeFence": the compute queue waits for the graphics queue
-    FenceWait,   // and the graphics queue for the compute queue
-    ResolveMain, // resolve the main colour when multisampled, else copy it
-    ResolveMsaa, // resolve it again, only when multisampled
-    Reconstruct, // a texture reconstruction of the main colour
-    SubmitAO,    // the ambient-occlusion system's own sets
-    TerrainAO,   // the terrain renderer's passes, one set per cascade on its own stream
+    FogMeshes,       // the fog-of-war mesh passes of the step's name
+    Waves,           // the coastal waves, one set per map copy
+    LensModels,      // the lens models' instances
+    RangeArrows,     // the range arrows' arc and head sets, per map copy
+    Particles,       // the effects' particles of the step's pass (ParticlePassOfStep)
+    ParticleShadows, // the effects' particles into the opacity shadow map (views 4 to 7)
+    ClearColor,      // the colour target
+    ClearDepth,      // the depth target (1.0, stencil 0)
+    Mips,            // the mip chain of the colour target
+    FenceSignal,     // "MainComputeFence": the compute queue waits for the graphics queue
+    FenceWait,       // and the graphics queue for the compute queue
+    ResolveMain,     // resolve the main colour when multisampled, else copy it
+    ResolveMsaa,     // resolve it again, only when multisampled
+    Reconstruct,     // a texture reconstruction of the main colour
+    SubmitAO,        // the ambient-occlusion system's own sets
+    TerrainAO,       // the terrain renderer's passes, one set per cascade on its own stream
     TerrainShadows,
     TerrainOverlay,
     TerrainCells,
@@ -132,11 +136,9 @@ struct SubmissionStep
 
 constexpr SubmissionStep kSubmission[] = {
     {Step::BlendCubes, "CubemapBlend", kCubemap, kNoTarget, kNoTarget},
-    {Step::Pass, "FOW Context", kAlways, kNoTarget, kNoTarget},
     {Step::SubmitFogMask, "FOWMask", kAlways, kNoTarget, kNoTarget},
     // Overlays into "PrimaryOverlay".
     {Step::ClearColor, "PrimaryOverlay", kOverlay, kPrimaryOverlay, kNoTarget},
-    {Step::Pass, "Overlay Layers", kOverlay, kPrimaryOverlay, kNoTarget},
     {Step::SubmitOverlays, "Overlays", kOverlay, kPrimaryOverlay, kNoTarget},
     {Step::Mips, "PrimaryOverlay", kOverlay | kMips, kPrimaryOverlay, kNoTarget},
     // The terrain's bakes of this frame ran their compute work after the graphics queue's.
@@ -155,7 +157,7 @@ constexpr SubmissionStep kSubmission[] = {
     {Step::WorldModels, "Models Shadow", kShadows | kMeshes, kNoTarget, kShadowDepth},
     {Step::EffectModels, "Models Shadow", kShadows | kEffects, kNoTarget, kShadowDepth},
     {Step::ClearColor, "OpacityShadowMap", kShadows, kOpacityShadow, kNoTarget},
-    {Step::Pass, "VFX Shadow", kShadows | kEffects, kOpacityShadow, kNoTarget},
+    {Step::ParticleShadows, "VFX Shadow", kShadows | kEffects, kOpacityShadow, kNoTarget},
     // A system whose switch is off builds nothing: its sort would still hold the last build.
     {Step::WorldModels, "Models OSM", kShadows | kMeshes, kOpacityShadow, kNoTarget},
     {Step::EffectModels, "Models OSM", kShadows | kEffects, kOpacityShadow, kNoTarget},
@@ -166,34 +168,29 @@ constexpr SubmissionStep kSubmission[] = {
     {Step::SubmitWaterOverlay, "Water Overlay", kOverlay | kScreen, kScreenSpaceOverlay, kMainDepth},
     {Step::TerrainOverlay, "Terrain Overlay Render", kOverlay | kScreen | kTerrain, kScreenSpaceOverlay, kMainDepth},
     {Step::ClearColor, "PrimaryOverlay", kOverlay | kScreen, kPrimaryOverlay, kNoTarget},
-    {Step::Pass, "Overlay Layers", kOverlay | kScreen, kPrimaryOverlay, kNoTarget},
     {Step::SubmitOverlayEffects, "Overlay Effects", kOverlay | kScreen, kPrimaryOverlay, kNoTarget},
     // The main view.
     {Step::ClearColor, "Main Color", kAlways, kMainColor, kNoTarget},
     {Step::ClearDepth, "Main Depth", kAlways, kNoTarget, kMainDepth},
-    {Step::Pass, "FOWMesh Base", kFogMeshes, kMainColor, kMainDepth},
+    {Step::FogMeshes, "FOWMesh Base", kFogMeshes, kMainColor, kMainDepth},
     {Step::WorldModels, "Models Visual", kMeshes, kMainColor, kMainDepth},
     {Step::EffectModels, "Models Visual", kEffects, kMainColor, kMainDepth},
     {Step::TerrainCells, "Terrain Cell Render", kTerrain, kMainColor, kMainDepth},
-    {Step::Pass, "VFX Opaque", kEffects, kMainColor, kMainDepth},
     {Step::Sky, "Sky", kSky, kMainColor, kMainDepth},
     {Step::ResolveMain, "Main Color", kAlways, kMainColor, kNoTarget},
     {Step::ResolveDepth, "Linear Depth Resolve", kAlways, kMainColor, kMainDepth},
     {Step::SubmitWater, "Water", kAlways, kMainColor, kMainDepth},
-    {Step::Pass, "Waves", kAlways, kMainColor, kMainDepth},
-    {Step::Pass, "FOW Overlay", kAlways, kMainColor, kMainDepth},
+    {Step::Waves, "Waves", kAlways, kMainColor, kMainDepth},
     {Step::SubmitFogDecorations, "FOWDecorations", kAlways, kMainColor, kMainDepth},
-    {Step::Pass, "FOWMeshFins", kFogMeshes, kMainColor, kMainDepth},
-    {Step::Pass, "FOWMeshWings", kFogMeshes, kMainColor, kMainDepth},
-    {Step::Pass, "FOWMeshWingsMirrored", kFogMeshes, kMainColor, kMainDepth},
-    {Step::Pass, "VFX Transparent", kEffects, kMainColor, kMainDepth},
+    // The fins step records the blend passes and the fins and wings of every map copy.
+    {Step::FogMeshes, "FOWMeshFins", kFogMeshes, kMainColor, kMainDepth},
+    {Step::Particles, "VFX Transparent", kEffects, kMainColor, kMainDepth},
     {Step::WorldModels, "Models Blend", kMeshes, kMainColor, kMainDepth},
     {Step::EffectModels, "Models Blend", kEffects, kMainColor, kMainDepth},
-    {Step::Pass, "VFX Late", kEffects, kMainColor, kMainDepth},
-    {Step::Pass, "WorldView LensModels", kAlways, kMainColor, kMainDepth},
-    {Step::Pass, "WorldView RangedArrow", kAlways, kMainColor, kMainDepth},
-    {Step::Pass, "WorldView RangedArrowHead", kAlways, kMainColor, kMainDepth},
-    {Step::Pass, "VFX Final", kEffects, kMainColor, kMainDepth},
+    {Step::Particles, "VFX Late", kEffects, kMainColor, kMainDepth},
+    {Step::LensModels, "WorldView LensModels", kAlways, kMainColor, kMainDepth},
+    {Step::RangeArrows, "WorldView RangedArrow", kAlways, kMainColor, kMainDepth},
+    {Step::Particles, "VFX Final", kEffects, kMainColor, kMainDepth},
     {Step::ResolveMsaa, "Main Color", kMsaa, kMainColor, kNoTarget},
     {Step::Reconstruct, "Main Color", kReconstruct, kMainColor, kNoTarget},
     // Post-processing.
@@ -321,13 +318,11 @@ void RecordModelPass(Graphics::ModelVisSystem& models, const SubmissionStep& ste
         models.RenderBlend(worker, targets, copies, frameConstants, nullptr, 0);
 }
 
-// The fog-of-war mesh passes join the steps of their names: the base passes the base step, the
-// blend, fin and wing passes the fins step (the wings steps follow it with nothing of their own).
+// The fog-of-war mesh passes by the step's name: the base passes, or the blend, fin and wing
+// passes.
 void RecordFogMeshPasses(Graphics::FOWMeshVisSystem& meshes, const SubmissionStep& step, const RenderView& view,
                          uint32_t worker)
 {
-    if (!(step.when & kFogMeshes))
-        return;
     const uint16_t* cascades = WorldView_GetRenderTargets().cascadeConstants;
     const std::string_view name = step.name;
     if (name == "FOWMesh Base")
@@ -375,6 +370,34 @@ void ResolveMainDepth(const WorldViewState& state, const FrameTargets& targets, 
                                        view.farValue, record.sampleCount, matrix);
 }
 
+// The effects' particle steps by their definitions' pass (0 to 2): the default pass blends
+// after the water and the fog, before the transparent models; 1 after those; 2 last, over the
+// lens models and the range arrows. No pass draws before the sky and the water: the particles
+// blend without writing depth, so those would paint over them.
+constexpr struct
+{
+    const char* step;
+    int32_t pass;
+} kParticlePasses[] = {{"VFX Transparent", 0}, {"VFX Late", 1}, {"VFX Final", 2}};
+constexpr int32_t kLastParticlePass = 2;
+
+int32_t ParticlePassOfStep(const char* name)
+{
+    for (const auto& entry : kParticlePasses)
+        if (std::strcmp(entry.step, name) == 0)
+            return entry.pass;
+    return 0;
+}
+
+// The view drawing into the step's targets, which may be the render globals' own.
+RenderView ViewInto(const RenderView& view, uint16_t colour, uint16_t depth)
+{
+    RenderView into = view;
+    into.target.colorTarget = colour;
+    into.target.depthTarget = depth;
+    return into;
+}
+
 // What a frame's steps share beside its targets.
 struct FrameSteps
 {
@@ -395,27 +418,43 @@ void RunStep(const SubmissionStep& step, Graphics::CommandStream& stream, WorldV
     static constexpr float kClear[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     switch (step.step)
     {
-    case Step::Pass:
+    case Step::FogMeshes:
+        RecordFogMeshPasses(state.fowMeshVis, step, view, worker);
+        break;
+    case Step::Waves:
+    {
+        // Every view copy draws with the one view-constant buffer of the frame.
+        const uint16_t viewConstants = WorldView_GetRenderTargets().viewConstants;
+        const uint16_t perCopy[kMaxWrapCopies] = {viewConstants, viewConstants, viewConstants, viewConstants};
+        state.waves.Render(ViewInto(view, colour, depth), perCopy);
+        break;
+    }
+    case Step::LensModels:
+        state.lensModels.SubmitInstances(view, stream, colour, depth);
+        break;
+    case Step::RangeArrows:
     {
         // The arrows record their arc and head sets per map copy from their own stream.
-        if (std::strcmp(step.name, "WorldView RangedArrow") == 0)
-        {
-            const uint16_t perCopy[kMaxWrapCopies] = {constants, constants, constants, constants};
-            RenderView arrowView = view;
-            arrowView.target.colorTarget = colour;
-            arrowView.target.depthTarget = depth;
-            state.rangeArrows.Render(arrowView, perCopy, worker);
-            break;
-        }
-        if (std::strcmp(step.name, "WorldView RangedArrowHead") == 0)
-            break;
-        Graphics::ScenePassTargets passTargets;
-        passTargets.colour = colour;
-        passTargets.depth = depth;
-        Graphics::RecordScenePass(stream, step.name, passTargets, constants);
-        RecordFogMeshPasses(state.fowMeshVis, step, view, worker);
-        if (std::strcmp(step.name, "WorldView LensModels") == 0)
-            state.lensModels.SubmitInstances(view, stream, colour, depth);
+        const uint16_t perCopy[kMaxWrapCopies] = {constants, constants, constants, constants};
+        state.rangeArrows.Render(ViewInto(view, colour, depth), perCopy, worker);
+        break;
+    }
+    case Step::Particles:
+    {
+        const uint16_t handles[2] = {colour, depth};
+        const int32_t pass = ParticlePassOfStep(step.name);
+        state.effectRender.SubmitParticles(worker, uint32_t(pass), handles, view.GetWrapCopyCount(), -1, nullptr, 0,
+                                           &stream);
+        // The joint markers draw after the last particle pass.
+        if (pass == kLastParticlePass)
+            state.effectJoints.Render(state.effects, worker, colour, depth, view.GetWrapCopyCount(),
+                                      state.effectRender.FirstTextures());
+        break;
+    }
+    case Step::ParticleShadows:
+    {
+        const uint16_t handles[2] = {colour, depth};
+        state.effectRender.SubmitParticleShadows(worker, handles, view.GetWrapCopyCount(), &stream);
         break;
     }
     case Step::ShadowDepthDisplay:
@@ -423,13 +462,7 @@ void RunStep(const SubmissionStep& step, Graphics::CommandStream& stream, WorldV
         break;
     case Step::Sky:
         if (state.sky != nullptr)
-        {
-            // The sky draws into the step's targets, which may be the render globals' own.
-            RenderView skyView = view;
-            skyView.target.colorTarget = colour;
-            skyView.target.depthTarget = depth;
-            state.sky->Render(skyView, &constants);
-        }
+            state.sky->Render(ViewInto(view, colour, depth), &constants);
         break;
     case Step::ClearColor:
         SubmitRecord(stream, stream.ClearRT(colour, kClear));
@@ -514,18 +547,8 @@ void RunStep(const SubmissionStep& step, Graphics::CommandStream& stream, WorldV
                             (conditions & kBloom) != 0, frame.firstOfGame);
         break;
     case Step::EffectModels:
-    {
         RecordModelPass(state.effectVis, step, colour, depth, view, worker);
-        // The particles blend over the effects' models, one view per map copy.
-        const uint16_t handles[2] = {colour, depth};
-        if (std::string_view(step.name) == "Models Blend" && state.debugSwitches[kSwitchEffects])
-        {
-            state.effectRender.SubmitParticles(worker, 0, handles, view.GetWrapCopyCount(), -1, nullptr, 0, &stream);
-            state.effectJoints.Render(state.effects, worker, colour, depth, view.GetWrapCopyCount(),
-                                      state.effectRender.FirstTextures());
-        }
         break;
-    }
     }
 }
 
@@ -663,12 +686,6 @@ void BuildSystemStreams(WorldViewState& state, uint32_t worker, const RenderView
         const FrameTargets targets = GatherTargets(state, view);
         RenderWorldWater(state, view, targets.handles[kMainColor], targets.handles[kMainDepth], worker,
                          s[kSwitchOverlays] && state.options.screenSpaceOverlayEnabled);
-    }
-    {
-        // Every view copy draws with the one view-constant buffer of the frame.
-        const uint16_t viewConstants = WorldView_GetRenderTargets().viewConstants;
-        const uint16_t perCopy[kMaxWrapCopies] = {viewConstants, viewConstants, viewConstants, viewConstants};
-        state.waves.Render(view, perCopy);
     }
     if (s[kSwitchOverlays])
     {

@@ -34,7 +34,6 @@
 #include "Graphics/WorldView/Map/FeaturelineBlockerManager.h"
 #include "Graphics/WorldView/Map/PlotChangeBuffer.h"
 #include "Graphics/WorldView/Map/PlotGrid.h"
-#include "Graphics/WorldView/Map/StandInSystem.h"
 #include "Graphics/WorldView/Map/TerrainDescriptionGrid.h"
 #include "Graphics/WorldView/Map/WaterPlotMap.h"
 #include "Graphics/WorldView/Map/WorldView_BlockerDatabase.h"
@@ -46,13 +45,13 @@
 #include "Graphics/WorldView/Overlays/LensModels/LensModelContext.h"
 #include "Graphics/WorldView/Overlays/LensModels/LensModelSystem.h"
 #include "Graphics/WorldView/Overlays/OneTurnBorderOverlay.h"
-#include "Graphics/WorldView/Overlays/OverlayStandIns.h"
 #include "Graphics/WorldView/Overlays/OverlayTexture.h"
 #include "Graphics/WorldView/Overlays/PathOverlay.h"
 #include "Graphics/WorldView/Overlays/RangeArrows.h"
 #include "Graphics/WorldView/Overlays/ReligionBorderOverlay.h"
 #include "Graphics/WorldView/Overlays/RouteOverlay.h"
 #include "Graphics/WorldView/Overlays/VisualEffectOverlay.h"
+#include "Graphics/WorldView/WorldViewEffectOverlay.h"
 #include "Graphics/WorldView/Routes/RouteArtConsumer.h"
 #include "Graphics/WorldView/Routes/RouteSystem.h"
 #include "Graphics/WorldView/Terrain/Clutter/ClutterDefinitions.h"
@@ -146,22 +145,21 @@ WorldViewState::WorldViewState()
       pathOverlay(owner.Make<::PathOverlay>()), rangeArrows(owner.Make<::RangeArrows>()),
       rangeArrowArt(owner.Make<::RangeArrowResources>()), lensModelSystem(owner.Make<LensModels::LensModelSystem>()),
       lensModels(owner.Make<LensModels::LensModelContext>()), effectOverlay(owner.Make<::VisualEffectOverlay>()),
-      effectOverlayDrawing(owner.Make<WorldViewStandIn::EffectOverlayDrawing>()),
-      overlayList(owner.Make<::OverlayTexture>()), overlayRenderer(owner.Make<::OverlayRenderer>()),
-      worldVis(owner.Make<Graphics::ModelVisSystem>()), effectVis(owner.Make<Graphics::ModelVisSystem>()),
-      fowMeshVis(owner.Make<Graphics::FOWMeshVisSystem>()), waves(owner.Adopt(CoastalWaves::MakeWorldViewWaves())),
-      fallout(owner.Adopt(WorldView::MakeWorldViewFallout())), indirectGridSystem(owner.Make<IndirectGridSystem>()),
-      indirectGrid(owner.Make<IndirectGrid>()), indirectGridSize(owner.Make<IndirectGridSize>()),
-      dynLights(owner.Make<::DynLightContext>()), lightResources(owner.Make<DynLightResources>()),
-      ambientOcclusion(owner.Make<::AOSystem>()), blockers(owner.Make<BlockerDatabase>()),
-      plotGrid(owner.Make<PlotGrid>()), plotChangeBuffer(owner.Make<PlotChangeBuffer>()),
-      terrain(::TerrainContext::Get()), terrainRenderer(owner.Make<::TerrainRenderer>()),
-      featureGrid(owner.Make<::FeatureGrid>()), featurelineBlockers(owner.Make<::FeaturelineBlockerManager>()),
-      plotChangeMask(owner.Make<Engine::PlotMask>()), effectSystems(owner.Make<EffectSystems>(effectVis)),
-      particles(effectSystems.particles), particleEffects(effectSystems.particleEffects),
-      effectRender(effectSystems.effectRender), effectModels(effectSystems.effectModels),
-      effectModelData(effectSystems.effectModelData), effectJoints(effectSystems.effectJoints),
-      effects(effectSystems.effects), effectArt(effectSystems.effectArt)
+      effectOverlayDrawing(owner.Make<::WorldViewEffectOverlay>()), overlayList(owner.Make<::OverlayTexture>()),
+      overlayRenderer(owner.Make<::OverlayRenderer>()), worldVis(owner.Make<Graphics::ModelVisSystem>()),
+      effectVis(owner.Make<Graphics::ModelVisSystem>()), fowMeshVis(owner.Make<Graphics::FOWMeshVisSystem>()),
+      waves(owner.Adopt(CoastalWaves::MakeWorldViewWaves())), fallout(owner.Adopt(WorldView::MakeWorldViewFallout())),
+      indirectGridSystem(owner.Make<IndirectGridSystem>()), indirectGrid(owner.Make<IndirectGrid>()),
+      indirectGridSize(owner.Make<IndirectGridSize>()), dynLights(owner.Make<::DynLightContext>()),
+      lightResources(owner.Make<DynLightResources>()), ambientOcclusion(owner.Make<::AOSystem>()),
+      blockers(owner.Make<BlockerDatabase>()), plotGrid(owner.Make<PlotGrid>()),
+      plotChangeBuffer(owner.Make<PlotChangeBuffer>()), terrain(::TerrainContext::Get()),
+      terrainRenderer(owner.Make<::TerrainRenderer>()), featureGrid(owner.Make<::FeatureGrid>()),
+      featurelineBlockers(owner.Make<::FeaturelineBlockerManager>()), plotChangeMask(owner.Make<Engine::PlotMask>()),
+      effectSystems(owner.Make<EffectSystems>(effectVis)), particles(effectSystems.particles),
+      particleEffects(effectSystems.particleEffects), effectRender(effectSystems.effectRender),
+      effectModels(effectSystems.effectModels), effectModelData(effectSystems.effectModelData),
+      effectJoints(effectSystems.effectJoints), effects(effectSystems.effects), effectArt(effectSystems.effectArt)
 {
 }
 

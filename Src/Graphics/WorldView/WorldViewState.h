@@ -114,15 +114,10 @@ namespace LensModels
 class LensModelSystem;
 class LensModelContext;
 } // namespace LensModels
-namespace WorldViewStandIn
-{
-class EffectOverlayDrawing;
-} // namespace WorldViewStandIn
+class WorldViewEffectOverlay;
 
 namespace WorldViewInternal
 {
-using namespace WorldViewStandIn;
-
 // Render flags: bit 4 mirrors "DynamicLightingEnabled", bit 6 is the console's joint toggle.
 constexpr uint8_t kRenderFlagDynamicLights = 0x10;
 constexpr uint8_t kRenderFlagJoints = 0x40;
@@ -291,7 +286,7 @@ struct WorldViewState
     LensModels::LensModelSystem& lensModelSystem;
     LensModels::LensModelContext& lensModels;
     ::VisualEffectOverlay& effectOverlay;
-    WorldViewStandIn::EffectOverlayDrawing& effectOverlayDrawing;
+    WorldViewEffectOverlay& effectOverlayDrawing;
     // The overlay list in mask-bit order: the hex, path, route and effect overlays and the borders.
     ::OverlayTexture& overlayList; // the "Overlay" art consumer
     ::OverlayRenderer& overlayRenderer;

@@ -702,6 +702,9 @@ TEST_F(GameViewTest, WorldViewFrameSubmitsItsPassesInTheFixedOrder)
         }
         // The model passes record a set per row and view: one name for a run of them.
         std::string name = entries[i].set->name;
+        // The particles draw in each of the effects' steps; the world view's tests check which.
+        if (name == "Particles")
+            continue;
         if (name.rfind("Models Blend", 0) == 0)
             name = "Models Blend";
         const bool terrain = name.rfind("Terrain ", 0) == 0;
@@ -714,36 +717,22 @@ TEST_F(GameViewTest, WorldViewFrameSubmitsItsPassesInTheFixedOrder)
             passes.push_back(name);
     }
     Graphics::SubmissionList::EndFrame();
-    static const std::vector<std::string> kOrder = {"FOW Context",
-                                                    "Overlay Layers",
-                                                    "Terrain AO Depth Pass",
+    static const std::vector<std::string> kOrder = {"Terrain AO Depth Pass",
                                                     "Models AO Depth",
                                                     "Terrain Shadow Pass",
                                                     "Models Shadow",
-                                                    "VFX Shadow",
                                                     "Models OSM",
                                                     "Water Overlay",
                                                     "Terrain Overlay Render",
-                                                    "Overlay Layers",
-                                                    "FOWMesh Base",
                                                     "Models Visual",
                                                     "Terrain Cell Render",
-                                                    "VFX Opaque",
                                                     "SkyPlane",
                                                     "Linear Depth Resolve",
                                                     "Water",
                                                     "Waves",
-                                                    "FOW Overlay",
-                                                    "FOWMeshFins",
-                                                    "FOWMeshWings",
-                                                    "FOWMeshWingsMirrored",
-                                                    "VFX Transparent",
                                                     "Models Blend",
-                                                    "VFX Late",
-                                                    "WorldView LensModels",
                                                     "WorldView RangedArrow",
                                                     "WorldView RangedArrowHead",
-                                                    "VFX Final",
                                                     "Bloom Downsample",
                                                     "Bloom Upsample",
                                                     "Fullscreen Blit To sRGB",
@@ -758,8 +747,7 @@ TEST_F(GameViewTest, WorldViewFrameSubmitsItsPassesInTheFixedOrder)
     }
     EXPECT_GT(fogMeshSets, 0u) << "the fog-of-war mesh passes";
     // (No water art: the map's water draws nothing.)
-    for (const char* mainPass : {"FOW Context", "Models Visual", "Terrain Cell Render", "SkyPlane",
-                                 "Linear Depth Resolve", "WorldView LensModels"})
+    for (const char* mainPass : {"Models Visual", "Terrain Cell Render", "SkyPlane", "Linear Depth Resolve"})
         EXPECT_NE(std::find(passes.begin(), passes.end(), mainPass), passes.end()) << mainPass;
     view.ShutdownWorldView();
 }

@@ -1,15 +1,20 @@
 #pragma once
 // Stand-in for the effects' render hand-off where VFXRender.h does not serve (the unit
-// preview): a context bound to a model vis system that counts its frames and records its
-// shadow, visual and blend passes as named command sets on that system's pass stream. No
-// particle is drawn here.
+// preview): a context bound to a model vis system that counts its frames and keeps the frame's
+// bindings. Its shadow, visual and blend passes draw nothing yet, so they record no set.
 #include <cstdint>
-
-#include "Graphics/Scene/ScenePass.h"
 
 namespace Graphics
 {
 class ModelVisSystem;
+
+// Where a pass draws: colour target (0 for none), depth target and the region.
+struct VisualEffectTargets
+{
+    uint16_t colour = 0;
+    uint16_t depth = 0;
+    float rect[4] = {0.0f, 0.0f, 0.0f, 0.0f}; // left, top, right, bottom
+};
 
 // Four capacities and a flag; the defaults are the world view's.
 struct VisualEffectConfig
@@ -49,22 +54,12 @@ public:
         m_pModels = models;
     }
 
-    // Into the bound system's pass stream; false without one.
-    bool RenderShadow(uint32_t, const ScenePassTargets& targets)
-    {
-        return Record("Effects Shadow", targets, m_Frame.constantsB);
-    }
-    bool RenderVisual(uint32_t, const ScenePassTargets& targets)
-    {
-        return Record("Effects Visual", targets, m_Frame.constantsA);
-    }
-    bool RenderBlend(uint32_t, const ScenePassTargets& targets)
-    {
-        return Record("Effects Blend", targets, m_Frame.constantsA);
-    }
+    // Whether the context is bound; nothing is recorded.
+    bool RenderShadow(uint32_t, const VisualEffectTargets&) const { return m_pModels != nullptr; }
+    bool RenderVisual(uint32_t, const VisualEffectTargets&) const { return m_pModels != nullptr; }
+    bool RenderBlend(uint32_t, const VisualEffectTargets&) const { return m_pModels != nullptr; }
 
 private:
-    bool Record(const char* name, const ScenePassTargets& targets, uint16_t constants) const;
     VisualEffectConfig m_Config;
     VisualEffectFrame m_Frame;
     ModelVisSystem* m_pModels = nullptr;

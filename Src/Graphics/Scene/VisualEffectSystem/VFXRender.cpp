@@ -301,7 +301,8 @@ void VFXRender::MeshParticleDrawer(void*, uint32_t, uint32_t, const Particle::Me
 }
 
 uint32_t VFXRender::Submit(uint32_t, uint32_t view, int32_t passKind, const VFXTextureRecord& textures, uint32_t copy,
-                           int32_t passValue, const uint16_t* target, uint16_t depth, CommandStream* stream)
+                           int32_t passValue, const uint16_t* target, uint16_t depth, CommandStream* stream,
+                           bool submitSets)
 {
     if (view >= VFXViewSetup::kViews || m_Kinds[view] == 0)
         return 0;
@@ -329,9 +330,11 @@ uint32_t VFXRender::Submit(uint32_t, uint32_t view, int32_t passKind, const VFXT
     CommandStream* into = stream ? stream : m_pParticles->OwnStream();
     if (!into)
         return 1;
-    // The view's command sets join the frame's submissions, as every pass's sets do.
     const uint32_t firstSet = into->GetSetCount();
     m_pParticles->Render(0, view, params, callbacks, *into);
+    if (!submitSets)
+        return 1;
+    // The view's command sets join the frame's submissions, as every pass's sets do.
     for (uint32_t set = firstSet; set < into->GetSetCount(); ++set)
         into->Submit(set);
     return 1;
@@ -344,7 +347,8 @@ uint32_t VFXRender::SubmitParticles(uint32_t worker, uint32_t passKind, const ui
         return 0;
     uint32_t drawn = 0;
     for (uint32_t i = 0; i < std::min(copyCount, kMaxCopies); ++i)
-        drawn += Submit(worker, i, int32_t(passKind), m_First, i, passValue, handles, handles ? handles[1] : 0, stream);
+        drawn += Submit(worker, i, int32_t(passKind), m_First, i, passValue, handles, handles ? handles[1] : 0, stream,
+                        true);
     return drawn;
 }
 
@@ -355,7 +359,7 @@ uint32_t VFXRender::SubmitParticleShadows(uint32_t worker, const uint16_t handle
         return 0;
     uint32_t drawn = 0;
     for (uint32_t i = 0; i < std::min(copyCount, kMaxCopies); ++i)
-        drawn += Submit(worker, 4 + i, -1, m_Second, i, -1, handles, handles ? handles[1] : 0, stream);
+        drawn += Submit(worker, 4 + i, -1, m_Second, i, -1, handles, handles ? handles[1] : 0, stream, true);
     return drawn;
 }
 
@@ -364,6 +368,7 @@ uint32_t VFXRender::SubmitParticleOverlay(uint32_t worker, uint32_t copy, uint16
 {
     if (!ParticlesReady() || copy >= kMaxCopies)
         return 0;
-    return Submit(worker, 8 + copy, -1, m_First, copy, int32_t(passValue), &handle, 0, stream);
+    // The overlay renderer submits the overlay's stream with the other overlays'.
+    return Submit(worker, 8 + copy, -1, m_First, copy, int32_t(passValue), &handle, 0, stream, stream == nullptr);
 }
 } // namespace Graphics

@@ -13,7 +13,8 @@
 //   (high 16 bits 0) gets no constants; the 144 bytes are what FillViewConstants gives.
 // - The draw state of a particle batch: its buffers, range, primitive and the five resources.
 // - A submission draws into the pass's colour and depth targets, and submits the command sets
-//   it records (one per run of batches with the same pipeline) with the frame's others.
+//   it records (one per run of batches with the same pipeline) with the frame's others; the
+//   overlay's, recorded into the overlay's stream, are submitted with the overlays' streams.
 #include <cstdint>
 #include <vector>
 
@@ -129,7 +130,7 @@ public:
 private:
     // Target: the pass's colour target (null or 0: none), depth its depth target.
     uint32_t Submit(uint32_t worker, uint32_t view, int32_t passKind, const VFXTextureRecord& textures, uint32_t copy,
-                    int32_t passValue, const uint16_t* target, uint16_t depth, CommandStream* stream);
+                    int32_t passValue, const uint16_t* target, uint16_t depth, CommandStream* stream, bool submitSets);
 
     VisualEffectSystem& m_Effects;
     Particle::ParticleSystem* m_pParticles = nullptr;

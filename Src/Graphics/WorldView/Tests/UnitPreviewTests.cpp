@@ -321,9 +321,9 @@ TEST_F(UnitPreviewTest, FramesStartWithADepthClearAndSlotsClearTheirBackgroundAn
     const std::string yellow = "ClearRT 3 1.000000,1.000000,0.000000,1.000000";
     // The model passes record a set per row (plain and mirrored), in their places on the slot's
     // stream after its clears; the blit follows on the slot blitter's stream.
-    const std::vector<std::string> kScene = {"Models Visual",         "Models Visual",       "Effects Visual",
-                                             "Models Blend ZPrime",   "Models Blend ZPrime", "Models Blend",
-                                             "Models Blend Mirrored", "Effects Blend"};
+    // The slot's effects draw nothing of their own yet: no set of theirs.
+    const std::vector<std::string> kScene = {"Models Visual",       "Models Visual", "Models Blend ZPrime",
+                                             "Models Blend ZPrime", "Models Blend",  "Models Blend Mirrored"};
     const auto with = [](std::vector<std::string> first, const std::vector<std::string>& rest) {
         first.insert(first.end(), rest.begin(), rest.end());
         return first;
@@ -337,7 +337,7 @@ TEST_F(UnitPreviewTest, FramesStartWithADepthClearAndSlotsClearTheirBackgroundAn
         {false, false, with({yellow}, kScene)},
         {true, false,
          with({"ClearDS 7 1.000000", "Models Shadow", "Models Shadow", "ClearRT 8 0.000000,0.000000,0.000000,0.000000",
-               "Effects Shadow", "Models OSM", "Models OSM", yellow},
+               "Models OSM", "Models OSM", yellow},
               kScene)},
         {false, true, with({"Previewer UIQuad"}, kScene)},
     };

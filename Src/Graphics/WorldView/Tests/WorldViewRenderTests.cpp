@@ -1,7 +1,9 @@
+#include "App/Engine/TerrainFeaturelineDatabase.h"
 #include "Events/Events_Base.h"
 #include "D3D12/D3D12Test.h"
 #include "Graphics/CommandStream.h"
 #include "Graphics/CommandStreamNode.h"
+#include "Graphics/D3D12/RendererTextures.h"
 #include "Graphics/Common/RenderDebugSettings.h"
 #include "Graphics/Common/RenderGlobals.h"
 #include "Graphics/Renderer.h"
@@ -10,6 +12,9 @@
 #include "Graphics/Scene/ModelVisSystem/ModelVisDrawDataModels.h"
 #include "Graphics/Scene/ModelVisSystem/ModelVisSystem.h"
 #include "Graphics/Scene/StateSort.h"
+#include "Graphics/Scene/VisualEffectSystem/VFXParticles.h"
+#include "Graphics/Scene/VisualEffectSystem/VFXRender.h"
+#include "Graphics/Scene/VisualEffectSystem/VisualEffectSystem.h"
 #include "Graphics/SubmissionList.h"
 #include "Graphics/Common/Tests/StartedRenderer.h"
 #include "Graphics/WorldView/Overlays/OverlayDrawMask.h"
@@ -24,6 +29,8 @@
 #include "Graphics/WorldView/Overlays/Overlay.h"
 #include "Graphics/WorldView/Overlays/OverlayTexture.h"
 #include "Graphics/WorldView/Overlays/RangeArrows.h"
+#include "Graphics/WorldView/Terrain/CoastalWaves/CoastalWaveSystem.h"
+#include "Graphics/WorldView/Terrain/CoastalWaves/WorldViewWaves.h"
 #include "Graphics/WorldView/Terrain/TerrainContext.h"
 #include "Graphics/WorldView/Terrain/TerrainRenderer.h"
 #include "Graphics/WorldView/Terrain/TimeOfDayClock.h"
@@ -31,6 +38,8 @@
 #include "Platform/Jobs/JobManager.h"
 #include "KilnUI/Events/UIEventPayloads.h"
 #include "KilnUI/Core/UIText.h"
+#include "Particle/Particle_SDK/ParticleDefinitionBlob.h"
+#include "ParticleKit/Tests/BlobFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -226,9 +235,7 @@ Lines AfterTheCubeBlend(Lines frame)
     frame.insert(frame.begin(), 3, "CubeMap Blend CS");
     return frame;
 }
-const Lines kEverythingOn = AfterTheCubeBlend(PerMapCopy({"FOW Context",
-                                                          "ClearRT PrimaryOverlay",
-                                                          "Overlay Layers",
+const Lines kEverythingOn = AfterTheCubeBlend(PerMapCopy({"ClearRT PrimaryOverlay",
                                                           "HexHighlightOverlay",
                                                           "Mips PrimaryOverlay",
                                                           "ClearDS AODepth",
@@ -244,7 +251,6 @@ const Lines kEverythingOn = AfterTheCubeBlend(PerMapCopy({"FOW Context",
                                                           "Models Shadow",
                                                           "Models Shadow",
                                                           "ClearRT OpacityShadow",
-                                                          "VFX Shadow",
                                                           "Models OSM",
                                                           "Models OSM",
                                                           "Fence wait 0 signal 2",
@@ -252,32 +258,20 @@ const Lines kEverythingOn = AfterTheCubeBlend(PerMapCopy({"FOW Context",
                                                           "ClearDS Main",
                                                           "Terrain Overlay Render",
                                                           "ClearRT PrimaryOverlay",
-                                                          "Overlay Layers",
                                                           "ClearRT Main",
                                                           "ClearDS Main",
-                                                          "FOWMesh Base",
                                                           "FOWMesh Base passes",
                                                           "Models Visual",
                                                           "Models Visual",
                                                           "Terrain Cell Render",
-                                                          "VFX Opaque",
                                                           "SkyPlane",
                                                           "Copy",
                                                           "Linear Depth Resolve",
-                                                          "Waves",
-                                                          "FOW Overlay",
-                                                          "FOWMeshFins",
                                                           "FOWMesh Blend passes",
                                                           "FOWMesh Fin and wing passes",
-                                                          "FOWMeshWings",
-                                                          "FOWMeshWingsMirrored",
-                                                          "VFX Transparent",
                                                           "Models Blend ZPrime",
                                                           "Models Blend ZPrime",
-                                                          "VFX Late",
-                                                          "WorldView LensModels",
                                                           "WorldView RangedArrow",
-                                                          "VFX Final",
                                                           "Bloom Downsample",
                                                           "Bloom Downsample",
                                                           "Bloom Downsample",
@@ -343,16 +337,221 @@ public:
     void ConfigureArt(const AssetObjects::ArtDefCollection&) override {}
 };
 
-// The listed effect overlay hands every map copy's render to the effect system's overlay drawing.
-TEST_F(WorldViewRenderTest, TheEffectOverlayDrawsTheEffectsOncePerMapCopy)
+// The world view's particle system restarted over one test definition, and one effect of it at
+// the origin: its emitters burst into long-lived particles of one colour, filling the view.
+namespace RenderParticles
+{
+constexpr uint64_t kKey = 7;
+BlobFixture::Blob g_Blob; // the particle system reads it in place while it runs
+std::vector<Graphics::VFXDefinitionBlob> Definitions(void*)
+{
+    return {{"Effect", g_Blob.Data(), g_Blob.Size(), kKey, nullptr}};
+}
+
+struct Emitter
+{
+    uint32_t pass;
+    uint32_t flags3; // 2: also casts shadows; 0x100: drawn in the overlay views only
+};
+
+std::string EmitterJson(const Emitter& emitter, uint32_t index)
+{
+    return R"({"type": 0, "name": "E)" + std::to_string(index) +
+           R"(", "emitter": {"burst": 4, "renderType": 1, "extents": [8, 8, 0, 0], "colour": [1, 1, 1, 1],)"
+           R"( "parameter0": [1, 0.5, 0.25, 1], "parameter1": [1, 0.5, 0.25, 1],)"
+           R"( "parameter2": [1, 0.5, 0.25, 1], "parameter3": [1, 0.5, 0.25, 1], "floats": {"108": 100},)"
+           R"( "pass": )" +
+           std::to_string(emitter.pass) + R"(, "flags3": )" + std::to_string(emitter.flags3) + "}}";
+}
+
+bool Start(WorldViewInternal::WorldViewState& state, const std::vector<Emitter>& emitters)
+{
+    // The running system reads the last blob until it is released.
+    state.effects.Release();
+    std::string chunks;
+    for (uint32_t i = 0; i < emitters.size(); ++i)
+        chunks += (i ? ", " : "") + EmitterJson(emitters[i], i);
+    g_Blob = BlobFixture::Write(R"({"chunks": [)" + chunks + "]}");
+    if (g_Blob.bytes.empty() || !Particle::PrepareDefinitionBlob(g_Blob.Data(), g_Blob.Size(), kKey))
+        return false;
+    state.particleEffects.SetStartSource(nullptr, &Definitions);
+    state.effects.Configure(Graphics::VFXSettingsForDetailLevel(state.options.vfxDetailLevel));
+    if (!state.effectRender.ParticlesReady())
+        return false;
+    Particle::ParticleEffectParams params;
+    params.assetKey = kKey;
+    params.scale = 1.0f;
+    int32_t index = -1;
+    state.particles.CreateEffect(params, index);
+    return index >= 0;
+}
+} // namespace RenderParticles
+
+// Each particle draws once a frame, in the effects' step of its definition's pass, one set per
+// map copy; a shadow caster also draws into the opacity shadow map (its views 4 to 7).
+TEST_F(WorldViewRenderTest, EachEffectStepDrawsTheParticlesOfItsPassOnce)
+{
+    using RenderParticles::Emitter;
+    // The steps' places: the lines each one's particle sets stand between.
+    const struct
+    {
+        const char* step;
+        const char* after;
+        const char* before;
+    } steps[] = {{"VFX Shadow", "ClearRT OpacityShadow", "Models OSM"},
+                 {"VFX Transparent", "FOWMeshWingsMirrored", "Models Blend ZPrime"},
+                 {"VFX Late", "Models Blend Mirrored", "WorldView RangedArrow"},
+                 {"VFX Final", "WorldView RangedArrowHead", "Bloom Downsample"}};
+    const struct
+    {
+        const char* what;
+        std::vector<Emitter> emitters;
+        uint32_t sets[4]; // per copy, by step
+    } cases[] = {
+        {"pass 0", {{0, 0}}, {0, 1, 0, 0}},
+        {"pass 1", {{1, 0}}, {0, 0, 1, 0}},
+        {"pass 2", {{2, 0}}, {0, 0, 0, 1}},
+        {"one of each pass", {{0, 0}, {1, 0}, {2, 0}}, {0, 1, 1, 1}},
+        {"a shadow caster of pass 0", {{0, 2}}, {1, 1, 0, 0}},
+        {"an overlay emitter", {{0, 0x100}}, {0, 0, 0, 0}},
+    };
+    LoadAndCreate();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(RenderParticles::Start(State(), c.emitters));
+        Lines frame;
+        for (int i = 0; i < 3; ++i)
+        {
+            frame = RenderFrame(FrameView());
+            Graphics::Renderer::SubmitFrame();
+            Graphics::Renderer::IncFrame();
+        }
+        uint32_t total = 0, expected = 0;
+        for (uint32_t s = 0; s < std::size(steps); ++s)
+        {
+            const auto from = std::find(frame.rbegin(), frame.rend(), steps[s].after).base();
+            const auto to = std::find(from, frame.end(), steps[s].before);
+            ASSERT_NE(to, frame.end()) << steps[s].step;
+            const auto drawn = uint32_t(std::count(from, to, "Particles"));
+            EXPECT_EQ(drawn, c.sets[s] * kMaxWrapCopies) << steps[s].step;
+            EXPECT_EQ(uint32_t(to - from), drawn) << steps[s].step << ": nothing else between its neighbours";
+            total += drawn;
+            expected += c.sets[s] * kMaxWrapCopies;
+        }
+        const uint32_t everywhere = uint32_t(std::count(frame.begin(), frame.end(), "Particles"));
+        // The overlay emitter's sets are the effect overlay's (below).
+        if (c.emitters[0].flags3 != 0x100)
+        {
+            EXPECT_EQ(everywhere, expected) << "no particle drawn twice";
+        }
+        EXPECT_EQ(total, expected);
+        for (const std::string& error : D3D12Test::TakeDeviceErrors())
+            ADD_FAILURE() << error;
+    }
+}
+
+// The listed effect overlay hands every map copy's render to the effect system, which draws its
+// overlay views' particles into "PrimaryOverlay": one set of draws per copy, submitted once, with
+// the overlay effects after the screen-space overlay; the particles' colour read back from it.
+TEST_F(WorldViewRenderTest, TheEffectOverlayDrawsTheOverlayParticlesOncePerMapCopy)
 {
     LoadAndCreate();
-    RenderFrame(FrameView());
-    const std::vector<std::string> trace = Platform::StandInTrace::Take();
-    const auto draws = std::count_if(trace.begin(), trace.end(), [](const std::string& line) {
-        return line.rfind("VisualEffectSystem DrawOverlay ", 0) == 0;
-    });
-    EXPECT_EQ(draws, kMaxWrapCopies);
+    ASSERT_TRUE(RenderParticles::Start(State(), {{0, 0x100}}));
+    const uint16_t overlay = WorldView_GetRenderTargets().primaryOverlay;
+    // The overlay views look down on the map as a game's do: the burst at the middle of a
+    // region 32 units wide, the camera high above it (the particles fade out near the eye).
+    RenderView view = FrameView();
+    view.camera.mRow3 = {0.0f, 0.0f, 500.0f, 1.0f};
+    ZhqMatrixRow::Translation(view.overlayTranslation, 0.0f, 0.0f, -2.0f);
+    ZhqMatrixRow ortho;
+    ZhqMatrixRow::Ortho(ortho, 32.0f, 32.0f, 1.0f, 5000.0f);
+    ZhqMatrixRow::Multiply(view.overlayViewProjection, view.overlayTranslation, ortho);
+    Lines frame;
+    std::vector<uint16_t> targets;
+    for (int i = 0; i < 3; ++i)
+    {
+        frame = RenderFrame(view);
+        targets.clear();
+        const Graphics::SubmissionEntry* entries = Graphics::SubmissionList::GetEntries();
+        for (uint32_t e = 0; e < Graphics::SubmissionList::GetCount(); ++e)
+            if (entries[e].set->name && std::strcmp(entries[e].set->name, "Particles") == 0)
+            {
+                targets.push_back(entries[e].set->surface.targets[0]);
+                EXPECT_GT(entries[e].set->surface.endRange, entries[e].set->surface.firstRange) << "a set with draws";
+            }
+        Graphics::Renderer::SubmitFrame();
+        Graphics::Renderer::IncFrame();
+    }
+    ASSERT_EQ(targets.size(), size_t{kMaxWrapCopies});
+    for (uint16_t target : targets)
+        EXPECT_EQ(target, overlay);
+    const auto screen = std::find(frame.rbegin(), frame.rend(), "ClearRT PrimaryOverlay");
+    EXPECT_EQ(std::count(frame.begin(), screen.base(), "Particles"), 0) << "after the overlay's second clear";
+
+    // The burst covers the middle of the overlay in its colour (the target keeps sRGB bytes).
+    D3D12Test::FlushQueues();
+    Graphics::TextureRecord record;
+    ASSERT_TRUE(Graphics::Renderer::GetTextureRecord(overlay, record));
+    ID3D12Resource* resource = Graphics::Internal::AcquireTextureResource(overlay);
+    ASSERT_NE(resource, nullptr);
+    std::vector<uint32_t> texels(size_t{record.width} * record.height);
+    EXPECT_TRUE(D3D12Test::ReadResourceBytes(resource, 0, texels.data(), texels.size() * 4));
+    resource->Release();
+    const uint32_t centre = texels[(record.height / 2) * record.width + record.width / 2];
+    // (1, 0.5, 0.25) in sRGB bytes.
+    const int expected[4] = {0xFF, 0xBC, 0x89, 0xFF};
+    for (int c = 0; c < 4; ++c)
+        EXPECT_NEAR(int((centre >> (8 * c)) & 0xFF), expected[c], 2) << std::hex << centre;
+    EXPECT_EQ(texels[0], 0u) << "the corner beyond the burst keeps the clear";
+    for (const std::string& error : D3D12Test::TakeDeviceErrors())
+        ADD_FAILURE() << error;
+}
+
+// The coastal waves draw at their step, after the water, into the frame's main targets: one set
+// per map copy. (They were submitted while the systems built their streams, before the frame's
+// clears, into the render view's own target, which is none when the frame draws into the render
+// globals' targets.)
+TEST_F(WorldViewRenderTest, TheCoastalWavesDrawAtTheirStepIntoTheFramesTargets)
+{
+    LoadAndCreate();
+    CoastalWaves::CoastalWaveSystem& waves = State().waves.System();
+    Engine::TerrainFeaturelineDatabase lines;
+    ASSERT_TRUE(lines.Initialize(1024));
+    lines.BeginLine(CoastalWaves::CoastalWaveSystem::kCoastlineKind, 0);
+    for (int i = 0; i < 67; ++i)
+    {
+        const float p[2] = {10.0f * static_cast<float>(i), 0.0f};
+        lines.AddPoint(p, 2);
+    }
+    CoastalWaves::WaveSettingsEntry settings;
+    settings.waveLength = 160.0f;
+    settings.waveWidth = 8.0f;
+    settings.cycleTimeMin = settings.cycleTimeMax = 4.0f;
+    settings.crestPagesU = settings.crestPagesV = settings.crestPagesInUse = 1;
+    waves.SetSettings({settings});
+    ASSERT_TRUE(waves.Load());
+    ASSERT_TRUE(waves.Create(&lines, nullptr, nullptr, nullptr, 7, {-1.0e9f, 1.0e9f, 1.0e9f}));
+    ASSERT_GT(waves.GetWaveCount(), 0u);
+
+    RenderView view = FrameView();
+    view.visibleRegion = {-100.0f, -100.0f, 800.0f, 100.0f};
+    const Lines frame = RenderFrame(view);
+    const auto first = std::find(frame.begin(), frame.end(), "Waves");
+    ASSERT_NE(first, frame.end());
+    EXPECT_EQ(std::count(first, frame.end(), "Waves"), kMaxWrapCopies);
+    EXPECT_EQ(*(first - 1), "Linear Depth Resolve") << "after the depth resolve and the water";
+    const uint16_t main = RenderGlobals::AcquireTargets().mainColor;
+    const Graphics::SubmissionEntry* entries = Graphics::SubmissionList::GetEntries();
+    for (uint32_t i = 0; i < Graphics::SubmissionList::GetCount(); ++i)
+        if (entries[i].set->name && std::strcmp(entries[i].set->name, "Waves") == 0)
+        {
+            EXPECT_EQ(entries[i].set->surface.targets[0], main);
+            EXPECT_EQ(entries[i].set->surface.depthTarget, RenderGlobals::AcquireTargets().mainDepth);
+        }
+    // The world view's waves go back to the fixture's: no settings, nothing placed.
+    waves.Shutdown();
+    waves.ClearSettings();
 }
 
 TEST_F(WorldViewRenderTest, TheEffectOverlayIsSubmittedOnItsOwnAfterTheScreenSpaceOverlay)
@@ -427,7 +626,7 @@ TEST_F(WorldViewRenderTest, ShadowOptionsResizeTheGameLightingsMapsTheFrameDraws
         EXPECT_EQ(now.shadowDepthTarget, handles.shadowDepthTarget);
         EXPECT_EQ(RenderGlobals::AreShadowsOn(), c.shadows);
         const Lines frame = RenderFrame(FrameView());
-        for (const char* pass : {"ClearDS ShadowDepth", "Terrain Shadow Pass", "ClearRT OpacityShadow", "VFX Shadow"})
+        for (const char* pass : {"ClearDS ShadowDepth", "Terrain Shadow Pass", "ClearRT OpacityShadow"})
             EXPECT_EQ(std::count(frame.begin(), frame.end(), pass) != 0, c.shadows) << pass;
         Graphics::Renderer::SubmitFrame();
         Graphics::Renderer::IncFrame();
@@ -566,7 +765,7 @@ TEST_F(WorldViewRenderTest, EachSwitchRowSubmitsThePassesInTheFixedOrder)
     State().options.screenSpaceOverlayEnabled = false;
     EXPECT_EQ(RenderFrame(FrameView()),
               Without(kEverythingOn, PerMapCopy({"ClearRT ScreenSpaceOverlay", "ClearDS Main", "Terrain Overlay Render",
-                                                 "ClearRT PrimaryOverlay", "Overlay Layers"})));
+                                                 "ClearRT PrimaryOverlay"})));
     State().options.screenSpaceOverlayEnabled = true;
 
     // Bloom off: the colour-key pass instead, which without a key is the plain sRGB blit.
@@ -611,9 +810,8 @@ TEST_F(WorldViewRenderTest, EachSwitchRowSubmitsThePassesInTheFixedOrder)
         on = 0;
     State().cubemapBlend = State().overlayMips = false;
     State().ambientOcclusion.SetOn(false);
-    Lines bare = PerMapCopy({"FOW Context", "ClearDS ShadowDepth", "ClearRT OpacityShadow", "ClearRT Main",
-                             "ClearDS Main", "Copy", "Linear Depth Resolve", "Waves", "FOW Overlay",
-                             "WorldView LensModels", "WorldView RangedArrow"});
+    Lines bare = PerMapCopy({"ClearDS ShadowDepth", "ClearRT OpacityShadow", "ClearRT Main", "ClearDS Main", "Copy",
+                             "Linear Depth Resolve", "WorldView RangedArrow"});
     bare.insert(bare.end(), kBloomComposite.begin(), kBloomComposite.end());
     EXPECT_EQ(RenderFrame(FrameView()), bare);
     EXPECT_EQ(Take("TerrainRenderer"), Lines{}); // the terrain job recorded nothing
