@@ -1678,9 +1678,15 @@ public:
     {
         Trace(loaded ? "ctx 61 1" : "ctx 61 0");
         g_Stats.gamesAnnounced.fetch_add(1);
-        // A loaded game keeps what its saved state revealed.
+        // A loaded game keeps what its saved state revealed, and its cities, which the next
+        // update step reports; a new game founds its cities from the messages again.
         if (!loaded)
+        {
             m_Visibility.Seen().Reset(m_iLocalPlayer);
+            m_bCitiesRestored = false;
+            m_Messages.SkipCities(false);
+        }
+        m_bReportCities.store(loaded && m_bCitiesRestored);
         m_TurnLoop.Start(loaded, m_iLocalPlayer);
         m_Scripts.RunGameplayScripts();
     }
@@ -1731,9 +1737,10 @@ public:
                 return 1;
             done += n;
         }
-        // A game in progress adds its turn record.
+        // A game in progress adds its turn record (and its cities, when it has any).
         if (output && m_TurnLoop.IsRunning() &&
-            (!m_TurnLoop.WriteRecord(output) || !m_Visibility.Seen().WriteRecord(output)))
+            (!m_TurnLoop.WriteRecord(output) || !m_Visibility.Seen().WriteRecord(output) ||
+             !CityCentres::Get().WriteRecord(output)))
             return 1;
         return 0;
     }
@@ -1768,8 +1775,21 @@ public:
             Trace("ctx 42 damaged visibility record");
             return kStateMismatch;
         }
+        std::vector<CityNote> cities;
+        if (turnRecord > 0 && CityCentres::ReadRecord(input, cities) < 0)
+        {
+            Trace("ctx 42 damaged city record");
+            return kStateMismatch;
+        }
         if (turnRecord > 0)
+        {
             m_TurnLoop.TakeRecord(turn);
+            // A loaded game is what was saved: its cities come from here, not from the
+            // fixture's messages, which would found them a second time.
+            CityCentres::Get().Restore(cities);
+            m_Messages.SkipCities(true);
+            m_bCitiesRestored = true;
+        }
         g_Stats.stateMatches.fetch_add(1);
         return 0;
     }
@@ -1817,6 +1837,8 @@ public:
             m_pHost->UnlockGameCore();
         }
         SleepMs(m_iUpdateMs);
+        if (m_bReportCities.exchange(false))
+            CityCentres::Get().ReportAll(m_pHost);
         if (!m_Messages.IsEmpty())
             m_Messages.PlayFrame(m_pHost, &TraceReferences);
         if (m_TurnLoop.Step(m_pHost) > 0)
@@ -1868,6 +1890,9 @@ private:
     GameplayTypes m_Types;
     ColorList m_ColorList;
     MessagePlayer m_Messages;
+    // The saved state gave the cities (ReadState); the next update step reports them.
+    bool m_bCitiesRestored = false;
+    std::atomic<bool> m_bReportCities{false};
     MapDatabase m_MapDatabase;
     TurnLoop m_TurnLoop;
     const Data::TypedVariantMap* m_pConfiguration = nullptr;
