@@ -455,7 +455,11 @@ int32_t MessagePlayer::PlayFrame(GameCore::IHostServices* host, void (*afterEach
         if (line.m_eKind != LineKind::Message)
             continue;
         if (m_bSkipCities && (line.m_uType == kCityAddedMessage || line.m_uType == kCityVisibilityMessage))
+        {
+            if (line.m_uType == kCityAddedMessage && m_pfnSkippedCity)
+                m_pfnSkippedCity(m_pSkippedCityContext, host);
             continue;
+        }
         // The map and its values come from the host's own variant types.
         Data::TypedVariantMap* map = new Data::TypedVariantMap();
         for (const Entry& entry : line.m_aEntries)

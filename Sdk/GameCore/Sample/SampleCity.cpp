@@ -111,16 +111,23 @@ void CityCentres::OnCityAdded(void* centres, GameCore::IHostServices* host, cons
     ReportCentre(host, note);
 }
 
+std::vector<CityNote> CityCentres::Founded() const
+{
+    std::vector<CityNote> founded;
+    std::lock_guard<std::mutex> lock(m_Lock);
+    for (int32_t player = 0; player < kPlayerCount; ++player)
+        for (int32_t city = 0; city < kCitiesPerPlayer; ++city)
+            if (m_bFounded[player][city])
+                founded.push_back(
+                    {static_cast<int16_t>(player), city, m_Centres[player][city].x, m_Centres[player][city].y});
+    return founded;
+}
+
 bool CityCentres::WriteRecord(GameCore::IStateOutput* output) const
 {
     std::vector<SavedCity> cities;
-    {
-        std::lock_guard<std::mutex> lock(m_Lock);
-        for (int32_t player = 0; player < kPlayerCount; ++player)
-            for (int32_t city = 0; city < kCitiesPerPlayer; ++city)
-                if (m_bFounded[player][city])
-                    cities.push_back({player, city, m_Centres[player][city].x, m_Centres[player][city].y});
-    }
+    for (const CityNote& note : Founded())
+        cities.push_back({note.player, note.id, note.x, note.y});
     if (cities.empty())
         return true;
     RecordHead head{};
@@ -166,16 +173,7 @@ void CityCentres::Restore(const std::vector<CityNote>& saved)
 
 void CityCentres::ReportAll(GameCore::IHostServices* host) const
 {
-    std::vector<CityNote> founded;
-    {
-        std::lock_guard<std::mutex> lock(m_Lock);
-        for (int32_t player = 0; player < kPlayerCount; ++player)
-            for (int32_t city = 0; city < kCitiesPerPlayer; ++city)
-                if (m_bFounded[player][city])
-                    founded.push_back(
-                        {static_cast<int16_t>(player), city, m_Centres[player][city].x, m_Centres[player][city].y});
-    }
-    for (const CityNote& note : founded)
+    for (const CityNote& note : Founded())
     {
         if (!host)
             return;

@@ -73,6 +73,8 @@ public:
 
 private:
     static void ReportCentre(GameCore::IHostServices* host, const CityNote& note);
+    // The founded cities, player by player.
+    std::vector<CityNote> Founded() const;
 
     mutable std::mutex m_Lock;
     bool m_bFounded[kPlayerCount][kCitiesPerPlayer] = {};

@@ -344,8 +344,9 @@ struct CitiesHeard
 
 // A game's cities are saved with it and come back with a loaded game, which reports each (the
 // city and its centre district) at its first update step; the fixture's city messages, played
-// again by the loaded game, found nothing a second time. A damaged city record fails the load;
-// a game without cities saves no record.
+// again by the loaded game, found nothing a second time (the saved ones are told where the
+// fixture founds its first, or at once without a fixture). A damaged city record fails the
+// load; a game without cities saves no record.
 TEST_F(SampleTurnLoopTest, ALoadedGamesCitiesComeFromItsSaveNotFromTheMessages)
 {
     const std::string fixture = ::testing::TempDir() + "turn_loop_cities.txt";
@@ -407,6 +408,16 @@ TEST_F(SampleTurnLoopTest, ALoadedGamesCitiesComeFromItsSaveNotFromTheMessages)
             Step();
         EXPECT_EQ(heard.m_Lines, c.heardAfterLoad) << c.name;
     }
+    // Without a fixture to found them, the saved cities are told at the first update step.
+    m_pContext = LoadSample();
+    ASSERT_NE(m_pContext, nullptr);
+    TurnLoopStateInput input(saved);
+    EXPECT_EQ(m_pContext->ReadState(&input), 0);
+    m_pContext->OnGameStarted(true);
+    heard.m_Lines.clear();
+    Step();
+    Step();
+    EXPECT_EQ(heard.m_Lines, founded) << "no fixture";
     Events::Unsubscribe<GameCoreEvent::CityAddedToMap>(Events::ListenerDelegate::Bind<&CitiesHeard::OnCity>(&heard));
     Events::Unsubscribe<GameCoreEvent::DistrictAddedToMap>(
         Events::ListenerDelegate::Bind<&CitiesHeard::OnDistrict>(&heard));
