@@ -1509,6 +1509,7 @@ public:
         CityCentres::Get().Clear();
         CityCentres::Get().SetTrace(&Trace);
         m_Messages.SetCityObserver(&CityCentres::OnCityAdded, &CityCentres::Get());
+        m_Messages.SetSkippedCityHook(&ReportSavedCities, this);
         SampleRoutes::Get().Clear();
         m_Messages.SetRouteObserver(&SampleRoutes::OnRouteLaid, &SampleRoutes::Get());
         // What the fixture reveals is kept, so a save and its load show it.
@@ -1678,9 +1679,14 @@ public:
     {
         Trace(loaded ? "ctx 61 1" : "ctx 61 0");
         g_Stats.gamesAnnounced.fetch_add(1);
-        // A loaded game keeps what its saved state revealed.
+        // A loaded game keeps what its saved state revealed, and its cities; a new game founds
+        // its cities from the messages again.
         if (!loaded)
+        {
             m_Visibility.Seen().Reset(m_iLocalPlayer);
+            m_bReportCities.store(false);
+            m_Messages.SkipCities(false);
+        }
         m_TurnLoop.Start(loaded, m_iLocalPlayer);
         m_Scripts.RunGameplayScripts();
     }
@@ -1731,9 +1737,10 @@ public:
                 return 1;
             done += n;
         }
-        // A game in progress adds its turn record.
+        // A game in progress adds its turn record (and its cities, when it has any).
         if (output && m_TurnLoop.IsRunning() &&
-            (!m_TurnLoop.WriteRecord(output) || !m_Visibility.Seen().WriteRecord(output)))
+            (!m_TurnLoop.WriteRecord(output) || !m_Visibility.Seen().WriteRecord(output) ||
+             !CityCentres::Get().WriteRecord(output)))
             return 1;
         return 0;
     }
@@ -1768,8 +1775,23 @@ public:
             Trace("ctx 42 damaged visibility record");
             return kStateMismatch;
         }
+        std::vector<CityNote> cities;
+        if (turnRecord > 0 && CityCentres::ReadRecord(input, cities) < 0)
+        {
+            Trace("ctx 42 damaged city record");
+            return kStateMismatch;
+        }
         if (turnRecord > 0)
+        {
             m_TurnLoop.TakeRecord(turn);
+            // A loaded game is what was saved: its cities come from here, not from the
+            // fixture's messages, which would found them a second time.
+            // They are told once, where the fixture first founds a city (so what the game
+            // replays after it, its walls say, finds them), or at the next update step.
+            CityCentres::Get().Restore(cities);
+            m_Messages.SkipCities(true);
+            m_bReportCities.store(true);
+        }
         g_Stats.stateMatches.fetch_add(1);
         return 0;
     }
@@ -1817,8 +1839,11 @@ public:
             m_pHost->UnlockGameCore();
         }
         SleepMs(m_iUpdateMs);
+        // The saved cities are told where the fixture founds a city, or once it has nothing left.
         if (!m_Messages.IsEmpty())
             m_Messages.PlayFrame(m_pHost, &TraceReferences);
+        if (m_Messages.IsDone())
+            ReportSavedCities(this, m_pHost);
         if (m_TurnLoop.Step(m_pHost) > 0)
         {
             char turn[32];
@@ -1868,6 +1893,13 @@ private:
     GameplayTypes m_Types;
     ColorList m_ColorList;
     MessagePlayer m_Messages;
+    // The saved state gave the cities (ReadState) and the host has not been told them yet.
+    std::atomic<bool> m_bReportCities{false};
+    static void ReportSavedCities(void* context, IHostServices* host)
+    {
+        if (static_cast<Context*>(context)->m_bReportCities.exchange(false))
+            CityCentres::Get().ReportAll(host);
+    }
     MapDatabase m_MapDatabase;
     TurnLoop m_TurnLoop;
     const Data::TypedVariantMap* m_pConfiguration = nullptr;

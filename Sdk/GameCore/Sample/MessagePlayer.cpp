@@ -38,10 +38,6 @@ void SetReference(Data::TypedVariantMap& map, uint32_t key, const Reference& ref
 constexpr uint32_t kUnitAddedMessage = 0xB8515A41u;
 constexpr uint32_t kUnitMoveCompleteMessage = 0x6E7EF927u;
 constexpr uint32_t kUnitRemovedMessage = 0xD8ADFD71u;
-// "CITY_ADDED_TO_MAP" and its city key.
-constexpr uint32_t kCityAddedMessage = 0xFA5B1159u;
-constexpr uint32_t kCityKey = 0x23739F42u;
-constexpr uint16_t kComponentCity = 2;
 // "ROUTE_ADDED_TO_MAP" and the key of its route type ("ROUTE_TYPE").
 constexpr uint32_t kRouteAddedMessage = 0x5D0F4014u;
 constexpr uint32_t kRouteTypeKey = 0x143A9B68u;
@@ -163,7 +159,8 @@ void MessagePlayer::NoteCity(GameCore::IHostServices* host, const Line& line) co
     {
         if (entry.m_bNested)
             continue;
-        if (entry.m_uKey == kCityKey && entry.m_eKind == ValueKind::Reference && entry.m_aNumbers[1] == kComponentCity)
+        if (entry.m_uKey == kCityKey && entry.m_eKind == ValueKind::Reference &&
+            entry.m_aNumbers[1] == kCityComponentType)
             city = &entry;
         else if (entry.m_uKey == kLocationKey && entry.m_eKind == ValueKind::Pair)
             plot = &entry;
@@ -457,6 +454,12 @@ int32_t MessagePlayer::PlayFrame(GameCore::IHostServices* host, void (*afterEach
         }
         if (line.m_eKind != LineKind::Message)
             continue;
+        if (m_bSkipCities && (line.m_uType == kCityAddedMessage || line.m_uType == kCityVisibilityMessage))
+        {
+            if (line.m_uType == kCityAddedMessage && m_pfnSkippedCity)
+                m_pfnSkippedCity(m_pSkippedCityContext, host);
+            continue;
+        }
         // The map and its values come from the host's own variant types.
         Data::TypedVariantMap* map = new Data::TypedVariantMap();
         for (const Entry& entry : line.m_aEntries)

@@ -39,6 +39,11 @@ namespace GameCoreSample
 // The message keys of a unit and of its plot.
 constexpr uint32_t kUnitKey = 0xF0548BB7u;
 constexpr uint32_t kLocationKey = 0x8C468E3Cu;
+// "CITY_ADDED_TO_MAP" and "CITY_VISIBILITY_CHANGED", the city key and the city component type.
+constexpr uint32_t kCityAddedMessage = 0xFA5B1159u;
+constexpr uint32_t kCityVisibilityMessage = 0x1D355E83u;
+constexpr uint32_t kCityKey = 0x23739F42u;
+constexpr uint16_t kCityComponentType = 2;
 
 // A unit the game was told of: where it stands, or that it left the map.
 struct UnitPlotNote
@@ -88,12 +93,25 @@ public:
     // given) called after each. Returns how many.
     int32_t PlayFrame(GameCore::IHostServices* host, void (*afterEach)() = nullptr);
     bool IsEmpty() const { return m_aLines.empty(); }
+    // Every line played (or none to play).
+    bool IsDone() const { return m_uNext >= m_aLines.size(); }
     void SetUnitObserver(UnitPlotObserver observer, void* context);
     void SetCityObserver(CityObserver observer, void* context);
     // Told of a ROUTE_ADDED_TO_MAP with a location before it is sent, so the host's queries of
     // the plot find the route.
     void SetRouteObserver(RouteObserver observer, void* context);
     void SetVisibilityObserver(VisibilityObserver observer, void* context);
+    // A loaded game takes its cities from its saved state: the fixture's city messages
+    // (CITY_ADDED_TO_MAP, CITY_VISIBILITY_CHANGED) are then left out, and where a city was
+    // founded the hook is called instead (the saved cities are told there, in the place the
+    // game told them).
+    using SkippedCityHook = void (*)(void* context, GameCore::IHostServices* host);
+    void SkipCities(bool skip) { m_bSkipCities = skip; }
+    void SetSkippedCityHook(SkippedCityHook hook, void* context)
+    {
+        m_pfnSkippedCity = hook;
+        m_pSkippedCityContext = context;
+    }
 
 private:
     enum class ValueKind : uint8_t
@@ -147,6 +165,9 @@ private:
 
     std::vector<Line> m_aLines;
     size_t m_uNext = 0;
+    bool m_bSkipCities = false;
+    SkippedCityHook m_pfnSkippedCity = nullptr;
+    void* m_pSkippedCityContext = nullptr;
     void (*m_pfnTrace)(const char*) = nullptr;
     UnitPlotObserver m_pfnUnitObserver = nullptr;
     void* m_pUnitObserverContext = nullptr;

@@ -7,8 +7,14 @@
 // player (DISTRICT_VISIBILITY_CHANGED, visible). The host's
 // queries of that district (type, city, plot) answer from here; every other district keeps
 // the sample world's fixed facts. A new context starts with no city founded.
+//
+// A game with cities saves them after the visibility record (a record of its own, written only
+// when a city stands); a loaded game takes them back and reports them to the host itself, each
+// city and its centre as a founding reports them, instead of the message player founding them
+// again.
 #include <cstdint>
 #include <mutex>
+#include <vector>
 
 #include "GameCore/Sample/SampleStats.h"
 #include "MessagePlayer.h"
@@ -16,7 +22,9 @@
 namespace GameCore
 {
 class IHostServices;
-}
+class IStateInput;
+class IStateOutput;
+} // namespace GameCore
 
 namespace GameCoreSample
 {
@@ -52,7 +60,22 @@ public:
     // The message player's city observer: founds the centre and reports it.
     static void OnCityAdded(void* centres, GameCore::IHostServices* host, const CityNote& note);
 
+    // The founded cities as one record; nothing is written without one (false: not written).
+    bool WriteRecord(GameCore::IStateOutput* output) const;
+    // 1: a record was read into saved (the set is unchanged); 0: no record (the state ends
+    // first); -1: damaged.
+    static int32_t ReadRecord(GameCore::IStateInput* input, std::vector<CityNote>& saved);
+    // Founds the saved cities over an empty set.
+    void Restore(const std::vector<CityNote>& saved);
+    // Tells the host of every founded city as the messages would: the city, that its player
+    // sees it, and its centre.
+    void ReportAll(GameCore::IHostServices* host) const;
+
 private:
+    static void ReportCentre(GameCore::IHostServices* host, const CityNote& note);
+    // The founded cities, player by player.
+    std::vector<CityNote> Founded() const;
+
     mutable std::mutex m_Lock;
     bool m_bFounded[kPlayerCount][kCitiesPerPlayer] = {};
     CityCentre m_Centres[kPlayerCount][kCitiesPerPlayer] = {};

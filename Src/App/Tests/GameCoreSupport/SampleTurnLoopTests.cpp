@@ -322,4 +322,105 @@ TEST_F(SampleTurnLoopTest, WhatTheGameRevealedIsSavedAndComesBack)
     visibility->Release();
     std::remove(fixture.c_str());
 }
+// What the game hears of cities and centre districts: "c<player>-<city> <x>,<y>" for a city
+// added to the map, "d<player>-<district> <x>,<y>" for a district.
+struct CitiesHeard
+{
+    void OnCity(const void* payload) { Add('c', payload); }
+    void OnDistrict(const void* payload) { Add('d', payload); }
+    void Add(char kind, const void* payload)
+    {
+        const auto* bytes = static_cast<const uint8_t*>(payload);
+        GameCoreObjectRef ref{};
+        int32_t x = 0, y = 0;
+        std::memcpy(&ref, bytes + 8, sizeof ref);
+        std::memcpy(&x, bytes + 16, sizeof x);
+        std::memcpy(&y, bytes + 20, sizeof y);
+        m_Lines.push_back(kind + std::to_string(ref.m_sKey) + "-" + std::to_string(ref.m_iID) + " " +
+                          std::to_string(x) + "," + std::to_string(y));
+    }
+    std::vector<std::string> m_Lines;
+};
+
+// A game's cities are saved with it and come back with a loaded game, which reports each (the
+// city and its centre district) at its first update step; the fixture's city messages, played
+// again by the loaded game, found nothing a second time (the saved ones are told where the
+// fixture founds its first, or at once without a fixture). A damaged city record fails the
+// load; a game without cities saves no record.
+TEST_F(SampleTurnLoopTest, ALoadedGamesCitiesComeFromItsSaveNotFromTheMessages)
+{
+    const std::string fixture = ::testing::TempDir() + "turn_loop_cities.txt";
+    std::ofstream(fixture) << "msg CITY_ADDED_TO_MAP 0x23739F42=ref:0,2,1 0x8C468E3C=pair:40,26\n"
+                              "msg CITY_VISIBILITY_CHANGED 0x23739F42=ref:0,2,1 0xD6FCF3E4=i:2\n"
+                              "frame\n"
+                              "msg CITY_ADDED_TO_MAP 0x23739F42=ref:1,2,0 0x8C468E3C=pair:60,10\n"
+                              "frame\n";
+    const auto load = [&]() {
+        setenv("AUREVANT_SAMPLE_MESSAGES", fixture.c_str(), 1);
+        m_pContext = LoadSample();
+        unsetenv("AUREVANT_SAMPLE_MESSAGES");
+    };
+    CitiesHeard heard;
+    Events::Subscribe<GameCoreEvent::CityAddedToMap, &CitiesHeard::OnCity>(&heard);
+    Events::Subscribe<GameCoreEvent::DistrictAddedToMap, &CitiesHeard::OnDistrict>(&heard);
+    const std::vector<uint8_t> plainGame = WriteState();
+    load();
+    ASSERT_NE(m_pContext, nullptr);
+    m_pContext->SetSyncRandomSeed(5);
+    m_pContext->OnGameStarted(false);
+    const std::vector<uint8_t> noCities = WriteState();
+    Step();
+    Step();
+    const TurnLines founded{"c0-1 40,26", "d0-3 40,26", "c1-0 60,10", "d1-2 60,10"};
+    EXPECT_EQ(heard.m_Lines, founded) << "the messages found the cities, each with its centre";
+    const std::vector<uint8_t> saved = WriteState();
+    ASSERT_GT(saved.size(), noCities.size()) << "the cities' record follows the others";
+    EXPECT_GT(noCities.size(), plainGame.size());
+
+    struct Case
+    {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        int32_t result;
+        TurnLines heardAfterLoad;
+    };
+    std::vector<uint8_t> flipped = saved, cut = saved;
+    flipped.back() ^= 0x04;
+    cut.resize(cut.size() - 3);
+    const Case cases[] = {
+        {"whole", saved, 0, founded},
+        {"a game without cities", noCities, 0, {}},
+        {"a flipped city byte", flipped, GameCoreSample::kStateMismatch, {}},
+        {"a cut city record", cut, GameCoreSample::kStateMismatch, {}},
+    };
+    for (const Case& c : cases)
+    {
+        // The load, in a context of its own as a program started with the save makes it.
+        load();
+        ASSERT_NE(m_pContext, nullptr);
+        TurnLoopStateInput input(c.bytes);
+        EXPECT_EQ(m_pContext->ReadState(&input), c.result) << c.name;
+        if (c.result != 0)
+            continue;
+        m_pContext->OnGameStarted(true);
+        heard.m_Lines.clear();
+        for (int frame = 0; frame < 4; ++frame)
+            Step();
+        EXPECT_EQ(heard.m_Lines, c.heardAfterLoad) << c.name;
+    }
+    // Without a fixture to found them, the saved cities are told at the first update step.
+    m_pContext = LoadSample();
+    ASSERT_NE(m_pContext, nullptr);
+    TurnLoopStateInput input(saved);
+    EXPECT_EQ(m_pContext->ReadState(&input), 0);
+    m_pContext->OnGameStarted(true);
+    heard.m_Lines.clear();
+    Step();
+    Step();
+    EXPECT_EQ(heard.m_Lines, founded) << "no fixture";
+    Events::Unsubscribe<GameCoreEvent::CityAddedToMap>(Events::ListenerDelegate::Bind<&CitiesHeard::OnCity>(&heard));
+    Events::Unsubscribe<GameCoreEvent::DistrictAddedToMap>(
+        Events::ListenerDelegate::Bind<&CitiesHeard::OnDistrict>(&heard));
+    std::remove(fixture.c_str());
+}
 } // namespace

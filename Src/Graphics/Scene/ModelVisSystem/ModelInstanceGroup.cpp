@@ -1,6 +1,9 @@
 #include "Graphics/Scene/ModelVisSystem/ModelInstanceGroup.h"
 
 #include "Graphics/Common/ThreadScratchBuffer.h"
+#include "ModelKit/KitPose.h"
+#include "Platform/Memory.h"
+#include "Types/Math/ZhqMatrixRow.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,7 +24,91 @@ uint32_t SwitchSlot(const ModelVisModel& model, uint32_t switchId)
 {
     return (switchId >> 16) * model.switchItems + (switchId & 0xFFFFu);
 }
+
+ZhqMatrixRow MatrixOf(const float* m)
+{
+    ZhqMatrixRow out;
+    std::memcpy(static_cast<void*>(&out), m, sizeof(out));
+    return out;
+}
+
+// A world pose of its own memory (the kit wants it 16-byte aligned); null without memory.
+ModelKit::WorldPose* NewWorldPose(int32_t bones)
+{
+    const int32_t size = ModelKit::GetWorldPoseSize(bones, false);
+    void* memory = size > 0 ? Platform::AllocateAligned(static_cast<size_t>(size), 16) : nullptr;
+    ModelKit::WorldPose* pose = memory ? ModelKit::NewWorldPoseInPlace(bones, false, memory) : nullptr;
+    if (!pose)
+        Platform::Free(memory);
+    return pose;
+}
+
+// The clock of a bone animation: a state's from its start, held at its end; the loop's wrapped.
+float BoneAnimationTime(const ModelBoneAnimation& animation, const ModelInstanceGroup::Animation& state, float time)
+{
+    const float duration = std::isfinite(animation.duration) ? std::max(animation.duration, 0.0f) : 0.0f;
+    const float elapsed = (time - state.start) * state.rate;
+    if (!std::isfinite(elapsed))
+        return 0.0f;
+    if (animation.stateHash != 0)
+        return std::clamp(elapsed, 0.0f, duration);
+    return duration > 0.0f ? elapsed - std::floor(elapsed / duration) * duration : 0.0f;
+}
 } // namespace
+
+struct ModelInstanceGroup::BonePoses
+{
+    int32_t capacity = 0;
+    ModelKit::LocalPose* local = nullptr;
+    ModelKit::WorldPose* rest = nullptr;
+    ModelKit::WorldPose* posed = nullptr;
+    // What the poses hold: the instance, its skeleton and the time.
+    uint32_t index = kNone;
+    const ModelKit::Skeleton* skeleton = nullptr;
+    float time = 0.0f;
+    bool moved = false;
+
+    void Free()
+    {
+        ModelKit::FreeLocalPose(local);
+        Platform::Free(rest);
+        Platform::Free(posed);
+        local = nullptr;
+        rest = posed = nullptr;
+        capacity = 0;
+    }
+    bool Fit(int32_t bones)
+    {
+        if (bones <= capacity)
+            return true;
+        Free();
+        local = ModelKit::NewLocalPose(bones);
+        rest = NewWorldPose(bones);
+        posed = NewWorldPose(bones);
+        if (!local || !rest || !posed)
+        {
+            Free();
+            return false;
+        }
+        capacity = bones;
+        return true;
+    }
+};
+
+void ModelInstanceGroup::BonePosesDeleter::operator()(BonePoses* poses) const
+{
+    if (poses)
+        poses->Free();
+    delete poses;
+}
+
+const ModelBoneAnimation* ModelVisModel::FindBoneAnimation(uint32_t stateHash) const
+{
+    for (uint32_t i = 0; i < boneAnimationCount && boneAnimations; ++i)
+        if (boneAnimations[i].stateHash == stateHash)
+            return &boneAnimations[i];
+    return nullptr;
+}
 
 bool ModelVisBinding::Find(uint32_t nameHash, uint32_t& value) const
 {
@@ -134,19 +221,91 @@ void ModelInstanceGroup::Recount()
     }
 }
 
-void ModelInstanceGroup::EvaluatePoses(ScratchMatrix* matrices, ScratchVector* vectors, float, float,
+bool ModelInstanceGroup::PoseBone(uint32_t index, uint32_t bone, float time, const float*& rest, const float*& posed,
+                                  bool& moved)
+{
+    const ModelVisModel* model = ModelOf(m_Instances[index].binding);
+    const ModelKit::Skeleton* skeleton = model ? model->skeleton : nullptr;
+    if (!skeleton || !skeleton->Bones || skeleton->BoneCount <= 0 || bone >= uint32_t(skeleton->BoneCount))
+        return false;
+    if (!m_pBonePoses)
+        m_pBonePoses.reset(new BonePoses);
+    BonePoses& poses = *m_pBonePoses;
+    if (poses.index != index || poses.skeleton != skeleton || poses.time != time)
+    {
+        poses.index = kNone;
+        if (!poses.Fit(skeleton->BoneCount))
+            return false;
+        ModelKit::BuildWorldPose(*skeleton, nullptr, nullptr, poses.rest);
+        const Animation& state = m_Instances[index].animation;
+        const ModelBoneAnimation* animation = model->FindBoneAnimation(state.state);
+        if (!animation && state.state != 0)
+            animation = model->FindBoneAnimation(0); // a state without bones of its own keeps the loop
+        poses.moved = animation && animation->tracks;
+        if (poses.moved)
+        {
+            // Tracked bones take their track; the others are topped up with their rest.
+            const float at = BoneAnimationTime(*animation, state, time);
+            ModelKit::PrepareLocalPose(poses.local, skeleton->BoneCount, 0.5f);
+            for (int32_t b = 0; b < skeleton->BoneCount; ++b)
+                if (const ModelKit::TransformTrack* track = animation->tracks[b])
+                {
+                    ModelKit::LocalPoseBone& out = poses.local->Bones[b];
+                    ModelKit::EvaluateTrack(*track, at, out.Position, out.Orientation);
+                    for (int axis = 0; axis < 3; ++axis)
+                        out.Scale[axis] = skeleton->Bones[b].LocalTransform.ScaleShear[axis][axis];
+                    out.Weight = 1.0f;
+                }
+            ModelKit::NormalizeLocalPose(*poses.local, *skeleton, poses.local);
+            ModelKit::BuildWorldPose(*skeleton, poses.local, nullptr, poses.posed);
+        }
+        poses.index = index;
+        poses.skeleton = skeleton;
+        poses.time = time;
+    }
+    rest = ModelKit::GetWorldPose4x4(*poses.rest, int32_t(bone));
+    posed = ModelKit::GetWorldPose4x4(*(poses.moved ? poses.posed : poses.rest), int32_t(bone));
+    moved = poses.moved;
+    return rest && posed;
+}
+
+void ModelInstanceGroup::EvaluatePoses(ScratchMatrix* matrices, ScratchVector* vectors, float, float time,
                                        ModelPlacementFn placement, void* user)
 {
+    if (m_pBonePoses)
+        m_pBonePoses->index = kNone; // the instances may have changed since
     // Parents come before their children: an attachment is only made to an existing instance
     // and removal keeps the order.
     for (uint32_t i = 0; i < m_Instances.size(); ++i)
     {
         Instance& instance = m_Instances[i];
+        const float* rest = nullptr;
+        const float* posed = nullptr;
+        bool moved = false;
         if (instance.parent == i || instance.parent >= i)
         {
             std::memcpy(instance.matrix, kIdentity, sizeof(kIdentity));
             if (placement)
                 placement(user, {instance.matrix, 0, i});
+        }
+        else if (PoseBone(instance.parent, instance.bone, time, rest, posed, moved))
+        {
+            const ZhqMatrixRow parent = MatrixOf(m_Instances[instance.parent].matrix);
+            const ZhqMatrixRow resting = ZhqMatrixRow::Multiply(MatrixOf(rest), parent);
+            std::memcpy(instance.matrix, &resting, sizeof(instance.matrix));
+            if (placement)
+                placement(user, {instance.matrix, 0, i});
+            float determinant = 0.0f;
+            ZhqMatrixRow back;
+            ZhqMatrixRow::Inverse(back, &determinant, resting);
+            // A bone that stands where it rests leaves the placement exactly as it was.
+            if (moved && std::memcmp(rest, posed, sizeof(float) * 16) != 0 && std::isnormal(determinant))
+            {
+                // Its place relative to the resting bone, carried to where the bone stands now.
+                const ZhqMatrixRow now = ZhqMatrixRow::Multiply(MatrixOf(posed), parent);
+                const ZhqMatrixRow placed = ZhqMatrixRow::Multiply(MatrixOf(instance.matrix), back) * now;
+                std::memcpy(instance.matrix, &placed, sizeof(instance.matrix));
+            }
         }
         else
             std::memcpy(instance.matrix, m_Instances[instance.parent].matrix, sizeof(instance.matrix));

@@ -1,12 +1,14 @@
 #pragma once
 // The model kit's instances of one model vis: per instance its binding, parent and bone, mesh
-// mask, tag, named bits, switches and animation state, in the order they were added. Poses are
-// rigid: a root is placed by the placement callback, an attached instance takes its parent's
-// matrix. Indices are positions; removal closes the gaps. One thread at a time.
+// mask, tag, named bits, switches and animation state, in the order they were added. A root is
+// placed by the placement callback; an attached instance takes its parent's matrix, unless it
+// hangs on a bone of its parent's skeleton: then it follows that bone as the parent's bone
+// animation moves it. Indices are positions; removal closes the gaps. One thread at a time.
 #include "Graphics/Scene/ModelVisSystem/ModelVisKit.h"
 #include "ZhqModelFramework/AnimationRequest.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace Graphics
@@ -73,8 +75,11 @@ public:
 
     void AdvanceTo(float time) { m_fTime = time; }
     float GetTime() const { return m_fTime; }
-    // Fills matrices[i] for every instance i (roots through the callback, attached instances
-    // from their parent) and zeroes each instance's vectors.
+    // Fills matrices[i] for every instance i and zeroes each instance's vectors. Roots come from
+    // the callback. An instance on a bone of its parent's skeleton asks the callback too, its
+    // matrix first set to where that bone rests: the answer is its place while the skeleton
+    // rests, and it keeps that place relative to the bone as the bone moves. Other attached
+    // instances take their parent's matrix.
     void EvaluatePoses(ScratchMatrix* matrices, ScratchVector* vectors, float previousTime, float time,
                        ModelPlacementFn placement, void* user);
     // Reports the triggers each instance's clock passes in (previousTime, time]: of a model with
@@ -132,6 +137,19 @@ private:
     uint32_t Add(const ModelVisBinding* binding, uint32_t parent, uint32_t bone, uint32_t meshMask,
                  uint32_t registration);
     void Recount();
+    // The world matrices, in the model's own space, of the bone of the instance's skeleton at
+    // rest and posed at the time; false when its model has no such bone. `moved` is false when
+    // no bone animation plays (the two are then the same).
+    bool PoseBone(uint32_t index, uint32_t bone, float time, const float*& rest, const float*& posed, bool& moved);
+
+    // Pose workspaces, made for the first instance hung on a bone; they keep the last
+    // instance posed so its children share one evaluation.
+    struct BonePoses;
+    struct BonePosesDeleter
+    {
+        void operator()(BonePoses* poses) const;
+    };
+    std::unique_ptr<BonePoses, BonePosesDeleter> m_pBonePoses;
 
     std::vector<Instance> m_Instances;
     uint32_t m_uBones = 0;

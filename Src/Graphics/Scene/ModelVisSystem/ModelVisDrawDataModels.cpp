@@ -1,8 +1,10 @@
 #include "Graphics/Scene/ModelVisSystem/ModelVisDrawDataModels.h"
 
+#include "ModelKit/KitPose.h"
 #include "ZhqModelFramework/ModelDrawData.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace Graphics
 {
@@ -70,15 +72,61 @@ const ModelVisDrawDataModel* ModelVisDrawDataModels::Find(const ZhqModel::ModelD
     return m_Models.emplace(data, std::move(made)).first->second.get();
 }
 
+const ModelVisDrawDataModel* ModelVisDrawDataModels::FindPosed(const ZhqModel::ModelDrawData* data,
+                                                               const ModelVisPose& pose)
+{
+    const ModelKit::Skeleton* skeleton = pose.skeleton;
+    if (!skeleton || !skeleton->Bones || skeleton->BoneCount <= 0)
+        return Find(data);
+    if (!data)
+        return nullptr;
+    std::lock_guard<std::mutex> hold(m_Lock);
+    auto found = m_Posed.find({data, skeleton});
+    if (found != m_Posed.end())
+        return found->second.get();
+    auto made = std::make_unique<ModelVisDrawDataModel>();
+    if (!Convert(*data, *made))
+        made.reset();
+    else
+    {
+        // Named bones past the skeleton would pose nothing: they are left out.
+        for (const ModelBindingEntry& bone : pose.bones)
+            if (bone.value < static_cast<uint32_t>(skeleton->BoneCount))
+                made->bones.push_back(bone);
+        made->model.skeleton = skeleton;
+        made->binding.entries = made->bones.data();
+        made->binding.entryCount = static_cast<uint32_t>(made->bones.size());
+        if (pose.loop && std::isfinite(pose.loopLength) && pose.loopLength > 0.0f)
+        {
+            bool tracked = false;
+            for (int32_t b = 0; b < skeleton->BoneCount; ++b)
+            {
+                const char* name = skeleton->Bones[b].Name;
+                const ModelKit::TransformTrack* track = name ? ModelKit::FindTrack(pose.loop, name) : nullptr;
+                made->boneTracks.push_back(track && track->KeyframeCount > 0 && track->Keyframes ? track : nullptr);
+                tracked = tracked || made->boneTracks.back();
+            }
+            if (tracked)
+            {
+                made->loop = {0, pose.loopLength, made->boneTracks.data()};
+                made->model.boneAnimations = &made->loop;
+                made->model.boneAnimationCount = 1;
+            }
+        }
+    }
+    return m_Posed.emplace(std::make_pair(data, skeleton), std::move(made)).first->second.get();
+}
+
 void ModelVisDrawDataModels::Clear()
 {
     std::lock_guard<std::mutex> hold(m_Lock);
     m_Models.clear();
+    m_Posed.clear();
 }
 
 size_t ModelVisDrawDataModels::GetCount() const
 {
     std::lock_guard<std::mutex> hold(m_Lock);
-    return m_Models.size();
+    return m_Models.size() + m_Posed.size();
 }
 } // namespace Graphics

@@ -4,6 +4,12 @@
 // skeleton binding, which names bones and flag bits by 32-bit name hash.
 #include <cstdint>
 
+namespace ModelKit
+{
+struct Skeleton;
+struct TransformTrack;
+} // namespace ModelKit
+
 namespace Graphics
 {
 struct ModelVisModel;
@@ -70,6 +76,17 @@ struct ModelAnimationState
     uint32_t triggerCount;
 };
 
+// An animation of a model's bones: per bone of its skeleton the track that moves it (null: the
+// bone rests), over `duration` seconds. State 0 is the model's own loop, played while an
+// instance has no state; any other plays while its state does, from the state's start, and
+// holds at its end.
+struct ModelBoneAnimation
+{
+    uint32_t stateHash = 0;
+    float duration = 0.0f;
+    const ModelKit::TransformTrack* const* tracks = nullptr; // one per skeleton bone
+};
+
 struct ModelBindingEntry
 {
     uint32_t nameHash;
@@ -106,9 +123,16 @@ struct ModelVisModel
     // every trigger runs on the instance's one clock.
     const ModelAnimationState* states = nullptr;
     uint32_t stateCount = 0;
+    // The skeleton the kit poses (null: a rigid model; the binding's bone values index it) and
+    // its bones' animations. An instance hung on one of its bones follows the bone.
+    const ModelKit::Skeleton* skeleton = nullptr;
+    const ModelBoneAnimation* boneAnimations = nullptr;
+    uint32_t boneAnimationCount = 0;
 
     // The state of that hash, or null.
     const ModelAnimationState* FindState(uint32_t stateHash) const;
+    // The bone animation of that state (0: the model's loop), or null.
+    const ModelBoneAnimation* FindBoneAnimation(uint32_t stateHash) const;
     // The submesh's templates when they lie inside the table, else null.
     const ModelDrawTemplate* TemplatesOf(const ModelSubmeshDesc& submesh) const;
     bool HasSwitch(uint32_t switchId) const

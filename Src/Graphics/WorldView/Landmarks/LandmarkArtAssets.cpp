@@ -193,6 +193,7 @@ void AssetReader::Place(const LandmarkEntry& model, std::vector<WorkingPoint>& p
                     {
                         working.point.transform = transform;
                         working.point.modelIndex = i;
+                        working.point.kitModel = k;
                         working.placed = true;
                     }
             }

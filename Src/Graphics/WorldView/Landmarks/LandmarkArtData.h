@@ -42,6 +42,7 @@ struct LandmarkAttachment
     ZhqMatrixRow transform{};    // offset matrix x the bone's rest-pose world transform
     const void* asset = nullptr; // the package entry to hang there; null when none is asked for
     uint32_t modelIndex = 0;     // the entry's model whose bone carries the point
+    uint32_t kitModel = 0;       // and the kit model of that model whose skeleton has the bone
     uint32_t nameHash = 0;       // the point's name; 0 without one
     uint32_t connectionType = 0; // "ConnectionType"; 0 for "NONE" or absent
     uint32_t resourceType = 0;   // tag hash; "DON'T CARE" by default

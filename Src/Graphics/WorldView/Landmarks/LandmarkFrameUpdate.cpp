@@ -379,6 +379,8 @@ void LandmarkSystem::Update(uint32_t worker, float seconds)
     for (CityRecord* city : m_DirtyCities)
         ApplyDirtyCity(*city);
     m_DirtyCities.Clear();
+    m_PassCities.clear();
+    m_Cities.ForEach([this](CityRecord& city) { m_PassCities.push_back(&city); });
     if (m_Context.blockers && m_BlockerStamp == 0)
         m_BlockerStamp = m_Context.blockers->GetUpdateCount();
     if (m_Context.decals)

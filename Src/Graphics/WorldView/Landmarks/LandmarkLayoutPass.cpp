@@ -239,25 +239,22 @@ void LandmarkSystem::RunLayoutPass(uint32_t worker)
 
 void LandmarkSystem::QueueCityForPlot(uint64_t plot)
 {
-    bool stop = false;
-    m_Cities.ForEach([&](CityRecord& city) {
-        if (stop || city.free)
-            return;
-        for (DistrictRecord* district : city.districts)
+    for (CityRecord* city : m_PassCities)
+    {
+        if (city->free)
+            continue;
+        for (DistrictRecord* district : city->districts)
         {
             if (district->plot != plot)
                 continue;
             district->work |= kWorkLayout;
-            if (std::find(m_CityWork.begin(), m_CityWork.end(), &city) != m_CityWork.end())
-            {
-                // A listed city keeps its flags, and the search ends with it.
-                stop = true;
+            // A listed city keeps its flags, and the search ends with it.
+            if (std::find(m_CityWork.begin(), m_CityWork.end(), city) != m_CityWork.end())
                 return;
-            }
-            if (m_CityWork.Push(&city))
-                city.work |= CityRecord::kWorkGenerate;
+            if (m_CityWork.Push(city))
+                city->work |= CityRecord::kWorkGenerate;
         }
-    });
+    }
 }
 
 void LandmarkSystem::RunRoadFitPass(uint32_t worker)

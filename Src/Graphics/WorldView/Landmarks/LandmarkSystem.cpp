@@ -191,6 +191,7 @@ void LandmarkSystem::DestroyCity(CityRecord* city)
             DestroyBuilding(building);
         list->Clear();
     }
+    std::erase(m_PassCities, city);
     m_Cities.Release(city);
 }
 
@@ -200,6 +201,7 @@ void LandmarkSystem::ReleaseEverything()
     m_DirtyCities.Release();
     m_LandmarkWork.Release();
     m_CityWork.Release();
+    m_PassCities.clear();
     m_FadingLandmarks.Release();
     m_FadingCities.Release();
     m_Landmarks.ReleaseAll();

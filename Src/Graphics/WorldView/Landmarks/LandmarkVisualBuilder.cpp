@@ -8,6 +8,7 @@
 #include "Graphics/WorldView/Landmarks/LandmarkModelVisRecords.h"
 #include "Graphics/WorldView/Landmarks/LandmarkVisType.h"
 #include "Graphics/Scene/ModelVisSystem/ModelVisDrawDataModels.h"
+#include "ModelKit/ModelKit.h"
 #include "Graphics/WorldView/Map/FeatureGrid.h"
 #include "Graphics/WorldView/Map/WorldView_BlockerDatabase.h"
 #include "App/Engine/TerrainHeightSampler.h"
@@ -92,9 +93,10 @@ struct Part
     uint32_t partWord;
     uint32_t state;
     uint32_t stateHash;
-    bool permanent = false; // its decals stay whatever stands there
-    uint32_t nameHash = 0;  // the attachment point it hangs from
-    bool randomize = false; // its animations start at random phases
+    bool permanent = false;   // its decals stay whatever stands there
+    uint32_t nameHash = 0;    // the attachment point it hangs from
+    bool randomize = false;   // its animations start at random phases
+    bool onMainModel = false; // its point is on the skeleton the main model is drawn over
 };
 
 // Marks each point that lies in a blocker of the kinds.
@@ -181,6 +183,7 @@ void AddAttachmentParts(const LandmarkVisualSet& set, uint32_t resource, uint32_
         part.permanent = attachment.cull == LandmarkAttachmentCullMode::Permanent;
         part.nameHash = attachment.nameHash;
         part.randomize = attachment.randomizeAnimations;
+        part.onMainModel = attachment.modelIndex == 0 && attachment.kitModel == 0 && attachment.nameHash != 0;
         if (buildings && !buildings->empty())
         {
             // A district's parts near a pillaged building look pillaged too.
@@ -206,6 +209,54 @@ const Graphics::ModelVisDrawDataModel* VisModelOf(const LandmarkEntry* model, co
     if (!model || !model->m_pDrawData || model->m_nModelCount == 0 || !context.visModels)
         return nullptr;
     return context.visModels->Find(&model->m_pDrawData[0]);
+}
+
+// The main model drawn over the skeleton of its first kit model: that kit model's attachment
+// points name their bones, and the first animation bound to it is its loop.
+Graphics::ModelVisPose MainModelPose(const LandmarkEntry& model)
+{
+    Graphics::ModelVisPose pose;
+    const ModelLibrary::Model* binding = model.m_pBindings;
+    if (!binding || binding->GetModelCount() == 0 || !binding->GetBoneLabelViews() || !binding->GetSpecialBoneViews())
+        return pose;
+    pose.skeleton = binding->GetSkeleton(0);
+    const auto& labels = binding->GetBoneLabelViews()[0];
+    const auto& points = binding->GetSpecialBoneViews()[0];
+    for (uint32_t l = 0; l < labels.nCount && labels.pFirst && points.pBoneIDs; ++l)
+    {
+        const uint32_t point = binding->GetAttachmentBone(0, l);
+        if (point >= points.nCount || points.pBoneIDs[point] < 0)
+            continue;
+        const Graphics::ModelBindingEntry named{labels.pFirst[l].first, static_cast<uint32_t>(points.pBoneIDs[point])};
+        // A later label of the same name wins, as it does when the points are placed.
+        auto same = std::find_if(pose.bones.begin(), pose.bones.end(),
+                                 [&](const Graphics::ModelBindingEntry& e) { return e.nameHash == named.nameHash; });
+        if (same != pose.bones.end())
+            *same = named;
+        else
+            pose.bones.push_back(named);
+    }
+    // The binding bound each animation to the kit models it has a track group for.
+    for (uint32_t a = 0; a < binding->GetAnimationCount(); ++a)
+    {
+        const granny_animation_binding* bound = binding->GetAnimationBinding(a, 0);
+        const granny_animation* animation = bound ? bound->Animation : nullptr;
+        const int32_t group = bound ? bound->SourceTrackGroupIndex : -1;
+        if (animation && group >= 0 && group < animation->TrackGroupCount && animation->TrackGroups)
+        {
+            pose.loop = animation->TrackGroups[group];
+            pose.loopLength = animation->Duration;
+            break;
+        }
+    }
+    return pose;
+}
+
+const Graphics::ModelVisDrawDataModel* MainVisModelOf(const LandmarkEntry* model, const LandmarkLayoutContext& context)
+{
+    if (!model || !model->m_pDrawData || model->m_nModelCount == 0 || !context.visModels)
+        return nullptr;
+    return context.visModels->FindPosed(&model->m_pDrawData[0], MainModelPose(*model));
 }
 
 // The seed of a set's random values: the product of its position's bit patterns, so they
@@ -234,25 +285,44 @@ void SetPartParameters(Graphics::VisHandle* vis, const std::vector<Part>& parts,
     }
 }
 
-// Every part a root instance, its id its part word (the vis type places it from its entry).
+// Every part an instance, its id its part word (the vis type places it from its entry): the main
+// model a root, each attachment whose point is a bone of the main model's skeleton hung from
+// it at that bone, so it follows the main model's animation; the others roots of their own.
 void PostPartInstances(Graphics::VisHandle* vis, const std::vector<Part>& parts, uint32_t worker,
                        const LandmarkLayoutContext& context)
 {
-    Graphics::ModelVisInstanceInput* records =
-        context.models->AddInstances(worker, vis, static_cast<uint32_t>(parts.size()), LANDMARK_SOURCE);
-    if (!records)
-        return;
-    for (size_t i = 0; i < parts.size(); ++i)
+    const Graphics::ModelVisDrawDataModel* main = parts.empty() ? nullptr : MainVisModelOf(parts[0].model, context);
+    std::vector<uint8_t> hangs(parts.size(), 0);
+    uint32_t hanging = 0;
+    for (size_t i = 1; i < parts.size(); ++i)
     {
-        const Graphics::ModelVisDrawDataModel* drawn = VisModelOf(parts[i].model, context);
-        Graphics::ModelVisInstanceInput& record = records[i];
+        uint32_t bone = 0;
+        hangs[i] = main && parts[i].onMainModel && main->binding.Find(parts[i].nameHash, bone) ? 1 : 0;
+        hanging += hangs[i];
+    }
+    const auto fill = [&](Graphics::ModelVisInstanceInput& record, size_t i) {
+        const Graphics::ModelVisDrawDataModel* drawn = i == 0 ? main : VisModelOf(parts[i].model, context);
         record = {};
         record.model = drawn ? &drawn->model : nullptr;
         record.binding = drawn ? &drawn->binding : nullptr;
         record.id = parts[i].partWord;
         record.meshMask = ~0u;
         record.registration = i == 0 ? 2u : 0u;
-    }
+    };
+    const uint32_t roots = static_cast<uint32_t>(parts.size()) - hanging;
+    Graphics::ModelVisInstanceInput* records = context.models->AddInstances(worker, vis, roots, LANDMARK_SOURCE);
+    Graphics::ModelVisAttachedInput* attached =
+        hanging ? context.models->AddAttachedInstances(worker, vis, hanging, LANDMARK_SOURCE) : nullptr;
+    for (size_t i = 0, r = 0, a = 0; i < parts.size(); ++i)
+        if (!hangs[i] && records)
+            fill(records[r++], i);
+        else if (hangs[i] && attached)
+        {
+            Graphics::ModelVisAttachedInput& record = attached[a++];
+            fill(record, i);
+            record.parentId = kMainPartWord;
+            record.boneHash = parts[i].nameHash;
+        }
 }
 
 constexpr uint32_t kDecalKindsInPlot = 8 | 64;          // city blocks, walls

@@ -14,6 +14,7 @@
 #include "Graphics/Scene/ModelVisSystem/ModelVisDrawDataModels.h"
 
 #include <cstdint>
+#include <vector>
 #include <string>
 
 class BlockerDatabase;
@@ -301,6 +302,9 @@ private:
     LandmarkRecordList<CityRecord> m_DirtyCities;
     LandmarkRecordList<LandmarkRecord> m_LandmarkWork;
     LandmarkRecordList<CityRecord> m_CityWork;
+    // The cities the job's passes look through: those standing at the last frame update. The
+    // entry points add records to the pool while the job runs, so the passes never walk it.
+    std::vector<CityRecord*> m_PassCities;
     LandmarkRecordList<LandmarkRecord> m_FadingLandmarks;
     LandmarkRecordList<CityRecord> m_FadingCities;
 };

@@ -11,6 +11,7 @@
 #include "Graphics/WorldView/Landmarks/LandmarkVisualBuilder.h"
 #include "Graphics/WorldView/Landmarks/Tests/DynamicGeometryFixture.h"
 #include "Graphics/WorldView/Landmarks/Tests/LandmarkArtFixture.h"
+#include "Graphics/WorldView/Landmarks/Tests/LandmarkModelBuilder.h"
 #include "Graphics/WorldView/Landmarks/WorldView_LandmarkSims.h"
 #include "Graphics/WorldView/Map/PlotGrid.h"
 #include "Graphics/WorldView/Map/WorldInfo.h"
@@ -26,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdio>
@@ -701,6 +703,128 @@ TEST(LandmarkFrameUpdate, PartsBecomeTheModelVisInstances)
     ASSERT_EQ(Graphics::ModelVisSystem::FindVis(farm.visuals.modelVis), vis) << "refreshed, not rebuilt";
     EXPECT_EQ(vis->FindMaterialParameter(main.id)->stateHash, N("PILLAGED"));
     EXPECT_EQ(vis->instances[0].state, uint32_t{kStatePillaged});
+}
+
+// A mill of our own: bones "Root" and "Sail" (4 up); points "Sails" (1 along y from the sail
+// bone) and "Door" (2 along x from the root). Its loop (2 s, unless still) lifts the sail
+// bone 2 at 1 s and brings it back at 2 s.
+struct MillModel
+{
+    static std::vector<LandmarkModelBuilder::AnimationSpec> Loop(bool animated)
+    {
+        if (!animated)
+            return {};
+        const auto key = [](float t, float z) { return ModelKit::Keyframe{t, {0, 0, z}, {0, 0, 0, 1}}; };
+        return {{2.0f, {{"Sail", {key(0, 4), key(1, 6), key(2, 4)}}}}};
+    }
+    static LandmarkModelBuilder::KitSpec Kit()
+    {
+        LandmarkModelBuilder::KitSpec kit;
+        kit.name = "Mill";
+        kit.bones = {{-1, {0, 0, 0}, {0, 0, 0, 1}, {1, 1, 1}, "Root"}, {0, {0, 0, 4}, {0, 0, 0, 1}, {1, 1, 1}, "Sail"}};
+        kit.labels = {{"Sails", 0}, {"Door", 1}};
+        kit.pointBones = {1, 0};
+        kit.pointOffsets = {LandmarkModelBuilder::Offset(0, 1, 0), LandmarkModelBuilder::Offset(2, 0, 0)};
+        return kit;
+    }
+    explicit MillModel(bool animated) : mill("Mill", {{Kit()}}, 0, Loop(animated))
+    {
+        ZhqModel::ModelDrawItem item;
+        item.hStateBlock = 10;
+        item.hHandleSet = 1;
+        item.nPassBit = 3;
+        drawn.m_Draws.PushBack(item);
+        mill.Entry().m_pDrawData = &drawn;
+        prop.m_pDrawData = &drawn;
+        prop.m_nModelCount = 1;
+    }
+    ~MillModel() { drawn.m_Draws.Release(); }
+    // An attachment of the prop at a point placed as the asset reader places it.
+    LandmarkAttachment At(const char* point, float x, float y, float z, uint32_t modelIndex = 0)
+    {
+        LandmarkAttachment attachment;
+        ZhqMatrixRow::Translation(attachment.transform, x, y, z);
+        attachment.asset = &prop;
+        attachment.cull = LandmarkAttachmentCullMode::Permanent;
+        attachment.resourceType = N("DON'T CARE");
+        attachment.nameHash = N(point);
+        attachment.modelIndex = modelIndex;
+        return attachment;
+    }
+
+    LandmarkModelBuilder::TestLandmark mill;
+    ZhqModel::ModelDrawData drawn;
+    LandmarkEntry prop;
+};
+
+// The vis's poses at a time, each instance placed by the vis type as the update job does; the
+// position of the instance with the id.
+std::array<float, 3> PosedAt(const Graphics::ModelVis& shown, uint32_t id, float time)
+{
+    auto& vis = const_cast<Graphics::ModelVis&>(shown);
+    vis.BringUpToDate();
+    vis.kit.AdvanceTo(time);
+    vis.kit.EvaluatePoses(
+        nullptr, nullptr, time, time,
+        [](void* user, const Graphics::ModelPlacementRequest& request) {
+            auto& v = *static_cast<Graphics::ModelVis*>(user);
+            v.definition.transform(0, v, v.kit.GetTag(request.instanceIndex), 0, request.worldMatrix);
+        },
+        &vis);
+    float m[16] = {};
+    EXPECT_TRUE(vis.kit.GetTransform(static_cast<uint32_t>(vis.FindInstanceIndex(id)), time, m)) << id;
+    return {m[12], m[13], m[14]};
+}
+
+// Where the vis type places a part by its entry: today's placement of every attachment.
+std::array<float, 3> PlacedAt(const Graphics::ModelVis& shown, uint32_t id)
+{
+    float m[16];
+    shown.definition.transform(0, const_cast<Graphics::ModelVis&>(shown), id, 0, m);
+    return {m[12], m[13], m[14]};
+}
+
+// Attachments whose points are bones of the main model hang from it there and follow its
+// animation; at rest, and on a model that never moves, each stands exactly where its entry
+// places it; a point of another model of the entry stays a root at its placement.
+TEST(LandmarkFrameUpdate, AttachmentsOnTheMainModelsBonesFollowItsAnimation)
+{
+    for (const bool animated : {true, false})
+    {
+        SCOPED_TRACE(animated ? "animated" : "still");
+        VisFixture f;
+        f.system.SetAttachmentModelReader(&AttachmentModel);
+        MillModel model(animated);
+        model.mill.Entry().m_pFOWDrawData = &f.fogData;
+        f.asset.model = &model.mill.Entry();
+        f.asset.attachments = {model.At("Sails", 0, 1, 4), model.At("Door", 2, 0, 0), model.At("Sails", 0, 1, 4, 1),
+                               model.At("Chimney", 1, 1, 3)};
+        LandmarkRecord& farm = f.VisibleFarm();
+        const Graphics::ModelVis* vis = Graphics::ModelVisSystem::FindVis(farm.visuals.modelVis);
+        ASSERT_NE(vis, nullptr);
+        ASSERT_EQ(vis->instances.size(), 5u);
+        // Part words: the follow mode over the part index.
+        const auto part = [](uint32_t index) { return (uint32_t(TerrainFollowMode::None) & 7u) << 28 | index; };
+        const uint32_t sails = part(1), door = part(2), otherModel = part(3), chimney = part(4);
+        EXPECT_FALSE(Graphics::ModelVis::IsRootInstance(*vis, sails));
+        EXPECT_FALSE(Graphics::ModelVis::IsRootInstance(*vis, door));
+        EXPECT_TRUE(Graphics::ModelVis::IsRootInstance(*vis, otherModel)) << "its point is on model 1";
+        EXPECT_TRUE(Graphics::ModelVis::IsRootInstance(*vis, chimney)) << "no bone of the main model";
+        for (const uint32_t id : {sails, door, otherModel, chimney})
+            EXPECT_EQ(PosedAt(*vis, id, 0.0f), PlacedAt(*vis, id)) << id << " at rest";
+        const std::array<float, 3> placed = PlacedAt(*vis, sails);
+        const std::array<float, 3> lifted = PosedAt(*vis, sails, 1.0f);
+        EXPECT_FLOAT_EQ(lifted[0], placed[0]);
+        EXPECT_FLOAT_EQ(lifted[1], placed[1]);
+        EXPECT_NEAR(lifted[2], placed[2] + (animated ? 2.0f : 0.0f), 1e-4f) << "the sails ride their bone";
+        EXPECT_NEAR(PosedAt(*vis, sails, 0.5f)[2], placed[2] + (animated ? 1.0f : 0.0f), 1e-4f);
+        for (const uint32_t id : {door, otherModel, chimney})
+            EXPECT_EQ(PosedAt(*vis, id, 1.0f), PlacedAt(*vis, id)) << id << " does not move";
+        if (!animated)
+        {
+            EXPECT_EQ(PosedAt(*vis, sails, 1.0f), placed) << "a still model: exactly today's placement";
+        }
+    }
 }
 
 // A main model without draw data is refused by the vis, and its attachment still stands at

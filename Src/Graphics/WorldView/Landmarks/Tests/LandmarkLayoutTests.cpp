@@ -19,6 +19,7 @@
 #include <cstring>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace LayoutTests
@@ -296,6 +297,72 @@ TEST(LandmarkLayout, LandmarksTakeTheirEraVariantAtTheirPlot)
         EXPECT_EQ(farm.visuals.transform[0], 1.0f);
         EXPECT_EQ(farm.visuals.transform[1], 0.0f);
     }
+}
+
+// The job's two passes run on a thread of their own while the main thread hears the next
+// frame's events, as the world view lets them (its event handlers do not wait for the job):
+// what the passes and the next frame lay out is what they lay out one after the other. Under
+// ThreadSanitizer this is the check that the passes and the entry points share nothing
+// unguarded.
+std::string LayOutBesideEvents(bool beside)
+{
+    LayoutFixture f;
+    f.system.AddCity(1, P(2, 2), 0);
+    f.system.AddDistrict(1, P(3, 2), kHarbour);
+    f.system.AddCity(2, P(8, 5), 1);
+    f.system.AddDistrict(2, P(9, 5), kHarbour);
+    f.AddRoute(P(4, 2));
+    f.system.Update(0, 0.0f);
+    const auto passes = [&f] {
+        f.system.RunLayoutPass(0);
+        f.system.RunRoadFitPass(0);
+    };
+    const auto events = [&f] {
+        f.system.AddCity(3, P(5, 6), 0);
+        f.system.AddDistrict(3, P(6, 6), kHarbour);
+        f.system.SetDistrictVisibility(1, P(3, 2), 2, 0.0f, 0.0f);
+        f.system.SetDistrictState(2, P(9, 5), kStatePillaged);
+        f.system.SetCityPopulation(1, 7);
+        f.system.AddLandmark(P(10, 1), kFarm);
+        f.system.RemoveDistrict(2, P(9, 5));
+    };
+    if (beside)
+    {
+        std::thread job(passes);
+        events();
+        job.join();
+    }
+    else
+    {
+        passes();
+        events();
+    }
+    f.plotGrid.ClearDirtyKinds(0xFF, 0xFF);
+    f.Job();
+    f.Job();
+    // Each district's chosen variant and where it stands, and the farm's.
+    std::ostringstream out;
+    for (const uint64_t plot : {P(3, 2), P(9, 5), P(6, 6)})
+    {
+        const DistrictRecord* district = f.system.FindDistrict(plot);
+        out << "district " << static_cast<uint32_t>(plot) << ": ";
+        if (district)
+            out << (district->mainVisuals.variant ? "laid out at " : "no variant at ")
+                << std::lround(district->mainVisuals.transform[12] * 16) << ","
+                << std::lround(district->mainVisuals.transform[13] * 16) << " blocks " << district->blocks.size();
+        out << "\n";
+    }
+    const LandmarkRecord* farm = f.system.FindLandmark(P(10, 1));
+    out << "farm: " << (farm && farm->visuals.variant ? "laid out" : "none") << "\n";
+    return out.str();
+}
+
+TEST(LandmarkLayout, ThePassesBesideTheNextFramesEventsLayOutWhatTheyDoAlone)
+{
+    const std::string alone = LayOutBesideEvents(false);
+    EXPECT_NE(alone.find("farm: laid out"), std::string::npos) << alone;
+    for (int run = 0; run < 3; ++run)
+        EXPECT_EQ(LayOutBesideEvents(true), alone) << run;
 }
 
 TEST(LandmarkLayout, PassesQueueAndRegenerateCities)

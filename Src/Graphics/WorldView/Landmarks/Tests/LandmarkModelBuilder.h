@@ -2,12 +2,14 @@
 // A landmark model built in memory as the landmark library leaves a loaded entry: models (each a
 // behaviour binding over kit models with skeletons, bone labels naming attachment points and a
 // point table of bones and offset matrices) and the entry's attachment-point cook data, whose
-// values the tests add.
+// values the tests add; the first model may play animations of kit files of the entry's package.
 #include "BLP/Entries/EntryReflection.h"
 #include "BLP/Entries/LandmarkEntry.h"
 #include "BLP/Package/Package.h"
 #include "BLP/Values/ValueReflection.h"
 #include "Graphics/Libraries/LandmarkLibraries.h"
+#include "Platform/Allocator.h"
+#include "Platform/MemoryBuffer.h"
 #include "Platform/TextHash.h"
 #include "ZhqModelFramework/Granny_SDK/GrannyGlue.h"
 #include "ZhqModelFramework/PackagedKitRecords.h"
@@ -30,6 +32,7 @@ struct BoneDesc
     std::array<float, 3> position{};
     std::array<float, 4> orientation{0.0f, 0.0f, 0.0f, 1.0f}; // x, y, z, w; need not be unit
     std::array<float, 3> scale{1.0f, 1.0f, 1.0f};
+    std::string name{}; // the tracks of an animation find their bones by it
 };
 
 struct LabelSpec
@@ -40,6 +43,7 @@ struct LabelSpec
 
 struct KitSpec
 {
+    std::string name = "Kit"; // an animation's track group for the kit model is named so
     std::vector<BoneDesc> bones;
     std::vector<LabelSpec> labels;
     std::vector<int32_t> pointBones;  // the point table: a bone per point index
@@ -49,10 +53,18 @@ struct KitSpec
 
 using ModelSpec = std::vector<KitSpec>;
 
+// An animation of the first model: one track group, for its first kit model, of a track per bone.
+struct AnimationSpec
+{
+    float duration = 1.0f;
+    std::vector<std::pair<std::string, std::vector<ModelKit::Keyframe>>> tracks;
+};
+
 class TestLandmark
 {
 public:
-    TestLandmark(const char* name, const std::vector<ModelSpec>& models, uint32_t points)
+    TestLandmark(const char* name, const std::vector<ModelSpec>& models, uint32_t points,
+                 const std::vector<AnimationSpec>& animations = {})
     {
         Granny::Initialize();
         m_Entry.m_Header.m_pName = Keep(name)->c_str();
@@ -63,6 +75,9 @@ public:
             for (const KitSpec& kit : model)
                 AddKit(description, kit);
         }
+        if (!models.empty() && !models[0].empty())
+            for (const AnimationSpec& animation : animations)
+                AddAnimation(*m_Descriptions[0], models[0][0].name, animation);
         m_Bindings.reset(new ModelLibrary::Model[models.size() ? models.size() : 1]);
         for (size_t m = 0; m < models.size(); ++m)
             m_Bindings[m].Build(&m_Package, *m_Descriptions[m]);
@@ -76,6 +91,11 @@ public:
     {
         m_Entry.m_pBindings = nullptr;
         m_Bindings.reset();
+        for (BLP::AnimationEntry& entry : m_Package.m_Animations)
+        {
+            Granny::FreeFile(static_cast<granny_file*>(entry.m_pAnimationFile));
+            entry.m_pAnimationFile = nullptr;
+        }
     }
     TestLandmark(const TestLandmark&) = delete;
     TestLandmark& operator=(const TestLandmark&) = delete;
@@ -137,6 +157,7 @@ private:
             const BoneDesc& wanted = kit.bones[b];
             ModelKit::Bone& bone = bones[b];
             std::memset(static_cast<void*>(&bone), 0, sizeof(bone));
+            bone.Name = wanted.name.empty() ? nullptr : Keep(wanted.name.c_str())->c_str();
             bone.ParentIndex = wanted.parent;
             std::memcpy(bone.LocalTransform.Position, wanted.position.data(), sizeof(bone.LocalTransform.Position));
             std::memcpy(bone.LocalTransform.Orientation, wanted.orientation.data(),
@@ -148,6 +169,7 @@ private:
         skeleton.BoneCount = kit.boneCountOverride ? kit.boneCountOverride : static_cast<int32_t>(bones.size());
         skeleton.Bones = bones.empty() ? nullptr : bones.data();
         auto& model = *m_Models.emplace_back(std::make_unique<Granny::PackageModel>());
+        model.m_Model.Name = Keep(kit.name.c_str())->c_str();
         model.m_Model.Skeleton = &skeleton;
         description.m_GrannyModels.PushBack()->m_Storage.ptr = &model;
 
@@ -170,6 +192,35 @@ private:
         }
     }
 
+    // The animation in a kit file of its own, the package's next animation entry, which the
+    // description's next animation names.
+    void AddAnimation(ZhqModelFramework::BehaviorDesc& description, const std::string& kitName,
+                      const AnimationSpec& spec)
+    {
+        auto& keys = m_Keys.emplace_back();
+        auto& tracks = m_Tracks.emplace_back();
+        for (const auto& [bone, k] : spec.tracks)
+            keys.push_back(k);
+        for (size_t t = 0; t < spec.tracks.size(); ++t)
+            tracks.push_back(ModelKit::TransformTrack{Keep(spec.tracks[t].first.c_str())->c_str(),
+                                                      static_cast<int32_t>(keys[t].size()), keys[t].data()});
+        ModelKit::TrackGroup group{
+            Keep(kitName.c_str())->c_str(), 0, 0, nullptr, static_cast<int32_t>(tracks.size()), tracks.data()};
+        ModelKit::TrackGroup* groups[1] = {&group};
+        ModelKit::Animation animation{"Loop", spec.duration, 0.25f, 1, groups};
+        ModelKit::Animation* list[1] = {&animation};
+        ModelKit::FileInfo info{};
+        info.AnimationCount = 1;
+        info.Animations = list;
+        Platform::MemoryBuffer buffer(Platform::GetDefaultAllocator(), 0);
+        Granny::WriteFileInfoToBuffer(buffer, &info);
+        const uint32_t index = m_Package.m_Animations.Size();
+        m_Package.m_Animations.PushBack()->m_pAnimationFile = Granny::ReadFileFromMemory(buffer.Data(), buffer.Size());
+        description.m_Animations.PushBack({0, index});
+    }
+
+    std::deque<std::vector<std::vector<ModelKit::Keyframe>>> m_Keys;
+    std::deque<std::vector<ModelKit::TransformTrack>> m_Tracks;
     std::deque<BLP::PackageString> m_Strings;
     std::deque<std::vector<ModelKit::Bone>> m_Bones;
     std::vector<std::unique_ptr<ModelKit::Skeleton>> m_Skeletons;
