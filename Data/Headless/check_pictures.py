@@ -44,6 +44,12 @@
   game-view frame shows it inside the hexes of at least three of the road plots (ROUTE_TYPE
   0: the road between the two cities); a route plot's centre may show the road's colour in
   place of its ground colour;
+- with --world too, in the frames of each game's first view, the walled city's walls show: the
+  run tree's wall piece colour and its tower or gate colour (cmake/AurevantRunTree.cmake,
+  "ArtPackageWriter walls": cones lit like the ground) inside the hexes of the plots round the
+  city Data/Headless/game_messages.txt walls (its BUILDING_ADDED_TO_MAP of the walls, the plot
+  and its neighbours, where the outline runs), and no wall colour inside any hex farther off (a
+  piece left unbent stands at the world's origin);
 - with a screenshots folder, every screenshot (TGA) holds the pixels of a presented frame;
   with --world too, the console's noon and midnight screenshots ("TimeOfDay12.tga",
   "TimeOfDay0.tga"), when the run took them, show those plots darker at night than at noon
@@ -189,6 +195,11 @@ CONE_PLOTS = 3
 GAME_MESSAGES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "game_messages.txt")
 ROUTE_LINE = re.compile(r"^msg ROUTE_ADDED_TO_MAP 0x8C468E3C=pair:(\d+),(\d+)(?: ROUTE_TYPE=i:(\d+))?", re.M)
 ROAD_PLOTS_SEEN = 3
+# The walled city (its wall building's plot) and the run tree's wall models: some frame of each
+# game's first view shows a piece's colour and a tower's or the gate's within a plot of it, and
+# none shows a wall colour farther off.
+WALL_LINE = re.compile(r"^msg BUILDING_ADDED_TO_MAP 0x8C468E3C=pair:(\d+),(\d+) 0xD6FCF3E4=i:2\b", re.M)
+WALL_PIECE, WALL_TOWERS = "WallPiece", ("WallTower", "WallGate")
 # Read inside this share of a hex's inner radius, on a grid of this many pixels, in every this
 # many game-view frames.
 HEX_READ_SHARE, HEX_READ_STEP, CONE_FRAME_EVERY = 0.8, 2, 10
@@ -381,6 +392,56 @@ def road_plots_seen(image, plots, colours, roads, routes):
         if colour_in_hex(px, width, height, x0, y0, radius, colours):
             (stray if far else seen).append(plot)
     return seen, stray
+
+
+def walled_plots(messages=GAME_MESSAGES):
+    """The plots the game's messages put walls on (the catalogue's BUILDING_WALLS, type 2)."""
+    with open(messages) as f:
+        return {(int(x), int(y)) for x, y in WALL_LINE.findall(f.read())}
+
+
+class WallPictureCheck:
+    """The walls in the frames of each game's first view: their colours near the walled plots,
+    nowhere else."""
+
+    def __init__(self, walled, models, hexes):
+        self.walled = walled
+        self.models = models  # ModelColours of the wall piece, tower and gate models
+        self.hexes = hexes
+        self.in_view = {plot for _, _, _, plot in hexes}
+        self.shown = {}  # game index: [(frame, pieces near, towers near)]
+        self.stray = []
+
+    def add_frame(self, game_index, name, image, top):
+        shown = picture_units.hexes_showing(image, self.hexes, self.models, top)
+        near = lambda plots: sorted(p for p in plots if near_route(p, self.walled))
+        towers = set().union(*(shown.get(t, set()) for t in WALL_TOWERS))
+        self.shown.setdefault(game_index, []).append((name, near(shown.get(WALL_PIECE, set())), near(towers)))
+        far = sorted(p for plots in shown.values() for p in plots if not near_route(p, self.walled))
+        if far:
+            self.stray.append("%s (plot %d,%d)" % ((name,) + far[0]))
+
+    def results(self, games):
+        failures, said = [], []
+        if not any(near_route(p, self.walled) for p in self.in_view):
+            return failures, said  # the walled city is not in the first view
+        for index in range(games):
+            frames = self.shown.get(index, [])
+            both = [(name, pieces, towers) for name, pieces, towers in frames if pieces and towers]
+            if not both:
+                failures.append("game %d: no frame of the first view shows the wall pieces' and towers' colours "
+                                "within a plot of the walled city %s (%d frames read)" %
+                                (index + 1, ", ".join("%d,%d" % p for p in sorted(self.walled)), len(frames)))
+            else:
+                name, pieces, towers = both[0]
+                said.append("game %d: the walls in %d frames of the first view, first %s: the pieces' colour in "
+                            "the hexes of plots %s, the towers' in %s" %
+                            (index + 1, len(both), name, ", ".join("%d,%d" % p for p in pieces),
+                             ", ".join("%d,%d" % p for p in towers)))
+        if self.stray:
+            failures.append("%d frames show a wall colour farther than a plot from the walled city, first %s" %
+                            (len(self.stray), self.stray[0]))
+        return failures, said
 
 
 def hex_plots(width, height, view_projection):
@@ -888,7 +949,15 @@ def main():
     bases = picture_units.model_colours(RUN_TREE_ART, names) if view else {}
     if view and len(bases) < len(names):
         failures.append("no unit or city-block model colours in %s" % RUN_TREE_ART)
-    models = picture_units.ModelColours(bases, lights, lit)
+    wall_names = (WALL_PIECE,) + WALL_TOWERS
+    wall_bases = picture_units.model_colours(RUN_TREE_ART, wall_names) if view else {}
+    if view and len(wall_bases) < len(wall_names):
+        failures.append("no wall piece, tower and gate model colours in %s" % RUN_TREE_ART)
+    walled = walled_plots() if view else set()
+    wall_models = picture_units.ModelColours(wall_bases, lights, lit)
+    # The walls' pixels are the world's, not text.
+    models = picture_units.ModelColours(dict(bases, **wall_bases), lights, lit)
+    walls_check = None
     units_check, game_index, new_game = None, -1, True
     world_colours |= particles
     hexes, forest_frames, cones_over_water = None, [], []
@@ -940,6 +1009,9 @@ def main():
                     units_check = units_check or picture_units.UnitPictureCheck(
                         games, models, [h[:4] for h in hexes])
                     units_check.add_frame(game_index, os.path.basename(path), image, TOP_PANEL_HEIGHT)
+                    if walled and wall_bases:
+                        walls_check = walls_check or WallPictureCheck(walled, wall_models, [h[:4] for h in hexes])
+                        walls_check.add_frame(game_index, os.path.basename(path), image, TOP_PANEL_HEIGHT)
                 # A frame of the free camera is held to its own view instead.
                 for index, sky_view in enumerate(skies if misses else []):
                     sky_reasons, sky_points, plots = sky_misses(image, sky_view, lights, sky)
@@ -1049,6 +1121,13 @@ def main():
             print(line)
     elif games:
         failures.append("no game-view frame of the first view to find the units in")
+    if walls_check:
+        wall_failures, wall_lines = walls_check.results(len(games))
+        failures += wall_failures
+        for line in wall_lines:
+            print(line)
+    elif walled and units_check:
+        failures.append("no game-view frame of the first view to find the walls in")
     if cones_over_water:
         failures.append("%d game-view frames show cones over water, first %s" %
                         (len(cones_over_water), cones_over_water[0]))

@@ -203,6 +203,14 @@ std::vector<uint8_t> UnitHexTerrain()
     return terrain;
 }
 
+// Three floats of position and a colour, as the model packages' coloured vertices are.
+Layout ColouredLayout()
+{
+    return {{{"POSITION", 0, DXGI_FORMAT(6), 0, 0, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0},
+             {"COLOR", 0, DXGI_FORMAT_R8G8B8A8_UNORM, 0, 12, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0}},
+            16};
+}
+
 // The world form: a unit square (0..1 in x and y) through the view-projection, coloured by its
 // corners' colour or by texture 0 at its texture coordinates.
 TEST_F(WorldReferenceTest, WorldPositionsGoThroughTheViewBlocksViewProjection)
@@ -455,10 +463,7 @@ TEST_F(WorldReferenceTest, TheViewsLightScalesTheGroundAndModelsOnly)
 // by the view; without a record the draw draws nothing.
 TEST_F(WorldReferenceTest, ModelsArePlacedByTheirRecordsMatrixAndLit)
 {
-    const Layout coloured{
-        {{"POSITION", 0, DXGI_FORMAT(6), 0, 0, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0},
-         {"COLOR", 0, DXGI_FORMAT_R8G8B8A8_UNORM, 0, 12, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0}},
-        16};
+    const Layout coloured = ColouredLayout();
     // The unit square in the model's own space, red.
     std::vector<uint8_t> square;
     for (int c = 0; c < 4; ++c)
@@ -513,10 +518,7 @@ TEST_F(WorldReferenceTest, ModelsArePlacedByTheirRecordsMatrixAndLit)
 // placed by the record's matrix; a chain the buffer does not hold draws nothing.
 TEST_F(WorldReferenceTest, WallPiecesAreBentAlongTheirRunsChainThenPlacedByTheRecord)
 {
-    const Layout coloured{
-        {{"POSITION", 0, DXGI_FORMAT(6), 0, 0, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0},
-         {"COLOR", 0, DXGI_FORMAT_R8G8B8A8_UNORM, 0, 12, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0}},
-        16};
+    const Layout coloured = ColouredLayout();
     // A piece one unit across and two along, red.
     std::vector<uint8_t> piece;
     for (int c = 0; c < 4; ++c)

@@ -732,6 +732,20 @@ std::vector<Graphics::DrawRecord> DrawsOf(Graphics::ModelVisSystem& models)
     return draws;
 }
 
+// The fixture's systems loaded with the spline renderer, and a wall run of about 7 units built.
+void WallOnTheSplineSets(DynGeoFixture& f)
+{
+    WorldView::DynamicServices services;
+    services.models = &f.models;
+    services.fogMeshes = &f.meshes;
+    services.blockers = &f.blockers;
+    services.art = &f.consumer;
+    f.system.Load(services, SplineRenderer::Device());
+    f.WallPlot(P(2, 2), "BUILDING_WALLS");
+    f.manager.AddWallRun(P(2, 2), DynGeoFixture::Line(0, 0, 7.0f / 0.989f, 0));
+    f.Frame();
+}
+
 // Each piece's draws move onto the spline sets: set 37 to 39, any other to 40, each with the
 // handle set of its new set; the textures both sets name keep their binding, the others are
 // dropped, and "g_SplineData" reads the run's chain buffer. One copy per model and buffer, kept
@@ -745,15 +759,7 @@ TEST(DynamicSystem, WallPiecesDrawOnTheSplineSetsReadingTheirRunsChain)
     item.hHandleSet = 1;
     item.nPassBit = 3;
     f.drawData.m_Draws.PushBack(item);
-    WorldView::DynamicServices services;
-    services.models = &f.models;
-    services.fogMeshes = &f.meshes;
-    services.blockers = &f.blockers;
-    services.art = &f.consumer;
-    f.system.Load(services, SplineRenderer::Device());
-    f.WallPlot(P(2, 2), "BUILDING_WALLS");
-    f.manager.AddWallRun(P(2, 2), DynGeoFixture::Line(0, 0, 7.0f / 0.989f, 0));
-    f.Frame();
+    WallOnTheSplineSets(f);
 
     const WallRun& run = *f.manager.WallRunsOf(P(2, 2))[0];
     ASSERT_EQ(run.pieces.size(), 4u);
@@ -798,14 +804,7 @@ TEST(DynamicSystem, WallPiecesDrawOnTheSplineSetsReadingTheirRunsChain)
     SplineRenderer refusing;
     refusing.refuse = true;
     DynGeoFixture g;
-    services.models = &g.models;
-    services.fogMeshes = &g.meshes;
-    services.blockers = &g.blockers;
-    services.art = &g.consumer;
-    g.system.Load(services, SplineRenderer::Device());
-    g.WallPlot(P(2, 2), "BUILDING_WALLS");
-    g.manager.AddWallRun(P(2, 2), DynGeoFixture::Line(0, 0, 7.0f / 0.989f, 0));
-    g.Frame();
+    WallOnTheSplineSets(g);
     for (const PlacedWallPiece& piece : g.manager.WallRunsOf(P(2, 2))[0]->pieces)
         EXPECT_EQ(piece.drawRecord, nullptr);
     EXPECT_TRUE(DrawsOf(g.models).empty());
