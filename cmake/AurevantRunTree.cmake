@@ -107,8 +107,9 @@ aurevant_base_package(cones BaseRouteDoodads.blp RouteJunction=a07848 RouteRoadE
 # element and its terrain asset, a cone.
 aurevant_base_package(wonders BaseTerrainAssets.blp AurevantSpireElement:AurevantSpire=9e8c6a)
 # The walled city's wall piece, tower and gate models "DynamicGeometry.artdef" names, each on its
-# footprint.
-aurevant_base_package(walls BaseWalls.blp WallPiece=9a9488 WallTower=7a746a WallGate=5a4a3a)
+# footprint with a ground decal; greys apart from every unit's and block's colour, so the
+# pictures tell them apart (Data/Headless/check_pictures.py).
+aurevant_base_package(walls BaseWalls.blp WallPiece=9a9488 WallTower=7a746a WallGate=4c4c58)
 # The city blocks the "CityGenerators" art names, fillers on their own outlines (half sizes),
 # each drawn as a cone of its colour.
 aurevant_base_package(blocks SampleCityBlocks.blp SampleBlockYard=d25a32@2x2 SampleBlockRow=e6c83c@3x1.5)

@@ -7,7 +7,9 @@
   are four bands of rows that are not background, each reaching across a word's width;
 - no frame of the game view (one whose top panel, Data/Assets/UI/InGame/InGame.xml, shows the
   turn) holds anything but the world inside that box: the front end's and the load screen's
-  texts are gone;
+  texts are gone (the first city's plate, Data/Assets/UI/InGame/InGame.xml's "FirstCityPlate",
+  is the UI's: the box of its colour, its label inside, is left out of this and of the units'
+  and walls' checks);
 - with --world (a run that draws the world view, and its log), every game-view frame shows the
   sample map's terrain: the log's first world view, from the camera's view and projection
   matrices, agrees with a reference of the view (Src/Graphics/Scene/Tests/Fixtures), and at
@@ -44,6 +46,12 @@
   game-view frame shows it inside the hexes of at least three of the road plots (ROUTE_TYPE
   0: the road between the two cities); a route plot's centre may show the road's colour in
   place of its ground colour;
+- with --world too, in the frames of each game's first view, the walled city's walls show: the
+  run tree's wall piece, tower and gate colours (cmake/AurevantRunTree.cmake, "ArtPackageWriter
+  walls": cones lit like the ground) inside the hexes of two or more of the plots round the city
+  Data/Headless/game_messages.txt walls (its BUILDING_ADDED_TO_MAP of the walls, the plot and its
+  neighbours, where the outline runs), and no wall colour inside any hex farther off (a piece
+  left unbent stands at the world's origin);
 - with a screenshots folder, every screenshot (TGA) holds the pixels of a presented frame;
   with --world too, the console's noon and midnight screenshots ("TimeOfDay12.tga",
   "TimeOfDay0.tga"), when the run took them, show those plots darker at night than at noon
@@ -189,6 +197,16 @@ CONE_PLOTS = 3
 GAME_MESSAGES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "game_messages.txt")
 ROUTE_LINE = re.compile(r"^msg ROUTE_ADDED_TO_MAP 0x8C468E3C=pair:(\d+),(\d+)(?: ROUTE_TYPE=i:(\d+))?", re.M)
 ROAD_PLOTS_SEEN = 3
+# The walled city (its wall building's plot) and the run tree's wall models (the pieces' and the
+# towers' greys tell apart only by their shades, so they are one): some frame of each game's first
+# view shows them in the hexes of this many plots within a plot of it (the outline runs round
+# the city's blocks), and none shows a wall colour farther off.
+WALL_LINE = re.compile(r"^msg BUILDING_ADDED_TO_MAP 0x8C468E3C=pair:(\d+),(\d+) 0xD6FCF3E4=i:2\b", re.M)
+WALL_PIECE, WALL_TOWERS = "WallPiece", ("WallTower", "WallGate")
+WALL_PLOTS_SEEN = 2
+# The in-game plate over the first city (a UI box of one colour with its label).
+IN_GAME_LAYOUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "Assets", "UI", "InGame", "InGame.xml")
+PLATE_LINE = re.compile(r'<Box ID="FirstCityPlate"[^>]*Color="(\d+),(\d+),(\d+)')
 # Read inside this share of a hex's inner radius, on a grid of this many pixels, in every this
 # many game-view frames.
 HEX_READ_SHARE, HEX_READ_STEP, CONE_FRAME_EVERY = 0.8, 2, 10
@@ -381,6 +399,77 @@ def road_plots_seen(image, plots, colours, roads, routes):
         if colour_in_hex(px, width, height, x0, y0, radius, colours):
             (stray if far else seen).append(plot)
     return seen, stray
+
+
+def walled_plots(messages=GAME_MESSAGES):
+    """The plots the game's messages put walls on (the catalogue's BUILDING_WALLS, type 2)."""
+    with open(messages) as f:
+        return {(int(x), int(y)) for x, y in WALL_LINE.findall(f.read())}
+
+
+class WallPictureCheck:
+    """The walls in the frames of each game's first view: their colours near the walled plots,
+    nowhere else."""
+
+    def __init__(self, walled, models, hexes):
+        self.walled = walled
+        self.models = models  # ModelColours of the wall piece, tower and gate models
+        self.hexes = hexes
+        self.in_view = {plot for _, _, _, plot in hexes}
+        self.shown = {}  # game index: [(frame, pieces near, towers near)]
+        self.stray = []
+
+    def add_frame(self, game_index, name, image, top, skip=None):
+        shown = picture_units.hexes_showing(image, self.hexes, self.models, top, skip)
+        plots = set().union(*shown.values())
+        near = sorted(p for p in plots if near_route(p, self.walled))
+        self.shown.setdefault(game_index, []).append((name, near))
+        far = sorted(p for p in plots if not near_route(p, self.walled))
+        if far:
+            self.stray.append("%s (plot %d,%d)" % ((name,) + far[0]))
+
+    def results(self, games):
+        failures, said = [], []
+        if not any(near_route(p, self.walled) for p in self.in_view):
+            return failures, said  # the walled city is not in the first view
+        for index in range(games):
+            frames = self.shown.get(index, [])
+            along = [(name, near) for name, near in frames if len(near) >= WALL_PLOTS_SEEN]
+            if not along:
+                failures.append("game %d: no frame of the first view shows the walls' colours in the hexes of %d "
+                                "plots within a plot of the walled city %s (%d frames read)" %
+                                (index + 1, WALL_PLOTS_SEEN, ", ".join("%d,%d" % p for p in sorted(self.walled)),
+                                 len(frames)))
+            else:
+                name, near = along[0]
+                said.append("game %d: the walls in %d frames of the first view, first %s: their colours in the "
+                            "hexes of plots %s" % (index + 1, len(along), name, ", ".join("%d,%d" % p for p in near)))
+        if self.stray:
+            failures.append("%d frames show a wall colour farther than a plot from the walled city, first %s" %
+                            (len(self.stray), self.stray[0]))
+        return failures, said
+
+
+def plate_colour(layout=IN_GAME_LAYOUT):
+    """The first city's plate's colour (Data/Assets/UI/InGame/InGame.xml), or None."""
+    try:
+        with open(layout, encoding="utf-8") as f:
+            found = PLATE_LINE.search(f.read())
+    except OSError:
+        return None
+    return tuple(int(found.group(i)) for i in (1, 2, 3)) if found else None
+
+
+def plate_box(image, colour):
+    """The box (left, top, right, bottom) of the plate's own colour in the frame, its text
+    inside it, or None: the UI's over the world, read neither as the world nor as text."""
+    if colour is None:
+        return None
+    r, g, b = image.split()
+    mask = ImageChops.multiply(ImageChops.multiply(r.point(lambda v: 255 if v == colour[0] else 0),
+                                                   g.point(lambda v: 255 if v == colour[1] else 0)),
+                               b.point(lambda v: 255 if v == colour[2] else 0))
+    return mask.getbbox()
 
 
 def hex_plots(width, height, view_projection):
@@ -701,18 +790,22 @@ def night_to_noon(shots, pixels):
     return None
 
 
-def text_bands(image, world=(), models=()):
+def text_bands(image, world=(), models=(), skip=None):
     """Bands of rows inside the menu's box that differ from the box's corner colour, from
-    the world's colours and from the colours of the models' cones."""
+    the world's colours and from the colours of the models' cones; pixels inside the skip box
+    (the first city's plate) are not read."""
     width, height = image.size
     left, top = (width - MENU_WIDTH) // 2, (height - MENU_HEIGHT) // 2
     box = image.crop((left, top, left + MENU_WIDTH, top + MENU_HEIGHT))
     background = {box.getpixel((0, 0))} | set(world)
     px = box.load()
+    skipped = (lambda x, y: False) if not skip else (
+        lambda x, y: skip[0] <= left + x < skip[2] and skip[1] <= top + y < skip[3])
     bands, start = [], None
     for y in range(MENU_HEIGHT + 1):
         inked = [x for x in range(MENU_WIDTH)
-                 if y < MENU_HEIGHT and px[x, y] not in background and px[x, y] not in models]
+                 if y < MENU_HEIGHT and px[x, y] not in background and px[x, y] not in models and
+                 not skipped(x, y)]
         if inked and start is None:
             start, span = y, [min(inked), max(inked)]
         elif inked:
@@ -888,7 +981,16 @@ def main():
     bases = picture_units.model_colours(RUN_TREE_ART, names) if view else {}
     if view and len(bases) < len(names):
         failures.append("no unit or city-block model colours in %s" % RUN_TREE_ART)
-    models = picture_units.ModelColours(bases, lights, lit)
+    wall_names = (WALL_PIECE,) + WALL_TOWERS
+    wall_bases = picture_units.model_colours(RUN_TREE_ART, wall_names) if view else {}
+    if view and len(wall_bases) < len(wall_names):
+        failures.append("no wall piece, tower and gate model colours in %s" % RUN_TREE_ART)
+    walled = walled_plots() if view else set()
+    wall_models = picture_units.ModelColours(wall_bases, lights, lit)
+    # The walls' pixels are the world's, not text.
+    models = picture_units.ModelColours(dict(bases, **wall_bases), lights, lit)
+    walls_check = None
+    plate_rgb = plate_colour()
     units_check, game_index, new_game = None, -1, True
     world_colours |= particles
     hexes, forest_frames, cones_over_water = None, [], []
@@ -927,7 +1029,8 @@ def main():
             game_views += 1
             if new_game:
                 game_index, new_game = game_index + 1, False
-            if text_bands(image, world_colours, models):
+            plate = plate_box(image, plate_rgb)
+            if text_bands(image, world_colours, models, plate):
                 stale.append(os.path.basename(path))
             if view and image.size != (view[0], view[1]):
                 unseen.append("%s (%d x %d, the view %d x %d)" % ((os.path.basename(path),) + image.size + view[:2]))
@@ -939,7 +1042,10 @@ def main():
                     hexes = hexes or hex_plots(*view)
                     units_check = units_check or picture_units.UnitPictureCheck(
                         games, models, [h[:4] for h in hexes])
-                    units_check.add_frame(game_index, os.path.basename(path), image, TOP_PANEL_HEIGHT)
+                    units_check.add_frame(game_index, os.path.basename(path), image, TOP_PANEL_HEIGHT, plate)
+                    if walled and wall_bases:
+                        walls_check = walls_check or WallPictureCheck(walled, wall_models, [h[:4] for h in hexes])
+                        walls_check.add_frame(game_index, os.path.basename(path), image, TOP_PANEL_HEIGHT, plate)
                 # A frame of the free camera is held to its own view instead.
                 for index, sky_view in enumerate(skies if misses else []):
                     sky_reasons, sky_points, plots = sky_misses(image, sky_view, lights, sky)
@@ -1049,6 +1155,13 @@ def main():
             print(line)
     elif games:
         failures.append("no game-view frame of the first view to find the units in")
+    if walls_check:
+        wall_failures, wall_lines = walls_check.results(len(games))
+        failures += wall_failures
+        for line in wall_lines:
+            print(line)
+    elif walled and units_check:
+        failures.append("no game-view frame of the first view to find the walls in")
     if cones_over_water:
         failures.append("%d game-view frames show cones over water, first %s" %
                         (len(cones_over_water), cones_over_water[0]))

@@ -111,6 +111,9 @@ enum Behaviour : uint8_t
     // The terrain cache bake's decal base pass: world-space decal triangles placed into the
     // bake's target by the bake rectangle of the slot block, in texture 0 (WorldReference.h).
     kTerrainCacheDecal = 41,
+    // A wall piece: the model's own vertices bent along its wall run's curve (the record's
+    // spline parameters over the floats of texture 22), then placed by the record's matrix.
+    kWorldModelSpline = 70,
 };
 
 inline constexpr size_t kHeaderBytes = 12;

@@ -26,6 +26,9 @@ constexpr uint32_t kPagedRecordBytes = 64;
 constexpr uint32_t kBakeRectAt = 16; // of the bake slot's block (b7)
 constexpr uint32_t kBakeBlockBytes = 32;
 constexpr UINT kGroundTextureEntry = 16;
+constexpr uint32_t kSplineRecordBytes = 112;
+constexpr uint32_t kSplineParamsAt = 80;
+constexpr UINT kSplineTextureEntry = 22;
 
 struct Matrix
 {
@@ -91,6 +94,74 @@ void ReadLight(const RasterProgram& program, const D3D12Test::DrawLogEntry& entr
         out[i] = std::isfinite(light[i]) ? std::max(light[i], 0.0f) * light[3] : 0.0f;
 }
 
+// A wall run's chain as the spline model form reads it: the floats of a buffer view of 32-bit
+// floats (format 41) in the texture table.
+struct SplineChain
+{
+    const float* floats = nullptr;
+    uint64_t count = 0;
+    float start = 0.0f, inverseLength = 0.0f, segments = 0.0f, first = 0.0f;
+
+    bool Read(const RasterProgram& program, const D3D12Test::DrawLogEntry& entry, const uint8_t* record)
+    {
+        constexpr uint32_t kFloatFormat = 41;
+        float params[4];
+        std::memcpy(params, record + kSplineParamsAt, sizeof(params));
+        start = params[0], inverseLength = params[1], segments = params[2], first = params[3];
+        for (float value : params)
+            if (!std::isfinite(value))
+                return false;
+        if (!(segments >= 1.0f) || segments > 65536.0f || first < 0.0f || first > 1e9f || program.textureTable >= 8 ||
+            entry.tables[program.textureTable] == 0)
+            return false;
+        const uint64_t handle = entry.tables[program.textureTable] + uint64_t(kSplineTextureEntry) * sizeof(Descriptor);
+        DescriptorHeapObject* heap = FindHeapOf(entry.tables[program.textureTable]);
+        if (!heap || FindHeapOf(handle) != heap)
+            return false;
+        const Descriptor* descriptor = DescriptorAt(handle);
+        if (descriptor->kind != Descriptor::ShaderResourceView || descriptor->resource == 0)
+            return false;
+        Resource* resource = FindResource(descriptor->resource);
+        D3D12_SHADER_RESOURCE_VIEW_DESC view{};
+        std::memcpy(&view, descriptor->view, sizeof(view));
+        if (!resource || view.ViewDimension != D3D12_SRV_DIMENSION_BUFFER || uint32_t(view.Format) != kFloatFormat)
+            return false;
+        const uint64_t bytes = resource->GetDesc().Width;
+        const uint64_t begin = view.Buffer.FirstElement * sizeof(float);
+        if (begin > bytes)
+            return false;
+        count = std::min<uint64_t>(view.Buffer.NumElements, (bytes - begin) / sizeof(float));
+        floats = reinterpret_cast<const float*>(resource->Bytes() + begin);
+        // Every point the parameters name lies in the view.
+        return uint64_t(first) + (uint64_t(segments) * 2 + 1) * 3 <= count;
+    }
+
+    // The model-space (x across, y along, z up) vertex on the chain.
+    void Bend(const float in[3], float out[3]) const
+    {
+        const float t = std::clamp(start + in[1] * inverseLength, 0.001f, 0.999f);
+        const float a = t * segments;
+        const float i = std::min(std::floor(a), segments - 1.0f);
+        const float u = a - i;
+        const float* p = floats + uint64_t(first) + uint64_t(i) * 6;
+        float A[3], B[3];
+        for (int c = 0; c < 3; ++c)
+        {
+            A[c] = p[c] + (p[3 + c] - p[c]) * u;
+            B[c] = p[3 + c] + (p[6 + c] - p[3 + c]) * u;
+        }
+        float tx = B[0] - A[0], ty = B[1] - A[1];
+        const float length = std::sqrt(tx * tx + ty * ty);
+        if (length > 0.0f)
+            tx /= length, ty /= length;
+        else
+            tx = 1.0f, ty = 0.0f;
+        out[0] = A[0] + (B[0] - A[0]) * u + in[0] * ty;
+        out[1] = A[1] + (B[1] - A[1]) * u - in[0] * tx;
+        out[2] = A[2] + (B[2] - A[2]) * u + in[2];
+    }
+};
+
 // Formats by number: 2, 6 and 16 are four, three and two floats; 38 two 16-bit signed
 // integers; 42 one 32-bit word.
 constexpr uint32_t kHexOffsetsFormat = 38, kPackedWordFormat = 42;
@@ -116,13 +187,17 @@ public:
         const DXGI_FORMAT position = m_program.position.format;
         if (m_program.behaviour == D3D12ShaderBlob::kWorldParticle)
             return PrepareParticle();
-        if (m_program.behaviour == D3D12ShaderBlob::kWorldModel)
+        if (m_program.behaviour == D3D12ShaderBlob::kWorldModel ||
+            m_program.behaviour == D3D12ShaderBlob::kWorldModelSpline)
         {
-            const uint8_t* record = ConstantBytes(m_program, entry, kRecordRegister, kMatrixBytes);
-            if (!record || !IsFloatPosition(position))
+            const bool spline = m_program.behaviour == D3D12ShaderBlob::kWorldModelSpline;
+            const uint8_t* record =
+                ConstantBytes(m_program, entry, kRecordRegister, spline ? kSplineRecordBytes : kMatrixBytes);
+            if (!record || !IsFloatPosition(position) || (spline && !m_spline.Read(m_program, entry, record)))
                 return false;
             m_objectToWorld.Read(record);
             m_model = true;
+            m_bent = spline;
             return true;
         }
         if (IsFloatPosition(position))
@@ -164,6 +239,12 @@ public:
         if (!ReadElement(m_program.position.format, raw, value))
             return false;
         std::memcpy(world, value, 3 * sizeof(float));
+        if (m_bent)
+        {
+            float bent[3];
+            m_spline.Bend(value, bent);
+            std::memcpy(value, bent, sizeof(bent));
+        }
         if (m_model)
         {
             float placed[4];
@@ -279,6 +360,8 @@ private:
     VertexBytes m_vertices;
     bool m_terrain = false;
     bool m_model = false;
+    bool m_bent = false;
+    SplineChain m_spline;
     bool m_particle = false;
     Matrix m_objectToWorld{};
     double m_origin[2] = {0.0, 0.0};
@@ -398,9 +481,10 @@ const uint8_t* ConstantBytes(const RasterProgram& program, const D3D12Test::Draw
 bool IsWorldBehaviour(uint8_t behaviour)
 {
     return behaviour == D3D12ShaderBlob::kWorldMesh || behaviour == D3D12ShaderBlob::kWorldModel ||
-           behaviour == D3D12ShaderBlob::kWorldParticle || behaviour == D3D12ShaderBlob::kStrategicTerrain ||
-           behaviour == D3D12ShaderBlob::kStrategicWater || behaviour == D3D12ShaderBlob::kStrategicSprites ||
-           behaviour == D3D12ShaderBlob::kStrategicRoutes || behaviour == D3D12ShaderBlob::kTerrainCacheDecal;
+           behaviour == D3D12ShaderBlob::kWorldModelSpline || behaviour == D3D12ShaderBlob::kWorldParticle ||
+           behaviour == D3D12ShaderBlob::kStrategicTerrain || behaviour == D3D12ShaderBlob::kStrategicWater ||
+           behaviour == D3D12ShaderBlob::kStrategicSprites || behaviour == D3D12ShaderBlob::kStrategicRoutes ||
+           behaviour == D3D12ShaderBlob::kTerrainCacheDecal;
 }
 
 bool DrawWorld(const RasterProgram& program, const D3D12Test::DrawLogEntry& entry, const Targets& targets)

@@ -29,6 +29,14 @@
 //   says into render target 0 (the base colour; the fog and specular targets are left alone).
 // - model form (kWorldModel): the world form's vertices in the model's own space, placed by the
 //   object-to-world matrix in the first 64 bytes of the draw's record (b0);
+// - spline model form (kWorldModelSpline): a wall piece, the model form's vertices bent along its
+//   wall run's curve before the matrix places them. The record (b0) is 112 bytes: the matrix,
+//   16 bytes of draw reference, then at 80 the piece's spline parameters (start offset, 1 / run
+//   length, segment count, first float of the chain); the chain is texture 22, a buffer of
+//   32-bit floats holding 2n + 1 points (x, y, z) of n quadratic Bezier segments. A vertex
+//   (x across, y along, z up) lies at the chain's point C at t = start + y / run length (held
+//   to 0.001..0.999), moved by x along the chain's right (T.y, -T.x) of its horizontal tangent
+//   T and by z upwards. A chain past the buffer's end draws nothing.
 // - particle form (kWorldParticle): POSITION four floats, the particle's centre; TEXCOORD1's
 //   first two floats the corner's offsets (cx, cy) along BINORMAL (right) and TANGENT (up),
 //   three floats each: the corner lies at centre + cx right + cy up. TEXCOORD0 as in the

@@ -27,7 +27,8 @@
 //   data (the wonder stamps no ground of its own) and a terrain asset, the same cone as a plain
 //   model entry (the terrain asset manager takes each container of one as a model instance);
 // - a model package of wall pieces, towers and gates: the cones' landmark models, each with the
-//   footprint it stands on (the cone's base square as two triangles and a four-sided outline);
+//   footprint it stands on (the cone's base square as two triangles and a four-sided outline)
+//   and a ground decal of its own triangles laid flat;
 // - a package of city blocks: filler blocks (their own outline, a rectangle of the given half
 //   sizes, is their footprint) whose model is a cone of their colour.
 // - a colour-key package: each named key is a 32 x 32 x 32 colour table whose texel holds the
@@ -369,6 +370,19 @@ void AddConeFootprint(LandmarkPackageEntry& entry)
         *shape.m_TriangleIndices.PushBack() = index;
 }
 
+// A ground decal under the cone: its own triangles (the package's last vertex and index
+// buffers, the cone's) laid flat over the base square, in every state, without textures.
+void AddConeDecal(const ModelPackage& package, LandmarkPackageEntry& entry)
+{
+    DecalDesc& decal = *entry.m_DecalDescs.PushBack();
+    decal.nStateVisibilityMask = 0xFFFFFFFFu;
+    decal.fDecalPriority = 1.0f;
+    decal.kAABB = ZhqRect{{-kConeRadius, -kConeRadius}, {kConeRadius, kConeRadius}};
+    decal.nVBIndex = package.m_VBs.Size() - 1;
+    decal.nIBIndex = package.m_IBs.Size() - 1;
+    decal.nIndices = package.m_IBs[decal.nIBIndex].m_nIndexCount;
+}
+
 int WriteCones(const std::string& out, int count, char** cones, bool footprints = false)
 {
     BLP::RegisterEntryDescriptors();
@@ -388,7 +402,10 @@ int WriteCones(const std::string& out, int count, char** cones, bool footprints 
         auto* entry = new LandmarkPackageEntry();
         AddCone(package, bigData, *entry, argument.substr(0, equals), colour, "Landmark");
         if (footprints)
+        {
             AddConeFootprint(*entry);
+            AddConeDecal(package, *entry);
+        }
     }
     return WriteModelPackage(out, package, bigData);
 }

@@ -26,6 +26,9 @@ constexpr uint32_t kClear = 0xFF202020;
 constexpr UINT kViewAt = 0, kRecordAt = 256, kTerrainAt = 512, kVerticesAt = 1024, kIndicesAt = 4096;
 constexpr UINT kBufferBytes = 8192;
 constexpr UINT kGroundEntry = 16;
+// The wall pieces' chain: a buffer of floats in texture table entry 22, from byte 6144.
+constexpr UINT kChainEntry = 22, kChainAt = 6144, kChainFloats = 64;
+constexpr UINT kTableEntries = kChainEntry + 1;
 
 // Row-major, row vectors: x and y scaled by s and moved by (tx, ty); z to depth 0.5.
 std::vector<float> ScaleMove(float s, float tx, float ty)
@@ -49,7 +52,7 @@ protected:
         // Parameters: 0 the record (b0), 1 the terrain block (b7), 2 the view block (b8) in a
         // table, as the renderer binds its instance sets, 3 the textures t0-t16.
         const D3D12_DESCRIPTOR_RANGE cbv{D3D12_DESCRIPTOR_RANGE_TYPE_CBV, 1, 8, 0, 0};
-        const D3D12_DESCRIPTOR_RANGE srv{D3D12_DESCRIPTOR_RANGE_TYPE_SRV, kGroundEntry + 1, 0, 0, 0};
+        const D3D12_DESCRIPTOR_RANGE srv{D3D12_DESCRIPTOR_RANGE_TYPE_SRV, kTableEntries, 0, 0, 0};
         D3D12_ROOT_PARAMETER parameters[4] = {};
         parameters[0].ParameterType = D3D12_ROOT_PARAMETER_TYPE_CBV;
         parameters[1].ParameterType = D3D12_ROOT_PARAMETER_TYPE_CBV;
@@ -69,7 +72,7 @@ protected:
         ASSERT_EQ(m_device->CreateRootSignature(0, blob->GetBufferPointer(), blob->GetBufferSize(), &m_root), S_OK);
         blob->Release();
         // Entry 0 the view block's view, then the texture table.
-        D3D12_DESCRIPTOR_HEAP_DESC views{D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV, kGroundEntry + 2,
+        D3D12_DESCRIPTOR_HEAP_DESC views{D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV, kTableEntries + 1,
                                          D3D12_DESCRIPTOR_HEAP_FLAG_SHADER_VISIBLE, 0};
         ASSERT_EQ(m_device->CreateDescriptorHeap(&views, &m_srvHeap), S_OK);
         D3D12_SHADER_RESOURCE_VIEW_DESC null{};
@@ -77,7 +80,7 @@ protected:
         null.ViewDimension = D3D12_SRV_DIMENSION_TEXTURE2D;
         null.Shader4ComponentMapping = D3D12_DEFAULT_SHADER_4_COMPONENT_MAPPING;
         null.Texture2D.MipLevels = 1;
-        for (UINT slot = 0; slot <= kGroundEntry; ++slot)
+        for (UINT slot = 0; slot < kTableEntries; ++slot)
             m_device->CreateShaderResourceView(nullptr, &null, Entry(slot + 1));
         BindView(true);
     }
@@ -90,6 +93,17 @@ protected:
     {
         ReferenceDrawTest::SetTexture(Entry(slot + 1), DXGI_FORMAT_R8G8B8A8_UNORM, width, height, texels.data(),
                                       texels.size() * 4);
+    }
+    // Entry 22 a view of `count` floats of the buffer from float `first` past kChainAt.
+    void SetChain(UINT first, UINT count)
+    {
+        D3D12_SHADER_RESOURCE_VIEW_DESC view{};
+        view.Format = DXGI_FORMAT(41);
+        view.ViewDimension = D3D12_SRV_DIMENSION_BUFFER;
+        view.Shader4ComponentMapping = D3D12_DEFAULT_SHADER_4_COMPONENT_MAPPING;
+        view.Buffer.FirstElement = kChainAt / 4 + first;
+        view.Buffer.NumElements = count;
+        m_device->CreateShaderResourceView(m_buffer, &view, Entry(kChainEntry + 1));
     }
     ID3D12PipelineState* Pipeline(const Layout& layout, bool textured)
     {
@@ -187,6 +201,14 @@ std::vector<uint8_t> UnitHexTerrain()
     Append<float>(terrain, {0, 0, 0, 0});
     Append<float>(terrain, {0.5f, 0, 0.5f, 0, 0, 0.5f, 0.5f, 0});
     return terrain;
+}
+
+// Three floats of position and a colour, as the model packages' coloured vertices are.
+Layout ColouredLayout()
+{
+    return {{{"POSITION", 0, DXGI_FORMAT(6), 0, 0, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0},
+             {"COLOR", 0, DXGI_FORMAT_R8G8B8A8_UNORM, 0, 12, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0}},
+            16};
 }
 
 // The world form: a unit square (0..1 in x and y) through the view-projection, coloured by its
@@ -441,10 +463,7 @@ TEST_F(WorldReferenceTest, TheViewsLightScalesTheGroundAndModelsOnly)
 // by the view; without a record the draw draws nothing.
 TEST_F(WorldReferenceTest, ModelsArePlacedByTheirRecordsMatrixAndLit)
 {
-    const Layout coloured{
-        {{"POSITION", 0, DXGI_FORMAT(6), 0, 0, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0},
-         {"COLOR", 0, DXGI_FORMAT_R8G8B8A8_UNORM, 0, 12, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0}},
-        16};
+    const Layout coloured = ColouredLayout();
     // The unit square in the model's own space, red.
     std::vector<uint8_t> square;
     for (int c = 0; c < 4; ++c)
@@ -490,6 +509,83 @@ TEST_F(WorldReferenceTest, ModelsArePlacedByTheirRecordsMatrixAndLit)
         Write(kViewAt + 144, c.light, sizeof(c.light));
         Write(kRecordAt, c.objectToWorld.data(), 64);
         Draw(coloured, false, square, indices);
+        ExpectPixels(c.name, c.expected);
+    }
+}
+
+// The spline model form (a wall piece): the model's vertices (x across, y along) bent along
+// the chain of texture 22 at t = start + y / run length, moved by x to the chain's right, then
+// placed by the record's matrix; a chain the buffer does not hold draws nothing.
+TEST_F(WorldReferenceTest, WallPiecesAreBentAlongTheirRunsChainThenPlacedByTheRecord)
+{
+    const Layout coloured = ColouredLayout();
+    // A piece one unit across and two along, red.
+    std::vector<uint8_t> piece;
+    for (int c = 0; c < 4; ++c)
+    {
+        Append<float>(piece, {float(c & 1), 2.0f * float(c >> 1), 0.0f});
+        Append<uint32_t>(piece, {0xFF0000FFu});
+    }
+    const std::vector<uint16_t> indices = {0, 1, 2, 2, 1, 3};
+    Write(kViewAt, ScaleMove(0.25f, 0.0f, 0.0f).data(), 64);
+    // One segment from (0, 0) to (4, 0) along x; 16 floats further on, the same chain.
+    std::vector<float> chain(kChainFloats, 100.0f);
+    for (UINT at : {0u, 16u})
+        for (int p = 0; p < 3; ++p)
+            chain[at + 3 * p] = 2.0f * float(p), chain[at + 3 * p + 1] = 0.0f, chain[at + 3 * p + 2] = 0.0f;
+    Write(kChainAt, chain.data(), chain.size() * sizeof(float));
+    m_behaviour = D3D12ShaderBlob::kWorldModelSpline;
+    // The piece's diffuse white, as a material without one binds.
+    m_textureEntries = 1u | (1u << kChainEntry);
+    SetTexture(0, 1, 1, {0xFFFFFFFFu});
+    struct Case
+    {
+        const char* name;
+        std::vector<float> objectToWorld;
+        float spline[4]; // start, 1 / run length, segments, first float
+        UINT viewFloats;
+        std::function<uint32_t(UINT, UINT)> expected;
+    };
+    // Along x the piece's y, to its right (-y) its x: world 0..2 by -1..0, pixels 8..12 by 8..10.
+    const auto atStart = [](UINT x, UINT y) { return In(x, y, 8, 8, 12, 10) ? 0xFF0000FFu : kClear; };
+    const Case cases[] = {
+        {"bent at the start", ScaleMove(1.0f, 0.0f, 0.0f), {0.0f, 0.25f, 1.0f, 0.0f}, kChainFloats, atStart},
+        // Half the run on: world 2..4.
+        {"from half the run",
+         ScaleMove(1.0f, 0.0f, 0.0f),
+         {0.5f, 0.25f, 1.0f, 0.0f},
+         kChainFloats,
+         [](UINT x, UINT y) { return In(x, y, 12, 8, 16, 10) ? 0xFF0000FFu : kClear; }},
+        // Then moved by (-4, 4): world -4..-2 by 3..4.
+        {"then placed",
+         ScaleMove(1.0f, -4.0f, 4.0f),
+         {0.0f, 0.25f, 1.0f, 0.0f},
+         kChainFloats,
+         [](UINT x, UINT y) { return In(x, y, 0, 0, 4, 2) ? 0xFF0000FFu : kClear; }},
+        {"a chain further on in the buffer",
+         ScaleMove(1.0f, 0.0f, 0.0f),
+         {0.0f, 0.25f, 1.0f, 16.0f},
+         kChainFloats,
+         atStart},
+        {"a chain past the view's end",
+         ScaleMove(1.0f, 0.0f, 0.0f),
+         {0.0f, 0.25f, 1.0f, 16.0f},
+         24,
+         [](UINT, UINT) { return kClear; }},
+        {"no segments",
+         ScaleMove(1.0f, 0.0f, 0.0f),
+         {0.0f, 0.25f, 0.0f, 0.0f},
+         kChainFloats,
+         [](UINT, UINT) { return kClear; }},
+    };
+    for (const Case& c : cases)
+    {
+        std::vector<uint8_t> record(112, 0);
+        std::memcpy(record.data(), c.objectToWorld.data(), 64);
+        std::memcpy(record.data() + 80, c.spline, sizeof(c.spline));
+        Write(kRecordAt, record.data(), record.size());
+        SetChain(0, c.viewFloats);
+        Draw(coloured, true, piece, indices);
         ExpectPixels(c.name, c.expected);
     }
 }

@@ -768,7 +768,8 @@ bool WorldView_Load(uint32_t worker, const GraphicsOptions* settings, const Worl
     state.dynamicAssets.SetLibrary(&state.landmarkArt.Models());
     state.dynamicArt.SetAssetReader(state.dynamicAssets.Reader());
     state.dynamicSystem.Init();
-    state.dynamicSystem.Load({&state.worldVis, &state.fowMeshVis, &state.blockers, nullptr, &state.dynamicArt});
+    state.dynamicSystem.Load({&state.worldVis, &state.fowMeshVis, &state.blockers, nullptr, &state.dynamicArt},
+                             WorldView::RendererSplineStateDevice());
     state.ambientOcclusion.Init(options);
 
     if (options.dynamicLightingEnabled)

@@ -133,13 +133,15 @@ def fog_problems(game):
 
 
 DYNAMIC_ART = re.compile(r" Dynamic geometry: (\d+) tower sets, (\d+) wall sets read")
-WALLS_BUILT = re.compile(r" Walls at shutdown: (\d+) runs of (\d+) pieces, (\d+) gates, (\d+) towers")
+WALLS_BUILT = re.compile(r" Walls at shutdown: (\d+) runs of (\d+) pieces, (\d+) gates, (\d+) towers; "
+                         r"(\d+) of the runs and towers drawn, (\d+) pieces with draws, (\d+) decal sets")
 
 
 def wall_problems(game):
     """The first city's walls (Data/Headless/game_messages.txt): the game read tower and wall
     sets, and at shutdown held wall runs filled with pieces, a gate where the road arrives and
-    towers."""
+    towers, drawn (model visuals), the pieces with their draws on the spline sets, and their
+    ground decals."""
     problems = []
     art = [m for m in (DYNAMIC_ART.fullmatch(t) for t in game) if m]
     if not art:
@@ -152,7 +154,8 @@ def wall_problems(game):
     if not built:
         problems.append("no line of the walls at shutdown")
     else:
-        none = [what for what, i in (("wall runs", 1), ("wall pieces", 2), ("gates", 3), ("towers", 4))
+        none = [what for what, i in (("wall runs", 1), ("wall pieces", 2), ("gates", 3), ("towers", 4),
+                                     ("drawn runs or towers", 5), ("pieces with draws", 6), ("decal sets", 7))
                 if int(built[-1].group(i)) == 0]
         if none:
             problems.append("the walls built no %s: %r" % (" and no ".join(none), built[-1].group(0)))

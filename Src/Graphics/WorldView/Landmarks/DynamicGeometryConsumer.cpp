@@ -1,4 +1,5 @@
 #include "Graphics/WorldView/Landmarks/DynamicGeometryConsumer.h"
+#include "Graphics/WorldView/Landmarks/LandmarkDecals.h"
 
 #include "BLP/AssetObjects/ArtDefSet.h"
 #include "BLP/Loader/PackageEntryRef.h"
@@ -249,6 +250,7 @@ const DynGeoAsset* DynGeoModelAssets::ReadModel(const void* entry, void* context
     // of its vertices are kept: they come from a package file).
     asset.outline.clear();
     asset.outlineIndices.clear();
+    asset.decals.clear();
     if (const auto* landmark = dynamic_cast<const LandmarkEntry*>(model))
     {
         const ObstructionProfileGeometry::View& shape = landmark->m_Obstruction;
@@ -261,6 +263,9 @@ const DynGeoAsset* DynGeoModelAssets::ReadModel(const void* entry, void* context
                     asset.outlineIndices.insert(asset.outlineIndices.end(), shape.pTriangleIndices + i,
                                                 shape.pTriangleIndices + i + 3);
         }
+        // Its ground decals, which the runs bend along their chains and the towers turn.
+        for (uint32_t i = 0; landmark->m_pDecals && i < landmark->m_nDecals; ++i)
+            asset.decals.push_back(LandmarkVisuals::MakeDecalTemplate(landmark->m_pDecals[i]));
     }
     return &asset;
 }

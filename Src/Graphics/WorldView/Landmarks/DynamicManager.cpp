@@ -297,6 +297,8 @@ void DynamicManager::Shutdown()
     uint32_t towers = 0, runs = 0;
     // What the walls built this game: the pieces the runs were filled with, gates and the other towers.
     uint32_t pieces = 0, gates = 0;
+    // And what of it is drawn: records with a model visual, pieces with draws.
+    uint32_t drawnRecords = 0, drawnPieces = 0, decalSets = 0;
     for (uint64_t key : m_Tracked)
         if (const DynamicPlotCell* cell = static_cast<const DynamicManager*>(this)->CellOf(key))
         {
@@ -305,17 +307,29 @@ void DynamicManager::Shutdown()
             towers += static_cast<uint32_t>(cell->towers.size());
             runs += static_cast<uint32_t>(cell->wallRuns.size());
             for (const WallRun* run : cell->wallRuns)
+            {
                 pieces += static_cast<uint32_t>(run->pieces.size());
+                drawnRecords += run->modelVis ? 1u : 0u;
+                decalSets += run->decals ? 1u : 0u;
+                for (const PlacedWallPiece& piece : run->pieces)
+                    drawnPieces += piece.drawRecord ? 1u : 0u;
+            }
             for (const Tower* tower : cell->towers)
+            {
                 gates += tower->kind == kTowerKindGate ? 1u : 0u;
+                drawnRecords += tower->modelVis ? 1u : 0u;
+                decalSets += tower->decals ? 1u : 0u;
+            }
         }
     while (!m_Tracked.empty())
         RemoveLocked(m_Tracked.back());
     Platform::LogPrintf(kLog, "DM Towers: %d, DM Pieces %d\n", static_cast<int>(towers), static_cast<int>(runs));
     Platform::LogPrintf(kLog, "DM Walls: %u runs of %u pieces, %u gates, %u towers\n", runs, pieces, gates,
                         towers - gates);
-    Platform::LogLinePrintf(u"Renderer.log", " Walls at shutdown: %u runs of %u pieces, %u gates, %u towers\r\n", runs,
-                            pieces, gates, towers - gates);
+    Platform::LogLinePrintf(u"Renderer.log",
+                            " Walls at shutdown: %u runs of %u pieces, %u gates, %u towers; %u of the runs and towers "
+                            "drawn, %u pieces with draws, %u decal sets\r\n",
+                            runs, pieces, gates, towers - gates, drawnRecords, drawnPieces, decalSets);
     m_Cells.clear();
     m_Cells.shrink_to_fit();
 }

@@ -77,12 +77,18 @@ void DynamicSystem::Init()
 {
     std::lock_guard<std::mutex> guard(m_Lock);
     m_Services = {};
+    m_PieceDraws.Shutdown();
+    m_BendPieces = false;
 }
 
-void DynamicSystem::Load(const DynamicServices& services)
+void DynamicSystem::Load(const DynamicServices& services, const SplineStateDevice& splineStates)
 {
     std::lock_guard<std::mutex> guard(m_Lock);
     m_Services = services;
+    m_PieceDraws.Shutdown();
+    m_BendPieces = splineStates.copy != nullptr;
+    if (m_BendPieces)
+        m_PieceDraws.Load(splineStates);
 }
 
 void DynamicSystem::SetDecals(DecalManager* decals)
@@ -121,6 +127,7 @@ void DynamicSystem::Shutdown(uint32_t threadSlot)
     Platform::LogPrintf(kLog, "%d towers, %d pieces\n", static_cast<int>(towers), static_cast<int>(runs));
     UpdateLocked(threadSlot, 0.0f);
     m_Buffers.Shutdown();
+    m_PieceDraws.ReleaseStates();
     m_DrawRecords.Clear();
 }
 

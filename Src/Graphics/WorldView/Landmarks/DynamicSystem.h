@@ -8,6 +8,7 @@
 #include "Graphics/ArtDefs/ArtDefInterfaces.h"
 #include "Graphics/WorldView/Landmarks/DynamicGeometryArt.h"
 #include "Graphics/WorldView/Landmarks/TBufferManager.h"
+#include "Graphics/WorldView/Landmarks/WallPieceDrawStates.h"
 #include "Graphics/WorldView/Landmarks/WallCurve.h"
 #include "Graphics/WorldView/Terrain/FadeValue.h"
 #include "Graphics/Scene/ModelVisSystem/ModelVisDrawDataModels.h"
@@ -140,7 +141,9 @@ public:
 
     // ---- Life cycle.
     void Init();
-    void Load(const DynamicServices& services);
+    // With the renderer behind the pieces' spline draws; without it (no copy call) the pieces
+    // keep their model's own draws, unbent.
+    void Load(const DynamicServices& services, const SplineStateDevice& splineStates = {});
     // The decal store of the world being shown (per map); null: no decals.
     void SetDecals(DecalManager* decals);
     // Kind 1, format 41 buffers of 512 floats for the curves.
@@ -183,6 +186,7 @@ public:
     };
     Counts GetCounts() const;
     const TBufferManager& Buffers() const { return m_Buffers; }
+    const WallPieceDrawStates& PieceDrawStates() const { return m_PieceDraws; }
     // The lock every record operation takes; the plot registry holds it around its own steps.
     std::mutex& Lock() const { return m_Lock; }
 
@@ -211,6 +215,7 @@ private:
 
     mutable std::mutex m_Lock;
     DynamicServices m_Services;
+    bool m_BendPieces = false;
     Pool<WallRun> m_WallRuns;
     Pool<Tower> m_Towers;
     Pool<FadePair> m_FadePairs;
@@ -219,5 +224,6 @@ private:
     std::vector<FadePair*> m_FadeList;
     TBufferManager m_Buffers;
     Graphics::ModelVisDrawDataModels m_DrawRecords; // outlives every vis the system made
+    WallPieceDrawStates m_PieceDraws;               // likewise
 };
 } // namespace WorldView

@@ -170,6 +170,10 @@ void DynamicSystem::PlaceWallPieces(WallRun& run, const EraArtSet& art)
             record = choice.asset && choice.asset->drawData
                          ? m_DrawRecords.Find(static_cast<const ZhqModel::ModelDrawData*>(choice.asset->drawData))
                          : nullptr;
+            // On the spline variants, reading this run's chain; a piece whose states cannot be
+            // moved there draws nothing rather than standing unbent at the world's origin.
+            if (record && m_BendPieces)
+                record = m_PieceDraws.Find(*record, run.slot.buffer);
             run.drawRecords.emplace_back(key, record);
         }
         PlacedWallPiece piece;

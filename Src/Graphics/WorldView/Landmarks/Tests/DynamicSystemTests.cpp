@@ -1,11 +1,15 @@
+#include "Graphics/CommandRecords.h"
+#include "Graphics/CommandStreamNode.h"
 #include "Graphics/Scene/CullingVolumeSet.h"
 #include "Graphics/Scene/RenderView.h"
+#include "Graphics/Scene/StateSort.h"
 #include "Graphics/WorldView/Landmarks/DynGeoModelVisType.h"
 #include "Graphics/WorldView/Landmarks/Tests/DynamicGeometryFixture.h"
 #include "Terrain/TerrainDecalStore.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <limits>
@@ -653,5 +657,229 @@ TEST(DynamicSystem, DecalsFollowTheirPiecesAndTowers)
     f.manager.Shutdown();
     f.system.Shutdown(0);
     decals.Shutdown();
+}
+} // namespace DynamicSystemTests
+
+namespace DynamicSystemTests
+{
+// A renderer of state blocks for the pieces' spline draws: states 10 (of set 51, the diffuse in
+// slot 0 and a second texture the spline sets do not have) and 11 (of set 37); every state made
+// is kept.
+struct SplineRenderer
+{
+    static SplineRenderer*& Current()
+    {
+        static SplineRenderer* current = nullptr;
+        return current;
+    }
+    SplineRenderer() { Current() = this; }
+    ~SplineRenderer() { Current() = nullptr; }
+    static SplineStateDevice Device()
+    {
+        SplineStateDevice d;
+        d.copy = [](uint32_t state, Graphics::DrawState& out) {
+            if (state != 10 && state != 11)
+                return Current()->copyMade(state, out);
+            out = {};
+            out.shaderPackage = state == 10 ? 51 : 37;
+            out.textureCount = 2;
+            out.textures[0] = 7;
+            out.textures[1] = 8;
+            return true;
+        };
+        d.create = [](const Graphics::DrawState& state) -> uint32_t {
+            if (Current()->refuse)
+                return 0;
+            Current()->made.push_back(state);
+            return static_cast<uint32_t>(100 + Current()->made.size() - 1);
+        };
+        d.release = [](uint32_t state) { Current()->released.push_back(state); };
+        d.createHandleSet = [](uint32_t tag) -> uint16_t { return static_cast<uint16_t>(1000 + tag); };
+        d.releaseHandleSet = [](uint16_t set) { Current()->releasedSets.push_back(set); };
+        d.textureSlot = [](uint32_t set, uint32_t name) -> int32_t {
+            if (set != 39 && set != 40)
+                return -1;
+            return name == N("g_DiffuseTexture") ? 0 : name == N("g_SplineData") ? 22 : -1;
+        };
+        d.textureHashes = [](uint32_t, const uint32_t** first) -> uint32_t {
+            static const uint32_t names[2] = {N("g_DiffuseTexture"), N("g_Unshared")};
+            *first = names;
+            return 2;
+        };
+        return d;
+    }
+    bool copyMade(uint32_t state, Graphics::DrawState& out) const
+    {
+        if (state < 100 || state - 100 >= made.size())
+            return false;
+        out = made[state - 100];
+        return true;
+    }
+    std::vector<Graphics::DrawState> made;
+    std::vector<uint32_t> released;
+    std::vector<uint16_t> releasedSets;
+    bool refuse = false;
+};
+
+std::vector<Graphics::DrawRecord> DrawsOf(Graphics::ModelVisSystem& models)
+{
+    RenderView view;
+    models.BuildCommandStreams(0, 1.0, view, 0);
+    models.GetSort()->Wait();
+    std::vector<Graphics::DrawRecord> draws;
+    for (const Graphics::DrawList* list = models.GetSort()->GetSlot(0).head; list; list = list->m_next)
+        draws.insert(draws.end(), list->GetDraws(), list->GetDraws() + list->GetDrawCount());
+    return draws;
+}
+
+// The fixture's systems loaded with the spline renderer, and a wall run of about 7 units built.
+void WallOnTheSplineSets(DynGeoFixture& f)
+{
+    WorldView::DynamicServices services;
+    services.models = &f.models;
+    services.fogMeshes = &f.meshes;
+    services.blockers = &f.blockers;
+    services.art = &f.consumer;
+    f.system.Load(services, SplineRenderer::Device());
+    f.WallPlot(P(2, 2), "BUILDING_WALLS");
+    f.manager.AddWallRun(P(2, 2), DynGeoFixture::Line(0, 0, 7.0f / 0.989f, 0));
+    f.Frame();
+}
+
+// Each piece's draws move onto the spline sets: set 37 to 39, any other to 40, each with the
+// handle set of its new set; the textures both sets name keep their binding, the others are
+// dropped, and "g_SplineData" reads the run's chain buffer. One copy per model and buffer, kept
+// until shutdown; a state the renderer refuses leaves the piece without draws.
+TEST(DynamicSystem, WallPiecesDrawOnTheSplineSetsReadingTheirRunsChain)
+{
+    SplineRenderer renderer;
+    DynGeoFixture f;
+    ZhqModel::ModelDrawItem item;
+    item.hStateBlock = 11;
+    item.hHandleSet = 1;
+    item.nPassBit = 3;
+    f.drawData.m_Draws.PushBack(item);
+    WallOnTheSplineSets(f);
+
+    const WallRun& run = *f.manager.WallRunsOf(P(2, 2))[0];
+    ASSERT_EQ(run.pieces.size(), 4u);
+    ASSERT_EQ(renderer.made.size(), 2u) << "one state a distinct state of the one model";
+    EXPECT_EQ(renderer.made[0].shaderPackage, 40u);
+    EXPECT_EQ(renderer.made[1].shaderPackage, 39u) << "set 37 goes to 39";
+    for (const Graphics::DrawState& state : renderer.made)
+    {
+        EXPECT_EQ(state.textures[0], 7u) << "the diffuse, by name";
+        EXPECT_EQ(state.textures[1], 0u) << "a texture the spline set has not";
+        EXPECT_EQ(state.textures[22], run.slot.buffer) << "the chain";
+        EXPECT_EQ(state.textureCount, 23u);
+    }
+    EXPECT_EQ(f.system.PieceDrawStates().GetCount(), 1u) << "one model, one buffer";
+    for (const PlacedWallPiece& piece : run.pieces)
+    {
+        ASSERT_NE(piece.drawRecord, nullptr);
+        ASSERT_EQ(piece.drawRecord->templates.size(), 2u);
+        EXPECT_EQ(piece.drawRecord->templates[0].drawKey, 100u);
+        EXPECT_EQ(piece.drawRecord->templates[0].secondKey, 1040u);
+        EXPECT_EQ(piece.drawRecord->templates[1].drawKey, 101u);
+        EXPECT_EQ(piece.drawRecord->templates[1].secondKey, 1039u);
+        EXPECT_EQ(piece.drawRecord->model.templates, piece.drawRecord->templates.data());
+    }
+    // The draws name the new states.
+    const std::vector<Graphics::DrawRecord> draws = DrawsOf(f.models);
+    ASSERT_EQ(draws.size(), 8u) << "two a piece";
+    for (const Graphics::DrawRecord& draw : draws)
+        EXPECT_TRUE(draw.state == 100u || draw.state == 101u) << draw.state;
+
+    // The map's shutdown gives back every state; the handle sets stay for the next map until
+    // the system is initialised again.
+    f.manager.Shutdown();
+    f.system.Shutdown(0);
+    EXPECT_EQ(renderer.released, (std::vector<uint32_t>{100, 101}));
+    EXPECT_TRUE(renderer.releasedSets.empty());
+    EXPECT_EQ(f.system.PieceDrawStates().HandleSet(40), 1040u);
+    f.system.Init();
+    EXPECT_EQ(renderer.releasedSets, (std::vector<uint16_t>{1039, 1040}));
+
+    // Refused: the piece draws nothing (rather than standing unbent at the origin).
+    SplineRenderer refusing;
+    refusing.refuse = true;
+    DynGeoFixture g;
+    WallOnTheSplineSets(g);
+    for (const PlacedWallPiece& piece : g.manager.WallRunsOf(P(2, 2))[0]->pieces)
+        EXPECT_EQ(piece.drawRecord, nullptr);
+    EXPECT_TRUE(DrawsOf(g.models).empty());
+}
+
+// The nodes the draws write: a wall piece's 112 bytes carry its world matrix (the instance id in
+// its last float), its draw reference and its own spline parameters at 80; a tower's 96 bytes
+// its matrix placing the model at its position; a draw with constants of its own a 48-byte
+// header and its constants, cut at 2,928 bytes.
+TEST(DynamicSystem, WallsAndTowersWriteTheirRenderNodes)
+{
+    DynGeoFixture f;
+    f.WallPlot(P(2, 2), "BUILDING_WALLS");
+    f.manager.AddWallRun(P(2, 2), DynGeoFixture::Line(0, 0, 7.0f / 0.989f, 0));
+    f.manager.AddTower(P(2, 2), kTowerKindTower, {3, 4, 1}, {0, 1});
+    f.Frame();
+    const WallRun& run = *f.manager.WallRunsOf(P(2, 2))[0];
+    const DynGeoVisRecord* record = RecordOf(run.modelVis);
+    ASSERT_NE(record, nullptr);
+    std::vector<uint32_t> pieces;
+    uint32_t towers = 0;
+    for (const Graphics::DrawRecord& draw : DrawsOf(f.models))
+    {
+        ASSERT_NE(draw.constants, nullptr);
+        float matrix[16];
+        uint32_t idBits = 0, referenceId = 0;
+        std::memcpy(matrix, draw.constants, 64);
+        std::memcpy(&idBits, draw.constants + 60, 4);
+        std::memcpy(&referenceId, draw.constants + DynGeoNode::kDrawReferenceAt, 4);
+        EXPECT_EQ(idBits, referenceId) << "the instance id, in the matrix's last float and the draw reference";
+        if (draw.constantSize == DynGeoNode::kPieceBytes)
+        {
+            float spline[4];
+            std::memcpy(spline, draw.constants + DynGeoNode::kSplineAt, sizeof spline);
+            ASSERT_LT(referenceId, run.pieces.size());
+            EXPECT_EQ(spline[0], run.pieces[referenceId].startOffset) << "piece " << referenceId;
+            EXPECT_EQ(spline[1], record->inverseLength);
+            EXPECT_EQ(spline[2], 7.0f) << "segments";
+            EXPECT_EQ(spline[3], 0.0f) << "the slot's first element";
+            EXPECT_EQ(matrix[0], 1.0f) << "pieces stand at the identity, bent by the chain";
+            EXPECT_EQ(matrix[12], 0.0f);
+            pieces.push_back(referenceId);
+        }
+        else
+        {
+            ASSERT_EQ(draw.constantSize, DynGeoNode::kTowerBytes);
+            EXPECT_EQ(matrix[12], 3.0f);
+            EXPECT_EQ(matrix[13], 4.0f);
+            EXPECT_EQ(matrix[14], 1.0f);
+            EXPECT_NEAR(matrix[1], 2.0f, 1e-6f) << "the facing (0, 1) at the tower's scale 2";
+            ++towers;
+        }
+    }
+    std::sort(pieces.begin(), pieces.end());
+    EXPECT_EQ(pieces, (std::vector<uint32_t>{0, 1, 2, 3}));
+    EXPECT_EQ(towers, 1u);
+
+    // A draw with constants of its own: the header, then its bytes up to the node's limit.
+    Graphics::ModelVisDrawContext context{};
+    context.sort = f.models.GetSort();
+    context.instanceId = 5;
+    std::vector<uint8_t> own(4000);
+    for (size_t i = 0; i < own.size(); ++i)
+        own[i] = static_cast<uint8_t>(i * 7);
+    context.constantSource = own.data();
+    context.constantBytes = static_cast<uint32_t>(own.size());
+    DynGeoNode::Write(context);
+    const Graphics::DrawList* list = f.models.GetSort()->GetThreadList(0).tail;
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->GetLastConstantSize(), DynGeoNode::kMaxBytes);
+    const uint8_t* node = list->GetLastConstants();
+    uint32_t id = 0;
+    std::memcpy(&id, node, 4);
+    EXPECT_EQ(id, 5u);
+    EXPECT_EQ(
+        std::memcmp(node + DynGeoNode::kHeaderBytes, own.data(), DynGeoNode::kMaxBytes - DynGeoNode::kHeaderBytes), 0);
 }
 } // namespace DynamicSystemTests
