@@ -237,8 +237,6 @@ bool DescribeSide(Resource& resource, const D3D12_TEXTURE_COPY_LOCATION& locatio
     return true;
 }
 
-// Checks a texture copy and works out both sides and the source box; false (an error when
-// report is set) when the copy cannot run.
 // A copy between a block-compressed format and a plain one of the block's bytes (the blocks a
 // compute kernel wrote): a texel of the plain side is a block of the other. The plain side is
 // described in the other's texels, so the copy moves whole blocks as any other copy does; its
@@ -263,6 +261,8 @@ bool IsPlain(const CopySide& side)
     return side.blockWidth == 1 && side.blockHeight == 1;
 }
 
+// Checks a texture copy and works out both sides, the source box and the destination point;
+// false (an error when report is set) when the copy cannot run.
 bool PlanTextureCopy(Resource& target, Resource& source, const Command& command, CopySide& to, CopySide& from,
                      D3D12_BOX& box, UINT& x, UINT& y, bool report)
 {

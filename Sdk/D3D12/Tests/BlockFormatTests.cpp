@@ -436,4 +436,40 @@ TEST_F(BlockKernelTest, TheConstantsPickTheBlocksAndTheSourceLevel)
         EXPECT_EQ(std::vector<uint8_t>(blocks.begin() + b * 8, blocks.begin() + b * 8 + 8), expected) << "block " << b;
     }
 }
+
+// Between a block format and the plain one of its block's bytes, each side's box or point counts
+// in its own texels: a texel of the plain side is a block of the other, either way.
+TEST_F(BlockKernelTest, CopiesBetweenBlocksAndTheirPlainFormatCountEachSideInItsOwnTexels)
+{
+    const auto block = [](uint8_t n) { return std::vector<uint8_t>(8, n); };
+    // Plain 2 x 2 texels 1..4 to a BC1 texture 8 x 8: the box of texel (1, 0) to the block at (4, 4).
+    ID3D12Resource* plain = Make(DXGI_FORMAT(17) /* R32G32_UINT */, 2);
+    const std::vector<uint8_t> texels = Join({block(1), block(2), block(3), block(4)});
+    ASSERT_TRUE(D3D12Test::WriteResourceBytes(plain, 0, texels.data(), texels.size()));
+    ID3D12Resource* blocks = Make(DXGI_FORMAT(71), 8);
+    D3D12_TEXTURE_COPY_LOCATION to{blocks, D3D12_TEXTURE_COPY_TYPE_SUBRESOURCE_INDEX, {}};
+    D3D12_TEXTURE_COPY_LOCATION from{plain, D3D12_TEXTURE_COPY_TYPE_SUBRESOURCE_INDEX, {}};
+    const D3D12_BOX second{1, 0, 0, 2, 1, 1};
+    m_list->CopyTextureRegion(&to, 4, 4, 0, &from, &second);
+    // The BC1 texture's blocks 1..4 to a plain 4 x 4 texture at texel (2, 1).
+    std::vector<uint8_t> four = Join({block(5), block(6), block(7), block(8)});
+    ID3D12Resource* source = Make(DXGI_FORMAT(71), 8);
+    ASSERT_TRUE(D3D12Test::WriteResourceBytes(source, 0, four.data(), four.size()));
+    ID3D12Resource* wide = Make(DXGI_FORMAT(17) /* R32G32_UINT */, 4);
+    D3D12_TEXTURE_COPY_LOCATION into{wide, D3D12_TEXTURE_COPY_TYPE_SUBRESOURCE_INDEX, {}};
+    D3D12_TEXTURE_COPY_LOCATION out{source, D3D12_TEXTURE_COPY_TYPE_SUBRESOURCE_INDEX, {}};
+    m_list->CopyTextureRegion(&into, 2, 1, 0, &out, nullptr);
+    Execute();
+
+    std::vector<uint8_t> got(4 * 8);
+    ASSERT_TRUE(D3D12Test::ReadResourceBytes(blocks, 0, got.data(), got.size()));
+    EXPECT_EQ(got, Join({block(0), block(0), block(0), block(2)})) << "plain to blocks";
+    std::vector<uint8_t> placed(16 * 8);
+    ASSERT_TRUE(D3D12Test::ReadResourceBytes(wide, 0, placed.data(), placed.size()));
+    std::vector<uint8_t> expected(16 * 8, 0);
+    const uint8_t values[4] = {5, 6, 7, 8};
+    for (int i = 0; i < 4; ++i)
+        std::fill_n(expected.begin() + ((1 + i / 2) * 4 + 2 + i % 2) * 8, 8, values[i]);
+    EXPECT_EQ(placed, expected) << "blocks to plain";
+}
 } // namespace BlockFormatTests
