@@ -378,10 +378,31 @@ def near_route(plot, routes, reach=1):
     return any(abs(plot[0] - x) <= reach and abs(plot[1] - y) <= reach for x, y in routes)
 
 
+def srgb_encoded(value):
+    return value * 12.92 if value <= 0.0031308 else 1.055 * value ** (1 / 2.4) - 0.055
+
+
+def srgb_decoded(value):
+    return value / 12.92 if value <= 0.04045 else ((value + 0.055) / 1.055) ** 2.4
+
+
+def block_compressed(colour):
+    """The colour as the cache's BC1 page holds it: its sRGB bytes in 5:6:5 fields, widened by
+    repeating their top bits, and decoded."""
+    out = []
+    for c, bits in zip(colour, (5, 6, 5)):
+        levels = (1 << bits) - 1
+        field = int(srgb_encoded(c / 255.0) * levels + 0.5)
+        byte = (field << (8 - bits)) | (field >> (2 * bits - 8))
+        out.append(int(srgb_decoded(byte / 255.0) * 255.0 + 0.5))
+    return tuple(out)
+
+
 def road_colours(colour, lights):
-    """Every colour the baked road may show under one of the lights, within the tolerance."""
+    """Every colour the baked road may show under one of the lights, within the tolerance: its
+    own, or as a block-compressed page holds it."""
     near = range(-COLOUR_TOLERANCE, COLOUR_TOLERANCE + 1)
-    exact = {lit(colour, light) for light in lights}
+    exact = {lit(c, light) for c in (colour, block_compressed(colour)) for light in lights}
     return {(r + a, g + b, bl + c) for r, g, bl in exact for a in near for b in near for c in near}
 
 

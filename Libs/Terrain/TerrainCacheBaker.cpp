@@ -116,6 +116,13 @@ Graphics::CommandSetDesc SetDesc(uint16_t pipeline, const uint16_t* targets, uin
 constexpr Target kStoreSources[4] = {kColorA, kColorB, kNormalD, kColorC};
 } // namespace
 
+DecalRect CellBakeRectangle(const TerrainCell& cell, const float offset[2])
+{
+    const float w = cell.box.maxX - cell.box.minX, h = cell.box.maxY - cell.box.minY;
+    return {cell.box.minX + offset[0] * w, cell.box.minY + offset[1] * h, cell.box.maxX + offset[0] * w,
+            cell.box.maxY + offset[1] * h};
+}
+
 uint16_t TerrainCacheBaker::GetLevelView(uint32_t target, int32_t level) const
 {
     const int32_t top = static_cast<int32_t>(m_Desc.maxLevel);
@@ -460,8 +467,7 @@ void TerrainCacheBaker::BakeCell(const TerrainBakeRequest& request, const Terrai
 
     // Rectangles: the bake's, and the decals' grown by the margin (in y scaled to the cell).
     const float w = cell->box.maxX - cell->box.minX, h = cell->box.maxY - cell->box.minY;
-    const DecalRect bake = {cell->box.minX + request.offset[0] * w, cell->box.minY + request.offset[1] * h,
-                            cell->box.maxX + request.offset[0] * w, cell->box.maxY + request.offset[1] * h};
+    const DecalRect bake = CellBakeRectangle(*cell, request.offset);
     const float growY = w != 0 ? m_Desc.decalMargin * h / w : 0.0f;
     const DecalRect expanded = {bake.minX - m_Desc.decalMargin, bake.minY - growY, bake.maxX + m_Desc.decalMargin,
                                 bake.maxY + growY};

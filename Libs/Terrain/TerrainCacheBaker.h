@@ -41,6 +41,10 @@ struct TerrainBakeRequest
     uint8_t debugBits; // bit 0 decal-mip view, bit 1 wireframe
 };
 
+// The world rectangle a cell's page is baked over: the cell's box moved by the offset in cell
+// units. The cell lays its page over this rectangle, so the decals land where they were placed.
+DecalRect CellBakeRectangle(const TerrainCell& cell, const float offset[2]);
+
 // The bake slot's decal-rectangle constants: a shader instance and its constant set, for the
 // decal base pass and for the decal height pass.
 struct TerrainBakeSlot

@@ -237,15 +237,50 @@ bool DescribeSide(Resource& resource, const D3D12_TEXTURE_COPY_LOCATION& locatio
     return true;
 }
 
-// Checks a texture copy and works out both sides and the source box; false (an error when
-// report is set) when the copy cannot run.
+// A copy between a block-compressed format and a plain one of the block's bytes (the blocks a
+// compute kernel wrote): a texel of the plain side is a block of the other. The plain side is
+// described in the other's texels, so the copy moves whole blocks as any other copy does; its
+// box (a source) or point (the destination) is given in its own texels and scaled with it.
+void MatchBlocks(CopySide& plain, const CopySide& blocks, bool isSource, D3D12_BOX& box, UINT& x, UINT& y)
+{
+    plain.width *= blocks.blockWidth;
+    plain.height *= blocks.blockHeight;
+    plain.blockWidth = blocks.blockWidth;
+    plain.blockHeight = blocks.blockHeight;
+    if (isSource)
+    {
+        box.left *= blocks.blockWidth, box.right *= blocks.blockWidth;
+        box.top *= blocks.blockHeight, box.bottom *= blocks.blockHeight;
+    }
+    else
+        x *= blocks.blockWidth, y *= blocks.blockHeight;
+}
+
+bool IsPlain(const CopySide& side)
+{
+    return side.blockWidth == 1 && side.blockHeight == 1;
+}
+
+// Checks a texture copy and works out both sides, the source box and the destination point;
+// false (an error when report is set) when the copy cannot run.
 bool PlanTextureCopy(Resource& target, Resource& source, const Command& command, CopySide& to, CopySide& from,
-                     D3D12_BOX& box, bool report)
+                     D3D12_BOX& box, UINT& x, UINT& y, bool report)
 {
     const char* call = "CopyTextureRegion";
     if (!DescribeSide(target, command.copyTarget, to, report, call) ||
         !DescribeSide(source, command.copySource, from, report, call))
         return false;
+    box = command.hasBox ? command.box : D3D12_BOX{0, 0, 0, from.width, from.height, from.depth};
+    x = command.x, y = command.y;
+    if (from.format != to.format && from.blockBytes == to.blockBytes &&
+        command.copyTarget.Type == D3D12_TEXTURE_COPY_TYPE_SUBRESOURCE_INDEX &&
+        command.copySource.Type == D3D12_TEXTURE_COPY_TYPE_SUBRESOURCE_INDEX && IsPlain(from) != IsPlain(to))
+    {
+        if (IsPlain(from))
+            MatchBlocks(from, to, true, box, x, y);
+        else
+            MatchBlocks(to, from, false, box, x, y);
+    }
     if (from.format != to.format && (from.blockBytes != to.blockBytes || from.blockWidth != to.blockWidth ||
                                      command.copyTarget.Type != command.copySource.Type))
     {
@@ -254,22 +289,20 @@ bool PlanTextureCopy(Resource& target, Resource& source, const Command& command,
                    uint32_t(from.format), uint32_t(to.format));
         return false;
     }
-    box = command.hasBox ? command.box : D3D12_BOX{0, 0, 0, from.width, from.height, from.depth};
-    bool inside = box.left < box.right && box.top < box.bottom && box.front < box.back && box.right <= from.width &&
-                  box.bottom <= from.height && box.back <= from.depth && box.left % from.blockWidth == 0 &&
-                  box.top % from.blockHeight == 0 && box.right % from.blockWidth == 0 &&
-                  box.bottom % from.blockHeight == 0 && command.x % to.blockWidth == 0 &&
-                  command.y % to.blockHeight == 0 && uint64_t(command.x) + (box.right - box.left) <= to.width &&
-                  uint64_t(command.y) + (box.bottom - box.top) <= to.height &&
-                  uint64_t(command.z) + (box.back - box.front) <= to.depth;
+    bool inside =
+        box.left < box.right && box.top < box.bottom && box.front < box.back && box.right <= from.width &&
+        box.bottom <= from.height && box.back <= from.depth && box.left % from.blockWidth == 0 &&
+        box.top % from.blockHeight == 0 && box.right % from.blockWidth == 0 && box.bottom % from.blockHeight == 0 &&
+        x % to.blockWidth == 0 && y % to.blockHeight == 0 && uint64_t(x) + (box.right - box.left) <= to.width &&
+        uint64_t(y) + (box.bottom - box.top) <= to.height && uint64_t(command.z) + (box.back - box.front) <= to.depth;
     if (!inside)
     {
         if (report)
             Refuse(D3D12_MESSAGE_ID_COPY_OUT_OF_RANGE,
                    "%s: box (%u,%u,%u)-(%u,%u,%u) to (%u,%u,%u) lies outside the source (%ux%ux%u) or the "
                    "destination (%ux%ux%u)",
-                   call, box.left, box.top, box.front, box.right, box.bottom, box.back, command.x, command.y, command.z,
-                   from.width, from.height, from.depth, to.width, to.height, to.depth);
+                   call, box.left, box.top, box.front, box.right, box.bottom, box.back, x, y, command.z, from.width,
+                   from.height, from.depth, to.width, to.height, to.depth);
         return false;
     }
     return true;
@@ -452,8 +485,9 @@ public:
         // The shapes never change, so the checks are made once, here.
         CopySide to{}, from{};
         D3D12_BOX region{};
+        UINT toX = 0, toY = 0;
         if (!PlanTextureCopy(*static_cast<Resource*>(destination->pResource),
-                             *static_cast<Resource*>(source->pResource), command, to, from, region, true))
+                             *static_cast<Resource*>(source->pResource), command, to, from, region, toX, toY, true))
             return;
         Push(std::move(command));
     }
@@ -1291,19 +1325,19 @@ void CommandList::RunCopy(const Command& command, Resource& target, Resource& so
     {
         CopySide to{}, from{};
         D3D12_BOX box{};
-        if (!PlanTextureCopy(target, source, command, to, from, box, false))
+        UINT x = 0, y = 0;
+        if (!PlanTextureCopy(target, source, command, to, from, box, x, y, false))
             return;
         uint64_t rowBytes = uint64_t(box.right - box.left) / from.blockWidth * from.blockBytes;
         uint64_t fromX = uint64_t(box.left) / from.blockWidth * from.blockBytes;
-        uint64_t toX = uint64_t(command.x) / to.blockWidth * to.blockBytes;
+        uint64_t toX = uint64_t(x) / to.blockWidth * to.blockBytes;
         uint64_t rows = (box.bottom - box.top) / from.blockHeight;
         const uint64_t slices = uint64_t(box.back - box.front);
         // Rows that follow one another (a read-back footprint): storage made for the copy
         // need not be zeroed under them first.
         if (rows != 0 && slices != 0 && rowBytes == to.rowPitch && (slices == 1 || to.slicePitch == rows * to.rowPitch))
         {
-            const uint64_t begin =
-                to.offset + command.z * to.slicePitch + (command.y / to.blockHeight) * to.rowPitch + toX;
+            const uint64_t begin = to.offset + command.z * to.slicePitch + (y / to.blockHeight) * to.rowPitch + toX;
             target.PrepareOverwrite(begin, begin + (slices - 1) * to.slicePitch + rows * rowBytes);
         }
         for (uint64_t slice = 0; slice < slices; ++slice)
@@ -1313,7 +1347,7 @@ void CommandList::RunCopy(const Command& command, Resource& target, Resource& so
                 const uint8_t* in = source.Bytes() + from.offset + (box.front + slice) * from.slicePitch +
                                     (box.top / from.blockHeight + row) * from.rowPitch + fromX;
                 uint8_t* out = target.Bytes() + to.offset + (command.z + slice) * to.slicePitch +
-                               (command.y / to.blockHeight + row) * to.rowPitch + toX;
+                               (y / to.blockHeight + row) * to.rowPitch + toX;
                 CopyBytes(out, in, rowBytes);
             }
         }

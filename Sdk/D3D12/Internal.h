@@ -6,11 +6,17 @@
 #include <cstdint>
 #include <atomic>
 #include <cstdlib>
+#include <memory>
 #include <new>
 #include <utility>
 #include <mutex>
 #include <string>
 #include <vector>
+
+namespace D3D12Test
+{
+struct RootSignatureCopy;
+}
 
 namespace D3D12Internal
 {
@@ -172,6 +178,9 @@ public:
     // MarkFilled records that it now does.
     bool HoldsFill(const void* pattern, uint32_t size) const;
     void MarkFilled(const void* pattern, uint32_t size);
+    // A block-compressed subresource (of `layout`) as four bytes a texel, as the samplers read
+    // it: decoded once for each write of its mip (BlockKernels.cpp).
+    std::shared_ptr<const std::vector<uint8_t>> DecodedTexels(UINT subresource, const SubresourceLayout& layout);
 
 private:
     D3D12_RESOURCE_DESC m_desc;
@@ -204,6 +213,13 @@ private:
     uint32_t m_fillSize = 0;
     // A mapped resource is written behind the device's back: its mips never count as made.
     std::atomic<bool> m_mapped{false};
+    struct DecodedSubresource
+    {
+        uint64_t stamp = 0; // of the mip when decoded
+        std::shared_ptr<const std::vector<uint8_t>> texels;
+    };
+    std::mutex m_decodedLock;
+    std::vector<DecodedSubresource> m_decoded;
 };
 
 // Resource states (Validation.cpp). A transition's before-state must equal the tracked state
@@ -298,6 +314,14 @@ void RunReference(uint8_t behaviour, const D3D12Test::DrawLogEntry& entry, UINT 
 // Draws the UI draws RunReference still holds (they wait to share their rows among the job
 // threads): at the end of every run of draws.
 void FinishReferenceDraws();
+
+// The block compression kernels' reference path (BlockKernels.cpp): compute pipelines of
+// those behaviours are registered with where their root signature binds t0, u0 and the
+// constants.
+bool IsBlockCompressBehaviour(uint8_t behaviour);
+void RegisterBlockKernel(ID3D12PipelineState* pipeline, const D3D12Test::RootSignatureCopy& root);
+void UnregisterBlockKernel(ID3D12PipelineState* pipeline);
+void RunBlockCompress(uint8_t behaviour, const D3D12Test::DrawLogEntry& entry);
 
 // Pipeline states (PipelineState.cpp).
 HRESULT CreateGraphicsPipeline(UINT nodeCount, const D3D12_GRAPHICS_PIPELINE_STATE_DESC* desc,

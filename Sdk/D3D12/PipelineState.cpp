@@ -29,9 +29,12 @@ public:
     {
         if (rasterised)
             UnregisterRasterProgram(this);
+        if (blockKernel)
+            UnregisterBlockKernel(this);
     }
     D3D12Test::PipelineStateCopy copy{};
-    bool rasterised = false; // the reference rasteriser draws for it
+    bool rasterised = false;  // the reference rasteriser draws for it
+    bool blockKernel = false; // the block compression path runs it
 };
 
 // The reference rasteriser's program of a pipeline whose shaders name a drawing behaviour; null otherwise.
@@ -348,6 +351,11 @@ HRESULT CreateComputePipeline(UINT nodeCount, const D3D12_COMPUTE_PIPELINE_STATE
     created->copy.textureTable = reads.table;
     created->copy.textureEntries = reads.entries;
     created->copy.rootSignature = desc->pRootSignature;
+    if (IsBlockCompressBehaviour(shader.behaviour))
+    {
+        RegisterBlockKernel(created, root);
+        created->blockKernel = true;
+    }
     *state = created;
     return S_OK;
 }

@@ -281,14 +281,19 @@ TextureSource FindTexture(const RasterProgram& program, const D3D12Test::DrawLog
     else if (arraySlice != 0)
         return texture;
     texture.format = view.Format != DXGI_FORMAT_UNKNOWN ? view.Format : desc.Format;
-    if (desc.Dimension != D3D12_RESOURCE_DIMENSION_TEXTURE2D || ColorTexelBytes(texture.format) == 0 ||
-        ColorTexelBytes(texture.format) != StoredTexelBytes(desc.Format) ||
-        !StoredSubresource(desc, subresource, texture.layout) || texture.layout.samples != 1)
-        return texture; // a texture the reference path cannot read samples as a null view
-    texture.bytes = resource->Bytes() + texture.layout.offset;
-    texture.read = TexelReaderFor(texture.format);
-    texture.texelBytes = ColorTexelBytes(texture.format);
-    texture.present = true;
+    if (ReadBlockTexture(*resource, subresource, texture.format, texture))
+        texture.present = true;
+    else
+    {
+        if (desc.Dimension != D3D12_RESOURCE_DIMENSION_TEXTURE2D || ColorTexelBytes(texture.format) == 0 ||
+            ColorTexelBytes(texture.format) != StoredTexelBytes(desc.Format) ||
+            !StoredSubresource(desc, subresource, texture.layout) || texture.layout.samples != 1)
+            return texture; // a texture the reference path cannot read samples as a null view
+        texture.bytes = resource->Bytes() + texture.layout.offset;
+        texture.read = TexelReaderFor(texture.format);
+        texture.texelBytes = ColorTexelBytes(texture.format);
+        texture.present = true;
+    }
     if (program.hasSampler)
     {
         const D3D12_STATIC_SAMPLER_DESC& sampler = program.sampler;

@@ -71,6 +71,8 @@ struct TextureSource
     UINT texelBytes = 0;
     bool present = false; // false: a null view, every sample (0, 0, 0, 0)
     bool linear = false;
+    // A block-compressed texture's texels, decoded: `bytes` points into them.
+    std::shared_ptr<const std::vector<uint8_t>> decoded;
     D3D12_TEXTURE_ADDRESS_MODE address[2] = {D3D12_TEXTURE_ADDRESS_MODE_CLAMP, D3D12_TEXTURE_ADDRESS_MODE_CLAMP};
     float border[4] = {};
 
@@ -187,6 +189,10 @@ struct VolumeSource
 
 // Entry `slot` of the pixel shader's texture table as a volume; a null view for anything else.
 VolumeSource FindVolume(const RasterProgram& program, const D3D12Test::DrawLogEntry& entry, UINT slot);
+
+// A block-compressed subresource read through a view of `format` (of its kind), decoded; false
+// for anything else (BlockKernels.cpp).
+bool ReadBlockTexture(Resource& resource, UINT subresource, DXGI_FORMAT format, TextureSource& texture);
 
 // Entry `slot` of the pixel shader's texture table, sampled with its static sampler.
 // Slice `arraySlice` of an array view (past the view's slices: a null view).

@@ -447,6 +447,11 @@ void RunReference(uint8_t behaviour, const D3D12Test::DrawLogEntry& entry, UINT 
     // Only UI draws are held: any other sees the pixels of those before it.
     if (!IsUIBehaviour(behaviour))
         Raster::DrawHeldDraws();
+    if (IsBlockCompressBehaviour(behaviour))
+    {
+        RunBlockCompress(behaviour, entry);
+        return;
+    }
     if (behaviour == D3D12ShaderBlob::kColorTimesTexturePixel || IsUIBehaviour(behaviour) ||
         IsWorldBehaviour(behaviour) || IsScreenPassBehaviour(behaviour))
     {

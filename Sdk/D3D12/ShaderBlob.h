@@ -111,6 +111,13 @@ enum Behaviour : uint8_t
     // The terrain cache bake's decal base pass: world-space decal triangles placed into the
     // bake's target by the bake rectangle of the slot block, in texture 0 (WorldReference.h).
     kTerrainCacheDecal = 41,
+    // The terrain cache's block compression kernels: each thread one 4 x 4 block of its source
+    // texture 0, encoded into a block of its UAV (u0 the 128-bit blocks, u1 the 64-bit ones) as
+    // the dispatch's constants name it (BlockFormats.h).
+    kBlockCompressBC1 = 60,
+    kBlockCompressBC3 = 61,
+    kBlockCompressBC4 = 62,
+    kBlockCompressBC5 = 63,
     // A wall piece: the model's own vertices bent along its wall run's curve (the record's
     // spline parameters over the floats of texture 22), then placed by the record's matrix.
     kWorldModelSpline = 70,

@@ -63,6 +63,10 @@ constexpr NamedPath kPaths[] = {
     {"BloomCompositeTwoKeys", B::kBloomCompositeTwoKeys},
     {"ColorKeyGrade", B::kColorKeyGrade},
     {"TerrainCacheDecal", B::kTerrainCacheDecal},
+    {"BlockCompressBC1", B::kBlockCompressBC1},
+    {"BlockCompressBC3", B::kBlockCompressBC3},
+    {"BlockCompressBC4", B::kBlockCompressBC4},
+    {"BlockCompressBC5", B::kBlockCompressBC5},
     {"WorldModelSpline", B::kWorldModelSpline},
 };
 } // namespace

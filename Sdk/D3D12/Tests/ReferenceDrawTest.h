@@ -3,6 +3,8 @@
 // RGBA8 render target of the test's size, an upload buffer for records and vertices, textures
 // and pixels read back. The tests bring their own root signature, heaps and pipelines.
 #include "D3D12/D3D12.h"
+#include "D3D12/D3D12PipelineState.h"
+#include "D3D12/D3D12RootSignature.h"
 #include "D3D12/ExpectNoDeviceErrors.h"
 
 #include <gtest/gtest.h>

@@ -5,6 +5,7 @@
 #include "D3D12/D3D12.h"
 #include "D3D12/D3D12PipelineState.h"
 #include "D3D12/D3D12RootSignature.h"
+#include "D3D12/D3D12Test.h"
 #include "D3D12/PicturePipeline.h"
 #include "D3D12/ShaderBlob.h"
 #include "ReferenceDrawTest.h"
@@ -360,6 +361,35 @@ TEST_F(WorldReferenceTest, TerrainCellsShowTheirBakedPageOverTheGroundWhereItCov
         Draw(cell, true, vertices, {0, 1, 2, 2, 1, 3});
         ExpectPixels(c.name, c.expected);
     }
+}
+
+// A block-compressed page (the cache's BC1 colour) reads as its decoded texels: a road of
+// opaque red over the top-left quarter, transparent black elsewhere, shows where the plain page
+// would; the page written again is read again.
+TEST_F(WorldReferenceTest, TerrainCellsReadABlockCompressedPageAsItsDecodedTexels)
+{
+    const Layout cell = CellLayout();
+    const std::vector<uint8_t> terrain = UnitHexTerrain();
+    Write(kTerrainAt, terrain.data(), terrain.size());
+    SetTexture(kGroundEntry, 2, 1, {0xFF338C4Du, 0xFF994019u});
+    // Both end points red (three-colour palette): index 0 red, 3 transparent; the top two rows
+    // red in their first two texels.
+    const uint8_t road[8] = {0x00, 0xF8, 0x00, 0xF8, 0xF0, 0xF0, 0xFF, 0xFF};
+    ReferenceDrawTest::SetTexture(Entry(1), DXGI_FORMAT(71), 4, 4, road, sizeof(road));
+    ID3D12Resource* page = m_textures.back();
+    Write(kViewAt, ScaleMove(1.0f, 0.0f, 0.0f).data(), 64);
+    std::vector<uint8_t> record;
+    Append<int32_t>(record, {0, 0, -1, -1, 0, 0, 0, 0});
+    Append<float>(record, {0, 0, 0, 0, -1, -1, 1, 1});
+    Write(kRecordAt, record.data(), record.size());
+    const auto ground = [](UINT x, UINT) { return x < 8 ? 0xFF338C4Du : 0xFF994019u; };
+    Draw(cell, true, CellSquare(), {0, 1, 2, 2, 1, 3});
+    ExpectPixels("the road's block", [&](UINT x, UINT y) { return x < 8 && y >= 8 ? 0xFF0000FFu : ground(x, y); });
+
+    const uint8_t nothing[8] = {0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF};
+    ASSERT_TRUE(D3D12Test::WriteResourceBytes(page, 0, nothing, sizeof(nothing)));
+    Draw(cell, true, CellSquare(), {0, 1, 2, 2, 1, 3});
+    ExpectPixels("the page written again", ground);
 }
 
 // The cache bake's decal form: world positions onto the whole target by the bake rectangle of

@@ -175,6 +175,8 @@ public:
     void AddDroppedCells(uint32_t count) { m_uDroppedCells += count; }
     void GetWorldBounds(float bounds[4]) const;
     const ZhqMatrixRow& GetGridToWorld() const { return m_GridToWorld; }
+    // The bake rectangle's offset from each cell's box, in cell units.
+    const float* GetBakeOffset() const { return m_fOffsets; }
     const ZhqMatrixRow& GetPlotToWorld() const { return m_PlotToWorld; }
     const TerrainCellGrid& GetCellGrid() const { return m_CellGrid; }
     TerrainCellGrid& GetCellGrid() { return m_CellGrid; }

@@ -8,6 +8,7 @@
 #include "Graphics/Renderer.h"
 #include "Graphics/Scene/PlotVisibilityMap.h"
 #include "Graphics/Scene/RenderView.h"
+#include "Terrain/TerrainCacheBaker.h"
 #include "Terrain/TerrainCacheSet.h"
 #include "Texture/ImageDesc.h"
 
@@ -292,8 +293,14 @@ void TerrainRenderer::CullAndBuildDrawList(uint32_t worker, const RenderView& vi
         // The hex origin the cell's vertex offsets count from.
         std::memcpy(record + 8, &cell.q, 4);
         std::memcpy(record + 12, &cell.r, 4);
-        const float pageRect[4] = {cell.box.minX, cell.box.minY, cell.box.maxX, cell.box.maxY};
-        std::memcpy(record + kPageRectAt, pageRect, sizeof pageRect);
+        // A page still waiting for its bake holds nothing yet (a block-compressed one of zero
+        // bytes reads opaque black): such a cell names no page rectangle and shows its ground.
+        if ((cell.flags & kTerrainCellBakeNeeded) == 0)
+        {
+            const DecalRect page = CellBakeRectangle(cell, m_pContext->GetBakeOffset());
+            const float pageRect[4] = {page.minX, page.minY, page.maxX, page.maxY};
+            std::memcpy(record + kPageRectAt, pageRect, sizeof pageRect);
+        }
         uint16_t textures[16] = {};
         const bool main = (u & mainMask) != 0;
         if (main)

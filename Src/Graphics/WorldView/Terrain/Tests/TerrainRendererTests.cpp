@@ -425,3 +425,40 @@ TEST_F(TerrainRendererTest, NoMapCopyRecordsNoSetsAndAnUnbuiltContextDrawsNothin
             EXPECT_TRUE(range.draws.empty());
 }
 } // namespace
+
+// A colour entry's page rectangle (bytes 48-63) is the rectangle its cell was baked over, the
+// cell's box moved by the bake offset, so a decal baked at a world point shows at that point; a
+// cell whose page still waits for its bake names none (its page holds nothing yet).
+TEST_F(TerrainRendererTest, ColourEntriesLayTheirPageOverTheRectangleItWasBakedOver)
+{
+    const float* offset = context.GetBakeOffset();
+    ASSERT_TRUE(offset[0] != 0.0f && offset[1] != 0.0f) << "an offset that tells the rectangles apart";
+    TerrainCell* cells = context.GetCellGrid().GetCells();
+    for (uint32_t i = 0; i < cellCount; ++i)
+        cells[i].flags &= static_cast<uint8_t>(~kTerrainCellBakeNeeded);
+    cells[0].flags |= kTerrainCellBakeNeeded;
+    Frame();
+    const Graphics::CommandStreamNode* list = renderer.GetDrawList();
+    uint32_t entries = 0;
+    for (uint32_t i = 0; i < list->GetDrawCount(); ++i)
+    {
+        const Graphics::DrawRecord& draw = list->GetDraws()[i];
+        if (draw.maskA != TerrainRenderer::kPassColour || draw.constants == nullptr)
+            continue;
+        int32_t x = 0, y = 0;
+        std::memcpy(&x, draw.constants, 4);
+        std::memcpy(&y, draw.constants + 4, 4);
+        const TerrainCell* cell = context.GetCellGrid().GetCell(MakeTerrainCellKey(x, y));
+        ASSERT_NE(cell, nullptr);
+        const float w = cell->box.maxX - cell->box.minX, h = cell->box.maxY - cell->box.minY;
+        float rect[4];
+        std::memcpy(rect, draw.constants + 48, sizeof rect);
+        const bool waits = cell == &cells[0];
+        EXPECT_FLOAT_EQ(rect[0], waits ? 0.0f : cell->box.minX + offset[0] * w) << "cell " << x << "," << y;
+        EXPECT_FLOAT_EQ(rect[1], waits ? 0.0f : cell->box.minY + offset[1] * h) << "cell " << x << "," << y;
+        EXPECT_FLOAT_EQ(rect[2], waits ? 0.0f : cell->box.maxX + offset[0] * w) << "cell " << x << "," << y;
+        EXPECT_FLOAT_EQ(rect[3], waits ? 0.0f : cell->box.maxY + offset[1] * h) << "cell " << x << "," << y;
+        ++entries;
+    }
+    EXPECT_EQ(entries, cellCount);
+}
