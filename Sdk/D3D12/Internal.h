@@ -135,6 +135,8 @@ public:
     uint8_t* Bytes();
     // Before a command that writes [begin, end) whole: storage made now skips zeroing that range.
     void PrepareOverwrite(uint64_t begin, uint64_t end);
+    // The storage if it is made yet, else null (nothing made on the way).
+    const uint8_t* MadeBytes() const { return m_bytes.load(std::memory_order_acquire); }
 
     // Residency (Residency.cpp): a count, resident while above 0; the bytes it takes in its
     // node's segment group are its allocation size.
