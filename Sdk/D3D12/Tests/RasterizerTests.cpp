@@ -452,10 +452,11 @@ TEST_F(RasterizerTest, EveryClearShowsWhetherTheTargetWasWrittenSinceOrNot)
     other->Release();
 }
 
-// A zero clear takes no memory while the storage is not made; once another mip's discard has
-// made it, the same clear again still writes nothing (an overlay target cleared every frame and
-// mipped after would otherwise fill its whole level 0 each frame). Another value is written.
-TEST_F(RasterizerTest, ARepeatedZeroClearWritesNoPagesAfterAnotherMipMadeTheStorage)
+// A zero clear takes no memory while the storage is not made, nor does a discard (its pattern
+// waits for the storage); once a read has made it, the same clear again still writes nothing (an
+// overlay target cleared every frame and mipped after would otherwise fill its whole level 0
+// each frame). Another value is written.
+TEST_F(RasterizerTest, ARepeatedZeroClearOrADiscardWritesNoPagesBeforeTheyAreRead)
 {
     constexpr UINT kSide = 2048; // storage over the size kept for reuse: fresh pages
     D3D12_HEAP_PROPERTIES heap{D3D12_HEAP_TYPE_DEFAULT, 0, 0, 1, 1};
@@ -487,16 +488,17 @@ TEST_F(RasterizerTest, ARepeatedZeroClearWritesNoPagesAfterAnotherMipMadeTheStor
     run([&] { m_list->ClearRenderTargetView(view, kBlack, 0, nullptr); });
     EXPECT_EQ(D3D12Test::WrittenStorageBytes(m_target), 0u) << "no storage for a zero clear";
     const D3D12_DISCARD_REGION mipOne{0, nullptr, 1, 1};
-    run([&] {
-        m_list->DiscardResource(m_target, &mipOne);
-        m_list->ClearRenderTargetView(view, kBlack, 0, nullptr);
-    });
+    run([&] { m_list->DiscardResource(m_target, &mipOne); });
+    EXPECT_EQ(D3D12Test::WrittenStorageBytes(m_target), 0u) << "no storage for a discard";
+    uint32_t texels[2] = {1, 1};
+    ASSERT_TRUE(D3D12Test::ReadResourceBytes(m_target, levelZero, &texels[1], 4));
+    EXPECT_EQ(texels[1], 0xCDCDCDCDu) << "the discard's pattern, written as the read made the storage";
+    run([&] { m_list->ClearRenderTargetView(view, kBlack, 0, nullptr); });
     const uint64_t written = D3D12Test::WrittenStorageBytes(m_target);
     if (written == UINT64_MAX)
         GTEST_SKIP() << "the system does not say which pages are written";
     EXPECT_GE(written, levelOne) << "the discarded mip holds its pattern";
     EXPECT_LT(written, levelOne + levelZero / 8) << "level 0 was written again";
-    uint32_t texels[2] = {1, 1};
     ASSERT_TRUE(D3D12Test::ReadResourceBytes(m_target, levelZero - 4, &texels[0], 4));
     ASSERT_TRUE(D3D12Test::ReadResourceBytes(m_target, levelZero, &texels[1], 4));
     EXPECT_EQ(texels[0], 0u);
