@@ -150,6 +150,16 @@ protected:
             S_OK);
         return resource;
     }
+    // The commands `record` adds to the list, run to the end; the list is open again after.
+    template <class Record> void RunRecorded(Record&& record)
+    {
+        record();
+        ASSERT_EQ(m_list->Close(), S_OK);
+        ID3D12CommandList* list = m_list;
+        m_queue->ExecuteCommandLists(1, &list);
+        D3D12Test::FlushQueues();
+        ASSERT_EQ(m_list->Reset(m_allocator, nullptr), S_OK);
+    }
     ID3D12Resource* Texture(DXGI_FORMAT format, UINT width, UINT height, D3D12_RESOURCE_FLAGS flags, uint32_t state)
     {
         D3D12_HEAP_PROPERTIES heap{D3D12_HEAP_TYPE_DEFAULT, 0, 0, 1, 1};
@@ -395,14 +405,7 @@ TEST_F(RasterizerTest, EveryClearShowsWhetherTheTargetWasWrittenSinceOrNot)
     EXPECT_EQ(Rgba(6, 6), 0u);
 
     const D3D12_CPU_DESCRIPTOR_HANDLE view = m_rtvHeap->GetCPUDescriptorHandleForHeapStart();
-    auto run = [&](auto&& record) {
-        record();
-        ASSERT_EQ(m_list->Close(), S_OK);
-        ID3D12CommandList* list = m_list;
-        m_queue->ExecuteCommandLists(1, &list);
-        D3D12Test::FlushQueues();
-        ASSERT_EQ(m_list->Reset(m_allocator, nullptr), S_OK);
-    };
+    auto run = [&](auto&& record) { RunRecorded(record); };
     auto expectEverywhere = [&](uint32_t value, const char* step) {
         for (UINT y = 0; y < kHeight; ++y)
             for (UINT x = 0; x < kWidth; ++x)
@@ -475,14 +478,7 @@ TEST_F(RasterizerTest, ARepeatedZeroClearOrADiscardWritesNoPagesBeforeTheyAreRea
         S_OK);
     const D3D12_CPU_DESCRIPTOR_HANDLE view = m_rtvHeap->GetCPUDescriptorHandleForHeapStart();
     m_device->CreateRenderTargetView(m_target, nullptr, view);
-    auto run = [&](auto&& record) {
-        record();
-        ASSERT_EQ(m_list->Close(), S_OK);
-        ID3D12CommandList* list = m_list;
-        m_queue->ExecuteCommandLists(1, &list);
-        D3D12Test::FlushQueues();
-        ASSERT_EQ(m_list->Reset(m_allocator, nullptr), S_OK);
-    };
+    auto run = [&](auto&& record) { RunRecorded(record); };
     const uint64_t levelZero = uint64_t(kSide) * kSide * 4, levelOne = levelZero / 4;
 
     run([&] { m_list->ClearRenderTargetView(view, kBlack, 0, nullptr); });
