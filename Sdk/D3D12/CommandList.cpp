@@ -109,6 +109,8 @@ struct DrawLog
 {
     std::mutex lock;
     std::vector<D3D12Test::DrawLogEntry> entries;
+    // Set by the first take: a program that never reads the log (any but a test) keeps none.
+    bool read = false;
 };
 
 DrawLog& GetDrawLog()
@@ -1424,11 +1426,9 @@ void CommandList::RunDraw(D3D12Test::DrawLogEntry& entry, const DrawBindings& co
         RunReference(command.behaviour, entry, command.targetMip, command.targetFormat);
         logGuard.lock();
     }
-    // A program that never takes the log (any but a test) would otherwise grow it by every
-    // draw it ever runs.
-    std::vector<D3D12Test::DrawLogEntry>& entries = GetDrawLog().entries;
-    if (entries.size() < D3D12Test::kDrawLogCapacity)
-        entries.push_back(entry);
+    DrawLog& log = GetDrawLog();
+    if (log.read && log.entries.size() < D3D12Test::kDrawLogCapacity)
+        log.entries.push_back(entry);
 }
 
 void CommandList::Run()
@@ -1622,6 +1622,7 @@ std::vector<DrawLogEntry> TakeDrawLog()
     // without growing (and first touching) a new array.
     std::vector<DrawLogEntry> entries(log.entries.begin(), log.entries.end());
     log.entries.clear();
+    log.read = true;
     return entries;
 }
 

@@ -163,6 +163,10 @@ uint32_t GetResourceState(ID3D12Resource* resource, UINT subresource);
 // Copies stored bytes of any resource (DEFAULT heaps included) in storage order; false when
 // the range lies outside the resource.
 bool ReadResourceBytes(ID3D12Resource* resource, uint64_t offset, void* out, uint64_t size);
+// Bytes of the resource's storage on memory pages the process has written (a page only read
+// or never touched takes no memory): 0 before the storage is made, UINT64_MAX where the system
+// does not say.
+uint64_t WrittenStorageBytes(ID3D12Resource* resource);
 // Writes stored bytes directly (contents no command can make, such as distinct samples of a
 // multisampled texture); false when the range lies outside the resource.
 bool WriteResourceBytes(ID3D12Resource* resource, uint64_t offset, const void* data, uint64_t size);
@@ -207,7 +211,8 @@ struct DrawLogEntry
     UINT groups[3];
 };
 // Entries of every queue in execution order since the last call; forgets them. The log keeps
-// the first kDrawLogCapacity draws after a call and drops later ones.
+// the first kDrawLogCapacity draws after a call and drops later ones; before the first call
+// (or ResetAll) it keeps none, so a program that never reads it pays nothing for it.
 constexpr size_t kDrawLogCapacity = 65536;
 std::vector<DrawLogEntry> TakeDrawLog();
 // Calls recorded into lists since the last call (state setting, tables, draws, dispatches,

@@ -97,11 +97,10 @@ bool Resource::MipIsMadeFrom(UINT mip, Resource& source, UINT sourceMip, bool li
 
 void Resource::Discard(UINT first, UINT count)
 {
-    constexpr uint8_t kPattern = 0xCD;
     if (m_desc.Dimension == D3D12_RESOURCE_DIMENSION_BUFFER)
     {
         NoteWrite();
-        std::memset(Bytes(), kPattern, m_storageSize);
+        std::memset(Bytes(), kDiscardPattern, m_storageSize);
         return;
     }
     const UINT mips = UINT(m_mipStamps.size());
@@ -128,19 +127,64 @@ void Resource::Discard(UINT first, UINT count)
                 m_discardStamps[mip] = m_mipStamps[mip];
             }
         }
-        SubresourceLayout layout{};
-        if (choices[mip] == Fill && StoredSubresource(m_desc, subresource, layout))
-            std::memset(Bytes() + layout.offset, kPattern,
-                        layout.rowBytes * layout.rows * layout.depth * layout.samples);
+        if (choices[mip] != Fill)
+            continue;
+        if (!m_bytes.load(std::memory_order_acquire))
+        {
+            std::lock_guard<std::mutex> guard(m_storageLock);
+            if (m_storage.empty())
+            {
+                m_pendingPattern.resize(GetSubresourceCount(), 0);
+                m_pendingPattern[subresource] = 1;
+                continue;
+            }
+        }
+        WritePattern(Bytes(), subresource);
     }
+}
+
+void Resource::WritePattern(uint8_t* bytes, UINT subresource) const
+{
+    SubresourceLayout layout{};
+    if (StoredSubresource(m_desc, subresource, layout))
+        std::memset(bytes + layout.offset, kDiscardPattern,
+                    layout.rowBytes * layout.rows * layout.depth * layout.samples);
+}
+
+void Resource::WritePendingPatterns()
+{
+    for (UINT subresource = 0; subresource < m_pendingPattern.size(); ++subresource)
+        if (m_pendingPattern[subresource])
+            WritePattern(m_storage.data(), subresource);
+    m_pendingPattern.clear();
+}
+
+bool Resource::ReadsAsUnmadeZero(UINT subresource) const
+{
+    if (m_bytes.load(std::memory_order_acquire) != nullptr)
+        return false;
+    std::lock_guard<std::mutex> guard(m_storageLock);
+    return m_storage.empty() && (subresource >= m_pendingPattern.size() || !m_pendingPattern[subresource]);
+}
+
+void Resource::ForgetPattern(UINT subresource)
+{
+    std::lock_guard<std::mutex> guard(m_storageLock);
+    if (subresource < m_pendingPattern.size())
+        m_pendingPattern[subresource] = 0;
 }
 
 bool Resource::HoldsFill(const void* pattern, uint32_t size) const
 {
     // Storage not made yet is zero when it is: a clear to zero writes nothing into it, so a
-    // target only ever cleared to zero takes no memory.
+    // target only ever cleared to zero takes no memory (unless a discard's pattern waits in
+    // one of the levels the clear writes).
     const auto* bytes = static_cast<const uint8_t*>(pattern);
-    if (m_bytes.load(std::memory_order_acquire) == nullptr && size <= sizeof(m_fill) &&
+    const UINT mips = UINT(m_mipStamps.size());
+    bool levelZeroReadsZero = true;
+    for (UINT subresource = 0; subresource < GetSubresourceCount(); subresource += mips)
+        levelZeroReadsZero = levelZeroReadsZero && ReadsAsUnmadeZero(subresource);
+    if (levelZeroReadsZero && size <= sizeof(m_fill) &&
         std::all_of(bytes, bytes + size, [](uint8_t byte) { return byte == 0; }))
         return true;
     return !m_mapped.load(std::memory_order_relaxed) && m_fillStamp == m_mipStamps[0] && size == m_fillSize &&
@@ -170,7 +214,10 @@ uint8_t* Resource::Bytes()
         return bytes;
     std::lock_guard<std::mutex> guard(m_storageLock);
     if (m_storage.empty())
+    {
         MakeZeroedStorage(m_storage, m_storageSize);
+        WritePendingPatterns();
+    }
     m_bytes.store(m_storage.data(), std::memory_order_release);
     return m_storage.data();
 }
@@ -183,6 +230,7 @@ void Resource::PrepareOverwrite(uint64_t begin, uint64_t end)
     if (m_storage.empty())
     {
         MakeZeroedStorage(m_storage, m_storageSize, begin, end);
+        WritePendingPatterns();
         m_bytes.store(m_storage.data(), std::memory_order_release);
     }
 }

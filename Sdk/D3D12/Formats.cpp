@@ -207,7 +207,12 @@ void FillTexels(Resource& target, UINT rectCount, const D3D12_RECT* rects, const
 {
     const bool whole = rectCount == 0 || !rects;
     if (whole && target.HoldsFill(pattern, size))
+    {
+        // A zero clear of storage not made yet holds from now on, so a later clear of the
+        // same value, with the storage made meanwhile for another mip, writes nothing either.
+        target.MarkFilled(pattern, size);
         return;
+    }
     ForEachRow(target, rectCount, rects, [&](uint8_t* first, uint64_t count) {
         const uint64_t total = count * size;
         std::memcpy(first, pattern, size);

@@ -141,6 +141,8 @@ public:
     uint8_t* Bytes();
     // Before a command that writes [begin, end) whole: storage made now skips zeroing that range.
     void PrepareOverwrite(uint64_t begin, uint64_t end);
+    // The storage if it is made yet, else null (nothing made on the way).
+    const uint8_t* MadeBytes() const { return m_bytes.load(std::memory_order_acquire); }
 
     // Residency (Residency.cpp): a count, resident while above 0; the bytes it takes in its
     // node's segment group are its allocation size.
@@ -172,6 +174,7 @@ public:
     // already holds the pattern, or a box-filter result not written since, keeps its bytes
     // (a discarded level's contents are undefined): a level discarded before each remake,
     // or a target discarded every frame, then costs nothing while its source stays as it is.
+    // Without storage yet, the pattern waits until the storage is made.
     void Discard(UINT first, UINT count);
     // Whether mip 0 of every slice still holds, whole and untouched since, the fill of the
     // `size`-byte pattern (a target cleared to the same value each frame and not drawn on);
@@ -181,6 +184,11 @@ public:
     // A block-compressed subresource (of `layout`) as four bytes a texel, as the samplers read
     // it: decoded once for each write of its mip (BlockKernels.cpp).
     std::shared_ptr<const std::vector<uint8_t>> DecodedTexels(UINT subresource, const SubresourceLayout& layout);
+    // Whether the subresource reads as zero without storage: none is made yet and no discard
+    // is waiting to write its pattern there. A level made from such a level is zero as well,
+    // and ForgetPattern drops the pattern of the subresource a filter then wholly writes.
+    bool ReadsAsUnmadeZero(UINT subresource) const;
+    void ForgetPattern(UINT subresource);
 
 private:
     D3D12_RESOURCE_DESC m_desc;
@@ -194,7 +202,7 @@ private:
     // Made on first use, which may come from several threads at once (Map is free-threaded):
     // the first maker holds the lock, and later callers read the published pointer.
     ResourceStorage m_storage;
-    std::mutex m_storageLock;
+    mutable std::mutex m_storageLock;
     std::atomic<uint8_t*> m_bytes{nullptr};
     std::vector<uint32_t> m_states;
     struct MipMade
@@ -208,7 +216,13 @@ private:
     std::vector<uint64_t> m_mipStamps; // last write of each mip
     std::vector<MipMade> m_mipsMade;
     std::vector<uint64_t> m_discardStamps; // the stamp of each mip's last pattern fill
-    uint64_t m_fillStamp = UINT64_MAX;     // mip 0's stamp once filled whole with m_fill
+    // Subresources discarded while no storage was made: the storage, once made, gets their
+    // pattern first (under the storage lock), so the discard itself takes no memory.
+    std::vector<uint8_t> m_pendingPattern;
+    static constexpr uint8_t kDiscardPattern = 0xCD;
+    void WritePattern(uint8_t* bytes, UINT subresource) const;
+    void WritePendingPatterns();
+    uint64_t m_fillStamp = UINT64_MAX; // mip 0's stamp once filled whole with m_fill
     uint8_t m_fill[16] = {};
     uint32_t m_fillSize = 0;
     // A mapped resource is written behind the device's back: its mips never count as made.

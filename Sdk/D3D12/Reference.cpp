@@ -384,6 +384,13 @@ void BoxFilter(Resource& source, UINT sourceMip, Resource& target, UINT targetMi
     if (target.MipIsMadeFrom(targetMip, source, sourceMip, linear))
         return;
     target.MarkMipMade(targetMip, source, sourceMip, linear);
+    // Every format here filters zeros to zeros: a level made from a level without storage
+    // (an overlay cleared and not drawn on) needs none either.
+    if (source.ReadsAsUnmadeZero(sourceMip) && !target.MadeBytes())
+    {
+        target.ForgetPattern(targetMip);
+        return;
+    }
     const uint8_t* in = source.Bytes() + from.offset;
     uint8_t* out = target.Bytes() + to.offset;
     if (NarrowUnormChannels(sourceDesc.Format) != 0)

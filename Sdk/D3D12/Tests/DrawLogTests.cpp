@@ -28,7 +28,8 @@ class DrawLogTest : public ExpectNoDeviceErrors
 public: // the case table reaches in
     void SetUp() override
     {
-        ExpectNoDeviceErrors::SetUp();
+        if (m_resetFirst)
+            ExpectNoDeviceErrors::SetUp();
         ASSERT_EQ(D3D12CreateDevice(nullptr, D3D_FEATURE_LEVEL_11_0, &m_device), S_OK);
         D3D12_COMMAND_QUEUE_DESC queue{D3D12_COMMAND_LIST_TYPE_DIRECT, 0, 0, 1};
         ASSERT_EQ(m_device->CreateCommandQueue(&queue, &m_queue), S_OK);
@@ -138,6 +139,9 @@ public: // the case table reaches in
         ASSERT_EQ(m_list->Reset(m_allocator, nullptr), S_OK);
     }
 
+    // The device's defaults are set by a reset, which also takes the log; a case about a
+    // process that never took it starts without.
+    bool m_resetFirst = true;
     ID3D12Device* m_device = nullptr;
     ID3D12CommandQueue* m_queue = nullptr;
     ID3D12CommandAllocator* m_allocator = nullptr;
@@ -306,6 +310,27 @@ TEST_F(DrawLogTest, ARefusedDrawInsideARunIsSkippedAndTheListsKeepTheirOrder)
     EXPECT_NE(errors[0].find("render target no longer exists"), std::string::npos) << errors[0];
     second->Release();
     ASSERT_EQ(m_list->Reset(m_allocator, nullptr), S_OK);
+}
+
+// A program that never reads the log (the game) would hold its capacity of entries, 23 MB,
+// for nothing: the draws before the first take are not kept, those after it are.
+class DrawLogNeverTakenTest : public DrawLogTest
+{
+protected:
+    DrawLogNeverTakenTest() { m_resetFirst = false; }
+};
+AUREVANT_OWN_PROCESS_SUITE(DrawLogNeverTakenTest);
+
+TEST_F(DrawLogNeverTakenTest, DrawsBeforeTheFirstTakeAreNotKept)
+{
+    BindAll();
+    m_list->DrawIndexedInstanced(3, 1, 0, 0, 0);
+    Run();
+    EXPECT_TRUE(D3D12Test::TakeDrawLog().empty());
+    BindAll();
+    m_list->DrawIndexedInstanced(3, 1, 0, 0, 0);
+    Run();
+    EXPECT_EQ(D3D12Test::TakeDrawLog().size(), 1u);
 }
 
 TEST_F(DrawLogTest, DiscardFillsAVisiblePattern)

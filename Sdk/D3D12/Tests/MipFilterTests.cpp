@@ -92,7 +92,8 @@ protected:
         ID3D12Resource* texture = MakeTexture(c, level);
         return texture ? Filter(c, texture) : std::vector<uint8_t>{};
     }
-    // A two-level texture whose mip 0 holds `level`, viewed by the dispatch's tables.
+    // A two-level texture whose mip 0 holds `level` (none written when empty: no storage yet),
+    // viewed by the dispatch's tables.
     ID3D12Resource* MakeTexture(const Case& c, const std::vector<uint8_t>& level)
     {
         D3D12_HEAP_PROPERTIES heap{D3D12_HEAP_TYPE_DEFAULT, 0, 0, 1, 1};
@@ -112,7 +113,10 @@ protected:
         if (!texture)
             return {};
         m_textures.push_back(texture);
-        EXPECT_TRUE(D3D12Test::WriteResourceBytes(texture, 0, level.data(), level.size()));
+        if (!level.empty())
+        {
+            EXPECT_TRUE(D3D12Test::WriteResourceBytes(texture, 0, level.data(), level.size()));
+        }
         D3D12_SHADER_RESOURCE_VIEW_DESC source{};
         source.Format = c.format;
         source.ViewDimension = D3D12_SRV_DIMENSION_TEXTURE2D;
@@ -130,6 +134,11 @@ protected:
     // Mip 1 after a dispatch that makes it from mip 0.
     std::vector<uint8_t> Filter(const Case& c, ID3D12Resource* texture)
     {
+        Dispatch(c);
+        return MipOne(c, texture);
+    }
+    void Dispatch(const Case& c)
+    {
         m_list->SetComputeRootSignature(m_root);
         ID3D12DescriptorHeap* heaps[] = {m_srvHeap};
         m_list->SetDescriptorHeaps(1, heaps);
@@ -141,7 +150,6 @@ protected:
         m_list->SetComputeRootDescriptorTable(2, table);
         m_list->Dispatch(1, 1, 1);
         Execute();
-        return MipOne(c, texture);
     }
     std::vector<uint8_t> MipOne(const Case& c, ID3D12Resource* texture)
     {
@@ -233,5 +241,34 @@ TEST_F(MipFilterTest, LevelsAreRemadeOnlyAfterTheirSourceChanged)
     m_list->DiscardResource(texture, nullptr);
     Execute();
     EXPECT_EQ(Filter(c, texture), flat({0xCD, 0xCD, 0xCD, 0xCD}, texels)) << "made from the discarded source";
+}
+
+// A texture nothing wrote takes no storage: a discard of one of its levels waits to write its
+// pattern until the storage is made, and a level made from a level of such zeros is zeros and
+// makes none (a target cleared, not drawn on and mipped every frame took its whole chain).
+TEST_F(MipFilterTest, LevelsOfATextureNothingWroteTakeNoStorageUntilRead)
+{
+    const Case c{"four bytes", DXGI_FORMAT_R8G8B8A8_UNORM, false, {0, 0, 0, 0}, {}, {}};
+    const size_t texels = (kWidth / 2) * (kHeight / 2);
+    const D3D12_DISCARD_REGION mipOne{0, nullptr, 1, 1};
+
+    ID3D12Resource* made = MakeTexture(c, {});
+    ASSERT_NE(made, nullptr);
+    m_list->DiscardResource(made, &mipOne);
+    Execute();
+    EXPECT_EQ(D3D12Test::WrittenStorageBytes(made), 0u) << "the discard made storage";
+    m_list->DiscardResource(made, &mipOne);
+    Dispatch(c);
+    EXPECT_EQ(D3D12Test::WrittenStorageBytes(made), 0u) << "the level made from zeros made storage";
+    EXPECT_EQ(MipOne(c, made), std::vector<uint8_t>(texels * 4, 0)) << "made from zeros";
+
+    ID3D12Resource* discarded = MakeTexture(c, {});
+    ASSERT_NE(discarded, nullptr);
+    m_list->DiscardResource(discarded, &mipOne);
+    Execute();
+    EXPECT_EQ(MipOne(c, discarded), std::vector<uint8_t>(texels * 4, 0xCD)) << "the pattern shows once read";
+    uint32_t first = 1;
+    ASSERT_TRUE(D3D12Test::ReadResourceBytes(discarded, 0, &first, 4));
+    EXPECT_EQ(first, 0u) << "the level not discarded";
 }
 } // namespace MipFilterTests

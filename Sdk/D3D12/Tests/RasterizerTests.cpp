@@ -150,6 +150,16 @@ protected:
             S_OK);
         return resource;
     }
+    // The commands `record` adds to the list, run to the end; the list is open again after.
+    template <class Record> void RunRecorded(Record&& record)
+    {
+        record();
+        ASSERT_EQ(m_list->Close(), S_OK);
+        ID3D12CommandList* list = m_list;
+        m_queue->ExecuteCommandLists(1, &list);
+        D3D12Test::FlushQueues();
+        ASSERT_EQ(m_list->Reset(m_allocator, nullptr), S_OK);
+    }
     ID3D12Resource* Texture(DXGI_FORMAT format, UINT width, UINT height, D3D12_RESOURCE_FLAGS flags, uint32_t state)
     {
         D3D12_HEAP_PROPERTIES heap{D3D12_HEAP_TYPE_DEFAULT, 0, 0, 1, 1};
@@ -395,14 +405,7 @@ TEST_F(RasterizerTest, EveryClearShowsWhetherTheTargetWasWrittenSinceOrNot)
     EXPECT_EQ(Rgba(6, 6), 0u);
 
     const D3D12_CPU_DESCRIPTOR_HANDLE view = m_rtvHeap->GetCPUDescriptorHandleForHeapStart();
-    auto run = [&](auto&& record) {
-        record();
-        ASSERT_EQ(m_list->Close(), S_OK);
-        ID3D12CommandList* list = m_list;
-        m_queue->ExecuteCommandLists(1, &list);
-        D3D12Test::FlushQueues();
-        ASSERT_EQ(m_list->Reset(m_allocator, nullptr), S_OK);
-    };
+    auto run = [&](auto&& record) { RunRecorded(record); };
     auto expectEverywhere = [&](uint32_t value, const char* step) {
         for (UINT y = 0; y < kHeight; ++y)
             for (UINT x = 0; x < kWidth; ++x)
@@ -450,6 +453,60 @@ TEST_F(RasterizerTest, EveryClearShowsWhetherTheTargetWasWrittenSinceOrNot)
     EXPECT_TRUE(D3D12Test::ReadResourceBytes(other, 4 * (kWidth * kHeight - 1), &copied, 4));
     EXPECT_EQ(copied, 0x40404040u);
     other->Release();
+}
+
+// A zero clear takes no memory while the storage is not made, nor does a discard (its pattern
+// waits for the storage); once a read has made it, the same clear again still writes nothing (an
+// overlay target cleared every frame and mipped after would otherwise fill its whole level 0
+// each frame). Another value is written.
+TEST_F(RasterizerTest, ARepeatedZeroClearOrADiscardWritesNoPagesBeforeTheyAreRead)
+{
+    constexpr UINT kSide = 2048; // storage over the size kept for reuse: fresh pages
+    D3D12_HEAP_PROPERTIES heap{D3D12_HEAP_TYPE_DEFAULT, 0, 0, 1, 1};
+    const D3D12_RESOURCE_DESC desc{D3D12_RESOURCE_DIMENSION_TEXTURE2D,
+                                   0,
+                                   kSide,
+                                   kSide,
+                                   1,
+                                   0,
+                                   DXGI_FORMAT_R8G8B8A8_UNORM,
+                                   {1, 0},
+                                   D3D12_TEXTURE_LAYOUT_UNKNOWN,
+                                   D3D12_RESOURCE_FLAG_ALLOW_RENDER_TARGET};
+    ASSERT_EQ(
+        m_device->CreateCommittedResource(&heap, 0, &desc, D3D12_RESOURCE_STATE_RENDER_TARGET, nullptr, &m_target),
+        S_OK);
+    const D3D12_CPU_DESCRIPTOR_HANDLE view = m_rtvHeap->GetCPUDescriptorHandleForHeapStart();
+    m_device->CreateRenderTargetView(m_target, nullptr, view);
+    auto run = [&](auto&& record) { RunRecorded(record); };
+    const uint64_t levelZero = uint64_t(kSide) * kSide * 4, levelOne = levelZero / 4;
+
+    run([&] { m_list->ClearRenderTargetView(view, kBlack, 0, nullptr); });
+    EXPECT_EQ(D3D12Test::WrittenStorageBytes(m_target), 0u) << "no storage for a zero clear";
+    const D3D12_DISCARD_REGION mipOne{0, nullptr, 1, 1};
+    run([&] { m_list->DiscardResource(m_target, &mipOne); });
+    EXPECT_EQ(D3D12Test::WrittenStorageBytes(m_target), 0u) << "no storage for a discard";
+    uint32_t texels[2] = {1, 1};
+    ASSERT_TRUE(D3D12Test::ReadResourceBytes(m_target, levelZero, &texels[1], 4));
+    EXPECT_EQ(texels[1], 0xCDCDCDCDu) << "the discard's pattern, written as the read made the storage";
+    run([&] { m_list->ClearRenderTargetView(view, kBlack, 0, nullptr); });
+    const uint64_t written = D3D12Test::WrittenStorageBytes(m_target);
+    if (written == UINT64_MAX)
+        GTEST_SKIP() << "the system does not say which pages are written";
+    EXPECT_GE(written, levelOne) << "the discarded mip holds its pattern";
+    EXPECT_LT(written, levelOne + levelZero / 8) << "level 0 was written again";
+    ASSERT_TRUE(D3D12Test::ReadResourceBytes(m_target, levelZero - 4, &texels[0], 4));
+    ASSERT_TRUE(D3D12Test::ReadResourceBytes(m_target, levelZero, &texels[1], 4));
+    EXPECT_EQ(texels[0], 0u);
+    EXPECT_EQ(texels[1], 0xCDCDCDCDu);
+
+    run([&] { m_list->ClearRenderTargetView(view, kQuarter, 0, nullptr); });
+    EXPECT_GE(D3D12Test::WrittenStorageBytes(m_target), levelZero + levelOne);
+    ASSERT_TRUE(D3D12Test::ReadResourceBytes(m_target, levelZero - 4, &texels[0], 4));
+    EXPECT_EQ(texels[0], 0x40404040u);
+    run([&] { m_list->ClearRenderTargetView(view, kBlack, 0, nullptr); });
+    ASSERT_TRUE(D3D12Test::ReadResourceBytes(m_target, levelZero - 4, &texels[0], 4));
+    EXPECT_EQ(texels[0], 0u) << "zero again after another value";
 }
 
 // One colour written to each target format the rasteriser knows.
