@@ -15,6 +15,7 @@
 #include "Tamber/Framework/LogMask.h"
 #include "Tamber/Framework/MapImpl.h"
 #include "Tamber/Framework/FilepathManager.h"
+#include "Tamber/Framework/SdkState.h"
 #include "Tamber/Framework/SessionSwitches.h"
 #include "Tamber/Framework/ThreadManager.h"
 
@@ -84,6 +85,10 @@ LogLineHandler& TheLogLineHandler()
 bool ForwardLine(int32_t level, const char* header, const char* message)
 {
     if (!ThreadManager::isOfType(TT_ThreadCommand) && !ThreadManager::isOfType(TT_TimerCommand))
+        return false;
+    // Once the shut-down has begun nothing pumps the queue again: the worker's last lines (a
+    // transfer the shut-down stopped) are written here, under the file's lock, or never.
+    if (Global::isShuttingDown() || Global::isExiting())
         return false;
     DispatchCommand& queue = DispatchCommand::GetInstance();
     const CommonFace* common = CommonFace::peek();
