@@ -125,6 +125,8 @@ private:
     // Its steps: the "configs.generate" message, its exchange, the debugging options that force a
     // state, the answer judged, the blocked state's switches and texts, a held debug mode dropped.
     int32_t buildDiscoveryMessage(Message& message, Container& response);
+    void addPortvaneInfo(Container& params, const string& editions);
+    void patchPrecache(int32_t rc, Message& message);
     int32_t sendDiscoveryRequest(const string& url, Message& message, Container& response);
     bool applyForcedState(Container& response);
     int32_t judgeDiscoveryAnswer(const string& url, Container& response, TriedList& tried, int32_t rc, bool answered,

@@ -280,7 +280,8 @@ bool MyZephBridge::Queue(const char* name, std::function<void()> command)
 
 bool MyZephBridge::IsBusy() const
 {
-    return m_commandPending.load() || m_openQuestion.load() != 0 || m_sdkBusy.load();
+    // The SDK's own busy report counts once the application made the bridge busy-aware.
+    return m_commandPending.load() || m_openQuestion.load() != 0 || (m_busyMode.load() != 0 && m_sdkBusy.load());
 }
 
 bool MyZephBridge::IsConnected() const
