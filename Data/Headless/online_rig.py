@@ -250,6 +250,9 @@ def check(log_path, logs, online, client_file):
     row("Session start", "sessions.start" in actions)
     row("Statistics flush", "stats.values.set" in actions)
     row("Telemetry batch with DeviceInfo", device_info_sent(log_path), "batch_check.py found none")
+    # The program's render size, through the bridge's device-info callback.
+    widths = [int(width) for _, _, body in sent for width in re.findall(r'screenResX\\*":(\d+)', body)]
+    row("Device report names the render size", any(width > 0 for width in widths), "screenResX %s" % widths[:3])
     ombrel = os.path.join(logs, "OmbrelLive.log")
     text = open(ombrel, errors="replace").read() if os.path.isfile(ombrel) else ""
     row("Tamber connected", "Tamber has become connected" in text, ombrel)
