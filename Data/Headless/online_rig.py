@@ -10,7 +10,7 @@
                                        telemetry batches after sign-on) answering with the class
   online_rig.py hostile-group <port> <file> <plain port> <self-signed port>
                                        several classes at once, each at a service of its own
-  online_rig.py hostile-check <log.jsonl> <logs folder> <class> <discovery|service|group>
+  online_rig.py hostile-check <log.jsonl> <logs folder> <class> <discovery|service|group> [<sound log> <sound s> <s>]
                                        the lines naming each hostile service and class, the
                                        redirects not followed, nothing sent after a certificate
                                        failure, no flood of lines or requests
@@ -112,7 +112,8 @@ def hostile_reply(name, sound, plain_port):
         "truncated": ({"json": sound.get("json", {}), "cut_after": 40}, ["transfer closed"]),
         "huge": ({"generate": 20 * 1024 * 1024}, ["byte limit", "Failure writing output"]),
         "nested": ({"body": '{"header": {"code": 0}, "result": ' + nested + "}"}, ["Invalid Json Data"]),
-        "wrong-typed": ({"json": {"header": {"code": "0"}, "result": {"services": "none"}}}, ["wrong type"]),
+        "wrong-typed": ({"json": {"header": {"code": "0"}, "result": {"services": "none"}}},
+                        ["wrong type", "Invalid response"]),
         "stall": ({"json": sound.get("json", {}), "stall_ms": 600000}, ["timed out", "stopped by the shut-down"]),
         "unavailable": ({"status": 503, "json": {}, "headers": {"Retry-After": "0"}}, ["HTTP_ERROR: 503"]),
         "redirect-loop": ({"status": 301, "json": {}, "headers": {"Location": "/again"}}, ["HTTP_ERROR: 301"]),
@@ -157,8 +158,24 @@ def group_script(port, path, plain_port):
         json.dump(script, out, indent=1)
 
 
-def hostile_check(log_path, logs, name, where):
-    """One line per check; true when all pass."""
+def requests_of(log_path):
+    found = []
+    with open(log_path) as log:
+        for line in log:
+            try:
+                entry = json.loads(line)
+            except ValueError:
+                continue
+            if entry.get("event") == "request":
+                found.append(entry)
+    return found
+
+
+def hostile_check(log_path, logs, name, where, sound_log=None, sound_wall=0.0, wall=0.0):
+    """One line per check; true when all pass. With the sound run's request log and both wall
+    times, the requests to a failing service are held to the sound run's rate of that path:
+    whatever the service says (a Retry-After of 0 included), the SDK keeps its own schedule,
+    which sends a failed batch once more at once."""
     results = []
 
     def row(title, passed, detail=""):
@@ -186,9 +203,12 @@ def hostile_check(log_path, logs, name, where):
         # A bounded number of lines per class: no flood.
         row("%s at %s: no flood of lines" % (each, path), len(named) <= 60, "%d lines" % len(named))
         sent = [entry for entry in entries if entry.get("event") == "request" and entry.get("path") == path]
-        # However often the service says to come back, the SDK keeps its own schedule: no
-        # burst of requests to the failing service.
-        row("%s at %s: no burst of requests" % (each, path), len(sent) <= 60, "%d requests" % len(sent))
+        bound = 60
+        if sound_log and sound_wall > 0 and wall > 0:
+            sound = [entry for entry in requests_of(sound_log) if entry.get("path") == path]
+            bound = max(bound, int(2 * len(sound) * wall / sound_wall) + 10)
+        row("%s at %s: no burst of requests" % (each, path), len(sent) <= bound,
+            "%d requests, at most %d" % (len(sent), bound))
     redirected = [entry for entry in entries if entry.get("listener") == "plain" or entry.get("path") in ("/again",)]
     row("No redirect followed", not redirected, "%d requests followed one" % len(redirected))
     untrusted = [entry for entry in entries if entry.get("listener") == "untrusted" and entry.get("event") == "request"]
@@ -290,6 +310,8 @@ def main(argv):
         return 0
     if len(argv) == 6 and argv[1] == "hostile-check":
         return 0 if hostile_check(*argv[2:6]) else 2
+    if len(argv) == 9 and argv[1] == "hostile-check":
+        return 0 if hostile_check(*argv[2:7], float(argv[7]), float(argv[8])) else 2
     print(__doc__)
     return 3
 

@@ -141,6 +141,17 @@ void Logger::log(int32_t level, const char* format, ...)
         GetInstance().writeLine(level, header, message.c_str());
 }
 
+void Logger::logFailure(int32_t level, const char* format, ...)
+{
+    if (format == nullptr)
+        return;
+    va_list args;
+    va_start(args, format);
+    const std::string message = FormatMessage(format, args);
+    va_end(args);
+    log(isEnabled(level) ? level : -1, "%s", message.c_str());
+}
+
 void Logger::logContainer(int32_t level, Container& container, int32_t indent)
 {
     if (!isEnabled(level))

@@ -435,10 +435,10 @@ bool Rest::perform(const char* url, const char* body, uint64_t bodyLength, strin
         Logger::log(-1, "cURL error %d", static_cast<int>(code));
         // libcurl's own words say what went wrong; the URL names the service.
         if (stopped)
-            Logger::log(kLevelError, "HTTP_ERROR: Rest API Error: stopped by the shut-down (%s)",
+            Logger::logFailure(kLevelError, "HTTP_ERROR: Rest API Error: stopped by the shut-down (%s)",
                         Rest::shownUrl(url).c_str());
         else
-            Logger::log(kLevelFatal, "HTTP_ERROR: Rest API Error: %s (%s)",
+            Logger::logFailure(kLevelFatal, "HTTP_ERROR: Rest API Error: %s (%s)",
                         curlError[0] != '\0' ? curlError : curl_easy_strerror(code), Rest::shownUrl(url).c_str());
     }
     return code == CURLE_OK;
@@ -491,10 +491,10 @@ int32_t Rest::transfer(const char* url, const char* body, uint64_t bodyLength, s
         result = -3;
     } else if (httpStatus != 200 && httpStatus != 400) {
         // Not followed, whatever a redirect or a Retry-After asks: the callers' schedules hold.
-        Logger::log(kLevelError, "HTTP_ERROR: %d (%s)", httpStatus, Rest::shownUrl(url).c_str());
+        Logger::logFailure(kLevelError, "HTTP_ERROR: %d (%s)", httpStatus, Rest::shownUrl(url).c_str());
         result = -2;
     } else if (response.empty()) {
-        Logger::log(kLevelError, "HTTP_ERROR: No response payload (%s)", Rest::shownUrl(url).c_str());
+        Logger::logFailure(kLevelError, "HTTP_ERROR: No response payload (%s)", Rest::shownUrl(url).c_str());
         result = -1;
     } else {
         result = httpStatus == 200 ? 0 : -4;

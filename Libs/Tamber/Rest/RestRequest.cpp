@@ -398,7 +398,7 @@ bool RestRequest::evaluateResponse(Container& response, Pass& pass)
             string why(RestErrors::kInvalidResponse.message);
             const string quoted = RestErrors::quotedBody(pass.body.c_str(), pass.body.size());
             why.appendBytes(quoted.c_str(), quoted.size());
-            Logger::log(3, "RestRequest::Request %s (%s)", why.c_str(), pass.shownEndpoint.c_str());
+            Logger::logFailure(3, "RestRequest::Request %s (%s)", why.c_str(), pass.shownEndpoint.c_str());
             writeError(response, RestErrors::kInvalidResponse, why.c_str());
             return false;
         }
@@ -406,7 +406,7 @@ bool RestRequest::evaluateResponse(Container& response, Pass& pass)
             // Kept as it came for the caller's judgement (-102), but neither stored nor a success.
             pass.raw = -1;
             pass.result = -4;
-            Logger::log(3, "RestRequest::Request Invalid answer: the header or its codes have the wrong type (%s).",
+            Logger::logFailure(3, "RestRequest::Request Invalid answer: the header or its codes have the wrong type (%s).",
                         pass.shownEndpoint.c_str());
             return false;
         }

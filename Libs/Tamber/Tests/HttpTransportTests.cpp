@@ -16,6 +16,7 @@
 #include "Tamber/CInterface/TamberC.h"
 #include "Tamber/Framework/FilepathManager.h"
 #include "Tamber/Framework/SdkState.h"
+#include "Tamber/Framework/SessionSwitches.h"
 #include "ResponseLimit.h"
 #include "TamberTestSupport.h"
 
@@ -504,6 +505,26 @@ TEST_F(HttpTransport, AStallInFlightEndsWhenTheShutDownBegins)
         EXPECT_LT(took, std::chrono::milliseconds(2500)) << path;
         EXPECT_TRUE(logHas(std::string("stopped by the shut-down (") + rig->url(path) + ")")) << path;
     }
+}
+
+} // namespace HttpTransportTests
+
+namespace HttpTransportTests {
+
+// Around discovery the logging is locked down (debug output off); a failed transfer is still
+// written, or a discovery that fails would leave no trace.
+TEST_F(HttpTransport, AFailureIsWrittenWhileTheLoggingIsLockedDown)
+{
+    placeBundle();
+    rig->script(R"("/cut": {"json": {"long": "abcdefghijklmnopqrstuvwxyz"}, "cut_after": 10})");
+    tamber::SessionSwitches* switches = TamberTest::sessionSwitches();
+    ASSERT_NE(switches, nullptr);
+    const int32_t saved = switches->debugMode.load();
+    switches->debugMode = 0;
+    EXPECT_EQ(post(rig->url("/cut")).result, -3);
+    switches->debugMode = saved;
+    EXPECT_TRUE(logHas("transfer closed"));
+    EXPECT_TRUE(logHas("(" + rig->url("/cut") + ")"));
 }
 
 } // namespace HttpTransportTests
