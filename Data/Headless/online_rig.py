@@ -109,7 +109,8 @@ def write_script(port, path):
 def hostile_reply(name, sound, plain_port):
     nested = "[" * 100000 + "]" * 100000
     return {
-        "truncated": ({"json": sound.get("json", {}), "cut_after": 40}, ["transfer closed"]),
+        "truncated": ({"json": {"header": {"code": 0}, "result": {"pad": "x" * 200}}, "cut_after": 40},
+                      ["transfer closed"]),
         "huge": ({"generate": 20 * 1024 * 1024}, ["byte limit", "Failure writing output"]),
         "nested": ({"body": '{"header": {"code": 0}, "result": ' + nested + "}"}, ["Invalid Json Data"]),
         "wrong-typed": ({"json": {"header": {"code": "0"}, "result": {"services": "none"}}},

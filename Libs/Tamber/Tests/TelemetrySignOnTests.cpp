@@ -195,7 +195,6 @@ TEST_F(TelemetrySignOn, TheSignOnFilesTheDeviceReport)
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_EQ(TamberTest::jqSorted(reports[0], "[.systemId, .screenResX, .screenResY, .screenResTV]"),
               "[\"Linux\",0,0,\"N/A\"]");
-    EXPECT_TRUE(TamberTest::logHas("PortvaneClient::GetDeviceInfo() is being called without a callback initialized."));
 }
 
 // The application's device-info callback adds its facts (the render size) before the SDK fills

@@ -230,6 +230,8 @@ void MyZephBridge::Stop()
     // A start whose answer never came: the SDK's commands are gone, its result is the bridge's.
     Container_Free(m_sessionResult);
     m_sessionResult = nullptr;
+    Container_Free(m_stopResult);
+    m_stopResult = nullptr;
     Common_Terminate();
     MyZephFiles::RestrictFiles(m_settings.onlineFolder);
     g_bridge.store(nullptr);
