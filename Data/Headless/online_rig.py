@@ -159,17 +159,20 @@ def group_script(port, path, plain_port):
         json.dump(script, out, indent=1)
 
 
-def requests_of(log_path):
+def log_entries(log_path):
+    """Every record of the rig's request log."""
     found = []
     with open(log_path) as log:
         for line in log:
             try:
-                entry = json.loads(line)
+                found.append(json.loads(line))
             except ValueError:
                 continue
-            if entry.get("event") == "request":
-                found.append(entry)
     return found
+
+
+def requests_of(log_path):
+    return [entry for entry in log_entries(log_path) if entry.get("event") == "request"]
 
 
 def hostile_check(log_path, logs, name, where, sound_log=None, sound_wall=0.0, wall=0.0):
@@ -188,13 +191,7 @@ def hostile_check(log_path, logs, name, where, sound_log=None, sound_wall=0.0, w
         log_file = os.path.join(logs, log_name)
         if os.path.isfile(log_file):
             lines += open(log_file, errors="replace").read().splitlines()
-    entries = []
-    with open(log_path) as log:
-        for line in log:
-            try:
-                entries.append(json.loads(line))
-            except ValueError:
-                pass
+    entries = log_entries(log_path)
     pairs = GROUP if where == "group" else [("/portvane/1" if where == "discovery" else "/telemetry", name)]
     for key, each in pairs:
         path = key.split("#")[0]
@@ -219,19 +216,13 @@ def hostile_check(log_path, logs, name, where, sound_log=None, sound_wall=0.0, w
 
 def requests(log_path):
     found = []
-    with open(log_path) as log:
-        for line in log:
-            try:
-                entry = json.loads(line)
-            except ValueError:
-                continue
-            if entry.get("event") == "request":
-                body = entry.get("body") or ""
-                try:
-                    action = json.loads(body).get("header", {}).get("action", "")
-                except (ValueError, AttributeError):
-                    action = ""
-                found.append((entry.get("path", ""), action, body))
+    for entry in requests_of(log_path):
+        body = entry.get("body") or ""
+        try:
+            action = json.loads(body).get("header", {}).get("action", "")
+        except (ValueError, AttributeError):
+            action = ""
+        found.append((entry.get("path", ""), action, body))
     return found
 
 
