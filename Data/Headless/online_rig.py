@@ -199,9 +199,9 @@ def hostile_check(log_path, logs, name, where, sound_log=None, sound_wall=0.0, w
         named = [line for line in lines if path + ")" in line and any(word in line for word in words)]
         row("%s at %s named in the log" % (each, path), bool(named), "no line names %s and %s" % (path, words[0]))
         sent = [entry for entry in entries if entry.get("event") == "request" and entry.get("path") == path]
-        # No flood: at most two lines of the class per request sent (and a few for a service
-        # that was never reached).
-        row("%s at %s: no flood of lines" % (each, path), len(named) <= 2 * len(sent) + 5,
+        # No flood: at most two lines of the class per request sent, and a few for the attempts
+        # of a service never reached (a certificate failure sends nothing).
+        row("%s at %s: no flood of lines" % (each, path), len(named) <= 2 * len(sent) + 20,
             "%d lines for %d requests" % (len(named), len(sent)))
         bound = 60
         if sound_log and sound_wall > 0 and wall > 0:
