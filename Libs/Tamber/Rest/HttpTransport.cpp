@@ -436,10 +436,11 @@ bool Rest::perform(const char* url, const char* body, uint64_t bodyLength, strin
         // libcurl's own words say what went wrong; the URL names the service.
         if (stopped)
             Logger::logFailure(kLevelError, "HTTP_ERROR: Rest API Error: stopped by the shut-down (%s)",
-                        Rest::shownUrl(url).c_str());
+                               Rest::shownUrl(url).c_str());
         else
             Logger::logFailure(kLevelFatal, "HTTP_ERROR: Rest API Error: %s (%s)",
-                        curlError[0] != '\0' ? curlError : curl_easy_strerror(code), Rest::shownUrl(url).c_str());
+                               curlError[0] != '\0' ? curlError : curl_easy_strerror(code),
+                               Rest::shownUrl(url).c_str());
     }
     return code == CURLE_OK;
 }

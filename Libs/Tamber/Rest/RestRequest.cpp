@@ -406,8 +406,9 @@ bool RestRequest::evaluateResponse(Container& response, Pass& pass)
             // Kept as it came for the caller's judgement (-102), but neither stored nor a success.
             pass.raw = -1;
             pass.result = -4;
-            Logger::logFailure(3, "RestRequest::Request Invalid answer: the header or its codes have the wrong type (%s).",
-                        pass.shownEndpoint.c_str());
+            Logger::logFailure(3,
+                               "RestRequest::Request Invalid answer: the header or its codes have the wrong type (%s).",
+                               pass.shownEndpoint.c_str());
             return false;
         }
         if (response.empty()) {
