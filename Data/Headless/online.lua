@@ -3,7 +3,11 @@
 -- when the program's own automatic logon did not (it starts only when the service was
 -- connected at both of its moments); it accepts the legal documents the account screen shows
 -- and acknowledges its messages.
--- Beside run.lua it only does that; alone ("OnlineReport" 1) it reports PASS once the player
+-- Beside run.lua it keeps the run in the main menu (the harness's local parameter
+-- "HeadlessMenuHold", which run.lua reads before it starts a game) until the player is signed
+-- on and "SignedOnFrames" more frames have run, or "OnlineWait" frames have passed, as a player
+-- answers the account screen before starting a game: a question that arrives in a game finds no
+-- account screen to show it. Alone ("OnlineReport" 1) it reports PASS once the player
 -- is signed on and "SignedOnFrames" (default 30) more frames have run, FAIL when the sign-on
 -- has not happened within "OnlineWait" frames (default 3000).
 local report = Automation.GetStartupParameter("OnlineReport", 0) == 1
@@ -28,6 +32,18 @@ local function Finish(text)
     finished = true
     Automation.Log("Online: " .. text)
     Automation.SendTestComplete(text)
+end
+
+local holding = nil
+local function Hold(hold)
+    if hold ~= holding then
+        holding = hold
+        Automation.SetLocalParameter("HeadlessMenuHold", hold and 1 or 0)
+        if not hold then
+            Automation.Log("Online: the game may start after " .. frames .. " frames (signed on: " ..
+                           tostring(signedOnAt ~= nil) .. ")")
+        end
+    end
 end
 
 LuaEvents.MyZephLegalShown.Add(function(ids)
@@ -81,6 +97,9 @@ LuaEvents.AutomationAppUpdateComplete.Add(function()
         OmbrelLive.MyZephMessageResponse(CONNECTION_MESSAGE, true)
     end
     if not report then
+        -- Signed on at the first frame: the menu after a game, nothing left to answer.
+        local answered = signedOnAt ~= nil and (signedOnAt == 1 or frames >= signedOnAt + signedOnFrames)
+        Hold(not answered and frames < waitFrames)
         return
     end
     if off then

@@ -5,6 +5,15 @@
                                        service back at the rig on that port
   online_rig.py check <log.jsonl> <logs folder> <online folder> <client.mzq>
                                        prints one line per check, exit code 0 when all pass
+  online_rig.py hostile <port> <file> <class> <discovery|service> <plain port> <self-signed port>
+                                       the same answers, one service (the discovery, or the
+                                       telemetry batches after sign-on) answering with the class
+  online_rig.py hostile-group <port> <file> <plain port> <self-signed port>
+                                       several classes at once, each at a service of its own
+  online_rig.py hostile-check <log.jsonl> <logs folder> <class> <discovery|service|group> [<sound log> <sound s> <s>]
+                                       the lines naming each hostile service and class, the
+                                       redirects not followed, nothing sent after a certificate
+                                       failure, no flood of lines or requests
 """
 import json
 import os
@@ -36,10 +45,11 @@ def ok(result, header=None):
     return {"json": {"header": head, "result": result}}
 
 
-def answers(port):
+def answers(port, hosts=None):
     host = "localhost:%d" % port
+    hosts = hosts or {}
     services = [{"serviceName": name,
-                 "serviceInstances": [{"protocol": "https", "host": host, "baseUri": "/" + name}]}
+                 "serviceInstances": [{"protocol": "https", "host": hosts.get(name, host), "baseUri": "/" + name}]}
                 for name in SERVICES]
     discovery = ok({
         # Statistics flush at each value (no flood control), so no check waits on a period.
@@ -94,21 +104,127 @@ def write_script(port, path):
         json.dump(answers(port), out, indent=1)
 
 
-def requests(log_path):
+# The hostile classes: the reply, and the words a log line names the class by (any of them).
+# A stall outlives the run; the shut-down stops it, so either its time-out or the stop is named.
+def hostile_reply(name, sound, plain_port):
+    nested = "[" * 100000 + "]" * 100000
+    return {
+        "truncated": ({"json": {"header": {"code": 0}, "result": {"pad": "x" * 200}}, "cut_after": 40},
+                      ["transfer closed"]),
+        "huge": ({"generate": 20 * 1024 * 1024}, ["byte limit", "Failure writing output"]),
+        "nested": ({"body": '{"header": {"code": 0}, "result": ' + nested + "}"}, ["Invalid Json Data"]),
+        "wrong-typed": ({"json": {"header": {"code": "0"}, "result": {"services": "none"}}},
+                        ["wrong type", "Invalid response"]),
+        "stall": ({"json": sound.get("json", {}), "stall_ms": 600000}, ["timed out", "stopped by the shut-down"]),
+        "unavailable": ({"status": 503, "json": {}, "headers": {"Retry-After": "0"}}, ["HTTP_ERROR: 503"]),
+        "redirect-loop": ({"status": 301, "json": {}, "headers": {"Location": "/again"}}, ["HTTP_ERROR: 301"]),
+        "redirect-away": ({"status": 302, "json": {},
+                           "headers": {"Location": "http://127.0.0.1:%d/elsewhere" % plain_port}},
+                          ["HTTP_ERROR: 302"]),
+        "huge-headers": ({"raw": ["HTTP/1.1 200 OK\r\nX-Long: ", {"fill": 1048576}, "\r\nContent-Length: 2\r\n\r\n{}"]},
+                         ["Rest API Error"]),
+        "not-http": ({"raw": "NONSENSE\r\n\r\n"}, ["Rest API Error"]),
+        "self-signed": (None, ["SSL certificate problem"]),
+    }[name]
+
+
+HOSTILE = ["truncated", "huge", "nested", "wrong-typed", "stall", "unavailable", "redirect-loop", "redirect-away",
+           "huge-headers", "not-http", "self-signed"]
+# The services of the grouped run: each answers with one class (its path, its class). Three
+# failed transfers put the SDK offline (its heartbeat failure count), so the run holds two
+# before the last one: the session's stop at shut-down stalls, and the shut-down stops it.
+GROUP = [("/news#news.configs.generate", "truncated"), ("/stats", "wrong-typed"),
+         ("/sessions#sessions.stop", "stall")]
+
+
+def hostile_script(port, path, name, where, plain_port, untrusted_port):
+    """The sound answers with one service answering with the class. At the discovery the
+    bootstrap path answers it (a certificate failure comes from the bootstrap URL naming the
+    self-signed listener); at a service the telemetry batches do."""
+    hosts = {"telemetry": "localhost:%d" % untrusted_port} if (name, where) == ("self-signed", "service") else {}
+    script = answers(port, hosts)
+    key = "/portvane/1" if where == "discovery" else "/telemetry"
+    reply, _ = hostile_reply(name, script[key], plain_port)
+    if reply is not None:
+        script[key] = reply
+    with open(path, "w") as out:
+        json.dump(script, out, indent=1)
+
+
+def group_script(port, path, plain_port):
+    script = answers(port)
+    for key, name in GROUP:
+        script[key] = hostile_reply(name, script.get(key, {}), plain_port)[0]
+    with open(path, "w") as out:
+        json.dump(script, out, indent=1)
+
+
+def log_entries(log_path):
+    """Every record of the rig's request log."""
     found = []
     with open(log_path) as log:
         for line in log:
             try:
-                entry = json.loads(line)
+                found.append(json.loads(line))
             except ValueError:
                 continue
-            if entry.get("event") == "request":
-                body = entry.get("body") or ""
-                try:
-                    action = json.loads(body).get("header", {}).get("action", "")
-                except (ValueError, AttributeError):
-                    action = ""
-                found.append((entry.get("path", ""), action, body))
+    return found
+
+
+def requests_of(log_path):
+    return [entry for entry in log_entries(log_path) if entry.get("event") == "request"]
+
+
+def hostile_check(log_path, logs, name, where, sound_log=None, sound_wall=0.0, wall=0.0):
+    """One line per check; true when all pass. With the sound run's request log and both wall
+    times, the requests to a failing service are held to the sound run's rate of that path:
+    whatever the service says (a Retry-After of 0 included), the SDK keeps its own schedule,
+    which sends a failed batch once more at once."""
+    results = []
+
+    def row(title, passed, detail=""):
+        results.append(passed)
+        print("%s: %s%s" % (title, "PASS" if passed else "FAIL", " (" + detail + ")" if detail and not passed else ""))
+
+    lines = []
+    for log_name in ("tamberC.log", "OmbrelLive.log"):
+        log_file = os.path.join(logs, log_name)
+        if os.path.isfile(log_file):
+            lines += open(log_file, errors="replace").read().splitlines()
+    entries = log_entries(log_path)
+    pairs = GROUP if where == "group" else [("/portvane/1" if where == "discovery" else "/telemetry", name)]
+    for key, each in pairs:
+        path = key.split("#")[0]
+        words = hostile_reply(each, {}, 0)[1]
+        named = [line for line in lines if path + ")" in line and any(word in line for word in words)]
+        row("%s at %s named in the log" % (each, path), bool(named), "no line names %s and %s" % (path, words[0]))
+        sent = [entry for entry in entries if entry.get("event") == "request" and entry.get("path") == path]
+        # No flood: at most two lines of the class per request sent, and a few for the attempts
+        # of a service never reached (a certificate failure sends nothing).
+        row("%s at %s: no flood of lines" % (each, path), len(named) <= 2 * len(sent) + 20,
+            "%d lines for %d requests" % (len(named), len(sent)))
+        bound = 60
+        if sound_log and sound_wall > 0 and wall > 0:
+            sound = [entry for entry in requests_of(sound_log) if entry.get("path") == path]
+            bound = max(bound, int(2 * len(sound) * wall / sound_wall) + 10)
+        row("%s at %s: no burst of requests" % (each, path), len(sent) <= bound,
+            "%d requests, at most %d" % (len(sent), bound))
+    redirected = [entry for entry in entries if entry.get("listener") == "plain" or entry.get("path") in ("/again",)]
+    row("No redirect followed", not redirected, "%d requests followed one" % len(redirected))
+    untrusted = [entry for entry in entries if entry.get("listener") == "untrusted" and entry.get("event") == "request"]
+    row("Nothing sent after a certificate failure", not untrusted, "%d requests" % len(untrusted))
+    return all(results)
+
+
+def requests(log_path):
+    found = []
+    for entry in requests_of(log_path):
+        body = entry.get("body") or ""
+        try:
+            action = json.loads(body).get("header", {}).get("action", "")
+        except (ValueError, AttributeError):
+            action = ""
+        found.append((entry.get("path", ""), action, body))
     return found
 
 
@@ -148,6 +264,9 @@ def check(log_path, logs, online, client_file):
     row("Session start", "sessions.start" in actions)
     row("Statistics flush", "stats.values.set" in actions)
     row("Telemetry batch with DeviceInfo", device_info_sent(log_path), "batch_check.py found none")
+    # The program's render size, through the bridge's device-info callback.
+    widths = [int(width) for _, _, body in sent for width in re.findall(r'screenResX\\*":(\d+)', body)]
+    row("Device report names the render size", any(width > 0 for width in widths), "screenResX %s" % widths[:3])
     ombrel = os.path.join(logs, "OmbrelLive.log")
     text = open(ombrel, errors="replace").read() if os.path.isfile(ombrel) else ""
     row("Tamber connected", "Tamber has become connected" in text, ombrel)
@@ -177,6 +296,16 @@ def main(argv):
         return 0
     if len(argv) == 6 and argv[1] == "check":
         return 0 if check(*argv[2:6]) else 2
+    if len(argv) == 8 and argv[1] == "hostile":
+        hostile_script(int(argv[2]), argv[3], argv[4], argv[5], int(argv[6]), int(argv[7]))
+        return 0
+    if len(argv) == 6 and argv[1] == "hostile-group":
+        group_script(int(argv[2]), argv[3], int(argv[4]))
+        return 0
+    if len(argv) == 6 and argv[1] == "hostile-check":
+        return 0 if hostile_check(*argv[2:6]) else 2
+    if len(argv) == 9 and argv[1] == "hostile-check":
+        return 0 if hostile_check(*argv[2:7], float(argv[7]), float(argv[8])) else 2
     print(__doc__)
     return 3
 

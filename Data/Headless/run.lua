@@ -457,7 +457,9 @@ LuaEvents.AutomationAppUpdateComplete.Add(function()
         if seen == 1 then
             Events.FrontEndPopup.Call("hello")
         end
-        if seen >= frames then
+        -- Another script of the run (online.lua) may hold the start while it answers the
+        -- account screen.
+        if seen >= frames and Automation.GetLocalParameter("HeadlessMenuHold", 0) ~= 1 then
             CheckMenu()
         end
     elseif phase == "saved" and seen >= frames then

@@ -6,6 +6,7 @@
 #include "Graphics/Common/RenderGlobals.h"
 #include "Graphics/Common/GraphicsOptions.h"
 #include "Graphics/Renderer.h"
+#include "OmbrelLive/Client/IOmbrelLive.h"
 #include "Graphics/ShaderRegistry.h"
 #include "Platform/Log.h"
 #include "Platform/StandInTrace.h"
@@ -228,6 +229,8 @@ bool Vlq6App::SetupGraphics()
                     Option(m_AppOptions, "Video", "RenderWidth"), Option(m_AppOptions, "Video", "RenderHeight"),
                     m_AppOptions, m_GraphicsOptions);
     SaveAppOptions();
+    // The account service's device report names the render size.
+    OmbrelLive::SetDeviceScreenSize(int32_t(m_settings.renderWidth), int32_t(m_settings.renderHeight));
 
     InstallDisplayHooks(true);
     m_Targets.backBuffer = Graphics::Renderer::GetBackBuffer();

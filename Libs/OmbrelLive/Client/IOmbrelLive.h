@@ -80,6 +80,10 @@ using ClientFactory = std::function<std::shared_ptr<IOmbrelLive>(const InternalA
 // An empty factory restores the null client.
 void SetClientFactoryForTests(ClientFactory factory);
 
+// The program's render size, which the account bridge reports among the device facts at the
+// first sign-on; 0 (the default) leaves the SDK's defaults.
+void SetDeviceScreenSize(int32_t width, int32_t height);
+
 // The unique-id formats of GetUniqueID, shared by every client.
 size_t FormatUniqueID(void* buffer, size_t size, int32_t format);
 } // namespace OmbrelLive

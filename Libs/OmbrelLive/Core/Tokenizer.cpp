@@ -21,6 +21,9 @@ Tokenizer::Tokenizer(const char* text, const char* delimiters)
 
 bool Tokenizer::IsDelimiter(char c) const
 {
+    // Inside quotes only the closing quote ends a token.
+    if (m_inQuotes)
+        return c == '"';
     return c == '"' || m_delimiters.find(c) != std::string::npos;
 }
 
@@ -37,6 +40,13 @@ std::string Tokenizer::NextToken()
     // Trailing delimiters go with the token; a space that is no delimiter waits for the next.
     while (m_position < end && IsDelimiter(m_text[m_position]))
         ++m_position;
+    // A quote here opens or closes a quoted run. The loop above has already passed every
+    // quote, so this never applies; kept so the tokens stay as they have always been split.
+    if (m_position < end && m_text[m_position] == '"')
+    {
+        m_inQuotes = !m_inQuotes;
+        ++m_position;
+    }
     return token;
 }
 

@@ -26,5 +26,6 @@ private:
     std::string m_text;
     std::string m_delimiters;
     int32_t m_position = 0;
+    bool m_inQuotes = false;
 };
 } // namespace OmbrelLive::Util

@@ -3,6 +3,7 @@
 // malformed setting is one line naming the variable, never its value.
 #include "OmbrelLive/Client/Bridged/BridgedClient.h"
 #include "OmbrelLive/Client/IOmbrelLive.h"
+#include "OmbrelLive/Client/MyZeph/MyZephBridge.h"
 #include "OmbrelLive/Client/MyZeph/MyZephFiles.h"
 #include "OmbrelLive/Client/NullClient/NullClient.h"
 #include "Platform/Log.h"
@@ -158,6 +159,24 @@ TEST_F(ServiceSetting, TheOnlineFolderAndItsFilesAreTheUsersAlone)
     Files::CreatePrivate(folder + "/new.log");
     EXPECT_EQ(mode(folder + "/new.log"), 0600);
     EXPECT_FALSE(Files::PrepareFolder(""));
+}
+
+// The SDK's busy report makes the bridge busy only once the application asked for it (a busy
+// mode of 1 to 6); mode 0 clears that again.
+TEST(MyZephBridgeBusy, TheSdksBusyReportCountsOnlyInABusyMode)
+{
+    OmbrelLive::MyZephBridge bridge(OmbrelLive::MyZephSettings{}, [](OmbrelLive::Notification) {});
+    bridge.OnBusy(1);
+    EXPECT_FALSE(bridge.IsBusy());
+    EXPECT_EQ(bridge.SetBusyStatus(1), 0);
+    EXPECT_TRUE(bridge.IsBusy());
+    EXPECT_EQ(bridge.SetBusyStatus(7), 1) << "out of range: unchanged";
+    EXPECT_TRUE(bridge.IsBusy());
+    bridge.OnBusy(0);
+    EXPECT_FALSE(bridge.IsBusy());
+    bridge.OnBusy(1);
+    EXPECT_EQ(bridge.SetBusyStatus(0), 1);
+    EXPECT_FALSE(bridge.IsBusy());
 }
 
 TEST(BootstrapUrl, TheFormsTheSettingAccepts)

@@ -87,7 +87,7 @@ using namespace tamber::CInterface;
 extern "C" {
 
 void Common_Init(const SSO_Callbacks* ssoCallbacksTable, void* callbackUserData, TamberLogCallback logCallback,
-                 void* logUserData, TamberServiceStatusCallback* serviceStatusCallback, int32_t flags)
+                 void* logUserData, TamberDeviceInfoCallback* deviceInfoCallback, int32_t flags)
 {
     if (g_initialised != 0)
         return;
@@ -95,10 +95,10 @@ void Common_Init(const SSO_Callbacks* ssoCallbacksTable, void* callbackUserData,
     record.flags = flags;
     record.logCallback = logCallback;
     record.logUserData = logUserData;
-    record.serviceStatusCallback = reinterpret_cast<void* const*>(serviceStatusCallback);
-    if (serviceStatusCallback != nullptr)
+    record.deviceInfoCallback = reinterpret_cast<void* const*>(deviceInfoCallback);
+    if (deviceInfoCallback != nullptr)
         if (PortvaneClient* discovery = HeapSingleton<PortvaneClient>::getInstance())
-            discovery->serviceStatusCallback = *serviceStatusCallback;
+            discovery->deviceInfoCallback = *deviceInfoCallback;
     if (!Global::GetInstance().init(record))
         return;
     tamber::CInterface::applyNamedService();
@@ -288,10 +288,10 @@ bool Common_HasServiceDefinitions(void)
     return discovery != nullptr && discovery->listenerState == 2;
 }
 
-TamberServiceStatusCallback* Common_GetServiceStatusCallbackSlot(void)
+TamberDeviceInfoCallback* Common_GetServiceStatusCallbackSlot(void)
 {
     PortvaneClient* discovery = HeapSingleton<PortvaneClient>::getInstance();
-    return discovery != nullptr ? &discovery->serviceStatusCallback : nullptr;
+    return discovery != nullptr ? &discovery->deviceInfoCallback : nullptr;
 }
 
 void Common_GetPortvaneSecret(char* buffer)

@@ -199,7 +199,7 @@ bool SSO_IsBusy(void)
     return false;
 }
 
-void DefaultGetDeviceInfoCB(void)
+void DefaultGetDeviceInfoCB(void*)
 {
     Logger::log(1, "DefaultGetDeviceInfoCB: No device information provided.");
 }

@@ -35,13 +35,15 @@ const char* SSO_AccountTypeName(int32_t value);
 const char* SSO_LoggedInStateName(int32_t value);
 
 typedef void (*TamberLogCallback)(const char* prefix, const char* message, void* userData);
-typedef void (*TamberServiceStatusCallback)(int32_t status, void* userData);
+/* The device-information callback: the application adds what it knows of its device to the
+   container (integers "screenResX" and "screenResY", for example); the SDK fills the rest. */
+typedef void (*TamberDeviceInfoCallback)(void* deviceInfo);
 
 /* Lifecycle. The sign-on callback table (declared with the sign-on functions) is copied; null
    installs the default table. */
 struct SSO_Callbacks;
 void Common_Init(const struct SSO_Callbacks* ssoCallbacks, void* callbackUserData, TamberLogCallback logCallback,
-                 void* logUserData, TamberServiceStatusCallback* serviceStatusCallback, int32_t flags);
+                 void* logUserData, TamberDeviceInfoCallback* deviceInfoCallback, int32_t flags);
 void Common_Shutdown(void);
 void Common_Terminate(void);
 int32_t Common_Dispatch(int32_t flags, int32_t* requestId, int32_t* count);
@@ -209,7 +211,7 @@ int32_t Languages_GetSupported(uint32_t flags, void* params, int32_t* requestId,
 int32_t Languages_GetLegacySupported(uint32_t flags, void* params, int32_t* requestId, TamberRequestCallback callback);
 /* Asks the service for the languages configuration; the answer is not kept. */
 void Languages_GetConfigs(uint32_t flags);
-void DefaultGetDeviceInfoCB(void);
+void DefaultGetDeviceInfoCB(void* deviceInfo);
 
 /* The calling thread's stack, innermost frame first (frames with a source line only); the
    record is the SDK's and the next capture overwrites it. */
@@ -232,8 +234,8 @@ const char* Common_GetApiName(void);
 int32_t Common_GetConnectionMode(bool* accepted, bool* anonymous);
 bool Common_IsNetworkRunning(void);
 bool Common_HasServiceDefinitions(void);
-/* The discovery client's service status callback slot. */
-TamberServiceStatusCallback* Common_GetServiceStatusCallbackSlot(void);
+/* The discovery client's device-info callback slot (the fifth argument of Common_Init). */
+TamberDeviceInfoCallback* Common_GetServiceStatusCallbackSlot(void);
 /* The buffer holds at least 33 bytes. */
 void Common_GetPortvaneSecret(char* buffer);
 

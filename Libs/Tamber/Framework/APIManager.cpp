@@ -474,6 +474,9 @@ void APIManager::notifyServiceDefsRetrieved(bool isConfigOnly)
 void APIManager::notifyLoggedOn(bool isCached)
 {
     if (!m_deviceInfoFilled) {
+        // The application's facts first; the ones it left out are the SDK's own.
+        if (APIManagerListener* listener = g_discoveryRunner.listener ? g_discoveryRunner.listener() : nullptr)
+            listener->GetDeviceInfo(m_deviceInfo);
         fillDeviceFacts(m_deviceInfo, RequestSettings::current().appPublicId.c_str());
         m_deviceInfoFilled = true;
     }

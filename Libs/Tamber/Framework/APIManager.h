@@ -12,6 +12,16 @@
 
 namespace tamber {
 
+// What the API manager asks of the discovery client.
+class APIManagerListener {
+public:
+    // The application adds its device facts to the container (the device-info callback).
+    virtual void GetDeviceInfo(Container& info) = 0;
+
+protected:
+    ~APIManagerListener() = default;
+};
+
 class APIManager : public StaticSingleton<APIManager> {
 public:
     static constexpr uint32_t MAX_APIS = 20;
@@ -107,6 +117,8 @@ public:
     struct DiscoveryRunner {
         int32_t (*retrieve)(int32_t& state) = nullptr;
         int32_t (*retryDelaySeconds)() = nullptr;
+        // The application's device facts through the discovery client's device-info callback.
+        APIManagerListener* (*listener)() = nullptr;
     };
     static void setDiscoveryRunner(DiscoveryRunner runner);
     void notifyServiceDefsRetrieved(bool isConfigOnly);

@@ -15,6 +15,7 @@
 #include "Tamber/Framework/LogMask.h"
 #include "Tamber/Framework/MapImpl.h"
 #include "Tamber/Framework/FilepathManager.h"
+#include "Tamber/Framework/SdkState.h"
 #include "Tamber/Framework/SessionSwitches.h"
 #include "Tamber/Framework/ThreadManager.h"
 
@@ -85,6 +86,10 @@ bool ForwardLine(int32_t level, const char* header, const char* message)
 {
     if (!ThreadManager::isOfType(TT_ThreadCommand) && !ThreadManager::isOfType(TT_TimerCommand))
         return false;
+    // Once the shut-down has begun nothing pumps the queue again: the worker's last lines (a
+    // transfer the shut-down stopped) are written here, under the file's lock, or never.
+    if (Global::isShuttingDown() || Global::isExiting())
+        return false;
     DispatchCommand& queue = DispatchCommand::GetInstance();
     const CommonFace* common = CommonFace::peek();
     int32_t id = common != nullptr ? common->logLineDispatcher() : 0;
@@ -134,6 +139,17 @@ void Logger::log(int32_t level, const char* format, ...)
                   now.m_iHour, now.m_iMinute, now.m_iSecond, ThreadManager::currentThreadTag(), LevelName(level));
     if (!ForwardLine(level, header, message.c_str()))
         GetInstance().writeLine(level, header, message.c_str());
+}
+
+void Logger::logFailure(int32_t level, const char* format, ...)
+{
+    if (format == nullptr)
+        return;
+    va_list args;
+    va_start(args, format);
+    const std::string message = FormatMessage(format, args);
+    va_end(args);
+    log(isEnabled(level) ? level : -1, "%s", message.c_str());
 }
 
 void Logger::logContainer(int32_t level, Container& container, int32_t indent)

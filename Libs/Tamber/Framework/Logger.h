@@ -28,6 +28,9 @@ public:
     ~Logger() override { deinit(); }
 
     static void log(int32_t level, const char* format, ...) __attribute__((format(printf, 2, 3)));
+    // A failure of a service: at its level when that is written, else always (-1), so that one
+    // behind the logging lock-down around discovery is seen as well.
+    static void logFailure(int32_t level, const char* format, ...) __attribute__((format(printf, 2, 3)));
     static void debug(const char* format, ...) __attribute__((format(printf, 1, 2)));
     // One line per top-level member in key order, indented by min(indent, 16) spaces, as
     // compact JSON with raw strings.

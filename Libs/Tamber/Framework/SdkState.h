@@ -15,8 +15,8 @@ public:
         int32_t flags = 0;
         void (*logCallback)(const char* header, const char* message, void* userData) = nullptr;
         void* logUserData = nullptr;
-        // Points at the application's service status callback, when it has one.
-        void* const* serviceStatusCallback = nullptr;
+        // Points at the application's device-info callback, when it has one.
+        void* const* deviceInfoCallback = nullptr;
     };
 
     ~Global() override { exiting.store(true); }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Tamber/Framework/APIManager.h"
 #include "Tamber/Framework/APIPluggable.h"
 #include "Tamber/Framework/Container.h"
 #include "Tamber/Framework/CriticalSection.h"
@@ -19,7 +20,7 @@ namespace tamber {
 
 class Message;
 
-class PortvaneClient : public APIPluggable {
+class PortvaneClient : public APIPluggable, public APIManagerListener {
 public:
     // Discovery states: below -1 the service blocked this client.
     static constexpr int32_t kStateBanned = -4;
@@ -100,7 +101,9 @@ public:
     std::atomic<int32_t> listenerState{0};
     // Never logged nor written to a file.
     string secret;
-    void (*serviceStatusCallback)(int32_t status, void* userData) = nullptr;
+    // The application's device-info callback: it adds its device facts to the container.
+    void (*deviceInfoCallback)(void* deviceInfo) = nullptr;
+    void GetDeviceInfo(Container& info) override;
     // The core API's debug options of discovery.
     bool debugNoForceNetwork = false;
     bool debugOnceArmed = false;
@@ -125,6 +128,8 @@ private:
     // Its steps: the "configs.generate" message, its exchange, the debugging options that force a
     // state, the answer judged, the blocked state's switches and texts, a held debug mode dropped.
     int32_t buildDiscoveryMessage(Message& message, Container& response);
+    void addPortvaneInfo(Container& params, const string& editions);
+    void patchPrecache(int32_t rc, Message& message);
     int32_t sendDiscoveryRequest(const string& url, Message& message, Container& response);
     bool applyForcedState(Container& response);
     int32_t judgeDiscoveryAnswer(const string& url, Container& response, TriedList& tried, int32_t rc, bool answered,

@@ -1,7 +1,9 @@
 // One discovery: "configs.generate" to the bootstrap URL, then at most three alternate rounds
 // when the answer names a discovery instance not tried yet.
 #include <algorithm>
+#include <string>
 
+#include "Tamber/Cache/CacheManager.h"
 #include "Tamber/Framework/APIManager.h"
 #include "Tamber/Framework/CommonFace.h"
 #include "Tamber/Framework/ErrorCodes.h"
@@ -10,6 +12,7 @@
 #include "Tamber/Portvane/PortvaneDefaults.h"
 #include "Tamber/Framework/RequestId.h"
 #include "Tamber/Framework/SessionSwitches.h"
+#include "Tamber/Framework/SignedOnPlayer.h"
 #include "Tamber/Framework/Singleton.h"
 #include "Tamber/Framework/StaticString.h"
 #include "Tamber/Framework/TextTests.h"
@@ -180,6 +183,7 @@ int32_t PortvaneClient::requestServiceList(const string& url, Container& respons
     if (const int32_t refused = buildDiscoveryMessage(message, response); refused != 0)
         return refused;
     const int32_t rc = sendDiscoveryRequest(url, message, response);
+    patchPrecache(rc, message);
 
     bool configApplied = false;
     bool judged = false;
@@ -236,9 +240,41 @@ int32_t PortvaneClient::buildDiscoveryMessage(Message& message, Container& respo
             if (params->insert(staticstring("serviceNames"), names) == Container::end())
                 Container::destroy(names);
         }
+        addPortvaneInfo(*params, common.productEdition);
         params->insertString(staticstring("locale"), common.locale.c_str());
     }
     return 0;
+}
+
+// The API manager's "portvaneInfo" with one "productEdition<n>" per entry of the product
+// editions ("a,b": "productEdition1" "a", "productEdition2" "b"). Editions without a
+// "portvaneInfo" make an empty one first, which is sent from then on.
+void PortvaneClient::addPortvaneInfo(Container& params, const string& editions)
+{
+    Container& info = APIManager::GetInstance().serviceDiscoveryInfo();
+    Container* kept = ObjectAt(info, "portvaneInfo");
+    if (kept == nullptr && !editions.empty()) {
+        kept = Container::create();
+        if (kept != nullptr && info.insert(staticstring("portvaneInfo"), kept) == Container::end()) {
+            Container::destroy(kept);
+            kept = nullptr;
+        }
+    }
+    if (kept == nullptr)
+        return;
+    Container* sent = Container::createCopy(*kept);
+    if (sent == nullptr)
+        return;
+    const std::string text(editions.c_str(), editions.size());
+    size_t start = 0;
+    for (int32_t number = 1; !text.empty() && start <= text.size(); ++number) {
+        const size_t comma = std::min(text.find(',', start), text.size());
+        const std::string key = "productEdition" + std::to_string(number);
+        sent->insertString(staticstring(key.c_str()), text.substr(start, comma - start).c_str());
+        start = comma + 1;
+    }
+    if (params.insert(staticstring("portvaneInfo"), sent) == Container::end())
+        Container::destroy(sent);
 }
 
 // From the cache alone while the network is off; the REST layer's answer.
@@ -263,6 +299,47 @@ int32_t PortvaneClient::sendDiscoveryRequest(const string& url, Message& message
         rest->setRequestTimeout(0);
     }
     return rc;
+}
+
+// Building a pre-cache (modes 2 and 3): the stored discovery answer's logging settings are
+// overwritten, off for a shipped pre-cache (2), full for a debugging one (3). A key is only
+// overwritten where it is present with the type it has here.
+void PortvaneClient::patchPrecache(int32_t rc, Message& message)
+{
+    const int32_t mode = RequestSettings::current().precacheMode;
+    if (mode != 2 && mode != 3)
+        return;
+    Logger::log(-1, "PortvaneClient: Building precache.");
+    if (rc == 1)
+        return;
+    const SignedOnPlayer* player = SignedOnPlayer::peek();
+    const string playerId = player != nullptr ? player->signedOnPlayerId() : string();
+    CacheManager& cache = CacheManager::GetInstance();
+    ScopedLock hold(cache.lock());
+    CacheKeys keys;
+    Container* item = cache.findItem("portvane", playerId.c_str(), message, keys);
+    Container* cached = item != nullptr ? ObjectAt(*item, "cachedResponse") : nullptr;
+    Container* answer = cached != nullptr ? ObjectAt(*cached, "result") : nullptr;
+    Container* settings = answer != nullptr ? ObjectAt(*answer, "clientConfigSettings") : nullptr;
+    if (settings == nullptr)
+        return;
+    Logger::log(-1, "PortvaneClient: Building precache, forcing logging to be off.");
+    const bool full = mode == 3;
+    const struct {
+        const char* key;
+        int64_t level;
+    } levels[] = {{"logLevelMin", full ? 0 : 4}, {"logLevelMax", 4}, {"logLevel", full ? 0 : 4}};
+    for (const auto& level : levels)
+        if (settings->find(staticstring(level.key), Container::T_Int) != Container::end())
+            settings->insertI64(staticstring(level.key), level.level);
+    const struct {
+        const char* key;
+        bool on;
+    } switches[] = {{"debugModeMin", false},         {"debugModeMax", full},         {"debugMode", full},
+                    {"restLogToFileModeMin", false}, {"restLogToFileModeMax", full}, {"restLogToFileMode", full}};
+    for (const auto& entry : switches)
+        if (settings->find(staticstring(entry.key), Container::T_Bool) != Container::end())
+            settings->insertBool(staticstring(entry.key), entry.on);
 }
 
 // The debugging options (and a network switched off) decide the state instead of the answer.

@@ -1,6 +1,7 @@
 // The discovery client as one of the API manager's entries.
 #include "Tamber/Framework/APIManager.h"
 #include "Tamber/Framework/Asserter.h"
+#include "Tamber/Framework/Logger.h"
 #include "Tamber/Portvane/PortvaneClient.h"
 #include "Tamber/Portvane/PortvaneDefaults.h"
 #include "Tamber/Framework/Singleton.h"
@@ -42,11 +43,25 @@ int32_t RetryDelayOfSingleton()
     return client != nullptr ? client->m_sleepDuration : 0;
 }
 
+APIManagerListener* ListenerOfSingleton()
+{
+    return HeapSingleton<PortvaneClient>::peekInstance();
+}
+
 } // namespace
 
 PortvaneClient::PortvaneClient()
 {
-    APIManager::setDiscoveryRunner({&RetrieveThroughSingleton, &RetryDelayOfSingleton});
+    APIManager::setDiscoveryRunner({&RetrieveThroughSingleton, &RetryDelayOfSingleton, &ListenerOfSingleton});
+}
+
+void PortvaneClient::GetDeviceInfo(Container& info)
+{
+    if (deviceInfoCallback == nullptr) {
+        Logger::log(4, "PortvaneClient::GetDeviceInfo() is being called without a callback initialized.");
+        return;
+    }
+    deviceInfoCallback(&info);
 }
 
 void PortvaneClient::registerApi()

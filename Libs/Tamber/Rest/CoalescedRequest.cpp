@@ -367,30 +367,32 @@ int32_t RestRequest::Coalesced::readAnswer(Pass& transfer, int32_t sentCount, Co
         const string body = quoted(transfer.body);
         why.appendBytes(body.c_str(), body.size());
         writeError(response, RestErrors::kInvalidResponse, why.c_str());
-        Logger::log(3, "RestRequest::CoaRequest %s", why.c_str());
+        Logger::logFailure(3, "RestRequest::CoaRequest %s (%s)", why.c_str(), transfer.shownEndpoint.c_str());
         return -9;
     }
     if (answer.empty()) {
         const char* html = std::strstr(transfer.body.c_str(), "<html>");
         const string text = quoted(html != nullptr ? string(html) : transfer.body);
         writeError(response, RestErrors::kInvalidResponse, text.c_str());
-        Logger::log(3,
-                    html != nullptr ? "RestRequest::CoaRequest Invalid html response: %s"
-                                    : "RestRequest::CoaRequest Invalid unknown response: %s",
-                    text.c_str());
+        Logger::logFailure(3,
+                           html != nullptr ? "RestRequest::CoaRequest Invalid html response: %s (%s)"
+                                           : "RestRequest::CoaRequest Invalid unknown response: %s (%s)",
+                           text.c_str(), transfer.shownEndpoint.c_str());
         return -9;
     }
     if (!hasCount || answeredCount != sentCount) {
         response.clear(Container::kOwnedBySdk, false);
         writeError(response, RestErrors::kInvalidResponse, quoted(transfer.body).c_str());
-        Logger::log(3, "RestRequest::CoaRequest Invalid response: Count = %lli, Size = %llu",
-                    static_cast<long long>(answeredCount), static_cast<unsigned long long>(sentCount));
+        Logger::logFailure(3, "RestRequest::CoaRequest Invalid response: Count = %lli, Size = %llu (%s)",
+                           static_cast<long long>(answeredCount), static_cast<unsigned long long>(sentCount),
+                           transfer.shownEndpoint.c_str());
         return -9;
     }
     if (responses == nullptr) {
         response.clear(Container::kOwnedBySdk, false);
         writeError(response, RestErrors::kInvalidResponse, quoted(transfer.body).c_str());
-        Logger::log(3, "RestRequest::CoaRequest Invalid response: Misssing key %s", "responses");
+        Logger::logFailure(3, "RestRequest::CoaRequest Invalid response: Misssing key %s (%s)", "responses",
+                           transfer.shownEndpoint.c_str());
         return -9;
     }
     if (!responses->isArray() || responses->size() != records.size()) {
@@ -418,6 +420,7 @@ int32_t RestRequest::Coalesced::judgeAnswers(Container& responses, Pass& transfe
         Pass judged = record.lookup;
         judged.raw = transfer.raw == 0 || transfer.raw == -4 ? 0 : transfer.raw;
         judged.body = transfer.body;
+        judged.shownEndpoint = transfer.shownEndpoint;
         judged.expectedContext = record.appContext;
         if (rest.evaluateResponse(*entry, judged)) {
             auto token = tokens.find(std::string(record.accessToken.c_str(), record.accessToken.size()));

@@ -15,6 +15,7 @@
 #include "Tamber/Framework/Asserter.h"
 #include "Tamber/Framework/FilepathManager.h"
 #include "Tamber/Framework/Logger.h"
+#include "Tamber/Framework/SdkState.h"
 #include "Tamber/Framework/TimeUtility.h"
 
 namespace tamber {
@@ -180,6 +181,41 @@ bool urlParts(const char* url, string& scheme, string& host)
     }
     curl_url_cleanup(parsed);
     return ok;
+}
+
+} // namespace
+
+string Rest::shownUrl(const char* url)
+{
+    string shown("?");
+    CURLU* parsed = curl_url();
+    if (parsed == nullptr)
+        return shown;
+    if (curl_url_set(parsed, CURLUPART_URL, url, 0) == CURLUE_OK) {
+        curl_url_set(parsed, CURLUPART_USER, nullptr, 0);
+        curl_url_set(parsed, CURLUPART_PASSWORD, nullptr, 0);
+        curl_url_set(parsed, CURLUPART_QUERY, nullptr, 0);
+        curl_url_set(parsed, CURLUPART_FRAGMENT, nullptr, 0);
+        char* part = nullptr;
+        if (curl_url_get(parsed, CURLUPART_URL, &part, 0) == CURLUE_OK) {
+            shown = string(part);
+            curl_free(part);
+        }
+    }
+    curl_url_cleanup(parsed);
+    return shown;
+}
+
+namespace {
+
+// A transfer in flight when the SDK's shut-down begins ends there: a stalled service must not
+// keep the command thread past its stop bound.
+int stopOnShutdown(void* stopped, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    if (!Global::isExiting() && !Global::isShuttingDown())
+        return 0;
+    *static_cast<bool*>(stopped) = true;
+    return 1;
 }
 
 bool isSecureUrl(const char* url)
@@ -356,6 +392,10 @@ bool Rest::perform(const char* url, const char* body, uint64_t bodyLength, strin
     }
     char curlError[CURL_ERROR_SIZE] = "";
     curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, curlError);
+    bool stopped = false;
+    curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &stopOnShutdown);
+    curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &stopped);
     ResponseSink sink{&response};
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &writeCallback);
     curl_easy_setopt(handle, CURLOPT_WRITEDATA, &sink);
@@ -393,9 +433,14 @@ bool Rest::perform(const char* url, const char* body, uint64_t bodyLength, strin
     stats.timedOut = curlCode == CURLE_OPERATION_TIMEDOUT;
     if (code != CURLE_OK) {
         Logger::log(-1, "cURL error %d", static_cast<int>(code));
-        // libcurl's own words name the host and what went wrong.
-        Logger::log(kLevelFatal, "HTTP_ERROR: Rest API Error: %s",
-                    curlError[0] != '\0' ? curlError : curl_easy_strerror(code));
+        // libcurl's own words say what went wrong; the URL names the service.
+        if (stopped)
+            Logger::logFailure(kLevelError, "HTTP_ERROR: Rest API Error: stopped by the shut-down (%s)",
+                               Rest::shownUrl(url).c_str());
+        else
+            Logger::logFailure(kLevelFatal, "HTTP_ERROR: Rest API Error: %s (%s)",
+                               curlError[0] != '\0' ? curlError : curl_easy_strerror(code),
+                               Rest::shownUrl(url).c_str());
     }
     return code == CURLE_OK;
 }
@@ -446,10 +491,11 @@ int32_t Rest::transfer(const char* url, const char* body, uint64_t bodyLength, s
     if (!perform(url, body, bodyLength, response, httpStatus, get)) {
         result = -3;
     } else if (httpStatus != 200 && httpStatus != 400) {
-        Logger::log(kLevelError, "HTTP_ERROR: %d", httpStatus);
+        // Not followed, whatever a redirect or a Retry-After asks: the callers' schedules hold.
+        Logger::logFailure(kLevelError, "HTTP_ERROR: %d (%s)", httpStatus, Rest::shownUrl(url).c_str());
         result = -2;
     } else if (response.empty()) {
-        Logger::log(kLevelError, "HTTP_ERROR: No response payload");
+        Logger::logFailure(kLevelError, "HTTP_ERROR: No response payload (%s)", Rest::shownUrl(url).c_str());
         result = -1;
     } else {
         result = httpStatus == 200 ? 0 : -4;

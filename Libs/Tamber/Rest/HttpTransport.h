@@ -41,6 +41,8 @@ public:
     // Plain http only to a local name (a local discovery host included); the transfer then
     // connects only to a loopback address.
     static bool isAllowedUrl(const char* url);
+    // The URL as log lines name the service: scheme, host, port and path, no query or user part.
+    static string shownUrl(const char* url);
 
     // The REST engine's settings the transfer reads.
     static void setTimeouts(int32_t connectSeconds, int32_t requestSeconds);

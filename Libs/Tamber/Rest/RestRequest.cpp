@@ -340,6 +340,7 @@ int32_t RestRequest::send(const char* caller, const string& endpoint, Container&
     if (Logger::isEnabled(0))
         Logger::log(0, "%s: Request URL %s", caller != nullptr ? caller : "", endpoint.c_str());
     pass.body.clear();
+    pass.shownEndpoint = Rest::shownUrl(endpoint.c_str());
     pass.raw = Rest::transfer(endpoint.c_str(), text.c_str(), text.size(), pass.body, agent.c_str(), pass.httpStatus,
                               trace, traceToFile, logPath.c_str(), (pass.flags & TAMBER_REQ_HTTP_GET) != 0);
     const TransferStatistics& last = Rest::lastTransfer();
@@ -397,7 +398,7 @@ bool RestRequest::evaluateResponse(Container& response, Pass& pass)
             string why(RestErrors::kInvalidResponse.message);
             const string quoted = RestErrors::quotedBody(pass.body.c_str(), pass.body.size());
             why.appendBytes(quoted.c_str(), quoted.size());
-            Logger::log(3, "RestRequest::Request %s", why.c_str());
+            Logger::logFailure(3, "RestRequest::Request %s (%s)", why.c_str(), pass.shownEndpoint.c_str());
             writeError(response, RestErrors::kInvalidResponse, why.c_str());
             return false;
         }
@@ -405,7 +406,9 @@ bool RestRequest::evaluateResponse(Container& response, Pass& pass)
             // Kept as it came for the caller's judgement (-102), but neither stored nor a success.
             pass.raw = -1;
             pass.result = -4;
-            Logger::log(3, "RestRequest::Request Invalid answer: the header or its codes have the wrong type.");
+            Logger::logFailure(3,
+                               "RestRequest::Request Invalid answer: the header or its codes have the wrong type (%s).",
+                               pass.shownEndpoint.c_str());
             return false;
         }
         if (response.empty()) {

@@ -23,6 +23,8 @@ struct RestRequest::Pass {
     int32_t raw = 0;
     int32_t httpStatus = 0;
     string body;
+    // The service as log lines name it.
+    string shownEndpoint;
     bool substituted = false;
     // The cache item's keys and its expiry at lookup; hasItem when the lookup found one.
     CacheKeys keys;

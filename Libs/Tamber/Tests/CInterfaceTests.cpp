@@ -389,9 +389,9 @@ TEST_F(CInterface, HandlersQueueLimitsAndPlatform)
     for (uint32_t i = 0; i < stack->count; ++i)
         EXPECT_NE(stack->frames[i].file, nullptr);
 
-    static TamberServiceStatusCallback statusCallback = [](int32_t, void*) {};
+    static TamberDeviceInfoCallback statusCallback = [](void*) {};
     Common_Init(nullptr, nullptr, nullptr, nullptr, &statusCallback, 0);
-    TamberServiceStatusCallback* slot = Common_GetServiceStatusCallbackSlot();
+    TamberDeviceInfoCallback* slot = Common_GetServiceStatusCallbackSlot();
     ASSERT_NE(slot, nullptr);
     EXPECT_EQ(*slot, statusCallback);
 

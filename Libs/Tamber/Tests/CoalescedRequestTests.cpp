@@ -340,7 +340,8 @@ TEST_F(CoalescedRig, LyingAnswersGiveTheirResults)
         EXPECT_EQ(outcome.result, row.result) << row.what;
         EXPECT_EQ(outcome.detail, row.detail) << row.what;
     }
-    EXPECT_TRUE(TamberTest::logHas("RestRequest::CoaRequest Invalid response: Count = 3, Size = 2"));
+    // The batch's lines name the service.
+    EXPECT_TRUE(TamberTest::logHas("RestRequest::CoaRequest Invalid response: Count = 3, Size = 2 (" + endpoint + ")"));
     EXPECT_TRUE(TamberTest::logHas("RestRequest::CoaRequest Invalid response: Index 1 missing header"));
 }
 

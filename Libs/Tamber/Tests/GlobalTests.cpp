@@ -335,6 +335,24 @@ TEST_F(SdkLifecycle, AWorkerThreadsLineGoesThroughTheCoreDispatcher)
     EXPECT_NE(TamberTest::readFile(folder + "tamberC.log").find("a line from the command thread"), std::string::npos);
 }
 
+// Once the shut-down has begun nothing pumps again: a worker's last lines (a transfer the
+// shut-down stopped) are written by the worker itself.
+TEST_F(SdkLifecycle, AWorkerThreadsLineDuringTheShutDownIsWrittenAtOnce)
+{
+    ASSERT_TRUE(start());
+    tamber::HeapSingleton<tamber::Session>::getInstance()->debugMode = 1;
+    tamber::Global::GetInstance().shuttingDown = 1;
+    std::thread worker([] {
+        tamber::ThreadManager::registerCurrentThread(tamber::TT_ThreadCommand);
+        tamber::Logger::log(1, "a last line from the command thread");
+        tamber::ThreadManager::unregisterThread(tamber::TT_ThreadCommand);
+    });
+    worker.join();
+    tamber::Global::GetInstance().shuttingDown = 0;
+    EXPECT_NE(TamberTest::readFile(folder + "tamberC.log").find("a last line from the command thread"),
+              std::string::npos);
+}
+
 TEST_F(SdkLifecycle, ForwardedLogLineIsWrittenByTheCoreDispatcher)
 {
     ASSERT_TRUE(start());

@@ -8,12 +8,15 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
 #include "FakeServices.h"
 #include "Tamber/CInterface/TamberC.h"
 #include "Tamber/Framework/FilepathManager.h"
+#include "Tamber/Framework/SdkState.h"
+#include "Tamber/Framework/SessionSwitches.h"
 #include "ResponseLimit.h"
 #include "TamberTestSupport.h"
 
@@ -415,6 +418,113 @@ TEST_F(HttpTransport, ConnectionReuseSwitchClosesAndReopensTheHandle)
     EXPECT_TRUE(tamber::Rest::cooperativeRequestMode());
     Common_SetCooperativeRequestMode(0);
     EXPECT_FALSE(tamber::Rest::cooperativeRequestMode());
+}
+
+} // namespace HttpTransportTests
+
+namespace HttpTransportTests {
+
+// Each hostile class a service may answer with: the transfer fails once, sends once, follows
+// nothing, and leaves a bounded number of lines, one of them naming the service and the class.
+TEST_F(HttpTransport, HostileAnswersFailOnceWithALineNamingTheServiceAndTheClass)
+{
+    placeBundle();
+    const std::string elsewhere = rig->plainUrl("/elsewhere");
+    rig->script(R"("/truncated": {"json": {"long": "abcdefghijklmnopqrstuvwxyz"}, "cut_after": 10},
+                   "/huge": )" +
+                std::string(TamberTest::kOverLimitReply) + R"(,
+                   "/stall": {"json": {}, "stall_ms": 3000},
+                   "/unavailable": {"status": 503, "json": {}, "headers": {"Retry-After": "0"}},
+                   "/loop": {"status": 301, "json": {}, "headers": {"Location": "/loop"}},
+                   "/away": {"status": 302, "json": {}, "headers": {"Location": ")" +
+                elsewhere + R"("}},
+                   "/headers": {"raw": ["HTTP/1.1 200 OK\r\nX-Long: ", {"fill": 1048576}, "\r\nContent-Length: 2\r\n\r\n{}"]},
+                   "/garbage": {"raw": "NONSENSE\r\n\r\n"})");
+    struct Row {
+        std::string url;
+        const char* what; // libcurl's words, or the status
+        int32_t result;
+    };
+    const std::vector<Row> rows = {
+        {rig->url("/truncated"), "transfer closed", -3},
+        {rig->url("/huge"), "Failure writing output", -3},
+        {rig->url("/stall"), "timed out", -3},
+        {rig->url("/unavailable"), "HTTP_ERROR: 503", -2},
+        {rig->url("/loop"), "HTTP_ERROR: 301", -2},
+        {rig->url("/away"), "HTTP_ERROR: 302", -2},
+        {rig->url("/headers"), "header", -3},
+        {rig->url("/garbage"), "HTTP", -3},
+        {rig->untrustedUrl("/self-signed"), "SSL certificate problem", -3},
+    };
+    TamberTest::lowerResponseLimit();
+    tamber::Rest::setTimeoutsForTests(1000, 1000);
+    for (const Row& row : rows) {
+        const size_t seen = TamberTest::capturedLines().size();
+        const size_t before = rig->requests().size();
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(post(row.url).result, row.result) << row.url;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3)) << row.url;
+        const std::string path = row.url.substr(row.url.rfind('/'));
+        size_t lines = 0;
+        bool named = false;
+        const std::vector<std::string> captured = TamberTest::capturedLines();
+        for (size_t i = seen; i < captured.size(); ++i) {
+            const std::string& line = captured[i];
+            lines += line.find("HTTP_ERROR") != std::string::npos ? 1 : 0;
+            named = named || (line.find(row.what) != std::string::npos && line.find(path + ")") != std::string::npos);
+        }
+        EXPECT_TRUE(named) << row.url << ": no line names the service and " << row.what;
+        EXPECT_LE(lines, 2u) << row.url;
+        // Sent once at most (the certificate failure sends nothing), never followed.
+        EXPECT_LE(rig->requests().size(), before + 1) << row.url;
+    }
+    TamberTest::lowerResponseLimit(false);
+    EXPECT_EQ(rig->accepts("plain"), 0) << "a redirect reached the other listener";
+    EXPECT_EQ(rig->requestCount("/self-signed"), 0);
+    EXPECT_EQ(rig->requestCount("/elsewhere"), 0);
+}
+
+// A stall in flight when the SDK's shut-down begins ends at once, not at its time-out.
+TEST_F(HttpTransport, AStallInFlightEndsWhenTheShutDownBegins)
+{
+    placeBundle();
+    tamber::Rest::setTimeoutsForTests(1000, 20000);
+    rig->script(R"("/stall": {"json": {}, "stall_ms": 8000}, "/before": {"delay_ms": 8000, "json": {}})");
+    for (const char* path : {"/stall", "/before"}) {
+        tamber::Global::GetInstance().shuttingDown = 0;
+        std::thread shutDown([] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            tamber::Global::GetInstance().shuttingDown = 1;
+        });
+        const auto start = std::chrono::steady_clock::now();
+        const Outcome outcome = post(rig->url(path));
+        const auto took = std::chrono::steady_clock::now() - start;
+        shutDown.join();
+        tamber::Global::GetInstance().shuttingDown = 0;
+        EXPECT_EQ(outcome.result, -3) << path;
+        EXPECT_LT(took, std::chrono::milliseconds(2500)) << path;
+        EXPECT_TRUE(logHas(std::string("stopped by the shut-down (") + rig->url(path) + ")")) << path;
+    }
+}
+
+} // namespace HttpTransportTests
+
+namespace HttpTransportTests {
+
+// Around discovery the logging is locked down (debug output off); a failed transfer is still
+// written, or a discovery that fails would leave no trace.
+TEST_F(HttpTransport, AFailureIsWrittenWhileTheLoggingIsLockedDown)
+{
+    placeBundle();
+    rig->script(R"("/cut": {"json": {"long": "abcdefghijklmnopqrstuvwxyz"}, "cut_after": 10})");
+    tamber::SessionSwitches* switches = TamberTest::sessionSwitches();
+    ASSERT_NE(switches, nullptr);
+    const int32_t saved = switches->debugMode.load();
+    switches->debugMode = 0;
+    EXPECT_EQ(post(rig->url("/cut")).result, -3);
+    switches->debugMode = saved;
+    EXPECT_TRUE(logHas("transfer closed"));
+    EXPECT_TRUE(logHas("(" + rig->url("/cut") + ")"));
 }
 
 } // namespace HttpTransportTests

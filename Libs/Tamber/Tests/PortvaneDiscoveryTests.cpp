@@ -2,6 +2,7 @@
 // blocked answers, the offline network and the answers a hostile or broken service gives.
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "TamberTestSupport.h"
 #include "Tamber/Cache/CacheManager.h"
 #include "Tamber/Framework/APIManager.h"
+#include "Tamber/Framework/CommonFace.h"
 #include "Tamber/Startup/COMMON.h"
 #include "Tamber/Framework/Container.h"
 #include "Tamber/Framework/ErrorCodes.h"
@@ -23,6 +25,7 @@
 #include "Tamber/Framework/TimeUtility.h"
 #include "Tamber/Framework/TokenStore.h"
 #include "Tamber/Rest/HttpTransport.h"
+#include "Tamber/Rest/Message.h"
 #include "Tamber/Rest/RestRequest.h"
 #include "Tamber/Session/Session.h"
 
@@ -527,6 +530,112 @@ TEST_F(PortvaneRig, DebugModeLogsTheExchangeWithCredentialsMasked)
                 << "the secret is masked: " << line;
             EXPECT_EQ(line.find(kAppToken), std::string::npos) << "the token is masked: " << line;
         }
+    }
+}
+
+} // namespace PortvaneDiscoveryTests
+
+namespace PortvaneDiscoveryTests {
+
+// The request's "portvaneInfo": the manager's own object with the product editions beside it.
+TEST_F(PortvaneRig, TheRequestCarriesThePortvaneInfoWithTheProductEditions)
+{
+    rig->script("\"/portvane/1\": " + answer());
+    Container& info = tamber::APIManager::GetInstance().serviceDiscoveryInfo();
+    tamber::RequestSettings& settings = tamber::RequestSettings::current();
+    const struct {
+        const char* editions;
+        const char* kept; // the manager's "portvaneInfo" before the request, or none
+        const char* sent; // what the request holds, or null for no "portvaneInfo"
+    } rows[] = {
+        {"", nullptr, nullptr},
+        {"alpha,beta", nullptr, "\"portvaneInfo\":{\"productEdition1\":\"alpha\",\"productEdition2\":\"beta\"}"},
+        {"", "{\"tier\":\"x\"}", "\"portvaneInfo\":{\"tier\":\"x\"}"},
+        {"solo", "{\"tier\":\"x\"}", "\"portvaneInfo\":{\"productEdition1\":\"solo\",\"tier\":\"x\"}"},
+    };
+    for (const auto& row : rows) {
+        info.erase(staticstring("portvaneInfo"));
+        if (row.kept != nullptr) {
+            Container* kept = Container::create();
+            ASSERT_TRUE(kept->parseJson(row.kept, std::strlen(row.kept)));
+            ASSERT_NE(info.insert(staticstring("portvaneInfo"), kept), Container::end());
+        }
+        settings.productEdition = row.editions;
+        rig->reset();
+        Container response;
+        tamber::PortvaneRequestAccess::request(client, bootstrap, response);
+        const auto requests = rig->requests();
+        ASSERT_EQ(requests.size(), 1u) << row.editions;
+        const std::string& body = requests[0].body;
+        if (row.sent == nullptr)
+            EXPECT_EQ(body.find("portvaneInfo"), std::string::npos) << body;
+        else
+            EXPECT_NE(body.find(row.sent), std::string::npos) << row.sent << " in " << body;
+    }
+    // Editions without an object of the manager's leave an empty one there, sent from then on.
+    info.erase(staticstring("portvaneInfo"));
+    settings.productEdition = "alpha";
+    Container response;
+    tamber::PortvaneRequestAccess::request(client, bootstrap, response);
+    Container* kept = nullptr;
+    ASSERT_NE(info.findContainer(staticstring("portvaneInfo"), kept), Container::end());
+    EXPECT_TRUE(kept->empty());
+    info.erase(staticstring("portvaneInfo"));
+    settings.productEdition.clear();
+}
+
+// Building a pre-cache, the stored discovery answer's logging settings are overwritten: off for
+// mode 2, full for mode 3; a key of another type stays as it came. The answer served from the
+// cache afterwards carries them.
+TEST_F(PortvaneRig, BuildingAPrecacheOverwritesTheStoredAnswersLogging)
+{
+    const std::string cached = "\"code\": 0, \"cache\": {\"onlyFields\": {\"params\": \"locale\"}, "
+                               "\"onlineTtl\": 100000, \"offlineTtl\": 100000}";
+    std::string sound = answer("", cached);
+    sound.replace(sound.find("\"logLevel\": 0"), 13,
+                  "\"logLevel\": 0, \"logLevelMin\": 0, \"logLevelMax\": 0, \"debugMode\": true, "
+                  "\"debugModeMin\": true, \"restLogToFileMode\": \"on\"");
+    const struct {
+        int32_t mode;
+        const char* stored[5];
+    } rows[] = {
+        {2,
+         {"\"logLevel\":4", "\"logLevelMin\":4", "\"logLevelMax\":4", "\"debugMode\":false",
+          "\"restLogToFileMode\":\"on\""}},
+        {3,
+         {"\"logLevel\":0", "\"logLevelMin\":0", "\"logLevelMax\":4", "\"debugMode\":true", "\"debugModeMin\":false"}},
+    };
+    for (const auto& row : rows) {
+        tamber::CacheManager::GetInstance().deinit();
+        ASSERT_TRUE(tamber::CacheManager::GetInstance().init());
+        rig->script("\"/portvane/1\": " + sound);
+        tamber::RequestSettings::current().precacheMode = row.mode;
+        client.networkState = 1;
+        Container response;
+        tamber::PortvaneRequestAccess::request(client, bootstrap, response);
+        EXPECT_TRUE(TamberTest::logHas("PortvaneClient: Building precache, forcing logging to be off.")) << row.mode;
+        tamber::RequestSettings::current().precacheMode = 0;
+        // The stored answer, found as the next request finds it (the policy keys it by locale).
+        tamber::Message probe("configs", "generate", 1, 1);
+        probe.params()->insertString(staticstring("locale"), tamber::RequestSettings::current().locale.c_str());
+        tamber::CacheKeys keys;
+        tamber::string stored;
+        {
+            tamber::CacheManager& cache = tamber::CacheManager::GetInstance();
+            tamber::ScopedLock hold(cache.lock());
+            Container* item = cache.findItem("portvane", "", probe, keys);
+            Container* cachedResponse = nullptr;
+            Container* result = nullptr;
+            Container* settings = nullptr;
+            ASSERT_TRUE(item != nullptr &&
+                        item->findContainer(staticstring("cachedResponse"), cachedResponse) != Container::end() &&
+                        cachedResponse->findContainer(staticstring("result"), result) != Container::end() &&
+                        result->findContainer(staticstring("clientConfigSettings"), settings) != Container::end())
+                << row.mode;
+            settings->toJson(stored, false, false);
+        }
+        for (const char* part : row.stored)
+            EXPECT_NE(Text(stored).find(part), std::string::npos) << row.mode << ": " << part << " in " << Text(stored);
     }
 }
 

@@ -389,8 +389,9 @@ TEST_F(RestRequestRig, WrongTypedHeaderFieldsAreInvalidAnswers)
         EXPECT_EQ(tamber::resultFromResponse(response, "Probe"), -102) << row.what;
         EXPECT_EQ(call(0x01).result, -1) << row.what << ": stored";
     }
-    EXPECT_TRUE(
-        TamberTest::logHas("RestRequest::Request Invalid answer: the header or its codes have the wrong type."));
+    // The line names the service.
+    EXPECT_TRUE(TamberTest::logHas(
+        "RestRequest::Request Invalid answer: the header or its codes have the wrong type (" + endpoint + ")."));
 }
 
 // The client-identification header names the system this client runs on.
@@ -453,6 +454,12 @@ TEST_F(RestRequestRig, HostileRepliesLoseNothingAndLeaveTheLockFree)
     }
     TamberTest::lowerResponseLimit(false);
     tamber::Rest::setTimeoutsForTests(1000, 1000);
+    // Truncated and deeply nested answers are named by their service.
+    const std::vector<std::string> lines = TamberTest::capturedLines();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [this](const std::string& line) {
+        return line.find("Invalid Json Data") != std::string::npos &&
+               line.find("(" + endpoint + ")") != std::string::npos;
+    }));
     // The stored answer is still the good one.
     Container response;
     EXPECT_EQ(call(*message(), 0x01, endpoint, response).result, 1);

@@ -8,6 +8,7 @@
 
 #include "SessionRig.h"
 #include "TamberTestSupport.h"
+#include "Tamber/CInterface/TamberC.h"
 #include "TelemetryRig.h"
 #include "Tamber/API/Strings/Strings.h"
 #include "Tamber/API/Telemetry/Telemetry.h"
@@ -183,6 +184,7 @@ protected:
 
 TEST_F(TelemetrySignOn, TheSignOnFilesTheDeviceReport)
 {
+    discovery->deviceInfoCallback = nullptr;
     Container response;
     ASSERT_TRUE(response.parseJson(configAnswer(50).c_str()));
     ASSERT_EQ(telemetry->_processServerConfig(response), 0);
@@ -193,6 +195,27 @@ TEST_F(TelemetrySignOn, TheSignOnFilesTheDeviceReport)
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_EQ(TamberTest::jqSorted(reports[0], "[.systemId, .screenResX, .screenResY, .screenResTV]"),
               "[\"Linux\",0,0,\"N/A\"]");
+}
+
+// The application's device-info callback adds its facts (the render size) before the SDK fills
+// the rest; without one the report keeps the defaults and says why.
+TEST_F(TelemetrySignOn, TheDeviceReportTakesTheApplicationsFactsThroughTheDeviceInfoCallback)
+{
+    Container response;
+    ASSERT_TRUE(response.parseJson(configAnswer(50).c_str()));
+    ASSERT_EQ(telemetry->_processServerConfig(response), 0);
+    serve("\"/sso\": " + logonAnswer());
+    discovery->deviceInfoCallback = [](void* info) {
+        Container_SetInt64(info, "screenResX", 1280);
+        Container_SetInt64(info, "screenResY", 720);
+        Container_SetString(info, "systemId", "Other");
+    };
+    ASSERT_EQ(signOn(), 0);
+    discovery->deviceInfoCallback = nullptr;
+    const std::vector<std::string> reports = filed("DeviceInfo");
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(TamberTest::jqSorted(reports[0], "[.systemId, .screenResX, .screenResY]"), "[\"Other\",1280,720]");
+    EXPECT_FALSE(TamberTest::logHas("PortvaneClient::GetDeviceInfo() is being called without a callback initialized."));
 }
 
 TEST_F(TelemetrySignOn, ASignedOnPlayerKeepsAConfigurationItemOfItsOwn)

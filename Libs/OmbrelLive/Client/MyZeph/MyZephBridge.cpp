@@ -1,5 +1,6 @@
 #include "OmbrelLive/Client/MyZeph/MyZephBridge.h"
 
+#include "OmbrelLive/Client/IOmbrelLive.h"
 #include "OmbrelLive/Client/MyZeph/MyZephFiles.h"
 #include "OmbrelLive/Client/MyZeph/MyZephShared.h"
 #include "OmbrelLive/Core/Log.h"
@@ -60,6 +61,22 @@ int32_t OnPlatformInfo(void* info, void* user)
 constexpr SSO_Callbacks kCallbacks{nullptr,       &OnLogonInfo,   &OnDOBInfo,          &OnNewAccountInfo,
                                    nullptr,       &OnLegalAccept, &OnConnectionStatus, &OnLoggedOff,
                                    &OnBusyStatus, &OnPlatformInfo};
+
+std::atomic<int32_t> g_screenWidth{0};
+std::atomic<int32_t> g_screenHeight{0};
+
+// The device-info callback: the program's own facts; the SDK adds the others.
+void FillDeviceInfo(void* info)
+{
+    const int32_t width = g_screenWidth.load();
+    const int32_t height = g_screenHeight.load();
+    if (width <= 0 || height <= 0)
+        return;
+    Container_SetInt64(info, "screenResX", width);
+    Container_SetInt64(info, "screenResY", height);
+}
+// Lives as long as the process: the SDK copies the callback out of it at Common_Init.
+TamberDeviceInfoCallback g_deviceInfoCallback = &FillDeviceInfo;
 
 int32_t RunBridge(void* self)
 {
@@ -176,7 +193,7 @@ bool MyZephBridge::SetUp()
         Log(__FILE__, __LINE__, 0, "MyZephBridge: the SDK refused the service's bootstrap URL");
         return false;
     }
-    Common_Init(&kCallbacks, this, nullptr, nullptr, Common_GetServiceStatusCallbackSlot(), 0);
+    Common_Init(&kCallbacks, this, nullptr, nullptr, &g_deviceInfoCallback, 0);
     if (!Common_IsInitialized())
     {
         Log(__FILE__, __LINE__, 0, "MyZephBridge: Common_Init failed");
@@ -213,6 +230,8 @@ void MyZephBridge::Stop()
     // A start whose answer never came: the SDK's commands are gone, its result is the bridge's.
     Container_Free(m_sessionResult);
     m_sessionResult = nullptr;
+    Container_Free(m_stopResult);
+    m_stopResult = nullptr;
     Common_Terminate();
     MyZephFiles::RestrictFiles(m_settings.onlineFolder);
     g_bridge.store(nullptr);
@@ -280,7 +299,8 @@ bool MyZephBridge::Queue(const char* name, std::function<void()> command)
 
 bool MyZephBridge::IsBusy() const
 {
-    return m_commandPending.load() || m_openQuestion.load() != 0 || m_sdkBusy.load();
+    // The SDK's own busy report counts once the application made the bridge busy-aware.
+    return m_commandPending.load() || m_openQuestion.load() != 0 || (m_busyMode.load() != 0 && m_sdkBusy.load());
 }
 
 bool MyZephBridge::IsConnected() const
@@ -310,5 +330,10 @@ void MyZephBridge::SetPlatformTicket(const std::string& ticket)
 {
     std::lock_guard<std::mutex> guard(m_lock);
     m_ticket = ticket;
+}
+void SetDeviceScreenSize(int32_t width, int32_t height)
+{
+    g_screenWidth.store(width);
+    g_screenHeight.store(height);
 }
 } // namespace OmbrelLive

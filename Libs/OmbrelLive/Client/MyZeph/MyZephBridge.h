@@ -123,6 +123,7 @@ private:
     // Read and written on the bridge's thread only.
     std::string m_sessionId;
     void* m_sessionResult = nullptr;
+    void* m_stopResult = nullptr;
     std::atomic<bool> m_sessionPending{false};
     std::atomic<bool> m_sessionStopped{false};
 };

@@ -183,11 +183,14 @@ void MyZephBridge::StopSession()
             }
             void* result = Container_Create();
             int32_t requestId = 0;
+            // Kept until its answer: a stop the shut-down cuts off is freed with the SDK.
+            m_stopResult = result;
             const int32_t stopped =
                 Session_StopSession(kAsync, result, &requestId, &SessionStopped, m_sessionId.c_str(), nullptr, 0);
             m_sessionId.clear();
             if (stopped != kSessionQueued && stopped != SESSION_SUCCESS)
             {
+                m_stopResult = nullptr;
                 Container_Free(result);
                 m_sessionStopped.store(true);
             }
@@ -200,6 +203,8 @@ void MyZephBridge::StopSession()
 void MyZephBridge::OnSessionStopped(int32_t result, void* container)
 {
     Log(__FILE__, __LINE__, 1, "MyZephBridge: the play session stopped (%d)", int(result));
+    if (container == m_stopResult)
+        m_stopResult = nullptr;
     Container_Free(container);
     m_sessionStopped.store(true);
 }

@@ -1,6 +1,7 @@
 #include "Tamber/API/PlayerStats/GroupList.h"
 
 #include "Tamber/Framework/Container.h"
+#include "Tamber/Framework/LogMask.h"
 #include "Tamber/Framework/Logger.h"
 #include "Tamber/Framework/MapImpl.h"
 #include "Tamber/Framework/SignedOnPlayer.h"
@@ -35,7 +36,7 @@ GroupList::GroupList() : CachableObject(-1, -1)
 void GroupList::reset(const string& playerId)
 {
     ScopedLock hold(m_lock);
-    Logger::log(0, "PlayerStats::GroupList::reset PlayerId: %s", playerId.c_str());
+    Logger::log(0, "PlayerStats::GroupList::reset PlayerId: %s", Utility::shownId(playerId.c_str()).c_str());
     m_groupMap.Clear();
     m_groupIdToName.Clear();
     m_playerId = playerId;

@@ -8,6 +8,7 @@
 #include "Tamber/Cache/CacheManager.h"
 #include "Tamber/Framework/Asserter.h"
 #include "Tamber/Framework/Container.h"
+#include "Tamber/Framework/LogMask.h"
 #include "Tamber/Framework/Logger.h"
 #include "Tamber/Framework/RequestId.h"
 #include "Tamber/Rest/Message.h"
@@ -202,7 +203,7 @@ int32_t PlayerStats::FlushQueue(uint32_t flags, int32_t requestId, Completion ca
         result = 3;
     } else {
         result = -1;
-        Logger::log(0, "PlayerStats::FlushQueue PlayerId: %s", _playerId().c_str());
+        Logger::log(0, "PlayerStats::FlushQueue PlayerId: %s", Utility::shownId(_playerId().c_str()).c_str());
         if (_loginState() == 1 && _flushQueue(requestId) >= 0)
             result = 2;
     }
@@ -369,7 +370,7 @@ int32_t PlayerStats::FlushLocalOnlyQueue(uint32_t flags, int32_t requestId, Comp
     int32_t result = 0;
     if (!_queueCommand(3, flags, requestId, callback, arguments, results, false, result))
         return result;
-    Logger::log(0, "PlayerStats::FlushLocalOnlyQueue PlayerId: %s", _playerId().c_str());
+    Logger::log(0, "PlayerStats::FlushLocalOnlyQueue PlayerId: %s", Utility::shownId(_playerId().c_str()).c_str());
     _saveCache();
     return _endCommand(3, flags, requestId, 0, results, callback);
 }

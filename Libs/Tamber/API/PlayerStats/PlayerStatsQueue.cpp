@@ -8,6 +8,7 @@
 #include "Tamber/Framework/APIManager.h"
 #include "Tamber/Framework/Asserter.h"
 #include "Tamber/Framework/Container.h"
+#include "Tamber/Framework/LogMask.h"
 #include "Tamber/Framework/Logger.h"
 
 namespace tamber {
@@ -77,7 +78,7 @@ int32_t PlayerStats::_queueStats(Container* arguments)
 
 int32_t PlayerStats::_queueStat(Group& group, Container& values)
 {
-    Logger::log(0, "PlayerStats::_queueStat PlayerId: %s", _playerId().c_str());
+    Logger::log(0, "PlayerStats::_queueStat PlayerId: %s", Utility::shownId(_playerId().c_str()).c_str());
     if (!group.isAllowSet()) {
         Logger::log(0, "Ignoring queueStat on group=[%s] since isAllowSet is false.", group.m_name.c_str());
         return 3;

@@ -8,6 +8,7 @@
 #include "Platform/NumberConversion.h"
 #include "Tamber/Framework/Asserter.h"
 #include "Tamber/Framework/Container.h"
+#include "Tamber/Framework/LogMask.h"
 #include "Tamber/Framework/Logger.h"
 #include "Tamber/Rest/Message.h"
 
@@ -341,7 +342,7 @@ int32_t PlayerStats::flushReset(uint32_t flags, int32_t requestId, Completion ca
     int32_t result = 0;
     if (!_queueCommand(2, flags, requestId, callback, arguments, results, true, result))
         return result;
-    Logger::log(0, "PlayerStats::flushReset PlayerId: %s", _playerId().c_str());
+    Logger::log(0, "PlayerStats::flushReset PlayerId: %s", Utility::shownId(_playerId().c_str()).c_str());
     result = _loginState() == 1 ? _flushReset(requestId) : -1;
     m_groupList.setCacheDirty(true);
     _saveCache();

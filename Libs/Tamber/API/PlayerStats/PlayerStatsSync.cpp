@@ -7,6 +7,7 @@
 #include "Tamber/Cache/CacheManager.h"
 #include "Tamber/Framework/Asserter.h"
 #include "Tamber/Framework/Container.h"
+#include "Tamber/Framework/LogMask.h"
 #include "Tamber/Framework/Logger.h"
 #include "Tamber/Framework/RequestId.h"
 #include "Tamber/Framework/SignedOnPlayer.h"
@@ -204,7 +205,7 @@ int32_t PlayerStats::_getValues(int32_t requestId, const std::vector<string>& id
             _parseValues(response);
     }
     Container::destroy(wanted);
-    Logger::log(0, "PlayerStats::_getValues PlayerId: %s", _playerId().c_str());
+    Logger::log(0, "PlayerStats::_getValues PlayerId: %s", Utility::shownId(_playerId().c_str()).c_str());
     if (results == nullptr)
         return 0;
     return m_groupList.toContainer(*results) ? 0 : -1;
@@ -306,7 +307,9 @@ void PlayerStats::_logon(const char* line, bool reportInvalidAccount)
 {
     const int32_t type = _accountType();
     const string id = _playerId();
-    Logger::log(0, line, ssoLoginStateName(_loginState()), ssoAccountTypeName(type), id.c_str());
+    // A login id is shown by its prefix, as everywhere else in the SDK's log.
+    Logger::log(0, line, ssoLoginStateName(_loginState()), ssoAccountTypeName(type),
+                Utility::shownId(id.c_str()).c_str());
     if (reportInvalidAccount && type == 0)
         Asserter::fail("accountType != TAMBER_ACCOUNT_TYPE_INVALID", __LINE__, __FILE__, "%s", "");
     if (needsPlayerId(type) && id.empty()) {

@@ -425,7 +425,7 @@ TEST_F(FlushRig, AResetTheServiceRefusedIsSentByTheTickLater)
     // One stat no longer marked: flushReset sends the marked ones only.
     held("A1").m_queue.findInteger(Text("t"))->m_isReset = false;
     stats->_tick();
-    ASSERT_TRUE(pumpUntil([&] { return TamberTest::logHas("PlayerStats::flushReset PlayerId: fp-player-1"); }));
+    ASSERT_TRUE(pumpUntil([&] { return TamberTest::logHas("PlayerStats::flushReset PlayerId: fp-p..."); }));
     ASSERT_TRUE(TamberTest::waitUntil([&] { return rig->requestCount("/stats") >= 2; }));
     ASSERT_TRUE(pumpUntil([&] { return TamberTest::logHas("CacheManager::saveCache (if dirty)"); }));
     EXPECT_TRUE(CheckLog(*rig, R"(
@@ -515,7 +515,7 @@ TEST_F(FlushRig, NothingIsLostWhileTheServiceIsDown)
                 return true;
         return false;
     }));
-    ASSERT_TRUE(pumpUntil([&] { return TamberTest::logHas("PlayerStats::FlushQueue PlayerId: fp-player-1"); }));
+    ASSERT_TRUE(pumpUntil([&] { return TamberTest::logHas("PlayerStats::FlushQueue PlayerId: fp-p..."); }));
     EXPECT_TRUE(CheckLog(*rig, "assert sum(s['values'].get('kills', 0) for s in sets) == " + std::to_string(queued) +
                                    ", sets\nassert all(s['params']['statGroupId'] == 'A1' for s in sets), sets"));
 }

@@ -10,6 +10,7 @@
 #include "TamberTestSupport.h"
 #include "Tamber/Cache/CacheManager.h"
 #include "Tamber/Framework/Container.h"
+#include "Tamber/Framework/LogMask.h"
 #include "Tamber/Framework/TimerCommand.h"
 #include "Tamber/Rest/HttpTransport.h"
 
@@ -341,6 +342,10 @@ TEST_F(StatsRig, TheGroupListSurvivesARestartThroughTheObjectCache)
     // The logon's request names the cached groups with their versions.
     EXPECT_EQ(paramsOf(*lastRequest(), "statGroups"), R"([{"statGroupId":"A1","version":3}])");
     EXPECT_STREQ(stats->groupList().cachePlayerId().c_str(), kPlayer);
+    // The player id is logged by its prefix only.
+    EXPECT_TRUE(TamberTest::logHas("player id [" + std::string(tamber::Utility::shownId(kPlayer).c_str()) + "]"));
+    for (const std::string& line : TamberTest::capturedLines())
+        EXPECT_EQ(line.find(kPlayer), std::string::npos) << line;
     Group* alpha = stats->groupList().findGroup(Text("A1"));
     ASSERT_NE(alpha, nullptr);
     EXPECT_TRUE(alpha->m_queue.findReal(Text("kills"))->m_isReset);
@@ -430,7 +435,7 @@ TEST_F(StatsRig, ARefreshWaitsForADueGroupAndTakesTheToleratedOnesAlong)
     EXPECT_EQ(paramsOf(*request, "statGroupId"), R"(["A1","B1"])");
     EXPECT_NE(Json(*request).find("\"stats.values.get\""), std::string::npos);
     // The command thread's lines reach the log through the caller's pump.
-    ASSERT_TRUE(pumpUntil([] { return TamberTest::logHas("PlayerStats::_getValues PlayerId: fp-player-1"); }));
+    ASSERT_TRUE(pumpUntil([] { return TamberTest::logHas("PlayerStats::_getValues PlayerId: fp-p..."); }));
     tamber::ScopedLock hold(list.lock());
     EXPECT_EQ(list.findGroup(Text("A1"))->m_lastRefresh, kNow + 1);
     EXPECT_EQ(list.findGroup(Text("B1"))->m_lastRefresh, kNow + 1);

@@ -28,6 +28,9 @@ public:
     uint64_t GetKey() const { return m_Key; }
     int32_t GetVersion() const { return m_Version; }
     bool IsEnabled() const { return m_Enabled; }
+    // A description through the debug print (Log::DebugPrintf), each line indented by the
+    // level; the header line names the operation and the object unless skipped.
+    virtual void PrintDetails(int32_t level, bool skipHeader) const;
     // Reads "Version", "Name" and "Enabled"; the classes add their own attributes.
     virtual void Load(const XML::Element& element);
 
@@ -53,6 +56,8 @@ public:
 // The name under which an event is sent instead, with its own channels.
 class Redirect : public SendableObject
 {
+public:
+    void PrintDetails(int32_t level, bool skipHeader) const override;
 };
 
 class Event : public SendableObject
@@ -69,6 +74,7 @@ public:
     // The enabled redirects when the event has any, else the event itself when enabled.
     void GetSendTargets(std::vector<const SendableObject*>& out) const;
     void GetEnabledRedirects(std::vector<const SendableObject*>& out) const;
+    void PrintDetails(int32_t level, bool skipHeader) const override;
     void Load(const XML::Element& element) override;
 
     const Ruleset* m_Owner = nullptr;
@@ -110,6 +116,7 @@ public:
     // Links the ruleset named by m_ParentName; a missing one, or one that would close a
     // loop of parents, clears the name and leaves no parent.
     void ResolveParent();
+    void PrintDetails(int32_t level, bool skipHeader) const override;
     void Load(const XML::Element& element) override;
 
     Instance* m_Owner = nullptr;
@@ -134,6 +141,7 @@ public:
     Ruleset* FindRuleset(const char* name) const;
     // The greatest priority; the first in key order among equals.
     Ruleset* GetHighestPriorityRuleset() const;
+    void PrintDetails(int32_t level, bool skipHeader) const;
     // All of them, or only the non-default ones; the others resolve their parents again.
     // True when none is left.
     bool RemoveRulesets(bool all);

@@ -26,6 +26,8 @@ public:
     void SetLastTurn(int32_t turn) { m_LastTurn = turn; }
     int64_t GetLastTime() const { return m_LastTime; }
     void SetLastTime(int64_t time) { m_LastTime = time; }
+    // The header line only, through the debug print.
+    virtual void PrintDetails(int32_t level, bool skipHeader) const;
 
 private:
     int32_t m_LastTurn = 0;
@@ -59,6 +61,8 @@ public:
     void GetRulesets(std::vector<Config::Ruleset*>& out) const { m_Config->GetRulesets(out); }
     void GetSendTargets(const char* name, std::vector<const Config::SendableObject*>& out) const;
     Config::Instance& GetConfig() { return *m_Config; }
+    // The active ruleset's name and the configuration, through the debug print.
+    void PrintDetails(int32_t level, bool skipHeader) const;
 
 private:
     Manager();

@@ -3,10 +3,12 @@
 #include "App/Online/Telemetry/PlayerExperience.h"
 #include "App/Online/Telemetry/PushedConfiguration.h"
 #include "AppHost/Config.h"
+#include "Platform/DebugPrint.h"
 #include "Platform/Time.h"
 
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -137,6 +139,67 @@ TEST_F(TelemetryManagerTest, WhitelistAndTargets)
     targets.clear();
     m_manager->GetSendTargets("User", targets);
     EXPECT_TRUE(targets.empty());
+}
+
+std::string g_telemetryDebugText;
+void CollectTelemetryDebugText(const char* text)
+{
+    g_telemetryDebugText += text;
+}
+
+// The manager's description holds the active ruleset and, two levels in, the whole
+// configuration; addresses read as "ADDR".
+TEST_F(TelemetryManagerTest, PrintDetailsDescribesTheManagerAndItsConfiguration)
+{
+    const std::string document = R"(<R><Ruleset Name="Base" Priority="0" IsDefault="true"/>
+        <Ruleset Name="Top" Parent="Base" IsBlacklist="false" Priority="1" Enabled="1"><Events>
+        <Event Name="Split" Enabled="1"><Redirects><Redirect Name="Alt" SendFlags="8"/></Redirects></Event>
+        </Events></Ruleset></R>)";
+    OT::Manager::Destroy();
+    m_manager = OT::Manager::Create(document.c_str(), document.size() + 1);
+    g_telemetryDebugText.clear();
+    m_manager->PrintDetails(0, false);
+    EXPECT_TRUE(g_telemetryDebugText.empty()) << "the product's debug print writes nothing";
+    Log::SetDebugSinkForTests(&CollectTelemetryDebugText);
+    m_manager->PrintDetails(0, false);
+    const std::string manager = std::regex_replace(g_telemetryDebugText, std::regex("0x[0-9a-f]+"), "ADDR");
+    g_telemetryDebugText.clear();
+    OT::Event record;
+    record.PrintDetails(1, false);
+    const std::string sendRecord = std::regex_replace(g_telemetryDebugText, std::regex("0x[0-9a-f]+"), "ADDR");
+    g_telemetryDebugText.clear();
+    m_manager->PrintDetails(0, true);
+    const std::string skipped = g_telemetryDebugText;
+    Log::SetDebugSinkForTests(nullptr);
+    g_telemetryDebugText.clear();
+
+    EXPECT_EQ(manager, "App::OmbrelLive::Telemetry::Manager::PrintDetails [ADDR]: \n"
+                       "m_ActiveRuleset: Top\n"
+                       "m_Config[ADDR]:\n"
+                       "  App::OmbrelLive::Telemetry::Config::Instance::PrintDetails [ADDR]: \n"
+                       "   App::OmbrelLive::Telemetry::Config::Ruleset::PrintDetails [ADDR]: \n"
+                       "   m_Name: Top\n"
+                       "   m_Enabled: true\n"
+                       "   m_IsDefault: false\n"
+                       "   m_ParentName: Base\n"
+                       "   m_Parent: Base\n"
+                       "   m_IsBlacklist: false\n"
+                       "    App::OmbrelLive::Telemetry::Config::Event::PrintDetails [ADDR]: \n"
+                       "    m_Name: Split\n"
+                       "    m_Enabled: true\n"
+                       "    m_Owner: Top\n"
+                       "     App::OmbrelLive::Telemetry::Config::Redirect::PrintDetails [ADDR]: \n"
+                       "     m_Name: Alt\n"
+                       "     m_Enabled: false\n"
+                       "   App::OmbrelLive::Telemetry::Config::Ruleset::PrintDetails [ADDR]: \n"
+                       "   m_Name: Base\n"
+                       "   m_Enabled: false\n"
+                       "   m_IsDefault: true\n"
+                       "   m_ParentName: \n"
+                       "   m_Parent: NULL\n"
+                       "   m_IsBlacklist: true\n");
+    EXPECT_EQ(sendRecord, " App::OmbrelLive::Telemetry::Event::PrintDetails [ADDR]: \n");
+    EXPECT_EQ(skipped.rfind("m_ActiveRuleset: Top\n", 0), 0u) << skipped.substr(0, 80);
 }
 
 TEST_F(TelemetryManagerTest, CreateTwiceKeepsTheFirstText)

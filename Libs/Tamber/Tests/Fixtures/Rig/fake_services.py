@@ -152,7 +152,14 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.send_response(int(reply.get("status", 200)))
         self.send_header("Content-Type", "application/json")
         self.send_header("Content-Length", str(len(payload)))
+        for name, value in (reply.get("headers") or {}).items():
+            self.send_header(name, value)
         self.end_headers()
+        stall = int(reply.get("stall_ms", 0))
+        if stall > 0:
+            # The headers leave; the body waits.
+            self.wfile.flush()
+            time.sleep(stall / 1000.0)
         cut = reply.get("cut_after")
         if cut is not None:
             self.wfile.write(payload[:int(cut)])
