@@ -111,6 +111,9 @@ enum Behaviour : uint8_t
     // The terrain cache bake's decal base pass: world-space decal triangles placed into the
     // bake's target by the bake rectangle of the slot block, in texture 0 (WorldReference.h).
     kTerrainCacheDecal = 41,
+    // The strategic view's clutter: the cell's hexagon placed by its matrix in the record, the
+    // piece's cliff along its edge or its bridge across it, in its art (StrategicReference.h).
+    kStrategicClutter = 42,
 };
 
 inline constexpr size_t kHeaderBytes = 12;

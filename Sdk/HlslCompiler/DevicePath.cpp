@@ -63,6 +63,7 @@ constexpr NamedPath kPaths[] = {
     {"BloomCompositeTwoKeys", B::kBloomCompositeTwoKeys},
     {"ColorKeyGrade", B::kColorKeyGrade},
     {"TerrainCacheDecal", B::kTerrainCacheDecal},
+    {"StrategicClutter", B::kStrategicClutter},
 };
 } // namespace
 
