@@ -454,10 +454,11 @@ bool DrawStrategicRoutes(const RasterProgram& program, const D3D12Test::DrawLogE
 // out-of-sight flags at 144, the piece's side values at 160 and use flags at 176.
 constexpr uint32_t kClutterRevealedAt = 128, kClutterHiddenAt = 144, kClutterSideAt = 160, kClutterUseAt = 176,
                    kClutterRecordBytes = 192;
-// How near its edge a cliff is drawn, in the distance between the two slots' weights; how wide a
-// bridge is and how far out from its edge's middle it reaches, as a share of the way to a plot's
-// centre.
-constexpr float kCliffBand = 0.2f, kBridgeHalfWidth = 0.08f, kBridgeReach = 0.35f;
+// How near its edge a cliff is drawn, in the distance between the two slots' weights (the
+// coast's band: a cliff on a shore stands over its bank); how far each side of its way a bridge
+// reaches (beyond a road's band, which runs over it) and how far out from its edge's middle, as a
+// share of the way to a plot's centre.
+constexpr float kCliffBand = 0.2f, kBridgeHalfWidth = 0.16f, kBridgeReach = 0.35f;
 
 // A side value's edge (its two slots and its far corner) and the slot whose side it is.
 struct ClutterSide

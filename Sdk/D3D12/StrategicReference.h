@@ -65,7 +65,7 @@
 // 4 slot 0's of the edge between slots 0 and 1, 2 slot 2's and 5 slot 0's of the edge between
 // slots 0 and 2. Each pixel takes its nearest slot as the terrain rows do; a slot whose use flag
 // is clear, which is not revealed or whose side lies on an edge of other slots draws nothing.
-// A piece whose used slots each name their own side is a bridge: the band 0.16 wide (cube
+// A piece whose used slots each name their own side is a bridge: the band 0.32 wide (cube
 // distance) round the way from one plot's centre to the other's, 0.35 of the way out from the
 // edge's middle each side. Any other piece is a cliff: the band within 0.2 (the distance
 // between the two slots' weights) of the edge, on the side of the slot its side value names.

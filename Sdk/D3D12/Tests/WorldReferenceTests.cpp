@@ -788,7 +788,8 @@ TEST_F(WorldReferenceTest, StrategicCliffsLieAlongTheirEdgeAndBridgesCrossIt)
     for (int c = 0; c < 6; ++c)
         std::memcpy(vertices.data() + 32 * c, corner[c].data(), 12);
     const std::vector<uint16_t> indices = {1, 3, 2, 1, 4, 3, 1, 0, 4, 0, 5, 4};
-    const std::vector<float> viewProjection = ScaleMove(1.4f, 0.0f, 0.0f);
+    // Near the cell's middle, where the three edges meet.
+    const std::vector<float> viewProjection = ScaleMove(4.0f, 0.0f, 0.0f);
     Write(kViewAt, viewProjection.data(), 64);
     constexpr uint32_t kInSight = 0xFF0000FFu, kOutOfSight = 0xFF00FF00u;
     SetTexture(1, 1, 1, {kInSight});
@@ -848,7 +849,8 @@ TEST_F(WorldReferenceTest, StrategicCliffsLieAlongTheirEdgeAndBridgesCrossIt)
         Write(kRecordAt, record.data(), record.size());
         Draw(hexagon, true, vertices, indices);
 
-        // A bridge: the way between the two plots' centres, 0.35 of it each side of the edge's middle.
+        // A bridge: 0.16 round the way between the two plots' centres, 0.35 of it each side of the
+        // edge's middle.
         const Point& far = corner[c.farCorner];
         const Point middle = {far[0] / 2, far[1] / 2, far[2] / 2};
         Point from, to;
@@ -861,13 +863,13 @@ TEST_F(WorldReferenceTest, StrategicCliffsLieAlongTheirEdgeAndBridgesCrossIt)
         for (UINT y = 0; y < kHeight; ++y)
             for (UINT x = 0; x < kWidth; ++x)
             {
-                const float q = ((float(x) + 0.5f) / kWidth * 2 - 1) / 1.4f;
-                const float r = (1 - (float(y) + 0.5f) / kHeight * 2) / 1.4f;
+                const float q = ((float(x) + 0.5f) / kWidth * 2 - 1) / 4.0f;
+                const float r = (1 - (float(y) + 0.5f) / kHeight * 2) / 4.0f;
                 const Point p = {q, r, -q - r};
                 const float along[3] = {p[0], p[2], p[1]}; // slots 0, 1, 2
                 int order[3] = {0, 1, 2};
                 std::sort(order, order + 3, [&](int a, int b) { return along[a] > along[b]; });
-                if (along[order[0]] - along[order[1]] < 0.05f ||
+                if (along[order[0]] - along[order[1]] < 0.03f ||
                     std::max({std::fabs(p[0] - p[1]), std::fabs(p[1] - p[2]), std::fabs(p[2] - p[0])}) > 0.9f)
                     continue; // on a slots' border or near the hexagon's outline
                 const int nearest = order[0];
@@ -895,9 +897,9 @@ TEST_F(WorldReferenceTest, StrategicCliffsLieAlongTheirEdgeAndBridgesCrossIt)
                         distance += d * d;
                     }
                     distance = std::sqrt(distance);
-                    if (std::fabs(distance - 0.08f) < 0.025f)
+                    if (std::fabs(distance - 0.16f) < 0.025f)
                         continue;
-                    expected = distance < 0.08f && (nearest == c.owner || nearest == c.other);
+                    expected = distance < 0.16f && (nearest == c.owner || nearest == c.other);
                 }
                 drawn += expected;
                 const uint32_t art = c.hidden[nearest] > 0 ? kOutOfSight : kInSight;
