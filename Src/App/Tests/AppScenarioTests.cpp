@@ -3532,6 +3532,9 @@ TEST(AppScenario, TheStrategicViewShowsTheRevealedPlotsFlatInTheirTerrainColours
                 expected += "coast bank 200 184 140 150 138 105\ncoast water 96 140 180 72 105 135\n";
                 // Never-seen plots under the full fog's parchment (FOWConfig.artdef's package).
                 expected += "parchment 216 200 160\n";
+                // The fog's decorations over it (FOWConfig.artdef's "FullFogDecoSets": the compass
+                // rose and the sea monster) and the compass lines from the roses.
+                expected += "decoration 140 110 70\ndecoration 90 120 100\ndecoration 110 80 50\n";
                 StrategicView::StrategicViewCellGrid& grid = StrategicView_GetState().GetGrid();
                 const ZhqMatrixRow viewProjection = view.GetRenderView().viewProjection;
                 const ZhqMatrixRow hexToWorld = view.GetWorldGrid().hexToWorld;

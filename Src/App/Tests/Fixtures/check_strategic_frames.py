@@ -9,7 +9,9 @@ again (the 3D view after the flip back); "plot <x> <y> <px> <py> <r> <g> <b> <ke
 the game reports revealed, the pixel of its centre and its terrain's colour; kept is 0 for the
 plot the game hid; "coast <side> <r> <g> <b> <r> <g> <b>" the colours of a side of the coasts
 (visible, then revealed; the bank's side may show the cliff's colour instead, where the game gives
-the shore a cliff); "parchment <r> <g> <b>" the full fog's colour and "fog <x> <y> <px> <py>"
+the shore a cliff); "parchment <r> <g> <b>" the full fog's colour, "decoration <r> <g> <b>" the colour of
+one of the fog's decorations or its compass lines, which the strategic frame shows at some pixels and
+which may stand over the parchment, and "fog <x> <y> <px> <py>"
 a plot the game reports never seen, with the pixel of its centre. The strategic frame shows every
 plot's colour at its centre, the hidden frame every kept plot's and the parchment at the hidden
 one's; the 3D frames show those colours at fewer than half of the centres. The strategic frame shows each side
@@ -30,6 +32,7 @@ road is named. "cliff <x> <y> <ax> <ay> <bx> <by>": the last fifth of the way fr
 cliff's colour somewhere on it, and at least one cliff is named.
 """
 MIN_COAST_PIXELS = 20
+MIN_DECORATION_PIXELS = 10
 # StrategicView.artdef's "Routes": the road's and the railway's colours.
 ROUTE_COLOURS = ((140, 60, 20), (40, 40, 40))
 # StrategicView.artdef's "Cliffs": the cliff's colour.
@@ -57,7 +60,7 @@ def under_ui(got, pixel):
 def main():
     folder, expected = sys.argv[1], sys.argv[2]
     frames, plots, coasts, fogged, parchment, rivers, cities = {}, [], {}, [], None, [], []
-    units, left, roads, cliffs = [], [], [], []
+    units, left, roads, cliffs, decorations = [], [], [], [], []
     with open(expected) as f:
         for line in f:
             words = line.split()
@@ -81,6 +84,8 @@ def main():
             elif words and words[0] == "river":
                 x, y, px, py = map(int, words[1:5])
                 rivers.append(((x, y), (px, py)))
+            elif words and words[0] == "decoration":
+                decorations.append(tuple(map(int, words[1:4])))
             elif words and words[0] == "parchment":
                 parchment = tuple(map(int, words[1:4]))
             elif words and words[0] == "fog":
@@ -98,6 +103,10 @@ def main():
     for role, number in frames.items():
         pictures[role] = Image.open("%s/present-%06d.png" % (folder, number)).convert("RGB")
     problems = []
+
+    def fogged_colour(got):
+        return close(got, parchment) or any(close(got, c) for c in decorations)
+
     marked = {pixel for pixel, _ in cities}
     for role in ("strategic", "hidden"):
         for plot, pixel, colour, kept in plots:
@@ -108,7 +117,7 @@ def main():
                 continue
             shown = close(got, colour)
             if role == "hidden" and not kept:
-                if shown or not close(got, parchment):
+                if shown or not fogged_colour(got):
                     problems.append("%s frame: the hidden plot %s shows %s, not the parchment" % (role, plot, got))
             elif not shown:
                 problems.append("%s frame: plot %s at %s is %s, not %s" % (role, plot, pixel, got, colour))
@@ -130,11 +139,18 @@ def main():
                             % (side, counts["strategic"], counts["world"]))
     for plot, pixel in fogged:
         got = pictures["strategic"].getpixel(pixel)
-        if not close(got, parchment) and not under_ui(got, pixel):
+        if not fogged_colour(got) and not under_ui(got, pixel):
             problems.append("strategic frame: the never-seen plot %s at %s is %s, not the parchment" % (plot, pixel, got))
     for plot, pixel, _, _ in plots:
         if close(pictures["strategic"].getpixel(pixel), parchment):
             problems.append("strategic frame: the revealed plot %s at %s shows the parchment" % (plot, pixel))
+    histogram = pictures["strategic"].getcolors(maxcolors=1 << 24)
+    for colour in decorations:
+        count = sum(n for n, pixel in histogram if close(pixel, colour))
+        if count < MIN_DECORATION_PIXELS:
+            problems.append("strategic frame: the fog's decoration colour %s at %d pixels" % (colour, count))
+    if not decorations:
+        problems.append("the expectations name no decoration of the fog")
     shown = sum(close(pictures["world"].getpixel(pixel), parchment) for _, pixel in fogged)
     if shown * 2 >= len(fogged):
         problems.append("world frame: %d of %d never-seen plot centres show the parchment" % (shown, len(fogged)))
