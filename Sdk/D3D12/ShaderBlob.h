@@ -114,6 +114,9 @@ enum Behaviour : uint8_t
     // The strategic view's clutter: the cell's hexagon placed by its matrix in the record, the
     // piece's cliff along its edge or its bridge across it, in its art (StrategicReference.h).
     kStrategicClutter = 42,
+    // The strategic view's reference map: its picture over the record's world rectangle, blended
+    // by the record's alpha (StrategicReference.h).
+    kStrategicReferenceMap = 43,
 };
 
 inline constexpr size_t kHeaderBytes = 12;

@@ -568,19 +568,83 @@ bool DrawStrategicClutter(const RasterProgram& program, const D3D12Test::DrawLog
                             });
     return true;
 }
+// The reference map's record (b0): the world rectangle at 0, the alpha at 16.
+constexpr uint32_t kReferenceAlphaAt = 16, kReferenceRecordBytes = 32;
+
+class ReferenceMapPixels final : public PixelProgram
+{
+public:
+    TextureSource picture;
+    float alpha = 0.0f;
+
+    // Varyings: the picture's texture coordinates.
+    bool Shade(const float* varyings, int64_t, int64_t, float out[4]) const override
+    {
+        float texel[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+        picture.Sample(varyings[0], varyings[1], texel);
+        std::memcpy(out, texel, sizeof texel);
+        out[3] = texel[3] * alpha;
+        return true;
+    }
+};
+
+bool DrawStrategicReferenceMap(const RasterProgram& program, const D3D12Test::DrawLogEntry& entry,
+                               const Targets& targets)
+{
+    if (entry.kind != D3D12Test::DrawLogEntry::DrawIndexed || entry.topology != D3D_PRIMITIVE_TOPOLOGY_TRIANGLELIST)
+        return false;
+    const uint8_t* view = ConstantBytes(program, entry, kViewBlockRegister, kMatrixBytes);
+    const uint8_t* record = ConstantBytes(program, entry, kRecordRegister, kReferenceRecordBytes);
+    if (!view || !record)
+        return false;
+    float viewProjection[4][4], rect[4], alpha = 0.0f;
+    std::memcpy(viewProjection, view, sizeof(viewProjection));
+    std::memcpy(rect, record, sizeof(rect));
+    std::memcpy(&alpha, record + kReferenceAlphaAt, sizeof(alpha));
+    // The rectangle's corners placed by the quad's 0..1 positions, flat on the map.
+    const float place[4][4] = {{rect[2] - rect[0], 0.0f, 0.0f, 0.0f},
+                               {0.0f, rect[3] - rect[1], 0.0f, 0.0f},
+                               {0.0f, 0.0f, 0.0f, 0.0f},
+                               {rect[0], rect[1], 0.0f, 1.0f}};
+
+    VertexBytes vertices;
+    vertices.Bind(entry);
+    ReferenceMapPixels pixels;
+    pixels.picture = FindTexture(program, entry, 0, 0);
+    pixels.alpha = std::isfinite(alpha) ? std::clamp(alpha, 0.0f, 1.0f) : 0.0f;
+    TriangleDrawer drawer(program, entry, targets, pixels, 2);
+    ForEachInstanceTriangle(entry, reinterpret_cast<const uint8_t*>(place), 1, drawer,
+                            [&](uint32_t, const float(&world)[4][4], uint64_t index, RasterVertex& out) {
+                                uint8_t raw[16];
+                                float position[4], uv[4], placed[4];
+                                vertices.Copy(program.position, index, raw);
+                                ReadElement(program.position.format, raw, position);
+                                vertices.Copy(program.texcoord, index, raw);
+                                ReadElement(program.texcoord.format, raw, uv);
+                                position[2] = 0.0f;
+                                Transform(world, position, placed);
+                                Transform(viewProjection, placed, out.position);
+                                out.varyings[0] = uv[0];
+                                out.varyings[1] = uv[1];
+                                return true;
+                            });
+    return true;
+}
 } // namespace
 
 bool IsStrategicBehaviour(uint8_t behaviour)
 {
     return behaviour == D3D12ShaderBlob::kStrategicTerrain || behaviour == D3D12ShaderBlob::kStrategicWater ||
            behaviour == D3D12ShaderBlob::kStrategicSprites || behaviour == D3D12ShaderBlob::kStrategicRoutes ||
-           behaviour == D3D12ShaderBlob::kStrategicClutter;
+           behaviour == D3D12ShaderBlob::kStrategicClutter || behaviour == D3D12ShaderBlob::kStrategicReferenceMap;
 }
 
 bool DrawStrategic(const RasterProgram& program, const D3D12Test::DrawLogEntry& entry, const Targets& targets)
 {
     if (program.behaviour == D3D12ShaderBlob::kStrategicClutter)
         return DrawStrategicClutter(program, entry, targets);
+    if (program.behaviour == D3D12ShaderBlob::kStrategicReferenceMap)
+        return DrawStrategicReferenceMap(program, entry, targets);
     if (program.behaviour == D3D12ShaderBlob::kStrategicSprites)
         return DrawStrategicSprites(program, entry, targets);
     if (program.behaviour == D3D12ShaderBlob::kStrategicRoutes)

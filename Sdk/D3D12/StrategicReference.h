@@ -71,6 +71,14 @@
 // between the two slots' weights) of the edge, on the side of the slot its side value names.
 // Either is drawn in the slot's art, in sight or out of sight; a texel of alpha 0 draws nothing.
 // A draw whose view block or record is missing or short draws nothing.
+//
+// The reference map (kStrategicReferenceMap): a draw of one quad's indices (its vertices'
+// POSITION, x and y in 0..1, and TEXCOORD0). What it reads: b8, the view block, as above; b0, the
+// draw's record (32 bytes): the world rectangle (left, bottom, right, top) at 0 and the alpha at
+// 16; table entry 0, the picture. Each corner lies at the rectangle's point of its position;
+// each pixel takes the picture at its texture coordinates, its alpha times the record's (held
+// to 0..1), for the pipeline to blend over the map. A draw whose view block or record is missing
+// or short draws nothing.
 #include "RasterCore.h"
 
 namespace D3D12Internal

@@ -64,6 +64,7 @@ constexpr NamedPath kPaths[] = {
     {"ColorKeyGrade", B::kColorKeyGrade},
     {"TerrainCacheDecal", B::kTerrainCacheDecal},
     {"StrategicClutter", B::kStrategicClutter},
+    {"StrategicReferenceMap", B::kStrategicReferenceMap},
 };
 } // namespace
 

@@ -908,4 +908,58 @@ TEST_F(WorldReferenceTest, StrategicCliffsLieAlongTheirEdgeAndBridgesCrossIt)
         EXPECT_EQ(drawn > 0, c.kind != kNone) << c.name << ": clutter pixels " << drawn;
     }
 }
+// The reference map: the quad's 0..1 corners over the record's world rectangle, its picture at
+// the corners' texture coordinates, blended over the target by the texel's alpha times the
+// record's (held to 0..1); a draw without its record draws nothing.
+TEST_F(WorldReferenceTest, TheReferenceMapLiesOverItsRectangleBlendedByItsAlpha)
+{
+    m_behaviour = D3D12ShaderBlob::kStrategicReferenceMap;
+    m_textureEntries = 1u;
+    m_blend = D3D12Test::PictureAlphaBlend();
+    const Layout quad{{{"POSITION", 0, DXGI_FORMAT(6), 0, 0, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0},
+                       {"TEXCOORD", 0, DXGI_FORMAT(16), 0, 12, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0}},
+                      20};
+    // The reference map's own quad: (0, 1), (1, 1), (1, 0), (0, 0), the picture's top row at the top.
+    std::vector<uint8_t> vertices;
+    Append<float>(vertices, {0, 1, 0, 0, 0, 1, 1, 0, 1, 0, 1, 0, 0, 1, 1, 0, 0, 0, 0, 1});
+    const std::vector<uint16_t> indices = {0, 1, 2, 2, 3, 0};
+    // The picture: its left half red, its right half blue.
+    SetTexture(0, 2, 1, {0xFF0000FFu, 0xFFFF0000u});
+    Write(kViewAt, ScaleMove(1.0f, 0.0f, 0.0f).data(), 64);
+    const auto blend = [](uint32_t texel, float alpha) {
+        uint32_t out = 0xFF000000u;
+        for (int c = 0; c < 3; ++c)
+        {
+            const float over = float(texel >> (8 * c) & 0xFFu), under = float(kClear >> (8 * c) & 0xFFu);
+            out |= uint32_t(std::lround(over * alpha + under * (1 - alpha))) << (8 * c);
+        }
+        return out;
+    };
+    struct Case
+    {
+        const char* name;
+        float rect[4]; // left, bottom, right, top in world (= clip) space
+        float alpha;
+        UINT left, top, right, bottom; // the pixels it covers
+    };
+    const Case cases[] = {
+        {"the whole target, opaque", {-1, -1, 1, 1}, 1.0f, 0, 0, 16, 16},
+        {"the upper right quarter, half seen", {0, 0, 1, 1}, 0.5f, 8, 0, 16, 8},
+        {"an alpha past 1 is held to 1", {-1, -0.5f, 0, 0.5f}, 7.0f, 0, 4, 8, 12},
+        {"an alpha of 0 leaves the map", {-1, -1, 1, 1}, 0.0f, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases)
+    {
+        const float record[8] = {c.rect[0], c.rect[1], c.rect[2], c.rect[3], c.alpha, 0, 0, 0};
+        Write(kRecordAt, record, sizeof record);
+        Draw(quad, true, vertices, indices);
+        const float alpha = std::clamp(c.alpha, 0.0f, 1.0f);
+        ExpectPixels(c.name, [&](UINT x, UINT y) {
+            if (!In(x, y, c.left, c.top, c.right, c.bottom))
+                return kClear;
+            const bool leftHalf = x < (c.left + c.right) / 2;
+            return blend(leftHalf ? 0xFF0000FFu : 0xFFFF0000u, alpha);
+        });
+    }
+}
 } // namespace WorldReferenceTests

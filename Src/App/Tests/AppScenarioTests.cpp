@@ -3745,9 +3745,24 @@ TEST(AppScenario, TheStrategicViewShowsTheRevealedPlotsFlatInTheirTerrainColours
                 expected += SeenUnitMarkers("hidden", view.GetRenderView().viewProjection, width, height);
                 expected += "unitleft hidden " + std::to_string(unitFrom.first) + " " +
                             std::to_string(unitFrom.second) + " " + kUnitMarker + "\n";
+                // A script's reference map over the flat map: a plain picture, half seen.
+                const std::string picture = "/tmp/aurevant6-strategic-reference-" + std::to_string(getpid()) + ".png";
+                const std::string write = "python3 -c \"from PIL import Image; Image.new('RGBA', (4, 4), (200, 0, 200, "
+                                          "255)).save('" +
+                                          picture + "')\"";
+                Check(std::system(write.c_str()) == 0, "no reference picture written");
+                Check(StrategicView_ReferenceMapSet(std::u16string(picture.begin(), picture.end()).c_str()),
+                      "the reference map refused its picture");
+                StrategicView_ReferenceMapSetAlpha(0.5f);
+                std::remove(picture.c_str());
+            }
+            if (hiddenAt != 0 && gameFrames == hiddenAt + 6)
+            {
+                expected += "frame reference " + presented + "\nreference 200 0 200 50\n";
+                StrategicView_ReferenceMapClear();
                 switchBack = &view;
             }
-            if (hiddenAt != 0 && gameFrames == hiddenAt + 7)
+            if (hiddenAt != 0 && gameFrames == hiddenAt + 10)
             {
                 expected += "frame again " + presented + "\n";
                 return InGame::Leave;

@@ -4,8 +4,10 @@
 Usage: check_strategic_frames.py FRAMES EXPECTED     exit 0 when right, 1 otherwise
 
 EXPECTED lines: "frame <role> <number>" names present-<number>.png of the folder for the roles world
-(the 3D view before the flip), strategic, hidden (after the game hid one plot again) and
-again (the 3D view after the flip back); "plot <x> <y> <px> <py> <r> <g> <b> <kept>" is a plot
+(the 3D view before the flip), strategic, hidden (after the game hid one plot again), reference
+(with a reference map laid over the map: "reference <r> <g> <b> <percent>", its picture's colour
+and alpha, blended over at least half of the kept plots' centres) and again (the 3D view after
+the flip back); "plot <x> <y> <px> <py> <r> <g> <b> <kept>" is a plot
 the game reports revealed, the pixel of its centre and its terrain's colour; kept is 0 for the
 plot the game hid; "coast <side> <r> <g> <b> <r> <g> <b>" the colours of a side of the coasts
 (visible, then revealed; the bank's side may show the cliff's colour instead, where the game gives
@@ -61,6 +63,7 @@ def main():
     folder, expected = sys.argv[1], sys.argv[2]
     frames, plots, coasts, fogged, parchment, rivers, cities = {}, [], {}, [], None, [], []
     units, left, roads, cliffs, decorations = [], [], [], [], []
+    reference = None
     with open(expected) as f:
         for line in f:
             words = line.split()
@@ -86,6 +89,8 @@ def main():
                 rivers.append(((x, y), (px, py)))
             elif words and words[0] == "decoration":
                 decorations.append(tuple(map(int, words[1:4])))
+            elif words and words[0] == "reference":
+                reference = tuple(map(int, words[1:5]))
             elif words and words[0] == "parchment":
                 parchment = tuple(map(int, words[1:4]))
             elif words and words[0] == "fog":
@@ -95,7 +100,7 @@ def main():
                 x, y, px, py, r, g, b, kept = map(int, words[1:9])
                 plots.append(((x, y), (px, py), (r, g, b), kept == 1))
     if len(plots) < 20 or len(fogged) < 20 or not parchment or \
-            sorted(frames) != ["again", "hidden", "strategic", "world"]:
+            sorted(frames) != ["again", "hidden", "reference", "strategic", "world"] or not reference:
         print("the expectations hold %d plots, %d never seen, parchment %s and frames %s"
               % (len(plots), len(fogged), parchment, sorted(frames)))
         return 1
@@ -144,6 +149,15 @@ def main():
     for plot, pixel, _, _ in plots:
         if close(pictures["strategic"].getpixel(pixel), parchment):
             problems.append("strategic frame: the revealed plot %s at %s shows the parchment" % (plot, pixel))
+    # The reference map blended over the kept plots' centres; the frame before it shows no such blend.
+    kept = [(pixel, colour) for _, pixel, colour, k in plots if k and pixel not in marked]
+    alpha = reference[3] / 100.0
+    blended = lambda c: tuple(round(c[i] * (1 - alpha) + reference[i] * alpha) for i in range(3))
+    for role in ("reference", "hidden"):
+        shown = sum(close(pictures[role].getpixel(pixel), blended(colour)) for pixel, colour in kept)
+        if (role == "reference") != (shown * 2 >= len(kept)):
+            problems.append("%s frame: %d of %d kept plot centres show the reference map's %s blended over them"
+                            % (role, shown, len(kept), reference))
     histogram = pictures["strategic"].getcolors(maxcolors=1 << 24)
     for colour in decorations:
         count = sum(n for n, pixel in histogram if close(pixel, colour))
