@@ -80,6 +80,32 @@ void ForEachInstanceTriangle(const D3D12Test::DrawLogEntry& entry, const uint8_t
     }
 }
 
+// The first `count` instances' hexagons of the draw's flat-hexagon indices (vertex v is corner v
+// of the unit hexagon), each placed by its world matrix in the record; the varyings carry the
+// corner and the instance.
+void DrawCellHexagons(const D3D12Test::DrawLogEntry& entry, const uint8_t* record, uint32_t count,
+                      TriangleDrawer& drawer, const float (&viewProjection)[4][4])
+{
+    ForEachInstanceTriangle(entry, record, count, drawer,
+                            [&](uint32_t k, const float(&world)[4][4], uint64_t index, RasterVertex& out) {
+                                if (index >= 6)
+                                    return false;
+                                out = PlacedCorner(world, viewProjection, kCorners[index], kCorners[index], k);
+                                return true;
+                            });
+}
+
+// The slot whose plot's corner is nearest a pixel, from its weights along the slots (slot 0
+// along +q, slot 1 along +s, slot 2 along +r).
+uint32_t NearestSlot(const float (&along)[kSlots])
+{
+    uint32_t nearest = 0;
+    for (uint32_t s = 1; s < kSlots; ++s)
+        if (along[s] > along[nearest])
+            nearest = s;
+    return nearest;
+}
+
 struct Hexagon
 {
     float centre[3];
@@ -99,10 +125,7 @@ public:
             return false;
         // Slot 0 lies along +q, slot 1 along +s, slot 2 along +r.
         const float along[kSlots] = {varyings[0], varyings[2], varyings[1]};
-        uint32_t slot = 0;
-        for (uint32_t s = 1; s < kSlots; ++s)
-            if (along[s] > along[slot])
-                slot = s;
+        const uint32_t slot = NearestSlot(along);
         const std::array<float, 4>& colour = (*hexagons)[size_t(index)].colour[slot];
         if (!(colour[3] > 0.0f))
             return false;
@@ -151,10 +174,7 @@ public:
             return false;
         const WaterCell& cell = (*cells)[size_t(index)];
         const float along[kSlots] = {varyings[0], varyings[2], varyings[1]};
-        uint32_t nearest = 0;
-        for (uint32_t s = 1; s < kSlots; ++s)
-            if (along[s] > along[nearest])
-                nearest = s;
+        const uint32_t nearest = NearestSlot(along);
         uint32_t next = nearest == 0 ? 1 : 0;
         for (uint32_t s = 0; s < kSlots; ++s)
             if (s != nearest && along[s] > along[next])
@@ -213,13 +233,7 @@ bool DrawStrategicWater(const RasterProgram& program, const D3D12Test::DrawLogEn
     pixels.cells = &cells;
     pixels.colours = colours;
     TriangleDrawer drawer(program, entry, targets, pixels, 4);
-    ForEachInstanceTriangle(entry, record, count, drawer,
-                            [&](uint32_t k, const float(&world)[4][4], uint64_t index, RasterVertex& out) {
-                                if (index >= 6)
-                                    return false;
-                                out = PlacedCorner(world, viewProjection, kCorners[index], kCorners[index], k);
-                                return true;
-                            });
+    DrawCellHexagons(entry, record, count, drawer, viewProjection);
     return true;
 }
 // The sprites' record (b0): the instances' world matrices at 0, regions from 2048, colours from
@@ -397,10 +411,7 @@ public:
     bool Shade(const float* varyings, int64_t, int64_t, float out[4]) const override
     {
         const float along[kSlots] = {varyings[0], varyings[2], varyings[1]};
-        uint32_t nearest = 0;
-        for (uint32_t s = 1; s < kSlots; ++s)
-            if (along[s] > along[nearest])
-                nearest = s;
+        const uint32_t nearest = NearestSlot(along);
         const RoadSlot& slot = slots[nearest];
         if (!(slot.colour[3] > 0.0f) || DistanceToSegment(varyings, slot.from, slot.to) > kRoadBand)
             return false;
@@ -441,13 +452,7 @@ bool DrawStrategicRoutes(const RasterProgram& program, const D3D12Test::DrawLogE
     RoutePixels pixels;
     pixels.slots = slots;
     TriangleDrawer drawer(program, entry, targets, pixels, 3);
-    ForEachInstanceTriangle(entry, record, 1, drawer,
-                            [&](uint32_t, const float(&world)[4][4], uint64_t index, RasterVertex& out) {
-                                if (index >= 6)
-                                    return false;
-                                out = PlacedCorner(world, viewProjection, kCorners[index], kCorners[index], 0);
-                                return true;
-                            });
+    DrawCellHexagons(entry, record, 1, drawer, viewProjection);
     return true;
 }
 // The clutter's record (b0): the cell's world matrix at 0, its slots' revealed weights at 128,
@@ -485,10 +490,7 @@ public:
     bool Shade(const float* varyings, int64_t, int64_t, float out[4]) const override
     {
         const float along[kSlots] = {varyings[0], varyings[2], varyings[1]};
-        uint32_t nearest = 0;
-        for (uint32_t s = 1; s < kSlots; ++s)
-            if (along[s] > along[nearest])
-                nearest = s;
+        const uint32_t nearest = NearestSlot(along);
         const ClutterSlot& slot = slots[nearest];
         if (!slot.side || !(slot.colour[3] > 0.0f))
             return false;
@@ -559,13 +561,7 @@ bool DrawStrategicClutter(const RasterProgram& program, const D3D12Test::DrawLog
     pixels.slots = slots;
     pixels.bridge = bridge;
     TriangleDrawer drawer(program, entry, targets, pixels, 3);
-    ForEachInstanceTriangle(entry, record, 1, drawer,
-                            [&](uint32_t, const float(&world)[4][4], uint64_t index, RasterVertex& out) {
-                                if (index >= 6)
-                                    return false;
-                                out = PlacedCorner(world, viewProjection, kCorners[index], kCorners[index], 0);
-                                return true;
-                            });
+    DrawCellHexagons(entry, record, 1, drawer, viewProjection);
     return true;
 }
 // The reference map's record (b0): the world rectangle at 0, the alpha at 16.
