@@ -89,8 +89,10 @@ list(APPEND base_art_files ${base_strategic_packages})
 # The strategic view's city and unit markers (StrategicView.artdef's "CityEntries" and "UnitEntries"), one
 # plain colour each.
 aurevant_base_package(sprites StrategicViewSprites.blp StrategicView_City=c8283c StrategicView_Unit=3c64dc)
-# The strategic view's roads and railways (StrategicView.artdef's "Routes"), one plain colour each.
-aurevant_base_package(strategicroutes StrategicViewRoutes.blp StrategicView_Road=8c3c14 StrategicView_Railroad=282828)
+# The strategic view's roads and railways (StrategicView.artdef's "Routes") and the cliffs of its
+# terrain blend ("Cliffs"), one plain colour each.
+aurevant_base_package(strategicroutes StrategicViewRoutes.blp StrategicView_Road=8c3c14 StrategicView_Railroad=282828
+  StrategicView_Cliff=e6e6e6)
 # The fog of war's look (FOWConfig.artdef): its parchments, coastal waves, compass line and the
 # models' parchment in plain colours, hatch patterns in stripes, and the sprites of its four sets.
 aurevant_base_package(fog BaseFog.blp FullFogParchment=d8c8a0 MidFogShallowWaterParchment=c8d2c0

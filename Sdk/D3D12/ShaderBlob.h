@@ -111,6 +111,12 @@ enum Behaviour : uint8_t
     // The terrain cache bake's decal base pass: world-space decal triangles placed into the
     // bake's target by the bake rectangle of the slot block, in texture 0 (WorldReference.h).
     kTerrainCacheDecal = 41,
+    // The strategic view's clutter: the cell's hexagon placed by its matrix in the record, the
+    // piece's cliff along its edge or its bridge across it, in its art (StrategicReference.h).
+    kStrategicClutter = 42,
+    // The strategic view's reference map: its picture over the record's world rectangle, blended
+    // by the record's alpha (StrategicReference.h).
+    kStrategicReferenceMap = 43,
     // The terrain cache's block compression kernels: each thread one 4 x 4 block of its source
     // texture 0, encoded into a block of its UAV (u0 the 128-bit blocks, u1 the 64-bit ones) as
     // the dispatch's constants name it (BlockFormats.h).

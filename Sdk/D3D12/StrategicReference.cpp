@@ -1,6 +1,7 @@
 // The strategic view's behaviours (see StrategicReference.h): the terrain rows' hexagons placed
 // from their record, each pixel in the colour of the cell's nearest plot, and the coasts along the
-// edges between water and land plots, the sprites and the routes' roads.
+// edges between water and land plots, the sprites, the routes' roads and the clutter's cliffs and
+// bridges.
 #include "StrategicReference.h"
 
 #include "ShaderBlob.h"
@@ -79,6 +80,32 @@ void ForEachInstanceTriangle(const D3D12Test::DrawLogEntry& entry, const uint8_t
     }
 }
 
+// The first `count` instances' hexagons of the draw's flat-hexagon indices (vertex v is corner v
+// of the unit hexagon), each placed by its world matrix in the record; the varyings carry the
+// corner and the instance.
+void DrawCellHexagons(const D3D12Test::DrawLogEntry& entry, const uint8_t* record, uint32_t count,
+                      TriangleDrawer& drawer, const float (&viewProjection)[4][4])
+{
+    ForEachInstanceTriangle(entry, record, count, drawer,
+                            [&](uint32_t k, const float(&world)[4][4], uint64_t index, RasterVertex& out) {
+                                if (index >= 6)
+                                    return false;
+                                out = PlacedCorner(world, viewProjection, kCorners[index], kCorners[index], k);
+                                return true;
+                            });
+}
+
+// The slot whose plot's corner is nearest a pixel, from its weights along the slots (slot 0
+// along +q, slot 1 along +s, slot 2 along +r).
+uint32_t NearestSlot(const float (&along)[kSlots])
+{
+    uint32_t nearest = 0;
+    for (uint32_t s = 1; s < kSlots; ++s)
+        if (along[s] > along[nearest])
+            nearest = s;
+    return nearest;
+}
+
 struct Hexagon
 {
     float centre[3];
@@ -98,10 +125,7 @@ public:
             return false;
         // Slot 0 lies along +q, slot 1 along +s, slot 2 along +r.
         const float along[kSlots] = {varyings[0], varyings[2], varyings[1]};
-        uint32_t slot = 0;
-        for (uint32_t s = 1; s < kSlots; ++s)
-            if (along[s] > along[slot])
-                slot = s;
+        const uint32_t slot = NearestSlot(along);
         const std::array<float, 4>& colour = (*hexagons)[size_t(index)].colour[slot];
         if (!(colour[3] > 0.0f))
             return false;
@@ -150,10 +174,7 @@ public:
             return false;
         const WaterCell& cell = (*cells)[size_t(index)];
         const float along[kSlots] = {varyings[0], varyings[2], varyings[1]};
-        uint32_t nearest = 0;
-        for (uint32_t s = 1; s < kSlots; ++s)
-            if (along[s] > along[nearest])
-                nearest = s;
+        const uint32_t nearest = NearestSlot(along);
         uint32_t next = nearest == 0 ? 1 : 0;
         for (uint32_t s = 0; s < kSlots; ++s)
             if (s != nearest && along[s] > along[next])
@@ -212,13 +233,7 @@ bool DrawStrategicWater(const RasterProgram& program, const D3D12Test::DrawLogEn
     pixels.cells = &cells;
     pixels.colours = colours;
     TriangleDrawer drawer(program, entry, targets, pixels, 4);
-    ForEachInstanceTriangle(entry, record, count, drawer,
-                            [&](uint32_t k, const float(&world)[4][4], uint64_t index, RasterVertex& out) {
-                                if (index >= 6)
-                                    return false;
-                                out = PlacedCorner(world, viewProjection, kCorners[index], kCorners[index], k);
-                                return true;
-                            });
+    DrawCellHexagons(entry, record, count, drawer, viewProjection);
     return true;
 }
 // The sprites' record (b0): the instances' world matrices at 0, regions from 2048, colours from
@@ -396,10 +411,7 @@ public:
     bool Shade(const float* varyings, int64_t, int64_t, float out[4]) const override
     {
         const float along[kSlots] = {varyings[0], varyings[2], varyings[1]};
-        uint32_t nearest = 0;
-        for (uint32_t s = 1; s < kSlots; ++s)
-            if (along[s] > along[nearest])
-                nearest = s;
+        const uint32_t nearest = NearestSlot(along);
         const RoadSlot& slot = slots[nearest];
         if (!(slot.colour[3] > 0.0f) || DistanceToSegment(varyings, slot.from, slot.to) > kRoadBand)
             return false;
@@ -440,19 +452,195 @@ bool DrawStrategicRoutes(const RasterProgram& program, const D3D12Test::DrawLogE
     RoutePixels pixels;
     pixels.slots = slots;
     TriangleDrawer drawer(program, entry, targets, pixels, 3);
-    ForEachInstanceTriangle(entry, record, 1, drawer,
+    DrawCellHexagons(entry, record, 1, drawer, viewProjection);
+    return true;
+}
+// The clutter's record (b0): the cell's world matrix at 0, its slots' revealed weights at 128,
+// out-of-sight flags at 144, the piece's side values at 160 and use flags at 176.
+constexpr uint32_t kClutterRevealedAt = 128, kClutterHiddenAt = 144, kClutterSideAt = 160, kClutterUseAt = 176,
+                   kClutterRecordBytes = 192;
+// How near its edge a cliff is drawn, in the distance between the two slots' weights (the
+// coast's band: a cliff on a shore stands over its bank); how far each side of its way a bridge
+// reaches (beyond a road's band, which runs over it) and how far out from its edge's middle, as a
+// share of the way to a plot's centre.
+constexpr float kCliffBand = 0.2f, kBridgeHalfWidth = 0.16f, kBridgeReach = 0.35f;
+
+// A side value's edge (its two slots and its far corner) and the slot whose side it is.
+struct ClutterSide
+{
+    uint32_t owner, first, second, farCorner;
+};
+constexpr ClutterSide kClutterSides[6] = {{1, 1, 2, 3}, {1, 0, 1, 5}, {2, 0, 2, 1},
+                                          {2, 1, 2, 3}, {0, 0, 1, 5}, {0, 0, 2, 1}};
+
+struct ClutterSlot
+{
+    const ClutterSide* side = nullptr; // null: the slot draws nothing
+    float colour[4] = {};
+    float from[3] = {}, to[3] = {}; // a bridge's way across its edge
+};
+
+class ClutterPixels final : public PixelProgram
+{
+public:
+    const ClutterSlot* slots = nullptr;
+    bool bridge = false;
+
+    // Varyings: the pixel's cube offset from the cell's middle.
+    bool Shade(const float* varyings, int64_t, int64_t, float out[4]) const override
+    {
+        const float along[kSlots] = {varyings[0], varyings[2], varyings[1]};
+        const uint32_t nearest = NearestSlot(along);
+        const ClutterSlot& slot = slots[nearest];
+        if (!slot.side || !(slot.colour[3] > 0.0f))
+            return false;
+        if (bridge)
+        {
+            if (DistanceToSegment(varyings, slot.from, slot.to) > kBridgeHalfWidth)
+                return false;
+        }
+        else
+        {
+            const uint32_t other = slot.side->first == nearest ? slot.side->second : slot.side->first;
+            if (slot.side->owner != nearest || !(along[nearest] - along[other] < kCliffBand))
+                return false;
+        }
+        std::memcpy(out, slot.colour, sizeof(float) * 4);
+        out[3] = 1.0f;
+        return true;
+    }
+};
+
+bool DrawStrategicClutter(const RasterProgram& program, const D3D12Test::DrawLogEntry& entry, const Targets& targets)
+{
+    if (entry.kind != D3D12Test::DrawLogEntry::DrawIndexed || entry.topology != D3D_PRIMITIVE_TOPOLOGY_TRIANGLELIST)
+        return false;
+    const uint8_t* view = ConstantBytes(program, entry, kViewBlockRegister, kMatrixBytes);
+    const uint8_t* record = ConstantBytes(program, entry, kRecordRegister, kClutterRecordBytes);
+    if (!view || !record)
+        return false;
+    float viewProjection[4][4], revealed[kSlots], hidden[kSlots];
+    int32_t side[kSlots], use[kSlots];
+    std::memcpy(viewProjection, view, sizeof(viewProjection));
+    std::memcpy(revealed, record + kClutterRevealedAt, sizeof(revealed));
+    std::memcpy(hidden, record + kClutterHiddenAt, sizeof(hidden));
+    std::memcpy(side, record + kClutterSideAt, sizeof(side));
+    std::memcpy(use, record + kClutterUseAt, sizeof(use));
+    float art[2][4] = {};
+    for (uint32_t form = 0; form < 2; ++form)
+        FindTexture(program, entry, form + 1).Sample(0.5f, 0.5f, art[form]);
+
+    ClutterSlot slots[kSlots];
+    bool bridge = true, any = false;
+    for (uint32_t s = 0; s < kSlots; ++s)
+    {
+        if (use[s] != 1 || side[s] < 0 || side[s] >= 6)
+            continue;
+        const ClutterSide& named = kClutterSides[side[s]];
+        bridge = bridge && named.owner == s;
+        if ((named.first != s && named.second != s) || !(revealed[s] > 0.0f))
+            continue;
+        any = true;
+        ClutterSlot& slot = slots[s];
+        slot.side = &named;
+        std::memcpy(slot.colour, art[hidden[s] >= 0.5f ? 1 : 0], sizeof(slot.colour));
+        const float* far = kCorners[named.farCorner];
+        const float* first = kCorners[kSlotCorner[named.first]];
+        const float* second = kCorners[kSlotCorner[named.second]];
+        for (int i = 0; i < 3; ++i)
+        {
+            const float middle = 0.5f * far[i];
+            slot.from[i] = middle + kBridgeReach * (first[i] - middle);
+            slot.to[i] = middle + kBridgeReach * (second[i] - middle);
+        }
+    }
+    if (!any)
+        return true;
+
+    ClutterPixels pixels;
+    pixels.slots = slots;
+    pixels.bridge = bridge;
+    TriangleDrawer drawer(program, entry, targets, pixels, 3);
+    DrawCellHexagons(entry, record, 1, drawer, viewProjection);
+    return true;
+}
+// The reference map's record (b0): the world rectangle at 0, the alpha at 16.
+constexpr uint32_t kReferenceAlphaAt = 16, kReferenceRecordBytes = 32;
+
+class ReferenceMapPixels final : public PixelProgram
+{
+public:
+    TextureSource picture;
+    float alpha = 0.0f;
+
+    // Varyings: the picture's texture coordinates.
+    bool Shade(const float* varyings, int64_t, int64_t, float out[4]) const override
+    {
+        float texel[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+        picture.Sample(varyings[0], varyings[1], texel);
+        std::memcpy(out, texel, sizeof texel);
+        out[3] = texel[3] * alpha;
+        return true;
+    }
+};
+
+bool DrawStrategicReferenceMap(const RasterProgram& program, const D3D12Test::DrawLogEntry& entry,
+                               const Targets& targets)
+{
+    if (entry.kind != D3D12Test::DrawLogEntry::DrawIndexed || entry.topology != D3D_PRIMITIVE_TOPOLOGY_TRIANGLELIST)
+        return false;
+    const uint8_t* view = ConstantBytes(program, entry, kViewBlockRegister, kMatrixBytes);
+    const uint8_t* record = ConstantBytes(program, entry, kRecordRegister, kReferenceRecordBytes);
+    if (!view || !record)
+        return false;
+    float viewProjection[4][4], rect[4], alpha = 0.0f;
+    std::memcpy(viewProjection, view, sizeof(viewProjection));
+    std::memcpy(rect, record, sizeof(rect));
+    std::memcpy(&alpha, record + kReferenceAlphaAt, sizeof(alpha));
+    // The rectangle's corners placed by the quad's 0..1 positions, flat on the map.
+    const float place[4][4] = {{rect[2] - rect[0], 0.0f, 0.0f, 0.0f},
+                               {0.0f, rect[3] - rect[1], 0.0f, 0.0f},
+                               {0.0f, 0.0f, 0.0f, 0.0f},
+                               {rect[0], rect[1], 0.0f, 1.0f}};
+
+    VertexBytes vertices;
+    vertices.Bind(entry);
+    ReferenceMapPixels pixels;
+    pixels.picture = FindTexture(program, entry, 0, 0);
+    pixels.alpha = std::isfinite(alpha) ? std::clamp(alpha, 0.0f, 1.0f) : 0.0f;
+    TriangleDrawer drawer(program, entry, targets, pixels, 2);
+    ForEachInstanceTriangle(entry, reinterpret_cast<const uint8_t*>(place), 1, drawer,
                             [&](uint32_t, const float(&world)[4][4], uint64_t index, RasterVertex& out) {
-                                if (index >= 6)
-                                    return false;
-                                out = PlacedCorner(world, viewProjection, kCorners[index], kCorners[index], 0);
+                                uint8_t raw[16];
+                                float position[4], uv[4], placed[4];
+                                vertices.Copy(program.position, index, raw);
+                                ReadElement(program.position.format, raw, position);
+                                vertices.Copy(program.texcoord, index, raw);
+                                ReadElement(program.texcoord.format, raw, uv);
+                                position[2] = 0.0f;
+                                Transform(world, position, placed);
+                                Transform(viewProjection, placed, out.position);
+                                out.varyings[0] = uv[0];
+                                out.varyings[1] = uv[1];
                                 return true;
                             });
     return true;
 }
 } // namespace
 
+bool IsStrategicBehaviour(uint8_t behaviour)
+{
+    return behaviour == D3D12ShaderBlob::kStrategicTerrain || behaviour == D3D12ShaderBlob::kStrategicWater ||
+           behaviour == D3D12ShaderBlob::kStrategicSprites || behaviour == D3D12ShaderBlob::kStrategicRoutes ||
+           behaviour == D3D12ShaderBlob::kStrategicClutter || behaviour == D3D12ShaderBlob::kStrategicReferenceMap;
+}
+
 bool DrawStrategic(const RasterProgram& program, const D3D12Test::DrawLogEntry& entry, const Targets& targets)
 {
+    if (program.behaviour == D3D12ShaderBlob::kStrategicClutter)
+        return DrawStrategicClutter(program, entry, targets);
+    if (program.behaviour == D3D12ShaderBlob::kStrategicReferenceMap)
+        return DrawStrategicReferenceMap(program, entry, targets);
     if (program.behaviour == D3D12ShaderBlob::kStrategicSprites)
         return DrawStrategicSprites(program, entry, targets);
     if (program.behaviour == D3D12ShaderBlob::kStrategicRoutes)

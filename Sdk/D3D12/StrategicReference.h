@@ -54,12 +54,39 @@
 // A record the cell grid does not write, or a slot not revealed, draws nothing; the blend
 // texture (entry 0) is not read. A draw whose view block or record is missing or short draws
 // nothing.
+//
+// The clutter (kStrategicClutter): a draw of the flat hexagon's 12 indices, one cliff piece or
+// bridge of one cell a draw. What it reads: b8, the view block, as above; b0, the draw's record
+// (192 bytes): the cell's world matrix at 0, its slots' revealed weights at 128, whether each
+// slot is out of sight (1.0) at 144, the piece's side value of each slot at 160 and its use flag
+// of each slot at 176 (32-bit integers); table entries 1 and 2, the piece's art in sight and
+// out of sight, each sampled once at its middle. A side value names one side of one of the
+// cell's plot edges: 0 slot 1's and 3 slot 2's of the edge between slots 1 and 2, 1 slot 1's and
+// 4 slot 0's of the edge between slots 0 and 1, 2 slot 2's and 5 slot 0's of the edge between
+// slots 0 and 2. Each pixel takes its nearest slot as the terrain rows do; a slot whose use flag
+// is clear, which is not revealed or whose side lies on an edge of other slots draws nothing.
+// A piece whose used slots each name their own side is a bridge: the band 0.32 wide (cube
+// distance) round the way from one plot's centre to the other's, 0.35 of the way out from the
+// edge's middle each side. Any other piece is a cliff: the band within 0.2 (the distance
+// between the two slots' weights) of the edge, on the side of the slot its side value names.
+// Either is drawn in the slot's art, in sight or out of sight; a texel of alpha 0 draws nothing.
+// A draw whose view block or record is missing or short draws nothing.
+//
+// The reference map (kStrategicReferenceMap): a draw of one quad's indices (its vertices'
+// POSITION, x and y in 0..1, and TEXCOORD0). What it reads: b8, the view block, as above; b0, the
+// draw's record (32 bytes): the world rectangle (left, bottom, right, top) at 0 and the alpha at
+// 16; table entry 0, the picture. Each corner lies at the rectangle's point of its position;
+// each pixel takes the picture at its texture coordinates, its alpha times the record's (held
+// to 0..1), for the pipeline to blend over the map. A draw whose view block or record is missing
+// or short draws nothing.
 #include "RasterCore.h"
 
 namespace D3D12Internal
 {
 bool DrawStrategicTerrain(const RasterProgram& program, const D3D12Test::DrawLogEntry& entry,
                           const Raster::Targets& targets);
-// Either behaviour, by the program's.
+// Whether the behaviour is one of the strategic view's.
+bool IsStrategicBehaviour(uint8_t behaviour);
+// Any of them, by the program's.
 bool DrawStrategic(const RasterProgram& program, const D3D12Test::DrawLogEntry& entry, const Raster::Targets& targets);
 } // namespace D3D12Internal

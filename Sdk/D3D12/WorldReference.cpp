@@ -482,17 +482,12 @@ bool IsWorldBehaviour(uint8_t behaviour)
 {
     return behaviour == D3D12ShaderBlob::kWorldMesh || behaviour == D3D12ShaderBlob::kWorldModel ||
            behaviour == D3D12ShaderBlob::kWorldModelSpline || behaviour == D3D12ShaderBlob::kWorldParticle ||
-           behaviour == D3D12ShaderBlob::kStrategicTerrain || behaviour == D3D12ShaderBlob::kStrategicWater ||
-           behaviour == D3D12ShaderBlob::kStrategicSprites || behaviour == D3D12ShaderBlob::kStrategicRoutes ||
-           behaviour == D3D12ShaderBlob::kTerrainCacheDecal;
+           behaviour == D3D12ShaderBlob::kTerrainCacheDecal || IsStrategicBehaviour(behaviour);
 }
 
 bool DrawWorld(const RasterProgram& program, const D3D12Test::DrawLogEntry& entry, const Targets& targets)
 {
-    if (program.behaviour == D3D12ShaderBlob::kStrategicTerrain ||
-        program.behaviour == D3D12ShaderBlob::kStrategicWater ||
-        program.behaviour == D3D12ShaderBlob::kStrategicSprites ||
-        program.behaviour == D3D12ShaderBlob::kStrategicRoutes)
+    if (IsStrategicBehaviour(program.behaviour))
         return DrawStrategic(program, entry, targets);
     const D3D_PRIMITIVE_TOPOLOGY topology = entry.topology;
     if (topology != D3D_PRIMITIVE_TOPOLOGY_TRIANGLELIST && topology != D3D_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP)

@@ -63,6 +63,8 @@ constexpr NamedPath kPaths[] = {
     {"BloomCompositeTwoKeys", B::kBloomCompositeTwoKeys},
     {"ColorKeyGrade", B::kColorKeyGrade},
     {"TerrainCacheDecal", B::kTerrainCacheDecal},
+    {"StrategicClutter", B::kStrategicClutter},
+    {"StrategicReferenceMap", B::kStrategicReferenceMap},
     {"BlockCompressBC1", B::kBlockCompressBC1},
     {"BlockCompressBC3", B::kBlockCompressBC3},
     {"BlockCompressBC4", B::kBlockCompressBC4},

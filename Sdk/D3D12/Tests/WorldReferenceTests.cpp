@@ -894,4 +894,198 @@ TEST_F(WorldReferenceTest, StrategicRoadsRunWhereTheirRouteRecordsSay)
         EXPECT_EQ(drawn > 0, road) << c.name << ": road pixels " << drawn;
     }
 }
+// The clutter: one cliff piece or bridge of a cell in the piece's art, in sight (entry 1) or out
+// of sight (entry 2). The expected cliffs and bridges are worked out here from the hexagon's
+// corners (the plots' centres, the edge's far corner) and the slots' weights; pixels near a
+// band's edge or a slots' border are not judged.
+TEST_F(WorldReferenceTest, StrategicCliffsLieAlongTheirEdgeAndBridgesCrossIt)
+{
+    m_behaviour = D3D12ShaderBlob::kStrategicClutter;
+    m_textureEntries = 0b111u;
+    const Layout hexagon{{{"POSITION", 0, DXGI_FORMAT(6), 0, 0, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0},
+                          {"NORMAL", 0, DXGI_FORMAT(6), 0, 12, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0},
+                          {"TEXCOORD", 0, DXGI_FORMAT(16), 0, 24, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0}},
+                         32};
+    using Point = std::array<float, 3>;
+    const Point corner[6] = {{{2.0f / 3, -1.0f / 3, -1.0f / 3}}, {{1.0f / 3, 1.0f / 3, -2.0f / 3}},
+                             {{-1.0f / 3, 2.0f / 3, -1.0f / 3}}, {{-2.0f / 3, 1.0f / 3, 1.0f / 3}},
+                             {{-1.0f / 3, -1.0f / 3, 2.0f / 3}}, {{1.0f / 3, -2.0f / 3, 1.0f / 3}}};
+    std::vector<uint8_t> vertices(6 * 32, 0);
+    for (int c = 0; c < 6; ++c)
+        std::memcpy(vertices.data() + 32 * c, corner[c].data(), 12);
+    const std::vector<uint16_t> indices = {1, 3, 2, 1, 4, 3, 1, 0, 4, 0, 5, 4};
+    // Near the cell's middle, where the three edges meet.
+    const std::vector<float> viewProjection = ScaleMove(4.0f, 0.0f, 0.0f);
+    Write(kViewAt, viewProjection.data(), 64);
+    constexpr uint32_t kInSight = 0xFF0000FFu, kOutOfSight = 0xFF00FF00u;
+    SetTexture(1, 1, 1, {kInSight});
+    SetTexture(2, 1, 1, {kOutOfSight});
+    // Slot s's plot centre is corner 0, 4 or 2; the edge between slots 0 and 1 runs from the
+    // cell's middle to corner 5, between 0 and 2 to corner 1, between 1 and 2 to corner 3.
+    const int plotCorner[3] = {0, 4, 2};
+    enum Kind
+    {
+        kNone,
+        kCliff,
+        kBridge
+    };
+    struct Case
+    {
+        const char* name;
+        int32_t side[3], use[3];
+        float revealed[3], hidden[3];
+        Kind kind;
+        int owner, other, farCorner; // the cliff's slot and the slot beyond its edge; a bridge's two slots
+    };
+    const Case cases[] = {
+        {"a cliff on slot 1's side of the south edge", {1, 1, 0}, {1, 1, 0}, {1, 1, 1}, {0, 0, 0}, kCliff, 1, 0, 5},
+        {"a cliff on slot 0's side of the north-east edge",
+         {5, 0, 5},
+         {1, 0, 1},
+         {1, 1, 1},
+         {0, 0, 0},
+         kCliff,
+         0,
+         2,
+         1},
+        {"a cliff on slot 2's side of the north-west edge, out of sight",
+         {0, 3, 3},
+         {0, 1, 1},
+         {1, 1, 1},
+         {0, 0, 1},
+         kCliff,
+         2,
+         1,
+         3},
+        {"a bridge across the south edge", {4, 1, 0}, {1, 1, 0}, {1, 1, 1}, {0, 0, 0}, kBridge, 0, 1, 5},
+        {"a bridge across the north-east edge", {5, 0, 2}, {1, 0, 1}, {1, 1, 1}, {0, 0, 0}, kBridge, 0, 2, 1},
+        {"a cliff whose slot is not revealed", {1, 1, 0}, {1, 1, 0}, {1, 0, 1}, {0, 0, 0}, kNone, 1, 0, 5},
+        {"side values past the table", {7, 7, 0}, {1, 1, 0}, {1, 1, 1}, {0, 0, 0}, kNone, 1, 0, 5},
+    };
+    for (const Case& c : cases)
+    {
+        // The world matrix maps cube (q, r, s) to world (q, r).
+        std::vector<uint8_t> record(192, 0);
+        const float world[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
+        std::memcpy(record.data(), world, sizeof world);
+        std::memcpy(record.data() + 128, c.revealed, 12);
+        std::memcpy(record.data() + 144, c.hidden, 12);
+        std::memcpy(record.data() + 160, c.side, 12);
+        std::memcpy(record.data() + 176, c.use, 12);
+        Write(kRecordAt, record.data(), record.size());
+        Draw(hexagon, true, vertices, indices);
+
+        // A bridge: 0.16 round the way between the two plots' centres, 0.35 of it each side of the
+        // edge's middle.
+        const Point& far = corner[c.farCorner];
+        const Point middle = {far[0] / 2, far[1] / 2, far[2] / 2};
+        Point from, to;
+        for (int i = 0; i < 3; ++i)
+        {
+            from[i] = middle[i] + 0.35f * (corner[plotCorner[c.owner]][i] - middle[i]);
+            to[i] = middle[i] + 0.35f * (corner[plotCorner[c.other]][i] - middle[i]);
+        }
+        int drawn = 0;
+        for (UINT y = 0; y < kHeight; ++y)
+            for (UINT x = 0; x < kWidth; ++x)
+            {
+                const float q = ((float(x) + 0.5f) / kWidth * 2 - 1) / 4.0f;
+                const float r = (1 - (float(y) + 0.5f) / kHeight * 2) / 4.0f;
+                const Point p = {q, r, -q - r};
+                const float along[3] = {p[0], p[2], p[1]}; // slots 0, 1, 2
+                int order[3] = {0, 1, 2};
+                std::sort(order, order + 3, [&](int a, int b) { return along[a] > along[b]; });
+                if (along[order[0]] - along[order[1]] < 0.03f ||
+                    std::max({std::fabs(p[0] - p[1]), std::fabs(p[1] - p[2]), std::fabs(p[2] - p[0])}) > 0.9f)
+                    continue; // on a slots' border or near the hexagon's outline
+                const int nearest = order[0];
+                bool expected = false;
+                if (c.kind == kCliff)
+                {
+                    const float gap = along[c.owner] - along[c.other];
+                    if (std::fabs(gap - 0.2f) < 0.03f)
+                        continue;
+                    expected = nearest == c.owner && gap < 0.2f;
+                }
+                else if (c.kind == kBridge)
+                {
+                    float t = 0, length = 0;
+                    for (int i = 0; i < 3; ++i)
+                    {
+                        t += (p[i] - from[i]) * (to[i] - from[i]);
+                        length += (to[i] - from[i]) * (to[i] - from[i]);
+                    }
+                    t = std::clamp(t / length, 0.0f, 1.0f);
+                    float distance = 0;
+                    for (int i = 0; i < 3; ++i)
+                    {
+                        const float d = p[i] - from[i] - t * (to[i] - from[i]);
+                        distance += d * d;
+                    }
+                    distance = std::sqrt(distance);
+                    if (std::fabs(distance - 0.16f) < 0.025f)
+                        continue;
+                    expected = distance < 0.16f && (nearest == c.owner || nearest == c.other);
+                }
+                drawn += expected;
+                const uint32_t art = c.hidden[nearest] > 0 ? kOutOfSight : kInSight;
+                EXPECT_EQ(Pixel(x, y), expected ? art : kClear) << c.name << ": pixel (" << x << ", " << y << ")";
+            }
+        EXPECT_EQ(drawn > 0, c.kind != kNone) << c.name << ": clutter pixels " << drawn;
+    }
+}
+// The reference map: the quad's 0..1 corners over the record's world rectangle, its picture at
+// the corners' texture coordinates, blended over the target by the texel's alpha times the
+// record's (held to 0..1); a draw without its record draws nothing.
+TEST_F(WorldReferenceTest, TheReferenceMapLiesOverItsRectangleBlendedByItsAlpha)
+{
+    m_behaviour = D3D12ShaderBlob::kStrategicReferenceMap;
+    m_textureEntries = 1u;
+    m_blend = D3D12Test::PictureAlphaBlend();
+    const Layout quad{{{"POSITION", 0, DXGI_FORMAT(6), 0, 0, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0},
+                       {"TEXCOORD", 0, DXGI_FORMAT(16), 0, 12, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0}},
+                      20};
+    // The reference map's own quad: (0, 1), (1, 1), (1, 0), (0, 0), the picture's top row at the top.
+    std::vector<uint8_t> vertices;
+    Append<float>(vertices, {0, 1, 0, 0, 0, 1, 1, 0, 1, 0, 1, 0, 0, 1, 1, 0, 0, 0, 0, 1});
+    const std::vector<uint16_t> indices = {0, 1, 2, 2, 3, 0};
+    // The picture: its left half red, its right half blue.
+    SetTexture(0, 2, 1, {0xFF0000FFu, 0xFFFF0000u});
+    Write(kViewAt, ScaleMove(1.0f, 0.0f, 0.0f).data(), 64);
+    const auto blend = [](uint32_t texel, float alpha) {
+        uint32_t out = 0xFF000000u;
+        for (int c = 0; c < 3; ++c)
+        {
+            const float over = float(texel >> (8 * c) & 0xFFu), under = float(kClear >> (8 * c) & 0xFFu);
+            out |= uint32_t(std::lround(over * alpha + under * (1 - alpha))) << (8 * c);
+        }
+        return out;
+    };
+    struct Case
+    {
+        const char* name;
+        float rect[4]; // left, bottom, right, top in world (= clip) space
+        float alpha;
+        UINT left, top, right, bottom; // the pixels it covers
+    };
+    const Case cases[] = {
+        {"the whole target, opaque", {-1, -1, 1, 1}, 1.0f, 0, 0, 16, 16},
+        {"the upper right quarter, half seen", {0, 0, 1, 1}, 0.5f, 8, 0, 16, 8},
+        {"an alpha past 1 is held to 1", {-1, -0.5f, 0, 0.5f}, 7.0f, 0, 4, 8, 12},
+        {"an alpha of 0 leaves the map", {-1, -1, 1, 1}, 0.0f, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases)
+    {
+        const float record[8] = {c.rect[0], c.rect[1], c.rect[2], c.rect[3], c.alpha, 0, 0, 0};
+        Write(kRecordAt, record, sizeof record);
+        Draw(quad, true, vertices, indices);
+        const float alpha = std::clamp(c.alpha, 0.0f, 1.0f);
+        ExpectPixels(c.name, [&](UINT x, UINT y) {
+            if (!In(x, y, c.left, c.top, c.right, c.bottom))
+                return kClear;
+            const bool leftHalf = x < (c.left + c.right) / 2;
+            return blend(leftHalf ? 0xFF0000FFu : 0xFFFF0000u, alpha);
+        });
+    }
+}
 } // namespace WorldReferenceTests

@@ -13,8 +13,9 @@ namespace App
 {
 namespace
 {
-// The three edges a plot owns lie toward these gameplay directions.
-constexpr int32_t kOwnEdgeDirection[3] = {3, 1, 2};
+// The three edges a plot owns (the library's edges A, B and C, as the 3D view reads them) lie
+// toward these gameplay directions: east, south-east and south-west.
+constexpr int32_t kOwnEdgeDirection[3] = {1, 2, 3};
 
 uint8_t VisibilityBits(int32_t x, int32_t y)
 {

@@ -75,6 +75,7 @@
 #include "Graphics/WorldView/Landmarks/WorldView_LandmarkSims.h"
 #include "Graphics/WorldView/WorldViewRenderTargets.h"
 #include "Graphics/WorldView/WorldViewState.h"
+#include "Types/Math/HexMath.h"
 #include "KilnUI/Contexts/ContextBase.h"
 #include "KilnUI/Controls/Button/CheckBoxControl.h"
 #include "KilnUI/Controls/TextControl/TextControl.h"
@@ -3532,6 +3533,9 @@ TEST(AppScenario, TheStrategicViewShowsTheRevealedPlotsFlatInTheirTerrainColours
                 expected += "coast bank 200 184 140 150 138 105\ncoast water 96 140 180 72 105 135\n";
                 // Never-seen plots under the full fog's parchment (FOWConfig.artdef's package).
                 expected += "parchment 216 200 160\n";
+                // The fog's decorations over it (FOWConfig.artdef's "FullFogDecoSets": the compass
+                // rose and the sea monster) and the compass lines from the roses.
+                expected += "decoration 140 110 70\ndecoration 90 120 100\ndecoration 110 80 50\n";
                 StrategicView::StrategicViewCellGrid& grid = StrategicView_GetState().GetGrid();
                 const ZhqMatrixRow viewProjection = view.GetRenderView().viewProjection;
                 const ZhqMatrixRow hexToWorld = view.GetWorldGrid().hexToWorld;
@@ -3608,11 +3612,8 @@ TEST(AppScenario, TheStrategicViewShowsTheRevealedPlotsFlatInTheirTerrainColours
                         // plot's centre to that edge's middle: the quarter of the way to the next
                         // plot's centre shows its route art (StrategicView.artdef's "Routes"). Over
                         // a route plot's centre no terrain colour is expected.
-                        constexpr uint32_t kEastEdgeRoutes = 0x1Fu, kWestEdgeRoutes = 0x1Fu << 5;
+                        constexpr uint32_t kEastEdgeRoutes = 0x1Fu;
                         const uint32_t routes = grid.GetPlotRoutes(StrategicView::MakePlotKey(x, y));
-                        const bool crossed =
-                            (routes & kEastEdgeRoutes) != 0 ||
-                            (grid.GetPlotRoutes(StrategicView::MakePlotKey(x + 1, y)) & kWestEdgeRoutes) != 0;
                         uint32_t ex = 0, ey = 0;
                         if ((routes & kEastEdgeRoutes) != 0 &&
                             StrategicPlotPixel(viewProjection, hexToWorld, x + 1, y, width, height, ex, ey))
@@ -3620,30 +3621,76 @@ TEST(AppScenario, TheStrategicViewShowsTheRevealedPlotsFlatInTheirTerrainColours
                                 "road " + std::to_string(x) + " " + std::to_string(y) + " " +
                                 std::to_string(int(std::lround(float(px) + 0.25f * (float(ex) - float(px))))) + " " +
                                 std::to_string(int(std::lround(float(py) + 0.25f * (float(ey) - float(py))))) + "\n";
-                        // A river along the plot's east edge, between two revealed plots: the
-                        // middle of that edge (unless a road crosses it there).
-                        if ((grid.GetPlotRivers(StrategicView::MakePlotKey(x, y)) & 1u) != 0 &&
-                            WorldView_GetHost().GetPlotVisibility(x + 1, y) != 0 &&
-                            StrategicPlotPixel(viewProjection, hexToWorld, x + 1, y, width, height, ex, ey))
+                        // A cliff the game reports on an edge of the plot toward a revealed plot
+                        // runs along that edge on the plot's side (StrategicView.artdef's
+                        // "Cliffs"): somewhere on the last fifth of the way from its centre to
+                        // the edge's middle. Plots on a route or under a marker are left out.
+                        const uint32_t cliffs = grid.GetPlotCliffs(StrategicView::MakePlotKey(x, y));
+                        const bool underMarker = std::find(marked.begin(), marked.end(),
+                                                           std::pair<uint32_t, uint32_t>{px, py}) != marked.end();
+                        for (int32_t d = 0; d < 6 && routes == 0 && !underMarker; ++d)
                         {
+                            const HexMath::OffsetPoint n = HexMath::OffsetNeighbour(HexMath::kOddRowsShifted, d, x, y);
+                            uint32_t nx = 0, ny = 0;
+                            if ((cliffs >> d & 1u) == 0 ||
+                                WorldView_GetHost().GetPlotVisibility(int32_t(n.x), int32_t(n.y)) == 0 ||
+                                !StrategicPlotPixel(viewProjection, hexToWorld, int32_t(n.x), int32_t(n.y), width,
+                                                    height, nx, ny))
+                                continue;
+                            const auto along = [&](float t) {
+                                return std::to_string(int(std::lround(float(px) + t * (float(nx) - float(px))))) + " " +
+                                       std::to_string(int(std::lround(float(py) + t * (float(ny) - float(py)))));
+                            };
+                            expected += "cliff " + std::to_string(x) + " " + std::to_string(y) + " " + along(0.4f) +
+                                        " " + along(0.5f) + "\n";
+                        }
+                        // A river along one of the plot's own edges (east, south-east,
+                        // south-west), between two revealed plots: the middle of that edge
+                        // (unless a road crosses it there) and most of the way to each of its two
+                        // corners, where the edge meets the two plots both share; none where a
+                        // cliff runs over it.
+                        const auto cliffed = [&grid](int64_t cx, int64_t cy) {
+                            return grid.GetPlotCliffs(StrategicView::MakePlotKey(int32_t(cx), int32_t(cy))) != 0;
+                        };
+                        const uint32_t rivers = grid.GetPlotRivers(StrategicView::MakePlotKey(x, y));
+                        // The directions round a plot, counter-clockwise from east; the plots
+                        // at an edge's corners lie in the directions either side of it.
+                        constexpr int32_t kRound[6] = {HexMath::kEast, HexMath::kNorthEast, HexMath::kNorthWest,
+                                                       HexMath::kWest, HexMath::kSouthWest, HexMath::kSouthEast};
+                        for (const int32_t at : {0, 4, 5})
+                        {
+                            const int32_t d = kRound[at];
+                            const HexMath::OffsetPoint n = HexMath::OffsetNeighbour(HexMath::kOddRowsShifted, d, x, y);
+                            uint32_t nx = 0, ny = 0;
+                            if ((rivers >> d & 1u) == 0 || cliffed(x, y) || cliffed(n.x, n.y) ||
+                                WorldView_GetHost().GetPlotVisibility(int32_t(n.x), int32_t(n.y)) == 0 ||
+                                !StrategicPlotPixel(viewProjection, hexToWorld, int32_t(n.x), int32_t(n.y), width,
+                                                    height, nx, ny))
+                                continue;
+                            const int32_t opposite = kRound[(at + 3) % 6];
+                            const bool crossed =
+                                (routes >> (5 * d) & 0x1Fu) != 0 ||
+                                (grid.GetPlotRoutes(StrategicView::MakePlotKey(int32_t(n.x), int32_t(n.y))) >>
+                                     (5 * opposite) &
+                                 0x1Fu) != 0;
+                            const float mx = (float(px) + float(nx)) / 2, my = (float(py) + float(ny)) / 2;
                             if (!crossed)
                                 expected += "river " + std::to_string(x) + " " + std::to_string(y) + " " +
-                                            std::to_string((px + ex) / 2) + " " + std::to_string((py + ey) / 2) + "\n";
-                            // And along it, most of the way to each of its two corners: the corner
-                            // is the middle of the two plots and the one both share in the next
-                            // (or last) row.
-                            for (const int32_t row : {y + 1, y - 1})
+                                            std::to_string(int(std::lround(mx))) + " " +
+                                            std::to_string(int(std::lround(my))) + "\n";
+                            for (const int32_t side : {(at + 1) % 6, (at + 5) % 6})
                             {
-                                uint32_t nx = 0, ny = 0;
-                                if (!StrategicPlotPixel(viewProjection, hexToWorld, x + (y & 1), row, width, height, nx,
-                                                        ny))
+                                const HexMath::OffsetPoint c =
+                                    HexMath::OffsetNeighbour(HexMath::kOddRowsShifted, kRound[side], x, y);
+                                uint32_t cx = 0, cy = 0;
+                                if (cliffed(c.x, c.y) || !StrategicPlotPixel(viewProjection, hexToWorld, int32_t(c.x),
+                                                                             int32_t(c.y), width, height, cx, cy))
                                     continue;
-                                const float mx = (float(px) + float(ex)) / 2, my = (float(py) + float(ey)) / 2;
-                                const float cx = (float(px) + float(ex) + float(nx)) / 3;
-                                const float cy = (float(py) + float(ey) + float(ny)) / 3;
+                                const float kx = (float(px) + float(nx) + float(cx)) / 3;
+                                const float ky = (float(py) + float(ny) + float(cy)) / 3;
                                 expected += "river " + std::to_string(x) + " " + std::to_string(y) + " " +
-                                            std::to_string(int(std::lround(mx + 0.7f * (cx - mx)))) + " " +
-                                            std::to_string(int(std::lround(my + 0.7f * (cy - my)))) + "\n";
+                                            std::to_string(int(std::lround(mx + 0.7f * (kx - mx)))) + " " +
+                                            std::to_string(int(std::lround(my + 0.7f * (ky - my)))) + "\n";
                             }
                         }
                         if (routes != 0)
@@ -3699,9 +3746,24 @@ TEST(AppScenario, TheStrategicViewShowsTheRevealedPlotsFlatInTheirTerrainColours
                 expected += SeenUnitMarkers("hidden", view.GetRenderView().viewProjection, width, height);
                 expected += "unitleft hidden " + std::to_string(unitFrom.first) + " " +
                             std::to_string(unitFrom.second) + " " + kUnitMarker + "\n";
+                // A script's reference map over the flat map: a plain picture, half seen.
+                const std::string picture = "/tmp/aurevant6-strategic-reference-" + std::to_string(getpid()) + ".png";
+                const std::string write = "python3 -c \"from PIL import Image; Image.new('RGBA', (4, 4), (200, 0, 200, "
+                                          "255)).save('" +
+                                          picture + "')\"";
+                Check(std::system(write.c_str()) == 0, "no reference picture written");
+                Check(StrategicView_ReferenceMapSet(std::u16string(picture.begin(), picture.end()).c_str()),
+                      "the reference map refused its picture");
+                StrategicView_ReferenceMapSetAlpha(0.5f);
+                std::remove(picture.c_str());
+            }
+            if (hiddenAt != 0 && gameFrames == hiddenAt + 6)
+            {
+                expected += "frame reference " + presented + "\nreference 200 0 200 50\n";
+                StrategicView_ReferenceMapClear();
                 switchBack = &view;
             }
-            if (hiddenAt != 0 && gameFrames == hiddenAt + 7)
+            if (hiddenAt != 0 && gameFrames == hiddenAt + 10)
             {
                 expected += "frame again " + presented + "\n";
                 return InGame::Leave;
@@ -3724,8 +3786,8 @@ TEST(AppScenario, TheStrategicViewShowsTheRevealedPlotsFlatInTheirTerrainColours
         Check(misframed.empty(), "frames drawn with the other view's camera, at game frames" + misframed);
         Check(revealed >= 20, "plots revealed: " + std::to_string(revealed));
         Check(drawable == revealed, "revealed plots without drawn art:" + undrawn);
-        for (const char* pass :
-             {"Fog", "TerrainRow", "Strategic View Water", "Strategic View Overlay", "Strategic View Routes"})
+        for (const char* pass : {"Fog", "TerrainRow", "Strategic View Water", "Strategic View Overlay",
+                                 "Strategic View Routes", "Strategic View Clutter"})
             Check(FirstFramePassCount(pass) > 0,
                   std::string(pass) + " in the first frame: " + std::to_string(FirstFramePassCount(pass)));
         // The load filled every plot: no terrain refused it.

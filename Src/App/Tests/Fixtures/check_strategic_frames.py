@@ -4,18 +4,23 @@
 Usage: check_strategic_frames.py FRAMES EXPECTED     exit 0 when right, 1 otherwise
 
 EXPECTED lines: "frame <role> <number>" names present-<number>.png of the folder for the roles world
-(the 3D view before the flip), strategic, hidden (after the game hid one plot again) and
-again (the 3D view after the flip back); "plot <x> <y> <px> <py> <r> <g> <b> <kept>" is a plot
+(the 3D view before the flip), strategic, hidden (after the game hid one plot again), reference
+(with a reference map laid over the map: "reference <r> <g> <b> <percent>", its picture's colour
+and alpha, blended over at least half of the kept plots' centres) and again (the 3D view after
+the flip back); "plot <x> <y> <px> <py> <r> <g> <b> <kept>" is a plot
 the game reports revealed, the pixel of its centre and its terrain's colour; kept is 0 for the
 plot the game hid; "coast <side> <r> <g> <b> <r> <g> <b>" the colours of a side of the coasts
-(visible, then revealed); "parchment <r> <g> <b>" the full fog's colour and "fog <x> <y> <px> <py>"
+(visible, then revealed; the bank's side may show the cliff's colour instead, where the game gives
+the shore a cliff); "parchment <r> <g> <b>" the full fog's colour, "decoration <r> <g> <b>" the colour of
+one of the fog's decorations or its compass lines, which the strategic frame shows at some pixels and
+which may stand over the parchment, and "fog <x> <y> <px> <py>"
 a plot the game reports never seen, with the pixel of its centre. The strategic frame shows every
 plot's colour at its centre, the hidden frame every kept plot's and the parchment at the hidden
 one's; the 3D frames show those colours at fewer than half of the centres. The strategic frame shows each side
 of the coasts, in one of its colours, at more pixels than the 3D frame before it. The strategic
 frame shows the parchment at every never-seen plot's centre and at no revealed one's; the 3D
 frame before it at fewer than half of the never-seen ones. "river <x> <y> <px> <py>": a point of
-the east edge of plot (x, y), which carries a river (its middle, and most of the way to each of its
+an edge of plot (x, y) which carries a river (its middle, and most of the way to each of its
 corners); the strategic frame shows the coasts' water colour (visible or revealed) there. "city <px> <py> <r> <g> <b>": a city the game reports seen, the
 pixel of its plot's centre and its marker's colour, which the strategic frame shows there; at
 least one city is named. "unit <role> <px> <py> <r> <g> <b>": a unit the game reports seen, where
@@ -24,11 +29,16 @@ centre the unit has left, where that frame shows the marker's colour no more. Bo
 and the hidden frame name a unit, at different pixels: it moved while the view was shown. "road <x>
 <y> <px> <py>": a point on the line from the centre of plot (x, y), whose route crosses its east
 edge, to that edge's middle; the strategic frame shows a route's colour there, and at least one
-road is named.
+road is named. "cliff <x> <y> <ax> <ay> <bx> <by>": the last fifth of the way from the centre of plot
+(x, y) to the middle of an edge the game gives a cliff (from a to b); the strategic frame shows the
+cliff's colour somewhere on it, and at least one cliff is named.
 """
 MIN_COAST_PIXELS = 20
+MIN_DECORATION_PIXELS = 10
 # StrategicView.artdef's "Routes": the road's and the railway's colours.
 ROUTE_COLOURS = ((140, 60, 20), (40, 40, 40))
+# StrategicView.artdef's "Cliffs": the cliff's colour.
+CLIFF_COLOUR = (230, 230, 230)
 import sys
 
 from PIL import Image
@@ -52,7 +62,8 @@ def under_ui(got, pixel):
 def main():
     folder, expected = sys.argv[1], sys.argv[2]
     frames, plots, coasts, fogged, parchment, rivers, cities = {}, [], {}, [], None, [], []
-    units, left, roads = [], [], []
+    units, left, roads, cliffs, decorations = [], [], [], [], []
+    reference = None
     with open(expected) as f:
         for line in f:
             words = line.split()
@@ -70,9 +81,16 @@ def main():
             elif words and words[0] == "road":
                 x, y, px, py = map(int, words[1:5])
                 roads.append(((x, y), (px, py)))
+            elif words and words[0] == "cliff":
+                x, y, ax, ay, bx, by = map(int, words[1:7])
+                cliffs.append(((x, y), (ax, ay), (bx, by)))
             elif words and words[0] == "river":
                 x, y, px, py = map(int, words[1:5])
                 rivers.append(((x, y), (px, py)))
+            elif words and words[0] == "decoration":
+                decorations.append(tuple(map(int, words[1:4])))
+            elif words and words[0] == "reference":
+                reference = tuple(map(int, words[1:5]))
             elif words and words[0] == "parchment":
                 parchment = tuple(map(int, words[1:4]))
             elif words and words[0] == "fog":
@@ -82,7 +100,7 @@ def main():
                 x, y, px, py, r, g, b, kept = map(int, words[1:9])
                 plots.append(((x, y), (px, py), (r, g, b), kept == 1))
     if len(plots) < 20 or len(fogged) < 20 or not parchment or \
-            sorted(frames) != ["again", "hidden", "strategic", "world"]:
+            sorted(frames) != ["again", "hidden", "reference", "strategic", "world"] or not reference:
         print("the expectations hold %d plots, %d never seen, parchment %s and frames %s"
               % (len(plots), len(fogged), parchment, sorted(frames)))
         return 1
@@ -90,6 +108,10 @@ def main():
     for role, number in frames.items():
         pictures[role] = Image.open("%s/present-%06d.png" % (folder, number)).convert("RGB")
     problems = []
+
+    def fogged_colour(got):
+        return close(got, parchment) or any(close(got, c) for c in decorations)
+
     marked = {pixel for pixel, _ in cities}
     for role in ("strategic", "hidden"):
         for plot, pixel, colour, kept in plots:
@@ -100,7 +122,7 @@ def main():
                 continue
             shown = close(got, colour)
             if role == "hidden" and not kept:
-                if shown or not close(got, parchment):
+                if shown or not fogged_colour(got):
                     problems.append("%s frame: the hidden plot %s shows %s, not the parchment" % (role, plot, got))
             elif not shown:
                 problems.append("%s frame: plot %s at %s is %s, not %s" % (role, plot, pixel, got, colour))
@@ -109,6 +131,10 @@ def main():
         if shown * 2 >= len(plots):
             problems.append("%s frame: %d of %d plot centres show the flat map's colours" % (role, shown, len(plots)))
     for side, colours in sorted(coasts.items()):
+        # A shore the game gives a cliff shows the cliff over its bank (the sample gives every
+        # shore of its sea one).
+        if side == "bank" and cliffs:
+            colours = colours + (CLIFF_COLOUR,)
         counts = {}
         for role in ("world", "strategic"):
             histogram = pictures[role].getcolors(maxcolors=1 << 24)
@@ -118,18 +144,34 @@ def main():
                             % (side, counts["strategic"], counts["world"]))
     for plot, pixel in fogged:
         got = pictures["strategic"].getpixel(pixel)
-        if not close(got, parchment) and not under_ui(got, pixel):
+        if not fogged_colour(got) and not under_ui(got, pixel):
             problems.append("strategic frame: the never-seen plot %s at %s is %s, not the parchment" % (plot, pixel, got))
     for plot, pixel, _, _ in plots:
         if close(pictures["strategic"].getpixel(pixel), parchment):
             problems.append("strategic frame: the revealed plot %s at %s shows the parchment" % (plot, pixel))
+    # The reference map blended over the kept plots' centres; the frame before it shows no such blend.
+    kept = [(pixel, colour) for _, pixel, colour, k in plots if k and pixel not in marked]
+    alpha = reference[3] / 100.0
+    blended = lambda c: tuple(round(c[i] * (1 - alpha) + reference[i] * alpha) for i in range(3))
+    for role in ("reference", "hidden"):
+        shown = sum(close(pictures[role].getpixel(pixel), blended(colour)) for pixel, colour in kept)
+        if (role == "reference") != (shown * 2 >= len(kept)):
+            problems.append("%s frame: %d of %d kept plot centres show the reference map's %s blended over them"
+                            % (role, shown, len(kept), reference))
+    histogram = pictures["strategic"].getcolors(maxcolors=1 << 24)
+    for colour in decorations:
+        count = sum(n for n, pixel in histogram if close(pixel, colour))
+        if count < MIN_DECORATION_PIXELS:
+            problems.append("strategic frame: the fog's decoration colour %s at %d pixels" % (colour, count))
+    if not decorations:
+        problems.append("the expectations name no decoration of the fog")
     shown = sum(close(pictures["world"].getpixel(pixel), parchment) for _, pixel in fogged)
     if shown * 2 >= len(fogged):
         problems.append("world frame: %d of %d never-seen plot centres show the parchment" % (shown, len(fogged)))
     for plot, pixel in rivers:
         got = pictures["strategic"].getpixel(pixel)
         if not any(close(got, c) for c in coasts.get("water", ())):
-            problems.append("strategic frame: the river east of plot %s at %s is %s, not the water's colour"
+            problems.append("strategic frame: the river by plot %s at %s is %s, not the water's colour"
                             % (plot, pixel, got))
     if not rivers:
         problems.append("the expectations name no river between revealed plots")
@@ -139,6 +181,17 @@ def main():
             problems.append("strategic frame: the road of plot %s at %s is %s, not a route's colour" % (plot, pixel, got))
     if not roads:
         problems.append("the expectations name no road between revealed route plots")
+    for plot, a, b in cliffs:
+        steps = max(abs(b[0] - a[0]), abs(b[1] - a[1]), 1)
+        way = [(a[0] + (b[0] - a[0]) * i // steps, a[1] + (b[1] - a[1]) * i // steps) for i in range(steps + 1)]
+        got = [pictures["strategic"].getpixel(pixel) for pixel in way]
+        if all(under_ui(colour, pixel) for colour, pixel in zip(got, way)):
+            continue
+        if not any(close(colour, CLIFF_COLOUR) for colour in got):
+            problems.append("strategic frame: the cliff of plot %s from %s to %s shows %s, not the cliff's colour"
+                            % (plot, a, b, got))
+    if not cliffs:
+        problems.append("the expectations name no cliff between revealed plots")
     for pixel, colour in cities:
         got = pictures["strategic"].getpixel(pixel)
         if not close(got, colour):
@@ -161,8 +214,8 @@ def main():
     if problems:
         return 1
     print("the flat map in the strategic view's frames: %d plots, %d under the fog, coasts %s, %d rivers, %d cities, "
-          "%d unit markers, %d road points" % (len(plots), len(fogged), sorted(coasts), len(rivers), len(cities),
-                                               len(units), len(roads)))
+          "%d unit markers, %d road points, %d cliffs" % (len(plots), len(fogged), sorted(coasts), len(rivers),
+                                                          len(cities), len(units), len(roads), len(cliffs)))
     return 0
 
 

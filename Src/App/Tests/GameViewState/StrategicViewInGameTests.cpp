@@ -300,6 +300,53 @@ TEST(StrategicViewMapOfGame, FeaturePlotsAreTheLibrarysWithinTheRoomAndTheMap)
 
 using StrategicViewSampleFeatureTest = GameCoreTest::SampleMessagesFixture;
 
+// The library's three edges of a plot are its east, south-east and south-west ones, as the 3D
+// view reads them: the sample's cliffs lie between its sea and its land (and on the east edge of
+// every fifth column), its rivers along the south-east edges of every seventh row
+// (Sdk/GameCore/Sample/SampleMap.h).
+TEST_F(StrategicViewSampleFeatureTest, TheLoadReadsCliffsAndRiversOnTheEdgesTheLibraryNames)
+{
+    ASSERT_TRUE(BeginSampleGame());
+    int32_t width = 0, height = 0;
+    GameCore::GetMapSize(width, height);
+    ASSERT_GT(width, 0);
+    App::StrategicViewMapOfGame& map = App::StrategicViewMapOfGame::Get();
+    map.BeginMap(width, height, GameCore::IsMapWrapX());
+    constexpr int32_t kEast = 1, kSouthEast = 2, kNorthWest = 5;
+    const auto water = [](const StrategicView::StrategicViewMapPlot& plot) {
+        return plot.terrainType == 15 || plot.terrainType == 16; // the catalogue's coast and ocean
+    };
+    uint32_t shores = 0, rivers = 0;
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x)
+        {
+            StrategicView::StrategicViewMapPlot plot;
+            ASSERT_TRUE(map.GetPlot(x, y, plot)) << x << ", " << y;
+            for (int32_t d = 0; d < 6; ++d)
+            {
+                int32_t nx = 0, ny = 0;
+                StrategicView::StrategicViewMapPlot neighbour;
+                if ((plot.cliffDirections >> d & 1u) == 0 ||
+                    !App::StrategicViewMapOfGame::Neighbour(width, height, GameCore::IsMapWrapX(), x, y, d, nx, ny) ||
+                    !map.GetPlot(nx, ny, neighbour))
+                    continue;
+                const bool shore = water(plot) != water(neighbour);
+                shores += shore;
+                EXPECT_TRUE(shore || d == kEast) << "a cliff of " << x << ", " << y << " toward " << d;
+            }
+            if (!water(plot) && y % 7 == 3)
+            {
+                ++rivers;
+                EXPECT_NE(plot.riverDirections >> kSouthEast & 1u, 0u) << "the river of " << x << ", " << y;
+            }
+            EXPECT_EQ(plot.riverDirections & ~((1u << kSouthEast) | (1u << kNorthWest)), 0u)
+                << "rivers of " << x << ", " << y << " on other edges";
+        }
+    map.EndMap();
+    EXPECT_GT(shores, 0u);
+    EXPECT_GT(rivers, 0u);
+}
+
 // The sample's jungles pair up across the rows 2k and 2k + 1: the load reads one feature of two
 // plots at each of them, and one plot of its own at every other feature.
 TEST_F(StrategicViewSampleFeatureTest, TheLoadReadsEachFeaturesPlotsFromTheLibrary)

@@ -176,7 +176,7 @@ void FOWCompassLines::Build(const std::vector<FOWCompassLine>& lines, const floa
     }
 }
 
-uint32_t FOWCompassLines::Draw(Graphics::CommandStream& stream, bool overrideVariant) const
+uint32_t FOWCompassLines::Draw(Graphics::CommandStream& stream, bool overrideVariant, uint16_t handleSet) const
 {
     uint32_t draws = 0;
     for (uint32_t block : m_States)
@@ -186,7 +186,7 @@ uint32_t FOWCompassLines::Draw(Graphics::CommandStream& stream, bool overrideVar
             std::memset(constants, 0, 16);
             std::memcpy(constants, &m_VScale, sizeof m_VScale);
         }
-        stream.Draw(block, m_ResourceSet, overrideVariant ? 5 : 4);
+        stream.Draw(block, handleSet ? handleSet : m_ResourceSet, overrideVariant ? 5 : 4);
         ++draws;
     }
     return draws;

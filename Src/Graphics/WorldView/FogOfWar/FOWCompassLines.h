@@ -43,8 +43,9 @@ public:
     void Build(const std::vector<FOWCompassLine>& lines, const float rect[4], bool wraps, float worldWidth,
                uint16_t texture, uint16_t texture1, uint16_t texture2, float textureHeight);
     void EnsureResourceSet();
-    // One draw per quad into the open set; variant 5 when overridden, else 4.
-    uint32_t Draw(Graphics::CommandStream& stream, bool overrideVariant) const;
+    // One draw per quad into the open set; variant 5 when overridden, else 4; with the handle set
+    // given (the lines' own when 0).
+    uint32_t Draw(Graphics::CommandStream& stream, bool overrideVariant, uint16_t handleSet = 0) const;
     void Release();
     uint32_t GetQuadCount() const { return static_cast<uint32_t>(m_States.size()); }
     uint16_t GetResourceSet() const { return m_ResourceSet; }

@@ -368,7 +368,7 @@ std::vector<std::pair<uint32_t, uint32_t>> FOWSpriteField::Select(const float vi
 
 uint32_t FOWSpriteField::Draw(Graphics::CommandStream& stream, const float view[4], const float (*offsets)[2],
                               uint32_t copies, const PlotVisibilityMap* visibility, int32_t variantOverride,
-                              uint16_t texture1, uint16_t texture2, uint32_t vertexBuffer) const
+                              uint16_t texture1, uint16_t texture2, uint32_t vertexBuffer, uint16_t handleSet) const
 {
     const auto pairs = Select(view, offsets, copies, visibility);
     if (pairs.empty() || vertexBuffer == 0)
@@ -413,7 +413,7 @@ uint32_t FOWSpriteField::Draw(Graphics::CommandStream& stream, const float view[
                 : static_cast<int32_t>(first.sprite ? first.sprite->kind : FOWSpriteKind::FullFogDeco));
         if (record != 0)
         {
-            stream.Draw(record, m_ResourceSet, variant);
+            stream.Draw(record, handleSet ? handleSet : m_ResourceSet, variant);
             ++draws;
         }
         f += m;

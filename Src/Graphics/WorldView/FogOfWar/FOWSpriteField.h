@@ -59,10 +59,11 @@ public:
     // The sprites in view this frame as (instance, copy) pairs, sorted by sprite.
     std::vector<std::pair<uint32_t, uint32_t>> Select(const float view[4], const float (*offsets)[2], uint32_t copies,
                                                       const PlotVisibilityMap* visibility) const;
-    // Writes the selected quads into the vertex buffer and draws them into the open set.
+    // Writes the selected quads into the vertex buffer and draws them into the open set, with
+    // the handle set given (the field's own when 0).
     uint32_t Draw(Graphics::CommandStream& stream, const float view[4], const float (*offsets)[2], uint32_t copies,
                   const PlotVisibilityMap* visibility, int32_t variantOverride, uint16_t texture1, uint16_t texture2,
-                  uint32_t vertexBuffer) const;
+                  uint32_t vertexBuffer, uint16_t handleSet = 0) const;
 
     const std::vector<FOWSpriteInstance>& GetInstances() const { return m_Instances; }
     const std::vector<std::array<float, 2>>& GetCompassPositions() const { return m_CompassPositions; }

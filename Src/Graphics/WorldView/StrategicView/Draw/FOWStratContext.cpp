@@ -16,6 +16,8 @@ constexpr float kCornerCubes[6][3] = {{2.0f / 3, -1.0f / 3, -1.0f / 3}, {1.0f / 
                                       {-1.0f / 3, -1.0f / 3, 2.0f / 3}, {1.0f / 3, -2.0f / 3, 1.0f / 3}};
 constexpr uint16_t kHexIndices[12] = {1, 3, 2, 1, 4, 3, 1, 0, 4, 0, 5, 4};
 constexpr int32_t kSpriteVariant = 3;
+// The decorations' and compass lines' program (the fog's sprite program).
+constexpr uint16_t kDecorationProgram = 11;
 constexpr uint32_t kDynamicUsage = 1; // written every frame
 
 ZhqVector2 HexToWorld(const ZhqMatrixRow& m, float q, float r, float s)
@@ -234,10 +236,12 @@ uint32_t FOWStratContext::Render(const FOWStratView& view, StrategicView::Strate
     const uint32_t offsetCount = view.copyOffsets ? copies : 1;
     if (BeginSet(stream, &view.colourTarget, "FOWSprites StratView", kFOWDecorationPass))
     {
-        stream.SetResource(StrategicView::kConstantSetView, view.copyViewConstants ? view.copyViewConstants[0] : 0);
+        const uint16_t copyView = view.copyViewConstants ? view.copyViewConstants[0] : 0;
+        stream.SetResource(StrategicView::kConstantSetView, copyView);
         // No visibility grid: this view draws every decoration in view.
         m_Sprites.Draw(stream, view.view, offsets, offsetCount, nullptr, kSpriteVariant, 0, 0,
-                       view.spriteVertexBuffer ? view.spriteVertexBuffer : m_SpriteVertices);
+                       view.spriteVertexBuffer ? view.spriteVertexBuffer : m_SpriteVertices,
+                       m_DecorationInstances[0].For(copyView, copyView, kDecorationProgram));
         stream.EndCommandSet();
     }
     if (m_CompassLines.GetQuadCount() != 0)
@@ -245,14 +249,15 @@ uint32_t FOWStratContext::Render(const FOWStratView& view, StrategicView::Strate
         {
             if (!BeginSet(stream, &view.colourTarget, "FOWCompassLines StratView", kFOWDecorationPass))
                 break;
-            stream.SetResource(StrategicView::kConstantSetView, view.copyViewConstants ? view.copyViewConstants[i] : 0);
+            const uint16_t copyView = view.copyViewConstants ? view.copyViewConstants[i] : 0;
+            stream.SetResource(StrategicView::kConstantSetView, copyView);
             if (uint8_t* constants = stream.AllocateConstantData(16))
             {
                 const float offset[4] = {view.copyOffsets ? view.copyOffsets[i][0] : 0.0f,
                                          view.copyOffsets ? view.copyOffsets[i][1] : 0.0f, 0.0f, 0.0f};
                 std::memcpy(constants, offset, sizeof offset);
             }
-            m_CompassLines.Draw(stream, true);
+            m_CompassLines.Draw(stream, true, m_DecorationInstances[i].For(copyView, copyView, kDecorationProgram));
             stream.EndCommandSet();
         }
     return hexes;
@@ -267,6 +272,8 @@ void FOWStratContext::Submit(StrategicView::StrategicViewRenderContext& context)
 void FOWStratContext::Shutdown()
 {
     for (StrategicView::StrategicViewProgramInstances& instances : m_BackgroundInstances)
+        instances.Release();
+    for (StrategicView::StrategicViewProgramInstances& instances : m_DecorationInstances)
         instances.Release();
     m_LineSet = 0;
     if (m_SpriteVertices != 0)

@@ -93,6 +93,9 @@ private:
     // The background's program over each map copy's view block (the game view's and the
     // minimap's), which the device's path places the hexagons by.
     StrategicView::StrategicViewProgramInstances m_BackgroundInstances[StrategicView::kMaxMapCopies];
+    // The decorations' and compass lines' program over each map copy's view block, which the
+    // device's path places their corners by.
+    StrategicView::StrategicViewProgramInstances m_DecorationInstances[StrategicView::kMaxMapCopies];
     const PlotVisibilityMap* m_pMap = nullptr;
     FOWStratGeometry m_Geometry;
     float m_fWorldWidth = 0.0f;

@@ -179,12 +179,18 @@ struct StrategicViewRoutes
 struct StrategicViewClutter
 {
     StrategicViewHexMesh m_Mesh;
+    // The program's instances over each context's view block, which the device's clutter reads.
+    StrategicViewProgramInstances m_Instances;
 
     bool Create(uint32_t worker);
     // The number of cliff pieces and bridges found, drawn or not.
     uint32_t Build(const StrategicViewCellGrid& grid, const RenderView& view, StrategicViewRenderContext& context,
                    bool wrap);
-    void Destroy() { m_Mesh.Destroy(); }
+    void Destroy()
+    {
+        m_Instances.Release();
+        m_Mesh.Destroy();
+    }
 };
 
 enum StrategicViewOverlayColour : uint32_t

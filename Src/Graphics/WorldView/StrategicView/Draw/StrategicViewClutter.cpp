@@ -38,8 +38,9 @@ struct ClutterCell
     uint32_t blend;
 };
 
-bool RecordPiece(StrategicViewRenderContext& context, const StrategicViewHexMesh& mesh, const ClutterCell& at,
-                 uint32_t state, uint32_t pieces, const int32_t (&side)[3], const int32_t (&use)[3])
+bool RecordPiece(StrategicViewRenderContext& context, const StrategicViewHexMesh& mesh, uint16_t instance,
+                 const ClutterCell& at, uint32_t state, uint32_t pieces, const int32_t (&side)[3],
+                 const int32_t (&use)[3])
 {
     if (state == 0)
         return false;
@@ -61,7 +62,7 @@ bool RecordPiece(StrategicViewRenderContext& context, const StrategicViewHexMesh
         block->use[s] = use[s];
     }
     block->blendSlice = TextureSliceOf(at.blend);
-    return node->AddDraw(state, mesh.m_hResourceSet, 0, 0xFFFFFFFFu, 0xFFFFFFFFu, 0);
+    return node->AddDraw(state, instance ? instance : mesh.m_hResourceSet, 0, 0xFFFFFFFFu, 0xFFFFFFFFu, 0);
 }
 } // namespace
 
@@ -79,7 +80,10 @@ uint32_t StrategicViewClutter::Build(const StrategicViewCellGrid& grid, const Re
     const int32_t height = grid.GetHeight();
     uint32_t found = 0;
     StrategicView_ForEachGridCell(grid, wrap, [&](const StrategicViewCell& cell, int32_t x, int32_t y) {
-        if (!StrategicView_IsDrawnCell(cell))
+        const bool anyCliffArt = cell.m_pCliffArt[0] || cell.m_pCliffArt[1] || cell.m_pCliffArt[2];
+        const bool cliffs = cell.m_uCliffs != 0 && anyCliffArt;
+        const int32_t bridges = cell.m_pBridgeArt ? std::clamp(cell.m_nBridgeCount, 0, kCellBridges) : 0;
+        if (!StrategicView_IsDrawnCell(cell) || (!cliffs && bridges == 0))
             return;
         const ClutterCell at{cell, StrategicView_CellTransform(x, y, m_Mesh.m_CubeToWorld),
                              StrategicView_MaskedRevealed(cell.m_fRevealed, x, y, width, height, wrap),
@@ -88,26 +92,26 @@ uint32_t StrategicViewClutter::Build(const StrategicViewCellGrid& grid, const Re
                                                                m_Mesh.m_hVertexBuffer, 3);
         state.unused0 = kClutterStateMode;
         state.textures[0] = TextureHandleOf(at.blend);
-        const bool anyCliffArt = cell.m_pCliffArt[0] || cell.m_pCliffArt[1] || cell.m_pCliffArt[2];
+        const uint16_t instance =
+            m_Instances.For(context.m_hViewConstantsB, context.m_hViewConstantsB, kProgramClutter);
         const int32_t cliffPieces = std::clamp(cell.m_nCliffPieceCount, 0, kCellCliffPieces);
-        if (cell.m_uCliffs != 0 && anyCliffArt)
+        if (cliffs)
             for (int32_t k = 0; k < cliffPieces; ++k)
             {
                 SetArtTextures(state, CliffArtOf(cell, k));
                 const uint32_t added = context.AddDrawState(kBucketClutter, state);
-                RecordPiece(context, m_Mesh, at, added, static_cast<uint32_t>(cliffPieces - k), cell.m_aCliffSide[k],
-                            cell.m_aCliffUse[k]);
+                RecordPiece(context, m_Mesh, instance, at, added, static_cast<uint32_t>(cliffPieces - k),
+                            cell.m_aCliffSide[k], cell.m_aCliffUse[k]);
                 ++found;
             }
-        const int32_t bridges = std::clamp(cell.m_nBridgeCount, 0, kCellBridges);
-        if (bridges != 0 && cell.m_pBridgeArt)
+        if (bridges != 0)
         {
             SetArtTextures(state, cell.m_pBridgeArt);
             const uint32_t added = context.AddDrawState(kBucketClutter, state);
             for (int32_t k = 0; k < bridges; ++k)
             {
-                RecordPiece(context, m_Mesh, at, added, static_cast<uint32_t>(bridges - k), cell.m_aBridgeSide[k],
-                            cell.m_aBridgeUse[k]);
+                RecordPiece(context, m_Mesh, instance, at, added, static_cast<uint32_t>(bridges - k),
+                            cell.m_aBridgeSide[k], cell.m_aBridgeUse[k]);
                 ++found;
             }
         }

@@ -148,7 +148,9 @@ uint32_t StrategicViewReferenceMap::Render(const RenderView& view, StrategicView
     {
         std::memcpy(block->rect, m_Rect, sizeof m_Rect);
         block->alpha = m_fAlpha;
-        if (node->AddDraw(added, m_hResourceSet, 0, 0xFFFFFFFFu, 0xFFFFFFFFu, 0))
+        const uint16_t instance =
+            m_Instances.For(context.m_hViewConstantsB, context.m_hViewConstantsB, kProgramReferenceMap);
+        if (node->AddDraw(added, instance ? instance : m_hResourceSet, 0, 0xFFFFFFFFu, 0xFFFFFFFFu, 0))
             draws = 1;
     }
     context.Flush(view, kPassReferenceMap, "Strategic View Reference Map", {kBucketReferenceMap});
@@ -157,6 +159,7 @@ uint32_t StrategicViewReferenceMap::Render(const RenderView& view, StrategicView
 
 void StrategicViewReferenceMap::Destroy()
 {
+    m_Instances.Release();
     if (m_hIndexBuffer)
         Graphics::Renderer::ReleaseIndexBuffer(m_hIndexBuffer);
     if (m_hVertexBuffer)

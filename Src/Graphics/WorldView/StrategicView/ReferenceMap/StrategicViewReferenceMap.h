@@ -1,6 +1,8 @@
 #pragma once
 // A PNG a script lays over the flat map: stretched over the map's world rectangle and blended
 // with an adjustable opacity, drawn last and only in the game view. Main thread only.
+#include "Graphics/WorldView/StrategicView/Draw/StrategicViewBuilders.h"
+
 #include <cstdint>
 
 struct RenderView;
@@ -32,6 +34,9 @@ struct StrategicViewReferenceMap
     uint32_t m_hIndexBuffer = 0;
     uint16_t m_hResourceSet = 0;
     uint16_t m_hTexture = 0; // 0: no image
+    // The program's instances over each context's view block, which the device's reference map
+    // reads.
+    StrategicViewProgramInstances m_Instances;
 
     bool Create(uint32_t worker);
     // Loads the PNG; false, the previous image kept, for a missing, unreadable, oversized or

@@ -7,6 +7,7 @@
 #include "Graphics/FrameLists.h"
 #include "Graphics/Renderer.h"
 #include "Graphics/Scene/WorldGrid.h"
+#include "Graphics/Tests/RecordedFrame.h"
 #include "Graphics/WorldView/StrategicView/Draw/StrategicViewRenderContext.h"
 #include "Platform/TextHash.h"
 
@@ -253,4 +254,41 @@ TEST_F(FOWStratContextTest, EveryMapCopyDrawsEachDecorationAtItsOffset)
             });
             EXPECT_TRUE(drawn) << "the decoration at (" << s.x << ", " << s.y << ") in copy " << copy;
         }
+}
+
+// The decorations and compass lines draw with their program's instance over the view block of
+// their map copy, which the device's path places their corners by (a plain handle set holds no
+// view block, and the device drew nothing of them).
+TEST_F(FOWStratContextTest, DecorationsAndCompassLinesDrawOverTheirCopysViewBlock)
+{
+    m_Map.SetAll(0);
+    Start();
+    ASSERT_GT(m_Fog.GetCompassLines().GetQuadCount(), 0u);
+    m_Fog.Render(View(2), m_Context);
+    FOWStratContext::Submit(m_Context);
+    const uint16_t* copyViews = m_Context.m_ahCopyConstants[StrategicView::kCopyView];
+    uint32_t sprites = 0, lines = 0, lineSet = 0;
+    for (const auto& set : GraphicsTest::RecordedFrame::Read().sets)
+    {
+        const bool decoration = set.name == "FOWSprites StratView";
+        if (!decoration && set.name != "FOWCompassLines StratView")
+            continue;
+        // The sprites' one set takes the first copy's block; the lines' sets one copy each.
+        const uint16_t copyView = copyViews[decoration ? 0 : lineSet++];
+        for (const auto& range : set.ranges)
+            for (const auto& draw : range.draws)
+            {
+                uint32_t package = 0, count = 0;
+                uint16_t held[4] = {};
+                ASSERT_TRUE(
+                    Graphics::Renderer::GetShaderPackageInstanceInfo(draw.record.shaderSet, package, held, count))
+                    << set.name << " draws with a plain handle set";
+                EXPECT_EQ(package, 11u) << set.name;
+                EXPECT_EQ((std::vector<uint16_t>(held, held + count)), (std::vector<uint16_t>{copyView, copyView}))
+                    << set.name;
+                ++(decoration ? sprites : lines);
+            }
+    }
+    EXPECT_GT(sprites, 0u);
+    EXPECT_EQ(lines, 2 * m_Fog.GetCompassLines().GetQuadCount());
 }

@@ -1,6 +1,7 @@
 // Routes (textures per slot, pieces, the revealed switch) and clutter (cliff art, bridges,
 // unrevealed corners, the seam column).
 #include "Graphics/WorldView/StrategicView/Draw/Tests/StrategicViewDrawFixture.h"
+#include "Graphics/ResourceList.h"
 
 namespace SvDrawTest
 {
@@ -194,6 +195,30 @@ TEST_F(ClutterTest, ColumnZeroDrawsTwiceOnAMapThatDoesNotWrap)
     NextFrame(view);
     EXPECT_EQ(clutter.Build(grid, view, context, true), 1u);
     EXPECT_EQ(ReadDraws().size(), 1u);
+}
+// The clutter draws with its program's instance over the context's view block, which the
+// device's clutter reads; the instance leaves the block as it found it.
+TEST_F(ClutterTest, DrawsWithTheProgramsInstanceOverTheViewBlock)
+{
+    Start(2, 1);
+    Bridges(Reveal(1, 1), 1);
+    const uint16_t view = context.m_hViewConstantsB;
+    const Graphics::ResourceList& sets = Graphics::ResourceList::Get(Graphics::ResourceKind::ConstantSet);
+    const uint32_t viewRefs = sets.GetRefCount(view);
+    ASSERT_NE(viewRefs, 0u);
+    const RenderView frame = View();
+    NextFrame(frame);
+    EXPECT_EQ(clutter.Build(grid, frame, context, true), 1u);
+    const std::vector<Draw> draws = ReadDraws();
+    ASSERT_EQ(draws.size(), 1u);
+    uint32_t package = 0, count = 0;
+    uint16_t held[4] = {};
+    ASSERT_TRUE(Graphics::Renderer::GetShaderPackageInstanceInfo(draws[0].record.shaderSet, package, held, count))
+        << "the clutter draws with a plain handle set";
+    EXPECT_EQ(package, kProgramClutter);
+    EXPECT_EQ((std::vector<uint16_t>(held, held + count)), (std::vector<uint16_t>{view, view}));
+    clutter.m_Instances.Release();
+    EXPECT_EQ(sets.GetRefCount(view), viewRefs);
 }
 } // namespace
 } // namespace SvDrawTest

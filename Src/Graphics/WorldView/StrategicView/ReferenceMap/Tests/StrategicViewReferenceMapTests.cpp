@@ -1,6 +1,7 @@
 // The reference image: its start state, a Pillow-written PNG decoded byte for byte, the draw in
 // the game view only, and hostile files refused with the previous image kept.
 #include "Graphics/Common/Tests/PythonOracle.h"
+#include "Graphics/ResourceList.h"
 #include "Graphics/WorldView/StrategicView/Draw/Tests/StrategicViewDrawFixture.h"
 #include "Graphics/WorldView/StrategicView/ReferenceMap/StrategicViewReferenceMap.h"
 
@@ -223,4 +224,30 @@ TEST_F(ReferenceMapTest, HostileFilesAreRefusedAndThePreviousImageKept)
     ASSERT_TRUE(Load(folder / "good.png"));
     EXPECT_NE(refMap.m_hTexture, 0);
     EXPECT_EQ(refMap.m_Rect[0], kBounds[0]);
+}
+
+// The picture draws with its program's instance over the context's view block, which the
+// device's reference map reads; the instance leaves the block as it found it.
+TEST_F(ReferenceMapTest, DrawsWithTheProgramsInstanceOverTheViewBlock)
+{
+    WriteBytes(folder / "small.png", MakePng(4, 4));
+    ASSERT_TRUE(Load(folder / "small.png"));
+    Start(8, 8);
+    const uint16_t viewBlock = context.m_hViewConstantsB;
+    const Graphics::ResourceList& sets = Graphics::ResourceList::Get(Graphics::ResourceKind::ConstantSet);
+    const uint32_t viewRefs = sets.GetRefCount(viewBlock);
+    ASSERT_NE(viewRefs, 0u);
+    RenderView view = View();
+    NextFrame(view);
+    EXPECT_EQ(refMap.Render(view, context), 1u);
+    const auto draws = Drawn();
+    ASSERT_EQ(draws.size(), 1u);
+    uint32_t package = 0, count = 0;
+    uint16_t held[4] = {};
+    ASSERT_TRUE(Graphics::Renderer::GetShaderPackageInstanceInfo(draws[0].record.shaderSet, package, held, count))
+        << "the reference map draws with a plain handle set";
+    EXPECT_EQ(package, kProgramReferenceMap);
+    EXPECT_EQ((std::vector<uint16_t>(held, held + count)), (std::vector<uint16_t>{viewBlock, viewBlock}));
+    refMap.m_Instances.Release();
+    EXPECT_EQ(sets.GetRefCount(viewBlock), viewRefs);
 }
