@@ -1,41 +1,48 @@
 #include "Netlace/NetApplicationMessages.h"
 
-#include "Netlace/FNetMessage.h"
-#include "Netlace/NetWire.h"
+#include <atomic>
+#include <cstdio>
 
 namespace
 {
-class NetApplicationMessage final : public FNetMessage
-{
-public:
-    NetApplicationMessage(uint32_t id, const char* name) : FNetMessage(id, 0), m_pszName(name) {}
-    int32_t ToString(char* buffer, uint32_t capacity) const override
-    {
-        return NetWire::Format(buffer, capacity, "%s(from=%d)", m_pszName, m_iFromPlayerID);
-    }
-    void Handle(FNetSession*) override {}
-
-private:
-    const char* m_pszName;
-};
+std::atomic<const NetApplicationMessageCreators*> g_creators{nullptr};
 } // namespace
 
-FNetMessage* CreateNetGameConfiguration()
+void SetNetApplicationMessageCreators(const NetApplicationMessageCreators* creators)
 {
-    return new NetApplicationMessage(kNetGameConfiguration, "NetGameConfiguration");
+    g_creators.store(creators, std::memory_order_release);
 }
 
-FNetMessage* CreateNetPlayerInformation()
+const NetApplicationMessageCreators* GetNetApplicationMessageCreators()
 {
-    return new NetApplicationMessage(kNetPlayerInformation, "NetPlayerInformation");
+    return g_creators.load(std::memory_order_acquire);
 }
 
-FNetMessage* CreateNetModStatus()
+bool RegisterNetApplicationMessages()
 {
-    return new NetApplicationMessage(kNetModStatus, "NetModStatus");
-}
-
-FNetMessage* CreateNetGameCoreMessage()
-{
-    return new NetApplicationMessage(kNetGameCoreMessage, "NetGameCoreMessage");
+    const NetApplicationMessageCreators* creators = GetNetApplicationMessageCreators();
+    if (!creators || !creators->gameConfiguration || !creators->playerInformation || !creators->modStatus ||
+        !creators->gameCoreMessage)
+    {
+        std::fprintf(stderr, "Netlace: the application's network messages are not installed; none registered\n");
+        return false;
+    }
+    const struct
+    {
+        uint32_t id;
+        FNetMessageCreateFn create;
+    } registrations[] = {{kNetGameConfiguration, creators->gameConfiguration},
+                         {kNetGameCoreMessage, creators->gameCoreMessage},
+                         {kNetModStatus, creators->modStatus},
+                         {kNetPlayerInformation, creators->playerInformation}};
+    for (const auto& registration : registrations)
+    {
+        // The factory comes into being with the first registration.
+        FNetMessageFactory* factory = FNetMessageFactory::GetInstance();
+        if (!factory)
+            factory = &FNetMessageFactory::CreateInstance();
+        if (!factory->IsRegistered(registration.id))
+            FNetMessageFactory::RegisterMessage(*factory, registration.create, registration.id);
+    }
+    return true;
 }

@@ -1,10 +1,11 @@
 #pragma once
-// Stand-in for the application's four messages (game configuration, player information, mod
-// status, game-core message), replaced by the application's own message classes: each
-// carries only the header, and handling one does nothing. Registered at start-up.
-#include <cstdint>
+// The application's four message classes (game configuration, player information, mod status,
+// game-core message, ids 0 to 3) are the application's own; the modules that register them at
+// start-up reach their create functions through this table, which the application fills
+// before its GUI starts.
+#include "Netlace/FNetMessageFactory.h"
 
-class FNetMessage;
+#include <cstdint>
 
 enum NetApplicationMessageID : uint32_t
 {
@@ -14,8 +15,20 @@ enum NetApplicationMessageID : uint32_t
     kNetGameCoreMessage = 3,
 };
 
-// Empty messages of each id (owned by the caller), the factory's create functions.
-FNetMessage* CreateNetGameConfiguration();
-FNetMessage* CreateNetPlayerInformation();
-FNetMessage* CreateNetModStatus();
-FNetMessage* CreateNetGameCoreMessage();
+// Each creates an empty message of its class.
+struct NetApplicationMessageCreators
+{
+    FNetMessageCreateFn gameConfiguration = nullptr;
+    FNetMessageCreateFn playerInformation = nullptr;
+    FNetMessageCreateFn modStatus = nullptr;
+    FNetMessageCreateFn gameCoreMessage = nullptr;
+};
+
+// The application's table (kept by pointer; null: none). Main thread, before the GUI starts.
+void SetNetApplicationMessageCreators(const NetApplicationMessageCreators* creators);
+const NetApplicationMessageCreators* GetNetApplicationMessageCreators();
+
+// Registers the table's create functions with the message factory (made by the first
+// registration) in the order 0, 3, 2, 1, each only where its id has none yet. False, with one
+// line on stderr, when the table is missing or incomplete; nothing is registered then.
+bool RegisterNetApplicationMessages();

@@ -4,6 +4,7 @@
 #include "App/AppUI.h"
 #include "App/GameCoreSupport/Host/GameCoreSupport.h"
 #include "App/GameCoreSupport/Saves/GameCore_ApplicationSupport.h"
+#include "App/Network/NetAppMessages.h"
 #include "App/Network/NetworkManager.h"
 #include "App/Online/OmbrelLiveClient.h"
 #include "App/Online/Telemetry/PlayerExperience.h"
@@ -166,6 +167,8 @@ int32_t Vlq6App::InitialInit()
 {
     m_uMainThreadId = Platform::GetCurrentThreadId();
     StartupLine(" Vlq6App::InitialInit start.\r\n");
+    // The graphics modules register the application's network messages through this table.
+    SetNetApplicationMessageCreators(&NetAppMessageCreators());
     Platform::LogLinePrintf(u"Startup.log", " CMake_CHANGELIST is %u\r\n", 1u);
 
     if (!RunStep("SetupErrorHandling()", [this] { return SetupErrorHandling(); }))

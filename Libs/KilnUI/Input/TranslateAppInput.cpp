@@ -305,8 +305,6 @@ bool TranslateAppInput(const AppHost::HostEvent& event)
     Manager* manager = Manager::GetGlobal();
     if (!manager)
         return false;
-    if (Manager::OfferToInputPreProcessors(event))
-        return true;
     for (const KindRow& row : kKinds)
     {
         if (row.kind == event.type)

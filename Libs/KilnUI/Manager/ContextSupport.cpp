@@ -1,5 +1,5 @@
-// The UI manager's side of contexts: the factory's context, the depth of contexts built
-// inside one another, file-name redirection and the folders contexts may read from, the UI
+// The UI manager's side of contexts: the factory's context and its allowance, the depth of
+// contexts built inside one another, file-name redirection and the folders contexts may read from, the UI
 // cursor, script threads and screen positions.
 #include "KilnUI/Manager/UIManager.h"
 #include "KilnUI/Manager/TreeWalks.h"
@@ -12,12 +12,16 @@
 #include "Platform/Utf.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 namespace KilnUI
 {
 namespace
 {
+// The context blocks tests still allow (-1: no limit): with none left every context class's
+// factory gives none, as when the block allocator has no memory.
+std::atomic<int32_t> g_blocksAvailable{-1};
 constexpr size_t kPathChars = 260;
 
 // The absolute, lexically normalised form ('/' separators, no "." or ".." segments).
@@ -59,6 +63,34 @@ std::u16string Normalise(const char16_t* path)
 }
 } // namespace
 
+bool KilnUI_UIManager::TakeContextAllowance()
+{
+    int32_t available = g_blocksAvailable.load();
+    do
+    {
+        if (available == 0)
+            return false;
+    } while (available > 0 && !g_blocksAvailable.compare_exchange_weak(available, available - 1));
+    return true;
+}
+
+void KilnUI_UIManager::ReturnContextAllowance()
+{
+    int32_t available = g_blocksAvailable.load();
+    while (available >= 0 && !g_blocksAvailable.compare_exchange_weak(available, available + 1))
+    {
+    }
+}
+
+void KilnUI_UIManager::SetContextBlockCapacity(int32_t blocks)
+{
+    g_blocksAvailable = blocks < 0 ? -1 : blocks;
+}
+
+int32_t KilnUI_UIManager::GetContextBlocksAvailable()
+{
+    return g_blocksAvailable.load();
+}
 ContextBase* KilnUI_UIManager::CreateContextBlock()
 {
     return ContextBase::Create();

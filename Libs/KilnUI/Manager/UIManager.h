@@ -3,9 +3,7 @@
 // contexts, the global-update list, the style documents, colours and screen metrics and the
 // render layers, starts up from a StartupDesc, updates once per frame and shuts down in a
 // fixed order. It holds the fonts, the textures, the renderer pieces and the helper managers
-// (tooltips, touch, tutorial overlay, icons). The few members that still stand in for work
-// not built (the host-event pre-processors, the context allowance) are gathered in
-// UIManagerStandIns.cpp, which says what replaces each.
+// (tooltips, touch, tutorial overlay, icons).
 #include "KilnUI/Manager/Colors.h"
 #include "KilnUI/Manager/Localize.h"
 #include "KilnUI/Manager/ScreenMetrics.h"
@@ -189,13 +187,6 @@ public:
     // The font icon of an upper-cased, hashed name (FontIconTable::HashIconName).
     bool FindFontIcon(uint32_t nameHash, FontIcon& out) const;
     const FontIconTable* GetFontIcons() const { return m_pFontIcons; }
-    // Functions that see every host event before the UI translates it (the automation
-    // harness); one returning true consumes the input. Process-wide, main thread only.
-    using InputPreProcessor = bool (*)(const AppHost::HostEvent& event);
-    static void AddInputPreProcessor(InputPreProcessor function);
-    static void RemoveInputPreProcessor(InputPreProcessor function);
-    // True when one of them took the event.
-    static bool OfferToInputPreProcessors(const AppHost::HostEvent& event);
 
     // ---- Input (Manager/InputRouting.cpp). Main thread only.
     // Routes one translated record; true when the UI took it.

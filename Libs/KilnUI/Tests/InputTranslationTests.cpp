@@ -418,15 +418,6 @@ TEST_F(InputTranslation, TouchLeaveUnknownKindsAndPreProcessors)
     EXPECT_EQ(Events(), (std::vector<std::string>{"orphan 29 " + std::to_string((40 << 16) | 30), "orphan 30 0",
                                                   "orphan 33 0", "orphan 0 0"}));
 
-    // A host-event pre-processor that takes the event stops the translation.
-    m_Manager.routed.clear();
-    auto takeAll = +[](const AppHost::HostEvent&) { return true; };
-    KilnUI::KilnUI_UIManager::AddInputPreProcessor(takeAll);
-    EXPECT_TRUE(Key(HostEventType::KeyDown, AppHost::KEY_E));
-    KilnUI::KilnUI_UIManager::RemoveInputPreProcessor(takeAll);
-    EXPECT_FALSE(KilnUI::IsKeyDown(AppHost::KEY_E));
-    EXPECT_TRUE(m_Manager.routed.empty());
-
     // Without a UI manager nothing is taken.
     KilnUI::KilnUI_UIManager::SetGlobal(nullptr);
     EXPECT_FALSE(Key(HostEventType::KeyDown, AppHost::KEY_E));

@@ -4,13 +4,15 @@
 #include "App/GameCoreSupport/Context/ApplicationServices.h"
 #include "App/GameCoreSupport/Host/GameCore_ScriptSystem.h"
 #include "App/Scripting/AppLuaScriptSystem.h"
-#include "AppHost/HostEvent.h"
 #include "DataVariant/Data_TypedVariantManager.h"
 #include "DataVariant/Data_TypedVariantMap.h"
 #include "DataVariant/Data_VariantParameters.h"
 #include "Events/Events_Base.h"
 #include "Events/Systems/SerialPayloads.h"
+#include "KilnUI/Lua/Binding.h"
+#include "KilnUI/Manager/InputStruct.h"
 #include "KilnUI/Manager/UIManager.h"
+#include "LuaSystem/Exposure/LiveObjects.h"
 #include "LuaSystem/LuaLock.h"
 #include "LuaSystem/LuaOnlyEvents.h"
 #include "LuaSystem/LuaThread.h"
@@ -87,6 +89,8 @@ struct State
     std::atomic<bool> paused{false};
     bool loadGameViewCurrentForTests = false;
     bool subscribed = false;
+    // The UI manager the input pre-processor is installed with (null: none).
+    KilnUI::KilnUI_UIManager* inputManager = nullptr;
     bool deferring = true;
     Data::VariantParameters parameters;
     // In creation order; a list, so that a set stays where it is while others are made.
@@ -374,41 +378,22 @@ bool LoadGameViewCurrent()
 }
 
 // The input as the handlers see it: {kind, key, x, y, button}.
-void PushHostInput(lua_State* state, const void* input)
+// The UI's input record as the framework's input object.
+void PushInputRecord(lua_State* state, const void* input)
 {
-    const auto& event = *static_cast<const AppHost::HostEvent*>(input);
-    int32_t key = 0, x = 0, y = 0, button = 0;
-    switch (event.type)
-    {
-    case AppHost::HostEventType::KeyDown:
-        key = static_cast<const AppHost::HostEventKeyDown&>(event).keyCode;
-        break;
-    case AppHost::HostEventType::KeyUp:
-        key = static_cast<const AppHost::HostEventKeyUp&>(event).keyCode;
-        break;
-    case AppHost::HostEventType::MouseMove:
-        x = static_cast<const AppHost::HostEventMouseMove&>(event).x;
-        y = static_cast<const AppHost::HostEventMouseMove&>(event).y;
-        break;
-    case AppHost::HostEventType::MouseButton:
-        button = static_cast<const AppHost::HostEventMouseButton&>(event).action;
-        break;
-    default:
-        break;
-    }
-    lua_createtable(state, 0, 5);
-    const std::pair<const char*, int32_t> fields[] = {
-        {"kind", int32_t(event.type)}, {"key", key}, {"x", x}, {"y", y}, {"button", button}};
-    for (const auto& [name, value] : fields)
-    {
-        lua_pushinteger(state, value);
-        lua_setfield(state, -2, name);
-    }
+    TypeExposures::PushInstanceConst<KilnUI::InputStruct>(state, static_cast<const KilnUI::InputStruct*>(input));
 }
 
-bool PreProcessHostInput(const AppHost::HostEvent& event)
+// The UI manager's input pre-processor: every record before the UI sees it.
+bool PreProcessInput(const KilnUI::InputStruct& input)
 {
-    return !GetState().inputHandlers.empty() && ProcessInput(&PushHostInput, &event);
+    if (GetState().inputHandlers.empty())
+        return false;
+    // The record is reachable from Lua only for the length of the calls.
+    LuaSystem::LiveObjects::Register(&input, "InputStruct");
+    const bool consumed = ProcessInput(&PushInputRecord, &input);
+    LuaSystem::LiveObjects::UnregisterAll(&input);
+    return consumed;
 }
 } // namespace
 
@@ -507,7 +492,9 @@ void ParseCommandLine(int32_t argumentCount, char** arguments)
     state.deferring = true;
     if (!state.subscribed)
     {
-        KilnUI::KilnUI_UIManager::AddInputPreProcessor(&PreProcessHostInput);
+        state.inputManager = KilnUI::KilnUI_UIManager::GetGlobal();
+        if (state.inputManager)
+            state.inputManager->AddInputPreProcessor(KilnUI::KilnUI_UIManager::InputDelegate(&PreProcessInput));
         ListenAll(true);
         state.subscribed = true;
     }
@@ -732,7 +719,10 @@ void Shutdown()
     state.deferred.clear();
     if (state.subscribed)
     {
-        KilnUI::KilnUI_UIManager::RemoveInputPreProcessor(&PreProcessHostInput);
+        // Only from the manager it was installed with, while that one is still the UI's.
+        if (state.inputManager && state.inputManager == KilnUI::KilnUI_UIManager::GetGlobal())
+            state.inputManager->RemoveInputPreProcessor(KilnUI::KilnUI_UIManager::InputDelegate(&PreProcessInput));
+        state.inputManager = nullptr;
         ListenAll(false);
         state.subscribed = false;
     }

@@ -674,10 +674,11 @@ void GameViewState::PreAsyncSetup(const GameViewFrameInfo& frame)
     m_iFramedView = m_iRenderViewSelection;
     m_Camera.Update(frame.aspectRatio, frame.frameTime, m_iFramedView == kStrategicView);
     UpdateRenderView(frame);
-    // One record per map copy the view sees, for the UI and the render of this frame.
-    RenderGlobals::PublishShadowCascades(m_RenderView.GetShadowCascades());
-    // Before the UI's update: its world anchors follow this frame's map.
-    PublishWorldAnchorState(m_RenderView);
+    // One record per map copy the view sees, for the render globals and, before the UI's
+    // update, the UI's world anchors, which follow this frame's map.
+    const RenderGlobalsShadowCascades cascades = m_RenderView.GetShadowCascades();
+    RenderGlobals::PublishShadowCascades(cascades);
+    PublishWorldAnchorState(cascades);
 }
 
 // The fog of war's background colour tints the fogged plots.
@@ -912,13 +913,10 @@ void GameViewState::UpdateVisibilityCache()
 
 namespace
 {
-// The chain at the screen's size.
+// The chain at the screen's size: the back buffer's, which the world's main colour has.
 void CreateBloomChain(BloomMipChain& chain)
 {
-    const Vlq6App* app = Vlq6App::Get();
-    const RenderTargetBlock* targets = app ? &app->GetRenderTargets() : nullptr;
-    chain.Create(targets ? static_cast<uint32_t>(std::max(targets->width, 0)) : 0u,
-                 targets ? static_cast<uint32_t>(std::max(targets->height, 0)) : 0u);
+    chain.Create(Graphics::Renderer::GetBackBufferWidth(), Graphics::Renderer::GetBackBufferHeight());
 }
 } // namespace
 

@@ -421,11 +421,19 @@ void NetGameCoreMessage::Handle(FNetSession*)
     link.ReceiveNetMessage(m_iSenderID, m_payload.data(), static_cast<uint32_t>(m_payload.size()));
 }
 
+const NetApplicationMessageCreators& NetAppMessageCreators()
+{
+    static const NetApplicationMessageCreators creators{&CreateGameConfig, &CreatePlayerInfo, &CreateModStatus,
+                                                        &CreateGameCoreMessage};
+    return creators;
+}
+
 void RegisterNetAppMessages()
 {
+    const NetApplicationMessageCreators& creators = NetAppMessageCreators();
     FNetMessageFactory& factory = FNetMessageFactory::CreateInstance();
-    FNetMessageFactory::RegisterMessage(factory, &CreateGameConfig, kNetAppGameConfig);
-    FNetMessageFactory::RegisterMessage(factory, &CreatePlayerInfo, kNetAppPlayerInfo);
-    FNetMessageFactory::RegisterMessage(factory, &CreateModStatus, kNetAppModStatus);
-    FNetMessageFactory::RegisterMessage(factory, &CreateGameCoreMessage, kNetAppGameCoreMessage);
+    FNetMessageFactory::RegisterMessage(factory, creators.gameConfiguration, kNetAppGameConfig);
+    FNetMessageFactory::RegisterMessage(factory, creators.playerInformation, kNetAppPlayerInfo);
+    FNetMessageFactory::RegisterMessage(factory, creators.modStatus, kNetAppModStatus);
+    FNetMessageFactory::RegisterMessage(factory, creators.gameCoreMessage, kNetAppGameCoreMessage);
 }

@@ -13,6 +13,7 @@
 
 #include "App/GameCoreSupport/Configuration/ConfigurationKeyFilter.h"
 #include "Netlace/FNetMessage.h"
+#include "Netlace/NetApplicationMessages.h"
 
 namespace Data
 {
@@ -21,10 +22,10 @@ class TypedVariantMap;
 
 enum NetAppMessageID : uint32_t
 {
-    kNetAppGameConfig = 0,
-    kNetAppPlayerInfo = 1,
-    kNetAppModStatus = 2,
-    kNetAppGameCoreMessage = 3,
+    kNetAppGameConfig = kNetGameConfiguration,
+    kNetAppPlayerInfo = kNetPlayerInformation,
+    kNetAppModStatus = kNetModStatus,
+    kNetAppGameCoreMessage = kNetGameCoreMessage,
 };
 
 // Where received configurations and game-core messages go while a game runs: the gameplay
@@ -140,5 +141,7 @@ private:
     std::vector<uint8_t> m_payload;
 };
 
+// The four create functions, as the networking library's table of the application's messages.
+const NetApplicationMessageCreators& NetAppMessageCreators();
 // Puts the four create functions in the process-wide factory (made when missing).
 void RegisterNetAppMessages();

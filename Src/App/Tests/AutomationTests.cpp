@@ -8,6 +8,8 @@
 #include "Events/Systems/EventSystem_Serial.h"
 #include "Events/Systems/SerialPayloads.h"
 #include "GameCoreSupport/GameCoreTestSupport.h"
+#include "KilnUI/Manager/InputStruct.h"
+#include "KilnUI/Manager/UIManager.h"
 #include "LuaSystem/ErrorReporting.h"
 #include "LuaSystem/LuaLock.h"
 #include "LuaSystem/LuaThread.h"
@@ -315,6 +317,26 @@ TEST_F(AutomationTest, InputHandlersConsumeInOrderAndErrorsDoNot)
     EXPECT_EQ(Automation::GetInputHandlerCount(), 2u);
     Automation::UnloadScripts();
     EXPECT_EQ(Automation::GetInputHandlerCount(), 0u);
+}
+
+// The harness's input handlers see every input record the UI routes, before the UI, as the
+// framework's input objects: one that takes a record keeps it from the UI. The shut-down takes
+// the pre-processor off the UI manager.
+TEST_F(AutomationTest, TheUIsInputRecordsReachTheHandlersBeforeTheUI)
+{
+    KilnUI::KilnUI_UIManager manager;
+    KilnUI::KilnUI_UIManager::SetGlobal(&manager);
+    Parse({});
+    Run("Seen = '' "
+        "Automation.SetInputHandler(function(r) Seen = Seen .. r:GetMessageType() .. ':' .. r:GetKey() .. ' ' "
+        "return r:GetKey() == 65 end)");
+    using IS = KilnUI::InputStruct;
+    EXPECT_TRUE(manager.ProcessInput(IS::Key(1, 65)));
+    EXPECT_FALSE(manager.ProcessInput(IS::Key(0, 66)));
+    EXPECT_EQ(Run("return Seen"), "1:65 0:66 ");
+    Automation::Shutdown();
+    EXPECT_FALSE(manager.ProcessInput(IS::Key(1, 65)));
+    KilnUI::KilnUI_UIManager::SetGlobal(nullptr);
 }
 } // namespace AutomationTests
 

@@ -1,5 +1,6 @@
 #pragma once
 // The graphics modules' entries in other subsystems' tables: the application's network
-// messages with the message factory. Called once by
-// the application's start-up, before the game view loads; a second call adds nothing.
+// messages (NetApplicationMessageCreators, which the application installs first) with the
+// message factory. Called by the application's start-up, before the game view loads; once it
+// has registered them, a second call adds nothing.
 void Graphics_RegisterStartupEntries();

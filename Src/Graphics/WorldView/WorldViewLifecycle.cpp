@@ -1206,6 +1206,7 @@ void WorldView_Unload()
     state.landmarks.UnregisterAssetClasses(&state.landmarkArt);
     state.farmArt.Release();
     state.clutterDefinitions.UnregisterModelLibrary();
+    state.clutter.Release();
     state.waves.Unload();
     state.timeOfDay.Init();
     WorldView_GetGenericObjectSystem().Init();

@@ -32,6 +32,7 @@
 #include "Graphics/Common/GraphicsOptions.h"
 #include "Graphics/Common/RenderDebugSettings.h"
 #include "Graphics/Common/RenderGlobals.h"
+#include "Graphics/Common/Tests/StartedRenderer.h"
 #include "Graphics/FrameLists.h"
 #include "Graphics/Renderer.h"
 #include "Graphics/Scene/Blitter.h"
@@ -1026,6 +1027,48 @@ TEST_F(GameViewTest, BloomChainFollowsTheGraphicsOption)
     EXPECT_TRUE(empty(view.GetBloomChain()));
 }
 
+// With a renderer the chain is made at the screen's (the back buffer's) size, its first level
+// a quarter of each side, when the game view sets up with bloom on; switching the option off
+// releases every texture, on makes the chain again at the screen's size.
+TEST_F(GameViewTest, BloomOffReleasesTheChainAndOnMakesItAtTheScreensSize)
+{
+    WorldViewTestRenderer renderer;
+    renderer.Start();
+    Graphics::Renderer::ViewResized(256, 128);
+    ASSERT_EQ(Graphics::Renderer::GetBackBufferWidth(), 256u);
+    ASSERT_EQ(Graphics::Renderer::GetBackBufferHeight(), 128u);
+    GraphicsOptions on = GraphicsOptions::LowProfile();
+    on.bloomEnabled = true;
+    GraphicsOptions off = GraphicsOptions::LowProfile();
+    off.bloomEnabled = false;
+    {
+        App::GameViewState view;
+        const auto madeAtTheScreensSize = [&view] {
+            const BloomMipChain& chain = view.GetBloomChain();
+            Graphics::TextureRecord first, last;
+            return chain.created == 1 && Graphics::Renderer::GetTextureRecord(chain.down[0], first) &&
+                   Graphics::Renderer::GetTextureRecord(chain.up[BloomMipChain::kLevels - 1], last) &&
+                   first.width == 64u && first.height == 32u && last.width == 4u && last.height == 2u;
+        };
+        view.SetupGameView(0, 1.0f, &on);
+        EXPECT_TRUE(madeAtTheScreensSize());
+        const uint32_t withChain = Graphics::Renderer::GetLiveHandleCount();
+        view.OnGraphicsOptionsChanged(&on, &off);
+        const BloomMipChain& chain = view.GetBloomChain();
+        EXPECT_EQ(chain.created, 0);
+        for (uint32_t i = 0; i < BloomMipChain::kLevels; ++i)
+            EXPECT_TRUE(chain.down[i] == 0 && chain.up[i] == 0) << i;
+        EXPECT_EQ(Graphics::Renderer::GetLiveHandleCount(), withChain - 2 * BloomMipChain::kLevels);
+        view.OnGraphicsOptionsChanged(&off, &off);
+        EXPECT_EQ(chain.created, 0);
+        view.OnGraphicsOptionsChanged(&off, &on);
+        EXPECT_TRUE(madeAtTheScreensSize());
+        view.ShutdownWorldView();
+        EXPECT_EQ(chain.created, 0);
+    }
+    renderer.Stop();
+}
+
 TEST_F(GameViewTest, FrameSetUpBuildsTheWorldViewAndTheFogColour)
 {
     App::GameViewState& view = StartGame();
@@ -1052,7 +1095,8 @@ TEST_F(GameViewTest, FrameSetUpBuildsTheWorldViewAndTheFogColour)
 }
 
 // The UI's world anchors project with the game view's copies of the map: each frame's set-up
-// publishes them before the UI update, and the end of the game view clears them.
+// publishes them before the UI update from the frame's shadow cascades, which the render
+// globals get too, and the end of the game view clears them.
 TEST_F(GameViewTest, TheFrameSetUpPublishesTheWorldAnchorsCopiesOfTheMap)
 {
     // A view across the seam of a map 100 wide: copies -1 and 0.
@@ -1065,7 +1109,7 @@ TEST_F(GameViewTest, TheFrameSetUpPublishesTheWorldAnchorsCopiesOfTheMap)
     across.view.mRow2 = {0.0f, 0.0f, 1.0f, 0.0f};
     across.view.mRow3 = {3.0f, 4.0f, 5.0f, 1.0f};
     across.projection.mRow0 = {2.0f, 0.0f, 0.0f, 0.0f};
-    App::PublishWorldAnchorState(across);
+    App::PublishWorldAnchorState(across.GetShadowCascades());
     const KilnUI::WorldViewState& state = KilnUI::GetWorldViewState();
     ASSERT_EQ(state.copyCount, 2u);
     for (uint32_t i = 0; i < 2; ++i)
@@ -1090,6 +1134,13 @@ TEST_F(GameViewTest, TheFrameSetUpPublishesTheWorldAnchorsCopiesOfTheMap)
     EXPECT_EQ(state.copyCount, std::min(rendered.GetWrapCopyCount(), KilnUI::WorldViewState::kMaxCopies));
     EXPECT_GE(state.copyCount, 1u);
     EXPECT_EQ(state.projection, rendered.projection);
+    const RenderGlobalsShadowCascades cascades = RenderGlobals::GetShadowCascades();
+    ASSERT_EQ(cascades.count, state.copyCount);
+    for (uint32_t i = 0; i < state.copyCount; ++i)
+    {
+        EXPECT_EQ(state.copyOffsets[i].x, cascades.splits[i].distance) << i;
+        EXPECT_EQ(state.copyViews[i], cascades.matrices[i]) << i;
+    }
     view.Shutdown();
     EXPECT_EQ(state.copyCount, 0u) << "no anchor shows once the game view has ended";
 }

@@ -117,6 +117,41 @@ private:
 };
 } // namespace
 
+// The "Clutter" consumer and its context through a game: the load registers the consumer's
+// models and links the context (not yet made) at the options' detail, the creation makes it
+// over the map, the shut-down takes it down and the unload releases the consumer, which
+// unlinks the context.
+TEST_F(WorldViewCoreTest, TheClutterConsumerLoadsLinksCreatesAndReleasesInOrder)
+{
+    m_Settings.clutterDetailLevel = 1;
+    Load();
+    const ClutterSystem& clutter = State().clutter;
+    EXPECT_TRUE(State().clutterDefinitions.IsModelLibraryRegistered());
+    EXPECT_EQ(clutter.GetServices().definitions, &State().clutterDefinitions);
+    EXPECT_EQ(clutter.GetServices().changes, &State().plotChangeMask);
+    EXPECT_EQ(clutter.GetDetail(), 1);
+    EXPECT_FALSE(clutter.IsCreated());
+
+    ASSERT_TRUE(WorldView_Create(MakeCreateInfo()));
+    EXPECT_TRUE(clutter.IsCreated());
+    EXPECT_EQ(clutter.GetWidth(), 8);
+    EXPECT_EQ(clutter.GetHeight(), 6);
+    EXPECT_EQ(clutter.GetServices().models, &State().worldVis) << "linked for the game";
+
+    WorldView_Shutdown();
+    EXPECT_FALSE(clutter.IsCreated());
+    EXPECT_EQ(clutter.GetServices().definitions, &State().clutterDefinitions) << "linked until the unload";
+
+    WorldView_Unload();
+    EXPECT_FALSE(State().clutterDefinitions.IsModelLibraryRegistered());
+    const ClutterServices& released = clutter.GetServices();
+    EXPECT_EQ(released.definitions, nullptr);
+    EXPECT_EQ(released.models, nullptr);
+    EXPECT_EQ(released.fogMeshes, nullptr);
+    EXPECT_EQ(released.blockers, nullptr);
+    EXPECT_EQ(released.changes, nullptr);
+}
+
 TEST_F(WorldViewCoreTest, EachEntryPointDrivesItsSystemsInOrder)
 {
     Load();

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -69,10 +70,33 @@ TEST(WorldViewNames, UnitAnimationStatesAreInterned)
     EXPECT_EQ(UnitAnimationLiteral(UnitAnimationState::kCount), nullptr);
 }
 
+// The application's classes stand here as plain messages of their ids.
+template <uint32_t Id> class RegisteredApplicationMessage final : public FNetMessage
+{
+public:
+    RegisteredApplicationMessage() : FNetMessage(Id, 0) {}
+    int32_t ToString(char* buffer, uint32_t capacity) const override
+    {
+        return std::snprintf(buffer, capacity, "RegisteredApplicationMessage%u", Id);
+    }
+    void Handle(FNetSession*) override {}
+    static FNetMessage* Create() { return new RegisteredApplicationMessage(); }
+};
+
 TEST(GraphicsRegistrations, MessagesOnce)
 {
     // Nothing else in this program registers messages: the first registration makes the factory.
     EXPECT_EQ(FNetMessageFactory::GetInstance(), nullptr);
+    // Before the application installs its table, nothing is registered and a later call tries
+    // again.
+    SetNetApplicationMessageCreators(nullptr);
+    Graphics_RegisterStartupEntries();
+    EXPECT_EQ(FNetMessageFactory::GetInstance(), nullptr);
+    static const NetApplicationMessageCreators creators{&RegisteredApplicationMessage<kNetGameConfiguration>::Create,
+                                                        &RegisteredApplicationMessage<kNetPlayerInformation>::Create,
+                                                        &RegisteredApplicationMessage<kNetModStatus>::Create,
+                                                        &RegisteredApplicationMessage<kNetGameCoreMessage>::Create};
+    SetNetApplicationMessageCreators(&creators);
     Graphics_RegisterStartupEntries();
     ASSERT_NE(FNetMessageFactory::GetInstance(), nullptr);
     for (uint32_t id : {kNetGameConfiguration, kNetGameCoreMessage, kNetModStatus, kNetPlayerInformation})
@@ -84,15 +108,11 @@ TEST(GraphicsRegistrations, MessagesOnce)
         EXPECT_GT(message->ToString(text, sizeof text), 0);
     }
     // A second call registers nothing again: a creator put in place since stays.
-    struct Replacement
-    {
-        static FNetMessage* Create() { return CreateNetModStatus(); }
-    };
-    FNetMessageFactory::RegisterMessage(*FNetMessageFactory::GetInstance(), &Replacement::Create,
-                                        kNetGameConfiguration);
+    FNetMessageFactory::RegisterMessage(*FNetMessageFactory::GetInstance(), creators.modStatus, kNetGameConfiguration);
     Graphics_RegisterStartupEntries();
     EXPECT_EQ(FNetMessageFactory::CreateMessage(kNetGameConfiguration)->m_uiMessageID, kNetModStatus);
-    FNetMessageFactory::RegisterMessage(*FNetMessageFactory::GetInstance(), &CreateNetGameConfiguration,
+    FNetMessageFactory::RegisterMessage(*FNetMessageFactory::GetInstance(), creators.gameConfiguration,
                                         kNetGameConfiguration);
+    SetNetApplicationMessageCreators(nullptr);
 }
 } // namespace

@@ -141,6 +141,7 @@ public:
     // At world-view shut-down; also done by the destructor while still registered.
     void UnregisterModelLibrary();
     ModelLibrary* GetModelLibrary() const { return m_pModels; }
+    bool IsModelLibraryRegistered() const { return m_bRegistered; }
     // Another library to read the radii from (null: none); tools and tests.
     void SetModelLibrary(ModelLibrary* library) { m_pModels = library; }
 

@@ -59,6 +59,11 @@ void ClutterSystem::Load(const ClutterServices& services)
     m_Services = services;
 }
 
+void ClutterSystem::Release()
+{
+    m_Services = ClutterServices{};
+}
+
 void ClutterSystem::Shutdown()
 {
     if (!m_bCreated)

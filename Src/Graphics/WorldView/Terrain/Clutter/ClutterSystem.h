@@ -75,8 +75,12 @@ public:
 
     void Init();
     void Create(const ClutterCreateInfo& info);
+    // Links the context to the "Clutter" consumer's definitions and the world's systems; the
+    // consumer's release (at the world view's unload) unlinks it.
     void Load(const ClutterServices& services);
+    void Release();
     void Shutdown();
+    bool IsCreated() const { return m_bCreated; }
 
     // The set with the id, or null (no definitions, or no such set).
     const FoliageSet* FindSet(uint32_t setId) const;
