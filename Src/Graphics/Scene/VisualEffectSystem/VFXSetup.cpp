@@ -1,5 +1,7 @@
 // The effect system's life cycle: configure (particles started, links sized and chained),
-// release, tear down, re-configure on new art; its statistics and two hex operations.
+// release, tear down, re-configure on new art; its statistics, two hex operations and the
+// contexts it makes.
+#include "Graphics/Scene/Effects/VisualEffectContext.h"
 #include "Graphics/Scene/VisualEffectSystem/VFXParticles.h"
 #include "Graphics/Scene/VisualEffectSystem/VisualEffectSystem.h"
 
@@ -133,5 +135,21 @@ void VisualEffectSystem::RefreshStats()
     m_Stats.maxEffects = ready ? int32_t(m_Settings.maxEffects) : 0;
     m_Stats.maxEmitters = ready ? int32_t(m_Settings.maxEmitters) : 0;
     m_Stats.maxParticles = ready ? int32_t(m_Settings.maxParticles) : 0;
+}
+} // namespace Graphics
+
+namespace Graphics
+{
+void VisualEffectSystem::CreateContext(VisualEffectContext& context, ModelVisSystem& models)
+{
+    context.Bind(this, &models);
+    ++m_uLiveContexts;
+}
+
+void VisualEffectSystem::DestroyContext(VisualEffectContext& context)
+{
+    if (context.GetModels() && m_uLiveContexts > 0)
+        --m_uLiveContexts;
+    context.Bind(nullptr, nullptr);
 }
 } // namespace Graphics

@@ -18,7 +18,6 @@
 #include <vector>
 
 #include "Graphics/Scene/CullingVolumeSet.h"
-#include "Graphics/Scene/Effects/VisualEffectContext.h"
 #include "Graphics/Scene/VisualEffectSystem/VFXRequests.h"
 #include "Platform/SpinLock.h"
 #include "Types/BlockList.h"
@@ -40,6 +39,7 @@ namespace Graphics
 {
 class ModelVisSystem;
 class VFXArtDefConsumer;
+class VisualEffectContext;
 class VFXParticles;
 
 // The limits of one system (the world view's, or the smaller ones of the unit previewer).
@@ -238,6 +238,8 @@ public:
     // Null: effects have no particles (the ready bit clears).
     void SetParticles(VFXParticles* particles);
     void SetEffectModels(VFXEffectModelHost* models) { m_pModels = models; }
+    VFXParticles* GetParticles() const { return m_pParticles; }
+    VFXEffectModelHost* GetEffectModels() const { return m_pModels; }
     // The light environment's threshold on the light-map weight above which it is night.
     void SetNightThreshold(float threshold) { m_fNightThreshold = threshold; }
     float GetNightThreshold() const { return m_fNightThreshold; }
@@ -324,18 +326,10 @@ public:
     void GetHex(const float position[3], int32_t& column, int32_t& row) const;
     bool IsHexVisible(int32_t column, int32_t row) const;
 
-    // The stand-in render contexts bound to this system (see VisualEffectContext.h).
-    void CreateContext(VisualEffectContext& context, ModelVisSystem& models)
-    {
-        context.Bind(&models);
-        ++m_uLiveContexts;
-    }
-    void DestroyContext(VisualEffectContext& context)
-    {
-        if (context.GetModels() && m_uLiveContexts > 0)
-            --m_uLiveContexts;
-        context.Bind(nullptr);
-    }
+    // A context of a scene's own effects (the unit preview's) bound to its model set: a system of
+    // its own lent this one's art (VisualEffectContext.h); the model set plays into it.
+    void CreateContext(VisualEffectContext& context, ModelVisSystem& models);
+    void DestroyContext(VisualEffectContext& context);
     uint32_t GetLiveContexts() const { return m_uLiveContexts; }
 
     // ---- Reading.
