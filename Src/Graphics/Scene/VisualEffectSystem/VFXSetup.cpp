@@ -89,6 +89,12 @@ void VisualEffectSystem::OnArtDefinitionsChanged(uint32_t worker)
     const VFXSettings settings = m_Settings;
     Release();
     Configure(settings);
+    // Their instances point at the old records and their particles at the old definitions.
+    for (VisualEffectContext* context : m_Contexts)
+    {
+        context->Clear();
+        context->Configure(context->GetConfig());
+    }
 }
 
 void VisualEffectSystem::HexToCube(const int32_t hex[2], int32_t out[3]) const
@@ -142,14 +148,14 @@ namespace Graphics
 {
 void VisualEffectSystem::CreateContext(VisualEffectContext& context, ModelVisSystem& models)
 {
+    DestroyContext(context);
     context.Bind(this, &models);
-    ++m_uLiveContexts;
+    m_Contexts.push_back(&context);
 }
 
 void VisualEffectSystem::DestroyContext(VisualEffectContext& context)
 {
-    if (context.GetModels() && m_uLiveContexts > 0)
-        --m_uLiveContexts;
+    std::erase(m_Contexts, &context);
     context.Bind(nullptr, nullptr);
 }
 } // namespace Graphics

@@ -224,7 +224,8 @@ public:
     void SetOwner(VFXArtDefConsumer* owner) { m_pOwner = owner; }
     VFXArtDefConsumer* GetOwner() const { return m_pOwner; }
     // The art changed: when configured, every instance goes (their assets may be gone) and the
-    // system is configured again with the same settings, so the particle definitions are new.
+    // system is configured again with the same settings, so the particle definitions are new;
+    // so are its contexts' (they were lent the same art).
     virtual void OnArtDefinitionsChanged(uint32_t worker);
     // Cube coordinates of a hex (column, row): (0, 0, 0) without a map; and its index in the map.
     void HexToCube(const int32_t hex[2], int32_t out[3]) const;
@@ -327,10 +328,11 @@ public:
     bool IsHexVisible(int32_t column, int32_t row) const;
 
     // A context of a scene's own effects (the unit preview's) bound to its model set: a system of
-    // its own lent this one's art (VisualEffectContext.h); the model set plays into it.
+    // its own lent this one's art (VisualEffectContext.h); the model set plays into it. A bound
+    // context stays where it is until destroyed.
     void CreateContext(VisualEffectContext& context, ModelVisSystem& models);
     void DestroyContext(VisualEffectContext& context);
-    uint32_t GetLiveContexts() const { return m_uLiveContexts; }
+    uint32_t GetLiveContexts() const { return uint32_t(m_Contexts.size()); }
 
     // ---- Reading.
     uint32_t GetLiveCount() const { return m_Live.Count(); }
@@ -407,6 +409,7 @@ private:
     std::vector<VFXModelCommand> m_ModelCommands;
     std::vector<VFXModelCommand> m_TakenModelCommands;
     std::vector<VFXProjectileModel> m_ProjectileModels;
+    std::vector<VisualEffectContext*> m_Contexts;
     mutable Platform::SpinLock m_ModelLock;
     int32_t m_iColumns = 0;
     int32_t m_iRows = 0;
@@ -438,7 +441,6 @@ private:
     float m_fNightThreshold = 0.5f;
     uint32_t m_uLightingMode = 0;
     uint32_t m_uSpawned = 0;
-    uint32_t m_uLiveContexts = 0;
     uint8_t m_nFlags = 0;
     bool m_bConfigured = false;
     VisualEffectStats m_Stats;

@@ -755,6 +755,7 @@ TEST_F(UnitPreviewPictureTest, AnEffectOfTheSlotsModelsShowsItsParticlesColour)
     worldEffects.SetViewConstants(viewConstants);
     Graphics::VisualEffectSystem world;
     world.SetParticles(&worldEffects);
+    world.Configure(Graphics::VFXSettings{});
 
     // The control's render texture and the frame targets the slot draws into at twice its size.
     constexpr uint32_t kW = 16, kH = 8;
@@ -820,6 +821,13 @@ TEST_F(UnitPreviewPictureTest, AnEffectOfTheSlotsModelsShowsItsParticlesColour)
     EXPECT_EQ(corner, 0xFF00FFFFu) << std::hex << corner << ": the corner keeps the background";
     for (const std::string& error : D3D12Test::TakeDeviceErrors())
         ADD_FAILURE() << error;
+
+    // New art: the slot's effects go with the world's (their records may be gone) and its
+    // particles start again over the new definitions.
+    world.OnArtDefinitionsChanged(0);
+    EXPECT_EQ(played->GetLiveCount(), 0u);
+    EXPECT_NE(played->GetFlags() & Graphics::VisualEffectSystem::kParticlesReady, 0);
+    EXPECT_EQ(slot.effects.GetConfig().capacities[2], 1500u);
 
     renderer.ReleaseView(request.view);
     renderer.Unload();
