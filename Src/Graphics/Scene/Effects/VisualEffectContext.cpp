@@ -11,15 +11,16 @@
 namespace Graphics
 {
 // One context's systems; held apart so that moving the context moves none of them (they point
-// at one another, and the model set points at the system).
+// at one another, and the model set points at the system). The system goes first: its last
+// instances go through its particles and its models' host.
 struct VisualEffectContext::Parts
 {
     explicit Parts(ModelVisSystem& models) : effectModels(models, effects) {}
     Particle::ParticleSystem particles;
     ParticleSystemEffects particleEffects{particles};
-    VisualEffectSystem effects;
-    VFXRender render{effects};
     VFXModelVisHost effectModels;
+    VFXRender render{effects};
+    VisualEffectSystem effects;
 };
 
 VisualEffectContext::VisualEffectContext() = default;
