@@ -48,7 +48,8 @@ uint64_t UnitPreviewRenderer::RegisterView()
         made.setup = m_Setup;
         if (made.setup.effectSystem)
             made.setup.effectSystem->CreateContext(made.effects, *made.models);
-        if (!made.models->Init(made.setup.effectSystem, nullptr, &kSlotModels))
+        // The models' triggers play into the slot's own effects, drawn only in its passes.
+        if (!made.models->Init(made.effects.GetSystem(), nullptr, &kSlotModels))
             Platform::LogLinePrintf(u"Renderer.log", "Unit previewer: slot %u has no model vis system\r\n", slot);
         // One reduction a frame, on the blitter's own stream.
         made.blitter.Create(kBlitsPerFrame, CurrentWorker());
@@ -182,13 +183,13 @@ void UnitPreviewRenderer::DrawScene(UnitPreviewSlot& slot) const
 {
     const uint32_t worker = CurrentWorker();
     slot.models->UpdateVises();
-    slot.effects.Update(worker, slot.time);
+    slot.effects.Update(worker, slot.renderView.scene);
     VisualEffectFrame frame;
     frame.constantsA = slot.constantsA;
     frame.constantsB = slot.constantsB;
     frame.thirdTarget = m_Frame.third;
     frame.shadowMap = slot.setup.shadowMap;
-    slot.effects.PrepareFrame(worker, frame);
+    slot.effects.PrepareFrame(worker, slot.renderView.scene, frame);
     slot.models->UpdateVises();
     slot.models->BuildCommandStreams(worker, slot.time, slot.renderView.scene, 0);
 }

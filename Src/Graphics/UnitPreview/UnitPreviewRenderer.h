@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "Graphics/Scene/Effects/VisualEffectContext.h"
 #include "Graphics/Scene/VisualEffectSystem/VisualEffectSystem.h"
 #include "Graphics/Scene/ModelVisSystem/ModelVisSystem.h"
 #include "Graphics/Scene/Blitter.h"
@@ -64,8 +65,9 @@ struct UnitPreviewSlot
     CommandStream* stream = nullptr;
     // Reduces the drawn region into the control's texture.
     ::Blitter blitter;
-    // The previewed unit's models and effects; the effects are bound to the models. Held by
-    // pointer: slots are assigned afresh, a system is never moved.
+    // The previewed unit's models and effects; the effects are bound to the models, whose
+    // triggers play into the effects' own system. Held by pointer: slots are assigned afresh,
+    // a system is never moved.
     std::unique_ptr<ModelVisSystem> models = std::make_unique<ModelVisSystem>();
     VisualEffectContext effects;
     // The setup of the load the slot was handed out under.

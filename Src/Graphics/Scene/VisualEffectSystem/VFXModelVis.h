@@ -107,6 +107,7 @@ public:
         m_pResolverObject = object;
         m_pfnResolver = resolver;
     }
+    void CopyResolver(const VFXModelVisHost& from) { SetResolver(from.m_pResolverObject, from.m_pfnResolver); }
 
     void* Create(uint32_t worker, const VFXEffectRecord& asset, const VFXRequest& request) override;
     void Destroy(uint32_t worker, void* vis) override;

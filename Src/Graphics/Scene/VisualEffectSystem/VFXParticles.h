@@ -79,6 +79,7 @@ public:
     // What Start registers and hands the particle system; the render hand-off answers the
     // visibility queries. Preview tables: the unit previewer's state values.
     void SetStartSource(void* object, DefinitionSource source) { m_pSourceObject = object, m_pfnSource = source; }
+    void CopyStartSource(const ParticleSystemEffects& from) { SetStartSource(from.m_pSourceObject, from.m_pfnSource); }
     void SetRender(VFXRender* render) { m_pRender = render; }
     void SetPreviewTables(bool preview) { m_bPreviewTables = preview; }
     // Whether the particles' draws read a view block (the frame's view constants), for the

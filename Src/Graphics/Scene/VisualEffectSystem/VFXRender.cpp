@@ -302,7 +302,7 @@ void VFXRender::MeshParticleDrawer(void*, uint32_t, uint32_t, const Particle::Me
 
 uint32_t VFXRender::Submit(uint32_t, uint32_t view, int32_t passKind, const VFXTextureRecord& textures, uint32_t copy,
                            int32_t passValue, const uint16_t* target, uint16_t depth, CommandStream* stream,
-                           bool submitSets)
+                           bool submitSets, const float* viewport)
 {
     if (view >= VFXViewSetup::kViews || m_Kinds[view] == 0)
         return 0;
@@ -324,6 +324,7 @@ uint32_t VFXRender::Submit(uint32_t, uint32_t view, int32_t passKind, const VFXT
     params.targetCount = target && *target != 0 ? 1 : 0;
     params.targets = params.targetCount ? target : nullptr;
     params.depthTarget = depth;
+    params.viewport = viewport;
     Particle::ParticleDrawCallbacks callbacks;
     callbacks.callerData = this;
     callbacks.block = &FillDrawState;
@@ -341,14 +342,15 @@ uint32_t VFXRender::Submit(uint32_t, uint32_t view, int32_t passKind, const VFXT
 }
 
 uint32_t VFXRender::SubmitParticles(uint32_t worker, uint32_t passKind, const uint16_t handles[2], uint32_t copyCount,
-                                    int32_t passValue, const float*, uint8_t, CommandStream* stream)
+                                    int32_t passValue, const float*, uint8_t, CommandStream* stream,
+                                    const float* viewport)
 {
     if (!ParticlesReady())
         return 0;
     uint32_t drawn = 0;
     for (uint32_t i = 0; i < std::min(copyCount, kMaxCopies); ++i)
         drawn += Submit(worker, i, int32_t(passKind), m_First, i, passValue, handles, handles ? handles[1] : 0, stream,
-                        true);
+                        true, viewport);
     return drawn;
 }
 

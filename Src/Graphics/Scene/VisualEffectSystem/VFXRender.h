@@ -94,9 +94,11 @@ public:
                      const VFXTextureRecord& second, uint16_t depth, uint16_t shadow);
     // The views drawn (each copy that had a view to draw); 0 without a ready particle system.
     // Into the given stream, or the particle system's own when none is given; the pass's handles
-    // are its colour and depth targets (the overlay's one handle its target).
+    // are its colour and depth targets (the overlay's one handle its target); the viewport (six
+    // floats) a region of them, null for the whole.
     uint32_t SubmitParticles(uint32_t worker, uint32_t passKind, const uint16_t handles[2], uint32_t copyCount,
-                             int32_t passValue, const float* matrix, uint8_t option, CommandStream* stream = nullptr);
+                             int32_t passValue, const float* matrix, uint8_t option, CommandStream* stream = nullptr,
+                             const float* viewport = nullptr);
     uint32_t SubmitParticleShadows(uint32_t worker, const uint16_t handles[2], uint32_t copyCount,
                                    CommandStream* stream = nullptr);
     uint32_t SubmitParticleOverlay(uint32_t worker, uint32_t copy, uint16_t handle, const float* matrix,
@@ -130,7 +132,8 @@ public:
 private:
     // Target: the pass's colour target (null or 0: none), depth its depth target.
     uint32_t Submit(uint32_t worker, uint32_t view, int32_t passKind, const VFXTextureRecord& textures, uint32_t copy,
-                    int32_t passValue, const uint16_t* target, uint16_t depth, CommandStream* stream, bool submitSets);
+                    int32_t passValue, const uint16_t* target, uint16_t depth, CommandStream* stream, bool submitSets,
+                    const float* viewport = nullptr);
 
     VisualEffectSystem& m_Effects;
     Particle::ParticleSystem* m_pParticles = nullptr;

@@ -1,5 +1,7 @@
 // The effect system's life cycle: configure (particles started, links sized and chained),
-// release, tear down, re-configure on new art; its statistics and two hex operations.
+// release, tear down, re-configure on new art; its statistics, two hex operations and the
+// contexts it makes.
+#include "Graphics/Scene/Effects/VisualEffectContext.h"
 #include "Graphics/Scene/VisualEffectSystem/VFXParticles.h"
 #include "Graphics/Scene/VisualEffectSystem/VisualEffectSystem.h"
 
@@ -87,6 +89,12 @@ void VisualEffectSystem::OnArtDefinitionsChanged(uint32_t worker)
     const VFXSettings settings = m_Settings;
     Release();
     Configure(settings);
+    // Their instances point at the old records and their particles at the old definitions.
+    for (VisualEffectContext* context : m_Contexts)
+    {
+        context->Clear();
+        context->Configure(context->GetConfig());
+    }
 }
 
 void VisualEffectSystem::HexToCube(const int32_t hex[2], int32_t out[3]) const
@@ -133,5 +141,21 @@ void VisualEffectSystem::RefreshStats()
     m_Stats.maxEffects = ready ? int32_t(m_Settings.maxEffects) : 0;
     m_Stats.maxEmitters = ready ? int32_t(m_Settings.maxEmitters) : 0;
     m_Stats.maxParticles = ready ? int32_t(m_Settings.maxParticles) : 0;
+}
+} // namespace Graphics
+
+namespace Graphics
+{
+void VisualEffectSystem::CreateContext(VisualEffectContext& context, ModelVisSystem& models)
+{
+    DestroyContext(context);
+    context.Bind(this, &models);
+    m_Contexts.push_back(&context);
+}
+
+void VisualEffectSystem::DestroyContext(VisualEffectContext& context)
+{
+    std::erase(m_Contexts, &context);
+    context.Bind(nullptr, nullptr);
 }
 } // namespace Graphics

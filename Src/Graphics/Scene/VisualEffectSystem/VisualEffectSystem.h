@@ -18,7 +18,6 @@
 #include <vector>
 
 #include "Graphics/Scene/CullingVolumeSet.h"
-#include "Graphics/Scene/Effects/VisualEffectContext.h"
 #include "Graphics/Scene/VisualEffectSystem/VFXRequests.h"
 #include "Platform/SpinLock.h"
 #include "Types/BlockList.h"
@@ -40,6 +39,7 @@ namespace Graphics
 {
 class ModelVisSystem;
 class VFXArtDefConsumer;
+class VisualEffectContext;
 class VFXParticles;
 
 // The limits of one system (the world view's, or the smaller ones of the unit previewer).
@@ -224,7 +224,8 @@ public:
     void SetOwner(VFXArtDefConsumer* owner) { m_pOwner = owner; }
     VFXArtDefConsumer* GetOwner() const { return m_pOwner; }
     // The art changed: when configured, every instance goes (their assets may be gone) and the
-    // system is configured again with the same settings, so the particle definitions are new.
+    // system is configured again with the same settings, so the particle definitions are new;
+    // so are its contexts' (they were lent the same art).
     virtual void OnArtDefinitionsChanged(uint32_t worker);
     // Cube coordinates of a hex (column, row): (0, 0, 0) without a map; and its index in the map.
     void HexToCube(const int32_t hex[2], int32_t out[3]) const;
@@ -238,6 +239,8 @@ public:
     // Null: effects have no particles (the ready bit clears).
     void SetParticles(VFXParticles* particles);
     void SetEffectModels(VFXEffectModelHost* models) { m_pModels = models; }
+    VFXParticles* GetParticles() const { return m_pParticles; }
+    VFXEffectModelHost* GetEffectModels() const { return m_pModels; }
     // The light environment's threshold on the light-map weight above which it is night.
     void SetNightThreshold(float threshold) { m_fNightThreshold = threshold; }
     float GetNightThreshold() const { return m_fNightThreshold; }
@@ -324,19 +327,12 @@ public:
     void GetHex(const float position[3], int32_t& column, int32_t& row) const;
     bool IsHexVisible(int32_t column, int32_t row) const;
 
-    // The stand-in render contexts bound to this system (see VisualEffectContext.h).
-    void CreateContext(VisualEffectContext& context, ModelVisSystem& models)
-    {
-        context.Bind(&models);
-        ++m_uLiveContexts;
-    }
-    void DestroyContext(VisualEffectContext& context)
-    {
-        if (context.GetModels() && m_uLiveContexts > 0)
-            --m_uLiveContexts;
-        context.Bind(nullptr);
-    }
-    uint32_t GetLiveContexts() const { return m_uLiveContexts; }
+    // A context of a scene's own effects (the unit preview's) bound to its model set: a system of
+    // its own lent this one's art (VisualEffectContext.h); the model set plays into it. A bound
+    // context stays where it is until destroyed.
+    void CreateContext(VisualEffectContext& context, ModelVisSystem& models);
+    void DestroyContext(VisualEffectContext& context);
+    uint32_t GetLiveContexts() const { return uint32_t(m_Contexts.size()); }
 
     // ---- Reading.
     uint32_t GetLiveCount() const { return m_Live.Count(); }
@@ -413,6 +409,7 @@ private:
     std::vector<VFXModelCommand> m_ModelCommands;
     std::vector<VFXModelCommand> m_TakenModelCommands;
     std::vector<VFXProjectileModel> m_ProjectileModels;
+    std::vector<VisualEffectContext*> m_Contexts;
     mutable Platform::SpinLock m_ModelLock;
     int32_t m_iColumns = 0;
     int32_t m_iRows = 0;
@@ -444,7 +441,6 @@ private:
     float m_fNightThreshold = 0.5f;
     uint32_t m_uLightingMode = 0;
     uint32_t m_uSpawned = 0;
-    uint32_t m_uLiveContexts = 0;
     uint8_t m_nFlags = 0;
     bool m_bConfigured = false;
     VisualEffectStats m_Stats;

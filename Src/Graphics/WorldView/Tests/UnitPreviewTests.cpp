@@ -10,6 +10,12 @@
 #include "Graphics/Scene/RenderView.h"
 #include "Graphics/Scene/WorldView_DynLightContext.h"
 #include "Graphics/Common/Tests/PythonOracle.h"
+#include "Graphics/Common/Tests/StartedRenderer.h"
+#include "Graphics/D3D12/RendererTextures.h"
+#include "Graphics/Libraries/VFXLibrary.h"
+#include "Graphics/Scene/VisualEffectSystem/VFXParticles.h"
+#include "Particle/Particle_SDK/ParticleDefinitionBlob.h"
+#include "ParticleKit/Tests/BlobFixture.h"
 #include "Graphics/WorldView/Units/Tests/UnitContextTestArt.h"
 #include "Graphics/WorldView/Units/UnitContext.h"
 #include "Graphics/WorldView/WorldView.h"
@@ -321,7 +327,7 @@ TEST_F(UnitPreviewTest, FramesStartWithADepthClearAndSlotsClearTheirBackgroundAn
     const std::string yellow = "ClearRT 3 1.000000,1.000000,0.000000,1.000000";
     // The model passes record a set per row (plain and mirrored), in their places on the slot's
     // stream after its clears; the blit follows on the slot blitter's stream.
-    // The slot's effects draw nothing of their own yet: no set of theirs.
+    // Without an effect the slot's effects record no set.
     const std::vector<std::string> kScene = {"Models Visual",       "Models Visual", "Models Blend ZPrime",
                                              "Models Blend ZPrime", "Models Blend",  "Models Blend Mirrored"};
     const auto with = [](std::vector<std::string> first, const std::vector<std::string>& rest) {
@@ -691,4 +697,145 @@ TEST_F(UnitPreviewTest, GridConstantsSitInSlot32)
     DynLightContext::GetGridConstants(DynLightGridRecord{}, rows);
     EXPECT_EQ(std::vector<float>(rows[32], rows[32] + 4), std::vector<float>(4, 0.0f));
 }
+
+// The preview's effects over the software device: the world's system lends a slot its particle
+// definitions, and an effect played into the slot's model set (as its models' triggers play
+// them) draws its particles in the slot's passes, reduced onto the control's texture.
+namespace PreviewParticles
+{
+constexpr uint64_t kPreviewKey = 11;
+BlobFixture::Blob g_PreviewBlob; // read in place while the slot's particles run
+std::vector<Graphics::VFXDefinitionBlob> PreviewDefinitions(void*)
+{
+    return {{"PreviewEffect", g_PreviewBlob.Data(), g_PreviewBlob.Size(), kPreviewKey, nullptr}};
+}
+
+class UnitPreviewPictureTest : public UnitPreviewTest
+{
+protected:
+    void SetUp() override
+    {
+        UnitPreviewTest::SetUp();
+        m_Device.Start();
+        ASSERT_TRUE(Graphics::Renderer::LoadShaderPackage(WORLD_VIEW_SHADER_PACKAGE_DIR));
+    }
+    void TearDown() override
+    {
+        UnitPreviewTest::TearDown();
+        m_Device.Stop();
+    }
+    WorldViewTestRenderer m_Device;
+};
+
+// The texel at (x, y) of a texture of that width, as 0xAABBGGRR.
+uint32_t PreviewTexel(uint16_t texture, uint32_t width, uint32_t height, uint32_t x, uint32_t y)
+{
+    ID3D12Resource* resource = Graphics::Internal::AcquireTextureResource(texture);
+    if (!resource)
+        return 0;
+    std::vector<uint32_t> texels(size_t{width} * height);
+    const bool read = D3D12Test::ReadResourceBytes(resource, 0, texels.data(), texels.size() * 4);
+    resource->Release();
+    return read ? texels[size_t{y} * width + x] : 0;
+}
+
+TEST_F(UnitPreviewPictureTest, AnEffectOfTheSlotsModelsShowsItsParticlesColour)
+{
+    // Four large quads of one colour, long-lived, burst at the unit's feet.
+    g_PreviewBlob = BlobFixture::Write(
+        R"({"chunks": [{"type": 0, "name": "E0", "emitter": {"burst": 4, "renderType": 1, "extents": [12, 12, 0, 0],)"
+        R"( "colour": [1, 1, 1, 1], "parameter0": [0.2, 0.4, 1, 1], "parameter1": [0.2, 0.4, 1, 1],)"
+        R"( "parameter2": [0.2, 0.4, 1, 1], "parameter3": [0.2, 0.4, 1, 1], "floats": {"108": 100}}}]})");
+    ASSERT_FALSE(g_PreviewBlob.bytes.empty());
+    ASSERT_TRUE(Particle::PrepareDefinitionBlob(g_PreviewBlob.Data(), g_PreviewBlob.Size(), kPreviewKey));
+    Particle::ParticleSystem worldParticles;
+    Graphics::ParticleSystemEffects worldEffects(worldParticles);
+    worldEffects.SetStartSource(nullptr, &PreviewDefinitions);
+    const uint16_t viewConstants = Graphics::Renderer::CreateConstantSet(3, 300);
+    worldEffects.SetViewConstants(viewConstants);
+    Graphics::VisualEffectSystem world;
+    world.SetParticles(&worldEffects);
+    world.Configure(Graphics::VFXSettings{});
+
+    // The control's render texture and the frame targets the slot draws into at twice its size.
+    constexpr uint32_t kW = 16, kH = 8;
+    Graphics::RenderTextureDesc textureDesc;
+    textureDesc.width = kW;
+    textureDesc.height = kH;
+    const uint16_t texture = Graphics::Renderer::CreateRenderTexture(textureDesc, "Preview Texture", 0);
+    Graphics::RenderTextureDesc colourDesc;
+    colourDesc.width = 2 * kW;
+    colourDesc.height = 2 * kH;
+    const uint16_t colour = Graphics::Renderer::CreateRenderTexture(colourDesc, "Preview Frame", 0);
+    Graphics::DepthTargetDesc depthDesc;
+    depthDesc.width = 2 * kW;
+    depthDesc.height = 2 * kH;
+    const uint16_t depth = Graphics::Renderer::CreateDepthTarget(depthDesc, 0);
+    ASSERT_TRUE(texture != 0 && colour != 0 && depth != 0 && viewConstants != 0);
+
+    UnitPreviewRenderer& renderer = Renderer();
+    Graphics::UnitPreviewSetup setup;
+    setup.effectSystem = &world;
+    setup.viewConstants = viewConstants;
+    renderer.Load(setup);
+    KilnUI::ExternalRenderRequest request;
+    request.view = renderer.RegisterView();
+    request.texture = texture;
+    const Graphics::UnitPreviewSlot& slot = *renderer.GetSlot(0);
+    Graphics::VisualEffectSystem* played = slot.models->GetOwner();
+    ASSERT_NE(played, nullptr);
+    EXPECT_NE(played, &world) << "the slot's effects are its own, not drawn in the world";
+    ASSERT_EQ(played, slot.effects.GetSystem());
+    ASSERT_NE(played->GetFlags() & Graphics::VisualEffectSystem::kParticlesReady, 0) << "the slot's particles run";
+
+    VFXBlobName definition{nullptr, kPreviewKey};
+    VFXEffectRecord effect;
+    effect.nTimeOfDayHash = Graphics::VisualEffectSystem::AllTag();
+    effect.pBlobNames = &definition;
+    effect.nBlobNames = 1;
+    const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    Graphics::VFXRequest played0 =
+        Graphics::VFXRequest::Build(Graphics::VFXKey(1, 1, 0, 0), &effect, 1.0f, identity, true, false, false);
+    played0.flags |= Graphics::VFXRequestFlags::kEffect;
+    played->Post(played0);
+
+    renderer.Enable();
+    uint32_t centre = 0;
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        renderer.CaptureFrame(0.1f, {colour, depth, 0});
+        renderer.Render(&request, 1);
+        played->Post(played0); // kept alive as a model's effect is
+        Graphics::Renderer::SubmitFrame();
+        Graphics::Renderer::IncFrame();
+        D3D12Test::FlushQueues();
+    }
+    EXPECT_EQ(played->GetLiveCount(), 1u);
+    EXPECT_EQ(world.GetLiveCount(), 0u);
+    centre = PreviewTexel(texture, kW, kH, kW / 2, kH / 2);
+    const uint32_t corner = PreviewTexel(texture, kW, kH, 0, 0);
+    // The particles' colour (0.2, 0.4, 1) over the yellow background the slot clears to.
+    const int expected[4] = {0x33, 0x66, 0xFF, 0xFF};
+    for (int c = 0; c < 4; ++c)
+        EXPECT_NEAR(int(centre >> (8 * c) & 0xFF), expected[c], 2) << std::hex << centre;
+    EXPECT_EQ(corner, 0xFF00FFFFu) << std::hex << corner << ": the corner keeps the background";
+    for (const std::string& error : D3D12Test::TakeDeviceErrors())
+        ADD_FAILURE() << error;
+
+    // New art: the slot's effects go with the world's (their records may be gone) and its
+    // particles start again over the new definitions.
+    world.OnArtDefinitionsChanged(0);
+    EXPECT_EQ(played->GetLiveCount(), 0u);
+    EXPECT_NE(played->GetFlags() & Graphics::VisualEffectSystem::kParticlesReady, 0);
+    EXPECT_EQ(slot.effects.GetConfig().capacities[2], 1500u);
+
+    renderer.ReleaseView(request.view);
+    renderer.Unload();
+    effect.pBlobNames = nullptr; // the record would free the name as its own
+    Graphics::Renderer::ReleaseTexture(texture);
+    Graphics::Renderer::ReleaseTexture(colour);
+    Graphics::Renderer::ReleaseDepthTarget(depth);
+    Graphics::Renderer::ReleaseConstantSet(viewConstants);
+}
+} // namespace PreviewParticles
 } // namespace
