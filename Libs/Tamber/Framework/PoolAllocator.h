@@ -22,6 +22,8 @@ public:
     // compact when the pool's lock can be had at once; false when it was busy. The manager
     // uses it so that it never waits for a pool while holding its own lock.
     virtual bool tryCompact() = 0;
+    // Blocks handed out and not yet given back.
+    virtual uint64_t blocksInUse() const = 0;
 
     LinkedPoolAllocator* next = nullptr;
 };
@@ -42,6 +44,7 @@ public:
     void compact() override;
     void releaseAll() override;
     bool tryCompact() override;
+    uint64_t blocksInUse() const override { return usedCount; }
 
     size_t pageBytes() const { return kPageHeader + m_blocksPerPage * (m_blockSize + 8); }
 

@@ -42,6 +42,25 @@ void PoolAllocatorManager::releaseAll()
         pool->releaseAll();
 }
 
+uint64_t PoolAllocatorManager::blocksInUse()
+{
+    ScopedLock hold(lock);
+    uint64_t used = 0;
+    for (LinkedPoolAllocator* pool = allocators; pool != nullptr; pool = pool->next)
+        used += pool->blocksInUse();
+    return used;
+}
+
+bool PoolAllocatorManager::releaseAllIfUnused()
+{
+    if (blocksInUse() != 0) {
+        compactAll();
+        return false;
+    }
+    releaseAll();
+    return true;
+}
+
 void PoolAllocatorManager::tick()
 {
     if (!autoCompact)

@@ -23,6 +23,11 @@ public:
     // failed), and waiting for it here would deadlock.
     void compactAll();
     void releaseAll();
+    // The shut-down's release: every page goes when no pool has a block in use; otherwise an
+    // object that outlives the SDK still holds one, and only the empty pages go, so it never
+    // points into freed memory. True when everything was released.
+    bool releaseAllIfUnused();
+    uint64_t blocksInUse();
     void tick();
 
     int32_t registeredCount() const { return count; }

@@ -134,6 +134,8 @@ void Global::shutdown()
     ContainerArrayIndices::GetInstance().release();
     startup = Startup{};
     initialised = 0;
+    // Last: nothing of the SDK runs any more.
+    PoolAllocatorManager::GetInstance().releaseAllIfUnused();
 }
 
 } // namespace tamber

@@ -31,6 +31,8 @@
 #include "Tamber/Session/Session.h"
 #include "Tamber/Framework/Asserter.h"
 #include "Tamber/Framework/FilepathManager.h"
+#include "Tamber/Framework/PoolAllocator.h"
+#include "Tamber/Framework/PoolAllocatorManager.h"
 #include "Tamber/Framework/SdkState.h"
 #include "TamberTestSupport.h"
 
@@ -413,6 +415,77 @@ TEST(CInterfaceBeforeInitTest, ConnectionModeAndFlushAnswerAsBeforeCommonInit)
     EXPECT_GE(requestId, 1001u) << "the flush took a request id all the same";
     EXPECT_EQ(Telemetry_FlushQueue(0x10000, nullptr, 0, -5, nullptr), -15);
 }
+// A process whose only SDK objects are the SDK's own: shut-down gives back every pool page,
+// and a second start runs on fresh ones.
+void StartRestartCase(const fs::path& folder)
+{
+    Common_SetAppIds(kAppId, "00112233445566778899aabbccddeeff");
+    ASSERT_TRUE(Common_SetPath(TYPE_ALL, (folder.string() + "/").c_str()));
+    Common_Init(nullptr, nullptr, nullptr, nullptr, nullptr, 0);
+    ASSERT_TRUE(Common_IsInitialized());
+}
+
+uint64_t PoolPages()
+{
+    uint64_t pages = 0;
+    for (tamber::LinkedPoolAllocator* pool = tamber::PoolAllocatorManager::GetInstance().allocators; pool != nullptr;
+         pool = pool->next)
+        if (auto* body = dynamic_cast<tamber::PoolAllocatorBase*>(pool))
+            pages += body->pageCount;
+    return pages;
+}
+
+void StopRestartCase()
+{
+    Common_Shutdown();
+    tamber::Global::GetInstance().shuttingDown = 0;
+}
+
+TEST(CInterfaceRestart, ShutDownReleasesEveryPageAndASecondStartWorks)
+{
+    const fs::path folder = fs::temp_directory_path() / ("tamber-restart-" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    tamber::PoolAllocatorManager& pools = tamber::PoolAllocatorManager::GetInstance();
+    for (int start = 0; start < 2; ++start) {
+        SCOPED_TRACE(start);
+        StartRestartCase(folder);
+        EXPECT_EQ(Common_SetLocale("en-US"), COMMON_SUCCESS);
+        void* container = Container_Create();
+        for (int i = 0; i < 200; ++i)
+            EXPECT_EQ(Container_SetString(container, ("key" + std::to_string(i)).c_str(), "value"), 0);
+        EXPECT_STREQ(Container_GetString(container, "key199"), "value");
+        Container_Free(container);
+        EXPECT_GT(PoolPages(), 0u);
+        StopRestartCase();
+        EXPECT_EQ(pools.blocksInUse(), 0u);
+        EXPECT_EQ(PoolPages(), 0u);
+    }
+    fs::remove_all(folder);
+}
+
+// A container the application still holds at shut-down keeps its pages: freeing it later never
+// touches released memory (the sanitizer sees it), and the next shut-down releases them.
+TEST(CInterfaceRestart, AContainerHeldAcrossAShutDownStaysUsable)
+{
+    const fs::path folder = fs::temp_directory_path() / ("tamber-held-" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    StartRestartCase(folder);
+    void* held = Container_Create();
+    ASSERT_EQ(Container_SetString(held, "kept", "across"), 0);
+    StopRestartCase();
+    EXPECT_GT(tamber::PoolAllocatorManager::GetInstance().blocksInUse(), 0u);
+    EXPECT_STREQ(Container_GetString(held, "kept"), "across");
+    Container_Free(held);
+    StartRestartCase(folder);
+    StopRestartCase();
+    EXPECT_EQ(tamber::PoolAllocatorManager::GetInstance().blocksInUse(), 0u);
+    EXPECT_EQ(PoolPages(), 0u);
+    fs::remove_all(folder);
+}
+
+// Each case needs a process whose pools only the SDK used.
+AUREVANT_OWN_PROCESS_SUITE(CInterfaceRestart);
+
 } // namespace CInterfaceTests
 
 namespace CInterfaceTests {

@@ -1,6 +1,11 @@
 // The session heartbeat: its arithmetic on its own (delays, ranges, the slow sequence, the
 // shortened time-outs, the token rotation), then heartbeats against the loopback rig: the
 // failure count and the offline switch, hostile answers, revoked sessions and the timer.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <iterator>
@@ -335,6 +340,44 @@ TEST_F(SessionHeartbeat, HostileAnswersEachCountOneFailure)
     EXPECT_EQ(failures, rows);
     EXPECT_TRUE(session->isOffline());
     EXPECT_EQ(session->m_heartbeatTokenList.entries.size(), 2u);
+}
+
+// A loopback port nothing listens on: a service that went away.
+int32_t GoneServicePort()
+{
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    int32_t port = 0;
+    if (listener >= 0 && ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size) == 0)
+        port = ntohs(address.sin_port);
+    if (listener >= 0)
+        ::close(listener);
+    return port;
+}
+
+TEST_F(SessionHeartbeat, AServiceGoneMidSessionPutsTheSdkOfflineAfterItsFailures)
+{
+    beat(kSound);
+    ASSERT_EQ(heartbeat(), 0);
+    const int32_t port = GoneServicePort();
+    ASSERT_NE(port, 0);
+    session->heartbeatEndpoint = ("https://localhost:" + std::to_string(port) + "/sessions").c_str();
+    for (uint32_t i = 0; i < session->settings.maxFailures; ++i) {
+        EXPECT_FALSE(session->isOffline()) << i;
+        EXPECT_LT(heartbeat(), 0) << i;
+    }
+    EXPECT_EQ(countLines("Heartbeat Failed Count: "), static_cast<int32_t>(session->settings.maxFailures));
+    EXPECT_TRUE(session->isOffline());
+    EXPECT_FALSE(rest->m_isPortvaneOnline) << "every API was told";
+    // The failure says where it went and why, in libcurl's words.
+    EXPECT_GT(countLines(std::to_string(port)), 0);
+    // Offline, the next beat sends nothing and waits for discovery.
+    EXPECT_EQ(heartbeat(), -104);
+    settleDiscovery();
 }
 
 TEST_F(SessionHeartbeat, ATokenRefreshFailureCountsAsSuccess)

@@ -62,6 +62,14 @@ void AppOmbrelLiveClient::OnAppInitComplete(const void* payload)
 
 void AppOmbrelLiveClient::SetUIReady()
 {
+    // The screen is new (the main menu came back from a game): the question it never showed, or
+    // lost with the old screen, is asked again rather than declined at shut-down.
+    const LegalQuestion* question = GetOpenLegalQuestion();
+    if (question && CanRespondLegal())
+    {
+        Platform::LogPrintf(OnlineLog::kFile, "AppOmbrelLiveClient showing the open legal question again\n");
+        ShowLegalQuestion(*question);
+    }
     if (!CanBeginPlatformLogon())
         return;
     if (m_bLogonPreconditionMet)

@@ -67,10 +67,16 @@ void AppOmbrelLiveClient::OnGetNewAccountData(NotificationHandler&, const Notifi
     MyZephUI::ShowNewUserDialog(Text(r, 0), Text(r, 1), Text(r, 2), Text(r, 3), Text(r, 4));
 }
 
-void AppOmbrelLiveClient::OnLegal(NotificationHandler&, const Notification& r)
+void AppOmbrelLiveClient::OnLegal(NotificationHandler&, const Notification&)
 {
-    MyZephUI::ShowLegalDialog(r.texts.empty() ? nullptr : Text(r, 0), Text(r, 1), Text(r, 3), Text(r, 5),
-                              GetLegalDocuments());
+    if (const LegalQuestion* question = GetOpenLegalQuestion())
+        ShowLegalQuestion(*question);
+}
+
+void AppOmbrelLiveClient::ShowLegalQuestion(const LegalQuestion& question)
+{
+    MyZephUI::ShowLegalDialog(question.titled ? question.title.c_str() : nullptr, question.message.c_str(),
+                              question.agree.c_str(), question.disagree.c_str(), GetLegalDocuments());
 }
 
 void AppOmbrelLiveClient::OnLoggedOff(NotificationHandler&, const Notification& r)

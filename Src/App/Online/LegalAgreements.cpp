@@ -11,6 +11,11 @@ bool OmbrelLiveClient::CanRespondLegal() const
            m_pClient->MyZephIsConnected();
 }
 
+const LegalQuestion* OmbrelLiveClient::GetOpenLegalQuestion() const
+{
+    return m_openLegalQuestion ? &*m_openLegalQuestion : nullptr;
+}
+
 bool OmbrelLiveClient::AnswerLegal(bool accept)
 {
     if (!CanRespondLegal())
@@ -18,6 +23,7 @@ bool OmbrelLiveClient::AnswerLegal(bool accept)
     Platform::LogPrintf(OnlineLog::kFile, accept ? "Responding to legal documents...\n"
                                                  : "Responding to legal documents with decline...\n");
     m_bLegalResponded = true;
+    m_openLegalQuestion.reset();
     auto result = std::make_shared<MyZephResultLegalData>();
     for (const LegalDocument& document : m_legalDocuments)
     {

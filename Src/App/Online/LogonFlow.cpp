@@ -142,6 +142,7 @@ void OmbrelLiveClient::ClearLogonFlags()
     m_bLinkLogonDataPending = false;
     m_bLinkWithoutCredentials = false;
     m_bLogonDataResponded = false;
+    m_openLegalQuestion.reset();
 }
 
 void OmbrelLiveClient::ForgetPassword()

@@ -120,6 +120,9 @@ void OmbrelLiveClient::LogBeforeHook(int32_t type, const Notification& r)
     case kNotifyLegal:
     {
         Log("OmbrelLiveClient LegalNotify: %.*s\n", kLogText, Text(r, 1));
+        m_openLegalQuestion = LegalQuestion{
+            !r.texts.empty(), Bounded(Text(r, 0), kDocumentTextMax), Bounded(Text(r, 1), kDocumentTextMax),
+            Bounded(Text(r, 3), kDocumentTextMax), Bounded(Text(r, 5), kDocumentTextMax)};
         m_legalDocuments.clear();
         for (size_t i = 0; i < DocumentCount(r); ++i)
         {
@@ -144,6 +147,7 @@ void OmbrelLiveClient::LogBeforeHook(int32_t type, const Notification& r)
         m_bLogonDataResponded = false;
         m_bLinkInProgress = false;
         m_bLegalResponded = false;
+        m_openLegalQuestion.reset();
         break;
     default:
         break;
@@ -159,6 +163,7 @@ void OmbrelLiveClient::LogAfterHook(int32_t type, const Notification& r)
         m_bLogonStarted = false;
         m_bLegalResponded = false;
         m_bLinkInProgress = false;
+        m_openLegalQuestion.reset();
         break;
     case kNotifyKVPDataProgress:
         if (r.success && r.bytesDone == r.bytesTotal)

@@ -14,6 +14,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -39,6 +40,16 @@ struct CloudGameInfo
     std::string counted;
     uint32_t valueA = 0;
     uint32_t valueB = 0;
+};
+// The texts of the legal question the account service waits on, kept until it is answered, so
+// a screen that was not there when it came (a game was running) can show it later.
+struct LegalQuestion
+{
+    bool titled = false;
+    std::string title;
+    std::string message;
+    std::string agree;
+    std::string disagree;
 };
 struct PendingMessage
 {
@@ -111,6 +122,8 @@ public:
     bool AcceptLegalDocuments();
     bool DeclineLegalDocuments();
     const std::vector<LegalDocument>& GetLegalDocuments() const { return m_legalDocuments; }
+    // The last legal question, until it is answered or its logon ends; null when none.
+    const LegalQuestion* GetOpenLegalQuestion() const;
 
     // Key/value and match requests; false without a client or when refused.
     bool KVPDataRetrieve(const char* key);
@@ -189,6 +202,7 @@ private:
     bool LogRequest(uint32_t requestId, const char* success, const char* failure);
 
     std::vector<LegalDocument> m_legalDocuments;
+    std::optional<LegalQuestion> m_openLegalQuestion;
     std::set<int32_t> m_reportedUnknownTypes;
 
     std::vector<std::shared_ptr<NotificationRegistration>> m_registrations;
@@ -315,6 +329,7 @@ public:
 
 private:
     void ShowConnectionIssue(const char* messageKey);
+    void ShowLegalQuestion(const LegalQuestion& question);
     void LocalLogout();
 
     std::deque<PendingMessage> m_pendingMessages;

@@ -32,6 +32,7 @@ public:
     void compact() override { ++compactions; }
     void releaseAll() override {}
     bool tryCompact() override;
+    uint64_t blocksInUse() const override { return 0; }
 
     std::atomic<int64_t> compactions{0};
     // Called (once, then cleared) from inside tryCompact, with the manager's lock held.

@@ -215,6 +215,24 @@ TEST(TamberPool, ManagerReleasesEveryRegisteredPool)
     manager.releaseAll();
 }
 
+TEST(TamberPool, TheShutDownReleaseKeepsThePagesOfABlockStillHeld)
+{
+    tamber::PoolAllocatorManager manager;
+    SmallPool held, idle;
+    manager.registerAllocator(&held);
+    manager.registerAllocator(&idle);
+    void* kept = held.allocate();
+    tamber::releaseToPool(idle.allocate());
+    EXPECT_EQ(manager.blocksInUse(), 1u);
+    EXPECT_FALSE(manager.releaseAllIfUnused());
+    EXPECT_EQ(held.pageCount, 1u); // still pointed at
+    EXPECT_EQ(idle.pageCount, 0u); // empty pages go all the same
+    tamber::releaseToPool(kept);
+    EXPECT_TRUE(manager.releaseAllIfUnused());
+    EXPECT_EQ(held.pages, nullptr);
+    EXPECT_EQ(manager.blocksInUse(), 0u);
+}
+
 TEST(TamberPool, TickCompactsOnlyWhenAskedAndDue)
 {
     tamber::PoolAllocatorManager manager;

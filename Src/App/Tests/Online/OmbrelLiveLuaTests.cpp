@@ -260,6 +260,45 @@ TEST_F(OmbrelLiveLua, TheLegalResponseAcceptsOnlyWhenEveryDocumentIsNamed)
     }
 }
 
+TEST_F(OmbrelLiveLua, ALegalQuestionAskedDuringAGameIsAskedAgainWhenTheMainMenuReturns)
+{
+    AppOmbrelLiveClient* client = StartClient();
+    client->SetLogonStarted(true);
+    Fake()->busyAnswers = -1;
+    OmbrelLive::Notification legal;
+    legal.type = OmbrelLive::kNotifyLegal;
+    legal.texts = {"Terms", "Read these", "", "Agree", "", "Disagree", ""};
+    legal.documents = {{"EULA", "Licence", "text one", 0}};
+    Fake()->Queue(legal);
+    client->Update(); // a game runs: there is no account screen
+    const std::string asked = "legal Terms|Read these|Agree|Disagree|EULA:Licence:text one;\n";
+    // Each time the main menu comes back its new screen says it is ready and is asked, until an answer.
+    for (int round = 0; round < 2; ++round)
+    {
+        SCOPED_TRACE(round);
+        KilnUI::LuaContext* screen = LoadAccountScreen();
+        ASSERT_NE(screen, nullptr) << Reports();
+        ASSERT_TRUE(Run(screen, "OmbrelLive.SetUIReady()"));
+        EXPECT_EQ(Global(screen, "calls"), asked);
+        Unload(m_Roots.back());
+        m_Roots.pop_back();
+    }
+    KilnUI::LuaContext* screen = LoadAccountScreen();
+    ASSERT_NE(screen, nullptr) << Reports();
+    ASSERT_TRUE(Run(screen, "OmbrelLive.SetUIReady()"));
+    EXPECT_EQ(Eval(screen, "Try('MyZephLegalResponse', {AgreeCount = 1, 'EULA'})"), "1:true");
+    const auto* answer = dynamic_cast<const MyZephResultLegalData*>(Fake()->posted.back().get());
+    ASSERT_NE(answer, nullptr);
+    EXPECT_EQ(answer->GetCount(), 1u);
+    Unload(m_Roots.back());
+    m_Roots.pop_back();
+    screen = LoadAccountScreen();
+    ASSERT_NE(screen, nullptr) << Reports();
+    ASSERT_TRUE(Run(screen, "OmbrelLive.SetUIReady()"));
+    EXPECT_EQ(Global(screen, "calls"), "");
+    Fake()->busyAnswers = 0; // nothing left open for the shut-down to decline
+}
+
 TEST_F(OmbrelLiveLua, TheBridgeOpensTheAccountDialogsInTheAccountScreen)
 {
     // Before the screen exists every call answers false.
