@@ -410,10 +410,41 @@ bool Compare(D3D12_COMPARISON_FUNC function, double value, double stored)
     }
 }
 
+namespace
+{
+// The draw's depth target, when its pipeline tests depth; false for one the path cannot write
+// or one smaller than `width` x `height`.
+bool FindDepthTarget(const RasterProgram& program, const D3D12Test::DrawLogEntry& entry, UINT width, UINT height,
+                     Targets& targets)
+{
+    if (!entry.depth || !program.depthStencil.DepthEnable)
+        return true;
+    auto* depth = static_cast<Resource*>(entry.depth);
+    const uint32_t format = uint32_t(program.depthFormat);
+    if ((format != 40 && format != 45) || !StoredSubresource(depth->GetDesc(), 0, targets.depthLayout) ||
+        targets.depthLayout.samples != 1 || targets.depthLayout.width < width || targets.depthLayout.height < height)
+        return false;
+    targets.depth = depth->Bytes() + targets.depthLayout.offset;
+    depth->NoteWrite();
+    targets.depth24 = format == 45;
+    return true;
+}
+} // namespace
+
 bool FindTargets(const RasterProgram& program, const D3D12Test::DrawLogEntry& entry, UINT targetMip,
                  DXGI_FORMAT targetFormat, Targets& targets)
 {
-    if (entry.targetCount == 0 || !entry.targets[0] || program.samples != 1)
+    if (program.samples != 1)
+        return false;
+    // A depth-only draw (a depth pre-pass, a shadow map): the depth target bounds the pixels.
+    if (entry.targetCount == 0 && entry.depth && program.depthStencil.DepthEnable)
+    {
+        if (!FindDepthTarget(program, entry, 0, 0, targets))
+            return false;
+        targets.colorLayout = targets.depthLayout;
+        return true;
+    }
+    if (entry.targetCount == 0 || !entry.targets[0])
         return false;
     auto* color = static_cast<Resource*>(entry.targets[0]);
     const D3D12_RESOURCE_DESC desc = color->GetDesc();
@@ -436,19 +467,7 @@ bool FindTargets(const RasterProgram& program, const D3D12Test::DrawLogEntry& en
     targets.color = color->Bytes() + targets.colorLayout.offset;
     color->NoteMipWrite(targetMip);
     targets.colorFormat = targetFormat;
-    if (entry.depth && program.depthStencil.DepthEnable)
-    {
-        auto* depth = static_cast<Resource*>(entry.depth);
-        const uint32_t format = uint32_t(program.depthFormat);
-        if ((format != 40 && format != 45) || !StoredSubresource(depth->GetDesc(), 0, targets.depthLayout) ||
-            targets.depthLayout.samples != 1 || targets.depthLayout.width < targets.colorLayout.width ||
-            targets.depthLayout.height < targets.colorLayout.height)
-            return false;
-        targets.depth = depth->Bytes() + targets.depthLayout.offset;
-        depth->NoteWrite();
-        targets.depth24 = format == 45;
-    }
-    return true;
+    return FindDepthTarget(program, entry, targets.colorLayout.width, targets.colorLayout.height, targets);
 }
 
 // The bytes behind a GPU address (resource id in the high half) and how many of them a view
