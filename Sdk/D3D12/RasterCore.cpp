@@ -62,6 +62,12 @@ template <uint32_t F> FloatQuad ReadAs(const uint8_t* texel)
         std::memcpy(half, texel, 8);
         return FloatQuad{HalfToFloat(half[0]), HalfToFloat(half[1]), HalfToFloat(half[2]), HalfToFloat(half[3])};
     }
+    else if constexpr (F == 34)
+    {
+        uint16_t half[2];
+        std::memcpy(half, texel, 4);
+        return FloatQuad{HalfToFloat(half[0]), HalfToFloat(half[1]), 0.0f, 1.0f};
+    }
     else if constexpr (F == 26)
     {
         uint32_t bits;
@@ -101,6 +107,14 @@ template <uint32_t F> void WriteAs(const float in[4], uint8_t* texel)
             const uint16_t half = FloatToHalf(in[i]);
             std::memcpy(texel + 2 * i, &half, 2);
         }
+    else if constexpr (F == 34)
+        for (int i = 0; i < 2; ++i)
+        {
+            const uint16_t half = FloatToHalf(in[i]);
+            std::memcpy(texel + 2 * i, &half, 2);
+        }
+    else if constexpr (F == 61)
+        texel[0] = uint8_t(ToUnorm(in[0], 255));
     else if constexpr (F == 26)
     {
         const uint32_t bits = PackR11G11B10(in);
@@ -161,6 +175,7 @@ UINT ColorTexelBytes(DXGI_FORMAT format)
     case 26:
     case 28:
     case 29:
+    case 34:
     case 87:
     case 91:
         return 4;
@@ -194,6 +209,8 @@ TexelReader TexelReaderFor(DXGI_FORMAT format)
         return ReadAs<24>;
     case 26:
         return ReadAs<26>;
+    case 34:
+        return ReadAs<34>;
     case 28:
         return ReadAs<28>;
     case 29:
@@ -225,6 +242,10 @@ TexelWriter TexelWriterFor(DXGI_FORMAT format)
         return WriteAs<26>;
     case 29:
         return WriteAs<29>;
+    case 34:
+        return WriteAs<34>;
+    case 61:
+        return WriteAs<61>;
     case 87:
         return WriteAs<87>;
     case 91:
@@ -455,6 +476,8 @@ bool FindTargets(const RasterProgram& program, const D3D12Test::DrawLogEntry& en
     case 26:
     case 28:
     case 29:
+    case 34: // two half floats (the skin's blur width)
+    case 61: // one 8-bit channel (occlusion, the opacity shadow map)
     case 87:
         break;
     default:

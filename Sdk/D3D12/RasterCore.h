@@ -41,7 +41,7 @@ UINT ColorTexelBytes(DXGI_FORMAT format);
 // Float targets keep what a shader writes above 1 (the 11-11-10 floats drop what is below 0).
 inline bool IsFloatColorFormat(DXGI_FORMAT format)
 {
-    return uint32_t(format) == 2 || uint32_t(format) == 10 || uint32_t(format) == 26;
+    return uint32_t(format) == 2 || uint32_t(format) == 10 || uint32_t(format) == 26 || uint32_t(format) == 34;
 }
 // Bytes of a stored texel of any format with a layout; 0 for block formats and others.
 UINT StoredTexelBytes(DXGI_FORMAT format);
