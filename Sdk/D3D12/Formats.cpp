@@ -94,6 +94,13 @@ uint32_t EncodeColor(DXGI_FORMAT format, const FLOAT color[4], uint8_t out[16])
     case DXGI_FORMAT_R32G32B32A32_FLOAT:
         std::memcpy(out, color, 16);
         return 16;
+    case 34: // R16G16_FLOAT
+        for (int i = 0; i < 2; ++i)
+        {
+            uint16_t half = FloatToHalf(color[i]);
+            std::memcpy(out + 2 * i, &half, 2);
+        }
+        return 4;
     case DXGI_FORMAT_R32_FLOAT:
         std::memcpy(out, color, 4);
         return 4;

@@ -62,6 +62,12 @@ template <uint32_t F> FloatQuad ReadAs(const uint8_t* texel)
         std::memcpy(half, texel, 8);
         return FloatQuad{HalfToFloat(half[0]), HalfToFloat(half[1]), HalfToFloat(half[2]), HalfToFloat(half[3])};
     }
+    else if constexpr (F == 34)
+    {
+        uint16_t half[2];
+        std::memcpy(half, texel, 4);
+        return FloatQuad{HalfToFloat(half[0]), HalfToFloat(half[1]), 0.0f, 1.0f};
+    }
     else if constexpr (F == 26)
     {
         uint32_t bits;
@@ -101,6 +107,14 @@ template <uint32_t F> void WriteAs(const float in[4], uint8_t* texel)
             const uint16_t half = FloatToHalf(in[i]);
             std::memcpy(texel + 2 * i, &half, 2);
         }
+    else if constexpr (F == 34)
+        for (int i = 0; i < 2; ++i)
+        {
+            const uint16_t half = FloatToHalf(in[i]);
+            std::memcpy(texel + 2 * i, &half, 2);
+        }
+    else if constexpr (F == 61)
+        texel[0] = uint8_t(ToUnorm(in[0], 255));
     else if constexpr (F == 26)
     {
         const uint32_t bits = PackR11G11B10(in);
@@ -161,6 +175,7 @@ UINT ColorTexelBytes(DXGI_FORMAT format)
     case 26:
     case 28:
     case 29:
+    case 34:
     case 87:
     case 91:
         return 4;
@@ -194,6 +209,8 @@ TexelReader TexelReaderFor(DXGI_FORMAT format)
         return ReadAs<24>;
     case 26:
         return ReadAs<26>;
+    case 34:
+        return ReadAs<34>;
     case 28:
         return ReadAs<28>;
     case 29:
@@ -225,6 +242,10 @@ TexelWriter TexelWriterFor(DXGI_FORMAT format)
         return WriteAs<26>;
     case 29:
         return WriteAs<29>;
+    case 34:
+        return WriteAs<34>;
+    case 61:
+        return WriteAs<61>;
     case 87:
         return WriteAs<87>;
     case 91:
@@ -415,10 +436,41 @@ bool Compare(D3D12_COMPARISON_FUNC function, double value, double stored)
     }
 }
 
+namespace
+{
+// The draw's depth target, when its pipeline tests depth; false for one the path cannot write
+// or one smaller than `width` x `height`.
+bool FindDepthTarget(const RasterProgram& program, const D3D12Test::DrawLogEntry& entry, UINT width, UINT height,
+                     Targets& targets)
+{
+    if (!entry.depth || !program.depthStencil.DepthEnable)
+        return true;
+    auto* depth = static_cast<Resource*>(entry.depth);
+    const uint32_t format = uint32_t(program.depthFormat);
+    if ((format != 40 && format != 45) || !StoredSubresource(depth->GetDesc(), 0, targets.depthLayout) ||
+        targets.depthLayout.samples != 1 || targets.depthLayout.width < width || targets.depthLayout.height < height)
+        return false;
+    targets.depth = depth->Bytes() + targets.depthLayout.offset;
+    depth->NoteWrite();
+    targets.depth24 = format == 45;
+    return true;
+}
+} // namespace
+
 bool FindTargets(const RasterProgram& program, const D3D12Test::DrawLogEntry& entry, UINT targetMip,
                  DXGI_FORMAT targetFormat, Targets& targets)
 {
-    if (entry.targetCount == 0 || !entry.targets[0] || program.samples != 1)
+    if (program.samples != 1)
+        return false;
+    // A depth-only draw (a depth pre-pass, a shadow map): the depth target bounds the pixels.
+    if (entry.targetCount == 0 && entry.depth && program.depthStencil.DepthEnable)
+    {
+        if (!FindDepthTarget(program, entry, 0, 0, targets))
+            return false;
+        targets.colorLayout = targets.depthLayout;
+        return true;
+    }
+    if (entry.targetCount == 0 || !entry.targets[0])
         return false;
     auto* color = static_cast<Resource*>(entry.targets[0]);
     const D3D12_RESOURCE_DESC desc = color->GetDesc();
@@ -429,6 +481,8 @@ bool FindTargets(const RasterProgram& program, const D3D12Test::DrawLogEntry& en
     case 26:
     case 28:
     case 29:
+    case 34: // two half floats (the skin's blur width)
+    case 61: // one 8-bit channel (occlusion, the opacity shadow map)
     case 87:
         break;
     default:
@@ -441,19 +495,7 @@ bool FindTargets(const RasterProgram& program, const D3D12Test::DrawLogEntry& en
     targets.color = color->Bytes() + targets.colorLayout.offset;
     color->NoteMipWrite(targetMip);
     targets.colorFormat = targetFormat;
-    if (entry.depth && program.depthStencil.DepthEnable)
-    {
-        auto* depth = static_cast<Resource*>(entry.depth);
-        const uint32_t format = uint32_t(program.depthFormat);
-        if ((format != 40 && format != 45) || !StoredSubresource(depth->GetDesc(), 0, targets.depthLayout) ||
-            targets.depthLayout.samples != 1 || targets.depthLayout.width < targets.colorLayout.width ||
-            targets.depthLayout.height < targets.colorLayout.height)
-            return false;
-        targets.depth = depth->Bytes() + targets.depthLayout.offset;
-        depth->NoteWrite();
-        targets.depth24 = format == 45;
-    }
-    return true;
+    return FindDepthTarget(program, entry, targets.colorLayout.width, targets.colorLayout.height, targets);
 }
 
 // The bytes behind a GPU address (resource id in the high half) and how many of them a view

@@ -41,7 +41,7 @@ UINT ColorTexelBytes(DXGI_FORMAT format);
 // Float targets keep what a shader writes above 1 (the 11-11-10 floats drop what is below 0).
 inline bool IsFloatColorFormat(DXGI_FORMAT format)
 {
-    return uint32_t(format) == 2 || uint32_t(format) == 10 || uint32_t(format) == 26;
+    return uint32_t(format) == 2 || uint32_t(format) == 10 || uint32_t(format) == 26 || uint32_t(format) == 34;
 }
 // Bytes of a stored texel of any format with a layout; 0 for block formats and others.
 UINT StoredTexelBytes(DXGI_FORMAT format);
@@ -199,7 +199,8 @@ bool ReadBlockTexture(Resource& resource, UINT subresource, DXGI_FORMAT format, 
 TextureSource FindTexture(const RasterProgram& program, const D3D12Test::DrawLogEntry& entry, UINT slot = 0,
                           UINT arraySlice = 0);
 
-// Render target 0 and the depth target as the draw writes them.
+// Render target 0 and the depth target as the draw writes them. A depth-only draw has no
+// colour (null), its layout the depth target's.
 struct Targets
 {
     uint8_t* color = nullptr;
@@ -210,8 +211,8 @@ struct Targets
     bool depth24 = false; // D24S8, else D32
 };
 
-// Render target 0 (its view's mip and format) and the depth target; false when the draw's
-// targets are not ones the path writes.
+// Render target 0 (its view's mip and format) and the depth target, or the depth target alone
+// for a draw with no colour target; false when the draw's targets are not ones the path writes.
 bool FindTargets(const RasterProgram& program, const D3D12Test::DrawLogEntry& entry, UINT targetMip,
                  DXGI_FORMAT targetFormat, Targets& targets);
 // Index `i` of the draw: from the index buffer (out of range reads as 0, as D3D12 does) or
@@ -626,6 +627,9 @@ private:
             std::clamp(vp.MinDepth + ndcZ * (double(vp.MaxDepth) - vp.MinDepth),
                        double(std::min(vp.MinDepth, vp.MaxDepth)), double(std::max(vp.MinDepth, vp.MaxDepth)));
         if (m_targets.depth && m_program.depthStencil.DepthEnable && !DepthPasses(depth, x, y))
+            return;
+        // Depth alone: the depth test has written what the draw leaves.
+        if (!m_targets.color)
             return;
         const double invW = b0 * v[0].invW + b1 * v[1].invW + b2 * v[2].invW;
         float varyings[kVaryings];

@@ -344,6 +344,9 @@ bool Rasterize(const D3D12Test::DrawLogEntry& entry, UINT targetMip, DXGI_FORMAT
     Targets targets;
     if (!FindTargets(*program, entry, targetMip, targetFormat, targets))
         return false;
+    // Only the world's triangle paths draw depth alone.
+    if (!targets.color && !IsDepthOnlyBehaviour(program->behaviour))
+        return false;
     if (program->behaviour == D3D12ShaderBlob::kColorTimesTexturePixel)
         return DrawReferencePair(*program, entry, targets);
     if (IsWorldBehaviour(program->behaviour))

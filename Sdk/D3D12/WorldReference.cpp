@@ -485,6 +485,12 @@ bool IsWorldBehaviour(uint8_t behaviour)
            behaviour == D3D12ShaderBlob::kTerrainCacheDecal || IsStrategicBehaviour(behaviour);
 }
 
+bool IsDepthOnlyBehaviour(uint8_t behaviour)
+{
+    return behaviour == D3D12ShaderBlob::kWorldMesh || behaviour == D3D12ShaderBlob::kWorldModel ||
+           behaviour == D3D12ShaderBlob::kWorldModelSpline || behaviour == D3D12ShaderBlob::kWorldParticle;
+}
+
 bool DrawWorld(const RasterProgram& program, const D3D12Test::DrawLogEntry& entry, const Targets& targets)
 {
     if (IsStrategicBehaviour(program.behaviour))

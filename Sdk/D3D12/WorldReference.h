@@ -46,7 +46,8 @@
 // an exposure of zero leaves them unlit.
 // Textures are sampled when the pixel shader reads texture 0 (a null view samples as zero);
 // otherwise the colour is the corner's alone. Triangle lists and strips, indexed or not,
-// every instance alike; depth, culling and blending as the pipeline says (Rasterizer.h).
+// every instance alike; depth, culling and blending as the pipeline says (Rasterizer.h). The
+// mesh, model and particle forms also draw with no colour target: the depth alone is written.
 // A draw whose view block, record or terrain block is missing or short, or whose vertex
 // elements are of other formats, draws nothing.
 #include "RasterCore.h"
@@ -54,6 +55,8 @@
 namespace D3D12Internal
 {
 bool IsWorldBehaviour(uint8_t behaviour);
+// The world behaviours that draw into a depth target alone.
+bool IsDepthOnlyBehaviour(uint8_t behaviour);
 // `size` bytes of the constant buffer bound at register b<reg>; null when none is bound there
 // or it holds fewer.
 const uint8_t* ConstantBytes(const RasterProgram& program, const D3D12Test::DrawLogEntry& entry, uint32_t reg,

@@ -528,6 +528,9 @@ TEST_F(RasterizerTest, TargetFormats)
         {DXGI_FORMAT_R10G10B10A2_UNORM, {uint8_t(ten), uint8_t(ten >> 8), uint8_t(ten >> 16), uint8_t(ten >> 24)}},
         // Halves: 0.2 -> 0x3266, 0.4 -> 0x3666, 0.6 -> 0x38CD, 1 -> 0x3C00.
         {DXGI_FORMAT_R16G16B16A16_FLOAT, {0x66, 0x32, 0x66, 0x36, 0xCD, 0x38, 0x00, 0x3C}},
+        // Two halves, then one 8-bit channel: red and green, red alone.
+        {DXGI_FORMAT(34), {0x66, 0x32, 0x66, 0x36}},
+        {DXGI_FORMAT(61), {Unorm8(0.2)}},
     };
     for (const Case& c : cases)
     {

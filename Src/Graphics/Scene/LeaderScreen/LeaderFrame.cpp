@@ -227,9 +227,10 @@ void LeaderScene_Render(LeaderSceneRenderer* renderer, const float clearColor[4]
     LeaderActor* background = renderer->actors[1];
     const bool hadLeader = leader != nullptr;
 
-    // 1, 2: depth at 0, and the shadow map's size. The map is the game lighting's, 1 x 1 while
-    // the options have shadows off: then there is nothing to draw shadows into.
-    SubmitSingle(stream, stream->ClearDS(mainDepth, 0.0f, 0));
+    // 1, 2: depth at the far plane (the background's pre-pass tests against it), and the shadow
+    // map's size. The map is the game lighting's, 1 x 1 while the options have shadows off:
+    // then there is nothing to draw shadows into.
+    SubmitSingle(stream, stream->ClearDS(mainDepth, 1.0f, 0));
     Graphics::TextureRecord shadowRecord;
     const bool shadowKnown = Graphics::Renderer::GetTextureRecord(Shared().shadowTexture, shadowRecord);
     const uint32_t shadowSize = shadowKnown ? shadowRecord.width : 0;

@@ -71,6 +71,13 @@ void Close(Graphics::CommandStream& stream)
         stream.Submit(set);
 }
 
+// The depth pre-pass and the main passes draw through the actor's view instance, whose second
+// set is the view block the device's model path reads: the same corners, the same depths.
+uint16_t ViewHandleSet(const LeaderSceneRenderer& renderer, const LeaderActor& actor)
+{
+    return actor.viewHandleSet != 0 ? actor.viewHandleSet : renderer.handleSet;
+}
+
 bool Open(LeaderSceneRenderer& renderer, const LeaderActor& actor, uint16_t kind, const uint16_t* color, uint16_t depth,
           const float* viewport, const char* name)
 {
@@ -121,15 +128,16 @@ void DepthPrePass(LeaderSceneRenderer& renderer, const LeaderActor* actor, const
     if (!Open(renderer, *actor, kDepthPass, nullptr, targets.depth, nullptr, "Leader Z-Prime Pass"))
         return;
     Graphics::CommandStream& stream = *renderer.stream;
+    const uint16_t handleSet = ViewHandleSet(renderer, *actor);
     const LeaderActor::NodeList& opaque = actor->lists[LeaderActor::kOpaque];
     for (uint32_t i = opaque.count; i-- > 0;)
-        DrawNode(stream, renderer.handleSet, *actor, opaque.items[i], kDepthMethod);
-    DrawHairs(stream, renderer.handleSet, *actor, targets.drawMode == 0 ? kHairDepthMethodLow : kHairDepthMethod);
+        DrawNode(stream, handleSet, *actor, opaque.items[i], kDepthMethod);
+    DrawHairs(stream, handleSet, *actor, targets.drawMode == 0 ? kHairDepthMethodLow : kHairDepthMethod);
     // Transparent nodes other than glass write depth only.
     const LeaderActor::NodeList& transparent = actor->lists[LeaderActor::kTransparent];
     for (uint32_t i = 0; i < transparent.count; ++i)
         if (Node(transparent.items[i]).m_nMethod != kGlassKind)
-            DrawNode(stream, renderer.handleSet, *actor, transparent.items[i], kDepthMethod);
+            DrawNode(stream, handleSet, *actor, transparent.items[i], kDepthMethod);
     Close(stream);
 }
 
@@ -138,9 +146,7 @@ void MainPasses(LeaderSceneRenderer& renderer, const LeaderActor* actor, const T
     if (actor == nullptr || renderer.stream == nullptr)
         return;
     Graphics::CommandStream& stream = *renderer.stream;
-    // These two passes draw through the actor's view instance, whose second set is the view
-    // block the device's model path reads.
-    const uint16_t handleSet = actor->viewHandleSet != 0 ? actor->viewHandleSet : renderer.handleSet;
+    const uint16_t handleSet = ViewHandleSet(renderer, *actor);
     if (Open(renderer, *actor, kMainPass, &targets.color, targets.depth, nullptr, "Leader Main Pass"))
     {
         const LeaderActor::NodeList& opaque = actor->lists[LeaderActor::kOpaque];
@@ -204,7 +210,7 @@ void HairDepthPass(LeaderSceneRenderer& renderer, const LeaderActor* actor, cons
         return;
     if (!Open(renderer, *actor, kDepthPass, nullptr, targets.depth, nullptr, "Leader Z-Prime Hair Pass"))
         return;
-    DrawHairs(*renderer.stream, renderer.handleSet, *actor,
+    DrawHairs(*renderer.stream, ViewHandleSet(renderer, *actor), *actor,
               targets.drawMode == 0 ? kHairDepthMethodLow : kHairDepthMethod);
     Close(*renderer.stream);
 }

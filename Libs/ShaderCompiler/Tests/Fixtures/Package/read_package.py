@@ -108,7 +108,9 @@ def read(path, code_folder=None):
         for c in range(nconfigs):
             at = configs + 16 * c
             n = p.u8(at + 9)
-            line += " [%s depth %d]" % (",".join(str(p.u16(at + 2 * k)) for k in range(n)), p.u16(at + 10))
+            # A depth-only configuration has no colour formats: "-", as the other empty lists.
+            colours = ",".join(str(p.u16(at + 2 * k)) for k in range(n)) or "-"
+            line += " [%s depth %d]" % (colours, p.u16(at + 10))
         out.append(line)
     for r in records("formats", 24):
         n, elements = p.u16(r + 8), p.u64(r + 16)

@@ -1,10 +1,11 @@
 // The fixture leader in three dimensions on the software device: a figure of coloured quads
 // before a background figure, seen through the entry's camera with the screen offset. The
-// frame goes through the renderer as a game frame does: its main and additive passes draw the
-// scene's package, whose pixel shader names the device's model path, on the passes' pipelines
-// (31, 32); each draw's record places the node by the actor transform and the actor's view
-// block views it. The main colour target makes the checked-in picture (Fixtures/leader_scene.png);
-// Tools/PictureCheck/golden_picture_check.py (Pillow) compares them pixel by pixel within a small tolerance.
+// frame goes through the renderer as a game frame does: its depth pre-pass (pipeline 35, depth
+// alone), then its main and additive passes tested against that depth (31, 32), draw the
+// scene's package, whose pixel shader names the device's model path; each draw's record places the node by the actor
+// transform and the actor's view block views it. The main colour target makes the checked-in picture
+// (Fixtures/leader_scene.png); Tools/PictureCheck/golden_picture_check.py (Pillow) compares them pixel by pixel within
+// a small tolerance.
 #include "Graphics/Scene/LeaderScreen/LeaderScene.h"
 
 #include "BLP/Package/Hash.h"
@@ -135,6 +136,40 @@ protected:
         return pixels;
     }
 
+    // One frame of the figures, both seen from 50 units in front along +Y (+Z up), the leader
+    // `leaderAt` pixels across, over opaque grey: the UI the resolve target holds, which the
+    // frame copies into the main colour before the figures, scaled by the entry's exposure.
+    std::vector<uint8_t> RenderFigures(FixtureLeader& leader, FixtureLeader* background, float leaderAt)
+    {
+        for (FixtureLeader* figure : {&leader, background})
+            if (figure != nullptr)
+                ZhqMatrixRow::LookAt(figure->entry.m_CamInfo.mat, {0.0f, -50.0f, 0.0f}, {0.0f, 0.0f, 0.0f},
+                                     {0.0f, 0.0f, 1.0f});
+        // The buffers' bytes reach the device at a frame's end.
+        Graphics::Renderer::SubmitFrame();
+        Graphics::Renderer::IncFrame();
+        D3D12Test::FlushQueues();
+        LeaderScene_SetActor(renderer, &leader.entry, 0, 7);
+        if (background != nullptr)
+            LeaderScene_SetActor(renderer, &background->entry, 1, 7);
+        LeaderScene_SetPosition(renderer, leaderAt, float(kHeight) / 2.0f);
+        const float grey[4] = {64 / 255.0f, 64 / 255.0f, 64 / 255.0f, 1.0f};
+        if (clears == nullptr)
+        {
+            Graphics::CommandStreamDesc clearDesc = {};
+            clearDesc.commandSets = 1;
+            clears = Graphics::CommandStream::Create(clearDesc, 0);
+        }
+        EXPECT_NE(clears, nullptr);
+        if (clears == nullptr)
+            return {};
+        clears->Submit(clears->ClearRT(frame.resolveTarget, grey));
+        const float clear[4] = {1.3f, 0.3f, 0.3f, 1.0f};
+        LeaderCamera camera;
+        LeaderScene_Render(renderer, clear, frame, camera, nullptr, false, false, true, true);
+        return SubmitAndReadMainColour();
+    }
+
     Graphics::CommandStream* clears = nullptr;
 };
 
@@ -174,33 +209,18 @@ TEST_F(LeaderPictureTest, TheFixtureLeaderMakesTheCheckedInPicture)
     buffers.Place(transparent[1], {-1.0f, -2.0f, 1.0f, 0.0f, -0.5f, kGlass});
     buffers.Place(background.entry.m_pGroups[LeaderHeadEntry::kRender][0],
                   {-20.0f, -12.0f, 20.0f, 12.0f, 40.0f, kBackdrop});
-    // Both entries look from 50 units in front of the figure along +Y, +Z up.
-    for (FixtureLeader* figure : {&leader, &background})
-        ZhqMatrixRow::LookAt(figure->entry.m_CamInfo.mat, {0.0f, -50.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f});
-    // The buffers' bytes reach the device at a frame's end.
-    Graphics::Renderer::SubmitFrame();
-    Graphics::Renderer::IncFrame();
-    D3D12Test::FlushQueues();
-    LeaderScene_SetActor(renderer, &leader.entry, 0, 7);
-    LeaderScene_SetActor(renderer, &background.entry, 1, 7);
     // The leader stands 16 pixels right of the centre.
     constexpr float kLeaderAt = float(kWidth) / 2.0f + 16.0f;
-    LeaderScene_SetPosition(renderer, kLeaderAt, float(kHeight) / 2.0f);
-    // Opaque grey behind the figures: the UI the resolve target holds, which the frame copies
-    // into the main colour before the figures, scaled by the entry's exposure (a half).
-    const float grey[4] = {64 / 255.0f, 64 / 255.0f, 64 / 255.0f, 1.0f};
-    Graphics::CommandStreamDesc clearDesc = {};
-    clearDesc.commandSets = 1;
-    clears = Graphics::CommandStream::Create(clearDesc, 0);
-    ASSERT_NE(clears, nullptr);
-    clears->Submit(clears->ClearRT(frame.resolveTarget, grey));
-    const float clear[4] = {1.3f, 0.3f, 0.3f, 1.0f};
-    LeaderCamera camera;
-    LeaderScene_Render(renderer, clear, frame, camera, nullptr, false, false, true, true);
-    const std::vector<uint8_t> pixels = SubmitAndReadMainColour();
+    const std::vector<uint8_t> pixels = RenderFigures(leader, &background, kLeaderAt);
     ASSERT_EQ(pixels.size(), size_t{kWidth} * kHeight * 4);
 
     EXPECT_EQ(CountColour(pixels, kDepthOnly), 0u) << "a transparent node other than glass only writes depth";
+    // The veil's depth, nearer than the face, keeps the face from being drawn behind it: the
+    // backdrop (drawn before the leader) shows through there, rows 12 to 18 round the leader's column.
+    const size_t veilPixel = size_t{15} * kWidth + size_t(kLeaderAt);
+    EXPECT_EQ(std::vector<uint8_t>(pixels.begin() + 4 * veilPixel, pixels.begin() + 4 * veilPixel + 3),
+              std::vector<uint8_t>(kBackdrop.begin(), kBackdrop.begin() + 3))
+        << "the depth pre-pass is drawn and the main pass tests against it";
     EXPECT_GT(CountColour(pixels, kGlass), 0u) << "glass is drawn by the additive pass";
     EXPECT_GT(CountColour(pixels, kSkin), CountColour(pixels, kGlass));
     // The backdrop stays centred; the leader's window moved, so the leader stands where asked.
@@ -226,5 +246,35 @@ TEST_F(LeaderPictureTest, TheFixtureLeaderMakesTheCheckedInPicture)
         status);
     std::filesystem::remove_all(folder);
     EXPECT_EQ(status, 0) << output;
+}
+
+// Two overlapping opaque nodes a few units apart in depth, the farther the larger: the main
+// pass draws its list in order, the pre-pass in reverse, and the nearer shows whole either way.
+TEST_F(LeaderPictureTest, TheNearerNodeHidesTheFartherWhateverTheirOrder)
+{
+    {
+        // A stage made after another test's reads the view block only from its second frame on:
+        // one frame first, whose picture is not looked at.
+        FixtureLeader first({{2}}, {}, {}, {}, 0);
+        QuadBuffers buffers;
+        buffers.Place(first.entry.m_pGroups[LeaderHeadEntry::kRender][0], {-1.0f, -1.0f, 1.0f, 1.0f, 0.0f, kSkin});
+        RenderFigures(first, nullptr, float(kWidth) / 2.0f);
+    }
+    std::vector<uint8_t> pictures[2];
+    for (int nearFirst = 0; nearFirst < 2; ++nearFirst)
+    {
+        SCOPED_TRACE(nearFirst ? "near node first" : "far node first");
+        FixtureLeader leader({{2}, {2}}, {}, {}, {}, 0);
+        QuadBuffers buffers;
+        LeaderRenderNode* opaque = leader.entry.m_pGroups[LeaderHeadEntry::kRender];
+        buffers.Place(opaque[nearFirst ? 0 : 1], {-4.0f, -4.0f, 4.0f, 4.0f, -3.0f, kSkin});
+        buffers.Place(opaque[nearFirst ? 1 : 0], {-8.0f, -8.0f, 8.0f, 8.0f, 3.0f, kCloth});
+        pictures[nearFirst] = RenderFigures(leader, nullptr, float(kWidth) / 2.0f);
+        ASSERT_EQ(pictures[nearFirst].size(), size_t{kWidth} * kHeight * 4);
+        EXPECT_GT(CountColour(pictures[nearFirst], kSkin), 0u) << "the nearer node shows";
+        EXPECT_GT(CountColour(pictures[nearFirst], kCloth), 0u) << "the farther node shows round the nearer";
+    }
+    EXPECT_EQ(CountColour(pictures[0], kSkin), CountColour(pictures[1], kSkin));
+    EXPECT_TRUE(pictures[0] == pictures[1]) << "the order of the nodes changes nothing";
 }
 } // namespace LeaderPictureTests

@@ -134,9 +134,10 @@ TEST_F(LeaderSceneTest, TheBackgroundDrawsBeforeTheDepthIsClearedForTheLeader)
     EXPECT_GT(secondMain, clear) << "the leader's main pass";
     EXPECT_EQ(sets[firstMain].draws.size(), 1u) << "one node of the background";
     EXPECT_EQ(sets[clear].depth, frame.mainDepth);
-    // The depth starts at 0 and the clear set puts it to 1.
+    // The depth starts at the far plane, so the background's own nodes hide each other, and the
+    // clear set puts it there again for the leader.
     EXPECT_EQ(sets[0].kind, Graphics::CommandKind::ClearDS);
-    EXPECT_EQ(sets[0].clearColor[0], 0.0f);
+    EXPECT_EQ(sets[0].clearColor[0], 1.0f);
 }
 
 TEST_F(LeaderSceneTest, ARigUsesTheLastThreeLightsOfItsEntryInReverse)
