@@ -282,9 +282,9 @@ TEST_F(ShaderSources, TerrainCellVertexShaderReadsTheRowsThatPlaceItsCorners)
     }
     reflection->Release();
     using Rows = std::vector<std::pair<uint32_t, uint32_t>>;
-    EXPECT_EQ(read[0], (Rows{{0, 64}}));  // the record's four rows: origin at 8, copy offset at 32
-    EXPECT_EQ(read[7], (Rows{{0, 64}}));  // rows A, B, C and O
-    EXPECT_EQ(read[8], (Rows{{0, 64}}));  // the view-projection
+    EXPECT_EQ(read[0], (Rows{{0, 64}})); // the record's four rows: origin at 8, copy offset at 32
+    EXPECT_EQ(read[7], (Rows{{0, 64}})); // rows A, B, C and O
+    EXPECT_EQ(read[8], (Rows{{0, 64}})); // the view-projection
     EXPECT_EQ(read.size(), 3u);
 }
 
