@@ -9,8 +9,8 @@ namespace Graphics::ShaderRegistry
 {
 inline constexpr uint32_t kVertexFormatCount = 38;
 inline constexpr uint32_t kShaderPackageCount = 78;
-inline constexpr uint32_t kMutableSetTypeCount = 8;
-inline constexpr uint32_t kNoMutableSet = 8;
+inline constexpr uint32_t kMutableSetTypeCount = 10;
+inline constexpr uint32_t kNoMutableSet = 10;
 inline constexpr uint32_t kGlobalConstantSetCount = 27;
 inline constexpr uint32_t kUnknownMethod = 0xFFFFFFFFu;
 

@@ -81,8 +81,14 @@ template <typename Package> bool CheckSlots(resizable_array<Package*>& packages,
 
 bool AllocateConstantBufferSlots(resizable_array<ConstantSet*>& sets)
 {
-    SortByNeighbours(sets);
+    // The slots are placed most neighbours first, but the list keeps its source order: the sets'
+    // numbers follow from it, so a package that reads more sets does not renumber the others
+    // (the targets without slots number them in that order too).
+    resizable_array<ConstantSet*> order(sets.Count());
     for (ConstantSet* set : sets)
+        order.Append(set);
+    SortByNeighbours(order);
+    for (ConstantSet* set : order)
     {
         if ((set->kindBits & kConstantSetInstancedBits) || set->slots.placed)
             continue;

@@ -1,8 +1,9 @@
 #pragma once
 // Register and constant-buffer slot allocation. Sets that meet in one package are neighbours
-// and must not share registers; sets that never meet may. Each allocator sorts its model list
-// in place, most neighbours first (stable, so equal counts keep source order), and later
-// readers see that order.
+// and must not share registers; sets that never meet may. Each allocator places the sets most
+// neighbours first (stable, so equal counts keep source order); the register allocators sort
+// their model list in place and later readers see that order, while the constant-buffer slots
+// leave the constant sets in source order, which numbers them.
 #include "ShaderCompiler/Model/DefinitionSet.h"
 #include "ShaderCompiler/ShaderCompiler.h"
 

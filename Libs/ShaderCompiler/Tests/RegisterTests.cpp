@@ -114,8 +114,9 @@ TEST(ConstantBufferSlots, TheOrderIsMostNeighboursFirstAndTheSameEveryRun)
         orders.push_back(order);
         slots.push_back(placed);
     }
-    // G3 meets two sets; G1 and G2 one each, in source order; G0 none.
-    EXPECT_EQ(orders[0], "G3 G1 G2 G0 ");
+    // G3 meets two sets, so it is placed first and takes slot 1; G1 and G2 one each, in source
+    // order; G0 none. The list keeps its source order, which numbers the sets.
+    EXPECT_EQ(orders[0], "G0 G1 G2 G3 ");
     EXPECT_EQ(orders[1], orders[0]);
     EXPECT_EQ(slots[1], slots[0]);
     EXPECT_EQ(slots[0], (std::vector<uint64_t>{1, 2, 2, 1}));

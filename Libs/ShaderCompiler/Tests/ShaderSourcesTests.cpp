@@ -1,5 +1,6 @@
 // Our own shader sources (Data/Shaders) compile as the renderer's reload asks, and the package
 // has the numbering the program relies on (Fixtures/RegistryNumbering.h).
+#include "HlslCompiler/HlslCompiler.h"
 #include "Platform/TextHash.h"
 #include "ShaderCompiler/ShaderCompiler.h"
 #include "ShaderCompiler/Tests/CompilerTestSupport.h"
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <iterator>
+#include <map>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -228,6 +230,62 @@ TEST_F(ShaderSources, ParticleMethodsDrawOnTheirViewsPipelines)
             ASSERT_EQ(uint32_t(method.vertexFormatCount), 1u);
             EXPECT_EQ(uint32_t(method.vertexFormats[0].value), AutoGen::kParticleVertexFormat);
         }
+}
+
+// The terrain cells' vertex shader places its corners as the device's path does, so it reads
+// the record's cell origin and copy offset (b0), the terrain block's hex-to-world rows (b7, the
+// instance's first set) and the view block's view-projection (b8, its second), and nothing else
+// of those blocks.
+TEST_F(ShaderSources, TerrainCellVertexShaderReadsTheRowsThatPlaceItsCorners)
+{
+    constexpr uint32_t kTerrainCellsPackage = 66;
+    const auto& c = m_package->contents;
+    ASSERT_LT(kTerrainCellsPackage, c.packageCount);
+    const auto& package = c.packages[kTerrainCellsPackage];
+    ASSERT_EQ(package.nameHash, Platform::HashString("TerrainCells"));
+    ASSERT_EQ(uint32_t(package.mutableCount), 2u);
+    EXPECT_EQ(+package.mutables[0].slot, 0u); // b7
+    EXPECT_EQ(+package.mutables[1].slot, 1u); // b8
+    ASSERT_GT(package.methodCount, 0u);
+    const uint32_t program = package.methods[0].programs[0];
+    ASSERT_LT(program, c.programCount);
+    const auto& vertex = c.programs[program];
+    ASSERT_EQ(uint32_t(vertex.stage), 0u);
+    EXPECT_EQ(uint32_t(vertex.constantBufferMask), (1u << 0) | (1u << 7) | (1u << 8));
+    ASSERT_GT(uint32_t(vertex.variantCount), 0u);
+
+    ID3D11ShaderReflection* reflection = nullptr;
+    ASSERT_EQ(D3DReflect(vertex.variants[0].code, vertex.variants[0].size, IID_ID3D11ShaderReflection,
+                         reinterpret_cast<void**>(&reflection)),
+              S_OK);
+    D3D11_SHADER_DESC desc{};
+    ASSERT_EQ(reflection->GetDesc(&desc), S_OK);
+    // register -> (offset, size) of each variable read
+    std::map<uint32_t, std::vector<std::pair<uint32_t, uint32_t>>> read;
+    for (uint32_t b = 0; b < desc.ConstantBuffers; ++b)
+    {
+        D3D11_SHADER_BUFFER_DESC buffer{};
+        ID3D11ShaderReflectionConstantBuffer* constants = reflection->GetConstantBufferByIndex(b);
+        ASSERT_EQ(constants->GetDesc(&buffer), S_OK);
+        uint32_t reg = ~0u;
+        for (uint32_t r = 0; r < desc.BoundResources; ++r)
+        {
+            D3D11_SHADER_INPUT_BIND_DESC bind{};
+            if (reflection->GetResourceBindingDesc(r, &bind) == S_OK && bind.Type == D3D_SIT_CBUFFER &&
+                std::string(bind.Name) == buffer.Name)
+                reg = bind.BindPoint;
+        }
+        D3D11_SHADER_VARIABLE_DESC variable{};
+        for (uint32_t v = 0; constants->GetVariableByIndex(v)->GetDesc(&variable) == S_OK; ++v)
+            if (variable.uFlags & D3D_SVF_USED)
+                read[reg].push_back({variable.StartOffset, variable.Size});
+    }
+    reflection->Release();
+    using Rows = std::vector<std::pair<uint32_t, uint32_t>>;
+    EXPECT_EQ(read[0], (Rows{{0, 64}})); // the record's four rows: origin at 8, copy offset at 32
+    EXPECT_EQ(read[7], (Rows{{0, 64}})); // rows A, B, C and O
+    EXPECT_EQ(read[8], (Rows{{0, 64}})); // the view-projection
+    EXPECT_EQ(read.size(), 3u);
 }
 
 TEST_F(ShaderSources, VertexFormatsMatchTheTableElementByElement)
