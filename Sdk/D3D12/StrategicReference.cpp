@@ -633,7 +633,7 @@ constexpr uint32_t kOverlayWeightsAt = 128, kOverlayColoursAt = 576, kOverlayCol
 // How near its edge, in the distance between the two slots' weights: a grid line (each side), a
 // fog or lens line, an owner border (its outer half in the first colour, its inner half in the
 // second).
-constexpr float kGridBand = 0.04f, kLineBand = 0.1f, kOwnerBand = 0.16f;
+constexpr float kGridBand = 0.05f, kLineBand = 0.1f, kOwnerBand = 0.16f;
 
 // Where a border-code bit stands in the weights: a matrix (or either of two) and its element.
 struct WeightPlace

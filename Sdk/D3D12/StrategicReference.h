@@ -92,7 +92,7 @@
 // (bits 0 and 3), 2 or 3 (bits 1 and 4) and 4 (bits 2 and 5). A border runs on slot s's side of
 // its edge to slot t where bit s or bit 3 + t is set; the far corners' bits are not read (the
 // cells beyond draw those borders). Each pixel takes its nearest slot as the terrain rows do; a
-// slot not revealed draws nothing, nor does a colour of alpha 0. The grid draws within 0.04 (the
+// slot not revealed draws nothing, nor does a colour of alpha 0. The grid draws within 0.05 (the
 // distance between the two nearest slots' weights) of every edge in the slot's colour; the lines
 // within 0.1 of a bordered side, in the slot's colour; the owner borders within 0.16 of a
 // bordered side, the outer half in the slot's colour and the inner half in its second; the fills

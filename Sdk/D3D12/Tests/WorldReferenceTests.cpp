@@ -1219,7 +1219,7 @@ TEST_F(WorldReferenceTest, StrategicOverlayKindsDrawAlongTheEdgesTheirWeightsNam
                 std::sort(order, order + 3, [&](int a, int b) { return along[a] > along[b]; });
                 const int nearest = order[0], next = order[1];
                 const float gap = along[nearest] - along[next];
-                const float band = c.form == kGrid ? 0.04f : c.form == kLines ? 0.1f : 0.16f;
+                const float band = c.form == kGrid ? 0.05f : c.form == kLines ? 0.1f : 0.16f;
                 if (gap < 0.01f || (c.form != kFill && (std::fabs(gap - band) < 0.015f ||
                                                         (c.form == kOwner && std::fabs(gap - band / 2) < 0.015f))))
                     continue; // on a slots' border or a band's
