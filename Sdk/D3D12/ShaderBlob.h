@@ -117,6 +117,13 @@ enum Behaviour : uint8_t
     // The strategic view's reference map: its picture over the record's world rectangle, blended
     // by the record's alpha (StrategicReference.h).
     kStrategicReferenceMap = 43,
+    // The strategic view's overlay, by its program's variant: the hex grid along every plot edge,
+    // the owner borders and the fog's and lenses' lines along the edges their weights name, and
+    // the highlights and owner fills over their plots (StrategicReference.h).
+    kStrategicOverlayGrid = 120,
+    kStrategicOverlayOwnerBorder = 121,
+    kStrategicOverlayFill = 122,
+    kStrategicOverlayLines = 123,
     // The terrain cache's block compression kernels: each thread one 4 x 4 block of its source
     // texture 0, encoded into a block of its UAV (u0 the 128-bit blocks, u1 the 64-bit ones) as
     // the dispatch's constants name it (BlockFormats.h).

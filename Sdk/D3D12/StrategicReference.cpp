@@ -626,17 +626,160 @@ bool DrawStrategicReferenceMap(const RasterProgram& program, const D3D12Test::Dr
                             });
     return true;
 }
+// The overlay's record (b0, 720 bytes): the cell's world matrix at 0, its weights from 128 (seven
+// matrices), the slots' colours at 576 and second colours at 624, the revealed weights at 672.
+constexpr uint32_t kOverlayWeightsAt = 128, kOverlayColoursAt = 576, kOverlayColours2At = 624, kOverlayRevealedAt = 672,
+                   kOverlayRecordBytes = 720;
+// How near its edge, in the distance between the two slots' weights: a grid line (each side), a
+// fog or lens line, an owner border (its outer half in the first colour, its inner half in the
+// second).
+constexpr float kGridBand = 0.05f, kLineBand = 0.1f, kOwnerBand = 0.16f;
+
+// Where a border-code bit stands in the weights: a matrix (or either of two) and its element.
+struct WeightPlace
+{
+    uint8_t matrix[2];
+    uint8_t row, column;
+};
+// Bits 0-2: the slot differs from both others; 3-5: the two slots but slot (bit - 3) agree
+// and differ from it. The layer blocks' matrices, and the owner borders' (their elements move
+// to the next matrix along a coast or a river).
+constexpr WeightPlace kLayerPlaces[6] = {{{0, 0}, 0, 0}, {{1, 1}, 0, 1}, {{2, 2}, 0, 2},
+                                         {{0, 0}, 1, 1}, {{1, 1}, 1, 2}, {{2, 2}, 1, 0}};
+constexpr WeightPlace kOwnerPlaces[6] = {{{0, 1}, 0, 0}, {{2, 3}, 0, 1}, {{4, 4}, 0, 2},
+                                         {{0, 1}, 1, 1}, {{2, 3}, 1, 2}, {{4, 4}, 1, 0}};
+
+enum class OverlayForm : uint8_t
+{
+    Grid,
+    OwnerBorder,
+    Fill,
+    Lines,
+};
+
+struct OverlayCell
+{
+    OverlayForm form = OverlayForm::Grid;
+    bool revealed[kSlots] = {};
+    bool bordered[kSlots][kSlots] = {}; // slot s's side of its edge to slot t
+    float colour[kSlots][4] = {}, colour2[kSlots][4] = {};
+};
+
+class OverlayPixels final : public PixelProgram
+{
+public:
+    const OverlayCell* cell = nullptr;
+
+    // Varyings: the pixel's cube offset from the cell's middle.
+    bool Shade(const float* varyings, int64_t, int64_t, float out[4]) const override
+    {
+        const float along[kSlots] = {varyings[0], varyings[2], varyings[1]};
+        const uint32_t nearest = NearestSlot(along);
+        uint32_t next = nearest == 0 ? 1 : 0;
+        for (uint32_t s = 0; s < kSlots; ++s)
+            if (s != nearest && along[s] > along[next])
+                next = s;
+        if (!cell->revealed[nearest])
+            return false;
+        const float gap = along[nearest] - along[next];
+        const float* colour = cell->colour[nearest];
+        switch (cell->form)
+        {
+        case OverlayForm::Fill:
+            break;
+        case OverlayForm::Grid:
+            if (!(gap < kGridBand))
+                return false;
+            break;
+        case OverlayForm::Lines:
+            if (!cell->bordered[nearest][next] || !(gap < kLineBand))
+                return false;
+            break;
+        case OverlayForm::OwnerBorder:
+            if (!cell->bordered[nearest][next] || !(gap < kOwnerBand))
+                return false;
+            if (!(gap < 0.5f * kOwnerBand))
+                colour = cell->colour2[nearest];
+            break;
+        }
+        if (!(colour[3] > 0.0f))
+            return false;
+        std::memcpy(out, colour, sizeof(float) * 4);
+        return true;
+    }
+};
+
+bool IsStrategicOverlay(uint8_t behaviour)
+{
+    return behaviour >= D3D12ShaderBlob::kStrategicOverlayGrid && behaviour <= D3D12ShaderBlob::kStrategicOverlayLines;
+}
+
+OverlayForm OverlayFormOf(uint8_t behaviour)
+{
+    switch (behaviour)
+    {
+    case D3D12ShaderBlob::kStrategicOverlayOwnerBorder:
+        return OverlayForm::OwnerBorder;
+    case D3D12ShaderBlob::kStrategicOverlayFill:
+        return OverlayForm::Fill;
+    case D3D12ShaderBlob::kStrategicOverlayLines:
+        return OverlayForm::Lines;
+    default:
+        return OverlayForm::Grid;
+    }
+}
+
+bool DrawStrategicOverlay(const RasterProgram& program, const D3D12Test::DrawLogEntry& entry, const Targets& targets)
+{
+    if (entry.kind != D3D12Test::DrawLogEntry::DrawIndexed || entry.topology != D3D_PRIMITIVE_TOPOLOGY_TRIANGLELIST)
+        return false;
+    const uint8_t* view = ConstantBytes(program, entry, kViewBlockRegister, kMatrixBytes);
+    const uint8_t* record = ConstantBytes(program, entry, kRecordRegister, kOverlayRecordBytes);
+    if (!view || !record)
+        return false;
+    float viewProjection[4][4], revealed[kSlots], weights[7][4][4];
+    std::memcpy(viewProjection, view, sizeof(viewProjection));
+    std::memcpy(revealed, record + kOverlayRevealedAt, sizeof(revealed));
+    std::memcpy(weights, record + kOverlayWeightsAt, sizeof(weights));
+
+    OverlayCell cell;
+    cell.form = OverlayFormOf(program.behaviour);
+    std::memcpy(cell.colour, record + kOverlayColoursAt, sizeof(cell.colour));
+    std::memcpy(cell.colour2, record + kOverlayColours2At, sizeof(cell.colour2));
+    const WeightPlace* places = cell.form == OverlayForm::OwnerBorder ? kOwnerPlaces : kLayerPlaces;
+    bool bits[6] = {};
+    for (uint32_t b = 0; b < 6; ++b)
+        for (const uint8_t m : places[b].matrix)
+            bits[b] = bits[b] || weights[m][places[b].row][places[b].column] != 0.0f;
+    for (uint32_t s = 0; s < kSlots; ++s)
+    {
+        cell.revealed[s] = revealed[s] > 0.0f;
+        // A border runs on s's side of its edge to t where s stands alone, or where s and the
+        // third slot agree against t.
+        for (uint32_t t = 0; t < kSlots; ++t)
+            cell.bordered[s][t] = t != s && (bits[s] || bits[3 + t]);
+    }
+
+    OverlayPixels pixels;
+    pixels.cell = &cell;
+    TriangleDrawer drawer(program, entry, targets, pixels, 3);
+    DrawCellHexagons(entry, record, 1, drawer, viewProjection);
+    return true;
+}
 } // namespace
 
 bool IsStrategicBehaviour(uint8_t behaviour)
 {
     return behaviour == D3D12ShaderBlob::kStrategicTerrain || behaviour == D3D12ShaderBlob::kStrategicWater ||
            behaviour == D3D12ShaderBlob::kStrategicSprites || behaviour == D3D12ShaderBlob::kStrategicRoutes ||
-           behaviour == D3D12ShaderBlob::kStrategicClutter || behaviour == D3D12ShaderBlob::kStrategicReferenceMap;
+           behaviour == D3D12ShaderBlob::kStrategicClutter || behaviour == D3D12ShaderBlob::kStrategicReferenceMap ||
+           IsStrategicOverlay(behaviour);
 }
 
 bool DrawStrategic(const RasterProgram& program, const D3D12Test::DrawLogEntry& entry, const Targets& targets)
 {
+    if (IsStrategicOverlay(program.behaviour))
+        return DrawStrategicOverlay(program, entry, targets);
     if (program.behaviour == D3D12ShaderBlob::kStrategicClutter)
         return DrawStrategicClutter(program, entry, targets);
     if (program.behaviour == D3D12ShaderBlob::kStrategicReferenceMap)

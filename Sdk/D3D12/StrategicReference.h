@@ -79,6 +79,25 @@
 // each pixel takes the picture at its texture coordinates, its alpha times the record's (held
 // to 0..1), for the pipeline to blend over the map. A draw whose view block or record is missing
 // or short draws nothing.
+//
+// The overlay (kStrategicOverlayGrid, kStrategicOverlayOwnerBorder, kStrategicOverlayFill and
+// kStrategicOverlayLines, one a variant of its program): a draw of the flat hexagon's 12 indices,
+// one kind of one cell a draw. What it reads: b8, the view block, as above; b0, the draw's record
+// (720 bytes): the cell's world matrix at 0, from 128 seven weight matrices (64 bytes each), the
+// slots' colours at 576 and second colours at 624 and their revealed weights at 672. The weights
+// hold the cell's border code: bit s (slot s differs from both others) and bit 3 + t (the two
+// slots but t agree and differ from t), each at its element: of the layer blocks' matrices (the
+// fog's and lenses' lines) bit 0 at matrix 0 (0, 0), 1 at 1 (0, 1), 2 at 2 (0, 2), 3 at 0 (1, 1),
+// 4 at 1 (1, 2), 5 at 2 (1, 0); of the owner borders' at the same elements of matrix 0 or 1
+// (bits 0 and 3), 2 or 3 (bits 1 and 4) and 4 (bits 2 and 5). A border runs on slot s's side of
+// its edge to slot t where bit s or bit 3 + t is set; the far corners' bits are not read (the
+// cells beyond draw those borders). Each pixel takes its nearest slot as the terrain rows do; a
+// slot not revealed draws nothing, nor does a colour of alpha 0. The grid draws within 0.05 (the
+// distance between the two nearest slots' weights) of every edge in the slot's colour; the lines
+// within 0.1 of a bordered side, in the slot's colour; the owner borders within 0.16 of a
+// bordered side, the outer half in the slot's colour and the inner half in its second; the fills
+// the slot's whole third in its colour, its alpha as given for the pipeline to blend. The
+// textures are not read. A draw whose view block or record is missing or short draws nothing.
 #include "RasterCore.h"
 
 namespace D3D12Internal

@@ -1169,4 +1169,153 @@ TEST_F(WorldReferenceTest, TheReferenceMapLiesOverItsRectangleBlendedByItsAlpha)
         });
     }
 }
+// The overlay: the cell's hexagon, each pixel by its nearest slot (from its cube offset, worked
+// out here): the grid along every edge, the fog's and lenses' lines and the owner borders along
+// the sides their border-code weights name (in each form's own matrices), the fills over the
+// slot's third; a slot not revealed or a colour of alpha 0 draws nothing.
+TEST_F(WorldReferenceTest, StrategicOverlayKindsDrawAlongTheEdgesTheirWeightsName)
+{
+    const Layout hexagon{{{"POSITION", 0, DXGI_FORMAT(6), 0, 0, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0},
+                          {"NORMAL", 0, DXGI_FORMAT(6), 0, 12, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0},
+                          {"TEXCOORD", 0, DXGI_FORMAT(16), 0, 24, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0}},
+                         32};
+    const float corner[6][3] = {{2.0f / 3, -1.0f / 3, -1.0f / 3}, {1.0f / 3, 1.0f / 3, -2.0f / 3},
+                                {-1.0f / 3, 2.0f / 3, -1.0f / 3}, {-2.0f / 3, 1.0f / 3, 1.0f / 3},
+                                {-1.0f / 3, -1.0f / 3, 2.0f / 3}, {1.0f / 3, -2.0f / 3, 1.0f / 3}};
+    std::vector<uint8_t> vertices(6 * 32, 0);
+    for (int c = 0; c < 6; ++c)
+        std::memcpy(vertices.data() + 32 * c, corner[c], 12);
+    const std::vector<uint16_t> indices = {1, 3, 2, 1, 4, 3, 1, 0, 4, 0, 5, 4};
+    // Near the cell's middle, where the three edges meet.
+    Write(kViewAt, ScaleMove(4.0f, 0.0f, 0.0f).data(), 64);
+    constexpr uint32_t kSlotColour[3] = {0xFF0000FFu, 0xFF00FF00u, 0xFFFF0000u};
+    constexpr uint32_t kSecond = 0xFFFFFFFFu;
+    enum Form
+    {
+        kGrid,
+        kLines,
+        kOwner,
+        kFill
+    };
+    struct Weight
+    {
+        int matrix, row, column;
+    };
+    struct Case
+    {
+        const char* name;
+        uint8_t behaviour;
+        Form form;
+        std::vector<Weight> weights;
+        float revealed[3];
+        float alpha[3];
+        std::vector<std::pair<int, int>> sides; // (slot, slot beyond the edge) that carry a border
+    };
+    using B = std::pair<int, int>;
+    const Case cases[] = {
+        {"the grid along every edge", D3D12ShaderBlob::kStrategicOverlayGrid, kGrid, {}, {1, 1, 1}, {1, 1, 1}, {}},
+        {"fog lines round slot 0 alone",
+         D3D12ShaderBlob::kStrategicOverlayLines,
+         kLines,
+         {{0, 0, 0}},
+         {1, 1, 1},
+         {1, 1, 1},
+         {B{0, 1}, B{0, 2}}},
+        {"lens lines of slots 0 and 2 against slot 1",
+         D3D12ShaderBlob::kStrategicOverlayLines,
+         kLines,
+         {{1, 1, 2}},
+         {1, 1, 1},
+         {1, 1, 1},
+         {B{0, 1}, B{2, 1}}},
+        {"lines of a slot not revealed",
+         D3D12ShaderBlob::kStrategicOverlayLines,
+         kLines,
+         {{0, 0, 0}},
+         {0, 1, 1},
+         {1, 1, 1},
+         {B{0, 1}, B{0, 2}}},
+        {"owner borders of slots 1 and 2 against slot 0, moved along a coast",
+         D3D12ShaderBlob::kStrategicOverlayOwnerBorder,
+         kOwner,
+         {{1, 1, 1}},
+         {1, 1, 1},
+         {1, 1, 1},
+         {B{1, 0}, B{2, 0}}},
+        {"owner borders of slot 2 alone",
+         D3D12ShaderBlob::kStrategicOverlayOwnerBorder,
+         kOwner,
+         {{4, 0, 2}},
+         {1, 1, 1},
+         {1, 1, 1},
+         {B{2, 0}, B{2, 1}}},
+        {"a layer block's element is no owner border",
+         D3D12ShaderBlob::kStrategicOverlayOwnerBorder,
+         kOwner,
+         {{1, 0, 1}},
+         {1, 1, 1},
+         {1, 1, 1},
+         {}},
+        {"fills over each slot but one not revealed and one of alpha 0",
+         D3D12ShaderBlob::kStrategicOverlayFill,
+         kFill,
+         {},
+         {1, 1, 0},
+         {1, 0, 1},
+         {}},
+    };
+    for (const Case& c : cases)
+    {
+        m_behaviour = c.behaviour;
+        // The world matrix maps cube (q, r, s) to world (q, r).
+        std::vector<uint8_t> record(720, 0);
+        const float world[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
+        std::memcpy(record.data(), world, sizeof world);
+        for (const Weight& w : c.weights)
+        {
+            const float one = 1.0f;
+            std::memcpy(record.data() + 128 + 64 * w.matrix + 16 * w.row + 4 * w.column, &one, 4);
+        }
+        for (int slot = 0; slot < 3; ++slot)
+        {
+            const float colour[4] = {float(kSlotColour[slot] & 0xFFu) / 255,
+                                     float(kSlotColour[slot] >> 8 & 0xFFu) / 255,
+                                     float(kSlotColour[slot] >> 16 & 0xFFu) / 255, c.alpha[slot]};
+            const float second[4] = {1, 1, 1, 1};
+            std::memcpy(record.data() + 576 + 16 * slot, colour, 16);
+            std::memcpy(record.data() + 624 + 16 * slot, second, 16);
+        }
+        std::memcpy(record.data() + 672, c.revealed, 12);
+        Write(kRecordAt, record.data(), record.size());
+        Draw(hexagon, false, vertices, indices);
+
+        int drawn = 0;
+        for (UINT y = 0; y < kHeight; ++y)
+            for (UINT x = 0; x < kWidth; ++x)
+            {
+                const float q = ((float(x) + 0.5f) / kWidth * 2 - 1) / 4.0f;
+                const float r = (1 - (float(y) + 0.5f) / kHeight * 2) / 4.0f;
+                const float along[3] = {q, -q - r, r}; // slots 0, 1, 2
+                int order[3] = {0, 1, 2};
+                std::sort(order, order + 3, [&](int a, int b) { return along[a] > along[b]; });
+                const int nearest = order[0], next = order[1];
+                const float gap = along[nearest] - along[next];
+                const float band = c.form == kGrid ? 0.05f : c.form == kLines ? 0.1f : 0.16f;
+                if (gap < 0.01f || (c.form != kFill && (std::fabs(gap - band) < 0.015f ||
+                                                        (c.form == kOwner && std::fabs(gap - band / 2) < 0.015f))))
+                    continue; // on a slots' border or a band's
+                const bool seen = c.revealed[nearest] > 0 && c.alpha[nearest] > 0;
+                const bool side = std::find(c.sides.begin(), c.sides.end(), B{nearest, next}) != c.sides.end();
+                const bool expected =
+                    seen && (c.form == kFill || (c.form == kGrid && gap < band) || (side && gap < band));
+                const uint32_t colour = c.form == kOwner && gap > band / 2 ? kSecond : kSlotColour[nearest];
+                drawn += expected;
+                EXPECT_EQ(Pixel(x, y), expected ? colour : kClear) << c.name << ": pixel (" << x << ", " << y << ")";
+            }
+        bool any = c.form == kGrid || c.form == kFill;
+        for (const B& bordered : c.sides)
+            any = any || c.revealed[bordered.first] > 0;
+        EXPECT_EQ(drawn > 0, any) << c.name << ": overlay pixels " << drawn;
+    }
+}
 } // namespace WorldReferenceTests

@@ -3536,6 +3536,8 @@ TEST(AppScenario, TheStrategicViewShowsTheRevealedPlotsFlatInTheirTerrainColours
                 // The fog's decorations over it (FOWConfig.artdef's "FullFogDecoSets": the compass
                 // rose and the sea monster) and the compass lines from the roses.
                 expected += "decoration 140 110 70\ndecoration 90 120 100\ndecoration 110 80 50\n";
+                // The overlay's hex grid (StrategicView.artdef's "HexGridColor") along the plots' edges.
+                expected += "grid 40 32 24\n";
                 StrategicView::StrategicViewCellGrid& grid = StrategicView_GetState().GetGrid();
                 const ZhqMatrixRow viewProjection = view.GetRenderView().viewProjection;
                 const ZhqMatrixRow hexToWorld = view.GetWorldGrid().hexToWorld;
@@ -3621,6 +3623,12 @@ TEST(AppScenario, TheStrategicViewShowsTheRevealedPlotsFlatInTheirTerrainColours
                                 "road " + std::to_string(x) + " " + std::to_string(y) + " " +
                                 std::to_string(int(std::lround(float(px) + 0.25f * (float(ex) - float(px))))) + " " +
                                 std::to_string(int(std::lround(float(py) + 0.25f * (float(ey) - float(py))))) + "\n";
+                        // The hex grid runs along the plot's east edge toward a revealed plot:
+                        // at its middle, unless a route of the plot crosses it there.
+                        if (routes == 0 && WorldView_GetHost().GetPlotVisibility(x + 1, y) != 0 &&
+                            StrategicPlotPixel(viewProjection, hexToWorld, x + 1, y, width, height, ex, ey))
+                            expected += "edge " + std::to_string(int(std::lround((float(px) + float(ex)) / 2))) + " " +
+                                        std::to_string(int(std::lround((float(py) + float(ey)) / 2))) + "\n";
                         // A cliff the game reports on an edge of the plot toward a revealed plot
                         // runs along that edge on the plot's side (StrategicView.artdef's
                         // "Cliffs"): somewhere on the last fifth of the way from its centre to

@@ -31,7 +31,12 @@ and the hidden frame name a unit, at different pixels: it moved while the view w
 edge, to that edge's middle; the strategic frame shows a route's colour there, and at least one
 road is named. "cliff <x> <y> <ax> <ay> <bx> <by>": the last fifth of the way from the centre of plot
 (x, y) to the middle of an edge the game gives a cliff (from a to b); the strategic frame shows the
-cliff's colour somewhere on it, and at least one cliff is named.
+cliff's colour somewhere on it, and at least one cliff is named. "grid <r> <g> <b>": the colour of the
+overlay's hex grid; "edge <px> <py>": the middle of an edge between two revealed plots, which the
+strategic frame shows in the grid's colour at or next to the point at a third of the edges named or
+more (the line, thinner than a pixel at the scenario's size, falls between pixel centres where the
+edge does), the 3D frame before it at fewer than a third. A river's point or a cliff's way may show the grid's
+line where it runs over them, with their colour next to it.
 """
 MIN_COAST_PIXELS = 20
 MIN_DECORATION_PIXELS = 10
@@ -62,8 +67,8 @@ def under_ui(got, pixel):
 def main():
     folder, expected = sys.argv[1], sys.argv[2]
     frames, plots, coasts, fogged, parchment, rivers, cities = {}, [], {}, [], None, [], []
-    units, left, roads, cliffs, decorations = [], [], [], [], []
-    reference = None
+    units, left, roads, cliffs, decorations, edges = [], [], [], [], [], []
+    reference = grid = None
     with open(expected) as f:
         for line in f:
             words = line.split()
@@ -87,6 +92,10 @@ def main():
             elif words and words[0] == "river":
                 x, y, px, py = map(int, words[1:5])
                 rivers.append(((x, y), (px, py)))
+            elif words and words[0] == "grid":
+                grid = tuple(map(int, words[1:4]))
+            elif words and words[0] == "edge":
+                edges.append(tuple(map(int, words[1:3])))
             elif words and words[0] == "decoration":
                 decorations.append(tuple(map(int, words[1:4])))
             elif words and words[0] == "reference":
@@ -168,13 +177,28 @@ def main():
     shown = sum(close(pictures["world"].getpixel(pixel), parchment) for _, pixel in fogged)
     if shown * 2 >= len(fogged):
         problems.append("world frame: %d of %d never-seen plot centres show the parchment" % (shown, len(fogged)))
+    def near(picture, pixel, colours):
+        width, height = picture.size
+        return any(any(close(picture.getpixel((x, y)), c) for c in colours)
+                   for x in range(max(pixel[0] - 1, 0), min(pixel[0] + 2, width))
+                   for y in range(max(pixel[1] - 1, 0), min(pixel[1] + 2, height)))
+
+    water = coasts.get("water", ())
     for plot, pixel in rivers:
         got = pictures["strategic"].getpixel(pixel)
-        if not any(close(got, c) for c in coasts.get("water", ())):
+        gridded = grid and close(got, grid) and near(pictures["strategic"], pixel, water)
+        if not any(close(got, c) for c in water) and not gridded:
             problems.append("strategic frame: the river by plot %s at %s is %s, not the water's colour"
                             % (plot, pixel, got))
     if not rivers:
         problems.append("the expectations name no river between revealed plots")
+    if not grid or len(edges) < 20:
+        problems.append("the expectations name the grid's colour %s and %d edges" % (grid, len(edges)))
+    else:
+        for role in ("strategic", "world"):
+            shown = sum(near(pictures[role], pixel, (grid,)) for pixel in edges)
+            if (shown * 3 > len(edges)) if role == "world" else (shown * 3 < len(edges)):
+                problems.append("%s frame: %d of %d edge middles show the hex grid" % (role, shown, len(edges)))
     for plot, pixel in roads:
         got = pictures["strategic"].getpixel(pixel)
         if not any(close(got, c) for c in ROUTE_COLOURS):
@@ -187,7 +211,9 @@ def main():
         got = [pictures["strategic"].getpixel(pixel) for pixel in way]
         if all(under_ui(colour, pixel) for colour, pixel in zip(got, way)):
             continue
-        if not any(close(colour, CLIFF_COLOUR) for colour in got):
+        gridded = grid and any(close(colour, grid) and near(pictures["strategic"], pixel, (CLIFF_COLOUR,))
+                               for colour, pixel in zip(got, way))
+        if not any(close(colour, CLIFF_COLOUR) for colour in got) and not gridded:
             problems.append("strategic frame: the cliff of plot %s from %s to %s shows %s, not the cliff's colour"
                             % (plot, a, b, got))
     if not cliffs:
@@ -214,8 +240,9 @@ def main():
     if problems:
         return 1
     print("the flat map in the strategic view's frames: %d plots, %d under the fog, coasts %s, %d rivers, %d cities, "
-          "%d unit markers, %d road points, %d cliffs" % (len(plots), len(fogged), sorted(coasts), len(rivers),
-                                                          len(cities), len(units), len(roads), len(cliffs)))
+          "%d unit markers, %d road points, %d cliffs, %d grid edges" % (len(plots), len(fogged), sorted(coasts),
+                                                                         len(rivers), len(cities), len(units),
+                                                                         len(roads), len(cliffs), len(edges)))
     return 0
 
 

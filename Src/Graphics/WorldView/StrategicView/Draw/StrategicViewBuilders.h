@@ -206,6 +206,8 @@ enum StrategicViewOverlayColour : uint32_t
 struct StrategicViewOverlay
 {
     StrategicViewHexMesh m_Mesh;
+    // The program's instances over each context's view block, which the device's overlay reads.
+    StrategicViewProgramInstances m_Instances;
     ZhqVector4 m_aColors[6] = {};
 
     bool Create(uint32_t worker);
@@ -213,6 +215,10 @@ struct StrategicViewOverlay
     // border and layer data.
     uint32_t Render(StrategicViewCellGrid& grid, const RenderView& view, StrategicViewRenderContext& context,
                     bool wrap);
-    void Destroy() { m_Mesh.Destroy(); }
+    void Destroy()
+    {
+        m_Instances.Release();
+        m_Mesh.Destroy();
+    }
 };
 } // namespace StrategicView

@@ -140,6 +140,8 @@ uint32_t StrategicViewOverlay::Render(StrategicViewCellGrid& grid, const RenderV
         const bool revealed = cell.m_fRevealed[0] != 0.0f || cell.m_fRevealed[1] != 0.0f || cell.m_fRevealed[2] != 0.0f;
         if (!revealed || cell.m_uLayers == 0)
             return;
+        const uint16_t instance =
+            m_Instances.For(context.m_hViewConstantsB, context.m_hViewConstantsB, kProgramOverlay);
         const ZhqMatrixRow world = StrategicView_CellTransform(x, y, m_Mesh.m_CubeToWorld);
         const auto weights = StrategicView_MaskedRevealed(cell.m_fRevealed, x, y, width, height, wrap);
         for (uint32_t k = 0; k < kKindCount; ++k)
@@ -160,7 +162,8 @@ uint32_t StrategicViewOverlay::Render(StrategicViewCellGrid& grid, const RenderV
             FillBlock(*block, kind, cell, m_aColors);
             std::copy(weights.begin(), weights.end(), block->revealed);
             block->slices[0] = TextureSliceOf(StrategicView_BlendTexture(cell));
-            if (node->AddDraw(states[k], m_Mesh.m_hResourceSet, kind.variant, 0xFFFFFFFFu, 0xFFFFFFFFu, 0))
+            if (node->AddDraw(states[k], instance ? instance : m_Mesh.m_hResourceSet, kind.variant, 0xFFFFFFFFu,
+                              0xFFFFFFFFu, 0))
                 ++draws;
         }
     });

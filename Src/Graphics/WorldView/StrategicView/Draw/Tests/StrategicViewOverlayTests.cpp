@@ -1,5 +1,6 @@
 // The overlay: kinds per mode, their buckets and variants, the late pass and the dirty flip.
 #include "Graphics/WorldView/StrategicView/Draw/Tests/StrategicViewDrawFixture.h"
+#include "Graphics/ResourceList.h"
 
 namespace SvDrawTest
 {
@@ -127,6 +128,33 @@ TEST_F(OverlayTest, UnrevealedCellsDrawNothingAndEveryVisitedCellIsFlipped)
     NextFrame(view);
     overlay.Render(grid, view, context, true);
     EXPECT_EQ(hidden.m_uDirty, 0u); // flipped back
+}
+// Every kind draws with the program's instance over the context's view block, which the
+// device's overlay reads; the instance leaves the block as it found it.
+TEST_F(OverlayTest, DrawsWithTheProgramsInstanceOverTheViewBlock)
+{
+    Start(2, 1, 0);
+    Layered(1, 1, kAllLayers);
+    const uint16_t view = context.m_hViewConstantsB;
+    const Graphics::ResourceList& sets = Graphics::ResourceList::Get(Graphics::ResourceKind::ConstantSet);
+    const uint32_t viewRefs = sets.GetRefCount(view);
+    ASSERT_NE(viewRefs, 0u);
+    const RenderView frame = View();
+    NextFrame(frame);
+    EXPECT_EQ(overlay.Render(grid, frame, context, true), 8u);
+    const std::vector<Draw> draws = ReadDraws();
+    ASSERT_EQ(draws.size(), 8u);
+    for (const Draw& draw : draws)
+    {
+        uint32_t package = 0, count = 0;
+        uint16_t held[4] = {};
+        ASSERT_TRUE(Graphics::Renderer::GetShaderPackageInstanceInfo(draw.record.shaderSet, package, held, count))
+            << "variant " << draw.record.method << " draws with a plain handle set";
+        EXPECT_EQ(package, kProgramOverlay);
+        EXPECT_EQ((std::vector<uint16_t>(held, held + count)), (std::vector<uint16_t>{view, view}));
+    }
+    overlay.m_Instances.Release();
+    EXPECT_EQ(sets.GetRefCount(view), viewRefs);
 }
 } // namespace
 } // namespace SvDrawTest
