@@ -33,6 +33,8 @@
 #include "Graphics/WorldView/Landmarks/FencingSystem.h"
 #include "Graphics/WorldView/Landmarks/GreatWallSystem.h"
 #include "Graphics/WorldView/Landmarks/LandmarkArtData.h"
+#include "Graphics/WorldView/Landmarks/LandmarkArtFields.h"
+#include "Graphics/WorldView/Landmarks/LandmarkModelVisRecords.h"
 #include "Graphics/WorldView/Landmarks/WorldView_DynGeoVisSystem.h"
 #include "Graphics/WorldView/Landmarks/WorldView_LandmarkSims.h"
 #include "Graphics/WorldView/Map/FeatureGrid.h"
@@ -997,6 +999,21 @@ bool WorldView_Create(const WorldViewCreateInfo& info)
         heights.context = &sampler;
         heights.waterHeight = sampler.GetWaterHeight();
         state.routes.SetHeightSampler(heights);
+    }
+    {
+        // The doodads' model record is the landmarks' parameter record, with their model entries.
+        static_assert(sizeof(LandmarkParamVisRecord) == WorldView::kRouteDoodadRecordBytes);
+        WorldView::RouteDoodadServices doodads;
+        doodads.models = &state.worldVis;
+        doodads.fogMeshes = &state.fowMeshVis;
+        doodads.visibility = &state.visibilityGrid;
+        doodads.worker = worker;
+        doodads.createParamVis = [](Graphics::ModelVisSystem& models, uint32_t at, const uint32_t* params,
+                                    const Graphics::ModelVisDefinition* definition, uint32_t extraBytes) {
+            return Graphics::VisRef(LandmarkParamVisRecord::Create(models, at, params, definition, extraBytes));
+        };
+        doodads.modelOf = &LandmarkArtFields::LandmarkOfReference;
+        state.routes.SetDoodadServices(doodads);
     }
     state.routes.Create(info.mapWidth, info.mapHeight, info.mode == 1, &state.terrain.GetDecalStores());
     state.wonderMovies.Start(state.worldVis, state.fowMeshVis, info.grid, info.mapWidth, info.mapHeight);

@@ -253,6 +253,7 @@ void RouteSystem::RunSyncStep(float seconds)
         }
         if (record->fade.Advance(seconds))
             record->fade.active = 0;
+        m_Grid.ApplyDoodadFade(*record);
     }
     if (m_ApplyPending)
     {
