@@ -211,11 +211,15 @@ TEST(RouteDoodads, OneTransitionStripByPriority)
         int32_t railPriority;
         uint32_t onMine, onTheirs;
         bool minePillaged = false;
+        uint32_t piecesOnMine = 0; // none ever on b, which sees the edge in direction 3
     };
+    // The road-rail seam piece (in both descriptions) is placed once, by the plot that sees the
+    // edge in direction 0 to 2 (a here, b beyond it in direction 0), whichever draws the strip.
     const Row rows[] = {
-        {"a railway over a road: the railway's", kRail, kRoad, 5, 1, 0},
-        {"a road beside a railway over it: the railway's", kRoad, kRail, 5, 0, 1},
-        {"a road over a railway: the road's, which has none", kRail, kRoad, 0, 0, 0},
+        {"a railway over a road: the railway's", kRail, kRoad, 5, 1, 0, false, 1},
+        {"a road beside a railway over it: the railway's", kRoad, kRail, 5, 0, 1, false, 1},
+        {"a road over a railway: the road's, which has none", kRail, kRoad, 0, 0, 0, false, 1},
+        {"a road beside a railway under it: the road's, which has none", kRoad, kRail, 0, 0, 0, false, 1},
         {"two railways: one, the neighbour's", kRail, kRail, 0, 0, 1},
         {"two railways, this one pillaged: this plot's", kRail, kRail, 0, 1, 0, true},
     };
@@ -256,6 +260,18 @@ TEST(RouteDoodads, OneTransitionStripByPriority)
         };
         EXPECT_EQ(transitions(a), row.onMine);
         EXPECT_EQ(transitions(b), row.onTheirs);
+        const auto pieces = [&](uint64_t plot) {
+            uint32_t count = 0;
+            for (const RouteDoodadInstance& doodad : map.system.Grid().BuildPlotAt(plot)->doodads)
+                if (std::string(NameOf(doodad.asset)) == "RoadRailJoin")
+                {
+                    ++count;
+                    EXPECT_LT(Distance({doodad.transform.mRow3.x, doodad.transform.mRow3.y}, seam), 0.5f);
+                }
+            return count;
+        };
+        EXPECT_EQ(pieces(a), row.piecesOnMine);
+        EXPECT_EQ(pieces(b), 0u);
         map.system.RunSyncStep(0.0f);
     }
 }
