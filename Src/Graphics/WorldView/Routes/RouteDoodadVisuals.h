@@ -7,9 +7,11 @@
 
 #include <cstdint>
 
+class DecalManager;
 class FOWVisibilityGrid;
 class LandmarkEntry;
 struct CullingVolumeSet;
+struct DecalTemplate;
 
 namespace Graphics
 {
@@ -37,6 +39,12 @@ struct RouteDoodadServices
                                        const Graphics::ModelVisDefinition* definition, uint32_t extraBytes) = nullptr;
     // The doodad asset's model entry; null for an asset that is none.
     const LandmarkEntry* (*modelOf)(const void* asset) = nullptr;
+    // The route decal manager the pieces' ground decals go to, and the decal templates of a
+    // model (count of them in count; null when it has none). Null: no decals.
+    DecalManager* decals = nullptr;
+    const DecalTemplate* const* (*decalTemplatesOf)(void* context, const LandmarkEntry& model,
+                                                    uint32_t& count) = nullptr;
+    void* decalContext = nullptr;
     // The main thread's slot of the vis message queues.
     uint32_t worker = 0;
 };

@@ -8,6 +8,7 @@
 #include "Graphics/WorldView/Map/FeatureGrid.h"
 #include "Graphics/WorldView/Map/Navigation/RouteSearch.h"
 #include "Graphics/WorldView/Routes/RouteGrid.h"
+#include "Graphics/WorldView/Terrain/DecalManager.h"
 #include "Platform/TextHash.h"
 
 #include <algorithm>
@@ -291,7 +292,10 @@ uint32_t RouteGrid::BuildDoodads(RouteBuildPlot& build)
         ++i;
     }
     if (!build.doodads.empty() && build.record)
+    {
+        BuildDoodadDecals(build, *build.record);
         BuildDoodadVisuals(build, *build.record);
+    }
     return static_cast<uint32_t>(build.doodads.size());
 }
 
@@ -390,6 +394,48 @@ void RouteGrid::BuildDoodadVisuals(const RouteBuildPlot& build, RoutePlot& recor
     services.fogMeshes->SetInstanceScalar(worker, built->doodadFogMeshes, fade, ROUTE_DOODAD_SOURCE);
 }
 
+void RouteGrid::BuildDoodadDecals(const RouteBuildPlot& build, RoutePlot& record)
+{
+    const RouteDoodadServices& services = m_DoodadServices;
+    RouteBuiltData* built = BuiltOf(record);
+    if (!built || built->doodadDecals || !services.decals || !services.decalTemplatesOf || !services.modelOf)
+        return;
+    uint32_t total = 0;
+    for (const RouteDoodadInstance& doodad : build.doodads)
+        if (const LandmarkEntry* model = services.modelOf(doodad.asset))
+            total += model->m_nDecals;
+    if (total == 0)
+        return;
+    built->doodadDecals = services.decals->CreateDecalSet(services.worker, total, ~0u);
+    if (!built->doodadDecals)
+        return;
+    std::vector<const DecalTemplate*> shown;
+    for (const RouteDoodadInstance& doodad : build.doodads)
+    {
+        const LandmarkEntry* model = services.modelOf(doodad.asset);
+        uint32_t count = 0;
+        const DecalTemplate* const* templates =
+            model && model->m_nDecals ? services.decalTemplatesOf(services.decalContext, *model, count) : nullptr;
+        // Only the decals of the piece's state.
+        shown.clear();
+        for (uint32_t i = 0; templates && i < count; ++i)
+            if (templates[i] && (templates[i]->mask & static_cast<uint32_t>(doodad.state)))
+                shown.push_back(templates[i]);
+        if (shown.empty())
+            continue;
+        const ZhqMatrixRow& m = doodad.transform;
+        const float length = std::sqrt(m.mRow0.x * m.mRow0.x + m.mRow0.y * m.mRow0.y);
+        DecalPlacement placement{};
+        placement.offset[0] = m.mRow3.x;
+        placement.offset[1] = m.mRow3.y;
+        placement.cosine = length > 0.0f ? m.mRow0.x / length : 1.0f;
+        placement.sine = length > 0.0f ? m.mRow0.y / length : 0.0f;
+        placement.scale = length > 0.0f ? length : 1.0f;
+        services.decals->SetDecals(services.worker, built->doodadDecals, placement, shown.data(),
+                                   static_cast<uint32_t>(shown.size()));
+    }
+}
+
 void RouteGrid::ReleaseDoodadVisuals(RoutePlot& record)
 {
     if (!record.built)
@@ -400,8 +446,11 @@ void RouteGrid::ReleaseDoodadVisuals(RoutePlot& record)
         m_DoodadServices.models->DestroyVis(worker, built.doodadModels, ROUTE_DOODAD_SOURCE);
     if (built.doodadFogMeshes && m_DoodadServices.fogMeshes)
         m_DoodadServices.fogMeshes->DestroyVis(built.doodadFogMeshes, worker, ROUTE_DOODAD_SOURCE);
+    if (built.doodadDecals && m_DoodadServices.decals)
+        m_DoodadServices.decals->RemoveDecalSet(worker, built.doodadDecals);
     built.doodadModels = nullptr;
     built.doodadFogMeshes = nullptr;
+    built.doodadDecals = nullptr;
 }
 
 void RouteGrid::ApplyDoodadFade(RoutePlot& record)

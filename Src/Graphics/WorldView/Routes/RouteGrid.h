@@ -19,6 +19,7 @@
 
 class BlockerDatabase;
 struct Blocker;
+struct DecalSet;
 class FeatureGrid;
 struct FeatureRun;
 class PlotGrid;
@@ -44,6 +45,7 @@ struct RouteBuiltData
     // The doodads' models in view and fog-of-war meshes of those revealed.
     Graphics::VisRef doodadModels;
     Graphics::VisHandle* doodadFogMeshes = nullptr;
+    DecalSet* doodadDecals = nullptr;
 };
 // What a plot that has not been built reads.
 inline const RouteBuiltData kNoRouteBuiltData{};
@@ -314,6 +316,7 @@ private:
     // visuals; the number left.
     uint32_t BuildDoodads(RouteBuildPlot& build);
     void BuildDoodadVisuals(const RouteBuildPlot& build, RoutePlot& record);
+    void BuildDoodadDecals(const RouteBuildPlot& build, RoutePlot& record);
     void ReleaseDoodadVisuals(RoutePlot& record);
     // The outer and inner outlines of a plot's paths, kept in its record.
     void BuildOutlines(RouteBuildPlot& build);

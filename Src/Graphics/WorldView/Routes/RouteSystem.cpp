@@ -2,6 +2,7 @@
 
 #include "Graphics/WorldView/Map/FeatureGrid.h"
 #include "Graphics/WorldView/Map/PlotGrid.h"
+#include "Graphics/WorldView/Terrain/DecalManager.h"
 #include "Platform/Log.h"
 
 #include <algorithm>
@@ -393,6 +394,9 @@ void RouteSystem::RunSyncStep(float seconds)
         added -= CountNew(word);
     }
     m_FadingCount = fading;
+    // The doodads' decal sets made, and those of routes released, this step.
+    if (m_DoodadServices.decals)
+        m_DoodadServices.decals->ApplyPending();
     if (noted)
         m_Grid.SpreadMarks();
     if (m_Grid.RebuildRequested())

@@ -90,11 +90,13 @@ public:
     void SetHeightSampler(const RouteHeightSampler& heights) { m_Grid.SetHeightSampler(heights); }
     // Where the doodads' models and fog-of-war meshes go.
     // Without draw data models of their own the doodads take the system's, which outlive them.
-    void SetDoodadServices(RouteDoodadServices services)
+    // The step applies the route decal manager's pending sets (the doodads' ground decals).
+    void SetDoodadServices(const RouteDoodadServices& services)
     {
-        if (!services.visModels)
-            services.visModels = &m_VisModels;
-        m_Grid.SetDoodadServices(services);
+        m_DoodadServices = services;
+        if (!m_DoodadServices.visModels)
+            m_DoodadServices.visModels = &m_VisModels;
+        m_Grid.SetDoodadServices(m_DoodadServices);
     }
     // The "Routes_Procedural" decal set the terrain draws the road surfaces from.
     RouteProceduralDecals& ProceduralDecals() { return m_Decals; }
@@ -190,6 +192,7 @@ private:
 
     // Declared before the grid, whose vises read it until they go.
     Graphics::ModelVisDrawDataModels m_VisModels;
+    RouteDoodadServices m_DoodadServices;
     RouteGrid m_Grid;
     RouteProceduralDecals m_Decals;
     RouteDecalSink* m_ExternalSink = nullptr;

@@ -3,6 +3,8 @@
 #include "Graphics/Scene/WorldGrid.h"
 #include "Graphics/WorldView/FogOfWar/FOWMeshVisSystem.h"
 #include "Graphics/WorldView/FogOfWar/FOWVisibilityGrid.h"
+#include "Graphics/WorldView/Terrain/DecalManager.h"
+#include "Terrain/TerrainDecalStore.h"
 #include "Graphics/WorldView/Map/FeatureGrid.h"
 #include "Graphics/WorldView/Routes/RouteSystem.h"
 #include "Graphics/ArtDefs/Tests/ArtDefXmlBuilders.h"
@@ -355,7 +357,8 @@ TEST(RouteDoodads, TransitionPiecesSpanTheirGap)
     PlaceRouteTransitionDoodad(self, toRail, RouteSegmentState::Normal, RouteTransitionType::Bridge, {});
     EXPECT_TRUE(plot.doodads.empty());
 }
-// A railway's end piece on real vis systems: which of models and fog-of-war meshes it gets by
+// A railway's end piece on real vis systems: its ground decals of its state, and which of models
+// and fog-of-war meshes it gets by
 // the fog's class where it stands, both while the plot's fade runs, each at its weight, and the
 // side that faded out taken away when the fade ends.
 struct DoodadVisuals
@@ -370,7 +373,15 @@ struct DoodadVisuals
         piece.m_pBoundingBoxes = &box;
         piece.m_nModelCount = 1;
         piece.m_pFOWDrawData = &fog;
+        piece.m_nDecals = 2;
         return piece;
+    }
+    // The piece's two decals: one for unworked routes, one for pillaged ones.
+    static const DecalTemplate* const* TemplatesOf(void* context, const LandmarkEntry&, uint32_t& count)
+    {
+        auto* self = static_cast<DoodadVisuals*>(context);
+        count = 2;
+        return self->templatePointers;
     }
     // The landmarks' parameter record as the world view makes it: the nine values, room behind.
     static Graphics::VisRef MakeRecord(Graphics::ModelVisSystem& models, uint32_t worker, const uint32_t* params,
@@ -402,12 +413,21 @@ struct DoodadVisuals
         services.visibility = &fog;
         services.createParamVis = &MakeRecord;
         services.modelOf = &ModelOf;
+        decals.Init({-2000, -2000, 4000, 4000}, 8, 8, &stores, "RouteSystem");
+        services.decals = &decals;
+        services.decalTemplatesOf = &TemplatesOf;
+        services.decalContext = this;
+        templates[0] = {{-1, -1, 1, 1}, {0, 0}, 0, 0, 0, 0, 0, 3, {}, {}, 2, 0.0f};
+        templates[1] = templates[0];
+        templates[1].mask = 4;
         map.system.SetDoodadServices(services);
     }
     ~DoodadVisuals()
     {
         map.system.Shutdown();
         Apply();
+        decals.ApplyPending();
+        decals.Shutdown();
         meshes.Release();
         models.Destruct();
         Piece().m_pDrawData = nullptr;
@@ -433,6 +453,10 @@ struct DoodadVisuals
     Graphics::ModelVisSystem models;
     Graphics::FOWMeshVisSystem meshes;
     FOWVisibilityGrid fog;
+    TerrainDecalStoreList stores;
+    DecalManager decals;
+    DecalTemplate templates[2];
+    const DecalTemplate* templatePointers[2] = {&templates[0], &templates[1]};
     uint64_t plot = RouteGrid::MakeKey(4, 4);
 };
 
@@ -471,6 +495,15 @@ TEST(RouteDoodads, VisibleRevealedAndFadingDoodadsShowTheirModelsAndFogMeshes)
         ASSERT_EQ(v.FogMeshes() != nullptr, row.fogMesh);
         const RoutePlot& record = *v.map.system.Grid().Find(v.plot);
         EXPECT_NEAR(record.fade.value, row.fogWeight, 1e-4f);
+        // The ground decals whatever the fog: those of the piece's state, where it stands.
+        const DecalSet* set = v.Built().doodadDecals;
+        ASSERT_NE(set, nullptr);
+        ASSERT_EQ(set->used, 1u);
+        EXPECT_EQ(set->decals[0].decalTemplate, &v.templates[0]) << "the unworked decal, not the pillaged one";
+        const ZhqVector2 centre = v.map.features.GetPlotCentre(4, 4);
+        const Decal& decal = set->decals[0];
+        EXPECT_LT(Distance({(decal.rect[0] + decal.rect[2]) * 0.5f, (decal.rect[1] + decal.rect[3]) * 0.5f}, centre),
+                  64.0f);
         if (row.model)
         {
             ASSERT_EQ(v.Models()->instances.size(), 1u);
