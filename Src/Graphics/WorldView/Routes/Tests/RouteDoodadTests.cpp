@@ -358,9 +358,8 @@ TEST(RouteDoodads, TransitionPiecesSpanTheirGap)
     EXPECT_TRUE(plot.doodads.empty());
 }
 // A railway's end piece on real vis systems: its ground decals of its state, and which of models
-// and fog-of-war meshes it gets by
-// the fog's class where it stands, both while the plot's fade runs, each at its weight, and the
-// side that faded out taken away when the fade ends.
+// and fog-of-war meshes it gets by the fog's class where it stands, both while the plot's fade
+// runs, each at its weight, and the side that faded out taken away when the fade ends.
 struct DoodadVisuals
 {
     static const LandmarkEntry* ModelOf(const void* asset) { return asset ? &Piece() : nullptr; }
