@@ -423,16 +423,8 @@ void RouteGrid::BuildDoodadDecals(const RouteBuildPlot& build, RoutePlot& record
                 shown.push_back(templates[i]);
         if (shown.empty())
             continue;
-        const ZhqMatrixRow& m = doodad.transform;
-        const float length = std::sqrt(m.mRow0.x * m.mRow0.x + m.mRow0.y * m.mRow0.y);
-        DecalPlacement placement{};
-        placement.offset[0] = m.mRow3.x;
-        placement.offset[1] = m.mRow3.y;
-        placement.cosine = length > 0.0f ? m.mRow0.x / length : 1.0f;
-        placement.sine = length > 0.0f ? m.mRow0.y / length : 0.0f;
-        placement.scale = length > 0.0f ? length : 1.0f;
-        services.decals->SetDecals(services.worker, built->doodadDecals, placement, shown.data(),
-                                   static_cast<uint32_t>(shown.size()));
+        services.decals->SetDecals(services.worker, built->doodadDecals, DecalPlacementOf(doodad.transform),
+                                   shown.data(), static_cast<uint32_t>(shown.size()));
     }
 }
 
