@@ -33,6 +33,9 @@
 #include "Graphics/WorldView/Landmarks/FencingSystem.h"
 #include "Graphics/WorldView/Landmarks/GreatWallSystem.h"
 #include "Graphics/WorldView/Landmarks/LandmarkArtData.h"
+#include "Graphics/WorldView/Landmarks/LandmarkArtFields.h"
+#include "Graphics/WorldView/Landmarks/LandmarkDecals.h"
+#include "Graphics/WorldView/Landmarks/LandmarkModelVisRecords.h"
 #include "Graphics/WorldView/Landmarks/WorldView_DynGeoVisSystem.h"
 #include "Graphics/WorldView/Landmarks/WorldView_LandmarkSims.h"
 #include "Graphics/WorldView/Map/FeatureGrid.h"
@@ -437,6 +440,19 @@ void SetNationalParkFence(WorldViewState& state, int32_t x, int32_t y, int32_t f
                            WorldView::kDynGeoWorked, static_cast<uint32_t>(fenceState), 0.0f, 0.0f);
     if (WorldView_GetHost().IsNationalParkPlot(x, y))
         state.landmarks.SetLandmarkVisibility(key, static_cast<uint32_t>(fenceState), 0.0f, 0.0f);
+}
+
+// The route decal manager of the doodads' ground decals, and their templates, made from their
+// landmark models' decals.
+DecalManager& RouteDoodadDecals()
+{
+    static DecalManager s_decals;
+    return s_decals;
+}
+LandmarkVisuals::LandmarkDecalTemplates& RouteDoodadDecalTemplates()
+{
+    static LandmarkVisuals::LandmarkDecalTemplates s_templates;
+    return s_templates;
 }
 
 // The farms already on the map when the world view is made: the gameplay library reports
@@ -998,6 +1014,28 @@ bool WorldView_Create(const WorldViewCreateInfo& info)
         heights.waterHeight = sampler.GetWaterHeight();
         state.routes.SetHeightSampler(heights);
     }
+    {
+        // The doodads' model record is the landmarks' parameter record, with their model entries.
+        static_assert(sizeof(LandmarkParamVisRecord) == WorldView::kRouteDoodadRecordBytes);
+        WorldView::RouteDoodadServices doodads;
+        doodads.models = &state.worldVis;
+        doodads.fogMeshes = &state.fowMeshVis;
+        doodads.visibility = &state.visibilityGrid;
+        doodads.worker = worker;
+        doodads.createParamVis = [](Graphics::ModelVisSystem& models, uint32_t at, const uint32_t* params,
+                                    const Graphics::ModelVisDefinition* definition, uint32_t extraBytes) {
+            return Graphics::VisRef(LandmarkParamVisRecord::Create(models, at, params, definition, extraBytes));
+        };
+        doodads.modelOf = &LandmarkArtFields::LandmarkOfReference;
+        RouteDoodadDecals().Init(landmarkServices.decalWorld, landmarkServices.decalColumns, landmarkServices.decalRows,
+                                 landmarkServices.decalStores, "RouteSystem");
+        doodads.decals = &RouteDoodadDecals();
+        doodads.decalContext = &RouteDoodadDecalTemplates();
+        doodads.decalTemplatesOf = [](void* templates, const LandmarkEntry& model, uint32_t& count) {
+            return static_cast<LandmarkVisuals::LandmarkDecalTemplates*>(templates)->For(model, count);
+        };
+        state.routes.SetDoodadServices(doodads);
+    }
     state.routes.Create(info.mapWidth, info.mapHeight, info.mode == 1, &state.terrain.GetDecalStores());
     state.wonderMovies.Start(state.worldVis, state.fowMeshVis, info.grid, info.mapWidth, info.mapHeight);
 
@@ -1158,6 +1196,9 @@ void WorldView_Shutdown()
     state.farms.Shutdown(worker);
     Platform::LogLinePrintf(u"Renderer.log", " Routes: %u route plots at shutdown\r\n", state.routes.PlotCount());
     state.routes.Shutdown();
+    // No route decal set names a template any more.
+    RouteDoodadDecals().Shutdown();
+    RouteDoodadDecalTemplates().Clear();
     state.wonderMovies.Stop(worker);
     state.naturalWonders.Shutdown();
     LogEffectFigures(state, "released");

@@ -8,6 +8,7 @@
 #include "Graphics/Scene/RenderView.h"
 #include "Graphics/WorldView/Landmarks/DynGeoModelVisType.h"
 #include "Graphics/WorldView/Landmarks/FarmVisType.h"
+#include "Graphics/WorldView/Routes/RouteDoodadVisuals.h"
 #include "Graphics/WorldView/Landmarks/GenericObjectSystem.h"
 #include "Graphics/WorldView/Landmarks/LandmarkVisType.h"
 #include "Graphics/WorldView/Map/WorldViewHost.h"
@@ -135,6 +136,7 @@ void WorldView_Update(uint32_t worker, const RenderView& view)
     view.BuildCullingVolumes(state.farmCulling, false, view.GetSplitScreenOverlap(), false);
     WorldView::SetFarmCullingVolumes(&state.farmCulling);
     WorldView::SetDynGeoCullingVolumes(&state.farmCulling);
+    WorldView::SetRouteDoodadCullingVolumes(&state.farmCulling);
     LandmarkVisuals::SetLandmarkCullingVolumes(&state.farmCulling);
     {
         PLATFORM_PROFILE_SCOPE("LandmarkManager_Update", Ms(0.01));

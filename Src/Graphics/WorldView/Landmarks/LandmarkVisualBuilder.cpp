@@ -362,15 +362,8 @@ void LayDecals(LandmarkVisualSet& set, const std::vector<Part>& parts, uint32_t 
     {
         if (perPart[i].count == 0)
             continue;
-        const ZhqMatrixRow& m = parts[i].transform;
-        const float length = std::sqrt(m.mRow0.x * m.mRow0.x + m.mRow0.y * m.mRow0.y);
-        DecalPlacement placement{};
-        placement.offset[0] = m.mRow3.x;
-        placement.offset[1] = m.mRow3.y;
-        placement.cosine = length > 0.0f ? m.mRow0.x / length : 1.0f;
-        placement.sine = length > 0.0f ? m.mRow0.y / length : 0.0f;
-        placement.scale = length > 0.0f ? length : 1.0f;
-        context.decals->SetDecals(worker, decals, placement, perPart[i].templates, perPart[i].count);
+        context.decals->SetDecals(worker, decals, DecalPlacementOf(parts[i].transform), perPart[i].templates,
+                                  perPart[i].count);
         permanent.insert(permanent.end(), perPart[i].count, parts[i].permanent ? 1 : 0);
     }
     Decal* written = nullptr;

@@ -1,17 +1,75 @@
 // The models of a route plot beside its surface: junction and end pieces at path ends, pieces
 // on the edges where two route types meet, and bridges where a road crosses a river to a
 // neighbouring road; each end or seam piece gets a short strip of its own segment.
+#include "Graphics/Libraries/LandmarkLibraries.h"
+#include "Graphics/Scene/ModelVisSystem/ModelVisDrawDataModels.h"
+#include "Graphics/WorldView/FogOfWar/FOWMeshVisSystem.h"
+#include "Graphics/WorldView/FogOfWar/FOWVisibilityGrid.h"
 #include "Graphics/WorldView/Map/FeatureGrid.h"
 #include "Graphics/WorldView/Map/Navigation/RouteSearch.h"
 #include "Graphics/WorldView/Routes/RouteGrid.h"
+#include "Graphics/WorldView/Terrain/DecalManager.h"
+#include "Platform/TextHash.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace WorldView
 {
 namespace
 {
 constexpr int32_t kFeatureEdges[6] = {1, 3, 5, 4, 0, 2};
+constexpr uint32_t kRouteDoodadAnyState = Platform::HashStringConstexpr("ANY");
+constexpr uint32_t kRouteDoodadVisible = 2;
+constexpr uint32_t kRouteDoodadRevealed = 1;
+
+Graphics::VisSourceLocation RouteDoodadSource(uint32_t line)
+{
+    return {"Src/Graphics/WorldView/Routes/RouteDoodads.cpp", line, 0};
+}
+#define ROUTE_DOODAD_SOURCE RouteDoodadSource(static_cast<uint32_t>(__LINE__))
+
+uint32_t RouteDoodadStateHash(RouteSegmentState state)
+{
+    switch (state)
+    {
+    case RouteSegmentState::Active:
+        return Platform::HashStringConstexpr("WORKED");
+    case RouteSegmentState::Normal:
+        return Platform::HashStringConstexpr("UNWORKED");
+    case RouteSegmentState::Pillaged:
+        return Platform::HashStringConstexpr("PILLAGED");
+    default:
+        return kRouteDoodadAnyState;
+    }
+}
+
+// The vis message's apply: the instance transforms, never past the room the vis was made with.
+void CopyRouteDoodadTransforms(uint32_t, void* record, void* payload, uint32_t size, const Graphics::VisSourceLocation*)
+{
+    if (record)
+        std::memcpy(static_cast<uint8_t*>(record) + kRouteDoodadRecordBytes, payload, size);
+}
+
+// Grows the box by the eight corners of a part box through the transform.
+void GrowRouteDoodadBox(float box[6], const ZhqBoundBox& part, const ZhqMatrixRow& m)
+{
+    for (uint32_t corner = 0; corner < 8; ++corner)
+    {
+        const float x = corner & 1 ? part.m_v3Max.x : part.m_v3Min.x;
+        const float y = corner & 2 ? part.m_v3Max.y : part.m_v3Min.y;
+        const float z = corner & 4 ? part.m_v3Max.z : part.m_v3Min.z;
+        const float p[3] = {x * m.mRow0.x + y * m.mRow1.x + z * m.mRow2.x + m.mRow3.x,
+                            x * m.mRow0.y + y * m.mRow1.y + z * m.mRow2.y + m.mRow3.y,
+                            x * m.mRow0.z + y * m.mRow1.z + z * m.mRow2.z + m.mRow3.z};
+        for (uint32_t k = 0; k < 3; ++k)
+        {
+            box[k] = std::fmin(box[k], p[k]);
+            box[3 + k] = std::fmax(box[3 + k], p[k]);
+        }
+    }
+}
 
 ZhqVector2 RightOf(const ZhqVector2& d)
 {
@@ -221,14 +279,198 @@ uint32_t RouteGrid::BuildDoodads(RouteBuildPlot& build)
 {
     for (size_t i = 0; i < build.doodads.size();)
     {
-        if (!build.doodads[i].asset)
+        RouteDoodadInstance& doodad = build.doodads[i];
+        if (!doodad.asset)
         {
-            build.doodads[i] = build.doodads.back();
+            doodad = build.doodads.back();
             build.doodads.pop_back();
+            continue;
         }
-        else
-            ++i;
+        const FOWVisibilityGrid* fog = m_DoodadServices.visibility;
+        doodad.visibility =
+            fog ? fog->ClassifyPosition(doodad.transform.mRow3.x, doodad.transform.mRow3.y) : kRouteDoodadVisible;
+        ++i;
+    }
+    if (!build.doodads.empty() && build.record)
+    {
+        BuildDoodadDecals(build, *build.record);
+        BuildDoodadVisuals(build, *build.record);
     }
     return static_cast<uint32_t>(build.doodads.size());
+}
+
+void RouteGrid::BuildDoodadVisuals(const RouteBuildPlot& build, RoutePlot& record)
+{
+    const RouteDoodadServices& services = m_DoodadServices;
+    RouteBuiltData* built = BuiltOf(record);
+    if (!built || built->doodadModels || built->doodadFogMeshes || !services.modelOf)
+        return;
+    const uint32_t worker = services.worker;
+    // While the fade runs both sides show, each at its weight.
+    const bool fading = record.fade.active != 0;
+    const float fade = record.fade.value;
+    std::vector<const RouteDoodadInstance*> shown;
+    std::vector<const LandmarkEntry*> models;
+    float box[6] = {INFINITY, INFINITY, INFINITY, -INFINITY, -INFINITY, -INFINITY};
+    for (const RouteDoodadInstance& doodad : build.doodads)
+    {
+        const LandmarkEntry* model = services.modelOf(doodad.asset);
+        if (!model || !(fading || doodad.visibility == kRouteDoodadVisible))
+            continue;
+        shown.push_back(&doodad);
+        models.push_back(model);
+        for (uint32_t part = 0; model->m_pBoundingBoxes && part < model->m_nModelCount; ++part)
+            GrowRouteDoodadBox(box, model->m_pBoundingBoxes[part], doodad.transform);
+    }
+    const uint32_t count = static_cast<uint32_t>(shown.size());
+    if (count > 0 && services.models && services.createParamVis)
+    {
+        if (!(box[0] <= box[3]))
+            std::fill(box, box + 6, 0.0f);
+        uint32_t params[kRouteDoodadParamCount] = {1, 1, 1};
+        std::memcpy(params + 3, box, sizeof box);
+        Graphics::ModelVisSystem& vis = *services.models;
+        const uint32_t bytes = count * static_cast<uint32_t>(sizeof(ZhqMatrixRow));
+        built->doodadModels = services.createParamVis(vis, worker, params, &RouteDoodadVisType(), bytes);
+        if (built->doodadModels)
+        {
+            if (auto* out = static_cast<uint8_t*>(vis.PostToRecord(
+                    worker, built->doodadModels, Graphics::MakeVisCallbacks(&CopyRouteDoodadTransforms), bytes,
+                    ROUTE_DOODAD_SOURCE)))
+                for (uint32_t i = 0; i < count; ++i)
+                    std::memcpy(out + i * sizeof(ZhqMatrixRow), &shown[i]->transform, sizeof(ZhqMatrixRow));
+            if (Graphics::ModelVisInstanceInput* inputs =
+                    vis.AddInstances(worker, built->doodadModels, count, ROUTE_DOODAD_SOURCE))
+                for (uint32_t i = 0; i < count; ++i)
+                {
+                    const LandmarkEntry* model = models[i];
+                    const Graphics::ModelVisDrawDataModel* drawn =
+                        model->m_pDrawData && model->m_nModelCount && services.visModels
+                            ? services.visModels->Find(&model->m_pDrawData[0])
+                            : nullptr;
+                    inputs[i] = {};
+                    inputs[i].model = drawn ? &drawn->model : nullptr;
+                    inputs[i].binding = drawn ? &drawn->binding : nullptr;
+                    inputs[i].id = i + 1;
+                    inputs[i].meshMask = ~0u;
+                    inputs[i].registration = 2;
+                }
+            for (uint32_t i = 0; i < count; ++i)
+                vis.SetMaterialParameter(worker, built->doodadModels, i + 1,
+                                         {RouteDoodadStateHash(shown[i]->state), kRouteDoodadAnyState, 0.0f, 0},
+                                         ROUTE_DOODAD_SOURCE);
+            vis.SetInstanceScalar(worker, built->doodadModels, 1.0f - fade, ROUTE_DOODAD_SOURCE);
+        }
+    }
+    if (!services.fogMeshes)
+        return;
+    uint32_t fogCount = 0;
+    for (const RouteDoodadInstance& doodad : build.doodads)
+    {
+        const LandmarkEntry* model = services.modelOf(doodad.asset);
+        fogCount +=
+            model && (fading || doodad.visibility == kRouteDoodadRevealed) && ModelLibrary::GetFOWDrawCount(*model) > 0;
+    }
+    if (fogCount == 0)
+        return;
+    built->doodadFogMeshes = services.fogMeshes->CreateVis(worker, ROUTE_DOODAD_SOURCE);
+    if (!built->doodadFogMeshes)
+        return;
+    if (Graphics::FOWMeshInstance* out =
+            services.fogMeshes->SetInstances(worker, built->doodadFogMeshes, fogCount, ROUTE_DOODAD_SOURCE))
+        for (const RouteDoodadInstance& doodad : build.doodads)
+        {
+            const LandmarkEntry* model = services.modelOf(doodad.asset);
+            const uint32_t batches = model ? ModelLibrary::GetFOWDrawCount(*model) : 0;
+            if (batches == 0 || !(fading || doodad.visibility == kRouteDoodadRevealed))
+                continue;
+            Graphics::FOWMeshInstance& instance = *out++;
+            instance = {};
+            std::memcpy(instance.matrix, &doodad.transform, sizeof instance.matrix);
+            instance.mesh = model->m_pFOWDrawData;
+            instance.batchCount = batches;
+            instance.batchMask = static_cast<uint32_t>(doodad.state);
+        }
+    services.fogMeshes->SetInstanceScalar(worker, built->doodadFogMeshes, fade, ROUTE_DOODAD_SOURCE);
+}
+
+void RouteGrid::BuildDoodadDecals(const RouteBuildPlot& build, RoutePlot& record)
+{
+    const RouteDoodadServices& services = m_DoodadServices;
+    RouteBuiltData* built = BuiltOf(record);
+    if (!built || built->doodadDecals || !services.decals || !services.decalTemplatesOf || !services.modelOf)
+        return;
+    uint32_t total = 0;
+    for (const RouteDoodadInstance& doodad : build.doodads)
+        if (const LandmarkEntry* model = services.modelOf(doodad.asset))
+            total += model->m_nDecals;
+    if (total == 0)
+        return;
+    built->doodadDecals = services.decals->CreateDecalSet(services.worker, total, ~0u);
+    if (!built->doodadDecals)
+        return;
+    std::vector<const DecalTemplate*> shown;
+    for (const RouteDoodadInstance& doodad : build.doodads)
+    {
+        const LandmarkEntry* model = services.modelOf(doodad.asset);
+        uint32_t count = 0;
+        const DecalTemplate* const* templates =
+            model && model->m_nDecals ? services.decalTemplatesOf(services.decalContext, *model, count) : nullptr;
+        // Only the decals of the piece's state.
+        shown.clear();
+        for (uint32_t i = 0; templates && i < count; ++i)
+            if (templates[i] && (templates[i]->mask & static_cast<uint32_t>(doodad.state)))
+                shown.push_back(templates[i]);
+        if (shown.empty())
+            continue;
+        services.decals->SetDecals(services.worker, built->doodadDecals, DecalPlacementOf(doodad.transform),
+                                   shown.data(), static_cast<uint32_t>(shown.size()));
+    }
+}
+
+void RouteGrid::ReleaseDoodadVisuals(RoutePlot& record)
+{
+    if (!record.built)
+        return;
+    RouteBuiltData& built = *record.built;
+    const uint32_t worker = m_DoodadServices.worker;
+    if (built.doodadModels && m_DoodadServices.models)
+        m_DoodadServices.models->DestroyVis(worker, built.doodadModels, ROUTE_DOODAD_SOURCE);
+    if (built.doodadFogMeshes && m_DoodadServices.fogMeshes)
+        m_DoodadServices.fogMeshes->DestroyVis(built.doodadFogMeshes, worker, ROUTE_DOODAD_SOURCE);
+    if (built.doodadDecals && m_DoodadServices.decals)
+        m_DoodadServices.decals->RemoveDecalSet(worker, built.doodadDecals);
+    built.doodadModels = nullptr;
+    built.doodadFogMeshes = nullptr;
+    built.doodadDecals = nullptr;
+}
+
+void RouteGrid::ApplyDoodadFade(RoutePlot& record)
+{
+    if (!record.built)
+        return;
+    RouteBuiltData& built = *record.built;
+    const uint32_t worker = m_DoodadServices.worker;
+    const float value = record.fade.value;
+    if (built.doodadModels && m_DoodadServices.models)
+    {
+        if (!record.fade.active && value >= 1.0f)
+        {
+            m_DoodadServices.models->DestroyVis(worker, built.doodadModels, ROUTE_DOODAD_SOURCE);
+            built.doodadModels = nullptr;
+        }
+        else
+            m_DoodadServices.models->SetInstanceScalar(worker, built.doodadModels, 1.0f - value, ROUTE_DOODAD_SOURCE);
+    }
+    if (built.doodadFogMeshes && m_DoodadServices.fogMeshes)
+    {
+        if (!record.fade.active && value <= 0.0f)
+        {
+            m_DoodadServices.fogMeshes->DestroyVis(built.doodadFogMeshes, worker, ROUTE_DOODAD_SOURCE);
+            built.doodadFogMeshes = nullptr;
+        }
+        else
+            m_DoodadServices.fogMeshes->SetInstanceScalar(worker, built.doodadFogMeshes, value, ROUTE_DOODAD_SOURCE);
+    }
 }
 } // namespace WorldView

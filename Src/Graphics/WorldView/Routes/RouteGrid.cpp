@@ -214,7 +214,10 @@ void RouteGrid::ReleaseAll()
 {
     for (size_t cell = 0; cell < m_Plots.size(); ++cell)
         if (m_HeldCells[cell])
+        {
             DropOutlines(m_Plots[cell]);
+            ReleaseDoodadVisuals(m_Plots[cell]);
+        }
     std::fill(m_HeldCells.begin(), m_HeldCells.end(), uint8_t{0});
     for (RoutePlot& record : m_Plots)
         ResetPlot(record);

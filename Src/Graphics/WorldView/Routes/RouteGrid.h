@@ -6,6 +6,7 @@
 #include "Graphics/WorldView/Terrain/FadeValue.h"
 #include "Graphics/WorldView/Routes/RouteArtData.h"
 #include "Graphics/WorldView/Routes/RouteBuildPlot.h"
+#include "Graphics/WorldView/Routes/RouteDoodadVisuals.h"
 #include "Graphics/WorldView/Routes/RouteSurface.h"
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 
 class BlockerDatabase;
 struct Blocker;
+struct DecalSet;
 class FeatureGrid;
 struct FeatureRun;
 class PlotGrid;
@@ -40,6 +42,10 @@ struct RouteBuiltData
     RouteEdgeCrossing crossings[6] = {};
     // The surface decals, handles of the grid's decal sink.
     void* decals[kMaxRouteSurfaceDecals] = {};
+    // The doodads' models in view and fog-of-war meshes of those revealed.
+    Graphics::VisRef doodadModels;
+    Graphics::VisHandle* doodadFogMeshes = nullptr;
+    DecalSet* doodadDecals = nullptr;
 };
 // What a plot that has not been built reads.
 inline const RouteBuiltData kNoRouteBuiltData{};
@@ -130,6 +136,7 @@ public:
     ~RouteGrid()
     {
         m_Blockers = nullptr;
+        m_DoodadServices = {};
         ReleaseAll();
     }
     RouteGrid(const RouteGrid&) = delete;
@@ -155,6 +162,11 @@ public:
     // Where the surface decals go; none: the surface is built and not drawn.
     void SetDecalSink(RouteDecalSink* sink) { m_DecalSink = sink; }
     void SetHeightSampler(const RouteHeightSampler& heights) { m_Heights = heights; }
+    // Where the doodads' visuals go; without a model vis system none are made.
+    void SetDoodadServices(const RouteDoodadServices& services) { m_DoodadServices = services; }
+    // The plot's fade reaches its doodads: models at 1 - value, fog meshes at value; a fade that
+    // ended takes away the side it faded out.
+    void ApplyDoodadFade(RoutePlot& record);
     // Every path and end or transition strip longer than 0.1, with the segment that draws it.
     std::vector<RouteStrip> ListStrips(const RouteBuildPlot& build) const;
     // Frees the outline buffers of blockers the blocker database has since retired.
@@ -300,8 +312,12 @@ private:
     void PlaceEndDoodads(int64_t cell);
     // Seams between route types and bridges over rivers, on the edges the plot places.
     void PlaceTransitions(int64_t cell);
-    // Drops the doodads without a model; the number left.
-    static uint32_t BuildDoodads(RouteBuildPlot& build);
+    // Drops the doodads without a model, classes the others by the fog and makes their
+    // visuals; the number left.
+    uint32_t BuildDoodads(RouteBuildPlot& build);
+    void BuildDoodadVisuals(const RouteBuildPlot& build, RoutePlot& record);
+    void BuildDoodadDecals(const RouteBuildPlot& build, RoutePlot& record);
+    void ReleaseDoodadVisuals(RoutePlot& record);
     // The outer and inner outlines of a plot's paths, kept in its record.
     void BuildOutlines(RouteBuildPlot& build);
     // Disables the record's blockers and hands its outlines to the retired list.
@@ -325,6 +341,7 @@ private:
     BlockerDatabase* m_Blockers = nullptr;
     RouteDecalSink* m_DecalSink = nullptr;
     RouteHeightSampler m_Heights;
+    RouteDoodadServices m_DoodadServices;
     // Outline buffers of disabled blockers, with the blocker database's update count when they
     // went: freed once it has updated since, as it may still test them until then.
     std::vector<std::pair<void*, uint32_t>> m_RetiredOutlines;

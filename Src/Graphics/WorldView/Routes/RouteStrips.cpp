@@ -235,5 +235,6 @@ void RouteGrid::ReleaseRouteVisuals(RoutePlot& record)
             m_DecalSink->RemoveDecal(handle);
         handle = nullptr;
     }
+    ReleaseDoodadVisuals(record);
 }
 } // namespace WorldView

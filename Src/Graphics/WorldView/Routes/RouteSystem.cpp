@@ -2,6 +2,7 @@
 
 #include "Graphics/WorldView/Map/FeatureGrid.h"
 #include "Graphics/WorldView/Map/PlotGrid.h"
+#include "Graphics/WorldView/Terrain/DecalManager.h"
 #include "Platform/Log.h"
 
 #include <algorithm>
@@ -253,6 +254,7 @@ void RouteSystem::RunSyncStep(float seconds)
         }
         if (record->fade.Advance(seconds))
             record->fade.active = 0;
+        m_Grid.ApplyDoodadFade(*record);
     }
     if (m_ApplyPending)
     {
@@ -392,6 +394,9 @@ void RouteSystem::RunSyncStep(float seconds)
         added -= CountNew(word);
     }
     m_FadingCount = fading;
+    // The doodads' decal sets made, and those of routes released, this step.
+    if (m_DoodadServices.decals)
+        m_DoodadServices.decals->ApplyPending();
     if (noted)
         m_Grid.SpreadMarks();
     if (m_Grid.RebuildRequested())

@@ -3,6 +3,7 @@
 // wanted values and list bits; the synchronous step commits them to the grid, runs the
 // visibility fades and asks the asynchronous step for a build.
 #include "Graphics/ArtDefs/ArtDefInterfaces.h"
+#include "Graphics/Scene/ModelVisSystem/ModelVisDrawDataModels.h"
 #include "Graphics/WorldView/Routes/RouteGrid.h"
 #include "Graphics/WorldView/Routes/RouteProceduralDecals.h"
 
@@ -87,6 +88,16 @@ public:
     }
     // The terrain's heights for the doodads.
     void SetHeightSampler(const RouteHeightSampler& heights) { m_Grid.SetHeightSampler(heights); }
+    // Where the doodads' models and fog-of-war meshes go.
+    // Without draw data models of their own the doodads take the system's, which outlive them.
+    // The step applies the route decal manager's pending sets (the doodads' ground decals).
+    void SetDoodadServices(const RouteDoodadServices& services)
+    {
+        m_DoodadServices = services;
+        if (!m_DoodadServices.visModels)
+            m_DoodadServices.visModels = &m_VisModels;
+        m_Grid.SetDoodadServices(m_DoodadServices);
+    }
     // The "Routes_Procedural" decal set the terrain draws the road surfaces from.
     RouteProceduralDecals& ProceduralDecals() { return m_Decals; }
     // What the last applied build made; the first of each game also goes to Renderer.log.
@@ -179,6 +190,9 @@ private:
     bool m_Added = false;
     void CreateDecals();
 
+    // Declared before the grid, whose vises read it until they go.
+    Graphics::ModelVisDrawDataModels m_VisModels;
+    RouteDoodadServices m_DoodadServices;
     RouteGrid m_Grid;
     RouteProceduralDecals m_Decals;
     RouteDecalSink* m_ExternalSink = nullptr;

@@ -30,6 +30,18 @@ DecalPlacement Sanitised(const DecalPlacement& placement)
 }
 } // namespace
 
+DecalPlacement DecalPlacementOf(const ZhqMatrixRow& m)
+{
+    const float length = std::sqrt(m.mRow0.x * m.mRow0.x + m.mRow0.y * m.mRow0.y);
+    DecalPlacement placement{};
+    placement.offset[0] = m.mRow3.x;
+    placement.offset[1] = m.mRow3.y;
+    placement.cosine = length > 0.0f ? m.mRow0.x / length : 1.0f;
+    placement.sine = length > 0.0f ? m.mRow0.y / length : 0.0f;
+    placement.scale = length > 0.0f ? length : 1.0f;
+    return placement;
+}
+
 void DecalManager::Init(const DecalRect& world, int32_t columns, int32_t rows, TerrainDecalStoreList* stores,
                         const char* name)
 {

@@ -5,6 +5,7 @@
 // per-frame update applies the queued sets to the store, whose touched bins then go dirty so
 // the terrain cells under them are rebaked.
 #include "Terrain/TerrainWorldDecalStore.h"
+#include "Types/Math/ZhqMatrixRow.h"
 
 #include <cstdint>
 #include <vector>
@@ -40,6 +41,10 @@ struct DecalPlacement
     int32_t flipBits;
     const float* pathTable;
 };
+
+// A model's decals where the model stands: at its translation, turned and scaled by its first
+// row in the ground plane.
+DecalPlacement DecalPlacementOf(const ZhqMatrixRow& transform);
 
 struct Decal
 {

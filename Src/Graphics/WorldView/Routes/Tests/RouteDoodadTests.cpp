@@ -1,4 +1,10 @@
+#include "Graphics/Libraries/LandmarkLibraries.h"
+#include "Graphics/Scene/ModelVisSystem/ModelVisSystem.h"
 #include "Graphics/Scene/WorldGrid.h"
+#include "Graphics/WorldView/FogOfWar/FOWMeshVisSystem.h"
+#include "Graphics/WorldView/FogOfWar/FOWVisibilityGrid.h"
+#include "Graphics/WorldView/Terrain/DecalManager.h"
+#include "Terrain/TerrainDecalStore.h"
 #include "Graphics/WorldView/Map/FeatureGrid.h"
 #include "Graphics/WorldView/Routes/RouteSystem.h"
 #include "Graphics/ArtDefs/Tests/ArtDefXmlBuilders.h"
@@ -207,11 +213,15 @@ TEST(RouteDoodads, OneTransitionStripByPriority)
         int32_t railPriority;
         uint32_t onMine, onTheirs;
         bool minePillaged = false;
+        uint32_t piecesOnMine = 0; // none ever on b, which sees the edge in direction 3
     };
+    // The road-rail seam piece (in both descriptions) is placed once, by the plot that sees the
+    // edge in direction 0 to 2 (a here, b beyond it in direction 0), whichever draws the strip.
     const Row rows[] = {
-        {"a railway over a road: the railway's", kRail, kRoad, 5, 1, 0},
-        {"a road beside a railway over it: the railway's", kRoad, kRail, 5, 0, 1},
-        {"a road over a railway: the road's, which has none", kRail, kRoad, 0, 0, 0},
+        {"a railway over a road: the railway's", kRail, kRoad, 5, 1, 0, false, 1},
+        {"a road beside a railway over it: the railway's", kRoad, kRail, 5, 0, 1, false, 1},
+        {"a road over a railway: the road's, which has none", kRail, kRoad, 0, 0, 0, false, 1},
+        {"a road beside a railway under it: the road's, which has none", kRoad, kRail, 0, 0, 0, false, 1},
         {"two railways: one, the neighbour's", kRail, kRail, 0, 0, 1},
         {"two railways, this one pillaged: this plot's", kRail, kRail, 0, 1, 0, true},
     };
@@ -252,6 +262,18 @@ TEST(RouteDoodads, OneTransitionStripByPriority)
         };
         EXPECT_EQ(transitions(a), row.onMine);
         EXPECT_EQ(transitions(b), row.onTheirs);
+        const auto pieces = [&](uint64_t plot) {
+            uint32_t count = 0;
+            for (const RouteDoodadInstance& doodad : map.system.Grid().BuildPlotAt(plot)->doodads)
+                if (std::string(NameOf(doodad.asset)) == "RoadRailJoin")
+                {
+                    ++count;
+                    EXPECT_LT(Distance({doodad.transform.mRow3.x, doodad.transform.mRow3.y}, seam), 0.5f);
+                }
+            return count;
+        };
+        EXPECT_EQ(pieces(a), row.piecesOnMine);
+        EXPECT_EQ(pieces(b), 0u);
         map.system.RunSyncStep(0.0f);
     }
 }
@@ -334,5 +356,187 @@ TEST(RouteDoodads, TransitionPiecesSpanTheirGap)
     const RouteSide toRail{&plot, &rail, {{10, 0}, {0, 1}, {}}};
     PlaceRouteTransitionDoodad(self, toRail, RouteSegmentState::Normal, RouteTransitionType::Bridge, {});
     EXPECT_TRUE(plot.doodads.empty());
+}
+// A railway's end piece on real vis systems: its ground decals of its state, and which of models
+// and fog-of-war meshes it gets by the fog's class where it stands, both while the plot's fade
+// runs, each at its weight, and the side that faded out taken away when the fade ends.
+struct DoodadVisuals
+{
+    static const LandmarkEntry* ModelOf(const void* asset) { return asset ? &Piece() : nullptr; }
+    static LandmarkEntry& Piece()
+    {
+        static LandmarkEntry piece;
+        static const ZhqBoundBox box{{-2, -1, 0}, {2, 1, 3}};
+        static FOWMeshVisSystem::FOWMeshDrawData fog{};
+        fog.nDrawRecords = 1;
+        piece.m_pBoundingBoxes = &box;
+        piece.m_nModelCount = 1;
+        piece.m_pFOWDrawData = &fog;
+        piece.m_nDecals = 2;
+        return piece;
+    }
+    // The piece's two decals: one for unworked routes, one for pillaged ones.
+    static const DecalTemplate* const* TemplatesOf(void* context, const LandmarkEntry&, uint32_t& count)
+    {
+        auto* self = static_cast<DoodadVisuals*>(context);
+        count = 2;
+        return self->templatePointers;
+    }
+    // The landmarks' parameter record as the world view makes it: the nine values, room behind.
+    static Graphics::VisRef MakeRecord(Graphics::ModelVisSystem& models, uint32_t worker, const uint32_t* params,
+                                       const Graphics::ModelVisDefinition* definition, uint32_t extraBytes)
+    {
+        const auto construct = [](void*, uint32_t, void* record, const void* payload, uint32_t) {
+            std::memcpy(record, payload, kRouteDoodadRecordBytes);
+        };
+        return models.CreateVis(worker, kRouteDoodadRecordBytes + extraBytes, params, {nullptr, construct}, definition);
+    }
+
+    DoodadVisuals()
+    {
+        const Graphics::ModelVisSystemDesc desc = {{16, 64, 16384, 1, 1, 0, 65536, 64}};
+        EXPECT_TRUE(models.Init(nullptr, nullptr, &desc));
+        meshes.Load();
+        ZhqModel::ModelDrawItem item;
+        item.hStateBlock = 10;
+        item.hHandleSet = 1;
+        item.nPassBit = 3;
+        drawData.m_Draws.PushBack(item);
+        Piece().m_pDrawData = &drawData;
+        WorldGrid grid;
+        WorldGrid::Init(grid, {10, 8}, false, 64);
+        fog.Create(10, 8, 0, grid.worldToHex);
+        RouteDoodadServices services;
+        services.models = &models;
+        services.fogMeshes = &meshes;
+        services.visibility = &fog;
+        services.createParamVis = &MakeRecord;
+        services.modelOf = &ModelOf;
+        decals.Init({-2000, -2000, 4000, 4000}, 8, 8, &stores, "RouteSystem");
+        services.decals = &decals;
+        services.decalTemplatesOf = &TemplatesOf;
+        services.decalContext = this;
+        templates[0] = {{-1, -1, 1, 1}, {0, 0}, 0, 0, 0, 0, 0, 3, {}, {}, 2, 0.0f};
+        templates[1] = templates[0];
+        templates[1].mask = 4;
+        map.system.SetDoodadServices(services);
+    }
+    ~DoodadVisuals()
+    {
+        map.system.Shutdown();
+        Apply();
+        decals.ApplyPending();
+        decals.Shutdown();
+        meshes.Release();
+        models.Destruct();
+        Piece().m_pDrawData = nullptr;
+        drawData.m_Draws.Release();
+    }
+    void Apply()
+    {
+        models.UpdateVises();
+        meshes.UpdateVises(0);
+    }
+    const RouteBuiltData& Built() const { return map.system.Grid().Find(plot)->Built(); }
+    const Graphics::ModelVis* Models() const
+    {
+        return Built().doodadModels ? Graphics::ModelVisSystem::FindVis(Built().doodadModels) : nullptr;
+    }
+    const Graphics::FOWMeshVis* FogMeshes() const
+    {
+        return Built().doodadFogMeshes ? Graphics::FOWMeshVisSystem::FindVis(Built().doodadFogMeshes) : nullptr;
+    }
+
+    ZhqModel::ModelDrawData drawData;
+    DoodadMap map;
+    Graphics::ModelVisSystem models;
+    Graphics::FOWMeshVisSystem meshes;
+    FOWVisibilityGrid fog;
+    TerrainDecalStoreList stores;
+    DecalManager decals;
+    DecalTemplate templates[2];
+    const DecalTemplate* templatePointers[2] = {&templates[0], &templates[1]};
+    uint64_t plot = RouteGrid::MakeKey(4, 4);
+};
+
+TEST(RouteDoodads, VisibleRevealedAndFadingDoodadsShowTheirModelsAndFogMeshes)
+{
+    struct Row
+    {
+        const char* what;
+        uint8_t fog;      // the fog's class over the map
+        float fadeLength; // a reveal fade running through the build
+        bool model, fogMesh;
+        float fogWeight;
+    };
+    const Row rows[] = {
+        {"visible: its model", 2, 0.0f, true, false, 0.0f},
+        {"revealed: its fog mesh", 1, 0.0f, false, true, 1.0f},
+        {"hidden: nothing", 0, 0.0f, false, false, 0.0f},
+        {"revealed while the fade runs: both", 1, 4.0f, true, true, 0.25f},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        DoodadVisuals v;
+        v.fog.SetAll(row.fog);
+        v.map.Add(v.plot, kRail, kZeroToThree);
+        v.map.Add(v.map.Beside(v.plot, 0), kRail);
+        v.map.system.RunSyncStep(0.0f);
+        v.map.system.OnRouteVisibilityChanged(v.plot, row.fog, row.fadeLength, 0.0f);
+        v.map.system.RunSyncStep(0.0f);
+        v.map.system.RunAsyncStep();
+        // The step that applies the build first steps the fade a quarter of the way.
+        v.map.system.RunSyncStep(row.fadeLength / 4.0f);
+        v.Apply();
+        ASSERT_EQ(v.map.system.LastApplied().doodads, 1u);
+        ASSERT_EQ(v.Models() != nullptr, row.model);
+        ASSERT_EQ(v.FogMeshes() != nullptr, row.fogMesh);
+        const RoutePlot& record = *v.map.system.Grid().Find(v.plot);
+        EXPECT_NEAR(record.fade.value, row.fogWeight, 1e-4f);
+        // The ground decals whatever the fog: those of the piece's state, where it stands.
+        const DecalSet* set = v.Built().doodadDecals;
+        ASSERT_NE(set, nullptr);
+        ASSERT_EQ(set->used, 1u);
+        EXPECT_EQ(set->decals[0].decalTemplate, &v.templates[0]) << "the unworked decal, not the pillaged one";
+        const ZhqVector2 centre = v.map.features.GetPlotCentre(4, 4);
+        const Decal& decal = set->decals[0];
+        EXPECT_LT(Distance({(decal.rect[0] + decal.rect[2]) * 0.5f, (decal.rect[1] + decal.rect[3]) * 0.5f}, centre),
+                  64.0f);
+        if (row.model)
+        {
+            ASSERT_EQ(v.Models()->instances.size(), 1u);
+            EXPECT_EQ(v.Models()->instances[0].id, 1u);
+            EXPECT_NEAR(v.Models()->instances[0].opacity, 1.0f - row.fogWeight, 1e-4f) << "models at 1 - the fade";
+            // The record: 1, 1, 1, the box of the piece where it stands, then its transform.
+            const auto* words = static_cast<const uint32_t*>(v.Models()->record);
+            EXPECT_EQ(words[0], 1u);
+            EXPECT_EQ(words[2], 1u);
+            float box[6], world[16];
+            std::memcpy(box, words + 3, sizeof box);
+            std::memcpy(world, words + kRouteDoodadParamCount, sizeof world);
+            EXPECT_NEAR(box[2], world[14], 1e-4f) << "the box's floor at the piece's height";
+            EXPECT_NEAR(box[5] - box[2], 3.0f, 1e-4f);
+            EXPECT_GE(world[12], box[0]);
+            EXPECT_LE(world[12], box[3]);
+            float placed[16];
+            RouteDoodadVisType().transform(0, const_cast<Graphics::ModelVis&>(*v.Models()), 1, 0, placed);
+            EXPECT_EQ(std::memcmp(placed, world, sizeof world), 0) << "instance 1 takes the first transform";
+        }
+        if (row.fogMesh)
+        {
+            ASSERT_EQ(v.FogMeshes()->instances.size(), 1u);
+            EXPECT_NEAR(v.FogMeshes()->instances[0].opacity, row.fogWeight, 1e-4f) << "fog meshes at the fade";
+        }
+        if (row.fadeLength > 0.0f)
+        {
+            // The fade ends revealed: the models that faded out go, the fog meshes stay.
+            v.map.system.RunSyncStep(row.fadeLength);
+            v.Apply();
+            EXPECT_EQ(v.Models(), nullptr);
+            ASSERT_NE(v.FogMeshes(), nullptr);
+            EXPECT_FLOAT_EQ(v.FogMeshes()->instances[0].opacity, 1.0f);
+        }
+    }
 }
 } // namespace RouteDoodadTests
