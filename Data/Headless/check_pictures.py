@@ -7,7 +7,8 @@
   are four bands of rows that are not background, each reaching across a word's width;
 - no frame of the game view (one whose top panel, Data/Assets/UI/InGame/InGame.xml, shows the
   turn) holds anything but the world inside that box: the front end's and the load screen's
-  texts are gone;
+  texts are gone (the in-game plate over the first city, InGame.xml's "FirstCityPlate", with its
+  label, is the game's own and may stand there);
 - with --world (a run that draws the world view, and its log), every game-view frame shows the
   sample map's terrain: the log's first world view, from the camera's view and projection
   matrices, agrees with a reference of the view (Src/Graphics/Scene/Tests/Fixtures), and at
@@ -81,6 +82,26 @@ from PIL import Image, ImageChops
 import picture_units
 
 MENU_WIDTH, MENU_HEIGHT = 320, 240
+# The in-game plate over the first city (InGame.xml's "FirstCityPlate"): its fill colour.
+IN_GAME_UI = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "Assets", "UI", "InGame", "InGame.xml")
+
+
+def plate_colour():
+    with open(IN_GAME_UI, encoding="utf-8") as f:
+        match = re.search(r'<Box ID="FirstCityPlate"[^>]*Color="(\d+),(\d+),(\d+)', f.read())
+    return tuple(int(v) for v in match.groups()) if match else None
+
+
+PLATE_COLOUR = plate_colour()
+
+
+def plate_box(image):
+    """The box (left, top, right, bottom; right and bottom past it) of the plate's fill in the
+    frame, or None."""
+    if not PLATE_COLOUR:
+        return None
+    masks = [band.point(lambda v, want=want: 255 if v == want else 0) for band, want in zip(image.split(), PLATE_COLOUR)]
+    return ImageChops.multiply(ImageChops.multiply(masks[0], masks[1]), masks[2]).getbbox()
 TOP_PANEL_WIDTH, TOP_PANEL_HEIGHT = 200, 32
 
 # The terrain's ground colours (Src/Graphics/WorldView/Terrain/TerrainRenderer.h) and the world
@@ -709,10 +730,17 @@ def text_bands(image, world=(), models=()):
     box = image.crop((left, top, left + MENU_WIDTH, top + MENU_HEIGHT))
     background = {box.getpixel((0, 0))} | set(world)
     px = box.load()
+    # With the world drawn, the city's plate and its label (inside the plate's fill) are the game's.
+    plate = plate_box(image) if world else None
+
+    def on_plate(x, y):
+        return plate is not None and plate[0] <= left + x < plate[2] and plate[1] <= top + y < plate[3]
+
     bands, start = [], None
     for y in range(MENU_HEIGHT + 1):
         inked = [x for x in range(MENU_WIDTH)
-                 if y < MENU_HEIGHT and px[x, y] not in background and px[x, y] not in models]
+                 if y < MENU_HEIGHT and px[x, y] not in background and px[x, y] not in models
+                 and not on_plate(x, y)]
         if inked and start is None:
             start, span = y, [min(inked), max(inked)]
         elif inked:
@@ -939,7 +967,8 @@ def main():
                     hexes = hexes or hex_plots(*view)
                     units_check = units_check or picture_units.UnitPictureCheck(
                         games, models, [h[:4] for h in hexes])
-                    units_check.add_frame(game_index, os.path.basename(path), image, TOP_PANEL_HEIGHT)
+                    units_check.add_frame(game_index, os.path.basename(path), image, TOP_PANEL_HEIGHT,
+                                          plate_box(image))
                 # A frame of the free camera is held to its own view instead.
                 for index, sky_view in enumerate(skies if misses else []):
                     sky_reasons, sky_points, plots = sky_misses(image, sky_view, lights, sky)

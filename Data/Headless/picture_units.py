@@ -146,8 +146,10 @@ def occupied_plots(games):
     return plots
 
 
-def hexes_showing(image, hexes, models, top):
-    """{model name: set of plots} of the hexes in which some pixel shows that model's cone."""
+def hexes_showing(image, hexes, models, top, skip=None):
+    """{model name: set of plots} of the hexes in which some pixel shows that model's cone;
+    pixels inside skip (left, top, right, bottom: the in-game plate over the city, whose fill
+    is near a unit's colour) are not read."""
     shown = {name: set() for name in models.targets}
     present = {colour for _, colour in image.getcolors(image.size[0] * image.size[1])}
     watched = {colour for colour in present if colour in models}
@@ -163,6 +165,8 @@ def hexes_showing(image, hexes, models, top):
                 continue
             span = int(math.sqrt(max(0.0, radius * radius - dy * dy)))
             for x in range(max(0, int(x0) - span), min(width, int(x0) + span + 1), 2):
+                if skip and skip[0] <= x < skip[2] and skip[1] <= y < skip[3]:
+                    continue
                 colour = px[x, y]
                 if colour in watched:
                     shown[models.name_of(colour)].add(plot)
@@ -180,10 +184,10 @@ class UnitPictureCheck:
         self.hexes = hexes
         self.frames = [[] for _ in games]  # per game: [(frame name, {name: plots})]
 
-    def add_frame(self, game_index, name, image, top):
+    def add_frame(self, game_index, name, image, top, skip=None):
         if game_index >= len(self.games):
             return
-        shown = hexes_showing(image, self.hexes, self.models, top)
+        shown = hexes_showing(image, self.hexes, self.models, top, skip)
         shown["blocks"] = set().union(*(shown.pop(block, set()) for block in BLOCK_MODELS))
         self.frames[game_index].append((name, shown))
 
