@@ -1869,7 +1869,7 @@ public:
         if (m_Messages.IsDone() || m_bLoadedWorld.load())
             ReportSavedCities(this, m_pHost);
         if (m_pHost && m_bReportWorld.exchange(false))
-            SampleWorld::Report(m_pHost, m_SavedWorld);
+            SampleWorld::Report(m_pHost, m_SavedWorld, m_iLocalPlayer);
         if (m_TurnLoop.Step(m_pHost) > 0)
         {
             char turn[32];

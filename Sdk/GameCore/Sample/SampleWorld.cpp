@@ -1,5 +1,6 @@
 #include "SampleWorld.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "DataVariant/Data_TypedVariantMap.h"
@@ -14,10 +15,15 @@ namespace GameCoreSample
 namespace
 {
 constexpr char kRecordMagic[8] = {'S', 'M', 'P', 'L', 'W', 'L', 'D', '1'};
+// The unit component's type in a reference.
+constexpr int32_t kComponentUnit = 1;
 // "UNIT_ADDED_TO_MAP", "ROUTE_ADDED_TO_MAP" and its "ROUTE_TYPE" key.
 constexpr uint32_t kUnitAddedMessage = 0xB8515A41u;
 constexpr uint32_t kRouteAddedMessage = 0x5D0F4014u;
 constexpr uint32_t kRouteTypeKey = 0x143A9B68u;
+// The visibility's key and its "visible".
+constexpr uint32_t kVisibilityValueKey = 0xD6FCF3E4u;
+constexpr int32_t kUnitVisible = 2;
 
 uint32_t UnitVisibilityMessage()
 {
@@ -165,7 +171,7 @@ void SampleWorld::Restore(const SavedWorld& saved)
     m_Messages = saved.messages;
 }
 
-void SampleWorld::Report(GameCore::IHostServices* host, const SavedWorld& saved)
+void SampleWorld::Report(GameCore::IHostServices* host, const SavedWorld& saved, int32_t localPlayer)
 {
     if (!host)
         return;
@@ -191,8 +197,26 @@ void SampleWorld::Report(GameCore::IHostServices* host, const SavedWorld& saved)
         host->UnlockGameCore();
         delete map;
     }
+    std::vector<UnitPlotNote> told;
     for (const StandingMessage& message : saved.messages)
         if (message.type == UnitVisibilityMessage())
+        {
             SendStandingMessage(host, message);
+            if (const StandingValue* unit = FindValue(message, kUnitKey, 2))
+                told.push_back({static_cast<int16_t>(unit->numbers[0]), unit->numbers[2], 0, 0, false});
+        }
+    // The local player sees its own units, as it did when the game was saved (the fixture tells
+    // the visibility of some only; the game showed the others as they acted).
+    for (const UnitPlotNote& unit : saved.units)
+    {
+        if (unit.player != localPlayer || std::any_of(told.begin(), told.end(), [&](const UnitPlotNote& t) {
+                return t.player == unit.player && t.id == unit.id;
+            }))
+            continue;
+        StandingMessage message{UnitVisibilityMessage(), 2, {}};
+        message.values[0] = {kUnitKey, 2, {unit.player, kComponentUnit, unit.id}};
+        message.values[1] = {kVisibilityValueKey, 0, {kUnitVisible, 0, 0}};
+        SendStandingMessage(host, message);
+    }
 }
 } // namespace GameCoreSample

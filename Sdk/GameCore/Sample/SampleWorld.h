@@ -44,8 +44,9 @@ public:
     // Keeps the saved messages, as if sent.
     void Restore(const SavedWorld& saved);
     // Tells the host what was saved: the routes, resources and buildings (each route laid for
-    // the plots' queries first), then each unit at its plot, then the units' visibility.
-    static void Report(GameCore::IHostServices* host, const SavedWorld& saved);
+    // the plots' queries first), then each unit at its plot, then the units' visibility (the
+    // local player's own units visible to it where no visibility was kept).
+    static void Report(GameCore::IHostServices* host, const SavedWorld& saved, int32_t localPlayer);
 
 private:
     mutable std::mutex m_Lock;

@@ -331,6 +331,17 @@ struct CitiesHeard
     void OnCity(const void* payload) { Add('c', payload); }
     void OnDistrict(const void* payload) { Add('d', payload); }
     void OnUnit(const void* payload) { Add('u', payload); }
+    // "s<player>-<unit> <visibility>" for a unit's visibility.
+    void OnUnitSight(const void* payload)
+    {
+        const auto* bytes = static_cast<const uint8_t*>(payload);
+        GameCoreObjectRef ref{};
+        int32_t value = 0;
+        std::memcpy(&ref, bytes + 8, sizeof ref);
+        std::memcpy(&value, bytes + 16, sizeof value);
+        m_Lines.push_back("s" + std::to_string(ref.m_sKey) + "-" + std::to_string(ref.m_iID) + " " +
+                          std::to_string(value));
+    }
     void OnRoute(const void* payload)
     {
         int32_t xy[2] = {};
@@ -434,7 +445,8 @@ TEST_F(SampleTurnLoopTest, ALoadedGamesCitiesComeFromItsSaveNotFromTheMessages)
 }
 
 // A loaded game is what was saved: its units stand where the save left them (after the turn
-// loop's steps, the removed one gone), its routes are laid once, and the fixture, which the
+// loop's steps, the removed one gone), seen as they were (the local player's own units by it),
+// its routes are laid once, and the fixture, which the
 // loaded game does not play again, adds and moves nothing a second time. The units then take
 // their turn steps from their saved plots; a damaged world record fails the load.
 TEST_F(SampleTurnLoopTest, ALoadedGamesUnitsAndRoutesComeFromItsSaveAndNothingTwice)
@@ -444,6 +456,7 @@ TEST_F(SampleTurnLoopTest, ALoadedGamesUnitsAndRoutesComeFromItsSaveAndNothingTw
                               "msg UNIT_ADDED_TO_MAP 0xF0548BB7=ref:0,1,1 0x8C468E3C=pair:41,25\n"
                               "msg UNIT_ADDED_TO_MAP 0xF0548BB7=ref:1,1,0 0x8C468E3C=pair:42,25\n"
                               "msg UNIT_VISIBILITY_CHANGED 0xF0548BB7=ref:1,1,0 0xD6FCF3E4=i:2\n"
+                              "msg UNIT_VISIBILITY_CHANGED 0xF0548BB7=ref:0,1,0 0xD6FCF3E4=i:2\n"
                               "msg UNIT_MOVE_COMPLETE 0xF0548BB7=ref:0,1,0 0x8C468E3C=pair:41,24\n"
                               "msg ROUTE_ADDED_TO_MAP 0x8C468E3C=pair:41,24\n"
                               "frame\n"
@@ -457,6 +470,7 @@ TEST_F(SampleTurnLoopTest, ALoadedGamesUnitsAndRoutesComeFromItsSaveAndNothingTw
     CitiesHeard heard;
     Events::Subscribe<GameCoreEvent::UnitAddedToMap, &CitiesHeard::OnUnit>(&heard);
     Events::Subscribe<GameCoreEvent::RouteAddedToMap, &CitiesHeard::OnRoute>(&heard);
+    Events::Subscribe<GameCoreEvent::UnitVisibilityChanged, &CitiesHeard::OnUnitSight>(&heard);
     Events::Subscribe<GameCoreEvent::UnitMoved, &TurnEventLog::OnMoved>(&m_Log);
     load();
     ASSERT_NE(m_pContext, nullptr);
@@ -485,8 +499,9 @@ TEST_F(SampleTurnLoopTest, ALoadedGamesUnitsAndRoutesComeFromItsSaveAndNothingTw
         for (const std::string& line : Step())
             if (line[0] == 'm')
                 moves.push_back(line);
-    EXPECT_EQ(heard.m_Lines, (TurnLines{"r 41,24", "u0-0 42,24", "u0-1 42,25"}))
-        << "each saved unit once at its saved plot, the route once, the removed unit not again";
+    EXPECT_EQ(heard.m_Lines, (TurnLines{"r 41,24", "u0-0 42,24", "u0-1 42,25", "s0-0 2", "s0-1 2"}))
+        << "each saved unit once at its saved plot, the route once, the removed unit not again; each seen once: the kept "
+           "visibility, and the local player's other unit visible to it";
     EXPECT_EQ(moves, TurnLines{}) << "the fixture's moves are not played again";
     m_pContext->SendMessageNoData(kTurnCompleteToLibrary, 0);
     const TurnLines stepped = Step();
@@ -495,6 +510,8 @@ TEST_F(SampleTurnLoopTest, ALoadedGamesUnitsAndRoutesComeFromItsSaveAndNothingTw
 
     Events::Unsubscribe<GameCoreEvent::UnitAddedToMap>(Events::ListenerDelegate::Bind<&CitiesHeard::OnUnit>(&heard));
     Events::Unsubscribe<GameCoreEvent::RouteAddedToMap>(Events::ListenerDelegate::Bind<&CitiesHeard::OnRoute>(&heard));
+    Events::Unsubscribe<GameCoreEvent::UnitVisibilityChanged>(
+        Events::ListenerDelegate::Bind<&CitiesHeard::OnUnitSight>(&heard));
     Events::Unsubscribe<GameCoreEvent::UnitMoved>(Events::ListenerDelegate::Bind<&TurnEventLog::OnMoved>(&m_Log));
     std::remove(fixture.c_str());
 }
