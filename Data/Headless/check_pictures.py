@@ -906,7 +906,9 @@ def main():
     sky_frames, sky_unseen = [], []
     if sky:
         world_colours.add(sky)
-    cones = cone_colours(lights) if view else set()
+    # A cone's colour that is also the lit ground's (the night's grading darkens both alike)
+    # tells no cone.
+    cones = cone_colours(lights) - world_colours if view else set()
     world_colours |= cone_colours(plain_lights) if view else set()
     games = picture_units.game_reports(os.path.dirname(log)) if view else []
     if isinstance(games, str):
