@@ -6,7 +6,8 @@ Each staged combat writes one line when it ends ("Combat <id> played for <s> s: 
 <n> participants, <a> attacked, <f> fell, damage <taken> of <to take>; ..."). Every line must
 name at least two sides with participants, at least one participant that attacked, and on every
 side exactly the damage the combat's result gave it to take (the participants dealt the result,
-no more, no less). With --combats, the log holds that many lines (scripts/run: one per game).
+no more, no less). With --combats, the log holds that many lines (scripts/run: the new game's one; its loaded
+game has no combat left to fight).
 A combat's second line ("Combat <id> shots: side <slot>: <n> launched, <l> landed; ...") must
 show every shot a side launched landed; with --shots, at least that many shots landed in all.
 A shot's own lines ("Combat <id> shot <n> of side <s>: model ... added", then "...: impact ...

@@ -34,7 +34,8 @@
 - with --world too, some game-view frame shows the run tree's forest (its two cones, from
   cmake/AurevantRunTree.cmake, drawn by the model passes and lit like the ground) inside the
   hexes of at least three forest plots, and none shows them inside a water plot's hex (every
-  tenth game-view frame is read for them);
+  tenth game-view frame is read for them, if it is a frame of the first view, whose hexes they
+  are);
 - with --world too, in the frames of each game's first view, the units stand where the game put
   them and the first city shows its blocks (Data/Headless/picture_units.py: the plots from
   Automation.log, each unit's colour in its plot's hex, along its path and never back, gone after
@@ -991,7 +992,9 @@ def main():
     sky_frames, sky_unseen = [], []
     if sky:
         world_colours.add(sky)
-    cones = cone_colours(lights) if view else set()
+    # A cone's colour that is also the lit ground's (the night's grading darkens both alike)
+    # tells no cone.
+    cones = cone_colours(lights) - world_colours if view else set()
     world_colours |= cone_colours(plain_lights) if view else set()
     games = picture_units.game_reports(os.path.dirname(log)) if view else []
     if isinstance(games, str):
@@ -1058,6 +1061,8 @@ def main():
             elif view:
                 pixels = pixels or plot_pixels(*view, occupied)
                 misses = world_misses(image, pixels, lights, road, routes)
+                # The hexes below are the first view's: only its frames are read for cones and roads.
+                in_first_view = not misses
                 if not misses and games:
                     # A frame of the game's first view: its units and blocks.
                     hexes = hexes or hex_plots(*view)
@@ -1094,12 +1099,13 @@ def main():
                     unseen.append("%s (%s)" % (os.path.basename(path), misses[0]))
                 last_game_view = image
                 hexes = hexes or hex_plots(*view)
-                forests, waters = cone_plots(image, hexes, cones) if game_views % CONE_FRAME_EVERY == 1 else ([], [])
+                sampled = in_first_view and game_views % CONE_FRAME_EVERY == 1
+                forests, waters = cone_plots(image, hexes, cones) if sampled else ([], [])
                 if len(forests) >= CONE_PLOTS:
                     forest_frames.append((os.path.basename(path), len(forests)))
                 if waters:
                     cones_over_water.append("%s (plot %d,%d)" % ((os.path.basename(path),) + waters[0]))
-                if roads_lit and game_views % CONE_FRAME_EVERY == 1:
+                if roads_lit and sampled:
                     seen, stray = road_plots_seen(image, hexes, roads_lit, roads, routes)
                     if len(seen) >= ROAD_PLOTS_SEEN:
                         road_frames.append((os.path.basename(path), sorted(seen)))

@@ -73,6 +73,7 @@
 #include "Platform/Memory.h"
 #include "LuaVM/LuaVM.h"
 #include "MessagePlayer.h"
+#include "SampleWorld.h"
 #include "SampleCity.h"
 #include "SampleRoutes.h"
 #include "SampleMap.h"
@@ -1515,6 +1516,7 @@ public:
         // What the fixture reveals is kept, so a save and its load show it.
         m_Visibility.Seen().Reset(m_iLocalPlayer);
         m_Messages.SetVisibilityObserver(&SampleVisibility::NoteLocal, &m_Visibility.Seen());
+        m_Messages.SetStandingObserver(&SampleWorld::OnStanding, &m_World);
     }
 
     // Gives back what the host was handed a reference to.
@@ -1686,6 +1688,9 @@ public:
             m_Visibility.Seen().Reset(m_iLocalPlayer);
             m_bReportCities.store(false);
             m_Messages.SkipCities(false);
+            m_bLoadedWorld.store(false);
+            m_bReportWorld.store(false);
+            m_World.Clear();
         }
         m_TurnLoop.Start(loaded, m_iLocalPlayer);
         m_Scripts.RunGameplayScripts();
@@ -1740,7 +1745,7 @@ public:
         // A game in progress adds its turn record (and its cities, when it has any).
         if (output && m_TurnLoop.IsRunning() &&
             (!m_TurnLoop.WriteRecord(output) || !m_Visibility.Seen().WriteRecord(output) ||
-             !CityCentres::Get().WriteRecord(output)))
+             !CityCentres::Get().WriteRecord(output) || !m_World.WriteRecord(output, m_TurnLoop.MapUnits())))
             return 1;
         return 0;
     }
@@ -1781,6 +1786,14 @@ public:
             Trace("ctx 42 damaged city record");
             return kStateMismatch;
         }
+        // Cities may be absent: the world's record is told by its own magic.
+        SavedWorld world;
+        const int32_t worldRecord = turnRecord > 0 ? SampleWorld::ReadRecord(input, world) : 0;
+        if (worldRecord < 0)
+        {
+            Trace("ctx 42 damaged world record");
+            return kStateMismatch;
+        }
         if (turnRecord > 0)
         {
             m_TurnLoop.TakeRecord(turn);
@@ -1791,6 +1804,17 @@ public:
             CityCentres::Get().Restore(cities);
             m_Messages.SkipCities(true);
             m_bReportCities.store(true);
+            // With the rest of the world saved too, the fixture is not played again at all:
+            // the units, routes and buildings come from here, told at the next update step.
+            if (worldRecord > 0)
+            {
+                for (const UnitPlotNote& unit : world.units)
+                    m_TurnLoop.NoteUnitPlot(unit);
+                m_World.Restore(world);
+                m_SavedWorld = std::move(world);
+                m_bLoadedWorld.store(true);
+                m_bReportWorld.store(true);
+            }
         }
         g_Stats.stateMatches.fetch_add(1);
         return 0;
@@ -1840,10 +1864,12 @@ public:
         }
         SleepMs(m_iUpdateMs);
         // The saved cities are told where the fixture founds a city, or once it has nothing left.
-        if (!m_Messages.IsEmpty())
+        if (!m_Messages.IsEmpty() && !m_bLoadedWorld.load())
             m_Messages.PlayFrame(m_pHost, &TraceReferences);
-        if (m_Messages.IsDone())
+        if (m_Messages.IsDone() || m_bLoadedWorld.load())
             ReportSavedCities(this, m_pHost);
+        if (m_pHost && m_bReportWorld.exchange(false))
+            SampleWorld::Report(m_pHost, m_SavedWorld, m_iLocalPlayer);
         if (m_TurnLoop.Step(m_pHost) > 0)
         {
             char turn[32];
@@ -1900,6 +1926,12 @@ private:
         if (static_cast<Context*>(context)->m_bReportCities.exchange(false))
             CityCentres::Get().ReportAll(host);
     }
+    // The rest of what stands on the map; a loaded game with its record plays no fixture and
+    // tells the saved world once.
+    SampleWorld m_World;
+    SavedWorld m_SavedWorld;
+    std::atomic<bool> m_bLoadedWorld{false};
+    std::atomic<bool> m_bReportWorld{false};
     MapDatabase m_MapDatabase;
     TurnLoop m_TurnLoop;
     const Data::TypedVariantMap* m_pConfiguration = nullptr;

@@ -45,6 +45,18 @@ constexpr uint32_t kRouteTypeKey = 0x143A9B68u;
 constexpr uint32_t kPlotVisibilityMessage = 0x827289E6u;
 constexpr uint32_t kVisibilityValueKey = 0xD6FCF3E4u;
 
+// The messages whose effect stands after them: "ROUTE_ADDED_TO_MAP", "RESOURCE_ADDED_TO_MAP",
+// "BUILDING_ADDED_TO_MAP" and "UNIT_VISIBILITY_CHANGED".
+bool IsStandingType(uint32_t type)
+{
+    static const uint32_t kinds[] = {kRouteAddedMessage, HashName("RESOURCE_ADDED_TO_MAP", 21),
+                                     HashName("BUILDING_ADDED_TO_MAP", 21), HashName("UNIT_VISIBILITY_CHANGED", 23)};
+    for (uint32_t kind : kinds)
+        if (type == kind)
+            return true;
+    return false;
+}
+
 bool ReadInteger(const std::string& text, int64_t low, int64_t high, int64_t* value)
 {
     if (text.empty())
@@ -170,6 +182,61 @@ void MessagePlayer::NoteCity(GameCore::IHostServices* host, const Line& line) co
     const CityNote note{static_cast<int16_t>(city->m_aNumbers[0]), static_cast<int32_t>(city->m_aNumbers[2]),
                         static_cast<int32_t>(plot->m_aNumbers[0]), static_cast<int32_t>(plot->m_aNumbers[1])};
     m_pfnCityObserver(m_pCityObserverContext, host, note);
+}
+
+void MessagePlayer::SetStandingObserver(StandingObserver observer, void* context)
+{
+    m_pfnStandingObserver = observer;
+    m_pStandingObserverContext = context;
+}
+
+void MessagePlayer::NoteStanding(const Line& line) const
+{
+    if (!m_pfnStandingObserver || !IsStandingType(line.m_uType))
+        return;
+    StandingMessage message{line.m_uType, 0, {}};
+    for (const Entry& entry : line.m_aEntries)
+    {
+        int32_t kind = -1;
+        if (entry.m_eKind == ValueKind::Int)
+            kind = 0;
+        else if (entry.m_eKind == ValueKind::Pair)
+            kind = 1;
+        else if (entry.m_eKind == ValueKind::Reference)
+            kind = 2;
+        // Only what a record holds: a line with other values is not kept.
+        if (entry.m_bNested || kind < 0 || message.count == StandingMessage::kMaxValues)
+            return;
+        StandingValue& value = message.values[message.count++];
+        value.key = entry.m_uKey;
+        value.kind = kind;
+        for (int i = 0; i < 3; ++i)
+            value.numbers[i] = static_cast<int32_t>(entry.m_aNumbers[i]);
+    }
+    m_pfnStandingObserver(m_pStandingObserverContext, message);
+}
+
+void SendStandingMessage(GameCore::IHostServices* host, const StandingMessage& message)
+{
+    if (!host)
+        return;
+    Data::TypedVariantMap* map = new Data::TypedVariantMap();
+    for (uint32_t i = 0; i < message.count && i < StandingMessage::kMaxValues; ++i)
+    {
+        const StandingValue& value = message.values[i];
+        if (value.kind == 0)
+            map->SetInt(value.key, value.numbers[0]);
+        else if (value.kind == 1)
+            SetPairValue(*map, value.key, value.numbers[0], value.numbers[1]);
+        else if (value.kind == 2)
+            SetReference(*map, value.key,
+                         Reference{static_cast<int16_t>(value.numbers[0]), static_cast<uint16_t>(value.numbers[1]),
+                                   value.numbers[2]});
+    }
+    host->LockGameCore();
+    host->ReceiveGameMessage(message.type, map);
+    host->UnlockGameCore();
+    delete map;
 }
 
 void MessagePlayer::SetVisibilityObserver(VisibilityObserver observer, void* context)
@@ -487,6 +554,7 @@ int32_t MessagePlayer::PlayFrame(GameCore::IHostServices* host, void (*afterEach
         NoteUnitPlot(line);
         NoteCity(host, line);
         NoteVisibility(line);
+        NoteStanding(line);
         if (afterEach)
             afterEach();
         ++sent;

@@ -74,6 +74,26 @@ struct RouteNote
 };
 using RouteObserver = void (*)(void* context, const RouteNote& note);
 
+// A message whose effect stands on the map after it (a route, a resource or a building laid on a
+// plot, a unit's visibility), kept so a saved game can tell it again: its integer, pair and
+// reference values (kind 0, 1, 2; a pair is x, y; a reference player, type, id).
+struct StandingValue
+{
+    uint32_t key;
+    int32_t kind;
+    int32_t numbers[3];
+};
+struct StandingMessage
+{
+    static constexpr uint32_t kMaxValues = 4;
+    uint32_t type;
+    uint32_t count;
+    StandingValue values[kMaxValues];
+};
+using StandingObserver = void (*)(void* context, const StandingMessage& message);
+// Sends a kept message to the host under the GC lock.
+void SendStandingMessage(GameCore::IHostServices* host, const StandingMessage& message);
+
 // A plot-visibility message: the plot and the visibility it tells (0, 1 or 2).
 using VisibilityObserver = void (*)(void* context, int32_t x, int32_t y, int32_t value);
 
@@ -101,6 +121,8 @@ public:
     // the plot find the route.
     void SetRouteObserver(RouteObserver observer, void* context);
     void SetVisibilityObserver(VisibilityObserver observer, void* context);
+    // Told of every standing message sent (StandingMessage).
+    void SetStandingObserver(StandingObserver observer, void* context);
     // A loaded game takes its cities from its saved state: the fixture's city messages
     // (CITY_ADDED_TO_MAP, CITY_VISIBILITY_CHANGED) are then left out, and where a city was
     // founded the hook is called instead (the saved cities are told there, in the place the
@@ -162,6 +184,7 @@ private:
     void NoteCity(GameCore::IHostServices* host, const Line& line) const;
     void NoteRoute(const Line& line) const;
     void NoteVisibility(const Line& line) const;
+    void NoteStanding(const Line& line) const;
 
     std::vector<Line> m_aLines;
     size_t m_uNext = 0;
@@ -177,6 +200,8 @@ private:
     void* m_pRouteObserverContext = nullptr;
     VisibilityObserver m_pfnVisibilityObserver = nullptr;
     void* m_pVisibilityObserverContext = nullptr;
+    StandingObserver m_pfnStandingObserver = nullptr;
+    void* m_pStandingObserverContext = nullptr;
 };
 
 // The host's name hash (CRC-32 without the final inversion).

@@ -128,14 +128,13 @@ bool CityCentres::WriteRecord(GameCore::IStateOutput* output) const
     std::vector<SavedCity> cities;
     for (const CityNote& note : Founded())
         cities.push_back({note.player, note.id, note.x, note.y});
-    if (cities.empty())
-        return true;
     RecordHead head{};
     std::memcpy(head.magic, kRecordMagic, sizeof head.magic);
     head.count = static_cast<uint32_t>(cities.size());
     const size_t bytes = cities.size() * sizeof(SavedCity);
     head.check = Platform::HashBytesFNV1aConstexpr(reinterpret_cast<const char*>(cities.data()), bytes);
-    return output && output->Write(&head, sizeof head) && output->Write(cities.data(), bytes);
+    // An empty record is its head alone.
+    return output && output->Write(&head, sizeof head) && (bytes == 0 || output->Write(cities.data(), bytes));
 }
 
 int32_t CityCentres::ReadRecord(GameCore::IStateInput* input, std::vector<CityNote>& saved)
@@ -151,7 +150,7 @@ int32_t CityCentres::ReadRecord(GameCore::IStateInput* input, std::vector<CityNo
         return -1;
     std::vector<SavedCity> cities(head.count);
     const uint64_t bytes = cities.size() * sizeof(SavedCity);
-    if (input->Read(cities.data(), bytes) != bytes ||
+    if ((bytes > 0 && input->Read(cities.data(), bytes) != bytes) ||
         head.check != Platform::HashBytesFNV1aConstexpr(reinterpret_cast<const char*>(cities.data()), bytes))
         return -1;
     saved.clear();

@@ -8,8 +8,8 @@
 // queries of that district (type, city, plot) answer from here; every other district keeps
 // the sample world's fixed facts. A new context starts with no city founded.
 //
-// A game with cities saves them after the visibility record (a record of its own, written only
-// when a city stands); a loaded game takes them back and reports them to the host itself, each
+// A game saves its cities after the visibility record (a record of its own, empty when no city
+// stands, so the world's record can follow it); a loaded game takes them back and reports them to the host itself, each
 // city and its centre as a founding reports them, instead of the message player founding them
 // again.
 #include <cstdint>
@@ -60,7 +60,7 @@ public:
     // The message player's city observer: founds the centre and reports it.
     static void OnCityAdded(void* centres, GameCore::IHostServices* host, const CityNote& note);
 
-    // The founded cities as one record; nothing is written without one (false: not written).
+    // The founded cities as one record (false: not written).
     bool WriteRecord(GameCore::IStateOutput* output) const;
     // 1: a record was read into saved (the set is unchanged); 0: no record (the state ends
     // first); -1: damaged.

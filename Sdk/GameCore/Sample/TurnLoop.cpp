@@ -139,6 +139,15 @@ void TurnLoop::NoteUnitPlot(const UnitPlotNote& note)
     m_MapUnits[at] = {note.player, note.id, {note.x, note.y}};
 }
 
+std::vector<UnitPlotNote> TurnLoop::MapUnits() const
+{
+    std::lock_guard<std::mutex> guard(m_Lock);
+    std::vector<UnitPlotNote> units;
+    for (int32_t i = 0; i < m_iMapUnits; ++i)
+        units.push_back({m_MapUnits[i].player, m_MapUnits[i].id, m_MapUnits[i].plot.x, m_MapUnits[i].plot.y, false});
+    return units;
+}
+
 void TurnLoop::EndTurn(int32_t player)
 {
     std::lock_guard<std::mutex> guard(m_Lock);

@@ -14,6 +14,7 @@
 // makes the read fail.
 #include <cstdint>
 #include <mutex>
+#include <vector>
 
 #include "MessagePlayer.h"
 
@@ -46,6 +47,8 @@ public:
     // kept, nor more than kMapUnits.
     void NoteUnitPlot(const UnitPlotNote& note);
     static void NoteUnitPlot(void* loop, const UnitPlotNote& note);
+    // The units on the map, as noted and moved.
+    std::vector<UnitPlotNote> MapUnits() const;
     // Context 62: sends the turn messages that are due; returns how many.
     int32_t Step(GameCore::IHostServices* host);
 

@@ -1321,25 +1321,35 @@ TEST_F(AppRunTest, HeadlessGameIsHeardInTheSoundEnginesJournal)
         ReadLines(Logs() / "Automation.log"),
         {simulated, simulated, "Test complete: PASS after 1 turns, saved at turn 2, loaded and played to turn 3"}));
     // The plots the game reports for its two units: added, unit 0 over two plots of the road,
-    // then both one plot east at the end of each game's turn (the sample library's rule).
+    // then both one plot east at the end of the turn (the sample library's rule). The loaded
+    // game is what was saved: its units are added where the save left them, once, and step east.
     const std::vector<std::string> automation = ReadLines(Logs() / "Automation.log");
-    const auto reports = [](const char* ended, const char* began) {
-        return std::vector<std::string>{"Unit 0-0 added at plot 40, 25",
-                                        "Unit 0-1 added at plot 41, 25",
-                                        "Unit 0-0 moved to plot 41, 24",
-                                        ended,
-                                        "Unit 0-0 moved to plot 42, 24",
-                                        "Unit 0-1 moved to plot 42, 25",
-                                        began};
-    };
-    std::vector<std::string> both = reports("Ending turn 1", "Turn 2 began");
-    const std::vector<std::string> loaded = reports("Ending turn 2", "Turn 3 began");
-    both.insert(both.end(), loaded.begin(), loaded.end());
-    EXPECT_TRUE(InOrder(automation, both));
+    const std::vector<std::string> reports = {"Unit 0-0 added at plot 40, 25",
+                                              "Unit 0-1 added at plot 41, 25",
+                                              "Unit 0-0 moved to plot 41, 24",
+                                              "Ending turn 1",
+                                              "Unit 0-0 moved to plot 42, 24",
+                                              "Unit 0-1 moved to plot 42, 25",
+                                              "Turn 2 began",
+                                              "Game set up (from a save: true)",
+                                              "Unit 0-0 added at plot 42, 24",
+                                              "Unit 0-1 added at plot 42, 25",
+                                              "Ending turn 2",
+                                              "Unit 0-0 moved to plot 43, 24",
+                                              "Unit 0-1 moved to plot 43, 25",
+                                              "Turn 3 began"};
+    EXPECT_TRUE(InOrder(automation, reports));
+    const auto loadedAt = std::find(automation.begin(), automation.end(), "Game set up (from a save: true)");
+    EXPECT_EQ(std::count(loadedAt, automation.end(), "Unit 0-0 added at plot 42, 24"), 1);
+    EXPECT_EQ(std::count_if(loadedAt, automation.end(),
+                            [](const std::string& line) { return line.rfind("Unit 0-0 added at plot 40", 0) == 0; }),
+              0)
+        << "the fixture is not played again";
     // Each move of unit 0 is eased along by the unit simulation: every position of a move
     // moving, only its last one complete. The script ends a turn only once the move has come to
-    // its end, so each game ends with unit 0 at the centre of plot (42, 24) (quick movement makes
-    // each move a tenth as long; the first game holds its first turn long enough for the road).
+    // its end (quick movement makes each move a tenth as long; the first game holds its first
+    // turn long enough for the road): the new game ends with unit 0 at the centre of plot
+    // (42, 24) after the road's move and the turn's, the loaded one at (43, 24) after the turn's.
     std::vector<std::vector<std::vector<std::string>>> moves; // per game, per move, its positions
     bool inGame = false;
     for (const std::string& line : automation)
@@ -1355,16 +1365,23 @@ TEST_F(AppRunTest, HeadlessGameIsHeardInTheSoundEnginesJournal)
         }
     }
     ASSERT_EQ(moves.size(), 2u) << "the new game and the loaded one";
-    for (const auto& game : moves)
+    const struct
     {
-        ASSERT_EQ(game.size(), 2u) << "the road's move and the turn's";
+        size_t moves;
+        const char* end;
+    } ends[] = {{2, "Unit 0-0 in the simulation at 128.0 -55.4, moving true, complete true"},
+                {1, "Unit 0-0 in the simulation at 192.0 -55.4, moving true, complete true"}};
+    for (size_t g = 0; g < moves.size(); ++g)
+    {
+        const auto& game = moves[g];
+        ASSERT_EQ(game.size(), ends[g].moves) << "game " << g + 1;
         for (const std::vector<std::string>& move : game)
             for (size_t i = 0; i < move.size(); ++i)
                 EXPECT_NE(
                     move[i].find(i + 1 < move.size() ? "moving true, complete false" : "moving true, complete true"),
                     std::string::npos)
                     << move[i];
-        EXPECT_EQ(game.back().back(), "Unit 0-0 in the simulation at 128.0 -55.4, moving true, complete true");
+        EXPECT_EQ(game.back().back(), ends[g].end);
     }
     // The run uses the real clock, so how many frames a move spans follows the machine's speed: a
     // loaded machine may see a quick move only at its end. Positions on the way lead to the end.

@@ -20,7 +20,7 @@ Usage: check_game_logs.py LOGS_FOLDER
        check_game_logs.py --world-systems LOGS_FOLDER [SYSTEM ...]
                                                       (only that every game's world systems, all
                                                       of WORLD_SYSTEMS or the ones named, did work)
-       check_game_logs.py --mesh-particles LOGS_FOLDER (only that every game's effects spawned
+       check_game_logs.py --mesh-particles LOGS_FOLDER (only that the new game's effects spawned
                                                       instances with a model for mesh particles)
 Prints one line per problem and exits 1 when there is any; exits 0 otherwise.
 """
@@ -330,13 +330,14 @@ EFFECTS_RELEASED = re.compile(r"Visual effects released: .*, (\d+) particle defi
 
 
 # The arrow's impact throws splinters as mesh particles: each game's release line counts the
-# instances made for them and those whose vis got the splinter model to draw.
+# instances made for them and those whose vis got the splinter model to draw. Only the new game
+# (the first line) fights the combat: the loaded one is what was saved, its defender gone.
 def mesh_particle_problems(renderer):
     released = [m for m in (EFFECTS_RELEASED.fullmatch(t) for t in renderer) if m]
     if not released:
         return ["Renderer.log: no line of the visual effects' release"]
-    return ["Renderer.log: a game's effects spawned no mesh particle with a model: %r" % m.group(0)
-            for m in released if int(m.group(2)) == 0 or int(m.group(3)) == 0]
+    return ["Renderer.log: the new game's effects spawned no mesh particle with a model: %r" % m.group(0)
+            for m in released[:1] if int(m.group(2)) == 0 or int(m.group(3)) == 0]
 
 
 def renderer_lines(logs):
@@ -405,7 +406,7 @@ def main():
         for p in problems:
             print(p)
         if not problems:
-            print("Mesh particles: every game's arrow impacts spawned splinter models")
+            print("Mesh particles: the new game's arrow impacts spawned splinter models")
         return 1 if problems else 0
     if len(sys.argv) >= 3 and sys.argv[1] == "--world-systems":
         problems = world_system_problems(sys.argv[2], sys.argv[3:])

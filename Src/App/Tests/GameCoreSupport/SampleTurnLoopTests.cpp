@@ -289,13 +289,15 @@ TEST_F(SampleTurnLoopTest, WhatTheGameRevealedIsSavedAndComesBack)
     EXPECT_FALSE(visibility->IsRevealed(5, seenNow));
     const std::vector<uint8_t> saved = WriteState();
 
-    // The record: a 16-byte head, then a byte per plot for each of the two players.
+    // The record: a 16-byte head, then a byte per plot for each of the two players; after it the
+    // game's empty city record (its 16-byte head) and its world's (a 20-byte head, no unit).
     const size_t record = 16 + 2 * 80 * 50;
-    ASSERT_GT(saved.size(), kPlainStateBytes + record);
-    const std::vector<uint8_t> older(saved.begin(), saved.end() - static_cast<std::ptrdiff_t>(record));
+    const size_t following = 16 + 20;
+    ASSERT_GT(saved.size(), kPlainStateBytes + record + following);
+    const std::vector<uint8_t> older(saved.begin(), saved.end() - static_cast<std::ptrdiff_t>(record + following));
     std::vector<uint8_t> flipped = saved, cut = saved;
-    flipped.back() ^= 0x02;
-    cut.resize(cut.size() - 5);
+    flipped[saved.size() - following - 1] ^= 0x02;
+    cut.resize(cut.size() - following - 5);
     struct Case
     {
         const char* name;
@@ -328,6 +330,24 @@ struct CitiesHeard
 {
     void OnCity(const void* payload) { Add('c', payload); }
     void OnDistrict(const void* payload) { Add('d', payload); }
+    void OnUnit(const void* payload) { Add('u', payload); }
+    // "s<player>-<unit> <visibility>" for a unit's visibility.
+    void OnUnitSight(const void* payload)
+    {
+        const auto* bytes = static_cast<const uint8_t*>(payload);
+        GameCoreObjectRef ref{};
+        int32_t value = 0;
+        std::memcpy(&ref, bytes + 8, sizeof ref);
+        std::memcpy(&value, bytes + 16, sizeof value);
+        m_Lines.push_back("s" + std::to_string(ref.m_sKey) + "-" + std::to_string(ref.m_iID) + " " +
+                          std::to_string(value));
+    }
+    void OnRoute(const void* payload)
+    {
+        int32_t xy[2] = {};
+        std::memcpy(xy, static_cast<const uint8_t*>(payload) + 8, sizeof xy);
+        m_Lines.push_back("r " + std::to_string(xy[0]) + "," + std::to_string(xy[1]));
+    }
     void Add(char kind, const void* payload)
     {
         const auto* bytes = static_cast<const uint8_t*>(payload);
@@ -421,6 +441,78 @@ TEST_F(SampleTurnLoopTest, ALoadedGamesCitiesComeFromItsSaveNotFromTheMessages)
     Events::Unsubscribe<GameCoreEvent::CityAddedToMap>(Events::ListenerDelegate::Bind<&CitiesHeard::OnCity>(&heard));
     Events::Unsubscribe<GameCoreEvent::DistrictAddedToMap>(
         Events::ListenerDelegate::Bind<&CitiesHeard::OnDistrict>(&heard));
+    std::remove(fixture.c_str());
+}
+
+// A loaded game is what was saved: its units stand where the save left them (after the turn
+// loop's steps, the removed one gone), seen as they were (the local player's own units by it),
+// its routes are laid once, and the fixture, which the
+// loaded game does not play again, adds and moves nothing a second time. The units then take
+// their turn steps from their saved plots; a damaged world record fails the load.
+TEST_F(SampleTurnLoopTest, ALoadedGamesUnitsAndRoutesComeFromItsSaveAndNothingTwice)
+{
+    const std::string fixture = ::testing::TempDir() + "turn_loop_world.txt";
+    std::ofstream(fixture) << "msg UNIT_ADDED_TO_MAP 0xF0548BB7=ref:0,1,0 0x8C468E3C=pair:40,25\n"
+                              "msg UNIT_ADDED_TO_MAP 0xF0548BB7=ref:0,1,1 0x8C468E3C=pair:41,25\n"
+                              "msg UNIT_ADDED_TO_MAP 0xF0548BB7=ref:1,1,0 0x8C468E3C=pair:42,25\n"
+                              "msg UNIT_VISIBILITY_CHANGED 0xF0548BB7=ref:1,1,0 0xD6FCF3E4=i:2\n"
+                              "msg UNIT_VISIBILITY_CHANGED 0xF0548BB7=ref:0,1,0 0xD6FCF3E4=i:2\n"
+                              "msg UNIT_MOVE_COMPLETE 0xF0548BB7=ref:0,1,0 0x8C468E3C=pair:41,24\n"
+                              "msg ROUTE_ADDED_TO_MAP 0x8C468E3C=pair:41,24\n"
+                              "frame\n"
+                              "msg UNIT_REMOVED_FROM_MAP 0xF0548BB7=ref:1,1,0\n"
+                              "frame\n";
+    const auto load = [&]() {
+        setenv("AUREVANT_SAMPLE_MESSAGES", fixture.c_str(), 1);
+        m_pContext = LoadSample();
+        unsetenv("AUREVANT_SAMPLE_MESSAGES");
+    };
+    CitiesHeard heard;
+    Events::Subscribe<GameCoreEvent::UnitAddedToMap, &CitiesHeard::OnUnit>(&heard);
+    Events::Subscribe<GameCoreEvent::RouteAddedToMap, &CitiesHeard::OnRoute>(&heard);
+    Events::Subscribe<GameCoreEvent::UnitVisibilityChanged, &CitiesHeard::OnUnitSight>(&heard);
+    Events::Subscribe<GameCoreEvent::UnitMoved, &TurnEventLog::OnMoved>(&m_Log);
+    load();
+    ASSERT_NE(m_pContext, nullptr);
+    m_pContext->OnGameStarted(false);
+    Step();
+    Step();
+    m_pContext->SendMessageNoData(kTurnCompleteToLibrary, 0);
+    Step();
+    const std::vector<uint8_t> saved = WriteState();
+    std::vector<uint8_t> flipped = saved;
+    flipped.back() ^= 0x10;
+
+    load();
+    ASSERT_NE(m_pContext, nullptr);
+    TurnLoopStateInput damaged(flipped);
+    EXPECT_EQ(m_pContext->ReadState(&damaged), GameCoreSample::kStateMismatch) << "a flipped world byte";
+
+    load();
+    ASSERT_NE(m_pContext, nullptr);
+    TurnLoopStateInput input(saved);
+    ASSERT_EQ(m_pContext->ReadState(&input), 0);
+    m_pContext->OnGameStarted(true);
+    heard.m_Lines.clear();
+    std::vector<std::string> moves;
+    for (int frame = 0; frame < 4; ++frame)
+        for (const std::string& line : Step())
+            if (line[0] == 'm')
+                moves.push_back(line);
+    EXPECT_EQ(heard.m_Lines, (TurnLines{"r 41,24", "u0-0 42,24", "u0-1 42,25", "s0-0 2", "s0-1 2"}))
+        << "each saved unit once at its saved plot, the route once, the removed unit not again; each seen once: the kept "
+           "visibility, and the local player's other unit visible to it";
+    EXPECT_EQ(moves, TurnLines{}) << "the fixture's moves are not played again";
+    m_pContext->SendMessageNoData(kTurnCompleteToLibrary, 0);
+    const TurnLines stepped = Step();
+    EXPECT_NE(std::find(stepped.begin(), stepped.end(), "m0-0 43,24*"), stepped.end())
+        << "the turn step starts from the saved plot";
+
+    Events::Unsubscribe<GameCoreEvent::UnitAddedToMap>(Events::ListenerDelegate::Bind<&CitiesHeard::OnUnit>(&heard));
+    Events::Unsubscribe<GameCoreEvent::RouteAddedToMap>(Events::ListenerDelegate::Bind<&CitiesHeard::OnRoute>(&heard));
+    Events::Unsubscribe<GameCoreEvent::UnitVisibilityChanged>(
+        Events::ListenerDelegate::Bind<&CitiesHeard::OnUnitSight>(&heard));
+    Events::Unsubscribe<GameCoreEvent::UnitMoved>(Events::ListenerDelegate::Bind<&TurnEventLog::OnMoved>(&m_Log));
     std::remove(fixture.c_str());
 }
 } // namespace
