@@ -46,11 +46,13 @@ constexpr uint32_t kPlotVisibilityMessage = 0x827289E6u;
 constexpr uint32_t kVisibilityValueKey = 0xD6FCF3E4u;
 
 // The messages whose effect stands after them: "ROUTE_ADDED_TO_MAP", "RESOURCE_ADDED_TO_MAP",
-// "BUILDING_ADDED_TO_MAP" and "UNIT_VISIBILITY_CHANGED".
+// "BUILDING_ADDED_TO_MAP", "BUILDING_VISIBILITY_CHANGED" (a building shown stays shown) and
+// "UNIT_VISIBILITY_CHANGED".
 bool IsStandingType(uint32_t type)
 {
     static const uint32_t kinds[] = {kRouteAddedMessage, HashName("RESOURCE_ADDED_TO_MAP", 21),
-                                     HashName("BUILDING_ADDED_TO_MAP", 21), HashName("UNIT_VISIBILITY_CHANGED", 23)};
+                                     HashName("BUILDING_ADDED_TO_MAP", 21), HashName("BUILDING_VISIBILITY_CHANGED", 27),
+                                     HashName("UNIT_VISIBILITY_CHANGED", 23)};
     for (uint32_t kind : kinds)
         if (type == kind)
             return true;

@@ -342,6 +342,7 @@ struct CitiesHeard
         m_Lines.push_back("s" + std::to_string(ref.m_sKey) + "-" + std::to_string(ref.m_iID) + " " +
                           std::to_string(value));
     }
+    void OnBuildingSight(const void*) { m_Lines.push_back("b"); }
     void OnRoute(const void* payload)
     {
         int32_t xy[2] = {};
@@ -459,6 +460,7 @@ TEST_F(SampleTurnLoopTest, ALoadedGamesUnitsAndRoutesComeFromItsSaveAndNothingTw
                               "msg UNIT_VISIBILITY_CHANGED 0xF0548BB7=ref:0,1,0 0xD6FCF3E4=i:2\n"
                               "msg UNIT_MOVE_COMPLETE 0xF0548BB7=ref:0,1,0 0x8C468E3C=pair:41,24\n"
                               "msg ROUTE_ADDED_TO_MAP 0x8C468E3C=pair:41,24\n"
+                              "msg BUILDING_VISIBILITY_CHANGED 0x8C468E3C=pair:40,26 0xA1E5A149=i:2 0xD6FCF3E4=i:2\n"
                               "frame\n"
                               "msg UNIT_REMOVED_FROM_MAP 0xF0548BB7=ref:1,1,0\n"
                               "frame\n";
@@ -471,6 +473,7 @@ TEST_F(SampleTurnLoopTest, ALoadedGamesUnitsAndRoutesComeFromItsSaveAndNothingTw
     Events::Subscribe<GameCoreEvent::UnitAddedToMap, &CitiesHeard::OnUnit>(&heard);
     Events::Subscribe<GameCoreEvent::RouteAddedToMap, &CitiesHeard::OnRoute>(&heard);
     Events::Subscribe<GameCoreEvent::UnitVisibilityChanged, &CitiesHeard::OnUnitSight>(&heard);
+    Events::Subscribe<GameCoreEvent::BuildingVisibilityChanged, &CitiesHeard::OnBuildingSight>(&heard);
     Events::Subscribe<GameCoreEvent::UnitMoved, &TurnEventLog::OnMoved>(&m_Log);
     load();
     ASSERT_NE(m_pContext, nullptr);
@@ -499,9 +502,9 @@ TEST_F(SampleTurnLoopTest, ALoadedGamesUnitsAndRoutesComeFromItsSaveAndNothingTw
         for (const std::string& line : Step())
             if (line[0] == 'm')
                 moves.push_back(line);
-    EXPECT_EQ(heard.m_Lines, (TurnLines{"r 41,24", "u0-0 42,24", "u0-1 42,25", "s0-0 2", "s0-1 2"}))
-        << "each saved unit once at its saved plot, the route once, the removed unit not again; each seen once: the kept "
-           "visibility, and the local player's other unit visible to it";
+    EXPECT_EQ(heard.m_Lines, (TurnLines{"r 41,24", "b", "u0-0 42,24", "u0-1 42,25", "s0-0 2", "s0-1 2"}))
+        << "each saved unit once at its saved plot, the route once, the building shown again, the removed unit not "
+           "again; each seen once: the kept visibility, and the local player's other unit visible to it";
     EXPECT_EQ(moves, TurnLines{}) << "the fixture's moves are not played again";
     m_pContext->SendMessageNoData(kTurnCompleteToLibrary, 0);
     const TurnLines stepped = Step();
@@ -512,6 +515,8 @@ TEST_F(SampleTurnLoopTest, ALoadedGamesUnitsAndRoutesComeFromItsSaveAndNothingTw
     Events::Unsubscribe<GameCoreEvent::RouteAddedToMap>(Events::ListenerDelegate::Bind<&CitiesHeard::OnRoute>(&heard));
     Events::Unsubscribe<GameCoreEvent::UnitVisibilityChanged>(
         Events::ListenerDelegate::Bind<&CitiesHeard::OnUnitSight>(&heard));
+    Events::Unsubscribe<GameCoreEvent::BuildingVisibilityChanged>(
+        Events::ListenerDelegate::Bind<&CitiesHeard::OnBuildingSight>(&heard));
     Events::Unsubscribe<GameCoreEvent::UnitMoved>(Events::ListenerDelegate::Bind<&TurnEventLog::OnMoved>(&m_Log));
     std::remove(fixture.c_str());
 }
