@@ -493,7 +493,10 @@ TEST_F(RasterizerTest, ARepeatedZeroClearOrADiscardWritesNoPagesBeforeTheyAreRea
     const uint64_t written = D3D12Test::WrittenStorageBytes(m_target);
     if (written == UINT64_MAX)
         GTEST_SKIP() << "the system does not say which pages are written";
-    EXPECT_GE(written, levelOne) << "the discarded mip holds its pattern";
+    // A few pages may not read as this process's own at a given moment (shared after a test's
+    // child was forked, or moved by the kernel): the lower bounds allow that much.
+    const uint64_t slack = 64 * 1024;
+    EXPECT_GE(written + slack, levelOne) << "the discarded mip holds its pattern";
     EXPECT_LT(written, levelOne + levelZero / 8) << "level 0 was written again";
     ASSERT_TRUE(D3D12Test::ReadResourceBytes(m_target, levelZero - 4, &texels[0], 4));
     ASSERT_TRUE(D3D12Test::ReadResourceBytes(m_target, levelZero, &texels[1], 4));
@@ -501,7 +504,7 @@ TEST_F(RasterizerTest, ARepeatedZeroClearOrADiscardWritesNoPagesBeforeTheyAreRea
     EXPECT_EQ(texels[1], 0xCDCDCDCDu);
 
     run([&] { m_list->ClearRenderTargetView(view, kQuarter, 0, nullptr); });
-    EXPECT_GE(D3D12Test::WrittenStorageBytes(m_target), levelZero + levelOne);
+    EXPECT_GE(D3D12Test::WrittenStorageBytes(m_target) + slack, levelZero + levelOne);
     ASSERT_TRUE(D3D12Test::ReadResourceBytes(m_target, levelZero - 4, &texels[0], 4));
     EXPECT_EQ(texels[0], 0x40404040u);
     run([&] { m_list->ClearRenderTargetView(view, kBlack, 0, nullptr); });
