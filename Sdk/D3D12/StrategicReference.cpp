@@ -199,6 +199,21 @@ public:
     }
 };
 
+// A strategic draw's inputs: an indexed triangle list, the view block's view-projection and
+// `recordBytes` of its record. Null when the draw is of another kind or either block is short.
+const uint8_t* StrategicDrawRecord(const RasterProgram& program, const D3D12Test::DrawLogEntry& entry,
+                                   uint32_t recordBytes, float viewProjection[4][4])
+{
+    if (entry.kind != D3D12Test::DrawLogEntry::DrawIndexed || entry.topology != D3D_PRIMITIVE_TOPOLOGY_TRIANGLELIST)
+        return nullptr;
+    const uint8_t* view = ConstantBytes(program, entry, kViewBlockRegister, kMatrixBytes);
+    const uint8_t* record = ConstantBytes(program, entry, kRecordRegister, recordBytes);
+    if (!view || !record)
+        return nullptr;
+    std::memcpy(viewProjection, view, sizeof(float) * 16);
+    return record;
+}
+
 bool DrawStrategicWater(const RasterProgram& program, const D3D12Test::DrawLogEntry& entry, const Targets& targets)
 {
     if (entry.kind != D3D12Test::DrawLogEntry::DrawIndexed || entry.topology != D3D_PRIMITIVE_TOPOLOGY_TRIANGLELIST)
@@ -422,15 +437,11 @@ public:
 
 bool DrawStrategicRoutes(const RasterProgram& program, const D3D12Test::DrawLogEntry& entry, const Targets& targets)
 {
-    if (entry.kind != D3D12Test::DrawLogEntry::DrawIndexed || entry.topology != D3D_PRIMITIVE_TOPOLOGY_TRIANGLELIST)
-        return false;
-    const uint8_t* view = ConstantBytes(program, entry, kViewBlockRegister, kMatrixBytes);
-    const uint8_t* record = ConstantBytes(program, entry, kRecordRegister, kRouteRecordBytes);
-    if (!view || !record)
-        return false;
     float viewProjection[4][4], revealed[4];
+    const uint8_t* record = StrategicDrawRecord(program, entry, kRouteRecordBytes, viewProjection);
+    if (!record)
+        return false;
     int32_t piece[kSlots][4];
-    std::memcpy(viewProjection, view, sizeof(viewProjection));
     std::memcpy(revealed, record + kRouteRevealedAt, sizeof(revealed));
     std::memcpy(piece, record + kRoutePieceAt, sizeof(piece));
     RoadSlot slots[kSlots] = {};
@@ -513,15 +524,11 @@ public:
 
 bool DrawStrategicClutter(const RasterProgram& program, const D3D12Test::DrawLogEntry& entry, const Targets& targets)
 {
-    if (entry.kind != D3D12Test::DrawLogEntry::DrawIndexed || entry.topology != D3D_PRIMITIVE_TOPOLOGY_TRIANGLELIST)
-        return false;
-    const uint8_t* view = ConstantBytes(program, entry, kViewBlockRegister, kMatrixBytes);
-    const uint8_t* record = ConstantBytes(program, entry, kRecordRegister, kClutterRecordBytes);
-    if (!view || !record)
-        return false;
     float viewProjection[4][4], revealed[kSlots], hidden[kSlots];
+    const uint8_t* record = StrategicDrawRecord(program, entry, kClutterRecordBytes, viewProjection);
+    if (!record)
+        return false;
     int32_t side[kSlots], use[kSlots];
-    std::memcpy(viewProjection, view, sizeof(viewProjection));
     std::memcpy(revealed, record + kClutterRevealedAt, sizeof(revealed));
     std::memcpy(hidden, record + kClutterHiddenAt, sizeof(hidden));
     std::memcpy(side, record + kClutterSideAt, sizeof(side));
@@ -587,14 +594,10 @@ public:
 bool DrawStrategicReferenceMap(const RasterProgram& program, const D3D12Test::DrawLogEntry& entry,
                                const Targets& targets)
 {
-    if (entry.kind != D3D12Test::DrawLogEntry::DrawIndexed || entry.topology != D3D_PRIMITIVE_TOPOLOGY_TRIANGLELIST)
-        return false;
-    const uint8_t* view = ConstantBytes(program, entry, kViewBlockRegister, kMatrixBytes);
-    const uint8_t* record = ConstantBytes(program, entry, kRecordRegister, kReferenceRecordBytes);
-    if (!view || !record)
-        return false;
     float viewProjection[4][4], rect[4], alpha = 0.0f;
-    std::memcpy(viewProjection, view, sizeof(viewProjection));
+    const uint8_t* record = StrategicDrawRecord(program, entry, kReferenceRecordBytes, viewProjection);
+    if (!record)
+        return false;
     std::memcpy(rect, record, sizeof(rect));
     std::memcpy(&alpha, record + kReferenceAlphaAt, sizeof(alpha));
     // The rectangle's corners placed by the quad's 0..1 positions, flat on the map.
@@ -731,14 +734,10 @@ OverlayForm OverlayFormOf(uint8_t behaviour)
 
 bool DrawStrategicOverlay(const RasterProgram& program, const D3D12Test::DrawLogEntry& entry, const Targets& targets)
 {
-    if (entry.kind != D3D12Test::DrawLogEntry::DrawIndexed || entry.topology != D3D_PRIMITIVE_TOPOLOGY_TRIANGLELIST)
-        return false;
-    const uint8_t* view = ConstantBytes(program, entry, kViewBlockRegister, kMatrixBytes);
-    const uint8_t* record = ConstantBytes(program, entry, kRecordRegister, kOverlayRecordBytes);
-    if (!view || !record)
-        return false;
     float viewProjection[4][4], revealed[kSlots], weights[7][4][4];
-    std::memcpy(viewProjection, view, sizeof(viewProjection));
+    const uint8_t* record = StrategicDrawRecord(program, entry, kOverlayRecordBytes, viewProjection);
+    if (!record)
+        return false;
     std::memcpy(revealed, record + kOverlayRevealedAt, sizeof(revealed));
     std::memcpy(weights, record + kOverlayWeightsAt, sizeof(weights));
 

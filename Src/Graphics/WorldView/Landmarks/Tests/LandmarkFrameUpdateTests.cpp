@@ -710,7 +710,7 @@ TEST(LandmarkFrameUpdate, PartsBecomeTheModelVisInstances)
 // bone 2 at 1 s and brings it back at 2 s.
 struct MillModel
 {
-    static std::vector<LandmarkModelBuilder::AnimationSpec> Loop(bool animated)
+    static std::vector<LandmarkModelBuilder::AnimationDesc> Loop(bool animated)
     {
         if (!animated)
             return {};

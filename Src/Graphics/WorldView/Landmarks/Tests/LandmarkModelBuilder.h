@@ -54,7 +54,7 @@ struct KitSpec
 using ModelSpec = std::vector<KitSpec>;
 
 // An animation of the first model: one track group, for its first kit model, of a track per bone.
-struct AnimationSpec
+struct AnimationDesc
 {
     float duration = 1.0f;
     std::vector<std::pair<std::string, std::vector<ModelKit::Keyframe>>> tracks;
@@ -64,7 +64,7 @@ class TestLandmark
 {
 public:
     TestLandmark(const char* name, const std::vector<ModelSpec>& models, uint32_t points,
-                 const std::vector<AnimationSpec>& animations = {})
+                 const std::vector<AnimationDesc>& animations = {})
     {
         Granny::Initialize();
         m_Entry.m_Header.m_pName = Keep(name)->c_str();
@@ -76,7 +76,7 @@ public:
                 AddKit(description, kit);
         }
         if (!models.empty() && !models[0].empty())
-            for (const AnimationSpec& animation : animations)
+            for (const AnimationDesc& animation : animations)
                 AddAnimation(*m_Descriptions[0], models[0][0].name, animation);
         m_Bindings.reset(new ModelLibrary::Model[models.size() ? models.size() : 1]);
         for (size_t m = 0; m < models.size(); ++m)
@@ -195,19 +195,19 @@ private:
     // The animation in a kit file of its own, the package's next animation entry, which the
     // description's next animation names.
     void AddAnimation(ZhqModelFramework::BehaviorDesc& description, const std::string& kitName,
-                      const AnimationSpec& spec)
+                      const AnimationDesc& loop)
     {
         auto& keys = m_Keys.emplace_back();
         auto& tracks = m_Tracks.emplace_back();
-        for (const auto& [bone, k] : spec.tracks)
+        for (const auto& [bone, k] : loop.tracks)
             keys.push_back(k);
-        for (size_t t = 0; t < spec.tracks.size(); ++t)
-            tracks.push_back(ModelKit::TransformTrack{Keep(spec.tracks[t].first.c_str())->c_str(),
+        for (size_t t = 0; t < loop.tracks.size(); ++t)
+            tracks.push_back(ModelKit::TransformTrack{Keep(loop.tracks[t].first.c_str())->c_str(),
                                                       static_cast<int32_t>(keys[t].size()), keys[t].data()});
         ModelKit::TrackGroup group{
             Keep(kitName.c_str())->c_str(), 0, 0, nullptr, static_cast<int32_t>(tracks.size()), tracks.data()};
         ModelKit::TrackGroup* groups[1] = {&group};
-        ModelKit::Animation animation{"Loop", spec.duration, 0.25f, 1, groups};
+        ModelKit::Animation animation{"Loop", loop.duration, 0.25f, 1, groups};
         ModelKit::Animation* list[1] = {&animation};
         ModelKit::FileInfo info{};
         info.AnimationCount = 1;
