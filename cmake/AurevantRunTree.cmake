@@ -115,6 +115,9 @@ aurevant_base_package(walls BaseWalls.blp WallPiece=9a9488 WallTower=7a746a Wall
 # The city blocks the "CityGenerators" art names, fillers on their own outlines (half sizes),
 # each drawn as a cone of its colour.
 aurevant_base_package(blocks SampleCityBlocks.blp SampleBlockYard=d25a32@2x2 SampleBlockRow=e6c83c@3x1.5)
+# The ground the blocks' decals take ("CityGenerators.artdef"'s "GroundingMaterials"): paving
+# while a block stands, rubble once it is pillaged; decal materials as the routes' are.
+aurevant_base_package(routes SampleGrounding.blp GroundPaved=a0a0c8 GroundRubble=645a50)
 # The night's colour key (GameLighting.artdef's "ColorKeys"): a table that tints towards blue and
 # darkens.
 aurevant_base_package(colorkeys BaseColorKeys.blp NightKey=1a2a5a@0.35)

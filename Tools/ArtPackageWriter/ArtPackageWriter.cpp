@@ -30,7 +30,7 @@
 //   footprint it stands on (the cone's base square as two triangles and a four-sided outline)
 //   and a ground decal of its own triangles laid flat;
 // - a package of city blocks: filler blocks (their own outline, a rectangle of the given half
-//   sizes, is their footprint) whose model is a cone of their colour.
+//   sizes, is their footprint) whose model is a cone of their colour with a ground decal.
 // - a colour-key package: each named key is a 32 x 32 x 32 colour table whose texel holds the
 //   colour of its centre mixed towards the key's colour by the key's share ((1 - s) c + s k).
 //
@@ -444,6 +444,8 @@ int WriteBlocks(const std::string& out, int count, char** blocks)
         for (const ZhqVector2& corner : corners)
             *block->m_Obstruction.m_PolygonVertices.PushBack() = corner;
         *block->m_Obstruction.m_PolygonIndices.PushBack() = TZhqUInt2{0, 4};
+        // The ground under it: the district's grounding material takes this decal's textures.
+        AddConeDecal(package, *block);
     }
     return WriteModelPackage(out, package, bigData);
 }

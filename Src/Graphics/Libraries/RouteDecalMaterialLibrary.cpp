@@ -7,6 +7,7 @@
 #include "BLP/Loader/PackageRecord.h"
 #include "BLP/Package/Package.h"
 #include "BLP/Package/ResourceEntries.h"
+#include "Graphics/ArtDefs/AssetLibraryRegistry.h"
 #include "Graphics/ArtDefs/PackageResources.h"
 #include "Platform/Log.h"
 
@@ -34,6 +35,19 @@ RouteDecalMaterialEntry MakeDefaultRouteDecalMaterial()
     entry.m_hSpecular = 1;
     entry.m_hFOWColor = 0;
     return entry;
+}
+
+bool DecalMaterialTextures(const void* material, uint16_t textures[4])
+{
+    AssetLibrary* library = AssetLibraryRegistry::Get().FindLibrary(kDecalMaterialLibraryName);
+    if (!library || !material || !library->GetEntryPool().Owns(material))
+        return false;
+    const auto* entry = static_cast<const RouteDecalMaterialEntry*>(material);
+    textures[0] = entry->m_hBaseColor;
+    textures[1] = entry->m_hHeightmap;
+    textures[2] = entry->m_hSpecular;
+    textures[3] = entry->m_hFOWColor;
+    return true;
 }
 
 RouteDecalMaterialLibrary::RouteDecalMaterialLibrary(const char* name)

@@ -25,6 +25,13 @@ struct RouteDecalMaterialEntry
 // The material no package fills: "Null Texture", "Black 2D", "Black 2D", "Null Texture", 0 x 0.
 RouteDecalMaterialEntry MakeDefaultRouteDecalMaterial();
 
+// The name the program registers its decal material library under.
+inline constexpr const char* kDecalMaterialLibraryName = "RouteDecalMaterials";
+
+// The four textures (base colour, height map, specular, fog-of-war colour) of an entry the
+// registered decal material library holds; false, textures untouched, for anything else.
+bool DecalMaterialTextures(const void* material, uint16_t textures[4]);
+
 class RouteDecalMaterialLibrary final : public AssetLibrary
 {
 public:

@@ -1,6 +1,7 @@
 #include "Graphics/WorldView/Landmarks/LandmarkDecals.h"
 
 #include "Graphics/Libraries/LandmarkLibraries.h"
+#include "Graphics/Libraries/RouteDecalMaterialLibrary.h"
 
 namespace LandmarkVisuals
 {
@@ -62,9 +63,26 @@ const DecalTemplate* const* LandmarkDecalTemplates::For(const LandmarkEntry& mod
     return entry->pointers.data();
 }
 
+const DecalTemplate* LandmarkDecalTemplates::WithMaterial(const DecalTemplate* base, const void* material)
+{
+    std::unique_ptr<DecalTemplate>& made = m_WithMaterial[{base, material}];
+    if (!made)
+    {
+        DecalTemplate grounded = *base;
+        if (!DecalMaterialTextures(material, grounded.textures))
+        {
+            m_WithMaterial.erase({base, material});
+            return base;
+        }
+        made = std::make_unique<DecalTemplate>(grounded);
+    }
+    return made.get();
+}
+
 void LandmarkDecalTemplates::Clear()
 {
     m_Current.clear();
     m_Replaced.clear();
+    m_WithMaterial.clear();
 }
 } // namespace LandmarkVisuals

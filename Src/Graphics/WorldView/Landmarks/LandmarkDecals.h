@@ -6,8 +6,10 @@
 #include "Graphics/WorldView/Terrain/DecalManager.h"
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 class LandmarkEntry;
@@ -22,6 +24,10 @@ class LandmarkDecalTemplates
 public:
     // The model's templates, count of them in count; null when it has none.
     const DecalTemplate* const* For(const LandmarkEntry& model, uint32_t& count);
+    // The template with the four textures of a decal material instead of its own (a grounding
+    // material), made once a pair; the template itself when the decal material library does
+    // not hold the material.
+    const DecalTemplate* WithMaterial(const DecalTemplate* base, const void* material);
     // Only once no decal set names a template any more.
     void Clear();
     size_t GetModelCount() const { return m_Current.size(); }
@@ -36,5 +42,6 @@ private:
     };
     std::unordered_map<const LandmarkEntry*, std::unique_ptr<Entry>> m_Current;
     std::vector<std::unique_ptr<Entry>> m_Replaced;
+    std::map<std::pair<const DecalTemplate*, const void*>, std::unique_ptr<DecalTemplate>> m_WithMaterial;
 };
 } // namespace LandmarkVisuals

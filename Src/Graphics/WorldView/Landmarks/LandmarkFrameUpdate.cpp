@@ -3,6 +3,7 @@
 #include "App/Engine/TerrainFlattenGrid.h"
 #include "Graphics/WorldView/Landmarks/LandmarkArtData.h"
 #include "Graphics/WorldView/Landmarks/LandmarkGroundHeight.h"
+#include "Graphics/WorldView/Landmarks/LandmarkGrounding.h"
 #include "Graphics/WorldView/Landmarks/LandmarkPlacementRules.h"
 #include "Graphics/WorldView/Landmarks/LandmarkVisualBuilder.h"
 #include "Graphics/WorldView/Landmarks/WorldView_LandmarkSims.h"
@@ -141,8 +142,11 @@ void LandmarkSystem::RebuildDistrictVisuals(CityRecord& city, DistrictRecord& di
     const float damage = district.applied.state == kStatePillaged ? 1.0f : district.applied.damage;
     // The blocks' vis is culled by their bounds as the generation left them.
     std::memcpy(district.blockVisuals.bounds, district.blockBounds, sizeof district.blockBounds);
-    LandmarkVisuals::BuildBlocks(district.blockVisuals, district.blocks, m_Worker, district.applied.visibility, damage,
-                                 m_Context, plotFlag);
+    const auto* grounding =
+        district.art ? LandmarkVisuals::GroundingOverridesFor(district.art->grounding, district.applied.era) : nullptr;
+    m_Built.groundedDecals +=
+        LandmarkVisuals::BuildBlocks(district.blockVisuals, district.blocks, m_Worker, district.applied.visibility,
+                                     damage, m_Context, plotFlag, grounding);
     CountBuilt(district.blockVisuals);
 }
 

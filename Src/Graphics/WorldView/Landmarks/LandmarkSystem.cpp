@@ -216,9 +216,10 @@ void LandmarkSystem::Shutdown(uint32_t worker)
     const PoolSizes left = GetPoolSizes();
     Platform::LogLinePrintf(u"Renderer.log",
                             " Landmark records at shutdown: %u cities, %u districts, %u buildings, %u landmarks;"
-                            " visuals built: %u model vises, %u fog-mesh vises, %u blockers, %u decal sets\r\n",
+                            " visuals built: %u model vises, %u fog-mesh vises, %u blockers, %u decal sets,"
+                            " %u block decals on grounding materials\r\n",
                             left.cities, left.districts, left.buildings, left.landmarks, m_Built.models,
-                            m_Built.fogMeshes, m_Built.blockers, m_Built.decalSets);
+                            m_Built.fogMeshes, m_Built.blockers, m_Built.decalSets, m_Built.groundedDecals);
     m_Landmarks.ForEach([this](LandmarkRecord& landmark) { DestroyLandmark(&landmark); });
     m_Cities.ForEach([this](CityRecord& city) { DestroyCity(&city); });
     // Districts and buildings of no city (none are left by the walk above).

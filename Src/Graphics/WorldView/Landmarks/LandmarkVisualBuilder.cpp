@@ -5,6 +5,7 @@
 #include "Graphics/WorldView/FogOfWar/FOWMeshVisSystem.h"
 #include "Graphics/WorldView/Landmarks/LandmarkArtData.h"
 #include "Graphics/WorldView/Landmarks/LandmarkGroundHeight.h"
+#include "Graphics/WorldView/Landmarks/LandmarkGrounding.h"
 #include "Graphics/WorldView/Landmarks/LandmarkModelVisRecords.h"
 #include "Graphics/WorldView/Landmarks/LandmarkVisType.h"
 #include "Graphics/Scene/ModelVisSystem/ModelVisDrawDataModels.h"
@@ -906,12 +907,13 @@ const Graphics::ModelVisDefinition& BlockVisDefinition()
 }
 } // namespace
 
-void BuildBlocks(LandmarkVisualSet& set, std::vector<DistrictBlock>& blocks, uint32_t worker, uint32_t visibility,
-                 float damage, const LandmarkLayoutContext& context, bool plotFlag)
+uint32_t BuildBlocks(LandmarkVisualSet& set, std::vector<DistrictBlock>& blocks, uint32_t worker, uint32_t visibility,
+                     float damage, const LandmarkLayoutContext& context, bool plotFlag,
+                     const std::vector<GroundingMaterialOverride>* grounding)
 {
     Release(set, worker, context);
     if (visibility == 0)
-        return;
+        return 0;
     const uint32_t count = static_cast<uint32_t>(blocks.size());
     const uint32_t intact = IntactBlockCount(damage, count);
     // Blocks on walls give way, unless they are the district's core.
@@ -1000,25 +1002,36 @@ void BuildBlocks(LandmarkVisualSet& set, std::vector<DistrictBlock>& blocks, uin
         context.fogMeshes->SetInstanceScalar(worker, set.fogVis, set.fogRamp.value, LANDMARK_SOURCE);
     }
 
-    // Ground decals: each shown block's model decals that show in its state, at the block.
+    // Ground decals: each shown block's model decals that show in its state, at the block, on
+    // the grounding material of the district's era where one covers the decal.
+    uint32_t grounded = 0;
     if (set.noDecals || !context.decals || !context.decalTemplates)
-        return;
+        return grounded;
     std::vector<std::vector<const DecalTemplate*>> perBlock(shown.size());
     uint32_t total = 0;
     for (size_t k = 0; k < shown.size(); ++k)
     {
         uint32_t n = 0;
+        const uint32_t state = stateOf(shown[k]);
         const DecalTemplate* const* templates = context.decalTemplates->For(*blocks[shown[k]].model, n);
         for (uint32_t d = 0; d < n; ++d)
-            if (templates[d]->mask & stateOf(shown[k]))
-                perBlock[k].push_back(templates[d]);
+        {
+            if (!(templates[d]->mask & state))
+                continue;
+            const DecalTemplate* decal = templates[d];
+            // The decal's priority is the height value the art's ranges are given in.
+            if (const void* material = grounding ? GroundingMaterialFor(*grounding, state, decal->priority) : nullptr)
+                decal = context.decalTemplates->WithMaterial(decal, material);
+            grounded += decal != templates[d] ? 1u : 0u;
+            perBlock[k].push_back(decal);
+        }
         total += static_cast<uint32_t>(perBlock[k].size());
     }
     if (total == 0)
-        return;
+        return grounded;
     set.decalSet = context.decals->CreateDecalSet(worker, total, 0xFFFFFFFFu);
     if (!set.decalSet)
-        return;
+        return grounded;
     constexpr float kTwoPi = 6.28318f;
     for (size_t k = 0; k < shown.size(); ++k)
     {
@@ -1035,6 +1048,7 @@ void BuildBlocks(LandmarkVisualSet& set, std::vector<DistrictBlock>& blocks, uin
         context.decals->SetDecals(worker, set.decalSet, placement, perBlock[k].data(),
                                   static_cast<uint32_t>(perBlock[k].size()));
     }
+    return grounded;
 }
 
 void RefreshState(LandmarkVisualSet& set, uint32_t worker, uint32_t state, uint32_t stateHash,

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <vector>
 
+struct GroundingMaterialOverride;
 class LandmarkEntry;
 
 namespace LandmarkVisuals
@@ -74,9 +75,12 @@ void Build(LandmarkVisualSet& set, uint32_t worker, uint32_t resource, uint32_t 
            uint32_t stateHash, const std::vector<BuildingAppearance>* buildings, const LandmarkLayoutContext& context,
            bool plotFlag);
 // A district's city blocks: the first of them intact by the damage (1 for a pillaged district),
-// the rest pillaged; blocks that are not core and stand on a wall are hidden.
-void BuildBlocks(LandmarkVisualSet& set, std::vector<DistrictBlock>& blocks, uint32_t worker, uint32_t visibility,
-                 float damage, const LandmarkLayoutContext& context, bool plotFlag);
+// the rest pillaged; blocks that are not core and stand on a wall are hidden. Their decals lie
+// on the grounding materials given (the district's era's, may be null) where one covers them:
+// answers how many do.
+uint32_t BuildBlocks(LandmarkVisualSet& set, std::vector<DistrictBlock>& blocks, uint32_t worker, uint32_t visibility,
+                     float damage, const LandmarkLayoutContext& context, bool plotFlag,
+                     const std::vector<GroundingMaterialOverride>* grounding = nullptr);
 // Rotation about the up axis by the angle, mirrored in x above 2 pi, then the translation.
 ZhqMatrixRow BlockTransform(const DistrictBlock& block);
 // Grows the bounds (minimum x, y, z, maximum x, y, z) by the box's eight corners under the

@@ -211,6 +211,7 @@ public:
     struct BuiltCounts
     {
         uint32_t models = 0, fogMeshes = 0, blockers = 0, decalSets = 0;
+        uint32_t groundedDecals = 0; // block decals laid on a grounding material
     };
     BuiltCounts GetBuiltCounts() const { return m_Built; }
     struct PoolSizes

@@ -152,15 +152,13 @@ const char* FindRouteName(uint32_t hash)
 
 void RouteMaterialTextures(const void* material, uint16_t textures[4])
 {
-    AssetLibrary* library = AssetLibraryRegistry::Get().FindLibrary(kRouteDecalMaterialLibraryName);
+    if (DecalMaterialTextures(material, textures))
+        return;
     const RouteDecalMaterialEntry fallback = MakeDefaultRouteDecalMaterial();
-    const RouteDecalMaterialEntry& entry = library && material && library->GetEntryPool().Owns(material)
-                                               ? *static_cast<const RouteDecalMaterialEntry*>(material)
-                                               : fallback;
-    textures[0] = entry.m_hBaseColor;
-    textures[1] = entry.m_hHeightmap;
-    textures[2] = entry.m_hSpecular;
-    textures[3] = entry.m_hFOWColor;
+    textures[0] = fallback.m_hBaseColor;
+    textures[1] = fallback.m_hHeightmap;
+    textures[2] = fallback.m_hSpecular;
+    textures[3] = fallback.m_hFOWColor;
 }
 
 RouteArtReader LibraryRouteArtReader()
