@@ -146,6 +146,39 @@ uint32_t SampleMask(uint8_t aaMode)
     }
 }
 
+// Whether the device can make a target of the format with that many samples; a format left
+// open (0) or no depth buffer (1000) names no target, and without a device every count stays.
+bool DeviceMakesSamples(uint32_t format, uint32_t samples)
+{
+    if (format == 0 || format == 1000 || !GetDeviceSlot(0).device)
+        return true;
+    return Renderer::GetMSAAQualityLevels(format, samples) != 0;
+}
+
+// The sample counts a draw can ask for with the configuration: those its AA mode admits at
+// which the device can make the targets that give the draw its count (the depth target when
+// the template tests depth and names one, else the colour targets). A multisampled pipeline
+// for targets the device only makes single-sampled would never be looked up.
+uint32_t DrawableSampleMask(const PipelineFormatConfig& config, bool usesDepth)
+{
+    uint32_t mask = SampleMask(config.nAAMode);
+    for (uint32_t k = 1; k < 4; ++k)
+    {
+        const uint32_t samples = 1u << k;
+        bool made = true;
+        if (usesDepth && config.nDepthFormat != 1000)
+            made = DeviceMakesSamples(config.nDepthFormat, samples);
+        else
+        {
+            for (uint32_t r = 0; r < config.nColorTargets && r < 4; ++r)
+                made = made && DeviceMakesSamples(config.pColorFormats[r], samples);
+        }
+        if (!made)
+            mask &= ~(1u << k);
+    }
+    return mask;
+}
+
 uint32_t FoldTextureMask(uint64_t mask)
 {
     return static_cast<uint32_t>(mask) | static_cast<uint32_t>(mask >> 32);
@@ -199,6 +232,7 @@ uint32_t EnumeratePipelineStates(const ShaderDefContents& contents, const Shader
             {
                 state.templateIndex = source.templates[p].value;
                 const PipelineTemplate& pipelineTemplate = contents.templates[state.templateIndex];
+                const bool usesDepth = GetDepthRasterState(pipelineTemplate.depthRasterState).needsDepthView != 0;
                 if (g_descriptions && pipelineTemplate.configCount != 0)
                 {
                     desc.BlendState = GetBlendState(pipelineTemplate.blendState).desc;
@@ -215,7 +249,7 @@ uint32_t EnumeratePipelineStates(const ShaderDefContents& contents, const Shader
                         desc.RTVFormats[r] = static_cast<DXGI_FORMAT>(r < 4 ? config.pColorFormats[r] : 0);
                     desc.DSVFormat = static_cast<DXGI_FORMAT>(config.nDepthFormat == 1000 ? 0 : config.nDepthFormat);
                     const BOOL multisample = desc.RasterizerState.MultisampleEnable;
-                    const uint32_t samples = SampleMask(config.nAAMode);
+                    const uint32_t samples = DrawableSampleMask(config, usesDepth);
                     for (uint32_t k = 0; k < 4; ++k)
                     {
                         if ((samples & (1u << k)) == 0)

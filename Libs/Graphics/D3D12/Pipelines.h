@@ -60,7 +60,8 @@ struct MethodPipelineRange
 
 // Clears every key and restarts the numbering at 1 (0 means no pipeline).
 void ResetPipelineStates();
-// Numbers every pipeline of one method and stores its keys; returns how many were added.
+// Numbers every pipeline of one method and stores its keys; returns how many were added. Only
+// the sample counts at which the device makes a configuration's targets are numbered.
 // Logs "Shader Package: %u.  Method: %u.  %u PSOs".
 uint32_t EnumeratePipelineStates(const ShaderDefContents& contents, const ShaderPackage& package, uint32_t method);
 // Every method of every package of a read package, recording their ranges and texture masks.

@@ -8,17 +8,63 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace
 {
 class CompiledShaderPackageTest : public StartedRendererTest
 {
 };
 
-TEST_F(CompiledShaderPackageTest, EveryMethodGetsItsPipelines)
+// The same on an adapter that draws multisampled targets from the renderer's start.
+class MultisampledCompiledShaderPackageTest : public StartedRendererTest
 {
-    // The quad's method: one template and configuration, every sample count.
+protected:
+    const D3D12Test::MultisampledAdapter m_Multisampled;
+};
+
+// The shipped package loaded again under a log capture: every pipeline numbered within the
+// table (no refused index), each created, at the sample counts the device makes its targets
+// with; the room left is recorded with the test's result.
+void ExpectTheShippedPackageFitsThePipelineTable(uint8_t mostSamples)
+{
+    using namespace Graphics::Internal;
+    GraphicsTest::RendererLogCapture log;
+    ASSERT_TRUE(Graphics::Renderer::LoadShaderPackage(GRAPHICS_SHADER_PACKAGE_DIR));
+    EXPECT_EQ(log.CountContaining("more than"), 0u);
+    // The counter hands out indices below capacity - 1; the next one to hand out is the count.
+    const uint32_t count = GetGraphicsPipelineCount();
+    ASSERT_LT(count, kMaxGraphicsPipelines - 1);
+    uint8_t most = 0;
+    for (uint32_t index = 1; index < count; ++index)
+    {
+        ASSERT_NE(GetGraphicsPipeline(index), nullptr) << index;
+        most = std::max(most, uint8_t(GetPipelineKey(index) >> 48));
+    }
+    EXPECT_EQ(most, mostSamples);
+    ::testing::Test::RecordProperty("pipelines", int(count - 1));
+    ::testing::Test::RecordProperty("room", int(kMaxGraphicsPipelines - 1 - count));
+}
+
+TEST_F(CompiledShaderPackageTest, TheShippedPackageFitsThePipelineTableWithSingleSampledPipelinesOnly)
+{
+    ExpectTheShippedPackageFitsThePipelineTable(1);
+}
+
+TEST_F(MultisampledCompiledShaderPackageTest, TheShippedPackageFitsThePipelineTableWithEverySampleCount)
+{
+    ExpectTheShippedPackageFitsThePipelineTable(8);
+    // The quad's method: one template and configuration, at each of the four sample counts.
     const Graphics::Internal::MethodPipelineRange& quad = Graphics::Internal::GetMethodPipelineRange(0, 0);
     EXPECT_EQ(quad.last - quad.first + 1, 4u);
+}
+
+TEST_F(CompiledShaderPackageTest, EveryMethodGetsItsPipelines)
+{
+    // The quad's method: one template and configuration; the software device makes its
+    // targets single-sampled only, so one sample count.
+    const Graphics::Internal::MethodPipelineRange& quad = Graphics::Internal::GetMethodPipelineRange(0, 0);
+    EXPECT_EQ(quad.last - quad.first + 1, 1u);
     // Every package the registry numbers has its methods (the menu's 23, the font's 5, ...).
     EXPECT_EQ(Graphics::Internal::GetShaderPackageMethodCount(73), 23u);
     EXPECT_EQ(Graphics::Internal::GetShaderPackageMethodCount(69), 5u);

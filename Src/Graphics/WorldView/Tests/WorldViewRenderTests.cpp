@@ -1006,6 +1006,8 @@ TEST_F(WorldViewRenderTest, BothModelVisSystemsBuildTheirVisesInTheFrame)
 TEST_F(WorldViewRenderTest, MultisampledMainTargetIsResolvedTwiceSingleSampledCopied)
 {
     const D3D12Test::MultisampledAdapter multisampled; // targets of more than one sample
+    // The pipelines are made for the sample counts the device draws at when the package loads.
+    ASSERT_TRUE(Graphics::Renderer::LoadShaderPackage(WORLD_VIEW_SHADER_PACKAGE_DIR));
     LoadAndCreate();
     Graphics::RenderTextureDesc desc;
     desc.width = 64;
