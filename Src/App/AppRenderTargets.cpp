@@ -7,6 +7,7 @@
 #include "App/Options/AppOptions.h"
 #include "Events/Events_Base.h"
 #include "Events/Systems/LocalMachinePayloads.h"
+#include "Graphics/Common/RenderGlobals.h"
 #include "Graphics/Renderer.h"
 #include "Platform/Log.h"
 
@@ -62,10 +63,13 @@ void Vlq6App::CreateRenderTargets()
     t.auxDepthBuffer = Graphics::Renderer::CreateDepthTarget(depth, 1);
     t.primaryDepth = Graphics::Renderer::CreateTextureFromDepthTarget(t.primaryDepthBuffer, "PrimaryDepth");
     t.auxDepth = Graphics::Renderer::CreateTextureFromDepthTarget(t.auxDepthBuffer, "AuxDepth");
+    // The world draws its scene into these, resolving into "AuxColor".
+    RenderGlobals::SetFrameTargets(t.primaryColor, t.primaryDepthBuffer, t.auxColor);
 }
 
 void Vlq6App::ReleaseRenderTargets()
 {
+    RenderGlobals::SetFrameTargets(0, 0, 0);
     RenderTargetBlock& t = m_Targets;
     for (uint16_t* texture : {&t.primaryColor, &t.auxColor, &t.splitScreenStaging, &t.auxDepth, &t.primaryDepth})
     {

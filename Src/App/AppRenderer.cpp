@@ -132,12 +132,13 @@ bool WorldComposited()
            WorldView_GetLastRenderInfo().frame == Graphics::Renderer::GetFrameCounter();
 }
 
-// The scene's colour target once the strategic view (which draws into it in place of the world)
-// or the world view has drawn it, else 0.
+// The frame's resolve target ("AuxColor") once the strategic view (which draws into it in place
+// of the world) or the world view (which resolves its scene into it) has drawn it, else 0. The
+// main colour target is the UI's by then.
 Graphics::TextureHandle SceneColor(bool strategic)
 {
     const bool drawn = strategic || (WorldView_IsCreated() && WorldView_GetLastRenderInfo().submitted);
-    return drawn ? RenderGlobals::AcquireTargets().mainColor : 0;
+    return drawn ? RenderGlobals::AcquireTargets().mainResolve : 0;
 }
 
 void ReleaseFinalPassDepth()

@@ -54,17 +54,18 @@ TEST_F(CompiledShaderPackageTest, TheShippedPackageFitsThePipelineTableWithSingl
 TEST_F(MultisampledCompiledShaderPackageTest, TheShippedPackageFitsThePipelineTableWithEverySampleCount)
 {
     ExpectTheShippedPackageFitsThePipelineTable(8);
-    // The quad's method: one template and configuration, at each of the four sample counts.
+    // The quad's method: the plain configuration at each of the four sample counts, the frame's
+    // 10-bit one single-sampled only.
     const Graphics::Internal::MethodPipelineRange& quad = Graphics::Internal::GetMethodPipelineRange(0, 0);
-    EXPECT_EQ(quad.last - quad.first + 1, 4u);
+    EXPECT_EQ(quad.last - quad.first + 1, 5u);
 }
 
 TEST_F(CompiledShaderPackageTest, EveryMethodGetsItsPipelines)
 {
-    // The quad's method: one template and configuration; the software device makes its
-    // targets single-sampled only, so one sample count.
+    // The quad's method: one template, its plain and 10-bit configurations; the software device
+    // makes its targets single-sampled only, so one sample count each.
     const Graphics::Internal::MethodPipelineRange& quad = Graphics::Internal::GetMethodPipelineRange(0, 0);
-    EXPECT_EQ(quad.last - quad.first + 1, 1u);
+    EXPECT_EQ(quad.last - quad.first + 1, 2u);
     // Every package the registry numbers has its methods (the menu's 23, the font's 5, ...).
     EXPECT_EQ(Graphics::Internal::GetShaderPackageMethodCount(73), 23u);
     EXPECT_EQ(Graphics::Internal::GetShaderPackageMethodCount(69), 5u);

@@ -85,7 +85,8 @@ void PrintPipelineTemplateInit(CppPrinter& out, const DefinitionSet& definitions
         for (uint32_t j = 0; j < configs; ++j)
         {
             const uint32_t depth = j < pipeline->depthFormats.Count() ? pipeline->depthFormats[j] : kFormatNotFound;
-            out.Print("    pConfigs[%u].nAAMode       = Graphics::PIPELINE_MSAA_AND_SS;\n", j);
+            static constexpr const char* kModes[] = {"PIPELINE_MSAA_AND_SS", "PIPELINE_MSAA_ONLY", "PIPELINE_SS_ONLY"};
+            out.Print("    pConfigs[%u].nAAMode       = Graphics::%s;\n", j, kModes[AAModeOf(*pipeline, j)]);
             out.Print("    pConfigs[%u].nColorTargets = %u;\n", j, targets);
             out.Print("    pConfigs[%u].nDepthFormat  = Types::enum_cast<uint16>(%s);\n", j, FormatName(depth));
             // A configuration holds four colour formats; the checks keep the count within them.

@@ -27,6 +27,7 @@ void FreePipeline(Pipeline* pipeline)
 {
     pipeline->methods.Free();
     pipeline->labels.Free();
+    pipeline->aaModes.Free();
     pipeline->depthFormats.Free();
     pipeline->colorConfigs.Free();
     FreeRecord(pipeline);
@@ -75,6 +76,41 @@ uint32_t ReconcileConfigs(Pipeline& pipeline)
     PrintError(pipeline.fileName, pipeline.line,
                "Pipeline '%s': has %u color configs and %u depth configs.  The numbers must match", pipeline.name,
                colors.Count(), depths.Count());
+    return 1;
+}
+
+// The AA mode names of "aamodes", by their mode number.
+constexpr const char* kAAModeNames[] = {"any", "multisampled", "single"};
+
+bool ParseAAModes(Pipeline& pipeline, const ParseList* names)
+{
+    pipeline.aaModes.Clear();
+    for (const ParseList* element = names; element; element = element->next)
+    {
+        const ParseLeaf* name = AsName(element->child);
+        uint32_t mode = 0;
+        while (name && mode < 3 && std::strcmp(name->text, kAAModeNames[mode]) != 0)
+            ++mode;
+        if (!name || mode == 3)
+        {
+            PrintError(pipeline.fileName, pipeline.line, "Pipeline '%s': '%s' is not a recognized 'aamode'.",
+                       pipeline.name, name ? name->text : "");
+            return true;
+        }
+        pipeline.aaModes.Append(uint8_t(mode));
+    }
+    return false;
+}
+
+// One AA mode for every configuration or one each.
+uint32_t CheckAAModes(const Pipeline& pipeline)
+{
+    const uint32_t modes = pipeline.aaModes.Count(), configs = pipeline.colorConfigs.Count();
+    if (modes <= 1 || modes == configs)
+        return 0;
+    PrintError(pipeline.fileName, pipeline.line,
+               "Pipeline '%s': has %u color configs and %u aa modes.  The numbers must match", pipeline.name, configs,
+               modes);
     return 1;
 }
 
@@ -186,6 +222,11 @@ uint32_t ParsePipeline(const ParseStateBlock& block, Pipeline& pipeline)
             }
             else if (EqualsIgnoringCase(key, "colorformats"))
                 failures += ReadColorFormats(pipeline, entry->items);
+            else if (EqualsIgnoringCase(key, "aamodes"))
+            {
+                if (ParseAAModes(pipeline, entry->items))
+                    ++failures;
+            }
             else if (EqualsIgnoringCase(key, "zformats") || EqualsIgnoringCase(key, "zformat"))
             {
                 pipeline.depthFormats.Clear();
@@ -224,6 +265,7 @@ uint32_t ParsePipeline(const ParseStateBlock& block, Pipeline& pipeline)
             }
     }
     failures += ReconcileConfigs(pipeline);
+    failures += CheckAAModes(pipeline);
     return failures;
 }
 

@@ -11,6 +11,7 @@ void ReleasePipeline(Pipeline* pipeline)
 {
     pipeline->methods.Free();
     pipeline->labels.Free();
+    pipeline->aaModes.Free();
     pipeline->depthFormats.Free();
     pipeline->colorConfigs.Free();
     FreeRecord(pipeline);

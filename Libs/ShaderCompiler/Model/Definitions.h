@@ -299,12 +299,24 @@ struct Pipeline : DefinitionHeader
     uint32_t colorTargetCount = 0;
     resizable_array<ColorFormatConfig> colorConfigs;
     resizable_array<uint32_t> depthFormats; // 1000: no depth buffer
+    // The configurations' sample counts ("aamodes"): one per configuration, or one for all;
+    // none gives every count. 0 every count, 1 multisampled only, 2 single-sampled only.
+    resizable_array<uint8_t> aaModes;
     resizable_array<const char*> labels;
     resizable_array<ShaderMethod*> methods; // the methods that share a label
     AlphaState* resolvedAlphaState = nullptr;
     ZState* resolvedZState = nullptr;
     UAVSet* resolvedUavSet = nullptr;
 };
+
+// The AA mode of a pipeline's configuration: its own, the one for all, or every count.
+inline uint8_t AAModeOf(const Pipeline& pipeline, uint32_t config)
+{
+    const uint32_t count = pipeline.aaModes.Count();
+    if (count == 0)
+        return 0;
+    return pipeline.aaModes[count == 1 || config >= count ? 0 : config];
+}
 
 // The five set lists that linking and reflection fill, for packages and methods alike.
 struct SetUsage

@@ -186,6 +186,7 @@ void PackageBuilder::BuildPipelines()
             for (uint32_t f = 0; f < formats; ++f)
                 configs[c].pColorFormats[f] = uint16_t(config.formats[f]);
             configs[c].nColorTargets = uint8_t(formats);
+            configs[c].nAAMode = AAModeOf(pipeline, c);
             configs[c].nDepthFormat = uint16_t(c < pipeline.depthFormats.Count() ? pipeline.depthFormats[c] : 1000u);
         }
         if (const UAVSet* uavs = pipeline.resolvedUavSet)

@@ -1,5 +1,5 @@
 // Extraction of pipelines: required state names, colour and depth configurations brought to
-// equal counts, format names, labels and redefinitions.
+// equal counts, their AA modes, format names, labels and redefinitions.
 #include "ShaderCompiler/Tests/ExtractionRun.h"
 
 #include <gtest/gtest.h>
@@ -83,6 +83,39 @@ TEST(Pipelines, ConfigurationsAreBroughtToEqualCounts)
     }
 }
 
+// "aamodes" names each configuration's sample counts (any, multisampled, single), or one for
+// all of them; without it every configuration takes every count.
+TEST(Pipelines, AAModesNameEachConfigurationsSampleCounts)
+{
+    struct Row
+    {
+        const char* what;
+        std::string body;
+        std::vector<uint8_t> modes; // by configuration
+    } rows[] = {
+        {"none given", "labels = {Main}; colorformats = {{RGBA8}, {R10G10B10A2_UNORM}};", {0, 0}},
+        {"one each",
+         "labels = {Main}; colorformats = {{RGBA8}, {R10G10B10A2_UNORM}}; aamodes = {any, single};",
+         {0, 2}},
+        {"one for all, given before the formats",
+         "labels = {Main}; aamodes = {multisampled}; colorformats = {{RGBA8}, {BGRA8}, {R16F}};",
+         {1, 1, 1}},
+        {"depth configurations count too", "labels = {Main}; zformats = {D32, D16}; aamodes = {single, any};", {2, 0}},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        TemporaryWorkingFolder folder;
+        ExtractionRun run({{"a.vyk", Pipeline(row.body)}});
+        ASSERT_FALSE(run.failed) << run.err;
+        const VYK::Pipeline* pipeline = FindPipeline(run, "PL_Main");
+        ASSERT_NE(pipeline, nullptr);
+        ASSERT_EQ(pipeline->colorConfigs.Count(), row.modes.size());
+        for (uint32_t i = 0; i < row.modes.size(); ++i)
+            EXPECT_EQ(VYK::AAModeOf(*pipeline, i), row.modes[i]) << i;
+    }
+}
+
 TEST(Pipelines, NamesLabelsAndTheWarningForNone)
 {
     TemporaryWorkingFolder folder;
@@ -122,6 +155,11 @@ TEST(Pipelines, Failures)
          Pipeline("labels = {M}; colorformats = {{R8, R16}, {R8}, {RGB9}};"),
          "a.vyk(1): ERROR: Pipeline 'PL_Main': RGB9 is not a recognized 'colorformat'.\n"
          "a.vyk(1): ERROR: Pipeline 'PL_Main': color format lists have different lengths\n"},
+        {"an AA mode not known", Pipeline("labels = {M}; colorformats = {R8}; aamodes = {double};"),
+         "a.vyk(1): ERROR: Pipeline 'PL_Main': 'double' is not a recognized 'aamode'.\n"},
+        {"two AA modes for three configurations",
+         Pipeline("labels = {M}; colorformats = {{R8}, {R16}, {RGBA8}}; aamodes = {any, single};"),
+         "a.vyk(1): ERROR: Pipeline 'PL_Main': has 3 color configs and 2 aa modes.  The numbers must match\n"},
         {"a label that is not a name is reported once, the rest still read", Pipeline("labels = {A, {B}, C};"),
          "a.vyk(1): ERROR: Expected an ID\n"},
         {"states required, wrong keys",

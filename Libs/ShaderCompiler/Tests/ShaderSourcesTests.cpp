@@ -182,6 +182,41 @@ TEST_F(ShaderSources, TerrainCacheBakePipelinesAndKernels)
     }
 }
 
+// The passes the world draws into the frame's targets with take its 10-bit colour format,
+// single-sampled as the frame always is (with its depth, or none for the strategic view's flat
+// passes into the resolve target); the leader scene's own 10-bit back buffer takes any count.
+TEST_F(ShaderSources, TheWorldsPassesTakeTheFramesTenBitTargetsSingleSampled)
+{
+    constexpr uint32_t kTenBit = 24, kFrameDepth = 45, kNoDepth = 1000;
+    const struct
+    {
+        uint32_t pipeline, depth, aaMode;
+    } rows[] = {{0, kFrameDepth, 2},  {2, kFrameDepth, 2},  {22, kFrameDepth, 2}, {41, kFrameDepth, 2},
+                {45, kFrameDepth, 2}, {49, kFrameDepth, 2}, {59, kFrameDepth, 2}, {75, kFrameDepth, 2},
+                {83, kNoDepth, 2},    {89, kFrameDepth, 2}, {31, kFrameDepth, 0}};
+    const auto& c = m_package->contents;
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.pipeline);
+        ASSERT_LT(row.pipeline, c.templateCount);
+        const auto& pipeline = c.templates[row.pipeline];
+        bool found = false;
+        for (uint32_t k = 0; k < pipeline.configCount; ++k)
+        {
+            const auto& config = pipeline.configs[k];
+            if (config.nColorTargets == 1 && config.pColorFormats[0] == kTenBit)
+            {
+                found = true;
+                EXPECT_EQ(uint32_t(config.nDepthFormat), row.depth); // packed records: by value
+                EXPECT_EQ(uint32_t(config.nAAMode), row.aaMode);
+            }
+            else
+                EXPECT_EQ(uint32_t(config.nAAMode), 0u) << k;
+        }
+        EXPECT_TRUE(found);
+    }
+}
+
 // Every number the leader scene draws with is a method of its package, and each of them draws
 // the coloured vertices on the main and additive passes' pipelines.
 TEST_F(ShaderSources, LeaderMethodsDrawOnTheMainAndAdditivePipelines)

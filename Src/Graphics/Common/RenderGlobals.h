@@ -92,18 +92,22 @@ public:
     static std::string DescribeSettings(const GraphicsOptions& settings);
 
     // The shared textures the world view takes views of ("WaterSharedSlices", an array of five
-    // slices with four mips; "WaterEnvironment"; "LightingFallback") and the frame's main
-    // colour, depth and resolve targets at the back-buffer size. Made on first use (main thread), released with the
-    // render resources; handles are 0 while the renderer does not run.
+    // slices with four mips; "WaterEnvironment"; "LightingFallback"), made on first use (main
+    // thread) and released with the render resources, and the frame's main colour, depth and
+    // resolve targets: the application's "PrimaryColor", the depth buffer behind "PrimaryDepth"
+    // and "AuxColor", 0 while it has none. Handles are 0 while the renderer does not run.
     struct Targets
     {
         uint16_t shared[3] = {};
         uint16_t mainColor = 0;
-        uint16_t mainDepth = 0;
+        uint16_t mainDepth = 0; // a depth target
         uint16_t mainResolve = 0;
     };
     static const Targets& AcquireTargets();
     static void ReleaseTargets();
+    // The application hands its frame targets over when it makes them and 0s before it
+    // releases them; the render globals never make or release these.
+    static void SetFrameTargets(uint16_t color, uint16_t depth, uint16_t resolve);
     // Whether the frame draws shadows: the game lighting's shadow switch.
     static bool AreShadowsOn();
 

@@ -1,5 +1,5 @@
-// The render globals' shared textures and the frame's main targets the world view draws with.
-// The shadow maps are the game lighting's (RenderGlobals::GetLightingHandles).
+// The render globals' shared textures, and the frame's main targets the world view draws with
+// (the application's). The shadow maps are the game lighting's (RenderGlobals::GetLightingHandles).
 #include "Graphics/Common/RenderGlobals.h"
 
 #include "Graphics/Renderer.h"
@@ -35,13 +35,6 @@ uint16_t MakeTexture(uint32_t width, uint32_t height, uint32_t format, const cha
     return Graphics::Renderer::CreateRenderTexture(desc, name, 0);
 }
 
-uint16_t MakeDepth(uint32_t width, uint32_t height)
-{
-    Graphics::DepthTargetDesc desc;
-    desc.width = width;
-    desc.height = height;
-    return Graphics::Renderer::CreateDepthTarget(desc, 0);
-}
 } // namespace
 
 const RenderGlobals::Targets& RenderGlobals::AcquireTargets()
@@ -53,28 +46,24 @@ const RenderGlobals::Targets& RenderGlobals::AcquireTargets()
         targets.shared[1] = MakeTexture(1, 1, 28, "WaterEnvironment");
     if (!targets.shared[2])
         targets.shared[2] = MakeTexture(1, 1, 28, "LightingFallback");
-    const uint32_t width = Graphics::Renderer::GetBackBufferWidth(), height = Graphics::Renderer::GetBackBufferHeight();
-    const uint32_t w = width ? width : 1, h = height ? height : 1;
-    if (!targets.mainColor)
-        targets.mainColor = MakeTexture(w, h, 28, "SceneColor");
-    if (!targets.mainResolve)
-        targets.mainResolve = MakeTexture(w, h, 28, "SceneColorResolved");
-    if (!targets.mainDepth)
-        targets.mainDepth = MakeDepth(w, h);
     return targets;
+}
+
+void RenderGlobals::SetFrameTargets(uint16_t color, uint16_t depth, uint16_t resolve)
+{
+    Targets& targets = TargetStorage();
+    targets.mainColor = color;
+    targets.mainDepth = depth;
+    targets.mainResolve = resolve;
 }
 
 void RenderGlobals::ReleaseTargets()
 {
     Targets& targets = TargetStorage();
-    for (uint16_t* texture :
-         {&targets.shared[0], &targets.shared[1], &targets.shared[2], &targets.mainColor, &targets.mainResolve})
+    for (uint16_t& texture : targets.shared)
     {
-        if (*texture)
-            Graphics::Renderer::ReleaseTexture(*texture);
-        *texture = 0;
+        if (texture)
+            Graphics::Renderer::ReleaseTexture(texture);
+        texture = 0;
     }
-    if (targets.mainDepth)
-        Graphics::Renderer::ReleaseDepthTarget(targets.mainDepth);
-    targets.mainDepth = 0;
 }

@@ -117,7 +117,7 @@ protected:
                     drawn.insert(set.record.surface.targets[i]);
         Graphics::EndCommandFrame();
         std::set<uint16_t> both;
-        const uint16_t scene = RenderGlobals::AcquireTargets().mainColor;
+        const uint16_t scene = RenderGlobals::AcquireTargets().mainResolve;
         for (uint16_t target : drawn)
             if (target != 0 && target != scene && cleared.count(target))
                 both.insert(target);

@@ -423,12 +423,13 @@ void StrategicView_Render(uint32_t thread, const RenderView& view, StrategicView
     // A refused or released map draws nothing.
     if (!g.state.IsLoaded())
         return;
-    // A view without a target of its own draws into the scene's colour target, which the frame's
-    // final pass shows, over the clear colour.
+    // A view without a target of its own draws into the frame's resolve target ("AuxColor"),
+    // which the frame's final pass shows, over the clear colour: the UI draws into the main
+    // colour target before that pass.
     RenderView drawn = view;
     if (drawn.target.colorTarget == 0 && context.m_pStream)
     {
-        drawn.target.colorTarget = RenderGlobals::AcquireTargets().mainColor;
+        drawn.target.colorTarget = RenderGlobals::AcquireTargets().mainResolve;
         const uint32_t clear = context.m_pStream->ClearRT(drawn.target.colorTarget, kMapBackground);
         if (clear != Graphics::kNoRecord)
             context.m_pStream->Submit(clear);

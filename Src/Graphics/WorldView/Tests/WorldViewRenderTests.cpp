@@ -3,7 +3,10 @@
 #include "D3D12/D3D12Test.h"
 #include "Graphics/CommandStream.h"
 #include "Graphics/CommandStreamNode.h"
+#include "Graphics/D3D12/CommandTranslator.h"
+#include "Graphics/D3D12/Pipelines.h"
 #include "Graphics/D3D12/RendererTextures.h"
+#include "Graphics/D3D12/TextureRecord.h"
 #include "Graphics/Common/RenderDebugSettings.h"
 #include "Graphics/Common/RenderGlobals.h"
 #include "Graphics/Renderer.h"
@@ -46,6 +49,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -1003,6 +1007,48 @@ TEST_F(WorldViewRenderTest, BothModelVisSystemsBuildTheirVisesInTheFrame)
     State().effectVis.DestroyAll();
 }
 
+// The world draws into the application's frame targets: its 10-bit "PrimaryColor" and depth,
+// resolving into "AuxColor". Every pass that draws into them has a format configuration for
+// them (without one a set draws into the targets bound before it).
+TEST_F(WorldViewRenderTest, EveryPassDrawingIntoTheFramesTenBitTargetsHasAFormatConfiguration)
+{
+    LoadAndCreate();
+    const RenderGlobals::Targets& frame = RenderGlobals::AcquireTargets();
+    ASSERT_EQ(frame.mainColor, m_Renderer.primaryColor);
+    ASSERT_EQ(frame.mainDepth, m_Renderer.primaryDepth);
+    ASSERT_EQ(frame.mainResolve, m_Renderer.auxColor);
+    RenderFrame(FrameView());
+    std::set<std::string> checked;
+    const Graphics::SubmissionEntry* entries = Graphics::SubmissionList::GetEntries();
+    for (uint32_t i = 0; i < Graphics::SubmissionList::GetCount(); ++i)
+    {
+        const Graphics::CommandSet& set = *entries[i].set;
+        const Graphics::SurfaceSetFields& surface = set.surface;
+        if (set.Kind() != Graphics::CommandKind::SurfaceSet || surface.firstRange == surface.endRange)
+            continue;
+        uint32_t formats[Graphics::kMaxSetTargets] = {};
+        bool intoFrame = false;
+        for (uint32_t t = 0; t < surface.targetCount && t < Graphics::kMaxSetTargets; ++t)
+        {
+            intoFrame = intoFrame || surface.targets[t] == frame.mainColor || surface.targets[t] == frame.mainResolve;
+            formats[t] = Graphics::GetTextureRecord(surface.targets[t]).format;
+        }
+        if (!intoFrame)
+            continue;
+        const std::string name = set.name ? set.name : "?";
+        const uint32_t depth = surface.depthTarget ? Graphics::GetDepthRecord(surface.depthTarget).depthFormat : 0;
+        const Graphics::Internal::PipelineTemplate* pipeline =
+            Graphics::Internal::GetPipelineTemplate(surface.pipelineTemplate);
+        ASSERT_NE(pipeline, nullptr) << name;
+        EXPECT_GE(Graphics::FindFormatConfig(*pipeline, surface.targetCount, formats, depth, 1), 0)
+            << name << " on pipeline " << surface.pipelineTemplate;
+        checked.insert(name);
+    }
+    // The fixture's frame draws its sky, terrain cells and models.
+    for (const char* name : {"SkyPlane", "Terrain Cell Render", "Models Visual", "Models Blend"})
+        EXPECT_EQ(checked.count(name), 1u) << name;
+}
+
 TEST_F(WorldViewRenderTest, MultisampledMainTargetIsResolvedTwiceSingleSampledCopied)
 {
     const D3D12Test::MultisampledAdapter multisampled; // targets of more than one sample
@@ -1176,6 +1222,10 @@ TEST_F(WorldViewRenderTest, TargetsFollowTheSetUpAndTheWindowAndAllGoAtUnload)
         EXPECT_EQ(t.mainStream, nullptr);
         RenderGlobals::ReleaseTargets();
         EXPECT_EQ(Graphics::Renderer::GetLiveHandleCount(), before) << s.size;
+        // The frame's targets are the application's: still there, and still the render globals'.
+        for (const uint16_t frame : {m_Renderer.primaryColor, m_Renderer.auxColor})
+            EXPECT_TRUE(Graphics::Renderer::GetTextureRecord(frame, record));
+        EXPECT_EQ(RenderGlobals::AcquireTargets().mainColor, m_Renderer.primaryColor);
     }
 }
 } // namespace
