@@ -134,6 +134,14 @@ enum Behaviour : uint8_t
     // A wall piece: the model's own vertices bent along its wall run's curve (the record's
     // spline parameters over the floats of texture 22), then placed by the record's matrix.
     kWorldModelSpline = 70,
+    // The fog mask, named by its pixel shader (FogReference.h): each hex of the batch record six
+    // triangles round its centre, its entries blended by the hex spline table's weights; the
+    // mixed hexes' seven entries each, or the uniform hexes' one.
+    kFogMaskMixed = 100,
+    kFogMaskUniform = 101,
+    // The terrain cells under the fog: the world mesh's terrain cell form, then the fog mask at
+    // the corner's place lays the look's hatches and parchment over the lit ground (WorldReference.h).
+    kWorldMeshFogged = 102,
 };
 
 inline constexpr size_t kHeaderBytes = 12;

@@ -61,6 +61,10 @@ bool IsDepthOnlyBehaviour(uint8_t behaviour);
 // or it holds fewer.
 const uint8_t* ConstantBytes(const RasterProgram& program, const D3D12Test::DrawLogEntry& entry, uint32_t reg,
                              uint32_t size);
+// The 32-bit floats of the buffer view (format 41) at entry `slot` of the pixel shader's texture
+// table, `count` of them; null for anything else.
+const float* BufferFloats(const RasterProgram& program, const D3D12Test::DrawLogEntry& entry, UINT slot,
+                          uint64_t& count);
 // Draws one draw of the world mesh behaviour; false when it draws nothing because it cannot run it.
 bool DrawWorld(const RasterProgram& program, const D3D12Test::DrawLogEntry& entry, const Raster::Targets& targets);
 } // namespace D3D12Internal

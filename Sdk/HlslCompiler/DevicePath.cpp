@@ -74,6 +74,9 @@ constexpr NamedPath kPaths[] = {
     {"BlockCompressBC4", B::kBlockCompressBC4},
     {"BlockCompressBC5", B::kBlockCompressBC5},
     {"WorldModelSpline", B::kWorldModelSpline},
+    {"FogMaskMixed", B::kFogMaskMixed},
+    {"FogMaskUniform", B::kFogMaskUniform},
+    {"WorldMeshFogged", B::kWorldMeshFogged},
 };
 } // namespace
 

@@ -17,6 +17,12 @@ constexpr uint32_t kSpriteVertexCount = 4 * kFOWMaxDrawnSprites;
 constexpr uint32_t kFloatTypedFormat = 41;
 constexpr uint32_t kMaskConstantBytes = 272;
 constexpr uint16_t kMaskProgram = 34;
+// The mask's own pipeline: its two targets, no depth.
+constexpr uint16_t kMaskPipeline = 34;
+constexpr uint16_t kTriangleListNotIndexed = 4;
+// Of the mask constants: the hex-to-world rows A, B and C after the projection, which the mask
+// shader places each hex's corners by.
+constexpr uint32_t kMaskHexRowsAt = 64;
 constexpr uint16_t kCoastlineProgram = 35;
 constexpr uint32_t kBatchConstantBytes = 4016;
 constexpr float kCornerCubes[6][3] = {{2.0f / 3, -1.0f / 3, -1.0f / 3}, {1.0f / 3, 1.0f / 3, -2.0f / 3},
@@ -48,9 +54,11 @@ ZhqVector2 HexCentre(const ZhqMatrixRow& m, float q, float r)
             q * m.mRow0.y + r * m.mRow1.y + s * m.mRow2.y + m.mRow3.y};
 }
 
-bool BeginSet(Graphics::CommandStream& stream, const uint16_t* targets, uint8_t count, uint16_t depth, const char* name)
+bool BeginSet(Graphics::CommandStream& stream, const uint16_t* targets, uint8_t count, uint16_t depth, const char* name,
+              uint16_t pipeline = 0)
 {
     Graphics::CommandSetDesc desc = {};
+    desc.pipelineTemplate = pipeline;
     desc.targetCount = count;
     desc.targets = targets;
     desc.depthTarget = depth;
@@ -73,6 +81,9 @@ void FOWContext::Release()
         Graphics::Renderer::ReleaseConstantSet(m_MaskConstants);
     if (m_WeightBuffer != 0)
         Graphics::Renderer::ReleaseTexture(m_WeightBuffer);
+    if (m_MaskInstance != 0)
+        Graphics::Renderer::ReleaseShaderPackageInstance(m_MaskInstance); // and its reference on the constants
+    m_MaskInstance = 0;
     m_SpriteVertices = 0;
     m_MaskConstants = m_WeightBuffer = 0;
     m_Sprites.Release();
@@ -98,7 +109,21 @@ bool FOWContext::Load()
     if (ok && Step(7))
         m_WeightBuffer =
             Graphics::Renderer::CreateTypedBuffer(1, kFloatTypedFormat, FOWMaskFrame::kWeightFloats, nullptr, 0);
-    if (!ok || !m_pMaskStream || !m_pDecorationStream || m_MaskConstants == 0 || m_WeightBuffer == 0)
+    if (ok && m_MaskConstants != 0 && Step(8))
+    {
+        // The mask draws read the mask constants (b7) and the look's line block (b8) through
+        // their program's instance; it releases what it holds.
+        const uint16_t sets[2] = {m_MaskConstants, m_Look.lineConstants};
+        const uint32_t count = m_Look.lineConstants != 0 ? 2u : 1u;
+        for (uint32_t i = 0; i < count; ++i)
+            Graphics::Renderer::AddRefConstantSet(sets[i]);
+        m_MaskInstance = Graphics::Renderer::CreateShaderPackageInstance(sets, count, kMaskProgram);
+        if (m_MaskInstance == 0)
+            for (uint32_t i = 0; i < count; ++i)
+                Graphics::Renderer::ReleaseConstantSet(sets[i]);
+    }
+    if (!ok || !m_pMaskStream || !m_pDecorationStream || m_MaskConstants == 0 || m_WeightBuffer == 0 ||
+        m_MaskInstance == 0)
     {
         Platform::LogLinePrintf(u"Renderer.log",
                                 "Fog of war: its streams or buffers could not be made; nothing is drawn\r\n");
@@ -215,7 +240,13 @@ void FOWContext::RenderMask(const WorldViewFogRenderRecord& record)
 {
     Graphics::CommandStream& stream = *m_pMaskStream;
     if (uint8_t* constants = Graphics::Renderer::MapBuffer(m_MaskConstants))
+    {
         std::memcpy(constants, &record.maskProjection, sizeof record.maskProjection);
+        const ZhqMatrixRow& m = m_Grid.hexToWorld;
+        const float rows[3][4] = {
+            {m.mRow0.x, m.mRow0.y, 0.0f, 0.0f}, {m.mRow1.x, m.mRow1.y, 0.0f, 0.0f}, {m.mRow2.x, m.mRow2.y, 0.0f, 0.0f}};
+        std::memcpy(constants + kMaskHexRowsAt, rows, sizeof rows);
+    }
     static constexpr float kMaskClear[4] = {0.0f, 0.0f, 0.0f, 0.0f}, kHeightClear[4] = {0.0f, 0.0f, 0.0f, 1.0f};
     stream.ClearRT(m_FogMask, kMaskClear);
     stream.ClearRT(m_HeightMask, kHeightClear);
@@ -223,7 +254,7 @@ void FOWContext::RenderMask(const WorldViewFogRenderRecord& record)
     if (!weights)
         return; // the coastline mask needs the mask too
     const uint16_t targets[2] = {m_FogMask, m_HeightMask};
-    if (!BeginSet(stream, targets, 2, 0, "FOWMask"))
+    if (!BeginSet(stream, targets, 2, 0, "FOWMask", kMaskPipeline))
         return;
     stream.SetResource(0, m_MaskConstants);
     FOWMaskSource source;
@@ -246,11 +277,12 @@ void FOWContext::RenderMask(const WorldViewFogRenderRecord& record)
             std::memcpy(constants + 16 + 16 * h, &batch.centres[2 * h], 2 * sizeof(float));
         Graphics::DrawState state = {};
         state.shaderPackage = kMaskProgram;
+        state.primitiveType = kTriangleListNotIndexed;
         state.primitiveCount = 6 * batch.hexCount;
         state.textureCount = 2;
         state.textures[0] = m_Look.TextureOr(m_Look.hexSplineLUT);
         state.textures[1] = m_WeightBuffer;
-        stream.Draw(stream.AddStateRecord(state), m_LineSet, batch.uniform ? 1 : 0);
+        stream.Draw(stream.AddStateRecord(state), m_MaskInstance, batch.uniform ? 1 : 0);
     }
     stream.EndCommandSet();
 
@@ -369,6 +401,12 @@ void FOWContext::SubmitDecorations()
             names += (names.empty() ? "\"" : ", \"") + name + "\"";
         Platform::LogLinePrintf(u"Renderer.log", "Fog of war: the game's first frame recorded %s\r\n", names.c_str());
     }
+}
+
+void FOWContext::GetLookTextures(uint16_t& parchment, uint16_t& terrainHatches) const
+{
+    parchment = m_Look.TextureOr(m_Look.fullFogParchment);
+    terrainHatches = m_Look.terrainHatches != 0 ? m_Look.terrainHatches : m_Look.TextureOr(0);
 }
 
 void FOWContext::FillSceneConstants(uint8_t* sceneConstants, size_t size) const

@@ -34,11 +34,13 @@ public:
     void SubmitDecorations() override;
     void Rebuild() override;
     void FillSceneConstants(uint8_t* sceneConstants, size_t size) const override;
+    void GetLookTextures(uint16_t& parchment, uint16_t& terrainHatches) const override;
     void Shutdown() override;
     void SetMaskShown(bool shown) override { m_bMaskShown = shown; }
     bool IsMaskShown() const override { return m_bMaskShown; }
 
     // Tests: the load fails at step n (0: never), releasing what it made.
+    uint16_t GetMaskInstance() const { return m_MaskInstance; }
     void FailLoadAtStepForTests(int32_t step) { m_iFailStep = step; }
     uint32_t GetSpriteSeed() const { return m_uSeed; }
     const FOWSpriteField& GetSprites() const { return m_Sprites; }
@@ -74,6 +76,7 @@ private:
     uint16_t m_FogMask = 0;
     uint16_t m_WeightBuffer = 0;
     uint16_t m_MaskConstants = 0;
+    uint16_t m_MaskInstance = 0; // the mask program's, over the mask constants and the line block
     uint32_t m_SpriteVertices = 0;
     Graphics::CommandStream* m_pMaskStream = nullptr;
     Graphics::CommandStream* m_pDecorationStream = nullptr;

@@ -1,0 +1,140 @@
+// The fog mask's behaviour (see FogReference.h): each hex's six triangles placed round its
+// centre through the mask projection, each pixel the hex spline blend of the hex's entries.
+#include "FogReference.h"
+
+#include "WorldReference.h"
+
+#include <cmath>
+
+namespace D3D12Internal
+{
+namespace
+{
+using namespace Raster;
+
+constexpr uint32_t kRecordRegister = 0;
+constexpr uint32_t kBlockRegister = 7;
+constexpr uint32_t kBlockBytes = 112;
+constexpr uint32_t kHexesAt = 16;
+constexpr uint32_t kMaxHexes = 250;
+constexpr uint32_t kEntryFloats = 5;
+constexpr uint32_t kMixedFloats = 36, kUniformFloats = 6;
+constexpr UINT kLUTEntry = 0, kWeightsEntry = 1;
+constexpr int64_t kLUTSide = 256;
+
+constexpr float kCorners[6][2] = {{2.0f / 3, -1.0f / 3},  {1.0f / 3, 1.0f / 3},   {-1.0f / 3, 2.0f / 3},
+                                  {-2.0f / 3, 1.0f / 3}, {-1.0f / 3, -1.0f / 3}, {1.0f / 3, -2.0f / 3}};
+// The neighbours in the order a turn by a sixth takes them ((1, 0), (0, 1), (-1, 1), (-1, 0),
+// (0, -1), (1, -1)), as entry numbers; the table's sixth weighs positions 0, 1 and 5.
+constexpr uint32_t kRing[6] = {5, 1, 6, 2, 4, 3};
+
+// The table's texel of a hex point (q, r): the inverse of the texel-to-hex transform the table
+// was made with (a translation, a scale, a turn by 30 degrees, the row scale and shear).
+void HexToTexel(float q, float r, int64_t& x, int64_t& y)
+{
+    const float ry = r / 1.1547344f, rx = (q + 0.49999997f * r) / 1.1547344f;
+    const float c = std::cos(0.5235988f), s = std::sin(0.5235988f);
+    const float px = rx * c + ry * s, py = -rx * s + ry * c;
+    x = std::clamp<int64_t>(int64_t(std::floor(px / 0.0020833334f + 7.998046875f + 0.5f)), 0, kLUTSide - 1);
+    y = std::clamp<int64_t>(int64_t(std::floor(py / 0.0024056968f + 127.998046875f + 0.5f)), 0, kLUTSide - 1);
+}
+
+class MaskPixels final : public PixelProgram
+{
+public:
+    const TextureSource* lut = nullptr;
+    const float* weights = nullptr;
+    uint32_t offset = 0;
+    uint32_t hexFloats = 0;
+    uint32_t entryStride = 0; // 0: one entry stands for all seven
+
+    bool Shade(const float* varyings, int64_t, int64_t, float out[4]) const override
+    {
+        float p[3] = {varyings[0], varyings[1], -varyings[0] - varyings[1]};
+        uint32_t turns = 0;
+        for (int i = 0; i < 5; ++i)
+            if (!(p[0] >= p[1] && p[1] >= p[2]))
+            {
+                const float q = -p[2], r = -p[0], s = -p[1];
+                p[0] = q, p[1] = r, p[2] = s;
+                ++turns;
+            }
+        int64_t tx, ty;
+        HexToTexel(p[0], p[1], tx, ty);
+        const FloatQuad w = lut->Texel(tx, ty);
+        const uint32_t hex = uint32_t(std::lround(std::clamp(varyings[2], 0.0f, float(kMaxHexes - 1))));
+        const float* first = weights + offset + hexFloats * hex;
+        const uint32_t entries[4] = {0, kRing[turns % 6], kRing[(turns + 1) % 6], kRing[(turns + 5) % 6]};
+        for (int c = 0; c < 4; ++c)
+        {
+            out[c] = 0.0f;
+            for (int k = 0; k < 4; ++k)
+                out[c] += w[k] * first[entryStride * entries[k] + uint32_t(c)];
+        }
+        return true;
+    }
+};
+} // namespace
+
+bool IsFogMaskBehaviour(uint8_t behaviour)
+{
+    return behaviour == D3D12ShaderBlob::kFogMaskMixed || behaviour == D3D12ShaderBlob::kFogMaskUniform;
+}
+
+bool DrawFogMask(const RasterProgram& program, const D3D12Test::DrawLogEntry& entry, const Targets& targets)
+{
+    if (entry.topology != D3D_PRIMITIVE_TOPOLOGY_TRIANGLELIST || !targets.color)
+        return false;
+    const bool mixed = program.behaviour == D3D12ShaderBlob::kFogMaskMixed;
+    const uint64_t vertices = uint64_t(entry.count) * std::max<UINT>(entry.instanceCount, 1);
+    const uint32_t hexes = uint32_t(std::min<uint64_t>(entry.count / 18, kMaxHexes));
+    const uint8_t* record = ConstantBytes(program, entry, kRecordRegister, kHexesAt + 16 * std::max(hexes, 1u));
+    const uint8_t* block = ConstantBytes(program, entry, kBlockRegister, kBlockBytes);
+    uint64_t floatCount = 0;
+    const float* weights = BufferFloats(program, entry, kWeightsEntry, floatCount);
+    const TextureSource lut = FindTexture(program, entry, kLUTEntry);
+    if (!record || !block || !weights || !lut.present || lut.layout.width != kLUTSide ||
+        lut.layout.height != kLUTSide || vertices == 0)
+        return false;
+    MaskPixels pixels;
+    pixels.lut = &lut;
+    pixels.weights = weights;
+    std::memcpy(&pixels.offset, record, sizeof(pixels.offset));
+    pixels.hexFloats = mixed ? kMixedFloats : kUniformFloats;
+    pixels.entryStride = mixed ? kEntryFloats : 0;
+    if (uint64_t(pixels.offset) + uint64_t(pixels.hexFloats) * hexes > floatCount)
+        return false;
+    float projection[4][4], rows[3][4];
+    std::memcpy(projection, block, sizeof(projection));
+    std::memcpy(rows, block + 64, sizeof(rows));
+    TriangleDrawer drawer(program, entry, targets, pixels, 3);
+    for (uint32_t h = 0; h < hexes; ++h)
+    {
+        float centre[2];
+        std::memcpy(centre, record + kHexesAt + 16 * h, sizeof(centre));
+        RasterVertex corners[7];
+        for (int c = 0; c < 7; ++c)
+        {
+            const float q = c == 0 ? 0.0f : kCorners[c - 1][0], r = c == 0 ? 0.0f : kCorners[c - 1][1];
+            const float s = -q - r;
+            const float x = centre[0] + q * rows[0][0] + r * rows[1][0] + s * rows[2][0];
+            const float y = centre[1] + q * rows[0][1] + r * rows[1][1] + s * rows[2][1];
+            RasterVertex& v = corners[c];
+            v = RasterVertex{};
+            for (int k = 0; k < 4; ++k)
+                v.position[k] = x * projection[0][k] + y * projection[1][k] + projection[3][k];
+            v.varyings[0] = q;
+            v.varyings[1] = r;
+            v.varyings[2] = float(h);
+        }
+        for (int t = 0; t < 6; ++t)
+        {
+            ScreenVertex v[3];
+            if (drawer.Place(corners[0], v[0]) && drawer.Place(corners[1 + t], v[1]) &&
+                drawer.Place(corners[1 + (t + 1) % 6], v[2]))
+                drawer.Draw(v[0], v[1], v[2]);
+        }
+    }
+    return true;
+}
+} // namespace D3D12Internal
