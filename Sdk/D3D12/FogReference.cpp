@@ -59,17 +59,30 @@ public:
                 p[0] = q, p[1] = r, p[2] = s;
                 ++turns;
             }
+        // The table reaches the sixth's corner (2/3, -1/3) less far than its corner (1/3, 1/3):
+        // the half towards the first is mirrored onto the second, across the sixth's middle,
+        // which swaps its two outer neighbours.
+        const bool mirrored = p[1] < 0.0f;
+        if (mirrored)
+        {
+            const float q = -p[2], r = -p[1], s = -p[0];
+            p[0] = q, p[1] = r, p[2] = s;
+        }
         int64_t tx, ty;
         HexToTexel(p[0], p[1], tx, ty);
         const FloatQuad w = lut->Texel(tx, ty);
         const uint32_t hex = uint32_t(std::lround(std::clamp(varyings[2], 0.0f, float(kMaxHexes - 1))));
         const float* first = weights + offset + hexFloats * hex;
-        const uint32_t entries[4] = {0, kRing[turns % 6], kRing[(turns + 1) % 6], kRing[(turns + 5) % 6]};
+        const uint32_t outer[2] = {kRing[(turns + 1) % 6], kRing[(turns + 5) % 6]};
+        const uint32_t entries[4] = {0, kRing[turns % 6], outer[mirrored ? 1 : 0], outer[mirrored ? 0 : 1]};
+        // The stored weights are rounded down to bytes: their sum, not 1, is the whole.
+        const float sum = w[0] + w[1] + w[2] + w[3];
         for (int c = 0; c < 4; ++c)
         {
             out[c] = 0.0f;
             for (int k = 0; k < 4; ++k)
                 out[c] += w[k] * first[entryStride * entries[k] + uint32_t(c)];
+            out[c] = sum > 0.0f ? out[c] / sum : 0.0f;
         }
         return true;
     }
