@@ -142,6 +142,10 @@ enum Behaviour : uint8_t
     // The terrain cells under the fog: the world mesh's terrain cell form, then the fog mask at
     // the corner's place lays the look's hatches and parchment over the lit ground (WorldReference.h).
     kWorldMeshFogged = 102,
+    // The fog's decorations in the 3D view: the world form in texture 0, its alpha times the fog
+    // mask's full fog, or its mid fog (fog without full fog), at the corner's place (WorldReference.h).
+    kFogSpriteFullFog = 103,
+    kFogSpriteMidFog = 104,
 };
 
 inline constexpr size_t kHeaderBytes = 12;

@@ -35,6 +35,13 @@ constexpr UINT kSplineTextureEntry = 22;
 constexpr uint32_t kFogRowsAt = 160;
 constexpr uint32_t kFoggedViewBlockBytes = 224;
 constexpr UINT kFogMaskEntry = 17, kFogParchmentEntry = 18, kFogHatchEntry = 19;
+// The fog decorations' mask: their texture 2.
+constexpr UINT kFogSpriteMaskEntry = 2;
+
+bool IsFogSpriteBehaviour(uint8_t behaviour)
+{
+    return behaviour == D3D12ShaderBlob::kFogSpriteFullFog || behaviour == D3D12ShaderBlob::kFogSpriteMidFog;
+}
 
 struct Matrix
 {
@@ -218,7 +225,7 @@ public:
     // Whether the cell's baked page (texture 0) lies over the ground colours.
     bool Paged() const { return m_paged; }
 
-    bool Fetch(uint64_t index, float world[3], float varyings[6]) const
+    bool Fetch(uint64_t index, float world[3], float varyings[8]) const
     {
         uint8_t raw[16];
         m_vertices.Copy(m_program.position, index, raw);
@@ -269,6 +276,12 @@ public:
             varyings[4] = value[0];
             varyings[5] = value[1];
         }
+        // A fog decoration reads the mask at its corner's place.
+        if (IsFogSpriteBehaviour(m_program.behaviour))
+        {
+            varyings[6] = world[0];
+            varyings[7] = world[1];
+        }
         return true;
     }
 
@@ -318,7 +331,7 @@ private:
         return std::isfinite(world[0]) && std::isfinite(world[1]) && std::isfinite(world[2]);
     }
 
-    bool FetchCell(uint64_t index, const uint8_t* raw, float world[3], float varyings[6]) const
+    bool FetchCell(uint64_t index, const uint8_t* raw, float world[3], float varyings[8]) const
     {
         int16_t offsets[2];
         std::memcpy(offsets, raw, sizeof(offsets));
@@ -426,11 +439,16 @@ struct FogLook
     TextureSource maskTexture, parchment, hatch;
     float light[3];
 
+    // The mask (full fog, fog, ...) at world (x, y).
+    void Mask(float x, float y, float m[4]) const
+    {
+        maskTexture.Sample((x - mask[0]) * mask[2], 1.0f - (y - mask[1]) * mask[3], m);
+    }
     // The fogged colour of the lit colour `lit` at world (x, y).
     void Apply(float x, float y, float lit[3]) const
     {
         float m[4], h[4], p[4];
-        maskTexture.Sample((x - mask[0]) * mask[2], 1.0f - (y - mask[1]) * mask[3], m);
+        Mask(x, y, m);
         hatch.Sample(x * hatchUV[0] + y * hatchUV[1], x * hatchUV[2] + y * hatchUV[3], h);
         parchment.Sample(x * parchmentUV[0] + y * parchmentUV[1], x * parchmentUV[2] + y * parchmentUV[3], p);
         const float fullFog = Saturate(m[0]), fog = Saturate(m[1]), stroke = Saturate(h[0]);
@@ -449,6 +467,8 @@ public:
     const TextureSource* texture = nullptr; // null: the corner's colour alone
     const TextureSource* page = nullptr;    // a terrain cell's baked page, over the ground by its alpha
     const FogLook* fog = nullptr;           // the fog form's look (its colour varyings: the world place)
+    const FogLook* spriteFog = nullptr;     // a fog decoration's mask (varyings 6 and 7: the world place)
+    bool midFog = false;                    // the decoration shows with the mid fog, else the full fog
 
     bool Shade(const float* varyings, int64_t, int64_t, float out[4]) const override
     {
@@ -472,18 +492,25 @@ public:
         }
         if (fog)
             fog->Apply(varyings[0], varyings[1], out);
+        if (spriteFog)
+        {
+            float m[4];
+            spriteFog->Mask(varyings[6], varyings[7], m);
+            out[3] *= midFog ? Saturate(m[1] - m[0]) : Saturate(m[0]);
+        }
         return true;
     }
 };
 
 // The fog form's look; false, with nothing read, when the view block has no fog rows.
-bool ReadFogLook(const RasterProgram& program, const D3D12Test::DrawLogEntry& entry, FogLook& look)
+bool ReadFogLook(const RasterProgram& program, const D3D12Test::DrawLogEntry& entry, FogLook& look,
+                 UINT maskEntry = kFogMaskEntry)
 {
     const uint8_t* block = ConstantBytes(program, entry, kViewBlockRegister, kFoggedViewBlockBytes);
     if (!block)
         return false;
     std::memcpy(look.mask, block + kFogRowsAt, 4 * sizeof(look.mask));
-    look.maskTexture = FindTexture(program, entry, kFogMaskEntry);
+    look.maskTexture = FindTexture(program, entry, maskEntry);
     look.maskTexture.linear = true;
     look.parchment = FindTexture(program, entry, kFogParchmentEntry);
     look.hatch = FindTexture(program, entry, kFogHatchEntry);
@@ -558,6 +585,7 @@ bool IsWorldBehaviour(uint8_t behaviour)
     return behaviour == D3D12ShaderBlob::kWorldMesh || behaviour == D3D12ShaderBlob::kWorldModel ||
            behaviour == D3D12ShaderBlob::kWorldModelSpline || behaviour == D3D12ShaderBlob::kWorldParticle ||
            behaviour == D3D12ShaderBlob::kTerrainCacheDecal || behaviour == D3D12ShaderBlob::kWorldMeshFogged ||
+           IsFogSpriteBehaviour(behaviour) ||
            IsFogMaskBehaviour(behaviour) || IsStrategicBehaviour(behaviour);
 }
 
@@ -609,7 +637,14 @@ bool DrawWorld(const RasterProgram& program, const D3D12Test::DrawLogEntry& entr
         ReadFogLook(program, entry, fog);
         pixels.fog = &fog;
     }
-    TriangleDrawer drawer(program, entry, targets, pixels, pixels.page ? 8 : 6);
+    // A fog decoration without the fog rows reads no mask: no fog, nothing shown.
+    if (IsFogSpriteBehaviour(program.behaviour))
+    {
+        ReadFogLook(program, entry, fog, kFogSpriteMaskEntry);
+        pixels.spriteFog = &fog;
+        pixels.midFog = program.behaviour == D3D12ShaderBlob::kFogSpriteMidFog;
+    }
+    TriangleDrawer drawer(program, entry, targets, pixels, pixels.page || pixels.spriteFog ? 8 : 6);
     // Corners shared by several triangles (a mesh's usual case) are placed once a draw.
     CornerCache& cache = Cache(corners.VertexCount());
     ForEachTriangle(entry, [&](const UINT* at) {

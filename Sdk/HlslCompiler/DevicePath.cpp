@@ -77,6 +77,8 @@ constexpr NamedPath kPaths[] = {
     {"FogMaskMixed", B::kFogMaskMixed},
     {"FogMaskUniform", B::kFogMaskUniform},
     {"WorldMeshFogged", B::kWorldMeshFogged},
+    {"FogSpriteFullFog", B::kFogSpriteFullFog},
+    {"FogSpriteMidFog", B::kFogSpriteMidFog},
 };
 } // namespace
 

@@ -24,6 +24,9 @@ constexpr uint16_t kTriangleListNotIndexed = 4;
 // shader places each hex's corners by.
 constexpr uint32_t kMaskHexRowsAt = 64;
 constexpr uint16_t kCoastlineProgram = 35;
+// The decorations and compass lines: blended over the ground, tested against its depth.
+constexpr uint16_t kDecorationProgram = 11;
+constexpr uint16_t kDecorationPipeline = 89;
 constexpr uint32_t kBatchConstantBytes = 4016;
 constexpr float kCornerCubes[6][3] = {{2.0f / 3, -1.0f / 3, -1.0f / 3}, {1.0f / 3, 1.0f / 3, -2.0f / 3},
                                       {-1.0f / 3, 2.0f / 3, -1.0f / 3}, {-2.0f / 3, 1.0f / 3, 1.0f / 3},
@@ -84,6 +87,7 @@ void FOWContext::Release()
     if (m_MaskInstance != 0)
         Graphics::Renderer::ReleaseShaderPackageInstance(m_MaskInstance); // and its reference on the constants
     m_MaskInstance = 0;
+    ReleaseDecorationInstance();
     m_SpriteVertices = 0;
     m_MaskConstants = m_WeightBuffer = 0;
     m_Sprites.Release();
@@ -343,15 +347,43 @@ void FOWContext::RenderCoastlines(const WorldViewFogRenderRecord& record)
     stream.EndCommandSet();
 }
 
+void FOWContext::ReleaseDecorationInstance()
+{
+    if (m_DecorationInstance != 0)
+        Graphics::Renderer::ReleaseShaderPackageInstance(m_DecorationInstance); // and its two references
+    m_DecorationInstance = 0;
+    m_DecorationView = 0;
+}
+
+uint16_t FOWContext::DecorationInstance(uint16_t viewConstants)
+{
+    if (viewConstants == m_DecorationView && m_DecorationInstance != 0)
+        return m_DecorationInstance;
+    ReleaseDecorationInstance();
+    if (viewConstants == 0 || m_Look.lineConstants == 0)
+        return 0;
+    // The decorations read the view block (b8: the view-projection and the fog's rows) through
+    // their program's instance, the look's line block before it; it releases what it holds.
+    const uint16_t sets[2] = {m_Look.lineConstants, viewConstants};
+    for (uint16_t set : sets)
+        Graphics::Renderer::AddRefConstantSet(set);
+    m_DecorationInstance = Graphics::Renderer::CreateShaderPackageInstance(sets, 2, kDecorationProgram);
+    if (m_DecorationInstance == 0)
+        for (uint16_t set : sets)
+            Graphics::Renderer::ReleaseConstantSet(set);
+    m_DecorationView = m_DecorationInstance != 0 ? viewConstants : 0;
+    return m_DecorationInstance;
+}
+
 void FOWContext::RenderSprites(const WorldViewFogRenderRecord& record)
 {
     Graphics::CommandStream& stream = *m_pDecorationStream;
-    if (!BeginSet(stream, &record.colourTarget, 1, record.depthTarget, "FOWSprites"))
+    if (!BeginSet(stream, &record.colourTarget, 1, record.depthTarget, "FOWSprites", kDecorationPipeline))
         return;
     stream.SetResource(0, record.viewConstants);
     const float view[4] = {record.visibleMin[0], record.visibleMin[1], record.visibleMax[0], record.visibleMax[1]};
     m_Sprites.Draw(stream, view, record.copyOffsets, std::max(record.copyCount, 1u), m_pMap, -1, m_PrimaryOverlay,
-                   m_FogMask, m_SpriteVertices);
+                   m_FogMask, m_SpriteVertices, DecorationInstance(record.viewConstants));
     stream.EndCommandSet();
 }
 
@@ -362,7 +394,7 @@ void FOWContext::RenderCompassLines(const WorldViewFogRenderRecord& record)
         return;
     for (uint32_t i = 0; i < std::max(record.copyCount, 1u); ++i)
     {
-        if (!BeginSet(stream, &record.colourTarget, 1, record.depthTarget, "FOWCompassLines"))
+        if (!BeginSet(stream, &record.colourTarget, 1, record.depthTarget, "FOWCompassLines", kDecorationPipeline))
             return;
         stream.SetResource(0, record.viewConstants);
         if (uint8_t* constants = stream.AllocateConstantData(16))
@@ -370,7 +402,7 @@ void FOWContext::RenderCompassLines(const WorldViewFogRenderRecord& record)
             const float offset[4] = {record.copyOffsets[i][0], record.copyOffsets[i][1], 0.0f, 0.0f};
             std::memcpy(constants, offset, sizeof offset);
         }
-        m_CompassLines.Draw(stream, false);
+        m_CompassLines.Draw(stream, false, DecorationInstance(record.viewConstants));
         stream.EndCommandSet();
     }
 }

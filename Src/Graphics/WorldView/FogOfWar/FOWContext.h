@@ -61,6 +61,10 @@ private:
     void RenderCoastlines(const WorldViewFogRenderRecord& record);
     void RenderSprites(const WorldViewFogRenderRecord& record);
     void RenderCompassLines(const WorldViewFogRenderRecord& record);
+    // The decorations' program instance over the view's constants, made for the first view and
+    // again when the view's constants change.
+    uint16_t DecorationInstance(uint16_t viewConstants);
+    void ReleaseDecorationInstance();
     bool Step(int32_t step) const { return m_iFailStep != step; }
 
     FOWSystem& m_Look;
@@ -77,6 +81,8 @@ private:
     uint16_t m_WeightBuffer = 0;
     uint16_t m_MaskConstants = 0;
     uint16_t m_MaskInstance = 0; // the mask program's, over the mask constants and the line block
+    uint16_t m_DecorationInstance = 0;
+    uint16_t m_DecorationView = 0; // the view constants the decoration instance holds
     uint32_t m_SpriteVertices = 0;
     Graphics::CommandStream* m_pMaskStream = nullptr;
     Graphics::CommandStream* m_pDecorationStream = nullptr;
