@@ -4,11 +4,13 @@
 // alone, visible ones none, blended across the hexes' borders, off the map full fog.
 #include "Graphics/WorldView/FogOfWar/FOWContext.h"
 
+#include "Graphics/CommandStream.h"
 #include "Graphics/Common/Tests/PythonOracle.h"
 #include "Graphics/Common/Tests/StartedRenderer.h"
 #include "Graphics/Renderer.h"
 #include "Graphics/Scene/WorldGrid.h"
 #include "Graphics/ShaderRegistry.h"
+#include "Texture/ImageDesc.h"
 
 #include "D3D12/D3D12Test.h"
 
@@ -16,6 +18,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string>
 #include <unistd.h>
@@ -54,7 +57,7 @@ protected:
     }
 
     // One frame of the mask pass over the whole map; the mask target's bytes (empty: not drawn).
-    std::vector<uint8_t> DrawMask(FOWContext& fog)
+    std::vector<uint8_t> DrawMask(FOWContext& fog, const std::function<void(WorldViewFogRenderRecord&)>& decorations = {})
     {
         WorldViewFogFrame frame;
         frame.elapsed = 0.1f;
@@ -72,19 +75,30 @@ protected:
         view.maskProjection.mRow1 = {0.0f, 2.0f / spanY, 0.0f, 0.0f};
         view.maskProjection.mRow3 = {-(view.visibleMin[0] + view.visibleMax[0]) / spanX,
                                      -(view.visibleMin[1] + view.visibleMax[1]) / spanY, 0.0f, 1.0f};
+        if (decorations)
+            decorations(view);
         D3D12Test::TakeDrawLog();
         fog.Render(view);
         fog.SubmitMask();
+        if (decorations)
+            fog.SubmitDecorations();
         Graphics::Renderer::SubmitFrame();
         Graphics::Renderer::IncFrame();
         D3D12Test::FlushQueues();
         std::vector<uint8_t> pixels;
+        decorated.clear();
         for (const D3D12Test::DrawLogEntry& entry : D3D12Test::TakeDrawLog())
-            if (entry.kind == D3D12Test::DrawLogEntry::Draw && entry.targetCount == 2 && pixels.empty())
+        {
+            // The mask's draws (no vertices, two targets), then the decorations' (indexed quads).
+            const bool isMask = entry.kind == D3D12Test::DrawLogEntry::Draw && entry.targetCount == 2;
+            const bool isDecoration = entry.kind == D3D12Test::DrawLogEntry::DrawIndexed && entry.targetCount == 1;
+            std::vector<uint8_t>& out = isMask ? pixels : decorated;
+            if ((isMask || isDecoration) && out.empty())
             {
-                pixels.resize(size_t{kSide} * kSide * 4);
-                EXPECT_TRUE(D3D12Test::ReadResourceBytes(entry.targets[0], 0, pixels.data(), pixels.size()));
+                out.resize(size_t{kSide} * kSide * 4);
+                EXPECT_TRUE(D3D12Test::ReadResourceBytes(entry.targets[0], 0, out.data(), out.size()));
             }
+        }
         return pixels;
     }
 
@@ -103,6 +117,7 @@ protected:
     WorldGrid m_Grid;
     PlotVisibilityMap m_Map;
     uint16_t m_Mask = 0, m_HeightMask = 0;
+    std::vector<uint8_t> decorated; // the decorations' target after the last frame (empty: none drawn)
 };
 
 TEST_F(FOWMaskPictureTest, TheMaskBlendsEachHexsEntriesAsTheModelDoes)
@@ -160,5 +175,93 @@ TEST_F(FOWMaskPictureTest, TheMaskBlendsEachHexsEntriesAsTheModelDoes)
     std::filesystem::remove_all(folder);
     EXPECT_EQ(status, 0) << output;
     fog.Release();
+}
+
+// The decorations over the fog: one full-fog decoration a plot, each drawn where its plot lies
+// under the full fog (the sprite field's visibility test, then the mask's full fog at its place),
+// none over the plots seen before or visible.
+TEST_F(FOWMaskPictureTest, FullFogDecorationsShowOnlyOverTheNeverSeenPlots)
+{
+    uint8_t* states = m_Map.GetStates();
+    for (int32_t y = 0; y < kMapHeight; ++y)
+        for (int32_t x = 0; x < kMapWidth; ++x)
+            states[x + y * kMapWidth] = static_cast<uint8_t>(x < 4 ? 0 : x < 7 ? 1 : 2);
+    static constexpr uint8_t kRed[4] = {255, 0, 0, 255};
+    std::vector<uint8_t> texels;
+    for (int i = 0; i < 16; ++i)
+        texels.insert(texels.end(), kRed, kRed + 4);
+    Texture::ImageDesc image{};
+    image.Init(texels.data(), Texture::kImage2D, 28, 4, 4, 1, 1);
+    const uint16_t red = Graphics::Renderer::CreateTextureFromImage(image, "Decoration");
+    ASSERT_NE(red, 0);
+    m_Look.fullFogDecorations.resize(1);
+    FOWSpriteEntry& sprite = m_Look.fullFogDecorations[0];
+    sprite.weight = 1.0f; // one a plot
+    sprite.width = sprite.height = 24.0f;
+    sprite.radius = 17.0f;
+    sprite.texture = red;
+
+    Graphics::RenderTextureDesc colourDesc;
+    colourDesc.width = colourDesc.height = kSide;
+    const uint16_t colour = Graphics::Renderer::CreateRenderTexture(colourDesc, "Main", 0);
+    Graphics::DepthTargetDesc depthDesc;
+    depthDesc.width = depthDesc.height = kSide;
+    const uint16_t depth = Graphics::Renderer::CreateDepthTarget(depthDesc, 0);
+    const uint16_t viewConstants = Graphics::Renderer::CreateConstantSet(3, 224);
+    Graphics::CommandStreamDesc clearDesc = {};
+    clearDesc.commandSets = 4;
+    Graphics::CommandStream* clears = Graphics::CommandStream::Create(clearDesc, 0);
+    ASSERT_TRUE(colour != 0 && depth != 0 && viewConstants != 0 && clears != nullptr);
+
+    FOWContext fog(m_Look);
+    ASSERT_TRUE(fog.Load());
+    ASSERT_TRUE(fog.Create(Record()));
+    ASSERT_FALSE(fog.GetSprites().GetInstances().empty());
+    // The view from straight above the map, its mask over the same ground (the view block's
+    // view-projection, then the fog's rows from 160: the mask's minimum and 1 / extent).
+    const float x0 = m_Grid.boundsMin.x, y0 = m_Grid.boundsMin.y, x1 = m_Grid.boundsMax.x, y1 = m_Grid.boundsMax.y;
+    ZhqMatrixRow viewProjection = ZhqMatrixRow::Identity();
+    viewProjection.mRow0 = {2.0f / (x1 - x0), 0.0f, 0.0f, 0.0f};
+    viewProjection.mRow1 = {0.0f, 2.0f / (y1 - y0), 0.0f, 0.0f};
+    viewProjection.mRow2 = {0.0f, 0.0f, -0.005f, 0.0f};
+    viewProjection.mRow3 = {-(x0 + x1) / (x1 - x0), -(y0 + y1) / (y1 - y0), 0.5f, 1.0f};
+    uint8_t* block = Graphics::Renderer::MapBuffer(viewConstants);
+    ASSERT_NE(block, nullptr);
+    std::memset(block, 0, 224);
+    std::memcpy(block, &viewProjection, sizeof viewProjection);
+    const float maskRow[4] = {x0, y0, 1.0f / (x1 - x0), 1.0f / (y1 - y0)};
+    std::memcpy(block + 160, maskRow, sizeof maskRow);
+    static constexpr float kBlack[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    clears->Submit(clears->ClearRT(colour, kBlack));
+    clears->Submit(clears->ClearDS(depth, 1.0f, 0));
+    const std::vector<uint8_t> mask = DrawMask(fog, [&](WorldViewFogRenderRecord& view) {
+        view.colourTarget = colour;
+        view.depthTarget = depth;
+        view.viewConstants = viewConstants;
+    });
+    ASSERT_FALSE(mask.empty());
+    const std::vector<uint8_t>& pixels = decorated;
+    ASSERT_EQ(pixels.size(), size_t{kSide} * kSide * 4) << "no decoration was drawn";
+
+    // Red where the decorations lie over never-seen plots, nothing east of them.
+    uint32_t westRed = 0, eastRed = 0;
+    for (uint32_t j = 0; j < kSide; ++j)
+        for (uint32_t i = 0; i < kSide; ++i)
+        {
+            const uint8_t* p = &pixels[4 * (i + j * kSide)];
+            const float x = x0 + (i + 0.5f) * (x1 - x0) / kSide;
+            const bool isRed = p[0] > 128 && p[1] < 64;
+            westRed += isRed && x < WorldGrid::GetPlotCentre(m_Grid, 3, 0).x ? 1 : 0;
+            eastRed += isRed && x > WorldGrid::GetPlotCentre(m_Grid, 5, 0).x ? 1 : 0;
+        }
+    EXPECT_GT(westRed, 20u);
+    EXPECT_EQ(eastRed, 0u);
+
+    fog.Release();
+    Graphics::CommandStream::Destroy(clears);
+    Graphics::Renderer::ReleaseConstantSet(viewConstants);
+    Graphics::Renderer::ReleaseDepthTarget(depth);
+    Graphics::Renderer::ReleaseTexture(colour);
+    Graphics::Renderer::ReleaseTexture(red);
 }
 } // namespace FOWMaskPictureTests
