@@ -150,4 +150,128 @@ bool DrawFogMask(const RasterProgram& program, const D3D12Test::DrawLogEntry& en
     }
     return true;
 }
+
+namespace
+{
+constexpr uint32_t kCoastBlockRegister = 7;
+constexpr uint32_t kCoastMaskRegister = 8;
+constexpr uint32_t kExtrudeAt = 12;
+
+class BandPixels final : public PixelProgram
+{
+public:
+    bool Shade(const float* varyings, int64_t, int64_t, float out[4]) const override
+    {
+        out[0] = out[1] = out[3] = 0.0f;
+        out[2] = varyings[0];
+        return true;
+    }
+};
+
+struct CoastPoints
+{
+    const float* floats = nullptr;
+    uint64_t count = 0; // points
+
+    bool Get(uint64_t i, float p[2]) const
+    {
+        if (i >= count)
+            return false;
+        p[0] = floats[2 * i], p[1] = floats[2 * i + 1];
+        return std::isfinite(p[0]) && std::isfinite(p[1]);
+    }
+    // The unit left normal of the way from point a to point b (zero for a way of no length).
+    bool LeftNormal(uint64_t a, uint64_t b, float n[2]) const
+    {
+        float p[2], q[2];
+        if (!Get(a, p) || !Get(b, q))
+            return false;
+        const float dx = q[0] - p[0], dy = q[1] - p[1], length = std::sqrt(dx * dx + dy * dy);
+        n[0] = length > 0.0f ? -dy / length : 0.0f;
+        n[1] = length > 0.0f ? dx / length : 0.0f;
+        return true;
+    }
+};
+
+// Corner v of a segment or join: its place and band; false past the points.
+bool CoastCorner(const CoastPoints& points, bool joins, uint64_t v, float extrude, float out[2], float& band)
+{
+    float n[2] = {0.0f, 0.0f};
+    if (!joins)
+    {
+        const uint64_t i = v / 4, k = v % 4;
+        if (!points.Get(k >= 2 ? i + 1 : i, out) || !points.LeftNormal(i, i + 1, n))
+            return false;
+        const bool moved = (k & 1) != 0;
+        band = moved ? 0.0f : 1.0f;
+        if (moved)
+            out[0] += n[0] * extrude, out[1] += n[1] * extrude;
+        return true;
+    }
+    const uint64_t j = v / 8, k = v % 8;
+    float before[2], after[2];
+    if (!points.Get(j + 1, out) || !points.LeftNormal(j, j + 1, before) || !points.LeftNormal(j + 1, j + 2, after))
+        return false;
+    band = k == 0 ? 1.0f : 0.0f;
+    if (k == 0)
+        return true;
+    float middle[2] = {before[0] + after[0], before[1] + after[1]};
+    const float length = std::sqrt(middle[0] * middle[0] + middle[1] * middle[1]);
+    if (length > 0.0f)
+        middle[0] /= length, middle[1] /= length;
+    else
+        middle[0] = before[0], middle[1] = before[1];
+    const float* way = k == 1 ? before : k == 6 ? after : middle;
+    out[0] += way[0] * extrude, out[1] += way[1] * extrude;
+    return true;
+}
+} // namespace
+
+bool IsFogCoastBehaviour(uint8_t behaviour)
+{
+    return behaviour == D3D12ShaderBlob::kFogCoastSegments || behaviour == D3D12ShaderBlob::kFogCoastJoins;
+}
+
+bool DrawFogCoast(const RasterProgram& program, const D3D12Test::DrawLogEntry& entry, const Targets& targets)
+{
+    if (entry.topology != D3D_PRIMITIVE_TOPOLOGY_TRIANGLELIST || entry.kind != D3D12Test::DrawLogEntry::DrawIndexed ||
+        !targets.color)
+        return false;
+    const uint8_t* record = ConstantBytes(program, entry, kRecordRegister, 16);
+    const uint8_t* coast = ConstantBytes(program, entry, kCoastBlockRegister, 16);
+    const uint8_t* block = ConstantBytes(program, entry, kCoastMaskRegister, 64);
+    CoastPoints points;
+    uint64_t floats = 0;
+    points.floats = BufferFloats(program, entry, 0, floats);
+    points.count = floats / 2;
+    if (!record || !coast || !block || !points.floats)
+        return false;
+    float offset[2], extrude, projection[4][4];
+    std::memcpy(offset, record, sizeof(offset));
+    std::memcpy(&extrude, coast + kExtrudeAt, sizeof(extrude));
+    std::memcpy(projection, block, sizeof(projection));
+    if (!std::isfinite(extrude))
+        return false;
+    const bool joins = program.behaviour == D3D12ShaderBlob::kFogCoastJoins;
+    uint64_t indexBytes = 0;
+    const uint8_t* indices = BufferBytes(entry.indexBuffer.BufferLocation, entry.indexBuffer.SizeInBytes, indexBytes);
+    BandPixels pixels;
+    TriangleDrawer drawer(program, entry, targets, pixels, 1);
+    ForEachTriangle(entry, [&](const UINT* at) {
+        RasterVertex v[3];
+        for (int c = 0; c < 3; ++c)
+        {
+            float p[2], band = 0.0f;
+            if (!CoastCorner(points, joins, VertexIndex(entry, indices, indexBytes, at[c]), extrude, p, band))
+                return;
+            p[0] += offset[0], p[1] += offset[1];
+            v[c] = RasterVertex{};
+            for (int k = 0; k < 4; ++k)
+                v[c].position[k] = p[0] * projection[0][k] + p[1] * projection[1][k] + projection[3][k];
+            v[c].varyings[0] = band;
+        }
+        drawer.Draw(v[0], v[1], v[2]);
+    });
+    return true;
+}
 } // namespace D3D12Internal

@@ -19,10 +19,24 @@
 // first four values (full fog, fog, shallow water, seen), into render target 0. The height mask
 // (render target 1) keeps its clear. A draw whose record, block or weight buffer is missing or
 // short, or whose entries lie past the buffer's end, draws nothing.
+//
+// The coast mask (kFogCoastSegments, kFogCoastJoins): an indexed draw without vertices, each
+// index a corner. What it reads: b0, the draw's record (16 bytes): the map copy's offset (x, y);
+// b7, the coast block (16 bytes): the extrude distance at 12; b8, the mask block: the mask
+// projection at 0; table entry 0, the coast's kept points (a buffer view of 32-bit floats, x and
+// y each). A segment's corner v is point v / 4 (v % 4 below 2) or the next (2 and 3), moved out
+// by the extrude distance along the segment's left normal (the odd ones); a join's corner v is at
+// point v / 8 + 1: itself (v % 8 = 0), moved out along the left normal of the segment before it
+// (1), of the one after it (6), or of their mean (the others). Each pixel is (0, 0, band, 0), the
+// band 1 on the line and 0 at the moved corners, for the pipeline to blend into render target 0.
+// A draw whose blocks or points are missing or short draws nothing; a corner past the points
+// leaves its triangle out.
 #include "RasterCore.h"
 
 namespace D3D12Internal
 {
 bool IsFogMaskBehaviour(uint8_t behaviour);
 bool DrawFogMask(const RasterProgram& program, const D3D12Test::DrawLogEntry& entry, const Raster::Targets& targets);
+bool IsFogCoastBehaviour(uint8_t behaviour);
+bool DrawFogCoast(const RasterProgram& program, const D3D12Test::DrawLogEntry& entry, const Raster::Targets& targets);
 } // namespace D3D12Internal

@@ -146,6 +146,13 @@ enum Behaviour : uint8_t
     // mask's full fog, or its mid fog (fog without full fog), at the corner's place (WorldReference.h).
     kFogSpriteFullFog = 103,
     kFogSpriteMidFog = 104,
+    // The fog's coast mask (FogReference.h): the coast's segments and joins from the vertex
+    // number and its points, their band into the mask's blue channel.
+    kFogCoastSegments = 105,
+    kFogCoastJoins = 106,
+    // The fog's coastlines: the coast hexes in the world form, stripes across the mask's coast
+    // band in the mid fog, in the look's stripe colour (WorldReference.h).
+    kFogCoastlines = 107,
 };
 
 inline constexpr size_t kHeaderBytes = 12;

@@ -38,9 +38,18 @@ constexpr UINT kFogMaskEntry = 17, kFogParchmentEntry = 18, kFogHatchEntry = 19;
 // The fog decorations' mask: their texture 2.
 constexpr UINT kFogSpriteMaskEntry = 2;
 
+// The coastlines' mask is their texture 0; the stripes' colour and count the view block's row at
+// 224, which a block of 240 bytes holds.
+constexpr UINT kFogCoastMaskEntry = 0;
+constexpr uint32_t kFogStripeRowAt = 224;
+constexpr uint32_t kCoastViewBlockBytes = 240;
+constexpr float kCoastlineHeight = 0.1f;
+
+// The fog forms that read the mask at each corner's world place (varyings 6 and 7).
 bool IsFogSpriteBehaviour(uint8_t behaviour)
 {
-    return behaviour == D3D12ShaderBlob::kFogSpriteFullFog || behaviour == D3D12ShaderBlob::kFogSpriteMidFog;
+    return behaviour == D3D12ShaderBlob::kFogSpriteFullFog || behaviour == D3D12ShaderBlob::kFogSpriteMidFog ||
+           behaviour == D3D12ShaderBlob::kFogCoastlines;
 }
 
 struct Matrix
@@ -235,6 +244,8 @@ public:
         if (!ReadElement(m_program.position.format, raw, value))
             return false;
         std::memcpy(world, value, 3 * sizeof(float));
+        if (m_program.behaviour == D3D12ShaderBlob::kFogCoastlines)
+            world[2] = kCoastlineHeight;
         if (m_bent)
         {
             float bent[3];
@@ -469,6 +480,7 @@ public:
     const FogLook* fog = nullptr;           // the fog form's look (its colour varyings: the world place)
     const FogLook* spriteFog = nullptr;     // a fog decoration's mask (varyings 6 and 7: the world place)
     bool midFog = false;                    // the decoration shows with the mid fog, else the full fog
+    const float* stripes = nullptr;         // the coastlines' stripe colour and count (null: a decoration)
 
     bool Shade(const float* varyings, int64_t, int64_t, float out[4]) const override
     {
@@ -496,7 +508,17 @@ public:
         {
             float m[4];
             spriteFog->Mask(varyings[6], varyings[7], m);
-            out[3] *= midFog ? Saturate(m[1] - m[0]) : Saturate(m[0]);
+            if (stripes)
+            {
+                // Stripes across the coast's band, in the mid fog.
+                const float count = std::max(stripes[3], 1.0f);
+                const float band = m[2] * count;
+                const bool stripe = m[2] > 0.0f && band - std::floor(band) < 0.5f;
+                out[0] = stripes[0], out[1] = stripes[1], out[2] = stripes[2];
+                out[3] = stripe ? Saturate(m[1] - m[0]) : 0.0f;
+            }
+            else
+                out[3] *= midFog ? Saturate(m[1] - m[0]) : Saturate(m[0]);
         }
         return true;
     }
@@ -585,7 +607,7 @@ bool IsWorldBehaviour(uint8_t behaviour)
     return behaviour == D3D12ShaderBlob::kWorldMesh || behaviour == D3D12ShaderBlob::kWorldModel ||
            behaviour == D3D12ShaderBlob::kWorldModelSpline || behaviour == D3D12ShaderBlob::kWorldParticle ||
            behaviour == D3D12ShaderBlob::kTerrainCacheDecal || behaviour == D3D12ShaderBlob::kWorldMeshFogged ||
-           IsFogSpriteBehaviour(behaviour) ||
+           IsFogSpriteBehaviour(behaviour) || IsFogCoastBehaviour(behaviour) ||
            IsFogMaskBehaviour(behaviour) || IsStrategicBehaviour(behaviour);
 }
 
@@ -601,6 +623,8 @@ bool DrawWorld(const RasterProgram& program, const D3D12Test::DrawLogEntry& entr
         return DrawStrategic(program, entry, targets);
     if (IsFogMaskBehaviour(program.behaviour))
         return DrawFogMask(program, entry, targets);
+    if (IsFogCoastBehaviour(program.behaviour))
+        return DrawFogCoast(program, entry, targets);
     const D3D_PRIMITIVE_TOPOLOGY topology = entry.topology;
     if (topology != D3D_PRIMITIVE_TOPOLOGY_TRIANGLELIST && topology != D3D_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP)
         return false;
@@ -638,11 +662,18 @@ bool DrawWorld(const RasterProgram& program, const D3D12Test::DrawLogEntry& entr
         pixels.fog = &fog;
     }
     // A fog decoration without the fog rows reads no mask: no fog, nothing shown.
+    float stripes[4] = {};
     if (IsFogSpriteBehaviour(program.behaviour))
     {
-        ReadFogLook(program, entry, fog, kFogSpriteMaskEntry);
+        const bool coast = program.behaviour == D3D12ShaderBlob::kFogCoastlines;
+        ReadFogLook(program, entry, fog, coast ? kFogCoastMaskEntry : kFogSpriteMaskEntry);
         pixels.spriteFog = &fog;
         pixels.midFog = program.behaviour == D3D12ShaderBlob::kFogSpriteMidFog;
+        const uint8_t* block = coast ? ConstantBytes(program, entry, kViewBlockRegister, kCoastViewBlockBytes) : nullptr;
+        if (block)
+            std::memcpy(stripes, block + kFogStripeRowAt, sizeof(stripes));
+        if (coast)
+            pixels.stripes = stripes;
     }
     TriangleDrawer drawer(program, entry, targets, pixels, pixels.page || pixels.spriteFog ? 8 : 6);
     // Corners shared by several triangles (a mesh's usual case) are placed once a draw.

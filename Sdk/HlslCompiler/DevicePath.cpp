@@ -79,6 +79,9 @@ constexpr NamedPath kPaths[] = {
     {"WorldMeshFogged", B::kWorldMeshFogged},
     {"FogSpriteFullFog", B::kFogSpriteFullFog},
     {"FogSpriteMidFog", B::kFogSpriteMidFog},
+    {"FogCoastSegments", B::kFogCoastSegments},
+    {"FogCoastJoins", B::kFogCoastJoins},
+    {"FogCoastlines", B::kFogCoastlines},
 };
 } // namespace
 

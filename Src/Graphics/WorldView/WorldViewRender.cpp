@@ -613,6 +613,7 @@ void FillFogRows(WorldViewViewRecord& record, const SceneConstants& scene, const
     std::memcpy(record.fogHatchColour, bytes + 0x400, 16); // colour, then count
     std::memcpy(record.fogHatchUV, bytes + 0x410, 16);
     std::memcpy(record.fogParchmentUV, scene.g_FOWFullFogParchmentUVTransform, 16);
+    std::memcpy(record.fogCoastStripes, bytes + 0x3D0, 16); // colour, then thickness: the stripes' count
 }
 
 void WriteViewConstants(WorldViewState& state, const RenderView& view)

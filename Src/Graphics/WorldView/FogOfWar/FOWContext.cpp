@@ -24,9 +24,11 @@ constexpr uint16_t kTriangleListNotIndexed = 4;
 // shader places each hex's corners by.
 constexpr uint32_t kMaskHexRowsAt = 64;
 constexpr uint16_t kCoastlineProgram = 35;
-// The decorations and compass lines: blended over the ground, tested against its depth.
-constexpr uint16_t kDecorationProgram = 11;
+// The decorations, compass lines and coastlines: blended over the ground, tested against its depth.
 constexpr uint16_t kDecorationPipeline = 89;
+// The coast mask: its band into the mask's blue channel.
+constexpr uint16_t kCoastMaskProgram = 36;
+constexpr uint16_t kCoastMaskPipeline = 36;
 constexpr uint32_t kBatchConstantBytes = 4016;
 constexpr float kCornerCubes[6][3] = {{2.0f / 3, -1.0f / 3, -1.0f / 3}, {1.0f / 3, 1.0f / 3, -2.0f / 3},
                                       {-1.0f / 3, 2.0f / 3, -1.0f / 3}, {-2.0f / 3, 1.0f / 3, 1.0f / 3},
@@ -87,7 +89,11 @@ void FOWContext::Release()
     if (m_MaskInstance != 0)
         Graphics::Renderer::ReleaseShaderPackageInstance(m_MaskInstance); // and its reference on the constants
     m_MaskInstance = 0;
-    ReleaseDecorationInstance();
+    if (m_CoastInstance != 0)
+        Graphics::Renderer::ReleaseShaderPackageInstance(m_CoastInstance);
+    m_CoastInstance = 0;
+    m_Decorations.Release();
+    m_Coastlines.Release();
     m_SpriteVertices = 0;
     m_MaskConstants = m_WeightBuffer = 0;
     m_Sprites.Release();
@@ -126,8 +132,19 @@ bool FOWContext::Load()
             for (uint32_t i = 0; i < count; ++i)
                 Graphics::Renderer::ReleaseConstantSet(sets[i]);
     }
+    if (ok && m_MaskConstants != 0 && m_Coast.constants != 0 && Step(9))
+    {
+        // The coast mask reads the coast constants (b7) and the mask constants (b8).
+        const uint16_t sets[2] = {m_Coast.constants, m_MaskConstants};
+        for (uint16_t set : sets)
+            Graphics::Renderer::AddRefConstantSet(set);
+        m_CoastInstance = Graphics::Renderer::CreateShaderPackageInstance(sets, 2, kCoastMaskProgram);
+        if (m_CoastInstance == 0)
+            for (uint16_t set : sets)
+                Graphics::Renderer::ReleaseConstantSet(set);
+    }
     if (!ok || !m_pMaskStream || !m_pDecorationStream || m_MaskConstants == 0 || m_WeightBuffer == 0 ||
-        m_MaskInstance == 0)
+        m_MaskInstance == 0 || m_CoastInstance == 0)
     {
         Platform::LogLinePrintf(u"Renderer.log",
                                 "Fog of war: its streams or buffers could not be made; nothing is drawn\r\n");
@@ -290,7 +307,7 @@ void FOWContext::RenderMask(const WorldViewFogRenderRecord& record)
     }
     stream.EndCommandSet();
 
-    if (!BeginSet(stream, &m_FogMask, 1, 0, "FOWCoastlineMask"))
+    if (!BeginSet(stream, &m_FogMask, 1, 0, "FOWCoastlineMask", kCoastMaskPipeline))
         return;
     stream.SetResource(0, m_MaskConstants);
     for (uint32_t i = 0; i < record.copyCount; ++i)
@@ -300,8 +317,11 @@ void FOWContext::RenderMask(const WorldViewFogRenderRecord& record)
             const float offset[4] = {record.copyOffsets[i][0], record.copyOffsets[i][1], 0.0f, 0.0f};
             std::memcpy(constants, offset, sizeof offset);
         }
-        stream.Draw(m_Coast.segmentState, m_Coast.resourceSet, 1);
-        stream.Draw(m_Coast.joinState, m_Coast.resourceSet, 2);
+        // A map without coasts has no states: nothing to draw.
+        if (m_Coast.segmentState != 0)
+            stream.Draw(m_Coast.segmentState, m_CoastInstance, 1);
+        if (m_Coast.joinState != 0)
+            stream.Draw(m_Coast.joinState, m_CoastInstance, 2);
     }
     stream.EndCommandSet();
 }
@@ -329,7 +349,7 @@ void FOWContext::RenderCoastlines(const WorldViewFogRenderRecord& record)
                 }
             }
         }
-    if (!BeginSet(stream, &record.colourTarget, 1, record.depthTarget, "FOWCoastlines"))
+    if (!BeginSet(stream, &record.colourTarget, 1, record.depthTarget, "FOWCoastlines", kDecorationPipeline))
         return;
     stream.SetResource(0, record.viewConstants);
     Graphics::DrawState state = {};
@@ -343,36 +363,34 @@ void FOWContext::RenderCoastlines(const WorldViewFogRenderRecord& record)
     state.textures[2] = m_PrimaryOverlay;
     state.textures[3] = m_Look.TextureOr(m_Look.noise);
     if (!hexes.empty())
-        stream.Draw(stream.AddStateRecord(state), m_Coast.resourceSet, 0);
+        stream.Draw(stream.AddStateRecord(state), m_Coastlines.For(record.viewConstants, m_Look.lineConstants), 0);
     stream.EndCommandSet();
 }
 
-void FOWContext::ReleaseDecorationInstance()
+void FOWContext::ViewInstance::Release()
 {
-    if (m_DecorationInstance != 0)
-        Graphics::Renderer::ReleaseShaderPackageInstance(m_DecorationInstance); // and its two references
-    m_DecorationInstance = 0;
-    m_DecorationView = 0;
+    if (instance != 0)
+        Graphics::Renderer::ReleaseShaderPackageInstance(instance); // and its two references
+    instance = view = 0;
 }
 
-uint16_t FOWContext::DecorationInstance(uint16_t viewConstants)
+uint16_t FOWContext::ViewInstance::For(uint16_t viewConstants, uint16_t lineConstants)
 {
-    if (viewConstants == m_DecorationView && m_DecorationInstance != 0)
-        return m_DecorationInstance;
-    ReleaseDecorationInstance();
-    if (viewConstants == 0 || m_Look.lineConstants == 0)
+    if (viewConstants == view && instance != 0)
+        return instance;
+    Release();
+    if (viewConstants == 0 || lineConstants == 0)
         return 0;
-    // The decorations read the view block (b8: the view-projection and the fog's rows) through
-    // their program's instance, the look's line block before it; it releases what it holds.
-    const uint16_t sets[2] = {m_Look.lineConstants, viewConstants};
+    // The instance releases each set it holds.
+    const uint16_t sets[2] = {lineConstants, viewConstants};
     for (uint16_t set : sets)
         Graphics::Renderer::AddRefConstantSet(set);
-    m_DecorationInstance = Graphics::Renderer::CreateShaderPackageInstance(sets, 2, kDecorationProgram);
-    if (m_DecorationInstance == 0)
+    instance = Graphics::Renderer::CreateShaderPackageInstance(sets, 2, program);
+    if (instance == 0)
         for (uint16_t set : sets)
             Graphics::Renderer::ReleaseConstantSet(set);
-    m_DecorationView = m_DecorationInstance != 0 ? viewConstants : 0;
-    return m_DecorationInstance;
+    view = instance != 0 ? viewConstants : 0;
+    return instance;
 }
 
 void FOWContext::RenderSprites(const WorldViewFogRenderRecord& record)
@@ -383,7 +401,7 @@ void FOWContext::RenderSprites(const WorldViewFogRenderRecord& record)
     stream.SetResource(0, record.viewConstants);
     const float view[4] = {record.visibleMin[0], record.visibleMin[1], record.visibleMax[0], record.visibleMax[1]};
     m_Sprites.Draw(stream, view, record.copyOffsets, std::max(record.copyCount, 1u), m_pMap, -1, m_PrimaryOverlay,
-                   m_FogMask, m_SpriteVertices, DecorationInstance(record.viewConstants));
+                   m_FogMask, m_SpriteVertices, m_Decorations.For(record.viewConstants, m_Look.lineConstants));
     stream.EndCommandSet();
 }
 
@@ -402,7 +420,7 @@ void FOWContext::RenderCompassLines(const WorldViewFogRenderRecord& record)
             const float offset[4] = {record.copyOffsets[i][0], record.copyOffsets[i][1], 0.0f, 0.0f};
             std::memcpy(constants, offset, sizeof offset);
         }
-        m_CompassLines.Draw(stream, false, DecorationInstance(record.viewConstants));
+        m_CompassLines.Draw(stream, false, m_Decorations.For(record.viewConstants, m_Look.lineConstants));
         stream.EndCommandSet();
     }
 }

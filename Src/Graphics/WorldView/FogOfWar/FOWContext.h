@@ -61,10 +61,16 @@ private:
     void RenderCoastlines(const WorldViewFogRenderRecord& record);
     void RenderSprites(const WorldViewFogRenderRecord& record);
     void RenderCompassLines(const WorldViewFogRenderRecord& record);
-    // The decorations' program instance over the view's constants, made for the first view and
-    // again when the view's constants change.
-    uint16_t DecorationInstance(uint16_t viewConstants);
-    void ReleaseDecorationInstance();
+    // A program's instance over the look's line block and the view's constants (b8), made for
+    // the first view and again when the view's constants change.
+    struct ViewInstance
+    {
+        uint16_t program = 0;
+        uint16_t view = 0;
+        uint16_t instance = 0;
+        uint16_t For(uint16_t viewConstants, uint16_t lineConstants);
+        void Release();
+    };
     bool Step(int32_t step) const { return m_iFailStep != step; }
 
     FOWSystem& m_Look;
@@ -81,8 +87,9 @@ private:
     uint16_t m_WeightBuffer = 0;
     uint16_t m_MaskConstants = 0;
     uint16_t m_MaskInstance = 0; // the mask program's, over the mask constants and the line block
-    uint16_t m_DecorationInstance = 0;
-    uint16_t m_DecorationView = 0; // the view constants the decoration instance holds
+    ViewInstance m_Decorations{11};
+    ViewInstance m_Coastlines{35};
+    uint16_t m_CoastInstance = 0; // the coast mask program's, over the coast and mask constants
     uint32_t m_SpriteVertices = 0;
     Graphics::CommandStream* m_pMaskStream = nullptr;
     Graphics::CommandStream* m_pDecorationStream = nullptr;

@@ -4,6 +4,8 @@
 // alone, visible ones none, blended across the hexes' borders, off the map full fog.
 #include "Graphics/WorldView/FogOfWar/FOWContext.h"
 
+#include "App/Engine/TerrainFeaturelineDatabase.h"
+
 #include "Graphics/CommandStream.h"
 #include "Graphics/Common/Tests/PythonOracle.h"
 #include "Graphics/Common/Tests/StartedRenderer.h"
@@ -263,5 +265,51 @@ TEST_F(FOWMaskPictureTest, FullFogDecorationsShowOnlyOverTheNeverSeenPlots)
     Graphics::Renderer::ReleaseDepthTarget(depth);
     Graphics::Renderer::ReleaseTexture(colour);
     Graphics::Renderer::ReleaseTexture(red);
+}
+
+// The coast mask: a coast line across the map lays its band into the mask's blue channel, 1 on
+// the line, falling off to 0 at the extrude distance on its left (north of a line drawn east),
+// nothing on its other side.
+TEST_F(FOWMaskPictureTest, TheCoastLineLaysItsBandIntoTheMasksBlue)
+{
+    uint8_t* states = m_Map.GetStates();
+    for (int32_t i = 0; i < kMapWidth * kMapHeight; ++i)
+        states[i] = 1;
+    m_Look.coastalWavesExtrude = 40.0f;
+    m_Look.coastalWavesTiling = 32.0f;
+    const float lineY = 0.5f * (m_Grid.boundsMin.y + m_Grid.boundsMax.y);
+    Engine::TerrainFeaturelineDatabase lines;
+    ASSERT_TRUE(lines.Initialize(1024));
+    lines.BeginLine(1, 0);
+    for (int i = 0; i < 10; ++i)
+    {
+        const float t = static_cast<float>(i) / 9.0f;
+        const float point[2] = {m_Grid.boundsMin.x + t * (m_Grid.boundsMax.x - m_Grid.boundsMin.x), lineY};
+        lines.AddPoint(point, 2);
+    }
+    const Engine::SplineSet coast(&lines);
+    WorldViewFogCreateRecord record = Record();
+    record.coastSplines = &coast;
+    FOWContext fog(m_Look);
+    ASSERT_TRUE(fog.Load());
+    ASSERT_TRUE(fog.Create(record));
+    const std::vector<uint8_t> pixels = DrawMask(fog);
+    ASSERT_EQ(pixels.size(), size_t{kSide} * kSide * 4) << "the mask pass drew nothing";
+
+    // The blue of the column in the map's middle at world y.
+    const auto blueAt = [&](float y) {
+        const float v = 1.0f - (y - m_Grid.boundsMin.y) / (m_Grid.boundsMax.y - m_Grid.boundsMin.y);
+        const size_t j = std::min<size_t>(static_cast<size_t>(v * kSide), kSide - 1);
+        return static_cast<int>(pixels[4 * (kSide / 2 + j * kSide) + 2]);
+    };
+    const float texel = (m_Grid.boundsMax.y - m_Grid.boundsMin.y) / kSide;
+    EXPECT_GE(blueAt(lineY + 0.5f * texel), 230) << "on the line";
+    EXPECT_NEAR(blueAt(lineY + 20.0f), 128, 24) << "half the extrude distance out";
+    EXPECT_EQ(blueAt(lineY + 40.0f + 2.0f * texel), 0) << "past the extrude distance";
+    EXPECT_EQ(blueAt(lineY - 2.0f * texel), 0) << "the line's other side";
+    // The fog's weights stay as the mask pass left them: seen plots, fog without full fog.
+    EXPECT_EQ(pixels[4 * (kSide / 2 + (kSide / 2 - 4) * kSide) + 0], 0);
+    EXPECT_GE(pixels[4 * (kSide / 2 + (kSide / 2 - 4) * kSide) + 1], 250);
+    fog.Release();
 }
 } // namespace FOWMaskPictureTests
