@@ -22,7 +22,7 @@ constexpr uint32_t kMixedFloats = 36, kUniformFloats = 6;
 constexpr UINT kLUTEntry = 0, kWeightsEntry = 1;
 constexpr int64_t kLUTSide = 256;
 
-constexpr float kCorners[6][2] = {{2.0f / 3, -1.0f / 3},  {1.0f / 3, 1.0f / 3},   {-1.0f / 3, 2.0f / 3},
+constexpr float kCorners[6][2] = {{2.0f / 3, -1.0f / 3}, {1.0f / 3, 1.0f / 3},   {-1.0f / 3, 2.0f / 3},
                                   {-2.0f / 3, 1.0f / 3}, {-1.0f / 3, -1.0f / 3}, {1.0f / 3, -2.0f / 3}};
 // The neighbours in the order a turn by a sixth takes them ((1, 0), (0, 1), (-1, 1), (-1, 0),
 // (0, -1), (1, -1)), as entry numbers; the table's sixth weighs positions 0, 1 and 5.

@@ -607,8 +607,8 @@ bool IsWorldBehaviour(uint8_t behaviour)
     return behaviour == D3D12ShaderBlob::kWorldMesh || behaviour == D3D12ShaderBlob::kWorldModel ||
            behaviour == D3D12ShaderBlob::kWorldModelSpline || behaviour == D3D12ShaderBlob::kWorldParticle ||
            behaviour == D3D12ShaderBlob::kTerrainCacheDecal || behaviour == D3D12ShaderBlob::kWorldMeshFogged ||
-           IsFogSpriteBehaviour(behaviour) || IsFogCoastBehaviour(behaviour) ||
-           IsFogMaskBehaviour(behaviour) || IsStrategicBehaviour(behaviour);
+           IsFogSpriteBehaviour(behaviour) || IsFogCoastBehaviour(behaviour) || IsFogMaskBehaviour(behaviour) ||
+           IsStrategicBehaviour(behaviour);
 }
 
 bool IsDepthOnlyBehaviour(uint8_t behaviour)
@@ -669,7 +669,8 @@ bool DrawWorld(const RasterProgram& program, const D3D12Test::DrawLogEntry& entr
         ReadFogLook(program, entry, fog, coast ? kFogCoastMaskEntry : kFogSpriteMaskEntry);
         pixels.spriteFog = &fog;
         pixels.midFog = program.behaviour == D3D12ShaderBlob::kFogSpriteMidFog;
-        const uint8_t* block = coast ? ConstantBytes(program, entry, kViewBlockRegister, kCoastViewBlockBytes) : nullptr;
+        const uint8_t* block =
+            coast ? ConstantBytes(program, entry, kViewBlockRegister, kCoastViewBlockBytes) : nullptr;
         if (block)
             std::memcpy(stripes, block + kFogStripeRowAt, sizeof(stripes));
         if (coast)

@@ -59,7 +59,8 @@ protected:
     }
 
     // One frame of the mask pass over the whole map; the mask target's bytes (empty: not drawn).
-    std::vector<uint8_t> DrawMask(FOWContext& fog, const std::function<void(WorldViewFogRenderRecord&)>& decorations = {})
+    std::vector<uint8_t> DrawMask(FOWContext& fog,
+                                  const std::function<void(WorldViewFogRenderRecord&)>& decorations = {})
     {
         WorldViewFogFrame frame;
         frame.elapsed = 0.1f;

@@ -341,10 +341,11 @@ TEST_F(TerrainCellPictureTest, TheFogsMaskLaysParchmentAndHatchesOverTheGround)
         uint8_t* block = Graphics::Renderer::MapBuffer(viewConstants);
         ASSERT_NE(block, nullptr);
         std::memcpy(block, &viewProjection, sizeof viewProjection);
-        const float rows[4][4] = {{bounds[0], bounds[1], 1.0f / (bounds[2] - bounds[0]), 1.0f / (bounds[3] - bounds[1])},
-                                  {hatchColour[0], hatchColour[1], hatchColour[2], hatchColour[3]},
-                                  {hatchUV[0], hatchUV[1], hatchUV[2], hatchUV[3]},
-                                  {parchmentUV[0], parchmentUV[1], parchmentUV[2], parchmentUV[3]}};
+        const float rows[4][4] = {
+            {bounds[0], bounds[1], 1.0f / (bounds[2] - bounds[0]), 1.0f / (bounds[3] - bounds[1])},
+            {hatchColour[0], hatchColour[1], hatchColour[2], hatchColour[3]},
+            {hatchUV[0], hatchUV[1], hatchUV[2], hatchUV[3]},
+            {parchmentUV[0], parchmentUV[1], parchmentUV[2], parchmentUV[3]}};
         std::memcpy(block + kFogRowsAt, rows, sizeof rows);
         fog.Render(maskView);
         fog.SubmitMask();
