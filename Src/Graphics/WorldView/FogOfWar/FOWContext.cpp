@@ -45,6 +45,19 @@ Graphics::CommandStream* CreateStream()
     return Graphics::CommandStream::Create(desc, 0);
 }
 
+// A program's instance over the constant sets given, which it then holds a reference on each
+// of; 0, holding none, when it cannot be made.
+uint16_t MakeInstance(const uint16_t* sets, uint32_t count, uint16_t program)
+{
+    for (uint32_t i = 0; i < count; ++i)
+        Graphics::Renderer::AddRefConstantSet(sets[i]);
+    const uint16_t instance = Graphics::Renderer::CreateShaderPackageInstance(sets, count, program);
+    if (instance == 0)
+        for (uint32_t i = 0; i < count; ++i)
+            Graphics::Renderer::ReleaseConstantSet(sets[i]);
+    return instance;
+}
+
 void Destroy(Graphics::CommandStream*& stream)
 {
     if (stream)
@@ -124,24 +137,13 @@ bool FOWContext::Load()
         // The mask draws read the mask constants (b7) and the look's line block (b8) through
         // their program's instance; it releases what it holds.
         const uint16_t sets[2] = {m_MaskConstants, m_Look.lineConstants};
-        const uint32_t count = m_Look.lineConstants != 0 ? 2u : 1u;
-        for (uint32_t i = 0; i < count; ++i)
-            Graphics::Renderer::AddRefConstantSet(sets[i]);
-        m_MaskInstance = Graphics::Renderer::CreateShaderPackageInstance(sets, count, kMaskProgram);
-        if (m_MaskInstance == 0)
-            for (uint32_t i = 0; i < count; ++i)
-                Graphics::Renderer::ReleaseConstantSet(sets[i]);
+        m_MaskInstance = MakeInstance(sets, m_Look.lineConstants != 0 ? 2u : 1u, kMaskProgram);
     }
     if (ok && m_MaskConstants != 0 && m_Coast.constants != 0 && Step(9))
     {
         // The coast mask reads the coast constants (b7) and the mask constants (b8).
         const uint16_t sets[2] = {m_Coast.constants, m_MaskConstants};
-        for (uint16_t set : sets)
-            Graphics::Renderer::AddRefConstantSet(set);
-        m_CoastInstance = Graphics::Renderer::CreateShaderPackageInstance(sets, 2, kCoastMaskProgram);
-        if (m_CoastInstance == 0)
-            for (uint16_t set : sets)
-                Graphics::Renderer::ReleaseConstantSet(set);
+        m_CoastInstance = MakeInstance(sets, 2, kCoastMaskProgram);
     }
     if (!ok || !m_pMaskStream || !m_pDecorationStream || m_MaskConstants == 0 || m_WeightBuffer == 0 ||
         m_MaskInstance == 0 || m_CoastInstance == 0)
@@ -381,14 +383,8 @@ uint16_t FOWContext::ViewInstance::For(uint16_t viewConstants, uint16_t lineCons
     Release();
     if (viewConstants == 0 || lineConstants == 0)
         return 0;
-    // The instance releases each set it holds.
     const uint16_t sets[2] = {lineConstants, viewConstants};
-    for (uint16_t set : sets)
-        Graphics::Renderer::AddRefConstantSet(set);
-    instance = Graphics::Renderer::CreateShaderPackageInstance(sets, 2, program);
-    if (instance == 0)
-        for (uint16_t set : sets)
-            Graphics::Renderer::ReleaseConstantSet(set);
+    instance = MakeInstance(sets, 2, program);
     view = instance != 0 ? viewConstants : 0;
     return instance;
 }
