@@ -246,7 +246,8 @@ void FOWContext::Render(const WorldViewFogRenderRecord& record)
         return;
     m_pMaskStream->Reset();
     m_pDecorationStream->Reset();
-    if (!m_bEnabled || !m_pMap || !m_bMaskShown)
+    m_bRecordedLook = m_bEnabled && m_pMap && m_bMaskShown;
+    if (!m_bRecordedLook)
     {
         static constexpr float kOne[4] = {1.0f, 1.0f, 1.0f, 1.0f}, kZero[4] = {0.0f, 0.0f, 0.0f, 0.0f};
         m_pMaskStream->ClearRT(m_HeightMask, kOne);
@@ -438,7 +439,8 @@ void FOWContext::SubmitDecorations()
         for (uint32_t i = 0; stream && i < stream->GetSetCount(); ++i)
             if (const char* name = stream->GetSets()[i].name; name && *name)
                 m_SubmittedSets.push_back(name);
-    if (!m_bLoggedFirstFrame && m_bEnabled)
+    // A frame recorded before the map was created cleared the targets only: not the game's first.
+    if (!m_bLoggedFirstFrame && m_bEnabled && m_bRecordedLook)
     {
         // The game's first frame says in "Renderer.log" which fog passes it recorded.
         m_bLoggedFirstFrame = true;

@@ -104,6 +104,7 @@ private:
     bool m_bEnabled = false;
     bool m_bMaskShown = true;
     bool m_bLoggedFirstFrame = false;
+    bool m_bRecordedLook = false; // the last render recorded the fog's passes, not the clears alone
     std::vector<std::string> m_SubmittedSets;
     int32_t m_iFailStep = 0;
 };

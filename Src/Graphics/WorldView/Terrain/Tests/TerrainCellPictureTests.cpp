@@ -317,6 +317,8 @@ TEST_F(TerrainCellPictureTest, TheFogsMaskLaysParchmentAndHatchesOverTheGround)
     ASSERT_TRUE(mask != 0 && heightMask != 0);
     FOWContext fog(look);
     ASSERT_TRUE(fog.Load());
+    // A frame recorded before the map is created only clears the fog's targets.
+    fog.Render(WorldViewFogRenderRecord{});
     WorldViewFogCreateRecord record;
     record.map = &plots;
     record.grid = &grid;
@@ -324,6 +326,8 @@ TEST_F(TerrainCellPictureTest, TheFogsMaskLaysParchmentAndHatchesOverTheGround)
     record.fogMask = mask;
     record.terrainHeightMask = heightMask;
     ASSERT_TRUE(fog.Create(record));
+    fog.SubmitMask();
+    fog.SubmitDecorations();
     WorldViewFogFrame frame;
     frame.flags = 0x8u;
     frame.visibleMin[0] = bounds[0], frame.visibleMin[1] = bounds[1];
@@ -349,11 +353,19 @@ TEST_F(TerrainCellPictureTest, TheFogsMaskLaysParchmentAndHatchesOverTheGround)
         std::memcpy(block + kFogRowsAt, rows, sizeof rows);
         fog.Render(maskView);
         fog.SubmitMask();
+        fog.SubmitDecorations();
         uint16_t parchment = 0, hatches = 0;
         fog.GetLookTextures(parchment, hatches);
         renderer.SetFogTextures(mask, parchment, hatches);
     });
     ASSERT_EQ(fogged.size(), clear.size()) << "the fogged cell pass drew nothing";
+    // "Renderer.log" names the passes of the game's first frame, not the clears before the map.
+    std::vector<std::string> firstFrames;
+    for (const std::string& line : log.Lines())
+        if (line.find("Fog of war: the game's first frame recorded") != std::string::npos)
+            firstFrames.push_back(line);
+    ASSERT_EQ(firstFrames.size(), 1u);
+    EXPECT_NE(firstFrames[0].find("\"FOWMask\""), std::string::npos) << firstFrames[0];
     fog.Release();
     FOWSystem_Shutdown(look);
     Graphics::Renderer::ReleaseTexture(look.fullFogParchment);
