@@ -50,6 +50,14 @@ public:
 
     bool Shade(const float* varyings, int64_t, int64_t, float out[4]) const override
     {
+        const uint32_t hex = uint32_t(std::lround(std::clamp(varyings[2], 0.0f, float(kMaxHexes - 1))));
+        const float* first = weights + offset + hexFloats * hex;
+        // A uniform hex's seven entries are one: the weighed mean of them is that entry.
+        if (entryStride == 0)
+        {
+            std::memcpy(out, first, 4 * sizeof(float));
+            return true;
+        }
         float p[3] = {varyings[0], varyings[1], -varyings[0] - varyings[1]};
         uint32_t turns = 0;
         for (int i = 0; i < 5; ++i)
@@ -71,8 +79,6 @@ public:
         int64_t tx, ty;
         HexToTexel(p[0], p[1], tx, ty);
         const FloatQuad w = lut->Texel(tx, ty);
-        const uint32_t hex = uint32_t(std::lround(std::clamp(varyings[2], 0.0f, float(kMaxHexes - 1))));
-        const float* first = weights + offset + hexFloats * hex;
         const uint32_t outer[2] = {kRing[(turns + 1) % 6], kRing[(turns + 5) % 6]};
         const uint32_t entries[4] = {0, kRing[turns % 6], outer[mirrored ? 1 : 0], outer[mirrored ? 0 : 1]};
         // The stored weights are rounded down to bytes: their sum, not 1, is the whole.

@@ -455,19 +455,22 @@ struct FogLook
     {
         maskTexture.Sample((x - mask[0]) * mask[2], 1.0f - (y - mask[1]) * mask[3], m);
     }
-    // The fogged colour of the lit colour `lit` at world (x, y).
-    void Apply(float x, float y, float lit[3]) const
+    // The fogged colour of the lit colour `lit` at world (x, y), under the mask's full fog and
+    // fog there. Where the full fog is whole only the parchment shows; where there is no fog, the
+    // lit colour: neither reads what it does not show.
+    void Apply(float x, float y, float fullFog, float fog, float lit[3]) const
     {
-        float m[4], h[4], p[4];
-        Mask(x, y, m);
-        hatch.Sample(x * hatchUV[0] + y * hatchUV[1], x * hatchUV[2] + y * hatchUV[3], h);
-        parchment.Sample(x * parchmentUV[0] + y * parchmentUV[1], x * parchmentUV[2] + y * parchmentUV[3], p);
-        const float fullFog = Saturate(m[0]), fog = Saturate(m[1]), stroke = Saturate(h[0]);
+        float h[4] = {}, p[4] = {};
+        if (fullFog < 1.0f && fog > 0.0f)
+            hatch.Sample(x * hatchUV[0] + y * hatchUV[1], x * hatchUV[2] + y * hatchUV[3], h);
+        if (fullFog > 0.0f)
+            parchment.Sample(x * parchmentUV[0] + y * parchmentUV[1], x * parchmentUV[2] + y * parchmentUV[3], p);
+        const float stroke = Saturate(h[0]);
         for (int i = 0; i < 3; ++i)
         {
             const float hatched = lit[i] + (hatchColour[i] - lit[i]) * stroke;
             const float mid = lit[i] + (hatched - lit[i]) * fog;
-            lit[i] = mid + (p[i] - mid) * fullFog;
+            lit[i] = fullFog >= 1.0f ? p[i] : mid + (p[i] - mid) * fullFog;
         }
     }
 };
@@ -485,13 +488,20 @@ public:
     bool Shade(const float* varyings, int64_t, int64_t, float out[4]) const override
     {
         std::memcpy(out, varyings, 4 * sizeof(float));
+        float fullFog = 0.0f, fogged = 0.0f;
         if (fog)
+        {
             out[0] = fog->light[0], out[1] = fog->light[1], out[2] = fog->light[2], out[3] = 1.0f;
+            float m[4];
+            fog->Mask(varyings[0], varyings[1], m);
+            fullFog = Saturate(m[0]), fogged = Saturate(m[1]);
+        }
         if (texture)
         {
             float texel[4];
             texture->Sample(varyings[4], varyings[5], texel);
-            if (page)
+            // Under the whole full fog the baked page does not show.
+            if (page && fullFog < 1.0f)
             {
                 float baked[4];
                 page->Sample(varyings[6], varyings[7], baked);
@@ -503,7 +513,7 @@ public:
                 out[i] *= texel[i];
         }
         if (fog)
-            fog->Apply(varyings[0], varyings[1], out);
+            fog->Apply(varyings[0], varyings[1], fullFog, fogged, out);
         if (spriteFog)
         {
             float m[4];
