@@ -13,7 +13,8 @@
 - with --world (a run that draws the world view, and its log), every game-view frame shows the
   sample map's terrain: the log's first world view, from the camera's view and projection
   matrices, agrees with a reference of the view (Src/Graphics/Scene/Tests/Fixtures), and at
-  the centres of 10 water and 10 land plots, projected through that reference, the frame has
+  the centres of 10 water and 10 land plots the local player sees (the game's messages make them
+  visible; the others lie under the fog's parchment), projected through that reference, the frame has
   the terrain's water and land colours lit by the time of day, not the clear colour: the
   ground colour times the sun's colour and exposure that Data/Base/ArtDefs/GameLighting.artdef
   gives at one of the hours the run shows (the options' default, and each "tod set" of
@@ -202,6 +203,9 @@ ROAD_PLOTS_SEEN = 3
 # towers' greys tell apart only by their shades, so they are one): some frame of each game's first
 # view shows them in the hexes of this many plots within a plot of it (the outline runs round
 # the city's blocks), and none shows a wall colour farther off.
+# The plots the game's messages make visible to the local player (value 2); the rest of the map
+# lies under the fog, its plots in the fog's look, not the lit ground's colours.
+VISIBILITY_LINE = re.compile(r"^msg PLOT_VISIBILITY_CHANGED 0x8C468E3C=pair:(\d+),(\d+) 0xD6FCF3E4=i:(\d+)", re.M)
 WALL_LINE = re.compile(r"^msg BUILDING_ADDED_TO_MAP 0x8C468E3C=pair:(\d+),(\d+) 0xD6FCF3E4=i:2\b", re.M)
 WALL_PIECE, WALL_TOWERS = "WallPiece", ("WallTower", "WallGate")
 WALL_PLOTS_SEEN = 2
@@ -421,6 +425,13 @@ def road_plots_seen(image, plots, colours, roads, routes):
         if colour_in_hex(px, width, height, x0, y0, radius, colours):
             (stray if far else seen).append(plot)
     return seen, stray
+
+
+def visible_plots(messages=GAME_MESSAGES):
+    """The plots the game's messages leave visible to the local player (their last value 2)."""
+    with open(messages) as f:
+        last = {(int(x), int(y)): int(v) for x, y, v in VISIBILITY_LINE.findall(f.read())}
+    return {plot for plot, value in last.items() if value == 2}
 
 
 def walled_plots(messages=GAME_MESSAGES):
@@ -753,14 +764,17 @@ def particles_near_coast(image, view, particles):
 
 def plot_pixels(width, height, view_projection, occupied=frozenset()):
     """(pixel x, pixel y, expected colour, plot) of the plots read: of each kind, the PLOTS_EACH
-    whose centres, projected through the view, fall nearest the frame's centre, leaving out the
-    occupied plots, the forest's and the sea's coast (units, cities, trees and the waves' crashes
-    stand over their centres)."""
+    visible plots whose centres, projected through the view, fall nearest the frame's centre,
+    leaving out the occupied plots, the forest's and the sea's coast (units, cities, trees and
+    the waves' crashes stand over their centres)."""
     ref = world_view_reference()
     grid = ref.Grid(MAP_COLUMNS, MAP_ROWS, HEX_SIZE)
     seen = {LAND: [], WATER: []}
+    visible = visible_plots()
     for row in range(MAP_ROWS):
         for column in range(MAP_COLUMNS):
+            if (column, row) not in visible:
+                continue
             centre = grid.plot_centre(column, row)
             x, y, _ = ref.project([centre[0], centre[1], 0.0], view_projection)
             px, py = int((x + 1) / 2 * width), int((1 - y) / 2 * height)

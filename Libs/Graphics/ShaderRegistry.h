@@ -9,8 +9,8 @@ namespace Graphics::ShaderRegistry
 {
 inline constexpr uint32_t kVertexFormatCount = 38;
 inline constexpr uint32_t kShaderPackageCount = 78;
-inline constexpr uint32_t kMutableSetTypeCount = 10;
-inline constexpr uint32_t kNoMutableSet = 10;
+inline constexpr uint32_t kMutableSetTypeCount = 12;
+inline constexpr uint32_t kNoMutableSet = 12;
 inline constexpr uint32_t kGlobalConstantSetCount = 27;
 inline constexpr uint32_t kUnknownMethod = 0xFFFFFFFFu;
 
@@ -38,7 +38,7 @@ const NamedShaderSet* FindNamedShaderSet(const char* name);
 
 // Per shader package: its dynamic constant-set type, global and mutable constant-set indices
 // (13 words, as the package's constant tables are laid out).
-inline constexpr uint32_t kNoDynamicSet = 20;
+inline constexpr uint32_t kNoDynamicSet = 22;
 inline constexpr uint32_t kMaxMutablesPerPackage = 4;
 struct PackageConstants
 {

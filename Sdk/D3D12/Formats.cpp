@@ -65,6 +65,10 @@ uint32_t EncodeColor(DXGI_FORMAT format, const FLOAT color[4], uint8_t out[16])
     case DXGI_FORMAT_R8_UNORM:
         out[0] = uint8_t(Unorm(color[0], 255));
         return 1;
+    case 49: // R8G8_UNORM
+        out[0] = uint8_t(Unorm(color[0], 255));
+        out[1] = uint8_t(Unorm(color[1], 255));
+        return 2;
     case DXGI_FORMAT_B8G8R8A8_UNORM:
         out[0] = uint8_t(Unorm(color[2], 255));
         out[1] = uint8_t(Unorm(color[1], 255));

@@ -56,6 +56,8 @@ std::shared_ptr<const RasterProgram> ReferenceProgram(const D3D12_GRAPHICS_PIPEL
         return nullptr;
     if (pixel.textureTable == D3D12ShaderBlob::kTextureTableFromRegisters)
         pixel.textureTable = textureTable;
+    if (vertex.textureTable == D3D12ShaderBlob::kTextureTableFromRegisters)
+        vertex.textureTable = textureTable;
     return MakeRasterProgram(desc, vertex, pixel, root);
 }
 

@@ -306,13 +306,16 @@ std::shared_ptr<const RasterProgram> MakeRasterProgram(const D3D12_GRAPHICS_PIPE
     program->depthFormat = desc.DSVFormat;
     program->samples = std::max<UINT>(desc.SampleDesc.Count, 1);
     FindConstantBuffers(root, *program);
-    if (pixel.textureEntries & 1)
+    // The pixel shader's table, or, when it reads none, the vertex shader's (a vertex stage that
+    // fetches its corners from a buffer, the fog's coast mask).
+    const D3D12ShaderBlob::Shader& textured = (pixel.textureEntries & 1) ? pixel : vertex;
+    if (textured.textureEntries & 1)
     {
-        program->textureTable = pixel.textureTable;
-        program->textureEntries = pixel.textureEntries;
+        program->textureTable = textured.textureTable;
+        program->textureEntries = textured.textureEntries;
         for (const D3D12_STATIC_SAMPLER_DESC& sampler : root.staticSamplers)
         {
-            if (sampler.ShaderRegister == pixel.samplerRegister && sampler.RegisterSpace == 0)
+            if (sampler.ShaderRegister == textured.samplerRegister && sampler.RegisterSpace == 0)
             {
                 program->hasSampler = true;
                 program->sampler = sampler;

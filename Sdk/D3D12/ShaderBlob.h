@@ -134,6 +134,25 @@ enum Behaviour : uint8_t
     // A wall piece: the model's own vertices bent along its wall run's curve (the record's
     // spline parameters over the floats of texture 22), then placed by the record's matrix.
     kWorldModelSpline = 70,
+    // The fog mask, named by its pixel shader (FogReference.h): each hex of the batch record six
+    // triangles round its centre, its entries blended by the hex spline table's weights; the
+    // mixed hexes' seven entries each, or the uniform hexes' one.
+    kFogMaskMixed = 100,
+    kFogMaskUniform = 101,
+    // The terrain cells under the fog: the world mesh's terrain cell form, then the fog mask at
+    // the corner's place lays the look's hatches and parchment over the lit ground (WorldReference.h).
+    kWorldMeshFogged = 102,
+    // The fog's decorations in the 3D view: the world form in texture 0, its alpha times the fog
+    // mask's full fog, or its mid fog (fog without full fog), at the corner's place (WorldReference.h).
+    kFogSpriteFullFog = 103,
+    kFogSpriteMidFog = 104,
+    // The fog's coast mask (FogReference.h): the coast's segments and joins from the vertex
+    // number and its points, their band into the mask's blue channel.
+    kFogCoastSegments = 105,
+    kFogCoastJoins = 106,
+    // The fog's coastlines: the coast hexes in the world form, stripes across the mask's coast
+    // band in the mid fog, in the look's stripe colour (WorldReference.h).
+    kFogCoastlines = 107,
 };
 
 inline constexpr size_t kHeaderBytes = 12;

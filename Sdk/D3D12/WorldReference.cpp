@@ -2,6 +2,7 @@
 // vertex, through the view's view-projection, coloured and handed to the triangle drawer.
 #include "WorldReference.h"
 
+#include "FogReference.h"
 #include "StrategicReference.h"
 
 #include <vector>
@@ -29,6 +30,27 @@ constexpr UINT kGroundTextureEntry = 16;
 constexpr uint32_t kSplineRecordBytes = 112;
 constexpr uint32_t kSplineParamsAt = 80;
 constexpr UINT kSplineTextureEntry = 22;
+// The fog form's: the view block's fog rows from 160 (the mask's world minimum and 1 / extent,
+// the hatch colour, the hatch and parchment UV transforms), the mask, parchment and hatches.
+constexpr uint32_t kFogRowsAt = 160;
+constexpr uint32_t kFoggedViewBlockBytes = 224;
+constexpr UINT kFogMaskEntry = 17, kFogParchmentEntry = 18, kFogHatchEntry = 19;
+// The fog decorations' mask: their texture 2.
+constexpr UINT kFogSpriteMaskEntry = 2;
+
+// The coastlines' mask is their texture 0; the stripes' colour and count the view block's row at
+// 224, which a block of 240 bytes holds.
+constexpr UINT kFogCoastMaskEntry = 0;
+constexpr uint32_t kFogStripeRowAt = 224;
+constexpr uint32_t kCoastViewBlockBytes = 240;
+constexpr float kCoastlineHeight = 0.1f;
+
+// The fog forms that read the mask at each corner's world place (varyings 6 and 7).
+bool IsFogSpriteBehaviour(uint8_t behaviour)
+{
+    return behaviour == D3D12ShaderBlob::kFogSpriteFullFog || behaviour == D3D12ShaderBlob::kFogSpriteMidFog ||
+           behaviour == D3D12ShaderBlob::kFogCoastlines;
+}
 
 struct Matrix
 {
@@ -104,34 +126,17 @@ struct SplineChain
 
     bool Read(const RasterProgram& program, const D3D12Test::DrawLogEntry& entry, const uint8_t* record)
     {
-        constexpr uint32_t kFloatFormat = 41;
         float params[4];
         std::memcpy(params, record + kSplineParamsAt, sizeof(params));
         start = params[0], inverseLength = params[1], segments = params[2], first = params[3];
         for (float value : params)
             if (!std::isfinite(value))
                 return false;
-        if (!(segments >= 1.0f) || segments > 65536.0f || first < 0.0f || first > 1e9f || program.textureTable >= 8 ||
-            entry.tables[program.textureTable] == 0)
+        if (!(segments >= 1.0f) || segments > 65536.0f || first < 0.0f || first > 1e9f)
             return false;
-        const uint64_t handle = entry.tables[program.textureTable] + uint64_t(kSplineTextureEntry) * sizeof(Descriptor);
-        DescriptorHeapObject* heap = FindHeapOf(entry.tables[program.textureTable]);
-        if (!heap || FindHeapOf(handle) != heap)
+        floats = BufferFloats(program, entry, kSplineTextureEntry, count);
+        if (!floats)
             return false;
-        const Descriptor* descriptor = DescriptorAt(handle);
-        if (descriptor->kind != Descriptor::ShaderResourceView || descriptor->resource == 0)
-            return false;
-        Resource* resource = FindResource(descriptor->resource);
-        D3D12_SHADER_RESOURCE_VIEW_DESC view{};
-        std::memcpy(&view, descriptor->view, sizeof(view));
-        if (!resource || view.ViewDimension != D3D12_SRV_DIMENSION_BUFFER || uint32_t(view.Format) != kFloatFormat)
-            return false;
-        const uint64_t bytes = resource->GetDesc().Width;
-        const uint64_t begin = view.Buffer.FirstElement * sizeof(float);
-        if (begin > bytes)
-            return false;
-        count = std::min<uint64_t>(view.Buffer.NumElements, (bytes - begin) / sizeof(float));
-        floats = reinterpret_cast<const float*>(resource->Bytes() + begin);
         // Every point the parameters name lies in the view.
         return uint64_t(first) + (uint64_t(segments) * 2 + 1) * 3 <= count;
     }
@@ -229,7 +234,7 @@ public:
     // Whether the cell's baked page (texture 0) lies over the ground colours.
     bool Paged() const { return m_paged; }
 
-    bool Fetch(uint64_t index, float world[3], float varyings[6]) const
+    bool Fetch(uint64_t index, float world[3], float varyings[8]) const
     {
         uint8_t raw[16];
         m_vertices.Copy(m_program.position, index, raw);
@@ -239,6 +244,8 @@ public:
         if (!ReadElement(m_program.position.format, raw, value))
             return false;
         std::memcpy(world, value, 3 * sizeof(float));
+        if (m_program.behaviour == D3D12ShaderBlob::kFogCoastlines)
+            world[2] = kCoastlineHeight;
         if (m_bent)
         {
             float bent[3];
@@ -279,6 +286,12 @@ public:
                 return false;
             varyings[4] = value[0];
             varyings[5] = value[1];
+        }
+        // A fog decoration reads the mask at its corner's place.
+        if (IsFogSpriteBehaviour(m_program.behaviour))
+        {
+            varyings[6] = world[0];
+            varyings[7] = world[1];
         }
         return true;
     }
@@ -329,7 +342,7 @@ private:
         return std::isfinite(world[0]) && std::isfinite(world[1]) && std::isfinite(world[2]);
     }
 
-    bool FetchCell(uint64_t index, const uint8_t* raw, float world[3], float varyings[6]) const
+    bool FetchCell(uint64_t index, const uint8_t* raw, float world[3], float varyings[8]) const
     {
         int16_t offsets[2];
         std::memcpy(offsets, raw, sizeof(offsets));
@@ -344,6 +357,8 @@ private:
         world[2] = HalfToFloat(half);
         varyings[0] = varyings[1] = varyings[2] = varyings[3] = 1.0f;
         // A map copy shows the map's own ground: the colours are looked up before the shift.
+        // The fog form's colour is the ground's alone: its first two varyings carry the corner's
+        // place in the view (after the shift), which the mask and the look's textures are read at.
         for (int i = 0; i < 2; ++i)
         {
             const float* row = m_groundRows[i];
@@ -353,6 +368,11 @@ private:
         varyings[7] = world[1] * m_pageRows[2] + m_pageRows[3];
         world[0] += m_copyOffset[0];
         world[1] += m_copyOffset[1];
+        if (m_program.behaviour == D3D12ShaderBlob::kWorldMeshFogged)
+        {
+            varyings[0] = world[0];
+            varyings[1] = world[1];
+        }
         return std::isfinite(world[0]) && std::isfinite(world[1]);
     }
 
@@ -419,20 +439,69 @@ CornerCache& Cache(uint64_t vertices)
     return cache;
 }
 
+// The fog form's look over the lit ground: the mask's place of a world point, the hatch colour
+// and the two UV transforms (rows of the view block from 160), and the three textures.
+struct FogLook
+{
+    float mask[4];        // world min x, min y, 1 / extent x, 1 / extent y
+    float hatchColour[4]; // rgb, hatch count
+    float hatchUV[4];     // u = (x, y) . (a, b), v = (x, y) . (c, d)
+    float parchmentUV[4];
+    TextureSource maskTexture, parchment, hatch;
+    float light[3];
+
+    // The mask (full fog, fog, ...) at world (x, y).
+    void Mask(float x, float y, float m[4]) const
+    {
+        maskTexture.Sample((x - mask[0]) * mask[2], 1.0f - (y - mask[1]) * mask[3], m);
+    }
+    // The fogged colour of the lit colour `lit` at world (x, y), under the mask's full fog and
+    // fog there. Where the full fog is whole only the parchment shows; where there is no fog, the
+    // lit colour: neither reads what it does not show.
+    void Apply(float x, float y, float fullFog, float fog, float lit[3]) const
+    {
+        float h[4] = {}, p[4] = {};
+        if (fullFog < 1.0f && fog > 0.0f)
+            hatch.Sample(x * hatchUV[0] + y * hatchUV[1], x * hatchUV[2] + y * hatchUV[3], h);
+        if (fullFog > 0.0f)
+            parchment.Sample(x * parchmentUV[0] + y * parchmentUV[1], x * parchmentUV[2] + y * parchmentUV[3], p);
+        const float stroke = Saturate(h[0]);
+        for (int i = 0; i < 3; ++i)
+        {
+            const float hatched = lit[i] + (hatchColour[i] - lit[i]) * stroke;
+            const float mid = lit[i] + (hatched - lit[i]) * fog;
+            lit[i] = fullFog >= 1.0f ? p[i] : mid + (p[i] - mid) * fullFog;
+        }
+    }
+};
+
 class WorldPixels final : public PixelProgram
 {
 public:
     const TextureSource* texture = nullptr; // null: the corner's colour alone
     const TextureSource* page = nullptr;    // a terrain cell's baked page, over the ground by its alpha
+    const FogLook* fog = nullptr;           // the fog form's look (its colour varyings: the world place)
+    const FogLook* spriteFog = nullptr;     // a fog decoration's mask (varyings 6 and 7: the world place)
+    bool midFog = false;                    // the decoration shows with the mid fog, else the full fog
+    const float* stripes = nullptr;         // the coastlines' stripe colour and count (null: a decoration)
 
     bool Shade(const float* varyings, int64_t, int64_t, float out[4]) const override
     {
         std::memcpy(out, varyings, 4 * sizeof(float));
+        float fullFog = 0.0f, fogged = 0.0f;
+        if (fog)
+        {
+            out[0] = fog->light[0], out[1] = fog->light[1], out[2] = fog->light[2], out[3] = 1.0f;
+            float m[4];
+            fog->Mask(varyings[0], varyings[1], m);
+            fullFog = Saturate(m[0]), fogged = Saturate(m[1]);
+        }
         if (texture)
         {
             float texel[4];
             texture->Sample(varyings[4], varyings[5], texel);
-            if (page)
+            // Under the whole full fog the baked page does not show.
+            if (page && fullFog < 1.0f)
             {
                 float baked[4];
                 page->Sample(varyings[6], varyings[7], baked);
@@ -443,9 +512,47 @@ public:
             for (int i = 0; i < 4; ++i)
                 out[i] *= texel[i];
         }
+        if (fog)
+            fog->Apply(varyings[0], varyings[1], fullFog, fogged, out);
+        if (spriteFog)
+        {
+            float m[4];
+            spriteFog->Mask(varyings[6], varyings[7], m);
+            if (stripes)
+            {
+                // Stripes across the coast's band, in the mid fog.
+                const float count = std::max(stripes[3], 1.0f);
+                const float band = m[2] * count;
+                const bool stripe = m[2] > 0.0f && band - std::floor(band) < 0.5f;
+                out[0] = stripes[0], out[1] = stripes[1], out[2] = stripes[2];
+                out[3] = stripe ? Saturate(m[1] - m[0]) : 0.0f;
+            }
+            else
+                out[3] *= midFog ? Saturate(m[1] - m[0]) : Saturate(m[0]);
+        }
         return true;
     }
 };
+
+// The fog form's look; false, with nothing read, when the view block has no fog rows.
+bool ReadFogLook(const RasterProgram& program, const D3D12Test::DrawLogEntry& entry, FogLook& look,
+                 UINT maskEntry = kFogMaskEntry)
+{
+    const uint8_t* block = ConstantBytes(program, entry, kViewBlockRegister, kFoggedViewBlockBytes);
+    if (!block)
+        return false;
+    std::memcpy(look.mask, block + kFogRowsAt, 4 * sizeof(look.mask));
+    look.maskTexture = FindTexture(program, entry, maskEntry);
+    look.maskTexture.linear = true;
+    look.parchment = FindTexture(program, entry, kFogParchmentEntry);
+    look.hatch = FindTexture(program, entry, kFogHatchEntry);
+    for (TextureSource* wrapped : {&look.parchment, &look.hatch})
+    {
+        wrapped->linear = true;
+        wrapped->address[0] = wrapped->address[1] = D3D12_TEXTURE_ADDRESS_MODE_WRAP;
+    }
+    return true;
+}
 } // namespace
 
 const uint8_t* ConstantBytes(const RasterProgram& program, const D3D12Test::DrawLogEntry& entry, uint32_t reg,
@@ -478,11 +585,40 @@ const uint8_t* ConstantBytes(const RasterProgram& program, const D3D12Test::Draw
     return bytes && available >= size ? bytes : nullptr;
 }
 
+const float* BufferFloats(const RasterProgram& program, const D3D12Test::DrawLogEntry& entry, UINT slot,
+                          uint64_t& count)
+{
+    constexpr uint32_t kFloatFormat = 41;
+    count = 0;
+    if (program.textureTable >= 8 || entry.tables[program.textureTable] == 0 || slot >= 32)
+        return nullptr;
+    const uint64_t handle = entry.tables[program.textureTable] + uint64_t(slot) * sizeof(Descriptor);
+    DescriptorHeapObject* heap = FindHeapOf(entry.tables[program.textureTable]);
+    if (!heap || FindHeapOf(handle) != heap)
+        return nullptr;
+    const Descriptor* descriptor = DescriptorAt(handle);
+    if (descriptor->kind != Descriptor::ShaderResourceView || descriptor->resource == 0)
+        return nullptr;
+    Resource* resource = FindResource(descriptor->resource);
+    D3D12_SHADER_RESOURCE_VIEW_DESC view{};
+    std::memcpy(&view, descriptor->view, sizeof(view));
+    if (!resource || view.ViewDimension != D3D12_SRV_DIMENSION_BUFFER || uint32_t(view.Format) != kFloatFormat)
+        return nullptr;
+    const uint64_t bytes = resource->GetDesc().Width;
+    const uint64_t begin = view.Buffer.FirstElement * sizeof(float);
+    if (begin > bytes)
+        return nullptr;
+    count = std::min<uint64_t>(view.Buffer.NumElements, (bytes - begin) / sizeof(float));
+    return reinterpret_cast<const float*>(resource->Bytes() + begin);
+}
+
 bool IsWorldBehaviour(uint8_t behaviour)
 {
     return behaviour == D3D12ShaderBlob::kWorldMesh || behaviour == D3D12ShaderBlob::kWorldModel ||
            behaviour == D3D12ShaderBlob::kWorldModelSpline || behaviour == D3D12ShaderBlob::kWorldParticle ||
-           behaviour == D3D12ShaderBlob::kTerrainCacheDecal || IsStrategicBehaviour(behaviour);
+           behaviour == D3D12ShaderBlob::kTerrainCacheDecal || behaviour == D3D12ShaderBlob::kWorldMeshFogged ||
+           IsFogSpriteBehaviour(behaviour) || IsFogCoastBehaviour(behaviour) || IsFogMaskBehaviour(behaviour) ||
+           IsStrategicBehaviour(behaviour);
 }
 
 bool IsDepthOnlyBehaviour(uint8_t behaviour)
@@ -495,6 +631,10 @@ bool DrawWorld(const RasterProgram& program, const D3D12Test::DrawLogEntry& entr
 {
     if (IsStrategicBehaviour(program.behaviour))
         return DrawStrategic(program, entry, targets);
+    if (IsFogMaskBehaviour(program.behaviour))
+        return DrawFogMask(program, entry, targets);
+    if (IsFogCoastBehaviour(program.behaviour))
+        return DrawFogCoast(program, entry, targets);
     const D3D_PRIMITIVE_TOPOLOGY topology = entry.topology;
     if (topology != D3D_PRIMITIVE_TOPOLOGY_TRIANGLELIST && topology != D3D_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP)
         return false;
@@ -520,7 +660,33 @@ bool DrawWorld(const RasterProgram& program, const D3D12Test::DrawLogEntry& entr
     float light[3] = {1.0f, 1.0f, 1.0f};
     if (corners.Lit())
         ReadLight(program, entry, light);
-    TriangleDrawer drawer(program, entry, targets, pixels, pixels.page ? 8 : 6);
+    // The fog form lights in its pixels: its corners' colour varyings carry their place.
+    FogLook fog;
+    const bool fogged = program.behaviour == D3D12ShaderBlob::kWorldMeshFogged;
+    if (fogged)
+    {
+        std::memcpy(fog.light, light, sizeof(light));
+        light[0] = light[1] = light[2] = 1.0f;
+        // Without the fog rows nothing is read: the mask samples as no fog.
+        ReadFogLook(program, entry, fog);
+        pixels.fog = &fog;
+    }
+    // A fog decoration without the fog rows reads no mask: no fog, nothing shown.
+    float stripes[4] = {};
+    if (IsFogSpriteBehaviour(program.behaviour))
+    {
+        const bool coast = program.behaviour == D3D12ShaderBlob::kFogCoastlines;
+        ReadFogLook(program, entry, fog, coast ? kFogCoastMaskEntry : kFogSpriteMaskEntry);
+        pixels.spriteFog = &fog;
+        pixels.midFog = program.behaviour == D3D12ShaderBlob::kFogSpriteMidFog;
+        const uint8_t* block =
+            coast ? ConstantBytes(program, entry, kViewBlockRegister, kCoastViewBlockBytes) : nullptr;
+        if (block)
+            std::memcpy(stripes, block + kFogStripeRowAt, sizeof(stripes));
+        if (coast)
+            pixels.stripes = stripes;
+    }
+    TriangleDrawer drawer(program, entry, targets, pixels, pixels.page || pixels.spriteFog ? 8 : 6);
     // Corners shared by several triangles (a mesh's usual case) are placed once a draw.
     CornerCache& cache = Cache(corners.VertexCount());
     ForEachTriangle(entry, [&](const UINT* at) {

@@ -41,6 +41,22 @@
 //   first two floats the corner's offsets (cx, cy) along BINORMAL (right) and TANGENT (up),
 //   three floats each: the corner lies at centre + cx right + cy up. TEXCOORD0 as in the
 //   world form; the colour COLOR0 (the emitter's) times COLOR1 (the particle's) when present.
+// - fog form of the terrain cells (kWorldMeshFogged): the terrain cell form, its colour the lit
+//   ground, then the fog over it. b8 holds the fog's rows from 160 (a block of 224 bytes): the
+//   mask's world minimum and 1 / its extent (u = (x - min x) / extent, v = 1 - (y - min y) /
+//   extent of the corner's place after the copy's offset), the hatch colour, the hatches' and
+//   the parchment's UV transforms (u = x a + y b, v = x c + y d). Table entries 17-19 are the
+//   fog mask (its red the full fog, its green the fog; bilinear, clamped), the parchment and the
+//   hatches (slice 0, its red the stroke; bilinear, wrapped): the lit colour goes towards the
+//   hatch colour by the stroke where the fog is, and the parchment replaces it where the full
+//   fog is. A block without the rows, or no mask, leaves the lit ground.
+// - fog decorations (kFogSpriteFullFog, kFogSpriteMidFog): the world form in texture 0, its alpha
+//   times the mask's (table entry 2) full fog, or its fog less its full fog, at the corner's place
+//   (b8's row at 160, as above); without the rows nothing shows.
+// - fog coastlines (kFogCoastlines): the world form's POSITION (x, y) at a height of 0.1, in the
+//   stripe colour of b8's row at 224 (a block of 240 bytes; its w the stripes' count, at least 1):
+//   where the mask's (table entry 0) blue, the coast's band, times the count has a fraction below
+//   one half, the alpha is the mask's fog less its full fog, elsewhere 0.
 // The terrain cells and models are lit: their colour times the view's light, bytes 144-159 of
 // the view block (the sun's colour, three floats, then the exposure); a block of fewer bytes or
 // an exposure of zero leaves them unlit.
@@ -61,6 +77,10 @@ bool IsDepthOnlyBehaviour(uint8_t behaviour);
 // or it holds fewer.
 const uint8_t* ConstantBytes(const RasterProgram& program, const D3D12Test::DrawLogEntry& entry, uint32_t reg,
                              uint32_t size);
+// The 32-bit floats of the buffer view (format 41) at entry `slot` of the pixel shader's texture
+// table, `count` of them; null for anything else.
+const float* BufferFloats(const RasterProgram& program, const D3D12Test::DrawLogEntry& entry, UINT slot,
+                          uint64_t& count);
 // Draws one draw of the world mesh behaviour; false when it draws nothing because it cannot run it.
 bool DrawWorld(const RasterProgram& program, const D3D12Test::DrawLogEntry& entry, const Raster::Targets& targets);
 } // namespace D3D12Internal

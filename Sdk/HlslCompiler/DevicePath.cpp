@@ -74,6 +74,14 @@ constexpr NamedPath kPaths[] = {
     {"BlockCompressBC4", B::kBlockCompressBC4},
     {"BlockCompressBC5", B::kBlockCompressBC5},
     {"WorldModelSpline", B::kWorldModelSpline},
+    {"FogMaskMixed", B::kFogMaskMixed},
+    {"FogMaskUniform", B::kFogMaskUniform},
+    {"WorldMeshFogged", B::kWorldMeshFogged},
+    {"FogSpriteFullFog", B::kFogSpriteFullFog},
+    {"FogSpriteMidFog", B::kFogSpriteMidFog},
+    {"FogCoastSegments", B::kFogCoastSegments},
+    {"FogCoastJoins", B::kFogCoastJoins},
+    {"FogCoastlines", B::kFogCoastlines},
 };
 } // namespace
 

@@ -75,7 +75,7 @@ TEST(ShaderRegistryTest, Lookups)
     }
     EXPECT_EQ(GetSamplerSlotByHash(22, 0), -1);
 
-    const uint32_t bytes[kMutableSetTypeCount] = {128, 16, 16, 16, 16, 16, 48, 48, 112, 160};
+    const uint32_t bytes[kMutableSetTypeCount] = {128, 16, 16, 16, 16, 16, 48, 48, 112, 240, 112, 16};
     for (uint32_t i = 0; i < kMutableSetTypeCount; ++i)
     {
         const uint32_t* desc = nullptr;

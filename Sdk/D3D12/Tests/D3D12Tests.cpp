@@ -284,6 +284,17 @@ TEST_F(D3D12Test_, ClearAndReadBack)
     EXPECT_EQ(context.ReadBack(single), (std::vector<uint8_t>{128, 128}));
     EXPECT_TRUE(D3D12Test::TakeDeviceErrors().empty());
     single->Release();
+
+    // A two-channel target (the terrain's height mask) clears its red and green.
+    ID3D12Resource* pair =
+        context.Texture(D3D12_HEAP_TYPE_DEFAULT, 2, 1, DXGI_FORMAT(49), D3D12_RESOURCE_FLAG_ALLOW_RENDER_TARGET);
+    ASSERT_TRUE(pair);
+    context.device->CreateRenderTargetView(pair, nullptr, context.View(3));
+    context.list->ClearRenderTargetView(context.View(3), half, 0, nullptr);
+    context.Run();
+    EXPECT_EQ(context.ReadBack(pair), (std::vector<uint8_t>{128, 64, 128, 64}));
+    EXPECT_TRUE(D3D12Test::TakeDeviceErrors().empty());
+    pair->Release();
 }
 
 TEST_F(D3D12Test_, DepthClearKeepsTheOtherPart)

@@ -600,6 +600,22 @@ void WriteCascadeRecords(WorldViewState& state, const RenderView& view)
     }
 }
 
+// The fog's rows of the view record: the mask covers the view's visible ground (as the fog's
+// render record projects it), the look's hatch and parchment values from the scene block.
+void FillFogRows(WorldViewViewRecord& record, const SceneConstants& scene, const RenderView& view)
+{
+    const ViewRegion& visible = view.visibleRegion;
+    const float spanX = visible.maxX > visible.minX ? visible.maxX - visible.minX : 1.0f;
+    const float spanY = visible.maxY > visible.minY ? visible.maxY - visible.minY : 1.0f;
+    const float mask[4] = {visible.minX, visible.minY, 1.0f / spanX, 1.0f / spanY};
+    std::memcpy(record.fogMask, mask, sizeof mask);
+    const auto* bytes = reinterpret_cast<const uint8_t*>(&scene);
+    std::memcpy(record.fogHatchColour, bytes + 0x400, 16); // colour, then count
+    std::memcpy(record.fogHatchUV, bytes + 0x410, 16);
+    std::memcpy(record.fogParchmentUV, scene.g_FOWFullFogParchmentUVTransform, 16);
+    std::memcpy(record.fogCoastStripes, bytes + 0x3D0, 16); // colour, then thickness: the stripes' count
+}
+
 void WriteViewConstants(WorldViewState& state, const RenderView& view)
 {
     const WorldViewRenderTargets& own = WorldView_GetRenderTargets();
@@ -619,7 +635,10 @@ void WriteViewConstants(WorldViewState& state, const RenderView& view)
     record.light[2] = view.lighting.sunColor.z;
     record.light[3] = view.lighting.sceneExposure;
     if (state.shared.fog)
+    {
         state.shared.fog->FillSceneConstants(reinterpret_cast<uint8_t*>(&scene), sizeof scene);
+        FillFogRows(record, scene, view);
+    }
     if (uint8_t* bytes = own.sceneConstants ? Graphics::Renderer::MapBuffer(own.sceneConstants) : nullptr)
         std::memcpy(bytes, &scene, sizeof scene);
     if (uint8_t* bytes = own.viewConstants ? Graphics::Renderer::MapBuffer(own.viewConstants) : nullptr)
@@ -774,6 +793,12 @@ void WorldView_Render(uint32_t worker, const RenderView& view, const WorldGrid& 
     const uint32_t* wireframe = GetRenderDebugSettings().wireframeStates;
     state.worldVis.SetCommandSetFlags(wireframe[0]);
     state.terrainRenderer.SetDrawStateFlags(wireframe[1]);
+    if (state.shared.fog)
+    {
+        uint16_t parchment = 0, hatches = 0;
+        state.shared.fog->GetLookTextures(parchment, hatches);
+        state.terrainRenderer.SetFogTextures(own.fowMask, parchment, hatches);
+    }
     state.effectVis.SetCommandSetFlags(wireframe[2]);
 
     WorldViewRenderJob terrainJob(WorldViewRenderJob::kTerrain, view);

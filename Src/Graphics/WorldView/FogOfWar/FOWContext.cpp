@@ -17,7 +17,18 @@ constexpr uint32_t kSpriteVertexCount = 4 * kFOWMaxDrawnSprites;
 constexpr uint32_t kFloatTypedFormat = 41;
 constexpr uint32_t kMaskConstantBytes = 272;
 constexpr uint16_t kMaskProgram = 34;
+// The mask's own pipeline: its two targets, no depth.
+constexpr uint16_t kMaskPipeline = 34;
+constexpr uint16_t kTriangleListNotIndexed = 4;
+// Of the mask constants: the hex-to-world rows A, B and C after the projection, which the mask
+// shader places each hex's corners by.
+constexpr uint32_t kMaskHexRowsAt = 64;
 constexpr uint16_t kCoastlineProgram = 35;
+// The decorations, compass lines and coastlines: blended over the ground, tested against its depth.
+constexpr uint16_t kDecorationPipeline = 89;
+// The coast mask: its band into the mask's blue channel.
+constexpr uint16_t kCoastMaskProgram = 36;
+constexpr uint16_t kCoastMaskPipeline = 36;
 constexpr uint32_t kBatchConstantBytes = 4016;
 constexpr float kCornerCubes[6][3] = {{2.0f / 3, -1.0f / 3, -1.0f / 3}, {1.0f / 3, 1.0f / 3, -2.0f / 3},
                                       {-1.0f / 3, 2.0f / 3, -1.0f / 3}, {-2.0f / 3, 1.0f / 3, 1.0f / 3},
@@ -34,6 +45,19 @@ Graphics::CommandStream* CreateStream()
     return Graphics::CommandStream::Create(desc, 0);
 }
 
+// A program's instance over the constant sets given, which it then holds a reference on each
+// of; 0, holding none, when it cannot be made.
+uint16_t MakeInstance(const uint16_t* sets, uint32_t count, uint16_t program)
+{
+    for (uint32_t i = 0; i < count; ++i)
+        Graphics::Renderer::AddRefConstantSet(sets[i]);
+    const uint16_t instance = Graphics::Renderer::CreateShaderPackageInstance(sets, count, program);
+    if (instance == 0)
+        for (uint32_t i = 0; i < count; ++i)
+            Graphics::Renderer::ReleaseConstantSet(sets[i]);
+    return instance;
+}
+
 void Destroy(Graphics::CommandStream*& stream)
 {
     if (stream)
@@ -48,9 +72,11 @@ ZhqVector2 HexCentre(const ZhqMatrixRow& m, float q, float r)
             q * m.mRow0.y + r * m.mRow1.y + s * m.mRow2.y + m.mRow3.y};
 }
 
-bool BeginSet(Graphics::CommandStream& stream, const uint16_t* targets, uint8_t count, uint16_t depth, const char* name)
+bool BeginSet(Graphics::CommandStream& stream, const uint16_t* targets, uint8_t count, uint16_t depth, const char* name,
+              uint16_t pipeline = 0)
 {
     Graphics::CommandSetDesc desc = {};
+    desc.pipelineTemplate = pipeline;
     desc.targetCount = count;
     desc.targets = targets;
     desc.depthTarget = depth;
@@ -73,6 +99,14 @@ void FOWContext::Release()
         Graphics::Renderer::ReleaseConstantSet(m_MaskConstants);
     if (m_WeightBuffer != 0)
         Graphics::Renderer::ReleaseTexture(m_WeightBuffer);
+    if (m_MaskInstance != 0)
+        Graphics::Renderer::ReleaseShaderPackageInstance(m_MaskInstance); // and its reference on the constants
+    m_MaskInstance = 0;
+    if (m_CoastInstance != 0)
+        Graphics::Renderer::ReleaseShaderPackageInstance(m_CoastInstance);
+    m_CoastInstance = 0;
+    m_Decorations.Release();
+    m_Coastlines.Release();
     m_SpriteVertices = 0;
     m_MaskConstants = m_WeightBuffer = 0;
     m_Sprites.Release();
@@ -98,7 +132,21 @@ bool FOWContext::Load()
     if (ok && Step(7))
         m_WeightBuffer =
             Graphics::Renderer::CreateTypedBuffer(1, kFloatTypedFormat, FOWMaskFrame::kWeightFloats, nullptr, 0);
-    if (!ok || !m_pMaskStream || !m_pDecorationStream || m_MaskConstants == 0 || m_WeightBuffer == 0)
+    if (ok && m_MaskConstants != 0 && Step(8))
+    {
+        // The mask draws read the mask constants (b7) and the look's line block (b8) through
+        // their program's instance; it releases what it holds.
+        const uint16_t sets[2] = {m_MaskConstants, m_Look.lineConstants};
+        m_MaskInstance = MakeInstance(sets, m_Look.lineConstants != 0 ? 2u : 1u, kMaskProgram);
+    }
+    if (ok && m_MaskConstants != 0 && m_Coast.constants != 0 && Step(9))
+    {
+        // The coast mask reads the coast constants (b7) and the mask constants (b8).
+        const uint16_t sets[2] = {m_Coast.constants, m_MaskConstants};
+        m_CoastInstance = MakeInstance(sets, 2, kCoastMaskProgram);
+    }
+    if (!ok || !m_pMaskStream || !m_pDecorationStream || m_MaskConstants == 0 || m_WeightBuffer == 0 ||
+        m_MaskInstance == 0 || m_CoastInstance == 0)
     {
         Platform::LogLinePrintf(u"Renderer.log",
                                 "Fog of war: its streams or buffers could not be made; nothing is drawn\r\n");
@@ -198,7 +246,8 @@ void FOWContext::Render(const WorldViewFogRenderRecord& record)
         return;
     m_pMaskStream->Reset();
     m_pDecorationStream->Reset();
-    if (!m_bEnabled || !m_pMap || !m_bMaskShown)
+    m_bRecordedLook = m_bEnabled && m_pMap && m_bMaskShown;
+    if (!m_bRecordedLook)
     {
         static constexpr float kOne[4] = {1.0f, 1.0f, 1.0f, 1.0f}, kZero[4] = {0.0f, 0.0f, 0.0f, 0.0f};
         m_pMaskStream->ClearRT(m_HeightMask, kOne);
@@ -215,7 +264,13 @@ void FOWContext::RenderMask(const WorldViewFogRenderRecord& record)
 {
     Graphics::CommandStream& stream = *m_pMaskStream;
     if (uint8_t* constants = Graphics::Renderer::MapBuffer(m_MaskConstants))
+    {
         std::memcpy(constants, &record.maskProjection, sizeof record.maskProjection);
+        const ZhqMatrixRow& m = m_Grid.hexToWorld;
+        const float rows[3][4] = {
+            {m.mRow0.x, m.mRow0.y, 0.0f, 0.0f}, {m.mRow1.x, m.mRow1.y, 0.0f, 0.0f}, {m.mRow2.x, m.mRow2.y, 0.0f, 0.0f}};
+        std::memcpy(constants + kMaskHexRowsAt, rows, sizeof rows);
+    }
     static constexpr float kMaskClear[4] = {0.0f, 0.0f, 0.0f, 0.0f}, kHeightClear[4] = {0.0f, 0.0f, 0.0f, 1.0f};
     stream.ClearRT(m_FogMask, kMaskClear);
     stream.ClearRT(m_HeightMask, kHeightClear);
@@ -223,7 +278,7 @@ void FOWContext::RenderMask(const WorldViewFogRenderRecord& record)
     if (!weights)
         return; // the coastline mask needs the mask too
     const uint16_t targets[2] = {m_FogMask, m_HeightMask};
-    if (!BeginSet(stream, targets, 2, 0, "FOWMask"))
+    if (!BeginSet(stream, targets, 2, 0, "FOWMask", kMaskPipeline))
         return;
     stream.SetResource(0, m_MaskConstants);
     FOWMaskSource source;
@@ -246,15 +301,16 @@ void FOWContext::RenderMask(const WorldViewFogRenderRecord& record)
             std::memcpy(constants + 16 + 16 * h, &batch.centres[2 * h], 2 * sizeof(float));
         Graphics::DrawState state = {};
         state.shaderPackage = kMaskProgram;
+        state.primitiveType = kTriangleListNotIndexed;
         state.primitiveCount = 6 * batch.hexCount;
         state.textureCount = 2;
         state.textures[0] = m_Look.TextureOr(m_Look.hexSplineLUT);
         state.textures[1] = m_WeightBuffer;
-        stream.Draw(stream.AddStateRecord(state), m_LineSet, batch.uniform ? 1 : 0);
+        stream.Draw(stream.AddStateRecord(state), m_MaskInstance, batch.uniform ? 1 : 0);
     }
     stream.EndCommandSet();
 
-    if (!BeginSet(stream, &m_FogMask, 1, 0, "FOWCoastlineMask"))
+    if (!BeginSet(stream, &m_FogMask, 1, 0, "FOWCoastlineMask", kCoastMaskPipeline))
         return;
     stream.SetResource(0, m_MaskConstants);
     for (uint32_t i = 0; i < record.copyCount; ++i)
@@ -264,8 +320,11 @@ void FOWContext::RenderMask(const WorldViewFogRenderRecord& record)
             const float offset[4] = {record.copyOffsets[i][0], record.copyOffsets[i][1], 0.0f, 0.0f};
             std::memcpy(constants, offset, sizeof offset);
         }
-        stream.Draw(m_Coast.segmentState, m_Coast.resourceSet, 1);
-        stream.Draw(m_Coast.joinState, m_Coast.resourceSet, 2);
+        // A map without coasts has no states: nothing to draw.
+        if (m_Coast.segmentState != 0)
+            stream.Draw(m_Coast.segmentState, m_CoastInstance, 1);
+        if (m_Coast.joinState != 0)
+            stream.Draw(m_Coast.joinState, m_CoastInstance, 2);
     }
     stream.EndCommandSet();
 }
@@ -293,7 +352,7 @@ void FOWContext::RenderCoastlines(const WorldViewFogRenderRecord& record)
                 }
             }
         }
-    if (!BeginSet(stream, &record.colourTarget, 1, record.depthTarget, "FOWCoastlines"))
+    if (!BeginSet(stream, &record.colourTarget, 1, record.depthTarget, "FOWCoastlines", kDecorationPipeline))
         return;
     stream.SetResource(0, record.viewConstants);
     Graphics::DrawState state = {};
@@ -307,19 +366,39 @@ void FOWContext::RenderCoastlines(const WorldViewFogRenderRecord& record)
     state.textures[2] = m_PrimaryOverlay;
     state.textures[3] = m_Look.TextureOr(m_Look.noise);
     if (!hexes.empty())
-        stream.Draw(stream.AddStateRecord(state), m_Coast.resourceSet, 0);
+        stream.Draw(stream.AddStateRecord(state), m_Coastlines.For(record.viewConstants, m_Look.lineConstants), 0);
     stream.EndCommandSet();
+}
+
+void FOWContext::ViewInstance::Release()
+{
+    if (instance != 0)
+        Graphics::Renderer::ReleaseShaderPackageInstance(instance); // and its two references
+    instance = view = 0;
+}
+
+uint16_t FOWContext::ViewInstance::For(uint16_t viewConstants, uint16_t lineConstants)
+{
+    if (viewConstants == view && instance != 0)
+        return instance;
+    Release();
+    if (viewConstants == 0 || lineConstants == 0)
+        return 0;
+    const uint16_t sets[2] = {lineConstants, viewConstants};
+    instance = MakeInstance(sets, 2, program);
+    view = instance != 0 ? viewConstants : 0;
+    return instance;
 }
 
 void FOWContext::RenderSprites(const WorldViewFogRenderRecord& record)
 {
     Graphics::CommandStream& stream = *m_pDecorationStream;
-    if (!BeginSet(stream, &record.colourTarget, 1, record.depthTarget, "FOWSprites"))
+    if (!BeginSet(stream, &record.colourTarget, 1, record.depthTarget, "FOWSprites", kDecorationPipeline))
         return;
     stream.SetResource(0, record.viewConstants);
     const float view[4] = {record.visibleMin[0], record.visibleMin[1], record.visibleMax[0], record.visibleMax[1]};
     m_Sprites.Draw(stream, view, record.copyOffsets, std::max(record.copyCount, 1u), m_pMap, -1, m_PrimaryOverlay,
-                   m_FogMask, m_SpriteVertices);
+                   m_FogMask, m_SpriteVertices, m_Decorations.For(record.viewConstants, m_Look.lineConstants));
     stream.EndCommandSet();
 }
 
@@ -330,7 +409,7 @@ void FOWContext::RenderCompassLines(const WorldViewFogRenderRecord& record)
         return;
     for (uint32_t i = 0; i < std::max(record.copyCount, 1u); ++i)
     {
-        if (!BeginSet(stream, &record.colourTarget, 1, record.depthTarget, "FOWCompassLines"))
+        if (!BeginSet(stream, &record.colourTarget, 1, record.depthTarget, "FOWCompassLines", kDecorationPipeline))
             return;
         stream.SetResource(0, record.viewConstants);
         if (uint8_t* constants = stream.AllocateConstantData(16))
@@ -338,7 +417,7 @@ void FOWContext::RenderCompassLines(const WorldViewFogRenderRecord& record)
             const float offset[4] = {record.copyOffsets[i][0], record.copyOffsets[i][1], 0.0f, 0.0f};
             std::memcpy(constants, offset, sizeof offset);
         }
-        m_CompassLines.Draw(stream, false);
+        m_CompassLines.Draw(stream, false, m_Decorations.For(record.viewConstants, m_Look.lineConstants));
         stream.EndCommandSet();
     }
 }
@@ -360,7 +439,8 @@ void FOWContext::SubmitDecorations()
         for (uint32_t i = 0; stream && i < stream->GetSetCount(); ++i)
             if (const char* name = stream->GetSets()[i].name; name && *name)
                 m_SubmittedSets.push_back(name);
-    if (!m_bLoggedFirstFrame && m_bEnabled)
+    // A frame recorded before the map was created cleared the targets only: not the game's first.
+    if (!m_bLoggedFirstFrame && m_bEnabled && m_bRecordedLook)
     {
         // The game's first frame says in "Renderer.log" which fog passes it recorded.
         m_bLoggedFirstFrame = true;
@@ -369,6 +449,12 @@ void FOWContext::SubmitDecorations()
             names += (names.empty() ? "\"" : ", \"") + name + "\"";
         Platform::LogLinePrintf(u"Renderer.log", "Fog of war: the game's first frame recorded %s\r\n", names.c_str());
     }
+}
+
+void FOWContext::GetLookTextures(uint16_t& parchment, uint16_t& terrainHatches) const
+{
+    parchment = m_Look.TextureOr(m_Look.fullFogParchment);
+    terrainHatches = m_Look.terrainHatches != 0 ? m_Look.terrainHatches : m_Look.TextureOr(0);
 }
 
 void FOWContext::FillSceneConstants(uint8_t* sceneConstants, size_t size) const

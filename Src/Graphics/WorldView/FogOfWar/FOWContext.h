@@ -34,11 +34,13 @@ public:
     void SubmitDecorations() override;
     void Rebuild() override;
     void FillSceneConstants(uint8_t* sceneConstants, size_t size) const override;
+    void GetLookTextures(uint16_t& parchment, uint16_t& terrainHatches) const override;
     void Shutdown() override;
     void SetMaskShown(bool shown) override { m_bMaskShown = shown; }
     bool IsMaskShown() const override { return m_bMaskShown; }
 
     // Tests: the load fails at step n (0: never), releasing what it made.
+    uint16_t GetMaskInstance() const { return m_MaskInstance; }
     void FailLoadAtStepForTests(int32_t step) { m_iFailStep = step; }
     uint32_t GetSpriteSeed() const { return m_uSeed; }
     const FOWSpriteField& GetSprites() const { return m_Sprites; }
@@ -59,6 +61,16 @@ private:
     void RenderCoastlines(const WorldViewFogRenderRecord& record);
     void RenderSprites(const WorldViewFogRenderRecord& record);
     void RenderCompassLines(const WorldViewFogRenderRecord& record);
+    // A program's instance over the look's line block and the view's constants (b8), made for
+    // the first view and again when the view's constants change.
+    struct ViewInstance
+    {
+        uint16_t program = 0;
+        uint16_t view = 0;
+        uint16_t instance = 0;
+        uint16_t For(uint16_t viewConstants, uint16_t lineConstants);
+        void Release();
+    };
     bool Step(int32_t step) const { return m_iFailStep != step; }
 
     FOWSystem& m_Look;
@@ -74,6 +86,10 @@ private:
     uint16_t m_FogMask = 0;
     uint16_t m_WeightBuffer = 0;
     uint16_t m_MaskConstants = 0;
+    uint16_t m_MaskInstance = 0; // the mask program's, over the mask constants and the line block
+    ViewInstance m_Decorations{11};
+    ViewInstance m_Coastlines{35};
+    uint16_t m_CoastInstance = 0; // the coast mask program's, over the coast and mask constants
     uint32_t m_SpriteVertices = 0;
     Graphics::CommandStream* m_pMaskStream = nullptr;
     Graphics::CommandStream* m_pDecorationStream = nullptr;
@@ -88,6 +104,7 @@ private:
     bool m_bEnabled = false;
     bool m_bMaskShown = true;
     bool m_bLoggedFirstFrame = false;
+    bool m_bRecordedLook = false; // the last render recorded the fog's passes, not the clears alone
     std::vector<std::string> m_SubmittedSets;
     int32_t m_iFailStep = 0;
 };

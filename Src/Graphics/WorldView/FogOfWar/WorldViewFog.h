@@ -76,6 +76,9 @@ public:
     // After an art reload of "FOW".
     virtual void Rebuild() = 0;
     virtual void FillSceneConstants(uint8_t* sceneConstants, size_t size) const = 0;
+    // The look's textures the world's fogged draws lay over the lit ground: the full fog's
+    // parchment and the terrain's hatches (the default texture where the art has none).
+    virtual void GetLookTextures(uint16_t& parchment, uint16_t& terrainHatches) const = 0;
     virtual void Shutdown() = 0;
     // The console's mask switch: off, the fog's targets are only cleared.
     virtual void SetMaskShown(bool shown) = 0;

@@ -215,6 +215,11 @@ bool TerrainRenderer::AddEntry(uint32_t pass, uint32_t state, uint32_t mask, uin
         draw.textureCount = kGroundTextureSlot + 1;
         std::memcpy(draw.textures, textures, kGroundTextureSlot * sizeof(uint16_t));
         draw.textures[kGroundTextureSlot] = m_uGroundTexture;
+        if (m_uFogTextures[0] != 0)
+        {
+            draw.textureCount = kFogTextureSlot + kFogTextureCount;
+            std::memcpy(draw.textures + kFogTextureSlot, m_uFogTextures, sizeof m_uFogTextures);
+        }
     }
     const uint32_t record = m_pStream->AddStateRecord(draw);
     // Draws name the package instance: the renderer reads a draw's set as one, and the handle

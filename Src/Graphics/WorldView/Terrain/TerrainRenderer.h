@@ -59,6 +59,10 @@ public:
     static constexpr uint8_t kWaterColour[4] = {26, 64, 153, 255};
     // The colour entries' texture slot of the ground colours (0-15 are cache pages).
     static constexpr uint32_t kGroundTextureSlot = 16;
+    // The colour entries' slots of the fog's mask, parchment and hatches (17-19), which the
+    // fogged variants lay over the ground.
+    static constexpr uint32_t kFogTextureSlot = 17;
+    static constexpr uint32_t kFogTextureCount = 3;
 
     TerrainRenderer() = default;
     // A renderer still listed by its context leaves the list.
@@ -68,6 +72,12 @@ public:
 
     // False, with nothing held, when the stream, the draw list or the shader sets cannot be had.
     bool Init(const TerrainRenderSettings& settings, TerrainContext& context);
+    // The fog's mask target and the look's parchment and hatches the next draw lists bind (0:
+    // none; a missing mask reads as no fog).
+    void SetFogTextures(uint16_t mask, uint16_t parchment, uint16_t hatches)
+    {
+        m_uFogTextures[0] = mask, m_uFogTextures[1] = parchment, m_uFogTextures[2] = hatches;
+    }
     void Release();
     bool IsInitialised() const { return (m_uFlags & kFlagInitialised) != 0; }
 
@@ -126,6 +136,7 @@ private:
     uint16_t m_uHandleSet = 0;
     uint16_t m_uInstance = 0;
     uint16_t m_uFrameConstants = 0;
+    uint16_t m_uFogTextures[kFogTextureCount] = {};
     uint16_t m_uGroundTexture = 0;
     // World x, y to the ground texture's u and v: (a, b, c, 0) each, u = x a + y b + c.
     float m_fGroundRows[2][4] = {};

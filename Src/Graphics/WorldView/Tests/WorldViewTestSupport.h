@@ -51,6 +51,7 @@ public:
     void SubmitDecorations() override {}
     void Rebuild() override { Record("Rebuild"); }
     void FillSceneConstants(uint8_t*, size_t) const override {}
+    void GetLookTextures(uint16_t& parchment, uint16_t& hatches) const override { parchment = hatches = 0; }
     void Shutdown() override { Record("Shutdown"); }
     void SetMaskShown(bool shown) override { maskShown = shown; }
     bool IsMaskShown() const override { return maskShown; }

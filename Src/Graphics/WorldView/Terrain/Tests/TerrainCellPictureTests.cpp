@@ -2,6 +2,7 @@
 // through the world mesh path and a view-projection from straight above, make the checked-in
 // picture (Fixtures/terrain_cells.png); Tools/PictureCheck/golden_picture_check.py (Pillow) compares them pixel
 // by pixel within a small tolerance.
+#include "Graphics/WorldView/FogOfWar/FOWContext.h"
 #include "Graphics/WorldView/Terrain/TerrainAssetManager.h"
 #include "Graphics/WorldView/Terrain/TerrainContext.h"
 #include "Graphics/WorldView/Terrain/TerrainRenderer.h"
@@ -16,6 +17,7 @@
 #include "Graphics/Scene/RenderView.h"
 #include "Graphics/ShaderRegistry.h"
 #include "Graphics/SubmissionList.h"
+#include "Texture/ImageDesc.h"
 
 #include "D3D12/D3D12Test.h"
 
@@ -23,6 +25,7 @@
 
 #include <array>
 #include <cstring>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
@@ -32,6 +35,8 @@ namespace TerrainCellPictureTests
 {
 constexpr uint32_t kWidth = 96, kHeight = 64;
 constexpr int32_t kMapWidth = 12, kMapHeight = 8;
+constexpr uint32_t kViewRecordBytes = 224;
+constexpr uint32_t kFogRowsAt = 160;
 
 // Straight down over the world box [x0, x1] x [y0, y1]; heights -100..100 map to depth 1..0.
 ZhqMatrixRow TopDown(float x0, float y0, float x1, float y1)
@@ -60,7 +65,8 @@ protected:
         depthDesc.width = kWidth;
         depthDesc.height = kHeight;
         depth = Graphics::Renderer::CreateDepthTarget(depthDesc, 0);
-        viewConstants = Graphics::Renderer::CreateConstantSet(3, 160);
+        // The world view's view record: the view-projection first, the fog's rows from 160.
+        viewConstants = Graphics::Renderer::CreateConstantSet(3, kViewRecordBytes);
         Graphics::CommandStreamDesc clearDesc = {};
         clearDesc.commandSets = 4;
         clears = Graphics::CommandStream::Create(clearDesc, 0);
@@ -86,7 +92,8 @@ protected:
         view.viewProjection = viewProjection;
         return Draw(view, fog);
     }
-    std::vector<uint8_t> Draw(RenderView view, const PlotVisibilityMap* fog = nullptr)
+    std::vector<uint8_t> Draw(RenderView view, const PlotVisibilityMap* fog = nullptr,
+                              const std::function<void()>& beforeCells = {})
     {
         std::vector<uint8_t> pixels;
         uint8_t* block = Graphics::Renderer::MapBuffer(viewConstants);
@@ -117,6 +124,8 @@ protected:
         static constexpr float kClear[4] = {0.2f, 0.2f, 0.2f, 1.0f};
         clears->Submit(clears->ClearRT(colour, kClear));
         clears->Submit(clears->ClearDS(depth, 1.0f, 0));
+        if (beforeCells)
+            beforeCells();
         renderer.CullAndBuildDrawList(0, view, 0);
         renderer.RenderCells(view, nullptr, nullptr, colour, depth);
         Graphics::Renderer::SubmitFrame();
@@ -241,6 +250,170 @@ TEST_F(TerrainCellPictureTest, AViewAcrossTheSeamShowsTheMapOnBothSides)
             const bool isWater = (px + 2 * py) % 5 == 0;
             EXPECT_EQ(pixelAt(x, y), isWater ? water : land) << "plot (" << px << ", " << py << ")";
         }
+    }
+}
+
+// A frame under the fog: the fog's mask pass over the map's plots, never seen in the west,
+// seen before in the middle and visible in the east, then the cell pass. The never-seen plots
+// show the look's parchment and none of the lit ground, the seen ones the ground under the
+// look's hatches, the visible ones the lit ground exactly as without the fog.
+TEST_F(TerrainCellPictureTest, TheFogsMaskLaysParchmentAndHatchesOverTheGround)
+{
+    TerrainFixtureMap fixture(kMapWidth, kMapHeight, 16, false);
+    context.SetMapInfo(kMapWidth, kMapHeight, 0);
+    ArtFixtures::AnyLogCapture log;
+    ASSERT_TRUE(context.Build(fixture.parameters, materials, nullptr, 0));
+    float bounds[4];
+    context.GetWorldBounds(bounds);
+    const ZhqMatrixRow viewProjection = TopDown(bounds[0], bounds[1], bounds[2], bounds[3]);
+    const std::vector<uint8_t> clear = Draw(viewProjection);
+    ASSERT_EQ(clear.size(), size_t{kWidth} * kHeight * 4);
+
+    // The plots as the ground map lays them: centres at (0.5 + x + (y odd ? 0.5 : 0), 0.5 + 0.75 y).
+    WorldGrid grid;
+    grid.columns = kMapWidth;
+    grid.rows = kMapHeight;
+    grid.hexToWorld = ZhqMatrixRow::Identity();
+    grid.hexToWorld.mRow0 = {1.0f, 0.0f, 0.0f, 0.0f};
+    grid.hexToWorld.mRow1 = {0.5f, 0.75f, 0.0f, 0.0f};
+    grid.hexToWorld.mRow2 = {0.0f, 0.0f, 0.0f, 0.0f};
+    grid.hexToWorld.mRow3 = {0.5f, 0.5f, 0.0f, 1.0f};
+    grid.worldToHex = ZhqMatrixRow::Identity();
+    grid.worldToHex.mRow0 = {1.0f, 0.0f, -1.0f, 0.0f};
+    grid.worldToHex.mRow1 = {-2.0f / 3, 4.0f / 3, -2.0f / 3, 0.0f};
+    grid.worldToHex.mRow2 = {0.0f, 0.0f, 0.0f, 0.0f};
+    grid.worldToHex.mRow3 = {-1.0f / 6, -2.0f / 3, 5.0f / 6, 1.0f};
+    grid.boundsMin = {bounds[0], bounds[1], 0.0f};
+    grid.boundsMax = {bounds[2], bounds[3], 0.0f};
+    PlotVisibilityMap plots;
+    plots.Create(kMapWidth, kMapHeight);
+    for (int32_t y = 0; y < kMapHeight; ++y)
+        for (int32_t x = 0; x < kMapWidth; ++x)
+            plots.SetVisibility(x < 4 ? 0 : x < 8 ? 1 : 2, MakeTerrainCellKey(x, y));
+
+    // The look: a plain parchment, hatch strokes every half unit, dark hatch strokes.
+    FOWSystem look;
+    ASSERT_TRUE(FOWSystem_Load(look));
+    static constexpr uint8_t kParchment[4] = {220, 200, 150, 255};
+    std::vector<uint8_t> parchmentTexels;
+    for (int i = 0; i < 16; ++i)
+        parchmentTexels.insert(parchmentTexels.end(), kParchment, kParchment + 4);
+    Texture::ImageDesc image{};
+    image.Init(parchmentTexels.data(), Texture::kImage2D, 28, 4, 4, 1, 1);
+    look.fullFogParchment = Graphics::Renderer::CreateTextureFromImage(image, "Parchment");
+    uint8_t stripes[4] = {255, 0, 0, 0};
+    image.Init(stripes, Texture::kImage2D, 61, 4, 1, 1, 1);
+    Graphics::Renderer::ReleaseTexture(look.terrainHatches);
+    look.terrainHatches = Graphics::Renderer::CreateTextureFromImage(image, "Hatches");
+    ASSERT_TRUE(look.fullFogParchment != 0 && look.terrainHatches != 0);
+    const float hatchColour[4] = {0.1f, 0.05f, 0.0f, 1.0f}, hatchUV[4] = {2.0f, 0.0f, 0.0f, 2.0f},
+                parchmentUV[4] = {1.0f, 0.0f, 0.0f, 1.0f};
+
+    Graphics::RenderTextureDesc maskDesc;
+    maskDesc.width = maskDesc.height = 64;
+    const uint16_t mask = Graphics::Renderer::CreateRenderTexture(maskDesc, "FOWMask", 0);
+    maskDesc.format = 49;
+    const uint16_t heightMask = Graphics::Renderer::CreateRenderTexture(maskDesc, "TerrainHeightMask", 0);
+    ASSERT_TRUE(mask != 0 && heightMask != 0);
+    FOWContext fog(look);
+    ASSERT_TRUE(fog.Load());
+    // A frame recorded before the map is created only clears the fog's targets.
+    fog.Render(WorldViewFogRenderRecord{});
+    WorldViewFogCreateRecord record;
+    record.map = &plots;
+    record.grid = &grid;
+    record.hexWidth = 1.0f;
+    record.fogMask = mask;
+    record.terrainHeightMask = heightMask;
+    ASSERT_TRUE(fog.Create(record));
+    fog.SubmitMask();
+    fog.SubmitDecorations();
+    WorldViewFogFrame frame;
+    frame.flags = 0x8u;
+    frame.visibleMin[0] = bounds[0], frame.visibleMin[1] = bounds[1];
+    frame.visibleMax[0] = bounds[2], frame.visibleMax[1] = bounds[3];
+    fog.Update(frame);
+    WorldViewFogRenderRecord maskView;
+    std::copy(frame.visibleMin, frame.visibleMin + 2, maskView.visibleMin);
+    std::copy(frame.visibleMax, frame.visibleMax + 2, maskView.visibleMax);
+    maskView.maskProjection = TopDown(bounds[0], bounds[1], bounds[2], bounds[3]);
+
+    RenderView view;
+    view.viewProjection = viewProjection;
+    context.RemoveRenderer(renderer);
+    const std::vector<uint8_t> fogged = Draw(view, &plots, [&] {
+        uint8_t* block = Graphics::Renderer::MapBuffer(viewConstants);
+        ASSERT_NE(block, nullptr);
+        std::memcpy(block, &viewProjection, sizeof viewProjection);
+        const float rows[4][4] = {
+            {bounds[0], bounds[1], 1.0f / (bounds[2] - bounds[0]), 1.0f / (bounds[3] - bounds[1])},
+            {hatchColour[0], hatchColour[1], hatchColour[2], hatchColour[3]},
+            {hatchUV[0], hatchUV[1], hatchUV[2], hatchUV[3]},
+            {parchmentUV[0], parchmentUV[1], parchmentUV[2], parchmentUV[3]}};
+        std::memcpy(block + kFogRowsAt, rows, sizeof rows);
+        fog.Render(maskView);
+        fog.SubmitMask();
+        fog.SubmitDecorations();
+        uint16_t parchment = 0, hatches = 0;
+        fog.GetLookTextures(parchment, hatches);
+        renderer.SetFogTextures(mask, parchment, hatches);
+    });
+    ASSERT_EQ(fogged.size(), clear.size()) << "the fogged cell pass drew nothing";
+    // "Renderer.log" names the passes of the game's first frame, not the clears before the map.
+    std::vector<std::string> firstFrames;
+    for (const std::string& line : log.Lines())
+        if (line.find("Fog of war: the game's first frame recorded") != std::string::npos)
+            firstFrames.push_back(line);
+    ASSERT_EQ(firstFrames.size(), 1u);
+    EXPECT_NE(firstFrames[0].find("\"FOWMask\""), std::string::npos) << firstFrames[0];
+    fog.Release();
+    FOWSystem_Shutdown(look);
+    Graphics::Renderer::ReleaseTexture(look.fullFogParchment);
+    Graphics::Renderer::ReleaseTexture(mask);
+    Graphics::Renderer::ReleaseTexture(heightMask);
+
+    // The pixels of a plot's inner part (within a fifth of a unit of its centre).
+    const auto plotPixels = [&](const std::vector<uint8_t>& pixels, int32_t px, int32_t py) {
+        std::vector<std::array<int, 3>> out;
+        const float cx = 0.5f + static_cast<float>(px) + ((py & 1) ? 0.5f : 0.0f), cy = 0.5f + 0.75f * py;
+        for (uint32_t row = 0; row < kHeight; ++row)
+            for (uint32_t column = 0; column < kWidth; ++column)
+            {
+                const float x = bounds[0] + (column + 0.5f) * (bounds[2] - bounds[0]) / kWidth;
+                const float y = bounds[3] - (row + 0.5f) * (bounds[3] - bounds[1]) / kHeight;
+                if (std::abs(x - cx) > 0.2f || std::abs(y - cy) > 0.2f)
+                    continue;
+                const uint8_t* p = &pixels[(size_t{row} * kWidth + column) * 4];
+                out.push_back({p[0], p[1], p[2]});
+            }
+        return out;
+    };
+    for (int32_t py = 1; py < kMapHeight - 1; ++py)
+    {
+        SCOPED_TRACE("row " + std::to_string(py));
+        for (int32_t px : {1, 2})
+            for (const auto& p : plotPixels(fogged, px, py))
+                for (int c = 0; c < 3; ++c)
+                    EXPECT_NEAR(p[c], kParchment[c], 3) << "never seen: parchment, plot " << px;
+        for (int32_t px : {5, 6})
+        {
+            const auto lit = plotPixels(clear, px, py), seen = plotPixels(fogged, px, py);
+            ASSERT_EQ(lit.size(), seen.size());
+            int dark = 0, asLit = 0;
+            for (size_t i = 0; i < lit.size(); ++i)
+            {
+                EXPECT_GT(std::abs(seen[i][0] - int(kParchment[0])) + std::abs(seen[i][1] - int(kParchment[1])), 40)
+                    << "seen before: no parchment, plot " << px;
+                for (int c = 0; c < 3; ++c)
+                    EXPECT_LE(seen[i][c], lit[i][c] + 1) << "hatches only darken, plot " << px;
+                dark += seen[i][1] < lit[i][1] / 2 ? 1 : 0;
+                asLit += std::abs(seen[i][1] - lit[i][1]) <= 24 ? 1 : 0;
+            }
+            EXPECT_GT(dark, 0) << "strokes over the ground, plot " << px;
+            EXPECT_GT(asLit, 0) << "the ground between the strokes, plot " << px;
+        }
+        for (int32_t px : {10})
+            EXPECT_EQ(plotPixels(fogged, px, py), plotPixels(clear, px, py)) << "visible: the lit ground, plot " << px;
     }
 }
 } // namespace TerrainCellPictureTests
