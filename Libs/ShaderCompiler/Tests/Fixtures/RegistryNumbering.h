@@ -19,8 +19,8 @@ inline constexpr uint32_t kMenuPackage = 73;
 inline constexpr uint32_t kLinePackage = 74;
 inline constexpr uint32_t kVertexFormatCount = 38;
 inline constexpr uint32_t kShaderPackageCount = 78;
-inline constexpr uint32_t kMutableSetTypeCount = 10;
-inline constexpr uint32_t kNoMutableSet = 10;
+inline constexpr uint32_t kMutableSetTypeCount = 12;
+inline constexpr uint32_t kNoMutableSet = 12;
 
 // Semantics, in the package's order.
 enum : uint8_t
@@ -191,7 +191,7 @@ inline constexpr FormatRow kVertexFormats[kVertexFormatCount] = {
 };
 
 // Byte size of each mutable constant-set type.
-inline constexpr uint32_t kMutableSetBytes[kMutableSetTypeCount] = {128, 16, 16, 16, 16, 16, 48, 48, 112, 160};
+inline constexpr uint32_t kMutableSetBytes[kMutableSetTypeCount] = {128, 16, 16, 16, 16, 16, 48, 48, 112, 240, 112, 16};
 
 // Shader sets application code constructs by name.
 struct NamedSet
