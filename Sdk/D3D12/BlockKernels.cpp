@@ -288,13 +288,14 @@ bool ReadBlockTexture(Resource& resource, UINT subresource, DXGI_FORMAT format, 
         return false;
     texture.decoded = resource.DecodedTexels(subresource, texture.layout);
     texture.bytes = texture.decoded->data();
+    const UINT channels = DecodedTexelBytesOf(format);
     texture.layout.offset = 0;
-    texture.layout.rowBytes = uint64_t(texture.layout.width) * 4;
+    texture.layout.rowBytes = uint64_t(texture.layout.width) * channels;
     texture.layout.rows = texture.layout.height;
     texture.layout.blockWidth = texture.layout.blockHeight = 1;
     const bool srgb = uint32_t(format) == 72 || uint32_t(format) == 78;
-    texture.read = TexelReaderFor(DXGI_FORMAT(srgb ? 29 : 28));
-    texture.texelBytes = 4;
+    texture.read = TexelReaderFor(DXGI_FORMAT(channels == 1 ? 61 : channels == 2 ? 49 : srgb ? 29 : 28));
+    texture.texelBytes = channels;
     return true;
 }
 } // namespace Raster

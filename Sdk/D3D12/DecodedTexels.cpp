@@ -1,12 +1,13 @@
-// Block-compressed subresources as four bytes a texel, as the samplers read them. Decodes are
-// four to eight times the size of their blocks, so they are kept in one cache of bounded size,
-// the least recently sampled dropped first: a game samples hundreds of compressed textures
-// and pages, and keeping every decode for its resource's life took more memory than the
-// textures themselves. A draw holds the decode it reads, so dropping one never frees texels
-// in use.
+// Block-compressed subresources as the samplers read them: a byte for each channel the format
+// has. A frame samples nearly every decode a game made (the terrain cache's pages of four
+// compressed textures), so they are kept in one cache, bounded in all against a run that
+// samples more than that: the least recently sampled go first. One- and two-channel blocks keep
+// one and two bytes a texel, not four. A draw holds the decode it reads, so dropping one never
+// frees texels in use.
 #include "D3D12/BlockFormats.h"
 #include "Internal.h"
 
+#include <algorithm>
 #include <list>
 #include <map>
 #include <mutex>
@@ -46,6 +47,29 @@ struct DecodedCache
     }
 };
 
+void DecodeChannels(D3D12BlockFormats::Kind kind, const uint8_t* blocks, const SubresourceLayout& layout, UINT channels,
+                    uint8_t* texels)
+{
+    if (channels == 4)
+    {
+        D3D12BlockFormats::DecodeImage(kind, blocks, layout.rowBytes, layout.width, layout.height, texels);
+        return;
+    }
+    const size_t blockBytes = D3D12BlockFormats::BlockBytes(kind);
+    uint8_t block[64];
+    for (UINT by = 0; 4 * by < layout.height; ++by)
+        for (UINT bx = 0; 4 * bx < layout.width; ++bx)
+        {
+            D3D12BlockFormats::DecodeBlock(kind, blocks + by * layout.rowBytes + bx * blockBytes, block);
+            const UINT across = std::min(4u, layout.width - 4 * bx), down = std::min(4u, layout.height - 4 * by);
+            for (UINT y = 0; y < down; ++y)
+                for (UINT x = 0; x < across; ++x)
+                    for (UINT c = 0; c < channels; ++c)
+                        texels[(uint64_t(4 * by + y) * layout.width + 4 * bx + x) * channels + c] =
+                            block[(4 * y + x) * 4 + c];
+        }
+}
+
 DecodedCache& Cache()
 {
     // Never destroyed: resources released during exit still drop their decodes from it.
@@ -53,6 +77,14 @@ DecodedCache& Cache()
     return *cache;
 }
 } // namespace
+
+UINT DecodedTexelBytesOf(DXGI_FORMAT format)
+{
+    // The channels a decode keeps: BC4 holds one, BC5 two (the others read 0, alpha 1, as the
+    // one- and two-channel formats read), BC1 and BC3 all four.
+    const D3D12BlockFormats::Kind kind = D3D12BlockFormats::KindOf(uint32_t(format));
+    return kind == D3D12BlockFormats::Kind::BC4 ? 1 : kind == D3D12BlockFormats::Kind::BC5 ? 2 : 4;
+}
 
 std::shared_ptr<const std::vector<uint8_t>> Resource::DecodedTexels(UINT subresource, const SubresourceLayout& layout)
 {
@@ -74,9 +106,9 @@ std::shared_ptr<const std::vector<uint8_t>> Resource::DecodedTexels(UINT subreso
             cache.Drop(found);
         }
     }
-    auto texels = std::make_shared<std::vector<uint8_t>>(uint64_t(layout.width) * layout.height * 4);
-    D3D12BlockFormats::DecodeImage(kind, Bytes() + layout.offset, layout.rowBytes, layout.width, layout.height,
-                                   texels->data());
+    const UINT channels = DecodedTexelBytesOf(m_desc.Format);
+    auto texels = std::make_shared<std::vector<uint8_t>>(uint64_t(layout.width) * layout.height * channels);
+    DecodeChannels(kind, Bytes() + layout.offset, layout, channels, texels->data());
     std::lock_guard<std::mutex> guard(cache.lock);
     // Another thread may have decoded the same subresource meanwhile: the newer decode stays.
     const auto found = cache.byKey.find({m_id, subresource});

@@ -474,7 +474,8 @@ TEST_F(WorldReferenceTest, TerrainCellsReadABlockCompressedPageAsItsDecodedTexel
 }
 
 // The samplers' decodes stay within their limit however many compressed pages a run samples:
-// a page whose decode was dropped reads as before, and a released page's decode goes with it.
+// a page whose decode was dropped reads as before, a decode keeps a byte for each channel its
+// format has, and a released page's decode goes with it.
 TEST_F(WorldReferenceTest, CompressedPageDecodesStayWithinTheirLimitAndGoWithTheirPage)
 {
     const Layout cell = CellLayout();
@@ -509,12 +510,21 @@ TEST_F(WorldReferenceTest, CompressedPageDecodesStayWithinTheirLimitAndGoWithThe
         ExpectPixels("the empty page", ground);
         EXPECT_EQ(D3D12Test::DecodedTexelBytes(), oneDecode) << "round " << round;
     }
-    D3D12Test::SetDecodedTexelLimit(limit);
 
-    // The empty page's decode is the one kept; released, the page takes it along.
+    // A two-channel page (BC5: red 255, green 128 everywhere) keeps two bytes a texel and reads
+    // as its channels, blue 0 and alpha 1.
+    const uint8_t twoChannels[16] = {0xFF, 0x00, 0, 0, 0, 0, 0, 0, 0x80, 0x00, 0, 0, 0, 0, 0, 0};
+    ReferenceDrawTest::SetTexture(Entry(1), DXGI_FORMAT(83), 4, 4, twoChannels, sizeof(twoChannels));
+    Draw(cell, true, CellSquare(), {0, 1, 2, 2, 1, 3});
+    ExpectPixels("the two-channel page", [](UINT, UINT) { return 0xFF0080FFu; });
+    EXPECT_EQ(D3D12Test::DecodedTexelBytes(), 4u * 4 * 2) << "two bytes a texel";
+
+    // Its decode is the one kept; released, the page takes it along.
+    ID3D12Resource* twoChannelPage = m_textures.back();
     m_textures.pop_back();
-    emptyPage->Release();
+    twoChannelPage->Release();
     EXPECT_EQ(D3D12Test::DecodedTexelBytes(), 0u);
+    D3D12Test::SetDecodedTexelLimit(limit);
 }
 
 // The cache bake's decal form: world positions onto the whole target by the bake rectangle of
