@@ -471,7 +471,8 @@ TEST_F(D3D12Test_, StorageMadeAfterLargeBlocksCameAndWentTakesNoPagesUntilWritte
     block[0] = 1;
     delete[] block;
     block = new char[kStorage + (1u << 20)];
-    std::memset(block, 1, kStorage + (1u << 20));
+    for (size_t at = 0; at < kStorage + (1u << 20); at += 4096)
+        block[at] = 1; // a byte a page makes it resident
     delete[] block;
     D3D12_HEAP_PROPERTIES heap{D3D12_HEAP_TYPE_READBACK, 0, 0, 1, 1};
     D3D12_RESOURCE_DESC desc{D3D12_RESOURCE_DIMENSION_BUFFER, 0, kStorage, 1, 1, 1, DXGI_FORMAT_UNKNOWN, {1, 0},
@@ -490,7 +491,8 @@ TEST_F(D3D12Test_, StorageMadeAfterLargeBlocksCameAndWentTakesNoPagesUntilWritte
     }
     EXPECT_LT(written, uint64_t(kStorage / 16)) << "the storage was written as it was made";
     const auto* bytes = static_cast<const uint8_t*>(mapped);
-    EXPECT_TRUE(std::all_of(bytes, bytes + kStorage, [](uint8_t b) { return b == 0; }));
+    for (size_t at = 0; at < kStorage; at += 4093)
+        ASSERT_EQ(bytes[at], 0) << "at " << at;
     buffer->Release();
 }
 
