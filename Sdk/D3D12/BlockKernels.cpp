@@ -277,25 +277,6 @@ void RunBlockCompress(uint8_t behaviour, const D3D12Test::DrawLogEntry& entry)
     }
 }
 
-std::shared_ptr<const std::vector<uint8_t>> Resource::DecodedTexels(UINT subresource, const SubresourceLayout& layout)
-{
-    const D3D12BlockFormats::Kind kind = D3D12BlockFormats::KindOf(uint32_t(m_desc.Format));
-    const UINT mip = subresource % UINT(m_mipStamps.size());
-    const uint64_t stamp = m_mipStamps[mip];
-    const bool mapped = m_mapped.load(std::memory_order_relaxed);
-    std::lock_guard<std::mutex> guard(m_decodedLock);
-    if (m_decoded.size() <= subresource)
-        m_decoded.resize(subresource + 1);
-    DecodedSubresource& kept = m_decoded[subresource];
-    if (kept.texels && kept.stamp == stamp && !mapped)
-        return kept.texels;
-    auto texels = std::make_shared<std::vector<uint8_t>>(uint64_t(layout.width) * layout.height * 4);
-    D3D12BlockFormats::DecodeImage(kind, Bytes() + layout.offset, layout.rowBytes, layout.width, layout.height,
-                                   texels->data());
-    kept = {stamp, texels};
-    return texels;
-}
-
 namespace Raster
 {
 bool ReadBlockTexture(Resource& resource, UINT subresource, DXGI_FORMAT format, TextureSource& texture)
@@ -307,13 +288,14 @@ bool ReadBlockTexture(Resource& resource, UINT subresource, DXGI_FORMAT format, 
         return false;
     texture.decoded = resource.DecodedTexels(subresource, texture.layout);
     texture.bytes = texture.decoded->data();
+    const UINT channels = DecodedTexelBytesOf(format);
     texture.layout.offset = 0;
-    texture.layout.rowBytes = uint64_t(texture.layout.width) * 4;
+    texture.layout.rowBytes = uint64_t(texture.layout.width) * channels;
     texture.layout.rows = texture.layout.height;
     texture.layout.blockWidth = texture.layout.blockHeight = 1;
     const bool srgb = uint32_t(format) == 72 || uint32_t(format) == 78;
-    texture.read = TexelReaderFor(DXGI_FORMAT(srgb ? 29 : 28));
-    texture.texelBytes = 4;
+    texture.read = TexelReaderFor(DXGI_FORMAT(channels == 1 ? 61 : channels == 2 ? 49 : srgb ? 29 : 28));
+    texture.texelBytes = channels;
     return true;
 }
 } // namespace Raster

@@ -79,9 +79,14 @@ UINT MipCountOf(const D3D12_RESOURCE_DESC& desc);
 // The quality levels the device reports for a format and sample count (D3D12Test table).
 UINT MultisampleQualityLevels(DXGI_FORMAT format, UINT count);
 
-// Bytes that come zeroed from the C library (calloc) and are not written when the vector grows:
-// pages fresh from the system stay unmapped until a command writes them, so the mips nothing
-// makes, the buffer space nothing fills and the targets nothing draws take no memory.
+// Zeroed bytes: small ones from the C library (calloc), larger ones mapped from the system
+// and given back to it when freed (StoragePool.cpp). Mapped pages stay without memory until a
+// command writes them, so the mips nothing makes, the buffer space nothing fills and the
+// targets nothing draws take none; and a released resource's pages are the system's again at
+// once (the C library keeps large blocks it once freed in its heap, resident, and zeroes
+// them again by writing).
+void* AllocateZeroedBytes(size_t bytes);
+void FreeZeroedBytes(void* memory, size_t bytes) noexcept;
 template <class T> struct ZeroPageAllocator
 {
     using value_type = T;
@@ -89,11 +94,11 @@ template <class T> struct ZeroPageAllocator
     template <class U> ZeroPageAllocator(const ZeroPageAllocator<U>&) noexcept {}
     T* allocate(size_t count)
     {
-        if (void* memory = std::calloc(count, sizeof(T)))
-            return static_cast<T*>(memory);
-        throw std::bad_alloc();
+        if (count > SIZE_MAX / sizeof(T))
+            throw std::bad_alloc();
+        return static_cast<T*>(AllocateZeroedBytes(count * sizeof(T)));
     }
-    void deallocate(T* memory, size_t) noexcept { std::free(memory); }
+    void deallocate(T* memory, size_t count) noexcept { FreeZeroedBytes(memory, count * sizeof(T)); }
     // Growing leaves the new bytes as the allocation gave them.
     template <class U> void construct(U*) noexcept {}
     template <class U, class... Arguments> void construct(U* at, Arguments&&... arguments)
@@ -110,6 +115,15 @@ using ResourceStorage = std::vector<uint8_t, ZeroPageAllocator<uint8_t>>;
 void MakeZeroedStorage(ResourceStorage& storage, uint64_t size, uint64_t overwrittenBegin = 0,
                        uint64_t overwrittenEnd = 0);
 void KeepStorage(ResourceStorage&& storage);
+
+// Decodes of block-compressed subresources are kept up to this many bytes in all, the least
+// recently sampled dropped first (a game's run samples about 270 MB of them; under a limit
+// below what a frame samples, every frame decodes them all again); a released resource's are
+// dropped at once.
+constexpr uint64_t kDecodedTexelBytes = 512ull << 20;
+void ForgetDecodedTexels(uint64_t resource);
+// Bytes a texel of a block format's decode takes: one a channel the format has.
+UINT DecodedTexelBytesOf(DXGI_FORMAT format);
 
 // Every live resource has a process-unique id; views hold ids, so a view of a released
 // resource is found to be stale instead of reaching freed memory.
@@ -181,8 +195,9 @@ public:
     // MarkFilled records that it now does.
     bool HoldsFill(const void* pattern, uint32_t size) const;
     void MarkFilled(const void* pattern, uint32_t size);
-    // A block-compressed subresource (of `layout`) as four bytes a texel, as the samplers read
-    // it: decoded once for each write of its mip (BlockKernels.cpp).
+    // A block-compressed subresource (of `layout`) as the samplers read it, a byte for each
+    // channel the format has (BC4 one, BC5 two, the others four): decoded again only after a
+    // write of its mip, or once the cache dropped the decode (DecodedTexels.cpp).
     std::shared_ptr<const std::vector<uint8_t>> DecodedTexels(UINT subresource, const SubresourceLayout& layout);
     // Whether the subresource reads as zero without storage: none is made yet and no discard
     // is waiting to write its pattern there. A level made from such a level is zero as well,
@@ -227,13 +242,6 @@ private:
     uint32_t m_fillSize = 0;
     // A mapped resource is written behind the device's back: its mips never count as made.
     std::atomic<bool> m_mapped{false};
-    struct DecodedSubresource
-    {
-        uint64_t stamp = 0; // of the mip when decoded
-        std::shared_ptr<const std::vector<uint8_t>> texels;
-    };
-    std::mutex m_decodedLock;
-    std::vector<DecodedSubresource> m_decoded;
 };
 
 // Resource states (Validation.cpp). A transition's before-state must equal the tracked state

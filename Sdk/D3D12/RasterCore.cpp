@@ -85,6 +85,8 @@ template <uint32_t F> FloatQuad ReadAs(const uint8_t* texel)
     }
     else if constexpr (F == 61)
         return FloatQuad{channels.plain[texel[0]], 0.0f, 0.0f, 1.0f};
+    else if constexpr (F == 49)
+        return FloatQuad{channels.plain[texel[0]], channels.plain[texel[1]], 0.0f, 1.0f};
     else if constexpr (F == 65)
         return FloatQuad{0.0f, 0.0f, 0.0f, channels.plain[texel[0]]};
     else
@@ -215,6 +217,8 @@ TexelReader TexelReaderFor(DXGI_FORMAT format)
         return ReadAs<28>;
     case 29:
         return ReadAs<29>;
+    case 49: // two 8-bit channels (decoded two-channel blocks)
+        return ReadAs<49>;
     case 61:
         return ReadAs<61>;
     case 65:

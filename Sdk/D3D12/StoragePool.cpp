@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <sys/mman.h>
 
 namespace D3D12Internal
 {
@@ -16,6 +17,8 @@ constexpr size_t kSmallest = 256 * 1024; // smaller storage comes from the heap 
 // held over the next game's load.
 constexpr size_t kPoolBytes = 16u << 20;
 constexpr size_t kMaxKept = 16;
+// From this size storage is mapped from the system rather than taken from the C library's heap.
+constexpr size_t kMappedBytes = 128 * 1024;
 
 struct StoragePool
 {
@@ -32,6 +35,30 @@ StoragePool& Pool()
     return *pool;
 }
 } // namespace
+
+void* AllocateZeroedBytes(size_t bytes)
+{
+    if (bytes < kMappedBytes)
+    {
+        if (void* memory = std::calloc(bytes ? bytes : 1, 1))
+            return memory;
+        throw std::bad_alloc();
+    }
+    void* memory = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (memory == MAP_FAILED)
+        throw std::bad_alloc();
+    return memory;
+}
+
+void FreeZeroedBytes(void* memory, size_t bytes) noexcept
+{
+    if (!memory)
+        return;
+    if (bytes < kMappedBytes)
+        std::free(memory);
+    else
+        munmap(memory, bytes);
+}
 
 void KeepStorage(ResourceStorage&& storage)
 {

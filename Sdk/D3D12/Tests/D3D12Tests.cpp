@@ -468,6 +468,45 @@ TEST_F(D3D12Test_, FirstMapsFromSeveralThreadsShareOneStorage)
     }
 }
 
+// Storage made where the C library's heap holds a block it once freed still takes no memory
+// until it is written: once a large block was freed, the library serves blocks of up to that
+// size from its heap and zeroes a reused one by writing every page (the game's targets and
+// pages then took memory as soon as they were made, and kept it after they were released).
+TEST_F(D3D12Test_, StorageMadeAfterLargeBlocksCameAndWentTakesNoPagesUntilWritten)
+{
+    Context context;
+    constexpr size_t kLarge = 31u << 20, kStorage = 20u << 20; // more than the device keeps for reuse
+    // A freed large block raises the library's limit for its heap; a block under it, written and
+    // freed, stays in the heap (volatile: the compiler keeps the allocations).
+    char* volatile block = new char[kLarge];
+    block[0] = 1;
+    delete[] block;
+    block = new char[kStorage + (1u << 20)];
+    for (size_t at = 0; at < kStorage + (1u << 20); at += 4096)
+        block[at] = 1; // a byte a page makes it resident
+    delete[] block;
+    D3D12_HEAP_PROPERTIES heap{D3D12_HEAP_TYPE_READBACK, 0, 0, 1, 1};
+    D3D12_RESOURCE_DESC desc{D3D12_RESOURCE_DIMENSION_BUFFER, 0, kStorage, 1, 1, 1, DXGI_FORMAT_UNKNOWN, {1, 0},
+                             D3D12_TEXTURE_LAYOUT_ROW_MAJOR,  0};
+    ID3D12Resource* buffer = nullptr;
+    ASSERT_EQ(
+        context.device->CreateCommittedResource(&heap, 0, &desc, D3D12_RESOURCE_STATE_COPY_DEST, nullptr, &buffer),
+        S_OK);
+    void* mapped = nullptr;
+    ASSERT_EQ(buffer->Map(0, nullptr, &mapped), S_OK);
+    const uint64_t written = D3D12Test::WrittenStorageBytes(buffer);
+    if (written == UINT64_MAX)
+    {
+        buffer->Release();
+        GTEST_SKIP() << "the system does not say which pages are written";
+    }
+    EXPECT_LT(written, uint64_t(kStorage / 16)) << "the storage was written as it was made";
+    const auto* bytes = static_cast<const uint8_t*>(mapped);
+    for (size_t at = 0; at < kStorage; at += 4093)
+        ASSERT_EQ(bytes[at], 0) << "at " << at;
+    buffer->Release();
+}
+
 TEST_F(D3D12Test_, SwapChainOnTheHeadlessWindow)
 {
     Window::ResetForTests();

@@ -473,6 +473,60 @@ TEST_F(WorldReferenceTest, TerrainCellsReadABlockCompressedPageAsItsDecodedTexel
     ExpectPixels("the page written again", ground);
 }
 
+// The samplers' decodes stay within their limit however many compressed pages a run samples:
+// a page whose decode was dropped reads as before, a decode keeps a byte for each channel its
+// format has, and a released page's decode goes with it.
+TEST_F(WorldReferenceTest, CompressedPageDecodesStayWithinTheirLimitAndGoWithTheirPage)
+{
+    const Layout cell = CellLayout();
+    const std::vector<uint8_t> terrain = UnitHexTerrain();
+    Write(kTerrainAt, terrain.data(), terrain.size());
+    SetTexture(kGroundEntry, 2, 1, {0xFF338C4Du, 0xFF994019u});
+    Write(kViewAt, ScaleMove(1.0f, 0.0f, 0.0f).data(), 64);
+    std::vector<uint8_t> record;
+    Append<int32_t>(record, {0, 0, -1, -1, 0, 0, 0, 0});
+    Append<float>(record, {0, 0, 0, 0, -1, -1, 1, 1});
+    Write(kRecordAt, record.data(), record.size());
+    const auto ground = [](UINT x, UINT) { return x < 8 ? 0xFF338C4Du : 0xFF994019u; };
+    const auto roadOverGround = [&](UINT x, UINT y) { return x < 8 && y >= 8 ? 0xFF0000FFu : ground(x, y); };
+    const uint8_t road[8] = {0x00, 0xF8, 0x00, 0xF8, 0xF0, 0xF0, 0xFF, 0xFF};
+    const uint8_t nothing[8] = {0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF};
+    const uint64_t oneDecode = 4 * 4 * 4;
+
+    // A limit of nothing keeps only the last decode: each page sampled again is decoded again.
+    const uint64_t limit = D3D12Test::SetDecodedTexelLimit(0);
+    ReferenceDrawTest::SetTexture(Entry(1), DXGI_FORMAT(71), 4, 4, road, sizeof(road));
+    ID3D12Resource* roadPage = m_textures.back();
+    ReferenceDrawTest::SetTexture(Entry(1), DXGI_FORMAT(71), 4, 4, nothing, sizeof(nothing));
+    ID3D12Resource* emptyPage = m_textures.back();
+    for (int round = 0; round < 3; ++round)
+    {
+        m_device->CreateShaderResourceView(roadPage, nullptr, Entry(1));
+        Draw(cell, true, CellSquare(), {0, 1, 2, 2, 1, 3});
+        ExpectPixels("the road's page", roadOverGround);
+        EXPECT_EQ(D3D12Test::DecodedTexelBytes(), oneDecode) << "round " << round;
+        m_device->CreateShaderResourceView(emptyPage, nullptr, Entry(1));
+        Draw(cell, true, CellSquare(), {0, 1, 2, 2, 1, 3});
+        ExpectPixels("the empty page", ground);
+        EXPECT_EQ(D3D12Test::DecodedTexelBytes(), oneDecode) << "round " << round;
+    }
+
+    // A two-channel page (BC5: red 255, green 128 everywhere) keeps two bytes a texel and reads
+    // as its channels, blue 0 and alpha 1.
+    const uint8_t twoChannels[16] = {0xFF, 0x00, 0, 0, 0, 0, 0, 0, 0x80, 0x00, 0, 0, 0, 0, 0, 0};
+    ReferenceDrawTest::SetTexture(Entry(1), DXGI_FORMAT(83), 4, 4, twoChannels, sizeof(twoChannels));
+    Draw(cell, true, CellSquare(), {0, 1, 2, 2, 1, 3});
+    ExpectPixels("the two-channel page", [](UINT, UINT) { return 0xFF0080FFu; });
+    EXPECT_EQ(D3D12Test::DecodedTexelBytes(), 4u * 4 * 2) << "two bytes a texel";
+
+    // Its decode is the one kept; released, the page takes it along.
+    ID3D12Resource* twoChannelPage = m_textures.back();
+    m_textures.pop_back();
+    twoChannelPage->Release();
+    EXPECT_EQ(D3D12Test::DecodedTexelBytes(), 0u);
+    D3D12Test::SetDecodedTexelLimit(limit);
+}
+
 // The cache bake's decal form: world positions onto the whole target by the bake rectangle of
 // b7 (min y at the top row), in texture 0 blended over the target; the view block is not read,
 // an empty rectangle draws nothing.
