@@ -1037,7 +1037,8 @@ bool WorldView_Create(const WorldViewCreateInfo& info)
         state.routes.SetDoodadServices(doodads);
     }
     state.routes.Create(info.mapWidth, info.mapHeight, info.mode == 1, &state.terrain.GetDecalStores());
-    state.wonderMovies.Start(state.worldVis, state.fowMeshVis, info.grid, info.mapWidth, info.mapHeight);
+    state.wonderMovies.Start(state.worldVis, state.fowMeshVis, info.grid, info.mapWidth, info.mapHeight,
+                             &state.featureGrid, &state.terrainFlatten);
 
     RestoreNationalParkFences(state);
     RestoreFarms(state, worker);
@@ -1245,6 +1246,7 @@ void WorldView_Unload()
     state.dynamicAssets.Clear();
     state.routeArt.Release();
     state.landmarks.UnregisterAssetClasses(&state.landmarkArt);
+    state.wonderMovies.system.UnregisterAssetClass();
     state.farmArt.Release();
     state.clutterDefinitions.UnregisterModelLibrary();
     state.clutter.Release();
