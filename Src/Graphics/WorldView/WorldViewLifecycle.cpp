@@ -1193,6 +1193,7 @@ void WorldView_Shutdown()
     LogFarms(state);
     WorldView::SetFarmCullingVolumes(nullptr);
     WorldView::SetDynGeoCullingVolumes(nullptr);
+    WonderMovies::SetWonderMovieCullingVolumes(nullptr);
     LandmarkVisuals::SetLandmarkCullingVolumes(nullptr);
     state.farms.Shutdown(worker);
     Platform::LogLinePrintf(u"Renderer.log", " Routes: %u route plots at shutdown\r\n", state.routes.PlotCount());
@@ -1247,6 +1248,7 @@ void WorldView_Unload()
     state.routeArt.Release();
     state.landmarks.UnregisterAssetClasses(&state.landmarkArt);
     state.wonderMovies.system.UnregisterAssetClass();
+    state.wonderMovies.assets.ClearDrawModels();
     state.farmArt.Release();
     state.clutterDefinitions.UnregisterModelLibrary();
     state.clutter.Release();
