@@ -102,6 +102,7 @@ void WorldView_StartWonderMovie(uint32_t worker, uint64_t city, uint64_t plotKey
         return;
     Platform::LogLinePrintf(u"Renderer.log", " Wonder movie: started at plot (%d, %d) of city %llu\r\n",
                             PlotKeyX(plotKey), PlotKeyY(plotKey), static_cast<unsigned long long>(city));
+    ++movies.revealsStarted;
     ChangeHold(sequenceNumber, +1);
     GameCamera* camera = state.shared.camera;
     if (!camera)

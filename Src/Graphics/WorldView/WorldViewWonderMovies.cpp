@@ -6,6 +6,7 @@
 #include "Graphics/Libraries/WonderMovieLibrary.h"
 #include "Graphics/Scene/WorldGrid.h"
 #include "Graphics/WorldView/Map/FeatureGrid.h"
+#include "Platform/Log.h"
 
 namespace WorldViewInternal
 {
@@ -72,6 +73,14 @@ void WorldViewWonderMovies::Start(Graphics::ModelVisSystem& models, Graphics::FO
 
 void WorldViewWonderMovies::Stop(uint32_t worker)
 {
+    uint32_t meshes = system.GetRevealMovie() ? system.GetRevealMovie()->GetVisibleMeshCount() : 0u;
+    for (uint32_t i = 0; i < system.GetMovieCount(); ++i)
+        meshes += system.GetMovie(i).GetVisibleMeshCount();
+    const uint32_t movies = system.GetMovieCount() + (system.GetRevealMovie() ? 1u : 0u);
+    Platform::LogLinePrintf(u"Renderer.log",
+                            " Wonder movies at shutdown: %u movies, %u visible wonder meshes, %u reveals started\r\n",
+                            movies, meshes, revealsStarted);
+    revealsStarted = 0;
     system.Shutdown(worker);
     assets.Clear();
     vis.reset();

@@ -35,7 +35,9 @@ struct WorldViewWonderMovies
     // feature grid's flag word: river sides 0-5, coast sides 12-17, the plot's class 24-25, 1
     // for the coast's water), the flattening grid and the entries' descriptions.
     WonderMovies::WonderMovieWorld World(int32_t mapWidth, int32_t mapHeight);
-    // Every movie released, the reveal forgotten.
+    // Every movie released, the reveal forgotten; "Renderer.log" says what the game held
+    // (" Wonder movies at shutdown: <movies> movies, <meshes> visible wonder meshes, <reveals>
+    // reveals started").
     void Stop(uint32_t worker);
 
     // Every movie rebuilt when the art was configured again.
@@ -65,6 +67,7 @@ struct WorldViewWonderMovies
     uint32_t sequence = 0;
     uint64_t plotKey = 0;
     uint64_t city = 0;
+    uint32_t revealsStarted = 0;  // this game's
     float elapsed = 0.0f;         // seconds since the reveal started
     float revealThreshold = 0.0f; // seconds before the reveal takes the camera
     // The reveal's lighting: its time-of-day set, blend time and the blend back.

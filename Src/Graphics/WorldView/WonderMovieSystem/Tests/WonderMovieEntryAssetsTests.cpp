@@ -2,7 +2,14 @@
 // animations and camera model, one description per entry until an art reload retires it.
 #include "BLP/Entries/EffectEntryReflection.h"
 #include "BLP/Loader/PackageRecord.h"
+#include "BLP/Package/Hash.h"
 #include "BLP/Package/Package.h"
+#include "BLP/Tests/PackageTestSupport.h"
+#include "Graphics/Scene/CameraAnimation.h"
+#include "Graphics/Scene/Tests/CameraKitFixture.h"
+#include "PackageTool/PackageAssembler.h"
+#include "Platform/Allocator.h"
+#include "Platform/MemoryBuffer.h"
 #include "Graphics/Libraries/WonderMovieLibrary.h"
 #include "Platform/TextHash.h"
 #include "ZhqModelFramework/PackagedKitRecords.h"
@@ -146,5 +153,64 @@ TEST(WonderMovieEntryAssets, APackagedEntrysMeshesComeUpByItsKitModelsVisibility
     }
     record.m_pHeaderObject = nullptr;
     source->m_BehaviorDesc[0].m_GrannyModels[0].m_Storage.ptr = nullptr;
+}
+
+// A wonder's camera read from its package: the camera kit file keeps its bones' "CameraInfo",
+// so the packaged camera is the camera the kit file itself gives, frame and field of view.
+TEST(WonderMovieEntryAssets, APackagedCameraBoneFliesAsTheUnpackagedOne)
+{
+    ASSERT_TRUE(Granny::Initialize());
+    ZhqModelFramework::SetupBinarySerialization();
+    BLP::RegisterEntryDescriptors();
+    const CameraKitFixture::File kit(CameraKitFixture::Options{1u << 2, false, false});
+    ASSERT_NE(kit.Model(), nullptr);
+    Platform::MemoryBuffer written(Platform::GetDefaultAllocator(), 0);
+    Granny::WriteFileInfoToBuffer(written, kit.file->Info);
+    Granny::PackageFile cameraFile;
+    cameraFile.m_pFile = Granny::ReadFileFromMemory(written.Data(), written.Size());
+    ASSERT_NE(cameraFile.m_pFile.Get(), nullptr);
+
+    std::vector<uint8_t> bytes;
+    {
+        ModelPackage package;
+        auto* wonder = new WonderMoviePackageEntry();
+        wonder->m_Name.Assign("Beacon");
+        wonder->m_nNameHash = BLP::HashName("Beacon");
+        wonder->m_pCameraFile = &cameraFile;
+        BLP::Package::EntryMap& row = *package.m_Entries.PushBack();
+        row.nNameHash = wonder->m_nNameHash;
+        row.pEntry = wonder;
+        std::string error;
+        const bool assembled =
+            PackageTool::AssemblePackage(bytes, &package, Serialization::GetTypeInfo<ModelPackage>(), {}, &error);
+        wonder->m_pCameraFile = nullptr;
+        ASSERT_TRUE(assembled) << error;
+    }
+    Granny::FreeFile(cameraFile.m_pFile.Get());
+    PackageTest::LoadedPackage loaded;
+    ASSERT_TRUE(loaded.Load(bytes));
+    const auto* wonder = dynamic_cast<const WonderMoviePackageEntry*>(loaded.Get()->FindEntry(BLP::HashName("Beacon")));
+    ASSERT_NE(wonder, nullptr);
+    ASSERT_NE(wonder->GetCameraModel(), nullptr);
+    {
+        Graphics::CameraAnimation packaged =
+            Graphics::CameraAnimation::CreateFromModel(kit.Animation(), wonder->GetCameraModel());
+        Graphics::CameraAnimation unpackaged = Graphics::CameraAnimation::CreateFromModel(kit.Animation(), kit.Model());
+        ASSERT_TRUE(unpackaged.IsValid());
+        ASSERT_TRUE(packaged.IsValid()) << "the packaged bone still carries CameraInfo";
+        EXPECT_FLOAT_EQ(packaged.GetFieldOfView(), 0.7f);
+        const float offset[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 3, 4, 5, 1};
+        granny_sample_context clock{};
+        Granny::InitSampleContext(&clock, 2.0f, 1.0f / 30.0f, 0.6f, 0);
+        packaged.Sample(clock, offset);
+        unpackaged.Sample(clock, offset);
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c)
+                EXPECT_NEAR(packaged.GetFrame()[r][c], unpackaged.GetFrame()[r][c], 1e-5f) << r << ", " << c;
+        packaged.Release();
+        unpackaged.Release();
+    }
+    Granny::FreeFile(wonder->m_pCameraFile->m_pFile.Get());
+    ModelKit::FlushIdleBindings();
 }
 } // namespace WonderMovieEntryAssetsTests
