@@ -210,7 +210,6 @@ TEST(WonderMovieEntryAssets, APackagedCameraBoneFliesAsTheUnpackagedOne)
         packaged.Release();
         unpackaged.Release();
     }
-    Granny::FreeFile(wonder->m_pCameraFile->m_pFile.Get());
     ModelKit::FlushIdleBindings();
 }
 } // namespace WonderMovieEntryAssetsTests
