@@ -121,6 +121,10 @@ aurevant_base_package(routes SampleGrounding.blp GroundPaved=a0a0c8 GroundRubble
 # The night's colour key (GameLighting.artdef's "ColorKeys"): a table that tints towards blue and
 # darkens.
 aurevant_base_package(colorkeys BaseColorKeys.blp NightKey=1a2a5a@0.35)
+# The wonder the sample city builds on its coast ("WonderMovie.artdef"): two cones side by side
+# that come up one after the other in its 6 s reveal (at 0.5 s and 2 s), in violets apart from
+# every unit's, wall's, block's and road's colour, with its camera kit file and path.
+aurevant_base_package(wondermovie BaseWonderMovies.blp AurevantBeacon WonderBase=7850a0@0.5 WonderSpire=503ca0@2.0)
 # The program's own sounds (a button's click, the end of a turn), synthesised with sox into
 # sound banks in the base game's "Platforms/Windows/Audio" folder, with their bank list
 # (target AurevantSounds).

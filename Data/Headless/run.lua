@@ -151,7 +151,13 @@ local function CheckMenu()
         return
     end
     reported = true
-    -- The game: a small map, two players, the fixed seed.
+    -- The game: a single-player game (its wonder's reveal plays: none plays with several humans),
+    -- a small map, two players, the fixed seed.
+    local singlePlayer = GameConfiguration.MakeHash("SINGLEPLAYER")
+    if singlePlayer >= 2147483648 then
+        singlePlayer = singlePlayer - 4294967296
+    end
+    GameConfiguration.SetGameMode(singlePlayer)
     MapConfiguration.SetScript(MAP_SCRIPT)
     MapConfiguration.SetMapSize(MAP_SIZE)
     GameConfiguration.SetParticipatingPlayerCount(PLAYERS)

@@ -7,6 +7,8 @@
 #include "BLP/ExtensibleCollection/ExtensibleCollection.h"
 #include "ZhqModelFramework/BehaviorDesc.h"
 #include "ZhqModelFramework/ContainerDesc.h"
+#include "ZhqModelFramework/PackagedKitRecords.h"
+#include "Serialization/Package/LinearAlloc.h"
 
 namespace
 {
@@ -171,6 +173,10 @@ BehaviorDesc::~BehaviorDesc()
     ReleaseTimelines(m_Timelines);
     m_nSlotCount = 0;
     m_nSlotBindingCount = 0;
+    // The kit models of a loaded package are its records, whose bones the load copied out.
+    for (PackagePtr64<Granny::PackageModel>& model : m_GrannyModels)
+        if (Granny::PackageModel* record = model.Get(); record && Serialization::IsPackageMemory(record))
+            Granny::ReleaseLoadedModel(*record);
     m_GrannyModels.Release();
     m_ModelInfo.Release();
     m_SlotBindings.Release();

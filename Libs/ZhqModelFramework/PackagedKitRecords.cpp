@@ -161,6 +161,20 @@ void LoadModel(void* value, PackageFieldContext context)
     model.ExtendedData = ModelKit::ExtendedData{};
 }
 
+} // namespace
+
+void ReleaseLoadedModel(PackageModel& model)
+{
+    PackageSkeleton& skeleton = model.m_ModelSkeleton;
+    skeleton.m_Skeleton.Bones = nullptr;
+    skeleton.m_Skeleton.BoneCount = 0;
+    skeleton.m_Bones.Release();
+    // The names' text lies in the package's string table; only a copied array is freed.
+    skeleton.m_BoneNames.Release();
+}
+
+namespace
+{
 granny_file_info* TreeOf(granny_file* file)
 {
     granny_file_info* mod = ModelKit::GetModFileInfo(file);

@@ -44,6 +44,12 @@ static_assert(sizeof(PackageModel) == 216 && offsetof(PackageModel, m_ModelSkele
                   offsetof(PackageModel, m_ModelName) == 208,
               "package model record");
 
+// Frees what a model record of a loaded package holds outside the package's memory: its
+// skeleton's bone array and bone-name array, copied out of the package's temporary stripe by
+// the load.
+// The skeleton is left without bones; a model built in memory is the builder's to free.
+void ReleaseLoadedModel(PackageModel& model);
+
 // The interned type names, for records that build wrapper names around them.
 void GetPackageFileTypeName(String::Global& out);
 void GetPackageModelTypeName(String::Global& out);

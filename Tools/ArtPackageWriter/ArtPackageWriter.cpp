@@ -32,7 +32,11 @@
 // - a package of city blocks: filler blocks (their own outline, a rectangle of the given half
 //   sizes, is their footprint) whose model is a cone of their colour with a ground decal.
 // - a colour-key package: each named key is a 32 x 32 x 32 colour table whose texel holds the
-//   colour of its centre mixed towards the key's colour by the key's share ((1 - s) c + s k).
+//   colour of its centre mixed towards the key's colour by the key's share ((1 - s) c + s k);
+// - a wonder-movie package of one entry: its models cones side by side, each mesh shown from
+//   its second of a 6 s reveal by the reveal animation's "visibility" track, a camera kit file
+//   whose bone "Camera" carries "CameraInfo" with its "FOV" and the path it flies round the
+//   wonder, the first cone's footprint and ground decal, and a "ROAD" attachment point.
 //
 //   ArtPackageWriter effects <package file> <effect name>=<definition blob file>|model:<rrggbb> ...
 //   ArtPackageWriter waves <package file> <material name> <delay samples> <delay>
@@ -48,6 +52,7 @@
 //   ArtPackageWriter walls <package file> <model name>=<rrggbb> ...
 //   ArtPackageWriter blocks <package file> <block name>=<rrggbb>@<half width>x<half depth> ...
 //   ArtPackageWriter colorkeys <package file> <key name>=<rrggbb>@<share> ...
+//   ArtPackageWriter wondermovie <package file> <entry name> <model>=<rrggbb>@<seconds> ...
 #include "BLP/Entries/CityBlockEntry.h"
 #include "BLP/Entries/ColorKeyEntry.h"
 #include "BLP/Entries/EffectEntryReflection.h"
@@ -60,14 +65,20 @@
 #include "BLP/Entries/OverlayEntries.h"
 #include "BLP/Entries/StrategicViewEntries.h"
 #include "BLP/Entries/WaterEntries.h"
+#include "BLP/Entries/WonderMovieEntry.h"
+#include "BLP/Values/ValueReflection.h"
 #include "BLP/Package/Hash.h"
 #include "PackageTool/PackageAssembler.h"
+#include "Platform/MemoryBuffer.h"
 #include "Platform/TextHash.h"
+#include "ZhqModelFramework/Granny_SDK/GrannyGlue.h"
+#include "ZhqModelFramework/PackagedKitRecords.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cmath>
 #include <cstring>
+#include <deque>
 #include <numbers>
 #include <fstream>
 #include <iterator>
@@ -133,8 +144,9 @@ static_assert(sizeof(ColouredVertex) == 40, "VF_Coloured vertices are 40 bytes")
 constexpr float kConeRadius = 8.0f, kConeHeight = 16.0f;
 constexpr int kConeSides = 12;
 
-// The sides as a triangle list, lighter toward the tip; colour as the bytes r, g, b, a.
-std::vector<ColouredVertex> Cone(uint32_t colour)
+// The sides as a triangle list, lighter toward the tip; colour as the bytes r, g, b, a; the
+// cone stands at (offsetX, 0).
+std::vector<ColouredVertex> Cone(uint32_t colour, float offsetX = 0.0f)
 {
     const uint32_t tip = colour | 0x00202020u;
     std::vector<ColouredVertex> out;
@@ -145,10 +157,11 @@ std::vector<ColouredVertex> Cone(uint32_t colour)
         for (double angle : {a, b})
         {
             const float c = float(std::cos(angle)), d = float(std::sin(angle));
-            out.push_back({{kConeRadius * c, kConeRadius * d, 0.0f}, {c, d, slope}, colour, colour, {0.0f, 0.0f}});
+            out.push_back(
+                {{offsetX + kConeRadius * c, kConeRadius * d, 0.0f}, {c, d, slope}, colour, colour, {0.0f, 0.0f}});
         }
         const float c = float(std::cos(0.5 * (a + b))), d = float(std::sin(0.5 * (a + b)));
-        out.push_back({{0.0f, 0.0f, kConeHeight}, {c, d, slope}, tip, tip, {0.0f, 1.0f}});
+        out.push_back({{offsetX, 0.0f, kConeHeight}, {c, d, slope}, tip, tip, {0.0f, 1.0f}});
     }
     return out;
 }
@@ -270,12 +283,14 @@ bool ReadColour(const std::string& hex, uint32_t& colour)
     return true;
 }
 
-// The cone's buffers into the package and its description into the entry, with a behaviour
-// the caller may fill (the model library compiles a model's draws only with one).
-ZhqModelFramework::BehaviorDesc& AddCone(ModelPackage& package, std::vector<uint8_t>& bigData, ModelPackageEntry& entry,
-                                         const std::string& name, uint32_t colour, const char* assetClass)
+// The cone's buffers (named after `name`) into the package and one model of it, at (offsetX,
+// 0), into the entry, with a behaviour the caller may fill (the model library compiles a
+// model's draws only with one).
+ZhqModelFramework::BehaviorDesc& AddConeModel(ModelPackage& package, std::vector<uint8_t>& bigData,
+                                              ModelPackageEntry& entry, const std::string& name, uint32_t colour,
+                                              const char* assetClass, float offsetX = 0.0f)
 {
-    const std::vector<ColouredVertex> vertices = Cone(colour);
+    const std::vector<ColouredVertex> vertices = Cone(colour, offsetX);
     std::vector<uint16_t> indices(vertices.size());
     for (size_t k = 0; k < indices.size(); ++k)
         indices[k] = uint16_t(k);
@@ -296,8 +311,6 @@ ZhqModelFramework::BehaviorDesc& AddCone(ModelPackage& package, std::vector<uint
     indexRecord.m_nSize = uint32_t(indices.size() * sizeof(uint16_t));
     Append(bigData, indices, indexRecord.m_nOffset);
 
-    entry.m_Name.Assign(name.c_str());
-    entry.m_nNameHash = BLP::HashName(name.c_str());
     entry.AddBigDataDependency({BLP::BigDataType::VB, vb});
     entry.AddBigDataDependency({BLP::BigDataType::IB, ib});
     ZhqModel::ContainerDesc& model = *entry.m_ModelDesc.PushBack();
@@ -314,11 +327,20 @@ ZhqModelFramework::BehaviorDesc& AddCone(ModelPackage& package, std::vector<uint
     material->m_nDiffuseTint = colour;
     model.m_Materials.PushBack()->m_UserData.Add(material);
     entry.m_ModelAABBs.PushBack(
-        ZhqBoundBox{{-kConeRadius, -kConeRadius, 0.0f}, {kConeRadius, kConeRadius, kConeHeight}});
+        ZhqBoundBox{{offsetX - kConeRadius, -kConeRadius, 0.0f}, {offsetX + kConeRadius, kConeRadius, kConeHeight}});
+    return *entry.m_BehaviorDesc.PushBack();
+}
+
+// An entry of one cone model under its name.
+ZhqModelFramework::BehaviorDesc& AddCone(ModelPackage& package, std::vector<uint8_t>& bigData, ModelPackageEntry& entry,
+                                         const std::string& name, uint32_t colour, const char* assetClass)
+{
+    entry.m_Name.Assign(name.c_str());
+    entry.m_nNameHash = BLP::HashName(name.c_str());
     BLP::Package::EntryMap& element = *package.m_Entries.PushBack();
     element.nNameHash = entry.m_nNameHash;
     element.pEntry = &entry;
-    return *entry.m_BehaviorDesc.PushBack();
+    return AddConeModel(package, bigData, entry, name, colour, assetClass);
 }
 
 // An effect that is one cone model and no particles; the package owns the entry.
@@ -499,6 +521,236 @@ int WriteUnits(const std::string& out, int count, char** units)
             AddCone(package, bigData, *new ModelPackageEntry(), argument.substr(0, equals), colour, "Unit"), fireAt);
     }
     return WriteModelPackage(out, package, bigData);
+}
+// ---- wonder movies ----
+
+// The kit records a wonder's package is written from; they outlive the package's assembly.
+struct WonderKit
+{
+    std::deque<ModelKit::Bone> bones;
+    std::deque<ModelKit::Skeleton> skeletons;
+    std::deque<Granny::PackageModel> models;
+    std::deque<ModelKit::CurveKey> keys;
+    std::deque<ModelKit::Keyframe> frames;
+    std::deque<ModelKit::CurveTrack> curves;
+    std::deque<ModelKit::TransformTrack> transforms;
+    std::deque<ModelKit::TrackGroup> groups;
+    std::deque<ModelKit::TrackGroup*> groupList;
+    std::deque<ModelKit::ExtendedMember> members;
+    std::deque<ModelKit::ExtendedRecord> records;
+    std::deque<ModelKit::ExtendedRecords> recordSets;
+    std::vector<ModelKit::Bone> cameraBones;
+    Granny::PackageFile camera;
+    ~WonderKit()
+    {
+        Granny::FreeFile(camera.m_pFile.Get());
+        for (Granny::PackageModel& model : models)
+        {
+            model.m_ModelSkeleton.m_Bones.Release();
+            for (Granny::PackageString& bone : model.m_ModelSkeleton.m_BoneNames)
+                bone.Free();
+            model.m_ModelSkeleton.m_BoneNames.Release();
+            model.m_ModelSkeleton.m_SkeletonName.Free();
+            model.m_ModelName.Free();
+        }
+    }
+};
+
+constexpr float kRevealSeconds = 6.0f;
+constexpr float kCameraFov = 0.9f; // radians
+constexpr float kWonderSpacing = 20.0f;
+
+ModelKit::Bone Bone(const char* name, int32_t parent, float x, float y, float z)
+{
+    ModelKit::Bone bone;
+    std::memset(static_cast<void*>(&bone), 0, sizeof(bone));
+    bone.Name = name;
+    bone.ParentIndex = parent;
+    bone.LocalTransform.Position[0] = x;
+    bone.LocalTransform.Position[1] = y;
+    bone.LocalTransform.Position[2] = z;
+    bone.LocalTransform.Orientation[3] = 1.0f;
+    for (int i = 0; i < 4; ++i)
+    {
+        if (i < 3)
+            bone.LocalTransform.ScaleShear[i][i] = 1.0f;
+        bone.InverseWorld4x4[i][i] = 1.0f;
+    }
+    bone.InverseWorld4x4[3][0] = -x;
+    bone.InverseWorld4x4[3][1] = -y;
+    bone.InverseWorld4x4[3][2] = -z;
+    return bone;
+}
+
+// A kit file of one animation in the package's next animation entry (its bytes in the big data).
+uint32_t AddKitAnimation(ModelPackage& package, std::vector<uint8_t>& bigData, const std::string& name,
+                         ModelKit::Animation& animation)
+{
+    ModelKit::Animation* list[1] = {&animation};
+    ModelKit::FileInfo info{};
+    info.AnimationCount = 1;
+    info.Animations = list;
+    Platform::MemoryBuffer bytes(Platform::GetDefaultAllocator(), 0);
+    Granny::WriteFileInfoToBuffer(bytes, &info);
+    const auto* data = static_cast<const uint8_t*>(bytes.Data());
+    const std::vector<uint8_t> file(data, data + bytes.Size());
+    BLP::AnimationEntry& record = *package.m_Animations.PushBack();
+    record.m_Name.Assign(name.c_str());
+    record.m_nNameHash = BLP::HashName(name.c_str());
+    record.m_nSize = uint32_t(file.size());
+    Append(bigData, file, record.m_nOffset);
+    return package.m_Animations.Size() - 1;
+}
+
+// The camera kit file: a rig whose bone "Camera" carries "CameraInfo" with its "FOV", and the
+// path that bone flies around the wonder (a circle above it, looking on).
+bool AddWonderCamera(ModelPackage& package, std::vector<uint8_t>& bigData, WonderKit& kit,
+                     WonderMoviePackageEntry& entry)
+{
+    kit.cameraBones = {Bone("Root", -1, 0.0f, 0.0f, 0.0f), Bone("Camera", 0, 0.0f, -60.0f, 40.0f)};
+    kit.members.push_back({"FOV", kCameraFov});
+    kit.records.push_back({"CameraInfo", 1, &kit.members.back()});
+    kit.recordSets.push_back({1, &kit.records.back()});
+    kit.cameraBones[1].ExtendedData = {ModelKit::ExtendedRecordsType(), &kit.recordSets.back()};
+    kit.skeletons.push_back({"CameraRig", 2, kit.cameraBones.data(), 0, {}});
+    ModelKit::Model model{};
+    model.Name = "CameraRig";
+    model.Skeleton = &kit.skeletons.back();
+    model.InitialPlacement.Orientation[3] = 1.0f;
+    for (int i = 0; i < 3; ++i)
+        model.InitialPlacement.ScaleShear[i][i] = 1.0f;
+    ModelKit::Skeleton* skeletons[1] = {&kit.skeletons.back()};
+    ModelKit::Model* models[1] = {&model};
+    ModelKit::FileInfo info{};
+    info.SkeletonCount = 1;
+    info.Skeletons = skeletons;
+    info.ModelCount = 1;
+    info.Models = models;
+    Platform::MemoryBuffer bytes(Platform::GetDefaultAllocator(), 0);
+    Granny::WriteFileInfoToBuffer(bytes, &info);
+    kit.camera.m_pFile = Granny::ReadFileFromMemory(bytes.Data(), bytes.Size());
+    if (kit.camera.m_pFile.Get() == nullptr)
+        return false;
+    entry.m_pCameraFile = &kit.camera;
+
+    constexpr int kSteps = 8;
+    const ModelKit::Keyframe* first = nullptr;
+    for (int i = 0; i <= kSteps; ++i)
+    {
+        const double a = 2.0 * std::numbers::pi * i / kSteps - 0.5 * std::numbers::pi;
+        kit.frames.push_back({kRevealSeconds * float(i) / kSteps,
+                              {float(60.0 * std::cos(a)), float(60.0 * std::sin(a)), 40.0f},
+                              {0.0f, 0.0f, 0.0f, 1.0f}});
+        if (!first)
+            first = &kit.frames.back();
+    }
+    kit.transforms.push_back({"Camera", kSteps + 1, first});
+    kit.groups.push_back(ModelKit::TrackGroup{"CameraRig", 0, 0, nullptr, 1, &kit.transforms.back()});
+    kit.groupList.push_back(&kit.groups.back());
+    static ModelKit::Animation path{};
+    path = ModelKit::Animation{"CameraPath", kRevealSeconds, 1.0f / 30.0f, 1, &kit.groupList.back()};
+    entry.m_nCameraAnimationBigDataID = AddKitAnimation(package, bigData, "WonderCameraPath", path);
+    return true;
+}
+
+// Each "<model>=<rrggbb>@<seconds>": a cone of the wonder (side by side along x), whose kit model
+// of that name has one bone "Root" and whose mesh the reveal's "visibility" track of that bone
+// shows from the given second on.
+int WriteWonderMovie(const std::string& out, const std::string& name, int count, char** parts)
+{
+    if (!Granny::Initialize())
+    {
+        std::fprintf(stderr, "ArtPackageWriter: the model kit would not start\n");
+        return 3;
+    }
+    BLP::RegisterEntryDescriptors();
+    ZhqModelFramework::SetupBinarySerialization();
+    WonderKit kit;
+    ModelPackage package;
+    std::vector<uint8_t> bigData;
+    auto* entry = new WonderMoviePackageEntry();
+    entry->m_Name.Assign(name.c_str());
+    entry->m_nNameHash = BLP::HashName(name.c_str());
+    BLP::Package::EntryMap& element = *package.m_Entries.PushBack();
+    element.nNameHash = entry->m_nNameHash;
+    element.pEntry = entry;
+    std::vector<ModelKit::TrackGroup*> groups;
+    for (int i = 0; i < count; ++i)
+    {
+        const std::string argument = parts[i];
+        const size_t equals = argument.find('=');
+        const size_t at = argument.find('@', equals == std::string::npos ? 0 : equals);
+        uint32_t colour = 0;
+        char* end = nullptr;
+        const std::string seconds = at == std::string::npos ? std::string() : argument.substr(at + 1);
+        const float shownFrom = std::strtof(seconds.c_str(), &end);
+        if (equals == 0 || equals == std::string::npos || at == std::string::npos ||
+            !ReadColour(argument.substr(equals + 1, at - equals - 1), colour) || seconds.empty() || *end != 0 ||
+            !(shownFrom >= 0.0f && shownFrom < kRevealSeconds))
+        {
+            std::fprintf(stderr, "ArtPackageWriter: '%s' is no <model>=<rrggbb>@<seconds below %g>\n", argument.c_str(),
+                         double(kRevealSeconds));
+            entry->m_pCameraFile = nullptr;
+            return 2;
+        }
+        const std::string model = argument.substr(0, equals);
+        const float offset = (float(i) - 0.5f * float(count - 1)) * kWonderSpacing;
+        ZhqModelFramework::BehaviorDesc& behaviour =
+            AddConeModel(package, bigData, *entry, model, colour, "WonderMovie", offset);
+        kit.bones.push_back(Bone("Root", -1, 0.0f, 0.0f, 0.0f));
+        kit.skeletons.push_back({nullptr, 1, &kit.bones.back(), 0, {}});
+        Granny::PackageModel& kitModel = kit.models.emplace_back();
+        kitModel.m_ModelSkeleton.m_Skeleton = kit.skeletons.back();
+        kitModel.m_ModelSkeleton.m_SkeletonName.Assign(model.c_str());
+        kitModel.m_ModelSkeleton.m_Bones.PushBack(kit.bones.back());
+        kitModel.m_ModelSkeleton.m_BoneNames.PushBack()->Assign("Root");
+        kitModel.m_ModelSkeleton.m_Skeleton.Bones = kitModel.m_ModelSkeleton.m_Bones.Data();
+        kitModel.m_ModelName.Assign(model.c_str());
+        kitModel.m_Model.Name = kitModel.m_ModelName.c_str();
+        kitModel.m_Model.Skeleton = &kitModel.m_ModelSkeleton.m_Skeleton;
+        kitModel.m_Model.InitialPlacement.Orientation[3] = 1.0f;
+        behaviour.m_GrannyModels.PushBack()->m_Storage.ptr = &kitModel;
+        behaviour.m_ModelInfo.PushBack();
+        // Hidden until its second, then shown.
+        kit.keys.push_back({0.0f, 0.0f});
+        const ModelKit::CurveKey* keys = &kit.keys.back();
+        kit.keys.push_back({std::max(shownFrom - 0.01f, 0.0f), 0.0f});
+        kit.keys.push_back({shownFrom, 1.0f});
+        kit.curves.push_back({"Root", "visibility", 3, keys});
+        kit.groups.push_back(
+            ModelKit::TrackGroup{kitModel.m_Model.Name, 0, 0, nullptr, 0, nullptr, 1, &kit.curves.back()});
+        groups.push_back(&kit.groups.back());
+    }
+    static ModelKit::Animation reveal{};
+    reveal = ModelKit::Animation{"Reveal", kRevealSeconds, 1.0f / 30.0f, int32_t(groups.size()), groups.data()};
+    entry->m_nRevealAnimationBigDataID = AddKitAnimation(package, bigData, "WonderReveal", reveal);
+    for (uint32_t a = 0; a < package.m_Animations.Size(); ++a)
+        entry->AddBigDataDependency({BLP::BigDataType::ANIMATION, a});
+    if (!AddWonderCamera(package, bigData, kit, *entry))
+    {
+        std::fprintf(stderr, "ArtPackageWriter: the wonder's camera kit file could not be made\n");
+        entry->m_pCameraFile = nullptr;
+        return 3;
+    }
+    for (uint32_t a = entry->m_nCameraAnimationBigDataID; a < package.m_Animations.Size(); ++a)
+        entry->AddBigDataDependency({BLP::BigDataType::ANIMATION, a});
+    AddConeFootprint(*entry);
+    AddConeDecal(package, *entry);
+    // Its road leaves from the front of the wonder.
+    AttachmentPointCookData& road = *entry->m_AttachmentPointCookData.PushBack();
+    static BLP::PackageString s_roadName;
+    s_roadName.Assign("ROAD");
+    road.m_pName = &s_roadName;
+    auto* connection = new BLP::StringValue();
+    static BLP::PackageString s_param, s_value;
+    s_param.Assign("ConnectionType");
+    s_value.Assign("ROAD");
+    connection->m_pParamName = &s_param;
+    connection->m_pValue = &s_value;
+    road.m_ValueSet.AddValue(connection);
+    const int written = WriteModelPackage(out, package, bigData);
+    entry->m_pCameraFile = nullptr; // the kit's, freed with it
+    return written;
 }
 // Each "<element>:<asset>=<rrggbb>": a terrain element without data and a cone terrain asset.
 int WriteWonders(const std::string& out, int count, char** pieces)
@@ -789,6 +1041,8 @@ int main(int argc, char** argv)
         return WriteWaves(argv[2], argv[3], argv[4], argv[5]);
     if (argc >= 4 && std::strcmp(argv[1], "colorkeys") == 0)
         return WriteColorKeys(argv[2], argc - 3, argv + 3);
+    if (argc >= 5 && std::strcmp(argv[1], "wondermovie") == 0)
+        return WriteWonderMovie(argv[2], argv[3], argc - 4, argv + 4);
     std::fprintf(
         stderr,
         "usage: ArtPackageWriter effects <package file> <effect name>=<definition blob file>|model:<rrggbb> ...\n"
@@ -805,6 +1059,7 @@ int main(int argc, char** argv)
         "       ArtPackageWriter walls <package file> <model name>=<rrggbb> ...\n"
         "       ArtPackageWriter blocks <package file> <block name>=<rrggbb>@<half width>x<half "
         "depth> ...\n"
-        "       ArtPackageWriter colorkeys <package file> <key name>=<rrggbb>@<share> ...\n");
+        "       ArtPackageWriter colorkeys <package file> <key name>=<rrggbb>@<share> ...\n"
+        "       ArtPackageWriter wondermovie <package file> <entry name> <model>=<rrggbb>@<seconds> ...\n");
     return 2;
 }

@@ -2,11 +2,20 @@
 
 #include "BLP/Entries/EffectEntryReflection.h"
 #include "BLP/Entries/ElementWrappers.h"
+#include "Serialization/Package/LinearAlloc.h"
+#include "ZhqModelFramework/PackagedKitRecords.h"
 
 BLP_DEFINE_ENTRY_NAMING(WonderMoviePackageEntry)
 
 WonderMoviePackageEntry::~WonderMoviePackageEntry()
 {
+    // A loaded record owns the kit file its load read from the package's bytes; one built in
+    // memory points at its builder's.
+    if (Granny::PackageFile* camera = m_pCameraFile.Get(); camera && Serialization::IsPackageMemory(camera))
+    {
+        Granny::FreeFile(camera->m_pFile.Get());
+        camera->m_pFile = nullptr;
+    }
     for (ZhqModelFramework::BehaviorDesc& behavior : m_DecalBehaviorDescs)
         behavior.~BehaviorDesc();
     m_DecalBehaviorDescs.Release(); // an array in package memory is not freed

@@ -1094,7 +1094,8 @@ SampleTypeList SampleTypes(int32_t kind)
                                                     "IMPROVEMENT_CAMP", "IMPROVEMENT_QUARRY"};
     static constexpr const char* kResources[] = {"RESOURCE_IRON", "RESOURCE_HORSES", "RESOURCE_WHEAT", "RESOURCE_FISH"};
     static constexpr const char* kDistricts[] = {"DISTRICT_CITY_CENTER", "DISTRICT_CAMPUS"};
-    static constexpr const char* kBuildings[] = {"BUILDING_MONUMENT", "BUILDING_LIBRARY", "BUILDING_WALLS"};
+    static constexpr const char* kBuildings[] = {"BUILDING_MONUMENT", "BUILDING_LIBRARY", "BUILDING_WALLS",
+                                                 "BUILDING_AUREVANT_BEACON"};
     static constexpr const char* kRoutes[] = {"ROUTE_ANCIENT_ROAD", "ROUTE_RAILROAD"};
     static constexpr const char* kPeople[] = {"AUREVANT_FIRST", "AUREVANT_SECOND"};
     static constexpr const char* kGoodyHuts[] = {"GOODYHUT_GOLD", "GOODYHUT_SCOUTS"};
@@ -1108,7 +1109,7 @@ SampleTypeList SampleTypes(int32_t kind)
     case kGameplayDistricts:
         return {kDistricts, 2};
     case kGameplayBuildings:
-        return {kBuildings, 3};
+        return {kBuildings, 4};
     case kGameplayRoutes:
         return {kRoutes, 2};
     case kGameplayPeople:

@@ -8,6 +8,7 @@
 #include "Graphics/WorldView/Terrain/Clutter/ClutterPlotGrid.h"
 #include "Graphics/WorldView/Units/UnitContext.h"
 #include "Graphics/WorldView/WorldViewWonderMovies.h"
+#include "Platform/Log.h"
 #include "Graphics/WorldView/WorldViewState.h"
 #include "Graphics/WorldView/Map/WorldViewTranslate.h"
 
@@ -380,7 +381,12 @@ void WorldView_OnWonderCompleted(const GameCoreEvent::WonderCompleted::Data* rec
         return;
     if (Field<int32_t>(record, kWonderPlayerAt) != host.GetLocalPlayerId() ||
         Field<int32_t>(record, kWonderPercentAt) != 100)
+    {
+        Platform::LogLinePrintf(
+            u"Renderer.log", " Wonder completed by player %d at %d %%: no movie for local player %d\r\n",
+            Field<int32_t>(record, kWonderPlayerAt), Field<int32_t>(record, kWonderPercentAt), host.GetLocalPlayerId());
         return;
+    }
     if (ClassifyBuilding(Translate().GetBuildingNameHash(Field<int32_t>(record, kBuildingTypeAt))) !=
         BuildingClass::kWonder)
         return;

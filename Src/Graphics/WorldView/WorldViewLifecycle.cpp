@@ -1037,7 +1037,8 @@ bool WorldView_Create(const WorldViewCreateInfo& info)
         state.routes.SetDoodadServices(doodads);
     }
     state.routes.Create(info.mapWidth, info.mapHeight, info.mode == 1, &state.terrain.GetDecalStores());
-    state.wonderMovies.Start(state.worldVis, state.fowMeshVis, info.grid, info.mapWidth, info.mapHeight);
+    state.wonderMovies.Start(state.worldVis, state.fowMeshVis, info.grid, info.mapWidth, info.mapHeight,
+                             &state.featureGrid, &state.terrainFlatten);
 
     RestoreNationalParkFences(state);
     RestoreFarms(state, worker);
@@ -1192,6 +1193,7 @@ void WorldView_Shutdown()
     LogFarms(state);
     WorldView::SetFarmCullingVolumes(nullptr);
     WorldView::SetDynGeoCullingVolumes(nullptr);
+    WonderMovies::SetWonderMovieCullingVolumes(nullptr);
     LandmarkVisuals::SetLandmarkCullingVolumes(nullptr);
     state.farms.Shutdown(worker);
     Platform::LogLinePrintf(u"Renderer.log", " Routes: %u route plots at shutdown\r\n", state.routes.PlotCount());
@@ -1245,6 +1247,8 @@ void WorldView_Unload()
     state.dynamicAssets.Clear();
     state.routeArt.Release();
     state.landmarks.UnregisterAssetClasses(&state.landmarkArt);
+    state.wonderMovies.system.UnregisterAssetClass();
+    state.wonderMovies.assets.ClearDrawModels();
     state.farmArt.Release();
     state.clutterDefinitions.UnregisterModelLibrary();
     state.clutter.Release();

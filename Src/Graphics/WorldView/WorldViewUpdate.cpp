@@ -137,6 +137,7 @@ void WorldView_Update(uint32_t worker, const RenderView& view)
     WorldView::SetFarmCullingVolumes(&state.farmCulling);
     WorldView::SetDynGeoCullingVolumes(&state.farmCulling);
     WorldView::SetRouteDoodadCullingVolumes(&state.farmCulling);
+    WonderMovies::SetWonderMovieCullingVolumes(&state.farmCulling);
     LandmarkVisuals::SetLandmarkCullingVolumes(&state.farmCulling);
     {
         PLATFORM_PROFILE_SCOPE("LandmarkManager_Update", Ms(0.01));

@@ -97,11 +97,22 @@ void WorldView_StartWonderMovie(uint32_t worker, uint64_t city, uint64_t plotKey
         WorldView_StopWonderMovie(worker);
     const WorldViewHost& host = WorldView_GetHost();
     if (!host.HasGameView() || host.GetGameViewStateValue() != 0)
+    {
+        Platform::LogLinePrintf(u"Renderer.log",
+                                " Wonder movie: not started at plot (%d, %d): no game view to show it\r\n",
+                                PlotKeyX(plotKey), PlotKeyY(plotKey));
         return;
+    }
     if (!BeginReveal(movies, worker, city, plotKey, sequenceNumber))
+    {
+        Platform::LogLinePrintf(u"Renderer.log",
+                                " Wonder movie: not started at plot (%d, %d): no movie there that can play\r\n",
+                                PlotKeyX(plotKey), PlotKeyY(plotKey));
         return;
+    }
     Platform::LogLinePrintf(u"Renderer.log", " Wonder movie: started at plot (%d, %d) of city %llu\r\n",
                             PlotKeyX(plotKey), PlotKeyY(plotKey), static_cast<unsigned long long>(city));
+    ++movies.revealsStarted;
     ChangeHold(sequenceNumber, +1);
     GameCamera* camera = state.shared.camera;
     if (!camera)
@@ -130,6 +141,8 @@ void WorldView_StopWonderMovie(uint32_t worker)
     state.timeOfDay.ReturnToAmbient({0, movies.restoreTime, 0});
     const uint64_t plotKey = movies.plotKey;
     const uint32_t sequence = movies.sequence;
+    Platform::LogLinePrintf(u"Renderer.log", " Wonder movie: ended at plot (%d, %d) after %.2f s\r\n",
+                            PlotKeyX(plotKey), PlotKeyY(plotKey), double(movies.elapsed));
     EndReveal(movies);
     ChangeHold(sequence, -1);
     if (host.HasGameView() && camera)

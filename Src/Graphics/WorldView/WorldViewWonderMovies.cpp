@@ -2,14 +2,18 @@
 // the map's hex axes.
 #include "Graphics/WorldView/WorldViewWonderMovies.h"
 
+#include "App/Engine/TerrainFlattenGrid.h"
 #include "Graphics/Libraries/WonderMovieLibrary.h"
 #include "Graphics/Scene/WorldGrid.h"
+#include "Graphics/WorldView/Map/FeatureGrid.h"
+#include "Platform/Log.h"
 
 namespace WorldViewInternal
 {
 void WorldViewWonderMovies::Load()
 {
     art.SetSources({&WonderMovieLibrary::Get(), nullptr});
+    system.RegisterAssetClass(&WonderMovieLibrary::Get());
 }
 
 void WorldViewWonderMovies::ArtListener::OnArtDefsChanged(uint32_t worker)
@@ -20,15 +24,8 @@ void WorldViewWonderMovies::ArtListener::OnArtDefsChanged(uint32_t worker)
     movies->assets.DropRetired();
 }
 
-void WorldViewWonderMovies::Start(Graphics::ModelVisSystem& models, Graphics::FOWMeshVisSystem& fogMeshes,
-                                  const WorldGrid& grid, int32_t mapWidth, int32_t mapHeight)
+WonderMovies::WonderMovieWorld WorldViewWonderMovies::World(int32_t mapWidth, int32_t mapHeight)
 {
-    vis = std::make_unique<WonderMovies::WonderMovieModelVis>(models);
-    fog = std::make_unique<WonderMovies::WonderMovieFogVis>(fogMeshes);
-    WonderMovies::WonderMovieSystems systems;
-    systems.vis = vis.get();
-    systems.fog = fog.get();
-    // No plot-flag grid yet: every wonder faces 0.
     WonderMovies::WonderMovieWorld world;
     world.context = this;
     world.describe = [](void* context, const BLP::PackageEntryRef* entry) {
@@ -36,6 +33,29 @@ void WorldViewWonderMovies::Start(Graphics::ModelVisSystem& models, Graphics::FO
     };
     world.width = mapWidth;
     world.height = mapHeight;
+    if (plotGrid)
+        world.plotFlags = [](void* context, int32_t x, int32_t y) {
+            return static_cast<WorldViewWonderMovies*>(context)->plotGrid->GetCell(x, y).flags;
+        };
+    if (flattenGrid)
+        world.markFlattened = [](void* context, int32_t q, int32_t r) {
+            static_cast<WorldViewWonderMovies*>(context)->flattenGrid->SetFlattened(q, r, true);
+        };
+    return world;
+}
+
+void WorldViewWonderMovies::Start(Graphics::ModelVisSystem& models, Graphics::FOWMeshVisSystem& fogMeshes,
+                                  const WorldGrid& grid, int32_t mapWidth, int32_t mapHeight, const FeatureGrid* plots,
+                                  Engine::TerrainFlattenGrid* flatten)
+{
+    vis = std::make_unique<WonderMovies::WonderMovieModelVis>(models);
+    fog = std::make_unique<WonderMovies::WonderMovieFogVis>(fogMeshes);
+    WonderMovies::WonderMovieSystems systems;
+    systems.vis = vis.get();
+    systems.fog = fog.get();
+    plotGrid = plots;
+    flattenGrid = flatten;
+    const WonderMovies::WonderMovieWorld world = World(mapWidth, mapHeight);
     system.Load(&art, systems, world);
     // Cube coordinates (q, r, -q - r, 1) to the world: rows A, B, C and D.
     const ZhqMatrixRow& m = grid.hexToWorld;
@@ -53,10 +73,20 @@ void WorldViewWonderMovies::Start(Graphics::ModelVisSystem& models, Graphics::FO
 
 void WorldViewWonderMovies::Stop(uint32_t worker)
 {
+    uint32_t meshes = system.GetRevealMovie() ? system.GetRevealMovie()->GetVisibleMeshCount() : 0u;
+    for (uint32_t i = 0; i < system.GetMovieCount(); ++i)
+        meshes += system.GetMovie(i).GetVisibleMeshCount();
+    const uint32_t movies = system.GetMovieCount() + (system.GetRevealMovie() ? 1u : 0u);
+    Platform::LogLinePrintf(u"Renderer.log",
+                            " Wonder movies at shutdown: %u movies, %u visible wonder meshes, %u reveals started\r\n",
+                            movies, meshes, revealsStarted);
+    revealsStarted = 0;
     system.Shutdown(worker);
     assets.Clear();
     vis.reset();
     fog.reset();
+    plotGrid = nullptr;
+    flattenGrid = nullptr;
     playing = false;
     sequence = 0;
     plotKey = city = 0;

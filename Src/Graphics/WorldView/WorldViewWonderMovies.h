@@ -14,17 +14,30 @@
 #include <memory>
 
 struct WorldGrid;
+class FeatureGrid;
+namespace Engine
+{
+class TerrainFlattenGrid;
+}
 
 namespace WorldViewInternal
 {
 struct WorldViewWonderMovies
 {
-    // At load: the art takes its assets from the wonder-movie library only.
+    // At load: the art takes its assets from the wonder-movie library only, which the package
+    // loader fills as the library of the asset class "WonderMovie".
     void Load();
-    // Once per game, with the world's vises and map: the system's ports and hex axes.
+    // Once per game, with the world's vises and map: the system's ports and hex axes, the
+    // terrain plot grid the facings read and the grid a flattening wonder's hex is marked in.
     void Start(Graphics::ModelVisSystem& models, Graphics::FOWMeshVisSystem& fogMeshes, const WorldGrid& grid,
-               int32_t mapWidth, int32_t mapHeight);
-    // Every movie released, the reveal forgotten.
+               int32_t mapWidth, int32_t mapHeight, const FeatureGrid* plots, Engine::TerrainFlattenGrid* flatten);
+    // What the system reads and marks of the world: the facing sides of the plot grid (the
+    // feature grid's flag word: river sides 0-5, coast sides 12-17, the plot's class 24-25, 1
+    // for the coast's water), the flattening grid and the entries' descriptions.
+    WonderMovies::WonderMovieWorld World(int32_t mapWidth, int32_t mapHeight);
+    // Every movie released, the reveal forgotten; "Renderer.log" says what the game held
+    // (" Wonder movies at shutdown: <movies> movies, <meshes> visible wonder meshes, <reveals>
+    // reveals started").
     void Stop(uint32_t worker);
 
     // Every movie rebuilt when the art was configured again.
@@ -34,6 +47,9 @@ struct WorldViewWonderMovies
         WorldViewWonderMovies* movies;
         void OnArtDefsChanged(uint32_t worker) override;
     };
+
+    const FeatureGrid* plotGrid = nullptr;
+    Engine::TerrainFlattenGrid* flattenGrid = nullptr;
 
     WonderMovies::WonderMovieArtData art; // the "WonderMovie" art consumer
     WonderMovies::WonderMovieSystem system;
@@ -51,6 +67,7 @@ struct WorldViewWonderMovies
     uint32_t sequence = 0;
     uint64_t plotKey = 0;
     uint64_t city = 0;
+    uint32_t revealsStarted = 0;  // this game's
     float elapsed = 0.0f;         // seconds since the reveal started
     float revealThreshold = 0.0f; // seconds before the reveal takes the camera
     // The reveal's lighting: its time-of-day set, blend time and the blend back.

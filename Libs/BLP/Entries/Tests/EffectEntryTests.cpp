@@ -330,14 +330,6 @@ void ForgetCamera(ModelPackage& package)
             wonder->m_pCameraFile = nullptr;
 }
 
-void FreeLoadedCamera(const BLP::Package& package)
-{
-    for (const BLP::Package::EntryMap& element : package.m_Entries)
-        if (const auto* wonder = dynamic_cast<const WonderMoviePackageEntry*>(element.pEntry.Get()))
-            if (wonder->m_pCameraFile.Get() != nullptr)
-                Granny::FreeFile(wonder->m_pCameraFile->m_pFile.Get());
-}
-
 std::vector<uint8_t> WriteBehaviorPackage(ModelPackage& source, CameraFile& camera)
 {
     BuildBehaviorPackage(source, camera);
@@ -381,7 +373,7 @@ TEST(EffectEntryRoundTrip, BehavioursAndTheCameraFileComeBack)
               nullptr);
     EXPECT_EQ(ZhqModelFramework::BehaviorBinding::FindPackageAnimation(package, 0, package.m_Animations.Size()),
               nullptr);
-    FreeLoadedCamera(package);
+    // The loaded entry frees the kit file its load read (the leak check holds it to that).
 }
 
 TEST(EffectEntryRoundTrip, EveryPrefixIsRefusedOrLoadsWhole)
@@ -394,8 +386,56 @@ TEST(EffectEntryRoundTrip, EveryPrefixIsRefusedOrLoadsWhole)
     for (size_t length = 0; length < bytes.size(); length += step)
     {
         PackageTest::LoadedPackage loaded;
-        if (EntryTest::LoadAndWalk(loaded, bytes.data(), length, &EntryTest::Exercise))
-            FreeLoadedCamera(*loaded.Get());
+        EntryTest::LoadAndWalk(loaded, bytes.data(), length, &EntryTest::Exercise);
     }
+}
+
+// A loaded entry's behaviours hold kit models whose bones the load copied out of the package's
+// temporary stripe: they come back named, and go with the entry (the leak check holds it to that).
+TEST(EffectEntryRoundTrip, ALoadedBehavioursKitModelKeepsItsBonesAndFreesThemWithTheEntry)
+{
+    ZhqModelFramework::SetupBinarySerialization();
+    KitTesting::SampleTree tree;
+    Granny::PackageModel kit;
+    kit.m_ModelSkeleton.m_Skeleton = tree.skeleton;
+    kit.m_ModelSkeleton.m_SkeletonName.Assign("ArcherSkeleton");
+    for (const granny_bone& bone : tree.bones)
+    {
+        kit.m_ModelSkeleton.m_Bones.PushBack(bone);
+        kit.m_ModelSkeleton.m_BoneNames.PushBack()->Assign(bone.Name);
+    }
+    kit.m_ModelSkeleton.m_Skeleton.Bones = kit.m_ModelSkeleton.m_Bones.Data();
+    kit.m_Model.Skeleton = &kit.m_ModelSkeleton.m_Skeleton;
+    kit.m_ModelName.Assign("Archer");
+    std::vector<uint8_t> bytes;
+    {
+        ModelPackage source;
+        WonderMoviePackageEntry* wonder = EntryTest::MakeEntry<WonderMoviePackageEntry>(source, "Pyramid");
+        ASSERT_TRUE(ZhqModelFramework::ReserveBehaviorDescs(wonder->m_BehaviorDesc, 1, true));
+        ::new (static_cast<void*>(wonder->m_BehaviorDesc.Data())) BehaviorDesc();
+        wonder->m_BehaviorDesc.m_nCurrSize = 1;
+        wonder->m_BehaviorDesc[0].m_GrannyModels.PushBack()->m_Storage.ptr = &kit;
+        bytes = EntryTest::Write(&source, Serialization::GetTypeInfo<ModelPackage>(), {});
+    }
+    ASSERT_FALSE(bytes.empty());
+    {
+        PackageTest::LoadedPackage loaded;
+        ASSERT_TRUE(loaded.Load(bytes));
+        const auto* wonder =
+            dynamic_cast<const WonderMoviePackageEntry*>(loaded.Get()->FindEntry(BLP::HashName("Pyramid")));
+        ASSERT_NE(wonder, nullptr);
+        ASSERT_EQ(wonder->m_BehaviorDesc.Size(), 1u);
+        const Granny::PackageModel* model = wonder->m_BehaviorDesc[0].m_GrannyModels[0].Get();
+        ASSERT_NE(model, nullptr);
+        ASSERT_EQ(model->m_Model.Skeleton->BoneCount, 3);
+        EXPECT_STREQ(model->m_Model.Name, "Archer");
+        EXPECT_STREQ(model->m_Model.Skeleton->Bones[1].Name, tree.bones[1].Name);
+    }
+    kit.m_ModelSkeleton.m_Bones.Release();
+    for (Granny::PackageString& name : kit.m_ModelSkeleton.m_BoneNames)
+        name.Free();
+    kit.m_ModelSkeleton.m_BoneNames.Release();
+    kit.m_ModelSkeleton.m_SkeletonName.Free();
+    kit.m_ModelName.Free();
 }
 } // namespace EffectEntryTests

@@ -162,6 +162,37 @@ def wall_problems(game):
     return problems
 
 
+WONDER_MOVIES = re.compile(r" Wonder movies at shutdown: (\d+) movies, (\d+) visible wonder meshes, (\d+) reveals started")
+
+
+def wonder_problems(game):
+    """The wonder the sample city builds on its coast (Data/Headless/game_messages.txt): the game
+    held its movie at shutdown with some of its meshes up."""
+    held = [m for m in (WONDER_MOVIES.fullmatch(t) for t in game) if m]
+    if not held:
+        return ["no line of the wonder movies at shutdown"]
+    none = [what for what, i in (("movies", 1), ("visible wonder meshes", 2)) if int(held[-1].group(i)) == 0]
+    return ["the wonder movies held no %s: %r" % (" and no ".join(none), held[-1].group(0))] if none else []
+
+
+PROFILE_WONDER = re.compile(r" , WONDERMOVIE: Turn number: (\d+)\. Visible mesh count: (\d+)")
+REVEAL_STARTED = re.compile(r" Wonder movie: started at plot \((-?\d+), (-?\d+)\) of city \d+")
+
+
+def wonder_reveal_problems(logs, games):
+    """The new game completes the wonder: its reveal starts (the loaded game's wonder is
+    complete already and plays none), and "Profile.csv" counts visible wonder meshes."""
+    problems = []
+    if not games or not any(REVEAL_STARTED.fullmatch(t) for t in games[0]):
+        problems.append("Renderer.log, game 1, wonders: no wonder movie started")
+    path = os.path.join(logs, "Profile.csv")
+    profile = [STAMP.sub("", l) for l in lines_of(path)] if os.path.exists(path) else []
+    counts = [int(m.group(2)) for m in (PROFILE_WONDER.fullmatch(t) for t in profile) if m]
+    if not any(counts):
+        problems.append("Profile.csv: no WONDERMOVIE line with visible meshes (%d lines)" % len(counts))
+    return problems
+
+
 # The world view's systems that run on the run tree's art: (name, check of one game's
 # Renderer.log lines, the art files of our own whose package entries ArtDef.log must not miss).
 # A system joins with a row.
@@ -169,6 +200,7 @@ WORLD_SYSTEMS = [
     ("routes", route_problems, ("Routes.artdef", "GameCoreRoutes.artdef")),
     ("fog", fog_problems, ("FOWConfig.artdef",)),
     ("walls", wall_problems, ("DynamicGeometry.artdef",)),
+    ("wonders", wonder_problems, ("WonderMovie.artdef",)),
 ]
 
 UNIT_CULTURE = re.compile(r"Unit 0 in the simulation: heading [-\d.]+, members \d+, culture (\S+)")
@@ -196,6 +228,8 @@ def world_system_problems(logs, names=None):
         problems.append("Renderer.log: %d games, not the new one and the loaded one" % len(games))
     if not names or "cultures" in names:
         problems += culture_problems(logs)
+    if not names or "wonders" in names:
+        problems += wonder_reveal_problems(logs, games)
     art = lines_of(os.path.join(logs, "ArtDef.log"))
     for name, check, files in systems:
         for number, game in enumerate(games, 1):

@@ -39,15 +39,18 @@ struct Wonders
     WonderMovieTest::FixtureWonder wonder;
     NamedEntries entries;
 
-    // The art of these wonders (none: no wonder art); the system reloaded onto the recorders.
-    bool Install(WorldViewInternal::WorldViewWonderMovies& movies, const std::vector<std::string>& names)
+    // The art of these wonders (none: no wonder art), each with the extra fields; the system
+    // reloaded onto the recorders, reading the movies' own grids when asked to.
+    bool Install(WorldViewInternal::WorldViewWonderMovies& movies, const std::vector<std::string>& names,
+                 const std::string& fields = {}, bool movieGrids = false)
     {
         std::string elements;
         for (const std::string& name : names)
             elements += ArtTest::ElementXml(
                 name, "<Element class=\"AssetObjects::BLPEntryValue\"><m_EntryName text=\"W\"/><m_XLPClass "
                       "text=\"WonderMovie\"/><m_XLPPath text=\"w.xlp\"/><m_BLPPackage text=\"w\"/><m_LibraryName "
-                      "text=\"WonderMovie\"/><m_ParamName text=\"Asset\"/></Element>");
+                      "text=\"WonderMovie\"/><m_ParamName text=\"Asset\"/></Element>" +
+                          fields);
         AssetObjects::ArtDefSet set;
         if (!ArtTest::MergeDocuments(
                 {ArtTest::ArtDefDocument("WonderMovie", ArtTest::CollectionXml("WonderMovie", elements))}, set))
@@ -63,12 +66,26 @@ struct Wonders
         world.describe = [](void* context, const BLP::PackageEntryRef*) -> const WonderMovies::WonderMovieAsset* {
             return &static_cast<Wonders*>(context)->wonder.asset;
         };
+        if (movieGrids)
+        {
+            // The movies' own world, with the fixture wonder for every entry.
+            world = movies.World(8, 6);
+            Current() = this;
+            world.describe = [](void*, const BLP::PackageEntryRef*) -> const WonderMovies::WonderMovieAsset* {
+                return &Current()->wonder.asset;
+            };
+        }
         movies.system.Load(&movies.art, systems.All(), world);
         m_pMovies = &movies;
         return true;
     }
 
 private:
+    static Wonders*& Current()
+    {
+        static Wonders* s_current = nullptr;
+        return s_current;
+    }
     WorldViewInternal::WorldViewWonderMovies* m_pMovies = nullptr;
 };
 } // namespace WonderMovieArtFixture

@@ -21,6 +21,8 @@
 #include "Graphics/WorldView/Tests/WorldViewTestSupport.h"
 #include "Platform/Jobs/JobManager.h"
 #include "App/Engine/PlotMask.h"
+#include "App/Engine/TerrainFlattenGrid.h"
+#include "Graphics/WorldView/Map/FeatureGrid.h"
 #include "Graphics/Scene/Lighting/GameLighting.h"
 #include "Graphics/Scene/VisualEffectSystem/VFXArtDefConsumer.h"
 #include "Graphics/Scene/VisualEffectSystem/VisualEffectSystem.h"
@@ -506,6 +508,50 @@ TEST_F(WorldViewCoreTest, WonderMovieKeepsPlayingWhileItsRecordIsHeld)
     EventSystem_GameCore::Publish();
     Events::Unsubscribe<GameCoreEvent::TurnEnd>(delegate);
     Events::DestroySystems();
+}
+
+// The movies read the world view's own grids: a coast wonder faces by the feature grid's
+// coast sides and class, and a flattening wonder's hex stays marked after it goes.
+TEST(WorldViewWonderMovieGrids, FacingComesFromThePlotGridAndFlatteningMarksTheHex)
+{
+    FeatureGrid plots;
+    plots.Create(FeatureGridMap{WorldGrid{}, 8, 6, false}, nullptr);
+    Engine::TerrainFlattenGrid flatten;
+    flatten.Create(8, 6, false);
+    WorldViewInternal::WorldViewWonderMovies movies;
+    movies.plotGrid = &plots;
+    movies.flattenGrid = &flatten;
+    WonderMovieArtFixture::Wonders wonders;
+    const std::string coast = "<Element class=\"AssetObjects::BoolValue\"><m_bValue>true</m_bValue><m_ParamName "
+                              "text=\"bAlignWithCoast\"/></Element><Element class=\"AssetObjects::BoolValue\">"
+                              "<m_bValue>true</m_bValue><m_ParamName text=\"FlattensTerrain\"/></Element>";
+    ASSERT_TRUE(wonders.Install(movies, {"COAST"}, coast, true));
+    const uint32_t water = uint32_t(FeatureFlags::kWater) << FeatureFlags::kKindShift;
+    const uint32_t land = uint32_t(FeatureFlags::kLand) << FeatureFlags::kKindShift;
+    const struct
+    {
+        const char* name;
+        uint32_t flags;
+        float degrees;
+    } cases[] = {
+        {"coast side 3 of a land plot", land | (1u << (FeatureFlags::kCoastShift + 3)), -60.0f},
+        {"coast side 3 of the coast's water", water | (1u << (FeatureFlags::kCoastShift + 3)), 120.0f},
+        {"only coast side 0: -240 brought to 120", land | (1u << FeatureFlags::kCoastShift), 120.0f},
+        {"no coast side", land, 0.0f},
+    };
+    const uint64_t plot = MakePlotKey(4, 3);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        plots.SetPlotFlags(4, 3, c.flags, 0);
+        movies.system.AddWonder(0, 10, plot, Platform::HashString("COAST"), false);
+        ASSERT_EQ(movies.system.GetMovieCount(), 1u);
+        EXPECT_NEAR(movies.system.GetAngle(0), c.degrees * std::numbers::pi_v<float> / 180.0f, 1e-5f);
+        EXPECT_NE(flatten.At(4, 3) & Engine::TerrainFlattenGrid::kFlattened, 0) << "marked at creation";
+        movies.system.RemoveWonder(0, plot);
+        EXPECT_NE(flatten.At(4, 3) & Engine::TerrainFlattenGrid::kFlattened, 0) << "still marked after release";
+    }
+    EXPECT_EQ(flatten.At(5, 3) & Engine::TerrainFlattenGrid::kFlattened, 0) << "only the wonder's hex";
 }
 
 TEST_F(WorldViewCoreTest, OptionsUpdateAppliesEachChangedOption)

@@ -1,16 +1,66 @@
 // Wonder-movie library entries described for the sequence.
 #include "Graphics/WorldView/WonderMovieSystem/WonderMovieEntryAssets.h"
 
+#include "BLP/Entries/EntryReflection.h"
+#include "BLP/Loader/PackageEntryRef.h"
 #include "Graphics/Libraries/WonderMovieLibrary.h"
+#include "Platform/TextHash.h"
 #include "Types/Math/Bounds.h"
+#include "ZhqModelFramework/PackagedKitRecords.h"
+
+#include <algorithm>
 
 namespace WonderMovies
 {
-std::unique_ptr<WonderMovieAsset> WonderMovieEntryAssets::Build(const WonderMovieEntry& entry)
+namespace
+{
+const ModelPackageEntry* SourceOf(const WonderMovieEntry& entry)
+{
+    const BLP::PackageAssetEntry* source = entry.m_Header.Resolve();
+    const Reflection::TypeInfo* type = source ? source->GetTypeInfo() : nullptr;
+    const Reflection::TypeInfo* kind = Serialization::GetTypeInfo<ModelPackageEntry>();
+    return type && (type == kind || type->IsDerivedFrom(kind)) ? static_cast<const ModelPackageEntry*>(source)
+                                                               : nullptr;
+}
+
+// The container's meshes, named and boned by the behaviour's first kit model.
+void DescribeMeshes(WonderMovieModel& model, const ZhqModel::ContainerDesc& container,
+                    const ZhqModelFramework::BehaviorDesc& behaviour)
+{
+    const Granny::PackageModel* kit = behaviour.m_GrannyModels.Size() ? behaviour.m_GrannyModels[0].Get() : nullptr;
+    const char* name = kit && kit->m_Model.Name ? kit->m_Model.Name : "";
+    const ModelKit::Skeleton* skeleton = kit ? kit->m_Model.Skeleton : nullptr;
+    const uint32_t bones = skeleton && skeleton->Bones && skeleton->BoneCount > 0 ? uint32_t(skeleton->BoneCount) : 0u;
+    const uint32_t meshCount = container.m_Models.Size() ? container.m_Models[0].m_nMeshCount : 0u;
+    const uint32_t meshStart = container.m_Models.Size() ? container.m_Models[0].m_nMeshStart : 0u;
+    uint32_t batch = 0;
+    for (uint32_t m = 0; m < meshCount && meshStart + m < container.m_Meshes.Size(); ++m)
+    {
+        const ZhqModel::ContainerDesc::Mesh& source = container.m_Meshes[meshStart + m];
+        WonderMovieMesh& mesh = model.meshes.emplace_back();
+        mesh.name = name;
+        mesh.nameHash = Platform::HashString(name);
+        const uint32_t bound = source.m_nBoundBones ? std::min(source.m_nBoundBones, bones) : bones;
+        for (uint32_t b = 0; b < bound; ++b)
+            mesh.bones.emplace_back(skeleton->Bones[b].Name ? skeleton->Bones[b].Name : "");
+        for (uint32_t g = 0; g < source.m_nGroupCount; ++g, ++batch)
+        {
+            WonderMovieSubmesh& submesh = mesh.submeshes.emplace_back();
+            for (uint32_t b = 0; b < bound; ++b)
+                submesh.bindings.push_back(b);
+            submesh.meshMask = batch < 32 ? 1u << batch : 0u;
+        }
+    }
+}
+} // namespace
+
+std::unique_ptr<WonderMovieAsset> WonderMovieEntryAssets::Build(const WonderMovieEntry& entry,
+                                                                Graphics::ModelVisDrawDataModels* drawModels)
 {
     auto asset = std::make_unique<WonderMovieAsset>();
     const uint32_t count = entry.m_pBoundingBoxes ? entry.m_nModelCount : 0u;
     asset->models.resize(count);
+    const ModelPackageEntry* source = SourceOf(entry);
     for (uint32_t i = 0; i < count; ++i)
     {
         const ZhqBoundBox& box = entry.m_pBoundingBoxes[i];
@@ -21,6 +71,15 @@ std::unique_ptr<WonderMovieAsset> WonderMovieEntryAssets::Build(const WonderMovi
         {
             model.boundsMin[axis] = low[axis];
             model.boundsMax[axis] = high[axis];
+        }
+        if (source && i < source->m_ModelDesc.Size() && i < source->m_BehaviorDesc.Size())
+            DescribeMeshes(model, source->m_ModelDesc[i], source->m_BehaviorDesc[i]);
+        const Graphics::ModelVisDrawDataModel* drawn =
+            drawModels && entry.m_pDrawData ? drawModels->Find(&entry.m_pDrawData[i]) : nullptr;
+        if (drawn)
+        {
+            model.drawModel = &drawn->model;
+            model.drawBinding = &drawn->binding;
         }
     }
     asset->revealAnimation = entry.m_pRevealAnimation;
@@ -35,7 +94,7 @@ const WonderMovieAsset* WonderMovieEntryAssets::Describe(const BLP::PackageEntry
         return nullptr;
     std::unique_ptr<WonderMovieAsset>& kept = m_Assets[entry];
     if (!kept)
-        kept = Build(*WonderMovieEntry::FromHeader(const_cast<BLP::PackageEntryRef*>(entry)));
+        kept = Build(*WonderMovieEntry::FromHeader(const_cast<BLP::PackageEntryRef*>(entry)), &m_DrawModels);
     return kept.get();
 }
 

@@ -2,9 +2,12 @@
 #include "Graphics/WorldView/WonderMovieSystem/WonderMovieModelVis.h"
 
 #include "Graphics/CommandStreamNode.h"
+#include "Graphics/Scene/CullingVolumeSet.h"
 #include "Graphics/Scene/StateSort.h"
 #include "Platform/TextHash.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -37,7 +40,112 @@ void ApplyTint(uint32_t, void* record, void* payload)
 {
     std::memcpy(static_cast<WonderMovieVisRecord*>(record)->tint, payload, 3 * sizeof(float));
 }
+
+std::atomic<const CullingVolumeSet*>& CullingVolumes()
+{
+    static std::atomic<const CullingVolumeSet*> s_volumes{nullptr};
+    return s_volumes;
+}
+
+// The 40 bytes the fixed and variable records carry: tint, instance id, light vector, user data.
+void WriteOwnValues(const Graphics::ModelVisDrawContext& context, uint8_t* out)
+{
+    const auto* own = context.vis ? static_cast<const WonderMovieVisRecord*>(context.vis->record) : nullptr;
+    const float white[3] = {1.0f, 1.0f, 1.0f};
+    std::memcpy(out, own ? own->tint : white, 12);
+    std::memcpy(out + 12, &context.instanceId, 4);
+    std::memcpy(out + 16, context.lightVector, 16);
+    if (context.userData)
+        std::memcpy(out + 32, context.userData, 8);
+}
+
+void CopyConstants(const Graphics::ModelVisDrawContext& context, uint8_t* out, uint32_t room)
+{
+    if (context.constantSource)
+        std::memcpy(out, context.constantSource, std::min(context.constantBytes, room));
+}
+
+template <uint32_t Kind> void WritePassRecord(const Graphics::ModelVisDrawContext& context)
+{
+    const uint32_t bytes = WonderDrawRecordBytes(Kind);
+    Graphics::DrawList* list = context.sort ? context.sort->ListWithRoom(context.worker, 0, bytes) : nullptr;
+    if (uint8_t* record = list ? list->AllocateConstantData(bytes) : nullptr)
+        FillWonderDrawRecord(Kind, context, record);
+}
 } // namespace
+
+uint32_t WonderDrawRecordBytes(uint32_t kind)
+{
+    switch (kind)
+    {
+    case WonderPassKind::kSmall:
+        return 64;
+    case WonderPassKind::kLarge:
+        return 2048;
+    case WonderPassKind::kVariable:
+        return 2928;
+    default:
+        return kWonderDrawRecordBytes;
+    }
+}
+
+void FillWonderDrawRecord(uint32_t kind, const Graphics::ModelVisDrawContext& context, uint8_t* out)
+{
+    const uint32_t bytes = WonderDrawRecordBytes(kind);
+    std::memset(out, 0, bytes);
+    switch (kind)
+    {
+    case WonderPassKind::kFixed:
+        CopyConstants(context, out, 48);
+        WriteOwnValues(context, out + 48);
+        return;
+    case WonderPassKind::kSmall:
+    case WonderPassKind::kLarge:
+        CopyConstants(context, out, bytes);
+        return;
+    case WonderPassKind::kVariable:
+        WriteOwnValues(context, out);
+        CopyConstants(context, out + 48, bytes - 48);
+        return;
+    default:
+        break;
+    }
+    if (context.worldMatrix)
+        std::memcpy(out, context.worldMatrix, 64);
+    const auto* own = context.vis ? static_cast<const WonderMovieVisRecord*>(context.vis->record) : nullptr;
+    const float white[3] = {1.0f, 1.0f, 1.0f};
+    std::memcpy(out + 64, own ? own->tint : white, 12);
+    std::memcpy(out + 76, &context.instanceId, 4);
+    if (context.userData)
+        std::memcpy(out + 80, context.userData, 8);
+    std::memcpy(out + 88, &context.opacity, 4);
+}
+
+uint32_t WonderMovieViewMask(const Graphics::ModelVis& vis, const RenderView&)
+{
+    const auto* record = static_cast<const WonderMovieVisRecord*>(vis.record);
+    const CullingVolumeSet* volumes = CullingVolumes().load(std::memory_order_acquire);
+    if (!record || !volumes)
+        return ~0u;
+    const float radius = std::isfinite(record->boundingRadius) ? std::max(record->boundingRadius, 0.0f) : 0.0f;
+    uint32_t mask = 0;
+    for (uint32_t i = 0; i < record->instanceCount; ++i)
+    {
+        const WonderMovieInstanceRecord& instance = RecordsOf(record)[i];
+        const float z = std::isfinite(instance.transform[3][2]) ? instance.transform[3][2] : instance.terrainHeight;
+        const ZhqVector3 at{instance.transform[3][0], instance.transform[3][1], z};
+        // A position that is not finite cannot be culled soundly.
+        if (!std::isfinite(at.x) || !std::isfinite(at.y) || !std::isfinite(at.z))
+            return ~0u;
+        mask |= volumes->TestSphere(at, radius);
+    }
+    return mask;
+}
+
+void SetWonderMovieCullingVolumes(const CullingVolumeSet* volumes)
+{
+    CullingVolumes().store(volumes, std::memory_order_release);
+}
 
 void PlaceWonderInstance(uint32_t, Graphics::ModelVis& vis, uint32_t id, uint32_t, float world[16])
 {
@@ -59,18 +167,8 @@ void WriteWonderDrawRecord(const Graphics::ModelVisDrawContext& context)
     if (!context.sort || !context.worldMatrix || !context.vis)
         return;
     Graphics::DrawList* list = context.sort->ListWithRoom(context.worker, 0, kWonderDrawRecordBytes);
-    uint8_t* record = list ? list->AllocateConstantData(kWonderDrawRecordBytes) : nullptr;
-    if (!record)
-        return;
-    std::memset(record, 0, kWonderDrawRecordBytes);
-    std::memcpy(record, context.worldMatrix, 64);
-    const auto* own = static_cast<const WonderMovieVisRecord*>(context.vis->record);
-    const float white[3] = {1.0f, 1.0f, 1.0f};
-    std::memcpy(record + 64, own ? own->tint : white, 12);
-    std::memcpy(record + 76, &context.instanceId, 4);
-    if (context.userData)
-        std::memcpy(record + 80, context.userData, 8);
-    std::memcpy(record + 88, &context.opacity, 4);
+    if (uint8_t* record = list ? list->AllocateConstantData(kWonderDrawRecordBytes) : nullptr)
+        FillWonderDrawRecord(0, context, record);
 }
 
 const Graphics::ModelVisDefinition& WonderMovieVisDefinition()
@@ -79,6 +177,11 @@ const Graphics::ModelVisDefinition& WonderMovieVisDefinition()
         Graphics::ModelVisDefinition definition = Graphics::ModelVisDefinition::Default();
         definition.transform = &PlaceWonderInstance;
         definition.drawSetups.fill(&WriteWonderDrawRecord);
+        definition.drawSetups[WonderPassKind::kFixed] = &WritePassRecord<WonderPassKind::kFixed>;
+        definition.drawSetups[WonderPassKind::kSmall] = &WritePassRecord<WonderPassKind::kSmall>;
+        definition.drawSetups[WonderPassKind::kLarge] = &WritePassRecord<WonderPassKind::kLarge>;
+        definition.drawSetups[WonderPassKind::kVariable] = &WritePassRecord<WonderPassKind::kVariable>;
+        definition.viewMask = &WonderMovieViewMask;
         return definition;
     }();
     return s_definition;

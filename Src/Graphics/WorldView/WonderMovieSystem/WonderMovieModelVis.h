@@ -11,6 +11,8 @@
 #include <unordered_map>
 #include <vector>
 
+struct CullingVolumeSet;
+
 namespace WonderMovies
 {
 // The instance records follow it in the vis's record.
@@ -28,7 +30,31 @@ struct WonderMovieVisRecord
 // of data and its opacity.
 inline constexpr uint32_t kWonderDrawRecordBytes = 96;
 void WriteWonderDrawRecord(const Graphics::ModelVisDrawContext& context);
+
+// The pass kinds whose draws take the sequence's constant writers: the pass's prepared
+// constants (what the draw's submesh holds) with the vis's own values where the pass reads
+// them. Kind 9, 96 bytes: up to 48 bytes of constants, then at 48 the vis's tint (three floats),
+// at 60 the draw's instance id, at 64 the draw's 16 bytes (its light vector) and at 80 the
+// instance's 8 bytes. Kind 31, 64 bytes, and kind 30, 2048 bytes: the constants alone. Kind 8,
+// 2928 bytes: those 40 bytes from the tint on first, the constants from byte 48. Every other
+// kind (the draws of our packages) writes the object-to-world record above.
+namespace WonderPassKind
+{
+constexpr uint32_t kFixed = 9;    // 96 bytes
+constexpr uint32_t kSmall = 31;   // 64 bytes
+constexpr uint32_t kLarge = 30;   // 2048 bytes
+constexpr uint32_t kVariable = 8; // 2928 bytes
+} // namespace WonderPassKind
+// The bytes the kind's writer reserves.
+uint32_t WonderDrawRecordBytes(uint32_t kind);
+// The kind's record into `out` (WonderDrawRecordBytes(kind) bytes, zeroed first).
+void FillWonderDrawRecord(uint32_t kind, const Graphics::ModelVisDrawContext& context, uint8_t* out);
 const Graphics::ModelVisDefinition& WonderMovieVisDefinition();
+// The views a wonder is seen in: each instance's position, with the vis's bounding radius,
+// against this frame's view volumes (bit n for volume n); every view without volumes or record.
+uint32_t WonderMovieViewMask(const Graphics::ModelVis& vis, const RenderView& view);
+// This frame's view volumes (null: none); the world view sets them before the vises draw.
+void SetWonderMovieCullingVolumes(const CullingVolumeSet* volumes);
 // Rows of the instance's record (id = its index) with the height it stands at.
 void PlaceWonderInstance(uint32_t worker, Graphics::ModelVis& vis, uint32_t id, uint32_t secondValue, float world[16]);
 

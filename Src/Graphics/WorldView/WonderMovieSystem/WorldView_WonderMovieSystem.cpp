@@ -2,6 +2,7 @@
 // per-frame update with its "Profile.csv" line.
 #include "Graphics/WorldView/WonderMovieSystem/WorldView_WonderMovieSystem.h"
 
+#include "Graphics/ArtDefs/AssetLibraryRegistry.h"
 #include "Graphics/WorldView/WonderMovieSystem/WonderMovieArtData.h"
 #include "Platform/Log.h"
 
@@ -37,6 +38,22 @@ void WonderMovieSystem::Load(const WonderMovieArtData* art, const WonderMovieSys
     m_pArt = art;
     m_Systems = systems;
     m_World = world;
+}
+
+void WonderMovieSystem::RegisterAssetClass(AssetLibrary* library)
+{
+    UnregisterAssetClass();
+    if (!library)
+        return;
+    AssetLibraryRegistry::Get().RegisterLibrary("WonderMovie", library);
+    m_pLibrary = library;
+}
+
+void WonderMovieSystem::UnregisterAssetClass()
+{
+    if (m_pLibrary)
+        AssetLibraryRegistry::Get().UnregisterLibrary(m_pLibrary);
+    m_pLibrary = nullptr;
 }
 
 void WonderMovieSystem::Create(const WonderMapTransforms& map)

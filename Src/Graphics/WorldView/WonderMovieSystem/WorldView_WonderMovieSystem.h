@@ -16,6 +16,7 @@ namespace BLP
 {
 struct PackageEntryRef;
 }
+class AssetLibrary;
 
 namespace WonderMovies
 {
@@ -60,6 +61,10 @@ public:
     WonderMovieSystem& operator=(const WonderMovieSystem&) = delete;
 
     void Load(const WonderMovieArtData* art, const WonderMovieSystems& systems, const WonderMovieWorld& world);
+    // The wonder-movie model library under the asset-class name "WonderMovie", so the packages
+    // the art names fill it; without it every entry of a real game's art is refused.
+    void RegisterAssetClass(AssetLibrary* library);
+    void UnregisterAssetClass();
     void Create(const WonderMapTransforms& map);
     // Releases every movie (reveal slot included) and forgets what Load and Create gave.
     void Shutdown(uint32_t worker);
@@ -116,6 +121,7 @@ private:
     void AdvanceClocks(float dt);
 
     const WonderMovieArtData* m_pArt = nullptr;
+    AssetLibrary* m_pLibrary = nullptr; // registered under "WonderMovie"
     WonderMovieSystems m_Systems;
     WonderMovieWorld m_World;
     WonderMapTransforms m_Map;

@@ -1,6 +1,18 @@
 // Wonder-movie library entries described for the sequence: bounds per model, the entry's
 // animations and camera model, one description per entry until an art reload retires it.
+#include "BLP/Entries/EffectEntryReflection.h"
+#include "BLP/Loader/PackageRecord.h"
+#include "BLP/Package/Hash.h"
+#include "BLP/Package/Package.h"
+#include "BLP/Tests/PackageTestSupport.h"
+#include "Graphics/Scene/CameraAnimation.h"
+#include "Graphics/Scene/Tests/CameraKitFixture.h"
+#include "PackageTool/PackageAssembler.h"
+#include "Platform/Allocator.h"
+#include "Platform/MemoryBuffer.h"
 #include "Graphics/Libraries/WonderMovieLibrary.h"
+#include "Platform/TextHash.h"
+#include "ZhqModelFramework/PackagedKitRecords.h"
 #include "Graphics/WorldView/WonderMovieSystem/Tests/WonderMovieTestSupport.h"
 #include "Graphics/WorldView/WonderMovieSystem/WonderMovieEntryAssets.h"
 #include "Types/Math/Bounds.h"
@@ -74,5 +86,130 @@ TEST(WonderMovieEntryAssets, ADescribedEntryPlaysItsRevealWithTheCameraPath)
     movie.Update(0, 1.0f, 1.0f, false);
     EXPECT_EQ(movie.GetVisibleMeshCount(), 0u) << "no submeshes to count";
     movie.Reset(0);
+}
+
+// An entry of a package: each model's meshes are named by its kit model and bound to that kit
+// model's bones, a submesh per primitive group with its bit of the draw model's mask, so the
+// reveal's "visibility" track of the kit model's bone brings them up and they are counted.
+TEST(WonderMovieEntryAssets, APackagedEntrysMeshesComeUpByItsKitModelsVisibilityTracks)
+{
+    ModelKit::Bone bone{};
+    bone.Name = "Top";
+    bone.ParentIndex = -1;
+    Granny::PackageModel kit;
+    kit.m_ModelSkeleton.m_Skeleton.BoneCount = 1;
+    kit.m_ModelSkeleton.m_Skeleton.Bones = &bone;
+    kit.m_Model.Name = "Spire";
+    kit.m_Model.Skeleton = &kit.m_ModelSkeleton.m_Skeleton;
+
+    BLP::Package package;
+    auto* source = new WonderMoviePackageEntry();
+    source->m_nNameHash = Platform::HashString("Beacon");
+    ZhqModel::ContainerDesc& container = *source->m_ModelDesc.PushBack();
+    container.m_Models.PushBack()->m_nMeshCount = 1;
+    container.m_Meshes.PushBack()->m_nGroupCount = 2;
+    source->m_BehaviorDesc.PushBack()->m_GrannyModels.PushBack()->m_Storage.ptr = &kit;
+    BLP::Package::EntryMap& row = *package.m_Entries.PushBack();
+    row.nNameHash = source->m_nNameHash;
+    row.pEntry = source;
+    BLP::PackageRecord record;
+    record.m_pHeaderObject = &package;
+
+    // Hidden until 1 s of a 2 s reveal.
+    const ModelKit::CurveKey keys[3] = {{0.0f, 0.0f}, {0.99f, 0.0f}, {1.0f, 1.0f}};
+    ModelKit::CurveTrack visibility{"Top", "visibility", 3, keys};
+    ModelKit::TrackGroup group{"Spire", 0, 0, nullptr, 0, nullptr, 1, &visibility};
+    ModelKit::TrackGroup* groups[1] = {&group};
+    ModelKit::Animation reveal{"Reveal", 2.0f, 1.0f / 30.0f, 1, groups};
+
+    const ZhqBoundBox box{{0, 0, 0}, {10, 10, 10}};
+    WonderMovieEntry entry;
+    entry.m_Header.m_pRecord = &record;
+    entry.m_Header.m_nNameHash = source->m_nNameHash;
+    entry.m_pBoundingBoxes = &box;
+    entry.m_nModelCount = 1;
+    entry.m_pRevealAnimation = &reveal;
+    {
+        const std::unique_ptr<WonderMovieAsset> asset = WonderMovieEntryAssets::Build(entry);
+        ASSERT_EQ(asset->models.size(), 1u);
+        ASSERT_EQ(asset->models[0].meshes.size(), 1u);
+        const WonderMovieMesh& mesh = asset->models[0].meshes[0];
+        EXPECT_EQ(mesh.name, "Spire");
+        EXPECT_EQ(mesh.bones, std::vector<std::string>{"Top"});
+        ASSERT_EQ(mesh.submeshes.size(), 2u);
+        EXPECT_EQ(mesh.submeshes[0].meshMask, 1u);
+        EXPECT_EQ(mesh.submeshes[1].meshMask, 2u);
+        EXPECT_EQ(mesh.submeshes[1].bindings, std::vector<uint32_t>{0});
+
+        WonderMovieTest::Systems systems;
+        WonderMovie movie;
+        movie.Init(0, asset.get(), 7, WonderMovieTest::Placement(), systems.All(), {});
+        ASSERT_TRUE(movie.StartReveal(0));
+        movie.Update(0, 0.5f, 0.5f, false);
+        EXPECT_EQ(movie.GetVisibleMeshCount(), 0u) << "not up yet";
+        movie.Update(0, 1.0f, 1.5f, false);
+        EXPECT_EQ(movie.GetVisibleMeshCount(), 2u) << "both submeshes up";
+        movie.Reset(0);
+    }
+    record.m_pHeaderObject = nullptr;
+    source->m_BehaviorDesc[0].m_GrannyModels[0].m_Storage.ptr = nullptr;
+}
+
+// A wonder's camera read from its package: the camera kit file keeps its bones' "CameraInfo",
+// so the packaged camera is the camera the kit file itself gives, frame and field of view.
+TEST(WonderMovieEntryAssets, APackagedCameraBoneFliesAsTheUnpackagedOne)
+{
+    ASSERT_TRUE(Granny::Initialize());
+    ZhqModelFramework::SetupBinarySerialization();
+    BLP::RegisterEntryDescriptors();
+    const CameraKitFixture::File kit(CameraKitFixture::Options{1u << 2, false, false});
+    ASSERT_NE(kit.Model(), nullptr);
+    Platform::MemoryBuffer written(Platform::GetDefaultAllocator(), 0);
+    Granny::WriteFileInfoToBuffer(written, kit.file->Info);
+    Granny::PackageFile cameraFile;
+    cameraFile.m_pFile = Granny::ReadFileFromMemory(written.Data(), written.Size());
+    ASSERT_NE(cameraFile.m_pFile.Get(), nullptr);
+
+    std::vector<uint8_t> bytes;
+    {
+        ModelPackage package;
+        auto* wonder = new WonderMoviePackageEntry();
+        wonder->m_Name.Assign("Beacon");
+        wonder->m_nNameHash = BLP::HashName("Beacon");
+        wonder->m_pCameraFile = &cameraFile;
+        BLP::Package::EntryMap& row = *package.m_Entries.PushBack();
+        row.nNameHash = wonder->m_nNameHash;
+        row.pEntry = wonder;
+        std::string error;
+        const bool assembled =
+            PackageTool::AssemblePackage(bytes, &package, Serialization::GetTypeInfo<ModelPackage>(), {}, &error);
+        wonder->m_pCameraFile = nullptr;
+        ASSERT_TRUE(assembled) << error;
+    }
+    Granny::FreeFile(cameraFile.m_pFile.Get());
+    PackageTest::LoadedPackage loaded;
+    ASSERT_TRUE(loaded.Load(bytes));
+    const auto* wonder = dynamic_cast<const WonderMoviePackageEntry*>(loaded.Get()->FindEntry(BLP::HashName("Beacon")));
+    ASSERT_NE(wonder, nullptr);
+    ASSERT_NE(wonder->GetCameraModel(), nullptr);
+    {
+        Graphics::CameraAnimation packaged =
+            Graphics::CameraAnimation::CreateFromModel(kit.Animation(), wonder->GetCameraModel());
+        Graphics::CameraAnimation unpackaged = Graphics::CameraAnimation::CreateFromModel(kit.Animation(), kit.Model());
+        ASSERT_TRUE(unpackaged.IsValid());
+        ASSERT_TRUE(packaged.IsValid()) << "the packaged bone still carries CameraInfo";
+        EXPECT_FLOAT_EQ(packaged.GetFieldOfView(), 0.7f);
+        const float offset[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 3, 4, 5, 1};
+        granny_sample_context clock{};
+        Granny::InitSampleContext(&clock, 2.0f, 1.0f / 30.0f, 0.6f, 0);
+        packaged.Sample(clock, offset);
+        unpackaged.Sample(clock, offset);
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c)
+                EXPECT_NEAR(packaged.GetFrame()[r][c], unpackaged.GetFrame()[r][c], 1e-5f) << r << ", " << c;
+        packaged.Release();
+        unpackaged.Release();
+    }
+    ModelKit::FlushIdleBindings();
 }
 } // namespace WonderMovieEntryAssetsTests

@@ -2,6 +2,7 @@
 // placement, submesh visibility as each instance's mesh mask, fades as opacity, the tint in the
 // record and the instance parameter as instance data.
 #include "Graphics/Common/Tests/StartedRenderer.h"
+#include "Graphics/Scene/CullingVolumeSet.h"
 #include "Graphics/Scene/ModelVisSystem/ModelVis.h"
 #include "Graphics/Scene/RenderView.h"
 #include "Graphics/CommandStreamNode.h"
@@ -66,14 +67,26 @@ protected:
     }
     void TearDown() override
     {
+        movie.Reset(0);
         system.Reset();
         Platform::JobManager::Shutdown();
         WorldViewRendererTest::TearDown();
     }
     const ModelVis* Vis() const { return ModelVisSystem::FindVis(reinterpret_cast<VisHandle*>(movie.GetModelVis())); }
+    // The fixture wonder's vis, tinted, with its two instances (x 40 and 44) applied.
+    void BuildVis()
+    {
+        WonderMovieSystems systems = services.All();
+        systems.vis = &port;
+        systems.fog = nullptr;
+        movie.Init(0, &wonder.asset, 1, Placement(), systems, StatueAttachment());
+        movie.SetTint(0, 0.5f, 0.25f, 1.0f);
+        system.UpdateVises();
+    }
     const ModelVisInstance* Instance(uint32_t id) const { return Vis() ? Vis()->FindInstance(id) : nullptr; }
 
     ModelVisSystem system;
+    Systems services; // decals and terrain recorded; the vis is the real one
     WonderMovieModelVis port{system};
     DrawModel draw;
     FixtureWonder wonder;
@@ -161,6 +174,115 @@ TEST_F(WonderMovieModelVisTest, SequenceDrivesTheWondersVis)
     for (int frame = 0; frame < 3; ++frame)
         system.UpdateVises();
     EXPECT_EQ(system.GetVisCount(), 0u) << "the reset destroyed the vis";
+}
+// Each pass kind's writer: its size, the pass's constants where the kind puts them (cut at its
+// room), the vis's tint, the draw's id, light vector and instance data where the kind has them,
+// zeros elsewhere; every other kind the object-to-world record the device places by.
+TEST_F(WonderMovieModelVisTest, EachPassKindWritesItsRecordBytes)
+{
+    BuildVis();
+    ASSERT_NE(Vis(), nullptr);
+    std::vector<uint8_t> constants(3000);
+    for (size_t i = 0; i < constants.size(); ++i)
+        constants[i] = uint8_t(i * 7 + 1);
+    const uint8_t userData[8] = {9, 10, 11, 12, 13, 14, 15, 16};
+    float world[16];
+    for (int i = 0; i < 16; ++i)
+        world[i] = float(i) + 0.5f;
+    ModelVisDrawContext context{};
+    context.constantSource = constants.data();
+    context.instanceId = 7;
+    context.opacity = 0.75f;
+    context.vis = const_cast<ModelVis*>(Vis());
+    const float light[4] = {1.0f, 2.0f, 3.0f, 4.0f};
+    std::memcpy(context.lightVector, light, sizeof(light));
+    context.userData = userData;
+    context.worldMatrix = world;
+    struct Row
+    {
+        const char* name;
+        uint32_t kind;
+        uint32_t bytes;
+        uint32_t constantsAt;
+        uint32_t constantRoom;
+        int32_t ownAt; // -1: no values of the vis
+    };
+    const Row rows[] = {
+        {"fixed", 9, 96, 0, 48, 48},
+        {"small", 31, 64, 0, 64, -1},
+        {"large", 30, 2048, 0, 2048, -1},
+        {"variable", 8, 2928, 48, 2880, 0},
+    };
+    for (const uint32_t available : {3000u, 20u})
+        for (const Row& row : rows)
+        {
+            SCOPED_TRACE(std::string(row.name) + " with " + std::to_string(available) + " bytes of constants");
+            context.constantBytes = available;
+            ASSERT_EQ(WonderDrawRecordBytes(row.kind), row.bytes);
+            std::vector<uint8_t> out(row.bytes, 0xEE);
+            FillWonderDrawRecord(row.kind, context, out.data());
+            std::vector<uint8_t> expected(row.bytes, 0);
+            std::memcpy(expected.data() + row.constantsAt, constants.data(), std::min(available, row.constantRoom));
+            if (row.ownAt >= 0)
+            {
+                const float tint[3] = {0.5f, 0.25f, 1.0f};
+                std::memcpy(expected.data() + row.ownAt, tint, 12);
+                std::memcpy(expected.data() + row.ownAt + 12, &context.instanceId, 4);
+                std::memcpy(expected.data() + row.ownAt + 16, light, 16);
+                std::memcpy(expected.data() + row.ownAt + 32, userData, 8);
+            }
+            EXPECT_EQ(out, expected);
+        }
+    // The draws of our packages (kind 0): matrix, tint, id, data, opacity.
+    std::vector<uint8_t> out(WonderDrawRecordBytes(0), 0xEE);
+    ASSERT_EQ(out.size(), kWonderDrawRecordBytes);
+    FillWonderDrawRecord(0, context, out.data());
+    float values[24];
+    std::memcpy(values, out.data(), sizeof(values));
+    EXPECT_EQ(0, std::memcmp(out.data(), world, 64));
+    EXPECT_EQ(values[16], 0.5f);
+    EXPECT_EQ(values[18], 1.0f);
+    EXPECT_EQ(0, std::memcmp(out.data() + 76, &context.instanceId, 4));
+    EXPECT_EQ(0, std::memcmp(out.data() + 80, userData, 8));
+    EXPECT_EQ(values[22], 0.75f);
+    EXPECT_EQ(values[23], 0.0f);
+    // The vis's definition takes these writers for their kinds.
+    const ModelVisDefinition& definition = WonderMovieVisDefinition();
+    EXPECT_NE(definition.drawSetups[9], definition.drawSetups[0]);
+    EXPECT_NE(definition.drawSetups[8], definition.drawSetups[9]);
+    EXPECT_EQ(definition.drawSetups[1], definition.drawSetups[0]);
+    EXPECT_EQ(definition.viewMask, &WonderMovieViewMask);
+}
+
+// The culling hook: a view sees the wonder when the sphere of the vis's bounding radius round
+// any instance's position reaches into it.
+TEST_F(WonderMovieModelVisTest, TheViewMaskTestsEachInstanceWithTheBoundingRadius)
+{
+    BuildVis();
+    ASSERT_NE(Vis(), nullptr);
+    const auto* record = static_cast<const WonderMovieVisRecord*>(Vis()->record);
+    ASSERT_EQ(record->instanceCount, 2u);
+    const float radius = record->boundingRadius;
+    ASSERT_GT(radius, 1.0f);
+    const RenderView view{};
+    EXPECT_EQ(WonderMovieViewMask(*Vis(), view), ~0u) << "without volumes every view";
+    // Planes x > -d: the instances stand at x 40 and 44.
+    const float far[4] = {
+        -44.0f - radius - 1.0f, // both spheres wholly behind
+        -44.0f - radius + 1.0f, // only the statue's reaches in
+        -40.0f - radius + 1.0f, // both
+        -44.0f - radius * 0.5f, // both: the radius, not the centre, decides
+    };
+    CullingVolumeSet volumes;
+    volumes.Reset();
+    for (uint32_t slot = 0; slot < 4; ++slot)
+    {
+        const ZhqPlane plane{1.0f, 0.0f, 0.0f, far[slot]};
+        volumes.SetPlanes(slot, &plane, 1);
+    }
+    SetWonderMovieCullingVolumes(&volumes);
+    EXPECT_EQ(WonderMovieViewMask(*Vis(), view), 0b1110u);
+    SetWonderMovieCullingVolumes(nullptr);
 }
 } // namespace
 } // namespace WonderMovieTest

@@ -1,6 +1,8 @@
 // The world view's wonder movies: facings from the plot's sides, the list and the reveal slot,
 // the visible-mesh line of "Profile.csv", art reloads and the clocks.
 #include "BLP/AssetObjects/ArtDefSet.h"
+#include "Graphics/ArtDefs/AssetLibraryRegistry.h"
+#include "Graphics/Libraries/WonderMovieLibrary.h"
 #include "Graphics/ArtDefs/Tests/ArtDefTestSupport.h"
 #include "Graphics/WorldView/WonderMovieSystem/Tests/WonderMovieTestSupport.h"
 #include "Graphics/WorldView/WonderMovieSystem/WonderMovieArtData.h"
@@ -330,5 +332,17 @@ TEST(WonderMovieSystemFrame, AFixedScriptPlaysTheSameTwice)
     EXPECT_FALSE(first.second.empty());
     EXPECT_EQ(first.first, second.first);
     EXPECT_EQ(first.second, second.second);
+}
+// The package loader fills the library registered under the asset class the art names.
+TEST(WonderMovieSystemAssets, TheModelLibraryIsTheWonderMovieAssetClassWhileRegistered)
+{
+    AssetLibraryRegistry& registry = AssetLibraryRegistry::Get();
+    ASSERT_EQ(registry.FindLibrary("WonderMovie"), nullptr);
+    WonderMovieLibrary library("TestWonderMovies");
+    WonderMovieSystem movies;
+    movies.RegisterAssetClass(&library);
+    EXPECT_EQ(registry.FindLibrary("WonderMovie"), &library);
+    movies.UnregisterAssetClass();
+    EXPECT_EQ(registry.FindLibrary("WonderMovie"), nullptr);
 }
 } // namespace WonderMovieSystemTests
