@@ -451,12 +451,14 @@ bool FindDepthTarget(const RasterProgram& program, const D3D12Test::DrawLogEntry
         return true;
     auto* depth = static_cast<Resource*>(entry.depth);
     const uint32_t format = uint32_t(program.depthFormat);
-    if ((format != 40 && format != 45) || !StoredSubresource(depth->GetDesc(), 0, targets.depthLayout) ||
-        targets.depthLayout.samples != 1 || targets.depthLayout.width < width || targets.depthLayout.height < height)
+    if ((format != 40 && format != 45 && format != 55) ||
+        !StoredSubresource(depth->GetDesc(), 0, targets.depthLayout) || targets.depthLayout.samples != 1 ||
+        targets.depthLayout.width < width || targets.depthLayout.height < height)
         return false;
     targets.depth = depth->Bytes() + targets.depthLayout.offset;
     depth->NoteWrite();
     targets.depth24 = format == 45;
+    targets.depth16 = format == 55;
     return true;
 }
 } // namespace

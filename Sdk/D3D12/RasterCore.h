@@ -208,7 +208,8 @@ struct Targets
     DXGI_FORMAT colorFormat = DXGI_FORMAT_UNKNOWN;
     uint8_t* depth = nullptr;
     SubresourceLayout depthLayout{};
-    bool depth24 = false; // D24S8, else D32
+    bool depth24 = false; // D24S8
+    bool depth16 = false; // D16; neither: D32
 };
 
 // Render target 0 (its view's mip and format) and the depth target, or the depth target alone
@@ -660,8 +661,23 @@ private:
 
     bool DepthPasses(double depth, int64_t x, int64_t y) const
     {
-        uint8_t* texel = m_targets.depth + uint64_t(y) * m_targets.depthLayout.rowBytes + uint64_t(x) * 4;
         const bool write = m_program.depthStencil.DepthWriteMask == D3D12_DEPTH_WRITE_MASK_ALL;
+        if (m_targets.depth16)
+        {
+            uint8_t* texel = m_targets.depth + uint64_t(y) * m_targets.depthLayout.rowBytes + uint64_t(x) * 2;
+            uint16_t stored;
+            std::memcpy(&stored, texel, 2);
+            const uint32_t value = uint32_t(RoundHalfAway(std::clamp(depth, 0.0, 1.0) * 0xFFFF));
+            if (!Compare(m_program.depthStencil.DepthFunc, value, uint32_t(stored)))
+                return false;
+            if (write)
+            {
+                stored = uint16_t(value);
+                std::memcpy(texel, &stored, 2);
+            }
+            return true;
+        }
+        uint8_t* texel = m_targets.depth + uint64_t(y) * m_targets.depthLayout.rowBytes + uint64_t(x) * 4;
         if (m_targets.depth24)
         {
             uint32_t stored;

@@ -10,7 +10,7 @@
 // the input layout's slot-0 elements POSITION0 (clip space, divided by w), COLOR0 (white when
 // absent) and TEXCOORD0. For every behaviour: the viewport, the scissor rectangle and the
 // target's size bound the pixels; pixel centres follow the top-left fill rule; culling by the
-// rasteriser state; the depth test and write on D24S8 and D32 targets; blending of render
+// rasteriser state; the depth test and write on D24S8, D32 and D16 targets; blending of render
 // target 0 by the blend state's factors and operations and its write mask; targets of formats
 // 28, 29, 87, 24 and 10. Textures are sampled with the root signature's static sampler at the
 // register the pixel shader names (point or linear filter, wrap, mirror, clamp or border

@@ -266,81 +266,98 @@ TEST_F(WorldReferenceTest, WorldPositionsGoThroughTheViewBlocksViewProjection)
 // depth into it, the usual depth test deciding, and leaves every colour target alone.
 TEST_F(WorldReferenceTest, DrawsWithADepthTargetAloneWriteDepthOnly)
 {
-    ID3D12DescriptorHeap* dsvHeap = nullptr;
-    const D3D12_DESCRIPTOR_HEAP_DESC dsvDesc{D3D12_DESCRIPTOR_HEAP_TYPE_DSV, 1, D3D12_DESCRIPTOR_HEAP_FLAG_NONE, 0};
-    ASSERT_EQ(m_device->CreateDescriptorHeap(&dsvDesc, &dsvHeap), S_OK);
-    ID3D12Resource* depth = Texture(DXGI_FORMAT_D32_FLOAT, kWidth, kHeight, D3D12_RESOURCE_FLAG_ALLOW_DEPTH_STENCIL,
-                                    D3D12_RESOURCE_STATE_DEPTH_WRITE);
-    ASSERT_NE(depth, nullptr);
-    m_textures.push_back(depth);
-    const D3D12_CPU_DESCRIPTOR_HANDLE dsv = dsvHeap->GetCPUDescriptorHandleForHeapStart();
-    m_device->CreateDepthStencilView(depth, nullptr, dsv);
+    // The shadow maps' 16-bit depth as well as the 32-bit float depth.
+    for (const DXGI_FORMAT format : {DXGI_FORMAT_D32_FLOAT, DXGI_FORMAT_D16_UNORM})
+    {
+        SCOPED_TRACE(testing::Message() << "depth format " << format);
+        ID3D12DescriptorHeap* dsvHeap = nullptr;
+        const D3D12_DESCRIPTOR_HEAP_DESC dsvDesc{D3D12_DESCRIPTOR_HEAP_TYPE_DSV, 1, D3D12_DESCRIPTOR_HEAP_FLAG_NONE, 0};
+        ASSERT_EQ(m_device->CreateDescriptorHeap(&dsvDesc, &dsvHeap), S_OK);
+        ID3D12Resource* depth =
+            Texture(format, kWidth, kHeight, D3D12_RESOURCE_FLAG_ALLOW_DEPTH_STENCIL, D3D12_RESOURCE_STATE_DEPTH_WRITE);
+        ASSERT_NE(depth, nullptr);
+        m_textures.push_back(depth);
+        const D3D12_CPU_DESCRIPTOR_HANDLE dsv = dsvHeap->GetCPUDescriptorHandleForHeapStart();
+        m_device->CreateDepthStencilView(depth, nullptr, dsv);
 
-    D3D12ShaderBlob::Shader vertex;
-    vertex.stage = D3D12ShaderBlob::kVertex;
-    D3D12ShaderBlob::Shader pixel;
-    pixel.stage = D3D12ShaderBlob::kPixel;
-    pixel.behaviour = D3D12ShaderBlob::kWorldMesh;
-    pixel.outputCount = 1;
-    const std::vector<uint8_t> vs = D3D12ShaderBlob::Write(vertex), ps = D3D12ShaderBlob::Write(pixel);
-    const Layout coloured = ColouredLayout();
-    D3D12_GRAPHICS_PIPELINE_STATE_DESC desc = D3D12Test::PictureDesc(
-        m_root, vs, ps, {coloured.elements.data(), UINT(coloured.elements.size())}, D3D12Test::PictureOverwrite());
-    desc.BlendState.RenderTarget[0].RenderTargetWriteMask = 0;
-    desc.NumRenderTargets = 0;
-    desc.RTVFormats[0] = DXGI_FORMAT_UNKNOWN;
-    desc.DSVFormat = DXGI_FORMAT_D32_FLOAT;
-    desc.DepthStencilState.DepthEnable = 1;
-    desc.DepthStencilState.DepthWriteMask = D3D12_DEPTH_WRITE_MASK_ALL;
-    desc.DepthStencilState.DepthFunc = D3D12_COMPARISON_FUNC_LESS_EQUAL;
-    ID3D12PipelineState* pipeline = nullptr;
-    ASSERT_EQ(m_device->CreateGraphicsPipelineState(&desc, &pipeline), S_OK);
-    Keep(pipeline);
+        D3D12ShaderBlob::Shader vertex;
+        vertex.stage = D3D12ShaderBlob::kVertex;
+        D3D12ShaderBlob::Shader pixel;
+        pixel.stage = D3D12ShaderBlob::kPixel;
+        pixel.behaviour = D3D12ShaderBlob::kWorldMesh;
+        pixel.outputCount = 1;
+        const std::vector<uint8_t> vs = D3D12ShaderBlob::Write(vertex), ps = D3D12ShaderBlob::Write(pixel);
+        const Layout coloured = ColouredLayout();
+        D3D12_GRAPHICS_PIPELINE_STATE_DESC desc = D3D12Test::PictureDesc(
+            m_root, vs, ps, {coloured.elements.data(), UINT(coloured.elements.size())}, D3D12Test::PictureOverwrite());
+        desc.BlendState.RenderTarget[0].RenderTargetWriteMask = 0;
+        desc.NumRenderTargets = 0;
+        desc.RTVFormats[0] = DXGI_FORMAT_UNKNOWN;
+        desc.DSVFormat = format;
+        desc.DepthStencilState.DepthEnable = 1;
+        desc.DepthStencilState.DepthWriteMask = D3D12_DEPTH_WRITE_MASK_ALL;
+        desc.DepthStencilState.DepthFunc = D3D12_COMPARISON_FUNC_LESS_EQUAL;
+        ID3D12PipelineState* pipeline = nullptr;
+        ASSERT_EQ(m_device->CreateGraphicsPipelineState(&desc, &pipeline), S_OK);
+        Keep(pipeline);
 
-    // Two squares, the near one (depth 0.25) over the left half drawn first, the far one
-    // (depth 0.75) over the whole target after it.
-    std::vector<uint8_t> vertices;
-    for (const float z : {0.25f, 0.75f})
-        for (int c = 0; c < 4; ++c)
+        // Two squares, the near one (depth 0.25) over the left half drawn first, the far one
+        // (depth 0.75) over the whole target after it.
+        std::vector<uint8_t> vertices;
+        for (const float z : {0.25f, 0.75f})
+            for (int c = 0; c < 4; ++c)
+            {
+                const float x = float(c & 1) * (z < 0.5f ? 0.5f : 1.0f), y = float(c >> 1);
+                Append<float>(vertices, {x, y, z});
+                Append<uint32_t>(vertices, {0xFF0000FFu});
+            }
+        const std::vector<uint16_t> indices = {0, 1, 2, 2, 1, 3, 4, 5, 6, 6, 5, 7};
+        // x and y onto the whole target; z as it is.
+        const std::vector<float> view = {2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 1, 0, -1, -1, 0, 1};
+        Write(kViewAt, view.data(), 64);
+        Write(kVerticesAt, vertices.data(), vertices.size());
+        Write(kIndicesAt, indices.data(), indices.size() * 2);
+        ClearAndCover();
+        m_list->ClearDepthStencilView(dsv, D3D12_CLEAR_FLAG_DEPTH, 1.0f, 0, 0, nullptr);
+        m_list->OMSetRenderTargets(0, nullptr, 0, &dsv);
+        m_list->SetGraphicsRootSignature(m_root);
+        ID3D12DescriptorHeap* heaps[] = {m_srvHeap};
+        m_list->SetDescriptorHeaps(1, heaps);
+        const D3D12_GPU_VIRTUAL_ADDRESS base = m_buffer->GetGPUVirtualAddress();
+        m_list->SetGraphicsRootConstantBufferView(0, base + kRecordAt);
+        m_list->SetGraphicsRootConstantBufferView(1, base + kTerrainAt);
+        m_list->SetGraphicsRootDescriptorTable(2, m_srvHeap->GetGPUDescriptorHandleForHeapStart());
+        m_list->SetPipelineState(pipeline);
+        m_list->IASetPrimitiveTopology(D3D_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+        const D3D12_VERTEX_BUFFER_VIEW vb{base + kVerticesAt, UINT(vertices.size()), coloured.stride};
+        m_list->IASetVertexBuffers(0, 1, &vb);
+        const D3D12_INDEX_BUFFER_VIEW ib{base + kIndicesAt, UINT(indices.size() * 2), DXGI_FORMAT_R16_UINT};
+        m_list->IASetIndexBuffer(&ib);
+        const uint64_t undrawn = D3D12Test::GetUndrawnReferenceCount();
+        m_list->DrawIndexedInstanced(UINT(indices.size()), 1, 0, 0, 0);
+        Execute();
+        dsvHeap->Release();
+
+        EXPECT_EQ(D3D12Test::GetUndrawnReferenceCount(), undrawn) << "the draw ran";
+        std::vector<float> depths(size_t{kWidth} * kHeight);
+        if (format == DXGI_FORMAT_D16_UNORM)
         {
-            const float x = float(c & 1) * (z < 0.5f ? 0.5f : 1.0f), y = float(c >> 1);
-            Append<float>(vertices, {x, y, z});
-            Append<uint32_t>(vertices, {0xFF0000FFu});
+            std::vector<uint16_t> texels(depths.size());
+            ASSERT_TRUE(D3D12Test::ReadResourceBytes(depth, 0, texels.data(), texels.size() * 2));
+            for (size_t i = 0; i < texels.size(); ++i)
+                depths[i] = float(texels[i]) / 65535.0f;
         }
-    const std::vector<uint16_t> indices = {0, 1, 2, 2, 1, 3, 4, 5, 6, 6, 5, 7};
-    // x and y onto the whole target; z as it is.
-    const std::vector<float> view = {2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 1, 0, -1, -1, 0, 1};
-    Write(kViewAt, view.data(), 64);
-    Write(kVerticesAt, vertices.data(), vertices.size());
-    Write(kIndicesAt, indices.data(), indices.size() * 2);
-    ClearAndCover();
-    m_list->ClearDepthStencilView(dsv, D3D12_CLEAR_FLAG_DEPTH, 1.0f, 0, 0, nullptr);
-    m_list->OMSetRenderTargets(0, nullptr, 0, &dsv);
-    m_list->SetGraphicsRootSignature(m_root);
-    ID3D12DescriptorHeap* heaps[] = {m_srvHeap};
-    m_list->SetDescriptorHeaps(1, heaps);
-    const D3D12_GPU_VIRTUAL_ADDRESS base = m_buffer->GetGPUVirtualAddress();
-    m_list->SetGraphicsRootConstantBufferView(0, base + kRecordAt);
-    m_list->SetGraphicsRootConstantBufferView(1, base + kTerrainAt);
-    m_list->SetGraphicsRootDescriptorTable(2, m_srvHeap->GetGPUDescriptorHandleForHeapStart());
-    m_list->SetPipelineState(pipeline);
-    m_list->IASetPrimitiveTopology(D3D_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
-    const D3D12_VERTEX_BUFFER_VIEW vb{base + kVerticesAt, UINT(vertices.size()), coloured.stride};
-    m_list->IASetVertexBuffers(0, 1, &vb);
-    const D3D12_INDEX_BUFFER_VIEW ib{base + kIndicesAt, UINT(indices.size() * 2), DXGI_FORMAT_R16_UINT};
-    m_list->IASetIndexBuffer(&ib);
-    const uint64_t undrawn = D3D12Test::GetUndrawnReferenceCount();
-    m_list->DrawIndexedInstanced(UINT(indices.size()), 1, 0, 0, 0);
-    Execute();
-    dsvHeap->Release();
-
-    EXPECT_EQ(D3D12Test::GetUndrawnReferenceCount(), undrawn) << "the draw ran";
-    std::vector<float> depths(size_t{kWidth} * kHeight);
-    ASSERT_TRUE(D3D12Test::ReadResourceBytes(depth, 0, depths.data(), depths.size() * 4));
-    for (UINT y = 0; y < kHeight; y += 5)
-        for (UINT x = 0; x < kWidth; x += 3)
-            EXPECT_EQ(depths[size_t{y} * kWidth + x], x < kWidth / 2 ? 0.25f : 0.75f) << x << ", " << y;
-    ExpectPixels("the colour target as cleared", [](UINT, UINT) { return kClear; });
+        else
+        {
+            ASSERT_TRUE(D3D12Test::ReadResourceBytes(depth, 0, depths.data(), depths.size() * 4));
+        }
+        // 16 bits keep a depth within half a step.
+        const float step = format == DXGI_FORMAT_D16_UNORM ? 0.5f / 65535.0f : 0.0f;
+        for (UINT y = 0; y < kHeight; y += 5)
+            for (UINT x = 0; x < kWidth; x += 3)
+                EXPECT_NEAR(depths[size_t{y} * kWidth + x], x < kWidth / 2 ? 0.25f : 0.75f, step) << x << ", " << y;
+        ExpectPixels("the colour target as cleared", [](UINT, UINT) { return kClear; });
+    }
 }
 
 // The fog's decorations and compass lines: corners of position and texture coordinate alone

@@ -169,7 +169,7 @@ void LeaderAO::Run(uint16_t depthView, const ZhqMatrixRow& projection, const Zhq
             }
         }
         if (draws)
-            stream->Draw(state, handleSet, pass.method);
+            stream->Draw(state, instance, pass.method);
         const uint32_t set = stream->EndCommandSet();
         if (set != Graphics::kNoRecord)
             stream->Submit(set);

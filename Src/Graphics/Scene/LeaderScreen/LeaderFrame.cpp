@@ -142,6 +142,9 @@ void FillConstants(LeaderActor& actor, const LeaderSceneRenderer& renderer, cons
         std::memcpy(set + 224, light.shadowSize, 8);
         PutRows(set, 22, actor.viewProjection);
         WriteSet(actor.lightSets[i], set, sizeof set, actor.lightContents[i]);
+        // The shadow pass views the shadow nodes through the light's matrix.
+        if (uint8_t* block = actor.lightBlocks[i] ? Graphics::Renderer::MapBuffer(actor.lightBlocks[i]) : nullptr)
+            PutRows(block, 0, light.shadowMatrix);
     }
     if (uint8_t* set = actor.viewSet ? Graphics::Renderer::MapBuffer(actor.viewSet) : nullptr)
     {
@@ -312,7 +315,7 @@ void LeaderScene_Render(LeaderSceneRenderer* renderer, const float clearColor[4]
         {
             stream->SetResource(kViewSlot, leader->viewSet);
             stream->SetResource(kScreenSlot, leader->screenSet);
-            stream->Draw(state, renderer->handleSet, kEnvironmentMethod);
+            stream->Draw(state, renderer->shaderInstance, kEnvironmentMethod);
             SubmitSingle(stream, stream->EndCommandSet());
         }
     }

@@ -33,7 +33,7 @@ bool ForcesTransparency(const LeaderRenderNode& node)
 
 // A failed constant allocation skips the draw. The record starts with the actor transform,
 // which places the node for the device's model path.
-void DrawNode(Graphics::CommandStream& stream, uint16_t handleSet, const LeaderActor& actor,
+void DrawNode(Graphics::CommandStream& stream, uint16_t instance, const LeaderActor& actor,
               const LeaderActor::NodeState& item, uint16_t method)
 {
     uint8_t* bytes = stream.AllocateConstantData(kNodeConstantBytes);
@@ -43,10 +43,10 @@ void DrawNode(Graphics::CommandStream& stream, uint16_t handleSet, const LeaderA
     const LeaderRenderNode& node = Node(item);
     std::memcpy(bytes + 112, &node.m_vTranslucencyColor, 12);
     std::memcpy(bytes + 124, &node.m_nBoneTransformIndex, 4);
-    stream.Draw(item.state, handleSet, method);
+    stream.Draw(item.state, instance, method);
 }
 
-void DrawHairs(Graphics::CommandStream& stream, uint16_t handleSet, const LeaderActor& actor, uint16_t method)
+void DrawHairs(Graphics::CommandStream& stream, uint16_t instance, const LeaderActor& actor, uint16_t method)
 {
     const LeaderActor::NodeList& hairs = actor.lists[LeaderActor::kHair];
     for (uint32_t i = hairs.count; i-- > 0;)
@@ -60,7 +60,7 @@ void DrawHairs(Graphics::CommandStream& stream, uint16_t handleSet, const Leader
         else
             FillHairConstants(bytes, hair, actor.randomCount, actor.entry->m_nStrandBufferSize);
         const uint16_t instances = hair.nStrands > 0xFFFF ? 0xFFFF : uint16_t(hair.nStrands);
-        stream.DrawInstanced(hairs.items[i].state, handleSet, method, 0, instances);
+        stream.DrawInstanced(hairs.items[i].state, instance, method, 0, instances);
     }
 }
 
@@ -72,10 +72,12 @@ void Close(Graphics::CommandStream& stream)
 }
 
 // The depth pre-pass and the main passes draw through the actor's view instance, whose second
-// set is the view block the device's model path reads: the same corners, the same depths.
-uint16_t ViewHandleSet(const LeaderSceneRenderer& renderer, const LeaderActor& actor)
+// set is the view block the device's model path reads: the same corners, the same depths. A
+// draw names the shader package instance its handle set binds (the translator looks draws up
+// by instance, not by handle set).
+uint16_t ViewInstance(const LeaderSceneRenderer& renderer, const LeaderActor& actor)
 {
-    return actor.viewHandleSet != 0 ? actor.viewHandleSet : renderer.handleSet;
+    return actor.viewInstance != 0 && actor.viewHandleSet != 0 ? actor.viewInstance : renderer.shaderInstance;
 }
 
 bool Open(LeaderSceneRenderer& renderer, const LeaderActor& actor, uint16_t kind, const uint16_t* color, uint16_t depth,
@@ -128,16 +130,16 @@ void DepthPrePass(LeaderSceneRenderer& renderer, const LeaderActor* actor, const
     if (!Open(renderer, *actor, kDepthPass, nullptr, targets.depth, nullptr, "Leader Z-Prime Pass"))
         return;
     Graphics::CommandStream& stream = *renderer.stream;
-    const uint16_t handleSet = ViewHandleSet(renderer, *actor);
+    const uint16_t instance = ViewInstance(renderer, *actor);
     const LeaderActor::NodeList& opaque = actor->lists[LeaderActor::kOpaque];
     for (uint32_t i = opaque.count; i-- > 0;)
-        DrawNode(stream, handleSet, *actor, opaque.items[i], kDepthMethod);
-    DrawHairs(stream, handleSet, *actor, targets.drawMode == 0 ? kHairDepthMethodLow : kHairDepthMethod);
+        DrawNode(stream, instance, *actor, opaque.items[i], kDepthMethod);
+    DrawHairs(stream, instance, *actor, targets.drawMode == 0 ? kHairDepthMethodLow : kHairDepthMethod);
     // Transparent nodes other than glass write depth only.
     const LeaderActor::NodeList& transparent = actor->lists[LeaderActor::kTransparent];
     for (uint32_t i = 0; i < transparent.count; ++i)
         if (Node(transparent.items[i]).m_nMethod != kGlassKind)
-            DrawNode(stream, handleSet, *actor, transparent.items[i], kDepthMethod);
+            DrawNode(stream, instance, *actor, transparent.items[i], kDepthMethod);
     Close(stream);
 }
 
@@ -146,17 +148,17 @@ void MainPasses(LeaderSceneRenderer& renderer, const LeaderActor* actor, const T
     if (actor == nullptr || renderer.stream == nullptr)
         return;
     Graphics::CommandStream& stream = *renderer.stream;
-    const uint16_t handleSet = ViewHandleSet(renderer, *actor);
+    const uint16_t instance = ViewInstance(renderer, *actor);
     if (Open(renderer, *actor, kMainPass, &targets.color, targets.depth, nullptr, "Leader Main Pass"))
     {
         const LeaderActor::NodeList& opaque = actor->lists[LeaderActor::kOpaque];
         for (uint32_t i = 0; i < opaque.count; ++i)
         {
             const LeaderRenderNode& node = Node(opaque.items[i]);
-            DrawNode(stream, handleSet, *actor, opaque.items[i],
+            DrawNode(stream, instance, *actor, opaque.items[i],
                      MainMethod(node.m_nMethod, ForcesTransparency(node), targets.drawMode));
         }
-        DrawHairs(stream, handleSet, *actor, targets.drawMode == 0 ? kHairMainMethodLow : kHairMainMethod);
+        DrawHairs(stream, instance, *actor, targets.drawMode == 0 ? kHairMainMethodLow : kHairMainMethod);
         Close(stream);
     }
     if (Open(renderer, *actor, kAdditivePass, &targets.color, targets.depth, nullptr,
@@ -165,7 +167,7 @@ void MainPasses(LeaderSceneRenderer& renderer, const LeaderActor* actor, const T
         const LeaderActor::NodeList& transparent = actor->lists[LeaderActor::kTransparent];
         for (uint32_t i = 0; i < transparent.count; ++i)
             if (Node(transparent.items[i]).m_nMethod == kGlassKind)
-                DrawNode(stream, handleSet, *actor, transparent.items[i],
+                DrawNode(stream, instance, *actor, transparent.items[i],
                          targets.drawMode == 0 ? kGlassMethodLow : kGlassMethod);
         Close(stream);
     }
@@ -190,15 +192,16 @@ void ShadowPass(LeaderSceneRenderer& renderer, const LeaderActor* actor, uint32_
             continue;
         stream.SetResource(kLightSlot, actor->lightSets[i]);
         stream.SetResource(kShadowSlot, actor->shadowSet);
+        const uint16_t instance = actor->lightHandleSets[i] != 0 ? actor->lightInstances[i] : renderer.shaderInstance;
         if (hair)
         {
-            DrawHairs(stream, renderer.handleSet, *actor, kHairShadowMethod);
+            DrawHairs(stream, instance, *actor, kHairShadowMethod);
         }
         else
         {
             const LeaderActor::NodeList& shadows = actor->lists[LeaderActor::kShadow];
             for (uint32_t n = shadows.count; n-- > 0;)
-                DrawNode(stream, renderer.handleSet, *actor, shadows.items[n], Node(shadows.items[n]).m_nMethod);
+                DrawNode(stream, instance, *actor, shadows.items[n], Node(shadows.items[n]).m_nMethod);
         }
         Close(stream);
     }
@@ -210,7 +213,7 @@ void HairDepthPass(LeaderSceneRenderer& renderer, const LeaderActor* actor, cons
         return;
     if (!Open(renderer, *actor, kDepthPass, nullptr, targets.depth, nullptr, "Leader Z-Prime Hair Pass"))
         return;
-    DrawHairs(*renderer.stream, ViewHandleSet(renderer, *actor), *actor,
+    DrawHairs(*renderer.stream, ViewInstance(renderer, *actor), *actor,
               targets.drawMode == 0 ? kHairDepthMethodLow : kHairDepthMethod);
     Close(*renderer.stream);
 }
@@ -266,7 +269,7 @@ void SkinPasses(LeaderSceneRenderer& renderer, const LeaderActor* actor)
         if (!Open(renderer, *actor, pass.kind, &pass.target, 0, viewport, pass.name))
             continue;
         for (uint32_t i = unwrap.count; i-- > 0;)
-            DrawNode(*renderer.stream, renderer.handleSet, *actor, unwrap.items[i], pass.method);
+            DrawNode(*renderer.stream, renderer.shaderInstance, *actor, unwrap.items[i], pass.method);
         Close(*renderer.stream);
     }
 }

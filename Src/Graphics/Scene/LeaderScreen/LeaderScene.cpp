@@ -55,22 +55,36 @@ void ReleaseSet(uint16_t& set)
     set = 0;
 }
 
-void CreateViewHandleSet(LeaderActor& actor)
+// An instance of the scene's package holding `set` and a view block: the block (a
+// view-projection at its start) is what the device's model path views the nodes through.
+void CreateViewHandleSet(uint16_t set, uint16_t& block, uint16_t& instance, uint16_t& handleSet)
 {
-    actor.viewBlock = Graphics::Renderer::CreateConstantSet(2, kViewBlockBytes);
-    if (actor.viewSet == 0 || actor.viewBlock == 0)
+    block = Graphics::Renderer::CreateConstantSet(2, kViewBlockBytes);
+    if (set == 0 || block == 0)
         return;
-    const uint16_t sets[2] = {actor.viewSet, actor.viewBlock};
-    for (uint16_t set : sets)
-        Graphics::Renderer::AddRefConstantSet(set);
-    actor.viewInstance = Graphics::Renderer::CreateShaderPackageInstance(sets, 2, kShaderSet);
-    if (actor.viewInstance == 0)
+    const uint16_t sets[2] = {set, block};
+    for (uint16_t held : sets)
+        Graphics::Renderer::AddRefConstantSet(held);
+    instance = Graphics::Renderer::CreateShaderPackageInstance(sets, 2, kShaderSet);
+    if (instance == 0)
     {
-        for (uint16_t set : sets)
-            Graphics::Renderer::ReleaseConstantSet(set);
+        for (uint16_t held : sets)
+            Graphics::Renderer::ReleaseConstantSet(held);
         return;
     }
-    actor.viewHandleSet = Graphics::Renderer::CreateHandleSet(kHandleSetKind, actor.viewInstance, nullptr, 0);
+    handleSet = Graphics::Renderer::CreateHandleSet(kHandleSetKind, instance, nullptr, 0);
+}
+
+void ReleaseViewHandleSet(uint16_t& block, uint16_t& instance, uint16_t& handleSet)
+{
+    if (handleSet != 0)
+        Graphics::Renderer::ReleaseHandleSet(handleSet);
+    handleSet = 0;
+    // The instance's last release gives back the two references it holds.
+    if (instance != 0)
+        Graphics::Renderer::ReleaseShaderPackageInstance(instance);
+    instance = 0;
+    ReleaseSet(block);
 }
 
 // Render-node state block: the node's description with the scene's textures in its slots.
@@ -190,14 +204,9 @@ void ReleaseActorResources(LeaderActor& actor)
     actor.entry = nullptr;
     for (LeaderActor::NodeList& list : actor.lists)
         FreeList(list);
-    if (actor.viewHandleSet != 0)
-        Graphics::Renderer::ReleaseHandleSet(actor.viewHandleSet);
-    actor.viewHandleSet = 0;
-    // The instance's last release gives back the two references it holds.
-    if (actor.viewInstance != 0)
-        Graphics::Renderer::ReleaseShaderPackageInstance(actor.viewInstance);
-    actor.viewInstance = 0;
-    ReleaseSet(actor.viewBlock);
+    ReleaseViewHandleSet(actor.viewBlock, actor.viewInstance, actor.viewHandleSet);
+    for (uint32_t i = 0; i < LeaderLightRig::kMaxLights; ++i)
+        ReleaseViewHandleSet(actor.lightBlocks[i], actor.lightInstances[i], actor.lightHandleSets[i]);
     ReleaseSet(actor.viewSet);
     for (uint16_t& set : actor.lightSets)
         ReleaseSet(set);
@@ -516,9 +525,13 @@ void LeaderScene_SetActor(LeaderSceneRenderer* renderer, const LeaderHeadEntry* 
     BuildNodeList(actor->lists[LeaderActor::kTransparent], *entry, LeaderHeadEntry::kTransparent, *renderer,
                   actor->boneBuffer);
     actor->viewSet = Graphics::Renderer::CreateConstantSet(2, kViewSetBytes);
-    CreateViewHandleSet(*actor);
-    for (uint16_t& set : actor->lightSets)
-        set = Graphics::Renderer::CreateConstantSet(2, kLightSetBytes);
+    CreateViewHandleSet(actor->viewSet, actor->viewBlock, actor->viewInstance, actor->viewHandleSet);
+    for (uint32_t i = 0; i < LeaderLightRig::kMaxLights; ++i)
+    {
+        actor->lightSets[i] = Graphics::Renderer::CreateConstantSet(2, kLightSetBytes);
+        CreateViewHandleSet(actor->lightSets[i], actor->lightBlocks[i], actor->lightInstances[i],
+                            actor->lightHandleSets[i]);
+    }
     actor->screenSet = Graphics::Renderer::CreateConstantSet(2, kSmallSetBytes);
     actor->shadowSet = Graphics::Renderer::CreateConstantSet(2, kSmallSetBytes);
     actor->bloomStrength = entry->m_fBloomStrength;

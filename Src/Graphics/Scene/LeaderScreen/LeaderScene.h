@@ -190,6 +190,12 @@ struct LeaderActor
     uint16_t viewInstance = 0;
     uint16_t viewHandleSet = 0;
     uint16_t lightSets[LeaderLightRig::kMaxLights] = {};
+    // The shadow passes' sets, one per light: the light set and a view block of the light's
+    // shadow matrix, through which the device's model path places the shadow nodes in the
+    // light's quadrant; 0 when they could not be made.
+    uint16_t lightBlocks[LeaderLightRig::kMaxLights] = {};
+    uint16_t lightInstances[LeaderLightRig::kMaxLights] = {};
+    uint16_t lightHandleSets[LeaderLightRig::kMaxLights] = {};
     uint16_t screenSet = 0;
     uint16_t shadowSet = 0;
     // What the light, screen and shadow sets last received. Their contents change only with the

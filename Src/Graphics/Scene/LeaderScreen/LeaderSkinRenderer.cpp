@@ -216,7 +216,7 @@ void LeaderSkinRenderer::Run()
         if (uint8_t* bytes = stream->AllocateConstantData(16))
         {
             std::memcpy(bytes, step.constants, sizeof step.constants);
-            stream->Draw(step.fullState, handleSet, step.method);
+            stream->Draw(step.fullState, instance, step.method);
         }
         const uint32_t set = stream->EndCommandSet();
         if (set != Graphics::kNoRecord)

@@ -18,7 +18,7 @@ constexpr uint32_t kFloatTypedFormat = 41;
 constexpr uint32_t kMaskConstantBytes = 272;
 constexpr uint16_t kMaskProgram = 34;
 // The mask's own pipeline: its two targets, no depth.
-constexpr uint16_t kMaskPipeline = 34;
+constexpr uint16_t kMaskPipeline = 99;
 constexpr uint16_t kTriangleListNotIndexed = 4;
 // Of the mask constants: the hex-to-world rows A, B and C after the projection, which the mask
 // shader places each hex's corners by.

@@ -1,11 +1,12 @@
 // The fixture leader in three dimensions on the software device: a figure of coloured quads
 // before a background figure, seen through the entry's camera with the screen offset. The
 // frame goes through the renderer as a game frame does: its depth pre-pass (pipeline 35, depth
-// alone), then its main and additive passes tested against that depth (31, 32), draw the
-// scene's package, whose pixel shader names the device's model path; each draw's record places the node by the actor
-// transform and the actor's view block views it. The main colour target makes the checked-in picture
-// (Fixtures/leader_scene.png); Tools/PictureCheck/golden_picture_check.py (Pillow) compares them pixel by pixel within
-// a small tolerance.
+// alone), the light rig's shadow passes into the 16-bit shadow map (34), then its main and
+// additive passes tested against the depth (31, 32), draw the scene's package, whose pixel
+// shader names the device's model path; each draw's record places the node by the actor
+// transform and the actor's view block (a light's, in the shadow passes) views it. The main colour target makes the
+// checked-in picture (Fixtures/leader_scene.png); Tools/PictureCheck/golden_picture_check.py (Pillow) compares them
+// pixel by pixel within a small tolerance.
 #include "Graphics/Scene/LeaderScreen/LeaderScene.h"
 
 #include "BLP/Package/Hash.h"
@@ -113,7 +114,8 @@ protected:
         Graphics::Renderer::IncFrame();
         D3D12Test::FlushQueues();
         ID3D12Resource* target = nullptr;
-        for (const D3D12Test::DrawLogEntry& entry : D3D12Test::TakeDrawLog())
+        lastLog = D3D12Test::TakeDrawLog();
+        for (const D3D12Test::DrawLogEntry& entry : lastLog)
             if (target == nullptr && entry.targetCount == 1 && entry.depth != nullptr &&
                 entry.vertexBuffer.StrideInBytes == kVertexStride)
                 target = entry.targets[0];
@@ -171,6 +173,7 @@ protected:
     }
 
     Graphics::CommandStream* clears = nullptr;
+    std::vector<D3D12Test::DrawLogEntry> lastLog; // the last submitted frame's draws
 };
 
 size_t CountColour(const std::vector<uint8_t>& pixels, const std::array<uint8_t, 4>& colour)
@@ -276,5 +279,64 @@ TEST_F(LeaderPictureTest, TheNearerNodeHidesTheFartherWhateverTheirOrder)
     }
     EXPECT_EQ(CountColour(pictures[0], kSkin), CountColour(pictures[1], kSkin));
     EXPECT_TRUE(pictures[0] == pictures[1]) << "the order of the nodes changes nothing";
+}
+// The rig's lights each draw the leader's shadow nodes into their quadrant of the 16-bit
+// shadow depth target, placed by the light's fitted shadow matrix; with one light only the
+// top-left quadrant is written and the others keep the clear depth.
+TEST_F(LeaderPictureTest, EachLightDrawsTheShadowNodesIntoItsQuadrantOfTheShadowMap)
+{
+    constexpr uint32_t kShadowSize = 256, kHalf = kShadowSize / 2;
+    for (uint32_t lights : {1u, 3u})
+    {
+        SCOPED_TRACE(testing::Message() << lights << " lights");
+        LeaderTest::FixtureRig rig(lights);
+        LeaderScene_SetLightRig(renderer, &rig.entry);
+        // A shadow node in the middle of the figure's bounds (x -1..1, z 0..2), facing the
+        // lights, which shine along +Y as the camera looks.
+        FixtureLeader leader({{2}}, {}, {}, {{20}}, 0);
+        QuadBuffers buffers;
+        buffers.Place(leader.entry.m_pGroups[LeaderHeadEntry::kRender][0], {-1.0f, -1.0f, 1.0f, 1.0f, 0.0f, kSkin});
+        buffers.Place(leader.entry.m_pGroups[LeaderHeadEntry::kShadow][0], {-0.5f, 0.5f, 0.5f, 1.5f, 0.0f, kCloth});
+        RenderFigures(leader, nullptr, float(kWidth) / 2.0f);
+        ID3D12Resource* shadow = nullptr;
+        size_t shadowDraws = 0;
+        for (const D3D12Test::DrawLogEntry& entry : lastLog)
+            if (entry.targetCount == 0 && entry.depth != nullptr && entry.viewport.Width == float(kHalf))
+            {
+                shadow = entry.depth;
+                ++shadowDraws;
+            }
+        ASSERT_NE(shadow, nullptr) << "the shadow pass draws into the shadow map";
+        EXPECT_EQ(shadowDraws, lights) << "each light draws the one shadow node once";
+        std::vector<uint16_t> depth(size_t{kShadowSize} * kShadowSize);
+        ASSERT_TRUE(D3D12Test::ReadResourceBytes(shadow, 0, depth.data(), depth.size() * 2));
+        for (uint32_t quadrant = 0; quadrant < 4; ++quadrant)
+        {
+            SCOPED_TRACE(testing::Message() << "quadrant " << quadrant);
+            const uint32_t x0 = kHalf * (quadrant % 2), y0 = kHalf * (quadrant / 2);
+            uint32_t written = 0, minX = kShadowSize, maxX = 0, minY = kShadowSize, maxY = 0;
+            for (uint32_t y = y0; y < y0 + kHalf; ++y)
+                for (uint32_t x = x0; x < x0 + kHalf; ++x)
+                    if (depth[size_t(y) * kShadowSize + x] != 0xFFFF)
+                    {
+                        ++written;
+                        minX = std::min(minX, x), maxX = std::max(maxX, x);
+                        minY = std::min(minY, y), maxY = std::max(maxY, y);
+                    }
+            if (quadrant >= lights)
+            {
+                EXPECT_EQ(written, 0u) << "a quadrant without a light keeps the clear depth";
+                continue;
+            }
+            // The fit frames the bounds' circle (radius sqrt 2) in the quadrant: the node, a
+            // unit square at the circle's centre, covers about 128 / (2 sqrt 2) texels a side,
+            // half way from the light to the far plane.
+            EXPECT_GT(written, 30u * 30u);
+            EXPECT_LT(written, 60u * 60u);
+            EXPECT_NEAR((minX + maxX + 1) / 2.0, x0 + kHalf / 2.0, 2.0);
+            EXPECT_NEAR((minY + maxY + 1) / 2.0, y0 + kHalf / 2.0, 2.0);
+            EXPECT_NEAR(depth[size_t(y0 + kHalf / 2) * kShadowSize + x0 + kHalf / 2] / 65535.0, 0.5, 0.02);
+        }
+    }
 }
 } // namespace LeaderPictureTests
