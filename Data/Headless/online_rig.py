@@ -14,6 +14,10 @@
                                        the lines naming each hostile service and class, the
                                        redirects not followed, nothing sent after a certificate
                                        failure, no flood of lines or requests
+  online_rig.py gone-check <log.jsonl> <logs folder>
+                                       a run whose service went away after sign-on: the
+                                       SDK's failures counted to its limit, the SDK offline,
+                                       the program told, the run played on and passed
 """
 import json
 import os
@@ -216,6 +220,54 @@ def hostile_check(log_path, logs, name, where, sound_log=None, sound_wall=0.0, w
     return all(results)
 
 
+# How a failed transfer to a service that went away reads (libcurl's words).
+GONE_WORDS = ["Couldn't connect to server", "Connection refused", "Connection reset by peer"]
+
+
+def gone_check(log_path, logs):
+    """One line per check; true when all pass. The rig was stopped once the run had signed on."""
+    results = []
+
+    def row(title, passed, detail=""):
+        results.append(passed)
+        print("%s: %s%s" % (title, "PASS" if passed else "FAIL", " (" + detail + ")" if detail and not passed else ""))
+
+    def lines_of(name):
+        path = os.path.join(logs, name)
+        return open(path, errors="replace").read().splitlines() if os.path.isfile(path) else []
+
+    actions = [action for _, action, _ in requests(log_path)]
+    row("Session started before the service went", "sessions.start" in actions, "no sessions.start")
+    tamber = lines_of("tamberC.log")
+    counts = [(at, int(match.group(1)), int(match.group(2))) for at, line in enumerate(tamber)
+              for match in [re.search(r"Heartbeat Failed Count: (\d+) of (\d+)", line)] if match]
+    # The count that went offline, and the run of counts that led to it (1, 2, ..., the limit).
+    limit_at = next((at for at, count, limit in counts if count >= limit), None)
+    row("Heartbeat failures counted to the limit", limit_at is not None,
+        "counts %s" % [(count, limit) for _, count, limit in counts][:6])
+    if limit_at is None:
+        return False
+    before = [count for at, count, _ in counts if at <= limit_at]
+    led = before[-before[-1]:] if before[-1] > 0 else []
+    row("Each failure counted once", led == list(range(1, before[-1] + 1)), "counts %s" % before[-6:])
+    failures = [line for line in tamber[:limit_at] if "Rest API Error" in line and any(word in line for word in GONE_WORDS)]
+    row("The failures name the service gone", bool(failures), "no transfer failed to reach it")
+    offline = next((at for at in range(limit_at, len(tamber)) if "Portvane is OFFLINE" in tamber[at]), None)
+    row("SDK offline after its failures", offline is not None, "no \"Portvane is OFFLINE\" after the limit")
+    # Offline, the SDK waits for its discovery: a failed attempt now and then, no flood.
+    later = [line for line in tamber[offline or len(tamber):] if "Rest API Error" in line]
+    row("No flood of failures while offline", len(later) <= 20, "%d failed transfers" % len(later))
+    changes = [line for line in lines_of("OmbrelLive.log") if "Tamber has become" in line]
+    row("The program saw the SDK go offline", bool(changes) and changes[-1].endswith("disconnected"),
+        changes[-1] if changes else "no connection line")
+    automation = lines_of("Automation.log")
+    went = next((at for at, line in enumerate(automation) if "the account service went offline after" in line), None)
+    passed = next((at for at, line in enumerate(automation) if re.search(r"(Online|Test complete): PASS", line)), None)
+    row("The run played on and passed", went is not None and passed is not None and passed >= went,
+        "went offline at line %s, PASS at line %s" % (went, passed))
+    return all(results)
+
+
 def requests(log_path):
     found = []
     for entry in requests_of(log_path):
@@ -304,6 +356,8 @@ def main(argv):
         return 0
     if len(argv) == 6 and argv[1] == "hostile-check":
         return 0 if hostile_check(*argv[2:6]) else 2
+    if len(argv) == 4 and argv[1] == "gone-check":
+        return 0 if gone_check(argv[2], argv[3]) else 2
     if len(argv) == 9 and argv[1] == "hostile-check":
         return 0 if hostile_check(*argv[2:7], float(argv[7]), float(argv[8])) else 2
     print(__doc__)

@@ -336,6 +336,10 @@ local function PlayTurn()
     if WaitingForBenchmark() or WaitingForUnits() then
         return
     end
+    -- Another script of the run (online.lua) may hold a turn while the online service goes away.
+    if Automation.GetLocalParameter("HeadlessTurnHold", 0) == 1 then
+        return
+    end
     if holdFrames > 0 then
         holdFrames = holdFrames - 1
         return

@@ -144,7 +144,7 @@ public:
     bool IsGameRunning() const override { return m_bRunning; }
     bool IsQuitRequested() const { return m_bQuitRequested; }
     bool IsWorldViewDisabled() const { return (m_iSetupFlags & kSetupWorldViewDisabled) != 0; }
-    int32_t GetRenderViewSelection() const override { return m_iRenderViewSelection; }
+    int32_t GetRenderViewSelection() const override { return m_iRenderViewSelection.load(std::memory_order_relaxed); }
     int32_t GetAvailableViews() const { return m_iAvailableViews; }
     void SetAvailableViews(int32_t views) { m_iAvailableViews = views; }
     void SetUIOnlyRendering(bool on) { m_bUIOnlyRendering = on; }
@@ -205,7 +205,9 @@ private:
     FOWSystem m_Fog;
     FOWContext m_FogContext{m_Fog};
     Graphics::CommandStream* m_pCommandStream = nullptr;
-    int32_t m_iRenderViewSelection = kStrategicView;
+    // The audio job reads it (its listener and the unit sounds follow the view) while the frame
+    // changes it (a console line, a view request).
+    std::atomic<int32_t> m_iRenderViewSelection{kStrategicView};
     // The view the frame's camera framed, taken as the frame starts: the frame draws that one,
     // so a switch during the tick (a console script's) shows from the next frame, with its camera.
     int32_t m_iFramedView = kStrategicView;

@@ -9,8 +9,10 @@
 #include "KilnUI/Events/UIEventSystem.h"
 #include "Platform/StandInTrace.h"
 
+#include <atomic>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace GameViewConsoleTests
@@ -93,6 +95,29 @@ TEST_F(GameViewConsoleTest, WorldviewTogglesOnlyWithBothViews)
         view.ExecuteConsoleCommand(&record);
         EXPECT_EQ(view.GetRenderViewSelection(), c.after) << c.available;
     }
+}
+
+// The audio job reads the selection while the frame's console line flips it (ThreadSanitizer
+// saw the two in the headless game).
+TEST_F(GameViewConsoleTest, TheSelectionIsReadBesideTheWorldviewLine)
+{
+    m_View.SetAvailableViews(App::GameViewState::kBothViews);
+    std::atomic<bool> done{false};
+    std::atomic<int32_t> strange{0};
+    std::thread reading([this, &done, &strange] {
+        while (!done.load())
+        {
+            const int32_t view = m_View.GetRenderViewSelection();
+            if (view != App::GameViewState::kWorldView && view != App::GameViewState::kStrategicView)
+                ++strange;
+        }
+    });
+    for (int i = 0; i < 21; ++i)
+        Run("worldview");
+    done = true;
+    reading.join();
+    EXPECT_EQ(strange.load(), 0);
+    EXPECT_EQ(m_View.GetRenderViewSelection(), App::GameViewState::kWorldView) << "an odd count of flips";
 }
 
 TEST_F(GameViewConsoleTest, PrintedLines)

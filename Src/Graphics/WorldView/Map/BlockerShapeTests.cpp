@@ -40,7 +40,7 @@ void TestQuads(const ZhqVector2* points, uint32_t firstQuad, uint32_t endQuad, c
 void BlockerTestTriangles(const Blocker& blocker, const BlockerQuery& query)
 {
     const auto& shape = blocker.shape.triangles;
-    const bool transformed = !(blocker.flags & kBlockerUntransformed);
+    const bool transformed = !(BlockerFlags(blocker) & kBlockerUntransformed);
     const float* t = blocker.transform;
     for (uint32_t i = 0; i + 2 < shape.indexCount; i += 3)
     {

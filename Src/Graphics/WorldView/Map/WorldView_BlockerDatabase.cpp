@@ -268,7 +268,7 @@ Blocker* BlockerDatabase::AddPolygonBlocker(const BlockerPolygonRange* ranges, u
 void BlockerDatabase::DisableBlocker(Blocker* blocker)
 {
     if (blocker)
-        blocker->flags &= ~kBlockerActive;
+        __atomic_fetch_and(&blocker->flags, ~kBlockerActive, __ATOMIC_RELAXED);
 }
 
 void BlockerDatabase::QueryBlockers(const BlockerQuery& query) const
@@ -290,7 +290,7 @@ namespace
 {
 void TestOne(const Blocker& blocker, const BlockerQuery& query)
 {
-    if (!(blocker.flags & query.kinds & kBlockerKindMask))
+    if (!(BlockerFlags(blocker) & query.kinds & kBlockerKindMask))
         return;
     if (!Overlaps(blocker.bounds, query.box))
         return;

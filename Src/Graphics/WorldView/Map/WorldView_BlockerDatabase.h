@@ -86,6 +86,14 @@ struct Blocker
     } shape;
 };
 
+// A disable may run beside queries (a route or landmark step on the update job while the clutter
+// jobs query), so what a query reads of the flags word is read atomically, and a disable clears
+// its bit atomically.
+inline uint32_t BlockerFlags(const Blocker& blocker)
+{
+    return __atomic_load_n(&blocker.flags, __ATOMIC_RELAXED);
+}
+
 // A binned blocker: its record followed by its bin links.
 struct BinnedBlocker
 {
@@ -136,7 +144,7 @@ public:
     Blocker* AddStripBlocker(const ZhqVector2* points, uint32_t quads, uint32_t kinds, BlockerReleaseOne release);
     Blocker* AddPolygonBlocker(const BlockerPolygonRange* ranges, uint32_t count, const float transform[6],
                                uint32_t kinds, BlockerReleaseOne release);
-    // Blocks until the next update retires it.
+    // Blocks until the next update retires it; safe beside queries.
     void DisableBlocker(Blocker* blocker);
 
     void QueryBlockers(const BlockerQuery& query) const;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -219,6 +220,45 @@ TEST(BlockerDatabase, DisabledBlockersBlockUntilTheNextUpdateThenReportChanges)
     db.QueryBlockers(points.Query());
     EXPECT_EQ(points.blocked[0], 0);
     EXPECT_EQ(db.GetBins().GetCount(), 0);
+}
+
+// The update job's route and landmark steps disable blockers while the clutter jobs query them
+// (ThreadSanitizer saw the disable's write beside the query's read in the headless game).
+TEST(BlockerDatabase, DisablesOnAJobThreadBesideQueriesBlockUntilTheUpdate)
+{
+    SizedDatabase db;
+    // Small ones in their bins, and large ones wider than a bin.
+    std::vector<SquareShape> squares;
+    for (int i = 0; i < 8; ++i)
+        squares.emplace_back(static_cast<float>(i * 12), 5.0f, 5.0f);
+    for (int i = 0; i < 4; ++i)
+        squares.emplace_back(static_cast<float>(i * 25), 30.0f, 20.0f);
+    std::vector<Blocker*> blockers;
+    QueryPoints points;
+    for (SquareShape& square : squares)
+    {
+        blockers.push_back(db.AddTriangleBlocker(square.corners, 4, square.indices, 2, 1, nullptr));
+        points.Add(square.corners[0].x + 1, square.corners[0].y + 2);
+    }
+    db.Update();
+    std::thread disabling([&db, &blockers] {
+        for (Blocker* blocker : blockers)
+            db.DisableBlocker(blocker);
+    });
+    for (int round = 0; round < 20; ++round)
+    {
+        std::fill(points.blocked.begin(), points.blocked.end(), uint8_t{0});
+        db.QueryBlockers(points.Query());
+        EXPECT_EQ(std::count(points.blocked.begin(), points.blocked.end(), 1), static_cast<long>(squares.size()))
+            << "round " << round;
+    }
+    disabling.join();
+    db.ClearChanges();
+    db.Update();
+    EXPECT_EQ(db.GetChangeCount(), squares.size());
+    std::fill(points.blocked.begin(), points.blocked.end(), uint8_t{0});
+    db.QueryBlockers(points.Query());
+    EXPECT_EQ(std::count(points.blocked.begin(), points.blocked.end(), 1), 0);
 }
 
 TEST(BlockerDatabase, EachUpdateReversesTheCommittedList)
