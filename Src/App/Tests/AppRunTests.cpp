@@ -1729,8 +1729,9 @@ TEST_F(AppRunTest, GameViewFramesHoldNoFrontEndText)
     std::ofstream(m_script) << kAutoexitBackstop;
     const fs::path frames = m_home / "frames";
     // Asked for, the world view is back and the check finds its terrain at plot centres of the
-    // game view's frames: the terrain's synthesis makes that run about a minute under the
-    // sanitizers, so it runs when AUREVANT_TEST_WORLD_PICTURES is set (and in the README's run).
+    // game view's frames: the world view's two games take minutes under the sanitizers (the
+    // run's limit follows the tree, as scripts/run's does), so it runs when
+    // AUREVANT_TEST_WORLD_PICTURES is set (and in the README's run).
     const char* worldPictures = std::getenv("AUREVANT_TEST_WORLD_PICTURES");
     const bool world = worldPictures != nullptr && std::string(worldPictures) != "0";
     // A 1280 x 720 monitor still holds the menu's 320 x 240 box the check reads, at under half the
