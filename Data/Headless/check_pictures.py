@@ -92,6 +92,7 @@
 Exit code 0 when all hold; the reasons otherwise.
 """
 import glob
+import hashlib
 import math
 import os
 import re
@@ -1056,6 +1057,12 @@ def model_confusions(cmake=RUN_TREE_ART):
     return reasons, read
 
 
+def pixels_digest(image):
+    """The picture's size and a digest of its RGB pixels: a screenshot is matched with the frames
+    by it (a run of a few thousand frames held whole took gigabytes)."""
+    return image.size, hashlib.sha256(image.tobytes()).hexdigest()
+
+
 def main():
     args = sys.argv[1:]
     if args[:1] == ["--colours"]:
@@ -1172,8 +1179,10 @@ def main():
     # The hours' colour keys grade the whole frame: the world's colours as they are graded too.
     world_colours |= {lit(c, (1.0, 1.0, 1.0, w)) for c in list(world_colours) for w in weights}
     flat_frames, last_game_view = [], None
+    digests = {}  # pixels_digest: the first frame of those pixels
     for path in frames:
         image = Image.open(path).convert("RGB")
+        digests.setdefault(pixels_digest(image), os.path.basename(path))
         if movie:
             # A movie run is read for the movie only.
             movie_pixels = movie_pixels or movie_bar_pixels(*image.size)
@@ -1359,13 +1368,10 @@ def main():
         shots = sorted(glob.glob(os.path.join(args[1], "*.tga")))
         if not shots:
             failures.append("no screenshots in %s" % args[1])
-        pictures = [Image.open(path).convert("RGB") for path in frames]
         for shot in shots:
-            image = Image.open(shot).convert("RGB")
-            same = [os.path.basename(frames[i]) for i, picture in enumerate(pictures)
-                    if picture.size == image.size and ImageChops.difference(picture, image).getbbox() is None]
+            same = digests.get(pixels_digest(Image.open(shot).convert("RGB")))
             if same:
-                print("%s holds the pixels of %s" % (os.path.basename(shot), same[0]))
+                print("%s holds the pixels of %s" % (os.path.basename(shot), same))
             else:
                 failures.append("%s equals no presented frame" % os.path.basename(shot))
         names = {os.path.basename(shot) for shot in shots}

@@ -1745,7 +1745,10 @@ TEST_F(AppRunTest, GameViewFramesHoldNoFrontEndText)
                : "");
     // The world's run also plays the game-view console of the README's run, whose noon and
     // midnight screenshots the check compares; not its benchmark, whose results panel would
-    // stand in the menu's box the check reads: each game's first turn waits instead.
+    // stand in the menu's box the check reads: each game's first turn waits instead, long enough
+    // for the console's last view to be left before the turn ends and the units move (its lines
+    // count frames of the settled world: with 90, the sanitizer's run still showed the console's
+    // free camera when the loaded game's units made their last move).
     const fs::path console = m_home / "gameview.console";
     {
         std::ofstream out(console);
@@ -1755,7 +1758,7 @@ TEST_F(AppRunTest, GameViewFramesHoldNoFrontEndText)
     }
     m_extraArguments =
         " -autoscript " + Quote(std::string(AUREVANT_SOURCE_DIR) + "/Data/Headless/run.lua") + " -autoparams " +
-        Quote(world ? "Frames=2;Turns=1;HoldFrames=90;HoldEachGame=1" : "Frames=2;Turns=1") +
+        Quote(world ? "Frames=2;Turns=1;HoldFrames=150;HoldEachGame=1" : "Frames=2;Turns=1") +
         (world ? " -autoexit " + std::to_string(180 * AppTestTime::kWorldRunSlowdown) : std::string(" -autoexit 60")) +
         (world ? " -gameviewscript " + Quote(console.string()) : std::string());
     const RunResult run = Run();
