@@ -1804,7 +1804,7 @@ namespace
 {
 // The picture check reads a pixel of a model's cone as the nearest model: at every hour the run
 // shows, every shade of the run tree's units, blocks, walls and route doodads reads as its own
-// model and no route decal's texel as a model (the doodads once stood in the bowman's browns and
+// model and no route decal's texel as a model (the doodads once stood in the bowman's brown and
 // the walls' greys and read as units and walls where the game put none); a model the file names
 // no colour for is said.
 TEST(PictureCheckColours, TheRunTreesModelsReadAsTheirOwnAtEveryHourOfTheRun)
@@ -1813,8 +1813,9 @@ TEST(PictureCheckColours, TheRunTreesModelsReadAsTheirOwnAtEveryHourOfTheRun)
         GTEST_SKIP() << "python3 with Pillow runs the check";
     const fs::path source = AUREVANT_SOURCE_DIR;
     const std::string runTree = ReadFile(source / "cmake/AurevantRunTree.cmake");
-    ASSERT_NE(runTree.find("RouteJunction="), std::string::npos);
-    const auto with = [&runTree](const char* model, const char* value) {
+    std::smatch bowman;
+    ASSERT_TRUE(std::regex_search(runTree, bowman, std::regex("Bowman=([0-9a-fA-F]{6})")));
+    const auto with = [&runTree](const char* model, const std::string& value) {
         return std::regex_replace(runTree, std::regex(std::string(model) + "=[0-9a-fA-F]{6}"), value);
     };
     const struct
@@ -1825,7 +1826,7 @@ TEST(PictureCheckColours, TheRunTreesModelsReadAsTheirOwnAtEveryHourOfTheRun)
         const char* line;
     } kCases[] = {
         {"the run tree's colours", runTree, 0, "the run tree's models told apart at the run's "},
-        {"a doodad in the bowman's brown", with("RouteJunction", "RouteJunction=8d4e2a"), 1, "reads as"},
+        {"a doodad in the bowman's colour", with("RouteJunction", "RouteJunction=" + bowman[1].str()), 1, "reads as"},
         {"a doodad without a colour", with("RouteBridge", "RouteBridge"), 1, "no colour of the model RouteBridge"},
     };
     for (const auto& c : kCases)
