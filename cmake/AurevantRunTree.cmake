@@ -74,7 +74,7 @@ aurevant_base_package(waves BaseWaves.blp CoastFoam 16 0.5)
 aurevant_base_package(cones BaseForest.blp ForestCone=2e7d32 ForestConeDark=1b5e20)
 # The units' body models the "Units" art names, one colour each: the mounted bowmen's (MEMBER_BOWMAN;
 # its attack fires at 0.4 s) and the walkers' (MEMBER_WALKER).
-aurevant_base_package(units BaseUnits.blp Bowman=8d4e2a@0.4 Walker=c83c8c@0.4)
+aurevant_base_package(units BaseUnits.blp Bowman=3878b8@0.4 Walker=c83c8c@0.4)
 # The strategic view's terrain types (StrategicView.artdef), one plain colour each, and its
 # blend and blend corners, a package for each of their libraries.
 set(base_strategic_packages ${AUREVANT_BASE_PACKAGES}/StrategicViewTerrain.blp
@@ -101,10 +101,13 @@ aurevant_base_package(fog BaseFog.blp FullFogParchment=d8c8a0 MidFogShallowWater
   ModelHatch=ffffff/404040 FOW_Deco_Compass=8c6e46 FOW_Deco_Monster=5a7864 FOW_Wave_Ocean=3c5a78
   FOW_Wave_Shallow=78a0b4 FOW_Border_Edge=50463c)
 # The route decal materials "Routes.artdef" names (the road's, the railway bed's and its rails'
-# colours) and its doodads' cone models (junction, ends, road-rail seam, bridge).
-aurevant_base_package(routes BaseRoutes.blp RoadMaterial=c89650 RailBedMaterial=8c7864 RailMaterial=3c3c46)
-aurevant_base_package(cones BaseRouteDoodads.blp RouteJunction=a07848 RouteRoadEnd=b48c5a RouteRailEnd=505058
-  RouteRoadRail=786450 RouteBridge=6e5032)
+# colours) and its doodads' cone models (junction, ends, road-rail seam, bridge): saturated colours
+# apart from the units', walls', blocks', road's and ground's at the run's hours, each channel with
+# 0x20 set so a cone's tip keeps its base's hue, so the pictures tell them apart
+# (Data/Headless/check_pictures.py --colours).
+aurevant_base_package(routes BaseRoutes.blp RoadMaterial=c89650 RailBedMaterial=8c6446 RailMaterial=3c3c46)
+aurevant_base_package(cones BaseRouteDoodads.blp RouteJunction=f82020 RouteRoadEnd=a020f8 RouteRailEnd=2020f8
+  RouteRoadRail=20b8b8 RouteBridge=20f860)
 # The natural wonder of the terrain art (TerrainMaterials.artdef's "NaturalWonders"): its terrain
 # element and its terrain asset, a cone.
 aurevant_base_package(wonders BaseTerrainAssets.blp AurevantSpireElement:AurevantSpire=9e8c6a)

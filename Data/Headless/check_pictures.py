@@ -1,6 +1,7 @@
 """Checks the pictures of a headless run (README, "Pictures of the run"):
 
     check_pictures.py [--road] [--world <Renderer.log>] <presented frames folder> [<screenshots folder>]
+    check_pictures.py --colours [<run tree cmake file>]
 
 - some presented frame shows the main menu: inside the menu's box (320 x 240, centred on the
   frame, as Data/Assets/UI/FrontEnd/FrontEnd.xml lays it out) the title and the three entries
@@ -54,6 +55,14 @@
   Data/Headless/game_messages.txt walls (its BUILDING_ADDED_TO_MAP of the walls, the plot and its
   neighbours, where the outline runs), and no wall colour inside any hex farther off (a piece
   left unbent stands at the world's origin);
+- with --world too, in the frames of each game's first view, the route doodads (the junction,
+  end, seam and bridge cones of cmake/AurevantRunTree.cmake's BaseRouteDoodads.blp) show inside
+  the hex of a route plot, and none farther than a plot from every route plot; a pixel of such
+  a frame is read by the colours of the light that fits the frame's plot centres, as the model
+  nearest in chromaticity (the route decals' materials, down to their darkened edges, among
+  them), and the ground's, water's, forest's and route decals' lit colours as no model; frames
+  of the night (whose colour key takes every model to the same dark blues) are not read for
+  models;
 - with a screenshots folder, every screenshot (TGA) holds the pixels of a presented frame;
   with --world too, the console's noon and midnight screenshots ("TimeOfDay12.tga",
   "TimeOfDay0.tga"), when the run took them, show those plots darker at night than at noon
@@ -78,9 +87,13 @@
   world's; they are held to that and not to the world, and the first of them differs from the
   game-view frame before it at more than a tenth of its pixels (the flat map, not the last 3D
   frame again).
+- with --colours, only this is checked: the run tree's unit, block, wall and route doodad models
+  are told apart at the run's hours, as the frames are read (every shade of each model's cone,
+  lit by each light and shaded along its normals, reads as its own group's model or none).
 Exit code 0 when all hold; the reasons otherwise.
 """
 import glob
+import hashlib
 import math
 import os
 import re
@@ -121,6 +134,15 @@ def flat_map_colours(cmake=RUN_TREE_ART):
     terrains = [rgb(h) for h in re.findall(r"StrategicView_\w+=([0-9a-fA-F]{6})", text)]
     parchment = re.findall(r"FullFogParchment=([0-9a-fA-F]{6})", text)
     return (terrains, rgb(parchment[0])) if terrains and parchment else None
+
+
+def fog_colours(cmake=RUN_TREE_ART):
+    """Every plain colour of the fog of war's art package (its parchments, lines and sprites: the
+    flat map's too; not its hatches' black and white)."""
+    with open(cmake) as f:
+        found = re.search(r"aurevant_base_package\(fog [^)]*\)", f.read())
+    rgb = lambda h: tuple(int(h[i:i + 2], 16) for i in (0, 2, 4))
+    return {rgb(h) for h in re.findall(r"=([0-9a-fA-F]{6})\b(?!/)", found.group(0))} if found else set()
 
 
 STRATEGIC_ART = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "Base", "ArtDefs",
@@ -209,6 +231,12 @@ VISIBILITY_LINE = re.compile(r"^msg PLOT_VISIBILITY_CHANGED 0x8C468E3C=pair:(\d+
 WALL_LINE = re.compile(r"^msg BUILDING_ADDED_TO_MAP 0x8C468E3C=pair:(\d+),(\d+) 0xD6FCF3E4=i:2\b", re.M)
 WALL_PIECE, WALL_TOWERS = "WallPiece", ("WallTower", "WallGate")
 WALL_PLOTS_SEEN = 2
+# The route doodads' cone models (Data/Base/ArtDefs/Routes.artdef: the junction, the road's and
+# the railway's ends, the road-rail seam and the bridge): the world's, not text, nor a unit or a
+# wall; some frame of each game's first view shows them in the hex of a route plot, and none
+# farther than a plot from every route plot.
+ROUTE_DOODADS = ("RouteJunction", "RouteRoadEnd", "RouteRailEnd", "RouteRoadRail", "RouteBridge")
+DOODAD_PLOTS_SEEN = 1
 # The in-game plate over the first city (a UI box of one colour with its label).
 IN_GAME_LAYOUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "Assets", "UI", "InGame", "InGame.xml")
 PLATE_LINE = re.compile(r'<Box ID="FirstCityPlate"[^>]*Color="(\d+),(\d+),(\d+)')
@@ -333,6 +361,13 @@ def run_hours(console=GAME_VIEW_CONSOLE):
     return hours
 
 
+def run_lights():
+    """The lights of the run's hours, and each again graded by the console's colour key alone
+    when the console applies one."""
+    lights = [lighting_at(hour) for hour in run_hours()]
+    return lights + ([light[:3] + (1.0,) for light in lights] if console_keyed() else [])
+
+
 def lit(colour, light):
     """A ground colour under the light, as the device writes it (8 bits, rounded); with a night
     key weight, graded: that share of the key's mapping over the rest of the lit colour."""
@@ -364,10 +399,11 @@ def colour_in_hex(px, width, height, x0, y0, radius, colours):
                if dx * dx + dy * dy <= radius * radius)
 
 
-def road_colour(cmake=RUN_TREE_ART):
-    """The road material's plain colour the run tree's route package holds, or None."""
+def road_colour(cmake=RUN_TREE_ART, material="RoadMaterial"):
+    """The road material's (or another route material's) plain colour the run tree's route
+    package holds, or None."""
     with open(cmake) as f:
-        found = re.findall(r"RoadMaterial=([0-9a-fA-F]{6})", f.read())
+        found = re.findall(r"\b%s=([0-9a-fA-F]{6})" % material, f.read())
     return tuple(int(found[0][i:i + 2], 16) for i in (0, 2, 4)) if found else None
 
 
@@ -440,46 +476,50 @@ def walled_plots(messages=GAME_MESSAGES):
         return {(int(x), int(y)) for x, y in WALL_LINE.findall(f.read())}
 
 
-class WallPictureCheck:
-    """The walls in the frames of each game's first view: their colours near the walled plots,
+class PlacedModelsCheck:
+    """Models that stand on the game's plots (the walls round the walled city, the route doodads
+    on the routes) in the frames of each game's first view: their colours near those plots,
     nowhere else."""
 
-    def __init__(self, walled, models, hexes):
-        self.walled = walled
-        self.models = models  # ModelColours of the wall piece, tower and gate models
+    def __init__(self, names, places, models, hexes, what, colour, where, least):
+        self.names = names  # the models' names; a pixel of any other model is not theirs
+        self.places = places
+        self.models = models  # ModelColours of every model the frames show
         self.hexes = hexes
         self.in_view = {plot for _, _, _, plot in hexes}
-        self.shown = {}  # game index: [(frame, pieces near, towers near)]
+        self.what, self.colour, self.where, self.least = what, colour, where, least
+        self.shown = {}  # game index: [(frame, plots near)]
         self.stray = []
 
     def add_frame(self, game_index, name, image, top, skip=None):
         shown = picture_units.hexes_showing(image, self.hexes, self.models, top, skip)
-        plots = set().union(*shown.values())
-        near = sorted(p for p in plots if near_route(p, self.walled))
+        plots = set().union(*(shown[n] for n in self.names if n in shown))
+        near = sorted(p for p in plots if near_route(p, self.places))
         self.shown.setdefault(game_index, []).append((name, near))
-        far = sorted(p for p in plots if not near_route(p, self.walled))
+        far = sorted(p for p in plots if not near_route(p, self.places))
         if far:
             self.stray.append("%s (plot %d,%d)" % ((name,) + far[0]))
 
     def results(self, games):
         failures, said = [], []
-        if not any(near_route(p, self.walled) for p in self.in_view):
-            return failures, said  # the walled city is not in the first view
+        if not any(near_route(p, self.places) for p in self.in_view):
+            return failures, said  # the plots are not in the first view
+        places = ", ".join("%d,%d" % p for p in sorted(self.places))
         for index in range(games):
             frames = self.shown.get(index, [])
-            along = [(name, near) for name, near in frames if len(near) >= WALL_PLOTS_SEEN]
+            along = [(name, near) for name, near in frames if len(near) >= self.least]
             if not along:
-                failures.append("game %d: no frame of the first view shows the walls' colours in the hexes of %d "
-                                "plots within a plot of the walled city %s (%d frames read)" %
-                                (index + 1, WALL_PLOTS_SEEN, ", ".join("%d,%d" % p for p in sorted(self.walled)),
-                                 len(frames)))
+                failures.append("game %d: no frame of the first view shows the %s' colours in the hexes of %d "
+                                "plots within a plot of %s %s (%d frames read)" %
+                                (index + 1, self.what, self.least, self.where, places, len(frames)))
             else:
                 name, near = along[0]
-                said.append("game %d: the walls in %d frames of the first view, first %s: their colours in the "
-                            "hexes of plots %s" % (index + 1, len(along), name, ", ".join("%d,%d" % p for p in near)))
+                said.append("game %d: the %s in %d frames of the first view, first %s: their colours in the "
+                            "hexes of plots %s" % (index + 1, self.what, len(along), name,
+                                                   ", ".join("%d,%d" % p for p in near)))
         if self.stray:
-            failures.append("%d frames show a wall colour farther than a plot from the walled city, first %s" %
-                            (len(self.stray), self.stray[0]))
+            failures.append("%d frames show %s farther than a plot from %s, first %s" %
+                            (len(self.stray), self.colour, self.where, self.stray[0]))
         return failures, said
 
 
@@ -796,15 +836,20 @@ def world_misses(image, pixels, lights, road=None, routes=()):
     """The checked plots whose centre does not show their ground colour under the light of
     one of the hours (the one that fits best), or at a route plot the road's: empty when one
     hour fits every plot."""
-    best = None
-    for light in lights:
+    return best_light(image, pixels, lights, road, routes)[0]
+
+
+def best_light(image, pixels, lights, road=None, routes=()):
+    """(world_misses, the index of the light that fits best)."""
+    best, index = None, 0
+    for at, light in enumerate(lights):
         shows = lambda x, y, colour, plot: close(image.getpixel((x, y)), lit(colour, light)) or (
             road is not None and plot in routes and close(image.getpixel((x, y)), lit(road, light)))
         misses = ["plot %d,%d at (%d, %d) is %s, lit %s" % (plot + (x, y, image.getpixel((x, y)), lit(colour, light)))
                   for x, y, colour, plot in pixels if not shows(x, y, colour, plot)]
         if best is None or len(misses) < len(best):
-            best = misses
-    return best or []
+            best, index = misses, at
+    return best or [], index
 
 
 def night_to_noon(shots, pixels):
@@ -944,8 +989,105 @@ def shows_movie(image, pixels):
     return all(all(abs(p - q) <= MOVIE_TOLERANCE for p, q in zip(image.getpixel((x, y)), rgb)) for x, y, rgb in pixels)
 
 
+# The run tree's models the frames are read for, each in its group (the blocks' and the walls'
+# models are read as one), and the model passes' shading of a cone's lit colour along its normals.
+MODEL_GROUPS = dict([(name, name) for name in picture_units.UNIT_MODELS.values()] +
+                    [(name, "blocks") for name in picture_units.BLOCK_MODELS] +
+                    [(name, "walls") for name in (WALL_PIECE,) + WALL_TOWERS] +
+                    [(name, "route doodads") for name in ROUTE_DOODADS])
+SHADING = (0.85, 1.0, 1.15)
+# At night the sun's colour and the night's colour key take every model and decal to the same
+# dark blues (their lit colours' sums within 83 to 128): by a sun dimmer than this (its
+# channels' mean) a shade within reach of two groups' models is read as neither, by day a
+# shade is nearest its own model.
+MODEL_LIGHT = 0.5
+
+
+def read_as(models, colour, light):
+    """The model the self-check holds the colour to be read as under the light."""
+    return models.sure_name_of(colour) or (models.name_of(colour) if sum(light[:3]) / 3 >= MODEL_LIGHT else None)
+DECAL_EDGE_SHARES = (0.4, 0.55, 0.7, 0.85, 1.0)
+
+
+# The route decals' materials (the road's, the railway bed's and its rails'), read as decals:
+# their edge texels hold their colour weighed by their coverage (the decal blends into the
+# page's transparent black) and the page's one-bit alpha lays them whole.
+ROUTE_MATERIALS = ("RoadMaterial", "RailBedMaterial", "RailMaterial")
+
+
+def route_decals(cmake=RUN_TREE_ART):
+    """{material: colour} of the route decals' materials the run tree names, as a block-compressed
+    page holds them."""
+    colours = {material: road_colour(cmake, material) for material in ROUTE_MATERIALS}
+    return {material: block_compressed(colour) for material, colour in colours.items() if colour}
+
+
+def ground_colours(lights, cmake=RUN_TREE_ART):
+    """The ground's, the water's, the forest's and the route decals' colours under the lights:
+    the world's, no model's."""
+    ground = {lit(c, light) for c in (LAND, WATER) for light in lights} | cone_colours(lights)
+    for material in ROUTE_MATERIALS:
+        colour = road_colour(cmake, material)
+        ground |= road_colours(colour, lights) if colour else set()
+    return frozenset(ground)
+
+
+def model_confusions(cmake=RUN_TREE_ART):
+    """(reasons, shades read) for the run tree's model colours at the run's hours: a reason for
+    each model missing from the file, for each model whose cone shades (base to tip, lit by
+    each light, shaded along its normals) read as another group's model, and for each route
+    decal whose texels (whole, or weighed by their coverage) read as a model, as the frames are
+    read (by that light's colours, the world's colours no model's)."""
+    bases = picture_units.model_colours(cmake, MODEL_GROUPS)
+    reasons = ["no colour of the model %s in %s" % (name, cmake) for name in MODEL_GROUPS if name not in bases]
+    lights = run_lights()
+    models = picture_units.ModelColours(bases, lights, lit, ground_colours(lights, cmake), route_decals(cmake),
+                                        MODEL_GROUPS)
+    read = 0
+    for name, base in sorted(bases.items()):
+        seen = {}
+        for step in range(0, picture_units.CONE_TIP_STEP + 1, 4):
+            shade = tuple(min(c | picture_units.CONE_TIP_STEP, c + step) for c in base)
+            for index, light in enumerate(lights):
+                for factor in SHADING:
+                    colour = lit(tuple(min(255, int(c * factor + 0.5)) for c in shade), light)
+                    other = read_as(models.under(index), colour, light)
+                    read += 1
+                    # Read as a route decal (the night's darkest shades) it is lost, not mistaken.
+                    if other in MODEL_GROUPS and MODEL_GROUPS[other] != MODEL_GROUPS[name]:
+                        seen.setdefault(other, colour)
+        reasons += ["%s's cone at %s reads as %s" % (name, colour, other) for other, colour in sorted(seen.items())]
+    # A route decal's texels, whole or weighed by their coverage at its edges, read as no model.
+    for name, colour in sorted(route_decals(cmake).items()):
+        seen = {}
+        for share in DECAL_EDGE_SHARES:
+            for index, light in enumerate(lights):
+                texel = lit(tuple(int(c * share + 0.5) for c in colour), light)
+                other = read_as(models.under(index), texel, light)
+                read += 1
+                if other in MODEL_GROUPS:
+                    seen.setdefault(other, texel)
+        reasons += ["%s's decal at %s reads as %s" % (name, texel, other) for other, texel in sorted(seen.items())]
+    return reasons, read
+
+
+def pixels_digest(image):
+    """The picture's size and a digest of its RGB pixels: a screenshot is matched with the frames
+    by it (a run of a few thousand frames held whole took gigabytes)."""
+    return image.size, hashlib.sha256(image.tobytes()).hexdigest()
+
+
 def main():
     args = sys.argv[1:]
+    if args[:1] == ["--colours"]:
+        reasons, read = model_confusions(*args[1:2])
+        for reason in reasons:
+            print(reason)
+        if not reasons:
+            print("the run tree's models told apart at the run's %d lights: %d shades of %d models and %d route "
+                  "decals read as their own group's or none" %
+                  (len(run_lights()), read, len(MODEL_GROUPS), len(ROUTE_MATERIALS)))
+        return 1 if reasons else 0
     log = None
     movie = False
     if args[:1] == ["--movie"]:
@@ -974,9 +1116,7 @@ def main():
     movie_frames, movie_pixels = [], None
     game_views, stale, unseen = 0, [], []
     pixels = None
-    lights = [lighting_at(hour) for hour in run_hours()] if view else [(1.0, 1.0, 1.0)]
-    # The console's colour key grades its frames by the key alone at the hours it holds.
-    lights += [light[:3] + (1.0,) for light in lights] if view and console_keyed() else []
+    lights = run_lights() if view else [(1.0, 1.0, 1.0)]
     world_colours = {lit(c, light) for c in (LAND, WATER) for light in lights} | {NO_WORLD}
     # A graded colour is the key table's, within a step of the model's.
     near = range(-1, 2)
@@ -1023,33 +1163,40 @@ def main():
     wall_bases = picture_units.model_colours(RUN_TREE_ART, wall_names) if view else {}
     if view and len(wall_bases) < len(wall_names):
         failures.append("no wall piece, tower and gate model colours in %s" % RUN_TREE_ART)
+    doodad_bases = picture_units.model_colours(RUN_TREE_ART, ROUTE_DOODADS) if view else {}
+    if view and len(doodad_bases) < len(ROUTE_DOODADS):
+        failures.append("no route doodad model colours in %s" % RUN_TREE_ART)
     walled = walled_plots() if view else set()
-    wall_models = picture_units.ModelColours(wall_bases, lights, lit)
-    # The walls' pixels are the world's, not text.
-    models = picture_units.ModelColours(dict(bases, **wall_bases), lights, lit)
-    walls_check = None
+    road = road_colour() if view else None
+    if view and road is None:
+        failures.append("no road material colour in %s" % RUN_TREE_ART)
+    roads_lit = road_colours(road, lights) if road else set()
+    # The walls', the doodads' and the route decals' pixels are the world's, not text; a pixel is
+    # the nearest model's, and none on the ground.
+    ground = ground_colours(lights) if view else frozenset()
+    models = picture_units.ModelColours(dict(bases, **wall_bases, **doodad_bases), lights, lit, ground,
+                                        route_decals() if view else None, MODEL_GROUPS)
+    walls_check, doodads_check = None, None
     plate_rgb = plate_colour()
     units_check, game_index, new_game = None, -1, True
     world_colours |= particles
     hexes, forest_frames, cones_over_water = None, [], []
-    road = road_colour() if view else None
-    if view and road is None:
-        failures.append("no road material colour in %s" % RUN_TREE_ART)
-    roads, routes = route_plots() if road else (set(), set())
-    roads_lit = road_colours(road, lights) if road else set()
-    world_colours |= roads_lit
+    roads, routes = route_plots() if view else (set(), set())
+    world_colours |= roads_lit | ground
     road_frames, stray_roads = [], []
     flat = flat_map_colours() if view and strategic_shown(log) else None
     if view and strategic_shown(log) and not flat:
         failures.append("no strategic terrain or parchment colours in %s" % RUN_TREE_ART)
     if flat:
-        # The flat map's colours, its coasts' and lines' too, are the map's, not text.
-        world_colours |= set(flat[0]) | {flat[1]} | strategic_art_colours()
+        # The flat map's colours, its coasts', lines' and fog sprites' too, are the map's, not text.
+        world_colours |= set(flat[0]) | {flat[1]} | strategic_art_colours() | fog_colours()
     # The hours' colour keys grade the whole frame: the world's colours as they are graded too.
     world_colours |= {lit(c, (1.0, 1.0, 1.0, w)) for c in list(world_colours) for w in weights}
     flat_frames, last_game_view = [], None
+    digests = {}  # pixels_digest: the first frame of those pixels
     for path in frames:
         image = Image.open(path).convert("RGB")
+        digests.setdefault(pixels_digest(image), os.path.basename(path))
         if movie:
             # A movie run is read for the movie only.
             movie_pixels = movie_pixels or movie_bar_pixels(*image.size)
@@ -1074,7 +1221,7 @@ def main():
                 unseen.append("%s (%d x %d, the view %d x %d)" % ((os.path.basename(path),) + image.size + view[:2]))
             elif view:
                 pixels = pixels or plot_pixels(*view, occupied)
-                misses = world_misses(image, pixels, lights, road, routes)
+                misses, light = best_light(image, pixels, lights, road, routes)
                 # The hexes below are the first view's: only its frames are read for cones and roads.
                 in_first_view = not misses
                 if not misses and games:
@@ -1082,10 +1229,21 @@ def main():
                     hexes = hexes or hex_plots(*view)
                     units_check = units_check or picture_units.UnitPictureCheck(
                         games, models, [h[:4] for h in hexes])
+                    # The frame is lit by that light: its models are read by their colours under it.
+                    units_check.models = models.under(light)
                     units_check.add_frame(game_index, os.path.basename(path), image, TOP_PANEL_HEIGHT, plate)
                     if walled and wall_bases:
-                        walls_check = walls_check or WallPictureCheck(walled, wall_models, [h[:4] for h in hexes])
+                        walls_check = walls_check or PlacedModelsCheck(
+                            wall_names, walled, models, [h[:4] for h in hexes], "walls", "a wall colour",
+                            "the walled city", WALL_PLOTS_SEEN)
+                        walls_check.models = models.under(light)
                         walls_check.add_frame(game_index, os.path.basename(path), image, TOP_PANEL_HEIGHT, plate)
+                    if routes and doodad_bases:
+                        doodads_check = doodads_check or PlacedModelsCheck(
+                            ROUTE_DOODADS, routes, models, [h[:4] for h in hexes], "route doodads",
+                            "a route doodad's colour", "the route plots", DOODAD_PLOTS_SEEN)
+                        doodads_check.models = models.under(light)
+                        doodads_check.add_frame(game_index, os.path.basename(path), image, TOP_PANEL_HEIGHT, plate)
                 # A frame of the free camera is held to its own view instead.
                 for index, sky_view in enumerate(skies if misses else []):
                     sky_reasons, sky_points, plots = sky_misses(image, sky_view, lights, sky)
@@ -1203,6 +1361,11 @@ def main():
             print(line)
     elif walled and units_check:
         failures.append("no game-view frame of the first view to find the walls in")
+    if doodads_check:
+        doodad_failures, doodad_lines = doodads_check.results(len(games))
+        failures += doodad_failures
+        for line in doodad_lines:
+            print(line)
     if cones_over_water:
         failures.append("%d game-view frames show cones over water, first %s" %
                         (len(cones_over_water), cones_over_water[0]))
@@ -1219,13 +1382,10 @@ def main():
         shots = sorted(glob.glob(os.path.join(args[1], "*.tga")))
         if not shots:
             failures.append("no screenshots in %s" % args[1])
-        pictures = [Image.open(path).convert("RGB") for path in frames]
         for shot in shots:
-            image = Image.open(shot).convert("RGB")
-            same = [os.path.basename(frames[i]) for i, picture in enumerate(pictures)
-                    if picture.size == image.size and ImageChops.difference(picture, image).getbbox() is None]
+            same = digests.get(pixels_digest(Image.open(shot).convert("RGB")))
             if same:
-                print("%s holds the pixels of %s" % (os.path.basename(shot), same[0]))
+                print("%s holds the pixels of %s" % (os.path.basename(shot), same))
             else:
                 failures.append("%s equals no presented frame" % os.path.basename(shot))
         names = {os.path.basename(shot) for shot in shots}

@@ -29,6 +29,7 @@ CONE_TIP_STEP = 0x20
 GAME_BEGAN = "Game view reached"
 UNIT_PLOT = re.compile(r"^Unit (-?\d+)-(-?\d+) (added at|moving through|moved to) plot (-?\d+), (-?\d+)$")
 UNIT_REMOVED = re.compile(r"^Unit (-?\d+)-(-?\d+) removed from the map$")
+TURN_BEGAN = re.compile(r"^Turn \d+ began$")
 CITY_ADDED = re.compile(r"^City (-?\d+)-(-?\d+) added at plot (-?\d+), (-?\d+)$")
 
 
@@ -52,20 +53,52 @@ def model_colours(cmake, names):
 class ModelColours:
     """Which model's cone a pixel shows: the model passes shade a cone along its normals, so a
     pixel is told by its chromaticity (its channels over their sum), within CHROMA_TOLERANCE of
-    the model's base or tip colour lit by one of the run's lights, at a brightness near that
-    lit colour's."""
+    the model's base or tip colour shaded by one of SHADES and lit by one of the run's lights
+    (the night's colour key grades the lit colour, so a shade's hue is its own), at a brightness
+    near that colour's; of two models within it, the nearer in chromaticity. A colour of the
+    world's (the ground's, the road's, the forest's under the run's lights) is no model's.
+    Decals (plain colours on the ground: the route decals' materials) are read the same way,
+    flat, their shades down to the darkest of DECAL_SHARES (their edge texels weighed by
+    coverage). A frame is lit by one of the lights: under(light) reads it by that light's
+    colours alone."""
 
     CHROMA_TOLERANCE = 0.03
-    BRIGHTNESS = (0.6, 1.5)
+    SHADES = (0.6, 0.75, 0.9, 1.05, 1.2, 1.35, 1.5)
+    DECAL_SHARES = (0.3, 0.4, 0.5, 0.6, 0.7, 0.8, 0.9, 1.0)
+    # Each shade's brightness reaches half way to the next.
+    BRIGHTNESS = (0.92, 1.08)
     DARKEST = 30
 
-    def __init__(self, bases, lights, lit):
+    def __init__(self, bases, lights, lit, world=frozenset(), decals=None, groups=None):
+        self.world = world
+        self.groups = groups or {}  # model name: its group, when models are read as one
         self.targets = {}
+        scaled = lambda colour, f: tuple(min(255, int(c * f + 0.5)) for c in colour)
         for name, base in bases.items():
-            tip = tuple(c | 0x20 for c in base)
-            self.targets[name] = [(self.chroma(shade), sum(shade)) for colour in (base, tip)
-                                  for shade in (lit(colour, light) for light in lights)]
+            tip = tuple(c | CONE_TIP_STEP for c in base)
+            self.targets[name] = self.shaded((base, tip), self.SHADES, lights, lit, scaled)
+        for name, colour in (decals or {}).items():
+            self.targets[name] = self.shaded((colour,), self.DECAL_SHARES, lights, lit, scaled)
         self.known = {}
+        self.lit_by = {}
+
+    @classmethod
+    def shaded(cls, colours, factors, lights, lit, scaled):
+        targets = []
+        for colour in colours:
+            for factor in factors:
+                for index, light in enumerate(lights):
+                    shade = lit(scaled(colour, factor), light)
+                    targets.append((cls.chroma(shade), sum(shade), cls.BRIGHTNESS, index))
+        return targets
+
+    def under(self, light):
+        """The same models read by the colours of the light of that index alone."""
+        if light not in self.lit_by:
+            one = ModelColours({}, [], None, self.world, groups=self.groups)
+            one.targets = {name: [t for t in targets if t[3] == light] for name, targets in self.targets.items()}
+            self.lit_by[light] = one
+        return self.lit_by[light]
 
     @staticmethod
     def chroma(colour):
@@ -74,20 +107,32 @@ class ModelColours:
 
     def name_of(self, colour):
         """The model whose cone the colour is, or None."""
+        return self.read(colour)[0]
+
+    def sure_name_of(self, colour):
+        """The model whose cone the colour is when no model of another group is within reach of
+        it too (at night the key takes the browns of a unit, a block and the road to one), or
+        None."""
+        found, groups = self.read(colour)
+        return found if len(groups) == 1 else None
+
+    def read(self, colour):
+        """(the nearest model within reach, the groups of every model within reach)."""
         if colour in self.known:
             return self.known[colour]
-        found = None
+        found, nearest, groups = None, self.CHROMA_TOLERANCE, set()
         total = sum(colour)
-        if total >= self.DARKEST:
+        if total >= self.DARKEST and colour not in self.world:
             mine = self.chroma(colour)
             for name, targets in self.targets.items():
-                if any(all(abs(a - b) <= self.CHROMA_TOLERANCE for a, b in zip(mine, chroma)) and
-                       self.BRIGHTNESS[0] * bright <= total <= self.BRIGHTNESS[1] * bright
-                       for chroma, bright in targets):
-                    found = name
-                    break
-        self.known[colour] = found
-        return found
+                for chroma, bright, (low, high), _ in targets:
+                    apart = max(abs(a - b) for a, b in zip(mine, chroma))
+                    if apart <= self.CHROMA_TOLERANCE and low * bright <= total <= high * bright:
+                        groups.add(self.groups.get(name, name))
+                        if apart <= nearest:
+                            found, nearest = name, apart
+        self.known[colour] = found, groups
+        return self.known[colour]
 
     def __contains__(self, colour):
         return self.name_of(colour) is not None
@@ -101,13 +146,24 @@ class Game:
         self.resting = {}  # (player, unit): plots it was added at or moved to
         self.removed = set()
         self.cities = []
+        self.added = set()  # units added since the last turn began
 
     def note(self, unit, how, plot):
         path = self.paths.setdefault(unit, [])
         if not path or path[-1] != plot:
             path.append(plot)
+        if how != "added at" and unit in self.added:
+            # Added and sent on before a turn began: the first frames may already show it on
+            # its way, so the plot it was added at is one of its path's, not one it rests on.
+            self.added.discard(unit)
+            self.resting[unit].pop()
         if how != "moving through":
             self.resting.setdefault(unit, []).append(plot)
+        if how == "added at":
+            self.added.add(unit)
+
+    def turn_began(self):
+        self.added.clear()
 
 
 def game_reports(log_dir):
@@ -126,7 +182,9 @@ def game_reports(log_dir):
         if not games:
             continue
         game = games[-1]
-        if m := UNIT_PLOT.match(line):
+        if TURN_BEGAN.match(line):
+            game.turn_began()
+        elif m := UNIT_PLOT.match(line):
             game.note((int(m.group(1)), int(m.group(2))), m.group(3), (int(m.group(4)), int(m.group(5))))
         elif m := UNIT_REMOVED.match(line):
             game.removed.add((int(m.group(1)), int(m.group(2))))
@@ -151,7 +209,7 @@ def hexes_showing(image, hexes, models, top, skip=None):
     pixel inside the skip box (left, top, right, bottom: the UI's over the world) counts."""
     shown = {name: set() for name in models.targets}
     present = {colour for _, colour in image.getcolors(image.size[0] * image.size[1])}
-    watched = {colour for colour in present if colour in models}
+    watched = {colour for colour in present if models.sure_name_of(colour)}
     if not watched:
         return shown
     px = image.load()
@@ -168,7 +226,7 @@ def hexes_showing(image, hexes, models, top, skip=None):
                 if skip and skip[0] <= x < skip[2] and skip[1] <= y < skip[3]:
                     continue
                 if colour in watched:
-                    shown[models.name_of(colour)].add(plot)
+                    shown[models.sure_name_of(colour)].add(plot)
     return shown
 
 

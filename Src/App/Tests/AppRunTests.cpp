@@ -1729,8 +1729,9 @@ TEST_F(AppRunTest, GameViewFramesHoldNoFrontEndText)
     std::ofstream(m_script) << kAutoexitBackstop;
     const fs::path frames = m_home / "frames";
     // Asked for, the world view is back and the check finds its terrain at plot centres of the
-    // game view's frames: the terrain's synthesis makes that run about a minute under the
-    // sanitizers, so it runs when AUREVANT_TEST_WORLD_PICTURES is set (and in the README's run).
+    // game view's frames: the world view's two games take minutes under the sanitizers (the
+    // run's limit follows the tree, as scripts/run's does), so it runs when
+    // AUREVANT_TEST_WORLD_PICTURES is set (and in the README's run).
     const char* worldPictures = std::getenv("AUREVANT_TEST_WORLD_PICTURES");
     const bool world = worldPictures != nullptr && std::string(worldPictures) != "0";
     // A 1280 x 720 monitor still holds the menu's 320 x 240 box the check reads, at under half the
@@ -1744,7 +1745,10 @@ TEST_F(AppRunTest, GameViewFramesHoldNoFrontEndText)
                : "");
     // The world's run also plays the game-view console of the README's run, whose noon and
     // midnight screenshots the check compares; not its benchmark, whose results panel would
-    // stand in the menu's box the check reads: each game's first turn waits instead.
+    // stand in the menu's box the check reads: each game's first turn waits instead, long enough
+    // for the console's last view to be left before the turn ends and the units move (its lines
+    // count frames of the settled world: with 90, the sanitizer's run still showed the console's
+    // free camera when the loaded game's units made their last move).
     const fs::path console = m_home / "gameview.console";
     {
         std::ofstream out(console);
@@ -1752,11 +1756,11 @@ TEST_F(AppRunTest, GameViewFramesHoldNoFrontEndText)
             if (line.rfind("benchmark", 0) != 0)
                 out << line << "\n";
     }
-    m_extraArguments = " -autoscript " + Quote(std::string(AUREVANT_SOURCE_DIR) + "/Data/Headless/run.lua") +
-                       " -autoparams " +
-                       Quote(world ? "Frames=2;Turns=1;HoldFrames=90;HoldEachGame=1" : "Frames=2;Turns=1") +
-                       (world ? " -autoexit 180" : " -autoexit 60") +
-                       (world ? " -gameviewscript " + Quote(console.string()) : std::string());
+    m_extraArguments =
+        " -autoscript " + Quote(std::string(AUREVANT_SOURCE_DIR) + "/Data/Headless/run.lua") + " -autoparams " +
+        Quote(world ? "Frames=2;Turns=1;HoldFrames=150;HoldEachGame=1" : "Frames=2;Turns=1") +
+        (world ? " -autoexit " + std::to_string(180 * AppTestTime::kWorldRunSlowdown) : std::string(" -autoexit 60")) +
+        (world ? " -gameviewscript " + Quote(console.string()) : std::string());
     const RunResult run = Run();
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const fs::path check = m_home / "check.txt";
@@ -1798,6 +1802,47 @@ TEST_F(AppRunTest, GameViewFramesHoldNoFrontEndText)
 
 namespace
 {
+// The picture check reads a pixel of a model's cone as the nearest model: at every hour the run
+// shows, every shade of the run tree's units, blocks, walls and route doodads reads as its own
+// model and no route decal's texel as a model (the doodads once stood in the bowman's brown and
+// the walls' greys and read as units and walls where the game put none); a model the file names
+// no colour for is said.
+TEST(PictureCheckColours, TheRunTreesModelsReadAsTheirOwnAtEveryHourOfTheRun)
+{
+    if (std::system("python3 -c 'import PIL' >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "python3 with Pillow runs the check";
+    const fs::path source = AUREVANT_SOURCE_DIR;
+    const std::string runTree = ReadFile(source / "cmake/AurevantRunTree.cmake");
+    std::smatch bowman;
+    ASSERT_TRUE(std::regex_search(runTree, bowman, std::regex("Bowman=([0-9a-fA-F]{6})")));
+    const auto with = [&runTree](const char* model, const std::string& value) {
+        return std::regex_replace(runTree, std::regex(std::string(model) + "=[0-9a-fA-F]{6}"), value);
+    };
+    const struct
+    {
+        const char* name;
+        std::string cmake;
+        int status;
+        const char* line;
+    } kCases[] = {
+        {"the run tree's colours", runTree, 0, "the run tree's models told apart at the run's "},
+        {"a doodad in the bowman's colour", with("RouteJunction", "RouteJunction=" + bowman[1].str()), 1, "reads as"},
+        {"a doodad without a colour", with("RouteBridge", "RouteBridge"), 1, "no colour of the model RouteBridge"},
+    };
+    for (const auto& c : kCases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::string file = ::testing::TempDir() + "picture_colours.cmake";
+        const std::string out = ::testing::TempDir() + "picture_colours.txt";
+        std::ofstream(file, std::ios::binary) << c.cmake;
+        const std::string command = "python3 " + Quote((source / "Data/Headless/check_pictures.py").string()) +
+                                    " --colours " + Quote(file) + " > " + Quote(out) + " 2>&1";
+        const int status = std::system(command.c_str());
+        EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, c.status) << ReadFile(out);
+        EXPECT_NE(ReadFile(out).find(c.line), std::string::npos) << ReadFile(out);
+    }
+}
+
 // Without the automation harness and without -AcceptEULA the start-up state plays the run
 // tree's start-up clip: its bars are in the presented frames (Data/Headless/check_pictures.py
 // --movie), and the clip's end moves the run on: the cinematic (not in the run tree) is

@@ -10,6 +10,15 @@
 
 namespace AppTestTime
 {
+// How many times longer than the release build's a whole game of the world view takes in this
+// tree, as scripts/run's limits give it (the address sanitizer's 900 s for the release build's
+// 180 s); the thread sanitizer's tree scales its limits through the factor below instead.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int64_t kWorldRunSlowdown = 5;
+#else
+constexpr int64_t kWorldRunSlowdown = 1;
+#endif
+
 // The factor, 1 to 100; anything else in the variable reads as 1.
 inline int64_t Factor()
 {
