@@ -5,9 +5,11 @@
 #include "Lighting/Lighting.h"
 #include "Window/KnownFolders.h"
 #include "Window/Tests/ScopedEnv.h"
+#include "Window/WindowState.h"
 
 #include <algorithm>
 #include <fstream>
+#include <string>
 
 using HostTest::FakeApp;
 using HostTest::FakeClock;
@@ -198,23 +200,55 @@ TEST_F(RunSequence, TickIntervalTopsUpEachTickWithSleep)
     }
 }
 
-// A fixed tick length replaces what the clock measured (pacing unchanged); a value that is no
-// tick length leaves the clock's.
+namespace
+{
+// A display that shows nothing: the loop runs as it does in a window.
+class RunSequenceWindowDisplay final : public Window::Detail::DisplayBackend
+{
+public:
+    void WindowCreated(Window::Handle, const char16_t*) override {}
+    void WindowDestroyed(Window::Handle) override {}
+    void WindowChanged(Window::Handle) override {}
+    void CursorClipped(const Window::Rect*) override {}
+    void CursorShown(bool) override {}
+    bool ShowFrame(Window::Handle, const Window::Frame&, uint32_t) override { return true; }
+    bool SetFullscreen(Window::Handle, bool) override { return true; }
+    void Pump() override {}
+};
+
+// Puts the window display in place for a scope (none when not windowed).
+struct RunSequenceWindowed
+{
+    explicit RunSequenceWindowed(bool windowed)
+    {
+        if (windowed)
+            Window::Detail::SetDisplayBackend(&display);
+    }
+    ~RunSequenceWindowed() { Window::Detail::SetDisplayBackend(nullptr); }
+    RunSequenceWindowDisplay display;
+};
+} // namespace
+
+// A fixed tick length replaces what the clock measured (pacing unchanged) in a headless run; a
+// value that is no tick length, or a window, leaves the clock's.
 TEST_F(RunSequence, FixedTickLengthReplacesTheMeasuredOne)
 {
     struct Case
     {
         const char* value;
+        bool windowed;
         double expectedSeconds;
     };
     const Case cases[] = {
-        {"25", 0.025}, {nullptr, 0.020}, {"0", 0.020}, {"25ms", 0.020}, {"-5", 0.020}, {"20000", 0.020},
+        {"25", false, 0.025}, {nullptr, false, 0.020}, {"0", false, 0.020}, {"25ms", false, 0.020},
+        {"-5", false, 0.020}, {"20000", false, 0.020}, {"25", true, 0.020},
     };
     for (const Case& c : cases)
     {
-        SCOPED_TRACE(c.value ? c.value : "(unset)");
+        SCOPED_TRACE(std::string(c.value ? c.value : "(unset)") + (c.windowed ? " in a window" : ""));
         WindowTest::ScopedEnv fixed("AUREVANT_FIXED_TICK_MS", c.value);
         HostTest::ResetAll();
+        RunSequenceWindowed display(c.windowed);
         FakeClock fake;
         AppHost::SetTimeSource(&fake);
         FakeApp app;
