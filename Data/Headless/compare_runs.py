@@ -9,6 +9,7 @@ several frames counts once: how long each stays on screen follows the machine's 
 their logs hold the same lines once times are taken out (clock times, dates, durations, the
 save name's time stamp) and what names one process (an address, the session id). Prints what differs, the first few lines of each, and exits 1 then.
 """
+import difflib
 import hashlib
 import os
 import re
@@ -49,17 +50,41 @@ def distinct_pictures(folder):
     return pictures
 
 
+def pixel_difference(a, b):
+    """'N pixels in (box)' of two frames of one size, or '' without Pillow."""
+    try:
+        from PIL import Image, ImageChops
+    except ImportError:
+        return ""
+    with Image.open(a) as one, Image.open(b) as other:
+        difference = ImageChops.difference(one.convert("RGB"), other.convert("RGB"))
+    box = difference.getbbox()
+    count = sum(1 for pixel in difference.getdata() if pixel != (0, 0, 0))
+    return f": {count} pixels in {box}"
+
+
 def compare_pictures(a, b):
+    """Faults: the stretches of distinct pictures that differ, the runs aligned where they agree."""
     first, second = distinct_pictures(a), distinct_pictures(b)
+    matcher = difflib.SequenceMatcher(None, [d for _, d in first], [d for _, d in second], autojunk=False)
+    stretches = [op for op in matcher.get_opcodes() if op[0] != "equal"]
+    same = sum(i2 - i1 for tag, i1, i2, _, _ in matcher.get_opcodes() if tag == "equal")
+    print(f"pictures: {len(first)} and {len(second)} distinct, {same} alike in order")
     faults = []
-    for index, (one, other) in enumerate(zip(first, second)):
-        if one[1] != other[1]:
-            faults.append(f"distinct picture {index}: {one[0]} of the first run, {other[0]} of the second differ")
-            break
-    if len(first) != len(second) and not faults:
-        longer, name = (first, "first") if len(first) > len(second) else (second, "second")
-        faults.append(f"the {name} run has more distinct pictures, from {longer[min(len(first), len(second))][0]}")
-    print(f"pictures: {len(first)} and {len(second)} distinct", "(the same)" if not faults else "")
+    def stretch(pictures, start, end):
+        if end == start:
+            return "none"
+        if end == start + 1:
+            return pictures[start][0]
+        return f"{end - start} from {pictures[start][0]} to {pictures[end - 1][0]}"
+
+    for tag, i1, i2, j1, j2 in stretches[:SHOWN]:
+        fault = f"pictures {stretch(first, i1, i2)} of the first run, {stretch(second, j1, j2)} of the second"
+        if i2 - i1 == 1 and j2 - j1 == 1:
+            fault += pixel_difference(os.path.join(a, first[i1][0]), os.path.join(b, second[j1][0]))
+        faults.append(fault)
+    if len(stretches) > SHOWN:
+        faults.append(f"pictures: {len(stretches) - SHOWN} more stretches differ")
     return faults
 
 
