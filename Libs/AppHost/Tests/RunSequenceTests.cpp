@@ -5,7 +5,7 @@
 #include "Lighting/Lighting.h"
 #include "Window/KnownFolders.h"
 #include "Window/Tests/ScopedEnv.h"
-#include "Window/WindowState.h"
+#include "Window/Tests/QuietDisplay.h"
 
 #include <algorithm>
 #include <fstream>
@@ -202,20 +202,6 @@ TEST_F(RunSequence, TickIntervalTopsUpEachTickWithSleep)
 
 namespace
 {
-// A display that shows nothing: the loop runs as it does in a window.
-class RunSequenceWindowDisplay final : public Window::Detail::DisplayBackend
-{
-public:
-    void WindowCreated(Window::Handle, const char16_t*) override {}
-    void WindowDestroyed(Window::Handle) override {}
-    void WindowChanged(Window::Handle) override {}
-    void CursorClipped(const Window::Rect*) override {}
-    void CursorShown(bool) override {}
-    bool ShowFrame(Window::Handle, const Window::Frame&, uint32_t) override { return true; }
-    bool SetFullscreen(Window::Handle, bool) override { return true; }
-    void Pump() override {}
-};
-
 // Puts the window display in place for a scope (none when not windowed).
 struct RunSequenceWindowed
 {
@@ -225,7 +211,7 @@ struct RunSequenceWindowed
             Window::Detail::SetDisplayBackend(&display);
     }
     ~RunSequenceWindowed() { Window::Detail::SetDisplayBackend(nullptr); }
-    RunSequenceWindowDisplay display;
+    WindowTest::QuietDisplay display;
 };
 } // namespace
 
