@@ -160,6 +160,7 @@ void MainLoop()
     TickStatistics stats{NowSeconds(clock), DBL_MAX, 0.0};
     TickInfo tick{0.0, 0};
     const double fixedTick = FixedTickSeconds();
+    state.fixedTick = fixedTick;
     const Window::Handle mainWindow = state.application ? state.application->m_machine.mainWindow : 0;
 
     for (;;)

@@ -239,14 +239,17 @@ TEST_F(RunSequence, FixedTickLengthReplacesTheMeasuredOne)
         AppHost::SetTimeSource(&fake);
         FakeApp app;
         app.onPreInit = [](FakeApp& a) { a.m_settings.tickInterval = 16; };
+        bool saidFixed = false;
         app.onUpdate = [&](FakeApp&, const AppHost::TickInfo& tick) {
             fake.AdvanceMs(20.0);
+            saidFixed = AppHost::IsTickLengthFixed();
             if (tick.tickNumber == 3)
                 AppHost::RequestQuit(0);
         };
         ASSERT_EQ(Run(app), 0);
         ASSERT_EQ(app.ticks.size(), 3u);
         EXPECT_EQ(fake.sleeps, std::vector<uint32_t>{16});
+        EXPECT_EQ(saidFixed, c.expectedSeconds != 0.020) << "the loop says whether its ticks are fixed";
         EXPECT_NEAR(app.ticks[1].seconds, c.expectedSeconds, 1e-9);
         EXPECT_NEAR(app.ticks[2].seconds, c.expectedSeconds, 1e-9);
     }
