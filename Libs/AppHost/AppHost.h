@@ -169,6 +169,9 @@ void MainLoop();
 void RequestQuit(int32_t exitCode);
 void SetTickInterval(int32_t milliseconds);
 int32_t GetTickInterval();
+// True while the main loop counts every tick a fixed length (AUREVANT_FIXED_TICK_MS in a
+// headless run) instead of what the clock measured.
+bool IsTickLengthFixed();
 // A message box becomes one line on stderr and in "Startup.log". Returns 1 (OK).
 int32_t ShowErrorMessage(const char16_t* text);
 // 0 on success, 1 when a pointer is missing, else the renderer's code.

@@ -44,6 +44,7 @@ struct HostState
     int32_t savedTickInterval;
     bool bypass;       // the window procedure hands everything to the default procedure
     float runningTime; // seconds, the sum of all tick times
+    double fixedTick;  // seconds every tick counts (AUREVANT_FIXED_TICK_MS); 0: the clock's
     bool pointerInput; // never on Linux: there is no pointer-message API
     Window::Handle currentMonitor;
     Window::MonitorInfo monitorCache;

@@ -4,6 +4,7 @@
 #include "AppHost/HostState.h"
 
 #include "Platform/Telemetry/Telemetry.h"
+#include "Window/Display.h"
 #include "Window/HostScript.h"
 
 #include <cfloat>
@@ -31,11 +32,18 @@ double NowSeconds(ITimeSource& clock)
 // AUREVANT_FIXED_TICK_MS: every tick counts that many milliseconds whatever the clock measured
 // (the pacing still sleeps), so that two headless runs animate alike frame by frame. Read at
 // the loop's start; 0 or a value that is not a whole number of 1 to 10000 keeps the clock.
+// A setting of the headless run only: a person at a window sees the real clock.
 double FixedTickSeconds()
 {
     const char* text = std::getenv("AUREVANT_FIXED_TICK_MS");
     if (!text || !*text)
         return 0.0;
+    if (Window::GetDisplayKind() != Window::DisplayKind::Headless)
+    {
+        std::fprintf(stderr, "AUREVANT_FIXED_TICK_MS=%s is for headless runs: in a window ticks follow the clock\n",
+                     text);
+        return 0.0;
+    }
     char* end = nullptr;
     const long value = std::strtol(text, &end, 10);
     if (*end != '\0' || value < 0 || value > 10000)
@@ -152,6 +160,7 @@ void MainLoop()
     TickStatistics stats{NowSeconds(clock), DBL_MAX, 0.0};
     TickInfo tick{0.0, 0};
     const double fixedTick = FixedTickSeconds();
+    state.fixedTick = fixedTick;
     const Window::Handle mainWindow = state.application ? state.application->m_machine.mainWindow : 0;
 
     for (;;)

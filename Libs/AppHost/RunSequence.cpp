@@ -351,6 +351,11 @@ int32_t GetTickInterval()
     return g_state.tickInterval;
 }
 
+bool IsTickLengthFixed()
+{
+    return g_state.fixedTick > 0.0;
+}
+
 int32_t ShowErrorMessage(const char16_t* text)
 {
     std::string caption = "UNTITLED";

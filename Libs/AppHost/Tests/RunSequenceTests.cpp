@@ -5,9 +5,11 @@
 #include "Lighting/Lighting.h"
 #include "Window/KnownFolders.h"
 #include "Window/Tests/ScopedEnv.h"
+#include "Window/Tests/QuietDisplay.h"
 
 #include <algorithm>
 #include <fstream>
+#include <string>
 
 using HostTest::FakeApp;
 using HostTest::FakeClock;
@@ -198,35 +200,56 @@ TEST_F(RunSequence, TickIntervalTopsUpEachTickWithSleep)
     }
 }
 
-// A fixed tick length replaces what the clock measured (pacing unchanged); a value that is no
-// tick length leaves the clock's.
+namespace
+{
+// Puts the window display in place for a scope (none when not windowed).
+struct RunSequenceWindowed
+{
+    explicit RunSequenceWindowed(bool windowed)
+    {
+        if (windowed)
+            Window::Detail::SetDisplayBackend(&display);
+    }
+    ~RunSequenceWindowed() { Window::Detail::SetDisplayBackend(nullptr); }
+    WindowTest::QuietDisplay display;
+};
+} // namespace
+
+// A fixed tick length replaces what the clock measured (pacing unchanged) in a headless run; a
+// value that is no tick length, or a window, leaves the clock's.
 TEST_F(RunSequence, FixedTickLengthReplacesTheMeasuredOne)
 {
     struct Case
     {
         const char* value;
+        bool windowed;
         double expectedSeconds;
     };
     const Case cases[] = {
-        {"25", 0.025}, {nullptr, 0.020}, {"0", 0.020}, {"25ms", 0.020}, {"-5", 0.020}, {"20000", 0.020},
+        {"25", false, 0.025}, {nullptr, false, 0.020}, {"0", false, 0.020}, {"25ms", false, 0.020},
+        {"-5", false, 0.020}, {"20000", false, 0.020}, {"25", true, 0.020},
     };
     for (const Case& c : cases)
     {
-        SCOPED_TRACE(c.value ? c.value : "(unset)");
+        SCOPED_TRACE(std::string(c.value ? c.value : "(unset)") + (c.windowed ? " in a window" : ""));
         WindowTest::ScopedEnv fixed("AUREVANT_FIXED_TICK_MS", c.value);
         HostTest::ResetAll();
+        RunSequenceWindowed display(c.windowed);
         FakeClock fake;
         AppHost::SetTimeSource(&fake);
         FakeApp app;
         app.onPreInit = [](FakeApp& a) { a.m_settings.tickInterval = 16; };
+        bool saidFixed = false;
         app.onUpdate = [&](FakeApp&, const AppHost::TickInfo& tick) {
             fake.AdvanceMs(20.0);
+            saidFixed = AppHost::IsTickLengthFixed();
             if (tick.tickNumber == 3)
                 AppHost::RequestQuit(0);
         };
         ASSERT_EQ(Run(app), 0);
         ASSERT_EQ(app.ticks.size(), 3u);
         EXPECT_EQ(fake.sleeps, std::vector<uint32_t>{16});
+        EXPECT_EQ(saidFixed, c.expectedSeconds != 0.020) << "the loop says whether its ticks are fixed";
         EXPECT_NEAR(app.ticks[1].seconds, c.expectedSeconds, 1e-9);
         EXPECT_NEAR(app.ticks[2].seconds, c.expectedSeconds, 1e-9);
     }

@@ -4,6 +4,7 @@
 #include "Window/Cursors.h"
 #include "Window/Window.h"
 #include "Window/WindowState.h"
+#include "Window/Tests/QuietDisplay.h"
 
 #include <gtest/gtest.h>
 
@@ -277,17 +278,9 @@ namespace
 {
 // Writes what it hears of cursors: the current one when told it changed, and the frames a
 // cursor about to be deleted still has (a display frees its own copies then).
-class CursorWatchingDisplay final : public Window::Detail::DisplayBackend
+class CursorWatchingDisplay final : public WindowTest::QuietDisplay
 {
 public:
-    void WindowCreated(Window::Handle, const char16_t*) override {}
-    void WindowDestroyed(Window::Handle) override {}
-    void WindowChanged(Window::Handle) override {}
-    void CursorClipped(const Window::Rect*) override {}
-    void CursorShown(bool) override {}
-    bool ShowFrame(Window::Handle, const Window::Frame&, uint32_t) override { return false; }
-    bool SetFullscreen(Window::Handle, bool) override { return false; }
-    void Pump() override {}
     void CursorChanged() override { heard.push_back(Window::GetCursor() == watched ? "changed to it" : "changed"); }
     void CursorDestroyed(Window::CursorHandle cursor) override
     {

@@ -37,6 +37,7 @@
 #include "App/Simulation/UnitCultureMap.h"
 #include "App/UIPreview.h"
 #include "App/Vlq6App.h"
+#include "AppHost/AppHost.h"
 #include "AppHost/Config.h"
 #include "Audio/LLAudio.h"
 #include "BLP/AssetObjects/ArtDefSet.h"
@@ -1118,6 +1119,7 @@ void GameViewState::SetupWorldViewForMap(uint32_t workerIndex, int32_t setupFlag
     if (!IsWorldViewDisabled())
     {
         CombatVis::Startup();
+        WorldView_SetFrameLockstep(AppHost::IsTickLengthFixed());
         WorldView_Create(info);
     }
     else

@@ -257,6 +257,11 @@ void WorldView_UpdateWonderMovie(uint32_t worker, const RenderView& view)
         state.timeOfDay.StartTransition(state.timeOfDay.GetTargetSet(), reveal->GetHour(), {});
 }
 
+void WorldView_SetFrameLockstep(bool lockstep)
+{
+    AsyncUpdateManager::SetWaitForLastFramesJob(lockstep);
+}
+
 void WorldView_FlushAsyncUpdates(uint32_t worker)
 {
     WorldViewState& state = GetWorldViewState();

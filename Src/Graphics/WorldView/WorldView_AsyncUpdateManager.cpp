@@ -8,6 +8,16 @@
 #include "Graphics/WorldView/Routes/RouteSystem.h"
 #include "Platform/Jobs/JobManager.h"
 
+namespace
+{
+std::atomic<bool> g_waitForLastFramesJob{false};
+} // namespace
+
+void AsyncUpdateManager::SetWaitForLastFramesJob(bool wait)
+{
+    g_waitForLastFramesJob.store(wait, std::memory_order_relaxed);
+}
+
 void AsyncUpdateJob::Execute(int32_t workerIndex)
 {
     const uint32_t worker = workerIndex < 0 ? 0u : static_cast<uint32_t>(workerIndex);
@@ -50,7 +60,8 @@ void AsyncUpdateManager::Update(uint32_t worker, float elapsed)
         return;
     // A job still queued is waited for, which runs it here: with every worker kept busy by
     // other sets nobody else may take it, and skipping would stop these updates for good.
-    if (IsJobRunning() && m_pJob->m_iRunning.load(std::memory_order_acquire) == AsyncUpdateJob::kStarted)
+    if (!g_waitForLastFramesJob.load(std::memory_order_relaxed) && IsJobRunning() &&
+        m_pJob->m_iRunning.load(std::memory_order_acquire) == AsyncUpdateJob::kStarted)
         return;
     Platform::JobManager::Wait(&m_JobSet);
     m_Systems.plotGrid->MergeChangeBuffers();

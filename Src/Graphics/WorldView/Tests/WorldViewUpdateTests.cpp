@@ -50,6 +50,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <chrono>
 #include <thread>
 
 namespace
@@ -290,6 +291,15 @@ struct AsyncFixtureSystems
     PlotGrid plotGrid;
     PlotChangeBuffer changeBuffer;
     AsyncUpdateSystems Pointers() { return {&farms, &landmarks, &routes, &dynamicSystem, &blockers, &plotGrid}; }
+    // A new farm gives the farm system a layout job, which the watch's latch holds.
+    void AddHeldFarm(FarmJobWatch& watch)
+    {
+        farms.Load(nullptr, nullptr, nullptr, nullptr);
+        farms.Create({8, 6, false, 64.0f}, &plotGrid);
+        farms.Context().jobHook = &FarmJobWatch::Hook;
+        farms.Context().jobHookData = &watch;
+        farms.AddFarm(0, MakePlotKey(4, 4), 0xFA53u);
+    }
 };
 } // namespace
 
@@ -313,11 +323,7 @@ TEST_F(WorldViewCoreTest, AsyncManagerSkipsItsStepWhileLastFramesJobRuns)
     // A new farm gives the farm system a layout job, which holds the pass.
     FarmJobWatch watch;
     watch.latch = &latch;
-    systems.farms.Load(nullptr, nullptr, nullptr, nullptr);
-    systems.farms.Create({8, 6, false, 64.0f}, &systems.plotGrid);
-    systems.farms.Context().jobHook = &FarmJobWatch::Hook;
-    systems.farms.Context().jobHookData = &watch;
-    systems.farms.AddFarm(0, MakePlotKey(4, 4), 0xFA53u);
+    systems.AddHeldFarm(watch);
     // A new city gives the landmark system work for the job.
     WorldView::WorldInfo map;
     map.mapWidth = 8;
@@ -377,6 +383,44 @@ TEST_F(WorldViewCoreTest, AsyncManagerSkipsItsStepWhileLastFramesJobRuns)
     EXPECT_EQ(manager.GetSystems().plotGrid, &systems.plotGrid);
     manager.Update(0, 0.1f);
     EXPECT_TRUE(Take().empty()) << "after Release";
+}
+
+// Told to (a run on a fixed clock), the next frame waits for the job last frame started and
+// runs its step, so the job's work lands on the same frame whatever the threads did.
+TEST_F(WorldViewCoreTest, AsyncManagerToldToWaitRunsItsStepAfterLastFramesJob)
+{
+    JobManagerScope jobs;
+    AsyncFixtureSystems systems;
+    AsyncUpdateManager manager;
+    manager.Create(MakeCreateInfo(), systems.Pointers());
+    systems.plotGrid.Create(8, 6, false);
+    Latch latch;
+    FarmJobWatch watch;
+    watch.latch = &latch;
+    systems.AddHeldFarm(watch);
+    systems.routes.Load(nullptr, {}, &systems.plotGrid);
+    systems.routes.Create(8, 6, false);
+    WorldView::FadePair* wallFade = systems.dynamicSystem.AllocateFadePair();
+    wallFade->model.Start(0.0f, 10.0f, 0.0f, 10.0f, true);
+    systems.dynamicSystem.QueueFadePair(wallFade);
+    manager.Update(0, 0.1f);
+    while (!latch.entered.load())
+        std::this_thread::yield();
+
+    AsyncUpdateManager::SetWaitForLastFramesJob(true);
+    std::thread opener([&latch] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        latch.open = true;
+    });
+    manager.Update(0, 0.1f);
+    const bool waited = latch.open.load();
+    AsyncUpdateManager::SetWaitForLastFramesJob(false);
+    opener.join();
+    EXPECT_TRUE(waited) << "the frame waited for the held job";
+    EXPECT_FLOAT_EQ(wallFade->model.value, 0.2f) << "the second frame ran its step";
+    manager.Flush();
+    manager.Release();
+    Take();
 }
 
 // With no worker to take it (every worker busy in other sets' arenas looks the same), the job
