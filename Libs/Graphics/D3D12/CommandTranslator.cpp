@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <utility>
@@ -441,12 +442,18 @@ void CommandTranslator::DrawSet(const CommandSet& set, CommandStream* stream)
         RendererLog::Counted(uavs, "Command-set UAVs not implemented in DX12");
         return;
     }
-    // A set whose target has no resource draws nothing: its draws would land in whatever
-    // target was bound before it.
+    // A set whose target has no resource, or whose targets no configuration of its pipeline
+    // matches, draws nothing: its draws would land in whatever target was bound before it.
     if (!stream || targets == TargetBinding::MissingTarget)
         return;
     const DrawRange* ranges = stream->GetRanges();
     const uint32_t end = std::min(set.surface.endRange, stream->GetRangeCount());
+    if (targets == TargetBinding::NoConfiguration)
+    {
+        if (ranges && set.surface.firstRange < end)
+            LogNoConfiguration(set);
+        return;
+    }
     for (uint32_t r = set.surface.firstRange; ranges && r < end; ++r)
     {
         const DrawRange& range = ranges[r];
@@ -546,6 +553,30 @@ uint32_t CommandTranslator::DrawRun(const DrawRecord* draws, uint32_t d, uint32_
                              : RecordRun<true, false>(open, draws, from, last, run);
     return run.constants ? RecordRun<false, true>(open, draws, from, last, run)
                          : RecordRun<false, false>(open, draws, from, last, run);
+}
+
+void CommandTranslator::LogNoConfiguration(const CommandSet& set) const
+{
+    const SurfaceSetFields& surface = set.surface;
+    const uint32_t count = std::min<uint32_t>(surface.targetCount, kMaxSetTargets);
+    char formats[64] = "";
+    size_t used = 0;
+    for (uint32_t i = 0; i < count && used < sizeof(formats); ++i)
+    {
+        const uint16_t handle = surface.targets[i];
+        const int written = std::snprintf(formats + used, sizeof(formats) - used, "%s%u", i ? " " : "",
+                                          unsigned(GetTextureRecord(handle).format));
+        used += written > 0 ? size_t(written) : 0;
+    }
+    uint32_t depthFormat = 0;
+    if (surface.depthTarget && surface.depthTarget < kDepthHandles && GetDepthSlot(surface.depthTarget).record)
+        depthFormat = GetDepthRecord(surface.depthTarget).depthFormat;
+    static RendererLog::Site noConfiguration;
+    RendererLog::Counted(noConfiguration,
+                         "Command set %s: no configuration of pipeline %u matches its targets (%u colour: %s; depth "
+                         "format %u); its draws are skipped",
+                         set.name ? set.name : "", unsigned(surface.pipelineTemplate), count, count ? formats : "none",
+                         depthFormat);
 }
 
 CommandTranslator::TargetBinding CommandTranslator::BindTargets(const CommandSet& set)

@@ -147,8 +147,7 @@ private:
     void DispatchSet(const CommandSet& set, CommandStream* stream);
     void DispatchItem(const DispatchRecord& record, const DispatchDesc& desc);
     // A target without a resource (a released back buffer, a freed texture) leaves the set
-    // with nothing to draw into; without a format configuration it draws into the targets
-    // bound before it.
+    // with nothing to draw into; without a format configuration it draws nothing either.
     enum class TargetBinding : uint8_t
     {
         Bound,
@@ -156,6 +155,8 @@ private:
         MissingTarget
     };
     TargetBinding BindTargets(const CommandSet& set);
+    // One line for a set with draws whose targets match no configuration of its pipeline.
+    void LogNoConfiguration(const CommandSet& set) const;
     void BindNullTables(bool compute);
     // The states what one draw state reads through its method needs (each resource once per
     // range); asked at the first draw of each state and method of a range.

@@ -525,7 +525,8 @@ TEST_F(DrawTranslationTest, DrawSetsBindTheirStateOnceAndDrawIntoTheirTargets)
     stream->Draw(m_state, m_shaderSet, 0);
     stream->Draw(m_state, m_shaderSet, 0);
     stream->EndCommandSet();
-    // Format 87 matches no configuration of the template: the set draws into the first's target.
+    // Format 87 matches no configuration of the template: a line, and no draw (before, it drew
+    // into the first set's target).
     stream->BeginCommandSet(Set(others), "NoConfiguration");
     stream->Draw(m_state, m_shaderSet, 0);
     stream->EndCommandSet();
@@ -543,7 +544,10 @@ TEST_F(DrawTranslationTest, DrawSetsBindTheirStateOnceAndDrawIntoTheirTargets)
     RunSets(stream);
 
     const std::vector<D3D12Test::DrawLogEntry> draws = D3D12Test::TakeDrawLog();
-    ASSERT_EQ(draws.size(), 3u) << "the sets with unordered-access views or a missing target draw nothing";
+    ASSERT_EQ(draws.size(), 2u)
+        << "the sets with unordered-access views, no matching configuration or a missing target draw nothing";
+    EXPECT_EQ(log.CountContaining("Command set NoConfiguration: no configuration of pipeline"), 1u);
+    EXPECT_EQ(log.CountContaining("matches its targets (1 colour: 87; depth format "), 1u);
     EXPECT_EQ(log.CountContaining("Command-set UAVs not implemented in DX12"), 1u);
     EXPECT_EQ(log.CountContaining("Command set Missing: render target 0 (handle 20000) has no resource"), 1u);
     const Graphics::FrameDescriptorHeap& heap = ThisFrameHeap();

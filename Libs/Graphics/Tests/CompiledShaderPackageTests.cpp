@@ -4,6 +4,7 @@
 #include "GraphicsTestSupport.h"
 #include "StartedRendererFixture.h"
 
+#include "Graphics/D3D12/CommandTranslator.h"
 #include "Graphics/D3D12/Pipelines.h"
 
 #include <gtest/gtest.h>
@@ -98,5 +99,30 @@ TEST_F(CompiledShaderPackageTest, UILineMethodsHaveTheTopologiesTheirDrawsUse)
     } kDraws[] = {{2, 1}, {1, 2}, {2, 4}, {3, 1}};
     for (const auto& draw : kDraws)
         EXPECT_TRUE(has(draw.method, draw.topologyType)) << draw.method << " " << int(draw.topologyType);
+}
+
+// Each particle pipeline has a configuration for what its steps bind: a set whose targets match
+// none draws nothing. The shadow views draw into the opacity shadow map alone (no depth).
+TEST_F(CompiledShaderPackageTest, TheParticlePipelinesMatchTheTargetsTheirStepsBind)
+{
+    constexpr uint32_t kRgba8 = 28, kTenBit = 24, kSrgb = 29, kOneChannel = 61, kD24S8 = 45;
+    const struct
+    {
+        const char* what;
+        uint32_t pipeline;
+        uint32_t colour;
+        uint32_t depth;
+    } kSteps[] = {
+        {"camera views, plain colour", 2, kRgba8, kD24S8},
+        {"camera views, the frame's 10-bit colour", 16, kTenBit, kD24S8},
+        {"overlay views", 3, kSrgb, 0},
+        {"shadow views into the opacity shadow map", 18, kOneChannel, 0},
+    };
+    for (const auto& step : kSteps)
+    {
+        const Graphics::Internal::PipelineTemplate* pipeline = Graphics::Internal::GetPipelineTemplate(step.pipeline);
+        ASSERT_NE(pipeline, nullptr) << step.what;
+        EXPECT_GE(Graphics::FindFormatConfig(*pipeline, 1, &step.colour, step.depth, 1), 0) << step.what;
+    }
 }
 } // namespace
