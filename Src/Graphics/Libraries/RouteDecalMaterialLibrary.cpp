@@ -37,12 +37,19 @@ RouteDecalMaterialEntry MakeDefaultRouteDecalMaterial()
     return entry;
 }
 
-bool DecalMaterialTextures(const void* material, uint16_t textures[4])
+const RouteDecalMaterialEntry* FindDecalMaterial(const void* material)
 {
     AssetLibrary* library = AssetLibraryRegistry::Get().FindLibrary(kDecalMaterialLibraryName);
     if (!library || !material || !library->GetEntryPool().Owns(material))
+        return nullptr;
+    return static_cast<const RouteDecalMaterialEntry*>(material);
+}
+
+bool DecalMaterialTextures(const void* material, uint16_t textures[4])
+{
+    const RouteDecalMaterialEntry* entry = FindDecalMaterial(material);
+    if (!entry)
         return false;
-    const auto* entry = static_cast<const RouteDecalMaterialEntry*>(material);
     textures[0] = entry->m_hBaseColor;
     textures[1] = entry->m_hHeightmap;
     textures[2] = entry->m_hSpecular;

@@ -28,6 +28,9 @@ RouteDecalMaterialEntry MakeDefaultRouteDecalMaterial();
 // The name the program registers its decal material library under.
 inline constexpr const char* kDecalMaterialLibraryName = "RouteDecalMaterials";
 
+// The entry when the registered decal material library holds it; null for anything else.
+const RouteDecalMaterialEntry* FindDecalMaterial(const void* material);
+
 // The four textures (base colour, height map, specular, fog-of-war colour) of an entry the
 // registered decal material library holds; false, textures untouched, for anything else.
 bool DecalMaterialTextures(const void* material, uint16_t textures[4]);

@@ -9,7 +9,7 @@ namespace WorldView
 {
 void RouteArtConsumer::RegisterMaterialLibrary()
 {
-    AssetLibraryRegistry::Get().RegisterLibrary(kRouteDecalMaterialLibraryName, &m_Materials);
+    AssetLibraryRegistry::Get().RegisterLibrary(kDecalMaterialLibraryName, &m_Materials);
 }
 
 std::span<const char* const> RouteArtConsumer::RootCollections()

@@ -12,7 +12,7 @@ namespace WorldView
 class RouteArtConsumer final : public IArtDefConsumer
 {
 public:
-    RouteArtConsumer() : m_Materials(kRouteDecalMaterialLibraryName) {}
+    RouteArtConsumer() : m_Materials(kDecalMaterialLibraryName) {}
 
     // Under "RouteDecalMaterials", before the art loads: its packages' entries are the pieces'
     // "DefaultMaterial" values.

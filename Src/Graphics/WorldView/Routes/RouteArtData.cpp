@@ -1,7 +1,6 @@
 #include "Graphics/WorldView/Routes/RouteArtData.h"
 
 #include "Graphics/ArtDefs/ArtDefQueries.h"
-#include "Graphics/ArtDefs/AssetLibraryRegistry.h"
 #include "Graphics/Libraries/RouteDecalMaterialLibrary.h"
 #include "Graphics/WorldView/Map/WorldViewNames.h"
 #include "Platform/TextHash.h"
@@ -58,10 +57,9 @@ uint32_t NoTextureSize(const void*, void*)
 // entry of any other library, whose slot holds no size.
 uint32_t LibraryTextureSize(const void* material, void*)
 {
-    AssetLibrary* library = AssetLibraryRegistry::Get().FindLibrary(kRouteDecalMaterialLibraryName);
-    if (!library || !material || !library->GetEntryPool().Owns(material))
+    const RouteDecalMaterialEntry* entry = FindDecalMaterial(material);
+    if (!entry)
         return 0;
-    const auto* entry = static_cast<const RouteDecalMaterialEntry*>(material);
     return static_cast<uint32_t>(entry->m_nWidth) | (static_cast<uint32_t>(entry->m_nHeight) << 16);
 }
 

@@ -119,9 +119,8 @@ struct RouteArtReader
     uint32_t (*textureSize)(const void* material, void* context) = nullptr;
     void* context = nullptr;
 };
-// The program's reader: any resolved entry; texture sizes of the entries of the route decal
-// material library registered under this name (0 for an entry the library does not hold).
-inline constexpr const char* kRouteDecalMaterialLibraryName = "RouteDecalMaterials";
+// The program's reader: any resolved entry; texture sizes of the entries of the registered
+// decal material library (kDecalMaterialLibraryName; 0 for an entry the library does not hold).
 RouteArtReader LibraryRouteArtReader();
 // The four textures a decal of the material draws with (base colour, height map, specular,
 // fog-of-war colour): an entry of that library gives its own, anything else (no material, or

@@ -475,7 +475,7 @@ TEST(RouteArtData, LibraryReaderTakesTheMaterialsTextureSize)
     RouteDecalMaterialLibrary other("OtherMaterials");
     auto* stranger = ::new (other.GetEntryPool().Allocate()) RouteDecalMaterialEntry(*material);
     EXPECT_EQ(reader.textureSize(material, reader.context), 0u) << "not registered yet";
-    AssetLibraryRegistry::Get().RegisterLibrary(kRouteDecalMaterialLibraryName, &materials);
+    AssetLibraryRegistry::Get().RegisterLibrary(kDecalMaterialLibraryName, &materials);
     EXPECT_EQ(reader.textureSize(material, reader.context), (128u << 16) | 512u);
     EXPECT_EQ(reader.textureSize(stranger, reader.context), 0u);
     EXPECT_EQ(reader.textureSize(nullptr, reader.context), 0u);

@@ -333,7 +333,7 @@ TEST(RouteSurface, DecalsCarryTheirMaterialsTextures)
     material->m_hHeightmap = 42;
     material->m_hSpecular = 43;
     material->m_hFOWColor = 44;
-    AssetLibraryRegistry::Get().RegisterLibrary(kRouteDecalMaterialLibraryName, &materials);
+    AssetLibraryRegistry::Get().RegisterLibrary(kDecalMaterialLibraryName, &materials);
     TerrainDecalStoreList stores;
     AssetSlotTable slots;
     RouteProceduralDecals decals;
