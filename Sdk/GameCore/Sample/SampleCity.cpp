@@ -7,6 +7,7 @@
 #include "GameCore/GameContext.h"
 #include "GameCore/HostServices.h"
 #include "Platform/TextHash.h"
+#include "SavedRecordHead.h"
 
 namespace GameCoreSample
 {
@@ -139,14 +140,10 @@ bool CityCentres::WriteRecord(GameCore::IStateOutput* output) const
 
 int32_t CityCentres::ReadRecord(GameCore::IStateInput* input, std::vector<CityNote>& saved)
 {
-    if (!input)
-        return 0;
     RecordHead head{};
-    const uint64_t got = input->Read(&head, sizeof head);
-    if (got == 0)
-        return 0;
-    if (got != sizeof head || std::memcmp(head.magic, kRecordMagic, sizeof head.magic) != 0 ||
-        head.count > uint32_t(kPlayerCount * kCitiesPerPlayer))
+    if (const int32_t read = SampleSaves::ReadRecordHead(input, head, kRecordMagic); read <= 0)
+        return read;
+    if (head.count > uint32_t(kPlayerCount * kCitiesPerPlayer))
         return -1;
     std::vector<SavedCity> cities(head.count);
     const uint64_t bytes = cities.size() * sizeof(SavedCity);

@@ -6,6 +6,7 @@
 #include "GameCore/GameContext.h"
 #include "Platform/TextHash.h"
 #include "SampleMapSize.h"
+#include "SavedRecordHead.h"
 
 namespace GameCoreSample
 {
@@ -112,14 +113,10 @@ bool SampleVisibility::WriteRecord(GameCore::IStateOutput* output) const
 
 int32_t SampleVisibility::ReadRecord(GameCore::IStateInput* input)
 {
-    if (!input)
-        return 0;
     RecordHead head{};
-    const uint64_t got = input->Read(&head, sizeof head);
-    if (got == 0)
-        return 0;
-    if (got != sizeof head || std::memcmp(head.magic, kRecordMagic, sizeof head.magic) != 0 ||
-        head.plotCount > kMaxPlots)
+    if (const int32_t read = SampleSaves::ReadRecordHead(input, head, kRecordMagic); read <= 0)
+        return read;
+    if (head.plotCount > kMaxPlots)
         return -1;
     std::vector<uint8_t> bytes(static_cast<size_t>(head.plotCount) * kPlayerCount);
     if ((!bytes.empty() && input->Read(bytes.data(), bytes.size()) != bytes.size()) ||

@@ -9,6 +9,7 @@
 #include "Platform/TextHash.h"
 #include "SampleMapSize.h"
 #include "SampleRoutes.h"
+#include "SavedRecordHead.h"
 
 namespace GameCoreSample
 {
@@ -127,14 +128,10 @@ bool SampleWorld::WriteRecord(GameCore::IStateOutput* output, const std::vector<
 
 int32_t SampleWorld::ReadRecord(GameCore::IStateInput* input, SavedWorld& saved)
 {
-    if (!input)
-        return 0;
     RecordHead head{};
-    const uint64_t got = input->Read(&head, sizeof head);
-    if (got == 0)
-        return 0;
-    if (got != sizeof head || std::memcmp(head.magic, kRecordMagic, sizeof head.magic) != 0 || head.units > kMaxUnits ||
-        head.messages > kMaxMessages)
+    if (const int32_t read = SampleSaves::ReadRecordHead(input, head, kRecordMagic); read <= 0)
+        return read;
+    if (head.units > kMaxUnits || head.messages > kMaxMessages)
         return -1;
     std::vector<SavedUnit> units(head.units);
     std::vector<StandingMessage> messages(head.messages);
