@@ -261,7 +261,7 @@ void FOWMeshVisSystem::FreeVis(void* object, uint32_t, VisRecord* vis, const Vis
     static_cast<FOWMeshVisSystem*>(object)->GiveBack(static_cast<FOWMeshVis*>(vis));
 }
 
-VisHandle* FOWMeshVisSystem::CreateVis(uint32_t, const VisSourceLocation&)
+VisRef FOWMeshVisSystem::CreateVis(uint32_t, const VisSourceLocation&)
 {
     FOWMeshVis* vis = TakeVis();
     if (!vis)
@@ -280,7 +280,7 @@ const FOWMeshVis* FOWMeshVisSystem::FindVis(const VisHandle* vis)
     return vis ? dynamic_cast<const FOWMeshVis*>(vis->vis) : nullptr;
 }
 
-void* FOWMeshVisSystem::Post(uint32_t worker, VisHandle* vis, VisApply5 apply, uint32_t size,
+void* FOWMeshVisSystem::Post(uint32_t worker, VisRef vis, VisApply5 apply, uint32_t size,
                              const VisSourceLocation& source)
 {
     if (!vis || m_Manager.GetQueueCount() == 0)
@@ -288,7 +288,7 @@ void* FOWMeshVisSystem::Post(uint32_t worker, VisHandle* vis, VisApply5 apply, u
     return m_Manager.Post(worker, vis, MakeVisCallbacks(apply), size, source);
 }
 
-FOWMeshInstance* FOWMeshVisSystem::SetInstances(uint32_t worker, VisHandle* vis, uint32_t count,
+FOWMeshInstance* FOWMeshVisSystem::SetInstances(uint32_t worker, VisRef vis, uint32_t count,
                                                 const VisSourceLocation& source)
 {
     // The payload size is a 32-bit word: larger sets are refused rather than wrapped.
@@ -298,13 +298,13 @@ FOWMeshInstance* FOWMeshVisSystem::SetInstances(uint32_t worker, VisHandle* vis,
         Post(worker, vis, &ApplyAddInstances, count * static_cast<uint32_t>(sizeof(FOWMeshInstance)), source));
 }
 
-void FOWMeshVisSystem::SetInstanceScalar(uint32_t worker, VisHandle* vis, float value, const VisSourceLocation& source)
+void FOWMeshVisSystem::SetInstanceScalar(uint32_t worker, VisRef vis, float value, const VisSourceLocation& source)
 {
     if (void* payload = Post(worker, vis, &ApplyOpacity, sizeof value, source))
         std::memcpy(payload, &value, sizeof value);
 }
 
-void FOWMeshVisSystem::SetInstanceScalarByBatch(uint32_t worker, VisHandle* vis, uint32_t firstBatch, float value,
+void FOWMeshVisSystem::SetInstanceScalarByBatch(uint32_t worker, VisRef vis, uint32_t firstBatch, float value,
                                                 const VisSourceLocation& source)
 {
     if (void* payload = Post(worker, vis, &ApplyOpacityByBatch, sizeof(WordAndValue), source))
@@ -315,14 +315,13 @@ void FOWMeshVisSystem::SetInstanceScalarByBatch(uint32_t worker, VisHandle* vis,
     }
 }
 
-void FOWMeshVisSystem::SetInstanceBatchMask(uint32_t worker, VisHandle* vis, uint32_t mask,
-                                            const VisSourceLocation& source)
+void FOWMeshVisSystem::SetInstanceBatchMask(uint32_t worker, VisRef vis, uint32_t mask, const VisSourceLocation& source)
 {
     if (void* payload = Post(worker, vis, &ApplyBatchMask, sizeof mask, source))
         std::memcpy(payload, &mask, sizeof mask);
 }
 
-void FOWMeshVisSystem::SetInstanceValueByTag(uint32_t worker, VisHandle* vis, uint32_t tag, uint32_t value,
+void FOWMeshVisSystem::SetInstanceValueByTag(uint32_t worker, VisRef vis, uint32_t tag, uint32_t value,
                                              const VisSourceLocation& source)
 {
     if (void* payload = Post(worker, vis, &ApplyOpacityByTag, sizeof(WordAndValue), source))
@@ -332,9 +331,10 @@ void FOWMeshVisSystem::SetInstanceValueByTag(uint32_t worker, VisHandle* vis, ui
     }
 }
 
-void FOWMeshVisSystem::DestroyVis(VisHandle* vis, uint32_t worker, const VisSourceLocation& source)
+void FOWMeshVisSystem::DestroyVis(VisRef vis, uint32_t worker, const VisSourceLocation& source)
 {
-    if (!vis || m_Manager.GetQueueCount() == 0)
+    // A stale reference names whatever vis took its handle since: that one is not this caller's.
+    if (!vis.IsCurrent() || m_Manager.GetQueueCount() == 0)
         return;
     VisRecord* record = vis->vis;
     if (record && !dynamic_cast<FOWMeshVis*>(record))

@@ -98,20 +98,21 @@ public:
     void SetResourceSlot(uint16_t slot) { m_uResourceSlot = slot; }
     uint16_t GetResourceSlot() const { return m_uResourceSlot; }
 
-    // Any thread; null only without memory (logged).
-    VisHandle* CreateVis(uint32_t worker, const VisSourceLocation& source = {});
+    // Any thread; the vis's handle with its generation (keep both: posts and the delete through a
+    // reference to a vis deleted since are dropped), null only without memory (logged).
+    VisRef CreateVis(uint32_t worker, const VisSourceLocation& source = {});
     // Room for count records to fill before the next call; they join the vis's instances at
     // the next update. Null for a null handle or a dropped post.
-    FOWMeshInstance* SetInstances(uint32_t worker, VisHandle* vis, uint32_t count, const VisSourceLocation& source);
-    void SetInstanceScalar(uint32_t worker, VisHandle* vis, float value, const VisSourceLocation& source);
-    void SetInstanceScalarByBatch(uint32_t worker, VisHandle* vis, uint32_t firstBatch, float value,
+    FOWMeshInstance* SetInstances(uint32_t worker, VisRef vis, uint32_t count, const VisSourceLocation& source);
+    void SetInstanceScalar(uint32_t worker, VisRef vis, float value, const VisSourceLocation& source);
+    void SetInstanceScalarByBatch(uint32_t worker, VisRef vis, uint32_t firstBatch, float value,
                                   const VisSourceLocation& source);
-    void SetInstanceBatchMask(uint32_t worker, VisHandle* vis, uint32_t mask, const VisSourceLocation& source);
+    void SetInstanceBatchMask(uint32_t worker, VisRef vis, uint32_t mask, const VisSourceLocation& source);
     // Sets the opacity (value's float bits) of every instance whose tag equals tag.
-    void SetInstanceValueByTag(uint32_t worker, VisHandle* vis, uint32_t tag, uint32_t value,
+    void SetInstanceValueByTag(uint32_t worker, VisRef vis, uint32_t tag, uint32_t value,
                                const VisSourceLocation& source);
-    // Nothing for a null handle; the vis goes at the end of the next update.
-    void DestroyVis(VisHandle* vis, uint32_t worker, const VisSourceLocation& source);
+    // Nothing for a null or stale reference; the vis goes at the end of the next update.
+    void DestroyVis(VisRef vis, uint32_t worker, const VisSourceLocation& source);
 
     // The per-frame apply step, on the world view's thread; no thread may post meanwhile.
     void UpdateVises(uint32_t worker);
@@ -146,7 +147,7 @@ public:
 private:
     void ExecuteVisJob(VisRecord& vis, int32_t worker) override;
     static void FreeVis(void* object, uint32_t worker, VisRecord* vis, const VisSourceLocation& source);
-    void* Post(uint32_t worker, VisHandle* vis, VisApply5 apply, uint32_t size, const VisSourceLocation& source);
+    void* Post(uint32_t worker, VisRef vis, VisApply5 apply, uint32_t size, const VisSourceLocation& source);
     FOWMeshVis* TakeVis();
     void GiveBack(FOWMeshVis* vis);
     void FreeAllVises();

@@ -85,7 +85,7 @@ struct Tower
     Graphics::VisRef modelVis; // with its generation
     DecalSet* decals = nullptr;
     Blocker* blocker = nullptr;
-    Graphics::VisHandle* fogVis = nullptr;
+    Graphics::VisRef fogVis;
     FadePair* fade = nullptr; // shared, not owned
 };
 
@@ -117,7 +117,7 @@ struct WallRun
     std::vector<PlacedWallPiece> pieces;
     Blocker* blocker = nullptr;
     ZhqVector3 boundsMin, boundsMax;
-    Graphics::VisHandle* fogVis = nullptr;
+    Graphics::VisRef fogVis;
     FadePair* fade = nullptr; // shared, not owned
 };
 

@@ -100,7 +100,7 @@ struct FarmRecord
     DecalSet* decals = nullptr;
     Blocker* blocker = nullptr;
     Graphics::VisRef modelVis; // with its generation
-    Graphics::VisHandle* fogMeshVis = nullptr;
+    Graphics::VisRef fogMeshVis;
     uint8_t inFadeList = 0;
     uint8_t free = 0;
 };

@@ -48,15 +48,15 @@ enum LandmarkState : uint8_t
 struct LandmarkVisualSet
 {
     Graphics::VisRef modelVis; // with its generation
-    Graphics::VisHandle* fogVis = nullptr;
+    Graphics::VisRef fogVis;
     DecalSet* decalSet = nullptr;
     Blocker* blocker = nullptr;
     WorldView::FadeValue modelRamp;         // weight of the models: 1 while visible
     WorldView::FadeValue fogRamp;           // weight of the fog meshes: 1 while revealed
     const LandmarkAsset* variant = nullptr; // layout's choice
     float bounds[6] = {};
+    uint64_t plot = 0; // before the tint, so the set has no padding
     float tint[3] = {1.0f, 1.0f, 1.0f};
-    uint64_t plot = 0;
     uint8_t hasBuildings = 0;
     uint8_t plotTest = 1;
     uint8_t noDecals = 0;

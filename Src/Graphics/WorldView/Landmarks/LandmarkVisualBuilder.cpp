@@ -274,8 +274,8 @@ float UnitRandom(Math::TinyMT& random)
 }
 
 // Each part's material state parameter, under its part word.
-void SetPartParameters(Graphics::VisHandle* vis, const std::vector<Part>& parts, const float transform[16],
-                       uint32_t worker, const LandmarkLayoutContext& context)
+void SetPartParameters(Graphics::VisRef vis, const std::vector<Part>& parts, const float transform[16], uint32_t worker,
+                       const LandmarkLayoutContext& context)
 {
     Math::TinyMT random(PositionSeed(transform));
     for (size_t i = 0; i < parts.size(); ++i)
@@ -289,7 +289,7 @@ void SetPartParameters(Graphics::VisHandle* vis, const std::vector<Part>& parts,
 // Every part an instance, its id its part word (the vis type places it from its entry): the main
 // model a root, each attachment whose point is a bone of the main model's skeleton hung from
 // it at that bone, so it follows the main model's animation; the others roots of their own.
-void PostPartInstances(Graphics::VisHandle* vis, const std::vector<Part>& parts, uint32_t worker,
+void PostPartInstances(Graphics::VisRef vis, const std::vector<Part>& parts, uint32_t worker,
                        const LandmarkLayoutContext& context)
 {
     const Graphics::ModelVisDrawDataModel* main = parts.empty() ? nullptr : MainVisModelOf(parts[0].model, context);

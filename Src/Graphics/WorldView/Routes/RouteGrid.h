@@ -3,6 +3,7 @@
 // (a route), the pooled data the build leaves on a plot, and the marks that tell the build which
 // plots to rebuild. Entry points write the wanted values; the synchronous step copies them to the
 // applied values the build reads.
+#include "Graphics/Scene/VisManager/VisHandle.h"
 #include "Graphics/WorldView/Terrain/FadeValue.h"
 #include "Graphics/WorldView/Routes/RouteArtData.h"
 #include "Graphics/WorldView/Routes/RouteBuildPlot.h"
@@ -44,7 +45,7 @@ struct RouteBuiltData
     void* decals[kMaxRouteSurfaceDecals] = {};
     // The doodads' models in view and fog-of-war meshes of those revealed.
     Graphics::VisRef doodadModels;
-    Graphics::VisHandle* doodadFogMeshes = nullptr;
+    Graphics::VisRef doodadFogMeshes;
     DecalSet* doodadDecals = nullptr;
 };
 // What a plot that has not been built reads.

@@ -140,7 +140,7 @@ public:
         UpdateJob job;
         // The vises placed last, and the tags of their instances that fade.
         Graphics::VisRef modelVis; // with its generation: a post after the vis went reaches no other
-        Graphics::VisHandle* meshVis = nullptr;
+        Graphics::VisRef meshVis;
         TerrainChainDecalNode* decals = nullptr; // the head of its chain in the context's store
         std::vector<uint32_t> fadingModels;
         std::vector<uint32_t> modelIds; // of the model vis's instances: n << 16 | tag

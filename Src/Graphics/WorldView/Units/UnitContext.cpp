@@ -393,7 +393,7 @@ void UnitContext::CreateVis(uint32_t worker, UnitVisual& unit)
     if (m_pVis == nullptr)
         return;
     LayoutFormation(unit);
-    Graphics::VisHandle* vis = UnitModelMessages::CreateUnitVis(*m_pVis, worker, unit.id);
+    const Graphics::VisRef vis = UnitModelMessages::CreateUnitVis(*m_pVis, worker, unit.id);
     if (vis == nullptr)
         return;
     // The members' animations and their timed triggers run on the units' clock, which moves
@@ -641,7 +641,7 @@ bool UnitContext::AddUnitToPreview(uint32_t worker, ModelVisSystem& models, uint
     const UnitVisual* unit = Find(id);
     if (unit == nullptr || unit->members.empty())
         return false;
-    VisHandle* vis = UnitModelMessages::CreateUnitVis(models, worker, id, false);
+    const VisRef vis = UnitModelMessages::CreateUnitVis(models, worker, id, false);
     if (vis == nullptr)
         return false;
     UnitInstanceUpdate update;

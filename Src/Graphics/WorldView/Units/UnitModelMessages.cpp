@@ -183,7 +183,7 @@ void ApplyAttachmentTints(uint32_t, void* target, void* payload, uint32_t size, 
 
 namespace UnitModelMessages
 {
-Graphics::VisHandle* CreateUnitVis(Graphics::ModelVisSystem& system, uint32_t worker, uint64_t unitId, bool culled)
+Graphics::VisRef CreateUnitVis(Graphics::ModelVisSystem& system, uint32_t worker, uint64_t unitId, bool culled)
 {
     return system.CreateVis(worker, sizeof(UnitModelVisRecord), &unitId, {nullptr, &InitRecord},
                             &UnitVisDefinition(culled));
@@ -225,12 +225,12 @@ void MemberMatrix(const UnitModelVisRecord& record, uint32_t member, float out[1
     std::memcpy(out, &m, sizeof m);
 }
 
-void DestroyUnitVis(Graphics::ModelVisSystem& system, uint32_t worker, Graphics::VisHandle* vis)
+void DestroyUnitVis(Graphics::ModelVisSystem& system, uint32_t worker, Graphics::VisRef vis)
 {
     system.DestroyVis(worker, vis, {kSource, 1093, 0});
 }
 
-bool PostInstanceUpdate(Graphics::ModelVisSystem& system, uint32_t worker, Graphics::VisHandle* vis,
+bool PostInstanceUpdate(Graphics::ModelVisSystem& system, uint32_t worker, Graphics::VisRef vis,
                         const UnitInstanceUpdate& update)
 {
     void* payload = system.PostToRecord(worker, vis, Graphics::MakeVisCallbacks(&ApplyInstanceUpdate), sizeof update,
@@ -241,8 +241,8 @@ bool PostInstanceUpdate(Graphics::ModelVisSystem& system, uint32_t worker, Graph
     return true;
 }
 
-bool PostAttachmentTints(Graphics::ModelVisSystem& system, uint32_t worker, Graphics::VisHandle* vis,
-                         uint32_t memberCount, uint32_t attachmentsPerMember, const std::vector<float>& colours)
+bool PostAttachmentTints(Graphics::ModelVisSystem& system, uint32_t worker, Graphics::VisRef vis, uint32_t memberCount,
+                         uint32_t attachmentsPerMember, const std::vector<float>& colours)
 {
     const size_t bytes = sizeof(TintsHeader) + colours.size() * sizeof(float);
     if (bytes > 65536)
@@ -263,21 +263,21 @@ const UnitModelVisRecord* FindRecord(const Graphics::VisHandle* vis)
     return static_cast<const UnitModelVisRecord*>(Graphics::ModelVisSystem::FindRecord(vis));
 }
 
-void PostAnimationRequest(Graphics::ModelVisSystem& system, uint32_t worker, Graphics::VisHandle* vis, uint32_t group,
+void PostAnimationRequest(Graphics::ModelVisSystem& system, uint32_t worker, Graphics::VisRef vis, uint32_t group,
                           const ZhqModelFramework::AnimationRequest& request)
 {
     if (vis != nullptr)
         system.RequestAnimation(worker, vis, group, request, 0, {kAnimationSource, kAnimationLine, 0});
 }
 
-void PostGroupAlpha(Graphics::ModelVisSystem& system, uint32_t worker, Graphics::VisHandle* vis, uint32_t group,
+void PostGroupAlpha(Graphics::ModelVisSystem& system, uint32_t worker, Graphics::VisRef vis, uint32_t group,
                     float alpha)
 {
     if (vis != nullptr)
         system.SetInstanceOpacity(worker, vis, group, alpha, {kAnimationSource, kAlphaLine, 0});
 }
 
-void HideMemberGroup(Graphics::ModelVisSystem& system, uint32_t worker, Graphics::VisHandle* vis, uint32_t group)
+void HideMemberGroup(Graphics::ModelVisSystem& system, uint32_t worker, Graphics::VisRef vis, uint32_t group)
 {
     if (vis != nullptr)
         system.RemoveInstance(worker, vis, group, {kAnimationSource, kHideLine, 0});

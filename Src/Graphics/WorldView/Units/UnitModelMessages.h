@@ -6,6 +6,7 @@
 // id, placed from the record; their attachments hang on them. A world unit vis is in the views
 // whose culling volumes its bounding sphere (grown by 32) reaches; a preview vis in all.
 #include "Graphics/Scene/VisManager/VisMessageQueue.h"
+#include "Graphics/Scene/VisManager/VisHandle.h"
 
 #include "ZhqModelFramework/AnimationRequest.h"
 
@@ -15,7 +16,6 @@
 namespace Graphics
 {
 class ModelVisSystem;
-struct VisHandle;
 } // namespace Graphics
 struct UnitVisual;
 struct CullingVolumeSet;
@@ -55,8 +55,7 @@ constexpr float kUnitVisCullMargin = 32.0f;
 
 // A unit vis in the system whose record holds the unit id; null when refused. Culled: tested
 // against the volumes of SetCullingVolumes (every view while none are set).
-Graphics::VisHandle* CreateUnitVis(Graphics::ModelVisSystem& system, uint32_t worker, uint64_t unitId,
-                                   bool culled = true);
+Graphics::VisRef CreateUnitVis(Graphics::ModelVisSystem& system, uint32_t worker, uint64_t unitId, bool culled = true);
 // The world view's volumes for this frame's culled unit vises (null: none); the owner keeps
 // them unchanged while the vis system builds.
 void SetCullingVolumes(const CullingVolumeSet* volumes);
@@ -66,20 +65,20 @@ uint32_t ViewMaskOf(const UnitModelVisRecord& record, const CullingVolumeSet* vo
 // The world matrix (rows, a point is a row vector) of member body `member`: its scale, then
 // roll, pitch and heading, then its position; the identity past the member count.
 void MemberMatrix(const UnitModelVisRecord& record, uint32_t member, float out[16]);
-void DestroyUnitVis(Graphics::ModelVisSystem& system, uint32_t worker, Graphics::VisHandle* vis);
-bool PostInstanceUpdate(Graphics::ModelVisSystem& system, uint32_t worker, Graphics::VisHandle* vis,
+void DestroyUnitVis(Graphics::ModelVisSystem& system, uint32_t worker, Graphics::VisRef vis);
+bool PostInstanceUpdate(Graphics::ModelVisSystem& system, uint32_t worker, Graphics::VisRef vis,
                         const UnitInstanceUpdate& update);
 // Tint colours, member by member: attachmentsPerMember slots each, (1, 1, 1) for no tint.
-bool PostAttachmentTints(Graphics::ModelVisSystem& system, uint32_t worker, Graphics::VisHandle* vis,
-                         uint32_t memberCount, uint32_t attachmentsPerMember, const std::vector<float>& colours);
+bool PostAttachmentTints(Graphics::ModelVisSystem& system, uint32_t worker, Graphics::VisRef vis, uint32_t memberCount,
+                         uint32_t attachmentsPerMember, const std::vector<float>& colours);
 // A state request for one model group of the unit vis (a member body is its member index).
-void PostAnimationRequest(Graphics::ModelVisSystem& system, uint32_t worker, Graphics::VisHandle* vis, uint32_t group,
+void PostAnimationRequest(Graphics::ModelVisSystem& system, uint32_t worker, Graphics::VisRef vis, uint32_t group,
                           const ZhqModelFramework::AnimationRequest& request);
 // The alpha of one model group (a member body or one of its attachments).
-void PostGroupAlpha(Graphics::ModelVisSystem& system, uint32_t worker, Graphics::VisHandle* vis, uint32_t group,
+void PostGroupAlpha(Graphics::ModelVisSystem& system, uint32_t worker, Graphics::VisRef vis, uint32_t group,
                     float alpha);
 // Takes a member's models off the vis (a body takes its attachments with it).
-void HideMemberGroup(Graphics::ModelVisSystem& system, uint32_t worker, Graphics::VisHandle* vis, uint32_t group);
+void HideMemberGroup(Graphics::ModelVisSystem& system, uint32_t worker, Graphics::VisRef vis, uint32_t group);
 // The record of a unit vis, or null (only while no update runs).
 const UnitModelVisRecord* FindRecord(const Graphics::VisHandle* vis);
 // For the vis journal: "UnitInstanceUpdate" {member count, x, y, heading, state} or

@@ -2,16 +2,13 @@
 // The unit system's records: one UnitVisual per unit on the map with its members, and one
 // UnitPlotCell per plot. The callbacks of the member models see a visual through its
 // UnitVisualRecord base.
+#include "Graphics/Scene/VisManager/VisHandle.h"
 #include "Graphics/WorldView/Units/UnitModelCallbacks.h"
 #include "Types/Math/ZhqVector.h"
 
 #include <cmath>
 #include <cstdint>
 
-namespace Graphics
-{
-struct VisHandle;
-}
 struct UnitFormationType;
 
 // At most this many members per unit; art asking for more is cut.
@@ -28,7 +25,7 @@ struct UnitVisual : UnitVisualRecord
     float heading = kUnitNewHeading;
     int32_t damage = 0;
     int32_t charges = 0;
-    Graphics::VisHandle* vis = nullptr;
+    Graphics::VisRef vis; // with its generation
     int32_t formationState = 0;
     const UnitFormationType* formation = nullptr;
     uint32_t activity = kUnitDefaultActivity;

@@ -7,7 +7,18 @@ namespace WonderMovies
 {
 WonderVisId WonderMovieFogVis::CreateFogVis(uint32_t worker)
 {
-    return reinterpret_cast<WonderVisId>(m_System.CreateVis(worker, VIS_SOURCE_LOCATION));
+    const Graphics::VisRef vis = m_System.CreateVis(worker, VIS_SOURCE_LOCATION);
+    if (!vis)
+        return 0;
+    const WonderVisId id = reinterpret_cast<WonderVisId>(vis.handle);
+    m_Vises[id] = vis;
+    return id;
+}
+
+Graphics::VisRef WonderMovieFogVis::Find(WonderVisId vis) const
+{
+    const auto found = m_Vises.find(vis);
+    return found == m_Vises.end() ? Graphics::VisRef{} : found->second;
 }
 
 void WonderMovieFogVis::SetFogInstances(uint32_t worker, WonderVisId vis, const WonderMovieFogInstance* instances,
@@ -15,7 +26,7 @@ void WonderMovieFogVis::SetFogInstances(uint32_t worker, WonderVisId vis, const 
 {
     if (!vis || !instances || count == 0)
         return;
-    Graphics::FOWMeshInstance* room = m_System.SetInstances(worker, Handle(vis), count, VIS_SOURCE_LOCATION);
+    Graphics::FOWMeshInstance* room = m_System.SetInstances(worker, Find(vis), count, VIS_SOURCE_LOCATION);
     if (!room)
         return;
     for (uint32_t i = 0; i < count; ++i)
@@ -33,12 +44,15 @@ void WonderMovieFogVis::SetFogInstances(uint32_t worker, WonderVisId vis, const 
 void WonderMovieFogVis::SetFogFade(uint32_t worker, WonderVisId vis, float value)
 {
     if (vis)
-        m_System.SetInstanceScalar(worker, Handle(vis), value, VIS_SOURCE_LOCATION);
+        m_System.SetInstanceScalar(worker, Find(vis), value, VIS_SOURCE_LOCATION);
 }
 
 void WonderMovieFogVis::DestroyFogVis(uint32_t worker, WonderVisId vis)
 {
-    if (vis)
-        m_System.DestroyVis(Handle(vis), worker, VIS_SOURCE_LOCATION);
+    const auto found = m_Vises.find(vis);
+    if (found == m_Vises.end())
+        return;
+    m_System.DestroyVis(found->second, worker, VIS_SOURCE_LOCATION);
+    m_Vises.erase(found);
 }
 } // namespace WonderMovies

@@ -5,6 +5,8 @@
 #include "Graphics/WorldView/FogOfWar/FOWMeshVisSystem.h"
 #include "Graphics/WorldView/WonderMovieSystem/WonderMovieServices.h"
 
+#include <unordered_map>
+
 namespace WonderMovies
 {
 class WonderMovieFogVis final : public WonderMovieFogPort
@@ -20,7 +22,12 @@ public:
     void DestroyFogVis(uint32_t worker, WonderVisId vis) override;
 
 private:
-    static Graphics::VisHandle* Handle(WonderVisId vis) { return reinterpret_cast<Graphics::VisHandle*>(vis); }
+    // The reference the id was made from; a null one for an id this port no longer has.
+    Graphics::VisRef Find(WonderVisId vis) const;
+
     Graphics::FOWMeshVisSystem& m_System;
+    // Each live id's handle with its generation, so nothing reaches a vis that took the handle
+    // after this one was destroyed.
+    std::unordered_map<WonderVisId, Graphics::VisRef> m_Vises;
 };
 } // namespace WonderMovies

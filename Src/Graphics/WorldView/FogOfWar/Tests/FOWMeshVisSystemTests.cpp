@@ -88,7 +88,7 @@ public:
         Platform::JobManager::Shutdown();
         EXP_SetLogEventCallback(m_Previous);
     }
-    void Add(uint32_t worker, VisHandle* vis, std::vector<FOWMeshInstance> records,
+    void Add(uint32_t worker, VisRef vis, std::vector<FOWMeshInstance> records,
              const VisSourceLocation& source = VIS_SOURCE_LOCATION)
     {
         FOWMeshInstance* room = m_System.SetInstances(worker, vis, static_cast<uint32_t>(records.size()), source);
@@ -225,6 +225,43 @@ TEST_F(FOWMeshVisTest, MessagesDeletesAndTheirLogLines)
     EXPECT_EQ(g_Lines, (std::vector<std::string>{" Delete of invalid Vis handle at: Late.cpp(7)\r\n"}));
     m_System.DestroyVis(nullptr, 0, VIS_SOURCE_LOCATION);
     EXPECT_EQ(g_Lines.size(), 1u) << "a null handle is ignored";
+}
+
+TEST_F(FOWMeshVisTest, AStaleReferenceNeverReachesTheVisThatTookItsHandle)
+{
+    const VisRef first = m_System.CreateVis(0);
+    ASSERT_TRUE(first);
+    m_System.DestroyVis(first, 0, VIS_SOURCE_LOCATION);
+    m_System.UpdateVises(0);
+    const VisRef second = m_System.CreateVis(0);
+    ASSERT_EQ(second.handle, first.handle) << "the freed handle is taken again, so the old reference names it";
+    Add(0, second, {At(&m_Mesh, 0, 0, 0, 2, 7)});
+    m_System.UpdateVises(0);
+    g_Lines.clear();
+
+    // The first vis's owner, not knowing it is gone, changes and destroys it.
+    if (FOWMeshInstance* room = m_System.SetInstances(0, first, 1, VIS_SOURCE_LOCATION))
+        *room = At(&m_Mesh, 9, 9, 9);
+    m_System.SetInstanceScalar(0, first, 0.25f, VIS_SOURCE_LOCATION);
+    m_System.SetInstanceScalarByBatch(0, first, 0, 0.5f, VIS_SOURCE_LOCATION);
+    m_System.SetInstanceBatchMask(0, first, 0x2, VIS_SOURCE_LOCATION);
+    m_System.SetInstanceValueByTag(0, first, 7, std::bit_cast<uint32_t>(0.75f), VIS_SOURCE_LOCATION);
+    m_System.DestroyVis(first, 0, VIS_SOURCE_LOCATION);
+    m_System.UpdateVises(0);
+
+    const FOWMeshVis* vis = Vis(second);
+    ASSERT_NE(vis, nullptr) << "the stale delete left the handle's new vis alone";
+    ASSERT_EQ(vis->instances.size(), 1u);
+    EXPECT_EQ(vis->instances[0].opacity, 1.0f);
+    EXPECT_EQ(vis->instances[0].batchMask, 0xFFFFu);
+    EXPECT_EQ(vis->instances[0].rows[0][3], 0.0f);
+    // Each dropped post names its sender; the stale delete is dropped without a word.
+    ASSERT_EQ(g_Lines.size(), 5u);
+    for (const std::string& line : g_Lines)
+        EXPECT_EQ(line.rfind(" Message dispatched to invalid vis handle.", 0), 0u) << line;
+    m_System.DestroyVis(second, 0, VIS_SOURCE_LOCATION);
+    m_System.UpdateVises(0);
+    EXPECT_EQ(Vis(second), nullptr);
 }
 
 TEST_F(FOWMeshVisTest, OpacityMaskAndTagMessagesChangeTheirInstances)

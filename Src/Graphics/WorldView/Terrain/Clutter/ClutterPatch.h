@@ -35,7 +35,7 @@ struct ClutterPatch
     uint16_t plotY = 0;
     float bounds[4] = {0.0f, 0.0f, 0.0f, 0.0f}; // the last generation's candidates: min x, min y, max x, max y
     Graphics::VisRef modelVis;                  // with its generation
-    Graphics::VisHandle* fowVis = nullptr;
+    Graphics::VisRef fowVis;
     DecalSet* decals = nullptr;
     const FoliageSet* set = nullptr;
     WorldView::FadeValue modelFade;
