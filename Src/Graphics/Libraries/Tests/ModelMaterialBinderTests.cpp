@@ -254,6 +254,32 @@ TEST(ModelMaterialBinderTest, TexturesBindByNameIntoTheSlotsTheSetDeclares)
     }
 }
 
+// The world view's draw settings, handed to a library, are what its models' lit passes bind:
+// each scene parameter takes the settings' handle of its role.
+TEST(ModelMaterialBinderTest, TheLibrarysDrawSettingsAreTheSceneTexturesItsDrawsBind)
+{
+    using S = ModelDrawSettings;
+    Sample sample;
+    sample.Range();
+    Add<ModelMaterialData>(sample.Material());
+    S settings;
+    for (uint16_t i = 0; i < S::kHandleCount; ++i)
+        settings.handles[i] = uint16_t(700 + i);
+    sample.library.SetDrawSettings(settings);
+    // Set 43's slots of the scene parameters, in the order the package declares them.
+    const std::pair<uint32_t, S::Handle> roles[] = {
+        {13, S::kEnvironmentCubes},  {14, S::kBeckmanLUT},       {15, S::kShadowMap},          {16, S::kGGXLUT},
+        {17, S::kOpacityShadowMap},  {18, S::kLightIndexRanges}, {19, S::kFlattenedLightInfo}, {20, S::kPrimaryOverlay},
+        {21, S::kScreenSpaceOverlay}};
+    ModelMaterialBinder binder;
+    DrawResourceBinding binding;
+    binding.nShaderSet = 43;
+    binder.FillDrawState(binding, sample.Context());
+    for (const auto& [slot, role] : roles)
+        EXPECT_EQ(binding.ahTextures[slot], settings.handles[role]) << "slot " << slot;
+    EXPECT_TRUE(sample.library.GetDrawSettings() == settings);
+}
+
 TEST(ModelMaterialBinderTest, EffectAndLensMaterialsBindLayersSamplersAndPositions)
 {
     Sample sample;
