@@ -1,6 +1,8 @@
 #include "Graphics/Libraries/ModelLibrary.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <iterator>
 #include <new>
 
 #include "BLP/Entries/ModelPackageReflection.h"
@@ -129,6 +131,20 @@ void ModelLibrary::SetDeferredVertexDelegates(ResourceCreateFunction create, Def
     m_pfnDeferredCreate = create != nullptr ? create : &CreateVertexBufferResource;
     m_pfnDeferredRelease = release;
     m_pDeferredUser = user;
+}
+
+void ModelLibrary::SetDrawSettings(const ModelDrawSettings& settings)
+{
+    std::copy(std::begin(settings.handles), std::end(settings.handles), m_SceneHandles);
+    SetReducedTextures(settings.reducedAssetTextures);
+}
+
+ModelDrawSettings ModelLibrary::GetDrawSettings() const
+{
+    ModelDrawSettings settings;
+    std::copy(std::begin(m_SceneHandles), std::end(m_SceneHandles), settings.handles);
+    settings.reducedAssetTextures = m_bReducedTextures != 0;
+    return settings;
 }
 
 BLP::PackageEntryRef* ModelLibrary::AllocateEntry(BLP::PackageAssetEntry* packageEntry)

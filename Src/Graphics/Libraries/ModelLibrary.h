@@ -6,6 +6,7 @@
 
 #include "Graphics/ArtDefs/AssetLibrary.h"
 #include "Graphics/Libraries/FOWMeshVisSystem_LibraryHelpers.h"
+#include "Graphics/Libraries/ModelDrawSettings.h"
 #include "Graphics/Libraries/ModelMaterialBinder.h"
 #include "Graphics/Libraries/ModelRendererAdapter.h"
 #include "Graphics/ArtDefs/PackageResources.h"
@@ -72,6 +73,10 @@ public:
     uint16_t* GetSceneHandles() { return m_SceneHandles; }
     const uint16_t* GetSceneHandles() const { return m_SceneHandles; }
     void SetReducedTextures(bool reduced) { m_bReducedTextures = reduced ? 1 : 0; }
+    // The world view's settings: the block of scene handles and the reduced-texture switch the
+    // entries created from now on are compiled with.
+    void SetDrawSettings(const ModelDrawSettings& settings);
+    ModelDrawSettings GetDrawSettings() const;
     void SetDeferredVertexDelegates(ResourceCreateFunction create, DeferredRelease release, void* user);
     // Tests make the entries' arrays fail.
     using ArrayAllocate = void* (*)(size_t size);
@@ -88,6 +93,7 @@ private:
 
     ModelMaterialBinder m_Binder;
     ModelRendererAdapter m_Adapter;
+    static_assert(kSceneHandleCount == ModelDrawSettings::kHandleCount, "the block is the settings' handles");
     uint16_t m_SceneHandles[kSceneHandleCount] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 4};
     ResourceCreateFunction m_pfnDeferredCreate = &CreateVertexBufferResource;
     DeferredRelease m_pfnDeferredRelease = nullptr;

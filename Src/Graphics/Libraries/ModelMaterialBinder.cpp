@@ -141,6 +141,7 @@ constexpr uint32_t kNamedParameters[] = {Hash("g_DiffuseTexture"),
                                          Hash("FlattenedLightInfo"),
                                          Hash("g_PrimaryOverlayMap"),
                                          Hash("g_SSOverlayMap"),
+                                         Hash("g_FOWMask"),
                                          Hash("tLayer0"),
                                          Hash("tLayer1"),
                                          Hash("tLayer0_StationaryMask"),
@@ -342,10 +343,12 @@ void BindStandard(DrawResourceBinding& binding, const ModelDrawContext& context,
         uint32_t name;
         uint32_t handle;
     };
-    const SceneRow scene[] = {
-        {Param("g_Environment_Cube"), 1}, {Param("g_Beckman_LUT"), 2},        {Param("g_ShadowMap"), 4},
-        {Param("g_GGX_LUT"), 3},          {Param("g_Opacity_ShadowMap"), 5},  {Param("LightIndexRanges"), 8},
-        {Param("FlattenedLightInfo"), 9}, {Param("g_PrimaryOverlayMap"), 10}, {Param("g_SSOverlayMap"), 11}};
+    // The scene's handles; our model shaders also read the fog's mask, the block's seventh.
+    const SceneRow scene[] = {{Param("g_Environment_Cube"), 1},  {Param("g_Beckman_LUT"), 2},
+                              {Param("g_ShadowMap"), 4},         {Param("g_GGX_LUT"), 3},
+                              {Param("g_Opacity_ShadowMap"), 5}, {Param("LightIndexRanges"), 8},
+                              {Param("FlattenedLightInfo"), 9},  {Param("g_PrimaryOverlayMap"), 10},
+                              {Param("g_SSOverlayMap"), 11},     {Param("g_FOWMask"), 7}};
     for (const SceneRow& row : scene)
         slots.Bind(row.name, Scene(context, row.handle));
 }

@@ -21,7 +21,10 @@
 #include "App/Engine/PlotMask.h"
 #include "App/Engine/TerrainFlattenGrid.h"
 #include "App/Engine/TerrainHeightSampler.h"
+#include "Graphics/Common/RenderGlobals.h"
+#include "Graphics/Scene/Lighting/GameLighting.h"
 #include "Graphics/Scene/Sky.h"
+#include "Graphics/Scene/WorldView_DynLightContext.h"
 #include "Graphics/Scene/VisualEffectSystem/JointVisualizer.h"
 #include "Graphics/Scene/VisualEffectSystem/VFXArtDefConsumer.h"
 #include "Graphics/WorldView/FogOfWar/FOWMeshVisSystem.h"
@@ -256,6 +259,41 @@ void CreateUnits(WorldViewState& state, const WorldViewCreateInfo& info)
         order.push_back(Platform::HashString(era.name.c_str()));
     state.units.Create(UnitMapTransforms::FromGrid(info.grid, info.mapWidth, info.mapHeight, info.mode == 1),
                        {&state.terrain.GetHeightSampler(), &UnitHeightAt, &UnitWaterHeight}, std::move(order));
+}
+
+// The handles every model-drawing consumer's draws bind, taken once the targets, the lighting
+// grid and the fog exist; each of those re-makes its resources in place, so they last the game.
+ModelDrawSettings BuildDrawSettings(const WorldViewState& state, const GraphicsOptions& options)
+{
+    using S = ModelDrawSettings;
+    S settings;
+    uint16_t* h = settings.handles;
+    const RenderGlobalsLightingHandles lighting = RenderGlobals::GetLightingHandles();
+    h[S::kEnvironmentCubes] = state.gameLighting ? state.gameLighting->GetCubes().texture : 0;
+    h[S::kBeckmanLUT] = lighting.beckmanLUT;
+    h[S::kGGXLUT] = lighting.ggxLUT;
+    h[S::kShadowMap] = lighting.shadowMap;
+    h[S::kOpacityShadowMap] = lighting.opacityShadowMap;
+    h[S::kFogMeshHandleSet] = state.fowMeshVis.GetHandleSet();
+    const WorldViewRenderTargets& targets = WorldView_GetRenderTargets();
+    h[S::kFogMask] = targets.fowMask;
+    h[S::kLightIndexRanges] = state.lightResources.gridTexture;
+    h[S::kFlattenedLightInfo] = state.lightResources.lightBuffer;
+    h[S::kPrimaryOverlay] = targets.primaryOverlay;
+    h[S::kScreenSpaceOverlay] = targets.screenSpaceOverlay;
+    if (state.shared.fog)
+        state.shared.fog->GetModelLookTextures(h[S::kModelHatches], h[S::kModelParchment]);
+    settings.reducedAssetTextures = options.reducedAssetTextures;
+    return settings;
+}
+
+void ShareDrawSettings(WorldViewState& state, const ModelDrawSettings& settings)
+{
+    ModelDrawSettingsHolder* const consumers[] = {
+        &UnitArtDefinitions::Get(), &state.clutterDefinitions, &state.landmarkArt, &state.farmArt,
+        &state.wonderMovies.art,    &state.effectArt,          &state.routeArt,    &state.dynamicArt};
+    for (ModelDrawSettingsHolder* consumer : consumers)
+        consumer->SetDrawSettings(settings);
 }
 
 IndirectPlotTypes PlotTypesOfWorld(int32_t x, int32_t y)
@@ -787,6 +825,8 @@ bool WorldView_Load(uint32_t worker, const GraphicsOptions* settings, const Worl
     state.dynamicSystem.Load({&state.worldVis, &state.fowMeshVis, &state.blockers, nullptr, &state.dynamicArt},
                              WorldView::RendererSplineStateDevice());
     state.ambientOcclusion.Init(options);
+
+    ShareDrawSettings(state, BuildDrawSettings(state, options));
 
     if (options.dynamicLightingEnabled)
         state.renderFlags |= kRenderFlagDynamicLights;

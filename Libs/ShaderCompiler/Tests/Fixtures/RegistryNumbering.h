@@ -315,6 +315,9 @@ inline constexpr const char* kModelMainTextures[] = {
     "g_NoiseMap",          "g_BurnRoughness", "g_BurnMetalness",     "g_Environment_Cube", "g_Beckman_LUT",
     "g_ShadowMap",         "g_GGX_LUT",       "g_Opacity_ShadowMap", "LightIndexRanges",   "FlattenedLightInfo",
     "g_PrimaryOverlayMap", "g_SSOverlayMap"};
+// The fog's mask follows them past the slot a wall piece's chain takes (22).
+inline constexpr const char* kModelFogTexture = "g_FOWMask";
+inline constexpr uint32_t kModelFogSlot = 23;
 inline constexpr const char* kModelSecondTextures[] = {"g_OpacityMap", "g_DiffuseTexture"};
 inline constexpr const char* kLayeredTextures[] = {
     "tLayer0",           "tLayer1", "tLayer0_StationaryMask", "tLayer1_StationaryMask", "tLayer0_ScrollMask",
@@ -356,10 +359,13 @@ constexpr auto MakeNamedTextureSlots()
 {
     std::array<NamedTextureSlot, std::size(kModelMainPackages) * std::size(kModelMainTextures) +
                                      std::size(kModelSecondPackages) * std::size(kModelSecondTextures) +
-                                     std::size(kLayeredPackages) * std::size(kLayeredTextures)>
+                                     std::size(kLayeredPackages) * std::size(kLayeredTextures) +
+                                     std::size(kModelMainPackages)>
         rows{};
     size_t next = 0;
     AppendNamed(rows, next, kModelMainPackages, kModelMainTextures);
+    for (uint32_t package : kModelMainPackages)
+        rows[next++] = NamedTextureSlot{package, NameHash(kModelFogTexture), static_cast<int32_t>(kModelFogSlot)};
     AppendNamed(rows, next, kModelSecondPackages, kModelSecondTextures);
     AppendNamed(rows, next, kLayeredPackages, kLayeredTextures);
     return rows;

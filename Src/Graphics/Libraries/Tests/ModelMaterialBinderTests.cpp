@@ -217,12 +217,13 @@ TEST(ModelMaterialBinderTest, TexturesBindByNameIntoTheSlotsTheSetDeclares)
         std::vector<std::pair<uint32_t, uint16_t>> slots; // slot, handle
     };
     const Case cases[] = {
-        {"main set: every parameter", 43, false, 22, {{0, 200},  {1, 4},    {2, 1},    {3, 201},  {4, 9},    {5, 4},
-                                                      {6, 203},  {7, 1},    {8, 202},  {9, 1},    {10, 203}, {11, 1},
-                                                      {12, 1},   {13, 600}, {14, 601}, {15, 603}, {16, 602}, {17, 604},
-                                                      {18, 607}, {19, 608}, {20, 609}, {21, 610}}},
+        {"main set: every parameter", 43, false, 24, {{0, 200},  {1, 4},    {2, 1},    {3, 201},  {4, 9},
+                                                      {5, 4},    {6, 203},  {7, 1},    {8, 202},  {9, 1},
+                                                      {10, 203}, {11, 1},   {12, 1},   {13, 600}, {14, 601},
+                                                      {15, 603}, {16, 602}, {17, 604}, {18, 607}, {19, 608},
+                                                      {20, 609}, {21, 610}, {22, 0},   {23, 606}}},
         {"second set declares two", 57, false, 2, {{0, 4}, {1, 200}, {2, 0}, {3, 0}}},
-        {"snow without a noise map overrides the burn noise", 43, true, 22, {{10, 1}}},
+        {"snow without a noise map overrides the burn noise", 43, true, 24, {{10, 1}}},
     };
     for (const Case& c : cases)
     {
@@ -252,6 +253,34 @@ TEST(ModelMaterialBinderTest, TexturesBindByNameIntoTheSlotsTheSetDeclares)
         EXPECT_EQ(binding.hVertexBuffer, 301u);
         EXPECT_EQ(binding.nSamplerCount, 0u);
     }
+}
+
+// The world view's draw settings, handed to a library, are what its models' lit passes bind:
+// each scene parameter takes the settings' handle of its role.
+TEST(ModelMaterialBinderTest, TheLibrarysDrawSettingsAreTheSceneTexturesItsDrawsBind)
+{
+    using S = ModelDrawSettings;
+    Sample sample;
+    sample.Range();
+    Add<ModelMaterialData>(sample.Material());
+    S settings;
+    for (uint16_t i = 0; i < S::kHandleCount; ++i)
+        settings.handles[i] = uint16_t(700 + i);
+    sample.library.SetDrawSettings(settings);
+    // Set 43's slots of the scene parameters, in the order the package declares them; the fog's
+    // mask follows past the slot a wall piece's chain takes.
+    const std::pair<uint32_t, S::Handle> roles[] = {{13, S::kEnvironmentCubes},   {14, S::kBeckmanLUT},
+                                                    {15, S::kShadowMap},          {16, S::kGGXLUT},
+                                                    {17, S::kOpacityShadowMap},   {18, S::kLightIndexRanges},
+                                                    {19, S::kFlattenedLightInfo}, {20, S::kPrimaryOverlay},
+                                                    {21, S::kScreenSpaceOverlay}, {23, S::kFogMask}};
+    ModelMaterialBinder binder;
+    DrawResourceBinding binding;
+    binding.nShaderSet = 43;
+    binder.FillDrawState(binding, sample.Context());
+    for (const auto& [slot, role] : roles)
+        EXPECT_EQ(binding.ahTextures[slot], settings.handles[role]) << "slot " << slot;
+    EXPECT_TRUE(sample.library.GetDrawSettings() == settings);
 }
 
 TEST(ModelMaterialBinderTest, EffectAndLensMaterialsBindLayersSamplersAndPositions)

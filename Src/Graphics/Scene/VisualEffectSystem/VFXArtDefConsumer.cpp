@@ -3,6 +3,7 @@
 #include "Audio/LLAudio.h"
 #include "BLP/AssetObjects/ArtDefSet.h"
 #include "Graphics/ArtDefs/AssetLibraryRegistry.h"
+#include "Graphics/Libraries/ModelLibrary.h"
 #include "Graphics/Libraries/VFXLibrary.h"
 #include "Graphics/Scene/VisualEffectSystem/VisualEffectSystem.h"
 #include "Platform/TextHash.h"
@@ -183,6 +184,13 @@ void VFXArtDefConsumer::SetRegistries(const VFXEffectRegistry* effects, const VF
     };
     swap(m_pEffectLibrary, effects ? effects->GetLibrary() : nullptr, "VFX");
     swap(m_pLightLibrary, lights ? lights->GetLibrary() : nullptr, "Light");
+    ApplyDrawSettings();
+}
+
+void VFXArtDefConsumer::ApplyDrawSettings()
+{
+    if (auto* models = dynamic_cast<ModelLibrary*>(m_pEffectLibrary))
+        models->SetDrawSettings(m_DrawSettings);
 }
 
 void VFXArtDefConsumer::Load(VisualEffectSystem* system)

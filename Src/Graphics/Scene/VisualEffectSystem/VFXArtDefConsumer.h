@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Graphics/ArtDefs/ArtDefInterfaces.h"
+#include "Graphics/Libraries/ModelDrawSettings.h"
 
 struct VFXEffectRecord;
 struct LightEntry;
@@ -87,7 +88,7 @@ struct ImpactTable
     bool RangesAreValid() const;
 };
 
-class VFXArtDefConsumer final : public IArtDefConsumer, public IArtDefListener
+class VFXArtDefConsumer final : public IArtDefConsumer, public IArtDefListener, public ModelDrawSettingsHolder
 {
 public:
     VFXArtDefConsumer() = default;
@@ -124,6 +125,9 @@ public:
     static const VFXEffectRecord* EffectOfEntry(const void* resolvedEntry);
 
 private:
+    // The effect library (effect models) compiles with the world view's draw settings.
+    void ApplyDrawSettings() override;
+
     void ReadTyped(const AssetObjects::ArtDefCollection* collection, const char* typeField,
                    std::vector<ImpactTable::Typed>& out);
 

@@ -457,6 +457,15 @@ void FOWContext::GetLookTextures(uint16_t& parchment, uint16_t& terrainHatches) 
     terrainHatches = m_Look.terrainHatches != 0 ? m_Look.terrainHatches : m_Look.TextureOr(0);
 }
 
+void FOWContext::GetModelLookTextures(uint16_t& hatches, uint16_t& parchment) const
+{
+    // Unloaded, the fog has none: the built-in stand-ins stay.
+    if (m_Look.modelHatches != 0)
+        hatches = m_Look.modelHatches;
+    if (m_Look.modelParchment != 0)
+        parchment = m_Look.modelParchment;
+}
+
 void FOWContext::FillSceneConstants(uint8_t* sceneConstants, size_t size) const
 {
     FOWSystem_FillSceneConstants(m_Look, sceneConstants, size);

@@ -35,6 +35,7 @@ public:
     void Rebuild() override;
     void FillSceneConstants(uint8_t* sceneConstants, size_t size) const override;
     void GetLookTextures(uint16_t& parchment, uint16_t& terrainHatches) const override;
+    void GetModelLookTextures(uint16_t& hatches, uint16_t& parchment) const override;
     void Shutdown() override;
     void SetMaskShown(bool shown) override { m_bMaskShown = shown; }
     bool IsMaskShown() const override { return m_bMaskShown; }

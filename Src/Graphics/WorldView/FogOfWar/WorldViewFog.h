@@ -79,6 +79,10 @@ public:
     // The look's textures the world's fogged draws lay over the lit ground: the full fog's
     // parchment and the terrain's hatches (the default texture where the art has none).
     virtual void GetLookTextures(uint16_t& parchment, uint16_t& terrainHatches) const = 0;
+    // The models' hatch array and parchment, the two values of the model draw settings; made
+    // at load and replaced in place by each configure, so their handles last the game (left as
+    // they are while the fog has none).
+    virtual void GetModelLookTextures(uint16_t& hatches, uint16_t& parchment) const = 0;
     virtual void Shutdown() = 0;
     // The console's mask switch: off, the fog's targets are only cleared.
     virtual void SetMaskShown(bool shown) = 0;

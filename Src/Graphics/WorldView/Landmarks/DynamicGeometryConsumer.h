@@ -3,6 +3,7 @@
 // records and answers the lookups of the wall and tower builds. A wall set with a gameplay name
 // but no era art sets is skipped and reading goes on with the next one.
 #include "Graphics/ArtDefs/ArtDefInterfaces.h"
+#include "Graphics/Libraries/ModelDrawSettings.h"
 #include "Graphics/WorldView/Landmarks/DynamicGeometryArt.h"
 
 #include <cstdint>
@@ -21,7 +22,7 @@ struct DynGeoAssetReader
     void* context = nullptr;
 };
 
-class DynamicGeometryConsumer final : public IArtDefConsumer
+class DynamicGeometryConsumer final : public IArtDefConsumer, public ModelDrawSettingsHolder
 {
 public:
     DynamicGeometryConsumer() = default;

@@ -4,6 +4,7 @@
 // tying an improvement (and a resource and an era) to those sets, and the height limits of farm
 // ground. It owns the farm pattern table, built at load.
 #include "Graphics/ArtDefs/ArtDefInterfaces.h"
+#include "Graphics/Libraries/ModelDrawSettings.h"
 #include "Graphics/WorldView/Terrain/FarmShapeTable.h"
 
 #include <cstdint>
@@ -96,7 +97,7 @@ FarmModelReader LibraryFarmModelReader(const ModelLibrary* library = nullptr);
 // The same over the landmark system's model library.
 FarmModelReader LandmarkFarmModelReader(LandmarkArtConsumer& landmarks);
 
-class FarmArtDefinitions final : public IArtDefConsumer
+class FarmArtDefinitions final : public IArtDefConsumer, public ModelDrawSettingsHolder
 {
 public:
     static constexpr float kDefaultMinHeight = 0.0f;

@@ -8,6 +8,7 @@
 // world view waits for its asynchronous job before art is reloaded, and the landmark system
 // rebuilds as a listener afterwards), so no lock guards them.
 #include "Graphics/ArtDefs/ArtDefInterfaces.h"
+#include "Graphics/Libraries/ModelDrawSettings.h"
 #include "Graphics/WorldView/Landmarks/LandmarkArtEnums.h"
 #include "Graphics/WorldView/Landmarks/LandmarkArtPool.h"
 #include "Graphics/WorldView/Map/BlockPlacer.h"
@@ -467,7 +468,7 @@ const LandmarkAsset* BuildLandmarkAsset(LandmarkArtData& data, uint32_t entryNam
 
 // The "Landmarks" art-definition consumer: the landmark model library and the art data. Each
 // configure logs one line to "Renderer.log" naming what was loaded.
-class LandmarkArtConsumer final : public IArtDefConsumer
+class LandmarkArtConsumer final : public IArtDefConsumer, public ModelDrawSettingsHolder
 {
 public:
     LandmarkArtConsumer();
@@ -490,6 +491,10 @@ public:
     LoadCallback callbacks[2];
 
 private:
+    // The landmark library, which the farms, walls and route doodads draw from too, compiles
+    // with the world view's draw settings.
+    void ApplyDrawSettings() override;
+
     std::unique_ptr<LandmarkLibrary> m_pModels;
     LandmarkArtData m_Data;
     LandmarkArtDefinitions::LoadSummary m_LastLoad;

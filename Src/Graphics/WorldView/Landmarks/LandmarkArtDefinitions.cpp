@@ -287,6 +287,11 @@ LandmarkArtConsumer::~LandmarkArtConsumer()
     m_pModels->Clear();
 }
 
+void LandmarkArtConsumer::ApplyDrawSettings()
+{
+    m_pModels->SetDrawSettings(m_DrawSettings);
+}
+
 void LandmarkArtConsumer::Configure(AssetObjects::ArtDefSet& set)
 {
     m_LastLoad = LandmarkArtDefinitions::Load(m_Data, set, m_pModels.get(), m_Readers);

@@ -2,6 +2,7 @@
 // The "WorldViewRoutes" art consumer: reads "Routes.artdef" into the route art data and tells
 // Renderer.log what it configured. It owns the route decal material library the packages fill.
 #include "Graphics/ArtDefs/ArtDefInterfaces.h"
+#include "Graphics/Libraries/ModelDrawSettings.h"
 #include "Graphics/Libraries/RouteDecalMaterialLibrary.h"
 #include "Graphics/WorldView/Routes/RouteArtData.h"
 
@@ -9,7 +10,7 @@
 
 namespace WorldView
 {
-class RouteArtConsumer final : public IArtDefConsumer
+class RouteArtConsumer final : public IArtDefConsumer, public ModelDrawSettingsHolder
 {
 public:
     RouteArtConsumer() : m_Materials(kDecalMaterialLibraryName) {}

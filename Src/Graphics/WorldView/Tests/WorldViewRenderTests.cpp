@@ -10,12 +10,24 @@
 #include "Graphics/Common/RenderDebugSettings.h"
 #include "Graphics/Common/RenderGlobals.h"
 #include "Graphics/Renderer.h"
+#include "Graphics/Libraries/LandmarkLibraries.h"
+#include "Graphics/Libraries/VFXLibrary.h"
+#include "Graphics/Libraries/WonderMovieLibrary.h"
 #include "Graphics/Scene/Blitter.h"
 #include "Graphics/Scene/Lighting/GameLighting.h"
 #include "Graphics/Scene/ModelVisSystem/ModelVisDrawDataModels.h"
 #include "Graphics/Scene/ModelVisSystem/ModelVisSystem.h"
 #include "Graphics/Scene/StateSort.h"
+#include "Graphics/Scene/VisualEffectSystem/VFXArtDefConsumer.h"
 #include "Graphics/Scene/VisualEffectSystem/VFXParticles.h"
+#include "Graphics/Scene/WorldView_DynLightContext.h"
+#include "Graphics/WorldView/FogOfWar/FOWMeshVisSystem.h"
+#include "Graphics/WorldView/Landmarks/FarmArtDefinitions.h"
+#include "Graphics/WorldView/Landmarks/LandmarkArtData.h"
+#include "Graphics/WorldView/Landmarks/DynamicGeometryConsumer.h"
+#include "Graphics/WorldView/Routes/RouteArtConsumer.h"
+#include "Graphics/WorldView/Terrain/Clutter/ClutterDefinitions.h"
+#include "Graphics/WorldView/Units/UnitArtDefinitions.h"
 #include "Graphics/Scene/VisualEffectSystem/VFXRender.h"
 #include "Graphics/Scene/VisualEffectSystem/VisualEffectSystem.h"
 #include "Graphics/SubmissionList.h"
@@ -1156,6 +1168,67 @@ TEST_F(WorldViewRenderTest, JobsRecordOnlyWhatTheirSwitchesAllow)
     EXPECT_EQ(fog.m_Fog.worker, 3);
     EXPECT_EQ(m_Fog.renderWorker, 3) << "the fog renders on the job's worker";
     EXPECT_EQ(WorldViewRenderJob::GetName(WorldViewRenderJob::kFog), std::string("FOW Render"));
+}
+
+// The load shares one set of draw settings with every model-drawing consumer: the run's
+// lighting, fog and overlay targets, the lighting grid, the fog's model hatches and parchment and
+// the reduced-texture option. A consumer with a library of its own hands them on to it, so the
+// models it compiles bind them; the farms, walls and route doodads draw landmark models.
+TEST_F(WorldViewRenderTest, EveryModelConsumerDrawsWithTheRunsTargets)
+{
+    m_Settings.reducedAssetTextures = true;
+    Load();
+    using S = ModelDrawSettings;
+    const WorldViewRenderTargets& targets = WorldView_GetRenderTargets();
+    const RenderGlobalsLightingHandles lighting = RenderGlobals::GetLightingHandles();
+    ASSERT_NE(targets.fowMask, 0);
+    ASSERT_NE(targets.primaryOverlay, 0);
+    ASSERT_NE(targets.screenSpaceOverlay, 0);
+    ASSERT_NE(State().lightResources.gridTexture, 0);
+    ASSERT_NE(lighting.shadowMap, 0);
+    S expected;
+    expected.handles[S::kEnvironmentCubes] = State().gameLighting->GetCubes().texture;
+    expected.handles[S::kBeckmanLUT] = lighting.beckmanLUT;
+    expected.handles[S::kGGXLUT] = lighting.ggxLUT;
+    expected.handles[S::kShadowMap] = lighting.shadowMap;
+    expected.handles[S::kOpacityShadowMap] = lighting.opacityShadowMap;
+    expected.handles[S::kFogMeshHandleSet] = State().fowMeshVis.GetHandleSet();
+    expected.handles[S::kFogMask] = targets.fowMask;
+    expected.handles[S::kLightIndexRanges] = State().lightResources.gridTexture;
+    expected.handles[S::kFlattenedLightInfo] = State().lightResources.lightBuffer;
+    expected.handles[S::kPrimaryOverlay] = targets.primaryOverlay;
+    expected.handles[S::kScreenSpaceOverlay] = targets.screenSpaceOverlay;
+    expected.handles[S::kModelHatches] = FakeWorldViewFog::kModelHatches;
+    expected.handles[S::kModelParchment] = FakeWorldViewFog::kModelParchment;
+    expected.reducedAssetTextures = true;
+
+    ModelLibrary& landmarks = State().landmarkArt.Models();
+    struct Row
+    {
+        const char* consumer;
+        const ModelDrawSettingsHolder& holder;
+        const ModelLibrary* library; // the one its models compile in
+    };
+    const Row rows[] = {
+        {"Units", UnitArtDefinitions::Get(), &UnitArtDefinitions::Get().Models()},
+        {"Clutter", State().clutterDefinitions, State().clutterDefinitions.GetModelLibrary()},
+        {"Landmarks", State().landmarkArt, &landmarks},
+        {"Farms", State().farmArt, &landmarks},
+        {"WonderMovie", State().wonderMovies.art, &WonderMovieLibrary::Get()},
+        {"VFX", State().effectArt, &VFXLibrary::Get()},
+        {"WorldViewRoutes", State().routeArt, &landmarks},
+        {"DynamicGeometry", State().dynamicArt, &landmarks},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.consumer);
+        EXPECT_TRUE(row.holder.GetDrawSettings() == expected);
+        ASSERT_NE(row.library, nullptr);
+        const S compiled = row.library->GetDrawSettings();
+        for (uint32_t i = 0; i < S::kHandleCount; ++i)
+            EXPECT_EQ(compiled.handles[i], expected.handles[i]) << "handle " << i;
+        EXPECT_TRUE(compiled.reducedAssetTextures);
+    }
 }
 
 TEST_F(WorldViewRenderTest, TargetsFollowTheSetUpAndTheWindowAndAllGoAtUnload)

@@ -52,6 +52,12 @@ public:
     void Rebuild() override { Record("Rebuild"); }
     void FillSceneConstants(uint8_t*, size_t) const override {}
     void GetLookTextures(uint16_t& parchment, uint16_t& hatches) const override { parchment = hatches = 0; }
+    void GetModelLookTextures(uint16_t& hatches, uint16_t& parchment) const override
+    {
+        hatches = kModelHatches;
+        parchment = kModelParchment;
+    }
+    static constexpr uint16_t kModelHatches = 71, kModelParchment = 72;
     void Shutdown() override { Record("Shutdown"); }
     void SetMaskShown(bool shown) override { maskShown = shown; }
     bool IsMaskShown() const override { return maskShown; }

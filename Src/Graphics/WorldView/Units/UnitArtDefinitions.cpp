@@ -123,6 +123,11 @@ UnitArtDefinitions& UnitArtDefinitions::Get()
     return definitions;
 }
 
+void UnitArtDefinitions::ApplyDrawSettings()
+{
+    m_pModels->SetDrawSettings(m_DrawSettings);
+}
+
 void UnitArtDefinitions::RegisterModelLibrary()
 {
     AssetLibraryRegistry::Get().RegisterLibrary("Unit", m_pModels.get());

@@ -5,6 +5,7 @@
 // the unit context listen to it. Configure takes no lock; the tables must not be read while it
 // runs.
 #include "Graphics/ArtDefs/ArtDefInterfaces.h"
+#include "Graphics/Libraries/ModelDrawSettings.h"
 #include "Graphics/WorldView/Units/UnitArtRecords.h"
 #include "Graphics/WorldView/Units/UnitFormationTypes.h"
 #include "Graphics/WorldView/Units/UnitMovementTypes.h"
@@ -21,7 +22,7 @@ namespace AssetObjects
 class ArtDefCollection;
 }
 
-class UnitArtDefinitions final : public IArtDefConsumer
+class UnitArtDefinitions final : public IArtDefConsumer, public ModelDrawSettingsHolder
 {
 public:
     static constexpr const char* kConsumerName = "Units";
@@ -84,6 +85,9 @@ private:
     void ReadGlobals(const AssetObjects::ArtDefCollection* globals);
     void ReadEraTags(const AssetObjects::ArtDefCollection* eras);
     void ReadActivities(const AssetObjects::ArtDefCollection* activities);
+
+    // The unit models' library compiles with the world view's draw settings.
+    void ApplyDrawSettings() override;
 
     std::unique_ptr<ModelLibrary> m_pModels;
     std::vector<UnitAttachmentBin> m_AttachmentBins;

@@ -133,6 +133,12 @@ void WonderMovieArtData::Configure(AssetObjects::ArtDefSet& set)
     }
 }
 
+void WonderMovieArtData::ApplyDrawSettings()
+{
+    if (m_Sources.library)
+        m_Sources.library->SetDrawSettings(m_DrawSettings);
+}
+
 const WonderMovieDef* WonderMovieArtData::FindDef(uint32_t nameId) const
 {
     for (const WonderMovieDef& def : m_Defs)

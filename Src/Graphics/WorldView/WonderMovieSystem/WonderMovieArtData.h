@@ -5,6 +5,7 @@
 // each configuration; definitions point into the curve and time-lapse arrays of the same one,
 // so sequences built from an older configuration are rebuilt by their owner.
 #include "Graphics/ArtDefs/ArtDefInterfaces.h"
+#include "Graphics/Libraries/ModelDrawSettings.h"
 #include "Graphics/Scene/Camera/ValueCurve.h"
 #include "Graphics/WorldView/WonderMovieSystem/WonderMovieAsset.h"
 #include "Types/ChunkAllocator.h"
@@ -65,13 +66,13 @@ struct WonderMovieDef
 struct WonderMovieArtSources
 {
     // The library the "Asset" entries must belong to (null: any entry is taken, none has
-    // attachment points).
-    const ModelLibrary* library = nullptr;
+    // attachment points); it compiles the wonders' models with the consumer's draw settings.
+    ModelLibrary* library = nullptr;
     // Resolves the attachments' "Asset" entries (null: none resolves).
     AssetObjects::BLPEntryResolver* resolver = nullptr;
 };
 
-class WonderMovieArtData final : public IArtDefConsumer
+class WonderMovieArtData final : public IArtDefConsumer, public ModelDrawSettingsHolder
 {
 public:
     static constexpr const char* kConsumerName = "WonderMovie";
@@ -80,7 +81,11 @@ public:
     WonderMovieArtData(const WonderMovieArtData&) = delete;
     WonderMovieArtData& operator=(const WonderMovieArtData&) = delete;
 
-    void SetSources(const WonderMovieArtSources& sources) { m_Sources = sources; }
+    void SetSources(const WonderMovieArtSources& sources)
+    {
+        m_Sources = sources;
+        ApplyDrawSettings();
+    }
     void Configure(AssetObjects::ArtDefSet& set) override;
     bool LoadsOnlyInGame() const override { return true; }
 
@@ -95,6 +100,8 @@ public:
     const std::vector<WonderMovieTimeLapse>& GetTimeLapses() const { return m_TimeLapses; }
 
 private:
+    void ApplyDrawSettings() override;
+
     float m_fTerrainFlattening = 1.0f;
     float m_fTimeOfDayTransitionDuration = 0.0f;
     Types::ChunkAllocator m_Points;

@@ -221,6 +221,11 @@ ClutterDefinitions::~ClutterDefinitions()
     UnregisterModelLibrary();
 }
 
+void ClutterDefinitions::ApplyDrawSettings()
+{
+    m_pOwnModels->SetDrawSettings(m_DrawSettings);
+}
+
 void ClutterDefinitions::RegisterModelLibrary()
 {
     AssetLibraryRegistry::Get().RegisterLibrary("Landmark", m_pOwnModels.get());

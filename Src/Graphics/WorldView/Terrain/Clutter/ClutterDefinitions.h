@@ -6,6 +6,7 @@
 // are stale until resolved again by id (FindSet). Read by the generator and the clutter system;
 // written only by Configure, which never runs while clutter jobs do.
 #include "Graphics/ArtDefs/ArtDefInterfaces.h"
+#include "Graphics/Libraries/ModelDrawSettings.h"
 #include "Types/ChunkAllocator.h"
 
 #include <cstdint>
@@ -115,7 +116,7 @@ inline const FoliageSet* FoliageSetForDetail(const FoliageSet* set, uint32_t det
     return set;
 }
 
-class ClutterDefinitions final : public IArtDefConsumer
+class ClutterDefinitions final : public IArtDefConsumer, public ModelDrawSettingsHolder
 {
 public:
     ClutterDefinitions();
@@ -149,6 +150,9 @@ public:
     void Shutdown();
 
 private:
+    // The plants' own library compiles with the world view's draw settings.
+    void ApplyDrawSettings() override;
+
     std::deque<FoliageSet> m_Sets; // records never move while the list lives
     Types::ChunkAllocator m_Relations;
     std::unique_ptr<LandmarkLibrary> m_pOwnModels;
