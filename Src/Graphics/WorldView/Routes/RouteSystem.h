@@ -56,11 +56,13 @@ public:
     uint32_t PlotCount() const;
 
     // The game's route events come in bursts (a whole map at a new game or a load): these are
-    // inline below, so each costs little more than writing its values.
-    void OnRouteAdded(uint64_t plot, const RouteEventData& route);
-    void OnRouteChanged(uint64_t plot, const RouteEventData& route);
+    // inline below, so each costs little more than writing its values. Forced: left to itself
+    // the compiler kept the change event of a loop sending all three out of line.
+    [[gnu::always_inline]] void OnRouteAdded(uint64_t plot, const RouteEventData& route);
+    [[gnu::always_inline]] void OnRouteChanged(uint64_t plot, const RouteEventData& route);
     void OnRouteRemoved(uint64_t plot);
-    void OnRouteVisibilityChanged(uint64_t plot, int32_t visibility, float duration, float delay);
+    [[gnu::always_inline]] void OnRouteVisibilityChanged(uint64_t plot, int32_t visibility, float duration,
+                                                         float delay);
     void SetPlotDistrict(uint64_t plot, bool on);
     void TouchPlot(uint64_t plot);
     void ToggleDebugRoutes();
