@@ -87,6 +87,10 @@ UINT MultisampleQualityLevels(DXGI_FORMAT format, UINT count);
 // them again by writing).
 void* AllocateZeroedBytes(size_t bytes);
 void FreeZeroedBytes(void* memory, size_t bytes) noexcept;
+// Gives the system back the memory pages wholly inside [bytes, bytes + size) that hold only
+// zeros: they read as zero again, and take no memory until written. Storage that a copy just
+// wrote calls it (the terrain cache's pages are mostly zero blocks).
+void DropZeroPages(uint8_t* bytes, uint64_t size) noexcept;
 template <class T> struct ZeroPageAllocator
 {
     using value_type = T;

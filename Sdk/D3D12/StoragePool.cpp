@@ -7,6 +7,7 @@
 #include <cstring>
 #include <mutex>
 #include <sys/mman.h>
+#include <unistd.h>
 
 namespace D3D12Internal
 {
@@ -58,6 +59,36 @@ void FreeZeroedBytes(void* memory, size_t bytes) noexcept
         std::free(memory);
     else
         munmap(memory, bytes);
+}
+
+void DropZeroPages(uint8_t* bytes, uint64_t size) noexcept
+{
+    static const long pageSize = sysconf(_SC_PAGESIZE);
+    if (pageSize <= 0 || !bytes)
+        return;
+    const auto page = uint64_t(pageSize);
+    const uintptr_t start = reinterpret_cast<uintptr_t>(bytes);
+    uintptr_t at = (start + page - 1) / page * page;
+    const uintptr_t end = (start + size) / page * page;
+    // Runs of zero pages go back in one call each.
+    uintptr_t runStart = at;
+    const auto dropRun = [&](uintptr_t runEnd) {
+        if (runEnd > runStart)
+            madvise(reinterpret_cast<void*>(runStart), runEnd - runStart, MADV_DONTNEED);
+    };
+    for (; at < end; at += page)
+    {
+        const auto* words = reinterpret_cast<const uint64_t*>(at);
+        bool zero = words[0] == 0 && words[page / 16] == 0;
+        for (uint64_t i = 0; zero && i < page / 8; i += 4)
+            zero = (words[i] | words[i + 1] | words[i + 2] | words[i + 3]) == 0;
+        if (!zero)
+        {
+            dropRun(at);
+            runStart = at + page;
+        }
+    }
+    dropRun(end);
 }
 
 void KeepStorage(ResourceStorage&& storage)

@@ -2,6 +2,7 @@
 // volumes and block-compressed formats goes in through placed footprints and comes back out
 // byte for byte; boxes pick regions; multisample qualities follow the settable table.
 #include "D3D12/D3D12.h"
+#include "D3D12/D3D12Test.h"
 #include "D3D12/ExpectNoDeviceErrors.h"
 
 #include <gtest/gtest.h>
@@ -320,6 +321,48 @@ TEST_F(TextureCopyTest, ReusedStorageStartsZeroOutsideWhatACopyWrites)
     EXPECT_EQ(std::count(out, out + 4096, 0), 4096);
     EXPECT_EQ(std::memcmp(out + 4096, texels.data(), texels.size()), 0);
     EXPECT_EQ(std::count(out + 4096 + texels.size(), out + kBytes, 0), std::ptrdiff_t(kBytes - 4096 - texels.size()));
+}
+
+// Pages a copy leaves holding only zeros go back to the system: a texture whose upper half a
+// copy fills with zeros takes memory for its lower half alone, a whole-resource copy of it too,
+// and zeros copied over all of it give back what it took; every texel reads as copied.
+TEST_F(TextureCopyTest, ZeroPagesACopyLeavesInATextureTakeNoMemory)
+{
+    constexpr UINT kSide = 256;
+    constexpr uint64_t kRowBytes = kSide * 4, kBytes = kRowBytes * kSide;
+    D3D12_RESOURCE_DESC desc{
+        D3D12_RESOURCE_DIMENSION_TEXTURE2D, 0, kSide, kSide, 1, 1, DXGI_FORMAT_R8G8B8A8_UNORM, {1, 0},
+        D3D12_TEXTURE_LAYOUT_UNKNOWN,       0};
+    ID3D12Resource* texture = Make(D3D12_HEAP_TYPE_DEFAULT, desc, D3D12_RESOURCE_STATE_COMMON);
+    ID3D12Resource* copy = Make(D3D12_HEAP_TYPE_DEFAULT, desc, D3D12_RESOURCE_STATE_COMMON);
+    ID3D12Resource* halves = MakeBuffer(D3D12_HEAP_TYPE_UPLOAD, kBytes);
+    ID3D12Resource* zeros = MakeBuffer(D3D12_HEAP_TYPE_UPLOAD, kBytes);
+    std::vector<uint8_t> texels(kBytes, 0);
+    for (uint64_t i = kBytes / 2; i < kBytes; ++i)
+        texels[i] = uint8_t(i % 251 + 1);
+    std::memcpy(Mapped(halves), texels.data(), kBytes);
+    std::memset(Mapped(zeros), 0, kBytes);
+    const D3D12_PLACED_SUBRESOURCE_FOOTPRINT layout{0, {DXGI_FORMAT_R8G8B8A8_UNORM, kSide, kSide, 1, UINT(kRowBytes)}};
+    D3D12_TEXTURE_COPY_LOCATION textureAt = At(texture, 0), halvesAt = At(halves, layout), zerosAt = At(zeros, layout);
+    m_list->CopyTextureRegion(&textureAt, 0, 0, 0, &halvesAt, nullptr);
+    m_list->CopyResource(copy, texture);
+    Run();
+    if (D3D12Test::WrittenStorageBytes(texture) == UINT64_MAX)
+        GTEST_SKIP() << "the system does not say which pages are written";
+    const uint64_t page = 4096;
+    std::vector<uint8_t> read(kBytes);
+    for (ID3D12Resource* resource : {texture, copy})
+    {
+        SCOPED_TRACE(resource == texture ? "the region copy" : "the whole-resource copy");
+        EXPECT_LE(D3D12Test::WrittenStorageBytes(resource), kBytes / 2 + page);
+        ASSERT_TRUE(D3D12Test::ReadResourceBytes(resource, 0, read.data(), kBytes));
+        EXPECT_TRUE(read == texels);
+    }
+    m_list->CopyTextureRegion(&textureAt, 0, 0, 0, &zerosAt, nullptr);
+    Run();
+    EXPECT_LE(D3D12Test::WrittenStorageBytes(texture), page) << "zeros copied over the texture";
+    ASSERT_TRUE(D3D12Test::ReadResourceBytes(texture, 0, read.data(), kBytes));
+    EXPECT_EQ(std::count(read.begin(), read.end(), 0), std::ptrdiff_t(kBytes));
 }
 
 // A resource the program still holds when it ends through exit(): released by an exit handler
