@@ -18,8 +18,10 @@ constexpr size_t kSmallest = 256 * 1024; // smaller storage comes from the heap 
 // held over the next game's load.
 constexpr size_t kPoolBytes = 16u << 20;
 constexpr size_t kMaxKept = 16;
-// From this size storage is mapped from the system rather than taken from the C library's heap.
-constexpr size_t kMappedBytes = 128 * 1024;
+// From this size storage is mapped from the system rather than taken from the C library's heap:
+// its pages are its own, so the ones it never writes, or that hold only zeros, take no memory
+// (the terrain cache's smallest pages, a few tens of kilobytes each, are thousands).
+constexpr size_t kMappedBytes = 32 * 1024;
 
 struct StoragePool
 {
