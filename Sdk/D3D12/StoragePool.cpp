@@ -63,21 +63,31 @@ void FreeZeroedBytes(void* memory, size_t bytes) noexcept
         munmap(memory, bytes);
 }
 
-void DropZeroPages(uint8_t* bytes, uint64_t size) noexcept
+namespace
+{
+uint64_t PageBytes()
 {
     static const long pageSize = sysconf(_SC_PAGESIZE);
-    if (pageSize <= 0 || !bytes)
+    return pageSize > 0 ? uint64_t(pageSize) : 0;
+}
+
+void GiveBack(uintptr_t begin, uintptr_t end)
+{
+    if (end > begin)
+        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
+}
+} // namespace
+
+void DropZeroPages(uint8_t* bytes, uint64_t size) noexcept
+{
+    const uint64_t page = PageBytes();
+    if (page == 0 || !bytes)
         return;
-    const auto page = uint64_t(pageSize);
     const uintptr_t start = reinterpret_cast<uintptr_t>(bytes);
     uintptr_t at = (start + page - 1) / page * page;
     const uintptr_t end = (start + size) / page * page;
     // Runs of zero pages go back in one call each.
     uintptr_t runStart = at;
-    const auto dropRun = [&](uintptr_t runEnd) {
-        if (runEnd > runStart)
-            madvise(reinterpret_cast<void*>(runStart), runEnd - runStart, MADV_DONTNEED);
-    };
     for (; at < end; at += page)
     {
         const auto* words = reinterpret_cast<const uint64_t*>(at);
@@ -86,11 +96,27 @@ void DropZeroPages(uint8_t* bytes, uint64_t size) noexcept
             zero = (words[i] | words[i + 1] | words[i + 2] | words[i + 3]) == 0;
         if (!zero)
         {
-            dropRun(at);
+            GiveBack(runStart, at);
             runStart = at + page;
         }
     }
-    dropRun(end);
+    GiveBack(runStart, end);
+}
+
+void ZeroStorageBytes(uint8_t* bytes, uint64_t size) noexcept
+{
+    const uint64_t page = PageBytes();
+    const uintptr_t start = reinterpret_cast<uintptr_t>(bytes);
+    const uintptr_t first = page ? (start + page - 1) / page * page : start + size;
+    const uintptr_t last = page ? (start + size) / page * page : start + size;
+    if (first >= last)
+    {
+        std::memset(bytes, 0, size);
+        return;
+    }
+    std::memset(bytes, 0, first - start);
+    GiveBack(first, last);
+    std::memset(reinterpret_cast<uint8_t*>(last), 0, start + size - last);
 }
 
 void KeepStorage(ResourceStorage&& storage)
