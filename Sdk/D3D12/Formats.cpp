@@ -210,13 +210,14 @@ struct SharedFill
     }
 };
 
-// Zero runs from this size give their pages back rather than write them.
+// A zero clear of a run from this size that already reads as zero gives its pages back rather
+// than write them again (a bake target cleared before each bake, drawn nothing on).
 constexpr uint64_t kZeroPagesFrom = 64 * 1024;
 
 // Writes the size-byte pattern into every texel inside the rectangles: one texel, then the
 // row doubled into itself, so a full-screen clear costs a few copies per row, not one per texel
 // (a large run's copies shared among the job threads). A whole clear of a target that still
-// holds that very clear costs nothing. A large run of zeros gives its pages back instead.
+// holds that very clear costs nothing.
 void FillTexels(Resource& target, UINT rectCount, const D3D12_RECT* rects, const void* pattern, uint32_t size)
 {
     const bool whole = rectCount == 0 || !rects;
@@ -231,11 +232,8 @@ void FillTexels(Resource& target, UINT rectCount, const D3D12_RECT* rects, const
     const bool zero = std::all_of(patternBytes, patternBytes + size, [](uint8_t byte) { return byte == 0; });
     ForEachRow(target, rectCount, rects, [&](uint8_t* first, uint64_t count) {
         const uint64_t total = count * size;
-        if (zero && total >= kZeroPagesFrom)
-        {
-            ZeroStorageBytes(first, total);
+        if (zero && total >= kZeroPagesFrom && DropIfZero(first, total))
             return;
-        }
         std::memcpy(first, pattern, size);
         const uint64_t piece = SharedFill::kPieceBytes / size * size;
         if (total < 16 * SharedFill::kPieceBytes || Raster::RasterThreadCount() <= 1)

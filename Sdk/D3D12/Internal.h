@@ -91,9 +91,9 @@ void FreeZeroedBytes(void* memory, size_t bytes) noexcept;
 // zeros: they read as zero again, and take no memory until written. Storage that a copy just
 // wrote calls it (the terrain cache's pages are mostly zero blocks).
 void DropZeroPages(uint8_t* bytes, uint64_t size) noexcept;
-// Zeroes [bytes, bytes + size): the pages wholly inside are given back instead of written, so
-// a target cleared to zero takes memory only where it is drawn on afterwards.
-void ZeroStorageBytes(uint8_t* bytes, uint64_t size) noexcept;
+// Whether [bytes, bytes + size) holds only zeros; if so its pages go back as DropZeroPages
+// gives them (a target cleared to zero again with nothing drawn on it since).
+bool DropIfZero(uint8_t* bytes, uint64_t size) noexcept;
 template <class T> struct ZeroPageAllocator
 {
     using value_type = T;

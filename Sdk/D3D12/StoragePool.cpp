@@ -103,20 +103,14 @@ void DropZeroPages(uint8_t* bytes, uint64_t size) noexcept
     GiveBack(runStart, end);
 }
 
-void ZeroStorageBytes(uint8_t* bytes, uint64_t size) noexcept
+bool DropIfZero(uint8_t* bytes, uint64_t size) noexcept
 {
-    const uint64_t page = PageBytes();
-    const uintptr_t start = reinterpret_cast<uintptr_t>(bytes);
-    const uintptr_t first = page ? (start + page - 1) / page * page : start + size;
-    const uintptr_t last = page ? (start + size) / page * page : start + size;
-    if (first >= last)
-    {
-        std::memset(bytes, 0, size);
-        return;
-    }
-    std::memset(bytes, 0, first - start);
-    GiveBack(first, last);
-    std::memset(reinterpret_cast<uint8_t*>(last), 0, start + size - last);
+    static const uint8_t zeros[4096] = {};
+    for (uint64_t at = 0; at < size; at += sizeof(zeros))
+        if (std::memcmp(bytes + at, zeros, std::min<uint64_t>(sizeof(zeros), size - at)) != 0)
+            return false;
+    DropZeroPages(bytes, size);
+    return true;
 }
 
 void KeepStorage(ResourceStorage&& storage)
