@@ -8,19 +8,6 @@ namespace D3D12BlockFormats
 {
 namespace
 {
-uint8_t Expand(uint32_t value, uint32_t bits)
-{
-    return uint8_t(value << (8 - bits) | value >> (2 * bits - 8));
-}
-
-void Expand565(uint32_t colour, uint8_t out[4])
-{
-    out[0] = Expand(colour >> 11, 5);
-    out[1] = Expand((colour >> 5) & 63, 6);
-    out[2] = Expand(colour & 31, 5);
-    out[3] = 255;
-}
-
 float Clamp(float value)
 {
     return std::isnan(value) ? 0.0f : std::clamp(value, 0.0f, 1.0f);
@@ -39,35 +26,14 @@ uint32_t Pack565(const float rgb[3])
 // The colour block's palette; BC3's colour block always takes the four-colour one.
 void ColourPalette(const uint8_t* block, bool fourColours, uint8_t palette[4][4])
 {
-    const uint32_t c0 = block[0] | uint32_t(block[1]) << 8, c1 = block[2] | uint32_t(block[3]) << 8;
-    Expand565(c0, palette[0]);
-    Expand565(c1, palette[1]);
-    const bool four = fourColours || c0 > c1;
-    for (int c = 0; c < 3; ++c)
-    {
-        const uint32_t a = palette[0][c], b = palette[1][c];
-        palette[2][c] = uint8_t(four ? (2 * a + b + 1) / 3 : (a + b + 1) / 2);
-        palette[3][c] = uint8_t(four ? (a + 2 * b + 1) / 3 : 0);
-    }
-    palette[2][3] = 255;
-    palette[3][3] = four ? 255 : 0;
+    for (uint32_t k = 0; k < 4; ++k)
+        ColourEntry(block, fourColours, k, palette[k]);
 }
 
 void ChannelPalette(const uint8_t* block, uint8_t palette[8])
 {
-    const uint32_t r0 = block[0], r1 = block[1];
-    palette[0] = uint8_t(r0);
-    palette[1] = uint8_t(r1);
-    if (r0 > r1)
-        for (uint32_t k = 2; k < 8; ++k)
-            palette[k] = uint8_t(((8 - k) * r0 + (k - 1) * r1 + 3) / 7);
-    else
-    {
-        for (uint32_t k = 2; k < 6; ++k)
-            palette[k] = uint8_t(((6 - k) * r0 + (k - 1) * r1 + 2) / 5);
-        palette[6] = 0;
-        palette[7] = 255;
-    }
+    for (uint32_t k = 0; k < 8; ++k)
+        palette[k] = ChannelEntry(block, k);
 }
 
 uint64_t ChannelIndices(const uint8_t* block)
@@ -269,19 +235,5 @@ void EncodeBlock(Kind kind, const float texels[16][4], uint8_t* block)
     default:
         return;
     }
-}
-
-void DecodeImage(Kind kind, const uint8_t* blocks, uint64_t rowBytes, uint32_t width, uint32_t height, uint8_t* texels)
-{
-    const size_t bytes = BlockBytes(kind);
-    uint8_t block[64];
-    for (uint32_t by = 0; by < (height + 3) / 4; ++by)
-        for (uint32_t bx = 0; bx < (width + 3) / 4; ++bx)
-        {
-            DecodeBlock(kind, blocks + by * rowBytes + bx * bytes, block);
-            const uint32_t across = std::min(4u, width - 4 * bx), down = std::min(4u, height - 4 * by);
-            for (uint32_t y = 0; y < down; ++y)
-                std::memcpy(texels + (uint64_t(4 * by + y) * width + 4 * bx) * 4, block + 16 * y, 4 * across);
-        }
 }
 } // namespace D3D12BlockFormats

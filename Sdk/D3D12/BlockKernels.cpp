@@ -286,16 +286,14 @@ bool ReadBlockTexture(Resource& resource, UINT subresource, DXGI_FORMAT format, 
     if (kind == Kind::None || D3D12BlockFormats::KindOf(uint32_t(desc.Format)) != kind ||
         desc.Dimension != D3D12_RESOURCE_DIMENSION_TEXTURE2D || !StoredSubresource(desc, subresource, texture.layout))
         return false;
-    texture.decoded = resource.DecodedTexels(subresource, texture.layout);
-    texture.bytes = texture.decoded->data();
-    const UINT channels = DecodedTexelBytesOf(format);
-    texture.layout.offset = 0;
-    texture.layout.rowBytes = uint64_t(texture.layout.width) * channels;
-    texture.layout.rows = texture.layout.height;
-    texture.layout.blockWidth = texture.layout.blockHeight = 1;
+    texture.bytes = resource.Bytes() + texture.layout.offset;
+    texture.blocks = kind;
+    texture.blockBytes = UINT(D3D12BlockFormats::BlockBytes(kind));
+    // BC4 has only red, BC5 red and green (blue 0, alpha 1, as the one- and two-channel
+    // formats read); BC1 and BC3 all four.
     const bool srgb = uint32_t(format) == 72 || uint32_t(format) == 78;
-    texture.read = TexelReaderFor(DXGI_FORMAT(channels == 1 ? 61 : channels == 2 ? 49 : srgb ? 29 : 28));
-    texture.texelBytes = channels;
+    texture.read = TexelReaderFor(DXGI_FORMAT(kind == Kind::BC4 ? 61 : kind == Kind::BC5 ? 49 : srgb ? 29 : 28));
+    texture.texelBytes = 0;
     return true;
 }
 } // namespace Raster

@@ -1308,6 +1308,8 @@ void CommandList::RunCopy(const Command& command, Resource& target, Resource& so
             return;
         }
         std::memcpy(target.Bytes(), source.Bytes(), target.GetStorageSize());
+        if (a.Dimension != D3D12_RESOURCE_DIMENSION_BUFFER)
+            DropZeroPages(target.Bytes(), target.GetStorageSize());
         return;
     }
     case Command::CopyBuffer:
@@ -1352,6 +1354,14 @@ void CommandList::RunCopy(const Command& command, Resource& target, Resource& so
                                (y / to.blockHeight + row) * to.rowPitch + toX;
                 CopyBytes(out, in, rowBytes);
             }
+        }
+        // Zero pages of a texture copied into go back to the system (a read-back buffer is
+        // read at once).
+        if (rows != 0 && slices != 0 && target.GetDesc().Dimension != D3D12_RESOURCE_DIMENSION_BUFFER)
+        {
+            const uint64_t begin = to.offset + command.z * to.slicePitch + (y / to.blockHeight) * to.rowPitch;
+            DropZeroPages(target.Bytes() + begin,
+                          (slices - 1) * to.slicePitch + (rows - 1) * to.rowPitch + toX + rowBytes);
         }
         return;
     }

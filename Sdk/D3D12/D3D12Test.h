@@ -167,10 +167,6 @@ bool ReadResourceBytes(ID3D12Resource* resource, uint64_t offset, void* out, uin
 // or never touched takes no memory): 0 before the storage is made, UINT64_MAX where the system
 // does not say.
 uint64_t WrittenStorageBytes(ID3D12Resource* resource);
-// The bytes the samplers' decodes of block-compressed subresources hold, and the limit they
-// are kept within (SetDecodedTexelLimit returns the one it replaces).
-uint64_t DecodedTexelBytes();
-uint64_t SetDecodedTexelLimit(uint64_t bytes);
 // Writes stored bytes directly (contents no command can make, such as distinct samples of a
 // multisampled texture); false when the range lies outside the resource.
 bool WriteResourceBytes(ID3D12Resource* resource, uint64_t offset, const void* data, uint64_t size);

@@ -32,7 +32,6 @@ Resource::~Resource()
     if (IsResident())
         AddResidentBytes(m_node, IsLocal(), -int64_t(m_allocationSize));
     UnregisterResource(m_id);
-    ForgetDecodedTexels(m_id);
     KeepStorage(std::move(m_storage));
 }
 

@@ -210,6 +210,10 @@ struct SharedFill
     }
 };
 
+// A zero clear of a run from this size that already reads as zero gives its pages back rather
+// than write them again (a bake target cleared before each bake, drawn nothing on).
+constexpr uint64_t kZeroPagesFrom = 64 * 1024;
+
 // Writes the size-byte pattern into every texel inside the rectangles: one texel, then the
 // row doubled into itself, so a full-screen clear costs a few copies per row, not one per texel
 // (a large run's copies shared among the job threads). A whole clear of a target that still
@@ -224,8 +228,12 @@ void FillTexels(Resource& target, UINT rectCount, const D3D12_RECT* rects, const
         target.MarkFilled(pattern, size);
         return;
     }
+    const auto* patternBytes = static_cast<const uint8_t*>(pattern);
+    const bool zero = std::all_of(patternBytes, patternBytes + size, [](uint8_t byte) { return byte == 0; });
     ForEachRow(target, rectCount, rects, [&](uint8_t* first, uint64_t count) {
         const uint64_t total = count * size;
+        if (zero && total >= kZeroPagesFrom && DropIfZero(first, total))
+            return;
         std::memcpy(first, pattern, size);
         const uint64_t piece = SharedFill::kPieceBytes / size * size;
         if (total < 16 * SharedFill::kPieceBytes || Raster::RasterThreadCount() <= 1)

@@ -162,6 +162,23 @@ bool IsBlack(const TextureSource& texture)
 {
     if (!texture.present)
         return true;
+    if (texture.blocks != D3D12BlockFormats::Kind::None)
+    {
+        // The channels the block format has: one for BC4, two for BC5, all four otherwise.
+        const UINT channels = texture.blocks == D3D12BlockFormats::Kind::BC4   ? 1
+                              : texture.blocks == D3D12BlockFormats::Kind::BC5 ? 2
+                                                                               : 4;
+        for (uint32_t y = 0; y < texture.layout.height; ++y)
+            for (uint32_t x = 0; x < texture.layout.width; ++x)
+            {
+                uint8_t texel[4];
+                texture.BlockTexel(x, y, texel);
+                for (UINT c = 0; c < channels; ++c)
+                    if (texel[c] != 0)
+                        return false;
+            }
+        return true;
+    }
     const uint64_t rowBytes = uint64_t(texture.layout.width) * texture.texelBytes;
     for (uint32_t y = 0; y < texture.layout.height; ++y)
     {

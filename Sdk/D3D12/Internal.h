@@ -87,6 +87,13 @@ UINT MultisampleQualityLevels(DXGI_FORMAT format, UINT count);
 // them again by writing).
 void* AllocateZeroedBytes(size_t bytes);
 void FreeZeroedBytes(void* memory, size_t bytes) noexcept;
+// Gives the system back the memory pages wholly inside [bytes, bytes + size) that hold only
+// zeros: they read as zero again, and take no memory until written. Storage that a copy just
+// wrote calls it (the terrain cache's pages are mostly zero blocks).
+void DropZeroPages(uint8_t* bytes, uint64_t size) noexcept;
+// Whether [bytes, bytes + size) holds only zeros; if so its pages go back as DropZeroPages
+// gives them (a target cleared to zero again with nothing drawn on it since).
+bool DropIfZero(uint8_t* bytes, uint64_t size) noexcept;
 template <class T> struct ZeroPageAllocator
 {
     using value_type = T;
@@ -115,15 +122,6 @@ using ResourceStorage = std::vector<uint8_t, ZeroPageAllocator<uint8_t>>;
 void MakeZeroedStorage(ResourceStorage& storage, uint64_t size, uint64_t overwrittenBegin = 0,
                        uint64_t overwrittenEnd = 0);
 void KeepStorage(ResourceStorage&& storage);
-
-// Decodes of block-compressed subresources are kept up to this many bytes in all, the least
-// recently sampled dropped first (a game's run samples about 270 MB of them; under a limit
-// below what a frame samples, every frame decodes them all again); a released resource's are
-// dropped at once.
-constexpr uint64_t kDecodedTexelBytes = 512ull << 20;
-void ForgetDecodedTexels(uint64_t resource);
-// Bytes a texel of a block format's decode takes: one a channel the format has.
-UINT DecodedTexelBytesOf(DXGI_FORMAT format);
 
 // Every live resource has a process-unique id; views hold ids, so a view of a released
 // resource is found to be stale instead of reaching freed memory.
@@ -195,10 +193,6 @@ public:
     // MarkFilled records that it now does.
     bool HoldsFill(const void* pattern, uint32_t size) const;
     void MarkFilled(const void* pattern, uint32_t size);
-    // A block-compressed subresource (of `layout`) as the samplers read it, a byte for each
-    // channel the format has (BC4 one, BC5 two, the others four): decoded again only after a
-    // write of its mip, or once the cache dropped the decode (DecodedTexels.cpp).
-    std::shared_ptr<const std::vector<uint8_t>> DecodedTexels(UINT subresource, const SubresourceLayout& layout);
     // Whether the subresource reads as zero without storage: none is made yet and no discard
     // is waiting to write its pattern there. A level made from such a level is zero as well,
     // and ForgetPattern drops the pattern of the subresource a filter then wholly writes.

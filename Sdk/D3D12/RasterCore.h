@@ -3,6 +3,7 @@
 // texture sampling, the targets a draw writes, and the triangle drawer with its depth test
 // and blending. Positions are clip space; each behaviour hands the drawer its own varyings
 // and a pixel program that turns them into a colour.
+#include "D3D12/BlockFormats.h"
 #include "Rasterizer.h"
 
 #include <algorithm>
@@ -71,8 +72,12 @@ struct TextureSource
     UINT texelBytes = 0;
     bool present = false; // false: a null view, every sample (0, 0, 0, 0)
     bool linear = false;
-    // A block-compressed texture's texels, decoded: `bytes` points into them.
-    std::shared_ptr<const std::vector<uint8_t>> decoded;
+    // A block-compressed texture is read where its blocks lie (`bytes`, rows of blocks
+    // `layout.rowBytes` apart), each texel decoded as it is read: keeping decodes of the
+    // terrain cache's pages took more memory than the pages themselves. `read` then reads the
+    // decoded texel's bytes as a format of the block's channels.
+    D3D12BlockFormats::Kind blocks = D3D12BlockFormats::Kind::None;
+    UINT blockBytes = 0;
     D3D12_TEXTURE_ADDRESS_MODE address[2] = {D3D12_TEXTURE_ADDRESS_MODE_CLAMP, D3D12_TEXTURE_ADDRESS_MODE_CLAMP};
     float border[4] = {};
 
@@ -96,6 +101,12 @@ struct TextureSource
             return std::clamp<int64_t>(i, 0, size - 1);
         }
     }
+    // The four bytes (red, green, blue, alpha) texel (x, y) of a block texture decodes to.
+    void BlockTexel(uint64_t x, uint64_t y, uint8_t out[4]) const
+    {
+        D3D12BlockFormats::DecodeTexel(blocks, bytes + (y >> 2) * layout.rowBytes + (x >> 2) * blockBytes,
+                                       uint32_t((y & 3) * 4 + (x & 3)), out);
+    }
     FloatQuad Texel(int64_t x, int64_t y) const
     {
         x = Address(x, layout.width, address[0]);
@@ -105,6 +116,12 @@ struct TextureSource
             FloatQuad out;
             std::memcpy(&out, border, sizeof(border));
             return out;
+        }
+        if (blocks != D3D12BlockFormats::Kind::None)
+        {
+            uint8_t texel[4];
+            BlockTexel(uint64_t(x), uint64_t(y), texel);
+            return read(texel);
         }
         return read(bytes + uint64_t(y) * layout.rowBytes + uint64_t(x) * texelBytes);
     }
@@ -190,8 +207,8 @@ struct VolumeSource
 // Entry `slot` of the pixel shader's texture table as a volume; a null view for anything else.
 VolumeSource FindVolume(const RasterProgram& program, const D3D12Test::DrawLogEntry& entry, UINT slot);
 
-// A block-compressed subresource read through a view of `format` (of its kind), decoded; false
-// for anything else (BlockKernels.cpp).
+// A block-compressed subresource read through a view of `format` (of its kind), its texels
+// decoded as they are read; false for anything else (BlockKernels.cpp).
 bool ReadBlockTexture(Resource& resource, UINT subresource, DXGI_FORMAT format, TextureSource& texture);
 
 // Entry `slot` of the pixel shader's texture table, sampled with its static sampler.

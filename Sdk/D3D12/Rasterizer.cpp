@@ -140,8 +140,9 @@ bool DrawTexelCopy(const RasterProgram& program, const D3D12Test::DrawLogEntry& 
     const D3D12_DEPTH_STENCIL_DESC& depth = program.depthStencil;
     const bool depthInert = !depth.DepthEnable || (depth.DepthFunc == D3D12_COMPARISON_FUNC_ALWAYS &&
                                                    depth.DepthWriteMask == D3D12_DEPTH_WRITE_MASK_ZERO);
-    if (count != 6 || !texture.present || program.textureTable == D3D12ShaderBlob::kNoTextureTable || !depthInert ||
-        depth.StencilEnable || blend.LogicOpEnable || texture.layout.width != width || texture.layout.height != height)
+    if (count != 6 || !texture.present || texture.blocks != D3D12BlockFormats::Kind::None ||
+        program.textureTable == D3D12ShaderBlob::kNoTextureTable || !depthInert || depth.StencilEnable ||
+        blend.LogicOpEnable || texture.layout.width != width || texture.layout.height != height)
         return false;
     // Each corner at (+-1, +-1) with w 1, texture coordinates at the matching texture corner
     // and white; the two triangles the halves of the quad (their missing corners opposite).

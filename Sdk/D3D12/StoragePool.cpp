@@ -7,6 +7,7 @@
 #include <cstring>
 #include <mutex>
 #include <sys/mman.h>
+#include <unistd.h>
 
 namespace D3D12Internal
 {
@@ -17,8 +18,10 @@ constexpr size_t kSmallest = 256 * 1024; // smaller storage comes from the heap 
 // held over the next game's load.
 constexpr size_t kPoolBytes = 16u << 20;
 constexpr size_t kMaxKept = 16;
-// From this size storage is mapped from the system rather than taken from the C library's heap.
-constexpr size_t kMappedBytes = 128 * 1024;
+// From this size storage is mapped from the system rather than taken from the C library's heap:
+// its pages are its own, so the ones it never writes, or that hold only zeros, take no memory
+// (the terrain cache's smallest pages, a few tens of kilobytes each, are thousands).
+constexpr size_t kMappedBytes = 32 * 1024;
 
 struct StoragePool
 {
@@ -58,6 +61,56 @@ void FreeZeroedBytes(void* memory, size_t bytes) noexcept
         std::free(memory);
     else
         munmap(memory, bytes);
+}
+
+namespace
+{
+uint64_t PageBytes()
+{
+    static const long pageSize = sysconf(_SC_PAGESIZE);
+    return pageSize > 0 ? uint64_t(pageSize) : 0;
+}
+
+void GiveBack(uintptr_t begin, uintptr_t end)
+{
+    if (end > begin)
+        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
+}
+} // namespace
+
+void DropZeroPages(uint8_t* bytes, uint64_t size) noexcept
+{
+    const uint64_t page = PageBytes();
+    if (page == 0 || !bytes)
+        return;
+    const uintptr_t start = reinterpret_cast<uintptr_t>(bytes);
+    uintptr_t at = (start + page - 1) / page * page;
+    const uintptr_t end = (start + size) / page * page;
+    // Runs of zero pages go back in one call each.
+    uintptr_t runStart = at;
+    for (; at < end; at += page)
+    {
+        const auto* words = reinterpret_cast<const uint64_t*>(at);
+        bool zero = words[0] == 0 && words[page / 16] == 0;
+        for (uint64_t i = 0; zero && i < page / 8; i += 4)
+            zero = (words[i] | words[i + 1] | words[i + 2] | words[i + 3]) == 0;
+        if (!zero)
+        {
+            GiveBack(runStart, at);
+            runStart = at + page;
+        }
+    }
+    GiveBack(runStart, end);
+}
+
+bool DropIfZero(uint8_t* bytes, uint64_t size) noexcept
+{
+    static const uint8_t zeros[4096] = {};
+    for (uint64_t at = 0; at < size; at += sizeof(zeros))
+        if (std::memcmp(bytes + at, zeros, std::min<uint64_t>(sizeof(zeros), size - at)) != 0)
+            return false;
+    DropZeroPages(bytes, size);
+    return true;
 }
 
 void KeepStorage(ResourceStorage&& storage)

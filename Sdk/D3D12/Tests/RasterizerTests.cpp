@@ -458,7 +458,8 @@ TEST_F(RasterizerTest, EveryClearShowsWhetherTheTargetWasWrittenSinceOrNot)
 // A zero clear takes no memory while the storage is not made, nor does a discard (its pattern
 // waits for the storage); once a read has made it, the same clear again still writes nothing (an
 // overlay target cleared every frame and mipped after would otherwise fill its whole level 0
-// each frame). Another value is written.
+// each frame). Another value is written; a zero clear of level 0 while it reads as zero (written
+// since, but only with zeros) gives its pages back.
 TEST_F(RasterizerTest, ARepeatedZeroClearOrADiscardWritesNoPagesBeforeTheyAreRead)
 {
     constexpr UINT kSide = 2048; // storage over the size kept for reuse: fresh pages
@@ -510,6 +511,12 @@ TEST_F(RasterizerTest, ARepeatedZeroClearOrADiscardWritesNoPagesBeforeTheyAreRea
     run([&] { m_list->ClearRenderTargetView(view, kBlack, 0, nullptr); });
     ASSERT_TRUE(D3D12Test::ReadResourceBytes(m_target, levelZero - 4, &texels[0], 4));
     EXPECT_EQ(texels[0], 0u) << "zero again after another value";
+    const uint32_t zero = 0;
+    ASSERT_TRUE(D3D12Test::WriteResourceBytes(m_target, 0, &zero, 4));
+    run([&] { m_list->ClearRenderTargetView(view, kBlack, 0, nullptr); });
+    EXPECT_LT(D3D12Test::WrittenStorageBytes(m_target), levelOne + levelZero / 8) << "level 0's zeros stayed";
+    ASSERT_TRUE(D3D12Test::ReadResourceBytes(m_target, levelZero - 4, &texels[0], 4));
+    EXPECT_EQ(texels[0], 0u);
 }
 
 // One colour written to each target format the rasteriser knows.

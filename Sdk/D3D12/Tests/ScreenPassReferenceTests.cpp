@@ -2,6 +2,7 @@
 // the sky texture over its frame or the whole viewport. Expected pixels are worked out here from
 // the rules (pixel centres, the record's rectangles), not by the device; a short or broken
 // record leaves the target alone.
+#include "D3D12/BlockFormats.h"
 #include "D3D12/D3D12.h"
 #include "D3D12/D3D12PipelineState.h"
 #include "D3D12/D3D12RootSignature.h"
@@ -15,6 +16,7 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -69,7 +71,7 @@ protected:
         ASSERT_EQ(m_device->CreateDescriptorHeap(&views, &m_srvHeap), S_OK);
         SetTexture(Entry(0), DXGI_FORMAT_R8G8B8A8_UNORM, 2, 2, kTexels, sizeof(kTexels));
     }
-    ID3D12PipelineState* Pipeline(uint8_t behaviour)
+    ID3D12PipelineState* Pipeline(uint8_t behaviour, DXGI_FORMAT targetFormat)
     {
         D3D12ShaderBlob::Shader vertex;
         vertex.stage = D3D12ShaderBlob::kVertex;
@@ -80,16 +82,17 @@ protected:
         pixel.textureTable = 1;
         pixel.textureEntries = 1;
         const std::vector<uint8_t> vs = D3D12ShaderBlob::Write(vertex), ps = D3D12ShaderBlob::Write(pixel);
-        const D3D12_GRAPHICS_PIPELINE_STATE_DESC desc =
+        D3D12_GRAPHICS_PIPELINE_STATE_DESC desc =
             D3D12Test::PictureDesc(m_root, vs, ps, {}, D3D12Test::PictureOverwrite());
+        desc.RTVFormats[0] = targetFormat;
         ID3D12PipelineState* pipeline = nullptr;
         EXPECT_EQ(m_device->CreateGraphicsPipelineState(&desc, &pipeline), S_OK);
         return Keep(pipeline);
     }
     // One indexed draw of the indices (the built-in quad's six when none are given) with the
-    // record at `recordAt`.
+    // record at `recordAt`, into the target view of `targetFormat`.
     void Draw(uint8_t behaviour, const std::vector<float>& record, UINT recordAt = kRecordAt,
-              std::vector<uint16_t> indices = {0, 1, 2, 2, 1, 3})
+              std::vector<uint16_t> indices = {0, 1, 2, 2, 1, 3}, DXGI_FORMAT targetFormat = DXGI_FORMAT_R8G8B8A8_UNORM)
     {
         Write(recordAt, record.data(), std::min<size_t>(record.size() * 4, kBufferBytes - recordAt));
         Write(kIndicesAt, indices.data(), indices.size() * 2);
@@ -100,7 +103,7 @@ protected:
         const D3D12_GPU_VIRTUAL_ADDRESS base = m_buffer->GetGPUVirtualAddress();
         m_list->SetGraphicsRootConstantBufferView(0, base + recordAt);
         m_list->SetGraphicsRootDescriptorTable(1, m_srvHeap->GetGPUDescriptorHandleForHeapStart());
-        m_list->SetPipelineState(Pipeline(behaviour));
+        m_list->SetPipelineState(Pipeline(behaviour, targetFormat));
         m_list->IASetPrimitiveTopology(D3D_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
         const D3D12_INDEX_BUFFER_VIEW ib{base + kIndicesAt, UINT(indices.size() * 2), DXGI_FORMAT_R16_UINT};
         m_list->IASetIndexBuffer(&ib);
@@ -262,6 +265,90 @@ TEST_F(ScreenPassReferenceTest, MoviesConvertThroughTheRecordsRowsAndBlitWithout
     {
         Draw(c.behaviour, c.record, c.recordAt);
         ExpectPixels(c.name, c.expected);
+    }
+}
+} // namespace ScreenPassReferenceTests
+
+namespace ScreenPassReferenceTests
+{
+uint8_t NextBlockByte(uint32_t& state)
+{
+    state = state * 1664525u + 1013904223u;
+    return uint8_t(state >> 24);
+}
+
+// A block-compressed texture is sampled where its blocks lie, each texel decoded as it is read:
+// every texel gives the floats its decoded bytes give as a texture of the format of the block's
+// channels (what the sampler read when it kept decodes), written to a half-float target (whose
+// steps near 1 are finer than a byte's). Random blocks take both orders of their end points, so
+// both palettes of each format.
+TEST_F(ScreenPassReferenceTest, ABlockTexturesTexelsSampleAsTheirDecodedBytesDo)
+{
+    const DXGI_FORMAT halves = DXGI_FORMAT_R16G16B16A16_FLOAT;
+    ID3D12Resource* target =
+        Texture(halves, kWidth, kHeight, D3D12_RESOURCE_FLAG_ALLOW_RENDER_TARGET, D3D12_RESOURCE_STATE_RENDER_TARGET);
+    m_textures.push_back(target);
+    m_device->CreateRenderTargetView(target, nullptr, TargetView());
+    struct Case
+    {
+        const char* name;
+        DXGI_FORMAT blocks;
+        DXGI_FORMAT decoded; // the plain format of the block's channels
+        UINT decodedBytes;
+    };
+    const Case cases[] = {
+        {"BC1", DXGI_FORMAT(71), DXGI_FORMAT_R8G8B8A8_UNORM, 4},
+        {"BC1 sRGB", DXGI_FORMAT(72), DXGI_FORMAT_R8G8B8A8_UNORM_SRGB, 4},
+        {"BC3", DXGI_FORMAT(77), DXGI_FORMAT_R8G8B8A8_UNORM, 4},
+        {"BC3 sRGB", DXGI_FORMAT(78), DXGI_FORMAT_R8G8B8A8_UNORM_SRGB, 4},
+        {"BC4", DXGI_FORMAT(80), DXGI_FORMAT_R8_UNORM, 1},
+        // Two 8-bit channels are not a texture format the samplers read: four bytes with blue 0
+        // and alpha 255, the same floats.
+        {"BC5", DXGI_FORMAT(83), DXGI_FORMAT_R8G8B8A8_UNORM, 4},
+    };
+    const UINT across = kWidth / 4, down = kHeight / 4;
+    uint32_t seed = 2027;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const D3D12BlockFormats::Kind kind = D3D12BlockFormats::KindOf(uint32_t(c.blocks));
+        const size_t blockBytes = D3D12BlockFormats::BlockBytes(kind);
+        std::vector<uint8_t> blocks(across * down * blockBytes);
+        for (uint8_t& byte : blocks)
+            byte = NextBlockByte(seed);
+        std::vector<uint8_t> decoded(kWidth * kHeight * c.decodedBytes);
+        for (UINT b = 0; b < across * down; ++b)
+        {
+            uint8_t texels[64];
+            D3D12BlockFormats::DecodeBlock(kind, blocks.data() + b * blockBytes, texels);
+            for (UINT j = 0; j < 16; ++j)
+            {
+                const UINT x = 4 * (b % across) + j % 4, y = 4 * (b / across) + j / 4;
+                std::memcpy(&decoded[(y * kWidth + x) * c.decodedBytes], texels + 4 * j, c.decodedBytes);
+            }
+        }
+        std::vector<uint16_t> sampled[2];
+        const std::pair<DXGI_FORMAT, const std::vector<uint8_t>*> sources[2] = {{c.blocks, &blocks},
+                                                                                {c.decoded, &decoded}};
+        for (int s = 0; s < 2; ++s)
+        {
+            SetTexture(Entry(0), sources[s].first, kWidth, kHeight, sources[s].second->data(),
+                       sources[s].second->size());
+            Draw(D3D12ShaderBlob::kScreenCopy, BlitRecord(0.0f), kRecordAt, {0, 1, 2, 2, 1, 3}, halves);
+            sampled[s].resize(kWidth * kHeight * 4);
+            ASSERT_TRUE(D3D12Test::ReadResourceBytes(target, 0, sampled[s].data(), sampled[s].size() * 2));
+        }
+        std::set<uint16_t> reds;
+        for (UINT i = 0; i < kWidth * kHeight; ++i)
+            reds.insert(sampled[1][4 * i]);
+        EXPECT_GT(reds.size(), 4u) << "the random blocks drew nothing";
+        for (UINT i = 0; i < kWidth * kHeight * 4; ++i)
+            if (sampled[0][i] != sampled[1][i])
+            {
+                ADD_FAILURE() << "texel (" << i / 4 % kWidth << ", " << i / 4 / kWidth << ") channel " << i % 4
+                              << ": half " << std::hex << sampled[0][i] << ", decoded " << sampled[1][i];
+                break;
+            }
     }
 }
 } // namespace ScreenPassReferenceTests

@@ -2,6 +2,7 @@
 // volumes and block-compressed formats goes in through placed footprints and comes back out
 // byte for byte; boxes pick regions; multisample qualities follow the settable table.
 #include "D3D12/D3D12.h"
+#include "D3D12/D3D12Test.h"
 #include "D3D12/ExpectNoDeviceErrors.h"
 
 #include <gtest/gtest.h>
@@ -320,6 +321,67 @@ TEST_F(TextureCopyTest, ReusedStorageStartsZeroOutsideWhatACopyWrites)
     EXPECT_EQ(std::count(out, out + 4096, 0), 4096);
     EXPECT_EQ(std::memcmp(out + 4096, texels.data(), texels.size()), 0);
     EXPECT_EQ(std::count(out + 4096 + texels.size(), out + kBytes, 0), std::ptrdiff_t(kBytes - 4096 - texels.size()));
+}
+
+// Pages a copy leaves holding only zeros go back to the system: a texture whose upper half a
+// copy fills with zeros takes memory for its lower half alone, a whole-resource copy of it too,
+// and zeros copied over all of it give back every page it took, a texture the size of a terrain
+// cache page (a few tens of kilobytes, mips included) as well; every texel reads as copied.
+TEST_F(TextureCopyTest, ZeroPagesACopyLeavesInATextureTakeNoMemory)
+{
+    struct Case
+    {
+        const char* name;
+        UINT width, height, mips;
+    };
+    const Case cases[] = {{"a large texture", 256, 256, 1}, {"a small texture with mips", 128, 64, 3}};
+    const uint64_t page = 4096;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const uint64_t rowBytes = uint64_t(c.width) * 4, bytes = rowBytes * c.height;
+        D3D12_RESOURCE_DESC desc{D3D12_RESOURCE_DIMENSION_TEXTURE2D,
+                                 0,
+                                 c.width,
+                                 c.height,
+                                 1,
+                                 uint16_t(c.mips),
+                                 DXGI_FORMAT_R8G8B8A8_UNORM,
+                                 {1, 0},
+                                 D3D12_TEXTURE_LAYOUT_UNKNOWN,
+                                 0};
+        ID3D12Resource* texture = Make(D3D12_HEAP_TYPE_DEFAULT, desc, D3D12_RESOURCE_STATE_COMMON);
+        ID3D12Resource* copy = Make(D3D12_HEAP_TYPE_DEFAULT, desc, D3D12_RESOURCE_STATE_COMMON);
+        ID3D12Resource* halves = MakeBuffer(D3D12_HEAP_TYPE_UPLOAD, bytes);
+        ID3D12Resource* zeros = MakeBuffer(D3D12_HEAP_TYPE_UPLOAD, bytes);
+        std::vector<uint8_t> texels(bytes, 0);
+        for (uint64_t i = bytes / 2; i < bytes; ++i)
+            texels[i] = uint8_t(i % 251 + 1);
+        std::memcpy(Mapped(halves), texels.data(), bytes);
+        std::memset(Mapped(zeros), 0, bytes);
+        const D3D12_PLACED_SUBRESOURCE_FOOTPRINT layout{
+            0, {DXGI_FORMAT_R8G8B8A8_UNORM, c.width, c.height, 1, UINT(rowBytes)}};
+        D3D12_TEXTURE_COPY_LOCATION textureAt = At(texture, 0), halvesAt = At(halves, layout),
+                                    zerosAt = At(zeros, layout);
+        m_list->CopyTextureRegion(&textureAt, 0, 0, 0, &halvesAt, nullptr);
+        m_list->CopyResource(copy, texture);
+        Run();
+        if (D3D12Test::WrittenStorageBytes(texture) == UINT64_MAX)
+            GTEST_SKIP() << "the system does not say which pages are written";
+        std::vector<uint8_t> read(bytes);
+        for (ID3D12Resource* resource : {texture, copy})
+        {
+            SCOPED_TRACE(resource == texture ? "the region copy" : "the whole-resource copy");
+            EXPECT_LE(D3D12Test::WrittenStorageBytes(resource), bytes / 2 + page);
+            ASSERT_TRUE(D3D12Test::ReadResourceBytes(resource, 0, read.data(), bytes));
+            EXPECT_TRUE(read == texels);
+        }
+        m_list->CopyTextureRegion(&textureAt, 0, 0, 0, &zerosAt, nullptr);
+        Run();
+        EXPECT_EQ(D3D12Test::WrittenStorageBytes(texture), 0u) << "zeros copied over the texture";
+        ASSERT_TRUE(D3D12Test::ReadResourceBytes(texture, 0, read.data(), bytes));
+        EXPECT_EQ(std::count(read.begin(), read.end(), 0), std::ptrdiff_t(bytes));
+    }
 }
 
 // A resource the program still holds when it ends through exit(): released by an exit handler

@@ -12,9 +12,12 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -490,10 +493,21 @@ TEST_F(WorldReferenceTest, TerrainCellsReadABlockCompressedPageAsItsDecodedTexel
     ExpectPixels("the page written again", ground);
 }
 
-// The samplers' decodes stay within their limit however many compressed pages a run samples:
-// a page whose decode was dropped reads as before, a decode keeps a byte for each channel its
-// format has, and a released page's decode goes with it.
-TEST_F(WorldReferenceTest, CompressedPageDecodesStayWithinTheirLimitAndGoWithTheirPage)
+// The process's resident bytes (pages of memory it holds now).
+uint64_t ResidentBytesOfThisProcess()
+{
+    std::FILE* statm = std::fopen("/proc/self/statm", "r");
+    unsigned long long pages = 0, resident = 0;
+    const bool read = statm && std::fscanf(statm, "%llu %llu", &pages, &resident) == 2;
+    if (statm)
+        std::fclose(statm);
+    return read ? uint64_t(resident) * uint64_t(sysconf(_SC_PAGESIZE)) : 0;
+}
+
+// Compressed pages are sampled where their blocks lie, however many a run samples: pages read
+// in turn show their own texels, a two-channel page reads as its channels, and a page of 4096
+// texels square (8 MB of blocks, 64 MB as four bytes a texel) takes no memory to sample.
+TEST_F(WorldReferenceTest, CompressedPagesAreSampledWithoutKeepingADecodeOfTheirTexels)
 {
     const Layout cell = CellLayout();
     const std::vector<uint8_t> terrain = UnitHexTerrain();
@@ -508,40 +522,49 @@ TEST_F(WorldReferenceTest, CompressedPageDecodesStayWithinTheirLimitAndGoWithThe
     const auto roadOverGround = [&](UINT x, UINT y) { return x < 8 && y >= 8 ? 0xFF0000FFu : ground(x, y); };
     const uint8_t road[8] = {0x00, 0xF8, 0x00, 0xF8, 0xF0, 0xF0, 0xFF, 0xFF};
     const uint8_t nothing[8] = {0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF};
-    const uint64_t oneDecode = 4 * 4 * 4;
 
-    // A limit of nothing keeps only the last decode: each page sampled again is decoded again.
-    const uint64_t limit = D3D12Test::SetDecodedTexelLimit(0);
     ReferenceDrawTest::SetTexture(Entry(1), DXGI_FORMAT(71), 4, 4, road, sizeof(road));
     ID3D12Resource* roadPage = m_textures.back();
     ReferenceDrawTest::SetTexture(Entry(1), DXGI_FORMAT(71), 4, 4, nothing, sizeof(nothing));
     ID3D12Resource* emptyPage = m_textures.back();
     for (int round = 0; round < 3; ++round)
     {
+        SCOPED_TRACE("round " + std::to_string(round));
         m_device->CreateShaderResourceView(roadPage, nullptr, Entry(1));
         Draw(cell, true, CellSquare(), {0, 1, 2, 2, 1, 3});
         ExpectPixels("the road's page", roadOverGround);
-        EXPECT_EQ(D3D12Test::DecodedTexelBytes(), oneDecode) << "round " << round;
         m_device->CreateShaderResourceView(emptyPage, nullptr, Entry(1));
         Draw(cell, true, CellSquare(), {0, 1, 2, 2, 1, 3});
         ExpectPixels("the empty page", ground);
-        EXPECT_EQ(D3D12Test::DecodedTexelBytes(), oneDecode) << "round " << round;
     }
 
-    // A two-channel page (BC5: red 255, green 128 everywhere) keeps two bytes a texel and reads
-    // as its channels, blue 0 and alpha 1.
+    // A two-channel page (BC5: red 255, green 128 everywhere) reads as its channels, blue 0
+    // and alpha 1.
     const uint8_t twoChannels[16] = {0xFF, 0x00, 0, 0, 0, 0, 0, 0, 0x80, 0x00, 0, 0, 0, 0, 0, 0};
     ReferenceDrawTest::SetTexture(Entry(1), DXGI_FORMAT(83), 4, 4, twoChannels, sizeof(twoChannels));
     Draw(cell, true, CellSquare(), {0, 1, 2, 2, 1, 3});
     ExpectPixels("the two-channel page", [](UINT, UINT) { return 0xFF0080FFu; });
-    EXPECT_EQ(D3D12Test::DecodedTexelBytes(), 4u * 4 * 2) << "two bytes a texel";
 
-    // Its decode is the one kept; released, the page takes it along.
-    ID3D12Resource* twoChannelPage = m_textures.back();
-    m_textures.pop_back();
-    twoChannelPage->Release();
-    EXPECT_EQ(D3D12Test::DecodedTexelBytes(), 0u);
-    D3D12Test::SetDecodedTexelLimit(limit);
+    // The large page: every block the road's; sampling it holds no decode of it.
+    constexpr UINT kLargeSide = 4096;
+    {
+        std::vector<uint8_t> blocks(uint64_t(kLargeSide / 4) * (kLargeSide / 4) * sizeof(road));
+        for (size_t at = 0; at < blocks.size(); at += sizeof(road))
+            std::memcpy(&blocks[at], road, sizeof(road));
+        ReferenceDrawTest::SetTexture(Entry(1), DXGI_FORMAT(71), kLargeSide, kLargeSide, blocks.data(), blocks.size());
+    }
+    const uint64_t before = ResidentBytesOfThisProcess();
+    Draw(cell, true, CellSquare(), {0, 1, 2, 2, 1, 3});
+    const uint64_t after = ResidentBytesOfThisProcess();
+    ASSERT_NE(before, 0u) << "/proc/self/statm unreadable";
+    const uint64_t decodeBytes = uint64_t(kLargeSide) * kLargeSide * 4;
+    EXPECT_LT(after, before + decodeBytes / 4) << "resident bytes grew by " << (after - before);
+    // It was sampled: its road texels show over the ground somewhere.
+    int shown = 0;
+    for (UINT y = 0; y < kHeight; ++y)
+        for (UINT x = 0; x < kWidth; ++x)
+            shown += Pixel(x, y) != ground(x, y) ? 1 : 0;
+    EXPECT_GT(shown, 0) << "the large page drew nothing";
 }
 
 // The cache bake's decal form: world positions onto the whole target by the bake rectangle of
