@@ -89,7 +89,7 @@ void FillHitLocations(UnitArtDefinitions& art, const UnitModelReader& reader, co
             // The run's log says where its shots can land on each member type.
             Platform::LogLinePrintf(u"Units.log",
                                     "Unit member type %s: %zu hit locations from its body model (%zu skeletons, %zu "
-                                    "labelled points, %zu bones)",
+                                    "labelled points, %zu bones)\r\n",
                                     writable.name.c_str(), writable.hitLocations.size(), meshes.size(), markers, bones);
             return;
         }
