@@ -1,6 +1,6 @@
 """Checks what the combat participants of a headless run did, from its "Combat.log":
 
-    check_combat_log.py <Combat.log> [--combats N] [--shots N] [--shown N]
+    check_combat_log.py <Combat.log> [--combats N] [--shots N] [--shown N] [--aimed N]
 
 Each staged combat writes one line when it ends ("Combat <id> played for <s> s: side <slot>:
 <n> participants, <a> attacked, <f> fell, damage <taken> of <to take>; ..."). Every line must
@@ -13,8 +13,12 @@ show every shot a side launched landed; with --shots, at least that many shots l
 A shot's own lines ("Combat <id> shot <n> of side <s>: model ... added", then "...: impact ...
 sent") come before its combat's first line, which the combat writes as it ends; with --shown,
 at least that many shots show both in that order.
+With --aimed, at least that many shots aim off their target member's axis ("Combat <id> shot <n>
+of side <s>: aims at (x, y, z) on member <m>", the offset from the member: a hit location of its
+model; a model without any gives every shot (0, 0, 12) above the member's feet).
 Exit code 0 when all hold; the reasons otherwise.
 """
+import math
 import re
 import sys
 
@@ -22,6 +26,7 @@ LINE = re.compile(r"Combat (\d+) played for [0-9.]+ s: (.*)$")
 SIDE = re.compile(r"^ ?side (\d+): (\d+) participants, (\d+) attacked, (\d+) fell, damage (\d+) of (\d+)$")
 SHOTS = re.compile(r"Combat (\d+) shots: (.*)$")
 SHOT_SIDE = re.compile(r"^ ?side (\d+): (\d+) launched, (\d+) landed$")
+SHOT_AIM = re.compile(r"Combat (\d+) shot (-?\d+) of side (\d+): aims at \((\S+), (\S+), (\S+)\) on member (-?\d+)$")
 SHOT_SHOWN = re.compile(r"Combat (\d+) shot (-?\d+) of side (\d+): (model|impact) .* (added|sent)$")
 
 
@@ -106,35 +111,40 @@ def check_shown(lines, shown=None):
     return failures
 
 
+def check_aimed(lines, aimed=None):
+    """Shots that aim at a hit location off the target member's axis."""
+    if aimed is None:
+        return []
+    off_axis = 0
+    for line in lines:
+        match = SHOT_AIM.search(line)
+        if match and math.hypot(float(match.group(4)), float(match.group(5))) > 0.5:
+            off_axis += 1
+    if off_axis < aimed:
+        return ["%d shots aimed off their target member's axis, expected at least %d" % (off_axis, aimed)]
+    return []
+
+
+def take_count(args, flag):
+    """The number after flag, taken out of args: None without the flag; ValueError when no number follows."""
+    if flag not in args:
+        return None
+    at = args.index(flag)
+    try:
+        count = int(args[at + 1])
+    except (IndexError, ValueError):
+        raise ValueError("%s takes a number" % flag)
+    del args[at:at + 2]
+    return count
+
+
 def main(argv):
     args = list(argv[1:])
-    combats = None
-    if "--combats" in args:
-        at = args.index("--combats")
-        try:
-            combats = int(args[at + 1])
-        except (IndexError, ValueError):
-            print("--combats takes a number")
-            return 2
-        del args[at:at + 2]
-    shots = None
-    if "--shots" in args:
-        at = args.index("--shots")
-        try:
-            shots = int(args[at + 1])
-        except (IndexError, ValueError):
-            print("--shots takes a number")
-            return 2
-        del args[at:at + 2]
-    shown = None
-    if "--shown" in args:
-        at = args.index("--shown")
-        try:
-            shown = int(args[at + 1])
-        except (IndexError, ValueError):
-            print("--shown takes a number")
-            return 2
-        del args[at:at + 2]
+    try:
+        combats, shots, aimed, shown = (take_count(args, flag) for flag in ("--combats", "--shots", "--aimed", "--shown"))
+    except ValueError as error:
+        print(error)
+        return 2
     if len(args) != 1:
         print(__doc__)
         return 2
@@ -147,6 +157,7 @@ def main(argv):
     failures, count = check(lines, combats)
     failures += check_shots(lines, shots)
     failures += check_shown(lines, shown)
+    failures += check_aimed(lines, aimed)
     for failure in failures:
         print(failure)
     if not failures:

@@ -29,19 +29,17 @@ double NowSeconds(ITimeSource& clock)
     return static_cast<double>(clock.GetCounter()) / static_cast<double>(clock.GetFrequency());
 }
 
-// AUREVANT_FIXED_TICK_MS: every tick counts that many milliseconds whatever the clock measured
-// (the pacing still sleeps), so that two headless runs animate alike frame by frame. Read at
-// the loop's start; 0 or a value that is not a whole number of 1 to 10000 keeps the clock.
-// A setting of the headless run only: a person at a window sees the real clock.
-double FixedTickSeconds()
+// A tick length in milliseconds from the environment variable `name`, in seconds: a setting of
+// the headless run only (a person at a window sees the real clock); 0 when unset, in a window
+// or not a whole number of 0 to 10000 (with a line on stderr).
+double TickSettingSeconds(const char* name)
 {
-    const char* text = std::getenv("AUREVANT_FIXED_TICK_MS");
+    const char* text = std::getenv(name);
     if (!text || !*text)
         return 0.0;
     if (Window::GetDisplayKind() != Window::DisplayKind::Headless)
     {
-        std::fprintf(stderr, "AUREVANT_FIXED_TICK_MS=%s is for headless runs: in a window ticks follow the clock\n",
-                     text);
+        std::fprintf(stderr, "%s=%s is for headless runs: in a window ticks follow the clock\n", name, text);
         return 0.0;
     }
     char* end = nullptr;
@@ -49,12 +47,28 @@ double FixedTickSeconds()
     if (*end != '\0' || value < 0 || value > 10000)
     {
         std::fprintf(stderr,
-                     "AUREVANT_FIXED_TICK_MS=%s is not a tick length in milliseconds (0 to 10000): "
+                     "%s=%s is not a tick length in milliseconds (0 to 10000): "
                      "ticks follow the clock\n",
-                     text);
+                     name, text);
         return 0.0;
     }
     return static_cast<double>(value) / 1000.0;
+}
+
+// AUREVANT_FIXED_TICK_MS: every tick counts that many milliseconds whatever the clock measured
+// (the pacing still sleeps), so that two headless runs animate alike frame by frame. Read at
+// the loop's start.
+double FixedTickSeconds()
+{
+    return TickSettingSeconds("AUREVANT_FIXED_TICK_MS");
+}
+
+// AUREVANT_MAX_TICK_MS: a tick counts at most that many milliseconds, the clock's time below it.
+// A sanitizer's game whose frames take seconds then steps its animations as the combat steps
+// its own clock (at most a fifth of a second), rather than a whole attack in one frame.
+double MaxTickSeconds()
+{
+    return TickSettingSeconds("AUREVANT_MAX_TICK_MS");
 }
 
 void RecordTick(TickStatistics& stats, const TickInfo& tick, ITimeSource& clock)
@@ -161,6 +175,7 @@ void MainLoop()
     TickInfo tick{0.0, 0};
     const double fixedTick = FixedTickSeconds();
     state.fixedTick = fixedTick;
+    const double maxTick = MaxTickSeconds();
     const Window::Handle mainWindow = state.application ? state.application->m_machine.mainWindow : 0;
 
     for (;;)
@@ -194,6 +209,8 @@ void MainLoop()
         }
         if (fixedTick > 0.0)
             tick.seconds = fixedTick;
+        else if (maxTick > 0.0 && tick.seconds > maxTick)
+            tick.seconds = maxTick;
 
         RecordTick(stats, tick, clock);
         if (state.application)

@@ -11,7 +11,8 @@
 //   with one material, its box and a behaviour without animation;
 // - a model package of unit bodies: the same cone as a plain model, whose behaviour holds one
 //   "ATTACK" timeline of one second that shoots at the given time: an action trigger "FIRE"
-//   and a transfer from it (the shot leaving);
+//   and a transfer from it (the shot leaving), and a kit model whose bones and labelled points
+//   "FX_Hitloc_01".."04" are the member's hit locations;
 // - the strategic view's three packages, one for each library: each named terrain-type entry
 //   shows one 4 x 4 texture of one plain colour; one terrain blend ("StrategicViewBlend", of
 //   every blend kind the cells ask for) and one set of blend corners ("StrategicViewCorners")
@@ -495,37 +496,10 @@ void AddAttackTimeline(ZhqModelFramework::BehaviorDesc& behaviour, float fireAt)
     attack.Duration = kAttackSeconds;
 }
 
-int WriteUnits(const std::string& out, int count, char** units)
-{
-    BLP::RegisterEntryDescriptors();
-    ModelPackage package;
-    std::vector<uint8_t> bigData;
-    for (int i = 0; i < count; ++i)
-    {
-        const std::string argument = units[i];
-        const size_t equals = argument.find('=');
-        const size_t at = argument.find('@', equals == std::string::npos ? 0 : equals);
-        uint32_t colour = 0;
-        char* end = nullptr;
-        const std::string seconds = at == std::string::npos ? std::string() : argument.substr(at + 1);
-        const float fireAt = std::strtof(seconds.c_str(), &end);
-        if (equals == 0 || equals == std::string::npos || at == std::string::npos ||
-            !ReadColour(argument.substr(equals + 1, at - equals - 1), colour) || seconds.empty() || *end != 0 ||
-            !(fireAt > 0.0f && fireAt < kAttackSeconds))
-        {
-            std::fprintf(stderr, "ArtPackageWriter: '%s' is no <model name>=<rrggbb>@<fire seconds below %g>\n",
-                         argument.c_str(), double(kAttackSeconds));
-            return 2;
-        }
-        AddAttackTimeline(
-            AddCone(package, bigData, *new ModelPackageEntry(), argument.substr(0, equals), colour, "Unit"), fireAt);
-    }
-    return WriteModelPackage(out, package, bigData);
-}
 // ---- wonder movies ----
 
-// The kit records a wonder's package is written from; they outlive the package's assembly.
-struct WonderKit
+// The kit records a package of kit models is written from; they outlive the package's assembly.
+struct KitRecords
 {
     std::deque<ModelKit::Bone> bones;
     std::deque<ModelKit::Skeleton> skeletons;
@@ -541,7 +515,7 @@ struct WonderKit
     std::deque<ModelKit::ExtendedRecords> recordSets;
     std::vector<ModelKit::Bone> cameraBones;
     Granny::PackageFile camera;
-    ~WonderKit()
+    ~KitRecords()
     {
         Granny::FreeFile(camera.m_pFile.Get());
         for (Granny::PackageModel& model : models)
@@ -604,7 +578,7 @@ uint32_t AddKitAnimation(ModelPackage& package, std::vector<uint8_t>& bigData, c
 
 // The camera kit file: a rig whose bone "Camera" carries "CameraInfo" with its "FOV", and the
 // path that bone flies around the wonder (a circle above it, looking on).
-bool AddWonderCamera(ModelPackage& package, std::vector<uint8_t>& bigData, WonderKit& kit,
+bool AddWonderCamera(ModelPackage& package, std::vector<uint8_t>& bigData, KitRecords& kit,
                      WonderMoviePackageEntry& entry)
 {
     kit.cameraBones = {Bone("Root", -1, 0.0f, 0.0f, 0.0f), Bone("Camera", 0, 0.0f, -60.0f, 40.0f)};
@@ -665,7 +639,7 @@ int WriteWonderMovie(const std::string& out, const std::string& name, int count,
     }
     BLP::RegisterEntryDescriptors();
     ZhqModelFramework::SetupBinarySerialization();
-    WonderKit kit;
+    KitRecords kit;
     ModelPackage package;
     std::vector<uint8_t> bigData;
     auto* entry = new WonderMoviePackageEntry();
@@ -751,6 +725,92 @@ int WriteWonderMovie(const std::string& out, const std::string& name, int count,
     const int written = WriteModelPackage(out, package, bigData);
     entry->m_pCameraFile = nullptr; // the kit's, freed with it
     return written;
+}
+// ---- unit bodies ----
+
+// A body's hit locations: the labelled points "FX_Hitloc_01".."03" on its bone "Body" (at its
+// front and both flanks) and its bone "FX_Hitloc_04" (its back), all off the cone's axis, so a
+// shot aims at one of them rather than at the default above the member's feet.
+struct UnitHitMarker
+{
+    const char* name;
+    float x, y, z; // from "Body"
+};
+constexpr UnitHitMarker kUnitHitMarkers[] = {
+    {"FX_Hitloc_01", 3.0f, 0.0f, 0.0f}, {"FX_Hitloc_02", 0.0f, 3.0f, -2.0f}, {"FX_Hitloc_03", 0.0f, -3.0f, -2.0f}};
+constexpr int32_t kUnitBodyBone = 1;
+
+// The body's kit model: bones "Root", "Body" (8 up) and "FX_Hitloc_04" (4 behind, 4 up), and
+// the markers above on "Body".
+void AddUnitKitModel(KitRecords& kit, ZhqModelFramework::BehaviorDesc& behaviour, const std::string& name)
+{
+    const ModelKit::Bone bones[] = {Bone("Root", -1, 0.0f, 0.0f, 0.0f), Bone("Body", 0, 0.0f, 0.0f, 8.0f),
+                                    Bone("FX_Hitloc_04", 0, -4.0f, 0.0f, 4.0f)};
+    Granny::PackageModel& kitModel = kit.models.emplace_back();
+    Granny::PackageSkeleton& skeleton = kitModel.m_ModelSkeleton;
+    for (const ModelKit::Bone& bone : bones)
+    {
+        skeleton.m_BoneNames.PushBack()->Assign(bone.Name);
+        skeleton.m_Bones.PushBack(bone);
+    }
+    for (uint32_t b = 0; b < skeleton.m_Bones.Size(); ++b)
+        skeleton.m_Bones[b].Name = skeleton.m_BoneNames[b].c_str();
+    skeleton.m_Skeleton = {nullptr, int32_t(skeleton.m_Bones.Size()), skeleton.m_Bones.Data(), 0, {}};
+    skeleton.m_SkeletonName.Assign(name.c_str());
+    kitModel.m_ModelName.Assign(name.c_str());
+    kitModel.m_Model.Name = kitModel.m_ModelName.c_str();
+    kitModel.m_Model.Skeleton = &skeleton.m_Skeleton;
+    kitModel.m_Model.InitialPlacement.Orientation[3] = 1.0f;
+    behaviour.m_GrannyModels.PushBack()->m_Storage.ptr = &kitModel;
+    uint32_t point = 0;
+    for (const UnitHitMarker& marker : kUnitHitMarkers)
+    {
+        ZhqMatrixRow offset = ZhqMatrixRow::Identity();
+        offset.mRow3 = ZhqVector4(marker.x, marker.y, marker.z, 1.0f);
+        behaviour.m_SpecialBoneIDs.PushBack(kUnitBodyBone);
+        behaviour.m_SpecialBoneOffsets.PushBack(offset);
+        behaviour.m_BoneLabels.PushBack({Platform::HashString(marker.name), point++});
+    }
+    const auto markers = static_cast<uint16_t>(point);
+    *behaviour.m_ModelInfo.PushBack() = {0, markers, 0, markers, 0, 0, 0};
+}
+
+int WriteUnits(const std::string& out, int count, char** units)
+{
+    if (!Granny::Initialize())
+    {
+        std::fprintf(stderr, "ArtPackageWriter: the model kit would not start\n");
+        return 3;
+    }
+    BLP::RegisterEntryDescriptors();
+    ZhqModelFramework::SetupBinarySerialization();
+    KitRecords kit;
+    ModelPackage package;
+    std::vector<uint8_t> bigData;
+    for (int i = 0; i < count; ++i)
+    {
+        const std::string argument = units[i];
+        const size_t equals = argument.find('=');
+        const size_t at = argument.find('@', equals == std::string::npos ? 0 : equals);
+        uint32_t colour = 0;
+        char* end = nullptr;
+        const std::string seconds = at == std::string::npos ? std::string() : argument.substr(at + 1);
+        const float fireAt = std::strtof(seconds.c_str(), &end);
+        if (equals == 0 || equals == std::string::npos || at == std::string::npos ||
+            !ReadColour(argument.substr(equals + 1, at - equals - 1), colour) || seconds.empty() || *end != 0 ||
+            !(fireAt > 0.0f && fireAt < kAttackSeconds))
+        {
+            std::fprintf(stderr, "ArtPackageWriter: '%s' is no <model name>=<rrggbb>@<fire seconds below %g>\n",
+                         argument.c_str(), double(kAttackSeconds));
+            return 2;
+        }
+        const std::string name = argument.substr(0, equals);
+        ZhqModelFramework::BehaviorDesc& behaviour =
+            AddCone(package, bigData, *new ModelPackageEntry(), name, colour, "Unit");
+        AddAttackTimeline(behaviour, fireAt);
+        AddUnitKitModel(kit, behaviour, name);
+    }
+    return WriteModelPackage(out, package, bigData);
 }
 // Each "<element>:<asset>=<rrggbb>": a terrain element without data and a cone terrain asset.
 int WriteWonders(const std::string& out, int count, char** pieces)

@@ -255,6 +255,45 @@ TEST_F(RunSequence, FixedTickLengthReplacesTheMeasuredOne)
     }
 }
 
+// AUREVANT_MAX_TICK_MS caps what a tick counts and keeps the clock's time below the cap; the
+// fixed tick wins over it; a window or an unreadable value keeps the clock.
+TEST_F(RunSequence, MaxTickLengthCapsTheMeasuredOne)
+{
+    struct Case
+    {
+        const char* maxTick;
+        const char* fixedTick;
+        bool windowed;
+        double expectedSeconds;
+    };
+    const Case cases[] = {
+        {"200", nullptr, false, 0.200}, {"500", nullptr, false, 0.300}, {nullptr, nullptr, false, 0.300},
+        {"0", nullptr, false, 0.300},   {"2s", nullptr, false, 0.300},  {"200", nullptr, true, 0.300},
+        {"200", "25", false, 0.025},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.maxTick ? c.maxTick : "(unset)") + (c.fixedTick ? " with a fixed tick" : "") +
+                     (c.windowed ? " in a window" : ""));
+        WindowTest::ScopedEnv capped("AUREVANT_MAX_TICK_MS", c.maxTick);
+        WindowTest::ScopedEnv fixed("AUREVANT_FIXED_TICK_MS", c.fixedTick);
+        HostTest::ResetAll();
+        RunSequenceWindowed display(c.windowed);
+        FakeClock fake;
+        AppHost::SetTimeSource(&fake);
+        FakeApp app;
+        app.onUpdate = [&](FakeApp&, const AppHost::TickInfo& tick) {
+            fake.AdvanceMs(300.0);
+            if (tick.tickNumber == 3)
+                AppHost::RequestQuit(0);
+        };
+        ASSERT_EQ(Run(app), 0);
+        ASSERT_EQ(app.ticks.size(), 3u);
+        EXPECT_NEAR(app.ticks[1].seconds, c.expectedSeconds, 1e-9);
+        EXPECT_NEAR(app.ticks[2].seconds, c.expectedSeconds, 1e-9);
+    }
+}
+
 TEST_F(RunSequence, TickIntervalIsBounded)
 {
     const std::pair<int32_t, int32_t> cases[] = {{-5, 0},      {0, 0},       {16, 16},

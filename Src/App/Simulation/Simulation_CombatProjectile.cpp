@@ -138,6 +138,10 @@ void CombatProjectile::Launch(const ParticipantRef& source, const ParticipantRef
     ZhqVector3 hitOffset{0.0f, 0.0f, 0.0f};
     AppSimulation::SimUnitSystem::GetMemberHitOffset(hitOffset, CombatWorker(), ToUnitKey(target.unit), target.member,
                                                      s->m_Position);
+    // Where on its target the shot aims: one of the member model's hit locations, turned with it.
+    Platform::LogLinePrintf(u"Combat.log", " Combat %u shot %d of side %d: aims at (%.2f, %.2f, %.2f) on member %d\r\n",
+                            m_pScene->m_nId, m_Id.serial, m_Id.side, double(hitOffset.x), double(hitOffset.y),
+                            double(hitOffset.z), target.member);
     const AppSimulation::CombatAttackDef* entry = s->GetAttackEntry();
     const AppSimulation::CombatAttackDef plain;
     const AppSimulation::CombatAttackDef& a = entry ? *entry : plain;

@@ -1651,6 +1651,36 @@ TEST(CombatLogCheck, EveryShotLaunchedLands)
     }
 }
 
+// The same check over where the shots aim: with --aimed, at least that many at a hit location off
+// their target member's axis; (0, 0, 12), what a model without hit locations gives, is on it.
+TEST(CombatLogCheck, ShotsAimAtHitLocationsOffTheMembersAxis)
+{
+    const std::string ended =
+        "[x]\t Combat 1 played for 8.40 s: side 0: 2 participants, 2 attacked, 0 fell, damage 0 of 0; side 1: 4 "
+        "participants, 0 attacked, 4 fell, damage 400 of 400\n";
+    const std::string onTheAxis = "[x]\t Combat 1 shot 0 of side 0: aims at (0.00, 0.00, 12.00) on member 1\n";
+    const std::string atAFlank = "[x]\t Combat 1 shot 1 of side 0: aims at (-2.12, 2.12, 6.00) on member 3\n";
+    const struct
+    {
+        const char* name;
+        std::string log;
+        const char* arguments;
+        int status;
+    } kCases[] = {
+        {"two shots at hit locations", atAFlank + atAFlank + ended, " --aimed 2", 0},
+        {"one of two on the axis", onTheAxis + atAFlank + ended, " --aimed 2", 1},
+        {"every shot at the default", onTheAxis + onTheAxis + ended, " --aimed 1", 1},
+        {"not asked for", onTheAxis + ended, "", 0},
+        {"no number", atAFlank + ended, " --aimed", 2},
+    };
+    for (const auto& c : kCases)
+    {
+        std::string output;
+        EXPECT_EQ(CheckCombatLog(c.log, std::string("--combats 1") + c.arguments, output), c.status)
+            << c.name << ": " << output;
+    }
+}
+
 // The same check over each shot's own lines: its model added and its impact sent to the effects before its
 // combat ended (the combat's first line, written as it ends and raises "CombatVisEnd").
 TEST(CombatLogCheck, ShotsShowTheirModelAndImpactBeforeTheCombatEnds)

@@ -3342,11 +3342,12 @@ TEST(AppScenario, TheCombatsShotsShowTheirModelAndImpactBeforeItEnds)
         unsetenv("AUREVANT_SAMPLE_OBSERVER");
         g_frameStepSeconds = 0.0;
         Check(ends == 1, std::to_string(ends) + " combat ends after " + std::to_string(framesToTheEnd) + " frames");
-        // The defender's four members each fall to a shot of the bowmen: four shots, each shown.
+        // The defender's four members each fall to a shot of the bowmen: four shots, each shown,
+        // each aimed at a hit location of the defender's body model.
         const fs::path logs = Product() / "Logs";
         const std::string check = "python3 '" + std::string(AUREVANT_SOURCE_DIR) +
                                   "/Data/Headless/check_combat_log.py' '" + (logs / "Combat.log").string() +
-                                  "' --combats 1 --shots 4 --shown 4 1>&2";
+                                  "' --combats 1 --shots 4 --shown 4 --aimed 4 1>&2";
         Check(std::system(check.c_str()) == 0, "the combat's shots:\n" + FileText(logs / "Combat.log"));
         const std::string automation = FileText(logs / "Automation.log");
         const std::string begin = "Events.CombatVisBegin 0:1:1 1:1:0", end = "Events.CombatVisEnd 0:1:1 1:1:0";

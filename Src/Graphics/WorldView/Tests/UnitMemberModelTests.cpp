@@ -138,6 +138,30 @@ TEST_F(UnitSystemTest, HitLocationsAreReadOncePerMemberType)
     models.UpdateVises();
 }
 
+// A shot at a unit whose visual was never made (not yet in sight: no member model set up) still
+// aims at its body's hit locations, read then, once.
+TEST_F(UnitSystemTest, AShotAtAUnitNeverShownAimsAtItsBodysHitLocations)
+{
+    const UnitHitMesh::Marker front{H("FX_Hitloc_01"), {5, 0, 0}}, back{H("FX_Hitloc_02"), {-5, 0, 0}};
+    FakeModels fake(art);
+    fake.meshes = {{{front, back}, {}}};
+    units.SetModelReader(fake.Reader());
+    ASSERT_NE(Add(7, "UNIT_WARRIOR", 0, H("CULTURE_NORTH")), -1);
+    EXPECT_EQ(fake.hitMeshCalls, 0) << "no model made while hidden";
+    const UnitVisual& unit = *units.Find(7);
+    const UnitMemberVisual& member = unit.members[0];
+    const float scale = member.variation ? member.variation->scale : 1.0f;
+    for (int i = 0; i < 20; ++i)
+    {
+        const ZhqVector3 hit = units.PickHitPoint(unit, 0, {member.position.x + 100.0f, member.position.y, 0.0f});
+        EXPECT_NEAR(std::hypot(hit.x, hit.y), 5.0f * scale, 1e-3f) << "one of the body's points, not the chest";
+        EXPECT_EQ(hit.z, 0.0f);
+    }
+    EXPECT_EQ(fake.hitMeshCalls, 1) << "read once for the member type";
+    units.Shutdown();
+    models.UpdateVises();
+}
+
 // The previewer's model of a unit: one member with its body, its tints, then "IDLE" from
 // "ANY" for all its models; never culled by the world's volumes.
 TEST_F(UnitSystemTest, PreviewModelsShowTheFirstMemberIdle)

@@ -4,6 +4,7 @@
 #include "Graphics/WorldView/Units/UnitContext.h"
 #include "Graphics/WorldView/Units/UnitArtDefinitions.h"
 #include "Graphics/WorldView/Units/UnitModelPosts.h"
+#include "Platform/Log.h"
 #include "Platform/TextHash.h"
 
 #include <cmath>
@@ -63,29 +64,61 @@ void CollectHitLocations(const std::vector<UnitHitMesh>& meshes, std::vector<Zhq
         out.push_back(kDefaultHitLocation);
 }
 
+namespace
+{
+// The art owns the member types; the unit run time fills a type's hit locations once, from the
+// body model of the first member that has one. The caller holds the hit lock.
+void FillHitLocations(UnitArtDefinitions& art, const UnitModelReader& reader, const UnitMemberType& type,
+                      const void* modelData)
+{
+    if (!type.hitLocations.empty())
+        return;
+    for (UnitMemberType& writable : art.MemberTypes())
+        if (&writable == &type)
+        {
+            std::vector<UnitHitMesh> meshes;
+            if (reader.hitMeshes != nullptr && modelData != nullptr)
+                reader.hitMeshes(reader.user, modelData, meshes);
+            CollectHitLocations(meshes, writable.hitLocations);
+            size_t markers = 0, bones = 0;
+            for (const UnitHitMesh& mesh : meshes)
+            {
+                markers += mesh.markers.size();
+                bones += mesh.bones.size();
+            }
+            // The run's log says where its shots can land on each member type.
+            Platform::LogLinePrintf(u"Units.log",
+                                    "Unit member type %s: %zu hit locations from its body model (%zu skeletons, %zu "
+                                    "labelled points, %zu bones)\r\n",
+                                    writable.name.c_str(), writable.hitLocations.size(), meshes.size(), markers, bones);
+            return;
+        }
+}
+} // namespace
+
 namespace Graphics
 {
 void UnitContext::BuildHitPoints(const UnitVisual& unit, uint32_t member, const void* modelData)
 {
     const UnitMemberType* type = MemberTypeOf(unit, member);
-    if (type == nullptr || !type->hitLocations.empty() || m_pArt == nullptr)
+    if (type == nullptr || m_pArt == nullptr)
         return;
-    // The art owns the member types; the unit run time fills their hit locations once.
-    for (UnitMemberType& writable : m_pArt->MemberTypes())
-        if (&writable == type)
-        {
-            std::vector<UnitHitMesh> meshes;
-            if (m_Reader.hitMeshes != nullptr && modelData != nullptr)
-                m_Reader.hitMeshes(m_Reader.user, modelData, meshes);
-            CollectHitLocations(meshes, writable.hitLocations);
-            return;
-        }
+    const std::lock_guard<std::mutex> guard(m_HitLock);
+    FillHitLocations(*m_pArt, m_Reader, *type, modelData);
 }
 
 ZhqVector3 UnitContext::PickHitPoint(const UnitVisual& unit, uint32_t member, const ZhqVector3& target)
 {
     const UnitMemberType* type = MemberTypeOf(unit, member);
-    if (type == nullptr || type->hitLocations.empty())
+    if (type == nullptr)
+        return kDefaultHitLocation;
+    const std::lock_guard<std::mutex> guard(m_HitLock);
+    // A member whose visual was never made (its unit not yet in sight, say) has set up no model:
+    // its body's points are read here.
+    const std::vector<UnitAttachmentInstance>& attachments = unit.members[member].attachments;
+    if (m_pArt != nullptr && !attachments.empty())
+        FillHitLocations(*m_pArt, m_Reader, *type, attachments.front().modelData);
+    if (type->hitLocations.empty())
         return kDefaultHitLocation;
     const UnitMemberVisual& visual = unit.members[member];
     const float heading = visual.orientation.z;
@@ -94,7 +127,6 @@ ZhqVector3 UnitContext::PickHitPoint(const UnitVisual& unit, uint32_t member, co
     size_t pick = 0;
     if (points.size() >= 2 && m_pArt != nullptr)
     {
-        const std::lock_guard<std::mutex> guard(m_HitLock);
         ZhqVector3 d{target.x - visual.position.x, target.y - visual.position.y, target.z - visual.position.z};
         const float length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
         if (length > 0.005f)

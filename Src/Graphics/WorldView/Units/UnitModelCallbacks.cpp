@@ -74,7 +74,7 @@ UnitInstructionCache* CacheOf(UnitCallbackContext& context, uint32_t worker)
 {
     if (worker < context.caches.size())
         return &context.caches[worker];
-    Platform::LogLinePrintf(u"Units.log", "Unit trigger record of worker %u dropped: only %zu instruction caches",
+    Platform::LogLinePrintf(u"Units.log", "Unit trigger record of worker %u dropped: only %zu instruction caches\r\n",
                             worker, context.caches.size());
     return nullptr;
 }

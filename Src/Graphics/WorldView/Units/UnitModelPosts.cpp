@@ -79,7 +79,7 @@ void LibraryHitMeshes(void*, const void* modelData, std::vector<UnitHitMesh>& ou
                     {
                         Platform::LogLinePrintf(u"Units.log",
                                                 "Unit model %s: labelled point %u names no bone of its skeleton; "
-                                                "left out of its points",
+                                                "left out of its points\r\n",
                                                 skeleton->Name != nullptr ? skeleton->Name : "?", l);
                         continue;
                     }
