@@ -184,10 +184,11 @@ def water_plot(column, row):
         return True
     return (column + 3 * row) % 17 == 0
 PLOTS_EACH = 10
-# A game's first frames may show the fog where its messages make plots visible a frame or two
-# later: at most this many, each showing the lit ground or the fog at every plot centre read,
-# and none after a frame of the game that showed every plot read in its lit colours.
-FOG_ARRIVAL_FRAMES = 4
+# A game's first frames may show the fog where its messages make plots visible a few frames
+# later, and the mask fades them in (a third of a second: a dozen frames of the release run): at
+# most this many, each showing the lit ground or the fog at every plot centre read, and none
+# after a frame of the game that showed every plot read in its lit colours.
+FOG_ARRIVAL_FRAMES = 60
 # Plot centres this far inside the frame and below the top panel are read.
 EDGE_MARGIN = 24
 # The logged view-projection and the reference's product of the camera's matrices agree to this
@@ -916,6 +917,9 @@ def night_to_noon(shots, pixels):
     ratio of the art's light at the two hours, else None."""
     noon, night = (Image.open(os.path.join(shots, name)).convert("RGB") for name in (NOON_SHOT, NIGHT_SHOT))
     day_light, night_light = lighting_at(12.0), lighting_at(0.0)
+    # The plots whose noon centre shows its lit colour whole: the fog's edge, unlit, would take
+    # the night's share up.
+    pixels = [p for p in pixels if close(noon.getpixel(p[:2]), lit(p[2], day_light))] or pixels
     # The night's plots are graded by the night key, the noon's are not (its weight is 0 then).
     expected = (sum(sum(lit(colour, night_light)) for _, _, colour, _ in pixels) /
                 sum(sum(lit(colour, day_light)) for _, _, colour, _ in pixels))
@@ -1219,7 +1223,8 @@ def main():
     world_colours |= cone_colours(plain_lights) if view else set()
     # The coastal wonder's cones (the run tree's wonder movie art) are the world's too.
     wonder = picture_units.model_colours(RUN_TREE_ART, WONDER_CONES) if view else {}
-    world_colours |= cone_colours(lights, list(wonder.values()), lambda c: c | CONE_TIP_STEP) if wonder else set()
+    wonder = cone_colours(lights, list(wonder.values()), lambda c: c | CONE_TIP_STEP) if wonder else set()
+    world_colours |= wonder
     games = picture_units.game_reports(os.path.dirname(log)) if view else []
     if isinstance(games, str):
         failures.append(games)
@@ -1243,7 +1248,7 @@ def main():
     roads_lit = road_colours(road, lights) if road else set()
     # The walls', the doodads' and the route decals' pixels are the world's, not text; a pixel is
     # the nearest model's, and none on the ground.
-    ground = ground_colours(lights) | frozenset(particles) if view else frozenset()
+    ground = ground_colours(lights) | frozenset(particles) | frozenset(wonder) if view else frozenset()
     models = picture_units.ModelColours(dict(bases, **wall_bases, **doodad_bases), lights, lit, ground,
                                         route_decals() if view else None, MODEL_GROUPS)
     walls_check, doodads_check = None, None
