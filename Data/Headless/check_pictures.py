@@ -63,6 +63,13 @@
   them), and the ground's, water's, forest's and route decals' lit colours as no model; frames
   of the night (whose colour key takes every model to the same dark blues) are not read for
   models;
+- with --world, the fog of war's look (Data/Headless/picture_fog.py: the full fog's parchment,
+  its hatches, compass lines and sprites, and their blends over the lit ground) is neither text
+  nor a model; the world's colours above are held only on the plots the game's messages make
+  visible (a plot beside an unseen one may show its lit colour a little into the fog at its
+  centre, and its hex's fog colours are no stray model's), a game's first FOG_ARRIVAL_FRAMES
+  frames may show the fog before its plots are revealed, and past the map's edge a point shows
+  the sky or the fog;
 - with a screenshots folder, every screenshot (TGA) holds the pixels of a presented frame;
   with --world too, the console's noon and midnight screenshots ("TimeOfDay12.tga",
   "TimeOfDay0.tga"), when the run took them, show those plots darker at night than at noon
@@ -101,6 +108,7 @@ import sys
 
 from PIL import Image, ImageChops
 
+import picture_fog
 import picture_units
 
 MENU_WIDTH, MENU_HEIGHT = 320, 240
@@ -176,6 +184,11 @@ def water_plot(column, row):
         return True
     return (column + 3 * row) % 17 == 0
 PLOTS_EACH = 10
+# A game's first frames may show the fog where its messages make plots visible a few frames
+# later, and the mask fades them in (a third of a second: a dozen frames of the release run): at
+# most this many, each showing the lit ground or the fog at every plot centre read, and none
+# after a frame of the game that showed every plot read in its lit colours.
+FOG_ARRIVAL_FRAMES = 60
 # Plot centres this far inside the frame and below the top panel are read.
 EDGE_MARGIN = 24
 # The logged view-projection and the reference's product of the camera's matrices agree to this
@@ -243,6 +256,9 @@ PLATE_LINE = re.compile(r'<Box ID="FirstCityPlate"[^>]*Color="(\d+),(\d+),(\d+)'
 # Read inside this share of a hex's inner radius, on a grid of this many pixels, in every this
 # many game-view frames.
 HEX_READ_SHARE, HEX_READ_STEP, CONE_FRAME_EVERY = 0.8, 2, 10
+# The coastal wonder's two cones (cmake/AurevantRunTree.cmake, "wondermovie"), shaded as the
+# units' are (towards the base with CONE_TIP_STEP set at the tip): the world's, not text.
+WONDER_CONES = ("WonderBase", "WonderSpire")
 FIRST_VIEW = re.compile(r"the world's first view, (\d+) x (\d+), copies (-?\d+) to (-?\d+); "
                         r"camera view \[([^\]]*)\] projection \[([^\]]*)\]; view-projection \[([^\]]*)\]")
 
@@ -336,13 +352,13 @@ def console_keyed(console=GAME_VIEW_CONSOLE):
         return False
 
 
-def keyed_noon(shots, pixels):
+def keyed_noon(shots, pixels, fog=None):
     """A reason when the console's keyed noon screenshot's plots are not the night key's mapping
     of the noon's lit colours (the key alone, weight 1), else None."""
     shot = Image.open(os.path.join(shots, KEYED_SHOT)).convert("RGB")
     keyed = lighting_at(12.0)[:3] + (1.0,)
     misses = ["plot %d,%d at (%d, %d) is %s, keyed %s" % (plot + (x, y, shot.getpixel((x, y)), lit(colour, keyed)))
-              for x, y, colour, plot in pixels if not close(shot.getpixel((x, y)), lit(colour, keyed))]
+              for x, y, colour, plot in pixels if not shows_ground(shot.getpixel((x, y)), lit(colour, keyed), plot, fog)]
     if misses:
         return "%s: %d of %d plots miss the key's colours, first %s" % (KEYED_SHOT, len(misses), len(pixels),
                                                                       misses[0])
@@ -379,10 +395,11 @@ def lit(colour, light):
     return tuple(int(min(1.0, max(0.0, v)) * 255.0 + 0.5) for v in g)
 
 
-def cone_colours(lights):
-    """Every colour a cone's pixel may have under one of the lights, within the tolerance."""
-    exact = {lit(tuple(c + step for c in base), light)
-             for base in CONES for step in range(CONE_TIP_STEP + 1) for light in lights}
+def cone_colours(lights, cones=CONES, tip=lambda c: c + CONE_TIP_STEP):
+    """Every colour a cone's pixel may have under one of the lights, within the tolerance (each
+    channel shades from its base to its tip's: the forest's CONE_TIP_STEP lighter)."""
+    exact = {lit(tuple(min(tip(c), c + step) for c in base), light)
+             for base in cones for step in range(CONE_TIP_STEP + 1) for light in lights}
     near = range(-COLOUR_TOLERANCE, COLOUR_TOLERANCE + 1)
     return {(r + a, g + b, bl + c) for r, g, bl in exact for a in near for b in near for c in near}
 
@@ -470,6 +487,32 @@ def visible_plots(messages=GAME_MESSAGES):
     return {plot for plot, value in last.items() if value == 2}
 
 
+_INNER = []
+
+
+def inner_visible_plots():
+    """The visible plots whose neighbours are all visible: the fog's mask blends nothing into them."""
+    if not _INNER:
+        _INNER.append(picture_fog.inner_plots(visible_plots()))
+    return _INNER[0]
+
+
+def fog_look(lights, blended=()):
+    """The fog's look under the run's lights (each graded by its colour key), with the colours
+    that blend over it, or None when the run tree has no fog package."""
+    grounds = {light: [lit(c, light) for c in (LAND, WATER)] for light in lights}
+    look = picture_fog.FogLook(grounds, lambda c, light: lit(c, (1.0, 1.0, 1.0, light[3] if len(light) > 3 else 0.0)),
+                               blended)
+    return look if look else None
+
+
+def fog_arriving(image, pixels, fog):
+    """Whether every read plot centre shows the lit ground or the fog's look: a frame of a game's
+    first frames, before the game's messages have made its plots visible."""
+    colours = [image.getpixel((x, y)) for x, y, _, _ in pixels]
+    return fog is not None and bool(colours) and len(fog.fogged(colours)) == len(set(colours))
+
+
 def walled_plots(messages=GAME_MESSAGES):
     """The plots the game's messages put walls on (the catalogue's BUILDING_WALLS, type 2)."""
     with open(messages) as f:
@@ -481,21 +524,25 @@ class PlacedModelsCheck:
     on the routes) in the frames of each game's first view: their colours near those plots,
     nowhere else."""
 
-    def __init__(self, names, places, models, hexes, what, colour, where, least):
+    def __init__(self, names, places, models, hexes, what, colour, where, least, visible=None):
         self.names = names  # the models' names; a pixel of any other model is not theirs
         self.places = places
         self.models = models  # ModelColours of every model the frames show
         self.hexes = hexes
-        self.in_view = {plot for _, _, _, plot in hexes}
+        # They are held to show only on the plots in view that the game's player sees.
+        self.in_view = {plot for _, _, _, plot in hexes if visible is None or plot in visible}
         self.what, self.colour, self.where, self.least = what, colour, where, least
         self.shown = {}  # game index: [(frame, plots near)]
         self.stray = []
+        self.fog = None  # (the inner visible plots, the fog's look): the fog's colours are no stray model's
 
     def add_frame(self, game_index, name, image, top, skip=None):
-        shown = picture_units.hexes_showing(image, self.hexes, self.models, top, skip)
+        found = picture_units.hexes_showing(image, self.hexes, self.models, top, skip, self.fog)
+        shown, clear = found if self.fog else (found, found)
         plots = set().union(*(shown[n] for n in self.names if n in shown))
         near = sorted(p for p in plots if near_route(p, self.places))
         self.shown.setdefault(game_index, []).append((name, near))
+        plots = set().union(*(clear[n] for n in self.names if n in clear))
         far = sorted(p for p in plots if not near_route(p, self.places))
         if far:
             self.stray.append("%s (plot %d,%d)" % ((name,) + far[0]))
@@ -662,10 +709,11 @@ def clear_pixels(image):
         at = mask.find(255, at + 1)
 
 
-def sky_misses(image, view, lights, sky):
+def sky_misses(image, view, lights, sky, fog=None, occupied=frozenset()):
     """Why the frame is not the free camera's view past the map's edge: the sampled sky points
-    not in the sky's colour, the plot centres not in their lit colours, clear pixels in the
-    world area; empty when it is. Also the counts (sky points, plot centres)."""
+    not in the sky's colour (nor the fog's: its full fog and border reach past the unseen edge
+    plots), none of them in it, the plot centres not in their lit colours, clear pixels in the
+    world area; empty when it is. Also the counts (sky points in the sky's colour, plot centres)."""
     ref = world_view_reference()
     width, height, view_projection = view
     if image.size != (width, height):
@@ -680,20 +728,24 @@ def sky_misses(image, view, lights, sky):
         for x in range(EDGE_MARGIN, width - EDGE_MARGIN, SKY_STEP):
             point = ground_under(x, y, width, height, inverse)
             if point is None or point[1] < grid.min[1] - EDGE_BAND or point[1] > grid.max[1] + EDGE_BAND:
-                sky_points += 1
-                if not any(close(px[x, y], look) for look in looks):
+                if any(close(px[x, y], look) for look in looks):
+                    sky_points += 1
+                elif fog is None or not fog.fogged([px[x, y]]):
                     misses.append("(%d, %d) past the map's edge is %s, the sky %s" % (x, y, px[x, y], sky))
-    # Plots behind the eye project into the frame too: they are not in view.
-    plots = [p for p in plot_pixels(width, height, view_projection)
-             if ref.transform4(grid.plot_centre(*p[3]) + [0.0, 1.0], view_projection)[3] > 0.0]
-    misses += world_misses(image, plots, lights)
+    # Plots behind the eye project into the frame too: they are not in view. From this far the
+    # fog's edge reaches the centres of the plots beside unseen ones, and the crash particles
+    # stand over the coast's: with the fog, the inner plots are read.
+    plots = [p for p in plot_pixels(width, height, view_projection, occupied)
+             if ref.transform4(grid.plot_centre(*p[3]) + [0.0, 1.0], view_projection)[3] > 0.0 and
+             (fog is None or (p[3] in inner_visible_plots() and not coast_plot(*p[3])))]
+    misses += world_misses(image, plots, lights, fog=fog)
     for x, y in clear_pixels(image):
         if y >= TOP_PANEL_HEIGHT:
             point = ground_under(x, y, width, height, inverse)
             where = "ground (%.1f, %.1f)" % tuple(point) if point is not None else "above the horizon"
             misses.append("(%d, %d) has the clear colour, %s" % (x, y, where))
     if sky_points == 0:
-        misses.append("no sampled point looks past the map's edge")
+        misses.append("no sampled point past the map's edge shows the sky")
     return misses, sky_points, len(plots)
 
 
@@ -747,7 +799,7 @@ def looks_past_edge(view):
     return False
 
 
-def shore_misses(image, view, lights, particles):
+def shore_misses(image, view, lights, particles, fog=None):
     """Why the frame is not the free camera's view over the shore: plot centres neither in their
     lit colours nor under the crash effect's particles, pixels in the clear colour; empty when it is."""
     ref = world_view_reference()
@@ -757,7 +809,7 @@ def shore_misses(image, view, lights, particles):
     grid = ref.Grid(MAP_COLUMNS, MAP_ROWS, HEX_SIZE)
     plots = [p for p in plot_pixels(width, height, view_projection)
              if ref.transform4(grid.plot_centre(*p[3]) + [0.0, 1.0], view_projection)[3] > 0.0]
-    misses = world_misses(image, [p for p in plots if image.getpixel(p[:2]) not in particles], lights)
+    misses = world_misses(image, [p for p in plots if image.getpixel(p[:2]) not in particles], lights, fog=fog)
     if not plots:
         misses.append("no plot centre in view")
     for x, y in clear_pixels(image):
@@ -832,18 +884,26 @@ def close(a, b):
     return all(abs(p - q) <= COLOUR_TOLERANCE for p, q in zip(a, b))
 
 
-def world_misses(image, pixels, lights, road=None, routes=()):
+def world_misses(image, pixels, lights, road=None, routes=(), fog=None):
     """The checked plots whose centre does not show their ground colour under the light of
     one of the hours (the one that fits best), or at a route plot the road's: empty when one
-    hour fits every plot."""
-    return best_light(image, pixels, lights, road, routes)[0]
+    hour fits every plot. With the fog's look, a visible plot beside an unseen one may show that
+    colour blended a little towards the fog (the mask's edge)."""
+    return best_light(image, pixels, lights, road, routes, fog)[0]
 
 
-def best_light(image, pixels, lights, road=None, routes=()):
+def shows_ground(pixel, expected, plot, fog):
+    """Whether the plot's centre shows the expected lit colour (or, beside an unseen plot, that
+    colour at the fog's edge)."""
+    return close(pixel, expected) or (fog is not None and plot not in inner_visible_plots() and
+                                      fog.at_edge(pixel, expected))
+
+
+def best_light(image, pixels, lights, road=None, routes=(), fog=None):
     """(world_misses, the index of the light that fits best)."""
     best, index = None, 0
     for at, light in enumerate(lights):
-        shows = lambda x, y, colour, plot: close(image.getpixel((x, y)), lit(colour, light)) or (
+        shows = lambda x, y, colour, plot: shows_ground(image.getpixel((x, y)), lit(colour, light), plot, fog) or (
             road is not None and plot in routes and close(image.getpixel((x, y)), lit(road, light)))
         misses = ["plot %d,%d at (%d, %d) is %s, lit %s" % (plot + (x, y, image.getpixel((x, y)), lit(colour, light)))
                   for x, y, colour, plot in pixels if not shows(x, y, colour, plot)]
@@ -857,6 +917,9 @@ def night_to_noon(shots, pixels):
     ratio of the art's light at the two hours, else None."""
     noon, night = (Image.open(os.path.join(shots, name)).convert("RGB") for name in (NOON_SHOT, NIGHT_SHOT))
     day_light, night_light = lighting_at(12.0), lighting_at(0.0)
+    # The plots whose noon centre shows its lit colour whole: the fog's edge, unlit, would take
+    # the night's share up.
+    pixels = [p for p in pixels if close(noon.getpixel(p[:2]), lit(p[2], day_light))] or pixels
     # The night's plots are graded by the night key, the noon's are not (its weight is 0 then).
     expected = (sum(sum(lit(colour, night_light)) for _, _, colour, _ in pixels) /
                 sum(sum(lit(colour, day_light)) for _, _, colour, _ in pixels))
@@ -871,14 +934,19 @@ def night_to_noon(shots, pixels):
     return None
 
 
-def text_bands(image, world=(), models=(), skip=None):
+def text_bands(image, world=(), models=(), skip=None, fog=None):
     """Bands of rows inside the menu's box that differ from the box's corner colour, from
-    the world's colours and from the colours of the models' cones; pixels inside the skip box
-    (the first city's plate) are not read."""
+    the world's colours, from the colours of the models' cones and from the fog's look; pixels
+    inside the skip box (the first city's plate) are not read."""
     width, height = image.size
     left, top = (width - MENU_WIDTH) // 2, (height - MENU_HEIGHT) // 2
     box = image.crop((left, top, left + MENU_WIDTH, top + MENU_HEIGHT))
     background = {box.getpixel((0, 0))} | set(world)
+    rest = [c for _, c in box.getcolors(MENU_WIDTH * MENU_HEIGHT) if c not in background]
+    if fog is not None:
+        background |= fog.fogged(rest)
+    if hasattr(models, "read_many"):
+        models.read_many([c for c in rest if c not in background])
     px = box.load()
     skipped = (lambda x, y: False) if not skip else (
         lambda x, y: skip[0] <= left + x < skip[2] and skip[1] <= top + y < skip[3])
@@ -1131,13 +1199,16 @@ def main():
     shores = [v for v in skies if not looks_past_edge(v)]
     skies = [v for v in skies if v not in shores]
     shore_frames = []
-    crash = crash_colour() if shores else None
+    # The crash particles spray over the coast in every view of it: over the fog's look they are
+    # its sprites' kin (their blends over the lit ground among them); the views over the shore are
+    # read for them.
+    crash = crash_colour() if view else None
     if shores and crash is None:
         failures.append("no particle colour in %s" % CRASH_EFFECT)
     # Blends of the ungraded colours, then as the hours' colour keys grade the whole frame.
     plain_lights = sorted({light[:3] for light in lights})
     weights = {light[3] for light in lights if len(light) > 3 and light[3] > 0}
-    particles = particle_colours(crash, plain_lights) if crash else set()
+    particles = particle_colours(crash, plain_lights) if crash and shores else set()
     particles |= {lit(c, (1.0, 1.0, 1.0, w)) for c in list(particles) for w in weights}
     sky = sky_colour() if skies else None
     if skies and sky is None:
@@ -1150,6 +1221,10 @@ def main():
     # tells no cone.
     cones = cone_colours(lights) - world_colours if view else set()
     world_colours |= cone_colours(plain_lights) if view else set()
+    # The coastal wonder's cones (the run tree's wonder movie art) are the world's too.
+    wonder = picture_units.model_colours(RUN_TREE_ART, WONDER_CONES) if view else {}
+    wonder = cone_colours(lights, list(wonder.values()), lambda c: c | CONE_TIP_STEP) if wonder else set()
+    world_colours |= wonder
     games = picture_units.game_reports(os.path.dirname(log)) if view else []
     if isinstance(games, str):
         failures.append(games)
@@ -1173,11 +1248,16 @@ def main():
     roads_lit = road_colours(road, lights) if road else set()
     # The walls', the doodads' and the route decals' pixels are the world's, not text; a pixel is
     # the nearest model's, and none on the ground.
-    ground = ground_colours(lights) if view else frozenset()
+    ground = ground_colours(lights) | frozenset(particles) | frozenset(wonder) if view else frozenset()
     models = picture_units.ModelColours(dict(bases, **wall_bases, **doodad_bases), lights, lit, ground,
                                         route_decals() if view else None, MODEL_GROUPS)
     walls_check, doodads_check = None, None
     plate_rgb = plate_colour()
+    # The fog's look over the ground that is not visible: no text, no model; the world's colours
+    # are held only where the game's messages make plots visible.
+    fog = fog_look(lights, [crash] if crash else []) if view else None
+    visible = visible_plots() if view else set()
+    arrival, game_frames, settled = {}, 0, set()
     units_check, game_index, new_game = None, -1, True
     world_colours |= particles
     hexes, forest_frames, cones_over_water = None, [], []
@@ -1212,60 +1292,73 @@ def main():
         new_game = new_game or not shows_turn(image)
         if shows_turn(image):
             game_views += 1
+            game_frames += 1
             if new_game:
-                game_index, new_game = game_index + 1, False
+                game_index, new_game, game_frames = game_index + 1, False, 1
             plate = plate_box(image, plate_rgb)
-            if text_bands(image, world_colours, models, plate):
+            if text_bands(image, world_colours, models, plate, fog):
                 stale.append(os.path.basename(path))
             if view and image.size != (view[0], view[1]):
                 unseen.append("%s (%d x %d, the view %d x %d)" % ((os.path.basename(path),) + image.size + view[:2]))
             elif view:
                 pixels = pixels or plot_pixels(*view, occupied)
-                misses, light = best_light(image, pixels, lights, road, routes)
+                misses, light = best_light(image, pixels, lights, road, routes, fog)
+                if (misses and game_index not in settled and game_frames <= FOG_ARRIVAL_FRAMES and
+                        fog_arriving(image, pixels, fog)):
+                    # The game's messages make its plots visible over its first frames.
+                    arrival.setdefault(game_index, []).append(os.path.basename(path))
+                    continue
+                if not misses:
+                    settled.add(game_index)
                 # The hexes below are the first view's: only its frames are read for cones and roads.
                 in_first_view = not misses
                 if not misses and games:
                     # A frame of the game's first view: its units and blocks.
                     hexes = hexes or hex_plots(*view)
-                    units_check = units_check or picture_units.UnitPictureCheck(
-                        games, models, [h[:4] for h in hexes])
+                    if not units_check:
+                        # Units stand where the game put them on the plots its player sees.
+                        units_check = picture_units.UnitPictureCheck(games, models, [h[:4] for h in hexes])
+                        units_check.in_view &= visible
+                        units_check.fog = (inner_visible_plots(), fog) if fog else None
                     # The frame is lit by that light: its models are read by their colours under it.
                     units_check.models = models.under(light)
                     units_check.add_frame(game_index, os.path.basename(path), image, TOP_PANEL_HEIGHT, plate)
                     if walled and wall_bases:
                         walls_check = walls_check or PlacedModelsCheck(
                             wall_names, walled, models, [h[:4] for h in hexes], "walls", "a wall colour",
-                            "the walled city", WALL_PLOTS_SEEN)
+                            "the walled city", WALL_PLOTS_SEEN, visible)
+                        walls_check.fog = (inner_visible_plots(), fog) if fog else None
                         walls_check.models = models.under(light)
                         walls_check.add_frame(game_index, os.path.basename(path), image, TOP_PANEL_HEIGHT, plate)
                     if routes and doodad_bases:
                         doodads_check = doodads_check or PlacedModelsCheck(
                             ROUTE_DOODADS, routes, models, [h[:4] for h in hexes], "route doodads",
-                            "a route doodad's colour", "the route plots", DOODAD_PLOTS_SEEN)
+                            "a route doodad's colour", "the route plots", DOODAD_PLOTS_SEEN, visible)
+                        doodads_check.fog = (inner_visible_plots(), fog) if fog else None
                         doodads_check.models = models.under(light)
                         doodads_check.add_frame(game_index, os.path.basename(path), image, TOP_PANEL_HEIGHT, plate)
                 # A frame of the free camera is held to its own view instead.
                 for index, sky_view in enumerate(skies if misses else []):
-                    sky_reasons, sky_points, plots = sky_misses(image, sky_view, lights, sky)
+                    sky_reasons, sky_points, plots = sky_misses(image, sky_view, lights, sky, fog, occupied)
                     if not sky_reasons:
                         sky_frames.append((index, os.path.basename(path), sky_points, plots))
                         misses = []
                         break
                     sky_unseen.append("%s (%s)" % (os.path.basename(path), sky_reasons[0]))
                 for index, shore_view in enumerate(shores if misses and particles else []):
-                    if not shore_misses(image, shore_view, lights, particles):
+                    if not shore_misses(image, shore_view, lights, particles, fog):
                         shore_frames.append((index, os.path.basename(path)) + particles_near_coast(image, shore_view, particles))
                         misses = []
                         break
                 if misses and flat:
                     # A frame of the strategic view is held to the flat map instead.
-                    land, fog = flat_map_pixels(image, flat)
-                    if land >= FLAT_PIXELS and fog >= FLAT_PIXELS:
+                    land, parchment = flat_map_pixels(image, flat)
+                    if land >= FLAT_PIXELS and parchment >= FLAT_PIXELS:
                         changed = None
                         if last_game_view is not None and last_game_view.size == image.size:
                             difference = ImageChops.difference(last_game_view, image).convert("L")
                             changed = sum(n for n, value in difference.getcolors(1 << 16) if value > 2 * COLOUR_TOLERANCE)
-                        flat_frames.append((os.path.basename(path), land, fog, changed, image.size))
+                        flat_frames.append((os.path.basename(path), land, parchment, changed, image.size))
                         misses = []
                 if misses:
                     unseen.append("%s (%s)" % (os.path.basename(path), misses[0]))
@@ -1299,6 +1392,9 @@ def main():
                         (len(stale), game_views, stale[0]))
     elif game_views:
         print("game view in %d frames, none with text in the menu's box" % game_views)
+    for index, names in sorted(arrival.items()):
+        print("game %d: the fog over its first %d game-view frames, first %s, before its plots are visible" %
+              (index + 1, len(names), names[0]))
     if view and not game_views:
         failures.append("no game-view frame to find the world in")
     elif view and (unseen or len(pixels) < 2 * PLOTS_EACH):
@@ -1334,13 +1430,13 @@ def main():
         failures.append("Renderer.log shows the strategic view %d times, but no game-view frame shows the flat map's "
                         "colours and parchment at %d pixels each" % (strategic_shown(log), FLAT_PIXELS))
     elif flat:
-        name, land, fog, changed, size = flat_frames[0]
+        name, land, parchment, changed, size = flat_frames[0]
         if changed is None or changed * 10 <= size[0] * size[1]:
             failures.append("the strategic view's first frame %s differs from the game-view frame before it at %s "
                             "pixels, not more than a tenth" % (name, changed))
         else:
             print("the strategic view in %d game-view frames, first %s: the flat map's colours at %d pixels and the "
-                  "parchment at %d, %d pixels changed from the frame before" % (len(flat_frames), name, land, fog,
+                  "parchment at %d, %d pixels changed from the frame before" % (len(flat_frames), name, land, parchment,
                                                                                 changed))
     if view and game_views and not forest_frames:
         failures.append("no game-view frame shows the forest's cones inside the hexes of %d forest plots" % CONE_PLOTS)
@@ -1403,7 +1499,7 @@ def main():
             if reason:
                 failures.append(reason)
         if view and pixels and KEYED_SHOT in names:
-            reason = keyed_noon(args[1], pixels)
+            reason = keyed_noon(args[1], pixels, fog)
             if reason:
                 failures.append(reason)
         elif view:

@@ -18,6 +18,8 @@ import math
 import os
 import re
 
+import numpy
+
 # The sample library's units (Sdk/GameCore/Sample/GameCoreSample.cpp): unit u of a player is of
 # type index 20 + u, "UNIT_WALKER" for unit 0 and "UNIT_RIDER" (drawn as its second type,
 # "UNIT_RIDER_ELITE") for unit 1; their members' body models (Data/Base/ArtDefs/Units.artdef).
@@ -134,6 +136,38 @@ class ModelColours:
         self.known[colour] = found, groups
         return self.known[colour]
 
+    def read_many(self, colours):
+        """Reads the colours as read() does, all at once (a frame holds thousands)."""
+        new = [c for c in colours if c not in self.known]
+        if not new:
+            return
+        names = [name for name, targets in self.targets.items() for _ in targets]
+        if not names:
+            self.known.update((c, (None, set())) for c in new)
+            return
+        targets = [t for ts in self.targets.values() for t in ts]
+        chroma = numpy.array([t[0] for t in targets])
+        low = numpy.array([t[2][0] * t[1] for t in targets])
+        high = numpy.array([t[2][1] * t[1] for t in targets])
+        groups = [self.groups.get(name, name) for name in names]
+        for start in range(0, len(new), 512):
+            batch = new[start:start + 512]
+            points = numpy.array(batch, dtype=float)
+            totals = points.sum(axis=1)
+            mine = points / numpy.where(totals > 0, totals, 1.0)[:, None]
+            apart = numpy.abs(mine[:, None, :] - chroma[None, :, :]).max(axis=2)
+            near = ((apart <= self.CHROMA_TOLERANCE) & (low[None, :] <= totals[:, None]) &
+                    (totals[:, None] <= high[None, :]))
+            for row, colour in enumerate(batch):
+                if totals[row] < self.DARKEST or colour in self.world or not near[row].any():
+                    self.known[colour] = None, set()
+                    continue
+                within = numpy.flatnonzero(near[row])
+                distances = apart[row, within]
+                # The nearest; of equals, the last (as read() takes them).
+                best = within[numpy.flatnonzero(distances == distances.min())[-1]]
+                self.known[colour] = names[best], {groups[i] for i in within}
+
     def __contains__(self, colour):
         return self.name_of(colour) is not None
 
@@ -204,18 +238,26 @@ def occupied_plots(games):
     return plots
 
 
-def hexes_showing(image, hexes, models, top, skip=None):
+def hexes_showing(image, hexes, models, top, skip=None, fog=None):
     """{model name: set of plots} of the hexes in which some pixel shows that model's cone; no
-    pixel inside the skip box (left, top, right, bottom: the UI's over the world) counts."""
+    pixel inside the skip box (left, top, right, bottom: the UI's over the world) counts. With
+    fog (plots, the fog's look), also the same without the fog's colours in the hexes of plots
+    not among those (the visible plots whose neighbours are all visible: the fog's edge reaches
+    into the others, and its blends of water and parchment take the walls' greys): (shown,
+    shown where it is no fog)."""
     shown = {name: set() for name in models.targets}
+    clear = {name: set() for name in models.targets}
     present = {colour for _, colour in image.getcolors(image.size[0] * image.size[1])}
+    models.read_many(present)
     watched = {colour for colour in present if models.sure_name_of(colour)}
     if not watched:
-        return shown
+        return (shown, clear) if fog else shown
+    fogged = fog[1].fogged(watched) if fog else set()
     px = image.load()
     width, height = image.size
     for x0, y0, radius, plot in hexes:
         reach = int(radius)
+        unfogged = watched - fogged if fog and plot not in fog[0] else watched
         for dy in range(-reach, reach + 1, 2):
             y = int(y0) + dy
             if not top <= y < height:
@@ -227,7 +269,9 @@ def hexes_showing(image, hexes, models, top, skip=None):
                     continue
                 if colour in watched:
                     shown[models.sure_name_of(colour)].add(plot)
-    return shown
+                    if colour in unfogged:
+                        clear[models.sure_name_of(colour)].add(plot)
+    return (shown, clear) if fog else shown
 
 
 class UnitPictureCheck:
@@ -240,13 +284,18 @@ class UnitPictureCheck:
         self.in_view = {plot for _, _, _, plot in hexes}
         self.hexes = hexes
         self.frames = [[] for _ in games]  # per game: [(frame name, {name: plots})]
+        self.clear = [[] for _ in games]  # the same without the fog's colours outside the inner visible plots
+        self.fog = None  # (the inner visible plots, the fog's look): the fog's colours are no stray unit's
 
     def add_frame(self, game_index, name, image, top, skip=None):
         if game_index >= len(self.games):
             return
-        shown = hexes_showing(image, self.hexes, self.models, top, skip)
-        shown["blocks"] = set().union(*(shown.pop(block, set()) for block in BLOCK_MODELS))
+        found = hexes_showing(image, self.hexes, self.models, top, skip, self.fog)
+        shown, clear = found if self.fog else (found, found)
+        for seen in (shown, clear):
+            seen["blocks"] = set().union(*(seen.pop(block, set()) for block in BLOCK_MODELS))
         self.frames[game_index].append((name, shown))
+        self.clear[game_index].append((name, clear))
 
     def model_of(self, unit):
         return UNIT_MODELS.get(unit[1])
@@ -255,7 +304,7 @@ class UnitPictureCheck:
         """(failures, lines said when they hold)."""
         failures, said = [], []
         seen_units, city_frames = 0, []
-        for index, (game, frames) in enumerate(zip(self.games, self.frames)):
+        for index, (game, frames, clear) in enumerate(zip(self.games, self.frames, self.clear)):
             if not frames:
                 failures.append("game %d: no frame of the first view to find its units in" % (index + 1))
                 continue
@@ -279,7 +328,7 @@ class UnitPictureCheck:
                 failures += self.along_path(where, unit, model, game, frames)
             for unit in sorted(game.removed):
                 failures += self.gone_after_removal(where, unit, game, frames)
-            for name, shown in frames:
+            for name, shown in clear:
                 for model in self.unit_colours:
                     stray = sorted(shown[model] - plots_of.get(model, set()))
                     if stray:

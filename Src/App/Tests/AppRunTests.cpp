@@ -1873,6 +1873,57 @@ TEST(PictureCheckColours, TheRunTreesModelsReadAsTheirOwnAtEveryHourOfTheRun)
     }
 }
 
+// The picture check reads the fog of war's look: a game-view frame of the run's first view
+// (Fixtures/FogPictures: most of the map under the full fog's parchment, compass lines and
+// sprites, the plots the game's messages reveal lit) holds no text and shows the world where the
+// plots are visible (the check read the parchment as text and as missing terrain); and it stays
+// strict there: text over the fog, the parchment over a visible plot and a unit's colour where
+// nobody has seen are each found.
+TEST(PictureCheckFog, AFoggedFrameShowsTheWorldWhereVisibleAndItsFaultsAreFound)
+{
+    if (std::system("python3 -c 'import PIL, numpy' >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "python3 with Pillow and numpy runs the check";
+    const fs::path source = AUREVANT_SOURCE_DIR;
+    const fs::path fixtures = source / "Src/App/Tests/Fixtures";
+    const struct
+    {
+        const char* name;
+        const char* faults;
+        int status;
+        std::vector<std::string> lines;
+    } kCases[] = {
+        {"as drawn",
+         "none",
+         0,
+         {"game view in 2 frames, none with text in the menu's box",
+          "the world in 2 game-view frames: 10 water and 10 land plots",
+          "the units in the first view's frames: 2 reported plots in view show their unit's colour"}},
+        {"one fault a frame",
+         "text-over-fog fog-over-visible unit-in-fog",
+         1,
+         {"1 of 4 game-view frames hold text in the menu's box, first present-000003.png",
+          "1 of 4 game-view frames miss the terrain's colours at 20 plot centres, first present-000004.png",
+          "present-000005.png shows Walker's colour inside the hex of plot 46,30, where the game put no such unit"}},
+    };
+    for (const auto& c : kCases)
+    {
+        SCOPED_TRACE(c.name);
+        const fs::path frames = fs::path(::testing::TempDir()) / "fog_pictures";
+        fs::remove_all(frames);
+        const std::string out = frames.string() + ".txt";
+        const std::string command =
+            "python3 " + Quote((fixtures / "fog_frame_faults.py").string()) + " " +
+            Quote((fixtures / "FogPictures").string()) + " " + Quote(frames.string()) + " " + c.faults +
+            " && python3 " + Quote((source / "Data/Headless/check_pictures.py").string()) + " --world " +
+            Quote((frames / "Renderer.log").string()) + " " + Quote(frames.string()) + " > " + Quote(out) + " 2>&1";
+        const int status = std::system(command.c_str());
+        EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, c.status) << ReadFile(out);
+        for (const std::string& line : c.lines)
+            EXPECT_NE(ReadFile(out).find(line), std::string::npos) << line << "\n" << ReadFile(out);
+        fs::remove_all(frames);
+    }
+}
+
 // Without the automation harness and without -AcceptEULA the start-up state plays the run
 // tree's start-up clip: its bars are in the presented frames (Data/Headless/check_pictures.py
 // --movie), and the clip's end moves the run on: the cinematic (not in the run tree) is
