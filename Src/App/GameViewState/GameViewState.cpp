@@ -1116,6 +1116,8 @@ void GameViewState::SetupWorldViewForMap(uint32_t workerIndex, int32_t setupFlag
     FillWorldViewColors(info, colors);
     AppSimulation::SimUnitSystem::StartGameView(
         AppSimulation::MapGridLayout::FromGrid(info.grid, info.mode, info.plotWidth, info.mapWidth));
+    if (GameCoreController* controller = GameCoreController::Get())
+        controller->SetUpdateLockstep(AppHost::IsTickLengthFixed());
     if (!IsWorldViewDisabled())
     {
         CombatVis::Startup();
