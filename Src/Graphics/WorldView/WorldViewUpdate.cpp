@@ -261,6 +261,7 @@ void WorldView_SetFrameLockstep(bool lockstep)
 {
     AsyncUpdateManager::SetWaitForLastFramesJob(lockstep);
     Graphics::ModelVisSystem::SetBuildsOnCallingThread(lockstep);
+    Graphics::VisManager::SetAppliesInPostOrder(lockstep);
 }
 
 void WorldView_FlushAsyncUpdates(uint32_t worker)
