@@ -708,7 +708,7 @@ void GameViewState::Tick(const GameViewFrameInfo& frame)
             const uint32_t worker = WorkerIndex();
             if (!IsWorldViewDisabled())
                 CombatVis::Update(
-                    {static_cast<double>(Platform::GetSystemTimeMs(true, true)) * 0.001, frame.frameTime});
+                    CombatVis::MakeFrameClock(m_dTickSeconds, frame.frameTime, AppHost::IsTickLengthFixed()));
             AppSimulation::SimUnitSystem::TickGameView(static_cast<float>(frame.frameTime));
             if (m_bLeaderScreenShown)
                 LeaderScreen_Update(frame.frameTime);
