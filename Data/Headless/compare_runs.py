@@ -41,7 +41,7 @@ IDENTITY_PATTERNS = [
 # when the garbage collector's job got the lock.
 MEASURE_PATTERNS = [
     (re.compile(r"-?\d+(\.\d+)?\s*(bytes|B|KB|kB|KiB|MB|MiB|GB|GiB)\b"), "<measured>"),
-    (re.compile(r"^([A-Za-z][\w ]*)(, \d+){6}$"), r"\1, <measured>"),
+    (re.compile(r"^([A-Za-z][\w ]*)(, -?\d+){6}$"), r"\1, <measured>"),
 ]
 # Logs that are times and nothing else.
 TIME_LOGS = {"HeadlessBenchmark.csv", "Profile.csv", "NoRenderFrame.log"}
