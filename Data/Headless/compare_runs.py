@@ -5,9 +5,12 @@ Usage: compare_runs.py FRAMES_A LOGS_A FRAMES_B LOGS_B
 
 FRAMES_* are the AUREVANT_PRESENT_PNG folders of the runs, LOGS_* their Logs folders. The runs
 agree when they presented the same distinct pictures in the same order (a picture shown for
-several frames counts once: how long each stays on screen follows the machine's speed) and
-their logs hold the same lines once times are taken out (clock times, dates, durations, the
-save name's time stamp) and what names one process (an address, the session id). Prints what differs, the first few lines of each, and exits 1 then.
+several frames counts once: how long each stays on screen follows the machine's speed), their
+logs hold the same lines once times are taken out (clock times, dates, durations, the save
+name's time stamp), what names one process (an address, the session id) and what measures the
+machine (memory figures), and the saves beside the logs have the same names and sizes and the
+same bytes but for their time stamps (8 bytes that read as seconds since 1970 in both). Prints
+what differs, the first few lines of each, and exits 1 then.
 """
 import difflib
 import hashlib
@@ -32,6 +35,13 @@ IDENTITY_PATTERNS = [
     re.compile(r"(?<=library: )\d+"),
     re.compile(r"(?<=Session = )\d+"),
     re.compile(r"(?<=\(ID:)0x[0-9a-fA-F]+"),  # a thread
+]
+# What measures the machine rather than the run: memory figures, among them the Lua contexts'
+# bytes by step ("Name, Creation, Register Libs, ..., Total" rows of "Lua.log"), which follow
+# when the garbage collector's job got the lock.
+MEASURE_PATTERNS = [
+    (re.compile(r"-?\d+(\.\d+)?\s*(bytes|B|KB|kB|KiB|MB|MiB|GB|GiB)\b"), "<measured>"),
+    (re.compile(r"^([A-Za-z][\w ]*)(, -?\d+){6}$"), r"\1, <measured>"),
 ]
 # Logs that are times and nothing else.
 TIME_LOGS = {"HeadlessBenchmark.csv", "Profile.csv", "NoRenderFrame.log"}
@@ -94,6 +104,8 @@ def without_times(line, home):
         line = pattern.sub("<time>", line)
     for pattern in IDENTITY_PATTERNS:
         line = pattern.sub("<id>", line)
+    for pattern, replacement in MEASURE_PATTERNS:
+        line = pattern.sub(replacement, line)
     return line
 
 
@@ -147,6 +159,67 @@ def compare_logs(a, b):
     return faults, notes
 
 
+# A save's time stamp: seconds since 1970 from 2001 to 2128, 8 bytes little-endian.
+TIME_STAMP_RANGE = (1_000_000_000, 5_000_000_000)
+
+
+def saves(logs):
+    """{path under the saves folder: bytes} of the saves beside a Logs folder."""
+    root = os.path.join(os.path.dirname(os.path.abspath(logs)), "Saves")
+    found = {}
+    for folder, _, names in os.walk(root):
+        for name in names:
+            if name.endswith(".Vlq6Save"):
+                path = os.path.join(folder, name)
+                with open(path, "rb") as save:
+                    found[os.path.relpath(path, root)] = save.read()
+    return found
+
+
+def time_stamp_at(data, start):
+    value = int.from_bytes(data[start:start + 8], "little", signed=True)
+    return TIME_STAMP_RANGE[0] <= value < TIME_STAMP_RANGE[1]
+
+
+def untimed_differences(one, other):
+    """Offsets where two saves of one size differ outside 8-byte windows that read as time
+    stamps in both."""
+    left = []
+    at = 0
+    while at < len(one):
+        if one[at] == other[at]:
+            at += 1
+            continue
+        # A time stamp's window holds this byte and every differing byte up to its end.
+        window = next((start for start in range(max(0, at - 7), at + 1)
+                       if start + 8 <= len(one) and time_stamp_at(one, start) and time_stamp_at(other, start)),
+                      None)
+        if window is None:
+            left.append(at)
+            at += 1
+        else:
+            at = window + 8
+    return left
+
+
+def compare_saves(logs_a, logs_b):
+    first, second = saves(logs_a), saves(logs_b)
+    faults = []
+    for name in sorted(set(first) ^ set(second)):
+        faults.append(f"save {name}: only in the {'first' if name in first else 'second'} run")
+    for name in sorted(set(first) & set(second)):
+        one, other = first[name], second[name]
+        if len(one) != len(other):
+            faults.append(f"save {name}: {len(one)} and {len(other)} bytes")
+            continue
+        left = untimed_differences(one, other)
+        if left:
+            shown = ", ".join(str(offset) for offset in left[:SHOWN])
+            faults.append(f"save {name}: {len(left)} bytes differ outside time stamps, from offset {shown}")
+    print(f"saves: {len(set(first) & set(second))} in both runs")
+    return faults
+
+
 def main(argv):
     if len(argv) != 5:
         print(__doc__.strip(), file=sys.stderr)
@@ -157,7 +230,7 @@ def main(argv):
             print(f"compare_runs: {folder} is no folder", file=sys.stderr)
             return 3
     log_faults, notes = compare_logs(logs_a, logs_b)
-    faults = compare_pictures(frames_a, frames_b) + log_faults
+    faults = compare_pictures(frames_a, frames_b) + log_faults + compare_saves(logs_a, logs_b)
     for note in notes:
         print("note: " + note)
     for fault in faults:

@@ -708,7 +708,7 @@ void GameViewState::Tick(const GameViewFrameInfo& frame)
             const uint32_t worker = WorkerIndex();
             if (!IsWorldViewDisabled())
                 CombatVis::Update(
-                    {static_cast<double>(Platform::GetSystemTimeMs(true, true)) * 0.001, frame.frameTime});
+                    CombatVis::MakeFrameClock(m_dTickSeconds, frame.frameTime, AppHost::IsTickLengthFixed()));
             AppSimulation::SimUnitSystem::TickGameView(static_cast<float>(frame.frameTime));
             if (m_bLeaderScreenShown)
                 LeaderScreen_Update(frame.frameTime);
@@ -1116,6 +1116,8 @@ void GameViewState::SetupWorldViewForMap(uint32_t workerIndex, int32_t setupFlag
     FillWorldViewColors(info, colors);
     AppSimulation::SimUnitSystem::StartGameView(
         AppSimulation::MapGridLayout::FromGrid(info.grid, info.mode, info.plotWidth, info.mapWidth));
+    if (GameCoreController* controller = GameCoreController::Get())
+        controller->SetUpdateLockstep(AppHost::IsTickLengthFixed());
     if (!IsWorldViewDisabled())
     {
         CombatVis::Startup();

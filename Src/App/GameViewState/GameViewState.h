@@ -220,6 +220,7 @@ private:
     size_t m_uScriptNext = 0;
     uint32_t m_uScriptWait = 0;
     bool m_bLeaderScreenShown = false;
+    double m_dTickSeconds = 0.0; // the game view's ticks, summed (the combats' fixed clock)
     bool m_bMinimapShown = true;
     bool m_bShadowClip = true;
     bool m_bQuitRequested = false;

@@ -11,8 +11,10 @@
 #include "Events/Systems/GameCorePayloads.h"
 #include "Platform/Jobs/JobManager.h"
 #include "Platform/NumberConversion.h"
+#include "Platform/Time.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -129,6 +131,14 @@ void Shutdown()
         if (SceneList()[i])
             SceneList()[i]->End();
     SceneList().clear();
+}
+
+CombatFrameClock MakeFrameClock(double& ticks, float frameTime, bool fixedTick)
+{
+    if (std::isfinite(frameTime) && frameTime > 0.0f)
+        ticks += frameTime;
+    const double now = fixedTick ? ticks : static_cast<double>(Platform::GetSystemTimeMs(true, true)) * 0.001;
+    return {now, frameTime};
 }
 
 void Update(const CombatFrameClock& clock)

@@ -77,6 +77,10 @@ inline constexpr uint32_t kPayloadBytes = 112;
 inline constexpr uint32_t kShowCombatKey = 0x19CC5583u;
 
 void Startup();
+// The clock of a game-view tick of frameTime seconds: the wall clock's, or on a fixed tick
+// length the ticks' own running sum (ticks, the caller's), so two such runs seed their
+// combats' random generators alike.
+CombatFrameClock MakeFrameClock(double& ticks, float frameTime, bool fixedTick);
 void Update(const CombatFrameClock& clock);
 void Shutdown();
 

@@ -103,7 +103,9 @@ void WorldView_StopWonderMovie(uint32_t worker);
 // Waits for all asynchronous world-view work.
 void WorldView_FlushAsyncUpdates(uint32_t worker);
 // On, the background world work a frame starts is always taken up by the next frame, so a run
-// on a fixed clock shows it on the same frame every time (AsyncUpdateManager).
+// on a fixed clock shows it on the same frame every time (AsyncUpdateManager), and the models
+// build on the frame's thread in one order (ModelVisSystem::SetBuildsOnCallingThread) and vis
+// messages apply in the order they were posted (VisManager::SetAppliesInPostOrder).
 void WorldView_SetFrameLockstep(bool lockstep);
 // Applies what differs between the two records; nothing without a gate.
 void WorldView_UpdateGraphicsOptions(const GraphicsOptions* oldSettings, const GraphicsOptions* newSettings,

@@ -260,6 +260,8 @@ void WorldView_UpdateWonderMovie(uint32_t worker, const RenderView& view)
 void WorldView_SetFrameLockstep(bool lockstep)
 {
     AsyncUpdateManager::SetWaitForLastFramesJob(lockstep);
+    Graphics::ModelVisSystem::SetBuildsOnCallingThread(lockstep);
+    Graphics::VisManager::SetAppliesInPostOrder(lockstep);
 }
 
 void WorldView_FlushAsyncUpdates(uint32_t worker)

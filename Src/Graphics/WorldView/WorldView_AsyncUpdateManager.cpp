@@ -77,6 +77,10 @@ void AsyncUpdateManager::Update(uint32_t worker, float elapsed)
     {
         m_pJob->m_iRunning.store(AsyncUpdateJob::kQueued, std::memory_order_release);
         Platform::JobManager::AddJob(m_pJob, &m_JobSet, Platform::JobDescriptor{kJobName, 0});
+        // Beside the rest of the frame, the job's vises and posts would interleave with the
+        // frame's own as the threads ran.
+        if (g_waitForLastFramesJob.load(std::memory_order_relaxed))
+            Platform::JobManager::Wait(&m_JobSet);
     }
 }
 

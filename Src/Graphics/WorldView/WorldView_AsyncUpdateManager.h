@@ -58,8 +58,9 @@ public:
     void Create(const WorldViewCreateInfo& info, const AsyncUpdateSystems& systems);
     // Does nothing before Create or after Release.
     void Update(uint32_t worker, float elapsed);
-    // On, each frame waits for the job last frame started instead of skipping its step, so the
-    // job's work lands on the same frame in every run (a run on a fixed clock). Off by default.
+    // On, each frame waits for the job last frame started instead of skipping its step, and for
+    // the job it starts before it goes on, so the job's work lands on the same frame and nothing
+    // of the frame runs beside it in every run (a run on a fixed clock). Off by default.
     static void SetWaitForLastFramesJob(bool wait);
     void Flush();
     // Flushes since the program started (the content hot-load and the shut-down each flush).

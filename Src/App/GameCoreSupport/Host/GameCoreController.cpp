@@ -176,6 +176,8 @@ void GameCoreController::Update()
         m_pThread->Start();
     }
     m_pThread->RequestUpdate();
+    if (m_bLockstep.load(std::memory_order_relaxed))
+        WaitForGameCoreIdle();
 }
 
 // ---- The GC lock.

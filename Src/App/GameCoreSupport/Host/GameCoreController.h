@@ -54,6 +54,9 @@ public:
     void BeginGame();
     // One frame's update. The frame first holds the game-core events (HoldGameCoreEvents).
     void Update();
+    // In lockstep each update has ended when Update returns, so the frames that follow see
+    // its results at the same point however the threads ran (a fixed tick length's runs).
+    void SetUpdateLockstep(bool lockstep) { m_bLockstep.store(lockstep, std::memory_order_relaxed); }
 
     // ---- The GC lock: recursive; waits over 20 ms are written to "Profile.csv".
     void LockGameCore();
@@ -164,6 +167,7 @@ private:
     void WriteStallLine(double waitMilliseconds);
 
     std::atomic<bool> m_bThreaded{true};
+    std::atomic<bool> m_bLockstep{false};
     TurnFlags m_TurnFlags;
     bool m_bEventHold = false;
     bool m_bInitialized = false;

@@ -1,8 +1,11 @@
 #include "App/Simulation/SimulationMath.h"
 #include "App/Simulation/Tests/CombatTestSupport.h"
+#include "Platform/Time.h"
 
+#include <chrono>
 #include <cmath>
 #include <limits>
+#include <thread>
 
 namespace
 {
@@ -194,6 +197,40 @@ TEST_F(CombatSystemTest, TheSceneClockWaitsAdvancesAndSeedsFromItsStart)
         EXPECT_FLOAT_EQ(scene.m_fElapsed - before, c.advance) << c.fast << c.world3D << c.frame;
         EXPECT_FLOAT_EQ(scene.m_fStep, c.advance);
     }
+}
+
+// On a fixed tick length a combat's start and seed come from the ticks' sum, however long the
+// frames took on the wall clock; otherwise from the wall clock.
+TEST_F(CombatSystemTest, OnAFixedTickTheSceneSeedsFromTheTicksNotTheWallClock)
+{
+    std::vector<double> starts;
+    std::vector<uint32_t> draws;
+    for (int run = 0; run < 2; ++run)
+    {
+        auto delayed = std::make_unique<ProbeScene>();
+        delayed->m_nDelayFrames = 2;
+        CombatVis::AddScene(std::move(delayed));
+        double ticks = 0.0;
+        for (int frame = 0; frame < 3; ++frame)
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(run == 0 ? 2 : 7));
+            CombatVis::Update(CombatVis::MakeFrameClock(ticks, 0.5f, true));
+        }
+        starts.push_back(Probe(0)->m_dStartTime);
+        Math::TinyMT random = Probe(0)->m_Random;
+        draws.push_back(random.NextUInt());
+        CombatVis::Shutdown();
+    }
+    EXPECT_EQ(starts, (std::vector<double>{1.5, 1.5}));
+    EXPECT_EQ(draws[0], draws[1]);
+
+    double ticks = 2.0;
+    const double wall = static_cast<double>(Platform::GetSystemTimeMs(true, true)) * 0.001;
+    const CombatFrameClock clock = CombatVis::MakeFrameClock(ticks, 0.25f, false);
+    EXPECT_NEAR(clock.now, wall, 5.0) << "the wall clock without a fixed tick";
+    EXPECT_FLOAT_EQ(clock.frameTime, 0.25f);
+    for (const float odd : {-1.0f, std::numeric_limits<float>::quiet_NaN()})
+        EXPECT_DOUBLE_EQ(CombatVis::MakeFrameClock(ticks, odd, true).now, 2.25) << "adds nothing";
 }
 
 TEST_F(CombatSystemTest, AnUpdateStepsAtMost32ScenesAndRefillsFinishedPositions)

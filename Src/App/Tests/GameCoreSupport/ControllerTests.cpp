@@ -95,6 +95,22 @@ TEST_F(ControllerTest, LongUpdateIsBusyUntilItEndsAndIsResumedOnce)
     EXPECT_EQ(m_pStats->updateCalls.load(), 1);
 }
 
+// In lockstep a frame's update has run to its end when Update returns, however long it takes.
+TEST_F(ControllerTest, ALockstepUpdateHasEndedWhenUpdateReturns)
+{
+    setenv("AUREVANT_SAMPLE_UPDATE_MS", "50", 1);
+    ASSERT_NE(Load(), nullptr);
+    m_pController->SetUpdateLockstep(true);
+    for (int frame = 1; frame <= 2; ++frame)
+    {
+        m_pController->Update();
+        EXPECT_FALSE(m_pController->IsGameCoreBusy()) << "frame " << frame;
+        EXPECT_EQ(m_pStats->updateCalls.load(), frame);
+        EXPECT_EQ(TraceCount("ctx 62 end"), static_cast<size_t>(frame));
+    }
+    m_pController->SetUpdateLockstep(false);
+}
+
 // The session holds incoming messages while the Game Core thread runs an update or the
 // library's game reports that it is busy.
 TEST_F(ControllerTest, TheReceiveGateClosesWhileTheGameCoreOrItsGameIsBusy)

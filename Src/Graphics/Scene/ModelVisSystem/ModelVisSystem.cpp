@@ -7,6 +7,7 @@
 #include "Platform/Memory.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -23,6 +24,8 @@ uint32_t JobThreads()
 {
     return static_cast<uint32_t>(std::max<int32_t>(1, Platform::JobManager::GetThreadCount()));
 }
+
+std::atomic<bool> g_buildsOnCallingThread{false};
 
 uint32_t CallingWorker()
 {
@@ -207,6 +210,11 @@ bool ModelVisSystem::FindGroupState(const VisHandle* vis, uint32_t group, uint32
     return true;
 }
 
+void ModelVisSystem::SetBuildsOnCallingThread(bool here)
+{
+    g_buildsOnCallingThread.store(here, std::memory_order_relaxed);
+}
+
 void ModelVisSystem::UpdateVises()
 {
     if (!m_bInitialized)
@@ -239,7 +247,8 @@ void ModelVisSystem::BuildCommandStreams(uint32_t worker, double time, const Ren
     StartBuild(time, view, twoPart);
     // Jobs write the sort slot and scratch buffer of their worker index: with fewer slots than
     // job threads two workers would share one, so such a system builds on this thread.
-    const bool here = m_uSlotCount == 1 || m_uSlotCount < JobThreads();
+    const bool here =
+        g_buildsOnCallingThread.load(std::memory_order_relaxed) || m_uSlotCount == 1 || m_uSlotCount < JobThreads();
     m_Manager.ForEachHandle([&](VisHandle& handle) {
         handle.owner = this;
         ModelVis& vis = static_cast<ModelVis&>(*handle.vis);

@@ -71,6 +71,10 @@ public:
     ModelVisSystem& operator=(const ModelVisSystem&) = delete;
 
     static ModelVisSystemDesc DefaultDesc();
+    // Every system then builds its vises on the calling thread, in handle order. Which worker
+    // builds a vis picks the sort slot its draws land in (draws of equal depth keep that order)
+    // and the queue its triggers post to: runs that must show the same pictures take this.
+    static void SetBuildsOnCallingThread(bool here);
     // Null descriptor: the default. False when the sort could not be made (the system stays reset).
     bool Init(VisualEffectSystem* owner, const ModelVisLightingGrid* grid, const ModelVisSystemDesc* desc);
     void Reset();

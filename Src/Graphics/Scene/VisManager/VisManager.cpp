@@ -3,6 +3,7 @@
 #include "Platform/Jobs/JobManager.h"
 #include "Platform/Log.h"
 
+#include <algorithm>
 #include <functional>
 #include <mutex>
 #include <new>
@@ -13,6 +14,7 @@ namespace Graphics
 namespace
 {
 constexpr const char* kNullJobName = "<Null Job Name>";
+std::atomic<bool> g_inPostOrder{false};
 
 size_t ThisThread()
 {
@@ -149,6 +151,9 @@ void* VisManager::Post(uint32_t slot, VisRef handle, const VisCallbacks& callbac
     }
     if (!payload)
         CountDropped(source);
+    else if (g_inPostOrder.load(std::memory_order_relaxed))
+        reinterpret_cast<VisMessage*>(static_cast<char*>(payload) - kVisMessageHeaderBytes)->reserved =
+            m_uPostNumber.fetch_add(1, std::memory_order_relaxed);
     return payload;
 }
 
@@ -191,8 +196,56 @@ bool VisManager::DispatchMessage(VisMessageQueue& queue, uint32_t worker, VisMes
     return DispatchVisMessage(queue, worker, message, size, &VisManager::Resolve, nullptr, counts);
 }
 
+void VisManager::SetAppliesInPostOrder(bool inOrder)
+{
+    g_inPostOrder.store(inOrder, std::memory_order_relaxed);
+}
+
+void VisManager::ApplyInPostOrder(uint32_t worker)
+{
+    m_Posted.clear();
+    for (uint32_t i = 0; i < GetQueueTotal(); ++i)
+    {
+        const VisMessageQueue& queue = m_Queues[i];
+        VisMessage* message = queue.Head().next;
+        uint32_t size = queue.Head().nextSize;
+        // A message whose guard is gone is kept (its dispatch names it) but not followed.
+        for (; message && queue.Holds(message, kVisMessageHeaderBytes); message = message->next)
+        {
+            m_Posted.push_back({message->reserved, i, message, size});
+            if (message->guard != kVisMessageGuard)
+                break;
+            size = message->nextSize;
+        }
+    }
+    std::stable_sort(m_Posted.begin(), m_Posted.end(),
+                     [](const Posted& a, const Posted& b) { return a.number < b.number; });
+    // A corrupt message drops the rest of its queue, as a queue's job would.
+    std::vector<bool> cut(GetQueueTotal(), false);
+    for (const Posted& posted : m_Posted)
+    {
+        if (cut[posted.queue])
+            continue;
+        VisApplyCounts counts;
+        if (!DispatchVisMessage(m_Queues[posted.queue], worker, *posted.message, posted.size, &VisManager::Resolve,
+                                nullptr, counts))
+            cut[posted.queue] = true;
+        m_uApplied += counts.applied;
+    }
+    m_Posted.clear();
+    for (uint32_t i = 0; i < GetQueueTotal(); ++i)
+        m_Queues[i].Reset();
+}
+
 void VisManager::Update(uint32_t worker, Platform::JobSet& set, const char* jobName)
 {
+    if (g_inPostOrder.load(std::memory_order_relaxed))
+    {
+        ApplyInPostOrder(worker);
+        RunDeletes(worker);
+        LogDropped();
+        return;
+    }
     const Platform::JobDescriptor descriptor = {jobName ? jobName : kNullJobName, uint64_t{18} << 32};
     bool added = false;
     for (uint32_t i = 0; i < GetQueueTotal(); ++i)

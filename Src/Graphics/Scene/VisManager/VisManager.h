@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace Graphics
 {
@@ -53,6 +54,10 @@ public:
     // Applies every queue (jobs named jobName in set), waits, then runs every delete. No
     // thread may post meanwhile.
     void Update(uint32_t worker, Platform::JobSet& set, const char* jobName);
+    // On, every manager numbers its posts and its updates apply them on the calling thread in
+    // that order. Queue by queue in parallel, a vis posted to from two threads gets their
+    // messages in whichever order the jobs ran: runs that must show the same pictures take this.
+    static void SetAppliesInPostOrder(bool inOrder);
     // One message of queue: false when the rest of the queue must be dropped.
     static bool DispatchMessage(VisMessageQueue& queue, uint32_t worker, VisMessage& message, uint32_t size);
     // Destroys every live vis (its destructor, then delete), without messages; then Clear.
@@ -100,6 +105,7 @@ private:
     };
     static VisTarget Resolve(void* context, void* target, uint32_t generation);
     VisHandle* NewHandle();
+    void ApplyInPostOrder(uint32_t worker);
     void RunDeletes(uint32_t worker);
     void CountDropped(const VisSourceLocation& source);
     void LogDropped();
@@ -119,6 +125,16 @@ private:
     uint32_t m_uFreed = 0;
     std::atomic<uint32_t> m_uDropped{0}; // since the last update
     VisSourceLocation m_FirstDropped;
+    // Posts numbered while the post order is kept; the messages of an update in that order.
+    std::atomic<uint32_t> m_uPostNumber{0};
+    struct Posted
+    {
+        uint32_t number;
+        uint32_t queue;
+        VisMessage* message;
+        uint32_t size;
+    };
+    std::vector<Posted> m_Posted;
 };
 
 } // namespace Graphics

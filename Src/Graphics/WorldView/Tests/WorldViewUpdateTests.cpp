@@ -823,3 +823,33 @@ TEST_F(WorldViewCoreTest, ALeaderQualityChangeRegistersTheLeaderArtOnce)
     ArtDefManager::Shutdown();
     LeaderScreen_ResetForTests();
 }
+
+// Told to wait, a frame also sees the job it starts end before it goes on: nothing else of the
+// frame (vises made, messages posted on the frame's thread) runs beside the job.
+TEST_F(WorldViewCoreTest, AsyncManagerToldToWaitEndsTheJobItStartsWithinTheFrame)
+{
+    JobManagerScope jobs;
+    AsyncFixtureSystems systems;
+    AsyncUpdateManager manager;
+    manager.Create(MakeCreateInfo(), systems.Pointers());
+    systems.plotGrid.Create(8, 6, false);
+    Latch latch;
+    FarmJobWatch watch;
+    watch.latch = &latch;
+    systems.AddHeldFarm(watch);
+    AsyncUpdateManager::SetWaitForLastFramesJob(true);
+    std::thread opener([&latch] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        latch.open = true;
+    });
+    manager.Update(0, 0.1f);
+    const bool ended = latch.open.load() && !manager.IsJobRunning();
+    const uint32_t layouts = watch.layouts.load();
+    AsyncUpdateManager::SetWaitForLastFramesJob(false);
+    opener.join();
+    EXPECT_TRUE(ended) << "the frame waited for the job it started";
+    EXPECT_EQ(layouts, 1u) << "the job laid out the farm";
+    manager.Flush();
+    manager.Release();
+    Take();
+}

@@ -627,9 +627,7 @@ bool UnitContext::ShowUnitForFrame(uint32_t worker, UnitVisual& unit, const Unit
 
 void UnitContext::ReplayCaches()
 {
-    for (UnitInstructionCache& cache : m_pCallbacks->caches)
-        if (cache.Used() != 0)
-            cache.Execute();
+    m_pCallbacks->ReplayCaches();
 }
 
 // ---- entry points ----

@@ -33,6 +33,8 @@ public:
     bool Append(const UnitInstructionHeader& record);
     // Replays every record in order, then empties the cache (its block stays).
     void Execute();
+    // Forgets the records; the block stays.
+    void Clear() { m_Used = 0; }
     size_t Used() const { return m_Used; }
     size_t Capacity() const { return m_Capacity; }
     const uint8_t* Data() const { return m_pData; }

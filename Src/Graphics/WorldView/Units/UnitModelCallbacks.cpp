@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -170,6 +171,31 @@ void UnitCallbackContext::ResizeCaches(uint32_t count)
 {
     caches.clear();
     caches.resize(count == 0 ? 1u : count);
+}
+
+void UnitCallbackContext::ReplayCaches()
+{
+    m_Replay.clear();
+    for (const UnitInstructionCache& cache : caches)
+        for (size_t at = 0; at < cache.Used();)
+        {
+            const auto* record = reinterpret_cast<const UnitInstructionHeader*>(cache.Data() + at);
+            uint64_t unitId = 0;
+            if (record->size >= sizeof(UnitInstructionHeader) + sizeof unitId)
+                std::memcpy(&unitId, cache.Data() + at + sizeof(UnitInstructionHeader), sizeof unitId);
+            m_Replay.push_back({unitId, record});
+            at += static_cast<size_t>(record->size);
+        }
+    if (m_Replay.empty())
+        return;
+    std::stable_sort(m_Replay.begin(), m_Replay.end(),
+                     [](const Queued& a, const Queued& b) { return a.unitId < b.unitId; });
+    for (const Queued& queued : m_Replay)
+        if (queued.record->replay != nullptr)
+            queued.record->replay(queued.record->receiver, *queued.record);
+    m_Replay.clear();
+    for (UnitInstructionCache& cache : caches)
+        cache.Clear();
 }
 
 UnitVisualRecord* UnitCallbackContext::FindByVis(const void* vis) const

@@ -8,6 +8,7 @@
 #include "Types/Math/ZhqMatrixRow.h"
 #include "Types/Math/ZhqVector.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <string>
@@ -154,6 +155,10 @@ struct UnitCallbackContext
     std::deque<UnitInstructionCache> caches = std::deque<UnitInstructionCache>(kUnitInstructionCaches);
     // One cache per worker index 0..count - 1 (at least one); the old ones are released.
     void ResizeCaches(uint32_t count);
+    // Replays every cache's records and empties the caches, ordered by the unit each record is
+    // about and, within a unit, as they were appended: which worker ran a unit's callbacks
+    // follows the threads' timing, and that order must not reach the replayed events.
+    void ReplayCaches();
     // Replayed for the queued records.
     UnitInstructionReplay soundHandler = nullptr;
     UnitInstructionReplay linkedEventHandler = nullptr;
@@ -169,6 +174,14 @@ struct UnitCallbackContext
 
     UnitVisualRecord* FindByVis(const void* vis) const;
     UnitVisualRecord* FindById(uint64_t id) const;
+
+private:
+    struct Queued
+    {
+        uint64_t unitId;
+        const UnitInstructionHeader* record;
+    };
+    std::vector<Queued> m_Replay; // kept from frame to frame
 };
 
 // The records a queueing callback writes.
@@ -185,6 +198,8 @@ struct UnitTriggerRecord
     uint8_t reserved[11] = {};
 };
 static_assert(sizeof(UnitTriggerRecord) == UnitTriggerRecord::kSize);
+// A queued record's payload starts with its unit's id: the replay orders by it.
+static_assert(offsetof(UnitTriggerRecord, unitId) == sizeof(UnitInstructionHeader));
 
 struct UnitLinkedEventRecord
 {
@@ -204,6 +219,7 @@ struct UnitLinkedEventRecord
     uint8_t reserved[16] = {};
 };
 static_assert(sizeof(UnitLinkedEventRecord) == UnitLinkedEventRecord::kSize);
+static_assert(offsetof(UnitLinkedEventRecord, unitId) == sizeof(UnitInstructionHeader));
 
 namespace UnitModelCallbacks
 {

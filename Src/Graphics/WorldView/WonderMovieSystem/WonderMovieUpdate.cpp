@@ -273,7 +273,9 @@ bool WonderMovie::StartReveal(uint32_t worker)
 void WonderMovie::EndReveal()
 {
     m_fTime = 0.0f;
-    m_Flags = uint8_t((m_Flags & ~kPlaying) | kFinished);
+    // The reveal showed its meshes by its own clock, for however long it played: the next
+    // update shows the look of the progress again, as a wonder that never played one has.
+    m_Flags = uint8_t((m_Flags & ~kPlaying) | kFinished | kProgressChanged);
 }
 
 void WonderMovie::Update(uint32_t worker, float frameSeconds, float time, bool force)

@@ -3,6 +3,7 @@
 #include "Platform/Log.h"
 
 #include <algorithm>
+#include <chrono>
 #include <thread>
 
 namespace ModelVisSystemTests
@@ -213,6 +214,42 @@ TEST_F(ModelVisTest, TheOrderedBuildKeepsTheGivenOrder)
         order.push_back(id);
     }
     EXPECT_EQ(order, (std::vector<uint32_t>{3, 2, 1})) << "built in the given order and not sorted";
+}
+
+// WriteId, slow enough that the job threads take their share of the builds.
+void WriteIdSlowly(const ModelVisDrawContext& context)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    WriteId(context);
+}
+
+// Built on the calling thread, the draws of every vis land in its slot in handle order, with
+// job threads to spare: which worker would have taken a vis no longer decides where they go.
+TEST_F(ModelVisTest, BuildsOnTheCallingThreadPutEveryDrawInItsSlotInHandleOrder)
+{
+    Start(8, 4); // a slot for every job thread, so the jobs would build
+    ModelVisDefinition definition = ModelVisDefinition::Default();
+    definition.drawSetups.fill(&WriteIdSlowly);
+    std::vector<uint32_t> made;
+    for (uint32_t id = 1; id <= 48; ++id)
+    {
+        AddRoots(Make(&definition), {Root(one, id, 0x1)});
+        made.push_back(id);
+    }
+    system.UpdateVises();
+    ModelVisSystem::SetBuildsOnCallingThread(true);
+    system.BuildCommandStreams(0, 1.0, view, 0);
+    ModelVisSystem::SetBuildsOnCallingThread(false);
+    std::vector<uint32_t> order;
+    for (const DrawRecord& draw : Draws(0))
+    {
+        uint32_t id = 0;
+        std::memcpy(&id, draw.constants, sizeof(id));
+        order.push_back(id);
+    }
+    EXPECT_EQ(order, made);
+    for (uint32_t slot = 1; slot < 8; ++slot)
+        EXPECT_TRUE(Draws(slot).empty()) << "slot " << slot;
 }
 
 // A vis placed by its definition: the object-to-world setup gives each draw its instance's

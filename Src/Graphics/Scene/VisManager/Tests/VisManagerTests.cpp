@@ -215,6 +215,25 @@ TEST_F(VisManagerTest, OnlyQueuesWithMessagesGetAJob)
     EXPECT_EQ(vis->seen, std::vector<uint64_t>{1});
 }
 
+// Kept in post order, the messages a vis gets from several slots apply as they were posted,
+// whichever queue each went to, and the queues are empty after.
+TEST_F(VisManagerTest, InPostOrderMessagesFromSeveralSlotsApplyAsTheyWerePosted)
+{
+    m_Manager.Init(3);
+    TestVis* vis = NewVis();
+    VisManager::SetAppliesInPostOrder(true);
+    Post(2, vis->handle, 1);
+    Post(0, vis->handle, 2);
+    Post(1, vis->handle, 3);
+    Post(2, vis->handle, 4);
+    Update();
+    VisManager::SetAppliesInPostOrder(false);
+    EXPECT_EQ(vis->seen, (std::vector<uint64_t>{1, 2, 3, 4}));
+    EXPECT_EQ(m_Manager.GetAppliedMessages(), 4u);
+    for (uint32_t slot = 0; slot < m_Manager.GetQueueTotal(); ++slot)
+        EXPECT_TRUE(m_Manager.GetQueue(slot).IsEmpty()) << "slot " << slot;
+}
+
 TEST_F(VisManagerTest, HandlesAreReusedAndNeverMove)
 {
     m_Manager.Init(1);

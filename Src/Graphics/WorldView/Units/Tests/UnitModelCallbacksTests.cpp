@@ -12,6 +12,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace UnitModelCallbacksTests
@@ -201,6 +202,28 @@ TEST_F(UnitModelCallbacksTest, QueueingCallbacksWriteRecordsTheUpdateReplays)
     ASSERT_EQ(replayed.linked.size(), 1u);
     EXPECT_EQ(replayed.linked[0].extra, &extra);
     EXPECT_EQ(replayed.linked[0].modelInstance, &vis);
+}
+
+// Which worker ran a unit's callbacks follows the threads' timing: the replay orders by unit,
+// each unit's records as they came, whichever caches they are in.
+TEST_F(UnitModelCallbacksTest, TheReplayOrderIsTheSameWhicheverWorkersQueuedTheRecords)
+{
+    const uint32_t arrangements[2][2] = {{1, 2}, {2, 1}}; // the workers of unit 42 and unit 41
+    for (const auto& workers : arrangements)
+    {
+        replayed.records.clear();
+        UnitModelCallbacks::OnSound(workers[0], &targetVis, nullptr, data);
+        UnitModelCallbacks::OnSound(workers[1], &vis, nullptr, data);
+        UnitModelCallbacks::OnAnimationEvent(workers[1], &vis, nullptr, data);
+        context.ReplayCaches();
+        std::vector<std::pair<uint64_t, uint32_t>> order;
+        for (const UnitTriggerRecord& record : replayed.records)
+            order.emplace_back(record.unitId, record.value);
+        const std::vector<std::pair<uint64_t, uint32_t>> expected = {{41, 0}, {41, 9}, {42, 0}};
+        EXPECT_EQ(order, expected) << "unit 42 on worker " << workers[0];
+        for (const UnitInstructionCache& cache : context.caches)
+            EXPECT_EQ(cache.Used(), 0u);
+    }
 }
 
 std::vector<std::string> g_UnitLog;

@@ -163,6 +163,19 @@ TEST(WonderMovieSequence, BehavioursOfTheRevealAndOfProgress)
              s.movie.Update(0, 0.1f, 0.0f, false);
              EXPECT_EQ(s.movie.GetVisibleMeshCount(), 2u) << "B0 and Plain";
          }},
+        {"a reveal that ends early leaves the look of the progress, not its own",
+         {true, 10.0f},
+         [](Sequence& s) {
+             s.movie.SetProgress(100);
+             s.movie.Update(0, 0.1f, 0.0f, false);
+             const uint32_t full = s.movie.GetVisibleMeshCount();
+             ASSERT_TRUE(s.movie.StartReveal(0));
+             s.movie.Update(0, 0.03f, 0.03f, false);
+             EXPECT_NE(s.movie.GetVisibleMeshCount(), full) << "the reveal's start shows less";
+             s.movie.EndReveal();
+             s.movie.Update(0, 0.03f, 0.0f, false);
+             EXPECT_EQ(s.movie.GetVisibleMeshCount(), full);
+         }},
         {"a 20 s fade takes 10 s and a negative delay counts as 0",
          {true, 10.0f},
          [](Sequence& s) {
