@@ -32,6 +32,7 @@
 #include <array>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
@@ -149,6 +150,18 @@ protected:
         return pixels;
     }
 
+    // The fixture map's terrain, not wrapping (the map and the log capture last the test); its
+    // world bounds.
+    void BuildFixtureMap(float bounds[4])
+    {
+        context.SetMapInfo(kMapWidth, kMapHeight, 0);
+        buildLog.emplace();
+        ASSERT_TRUE(context.Build(flatMap.parameters, materials, nullptr, 0));
+        context.GetWorldBounds(bounds);
+    }
+    TerrainFixtureMap flatMap{kMapWidth, kMapHeight, 16, false};
+    std::optional<ArtFixtures::AnyLogCapture> buildLog;
+
     TerrainContext context;
     TerrainBuildMaterials materials;
     TerrainRenderer renderer;
@@ -158,12 +171,8 @@ protected:
 
 TEST_F(TerrainCellPictureTest, TheFixtureMapsCellsMakeTheCheckedInPicture)
 {
-    TerrainFixtureMap fixture(kMapWidth, kMapHeight, 16, false);
-    context.SetMapInfo(kMapWidth, kMapHeight, 0);
-    ArtFixtures::AnyLogCapture log;
-    ASSERT_TRUE(context.Build(fixture.parameters, materials, nullptr, 0));
     float bounds[4];
-    context.GetWorldBounds(bounds);
+    ASSERT_NO_FATAL_FAILURE(BuildFixtureMap(bounds));
     const std::vector<uint8_t> pixels = Draw(TopDown(bounds[0], bounds[1], bounds[2], bounds[3]));
     ASSERT_EQ(pixels.size(), size_t{kWidth} * kHeight * 4) << "the cell pass drew nothing";
 
@@ -268,12 +277,8 @@ TEST_F(TerrainCellPictureTest, AViewAcrossTheSeamShowsTheMapOnBothSides)
 // look's hatches, the visible ones the lit ground exactly as without the fog.
 TEST_F(TerrainCellPictureTest, TheFogsMaskLaysParchmentAndHatchesOverTheGround)
 {
-    TerrainFixtureMap fixture(kMapWidth, kMapHeight, 16, false);
-    context.SetMapInfo(kMapWidth, kMapHeight, 0);
-    ArtFixtures::AnyLogCapture log;
-    ASSERT_TRUE(context.Build(fixture.parameters, materials, nullptr, 0));
     float bounds[4];
-    context.GetWorldBounds(bounds);
+    ASSERT_NO_FATAL_FAILURE(BuildFixtureMap(bounds));
     const ZhqMatrixRow viewProjection = TopDown(bounds[0], bounds[1], bounds[2], bounds[3]);
     const std::vector<uint8_t> clear = Draw(viewProjection);
     ASSERT_EQ(clear.size(), size_t{kWidth} * kHeight * 4);
@@ -370,7 +375,7 @@ TEST_F(TerrainCellPictureTest, TheFogsMaskLaysParchmentAndHatchesOverTheGround)
     ASSERT_EQ(fogged.size(), clear.size()) << "the fogged cell pass drew nothing";
     // "Renderer.log" names the passes of the game's first frame, not the clears before the map.
     std::vector<std::string> firstFrames;
-    for (const std::string& line : log.Lines())
+    for (const std::string& line : buildLog->Lines())
         if (line.find("Fog of war: the game's first frame recorded") != std::string::npos)
             firstFrames.push_back(line);
     ASSERT_EQ(firstFrames.size(), 1u);
@@ -439,12 +444,8 @@ std::vector<Graphics::VFXDefinitionBlob> ParticleDefinitions(void*)
 
 TEST_F(TerrainCellPictureTest, TheGroundBetweenTheCameraAndAnEmitterHidesItsParticlesAnEmitterAboveItShows)
 {
-    TerrainFixtureMap fixture(kMapWidth, kMapHeight, 16, false);
-    context.SetMapInfo(kMapWidth, kMapHeight, 0);
-    ArtFixtures::AnyLogCapture log;
-    ASSERT_TRUE(context.Build(fixture.parameters, materials, nullptr, 0));
     float bounds[4];
-    context.GetWorldBounds(bounds);
+    ASSERT_NO_FATAL_FAILURE(BuildFixtureMap(bounds));
     // Straight down from 100 units above the map's middle, as TopDown projects it.
     const float cx = 0.5f * (bounds[0] + bounds[2]), cy = 0.5f * (bounds[1] + bounds[3]);
     RenderView view;
