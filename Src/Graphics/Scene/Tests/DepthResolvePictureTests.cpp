@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 namespace DepthResolvePictureTests
@@ -166,6 +167,50 @@ TEST_F(DepthResolvePictureTest, TheLinearResolvesWriteTheViewDistanceOverTheFarC
     }
     EXPECT_EQ(D3D12Test::GetUndrawnReferenceCount(), undrawn);
     EXPECT_TRUE(D3D12Test::TakeDeviceErrors().empty());
+}
+
+// A multisampled source (shader set 9): each pass of it, here at 4 samples all cleared alike,
+// resolves as the single-sampled one does.
+TEST_F(DepthResolvePictureTest, AMultisampledSourceResolvesThroughTheMultisampledSet)
+{
+    const D3D12Test::MultisampledAdapter multisampled;
+    Graphics::DepthTargetDesc desc;
+    desc.width = kWidth;
+    desc.height = kHeight;
+    desc.samples = 4;
+    const uint16_t msDepth = Graphics::Renderer::CreateDepthTarget(desc, 0);
+    const uint16_t msTexture = msDepth ? Graphics::Renderer::CreateTextureFromDepthTarget(msDepth, "Samples") : 0;
+    ASSERT_TRUE(msDepth && msTexture);
+    constexpr float kStored = 0.75f, kNear = 1.0f, kFar = 101.0f;
+    const float matrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    const float size[2] = {float(kWidth), float(kHeight)};
+    const double linear = ViewDistanceOverFar(kStored, kNear, kFar);
+    const struct
+    {
+        const char* name;
+        std::function<void()> pass;
+        double expected;
+    } cases[] = {
+        {"linear", [&] { resolver.ResolveLinearDepth(resolved, msTexture, kNear, kFar, 4); }, linear},
+        {"plain", [&] { resolver.ResolveDepth(resolved, msTexture, 4); }, kStored},
+        {"refraction",
+         [&] { resolver.ResolveLinearDepthRefract(resolved, colour, msTexture, size, kNear, kFar, 4, matrix); },
+         linear},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::vector<D3D12Test::DrawLogEntry> log = Run([&] {
+            clears->Submit(clears->ClearDS(msDepth, kStored, 0));
+            c.pass();
+        });
+        ASSERT_EQ(log.size(), 1u);
+        for (uint32_t texel : ReadDepths(log[0]))
+            EXPECT_NEAR(double(texel), c.expected * kDepthMax, 2.0);
+    }
+    EXPECT_EQ(D3D12Test::GetUndrawnReferenceCount(), undrawn);
+    Graphics::Renderer::ReleaseTexture(msTexture);
+    Graphics::Renderer::ReleaseDepthTarget(msDepth);
 }
 
 // The plain resolve copies the stored depth, whatever the target held.
