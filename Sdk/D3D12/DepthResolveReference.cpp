@@ -134,6 +134,33 @@ void WriteDepth(const RasterProgram& program, const Targets& targets, int64_t x,
     if (write && Compare(state.DepthFunc, value, stored))
         std::memcpy(texel, &value, 4);
 }
+// What the bands of rows of a resolve read and write.
+struct ResolveRows
+{
+    const RasterProgram& program;
+    const Targets& targets;
+    const DepthSource& source;
+    bool linear, mask;
+    double a, b;
+    int64_t left, right;
+    UINT texelBytes;
+
+    static void Band(void* context, int64_t first, int64_t last)
+    {
+        const ResolveRows& r = *static_cast<const ResolveRows*>(context);
+        for (int64_t y = first; y < last; ++y)
+            for (int64_t x = r.left; x < r.right; ++x)
+            {
+                const double d = r.source.At(x, y);
+                WriteDepth(r.program, r.targets, x, y, r.linear ? 1.0 / (r.a - r.b * (2.0 * d - 1.0)) : d);
+                if (!r.mask)
+                    continue;
+                const float written[4] = {0.0f, 0.0f, 0.0f, d < 1.0 ? 1.0f : 0.0f};
+                BlendInto(r.program.blend, r.targets.colorFormat, written,
+                          r.targets.color + uint64_t(y) * r.targets.colorLayout.rowBytes + uint64_t(x) * r.texelBytes);
+            }
+    }
+};
 } // namespace
 
 bool IsDepthResolveBehaviour(uint8_t behaviour)
@@ -176,18 +203,13 @@ bool DrawDepthResolve(const RasterProgram& program, const D3D12Test::DrawLogEntr
         right = std::min<int64_t>(right, targets.colorLayout.width);
         bottom = std::min<int64_t>(bottom, targets.colorLayout.height);
     }
-    const UINT texelBytes = mask ? ColorTexelBytes(targets.colorFormat) : 0;
-    for (int64_t y = std::max<int64_t>(top, 0); y < bottom; ++y)
-        for (int64_t x = std::max<int64_t>(left, 0); x < right; ++x)
-        {
-            const double d = source.At(x, y);
-            WriteDepth(program, targets, x, y, linear ? 1.0 / (a - b * (2.0 * d - 1.0)) : d);
-            if (!mask)
-                continue;
-            const float written[4] = {0.0f, 0.0f, 0.0f, d < 1.0 ? 1.0f : 0.0f};
-            BlendInto(program.blend, targets.colorFormat, written,
-                      targets.color + uint64_t(y) * targets.colorLayout.rowBytes + uint64_t(x) * texelBytes);
-        }
+    ResolveRows rows{program, targets,
+                     source,  linear,
+                     mask,    a,
+                     b,       std::max<int64_t>(left, 0),
+                     right,   mask ? ColorTexelBytes(targets.colorFormat) : 0};
+    // The rows are shared among the job threads, as the triangle drawer's are.
+    RunRowBands(std::max<int64_t>(top, 0), bottom, &ResolveRows::Band, &rows);
     return true;
 }
 } // namespace D3D12Internal
