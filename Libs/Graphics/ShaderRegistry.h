@@ -8,7 +8,7 @@
 namespace Graphics::ShaderRegistry
 {
 inline constexpr uint32_t kVertexFormatCount = 38;
-inline constexpr uint32_t kShaderPackageCount = 78;
+inline constexpr uint32_t kShaderPackageCount = 80;
 inline constexpr uint32_t kMutableSetTypeCount = 12;
 inline constexpr uint32_t kNoMutableSet = 12;
 inline constexpr uint32_t kGlobalConstantSetCount = 27;

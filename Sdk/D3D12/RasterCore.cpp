@@ -271,24 +271,32 @@ void WriteColor(DXGI_FORMAT format, const float in[4], uint8_t* texel)
     TexelWriterFor(format)(in, texel);
 }
 
+Resource* FindTextureView(const RasterProgram& program, const D3D12Test::DrawLogEntry& entry, UINT slot,
+                          D3D12_SHADER_RESOURCE_VIEW_DESC& view)
+{
+    if (program.textureTable >= 8 || entry.tables[program.textureTable] == 0 || slot >= 32)
+        return nullptr;
+    const uint64_t handle = entry.tables[program.textureTable] + uint64_t(slot) * sizeof(Descriptor);
+    DescriptorHeapObject* heap = FindHeapOf(entry.tables[program.textureTable]);
+    if (!heap || FindHeapOf(handle) != heap)
+        return nullptr;
+    const Descriptor* descriptor = DescriptorAt(handle);
+    if (descriptor->kind != Descriptor::ShaderResourceView || descriptor->resource == 0)
+        return nullptr;
+    Resource* resource = FindResource(descriptor->resource);
+    if (resource)
+        std::memcpy(&view, descriptor->view, sizeof(view));
+    return resource;
+}
+
 TextureSource FindTexture(const RasterProgram& program, const D3D12Test::DrawLogEntry& entry, UINT slot,
                           UINT arraySlice)
 {
     TextureSource texture;
-    if (program.textureTable >= 8 || entry.tables[program.textureTable] == 0 || slot >= 32)
-        return texture;
-    const uint64_t handle = entry.tables[program.textureTable] + uint64_t(slot) * sizeof(Descriptor);
-    DescriptorHeapObject* heap = FindHeapOf(entry.tables[program.textureTable]);
-    if (!heap || FindHeapOf(handle) != heap)
-        return texture;
-    const Descriptor* descriptor = DescriptorAt(handle);
-    if (descriptor->kind != Descriptor::ShaderResourceView || descriptor->resource == 0)
-        return texture;
-    Resource* resource = FindResource(descriptor->resource);
+    D3D12_SHADER_RESOURCE_VIEW_DESC view{};
+    Resource* resource = FindTextureView(program, entry, slot, view);
     if (!resource)
         return texture;
-    D3D12_SHADER_RESOURCE_VIEW_DESC view{};
-    std::memcpy(&view, descriptor->view, sizeof(view));
     const D3D12_RESOURCE_DESC desc = resource->GetDesc();
     UINT mip = 0;
     UINT subresource = 0;

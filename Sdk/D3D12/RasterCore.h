@@ -211,6 +211,9 @@ VolumeSource FindVolume(const RasterProgram& program, const D3D12Test::DrawLogEn
 // decoded as they are read; false for anything else (BlockKernels.cpp).
 bool ReadBlockTexture(Resource& resource, UINT subresource, DXGI_FORMAT format, TextureSource& texture);
 
+// The resource and view of entry `slot` of the pixel shader's texture table; null for none.
+Resource* FindTextureView(const RasterProgram& program, const D3D12Test::DrawLogEntry& entry, UINT slot,
+                          D3D12_SHADER_RESOURCE_VIEW_DESC& view);
 // Entry `slot` of the pixel shader's texture table, sampled with its static sampler.
 // Slice `arraySlice` of an array view (past the view's slices: a null view).
 TextureSource FindTexture(const RasterProgram& program, const D3D12Test::DrawLogEntry& entry, UINT slot = 0,

@@ -4,6 +4,7 @@
 
 #include "RasterCore.h"
 #include "UIReference.h"
+#include "DepthResolveReference.h"
 #include "ScreenPassReference.h"
 #include "WorldReference.h"
 
@@ -348,8 +349,8 @@ bool Rasterize(const D3D12Test::DrawLogEntry& entry, UINT targetMip, DXGI_FORMAT
     Targets targets;
     if (!FindTargets(*program, entry, targetMip, targetFormat, targets))
         return false;
-    // Only the world's triangle paths draw depth alone.
-    if (!targets.color && !IsDepthOnlyBehaviour(program->behaviour))
+    // Only the world's triangle paths and the depth resolves draw depth alone.
+    if (!targets.color && !IsDepthOnlyBehaviour(program->behaviour) && !IsDepthResolveBehaviour(program->behaviour))
         return false;
     if (program->behaviour == D3D12ShaderBlob::kColorTimesTexturePixel)
         return DrawReferencePair(*program, entry, targets);

@@ -1,6 +1,7 @@
 // The screen passes' and the sky's reference behaviours (see ScreenPassReference.h): each
 // builds clip-space triangles over what it covers and samples its texture at the pixel.
 #include "ScreenPassReference.h"
+#include "DepthResolveReference.h"
 #include "GradingReference.h"
 #include "ScreenPassParts.h"
 
@@ -211,9 +212,9 @@ bool DrawMovieConversion(const RasterProgram& program, const D3D12Test::DrawLogE
 
 bool IsScreenPassBehaviour(uint8_t behaviour)
 {
-    return IsGradingBehaviour(behaviour) || behaviour == Blob::kScreenExposure || behaviour == Blob::kScreenSubrect ||
-           behaviour == Blob::kSkyFrame || behaviour == Blob::kSkyFullScreen || behaviour == Blob::kScreenCopy ||
-           behaviour == Blob::kMovieBlit || behaviour == Blob::kMovieConvert;
+    return IsGradingBehaviour(behaviour) || IsDepthResolveBehaviour(behaviour) || behaviour == Blob::kScreenExposure ||
+           behaviour == Blob::kScreenSubrect || behaviour == Blob::kSkyFrame || behaviour == Blob::kSkyFullScreen ||
+           behaviour == Blob::kScreenCopy || behaviour == Blob::kMovieBlit || behaviour == Blob::kMovieConvert;
 }
 
 bool DrawScreenPass(const RasterProgram& program, const D3D12Test::DrawLogEntry& entry, const Targets& targets)
@@ -235,6 +236,8 @@ bool DrawScreenPass(const RasterProgram& program, const D3D12Test::DrawLogEntry&
     case Blob::kMovieConvert:
         return DrawMovieConversion(program, entry, targets);
     default:
+        if (IsDepthResolveBehaviour(program.behaviour))
+            return DrawDepthResolve(program, entry, targets);
         return DrawGradingPass(program, entry, targets);
     }
 }

@@ -117,6 +117,14 @@ enum Behaviour : uint8_t
     // The strategic view's reference map: its picture over the record's world rectangle, blended
     // by the record's alpha (StrategicReference.h).
     kStrategicReferenceMap = 43,
+    // The depth resolves, named by their pixel shader (DepthResolveReference.h): the source depth
+    // texel by texel into the draw's depth target, as it is or as linear depth; the refraction
+    // form also writes its mask into the colour target's alpha; the last one is any of them by
+    // what the draw binds.
+    kDepthResolveLinear = 44,
+    kDepthResolvePlain = 45,
+    kDepthResolveRefract = 46,
+    kDepthResolveAny = 47,
     // The strategic view's overlay, by its program's variant: the hex grid along every plot edge,
     // the owner borders and the fog's and lenses' lines along the edges their weights name, and
     // the highlights and owner fills over their plots (StrategicReference.h).

@@ -125,4 +125,34 @@ TEST_F(CompiledShaderPackageTest, TheParticlePipelinesMatchTheTargetsTheirStepsB
         EXPECT_GE(Graphics::FindFormatConfig(*pipeline, 1, &step.colour, step.depth, 1), 0) << step.what;
     }
 }
+
+// The flat overlays, the minimap and the depth resolves have configurations for what their sets
+// bind: the overlays draw into their sRGB textures and the minimap into the UI's 10-bit frame
+// target, none with depth; the plain and linear resolves into a depth target alone, the
+// refraction resolve with the frame's resolved colour beside it.
+TEST_F(CompiledShaderPackageTest, TheOverlayMinimapAndResolvePipelinesMatchTheTargetsTheirSetsBind)
+{
+    constexpr uint32_t kTenBit = 24, kSrgb = 29, kD24S8 = 45, kNone = 0;
+    const struct
+    {
+        const char* what;
+        uint32_t pipeline;
+        uint32_t colour; // kNone: no colour target
+        uint32_t depth;
+    } kSets[] = {
+        {"the minimap's frustum", 38, kTenBit, 0},
+        {"the culture borders", 46, kSrgb, 0},
+        {"the hex grid", 47, kSrgb, 0},
+        {"the terrain's screen-space overlay", 51, kSrgb, 0},
+        {"the plain and linear depth resolves", 21, kNone, kD24S8},
+        {"the refraction depth resolve", 100, kTenBit, kD24S8},
+    };
+    for (const auto& set : kSets)
+    {
+        const Graphics::Internal::PipelineTemplate* pipeline = Graphics::Internal::GetPipelineTemplate(set.pipeline);
+        ASSERT_NE(pipeline, nullptr) << set.what;
+        EXPECT_GE(Graphics::FindFormatConfig(*pipeline, set.colour == kNone ? 0 : 1, &set.colour, set.depth, 1), 0)
+            << set.what;
+    }
+}
 } // namespace

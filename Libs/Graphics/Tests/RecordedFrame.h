@@ -95,4 +95,25 @@ struct RecordedFrame
     }
 };
 
+// The shader-set words of the draws in the frame's sets named `setName` (every set when empty)
+// that name no shader package instance of `package`: a handle-set id given in its place makes
+// the translator draw with whichever instance has that number.
+inline std::vector<uint16_t> DrawsOutsidePackage(const RecordedFrame& frame, uint32_t package,
+                                                 const std::string& setName = {})
+{
+    std::vector<uint16_t> outside;
+    for (const RecordedSet& set : frame.sets)
+        if (setName.empty() || set.name == setName)
+            for (const RecordedRange& range : set.ranges)
+                for (const RecordedDraw& draw : range.draws)
+                {
+                    uint32_t found = 0, count = 0;
+                    uint16_t held[4] = {};
+                    if (!Graphics::Renderer::GetShaderPackageInstanceInfo(draw.record.shaderSet, found, held, count) ||
+                        found != package)
+                        outside.push_back(draw.record.shaderSet);
+                }
+    return outside;
+}
+
 } // namespace GraphicsTest

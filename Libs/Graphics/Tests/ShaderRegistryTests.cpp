@@ -61,7 +61,7 @@ TEST(ShaderRegistryTest, Lookups)
         {21, "sLayer0", -1},
         {24, "sLayer1", -1},
         {22, "slayer0", -1},
-        {78, "sLayer0", -1},
+        {kShaderPackageCount, "sLayer0", -1},
         {0xFFFFFFFF, "sLayer0", -1},
         // The count the generated slot names end with is the third slot.
         {22, "NUM_SAMPLER_SLOTS", 2},
@@ -174,7 +174,7 @@ TEST(ShaderRegistryTest, PackageConstantRowsAndNameLookups)
     EXPECT_EQ(GetPackageDynamicSet(0xFFFFFFFF), kNoDynamicSet);
 
     const uint32_t hash = Graphics::Renderer::HashName("visual_blended");
-    EXPECT_EQ(GetMethodByHash(78, hash), kUnknownMethod);
+    EXPECT_EQ(GetMethodByHash(kShaderPackageCount, hash), kUnknownMethod);
     EXPECT_EQ(GetMethodByHash(69, hash), kUnknownMethod);
     EXPECT_EQ(GetVertexFormatByHash(hash), 0u);
     // The model and layered packages' names: a name is known only to the packages that declare it.
@@ -205,7 +205,7 @@ TEST(ShaderRegistryTest, PackageConstantRowsAndNameLookups)
         {0, "quadTexture", kUnknownMethod, 0},
         {69, "uiMask", kUnknownMethod, 1},
         {73, "Mode22", 22, -1},
-        {78, "opaque", kUnknownMethod, -1},
+        {kShaderPackageCount, "opaque", kUnknownMethod, -1},
         {0xFFFFFFFF, "Draw", kUnknownMethod, -1},
     };
     for (const Named& row : named)
@@ -224,7 +224,7 @@ TEST(ShaderRegistryTest, PackageConstantRowsAndNameLookups)
     ASSERT_NE(hashes, nullptr);
     EXPECT_EQ(hashes[0], Graphics::Renderer::HashName("uiTexture"));
     EXPECT_EQ(hashes[3], Graphics::Renderer::HashName("uiMask2"));
-    for (uint32_t package : {2u, 78u})
+    for (uint32_t package : {2u, kShaderPackageCount})
     {
         hashes = &hash;
         EXPECT_EQ(GetTextureHashes(package, &hashes), 0u) << package;

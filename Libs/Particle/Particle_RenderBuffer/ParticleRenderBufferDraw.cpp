@@ -121,10 +121,11 @@ void ParticleRenderBuffer::Draw(uint32_t slot, uint32_t view, const ParticleDraw
         }
         if (callbacks.perDraw != nullptr)
             callbacks.perDraw(callbacks.callerData, record.ownerData, record.sortValue, &list);
-        const uint16_t handleSet = uint16_t(variant.wordB & 0xFFFF);
+        // The variant's package instance, which the draw names.
+        const uint16_t instance = uint16_t(variant.wordB & 0xFFFF);
         const uint16_t stateValue = params.stateOverride >= 0 ? uint16_t(params.stateOverride) : record.stateValue;
-        if (handleSet != 0)
-            list.AddDraw(state, handleSet, stateValue, kAllMask, kAllMask, 0);
+        if (instance != 0)
+            list.AddDraw(state, instance, stateValue, kAllMask, kAllMask, 0);
         ++m_counters.drawnDraws;
         m_counters.drawnTriangles += record.triangleCount;
     }

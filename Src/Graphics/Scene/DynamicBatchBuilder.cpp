@@ -212,7 +212,7 @@ void DynamicBatchBuilder::Recycle()
     move(m_UsedIndexBuffers, m_FreeIndexBuffers, &Graphics::Renderer::ReleaseIndexBuffer);
 }
 
-void DynamicBatchBuilder::Begin(const Graphics::DrawState& drawTemplate, uint16_t handleSet, uint16_t method)
+void DynamicBatchBuilder::Begin(const Graphics::DrawState& drawTemplate, uint16_t instance, uint16_t method)
 {
     if (m_bInBatch)
         End(); // a batch left open keeps its buffers on the used stacks, never loses them
@@ -220,7 +220,7 @@ void DynamicBatchBuilder::Begin(const Graphics::DrawState& drawTemplate, uint16_
     m_Draws.Clear();
     TakeVertexBuffer();
     TakeIndexBuffer();
-    m_uHandleSet = handleSet;
+    m_uInstance = instance;
     m_uMethod = method;
     m_uPendingStart = 0;
     m_DrawTemplate = drawTemplate;
@@ -240,7 +240,7 @@ void DynamicBatchBuilder::ClosePendingDraw()
     record->draw.firstIndex = m_uPendingStart;
     record->draw.indexBuffer = m_uCurrentIndexBuffer;
     record->draw.vertexBuffer = m_uCurrentVertexBuffer;
-    record->handleSet = m_uHandleSet;
+    record->instance = m_uInstance;
     record->method = m_uMethod;
     record->drawHandle = 0;
     m_uPendingStart = IndexCount();
@@ -305,8 +305,8 @@ void DynamicBatchBuilder::RegisterDraws(Graphics::CommandStream& stream)
 void DynamicBatchBuilder::SubmitDraws(Graphics::CommandStream& stream) const
 {
     m_Draws.ForEach([&](const BatchDrawRecord& record) {
-        if (record.drawHandle != 0 && record.handleSet != 0)
-            stream.Draw(record.drawHandle, record.handleSet, record.method);
+        if (record.drawHandle != 0 && record.instance != 0)
+            stream.Draw(record.drawHandle, record.instance, record.method);
     });
 }
 

@@ -63,7 +63,7 @@ inline void CopyVertices(uint8_t* out, const uint8_t* in, size_t bytes)
 struct BatchDrawRecord
 {
     Graphics::DrawState draw;
-    uint16_t handleSet;
+    uint16_t instance;
     uint16_t method;
     uint32_t drawHandle; // what the stream returned for the description
 };
@@ -142,7 +142,7 @@ public:
     // False, with every buffer it made released, when a creation fails or the settings are
     // unusable (a format without a stride, a capacity of 0 or past 16-bit indexing).
     bool Init(const Settings& settings);
-    void Begin(const Graphics::DrawState& drawTemplate, uint16_t handleSet, uint16_t method);
+    void Begin(const Graphics::DrawState& drawTemplate, uint16_t instance, uint16_t method);
     // Indices count from the piece's own first vertex. False, with nothing written, for a
     // piece that could never fit one buffer (as many vertices or indices as a buffer holds),
     // null data with a count, or outside a Begin ... End.
@@ -202,7 +202,7 @@ private:
     uint32_t m_uVerticesPerBuffer = 0;
     uint32_t m_uIndicesPerBuffer = 0;
     Graphics::DrawState m_DrawTemplate = {};
-    uint16_t m_uHandleSet = 0;
+    uint16_t m_uInstance = 0;
     uint16_t m_uMethod = 0;
     uint32_t m_uPendingStart = 0;
     uint32_t m_uCurrentVertexBuffer = 0;

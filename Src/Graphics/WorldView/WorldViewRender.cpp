@@ -344,7 +344,9 @@ void BlendEnvironmentCubes(WorldViewState& state, uint32_t worker)
 }
 
 // The main depth resolved into a single-sample target of its own (a device cannot read the
-// depth it draws into); the refraction variant also writes the resolved colour the water reads.
+// depth it draws into), which the water reads as linear depth; the later passes keep testing
+// against the main depth. The refraction variant also writes its mask (a surface nearer than
+// the far plane) into the resolved colour's alpha, leaving the colour the water reads.
 void ResolveMainDepth(const WorldViewState& state, const FrameTargets& targets, uint16_t colour, uint16_t depth,
                       const RenderView& view)
 {

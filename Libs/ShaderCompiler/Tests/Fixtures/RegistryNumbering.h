@@ -18,7 +18,7 @@ inline constexpr uint32_t kGridPackage = 72;
 inline constexpr uint32_t kMenuPackage = 73;
 inline constexpr uint32_t kLinePackage = 74;
 inline constexpr uint32_t kVertexFormatCount = 38;
-inline constexpr uint32_t kShaderPackageCount = 78;
+inline constexpr uint32_t kShaderPackageCount = 80;
 inline constexpr uint32_t kMutableSetTypeCount = 12;
 inline constexpr uint32_t kNoMutableSet = 12;
 

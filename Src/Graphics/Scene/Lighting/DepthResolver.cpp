@@ -10,7 +10,6 @@ namespace Lighting
 namespace
 {
 constexpr uint16_t kResolveKind = 21;
-constexpr uint16_t kRefractKind = 22;
 constexpr uint32_t kResolveFlags = 0x40;
 constexpr Graphics::MultiGpuWord kResolveMultiGpu = 0x301;
 constexpr uint32_t kQuadIndexBuffer = 1;
@@ -32,9 +31,9 @@ void ReleaseSet(uint16_t& handleSet, uint16_t& instance)
     handleSet = instance = 0;
 }
 
-void MakeSet(uint16_t tag, uint16_t& handleSet, uint16_t& instance)
+void MakeSet(uint16_t tag, uint16_t package, uint16_t& handleSet, uint16_t& instance)
 {
-    instance = Graphics::Renderer::CreateShaderPackageInstance(nullptr, 0, tag);
+    instance = Graphics::Renderer::CreateShaderPackageInstance(nullptr, 0, package);
     handleSet = instance != 0 ? Graphics::Renderer::CreateHandleSet(tag, instance, nullptr, 0) : 0;
 }
 } // namespace
@@ -84,8 +83,8 @@ bool DepthResolver::Create(uint32_t commandSets)
     desc.stateRecords = commandSets;
     desc.dispatchDescs = commandSets;
     m_pStream = Graphics::CommandStream::Create(desc, 0);
-    MakeSet(kMultisampledSet, m_uMsaaSet, m_uMsaaInstance);
-    MakeSet(kSingleSampleSet, m_uSingleSet, m_uSingleInstance);
+    MakeSet(kMultisampledSet, kMultisampledPackage, m_uMsaaSet, m_uMsaaInstance);
+    MakeSet(kSingleSampleSet, kSingleSamplePackage, m_uSingleSet, m_uSingleInstance);
     return m_pStream != nullptr;
 }
 
@@ -121,16 +120,17 @@ uint8_t* DepthResolver::Begin(DepthResolvePass pass, uint16_t depthTarget, uint1
 
 void DepthResolver::Finish(DepthResolvePass pass, uint16_t sourceDepth, uint32_t samples)
 {
-    const uint16_t shaderSet = ShaderSetFor(samples);
+    const bool single = ShaderSetFor(samples) == kSingleSampleSet;
     Graphics::DrawState draw = {};
-    draw.shaderPackage = shaderSet;
+    draw.shaderPackage = single ? kSingleSamplePackage : kMultisampledPackage;
     draw.primitiveType = 0;
     draw.primitiveCount = 2;
     draw.indexBuffer = kQuadIndexBuffer;
     draw.textureCount = 1;
     draw.textures[0] = sourceDepth;
     const uint32_t state = m_pStream->AddStateRecord(draw);
-    m_pStream->Draw(state, shaderSet == kSingleSampleSet ? m_uSingleSet : m_uMsaaSet, MethodFor(pass, samples));
+    // The draw names the set's package instance, which the translator reads the package from.
+    m_pStream->Draw(state, single ? m_uSingleInstance : m_uMsaaInstance, MethodFor(pass, samples));
     const uint32_t set = m_pStream->EndCommandSet();
     if (set != Graphics::kNoRecord)
         m_pStream->Submit(set);

@@ -23,6 +23,12 @@ class DepthResolver
 public:
     static constexpr uint16_t kMultisampledSet = 9;
     static constexpr uint16_t kSingleSampleSet = 10;
+    // The shader packages of the two sets (DepthResolveMultisampled, DepthResolveSingleSample).
+    static constexpr uint16_t kMultisampledPackage = 78;
+    static constexpr uint16_t kSingleSamplePackage = 79;
+    // The refraction variant's pipeline: the linear depth with the mask into its colour target's
+    // alpha, the colour kept (the plain and linear ones draw on kind 21, depth alone).
+    static constexpr uint16_t kRefractKind = 100;
     static constexpr uint32_t kConstantBytes = 80;
 
     // The shader set of a sample count (0 counts as 1) and the method of a pass on it.
@@ -44,6 +50,8 @@ public:
     Graphics::CommandStream* GetStream() const { return m_pStream; }
     uint16_t GetMultisampledHandleSet() const { return m_uMsaaSet; }
     uint16_t GetSingleSampleHandleSet() const { return m_uSingleSet; }
+    uint16_t GetMultisampledInstance() const { return m_uMsaaInstance; }
+    uint16_t GetSingleSampleInstance() const { return m_uSingleInstance; }
 
 private:
     // Opens the pass's set and takes its constants (null for none), which the caller fills

@@ -125,7 +125,7 @@ TEST_F(DynamicBatchBuilderTest, PiecesThatFillABufferRollOverAndCloseTheDraw)
     {
         EXPECT_EQ(record.draw.shaderPackage, 41u);
         EXPECT_EQ(record.draw.textures[0], 9u);
-        EXPECT_EQ(record.handleSet, 5u);
+        EXPECT_EQ(record.instance, 5u);
         EXPECT_EQ(record.method, 2u);
     }
 

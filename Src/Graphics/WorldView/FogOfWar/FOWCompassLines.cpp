@@ -130,8 +130,8 @@ std::vector<FOWCompassQuad> FOWCompass_Geometry(const std::vector<FOWCompassLine
 
 void FOWCompassLines::EnsureResourceSet()
 {
-    if (m_ResourceSet == 0)
-        m_ResourceSet = Graphics::Renderer::CreateHandleSet(kLineSetTag, 1, nullptr, 0);
+    if (m_Program.instance == 0)
+        m_Program.Create(kLineSetTag, kLineProgram);
 }
 
 void FOWCompassLines::Build(const std::vector<FOWCompassLine>& lines, const float rect[4], bool wraps, float worldWidth,
@@ -176,7 +176,7 @@ void FOWCompassLines::Build(const std::vector<FOWCompassLine>& lines, const floa
     }
 }
 
-uint32_t FOWCompassLines::Draw(Graphics::CommandStream& stream, bool overrideVariant, uint16_t handleSet) const
+uint32_t FOWCompassLines::Draw(Graphics::CommandStream& stream, bool overrideVariant, uint16_t instance) const
 {
     uint32_t draws = 0;
     for (uint32_t block : m_States)
@@ -186,7 +186,7 @@ uint32_t FOWCompassLines::Draw(Graphics::CommandStream& stream, bool overrideVar
             std::memset(constants, 0, 16);
             std::memcpy(constants, &m_VScale, sizeof m_VScale);
         }
-        stream.Draw(block, handleSet ? handleSet : m_ResourceSet, overrideVariant ? 5 : 4);
+        stream.Draw(block, instance ? instance : m_Program.instance, overrideVariant ? 5 : 4);
         ++draws;
     }
     return draws;
@@ -201,8 +201,6 @@ void FOWCompassLines::Release()
         Graphics::Renderer::ReleaseIndexBuffer(m_Indices);
     if (m_Vertices != 0)
         Graphics::Renderer::ReleaseVertexBuffer(m_Vertices);
-    if (m_ResourceSet != 0)
-        Graphics::Renderer::ReleaseHandleSet(m_ResourceSet);
+    m_Program.Release();
     m_Indices = m_Vertices = 0;
-    m_ResourceSet = 0;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Thin lines radiating from every compass rose to the map's edges at a fixed angular spacing,
 // built as textured quads once per map (and after an art reload), drawn every frame.
+#include "Graphics/Common/ProgramHandleSet.h"
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -43,17 +44,17 @@ public:
     void Build(const std::vector<FOWCompassLine>& lines, const float rect[4], bool wraps, float worldWidth,
                uint16_t texture, uint16_t texture1, uint16_t texture2, float textureHeight);
     void EnsureResourceSet();
-    // One draw per quad into the open set; variant 5 when overridden, else 4; with the handle set
-    // given (the lines' own when 0).
-    uint32_t Draw(Graphics::CommandStream& stream, bool overrideVariant, uint16_t handleSet = 0) const;
+    // One draw per quad into the open set; variant 5 when overridden, else 4; with the package
+    // instance given (the lines' own when 0).
+    uint32_t Draw(Graphics::CommandStream& stream, bool overrideVariant, uint16_t instance = 0) const;
     void Release();
     uint32_t GetQuadCount() const { return static_cast<uint32_t>(m_States.size()); }
-    uint16_t GetResourceSet() const { return m_ResourceSet; }
+    uint16_t GetResourceSet() const { return m_Program.handleSet; }
     // Four (x, y, z, u, v) vertices a quad, in the quads' order.
     uint32_t GetVertexBuffer() const { return m_Vertices; }
 
 private:
-    uint16_t m_ResourceSet = 0;
+    Graphics::ProgramHandleSet m_Program;
     uint32_t m_Vertices = 0;
     uint32_t m_Indices = 0;
     std::vector<uint32_t> m_States;

@@ -252,7 +252,7 @@ bool FOWSpriteField::Create()
     const std::vector<uint16_t> indices = FOWSprites_QuadIndices(kFOWMaxDrawnSprites);
     m_QuadIndices =
         Graphics::Renderer::CreateIndexBuffer(0, 0, static_cast<uint32_t>(indices.size()), indices.data(), 0, 0);
-    m_ResourceSet = Graphics::Renderer::CreateHandleSet(kSpriteSetTag, 1, nullptr, 0);
+    m_Program.Create(kSpriteSetTag, kSpriteProgram);
     m_CompassHash = Platform::HashString("FOW_Deco_Compass");
     return m_QuadIndices != 0;
 }
@@ -261,10 +261,8 @@ void FOWSpriteField::Release()
 {
     if (m_QuadIndices != 0)
         Graphics::Renderer::ReleaseIndexBuffer(m_QuadIndices);
-    if (m_ResourceSet != 0)
-        Graphics::Renderer::ReleaseHandleSet(m_ResourceSet);
+    m_Program.Release();
     m_QuadIndices = 0;
-    m_ResourceSet = 0;
     m_Instances.clear();
     m_CompassPositions.clear();
     m_CompassExtents.clear();
@@ -368,7 +366,7 @@ std::vector<std::pair<uint32_t, uint32_t>> FOWSpriteField::Select(const float vi
 
 uint32_t FOWSpriteField::Draw(Graphics::CommandStream& stream, const float view[4], const float (*offsets)[2],
                               uint32_t copies, const PlotVisibilityMap* visibility, int32_t variantOverride,
-                              uint16_t texture1, uint16_t texture2, uint32_t vertexBuffer, uint16_t handleSet) const
+                              uint16_t texture1, uint16_t texture2, uint32_t vertexBuffer, uint16_t instance) const
 {
     const auto pairs = Select(view, offsets, copies, visibility);
     if (pairs.empty() || vertexBuffer == 0)
@@ -413,7 +411,7 @@ uint32_t FOWSpriteField::Draw(Graphics::CommandStream& stream, const float view[
                 : static_cast<int32_t>(first.sprite ? first.sprite->kind : FOWSpriteKind::FullFogDeco));
         if (record != 0)
         {
-            stream.Draw(record, handleSet ? handleSet : m_ResourceSet, variant);
+            stream.Draw(record, instance ? instance : m_Program.instance, variant);
             ++draws;
         }
         f += m;

@@ -2,6 +2,7 @@
 // The fog's decoration sprites: placed once per map (and again after an art reload) from the
 // look's four sprite lists, deterministically from the map's water layout; kept in a 32 x 32
 // grid of cells for culling; drawn each frame where the fog state wants them.
+#include "Graphics/Common/ProgramHandleSet.h"
 #include "Graphics/WorldView/FogOfWar/FOWSystem.h"
 #include "Graphics/Scene/PlotVisibilityMap.h"
 #include "Types/Math/ZhqMatrixRow.h"
@@ -60,19 +61,19 @@ public:
     std::vector<std::pair<uint32_t, uint32_t>> Select(const float view[4], const float (*offsets)[2], uint32_t copies,
                                                       const PlotVisibilityMap* visibility) const;
     // Writes the selected quads into the vertex buffer and draws them into the open set, with
-    // the handle set given (the field's own when 0).
+    // the package instance given (the field's own when 0).
     uint32_t Draw(Graphics::CommandStream& stream, const float view[4], const float (*offsets)[2], uint32_t copies,
                   const PlotVisibilityMap* visibility, int32_t variantOverride, uint16_t texture1, uint16_t texture2,
-                  uint32_t vertexBuffer, uint16_t handleSet = 0) const;
+                  uint32_t vertexBuffer, uint16_t instance = 0) const;
 
     const std::vector<FOWSpriteInstance>& GetInstances() const { return m_Instances; }
     const std::vector<std::array<float, 2>>& GetCompassPositions() const { return m_CompassPositions; }
     const std::vector<std::array<float, 2>>& GetCompassExtents() const { return m_CompassExtents; }
     const FOWSpriteCell& GetCell(uint32_t cx, uint32_t cy) const { return m_Cells[cx + 32 * cy]; }
-    uint16_t GetResourceSet() const { return m_ResourceSet; }
+    uint16_t GetResourceSet() const { return m_Program.handleSet; }
 
 private:
-    uint16_t m_ResourceSet = 0;
+    Graphics::ProgramHandleSet m_Program;
     uint32_t m_QuadIndices = 0;
     uint32_t m_CompassHash = 0;
     std::vector<FOWSpriteInstance> m_Instances;

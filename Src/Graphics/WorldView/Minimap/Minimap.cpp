@@ -114,7 +114,8 @@ uint32_t CreateBuffers(MinimapState& state)
     if (Graphics::GetVertexFormatStride(kVertexFormat) == 0)
         Graphics::RegisterVertexFormatStride(kVertexFormat, kVertexStride);
     state.frameConstants = Renderer::CreateConstantSet(3, 64);
-    state.handleSet = Renderer::CreateHandleSet(kProgram, 1, &state.frameConstants, state.frameConstants ? 1 : 0);
+    if (state.frameConstants)
+        state.program.Create(kProgram, kProgram, &state.frameConstants, 1);
     state.frustumVertices = Renderer::CreateVertexBuffer(1, kVertexFormat, kFrustumVertexCount, nullptr, 0, 0);
     state.blipVertices = Renderer::CreateVertexBuffer(1, kVertexFormat, 4, nullptr, 0, 0);
     // Side i of the outline: the quad between footprint corners i, i + 1 and their inner corners.
@@ -142,7 +143,7 @@ uint32_t CreateBuffers(MinimapState& state)
     draw.vertexBuffer = state.blipVertices;
     draw.primitiveCount = 2;
     state.blipState = Renderer::CreateStateBlock(draw);
-    return state.frameConstants && state.handleSet && state.frustumVertices && state.blipVertices &&
+    return state.frameConstants && state.program.instance && state.frustumVertices && state.blipVertices &&
            state.frustumIndices && state.blipIndices && state.frustumState && state.blipState;
 }
 } // namespace
@@ -327,12 +328,11 @@ void Minimap_Shutdown()
     for (uint32_t* block : {&state.frustumState, &state.blipState})
         if (*block)
             Renderer::ReleaseStateBlock(*block);
-    if (state.handleSet)
-        Renderer::ReleaseHandleSet(state.handleSet);
+    state.program.Release();
     // Also what a failed creation made, and the attached vertex buffer.
     state.mapContext.Destroy();
     state.mapContextMade = false;
-    state.frameConstants = state.handleSet = 0;
+    state.frameConstants = 0;
     state.frustumVertices = state.blipVertices = state.frustumIndices = state.blipIndices = 0;
     state.frustumState = state.blipState = 0;
     state.blips.clear();

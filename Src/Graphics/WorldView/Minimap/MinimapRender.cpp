@@ -122,7 +122,7 @@ void DrawWith(Graphics::CommandStream& stream, uint32_t drawState, uint16_t meth
     if (uint8_t* bytes = stream.AllocateConstantData(sizeof constants))
     {
         std::memcpy(bytes, &constants, sizeof constants);
-        stream.Draw(drawState, State().handleSet, method);
+        stream.Draw(drawState, State().program.instance, method);
     }
 }
 

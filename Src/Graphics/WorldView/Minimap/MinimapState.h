@@ -1,5 +1,6 @@
 #pragma once
 // The minimap's module state, shared by its source files and read by its tests.
+#include "Graphics/Common/ProgramHandleSet.h"
 #include "Graphics/WorldView/Minimap/Minimap.h"
 #include "Graphics/WorldView/StrategicView/Draw/StrategicViewRenderContext.h"
 #include "Types/Math/ZhqVector.h"
@@ -76,7 +77,8 @@ struct MinimapState
     uint16_t cachedMap = 0;
     uint16_t renderTarget = 0;
     Graphics::CommandStream* stream = nullptr;
-    uint16_t handleSet = 0;
+    // The frustum's and the blips' draws name its instance, over the frame constants.
+    Graphics::ProgramHandleSet program;
     uint16_t frameConstants = 0;
     uint32_t frustumVertices = 0;
     uint32_t frustumIndices = 0;

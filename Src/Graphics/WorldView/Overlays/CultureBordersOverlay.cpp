@@ -71,7 +71,7 @@ bool CultureBordersOverlay::Load(const BorderDrawResources& resources)
     m_Flags |= kLoaded;
     m_Builder = std::make_unique<Borders::BordersBuilder>();
     m_LineIndexBuffer = resources.lineIndexBuffer;
-    m_HandleSet = resources.handleSet;
+    m_HandleSet = resources.program.instance;
     return true;
 }
 

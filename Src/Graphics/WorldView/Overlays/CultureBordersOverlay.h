@@ -3,6 +3,7 @@
 // handed to a BordersBuilder job when something changed, and the builder's pages and chunks
 // taken over (and uploaded) once the job is done. The culture borders themselves and the base
 // of the other region-border overlays.
+#include "Graphics/Common/ProgramHandleSet.h"
 #include "Graphics/WorldView/Overlays/BordersBuilder.h"
 #include "Graphics/WorldView/Overlays/Overlay.h"
 #include "Platform/Jobs/Job.h"
@@ -13,7 +14,7 @@
 struct BorderDrawResources
 {
     uint32_t lineIndexBuffer = 0;
-    uint16_t handleSet = 0;
+    Graphics::ProgramHandleSet program;
 };
 
 // The lens-area record as the border overlays read it: player at the third word, then the

@@ -71,10 +71,8 @@ void HexGridOverlay::Release()
 {
     if (m_IndexBuffer != 0)
         Graphics::Renderer::ReleaseIndexBuffer(m_IndexBuffer);
-    if (m_HandleSet != 0)
-        Graphics::Renderer::ReleaseHandleSet(m_HandleSet);
+    m_Program.Release();
     m_IndexBuffer = 0;
-    m_HandleSet = 0;
 }
 
 void HexGridOverlay::Init()
@@ -88,7 +86,7 @@ void HexGridOverlay::Load()
 {
     Release();
     m_Loaded = true;
-    m_HandleSet = Graphics::Renderer::CreateHandleSet(kHandleSetTag, 1, nullptr, 0);
+    m_Program.Create(kHandleSetTag, kProgram);
     std::vector<uint16_t> indices(kHexesPerDraw * kIndicesPerHex);
     for (size_t i = 0; i < indices.size(); ++i)
         indices[i] = static_cast<uint16_t>(kRing[i % kIndicesPerHex] + 12 * (i / kIndicesPerHex));
@@ -177,7 +175,7 @@ uint32_t HexGridOverlay::Render(const OverlayRenderContext& context)
             std::memcpy(constants, positions, size_t(k) * 16);
             std::memcpy(constants + kConstantBytes / 2, colours, size_t(k) * 16);
         }
-        stream.Draw(record, m_HandleSet, 0);
+        stream.Draw(record, m_Program.instance, 0);
         k = 0;
     };
     for (int32_t row = firstRow; row < endRow; ++row)

@@ -2,6 +2,7 @@
 // The outline of every visible hex, drawn into the overlay target while the grid is shown: one
 // instanced ring a hex, 128 hexes a draw, each with its cube coordinates and a colour (the art
 // tint on water plots, black elsewhere). The ring's twelve vertices come from the vertex number.
+#include "Graphics/Common/ProgramHandleSet.h"
 #include "Graphics/WorldView/Overlays/Overlay.h"
 #include "Types/Math/ZhqMatrixRow.h"
 
@@ -61,7 +62,7 @@ private:
     ZhqMatrixRow m_HexToWorld{};
     ZhqMatrixRow m_WorldToHex{};
     uint32_t m_IndexBuffer = 0;
-    uint16_t m_HandleSet = 0;
+    Graphics::ProgramHandleSet m_Program;
     uint16_t m_HeightTexture = 0;
     uint16_t m_GridTexture = 0;
     const PlotVisibilityMap* m_FowMap = nullptr;

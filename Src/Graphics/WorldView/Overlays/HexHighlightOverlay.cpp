@@ -56,9 +56,7 @@ Graphics::CommandStream* HexHighlightOverlay::CreateCommandStream()
 
 void HexHighlightOverlay::ReleaseResources()
 {
-    if (m_HandleSet != 0)
-        Graphics::Renderer::ReleaseHandleSet(m_HandleSet);
-    m_HandleSet = 0;
+    m_Program.Release();
     if (m_GeometryReady)
         m_Geometry.Shutdown();
     m_GeometryReady = false;
@@ -73,7 +71,7 @@ void HexHighlightOverlay::Init()
 void HexHighlightOverlay::Load()
 {
     ReleaseResources();
-    m_HandleSet = Graphics::Renderer::CreateHandleSet(kHandleSetTag, 1, nullptr, 0);
+    m_Program.Create(kHandleSetTag, kProgram);
     m_EnabledLayers = 0;
     m_Dirty = true;
     // The pool needs the vertex size before its first buffer; the shader's layout gives the same.
@@ -219,7 +217,7 @@ void HexHighlightOverlay::Rebuild()
 {
     Graphics::DrawState draw = {};
     draw.shaderPackage = kProgram;
-    m_Geometry.Begin(draw, m_HandleSet, 0);
+    m_Geometry.Begin(draw, m_Program.instance, 0);
     Vertex vertices[6];
     for (int32_t x = 0; x < m_Width; ++x)
         for (int32_t y = 0; y < m_Height; ++y)

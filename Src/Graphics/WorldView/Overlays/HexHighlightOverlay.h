@@ -3,6 +3,7 @@
 // and the hex-colouring lenses (appeal, water). Every plot keeps an ordered list of entries;
 // when one changes, one batch of coloured hexagons is rebuilt from the whole map and replayed
 // unchanged until the next change. Switching a layer off hides its entries but keeps them.
+#include "Graphics/Common/ProgramHandleSet.h"
 #include "Graphics/Scene/DynamicBatchBuilder.h"
 #include "Graphics/WorldView/Overlays/Overlay.h"
 #include "Types/Math/ZhqMatrixRow.h"
@@ -112,7 +113,7 @@ private:
     bool m_WrapX = false;
     std::vector<std::vector<HexHighlightEntry>> m_Cells;
     DynamicBatchBuilder m_Geometry;
-    uint16_t m_HandleSet = 0;
+    Graphics::ProgramHandleSet m_Program;
     ZhqMatrixRow m_HexToWorld{};
     float m_Corners[12] = {};
     std::vector<HexHighlightStyle> m_Styles;

@@ -204,14 +204,13 @@ void BuildBorderDrawResources(BorderDrawResources& resources)
     std::vector<uint16_t> indices(kLineIndices);
     BuildBorderLineIndices(indices.data());
     resources.lineIndexBuffer = Graphics::Renderer::CreateIndexBuffer(0, 0, kLineIndices, indices.data(), 0, 0);
-    resources.handleSet = Graphics::Renderer::CreateHandleSet(kBorderHandleTag, 1, nullptr, 0);
+    resources.program.Create(kBorderHandleTag, kBorderHandleTag);
 }
 
 void ReleaseBorderDrawResources(BorderDrawResources& resources)
 {
     if (resources.lineIndexBuffer)
         Graphics::Renderer::ReleaseIndexBuffer(resources.lineIndexBuffer);
-    if (resources.handleSet)
-        Graphics::Renderer::ReleaseHandleSet(resources.handleSet);
+    resources.program.Release();
     resources = {};
 }

@@ -100,27 +100,21 @@ void PathOverlay::ReleaseResources()
         Graphics::Renderer::ReleaseIndexBuffer(m_QuadIndexBuffer);
     m_HexIndexBuffer = 0;
     m_QuadIndexBuffer = 0;
-    if (m_HandleSet != 0)
-        Graphics::Renderer::ReleaseHandleSet(m_HandleSet);
-    m_HandleSet = 0;
+    m_Program.Release();
 }
 
 void PathOverlay::Init()
 {
     m_Loaded = false;
     m_Styles.clear();
-    if (m_HandleSet != 0)
-        Graphics::Renderer::ReleaseHandleSet(m_HandleSet);
-    m_HandleSet = 0;
+    m_Program.Release();
 }
 
 void PathOverlay::Load()
 {
     m_Loaded = true;
     m_Dirty = false;
-    if (m_HandleSet != 0)
-        Graphics::Renderer::ReleaseHandleSet(m_HandleSet);
-    m_HandleSet = Graphics::Renderer::CreateHandleSet(kHandleSetTag, 1, nullptr, 0);
+    m_Program.Create(kHandleSetTag, kProgram);
     // Buffers need the vertex size before the first marker; the shader's layout gives the same.
     if (Graphics::GetVertexFormatStride(kVertexFormat) == 0)
         Graphics::RegisterVertexFormatStride(kVertexFormat, sizeof(Vertex));
@@ -476,7 +470,7 @@ uint32_t PathOverlay::Render(const OverlayRenderContext& context)
             std::memcpy(constants + 16, m_Tints[i].data(), 16);
         }
         const uint32_t record = stream.AddStateRecord(m_DrawStates[i]);
-        stream.Draw(record, m_HandleSet, 0);
+        stream.Draw(record, m_Program.instance, 0);
     }
     return stream.EndCommandSet();
 }

@@ -3,6 +3,7 @@
 // trade-route pairs and the selected position. A marker is a hexagon on its plot or a
 // rectangle that sits between two plots and may turn along the step. Each marker owns one
 // small static vertex buffer, rebuilt only after a change; every frame draws each marker once.
+#include "Graphics/Common/ProgramHandleSet.h"
 #include "Graphics/CommandRecords.h"
 #include "Graphics/WorldView/Overlays/LensModels/LensModelContext.h"
 #include "Graphics/WorldView/Overlays/Overlay.h"
@@ -160,7 +161,7 @@ private:
     bool m_Loaded = false;
     bool m_Created = false;
     bool m_Dirty = false;
-    uint16_t m_HandleSet = 0;
+    Graphics::ProgramHandleSet m_Program;
     uint32_t m_HexIndexBuffer = 0;
     uint32_t m_QuadIndexBuffer = 0;
     std::vector<uint32_t> m_VertexBuffers;

@@ -13,13 +13,6 @@ uint16_t DefaultTexture(const BLP::PackageEntryRef& entry)
 }
 
 RangeArrowResources::TextureResolver g_Resolver = DefaultTexture;
-
-void ReleaseHandleSet(uint16_t& handleSet)
-{
-    if (handleSet)
-        Graphics::Renderer::ReleaseHandleSet(handleSet);
-    handleSet = 0;
-}
 } // namespace
 
 void RangeArrowResources::SetTextureResolver(TextureResolver resolver)
@@ -55,17 +48,15 @@ void RangeArrowResources::Init()
 {
     flags = static_cast<uint8_t>(flags & ~kLoaded);
     arts.clear();
-    ReleaseHandleSet(arcHandleSet);
-    ReleaseHandleSet(headHandleSet);
+    arc.Release();
+    head.Release();
 }
 
 void RangeArrowResources::Load()
 {
     flags |= kLoaded;
-    ReleaseHandleSet(arcHandleSet);
-    ReleaseHandleSet(headHandleSet);
-    arcHandleSet = Graphics::Renderer::CreateHandleSet(kArcHandleSetTag, 1, nullptr, 0);
-    headHandleSet = Graphics::Renderer::CreateHandleSet(kHeadHandleSetTag, 1, nullptr, 0);
+    arc.Create(kArcHandleSetTag, kArcHandleSetTag);
+    head.Create(kHeadHandleSetTag, kHeadHandleSetTag);
 }
 
 bool RangeArrowResources::Create(const ZhqMatrixRow& matrix, int32_t width, int32_t height)

@@ -70,8 +70,8 @@ bool RangeArrows::Load(RangeArrowResources* resources)
 {
     Init();
     m_Resources = resources;
-    m_ArcHandleSet = resources ? resources->arcHandleSet : 0;
-    m_HeadHandleSet = resources ? resources->headHandleSet : 0;
+    m_ArcInstance = resources ? resources->arc.instance : 0;
+    m_HeadInstance = resources ? resources->head.instance : 0;
     for (uint16_t& buffer : m_HeadConstants)
         buffer = Graphics::Renderer::CreateConstantSet(0, kHeadViewBytes);
     Graphics::CommandStreamDesc desc = {};
@@ -285,7 +285,7 @@ void RangeArrows::Render(const RenderView& view, const uint16_t* copyConstants, 
                 block.growth = growth;
                 if (uint8_t* constants = stream.AllocateConstantData(sizeof block))
                     std::memcpy(constants, &block, sizeof block);
-                stream.Draw(record, m_ArcHandleSet, 0);
+                stream.Draw(record, m_ArcInstance, 0);
             }
             const uint32_t set = stream.EndCommandSet();
             if (set != Graphics::kNoRecord)
@@ -322,7 +322,7 @@ void RangeArrows::Render(const RenderView& view, const uint16_t* copyConstants, 
             head.scale1[0] = head.scale1[1] = 1.0f;
             if (uint8_t* constants = stream.AllocateConstantData(sizeof head))
                 std::memcpy(constants, &head, sizeof head);
-            stream.Draw(headState, m_HeadHandleSet, 0);
+            stream.Draw(headState, m_HeadInstance, 0);
         }
         const uint32_t set = stream.EndCommandSet();
         if (set != Graphics::kNoRecord)

@@ -3,6 +3,7 @@
 // arrow keyed by its target plot; focusing a hex builds the arc of the first arrow aimed at it
 // (a parabolic box tube of 64 segments) and grows it, with an arrow-head model riding the arc.
 // Drawn in the 3D scene, after the overlays, from the arrows' own command stream.
+#include "Graphics/Common/ProgramHandleSet.h"
 #include "Graphics/ArtDefs/ArtDefInterfaces.h"
 #include "Types/Math/ZhqMatrixRow.h"
 
@@ -53,8 +54,8 @@ public:
 
     ZhqMatrixRow hexToWorld = ZhqMatrixRow::Identity();
     int32_t mapSize[2] = {0, 0};
-    uint16_t arcHandleSet = 0;
-    uint16_t headHandleSet = 0;
+    Graphics::ProgramHandleSet arc;
+    Graphics::ProgramHandleSet head;
     std::vector<RangeArrowArt> arts;
     uint8_t flags = 0;
 };
@@ -168,8 +169,8 @@ private:
     float m_ArcParams[4] = {1.0f, 0.0f, 0.0f, 1.0f};
     uint32_t m_Focus = kNoFocus;
     RangeArrowResources* m_Resources = nullptr;
-    uint16_t m_ArcHandleSet = 0;
-    uint16_t m_HeadHandleSet = 0;
+    uint16_t m_ArcInstance = 0;
+    uint16_t m_HeadInstance = 0;
     uint16_t m_HeadConstants[kMaxCopies] = {};
     std::vector<RangeArrow> m_Arrows;
     RangeArcVertex m_ArcVertices[kArcVertices] = {};

@@ -66,9 +66,7 @@ Graphics::CommandStream* RouteOverlay::CreateCommandStream()
 void RouteOverlay::Init()
 {
     m_Flags = static_cast<uint8_t>(m_Flags & ~kLoaded);
-    if (m_HandleSet)
-        Graphics::Renderer::ReleaseHandleSet(m_HandleSet);
-    m_HandleSet = 0;
+    m_Program.Release();
 }
 
 bool RouteOverlay::Load()
@@ -76,9 +74,7 @@ bool RouteOverlay::Load()
     m_Flags |= kLoaded;
     if (!m_Builder)
         m_Builder = std::make_unique<Routes::RouteBuilder>();
-    if (m_HandleSet)
-        Graphics::Renderer::ReleaseHandleSet(m_HandleSet);
-    m_HandleSet = Graphics::Renderer::CreateHandleSet(kHandleSetTag, 1, nullptr, 0);
+    m_Program.Create(kHandleSetTag, kProgram);
     return true;
 }
 
@@ -262,7 +258,7 @@ uint32_t RouteOverlay::Render(const OverlayRenderContext& context)
         block[5] = mesh.textureRepeat;
         if (uint8_t* constants = stream.AllocateConstantData(sizeof block))
             std::memcpy(constants, block, sizeof block);
-        stream.Draw(record, m_HandleSet, 0);
+        stream.Draw(record, m_Program.instance, 0);
     }
     return stream.EndCommandSet();
 }

@@ -2,6 +2,7 @@
 // The trade-route lens: every route the interface posts becomes a textured ribbon through its
 // plots' centres, tinted from the map's colour table and scrolling along the route. Ribbons
 // build on a job (at most one build a frame) and are taken over on a later frame.
+#include "Graphics/Common/ProgramHandleSet.h"
 #include "Graphics/WorldView/Overlays/Overlay.h"
 #include "Graphics/WorldView/Overlays/RouteBuilder.h"
 #include "Types/Math/ZhqMatrixRow.h"
@@ -60,7 +61,7 @@ public:
     const std::vector<Routes::RoutePath>& GetPaths() const { return m_Paths; }
     const std::vector<Routes::RouteMesh>& GetMeshes() const { return m_Meshes; }
     Routes::RouteBuilder* GetBuilder() { return m_Builder.get(); }
-    uint16_t GetHandleSet() const { return m_HandleSet; }
+    uint16_t GetHandleSet() const { return m_Program.handleSet; }
     float GetRibbonWidth() const { return m_RibbonWidth; }
     float GetSegmentLength() const { return m_SegmentLength; }
     float GetScrollSpeed() const { return m_ScrollSpeed; }
@@ -74,7 +75,7 @@ private:
     bool ReadsInFlight() const;
 
     uint8_t m_Flags = 0;
-    uint16_t m_HandleSet = 0;
+    Graphics::ProgramHandleSet m_Program;
     uint16_t m_SplineTexture = 0;
     float m_ScrollSpeed = 0.0f;
     float m_RibbonWidth = 0.0f;

@@ -188,6 +188,8 @@ protected:
     {
         Minimap_Render(view, gameView);
         GraphicsTest::RecordedFrame frame = GraphicsTest::RecordedFrame::Read();
+        EXPECT_EQ(GraphicsTest::DrawsOutsidePackage(frame, MinimapInternal::kProgram), std::vector<uint16_t>{})
+            << "the draws name an instance of the minimap's program";
         Graphics::EndCommandFrame();
         return frame;
     }

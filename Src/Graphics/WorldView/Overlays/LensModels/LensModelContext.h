@@ -2,6 +2,7 @@
 // The world view's front object for lens models: the lens records of the event handlers
 // applied to the lens-model system (adding, removing, moving and showing instances, switching
 // layers) and, per frame, the shown instances turned into draw records.
+#include "Graphics/Common/ProgramHandleSet.h"
 #include <cstdint>
 
 #include "Graphics/WorldView/Overlays/LensModels/LensModelSystem.h"
@@ -104,7 +105,7 @@ public:
     void SubmitInstances(const RenderView& view, Graphics::CommandStream& stream, uint16_t colour, uint16_t depth);
     Graphics::StateSort* Sort() const { return stateSort; }
     uint16_t ConstantBuffer(uint32_t copy) const { return copy < kMaxMapCopies ? constantBuffers[copy] : 0; }
-    uint16_t HandleSet() const { return handleSet; }
+    uint16_t HandleSet() const { return program.handleSet; }
     // Draws appended by the last RenderInstances.
     uint32_t LastDrawCount() const { return lastDraws; }
 
@@ -137,7 +138,7 @@ private:
                      LensModelCell** touched = nullptr);
     LensModelSystem* system = nullptr;
     uint16_t constantBuffers[kMaxMapCopies] = {};
-    uint16_t handleSet = 0;
+    Graphics::ProgramHandleSet program;
     Graphics::StateSort* stateSort = nullptr;
     DrawPartsOf m_PartsOf = nullptr;
     void* m_PartsUser = nullptr;

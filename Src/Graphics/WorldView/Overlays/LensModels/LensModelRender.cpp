@@ -125,9 +125,7 @@ void LensModelContext::Init()
             Graphics::Renderer::ReleaseConstantSet(buffer);
         buffer = 0;
     }
-    if (handleSet)
-        Graphics::Renderer::ReleaseHandleSet(handleSet);
-    handleSet = 0;
+    program.Release();
     system = nullptr;
 }
 
@@ -137,7 +135,7 @@ bool LensModelContext::Load(LensModelSystem* target)
     system = target;
     for (uint16_t& buffer : constantBuffers)
         buffer = Graphics::Renderer::CreateConstantSet(0, kLensViewConstantBytes);
-    handleSet = Graphics::Renderer::CreateHandleSet(kLensHandleSetTag, 1, nullptr, 0);
+    program.Create(kLensHandleSetTag, kLensHandleSetTag);
     stateSort = Graphics::StateSort::Create({8, 4096, 114688, 1, 1, 0}, 0);
     return stateSort != nullptr && constantBuffers[0] != 0;
 }
@@ -236,7 +234,7 @@ void LensModelContext::RenderInstances(uint32_t worker, const RenderView& view)
                 const LensModelDrawParts parts = m_PartsOf ? m_PartsOf(model, m_PartsUser) : LensModelDrawParts{};
                 uint32_t variant = 1;
                 const float animValue = AdvanceAnimation(instance, view.frameTime, variant);
-                if (parts.count == 0 || parts.geometryId == 0 || handleSet == 0)
+                if (parts.count == 0 || parts.geometryId == 0 || program.instance == 0)
                     continue;
                 Graphics::DrawList* list = stateSort->ListWithRoom(worker, parts.count, parts.count * kInstanceBytes);
                 uint8_t* block = list ? list->AllocateConstantData(static_cast<uint16_t>(
@@ -258,7 +256,7 @@ void LensModelContext::RenderInstances(uint32_t worker, const RenderView& view)
                 const uint32_t passBits = (instance.flags & kPassMask) >> kPassShift;
                 // Every part names the first part's geometry, all on the one record.
                 for (uint32_t part = 0; part < parts.count; ++part)
-                    if (list->AddDraw(parts.geometryId, handleSet, static_cast<uint16_t>(variant), passBits,
+                    if (list->AddDraw(parts.geometryId, program.instance, static_cast<uint16_t>(variant), passBits,
                                       0xFFFFFFFFu, 0))
                         ++lastDraws;
             }

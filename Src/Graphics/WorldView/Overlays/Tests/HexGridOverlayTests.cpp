@@ -65,6 +65,8 @@ protected:
         overlay.Render(context);
         stream->SubmitAll();
         const GraphicsTest::RecordedFrame frame = GraphicsTest::RecordedFrame::Read();
+        EXPECT_EQ(GraphicsTest::DrawsOutsidePackage(frame, HexGridOverlay::kProgram), std::vector<uint16_t>{})
+            << "the draws name an instance of the program";
         std::vector<GridDraw> draws;
         EXPECT_EQ(frame.sets.size(), 1u);
         for (const auto& set : frame.sets)

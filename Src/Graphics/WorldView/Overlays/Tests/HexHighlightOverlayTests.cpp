@@ -332,6 +332,8 @@ TEST_F(HexHighlightTest, RendersOneSetAndReplaysUnchangedFramesWithoutNewBuffers
     second->SubmitAll();
     const GraphicsTest::RecordedFrame frame = GraphicsTest::RecordedFrame::Read();
     ASSERT_EQ(frame.sets.size(), 2u);
+    EXPECT_EQ(GraphicsTest::DrawsOutsidePackage(frame, HexHighlightOverlay::kProgram), std::vector<uint16_t>{})
+        << "the draws name an instance of the program";
     for (size_t s = 0; s < 2; ++s)
     {
         const GraphicsTest::RecordedSet& set = frame.sets[s];

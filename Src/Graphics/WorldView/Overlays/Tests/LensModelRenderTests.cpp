@@ -127,6 +127,11 @@ protected:
             for (uint32_t i = 0; i < list->GetDrawCount(); ++i)
             {
                 const Graphics::DrawRecord& draw = list->GetDraws()[i];
+                uint32_t package = 0, count = 0;
+                uint16_t held[4] = {};
+                EXPECT_TRUE(Graphics::Renderer::GetShaderPackageInstanceInfo(draw.shaderSet, package, held, count) &&
+                            package == kLensHandleSetTag)
+                    << "the draws name an instance of the lens models' program";
                 std::memcpy(&records[draw.state], draw.constants, sizeof(LensModelInstanceData));
             }
         return records;

@@ -164,6 +164,8 @@ TEST_F(CultureBordersRenderTest, RecordsOneCulledSetWithTheBorderConstants)
     culledStream->SubmitAll();
     const RecordedFrame frame = RecordedFrame::Read();
     ASSERT_EQ(frame.sets.size(), 2u);
+    EXPECT_EQ(GraphicsTest::DrawsOutsidePackage(frame, 33), std::vector<uint16_t>{})
+        << "the draws name an instance of the program";
     EXPECT_EQ(frame.sets[0].name, "WorldView CultureBorders");
     EXPECT_EQ(frame.sets[0].record.surface.pipelineTemplate, 46);
     ASSERT_EQ(frame.sets[0].ranges.size(), 1u);

@@ -184,6 +184,8 @@ protected:
         overlay.Render(context);
         stream->SubmitAll();
         const GraphicsTest::RecordedFrame frame = GraphicsTest::RecordedFrame::Read();
+        EXPECT_EQ(GraphicsTest::DrawsOutsidePackage(frame, PathOverlay::kProgram), std::vector<uint16_t>{})
+            << "the draws name an instance of the program";
         std::vector<DrawnMarker> markers;
         EXPECT_EQ(frame.sets.size(), 1u);
         for (const auto& set : frame.sets)

@@ -147,6 +147,9 @@ protected:
         const uint16_t constants[4] = {1, 1, 1, 1};
         arrows.Render(view, constants, 0);
         const GraphicsTest::RecordedFrame frame = GraphicsTest::RecordedFrame::Read();
+        EXPECT_EQ(GraphicsTest::DrawsOutsidePackage(frame, RangeArrows::kArcProgram, "WorldView RangedArrow"),
+                  std::vector<uint16_t>{})
+            << "the draws name an instance of the program";
         std::vector<ArcDraw> draws;
         for (const auto& set : frame.sets)
         {
@@ -319,7 +322,12 @@ TEST_F(RangeArrowsTest, TheHeadRidesTheArcToTheTargetWhenTheArtHasOne)
         const uint16_t constants[4] = {1, 1, 1, 1};
         arrows.Render(view, constants, 0);
         std::vector<std::vector<uint8_t>> heads;
-        for (const auto& set : GraphicsTest::RecordedFrame::Read().sets)
+        const GraphicsTest::RecordedFrame frame = GraphicsTest::RecordedFrame::Read();
+        EXPECT_EQ(GraphicsTest::DrawsOutsidePackage(frame, RangeArrowResources::kHeadHandleSetTag,
+                                                    "WorldView RangedArrowHead"),
+                  std::vector<uint16_t>{})
+            << "the draws name an instance of the program";
+        for (const auto& set : frame.sets)
             if (set.name == "WorldView RangedArrowHead")
                 for (const auto& range : set.ranges)
                     for (const auto& draw : range.draws)

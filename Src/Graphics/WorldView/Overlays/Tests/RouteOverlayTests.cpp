@@ -366,6 +366,8 @@ TEST_F(RouteOverlayTest, ArtSetsTheRibbonAndDrawsScrollTheTexture)
         stream->SubmitAll();
         const GraphicsTest::RecordedFrame frame = GraphicsTest::RecordedFrame::Read();
         ASSERT_EQ(frame.sets.size(), 1u);
+        EXPECT_EQ(GraphicsTest::DrawsOutsidePackage(frame, RouteOverlay::kProgram), std::vector<uint16_t>{})
+            << "the draws name an instance of the program";
         EXPECT_EQ(frame.sets[0].name, "WorldView Route Overlay");
         EXPECT_EQ(frame.sets[0].record.surface.pipelineTemplate, RouteOverlay::kPass);
         size_t draws = 0;

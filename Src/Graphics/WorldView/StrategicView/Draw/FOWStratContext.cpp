@@ -119,7 +119,7 @@ bool FOWStratContext::Load(FOWSystem& look)
     // The render context's geometry pool is made of this format.
     if (!FOWEnsureVertexFormat(kFOWBackgroundVertexFormat, sizeof(FOWBackgroundVertex)) || !m_Sprites.Create())
         return false;
-    m_LineSet = look.strategicLineResourceSet;
+    m_BackgroundProgram.Create(kFOWBackgroundProgram, kFOWBackgroundProgram);
     if (m_SpriteVertices == 0 && FOWEnsureVertexFormat(kFOWPositionUVFormat, kFOWPositionUVStride))
         m_SpriteVertices = Graphics::Renderer::CreateVertexBuffer(kDynamicUsage, kFOWPositionUVFormat,
                                                                   4 * kFOWMaxDrawnSprites, nullptr, 0, 0);
@@ -182,7 +182,7 @@ uint32_t FOWStratContext::RenderBackground(const FOWStratView& view, StrategicVi
     state.textureCount = 1;
     state.textures[0] = m_pLook->TextureOr(m_pLook->fullFogParchment);
     DynamicBatchBuilder& batch = context.m_DynamicGeometry;
-    batch.Begin(state, m_LineSet, 0);
+    batch.Begin(state, m_BackgroundProgram.instance, 0);
     uint32_t hexes = 0;
     const uint8_t* states = m_pMap->GetStates();
     for (int32_t y = 0; states && y < m_Geometry.height; ++y)
@@ -213,11 +213,11 @@ uint32_t FOWStratContext::RenderBackground(const FOWStratView& view, StrategicVi
         const uint16_t copyView = view.copyViewConstants ? view.copyViewConstants[i] : 0;
         stream.SetResource(StrategicView::kConstantSetView, copyView);
         // The copy's view block places its hexagons; without an instance over it the draws keep
-        // the line set.
+        // the program's own.
         const uint16_t instance = m_BackgroundInstances[i].For(copyView, copyView, kFOWBackgroundProgram);
         batch.GetDraws().ForEach([&](const BatchDrawRecord& record) {
-            if (record.drawHandle != 0 && record.handleSet != 0)
-                stream.Draw(record.drawHandle, instance ? instance : record.handleSet, record.method);
+            if (record.drawHandle != 0 && record.instance != 0)
+                stream.Draw(record.drawHandle, instance ? instance : record.instance, record.method);
         });
         stream.EndCommandSet();
     }
@@ -275,7 +275,7 @@ void FOWStratContext::Shutdown()
         instances.Release();
     for (StrategicView::StrategicViewProgramInstances& instances : m_DecorationInstances)
         instances.Release();
-    m_LineSet = 0;
+    m_BackgroundProgram.Release();
     if (m_SpriteVertices != 0)
         Graphics::Renderer::ReleaseVertexBuffer(m_SpriteVertices);
     m_SpriteVertices = 0;

@@ -3,6 +3,7 @@
 // look's decorations, map borders and compass lines over them. No mask, no coasts, no waves and
 // no fade: the hexagons follow the visibility bits directly. It shares the world view's look and
 // visibility map and reuses its sprite field and compass lines in their strategic variants.
+#include "Graphics/Common/ProgramHandleSet.h"
 #include "Graphics/WorldView/FogOfWar/FOWCompassLines.h"
 #include "Graphics/WorldView/FogOfWar/FOWSpriteField.h"
 #include "Graphics/WorldView/FogOfWar/FOWSystem.h"
@@ -87,7 +88,7 @@ private:
     FOWSystem* m_pLook = nullptr;
     FOWSpriteField m_Sprites;
     FOWCompassLines m_CompassLines;
-    uint16_t m_LineSet = 0;
+    Graphics::ProgramHandleSet m_BackgroundProgram;
     // A frame's decorations, four vertices each, when the view names no buffer of its own.
     uint32_t m_SpriteVertices = 0;
     // The background's program over each map copy's view block (the game view's and the

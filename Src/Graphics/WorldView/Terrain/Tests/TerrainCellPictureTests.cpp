@@ -15,8 +15,14 @@
 #include "Graphics/CommandStream.h"
 #include "Graphics/Scene/PlotVisibilityMap.h"
 #include "Graphics/Scene/RenderView.h"
+#include "Graphics/Scene/VisualEffectSystem/VFXParticles.h"
+#include "Graphics/Scene/VisualEffectSystem/VFXRender.h"
+#include "Graphics/Scene/VisualEffectSystem/VisualEffectSystem.h"
 #include "Graphics/ShaderRegistry.h"
 #include "Graphics/SubmissionList.h"
+#include "Graphics/VertexFormatStrides.h"
+#include "Particle/Particle_SDK/ParticleDefinitionBlob.h"
+#include "ParticleKit/Tests/BlobFixture.h"
 #include "Texture/ImageDesc.h"
 
 #include "D3D12/D3D12Test.h"
@@ -26,6 +32,7 @@
 #include <array>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
@@ -93,7 +100,8 @@ protected:
         return Draw(view, fog);
     }
     std::vector<uint8_t> Draw(RenderView view, const PlotVisibilityMap* fog = nullptr,
-                              const std::function<void()>& beforeCells = {})
+                              const std::function<void()>& beforeCells = {},
+                              const std::function<void()>& afterCells = {})
     {
         std::vector<uint8_t> pixels;
         uint8_t* block = Graphics::Renderer::MapBuffer(viewConstants);
@@ -128,6 +136,8 @@ protected:
             beforeCells();
         renderer.CullAndBuildDrawList(0, view, 0);
         renderer.RenderCells(view, nullptr, nullptr, colour, depth);
+        if (afterCells)
+            afterCells();
         Graphics::Renderer::SubmitFrame();
         Graphics::Renderer::IncFrame();
         D3D12Test::FlushQueues();
@@ -140,6 +150,18 @@ protected:
         return pixels;
     }
 
+    // The fixture map's terrain, not wrapping (the map and the log capture last the test); its
+    // world bounds.
+    void BuildFixtureMap(float bounds[4])
+    {
+        context.SetMapInfo(kMapWidth, kMapHeight, 0);
+        buildLog.emplace();
+        ASSERT_TRUE(context.Build(flatMap.parameters, materials, nullptr, 0));
+        context.GetWorldBounds(bounds);
+    }
+    TerrainFixtureMap flatMap{kMapWidth, kMapHeight, 16, false};
+    std::optional<ArtFixtures::AnyLogCapture> buildLog;
+
     TerrainContext context;
     TerrainBuildMaterials materials;
     TerrainRenderer renderer;
@@ -149,12 +171,8 @@ protected:
 
 TEST_F(TerrainCellPictureTest, TheFixtureMapsCellsMakeTheCheckedInPicture)
 {
-    TerrainFixtureMap fixture(kMapWidth, kMapHeight, 16, false);
-    context.SetMapInfo(kMapWidth, kMapHeight, 0);
-    ArtFixtures::AnyLogCapture log;
-    ASSERT_TRUE(context.Build(fixture.parameters, materials, nullptr, 0));
     float bounds[4];
-    context.GetWorldBounds(bounds);
+    ASSERT_NO_FATAL_FAILURE(BuildFixtureMap(bounds));
     const std::vector<uint8_t> pixels = Draw(TopDown(bounds[0], bounds[1], bounds[2], bounds[3]));
     ASSERT_EQ(pixels.size(), size_t{kWidth} * kHeight * 4) << "the cell pass drew nothing";
 
@@ -259,12 +277,8 @@ TEST_F(TerrainCellPictureTest, AViewAcrossTheSeamShowsTheMapOnBothSides)
 // look's hatches, the visible ones the lit ground exactly as without the fog.
 TEST_F(TerrainCellPictureTest, TheFogsMaskLaysParchmentAndHatchesOverTheGround)
 {
-    TerrainFixtureMap fixture(kMapWidth, kMapHeight, 16, false);
-    context.SetMapInfo(kMapWidth, kMapHeight, 0);
-    ArtFixtures::AnyLogCapture log;
-    ASSERT_TRUE(context.Build(fixture.parameters, materials, nullptr, 0));
     float bounds[4];
-    context.GetWorldBounds(bounds);
+    ASSERT_NO_FATAL_FAILURE(BuildFixtureMap(bounds));
     const ZhqMatrixRow viewProjection = TopDown(bounds[0], bounds[1], bounds[2], bounds[3]);
     const std::vector<uint8_t> clear = Draw(viewProjection);
     ASSERT_EQ(clear.size(), size_t{kWidth} * kHeight * 4);
@@ -361,7 +375,7 @@ TEST_F(TerrainCellPictureTest, TheFogsMaskLaysParchmentAndHatchesOverTheGround)
     ASSERT_EQ(fogged.size(), clear.size()) << "the fogged cell pass drew nothing";
     // "Renderer.log" names the passes of the game's first frame, not the clears before the map.
     std::vector<std::string> firstFrames;
-    for (const std::string& line : log.Lines())
+    for (const std::string& line : buildLog->Lines())
         if (line.find("Fog of war: the game's first frame recorded") != std::string::npos)
             firstFrames.push_back(line);
     ASSERT_EQ(firstFrames.size(), 1u);
@@ -415,5 +429,100 @@ TEST_F(TerrainCellPictureTest, TheFogsMaskLaysParchmentAndHatchesOverTheGround)
         for (int32_t px : {10})
             EXPECT_EQ(plotPixels(fogged, px, py), plotPixels(clear, px, py)) << "visible: the lit ground, plot " << px;
     }
+}
+
+// The effects' particles drawn after the cells into the same targets, through their camera
+// view's pipeline (tested against the depth, not writing it): of two emitters the same distance
+// from the flat ground, the one under it is hidden by the ground between it and the camera,
+// the one above it shows its particles over the ground.
+constexpr uint64_t kParticleKey = 5;
+std::vector<Graphics::VFXDefinitionBlob> g_ParticleBlobs;
+std::vector<Graphics::VFXDefinitionBlob> ParticleDefinitions(void*)
+{
+    return g_ParticleBlobs;
+}
+
+TEST_F(TerrainCellPictureTest, TheGroundBetweenTheCameraAndAnEmitterHidesItsParticlesAnEmitterAboveItShows)
+{
+    float bounds[4];
+    ASSERT_NO_FATAL_FAILURE(BuildFixtureMap(bounds));
+    // Straight down from 100 units above the map's middle, as TopDown projects it.
+    const float cx = 0.5f * (bounds[0] + bounds[2]), cy = 0.5f * (bounds[1] + bounds[3]);
+    RenderView view;
+    ZhqMatrixRow::Translation(view.camera, cx, cy, 100.0f);
+    ZhqMatrixRow::Translation(view.view, -cx, -cy, -100.0f);
+    ZhqMatrixRow scale = ZhqMatrixRow::Identity();
+    scale.mRow0.x = 2.0f / (bounds[2] - bounds[0]);
+    scale.mRow1.y = 2.0f / (bounds[3] - bounds[1]);
+    scale.mRow2.z = -0.005f;
+    view.viewProjection = ZhqMatrixRow::Multiply(view.view, scale);
+    view.lightMatrix = view.overlayViewProjection = view.viewProjection;
+    view.target.width = kWidth;
+    view.target.height = kHeight;
+    view.frameTime = 0.05f;
+    view.lightDirection = ZhqVector3{0.0f, 0.0f, 1.0f};
+
+    ASSERT_TRUE(Graphics::ShaderRegistry::InitVertexFormats());
+    Graphics::RegisterVertexFormatStride(Particle::kParticleVertexFormat, sizeof(Particle::ParticleVertex));
+    // The particle system reads the blob in place while it runs.
+    BlobFixture::Blob blob = BlobFixture::Write(
+        R"({"chunks": [{"type": 0, "name": "E", "emitter": {"burst": 8, "renderType": 1, "extents": [1, 1, 0, 0],)"
+        R"( "colour": [1, 1, 1, 1], "parameter0": [1, 0.5, 0.25, 1], "parameter1": [1, 0.5, 0.25, 1],)"
+        R"( "parameter2": [1, 0.5, 0.25, 1], "parameter3": [1, 0.5, 0.25, 1], "floats": {"108": 100}}}]})");
+    ASSERT_TRUE(Particle::PrepareDefinitionBlob(blob.Data(), blob.Size(), kParticleKey));
+    g_ParticleBlobs = {{"Effect", blob.Data(), blob.Size(), kParticleKey, nullptr}};
+    Particle::ParticleSystem particles;
+    Graphics::ParticleSystemEffects start{particles};
+    Graphics::VisualEffectSystem effects;
+    Graphics::VFXRender render{effects};
+    start.SetStartSource(nullptr, &ParticleDefinitions);
+    start.SetRender(&render);
+    start.SetViewConstants(viewConstants);
+    effects.SetParticles(&start);
+    render.SetParticleSystem(&particles);
+    effects.Configure(Graphics::VFXSettingsForDetailLevel(0));
+    ASSERT_TRUE(render.ParticlesReady());
+    // The two emitters a third of the way in from each side, 5 units under and over the ground.
+    const float left = bounds[0] + (bounds[2] - bounds[0]) / 3, right = bounds[2] - (bounds[2] - bounds[0]) / 3;
+    for (const auto& [x, z] : {std::pair{left, -5.0f}, std::pair{right, 5.0f}})
+    {
+        Particle::ParticleEffectParams params;
+        params.assetKey = kParticleKey;
+        params.matrix[12] = x;
+        params.matrix[13] = cy;
+        params.matrix[14] = z;
+        int32_t index = -1;
+        particles.CreateEffect(params, index);
+        ASSERT_GE(index, 0);
+    }
+    Graphics::VFXViewSetup setup;
+    Graphics::BuildViewSetup(view, setup);
+    const uint64_t undrawn = D3D12Test::GetUndrawnReferenceCount();
+    uint32_t submitted = 0;
+    const std::vector<uint8_t> pixels = Draw(view, nullptr, {}, [&] {
+        for (int frame = 0; frame < 3; ++frame)
+            render.SetupRender(0, setup, Graphics::VFXTextureRecord{}, Graphics::VFXTextureRecord{}, 0, 0);
+        const uint16_t handles[2] = {colour, depth};
+        submitted = render.SubmitParticles(0, 0, handles, 1, -1, nullptr, 0);
+    });
+    effects.Release();
+    effects.SetParticles(nullptr);
+    g_ParticleBlobs.clear();
+    ASSERT_EQ(pixels.size(), size_t{kWidth} * kHeight * 4) << "the cell pass drew nothing";
+    EXPECT_GT(submitted, 0u) << "the particles' sets";
+    EXPECT_EQ(D3D12Test::GetUndrawnReferenceCount(), undrawn);
+    auto pixelAt = [&](float x, float y) {
+        const auto column = static_cast<uint32_t>((x - bounds[0]) / (bounds[2] - bounds[0]) * kWidth);
+        const auto row = static_cast<uint32_t>((bounds[3] - y) / (bounds[3] - bounds[1]) * kHeight);
+        const uint8_t* p = &pixels[(size_t{row} * kWidth + column) * 4];
+        return std::array<int, 3>{p[0], p[1], p[2]};
+    };
+    const auto isParticle = [](const std::array<int, 3>& p) {
+        return std::abs(p[0] - 0xFF) <= 2 && std::abs(p[1] - 0x80) <= 2 && std::abs(p[2] - 0x40) <= 2;
+    };
+    const std::array<int, 3> under = pixelAt(left, cy), over = pixelAt(right, cy);
+    EXPECT_FALSE(isParticle(under)) << "under the ground: " << under[0] << " " << under[1] << " " << under[2];
+    EXPECT_TRUE(isParticle(over)) << "over the ground: " << over[0] << " " << over[1] << " " << over[2];
+    EXPECT_FALSE(isParticle(pixelAt(cx, cy))) << "the ground between the emitters";
 }
 } // namespace TerrainCellPictureTests
