@@ -28,6 +28,13 @@
   clear colour nowhere in the world area (the terrain covers the map rectangle to its edges
   and the wrapping copies' seam, the sky all around it); such frames are not held to the
   first view;
+- with --world, when Renderer.log has views of a wonder's reveal (its camera places the game's
+  at each frame while the in-game UI's completion screen holds the completion), the frames of
+  those views are the reveal's: the terrain's lit colours at plot centres projected through one
+  of them (the wonder's plot and its neighbours left out), and the wonder's colours
+  (cmake/AurevantRunTree.cmake, "ArtPackageWriter wondermovie": cones lit like the ground) in
+  and around the hex of the wonder's plot (Data/Headless/game_messages.txt) in some of them; such
+  frames are not held to the first view;
 - with --world, a free camera's view that sees nothing past the map's edge is the console's
   view over the sea's eastern shore: its frames show the terrain's lit colours at plot centres
   (or the crash particles over them) and no clear colour, and some frame of it shows the run
@@ -206,6 +213,16 @@ RUN_TREE_CMAKE = os.path.join(HERE, "..", "..", "cmake", "AurevantRunTree.cmake"
 RATIO_TOLERANCE = 0.05
 FREE_VIEW = re.compile(r"the free camera's view, (\d+) x (\d+); camera view \[([^\]]*)\] "
                        r"projection \[([^\]]*)\]; view-projection \[([^\]]*)\]")
+REVEAL_VIEW = re.compile(r"the wonder reveal's view, (\d+) x (\d+); camera view \[([^\]]*)\] "
+                         r"projection \[([^\]]*)\]; view-projection \[([^\]]*)\]")
+# The wonder the game completes (its BUILDING_ADDED_TO_MAP, building 3) and the run tree's wonder
+# models; of the reveal's frames every REVEAL_READ_EVERY-th is read for them, on a grid of about
+# REVEAL_READ_POINTS points a side over its plot's hex and its neighbours'.
+WONDER_LINE = re.compile(r"^msg BUILDING_ADDED_TO_MAP 0x8C468E3C=pair:(\d+),(\d+) 0xD6FCF3E4=i:3\b", re.M)
+WONDER_MODELS = ("WonderBase", "WonderSpire")
+REVEAL_READ_EVERY, REVEAL_READ_POINTS = 3, 48
+# A frame is held to the views logged from the last one matched up to this many after it.
+REVEAL_SCAN = 30
 SKY_ART = os.path.join(HERE, "..", "..", "Src", "Graphics", "Scene", "Tests", "Fixtures", "SkyArtPackage.h")
 # The sky's sample grid (pixels) and how far past the map rectangle a sampled ground point lies
 # (world units: a hex), so the terrain's hex-row edge is not read as sky.
@@ -256,9 +273,6 @@ PLATE_LINE = re.compile(r'<Box ID="FirstCityPlate"[^>]*Color="(\d+),(\d+),(\d+)'
 # Read inside this share of a hex's inner radius, on a grid of this many pixels, in every this
 # many game-view frames.
 HEX_READ_SHARE, HEX_READ_STEP, CONE_FRAME_EVERY = 0.8, 2, 10
-# The coastal wonder's two cones (cmake/AurevantRunTree.cmake, "wondermovie"), shaded as the
-# units' are (towards the base with CONE_TIP_STEP set at the tip): the world's, not text.
-WONDER_CONES = ("WonderBase", "WonderSpire")
 FIRST_VIEW = re.compile(r"the world's first view, (\d+) x (\d+), copies (-?\d+) to (-?\d+); "
                         r"camera view \[([^\]]*)\] projection \[([^\]]*)\]; view-projection \[([^\]]*)\]")
 
@@ -660,12 +674,13 @@ def sky_colour(header=SKY_ART):
     return tuple(int(v) for v in found.groups()) if found else None
 
 
-def free_views(log_path):
-    """[(width, height, view-projection)] of the free camera's views the game view logged, each
-    checked against the reference's product of its camera matrices; or a reason."""
+def free_views(log_path, line=FREE_VIEW, what="a free camera's"):
+    """[(width, height, view-projection)] of the free camera's views (or another camera's, by its
+    line) the game view logged, in their order, each checked against the reference's product of
+    its camera matrices; or a reason."""
     try:
         with open(log_path, encoding="utf-8", errors="replace") as f:
-            found = FREE_VIEW.findall(f.read())
+            found = line.findall(f.read())
     except OSError as error:
         return "cannot read %s: %s" % (log_path, error)
     ref = world_view_reference()
@@ -673,16 +688,67 @@ def free_views(log_path):
     for width, height, view_text, projection_text, logged_text in found:
         view, projection, logged = (matrix(t) for t in (view_text, projection_text, logged_text))
         if None in (view, projection, logged):
-            return "a free camera's view in %s is not three 4 x 4 matrices" % log_path
+            return "%s view in %s is not three 4 x 4 matrices" % (what, log_path)
         product = ref.mul(view, projection)
         for i in range(4):
             for j in range(4):
                 if abs(product[i][j] - logged[i][j]) > MATRIX_TOLERANCE * max(1.0, abs(product[i][j])):
-                    return "a free camera's logged view-projection [%d][%d] is %r, the reference's %r" % (
-                        i, j, logged[i][j], product[i][j])
+                    return "%s logged view-projection [%d][%d] is %r, the reference's %r" % (
+                        what, i, j, logged[i][j], product[i][j])
         if (int(width), int(height), product) not in views:
             views.append((int(width), int(height), product))
     return views
+
+
+def wonder_plots(messages=GAME_MESSAGES):
+    """The wonder's plot the game's messages place and the plots round it (its six neighbours,
+    in either row's offset: its cones stand over them as the reveal's camera comes near)."""
+    try:
+        with open(messages, encoding="utf-8") as f:
+            found = WONDER_LINE.search(f.read())
+    except OSError:
+        return set()
+    if not found:
+        return set()
+    x, y = int(found.group(1)), int(found.group(2))
+    return {(x + dx, y + dy) for dx in (-1, 0, 1) for dy in (-1, 0, 1)}
+
+
+def reveal_misses(image, view, lights, occupied):
+    """(why the frame is not of the reveal's view: plot centres, projected through it, not in
+    their lit colours; empty when it is, the light that fits)."""
+    width, height, view_projection = view
+    if image.size != (width, height):
+        return ["%d x %d, the view %d x %d" % (image.size + (width, height))], 0
+    pixels = plot_pixels(width, height, view_projection, occupied)
+    if not pixels:
+        return ["no plot centre in view"], 0
+    return best_light(image, pixels, lights)
+
+
+def wonder_pixels(image, view, models, wonder):
+    """How many points of a grid over the hexes of the wonder's plots, projected through the
+    reveal's view, show the wonder's models."""
+    ref = world_view_reference()
+    grid = ref.Grid(MAP_COLUMNS, MAP_ROWS, HEX_SIZE)
+    width, height, view_projection = view
+    points = []
+    for plot in wonder:
+        centre = grid.plot_centre(*plot)
+        if ref.transform4(centre + [0.0, 1.0], view_projection)[3] <= 0.0:
+            continue
+        x, y, _ = ref.project([centre[0], centre[1], 0.0], view_projection)
+        points.append(((x + 1) / 2 * width, (1 - y) / 2 * height))
+    if not points:
+        return 0
+    left, right = max(0, min(p[0] for p in points)), min(width - 1, max(p[0] for p in points))
+    top, bottom = max(TOP_PANEL_HEIGHT, min(p[1] for p in points)), min(height - 1, max(p[1] for p in points))
+    # The cones rise above their plots: the grid reaches up by the plots' span too.
+    top = max(TOP_PANEL_HEIGHT, top - (bottom - top))
+    step = max(HEX_READ_STEP, int(max(right - left, bottom - top) / REVEAL_READ_POINTS))
+    px = image.load()
+    return sum(1 for y in range(int(top), int(bottom) + 1, step) for x in range(int(left), int(right) + 1, step)
+               if models.name_of(px[x, y]) in WONDER_MODELS)
 
 
 def ground_under(px, py, width, height, inverse_view_projection):
@@ -1062,7 +1128,8 @@ def shows_movie(image, pixels):
 MODEL_GROUPS = dict([(name, name) for name in picture_units.UNIT_MODELS.values()] +
                     [(name, "blocks") for name in picture_units.BLOCK_MODELS] +
                     [(name, "walls") for name in (WALL_PIECE,) + WALL_TOWERS] +
-                    [(name, "route doodads") for name in ROUTE_DOODADS])
+                    [(name, "route doodads") for name in ROUTE_DOODADS] +
+                    [(name, "wonder") for name in WONDER_MODELS])
 SHADING = (0.85, 1.0, 1.15)
 # At night the sun's colour and the night's colour key take every model and decal to the same
 # dark blues (their lit colours' sums within 83 to 128): by a sun dimmer than this (its
@@ -1215,6 +1282,13 @@ def main():
         failures.append("no sky colour in %s" % SKY_ART)
         skies = []
     sky_frames, sky_unseen = [], []
+    # The wonder reveal's views, in the order the game view logged them (one a frame of its camera).
+    reveals = free_views(log, REVEAL_VIEW, "a wonder reveal's") if view else []
+    if isinstance(reveals, str):
+        failures.append(reveals)
+        reveals = []
+    wonder = wonder_plots() if reveals else set()
+    reveal_frames, reveal_at, wonder_frames = [], 0, []
     if sky:
         world_colours.add(sky)
     # A cone's colour that is also the lit ground's (the night's grading darkens both alike)
@@ -1222,7 +1296,7 @@ def main():
     cones = cone_colours(lights) - world_colours if view else set()
     world_colours |= cone_colours(plain_lights) if view else set()
     # The coastal wonder's cones (the run tree's wonder movie art) are the world's too.
-    wonder = picture_units.model_colours(RUN_TREE_ART, WONDER_CONES) if view else {}
+    wonder = picture_units.model_colours(RUN_TREE_ART, WONDER_MODELS) if view else {}
     wonder = cone_colours(lights, list(wonder.values()), lambda c: c | CONE_TIP_STEP) if wonder else set()
     world_colours |= wonder
     games = picture_units.game_reports(os.path.dirname(log)) if view else []
@@ -1241,6 +1315,9 @@ def main():
     doodad_bases = picture_units.model_colours(RUN_TREE_ART, ROUTE_DOODADS) if view else {}
     if view and len(doodad_bases) < len(ROUTE_DOODADS):
         failures.append("no route doodad model colours in %s" % RUN_TREE_ART)
+    wonder_bases = picture_units.model_colours(RUN_TREE_ART, WONDER_MODELS) if view else {}
+    if view and len(wonder_bases) < len(WONDER_MODELS):
+        failures.append("no wonder model colours in %s" % RUN_TREE_ART)
     walled = walled_plots() if view else set()
     road = road_colour() if view else None
     if view and road is None:
@@ -1248,8 +1325,9 @@ def main():
     roads_lit = road_colours(road, lights) if road else set()
     # The walls', the doodads' and the route decals' pixels are the world's, not text; a pixel is
     # the nearest model's, and none on the ground.
-    ground = ground_colours(lights) | frozenset(particles) | frozenset(wonder) if view else frozenset()
-    models = picture_units.ModelColours(dict(bases, **wall_bases, **doodad_bases), lights, lit, ground,
+    # The wonder's cones are a model (its reveal is read by them), the crash particles ground.
+    ground = ground_colours(lights) | frozenset(particles) if view else frozenset()
+    models = picture_units.ModelColours(dict(bases, **wall_bases, **doodad_bases, **wonder_bases), lights, lit, ground,
                                         route_decals() if view else None, MODEL_GROUPS)
     walls_check, doodads_check = None, None
     plate_rgb = plate_colour()
@@ -1360,6 +1438,16 @@ def main():
                             changed = sum(n for n, value in difference.getcolors(1 << 16) if value > 2 * COLOUR_TOLERANCE)
                         flat_frames.append((os.path.basename(path), land, parchment, changed, image.size))
                         misses = []
+                # A frame of the wonder's reveal is held to its view: the views come in the frames' order.
+                for index in range(reveal_at, min(len(reveals), reveal_at + REVEAL_SCAN)) if misses else []:
+                    reveal_reasons, reveal_light = reveal_misses(image, reveals[index], lights, occupied | wonder)
+                    if not reveal_reasons:
+                        reveal_frames.append(os.path.basename(path))
+                        reveal_at, misses = index, []
+                        if len(reveal_frames) % REVEAL_READ_EVERY == 1:
+                            shown = wonder_pixels(image, reveals[index], models.under(reveal_light), wonder)
+                            wonder_frames += [(os.path.basename(path), shown)] if shown else []
+                        break
                 if misses:
                     unseen.append("%s (%s)" % (os.path.basename(path), misses[0]))
                 last_game_view = image
@@ -1426,6 +1514,16 @@ def main():
         print("the crash effect's particles in %d of %d game-view frames of the free camera over the shore, first %s: "
               "%d pixels in their colour %s blended over the world near %d coast plots" %
               (len(showing), len(seen), name, pixels_seen, crash, len(plots)))
+    if reveals and not reveal_frames:
+        failures.append("no game-view frame is of the %d wonder reveal's views in Renderer.log" % len(reveals))
+    elif reveals and not wonder_frames:
+        failures.append("no frame of the wonder's reveal (%d, %d read) shows the wonder's colours in the plots %s" %
+                        (len(reveal_frames), (len(reveal_frames) + REVEAL_READ_EVERY - 1) // REVEAL_READ_EVERY,
+                         ", ".join("%d,%d" % p for p in sorted(wonder))))
+    elif reveals:
+        print("the wonder's reveal in %d game-view frames of %d logged views, first %s; the wonder's colours near "
+              "its plot in %d frames, first %s at %d points" %
+              ((len(reveal_frames), len(reveals), reveal_frames[0], len(wonder_frames)) + wonder_frames[0]))
     if flat and not flat_frames:
         failures.append("Renderer.log shows the strategic view %d times, but no game-view frame shows the flat map's "
                         "colours and parchment at %d pixels each" % (strategic_shown(log), FLAT_PIXELS))

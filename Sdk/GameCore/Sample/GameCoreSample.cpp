@@ -16,7 +16,8 @@
 //
 // The world the message queries see (on the default map; other sizes scale the halves and rows):
 // plot (x, y) is owned by player 0 for x < 40, player 1 for x >= 40 and nobody in rows 45 and up; its appeal is (7x +
-// y) mod 50. Players have type index 10 + id; type hashes are index + 0x100. Faith answers (100p + 1, 100p + 2), the
+// y) mod 50. Player p is in era p (its type index, 0 "ERA_ANCIENT"); the type interface turns an era's index into its
+// type hash (MakeHash of its name) and any other index into index + 0x100. Faith answers (100p + 1, 100p + 2), the
 // treasury (100p + 11, 100p + 12); player 1 has no treasury. Unit u has type index 20 + u
 // ("UNIT_WALKER", "UNIT_RIDER", "UNIT_BOATMAN"), unit 1 a second type 3 ("UNIT_RIDER_ELITE"),
 // value 10u + 5, operation value 77 + u; unit 2 carries the marker. The unit commands let
@@ -570,8 +571,9 @@ class Religion final : public Counted<IPlayerReligion>
 class Player final : public Counted<IPlayer>
 {
 public:
-    // Player n answers 10 + n; AUREVANT_SAMPLE_ERA, when set, gives every player that index.
-    int32_t GetTypeIndex() override { return EnvInt("AUREVANT_SAMPLE_ERA", 10 + id); }
+    // The player's era index: player n is in era n; AUREVANT_SAMPLE_ERA, when set, gives every
+    // player that index.
+    int32_t GetTypeIndex() override { return EnvInt("AUREVANT_SAMPLE_ERA", id); }
     bool IsTurnActive() override { return g_Stats.playerTurnActive.load(); }
     bool HasEndedTurn() override { return g_Stats.playerEndedTurn.load(); }
     bool IsPresent() override { return true; }
@@ -1173,16 +1175,23 @@ public:
     uint32_t ConvertTurnTimerType(uint32_t value) override { return value + kOffset; }
     uint32_t ConvertDifficultyType(uint32_t value) override { return value + kOffset; }
     uint32_t ConvertGameSpeedType(uint32_t value) override { return value + kOffset; }
-    uint32_t ConvertEraType(uint32_t value) override { return value + kOffset; }
+    // An era's index is its type hash, as the catalogue gives it; other values keep the offset.
+    uint32_t ConvertEraType(uint32_t value) override
+    {
+        const char* era =
+            value < uint32_t(SampleTypes(kGameplayEras).count) ? SampleTypes(kGameplayEras).names[value] : nullptr;
+        return era ? MakeHash(era) : value + kOffset;
+    }
     uint32_t GetBuildingTypeHash(int32_t index) override
     {
         return index == 7 ? 0x62F1B509u : static_cast<uint32_t>(index) + kOffset;
     }
     const char* GetSecondTypeName(int32_t index) override { return index == 3 ? "UNIT_RIDER_ELITE" : nullptr; }
+    // Asked with a player's type index, which is its era's here.
     const char* GetPlayerTypeName(int32_t index) override
     {
         static constexpr const char* kNames[] = {"PLAYER_NORTH", "PLAYER_SOUTH"};
-        return index >= 10 && index < 12 ? kNames[index - 10] : nullptr;
+        return index >= 0 && index < 2 ? kNames[index] : nullptr;
     }
     const char* GetUnitTypeName(int32_t index) override
     {

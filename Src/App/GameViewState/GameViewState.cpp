@@ -122,14 +122,15 @@ void LogFirstWorldView(const RenderViewCamera& camera, const ViewTargetDesc& tar
                             MatrixText(camera.projection).c_str(), MatrixText(view.viewProjection).c_str());
 }
 
-// A view of the free camera, once for each placement: pictures taken from it (a script's look
-// past the map's edge) are checked against it.
-void LogFreeCameraView(const RenderViewCamera& camera, const ViewTargetDesc& target, const RenderView& view)
+// A view of the free camera, once for each placement, or of a wonder's reveal, at each frame
+// its camera moves ("the free camera's", "the wonder reveal's"): pictures taken from it (a
+// script's look past the map's edge, the reveal) are checked against it.
+void LogCameraView(const char* whose, const RenderViewCamera& camera, const ViewTargetDesc& target,
+                   const RenderView& view)
 {
     Platform::LogLinePrintf(u"Renderer.log",
-                            " Game view: the free camera's view, %u x %u; camera view [%s] projection [%s];"
-                            " view-projection [%s]\r\n",
-                            target.width, target.height, MatrixText(camera.view).c_str(),
+                            " Game view: %s view, %u x %u; camera view [%s] projection [%s]; view-projection [%s]\r\n",
+                            whose, target.width, target.height, MatrixText(camera.view).c_str(),
                             MatrixText(camera.projection).c_str(), MatrixText(view.viewProjection).c_str());
 }
 
@@ -1472,8 +1473,13 @@ void GameViewState::UpdateRenderView(const GameViewFrameInfo& frame)
             target.width > 0 && target.height > 0)
         {
             m_uLoggedFreeCamPlacement = m_Camera.GetFreeCamPlacement();
-            LogFreeCameraView(camera, target, m_RenderView);
+            LogCameraView("the free camera's", camera, target, m_RenderView);
         }
+        // The camera is locked only by a wonder's reveal, which places it.
+        const std::string revealView = m_Camera.IsLocked() ? MatrixText(m_RenderView.viewProjection) : std::string();
+        if (!revealView.empty() && revealView != m_LoggedRevealView && target.width > 0 && target.height > 0)
+            LogCameraView("the wonder reveal's", camera, target, m_RenderView);
+        m_LoggedRevealView = revealView;
     }
     if (!IsWorldViewDisabled())
     {

@@ -240,6 +240,8 @@ private:
     bool m_bFirstViewLogged = false;
     // The free camera's placement whose view Renderer.log has.
     uint32_t m_uLoggedFreeCamPlacement = 0;
+    // The wonder reveal's view last logged (its view-projection), empty while no reveal places the camera.
+    std::string m_LoggedRevealView;
     int32_t m_iPostLoadFramesLeft = 0;
     char m_szLeaderName[256] = {};
 };

@@ -1813,6 +1813,8 @@ TEST_F(AppRunTest, GameViewFramesHoldNoFrontEndText)
         EXPECT_NE(ReadFile(check).find("the forest's cones in "), std::string::npos) << ReadFile(check);
         // The console's free camera over the shore: the waves' crash particles near the coast plots.
         EXPECT_NE(ReadFile(check).find("the crash effect's particles in "), std::string::npos) << ReadFile(check);
+        // The wonder's reveal, held by the in-game UI's completion screen, in its camera's views.
+        EXPECT_NE(ReadFile(check).find("the wonder's reveal in "), std::string::npos) << ReadFile(check);
         // The run tree's forest art: the console's last "clutter log" lists the forest's patches
         // with their instances.
         const std::string clutter = ReadFile(Logs() / "Clutter.log");

@@ -1870,6 +1870,10 @@ TEST(AppScenario, NewGamePlaysAndReturnsToTheMainMenu)
         };
         const int code = RunApplication(GameRunArguments(), PlayNewGame(play, atMenu));
         Check(GameCoreController::Get()->GetTurnReadyCount() > 0, "no turn-ready request sent");
+        // The first city's blocks lie on the grounding material of its owner's era.
+        Check(LogLinesWith("Renderer.log", {" Landmark records at shutdown: "}) == 1 &&
+                  LogLinesWith("Renderer.log", {", 0 block decals on grounding materials"}) == 0,
+              "no block decal on a grounding material");
         // Built systems write nothing to the stand-in trace: no line starts with one of their
         // names.
         const std::vector<std::string> trace = Platform::StandInTrace::Take();

@@ -20,6 +20,9 @@ struct PlotLandmarkState;
 // restart at the same wonder.
 void WorldView_StartWonderMovie(uint32_t worker, uint64_t city, uint64_t plotKey, uint32_t sequenceNumber);
 void WorldView_RestartWonderMovie(uint32_t worker);
+// The reveal that plays reached its end (it holds its last frame until its record is let go):
+// said once, with "EndWonderReveal".
+void WorldView_NoteWonderRevealEnd();
 
 // Re-states the buildings of a city's district that the district affects.
 void WorldView_RefreshDistrictBuildings(uint32_t worker, uint64_t city, uint64_t district, uint64_t plotKey,

@@ -12,6 +12,7 @@
 #include "Graphics/WorldView/Landmarks/GenericObjectSystem.h"
 #include "Graphics/WorldView/Landmarks/LandmarkVisType.h"
 #include "Graphics/WorldView/Map/WorldViewHost.h"
+#include "Graphics/WorldView/WorldViewEventHandlers.h"
 #include "Graphics/WorldView/WorldViewRenderTargets.h"
 #include "App/Engine/PlotMask.h"
 #include "Graphics/Scene/Lighting/GameLighting.h"
@@ -241,6 +242,7 @@ void WorldView_UpdateWonderMovie(uint32_t worker, const RenderView& view)
     const Graphics::CameraAnimation& path = reveal->GetCamera();
     if (path.IsValid() && state.shared.camera)
     {
+        ++movies.cameraFrames;
         // The sequence's camera bone places the camera; it looks at the wonder.
         GameCamera& camera = *state.shared.camera;
         camera.Lock();
@@ -255,6 +257,8 @@ void WorldView_UpdateWonderMovie(uint32_t worker, const RenderView& view)
     if (movies.timeOfDayPreset != 0)
         // Held at the movie's hour under the lighting the reveal moves to.
         state.timeOfDay.StartTransition(state.timeOfDay.GetTargetSet(), reveal->GetHour(), {});
+    if (reveal->IsFinished())
+        WorldView_NoteWonderRevealEnd();
 }
 
 void WorldView_SetFrameLockstep(bool lockstep)

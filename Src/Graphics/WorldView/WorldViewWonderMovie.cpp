@@ -78,6 +78,8 @@ bool BeginReveal(WorldViewWonderMovies& movies, uint32_t worker, uint64_t city, 
     movies.plotKey = plotKey;
     movies.sequence = sequence;
     movies.elapsed = 0.0f;
+    movies.cameraFrames = 0;
+    movies.endReached = false;
     TakeRevealLighting(movies);
     return true;
 }
@@ -148,8 +150,26 @@ void WorldView_StopWonderMovie(uint32_t worker)
     if (host.HasGameView() && camera)
     {
         PostCameraPosition(plotKey, g_fMovieZoom);
-        PostSignal<LocalMachineEvent::EndWonderReveal>();
+        // Once a reveal: it was posted already if the reveal played to its end.
+        if (!movies.endReached)
+            PostSignal<LocalMachineEvent::EndWonderReveal>();
     }
+}
+
+void WorldView_NoteWonderRevealEnd()
+{
+    WorldViewWonderMovies& movies = GetWorldViewState().wonderMovies;
+    const WonderMovies::WonderMovie* reveal = movies.RevealMovie();
+    if (!reveal || movies.endReached)
+        return;
+    movies.endReached = true;
+    Platform::LogLinePrintf(u"Renderer.log",
+                            " Wonder movie: the reveal at plot (%d, %d) played to its end, %.2f s; its camera placed"
+                            " in %u frames\r\n",
+                            PlotKeyX(movies.plotKey), PlotKeyY(movies.plotKey), double(reveal->GetDuration()),
+                            movies.cameraFrames);
+    if (WorldView_GetHost().HasGameView() && GetWorldViewState().shared.camera)
+        PostSignal<LocalMachineEvent::EndWonderReveal>();
 }
 
 void WorldView_RestartWonderMovie(uint32_t worker)

@@ -91,6 +91,8 @@ void WorldViewWonderMovies::Stop(uint32_t worker)
     sequence = 0;
     plotKey = city = 0;
     elapsed = revealThreshold = 0.0f;
+    cameraFrames = 0;
+    endReached = false;
     timeOfDayPreset = 0;
 }
 } // namespace WorldViewInternal

@@ -70,6 +70,8 @@ struct WorldViewWonderMovies
     uint32_t revealsStarted = 0;  // this game's
     float elapsed = 0.0f;         // seconds since the reveal started
     float revealThreshold = 0.0f; // seconds before the reveal takes the camera
+    uint32_t cameraFrames = 0;    // frames the reveal's camera placed the game's
+    bool endReached = false;      // the reveal played to its end (said once)
     // The reveal's lighting: its time-of-day set, blend time and the blend back.
     uint32_t timeOfDayPreset = 0;
     float blendTime = 0.0f;

@@ -34,6 +34,58 @@ Events.CityAddedToMap.Add(function(player, city, x, y)
     print("World anchor: the first city's label over plot " .. tostring(x) .. "," .. tostring(y))
 end)
 
+-- The completion screen of a wonder. While it shows it holds the completion's game-core record,
+-- and with it the world's reveal of the wonder (which stops once nothing but itself holds the
+-- record; only the local player's wonders have one); it closes when the reveal is over
+-- ("EndWonderReveal"), when the player clicks it (the reveal stops there), or when no reveal
+-- began within a few frames.
+local WONDER_REVEAL_WAIT = 10
+local wonderRecord = 0
+local wonderRevealed = false
+local wonderFrames = 0
+
+local function CloseWonderCompleted(why)
+    if wonderRecord == 0 then
+        return
+    end
+    ReleaseGameCoreEvent(wonderRecord)
+    print("Wonder completed: record " .. tostring(wonderRecord) .. " let go, " .. why)
+    wonderRecord = 0
+    Controls.WonderCompleted:SetHide(true)
+end
+
+Events.WonderCompleted.Add(function(x, y)
+    if wonderRecord ~= 0 then
+        return
+    end
+    wonderRecord = ReferenceCurrentGameCoreEvent()
+    if wonderRecord == 0 then
+        return
+    end
+    wonderRevealed, wonderFrames = false, 0
+    Controls.WonderCompleted:SetHide(false)
+    print("Wonder completed at plot " .. tostring(x) .. "," .. tostring(y) .. ": record " .. tostring(wonderRecord) ..
+          " held")
+end)
+
+Events.BeginWonderReveal.Add(function()
+    wonderRevealed = true
+end)
+
+Events.EndWonderReveal.Add(function()
+    CloseWonderCompleted("the reveal is over")
+end)
+
+ContextPtr:SetUpdate(function()
+    if wonderRecord == 0 or wonderRevealed then
+        return
+    end
+    wonderFrames = wonderFrames + 1
+    if wonderFrames > WONDER_REVEAL_WAIT then
+        CloseWonderCompleted("no reveal began")
+    end
+end)
+
 local function EndTurn()
     if turn == nil or saving ~= nil then
         return
@@ -223,6 +275,10 @@ local function HandleMouse(input)
         end
         if MenuClicks.IsUnderMouse(Controls.EndTurn) then
             EndTurn()
+            return true
+        end
+        if not Controls.WonderCompleted:IsHidden() and MenuClicks.IsUnderMouse(Controls.WonderCompleted) then
+            CloseWonderCompleted("closed by the player")
             return true
         end
         return false

@@ -177,20 +177,44 @@ def wonder_problems(game):
 
 PROFILE_WONDER = re.compile(r" , WONDERMOVIE: Turn number: (\d+)\. Visible mesh count: (\d+)")
 REVEAL_STARTED = re.compile(r" Wonder movie: started at plot \((-?\d+), (-?\d+)\) of city \d+")
+REVEAL_END = re.compile(r" Wonder movie: the reveal at plot \((-?\d+), (-?\d+)\) played to its end, [\d.]+ s; its camera "
+                        r"placed in (\d+) frames")
 
 
 def wonder_reveal_problems(logs, games):
     """The new game completes the wonder: its reveal starts (the loaded game's wonder is
-    complete already and plays none), and "Profile.csv" counts visible wonder meshes."""
+    complete already and plays none) and plays to its end with its camera (the in-game UI's
+    completion screen holds the completion's record so long), and "Profile.csv" counts visible
+    wonder meshes."""
     problems = []
     if not games or not any(REVEAL_STARTED.fullmatch(t) for t in games[0]):
         problems.append("Renderer.log, game 1, wonders: no wonder movie started")
+    ends = [m for m in (REVEAL_END.fullmatch(t) for t in (games[0] if games else [])) if m]
+    if not ends:
+        problems.append("Renderer.log, game 1, wonders: no wonder reveal played to its end")
+    elif int(ends[0].group(3)) == 0:
+        problems.append("Renderer.log, game 1, wonders: the reveal's camera placed no frame: %r" % ends[0].group(0))
     path = os.path.join(logs, "Profile.csv")
     profile = [STAMP.sub("", l) for l in lines_of(path)] if os.path.exists(path) else []
     counts = [int(m.group(2)) for m in (PROFILE_WONDER.fullmatch(t) for t in profile) if m]
     if not any(counts):
         problems.append("Profile.csv: no WONDERMOVIE line with visible meshes (%d lines)" % len(counts))
     return problems
+
+
+LANDMARK_RECORDS = re.compile(r" Landmark records at shutdown: .*; visuals built: .*, (\d+) block decals on grounding "
+                              r"materials")
+
+
+def grounding_problems(game):
+    """The cities' blocks lay their ground decals on the grounding materials of their owner's era
+    ("CityGenerators.artdef" by the art era "Eras.artdef" gives the sample's eras)."""
+    records = [m for m in (LANDMARK_RECORDS.fullmatch(t) for t in game) if m]
+    if not records:
+        return ["no line of the landmark records at shutdown"]
+    if int(records[-1].group(1)) == 0:
+        return ["no block decal on a grounding material: %r" % records[-1].group(0)]
+    return []
 
 
 # The world view's systems that run on the run tree's art: (name, check of one game's
@@ -201,6 +225,7 @@ WORLD_SYSTEMS = [
     ("fog", fog_problems, ("FOWConfig.artdef",)),
     ("walls", wall_problems, ("DynamicGeometry.artdef",)),
     ("wonders", wonder_problems, ("WonderMovie.artdef",)),
+    ("grounding", grounding_problems, ("CityGenerators.artdef", "Eras.artdef")),
 ]
 
 UNIT_CULTURE = re.compile(r"Unit 0 in the simulation: heading [-\d.]+, members \d+, culture (\S+)")

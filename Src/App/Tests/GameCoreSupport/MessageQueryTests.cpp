@@ -22,6 +22,7 @@
 #include "DataVariant/Data_TypedVariantMap.h"
 #include "Events/Core/Dispatch.h"
 #include "Events/EventSystem_GameCore.h"
+#include "GameCore/GameCore_Hash.h"
 #include "GameCoreTestSupport.h"
 #include "Platform/TextHash.h"
 
@@ -104,6 +105,12 @@ void PutLocation(Data::TypedVariantMap& map, int32_t x, int32_t y)
 constexpr uint32_t SampleNameHash(const char* text)
 {
     return Platform::HashStringConstexpr(text);
+}
+
+// A player's type hash: its era's (the sample's player 0 is in "ERA_ANCIENT", player 1 in "ERA_CLASSICAL").
+constexpr int32_t PlayerEraHash(int32_t player)
+{
+    return int32_t(GameCore::MakeHashConstexpr(player == 0 ? "ERA_ANCIENT" : "ERA_CLASSICAL"));
 }
 
 constexpr uint32_t kUnit1 = 0xF0548BB7u;
@@ -264,7 +271,7 @@ TEST_F(MessageQueryTest, VisibilityArgumentsFromThePlotIndex)
 TEST_F(MessageQueryTest, PlotContentsComeFromThePlotRecords)
 {
     StartGame();
-    const int32_t ownerTypeHash = 10 + 0x100; // player 0: type index 10
+    const int32_t ownerTypeHash = PlayerEraHash(0);
     GameCoreConfiguration* configuration = GameCoreConfiguration::Get();
     const int32_t aurevant0 = int32_t(configuration->GetPlayer(0)->GetAurevantTypeID());
     const int32_t aurevant1 = int32_t(configuration->GetPlayer(1)->GetAurevantTypeID());
@@ -297,7 +304,7 @@ TEST_F(MessageQueryTest, PlotContentsComeFromThePlotRecords)
          3,
          4,
          GameCoreEvent::CityPopulationChanged::kNumber,
-         {{16, 6}, {20, aurevant1}, {24, 11 + 0x100}}},
+         {{16, 6}, {20, aurevant1}, {24, PlayerEraHash(1)}}},
         // Improvement record of plot (3, 4): city {0, 2, 1}, type 2, owner 0, resource 0,
         // appeal 25, byte 4, value 3 % 2 > 0.
         {0xE5B20B82u,
@@ -666,8 +673,9 @@ TEST_F(MessageQueryTest, RouteRecordComesFromThePlotAndTheRouteValues)
     EXPECT_EQ(route.m_uNumber, GameCoreEvent::RouteAddedToMap::kNumber);
     EXPECT_EQ(route.At<int32_t>(8), 3);
     EXPECT_EQ(route.At<int32_t>(12), 4);
-    EXPECT_EQ(route.At<int32_t>(16), 1);           // route type
-    EXPECT_EQ(route.At<uint32_t>(20), 0u + 0x100); // hash of the terrain's type index 0 (grass)
+    EXPECT_EQ(route.At<int32_t>(16), 1); // route type
+    // Position 23 of the terrain's type index 0 (grass), an index the sample reads as its first era's.
+    EXPECT_EQ(route.At<uint32_t>(20), GameCore::MakeHashConstexpr("ERA_ANCIENT"));
     EXPECT_EQ(route.At<uint64_t>(24), 0x1122334400000003ull);
     EXPECT_EQ(route.At<int32_t>(32), 22);
     EXPECT_EQ(route.At<int32_t>(36), 21);
@@ -689,7 +697,7 @@ constexpr uint32_t kDistrict1 = 0xF343DC5Au;
 TEST_F(MessageQueryTest, DistrictRecordsAndTheKindsThatChooseByReason)
 {
     StartGame();
-    const int32_t typeHash0 = 10 + 0x100;
+    const int32_t typeHash0 = PlayerEraHash(0);
     const int32_t aurevant0 = int32_t(GameCoreConfiguration::Get()->GetPlayer(0)->GetAurevantTypeID());
     auto send = [&](uint32_t type, ComponentID district, int32_t kind) {
         Data::TypedVariantMap map;
@@ -818,7 +826,7 @@ TEST_F(MessageQueryTest, BuildingRestoreReadsOnlyAWellFormedList)
             const uint32_t at = 44 + 24 * i;
             EXPECT_EQ(events[0].At<int32_t>(at), int32_t(i));
             EXPECT_EQ(events[0].At<int32_t>(at + 4), int32_t(100 + i));
-            EXPECT_EQ(events[0].At<int32_t>(at + 8), 11 + 0x100) << "player 1's type hash";
+            EXPECT_EQ(events[0].At<int32_t>(at + 8), PlayerEraHash(1)) << "player 1's type hash";
             EXPECT_EQ(events[0].At<int32_t>(at + 16), int32_t(200 + i));
             EXPECT_EQ(events[0].At<uint8_t>(at + 20), uint8_t(i));
         }
@@ -848,7 +856,7 @@ TEST_F(MessageQueryTest, BuildingKindsReadTheOwnershipRecord)
     const int32_t added[] = {9, 0, 12};
     for (uint32_t i = 0; i < 3; ++i)
         EXPECT_EQ(events[0].At<int32_t>(36 + 4 * i), added[i]) << i;
-    EXPECT_EQ(events[0].At<int32_t>(56), 10 + 0x100);
+    EXPECT_EQ(events[0].At<int32_t>(56), PlayerEraHash(0));
     EXPECT_EQ(events[0].At<int32_t>(60), aurevant0);
 
     events = send(0x07C83DAEu, 3, 70, 0, 12);
@@ -941,7 +949,7 @@ TEST_F(MessageQueryTest, NationalParksListTheirPlots)
         const std::vector<QueriedEvent> events = added(c.m_iX);
         ASSERT_EQ(events.size(), 1u);
         EXPECT_EQ(events[0].At<int32_t>(8), 0);
-        EXPECT_EQ(events[0].At<int32_t>(12), 10 + 0x100);
+        EXPECT_EQ(events[0].At<int32_t>(12), PlayerEraHash(0));
         EXPECT_EQ(events[0].At<int32_t>(20), c.m_iX);
         EXPECT_EQ(events[0].At<int32_t>(24), 1);
         EXPECT_EQ(events[0].At<uint32_t>(40), c.m_uCount);

@@ -677,20 +677,97 @@ struct HeldGameCoreRecord
     uint32_t sequence = 0;
     void OnEvent(const void*) { sequence = Events::HoldCurrentGameCoreEvent(); }
 };
+
+// A game-core record held once in the read buffer, as while it is being dispatched; null when
+// it could not be held.
+GameCoreEventKey* HoldATurnEnd(HeldGameCoreRecord& holder, const Events::ListenerDelegate& delegate)
+{
+    Events::Subscribe<GameCoreEvent::TurnEnd>(delegate);
+    {
+        GameCoreEventQueue::Posted<GameCoreEvent::TurnEnd> posted(g_EventSystemGameCore.m_Queue,
+                                                                  GameCoreEvent::TurnEnd::Data());
+    }
+    EventSystem_GameCore::Publish();
+    return GameCoreEventQueue::FindBySequence(&g_EventSystemGameCore.m_Queue, holder.sequence);
+}
 } // namespace
+
+// A reveal whose record something besides the movie holds (the UI's completion screen) plays to
+// its end with its camera: it says so once, "EndWonderReveal" goes out then and not again at the
+// stop, and it holds its last frame and the camera until the record is let go.
+TEST_F(WorldViewEventTest, AHeldRevealPlaysToItsEndWithItsCameraAndSaysSoOnce)
+{
+    HeldGameCoreRecord holder;
+    const auto holdDelegate = Events::ListenerDelegate::Bind<&HeldGameCoreRecord::OnEvent>(&holder);
+    GameCoreEventKey* held = HoldATurnEnd(holder, holdDelegate);
+    ASSERT_NE(held, nullptr);
+    EventSystem_LocalMachine::Publish(); // what earlier tests posted
+    MoviePosts posts;
+    Events::Subscribe<LocalMachineEvent::BeginWonderReveal>(
+        Events::ListenerDelegate::Bind<&MoviePosts::OnBegin>(&posts));
+    Events::Subscribe<LocalMachineEvent::EndWonderReveal>(Events::ListenerDelegate::Bind<&MoviePosts::OnEnd>(&posts));
+
+    // The fixture wonder with a camera path: a 10 s reveal.
+    m_Wonders = std::make_unique<WonderMovieArtFixture::Wonders>(true);
+    SetWonderArt({0});
+    State().wonderMovies.system.AddWonder(0, 10, MakePlotKey(3, 2), BuildingHash(0), false);
+    auto r = Record<GameCoreEvent::WonderCompleted>();
+    r.m_uSequence = holder.sequence;
+    PutPlot(r, 8, 3, 2);
+    Put<uint64_t>(r, 16, 10);
+    Put<int32_t>(r, 44, 100);
+    static std::string s_log;
+    s_log.clear();
+    const auto previousLog =
+        EXP_SetLogEventCallback([](const char16_t* name, const void* text, uint32_t length, uint32_t) {
+            if (name && std::u16string_view(name) == u"Renderer.log" && text)
+                s_log.append(static_cast<const char*>(text), length);
+        });
+    Send<GameCoreEvent::WonderCompleted>(r);
+    ASSERT_TRUE(State().wonderMovies.IsPlaying());
+    ASSERT_EQ(held->m_iHoldCount, 2) << "the screen's hold and the movie's";
+    RenderView view;
+    view.frameTime = 0.5f;
+    int frames = 0;
+    for (; frames < 30 && State().wonderMovies.RevealMovie() && !State().wonderMovies.RevealMovie()->IsFinished();
+         ++frames)
+        WorldView_UpdateWonderMovie(0, view);
+    ASSERT_TRUE(State().wonderMovies.IsPlaying()) << s_log;
+    EXPECT_TRUE(State().wonderMovies.RevealMovie()->IsFinished());
+    EXPECT_GE(frames, 20) << "10 s at half a second a frame";
+    EXPECT_TRUE(m_Camera.IsLocked()) << "the reveal's camera placed the game's";
+    // Held on: the last frame stays, said once.
+    for (int more = 0; more < 3; ++more)
+        WorldView_UpdateWonderMovie(0, view);
+    EXPECT_TRUE(State().wonderMovies.IsPlaying());
+    EXPECT_TRUE(m_Camera.IsLocked());
+    EventSystem_LocalMachine::Publish();
+    EXPECT_EQ(posts.posts, (EventLines{"BeginWonderReveal", "EndWonderReveal"}));
+    const std::string end =
+        " Wonder movie: the reveal at plot (3, 2) played to its end, 10.00 s; its camera placed in ";
+    ASSERT_NE(s_log.find(end), std::string::npos) << s_log;
+    EXPECT_EQ(s_log.find(end, s_log.find(end) + 1), std::string::npos) << "said once";
+
+    // The screen lets the record go: the movie stops, gives the camera back, posts no second end.
+    Events::ReleaseGameCoreEvent(holder.sequence);
+    WorldView_UpdateWonderMovie(0, view);
+    EXP_SetLogEventCallback(previousLog);
+    EXPECT_FALSE(State().wonderMovies.IsPlaying());
+    EXPECT_FALSE(m_Camera.IsLocked());
+    EXPECT_NE(s_log.find(" Wonder movie: ended at plot (3, 2) after "), std::string::npos) << s_log;
+    EventSystem_LocalMachine::Publish();
+    EXPECT_EQ(posts.posts, (EventLines{"BeginWonderReveal", "EndWonderReveal"}));
+
+    EventSystem_GameCore::Publish();
+    Events::Unsubscribe<GameCoreEvent::TurnEnd>(holdDelegate);
+}
 
 TEST_F(WorldViewEventTest, WonderMoviesHoldTheirRecordAndASecondStopsTheFirst)
 {
     // A game-core record held in the read buffer, as while it is being dispatched.
     HeldGameCoreRecord holder;
     const auto holdDelegate = Events::ListenerDelegate::Bind<&HeldGameCoreRecord::OnEvent>(&holder);
-    Events::Subscribe<GameCoreEvent::TurnEnd>(holdDelegate);
-    {
-        GameCoreEventQueue::Posted<GameCoreEvent::TurnEnd> posted(g_EventSystemGameCore.m_Queue,
-                                                                  GameCoreEvent::TurnEnd::Data());
-    }
-    EventSystem_GameCore::Publish();
-    GameCoreEventKey* held = GameCoreEventQueue::FindBySequence(&g_EventSystemGameCore.m_Queue, holder.sequence);
+    GameCoreEventKey* held = HoldATurnEnd(holder, holdDelegate);
     ASSERT_NE(held, nullptr);
     ASSERT_EQ(held->m_iHoldCount, 1);
 

@@ -12,6 +12,7 @@
 #include "Platform/MemoryBuffer.h"
 #include "Graphics/Libraries/WonderMovieLibrary.h"
 #include "Platform/TextHash.h"
+#include "Serialization/Package/PackageManager.h"
 #include "ZhqModelFramework/PackagedKitRecords.h"
 #include "Graphics/WorldView/WonderMovieSystem/Tests/WonderMovieTestSupport.h"
 #include "Graphics/WorldView/WonderMovieSystem/WonderMovieEntryAssets.h"
@@ -155,6 +156,33 @@ TEST(WonderMovieEntryAssets, APackagedEntrysMeshesComeUpByItsKitModelsVisibility
     source->m_BehaviorDesc[0].m_GrannyModels[0].m_Storage.ptr = nullptr;
 }
 
+// A package of one wonder entry, "Beacon", whose camera file is the kit's; empty when it could
+// not be written.
+std::vector<uint8_t> CameraWonderPackage(const CameraKitFixture::File& kit)
+{
+    Platform::MemoryBuffer written(Platform::GetDefaultAllocator(), 0);
+    Granny::WriteFileInfoToBuffer(written, kit.file->Info);
+    Granny::PackageFile cameraFile;
+    cameraFile.m_pFile = Granny::ReadFileFromMemory(written.Data(), written.Size());
+    std::vector<uint8_t> bytes;
+    if (!cameraFile.m_pFile.Get())
+        return bytes;
+    ModelPackage package;
+    auto* wonder = new WonderMoviePackageEntry();
+    wonder->m_Name.Assign("Beacon");
+    wonder->m_nNameHash = BLP::HashName("Beacon");
+    wonder->m_pCameraFile = &cameraFile;
+    BLP::Package::EntryMap& row = *package.m_Entries.PushBack();
+    row.nNameHash = wonder->m_nNameHash;
+    row.pEntry = wonder;
+    std::string error;
+    if (!PackageTool::AssemblePackage(bytes, &package, Serialization::GetTypeInfo<ModelPackage>(), {}, &error))
+        bytes.clear();
+    wonder->m_pCameraFile = nullptr;
+    Granny::FreeFile(cameraFile.m_pFile.Get());
+    return bytes;
+}
+
 // A wonder's camera read from its package: the camera kit file keeps its bones' "CameraInfo",
 // so the packaged camera is the camera the kit file itself gives, frame and field of view.
 TEST(WonderMovieEntryAssets, APackagedCameraBoneFliesAsTheUnpackagedOne)
@@ -164,29 +192,8 @@ TEST(WonderMovieEntryAssets, APackagedCameraBoneFliesAsTheUnpackagedOne)
     BLP::RegisterEntryDescriptors();
     const CameraKitFixture::File kit(CameraKitFixture::Options{1u << 2, false, false});
     ASSERT_NE(kit.Model(), nullptr);
-    Platform::MemoryBuffer written(Platform::GetDefaultAllocator(), 0);
-    Granny::WriteFileInfoToBuffer(written, kit.file->Info);
-    Granny::PackageFile cameraFile;
-    cameraFile.m_pFile = Granny::ReadFileFromMemory(written.Data(), written.Size());
-    ASSERT_NE(cameraFile.m_pFile.Get(), nullptr);
-
-    std::vector<uint8_t> bytes;
-    {
-        ModelPackage package;
-        auto* wonder = new WonderMoviePackageEntry();
-        wonder->m_Name.Assign("Beacon");
-        wonder->m_nNameHash = BLP::HashName("Beacon");
-        wonder->m_pCameraFile = &cameraFile;
-        BLP::Package::EntryMap& row = *package.m_Entries.PushBack();
-        row.nNameHash = wonder->m_nNameHash;
-        row.pEntry = wonder;
-        std::string error;
-        const bool assembled =
-            PackageTool::AssemblePackage(bytes, &package, Serialization::GetTypeInfo<ModelPackage>(), {}, &error);
-        wonder->m_pCameraFile = nullptr;
-        ASSERT_TRUE(assembled) << error;
-    }
-    Granny::FreeFile(cameraFile.m_pFile.Get());
+    const std::vector<uint8_t> bytes = CameraWonderPackage(kit);
+    ASSERT_FALSE(bytes.empty());
     PackageTest::LoadedPackage loaded;
     ASSERT_TRUE(loaded.Load(bytes));
     const auto* wonder = dynamic_cast<const WonderMoviePackageEntry*>(loaded.Get()->FindEntry(BLP::HashName("Beacon")));
@@ -210,6 +217,46 @@ TEST(WonderMovieEntryAssets, APackagedCameraBoneFliesAsTheUnpackagedOne)
         packaged.Release();
         unpackaged.Release();
     }
+    ModelKit::FlushIdleBindings();
+}
+
+// Hostile wonder packages: every cut of one is refused with the loader's reason, and one whose
+// bytes were overwritten loads only as a package whose wonder entry gives its camera safely
+// (the sanitizers watch every read).
+TEST(WonderMovieEntryAssets, CutAndCorruptedWonderPackagesAreRefusedOrReadSafely)
+{
+    ASSERT_TRUE(Granny::Initialize());
+    ZhqModelFramework::SetupBinarySerialization();
+    BLP::RegisterEntryDescriptors();
+    const CameraKitFixture::File kit(CameraKitFixture::Options{1u << 2, false, false});
+    const std::vector<uint8_t> bytes = CameraWonderPackage(kit);
+    ASSERT_FALSE(bytes.empty());
+    PackageTest::LoadedPackage loaded;
+    for (size_t size = 0; size < bytes.size(); size += 1 + size / 16)
+    {
+        ASSERT_FALSE(loaded.Load(bytes.data(), size)) << "a cut at " << size << " loaded";
+        const char* reason = Serialization::GetLastLoadError();
+        EXPECT_TRUE(reason && *reason) << "a cut at " << size << " without a reason";
+    }
+    uint32_t loads = 0;
+    for (size_t at = 0; at < bytes.size(); at += 31)
+    {
+        std::vector<uint8_t> damaged = bytes;
+        damaged[at] = uint8_t(~damaged[at]);
+        if (!loaded.Load(damaged))
+            continue;
+        ++loads;
+        PackageTest::ExerciseLookups(*loaded.Get());
+        const auto* wonder =
+            dynamic_cast<const WonderMoviePackageEntry*>(loaded.Get()->FindEntry(BLP::HashName("Beacon")));
+        if (wonder && wonder->GetCameraModel())
+        {
+            Graphics::CameraAnimation camera =
+                Graphics::CameraAnimation::CreateFromModel(kit.Animation(), wonder->GetCameraModel());
+            camera.Release();
+        }
+    }
+    EXPECT_GT(loads, 0u) << "some damage lies where the loader cannot tell (" << bytes.size() << " bytes)";
     ModelKit::FlushIdleBindings();
 }
 } // namespace WonderMovieEntryAssetsTests
