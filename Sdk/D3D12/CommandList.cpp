@@ -122,6 +122,7 @@ DrawLog& GetDrawLog()
 // Calls recorded by lists already destroyed; live lists count their own (a shared atomic
 // counter would cost every recorded call a locked add) and are summed when asked.
 std::atomic<uint64_t> s_recordedCalls{0};
+std::atomic<uint64_t> s_drawsWithoutReference{0};
 
 class CommandList;
 struct LiveLists
@@ -1430,11 +1431,16 @@ void CommandList::RunDraw(D3D12Test::DrawLogEntry& entry, const DrawBindings& co
         logGuard.lock();
         return;
     }
+    entry.behaviour = command.behaviour;
     if (command.behaviour != 0)
     {
         logGuard.unlock();
         RunReference(command.behaviour, entry, command.targetMip, command.targetFormat);
         logGuard.lock();
+    }
+    else if (entry.kind != D3D12Test::DrawLogEntry::Dispatch)
+    {
+        s_drawsWithoutReference.fetch_add(1, std::memory_order_relaxed);
     }
     DrawLog& log = GetDrawLog();
     if (log.read && log.entries.size() < D3D12Test::kDrawLogCapacity)
@@ -1634,6 +1640,11 @@ std::vector<DrawLogEntry> TakeDrawLog()
     log.entries.clear();
     log.read = true;
     return entries;
+}
+
+uint64_t GetDrawsWithoutReferenceCount()
+{
+    return D3D12Internal::s_drawsWithoutReference.load(std::memory_order_relaxed);
 }
 
 uint64_t TakeRecordedCallCount()

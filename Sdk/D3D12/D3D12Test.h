@@ -150,6 +150,9 @@ uint64_t GetUndrawnReferenceCount();
 // Draws of a drawing behaviour with no vertices, indices or instances, refused since the start
 // of the run (said once as a warning).
 uint64_t GetEmptyDrawCount();
+// Draws whose pipeline has no reference behaviour (the device draws nothing for them), since the
+// start of the run; dispatches aside.
+uint64_t GetDrawsWithoutReferenceCount();
 // The serial the next object gets, and the objects alive made at or after a serial, one line
 // each ("<class> refs=<n> name=<name>").
 uint64_t GetNextSerial();
@@ -209,6 +212,7 @@ struct DrawLogEntry
     int32_t baseVertex;
     UINT startInstance;
     UINT groups[3];
+    uint8_t behaviour; // the pipeline's reference behaviour, 0 none
 };
 // Entries of every queue in execution order since the last call; forgets them. The log keeps
 // the first kDrawLogCapacity draws after a call and drops later ones; before the first call

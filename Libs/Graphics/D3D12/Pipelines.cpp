@@ -22,6 +22,8 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <unordered_set>
 
 namespace Graphics::Internal
 {
@@ -46,6 +48,30 @@ struct ShaderPackagePipelines
 uint64_t g_keys[kMaxGraphicsPipelines];
 uint16_t g_owners[kMaxGraphicsPipelines][2]; // (SP, SM) of each pipeline
 ShaderPackagePipelines g_packages[kMaxShaderPackages];
+
+// Keys a lookup missed, each said once: a key missed every frame would otherwise spend the
+// log's budget and hide the keys that miss after it. Recording threads miss concurrently.
+struct MissedKeys
+{
+    std::mutex lock;
+    std::unordered_set<uint64_t> keys;
+
+    bool First(uint64_t key)
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        return keys.insert(key).second;
+    }
+    void Clear()
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        keys.clear();
+    }
+};
+MissedKeys& Missed()
+{
+    static MissedKeys missed;
+    return missed;
+}
 
 HotColdList& GraphicsCounter()
 {
@@ -203,6 +229,7 @@ void ResetPipelineStates()
     std::memset(g_owners, 0, sizeof(g_owners));
     std::memset(g_packages, 0, sizeof(g_packages));
     GraphicsCounter().Reset();
+    Missed().Clear();
 }
 
 uint32_t EnumeratePipelineStates(const ShaderDefContents& contents, const ShaderPackage& package, uint32_t method)
@@ -316,10 +343,11 @@ uint32_t FindPipelineState(const PipelineLookupState& state, uint32_t first, uin
             return static_cast<uint32_t>(at - g_keys);
     }
     static RendererLog::Site s_missing;
-    RendererLog::Counted(s_missing,
-                         "Unable to locate appropriate Pipeline State Object. SP: %d SM: %d Vertex Format: %d "
-                         "Topology: %d\nPossible causes include binding incorrect VB, wrong topology, etc.\n",
-                         int(state.package), int(state.method), int(state.vertexFormat), int(state.topologyType));
+    if (Missed().First(key))
+        RendererLog::Counted(s_missing,
+                             "Unable to locate appropriate Pipeline State Object. SP: %d SM: %d Vertex Format: %d "
+                             "Topology: %d\nPossible causes include binding incorrect VB, wrong topology, etc.\n",
+                             int(state.package), int(state.method), int(state.vertexFormat), int(state.topologyType));
     return 0;
 }
 

@@ -1,6 +1,7 @@
 #include "Graphics/CommandRecords.h"
 #include "Graphics/D3D12/Pipelines.h"
 #include "Graphics/Renderer.h"
+#include "Graphics/RendererLog.h"
 #include "Graphics/ResourceList.h"
 #include "Graphics/Vocabulary/ShaderDef.h"
 #include "Graphics/VertexFormatStrides.h"
@@ -181,6 +182,18 @@ TEST(PipelineEnumerationTest, PackagesRecordRangesMasksAndEveryKeyIsFound)
     EXPECT_EQ(log.CountContaining("Unable to locate appropriate Pipeline State Object. SP: 22 SM: 2 Vertex "
                                   "Format: 64 Topology: 3\nPossible causes include binding incorrect VB, "
                                   "wrong topology, etc.\n"),
+              1u);
+    // Each missing key is said once: one missed every frame, past the log's budget, leaves room
+    // for a key that misses after it.
+    for (int32_t frame = 0; frame < Graphics::RendererLog::kSiteBudget + 8; ++frame)
+        EXPECT_EQ(FindPipelineState(missing, m2.first, m2.last), 0u);
+    const PipelineLookupState otherMissing{22, 2, 0, 0, 1, kNoVertexFormat, 1};
+    EXPECT_EQ(FindPipelineState(otherMissing, m2.first, m2.last), 0u);
+    EXPECT_EQ(log.CountContaining("Unable to locate appropriate Pipeline State Object. SP: 22 SM: 2 Vertex "
+                                  "Format: 64 Topology: 3\n"),
+              1u);
+    EXPECT_EQ(log.CountContaining("Unable to locate appropriate Pipeline State Object. SP: 22 SM: 2 Vertex "
+                                  "Format: 64 Topology: 1\n"),
               1u);
 
     // A reload renumbers from 1 and finds the same keys again.

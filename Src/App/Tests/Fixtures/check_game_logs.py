@@ -22,6 +22,9 @@ Usage: check_game_logs.py LOGS_FOLDER
                                                       of WORLD_SYSTEMS or the ones named, did work)
        check_game_logs.py --mesh-particles LOGS_FOLDER (only that the new game's effects spawned
                                                       instances with a model for mesh particles)
+       check_game_logs.py --pipeline-states LOGS_FOLDER (only that every draw found its pipeline:
+                                                      Renderer.log names no missing pipeline key but
+                                                      those of PIPELINES_STILL_MISSING)
 Prints one line per problem and exits 1 when there is any; exits 0 otherwise.
 """
 import os
@@ -399,6 +402,27 @@ def mesh_particle_problems(renderer):
             for m in released[:1] if int(m.group(2)) == 0 or int(m.group(3)) == 0]
 
 
+MISSING_PIPELINE = re.compile(r"Unable to locate appropriate Pipeline State Object\. SP: (-?\d+) SM: (-?\d+) "
+                              r"Vertex Format: (-?\d+) Topology: (-?\d+)")
+# Keys (package, method, vertex format) whose pipelines are still being made: the depth resolve's
+# refraction method under the unit surface's package.
+PIPELINES_STILL_MISSING = {(10, 2, 64)}
+
+
+def missing_pipeline_problems(renderer):
+    """A draw whose state matches no pipeline draws nothing: Renderer.log names its key (package,
+    method, vertex format, topology). Every key named, once each, is a problem but those of
+    PIPELINES_STILL_MISSING."""
+    keys = {}
+    for text in renderer:
+        m = MISSING_PIPELINE.search(text)
+        if m:
+            key = tuple(int(v) for v in m.groups())
+            keys[key] = keys.get(key, 0) + 1
+    return ["Renderer.log: no pipeline for package %d method %d vertex format %d topology %d (%d lines)" %
+            (key + (count,)) for key, count in sorted(keys.items()) if key[:3] not in PIPELINES_STILL_MISSING]
+
+
 def renderer_lines(logs):
     return [STAMP.sub("", l) for l in lines_of(os.path.join(logs, "Renderer.log"))]
 
@@ -466,6 +490,15 @@ def main():
             print(p)
         if not problems:
             print("Mesh particles: the new game's arrow impacts spawned splinter models")
+        return 1 if problems else 0
+    if len(sys.argv) == 3 and sys.argv[1] == "--pipeline-states":
+        problems = missing_pipeline_problems(renderer_lines(sys.argv[2]))
+        for p in problems:
+            print(p)
+        if not problems:
+            print("Pipelines: every draw found its pipeline state%s" %
+                  "".join(" (but package %d method %d vertex format %d, still being made)" % k
+                          for k in sorted(PIPELINES_STILL_MISSING)))
         return 1 if problems else 0
     if len(sys.argv) >= 3 and sys.argv[1] == "--world-systems":
         problems = world_system_problems(sys.argv[2], sys.argv[3:])

@@ -1302,3 +1302,43 @@ TEST_F(WorldViewRenderTest, TargetsFollowTheSetUpAndTheWindowAndAllGoAtUnload)
     }
 }
 } // namespace
+
+// The census of a world frame with every pass on: the software device ran a reference
+// behaviour for each of its draws (none drawn by a pipeline without one, none the reference
+// path could not run).
+TEST_F(WorldViewRenderTest, EveryDrawOfAWorldFrameRunsAReferenceBehaviour)
+{
+    LoadAndCreate();
+    const uint64_t undrawn = D3D12Test::GetUndrawnReferenceCount();
+    const uint64_t unreferenced = D3D12Test::GetDrawsWithoutReferenceCount();
+    (void)D3D12Test::TakeDrawLog();
+    EXPECT_EQ(RenderFrame(FrameView()), kEverythingOn);
+    Graphics::Renderer::SubmitFrame();
+    Graphics::Renderer::IncFrame();
+    D3D12Test::FlushQueues();
+    const std::vector<D3D12Test::DrawLogEntry> draws = D3D12Test::TakeDrawLog();
+    EXPECT_GT(draws.size(), 0u);
+    EXPECT_EQ(D3D12Test::GetUndrawnReferenceCount(), undrawn);
+    EXPECT_EQ(D3D12Test::GetDrawsWithoutReferenceCount(), unreferenced) << "of " << draws.size() << " draws";
+    // The draws without one, by the package, method and template of their pipeline.
+    std::map<std::string, uint32_t> without;
+    for (const D3D12Test::DrawLogEntry& draw : draws)
+    {
+        if (draw.behaviour != 0 || draw.kind == D3D12Test::DrawLogEntry::Dispatch)
+            continue;
+        std::string name = "a pipeline of no index";
+        for (uint32_t i = 1; i < Graphics::Internal::GetGraphicsPipelineCount(); ++i)
+            if (Graphics::Internal::GetGraphicsPipeline(i) == draw.pipeline)
+            {
+                const uint64_t key = Graphics::Internal::GetPipelineKey(i);
+                name = "SP " + std::to_string(key & 0x3FF) + " SM " + std::to_string(key >> 10 & 0x3F) + " template " +
+                       std::to_string(key >> 16 & 0xFFFF);
+                break;
+            }
+        ++without[name];
+    }
+    for (const auto& [name, count] : without)
+        ADD_FAILURE() << count << " draws of " << name << " ran no reference behaviour";
+    for (const std::string& error : D3D12Test::TakeDeviceErrors())
+        ADD_FAILURE() << error;
+}

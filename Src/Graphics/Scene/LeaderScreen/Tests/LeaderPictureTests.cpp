@@ -339,4 +339,30 @@ TEST_F(LeaderPictureTest, EachLightDrawsTheShadowNodesIntoItsQuadrantOfTheShadow
         }
     }
 }
+// The census of a leader frame with every node kind and a light: the software device ran a
+// reference behaviour for each of its draws (none drawn by a pipeline without one, none the
+// reference path could not run).
+TEST_F(LeaderPictureTest, EveryDrawOfALeaderFrameRunsAReferenceBehaviour)
+{
+    LeaderTest::FixtureRig rig(1);
+    LeaderScene_SetLightRig(renderer, &rig.entry);
+    FixtureLeader leader({{2}}, {{2}, {8}}, {}, {{20}}, 0);
+    FixtureLeader background({{6}}, {}, {}, {}, 0);
+    QuadBuffers buffers;
+    buffers.Place(leader.entry.m_pGroups[LeaderHeadEntry::kRender][0], {-1.0f, -1.0f, 1.0f, 1.0f, 0.0f, kSkin});
+    LeaderRenderNode* transparent = leader.entry.m_pGroups[LeaderHeadEntry::kTransparent];
+    buffers.Place(transparent[0], {-2.0f, 4.0f, 2.0f, 6.0f, -1.0f, kDepthOnly});
+    buffers.Place(transparent[1], {-1.0f, -2.0f, 1.0f, 0.0f, -0.5f, kGlass});
+    buffers.Place(leader.entry.m_pGroups[LeaderHeadEntry::kShadow][0], {-0.5f, 0.5f, 0.5f, 1.5f, 0.0f, kCloth});
+    buffers.Place(background.entry.m_pGroups[LeaderHeadEntry::kRender][0],
+                  {-20.0f, -12.0f, 20.0f, 12.0f, 40.0f, kBackdrop});
+    const uint64_t undrawn = D3D12Test::GetUndrawnReferenceCount();
+    RenderFigures(leader, &background, float(kWidth) / 2.0f);
+    EXPECT_GT(lastLog.size(), 4u);
+    EXPECT_EQ(D3D12Test::GetUndrawnReferenceCount(), undrawn);
+    size_t without = 0;
+    for (const D3D12Test::DrawLogEntry& entry : lastLog)
+        without += entry.kind != D3D12Test::DrawLogEntry::Dispatch && entry.behaviour == 0 ? 1u : 0u;
+    EXPECT_EQ(without, 0u) << "of " << lastLog.size() << " draws";
+}
 } // namespace LeaderPictureTests
