@@ -404,9 +404,8 @@ def mesh_particle_problems(renderer):
 
 MISSING_PIPELINE = re.compile(r"Unable to locate appropriate Pipeline State Object\. SP: (-?\d+) SM: (-?\d+) "
                               r"Vertex Format: (-?\d+) Topology: (-?\d+)")
-# Keys (package, method, vertex format) whose pipelines are still being made: the depth resolve's
-# refraction method under the unit surface's package.
-PIPELINES_STILL_MISSING = {(10, 2, 64)}
+# Keys (package, method, vertex format) whose pipelines are still being made: none.
+PIPELINES_STILL_MISSING = set()
 
 
 def missing_pipeline_problems(renderer):
