@@ -1312,7 +1312,11 @@ TEST_F(WorldViewRenderTest, EveryDrawOfAWorldFrameRunsAReferenceBehaviour)
     const uint64_t undrawn = D3D12Test::GetUndrawnReferenceCount();
     const uint64_t unreferenced = D3D12Test::GetDrawsWithoutReferenceCount();
     (void)D3D12Test::TakeDrawLog();
-    EXPECT_EQ(RenderFrame(FrameView()), kEverythingOn);
+    // A view with a clip range, as the game camera's: the linear depth resolve reads it.
+    RenderView view = FrameView();
+    view.nearValue = 10.0f;
+    view.farValue = 10000.0f;
+    EXPECT_EQ(RenderFrame(view), kEverythingOn);
     Graphics::Renderer::SubmitFrame();
     Graphics::Renderer::IncFrame();
     D3D12Test::FlushQueues();
