@@ -9,6 +9,7 @@
 #include "Graphics/WorldView/Landmarks/DynamicSystem.h"
 #include "Graphics/WorldView/Terrain/Tests/ArtFixtures.h"
 #include "Graphics/WorldView/Landmarks/LandmarkVisualBuilder.h"
+#include "Graphics/WorldView/Landmarks/Tests/CityBlockFixture.h"
 #include "Graphics/WorldView/Landmarks/Tests/DynamicGeometryFixture.h"
 #include "Graphics/WorldView/Landmarks/Tests/LandmarkArtFixture.h"
 #include "Graphics/WorldView/Landmarks/Tests/LandmarkModelBuilder.h"
@@ -28,6 +29,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
@@ -1099,6 +1101,75 @@ TEST(LandmarkFrameUpdate, AWalledCityWithARoadGetsItsGateWhereTheRoadArrives)
 
     f.system.RemoveDistrict(1, P(3, 2));
     f.system.RemoveDistrict(1, P(3, 3));
+    f.system.RemoveCity(1);
+    for (int i = 0; i < 3; ++i)
+        f.Frame();
+    f.system.Shutdown(0);
+    f.dynamic.Shutdown();
+}
+
+// A walled district without an outline (no footprint, core blocks without bounds) offers the
+// route build its core blocks nearest each neighbour through the layout pass, but never one of a
+// large model (layout class 8 and up): those roads go to the nearest small block.
+TEST(LandmarkFrameUpdate, AWalledDistrictWithoutOutlineOffersOnlyItsSmallBlocksToTheRoads)
+{
+    DynamicGeometryFixture::DynGeoFixture walls;
+    CityBlockFixture::CityFixture blocks(CityGeneratorMode::HexSpined);
+    // The squares alternate between a large and a small model, the rectangles are large: the
+    // blocks nearest the neighbours are large ones.
+    CityBlockEntry large, small, largeRectangle;
+    large.m_eShape = 9;
+    small.m_eShape = 1;
+    largeRectangle.m_eShape = 8;
+    blocks.refs[0] = {&large, 0};
+    blocks.refs[1] = {&small, 0};
+    blocks.refs[2] = {&largeRectangle, 1};
+    WorldView::WorldInfo world;
+    world.mapWidth = 12;
+    world.mapHeight = 8;
+    const LandmarkMapDescription hexes = CityBlockFixture::Map();
+    for (int axis = 0; axis < 3; ++axis)
+        for (int i = 0; i < 2; ++i)
+            world.hexToWorld[axis][i] = hexes.axes[axis][i];
+    VisFixture f(false, &world);
+    f.dynamic.Create(&walls.system, {12, 8, false});
+    // The generator's blocks name their models themselves.
+    f.system.SetAttachmentModelReader([](const void* entry) { return static_cast<const LandmarkEntry*>(entry); });
+    f.system.SetLayoutGeneration(true);
+    f.system.AddCity(1, P(2, 2), 0);
+    f.system.SetCityPopulation(1, 150);
+    f.system.AddDistrict(1, P(3, 2), kHarbour);
+    DistrictRecord& district = f.District(P(3, 2));
+    district.mainVisuals.variant = &f.asset;
+    district.art = &blocks.art;
+    f.system.SetDistrictVisibility(1, P(3, 2), 2, 0.0f, 0.0f);
+    f.system.AddWallBuilding(1, P(3, 2), N("BUILDING_WALLS"));
+    f.dynamic.SetPlotEra(P(3, 2), N("ERA_ANCIENT"));
+    for (int i = 0; i < 3; ++i)
+        f.Frame();
+    ASSERT_TRUE(district.outline.points.empty());
+    std::vector<ZhqVector2> smallAt, largeAt;
+    for (const DistrictBlock& block : district.blocks)
+        if (block.core)
+            (block.model == &small ? smallAt : largeAt)
+                .push_back({block.x - district.position[0], block.y - district.position[1]});
+    ASSERT_FALSE(largeAt.empty()) << district.blocks.size() << " blocks";
+    ASSERT_FALSE(smallAt.empty());
+    PlotSmallItem items[kPlotSmallListSlots];
+    ASSERT_EQ(f.plotGrid.GetSmallItems({kPlotSmallListSlots, items}, P(3, 2), PlotKindBit(0)), 6u);
+    for (uint32_t i = 0; i < 6; ++i)
+    {
+        float at[2];
+        std::memcpy(at, items[i].payload, sizeof at);
+        const auto on = [&](const std::vector<ZhqVector2>& list) {
+            return std::any_of(list.begin(), list.end(), [&](ZhqVector2 p) {
+                return std::fabs(p.x - at[0]) < 1e-3f && std::fabs(p.y - at[1]) < 1e-3f;
+            });
+        };
+        EXPECT_TRUE(on(smallAt)) << "entry " << items[i].value << " at " << at[0] << ", " << at[1];
+        EXPECT_FALSE(on(largeAt)) << "entry " << items[i].value;
+    }
+    f.system.RemoveDistrict(1, P(3, 2));
     f.system.RemoveCity(1);
     for (int i = 0; i < 3; ++i)
         f.Frame();
