@@ -45,6 +45,7 @@
 #include "Graphics/WorldView/Map/FeaturelineBlockerManager.h"
 #include "Graphics/WorldView/Map/PlotChangeBuffer.h"
 #include "Graphics/WorldView/Map/PlotGrid.h"
+#include "Graphics/ShaderSetRegistry.h"
 #include "Graphics/WorldView/Map/WorldInfo.h"
 #include "Graphics/WorldView/Map/WorldView_BlockerDatabase.h"
 #include "Graphics/WorldView/Map/WorldView_IndirectGrid.h"
@@ -817,6 +818,7 @@ bool WorldView_Load(uint32_t worker, const GraphicsOptions* settings, const Worl
     state.farms.Load(&state.farmArt, &state.worldVis, &state.fowMeshVis, &state.blockers);
     state.routes.Load(&state.routeArt.Data(), {RouteTypeHash, nullptr}, &state.plotGrid, &state.featureGrid,
                       &state.blockers);
+    state.routes.RegisterShaderSets(Graphics::GetShaderSetRegistry());
     state.wonderMovies.Load();
     // The walls read their models from the landmark library, which loads the "DynamicGeo" entries.
     state.dynamicAssets.SetLibrary(&state.landmarkArt.Models());
@@ -1286,6 +1288,7 @@ void WorldView_Unload()
     state.dynamicArt.Release();
     state.dynamicAssets.Clear();
     state.routeArt.Release();
+    state.routes.UnregisterShaderSets(Graphics::GetShaderSetRegistry());
     state.landmarks.UnregisterAssetClasses(&state.landmarkArt);
     state.wonderMovies.system.UnregisterAssetClass();
     state.wonderMovies.assets.ClearDrawModels();

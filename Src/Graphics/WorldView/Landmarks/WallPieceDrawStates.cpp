@@ -3,7 +3,7 @@
 #include "Graphics/CommandRecords.h"
 #include "Graphics/Renderer.h"
 #include "Graphics/RendererLog.h"
-#include "Graphics/ShaderRegistry.h"
+#include "Graphics/ShaderSetRegistry.h"
 
 #include <algorithm>
 #include <cstring>
@@ -44,8 +44,8 @@ SplineStateDevice RendererSplineStateDevice()
             &RendererRelease,
             &RendererCreateHandleSet,
             &RendererReleaseHandleSet,
-            &Graphics::ShaderRegistry::GetTextureSlotByHash,
-            &Graphics::ShaderRegistry::GetTextureHashes};
+            &Graphics::ShaderSetRegistry::FindBinding,
+            &Graphics::ShaderSetRegistry::GetBindingHashes};
 }
 
 void WallPieceDrawStates::Load(const SplineStateDevice& device)

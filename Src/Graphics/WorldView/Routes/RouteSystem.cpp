@@ -1,4 +1,6 @@
 #include "Graphics/WorldView/Routes/RouteSystem.h"
+#include "Graphics/ShaderRegistry.h"
+#include "Graphics/ShaderSetRegistry.h"
 
 #include "Graphics/WorldView/Map/FeatureGrid.h"
 #include "Graphics/WorldView/Map/PlotGrid.h"
@@ -9,6 +11,8 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <utility>
 
 namespace WorldView
 {
@@ -62,6 +66,40 @@ void RouteSystem::Load(RouteArtData* art, RouteTypeHashes types, PlotGrid* plotG
     m_Grid.SetPlotGrid(plotGrid);
     m_Grid.SetFeatureGrid(featureGrid);
     m_FeatureGrid = featureGrid;
+}
+
+void RouteSystem::RegisterShaderSets(Graphics::ShaderSetRegistry& registry)
+{
+    UnregisterShaderSets(registry);
+    const Graphics::ShaderRegistry::NamedShaderSet* decals =
+        Graphics::ShaderRegistry::FindNamedShaderSet("TerrainDecalShader");
+    const struct
+    {
+        const char* name;
+        int64_t set;
+    } sets[2] = {{kDecalMaterialShaderSetName, decals ? int64_t{decals->package} : -1},
+                 {kDoodadShaderSetName, int64_t{kDoodadShaderSet}}};
+    std::string registered;
+    for (uint32_t i = 0; i < 2; ++i)
+    {
+        m_RegisteredShaderSets[i] = sets[i].set >= 0 && registry.Register(sets[i].name, uint32_t(sets[i].set));
+        if (m_RegisteredShaderSets[i])
+            registered += (registered.empty() ? "" : ", ") + std::string(sets[i].name) + " (set " +
+                          std::to_string(sets[i].set) + ")";
+        else
+            Platform::LogLinePrintf(u"Renderer.log", " Route shader set \"%s\" not registered: %s\r\n", sets[i].name,
+                                    registry.Find(sets[i].name) >= 0 ? "the name is taken" : "no such set");
+    }
+    Platform::LogLinePrintf(u"Renderer.log", " Route shader sets registered: %s; the registry holds %zu\r\n",
+                            registered.empty() ? "none" : registered.c_str(), registry.Count());
+}
+
+void RouteSystem::UnregisterShaderSets(Graphics::ShaderSetRegistry& registry)
+{
+    const char* names[2] = {kDecalMaterialShaderSetName, kDoodadShaderSetName};
+    for (uint32_t i = 0; i < 2; ++i)
+        if (std::exchange(m_RegisteredShaderSets[i], false))
+            registry.Unregister(names[i]);
 }
 
 void RouteSystem::Create(int32_t width, int32_t height, bool wrapX, TerrainDecalStoreList* decalStores)

@@ -11,6 +11,11 @@
 #include <span>
 #include <vector>
 
+namespace Graphics
+{
+class ShaderSetRegistry;
+}
+
 namespace WorldView
 {
 // A route message as the event handlers decode it.
@@ -52,6 +57,15 @@ public:
     // decal stores (may be null: then no surface is drawn, and none is counted).
     void Create(int32_t width, int32_t height, bool wrapX = true, TerrainDecalStoreList* decalStores = nullptr);
     void Shutdown();
+    // The route art's two shader sets in the renderer's registry, at load: "RouteDecalMaterial"
+    // (the road decals, baked by the terrain's decal shader) and "RouteDoodad" (the doodads'
+    // models, on the models' set). A name another system holds is left to it; release takes out
+    // only what this registered. Renderer.log names what was registered.
+    static constexpr const char* kDecalMaterialShaderSetName = "RouteDecalMaterial";
+    static constexpr const char* kDoodadShaderSetName = "RouteDoodad";
+    static constexpr uint32_t kDoodadShaderSet = 37;
+    void RegisterShaderSets(Graphics::ShaderSetRegistry& registry);
+    void UnregisterShaderSets(Graphics::ShaderSetRegistry& registry);
     // Route records held, in the grid or waiting for the next synchronous step.
     uint32_t PlotCount() const;
 
@@ -200,6 +214,7 @@ private:
     RouteDecalSink* m_ExternalSink = nullptr;
     TerrainDecalStoreList* m_DecalStores = nullptr;
     const FeatureGrid* m_FeatureGrid = nullptr;
+    bool m_RegisteredShaderSets[2] = {}; // the decal material's, the doodads'
     bool m_BuildRequested = false;
     bool m_ApplyPending = false;
     bool m_FirstBuildLogged = false;

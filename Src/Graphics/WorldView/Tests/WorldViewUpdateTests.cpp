@@ -42,6 +42,11 @@
 #include "Graphics/WorldView/WorldView_AsyncUpdateManager.h"
 #include "Types/Math/CameraUtil.h"
 
+#include "Graphics/WorldView/Landmarks/Tests/DynamicGeometryFixture.h"
+#include "Graphics/WorldView/Landmarks/Tests/LandmarkVisFixture.h"
+#include "Graphics/WorldView/Map/WorldViewCreateInfo.h"
+#include "Graphics/WorldView/Routes/RouteBuildPlot.h"
+#include "Graphics/WorldView/Routes/Tests/RoutePathMap.h"
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -457,6 +462,185 @@ TEST_F(WorldViewCoreTest, AsyncManagerRunsAJobNoThreadTookOnTheNextFrame)
         Take();
     }
     Platform::JobManager::Shutdown();
+}
+
+// A walled city and a road through the world view's asynchronous update: the landmark layout
+// pass builds the walled district's outline and offers its entries to the route build (small
+// kind-0 items), the route build publishes the entries a road reached (small kind-4 items) and
+// the road-fit pass walls the outline with its gate at the entry the road arrives at.
+namespace WalledCityRoadTests
+{
+using LandmarkVisFixture::kHarbour;
+using LandmarkVisFixture::N;
+using LandmarkVisFixture::P;
+
+constexpr int32_t kWidth = 12, kHeight = 8;
+
+// The connection word of a road through a plot between directions a and b.
+uint64_t RoadBetween(uint32_t a, uint32_t b)
+{
+    for (uint32_t bit = 0; bit < 60; bit += 2)
+    {
+        uint8_t pairs[30];
+        if (WorldView::DecodeRouteConnections(1ull << bit, pairs) != 1)
+            continue;
+        const uint32_t from = pairs[0] & 7u, to = (pairs[0] >> 3) & 7u;
+        if ((from == a && to == b) || (from == b && to == a))
+            return 1ull << bit;
+    }
+    return 0;
+}
+
+// The landmarks, routes, walls and farms of a 12 x 8 land map of 64-unit hexes, on one plot
+// grid, stepped by the world view's update manager.
+struct WalledCityWorld
+{
+    DynamicGeometryFixture::DynGeoFixture walls;
+    RoutePathMap::LandMap land{64, false, kWidth, kHeight};
+    WorldView::WorldInfo world = WorldView::MakeWorldInfo(land.map.grid, kWidth, kHeight);
+    LandmarkVisFixture::VisFixture landmarks{false, &world, &land.features};
+    WorldView::FarmSystem farms;
+    WorldView::RouteArtData routeArt;
+    WorldView::RouteSystem routes;
+    AsyncUpdateManager manager;
+
+    WalledCityWorld()
+    {
+        Platform::JobManager::Init(2);
+        landmarks.dynamic.Create(&walls.system, {kWidth, kHeight, false}, &land.features);
+        farms.Load(nullptr, nullptr, nullptr, nullptr);
+        farms.Create({kWidth, kHeight, false, 64.0f}, &landmarks.plotGrid);
+        routes.Load(&routeArt, {}, &landmarks.plotGrid, &land.features, nullptr);
+        routes.Create(kWidth, kHeight, false);
+        manager.Create(WorldViewCreateInfo{},
+                       {&farms, &landmarks.system, &routes, &walls.system, &landmarks.blockers, &landmarks.plotGrid});
+    }
+    ~WalledCityWorld()
+    {
+        manager.Flush();
+        manager.Release();
+        routes.Shutdown();
+        landmarks.system.Shutdown(0);
+        landmarks.dynamic.Shutdown();
+        Platform::JobManager::Shutdown();
+    }
+    // A frame's step and the job it started, then what the vis systems were given.
+    void Frames(int count)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            manager.Update(0, 0.25f);
+            manager.Flush();
+            landmarks.Apply();
+        }
+    }
+    // City 1 at (2, 2) with districts on (3, 2) (walled, ancient) and (3, 3), laid out.
+    void WalledCity()
+    {
+        const ZhqVector2 footprint[4] = {{-3, -3}, {3, -3}, {3, 3}, {-3, 3}};
+        std::memcpy(this->footprint, footprint, sizeof footprint);
+        landmarks.entry.m_Obstruction.pPolygonVertices = this->footprint;
+        landmarks.entry.m_Obstruction.nPolygonVertices = 4;
+        landmarks.system.SetLayoutGeneration(true);
+        landmarks.system.AddCity(1, P(2, 2), 0);
+        for (uint64_t plot : {P(3, 2), P(3, 3)})
+        {
+            landmarks.system.AddDistrict(1, plot, kHarbour);
+            landmarks.District(plot).mainVisuals.variant = &landmarks.asset;
+            landmarks.system.SetDistrictVisibility(1, plot, 2, 0.0f, 0.0f);
+        }
+        landmarks.system.AddWallBuilding(1, P(3, 2), N("BUILDING_WALLS"));
+        landmarks.dynamic.SetPlotEra(P(3, 2), N("ERA_ANCIENT"));
+    }
+    std::vector<ZhqVector3> Gates(uint64_t plot)
+    {
+        std::vector<ZhqVector3> at;
+        for (const WorldView::Tower* tower : landmarks.dynamic.TowersOf(plot))
+            if (tower->kind == WorldView::kTowerKindGate)
+                at.push_back(tower->position);
+        return at;
+    }
+    ZhqVector2 Centre(uint64_t plot) const
+    {
+        return land.features.GetPlotCentre(WorldView::RouteGrid::KeyX(plot), WorldView::RouteGrid::KeyY(plot));
+    }
+    ZhqVector2 footprint[4] = {};
+};
+} // namespace WalledCityRoadTests
+
+using namespace WalledCityRoadTests;
+
+// Without a road the gate stands at the entry lowest in y; a road arriving from the plot beside
+// the walled district is reached at the entry facing it, and the gate moves there.
+TEST(WalledCityRoad, TheGateStandsWhereTheRealRouteBuildBringsTheRoad)
+{
+    WalledCityWorld w;
+    const uint64_t walled = P(3, 2);
+    w.WalledCity();
+    w.Frames(3);
+    const DistrictRecord& district = w.landmarks.District(walled);
+    ASSERT_GE(district.outline.points.size(), 12u);
+    const auto entryPoint = [&](uint32_t entry) {
+        const WorldView::DistrictOutline& outline = district.outline;
+        return outline.points[outline.entries[entry].index % outline.points.size()];
+    };
+    PlotSmallItem items[kPlotSmallListSlots];
+    ASSERT_EQ(w.landmarks.plotGrid.GetSmallItems({kPlotSmallListSlots, items}, walled, PlotKindBit(0)), 6u)
+        << "the layout pass offers the outline's six entries";
+    uint32_t lowest = 0;
+    for (uint32_t e = 1; e < 6; ++e)
+        if (entryPoint(e).y < entryPoint(lowest).y)
+            lowest = e;
+    ASSERT_EQ(w.Gates(walled).size(), 1u);
+    EXPECT_EQ(w.Gates(walled)[0].x, entryPoint(lowest).x);
+    EXPECT_EQ(w.Gates(walled)[0].y, entryPoint(lowest).y);
+
+    // A road through the plot beside the walled district, on the side away from the lowest
+    // entry, and the district's own plot as a route plot.
+    const ZhqVector2 centre = w.Centre(walled);
+    uint32_t towards = 0;
+    float best = -1e30f;
+    for (uint32_t d = 0; d < 6; ++d)
+    {
+        const ZhqVector2 away = w.Centre(w.routes.Grid().Neighbour(walled, d)) - centre;
+        const float score = away.y;
+        if (score > best)
+        {
+            best = score;
+            towards = d;
+        }
+    }
+    const uint64_t beside = w.routes.Grid().Neighbour(walled, towards);
+    const uint64_t beyond = w.routes.Grid().Neighbour(beside, towards);
+    const uint32_t back = (towards + 3) % 6;
+    w.routes.OnRouteAdded(walled, {0, 1, 1, 0, 0, 0});
+    w.routes.OnRouteAdded(beside, {RoadBetween(back, towards), 1, 0, 0, 0, 0});
+    w.routes.OnRouteAdded(beyond, {0, 1, 0, 0, 0, 0});
+    w.Frames(3);
+
+    PlotSmallItem points[kPlotSmallListSlots];
+    ASSERT_EQ(w.landmarks.plotGrid.GetSmallItems({kPlotSmallListSlots, points}, walled, PlotKindBit(4)), 1u)
+        << "the route build reached one entry";
+    const uint32_t reached = points[0].value;
+    ASSERT_LT(reached, 6u);
+    // The reached entry is the one nearest the road's plot.
+    const ZhqVector2 road = w.Centre(beside);
+    for (uint32_t e = 0; e < 6; ++e)
+    {
+        const ZhqVector3 p = entryPoint(e), r = entryPoint(reached);
+        EXPECT_LE((ZhqVector2{r.x, r.y} - road).Length(), (ZhqVector2{p.x, p.y} - road).Length() + 1e-3f) << e;
+    }
+    ASSERT_NE(reached, lowest);
+    ASSERT_EQ(w.Gates(walled).size(), 1u) << "one road, one gate";
+    EXPECT_EQ(w.Gates(walled)[0].x, entryPoint(reached).x);
+    EXPECT_EQ(w.Gates(walled)[0].y, entryPoint(reached).y);
+    EXPECT_FALSE(w.landmarks.dynamic.WallRunsOf(walled).empty());
+    EXPECT_TRUE(w.landmarks.dynamic.WallRunsOf(P(3, 3)).empty()) << "no wall set on its plot";
+
+    w.landmarks.system.RemoveDistrict(1, P(3, 2));
+    w.landmarks.system.RemoveDistrict(1, P(3, 3));
+    w.landmarks.system.RemoveCity(1);
+    w.Frames(3);
 }
 
 namespace

@@ -8,6 +8,7 @@
 #include "Graphics/WorldView/Landmarks/DynamicGeometryConsumer.h"
 #include "Graphics/WorldView/Landmarks/DynamicManager.h"
 #include "Graphics/WorldView/Landmarks/DynamicSystem.h"
+#include "ZhqModelFramework/ModelDrawData.h"
 #include "Graphics/WorldView/Landmarks/Tests/LandmarkArtFixture.h"
 #include "Graphics/WorldView/Map/WorldView_BlockerDatabase.h"
 #include "Graphics/WorldView/Terrain/Tests/ArtFixtures.h"

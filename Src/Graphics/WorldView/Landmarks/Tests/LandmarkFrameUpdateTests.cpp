@@ -9,9 +9,11 @@
 #include "Graphics/WorldView/Landmarks/DynamicSystem.h"
 #include "Graphics/WorldView/Terrain/Tests/ArtFixtures.h"
 #include "Graphics/WorldView/Landmarks/LandmarkVisualBuilder.h"
+#include "Graphics/WorldView/Landmarks/Tests/CityBlockFixture.h"
 #include "Graphics/WorldView/Landmarks/Tests/DynamicGeometryFixture.h"
 #include "Graphics/WorldView/Landmarks/Tests/LandmarkArtFixture.h"
 #include "Graphics/WorldView/Landmarks/Tests/LandmarkModelBuilder.h"
+#include "Graphics/WorldView/Landmarks/Tests/LandmarkVisFixture.h"
 #include "Graphics/WorldView/Landmarks/WorldView_LandmarkSims.h"
 #include "Graphics/WorldView/Map/PlotGrid.h"
 #include "Graphics/WorldView/Map/WorldInfo.h"
@@ -27,6 +29,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
@@ -38,148 +41,7 @@
 
 namespace FrameUpdateTests
 {
-uint32_t N(const char* name)
-{
-    return Platform::HashString(name);
-}
-uint64_t P(int32_t x, int32_t y)
-{
-    return static_cast<uint64_t>(static_cast<uint32_t>(x)) | (uint64_t{static_cast<uint32_t>(y)} << 32);
-}
-const uint32_t kFarm = N("Landmark_Farm");
-const uint32_t kHarbour = N("Landmark_Harbour");
-const uint32_t kGranary = N("BUILDING_GRANARY");
-
-// A landmark system on a 12 x 8 map with the fixture art, real vis systems, a blocker
-// database and one model (with fog meshes) that every laid-out record takes.
-struct VisFixture
-{
-    // With decals the system lays them into its own store in the fixture's list, and the
-    // journal reads each frame's decal changes.
-    explicit VisFixture(bool decals = false)
-    {
-        EXPECT_TRUE(LandmarkArtFixture::Configure(art));
-        const Graphics::ModelVisSystemDesc desc = {{16, 64, 16384, 1, 1, 0, 65536, 64}};
-        EXPECT_TRUE(models.Init(nullptr, nullptr, &desc));
-        meshes.Load();
-        blockers.Init({{-100, -100, 1000, 1000}, 50});
-        plotGrid.Create(12, 8, false);
-        flatten.Create(12, 8, false);
-        fogData.nDrawRecords = 1;
-        entry.m_pFOWDrawData = &fogData;
-        asset.model = &entry;
-        WorldView::WorldInfo map;
-        map.mapWidth = 12;
-        map.mapHeight = 8;
-        map.hexToWorld[0][0] = 10.0f;
-        map.hexToWorld[1][1] = 10.0f;
-        LandmarkCreateServices services;
-        services.plotGrid = &plotGrid;
-        services.flatten = &flatten;
-        services.dynamic = &dynamic;
-        services.blockers = &blockers;
-        if (decals)
-        {
-            services.decalStores = &stores;
-            services.decalWorld = {-100, -100, 1000, 1000};
-            services.decalColumns = services.decalRows = 8;
-            system.SetDecalObserver(
-                [](void* user, const DecalManager& changed) {
-                    static_cast<VisFixture*>(user)->journal.DrainDecals("Landmarks", changed);
-                },
-                this);
-        }
-        system.Load(&art, &models, &meshes, &blockers);
-        system.Create(map, services);
-        // The tests place variants and blocks by hand.
-        system.SetLayoutGeneration(false);
-    }
-    ~VisFixture()
-    {
-        system.Shutdown(0);
-        Apply();
-        meshes.Release();
-        models.Destruct();
-        blockers.Shutdown();
-        plotGrid.Release();
-    }
-
-    // One frame as the update manager runs it, the job's layout in between; the journal gets
-    // what the frame queued before the vis systems apply it.
-    void Frame(float seconds = 0.25f)
-    {
-        system.UpdateFades(0, seconds);
-        blockers.Update();
-        system.Update(0, seconds);
-        if (system.HasPendingWork())
-            system.RunLayoutPass(0);
-        Apply();
-    }
-    void Apply()
-    {
-        journal.DrainModels("ModelVisSystem", models);
-        journal.DrainFogMeshes(meshes);
-        models.UpdateVises();
-        meshes.UpdateVises(0);
-    }
-    LandmarkRecord& Landmark(uint64_t plot) { return *const_cast<LandmarkRecord*>(system.FindLandmark(plot)); }
-    DistrictRecord& District(uint64_t plot) { return *const_cast<DistrictRecord*>(system.FindDistrict(plot)); }
-    BuildingRecord& Building(uint64_t city, uint32_t type)
-    {
-        return *const_cast<BuildingRecord*>(system.FindBuilding(city, type));
-    }
-    // A farm on (6, 6) with its variant chosen.
-    LandmarkRecord& Farm()
-    {
-        system.AddLandmark(P(6, 6), kFarm);
-        Landmark(P(6, 6)).visuals.variant = &asset;
-        return Landmark(P(6, 6));
-    }
-    // A farm shown at once, its fades done.
-    LandmarkRecord& VisibleFarm()
-    {
-        Farm();
-        system.SetLandmarkVisibility(P(6, 6), 2, 0.0f, 0.0f);
-        for (int i = 0; i < 3; ++i)
-            Frame();
-        return Landmark(P(6, 6));
-    }
-    // City 1 at (2, 2), a harbour on (3, 2) with a granary, all visible and laid out.
-    void VisibleHarbour()
-    {
-        system.AddCity(1, P(2, 2), 0);
-        system.AddDistrict(1, P(3, 2), kHarbour);
-        system.AddBuilding(1, P(3, 2), kGranary);
-        system.SetDistrictVisibility(1, P(3, 2), 2, 0.0f, 0.0f);
-        system.SetBuildingVisibility(1, kGranary, 2, 0.0f, 0.0f);
-        system.SetBuildingState(1, kGranary, kStateWorked);
-        District(P(3, 2)).mainVisuals.variant = &asset;
-        Building(1, kGranary).visuals.variant = &asset;
-        for (int i = 0; i < 3; ++i)
-            Frame();
-    }
-    size_t JournalLines(const char* kind = nullptr) const
-    {
-        size_t n = 0;
-        for (const VisJournal::Entry& e : journal.Entries())
-            n += !kind || e.kind == kind ? 1 : 0;
-        return n;
-    }
-
-    LandmarkArtConsumer art;
-    Graphics::ModelVisSystem models;
-    Graphics::FOWMeshVisSystem meshes;
-    BlockerDatabase blockers;
-    PlotGrid plotGrid;
-    Engine::TerrainFlattenGrid flatten;
-    WorldView::DynamicManager dynamic;
-    FOWMeshVisSystem::FOWMeshDrawData fogData;
-    LandmarkEntry entry;
-    LandmarkAsset asset;
-    TerrainDecalStoreList stores; // outlives the system's store
-    LandmarkSystem system;
-    VisJournal::Journal journal;
-};
+using namespace LandmarkVisFixture;
 } // namespace FrameUpdateTests
 
 using namespace FrameUpdateTests;
@@ -1239,6 +1101,75 @@ TEST(LandmarkFrameUpdate, AWalledCityWithARoadGetsItsGateWhereTheRoadArrives)
 
     f.system.RemoveDistrict(1, P(3, 2));
     f.system.RemoveDistrict(1, P(3, 3));
+    f.system.RemoveCity(1);
+    for (int i = 0; i < 3; ++i)
+        f.Frame();
+    f.system.Shutdown(0);
+    f.dynamic.Shutdown();
+}
+
+// A walled district without an outline (no footprint, core blocks without bounds) offers the
+// route build its core blocks nearest each neighbour through the layout pass, but never one of a
+// large model (layout class 8 and up): those roads go to the nearest small block.
+TEST(LandmarkFrameUpdate, AWalledDistrictWithoutOutlineOffersOnlyItsSmallBlocksToTheRoads)
+{
+    DynamicGeometryFixture::DynGeoFixture walls;
+    CityBlockFixture::CityFixture blocks(CityGeneratorMode::HexSpined);
+    // The squares alternate between a large and a small model, the rectangles are large: the
+    // blocks nearest the neighbours are large ones.
+    CityBlockEntry large, small, largeRectangle;
+    large.m_eShape = 9;
+    small.m_eShape = 1;
+    largeRectangle.m_eShape = 8;
+    blocks.refs[0] = {&large, 0};
+    blocks.refs[1] = {&small, 0};
+    blocks.refs[2] = {&largeRectangle, 1};
+    WorldView::WorldInfo world;
+    world.mapWidth = 12;
+    world.mapHeight = 8;
+    const LandmarkMapDescription hexes = CityBlockFixture::Map();
+    for (int axis = 0; axis < 3; ++axis)
+        for (int i = 0; i < 2; ++i)
+            world.hexToWorld[axis][i] = hexes.axes[axis][i];
+    VisFixture f(false, &world);
+    f.dynamic.Create(&walls.system, {12, 8, false});
+    // The generator's blocks name their models themselves.
+    f.system.SetAttachmentModelReader([](const void* entry) { return static_cast<const LandmarkEntry*>(entry); });
+    f.system.SetLayoutGeneration(true);
+    f.system.AddCity(1, P(2, 2), 0);
+    f.system.SetCityPopulation(1, 150);
+    f.system.AddDistrict(1, P(3, 2), kHarbour);
+    DistrictRecord& district = f.District(P(3, 2));
+    district.mainVisuals.variant = &f.asset;
+    district.art = &blocks.art;
+    f.system.SetDistrictVisibility(1, P(3, 2), 2, 0.0f, 0.0f);
+    f.system.AddWallBuilding(1, P(3, 2), N("BUILDING_WALLS"));
+    f.dynamic.SetPlotEra(P(3, 2), N("ERA_ANCIENT"));
+    for (int i = 0; i < 3; ++i)
+        f.Frame();
+    ASSERT_TRUE(district.outline.points.empty());
+    std::vector<ZhqVector2> smallAt, largeAt;
+    for (const DistrictBlock& block : district.blocks)
+        if (block.core)
+            (block.model == &small ? smallAt : largeAt)
+                .push_back({block.x - district.position[0], block.y - district.position[1]});
+    ASSERT_FALSE(largeAt.empty()) << district.blocks.size() << " blocks";
+    ASSERT_FALSE(smallAt.empty());
+    PlotSmallItem items[kPlotSmallListSlots];
+    ASSERT_EQ(f.plotGrid.GetSmallItems({kPlotSmallListSlots, items}, P(3, 2), PlotKindBit(0)), 6u);
+    for (uint32_t i = 0; i < 6; ++i)
+    {
+        float at[2];
+        std::memcpy(at, items[i].payload, sizeof at);
+        const auto on = [&](const std::vector<ZhqVector2>& list) {
+            return std::any_of(list.begin(), list.end(), [&](ZhqVector2 p) {
+                return std::fabs(p.x - at[0]) < 1e-3f && std::fabs(p.y - at[1]) < 1e-3f;
+            });
+        };
+        EXPECT_TRUE(on(smallAt)) << "entry " << items[i].value << " at " << at[0] << ", " << at[1];
+        EXPECT_FALSE(on(largeAt)) << "entry " << items[i].value;
+    }
+    f.system.RemoveDistrict(1, P(3, 2));
     f.system.RemoveCity(1);
     for (int i = 0; i < 3; ++i)
         f.Frame();

@@ -1,7 +1,10 @@
 #include "Graphics/WorldView/Routes/RouteSystem.h"
 #include "Graphics/ArtDefs/Tests/ArtDefXmlBuilders.h"
+#include "Graphics/ShaderRegistry.h"
+#include "Graphics/ShaderSetRegistry.h"
 
 #include "Graphics/WorldView/Map/PlotGrid.h"
+#include "Platform/Log.h"
 #include "Platform/TextHash.h"
 
 #include <gtest/gtest.h>
@@ -563,5 +566,62 @@ TEST(RouteSystem, SameEventsGiveTheSameRecords)
     const std::string first = run();
     EXPECT_FALSE(first.empty());
     EXPECT_EQ(first, run());
+}
+} // namespace RouteSystemTests
+
+namespace RouteSystemTests
+{
+// The Renderer.log lines written while it lives.
+struct RendererLogLines
+{
+    RendererLogLines()
+    {
+        Text().clear();
+        EXP_SetLogEventCallback(&Capture);
+    }
+    ~RendererLogLines() { EXP_SetLogEventCallback(nullptr); }
+    static std::string& Text()
+    {
+        static std::string text;
+        return text;
+    }
+    static void Capture(const char16_t* name, const void* text, uint32_t length, uint32_t)
+    {
+        if (name && std::u16string_view(name) == u"Renderer.log" && text)
+            Text().append(static_cast<const char*>(text), length);
+    }
+    size_t Count(const std::string& line) const
+    {
+        size_t n = 0;
+        for (size_t at = Text().find(line); at != std::string::npos; at = Text().find(line, at + 1))
+            ++n;
+        return n;
+    }
+};
+
+// The route art's two sets go into the renderer's registry at load, named in Renderer.log; a
+// second system finds the names taken and leaves them; release takes out only what it added.
+TEST(RouteSystem, RegistersItsTwoShaderSetsAndReleasesOnlyItsOwn)
+{
+    Graphics::ShaderSetRegistry registry;
+    RendererLogLines log;
+    RouteSystem first, second;
+    first.RegisterShaderSets(registry);
+    const int32_t decals = Graphics::ShaderRegistry::FindNamedShaderSet("TerrainDecalShader")->package;
+    EXPECT_EQ(registry.Find("RouteDecalMaterial"), decals);
+    EXPECT_EQ(registry.Find("RouteDoodad"), int32_t(RouteSystem::kDoodadShaderSet));
+    EXPECT_EQ(log.Count(" Route shader sets registered: RouteDecalMaterial (set " + std::to_string(decals) +
+                        "), RouteDoodad (set 37); the registry holds 2"),
+              1u);
+    first.RegisterShaderSets(registry);
+    EXPECT_EQ(registry.Count(), 2u) << "a second load registers them again, once";
+
+    second.RegisterShaderSets(registry);
+    EXPECT_EQ(log.Count(" Route shader set \"RouteDoodad\" not registered: the name is taken"), 1u);
+    second.UnregisterShaderSets(registry);
+    EXPECT_EQ(registry.Count(), 2u) << "not its to take out";
+    first.UnregisterShaderSets(registry);
+    EXPECT_EQ(registry.Count(), 0u);
+    EXPECT_EQ(registry.Find("RouteDoodad"), Graphics::ShaderSetRegistry::kNone);
 }
 } // namespace RouteSystemTests
