@@ -3,6 +3,7 @@
 #include "ScreenPassReference.h"
 #include "GradingReference.h"
 #include "ScreenPassParts.h"
+#include "TerrainCacheReference.h"
 
 namespace D3D12Internal
 {
@@ -213,7 +214,7 @@ bool IsScreenPassBehaviour(uint8_t behaviour)
 {
     return IsGradingBehaviour(behaviour) || behaviour == Blob::kScreenExposure || behaviour == Blob::kScreenSubrect ||
            behaviour == Blob::kSkyFrame || behaviour == Blob::kSkyFullScreen || behaviour == Blob::kScreenCopy ||
-           behaviour == Blob::kMovieBlit || behaviour == Blob::kMovieConvert;
+           behaviour == Blob::kMovieBlit || behaviour == Blob::kMovieConvert || IsTerrainCacheBehaviour(behaviour);
 }
 
 bool DrawScreenPass(const RasterProgram& program, const D3D12Test::DrawLogEntry& entry, const Targets& targets)
@@ -234,6 +235,8 @@ bool DrawScreenPass(const RasterProgram& program, const D3D12Test::DrawLogEntry&
         return DrawMovieBlit(program, entry, targets);
     case Blob::kMovieConvert:
         return DrawMovieConversion(program, entry, targets);
+    case Blob::kTerrainCacheMaterialResolve:
+        return DrawTerrainCacheResolve(program, entry, targets);
     default:
         return DrawGradingPass(program, entry, targets);
     }
