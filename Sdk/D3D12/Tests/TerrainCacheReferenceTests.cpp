@@ -75,7 +75,7 @@ protected:
             texels[i] = kWeights[(i % width) % kWidth];
         SetTexture(Entry(3), DXGI_FORMAT(54), width, height, texels.data(), texels.size() * 2);
     }
-    void Resolve()
+    void Resolve(const D3D12_RENDER_TARGET_BLEND_DESC& blend = D3D12Test::PictureAlphaBlend())
     {
         D3D12ShaderBlob::Shader vertex;
         vertex.stage = D3D12ShaderBlob::kVertex;
@@ -86,8 +86,7 @@ protected:
         pixel.textureTable = 0;
         pixel.textureEntries = 0xF;
         const std::vector<uint8_t> vs = D3D12ShaderBlob::Write(vertex), ps = D3D12ShaderBlob::Write(pixel);
-        const D3D12_GRAPHICS_PIPELINE_STATE_DESC desc =
-            D3D12Test::PictureDesc(m_root, vs, ps, {}, D3D12Test::PictureAlphaBlend());
+        const D3D12_GRAPHICS_PIPELINE_STATE_DESC desc = D3D12Test::PictureDesc(m_root, vs, ps, {}, blend);
         ID3D12PipelineState* pipeline = nullptr;
         ASSERT_EQ(m_device->CreateGraphicsPipelineState(&desc, &pipeline), S_OK);
         Keep(pipeline);
@@ -156,5 +155,13 @@ TEST_F(TerrainCacheReferenceTest, TheWeightLaysTheMaterialOverThePageTexelForTex
                                   << ", expected " << expected;
             }
     }
+}
+
+// Without blending, a weight of 0 is still written: the base colour with alpha 0.
+TEST_F(TerrainCacheReferenceTest, AnUnblendedResolveWritesTheBaseColourWhateverTheWeight)
+{
+    SetWeights(0, 0);
+    Resolve(D3D12Test::PictureOverwrite());
+    ExpectPixels("no weights, unblended", [](UINT, UINT) { return 0x000080FFu; });
 }
 } // namespace TerrainCacheReferenceTests
