@@ -284,6 +284,23 @@ bool ReadColour(const std::string& hex, uint32_t& colour)
     return true;
 }
 
+// "<name>=<rrggbb>@<seconds>": its name, colour bytes and seconds; false for anything else.
+bool ReadNamedColourAt(const std::string& argument, std::string& name, uint32_t& colour, float& seconds)
+{
+    const size_t equals = argument.find('=');
+    const size_t at = argument.find('@', equals == std::string::npos ? 0 : equals);
+    if (equals == 0 || equals == std::string::npos || at == std::string::npos ||
+        !ReadColour(argument.substr(equals + 1, at - equals - 1), colour))
+        return false;
+    const std::string text = argument.substr(at + 1);
+    char* end = nullptr;
+    seconds = std::strtof(text.c_str(), &end);
+    if (text.empty() || *end != 0)
+        return false;
+    name = argument.substr(0, equals);
+    return true;
+}
+
 // The cone's buffers (named after `name`) into the package and one model of it, at (offsetX,
 // 0), into the entry, with a behaviour the caller may fill (the model library compiles a
 // model's draws only with one).
@@ -652,14 +669,10 @@ int WriteWonderMovie(const std::string& out, const std::string& name, int count,
     for (int i = 0; i < count; ++i)
     {
         const std::string argument = parts[i];
-        const size_t equals = argument.find('=');
-        const size_t at = argument.find('@', equals == std::string::npos ? 0 : equals);
+        std::string model;
         uint32_t colour = 0;
-        char* end = nullptr;
-        const std::string seconds = at == std::string::npos ? std::string() : argument.substr(at + 1);
-        const float shownFrom = std::strtof(seconds.c_str(), &end);
-        if (equals == 0 || equals == std::string::npos || at == std::string::npos ||
-            !ReadColour(argument.substr(equals + 1, at - equals - 1), colour) || seconds.empty() || *end != 0 ||
+        float shownFrom = 0.0f;
+        if (!ReadNamedColourAt(argument, model, colour, shownFrom) ||
             !(shownFrom >= 0.0f && shownFrom < kRevealSeconds))
         {
             std::fprintf(stderr, "ArtPackageWriter: '%s' is no <model>=<rrggbb>@<seconds below %g>\n", argument.c_str(),
@@ -667,7 +680,6 @@ int WriteWonderMovie(const std::string& out, const std::string& name, int count,
             entry->m_pCameraFile = nullptr;
             return 2;
         }
-        const std::string model = argument.substr(0, equals);
         const float offset = (float(i) - 0.5f * float(count - 1)) * kWonderSpacing;
         ZhqModelFramework::BehaviorDesc& behaviour =
             AddConeModel(package, bigData, *entry, model, colour, "WonderMovie", offset);
@@ -790,21 +802,15 @@ int WriteUnits(const std::string& out, int count, char** units)
     for (int i = 0; i < count; ++i)
     {
         const std::string argument = units[i];
-        const size_t equals = argument.find('=');
-        const size_t at = argument.find('@', equals == std::string::npos ? 0 : equals);
+        std::string name;
         uint32_t colour = 0;
-        char* end = nullptr;
-        const std::string seconds = at == std::string::npos ? std::string() : argument.substr(at + 1);
-        const float fireAt = std::strtof(seconds.c_str(), &end);
-        if (equals == 0 || equals == std::string::npos || at == std::string::npos ||
-            !ReadColour(argument.substr(equals + 1, at - equals - 1), colour) || seconds.empty() || *end != 0 ||
-            !(fireAt > 0.0f && fireAt < kAttackSeconds))
+        float fireAt = 0.0f;
+        if (!ReadNamedColourAt(argument, name, colour, fireAt) || !(fireAt > 0.0f && fireAt < kAttackSeconds))
         {
             std::fprintf(stderr, "ArtPackageWriter: '%s' is no <model name>=<rrggbb>@<fire seconds below %g>\n",
                          argument.c_str(), double(kAttackSeconds));
             return 2;
         }
-        const std::string name = argument.substr(0, equals);
         ZhqModelFramework::BehaviorDesc& behaviour =
             AddCone(package, bigData, *new ModelPackageEntry(), name, colour, "Unit");
         AddAttackTimeline(behaviour, fireAt);
