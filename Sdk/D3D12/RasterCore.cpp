@@ -68,12 +68,6 @@ template <uint32_t F> FloatQuad ReadAs(const uint8_t* texel)
         std::memcpy(half, texel, 4);
         return FloatQuad{HalfToFloat(half[0]), HalfToFloat(half[1]), 0.0f, 1.0f};
     }
-    else if constexpr (F == 54)
-    {
-        uint16_t half;
-        std::memcpy(&half, texel, 2);
-        return FloatQuad{HalfToFloat(half), 0.0f, 0.0f, 1.0f};
-    }
     else if constexpr (F == 26)
     {
         uint32_t bits;
@@ -121,11 +115,6 @@ template <uint32_t F> void WriteAs(const float in[4], uint8_t* texel)
             const uint16_t half = FloatToHalf(in[i]);
             std::memcpy(texel + 2 * i, &half, 2);
         }
-    else if constexpr (F == 54)
-    {
-        const uint16_t half = FloatToHalf(in[0]);
-        std::memcpy(texel, &half, 2);
-    }
     else if constexpr (F == 61)
         texel[0] = uint8_t(ToUnorm(in[0], 255));
     else if constexpr (F == 26)
@@ -192,8 +181,6 @@ UINT ColorTexelBytes(DXGI_FORMAT format)
     case 87:
     case 91:
         return 4;
-    case 54:
-        return 2;
     case 61:
     case 65:
         return 1;
@@ -232,8 +219,6 @@ TexelReader TexelReaderFor(DXGI_FORMAT format)
         return ReadAs<29>;
     case 49: // two 8-bit channels (decoded two-channel blocks)
         return ReadAs<49>;
-    case 54: // one half float (the terrain bake's heights and blend weights)
-        return ReadAs<54>;
     case 61:
         return ReadAs<61>;
     case 65:
@@ -263,8 +248,6 @@ TexelWriter TexelWriterFor(DXGI_FORMAT format)
         return WriteAs<29>;
     case 34:
         return WriteAs<34>;
-    case 54:
-        return WriteAs<54>;
     case 61:
         return WriteAs<61>;
     case 87:

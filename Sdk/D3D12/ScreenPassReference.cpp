@@ -4,7 +4,6 @@
 #include "DepthResolveReference.h"
 #include "GradingReference.h"
 #include "ScreenPassParts.h"
-#include "TerrainCacheReference.h"
 
 namespace D3D12Internal
 {
@@ -215,8 +214,7 @@ bool IsScreenPassBehaviour(uint8_t behaviour)
 {
     return IsGradingBehaviour(behaviour) || IsDepthResolveBehaviour(behaviour) || behaviour == Blob::kScreenExposure ||
            behaviour == Blob::kScreenSubrect || behaviour == Blob::kSkyFrame || behaviour == Blob::kSkyFullScreen ||
-           behaviour == Blob::kScreenCopy || behaviour == Blob::kMovieBlit || behaviour == Blob::kMovieConvert ||
-           IsTerrainCacheBehaviour(behaviour);
+           behaviour == Blob::kScreenCopy || behaviour == Blob::kMovieBlit || behaviour == Blob::kMovieConvert;
 }
 
 bool DrawScreenPass(const RasterProgram& program, const D3D12Test::DrawLogEntry& entry, const Targets& targets)
@@ -237,8 +235,6 @@ bool DrawScreenPass(const RasterProgram& program, const D3D12Test::DrawLogEntry&
         return DrawMovieBlit(program, entry, targets);
     case Blob::kMovieConvert:
         return DrawMovieConversion(program, entry, targets);
-    case Blob::kTerrainCacheMaterialResolve:
-        return DrawTerrainCacheResolve(program, entry, targets);
     default:
         if (IsDepthResolveBehaviour(program.behaviour))
             return DrawDepthResolve(program, entry, targets);

@@ -139,9 +139,6 @@ enum Behaviour : uint8_t
     kBlockCompressBC3 = 61,
     kBlockCompressBC4 = 62,
     kBlockCompressBC5 = 63,
-    // The terrain cache bake's material resolve: the material base colour over the decal pass's
-    // page by the blended weight, texel for texel (TerrainCacheReference.h).
-    kTerrainCacheMaterialResolve = 65,
     // A wall piece: the model's own vertices bent along its wall run's curve (the record's
     // spline parameters over the floats of texture 22), then placed by the record's matrix.
     kWorldModelSpline = 70,

@@ -77,7 +77,6 @@ constexpr NamedPath kPaths[] = {
     {"BlockCompressBC3", B::kBlockCompressBC3},
     {"BlockCompressBC4", B::kBlockCompressBC4},
     {"BlockCompressBC5", B::kBlockCompressBC5},
-    {"TerrainCacheMaterialResolve", B::kTerrainCacheMaterialResolve},
     {"WorldModelSpline", B::kWorldModelSpline},
     {"FogMaskMixed", B::kFogMaskMixed},
     {"FogMaskUniform", B::kFogMaskUniform},
