@@ -590,18 +590,8 @@ const float* BufferFloats(const RasterProgram& program, const D3D12Test::DrawLog
 {
     constexpr uint32_t kFloatFormat = 41;
     count = 0;
-    if (program.textureTable >= 8 || entry.tables[program.textureTable] == 0 || slot >= 32)
-        return nullptr;
-    const uint64_t handle = entry.tables[program.textureTable] + uint64_t(slot) * sizeof(Descriptor);
-    DescriptorHeapObject* heap = FindHeapOf(entry.tables[program.textureTable]);
-    if (!heap || FindHeapOf(handle) != heap)
-        return nullptr;
-    const Descriptor* descriptor = DescriptorAt(handle);
-    if (descriptor->kind != Descriptor::ShaderResourceView || descriptor->resource == 0)
-        return nullptr;
-    Resource* resource = FindResource(descriptor->resource);
     D3D12_SHADER_RESOURCE_VIEW_DESC view{};
-    std::memcpy(&view, descriptor->view, sizeof(view));
+    Resource* resource = FindTextureView(program, entry, slot, view);
     if (!resource || view.ViewDimension != D3D12_SRV_DIMENSION_BUFFER || uint32_t(view.Format) != kFloatFormat)
         return nullptr;
     const uint64_t bytes = resource->GetDesc().Width;
