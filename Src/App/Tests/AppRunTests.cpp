@@ -1309,7 +1309,7 @@ TEST_F(AppRunTest, HeadlessGameIsHeardInTheSoundEnginesJournal)
     // are counted in frames. Windowed, since full screen takes the output's nearest mode, 1280 x 720.
     // The time limit is only a backstop: a loaded machine takes several times the idle time.
     m_extraArguments = " -autoscript " + Quote(std::string(AUREVANT_SOURCE_DIR) + "/Data/Headless/run.lua") +
-                       " -autoparams " + Quote("Frames=2;Turns=1;HoldFrames=60") +
+                       " -autoparams " + Quote("Frames=2;Turns=1;HoldFrames=60;TurnEndFrames=3") +
                        " -autoexit 180 -QuickMovement 1 -FullScreen 0 -RenderWidth 320 -RenderHeight 180";
     const RunResult run = Run();
     ASSERT_EQ(run.exitCode, 0) << run.err;
@@ -1339,6 +1339,25 @@ TEST_F(AppRunTest, HeadlessGameIsHeardInTheSoundEnginesJournal)
                                               "Unit 0-1 moved to plot 43, 25",
                                               "Turn 3 began"};
     EXPECT_TRUE(InOrder(automation, reports));
+    // Each turn holds its frames once its units stand on their plots (the last simulated
+    // position of each is complete), before the turn ends or the game is saved.
+    const auto held =
+        std::find(automation.begin(), automation.end(), "Turn 2: its units held on their plots for 3 frames");
+    ASSERT_TRUE(held != automation.end()) << "no turn held its units";
+    const auto saving = std::find(held, automation.end(), "Saving HeadlessRun at turn 2");
+    ASSERT_TRUE(saving != automation.end()) << "the hold comes before the save";
+    for (const char* unit : {"Unit 0-0 in the simulation at ", "Unit 0-1 in the simulation at "})
+    {
+        const auto last = std::find_if(std::make_reverse_iterator(saving), automation.rend(),
+                                       [unit](const std::string& line) { return line.rfind(unit, 0) == 0; });
+        ASSERT_TRUE(last != automation.rend()) << unit;
+        EXPECT_NE(last->find("complete true"), std::string::npos) << *last;
+        EXPECT_LT(last.base() - 1 - automation.begin(), held - automation.begin()) << unit << " held before it settled";
+    }
+    EXPECT_TRUE(
+        InOrder(automation, {"Game set up (from a save: true)", "Turn 2: its units held on their plots for 3 frames",
+                             "Ending turn 2", "Turn 3: its units held on their plots for 3 frames",
+                             "Test complete: PASS after 1 turns, saved at turn 2, loaded and played to turn 3"}));
     const auto loadedAt = std::find(automation.begin(), automation.end(), "Game set up (from a save: true)");
     EXPECT_EQ(std::count(loadedAt, automation.end(), "Unit 0-0 added at plot 42, 24"), 1);
     EXPECT_EQ(std::count_if(loadedAt, automation.end(),
@@ -1788,7 +1807,7 @@ TEST_F(AppRunTest, GameViewFramesHoldNoFrontEndText)
     }
     m_extraArguments =
         " -autoscript " + Quote(std::string(AUREVANT_SOURCE_DIR) + "/Data/Headless/run.lua") + " -autoparams " +
-        Quote(world ? "Frames=2;Turns=1;HoldFrames=150;HoldEachGame=1" : "Frames=2;Turns=1") +
+        Quote(world ? "Frames=2;Turns=1;HoldFrames=150;HoldEachGame=1;TurnEndFrames=5" : "Frames=2;Turns=1") +
         (world ? " -autoexit " + std::to_string(180 * AppTestTime::kWorldRunSlowdown) : std::string(" -autoexit 60")) +
         (world ? " -gameviewscript " + Quote(console.string()) : std::string());
     const RunResult run = Run();
