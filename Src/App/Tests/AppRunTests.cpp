@@ -8,6 +8,7 @@
 
 #include <sys/mount.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -1883,14 +1884,18 @@ TEST(PictureCheckColours, TheRunTreesModelsReadAsTheirOwnAtEveryHourOfTheRun)
     for (const auto& c : kCases)
     {
         SCOPED_TRACE(c.name);
-        const std::string file = ::testing::TempDir() + "picture_colours.cmake";
-        const std::string out = ::testing::TempDir() + "picture_colours.txt";
+        // Named by the process: runs of other trees share the temporary folder.
+        const std::string stem = ::testing::TempDir() + "picture_colours_" + std::to_string(getpid());
+        const std::string file = stem + ".cmake";
+        const std::string out = stem + ".txt";
         std::ofstream(file, std::ios::binary) << c.cmake;
         const std::string command = "python3 " + Quote((source / "Data/Headless/check_pictures.py").string()) +
                                     " --colours " + Quote(file) + " > " + Quote(out) + " 2>&1";
         const int status = std::system(command.c_str());
         EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, c.status) << ReadFile(out);
         EXPECT_NE(ReadFile(out).find(c.line), std::string::npos) << ReadFile(out);
+        std::remove(file.c_str());
+        std::remove(out.c_str());
     }
 }
 
@@ -1929,7 +1934,8 @@ TEST(PictureCheckFog, AFoggedFrameShowsTheWorldWhereVisibleAndItsFaultsAreFound)
     for (const auto& c : kCases)
     {
         SCOPED_TRACE(c.name);
-        const fs::path frames = fs::path(::testing::TempDir()) / "fog_pictures";
+        // Named by the process: runs of other trees share the temporary folder.
+        const fs::path frames = fs::path(::testing::TempDir()) / ("fog_pictures_" + std::to_string(getpid()));
         fs::remove_all(frames);
         const std::string out = frames.string() + ".txt";
         const std::string command =
@@ -1942,6 +1948,7 @@ TEST(PictureCheckFog, AFoggedFrameShowsTheWorldWhereVisibleAndItsFaultsAreFound)
         for (const std::string& line : c.lines)
             EXPECT_NE(ReadFile(out).find(line), std::string::npos) << line << "\n" << ReadFile(out);
         fs::remove_all(frames);
+        fs::remove(out);
     }
 }
 
