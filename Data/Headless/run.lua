@@ -73,6 +73,12 @@ local holdFrames = tonumber(Automation.GetStartupParameter("HoldFrames", 0))
 -- runs to its end before the game does (its last screenshot is not taken as the game ends).
 local holdEachGame = tonumber(Automation.GetStartupParameter("HoldEachGame", 0)) == 1
 local holdFramesEachGame = holdFrames
+-- "TurnEndFrames": frames each turn waits once its units stand on their reported plots, so that
+-- frames show them there before the next turn moves them on (with a fast frame the turns after
+-- the console's last view pass in a few frames, and a unit's colour at a plot it rested on may be
+-- in none: check_pictures.py --world wants it in some frame).
+local turnEndFrames = tonumber(Automation.GetStartupParameter("TurnEndFrames", 0))
+local turnEndHeld = 0
 local cameraMove = tonumber(Automation.GetStartupParameter("CameraMove", 0)) == 1
 local cameraMoved = false
 local settleWait = tonumber(Automation.GetStartupParameter("SettleWait", 600))
@@ -344,6 +350,14 @@ local function PlayTurn()
         holdFrames = holdFrames - 1
         return
     end
+    if turnEndHeld < turnEndFrames then
+        turnEndHeld = turnEndHeld + 1
+        if turnEndHeld == turnEndFrames then
+            Automation.Log("Turn " .. turn .. ": its units held on their plots for " .. turnEndFrames .. " frames")
+        end
+        return
+    end
+    turnEndHeld = 0
     turnSeen = false
     if phase == "play" then
         if cameraMove and not cameraMoved then

@@ -84,6 +84,9 @@ void EncodeColour(const float texels[16][4], bool alphaBit, uint8_t* block)
             mean[c] += Clamp(texels[j][c]);
         }
     }
+    // One opaque colour over the whole block (most blocks of a terrain cache page) takes entry 0
+    // everywhere: its end points are equal, and so are the entries between them.
+    const bool oneColour = opaque == 16 && lo[0] == hi[0] && lo[1] == hi[1] && lo[2] == hi[2];
     // The box's diagonal the colours run along: a channel falling while the widest one rises
     // takes its end points the other way round.
     int widest = 0;
@@ -106,7 +109,7 @@ void EncodeColour(const float texels[16][4], bool alphaBit, uint8_t* block)
     uint8_t palette[4][4];
     ColourPalette(block, !alphaBit, palette);
     uint32_t indices = 0;
-    for (int j = 0; j < 16; ++j)
+    for (int j = 0; j < 16 && !oneColour; ++j)
     {
         uint32_t best = 3;
         if (!transparent[j])
@@ -133,25 +136,32 @@ void EncodeColour(const float texels[16][4], bool alphaBit, uint8_t* block)
 
 void EncodeChannel(const float texels[16][4], int channel, uint8_t* block)
 {
+    float values[16];
     float lo = 1.0f, hi = 0.0f;
     for (int j = 0; j < 16; ++j)
     {
-        lo = std::min(lo, Clamp(texels[j][channel]));
-        hi = std::max(hi, Clamp(texels[j][channel]));
+        values[j] = Clamp(texels[j][channel]);
+        lo = std::min(lo, values[j]);
+        hi = std::max(hi, values[j]);
     }
     block[0] = uint8_t(Quantise(hi, 255));
     block[1] = uint8_t(Quantise(lo, 255));
-    uint8_t palette[8];
-    ChannelPalette(block, palette);
     uint64_t indices = 0;
-    for (int j = 0; j < 16; ++j)
+    // A block of one value (most blocks of a terrain cache page) takes entry 0 everywhere: with
+    // equal end points entries 1-5 are that value and 6 and 7 (0 and 255) are never nearer.
+    if (lo != hi)
     {
-        const float value = Clamp(texels[j][channel]) * 255.0f;
-        uint64_t best = 0;
-        for (uint64_t k = 1; k < 8; ++k)
-            if (std::fabs(value - float(palette[k])) < std::fabs(value - float(palette[best])))
-                best = k;
-        indices |= best << (3 * j);
+        uint8_t palette[8];
+        ChannelPalette(block, palette);
+        for (int j = 0; j < 16; ++j)
+        {
+            const float value = values[j] * 255.0f;
+            uint64_t best = 0;
+            for (uint64_t k = 1; k < 8; ++k)
+                if (std::fabs(value - float(palette[k])) < std::fabs(value - float(palette[best])))
+                    best = k;
+            indices |= best << (3 * j);
+        }
     }
     for (int i = 0; i < 6; ++i)
         block[2 + i] = uint8_t(indices >> (8 * i));

@@ -8,6 +8,7 @@
 
 #include <sys/mount.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -1309,7 +1310,7 @@ TEST_F(AppRunTest, HeadlessGameIsHeardInTheSoundEnginesJournal)
     // are counted in frames. Windowed, since full screen takes the output's nearest mode, 1280 x 720.
     // The time limit is only a backstop: a loaded machine takes several times the idle time.
     m_extraArguments = " -autoscript " + Quote(std::string(AUREVANT_SOURCE_DIR) + "/Data/Headless/run.lua") +
-                       " -autoparams " + Quote("Frames=2;Turns=1;HoldFrames=60") +
+                       " -autoparams " + Quote("Frames=2;Turns=1;HoldFrames=60;TurnEndFrames=3") +
                        " -autoexit 180 -QuickMovement 1 -FullScreen 0 -RenderWidth 320 -RenderHeight 180";
     const RunResult run = Run();
     ASSERT_EQ(run.exitCode, 0) << run.err;
@@ -1339,6 +1340,25 @@ TEST_F(AppRunTest, HeadlessGameIsHeardInTheSoundEnginesJournal)
                                               "Unit 0-1 moved to plot 43, 25",
                                               "Turn 3 began"};
     EXPECT_TRUE(InOrder(automation, reports));
+    // Each turn holds its frames once its units stand on their plots (the last simulated
+    // position of each is complete), before the turn ends or the game is saved.
+    const auto held =
+        std::find(automation.begin(), automation.end(), "Turn 2: its units held on their plots for 3 frames");
+    ASSERT_TRUE(held != automation.end()) << "no turn held its units";
+    const auto saving = std::find(held, automation.end(), "Saving HeadlessRun at turn 2");
+    ASSERT_TRUE(saving != automation.end()) << "the hold comes before the save";
+    for (const char* unit : {"Unit 0-0 in the simulation at ", "Unit 0-1 in the simulation at "})
+    {
+        const auto last = std::find_if(std::make_reverse_iterator(saving), automation.rend(),
+                                       [unit](const std::string& line) { return line.rfind(unit, 0) == 0; });
+        ASSERT_TRUE(last != automation.rend()) << unit;
+        EXPECT_NE(last->find("complete true"), std::string::npos) << *last;
+        EXPECT_LT(last.base() - 1 - automation.begin(), held - automation.begin()) << unit << " held before it settled";
+    }
+    EXPECT_TRUE(
+        InOrder(automation, {"Game set up (from a save: true)", "Turn 2: its units held on their plots for 3 frames",
+                             "Ending turn 2", "Turn 3: its units held on their plots for 3 frames",
+                             "Test complete: PASS after 1 turns, saved at turn 2, loaded and played to turn 3"}));
     const auto loadedAt = std::find(automation.begin(), automation.end(), "Game set up (from a save: true)");
     EXPECT_EQ(std::count(loadedAt, automation.end(), "Unit 0-0 added at plot 42, 24"), 1);
     EXPECT_EQ(std::count_if(loadedAt, automation.end(),
@@ -1788,7 +1808,7 @@ TEST_F(AppRunTest, GameViewFramesHoldNoFrontEndText)
     }
     m_extraArguments =
         " -autoscript " + Quote(std::string(AUREVANT_SOURCE_DIR) + "/Data/Headless/run.lua") + " -autoparams " +
-        Quote(world ? "Frames=2;Turns=1;HoldFrames=150;HoldEachGame=1" : "Frames=2;Turns=1") +
+        Quote(world ? "Frames=2;Turns=1;HoldFrames=150;HoldEachGame=1;TurnEndFrames=5" : "Frames=2;Turns=1") +
         (world ? " -autoexit " + std::to_string(180 * AppTestTime::kWorldRunSlowdown) : std::string(" -autoexit 60")) +
         (world ? " -gameviewscript " + Quote(console.string()) : std::string());
     const RunResult run = Run();
@@ -1864,14 +1884,18 @@ TEST(PictureCheckColours, TheRunTreesModelsReadAsTheirOwnAtEveryHourOfTheRun)
     for (const auto& c : kCases)
     {
         SCOPED_TRACE(c.name);
-        const std::string file = ::testing::TempDir() + "picture_colours.cmake";
-        const std::string out = ::testing::TempDir() + "picture_colours.txt";
+        // Named by the process: runs of other trees share the temporary folder.
+        const std::string stem = ::testing::TempDir() + "picture_colours_" + std::to_string(getpid());
+        const std::string file = stem + ".cmake";
+        const std::string out = stem + ".txt";
         std::ofstream(file, std::ios::binary) << c.cmake;
         const std::string command = "python3 " + Quote((source / "Data/Headless/check_pictures.py").string()) +
                                     " --colours " + Quote(file) + " > " + Quote(out) + " 2>&1";
         const int status = std::system(command.c_str());
         EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, c.status) << ReadFile(out);
         EXPECT_NE(ReadFile(out).find(c.line), std::string::npos) << ReadFile(out);
+        std::remove(file.c_str());
+        std::remove(out.c_str());
     }
 }
 
@@ -1910,7 +1934,8 @@ TEST(PictureCheckFog, AFoggedFrameShowsTheWorldWhereVisibleAndItsFaultsAreFound)
     for (const auto& c : kCases)
     {
         SCOPED_TRACE(c.name);
-        const fs::path frames = fs::path(::testing::TempDir()) / "fog_pictures";
+        // Named by the process: runs of other trees share the temporary folder.
+        const fs::path frames = fs::path(::testing::TempDir()) / ("fog_pictures_" + std::to_string(getpid()));
         fs::remove_all(frames);
         const std::string out = frames.string() + ".txt";
         const std::string command =
@@ -1923,6 +1948,7 @@ TEST(PictureCheckFog, AFoggedFrameShowsTheWorldWhereVisibleAndItsFaultsAreFound)
         for (const std::string& line : c.lines)
             EXPECT_NE(ReadFile(out).find(line), std::string::npos) << line << "\n" << ReadFile(out);
         fs::remove_all(frames);
+        fs::remove(out);
     }
 }
 
