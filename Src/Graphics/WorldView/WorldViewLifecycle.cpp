@@ -1079,8 +1079,10 @@ bool WorldView_Create(const WorldViewCreateInfo& info)
         state.routes.SetDoodadServices(doodads);
     }
     state.routes.Create(info.mapWidth, info.mapHeight, info.mode == 1, &state.terrain.GetDecalStores());
+    // The movies' road points reach the routes through the plot registry's change buffer.
     state.wonderMovies.Start(state.worldVis, state.fowMeshVis, info.grid, info.mapWidth, info.mapHeight,
-                             &state.featureGrid, &state.terrainFlatten);
+                             &state.featureGrid, &state.terrainFlatten,
+                             {&state.terrain.GetHeightSampler(), &state.plotChangeBuffer});
 
     RestoreNationalParkFences(state);
     RestoreFarms(state, worker);

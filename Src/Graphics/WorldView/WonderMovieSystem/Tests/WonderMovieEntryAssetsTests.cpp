@@ -156,6 +156,99 @@ TEST(WonderMovieEntryAssets, APackagedEntrysMeshesComeUpByItsKitModelsVisibility
     source->m_BehaviorDesc[0].m_GrannyModels[0].m_Storage.ptr = nullptr;
 }
 
+// A packaged entry's attachment points are its first kit model's labelled bones that the entry
+// names among its points: the "ROAD" point stands at its bone's rest place moved by its offset,
+// and a definition's road attachment of that name hands the terrain service one road point of
+// the wonder's plot (offset from the wonder, the point's y axis), taken back when the movie goes.
+// A label the entry does not name, or whose bone index lies past its special bones, is none.
+TEST(WonderMovieEntryAssets, APackagedRoadPointReachesTheTerrainServiceFromItsLabelledBone)
+{
+    ModelKit::Bone bone{};
+    bone.Name = "Top";
+    bone.ParentIndex = -1;
+    for (int i = 0; i < 4; ++i)
+        bone.InverseWorld4x4[i][i] = 1.0f;
+    bone.InverseWorld4x4[3][0] = -2.0f; // the bone rests at (2, 0, 0)
+    Granny::PackageModel kit;
+    kit.m_ModelSkeleton.m_Skeleton.BoneCount = 1;
+    kit.m_ModelSkeleton.m_Skeleton.Bones = &bone;
+    kit.m_Model.Name = "Spire";
+    kit.m_Model.Skeleton = &kit.m_ModelSkeleton.m_Skeleton;
+
+    BLP::Package package;
+    auto* source = new WonderMoviePackageEntry();
+    source->m_nNameHash = Platform::HashString("Beacon");
+    ZhqModel::ContainerDesc& container = *source->m_ModelDesc.PushBack();
+    container.m_Models.PushBack()->m_nMeshCount = 1;
+    container.m_Meshes.PushBack()->m_nGroupCount = 1;
+    ZhqModelFramework::BehaviorDesc& behaviour = *source->m_BehaviorDesc.PushBack();
+    behaviour.m_GrannyModels.PushBack()->m_Storage.ptr = &kit;
+    ZhqMatrixRow offset = ZhqMatrixRow::Identity();
+    offset.mRow3 = ZhqVector4(0.0f, 16.0f, 0.0f, 1.0f);
+    behaviour.m_SpecialBoneIDs.PushBack(0);
+    behaviour.m_SpecialBoneOffsets.PushBack(offset);
+    behaviour.m_BoneLabels.PushBack({Platform::HashString("ROAD"), 0u});
+    behaviour.m_BoneLabels.PushBack({Platform::HashString("FLAG"), 0u}); // the entry names no "FLAG"
+    behaviour.m_BoneLabels.PushBack({Platform::HashString("ROAD"), 5u}); // past the special bones
+    *behaviour.m_ModelInfo.PushBack() = {0, 3, 0, 1, 0, 0, 0};
+    BLP::Package::EntryMap& row = *package.m_Entries.PushBack();
+    row.nNameHash = source->m_nNameHash;
+    row.pEntry = source;
+    BLP::PackageRecord record;
+    record.m_pHeaderObject = &package;
+
+    BLP::PackageString roadName;
+    roadName.Assign("ROAD");
+    AttachmentPointCookData points[1] = {};
+    points[0].m_pName = &roadName;
+    const ZhqBoundBox box{{0, 0, 0}, {10, 10, 10}};
+    WonderMovieEntry entry;
+    entry.m_Header.m_pRecord = &record;
+    entry.m_Header.m_nNameHash = source->m_nNameHash;
+    entry.m_pBoundingBoxes = &box;
+    entry.m_nModelCount = 1;
+    entry.m_pAttachmentPoints = points;
+    entry.m_nAttachmentPoints = 1;
+    {
+        const std::unique_ptr<WonderMovieAsset> asset = WonderMovieEntryAssets::Build(entry);
+        ASSERT_EQ(asset->models.size(), 1u);
+        ASSERT_EQ(asset->models[0].meshes.size(), 1u);
+        const std::vector<WonderMovieAttachPoint>& found = asset->models[0].meshes[0].points;
+        ASSERT_EQ(found.size(), 1u);
+        EXPECT_EQ(found[0].name, "ROAD");
+        EXPECT_FLOAT_EQ(found[0].transform[12], 2.0f);
+        EXPECT_FLOAT_EQ(found[0].transform[13], 16.0f);
+
+        WonderMovieTest::Systems systems;
+        WonderMovieAttachment road;
+        road.name = "ROAD";
+        road.road = true;
+        const uint64_t plot = 7;
+        {
+            WonderMovie movie;
+            movie.Init(0, asset.get(), plot, WonderMovieTest::Placement(), systems.All(), {road});
+            ASSERT_EQ(systems.terrain.roads.size(), 1u);
+            EXPECT_EQ(systems.terrain.roadPlot, plot);
+            const WonderMovieRoadPoint& point = systems.terrain.roads[0];
+            EXPECT_FLOAT_EQ(point.offset[0], 2.0f) << "from the wonder's position";
+            EXPECT_FLOAT_EQ(point.offset[1], 16.0f);
+            EXPECT_FLOAT_EQ(point.direction[0], 0.0f);
+            EXPECT_FLOAT_EQ(point.direction[1], 1.0f);
+            EXPECT_TRUE(movie.HoldsRoadPoints());
+            // Moved, the points go with the movie: the emptied source takes nothing back.
+            WonderMovie moved(std::move(movie));
+            EXPECT_FALSE(movie.HoldsRoadPoints());
+            movie.Reset(0);
+            EXPECT_EQ(systems.journal.Count("roads remove"), 0u);
+            moved.Reset(0);
+            EXPECT_EQ(systems.journal.Count("roads remove 7"), 1u);
+        }
+        EXPECT_EQ(systems.journal.Count("roads remove"), 1u) << "once";
+    }
+    record.m_pHeaderObject = nullptr;
+    source->m_BehaviorDesc[0].m_GrannyModels[0].m_Storage.ptr = nullptr;
+}
+
 // A package of one wonder entry, "Beacon", whose camera file is the kit's; empty when it could
 // not be written.
 std::vector<uint8_t> CameraWonderPackage(const CameraKitFixture::File& kit)
