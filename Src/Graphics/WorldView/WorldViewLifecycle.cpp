@@ -1241,6 +1241,11 @@ void WorldView_Shutdown()
     LandmarkVisuals::SetLandmarkCullingVolumes(nullptr);
     state.farms.Shutdown(worker);
     Platform::LogLinePrintf(u"Renderer.log", " Routes: %u route plots at shutdown\r\n", state.routes.PlotCount());
+    Platform::LogLinePrintf(u"Renderer.log",
+                            " Routes: roads reach %u landmark, %u wonder and %u farmstead connection points at "
+                            "shutdown\r\n",
+                            state.routes.ReachedConnectionPoints(0), state.routes.ReachedConnectionPoints(1),
+                            state.routes.ReachedConnectionPoints(2));
     state.routes.Shutdown();
     // No route decal set names a template any more.
     RouteDoodadDecals().Shutdown();

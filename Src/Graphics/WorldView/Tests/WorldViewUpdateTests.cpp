@@ -847,12 +847,15 @@ TEST(WorldViewWonderRoads, AWondersRoadPointAnchorsItsPlotsRoadUntilTheWonderGoe
     EXPECT_TRUE(std::any_of(built.paths.begin(), built.paths.end(), [](const WorldView::RoutePath& path) {
         return path.kind == WorldView::RoutePathKind::AnchorLink && path.to == 0;
     })) << "the road links the point to its edge";
+    EXPECT_EQ(map.system.ReachedConnectionPoints(1), 1u) << "one wonder point a road reaches";
+    EXPECT_EQ(map.system.ReachedConnectionPoints(0), 0u);
 
     // The wonder goes: its item leaves the plot at the next merge and the plot is built again.
     movie.Reset(0);
     plotGrid.MergeChangeBuffers();
     EXPECT_EQ(plotGrid.GetSmallItems({kPlotSmallListSlots, items}, a, PlotKindBit(1)), 0u);
     EXPECT_EQ(wonderAnchor(), nullptr);
+    EXPECT_EQ(map.system.ReachedConnectionPoints(1), 0u);
 
     const WonderMovies::WonderMovieRoadPoint broken = {{std::nanf(""), 0.0f}, {0.0f, 1.0f}};
     terrain.AddRoadPoints(a, &broken, 1);
