@@ -375,6 +375,8 @@ IArtDefConsumer* RealConsumer(WorldViewState& state, const char* name, std::span
     static constexpr const char* kFarms[] = {"PlotSets", "TileSets", "Farms", "Globals"};
     static constexpr const char* kDynamicGeometry[] = {"TowerSet", "WallSet"};
     static constexpr const char* kVFX[] = {"NormalVFX", "WeaponVFX", "TerrainVFX", "MaterialVFX"};
+    static constexpr const char* kWonderMovie[] = {"WonderMovie", "FOVCurves", "TimeOfDayCurves", "TimeLapse",
+                                                   "Globals"};
     const struct
     {
         const char* name;
@@ -389,7 +391,7 @@ IArtDefConsumer* RealConsumer(WorldViewState& state, const char* name, std::span
         {"Clutter", &state.clutterDefinitions, kClutter},
         // Declares nothing yet: its art is not checked for unknown collections.
         {"Landmarks", &state.landmarkArt, {}},
-        {"WonderMovie", &state.wonderMovies.art, {}},
+        {"WonderMovie", &state.wonderMovies.art, kWonderMovie},
         {"Overlay", &state.overlayList, kOverlay},
         {"Farms", &state.farmArt, kFarms},
         {"DynamicGeometry", &state.dynamicArt, kDynamicGeometry},

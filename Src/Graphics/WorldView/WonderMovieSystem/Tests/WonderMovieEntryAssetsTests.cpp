@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace WonderMovieEntryAssetsTests
 {
 using namespace WonderMovies;
@@ -160,7 +162,8 @@ TEST(WonderMovieEntryAssets, APackagedEntrysMeshesComeUpByItsKitModelsVisibility
 // names among its points: the "ROAD" point stands at its bone's rest place moved by its offset,
 // and a definition's road attachment of that name hands the terrain service one road point of
 // the wonder's plot (offset from the wonder, the point's y axis), taken back when the movie goes.
-// A label the entry does not name, or whose bone index lies past its special bones, is none.
+// A label the entry does not name, whose bone index lies past its special bones or whose offset is
+// not a number, is none.
 TEST(WonderMovieEntryAssets, APackagedRoadPointReachesTheTerrainServiceFromItsLabelledBone)
 {
     ModelKit::Bone bone{};
@@ -190,7 +193,12 @@ TEST(WonderMovieEntryAssets, APackagedRoadPointReachesTheTerrainServiceFromItsLa
     behaviour.m_BoneLabels.PushBack({Platform::HashString("ROAD"), 0u});
     behaviour.m_BoneLabels.PushBack({Platform::HashString("FLAG"), 0u}); // the entry names no "FLAG"
     behaviour.m_BoneLabels.PushBack({Platform::HashString("ROAD"), 5u}); // past the special bones
-    *behaviour.m_ModelInfo.PushBack() = {0, 3, 0, 1, 0, 0, 0};
+    ZhqMatrixRow broken = ZhqMatrixRow::Identity();
+    broken.mRow3 = ZhqVector4(std::nanf(""), 0.0f, 0.0f, 1.0f);
+    behaviour.m_SpecialBoneIDs.PushBack(0);
+    behaviour.m_SpecialBoneOffsets.PushBack(broken);
+    behaviour.m_BoneLabels.PushBack({Platform::HashString("ROAD"), 1u}); // an offset that is not a number
+    *behaviour.m_ModelInfo.PushBack() = {0, 4, 0, 2, 0, 0, 0};
     BLP::Package::EntryMap& row = *package.m_Entries.PushBack();
     row.nNameHash = source->m_nNameHash;
     row.pEntry = source;
