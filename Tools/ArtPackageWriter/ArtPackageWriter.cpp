@@ -37,7 +37,8 @@
 // - a wonder-movie package of one entry: its models cones side by side, each mesh shown from
 //   its second of a 6 s reveal by the reveal animation's "visibility" track, a camera kit file
 //   whose bone "Camera" carries "CameraInfo" with its "FOV" and the path it flies round the
-//   wonder, the first cone's footprint and ground decal, and a "ROAD" attachment point.
+//   wonder, the first cone's footprint and ground decal, and a "ROAD" attachment point (the
+//   first cone's labelled point 16 in front of the centre, the road leaving along its y axis).
 //
 //   ArtPackageWriter effects <package file> <effect name>=<definition blob file>|model:<rrggbb> ...
 //   ArtPackageWriter waves <package file> <material name> <delay samples> <delay>
@@ -550,6 +551,9 @@ struct KitRecords
 constexpr float kRevealSeconds = 6.0f;
 constexpr float kCameraFov = 0.9f; // radians
 constexpr float kWonderSpacing = 20.0f;
+// The road's attachment point: its name and how far in front of the wonder's centre it lies.
+constexpr const char* kWonderRoadPoint = "ROAD";
+constexpr float kWonderRoadReach = 16.0f;
 
 ModelKit::Bone Bone(const char* name, int32_t parent, float x, float y, float z)
 {
@@ -696,7 +700,18 @@ int WriteWonderMovie(const std::string& out, const std::string& name, int count,
         kitModel.m_Model.Skeleton = &kitModel.m_ModelSkeleton.m_Skeleton;
         kitModel.m_Model.InitialPlacement.Orientation[3] = 1.0f;
         behaviour.m_GrannyModels.PushBack()->m_Storage.ptr = &kitModel;
-        behaviour.m_ModelInfo.PushBack();
+        if (i == 0)
+        {
+            // The road's point: in front of the wonder on its root bone, its y axis pointing away.
+            ZhqMatrixRow offset = ZhqMatrixRow::Identity();
+            offset.mRow3 = ZhqVector4(0.0f, kWonderRoadReach, 0.0f, 1.0f);
+            behaviour.m_SpecialBoneIDs.PushBack(0);
+            behaviour.m_SpecialBoneOffsets.PushBack(offset);
+            behaviour.m_BoneLabels.PushBack({Platform::HashString(kWonderRoadPoint), 0u});
+            *behaviour.m_ModelInfo.PushBack() = {0, 1, 0, 1, 0, 0, 0};
+        }
+        else
+            behaviour.m_ModelInfo.PushBack();
         // Hidden until its second, then shown.
         kit.keys.push_back({0.0f, 0.0f});
         const ModelKit::CurveKey* keys = &kit.keys.back();
@@ -725,7 +740,7 @@ int WriteWonderMovie(const std::string& out, const std::string& name, int count,
     // Its road leaves from the front of the wonder.
     AttachmentPointCookData& road = *entry->m_AttachmentPointCookData.PushBack();
     static BLP::PackageString s_roadName;
-    s_roadName.Assign("ROAD");
+    s_roadName.Assign(kWonderRoadPoint);
     road.m_pName = &s_roadName;
     auto* connection = new BLP::StringValue();
     static BLP::PackageString s_param, s_value;

@@ -375,6 +375,8 @@ IArtDefConsumer* RealConsumer(WorldViewState& state, const char* name, std::span
     static constexpr const char* kFarms[] = {"PlotSets", "TileSets", "Farms", "Globals"};
     static constexpr const char* kDynamicGeometry[] = {"TowerSet", "WallSet"};
     static constexpr const char* kVFX[] = {"NormalVFX", "WeaponVFX", "TerrainVFX", "MaterialVFX"};
+    static constexpr const char* kWonderMovie[] = {"WonderMovie", "FOVCurves", "TimeOfDayCurves", "TimeLapse",
+                                                   "Globals"};
     const struct
     {
         const char* name;
@@ -389,7 +391,7 @@ IArtDefConsumer* RealConsumer(WorldViewState& state, const char* name, std::span
         {"Clutter", &state.clutterDefinitions, kClutter},
         // Declares nothing yet: its art is not checked for unknown collections.
         {"Landmarks", &state.landmarkArt, {}},
-        {"WonderMovie", &state.wonderMovies.art, {}},
+        {"WonderMovie", &state.wonderMovies.art, kWonderMovie},
         {"Overlay", &state.overlayList, kOverlay},
         {"Farms", &state.farmArt, kFarms},
         {"DynamicGeometry", &state.dynamicArt, kDynamicGeometry},
@@ -1079,8 +1081,10 @@ bool WorldView_Create(const WorldViewCreateInfo& info)
         state.routes.SetDoodadServices(doodads);
     }
     state.routes.Create(info.mapWidth, info.mapHeight, info.mode == 1, &state.terrain.GetDecalStores());
+    // The movies' road points reach the routes through the plot registry's change buffer.
     state.wonderMovies.Start(state.worldVis, state.fowMeshVis, info.grid, info.mapWidth, info.mapHeight,
-                             &state.featureGrid, &state.terrainFlatten);
+                             &state.featureGrid, &state.terrainFlatten,
+                             {&state.terrain.GetHeightSampler(), &state.plotChangeBuffer});
 
     RestoreNationalParkFences(state);
     RestoreFarms(state, worker);
@@ -1239,6 +1243,11 @@ void WorldView_Shutdown()
     LandmarkVisuals::SetLandmarkCullingVolumes(nullptr);
     state.farms.Shutdown(worker);
     Platform::LogLinePrintf(u"Renderer.log", " Routes: %u route plots at shutdown\r\n", state.routes.PlotCount());
+    Platform::LogLinePrintf(u"Renderer.log",
+                            " Routes: roads reach %u landmark, %u wonder and %u farmstead connection points at "
+                            "shutdown\r\n",
+                            state.routes.ReachedConnectionPoints(0), state.routes.ReachedConnectionPoints(1),
+                            state.routes.ReachedConnectionPoints(2));
     state.routes.Shutdown();
     // No route decal set names a template any more.
     RouteDoodadDecals().Shutdown();

@@ -3,13 +3,61 @@
 #include "Graphics/WorldView/WorldViewWonderMovies.h"
 
 #include "App/Engine/TerrainFlattenGrid.h"
+#include "App/Engine/TerrainHeightSampler.h"
 #include "Graphics/Libraries/WonderMovieLibrary.h"
 #include "Graphics/Scene/WorldGrid.h"
 #include "Graphics/WorldView/Map/FeatureGrid.h"
+#include "Graphics/WorldView/Map/PlotChangeBuffer.h"
 #include "Platform/Log.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
 
 namespace WorldViewInternal
 {
+float WonderTerrain::GetHeight(float x, float y)
+{
+    if (!m_Ground.heights || !m_Ground.heights->IsInitialized())
+        return 0.0f;
+    ZhqVector2 at{x, y};
+    const float ground = m_Ground.heights->GetHeightAt(at);
+    const float water = m_Ground.heights->GetWaterHeight();
+    const float height = std::isfinite(water) && !(ground >= water) ? water : ground;
+    return std::isfinite(height) ? height : 0.0f;
+}
+
+void WonderTerrain::AddRoadPoints(uint64_t plotKey, const WonderMovies::WonderMovieRoadPoint* points, uint32_t count)
+{
+    if (!m_Ground.roadPoints || !points)
+        return;
+    PlotSmallItem items[kPlotSmallListSlots];
+    uint32_t kept = 0;
+    for (uint32_t i = 0; i < count && kept < kPlotSmallListSlots; ++i)
+    {
+        const float fields[4] = {points[i].offset[0], points[i].offset[1], points[i].direction[0],
+                                 points[i].direction[1]};
+        // A point the route build cannot aim at is no connection point.
+        if (!std::all_of(std::begin(fields), std::end(fields), [](float v) { return std::isfinite(v); }) ||
+            (fields[2] == 0.0f && fields[3] == 0.0f))
+            continue;
+        PlotSmallItem& item = items[kept];
+        std::memset(&item, 0, sizeof(item));
+        std::memcpy(item.payload, fields, sizeof(fields));
+        item.value = kept + 1; // the point's id on its plot
+        item.kind = kRoadPointKind;
+        ++kept;
+    }
+    m_Ground.roadPoints->AddSmallItems(plotKey, {kept, items});
+    m_uRoadPoints += kept;
+}
+
+void WonderTerrain::RemoveRoadPoints(uint64_t plotKey)
+{
+    if (m_Ground.roadPoints)
+        m_Ground.roadPoints->RemoveSmallItems(plotKey, PlotKindBit(kRoadPointKind));
+}
+
 void WorldViewWonderMovies::Load()
 {
     art.SetSources({&WonderMovieLibrary::Get(), nullptr});
@@ -46,13 +94,16 @@ WonderMovies::WonderMovieWorld WorldViewWonderMovies::World(int32_t mapWidth, in
 
 void WorldViewWonderMovies::Start(Graphics::ModelVisSystem& models, Graphics::FOWMeshVisSystem& fogMeshes,
                                   const WorldGrid& grid, int32_t mapWidth, int32_t mapHeight, const FeatureGrid* plots,
-                                  Engine::TerrainFlattenGrid* flatten)
+                                  Engine::TerrainFlattenGrid* flatten, const WonderGround& ground)
 {
     vis = std::make_unique<WonderMovies::WonderMovieModelVis>(models);
     fog = std::make_unique<WonderMovies::WonderMovieFogVis>(fogMeshes);
+    terrain.Set(ground);
+    terrain.ResetCounts();
     WonderMovies::WonderMovieSystems systems;
     systems.vis = vis.get();
     systems.fog = fog.get();
+    systems.terrain = &terrain;
     plotGrid = plots;
     flattenGrid = flatten;
     const WonderMovies::WonderMovieWorld world = World(mapWidth, mapHeight);
@@ -80,8 +131,12 @@ void WorldViewWonderMovies::Stop(uint32_t worker)
     Platform::LogLinePrintf(u"Renderer.log",
                             " Wonder movies at shutdown: %u movies, %u visible wonder meshes, %u reveals started\r\n",
                             movies, meshes, revealsStarted);
+    Platform::LogLinePrintf(u"Renderer.log", " Wonder movies: %u road connection points handed to their plots\r\n",
+                            terrain.RoadPointsAdded());
     revealsStarted = 0;
     system.Shutdown(worker);
+    terrain.Set({});
+    terrain.ResetCounts();
     assets.Clear();
     vis.reset();
     fog.reset();

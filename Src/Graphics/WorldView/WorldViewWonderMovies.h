@@ -15,13 +15,46 @@
 
 struct WorldGrid;
 class FeatureGrid;
+class PlotChangeBuffer;
 namespace Engine
 {
 class TerrainFlattenGrid;
-}
+class TerrainHeightSampler;
+} // namespace Engine
 
 namespace WorldViewInternal
 {
+// The world the movies stand in: the ground under them and where their road connection points
+// go (the plot registry's change buffer, merged before the route build reads the plots).
+struct WonderGround
+{
+    const Engine::TerrainHeightSampler* heights = nullptr;
+    PlotChangeBuffer* roadPoints = nullptr;
+};
+
+// The movies' terrain service: the ground height (the water's where it is higher, 0 without a
+// sampler), every attachment kept, each movie's road points as small items of kind 1 of its plot
+// (at most 48), taken off the plot when the movie goes; no blockers.
+class WonderTerrain final : public WonderMovies::WonderMovieTerrainService
+{
+public:
+    static constexpr uint8_t kRoadPointKind = 1;
+    void Set(const WonderGround& ground) { m_Ground = ground; }
+    float GetHeight(float x, float y) override;
+    void CullAttachments(const WonderMovies::WonderMovieCullPoint*, uint32_t, uint8_t*) override {}
+    void AddRoadPoints(uint64_t plotKey, const WonderMovies::WonderMovieRoadPoint* points, uint32_t count) override;
+    void RemoveRoadPoints(uint64_t plotKey) override;
+    uint64_t AddBlocker(const WonderMovies::WonderMovieAsset&, const float*) override { return 0; }
+    void RemoveBlocker(uint64_t) override {}
+    // Road points handed to the plots this game.
+    uint32_t RoadPointsAdded() const { return m_uRoadPoints; }
+    void ResetCounts() { m_uRoadPoints = 0; }
+
+private:
+    WonderGround m_Ground;
+    uint32_t m_uRoadPoints = 0;
+};
+
 struct WorldViewWonderMovies
 {
     // At load: the art takes its assets from the wonder-movie library only, which the package
@@ -30,14 +63,15 @@ struct WorldViewWonderMovies
     // Once per game, with the world's vises and map: the system's ports and hex axes, the
     // terrain plot grid the facings read and the grid a flattening wonder's hex is marked in.
     void Start(Graphics::ModelVisSystem& models, Graphics::FOWMeshVisSystem& fogMeshes, const WorldGrid& grid,
-               int32_t mapWidth, int32_t mapHeight, const FeatureGrid* plots, Engine::TerrainFlattenGrid* flatten);
+               int32_t mapWidth, int32_t mapHeight, const FeatureGrid* plots, Engine::TerrainFlattenGrid* flatten,
+               const WonderGround& ground = {});
     // What the system reads and marks of the world: the facing sides of the plot grid (the
     // feature grid's flag word: river sides 0-5, coast sides 12-17, the plot's class 24-25, 1
     // for the coast's water), the flattening grid and the entries' descriptions.
     WonderMovies::WonderMovieWorld World(int32_t mapWidth, int32_t mapHeight);
     // Every movie released, the reveal forgotten; "Renderer.log" says what the game held
     // (" Wonder movies at shutdown: <movies> movies, <meshes> visible wonder meshes, <reveals>
-    // reveals started").
+    // reveals started, <points> road connection points").
     void Stop(uint32_t worker);
 
     // Every movie rebuilt when the art was configured again.
@@ -56,6 +90,7 @@ struct WorldViewWonderMovies
     WonderMovies::WonderMovieEntryAssets assets; // what the sequences read of their entries
     std::unique_ptr<WonderMovies::WonderMovieModelVis> vis;
     std::unique_ptr<WonderMovies::WonderMovieFogVis> fog;
+    WonderTerrain terrain;
 
     bool HasWonderArt(uint32_t buildingHash) const { return art.FindDef(buildingHash) != nullptr; }
     bool IsPlaying() const { return playing; }

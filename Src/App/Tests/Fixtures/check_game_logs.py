@@ -168,14 +168,25 @@ def wall_problems(game):
 WONDER_MOVIES = re.compile(r" Wonder movies at shutdown: (\d+) movies, (\d+) visible wonder meshes, (\d+) reveals started")
 
 
+ROADS_REACH = re.compile(r" Routes: roads reach (\d+) landmark, (\d+) wonder and (\d+) farmstead connection points "
+                         r"at shutdown")
+
+
 def wonder_problems(game):
     """The wonder the sample city builds on its coast (Data/Headless/game_messages.txt): the game
-    held its movie at shutdown with some of its meshes up."""
+    held its movie at shutdown with some of its meshes up, and the road laid on its plot reached
+    its "ROAD" point."""
     held = [m for m in (WONDER_MOVIES.fullmatch(t) for t in game) if m]
     if not held:
         return ["no line of the wonder movies at shutdown"]
     none = [what for what, i in (("movies", 1), ("visible wonder meshes", 2)) if int(held[-1].group(i)) == 0]
-    return ["the wonder movies held no %s: %r" % (" and no ".join(none), held[-1].group(0))] if none else []
+    problems = ["the wonder movies held no %s: %r" % (" and no ".join(none), held[-1].group(0))] if none else []
+    reach = [m for m in (ROADS_REACH.fullmatch(t) for t in game) if m]
+    if not reach:
+        problems.append("no line of the connection points the roads reach")
+    elif int(reach[-1].group(2)) == 0:
+        problems.append("no road reaches the wonder's road point: %r" % reach[-1].group(0))
+    return problems
 
 
 PROFILE_WONDER = re.compile(r" , WONDERMOVIE: Turn number: (\d+)\. Visible mesh count: (\d+)")

@@ -63,6 +63,23 @@ void PlotChangeBuffer::AddSmallItems(uint64_t key, const PlotSmallItemArray& ite
     MarkDirty(key, kinds);
 }
 
+void PlotChangeBuffer::RemoveSmallItems(uint64_t key, uint32_t kinds)
+{
+    PlotChangeEntry* entry = FindEntry(key);
+    kinds &= 0xFFu;
+    if (!entry || kinds == 0)
+        return;
+    uint32_t kept = 0;
+    for (uint32_t i = 0; entry->smallList && i < entry->smallCount; ++i)
+        if ((PlotKindBit(entry->smallList[i].kind) & kinds) == 0)
+            entry->smallList[kept++] = entry->smallList[i];
+    entry->smallCount = static_cast<uint8_t>(kept);
+    if (entry->smallKindsAdded == 0 && entry->largeKindsAdded == 0 && entry->smallKindsToRemove == 0 &&
+        entry->largeKindsToRemove == 0)
+        m_DirtyPlots.Push(key);
+    entry->smallKindsToRemove |= static_cast<uint8_t>(kinds);
+}
+
 void PlotChangeBuffer::MarkDirty(uint64_t key, uint32_t kinds)
 {
     PlotChangeEntry* entry = FindEntry(key);

@@ -31,6 +31,9 @@ public:
     void Release();
 
     void AddSmallItems(uint64_t key, const PlotSmallItemArray& items);
+    // The plot's small items of those kinds go at the next merge, and so do the ones buffered
+    // for it before; items added after this call stay.
+    void RemoveSmallItems(uint64_t key, uint32_t kinds);
     void MarkDirty(uint64_t key, uint32_t kinds);
 
     int32_t GetWidth() const { return m_iWidth; }

@@ -79,6 +79,7 @@ void RouteGrid::BuildAnchors(int64_t cell)
         anchor.position = build.centre + ZhqVector2(fields[0], fields[1]);
         anchor.direction = Navigation::Normalize({fields[2], fields[3]});
         anchor.id = static_cast<int32_t>(items[i].value);
+        anchor.itemKind = items[i].kind;
         anchor.distance = kInfinity;
         anchor.entryDistance = anchor.exitDistance = kInfinity;
         // A point or direction that is not finite gives no anchor.

@@ -259,7 +259,12 @@ void RouteArtData::Report(const char* tag, const std::string& name, std::vector<
 {
     char summary[512];
     std::snprintf(summary, sizeof(summary), tag, name.c_str());
-    m_Reports.push_back({summary, JoinLocation(location)});
+    RouteArtReport report{summary, JoinLocation(location)};
+    // A description read twice (the default one is a named one too) names its faults once.
+    for (const RouteArtReport& made : m_Reports)
+        if (made.summary == report.summary && made.location == report.location)
+            return;
+    m_Reports.push_back(std::move(report));
 }
 
 RouteDescription* RouteArtData::FindOwn(uint32_t typeHash) const

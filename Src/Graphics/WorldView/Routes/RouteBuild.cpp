@@ -203,6 +203,12 @@ void RouteGrid::Build()
     for (const int64_t cell : listB)
     {
         RouteBuildPlot& build = m_Build[static_cast<size_t>(cell)];
+        std::array<uint8_t, 3>& reached = m_ReachedItemAnchors[static_cast<size_t>(cell)];
+        reached = {};
+        for (const RouteAnchor& anchor : build.anchors)
+            if ((anchor.flags & RouteAnchor::kReached) && anchor.itemKind < reached.size() &&
+                reached[anchor.itemKind] < 0xFF)
+                ++reached[anchor.itemKind];
         if (m_PlotGrid)
             m_PlotGrid->RemoveLargeItems(build.plot, kRoutePolygonKinds);
         DropOutlines(*build.record);

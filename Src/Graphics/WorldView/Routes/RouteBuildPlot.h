@@ -28,12 +28,14 @@ struct RouteAnchor
     ZhqVector2 position;
     ZhqVector2 direction;
     uint8_t flags = kNoRouteDirectionValue; // bits 0-2 the edge it points at (6 none), bit 3 reached
+    uint8_t itemKind = kMadeUp;             // the plot item kind it came from (0-2)
     int32_t id = 0;
     float distance = 0.0f; // to the edge along the direction
     float entryDistance = 0.0f;
     float exitDistance = 0.0f;
     uint32_t Edge() const { return flags & 7u; }
     static constexpr uint8_t kNoRouteDirectionValue = 6;
+    static constexpr uint8_t kMadeUp = 0xFF;
 };
 
 // A neighbour's anchor that points into this plot: its position (brought across the map's seam

@@ -102,6 +102,7 @@ void RouteGrid::Create(int32_t width, int32_t height, bool wrapX)
     m_Dirty.assign(m_Plots.size(), 0);
     m_Noted.assign(m_Plots.size(), 0);
     m_HeldCells.assign(m_Plots.size(), 0);
+    m_ReachedItemAnchors.assign(m_Plots.size(), {});
     for (size_t cell = 0; cell < m_Plots.size(); ++cell)
         m_Plots[cell].plot = MakeKey(static_cast<int32_t>(cell % static_cast<size_t>(m_Width)),
                                      static_cast<int32_t>(cell / static_cast<size_t>(m_Width)));
@@ -123,6 +124,14 @@ int64_t RouteGrid::NormalisedCellIndex(uint64_t key) const
     else if (y >= m_Height)
         y = m_Height - (y % m_Height) - 1;
     return y * m_Width + x;
+}
+
+uint32_t RouteGrid::ReachedItemAnchors(uint8_t kind) const
+{
+    uint32_t reached = 0;
+    for (size_t cell = 0; kind < 3 && cell < m_ReachedItemAnchors.size(); ++cell)
+        reached += m_HeldCells[cell] ? m_ReachedItemAnchors[cell][kind] : 0u;
+    return reached;
 }
 
 uint32_t RouteGrid::HeldCount() const
@@ -219,6 +228,7 @@ void RouteGrid::ReleaseAll()
             ReleaseDoodadVisuals(m_Plots[cell]);
         }
     std::fill(m_HeldCells.begin(), m_HeldCells.end(), uint8_t{0});
+    std::fill(m_ReachedItemAnchors.begin(), m_ReachedItemAnchors.end(), std::array<uint8_t, 3>{});
     for (RoutePlot& record : m_Plots)
         ResetPlot(record);
     ClearDirtyMarks();

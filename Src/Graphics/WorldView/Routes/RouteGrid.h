@@ -11,6 +11,7 @@
 #include "Graphics/WorldView/Routes/RouteSurface.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -188,7 +189,11 @@ public:
     // The cell holds its record from now on (with its description set: every held record goes
     // in the build keys), or no longer does.
     void Hold(int64_t cell) { m_HeldCells[static_cast<size_t>(cell)] = 1; }
-    void Drop(int64_t cell) { m_HeldCells[static_cast<size_t>(cell)] = 0; }
+    void Drop(int64_t cell)
+    {
+        m_HeldCells[static_cast<size_t>(cell)] = 0;
+        m_ReachedItemAnchors[static_cast<size_t>(cell)] = {};
+    }
     RoutePlot* Find(uint64_t key) const
     {
         const int64_t index = CellIndex(key);
@@ -225,6 +230,9 @@ public:
     RouteBuildCounts ApplyBuild();
     // The build record of a plot between a build and its apply; null otherwise.
     const RouteBuildPlot* BuildPlotAt(uint64_t key) const;
+    // Connection points of another system's plot items of the kind (0 to 2) that a road reaches,
+    // over the held plots as their last build left them.
+    uint32_t ReachedItemAnchors(uint8_t kind) const;
 
     void MarkPlotAndNeighbours(uint64_t plot);
     // The same for many held cells at once: each is noted, and SpreadMarks marks the noted
@@ -360,6 +368,8 @@ private:
     // Per cell, 1 while the cell holds its record: what the entry points, the build keys and the
     // build read instead of the records.
     std::vector<uint8_t> m_HeldCells;
+    // Per cell, the anchors of item kinds 0 to 2 its last build's roads reached.
+    std::vector<std::array<uint8_t, 3>> m_ReachedItemAnchors;
     // One record per plot from a build to its apply.
     std::vector<RouteBuildPlot> m_Build;
     RouteBuildCounts m_LastBuild;

@@ -68,6 +68,9 @@ public:
     void UnregisterShaderSets(Graphics::ShaderSetRegistry& registry);
     // Route records held, in the grid or waiting for the next synchronous step.
     uint32_t PlotCount() const;
+    // Connection points of another system (plot item kind 0 landmarks, 1 wonders, 2 farmsteads)
+    // that the held plots' roads reach.
+    uint32_t ReachedConnectionPoints(uint8_t kind) const { return m_Grid.ReachedItemAnchors(kind); }
 
     // The game's route events come in bursts (a whole map at a new game or a load): these are
     // inline below, so each costs little more than writing its values. Forced: left to itself

@@ -857,6 +857,8 @@ TEST_F(WorldViewLensEventTest, TheContinentLensColoursItsPlotsByTheRecordsValue)
     Area(32, 1, 5);
     EXPECT_EQ(owner(0, 1), 2u);
     EXPECT_EQ(owner(1, 1), 1u);
+    // The lens goes off again: a later test's frame draws no continent borders.
+    Clear(32);
 }
 
 TEST_F(WorldViewLensEventTest, TheOwingLensShowsTheCultureBorderFill)

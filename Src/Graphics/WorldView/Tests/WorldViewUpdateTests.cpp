@@ -23,6 +23,7 @@
 #include "App/Engine/PlotMask.h"
 #include "App/Engine/TerrainFlattenGrid.h"
 #include "Graphics/WorldView/Map/FeatureGrid.h"
+#include "Graphics/WorldView/Map/Navigation/RouteSearch.h"
 #include "Graphics/Scene/Lighting/GameLighting.h"
 #include "Graphics/Scene/VisualEffectSystem/VFXArtDefConsumer.h"
 #include "Graphics/Scene/VisualEffectSystem/VisualEffectSystem.h"
@@ -780,6 +781,88 @@ TEST(WorldViewWonderMovieGrids, FacingComesFromThePlotGridAndFlatteningMarksTheH
         EXPECT_NE(flatten.At(4, 3) & Engine::TerrainFlattenGrid::kFlattened, 0) << "still marked after release";
     }
     EXPECT_EQ(flatten.At(5, 3) & Engine::TerrainFlattenGrid::kFlattened, 0) << "only the wonder's hex";
+}
+
+// A wonder's "ROAD" point reaches the real route build: the movies' terrain service hands it to
+// the plot registry's change buffer as a small item of kind 1 of the wonder's plot, the merge puts
+// it on the plot, the route build anchors the plot's road to it (linked to the edge it faces), and
+// when the wonder goes the item goes too and the plot is rebuilt without it. A point that is not a
+// number is no item.
+TEST(WorldViewWonderRoads, AWondersRoadPointAnchorsItsPlotsRoadUntilTheWonderGoes)
+{
+    PlotGrid plotGrid;
+    ASSERT_TRUE(plotGrid.Create(10, 8, false));
+    PlotChangeBuffer changes;
+    ASSERT_TRUE(changes.Create(10, 8, false));
+    plotGrid.AddChangeBuffer(&changes);
+    RoutePathMap::PathMap map(64, false, 10, 8, &plotGrid);
+    WorldViewInternal::WonderTerrain terrain;
+    terrain.Set({nullptr, &changes});
+    EXPECT_EQ(terrain.GetHeight(1.0f, 2.0f), 0.0f) << "no sampler: the ground at 0";
+
+    const uint64_t a = WorldView::RouteGrid::MakeKey(4, 4);
+    const uint64_t b = map.Beside(a, 0);
+    const ZhqVector2 centre = map.features.GetPlotCentre(4, 4);
+    const ZhqVector2 towards = Navigation::Normalize(map.Midpoint(a, 0) - centre);
+    WonderMovieTest::FixtureWonder wonder;
+    WonderMovies::WonderMovieAttachPoint point;
+    point.name = "ROAD";
+    // 10 in front of the centre towards edge 0, its y axis along the way out.
+    point.transform[0] = towards.y;
+    point.transform[1] = -towards.x;
+    point.transform[4] = towards.x;
+    point.transform[5] = towards.y;
+    point.transform[12] = towards.x * 10.0f;
+    point.transform[13] = towards.y * 10.0f;
+    wonder.asset.models[0].meshes[0].points.push_back(point);
+    WonderMovies::WonderMovieAttachment road;
+    road.name = "ROAD";
+    road.road = true;
+    const float placement[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, centre.x, centre.y, 0, 1};
+    WonderMovieTest::Systems recorders;
+    WonderMovies::WonderMovieSystems systems = recorders.All();
+    systems.terrain = &terrain;
+
+    WonderMovies::WonderMovie movie;
+    movie.Init(0, &wonder.asset, a, placement, systems, {road});
+    EXPECT_EQ(terrain.RoadPointsAdded(), 1u);
+    PlotSmallItem items[kPlotSmallListSlots];
+    EXPECT_EQ(plotGrid.GetSmallItems({kPlotSmallListSlots, items}, a, PlotKindBit(1)), 0u) << "buffered until merged";
+    plotGrid.MergeChangeBuffers();
+    ASSERT_EQ(plotGrid.GetSmallItems({kPlotSmallListSlots, items}, a, PlotKindBit(1)), 1u);
+    map.Add(a);
+    map.Add(b, RoadBetween(3, 0));
+    const auto wonderAnchor = [&]() -> const WorldView::RouteAnchor* {
+        const WorldView::RouteBuildPlot& built = map.Built(a);
+        for (const WorldView::RouteAnchor& anchor : built.anchors)
+            if (anchor.id == int32_t(items[0].value))
+                return &anchor;
+        return nullptr;
+    };
+    const WorldView::RouteAnchor* anchor = wonderAnchor();
+    ASSERT_NE(anchor, nullptr);
+    EXPECT_EQ(anchor->Edge(), 0u) << "the edge the point faces";
+    EXPECT_LT((anchor->position - (centre + towards * 10.0f)).Length(), 0.01f);
+    const WorldView::RouteBuildPlot& built = *map.system.Grid().BuildPlotAt(a);
+    EXPECT_TRUE(std::any_of(built.paths.begin(), built.paths.end(), [](const WorldView::RoutePath& path) {
+        return path.kind == WorldView::RoutePathKind::AnchorLink && path.to == 0;
+    })) << "the road links the point to its edge";
+    EXPECT_EQ(map.system.ReachedConnectionPoints(1), 1u) << "one wonder point a road reaches";
+    EXPECT_EQ(map.system.ReachedConnectionPoints(0), 0u);
+
+    // The wonder goes: its item leaves the plot at the next merge and the plot is built again.
+    movie.Reset(0);
+    plotGrid.MergeChangeBuffers();
+    EXPECT_EQ(plotGrid.GetSmallItems({kPlotSmallListSlots, items}, a, PlotKindBit(1)), 0u);
+    EXPECT_EQ(wonderAnchor(), nullptr);
+    EXPECT_EQ(map.system.ReachedConnectionPoints(1), 0u);
+
+    const WonderMovies::WonderMovieRoadPoint broken = {{std::nanf(""), 0.0f}, {0.0f, 1.0f}};
+    terrain.AddRoadPoints(a, &broken, 1);
+    plotGrid.MergeChangeBuffers();
+    EXPECT_EQ(plotGrid.GetSmallItems({kPlotSmallListSlots, items}, a, PlotKindBit(1)), 0u);
+    EXPECT_EQ(terrain.RoadPointsAdded(), 1u);
+    map.system.RunSyncStep(0.0f);
 }
 
 TEST_F(WorldViewCoreTest, OptionsUpdateAppliesEachChangedOption)

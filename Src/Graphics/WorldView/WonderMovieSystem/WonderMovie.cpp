@@ -33,7 +33,8 @@ void Multiply(const float a[16], const float b[16], float out[16])
     std::memcpy(out, r, sizeof(r));
 }
 
-void ToRecord(const float m[16], float height, float above, bool visible, WonderMovieInstanceRecord& record)
+void ToRecord(const float m[16], float height, float above, bool visible, bool overridden,
+              WonderMovieInstanceRecord& record)
 {
     for (int r = 0; r < 4; ++r)
         for (int c = 0; c < 3; ++c)
@@ -41,6 +42,7 @@ void ToRecord(const float m[16], float height, float above, bool visible, Wonder
     record.terrainHeight = height;
     record.heightAbove = above;
     record.visible = visible ? 1 : 0;
+    record.overridden = overridden ? 1 : 0;
     std::memset(record.reserved, 0, sizeof(record.reserved));
 }
 
@@ -81,6 +83,7 @@ WonderMovie& WonderMovie::operator=(WonderMovie&& source) noexcept
     m_pTimeOfDayCurve = source.m_pTimeOfDayCurve;
     m_DecalHandle = source.m_DecalHandle;
     m_BlockerHandle = source.m_BlockerHandle;
+    m_bRoadPoints = source.m_bRoadPoints;
     std::memcpy(m_Placement, source.m_Placement, sizeof(m_Placement));
     std::memcpy(m_Position, source.m_Position, sizeof(m_Position));
     m_PlotKey = source.m_PlotKey;
@@ -115,6 +118,7 @@ WonderMovie& WonderMovie::operator=(WonderMovie&& source) noexcept
     source.m_FogVis = 0;
     source.m_DecalHandle = 0;
     source.m_BlockerHandle = 0;
+    source.m_bRoadPoints = false;
     source.Clear(uint8_t(source.m_Flags & (kOwnerBit | kModelMayShow)));
     source.m_ModelFade.value = source.m_ModelFade.delay = 0.0f;
     source.m_FogFade.value = source.m_FogFade.delay = 0.0f;
@@ -162,6 +166,9 @@ void WonderMovie::Reset(uint32_t worker)
         m_Systems.decals->RemoveDecals(m_DecalHandle);
     if (m_BlockerHandle && m_Systems.terrain)
         m_Systems.terrain->RemoveBlocker(m_BlockerHandle);
+    if (m_bRoadPoints && m_Systems.terrain)
+        m_Systems.terrain->RemoveRoadPoints(m_PlotKey);
+    m_bRoadPoints = false;
     m_ModelVis = m_FogVis = 0;
     m_DecalHandle = 0;
     m_BlockerHandle = 0;
@@ -222,7 +229,7 @@ void WonderMovie::Init(uint32_t worker, const WonderMovieAsset* asset, uint64_t 
     modelPlacement[14] = std::isfinite(ground) ? ground : m_Position[2];
     std::vector<WonderMovieInstanceRecord> records(m_ModelCount);
     for (uint32_t m = 0; m < m_ModelCount; ++m)
-        ToRecord(modelPlacement, modelPlacement[14], 0.0f, true, records[m]);
+        ToRecord(modelPlacement, modelPlacement[14], 0.0f, true, false, records[m]);
 
     // Attachment instances at every matching attachment point of every mesh.
     struct Candidate
@@ -231,6 +238,7 @@ void WonderMovie::Init(uint32_t worker, const WonderMovieAsset* asset, uint64_t 
         float height;
         float above;
         bool visible;
+        bool ownTransform; // does not follow the terrain
         WonderMovieCullMode cull;
     };
     std::vector<Candidate> candidates;
@@ -258,6 +266,7 @@ void WonderMovie::Init(uint32_t worker, const WonderMovieAsset* asset, uint64_t 
                         range.count > 0 && point.binding < range.count ? range.first + point.binding : kNoTrack;
                     c.visible = own.drawable;
                     c.cull = wanted.cullMode;
+                    c.ownTransform = wanted.noTerrainFollow;
                     float* at = c.attachment.transform + 12;
                     c.above = at[2] - modelPlacement[14];
                     c.height = modelPlacement[14];
@@ -289,7 +298,10 @@ void WonderMovie::Init(uint32_t worker, const WonderMovieAsset* asset, uint64_t 
     if (terrain)
     {
         if (!roads.empty())
-            terrain->AddRoadPoints(roads.data(), uint32_t(roads.size()));
+        {
+            terrain->AddRoadPoints(m_PlotKey, roads.data(), uint32_t(roads.size()));
+            m_bRoadPoints = true;
+        }
         if (!candidates.empty())
         {
             std::vector<WonderMovieCullPoint> cull(candidates.size());
@@ -310,7 +322,7 @@ void WonderMovie::Init(uint32_t worker, const WonderMovieAsset* asset, uint64_t 
             continue;
         c.attachment.instance = uint32_t(records.size());
         WonderMovieInstanceRecord& record = records.emplace_back();
-        ToRecord(c.attachment.transform, c.height, c.above, true, record);
+        ToRecord(c.attachment.transform, c.height, c.above, true, c.ownTransform, record);
         m_Attachments.push_back(c.attachment);
     }
 

@@ -134,6 +134,7 @@ public:
     WonderVisId GetFogVis() const { return m_FogVis; }
     uint32_t GetDecalHandle() const { return m_DecalHandle; }
     uint64_t GetBlockerHandle() const { return m_BlockerHandle; }
+    bool HoldsRoadPoints() const { return m_bRoadPoints; }
     const Graphics::CameraAnimation& GetCamera() const { return m_Camera; }
     const WonderMovieFade& GetModelFade() const { return m_ModelFade; }
     const WonderMovieFade& GetFogFade() const { return m_FogFade; }
@@ -175,6 +176,7 @@ private:
     const ValueCurve* m_pTimeOfDayCurve = nullptr;
     uint32_t m_DecalHandle = 0;
     uint64_t m_BlockerHandle = 0;
+    bool m_bRoadPoints = false; // its plot holds its road connection points
     std::vector<Attachment> m_Attachments;
     float m_Placement[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     float m_Position[3] = {0, 0, 0};

@@ -128,7 +128,9 @@ void WonderMovieArtData::Configure(AssetObjects::ArtDefSet& set)
     // A missing "Globals" keeps the previous values.
     if (const ArtDefElement* globals = FirstElement(FindRootCollection(set, "Globals")))
     {
-        m_fTerrainFlattening = globals->m_Fields.GetFloat("TerrainFlattening", 1.0f);
+        // A value that is not a number (named by the reader) keeps the default.
+        const float flattening = globals->m_Fields.GetFloat("TerrainFlattening", 1.0f);
+        m_fTerrainFlattening = std::isfinite(flattening) ? flattening : 1.0f;
         m_fTimeOfDayTransitionDuration = Duration(globals->m_Fields, "TODTransitionDuration", 1.0f);
     }
 }

@@ -9,6 +9,9 @@
 #include "ZhqModelFramework/PackagedKitRecords.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <iterator>
 
 namespace WonderMovies
 {
@@ -24,8 +27,56 @@ const ModelPackageEntry* SourceOf(const WonderMovieEntry& entry)
 }
 
 // The container's meshes, named and boned by the behaviour's first kit model.
+// The behaviour's labelled points (its first kit model's special bones) that the entry names
+// among its attachment points, on the model's first mesh, at their place in the rest pose.
+void DescribePoints(WonderMovieModel& model, const ZhqModelFramework::BehaviorDesc& behaviour,
+                    const ModelKit::Skeleton* skeleton, const WonderMovieEntry& entry)
+{
+    if (model.meshes.empty() || !skeleton || behaviour.m_ModelInfo.Size() == 0 || !entry.m_pAttachmentPoints)
+        return;
+    const ZhqModelFramework::BehaviorDesc::ModelInfo& info = behaviour.m_ModelInfo[0];
+    WonderMovieMesh& mesh = model.meshes.front();
+    for (uint32_t l = 0; l < info.nBoneLabelCount; ++l)
+    {
+        const uint32_t label = uint32_t(info.nBoneLabelStart) + l;
+        if (label >= behaviour.m_BoneLabels.Size())
+            break;
+        const uint32_t special = uint32_t(info.nSpecialBoneStart) + behaviour.m_BoneLabels[label].second;
+        if (behaviour.m_BoneLabels[label].second >= info.nSpecialBoneCount ||
+            special >= behaviour.m_SpecialBoneIDs.Size() || special >= behaviour.m_SpecialBoneOffsets.Size())
+            continue;
+        const int32_t bone = behaviour.m_SpecialBoneIDs[special];
+        if (bone < 0 || bone >= skeleton->BoneCount)
+            continue;
+        const char* name = nullptr;
+        for (uint32_t p = 0; p < entry.m_nAttachmentPoints && !name; ++p)
+        {
+            const auto& named = entry.m_pAttachmentPoints[p].m_pName;
+            if (named && named->c_str() && Platform::HashString(named->c_str()) == behaviour.m_BoneLabels[label].first)
+                name = named->c_str();
+        }
+        if (!name)
+            continue;
+        // The bone's rest place is the inverse of its inverse world matrix.
+        ZhqMatrixRow inverse, boneWorld;
+        std::memcpy(&inverse, skeleton->Bones[bone].InverseWorld4x4, sizeof(inverse));
+        float determinant = 0.0f;
+        ZhqMatrixRow::Inverse(boneWorld, &determinant, inverse);
+        if (!std::isfinite(determinant) || determinant == 0.0f)
+            continue;
+        const ZhqMatrixRow transform = ZhqMatrixRow::Multiply(behaviour.m_SpecialBoneOffsets[special], boneWorld);
+        WonderMovieAttachPoint& point = mesh.points.emplace_back();
+        point.name = name;
+        point.binding = uint32_t(bone) < mesh.bones.size() ? uint32_t(bone) : 0u;
+        std::memcpy(point.transform, &transform, sizeof(point.transform));
+        if (!std::all_of(std::begin(point.transform), std::end(point.transform),
+                         [](float v) { return std::isfinite(v); }))
+            mesh.points.pop_back();
+    }
+}
+
 void DescribeMeshes(WonderMovieModel& model, const ZhqModel::ContainerDesc& container,
-                    const ZhqModelFramework::BehaviorDesc& behaviour)
+                    const ZhqModelFramework::BehaviorDesc& behaviour, const WonderMovieEntry& entry)
 {
     const Granny::PackageModel* kit = behaviour.m_GrannyModels.Size() ? behaviour.m_GrannyModels[0].Get() : nullptr;
     const char* name = kit && kit->m_Model.Name ? kit->m_Model.Name : "";
@@ -51,6 +102,7 @@ void DescribeMeshes(WonderMovieModel& model, const ZhqModel::ContainerDesc& cont
             submesh.meshMask = batch < 32 ? 1u << batch : 0u;
         }
     }
+    DescribePoints(model, behaviour, skeleton, entry);
 }
 } // namespace
 
@@ -73,7 +125,7 @@ std::unique_ptr<WonderMovieAsset> WonderMovieEntryAssets::Build(const WonderMovi
             model.boundsMax[axis] = high[axis];
         }
         if (source && i < source->m_ModelDesc.Size() && i < source->m_BehaviorDesc.Size())
-            DescribeMeshes(model, source->m_ModelDesc[i], source->m_BehaviorDesc[i]);
+            DescribeMeshes(model, source->m_ModelDesc[i], source->m_BehaviorDesc[i], entry);
         const Graphics::ModelVisDrawDataModel* drawn =
             drawModels && entry.m_pDrawData ? drawModels->Find(&entry.m_pDrawData[i]) : nullptr;
         if (drawn)

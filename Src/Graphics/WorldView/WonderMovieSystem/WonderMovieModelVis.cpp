@@ -147,19 +147,27 @@ void SetWonderMovieCullingVolumes(const CullingVolumeSet* volumes)
     CullingVolumes().store(volumes, std::memory_order_release);
 }
 
-void PlaceWonderInstance(uint32_t, Graphics::ModelVis& vis, uint32_t id, uint32_t, float world[16])
+void PlaceWonderInstance(uint32_t worker, Graphics::ModelVis& vis, uint32_t id, uint32_t secondValue, float world[16])
 {
     const auto* record = static_cast<const WonderMovieVisRecord*>(vis.record);
     for (int i = 0; i < 16; ++i)
         world[i] = (i % 5 == 0) ? 1.0f : 0.0f;
-    if (!record || id >= record->instanceCount)
-        return;
-    const WonderMovieInstanceRecord& instance = RecordsOf(record)[id];
-    for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 3; ++c)
-            world[4 * r + c] = instance.transform[r][c];
-    if (!std::isfinite(world[14]))
-        world[14] = std::isfinite(instance.terrainHeight) ? instance.terrainHeight : 0.0f;
+    if (record && id < record->instanceCount)
+    {
+        const WonderMovieInstanceRecord& instance = RecordsOf(record)[id];
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 3; ++c)
+                world[4 * r + c] = instance.transform[r][c];
+        // An instance that follows the ground stands on its stored heights; an overridden one
+        // keeps its own height unless it has none.
+        const float stored = instance.terrainHeight + instance.heightAbove;
+        if (!instance.overridden && std::isfinite(stored))
+            world[14] = stored;
+        else if (!std::isfinite(world[14]))
+            world[14] = std::isfinite(instance.terrainHeight) ? instance.terrainHeight : 0.0f;
+    }
+    static const Graphics::ModelVisTransformFn s_defaultHook = Graphics::ModelVisDefinition::Default().transform;
+    s_defaultHook(worker, vis, id, secondValue, world);
 }
 
 void WriteWonderDrawRecord(const Graphics::ModelVisDrawContext& context)

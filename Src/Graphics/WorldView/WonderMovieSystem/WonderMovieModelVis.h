@@ -55,7 +55,9 @@ const Graphics::ModelVisDefinition& WonderMovieVisDefinition();
 uint32_t WonderMovieViewMask(const Graphics::ModelVis& vis, const RenderView& view);
 // This frame's view volumes (null: none); the world view sets them before the vises draw.
 void SetWonderMovieCullingVolumes(const CullingVolumeSet* volumes);
-// Rows of the instance's record (id = its index) with the height it stands at.
+// The instance's world matrix from its record (id = its index): an overridden instance its own
+// transform as a 4 x 4 matrix, any other its rows at its stored height (terrain height plus its
+// height above); then the model vis's default hook. Identity for an id the record lacks.
 void PlaceWonderInstance(uint32_t worker, Graphics::ModelVis& vis, uint32_t id, uint32_t secondValue, float world[16]);
 
 class WonderMovieModelVis final : public WonderMovieVisPort

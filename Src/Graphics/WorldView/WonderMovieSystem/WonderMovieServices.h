@@ -12,7 +12,9 @@ struct WonderMovieAttachmentAsset;
 using WonderVisId = uint64_t; // 0: none
 
 // One instance of the vis's instance list: transform as four rows of three floats, the terrain
-// height under it, its height above that and whether it shows.
+// height under it, its height above that, whether it shows and whether its transform is its own
+// (overridden: placed as it stands; otherwise it stands at the terrain height plus its height
+// above, so only the stored heights place it up and down).
 #pragma pack(push, 4)
 struct WonderMovieInstanceRecord
 {
@@ -20,7 +22,8 @@ struct WonderMovieInstanceRecord
     float terrainHeight;
     float heightAbove;
     uint8_t visible;
-    uint8_t reserved[3];
+    uint8_t overridden;
+    uint8_t reserved[2];
 };
 #pragma pack(pop)
 static_assert(sizeof(WonderMovieInstanceRecord) == 60, "an instance record is 60 bytes");
@@ -113,7 +116,10 @@ public:
     virtual float GetHeight(float x, float y) = 0;
     // keep[i] = whether point i stays (all 1 on entry).
     virtual void CullAttachments(const WonderMovieCullPoint* points, uint32_t count, uint8_t* keep) = 0;
-    virtual void AddRoadPoints(const WonderMovieRoadPoint* points, uint32_t count) = 0;
+    // The road connection points of the wonder on the plot (offsets from the wonder's position,
+    // which is the plot's centre), and their removal when the wonder goes.
+    virtual void AddRoadPoints(uint64_t plotKey, const WonderMovieRoadPoint* points, uint32_t count) = 0;
+    virtual void RemoveRoadPoints(uint64_t plotKey) = 0;
     // 0: nothing added.
     virtual uint64_t AddBlocker(const WonderMovieAsset& asset, const float placement[16]) = 0;
     virtual void RemoveBlocker(uint64_t handle) = 0;

@@ -251,6 +251,53 @@ TEST(PlotGrid, MergingABufferMovesItsItemsAndListsIntoTheRegistry)
     EXPECT_EQ(grid.FindEntry(MakePlotKey(7, 2))->smallCount, 1u) << "a second merge adds nothing";
 }
 
+// A writer's removal through its buffer: at the merge the plot loses its items of the kinds
+// removed (the others stay), items buffered before the removal never arrive, items buffered after
+// it do, and the plot's changed kinds say so.
+TEST(PlotGrid, ABuffersRemovalTakesItsKindsOffThePlotAtTheMerge)
+{
+    const struct
+    {
+        const char* name;
+        bool addBefore, addAfter;
+        std::vector<uint64_t> tags; // of the plot's items after the merge, in order
+    } rows[] = {
+        {"removal alone", false, false, {1}},
+        {"an item buffered before the removal", true, false, {1}},
+        {"an item buffered after the removal", false, true, {1, 9}},
+        {"both", true, true, {1, 9}},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        PlotGrid grid;
+        PlotChangeBuffer buffer;
+        ASSERT_TRUE(grid.Create(6, 4, false));
+        ASSERT_TRUE(buffer.Create(6, 4, false));
+        grid.AddChangeBuffer(&buffer);
+        const uint64_t key = MakePlotKey(2, 1);
+        AddSmalls(grid, key, {Small(0, 1), Small(1, 2), Small(1, 3)});
+        grid.ClearDirtyKinds(0xFF, 0xFF);
+        PlotSmallItem late = Small(1, 9), early = Small(1, 8);
+        if (row.addBefore)
+            buffer.AddSmallItems(key, {1, &early});
+        buffer.RemoveSmallItems(key, 1u << 1);
+        if (row.addAfter)
+            buffer.AddSmallItems(key, {1, &late});
+        buffer.RemoveSmallItems(MakePlotKey(-9, 40), 1u << 1); // off the map: nothing
+        grid.MergeChangeBuffers();
+        const PlotEntry* entry = grid.FindEntry(key);
+        ASSERT_NE(entry, nullptr);
+        std::vector<uint64_t> tags;
+        for (uint32_t i = 0; i < entry->smallCount; ++i)
+            tags.push_back(entry->smallList[i].payload[0]);
+        EXPECT_EQ(tags, row.tags);
+        EXPECT_EQ(entry->smallDirtyKinds, 1u << 1);
+        EXPECT_TRUE(grid.IsPlotDirty(key, 1u << 1, 0));
+        EXPECT_EQ(buffer.GetDirtyPlots().count, 0u);
+    }
+}
+
 TEST(PlotItemPool, BlocksHoldThreeSmallOrTwoLargeListsInitialisedOnTake)
 {
     struct Case

@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace WonderMovieEntryAssetsTests
 {
 using namespace WonderMovies;
@@ -89,32 +91,60 @@ TEST(WonderMovieEntryAssets, ADescribedEntryPlaysItsRevealWithTheCameraPath)
     movie.Reset(0);
 }
 
+// A wonder entry over the package entry "Beacon": one model whose container has one mesh of
+// `groups` primitive groups, its behaviour over the kit model "Spire" of one bone "Top" resting
+// `boneX` along x.
+struct PackagedSpire
+{
+    ModelKit::Bone bone{};
+    Granny::PackageModel kit;
+    BLP::Package package;
+    WonderMoviePackageEntry* source = new WonderMoviePackageEntry();
+    BLP::PackageRecord record;
+    const ZhqBoundBox box{{0, 0, 0}, {10, 10, 10}};
+    WonderMovieEntry entry;
+
+    explicit PackagedSpire(uint32_t groups, float boneX = 0.0f)
+    {
+        bone.Name = "Top";
+        bone.ParentIndex = -1;
+        for (int i = 0; i < 4; ++i)
+            bone.InverseWorld4x4[i][i] = 1.0f;
+        bone.InverseWorld4x4[3][0] = -boneX;
+        kit.m_ModelSkeleton.m_Skeleton.BoneCount = 1;
+        kit.m_ModelSkeleton.m_Skeleton.Bones = &bone;
+        kit.m_Model.Name = "Spire";
+        kit.m_Model.Skeleton = &kit.m_ModelSkeleton.m_Skeleton;
+        source->m_nNameHash = Platform::HashString("Beacon");
+        ZhqModel::ContainerDesc& container = *source->m_ModelDesc.PushBack();
+        container.m_Models.PushBack()->m_nMeshCount = 1;
+        container.m_Meshes.PushBack()->m_nGroupCount = groups;
+        source->m_BehaviorDesc.PushBack()->m_GrannyModels.PushBack()->m_Storage.ptr = &kit;
+        BLP::Package::EntryMap& row = *package.m_Entries.PushBack();
+        row.nNameHash = source->m_nNameHash;
+        row.pEntry = source;
+        record.m_pHeaderObject = &package;
+        entry.m_Header.m_pRecord = &record;
+        entry.m_Header.m_nNameHash = source->m_nNameHash;
+        entry.m_pBoundingBoxes = &box;
+        entry.m_nModelCount = 1;
+    }
+    ~PackagedSpire()
+    {
+        record.m_pHeaderObject = nullptr;
+        source->m_BehaviorDesc[0].m_GrannyModels[0].m_Storage.ptr = nullptr;
+    }
+    PackagedSpire(const PackagedSpire&) = delete;
+    PackagedSpire& operator=(const PackagedSpire&) = delete;
+    ZhqModelFramework::BehaviorDesc& Behaviour() { return source->m_BehaviorDesc[0]; }
+};
+
 // An entry of a package: each model's meshes are named by its kit model and bound to that kit
 // model's bones, a submesh per primitive group with its bit of the draw model's mask, so the
 // reveal's "visibility" track of the kit model's bone brings them up and they are counted.
 TEST(WonderMovieEntryAssets, APackagedEntrysMeshesComeUpByItsKitModelsVisibilityTracks)
 {
-    ModelKit::Bone bone{};
-    bone.Name = "Top";
-    bone.ParentIndex = -1;
-    Granny::PackageModel kit;
-    kit.m_ModelSkeleton.m_Skeleton.BoneCount = 1;
-    kit.m_ModelSkeleton.m_Skeleton.Bones = &bone;
-    kit.m_Model.Name = "Spire";
-    kit.m_Model.Skeleton = &kit.m_ModelSkeleton.m_Skeleton;
-
-    BLP::Package package;
-    auto* source = new WonderMoviePackageEntry();
-    source->m_nNameHash = Platform::HashString("Beacon");
-    ZhqModel::ContainerDesc& container = *source->m_ModelDesc.PushBack();
-    container.m_Models.PushBack()->m_nMeshCount = 1;
-    container.m_Meshes.PushBack()->m_nGroupCount = 2;
-    source->m_BehaviorDesc.PushBack()->m_GrannyModels.PushBack()->m_Storage.ptr = &kit;
-    BLP::Package::EntryMap& row = *package.m_Entries.PushBack();
-    row.nNameHash = source->m_nNameHash;
-    row.pEntry = source;
-    BLP::PackageRecord record;
-    record.m_pHeaderObject = &package;
+    PackagedSpire spire(2);
 
     // Hidden until 1 s of a 2 s reveal.
     const ModelKit::CurveKey keys[3] = {{0.0f, 0.0f}, {0.99f, 0.0f}, {1.0f, 1.0f}};
@@ -123,15 +153,9 @@ TEST(WonderMovieEntryAssets, APackagedEntrysMeshesComeUpByItsKitModelsVisibility
     ModelKit::TrackGroup* groups[1] = {&group};
     ModelKit::Animation reveal{"Reveal", 2.0f, 1.0f / 30.0f, 1, groups};
 
-    const ZhqBoundBox box{{0, 0, 0}, {10, 10, 10}};
-    WonderMovieEntry entry;
-    entry.m_Header.m_pRecord = &record;
-    entry.m_Header.m_nNameHash = source->m_nNameHash;
-    entry.m_pBoundingBoxes = &box;
-    entry.m_nModelCount = 1;
-    entry.m_pRevealAnimation = &reveal;
+    spire.entry.m_pRevealAnimation = &reveal;
     {
-        const std::unique_ptr<WonderMovieAsset> asset = WonderMovieEntryAssets::Build(entry);
+        const std::unique_ptr<WonderMovieAsset> asset = WonderMovieEntryAssets::Build(spire.entry);
         ASSERT_EQ(asset->models.size(), 1u);
         ASSERT_EQ(asset->models[0].meshes.size(), 1u);
         const WonderMovieMesh& mesh = asset->models[0].meshes[0];
@@ -152,8 +176,74 @@ TEST(WonderMovieEntryAssets, APackagedEntrysMeshesComeUpByItsKitModelsVisibility
         EXPECT_EQ(movie.GetVisibleMeshCount(), 2u) << "both submeshes up";
         movie.Reset(0);
     }
-    record.m_pHeaderObject = nullptr;
-    source->m_BehaviorDesc[0].m_GrannyModels[0].m_Storage.ptr = nullptr;
+}
+
+// A packaged entry's attachment points are its first kit model's labelled bones that the entry
+// names among its points: the "ROAD" point stands at its bone's rest place moved by its offset,
+// and a definition's road attachment of that name hands the terrain service one road point of
+// the wonder's plot (offset from the wonder, the point's y axis), taken back when the movie goes.
+// A label the entry does not name, whose bone index lies past its special bones or whose offset is
+// not a number, is none.
+TEST(WonderMovieEntryAssets, APackagedRoadPointReachesTheTerrainServiceFromItsLabelledBone)
+{
+    PackagedSpire spire(1, 2.0f); // the bone rests at (2, 0, 0)
+    ZhqModelFramework::BehaviorDesc& behaviour = spire.Behaviour();
+    ZhqMatrixRow offset = ZhqMatrixRow::Identity();
+    offset.mRow3 = ZhqVector4(0.0f, 16.0f, 0.0f, 1.0f);
+    behaviour.m_SpecialBoneIDs.PushBack(0);
+    behaviour.m_SpecialBoneOffsets.PushBack(offset);
+    behaviour.m_BoneLabels.PushBack({Platform::HashString("ROAD"), 0u});
+    behaviour.m_BoneLabels.PushBack({Platform::HashString("FLAG"), 0u}); // the entry names no "FLAG"
+    behaviour.m_BoneLabels.PushBack({Platform::HashString("ROAD"), 5u}); // past the special bones
+    ZhqMatrixRow broken = ZhqMatrixRow::Identity();
+    broken.mRow3 = ZhqVector4(std::nanf(""), 0.0f, 0.0f, 1.0f);
+    behaviour.m_SpecialBoneIDs.PushBack(0);
+    behaviour.m_SpecialBoneOffsets.PushBack(broken);
+    behaviour.m_BoneLabels.PushBack({Platform::HashString("ROAD"), 1u}); // an offset that is not a number
+    *behaviour.m_ModelInfo.PushBack() = {0, 4, 0, 2, 0, 0, 0};
+
+    BLP::PackageString roadName;
+    roadName.Assign("ROAD");
+    AttachmentPointCookData points[1] = {};
+    points[0].m_pName = &roadName;
+    spire.entry.m_pAttachmentPoints = points;
+    spire.entry.m_nAttachmentPoints = 1;
+    {
+        const std::unique_ptr<WonderMovieAsset> asset = WonderMovieEntryAssets::Build(spire.entry);
+        ASSERT_EQ(asset->models.size(), 1u);
+        ASSERT_EQ(asset->models[0].meshes.size(), 1u);
+        const std::vector<WonderMovieAttachPoint>& found = asset->models[0].meshes[0].points;
+        ASSERT_EQ(found.size(), 1u);
+        EXPECT_EQ(found[0].name, "ROAD");
+        EXPECT_FLOAT_EQ(found[0].transform[12], 2.0f);
+        EXPECT_FLOAT_EQ(found[0].transform[13], 16.0f);
+
+        WonderMovieTest::Systems systems;
+        WonderMovieAttachment road;
+        road.name = "ROAD";
+        road.road = true;
+        const uint64_t plot = 7;
+        {
+            WonderMovie movie;
+            movie.Init(0, asset.get(), plot, WonderMovieTest::Placement(), systems.All(), {road});
+            ASSERT_EQ(systems.terrain.roads.size(), 1u);
+            EXPECT_EQ(systems.terrain.roadPlot, plot);
+            const WonderMovieRoadPoint& point = systems.terrain.roads[0];
+            EXPECT_FLOAT_EQ(point.offset[0], 2.0f) << "from the wonder's position";
+            EXPECT_FLOAT_EQ(point.offset[1], 16.0f);
+            EXPECT_FLOAT_EQ(point.direction[0], 0.0f);
+            EXPECT_FLOAT_EQ(point.direction[1], 1.0f);
+            EXPECT_TRUE(movie.HoldsRoadPoints());
+            // Moved, the points go with the movie: the emptied source takes nothing back.
+            WonderMovie moved(std::move(movie));
+            EXPECT_FALSE(movie.HoldsRoadPoints());
+            movie.Reset(0);
+            EXPECT_EQ(systems.journal.Count("roads remove"), 0u);
+            moved.Reset(0);
+            EXPECT_EQ(systems.journal.Count("roads remove 7"), 1u);
+        }
+        EXPECT_EQ(systems.journal.Count("roads remove"), 1u) << "once";
+    }
 }
 
 // A package of one wonder entry, "Beacon", whose camera file is the kit's; empty when it could

@@ -14,7 +14,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
+#include <limits>
+#include <vector>
 
 namespace WonderMovieTest
 {
@@ -283,6 +287,66 @@ TEST_F(WonderMovieModelVisTest, TheViewMaskTestsEachInstanceWithTheBoundingRadiu
     SetWonderMovieCullingVolumes(&volumes);
     EXPECT_EQ(WonderMovieViewMask(*Vis(), view), 0b1110u);
     SetWonderMovieCullingVolumes(nullptr);
+}
+
+// The per-instance transform hook: an overridden instance takes its own transform whole; one that
+// follows the ground stands at its stored terrain height plus its height above, whatever height
+// its rows hold; heights that are not numbers fall back; an id the record lacks is the identity.
+TEST_F(WonderMovieModelVisTest, TheTransformHookPlacesOverriddenInstancesByTheirOwnTransform)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const struct
+    {
+        const char* name;
+        bool overridden;
+        float rowHeight, terrainHeight, heightAbove;
+        float placedHeight;
+    } rows[] = {
+        {"follows the ground: the stored heights", false, 9.0f, 3.0f, 2.0f, 5.0f},
+        {"overridden: its own height", true, 9.0f, 3.0f, 2.0f, 9.0f},
+        {"follows the ground without stored heights: its own", false, 9.0f, nan, 2.0f, 9.0f},
+        {"overridden without a height of its own: the terrain's", true, nan, 3.0f, 2.0f, 3.0f},
+    };
+    std::vector<WonderMovieInstanceRecord> records(std::size(rows));
+    for (size_t i = 0; i < records.size(); ++i)
+    {
+        WonderMovieInstanceRecord& record = records[i];
+        std::memset(&record, 0, sizeof(record));
+        // A quarter turn about the vertical, at (10 i, 7).
+        record.transform[0][1] = 1.0f;
+        record.transform[1][0] = -1.0f;
+        record.transform[2][2] = 1.0f;
+        record.transform[3][0] = 10.0f * float(i);
+        record.transform[3][1] = 7.0f;
+        record.transform[3][2] = rows[i].rowHeight;
+        record.terrainHeight = rows[i].terrainHeight;
+        record.heightAbove = rows[i].heightAbove;
+        record.visible = 1;
+        record.overridden = rows[i].overridden ? 1 : 0;
+    }
+    WonderMovieVisCreate create;
+    create.records = records.data();
+    create.count = uint32_t(records.size());
+    const WonderVisId id = port.CreateModelVis(0, create);
+    ASSERT_NE(id, 0u);
+    system.UpdateVises();
+    auto* vis = const_cast<ModelVis*>(ModelVisSystem::FindVis(reinterpret_cast<VisHandle*>(id)));
+    ASSERT_NE(vis, nullptr);
+    for (size_t i = 0; i < std::size(rows); ++i)
+    {
+        SCOPED_TRACE(rows[i].name);
+        float world[16];
+        std::fill(std::begin(world), std::end(world), -5.0f);
+        PlaceWonderInstance(0, *vis, uint32_t(i), 0, world);
+        const float expected[16] = {0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0, 10.0f * float(i), 7, rows[i].placedHeight, 1};
+        for (int k = 0; k < 16; ++k)
+            EXPECT_EQ(world[k], expected[k]) << "element " << k;
+    }
+    float world[16];
+    PlaceWonderInstance(0, *vis, uint32_t(std::size(rows)), 0, world);
+    for (int k = 0; k < 16; ++k)
+        EXPECT_EQ(world[k], k % 5 == 0 ? 1.0f : 0.0f) << "an id past the records: element " << k;
+    port.DestroyModelVis(0, id);
 }
 } // namespace
 } // namespace WonderMovieTest

@@ -188,10 +188,15 @@ public:
         for (uint32_t i = 0; i < count; ++i)
             keep[i] = keepAttachments ? 1 : 0;
     }
-    void AddRoadPoints(const WonderMovieRoadPoint* points, uint32_t count) override
+    void AddRoadPoints(uint64_t plotKey, const WonderMovieRoadPoint* points, uint32_t count) override
     {
+        roadPlot = plotKey;
         for (uint32_t i = 0; i < count; ++i)
             roads.push_back(points[i]);
+    }
+    void RemoveRoadPoints(uint64_t plotKey) override
+    {
+        m_Journal.Add("roads remove %llu", (unsigned long long)plotKey);
     }
     uint64_t AddBlocker(const WonderMovieAsset&, const float*) override
     {
@@ -203,6 +208,7 @@ public:
     float height = 3.0f;
     bool keepAttachments = true;
     std::vector<WonderMovieRoadPoint> roads;
+    uint64_t roadPlot = 0;
 
 private:
     Journal& m_Journal;
