@@ -298,6 +298,21 @@ protected:
         m_list->SetComputeRootDescriptorTable(2, table);
         m_list->Dispatch(1, 1, 1);
     }
+    // A source of kSide texels square holding the bytes, and the kernel's dispatch over it into
+    // a target of each block size, both kBlocks square.
+    void CompressSide(uint8_t behaviour, DXGI_FORMAT format, const std::vector<uint8_t>& bytes, bool srgbBlocks,
+                      ID3D12Resource*& wide, ID3D12Resource*& narrow)
+    {
+        ID3D12Resource* source = Make(format, kSide);
+        ASSERT_TRUE(D3D12Test::WriteResourceBytes(source, 0, bytes.data(), bytes.size()));
+        m_device->CreateShaderResourceView(source, nullptr, Entry(2));
+        wide = Make(DXGI_FORMAT(3) /* R32G32B32A32_UINT */, kBlocks);
+        narrow = Make(DXGI_FORMAT(17) /* R32G32_UINT */, kBlocks);
+        m_device->CreateUnorderedAccessView(wide, nullptr, nullptr, Entry(0));
+        m_device->CreateUnorderedAccessView(narrow, nullptr, nullptr, Entry(1));
+        const int32_t constants[5] = {0, 0, int32_t(kBlocks - 1), 1, srgbBlocks ? 1 : 0};
+        Dispatch(behaviour, constants);
+    }
 };
 
 float ToLinear(float v)
@@ -346,15 +361,8 @@ TEST_F(BlockKernelTest, KernelsEncodeTheirSourceAndACopyMakesABlockTextureOfIt)
         std::vector<uint8_t> bytes(kSide * kSide * c.texelBytes);
         for (size_t i = 0; i < bytes.size(); ++i)
             bytes[i] = uint8_t((i * 37 + (i / 7) * 11) & 0xFF);
-        ID3D12Resource* source = Make(c.source, kSide);
-        ASSERT_TRUE(D3D12Test::WriteResourceBytes(source, 0, bytes.data(), bytes.size()));
-        m_device->CreateShaderResourceView(source, nullptr, Entry(2));
-        ID3D12Resource* wide = Make(DXGI_FORMAT(3) /* R32G32B32A32_UINT */, kBlocks);
-        ID3D12Resource* narrow = Make(DXGI_FORMAT(17) /* R32G32_UINT */, kBlocks);
-        m_device->CreateUnorderedAccessView(wide, nullptr, nullptr, Entry(0));
-        m_device->CreateUnorderedAccessView(narrow, nullptr, nullptr, Entry(1));
-        const int32_t constants[5] = {0, 0, int32_t(kBlocks - 1), 1, c.srgbBlocks ? 1 : 0};
-        Dispatch(c.behaviour, constants);
+        ID3D12Resource *wide = nullptr, *narrow = nullptr;
+        ASSERT_NO_FATAL_FAILURE(CompressSide(c.behaviour, c.source, bytes, c.srgbBlocks, wide, narrow));
         const size_t blockBytes = D3D12BlockFormats::BlockBytes(c.kind);
         ID3D12Resource* written = blockBytes == 16 ? wide : narrow;
         ID3D12Resource* blockTexture = Make(c.blockTexture, kSide);
@@ -436,15 +444,9 @@ TEST_F(BlockKernelTest, BC1KeepsADecalsEdgeOpaqueAtItsWholeColour)
                 }
                 texel[3] = uint8_t(std::lround(a * 255.0f));
             }
-        ID3D12Resource* source = Make(c.source, kSide);
-        ASSERT_TRUE(D3D12Test::WriteResourceBytes(source, 0, bytes.data(), bytes.size()));
-        m_device->CreateShaderResourceView(source, nullptr, Entry(2));
-        ID3D12Resource* wide = Make(DXGI_FORMAT(3) /* R32G32B32A32_UINT */, kBlocks);
-        ID3D12Resource* narrow = Make(DXGI_FORMAT(17) /* R32G32_UINT */, kBlocks);
-        m_device->CreateUnorderedAccessView(wide, nullptr, nullptr, Entry(0));
-        m_device->CreateUnorderedAccessView(narrow, nullptr, nullptr, Entry(1));
-        const int32_t constants[5] = {0, 0, int32_t(kBlocks - 1), 1, c.srgbBlocks ? 1 : 0};
-        Dispatch(D3D12ShaderBlob::kBlockCompressBC1, constants);
+        ID3D12Resource *wide = nullptr, *narrow = nullptr;
+        ASSERT_NO_FATAL_FAILURE(
+            CompressSide(D3D12ShaderBlob::kBlockCompressBC1, c.source, bytes, c.srgbBlocks, wide, narrow));
         Execute();
         uint8_t block[8] = {}, decoded[64] = {};
         ASSERT_TRUE(D3D12Test::ReadResourceBytes(narrow, 0, block, sizeof(block)));
