@@ -1,15 +1,18 @@
 // The block compression kernels' reference path, and block-compressed textures as the
 // samplers read them. A kernel's thread i encodes block (i & (w - 1), i >> s) of texture 0's
 // mip m + its view's first, where the constant buffer (the first root CBV) holds the int4
-// (m, offset, w - 1, s), then the sRGB flag: set, the blocks hold sRGB values. BC1 and BC4
-// write the 64-bit blocks of u1, BC3 and BC5 the 128-bit blocks of u0; blocks outside the
-// target's mip are not written, texels outside the source read 0, as loads past a resource do.
+// (m, offset, w - 1, s), then the sRGB flag: set, the blocks hold sRGB values. BC1 keeps a
+// texel of alpha 0.5 or more opaque at its colour over its alpha (its colour at full coverage),
+// the others transparent. BC1 and BC4 write the 64-bit blocks of u1, BC3 and BC5 the 128-bit
+// blocks of u0; blocks outside the target's mip are not written, texels outside the source
+// read 0, as loads past a resource do.
 #include "D3D12/BlockFormats.h"
 #include "D3D12/D3D12RootSignature.h"
 #include "D3D12/ShaderBlob.h"
 #include "Internal.h"
 #include "RasterCore.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -146,6 +149,22 @@ float LinearToSrgb(float value)
     return value <= 0.0031308f ? value * 12.92f : 1.055f * std::pow(value, 1.0f / 2.4f) - 0.055f;
 }
 
+// The bake blends its decals over a clear target, so a texel's colour is weighted by its
+// coverage (in linear values). A texel BC1's one-bit alpha keeps opaque takes the colour it has
+// where it covers wholly: kept as it is, a decal's edge would show the darker weighted colour.
+void TakeFullCoverage(float texel[4], bool srgb)
+{
+    const float alpha = texel[3];
+    if (!(alpha >= 0.5f) || alpha >= 1.0f)
+        return;
+    for (int c = 0; c < 3; ++c)
+    {
+        const float weighted = srgb ? SrgbToLinear(texel[c]) : texel[c];
+        const float whole = std::min(weighted / alpha, 1.0f);
+        texel[c] = srgb ? LinearToSrgb(whole) : whole;
+    }
+}
+
 struct KernelSource
 {
     const uint8_t* bytes = nullptr;
@@ -269,6 +288,8 @@ void RunBlockCompress(uint8_t behaviour, const D3D12Test::DrawLogEntry& entry)
             if (x >= source.layout.width || y >= source.layout.height)
                 continue;
             source.read(source.bytes + y * source.layout.rowBytes + x * source.texelBytes, texel);
+            if (kind == Kind::BC1)
+                TakeFullCoverage(texel, source.srgb);
             if (source.srgb != srgb)
                 for (int c = 0; c < 3; ++c)
                     texel[c] = source.srgb ? SrgbToLinear(texel[c]) : LinearToSrgb(texel[c]);

@@ -298,6 +298,21 @@ protected:
         m_list->SetComputeRootDescriptorTable(2, table);
         m_list->Dispatch(1, 1, 1);
     }
+    // A source of kSide texels square holding the bytes, and the kernel's dispatch over it into
+    // a target of each block size, both kBlocks square.
+    void CompressSide(uint8_t behaviour, DXGI_FORMAT format, const std::vector<uint8_t>& bytes, bool srgbBlocks,
+                      ID3D12Resource*& wide, ID3D12Resource*& narrow)
+    {
+        ID3D12Resource* source = Make(format, kSide);
+        ASSERT_TRUE(D3D12Test::WriteResourceBytes(source, 0, bytes.data(), bytes.size()));
+        m_device->CreateShaderResourceView(source, nullptr, Entry(2));
+        wide = Make(DXGI_FORMAT(3) /* R32G32B32A32_UINT */, kBlocks);
+        narrow = Make(DXGI_FORMAT(17) /* R32G32_UINT */, kBlocks);
+        m_device->CreateUnorderedAccessView(wide, nullptr, nullptr, Entry(0));
+        m_device->CreateUnorderedAccessView(narrow, nullptr, nullptr, Entry(1));
+        const int32_t constants[5] = {0, 0, int32_t(kBlocks - 1), 1, srgbBlocks ? 1 : 0};
+        Dispatch(behaviour, constants);
+    }
 };
 
 float ToLinear(float v)
@@ -346,15 +361,8 @@ TEST_F(BlockKernelTest, KernelsEncodeTheirSourceAndACopyMakesABlockTextureOfIt)
         std::vector<uint8_t> bytes(kSide * kSide * c.texelBytes);
         for (size_t i = 0; i < bytes.size(); ++i)
             bytes[i] = uint8_t((i * 37 + (i / 7) * 11) & 0xFF);
-        ID3D12Resource* source = Make(c.source, kSide);
-        ASSERT_TRUE(D3D12Test::WriteResourceBytes(source, 0, bytes.data(), bytes.size()));
-        m_device->CreateShaderResourceView(source, nullptr, Entry(2));
-        ID3D12Resource* wide = Make(DXGI_FORMAT(3) /* R32G32B32A32_UINT */, kBlocks);
-        ID3D12Resource* narrow = Make(DXGI_FORMAT(17) /* R32G32_UINT */, kBlocks);
-        m_device->CreateUnorderedAccessView(wide, nullptr, nullptr, Entry(0));
-        m_device->CreateUnorderedAccessView(narrow, nullptr, nullptr, Entry(1));
-        const int32_t constants[5] = {0, 0, int32_t(kBlocks - 1), 1, c.srgbBlocks ? 1 : 0};
-        Dispatch(c.behaviour, constants);
+        ID3D12Resource *wide = nullptr, *narrow = nullptr;
+        ASSERT_NO_FATAL_FAILURE(CompressSide(c.behaviour, c.source, bytes, c.srgbBlocks, wide, narrow));
         const size_t blockBytes = D3D12BlockFormats::BlockBytes(c.kind);
         ID3D12Resource* written = blockBytes == 16 ? wide : narrow;
         ID3D12Resource* blockTexture = Make(c.blockTexture, kSide);
@@ -375,6 +383,14 @@ TEST_F(BlockKernelTest, KernelsEncodeTheirSourceAndACopyMakesABlockTextureOfIt)
                     for (UINT k = 0; k < c.texelBytes; ++k)
                         texels[j][k] = bytes[at + k] / 255.0f;
                     const bool srgbSource = c.source == DXGI_FORMAT(29);
+                    // BC1 keeps a texel opaque at its colour over its alpha.
+                    const float alpha = texels[j][3];
+                    for (int k = 0; k < 3 && c.kind == Kind::BC1 && alpha >= 0.5f && alpha < 1.0f; ++k)
+                    {
+                        const float whole =
+                            std::min((srgbSource ? ToLinear(texels[j][k]) : texels[j][k]) / alpha, 1.0f);
+                        texels[j][k] = srgbSource ? ToSrgb(whole) : whole;
+                    }
                     for (int k = 0; k < 3 && srgbSource != c.srgbBlocks; ++k)
                         texels[j][k] = srgbSource ? ToLinear(texels[j][k]) : ToSrgb(texels[j][k]);
                 }
@@ -390,6 +406,70 @@ TEST_F(BlockKernelTest, KernelsEncodeTheirSourceAndACopyMakesABlockTextureOfIt)
         EXPECT_EQ(other, std::vector<uint8_t>(other.size(), 0)) << "the other target";
         ASSERT_TRUE(D3D12Test::ReadResourceBytes(blockTexture, 0, copied.data(), copied.size()));
         EXPECT_EQ(copied, expected) << "the copy";
+    }
+}
+
+// The bake's decals blend over a clear target, so a decal's edge holds its colour weighted by its
+// coverage. BC1 keeps a texel of half coverage or more opaque: at the colour over its alpha (its
+// colour where it covers wholly), never the darker weighted one, and the rest transparent black,
+// for plain and sRGB sources alike (the weighting is of linear values).
+TEST_F(BlockKernelTest, BC1KeepsADecalsEdgeOpaqueAtItsWholeColour)
+{
+    const float road[3] = {200.0f / 255.0f, 150.0f / 255.0f, 80.0f / 255.0f};
+    // Coverage along the decal's edge, one per texel of each row: whole, most, half, less, none.
+    const float coverage[4] = {1.0f, 0.75f, 0.5f, 0.3f};
+    struct Case
+    {
+        const char* what;
+        DXGI_FORMAT source;
+        bool srgbBlocks;
+    };
+    const Case cases[] = {{"plain colour into plain blocks", DXGI_FORMAT(28), false},
+                          {"sRGB colour into sRGB blocks", DXGI_FORMAT(29), true},
+                          {"plain colour into sRGB blocks", DXGI_FORMAT(28), true}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const bool srgbSource = c.source == DXGI_FORMAT(29);
+        std::vector<uint8_t> bytes(kSide * kSide * 4, 0);
+        for (UINT y = 0; y < 4; ++y)
+            for (UINT x = 0; x < 4; ++x)
+            {
+                uint8_t* texel = &bytes[(y * kSide + x) * 4];
+                const float a = coverage[x];
+                for (int k = 0; k < 3; ++k)
+                {
+                    const float weighted = road[k] * a;
+                    texel[k] = uint8_t(std::lround((srgbSource ? ToSrgb(weighted) : weighted) * 255.0f));
+                }
+                texel[3] = uint8_t(std::lround(a * 255.0f));
+            }
+        ID3D12Resource *wide = nullptr, *narrow = nullptr;
+        ASSERT_NO_FATAL_FAILURE(
+            CompressSide(D3D12ShaderBlob::kBlockCompressBC1, c.source, bytes, c.srgbBlocks, wide, narrow));
+        Execute();
+        uint8_t block[8] = {}, decoded[64] = {};
+        ASSERT_TRUE(D3D12Test::ReadResourceBytes(narrow, 0, block, sizeof(block)));
+        D3D12BlockFormats::DecodeBlock(Kind::BC1, block, decoded);
+        for (UINT j = 0; j < 16; ++j)
+        {
+            const float a = coverage[j % 4];
+            SCOPED_TRACE("coverage " + std::to_string(a));
+            if (a < 0.5f)
+            {
+                EXPECT_EQ(Texel({decoded[4 * j], decoded[4 * j + 1], decoded[4 * j + 2], decoded[4 * j + 3]}),
+                          Texel({0, 0, 0, 0}));
+                continue;
+            }
+            EXPECT_EQ(decoded[4 * j + 3], 255);
+            for (int k = 0; k < 3; ++k)
+            {
+                const float stored = decoded[4 * j + k] / 255.0f;
+                const float shown = c.srgbBlocks ? ToLinear(stored) : stored;
+                // Within the 5- and 6-bit end points' rounding.
+                EXPECT_NEAR(shown, road[k], 0.03f) << "channel " << k;
+            }
+        }
     }
 }
 

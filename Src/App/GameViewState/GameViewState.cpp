@@ -708,8 +708,13 @@ void GameViewState::Tick(const GameViewFrameInfo& frame)
         {
             const uint32_t worker = WorkerIndex();
             if (!IsWorldViewDisabled())
+            {
+                // The combat reads the members' animation times of the models' last step: that
+                // step's triggers reach it first, so an attack played out in one step has shot.
+                WorldView_DeliverUnitTriggers();
                 CombatVis::Update(
                     CombatVis::MakeFrameClock(m_dTickSeconds, frame.frameTime, AppHost::IsTickLengthFixed()));
+            }
             AppSimulation::SimUnitSystem::TickGameView(static_cast<float>(frame.frameTime));
             if (m_bLeaderScreenShown)
                 LeaderScreen_Update(frame.frameTime);

@@ -3307,19 +3307,16 @@ TEST(AppScenario, GameTelemetryReportsAGameFromStartToVictory)
     });
 }
 
-// The headless run's ranged attack, with the combat first: its bowmen shoot through the real
-// participants, and each shot's model is added to the effects and its impact sent before the
-// combat ends ("Combat.log": the checker scripts/run uses), which the scene tells as it posts
-// "CombatVisEnd", the script's last line ("Automation.log"), as the run ends right after it.
-// The clock steps the longest frame a combat scene takes each frame, so the combat's ten
-// seconds play in some fifty frames.
-TEST(AppScenario, TheCombatsShotsShowTheirModelAndImpactBeforeItEnds)
+namespace
+{
+// The combat-first game played with frames of that many seconds, to the combat's end.
+void PlayTheCombatFirstGame(double frameStep)
 {
     SCENARIO({
         const fs::path fixtures = fs::path(AUREVANT_SOURCE_DIR) / "Src" / "App" / "Tests" / "Fixtures";
         setenv("AUREVANT_SAMPLE_MESSAGES", (fixtures / "combat_first_messages.txt").c_str(), 1);
         setenv("AUREVANT_SAMPLE_OBSERVER", "0", 1);
-        g_frameStepSeconds = 0.2;
+        g_frameStepSeconds = frameStep;
         static int ends = 0;
         static int framesToTheEnd = 0;
         struct EndListener
@@ -3361,6 +3358,23 @@ TEST(AppScenario, TheCombatsShotsShowTheirModelAndImpactBeforeItEnds)
               "the script's combat lines:\n" + automation);
         Finish(code, 0);
     });
+}
+} // namespace
+
+// The headless run's ranged attack, with the combat first: its bowmen shoot through the real
+// participants, and each shot's model is added to the effects and its impact sent before the
+// combat ends ("Combat.log": the checker scripts/run uses), which the scene tells as it posts
+// "CombatVisEnd", the script's last line ("Automation.log"), as the run ends right after it.
+// The clock steps at least the longest frame a combat scene takes each frame, so the combat's
+// ten seconds play in some fifty frames. In frames of 1.5 s the models play a whole one-second
+// attack in one step, its "FIRE" among the triggers they passed: the shot still leaves.
+TEST(AppScenario, TheCombatsShotsShowTheirModelAndImpactBeforeItEnds)
+{
+    for (const double frameStep : {0.2, 1.5})
+    {
+        SCOPED_TRACE("frames of " + std::to_string(frameStep) + " s");
+        PlayTheCombatFirstGame(frameStep);
+    }
 }
 
 // The run ends while a new game is still loading: its job sets the world view up, with the

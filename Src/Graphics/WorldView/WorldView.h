@@ -88,6 +88,10 @@ void WorldView_OnEndContentHotload(uint32_t worker);
 
 // Every frame.
 void WorldView_Update(uint32_t worker, const RenderView& view);
+// Hands the unit models' triggers of the last frame's step (shots, hits, sounds) to their
+// listeners. Called before anything reads how far that step played the units' animations: a
+// long step can play a whole attack, and its end must not be heard before its shot.
+void WorldView_DeliverUnitTriggers();
 const WorldViewLighting& WorldView_GetFrameLighting();
 // The world's bounce-light grid, which the model drawing samples.
 const IndirectGrid& WorldView_GetIndirectGrid();

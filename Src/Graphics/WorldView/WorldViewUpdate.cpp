@@ -210,6 +210,13 @@ void WorldView_Update(uint32_t worker, const RenderView& view)
     state.plotChangeMask.ClearDirty();
 }
 
+void WorldView_DeliverUnitTriggers()
+{
+    WorldViewState& state = GetWorldViewState();
+    if (!state.disabled && state.created)
+        state.units.ReplayCaches();
+}
+
 const WorldViewLighting& WorldView_GetFrameLighting()
 {
     return GetWorldViewState().lighting;

@@ -83,6 +83,8 @@ public:
     // The frame step: art rebind, the culling volumes from the view (kept when null), member
     // updates, instance posts, removals, replays.
     void Update(uint32_t worker, float elapsed, const RenderView* view = nullptr);
+    // Raises the trigger records the models queued since the last replay (the update ends with one).
+    void ReplayCaches();
     // How member models are read: by default the "Unit" library's entries.
     void SetModelReader(const UnitModelReader& reader);
     // Raises the art-changed flag, handled by the next update.
@@ -244,7 +246,6 @@ private:
     uint32_t StepPaths(uint32_t worker, UnitVisual& unit, const UnitSimulationRecord& record, float elapsed);
     void PostMemberAlpha(uint32_t worker, UnitVisual& unit, float alpha, uint32_t member);
     void Publish();
-    void ReplayCaches();
     const UnitArtType* ResolveType(uint32_t primary, uint32_t secondary, uint32_t formationClass, uint32_t& culture,
                                    uint32_t& era, uint32_t& baseTypeHash) const;
 
