@@ -37,6 +37,8 @@ struct ValueCurve
     [[gnu::always_inline]] inline uint32_t PointsBelow(float x, uint32_t& hint) const;
     // The value at x of a non-empty curve, i being PointsBelow(x).
     inline float ValueAt(float x, uint32_t i) const;
+    // The same between points i - 1 and i (0 < i < count).
+    inline float Between(float x, uint32_t i) const;
 };
 
 // The number of leading items of a list sorted by `key` whose key is below x (0 to count),
@@ -77,16 +79,21 @@ uint32_t ValueCurve::PointsBelow(float x, uint32_t& hint) const
     return CountBelow(points, count, &Point::x, x, hint);
 }
 
+float ValueCurve::Between(float x, uint32_t i) const
+{
+    const Point& p = points[i - 1];
+    const Point& q = points[i];
+    const float t = (x - p.x) / (q.x - p.x);
+    return (1.0f - t) * p.y + t * q.y;
+}
+
 float ValueCurve::ValueAt(float x, uint32_t i) const
 {
     if (i == 0)
         return points[0].y;
     if (i == count)
         return points[count - 1].y;
-    const Point& p = points[i - 1];
-    const Point& q = points[i];
-    const float t = (x - p.x) / (q.x - p.x);
-    return (1.0f - t) * p.y + t * q.y;
+    return Between(x, i);
 }
 
 float ValueCurve::SampleInline(float x) const
@@ -96,6 +103,11 @@ float ValueCurve::SampleInline(float x) const
 
 float ValueCurve::SampleInline(float x, uint32_t& hint) const
 {
+    // Mostly x is still between the two points the hint names: the value at once. Past either
+    // end, or after a move, the search (CountBelow's, with its own hint check) decides.
+    const uint32_t i = std::atomic_ref<uint32_t>(hint).load(std::memory_order_relaxed);
+    if (i != 0 && i < count && points[i - 1].x < x && !(points[i].x < x))
+        return Between(x, i);
     return count == 0 ? 0.0f : ValueAt(x, PointsBelow(x, hint));
 }
 
