@@ -243,6 +243,12 @@ private:
     float m_fAspect = 16.0f / 9.0f;
     float m_fScriptedFov = 60.0f;
     float m_fWideScreenFactor = 1.0f;
+    // The hints of the curves the world matrices sample at every update (see
+    // ValueCurve::SampleInline): the zoom moves little from one update to the next.
+    mutable struct CurveHints
+    {
+        uint32_t fov, tilt, height;
+    } m_CurveHints = {};
     // The tangent of the world view's elevation for the tilt it was last worked out for: the
     // tilt follows the zoom alone, so a pan or a look-at move reuses it every update.
     mutable float m_fElevationTilt = std::numeric_limits<float>::quiet_NaN();

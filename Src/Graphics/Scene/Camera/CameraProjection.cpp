@@ -209,13 +209,14 @@ float GameCamera::GetWorldTilt(float zoom) const
 {
     if (!m_pCurrent || m_pCurrent->tilt.count == 0)
         return kDefaultTilt;
-    return m_pCurrent->tilt.Sample(zoom * 100.0f) * (1.0f - m_fFixedTiltBlend) + m_fFixedTiltBlend * m_fFixedTiltAngle;
+    return m_pCurrent->tilt.SampleInline(zoom * 100.0f, m_CurveHints.tilt) * (1.0f - m_fFixedTiltBlend) +
+           m_fFixedTiltBlend * m_fFixedTiltAngle;
 }
 
 float GameCamera::GetHeight(float zoom) const
 {
     if (m_pCurrent && m_pCurrent->height.count != 0)
-        return m_pCurrent->height.Sample(zoom * 100.0f);
+        return m_pCurrent->height.SampleInline(zoom * 100.0f, m_CurveHints.height);
     // The blend clamped to the range is the blend of the zoom clamped to [0, 1]; clamping the
     // zoom first keeps a huge requested zoom from overflowing to inf - inf.
     const float z = std::clamp(zoom, 0.0f, 1.0f);
@@ -225,7 +226,7 @@ float GameCamera::GetHeight(float zoom) const
 float GameCamera::GetWorldFov(float zoom) const
 {
     if (m_pCurrent && m_pCurrent->fov.count != 0)
-        return m_pCurrent->fov.Sample(zoom * 100.0f);
+        return m_pCurrent->fov.SampleInline(zoom * 100.0f, m_CurveHints.fov);
     return kDefaultFov;
 }
 

@@ -38,17 +38,16 @@ float Exposure(const TimeOfDayKeyframe* keyframe, float hour)
 {
     if (keyframe == nullptr)
         return 1.0f;
-    return std::exp(std::clamp(keyframe->exposure.SampleInline(hour), -kMaxExposureLog, kMaxExposureLog));
+    return std::exp(
+        std::clamp(keyframe->exposure.SampleInline(hour, keyframe->hints.exposure), -kMaxExposureLog, kMaxExposureLog));
 }
 
 // The azimuth between its bracketing points the short way round, back into [-pi, pi].
-float SampleAzimuth(const ValueCurve& curve, float hour)
+float SampleAzimuth(const ValueCurve& curve, float hour, uint32_t& hint)
 {
     if (curve.count == 0)
         return 0.0f;
-    uint32_t i = 0;
-    while (i < curve.count && curve.points[i].x < hour)
-        ++i;
+    const uint32_t i = curve.PointsBelow(hour, hint);
     float a;
     if (i == 0 || i == curve.count)
         a = curve.points[i == 0 ? 0 : curve.count - 1].y;
@@ -130,13 +129,13 @@ void SinCos4(__m128 x, __m128& sine, __m128& cosine)
 #endif
 } // namespace
 
-ZhqVector3 SampleColorKeys(const TimeOfDayKeyframe::ColorKey* keys, uint32_t count, float hour)
+ZhqVector3 SampleColorKeys(const TimeOfDayKeyframe::ColorKey* keys, uint32_t count, float hour, uint32_t* hint)
 {
     if (count == 0 || keys == nullptr)
         return {0.0f, 0.0f, 0.0f};
-    uint32_t i = 0;
-    while (i < count && keys[i].hour < hour)
-        ++i;
+    using Key = TimeOfDayKeyframe::ColorKey;
+    const uint32_t i =
+        hint ? CountBelow(keys, count, &Key::hour, hour, *hint) : CountBelow(keys, count, &Key::hour, hour);
     if (i == 0 || i == count)
     {
         const TimeOfDayKeyframe::ColorKey& k = keys[i == 0 ? 0 : count - 1];
@@ -178,41 +177,58 @@ ZhqVector3 SlerpDirection(const ZhqVector3& u, const ZhqVector3& v, float t)
 void TimeOfDayKeyframe::EvaluateSun(float hour, ZhqVector3* direction, ZhqVector3* colour) const
 {
     if (colour != nullptr)
-        *colour = SampleColorKeys(sunColorKeys, sunColorKeyCount, hour);
+        *colour = SampleColorKeys(sunColorKeys, sunColorKeyCount, hour, &hints.sunColor);
     if (direction == nullptr)
         return;
         // (0, 0, 1) turned about Y by the zenith, then X by the tilt, then Z by the azimuth (row
         // vectors), written out: the product of the three rotations applied to one fixed point.
 #if defined(__SSE2__)
     __m128 sines, cosines;
-    SinCos4(_mm_setr_ps(zenith.SampleInline(hour), tilt.SampleInline(hour), SampleAzimuth(azimuth, hour), 0.0f), sines,
-            cosines);
+    SinCos4(_mm_setr_ps(zenith.SampleInline(hour, hints.zenith), tilt.SampleInline(hour, hints.tilt),
+                        SampleAzimuth(azimuth, hour, hints.azimuth), 0.0f),
+            sines, cosines);
     alignas(16) float s[4], c[4];
     _mm_store_ps(s, sines);
     _mm_store_ps(c, cosines);
     const float sz = s[0], cz = c[0], st = s[1], ct = c[1], sa = s[2], ca = c[2];
 #else
     float sz, cz, st, ct, sa, ca;
-    sincosf(zenith.SampleInline(hour), &sz, &cz);
-    sincosf(tilt.SampleInline(hour), &st, &ct);
-    sincosf(SampleAzimuth(azimuth, hour), &sa, &ca);
+    sincosf(zenith.SampleInline(hour, hints.zenith), &sz, &cz);
+    sincosf(tilt.SampleInline(hour, hints.tilt), &st, &ct);
+    sincosf(SampleAzimuth(azimuth, hour, hints.azimuth), &sa, &ca);
 #endif
     const float x = sz, y = -cz * st;
     *direction = {x * ca - y * sa, x * sa + y * ca, cz * ct};
 }
 
+namespace
+{
+// The keyframe's lights of weight above 0 at the hour, at most `maximum`, in order, each handed
+// to f as it is found: a caller that sums them keeps no list.
+template <class F>
+uint32_t ForEachActiveCubeLight(const TimeOfDayKeyframe& keyframe, uint32_t maximum, float hour, F&& f)
+{
+    // In locals: the curves' hint stores could otherwise change them for the compiler.
+    const CubeLightWeight* const lights = keyframe.cubeLights;
+    const uint32_t count = keyframe.cubeLightCount;
+    uint32_t n = 0;
+    for (uint32_t i = 0; i < count && n < maximum; ++i)
+    {
+        const float w = lights[i].weight.SampleInline(hour, lights[i].weightHint);
+        if (!(w > 0.0f))
+            continue;
+        const GameEnvironmentEntry* light = lights[i].light;
+        f(ActiveCubeLight{light ? light->m_hCube : uint16_t(0), light ? &light->m_kSHCoeffs : nullptr, w});
+        ++n;
+    }
+    return n;
+}
+} // namespace
+
 uint32_t TimeOfDayKeyframe::GetActiveCubeLights(uint32_t maximum, float hour, ActiveCubeLight* out) const
 {
     uint32_t n = 0;
-    for (uint32_t i = 0; i < cubeLightCount && n < maximum; ++i)
-    {
-        const float w = cubeLights[i].weight.SampleInline(hour);
-        if (!(w > 0.0f))
-            continue;
-        const GameEnvironmentEntry* light = cubeLights[i].light;
-        out[n++] = {light ? light->m_hCube : uint16_t(0), light ? &light->m_kSHCoeffs : nullptr, w};
-    }
-    return n;
+    return ForEachActiveCubeLight(*this, maximum, hour, [&](const ActiveCubeLight& light) { out[n++] = light; });
 }
 
 uint32_t TimeOfDayKeyframe::GetTopColorKeys(uint32_t maximum, float hour, ActiveColorKey* out) const
@@ -220,12 +236,14 @@ uint32_t TimeOfDayKeyframe::GetTopColorKeys(uint32_t maximum, float hour, Active
     uint32_t n = 0;
     if (maximum == 0)
         return 0;
-    for (uint32_t i = 0; i < colorKeyCount; ++i)
+    const ColorKeyWeight* const keys = colorKeys;
+    const uint32_t count = colorKeyCount;
+    for (uint32_t i = 0; i < count; ++i)
     {
-        const float w = colorKeys[i].weight.SampleInline(hour);
+        const float w = keys[i].weight.SampleInline(hour, keys[i].weightHint);
         if (!(w > 0.0f))
             continue;
-        const ActiveColorKey key = {ColorKeySystem_GetTexture(colorKeys[i].keyHash), w};
+        const ActiveColorKey key = {ColorKeySystem_GetTexture(keys[i].keyHash), w};
         if (n < maximum)
         {
             out[n++] = key;
@@ -496,20 +514,28 @@ void AddCubeLights(LightEnvironment& environment, const ActiveCubeLight* lights,
     sum.StoreTo(environment.probe);
 }
 
-// Both keyframes' lights in one pass, A's first at scaleA, then B's at scaleB: the sums in the
-// order of two AddCubeLights calls on a cleared record, without storing the sum in between.
-void SetBlendedCubeLights(LightEnvironment& environment, const ActiveCubeLight* lights, uint32_t fromA, uint32_t count,
-                          float scaleA, float scaleB, float ambientScale)
+// Both keyframes' lights as they are found, A's first at scaleA (at most kMaxActiveCubeLights),
+// then B's at scaleB in what room is left: the sums in the order of two AddCubeLights calls on
+// a cleared record, without a list of lights or storing the sum in between.
+void SetBlendedCubeLights(LightEnvironment& environment, const TimeOfDayKeyframe* a, float hourA,
+                          const TimeOfDayKeyframe* b, float hourB, float scaleA, float scaleB, float ambientScale)
 {
     ProbeSum sum(Types::SHQuadratic_RGB{});
-    for (uint32_t i = 0; i < count; ++i)
-    {
-        const float w = lights[i].weight * (i < fromA ? scaleA : scaleB);
-        environment.cubeTextures[i] = lights[i].cube;
-        environment.cubeWeights[i] = w;
-        if (lights[i].probe != nullptr)
-            sum.Add(*lights[i].probe, ambientScale * w);
-    }
+    uint32_t count = 0;
+    const auto add = [&](const ActiveCubeLight& light, float scale) {
+        const float w = light.weight * scale;
+        environment.cubeTextures[count] = light.cube;
+        environment.cubeWeights[count] = w;
+        ++count;
+        if (light.probe != nullptr)
+            sum.Add(*light.probe, ambientScale * w);
+    };
+    if (a != nullptr)
+        ForEachActiveCubeLight(*a, kMaxActiveCubeLights, hourA,
+                               [&](const ActiveCubeLight& light) { add(light, scaleA); });
+    if (b != nullptr)
+        ForEachActiveCubeLight(*b, kMaxActiveCubeLights - count, hourB,
+                               [&](const ActiveCubeLight& light) { add(light, scaleB); });
     for (uint32_t i = count; i < kMaxActiveCubeLights; ++i)
     {
         environment.cubeTextures[i] = 0;
@@ -543,13 +569,14 @@ void LightEnvironmentEvaluator::Evaluate(LightEnvironment& environment, const Ti
     {
         keyframe->EvaluateSun(hour, &environment.sunDirection, &environment.sunColor);
         environment.sunColor = environment.sunColor * m_fSunScale;
-        environment.lightMapWeight = keyframe->lightMapWeight.SampleInline(hour);
+        environment.lightMapWeight = keyframe->lightMapWeight.SampleInline(hour, keyframe->hints.lightMapWeight);
         ActiveColorKey keys[kMaxActiveColorKeys] = {};
         SetColorKeys(environment, keys, keyframe->GetTopColorKeys(kMaxActiveColorKeys, hour, keys));
         environment.shadowMapBias = keyframe->shadowMapBias;
         environment.dayThreshold = keyframe->dayThreshold;
         environment.nightThreshold = keyframe->nightThreshold;
-        environment.fowTint = SampleColorKeys(keyframe->fowTintKeys, keyframe->fowTintKeyCount, hour);
+        environment.fowTint =
+            SampleColorKeys(keyframe->fowTintKeys, keyframe->fowTintKeyCount, hour, &keyframe->hints.fowTint);
     }
     FinishProbe(environment);
 }
@@ -558,10 +585,7 @@ void LightEnvironmentEvaluator::EvaluateBlend(LightEnvironment& environment, con
                                               const TimeOfDayKeyframe* b, float hourB, float t) const
 {
     // Every other field is assigned below; a whole-record reset costs more than the blend's sums.
-    ActiveCubeLight lights[kMaxActiveCubeLights];
-    const uint32_t fromA = a ? a->GetActiveCubeLights(kMaxActiveCubeLights, hourA, lights) : 0;
-    const uint32_t fromB = b ? b->GetActiveCubeLights(kMaxActiveCubeLights - fromA, hourB, lights + fromA) : 0;
-    SetBlendedCubeLights(environment, lights, fromA, fromA + fromB, 1.0f - t, t, m_fAmbientScale);
+    SetBlendedCubeLights(environment, a, hourA, b, hourB, 1.0f - t, t, m_fAmbientScale);
 
     ZhqVector3 directionA{}, colourA{}, directionB{}, colourB{};
     if (a != nullptr)
@@ -572,13 +596,14 @@ void LightEnvironmentEvaluator::EvaluateBlend(LightEnvironment& environment, con
     environment.sunColor = Lerp(colourA * m_fSunScale, colourB * m_fSunScale, t);
 
     environment.exposure = Lerp(Exposure(a, hourA), Exposure(b, hourB), t);
-    environment.lightMapWeight =
-        Lerp(a ? a->lightMapWeight.SampleInline(hourA) : 0.0f, b ? b->lightMapWeight.SampleInline(hourB) : 0.0f, t);
+    environment.lightMapWeight = Lerp(a ? a->lightMapWeight.SampleInline(hourA, a->hints.lightMapWeight) : 0.0f,
+                                      b ? b->lightMapWeight.SampleInline(hourB, b->hints.lightMapWeight) : 0.0f, t);
     environment.shadowMapBias = Lerp(a ? a->shadowMapBias : 0.0f, b ? b->shadowMapBias : 0.0f, t);
     environment.dayThreshold = Lerp(a ? a->dayThreshold : 0.0f, b ? b->dayThreshold : 0.0f, t);
     environment.nightThreshold = Lerp(a ? a->nightThreshold : 0.0f, b ? b->nightThreshold : 0.0f, t);
-    environment.fowTint = Lerp(a ? SampleColorKeys(a->fowTintKeys, a->fowTintKeyCount, hourA) : ZhqVector3{},
-                               b ? SampleColorKeys(b->fowTintKeys, b->fowTintKeyCount, hourB) : ZhqVector3{}, t);
+    environment.fowTint =
+        Lerp(a ? SampleColorKeys(a->fowTintKeys, a->fowTintKeyCount, hourA, &a->hints.fowTint) : ZhqVector3{},
+             b ? SampleColorKeys(b->fowTintKeys, b->fowTintKeyCount, hourB, &b->hints.fowTint) : ZhqVector3{}, t);
 
     // A's keys first, then B's; equal textures merge, in order of first appearance.
     ActiveColorKey keys[2 * kMaxActiveColorKeys];
@@ -591,9 +616,12 @@ void LightEnvironmentEvaluator::EvaluateBlend(LightEnvironment& environment, con
             uint32_t j = 0;
             while (j < count && keys[j].texture != found[i].texture)
                 ++j;
+            // A new key's weight is written once, not added to one just stored.
+            const float weight = found[i].weight * scale;
             if (j == count)
-                keys[count++] = {found[i].texture, 0.0f};
-            keys[j].weight += found[i].weight * scale;
+                keys[count++] = {found[i].texture, 0.0f + weight};
+            else
+                keys[j].weight += weight;
         }
     };
     merge(a, hourA, 1.0f - t);

@@ -25,16 +25,20 @@ namespace Lighting
 constexpr uint32_t kMaxActiveCubeLights = 8;
 constexpr uint32_t kMaxActiveColorKeys = 2;
 
+// The hints of the keyframes' curves and colour keys (see ValueCurve::SampleInline): the
+// evaluation samples them all at one hour that moves little from frame to frame.
 struct CubeLightWeight
 {
     const GameEnvironmentEntry* light;
     ValueCurve weight;
+    mutable uint32_t weightHint = 0;
 };
 
 struct ColorKeyWeight
 {
     uint32_t keyHash;
     ValueCurve weight;
+    mutable uint32_t weightHint = 0;
 };
 
 struct ActiveCubeLight
@@ -79,6 +83,10 @@ struct TimeOfDayKeyframe
     float shadowMapBias = 0.0f;
     float dayThreshold = 0.0f;
     float nightThreshold = 0.0f;
+    mutable struct Hints
+    {
+        uint32_t zenith, azimuth, tilt, lightMapWeight, exposure, sunColor, fowTint;
+    } hints = {};
 
     // Either output may be null.
     void EvaluateSun(float hour, ZhqVector3* direction, ZhqVector3* colour) const;
@@ -87,7 +95,9 @@ struct TimeOfDayKeyframe
 };
 
 // A colour of sorted keys at an hour: flat outside them, linear between, black without any.
-ZhqVector3 SampleColorKeys(const TimeOfDayKeyframe::ColorKey* keys, uint32_t count, float hour);
+// With a hint, the keys are searched from the last answer (see CountBelow).
+ZhqVector3 SampleColorKeys(const TimeOfDayKeyframe::ColorKey* keys, uint32_t count, float hour,
+                           uint32_t* hint = nullptr);
 // Unit vectors u to v by t along the great circle; parallel or opposite ones (no plane to turn
 // in) go linearly and are renormalised, so the result stays finite.
 ZhqVector3 SlerpDirection(const ZhqVector3& u, const ZhqVector3& v, float t);

@@ -75,6 +75,51 @@ TEST(ValueCurve, SamplesAreLinearBetweenPointsAndFlatOutside)
     EXPECT_EQ(ValueCurve{}.Sample(3.0f), 0.0f);
 }
 
+// A hinted sample is the search's value and leaves the search's answer as the hint, whatever
+// hint it starts from: stale ones past the end, ones left by other points, ones of a curve that
+// has since lost points.
+TEST(ValueCurve, AHintedSampleIsTheSearchsWhateverTheHint)
+{
+    static const ValueCurve::Point kSix[] = {{0.0f, 0.0f},  {1.0f, 10.0f}, {2.0f, 20.0f},
+                                             {3.0f, 30.0f}, {4.0f, 40.0f}, {5.0f, 50.0f}};
+    // Two points at x = 1: a step, where the first point of the pair is the one reached.
+    static const ValueCurve::Point kStep[] = {{0.0f, 0.0f}, {1.0f, 10.0f}, {1.0f, 20.0f}, {2.0f, 30.0f}};
+    static const ValueCurve::Point kOne[] = {{40.0f, 7.0f}};
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float walk[] = {-1.0f, 0.0f, 0.25f, 0.5f, 1.0f, 1.5f, 4.5f, 4.75f, 9.0f, 5.0f, 2.5f, 0.1f, nan, 3.0f, 1.0f};
+    for (const ValueCurve& curve : {ValueCurve{6, kSix}, ValueCurve{4, kStep}, ValueCurve{1, kOne}, ValueCurve{}})
+        for (const uint32_t start : {0u, 1u, 3u, 4u, 6u, 7u, 0xFFFFFFFFu})
+        {
+            uint32_t hint = start;
+            for (const float x : walk)
+            {
+                const float searched = curve.Sample(x);
+                const float hinted = curve.SampleInline(x, hint);
+                EXPECT_TRUE(hinted == searched || (std::isnan(hinted) && std::isnan(searched)))
+                    << curve.count << " points, hint from " << start << ", x " << x;
+                if (curve.count != 0)
+                {
+                    EXPECT_EQ(hint, curve.PointsBelow(x)) << curve.count << " points, x " << x;
+                }
+            }
+        }
+
+    // The curve's points move under a kept hint, then it loses its last four.
+    std::vector<ValueCurve::Point> points(std::begin(kSix), std::end(kSix));
+    ValueCurve curve{6, points.data()};
+    uint32_t hint = 0;
+    EXPECT_EQ(curve.SampleInline(4.5f, hint), 45.0f);
+    EXPECT_EQ(hint, 5u);
+    // The point before x moves past it: x now lies between points 3 and 4.
+    points[4] = {4.75f, 80.0f};
+    EXPECT_FLOAT_EQ(curve.SampleInline(4.5f, hint), 30.0f + 50.0f * (1.5f / 1.75f));
+    EXPECT_EQ(curve.SampleInline(4.5f, hint), curve.Sample(4.5f));
+    EXPECT_EQ(hint, 4u);
+    curve.count = 2;
+    EXPECT_EQ(curve.SampleInline(4.5f, hint), 10.0f);
+    EXPECT_EQ(hint, 2u);
+}
+
 TEST(CameraSettings, ConfigurationsComeFromTheCameraArt)
 {
     const std::string document = CamerasDocument(

@@ -18,6 +18,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -352,6 +353,92 @@ TEST(TimeOfDay, HostileArtGivesFiniteLighting)
         EXPECT_TRUE(finite(environment)) << hour;
         evaluator.EvaluateBlend(environment, nullptr, hour, bad, hour, 0.5f);
         EXPECT_TRUE(finite(environment)) << hour;
+    }
+}
+
+// The keyframes keep where their curves and colour keys were last sampled. Walking the hour
+// forwards, back, across the day's end and past both ends, a blend and a single keyframe of
+// kept hints light exactly as the same art sampled with no hints.
+void ForgetHints(const TimeOfDayKeyframe& keyframe)
+{
+    keyframe.hints = {};
+    for (uint32_t i = 0; i < keyframe.cubeLightCount; ++i)
+        keyframe.cubeLights[i].weightHint = 0;
+    for (uint32_t i = 0; i < keyframe.colorKeyCount; ++i)
+        keyframe.colorKeys[i].weightHint = 0;
+}
+
+void ExpectSameLighting(const LightEnvironment& a, const LightEnvironment& b, const std::string& what)
+{
+    const auto same = [](const auto& x, const auto& y) { return std::memcmp(&x, &y, sizeof x) == 0; };
+    EXPECT_TRUE(same(a.sunColor, b.sunColor)) << what;
+    EXPECT_TRUE(same(a.sunDirection, b.sunDirection)) << what;
+    EXPECT_TRUE(same(a.ambientColor, b.ambientColor)) << what;
+    EXPECT_TRUE(same(a.fowTint, b.fowTint)) << what;
+    EXPECT_TRUE(same(a.probe, b.probe)) << what;
+    EXPECT_TRUE(same(a.cubeTextures, b.cubeTextures) && same(a.cubeWeights, b.cubeWeights)) << what;
+    EXPECT_EQ(a.cubeCount, b.cubeCount) << what;
+    EXPECT_TRUE(same(a.exposure, b.exposure) && same(a.lightMapWeight, b.lightMapWeight)) << what;
+    EXPECT_EQ(a.colorKeyCount, b.colorKeyCount) << what;
+    EXPECT_TRUE(same(a.colorKeyTextures, b.colorKeyTextures) && same(a.colorKeyWeights, b.colorKeyWeights)) << what;
+}
+
+TEST(TimeOfDay, KeptHintsLightAsFreshOnesWhereverTheHourMoves)
+{
+    std::vector<GameEnvironmentEntry> probes = Probes(6);
+    std::string lights;
+    for (uint32_t i = 0; i < 3; ++i)
+        lights += Element("L" + std::to_string(i), Entry("Light", "Probe" + std::to_string(i)),
+                          Curve("WeightCurve", "Weight", {{0, 0}, {4.0f + float(i), 1}, {12, 0.5f}, {20, 0}}));
+    const auto keyframe = [&](const std::string& name, float shift) {
+        return Element(
+            name, "",
+            Curve("SunZenith", "Zenith", {{0, 150}, {6, 90}, {12, 25 + shift}, {18, 90}, {24, 150}}) +
+                Curve("SunAzimuth", "Azimuth", {{0, 170}, {8, -170}, {16, 10}, {24, 170}}) +
+                Curve("SunTilt", "Tilt", {{0, 10}, {12, -10 - shift}, {24, 10}}) +
+                Curve("Exposure", "ExposureValue", {{2, 0.5f}, {12, 1}, {22, 0.25f}}) +
+                Curve("LightMapWeight", "Weight", {{0, 0}, {10, 1}, {14, 1}, {24, 0}}) +
+                CollectionXml("SunColor", SunColor(0, 0.1f, 0.1f, 0.2f) + SunColor(6, 0.9f, 0.6f, 0.4f) +
+                                              SunColor(12, 1, 1, 0.9f) + SunColor(18, 0.9f, 0.5f, 0.4f)) +
+                CollectionXml("FOWTintColor", ElementXml("T", FloatXml("Time", 3) + RGB("Color", 255, 128, 0)) +
+                                                  ElementXml("T", FloatXml("Time", 15) + RGB("Color", 0, 64, 255))) +
+                CollectionXml("CubeLights", lights) +
+                CollectionXml("ColorKeys",
+                              Element("K", Entry("Key", "Warm"), Curve("WeightCurve", "Weight", {{5, 1}, {19, 0}})) +
+                                  Element("K", Entry("Key", "Cool"),
+                                          Curve("WeightCurve", "Weight", {{0, 0}, {9, 1}, {23, 0.5f}}))));
+    };
+    const std::string document = Document(keyframe("Dawn", 0.0f) + keyframe("Dusk", 7.0f));
+    const Art kept(document, &probes), fresh(document, &probes);
+    const TimeOfDayKeyframe* keptA = kept.Find("Dawn");
+    const TimeOfDayKeyframe* keptB = kept.Find("Dusk");
+    const TimeOfDayKeyframe* freshA = fresh.Find("Dawn");
+    const TimeOfDayKeyframe* freshB = fresh.Find("Dusk");
+    ASSERT_TRUE(keptA && keptB && freshA && freshB);
+    ASSERT_EQ(keptA->cubeLightCount, 3u);
+
+    LightEnvironmentEvaluator evaluator;
+    LightEnvironment withHints, withoutHints;
+    const float walk[] = {5.5f, 5.6f, 5.99f, 6.0f, 6.01f, 11.0f, 3.0f, 23.9f, 0.1f, 0.0f, 24.0f, 30.0f, -2.0f, 12.0f};
+    for (const float hour : walk)
+    {
+        const std::string what = "hour " + std::to_string(hour);
+        evaluator.EvaluateBlend(withHints, keptA, hour, keptB, hour, 0.3f);
+        ForgetHints(*freshA);
+        ForgetHints(*freshB);
+        evaluator.EvaluateBlend(withoutHints, freshA, hour, freshB, hour, 0.3f);
+        ExpectSameLighting(withHints, withoutHints, "blend, " + what);
+
+        evaluator.Evaluate(withHints, keptB, hour);
+        ForgetHints(*freshB);
+        evaluator.Evaluate(withoutHints, freshB, hour);
+        ExpectSameLighting(withHints, withoutHints, "one keyframe, " + what);
+
+        // The sun colour and tint keys alone, from a hint the last hour left.
+        uint32_t hint = keptA->hints.sunColor;
+        const ZhqVector3 colour = Lighting::SampleColorKeys(keptA->sunColorKeys, keptA->sunColorKeyCount, hour, &hint);
+        const ZhqVector3 searched = Lighting::SampleColorKeys(keptA->sunColorKeys, keptA->sunColorKeyCount, hour);
+        EXPECT_TRUE(std::memcmp(&colour, &searched, sizeof colour) == 0) << what;
     }
 }
 
