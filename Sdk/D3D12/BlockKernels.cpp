@@ -275,6 +275,7 @@ void RunBlockCompress(uint8_t behaviour, const D3D12Test::DrawLogEntry& entry)
         }
         D3D12BlockFormats::EncodeBlock(kind, texels, out + by * to.rowBytes + bx * blockBytes);
     }
+    target->ReleaseIfRepeatedOnceWritten();
 }
 
 namespace Raster

@@ -202,7 +202,7 @@ namespace
 {
 // Sweeps without a write before a resource's contents are looked at: a target drawn every few
 // frames is not made and given back again each time.
-constexpr uint32_t kQuietLooks = 8;
+constexpr uint32_t kQuietLooks = 2;
 // Smaller storage comes from the C library's heap, whose pages it cannot give back.
 constexpr uint64_t kRepeatedFrom = 64 * 1024;
 
@@ -221,7 +221,13 @@ bool RepeatsOneElement(const uint8_t* bytes, uint64_t n, uint64_t rowBytes, uint
 }
 } // namespace
 
-void Resource::ReleaseIfRepeated()
+void Resource::ReleaseIfRepeatedOnceWritten()
+{
+    if (m_releases == 0)
+        ReleaseIfRepeated(true);
+}
+
+void Resource::ReleaseIfRepeated(bool now)
 {
     uint8_t* bytes = m_bytes.load(std::memory_order_acquire);
     if (!bytes || m_heap != D3D12_HEAP_TYPE_DEFAULT || m_desc.Dimension != D3D12_RESOURCE_DIMENSION_TEXTURE2D ||
@@ -232,14 +238,15 @@ void Resource::ReleaseIfRepeated()
     {
         m_quietStamp = stamp;
         m_quietLooks = 0;
-        return;
+        if (!now)
+            return;
     }
     // Storage made again after each release waits longer each time (a target drawn now and
     // then is not scanned, given back and made again every few frames).
     const uint32_t quiet = kQuietLooks << std::min<uint32_t>(m_releases, 8);
-    if (m_quietLooks < quiet)
+    if (m_quietLooks < quiet && !now)
         ++m_quietLooks;
-    if (m_quietLooks < quiet || m_notRepeatedStamp == stamp)
+    if ((m_quietLooks < quiet && !now) || m_notRepeatedStamp == stamp)
         return;
     uint32_t element = 0, blockWidth = 1, blockHeight = 1;
     if (!DXGIFormatElement(m_desc.Format, element, blockWidth, blockHeight) || element == 0)

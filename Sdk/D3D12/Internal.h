@@ -200,8 +200,11 @@ public:
     // Storage in which every subresource repeats one element (texel or block), and which no
     // command wrote for a while, goes back to the system: one row of each subresource is kept
     // instead (the terrain cache's pages of one colour, made once and only sampled after).
-    // Bytes() writes the rows out again. Called only while no command runs.
-    void ReleaseIfRepeated();
+    // Bytes() writes the rows out again. Called only while no command runs, or by a copy or
+    // kernel that just wrote the resource (the first time only: later writes wait for the
+    // looks, so a resource written mip by mip is not made again for each).
+    void ReleaseIfRepeated(bool now = false);
+    void ReleaseIfRepeatedOnceWritten();
     // Where a sampler reads the subresource: its stored bytes, or its kept row, the same for
     // every row (layout.rowBytes becomes 0).
     const uint8_t* SampledBytes(UINT subresource, SubresourceLayout& layout);

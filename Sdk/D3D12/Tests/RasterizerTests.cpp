@@ -641,7 +641,7 @@ TEST_F(RasterizerTest, ATextureOfOneRepeatedTexelGivesItsPagesBackAfterQuietFram
         for (int i = 0; i < count; ++i)
             D3D12Test::LookForRepeatedStorage();
     };
-    quietFrames(3);
+    quietFrames(2);
     EXPECT_GE(D3D12Test::WrittenStorageBytes(m_texture) + slack, bytes) << "given back before it stayed quiet";
     quietFrames(16);
     EXPECT_EQ(D3D12Test::WrittenStorageBytes(m_texture), 0u) << "one colour kept its pages";
