@@ -296,6 +296,7 @@ void RunBlockCompress(uint8_t behaviour, const D3D12Test::DrawLogEntry& entry)
         }
         D3D12BlockFormats::EncodeBlock(kind, texels, out + by * to.rowBytes + bx * blockBytes);
     }
+    target->ReleaseIfRepeatedOnceWritten();
 }
 
 namespace Raster
@@ -307,7 +308,7 @@ bool ReadBlockTexture(Resource& resource, UINT subresource, DXGI_FORMAT format, 
     if (kind == Kind::None || D3D12BlockFormats::KindOf(uint32_t(desc.Format)) != kind ||
         desc.Dimension != D3D12_RESOURCE_DIMENSION_TEXTURE2D || !StoredSubresource(desc, subresource, texture.layout))
         return false;
-    texture.bytes = resource.Bytes() + texture.layout.offset;
+    texture.bytes = resource.SampledBytes(subresource, texture.layout);
     texture.blocks = kind;
     texture.blockBytes = UINT(D3D12BlockFormats::BlockBytes(kind));
     // BC4 has only red, BC5 red and green (blue 0, alpha 1, as the one- and two-channel

@@ -1310,7 +1310,10 @@ void CommandList::RunCopy(const Command& command, Resource& target, Resource& so
         }
         std::memcpy(target.Bytes(), source.Bytes(), target.GetStorageSize());
         if (a.Dimension != D3D12_RESOURCE_DIMENSION_BUFFER)
+        {
             DropZeroPages(target.Bytes(), target.GetStorageSize());
+            target.ReleaseIfRepeatedOnceWritten();
+        }
         return;
     }
     case Command::CopyBuffer:
@@ -1363,6 +1366,7 @@ void CommandList::RunCopy(const Command& command, Resource& target, Resource& so
             const uint64_t begin = to.offset + command.z * to.slicePitch + (y / to.blockHeight) * to.rowPitch;
             DropZeroPages(target.Bytes() + begin,
                           (slices - 1) * to.slicePitch + (rows - 1) * to.rowPitch + toX + rowBytes);
+            target.ReleaseIfRepeatedOnceWritten();
         }
         return;
     }

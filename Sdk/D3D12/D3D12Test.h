@@ -170,6 +170,9 @@ bool ReadResourceBytes(ID3D12Resource* resource, uint64_t offset, void* out, uin
 // or never touched takes no memory): 0 before the storage is made, UINT64_MAX where the system
 // does not say.
 uint64_t WrittenStorageBytes(ID3D12Resource* resource);
+// One look for storage to give back as each Present makes: a texture no command wrote through
+// enough looks, each subresource one texel or block repeated, keeps a row of each instead.
+void LookForRepeatedStorage();
 // Writes stored bytes directly (contents no command can make, such as distinct samples of a
 // multisampled texture); false when the range lies outside the resource.
 bool WriteResourceBytes(ID3D12Resource* resource, uint64_t offset, const void* data, uint64_t size);

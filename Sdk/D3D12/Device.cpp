@@ -132,7 +132,8 @@ void Resource::Discard(UINT first, UINT count)
         if (!m_bytes.load(std::memory_order_acquire))
         {
             std::lock_guard<std::mutex> guard(m_storageLock);
-            if (m_storage.empty())
+            // A waiting fill is older than this pattern: both are written now, in order.
+            if (m_storage.empty() && m_pendingFillSize == 0 && !m_repeated.load(std::memory_order_relaxed))
             {
                 m_pendingPattern.resize(GetSubresourceCount(), 0);
                 m_pendingPattern[subresource] = 1;
@@ -164,7 +165,175 @@ bool Resource::ReadsAsUnmadeZero(UINT subresource) const
     if (m_bytes.load(std::memory_order_acquire) != nullptr)
         return false;
     std::lock_guard<std::mutex> guard(m_storageLock);
-    return m_storage.empty() && (subresource >= m_pendingPattern.size() || !m_pendingPattern[subresource]);
+    const bool filled = m_pendingFillSize != 0 && subresource % m_mipStamps.size() == 0;
+    return m_storage.empty() && !filled && !m_repeated.load(std::memory_order_relaxed) &&
+           (subresource >= m_pendingPattern.size() || !m_pendingPattern[subresource]);
+}
+
+bool Resource::UnmadeButForPattern(UINT subresource) const
+{
+    if (m_bytes.load(std::memory_order_acquire) != nullptr)
+        return false;
+    std::lock_guard<std::mutex> guard(m_storageLock);
+    const bool filled = m_pendingFillSize != 0 && subresource % m_mipStamps.size() == 0;
+    return m_storage.empty() && !filled && !m_repeated.load(std::memory_order_relaxed);
+}
+
+bool Resource::DeferFill(const void* pattern, uint32_t size)
+{
+    if (size == 0 || size > sizeof(m_pendingFill) || m_desc.Dimension != D3D12_RESOURCE_DIMENSION_TEXTURE2D ||
+        m_bytes.load(std::memory_order_acquire) != nullptr)
+        return false;
+    std::lock_guard<std::mutex> guard(m_storageLock);
+    if (!m_storage.empty() || m_repeated.load(std::memory_order_relaxed))
+        return false;
+    const UINT mips = UINT(m_mipStamps.size());
+    for (UINT subresource = 0; subresource < m_pendingPattern.size(); subresource += mips)
+        m_pendingPattern[subresource] = 0;
+    // Storage made later is zero already.
+    const auto* bytes = static_cast<const uint8_t*>(pattern);
+    const bool zero = std::all_of(bytes, bytes + size, [](uint8_t byte) { return byte == 0; });
+    std::memcpy(m_pendingFill, pattern, size);
+    m_pendingFillSize = zero ? 0 : size;
+    return true;
+}
+
+namespace
+{
+// Sweeps without a write before a resource's contents are looked at: a target drawn every few
+// frames is not made and given back again each time.
+constexpr uint32_t kQuietLooks = 2;
+// Smaller storage comes from the C library's heap, whose pages it cannot give back.
+constexpr uint64_t kRepeatedFrom = 64 * 1024;
+
+// Whether the n bytes repeat their first `element` bytes, row after row of `rowBytes`.
+bool RepeatsOneElement(const uint8_t* bytes, uint64_t n, uint64_t rowBytes, uint32_t element)
+{
+    if (element == 0 || rowBytes < element || rowBytes % element != 0 || n % rowBytes != 0)
+        return false;
+    for (uint64_t at = element; at < rowBytes; at += element)
+        if (std::memcmp(bytes, bytes + at, element) != 0)
+            return false;
+    for (uint64_t row = rowBytes; row < n; row += rowBytes)
+        if (std::memcmp(bytes, bytes + row, rowBytes) != 0)
+            return false;
+    return true;
+}
+} // namespace
+
+void Resource::ReleaseIfRepeatedOnceWritten()
+{
+    if (m_releases == 0)
+        ReleaseIfRepeated(true);
+}
+
+void Resource::ReleaseIfRepeated(bool now)
+{
+    uint8_t* bytes = m_bytes.load(std::memory_order_acquire);
+    if (!bytes || m_heap != D3D12_HEAP_TYPE_DEFAULT || m_desc.Dimension != D3D12_RESOURCE_DIMENSION_TEXTURE2D ||
+        m_storageSize < kRepeatedFrom || m_mapped.load(std::memory_order_relaxed))
+        return;
+    const uint64_t stamp = *std::max_element(m_mipStamps.begin(), m_mipStamps.end());
+    if (stamp != m_quietStamp)
+    {
+        m_quietStamp = stamp;
+        m_quietLooks = 0;
+        if (!now)
+            return;
+    }
+    // Storage made again after each release waits longer each time (a target drawn now and
+    // then is not scanned, given back and made again every few frames).
+    const uint32_t quiet = kQuietLooks << std::min<uint32_t>(m_releases, 8);
+    if (m_quietLooks < quiet && !now)
+        ++m_quietLooks;
+    if ((m_quietLooks < quiet && !now) || m_notRepeatedStamp == stamp)
+        return;
+    uint32_t element = 0, blockWidth = 1, blockHeight = 1;
+    if (!DXGIFormatElement(m_desc.Format, element, blockWidth, blockHeight) || element == 0)
+        return;
+    std::vector<uint8_t> rows;
+    std::vector<uint64_t> offsets(GetSubresourceCount());
+    bool zero = true;
+    for (UINT subresource = 0; subresource < GetSubresourceCount(); ++subresource)
+    {
+        SubresourceLayout layout{};
+        if (!StoredSubresource(m_desc, subresource, layout) ||
+            !RepeatsOneElement(bytes + layout.offset, layout.rowBytes * layout.rows * layout.depth * layout.samples,
+                               layout.rowBytes, element))
+        {
+            m_notRepeatedStamp = stamp;
+            return;
+        }
+        offsets[subresource] = rows.size();
+        rows.insert(rows.end(), bytes + layout.offset, bytes + layout.offset + layout.rowBytes);
+        zero = zero && std::all_of(bytes + layout.offset, bytes + layout.offset + element,
+                                   [](uint8_t byte) { return byte == 0; });
+    }
+    ++m_releases;
+    m_quietLooks = 0;
+    std::lock_guard<std::mutex> guard(m_storageLock);
+    m_bytes.store(nullptr, std::memory_order_release);
+    ResourceStorage().swap(m_storage);
+    // Zeros need no rows: storage made again is zero already.
+    m_repeated.store(!zero, std::memory_order_release);
+    if (zero)
+        rows.clear();
+    m_rows = std::move(rows);
+    m_rowOffsets = std::move(offsets);
+}
+
+void Resource::WriteRepeatedRows()
+{
+    if (!m_repeated.load(std::memory_order_relaxed))
+        return;
+    for (UINT subresource = 0; subresource < GetSubresourceCount(); ++subresource)
+    {
+        SubresourceLayout layout{};
+        if (!StoredSubresource(m_desc, subresource, layout))
+            continue;
+        const uint64_t n = layout.rowBytes * layout.rows * layout.depth * layout.samples;
+        for (uint64_t row = 0; row < n; row += layout.rowBytes)
+            std::memcpy(m_storage.data() + layout.offset + row, m_rows.data() + m_rowOffsets[subresource],
+                        layout.rowBytes);
+    }
+    m_repeated.store(false, std::memory_order_release);
+}
+
+const uint8_t* Resource::SampledBytes(UINT subresource, SubresourceLayout& layout)
+{
+    if (m_repeated.load(std::memory_order_acquire))
+    {
+        std::lock_guard<std::mutex> guard(m_storageLock);
+        if (m_repeated.load(std::memory_order_relaxed) && subresource < m_rowOffsets.size())
+        {
+            layout.rowBytes = 0;
+            return m_rows.data() + m_rowOffsets[subresource];
+        }
+    }
+    return Bytes() + layout.offset;
+}
+
+void Resource::WritePendingFill(uint8_t* bytes) const
+{
+    if (m_pendingFillSize == 0)
+        return;
+    const UINT mips = UINT(m_mipStamps.size());
+    for (UINT subresource = 0; subresource < GetSubresourceCount(); subresource += mips)
+    {
+        SubresourceLayout layout{};
+        if (!StoredSubresource(m_desc, subresource, layout))
+            continue;
+        uint8_t* first = bytes + layout.offset;
+        const uint64_t total = layout.rowBytes * layout.rows * layout.depth * layout.samples;
+        uint64_t filled = std::min<uint64_t>(m_pendingFillSize, total);
+        std::memcpy(first, m_pendingFill, filled);
+        while (filled < total)
+        {
+            const uint64_t step = std::min(filled, total - filled);
+            std::memcpy(first + filled, first, step);
+            filled += step;
+        }
+    }
 }
 
 void Resource::ForgetPattern(UINT subresource)
@@ -216,7 +385,9 @@ uint8_t* Resource::Bytes()
     if (m_storage.empty())
     {
         MakeZeroedStorage(m_storage, m_storageSize);
+        WriteRepeatedRows();
         WritePendingPatterns();
+        WritePendingFill(m_storage.data());
     }
     m_bytes.store(m_storage.data(), std::memory_order_release);
     return m_storage.data();
@@ -230,7 +401,9 @@ void Resource::PrepareOverwrite(uint64_t begin, uint64_t end)
     if (m_storage.empty())
     {
         MakeZeroedStorage(m_storage, m_storageSize, begin, end);
+        WriteRepeatedRows();
         WritePendingPatterns();
+        WritePendingFill(m_storage.data());
         m_bytes.store(m_storage.data(), std::memory_order_release);
     }
 }

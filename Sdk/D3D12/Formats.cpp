@@ -230,6 +230,12 @@ void FillTexels(Resource& target, UINT rectCount, const D3D12_RECT* rects, const
     }
     const auto* patternBytes = static_cast<const uint8_t*>(pattern);
     const bool zero = std::all_of(patternBytes, patternBytes + size, [](uint8_t byte) { return byte == 0; });
+    if (whole && target.DeferFill(pattern, size))
+    {
+        target.NoteWrite();
+        target.MarkFilled(pattern, size);
+        return;
+    }
     ForEachRow(target, rectCount, rects, [&](uint8_t* first, uint64_t count) {
         const uint64_t total = count * size;
         if (zero && total >= kZeroPagesFrom && DropIfZero(first, total))

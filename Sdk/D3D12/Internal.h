@@ -193,11 +193,29 @@ public:
     // MarkFilled records that it now does.
     bool HoldsFill(const void* pattern, uint32_t size) const;
     void MarkFilled(const void* pattern, uint32_t size);
+    // A whole fill of mip 0 of every slice while no storage is made yet: the value is kept and
+    // written when the storage is made (the first draw, copy or read that needs the bytes), so a
+    // target only ever cleared takes no memory. False, nothing done, when the storage is made.
+    bool DeferFill(const void* pattern, uint32_t size);
+    // Storage in which every subresource repeats one element (texel or block), and which no
+    // command wrote for a while, goes back to the system: one row of each subresource is kept
+    // instead (the terrain cache's pages of one colour, made once and only sampled after).
+    // Bytes() writes the rows out again. Called only while no command runs, or by a copy or
+    // kernel that just wrote the resource (the first time only: later writes wait for the
+    // looks, so a resource written mip by mip is not made again for each).
+    void ReleaseIfRepeated(bool now = false);
+    void ReleaseIfRepeatedOnceWritten();
+    // Where a sampler reads the subresource: its stored bytes, or its kept row, the same for
+    // every row (layout.rowBytes becomes 0).
+    const uint8_t* SampledBytes(UINT subresource, SubresourceLayout& layout);
     // Whether the subresource reads as zero without storage: none is made yet and no discard
     // is waiting to write its pattern there. A level made from such a level is zero as well,
     // and ForgetPattern drops the pattern of the subresource a filter then wholly writes.
     bool ReadsAsUnmadeZero(UINT subresource) const;
     void ForgetPattern(UINT subresource);
+    // No storage, and none of the contents a made storage would start with but a discard's
+    // pattern (neither repeated rows nor a waiting fill there).
+    bool UnmadeButForPattern(UINT subresource) const;
 
 private:
     D3D12_RESOURCE_DESC m_desc;
@@ -231,7 +249,22 @@ private:
     static constexpr uint8_t kDiscardPattern = 0xCD;
     void WritePattern(uint8_t* bytes, UINT subresource) const;
     void WritePendingPatterns();
-    uint64_t m_fillStamp = UINT64_MAX; // mip 0's stamp once filled whole with m_fill
+    // A fill of mip 0 of every slice waiting, as the discards' patterns do, for the storage.
+    uint8_t m_pendingFill[16] = {};
+    uint32_t m_pendingFillSize = 0;
+    void WritePendingFill(uint8_t* bytes) const;
+    // While m_repeated: each subresource's row at m_rowOffsets[subresource]. The rows stay
+    // until the next release, so a sampler of the current command may still read them after a
+    // write made the storage again.
+    std::vector<uint8_t> m_rows;
+    std::vector<uint64_t> m_rowOffsets;
+    std::atomic<bool> m_repeated{false};
+    void WriteRepeatedRows();
+    uint64_t m_quietStamp = 0; // the last write the releases' looks saw, and how many looks since
+    uint32_t m_quietLooks = 0;
+    uint32_t m_releases = 0;
+    uint64_t m_notRepeatedStamp = UINT64_MAX; // a write whose contents were looked at and vary
+    uint64_t m_fillStamp = UINT64_MAX;        // mip 0's stamp once filled whole with m_fill
     uint8_t m_fill[16] = {};
     uint32_t m_fillSize = 0;
     // A mapped resource is written behind the device's back: its mips never count as made.
@@ -311,6 +344,8 @@ HRESULT Evict(UINT count, ID3D12Pageable* const* objects);
 
 // Validates the description and works out the bytes it needs; 0 when it is refused.
 uint64_t StorageSizeFor(const D3D12_RESOURCE_DESC& desc);
+// Offers every live resource's storage to ReleaseIfRepeated (State.cpp): at each Present.
+void ReleaseRepeatedStorage();
 
 // A float as a half, rounded to nearest; NaN stays NaN, out of range becomes infinity.
 uint16_t FloatToHalf(float value);

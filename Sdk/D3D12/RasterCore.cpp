@@ -322,7 +322,7 @@ TextureSource FindTexture(const RasterProgram& program, const D3D12Test::DrawLog
             ColorTexelBytes(texture.format) != StoredTexelBytes(desc.Format) ||
             !StoredSubresource(desc, subresource, texture.layout) || texture.layout.samples != 1)
             return texture; // a texture the reference path cannot read samples as a null view
-        texture.bytes = resource->Bytes() + texture.layout.offset;
+        texture.bytes = resource->SampledBytes(subresource, texture.layout);
         texture.read = TexelReaderFor(texture.format);
         texture.texelBytes = ColorTexelBytes(texture.format);
         texture.present = true;

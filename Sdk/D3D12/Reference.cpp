@@ -386,7 +386,7 @@ void BoxFilter(Resource& source, UINT sourceMip, Resource& target, UINT targetMi
     target.MarkMipMade(targetMip, source, sourceMip, linear);
     // Every format here filters zeros to zeros: a level made from a level without storage
     // (an overlay cleared and not drawn on) needs none either.
-    if (source.ReadsAsUnmadeZero(sourceMip) && !target.MadeBytes())
+    if (source.ReadsAsUnmadeZero(sourceMip) && target.UnmadeButForPattern(targetMip))
     {
         target.ForgetPattern(targetMip);
         return;

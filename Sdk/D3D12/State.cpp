@@ -502,3 +502,26 @@ void ResetAll()
     TakeRecordedCallCount();
 }
 } // namespace D3D12Test
+
+namespace D3D12Internal
+{
+void ReleaseRepeatedStorage()
+{
+    // No command runs meanwhile: queues run their lists under this lock.
+    std::lock_guard<std::recursive_mutex> queues(QueueLock());
+    ResourceRegistry& registry = Resources();
+    std::lock_guard<std::mutex> guard(registry.lock);
+    for (uint32_t slot = 1; slot < registry.fresh; ++slot)
+    {
+        ResourcePage* page = registry.pages[slot / kSlotsPerPage].load(std::memory_order_acquire);
+        if (Resource* resource =
+                page ? page->slots[slot % kSlotsPerPage].resource.load(std::memory_order_acquire) : nullptr)
+            resource->ReleaseIfRepeated();
+    }
+}
+} // namespace D3D12Internal
+
+void D3D12Test::LookForRepeatedStorage()
+{
+    D3D12Internal::ReleaseRepeatedStorage();
+}

@@ -126,6 +126,7 @@ public:
                        "Present: back buffer %u is in state 0x%x, not the present state", m_current,
                        shown->GetState(0));
         WritePresentedImage(*shown);
+        ReleaseRepeatedStorage();
         ShowPresentedImage(m_window, *shown, syncInterval);
         m_record.lastSyncInterval = syncInterval;
         m_record.lastFlags = flags;

@@ -519,6 +519,156 @@ TEST_F(RasterizerTest, ARepeatedZeroClearOrADiscardWritesNoPagesBeforeTheyAreRea
     EXPECT_EQ(texels[0], 0u);
 }
 
+// A target cleared whole to one value, and not drawn on, keeps the value instead of pages (the
+// shadow map of a frame nothing casts a shadow into); the first command that needs its bytes
+// finds the value there, with what came after it in order.
+TEST_F(RasterizerTest, AWholeClearToOneValueTakesNoPagesUntilTheTargetIsUsed)
+{
+    constexpr UINT kSide = 1024;
+    const uint64_t levelZero = uint64_t(kSide) * kSide * 4;
+    const float one = 1.0f;
+    uint32_t oneBits = 0;
+    std::memcpy(&oneBits, &one, 4);
+    auto texelAt = [](ID3D12Resource* resource, uint64_t offset) {
+        uint32_t value = 0;
+        EXPECT_TRUE(D3D12Test::ReadResourceBytes(resource, offset, &value, 4));
+        return value;
+    };
+    const D3D12_CPU_DESCRIPTOR_HANDLE colourView = m_rtvHeap->GetCPUDescriptorHandleForHeapStart();
+    const D3D12_CPU_DESCRIPTOR_HANDLE depthView = m_dsvHeap->GetCPUDescriptorHandleForHeapStart();
+    auto makeColour = [&](UINT mips) {
+        D3D12_HEAP_PROPERTIES heap{D3D12_HEAP_TYPE_DEFAULT, 0, 0, 1, 1};
+        const D3D12_RESOURCE_DESC desc{D3D12_RESOURCE_DIMENSION_TEXTURE2D,
+                                       0,
+                                       kSide,
+                                       kSide,
+                                       1,
+                                       uint16_t(mips),
+                                       DXGI_FORMAT_R8G8B8A8_UNORM,
+                                       {1, 0},
+                                       D3D12_TEXTURE_LAYOUT_UNKNOWN,
+                                       D3D12_RESOURCE_FLAG_ALLOW_RENDER_TARGET};
+        ReleaseAndClear(m_target);
+        ASSERT_EQ(
+            m_device->CreateCommittedResource(&heap, 0, &desc, D3D12_RESOURCE_STATE_RENDER_TARGET, nullptr, &m_target),
+            S_OK);
+        m_device->CreateRenderTargetView(m_target, nullptr, colourView);
+    };
+
+    // Depth cleared again each frame: no pages, and a read finds the cleared depth.
+    m_depth = Texture(DXGI_FORMAT_D32_FLOAT, kSide, kSide, D3D12_RESOURCE_FLAG_ALLOW_DEPTH_STENCIL,
+                      D3D12_RESOURCE_STATE_DEPTH_WRITE);
+    m_device->CreateDepthStencilView(m_depth, nullptr, depthView);
+    for (int frame = 0; frame < 3; ++frame)
+        RunRecorded([&] { m_list->ClearDepthStencilView(depthView, D3D12_CLEAR_FLAG_DEPTH, one, 0, 0, nullptr); });
+    EXPECT_EQ(D3D12Test::WrittenStorageBytes(m_depth), 0u) << "a depth clear wrote its pages";
+    EXPECT_EQ(texelAt(m_depth, 0), oneBits);
+    EXPECT_EQ(texelAt(m_depth, levelZero - 4), oneBits);
+
+    // A clear of part of it after the whole one, and the level below, which the clear leaves.
+    makeColour(2);
+    RunRecorded([&] { m_list->ClearRenderTargetView(colourView, kQuarter, 0, nullptr); });
+    EXPECT_EQ(D3D12Test::WrittenStorageBytes(m_target), 0u) << "a colour clear wrote its pages";
+    const D3D12_RECT corner{0, 0, 4, 4};
+    RunRecorded([&] { m_list->ClearRenderTargetView(colourView, kBlack, 1, &corner); });
+    EXPECT_EQ(texelAt(m_target, 0), 0u);
+    EXPECT_EQ(texelAt(m_target, 4 * 4), 0x40404040u) << "the whole clear's value beside the corner";
+    EXPECT_EQ(texelAt(m_target, levelZero - 4), 0x40404040u);
+    EXPECT_EQ(texelAt(m_target, levelZero), 0u) << "level 1 is not the clear's";
+
+    // A discard after the clear wins over it; a clear after a discard wins over the discard.
+    makeColour(1);
+    RunRecorded([&] {
+        m_list->ClearRenderTargetView(colourView, kQuarter, 0, nullptr);
+        m_list->DiscardResource(m_target, nullptr);
+    });
+    EXPECT_EQ(texelAt(m_target, 8), 0xCDCDCDCDu);
+    makeColour(1);
+    RunRecorded([&] {
+        m_list->DiscardResource(m_target, nullptr);
+        m_list->ClearRenderTargetView(colourView, kQuarter, 0, nullptr);
+    });
+    EXPECT_EQ(D3D12Test::WrittenStorageBytes(m_target), 0u);
+    EXPECT_EQ(texelAt(m_target, 8), 0x40404040u);
+}
+
+// A draw on targets whose whole clears wait for storage: drawn texels and depths where the
+// triangles fall, the clears' values everywhere else.
+TEST_F(RasterizerTest, ADrawOnTargetsClearedWholeKeepsTheClearsBesideItsPixels)
+{
+    const float red[4] = {1, 0, 0, 1};
+    PipelineSetup setup;
+    setup.depth = DXGI_FORMAT_D32_FLOAT;
+    setup.depthFunc = D3D12_COMPARISON_FUNC_LESS;
+    setup.depthWrite = true;
+    Prepare(setup, kQuarter, 1.0f);
+    Draw(Rect(0, 0, 4, 4, red, 0.5f), D3D_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+    const float half = 0.5f, one = 1.0f;
+    uint32_t halfBits = 0, oneBits = 0;
+    std::memcpy(&halfBits, &half, 4);
+    std::memcpy(&oneBits, &one, 4);
+    EXPECT_EQ(Rgba(1, 1), 0xFF0000FFu);
+    EXPECT_EQ(Rgba(6, 6), 0x40404040u);
+    EXPECT_EQ(DepthBits(1, 1), halfBits);
+    EXPECT_EQ(DepthBits(6, 6), oneBits);
+}
+
+// A texture of one repeated texel that no command wrote through a few frames gives its pages
+// back and keeps one row: draws sample the colour from the row, and a write makes the storage
+// again with the colour all round it. Zeros keep no row; varied texels keep their pages.
+TEST_F(RasterizerTest, ATextureOfOneRepeatedTexelGivesItsPagesBackAfterQuietFrames)
+{
+    constexpr UINT kSide = 256; // above the size taken from the C library's heap
+    const uint64_t bytes = uint64_t(kSide) * kSide * 4, slack = 64 * 1024;
+    const uint32_t colour = 0xFF204080u;
+    PipelineSetup setup;
+    setup.textured = true;
+    Prepare(setup, kBlack);
+    SetTexture(kSide, kSide, std::vector<uint32_t>(kSide * kSide, colour));
+    std::vector<uint32_t> texels(kSide * kSide);
+    for (size_t i = 0; i < texels.size(); ++i)
+        texels[i] = colour + uint32_t(i);
+    ID3D12Resource* varied = Texture(DXGI_FORMAT_R8G8B8A8_UNORM, kSide, kSide, D3D12_RESOURCE_FLAG_NONE,
+                                     D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
+    ID3D12Resource* zeros = Texture(DXGI_FORMAT_R8G8B8A8_UNORM, kSide, kSide, D3D12_RESOURCE_FLAG_NONE,
+                                    D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
+    ASSERT_TRUE(D3D12Test::WriteResourceBytes(varied, 0, texels.data(), bytes));
+    const std::vector<uint8_t> zeroBytes(bytes, 0);
+    ASSERT_TRUE(D3D12Test::WriteResourceBytes(zeros, 0, zeroBytes.data(), bytes));
+    if (D3D12Test::WrittenStorageBytes(varied) == UINT64_MAX)
+        GTEST_SKIP() << "the system does not say which pages are written";
+    auto quietFrames = [](int count) {
+        for (int i = 0; i < count; ++i)
+            D3D12Test::LookForRepeatedStorage();
+    };
+    quietFrames(2);
+    EXPECT_GE(D3D12Test::WrittenStorageBytes(m_texture) + slack, bytes) << "given back before it stayed quiet";
+    quietFrames(16);
+    EXPECT_EQ(D3D12Test::WrittenStorageBytes(m_texture), 0u) << "one colour kept its pages";
+    EXPECT_EQ(D3D12Test::WrittenStorageBytes(zeros), 0u) << "zeros kept their pages";
+    EXPECT_GE(D3D12Test::WrittenStorageBytes(varied) + slack, bytes);
+
+    const float white[4] = {1, 1, 1, 1};
+    Draw(Rect(0, 0, 8, 8, white), D3D_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+    EXPECT_EQ(Rgba(0, 0), colour);
+    EXPECT_EQ(Rgba(7, 7), colour);
+    EXPECT_EQ(D3D12Test::WrittenStorageBytes(m_texture), 0u) << "sampling made the storage again";
+
+    const uint32_t other = 0xFF00FF00u;
+    ASSERT_TRUE(D3D12Test::WriteResourceBytes(m_texture, 4 * (kSide + 1), &other, 4));
+    std::vector<uint32_t> read(kSide * kSide);
+    ASSERT_TRUE(D3D12Test::ReadResourceBytes(m_texture, 0, read.data(), bytes));
+    EXPECT_EQ(read[kSide + 1], other);
+    read[kSide + 1] = colour;
+    EXPECT_EQ(std::count(read.begin(), read.end(), colour), std::ptrdiff_t(read.size()));
+    ASSERT_TRUE(D3D12Test::ReadResourceBytes(zeros, 0, read.data(), bytes));
+    EXPECT_EQ(std::count(read.begin(), read.end(), 0u), std::ptrdiff_t(read.size()));
+    ASSERT_TRUE(D3D12Test::ReadResourceBytes(varied, 0, read.data(), bytes));
+    EXPECT_TRUE(read == texels);
+    varied->Release();
+    zeros->Release();
+}
+
 // One colour written to each target format the rasteriser knows.
 TEST_F(RasterizerTest, TargetFormats)
 {

@@ -384,6 +384,40 @@ TEST_F(TextureCopyTest, ZeroPagesACopyLeavesInATextureTakeNoMemory)
     }
 }
 
+// A copy that leaves a texture one repeated texel gives its pages back at once, keeping a row
+// (terrain cache pages of one colour are copied in and only sampled after); the texel reads as
+// copied. A later copy of another colour makes the storage again and keeps it until the looks.
+TEST_F(TextureCopyTest, ACopyLeavingOneRepeatedTexelGivesThePagesBack)
+{
+    constexpr UINT kSide = 256;
+    const uint64_t rowBytes = kSide * 4, bytes = rowBytes * kSide;
+    const D3D12_RESOURCE_DESC desc{
+        D3D12_RESOURCE_DIMENSION_TEXTURE2D, 0, kSide, kSide, 1, 1, DXGI_FORMAT_R8G8B8A8_UNORM, {1, 0},
+        D3D12_TEXTURE_LAYOUT_UNKNOWN,       0};
+    ID3D12Resource* texture = Make(D3D12_HEAP_TYPE_DEFAULT, desc, D3D12_RESOURCE_STATE_COMMON);
+    ID3D12Resource* colours = MakeBuffer(D3D12_HEAP_TYPE_UPLOAD, 2 * bytes);
+    auto* texels = reinterpret_cast<uint32_t*>(Mapped(colours));
+    std::fill(texels, texels + kSide * kSide, 0xFF336699u);
+    std::fill(texels + kSide * kSide, texels + 2 * kSide * kSide, 0xFF112233u);
+    const D3D12_PLACED_SUBRESOURCE_FOOTPRINT first{0, {DXGI_FORMAT_R8G8B8A8_UNORM, kSide, kSide, 1, UINT(rowBytes)}},
+        second{bytes, {DXGI_FORMAT_R8G8B8A8_UNORM, kSide, kSide, 1, UINT(rowBytes)}};
+    D3D12_TEXTURE_COPY_LOCATION textureAt = At(texture, 0), firstAt = At(colours, first),
+                                secondAt = At(colours, second);
+    m_list->CopyTextureRegion(&textureAt, 0, 0, 0, &firstAt, nullptr);
+    Run();
+    if (D3D12Test::WrittenStorageBytes(colours) == UINT64_MAX)
+        GTEST_SKIP() << "the system does not say which pages are written";
+    EXPECT_EQ(D3D12Test::WrittenStorageBytes(texture), 0u) << "one colour copied in kept its pages";
+    std::vector<uint32_t> read(kSide * kSide);
+    ASSERT_TRUE(D3D12Test::ReadResourceBytes(texture, 0, read.data(), bytes));
+    EXPECT_EQ(std::count(read.begin(), read.end(), 0xFF336699u), std::ptrdiff_t(read.size()));
+    m_list->CopyTextureRegion(&textureAt, 0, 0, 0, &secondAt, nullptr);
+    Run();
+    EXPECT_GE(D3D12Test::WrittenStorageBytes(texture) + 64 * 1024, bytes) << "given back again at once";
+    ASSERT_TRUE(D3D12Test::ReadResourceBytes(texture, 0, read.data(), bytes));
+    EXPECT_EQ(std::count(read.begin(), read.end(), 0xFF112233u), std::ptrdiff_t(read.size()));
+}
+
 // A resource the program still holds when it ends through exit(): released by an exit handler
 // registered before the kept storage was first used, so it runs after every later static is
 // gone, as a renderer part held by a static does. One buffer released first leaves storage
