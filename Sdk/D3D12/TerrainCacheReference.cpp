@@ -240,6 +240,10 @@ bool DrawMaterials(const RasterProgram& program, const D3D12Test::DrawLogEntry& 
             : nullptr;
     // Material layers tile: their textures wrap whatever the sampler says.
     TextureSource base = FindTexture(program, entry, kBaseColourEntry);
+    // A material without a base colour weighs nothing: added, its draw changes no texel (the
+    // run's sample materials have no textures, and each of their draws covers the whole page).
+    if (!base.present && ZeroSourceKeepsTheTarget(program.blend))
+        return true;
     TextureSource height = heightPass ? FindTexture(program, entry, kHeightEntry) : TextureSource{};
     for (TextureSource* texture : {&base, &height})
         texture->address[0] = texture->address[1] = D3D12_TEXTURE_ADDRESS_MODE_WRAP;

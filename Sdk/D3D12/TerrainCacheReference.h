@@ -27,7 +27,8 @@
 //   left alone;
 // - height pass: render target 0 takes the height (entry 1's red) times w', render target 1
 //   (the weights) w' = w, or 0 for a material without a base colour (a null view at entry 0).
-// The bake's pipelines add the draws up, so the material targets hold weighted sums.
+// The bake's pipelines add the draws up, so the material targets hold weighted sums; a draw
+// without a base colour under such a blend is skipped.
 //
 // Material resolve (kTerrainCacheMaterialResolve): the whole viewport; pixel (x, y) loads texel
 // (x, y) of entry 0 (the summed base colour) and texel (x + b, y + b) of entry 3 (the summed
