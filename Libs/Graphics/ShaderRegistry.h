@@ -38,7 +38,7 @@ const NamedShaderSet* FindNamedShaderSet(const char* name);
 
 // Per shader package: its dynamic constant-set type, global and mutable constant-set indices
 // (13 words, as the package's constant tables are laid out).
-inline constexpr uint32_t kNoDynamicSet = 22;
+inline constexpr uint32_t kNoDynamicSet = 23;
 inline constexpr uint32_t kMaxMutablesPerPackage = 4;
 struct PackageConstants
 {

@@ -108,6 +108,12 @@ uint32_t EncodeColor(DXGI_FORMAT format, const FLOAT color[4], uint8_t out[16])
     case DXGI_FORMAT_R32_FLOAT:
         std::memcpy(out, color, 4);
         return 4;
+    case 54: // R16_FLOAT (the terrain bake's heights and weights)
+    {
+        const uint16_t half = FloatToHalf(color[0]);
+        std::memcpy(out, &half, 2);
+        return 2;
+    }
     default:
         return 0;
     }

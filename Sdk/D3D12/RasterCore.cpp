@@ -68,6 +68,12 @@ template <uint32_t F> FloatQuad ReadAs(const uint8_t* texel)
         std::memcpy(half, texel, 4);
         return FloatQuad{HalfToFloat(half[0]), HalfToFloat(half[1]), 0.0f, 1.0f};
     }
+    else if constexpr (F == 54)
+    {
+        uint16_t half;
+        std::memcpy(&half, texel, 2);
+        return FloatQuad{HalfToFloat(half), 0.0f, 0.0f, 1.0f};
+    }
     else if constexpr (F == 26)
     {
         uint32_t bits;
@@ -115,6 +121,11 @@ template <uint32_t F> void WriteAs(const float in[4], uint8_t* texel)
             const uint16_t half = FloatToHalf(in[i]);
             std::memcpy(texel + 2 * i, &half, 2);
         }
+    else if constexpr (F == 54)
+    {
+        const uint16_t half = FloatToHalf(in[0]);
+        std::memcpy(texel, &half, 2);
+    }
     else if constexpr (F == 61)
         texel[0] = uint8_t(ToUnorm(in[0], 255));
     else if constexpr (F == 26)
@@ -181,6 +192,8 @@ UINT ColorTexelBytes(DXGI_FORMAT format)
     case 87:
     case 91:
         return 4;
+    case 54:
+        return 2;
     case 61:
     case 65:
         return 1;
@@ -219,6 +232,8 @@ TexelReader TexelReaderFor(DXGI_FORMAT format)
         return ReadAs<29>;
     case 49: // two 8-bit channels (decoded two-channel blocks)
         return ReadAs<49>;
+    case 54: // one half float (the terrain bake's heights and blend weights)
+        return ReadAs<54>;
     case 61:
         return ReadAs<61>;
     case 65:
@@ -248,6 +263,8 @@ TexelWriter TexelWriterFor(DXGI_FORMAT format)
         return WriteAs<29>;
     case 34:
         return WriteAs<34>;
+    case 54:
+        return WriteAs<54>;
     case 61:
         return WriteAs<61>;
     case 87:
@@ -471,22 +488,12 @@ bool FindDepthTarget(const RasterProgram& program, const D3D12Test::DrawLogEntry
 }
 } // namespace
 
-bool FindTargets(const RasterProgram& program, const D3D12Test::DrawLogEntry& entry, UINT targetMip,
-                 DXGI_FORMAT targetFormat, Targets& targets)
+bool FindColorTarget(const D3D12Test::DrawLogEntry& entry, UINT index, UINT targetMip, DXGI_FORMAT targetFormat,
+                     Targets& targets)
 {
-    if (program.samples != 1)
+    if (index >= entry.targetCount || index >= 8 || !entry.targets[index])
         return false;
-    // A depth-only draw (a depth pre-pass, a shadow map): the depth target bounds the pixels.
-    if (entry.targetCount == 0 && entry.depth && program.depthStencil.DepthEnable)
-    {
-        if (!FindDepthTarget(program, entry, 0, 0, targets))
-            return false;
-        targets.colorLayout = targets.depthLayout;
-        return true;
-    }
-    if (entry.targetCount == 0 || !entry.targets[0])
-        return false;
-    auto* color = static_cast<Resource*>(entry.targets[0]);
+    auto* color = static_cast<Resource*>(entry.targets[index]);
     const D3D12_RESOURCE_DESC desc = color->GetDesc();
     switch (uint32_t(targetFormat))
     {
@@ -496,6 +503,7 @@ bool FindTargets(const RasterProgram& program, const D3D12Test::DrawLogEntry& en
     case 28:
     case 29:
     case 34: // two half floats (the skin's blur width)
+    case 54: // one half float (the terrain bake's heights and blend weights)
     case 61: // one 8-bit channel (occlusion, the opacity shadow map)
     case 87:
         break;
@@ -509,6 +517,24 @@ bool FindTargets(const RasterProgram& program, const D3D12Test::DrawLogEntry& en
     targets.color = color->Bytes() + targets.colorLayout.offset;
     color->NoteMipWrite(targetMip);
     targets.colorFormat = targetFormat;
+    return true;
+}
+
+bool FindTargets(const RasterProgram& program, const D3D12Test::DrawLogEntry& entry, UINT targetMip,
+                 DXGI_FORMAT targetFormat, Targets& targets)
+{
+    if (program.samples != 1)
+        return false;
+    // A depth-only draw (a depth pre-pass, a shadow map): the depth target bounds the pixels.
+    if (entry.targetCount == 0 && entry.depth && program.depthStencil.DepthEnable)
+    {
+        if (!FindDepthTarget(program, entry, 0, 0, targets))
+            return false;
+        targets.colorLayout = targets.depthLayout;
+        return true;
+    }
+    if (!FindColorTarget(entry, 0, targetMip, targetFormat, targets))
+        return false;
     return FindDepthTarget(program, entry, targets.colorLayout.width, targets.colorLayout.height, targets);
 }
 

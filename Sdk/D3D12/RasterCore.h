@@ -42,7 +42,8 @@ UINT ColorTexelBytes(DXGI_FORMAT format);
 // Float targets keep what a shader writes above 1 (the 11-11-10 floats drop what is below 0).
 inline bool IsFloatColorFormat(DXGI_FORMAT format)
 {
-    return uint32_t(format) == 2 || uint32_t(format) == 10 || uint32_t(format) == 26 || uint32_t(format) == 34;
+    return uint32_t(format) == 2 || uint32_t(format) == 10 || uint32_t(format) == 26 || uint32_t(format) == 34 ||
+           uint32_t(format) == 54;
 }
 // Bytes of a stored texel of any format with a layout; 0 for block formats and others.
 UINT StoredTexelBytes(DXGI_FORMAT format);
@@ -236,6 +237,10 @@ struct Targets
 // for a draw with no colour target; false when the draw's targets are not ones the path writes.
 bool FindTargets(const RasterProgram& program, const D3D12Test::DrawLogEntry& entry, UINT targetMip,
                  DXGI_FORMAT targetFormat, Targets& targets);
+// Render target `index` alone (no depth) at the mip, read as `targetFormat`: what a behaviour
+// that writes more than render target 0 draws its further targets with.
+bool FindColorTarget(const D3D12Test::DrawLogEntry& entry, UINT index, UINT targetMip, DXGI_FORMAT targetFormat,
+                     Targets& targets);
 // Index `i` of the draw: from the index buffer (out of range reads as 0, as D3D12 does) or
 // the vertex number itself.
 inline uint64_t VertexIndex(const D3D12Test::DrawLogEntry& entry, const uint8_t* indices, uint64_t indexBytes, UINT i)

@@ -4,6 +4,7 @@
 #include "DepthResolveReference.h"
 #include "GradingReference.h"
 #include "ScreenPassParts.h"
+#include "TerrainCacheReference.h"
 
 namespace D3D12Internal
 {
@@ -214,7 +215,8 @@ bool IsScreenPassBehaviour(uint8_t behaviour)
 {
     return IsGradingBehaviour(behaviour) || IsDepthResolveBehaviour(behaviour) || behaviour == Blob::kScreenExposure ||
            behaviour == Blob::kScreenSubrect || behaviour == Blob::kSkyFrame || behaviour == Blob::kSkyFullScreen ||
-           behaviour == Blob::kScreenCopy || behaviour == Blob::kMovieBlit || behaviour == Blob::kMovieConvert;
+           behaviour == Blob::kScreenCopy || behaviour == Blob::kMovieBlit || behaviour == Blob::kMovieConvert ||
+           IsTerrainCacheBehaviour(behaviour);
 }
 
 bool DrawScreenPass(const RasterProgram& program, const D3D12Test::DrawLogEntry& entry, const Targets& targets)
@@ -236,6 +238,8 @@ bool DrawScreenPass(const RasterProgram& program, const D3D12Test::DrawLogEntry&
     case Blob::kMovieConvert:
         return DrawMovieConversion(program, entry, targets);
     default:
+        if (IsTerrainCacheBehaviour(program.behaviour))
+            return DrawTerrainCache(program, entry, targets);
         if (IsDepthResolveBehaviour(program.behaviour))
             return DrawDepthResolve(program, entry, targets);
         return DrawGradingPass(program, entry, targets);

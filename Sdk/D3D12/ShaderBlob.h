@@ -139,6 +139,12 @@ enum Behaviour : uint8_t
     kBlockCompressBC3 = 61,
     kBlockCompressBC4 = 62,
     kBlockCompressBC5 = 63,
+    // The terrain cache bake (TerrainCacheReference.h): the material draws' base colour and
+    // their heights with weights, each by its corners' weight for the draw's material; the
+    // resolve of the summed base colour by the summed weight under the decal pass's page.
+    kTerrainCacheMaterialBase = 64,
+    kTerrainCacheMaterialResolve = 65,
+    kTerrainCacheMaterialHeight = 66,
     // A wall piece: the model's own vertices bent along its wall run's curve (the record's
     // spline parameters over the floats of texture 22), then placed by the record's matrix.
     kWorldModelSpline = 70,

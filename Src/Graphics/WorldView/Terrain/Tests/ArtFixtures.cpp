@@ -420,6 +420,21 @@ void AddDefaultTerrainEntries(Package& package)
     lagoon.m_kMaterialConst.m_fTileRate = 3.0f;
 }
 
+void SetDefaultTerrainBaseColours(Package& package, uint32_t rgba)
+{
+    std::vector<std::string> names;
+    for (const MaterialName& m : kLayerMaterials)
+        names.push_back(m.entry);
+    names.insert(names.end(), std::begin(kOtherMaterials), std::end(kOtherMaterials));
+    for (const std::string& name : names)
+    {
+        BLP::PackageEntryRef* reference = package.Reference(name);
+        if (auto* entry = reference ? dynamic_cast<TerrainMaterialPackageEntry*>(reference->Resolve()) : nullptr)
+            entry->m_pBaseColorTexture =
+                package.AddTexture(name + "_Base" + std::to_string(rgba), 8, 8, 4, FlatColorImage(8, 8, 4, rgba));
+    }
+}
+
 void AddDefaultWaterEntries(Package& package)
 {
     uint32_t colour = 0x40506000u;

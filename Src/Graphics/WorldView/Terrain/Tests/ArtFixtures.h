@@ -116,6 +116,9 @@ public:
 std::vector<std::string> DefaultTerrainArt();
 // Fills the package behind DefaultTerrainArt.
 void AddDefaultTerrainEntries(Package& package);
+// Gives every material of AddDefaultTerrainEntries a new flat base colour texture of the colour
+// (as an edited and reloaded package would).
+void SetDefaultTerrainBaseColours(Package& package, uint32_t rgba);
 
 // "WaterSettings" with the element "Standard": five materials (Deep and Coast share their LEAN
 // maps; Lake has its own; Ice reuses Lake's dark map) and a few floats set, the others default.

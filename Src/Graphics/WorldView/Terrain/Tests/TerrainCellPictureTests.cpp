@@ -5,6 +5,7 @@
 #include "Graphics/WorldView/FogOfWar/FOWContext.h"
 #include "Graphics/WorldView/Terrain/TerrainAssetManager.h"
 #include "Graphics/WorldView/Terrain/TerrainContext.h"
+#include "Graphics/WorldView/Terrain/TerrainMaterialSet.h"
 #include "Graphics/WorldView/Terrain/TerrainRenderer.h"
 
 #include "ArtFixtures.h"
@@ -269,6 +270,80 @@ TEST_F(TerrainCellPictureTest, AViewAcrossTheSeamShowsTheMapOnBothSides)
             EXPECT_EQ(pixelAt(x, y), isWater ? water : land) << "plot (" << px << ", " << py << ")";
         }
     }
+}
+
+// The terrain art's materials reach the cells' baked pages: with every material's base colour
+// from the art's package, the baked cells show it; after the package's materials change and the
+// art is read again (a hot reload: the material table is rebuilt and the context told), the next
+// bakes give every cell the new colour, and none keeps the old one.
+TEST_F(TerrainCellPictureTest, AReloadedTerrainArtsMaterialShowsInTheRebakedCells)
+{
+    constexpr uint32_t kOld = 0xFF3070C0u, kNew = 0xFFC06020u; // (192, 112, 48), (32, 96, 192)
+    ArtFixtures::Fixture art;
+    ArtFixtures::AddDefaultTerrainEntries(art.Blocks());
+    ArtFixtures::SetDefaultTerrainBaseColours(art.Blocks(), kOld);
+    TerrainMaterialSet set;
+    set.SetBlockReader(&art);
+    ASSERT_TRUE(art.Load(ArtFixtures::DefaultTerrainArt()));
+    set.Configure(art.Set());
+    set.BuildMaterialTable();
+    materials.materialSet = &set;
+    materials.records = set.GetGPUMaterials();
+    materials.materialCount = set.GetMaterialCount();
+    set.LoadElementData(0);
+    // Four cells, all baked in one frame.
+    TerrainFixtureMap small(4, 4, 16, false);
+    small.parameters.maxBakesPerFrame = 8;
+    context.SetMapInfo(4, 4, 0);
+    buildLog.emplace();
+    ASSERT_TRUE(context.Build(small.parameters, materials, nullptr, 0));
+    set.FreeElementData();
+    ASSERT_EQ(context.GetCellGrid().GetCellCount(), 4u);
+    float bounds[4];
+    context.GetWorldBounds(bounds);
+    // The share of the map's pixels within a few steps of the colour.
+    const auto share = [](const std::vector<uint8_t>& pixels, uint32_t rgba) {
+        size_t near = 0;
+        for (size_t i = 0; i + 4 <= pixels.size(); i += 4)
+        {
+            bool close = true;
+            for (int c = 0; c < 3; ++c)
+                close = close && std::abs(int(pixels[i + c]) - int(rgba >> (8 * c) & 0xFF)) <= 6;
+            near += close ? 1 : 0;
+        }
+        return double(near) / double(pixels.size() / 4);
+    };
+    // Frames of a view over the whole map until no cell is left to bake.
+    RenderView whole;
+    whole.viewProjection = TopDown(bounds[0], bounds[1], bounds[2], bounds[3]);
+    whole.firstCopy = whole.lastCopy = 0;
+    whole.camera.mRow3 = {bounds[0], bounds[1], 40.0f, 1.0f};
+    const auto bakeAndDraw = [&] {
+        for (uint32_t frame = 0; frame < context.GetCellGrid().GetCellCount(); ++frame)
+        {
+            context.Update(0, whole);
+            Graphics::Renderer::SubmitFrame();
+            Graphics::Renderer::IncFrame();
+            if (context.GetLastBakes().empty())
+                break;
+        }
+        context.RemoveRenderer(renderer);
+        return Draw(TopDown(bounds[0], bounds[1], bounds[2], bounds[3]));
+    };
+    const std::vector<uint8_t> before = bakeAndDraw();
+    ASSERT_EQ(before.size(), size_t{kWidth} * kHeight * 4) << "the cell pass drew nothing";
+    EXPECT_GT(share(before, kOld), 0.9);
+    EXPECT_EQ(share(before, kNew), 0.0);
+
+    ArtFixtures::SetDefaultTerrainBaseColours(art.Blocks(), kNew);
+    ASSERT_TRUE(art.Load(ArtFixtures::DefaultTerrainArt()));
+    set.Configure(art.Set());
+    context.OnArtDefsChanged(0);
+    const std::vector<uint8_t> after = bakeAndDraw();
+    EXPECT_GT(share(after, kNew), 0.9);
+    EXPECT_EQ(share(after, kOld), 0.0);
+    context.Release(0);
+    set.ReleaseMaterialTable();
 }
 
 // A frame under the fog: the fog's mask pass over the map's plots, never seen in the west,
