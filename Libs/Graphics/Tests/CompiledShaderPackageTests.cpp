@@ -155,4 +155,32 @@ TEST_F(CompiledShaderPackageTest, TheOverlayMinimapAndResolvePipelinesMatchTheTa
             << set.what;
     }
 }
+// The depth and opacity passes of the terrain and the models have configurations for what their
+// sets bind: the terrain's shadow and ambient-occlusion depth and the models' (their 32-bit float
+// depth targets), the blended models' depth pre-pass (the frame's main depth), each without a
+// colour target; the models' opacity shadow map (one channel) without depth.
+TEST_F(CompiledShaderPackageTest, TheDepthAndOpacityPipelinesMatchTheTargetsTheirSetsBind)
+{
+    constexpr uint32_t kOneChannel = 61, kD32 = 40, kD24S8 = 45, kNone = 0;
+    const struct
+    {
+        const char* what;
+        uint32_t pipeline;
+        uint32_t colour; // kNone: no colour target
+        uint32_t depth;
+    } kSets[] = {
+        {"the terrain's shadow pass", 66, kNone, kD32},
+        {"the terrain's ambient-occlusion depth pass", 67, kNone, kD32},
+        {"the models' ambient-occlusion depth and shadow passes", 69, kNone, kD32},
+        {"the blended models' depth pre-pass", 69, kNone, kD24S8},
+        {"the models' opacity shadow map", 71, kOneChannel, 0},
+    };
+    for (const auto& set : kSets)
+    {
+        const Graphics::Internal::PipelineTemplate* pipeline = Graphics::Internal::GetPipelineTemplate(set.pipeline);
+        ASSERT_NE(pipeline, nullptr) << set.what;
+        EXPECT_GE(Graphics::FindFormatConfig(*pipeline, set.colour == kNone ? 0 : 1, &set.colour, set.depth, 1), 0)
+            << set.what;
+    }
+}
 } // namespace

@@ -501,10 +501,11 @@ void RunStep(const SubmissionStep& step, Graphics::CommandStream& stream, WorldV
         state.ambientOcclusion.Submit();
         break;
     case Step::TerrainAO:
-        state.terrainRenderer.RenderAODepth(view, cascadeConstants);
+        // Seen from above the map as the AO pass reads the occluder's depth back.
+        state.terrainRenderer.RenderAODepth(view, cascadeConstants, state.ambientOcclusion.GetViewProjection(), depth);
         break;
     case Step::TerrainShadows:
-        state.terrainRenderer.RenderShadows(view, cascadeConstants);
+        state.terrainRenderer.RenderShadows(view, cascadeConstants, depth);
         break;
     case Step::TerrainOverlay:
         state.terrainRenderer.RenderOverlay(view, cascadeConstants, colour);

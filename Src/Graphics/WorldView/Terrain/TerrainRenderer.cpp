@@ -11,6 +11,7 @@
 #include "Terrain/TerrainCacheBaker.h"
 #include "Terrain/TerrainCacheSet.h"
 #include "Texture/ImageDesc.h"
+#include "Types/Math/ZhqMatrixRow.h"
 
 #include <algorithm>
 #include <cmath>
@@ -33,6 +34,9 @@ constexpr uint32_t kDrawListEntries = 4096;
 constexpr uint32_t kDrawListConstants = 65536;
 // Fog-of-war variants of the colour entries.
 constexpr uint32_t kVariantMipViews = 7, kVariantBaseColour = 6, kVariantFogMask = 10;
+// The depth passes' view blocks: the world view's view record (the view-projection first).
+constexpr uint32_t kDepthViewBytes = 240;
+constexpr uint32_t kShadowView = 0, kOccluderView = 1;
 
 // The volume slots of every map copy the view shows: bit 0 its view volume (and split
 // half), bit 2 its shadow casters.
@@ -97,7 +101,26 @@ bool TerrainRenderer::Init(const TerrainRenderSettings& settings, TerrainContext
     if (m_uInstance == 0 && m_uFrameConstants != 0 && setCount == 2)
         Graphics::Renderer::ReleaseConstantSet(settings.viewConstants);
     m_uHandleSet = m_uInstance != 0 ? Graphics::Renderer::CreateHandleSet(kHandleSetKind, m_uInstance, nullptr, 0) : 0;
-    if (m_pStream == nullptr || m_pDrawList == nullptr || m_uInstance == 0 || m_uHandleSet == 0)
+    // The depth passes see the cells through view blocks of their own; each instance holds a
+    // reference of the frame constants and its view block.
+    for (uint32_t i = 0; i < 2 && m_uInstance != 0; ++i)
+    {
+        m_uDepthViews[i] = Graphics::Renderer::CreateConstantSet(2, kDepthViewBytes);
+        if (m_uDepthViews[i] == 0)
+            break;
+        Graphics::Renderer::AddRefConstantSet(m_uFrameConstants);
+        const uint16_t depthSets[2] = {m_uFrameConstants, m_uDepthViews[i]};
+        m_uDepthInstances[i] = Graphics::Renderer::CreateShaderPackageInstance(depthSets, 2, kTerrainPackage);
+        if (m_uDepthInstances[i] == 0)
+        {
+            Graphics::Renderer::ReleaseConstantSet(m_uFrameConstants);
+            Graphics::Renderer::ReleaseConstantSet(m_uDepthViews[i]);
+            m_uDepthViews[i] = 0;
+            break;
+        }
+    }
+    if (m_pStream == nullptr || m_pDrawList == nullptr || m_uInstance == 0 || m_uHandleSet == 0 ||
+        m_uDepthInstances[kShadowView] == 0 || m_uDepthInstances[kOccluderView] == 0)
     {
         Release();
         return false;
@@ -111,6 +134,12 @@ void TerrainRenderer::Release()
     m_pGrid = nullptr;
     if (m_uHandleSet != 0)
         Graphics::Renderer::ReleaseHandleSet(m_uHandleSet);
+    for (uint32_t i = 0; i < 2; ++i)
+    {
+        if (m_uDepthInstances[i] != 0)
+            Graphics::Renderer::ReleaseShaderPackageInstance(m_uDepthInstances[i]); // and its view block
+        m_uDepthInstances[i] = m_uDepthViews[i] = 0;
+    }
     if (m_pStream != nullptr)
         Graphics::CommandStream::Destroy(m_pStream);
     if (m_uInstance != 0)
@@ -200,7 +229,7 @@ uint32_t TerrainRenderer::ColourVariant(uint32_t cellIndex, uint32_t quadrant) c
 }
 
 bool TerrainRenderer::AddEntry(uint32_t pass, uint32_t state, uint32_t mask, uint32_t firstIndex, uint32_t triangles,
-                               uint32_t cellIndex, const uint16_t* textures)
+                               uint32_t cellIndex, const uint16_t* textures, uint16_t instance)
 {
     const TerrainCell& cell = m_pGrid->GetCells()[cellIndex];
     Graphics::DrawState draw = {};
@@ -224,7 +253,7 @@ bool TerrainRenderer::AddEntry(uint32_t pass, uint32_t state, uint32_t mask, uin
     const uint32_t record = m_pStream->AddStateRecord(draw);
     // Draws name the package instance: the renderer reads a draw's set as one, and the handle
     // set's number would name another package's instance.
-    return record != 0 && m_pDrawList->AddDraw(record, m_uInstance, static_cast<uint16_t>(state), pass, mask, 0);
+    return record != 0 && m_pDrawList->AddDraw(record, instance, static_cast<uint16_t>(state), pass, mask, 0);
 }
 
 void TerrainRenderer::CullAndBuildDrawList(uint32_t worker, const RenderView& view, uint32_t flags)
@@ -337,11 +366,13 @@ void TerrainRenderer::CullAndBuildDrawList(uint32_t worker, const RenderView& vi
         const uint32_t first = cell.renderMesh.firstIndex;
         auto addPasses = [&](uint32_t mask, uint32_t firstIndex, uint32_t triangles) {
             if (mask & shadowMask)
-                AddEntry(kPassShadow, kStateShadow, mask, firstIndex, triangles, i, nullptr);
+                AddEntry(kPassShadow, kStateShadow, mask, firstIndex, triangles, i, nullptr,
+                         m_uDepthInstances[kShadowView]);
             if (mask & mainMask)
             {
-                AddEntry(kPassOverlay, kStateOverlay, mask, firstIndex, triangles, i, nullptr);
-                AddEntry(kPassAODepth, kStateAODepth, mask, firstIndex, triangles, i, nullptr);
+                AddEntry(kPassOverlay, kStateOverlay, mask, firstIndex, triangles, i, nullptr, m_uInstance);
+                AddEntry(kPassAODepth, kStateAODepth, mask, firstIndex, triangles, i, nullptr,
+                         m_uDepthInstances[kOccluderView]);
             }
         };
         if (common == u)
@@ -373,12 +404,13 @@ void TerrainRenderer::CullAndBuildDrawList(uint32_t worker, const RenderView& vi
             unplaced &= ~group;
             std::memcpy(copyRecord + kCopyOffsetAt, copyOffsets[copy], sizeof copyOffsets[copy]);
             if (common == u && same)
-                AddEntry(kPassColour, variants[0], u & group, first, cell.renderMesh.triangleCount, i, textures);
+                AddEntry(kPassColour, variants[0], u & group, first, cell.renderMesh.triangleCount, i, textures,
+                         m_uInstance);
             else
                 for (int q = 0; q < 4; ++q)
                     if (quadrantMask[q] & mainMask & group)
                         AddEntry(kPassColour, variants[q], quadrantMask[q] & group, cell.quadrants[q].firstIndex,
-                                 cell.quadrants[q].triangleCount, i, textures);
+                                 cell.quadrants[q].triangleCount, i, textures, m_uInstance);
             if (unplaced == 0)
                 break;
             // Out of constant memory: the cell's other copies go undrawn this frame.
@@ -413,8 +445,10 @@ void TerrainRenderer::RecordPass(const PassDesc& pass, const RenderView& view, c
             const uint8_t subState = m_bDualPass ? static_cast<uint8_t>(run + 1) : 3;
             Graphics::CommandSetDesc desc = {};
             desc.pipelineTemplate = pass.pipeline;
-            desc.targetCount = 1;
-            desc.targets = &target;
+            // The depth passes draw into their depth target alone.
+            const bool depthOnly = pass.kind == kPassShadow || pass.kind == kPassAODepth;
+            desc.targetCount = depthOnly ? 0 : 1;
+            desc.targets = depthOnly ? nullptr : &target;
             desc.depthTarget = depth != 0                  ? depth
                                : pass.kind == kPassShadow  ? m_Settings.shadowDepth
                                : pass.kind == kPassAODepth ? m_Settings.aoTargets[1]
@@ -437,16 +471,30 @@ void TerrainRenderer::RecordPass(const PassDesc& pass, const RenderView& view, c
     }
 }
 
-void TerrainRenderer::RenderAODepth(const RenderView& view, const uint16_t* viewConstants)
+void TerrainRenderer::WriteDepthView(uint32_t which, const ZhqMatrixRow& viewProjection) const
 {
-    static constexpr PassDesc kPass = {"Terrain AO Depth Pass", 67, kPassAODepth, 0, false};
-    RecordPass(kPass, view, viewConstants, nullptr, m_Settings.aoTargets[0]);
+    if (uint8_t* block = m_uDepthViews[which] != 0 ? Graphics::Renderer::MapBuffer(m_uDepthViews[which]) : nullptr)
+    {
+        std::memset(block, 0, kDepthViewBytes);
+        std::memcpy(block, &viewProjection, sizeof viewProjection);
+    }
 }
 
-void TerrainRenderer::RenderShadows(const RenderView& view, const uint16_t* viewConstants)
+void TerrainRenderer::RenderAODepth(const RenderView& view, const uint16_t* viewConstants,
+                                    const ZhqMatrixRow& occluderView, uint16_t depth)
+{
+    static constexpr PassDesc kPass = {"Terrain AO Depth Pass", 67, kPassAODepth, 0, false};
+    if (IsInitialised())
+        WriteDepthView(kOccluderView, occluderView);
+    RecordPass(kPass, view, viewConstants, nullptr, 0, depth);
+}
+
+void TerrainRenderer::RenderShadows(const RenderView& view, const uint16_t* viewConstants, uint16_t depth)
 {
     static constexpr PassDesc kPass = {"Terrain Shadow Pass", 66, kPassShadow, 2, false};
-    RecordPass(kPass, view, viewConstants, nullptr, 0);
+    if (IsInitialised())
+        WriteDepthView(kShadowView, view.lightMatrix);
+    RecordPass(kPass, view, viewConstants, nullptr, 0, depth);
 }
 
 void TerrainRenderer::RenderOverlay(const RenderView& view, const uint16_t* viewConstants, uint16_t target)

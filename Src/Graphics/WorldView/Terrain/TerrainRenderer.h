@@ -14,6 +14,7 @@ class PlotVisibilityMap;
 class TerrainContext;
 class TerrainCellGrid;
 struct RenderView;
+struct ZhqMatrixRow;
 
 struct TerrainRenderSettings
 {
@@ -100,8 +101,12 @@ public:
 
     // The "Terrain Render" job's body.
     void CullAndBuildDrawList(uint32_t worker, const RenderView& view, uint32_t flags);
-    void RenderAODepth(const RenderView& view, const uint16_t* viewConstants);
-    void RenderShadows(const RenderView& view, const uint16_t* viewConstants);
+    // The depth passes draw the cells' depth alone into their depth target (0: the settings'
+    // own), seen through a view block of their own: the ambient-occlusion occluder's
+    // view-projection, the view's light (its lightMatrix) for the shadow map.
+    void RenderAODepth(const RenderView& view, const uint16_t* viewConstants, const ZhqMatrixRow& occluderView,
+                       uint16_t depth = 0);
+    void RenderShadows(const RenderView& view, const uint16_t* viewConstants, uint16_t depth = 0);
     void RenderOverlay(const RenderView& view, const uint16_t* viewConstants, uint16_t target);
     // Into the frame's colour and depth targets (0: the settings' own).
     void RenderCells(const RenderView& view, const uint16_t* viewConstants, const uint16_t* copyResources,
@@ -122,7 +127,10 @@ private:
     uint32_t ColourVariant(uint32_t cellIndex, uint32_t quadrant) const;
     // Adds the entry of one pass kind; false when the list refuses it.
     bool AddEntry(uint32_t pass, uint32_t state, uint32_t mask, uint32_t firstIndex, uint32_t triangles,
-                  uint32_t cellIndex, const uint16_t* textures);
+                  uint32_t cellIndex, const uint16_t* textures, uint16_t instance);
+    // The view block of a depth pass's instance (0 the shadow's, 1 the occluder's) holds the
+    // view-projection.
+    void WriteDepthView(uint32_t which, const ZhqMatrixRow& viewProjection) const;
 
     uint8_t m_uFlags = 0;
     int32_t m_iDebugView = 0;
@@ -136,6 +144,9 @@ private:
     uint16_t m_uHandleSet = 0;
     uint16_t m_uInstance = 0;
     uint16_t m_uFrameConstants = 0;
+    // The depth passes' instances and view blocks: the shadow's, the occluder's.
+    uint16_t m_uDepthInstances[2] = {};
+    uint16_t m_uDepthViews[2] = {};
     uint16_t m_uFogTextures[kFogTextureCount] = {};
     uint16_t m_uGroundTexture = 0;
     // World x, y to the ground texture's u and v: (a, b, c, 0) each, u = x a + y b + c.

@@ -29,6 +29,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <functional>
@@ -211,6 +212,87 @@ TEST_F(TerrainCellPictureTest, TheFixtureMapsCellsMakeTheCheckedInPicture)
         differing += fogged[i] != pixels[i] ? 1 : 0;
     EXPECT_EQ(differing, 0u) << "of " << pixels.size() << " bytes";
 }
+// The depth passes draw the cells' depth alone into their 32-bit depth targets, each seen
+// through its own view whatever the camera's: the shadow map through the view's light (the
+// whole map, depth 0.25 at height 0), the ambient-occlusion occluder's depth through the
+// occluder's view (the map in the target's left half, 0.75 at height 0). Over the map each holds
+// the fixture's flat ground's depth (height 2, 0.01 nearer), off it the clear value; every draw
+// ran the device's reference behaviour.
+TEST_F(TerrainCellPictureTest, TheDepthPassesWriteTheCellsDepthThroughTheirOwnViews)
+{
+    float bounds[4];
+    ASSERT_NO_FATAL_FAILURE(BuildFixtureMap(bounds));
+    Graphics::DepthTargetDesc desc;
+    desc.width = kWidth;
+    desc.height = kHeight;
+    desc.format = 40;
+    const uint16_t shadowDepth = Graphics::Renderer::CreateDepthTarget(desc, 0);
+    const uint16_t occluderDepth = Graphics::Renderer::CreateDepthTarget(desc, 0);
+    ASSERT_TRUE(shadowDepth != 0 && occluderDepth != 0);
+    RenderView view;
+    view.viewProjection = TopDown(bounds[0], bounds[1], bounds[2], bounds[3]);
+    view.viewId = 64;
+    view.flags |= RenderView::kFlagShadows;
+    view.lightDirection = ZhqVector3{0.0f, 0.0f, 1.0f};
+    view.lightMatrix = view.viewProjection;
+    view.lightMatrix.mRow3.z = 0.25f;
+    ZhqMatrixRow occluder = TopDown(bounds[0], bounds[1], 2.0f * bounds[2] - bounds[0], bounds[3]);
+    occluder.mRow3.z = 0.75f;
+    uint8_t* block = Graphics::Renderer::MapBuffer(viewConstants);
+    ASSERT_NE(block, nullptr);
+    std::memcpy(block, &view.viewProjection, sizeof view.viewProjection);
+    TerrainRenderSettings settings;
+    settings.viewConstants = viewConstants;
+    ASSERT_TRUE(context.AddRenderer(renderer, settings));
+
+    D3D12Test::TakeDrawLog();
+    const uint64_t withoutReference = D3D12Test::GetDrawsWithoutReferenceCount();
+    clears->Submit(clears->ClearDS(shadowDepth, 1.0f, 0));
+    clears->Submit(clears->ClearDS(occluderDepth, 1.0f, 0));
+    renderer.CullAndBuildDrawList(0, view, 0);
+    renderer.RenderShadows(view, nullptr, shadowDepth);
+    renderer.RenderAODepth(view, nullptr, occluder, occluderDepth);
+    Graphics::Renderer::SubmitFrame();
+    Graphics::Renderer::IncFrame();
+    D3D12Test::FlushQueues();
+    // The depth targets in the order the passes drew into them: the shadow map's, the occluder's.
+    std::vector<ID3D12Resource*> drawn;
+    size_t draws = 0;
+    for (const D3D12Test::DrawLogEntry& entry : D3D12Test::TakeDrawLog())
+    {
+        if (entry.kind != D3D12Test::DrawLogEntry::DrawIndexed)
+            continue;
+        ++draws;
+        EXPECT_EQ(entry.targetCount, 0u) << "depth alone";
+        if (entry.depth != nullptr && std::find(drawn.begin(), drawn.end(), entry.depth) == drawn.end())
+            drawn.push_back(entry.depth);
+    }
+    EXPECT_GT(draws, 0u);
+    EXPECT_EQ(D3D12Test::GetDrawsWithoutReferenceCount(), withoutReference);
+    ASSERT_EQ(drawn.size(), 2u) << "a depth target per pass";
+    std::array<std::vector<float>, 2> depths;
+    for (size_t i = 0; i < 2; ++i)
+    {
+        depths[i].resize(size_t{kWidth} * kHeight);
+        ASSERT_TRUE(D3D12Test::ReadResourceBytes(drawn[i], 0, depths[i].data(), depths[i].size() * sizeof(float)));
+    }
+    Graphics::Renderer::ReleaseDepthTarget(shadowDepth);
+    Graphics::Renderer::ReleaseDepthTarget(occluderDepth);
+    const auto depthAt = [&](size_t target, uint32_t column, uint32_t row) {
+        return depths[target][size_t{row} * kWidth + column];
+    };
+    for (uint32_t row = kHeight / 4; row < 3 * kHeight / 4; row += 4)
+    {
+        SCOPED_TRACE("row " + std::to_string(row));
+        for (uint32_t column = kWidth / 8; column < 7 * kWidth / 8; column += 4)
+            EXPECT_NEAR(depthAt(0, column, row), 0.24f, 1e-4f) << "the light's view, column " << column;
+        for (uint32_t column = kWidth / 16; column < 7 * kWidth / 16; column += 4)
+            EXPECT_NEAR(depthAt(1, column, row), 0.74f, 1e-4f) << "the occluder's view, column " << column;
+        for (uint32_t column = 9 * kWidth / 16; column < kWidth; column += 4)
+            EXPECT_EQ(depthAt(1, column, row), 1.0f) << "off the map, column " << column;
+    }
+}
+
 // A view across a seam of a wrapping map shows two map copies side by side: left of the seam
 // the map's right edge, right of it the map's left edge, one map width on. Across the right
 // edge the copies are the map and the one after it; across the left edge the one before it

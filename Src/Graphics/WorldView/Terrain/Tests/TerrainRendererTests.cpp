@@ -93,7 +93,7 @@ protected:
         renderer.CullAndBuildDrawList(0, view, 0);
         const uint16_t constants[4] = {11, 12, 13, 14};
         const uint16_t resources[4] = {21, 22, 23, 24};
-        renderer.RenderAODepth(view, constants);
+        renderer.RenderAODepth(view, constants, view.viewProjection);
         renderer.RenderShadows(view, constants);
         renderer.RenderOverlay(view, constants, 5);
         renderer.RenderCells(view, constants, resources);
