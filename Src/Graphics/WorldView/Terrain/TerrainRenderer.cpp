@@ -34,9 +34,11 @@ constexpr uint32_t kDrawListEntries = 4096;
 constexpr uint32_t kDrawListConstants = 65536;
 // Fog-of-war variants of the colour entries.
 constexpr uint32_t kVariantMipViews = 7, kVariantBaseColour = 6, kVariantFogMask = 10;
-// The depth passes' view blocks: the world view's view record (the view-projection first).
-constexpr uint32_t kDepthViewBytes = 240;
-constexpr uint32_t kShadowView = 0, kOccluderView = 1;
+// The passes' own view blocks: the world view's view record (the view-projection first), the
+// overlay's rows at 64.
+constexpr uint32_t kPassViewBytes = 240;
+constexpr uint32_t kOverlayRowsAt = 64;
+constexpr uint32_t kShadowView = 0, kOccluderView = 1, kOverlayView = 2, kPassViewCount = 3;
 
 // The volume slots of every map copy the view shows: bit 0 its view volume (and split
 // half), bit 2 its shadow casters.
@@ -101,26 +103,26 @@ bool TerrainRenderer::Init(const TerrainRenderSettings& settings, TerrainContext
     if (m_uInstance == 0 && m_uFrameConstants != 0 && setCount == 2)
         Graphics::Renderer::ReleaseConstantSet(settings.viewConstants);
     m_uHandleSet = m_uInstance != 0 ? Graphics::Renderer::CreateHandleSet(kHandleSetKind, m_uInstance, nullptr, 0) : 0;
-    // The depth passes see the cells through view blocks of their own; each instance holds a
-    // reference of the frame constants and its view block.
-    for (uint32_t i = 0; i < 2 && m_uInstance != 0; ++i)
+    // The depth and overlay passes see the cells through view blocks of their own; each instance
+    // holds a reference of the frame constants and its view block.
+    for (uint32_t i = 0; i < kPassViewCount && m_uInstance != 0; ++i)
     {
-        m_uDepthViews[i] = Graphics::Renderer::CreateConstantSet(2, kDepthViewBytes);
-        if (m_uDepthViews[i] == 0)
+        m_uPassViews[i] = Graphics::Renderer::CreateConstantSet(2, kPassViewBytes);
+        if (m_uPassViews[i] == 0)
             break;
         Graphics::Renderer::AddRefConstantSet(m_uFrameConstants);
-        const uint16_t depthSets[2] = {m_uFrameConstants, m_uDepthViews[i]};
-        m_uDepthInstances[i] = Graphics::Renderer::CreateShaderPackageInstance(depthSets, 2, kTerrainPackage);
-        if (m_uDepthInstances[i] == 0)
+        const uint16_t depthSets[2] = {m_uFrameConstants, m_uPassViews[i]};
+        m_uPassInstances[i] = Graphics::Renderer::CreateShaderPackageInstance(depthSets, 2, kTerrainPackage);
+        if (m_uPassInstances[i] == 0)
         {
             Graphics::Renderer::ReleaseConstantSet(m_uFrameConstants);
-            Graphics::Renderer::ReleaseConstantSet(m_uDepthViews[i]);
-            m_uDepthViews[i] = 0;
+            Graphics::Renderer::ReleaseConstantSet(m_uPassViews[i]);
+            m_uPassViews[i] = 0;
             break;
         }
     }
     if (m_pStream == nullptr || m_pDrawList == nullptr || m_uInstance == 0 || m_uHandleSet == 0 ||
-        m_uDepthInstances[kShadowView] == 0 || m_uDepthInstances[kOccluderView] == 0)
+        m_uPassInstances[kPassViewCount - 1] == 0)
     {
         Release();
         return false;
@@ -134,11 +136,11 @@ void TerrainRenderer::Release()
     m_pGrid = nullptr;
     if (m_uHandleSet != 0)
         Graphics::Renderer::ReleaseHandleSet(m_uHandleSet);
-    for (uint32_t i = 0; i < 2; ++i)
+    for (uint32_t i = 0; i < kPassViewCount; ++i)
     {
-        if (m_uDepthInstances[i] != 0)
-            Graphics::Renderer::ReleaseShaderPackageInstance(m_uDepthInstances[i]); // and its view block
-        m_uDepthInstances[i] = m_uDepthViews[i] = 0;
+        if (m_uPassInstances[i] != 0)
+            Graphics::Renderer::ReleaseShaderPackageInstance(m_uPassInstances[i]); // and its view block
+        m_uPassInstances[i] = m_uPassViews[i] = 0;
     }
     if (m_pStream != nullptr)
         Graphics::CommandStream::Destroy(m_pStream);
@@ -239,6 +241,11 @@ bool TerrainRenderer::AddEntry(uint32_t pass, uint32_t state, uint32_t mask, uin
     draw.baseVertex = static_cast<int32_t>(cell.renderMesh.firstVertex);
     draw.indexBuffer = cell.renderMesh.indexBuffer;
     draw.vertexBuffer = cell.renderMesh.vertexBuffer;
+    if (pass == kPassOverlay && m_uOverlayTexture != 0)
+    {
+        draw.textureCount = 1;
+        draw.textures[0] = m_uOverlayTexture;
+    }
     if (textures != nullptr)
     {
         draw.textureCount = kGroundTextureSlot + 1;
@@ -367,12 +374,13 @@ void TerrainRenderer::CullAndBuildDrawList(uint32_t worker, const RenderView& vi
         auto addPasses = [&](uint32_t mask, uint32_t firstIndex, uint32_t triangles) {
             if (mask & shadowMask)
                 AddEntry(kPassShadow, kStateShadow, mask, firstIndex, triangles, i, nullptr,
-                         m_uDepthInstances[kShadowView]);
+                         m_uPassInstances[kShadowView]);
             if (mask & mainMask)
             {
-                AddEntry(kPassOverlay, kStateOverlay, mask, firstIndex, triangles, i, nullptr, m_uInstance);
+                AddEntry(kPassOverlay, kStateOverlay, mask, firstIndex, triangles, i, nullptr,
+                         m_uPassInstances[kOverlayView]);
                 AddEntry(kPassAODepth, kStateAODepth, mask, firstIndex, triangles, i, nullptr,
-                         m_uDepthInstances[kOccluderView]);
+                         m_uPassInstances[kOccluderView]);
             }
         };
         if (common == u)
@@ -471,12 +479,20 @@ void TerrainRenderer::RecordPass(const PassDesc& pass, const RenderView& view, c
     }
 }
 
-void TerrainRenderer::WriteDepthView(uint32_t which, const ZhqMatrixRow& viewProjection) const
+void TerrainRenderer::SetOverlaySource(uint16_t texture, const float rows[2][4])
 {
-    if (uint8_t* block = m_uDepthViews[which] != 0 ? Graphics::Renderer::MapBuffer(m_uDepthViews[which]) : nullptr)
+    m_uOverlayTexture = texture;
+    std::memcpy(m_fOverlayRows, rows, sizeof m_fOverlayRows);
+}
+
+void TerrainRenderer::WriteViewBlock(uint32_t which, const ZhqMatrixRow& viewProjection) const
+{
+    if (uint8_t* block = m_uPassViews[which] != 0 ? Graphics::Renderer::MapBuffer(m_uPassViews[which]) : nullptr)
     {
-        std::memset(block, 0, kDepthViewBytes);
+        std::memset(block, 0, kPassViewBytes);
         std::memcpy(block, &viewProjection, sizeof viewProjection);
+        if (which == kOverlayView)
+            std::memcpy(block + kOverlayRowsAt, m_fOverlayRows, sizeof m_fOverlayRows);
     }
 }
 
@@ -485,7 +501,7 @@ void TerrainRenderer::RenderAODepth(const RenderView& view, const uint16_t* view
 {
     static constexpr PassDesc kPass = {"Terrain AO Depth Pass", 67, kPassAODepth, 0, false};
     if (IsInitialised())
-        WriteDepthView(kOccluderView, occluderView);
+        WriteViewBlock(kOccluderView, occluderView);
     RecordPass(kPass, view, viewConstants, nullptr, 0, depth);
 }
 
@@ -493,13 +509,15 @@ void TerrainRenderer::RenderShadows(const RenderView& view, const uint16_t* view
 {
     static constexpr PassDesc kPass = {"Terrain Shadow Pass", 66, kPassShadow, 2, false};
     if (IsInitialised())
-        WriteDepthView(kShadowView, view.lightMatrix);
+        WriteViewBlock(kShadowView, view.lightMatrix);
     RecordPass(kPass, view, viewConstants, nullptr, 0, depth);
 }
 
 void TerrainRenderer::RenderOverlay(const RenderView& view, const uint16_t* viewConstants, uint16_t target)
 {
     static constexpr PassDesc kPass = {"Terrain Overlay Render", 51, kPassOverlay, 0, true};
+    if (IsInitialised())
+        WriteViewBlock(kOverlayView, view.viewProjection);
     RecordPass(kPass, view, viewConstants, nullptr, target);
 }
 

@@ -1,6 +1,7 @@
 #include "App/Engine/TerrainFeaturelineDatabase.h"
 #include "Events/Events_Base.h"
 #include "D3D12/D3D12Test.h"
+#include "D3D12/ShaderBlob.h"
 #include "Graphics/CommandStream.h"
 #include "Graphics/CommandStreamNode.h"
 #include "Graphics/D3D12/CommandTranslator.h"
@@ -1312,16 +1313,35 @@ TEST_F(WorldViewRenderTest, EveryDrawOfAWorldFrameRunsAReferenceBehaviour)
     const uint64_t undrawn = D3D12Test::GetUndrawnReferenceCount();
     const uint64_t unreferenced = D3D12Test::GetDrawsWithoutReferenceCount();
     (void)D3D12Test::TakeDrawLog();
-    // A view with a clip range, as the game camera's: the linear depth resolve reads it.
+    // A view with a clip range, as the game camera's: the linear depth resolve reads it. It looks
+    // straight down on the map, lit from straight above: the terrain's cells draw in each of its
+    // passes, the sky around them.
     RenderView view = FrameView();
     view.nearValue = 10.0f;
     view.farValue = 10000.0f;
+    const WorldGrid& grid = State().createInfo.grid;
+    const float x0 = grid.boundsMin.x, y0 = grid.boundsMin.y, x1 = grid.boundsMax.x, y1 = grid.boundsMax.y;
+    view.viewProjection.mRow0 = {2.0f / (x1 - x0), 0.0f, 0.0f, 0.0f};
+    view.viewProjection.mRow1 = {0.0f, 2.0f / (y1 - y0), 0.0f, 0.0f};
+    view.viewProjection.mRow2 = {0.0f, 0.0f, -0.001f, 0.0f};
+    view.viewProjection.mRow3 = {-(x0 + x1) / (x1 - x0), -(y0 + y1) / (y1 - y0), 0.5f, 1.0f};
+    view.lightMatrix = view.viewProjection;
+    view.flags |= RenderView::kFlagShadows;
+    view.lightDirection = ZhqVector3{0.0f, 0.0f, 1.0f};
     EXPECT_EQ(RenderFrame(view), kEverythingOn);
     Graphics::Renderer::SubmitFrame();
     Graphics::Renderer::IncFrame();
     D3D12Test::FlushQueues();
     const std::vector<D3D12Test::DrawLogEntry> draws = D3D12Test::TakeDrawLog();
     EXPECT_GT(draws.size(), 0u);
+    // The draws by behaviour: the terrain's cells in their colour (the fog's form under the
+    // fixture's fog), depth and overlay forms, the sky round them.
+    std::map<uint32_t, uint32_t> behaviours;
+    for (const D3D12Test::DrawLogEntry& draw : draws)
+        ++behaviours[draw.behaviour];
+    for (const uint32_t behaviour : {D3D12ShaderBlob::kWorldMesh, D3D12ShaderBlob::kWorldMeshFogged,
+                                     D3D12ShaderBlob::kTerrainOverlay, D3D12ShaderBlob::kSkyFullScreen})
+        EXPECT_GT(behaviours[behaviour], 0u) << "behaviour " << behaviour;
     EXPECT_EQ(D3D12Test::GetUndrawnReferenceCount(), undrawn);
     EXPECT_EQ(D3D12Test::GetDrawsWithoutReferenceCount(), unreferenced) << "of " << draws.size() << " draws";
     // The draws without one, by the package, method and template of their pipeline.

@@ -293,6 +293,79 @@ TEST_F(TerrainCellPictureTest, TheDepthPassesWriteTheCellsDepthThroughTheirOwnVi
     }
 }
 
+// The overlay pass lays the map's overlay into the screen-space overlay where the cells lie: an
+// overlay red over the map's west half and blue over its east half, seen by a view
+// half again as wide as the map shows red and blue over the two halves of the map and leaves
+// the target's clear colour beside it.
+TEST_F(TerrainCellPictureTest, TheOverlayPassLaysTheMapsOverlayWhereTheCellsLie)
+{
+    float bounds[4];
+    ASSERT_NO_FATAL_FAILURE(BuildFixtureMap(bounds));
+    const float width = bounds[2] - bounds[0], height = bounds[3] - bounds[1];
+    // Four texels of each, so the filtered texels away from the middle and the edges are plain.
+    std::vector<uint8_t> texels;
+    for (int i = 0; i < 8; ++i)
+    {
+        const std::array<uint8_t, 4> texel =
+            i < 4 ? std::array<uint8_t, 4>{255, 0, 0, 255} : std::array<uint8_t, 4>{0, 0, 255, 255};
+        texels.insert(texels.end(), texel.begin(), texel.end());
+    }
+    Texture::ImageDesc image{};
+    image.Init(texels.data(), Texture::kImage2D, 28, 8, 1, 1, 1);
+    const uint16_t overlay = Graphics::Renderer::CreateTextureFromImage(image, "PrimaryOverlay");
+    Graphics::RenderTextureDesc targetDesc;
+    targetDesc.width = kWidth;
+    targetDesc.height = kHeight;
+    targetDesc.format = 29;
+    const uint16_t target = Graphics::Renderer::CreateRenderTexture(targetDesc, "ScreenSpaceOverlay", 0);
+    ASSERT_TRUE(overlay != 0 && target != 0);
+    RenderView view;
+    view.viewProjection = TopDown(bounds[0] - 0.25f * width, bounds[1], bounds[2] + 0.25f * width, bounds[3]);
+    view.viewId = 64;
+    TerrainRenderSettings settings;
+    settings.viewConstants = viewConstants;
+    ASSERT_TRUE(context.AddRenderer(renderer, settings));
+    const float rows[2][4] = {{1.0f / width, 0.0f, -bounds[0] / width, 0.0f},
+                              {0.0f, -1.0f / height, bounds[3] / height, 0.0f}};
+    renderer.SetOverlaySource(overlay, rows);
+
+    D3D12Test::TakeDrawLog();
+    const uint64_t withoutReference = D3D12Test::GetDrawsWithoutReferenceCount();
+    static constexpr float kClear[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    clears->Submit(clears->ClearRT(target, kClear));
+    renderer.CullAndBuildDrawList(0, view, 0);
+    renderer.RenderOverlay(view, nullptr, target);
+    Graphics::Renderer::SubmitFrame();
+    Graphics::Renderer::IncFrame();
+    D3D12Test::FlushQueues();
+    ID3D12Resource* drawn = nullptr;
+    for (const D3D12Test::DrawLogEntry& entry : D3D12Test::TakeDrawLog())
+        if (entry.kind == D3D12Test::DrawLogEntry::DrawIndexed && entry.targetCount == 1)
+            drawn = entry.targets[0];
+    EXPECT_EQ(D3D12Test::GetDrawsWithoutReferenceCount(), withoutReference);
+    ASSERT_NE(drawn, nullptr) << "the overlay pass drew nothing";
+    std::vector<uint8_t> pixels(size_t{kWidth} * kHeight * 4);
+    ASSERT_TRUE(D3D12Test::ReadResourceBytes(drawn, 0, pixels.data(), pixels.size()));
+    Graphics::Renderer::ReleaseTexture(overlay);
+    Graphics::Renderer::ReleaseTexture(target);
+    const auto pixelAt = [&](uint32_t column, uint32_t row) {
+        const uint8_t* p = &pixels[(size_t{row} * kWidth + column) * 4];
+        return std::array<int, 4>{p[0], p[1], p[2], p[3]};
+    };
+    for (uint32_t row = kHeight / 4; row < 3 * kHeight / 4; row += 4)
+    {
+        SCOPED_TRACE("row " + std::to_string(row));
+        for (uint32_t column = 0; column < kWidth / 8; column += 2)
+            EXPECT_EQ(pixelAt(column, row), (std::array<int, 4>{0, 0, 0, 0})) << "west of the map, column " << column;
+        for (uint32_t column = kWidth / 4; column < 2 * kWidth / 5; column += 2)
+            EXPECT_EQ(pixelAt(column, row), (std::array<int, 4>{255, 0, 0, 255})) << "the west half, column " << column;
+        for (uint32_t column = 3 * kWidth / 5; column < 3 * kWidth / 4; column += 2)
+            EXPECT_EQ(pixelAt(column, row), (std::array<int, 4>{0, 0, 255, 255})) << "the east half, column " << column;
+        for (uint32_t column = 7 * kWidth / 8; column < kWidth; column += 2)
+            EXPECT_EQ(pixelAt(column, row), (std::array<int, 4>{0, 0, 0, 0})) << "east of the map, column " << column;
+    }
+}
+
 // A view across a seam of a wrapping map shows two map copies side by side: left of the seam
 // the map's right edge, right of it the map's left edge, one map width on. Across the right
 // edge the copies are the map and the one after it; across the left edge the one before it
