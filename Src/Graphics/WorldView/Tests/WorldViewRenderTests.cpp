@@ -17,6 +17,8 @@
 #include "Graphics/Scene/Blitter.h"
 #include "Graphics/Scene/Lighting/GameLighting.h"
 #include "Graphics/Scene/ModelVisSystem/ModelVisDrawDataModels.h"
+#include "Graphics/Scene/ModelVisSystem/ModelVisDefinition.h"
+#include "Graphics/Scene/ModelVisSystem/ModelVisKit.h"
 #include "Graphics/Scene/ModelVisSystem/ModelVisSystem.h"
 #include "Graphics/Scene/StateSort.h"
 #include "Graphics/Scene/VisualEffectSystem/VFXArtDefConsumer.h"
@@ -1304,12 +1306,84 @@ TEST_F(WorldViewRenderTest, TargetsFollowTheSetUpAndTheWindowAndAllGoAtUnload)
 }
 } // namespace
 
+namespace
+{
+// A model standing on the map for the census: one coloured triangle of world corners, drawn
+// with a model package's opaque method by the visual pass, the ambient-occlusion depth and
+// shadow passes, the opacity shadow map's and the blended models' depth pre-pass.
+struct CensusModel
+{
+    static constexpr uint16_t kPackage = 51;       // a plain rigid model's package
+    static constexpr uint32_t kColouredFormat = 6; // VF_Coloured
+    static constexpr uint32_t kPasses = 1 | 4 | 32 | 256;
+    struct Vertex
+    {
+        float position[3];
+        float normal[3];
+        uint32_t colour0, colour1;
+        float uv[2];
+    };
+
+    CensusModel(float x, float y, float size)
+    {
+        const uint32_t rgba = 0xFF2040E0u;
+        const Vertex vertices[3] = {{{x - size, y - size, 1.0f}, {0, 0, 1}, rgba, rgba, {0, 0}},
+                                    {{x + size, y - size, 1.0f}, {0, 0, 1}, rgba, rgba, {0, 0}},
+                                    {{x, y + size, 1.0f}, {0, 0, 1}, rgba, rgba, {0, 0}}};
+        const uint16_t indices[3] = {0, 1, 2};
+        vertexBuffer = Graphics::Renderer::CreateVertexBuffer(0, kColouredFormat, 3, vertices, 0, 0);
+        indexBuffer = Graphics::Renderer::CreateIndexBuffer(0, 0, 3, indices, 0, 0);
+        Graphics::DrawState state{};
+        state.shaderPackage = kPackage;
+        state.primitiveCount = 1;
+        state.indexBuffer = indexBuffer;
+        state.vertexBuffer = vertexBuffer;
+        stateBlock = Graphics::Renderer::CreateStateBlock(state);
+        instance = Graphics::Renderer::CreateShaderPackageInstance(nullptr, 0, kPackage);
+        item = {stateBlock, instance, 0, kPasses, 0, 0};
+        submesh.meshMask = ~0u;
+        submesh.templateCount = 1;
+        submesh.opacityModes = 3;
+        model.submeshes = &submesh;
+        model.submeshCount = 1;
+        model.templates = &item;
+        model.templateCount = 1;
+        binding.model = &model;
+        definition = Graphics::ModelVisDefinition::Default();
+        definition.drawSetups.fill(&Graphics::ModelVisDrawSetup::WriteObjectToWorld);
+    }
+    ~CensusModel()
+    {
+        Graphics::Renderer::ReleaseShaderPackageInstance(instance);
+        Graphics::Renderer::ReleaseStateBlock(stateBlock);
+        Graphics::Renderer::ReleaseVertexBuffer(vertexBuffer);
+        Graphics::Renderer::ReleaseIndexBuffer(indexBuffer);
+    }
+    bool Ready() const { return vertexBuffer != 0 && indexBuffer != 0 && stateBlock != 0 && instance != 0; }
+
+    uint32_t vertexBuffer = 0, indexBuffer = 0, stateBlock = 0;
+    uint16_t instance = 0;
+    Graphics::ModelDrawTemplate item{};
+    Graphics::ModelSubmeshDesc submesh{};
+    Graphics::ModelVisModel model;
+    Graphics::ModelVisBinding binding;
+    Graphics::ModelVisDefinition definition;
+};
+} // namespace
+
 // The census of a world frame with every pass on: the software device ran a reference
 // behaviour for each of its draws (none drawn by a pipeline without one, none the reference
 // path could not run).
 TEST_F(WorldViewRenderTest, EveryDrawOfAWorldFrameRunsAReferenceBehaviour)
 {
     LoadAndCreate();
+    const WorldGrid& grid = State().createInfo.grid;
+    const float x0 = grid.boundsMin.x, y0 = grid.boundsMin.y, x1 = grid.boundsMax.x, y1 = grid.boundsMax.y;
+    CensusModel standing(0.5f * (x0 + x1), 0.5f * (y0 + y1), 0.1f * (x1 - x0));
+    ASSERT_TRUE(standing.Ready());
+    Graphics::VisHandle* vis = State().worldVis.CreateVis(0, 0, nullptr, {}, &standing.definition);
+    ASSERT_NE(vis, nullptr);
+    State().worldVis.AddInstance(0, vis, {&standing.model, &standing.binding, 1, ~0u, 0, 0}, VIS_SOURCE_LOCATION);
     const uint64_t undrawn = D3D12Test::GetUndrawnReferenceCount();
     const uint64_t unreferenced = D3D12Test::GetDrawsWithoutReferenceCount();
     (void)D3D12Test::TakeDrawLog();
@@ -1319,8 +1393,6 @@ TEST_F(WorldViewRenderTest, EveryDrawOfAWorldFrameRunsAReferenceBehaviour)
     RenderView view = FrameView();
     view.nearValue = 10.0f;
     view.farValue = 10000.0f;
-    const WorldGrid& grid = State().createInfo.grid;
-    const float x0 = grid.boundsMin.x, y0 = grid.boundsMin.y, x1 = grid.boundsMax.x, y1 = grid.boundsMax.y;
     view.viewProjection.mRow0 = {2.0f / (x1 - x0), 0.0f, 0.0f, 0.0f};
     view.viewProjection.mRow1 = {0.0f, 2.0f / (y1 - y0), 0.0f, 0.0f};
     view.viewProjection.mRow2 = {0.0f, 0.0f, -0.001f, 0.0f};
@@ -1328,19 +1400,23 @@ TEST_F(WorldViewRenderTest, EveryDrawOfAWorldFrameRunsAReferenceBehaviour)
     view.lightMatrix = view.viewProjection;
     view.flags |= RenderView::kFlagShadows;
     view.lightDirection = ZhqVector3{0.0f, 0.0f, 1.0f};
+    // The model's vis takes its instance before the frame.
+    State().worldVis.UpdateVises();
     EXPECT_EQ(RenderFrame(view), kEverythingOn);
     Graphics::Renderer::SubmitFrame();
     Graphics::Renderer::IncFrame();
     D3D12Test::FlushQueues();
     const std::vector<D3D12Test::DrawLogEntry> draws = D3D12Test::TakeDrawLog();
+    State().worldVis.DestroyAll();
     EXPECT_GT(draws.size(), 0u);
     // The draws by behaviour: the terrain's cells in their colour (the fog's form under the
-    // fixture's fog), depth and overlay forms, the sky round them.
+    // fixture's fog), depth and overlay forms, the sky round them, the model.
     std::map<uint32_t, uint32_t> behaviours;
     for (const D3D12Test::DrawLogEntry& draw : draws)
         ++behaviours[draw.behaviour];
-    for (const uint32_t behaviour : {D3D12ShaderBlob::kWorldMesh, D3D12ShaderBlob::kWorldMeshFogged,
-                                     D3D12ShaderBlob::kTerrainOverlay, D3D12ShaderBlob::kSkyFullScreen})
+    for (const uint32_t behaviour :
+         {D3D12ShaderBlob::kWorldMesh, D3D12ShaderBlob::kWorldMeshFogged, D3D12ShaderBlob::kTerrainOverlay,
+          D3D12ShaderBlob::kSkyFullScreen, D3D12ShaderBlob::kWorldModel})
         EXPECT_GT(behaviours[behaviour], 0u) << "behaviour " << behaviour;
     EXPECT_EQ(D3D12Test::GetUndrawnReferenceCount(), undrawn);
     EXPECT_EQ(D3D12Test::GetDrawsWithoutReferenceCount(), unreferenced) << "of " << draws.size() << " draws";
