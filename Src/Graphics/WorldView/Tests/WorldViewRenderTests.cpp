@@ -984,29 +984,37 @@ std::vector<std::pair<uint32_t, uint32_t>> SortedDraws(const Graphics::ModelVisS
     return draws;
 }
 
+namespace
+{
+// A model of one submesh drawing the one template.
+struct OneDrawModel
+{
+    Graphics::ModelDrawTemplate item;
+    Graphics::ModelSubmeshDesc submesh{};
+    Graphics::ModelVisModel model;
+    Graphics::ModelVisBinding binding;
+    explicit OneDrawModel(const Graphics::ModelDrawTemplate& draw) : item(draw)
+    {
+        submesh.meshMask = ~0u;
+        submesh.templateCount = 1;
+        submesh.opacityModes = 3;
+        model.submeshes = &submesh;
+        model.submeshCount = 1;
+        model.templates = &item;
+        model.templateCount = 1;
+        binding.model = &model;
+    }
+    OneDrawModel(const OneDrawModel&) = delete;
+    OneDrawModel& operator=(const OneDrawModel&) = delete;
+};
+} // namespace
+
 // The world's vises are applied by the update and built by the render; the effects' are both
 // applied and built by the render. Each system's items reach only its own sort.
 TEST_F(WorldViewRenderTest, BothModelVisSystemsBuildTheirVisesInTheFrame)
 {
     LoadAndCreate();
-    struct OneDrawModel
-    {
-        Graphics::ModelDrawTemplate item;
-        Graphics::ModelSubmeshDesc submesh{};
-        Graphics::ModelVisModel model;
-        Graphics::ModelVisBinding binding;
-        explicit OneDrawModel(uint32_t key) : item{key, 1, 0, 3, 1, 0}
-        {
-            submesh.meshMask = ~0u;
-            submesh.templateCount = 1;
-            submesh.opacityModes = 3;
-            model.submeshes = &submesh;
-            model.submeshCount = 1;
-            model.templates = &item;
-            model.templateCount = 1;
-            binding.model = &model;
-        }
-    } world(11), effect(12);
+    const OneDrawModel world({11, 1, 0, 3, 1, 0}), effect({12, 1, 0, 3, 1, 0});
     const auto add = [](Graphics::ModelVisSystem& models, const OneDrawModel& m) {
         Graphics::VisHandle* vis = models.CreateVis(0, 0, nullptr, {}, nullptr);
         ASSERT_NE(vis, nullptr);
@@ -1340,15 +1348,7 @@ struct CensusModel
         state.vertexBuffer = vertexBuffer;
         stateBlock = Graphics::Renderer::CreateStateBlock(state);
         instance = Graphics::Renderer::CreateShaderPackageInstance(nullptr, 0, kPackage);
-        item = {stateBlock, instance, 0, kPasses, 0, 0};
-        submesh.meshMask = ~0u;
-        submesh.templateCount = 1;
-        submesh.opacityModes = 3;
-        model.submeshes = &submesh;
-        model.submeshCount = 1;
-        model.templates = &item;
-        model.templateCount = 1;
-        binding.model = &model;
+        drawn.item = {stateBlock, instance, 0, kPasses, 0, 0};
         definition = Graphics::ModelVisDefinition::Default();
         definition.drawSetups.fill(&Graphics::ModelVisDrawSetup::WriteObjectToWorld);
     }
@@ -1363,10 +1363,7 @@ struct CensusModel
 
     uint32_t vertexBuffer = 0, indexBuffer = 0, stateBlock = 0;
     uint16_t instance = 0;
-    Graphics::ModelDrawTemplate item{};
-    Graphics::ModelSubmeshDesc submesh{};
-    Graphics::ModelVisModel model;
-    Graphics::ModelVisBinding binding;
+    OneDrawModel drawn{Graphics::ModelDrawTemplate{}};
     Graphics::ModelVisDefinition definition;
 };
 } // namespace
@@ -1383,7 +1380,8 @@ TEST_F(WorldViewRenderTest, EveryDrawOfAWorldFrameRunsAReferenceBehaviour)
     ASSERT_TRUE(standing.Ready());
     Graphics::VisHandle* vis = State().worldVis.CreateVis(0, 0, nullptr, {}, &standing.definition);
     ASSERT_NE(vis, nullptr);
-    State().worldVis.AddInstance(0, vis, {&standing.model, &standing.binding, 1, ~0u, 0, 0}, VIS_SOURCE_LOCATION);
+    State().worldVis.AddInstance(0, vis, {&standing.drawn.model, &standing.drawn.binding, 1, ~0u, 0, 0},
+                                 VIS_SOURCE_LOCATION);
     const uint64_t undrawn = D3D12Test::GetUndrawnReferenceCount();
     const uint64_t unreferenced = D3D12Test::GetDrawsWithoutReferenceCount();
     (void)D3D12Test::TakeDrawLog();
