@@ -438,9 +438,10 @@ void TerrainRenderer::RecordPass(const PassDesc& pass, const RenderView& view, c
     if (!IsInitialised())
         return;
     const uint32_t copies = view.GetWrapCopyCount();
-    // Colour draws go through the instance's one view constant block, each placed by its
-    // record's copy offset: one set a variant draws the entries of every copy.
-    const bool oneView = pass.kind == kPassColour && m_Settings.viewConstants != 0;
+    // Colour draws through the instance's one view constant block, and the passes that see the
+    // cells through a view block of their own, are placed by each entry's record's copy offset:
+    // one set draws the entries of every copy (a set per copy would draw the same pixels again).
+    const bool oneView = pass.kind != kPassColour || m_Settings.viewConstants != 0;
     for (uint32_t i = 0; i < (oneView ? std::min(copies, 1u) : copies); ++i)
     {
         // Dual pass: the first and the second variant one after the other; else the first alone.

@@ -197,13 +197,12 @@ protected:
     BloomMipChain m_BloomChain;
 };
 
-// The terrain renderer records each of its passes once per map copy (the view has four), but
-// the cells, which draw once through the frame's view block; the overlays draw once per copy. A
+// The terrain renderer records each of its passes once, every map copy's entries placed by
+// their records (the view has four copies); the overlays draw once per copy. A
 // model pass line stands for one model vis system's pass: a set per row of the pass (plain,
 // then mirrored) for each map copy.
 Lines PerMapCopy(const Lines& lines)
 {
-    static const Lines kTerrainPasses = {"Terrain AO Depth Pass", "Terrain Shadow Pass", "Terrain Overlay Render"};
     static const std::vector<Lines> kModelPasses = {
         {"Models AO Depth", "Models AO Depth"},
         {"Models Shadow", "Models Shadow"},
@@ -241,8 +240,7 @@ Lines PerMapCopy(const Lines& lines)
                 out.insert(out.end(), model->begin(), model->end());
             continue;
         }
-        const bool terrain = std::find(kTerrainPasses.begin(), kTerrainPasses.end(), line) != kTerrainPasses.end();
-        out.insert(out.end(), terrain ? kMaxWrapCopies : 1, line);
+        out.push_back(line);
     }
     return out;
 }
