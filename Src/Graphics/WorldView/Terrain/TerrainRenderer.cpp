@@ -372,15 +372,16 @@ void TerrainRenderer::CullAndBuildDrawList(uint32_t worker, const RenderView& vi
         // pool adds the cell's own); scaling it again drew other cells' triangles, or none.
         const uint32_t first = cell.renderMesh.firstIndex;
         auto addPasses = [&](uint32_t mask, uint32_t firstIndex, uint32_t triangles) {
-            if (mask & shadowMask)
+            if ((mask & shadowMask) && m_bShadowRead)
                 AddEntry(kPassShadow, kStateShadow, mask, firstIndex, triangles, i, nullptr,
                          m_uPassInstances[kShadowView]);
             if (mask & mainMask)
             {
                 AddEntry(kPassOverlay, kStateOverlay, mask, firstIndex, triangles, i, nullptr,
                          m_uPassInstances[kOverlayView]);
-                AddEntry(kPassAODepth, kStateAODepth, mask, firstIndex, triangles, i, nullptr,
-                         m_uPassInstances[kOccluderView]);
+                if (m_bOccluderRead)
+                    AddEntry(kPassAODepth, kStateAODepth, mask, firstIndex, triangles, i, nullptr,
+                             m_uPassInstances[kOccluderView]);
             }
         };
         if (common == u)
