@@ -111,8 +111,8 @@ bool TerrainRenderer::Init(const TerrainRenderSettings& settings, TerrainContext
         if (m_uPassViews[i] == 0)
             break;
         Graphics::Renderer::AddRefConstantSet(m_uFrameConstants);
-        const uint16_t depthSets[2] = {m_uFrameConstants, m_uPassViews[i]};
-        m_uPassInstances[i] = Graphics::Renderer::CreateShaderPackageInstance(depthSets, 2, kTerrainPackage);
+        const uint16_t passSets[2] = {m_uFrameConstants, m_uPassViews[i]};
+        m_uPassInstances[i] = Graphics::Renderer::CreateShaderPackageInstance(passSets, 2, kTerrainPackage);
         if (m_uPassInstances[i] == 0)
         {
             Graphics::Renderer::ReleaseConstantSet(m_uFrameConstants);
