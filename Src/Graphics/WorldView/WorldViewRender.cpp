@@ -816,11 +816,12 @@ void WorldView_Render(uint32_t worker, const RenderView& view, const WorldGrid& 
         state.shared.fog->GetLookTextures(parchment, hatches);
         state.terrainRenderer.SetFogTextures(own.fowMask, parchment, hatches);
     }
-    // On this device no lit pass samples the shadow map and the ambient occlusion is computed
-    // without reading the occluder depth: the terrain's cells go into them only when the frame
-    // shows the shadow map (filling a 4,096-texel shadow map and the occluder depth took the
-    // headless run's frames half as long again, for texels nothing read).
-    state.terrainRenderer.SetDepthPassesRead(GetRenderDebugSettings().shadowDepthShown, false);
+    // On this device no lit pass samples the shadow map or the screen-space overlay, and the
+    // ambient occlusion is computed without reading the occluder depth: the terrain's cells go
+    // into the shadow map only when the frame shows it, into the others not at all (filling a
+    // 4,096-texel shadow map, the occluder depth and the overlay took the headless run's frames
+    // half as long again, for texels nothing read).
+    state.terrainRenderer.SetPassesRead(GetRenderDebugSettings().shadowDepthShown, false, false);
     {
         // The screen-space overlay's cells read the overlay target where the overlays drew the
         // map's box: u across it from its west edge, v down from its north edge.

@@ -377,8 +377,9 @@ void TerrainRenderer::CullAndBuildDrawList(uint32_t worker, const RenderView& vi
                          m_uPassInstances[kShadowView]);
             if (mask & mainMask)
             {
-                AddEntry(kPassOverlay, kStateOverlay, mask, firstIndex, triangles, i, nullptr,
-                         m_uPassInstances[kOverlayView]);
+                if (m_bOverlayRead)
+                    AddEntry(kPassOverlay, kStateOverlay, mask, firstIndex, triangles, i, nullptr,
+                             m_uPassInstances[kOverlayView]);
                 if (m_bOccluderRead)
                     AddEntry(kPassAODepth, kStateAODepth, mask, firstIndex, triangles, i, nullptr,
                              m_uPassInstances[kOccluderView]);

@@ -79,9 +79,13 @@ public:
     {
         m_uFogTextures[0] = mask, m_uFogTextures[1] = parchment, m_uFogTextures[2] = hatches;
     }
-    // Whether the next draw lists hold the shadow and the occluder depth passes' entries: a frame
-    // whose shadow map or occluder depth nothing reads leaves them out (both by default).
-    void SetDepthPassesRead(bool shadow, bool occluder) { m_bShadowRead = shadow, m_bOccluderRead = occluder; }
+    // Whether the next draw lists hold the shadow, occluder depth and overlay passes' entries: a
+    // frame whose shadow map, occluder depth or screen-space overlay nothing reads leaves them out
+    // (all held by default).
+    void SetPassesRead(bool shadow, bool occluder, bool overlay)
+    {
+        m_bShadowRead = shadow, m_bOccluderRead = occluder, m_bOverlayRead = overlay;
+    }
     // The map's overlay ("PrimaryOverlay") the overlay pass lays over the cells from the next
     // draw list, and its coordinates of a world place: rows (a, b, c, 0), u = x a + y b + c, v
     // alike (0: none bound).
@@ -159,6 +163,7 @@ private:
     uint16_t m_uOverlayTexture = 0;
     bool m_bShadowRead = true;
     bool m_bOccluderRead = true;
+    bool m_bOverlayRead = true;
     float m_fOverlayRows[2][4] = {};
     uint16_t m_uFogTextures[kFogTextureCount] = {};
     uint16_t m_uGroundTexture = 0;

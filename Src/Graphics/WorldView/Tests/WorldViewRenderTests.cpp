@@ -1405,14 +1405,14 @@ TEST_F(WorldViewRenderTest, EveryDrawOfAWorldFrameRunsAReferenceBehaviour)
     const std::vector<D3D12Test::DrawLogEntry> draws = D3D12Test::TakeDrawLog();
     State().worldVis.DestroyAll();
     EXPECT_GT(draws.size(), 0u);
-    // The draws by behaviour: the terrain's cells in their colour (the fog's form under the
-    // fixture's fog) and overlay forms, the sky round them, the model in its passes (the
-    // terrain's depth passes draw only for a frame that reads their targets).
+    // The draws by behaviour: the terrain's cells in their colour form (the fog's under the
+    // fixture's fog), the sky round them, the model in its passes (the terrain's depth and
+    // overlay passes draw only for a frame that reads their targets).
     std::map<uint32_t, uint32_t> behaviours;
     for (const D3D12Test::DrawLogEntry& draw : draws)
         ++behaviours[draw.behaviour];
-    for (const uint32_t behaviour : {D3D12ShaderBlob::kWorldMeshFogged, D3D12ShaderBlob::kTerrainOverlay,
-                                     D3D12ShaderBlob::kSkyFullScreen, D3D12ShaderBlob::kWorldModel})
+    for (const uint32_t behaviour :
+         {D3D12ShaderBlob::kWorldMeshFogged, D3D12ShaderBlob::kSkyFullScreen, D3D12ShaderBlob::kWorldModel})
         EXPECT_GT(behaviours[behaviour], 0u) << "behaviour " << behaviour;
     EXPECT_EQ(D3D12Test::GetUndrawnReferenceCount(), undrawn);
     EXPECT_EQ(D3D12Test::GetDrawsWithoutReferenceCount(), unreferenced) << "of " << draws.size() << " draws";
