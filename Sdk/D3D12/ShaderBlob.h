@@ -125,6 +125,10 @@ enum Behaviour : uint8_t
     kDepthResolvePlain = 45,
     kDepthResolveRefract = 46,
     kDepthResolveAny = 47,
+    // The terrain cells into the screen-space overlay: the terrain cell form of the world mesh,
+    // unlit, in texture 0 (the map's overlay) at the corner's place through the view block's
+    // overlay rows (WorldReference.h).
+    kTerrainOverlay = 48,
     // The strategic view's overlay, by its program's variant: the hex grid along every plot edge,
     // the owner borders and the fog's and lenses' lines along the edges their weights name, and
     // the highlights and owner fills over their plots (StrategicReference.h).

@@ -34,6 +34,8 @@ constexpr UINT kSplineTextureEntry = 22;
 // the hatch colour, the hatch and parchment UV transforms), the mask, parchment and hatches.
 constexpr uint32_t kFogRowsAt = 160;
 constexpr uint32_t kFoggedViewBlockBytes = 224;
+// The overlay form's rows of the view block: the map's overlay coordinates of a world place.
+constexpr uint32_t kOverlayRowsAt = 64, kOverlayViewBlockBytes = 96;
 constexpr UINT kFogMaskEntry = 17, kFogParchmentEntry = 18, kFogHatchEntry = 19;
 // The fog decorations' mask: their texture 2.
 constexpr UINT kFogSpriteMaskEntry = 2;
@@ -219,18 +221,28 @@ public:
         m_origin[1] = double(origin[1]);
         std::memcpy(m_copyOffset, record + kCopyOffsetAt, sizeof(m_copyOffset));
         m_hexToWorld.Read(terrain);
-        std::memcpy(m_groundRows, terrain + 80, sizeof(m_groundRows));
         m_terrain = true;
+        if (m_program.behaviour == D3D12ShaderBlob::kTerrainOverlay)
+        {
+            // The map's overlay at the corner's place, through the view block's rows.
+            const uint8_t* view = ConstantBytes(m_program, entry, kViewBlockRegister, kOverlayViewBlockBytes);
+            if (!view)
+                return false;
+            std::memcpy(m_groundRows, view + kOverlayRowsAt, sizeof(m_groundRows));
+            m_overlay = true;
+            return true;
+        }
+        std::memcpy(m_groundRows, terrain + 80, sizeof(m_groundRows));
         ReadPageRect(ConstantBytes(m_program, entry, kRecordRegister, kPagedRecordBytes));
         return true;
     }
 
     uint64_t VertexCount() const { return m_vertices.stride ? m_vertices.size / m_vertices.stride : 0; }
     // The table entry the corners' texture coordinates sample.
-    UINT TextureEntry() const { return m_terrain ? kGroundTextureEntry : 0; }
+    UINT TextureEntry() const { return m_terrain && !m_overlay ? kGroundTextureEntry : 0; }
     // Whether the view's light falls on the corners: the ground and models are lit, the plain
     // world form and particles carry their own colour.
-    bool Lit() const { return m_terrain || m_model; }
+    bool Lit() const { return (m_terrain && !m_overlay) || m_model; }
     // Whether the cell's baked page (texture 0) lies over the ground colours.
     bool Paged() const { return m_paged; }
 
@@ -379,6 +391,7 @@ private:
     const RasterProgram& m_program;
     VertexBytes m_vertices;
     bool m_terrain = false;
+    bool m_overlay = false; // the terrain form into the screen-space overlay
     bool m_model = false;
     bool m_bent = false;
     SplineChain m_spline;
@@ -607,8 +620,8 @@ bool IsWorldBehaviour(uint8_t behaviour)
     return behaviour == D3D12ShaderBlob::kWorldMesh || behaviour == D3D12ShaderBlob::kWorldModel ||
            behaviour == D3D12ShaderBlob::kWorldModelSpline || behaviour == D3D12ShaderBlob::kWorldParticle ||
            behaviour == D3D12ShaderBlob::kTerrainCacheDecal || behaviour == D3D12ShaderBlob::kWorldMeshFogged ||
-           IsFogSpriteBehaviour(behaviour) || IsFogCoastBehaviour(behaviour) || IsFogMaskBehaviour(behaviour) ||
-           IsStrategicBehaviour(behaviour);
+           behaviour == D3D12ShaderBlob::kTerrainOverlay || IsFogSpriteBehaviour(behaviour) ||
+           IsFogCoastBehaviour(behaviour) || IsFogMaskBehaviour(behaviour) || IsStrategicBehaviour(behaviour);
 }
 
 bool IsDepthOnlyBehaviour(uint8_t behaviour)

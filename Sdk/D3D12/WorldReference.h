@@ -57,6 +57,9 @@
 //   stripe colour of b8's row at 224 (a block of 240 bytes; its w the stripes' count, at least 1):
 //   where the mask's (table entry 0) blue, the coast's band, times the count has a fraction below
 //   one half, the alpha is the mask's fog less its full fog, elsewhere 0.
+// - overlay form of the terrain cells (kTerrainOverlay): the terrain cell form, unlit, in texture
+//   0 (the map's overlay) at u = x a + y b + c, v alike of the corner's place before the copy's
+//   offset, the rows (a, b, c, 0) at bytes 64 and 80 of the view block (b8, at least 96 bytes).
 // The terrain cells and models are lit: their colour times the view's light, bytes 144-159 of
 // the view block (the sun's colour, three floats, then the exposure); a block of fewer bytes or
 // an exposure of zero leaves them unlit.

@@ -69,6 +69,7 @@ constexpr NamedPath kPaths[] = {
     {"DepthResolvePlain", B::kDepthResolvePlain},
     {"DepthResolveRefract", B::kDepthResolveRefract},
     {"DepthResolveAny", B::kDepthResolveAny},
+    {"TerrainOverlay", B::kTerrainOverlay},
     {"StrategicOverlayGrid", B::kStrategicOverlayGrid},
     {"StrategicOverlayOwnerBorder", B::kStrategicOverlayOwnerBorder},
     {"StrategicOverlayFill", B::kStrategicOverlayFill},

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <initializer_list>
 
 namespace
 {
@@ -130,29 +131,52 @@ TEST_F(CompiledShaderPackageTest, TheParticlePipelinesMatchTheTargetsTheirStepsB
 // bind: the overlays draw into their sRGB textures and the minimap into the UI's 10-bit frame
 // target, none with depth; the plain and linear resolves into a depth target alone, the
 // refraction resolve with the frame's resolved colour beside it.
+// What a pass's sets bind: one colour target of the format, or none (kNoColour), and the depth
+// format (0: no depth target).
+constexpr uint32_t kNoColour = 0;
+struct BoundTargets
+{
+    const char* what;
+    uint32_t pipeline;
+    uint32_t colour;
+    uint32_t depth;
+};
+void ExpectEachPipelineMatchesItsSetsTargets(std::initializer_list<BoundTargets> sets)
+{
+    for (const BoundTargets& set : sets)
+    {
+        const Graphics::Internal::PipelineTemplate* pipeline = Graphics::Internal::GetPipelineTemplate(set.pipeline);
+        ASSERT_NE(pipeline, nullptr) << set.what;
+        EXPECT_GE(Graphics::FindFormatConfig(*pipeline, set.colour == kNoColour ? 0 : 1, &set.colour, set.depth, 1), 0)
+            << set.what;
+    }
+}
+
 TEST_F(CompiledShaderPackageTest, TheOverlayMinimapAndResolvePipelinesMatchTheTargetsTheirSetsBind)
 {
-    constexpr uint32_t kTenBit = 24, kSrgb = 29, kD24S8 = 45, kNone = 0;
-    const struct
-    {
-        const char* what;
-        uint32_t pipeline;
-        uint32_t colour; // kNone: no colour target
-        uint32_t depth;
-    } kSets[] = {
+    constexpr uint32_t kTenBit = 24, kSrgb = 29, kD24S8 = 45, kNone = kNoColour;
+    ExpectEachPipelineMatchesItsSetsTargets({
         {"the minimap's frustum", 38, kTenBit, 0},
         {"the culture borders", 46, kSrgb, 0},
         {"the hex grid", 47, kSrgb, 0},
         {"the terrain's screen-space overlay", 51, kSrgb, 0},
         {"the plain and linear depth resolves", 21, kNone, kD24S8},
         {"the refraction depth resolve", 100, kTenBit, kD24S8},
-    };
-    for (const auto& set : kSets)
-    {
-        const Graphics::Internal::PipelineTemplate* pipeline = Graphics::Internal::GetPipelineTemplate(set.pipeline);
-        ASSERT_NE(pipeline, nullptr) << set.what;
-        EXPECT_GE(Graphics::FindFormatConfig(*pipeline, set.colour == kNone ? 0 : 1, &set.colour, set.depth, 1), 0)
-            << set.what;
-    }
+    });
+}
+// The depth and opacity passes of the terrain and the models have configurations for what their
+// sets bind: the terrain's shadow and ambient-occlusion depth and the models' (their 32-bit float
+// depth targets), the blended models' depth pre-pass (the frame's main depth), each without a
+// colour target; the models' opacity shadow map (one channel) without depth.
+TEST_F(CompiledShaderPackageTest, TheDepthAndOpacityPipelinesMatchTheTargetsTheirSetsBind)
+{
+    constexpr uint32_t kOneChannel = 61, kD32 = 40, kD24S8 = 45, kNone = kNoColour;
+    ExpectEachPipelineMatchesItsSetsTargets({
+        {"the terrain's shadow pass", 66, kNone, kD32},
+        {"the terrain's ambient-occlusion depth pass", 67, kNone, kD32},
+        {"the models' ambient-occlusion depth and shadow passes", 69, kNone, kD32},
+        {"the blended models' depth pre-pass", 69, kNone, kD24S8},
+        {"the models' opacity shadow map", 71, kOneChannel, 0},
+    });
 }
 } // namespace

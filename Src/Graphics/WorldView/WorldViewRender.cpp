@@ -501,10 +501,11 @@ void RunStep(const SubmissionStep& step, Graphics::CommandStream& stream, WorldV
         state.ambientOcclusion.Submit();
         break;
     case Step::TerrainAO:
-        state.terrainRenderer.RenderAODepth(view, cascadeConstants);
+        // Seen from above the map as the AO pass reads the occluder's depth back.
+        state.terrainRenderer.RenderAODepth(view, cascadeConstants, state.ambientOcclusion.GetViewProjection(), depth);
         break;
     case Step::TerrainShadows:
-        state.terrainRenderer.RenderShadows(view, cascadeConstants);
+        state.terrainRenderer.RenderShadows(view, cascadeConstants, depth);
         break;
     case Step::TerrainOverlay:
         state.terrainRenderer.RenderOverlay(view, cascadeConstants, colour);
@@ -653,14 +654,28 @@ uint32_t OverlayLayerMask(const WorldViewState& state, const RenderView& view)
                              OverlayDrawMask::Get());
 }
 
+// The map's box the overlay target covers, and its extent (1 where it has none).
+struct OverlayBox
+{
+    float rect[4];
+    float spanX, spanY;
+};
+OverlayBox OverlayBoxOf(const WorldGrid& grid)
+{
+    OverlayBox box{{grid.boundsMin.x, grid.boundsMin.y, grid.boundsMax.x, grid.boundsMax.y}, 1.0f, 1.0f};
+    box.spanX = box.rect[2] > box.rect[0] ? box.rect[2] - box.rect[0] : 1.0f;
+    box.spanY = box.rect[3] > box.rect[1] ? box.rect[3] - box.rect[1] : 1.0f;
+    return box;
+}
+
 // The overlays see the map's whole box projected onto the overlay target, once per map
 // copy: a copy's offset brings what lies past a seam back over the map.
 void RenderOverlays(WorldViewState& state, uint32_t worker, const RenderView& view)
 {
     const WorldGrid& grid = state.createInfo.grid;
-    const float rect[4] = {grid.boundsMin.x, grid.boundsMin.y, grid.boundsMax.x, grid.boundsMax.y};
-    const float spanX = rect[2] > rect[0] ? rect[2] - rect[0] : 1.0f;
-    const float spanY = rect[3] > rect[1] ? rect[3] - rect[1] : 1.0f;
+    const OverlayBox box = OverlayBoxOf(grid);
+    const float(&rect)[4] = box.rect;
+    const float spanX = box.spanX, spanY = box.spanY;
     ZhqMatrixRow projection = ZhqMatrixRow::Identity();
     projection.mRow0 = {2.0f / spanX, 0.0f, 0.0f, 0.0f};
     projection.mRow1 = {0.0f, 2.0f / spanY, 0.0f, 0.0f};
@@ -800,6 +815,20 @@ void WorldView_Render(uint32_t worker, const RenderView& view, const WorldGrid& 
         uint16_t parchment = 0, hatches = 0;
         state.shared.fog->GetLookTextures(parchment, hatches);
         state.terrainRenderer.SetFogTextures(own.fowMask, parchment, hatches);
+    }
+    // On this device no lit pass samples the shadow map or the screen-space overlay, and the
+    // ambient occlusion is computed without reading the occluder depth: the terrain's cells go
+    // into the shadow map only when the frame shows it, into the others not at all (filling a
+    // 4,096-texel shadow map, the occluder depth and the overlay took the headless run's frames
+    // half as long again, for texels nothing read).
+    state.terrainRenderer.SetPassesRead(GetRenderDebugSettings().shadowDepthShown, false, false);
+    {
+        // The screen-space overlay's cells read the overlay target where the overlays drew the
+        // map's box: u across it from its west edge, v down from its north edge.
+        const OverlayBox box = OverlayBoxOf(state.createInfo.grid);
+        const float rows[2][4] = {{1.0f / box.spanX, 0.0f, -box.rect[0] / box.spanX, 0.0f},
+                                  {0.0f, -1.0f / box.spanY, box.rect[3] / box.spanY, 0.0f}};
+        state.terrainRenderer.SetOverlaySource(own.primaryOverlay, rows);
     }
     state.effectVis.SetCommandSetFlags(wireframe[2]);
 

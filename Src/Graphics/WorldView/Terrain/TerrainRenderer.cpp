@@ -11,6 +11,7 @@
 #include "Terrain/TerrainCacheBaker.h"
 #include "Terrain/TerrainCacheSet.h"
 #include "Texture/ImageDesc.h"
+#include "Types/Math/ZhqMatrixRow.h"
 
 #include <algorithm>
 #include <cmath>
@@ -33,6 +34,11 @@ constexpr uint32_t kDrawListEntries = 4096;
 constexpr uint32_t kDrawListConstants = 65536;
 // Fog-of-war variants of the colour entries.
 constexpr uint32_t kVariantMipViews = 7, kVariantBaseColour = 6, kVariantFogMask = 10;
+// The passes' own view blocks: the world view's view record (the view-projection first), the
+// overlay's rows at 64.
+constexpr uint32_t kPassViewBytes = 240;
+constexpr uint32_t kOverlayRowsAt = 64;
+constexpr uint32_t kShadowView = 0, kOccluderView = 1, kOverlayView = 2, kPassViewCount = 3;
 
 // The volume slots of every map copy the view shows: bit 0 its view volume (and split
 // half), bit 2 its shadow casters.
@@ -97,7 +103,26 @@ bool TerrainRenderer::Init(const TerrainRenderSettings& settings, TerrainContext
     if (m_uInstance == 0 && m_uFrameConstants != 0 && setCount == 2)
         Graphics::Renderer::ReleaseConstantSet(settings.viewConstants);
     m_uHandleSet = m_uInstance != 0 ? Graphics::Renderer::CreateHandleSet(kHandleSetKind, m_uInstance, nullptr, 0) : 0;
-    if (m_pStream == nullptr || m_pDrawList == nullptr || m_uInstance == 0 || m_uHandleSet == 0)
+    // The depth and overlay passes see the cells through view blocks of their own; each instance
+    // holds a reference of the frame constants and its view block.
+    for (uint32_t i = 0; i < kPassViewCount && m_uInstance != 0; ++i)
+    {
+        m_uPassViews[i] = Graphics::Renderer::CreateConstantSet(2, kPassViewBytes);
+        if (m_uPassViews[i] == 0)
+            break;
+        Graphics::Renderer::AddRefConstantSet(m_uFrameConstants);
+        const uint16_t passSets[2] = {m_uFrameConstants, m_uPassViews[i]};
+        m_uPassInstances[i] = Graphics::Renderer::CreateShaderPackageInstance(passSets, 2, kTerrainPackage);
+        if (m_uPassInstances[i] == 0)
+        {
+            Graphics::Renderer::ReleaseConstantSet(m_uFrameConstants);
+            Graphics::Renderer::ReleaseConstantSet(m_uPassViews[i]);
+            m_uPassViews[i] = 0;
+            break;
+        }
+    }
+    if (m_pStream == nullptr || m_pDrawList == nullptr || m_uInstance == 0 || m_uHandleSet == 0 ||
+        m_uPassInstances[kPassViewCount - 1] == 0)
     {
         Release();
         return false;
@@ -111,6 +136,12 @@ void TerrainRenderer::Release()
     m_pGrid = nullptr;
     if (m_uHandleSet != 0)
         Graphics::Renderer::ReleaseHandleSet(m_uHandleSet);
+    for (uint32_t i = 0; i < kPassViewCount; ++i)
+    {
+        if (m_uPassInstances[i] != 0)
+            Graphics::Renderer::ReleaseShaderPackageInstance(m_uPassInstances[i]); // and its view block
+        m_uPassInstances[i] = m_uPassViews[i] = 0;
+    }
     if (m_pStream != nullptr)
         Graphics::CommandStream::Destroy(m_pStream);
     if (m_uInstance != 0)
@@ -200,7 +231,7 @@ uint32_t TerrainRenderer::ColourVariant(uint32_t cellIndex, uint32_t quadrant) c
 }
 
 bool TerrainRenderer::AddEntry(uint32_t pass, uint32_t state, uint32_t mask, uint32_t firstIndex, uint32_t triangles,
-                               uint32_t cellIndex, const uint16_t* textures)
+                               uint32_t cellIndex, const uint16_t* textures, uint16_t instance)
 {
     const TerrainCell& cell = m_pGrid->GetCells()[cellIndex];
     Graphics::DrawState draw = {};
@@ -210,6 +241,11 @@ bool TerrainRenderer::AddEntry(uint32_t pass, uint32_t state, uint32_t mask, uin
     draw.baseVertex = static_cast<int32_t>(cell.renderMesh.firstVertex);
     draw.indexBuffer = cell.renderMesh.indexBuffer;
     draw.vertexBuffer = cell.renderMesh.vertexBuffer;
+    if (pass == kPassOverlay && m_uOverlayTexture != 0)
+    {
+        draw.textureCount = 1;
+        draw.textures[0] = m_uOverlayTexture;
+    }
     if (textures != nullptr)
     {
         draw.textureCount = kGroundTextureSlot + 1;
@@ -224,7 +260,7 @@ bool TerrainRenderer::AddEntry(uint32_t pass, uint32_t state, uint32_t mask, uin
     const uint32_t record = m_pStream->AddStateRecord(draw);
     // Draws name the package instance: the renderer reads a draw's set as one, and the handle
     // set's number would name another package's instance.
-    return record != 0 && m_pDrawList->AddDraw(record, m_uInstance, static_cast<uint16_t>(state), pass, mask, 0);
+    return record != 0 && m_pDrawList->AddDraw(record, instance, static_cast<uint16_t>(state), pass, mask, 0);
 }
 
 void TerrainRenderer::CullAndBuildDrawList(uint32_t worker, const RenderView& view, uint32_t flags)
@@ -336,12 +372,17 @@ void TerrainRenderer::CullAndBuildDrawList(uint32_t worker, const RenderView& vi
         // pool adds the cell's own); scaling it again drew other cells' triangles, or none.
         const uint32_t first = cell.renderMesh.firstIndex;
         auto addPasses = [&](uint32_t mask, uint32_t firstIndex, uint32_t triangles) {
-            if (mask & shadowMask)
-                AddEntry(kPassShadow, kStateShadow, mask, firstIndex, triangles, i, nullptr);
+            if ((mask & shadowMask) && m_bShadowRead)
+                AddEntry(kPassShadow, kStateShadow, mask, firstIndex, triangles, i, nullptr,
+                         m_uPassInstances[kShadowView]);
             if (mask & mainMask)
             {
-                AddEntry(kPassOverlay, kStateOverlay, mask, firstIndex, triangles, i, nullptr);
-                AddEntry(kPassAODepth, kStateAODepth, mask, firstIndex, triangles, i, nullptr);
+                if (m_bOverlayRead)
+                    AddEntry(kPassOverlay, kStateOverlay, mask, firstIndex, triangles, i, nullptr,
+                             m_uPassInstances[kOverlayView]);
+                if (m_bOccluderRead)
+                    AddEntry(kPassAODepth, kStateAODepth, mask, firstIndex, triangles, i, nullptr,
+                             m_uPassInstances[kOccluderView]);
             }
         };
         if (common == u)
@@ -373,12 +414,13 @@ void TerrainRenderer::CullAndBuildDrawList(uint32_t worker, const RenderView& vi
             unplaced &= ~group;
             std::memcpy(copyRecord + kCopyOffsetAt, copyOffsets[copy], sizeof copyOffsets[copy]);
             if (common == u && same)
-                AddEntry(kPassColour, variants[0], u & group, first, cell.renderMesh.triangleCount, i, textures);
+                AddEntry(kPassColour, variants[0], u & group, first, cell.renderMesh.triangleCount, i, textures,
+                         m_uInstance);
             else
                 for (int q = 0; q < 4; ++q)
                     if (quadrantMask[q] & mainMask & group)
                         AddEntry(kPassColour, variants[q], quadrantMask[q] & group, cell.quadrants[q].firstIndex,
-                                 cell.quadrants[q].triangleCount, i, textures);
+                                 cell.quadrants[q].triangleCount, i, textures, m_uInstance);
             if (unplaced == 0)
                 break;
             // Out of constant memory: the cell's other copies go undrawn this frame.
@@ -398,9 +440,10 @@ void TerrainRenderer::RecordPass(const PassDesc& pass, const RenderView& view, c
     if (!IsInitialised())
         return;
     const uint32_t copies = view.GetWrapCopyCount();
-    // Colour draws go through the instance's one view constant block, each placed by its
-    // record's copy offset: one set a variant draws the entries of every copy.
-    const bool oneView = pass.kind == kPassColour && m_Settings.viewConstants != 0;
+    // Colour draws through the instance's one view constant block, and the passes that see the
+    // cells through a view block of their own, are placed by each entry's record's copy offset:
+    // one set draws the entries of every copy (a set per copy would draw the same pixels again).
+    const bool oneView = pass.kind != kPassColour || m_Settings.viewConstants != 0;
     for (uint32_t i = 0; i < (oneView ? std::min(copies, 1u) : copies); ++i)
     {
         // Dual pass: the first and the second variant one after the other; else the first alone.
@@ -413,8 +456,10 @@ void TerrainRenderer::RecordPass(const PassDesc& pass, const RenderView& view, c
             const uint8_t subState = m_bDualPass ? static_cast<uint8_t>(run + 1) : 3;
             Graphics::CommandSetDesc desc = {};
             desc.pipelineTemplate = pass.pipeline;
-            desc.targetCount = 1;
-            desc.targets = &target;
+            // The depth passes draw into their depth target alone.
+            const bool depthOnly = pass.kind == kPassShadow || pass.kind == kPassAODepth;
+            desc.targetCount = depthOnly ? 0 : 1;
+            desc.targets = depthOnly ? nullptr : &target;
             desc.depthTarget = depth != 0                  ? depth
                                : pass.kind == kPassShadow  ? m_Settings.shadowDepth
                                : pass.kind == kPassAODepth ? m_Settings.aoTargets[1]
@@ -437,21 +482,45 @@ void TerrainRenderer::RecordPass(const PassDesc& pass, const RenderView& view, c
     }
 }
 
-void TerrainRenderer::RenderAODepth(const RenderView& view, const uint16_t* viewConstants)
+void TerrainRenderer::SetOverlaySource(uint16_t texture, const float rows[2][4])
 {
-    static constexpr PassDesc kPass = {"Terrain AO Depth Pass", 67, kPassAODepth, 0, false};
-    RecordPass(kPass, view, viewConstants, nullptr, m_Settings.aoTargets[0]);
+    m_uOverlayTexture = texture;
+    std::memcpy(m_fOverlayRows, rows, sizeof m_fOverlayRows);
 }
 
-void TerrainRenderer::RenderShadows(const RenderView& view, const uint16_t* viewConstants)
+void TerrainRenderer::WriteViewBlock(uint32_t which, const ZhqMatrixRow& viewProjection) const
+{
+    if (uint8_t* block = m_uPassViews[which] != 0 ? Graphics::Renderer::MapBuffer(m_uPassViews[which]) : nullptr)
+    {
+        std::memset(block, 0, kPassViewBytes);
+        std::memcpy(block, &viewProjection, sizeof viewProjection);
+        if (which == kOverlayView)
+            std::memcpy(block + kOverlayRowsAt, m_fOverlayRows, sizeof m_fOverlayRows);
+    }
+}
+
+void TerrainRenderer::RenderAODepth(const RenderView& view, const uint16_t* viewConstants,
+                                    const ZhqMatrixRow& occluderView, uint16_t depth)
+{
+    static constexpr PassDesc kPass = {"Terrain AO Depth Pass", 67, kPassAODepth, 0, false};
+    if (IsInitialised())
+        WriteViewBlock(kOccluderView, occluderView);
+    RecordPass(kPass, view, viewConstants, nullptr, 0, depth);
+}
+
+void TerrainRenderer::RenderShadows(const RenderView& view, const uint16_t* viewConstants, uint16_t depth)
 {
     static constexpr PassDesc kPass = {"Terrain Shadow Pass", 66, kPassShadow, 2, false};
-    RecordPass(kPass, view, viewConstants, nullptr, 0);
+    if (IsInitialised())
+        WriteViewBlock(kShadowView, view.lightMatrix);
+    RecordPass(kPass, view, viewConstants, nullptr, 0, depth);
 }
 
 void TerrainRenderer::RenderOverlay(const RenderView& view, const uint16_t* viewConstants, uint16_t target)
 {
     static constexpr PassDesc kPass = {"Terrain Overlay Render", 51, kPassOverlay, 0, true};
+    if (IsInitialised())
+        WriteViewBlock(kOverlayView, view.viewProjection);
     RecordPass(kPass, view, viewConstants, nullptr, target);
 }
 

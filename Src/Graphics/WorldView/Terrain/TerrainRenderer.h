@@ -14,6 +14,7 @@ class PlotVisibilityMap;
 class TerrainContext;
 class TerrainCellGrid;
 struct RenderView;
+struct ZhqMatrixRow;
 
 struct TerrainRenderSettings
 {
@@ -78,6 +79,17 @@ public:
     {
         m_uFogTextures[0] = mask, m_uFogTextures[1] = parchment, m_uFogTextures[2] = hatches;
     }
+    // Whether the next draw lists hold the shadow, occluder depth and overlay passes' entries: a
+    // frame whose shadow map, occluder depth or screen-space overlay nothing reads leaves them out
+    // (all held by default).
+    void SetPassesRead(bool shadow, bool occluder, bool overlay)
+    {
+        m_bShadowRead = shadow, m_bOccluderRead = occluder, m_bOverlayRead = overlay;
+    }
+    // The map's overlay ("PrimaryOverlay") the overlay pass lays over the cells from the next
+    // draw list, and its coordinates of a world place: rows (a, b, c, 0), u = x a + y b + c, v
+    // alike (0: none bound).
+    void SetOverlaySource(uint16_t texture, const float rows[2][4]);
     void Release();
     bool IsInitialised() const { return (m_uFlags & kFlagInitialised) != 0; }
 
@@ -100,8 +112,13 @@ public:
 
     // The "Terrain Render" job's body.
     void CullAndBuildDrawList(uint32_t worker, const RenderView& view, uint32_t flags);
-    void RenderAODepth(const RenderView& view, const uint16_t* viewConstants);
-    void RenderShadows(const RenderView& view, const uint16_t* viewConstants);
+    // The depth passes draw the cells' depth alone into their depth target (0: the settings'
+    // own), seen through a view block of their own: the ambient-occlusion occluder's
+    // view-projection, the view's light (its lightMatrix) for the shadow map.
+    void RenderAODepth(const RenderView& view, const uint16_t* viewConstants, const ZhqMatrixRow& occluderView,
+                       uint16_t depth = 0);
+    void RenderShadows(const RenderView& view, const uint16_t* viewConstants, uint16_t depth = 0);
+    // Into the screen-space overlay: the map's overlay where the cells lie, seen through the view.
     void RenderOverlay(const RenderView& view, const uint16_t* viewConstants, uint16_t target);
     // Into the frame's colour and depth targets (0: the settings' own).
     void RenderCells(const RenderView& view, const uint16_t* viewConstants, const uint16_t* copyResources,
@@ -122,7 +139,10 @@ private:
     uint32_t ColourVariant(uint32_t cellIndex, uint32_t quadrant) const;
     // Adds the entry of one pass kind; false when the list refuses it.
     bool AddEntry(uint32_t pass, uint32_t state, uint32_t mask, uint32_t firstIndex, uint32_t triangles,
-                  uint32_t cellIndex, const uint16_t* textures);
+                  uint32_t cellIndex, const uint16_t* textures, uint16_t instance);
+    // The view block of a pass's own instance (0 the shadow's, 1 the occluder's, 2 the overlay's)
+    // holds the view-projection, the overlay's also the overlay's rows.
+    void WriteViewBlock(uint32_t which, const ZhqMatrixRow& viewProjection) const;
 
     uint8_t m_uFlags = 0;
     int32_t m_iDebugView = 0;
@@ -136,6 +156,15 @@ private:
     uint16_t m_uHandleSet = 0;
     uint16_t m_uInstance = 0;
     uint16_t m_uFrameConstants = 0;
+    // The instances and view blocks of the passes that see the cells their own way: the
+    // shadow's, the occluder's, the overlay's.
+    uint16_t m_uPassInstances[3] = {};
+    uint16_t m_uPassViews[3] = {};
+    uint16_t m_uOverlayTexture = 0;
+    bool m_bShadowRead = true;
+    bool m_bOccluderRead = true;
+    bool m_bOverlayRead = true;
+    float m_fOverlayRows[2][4] = {};
     uint16_t m_uFogTextures[kFogTextureCount] = {};
     uint16_t m_uGroundTexture = 0;
     // World x, y to the ground texture's u and v: (a, b, c, 0) each, u = x a + y b + c.

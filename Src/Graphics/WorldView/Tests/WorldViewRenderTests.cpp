@@ -1,6 +1,7 @@
 #include "App/Engine/TerrainFeaturelineDatabase.h"
 #include "Events/Events_Base.h"
 #include "D3D12/D3D12Test.h"
+#include "D3D12/ShaderBlob.h"
 #include "Graphics/CommandStream.h"
 #include "Graphics/CommandStreamNode.h"
 #include "Graphics/D3D12/CommandTranslator.h"
@@ -16,6 +17,8 @@
 #include "Graphics/Scene/Blitter.h"
 #include "Graphics/Scene/Lighting/GameLighting.h"
 #include "Graphics/Scene/ModelVisSystem/ModelVisDrawDataModels.h"
+#include "Graphics/Scene/ModelVisSystem/ModelVisDefinition.h"
+#include "Graphics/Scene/ModelVisSystem/ModelVisKit.h"
 #include "Graphics/Scene/ModelVisSystem/ModelVisSystem.h"
 #include "Graphics/Scene/StateSort.h"
 #include "Graphics/Scene/VisualEffectSystem/VFXArtDefConsumer.h"
@@ -194,13 +197,12 @@ protected:
     BloomMipChain m_BloomChain;
 };
 
-// The terrain renderer records each of its passes once per map copy (the view has four), but
-// the cells, which draw once through the frame's view block; the overlays draw once per copy. A
+// The terrain renderer records each of its passes once, every map copy's entries placed by
+// their records (the view has four copies); the overlays draw once per copy. A
 // model pass line stands for one model vis system's pass: a set per row of the pass (plain,
 // then mirrored) for each map copy.
 Lines PerMapCopy(const Lines& lines)
 {
-    static const Lines kTerrainPasses = {"Terrain AO Depth Pass", "Terrain Shadow Pass", "Terrain Overlay Render"};
     static const std::vector<Lines> kModelPasses = {
         {"Models AO Depth", "Models AO Depth"},
         {"Models Shadow", "Models Shadow"},
@@ -238,8 +240,7 @@ Lines PerMapCopy(const Lines& lines)
                 out.insert(out.end(), model->begin(), model->end());
             continue;
         }
-        const bool terrain = std::find(kTerrainPasses.begin(), kTerrainPasses.end(), line) != kTerrainPasses.end();
-        out.insert(out.end(), terrain ? kMaxWrapCopies : 1, line);
+        out.push_back(line);
     }
     return out;
 }
@@ -981,29 +982,37 @@ std::vector<std::pair<uint32_t, uint32_t>> SortedDraws(const Graphics::ModelVisS
     return draws;
 }
 
+namespace
+{
+// A model of one submesh drawing the one template.
+struct OneDrawModel
+{
+    Graphics::ModelDrawTemplate item;
+    Graphics::ModelSubmeshDesc submesh{};
+    Graphics::ModelVisModel model;
+    Graphics::ModelVisBinding binding;
+    explicit OneDrawModel(const Graphics::ModelDrawTemplate& draw) : item(draw)
+    {
+        submesh.meshMask = ~0u;
+        submesh.templateCount = 1;
+        submesh.opacityModes = 3;
+        model.submeshes = &submesh;
+        model.submeshCount = 1;
+        model.templates = &item;
+        model.templateCount = 1;
+        binding.model = &model;
+    }
+    OneDrawModel(const OneDrawModel&) = delete;
+    OneDrawModel& operator=(const OneDrawModel&) = delete;
+};
+} // namespace
+
 // The world's vises are applied by the update and built by the render; the effects' are both
 // applied and built by the render. Each system's items reach only its own sort.
 TEST_F(WorldViewRenderTest, BothModelVisSystemsBuildTheirVisesInTheFrame)
 {
     LoadAndCreate();
-    struct OneDrawModel
-    {
-        Graphics::ModelDrawTemplate item;
-        Graphics::ModelSubmeshDesc submesh{};
-        Graphics::ModelVisModel model;
-        Graphics::ModelVisBinding binding;
-        explicit OneDrawModel(uint32_t key) : item{key, 1, 0, 3, 1, 0}
-        {
-            submesh.meshMask = ~0u;
-            submesh.templateCount = 1;
-            submesh.opacityModes = 3;
-            model.submeshes = &submesh;
-            model.submeshCount = 1;
-            model.templates = &item;
-            model.templateCount = 1;
-            binding.model = &model;
-        }
-    } world(11), effect(12);
+    const OneDrawModel world({11, 1, 0, 3, 1, 0}), effect({12, 1, 0, 3, 1, 0});
     const auto add = [](Graphics::ModelVisSystem& models, const OneDrawModel& m) {
         Graphics::VisHandle* vis = models.CreateVis(0, 0, nullptr, {}, nullptr);
         ASSERT_NE(vis, nullptr);
@@ -1303,25 +1312,108 @@ TEST_F(WorldViewRenderTest, TargetsFollowTheSetUpAndTheWindowAndAllGoAtUnload)
 }
 } // namespace
 
+namespace
+{
+// A model standing on the map for the census: one coloured triangle of world corners, drawn
+// with a model package's opaque method by the visual pass, the ambient-occlusion depth and
+// shadow passes, the opacity shadow map's and the blended models' depth pre-pass.
+struct CensusModel
+{
+    static constexpr uint16_t kPackage = 51;       // a plain rigid model's package
+    static constexpr uint32_t kColouredFormat = 6; // VF_Coloured
+    static constexpr uint32_t kPasses = 1 | 4 | 32 | 256;
+    struct Vertex
+    {
+        float position[3];
+        float normal[3];
+        uint32_t colour0, colour1;
+        float uv[2];
+    };
+
+    CensusModel(float x, float y, float size)
+    {
+        const uint32_t rgba = 0xFF2040E0u;
+        const Vertex vertices[3] = {{{x - size, y - size, 1.0f}, {0, 0, 1}, rgba, rgba, {0, 0}},
+                                    {{x + size, y - size, 1.0f}, {0, 0, 1}, rgba, rgba, {0, 0}},
+                                    {{x, y + size, 1.0f}, {0, 0, 1}, rgba, rgba, {0, 0}}};
+        const uint16_t indices[3] = {0, 1, 2};
+        vertexBuffer = Graphics::Renderer::CreateVertexBuffer(0, kColouredFormat, 3, vertices, 0, 0);
+        indexBuffer = Graphics::Renderer::CreateIndexBuffer(0, 0, 3, indices, 0, 0);
+        Graphics::DrawState state{};
+        state.shaderPackage = kPackage;
+        state.primitiveCount = 1;
+        state.indexBuffer = indexBuffer;
+        state.vertexBuffer = vertexBuffer;
+        stateBlock = Graphics::Renderer::CreateStateBlock(state);
+        instance = Graphics::Renderer::CreateShaderPackageInstance(nullptr, 0, kPackage);
+        drawn.item = {stateBlock, instance, 0, kPasses, 0, 0};
+        definition = Graphics::ModelVisDefinition::Default();
+        definition.drawSetups.fill(&Graphics::ModelVisDrawSetup::WriteObjectToWorld);
+    }
+    ~CensusModel()
+    {
+        Graphics::Renderer::ReleaseShaderPackageInstance(instance);
+        Graphics::Renderer::ReleaseStateBlock(stateBlock);
+        Graphics::Renderer::ReleaseVertexBuffer(vertexBuffer);
+        Graphics::Renderer::ReleaseIndexBuffer(indexBuffer);
+    }
+    bool Ready() const { return vertexBuffer != 0 && indexBuffer != 0 && stateBlock != 0 && instance != 0; }
+
+    uint32_t vertexBuffer = 0, indexBuffer = 0, stateBlock = 0;
+    uint16_t instance = 0;
+    OneDrawModel drawn{Graphics::ModelDrawTemplate{}};
+    Graphics::ModelVisDefinition definition;
+};
+} // namespace
+
 // The census of a world frame with every pass on: the software device ran a reference
 // behaviour for each of its draws (none drawn by a pipeline without one, none the reference
 // path could not run).
 TEST_F(WorldViewRenderTest, EveryDrawOfAWorldFrameRunsAReferenceBehaviour)
 {
     LoadAndCreate();
+    const WorldGrid& grid = State().createInfo.grid;
+    const float x0 = grid.boundsMin.x, y0 = grid.boundsMin.y, x1 = grid.boundsMax.x, y1 = grid.boundsMax.y;
+    CensusModel standing(0.5f * (x0 + x1), 0.5f * (y0 + y1), 0.1f * (x1 - x0));
+    ASSERT_TRUE(standing.Ready());
+    Graphics::VisHandle* vis = State().worldVis.CreateVis(0, 0, nullptr, {}, &standing.definition);
+    ASSERT_NE(vis, nullptr);
+    State().worldVis.AddInstance(0, vis, {&standing.drawn.model, &standing.drawn.binding, 1, ~0u, 0, 0},
+                                 VIS_SOURCE_LOCATION);
     const uint64_t undrawn = D3D12Test::GetUndrawnReferenceCount();
     const uint64_t unreferenced = D3D12Test::GetDrawsWithoutReferenceCount();
     (void)D3D12Test::TakeDrawLog();
-    // A view with a clip range, as the game camera's: the linear depth resolve reads it.
+    // A view with a clip range, as the game camera's: the linear depth resolve reads it. It looks
+    // straight down on the map, lit from straight above: the terrain's cells draw in each of its
+    // passes, the sky around them.
     RenderView view = FrameView();
     view.nearValue = 10.0f;
     view.farValue = 10000.0f;
+    view.viewProjection.mRow0 = {2.0f / (x1 - x0), 0.0f, 0.0f, 0.0f};
+    view.viewProjection.mRow1 = {0.0f, 2.0f / (y1 - y0), 0.0f, 0.0f};
+    view.viewProjection.mRow2 = {0.0f, 0.0f, -0.001f, 0.0f};
+    view.viewProjection.mRow3 = {-(x0 + x1) / (x1 - x0), -(y0 + y1) / (y1 - y0), 0.5f, 1.0f};
+    view.lightMatrix = view.viewProjection;
+    view.flags |= RenderView::kFlagShadows;
+    view.lightDirection = ZhqVector3{0.0f, 0.0f, 1.0f};
+    // The model's vis takes its instance before the frame.
+    State().worldVis.UpdateVises();
     EXPECT_EQ(RenderFrame(view), kEverythingOn);
     Graphics::Renderer::SubmitFrame();
     Graphics::Renderer::IncFrame();
     D3D12Test::FlushQueues();
     const std::vector<D3D12Test::DrawLogEntry> draws = D3D12Test::TakeDrawLog();
+    State().worldVis.DestroyAll();
     EXPECT_GT(draws.size(), 0u);
+    // The draws by behaviour: the terrain's cells in their colour form (the fog's under the
+    // fixture's fog), the sky round them, the model in its passes (the terrain's depth and
+    // overlay passes draw only for a frame that reads their targets).
+    std::map<uint32_t, uint32_t> behaviours;
+    for (const D3D12Test::DrawLogEntry& draw : draws)
+        ++behaviours[draw.behaviour];
+    for (const uint32_t behaviour :
+         {D3D12ShaderBlob::kWorldMeshFogged, D3D12ShaderBlob::kSkyFullScreen, D3D12ShaderBlob::kWorldModel})
+        EXPECT_GT(behaviours[behaviour], 0u) << "behaviour " << behaviour;
     EXPECT_EQ(D3D12Test::GetUndrawnReferenceCount(), undrawn);
     EXPECT_EQ(D3D12Test::GetDrawsWithoutReferenceCount(), unreferenced) << "of " << draws.size() << " draws";
     // The draws without one, by the package, method and template of their pipeline.

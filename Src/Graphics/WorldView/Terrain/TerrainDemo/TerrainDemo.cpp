@@ -379,7 +379,7 @@ int Run(const std::string& out, int32_t threads, const std::string& shaders)
             bakes += "\n";
             const uint32_t first = Graphics::SubmissionList::GetCount(); // after the bakes' own sets
             cells.CullAndBuildDrawList(0, view, 0);
-            cells.RenderAODepth(view, nullptr);
+            cells.RenderAODepth(view, nullptr, view.viewProjection);
             cells.RenderShadows(view, nullptr);
             cells.RenderOverlay(view, nullptr, 0);
             cells.RenderCells(view, nullptr, nullptr);

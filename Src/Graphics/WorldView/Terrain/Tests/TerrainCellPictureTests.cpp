@@ -30,6 +30,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <functional>
@@ -212,6 +213,160 @@ TEST_F(TerrainCellPictureTest, TheFixtureMapsCellsMakeTheCheckedInPicture)
         differing += fogged[i] != pixels[i] ? 1 : 0;
     EXPECT_EQ(differing, 0u) << "of " << pixels.size() << " bytes";
 }
+// The depth passes draw the cells' depth alone into their 32-bit depth targets, each seen
+// through its own view whatever the camera's: the shadow map through the view's light (the
+// whole map, depth 0.25 at height 0), the ambient-occlusion occluder's depth through the
+// occluder's view (the map in the target's left half, 0.75 at height 0). Over the map each holds
+// the fixture's flat ground's depth (height 2, 0.01 nearer), off it the clear value; every draw
+// ran the device's reference behaviour.
+TEST_F(TerrainCellPictureTest, TheDepthPassesWriteTheCellsDepthThroughTheirOwnViews)
+{
+    float bounds[4];
+    ASSERT_NO_FATAL_FAILURE(BuildFixtureMap(bounds));
+    Graphics::DepthTargetDesc desc;
+    desc.width = kWidth;
+    desc.height = kHeight;
+    desc.format = 40;
+    const uint16_t shadowDepth = Graphics::Renderer::CreateDepthTarget(desc, 0);
+    const uint16_t occluderDepth = Graphics::Renderer::CreateDepthTarget(desc, 0);
+    ASSERT_TRUE(shadowDepth != 0 && occluderDepth != 0);
+    RenderView view;
+    view.viewProjection = TopDown(bounds[0], bounds[1], bounds[2], bounds[3]);
+    view.viewId = 64;
+    view.flags |= RenderView::kFlagShadows;
+    view.lightDirection = ZhqVector3{0.0f, 0.0f, 1.0f};
+    view.lightMatrix = view.viewProjection;
+    view.lightMatrix.mRow3.z = 0.25f;
+    ZhqMatrixRow occluder = TopDown(bounds[0], bounds[1], 2.0f * bounds[2] - bounds[0], bounds[3]);
+    occluder.mRow3.z = 0.75f;
+    uint8_t* block = Graphics::Renderer::MapBuffer(viewConstants);
+    ASSERT_NE(block, nullptr);
+    std::memcpy(block, &view.viewProjection, sizeof view.viewProjection);
+    TerrainRenderSettings settings;
+    settings.viewConstants = viewConstants;
+    ASSERT_TRUE(context.AddRenderer(renderer, settings));
+
+    D3D12Test::TakeDrawLog();
+    const uint64_t withoutReference = D3D12Test::GetDrawsWithoutReferenceCount();
+    clears->Submit(clears->ClearDS(shadowDepth, 1.0f, 0));
+    clears->Submit(clears->ClearDS(occluderDepth, 1.0f, 0));
+    renderer.CullAndBuildDrawList(0, view, 0);
+    renderer.RenderShadows(view, nullptr, shadowDepth);
+    renderer.RenderAODepth(view, nullptr, occluder, occluderDepth);
+    Graphics::Renderer::SubmitFrame();
+    Graphics::Renderer::IncFrame();
+    D3D12Test::FlushQueues();
+    // The depth targets in the order the passes drew into them: the shadow map's, the occluder's.
+    std::vector<ID3D12Resource*> drawn;
+    size_t draws = 0;
+    for (const D3D12Test::DrawLogEntry& entry : D3D12Test::TakeDrawLog())
+    {
+        if (entry.kind != D3D12Test::DrawLogEntry::DrawIndexed)
+            continue;
+        ++draws;
+        EXPECT_EQ(entry.targetCount, 0u) << "depth alone";
+        if (entry.depth != nullptr && std::find(drawn.begin(), drawn.end(), entry.depth) == drawn.end())
+            drawn.push_back(entry.depth);
+    }
+    EXPECT_GT(draws, 0u);
+    EXPECT_EQ(D3D12Test::GetDrawsWithoutReferenceCount(), withoutReference);
+    ASSERT_EQ(drawn.size(), 2u) << "a depth target per pass";
+    std::array<std::vector<float>, 2> depths;
+    for (size_t i = 0; i < 2; ++i)
+    {
+        depths[i].resize(size_t{kWidth} * kHeight);
+        ASSERT_TRUE(D3D12Test::ReadResourceBytes(drawn[i], 0, depths[i].data(), depths[i].size() * sizeof(float)));
+    }
+    Graphics::Renderer::ReleaseDepthTarget(shadowDepth);
+    Graphics::Renderer::ReleaseDepthTarget(occluderDepth);
+    const auto depthAt = [&](size_t target, uint32_t column, uint32_t row) {
+        return depths[target][size_t{row} * kWidth + column];
+    };
+    for (uint32_t row = kHeight / 4; row < 3 * kHeight / 4; row += 4)
+    {
+        SCOPED_TRACE("row " + std::to_string(row));
+        for (uint32_t column = kWidth / 8; column < 7 * kWidth / 8; column += 4)
+            EXPECT_NEAR(depthAt(0, column, row), 0.24f, 1e-4f) << "the light's view, column " << column;
+        for (uint32_t column = kWidth / 16; column < 7 * kWidth / 16; column += 4)
+            EXPECT_NEAR(depthAt(1, column, row), 0.74f, 1e-4f) << "the occluder's view, column " << column;
+        for (uint32_t column = 9 * kWidth / 16; column < kWidth; column += 4)
+            EXPECT_EQ(depthAt(1, column, row), 1.0f) << "off the map, column " << column;
+    }
+}
+
+// The overlay pass lays the map's overlay into the screen-space overlay where the cells lie: an
+// overlay red over the map's west half and blue over its east half, seen by a view
+// half again as wide as the map shows red and blue over the two halves of the map and leaves
+// the target's clear colour beside it.
+TEST_F(TerrainCellPictureTest, TheOverlayPassLaysTheMapsOverlayWhereTheCellsLie)
+{
+    float bounds[4];
+    ASSERT_NO_FATAL_FAILURE(BuildFixtureMap(bounds));
+    const float width = bounds[2] - bounds[0], height = bounds[3] - bounds[1];
+    // Four texels of each, so the filtered texels away from the middle and the edges are plain.
+    std::vector<uint8_t> texels;
+    for (int i = 0; i < 8; ++i)
+    {
+        const std::array<uint8_t, 4> texel =
+            i < 4 ? std::array<uint8_t, 4>{255, 0, 0, 255} : std::array<uint8_t, 4>{0, 0, 255, 255};
+        texels.insert(texels.end(), texel.begin(), texel.end());
+    }
+    Texture::ImageDesc image{};
+    image.Init(texels.data(), Texture::kImage2D, 28, 8, 1, 1, 1);
+    const uint16_t overlay = Graphics::Renderer::CreateTextureFromImage(image, "PrimaryOverlay");
+    Graphics::RenderTextureDesc targetDesc;
+    targetDesc.width = kWidth;
+    targetDesc.height = kHeight;
+    targetDesc.format = 29;
+    const uint16_t target = Graphics::Renderer::CreateRenderTexture(targetDesc, "ScreenSpaceOverlay", 0);
+    ASSERT_TRUE(overlay != 0 && target != 0);
+    RenderView view;
+    view.viewProjection = TopDown(bounds[0] - 0.25f * width, bounds[1], bounds[2] + 0.25f * width, bounds[3]);
+    view.viewId = 64;
+    TerrainRenderSettings settings;
+    settings.viewConstants = viewConstants;
+    ASSERT_TRUE(context.AddRenderer(renderer, settings));
+    const float rows[2][4] = {{1.0f / width, 0.0f, -bounds[0] / width, 0.0f},
+                              {0.0f, -1.0f / height, bounds[3] / height, 0.0f}};
+    renderer.SetOverlaySource(overlay, rows);
+
+    D3D12Test::TakeDrawLog();
+    const uint64_t withoutReference = D3D12Test::GetDrawsWithoutReferenceCount();
+    static constexpr float kClear[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    clears->Submit(clears->ClearRT(target, kClear));
+    renderer.CullAndBuildDrawList(0, view, 0);
+    renderer.RenderOverlay(view, nullptr, target);
+    Graphics::Renderer::SubmitFrame();
+    Graphics::Renderer::IncFrame();
+    D3D12Test::FlushQueues();
+    ID3D12Resource* drawn = nullptr;
+    for (const D3D12Test::DrawLogEntry& entry : D3D12Test::TakeDrawLog())
+        if (entry.kind == D3D12Test::DrawLogEntry::DrawIndexed && entry.targetCount == 1)
+            drawn = entry.targets[0];
+    EXPECT_EQ(D3D12Test::GetDrawsWithoutReferenceCount(), withoutReference);
+    ASSERT_NE(drawn, nullptr) << "the overlay pass drew nothing";
+    std::vector<uint8_t> pixels(size_t{kWidth} * kHeight * 4);
+    ASSERT_TRUE(D3D12Test::ReadResourceBytes(drawn, 0, pixels.data(), pixels.size()));
+    Graphics::Renderer::ReleaseTexture(overlay);
+    Graphics::Renderer::ReleaseTexture(target);
+    const auto pixelAt = [&](uint32_t column, uint32_t row) {
+        const uint8_t* p = &pixels[(size_t{row} * kWidth + column) * 4];
+        return std::array<int, 4>{p[0], p[1], p[2], p[3]};
+    };
+    for (uint32_t row = kHeight / 4; row < 3 * kHeight / 4; row += 4)
+    {
+        SCOPED_TRACE("row " + std::to_string(row));
+        for (uint32_t column = 0; column < kWidth / 8; column += 2)
+            EXPECT_EQ(pixelAt(column, row), (std::array<int, 4>{0, 0, 0, 0})) << "west of the map, column " << column;
+        for (uint32_t column = kWidth / 4; column < 2 * kWidth / 5; column += 2)
+            EXPECT_EQ(pixelAt(column, row), (std::array<int, 4>{255, 0, 0, 255})) << "the west half, column " << column;
+        for (uint32_t column = 3 * kWidth / 5; column < 3 * kWidth / 4; column += 2)
+            EXPECT_EQ(pixelAt(column, row), (std::array<int, 4>{0, 0, 255, 255})) << "the east half, column " << column;
+        for (uint32_t column = 7 * kWidth / 8; column < kWidth; column += 2)
+            EXPECT_EQ(pixelAt(column, row), (std::array<int, 4>{0, 0, 0, 0})) << "east of the map, column " << column;
+    }
+}
+
 // A view across a seam of a wrapping map shows two map copies side by side: left of the seam
 // the map's right edge, right of it the map's left edge, one map width on. Across the right
 // edge the copies are the map and the one after it; across the left edge the one before it

@@ -93,7 +93,7 @@ protected:
         renderer.CullAndBuildDrawList(0, view, 0);
         const uint16_t constants[4] = {11, 12, 13, 14};
         const uint16_t resources[4] = {21, 22, 23, 24};
-        renderer.RenderAODepth(view, constants);
+        renderer.RenderAODepth(view, constants, view.viewProjection);
         renderer.RenderShadows(view, constants);
         renderer.RenderOverlay(view, constants, 5);
         renderer.RenderCells(view, constants, resources);
@@ -122,26 +122,27 @@ TEST_F(TerrainRendererTest, EachPassRecordsOneSetPerMapCopyWithItsEntries)
     // Two copies of a map of no width: both see every cell.
     view.lastCopy = 1;
     const GraphicsTest::RecordedFrame frame = Frame();
-    const char* names[] = {"Terrain AO Depth Pass", "Terrain AO Depth Pass",  "Terrain Shadow Pass",
-                           "Terrain Shadow Pass",   "Terrain Overlay Render", "Terrain Overlay Render",
-                           "Terrain Cell Render",   "Terrain Cell Render"};
+    // The depth and overlay passes see the cells through view blocks of their own: one set for
+    // both copies.
+    const char* names[] = {"Terrain AO Depth Pass", "Terrain Shadow Pass", "Terrain Overlay Render",
+                           "Terrain Cell Render", "Terrain Cell Render"};
     ASSERT_EQ(frame.sets.size(), std::size(names));
     for (size_t i = 0; i < std::size(names); ++i)
     {
         SCOPED_TRACE(names[i]);
         const GraphicsTest::RecordedSet& set = frame.sets[i];
         EXPECT_EQ(set.name, names[i]);
-        const uint16_t copy = static_cast<uint16_t>(i % 2);
+        const uint16_t copy = static_cast<uint16_t>(i < 3 ? 0 : i - 3);
         // The shader set, the copy's view constants and, for the cells, its resources.
         ASSERT_GE(set.bindings.size(), 2u);
         EXPECT_EQ(set.bindings[1], std::make_pair(uint16_t{1}, static_cast<uint16_t>(11 + copy)));
-        if (i >= 6)
+        if (i >= 3)
         {
             EXPECT_EQ(set.bindings.back(), std::make_pair(uint16_t{2}, static_cast<uint16_t>(21 + copy)));
         }
         ASSERT_EQ(set.ranges.size(), 1u);
-        // No shadow volumes: the shadow sets replay nothing; the others every cell of the map.
-        const size_t expected = i == 2 || i == 3 ? 0u : cellCount;
+        // No shadow volumes: the shadow set replays nothing; the others every cell of the map.
+        const size_t expected = i == 1 ? 0u : cellCount;
         EXPECT_EQ(set.ranges[0].draws.size(), expected);
     }
     EXPECT_EQ(renderer.GetDrawUnits(), 2 * cellCount);
@@ -199,7 +200,7 @@ TEST_F(TerrainRendererTest, CellsDrawnThroughTheViewBlockDrawOnceForEveryMapCopy
         EXPECT_EQ(set.ranges[0].draws.size(), cellCount);
     }
     EXPECT_EQ(cellSets, 1u);
-    EXPECT_EQ(otherSets, 6u);
+    EXPECT_EQ(otherSets, 3u);
     context.RemoveRenderer(renderer);
     // The instance held its own reference: the block outlives the renderer.
     EXPECT_EQ(Graphics::Renderer::ReleaseConstantSet(settings.viewConstants), 0u);
