@@ -13,7 +13,7 @@
 #include "Graphics/Scene/WorldView_DynLightContext.h"
 #include "Graphics/WorldView/Landmarks/WorldView_LandmarkSims.h"
 #include "Graphics/WorldView/Overlays/CultureBordersOverlay.h"
-#include "Graphics/WorldView/Routes/RouteSystem.h"
+#include "Graphics/WorldView/Routes/WorldViewRoutes.h"
 #include "Graphics/WorldView/Terrain/Clutter/ClutterPlotGrid.h"
 #include "Graphics/WorldView/Terrain/Clutter/ClutterSystem.h"
 #include "Graphics/WorldView/Terrain/CoastalWaves/WorldViewWaves.h"

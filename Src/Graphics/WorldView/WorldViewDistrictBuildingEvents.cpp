@@ -4,7 +4,7 @@
 #include "Graphics/WorldView/WorldViewEventRules.h"
 #include "Graphics/WorldView/Map/WorldViewHost.h"
 #include "Graphics/WorldView/Landmarks/WorldView_LandmarkSims.h"
-#include "Graphics/WorldView/Routes/RouteSystem.h"
+#include "Graphics/WorldView/Routes/WorldViewRoutes.h"
 #include "Graphics/WorldView/Terrain/Clutter/ClutterPlotGrid.h"
 #include "Graphics/WorldView/Units/UnitContext.h"
 #include "Graphics/WorldView/WorldViewWonderMovies.h"

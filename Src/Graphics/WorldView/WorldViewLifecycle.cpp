@@ -63,9 +63,9 @@
 #include "Graphics/WorldView/Overlays/ReligionBorderOverlay.h"
 #include "Graphics/WorldView/Overlays/RouteOverlay.h"
 #include "Graphics/WorldView/Overlays/VisualEffectOverlay.h"
-#include "Graphics/WorldView/Routes/RouteArtConsumer.h"
 #include "Graphics/WorldView/Routes/RouteBuildPlot.h"
-#include "Graphics/WorldView/Routes/RouteSystem.h"
+#include "Graphics/WorldView/Routes/RouteDoodadVisuals.h"
+#include "Graphics/WorldView/Routes/WorldViewRoutes.h"
 #include "Graphics/WorldView/Terrain/Clutter/ClutterDefinitions.h"
 #include "Graphics/WorldView/Terrain/Clutter/ClutterPlotGrid.h"
 #include "Graphics/WorldView/Terrain/Clutter/ClutterSystem.h"
@@ -172,7 +172,7 @@ IArtDefListener* SystemListener(WorldViewState& state, const char* system)
     if (std::strcmp(system, "UnitContext") == 0)
         return &state.units;
     if (std::strcmp(system, "RouteSystem") == 0)
-        return &state.routes;
+        return &state.routes.ArtListener();
     if (std::strcmp(system, "WonderMovieSystem") == 0)
         return &state.wonderMovies.listener;
     if (std::strcmp(system, "VisualEffectArtConsumer") == 0)
@@ -290,9 +290,14 @@ ModelDrawSettings BuildDrawSettings(const WorldViewState& state, const GraphicsO
 
 void ShareDrawSettings(WorldViewState& state, const ModelDrawSettings& settings)
 {
-    ModelDrawSettingsHolder* const consumers[] = {
-        &UnitArtDefinitions::Get(), &state.clutterDefinitions, &state.landmarkArt, &state.farmArt,
-        &state.wonderMovies.art,    &state.effectArt,          &state.routeArt,    &state.dynamicArt};
+    ModelDrawSettingsHolder* const consumers[] = {&UnitArtDefinitions::Get(),
+                                                  &state.clutterDefinitions,
+                                                  &state.landmarkArt,
+                                                  &state.farmArt,
+                                                  &state.wonderMovies.art,
+                                                  &state.effectArt,
+                                                  &state.routes.ArtDrawSettings(),
+                                                  &state.dynamicArt};
     for (ModelDrawSettingsHolder* consumer : consumers)
         consumer->SetDrawSettings(settings);
 }
@@ -395,7 +400,7 @@ IArtDefConsumer* RealConsumer(WorldViewState& state, const char* name, std::span
         {"DynamicGeometry", &state.dynamicArt, kDynamicGeometry},
         {"GameLighting", state.gameLighting, kGameLighting},
         {"Units", &UnitArtDefinitions::Get(), UnitArtDefinitions::RootCollections()},
-        {"WorldViewRoutes", &state.routeArt, WorldView::RouteArtConsumer::RootCollections()},
+        {"WorldViewRoutes", &state.routes.Art(), state.routes.ArtRootCollections()},
         // Reads the "Overlay" art's models and offsets, which the overlay list's file declares.
         {"UILensAsset", &state.lensModelSystem, {}},
         {"VFX", &state.effectArt, kVFX},
@@ -816,9 +821,9 @@ bool WorldView_Load(uint32_t worker, const GraphicsOptions* settings, const Worl
     state.landmarks.RegisterAssetClasses(&state.landmarkArt, {}, {});
     state.farmArt.Load(kFarmPlotSize, WorldView::LandmarkFarmModelReader(state.landmarkArt));
     state.farms.Load(&state.farmArt, &state.worldVis, &state.fowMeshVis, &state.blockers);
-    state.routes.Load(&state.routeArt.Data(), {RouteTypeHash, nullptr}, &state.plotGrid, &state.featureGrid,
-                      &state.blockers);
-    state.routes.RegisterShaderSets(Graphics::GetShaderSetRegistry());
+    const WorldView::RouteTypeHashes routeTypes{RouteTypeHash, nullptr};
+    state.routes.Load(
+        {&routeTypes, &state.plotGrid, &state.featureGrid, &state.blockers, &Graphics::GetShaderSetRegistry()});
     state.wonderMovies.Load();
     // The walls read their models from the landmark library, which loads the "DynamicGeo" entries.
     state.dynamicAssets.SetLibrary(&state.landmarkArt.Models());
@@ -886,7 +891,7 @@ void WorldView_RegisterArtDefConsumers(ArtDefManager& manager)
         "Water",           "Wave",         "GameLighting",    "Overlay",     "UILensAsset", "VFX",
         "WorldViewRoutes", "IndirectGrid", "DynamicGeometry", "RangeArrows", "AOSystem",    "GenericObject"};
     UnitArtDefinitions::Get().RegisterModelLibrary();
-    state.routeArt.RegisterMaterialLibrary();
+    state.routes.RegisterArtMaterials();
     for (size_t i = 0; i < std::size(kConsumers); ++i)
     {
         std::span<const char* const> roots;
@@ -1019,7 +1024,7 @@ bool WorldView_Create(const WorldViewCreateInfo& info)
     state.terrainFlatten.Create(info.mapWidth, info.mapHeight, info.mode == 1);
     LandmarkCreateServices landmarkServices;
     landmarkServices.heights = &state.terrain.GetHeightSampler();
-    landmarkServices.routes = &state.routes;
+    landmarkServices.routes = &state.routes.System();
     landmarkServices.plotGrid = &state.plotGrid;
     landmarkServices.blockers = &state.blockers;
     landmarkServices.featureGrid = &state.featureGrid;
@@ -1054,9 +1059,6 @@ bool WorldView_Create(const WorldViewCreateInfo& info)
         };
         heights.context = &sampler;
         heights.waterHeight = sampler.GetWaterHeight();
-        state.routes.SetHeightSampler(heights);
-    }
-    {
         // The doodads' model record is the landmarks' parameter record, with their model entries.
         static_assert(sizeof(LandmarkParamVisRecord) == WorldView::kRouteDoodadRecordBytes);
         WorldView::RouteDoodadServices doodads;
@@ -1076,9 +1078,9 @@ bool WorldView_Create(const WorldViewCreateInfo& info)
         doodads.decalTemplatesOf = [](void* templates, const LandmarkEntry& model, uint32_t& count) {
             return static_cast<LandmarkVisuals::LandmarkDecalTemplates*>(templates)->For(model, count);
         };
-        state.routes.SetDoodadServices(doodads);
+        state.routes.Create(
+            {info.mapWidth, info.mapHeight, info.mode == 1, &state.terrain.GetDecalStores(), &heights, &doodads});
     }
-    state.routes.Create(info.mapWidth, info.mapHeight, info.mode == 1, &state.terrain.GetDecalStores());
     state.wonderMovies.Start(state.worldVis, state.fowMeshVis, info.grid, info.mapWidth, info.mapHeight,
                              &state.featureGrid, &state.terrainFlatten);
 
@@ -1098,7 +1100,7 @@ bool WorldView_Create(const WorldViewCreateInfo& info)
     AsyncUpdateSystems async;
     async.farms = &state.farms;
     async.landmarks = &state.landmarks;
-    async.routes = &state.routes;
+    async.routes = &state.routes.System();
     async.dynamicSystem = &state.dynamicSystem;
     async.blockers = &state.blockers;
     async.plotGrid = &state.plotGrid;
@@ -1287,8 +1289,7 @@ void WorldView_Unload()
     Graphics::UnitPreview_Reset();
     state.dynamicArt.Release();
     state.dynamicAssets.Clear();
-    state.routeArt.Release();
-    state.routes.UnregisterShaderSets(Graphics::GetShaderSetRegistry());
+    state.routes.Unload(Graphics::GetShaderSetRegistry());
     state.landmarks.UnregisterAssetClasses(&state.landmarkArt);
     state.wonderMovies.system.UnregisterAssetClass();
     state.wonderMovies.assets.ClearDrawModels();

@@ -14,7 +14,7 @@
 #include "Graphics/WorldView/Overlays/LensModels/LensModelContext.h"
 #include "Graphics/WorldView/Overlays/OneTurnBorderOverlay.h"
 #include "Graphics/WorldView/Overlays/ReligionBorderOverlay.h"
-#include "Graphics/WorldView/Routes/RouteSystem.h"
+#include "Graphics/WorldView/Routes/WorldViewRoutes.h"
 #include "Graphics/WorldView/Terrain/Clutter/ClutterPlotGrid.h"
 #include "Graphics/WorldView/Terrain/Clutter/ClutterSystem.h"
 #include "Graphics/WorldView/Terrain/WorldViewFallout.h"

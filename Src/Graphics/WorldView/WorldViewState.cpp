@@ -52,8 +52,7 @@
 #include "Graphics/WorldView/Overlays/RouteOverlay.h"
 #include "Graphics/WorldView/Overlays/VisualEffectOverlay.h"
 #include "Graphics/WorldView/WorldViewEffectOverlay.h"
-#include "Graphics/WorldView/Routes/RouteArtConsumer.h"
-#include "Graphics/WorldView/Routes/RouteSystem.h"
+#include "Graphics/WorldView/Routes/WorldViewRoutes.h"
 #include "Graphics/WorldView/Terrain/Clutter/ClutterDefinitions.h"
 #include "Graphics/WorldView/Terrain/Clutter/ClutterPlotGrid.h"
 #include "Graphics/WorldView/Terrain/Clutter/ClutterSystem.h"
@@ -131,8 +130,8 @@ WorldViewState::WorldViewState()
       landmarks(owner.Make<::LandmarkSystem>()), landmarkArt(owner.Make<::LandmarkArtConsumer>()),
       terrainFlatten(owner.Make<Engine::TerrainFlattenGrid>()), farms(owner.Make<WorldView::FarmSystem>()),
       farmCulling(owner.Make<CullingVolumeSet>()), farmArt(owner.Make<WorldView::FarmArtDefinitions>()),
-      wonderMovies(owner.Make<WorldViewWonderMovies>()), routes(owner.Make<WorldView::RouteSystem>()),
-      routeArt(owner.Make<WorldView::RouteArtConsumer>()), cultureBorders(owner.Make<::CultureBordersOverlay>()),
+      wonderMovies(owner.Make<WorldViewWonderMovies>()), routes(owner.Adopt(WorldView::MakeWorldViewRoutes())),
+      cultureBorders(owner.Make<::CultureBordersOverlay>()),
       oneTurnBorder(owner.Make<::OneTurnBorderOverlay>("OneTurnBorder")),
       religionBorder1(owner.Make<::ReligionBorderOverlay>("ReligionBorder#1")),
       continentBorder(owner.Make<::BorderedHighlightsOverlay>()),

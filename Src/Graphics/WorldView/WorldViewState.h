@@ -101,8 +101,7 @@ class DynamicSystem;
 class DynamicManager;
 class FarmSystem;
 class FarmArtDefinitions;
-class RouteSystem;
-class RouteArtConsumer;
+class WorldViewRoutes;
 class WorldViewFallout;
 } // namespace WorldView
 namespace CoastalWaves
@@ -264,8 +263,7 @@ struct WorldViewState
     CullingVolumeSet& farmCulling;          // this frame's view volumes, which the farm vises are culled by
     WorldView::FarmArtDefinitions& farmArt; // the "Farms" art consumer
     WorldViewWonderMovies& wonderMovies;
-    WorldView::RouteSystem& routes;
-    WorldView::RouteArtConsumer& routeArt; // the "WorldViewRoutes" art consumer
+    WorldView::WorldViewRoutes& routes; // with the "WorldViewRoutes" art consumer
 
     ::CultureBordersOverlay& cultureBorders;
     ::OneTurnBorderOverlay& oneTurnBorder;

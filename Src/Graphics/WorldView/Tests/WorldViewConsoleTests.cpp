@@ -25,6 +25,7 @@
 #include "Graphics/WorldView/Routes/RouteArtConsumer.h"
 #include "Platform/TextHash.h"
 #include "Graphics/WorldView/Map/PlotKeyStack.h"
+#include "Graphics/WorldView/Routes/WorldViewRoutes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -520,8 +521,8 @@ TEST_F(WorldViewConsoleTest, EveryOverlayNameTogglesItsOwnBit)
 // Every route draws with the default description while the replacement is on; twice restores.
 TEST_F(WorldViewConsoleTest, DebugRouteSwitchesEveryRouteToTheDefault)
 {
-    const WorldView::RouteArtData& art = State().routeArt.Data();
-    WorldView::RouteSystem& routes = State().routes;
+    const WorldView::RouteArtData& art = State().routes.ArtConsumer().Data();
+    WorldView::RouteSystem& routes = State().routes.System();
     const uint64_t plot = MakePlotKey(2, 2);
     routes.OnRouteAdded(plot, {0, 1, 0, 0, 0, 0});
     routes.RunSyncStep(0.0f);

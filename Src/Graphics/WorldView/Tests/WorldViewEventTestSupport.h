@@ -13,6 +13,7 @@
 #include "Graphics/WorldView/Overlays/HexHighlightOverlay.h"
 #include "Graphics/WorldView/Overlays/LensModels/LensModelSystem.h"
 #include "Graphics/WorldView/Routes/RouteSystem.h"
+#include "Graphics/WorldView/Routes/WorldViewRoutes.h"
 #include "Graphics/WorldView/WorldViewEventRules.h"
 
 #include <cstring>
@@ -166,7 +167,7 @@ protected:
         Put<uint8_t>(r, 43, bridge);
         Send<GameCoreEvent::RouteAddedToMap>(r);
     }
-    static void CommitRoutes() { WorldViewInternal::GetWorldViewState().routes.RunSyncStep(0.0f); }
+    static void CommitRoutes() { WorldViewInternal::GetWorldViewState().routes.System().RunSyncStep(0.0f); }
 
     static std::string Key(int32_t x, int32_t y) { return std::to_string(MakePlotKey(x, y)); }
     static uint32_t BuildingHash(int32_t type) { return WorldViewTranslate::Get().GetBuildingNameHash(type); }

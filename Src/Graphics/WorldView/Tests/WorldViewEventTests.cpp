@@ -14,6 +14,7 @@
 #include "Graphics/WorldView/Landmarks/WorldView_LandmarkSims.h"
 #include "Graphics/WorldView/Routes/RouteGrid.h"
 #include "Graphics/WorldView/Routes/RouteSystem.h"
+#include "Graphics/WorldView/Routes/WorldViewRoutes.h"
 #include "Graphics/WorldView/Terrain/Clutter/ClutterPlotGrid.h"
 #include "Graphics/WorldView/Units/UnitContext.h"
 #include "Graphics/WorldView/Units/UnitModelCallbacks.h"
@@ -430,7 +431,7 @@ TEST_F(WorldViewEventTest, DistrictEventsNeedLandmarkArtForTheLandmarkSystem)
     AddRoute(3, 2, 1);
     CommitRoutes();
     auto routeDistrict = [this]() {
-        const WorldView::RoutePlot* route = State().routes.FindPlot(MakePlotKey(3, 2));
+        const WorldView::RoutePlot* route = State().routes.System().FindPlot(MakePlotKey(3, 2));
         return route && (route->wantedFlags & WorldView::RoutePlot::kDistrict) != 0;
     };
     auto harbourRecord = district(1, 50, 0);
@@ -439,7 +440,7 @@ TEST_F(WorldViewEventTest, DistrictEventsNeedLandmarkArtForTheLandmarkSystem)
     EXPECT_EQ(Pick(Take(), {"LandmarkSystem", "RouteSystem", "UnitContext"}), EventLines{});
     EXPECT_EQ(NewEffects(), (EventLines{Effect("DISTRICT_CREATED")}));
     EXPECT_TRUE(routeDistrict());
-    EXPECT_EQ(State().routes.Changed().size(), 1u);
+    EXPECT_EQ(State().routes.System().Changed().size(), 1u);
     EXPECT_EQ(State().units.GetPlotCell(3, 2).district, static_cast<uint32_t>(std::stoul(harbour)));
     EXPECT_EQ(State().units.GetPlotCell(3, 2).progress, 50);
     ASSERT_NE(districtAt(), nullptr);
@@ -629,8 +630,8 @@ TEST_F(WorldViewEventTest, DistrictBuildingRestorePlacesEntriesInOrderAndRefresh
     AddRoute(2, 1, 1);
     CommitRoutes();
     Send<GameCoreEvent::DistrictBuildingRestore>(r);
-    ASSERT_EQ(State().routes.Changed().size(), 1u);
-    EXPECT_EQ(State().routes.Changed()[0]->plot, MakePlotKey(2, 1));
+    ASSERT_EQ(State().routes.System().Changed().size(), 1u);
+    EXPECT_EQ(State().routes.System().Changed()[0]->plot, MakePlotKey(2, 1));
     EXPECT_TRUE(Pick(Take(), {"RouteSystem", "LandmarkSystem", "UnitContext"}).empty());
     EXPECT_TRUE(NewEffects().empty()) << "a restore plays nothing";
     const WonderMovies::WonderMovie* movie = Movie(2, 1);

@@ -38,6 +38,7 @@
 #include "Graphics/WorldView/Overlays/PathOverlay.h"
 #include "Graphics/WorldView/Overlays/ReligionBorderOverlay.h"
 #include "Graphics/WorldView/Overlays/RouteOverlay.h"
+#include "Graphics/WorldView/Routes/WorldViewRoutes.h"
 #include "Graphics/WorldView/Terrain/Clutter/ClutterPlotGrid.h"
 #include "Graphics/WorldView/Terrain/Clutter/ClutterSystem.h"
 #include "Graphics/WorldView/Terrain/TerrainContext.h"
@@ -349,7 +350,7 @@ TEST_F(WorldViewCoreTest, ArtConsumersAndListenersRegisterInOrder)
                                                              {"IndirectGridSystem", L(&state.indirectGridSystem)},
                                                              {"DynamicSystem", L(&state.dynamicSystem)},
                                                              {"WorldViewFog", L(&state.fogArt)},
-                                                             {"RouteSystem", L(&state.routes)}};
+                                                             {"RouteSystem", L(&state.routes.ArtListener())}};
     std::map<std::string, std::vector<IArtDefListener*>> expected;
     for (const auto& [consumer, system] : pairs)
         for (IArtDefListener* listener : {objects.at(system), generic})

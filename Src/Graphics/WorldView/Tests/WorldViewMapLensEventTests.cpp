@@ -30,6 +30,7 @@
 #include "Graphics/WorldView/Landmarks/WorldView_LandmarkSims.h"
 #include "Platform/TextHash.h"
 #include "Graphics/WorldView/Overlays/BorderedHighlightsOverlay.h"
+#include "Graphics/WorldView/Routes/WorldViewRoutes.h"
 
 #include <gtest/gtest.h>
 
@@ -334,7 +335,7 @@ TEST_F(WorldViewMapEventTest, OffMapKeysWriteNoRecordButReachTheSystems)
 // visibility fades timed by the reveal rule.
 TEST_F(WorldViewMapEventTest, RouteEventsWriteTheRouteSystemsWantedValues)
 {
-    WorldView::RouteSystem& routes = State().routes;
+    WorldView::RouteSystem& routes = State().routes.System();
     const uint64_t plot = MakePlotKey(5, 3);
     AddRoute(5, 3, 1, 0x8000000000000401ull, 1, 0, 1);
     const WorldView::RoutePlot* record = routes.FindPlot(plot);

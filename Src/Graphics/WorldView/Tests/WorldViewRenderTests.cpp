@@ -44,6 +44,7 @@
 #include "Graphics/WorldView/Overlays/Overlay.h"
 #include "Graphics/WorldView/Overlays/OverlayTexture.h"
 #include "Graphics/WorldView/Overlays/RangeArrows.h"
+#include "Graphics/WorldView/Routes/WorldViewRoutes.h"
 #include "Graphics/WorldView/Terrain/CoastalWaves/CoastalWaveSystem.h"
 #include "Graphics/WorldView/Terrain/CoastalWaves/WorldViewWaves.h"
 #include "Graphics/WorldView/Terrain/TerrainContext.h"
@@ -1216,7 +1217,7 @@ TEST_F(WorldViewRenderTest, EveryModelConsumerDrawsWithTheRunsTargets)
         {"Farms", State().farmArt, &landmarks},
         {"WonderMovie", State().wonderMovies.art, &WonderMovieLibrary::Get()},
         {"VFX", State().effectArt, &VFXLibrary::Get()},
-        {"WorldViewRoutes", State().routeArt, &landmarks},
+        {"WorldViewRoutes", State().routes.ArtConsumer(), &landmarks},
         {"DynamicGeometry", State().dynamicArt, &landmarks},
     };
     for (const Row& row : rows)
