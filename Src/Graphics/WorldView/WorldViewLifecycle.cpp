@@ -31,7 +31,6 @@
 #include "Graphics/WorldView/Landmarks/DynamicGeometryConsumer.h"
 #include "Graphics/WorldView/Landmarks/DynamicManager.h"
 #include "Graphics/WorldView/Landmarks/DynamicSystem.h"
-#include "Graphics/WorldView/Landmarks/FarmArtDefinitions.h"
 #include "Graphics/WorldView/Landmarks/FarmSystem.h"
 #include "Graphics/WorldView/Landmarks/FencingSystem.h"
 #include "Graphics/WorldView/Landmarks/GreatWallSystem.h"
@@ -40,6 +39,7 @@
 #include "Graphics/WorldView/Landmarks/LandmarkDecals.h"
 #include "Graphics/WorldView/Landmarks/LandmarkModelVisRecords.h"
 #include "Graphics/WorldView/Landmarks/WorldView_DynGeoVisSystem.h"
+#include "Graphics/WorldView/Landmarks/WorldViewFarms.h"
 #include "Graphics/WorldView/Landmarks/WorldView_LandmarkSims.h"
 #include "Graphics/WorldView/Map/FeatureGrid.h"
 #include "Graphics/WorldView/Map/FeaturelineBlockerManager.h"
@@ -164,7 +164,7 @@ IArtDefListener* SystemListener(WorldViewState& state, const char* system)
     if (std::strcmp(system, "LandmarkSystem") == 0)
         return &state.landmarks;
     if (std::strcmp(system, "FarmSystem") == 0)
-        return &state.farms;
+        return &state.farms.ArtListener();
     if (std::strcmp(system, "DynamicSystem") == 0)
         return &state.dynamicSystem;
     if (std::strcmp(system, "WorldViewFog") == 0)
@@ -290,14 +290,10 @@ ModelDrawSettings BuildDrawSettings(const WorldViewState& state, const GraphicsO
 
 void ShareDrawSettings(WorldViewState& state, const ModelDrawSettings& settings)
 {
-    ModelDrawSettingsHolder* const consumers[] = {&UnitArtDefinitions::Get(),
-                                                  &state.clutterDefinitions,
-                                                  &state.landmarkArt,
-                                                  &state.farmArt,
-                                                  &state.wonderMovies.art,
-                                                  &state.effectArt,
-                                                  &state.routes.ArtDrawSettings(),
-                                                  &state.dynamicArt};
+    ModelDrawSettingsHolder* const consumers[] = {
+        &UnitArtDefinitions::Get(),      &state.clutterDefinitions, &state.landmarkArt,
+        &state.farms.ArtDrawSettings(),  &state.wonderMovies.art,   &state.effectArt,
+        &state.routes.ArtDrawSettings(), &state.dynamicArt};
     for (ModelDrawSettingsHolder* consumer : consumers)
         consumer->SetDrawSettings(settings);
 }
@@ -396,7 +392,7 @@ IArtDefConsumer* RealConsumer(WorldViewState& state, const char* name, std::span
         {"Landmarks", &state.landmarkArt, {}},
         {"WonderMovie", &state.wonderMovies.art, {}},
         {"Overlay", &state.overlayList, kOverlay},
-        {"Farms", &state.farmArt, kFarms},
+        {"Farms", &state.farms.Art(), kFarms},
         {"DynamicGeometry", &state.dynamicArt, kDynamicGeometry},
         {"GameLighting", state.gameLighting, kGameLighting},
         {"Units", &UnitArtDefinitions::Get(), UnitArtDefinitions::RootCollections()},
@@ -462,7 +458,7 @@ void LogFencesAndGreatWalls(const WorldViewState& state)
 
 void LogFarms(const WorldViewState& state)
 {
-    const WorldView::FarmTileGrid& tiles = state.farms.Context().tiles;
+    const WorldView::FarmTileGrid& tiles = state.farms.Tiles();
     Platform::LogLinePrintf(u"Renderer.log", " Farms: tile grid %d x %d, seed %u, %u farms added\r\n", tiles.width,
                             tiles.height, WorldView::kFarmTileSeed, state.farms.AddedCount());
     const WorldView::FarmTotals& totals = state.farms.Totals();
@@ -513,7 +509,7 @@ void RestoreFarms(WorldViewState& state, uint32_t worker)
     {
         const uint32_t game = catalog->GetTypeHash(kKindImprovements, i);
         const char* name = catalog->GetTypeName(kKindImprovements, i);
-        if (name && state.farmArt.IsFarm(game))
+        if (name && state.farms.IsFarm(game))
             farmTypes.emplace_back(Platform::HashString(name), game);
     }
     for (int32_t y = 0; y < state.createInfo.mapHeight && !farmTypes.empty(); ++y)
@@ -759,7 +755,6 @@ bool WorldView_Load(uint32_t worker, const GraphicsOptions* settings, const Worl
     state.visibilityGrid.LoadNoise(kVisibilityNoiseScale);
     state.blockers.Reset();
     state.farms.Reset();
-    state.farmArt.Release();
 
     TerrainAssetManager::Get().LoadSetup(options.reducedTerrainMaterials, options.terrainQuality);
     state.waterLibrary.Detach(state.water);
@@ -819,8 +814,7 @@ bool WorldView_Load(uint32_t worker, const GraphicsOptions* settings, const Worl
 
     state.landmarks.Load(&state.landmarkArt, &state.worldVis, &state.fowMeshVis, &state.blockers);
     state.landmarks.RegisterAssetClasses(&state.landmarkArt, {}, {});
-    state.farmArt.Load(kFarmPlotSize, WorldView::LandmarkFarmModelReader(state.landmarkArt));
-    state.farms.Load(&state.farmArt, &state.worldVis, &state.fowMeshVis, &state.blockers);
+    state.farms.Load({kFarmPlotSize, &state.landmarkArt, &state.worldVis, &state.fowMeshVis, &state.blockers});
     const WorldView::RouteTypeHashes routeTypes{RouteTypeHash, nullptr};
     state.routes.Load(
         {&routeTypes, &state.plotGrid, &state.featureGrid, &state.blockers, &Graphics::GetShaderSetRegistry()});
@@ -1098,7 +1092,7 @@ bool WorldView_Create(const WorldViewCreateInfo& info)
     state.plotGrid.AddChangeBuffer(&state.plotChangeBuffer);
 
     AsyncUpdateSystems async;
-    async.farms = &state.farms;
+    async.farms = &state.farms.System();
     async.landmarks = &state.landmarks;
     async.routes = &state.routes.System();
     async.dynamicSystem = &state.dynamicSystem;
@@ -1293,7 +1287,7 @@ void WorldView_Unload()
     state.landmarks.UnregisterAssetClasses(&state.landmarkArt);
     state.wonderMovies.system.UnregisterAssetClass();
     state.wonderMovies.assets.ClearDrawModels();
-    state.farmArt.Release();
+    state.farms.Unload();
     state.clutterDefinitions.UnregisterModelLibrary();
     state.clutter.Release();
     state.waves.Unload();

@@ -5,10 +5,9 @@
 #include "Graphics/WorldView/WorldViewEventHandlers.h"
 #include "Graphics/WorldView/WorldViewEventRules.h"
 #include "Graphics/WorldView/Map/WorldViewHost.h"
-#include "Graphics/WorldView/Landmarks/FarmArtDefinitions.h"
-#include "Graphics/WorldView/Landmarks/FarmSystem.h"
 #include "Graphics/WorldView/Landmarks/FencingSystem.h"
 #include "Graphics/WorldView/Landmarks/GreatWallSystem.h"
+#include "Graphics/WorldView/Landmarks/WorldViewFarms.h"
 #include "Graphics/WorldView/Landmarks/WorldView_LandmarkSims.h"
 #include "Graphics/WorldView/Overlays/CultureBordersOverlay.h"
 #include "Graphics/WorldView/Overlays/LensModels/LensModelContext.h"
@@ -242,7 +241,7 @@ void WorldView_OnImprovementAddedToMap(const GameCoreEvent::ImprovementAddedToMa
     state.routes.TouchPlot(key);
 
     const uint32_t hash = GameplayTypeHash(kKindImprovements, type);
-    if (state.farmArt.IsFarm(hash))
+    if (state.farms.IsFarm(hash))
     {
         state.farms.AddFarm(worker, key, hash);
         state.farms.SetOwner(worker, key, static_cast<uint32_t>(owner));

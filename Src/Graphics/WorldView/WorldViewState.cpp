@@ -22,13 +22,12 @@
 #include "Graphics/WorldView/Landmarks/DynamicGeometryConsumer.h"
 #include "Graphics/WorldView/Landmarks/DynamicManager.h"
 #include "Graphics/WorldView/Landmarks/DynamicSystem.h"
-#include "Graphics/WorldView/Landmarks/FarmArtDefinitions.h"
-#include "Graphics/WorldView/Landmarks/FarmSystem.h"
 #include "Graphics/WorldView/Landmarks/FencingSystem.h"
 #include "Graphics/WorldView/Landmarks/GreatWallSystem.h"
 #include "Graphics/WorldView/Landmarks/LandmarkArtData.h"
 #include "Graphics/WorldView/Landmarks/PlotLandmarkState.h"
 #include "Graphics/WorldView/Landmarks/WorldView_DynGeoVisSystem.h"
+#include "Graphics/WorldView/Landmarks/WorldViewFarms.h"
 #include "Graphics/WorldView/Landmarks/WorldView_LandmarkSims.h"
 #include "Graphics/WorldView/Map/FeatureGrid.h"
 #include "Graphics/WorldView/Map/FeaturelineBlockerManager.h"
@@ -128,10 +127,9 @@ WorldViewState::WorldViewState()
       genericObjectDecals(owner.Make<DecalManager>()), clutterDefinitions(owner.Make<::ClutterDefinitions>()),
       clutter(owner.Make<::ClutterSystem>()), clutterPlots(owner.Make<::ClutterPlotGrid>()),
       landmarks(owner.Make<::LandmarkSystem>()), landmarkArt(owner.Make<::LandmarkArtConsumer>()),
-      terrainFlatten(owner.Make<Engine::TerrainFlattenGrid>()), farms(owner.Make<WorldView::FarmSystem>()),
-      farmCulling(owner.Make<CullingVolumeSet>()), farmArt(owner.Make<WorldView::FarmArtDefinitions>()),
-      wonderMovies(owner.Make<WorldViewWonderMovies>()), routes(owner.Adopt(WorldView::MakeWorldViewRoutes())),
-      cultureBorders(owner.Make<::CultureBordersOverlay>()),
+      terrainFlatten(owner.Make<Engine::TerrainFlattenGrid>()), farms(owner.Adopt(WorldView::MakeWorldViewFarms())),
+      farmCulling(owner.Make<CullingVolumeSet>()), wonderMovies(owner.Make<WorldViewWonderMovies>()),
+      routes(owner.Adopt(WorldView::MakeWorldViewRoutes())), cultureBorders(owner.Make<::CultureBordersOverlay>()),
       oneTurnBorder(owner.Make<::OneTurnBorderOverlay>("OneTurnBorder")),
       religionBorder1(owner.Make<::ReligionBorderOverlay>("ReligionBorder#1")),
       continentBorder(owner.Make<::BorderedHighlightsOverlay>()),

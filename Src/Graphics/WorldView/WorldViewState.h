@@ -99,8 +99,7 @@ class DynamicGeometryConsumer;
 class DynGeoModelAssets;
 class DynamicSystem;
 class DynamicManager;
-class FarmSystem;
-class FarmArtDefinitions;
+class WorldViewFarms;
 class WorldViewRoutes;
 class WorldViewFallout;
 } // namespace WorldView
@@ -259,9 +258,8 @@ struct WorldViewState
     ::LandmarkSystem& landmarks;
     ::LandmarkArtConsumer& landmarkArt; // the "Landmarks" art consumer
     Engine::TerrainFlattenGrid& terrainFlatten;
-    WorldView::FarmSystem& farms;
-    CullingVolumeSet& farmCulling;          // this frame's view volumes, which the farm vises are culled by
-    WorldView::FarmArtDefinitions& farmArt; // the "Farms" art consumer
+    WorldView::WorldViewFarms& farms; // with the "Farms" art consumer
+    CullingVolumeSet& farmCulling;    // this frame's view volumes, which the farm vises are culled by
     WorldViewWonderMovies& wonderMovies;
     WorldView::WorldViewRoutes& routes; // with the "WorldViewRoutes" art consumer
 

@@ -25,6 +25,7 @@
 #include "Graphics/WorldView/Terrain/NaturalWonderContext.h"
 #include "Graphics/WorldView/Terrain/Water/WaterContext.h"
 #include "Graphics/WorldView/Landmarks/WallCurve.h"
+#include "Graphics/WorldView/Landmarks/WorldViewFarms.h"
 #include "Graphics/WorldView/Landmarks/WorldView_LandmarkSims.h"
 #include "Graphics/WorldView/Map/FeatureGrid.h"
 #include "Graphics/WorldView/Map/FeaturelineBlockerManager.h"
@@ -341,7 +342,7 @@ TEST_F(WorldViewCoreTest, ArtConsumersAndListenersRegisterInOrder)
     const std::map<std::string, IArtDefListener*> objects = {{"UnitContext", L(&state.units)},
                                                              {"ClutterSystem", L(&state.clutter)},
                                                              {"LandmarkSystem", L(&state.landmarks)},
-                                                             {"FarmSystem", L(&state.farms)},
+                                                             {"FarmSystem", L(&state.farms.ArtListener())},
                                                              {"WonderMovieSystem", L(&state.wonderMovies.listener)},
                                                              {"TerrainContext", L(&state.terrain)},
                                                              {"NaturalWonderContext", L(&state.naturalWonderArt)},

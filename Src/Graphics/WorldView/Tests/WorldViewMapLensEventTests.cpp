@@ -11,6 +11,7 @@
 #include "Graphics/WorldView/Landmarks/FencingSystem.h"
 #include "Graphics/WorldView/Landmarks/GreatWallSystem.h"
 #include "Graphics/WorldView/Landmarks/LandmarkRecords.h"
+#include "Graphics/WorldView/Landmarks/WorldViewFarms.h"
 #include "Graphics/WorldView/Overlays/CultureBordersOverlay.h"
 #include "Graphics/WorldView/Overlays/HexHighlightOverlay.h"
 #include "Graphics/WorldView/Overlays/LensModels/LensModelSystem.h"
@@ -135,7 +136,8 @@ TEST_F(WorldViewMapEventTest, FeatureAndResourceVisibilityAreStoredAsTheHandlers
 
 TEST_F(WorldViewMapEventTest, ImprovementsKeepTheirFarmAndTakeTheirCondition)
 {
-    ASSERT_TRUE(FarmArtFixture::Configure(State().farmArt, {FarmArtFixture::BasicArt({"IMPROVEMENT_FARM"})}));
+    ASSERT_TRUE(
+        FarmArtFixture::Configure(State().farms.ArtDefinitions(), {FarmArtFixture::BasicArt({"IMPROVEMENT_FARM"})}));
     struct Case
     {
         const char* name;
@@ -151,10 +153,10 @@ TEST_F(WorldViewMapEventTest, ImprovementsKeepTheirFarmAndTakeTheirCondition)
         EXPECT_EQ(Plot(5, 1).improvementType, 1);
     }
     // One farm, queued once, holding the values of the last event.
-    const WorldView::FarmRecord* farm = State().farms.Find(MakePlotKey(5, 1));
+    const WorldView::FarmRecord* farm = State().farms.System().Find(MakePlotKey(5, 1));
     ASSERT_NE(farm, nullptr);
-    EXPECT_EQ(State().farms.LiveCount(), 1u);
-    EXPECT_EQ(State().farms.DirtyList().size(), 1u);
+    EXPECT_EQ(State().farms.System().LiveCount(), 1u);
+    EXPECT_EQ(State().farms.System().DirtyList().size(), 1u);
     EXPECT_EQ(farm->pending.improvement, GameCore::MakeHash("IMPROVEMENT_FARM"));
     EXPECT_EQ(farm->pending.owner, 3u);
     EXPECT_EQ(farm->pending.state, 2);

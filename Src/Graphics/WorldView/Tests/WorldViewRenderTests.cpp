@@ -41,6 +41,7 @@
 #include "Graphics/WorldView/WorldViewRenderTargets.h"
 #include "Graphics/WorldView/WorldViewWonderMovies.h"
 #include "Graphics/Scene/Sky.h"
+#include "Graphics/WorldView/Landmarks/WorldViewFarms.h"
 #include "Graphics/WorldView/Overlays/Overlay.h"
 #include "Graphics/WorldView/Overlays/OverlayTexture.h"
 #include "Graphics/WorldView/Overlays/RangeArrows.h"
@@ -1214,7 +1215,7 @@ TEST_F(WorldViewRenderTest, EveryModelConsumerDrawsWithTheRunsTargets)
         {"Units", UnitArtDefinitions::Get(), &UnitArtDefinitions::Get().Models()},
         {"Clutter", State().clutterDefinitions, State().clutterDefinitions.GetModelLibrary()},
         {"Landmarks", State().landmarkArt, &landmarks},
-        {"Farms", State().farmArt, &landmarks},
+        {"Farms", State().farms.ArtDefinitions(), &landmarks},
         {"WonderMovie", State().wonderMovies.art, &WonderMovieLibrary::Get()},
         {"VFX", State().effectArt, &VFXLibrary::Get()},
         {"WorldViewRoutes", State().routes.ArtConsumer(), &landmarks},
