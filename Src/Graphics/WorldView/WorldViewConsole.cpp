@@ -14,8 +14,7 @@
 #include "Graphics/WorldView/Landmarks/WorldView_LandmarkSims.h"
 #include "Graphics/WorldView/Overlays/CultureBordersOverlay.h"
 #include "Graphics/WorldView/Routes/WorldViewRoutes.h"
-#include "Graphics/WorldView/Terrain/Clutter/ClutterPlotGrid.h"
-#include "Graphics/WorldView/Terrain/Clutter/ClutterSystem.h"
+#include "Graphics/WorldView/Terrain/Clutter/WorldViewClutter.h"
 #include "Graphics/WorldView/Terrain/CoastalWaves/WorldViewWaves.h"
 #include "Graphics/WorldView/Terrain/TerrainContext.h"
 #include "Graphics/WorldView/Terrain/TerrainRenderer.h"
@@ -487,7 +486,7 @@ void AmbientOcclusionTweak(const ConsoleLine& line, WorldViewState& state)
 void ClutterCommand(const ConsoleLine& line, WorldViewState& state)
 {
     if (line.Is(1, "log"))
-        state.clutterPlots.LogInstances();
+        state.clutter.LogInstances();
     if (line.Count() >= 3 && line.Is(1, "detail") && (line.Is(2, "low") || line.Is(2, "high")))
         state.clutter.SetDetail(line.Is(2, "high") ? 1 : 0);
 }

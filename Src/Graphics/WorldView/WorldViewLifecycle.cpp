@@ -28,9 +28,6 @@
 #include "Graphics/Scene/VisualEffectSystem/JointVisualizer.h"
 #include "Graphics/Scene/VisualEffectSystem/VFXArtDefConsumer.h"
 #include "Graphics/WorldView/FogOfWar/FOWMeshVisSystem.h"
-#include "Graphics/WorldView/Landmarks/DynamicGeometryConsumer.h"
-#include "Graphics/WorldView/Landmarks/DynamicManager.h"
-#include "Graphics/WorldView/Landmarks/DynamicSystem.h"
 #include "Graphics/WorldView/Landmarks/FarmSystem.h"
 #include "Graphics/WorldView/Landmarks/FencingSystem.h"
 #include "Graphics/WorldView/Landmarks/GreatWallSystem.h"
@@ -66,9 +63,8 @@
 #include "Graphics/WorldView/Routes/RouteBuildPlot.h"
 #include "Graphics/WorldView/Routes/RouteDoodadVisuals.h"
 #include "Graphics/WorldView/Routes/WorldViewRoutes.h"
-#include "Graphics/WorldView/Terrain/Clutter/ClutterDefinitions.h"
-#include "Graphics/WorldView/Terrain/Clutter/ClutterPlotGrid.h"
 #include "Graphics/WorldView/Terrain/Clutter/ClutterSystem.h"
+#include "Graphics/WorldView/Terrain/Clutter/WorldViewClutter.h"
 #include "Graphics/WorldView/Terrain/CoastalWaves/WorldViewWaves.h"
 #include "Graphics/WorldView/Terrain/WorldViewFallout.h"
 #include "Graphics/WorldView/Terrain/NaturalWonderContext.h"
@@ -85,6 +81,7 @@
 #include "Graphics/WorldView/WorldViewState.h"
 #include "Graphics/WorldView/Map/WorldViewTranslate.h"
 #include "Events/Events_Base.h"
+#include "Graphics/WorldView/Landmarks/WorldViewDynamicGeometry.h"
 #include "Platform/Jobs/JobManager.h"
 #include "Platform/Log.h"
 #include "Platform/ProfileScope.h"
@@ -160,13 +157,13 @@ IArtDefListener* SystemListener(WorldViewState& state, const char* system)
     if (std::strcmp(system, "NaturalWonderContext") == 0)
         return &state.naturalWonderArt;
     if (std::strcmp(system, "ClutterSystem") == 0)
-        return &state.clutter;
+        return &state.clutter.ArtListener();
     if (std::strcmp(system, "LandmarkSystem") == 0)
         return &state.landmarks;
     if (std::strcmp(system, "FarmSystem") == 0)
         return &state.farms.ArtListener();
     if (std::strcmp(system, "DynamicSystem") == 0)
-        return &state.dynamicSystem;
+        return &state.dynamicGeometry.ArtListener();
     if (std::strcmp(system, "WorldViewFog") == 0)
         return &state.fogArt;
     if (std::strcmp(system, "UnitContext") == 0)
@@ -290,10 +287,14 @@ ModelDrawSettings BuildDrawSettings(const WorldViewState& state, const GraphicsO
 
 void ShareDrawSettings(WorldViewState& state, const ModelDrawSettings& settings)
 {
-    ModelDrawSettingsHolder* const consumers[] = {
-        &UnitArtDefinitions::Get(),      &state.clutterDefinitions, &state.landmarkArt,
-        &state.farms.ArtDrawSettings(),  &state.wonderMovies.art,   &state.effectArt,
-        &state.routes.ArtDrawSettings(), &state.dynamicArt};
+    ModelDrawSettingsHolder* const consumers[] = {&UnitArtDefinitions::Get(),
+                                                  &state.clutter.ArtDrawSettings(),
+                                                  &state.landmarkArt,
+                                                  &state.farms.ArtDrawSettings(),
+                                                  &state.wonderMovies.art,
+                                                  &state.effectArt,
+                                                  &state.routes.ArtDrawSettings(),
+                                                  &state.dynamicGeometry.ArtDrawSettings()};
     for (ModelDrawSettingsHolder* consumer : consumers)
         consumer->SetDrawSettings(settings);
 }
@@ -387,13 +388,13 @@ IArtDefConsumer* RealConsumer(WorldViewState& state, const char* name, std::span
         {"Terrain", &TerrainAssetManager::Get(), kTerrain},
         {"Water", &state.waterLibrary, kWater},
         {"Wave", &state.waves.Art(), kWave},
-        {"Clutter", &state.clutterDefinitions, kClutter},
+        {"Clutter", &state.clutter.Art(), kClutter},
         // Declares nothing yet: its art is not checked for unknown collections.
         {"Landmarks", &state.landmarkArt, {}},
         {"WonderMovie", &state.wonderMovies.art, {}},
         {"Overlay", &state.overlayList, kOverlay},
         {"Farms", &state.farms.Art(), kFarms},
-        {"DynamicGeometry", &state.dynamicArt, kDynamicGeometry},
+        {"DynamicGeometry", &state.dynamicGeometry.Art(), kDynamicGeometry},
         {"GameLighting", state.gameLighting, kGameLighting},
         {"Units", &UnitArtDefinitions::Get(), UnitArtDefinitions::RootCollections()},
         {"WorldViewRoutes", &state.routes.Art(), state.routes.ArtRootCollections()},
@@ -820,11 +821,7 @@ bool WorldView_Load(uint32_t worker, const GraphicsOptions* settings, const Worl
         {&routeTypes, &state.plotGrid, &state.featureGrid, &state.blockers, &Graphics::GetShaderSetRegistry()});
     state.wonderMovies.Load();
     // The walls read their models from the landmark library, which loads the "DynamicGeo" entries.
-    state.dynamicAssets.SetLibrary(&state.landmarkArt.Models());
-    state.dynamicArt.SetAssetReader(state.dynamicAssets.Reader());
-    state.dynamicSystem.Init();
-    state.dynamicSystem.Load({&state.worldVis, &state.fowMeshVis, &state.blockers, nullptr, &state.dynamicArt},
-                             WorldView::RendererSplineStateDevice());
+    state.dynamicGeometry.Load({&state.landmarkArt.Models(), &state.worldVis, &state.fowMeshVis, &state.blockers});
     state.ambientOcclusion.Init(options);
 
     ShareDrawSettings(state, BuildDrawSettings(state, options));
@@ -853,16 +850,12 @@ bool WorldView_Load(uint32_t worker, const GraphicsOptions* settings, const Worl
     }
 
     Platform::JobManager::Wait(&state.jobSet);
-    state.clutterDefinitions.RegisterModelLibrary();
-    state.clutter.Init();
     ClutterServices clutterServices;
-    clutterServices.definitions = &state.clutterDefinitions;
     clutterServices.models = &state.worldVis;
     clutterServices.fogMeshes = &state.fowMeshVis;
     clutterServices.blockers = &state.blockers;
     clutterServices.changes = &state.plotChangeMask;
-    state.clutter.Load(clutterServices);
-    state.clutter.SetDetail(static_cast<uint8_t>(options.clutterDetailLevel != 0));
+    state.clutter.Load(clutterServices, static_cast<uint8_t>(options.clutterDetailLevel != 0));
 
     state.units.Init();
     state.units.Load(&UnitArtDefinitions::Get(), &state.worldVis, &state.effects);
@@ -1005,16 +998,14 @@ bool WorldView_Create(const WorldViewCreateInfo& info)
 
     CreateWorldWater(state, info, worker);
 
-    state.dynamicManager.Create(&state.dynamicSystem, {info.mapWidth, info.mapHeight, info.mode == 1},
-                                &state.featureGrid);
-    state.dynGeoVis.Link(&state.dynamicSystem);
+    state.dynamicGeometry.CreateManager(info.mapWidth, info.mapHeight, info.mode == 1, &state.featureGrid);
     state.fencing.Create({info.mapWidth, info.mapHeight, info.mode == 1}, &state.featureGrid,
-                         &state.terrain.GetHeightSampler(), &state.dynGeoVis);
+                         &state.terrain.GetHeightSampler(), &state.dynamicGeometry.Visuals());
     CreateWorldFog(state);
     CreateUnits(state, info);
-    state.dynamicSystem.Create();
+    state.dynamicGeometry.CreateSystem();
     Platform::LogLinePrintf(u"Renderer.log", " Dynamic geometry: %zu tower sets, %zu wall sets read\r\n",
-                            state.dynamicArt.GetTowerSetCount(), state.dynamicArt.GetWallSetCount());
+                            state.dynamicGeometry.TowerSetCount(), state.dynamicGeometry.WallSetCount());
     state.terrainFlatten.Create(info.mapWidth, info.mapHeight, info.mode == 1);
     LandmarkCreateServices landmarkServices;
     landmarkServices.heights = &state.terrain.GetHeightSampler();
@@ -1023,7 +1014,7 @@ bool WorldView_Create(const WorldViewCreateInfo& info)
     landmarkServices.blockers = &state.blockers;
     landmarkServices.featureGrid = &state.featureGrid;
     landmarkServices.flatten = &state.terrainFlatten;
-    landmarkServices.dynamic = &state.dynamicManager;
+    landmarkServices.dynamic = &state.dynamicGeometry.Manager();
     {
         // The landmarks' ground decals: one bin about every two plots, as the clutter's.
         float bounds[4] = {info.grid.boundsMin.x, info.grid.boundsMin.y, info.grid.boundsMax.x, info.grid.boundsMax.y};
@@ -1037,11 +1028,10 @@ bool WorldView_Create(const WorldViewCreateInfo& info)
     WorldView::WorldInfo landmarkMap = WorldView::MakeWorldInfo(info.grid, info.mapWidth, info.mapHeight);
     landmarkMap.wrapX = info.mode == 1;
     state.landmarks.Create(landmarkMap, landmarkServices);
-    state.dynamicDecals.Init(landmarkServices.decalWorld, landmarkServices.decalColumns, landmarkServices.decalRows,
-                             landmarkServices.decalStores, "DynamicSystem");
-    state.dynamicSystem.SetDecals(&state.dynamicDecals);
+    state.dynamicGeometry.CreateDecals(landmarkServices.decalWorld, landmarkServices.decalColumns,
+                                       landmarkServices.decalRows, landmarkServices.decalStores);
     CreateFarms(state);
-    state.greatWall.Create(&state.dynGeoVis, {info.mapWidth, info.mapHeight, info.mode == 1},
+    state.greatWall.Create(&state.dynamicGeometry.Visuals(), {info.mapWidth, info.mapHeight, info.mode == 1},
                            &state.terrain.GetHeightSampler(), &state.featureGrid);
     {
         // The terrain of this map: its heights, and its water level for the bridges' ends.
@@ -1095,7 +1085,7 @@ bool WorldView_Create(const WorldViewCreateInfo& info)
     async.farms = &state.farms.System();
     async.landmarks = &state.landmarks;
     async.routes = &state.routes.System();
-    async.dynamicSystem = &state.dynamicSystem;
+    async.dynamicSystem = &state.dynamicGeometry.System();
     async.blockers = &state.blockers;
     async.plotGrid = &state.plotGrid;
     state.asyncUpdates.Create(info, async);
@@ -1211,7 +1201,6 @@ void WorldView_Shutdown()
     state.asyncUpdates.Release();
     state.units.Shutdown();
     state.clutter.Shutdown();
-    state.clutterPlots.Shutdown();
     // The scripted objects' visuals go before the vis systems and the effects.
     WorldView_GetGenericObjectSystem().Shutdown(worker);
     state.genericObjectDecals.ApplyPending();
@@ -1221,12 +1210,7 @@ void WorldView_Shutdown()
     LogFencesAndGreatWalls(state);
     state.greatWall.Shutdown();
     state.fencing.Shutdown();
-    state.dynGeoVis.Shutdown();
-    state.dynamicManager.Shutdown();
-    state.dynamicSystem.Shutdown(worker);
-    state.dynamicSystem.SetDecals(nullptr);
-    state.dynamicDecals.ApplyPending();
-    state.dynamicDecals.Shutdown();
+    state.dynamicGeometry.Shutdown(worker);
     state.terrainFlatten.Release();
     LogFarms(state);
     WorldView::SetFarmCullingVolumes(nullptr);
@@ -1281,15 +1265,13 @@ void WorldView_Unload()
     if (state.created)
         WorldView_Shutdown();
     Graphics::UnitPreview_Reset();
-    state.dynamicArt.Release();
-    state.dynamicAssets.Clear();
+    state.dynamicGeometry.Unload();
     state.routes.Unload(Graphics::GetShaderSetRegistry());
     state.landmarks.UnregisterAssetClasses(&state.landmarkArt);
     state.wonderMovies.system.UnregisterAssetClass();
     state.wonderMovies.assets.ClearDrawModels();
     state.farms.Unload();
-    state.clutterDefinitions.UnregisterModelLibrary();
-    state.clutter.Release();
+    state.clutter.Unload();
     state.waves.Unload();
     state.timeOfDay.Init();
     WorldView_GetGenericObjectSystem().Init();

@@ -19,14 +19,11 @@
 #include "Graphics/WorldView/FogOfWar/FOWMeshVisSystem.h"
 #include "Graphics/WorldView/FogOfWar/FOWVisibilityGrid.h"
 #include "Graphics/WorldView/FogOfWar/WorldViewFog.h"
-#include "Graphics/WorldView/Landmarks/DynamicGeometryConsumer.h"
-#include "Graphics/WorldView/Landmarks/DynamicManager.h"
-#include "Graphics/WorldView/Landmarks/DynamicSystem.h"
 #include "Graphics/WorldView/Landmarks/FencingSystem.h"
 #include "Graphics/WorldView/Landmarks/GreatWallSystem.h"
 #include "Graphics/WorldView/Landmarks/LandmarkArtData.h"
 #include "Graphics/WorldView/Landmarks/PlotLandmarkState.h"
-#include "Graphics/WorldView/Landmarks/WorldView_DynGeoVisSystem.h"
+#include "Graphics/WorldView/Landmarks/WorldViewDynamicGeometry.h"
 #include "Graphics/WorldView/Landmarks/WorldViewFarms.h"
 #include "Graphics/WorldView/Landmarks/WorldView_LandmarkSims.h"
 #include "Graphics/WorldView/Map/FeatureGrid.h"
@@ -52,9 +49,7 @@
 #include "Graphics/WorldView/Overlays/VisualEffectOverlay.h"
 #include "Graphics/WorldView/WorldViewEffectOverlay.h"
 #include "Graphics/WorldView/Routes/WorldViewRoutes.h"
-#include "Graphics/WorldView/Terrain/Clutter/ClutterDefinitions.h"
-#include "Graphics/WorldView/Terrain/Clutter/ClutterPlotGrid.h"
-#include "Graphics/WorldView/Terrain/Clutter/ClutterSystem.h"
+#include "Graphics/WorldView/Terrain/Clutter/WorldViewClutter.h"
 #include "Graphics/WorldView/Terrain/CoastalWaves/WorldViewWaves.h"
 #include "Graphics/WorldView/Terrain/DecalManager.h"
 #include "Graphics/WorldView/Terrain/WorldViewFallout.h"
@@ -121,11 +116,8 @@ WorldViewState::WorldViewState()
       naturalWonderArt(owner.Make<WorldView::NaturalWonderArtListener>(naturalWonders)),
       units(owner.Make<Graphics::UnitContext>()), greatWall(owner.Make<WorldView::GreatWallSystem>()),
       asyncUpdates(owner.Make<AsyncUpdateManager>()), fencing(owner.Make<WorldView::FencingSystem>()),
-      dynGeoVis(owner.Make<WorldView::DynGeoVisSystem>()), dynamicArt(owner.Make<WorldView::DynamicGeometryConsumer>()),
-      dynamicAssets(owner.Make<WorldView::DynGeoModelAssets>()), dynamicSystem(owner.Make<WorldView::DynamicSystem>()),
-      dynamicManager(owner.Make<WorldView::DynamicManager>()), dynamicDecals(owner.Make<DecalManager>()),
-      genericObjectDecals(owner.Make<DecalManager>()), clutterDefinitions(owner.Make<::ClutterDefinitions>()),
-      clutter(owner.Make<::ClutterSystem>()), clutterPlots(owner.Make<::ClutterPlotGrid>()),
+      dynamicGeometry(owner.Adopt(WorldView::MakeWorldViewDynamicGeometry())),
+      genericObjectDecals(owner.Make<DecalManager>()), clutter(owner.Adopt(MakeWorldViewClutter())),
       landmarks(owner.Make<::LandmarkSystem>()), landmarkArt(owner.Make<::LandmarkArtConsumer>()),
       terrainFlatten(owner.Make<Engine::TerrainFlattenGrid>()), farms(owner.Adopt(WorldView::MakeWorldViewFarms())),
       farmCulling(owner.Make<CullingVolumeSet>()), wonderMovies(owner.Make<WorldViewWonderMovies>()),

@@ -27,9 +27,7 @@ class WaterContext;
 class WaterLibrary;
 class AsyncUpdateManager;
 class DecalManager;
-class ClutterDefinitions;
-class ClutterSystem;
-class ClutterPlotGrid;
+class WorldViewClutter;
 class LandmarkSystem;
 class LandmarkArtConsumer;
 struct CullingVolumeSet;
@@ -94,11 +92,7 @@ class NaturalWonderContext;
 class NaturalWonderArtListener;
 class GreatWallSystem;
 class FencingSystem;
-class DynGeoVisSystem;
-class DynamicGeometryConsumer;
-class DynGeoModelAssets;
-class DynamicSystem;
-class DynamicManager;
+class WorldViewDynamicGeometry;
 class WorldViewFarms;
 class WorldViewRoutes;
 class WorldViewFallout;
@@ -243,18 +237,12 @@ struct WorldViewState
     WorldView::GreatWallSystem& greatWall;
     AsyncUpdateManager& asyncUpdates;
     WorldView::FencingSystem& fencing;
-    WorldView::DynGeoVisSystem& dynGeoVis;
-    // Walls and towers: the "DynamicGeometry" art, its models, the records and the plots' walls.
-    WorldView::DynamicGeometryConsumer& dynamicArt;
-    WorldView::DynGeoModelAssets& dynamicAssets;
-    WorldView::DynamicSystem& dynamicSystem;
-    WorldView::DynamicManager& dynamicManager;
-    DecalManager& dynamicDecals;       // in the terrain's store list while a world exists
+    // Walls and towers: their visuals, the "DynamicGeometry" art, its models, the records, the
+    // plots' walls and their decals (in the terrain's store list while a world exists).
+    WorldView::WorldViewDynamicGeometry& dynamicGeometry;
     DecalManager& genericObjectDecals; // the scripted objects' landmark decals, likewise
     // The "Clutter" art's foliage sets, the patches and the plots' clutter layers.
-    ::ClutterDefinitions& clutterDefinitions;
-    ::ClutterSystem& clutter;
-    ::ClutterPlotGrid& clutterPlots;
+    ::WorldViewClutter& clutter;
     ::LandmarkSystem& landmarks;
     ::LandmarkArtConsumer& landmarkArt; // the "Landmarks" art consumer
     Engine::TerrainFlattenGrid& terrainFlatten;

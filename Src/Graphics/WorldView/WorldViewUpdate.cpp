@@ -20,12 +20,13 @@
 #include "Graphics/WorldView/FogOfWar/FOWMeshVisSystem.h"
 #include "Graphics/WorldView/Landmarks/FencingSystem.h"
 #include "Graphics/WorldView/Landmarks/GreatWallSystem.h"
+#include "Graphics/WorldView/Landmarks/WorldViewDynamicGeometry.h"
 #include "Graphics/WorldView/Landmarks/WorldView_DynGeoVisSystem.h"
 #include "Graphics/WorldView/Map/WorldView_IndirectGrid.h"
 #include "Graphics/WorldView/Overlays/CultureBordersOverlay.h"
 #include "Graphics/WorldView/Overlays/RangeArrows.h"
 #include "Graphics/WorldView/Overlays/RouteOverlay.h"
-#include "Graphics/WorldView/Terrain/Clutter/ClutterSystem.h"
+#include "Graphics/WorldView/Terrain/Clutter/WorldViewClutter.h"
 #include "Graphics/WorldView/Terrain/CoastalWaves/WorldViewWaves.h"
 #include "Graphics/WorldView/Terrain/WorldViewFallout.h"
 #include "Graphics/WorldView/Terrain/NaturalWonderContext.h"
@@ -150,7 +151,7 @@ void WorldView_Update(uint32_t worker, const RenderView& view)
     }
     {
         PLATFORM_PROFILE_SCOPE("DynGeoVisSystem_Update", Ms(0.01));
-        state.dynGeoVis.Update();
+        state.dynamicGeometry.UpdateVisuals();
     }
     {
         PLATFORM_PROFILE_SCOPE("ClutterContext_Update", Ms(0.01));

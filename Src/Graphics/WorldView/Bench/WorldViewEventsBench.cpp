@@ -11,6 +11,7 @@
 #include "Graphics/WorldView/WorldViewEventRules.h"
 #include "Graphics/WorldView/Overlays/LensModels/LensModelContext.h"
 #include "Graphics/WorldView/Terrain/Clutter/ClutterSystem.h"
+#include "Graphics/WorldView/Terrain/Clutter/WorldViewClutter.h"
 #include "Graphics/WorldView/Terrain/NaturalWonderContext.h"
 #include "Graphics/WorldView/Terrain/Water/WaterContext.h"
 #include "Graphics/WorldView/WorldViewWonderMovies.h"

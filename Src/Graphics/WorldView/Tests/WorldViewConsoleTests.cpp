@@ -26,6 +26,7 @@
 #include "Platform/TextHash.h"
 #include "Graphics/WorldView/Map/PlotKeyStack.h"
 #include "Graphics/WorldView/Routes/WorldViewRoutes.h"
+#include "Graphics/WorldView/Terrain/Clutter/WorldViewClutter.h"
 
 #include <algorithm>
 #include <cmath>
@@ -478,11 +479,11 @@ TEST_F(WorldViewConsoleTest, CommandsChangeTheirSettings)
              EXPECT_EQ(s.water.whitecapMax, 0.9f);
              EXPECT_EQ(s.water.whitecapPower, 2.0f);
          }},
-        {"clutter detail", {"clutter detail high"}, {}, [](S s, H) { EXPECT_EQ(s.clutter.GetDetail(), 1); }},
+        {"clutter detail", {"clutter detail high"}, {}, [](S s, H) { EXPECT_EQ(s.clutter.System().GetDetail(), 1); }},
         {"clutter detail other",
          {"clutter detail high", "clutter detail other", "clutter detail"},
          {},
-         [](S s, H) { EXPECT_EQ(s.clutter.GetDetail(), 1); }},
+         [](S s, H) { EXPECT_EQ(s.clutter.System().GetDetail(), 1); }},
     };
     for (const ConsoleCase& c : cases)
     {

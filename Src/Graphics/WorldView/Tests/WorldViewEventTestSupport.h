@@ -10,6 +10,7 @@
 #include "Graphics/WorldView/Tests/WorldViewTestSupport.h"
 #include "Graphics/WorldView/WorldViewEventHandlers.h"
 #include "Graphics/WorldView/Landmarks/DynamicGeometryConsumer.h"
+#include "Graphics/WorldView/Landmarks/WorldViewDynamicGeometry.h"
 #include "Graphics/WorldView/Landmarks/WorldViewFarms.h"
 #include "Graphics/WorldView/Overlays/HexHighlightOverlay.h"
 #include "Graphics/WorldView/Overlays/LensModels/LensModelSystem.h"
@@ -117,7 +118,7 @@ protected:
         WorldViewInternal::WorldViewState& state = State();
         m_Wonders = std::make_unique<WonderMovieArtFixture::Wonders>();
         ASSERT_TRUE(m_Wonders->Install(state.wonderMovies, {}));
-        state.dynamicArt.Release();
+        state.dynamicGeometry.ArtConsumer().Release();
         EXPECT_TRUE(FarmArtFixture::Configure(state.farms.ArtDefinitions(), {FarmArtFixture::BasicArt({})}));
         state.lensModelSystem.layersOn = 0;
         for (uint32_t layer = 0; layer < 64; ++layer)

@@ -32,6 +32,7 @@
 #include "Platform/TextHash.h"
 #include "Graphics/WorldView/Overlays/BorderedHighlightsOverlay.h"
 #include "Graphics/WorldView/Routes/WorldViewRoutes.h"
+#include "Graphics/WorldView/Terrain/Clutter/WorldViewClutter.h"
 
 #include <gtest/gtest.h>
 
@@ -115,7 +116,7 @@ TEST_F(WorldViewMapEventTest, FeatureAndResourceVisibilityAreStoredAsTheHandlers
     SendResource<GameCoreEvent::ResourceAddedToMap>(4, 4, 0);
     EXPECT_EQ(Plot(4, 4).resourceType, 0);
     Take();
-    const ClutterSlot* before = State().clutterPlots.GetSlot(4, 4, 2);
+    const ClutterSlot* before = State().clutter.Plots().GetSlot(4, 4, 2);
     const ClutterSlot kept = *before;
     SendResource<GameCoreEvent::ResourceChanged>(4, 4, 0);
     EXPECT_EQ(before->setId, kept.setId);
@@ -125,12 +126,12 @@ TEST_F(WorldViewMapEventTest, FeatureAndResourceVisibilityAreStoredAsTheHandlers
 
     // Feature clutter follows the feature: added with it, removed with it.
     const uint32_t woods = WorldViewTranslate::Get().GetFeatureClutter(Plot(2, 2).terrainType, 0, -1);
-    EXPECT_EQ(State().clutterPlots.GetClutter(2, 2, 1), woods);
+    EXPECT_EQ(State().clutter.Plots().GetClutter(2, 2, 1), woods);
     auto removed = Record<GameCoreEvent::FeatureRemovedFromMap>();
     PutPlot(removed, 4, 2, 2);
     Send<GameCoreEvent::FeatureRemovedFromMap>(removed);
     EXPECT_EQ(Plot(2, 2).featureType, -1);
-    EXPECT_EQ(State().clutterPlots.GetClutter(2, 2, 1),
+    EXPECT_EQ(State().clutter.Plots().GetClutter(2, 2, 1),
               WorldViewTranslate::Get().GetFeatureClutter(Plot(2, 2).terrainType, -1, -1));
 }
 
@@ -192,7 +193,7 @@ TEST_F(WorldViewMapEventTest, PlotVisibilityAndLocalPlayerReachTheSystemsInOrder
     EXPECT_EQ(wonders.GetWonderAt(3, 4)->modelFade.to, 1.0f);
     EXPECT_FLOAT_EQ(wonders.GetWonderAt(3, 4)->modelFade.duration, 0.5f);
     EXPECT_EQ(wonders.GetActiveCount(), 1u);
-    EXPECT_EQ(State().clutter.GetVisibility(3, 4), 2);
+    EXPECT_EQ(State().clutter.System().GetVisibility(3, 4), 2);
     EXPECT_EQ(Movie(3, 4)->GetDisplayMode(), WonderMovies::kShowModel);
     EXPECT_FLOAT_EQ(Movie(3, 4)->GetModelFade().duration, 0.5f) << "the reveal's own timing";
     EXPECT_FLOAT_EQ(Movie(3, 4)->GetModelFade().delay, 0.0f);
@@ -206,7 +207,7 @@ TEST_F(WorldViewMapEventTest, PlotVisibilityAndLocalPlayerReachTheSystemsInOrder
     EXPECT_EQ(map.GetStates()[3 + map.GetWidth() * 4] & PlotVisibilityMap::kStateMask, 0);
     EXPECT_EQ(wonders.GetWonderAt(3, 4)->plots[0].target, 0);
     EXPECT_EQ(wonders.GetWonderAt(3, 4)->modelFade.active, 0) << "the fades start again at rest";
-    EXPECT_EQ(State().clutter.GetVisibility(3, 4), 0);
+    EXPECT_EQ(State().clutter.System().GetVisibility(3, 4), 0);
     EXPECT_TRUE(Only(Take(), {"UnitContext", "DynamicSystem", "FarmSystem"}).empty());
     EXPECT_EQ(Movie(3, 4)->GetDisplayMode(), WonderMovies::kShowNothing) << "every movie hidden again";
     EXPECT_NE(State().renderFlags & 0x2, 0);

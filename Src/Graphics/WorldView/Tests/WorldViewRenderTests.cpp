@@ -41,11 +41,13 @@
 #include "Graphics/WorldView/WorldViewRenderTargets.h"
 #include "Graphics/WorldView/WorldViewWonderMovies.h"
 #include "Graphics/Scene/Sky.h"
+#include "Graphics/WorldView/Landmarks/WorldViewDynamicGeometry.h"
 #include "Graphics/WorldView/Landmarks/WorldViewFarms.h"
 #include "Graphics/WorldView/Overlays/Overlay.h"
 #include "Graphics/WorldView/Overlays/OverlayTexture.h"
 #include "Graphics/WorldView/Overlays/RangeArrows.h"
 #include "Graphics/WorldView/Routes/WorldViewRoutes.h"
+#include "Graphics/WorldView/Terrain/Clutter/WorldViewClutter.h"
 #include "Graphics/WorldView/Terrain/CoastalWaves/CoastalWaveSystem.h"
 #include "Graphics/WorldView/Terrain/CoastalWaves/WorldViewWaves.h"
 #include "Graphics/WorldView/Terrain/TerrainContext.h"
@@ -1213,13 +1215,13 @@ TEST_F(WorldViewRenderTest, EveryModelConsumerDrawsWithTheRunsTargets)
     };
     const Row rows[] = {
         {"Units", UnitArtDefinitions::Get(), &UnitArtDefinitions::Get().Models()},
-        {"Clutter", State().clutterDefinitions, State().clutterDefinitions.GetModelLibrary()},
+        {"Clutter", State().clutter.Definitions(), State().clutter.Definitions().GetModelLibrary()},
         {"Landmarks", State().landmarkArt, &landmarks},
         {"Farms", State().farms.ArtDefinitions(), &landmarks},
         {"WonderMovie", State().wonderMovies.art, &WonderMovieLibrary::Get()},
         {"VFX", State().effectArt, &VFXLibrary::Get()},
         {"WorldViewRoutes", State().routes.ArtConsumer(), &landmarks},
-        {"DynamicGeometry", State().dynamicArt, &landmarks},
+        {"DynamicGeometry", State().dynamicGeometry.ArtConsumer(), &landmarks},
     };
     for (const Row& row : rows)
     {

@@ -47,6 +47,7 @@
 #include "Graphics/WorldView/Map/WorldViewCreateInfo.h"
 #include "Graphics/WorldView/Routes/RouteBuildPlot.h"
 #include "Graphics/WorldView/Routes/Tests/RoutePathMap.h"
+#include "Graphics/WorldView/Terrain/Clutter/WorldViewClutter.h"
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -841,7 +842,7 @@ TEST_F(WorldViewCoreTest, OptionsUpdateAppliesEachChangedOption)
          }},
         {"clutter detail", [](GraphicsOptions& s) { s.clutterDetailLevel = 2; },
          [](const WorldViewState& state, const Lines& lines) {
-             EXPECT_EQ(state.clutter.GetDetail(), 1) << "any level but 0 is high";
+             EXPECT_EQ(state.clutter.System().GetDetail(), 1) << "any level but 0 is high";
              EXPECT_EQ(lines, Lines{});
          }},
         {"water shading and reflections",
