@@ -8,7 +8,7 @@
 #include "Graphics/Scene/VisualEffectSystem/VFXParticles.h"
 #include "Graphics/Scene/VisualEffectSystem/VFXRender.h"
 #include "Graphics/Scene/VisualEffectSystem/VisualEffectSystem.h"
-#include "Graphics/WorldView/Terrain/TimeOfDayClock.h"
+#include "Graphics/WorldView/Terrain/WorldViewTimeOfDayClock.h"
 #include "Graphics/Scene/ModelVisSystem/ModelVisDrawDataModels.h"
 #include "Graphics/WorldView/WorldViewState.h"
 #include "Platform/Log.h"

@@ -15,6 +15,7 @@
 #include "Graphics/WorldView/Overlays/OneTurnBorderOverlay.h"
 #include "Graphics/WorldView/Overlays/PathOverlay.h"
 #include "Graphics/WorldView/Overlays/RangeArrows.h"
+#include "Graphics/WorldView/Overlays/WorldViewRangeArrows.h"
 #include "Graphics/WorldView/Overlays/ReligionBorderOverlay.h"
 #include "Graphics/WorldView/Overlays/RouteOverlay.h"
 #include "Graphics/WorldView/Units/UnitContext.h"
@@ -101,7 +102,7 @@ LensModels::LensAreaRecord AreaOf(const void* record, const char* handler)
 }
 
 // The record's pairs to the range arrows.
-void AddRangeArrows(RangeArrows& arrows, const void* record, const char* handler)
+void AddRangeArrows(WorldViewRangeArrows& arrows, const void* record, const char* handler)
 {
     const LensModels::LensAreaRecord area = AreaOf(record, handler);
     RangeArrowPair pairs[LensModels::kMaxRecordLinks];

@@ -28,15 +28,16 @@
 #include "Graphics/Scene/VisualEffectSystem/JointVisualizer.h"
 #include "Graphics/Scene/VisualEffectSystem/VFXArtDefConsumer.h"
 #include "Graphics/WorldView/FogOfWar/FOWMeshVisSystem.h"
+#include "Graphics/WorldView/Landmarks/DynamicManager.h"
 #include "Graphics/WorldView/Landmarks/FarmSystem.h"
-#include "Graphics/WorldView/Landmarks/FencingSystem.h"
-#include "Graphics/WorldView/Landmarks/GreatWallSystem.h"
 #include "Graphics/WorldView/Landmarks/LandmarkArtData.h"
 #include "Graphics/WorldView/Landmarks/LandmarkArtFields.h"
 #include "Graphics/WorldView/Landmarks/LandmarkDecals.h"
 #include "Graphics/WorldView/Landmarks/LandmarkModelVisRecords.h"
 #include "Graphics/WorldView/Landmarks/WorldView_DynGeoVisSystem.h"
 #include "Graphics/WorldView/Landmarks/WorldViewFarms.h"
+#include "Graphics/WorldView/Landmarks/WorldViewFencing.h"
+#include "Graphics/WorldView/Landmarks/WorldViewGreatWall.h"
 #include "Graphics/WorldView/Landmarks/WorldView_LandmarkSims.h"
 #include "Graphics/WorldView/Map/FeatureGrid.h"
 #include "Graphics/WorldView/Map/FeaturelineBlockerManager.h"
@@ -56,7 +57,7 @@
 #include "Graphics/WorldView/Overlays/Overlay.h"
 #include "Graphics/WorldView/Overlays/OverlayTexture.h"
 #include "Graphics/WorldView/Overlays/PathOverlay.h"
-#include "Graphics/WorldView/Overlays/RangeArrows.h"
+#include "Graphics/WorldView/Overlays/WorldViewRangeArrows.h"
 #include "Graphics/WorldView/Overlays/ReligionBorderOverlay.h"
 #include "Graphics/WorldView/Overlays/RouteOverlay.h"
 #include "Graphics/WorldView/Overlays/VisualEffectOverlay.h"
@@ -69,10 +70,10 @@
 #include "Graphics/WorldView/Terrain/WorldViewFallout.h"
 #include "Graphics/WorldView/Terrain/NaturalWonderContext.h"
 #include "Graphics/WorldView/Terrain/TerrainContext.h"
-#include "Graphics/WorldView/Terrain/TimeOfDayClock.h"
+#include "Graphics/WorldView/Terrain/WorldViewTimeOfDayClock.h"
 #include "Graphics/WorldView/Terrain/Water/WaterContext.h"
 #include "Graphics/WorldView/Terrain/Water/WaterLibrary.h"
-#include "Graphics/WorldView/Terrain/WorldView_AOSystem.h"
+#include "Graphics/WorldView/Terrain/WorldViewAmbientOcclusion.h"
 #include "Graphics/WorldView/Units/UnitContext.h"
 #include "Graphics/WorldView/WorldViewWonderMovies.h"
 #include "Graphics/WorldView/WorldView_AsyncUpdateManager.h"
@@ -384,7 +385,7 @@ IArtDefConsumer* RealConsumer(WorldViewState& state, const char* name, std::span
         std::span<const char* const> roots;
     } kReal[] = {
         {"IndirectGrid", &state.indirectGridSystem, kIndirectGrid},
-        {"AOSystem", &state.ambientOcclusion, kAOSystem},
+        {"AOSystem", &state.ambientOcclusion.Art(), kAOSystem},
         {"Terrain", &TerrainAssetManager::Get(), kTerrain},
         {"Water", &state.waterLibrary, kWater},
         {"Wave", &state.waves.Art(), kWave},
@@ -402,7 +403,7 @@ IArtDefConsumer* RealConsumer(WorldViewState& state, const char* name, std::span
         {"UILensAsset", &state.lensModelSystem, {}},
         {"VFX", &state.effectArt, kVFX},
         // Reads the "Overlay" art's "RangeArrows" collection, which the overlay list's file declares.
-        {"RangeArrows", &state.rangeArrowArt, {}},
+        {"RangeArrows", &state.rangeArrows.Art(), {}},
         // Kept for the generic objects; it reads nothing.
         {"GenericObject", &WorldView_GetGenericObjectSystem().ArtConsumer(), {}},
     };
@@ -791,8 +792,8 @@ bool WorldView_Load(uint32_t worker, const GraphicsOptions* settings, const Worl
 
     state.lensModelSystem.Init();
     state.lensModelSystem.Load();
-    state.rangeArrowArt.Init();
-    state.rangeArrowArt.Load();
+    state.rangeArrows.InitArt();
+    state.rangeArrows.LoadArt();
     if (state.shared.fog)
     {
         state.shared.fog->Release();
@@ -807,7 +808,7 @@ bool WorldView_Load(uint32_t worker, const GraphicsOptions* settings, const Worl
     state.overlayRenderer.Init(&state.overlayList, 8191, OverlayRenderer::kMaxViews);
     LoadLensModels(state);
     state.sky = &Sky::Get();
-    if (!state.rangeArrows.Load(&state.rangeArrowArt))
+    if (!state.rangeArrows.Load())
         Platform::LogLinePrintf(u"Renderer.log", "World view: the range arrows could not load; they are not drawn\r\n");
     state.rangeArrows.SetHeadDraw(&RangeArrowHeadDrawOf);
 
@@ -1076,7 +1077,7 @@ bool WorldView_Create(const WorldViewCreateInfo& info)
     state.lensModelSystem.Create(LensLayoutOf(info));
     state.blockers.Init(
         {{info.grid.boundsMin.x, info.grid.boundsMin.y, info.grid.boundsMax.x, info.grid.boundsMax.y}, info.plotWidth});
-    state.rangeArrowArt.Create(info.grid.hexToWorld, info.mapWidth, info.mapHeight);
+    state.rangeArrows.CreateArt(info.grid.hexToWorld, info.mapWidth, info.mapHeight);
     state.plotChangeBuffer.Create(info.mapWidth, info.mapHeight, info.mode == 1);
     state.plotGrid.Create(info.mapWidth, info.mapHeight, info.mode == 1);
     state.plotGrid.AddChangeBuffer(&state.plotChangeBuffer);
@@ -1247,7 +1248,7 @@ void WorldView_Shutdown()
     state.lensModelSystem.Shutdown();
     state.waves.Shutdown();
     state.featureGrid.Shutdown();
-    state.rangeArrowArt.Shutdown();
+    state.rangeArrows.ShutdownArt();
     state.featurelineBlockers.Release();
     state.plotChangeMask.Free();
     state.fallout.Shutdown();
@@ -1303,7 +1304,7 @@ void WorldView_Unload()
     state.overlayList.Clear();
     state.fowMeshVis.ReleaseResources();
     DynLightContext_ReleaseResources(state.lightResources);
-    state.rangeArrowArt.Init();
+    state.rangeArrows.InitArt();
     state.ambientOcclusion.Shutdown();
     Events::Unsubscribe<LocalMachineEvent::ResolutionChanged>(ResolutionListener());
     Platform::JobManager::DestroyJobSet(&state.jobSet);

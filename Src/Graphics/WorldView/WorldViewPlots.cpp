@@ -5,7 +5,7 @@
 #include "Graphics/WorldView/Terrain/SplineClutter.h"
 #include "Graphics/WorldView/WorldViewEventHandlers.h"
 #include "Graphics/WorldView/Map/WorldViewHost.h"
-#include "Graphics/WorldView/Landmarks/FencingSystem.h"
+#include "Graphics/WorldView/Landmarks/WorldViewFencing.h"
 #include "Graphics/WorldView/Landmarks/WorldView_LandmarkSims.h"
 #include "Graphics/WorldView/Map/FeatureGrid.h"
 #include "Graphics/WorldView/Overlays/CultureBordersOverlay.h"

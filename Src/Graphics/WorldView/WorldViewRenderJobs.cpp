@@ -2,7 +2,7 @@
 #include "Graphics/WorldView/WorldViewRenderJobs.h"
 
 #include "Graphics/WorldView/Terrain/TerrainRenderer.h"
-#include "Graphics/WorldView/Terrain/WorldView_AOSystem.h"
+#include "Graphics/WorldView/Terrain/WorldViewAmbientOcclusion.h"
 #include "Graphics/WorldView/WorldViewState.h"
 #include "Platform/ProfileScope.h"
 

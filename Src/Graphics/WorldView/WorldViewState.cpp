@@ -19,12 +19,12 @@
 #include "Graphics/WorldView/FogOfWar/FOWMeshVisSystem.h"
 #include "Graphics/WorldView/FogOfWar/FOWVisibilityGrid.h"
 #include "Graphics/WorldView/FogOfWar/WorldViewFog.h"
-#include "Graphics/WorldView/Landmarks/FencingSystem.h"
-#include "Graphics/WorldView/Landmarks/GreatWallSystem.h"
 #include "Graphics/WorldView/Landmarks/LandmarkArtData.h"
 #include "Graphics/WorldView/Landmarks/PlotLandmarkState.h"
 #include "Graphics/WorldView/Landmarks/WorldViewDynamicGeometry.h"
 #include "Graphics/WorldView/Landmarks/WorldViewFarms.h"
+#include "Graphics/WorldView/Landmarks/WorldViewFencing.h"
+#include "Graphics/WorldView/Landmarks/WorldViewGreatWall.h"
 #include "Graphics/WorldView/Landmarks/WorldView_LandmarkSims.h"
 #include "Graphics/WorldView/Map/FeatureGrid.h"
 #include "Graphics/WorldView/Map/FeaturelineBlockerManager.h"
@@ -43,7 +43,7 @@
 #include "Graphics/WorldView/Overlays/OneTurnBorderOverlay.h"
 #include "Graphics/WorldView/Overlays/OverlayTexture.h"
 #include "Graphics/WorldView/Overlays/PathOverlay.h"
-#include "Graphics/WorldView/Overlays/RangeArrows.h"
+#include "Graphics/WorldView/Overlays/WorldViewRangeArrows.h"
 #include "Graphics/WorldView/Overlays/ReligionBorderOverlay.h"
 #include "Graphics/WorldView/Overlays/RouteOverlay.h"
 #include "Graphics/WorldView/Overlays/VisualEffectOverlay.h"
@@ -56,10 +56,10 @@
 #include "Graphics/WorldView/Terrain/NaturalWonderContext.h"
 #include "Graphics/WorldView/Terrain/TerrainContext.h"
 #include "Graphics/WorldView/Terrain/TerrainRenderer.h"
-#include "Graphics/WorldView/Terrain/TimeOfDayClock.h"
+#include "Graphics/WorldView/Terrain/WorldViewTimeOfDayClock.h"
 #include "Graphics/WorldView/Terrain/Water/WaterContext.h"
 #include "Graphics/WorldView/Terrain/Water/WaterLibrary.h"
-#include "Graphics/WorldView/Terrain/WorldView_AOSystem.h"
+#include "Graphics/WorldView/Terrain/WorldViewAmbientOcclusion.h"
 #include "Graphics/WorldView/Units/UnitContext.h"
 #include "Graphics/WorldView/WorldView.h"
 #include "Graphics/WorldView/WorldViewWonderMovies.h"
@@ -110,12 +110,12 @@ SystemOwner::~SystemOwner()
 }
 
 WorldViewState::WorldViewState()
-    : timeOfDay(owner.Make<WorldView::TimeOfDayClock>()), gameLighting(&Lighting::GameLighting::Get()),
+    : timeOfDay(owner.Adopt(WorldView::MakeWorldViewTimeOfDayClock())), gameLighting(&Lighting::GameLighting::Get()),
       water(::WaterContext::Get()), waterLibrary(::WaterLibrary::Get()),
       naturalWonders(owner.Make<WorldView::NaturalWonderContext>()),
       naturalWonderArt(owner.Make<WorldView::NaturalWonderArtListener>(naturalWonders)),
-      units(owner.Make<Graphics::UnitContext>()), greatWall(owner.Make<WorldView::GreatWallSystem>()),
-      asyncUpdates(owner.Make<AsyncUpdateManager>()), fencing(owner.Make<WorldView::FencingSystem>()),
+      units(owner.Make<Graphics::UnitContext>()), greatWall(owner.Adopt(WorldView::MakeWorldViewGreatWall())),
+      asyncUpdates(owner.Make<AsyncUpdateManager>()), fencing(owner.Adopt(WorldView::MakeWorldViewFencing())),
       dynamicGeometry(owner.Adopt(WorldView::MakeWorldViewDynamicGeometry())),
       genericObjectDecals(owner.Make<DecalManager>()), clutter(owner.Adopt(MakeWorldViewClutter())),
       landmarks(owner.Make<::LandmarkSystem>()), landmarkArt(owner.Make<::LandmarkArtConsumer>()),
@@ -131,8 +131,8 @@ WorldViewState::WorldViewState()
       greatPeopleBorder(owner.Make<::OneTurnBorderOverlay>("GreatPeopleBorder")),
       borderResources(owner.Make<::BorderDrawResources>()), routeOverlay(owner.Make<::RouteOverlay>()),
       hexHighlight(owner.Make<::HexHighlightOverlay>()), hexGrid(owner.Make<::HexGridOverlay>()),
-      pathOverlay(owner.Make<::PathOverlay>()), rangeArrows(owner.Make<::RangeArrows>()),
-      rangeArrowArt(owner.Make<::RangeArrowResources>()), lensModelSystem(owner.Make<LensModels::LensModelSystem>()),
+      pathOverlay(owner.Make<::PathOverlay>()), rangeArrows(owner.Adopt(MakeWorldViewRangeArrows())),
+      lensModelSystem(owner.Make<LensModels::LensModelSystem>()),
       lensModels(owner.Make<LensModels::LensModelContext>()), effectOverlay(owner.Make<::VisualEffectOverlay>()),
       effectOverlayDrawing(owner.Make<::WorldViewEffectOverlay>()), overlayList(owner.Make<::OverlayTexture>()),
       overlayRenderer(owner.Make<::OverlayRenderer>()), worldVis(owner.Make<Graphics::ModelVisSystem>()),
@@ -140,7 +140,7 @@ WorldViewState::WorldViewState()
       waves(owner.Adopt(CoastalWaves::MakeWorldViewWaves())), fallout(owner.Adopt(WorldView::MakeWorldViewFallout())),
       indirectGridSystem(owner.Make<IndirectGridSystem>()), indirectGrid(owner.Make<IndirectGrid>()),
       indirectGridSize(owner.Make<IndirectGridSize>()), dynLights(owner.Make<::DynLightContext>()),
-      lightResources(owner.Make<DynLightResources>()), ambientOcclusion(owner.Make<::AOSystem>()),
+      lightResources(owner.Make<DynLightResources>()), ambientOcclusion(owner.Adopt(MakeWorldViewAmbientOcclusion())),
       blockers(owner.Make<BlockerDatabase>()), plotGrid(owner.Make<PlotGrid>()),
       plotChangeBuffer(owner.Make<PlotChangeBuffer>()), terrain(::TerrainContext::Get()),
       terrainRenderer(owner.Make<::TerrainRenderer>()), featureGrid(owner.Make<::FeatureGrid>()),

@@ -40,8 +40,7 @@ class RouteOverlay;
 class HexHighlightOverlay;
 class HexGridOverlay;
 class PathOverlay;
-class RangeArrows;
-class RangeArrowResources;
+class WorldViewRangeArrows;
 class VisualEffectOverlay;
 class OverlayTexture;
 class OverlayRenderer;
@@ -50,7 +49,7 @@ class IndirectGrid;
 struct IndirectGridSize;
 class DynLightContext;
 struct DynLightResources;
-class AOSystem;
+class WorldViewAmbientOcclusion;
 class BlockerDatabase;
 class PlotGrid;
 class PlotChangeBuffer;
@@ -87,11 +86,11 @@ class VFXArtDefConsumer;
 } // namespace Graphics
 namespace WorldView
 {
-class TimeOfDayClock;
+class WorldViewTimeOfDayClock;
 class NaturalWonderContext;
 class NaturalWonderArtListener;
-class GreatWallSystem;
-class FencingSystem;
+class WorldViewGreatWall;
+class WorldViewFencing;
 class WorldViewDynamicGeometry;
 class WorldViewFarms;
 class WorldViewRoutes;
@@ -223,7 +222,7 @@ struct WorldViewState
     } fogArt{shared};
     // The systems from here on, created in this order by the constructor.
     SystemOwner owner;
-    WorldView::TimeOfDayClock& timeOfDay;
+    WorldView::WorldViewTimeOfDayClock& timeOfDay;
     // The lighting the clock evaluates: the program's game lighting (tests may give their own).
     Lighting::GameLighting* gameLighting = nullptr;
     // The time-of-day configuration the console chose (0: none).
@@ -234,9 +233,9 @@ struct WorldViewState
     WorldView::NaturalWonderContext& naturalWonders;
     WorldView::NaturalWonderArtListener& naturalWonderArt; // listens to "Terrain"
     Graphics::UnitContext& units;
-    WorldView::GreatWallSystem& greatWall;
+    WorldView::WorldViewGreatWall& greatWall;
     AsyncUpdateManager& asyncUpdates;
-    WorldView::FencingSystem& fencing;
+    WorldView::WorldViewFencing& fencing;
     // Walls and towers: their visuals, the "DynamicGeometry" art, its models, the records, the
     // plots' walls and their decals (in the terrain's store list while a world exists).
     WorldView::WorldViewDynamicGeometry& dynamicGeometry;
@@ -264,8 +263,7 @@ struct WorldViewState
     ::HexHighlightOverlay& hexHighlight;
     ::HexGridOverlay& hexGrid;
     ::PathOverlay& pathOverlay;
-    ::RangeArrows& rangeArrows;
-    ::RangeArrowResources& rangeArrowArt; // the "RangeArrows" art consumer
+    ::WorldViewRangeArrows& rangeArrows; // with the "RangeArrows" art consumer
     // The "UILensAsset" consumer and the world view's front object for it.
     LensModels::LensModelSystem& lensModelSystem;
     LensModels::LensModelContext& lensModels;
@@ -287,7 +285,7 @@ struct WorldViewState
     IndirectGridSize& indirectGridSize;
     ::DynLightContext& dynLights;
     DynLightResources& lightResources;
-    ::AOSystem& ambientOcclusion;
+    ::WorldViewAmbientOcclusion& ambientOcclusion;
     BlockerDatabase& blockers;
     PlotGrid& plotGrid;
     PlotChangeBuffer& plotChangeBuffer;

@@ -18,9 +18,10 @@
 #include "Graphics/WorldView/Terrain/CoastalWaves/WorldViewWaves.h"
 #include "Graphics/WorldView/Terrain/TerrainContext.h"
 #include "Graphics/WorldView/Terrain/TerrainRenderer.h"
-#include "Graphics/WorldView/Terrain/TimeOfDayClock.h"
+#include "Graphics/WorldView/Terrain/WorldViewTimeOfDayClock.h"
 #include "Graphics/WorldView/Terrain/Water/WaterContext.h"
 #include "Graphics/WorldView/Terrain/Water/WaterLibrary.h"
+#include "Graphics/WorldView/Terrain/WorldViewAmbientOcclusion.h"
 #include "Graphics/WorldView/Terrain/WorldView_AOSystem.h"
 #include "Graphics/WorldView/Routes/RouteArtConsumer.h"
 #include "Platform/TextHash.h"
@@ -563,7 +564,7 @@ TEST_F(WorldViewConsoleTest, CoastalWaveSwitches)
 
 TEST_F(WorldViewConsoleTest, AmbientOcclusionSwitches)
 {
-    AOSystem& ao = State().ambientOcclusion;
+    WorldViewAmbientOcclusion& ao = State().ambientOcclusion;
     const bool on = ao.IsOn(), filter = ao.IsFilter(), blocks = ao.IsBlocks(), compute = ao.IsCompute();
     Run("toggle ao");
     EXPECT_NE(ao.IsOn(), on);

@@ -8,8 +8,8 @@
 #include "Graphics/Scene/VisualEffectSystem/Tests/VFXTesting.h"
 #include "GameCore/GameCore_Hash.h"
 #include "Graphics/WorldView/Landmarks/FarmSystem.h"
-#include "Graphics/WorldView/Landmarks/FencingSystem.h"
-#include "Graphics/WorldView/Landmarks/GreatWallSystem.h"
+#include "Graphics/WorldView/Landmarks/WorldViewFencing.h"
+#include "Graphics/WorldView/Landmarks/WorldViewGreatWall.h"
 #include "Graphics/WorldView/Landmarks/LandmarkRecords.h"
 #include "Graphics/WorldView/Landmarks/WorldViewFarms.h"
 #include "Graphics/WorldView/Overlays/CultureBordersOverlay.h"
@@ -18,6 +18,7 @@
 #include "Graphics/WorldView/Overlays/OneTurnBorderOverlay.h"
 #include "Graphics/WorldView/Overlays/PathOverlay.h"
 #include "Graphics/WorldView/Overlays/RangeArrows.h"
+#include "Graphics/WorldView/Overlays/WorldViewRangeArrows.h"
 #include "Graphics/WorldView/Overlays/ReligionBorderOverlay.h"
 #include "Graphics/WorldView/Overlays/RouteOverlay.h"
 #include "Graphics/WorldView/Routes/RouteGrid.h"
@@ -1069,7 +1070,7 @@ TEST_F(WorldViewLensEventTest, CombatantsHighlightsAndFocusTakeOnlyWhatIsValid)
     RangeArrowArt art;
     art.nameHash = Platform::HashString("DefaultRangeArrows");
     art.texture = 4;
-    State().rangeArrowArt.arts = {art};
+    State().rangeArrows.ArtResources().arts = {art};
     auto pairs = Record<SerialEvent::LensUpdateArea>();
     Put<uint8_t>(pairs, 4, 46);
     Put<uint8_t>(pairs, 13, 2);
@@ -1078,22 +1079,22 @@ TEST_F(WorldViewLensEventTest, CombatantsHighlightsAndFocusTakeOnlyWhatIsValid)
         for (size_t k = 0; k < 4; ++k)
             Put<int32_t>(pairs, 528 + 24 * i + 4 + 4 * k, links[i][k]);
     Send<SerialEvent::LensUpdateArea>(pairs);
-    ASSERT_EQ(State().rangeArrows.GetArrows().size(), 1u);
+    ASSERT_EQ(State().rangeArrows.System().GetArrows().size(), 1u);
     auto focus = Record<SerialEvent::LensFocusHex>();
     focus.m_uLayer = 46;
     focus.m_iX = 2;
     focus.m_iY = 3;
     Send<SerialEvent::LensFocusHex>(focus);
-    EXPECT_EQ(State().rangeArrows.GetFocus(), 3u | 2u << 16);
+    EXPECT_EQ(State().rangeArrows.System().GetFocus(), 3u | 2u << 16);
     State().rangeArrows.Update(0);
-    EXPECT_EQ(State().rangeArrows.GetArrows()[0].primitiveCount, RangeArrows::kArcTriangles);
+    EXPECT_EQ(State().rangeArrows.System().GetArrows()[0].primitiveCount, RangeArrows::kArcTriangles);
     auto unfocus = Record<SerialEvent::LensUnFocusHex>();
     unfocus.m_uLayer = 46;
     Send<SerialEvent::LensUnFocusHex>(unfocus);
     Send<SerialEvent::LensUnFocusHex>(unfocus);
-    EXPECT_EQ(State().rangeArrows.GetFocus(), RangeArrows::kNoFocus);
+    EXPECT_EQ(State().rangeArrows.System().GetFocus(), RangeArrows::kNoFocus);
     Clear(46);
-    EXPECT_TRUE(State().rangeArrows.GetArrows().empty());
+    EXPECT_TRUE(State().rangeArrows.System().GetArrows().empty());
 }
 
 TEST_F(WorldViewMapEventTest, FalloutEventsPlayTheFalloutEffectOnTheirPlotsEachFrame)

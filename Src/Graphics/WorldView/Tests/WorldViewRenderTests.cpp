@@ -46,14 +46,15 @@
 #include "Graphics/WorldView/Overlays/Overlay.h"
 #include "Graphics/WorldView/Overlays/OverlayTexture.h"
 #include "Graphics/WorldView/Overlays/RangeArrows.h"
+#include "Graphics/WorldView/Overlays/WorldViewRangeArrows.h"
 #include "Graphics/WorldView/Routes/WorldViewRoutes.h"
 #include "Graphics/WorldView/Terrain/Clutter/WorldViewClutter.h"
 #include "Graphics/WorldView/Terrain/CoastalWaves/CoastalWaveSystem.h"
 #include "Graphics/WorldView/Terrain/CoastalWaves/WorldViewWaves.h"
 #include "Graphics/WorldView/Terrain/TerrainContext.h"
 #include "Graphics/WorldView/Terrain/TerrainRenderer.h"
-#include "Graphics/WorldView/Terrain/TimeOfDayClock.h"
-#include "Graphics/WorldView/Terrain/WorldView_AOSystem.h"
+#include "Graphics/WorldView/Terrain/WorldViewTimeOfDayClock.h"
+#include "Graphics/WorldView/Terrain/WorldViewAmbientOcclusion.h"
 #include "Platform/Jobs/JobManager.h"
 #include "KilnUI/Events/UIEventPayloads.h"
 #include "KilnUI/Core/UIText.h"
@@ -129,7 +130,7 @@ protected:
             stream->Reset();
         if (Graphics::CommandStream* stream = Sky::Get().GetRenderer().GetStream())
             stream->Reset();
-        if (Graphics::CommandStream* stream = State().rangeArrows.GetStream())
+        if (Graphics::CommandStream* stream = State().rangeArrows.System().GetStream())
             stream->Reset();
         if (Graphics::CommandStream* stream = WorldView_GetRenderTargets().shadowDepthDisplay.GetStream())
             stream->Reset();

@@ -34,9 +34,10 @@
 #include "Graphics/WorldView/Terrain/CoastalWaves/WorldViewWaves.h"
 #include "Graphics/WorldView/Terrain/TerrainContext.h"
 #include "Graphics/WorldView/Terrain/TerrainRenderer.h"
-#include "Graphics/WorldView/Terrain/TimeOfDayClock.h"
+#include "Graphics/WorldView/Terrain/WorldViewTimeOfDayClock.h"
 #include "Graphics/WorldView/Terrain/Water/WaterContext.h"
 #include "Graphics/WorldView/Terrain/Water/WaterLibrary.h"
+#include "Graphics/WorldView/Terrain/WorldViewAmbientOcclusion.h"
 #include "Graphics/WorldView/Terrain/WorldView_AOSystem.h"
 #include "Graphics/WorldView/Units/UnitContext.h"
 #include "Graphics/WorldView/WorldView_AsyncUpdateManager.h"
@@ -892,7 +893,7 @@ TEST_F(WorldViewCoreTest, OptionsUpdateAppliesEachChangedOption)
         EXPECT_FALSE(State().waves.System().AreDrawStatesReady()) << "made again at the next render";
         WorldView_Unload();
         State().dynLights = DynLightContext{};
-        State().ambientOcclusion = AOSystem{};
+        State().ambientOcclusion.System() = AOSystem{};
         State().debugSwitches[WorldViewInternal::kSwitchAmbientOcclusion] = 1;
         State().terrainRenderer.ToggleFlags(State().terrainRenderer.GetFlags());
         State().water.SetReflectionPassCount(0);
