@@ -12,6 +12,7 @@
 #include "Graphics/WorldView/Overlays/HexHighlightOverlay.h"
 #include "Graphics/WorldView/Overlays/LensModels/LensModelContext.h"
 #include "Graphics/WorldView/Overlays/LensModels/LensModelSystem.h"
+#include "Graphics/WorldView/Overlays/LensModels/WorldViewLensModels.h"
 #include "Graphics/WorldView/Overlays/OneTurnBorderOverlay.h"
 #include "Graphics/WorldView/Overlays/PathOverlay.h"
 #include "Graphics/WorldView/Overlays/RangeArrows.h"
@@ -531,7 +532,7 @@ void WorldView_OnBeginWonderReveal(const LocalMachineEvent::BeginWonderReveal::D
     (void)record;
     WorldViewState& state = GetWorldViewState();
     state.units.BeginWonderReveal();
-    g_bYieldIconsHidden = state.lensModelSystem.IsLayerOn(kYieldIconsLayer);
+    g_bYieldIconsHidden = state.lensModels.IsLayerOn(kYieldIconsLayer);
     if (g_bYieldIconsHidden)
         state.lensModels.LayerOff(kYieldIconsLayer);
 }

@@ -53,6 +53,7 @@
 #include "Graphics/WorldView/Overlays/HexHighlightOverlay.h"
 #include "Graphics/WorldView/Overlays/LensModels/LensModelContext.h"
 #include "Graphics/WorldView/Overlays/LensModels/LensModelSystem.h"
+#include "Graphics/WorldView/Overlays/LensModels/WorldViewLensModels.h"
 #include "Graphics/WorldView/Overlays/OneTurnBorderOverlay.h"
 #include "Graphics/WorldView/Overlays/Overlay.h"
 #include "Graphics/WorldView/Overlays/OverlayTexture.h"
@@ -359,10 +360,10 @@ uint32_t RangeArrowHeadDrawOf(const void* headModel)
 
 void LoadLensModels(WorldViewState& state)
 {
-    if (!state.lensModels.Load(&state.lensModelSystem))
+    if (!state.lensModels.Load())
         Platform::LogLinePrintf(u"Renderer.log", "World view: the lens models could not load; they are not drawn\r\n");
     state.lensModels.SetDrawParts(&LensModelDrawPartsOf, nullptr);
-    state.lensModelSystem.SetVisibilitySource(&LensVisibilityAt, nullptr);
+    state.lensModels.SetVisibilitySource(&LensVisibilityAt, nullptr);
 }
 
 IArtDefConsumer* RealConsumer(WorldViewState& state, const char* name, std::span<const char* const>& roots)
@@ -400,7 +401,7 @@ IArtDefConsumer* RealConsumer(WorldViewState& state, const char* name, std::span
         {"Units", &UnitArtDefinitions::Get(), UnitArtDefinitions::RootCollections()},
         {"WorldViewRoutes", &state.routes.Art(), state.routes.ArtRootCollections()},
         // Reads the "Overlay" art's models and offsets, which the overlay list's file declares.
-        {"UILensAsset", &state.lensModelSystem, {}},
+        {"UILensAsset", &state.lensModels.Art(), {}},
         {"VFX", &state.effectArt, kVFX},
         // Reads the "Overlay" art's "RangeArrows" collection, which the overlay list's file declares.
         {"RangeArrows", &state.rangeArrows.Art(), {}},
@@ -790,8 +791,8 @@ bool WorldView_Load(uint32_t worker, const GraphicsOptions* settings, const Worl
     state.overlayList.Register(overlays, static_cast<uint32_t>(std::size(overlays)));
     state.overlayList.SetTargetTexture(WorldView_GetRenderTargets().primaryOverlay);
 
-    state.lensModelSystem.Init();
-    state.lensModelSystem.Load();
+    state.lensModels.InitSystem();
+    state.lensModels.LoadSystem();
     state.rangeArrows.InitArt();
     state.rangeArrows.LoadArt();
     if (state.shared.fog)
@@ -1074,7 +1075,7 @@ bool WorldView_Create(const WorldViewCreateInfo& info)
     CreateVisibilityGrid(state, info);
 
     ConfigureEffects(state);
-    state.lensModelSystem.Create(LensLayoutOf(info));
+    state.lensModels.Create(LensLayoutOf(info));
     state.blockers.Init(
         {{info.grid.boundsMin.x, info.grid.boundsMin.y, info.grid.boundsMax.x, info.grid.boundsMax.y}, info.plotWidth});
     state.rangeArrows.CreateArt(info.grid.hexToWorld, info.mapWidth, info.mapHeight);
@@ -1245,7 +1246,7 @@ void WorldView_Shutdown()
     state.water.Release();
     if (state.shared.fog)
         state.shared.fog->Shutdown();
-    state.lensModelSystem.Shutdown();
+    state.lensModels.ShutdownSystem();
     state.waves.Shutdown();
     state.featureGrid.Shutdown();
     state.rangeArrows.ShutdownArt();

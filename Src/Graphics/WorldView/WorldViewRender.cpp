@@ -21,6 +21,7 @@
 #include "Graphics/Scene/VisualEffectSystem/VFXRender.h"
 #include "Graphics/WorldView/FogOfWar/FOWMeshVisSystem.h"
 #include "Graphics/WorldView/Overlays/LensModels/LensModelContext.h"
+#include "Graphics/WorldView/Overlays/LensModels/WorldViewLensModels.h"
 #include "Graphics/WorldView/Overlays/OverlayTexture.h"
 #include "Graphics/WorldView/Overlays/WorldViewRangeArrows.h"
 #include "Graphics/WorldView/Terrain/CoastalWaves/WorldViewWaves.h"

@@ -38,8 +38,7 @@
 #include "Graphics/WorldView/Overlays/CultureBordersOverlay.h"
 #include "Graphics/WorldView/Overlays/HexGridOverlay.h"
 #include "Graphics/WorldView/Overlays/HexHighlightOverlay.h"
-#include "Graphics/WorldView/Overlays/LensModels/LensModelContext.h"
-#include "Graphics/WorldView/Overlays/LensModels/LensModelSystem.h"
+#include "Graphics/WorldView/Overlays/LensModels/WorldViewLensModels.h"
 #include "Graphics/WorldView/Overlays/OneTurnBorderOverlay.h"
 #include "Graphics/WorldView/Overlays/OverlayTexture.h"
 #include "Graphics/WorldView/Overlays/PathOverlay.h"
@@ -132,23 +131,23 @@ WorldViewState::WorldViewState()
       borderResources(owner.Make<::BorderDrawResources>()), routeOverlay(owner.Make<::RouteOverlay>()),
       hexHighlight(owner.Make<::HexHighlightOverlay>()), hexGrid(owner.Make<::HexGridOverlay>()),
       pathOverlay(owner.Make<::PathOverlay>()), rangeArrows(owner.Adopt(MakeWorldViewRangeArrows())),
-      lensModelSystem(owner.Make<LensModels::LensModelSystem>()),
-      lensModels(owner.Make<LensModels::LensModelContext>()), effectOverlay(owner.Make<::VisualEffectOverlay>()),
-      effectOverlayDrawing(owner.Make<::WorldViewEffectOverlay>()), overlayList(owner.Make<::OverlayTexture>()),
-      overlayRenderer(owner.Make<::OverlayRenderer>()), worldVis(owner.Make<Graphics::ModelVisSystem>()),
-      effectVis(owner.Make<Graphics::ModelVisSystem>()), fowMeshVis(owner.Make<Graphics::FOWMeshVisSystem>()),
-      waves(owner.Adopt(CoastalWaves::MakeWorldViewWaves())), fallout(owner.Adopt(WorldView::MakeWorldViewFallout())),
-      indirectGridSystem(owner.Make<IndirectGridSystem>()), indirectGrid(owner.Make<IndirectGrid>()),
-      indirectGridSize(owner.Make<IndirectGridSize>()), dynLights(owner.Make<::DynLightContext>()),
-      lightResources(owner.Make<DynLightResources>()), ambientOcclusion(owner.Adopt(MakeWorldViewAmbientOcclusion())),
-      blockers(owner.Make<BlockerDatabase>()), plotGrid(owner.Make<PlotGrid>()),
-      plotChangeBuffer(owner.Make<PlotChangeBuffer>()), terrain(::TerrainContext::Get()),
-      terrainRenderer(owner.Make<::TerrainRenderer>()), featureGrid(owner.Make<::FeatureGrid>()),
-      featurelineBlockers(owner.Make<::FeaturelineBlockerManager>()), plotChangeMask(owner.Make<Engine::PlotMask>()),
-      effectSystems(owner.Make<EffectSystems>(effectVis)), particles(effectSystems.particles),
-      particleEffects(effectSystems.particleEffects), effectRender(effectSystems.effectRender),
-      effectModels(effectSystems.effectModels), effectModelData(effectSystems.effectModelData),
-      effectJoints(effectSystems.effectJoints), effects(effectSystems.effects), effectArt(effectSystems.effectArt)
+      lensModels(owner.Adopt(LensModels::MakeWorldViewLensModels())),
+      effectOverlay(owner.Make<::VisualEffectOverlay>()), effectOverlayDrawing(owner.Make<::WorldViewEffectOverlay>()),
+      overlayList(owner.Make<::OverlayTexture>()), overlayRenderer(owner.Make<::OverlayRenderer>()),
+      worldVis(owner.Make<Graphics::ModelVisSystem>()), effectVis(owner.Make<Graphics::ModelVisSystem>()),
+      fowMeshVis(owner.Make<Graphics::FOWMeshVisSystem>()), waves(owner.Adopt(CoastalWaves::MakeWorldViewWaves())),
+      fallout(owner.Adopt(WorldView::MakeWorldViewFallout())), indirectGridSystem(owner.Make<IndirectGridSystem>()),
+      indirectGrid(owner.Make<IndirectGrid>()), indirectGridSize(owner.Make<IndirectGridSize>()),
+      dynLights(owner.Make<::DynLightContext>()), lightResources(owner.Make<DynLightResources>()),
+      ambientOcclusion(owner.Adopt(MakeWorldViewAmbientOcclusion())), blockers(owner.Make<BlockerDatabase>()),
+      plotGrid(owner.Make<PlotGrid>()), plotChangeBuffer(owner.Make<PlotChangeBuffer>()),
+      terrain(::TerrainContext::Get()), terrainRenderer(owner.Make<::TerrainRenderer>()),
+      featureGrid(owner.Make<::FeatureGrid>()), featurelineBlockers(owner.Make<::FeaturelineBlockerManager>()),
+      plotChangeMask(owner.Make<Engine::PlotMask>()), effectSystems(owner.Make<EffectSystems>(effectVis)),
+      particles(effectSystems.particles), particleEffects(effectSystems.particleEffects),
+      effectRender(effectSystems.effectRender), effectModels(effectSystems.effectModels),
+      effectModelData(effectSystems.effectModelData), effectJoints(effectSystems.effectJoints),
+      effects(effectSystems.effects), effectArt(effectSystems.effectArt)
 {
 }
 

@@ -102,8 +102,7 @@ class WorldViewWaves;
 } // namespace CoastalWaves
 namespace LensModels
 {
-class LensModelSystem;
-class LensModelContext;
+class WorldViewLensModels;
 } // namespace LensModels
 class WorldViewEffectOverlay;
 
@@ -265,8 +264,7 @@ struct WorldViewState
     ::PathOverlay& pathOverlay;
     ::WorldViewRangeArrows& rangeArrows; // with the "RangeArrows" art consumer
     // The "UILensAsset" consumer and the world view's front object for it.
-    LensModels::LensModelSystem& lensModelSystem;
-    LensModels::LensModelContext& lensModels;
+    LensModels::WorldViewLensModels& lensModels;
     ::VisualEffectOverlay& effectOverlay;
     WorldViewEffectOverlay& effectOverlayDrawing;
     // The overlay list in mask-bit order: the hex, path, route and effect overlays and the borders.

@@ -14,6 +14,7 @@
 #include "Graphics/WorldView/Landmarks/WorldViewFarms.h"
 #include "Graphics/WorldView/Overlays/HexHighlightOverlay.h"
 #include "Graphics/WorldView/Overlays/LensModels/LensModelSystem.h"
+#include "Graphics/WorldView/Overlays/LensModels/WorldViewLensModels.h"
 #include "Graphics/WorldView/Routes/RouteSystem.h"
 #include "Graphics/WorldView/Routes/WorldViewRoutes.h"
 #include "Graphics/WorldView/WorldViewEventRules.h"
@@ -120,7 +121,7 @@ protected:
         ASSERT_TRUE(m_Wonders->Install(state.wonderMovies, {}));
         state.dynamicGeometry.ArtConsumer().Release();
         EXPECT_TRUE(FarmArtFixture::Configure(state.farms.ArtDefinitions(), {FarmArtFixture::BasicArt({})}));
-        state.lensModelSystem.layersOn = 0;
+        state.lensModels.System().layersOn = 0;
         for (uint32_t layer = 0; layer < 64; ++layer)
             state.hexHighlight.SetLayerEnabled(layer, false);
     }

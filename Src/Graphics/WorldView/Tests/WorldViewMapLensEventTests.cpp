@@ -15,6 +15,7 @@
 #include "Graphics/WorldView/Overlays/CultureBordersOverlay.h"
 #include "Graphics/WorldView/Overlays/HexHighlightOverlay.h"
 #include "Graphics/WorldView/Overlays/LensModels/LensModelSystem.h"
+#include "Graphics/WorldView/Overlays/LensModels/WorldViewLensModels.h"
 #include "Graphics/WorldView/Overlays/OneTurnBorderOverlay.h"
 #include "Graphics/WorldView/Overlays/PathOverlay.h"
 #include "Graphics/WorldView/Overlays/RangeArrows.h"
@@ -487,10 +488,10 @@ TEST_F(WorldViewLensEventTest, LayersSwitchColouringOrLensModelsByClass)
         SCOPED_TRACE(static_cast<int>(c.layer));
         Layer(c.layer, true);
         EXPECT_EQ(State().hexHighlight.GetEnabledLayers(), c.colouring);
-        EXPECT_EQ(State().lensModelSystem.layersOn, c.models);
+        EXPECT_EQ(State().lensModels.System().layersOn, c.models);
         Layer(c.layer, false);
         EXPECT_EQ(State().hexHighlight.GetEnabledLayers(), 0u);
-        EXPECT_EQ(State().lensModelSystem.layersOn, 0u);
+        EXPECT_EQ(State().lensModels.System().layersOn, 0u);
     }
 }
 
@@ -891,7 +892,7 @@ TEST_F(WorldViewLensEventTest, LensRecordsReachTheLensModels)
     for (int d = 0; d <= 9; ++d)
         overlay("MoveCounter_Digit" + std::to_string(d));
     static std::string s_Entry = "entry";
-    State().lensModelSystem.SetEntryResolver(
+    State().lensModels.System().SetEntryResolver(
         [](const AssetObjects::ValueSet& fields, const char* name, void*) {
             return fields.FindValue(name) ? LensModels::LensModelEntry{&s_Entry, 1} : LensModels::LensModelEntry{};
         },
@@ -899,9 +900,9 @@ TEST_F(WorldViewLensEventTest, LensRecordsReachTheLensModels)
     AssetObjects::ArtDefSet set;
     ASSERT_TRUE(ArtTest::MergeDocuments(
         {ArtTest::ArtDefDocument("Overlay", ArtTest::CollectionXml("Overlays", overlays))}, set));
-    State().lensModelSystem.Configure(set);
+    State().lensModels.System().Configure(set);
     ASSERT_TRUE(WorldView_Create(MakeCreateInfo(8, 6)));
-    const LensModels::LensModelSystem& lens = State().lensModelSystem;
+    const LensModels::LensModelSystem& lens = State().lensModels.System();
     auto layers = [&](int x, int y) {
         std::string out;
         for (const LensModels::LensModelInstance& instance : *lens.CellOf(x, y))
@@ -975,7 +976,7 @@ TEST_F(WorldViewLensEventTest, LensRecordsReachTheLensModels)
     EXPECT_EQ((*lens.CellOf(1, 1))[0].Visibility(), 1u);
     EXPECT_EQ((*lens.CellOf(2, 1))[0].Visibility(), 0u);
     PlotVisibilityMap::Get().Release();
-    State().lensModelSystem.SetEntryResolver(nullptr, nullptr);
+    State().lensModels.System().SetEntryResolver(nullptr, nullptr);
 }
 
 TEST_F(WorldViewLensEventTest, WonderRevealHidesYieldIconsOnlyWhenShown)
@@ -983,15 +984,15 @@ TEST_F(WorldViewLensEventTest, WonderRevealHidesYieldIconsOnlyWhenShown)
     for (bool shown : {false, true})
     {
         SCOPED_TRACE(shown);
-        State().lensModelSystem.layersOn = shown ? uint64_t{1} << 4 : 0;
+        State().lensModels.System().layersOn = shown ? uint64_t{1} << 4 : 0;
         auto begin = Record<LocalMachineEvent::BeginWonderReveal>();
         Send<LocalMachineEvent::BeginWonderReveal>(begin);
         EXPECT_EQ(State().units.GetRevealBits() & 1u, 1u);
-        EXPECT_FALSE(State().lensModelSystem.IsLayerOn(4));
+        EXPECT_FALSE(State().lensModels.System().IsLayerOn(4));
         auto end = Record<LocalMachineEvent::EndWonderReveal>();
         Send<LocalMachineEvent::EndWonderReveal>(end);
         EXPECT_EQ(State().units.GetRevealBits() & 1u, 0u);
-        EXPECT_EQ(State().lensModelSystem.IsLayerOn(4), shown);
+        EXPECT_EQ(State().lensModels.System().IsLayerOn(4), shown);
     }
 }
 
