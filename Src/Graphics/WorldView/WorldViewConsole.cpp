@@ -18,6 +18,7 @@
 #include "Graphics/WorldView/Terrain/CoastalWaves/WorldViewWaves.h"
 #include "Graphics/WorldView/Terrain/TerrainContext.h"
 #include "Graphics/WorldView/Terrain/TerrainRenderer.h"
+#include "Graphics/WorldView/Terrain/WorldViewTerrainRenderer.h"
 #include "Graphics/WorldView/Terrain/WorldViewTimeOfDayClock.h"
 #include "Graphics/WorldView/Terrain/Water/WaterContext.h"
 #include "Graphics/WorldView/Terrain/Water/WaterLibrary.h"
@@ -244,7 +245,7 @@ void TimeOfDayCommand(const ConsoleLine& line, WorldViewState& state)
 
 void TerrainCommand(const ConsoleLine& line, WorldViewState& state)
 {
-    ::TerrainRenderer& renderer = state.terrainRenderer;
+    ::WorldViewTerrainRenderer& renderer = state.terrainRenderer;
     ::TerrainContext& terrain = state.terrain;
     if (line.Is(1, "quality"))
         renderer.ToggleFlags(::TerrainRenderer::kFlagPlainVariant);

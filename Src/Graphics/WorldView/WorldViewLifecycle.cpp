@@ -75,6 +75,7 @@
 #include "Graphics/WorldView/Terrain/Water/WaterContext.h"
 #include "Graphics/WorldView/Terrain/Water/WaterLibrary.h"
 #include "Graphics/WorldView/Terrain/WorldViewAmbientOcclusion.h"
+#include "Graphics/WorldView/Terrain/WorldViewTerrainRenderer.h"
 #include "Graphics/WorldView/Units/UnitContext.h"
 #include "Graphics/WorldView/WorldViewWonderMovies.h"
 #include "Graphics/WorldView/WorldView_AsyncUpdateManager.h"
@@ -1197,7 +1198,7 @@ void WorldView_Shutdown()
 
     ReleasePlotData(state);
 
-    state.terrain.RemoveRenderer(state.terrainRenderer);
+    state.terrainRenderer.DetachFrom(state.terrain);
     state.terrain.ResetBakeCount();
     TerrainAssetManager::Get().ReleaseTerrain(state.terrain, worker);
     state.asyncUpdates.Release();

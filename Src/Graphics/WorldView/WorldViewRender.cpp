@@ -26,7 +26,7 @@
 #include "Graphics/WorldView/Overlays/WorldViewRangeArrows.h"
 #include "Graphics/WorldView/Terrain/CoastalWaves/WorldViewWaves.h"
 #include "Graphics/WorldView/Terrain/TerrainContext.h"
-#include "Graphics/WorldView/Terrain/TerrainRenderer.h"
+#include "Graphics/WorldView/Terrain/WorldViewTerrainRenderer.h"
 #include "Graphics/WorldView/Terrain/WorldViewTimeOfDayClock.h"
 #include "Graphics/WorldView/Terrain/Water/WaterContext.h"
 #include "Graphics/WorldView/Terrain/WorldViewAmbientOcclusion.h"

@@ -1,7 +1,7 @@
 // The bodies of the world view's render jobs.
 #include "Graphics/WorldView/WorldViewRenderJobs.h"
 
-#include "Graphics/WorldView/Terrain/TerrainRenderer.h"
+#include "Graphics/WorldView/Terrain/WorldViewTerrainRenderer.h"
 #include "Graphics/WorldView/Terrain/WorldViewAmbientOcclusion.h"
 #include "Graphics/WorldView/WorldViewState.h"
 #include "Platform/ProfileScope.h"

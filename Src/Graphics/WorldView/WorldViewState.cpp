@@ -54,7 +54,7 @@
 #include "Graphics/WorldView/Terrain/WorldViewFallout.h"
 #include "Graphics/WorldView/Terrain/NaturalWonderContext.h"
 #include "Graphics/WorldView/Terrain/TerrainContext.h"
-#include "Graphics/WorldView/Terrain/TerrainRenderer.h"
+#include "Graphics/WorldView/Terrain/WorldViewTerrainRenderer.h"
 #include "Graphics/WorldView/Terrain/WorldViewTimeOfDayClock.h"
 #include "Graphics/WorldView/Terrain/Water/WaterContext.h"
 #include "Graphics/WorldView/Terrain/Water/WaterLibrary.h"
@@ -141,7 +141,7 @@ WorldViewState::WorldViewState()
       dynLights(owner.Make<::DynLightContext>()), lightResources(owner.Make<DynLightResources>()),
       ambientOcclusion(owner.Adopt(MakeWorldViewAmbientOcclusion())), blockers(owner.Make<BlockerDatabase>()),
       plotGrid(owner.Make<PlotGrid>()), plotChangeBuffer(owner.Make<PlotChangeBuffer>()),
-      terrain(::TerrainContext::Get()), terrainRenderer(owner.Make<::TerrainRenderer>()),
+      terrain(::TerrainContext::Get()), terrainRenderer(owner.Adopt(MakeWorldViewTerrainRenderer())),
       featureGrid(owner.Make<::FeatureGrid>()), featurelineBlockers(owner.Make<::FeaturelineBlockerManager>()),
       plotChangeMask(owner.Make<Engine::PlotMask>()), effectSystems(owner.Make<EffectSystems>(effectVis)),
       particles(effectSystems.particles), particleEffects(effectSystems.particleEffects),

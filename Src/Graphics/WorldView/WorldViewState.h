@@ -54,7 +54,7 @@ class BlockerDatabase;
 class PlotGrid;
 class PlotChangeBuffer;
 class TerrainContext;
-class TerrainRenderer;
+class WorldViewTerrainRenderer;
 class FeatureGrid;
 class FeaturelineBlockerManager;
 class Sky;
@@ -289,7 +289,7 @@ struct WorldViewState
     PlotChangeBuffer& plotChangeBuffer;
     // The process-wide terrain context, and the renderer the world view draws it with.
     ::TerrainContext& terrain;
-    ::TerrainRenderer& terrainRenderer;
+    ::WorldViewTerrainRenderer& terrainRenderer;
     ::FeatureGrid& featureGrid;
     ::FeaturelineBlockerManager& featurelineBlockers;
     Engine::PlotMask& plotChangeMask;

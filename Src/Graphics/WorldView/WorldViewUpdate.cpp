@@ -32,6 +32,7 @@
 #include "Graphics/WorldView/Terrain/NaturalWonderContext.h"
 #include "Graphics/WorldView/Terrain/TerrainContext.h"
 #include "Graphics/WorldView/Terrain/TerrainRenderer.h"
+#include "Graphics/WorldView/Terrain/WorldViewTerrainRenderer.h"
 #include "Graphics/WorldView/Terrain/WorldViewTimeOfDayClock.h"
 #include "Graphics/WorldView/Terrain/Water/WaterContext.h"
 #include "Graphics/WorldView/Terrain/WorldViewAmbientOcclusion.h"
@@ -357,7 +358,7 @@ void WorldView_UpdateGraphicsOptions(const GraphicsOptions* oldSettings, const G
     if (after.lowQualityTerrainShading != before.lowQualityTerrainShading)
     {
         // Full shading draws the plainer fog-of-war variant.
-        ::TerrainRenderer& renderer = state.terrainRenderer;
+        ::WorldViewTerrainRenderer& renderer = state.terrainRenderer;
         if (((renderer.GetFlags() & ::TerrainRenderer::kFlagPlainVariant) != 0) == after.lowQualityTerrainShading)
             renderer.ToggleFlags(::TerrainRenderer::kFlagPlainVariant);
     }

@@ -53,6 +53,7 @@
 #include "Graphics/WorldView/Terrain/CoastalWaves/WorldViewWaves.h"
 #include "Graphics/WorldView/Terrain/TerrainContext.h"
 #include "Graphics/WorldView/Terrain/TerrainRenderer.h"
+#include "Graphics/WorldView/Terrain/WorldViewTerrainRenderer.h"
 #include "Graphics/WorldView/Terrain/WorldViewTimeOfDayClock.h"
 #include "Graphics/WorldView/Terrain/WorldViewAmbientOcclusion.h"
 #include "Platform/Jobs/JobManager.h"
@@ -1141,8 +1142,8 @@ TEST_F(WorldViewRenderTest, JobsRecordOnlyWhatTheirSwitchesAllow)
     const RenderView view = FrameView();
     Take();
     // A renderer listed anew has culled nothing yet.
-    State().terrain.RemoveRenderer(State().terrainRenderer);
-    ASSERT_TRUE(State().terrain.AddRenderer(State().terrainRenderer, TerrainRenderSettings{}));
+    State().terrainRenderer.DetachFrom(State().terrain);
+    ASSERT_TRUE(State().terrainRenderer.AttachTo(State().terrain, TerrainRenderSettings{}));
     State().debugSwitches[WorldViewInternal::kSwitchTerrainRender] = 0;
     WorldViewRenderJob terrain(WorldViewRenderJob::kTerrain, view);
     terrain.Execute(2);
