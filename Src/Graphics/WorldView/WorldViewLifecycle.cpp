@@ -25,6 +25,7 @@
 #include "Graphics/Scene/Lighting/GameLighting.h"
 #include "Graphics/Scene/Sky.h"
 #include "Graphics/Scene/WorldView_DynLightContext.h"
+#include "Graphics/Scene/WorldViewLights.h"
 #include "Graphics/Scene/VisualEffectSystem/JointVisualizer.h"
 #include "Graphics/Scene/VisualEffectSystem/VFXArtDefConsumer.h"
 #include "Graphics/WorldView/FogOfWar/FOWMeshVisSystem.h"
@@ -278,8 +279,8 @@ ModelDrawSettings BuildDrawSettings(const WorldViewState& state, const GraphicsO
     h[S::kFogMeshHandleSet] = state.fowMeshVis.GetHandleSet();
     const WorldViewRenderTargets& targets = WorldView_GetRenderTargets();
     h[S::kFogMask] = targets.fowMask;
-    h[S::kLightIndexRanges] = state.lightResources.gridTexture;
-    h[S::kFlattenedLightInfo] = state.lightResources.lightBuffer;
+    h[S::kLightIndexRanges] = state.dynLights.GridTexture();
+    h[S::kFlattenedLightInfo] = state.dynLights.LightBuffer();
     h[S::kPrimaryOverlay] = targets.primaryOverlay;
     h[S::kScreenSpaceOverlay] = targets.screenSpaceOverlay;
     if (state.shared.fog)
@@ -767,7 +768,7 @@ bool WorldView_Load(uint32_t worker, const GraphicsOptions* settings, const Worl
     state.waves.Load(); // without the technique the waves are not drawn
     AttachEffectRegistries(state);
     state.fowMeshVis.CreateResources();
-    DynLightContext_CreateResources(state.lightResources);
+    state.dynLights.CreateResources();
     for (CultureBordersOverlay* overlay : BorderOverlays(state))
         overlay->Init();
     BuildBorderDrawResources(state.borderResources);
@@ -981,8 +982,7 @@ bool WorldView_Create(const WorldViewCreateInfo& info)
     lights.maxX = info.grid.boundsMax.x;
     lights.maxY = info.grid.boundsMax.y;
     lights.cellSize = 0.5f * static_cast<float>(info.plotWidth);
-    DynLightContext_Init(state.lightResources, &state.dynLights, lights,
-                         state.options.dynamicLightingEnabled ? 1u : 0u);
+    state.dynLights.Init(lights, state.options.dynamicLightingEnabled ? 1u : 0u);
     state.ambientOcclusion.SetHeightRange(info.grid.boundsMin.z, info.grid.boundsMax.z);
     DescribeTerrain(state);
     CreateWorldTerrain(state, info, worker);
@@ -1254,7 +1254,7 @@ void WorldView_Shutdown()
     state.featurelineBlockers.Release();
     state.plotChangeMask.Free();
     state.fallout.Shutdown();
-    DynLightContext_Shutdown(&state.dynLights);
+    state.dynLights.Shutdown();
     state.indirectGridSystem.ReleaseGrid(state.indirectGrid);
     state.visibilityGrid.Destroy();
     state.created = false;
@@ -1305,7 +1305,7 @@ void WorldView_Unload()
     ReleaseBorderDrawResources(state.borderResources);
     state.overlayList.Clear();
     state.fowMeshVis.ReleaseResources();
-    DynLightContext_ReleaseResources(state.lightResources);
+    state.dynLights.ReleaseResources();
     state.rangeArrows.InitArt();
     state.ambientOcclusion.Shutdown();
     Events::Unsubscribe<LocalMachineEvent::ResolutionChanged>(ResolutionListener());

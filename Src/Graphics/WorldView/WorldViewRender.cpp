@@ -16,6 +16,7 @@
 #include "Graphics/WorldView/WorldViewRenderTargets.h"
 #include "Graphics/Scene/Lighting/GameLighting.h"
 #include "Graphics/Scene/Lighting/TimeOfDay.h"
+#include "Graphics/Scene/WorldViewLights.h"
 #include "Graphics/Scene/Sky.h"
 #include "Graphics/Scene/VisualEffectSystem/JointVisualizer.h"
 #include "Graphics/Scene/VisualEffectSystem/VFXRender.h"

@@ -15,7 +15,7 @@
 #include "Graphics/Scene/VisualEffectSystem/VFXParticles.h"
 #include "Graphics/Scene/VisualEffectSystem/VFXRender.h"
 #include "Graphics/Scene/VisualEffectSystem/VisualEffectSystem.h"
-#include "Graphics/Scene/WorldView_DynLightContext.h"
+#include "Graphics/Scene/WorldViewLights.h"
 #include "Graphics/WorldView/FogOfWar/FOWMeshVisSystem.h"
 #include "Graphics/WorldView/FogOfWar/FOWVisibilityGrid.h"
 #include "Graphics/WorldView/FogOfWar/WorldViewFog.h"
@@ -138,16 +138,15 @@ WorldViewState::WorldViewState()
       fowMeshVis(owner.Make<Graphics::FOWMeshVisSystem>()), waves(owner.Adopt(CoastalWaves::MakeWorldViewWaves())),
       fallout(owner.Adopt(WorldView::MakeWorldViewFallout())), indirectGridSystem(owner.Make<IndirectGridSystem>()),
       indirectGrid(owner.Make<IndirectGrid>()), indirectGridSize(owner.Make<IndirectGridSize>()),
-      dynLights(owner.Make<::DynLightContext>()), lightResources(owner.Make<DynLightResources>()),
-      ambientOcclusion(owner.Adopt(MakeWorldViewAmbientOcclusion())), blockers(owner.Make<BlockerDatabase>()),
-      plotGrid(owner.Make<PlotGrid>()), plotChangeBuffer(owner.Make<PlotChangeBuffer>()),
-      terrain(::TerrainContext::Get()), terrainRenderer(owner.Adopt(MakeWorldViewTerrainRenderer())),
-      featureGrid(owner.Make<::FeatureGrid>()), featurelineBlockers(owner.Make<::FeaturelineBlockerManager>()),
-      plotChangeMask(owner.Make<Engine::PlotMask>()), effectSystems(owner.Make<EffectSystems>(effectVis)),
-      particles(effectSystems.particles), particleEffects(effectSystems.particleEffects),
-      effectRender(effectSystems.effectRender), effectModels(effectSystems.effectModels),
-      effectModelData(effectSystems.effectModelData), effectJoints(effectSystems.effectJoints),
-      effects(effectSystems.effects), effectArt(effectSystems.effectArt)
+      dynLights(owner.Adopt(MakeWorldViewLights())), ambientOcclusion(owner.Adopt(MakeWorldViewAmbientOcclusion())),
+      blockers(owner.Make<BlockerDatabase>()), plotGrid(owner.Make<PlotGrid>()),
+      plotChangeBuffer(owner.Make<PlotChangeBuffer>()), terrain(::TerrainContext::Get()),
+      terrainRenderer(owner.Adopt(MakeWorldViewTerrainRenderer())), featureGrid(owner.Make<::FeatureGrid>()),
+      featurelineBlockers(owner.Make<::FeaturelineBlockerManager>()), plotChangeMask(owner.Make<Engine::PlotMask>()),
+      effectSystems(owner.Make<EffectSystems>(effectVis)), particles(effectSystems.particles),
+      particleEffects(effectSystems.particleEffects), effectRender(effectSystems.effectRender),
+      effectModels(effectSystems.effectModels), effectModelData(effectSystems.effectModelData),
+      effectJoints(effectSystems.effectJoints), effects(effectSystems.effects), effectArt(effectSystems.effectArt)
 {
 }
 

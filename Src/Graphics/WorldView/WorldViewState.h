@@ -47,8 +47,7 @@ class OverlayRenderer;
 class IndirectGridSystem;
 class IndirectGrid;
 struct IndirectGridSize;
-class DynLightContext;
-struct DynLightResources;
+class WorldViewLights;
 class WorldViewAmbientOcclusion;
 class BlockerDatabase;
 class PlotGrid;
@@ -281,8 +280,7 @@ struct WorldViewState
     IndirectGridSystem& indirectGridSystem; // the "IndirectGrid" art consumer
     IndirectGrid& indirectGrid;
     IndirectGridSize& indirectGridSize;
-    ::DynLightContext& dynLights;
-    DynLightResources& lightResources;
+    ::WorldViewLights& dynLights; // with its pair of handles
     ::WorldViewAmbientOcclusion& ambientOcclusion;
     BlockerDatabase& blockers;
     PlotGrid& plotGrid;

@@ -16,7 +16,7 @@
 #include "Graphics/WorldView/WorldViewRenderTargets.h"
 #include "App/Engine/PlotMask.h"
 #include "Graphics/Scene/Lighting/GameLighting.h"
-#include "Graphics/Scene/WorldView_DynLightContext.h"
+#include "Graphics/Scene/WorldViewLights.h"
 #include "Graphics/WorldView/FogOfWar/FOWMeshVisSystem.h"
 #include "Graphics/WorldView/Landmarks/WorldViewFencing.h"
 #include "Graphics/WorldView/Landmarks/WorldViewGreatWall.h"

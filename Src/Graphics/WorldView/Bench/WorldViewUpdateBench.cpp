@@ -8,7 +8,7 @@
 #include "App/Engine/PlotMask.h"
 #include "Graphics/Scene/ModelVisSystem/ModelVisSystem.h"
 #include "Graphics/Scene/VisualEffectSystem/VisualEffectSystem.h"
-#include "Graphics/Scene/WorldView_DynLightContext.h"
+#include "Graphics/Scene/WorldViewLights.h"
 #include "Graphics/WorldView/FogOfWar/FOWMeshVisSystem.h"
 #include "Graphics/WorldView/Landmarks/WorldViewFencing.h"
 #include "Graphics/WorldView/Landmarks/WorldViewGreatWall.h"

@@ -10,6 +10,7 @@
 #include "Graphics/Scene/ModelVisSystem/ModelVisSystem.h"
 #include "Graphics/Scene/VisualEffectSystem/VisualEffectSystem.h"
 #include "Graphics/Scene/WorldView_DynLightContext.h"
+#include "Graphics/Scene/WorldViewLights.h"
 #include "Graphics/WorldView/Landmarks/WorldView_LandmarkSims.h"
 #include "Graphics/WorldView/Overlays/CultureBordersOverlay.h"
 #include "Graphics/WorldView/Routes/RouteSystem.h"

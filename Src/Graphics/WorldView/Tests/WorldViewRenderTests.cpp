@@ -21,6 +21,7 @@
 #include "Graphics/Scene/VisualEffectSystem/VFXArtDefConsumer.h"
 #include "Graphics/Scene/VisualEffectSystem/VFXParticles.h"
 #include "Graphics/Scene/WorldView_DynLightContext.h"
+#include "Graphics/Scene/WorldViewLights.h"
 #include "Graphics/WorldView/FogOfWar/FOWMeshVisSystem.h"
 #include "Graphics/WorldView/Landmarks/FarmArtDefinitions.h"
 #include "Graphics/WorldView/Landmarks/LandmarkArtData.h"
@@ -1190,7 +1191,7 @@ TEST_F(WorldViewRenderTest, EveryModelConsumerDrawsWithTheRunsTargets)
     ASSERT_NE(targets.fowMask, 0);
     ASSERT_NE(targets.primaryOverlay, 0);
     ASSERT_NE(targets.screenSpaceOverlay, 0);
-    ASSERT_NE(State().lightResources.gridTexture, 0);
+    ASSERT_NE(State().dynLights.GridTexture(), 0);
     ASSERT_NE(lighting.shadowMap, 0);
     S expected;
     expected.handles[S::kEnvironmentCubes] = State().gameLighting->GetCubes().texture;
@@ -1200,8 +1201,8 @@ TEST_F(WorldViewRenderTest, EveryModelConsumerDrawsWithTheRunsTargets)
     expected.handles[S::kOpacityShadowMap] = lighting.opacityShadowMap;
     expected.handles[S::kFogMeshHandleSet] = State().fowMeshVis.GetHandleSet();
     expected.handles[S::kFogMask] = targets.fowMask;
-    expected.handles[S::kLightIndexRanges] = State().lightResources.gridTexture;
-    expected.handles[S::kFlattenedLightInfo] = State().lightResources.lightBuffer;
+    expected.handles[S::kLightIndexRanges] = State().dynLights.GridTexture();
+    expected.handles[S::kFlattenedLightInfo] = State().dynLights.LightBuffer();
     expected.handles[S::kPrimaryOverlay] = targets.primaryOverlay;
     expected.handles[S::kScreenSpaceOverlay] = targets.screenSpaceOverlay;
     expected.handles[S::kModelHatches] = FakeWorldViewFog::kModelHatches;

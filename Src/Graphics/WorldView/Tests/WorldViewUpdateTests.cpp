@@ -27,6 +27,7 @@
 #include "Graphics/Scene/VisualEffectSystem/VFXArtDefConsumer.h"
 #include "Graphics/Scene/VisualEffectSystem/VisualEffectSystem.h"
 #include "Graphics/Scene/WorldView_DynLightContext.h"
+#include "Graphics/Scene/WorldViewLights.h"
 #include "Graphics/WorldView/Landmarks/WorldView_LandmarkSims.h"
 #include "Graphics/WorldView/Routes/RouteSystem.h"
 #include "Graphics/WorldView/Terrain/Clutter/ClutterSystem.h"
@@ -121,7 +122,7 @@ TEST_F(WorldViewCoreTest, FrameUpdateRunsItsStepsUnderItsGates)
         // A light waiting in the dynamic-light context: the update consumes it.
         State().dynLights.SetEnabled(true);
         const float white[3] = {1.0f, 1.0f, 1.0f};
-        State().dynLights.AddLight(10.0f, 0.0f, white, ZhqVector3(100.0f, 100.0f, 0.0f));
+        State().dynLights.System().AddLight(10.0f, 0.0f, white, ZhqVector3(100.0f, 100.0f, 0.0f));
         // A message waiting for a vis of each model vis system: the update applies the world's.
         std::atomic<int> applied[2] = {0, 0};
         Graphics::VisHandle* vises[2] = {};
@@ -151,7 +152,7 @@ TEST_F(WorldViewCoreTest, FrameUpdateRunsItsStepsUnderItsGates)
         // The terrain's update starts by zeroing its per-frame counters.
         EXPECT_EQ(State().terrain.GetDroppedCellCount() == 0, c.terrainUpdates);
         EXPECT_EQ(State().effects.GetPendingRequests() == 0, c.effectsUpdate);
-        EXPECT_EQ(State().dynLights.GetLights().empty(), c.effectsUpdate || !c.create);
+        EXPECT_EQ(State().dynLights.System().GetLights().empty(), c.effectsUpdate || !c.create);
         EXPECT_FALSE(State().plotChangeMask.IsDirty());
         if (c.create)
         {
@@ -893,7 +894,7 @@ TEST_F(WorldViewCoreTest, OptionsUpdateAppliesEachChangedOption)
         c.check(State(), Take());
         EXPECT_FALSE(State().waves.System().AreDrawStatesReady()) << "made again at the next render";
         WorldView_Unload();
-        State().dynLights = DynLightContext{};
+        State().dynLights.System() = DynLightContext{};
         State().ambientOcclusion.System() = AOSystem{};
         State().debugSwitches[WorldViewInternal::kSwitchAmbientOcclusion] = 1;
         State().terrainRenderer.ToggleFlags(State().terrainRenderer.GetFlags());
